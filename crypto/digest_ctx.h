@@ -1,0 +1,45 @@
+#pragma once
+// Streaming digest contexts shared by the files of this folder (HMAC feeds
+// its pads and data without joining them first). Not part of the public
+// surface: users call the one-shot functions of crypto/digest.h.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace crypto_detail {
+
+// Bit length kept as two 32-bit words, low word first, and the bytes of
+// the current partial 64-byte block.
+struct block_state {
+  uint32_t count_lo = 0;
+  uint32_t count_hi = 0;
+  uint8_t block[64] = {};
+};
+
+// MD5 (RFC 1321) and MD4 (RFC 1320) share their initial values, their
+// buffering and their padding; only the compression function differs.
+struct md5_context {
+  uint32_t state[4];
+  block_state buf;
+};
+using md4_context = md5_context;
+
+void md5_init(md5_context& ctx);
+void md5_update(md5_context& ctx, const void* bytes, size_t n);
+void md5_final(md5_context& ctx, uint8_t out[16]);
+
+void md4_init(md4_context& ctx);
+void md4_update(md4_context& ctx, const void* bytes, size_t n);
+void md4_final(md4_context& ctx, uint8_t out[16]);
+
+// SHA-1 (FIPS 180-1).
+struct sha1_context {
+  uint32_t state[5];
+  block_state buf;
+};
+
+void sha1_init(sha1_context& ctx);
+void sha1_update(sha1_context& ctx, const void* bytes, size_t n);
+void sha1_final(sha1_context& ctx, uint8_t out[20]);
+
+}  // namespace crypto_detail

@@ -1,0 +1,103 @@
+// HMAC-MD5, HMAC-SHA1 (RFC 2202) and the TLS P_hash expansion.
+
+#include <gtest/gtest.h>
+
+#include "core/encode.h"
+#include "crypto/digest.h"
+#include "crypto/hmac.h"
+
+namespace {
+
+str hex(const str& bytes) { return hex_encode(bytes); }
+
+str bytes_from(int first, int n) {
+  str s;
+  for (int i = 0; i < n; ++i) s.append(char(first + i));
+  return s;
+}
+
+struct hmac_case {
+  str key;
+  str data;
+  const char* md5;   // null: the case is for SHA-1 only
+  const char* sha1;  // null: the case is for MD5 only
+};
+
+TEST(Hmac, Rfc2202) {
+  const str big_key = str(char(0xaa), 80);
+  const hmac_case cases[] = {
+      {str(char(0x0b), 16), str("Hi There"), "9294727a3638bb1c13f48ef8158bfc9d", nullptr},
+      {str(char(0x0b), 20), str("Hi There"), nullptr, "b617318655057264e28bc0b6fb378c8ef146be00"},
+      {str("Jefe"), str("what do ya want for nothing?"), "750c783e6ab0b503eaa86e310a5db738",
+       "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
+      {str(char(0xaa), 16), str(char(0xdd), 50), "56be34521d144c88dbb8c733f0e8b3f6", nullptr},
+      {str(char(0xaa), 20), str(char(0xdd), 50), nullptr, "125d7342b9ac11cd91a39af48aa17b4f63f175d3"},
+      {bytes_from(1, 25), str(char(0xcd), 50), "697eaf0aca3a3aea3a75164746ffaa79",
+       "4c9007f4026250c6bc8414f9bf50c86c2d7235da"},
+      {str(char(0x0c), 16), str("Test With Truncation"), "56461ef2342edc00f9bab995690efd4c", nullptr},
+      {str(char(0x0c), 20), str("Test With Truncation"), nullptr,
+       "4c1a03424b55e07fe7f27be1d58bb9324a9a5a04"},
+      {big_key, str("Test Using Larger Than Block-Size Key - Hash Key First"),
+       "6b1ab7fe4bd7bf8f0b62e6ce61b9d0cd", "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
+      {big_key, str("Test Using Larger Than Block-Size Key and Larger Than One Block-Size Data"),
+       "6f630fad67cda0ee1fb1f562db3aa53e", "e8e99d0f45237d786d6bbaa7965c7808bbff1a91"},
+      // Keys at and just past the block size, and the empty key.
+      {bytes_from(0, 64), str("data"), "0f382bb2af9eb4cdc43fdc415f4e945b",
+       "8a4b939f5bcab3e08928c4332213aa8a2d4f66d8"},
+      {bytes_from(0, 65), str("data"), "8bddf89eac1b5509519fe684d9b1deaa",
+       "fa723998e03c604dfad86f9f16b5b919b965829c"},
+      {str(), str("data"), "344346cf52ef5785bf80070a43035426",
+       "257d2c35443af1e2fe590bcf71d7cfc2e7253310"},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(i);
+    if (c.md5) {
+      EXPECT_STREQ(hex(hmac_md5(c.key, c.data)).c_str(), c.md5);
+    }
+    if (c.sha1) {
+      EXPECT_STREQ(hex(hmac_sha1(c.key, c.data)).c_str(), c.sha1);
+    }
+  }
+}
+
+TEST(Hmac, LongKeyEqualsItsDigest) {
+  str key = bytes_from(3, 65);
+  str data("payload");
+  EXPECT_TRUE(hmac_md5(key, data).equals(hmac_md5(md5(key), data), true));
+  EXPECT_TRUE(hmac_sha1(key, data).equals(hmac_sha1(sha1_digest(key), data), true));
+}
+
+// The chain of RFC 2246 section 5 written out with the HMAC functions.
+str p_hash_reference(str (*h)(const str&, const str&), const str& secret, const str& seed, int n) {
+  str a = h(secret, seed), out;
+  while (out.length() < n) {
+    out += h(secret, a + seed);
+    a = h(secret, a);
+  }
+  return out;
+}
+
+TEST(PHash, WholeBlocks) {
+  str secret("secret"), seed("seed");
+  EXPECT_STREQ(hex(p_md5(secret, seed, 17)).c_str(),
+               "d31afcaad854fb2a6fdb1442f7495af2eac6e2223ca4a9915782540ad32e4827");
+  EXPECT_STREQ(hex(p_sha1(secret, seed, 21)).c_str(),
+               "5d55432bdfe9b93a813acc932adf0f297815d1c83166a983ea042d410665dfa19268d99774fd6f3f");
+  struct {
+    int length, md5_bytes, sha1_bytes;
+  } cases[] = {{-5, 0, 0}, {0, 0, 0}, {1, 16, 20},  {16, 16, 20}, {17, 32, 20},
+               {20, 32, 20}, {21, 32, 40}, {40, 48, 40}, {104, 112, 120}};
+  str bin_secret = bytes_from(0, 48), bin_seed = str("key expansion") + bytes_from(250, 12);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    str m = p_md5(bin_secret, bin_seed, c.length);
+    str s = p_sha1(bin_secret, bin_seed, c.length);
+    EXPECT_EQ(m.length(), c.md5_bytes);
+    EXPECT_EQ(s.length(), c.sha1_bytes);
+    EXPECT_TRUE(m.equals(p_hash_reference(hmac_md5, bin_secret, bin_seed, c.length), true));
+    EXPECT_TRUE(s.equals(p_hash_reference(hmac_sha1, bin_secret, bin_seed, c.length), true));
+  }
+}
+
+}  // namespace
