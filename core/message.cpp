@@ -1,0 +1,213 @@
+#include "core/message.h"
+
+#include "core/encode.h"
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Index just past the first empty line at or after `from`; -1 when none.
+int header_block_end(const str& text, int from) {
+  const int n = text.length();
+  for (int i = from; i + 1 < n; ++i) {
+    char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    char d = text[i + 1];
+    if (c == d) return i + 2;  // CR CR or LF LF
+    if (c == '\r' && d == '\n' && i + 3 < n && text[i + 2] == '\r' && text[i + 3] == '\n') return i + 4;
+  }
+  return -1;
+}
+
+// The boundary from a boundary text or a "boundary=" parameter text,
+// trimmed and unquoted.
+str boundary_value(const str& text) {
+  str b = text;
+  int at = b.find(str("boundary="));
+  if (at >= 0) {
+    b = b.substr(at + 9);
+    int semi = b.find(';');
+    if (semi >= 0) b = b.substr(0, semi);
+  }
+  b = b.trim(StrConst::kWhiteSpace);
+  if (b.length() >= 2 && b[0] == '"' && b[b.length() - 1] == '"') b = b.substr(1, b.length() - 2);
+  return b;
+}
+
+struct delimiter {
+  int at = -1;         // start of the "--boundary" line
+  int after = -1;      // first byte after its line end
+  bool close = false;  // "--boundary--"
+};
+
+// The next delimiter line at or after `from`. "--boundary" counts only at
+// the start of a line and when followed by "--", blanks or the line end, so
+// a longer text that begins with the boundary is not taken for it.
+delimiter find_delimiter(const str& text, const str& dash_boundary, int from) {
+  delimiter d;
+  const int n = text.length();
+  int p = from;
+  while (p < n) {
+    int rel = text.find(dash_boundary, true, p);
+    if (rel < 0) break;
+    int at = p + rel;
+    if (at == 0 || text[at - 1] == '\n') {
+      int k = at + dash_boundary.length();
+      bool close = text.matches_at(str("--"), k, true);
+      if (close) k += 2;
+      while (k < n && (text[k] == ' ' || text[k] == '\t')) ++k;
+      if (k == n || text[k] == '\r' || text[k] == '\n') {
+        if (k < n && text[k] == '\r') ++k;
+        if (k < n && text[k] == '\n') ++k;
+        d.at = at;
+        d.after = k;
+        d.close = close;
+        return d;
+      }
+    }
+    p = at + 1;
+  }
+  return d;
+}
+
+// The content of one part: from `start` up to the line end that precedes
+// the delimiter at `end` (which belongs to the delimiter).
+str part_text(const str& text, int start, int end) {
+  if (end > start && text[end - 1] == '\n') --end;
+  if (end > start && text[end - 1] == '\r') --end;
+  return text.substr(start, end - start);
+}
+
+// Splits a part into its header block and its body. A part that begins
+// with an empty line has no headers; one without an empty line is all
+// headers.
+void split_part(const str& content, str& headers, str& body) {
+  if (content.matches_at(StrConst::kCrLf, 0, true)) {
+    headers = str();
+    body = content.substr(2);
+    return;
+  }
+  if (!content.empty() && content[0] == '\n') {
+    headers = str();
+    body = content.substr(1);
+    return;
+  }
+  int end = header_block_end(content, 0);
+  if (end < 0) {
+    headers = content;
+    body = str();
+    return;
+  }
+  headers = content.substr(0, end);
+  body = content.substr(end);
+}
+
+bool type_wanted(const str& content_type, const list<str>& wanted) {
+  if (wanted.empty()) return true;
+  int semi = content_type.find(';');
+  str media = (semi < 0 ? content_type : content_type.substr(0, semi)).trim(StrConst::kWhiteSpace);
+  return wanted.contains(media);
+}
+
+}  // namespace
+
+int skip_whitespace(const str& text) {
+  int i = 0;
+  while (i < text.length() && is_space(text[i])) ++i;
+  return i;
+}
+
+bool cut_first_message(str& out, const str& stream, bool need_length) {
+  out = str();
+  const str rest = stream.substr(skip_whitespace(stream));
+  const int end = header_block_end(rest, 0);
+  if (end < 0) return false;
+  const str headers = rest.substr(0, end);
+  const str length = str::header_value(headers, str("Content-Length"), str("l"));
+  if (length.empty()) {
+    out = need_length ? headers : rest;
+    return true;
+  }
+  long body = length.to_long();
+  if (body < 0) body = 0;
+  if (rest.length() - end < body) return false;
+  out = rest.substr(0, end + static_cast<int>(body));
+  return true;
+}
+
+str cut_first_message(const str& stream, bool need_length) {
+  str out;
+  cut_first_message(out, stream, need_length);
+  return out;
+}
+
+str message_headers(const str& message) {
+  const int start = skip_whitespace(message);
+  const int end = header_block_end(message, start);
+  if (end < 0) return str();
+  return message.substr(start, end - start);
+}
+
+str message_body(const str& message) {
+  const int end = header_block_end(message, skip_whitespace(message));
+  if (end < 0) return str();
+  return message.substr(end);
+}
+
+bool mime_extract_part(str& part, str& body, const str& boundary, str& type,
+                       const list<str>& wanted, str& headers) {
+  part = str();
+  type = str();
+  headers = str();
+  const str b = boundary_value(boundary);
+  if (b.empty()) {
+    body = str();
+    return false;
+  }
+  const str dash_boundary = str("--") + b;
+  for (;;) {
+    delimiter first = find_delimiter(body, dash_boundary, 0);
+    if (first.at < 0 || first.close) {
+      body = str();
+      return false;
+    }
+    delimiter next = find_delimiter(body, dash_boundary, first.after);
+    str content;
+    if (next.at < 0) {
+      // No closing delimiter: the part runs to the end.
+      content = body.substr(first.after);
+      body = str();
+    } else {
+      content = part_text(body, first.after, next.at);
+      body = body.substr(next.at);
+    }
+    str part_headers;
+    str part_body;
+    split_part(content, part_headers, part_body);
+    str content_type = str::header_value(part_headers, str("Content-Type"), str("c"));
+    if (!type_wanted(content_type, wanted)) continue;
+    str encoding = str::header_value(part_headers, str("Content-Transfer-Encoding"));
+    part = encoding == "base64" ? base64_decode(part_body) : part_body;
+    type = content_type;
+    headers = part_headers;
+    return true;
+  }
+}
+
+list<str> mime_split_parts(const str& body, const str& boundary) {
+  list<str> parts;
+  const str b = boundary_value(boundary);
+  if (b.empty()) return parts;
+  const str dash_boundary = str("--") + b;
+  delimiter d = find_delimiter(body, dash_boundary, 0);
+  while (d.at >= 0 && !d.close) {
+    delimiter next = find_delimiter(body, dash_boundary, d.after);
+    if (next.at < 0) {
+      parts.push_back(body.substr(d.after));
+      break;
+    }
+    parts.push_back(part_text(body, d.after, next.at));
+    d = next;
+  }
+  return parts;
+}
