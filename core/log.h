@@ -28,6 +28,8 @@ enum log_module : int {
   LOG_MOD_SETTINGS = 4,
   LOG_MOD_TOOLS = 5,  // "TOOLS: "
   LOG_MOD_CSTA = 7,   // "CSTA: "
+  LOG_MOD_LDAP = 8,   // "LDAP: "
+  LOG_MOD_TR69 = 9,   // "TR69: "
   LOG_MOD_LID = 12,   // "LID: "
 };
 

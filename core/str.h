@@ -233,17 +233,26 @@ class str {
   enum bidi_flags : int { kBidiUcs2Out = 1 };
   str bidi_reorder(int flags) const;
 
+  // Upper-case hexadecimal text of a value, zero-padded and cut to the
+  // last `width` digits (width 0: no leading zeros).
+  static str hex(unsigned value, int width);
+
   // "%d bytes allocated by %d strings" and the allocator figures, CR LF
   // after each line.
   static str statistics();
 
   // Shared-buffer internals, exposed for tests and benchmarks.
   bool shares_buffer_with(const str& other) const { return buf_ != nullptr && buf_ == other.buf_; }
+  struct buffer;  // defined in str.cpp
 
  private:
-  struct buffer;
+  friend struct StrConst;
+  // A view of a buffer with static storage (the StrConst values).
+  constexpr str(buffer* b, int begin, int end) noexcept : buf_(b), begin_(begin), end_(end) {}
   void assign_bytes(const char* bytes, int n);
   void make_unique(int extra);
+  static buffer* new_buffer(int capacity);
+  static void drop(buffer* b);
   static str format_impl(const char* fmt, const fmt_arg* args, int count);
 
   mutable buffer* buf_;
@@ -287,7 +296,9 @@ str str::format(const char* fmt, const Args&... args) {
   }
 }
 
-// Shared constant texts, built before main runs.
+// Shared constant texts. They are constant-initialised (no constructor
+// runs), so other files may use them during their own static
+// initialisation and destruction.
 struct StrConst {
   static const str kEmpty;
   static const str kWhiteSpace;   // " \t\r\n"
@@ -315,4 +326,6 @@ struct StrConst {
   static const str kStar;         // "*"
   static const str kSlash;        // "/"
   static const str kSymArrowRight;  // "→"
+  static const str kDot;          // "."
+  static const str kLf;           // "\n"
 };
