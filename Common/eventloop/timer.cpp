@@ -1,0 +1,367 @@
+#include "Common/eventloop/timer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/clock.h"
+#include "core/log.h"
+
+namespace {
+
+constexpr int64_t kTaskMonMs = 300;
+constexpr int64_t kMaxTimerMs = static_cast<int64_t>(kMaxTimerSecs) * 1000;
+
+bool scheduling_blocked = false;
+uint64_t next_seq = 1;
+
+}  // namespace
+
+TickTime TickTime::now() { return fromMs(clock_now_ms()); }
+
+unsigned timeout_limit_secs(unsigned secs) {
+  if (secs <= kMaxTimerSecs) return secs;
+  log_printf(LOG_WARN, LOG_MOD_PHN, "Time of %u is too long for a callback, limit it to %u\n", secs,
+             kMaxTimerSecs);
+  return kMaxTimerSecs;
+}
+
+// The queue: a binary heap of armed timers ordered by (expiry, start
+// order), each timer knowing its own index so it can leave in O(log n).
+struct timer_queue {
+  static timeout** heap;
+  static int size;
+  static int capacity;
+
+  static bool before(const timeout* a, const timeout* b) {
+    if (a->expiry_ms_ != b->expiry_ms_) return a->expiry_ms_ < b->expiry_ms_;
+    return a->seq_ < b->seq_;
+  }
+  static void place(int i, timeout* t) {
+    heap[i] = t;
+    t->heap_index_ = i;
+  }
+  static void sift_up(int i) {
+    timeout* t = heap[i];
+    while (i > 0) {
+      int parent = (i - 1) / 2;
+      if (!before(t, heap[parent])) break;
+      place(i, heap[parent]);
+      i = parent;
+    }
+    place(i, t);
+  }
+  static void sift_down(int i) {
+    timeout* t = heap[i];
+    for (;;) {
+      int child = 2 * i + 1;
+      if (child >= size) break;
+      if (child + 1 < size && before(heap[child + 1], heap[child])) ++child;
+      if (!before(heap[child], t)) break;
+      place(i, heap[child]);
+      i = child;
+    }
+    place(i, t);
+  }
+  static void push(timeout* t) {
+    if (size == capacity) {
+      int grown = capacity == 0 ? 64 : capacity * 2;
+      timeout** bigger = new timeout*[grown];
+      if (size > 0) std::memcpy(bigger, heap, sizeof(timeout*) * size);
+      delete[] heap;
+      heap = bigger;
+      capacity = grown;
+    }
+    place(size, t);
+    ++size;
+    sift_up(size - 1);
+  }
+  static void remove(timeout* t) {
+    int i = t->heap_index_;
+    if (i < 0) return;
+    t->heap_index_ = -1;
+    --size;
+    if (i == size) return;
+    place(i, heap[size]);
+    sift_down(i);
+    sift_up(heap[i]->heap_index_);
+  }
+};
+
+timeout** timer_queue::heap = nullptr;
+int timer_queue::size = 0;
+int timer_queue::capacity = 0;
+timeout* timeout::firing_ = nullptr;
+
+timeout::timeout() = default;
+
+timeout::timeout(const timeout& o) { copyFrom(o); }
+
+timeout& timeout::operator=(const timeout& o) {
+  if (this == &o) return *this;
+  dequeue();
+  copyFrom(o);
+  return *this;
+}
+
+timeout::~timeout() {
+  dequeue();
+  if (firing_ == this) firing_ = nullptr;
+}
+
+void timeout::copyFrom(const timeout& o) {
+  cb_ = o.cb_;
+  first_ = o.first_;
+  second_ = o.second_;
+  expiry_ms_ = o.expiry_ms_;
+  delay_ms_ = o.delay_ms_;
+  repeat_ = o.repeat_;
+  quiet_ = o.quiet_;
+  file_ = o.file_;
+  function_ = o.function_;
+  line_ = o.line_;
+  name_ = o.name_;
+  armed_ = o.armed_;
+  ++generation_;
+  if (armed_) {
+    seq_ = next_seq++;
+    timer_queue::push(this);
+  }
+}
+
+void timeout::enqueue() {
+  seq_ = next_seq++;
+  timer_queue::push(this);
+}
+
+void timeout::dequeue() { timer_queue::remove(this); }
+
+void timeout::start(timeout& t, const char* file, int line, const char* function, int ms, callback cb,
+                    int repeat, void* first, void* second) {
+  if (scheduling_blocked) return;
+  t.dequeue();
+  int64_t delay = ms < 0 ? 0 : ms;
+  if (delay > kMaxTimerMs) {
+    log_printf(LOG_WARN, LOG_MOD_PHN, "Time of %u is too long for a callback, limit it to %u\n",
+               static_cast<unsigned>(delay), static_cast<unsigned>(kMaxTimerMs));
+    delay = kMaxTimerMs;
+  }
+  t.cb_ = cb;
+  t.first_ = first;
+  t.second_ = second;
+  t.file_ = file ? file : "";
+  t.function_ = function ? function : "";
+  t.line_ = line;
+  t.delay_ms_ = static_cast<int>(delay);
+  t.repeat_ = repeat;
+  t.expiry_ms_ = clock_now_ms() + delay;
+  t.armed_ = true;
+  ++t.generation_;
+  t.enqueue();
+}
+
+void timeout::stop() {
+  dequeue();
+  armed_ = false;
+  ++generation_;
+}
+
+void timeout::stopAll() {
+  while (timer_queue::size > 0) {
+    timeout* t = timer_queue::heap[0];
+    t->stop();
+  }
+  scheduling_blocked = true;
+}
+
+void timeout::unblockAll() { scheduling_blocked = false; }
+bool timeout::blocked() { return scheduling_blocked; }
+
+int64_t timeout::remainingMs() const {
+  if (!armed_) return 0;
+  return expiry_ms_ - clock_now_ms();
+}
+
+str timeout::label() const {
+  if (!name_.empty()) return name_;
+  const char* base = std::strrchr(file_, '/');
+  return str::format("%S:%d %S", base ? base + 1 : file_, line_, function_);
+}
+
+int timeout::count() { return timer_queue::size; }
+
+int64_t timeout::msToNext() {
+  if (timer_queue::size == 0) return -1;
+  int64_t left = timer_queue::heap[0]->expiry_ms_ - clock_now_ms();
+  return left < 0 ? 0 : left;
+}
+
+int timeout::runDue() {
+  const int64_t now = clock_now_ms();
+  // Timers started from here on get a later sequence number and wait for
+  // the next pass, so a 0 ms timer re-armed by its callback cannot spin.
+  const uint64_t pass_seq = next_seq;
+  int ran = 0;
+  while (timer_queue::size > 0) {
+    timeout* t = timer_queue::heap[0];
+    if (t->expiry_ms_ > now || t->seq_ >= pass_seq) break;
+    t->fire(now);
+    ++ran;
+  }
+  return ran;
+}
+
+void timeout::fire(int64_t now) {
+  dequeue();
+  callback cb = cb_;
+  void* first = first_;
+  void* second = second_;
+  const bool last = repeat_ == 0;
+  if (last) armed_ = false;
+  const unsigned gen = generation_;
+  if (cb == nullptr) {
+    // A timer without callback only marks time.
+    armed_ = false;
+    return;
+  }
+  if (!quiet_) log_printf(LOG_DEBUG2, LOG_MOD_PHN, "timeout: %s\n", label().c_str());
+  timeout* outer = firing_;
+  firing_ = this;
+  const int64_t t0 = clock_now_ms();
+  cb(first, second);
+  const int64_t took = clock_now_ms() - t0;
+  if (took > kTaskMonMs) {
+    // The label is read only when the timer survived its callback.
+    log_printf(LOG_WARN, LOG_MOD_PHN, "TaskMon: timer %s took %ld ms\n",
+               firing_ == this ? label().c_str() : "(deleted)", static_cast<long>(took));
+  }
+  if (firing_ != this) {
+    // Destroyed inside its own callback.
+    firing_ = outer;
+    return;
+  }
+  firing_ = outer;
+  if (last || generation_ != gen) return;  // done, or stopped / restarted
+  if (repeat_ > 0) --repeat_;
+  int64_t next = expiry_ms_ + delay_ms_;
+  expiry_ms_ = next < now ? now : next;
+  enqueue();
+}
+
+// --- TimerManager ----------------------------------------------------------
+
+TimerManager::ManagerTimer::ManagerTimer(const ManagerTimer& o)
+    : timer(o.timer), cb(o.cb), name(o.name), owner(o.owner), data1(o.data1), data2(o.data2),
+      data(o.data ? new var_set(*o.data) : nullptr) {}
+
+TimerManager::ManagerTimer& TimerManager::ManagerTimer::operator=(const ManagerTimer& o) {
+  if (this == &o) return *this;
+  timer = o.timer;
+  cb = o.cb;
+  name = o.name;
+  owner = o.owner;
+  data1 = o.data1;
+  data2 = o.data2;
+  delete data;
+  data = o.data ? new var_set(*o.data) : nullptr;
+  return *this;
+}
+
+TimerManager::ManagerTimer::~ManagerTimer() {
+  timer.stop();
+  delete data;
+}
+
+TimerManager::TimerManager(const TimerManager& o) : timers_(o.timers_), next_unique_(o.next_unique_) {
+  rebind();
+}
+
+TimerManager& TimerManager::operator=(const TimerManager& o) {
+  if (this == &o) return *this;
+  timers_ = o.timers_;
+  next_unique_ = o.next_unique_;
+  rebind();
+  return *this;
+}
+
+TimerManager::~TimerManager() { timers_.clear(); }
+
+// Copied entries still carry the source's callback arguments: point each
+// armed one at this manager and its own entry, keeping its expiry.
+void TimerManager::rebind() {
+  for (auto it = timers_.begin(); it.valid(); ++it) {
+    ManagerTimer& e = it->value;
+    e.owner = this;
+    if (e.timer.armed()) e.timer.setArguments(this, &e);
+  }
+}
+
+void TimerManager::on_fire(void* self, void* entry) {
+  TimerManager* manager = static_cast<TimerManager*>(self);
+  ManagerTimer* e = static_cast<ManagerTimer*>(entry);
+  if (e->cb == nullptr) return;
+  const str name = e->name;  // the callback may stop and forget the entry
+  e->cb(name, manager);
+}
+
+str TimerManager::Start(const str& name, int ms, callback cb, int repeat, void* data1, void* data2,
+                        bool unique) {
+  if (name.length() < 3) return str();
+  str used = name;
+  if (unique) {
+    used = name + str(next_unique_, 0);
+    ++next_unique_;
+  }
+  ManagerTimer* e = timers_.find(used);
+  if (e == nullptr) {
+    e = &timers_.insert(used, ManagerTimer());
+    e->name = used;
+  }
+  e->owner = this;
+  e->cb = cb;
+  e->data1 = data1;
+  e->data2 = data2;
+  e->timer.setName(used);
+  timeout::start(e->timer, __FILE__, __LINE__, __func__, ms, &on_fire, repeat, this, e);
+  return used;
+}
+
+str TimerManager::StartForward(const str& name, int ms, callback cb, int repeat, void* data1, void* data2) {
+  return Start(name, ms, cb, repeat, data1, data2, false);
+}
+
+void TimerManager::Stop(const str& name) {
+  auto* node = timers_.find_element(name);
+  if (node == nullptr) return;
+  timers_.erase_node(node);
+}
+
+int TimerManager::GetTimerState(const str& name) const {
+  const ManagerTimer* e = timers_.find(name);
+  if (e == nullptr) return 2;
+  if (e->timer.firing()) return 1;
+  return e->timer.armed() ? 0 : 2;
+}
+
+bool TimerManager::GetRemainingSecs(const str& name, int& secs) const {
+  const ManagerTimer* e = timers_.find(name);
+  if (e == nullptr) return false;
+  int64_t left = e->timer.armed() ? e->timer.remainingMs() : 0;
+  secs = static_cast<int>(left <= 0 ? 0 : left / 1000);
+  return true;
+}
+
+bool TimerManager::SetFirePeriod(const str& name, int ms) {
+  ManagerTimer* e = timers_.find(name);
+  if (e == nullptr) return false;
+  timeout::start(e->timer, __FILE__, __LINE__, __func__, ms, &on_fire, e->timer.repeatCount(), this, e);
+  return true;
+}
+
+var_set* TimerManager::GetData(const str& name) {
+  ManagerTimer* e = timers_.find(name);
+  if (e == nullptr) return nullptr;
+  if (e->data == nullptr) e->data = new var_set();
+  return e->data;
+}
+
+TimerManager::ManagerTimer* TimerManager::Find(const str& name) { return timers_.find(name); }

@@ -1,0 +1,369 @@
+// Timers, named timers, deferred deletion and the loop monitors, all on the
+// manual clock.
+
+#include <gtest/gtest.h>
+
+#include "Common/eventloop/eventloop.h"
+#include "Common/eventloop/sobject.h"
+#include "Common/eventloop/timer.h"
+#include "core/clock.h"
+#include "core/log.h"
+
+namespace {
+
+class ManualClock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock_set_manual(true);
+    clock_set_ms(1000000);
+    timeout::unblockAll();
+    log_set_stderr(false);
+    log_clear();
+  }
+  void TearDown() override {
+    SObject::deletePendingNow();
+    clock_set_manual(false);
+    log_set_stderr(true);
+  }
+  // Steps the clock and runs the due timers, one loop pass per step.
+  static void step(int ms) {
+    clock_advance_ms(ms);
+    EventLoop::pass(0);
+  }
+  static bool logged(const char* part) {
+    for (int i = 0; i < log_line_count(); ++i)
+      if (log_get_line(i).contains(part)) return true;
+    return false;
+  }
+};
+
+struct Recorder {
+  str trace;
+  static void on_fire(void* self, void* tag) {
+    auto* r = static_cast<Recorder*>(self);
+    r->trace += static_cast<const char*>(tag);
+  }
+};
+
+TEST_F(ManualClock, TimersFireInExpiryOrderAndStartOrderOnTies) {
+  Recorder r;
+  timeout a, b, c, d;
+  TIMEOUT_START(a, 30, &Recorder::on_fire, 0, &r, (void*)"a");
+  TIMEOUT_START(b, 10, &Recorder::on_fire, 0, &r, (void*)"b");
+  TIMEOUT_START(c, 20, &Recorder::on_fire, 0, &r, (void*)"c");
+  TIMEOUT_START(d, 20, &Recorder::on_fire, 0, &r, (void*)"d");
+  EXPECT_EQ(timeout::count(), 4);
+  step(9);
+  EXPECT_EQ(r.trace, "");
+  step(100);
+  EXPECT_EQ(r.trace, "bcda");
+  EXPECT_FALSE(a.armed());
+  EXPECT_EQ(timeout::count(), 0);
+}
+
+TEST_F(ManualClock, RestartReplacesExpiryAndNegativeDelayIsZero) {
+  Recorder r;
+  timeout a;
+  TIMEOUT_START(a, 10, &Recorder::on_fire, 0, &r, (void*)"x");
+  step(5);
+  TIMEOUT_START(a, 10, &Recorder::on_fire, 0, &r, (void*)"y");
+  EXPECT_EQ(timeout::count(), 1);
+  step(6);  // the first expiry has passed
+  EXPECT_EQ(r.trace, "");
+  step(4);
+  EXPECT_EQ(r.trace, "y");
+  TIMEOUT_START(a, -50, &Recorder::on_fire, 0, &r, (void*)"z");
+  EXPECT_EQ(a.delay(), 0);
+  step(0);
+  EXPECT_EQ(r.trace, "yz");
+}
+
+struct Counting {
+  int runs = 0;
+  str counts;  // the remaining count seen in each run
+  timeout* t = nullptr;
+  int stop_after = -1;
+  static void on_fire(void* self, void*) {
+    auto* c = static_cast<Counting*>(self);
+    ++c->runs;
+    c->counts += str(c->t->repeatCount(), 0);
+    c->counts += ' ';
+    if (c->runs == c->stop_after) c->t->stop();
+  }
+};
+
+TEST_F(ManualClock, RepeatCounts) {
+  struct Case {
+    int repeat;
+    int stop_after;
+    int expect_runs;
+    const char* expect_counts;
+  } cases[] = {
+      {0, -1, 1, "0 "},
+      {2, -1, 3, "2 1 0 "},
+      {-1, 5, 5, "-1 -1 -1 -1 -1 "},  // until stopped, here from its own callback
+      {3, 2, 2, "3 2 "},              // stopped in its own callback: not re-armed
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.repeat);
+    Counting c;
+    timeout t;
+    c.t = &t;
+    c.stop_after = k.stop_after;
+    TIMEOUT_START(t, 100, &Counting::on_fire, k.repeat, &c, nullptr);
+    for (int i = 0; i < 10; ++i) step(100);
+    EXPECT_EQ(c.runs, k.expect_runs);
+    EXPECT_EQ(c.counts, k.expect_counts);
+    EXPECT_FALSE(t.armed());
+  }
+}
+
+struct Rearm {
+  timeout t;
+  int runs = 0;
+  static void on_fire(void* self, void*) {
+    auto* r = static_cast<Rearm*>(self);
+    ++r->runs;
+    TIMEOUT_START(r->t, 0, &Rearm::on_fire, 0, r, nullptr);
+  }
+};
+
+TEST_F(ManualClock, ZeroDelayRearmedInCallbackWaitsForNextPass) {
+  Rearm r;
+  TIMEOUT_START(r.t, 0, &Rearm::on_fire, 0, &r, nullptr);
+  EventLoop::pass(0);
+  EXPECT_EQ(r.runs, 1);  // no spin within one pass
+  EXPECT_TRUE(r.t.armed());
+  EventLoop::pass(0);
+  EXPECT_EQ(r.runs, 2);
+  r.t.stop();
+}
+
+struct SelfDeleting {
+  timeout* t;
+  static void on_fire(void* self, void*) { delete static_cast<SelfDeleting*>(self)->t; }
+};
+
+TEST_F(ManualClock, TimerDestroyedInsideItsOwnRepeatingCallback) {
+  SelfDeleting s;
+  s.t = new timeout();
+  TIMEOUT_START(*s.t, 10, &SelfDeleting::on_fire, -1, &s, nullptr);
+  step(10);
+  EXPECT_EQ(timeout::count(), 0);
+  step(10);
+}
+
+TEST_F(ManualClock, CopiesOfArmedTimersAreArmedWithTheSameExpiry) {
+  Recorder r;
+  timeout a;
+  TIMEOUT_START(a, 50, &Recorder::on_fire, 0, &r, (void*)"a");
+  step(20);
+  timeout copy(a);
+  timeout assigned;
+  TIMEOUT_START(assigned, 500, &Recorder::on_fire, 0, &r, (void*)"x");
+  assigned = a;
+  EXPECT_EQ(timeout::count(), 3);
+  EXPECT_EQ(copy.expiry(), a.expiry());
+  a.stop();
+  step(30);
+  EXPECT_EQ(r.trace, "aa");
+  step(1000);
+  EXPECT_EQ(r.trace, "aa");  // the assigned timer's own expiry was forgotten
+  timeout idle;
+  timeout idle_copy(idle);
+  EXPECT_FALSE(idle_copy.armed());
+}
+
+TEST_F(ManualClock, StopAllBlocksSchedulingUntilUnblocked) {
+  Recorder r;
+  timeout a, b;
+  TIMEOUT_START(a, 10, &Recorder::on_fire, 0, &r, (void*)"a");
+  timeout::stopAll();
+  EXPECT_FALSE(a.armed());
+  TIMEOUT_START(b, 10, &Recorder::on_fire, 0, &r, (void*)"b");
+  EXPECT_FALSE(b.armed());
+  timeout::unblockAll();
+  TIMEOUT_START(b, 10, &Recorder::on_fire, 0, &r, (void*)"b");
+  step(10);
+  EXPECT_EQ(r.trace, "b");
+}
+
+TEST_F(ManualClock, OverlongDelayIsCutToFourteenDays) {
+  Recorder r;
+  timeout a;
+  TIMEOUT_START(a, 2000000000, &Recorder::on_fire, 0, &r, (void*)"a");
+  EXPECT_EQ(a.delay(), 1209600000);
+  EXPECT_TRUE(logged("Time of 2000000000 is too long for a callback, limit it to 1209600000"));
+  EXPECT_EQ(timeout_limit_secs(1209600), 1209600u);
+  EXPECT_EQ(timeout_limit_secs(1209601), 1209600u);
+  EXPECT_TRUE(logged("Time of 1209601 is too long for a callback, limit it to 1209600"));
+}
+
+TEST_F(ManualClock, LabelFromSourcePositionUnlessNamed) {
+  timeout a;
+  timeout::start(a, "/src/gui/gui_idle.cpp", 42, "refresh", 10, &Recorder::on_fire, 0, nullptr, nullptr);
+  EXPECT_EQ(a.label(), "gui_idle.cpp:42 refresh");
+  a.setName("Blink");
+  EXPECT_EQ(a.label(), "Blink");
+  EXPECT_TRUE(timeout().quiet());
+  EXPECT_EQ(timeout().repeatCount(), -1);
+}
+
+TEST(TickTime, ConversionsAndWrappingDifference) {
+  EXPECT_EQ(TickTime(2500).msecs(), 2500);
+  EXPECT_EQ(TickTime(2999).secs(), 2);
+  TickTime late(static_cast<int>(0x80000010u));
+  TickTime early(0x7ffffff0);
+  EXPECT_EQ((late - early).msecs(), 32);
+}
+
+// --- named timers -------------------------------------------------------
+
+struct Named {
+  str fired;
+  int state_inside = -1;
+  static void on_fire(const str& name, TimerManager* m) {
+    auto* self = static_cast<Named*>(m->Find(name)->data1);
+    self->fired += name + ";";
+    self->state_inside = m->GetTimerState(name);
+  }
+  static void stop_self(const str& name, TimerManager* m) {
+    auto* self = static_cast<Named*>(m->Find(name)->data1);
+    self->fired += name + ";";
+    m->Stop(name);
+  }
+};
+
+TEST_F(ManualClock, NamedTimersStartStopAndStates) {
+  Named n;
+  TimerManager m;
+  EXPECT_EQ(m.Start("ab", 10, &Named::on_fire, 0, &n), "");  // too short
+  EXPECT_EQ(m.Start("Ring", 10, &Named::on_fire, 0, &n), "Ring");
+  EXPECT_EQ(m.Start("blink", 10, &Named::on_fire, 0, &n, nullptr, true), "blink42");
+  EXPECT_EQ(m.Start("blink", 10, &Named::on_fire, 0, &n, nullptr, true), "blink43");
+  EXPECT_EQ(m.GetTimerState("ring"), 0);  // names ignore case
+  EXPECT_EQ(m.GetTimerState("unknown"), 2);
+  int secs = -1;
+  EXPECT_FALSE(m.GetRemainingSecs("unknown", secs));
+  m.Stop("blink43");
+  m.Stop("unknown");
+  EXPECT_EQ(m.count(), 2);
+  step(10);
+  EXPECT_EQ(n.fired, "Ring;blink42;");
+  EXPECT_EQ(n.state_inside, 1);
+  EXPECT_EQ(m.GetTimerState("Ring"), 2);
+
+  EXPECT_TRUE(m.SetFirePeriod("Ring", 5000));
+  EXPECT_TRUE(m.GetRemainingSecs("Ring", secs));
+  EXPECT_EQ(secs, 5);
+  EXPECT_FALSE(m.SetFirePeriod("none", 10));
+
+  // A timer that forgets itself in its callback.
+  m.Start("Oneshot", 10, &Named::stop_self, -1, &n);
+  step(10);
+  step(10);
+  EXPECT_EQ(m.Find("Oneshot"), nullptr);
+  EXPECT_EQ(n.fired, "Ring;blink42;Oneshot;");
+}
+
+TEST_F(ManualClock, NamedTimerDataAndCopies) {
+  Named n;
+  auto* m = new TimerManager();
+  m->Start("Wizard", 100, &Named::on_fire, 0, &n);
+  EXPECT_EQ(m->GetData("none"), nullptr);
+  m->GetData("Wizard")->numbers.insert("previous state", 7);
+  TimerManager copy(*m);
+  EXPECT_EQ(*copy.GetData("Wizard")->numbers.find("previous state"), 7);
+  EXPECT_NE(copy.GetData("Wizard"), m->GetData("Wizard"));
+  delete m;  // stops its timers; the copy's still run
+  EXPECT_EQ(timeout::count(), 1);
+  step(100);
+  EXPECT_EQ(n.fired, "Wizard;");
+  EXPECT_EQ(n.state_inside, 1);  // the copy's entry is the one reported
+}
+
+TEST_F(ManualClock, AckInhibitWithoutCallbackOnlyMarksTime) {
+  TimerManager m;
+  m.Start("AckRepeatInhibit", 50, nullptr);
+  EXPECT_EQ(m.GetTimerState("AckRepeatInhibit"), 0);
+  step(50);
+  EXPECT_EQ(m.GetTimerState("AckRepeatInhibit"), 2);
+}
+
+// --- deferred deletion ----------------------------------------------------
+
+struct Tracked : SObject {
+  static int alive;
+  Tracked() { ++alive; }
+  ~Tracked() override { --alive; }
+};
+int Tracked::alive = 0;
+
+struct DeleteInCallback {
+  Tracked* obj;
+  int seen_alive = -1;
+  static void on_fire(void* self, void*) {
+    auto* d = static_cast<DeleteInCallback*>(self);
+    d->obj->deleteLater();
+    d->obj->deleteLater();  // once only
+    d->seen_alive = Tracked::alive;
+  }
+};
+
+TEST_F(ManualClock, DeleteLaterDuringCallbackFreesInNextPass) {
+  int live_before = SObject::liveCount();
+  DeleteInCallback d{new Tracked()};
+  EXPECT_EQ(SObject::liveCount(), live_before + 1);
+  timeout t;
+  TIMEOUT_START(t, 0, &DeleteInCallback::on_fire, 0, &d, nullptr);
+  EventLoop::pass(0);
+  EXPECT_EQ(d.seen_alive, 1);  // still there for the rest of the callback
+  EXPECT_EQ(Tracked::alive, 1);
+  EXPECT_EQ(SObject::pendingCount(), 1);
+  EventLoop::pass(0);
+  EXPECT_EQ(Tracked::alive, 0);
+  EXPECT_EQ(SObject::liveCount(), live_before);
+
+  (new Tracked())->deleteLater();
+  (new Tracked())->deleteLater();
+  SObject::deletePendingNow();
+  EXPECT_EQ(Tracked::alive, 0);
+  EXPECT_EQ(SObject::pendingCount(), 0);
+}
+
+// --- monitors -------------------------------------------------------------
+
+struct Slow {
+  int ms;
+  static void on_fire(void* self, void*) { clock_advance_ms(static_cast<Slow*>(self)->ms); }
+};
+
+TEST_F(ManualClock, TaskMonAndLoopMonLines) {
+  struct Case {
+    int callback_ms;
+    bool task_mon;
+    bool loop_mon;
+  } cases[] = {{250, false, true}, {300, false, true}, {301, true, true}, {150, false, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.callback_ms);
+    log_clear();
+    Slow s{k.callback_ms};
+    timeout t;
+    TIMEOUT_START(t, 0, &Slow::on_fire, 0, &s, nullptr);
+    t.setName("slow job");
+    EventLoop::pass(0);
+    EXPECT_EQ(logged("TaskMon: timer slow job took"), k.task_mon);
+    EXPECT_EQ(logged("LoopMon: "), k.loop_mon);
+  }
+}
+
+TEST(EventLoopStats, StatisticsText) {
+  Pollset p;
+  p.setFd(0);
+  p.enable(true);
+  str s = EventLoop::statistics();
+  EXPECT_TRUE(s.starts_with("Polllist size: "));
+  EXPECT_TRUE(s.contains("\r\nPolltable size: "));
+}
+
+}  // namespace
