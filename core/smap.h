@@ -11,6 +11,7 @@
 // source's shape.
 
 #include <utility>
+#include <vector>
 
 #include "core/str.h"
 
@@ -243,23 +244,52 @@ class stree {
   }
 
   // Post-order deletion of a subtree: both child subtrees first, then the
-  // node is unlinked, destroyed and counted off.
+  // node is unlinked, destroyed and counted off. Iterative, so a tree that
+  // grew into a long chain (sorted inserts) cannot exhaust the stack.
   void erase_subtree(Node* n) {
     if (n == nullptr) return;
-    erase_subtree(static_cast<Node*>(n->left));
-    erase_subtree(static_cast<Node*>(n->right));
-    n->unlink(&root_);
-    delete n;
-    --count_;
+    map_element* cur = n;
+    for (;;) {
+      while (cur->left != nullptr || cur->right != nullptr)
+        cur = cur->left != nullptr ? cur->left : cur->right;
+      map_element* up = cur->parent;
+      bool done = cur == n;
+      cur->unlink(&root_);
+      delete static_cast<Node*>(cur);
+      --count_;
+      if (done) return;
+      cur = up;
+    }
   }
   void clear() { erase_subtree(static_cast<Node*>(root_)); root_ = nullptr; count_ = 0; }
 
  protected:
+  // Copies the subtree of n into this (empty) tree node by node, each node
+  // before its children, so the copy has the source's shape.
   void copy_subtree(const Node* n) {
     if (n == nullptr) return;
-    insert_node(new Node(*n, 0));
-    copy_subtree(static_cast<const Node*>(n->left));
-    copy_subtree(static_cast<const Node*>(n->right));
+    std::vector<std::pair<const map_element*, map_element**>> todo;
+    std::vector<map_element*> parents;
+    todo.push_back({n, &root_});
+    parents.push_back(nullptr);
+    while (!todo.empty()) {
+      auto [src, link] = todo.back();
+      map_element* parent = parents.back();
+      todo.pop_back();
+      parents.pop_back();
+      Node* copy = new Node(*static_cast<const Node*>(src), 0);
+      copy->parent = parent;
+      *link = copy;
+      ++count_;
+      if (src->right != nullptr) {
+        todo.push_back({src->right, &copy->right});
+        parents.push_back(copy);
+      }
+      if (src->left != nullptr) {
+        todo.push_back({src->left, &copy->left});
+        parents.push_back(copy);
+      }
+    }
   }
 
   map_element* root_ = nullptr;
