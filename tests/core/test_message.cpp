@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "core/encode.h"
+#include "core/message.h"
+
+namespace {
+
+TEST(CutFirstMessage, Framing) {
+  struct Case {
+    const char* name;
+    const char* stream;
+    bool need_length;
+    const char* expected;  // "" while incomplete
+  } cases[] = {
+      {"length gives the body", "INVITE x\r\nContent-Length: 4\r\n\r\nbodyNEXT", true,
+       "INVITE x\r\nContent-Length: 4\r\n\r\nbody"},
+      {"compact l", "M\r\nl: 2\r\n\r\nabcd", true, "M\r\nl: 2\r\n\r\nab"},
+      {"header name without case", "M\r\ncontent-length:3\r\n\r\nabcd", true,
+       "M\r\ncontent-length:3\r\n\r\nabc"},
+      {"incomplete header block", "INVITE x\r\nContent-Len", true, ""},
+      {"incomplete body", "M\r\nContent-Length: 10\r\n\r\nabc", true, ""},
+      {"leading white space skipped", "\r\n\r\n \tM\r\nl: 0\r\n\r\n", true, "M\r\nl: 0\r\n\r\n"},
+      {"only keep-alives", "\r\n\r\n\r\n", true, ""},
+      {"CR CR ends the block", "M\rl: 1\r\rXY", true, "M\rl: 1\r\rX"},
+      {"LF LF ends the block", "M\nContent-Length: 1\n\nXY", true, "M\nContent-Length: 1\n\nX"},
+      {"no length, length needed", "M\r\nA: b\r\n\r\nrest", true, "M\r\nA: b\r\n\r\n"},
+      {"no length, rest taken", "M\r\nA: b\r\n\r\nrest", false, "M\r\nA: b\r\n\r\nrest"},
+      {"length in the body is not read", "M\r\n\r\nContent-Length: 5\r\n\r\nx", true, "M\r\n\r\n"},
+      {"first of two messages", "A\r\nl: 1\r\n\r\n1B\r\nl: 1\r\n\r\n2", true, "A\r\nl: 1\r\n\r\n1"},
+      {"negative length counts as none", "M\r\nl: -5\r\n\r\nab", true, "M\r\nl: -5\r\n\r\n"},
+      {"huge length waits", "M\r\nl: 99999999999\r\n\r\nab", true, ""},
+  };
+  for (const Case& c : cases) {
+    str out("junk");
+    bool complete = cut_first_message(out, str(c.stream), c.need_length);
+    EXPECT_EQ(out.view(), c.expected) << c.name;
+    EXPECT_EQ(complete, *c.expected != '\0') << c.name;
+  }
+}
+
+TEST(CutFirstMessage, BinaryBodyKept) {
+  str stream("M\r\nl: 3\r\n\r\n");
+  stream.append("a\0b", 3);
+  str out = cut_first_message(stream, true);
+  EXPECT_EQ(out.length(), stream.length());
+  EXPECT_EQ(out[out.length() - 2], '\0');
+}
+
+TEST(MessageParts, HeadersAndBody) {
+  struct Case {
+    const char* message;
+    const char* headers;
+    const char* body;
+  } cases[] = {
+      {"\r\nH: v\r\n\r\nbody", "H: v\r\n\r\n", "body"},
+      {"H: v\n\nb\n\nc", "H: v\n\n", "b\n\nc"},
+      {"H: v\r\r", "H: v\r\r", ""},
+      {"no empty line\r\n", "", ""},
+      {"\r\n\r\n", "", ""},  // white space before the block is not an empty line
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(message_headers(str(c.message)).view(), c.headers) << c.message;
+    EXPECT_EQ(message_body(str(c.message)).view(), c.body) << c.message;
+  }
+}
+
+// A multipart body: preamble, a text part, a base64 SDP part, a part
+// without headers, a line that only begins like a delimiter, the closing
+// delimiter and an epilogue that holds a delimiter again.
+str multipart_body() {
+  return str(
+      "preamble\r\n"
+      "--b1\r\n"
+      "Content-Type: text/plain\r\n"
+      "\r\n"
+      "hello\r\n"
+      "--b1\r\n"
+      "c: application/SDP; charset=utf-8\r\n"
+      "Content-Transfer-Encoding: base64\r\n"
+      "\r\n") +
+         base64_encode(str("v=0\r\n")) +
+         str("\r\n"
+             "--b1  \r\n"
+             "\r\n"
+             "raw\r\n"
+             "--b1x is no delimiter\r\n"
+             "--b1--\r\n"
+             "epilogue\r\n"
+             "--b1\r\n"
+             "Content-Type: text/plain\r\n\r\nlate\r\n");
+}
+
+TEST(MimeExtractPart, FindsWantedPartAndConsumes) {
+  str body = multipart_body();
+  str part, type, headers;
+  list<str> wanted{str("application/sdp")};
+  ASSERT_TRUE(mime_extract_part(part, body, str("boundary=\"b1\"; start=x"), type, wanted, headers));
+  EXPECT_EQ(part.view(), "v=0\r\n");
+  EXPECT_EQ(type.view(), "application/SDP; charset=utf-8");
+  EXPECT_EQ(headers.view(),
+            "c: application/SDP; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n");
+  EXPECT_TRUE(body.starts_with(str("--b1  \r\n"), true));
+
+  EXPECT_FALSE(mime_extract_part(part, body, str("b1"), type, wanted, headers));
+  EXPECT_TRUE(body.empty());
+  EXPECT_TRUE(part.empty());
+  EXPECT_TRUE(type.empty());
+}
+
+TEST(MimeExtractPart, EveryPartInOrderWithEmptyWantedList) {
+  str body = multipart_body();
+  str part, type, headers;
+  list<str> any;
+  list<str> parts;
+  list<str> types;
+  int guard = 0;
+  while (mime_extract_part(part, body, str("b1"), type, any, headers) && ++guard < 10) {
+    parts.push_back(part);
+    types.push_back(type);
+  }
+  ASSERT_EQ(parts.count(), 3);
+  EXPECT_EQ(parts.at(0)->view(), "hello");
+  EXPECT_EQ(parts.at(1)->view(), "v=0\r\n");
+  EXPECT_EQ(parts.at(2)->view(), "raw\r\n--b1x is no delimiter");
+  EXPECT_EQ(types.at(0)->view(), "text/plain");
+  EXPECT_TRUE(types.at(2)->empty());
+  EXPECT_TRUE(body.empty());
+}
+
+TEST(MimeExtractPart, NoBoundaryUsesUpBody) {
+  str body = multipart_body();
+  str part, type, headers;
+  EXPECT_FALSE(mime_extract_part(part, body, str(""), type, list<str>(), headers));
+  EXPECT_TRUE(body.empty());
+  str plain("just text\r\n");
+  EXPECT_FALSE(mime_extract_part(part, plain, str("b1"), type, list<str>(), headers));
+  EXPECT_TRUE(plain.empty());
+}
+
+TEST(MimeSplitParts, PartsUpToClosingDelimiter) {
+  list<str> parts = mime_split_parts(multipart_body(), str("b1"));
+  ASSERT_EQ(parts.count(), 3);
+  EXPECT_EQ(parts.at(0)->view(), "Content-Type: text/plain\r\n\r\nhello");
+  EXPECT_TRUE(parts.at(1)->starts_with(str("c: application/SDP"), true));
+  EXPECT_EQ(parts.at(2)->view(), "\r\nraw\r\n--b1x is no delimiter");
+
+  // Without a closing delimiter the last part runs to the end.
+  parts = mime_split_parts(str("--q\r\na\r\n--q\r\nb"), str("\"q\""));
+  ASSERT_EQ(parts.count(), 2);
+  EXPECT_EQ(parts.at(0)->view(), "a");
+  EXPECT_EQ(parts.at(1)->view(), "b");
+
+  EXPECT_EQ(mime_split_parts(str("no parts"), str("q")).count(), 0);
+  EXPECT_EQ(mime_split_parts(str("--\r\n"), str("")).count(), 0);
+}
+
+}  // namespace
