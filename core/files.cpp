@@ -1,0 +1,294 @@
+#include "core/files.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::string real_path(const str& path) { return platform_path(path.view()); }
+
+// Reads keep the host's own /proc.
+std::string real_read_path(const str& path) {
+  if (path.starts_with(str("/proc/"), true)) return std::string(path.view());
+  return real_path(path);
+}
+
+bool is_under(const std::string& real, const char* dir) {
+  std::string base = platform_path(dir);
+  return real.size() > base.size() && real.compare(0, base.size(), base) == 0;
+}
+
+bool read_all(int fd, str& out) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  if (st.st_size > 0x7fffffff) return false;
+  int size = static_cast<int>(st.st_size);
+  str result;
+  if (size == 0) {
+    char chunk[2048];
+    for (;;) {
+      ssize_t n = read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) break;
+      result.append(chunk, static_cast<int>(n));
+    }
+  } else {
+    str buffer(static_cast<char>(0), size);
+    char* p = buffer.data_mut();
+    int done = 0;
+    while (done < size) {
+      ssize_t n = read(fd, p + done, static_cast<size_t>(size - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<int>(n);
+    }
+    result = buffer;
+  }
+  out = result;
+  return true;
+}
+
+bool read_real(const std::string& real, str& out) {
+  int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = read_all(fd, out);
+  close(fd);
+  return ok;
+}
+
+enum class write_step { done, open, write, save };
+
+struct write_result {
+  write_step step = write_step::done;
+  int error = 0;
+  long written = 0;
+};
+
+// Writes the bytes to a new file beside `real`, flushes it and renames it
+// over `real`. The temporary file is removed on any failure.
+write_result write_replace(const std::string& real, const str& content, mode_t mode) {
+  static std::atomic<unsigned> counter{0};
+  write_result r;
+  std::string temp = real + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) {
+    r.step = write_step::open;
+    r.error = errno;
+    return r;
+  }
+  const char* p = content.data();
+  long len = content.length();
+  while (r.written < len) {
+    ssize_t n = write(fd, p + r.written, static_cast<size_t>(len - r.written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      r.step = write_step::write;
+      r.error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    r.written += n;
+  }
+  if (r.step == write_step::done && fsync(fd) != 0) {
+    r.step = write_step::save;
+    r.error = errno;
+  }
+  if (close(fd) != 0 && r.step == write_step::done) {
+    r.step = write_step::save;
+    r.error = errno;
+  }
+  if (r.step == write_step::done && rename(temp.c_str(), real.c_str()) != 0) {
+    r.step = write_step::save;
+    r.error = errno;
+  }
+  if (r.step != write_step::done) {
+    unlink(temp.c_str());
+    return r;
+  }
+  // Make the rename itself durable.
+  std::string::size_type slash = real.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : real.substr(0, slash == 0 ? 1 : slash);
+  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  return r;
+}
+
+mode_t mode_for(const std::string& real) { return is_under(real, "/qeltconfig/") ? 0600 : 0666; }
+
+bool too_long(const str& path, const str& content) {
+  if (content.length() <= write_file_limit(path)) return false;
+  log_printf(LOG_ALERT, LOG_MOD_TOOLS, "write_file: File %s is too long for writing!\n", path.c_str());
+  return true;
+}
+
+// Creates every missing directory above the file.
+bool make_parent_dirs(const std::string& real) {
+  std::string::size_type slash = real.rfind('/');
+  if (slash == std::string::npos || slash == 0) return true;
+  std::string dir = real.substr(0, slash);
+  for (std::string::size_type pos = 1; pos <= dir.size(); ++pos) {
+    if (pos != dir.size() && dir[pos] != '/') continue;
+    std::string part = dir.substr(0, pos);
+    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::atomic<int64_t> phone_start_ms{clock_now_ms()};
+
+}  // namespace
+
+str file_read(const str& path) {
+  str out;
+  if (path.empty()) return out;
+  if (!read_real(real_read_path(path), out)) return str();
+  return out;
+}
+
+int file_size(const str& path) {
+  if (path.empty()) return 0;
+  int fd = open(real_read_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  int size = -1;
+  if (fstat(fd, &st) == 0) size = st.st_size > 0x7fffffff ? 0x7fffffff : static_cast<int>(st.st_size);
+  close(fd);
+  return size;
+}
+
+void file_remove(const str& path) {
+  if (unlink(real_path(path).c_str()) != 0) log_printf(LOG_CRITIC, LOG_MOD_PHN, "Cannot remove file %s", path.c_str());
+}
+
+int write_file_limit(const str& path) {
+  struct { const char* path; int limit; } fixed[] = {
+      {"/qeltconfig/config.xml", 204800}, {"/qeltconfig/defaults.xml", 204800},
+      {"/qeltconfig/fkeys.xml", 153600},  {"/qeltconfig/tbook.xml", 102400},
+      {"/qeltconfig/dialplan.xml", 10240},
+  };
+  std::string real = real_path(path);
+  for (const auto& f : fixed)
+    if (real == platform_path(f.path)) return f.limit;
+  if (path.contains(str("gui_lang"), true)) return 102400;
+  if (path.contains(str("web_lang"), true)) return 133120;
+  return 524288;
+}
+
+bool write_file(const str& path, const str& content) {
+  if (path.empty()) return false;
+  std::string real = real_path(path);
+  if (too_long(path, content)) return false;
+  log_printf(LOG_INFO, LOG_MOD_TOOLS, "Going to write file %s. \n", path.c_str());
+  write_result r = write_replace(real, content, mode_for(real));
+  switch (r.step) {
+    case write_step::done:
+      return true;
+    case write_step::open:
+      log_printf(LOG_INFO, LOG_MOD_TOOLS, "write_file: Can't open file %s for writing! errno: %d\n", path.c_str(),
+                 r.error);
+      break;
+    case write_step::write:
+      log_printf(LOG_INFO, LOG_MOD_TOOLS, "write_file: No output written (ret=%ld len=%d) ! errno: %d\n", r.written,
+                 content.length(), r.error);
+      break;
+    case write_step::save:
+      log_printf(LOG_ERROR, LOG_MOD_TOOLS, "write_file: Can't save file %s! errno: %d\n", path.c_str(), r.error);
+      break;
+  }
+  return false;
+}
+
+bool file_write(const str& path, const str& content) {
+  if (path.empty()) return false;
+  std::string real = real_path(path);
+  struct stat st {};
+  if (stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == content.length()) {
+    str old;
+    if (read_real(real, old) && old.equals(content, true)) return true;
+  }
+  if (too_long(path, content)) return false;
+  if (!make_parent_dirs(real)) {
+    log_printf(LOG_ERROR, LOG_MOD_PHN, "Could not open %s for writing", path.c_str());
+    return false;
+  }
+  write_result r = write_replace(real, content, mode_for(real));
+  if (r.step == write_step::open) {
+    log_printf(LOG_ERROR, LOG_MOD_PHN, "Could not open %s for writing", path.c_str());
+    return false;
+  }
+  if (r.step != write_step::done) {
+    log_printf(LOG_ERROR, LOG_MOD_PHN, "Could not write %s", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+str dir_list(const str& dir) {
+  str out;
+  DIR* d = opendir(real_read_path(dir).c_str());
+  if (d == nullptr) return out;
+  while (dirent* e = readdir(d)) {
+    out.append(e->d_name);
+    out.append("\r\n", 2);
+  }
+  closedir(d);
+  return out;
+}
+
+bool list_directory(const str& dir, const str& prefix, list<str>& names) {
+  names.clear();
+  DIR* d = opendir(real_read_path(dir).c_str());
+  if (d == nullptr) return false;
+  while (dirent* e = readdir(d)) {
+    str name(e->d_name);
+    if (name.equals(str("."), true) || name.equals(str(".."), true)) continue;
+    if (!prefix.empty() && !name.starts_with(prefix, true)) continue;
+    names.push_back(name);
+  }
+  closedir(d);
+  return !names.empty();
+}
+
+uint64_t free_memory_bytes() {
+  struct sysinfo info {};
+  if (sysinfo(&info) != 0) return 0;
+  return static_cast<uint64_t>(info.freeram) * info.mem_unit;
+}
+
+str free_memory_kb_text() {
+  unsigned long kb = static_cast<unsigned long>(free_memory_bytes() / 1024);
+  return str(kb, 0);
+}
+
+str duration_text(int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  long days = static_cast<long>(seconds / 86400);
+  int hours = static_cast<int>(seconds % 86400 / 3600);
+  int minutes = static_cast<int>(seconds % 3600 / 60);
+  return str::format("%ld days, %d hours, %d minutes", days, hours, minutes);
+}
+
+str uptime_text() {
+  str text;
+  if (!read_real("/proc/uptime", text)) return duration_text(0);
+  return duration_text(text.to_long());
+}
+
+str phone_uptime_text() { return duration_text((clock_now_ms() - phone_start_ms.load()) / 1000); }
+
+void phone_set_start_time(int64_t monotonic_ms) { phone_start_ms.store(monotonic_ms); }
