@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/time.h>
+
+#include <vector>
 
 #include "core/clock.h"
+#include "core/timeutil.h"
 
 TEST(Clock, ManualClockStepsAndRealClockResumes) {
   int64_t before = clock_now_ms();
@@ -20,12 +24,6 @@ TEST(Clock, ManualClockStepsAndRealClockResumes) {
   clock_advance_ms(100000);  // ignored on the real clock
   EXPECT_LT(clock_now_ms() - real, 100000);
 }
-
-#include <sys/time.h>
-
-#include <vector>
-
-#include "core/timeutil.h"
 
 namespace {
 
