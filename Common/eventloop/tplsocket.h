@@ -1,0 +1,157 @@
+#pragma once
+// TplSocket: a UDP, TCP, TLS, raw or packet socket of the event loop with a
+// data callback and an event callback.
+//
+// The data callback gets the socket and its receive text; bytes it leaves
+// there stay for the next call (stream sockets), emptying it consumes them.
+// A datagram socket delivers one datagram per call, with remoteAddress()
+// its sender. The event callback gets the socket at every change of state;
+// a listening socket also asks it about each new peer (state waiting, the
+// peer's address) and accepts the peer when it returns non-zero. An
+// accepted socket gets the listener's callbacks and goes through accepted
+// to connected.
+
+#include <cstdint>
+
+#include "Common/eventloop/eventloop.h"
+#include "Common/eventloop/sobject.h"
+#include "Common/eventloop/timer.h"
+#include "Common/eventloop/tpladdress.h"
+#include "core/str.h"
+
+enum TplSocketState : int {
+  kTplNone = 0,
+  kTplIdle = 1,
+  kTplWaiting = 2,  // listening
+  kTplAccepted = 3,
+  kTplConnecting = 4,
+  kTplConnected = 5,
+  kTplDisconnecting = 6,  // flushing before close
+  kTplDisconnected = 7,
+  kTplDeleted = 8,
+};
+
+// The TLS engine seen from a socket: bytes in, bytes out; it never touches
+// the descriptor. The TLS library installs a factory with
+// TplSocket::setTlsFactory.
+class TplTlsSession {
+ public:
+  virtual ~TplTlsSession() = default;
+  // Bytes received from the peer.
+  virtual void receive(const str& bytes) = 0;
+  // Application data that arrived, and records to send; both emptied.
+  virtual str takeData() = 0;
+  virtual str takeOutput() = 0;
+  // Records protecting the plain text.
+  virtual str sendData(const str& plain) = 0;
+  // The close_notify alert to send before closing.
+  virtual str makeCloseAlert() = 0;
+  virtual bool peerClosed() const = 0;
+  // A fatal handshake or record error: the socket closes.
+  virtual bool failed() const = 0;
+};
+using TplTlsFactory = TplTlsSession* (*)(bool client);
+
+class TplSocket : public SObject {
+ public:
+  using DataCallback = void (*)(TplSocket* socket, str* received);
+  using EventCallback = int (*)(TplSocket* socket, const TplAddress* peer);
+
+  TplSocket(DataCallback on_data, EventCallback on_event);
+  // Stops its timer, closes the descriptor, drops a TLS session.
+  ~TplSocket() override;
+
+  // Opens, binds and starts reading. UDP and raw/packet sockets are then
+  // connected; TCP and TLS sockets listen (backlog 10) in state waiting.
+  // False on failure.
+  bool listen(const TplAddress& local);
+  // Opens a non-blocking socket bound to `local` (or the wildcard address
+  // of the remote's family), sets TCP_SYNCNT when syn_count > 0 and
+  // connects. 1 when connected or connecting (the event callback follows
+  // on completion), 0 on failure (the socket is then disconnected). A TLS
+  // address makes the socket run its own TLS client session.
+  int connect(const TplAddress& remote, const TplAddress* local = nullptr, int syn_count = 0);
+  // Datagram: one datagram to `to` (or the connected peer); an unopened UDP
+  // socket opens on an ephemeral port first. Stream: the data (through the
+  // TLS session) is appended to the send buffer and as much as the kernel
+  // takes is written; while connecting it is only queued. An empty text
+  // writes out what waits. A write error other than EAGAIN disconnects.
+  // 1 when sent or queued, 0 otherwise.
+  int send(const str& data, const TplAddress* to = nullptr, int flags = 0);
+  // Immediate: closed at once (state disconnected). Otherwise a connected
+  // socket with unsent data shuts its reading side, enters disconnecting
+  // and closes once the data is written.
+  void disconnect(bool immediate);
+  // Deleted at a later loop turn, once any flush has finished.
+  void deleteLater() override;
+
+  void setSendBuffer(int bytes);
+  void setReceiveBuffer(int bytes);
+  bool setTos(int tos);
+  // Idle time-out: the socket disconnects after that long without data
+  // arriving (first_ms for the first period, then idle_ms).
+  void setIdleTimeout(int ms) { setTimeouts(ms, ms); }
+  void setTimeouts(int first_ms, int idle_ms);
+  // Disconnects when the connection is not up within ms.
+  void setConnectTimeout(int ms);
+
+  void setUserValue(intptr_t value) { user_value_ = value; }
+  intptr_t userValue() const { return user_value_; }
+
+  int state() const { return state_; }
+  const char* stateName() const { return stateName(state_); }
+  static const char* stateName(int state);
+  int id() const { return id_; }
+  int fd() const { return fd_; }
+  bool isTls() const { return tls_ != nullptr || transport_ == TplAddress::kTls; }
+  int transport() const { return transport_; }
+  const TplAddress& localAddress() const { return local_; }
+  const TplAddress& remoteAddress() const { return remote_; }
+  int receiveBufferLength() const { return rx_.length(); }
+  int sendBufferLength() const { return tx_.length(); }
+
+  static void setTlsFactory(TplTlsFactory factory);
+  // Counts of sockets and bytes, CR LF after each line.
+  static str statistics();
+
+ private:
+  static void on_poll(Pollset* set, void* self);
+  static void on_idle_timer(void* self, void*);
+  bool open(int family, int type, int protocol);
+  void applyOptions();
+  void setState(int state, const TplAddress* peer = nullptr);
+  void closeNow();
+  void handleAccept();
+  void handleRead();
+  void handleDatagrams();
+  void handleConnected();
+  void flush();
+  bool startTls(bool client);
+  void deliverTls(const str& bytes);
+  void updatePollEvents();
+  void restartIdleTimer(bool first);
+
+  DataCallback on_data_;
+  EventCallback on_event_;
+  int fd_ = -1;
+  int state_ = kTplNone;
+  int id_;
+  int transport_ = TplAddress::kNoTransport;
+  TplAddress local_;
+  TplAddress remote_;
+  str rx_;
+  str tx_;
+  intptr_t user_value_ = 0;
+  TplTlsSession* tls_ = nullptr;
+  Pollset poll_;
+  timeout idle_timer_;
+  int first_idle_ms_ = 0;
+  int idle_ms_ = 0;
+  bool got_data_ = false;
+  bool delete_after_flush_ = false;
+  int send_buffer_ = 0;
+  int receive_buffer_ = 0;
+  int tos_ = -1;
+  struct Guard;
+  Guard* guards_ = nullptr;  // callbacks in progress; cleared by the destructor
+};

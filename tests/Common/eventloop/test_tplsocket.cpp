@@ -1,0 +1,306 @@
+// Socket addresses and TplSocket over loopback TCP and UDP.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Common/eventloop/eventloop.h"
+#include "Common/eventloop/tplsocket.h"
+#include "core/clock.h"
+#include "core/log.h"
+
+namespace {
+
+TEST(TplAddress, KeysParseAndPrint) {
+  struct Case {
+    const char* key;
+    bool ok;
+    const char* printed;
+  } cases[] = {
+      {"tcp:192.0.2.1:389", true, "tcp:192.0.2.1:389"},
+      {"udp:127.0.0.1", true, "udp:127.0.0.1:0"},
+      {"TLS:10.1.2.3:5061", true, "tls:10.1.2.3:5061"},
+      {"tcp:[::1]:5060", true, "tcp:[::1]:5060"},
+      {"tcp:fe80::1", true, "tcp:[fe80::1]:0"},
+      {"sctp:127.0.0.1:1", false, ""},
+      {"tcp:not-an-ip:80", false, ""},
+      {"tcp:127.0.0.1:99999", false, ""},
+      {"tcp:127.0.0.1:12ab", false, ""},
+      {"127.0.0.1", false, ""},
+      {"", false, ""},
+  };
+  log_set_stderr(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    TplAddress a(TplAddress::kIPv4);
+    a.setByKey("udp:10.0.0.9:7");
+    EXPECT_EQ(a.setByKey(c.key), c.ok);
+    EXPECT_EQ(a.key(), c.ok ? c.printed : "udp:10.0.0.9:7");  // unchanged on failure
+  }
+  log_set_stderr(true);
+}
+
+TEST(TplAddress, Builders) {
+  TplAddress a(TplAddress::kIPv4);
+  a.setTransport(TplAddress::kTcp);
+  a.setPort(1298);
+  EXPECT_TRUE(a.isAny());
+  a.setLoopback();
+  EXPECT_TRUE(a.isLoopback());
+  EXPECT_EQ(a.key(), "tcp:127.0.0.1:1298");
+  EXPECT_TRUE(a.setIp("192.0.2.7"));
+  EXPECT_FALSE(a.isLoopback());
+  EXPECT_EQ(a.port(), 1298);  // the port survives a new host
+  EXPECT_FALSE(a.setIp("bogus"));
+  EXPECT_EQ(a.ipText(), "192.0.2.7");
+  TplAddress dev(TplAddress::kPacket);
+  dev.setTransport(TplAddress::kRaw);
+  dev.setIp("eth0");
+  EXPECT_EQ(dev.ipText(), "eth0");
+}
+
+TEST(TplSocket, StateNames) {
+  const char* names[] = {"none",      "idle",          "waiting",      "accepted", "connecting",
+                         "connected", "disconnecting", "disconnected", "deleted"};
+  for (int s = 0; s <= kTplDeleted; ++s) EXPECT_STREQ(TplSocket::stateName(s), names[s]);
+}
+
+// Collects what a set of sockets sees; the callbacks find it through a
+// static pointer since they are plain functions.
+struct Peer {
+  static Peer* current;
+  str events;           // "id:state;" in order
+  str received;         // everything consumed by the data callbacks
+  int keep_bytes = 0;   // bytes the data callback leaves for the next call
+  bool accept = true;
+  list<TplSocket*> accepted;
+  TplAddress last_from;
+
+  static void on_data(TplSocket* s, str* rx) {
+    Peer* p = current;
+    p->last_from = s->remoteAddress();
+    int take = rx->length() - p->keep_bytes;
+    if (take <= 0) return;
+    p->received += rx->left(take);
+    rx->cut(take);
+  }
+  static int on_event(TplSocket* s, const TplAddress* peer) {
+    Peer* p = current;
+    if (s->state() == kTplWaiting && peer != nullptr) return p->accept ? 1 : 0;
+    p->events += str::format("%d:%S;", s->id(), s->stateName());
+    if (s->state() == kTplConnected && s->userValue() == 0 && peer == nullptr) {
+      // nothing: a connecting socket comes up
+    }
+    if (s->state() == kTplAccepted) p->accepted.push_back(s);
+    return 1;
+  }
+};
+Peer* Peer::current = nullptr;
+
+class Loopback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Peer::current = &peer;
+    clock_set_manual(false);
+    log_set_stderr(false);
+    log_clear();
+  }
+  void TearDown() override {
+    SObject::deletePendingNow();
+    log_set_stderr(true);
+  }
+  // Runs the loop until done() or 5 s passed.
+  static bool spin(const std::function<bool()>& done) {
+    int64_t end = clock_now_ms() + 5000;
+    while (!done()) {
+      if (clock_now_ms() > end) return false;
+      EventLoop::pass(10);
+    }
+    return true;
+  }
+  static TplAddress loopback(int transport, int port = 0) {
+    TplAddress a(TplAddress::kIPv4);
+    a.setTransport(transport);
+    a.setLoopback();
+    a.setPort(port);
+    return a;
+  }
+  static bool logged(const char* part) {
+    for (int i = 0; i < log_line_count(); ++i)
+      if (log_get_line(i).contains(part)) return true;
+    return false;
+  }
+  Peer peer;
+};
+
+TEST_F(Loopback, TcpListenAcceptExchangeAndGracefulClose) {
+  TplSocket listener(&Peer::on_data, &Peer::on_event);
+  ASSERT_TRUE(listener.listen(loopback(TplAddress::kTcp)));
+  EXPECT_EQ(listener.state(), kTplWaiting);
+  const int port = listener.localAddress().port();
+  ASSERT_GT(port, 0);
+
+  auto* client = new TplSocket(&Peer::on_data, &Peer::on_event);
+  client->setUserValue(7);
+  EXPECT_EQ(client->connect(loopback(TplAddress::kTcp, port)), 1);
+  EXPECT_EQ(client->send("hello "), 1);  // queued while connecting, or sent
+  EXPECT_EQ(client->send("world"), 1);
+  ASSERT_TRUE(spin([&] { return peer.received == "hello world"; }));
+  ASSERT_EQ(peer.accepted.count(), 1);
+  TplSocket* server = peer.accepted.front();
+  EXPECT_EQ(server->state(), kTplConnected);
+  EXPECT_EQ(server->remoteAddress().port(), client->localAddress().port());
+  EXPECT_TRUE(peer.events.contains(str::format("%d:accepted;%d:connected;", server->id(), server->id())));
+  EXPECT_EQ(client->userValue(), 7);
+
+  // The data callback leaves bytes in place: they come again with the next.
+  peer.received = str();
+  peer.keep_bytes = 2;
+  server->send("abcd");
+  ASSERT_TRUE(spin([&] { return peer.received == "ab"; }));
+  EXPECT_EQ(client->receiveBufferLength(), 2);
+  peer.keep_bytes = 0;
+  server->send("ef");
+  ASSERT_TRUE(spin([&] { return peer.received == "abcdef"; }));
+
+  // A graceful close sends all that waits first, then deleteLater frees it.
+  str big('x', 1024 * 1024);
+  server->setSendBuffer(4096);
+  peer.received = str();
+  const int server_id = server->id();
+  server->send(big);
+  server->disconnect(false);
+  server->deleteLater();
+  ASSERT_TRUE(spin([&] { return peer.received.length() == big.length(); }));
+  ASSERT_TRUE(spin([&] { return client->state() == kTplDisconnected; }));
+  EXPECT_TRUE(peer.events.contains(str::format("%d:disconnecting;%d:disconnected;", server_id, server_id)));
+  delete client;
+}
+
+TEST_F(Loopback, RefusedPeerIsClosedAndImmediateDisconnectReportsOnce) {
+  TplSocket listener(&Peer::on_data, &Peer::on_event);
+  ASSERT_TRUE(listener.listen(loopback(TplAddress::kTcp)));
+  peer.accept = false;
+  TplSocket client(&Peer::on_data, &Peer::on_event);
+  client.connect(loopback(TplAddress::kTcp, listener.localAddress().port()));
+  ASSERT_TRUE(spin([&] { return client.state() == kTplDisconnected; }));
+  EXPECT_EQ(peer.accepted.count(), 0);
+  const str before = peer.events;
+  client.disconnect(true);
+  EXPECT_EQ(peer.events, before);  // already closed: no second event
+  EXPECT_EQ(client.send("x"), 0);
+}
+
+TEST_F(Loopback, ConnectToClosedPortFailsToDisconnected) {
+  TplSocket probe(&Peer::on_data, &Peer::on_event);
+  ASSERT_TRUE(probe.listen(loopback(TplAddress::kTcp)));
+  const int port = probe.localAddress().port();
+  probe.disconnect(true);
+  TplSocket client(&Peer::on_data, &Peer::on_event);
+  int rc = client.connect(loopback(TplAddress::kTcp, port));
+  ASSERT_TRUE(spin([&] { return client.state() == kTplDisconnected; }));
+  (void)rc;
+  EXPECT_TRUE(peer.events.contains(str::format("%d:disconnected;", client.id())));
+}
+
+TEST_F(Loopback, IdleTimeoutClosesSilentConnection) {
+  TplSocket listener(&Peer::on_data, &Peer::on_event);
+  ASSERT_TRUE(listener.listen(loopback(TplAddress::kTcp)));
+  TplSocket client(&Peer::on_data, &Peer::on_event);
+  client.connect(loopback(TplAddress::kTcp, listener.localAddress().port()));
+  ASSERT_TRUE(spin([&] { return peer.accepted.count() == 1 && client.state() == kTplConnected; }));
+  TplSocket* server = peer.accepted.front();
+  server->setTimeouts(300, 100);
+  client.send("ping");  // data restarts the timer with the idle time
+  ASSERT_TRUE(spin([&] { return server->state() == kTplDisconnected; }));
+  EXPECT_TRUE(logged(str::format("TPL: Socket %d idle/connect timeout", server->id()).c_str()));
+  ASSERT_TRUE(spin([&] { return client.state() == kTplDisconnected; }));
+  delete server;
+}
+
+TEST_F(Loopback, ConnectTimeoutOnTheManualClock) {
+  TplSocket listener(&Peer::on_data, &Peer::on_event);
+  ASSERT_TRUE(listener.listen(loopback(TplAddress::kTcp)));
+  clock_set_manual(true);
+  TplSocket client(&Peer::on_data, &Peer::on_event);
+  client.connect(loopback(TplAddress::kTcp, listener.localAddress().port()));
+  client.setConnectTimeout(1000);
+  clock_advance_ms(1000);
+  EventLoop::pass(0);  // the timer runs before the poll sees the connection
+  clock_set_manual(false);
+  EXPECT_EQ(client.state(), kTplDisconnected);
+  EXPECT_TRUE(logged(str::format("TPL: Socket %d idle/connect timeout", client.id()).c_str()));
+  spin([&] { return peer.accepted.count() == 1; });
+  SObject::deletePendingNow();
+  for (TplSocket* s : peer.accepted) delete s;
+}
+
+TEST_F(Loopback, UdpDatagramsCarryTheirSender) {
+  TplSocket server(&Peer::on_data, &Peer::on_event);
+  ASSERT_TRUE(server.listen(loopback(TplAddress::kUdp)));
+  EXPECT_EQ(server.state(), kTplConnected);
+  EXPECT_TRUE(server.setTos(160));
+  TplSocket client(&Peer::on_data, &Peer::on_event);
+  TplAddress to = loopback(TplAddress::kUdp, server.localAddress().port());
+  EXPECT_EQ(client.send("one", &to), 1);  // opens on an ephemeral port
+  ASSERT_TRUE(spin([&] { return peer.received == "one"; }));
+  EXPECT_EQ(peer.last_from.port(), client.localAddress().port());
+  EXPECT_EQ(peer.last_from.ipText(), "127.0.0.1");
+  // The answer goes back to the sender of the datagram being delivered.
+  TplAddress back = server.remoteAddress();
+  server.send("two", &back);
+  ASSERT_TRUE(spin([&] { return peer.received == "onetwo"; }));
+  EXPECT_EQ(peer.last_from.port(), server.localAddress().port());
+}
+
+TEST_F(Loopback, TlsWithoutEngineFailsCleanly) {
+  TplSocket listener(&Peer::on_data, &Peer::on_event);
+  ASSERT_TRUE(listener.listen(loopback(TplAddress::kTcp)));
+  TplSocket client(&Peer::on_data, &Peer::on_event);
+  EXPECT_EQ(client.connect(loopback(TplAddress::kTls, listener.localAddress().port())), 0);
+  EXPECT_EQ(client.state(), kTplDisconnected);
+  EXPECT_TRUE(client.isTls());
+}
+
+// A stand-in engine that frames application data as "[...]".
+struct FakeTls : TplTlsSession {
+  str pending_data, pending_out;
+  bool closed = false;
+  void receive(const str& bytes) override {
+    if (bytes.contains("<close>")) closed = true;
+    pending_data += bytes.replace_all("[", "").replace_all("]", "").replace_all("<close>", "");
+  }
+  str takeData() override {
+    str d = pending_data;
+    pending_data = str();
+    return d;
+  }
+  str takeOutput() override {
+    str o = pending_out;
+    pending_out = str();
+    return o;
+  }
+  str sendData(const str& plain) override { return "[" + plain + "]"; }
+  str makeCloseAlert() override { return "<close>"; }
+  bool peerClosed() const override { return closed; }
+  bool failed() const override { return false; }
+  static TplTlsSession* make(bool) { return new FakeTls(); }
+};
+
+TEST_F(Loopback, TlsHookCarriesRecordsBothWays) {
+  TplSocket::setTlsFactory(&FakeTls::make);
+  TplSocket listener(&Peer::on_data, &Peer::on_event);
+  ASSERT_TRUE(listener.listen(loopback(TplAddress::kTls)));
+  TplSocket client(&Peer::on_data, &Peer::on_event);
+  EXPECT_EQ(client.connect(loopback(TplAddress::kTls, listener.localAddress().port())), 1);
+  client.send("secret");
+  ASSERT_TRUE(spin([&] { return peer.received == "secret"; }));
+  TplSocket* server = peer.accepted.front();
+  EXPECT_TRUE(server->isTls());
+  client.disconnect(true);  // sends the close alert
+  ASSERT_TRUE(spin([&] { return server->state() == kTplDisconnected; }));
+  delete server;
+  TplSocket::setTlsFactory(nullptr);
+}
+
+}  // namespace
