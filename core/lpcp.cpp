@@ -1,0 +1,71 @@
+#include "core/lpcp.h"
+
+#include "core/log.h"
+
+namespace {
+constexpr const char* kVersion = "LPCP/1.1";
+}
+
+lpcp_writer::lpcp_writer(const str& words) {
+  if (!value_is_safe(words) || words.empty()) {
+    ok_ = false;
+    log_printf(LOG_ERROR, LOG_MOD_PHN, "LPCP: refused request line\n");
+    return;
+  }
+  text_ = words;
+  text_.append(' ');
+  text_.append(kVersion);
+  text_.append("\r\n");
+}
+
+lpcp_writer lpcp_writer::reply(int code, const str& text) {
+  lpcp_writer w;
+  if (!value_is_safe(text)) {
+    w.ok_ = false;
+    return w;
+  }
+  w.text_ = str::format("%S %d %s\r\n", kVersion, code, text);
+  return w;
+}
+
+bool lpcp_writer::value_is_safe(const str& value) {
+  const char* p = value.data();
+  for (int i = 0; i < value.length(); ++i)
+    if (p[i] == '\r' || p[i] == '\n' || p[i] == '\0') return false;
+  return true;
+}
+
+bool lpcp_writer::header(const str& name, const str& value) {
+  if (!ok_ || closed_) return false;
+  if (name.empty() || !value_is_safe(name) || !value_is_safe(value) || name.find(':', 0) >= 0) {
+    ok_ = false;
+    log_printf(LOG_ERROR, LOG_MOD_PHN, "LPCP: refused unsafe header %s\n",
+               value_is_safe(name) ? name.c_str() : "(name)");
+    return false;
+  }
+  text_.append(name);
+  text_.append(": ");
+  text_.append(value);
+  text_.append("\r\n");
+  return true;
+}
+
+bool lpcp_writer::header(const str& name, int value) { return header(name, str(value, 0)); }
+
+void lpcp_writer::body(const str& bytes) {
+  if (!ok_ || closed_) return;
+  text_.append("Content-Length: ");
+  text_.append(str(bytes.length(), 0));
+  text_.append("\r\n\r\n");
+  text_.append(bytes);
+  closed_ = true;
+}
+
+str lpcp_writer::finish() {
+  if (!ok_) return str();
+  if (!closed_) {
+    text_.append("\r\n");
+    closed_ = true;
+  }
+  return text_;
+}
