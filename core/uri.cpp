@@ -447,7 +447,9 @@ void escape_byte(str& out, unsigned char c) {
   out.append(hex[c & 0xf]);
 }
 
-str escape_user(const str& text) {
+}  // namespace
+
+str url_escape(const str& text) {
   str out;
   for (int i = 0; i < text.length(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
@@ -456,6 +458,8 @@ str escape_user(const str& text) {
   }
   return out;
 }
+
+namespace {
 
 // The host with bytes outside the user characters escaped; the brackets
 // and colons of an IPv6 reference stay as they are.
@@ -485,7 +489,7 @@ str make_sip_url(const str& scheme, const str& user, const str& host, const str&
   str out = scheme.empty() ? str("sip") : scheme;
   out.append(':');
   if (!user.empty()) {
-    out.append(escape_user(user));
+    out.append(url_escape(user));
     out.append('@');
   }
   out.append(escape_host(host));

@@ -165,6 +165,10 @@ const str& file_uri_base_dir();
 str local_path_of_uri(const WebUri& uri);
 str local_path_of_uri(const WebUri& uri, const str& base_dir);
 
+// Every byte outside the SIP user characters (letters, digits and
+// "-_.!~*'()&=+$,;?/") as "%" and two lower-case hex digits.
+str url_escape(const str& text);
+
 // A SIP URI text from its parts: the scheme ("sip" when empty) and ":", the
 // escaped user and "@", the host (bytes outside the user characters
 // escaped), ":" port, ";" parameters and "?" headers, each only when not
