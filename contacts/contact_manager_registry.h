@@ -1,0 +1,9 @@
+#pragma once
+// The contact managers and their order.
+
+#include "core/str.h"
+
+class ContactManagerRegistry {
+ public:
+  void SetPriorities(const str& order, bool pbx_first);
+};

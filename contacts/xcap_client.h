@@ -1,0 +1,7 @@
+#pragma once
+// The XCAP phone-book sync client.
+
+class XcapClient {
+ public:
+  void ActiveIdentityChanged(int identity_index);
+};

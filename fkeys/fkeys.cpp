@@ -1,0 +1,16 @@
+#include "core/pending.h"
+#include "fkeys/fkey_definition.h"
+#include "fkeys/phone_state_conditions.h"
+#include "fkeys/replacement_plan.h"
+#include "xml/xml_tree.h"
+
+bool FkeyDefinition::Load(const str&, int, int, bool) {
+  PENDING("FkeyDefinition::Load");
+  return false;
+}
+void PhoneStateConditions::Reload() { PENDING("PhoneStateConditions::Reload"); }
+void ReplacementPlan::Parse(const xml_tree&) { PENDING("ReplacementPlan::Parse"); }
+xml_tree ReplacementPlan::ToXml() const {
+  PENDING("ReplacementPlan::ToXml");
+  return xml_tree();
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Columns of the status messages, set from the settings' lists.
+
+#include "core/list.h"
+#include "core/str.h"
+
+void status_msgs_apply_show_directly(const list<str>& names);
+void status_msgs_apply_important(const list<str>& names);
+void status_msgs_apply_blocked(const list<str>& names);
+void status_msgs_apply_essential(const list<str>& names);

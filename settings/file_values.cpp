@@ -1,0 +1,206 @@
+// Storing values read from settings files, the default presence lists and
+// identity batches.
+
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/settings.h"
+#include "settings/settings_private.h"
+#include "sip/sip.h"
+
+bool perm_from_marker(const str& perm_in, const int& is_default, str& perm_out) {
+  if (perm_in.equals("!", 1, true)) {
+    perm_out = "RW";
+    return is_default != 0;
+  }
+  if (perm_in.equals("$", 1, true))
+    perm_out = "RW";
+  else if (perm_in.equals("#", 1, true))
+    perm_out = "-";
+  else if (perm_in.equals("&", 1, true))
+    perm_out = "R";
+  else
+    perm_out = perm_in;
+  return true;
+}
+
+void set_is_default(setting_value& record, int flag) { record.is_default = flag; }
+
+namespace {
+
+void set_access(setting_value& r) {
+  r.readable = r.perm.empty() || r.perm.contains("R", true) ? 1 : 0;
+  r.writable = r.perm.empty() || r.perm.contains("W", true) ? 1 : 0;
+}
+
+// Values from files take effect at once only when TR-069, a settings
+// NOTIFY or provisioning after the start-up application changes them.
+bool apply_now(const settings& set) {
+  if (the_phone != nullptr &&
+      (the_phone->tr69_client.tr69_settings_pending || the_phone->gui.notify_settings_pending))
+    return true;
+  return set.provisioning_import && set.initially_applied;
+}
+
+}  // namespace
+
+bool settings::read_one_setting(setting_value& record, const str& value_in, const str& perm,
+                                const str& name, int id, bool unmarked) {
+  int scratch_file = 1, scratch_record = 0;
+  bool tracked = !loading && !is_never_stored(id);
+  int& file_flag = tracked ? config_stored : scratch_file;
+  int& record_flag = tracked ? record.changed : scratch_record;
+
+  str value = value_in;
+  if (is_ip_setting(id)) normalize_ip_value(value);
+  if (id == sid::uboot_lock) {
+    if (!value.empty()) lock_uboot(value);
+    if (!record.value.empty()) {
+      file_flag = 0;
+      record_flag = 1;
+    }
+    record.value = str();
+    return true;
+  }
+  if (!name.empty() && name != record.name) {
+    SET_LOG(LOG_ERROR,
+            "Writing value %s for %s to parameter %s failed because the names do not match\n",
+            log_value(record.name, value).c_str(), name.c_str(), record.name.c_str());
+    return false;
+  }
+  str old_perm = record.perm;
+  if (!perm_from_marker(perm, record.is_default, record.perm)) {
+    SET_LOG(LOG_ERROR, "Writing to parameter %s to overwrite user changes is not permitted by admin\n",
+            record.name.c_str());
+    return false;
+  }
+  if (record.perm != old_perm) {
+    file_flag = 0;
+    record_flag = 1;
+  }
+  set_access(record);
+  value = validate_value(id, value);
+  // Exact: a change of case only (a password, say) is a change.
+  if (value.equals(record.value, true)) {
+    if (!unmarked) {
+      if (record.is_default) {
+        file_flag = 0;
+        record_flag = 1;
+      }
+      record.is_default = 0;
+    }
+    return true;
+  }
+  if (!loading) key_definition_hook(id, -1, false, value);
+  file_flag = 0;
+  record_flag = 1;
+  record.is_default = 0;
+  record.value = value;
+  if (apply_now(*this)) {
+    apply_value(id, value);
+  } else {
+    if (need_reboot_pending || (!loading && id != sid::setting_server && record.need_reboot))
+      need_reboot_pending = 1;
+    SET_LOG(LOG_DEBUG0,
+            "read_one_setting: %s = '%s', set.need_apply: %d, finished: %d, need reboot to apply: %d\n",
+            record.name.c_str(), log_value(record.name, value).c_str(), record.need_reboot, finished,
+            need_reboot_pending);
+  }
+  return true;
+}
+
+bool settings::read_one_array_setting(setting_value& element, const str& value_in, const str& perm,
+                                      const str& name, int id, int index, bool unmarked) {
+  int scratch_file = 1, scratch_record = 0;
+  int& file_flag = loading ? scratch_file : (is_fkey_file_array(id) ? fkeys_stored : config_stored);
+  int& record_flag = loading ? scratch_record : element.changed;
+  array_setting& a = arrays_[id];
+
+  str value = value_in;
+  if (is_ip_array_setting(id)) normalize_ip_value(value);
+  if (id == aid::user_server_type && value == "ocs") {
+    value = str();
+    unmarked = true;
+  }
+  if (!name.empty() && name != element.name) {
+    SET_LOG(LOG_ERROR,
+            "Writing value %s for %s to parameter %s failed because the names do not match\n",
+            log_value(element.name, value).c_str(), name.c_str(), element.name.c_str());
+    return false;
+  }
+  str old_perm = element.perm;
+  if (!perm_from_marker(perm, element.is_default, element.perm)) {
+    SET_LOG(LOG_ERROR, "Writing to parameter %s to overwrite user changes is not permitted by admin\n",
+            element.name.c_str());
+    return false;
+  }
+  if (element.perm != old_perm) {
+    file_flag = 0;
+    record_flag = 1;
+  }
+  set_access(element);
+  value = check_array_value(id, index, value);
+  if (value.equals(element.value, true)) {
+    if (!unmarked) {
+      if (element.is_default) {
+        file_flag = 0;
+        record_flag = 1;
+      }
+      element.is_default = 0;
+    }
+    return true;
+  }
+  if (!loading) key_definition_hook(id, index, true, value);
+  file_flag = 0;
+  record_flag = 1;
+  element.is_default = 0;
+  element.value = value;
+  if (apply_now(*this)) {
+    apply_array_value(id, index, value);
+  } else {
+    if (!loading && a.need_reboot) need_reboot_pending = 1;
+    SET_LOG(LOG_DEBUG0,
+            "read_one_setting: %s = '%s', set.need_apply: %d, finished: %d, need reboot to apply: %d\n",
+            a.name.c_str(), log_value(a.name, value).c_str(), a.need_reboot, finished,
+            need_reboot_pending);
+  }
+  return true;
+}
+
+void settings::reset_presence_lists() {
+  if (the_phone == nullptr) return;
+  sip& stack = the_phone->sip;
+  static const presence_activity kActivities[] = {
+      {"Available", "true", "1", "Available"},         {"Busy", "false", "0", "Busy"},
+      {"Lunch", "false", "0", "Lunch"},                {"Meeting", "false", "0", "Meeting"},
+      {"Out of office", "false", "0", "Out of office"}, {"Vacation", "false", "0", "Vacation"}};
+  static const presence_role kRoles[] = {{"Business", "true", "Business"},
+                                         {"Private", "false", "Private"}};
+  for (const presence_activity& a : kActivities) stack.activities.push_back(a);
+  for (const presence_role& r : kRoles) stack.roles.push_back(r);
+}
+
+void settings::begin_identity_batch() {
+  identity_batch = 1;
+  identity_batch_pending = 0;
+}
+
+void settings::set_current_identity(int identity) {
+  if (identity == batch_identity) return;
+  if (identity_batch_pending && batch_identity > 0) {
+    if (the_phone != nullptr) the_phone->gui.on_identity_settings_changed(batch_identity);
+    identity_batch_pending = 0;
+  }
+  batch_identity = identity;
+}
+
+void settings::set_identity_changed(int identity) {
+  if (identity < 1 || identity > kIdentityCount) return;
+  if (identity_batch_pending) identity_dirty[identity - 1] = 1;
+  identity_batch_pending = 0;
+}
+
+void settings::end_identity_batch() {
+  identity_batch = 0;
+  set_current_identity(0);
+  identity_batch_pending = 0;
+}

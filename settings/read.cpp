@@ -1,0 +1,195 @@
+// Reading settings: macro expansion, range checks and booleans.
+
+#include "core/text_util.h"
+#include "core/var_set.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+#include "settings/settings_private.h"
+
+namespace {
+
+const str kMacroPrefix("!");
+const str kMacroOpen("$(");
+const str kMacroClose(")");
+const str kCrLfLt("\r\n<");
+
+struct int_range {
+  int id;
+  int min;
+  int max;
+  int def;  // -1 for outgoing_identity: follows active_line
+  bool use_default;
+};
+
+constexpr int_range kRanges[] = {
+    {sid::codec_tos, 4, 255, 160, true},
+    {sid::signaling_tos, 4, 255, 160, true},
+    {sid::http_port, 0, 65535, 80, false},
+    {sid::https_port, 0, 65535, 443, false},
+    {sid::active_line, 1, 12, 1, false},
+    {sid::outgoing_identity, 1, 12, -1, false},
+    {sid::vol_speaker, 2, 14, 8, false},
+    {sid::vol_ringer, 1, 15, 10, false},
+    {sid::vol_handset, 1, 15, 13, false},
+    {sid::vol_headset, 1, 15, 10, false},
+    {sid::log_level, -1, 9, 5, false},
+    {sid::auto_redial_value, 1, 3600, 10, false},
+    {sid::max_boot_delay, 0, 3600, 0, false},
+    {sid::csta_challenge, 0, 2, 0, false},
+    {sid::settings_cyclic_store_timer, 0, 595, 0, false},
+    {sid::backlight_idle, 0, 15, 8, false},
+    {sid::dtmf_volume, 0, 15, 8, false},
+    {sid::dtmf_micro_delay, 0, 1000, 0, false},
+    {sid::sip_health_check_base_time, 0, 86400, 30, false},
+    {sid::sip_health_check_max_time, 0, 1209600, 600, false},
+    {sid::sip_health_check_static_time, 0, 1209600, 300, false},
+    {sid::sip_quarantine_max_time, 0, 1209600, 600, false},
+    {sid::sip_quarantine_static_time, 0, 1209600, 1800, false},
+};
+
+}  // namespace
+
+bool setting_has_macro(const str& text) {
+  return text.starts_with(kMacroPrefix, true) && text.contains(kMacroOpen, true) &&
+         text.contains(kMacroClose, true);
+}
+
+bool parse_bool(const str& text, bool allow_language_words) {
+  if (text == "on" || text == "true" || text == "yes" || text == "1") return true;
+  if (text == "off" || text == "false" || text == "no" || text == "0") return false;
+  if (!allow_language_words) return false;
+  str yes = get_text(lang_yes);
+  str on = get_text(lang_on);
+  return (!yes.empty() && text == yes) || (!on.empty() && text == on);
+}
+
+const str& bool_to_setting_text(bool flag) { return flag ? StrConst::kOn : StrConst::kOff; }
+
+// Resolves one $(reference) of a macro read for the setting in the context.
+str settings::expand(const str& stored, const str& name, int index) {
+  var_set context;
+  context.texts.insert("param_name", name);
+  if (index >= 0) context.numbers.insert("param_index", index);
+  auto resolve = [this](const str& ref, const var_set& ctx) -> str {
+    const str* pn = ctx.texts.find("param_name");
+    str param_name = pn ? *pn : str();
+    const int* pi = ctx.numbers.find("param_index");
+    int param_index = pi ? *pi : -1;
+    if (pi != nullptr) {
+      str base, idx;
+      split_indexed_name(ref, base, idx);
+      if (base == param_name && !idx.empty() && idx.to_int(0) == param_index) return ref;
+    }
+    if (ref == param_name) return ref;
+    str out;
+    bool allow_secret = is_masked_name(param_name);
+    if (get_by_name(ref, out, param_index, allow_secret)) return out;
+    return ref;
+  };
+  str result = apply_expansion(stored.substr(1), resolve, kMacroOpen, kMacroClose, context, false);
+  if (result.starts_with(kCrLfLt, true)) result = result.substr(2);
+  return result;
+}
+
+str settings::get_value(int id) {
+  if (id < 0 || id >= kScalarSettingCount) return str();
+  setting_value& r = scalars_[id];
+  if (!setting_has_macro(r.value)) {
+    r.last_value = r.value;
+    return r.value;
+  }
+  str result = validate_value(id, expand(r.value, r.name, -1));
+  r.last_value = result;
+  return result;
+}
+
+str settings::get_array_value(int id, int index) {
+  if (!array_in_range(id, index)) return str();
+  array_setting& a = arrays_[id];
+  setting_value& e = *a.element(index);
+  e.last_value = e.value;
+  if (is_ip_array_setting(id)) normalize_ip_value(e.last_value);
+  if (setting_has_macro(e.last_value)) e.last_value = expand(e.last_value, a.name, index);
+  return e.last_value;
+}
+
+bool settings::get_any_value(int id, int index, str& out) {
+  if (index < 0) {
+    if (static_cast<unsigned>(id) >= static_cast<unsigned>(kScalarSettingCount)) return false;
+    out = get_value(id);
+    return true;
+  }
+  if (static_cast<unsigned>(id) >= static_cast<unsigned>(kArraySettingCount)) return false;
+  out = get_array_value(id, index);
+  return true;
+}
+
+bool settings::get_bool(int id, int index) {
+  str text;
+  get_any_value(id, index, text);
+  return parse_bool(text, true);
+}
+
+str settings::get_raw_any(int id, int index) const {
+  if (index < 0) return id >= 0 && id < kScalarSettingCount ? scalars_[id].value : str();
+  return get_array_raw(id, index);
+}
+
+str settings::get_array_raw(int id, int index) const { return get_array_raw_value(id, index); }
+
+const str& settings::get_raw_value(int id) const {
+  if (id < 0 || id >= kScalarSettingCount) return StrConst::kEmpty;
+  return scalars_[id].value;
+}
+
+const str& settings::get_array_raw_value(int id, int index) const {
+  if (!array_in_range(id, index)) return StrConst::kEmpty;
+  const array_setting& a = arrays_[id];
+  return a.elements[index - a.first].value;
+}
+
+bool settings::needs_expansion(int id, int index) const {
+  if (index < 0) return id >= 0 && id < kScalarSettingCount && setting_has_macro(scalars_[id].value);
+  return array_in_range(id, index) && setting_has_macro(get_array_raw_value(id, index));
+}
+
+str settings::validate_value(int id, const str& text) {
+  for (const int_range& r : kRanges) {
+    if (r.id != id) continue;
+    int def = r.def;
+    if (def < 0) def = get_value(sid::active_line).to_int(1);
+    return get_int_checked(id, text, r.min, r.max, def, r.use_default);
+  }
+  return text;
+}
+
+str settings::get_int_checked(int id, const str& text, int min, int max, int def,
+                              bool use_default) {
+  const str& name = scalars_[id].name;
+  if (text.empty()) {
+    SET_LOG(LOG_CRITIC, "Warning: setting '%s' not set, using default\n", name.c_str());
+    return str(def, 0);
+  }
+  if (!text.is_number()) {
+    SET_LOG(LOG_CRITIC, "Warning: setting '%s' invalid, using default\n", name.c_str());
+    return str(def, 0);
+  }
+  long n = text.trim().to_long();
+  if (n < min) {
+    if (use_default) {
+      SET_LOG(LOG_ALERT, "Warning: setting '%s' less than min, using default\n", name.c_str());
+      return str(def, 0);
+    }
+    SET_LOG(LOG_ALERT, "Warning: setting '%s' less than min, using min\n", name.c_str());
+    return str(min, 0);
+  }
+  if (n > max) {
+    if (use_default) {
+      SET_LOG(LOG_ALERT, "Warning: setting '%s' greater than max, using default\n", name.c_str());
+      return str(def, 0);
+    }
+    SET_LOG(LOG_ALERT, "Warning: setting '%s' greater than max, using max\n", name.c_str());
+    return str(max, 0);
+  }
+  return text;
+}

@@ -1,0 +1,250 @@
+#pragma once
+// The settings store: one record per scalar setting and one per array
+// setting, read and written by id, with macros, range checks, permissions,
+// side effects, reset groups, the settings documents and storing to flash.
+
+#include <memory>
+
+#include "Common/eventloop/timer.h"
+#include "core/list.h"
+#include "core/str.h"
+#include "settings/setting_ids.h"
+
+class xml_tree;
+struct tbook_entry;
+
+// One scalar setting, or one element of an array setting (need_reboot is
+// only used for scalars).
+struct setting_value {
+  str name;
+  str value;       // as written; may be a macro
+  str last_value;  // result of the last read
+  str perm;        // permission text of the last settings file
+  int changed = 0;
+  int writable = 0;
+  int readable = 0;
+  int is_default = 1;
+  int need_reboot = 0;
+};
+
+struct array_setting {
+  int first = 0;
+  int end = 0;
+  str name;  // base name
+  std::unique_ptr<setting_value[]> elements;
+  int need_reboot = 0;
+  setting_value* element(int index) {
+    return index >= first && index < end ? &elements[index - first] : nullptr;
+  }
+};
+
+struct pending_forward_change {
+  str type;
+  str number;
+  int active = 0;
+  str time;
+};
+
+// The setting's text read as a boolean: "on", "true", "yes", "1" (any
+// case) and, with allow_language_words, the current GUI texts of "yes" and
+// "on".
+bool parse_bool(const str& text, bool allow_language_words);
+const str& bool_to_setting_text(bool flag);
+// "!" prefix with a "$(" ... ")" reference.
+bool setting_has_macro(const str& text);
+// name[i] or name<digits> into base and index text; see the .cpp.
+void split_indexed_name(const str& name, str& base, str& index);
+// Old key action words in a value ("F_R", "F_FLASH" become "F_HOLD").
+str normalize_key_names(const str& value);
+// Permission marker of a settings file ("!", "$", "#", "&") to the stored
+// text; false only for "!" on a record that no longer holds its default.
+bool perm_from_marker(const str& perm_in, const int& is_default, str& perm_out);
+void set_is_default(setting_value& record, int flag);
+
+class settings {
+ public:
+  settings();
+  ~settings();
+  settings(const settings&) = delete;
+  settings& operator=(const settings&) = delete;
+
+  // --- catalogue ------------------------------------------------------------
+  int find_setting(const str& name) const;        // 549 when unknown
+  int find_array_setting(const str& name) const;  // 141 when unknown
+  bool array_in_range(int id, int index) const;
+  bool is_default(int id) const;
+  bool is_writable(int id) const;
+  bool array_is_default(int id, int index) const;
+  bool array_is_writable(int id, int index) const;
+  void mark_array_default(int id, int index);
+  void set_array_all(int id, const str& value);
+  void set_force_write(bool flag) { force_write = flag ? 1 : 0; }
+  void set_finished(bool flag) { finished = flag ? 1 : 0; }
+  void set_provisioning_import(bool flag) { provisioning_import = flag ? 1 : 0; }
+  const setting_value& record(int id) const { return scalars_[id]; }
+  const array_setting& array_record(int id) const { return arrays_[id]; }
+
+  // --- reading --------------------------------------------------------------
+  str get_value(int id);
+  str get_array_value(int id, int index);
+  bool get_any_value(int id, int index, str& out);
+  bool get_bool(int id, int index);
+  str get_raw_any(int id, int index) const;
+  str get_array_raw(int id, int index) const;
+  const str& get_raw_value(int id) const;
+  const str& get_array_raw_value(int id, int index) const;
+  bool needs_expansion(int id, int index) const;
+  str validate_value(int id, const str& text);
+  str get_int_checked(int id, const str& text, int min, int max, int def, bool use_default);
+
+  // --- writing --------------------------------------------------------------
+  void set_value(int id, const str& value, bool force = false, bool defer = false,
+                 bool no_store = false);
+  void set_array_value(int id, int index, const str& value, bool force = false,
+                       bool defer = false, bool no_store = false);
+  void set_int(int id, int n, bool force = false, bool defer = false);
+  void set_bool(int id, bool flag, bool force = false, bool defer = false);
+  void set_array_bool(int id, int index, bool flag, bool force = false, bool defer = false);
+  bool set_any_value(const str& value, int id, int index);
+  void set_value_with_perm(int id, const str& value, const str& perm, bool defer);
+  void set_array_value_with_perm(int id, int index, const str& value, const str& perm,
+                                 bool defer);
+  void set_by_name_with_perm(const str& name, const str& value, const str& perm, bool defer);
+  void notify_identities();
+  static bool is_ip_setting(int id);
+  static bool is_ip_array_setting(int id);
+  bool is_ip_setting_by_name(const str& name) const;
+  static void normalize_ip_value(str& text);
+  static bool is_password_name(const str& name);
+  static bool is_masked_name(const str& name);
+
+  // --- side effects ---------------------------------------------------------
+  void apply_value(int id, const str& value);
+  void apply_array_value(int id, int index, const str& value);
+  void ApplyInitially();
+  void apply_status_message_filters();
+  static void send_pending_forward(void* self, void* unused);
+
+  // --- groups, names and listings -------------------------------------------
+  void reset_to_defaults(const str& groups);
+  void factory_reset(bool keep_settings);
+  bool get_by_name(const str& name, str& out, int default_index, bool allow_secret);
+  bool set_by_name(const str& name, const str& value, int default_index);
+  // Secrets come back as "********" unless allow_secret.
+  str get_value_by_name(const str& name, bool allow_secret = false);
+  void toggle_by_name(const str& name);
+  str dump_html();
+  str dump_xml(bool as_xml, bool html, bool short_form);
+  void set_dial_plan_part(const str& field, const str& value);
+  void set_system_time(unsigned long seconds_since_1900);
+
+  // --- settings documents ---------------------------------------------------
+  int read_xml_text(const str& text, int loading_flag);
+  int read_xml_settings(xml_tree& root);
+  void read_setting_file_list(xml_tree& child, bool one_byte);
+  void read_phone_setting(xml_tree& child, bool one_byte);
+  void read_network_setting(xml_tree& child, bool one_byte);
+  void read_function_key(xml_tree& child, bool one_byte);
+  void read_language_entry(xml_tree& child, bool one_byte, bool gui);
+  void read_firmware_setting(xml_tree& child, bool one_byte);
+  void read_upload_list(xml_tree& child, bool one_byte);
+  void read_debug_setting(xml_tree& child, bool one_byte);
+  void read_certificate_entry(xml_tree& child, bool one_byte);
+  void read_tbook_item(xml_tree& item, bool one_byte);
+  void read_dialplan_template(xml_tree& templ, bool one_byte);
+  void set_vlan_pair(const str& value);
+
+  // --- writers --------------------------------------------------------------
+  str xml_value_text(const str& value, int id, bool is_array);
+  str write_phone_settings_xml(bool with_header, bool skip_defaults, bool mask_secrets);
+  str write_function_keys_xml(bool with_header, bool skip_defaults);
+  str write_firmware_settings_xml(bool with_header);
+  str write_extra_xml(bool with_header);
+  str csta_settings_xml();
+  str csta_scalar_entry(int id);
+  str csta_array_entry(int id);
+  static str csta_setting_entry(const str& name, const str& value);
+  str write_tbook_xml(bool with_header);
+  str write_dialplan_xml(bool with_header);
+
+  // --- storing --------------------------------------------------------------
+  void RequestStoreToFlash(bool immediate = false);
+  void StoreToFlash();
+
+  // --- special names --------------------------------------------------------
+  bool set_special_by_name(str& name, int index, str& value);
+  bool read_special_setting(xml_tree& element, str& name, str& value, str perm, int encoding,
+                            const str& index_text, bool unmarked);
+  void replace_and_store(const str& value, const str& old_word, const str& new_word, int id,
+                         int index);
+  void migrate_key_names();
+
+  // --- values from settings files, identity batches -------------------------
+  bool read_one_setting(setting_value& record, const str& value, const str& perm,
+                        const str& name, int id, bool unmarked);
+  bool read_one_array_setting(setting_value& element, const str& value, const str& perm,
+                              const str& name, int id, int index, bool unmarked);
+  void reset_presence_lists();
+  void begin_identity_batch();
+  void end_identity_batch();
+  void set_current_identity(int identity);
+  void set_identity_changed(int identity);
+
+  // --- shared state ---------------------------------------------------------
+  int need_reboot_pending = 0;
+  int tbook_changed = 0;
+  TimerManager timers;
+  timeout store_timer;
+  pending_forward_change pending_forward;
+  timeout forward_timer;
+  int config_stored = 1;
+  int fkeys_stored = 1;
+  int replacement_plan_stored = 1;
+  int dialplan_stored = 1;
+  int finished = 0;
+  int loading = 0;
+  int force_write = 0;
+  int provisioning_import = 0;
+  int identity_batch = 0;
+  int identity_batch_pending = 0;
+  int identity_dirty[kIdentityCount] = {};
+  int initially_applied = 0;
+  int batch_identity = 0;
+  int replace_dialplan = 0;
+  str replacement_plan_text;
+  // Old settings noted while the stored files load; used by
+  // migrate_key_names.
+  bool led_migration_pending = false;
+  bool message_led_other_off = false;
+  bool pending_vlan = false;
+  str pending_vlan_value;
+  bool pending_headset_device = false;
+  str pending_headset_device_value;
+  bool show_line_info_seen = false;
+  str show_line_info_value;
+  // Slot of the next dial-plan template read.
+  static int dialplan_template_counter;
+
+ private:
+  friend struct settings_access;
+  str expand(const str& stored, const str& name, int index);
+  void key_definition_hook(int id, int index, bool is_array, const str& value);
+  void lock_uboot(const str& value);
+  str check_array_value(int id, int index, const str& value);
+  void apply_forwarding_scalar(int id, const str& value);
+  void apply_forwarding_array(int id, int index, const str& value);
+  void apply_server_type(int index, const str& type);
+  void apply_multicast(int index, const str& value);
+  void rewrite_status_lists();
+  void start_cyclic_store(int hours);
+  void read_settings_element(xml_tree& child, bool one_byte);
+  bool write_due_file(const char* path, const str& text, const char* done_line);
+
+  // The password before the last change, until a confirmation arrives.
+  str previous_admin_password_;
+  int previous_admin_password_default_ = 1;
+  bool admin_password_unconfirmed_ = false;
+
+  setting_value scalars_[kScalarSettingCount];
+  array_setting arrays_[kArraySettingCount];
+};

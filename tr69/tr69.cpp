@@ -1,0 +1,27 @@
+#include "tr69/tr69.h"
+
+#include "core/pending.h"
+#include "tr69/param_parser.h"
+#include "tr69/provisioning.h"
+
+void param_parser::on_parameter_changed(int) { PENDING("param_parser::on_parameter_changed"); }
+void param_parser::on_array_parameter_changed(int, int) { PENDING("param_parser::on_array_parameter_changed"); }
+UploadType upload_type_from_string(const str&) {
+  PENDING("UploadType::FromString");
+  return UploadType::End;
+}
+list<WebUri>& provisioning_fetch_list() {
+  PENDING("provisioning_fetch_list");
+  static list<WebUri> fetch;
+  return fetch;
+}
+const WebUri& provisioning_fetch_end_marker() {
+  PENDING("kDummyUrl");
+  static const WebUri marker;
+  return marker;
+}
+bool ProvisioningReplacements(WebUri&, int) {
+  PENDING("ProvisioningReplacements");
+  return false;
+}
+void AddToUploadList(const WebUri&, UploadType) { PENDING("AddToUploadList"); }
