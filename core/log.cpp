@@ -121,7 +121,7 @@ void log_printf(int level, int module, const char* format, ...) {
   while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) --n;
   if (n == 0) return;
 
-  char when[40];
+  char when[96];
   time_prefix(when, sizeof(when));
   str line(when);
   line.append(log_level_name(level));

@@ -37,11 +37,48 @@ inline bool is_static(const str::buffer* b) { return b->refs >= kStaticRefs / 2;
 inline char fold_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 inline char fold_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Length of the common prefix of a and b (exact bytes) within n, a word at
+// a time. With `nul` given, the prefix stops at a NUL and *nul tells so.
+inline int common_prefix(const char* a, const char* b, int n, bool* nul) {
+  int i = 0;
+  while (i + 8 <= n) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    // Flags the zero bytes of x; the lowest flag is exact (little-endian).
+    const uint64_t zero = nul != nullptr ? (x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL : 0;
+    if (x != y) {
+      const int k = __builtin_ctzll(x ^ y) / 8;
+      if (zero != 0 && __builtin_ctzll(zero) / 8 < k) {
+        *nul = true;
+        return i;
+      }
+      return i + k;
+    }
+    if (zero != 0) {
+      *nul = true;
+      return i;
+    }
+    i += 8;
+  }
+  while (i < n && a[i] == b[i]) {
+    if (nul != nullptr && a[i] == 0) {
+      *nul = true;
+      return i;
+    }
+    ++i;
+  }
+  return i;
+}
+
 // strncasecmp-like equality of n bytes: ASCII case ignored, a NUL in both
 // ends the comparison.
 bool nocase_equal(const char* a, const char* b, int n) {
-  for (int i = 0; i < n; ++i) {
-    char x = a[i], y = b[i];
+  bool nul = false;
+  int i = common_prefix(a, b, n, &nul);
+  if (nul) return true;
+  for (; i < n; ++i) {
+    const char x = a[i], y = b[i];
     if (x != y && fold_lower(x) != fold_lower(y)) return false;
     if (x == 0) return true;
   }
@@ -57,11 +94,11 @@ int search(const char* hay, int hay_n, const char* needle, int needle_n, int fro
   if (needle_n <= 0 || from < 0 || hay_n - from < needle_n) return -1;
   if (exact) {
     const char first = needle[0];
-    for (int i = from; i <= hay_n - needle_n; ++i) {
-      const void* p = std::memchr(hay + i, first, static_cast<size_t>(hay_n - needle_n - i + 1));
+    const char* last = hay + hay_n - needle_n;  // last possible start
+    for (const char* p = hay + from; p <= last; ++p) {
+      p = static_cast<const char*>(std::memchr(p, first, static_cast<size_t>(last - p + 1)));
       if (p == nullptr) return -1;
-      i = static_cast<int>(static_cast<const char*>(p) - hay);
-      if (std::memcmp(hay + i, needle, static_cast<size_t>(needle_n)) == 0) return i;
+      if (std::memcmp(p + 1, needle + 1, static_cast<size_t>(needle_n - 1)) == 0) return static_cast<int>(p - hay);
     }
     return -1;
   }
@@ -366,9 +403,10 @@ str& str::append(const char* text) {
 str operator+(const str& a, const str& b) {
   if (a.empty()) return b;
   if (b.empty()) return a;
-  str r;
-  r.append(a.data(), a.length());  // one allocation with room for b
-  r.append(b.data(), b.length());
+  str r('\0', a.length() + b.length());  // one allocation of the exact size
+  char* w = r.data_mut();
+  std::memcpy(w, a.data(), static_cast<size_t>(a.length()));
+  std::memcpy(w + a.length(), b.data(), static_cast<size_t>(b.length()));
   return r;
 }
 
@@ -407,11 +445,7 @@ str str::format_impl(const char* fmt, const fmt_arg* args, int count) {
     flush(p);
     const char* spec = p;
     ++p;
-    bool is_long = false;
-    if (*p == 'l') {
-      is_long = true;
-      ++p;
-    }
+    if (*p == 'l') ++p;  // %ld %lu: the argument's own type decides
     const char conv = *p;
     if (conv == 0) {
       plain = spec;  // a lone '%' at the end stays as text
@@ -431,29 +465,29 @@ str str::format_impl(const char* fmt, const fmt_arg* args, int count) {
     if (next >= count) continue;  // missing argument: nothing
     const fmt_arg& a = args[next++];
     const bool numeric = a.kind != fmt_arg::kCStr && a.kind != fmt_arg::kStr;
+    // Values of the int kinds are read as int / unsigned (as printf would);
+    // wider values are printed whole.
+    const bool narrow = a.kind == fmt_arg::kInt || a.kind == fmt_arg::kUnsigned || a.kind == fmt_arg::kChar;
     switch (conv) {
       case 'd':
       case 'i':
         if (numeric) {
           long long v = a.i;
-          if (!is_long && (a.kind == fmt_arg::kInt || a.kind == fmt_arg::kChar)) v = static_cast<int>(v);
-          if (a.kind == fmt_arg::kULong && !is_long) v = static_cast<int>(v);
-          bool neg = v < 0;
+          if (narrow && a.kind != fmt_arg::kUnsigned) v = static_cast<int>(v);
+          const bool neg = v < 0;
           out.append(number_text(neg, neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v), 0));
         }
         break;
       case 'u':
-        if (numeric) {
-          unsigned long long v = static_cast<unsigned long long>(a.i);
-          if (!is_long) v = static_cast<unsigned>(v);
-          out.append(number_text(false, v, 0));
-        }
-        break;
       case 'x':
       case 'X':
         if (numeric) {
           unsigned long long v = static_cast<unsigned long long>(a.i);
-          if (!is_long) v = static_cast<unsigned>(v);
+          if (narrow) v = static_cast<unsigned>(v);
+          if (conv == 'u') {
+            out.append(number_text(false, v, 0));
+            break;
+          }
           static const char kHex[] = "0123456789ABCDEF";
           char tmp[20];
           int n = 0;
@@ -507,17 +541,19 @@ bool str::equals(const str& other, bool exact) const {
   return bytes_equal(data(), other.data(), length(), exact);
 }
 
-bool str::less_nocase(const str& a, const str& b) {
+int str::compare_nocase(const str& a, const str& b) {
   const int n = a.length() < b.length() ? a.length() : b.length();
   const char* x = a.data();
   const char* y = b.data();
-  for (int i = 0; i < n; ++i) {
-    unsigned char cx = static_cast<unsigned char>(fold_upper(x[i]));
-    unsigned char cy = static_cast<unsigned char>(fold_upper(y[i]));
-    if (cx != cy) return cx < cy;
+  for (int i = n > 0 ? common_prefix(x, y, n, nullptr) : 0; i < n; ++i) {
+    const unsigned char cx = static_cast<unsigned char>(fold_upper(x[i]));
+    const unsigned char cy = static_cast<unsigned char>(fold_upper(y[i]));
+    if (cx != cy) return cx < cy ? -1 : 1;
   }
-  return a.length() < b.length();
+  return a.length() < b.length() ? -1 : (a.length() > b.length() ? 1 : 0);
 }
+
+bool str::less_nocase(const str& a, const str& b) { return compare_nocase(a, b) < 0; }
 
 bool str::less_exact(const str& a, const str& b) {
   const int n = a.length() < b.length() ? a.length() : b.length();

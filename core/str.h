@@ -103,6 +103,9 @@ class str {
   // ASCII case-insensitive order: a-z folded to upper case, bytewise; on an
   // equal prefix the shorter text is less.
   static bool less_nocase(const str& a, const str& b);
+  // Three-way form of less_nocase: negative, 0 or positive. 0 means equal
+  // under that order (which, unlike ==, does not stop at a NUL).
+  static int compare_nocase(const str& a, const str& b);
   // Exact bytewise order (shorter prefix first).
   static bool less_exact(const str& a, const str& b);
 

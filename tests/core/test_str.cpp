@@ -164,6 +164,7 @@ TEST(StrBuild, Format) {
       {str::format("%d|%i|%u", -7, 12, 4000000000u), "-7|12|4000000000"},
       {str::format("%ld|%lu", -9000000000L, 9000000000UL), "-9000000000|9000000000"},
       {str::format("%x|%x|%x", 0, 0xab, 0x12345), "0000|00AB|12345"},
+      {str::format("%u|%d|%x", -1, 5000000000UL, -1), "4294967295|5000000000|FFFFFFFF"},
       {str::format("%c%c", 'o', 'k'), "ok"},
       {str::format("[%s][%s]", s, &s), "[val][val]"},
       {str::format("[%S]", "c text"), "[c text]"},
@@ -206,6 +207,13 @@ TEST(StrCompare, EqualityIgnoresAsciiCaseUnlessExact) {
       {"\xC4", "\xE4", 1, false, false},          // only ASCII letters fold
       {str("a\0b", 3), "A\0c", 3, true, false},   // a NUL ends the case-insensitive compare
       {"[", "{", 1, false, false},
+      // longer than a machine word: the common prefix is skipped word-wise
+      {"header-name-123", "HEADER-NAME-123", 15, true, false},
+      {"header-name-123", "HEADER-NAME-124", 15, false, false},
+      {"header-name-123", "header-name-123", 15, true, true},
+      {str("0123456789\0a", 12), "0123456789\0b", 12, true, false},
+      {str("abcdefgX\0", 9), "abcdefgY\0", 9, false, false},
+      {str("abcdefg\0X", 9), "abcdefg\0Y", 9, true, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.a.equals(c.b, c.bn), c.nocase) << c.b;
@@ -225,8 +233,13 @@ TEST(StrCompare, LessNocase) {
   } cases[] = {
       {"abc", "ABD", true}, {"ABD", "abc", false}, {"ab", "abc", true}, {"abc", "ab", false},
       {"abc", "ABC", false}, {"", "a", true},     {"100", "43", true},  {"_", "a", false},  // '_' < 'A'
+      {"header-name-123", "HEADER-NAME-124", true}, {"Header-Name-1234", "header-name-123", false},
   };
   for (const auto& c : cases) EXPECT_EQ(str::less_nocase(c.a, c.b), c.less) << c.a << " " << c.b;
+  EXPECT_TRUE(str::less_nocase(str("abcdefgh\0b", 10), str("ABCDEFGH\0c", 10)));  // no stop at NUL
+  EXPECT_EQ(str::compare_nocase("Abc", "aBC"), 0);
+  EXPECT_LT(str::compare_nocase("ab", "abc"), 0);
+  EXPECT_GT(str::compare_nocase("abd", "ABC"), 0);
   EXPECT_TRUE(str::less_exact("B", "a"));
   EXPECT_FALSE(str::less_exact("a", "a"));
 }
