@@ -169,6 +169,20 @@ int hex_value(char c) {
 
 str str::field(int index, char sep, bool rest, bool quote, bool crlf) const {
   if (index < 0) return str();
+  if (!crlf && !quote) {
+    // One separator byte: the end of each field by memchr.
+    const char* d = data();
+    const int n = length();
+    int i = 0;
+    for (int k = 0;; ++k) {
+      while (i < n && d[i] == sep) ++i;
+      if (i >= n) return str();
+      const void* p = std::memchr(d + i, sep, static_cast<size_t>(n - i));
+      const int j = p != nullptr ? static_cast<int>(static_cast<const char*>(p) - d) : n;
+      if (k == index) return rest ? substr(i) : substr(i, j - i);
+      i = j;
+    }
+  }
   int start, b, e;
   auto is_sep = [sep, crlf](char c) { return c == sep || (crlf && (c == '\r' || c == '\n')); };
   if (!locate_field(data(), length(), index, is_sep, quote, start, b, e)) return str();

@@ -671,6 +671,7 @@ TEST(StrUtf8, BidiReorder) {
       {"abc " + A + B + " def", "abc " + B + A + " def"},
       {A + B + " 123 " + G, G + " 123 " + B + A},          // numbers keep their order
       {A + " 1.5", "1.5 " + A},
+      {A + B + " abc 12", "abc 12 " + B + A},             // left-to-right text in a right-to-left line
       {A + "(" + B + ")", "(" + B + ")" + A},                // brackets mirrored
       {"x " + A + "\n" + B + " y", "x " + A + "\n" + "y " + B},
   };
