@@ -139,6 +139,28 @@ str ip_to_text(const str& bytes, bool brackets) {
 
 bool has_two_colons(const str& text) { return text.count_char(':') > 1; }
 
+bool is_ipv4_literal(const str& text) {
+  if (text.count_char('.') != 3) return false;
+  int start = 0;
+  for (int i = 0; i <= text.length(); ++i) {
+    if (i < text.length() && text[i] != '.') continue;
+    int v;
+    if (!octet_of(text.substr(start, i - start), v)) return false;
+    start = i + 1;
+  }
+  return true;
+}
+
+int port_number_of_text(const str& text) {
+  if (text.empty() || text.length() > 5) return 0;
+  int v = 0;
+  for (int i = 0; i < text.length(); ++i) {
+    if (!is_digit(text[i])) return 0;
+    v = v * 10 + (text[i] - '0');
+  }
+  return v <= 65535 ? v : 0;
+}
+
 str normalize_ipv4_text(const str& text) {
   if (ipv6_network_mode() && has_two_colons(text)) return text;
   str out;

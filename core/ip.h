@@ -36,6 +36,12 @@ str ipv6_to_text(const str& bytes);
 // The same without the "::" compression (all eight groups).
 str ipv6_to_text_full(const str& bytes);
 
+// True when the text is exactly four dotted decimal fields of 0..255.
+bool is_ipv4_literal(const str& text);
+
+// The port number of a text of digits only, 1 to 65535; 0 otherwise.
+int port_number_of_text(const str& text);
+
 // True when the text holds more than one ':' (an IPv6 address text).
 bool has_two_colons(const str& text);
 

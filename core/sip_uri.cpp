@@ -11,31 +11,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 const str kTrimSet(" \t\r\n");
 
-int port_of_text(const str& t) {
-  if (t.empty() || t.length() > 5) return 0;
-  int v = 0;
-  for (int i = 0; i < t.length(); ++i) {
-    if (!is_digit(t[i])) return 0;
-    v = v * 10 + (t[i] - '0');
-  }
-  return v <= 65535 ? v : 0;
-}
 
-// Four dotted decimal fields of 0..255 and nothing else.
-bool is_ipv4_literal(const str& h) {
-  if (h.count_char('.') != 3 || h.field_count('.') != 4) return false;
-  for (int i = 0; i < 4; ++i) {
-    str f = h.field(i, '.');
-    if (f.empty() || f.length() > 3) return false;
-    int v = 0;
-    for (int k = 0; k < f.length(); ++k) {
-      if (!is_digit(f[k])) return false;
-      v = v * 10 + (f[k] - '0');
-    }
-    if (v > 255) return false;
-  }
-  return true;
-}
 
 // The value of `name` in a ";"-separated parameter list.
 str param_value(const str& params, const str& name) {
@@ -151,7 +127,7 @@ bool SipUri::Parse(const str& text) {
   if (t.length() > 0 && t[0] == ':') {
     int k = 1;
     while (k < t.length() && is_digit(t[k])) ++k;
-    port = port_of_text(t.substr(1, k - 1));
+    port = port_number_of_text(t.substr(1, k - 1));
     t = t.substr(k);
   }
   host_port_ = HostPort(host, port);

@@ -1,6 +1,7 @@
 #include "core/uri.h"
 
 #include "core/encode.h"
+#include "core/ip.h"
 #include "core/list.h"
 
 const str kDummyUrl("http://127.0.0.1/dummy.htm");
@@ -10,16 +11,6 @@ namespace {
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A port text of digits only, 1..65535; 0 otherwise.
-int port_of_text(const str& t) {
-  if (t.empty() || t.length() > 5) return 0;
-  int v = 0;
-  for (int i = 0; i < t.length(); ++i) {
-    if (!is_digit(t[i])) return 0;
-    v = v * 10 + (t[i] - '0');
-  }
-  return v <= 65535 ? v : 0;
-}
 
 int default_port_of(const str& scheme) {
   if (scheme == "tftp") return 69;
@@ -120,7 +111,7 @@ void WebUri::ParseAuthority(const str& authority) {
     if (close > 0) {
       host_ = hostport.substr(1, close - 1);
       ipv6_host_ = true;
-      if (hostport.matches_at(":", close + 1)) port_ = port_of_text(hostport.substr(close + 2));
+      if (hostport.matches_at(":", close + 1)) port_ = port_number_of_text(hostport.substr(close + 2));
       return;
     }
   }
@@ -133,7 +124,7 @@ void WebUri::ParseAuthority(const str& authority) {
   str h, p;
   hostport.split_at(":", h, p);
   host_ = h;
-  port_ = port_of_text(p);
+  port_ = port_number_of_text(p);
 }
 
 void WebUri::ParsePath(const str& path) {
@@ -338,7 +329,7 @@ bool uri_replace(WebUri& uri, const str& find, const str& replace, int part) {
     case WebUri::kPort: {
       str p = uri.port_ != 0 ? str(uri.port_, 0) : str();
       if (!replace_in(p, find, replace)) return false;
-      uri.port_ = port_of_text(p);
+      uri.port_ = port_number_of_text(p);
       return true;
     }
     case WebUri::kAuthority: {

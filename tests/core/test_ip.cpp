@@ -171,6 +171,19 @@ TEST(Ip, NormalizeAndTwoColons) {
   EXPECT_FALSE(has_two_colons(""));
 }
 
+TEST(Ip, LiteralAndPortTests) {
+  for (const char* yes : {"0.0.0.0", "10.1.2.3", "255.255.255.255"}) EXPECT_TRUE(is_ipv4_literal(yes)) << yes;
+  for (const char* no : {"", "10.1.2", "10.1.2.3.4", "10..2.3", "256.1.1.1", "1.2.3.4x", " 1.2.3.4", "a.b.c.d"})
+    EXPECT_FALSE(is_ipv4_literal(no)) << no;
+  struct Case {
+    const char* text;
+    int port;
+  };
+  const Case cases[] = {{"5060", 5060}, {"1", 1}, {"65535", 65535}, {"65536", 0}, {"0", 0},
+                        {"", 0},        {"50a", 0}, {"-1", 0},      {"000080", 0}, {" 80", 0}};
+  for (const Case& c : cases) EXPECT_EQ(port_number_of_text(c.text), c.port) << c.text;
+}
+
 TEST(Ip, MulticastMac) {
   struct Case {
     const char* ip;
