@@ -41,6 +41,7 @@ inline char fold_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<cha
 // a time. With `nul` given, the prefix stops at a NUL and *nul tells so.
 inline int common_prefix(const char* a, const char* b, int n, bool* nul) {
   int i = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   while (i + 8 <= n) {
     uint64_t x, y;
     std::memcpy(&x, a + i, 8);
@@ -61,6 +62,7 @@ inline int common_prefix(const char* a, const char* b, int n, bool* nul) {
     }
     i += 8;
   }
+#endif
   while (i < n && a[i] == b[i]) {
     if (nul != nullptr && a[i] == 0) {
       *nul = true;

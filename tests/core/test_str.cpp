@@ -11,6 +11,9 @@ namespace {
 
 std::string S(const str& s) { return std::string(s.view()); }
 
+// Built during static initialisation, in another file than the constants.
+const str g_built_early = StrConst::kLocalhostIp + StrConst::kColon + "5060";
+
 // ---------------------------------------------------------------------------
 // Sharing and unsharing
 
@@ -105,6 +108,7 @@ TEST(StrShare, ConstantsAreSetBeforeMain) {
       {StrConst::kTrue, "true"},     {StrConst::kLf, "\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(S(c.value), c.text);
+  EXPECT_EQ(S(g_built_early), "127.0.0.1:5060");
   str copy = StrConst::kTrue;
   copy.set_at(0, 'T');
   EXPECT_EQ(S(copy), "True");
