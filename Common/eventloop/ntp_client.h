@@ -1,9 +1,4 @@
 #pragma once
-// The NTP client. Only what the settings store uses is declared so far.
+// The NTP client lives with the utilities; this name is kept for its users.
 
-#include "core/str.h"
-
-class ntp_client {
- public:
-  void set_server(const str& name);
-};
+#include "utils/ntp.h"

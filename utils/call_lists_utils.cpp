@@ -1,0 +1,5 @@
+#include "utils/call_lists_utils.h"
+
+#include "core/pending.h"
+
+void CallListsUtils::ClearLists() { PENDING("CallListsUtils::ClearLists"); }
