@@ -48,11 +48,17 @@ class list {
   using const_iterator = basic_iterator<node, const T>;
 
   list() = default;
-  // A count and that many values.
+  // One value.
+  explicit list(const T& value) { push_back(value); }
+  // A count and that many values; with a single value, count copies of it.
   template <typename... V>
   explicit list(int count, const V&... values) {
-    (void)count;
-    (push_back(static_cast<T>(values)), ...);
+    if constexpr (sizeof...(V) == 1) {
+      for (int i = 0; i < count; ++i) (push_back(static_cast<T>(values)), ...);
+    } else {
+      (void)count;
+      (push_back(static_cast<T>(values)), ...);
+    }
   }
   list(std::initializer_list<T> values) {
     for (const T& v : values) push_back(v);

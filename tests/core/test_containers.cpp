@@ -174,6 +174,11 @@ TEST(List, CopiesAreIndependentAndElementsDestroyed) {
 TEST(List, CountAndValuesConstructor) {
   list<unsigned> l(3, 4u, 5u, 6u);
   EXPECT_EQ(items(l), (std::vector<unsigned>{4, 5, 6}));
+  EXPECT_EQ(items(list<int>(3, 7)), (std::vector<int>{7, 7, 7}));
+  EXPECT_EQ(items(list<int>(1, 7)), (std::vector<int>{7}));
+  EXPECT_EQ(items(list<int>(0, 7)), (std::vector<int>{}));
+  EXPECT_EQ(items(list<int>(9)), (std::vector<int>{9}));
+  EXPECT_EQ(str::join(list<str>(str("only")), ","), str("only"));
   list<unsigned> copy(l);
   EXPECT_TRUE(copy.contains(5u));
   EXPECT_FALSE(copy.contains(7u));
