@@ -685,6 +685,49 @@ TEST(StrUtf8, BidiReorder) {
 }
 
 // ---------------------------------------------------------------------------
+// Arbitrary bytes: every parser stays inside its text (the sanitizer build
+// reports any stray read) and keeps its basic promises.
+
+TEST(StrRobust, ArbitraryBytes) {
+  unsigned seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  const char alphabet[] = {'a', 'B', ' ', ':', '"', '\r', '\n', '\t', '\0', '-', '5', '\xC3', '\xA9', '\xD7', '\x90', '\xF0', '\xFF'};
+  log_set_stderr(false);
+  for (int round = 0; round < 3000; ++round) {
+    str t;
+    const int n = static_cast<int>(next() % 24);
+    for (int i = 0; i < n; ++i) t.append(alphabet[next() % sizeof(alphabet)]);
+    const str sub = t.substr(static_cast<int>(next() % 4));  // also a view not at the buffer start
+
+    for (const str& x : {t, sub}) {
+      for (int f = 0; f < 4; ++f) {
+        EXPECT_LE(x.field(f, ' ', false, true, true).length(), x.length());
+        EXPECT_LE(x.field_by_set(f, ": ", true, true).length(), x.length());
+        EXPECT_LE(x.line(f, true).length(), x.length());
+      }
+      EXPECT_EQ(x.utf8_to_ucs2().length() % 2, 0);
+      EXPECT_LE(x.utf8_to_ucs2().ucs2_to_utf8().length(), x.length());
+      EXPECT_LE(x.bidi_reorder(0).length(), x.length());
+      EXPECT_LE(x.utf8_substr(1, 2).length(), x.length());
+      x.header_value(x, "a", "b");
+      x.tokenize(" :", " ", true, "\"");
+      x.is_number();
+      x.to_int();
+      x.from_hex();
+      str c = x;
+      int guard = 0;
+      while (!c.empty() && ++guard < 40) c.pop_line(true);
+      EXPECT_TRUE(c.empty());
+      EXPECT_EQ(std::string(x.c_str()), std::string(x.view()).substr(0, std::string(x.view()).find('\0')));
+    }
+  }
+  log_set_stderr(true);
+}
+
+// ---------------------------------------------------------------------------
 // Out-of-range access and statistics
 
 TEST(StrAccess, OutOfRangeGivesZeroAndLogs) {
