@@ -185,10 +185,13 @@ void settings::apply_value(int id, const str& value_in) {
         g->apply_dst(sid::dst, get_value(sid::dst));
       }
       break;
-    case sid::log_level:
-      if (media_interface) media_interface->SetLogLevel(value.to_int(0));
-      log_set_level(value.to_int(0));
+    case sid::log_level: {
+      // The checked value: a macro's text is no level.
+      int level = get_value(sid::log_level).to_int(LOG_NOTICE);
+      if (media_interface) media_interface->SetLogLevel(level);
+      log_set_level(level);
       break;
+    }
     case sid::contrast:
       if (g) g->set_contrast(get_value(sid::contrast).to_int(0));
       break;

@@ -118,7 +118,11 @@ str listing_line(const setting_value& r, bool html) {
   str line = r.name;
   line += marker;
   line += ": ";
-  if (!settings::is_masked_name(r.name)) line += html ? html_escape(r.value, false) : r.value;
+  if (settings::is_masked_name(r.name)) {
+    if (!r.value.empty()) line += kHiddenSecret;
+  } else {
+    line += html ? html_escape(r.value, false) : r.value;
+  }
   line += "\r\n";
   return line;
 }

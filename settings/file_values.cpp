@@ -67,6 +67,8 @@ bool settings::read_one_setting(setting_value& record, const str& value_in, cons
             log_value(record.name, value).c_str(), name.c_str(), record.name.c_str());
     return false;
   }
+  // The placeholder of a listing or dump leaves the secret as it is.
+  if (is_masked_name(record.name) && value == kHiddenSecret) return true;
   str old_perm = record.perm;
   if (!perm_from_marker(perm, record.is_default, record.perm)) {
     SET_LOG(LOG_ERROR, "Writing to parameter %s to overwrite user changes is not permitted by admin\n",
@@ -127,6 +129,7 @@ bool settings::read_one_array_setting(setting_value& element, const str& value_i
             log_value(element.name, value).c_str(), name.c_str(), element.name.c_str());
     return false;
   }
+  if (is_masked_name(element.name) && value == kHiddenSecret) return true;
   str old_perm = element.perm;
   if (!perm_from_marker(perm, element.is_default, element.perm)) {
     SET_LOG(LOG_ERROR, "Writing to parameter %s to overwrite user changes is not permitted by admin\n",

@@ -81,10 +81,14 @@ str settings::expand(const str& stored, const str& name, int index) {
       if (base == param_name && !idx.empty() && idx.to_int(0) == param_index) return ref;
     }
     if (ref == param_name) return ref;
+    // Macros that refer to each other in a ring end here.
+    if (expand_depth_ >= kMaxMacroDepth) return ref;
     str out;
     bool allow_secret = is_masked_name(param_name);
-    if (get_by_name(ref, out, param_index, allow_secret)) return out;
-    return ref;
+    ++expand_depth_;
+    bool found = get_by_name(ref, out, param_index, allow_secret);
+    --expand_depth_;
+    return found ? out : ref;
   };
   str result = apply_expansion(stored.substr(1), resolve, kMacroOpen, kMacroClose, context, false);
   if (result.starts_with(kCrLfLt, true)) result = result.substr(2);
@@ -174,7 +178,10 @@ str settings::get_int_checked(int id, const str& text, int min, int max, int def
     SET_LOG(LOG_CRITIC, "Warning: setting '%s' invalid, using default\n", name.c_str());
     return str(def, 0);
   }
-  long n = text.trim().to_long();
+  str digits = text.trim();
+  bool negative = digits.starts_with("-", true);
+  // More digits than a long holds: far beyond either bound.
+  long n = digits.length() > 18 ? (negative ? -2147483648L * 4 : 2147483647L * 4) : digits.to_long();
   if (n < min) {
     if (use_default) {
       SET_LOG(LOG_ALERT, "Warning: setting '%s' less than min, using default\n", name.c_str());

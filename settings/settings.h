@@ -237,9 +237,11 @@ class settings {
   void apply_multicast(int index, const str& value);
   void rewrite_status_lists();
   void start_cyclic_store(int hours);
-  void read_settings_element(xml_tree& child, bool one_byte);
+  void load_custom_texts(xml_tree& root);
   bool write_due_file(const char* path, const str& text, const char* done_line);
 
+  static constexpr int kMaxMacroDepth = 8;
+  int expand_depth_ = 0;
   // The password before the last change, until a confirmation arrives.
   str previous_admin_password_;
   int previous_admin_password_default_ = 1;

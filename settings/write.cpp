@@ -185,7 +185,8 @@ void settings::set_array_value(int id, int index, const str& value_in, bool forc
   array_setting& a = arrays_[id];
   str value = normalize_key_names(value_in);
   if (is_ip_array_setting(id)) normalize_ip_value(value);
-  if (id == aid::user_pass && value == kHiddenSecret) return;
+  // The placeholder a listing shows for a secret keeps the secret.
+  if (is_masked_name(a.name) && value == kHiddenSecret) return;
   value = check_array_value(id, index, value);
   setting_value* e = a.element(index);
   if (e == nullptr) {
@@ -259,7 +260,7 @@ void settings::set_array_value_with_perm(int id, int index, const str& value_in,
   str value = value_in;
   if (is_ip_array_setting(id)) normalize_ip_value(value);
   setting_value* e = arrays_[id].element(index);
-  if (id == aid::user_pass && e != nullptr && value == kHiddenSecret) return;
+  if (is_masked_name(arrays_[id].name) && e != nullptr && value == kHiddenSecret) return;
   if (e != nullptr) {
     e->perm = perm;
     e->readable = perm.contains("R", true) ? 1 : 0;

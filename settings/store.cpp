@@ -1,0 +1,99 @@
+// Storing the settings files to flash, coalesced by the store timer.
+
+#include "core/files.h"
+#include "fkeys/replacement_plan.h"
+#include "gui/call_lists.h"
+#include "phone/phone.h"
+#include "settings/settings.h"
+#include "settings/settings_private.h"
+#include "xml/xml_tree.h"
+
+namespace {
+
+constexpr int kStoreDelayMs = 333;
+
+void store_timer_fired(void* self, void*) { static_cast<settings*>(self)->StoreToFlash(); }
+
+}  // namespace
+
+void settings::RequestStoreToFlash(bool immediate) {
+  if (get_bool(sid::disable_storing_changes, -1)) return;
+  if (immediate) {
+    StoreToFlash();
+    return;
+  }
+  store_timer.start("settings/settings", __LINE__, __func__, kStoreDelayMs, store_timer_fired, 0,
+                    this, nullptr);
+}
+
+// Writes one file; a failure is logged and leaves the file due.
+bool settings::write_due_file(const char* path, const str& text, const char* done_line) {
+  if (!write_file(path, text)) {
+    log_printf(LOG_ERROR, LOG_MOD_SETTINGS, "Settings: storing %s failed, kept for the next store\n",
+               path);
+    return false;
+  }
+  if (done_line != nullptr) SET_LOG(LOG_NOTICE, "%s", done_line);
+  return true;
+}
+
+void settings::StoreToFlash() {
+  store_timer.stop();
+  if (get_bool(sid::disable_storing_changes, -1)) return;
+  CallListsUtils::ClearLists();
+
+  bool firmware_changed = false;
+  bool settings_due = !config_stored || !fkeys_stored;
+  if (settings_due) {
+    int count = 0;
+    const scalar_descriptor* table = scalar_descriptors(count);
+    for (int i = 0; i < count; ++i)
+      if (scalars_[table[i].id].changed && scalars_[table[i].id].name == "firmware")
+        firmware_changed = true;
+  }
+  bool extra_due = !get_value(sid::update_host_f).empty() && !get_value(sid::vlan_id).empty();
+  bool all_written = true;
+
+  if (!config_stored) {
+    bool ok = write_due_file("/qeltconfig/config.xml", write_phone_settings_xml(true, true, false),
+                             nullptr);
+    if (ok && firmware_changed)
+      ok = write_due_file("/qeltconfig/firmware.xml", write_firmware_settings_xml(true),
+                          "Settings: Firmware stored\n");
+    if (ok) {
+      config_stored = 1;
+      SET_LOG(LOG_NOTICE, "Settings: Config stored\n");
+    } else {
+      all_written = false;
+    }
+  }
+  if (extra_due) write_due_file("/qeltconfig/extra.xml", write_extra_xml(true), "Settings: Extra stored\n");
+  if (!replacement_plan_stored && the_phone != nullptr) {
+    str text = the_phone->replacement_plan.ToXml().ToString(false);
+    if (write_due_file("/qeltconfig/replacement_plan.xml", text, "Replacement Plan stored\n"))
+      replacement_plan_stored = 1;
+  }
+  if (!fkeys_stored) {
+    if (write_due_file("/qeltconfig/fkeys.xml", write_function_keys_xml(true, true),
+                       "Settings: FKeys stored\n"))
+      fkeys_stored = 1;
+    else
+      all_written = false;
+  }
+  if (tbook_changed) {
+    if (write_due_file("/qeltconfig/tbook.xml", write_tbook_xml(true), "Settings: TBook stored\n"))
+      tbook_changed = 0;
+  }
+  if (!dialplan_stored) {
+    if (write_due_file("/qeltconfig/dialplan.xml", write_dialplan_xml(true),
+                       "Settings: Dialplan stored\n"))
+      dialplan_stored = 1;
+  }
+  // The changed marks go only with a complete store, so the report of
+  // changed settings still lists what did not reach the flash.
+  if (settings_due && all_written) {
+    for (setting_value& r : scalars_) r.changed = 0;
+    for (array_setting& a : arrays_)
+      for (int i = a.first; i < a.end; ++i) a.element(i)->changed = 0;
+  }
+}

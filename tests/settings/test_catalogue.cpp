@@ -1,0 +1,186 @@
+// The catalogue: every id, name and default, the array ranges, lookups by
+// name and the reset groups.
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "settings/language.h"
+#include "settings_fixture.h"
+
+namespace {
+
+std::string source_file(const char* rel) {
+  const char* dir = std::getenv("PHONE_SOURCE_DIR");
+  return std::string(dir ? dir : ".") + "/" + rel;
+}
+
+// "\\" and "\"" inside a C string literal.
+std::string unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) ++i;
+    out += s[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(SettingsTest, EveryScalarRoundTripsIdNameAndDefault) {
+  std::ifstream in(source_file("settings/setting_catalogue.def"));
+  ASSERT_TRUE(in.good());
+  std::regex row(R"re(^SCALAR\((\d+), (\w+), (nullptr|"((?:[^"\\]|\\.)*)"), (\d), (\d), (\d), (\d)\)$)re");
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (!std::regex_match(line, m, row)) continue;
+    ++rows;
+    int id = std::stoi(m[1]);
+    str name(m[2].str().c_str());
+    std::string def = m[3] == "nullptr" ? "" : unescape(m[4]);
+    SCOPED_TRACE(line);
+    EXPECT_EQ(set->find_setting(name), id);
+    EXPECT_EQ(set->find_setting(name.to_upper()), id);
+    EXPECT_TRUE(set->record(id).name.equals(name, true));
+    EXPECT_EQ(std::string(set->get_raw_value(id).c_str()), def);
+    EXPECT_EQ(set->record(id).need_reboot, std::stoi(m[5]));
+    EXPECT_TRUE(set->is_default(id));
+    EXPECT_TRUE(set->is_writable(id));
+  }
+  EXPECT_EQ(rows, 536);
+}
+
+TEST_F(SettingsTest, EveryArrayRoundTripsIdNameRangeAndDefault) {
+  std::ifstream in(source_file("settings/array_catalogue.def"));
+  ASSERT_TRUE(in.good());
+  std::regex row(R"re(^ARRAY\((\d+), (\w+), (\d+), (\d+), (nullptr|"([^"]*)"), .*\)$)re");
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (!std::regex_match(line, m, row)) continue;
+    ++rows;
+    int id = std::stoi(m[1]);
+    str name(m[2].str().c_str());
+    int first = std::stoi(m[3]);
+    int end = std::stoi(m[4]);
+    std::string def = m[5] == "nullptr" ? "" : m[6].str();
+    SCOPED_TRACE(line);
+    EXPECT_EQ(set->find_array_setting(name), id);
+    EXPECT_EQ(set->array_record(id).first, first);
+    EXPECT_EQ(set->array_record(id).end, end);
+    EXPECT_FALSE(set->array_in_range(id, first - 1));
+    EXPECT_FALSE(set->array_in_range(id, end));
+    for (int i = first; i < end; ++i) {
+      EXPECT_EQ(std::string(set->get_array_raw_value(id, i).c_str()), def);
+      str element = name + str(i, 0);
+      EXPECT_TRUE(set->array_record(id).elements[i - first].name.equals(element, true));
+    }
+  }
+  EXPECT_EQ(rows, 139);
+}
+
+TEST_F(SettingsTest, IdsOtherPartsRelyOn) {
+  EXPECT_EQ(sid::webserver_type, 39);
+  EXPECT_EQ(sid::no_setting, 549);
+  EXPECT_EQ(aid::no_array_setting, 141);
+  EXPECT_EQ(aid::user_host, 3);
+  EXPECT_EQ(aid::user_no_auto_logoff, 140);
+  EXPECT_EQ(set->get_value(sid::webserver_type), str("http_https"));
+  EXPECT_EQ(set->get_value(sid::enum_suffix), str("e164.arpa"));
+}
+
+TEST_F(SettingsTest, NameLookups) {
+  struct {
+    const char* name;
+    int scalar;
+    int array;
+  } cases[] = {
+      {"unused_setting", 164, aid::no_array_setting},  // lowest id without a setting
+      {"LANGUAGE", 0, aid::no_array_setting},
+      {"nosuch", sid::no_setting, aid::no_array_setting},
+      {"user_host", sid::no_setting, 3},
+      {"user_host3", sid::no_setting, aid::no_array_setting},
+      {"", sid::no_setting, aid::no_array_setting},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(set->find_setting(c.name), c.scalar);
+    EXPECT_EQ(set->find_array_setting(c.name), c.array);
+  }
+}
+
+TEST_F(SettingsTest, ArraysWithoutDescriptorAreEmpty) {
+  for (int id : {122, 123}) {
+    EXPECT_EQ(set->array_record(id).first, set->array_record(id).end);
+    EXPECT_TRUE(set->get_array_value(id, 0).empty());
+    set->set_array_value(id, 0, "x", true);
+    EXPECT_TRUE(logged("index must be >= 0 and < 0"));
+  }
+}
+
+TEST_F(SettingsTest, ResetGroupsMatchExactSubstrings) {
+  set->set_value(sid::ip_adr, "10.0.0.1");
+  set->set_value(sid::phone_name, "desk");
+  set->set_value(sid::language, "German");
+  set->set_value(sid::sip_retry_t1, "700");
+  set->set_array_value(aid::fkey, 5, "speed 12");
+  set->set_array_value(aid::user_name, 2, "alice");
+
+  set->reset_to_defaults("Main");  // case matters: nothing
+  EXPECT_EQ(set->get_value(sid::language), str("German"));
+
+  set->reset_to_defaults("net");
+  EXPECT_TRUE(set->get_value(sid::ip_adr).empty());
+  EXPECT_TRUE(set->get_value(sid::phone_name).empty());
+  EXPECT_EQ(set->get_value(sid::language), str("German"));
+  EXPECT_FALSE(set->is_default(sid::language));
+
+  set->reset_to_defaults("mainstack");
+  EXPECT_TRUE(set->get_value(sid::language).empty());
+  EXPECT_EQ(set->get_value(sid::sip_retry_t1), str("500"));
+
+  set->reset_to_defaults("fkey");
+  EXPECT_EQ(set->get_array_value(aid::fkey, 5), str("line"));
+  EXPECT_EQ(set->get_array_value(aid::fkey_context, 5), str("active"));
+  EXPECT_EQ(set->get_array_value(aid::user_name, 2), str("alice"));
+
+  set->reset_to_defaults("user");
+  EXPECT_TRUE(set->get_array_value(aid::user_name, 2).empty());
+}
+
+TEST(LanguageKeys, EveryKeyRoundTrips) {
+  std::ifstream in(source_file("settings/language_keys.def"));
+  ASSERT_TRUE(in.good());
+  std::regex row(R"(^(GUI|WEB)_KEY\((\d+), (\w+)\)$)");
+  std::string line;
+  int gui = 0, web = 0;
+  log_set_stderr(false);
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (!std::regex_match(line, m, row)) continue;
+    int id = std::stoi(m[2]);
+    str key(m[3].str().c_str());
+    SCOPED_TRACE(line);
+    if (m[1] == "GUI") {
+      ++gui;
+      EXPECT_EQ(get_lang_id(key), id);
+      EXPECT_EQ(get_lang_id(str("LANG_") + key), id);
+      EXPECT_STREQ(lang_key_of(id), key.c_str());
+    } else {
+      ++web;
+      EXPECT_EQ(get_wlang_id(key), id);
+      EXPECT_EQ(get_wlang_id(str("wlang_") + key), id);
+      EXPECT_STREQ(wlang_key_of(id), key.c_str());
+    }
+  }
+  EXPECT_EQ(gui, 1273);
+  EXPECT_EQ(web, 1245);  // web ids 649, 650 and 1224 carry no key
+  EXPECT_EQ(lang_yes, 90);
+  EXPECT_EQ(lang_on, 92);
+  EXPECT_EQ(wlang_iso_code, 0);
+  log_set_stderr(true);
+}
