@@ -295,7 +295,8 @@ void WebUri::Merge(const WebUri& o) {
 }
 
 bool WebUri::operator==(const WebUri& o) const {
-  return scheme_ == o.scheme_ && user_ == o.user_ && password_ == o.password_ && host_ == o.host_ &&
+  // The password compares exactly.
+  return scheme_ == o.scheme_ && user_ == o.user_ && password_.equals(o.password_, true) && host_ == o.host_ &&
          port_ == o.port_ && path_ == o.path_ && base_name_ == o.base_name_ &&
          extension_ == o.extension_ && has_dot_ == o.has_dot_ && query_ == o.query_ &&
          fragment_ == o.fragment_;

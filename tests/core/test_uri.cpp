@@ -151,6 +151,7 @@ TEST(WebUri, SchemesLocalAndMerge) {
   WebUri a("http://h/x", true, true), b("HTTP://H/X", true, true), c("http://h/y", true, true);
   EXPECT_TRUE(a == b);
   EXPECT_TRUE(a != c);
+  EXPECT_TRUE(WebUri("http://u:pw@h/", true, true) != WebUri("http://u:PW@h/", true, true));
   WebUri copy(a);
   copy.SetFragment("f");
   EXPECT_TRUE(copy != a);
