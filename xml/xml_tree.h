@@ -216,6 +216,9 @@ class xml_tree {
   static str CutOffFirstSegmentStart(str& text, bool& closed, bool& is_text, list<str>& errors);
   static bool StripLeadingClosureIfPresent(str& text, list<str>& errors);
 
+ protected:
+  list<name_value>& MutableAttributes() { return attributes; }
+
  private:
   // Shared by one parse: set when the depth bound cut the document off.
   struct parse_state {
