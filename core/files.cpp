@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 
 #include "core/clock.h"
@@ -273,6 +274,41 @@ uint64_t free_memory_bytes() {
 str free_memory_kb_text() {
   unsigned long kb = static_cast<unsigned long>(free_memory_bytes() / 1024);
   return str(kb, 0);
+}
+
+namespace {
+
+// The value in KB of a "Name:   123 kB" line of a /proc text; 0 when absent.
+long proc_kb_field(const str& text, const char* name) {
+  return str::header_value(text, str(name)).to_long();
+}
+
+// VmSize of the first process whose command name is `comm`.
+long process_vmsize_kb(const char* comm) {
+  DIR* d = opendir("/proc");
+  if (d == nullptr) return 0;
+  long kb = 0;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+    std::string base = std::string("/proc/") + e->d_name;
+    str name = file_read(str((base + "/comm").c_str())).trim();
+    if (!name.equals(comm, static_cast<int>(strlen(comm)), true)) continue;
+    kb = proc_kb_field(file_read(str((base + "/status").c_str())), "VmSize");
+    break;
+  }
+  closedir(d);
+  return kb;
+}
+
+}  // namespace
+
+str memory_info_text() {
+  str info = file_read(str("/proc/meminfo"));
+  long total = proc_kb_field(info, "MemTotal");
+  long free_kb = proc_kb_field(info, "MemFree");
+  long cached = proc_kb_field(info, "Cached");
+  return str::format("used: %ld free: %ld cached: %ld lid: %ld pha: %ld", total - free_kb, free_kb,
+                     cached, process_vmsize_kb("lid"), process_vmsize_kb("phoneapp"));
 }
 
 str duration_text(int64_t seconds) {

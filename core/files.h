@@ -43,6 +43,10 @@ bool list_directory(const str& dir, const str& prefix, list<str>& names);
 // as decimal text.
 uint64_t free_memory_bytes();
 str free_memory_kb_text();
+// "used: %d free: %d cached: %d lid: %d pha: %d": RAM in use, free and
+// cached (KB, /proc/meminfo) and the VmSize (KB) of the lid and phoneapp
+// processes (0 when not running).
+str memory_info_text();
 
 // "<d> days, <h> hours, <m> minutes" of a number of seconds.
 str duration_text(int64_t seconds);

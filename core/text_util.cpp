@@ -246,3 +246,14 @@ const str& audio_source_name(int source) {
   if (source < 0 || source >= static_cast<int>(sizeof kNames / sizeof kNames[0])) return StrConst::kEmpty;
   return kNames[source];
 }
+
+str preset_dial_plan(const str& country_code, const str& area_code, const str& host) {
+  str cc = country_code.trim(StrConst::kWhiteSpace).trim_char('+');
+  str ac = area_code.trim(StrConst::kWhiteSpace);
+  if (ac.matches_at(str("0"), 0, true)) ac = ac.substr(1);  // national prefix
+  str rules;
+  rules += str::format("|^00([1-9][0-9]*)$|+\\1@%s|d ", host);
+  rules += str::format("|^0([1-9][0-9]*)$|+%s\\1@%s|d ", cc, host);
+  rules += str::format("|^([1-9][0-9]*)$|+%s%s\\1@%s|d ", cc, ac, host);
+  return rules;
+}

@@ -77,6 +77,12 @@ bool is_dial_number(const str& text);
 // is not digits with an optional leading '+'.
 str enum_domain_of_number(const str& number, const str& suffix);
 
+// The preset ENUM dial-plan rules of a country code, an area code and a
+// host: each rule "|expression|replacement|flags" followed by a blank.
+// They turn international ("00..."), national ("0...") and local numbers
+// into "+<E.164>@host"; the flag 'd' makes a match the number dialled.
+str preset_dial_plan(const str& country_code, const str& area_code, const str& host);
+
 // --- constant names ---------------------------------------------------------
 
 // "NONE", "HANDSET SPEAKER", "HEADSET SPEAKER", "HANDSET", "HEADSET",

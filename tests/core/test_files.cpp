@@ -249,3 +249,10 @@ TEST(SystemFigures, MemoryAndUptimeTexts) {
   EXPECT_EQ(phone_uptime_text().view(), "1 days, 2 hours, 3 minutes");
   clock_set_manual(false);
 }
+
+TEST(MemoryInfo, TextHasEveryField) {
+  str text = memory_info_text();
+  EXPECT_TRUE(text.matches_at(str("used: "), 0, true)) << text.c_str();
+  for (const char* f : {" free: ", " cached: ", " lid: ", " pha: "})
+    EXPECT_GE(text.find(str(f), true), 0) << f;
+}

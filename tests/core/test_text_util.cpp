@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/records.h"
+#include "core/regex.h"
 #include "core/text_util.h"
 #include "core/var_set.h"
 
@@ -245,3 +246,22 @@ TEST(Records, CallbackObjectCopiesFunctionAndParameters) {
 }
 
 }  // namespace
+
+TEST(PresetDialPlan, RulesTurnNumbersIntoE164) {
+  str rules = preset_dial_plan(str("49"), str("030"), str("sip.example.com"));
+  list<str> words = rules.tokenize(str(" "), str(), true);
+  ASSERT_EQ(words.count(), 3);
+  struct Case { const char* dialled; const char* expected; } cases[] = {
+      {"0044207123", "+44207123@sip.example.com"},
+      {"0891234", "+49891234@sip.example.com"},
+      {"123456", "+4930123456@sip.example.com"},
+  };
+  for (const Case& c : cases) {
+    str got;
+    for (const str& rule : words) {
+      got = regex_substitute(str(c.dialled), rule, str("d.example"));
+      if (!got.empty()) break;
+    }
+    EXPECT_STREQ(got.c_str(), c.expected) << c.dialled;
+  }
+}
