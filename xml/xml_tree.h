@@ -154,6 +154,7 @@ class xml_tree {
   // A copy before a valid position (no fragment handling); else AddChild.
   // The position is set to the new node.
   void InsertChild(const xml_tree& child, child_iterator& position);
+  void InsertChild(child_iterator& position, const xml_tree& child) { InsertChild(child, position); }
   // Moves every child of `other` before the position (at the end for the
   // end iterator); returns the first moved node or end.
   child_iterator InsertChildren(xml_tree& other, child_iterator position);
@@ -249,12 +250,16 @@ class xml_tree {
 // (text, true, one_byte, false).
 str xml_escape(const str& text, bool attribute_mode = false, bool one_byte = false,
                bool keep_quotes = false);
+// The same into an output: & < > " ' as entities (text mode, quotes
+// escaped).
+void xml_escape(str& out, const str& text);
 // Decodes &apos; &quot; &amp; &lt; &gt; &aquot; (any case) and numeric
 // references (to UTF-8, or with one_byte to the low byte). A reference to
 // NUL, a surrogate or a code point above 0x10FFFF is left as it stands.
 str xml_unescape(const str& text, bool one_byte = false);
 // A double quote, the value escaped in attribute mode, a double quote.
 str xml_quote_attribute(const str& value, bool one_byte = false);
+void xml_quote_attribute(str& out, const str& value);
 // The decoded content of a stored attribute value; an unquoted value comes
 // back unchanged.
 str xml_unquote_attribute(const str& value, bool one_byte = false);

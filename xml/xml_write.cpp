@@ -190,6 +190,8 @@ str xml_escape(const str& text, bool attribute_mode, bool one_byte, bool keep_qu
   return out;
 }
 
+void xml_escape(str& out, const str& text) { out = xml_escape(text, false, false, false); }
+
 str xml_unescape(const str& text, bool one_byte) {
   const char* d = text.data();
   int n = text.length();
@@ -239,6 +241,8 @@ str xml_quote_attribute(const str& value, bool one_byte) {
   out.append('"');
   return out;
 }
+
+void xml_quote_attribute(str& out, const str& value) { out = xml_quote_attribute(value, false); }
 
 str xml_unquote_attribute(const str& value, bool one_byte) {
   if (value.empty()) return str();

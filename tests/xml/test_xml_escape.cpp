@@ -102,6 +102,11 @@ TEST(XmlAttributeQuoting, QuoteAndUnquote) {
   EXPECT_EQ(xml_unquote_attribute(str("'v'")).view(), "v");
   EXPECT_EQ(xml_unquote_attribute(str("&amp;")).view(), "&amp;");  // unquoted: unchanged
   EXPECT_EQ(xml_unquote_attribute(str()).view(), "");
+  str out;
+  xml_escape(out, str("<a href=\"x\">'&'</a>"));
+  EXPECT_EQ(out.view(), "&lt;a href=&quot;x&quot;&gt;&apos;&amp;&apos;&lt;/a&gt;");
+  xml_quote_attribute(out, str("sip:a@b;tag=1&x"));
+  EXPECT_EQ(out.view(), "\"sip:a@b;tag=1&amp;x\"");
 }
 
 }  // namespace
