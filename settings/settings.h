@@ -124,6 +124,7 @@ class settings {
   void ApplyInitially();
   void apply_status_message_filters();
   static void send_pending_forward(void* self, void* unused);
+  void flush_pending_forwarding() { send_pending_forward(this, nullptr); }
 
   // --- groups, names and listings -------------------------------------------
   void reset_to_defaults(const str& groups);
@@ -136,6 +137,7 @@ class settings {
   str dump_html();
   str dump_xml(bool as_xml, bool html, bool short_form);
   void set_dial_plan_part(const str& field, const str& value);
+  void describe_enum(const str& field, const str& value) { set_dial_plan_part(field, value); }
   void set_system_time(unsigned long seconds_since_1900);
 
   // --- settings documents ---------------------------------------------------

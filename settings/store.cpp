@@ -2,7 +2,7 @@
 
 #include "core/files.h"
 #include "fkeys/replacement_plan.h"
-#include "gui/call_lists.h"
+#include "utils/call_lists_utils.h"
 #include "phone/phone.h"
 #include "settings/settings.h"
 #include "settings/settings_private.h"
