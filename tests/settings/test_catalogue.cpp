@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <vector>
 #include <string>
 
 #include "settings/language.h"
@@ -16,12 +16,27 @@ std::string source_file(const char* rel) {
   return std::string(dir ? dir : ".") + "/" + rel;
 }
 
-// "\\" and "\"" inside a C string literal.
-std::string unescape(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size()) ++i;
-    out += s[i];
+// The arguments of a catalogue line "KIND(a, b, "text", ...)": plain
+// arguments as they stand, a quoted one unquoted and unescaped, nullptr as
+// the empty text. Empty when the line is not of that kind.
+std::vector<std::string> arguments(const std::string& line, const std::string& kind) {
+  std::vector<std::string> out;
+  if (line.rfind(kind + "(", 0) != 0 || line.back() != ')') return out;
+  size_t i = kind.size() + 1, end = line.size() - 1;
+  while (i < end) {
+    std::string arg;
+    if (line[i] == '"') {
+      for (++i; i < end && line[i] != '"'; ++i) {
+        if (line[i] == '\\') ++i;
+        arg += line[i];
+      }
+      ++i;
+    } else {
+      while (i < end && line[i] != ',') arg += line[i++];
+      if (arg == "nullptr") arg.clear();
+    }
+    out.push_back(arg);
+    while (i < end && (line[i] == ',' || line[i] == ' ')) ++i;
   }
   return out;
 }
@@ -31,22 +46,21 @@ std::string unescape(const std::string& s) {
 TEST_F(SettingsTest, EveryScalarRoundTripsIdNameAndDefault) {
   std::ifstream in(source_file("settings/setting_catalogue.def"));
   ASSERT_TRUE(in.good());
-  std::regex row(R"re(^SCALAR\((\d+), (\w+), (nullptr|"((?:[^"\\]|\\.)*)"), (\d), (\d), (\d), (\d)\)$)re");
   std::string line;
   int rows = 0;
   while (std::getline(in, line)) {
-    std::smatch m;
-    if (!std::regex_match(line, m, row)) continue;
+    std::vector<std::string> m = arguments(line, "SCALAR");
+    if (m.size() != 7) continue;
     ++rows;
-    int id = std::stoi(m[1]);
-    str name(m[2].str().c_str());
-    std::string def = m[3] == "nullptr" ? "" : unescape(m[4]);
+    int id = std::stoi(m[0]);
+    str name(m[1].c_str());
+    const std::string& def = m[2];
     SCOPED_TRACE(line);
     EXPECT_EQ(set->find_setting(name), id);
     EXPECT_EQ(set->find_setting(name.to_upper()), id);
     EXPECT_TRUE(set->record(id).name.equals(name, true));
     EXPECT_EQ(std::string(set->get_raw_value(id).c_str()), def);
-    EXPECT_EQ(set->record(id).need_reboot, std::stoi(m[5]));
+    EXPECT_EQ(set->record(id).need_reboot, std::stoi(m[3]));
     EXPECT_TRUE(set->is_default(id));
     EXPECT_TRUE(set->is_writable(id));
   }
@@ -56,18 +70,17 @@ TEST_F(SettingsTest, EveryScalarRoundTripsIdNameAndDefault) {
 TEST_F(SettingsTest, EveryArrayRoundTripsIdNameRangeAndDefault) {
   std::ifstream in(source_file("settings/array_catalogue.def"));
   ASSERT_TRUE(in.good());
-  std::regex row(R"re(^ARRAY\((\d+), (\w+), (\d+), (\d+), (nullptr|"([^"]*)"), .*\)$)re");
   std::string line;
   int rows = 0;
   while (std::getline(in, line)) {
-    std::smatch m;
-    if (!std::regex_match(line, m, row)) continue;
+    std::vector<std::string> m = arguments(line, "ARRAY");
+    if (m.size() != 10) continue;
     ++rows;
-    int id = std::stoi(m[1]);
-    str name(m[2].str().c_str());
-    int first = std::stoi(m[3]);
-    int end = std::stoi(m[4]);
-    std::string def = m[5] == "nullptr" ? "" : m[6].str();
+    int id = std::stoi(m[0]);
+    str name(m[1].c_str());
+    int first = std::stoi(m[2]);
+    int end = std::stoi(m[3]);
+    const std::string& def = m[4];
     SCOPED_TRACE(line);
     EXPECT_EQ(set->find_array_setting(name), id);
     EXPECT_EQ(set->array_record(id).first, first);
@@ -155,17 +168,18 @@ TEST_F(SettingsTest, ResetGroupsMatchExactSubstrings) {
 TEST(LanguageKeys, EveryKeyRoundTrips) {
   std::ifstream in(source_file("settings/language_keys.def"));
   ASSERT_TRUE(in.good());
-  std::regex row(R"(^(GUI|WEB)_KEY\((\d+), (\w+)\)$)");
   std::string line;
   int gui = 0, web = 0;
   log_set_stderr(false);
   while (std::getline(in, line)) {
-    std::smatch m;
-    if (!std::regex_match(line, m, row)) continue;
-    int id = std::stoi(m[2]);
-    str key(m[3].str().c_str());
+    std::vector<std::string> g = arguments(line, "GUI_KEY");
+    std::vector<std::string> w = arguments(line, "WEB_KEY");
+    const std::vector<std::string>& m = g.empty() ? w : g;
+    if (m.size() != 2) continue;
+    int id = std::stoi(m[0]);
+    str key(m[1].c_str());
     SCOPED_TRACE(line);
-    if (m[1] == "GUI") {
+    if (!g.empty()) {
       ++gui;
       EXPECT_EQ(get_lang_id(key), id);
       EXPECT_EQ(get_lang_id(str("LANG_") + key), id);

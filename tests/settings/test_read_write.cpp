@@ -27,7 +27,9 @@ TEST_F(SettingsTest, RangeChecks) {
     set->set_value(c.id, "7");  // something else first
     set->set_value(c.id, c.written);
     EXPECT_EQ(set->get_raw_value(c.id), str(c.stored));
-    if (c.warning) EXPECT_TRUE(logged(c.warning));
+    if (c.warning) {
+      EXPECT_TRUE(logged(c.warning));
+    }
   }
 }
 
@@ -352,7 +354,7 @@ TEST_F(SettingsTest, SpecialNames) {
     const char* in;
     const char* id;
     const char* qos;
-  } vlans[] = {{"12 5", "12", "5"}, {"12", "", ""}, {"x 5", "", ""}, {" 7  3 ", "7", "3"}};
+  } vlans[] = {{"12 5", "12", "5"}, {"12", "", ""}, {"x 5", "", ""}, {"7  3 ", "7", "3"}, {" 7 3", "", ""}};
   for (const auto& c : vlans) {
     set->set_vlan_pair(c.in);
     EXPECT_EQ(set->get_value(sid::vlan_id), str(c.id)) << c.in;

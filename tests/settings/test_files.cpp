@@ -1,0 +1,333 @@
+// Settings documents: reading with permissions and the index forms,
+// writing documents that parse, storing to flash and the old flat file.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "Common/eventloop/timer.h"
+#include "core/clock.h"
+#include "core/files.h"
+#include "platform/platform.h"
+#include "settings/old_settings.h"
+#include "settings_fixture.h"
+
+namespace {
+
+// A scratch PHONE_ROOT with /qeltconfig and /tmp.
+class FlashTest : public SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    char tmpl[] = "/tmp/settings_test_XXXXXX";
+    root_ = mkdtemp(tmpl);
+    setenv("PHONE_ROOT", root_.c_str(), 1);
+    platform::reload_root();
+    mkdir((root_ + "/qeltconfig").c_str(), 0700);
+    mkdir((root_ + "/tmp").c_str(), 0700);
+    clock_set_manual(true);
+  }
+  void TearDown() override {
+    set->store_timer.stop();
+    clock_set_manual(false);
+    std::system(("rm -rf " + root_).c_str());
+    unsetenv("PHONE_ROOT");
+    platform::reload_root();
+    SettingsTest::TearDown();
+  }
+  std::string path(const char* rel) const { return root_ + rel; }
+  bool exists(const char* rel) const { return access(path(rel).c_str(), F_OK) == 0; }
+  // Runs xmllint over a text; true when it parses.
+  bool well_formed(const str& text) const {
+    std::string file = root_ + "/lint.xml";
+    std::ofstream(file) << text.c_str();
+    return std::system(("xmllint --noout " + file + " 2>/dev/null").c_str()) == 0;
+  }
+
+  std::string root_;
+};
+
+const char* kPhoneSettings =
+    "<?xml version=\"1.0\"?>\r\n<phone-settings e=\"2\">\r\n"
+    "<phone_name perm=\"&amp;\">desk</phone_name>\r\n"
+    "<user_host idx=\"2\" perm=\"RW\">example</user_host>\r\n"
+    "<user_host idx=\"0\" perm=\"RW\">ignored</user_host>\r\n"
+    "<user_name j=\"3\" value=\"fromj\"/>\r\n"
+    "<user_realname2 i=\"1\" j=\"1\" value=\"fromij\"/>\r\n"
+    "<other_name i=\"1\" j=\"2\" value=\"refused\"/>\r\n"
+    "<dns_domain i=\"21\" value=\"from-i\"/>\r\n"
+    "<ntp_server value=\"attr\">text wins</ntp_server>\r\n"
+    "<http_user value=\"only-attr\"/>\r\n"
+    "<mac>00:11:22:33:44:55</mac>\r\n"
+    "<firmware>http://x/fw</firmware>\r\n"
+    "<sip_port>5070</sip_port>\r\n"
+    "<nosuch>1</nosuch>\r\n"
+    "</phone-settings>\r\n";
+
+}  // namespace
+
+TEST_F(FlashTest, PhoneSettingsFormsAndPermissions) {
+  EXPECT_EQ(set->read_xml_text(kPhoneSettings, 0), 1);
+  EXPECT_EQ(set->get_value(sid::phone_name), str("desk"));
+  EXPECT_EQ(set->record(sid::phone_name).perm, str("R"));
+  EXPECT_FALSE(set->is_writable(sid::phone_name));
+  EXPECT_EQ(set->get_array_value(aid::user_host, 2), str("example"));
+  EXPECT_TRUE(set->get_array_value(aid::user_host, 1).empty());
+  EXPECT_EQ(set->get_array_value(aid::user_name, 3), str("fromj"));
+  EXPECT_EQ(set->get_array_value(aid::user_realname, 2), str("fromij"));
+  EXPECT_TRUE(set->get_array_value(aid::user_realname, 3).empty());
+  EXPECT_TRUE(logged("failed because the names do not match"));
+  EXPECT_EQ(set->get_value(sid::dns_domain), str("from-i"));
+  EXPECT_EQ(set->get_value(sid::ntp_server), str("text wins"));
+  EXPECT_EQ(set->get_value(sid::http_user), str("only-attr"));
+  EXPECT_TRUE(set->get_value(sid::mac).empty());
+  EXPECT_TRUE(set->get_value(sid::firmware).empty());
+  EXPECT_TRUE(set->get_value(sid::sip_port).empty());
+  EXPECT_EQ(set->config_stored, 0);
+}
+
+TEST_F(FlashTest, DocumentKinds) {
+  EXPECT_EQ(set->read_xml_text("", 0), 0);
+  EXPECT_EQ(set->read_xml_text("plain text", 0), 0);
+  EXPECT_EQ(set->read_xml_text("<unknown-root/>", 0), 0);
+  EXPECT_TRUE(logged("found no XML header; probably old style format"));
+  EXPECT_EQ(set->read_xml_text("<Phone-Settings><dhcp>off</dhcp></Phone-Settings>", 0), 1);
+  EXPECT_EQ(set->get_value(sid::dhcp), str("off"));
+  EXPECT_EQ(set->read_xml_text("<x:phone-settings><dhcp>on</dhcp></x:phone-settings>", 0), 0);
+  EXPECT_EQ(set->read_xml_text("<settings><phone-settings><dhcp>on</dhcp></phone-settings>"
+                               "<functionKeys><fkey idx=\"5\" context=\"2\" label=\"L\">speed 5</fkey>"
+                               "<fkey idx=\"138\">x</fkey></functionKeys></settings>", 0), 1);
+  EXPECT_EQ(set->get_value(sid::dhcp), str("on"));
+  EXPECT_EQ(set->get_array_value(aid::fkey, 5), str("speed 5"));
+  EXPECT_EQ(set->get_array_value(aid::fkey_context, 5), str("2"));
+  EXPECT_EQ(set->get_array_value(aid::fkey_label, 5), str("L"));
+  EXPECT_EQ(set->fkeys_stored, 0);
+}
+
+TEST_F(FlashTest, PermMarkersAndChangeMarks) {
+  struct {
+    const char* perm;
+    const char* stored;
+    bool readable;
+    bool writable;
+  } cases[] = {{"&", "R", true, false}, {"", "", true, true},   {"-", "-", false, false},
+               {"#", "-", false, false}, {"$", "RW", true, true}, {"!", "RW", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.perm);
+    set->reset_to_defaults(str());
+    str doc = str::format("<phone-settings><phone_name perm=\"%S\">n</phone_name></phone-settings>", c.perm);
+    set->read_xml_text(doc, 0);
+    EXPECT_EQ(set->record(sid::phone_name).perm, str(c.stored));
+    EXPECT_EQ(set->record(sid::phone_name).readable != 0, c.readable);
+    EXPECT_EQ(set->record(sid::phone_name).writable != 0, c.writable);
+  }
+  // "!" refuses to overwrite a value the user changed.
+  set->set_value(sid::phone_name, "user", true);
+  set->read_xml_text("<phone-settings><phone_name perm=\"!\">admin</phone_name></phone-settings>", 0);
+  EXPECT_EQ(set->get_value(sid::phone_name), str("user"));
+  EXPECT_TRUE(logged("to overwrite user changes is not permitted by admin"));
+
+  // A marked value equal to the default clears the default mark.
+  set->reset_to_defaults(str());
+  set->config_stored = 1;
+  set->read_xml_text("<phone-settings><dhcp>on</dhcp></phone-settings>", 0);
+  EXPECT_TRUE(set->is_default(sid::dhcp));
+  EXPECT_EQ(set->config_stored, 1);
+  set->read_xml_text("<phone-settings><dhcp c=\"1\">on</dhcp></phone-settings>", 0);
+  EXPECT_FALSE(set->is_default(sid::dhcp));
+  EXPECT_EQ(set->config_stored, 0);
+
+  // Own files never mark anything for storing.
+  set->reset_to_defaults(str());
+  set->config_stored = 1;
+  set->read_xml_text("<phone-settings><dhcp c=\"1\">off</dhcp></phone-settings>", 1);
+  EXPECT_EQ(set->config_stored, 1);
+  EXPECT_EQ(set->get_value(sid::dhcp), str("off"));
+}
+
+TEST_F(FlashTest, FileValuesOfSecretsAndServerType) {
+  set->set_value(sid::http_pass, "abc");
+  set->read_xml_text("<phone-settings><http_pass>ABC</http_pass></phone-settings>", 0);
+  EXPECT_TRUE(set->get_raw_value(sid::http_pass).equals("ABC", 3, true));  // case change is a change
+  set->read_xml_text("<phone-settings><http_pass>********</http_pass></phone-settings>", 0);
+  EXPECT_TRUE(set->get_raw_value(sid::http_pass).equals("ABC", 3, true));
+  set->read_xml_text("<phone-settings><user_server_type idx=\"1\">OCS</user_server_type></phone-settings>", 0);
+  EXPECT_TRUE(set->get_array_value(aid::user_server_type, 1).empty());
+}
+
+TEST_F(FlashTest, EncodingAttribute) {
+  set->read_xml_text("<phone-settings e=\"1\"><phone_name>&#233;</phone_name></phone-settings>", 0);
+  EXPECT_EQ(set->get_value(sid::phone_name), str("\xE9"));
+  set->read_xml_text("<phone-settings e=\"2\"><phone_name>&#233;</phone_name></phone-settings>", 0);
+  EXPECT_EQ(set->get_value(sid::phone_name), str("\xC3\xA9"));
+}
+
+TEST_F(FlashTest, WritersProduceDocumentsThatParse) {
+  set->set_value(sid::phone_name, "a<b>&\"c\" \xC3\xA9");
+  set->set_value(sid::http_pass, "pw");
+  set->set_value(sid::dkey_redial, "<key><action/></key>");
+  set->set_array_value(aid::user_name, 3, "x&y");
+  set->set_array_value(aid::fkey, 4, "<fk a=\"1\">t</fk>");
+  set->set_array_value(aid::fkey_label, 4, "lab\"el");
+  set->set_value(sid::vlan_id, "10");
+  set->set_value(sid::vlan_qos, "9");
+  str config = set->write_phone_settings_xml(true, true, false);
+  str dump = set->write_phone_settings_xml(false, true, true);
+  str fkeys = set->write_function_keys_xml(true, true);
+  str firmware = set->write_firmware_settings_xml(true);
+  str extra = set->write_extra_xml(true);
+  for (const str* doc : {&config, &fkeys, &firmware, &extra}) EXPECT_TRUE(well_formed(*doc)) << doc->c_str();
+  EXPECT_TRUE(well_formed(set->dump_xml(true, false, false)));
+  EXPECT_TRUE(config.contains("<http_pass perm=\"\" c=\"1\">pw</http_pass>", true));
+  EXPECT_TRUE(dump.contains("<http_pass perm=\"\">********</http_pass>", true));
+  EXPECT_FALSE(dump.contains("c=\"1\"", true));
+  EXPECT_TRUE(config.contains("<dkey_redial perm=\"\" c=\"1\">\n", true));
+  EXPECT_TRUE(fkeys.contains("<fkey idx=\"4\" context=\"active\" label=\"lab&quot;el\" perm=\"\" c=\"1\" cl=\"1\">\n", true));
+  EXPECT_TRUE(extra.contains("<vlan perm=\"\">10 5</vlan>", true));
+  // Read back, the documents give the same values.
+  settings again;
+  again.reset_to_defaults(str());
+  again.read_xml_text(config, 1);
+  again.read_xml_text(fkeys, 1);
+  EXPECT_EQ(again.get_value(sid::phone_name), set->get_value(sid::phone_name));
+  EXPECT_EQ(again.get_array_value(aid::user_name, 3), str("x&y"));
+  EXPECT_EQ(again.get_array_value(aid::fkey_label, 4), str("lab\"el"));
+  EXPECT_EQ(again.get_value(sid::http_pass), str("pw"));
+}
+
+TEST_F(FlashTest, DefaultsAreLeftOutUnlessTheirPermMatters) {
+  str empty = set->write_phone_settings_xml(true, true, false);
+  EXPECT_EQ(empty, str("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<phone-settings e=\"2\">\r\n"
+                       "</phone-settings>\r\n"));
+  set->read_xml_text("<phone-settings><dhcp perm=\"R\">on</dhcp></phone-settings>", 1);
+  EXPECT_TRUE(set->write_phone_settings_xml(true, true, false).contains("<dhcp perm=\"R\">on</dhcp>", true));
+  EXPECT_FALSE(set->write_phone_settings_xml(false, true, true).contains("<dhcp", true));
+  for (const char* vlan : {"0", "4095", "x"}) {
+    set->set_value(sid::vlan_id, vlan);
+    EXPECT_TRUE(set->write_extra_xml(true).empty()) << vlan;
+  }
+}
+
+TEST_F(FlashTest, StoreCoalescesOnTheTimer) {
+  set->set_value(sid::phone_name, "one");
+  set->RequestStoreToFlash();
+  clock_advance_ms(100);
+  timeout::runDue();
+  set->RequestStoreToFlash();
+  clock_advance_ms(100);
+  timeout::runDue();
+  set->RequestStoreToFlash();
+  clock_advance_ms(332);
+  timeout::runDue();
+  EXPECT_FALSE(exists("/qeltconfig/config.xml"));
+  clock_advance_ms(1);
+  timeout::runDue();
+  ASSERT_TRUE(exists("/qeltconfig/config.xml"));
+  EXPECT_FALSE(exists("/qeltconfig/fkeys.xml"));
+  EXPECT_FALSE(exists("/qeltconfig/firmware.xml"));
+  EXPECT_EQ(set->config_stored, 1);
+  EXPECT_EQ(set->record(sid::phone_name).changed, 0);
+  EXPECT_TRUE(file_read("/qeltconfig/config.xml").contains("<phone_name perm=\"\" c=\"1\">one</phone_name>", true));
+  struct stat st;
+  ASSERT_EQ(stat(path("/qeltconfig/config.xml").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(logged("Settings: Config stored"));
+
+  // An immediate request stores at once and cancels the timer.
+  set->set_array_value(aid::fkey, 1, "speed 9");
+  set->RequestStoreToFlash();
+  set->RequestStoreToFlash(true);
+  EXPECT_FALSE(set->store_timer.armed());
+  EXPECT_TRUE(exists("/qeltconfig/fkeys.xml"));
+
+  // With storing switched off nothing is written, not even by an armed timer.
+  set->set_value(sid::phone_name, "two");
+  set->RequestStoreToFlash();
+  set->set_value(sid::disable_storing_changes, "on");
+  clock_advance_ms(400);
+  timeout::runDue();
+  EXPECT_FALSE(file_read("/qeltconfig/config.xml").contains(">two<", true));
+  EXPECT_EQ(set->config_stored, 0);
+}
+
+TEST_F(FlashTest, FailedStoreKeepsTheChangePending) {
+  std::system(("rm -rf " + path("/qeltconfig") + " && touch " + path("/qeltconfig")).c_str());
+  set->set_value(sid::phone_name, "lost?");
+  log_clear();
+  set->StoreToFlash();
+  EXPECT_EQ(set->config_stored, 0);
+  EXPECT_EQ(set->record(sid::phone_name).changed, 1);
+  EXPECT_FALSE(logged("Settings: Config stored"));
+  EXPECT_TRUE(logged("storing /qeltconfig/config.xml failed"));
+  // Once the flash is back, the next store writes it.
+  std::system(("rm -f " + path("/qeltconfig") + " && mkdir " + path("/qeltconfig")).c_str());
+  set->StoreToFlash();
+  EXPECT_EQ(set->config_stored, 1);
+  EXPECT_TRUE(file_read("/qeltconfig/config.xml").contains("lost?", true));
+}
+
+TEST_F(FlashTest, FirmwareAndExtraFiles) {
+  set->set_value(sid::firmware, "http://h/fw.bin");
+  set->StoreToFlash();
+  EXPECT_TRUE(exists("/qeltconfig/firmware.xml"));
+  EXPECT_TRUE(file_read("/qeltconfig/firmware.xml").contains("<firmware perm=\"\">http://h/fw.bin</firmware>", true));
+  set->set_value(sid::update_host_f, "h");
+  set->set_value(sid::vlan_id, "12");
+  set->StoreToFlash();
+  EXPECT_TRUE(file_read("/qeltconfig/extra.xml").contains("<vlan_id perm=\"\">12</vlan_id>", true));
+}
+
+TEST_F(FlashTest, FactoryReset) {
+  std::ofstream(path("/qeltconfig/defaults.xml")) << "<phone-settings/>";
+  std::ofstream(path("/qeltconfig/param_map.xml")) << "x";
+  set->set_value(sid::phone_name, "desk");
+  set->factory_reset(true);
+  EXPECT_EQ(set->get_value(sid::phone_name), str("desk"));
+  EXPECT_EQ(file_read("/qeltconfig/config.xml"), str("<phone-settings/>"));
+  EXPECT_TRUE(exists("/qeltconfig/fkeys.xml"));
+  EXPECT_FALSE(exists("/qeltconfig/param_map.xml"));
+  set->factory_reset(false);
+  EXPECT_TRUE(set->get_value(sid::phone_name).empty());
+}
+
+namespace {
+
+// One record of the old flat file.
+std::string record(const std::string& text) {
+  int length = static_cast<int>(text.size()) + 2;
+  std::string out;
+  out += static_cast<char>(length >> 8);
+  out += static_cast<char>(length & 0xff);
+  out += text;
+  if (length & 1) out += '\0';
+  return out;
+}
+
+}  // namespace
+
+TEST_F(FlashTest, OldSettingsFile) {
+  std::string file = record("vol_handset:RW:5") + std::string(2, '\0') + record("setting_server:RW:a:b") +
+                     record("firmware_version:R:1.0") + record("tn_3:RW:Alice") + record("tu_250:RW:1") +
+                     record("mac:RW:xx") + std::string("\xFF\xFF", 2) + record("dhcp:RW:off");
+  std::ofstream(path("/qeltconfig/raw_settings"), std::ios::binary) << file;
+  EXPECT_TRUE(read_old_settings(*set, "/qeltconfig/raw_settings", false));
+  EXPECT_EQ(set->get_value(sid::vol_handset), str("13"));
+  EXPECT_EQ(set->get_value(sid::setting_server), str("a:b"));
+  EXPECT_TRUE(set->get_value(sid::firmware_version).empty());
+  EXPECT_EQ(set->get_value(sid::dhcp), str("on"));  // after the end marker
+  EXPECT_FALSE(exists("/qeltconfig/raw_settings"));
+
+  EXPECT_FALSE(read_old_settings(*set, "/qeltconfig/raw_settings", true));
+  EXPECT_TRUE(logged("No /qeltconfig/raw_settings found for reading"));
+
+  std::ofstream(path("/qeltconfig/raw_settings"), std::ios::binary)
+      << record("phone_name:RW:kept") << std::string("\x00\x02", 2);
+  EXPECT_FALSE(read_old_settings(*set, "/qeltconfig/raw_settings", true));
+  EXPECT_TRUE(logged("read_old_settings: Illegal size 2"));
+  EXPECT_EQ(set->get_value(sid::phone_name), str("kept"));
+  EXPECT_TRUE(exists("/qeltconfig/raw_settings"));
+}
