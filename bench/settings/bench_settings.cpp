@@ -39,6 +39,13 @@ str make_fkeys(int bytes) {
   return doc;
 }
 
+// Time per single read, write or lookup.
+void per_op(benchmark::State& state, int ops) {
+  state.SetItemsProcessed(state.iterations() * ops);
+  state.counters["per_op"] = benchmark::Counter(static_cast<double>(state.iterations()) * ops,
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 struct quiet {
   quiet() {
     log_set_stderr(false);
@@ -73,7 +80,7 @@ void BM_ReadById(benchmark::State& state) {
   set.reset_to_defaults(str());
   for (auto _ : state)
     for (int i = 0; i < 10000; ++i) benchmark::DoNotOptimize(set.get_value(i % kScalarSettingCount));
-  state.SetItemsProcessed(state.iterations() * 10000);
+  per_op(state, 10000);
 }
 BENCHMARK(BM_ReadById);
 
@@ -83,7 +90,7 @@ void BM_WriteById(benchmark::State& state) {
   str values[2] = {"alpha", "beta"};
   for (auto _ : state)
     for (int i = 0; i < 10000; ++i) set.set_value(sid::phone_name, values[i & 1], false, true);
-  state.SetItemsProcessed(state.iterations() * 10000);
+  per_op(state, 10000);
 }
 BENCHMARK(BM_WriteById);
 
@@ -97,7 +104,7 @@ void BM_ReadByName(benchmark::State& state) {
   for (int i = 0; i < 8; ++i) names[i] = kNames[i];
   for (auto _ : state)
     for (int i = 0; i < 10000; ++i) benchmark::DoNotOptimize(set.get_value_by_name(names[i & 7]));
-  state.SetItemsProcessed(state.iterations() * 10000);
+  per_op(state, 10000);
 }
 BENCHMARK(BM_ReadByName);
 
@@ -108,7 +115,7 @@ void BM_WriteByName(benchmark::State& state) {
   str values[2] = {"alpha", "beta"};
   for (auto _ : state)
     for (int i = 0; i < 10000; ++i) set.set_by_name(names[i & 1], values[(i >> 1) & 1], -1);
-  state.SetItemsProcessed(state.iterations() * 10000);
+  per_op(state, 10000);
 }
 BENCHMARK(BM_WriteByName);
 
@@ -121,7 +128,7 @@ void BM_FindSettingIndexed(benchmark::State& state) {
   for (int i = 0; i < 8; ++i) names[i] = kNames[i];
   for (auto _ : state)
     for (int i = 0; i < 10000; ++i) benchmark::DoNotOptimize(set.find_setting(names[i & 7]));
-  state.SetItemsProcessed(state.iterations() * 10000);
+  per_op(state, 10000);
 }
 BENCHMARK(BM_FindSettingIndexed);
 
@@ -132,7 +139,7 @@ void BM_FindSettingLinearScan(benchmark::State& state) {
   for (int i = 0; i < 8; ++i) names[i] = kNames[i];
   for (auto _ : state)
     for (int i = 0; i < 10000; ++i) benchmark::DoNotOptimize(find_setting_linear(set, names[i & 7]));
-  state.SetItemsProcessed(state.iterations() * 10000);
+  per_op(state, 10000);
 }
 BENCHMARK(BM_FindSettingLinearScan);
 
