@@ -201,16 +201,17 @@ int timeout::runDue() {
   // the next pass, so a 0 ms timer re-armed by its callback cannot spin.
   const uint64_t pass_seq = next_seq;
   int ran = 0;
+  int64_t mark = now;  // end of the previous callback: one clock read per timer
   while (timer_queue::size > 0) {
     timeout* t = timer_queue::heap[0];
     if (t->expiry_ms_ > now || t->seq_ >= pass_seq) break;
-    t->fire(now);
+    t->fire(now, mark);
     ++ran;
   }
   return ran;
 }
 
-void timeout::fire(int64_t now) {
+void timeout::fire(int64_t now, int64_t& mark) {
   dequeue();
   callback cb = cb_;
   void* first = first_;
@@ -226,9 +227,10 @@ void timeout::fire(int64_t now) {
   if (!quiet_) log_printf(LOG_DEBUG2, LOG_MOD_PHN, "timeout: %s\n", label().c_str());
   timeout* outer = firing_;
   firing_ = this;
-  const int64_t t0 = clock_now_ms();
   cb(first, second);
-  const int64_t took = clock_now_ms() - t0;
+  const int64_t after = clock_now_ms();
+  const int64_t took = after - mark;
+  mark = after;
   if (took > kTaskMonMs) {
     // The label is read only when the timer survived its callback.
     log_printf(LOG_WARN, LOG_MOD_PHN, "TaskMon: timer %s took %ld ms\n",

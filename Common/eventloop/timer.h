@@ -133,7 +133,7 @@ class timeout {
   void enqueue();
   void dequeue();
   void copyFrom(const timeout& o);
-  void fire(int64_t now);
+  void fire(int64_t now, int64_t& mark);
 
   callback cb_ = nullptr;
   void* first_ = nullptr;

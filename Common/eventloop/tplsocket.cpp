@@ -18,6 +18,10 @@
 
 // Marks a callback in progress; the destructor clears every open guard so
 // the caller learns that the socket is gone.
+// The destructor of the guard unlinks it again, so the stored address
+// never outlives it; the compiler cannot see that across the callback.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
 struct TplSocket::Guard {
   TplSocket* socket;
   bool alive = true;
@@ -27,6 +31,7 @@ struct TplSocket::Guard {
     if (alive) socket->guards_ = outer;
   }
 };
+#pragma GCC diagnostic pop
 
 namespace {
 
