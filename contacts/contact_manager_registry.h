@@ -6,4 +6,6 @@
 class ContactManagerRegistry {
  public:
   void SetPriorities(const str& order, bool pbx_first);
+  // Drops cached lookups that are too old.
+  void Garbage();
 };

@@ -6,6 +6,7 @@
 #include "core/str.h"
 #include "core/uri.h"
 #include "gui/tbook_entry.h"
+#include "phone/canvas.h"
 
 class FkeyDefinition;
 struct gui_fkey;
@@ -21,6 +22,8 @@ struct dialplan_template {
 };
 
 struct line_status {
+  str rx_packets_text;  // totals of the call's RTP stream
+  str tx_packets_text;
   static int call_state_from_name(const str& name);
 };
 
@@ -60,6 +63,45 @@ class gui_object {
   SelectionListCtx selection_list;
   list<tbook_entry> tbook_entries;
   dialplan_template dialplan[kDialplanSlots];
+
+  // The frame buffer of the display.
+  Canvas canvas;
+  // Set while a key event from lid is handed to OnKey; softkey_pressed for
+  // the keys F1 to F5.
+  bool key_from_device = false;
+  bool softkey_pressed = false;
+  str expansion_version;
+  int expansion_count = 0;
+  bool mcpa_active = false;
+  int audio_device = 0;  // 1 headset, 2 handset, other loudspeaker
+  // Ethernet port texts: the network port and the PC port.
+  str net_speed_text;
+  str net_link_text;
+  str pc_speed_text;
+  str pc_link_text;
+
+  void init();
+  void load_config();
+  static bool is_valid_ip_address(const str& text);
+  using mb_function = str (*)(const str& arguments);
+  void MbAddVar(const str& name, const str& kind, mb_function handler, const str& value, bool global);
+  static str acd_states_function(const str& arguments);
+  // True when the screen must be redrawn.
+  bool OnKey(const str& key, bool pressed, bool press_release);
+  // Clears the key-busy flag of the top minibrowser context when it is
+  // active and belongs to the current state (or to none).
+  void mb_release_key_busy();
+  void on_ethernet_replug(bool link_up);
+  void OnWirelessMessage(const str& value, int flag);
+  line_status* find_channel_by_id(const str& id);
+  void end_call_by_id(int id);
+  void show_message(const str& title, const str& text, int ms, int flag);
+  // Some identity has a stored address and is registered.
+  bool any_identity_usable();
+  str memory_statistics();
+  bool display_disabled();
+  void flush_overlay();
+  bool is_non_call_state();
 
   int current_identity_number();
   void on_identity_settings_changed(int identity);

@@ -1,45 +1,157 @@
 #pragma once
-// The phone root object. Only the members the settings store uses are
-// declared so far.
+// The phone root object: one exists while lid is connected. It owns the
+// objects of every subsystem, so a new lid connection rebuilds the whole
+// application state from the stored files.
 
 #include "Common/dns/dns_resolver.h"
 #include "Common/eventloop/ntp_client.h"
 #include "Common/eventloop/syslog_client.h"
+#include "Common/eventloop/timer.h"
 #include "contacts/contact_manager_registry.h"
+#include "contacts/mwi.h"
+#include "contacts/ocip_client.h"
 #include "contacts/xcap_client.h"
 #include "core/str.h"
+#include "csta/csta.h"
+#include "fkeys/key_handler.h"
 #include "fkeys/phone_state_conditions.h"
 #include "fkeys/replacement_plan.h"
 #include "gui/emergency_calls.h"
 #include "gui/gui_object.h"
+#include "models/presence.h"
+#include "phone/retry_schedules.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "tr69/tr69.h"
+#include "webserver/tftpclient.h"
+#include "webserver/web_dispatcher.h"
+#include "webserver/webclient.h"
 #include "webserver/webserver.h"
+
+class TplSocket;
+class DisplayDevice;
 
 class phone {
  public:
+  // Takes ownership of the accepted LPCP connection.
+  explicit phone(TplSocket* lpcp);
+  ~phone();
+  phone(const phone&) = delete;
+  phone& operator=(const phone&) = delete;
+
+  // The start-up sequence; called once, right after construction.
+  void init();
+
+  // --- LPCP -----------------------------------------------------------------
+  // Hands a complete message to the connection. Returns the socket's send
+  // result, or its state when it is not connected (the message is dropped).
+  int send_lpcp(const str& message);
+  // The current CSeq number; the counter moves on by one.
+  int next_cseq();
+  str next_cseq_text() { return str(next_cseq(), 0); }
+  // Appends received bytes and processes every complete message. True when
+  // one of them was a reply carrying awaited_cseq (-1: none awaited).
+  bool handle_lpcp(const str& received, int awaited_cseq);
+  // "TUNNEL <transport> SETUP" with Name, Port and CSeq.
+  void setup_tunnel(const str& transport, const str& name, const str& port);
+
+  // --- accessors ------------------------------------------------------------
+  const str& vendor() const { return vendor_text; }
+  str signaling_tos();
+  str codec_tos();
+  void set_lldp_dscp(const str& dscp);
+  void SetMaxAllowedConferenceMembers();
+  unsigned max_conference_members() const { return max_conference; }
+  // The setting mac as six ":"-joined pairs; empty when it is empty.
+  str mac_address_text();
+  // Object and buffer counts for the memory statistics page.
+  str statistics() const;
+
+  // --- watchdog, reports, reboot --------------------------------------------
+  static void watchdog_keepalive(void*, void*);
+  static void WatchdogPause(int seconds);
+  static void daily_proc(void*, void*);
+  static void Garbage(void*, void*);
+  void send_clock_offset();
+  void send_state(int state, const str& method);
+  void send_ethernet_speed(const str& phy, const str& speed);
+  void send_syslog(const str& host, const str& text);
+  bool ready_for_reboot();
+  void reboot(int delay_ms, bool reset = false);
+  static void reboot_proc(void*, void*);
+  static void reset_and_reboot(void*, void*);
+  static void reset_swupd_failed(void*, void*);
+  void check_firmware_update(const str& user_agent, const str& server);
+
+  // --- Ethernet switch ------------------------------------------------------
+  void switch_mac_entries(str mac, str params);
+  static void reset_mac_table(void*, void*);
+  void set_vlan_aware(bool on);
+  void reset_vlan_table();
+  void add_vlan_entry(unsigned vid, unsigned p1, unsigned p2);
+  void set_vlan_port_config(bool pc_port, bool net_port, unsigned vid, unsigned priority);
+  void show_vlan_tables();
+
+  // --- members, in order of construction ------------------------------------
+  TplSocket* lpcp = nullptr;         // owned
+  DisplayDevice* display = nullptr;  // owned; made by init
   settings set;
   gui_object gui;
   ReplacementPlan replacement_plan;
   webserver web;
+  webclient web_client;
   XcapClient xcap;
+  tftpclient tftp;
+  TickTime start_time;
+  ocip_client ocip;
+  Presence presence;
   ContactManagerRegistry contacts;
   tr69 tr69_client;
   sip_interface sip;
+  CallControl call_control;
+  list<event_monitor_entry> call_event_lists[5];
+  EventMonitor event_monitor;
+  CstaMonitor csta;
+  KeyHandler key_handler;
   PhoneStateConditions phone_state_conditions;
   EmergencyCalls emergency;
+  Mwi mwi;
+  Dispatcher web_services;
   dns_resolver dns;
   ntp_client ntp;
   SyslogClient syslog;
+  timeout factory_reset_timer;
+  timeout reboot_timer;
   int address_mode = 1;  // 1 IPv4, 2 IPv6
-  int csta_disabled = 0;
+  timeout mac_table_timer;
+  str vendor_text;
+  str lpcp_buffer;  // received, not yet a complete message
+  int cseq = 1;
+  str lldp_dscp;
+  timeout keepalive_timer;
+  timeout daily_timer;
+  timeout garbage_timer;
+  unsigned max_conference = 2;
+  retry_schedules retry;
+  int failed_update = 0;
+  bool update_confirmation_pending = false;
+  timeout failed_update_timer;
 
-  void send_lpcp(const str& message);
-  int next_cseq();
-  void send_ethernet_speed(const str& port, const str& speed);
-  void reboot(int delay);
+  // Flags the other subsystems keep here.
+  int csta_disabled = 0;
+  bool tbook_dirty = false;
+  bool reboot_pending = false;
 };
 
 // The one phone object; null while lid is not connected.
 extern phone* the_phone;
+// The CSeq text of the last GET_UBOOT_VERSION request.
+extern str uboot_version_cseq;
+
+// words + " LPCP/1.1" with CSeq and, when the setting's text is not empty,
+// "Value: " + the text. False for empty words, without a phone, or when the
+// writer refuses a value.
+bool send_lpcp_request(const str& words, int setting_id);
+// "SET_UBOOT_ENV" with CSeq, Setting and Value; false and nothing sent when
+// either is empty or unsafe.
+bool set_uboot_env(const str& name, const str& value);

@@ -11,6 +11,12 @@ class sip_interface : public sip {
   void open_multicast_port(const str& port, const str& address, const str& name);
   void update_dscp();
   void allocate_tcp_listener();
+
+  // Every message from lid is shown here first; acts on the transport's own
+  // tunnels and on replies to its requests.
+  bool on_lid_command(const str& message);
+  void init();
+  void start_pnp();
 };
 
 // Parts of a SIP, SIPS or TEL URI.

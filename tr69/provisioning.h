@@ -23,3 +23,5 @@ list<WebUri>& provisioning_fetch_list();
 const WebUri& provisioning_fetch_end_marker();
 bool ProvisioningReplacements(WebUri& url, int flag);
 void AddToUploadList(const WebUri& url, UploadType type);
+// Number of files still waiting to be uploaded.
+int upload_list_length();

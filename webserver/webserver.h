@@ -10,6 +10,8 @@ class webserver {
   void init();
   void listen_http(const str& port);
   void listen_https(const str& port);
+  // Counts for the memory statistics page, CR LF after each line.
+  str statistics() const;
 };
 
 str html_escape(const str& text, bool flag);

@@ -1,0 +1,7 @@
+#include "contacts/contact_manager_registry.h"
+#include "contacts/ocip_client.h"
+#include "core/pending.h"
+
+void ocip_client::on_receive(const str&) { PENDING("ocip_client::on_receive"); }
+void ocip_client::close() { PENDING("ocip_client::close"); }
+void ContactManagerRegistry::Garbage() { PENDING("ContactManagerRegistry::Garbage"); }

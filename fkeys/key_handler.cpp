@@ -1,0 +1,5 @@
+#include "fkeys/key_handler.h"
+
+#include "core/pending.h"
+
+KeyHandler::KeyHandler() { PENDING("KeyHandler::KeyHandler"); }

@@ -1,0 +1,7 @@
+#pragma once
+// The actions of the function keys, by action word.
+
+class KeyHandler {
+ public:
+  KeyHandler();
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The presence model of the phone's contacts and of its own agent state.
+
+#include "Common/eventloop/timer.h"
+#include "core/str.h"
+
+class Presence {
+ public:
+  using request_callback = void (*)(const str& uri);
+  using agent_state_callback = void (*)(const str& state);
+
+  void SetCallbacks(request_callback on_request, agent_state_callback on_agent_state);
+  // Drops entries nobody asked for lately.
+  void Garbage();
+
+ private:
+  request_callback on_request_ = nullptr;
+  agent_state_callback on_agent_state_ = nullptr;
+  timeout request_timer_;
+};

@@ -1,0 +1,111 @@
+#pragma once
+// The 128x64 one-bit frame buffer of the display, its images and fonts.
+//
+// Frame layout: 256 32-bit words, 4 a pixel row, rows top to bottom;
+// pixel (x, y) is bit 31 - x % 32 of word 4 * y + x / 32, so the most
+// significant bit is the leftmost pixel. A set bit is a dark pixel.
+
+#include <cstdint>
+
+#include "core/list.h"
+#include "core/str.h"
+
+class gui_object;
+
+// A one-bit picture: rows of 32-bit words, top row first, most significant
+// bit leftmost, 1 = dark.
+class Image {
+ public:
+  Image() = default;
+  explicit Image(const str& bmp) { Load(bmp); }
+
+  // Reads one-bit BMP file data. Bad data gives a 0 x 0 image and a log
+  // line ("Cannot load image ...").
+  void Load(const str& bmp);
+
+  int width = 0;
+  int height = 0;
+  int words_per_row = 0;
+  str data;
+
+  uint32_t word(int row, int index) const;
+  bool pixel(int x, int y) const;
+};
+
+class Canvas {
+ public:
+  static constexpr int kWidth = 128;
+  static constexpr int kHeight = 64;
+  static constexpr int kWords = 256;
+
+  // Frame clear, previous frame all ones (the first flush sends every block
+  // that is not wholly dark), full-screen clip.
+  Canvas();
+
+  void ResetClip();
+  void SetClip(int x, int y, int w, int h);
+  void Clear();
+  void ClearArea(int x, int y, int w, int h);
+  // Rows outside 0..63 are ignored.
+  void ClearRows(int count, int first);
+  void DrawHLine(int x, int y, int n, bool set);
+  void DrawVLine(int x, int y, int n, bool set);
+  void SetPixel(int x, int y, bool set);
+  void ClearPixel(int x, int y);
+  bool GetPixel(int x, int y) const;
+  // Source columns first .. end - 1 of every row, (sx, sy) landing on
+  // (x + sx - first, y + sy), inside the clip only.
+  void DrawImage(int x, int y, const Image& image, int first, int end, bool invert, bool opaque);
+  void DrawAudioDeviceIndicator(gui_object& gui, int x, int y);
+  // Sends the changed blocks through the phone's display device, unless
+  // the GUI has the display disabled.
+  void Flush(gui_object& gui, bool indicator);
+
+  // --- text -----------------------------------------------------------------
+  // Builds the font images; called once before the loop runs.
+  static void LoadFonts();
+  static int TextWidth(int font, const str& text);
+  void DrawText(int x, int y, int font, const str& text, bool invert, bool corner, int fill_end);
+  void DrawTextCentered(int x, int y, int font, const str& text, bool invert, bool corner, int fill_end);
+  void DrawTextRight(int margin, int y, int font, const str& text, bool invert, bool ignored, int fill_end);
+  // The longest head (tail) of the text, cut at character boundaries, that
+  // fits the width.
+  static str TruncateText(const str& text, int width, int font);
+  static str TruncateTextFront(const str& text, int width, int font);
+
+  uint32_t frame[kWords];
+  uint32_t previous[kWords];
+  int clip_x = 0;
+  int clip_y = 0;
+  int clip_w = kWidth;
+  int clip_h = kHeight;
+  // What stands where: every DrawText appends "x y text"; clearing removes
+  // the items by position. Flush copies them to shown_texts.
+  list<str> screen_texts;
+  list<str> shown_texts;
+
+ private:
+  bool in_clip(int x, int y) const {
+    return x >= clip_x && x < clip_x + clip_w && y >= clip_y && y < clip_y + clip_h;
+  }
+  void put(int x, int y, bool set) {
+    uint32_t bit = 0x80000000u >> (x & 31);
+    uint32_t& w = frame[4 * y + (x >> 5)];
+    w = set ? (w | bit) : (w & ~bit);
+  }
+  void remove_texts(int x, int y, int w, int h);
+  void record_text(int x, int y, const str& text);
+
+};
+
+// The current frame as a 128x64 one-bit BMP file (1086 bytes).
+str display_screenshot_bmp(const gui_object& gui);
+str display_screenshot_bmp(const Canvas& canvas);
+
+// The image of a font; null where the font has none.
+const Image* font_image(int font);
+// Glyph k of a font: image columns pos[k] to pos[k + 1] - 1; 0 glyphs for
+// a font without positions.
+int font_glyph_count(int font);
+int font_glyph_start(int font, int glyph);
+int font_glyph_width(int font, int glyph);

@@ -1,0 +1,464 @@
+// One-bit BMP images, the built-in fonts and the text operations of the
+// canvas.
+
+#include <cstring>
+
+#include "core/log.h"
+#include "phone/canvas.h"
+
+namespace {
+
+constexpr int kFontCount = 256;
+constexpr int kMaxImageHeader = 1001;
+constexpr int kMaxImageWidth = 10001;
+constexpr int kMaxImageHeight = 101;
+
+uint32_t le32(const str& data, int offset) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) {
+    int at = offset + i;
+    v = (v << 8) | (at < data.length() ? static_cast<unsigned char>(data.data()[at]) : 0u);
+  }
+  return v;
+}
+
+// --- building BMP files -------------------------------------------------------
+
+void put16(str& out, unsigned v) {
+  out.append(static_cast<char>(v & 0xff));
+  out.append(static_cast<char>((v >> 8) & 0xff));
+}
+
+void put32(str& out, unsigned v) {
+  put16(out, v & 0xffff);
+  put16(out, v >> 16);
+}
+
+// A one-bit BMP of the picture (1 = dark), rows bottom-up, BMP bit 0 black.
+str make_bmp(int width, int height, const list<int>& dark_pixels) {
+  int row_bytes = ((width + 31) / 32) * 4;
+  str pixels(static_cast<char>(0xff), row_bytes * height);
+  char* p = pixels.data_mut();
+  for (int v : dark_pixels) {
+    int x = v % width;
+    int y = v / width;
+    int row = height - 1 - y;
+    p[row * row_bytes + x / 8] = static_cast<char>(static_cast<unsigned char>(p[row * row_bytes + x / 8]) & ~(0x80u >> (x % 8)));
+  }
+  str bmp = "BM";
+  put32(bmp, static_cast<unsigned>(62 + pixels.length()));
+  put32(bmp, 0);
+  put32(bmp, 62);
+  put32(bmp, 40);
+  put32(bmp, static_cast<unsigned>(width));
+  put32(bmp, static_cast<unsigned>(height));
+  put16(bmp, 1);
+  put16(bmp, 1);
+  put32(bmp, 0);
+  put32(bmp, static_cast<unsigned>(pixels.length()));
+  for (int i = 0; i < 4; ++i) put32(bmp, 0);
+  put32(bmp, 0x00000000);
+  put32(bmp, 0x00ffffff);
+  bmp.append(pixels);
+  return bmp;
+}
+
+// --- the fonts ----------------------------------------------------------------
+
+struct font_data {
+  int height = 0;
+  list<int> widths;   // per glyph
+  list<int> starts;   // glyph positions, one more than glyphs
+  Image* image = nullptr;
+};
+
+font_data g_fonts[kFontCount];
+bool g_fonts_loaded = false;
+
+// Widths whose sum is `total`: the fixed ones where given, the rest spread
+// as evenly as whole pixels allow.
+void spread_widths(font_data& f, int glyphs, int total, const int* fixed) {
+  int fixed_sum = 0;
+  int free_count = 0;
+  for (int k = 0; k < glyphs; ++k) {
+    if (fixed[k] >= 0)
+      fixed_sum += fixed[k];
+    else
+      ++free_count;
+  }
+  int rest = total - fixed_sum;
+  int base = free_count > 0 ? rest / free_count : 0;
+  int wider = free_count > 0 ? rest - base * free_count : 0;
+  for (int k = 0; k < glyphs; ++k) {
+    int w = fixed[k];
+    if (w < 0) {
+      w = base + (wider > 0 ? 1 : 0);
+      if (wider > 0) --wider;
+    }
+    f.widths.push_back(w);
+  }
+}
+
+// A simple picture for each glyph: an outlined box with a mark whose row
+// follows the glyph number, so that neighbouring glyphs differ.
+void build_font(int number, int width, int height, font_data& f) {
+  f.height = height;
+  list<int> dark;
+  int x = 0;
+  int k = 0;
+  f.starts.push_back(0);
+  for (int w : f.widths) {
+    if (x + w <= width && w > 0) {
+      int top = 1;
+      int bottom = height - 3;
+      for (int row = top; row <= bottom; ++row) {
+        dark.push_back(row * width + x);
+        if (w > 1) dark.push_back(row * width + x + w - 1);
+      }
+      for (int col = x; col < x + w; ++col) {
+        dark.push_back(top * width + col);
+        dark.push_back(bottom * width + col);
+      }
+      int mark = top + 1 + (bottom - top - 1 > 0 ? k % (bottom - top - 1) : 0);
+      for (int col = x; col < x + w; ++col) dark.push_back(mark * width + col);
+    }
+    x += w;
+    f.starts.push_back(x);
+    ++k;
+  }
+  f.image = new Image(make_bmp(width, height, dark));
+  (void)number;
+}
+
+void load_font(int number, int width, int height, int glyphs, const int* fixed) {
+  font_data& f = g_fonts[number];
+  spread_widths(f, glyphs, width, fixed);
+  build_font(number, width, height, f);
+  // The position table has one entry past the last glyph's end.
+  f.starts.push_back(f.starts.back());
+}
+
+void load_symbol_font() {
+  // 45 soft-key glyphs of 31 x 13 pixels; the positions of later codes lie
+  // beyond the image, so they draw nothing.
+  font_data& f = g_fonts[8];
+  f.height = 13;
+  list<int> dark;
+  constexpr int kWidth = 1395;
+  for (int k = 0; k < 256; ++k) {
+    f.widths.push_back(31);
+    f.starts.push_back(31 * k);
+  }
+  f.starts.push_back(31 * 256);
+  f.starts.push_back(31 * 256);
+  for (int k = 0; k < 45; ++k) {
+    int x = 31 * k;
+    for (int col = x; col < x + 31; ++col) {
+      dark.push_back(0 * kWidth + col);
+      dark.push_back(12 * kWidth + col);
+    }
+    for (int row = 0; row < 13; ++row) {
+      dark.push_back(row * kWidth + x);
+      dark.push_back(row * kWidth + x + 30);
+    }
+    if (k != 10)
+      for (int col = x + 4; col < x + 4 + (k % 20) + 2 && col < x + 27; ++col) dark.push_back(6 * kWidth + col);
+  }
+  f.image = new Image(make_bmp(kWidth, 13, dark));
+}
+
+// The telephone symbols as 9x9 BMP files.
+const Image& symbol_image(unsigned code) {
+  static const char* const filled[9] = {" ####### ", "#########", "##  #  ##", "   ###   ", "  #####  ",
+                                        " ####### ", " ####### ", " ####### ", "         "};
+  static const char* const outline[9] = {" ####### ", "#       #", "##  #  ##", "   # #   ", "  #   #  ",
+                                         " #     # ", " #     # ", " ####### ", "         "};
+  static const char* const box[9] = {"#########", "#       #", "#       #", "#       #", "#       #",
+                                     "#       #", "#       #", "#       #", "#########"};
+  static const char* const crossed[9] = {"#########", "##     ##", "# #   # #", "#  # #  #", "#   #   #",
+                                         "#  # #  #", "# #   # #", "##     ##", "#########"};
+  auto build = [](const char* const rows[9]) {
+    list<int> dark;
+    for (int y = 0; y < 9; ++y)
+      for (int x = 0; x < 9; ++x)
+        if (rows[y][x] == '#') dark.push_back(y * 9 + x);
+    return make_bmp(9, 9, dark);
+  };
+  static const Image images[4] = {Image(build(filled)), Image(build(outline)), Image(build(box)),
+                                  Image(build(crossed))};
+  switch (code) {
+    case 0x260E:
+      return images[0];
+    case 0x260F:
+      return images[1];
+    case 0x2610:
+      return images[2];
+    default:
+      return images[3];
+  }
+}
+
+bool is_symbol(unsigned c) { return c == 0x260E || c == 0x260F || c == 0x2610 || c == 0x2612; }
+
+list<unsigned> codes_of(const str& ucs2) {
+  list<unsigned> codes;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(ucs2.data());
+  for (int i = 0; i + 1 < ucs2.length(); i += 2) codes.push_back((static_cast<unsigned>(p[i]) << 8) | p[i + 1]);
+  return codes;
+}
+
+// A font number without an image falls back to font 0.
+int usable_font(int font) {
+  if (font < 0 || font >= kFontCount || g_fonts[font].image == nullptr) return 0;
+  return font;
+}
+
+int glyph_width(int font, int glyph) {
+  const font_data& f = g_fonts[font];
+  const int* w = f.widths.at(glyph);
+  return (glyph >= 0 && w != nullptr) ? *w : 0;
+}
+
+int glyph_start(int font, int glyph) {
+  const int* s = g_fonts[font].starts.at(glyph);
+  return (glyph >= 0 && s != nullptr) ? *s : 0;
+}
+
+// Where a code is drawn from: font and glyph; false for codes that have
+// no place in any font.
+bool glyph_of(unsigned c, int font, int& from_font, int& glyph) {
+  if (c >= 2000) {
+    from_font = 7;
+    glyph = static_cast<int>(c - 2000);
+  } else if (c >= 256 && c <= 1279) {
+    from_font = 10;
+    glyph = static_cast<int>(c - 256);
+  } else if (c >= 1488 && c <= 1514) {
+    from_font = 11;
+    glyph = static_cast<int>(c - 1488);
+  } else if (c <= 255) {
+    from_font = font;
+    glyph = c == 95 ? 45 : static_cast<int>(c);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+int utf8_lead_length(unsigned char b) {
+  if (b < 0x80) return 1;
+  if ((b & 0xe0) == 0xc0) return 2;
+  if ((b & 0xf0) == 0xe0) return 3;
+  if ((b & 0xf8) == 0xf0) return 4;
+  return 1;
+}
+
+}  // namespace
+
+void Image::Load(const str& bmp) {
+  width = height = words_per_row = 0;
+  data.release();
+  data.init();
+  if (bmp.length() >= 1 && bmp.length() <= 14) {
+    if (log_get_level(LOG_MOD_GUI) > 0) log_printf(LOG_ALERT, LOG_MOD_GUI, "Cannot load image");
+    return;
+  }
+  long header = static_cast<int32_t>(le32(bmp, 14));
+  long w = static_cast<int32_t>(le32(bmp, 18));
+  long h = static_cast<int32_t>(le32(bmp, 22));
+  if (!(header < kMaxImageHeader && w < kMaxImageWidth && h < kMaxImageHeight) || header < 0 || w < 0 || h < 0) {
+    if (log_get_level(LOG_MOD_GUI) > 0)
+      log_printf(LOG_ALERT, LOG_MOD_GUI, "Cannot load image with size %ld/%ld and length %ld", w, h, header);
+    return;
+  }
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  words_per_row = (width + 31) / 32;
+  data = str(static_cast<char>(0x55), height * words_per_row * 4);
+  if (data.empty()) return;
+  char* out = data.data_mut();
+  long offset = 14 + header + 8;
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(bmp.data());
+  for (int i = 0; i < height; ++i) {
+    int row = height - 1 - i;
+    for (int j = 0; j < words_per_row; ++j) {
+      if (offset + 4 > bmp.length()) return;
+      uint32_t v = (static_cast<uint32_t>(in[offset]) << 24) | (static_cast<uint32_t>(in[offset + 1]) << 16) |
+                   (static_cast<uint32_t>(in[offset + 2]) << 8) | in[offset + 3];
+      v = ~v;
+      char* p = out + (row * words_per_row + j) * 4;
+      p[0] = static_cast<char>(v >> 24);
+      p[1] = static_cast<char>(v >> 16);
+      p[2] = static_cast<char>(v >> 8);
+      p[3] = static_cast<char>(v);
+      offset += 4;
+    }
+  }
+}
+
+void Canvas::LoadFonts() {
+  if (g_fonts_loaded) return;
+  g_fonts_loaded = true;
+  int fixed[1024];
+  // Font 0: large proportional font, codes 0 to 255; 32 and 160 empty.
+  for (int& v : fixed) v = -1;
+  fixed[32] = 0;
+  fixed[160] = 0;
+  fixed['A'] = 9;
+  fixed['W'] = 13;
+  fixed['i'] = 1;
+  fixed['0'] = 6;
+  fixed['-'] = 7;
+  load_font(0, 1957, 16, 256, fixed);
+  // Font 7: small glyphs 33 to 255 for the codes 2000 + k.
+  for (int& v : fixed) v = -1;
+  for (int k = 0; k <= 32; ++k) fixed[k] = 0;
+  load_font(7, 901, 10, 256, fixed);
+  load_symbol_font();
+  // Font 9: small proportional font; the space has a 7-pixel glyph.
+  for (int& v : fixed) v = -1;
+  fixed[32] = 7;
+  fixed['A'] = 6;
+  fixed['W'] = 7;
+  fixed['i'] = 1;
+  fixed['0'] = 5;
+  fixed['-'] = 3;
+  load_font(9, 1337, 10, 256, fixed);
+  // Font 10: U+0100 to U+04FF.
+  for (int& v : fixed) v = -1;
+  load_font(10, 6482, 10, 1024, fixed);
+  // Font 11: the Hebrew letters U+05D0 to U+05EA.
+  static const int hebrew[27] = {4, 4, 3, 4, 4, 2, 3, 4, 4, 2, 4, 4, 3, 4, 4, 2, 2, 4, 4, 4, 4, 4, 4, 4, 4, 6, 5};
+  for (int& v : fixed) v = -1;
+  for (int k = 0; k < 27; ++k) fixed[k] = hebrew[k];
+  load_font(11, 100, 11, 27, fixed);
+}
+
+const Image* font_image(int font) {
+  if (font < 0 || font >= kFontCount) return nullptr;
+  return g_fonts[font].image;
+}
+
+int font_glyph_count(int font) { return font < 0 || font >= kFontCount ? 0 : g_fonts[font].widths.count(); }
+int font_glyph_start(int font, int glyph) { return font < 0 || font >= kFontCount ? 0 : glyph_start(font, glyph); }
+int font_glyph_width(int font, int glyph) { return font < 0 || font >= kFontCount ? 0 : glyph_width(font, glyph); }
+
+int Canvas::TextWidth(int font, const str& text) {
+  LoadFonts();
+  font = usable_font(font);
+  int sum = 0;
+  int counted = 0;
+  for (unsigned c : codes_of(text.utf8_to_ucs2())) {
+    if (is_symbol(c)) return 7;
+    int from = 0;
+    int glyph = 0;
+    if (!glyph_of(c, font, from, glyph)) continue;
+    int w = glyph < font_glyph_count(from) ? glyph_width(from, glyph) : 0;
+    if (w == 0) {
+      if (c == 32) {
+        w = font == 0 ? 5 : 3;
+      } else if (log_get_level(LOG_MOD_GUI) > 4) {
+        log_printf(LOG_NOTICE, LOG_MOD_GUI, "Unicode character %02x%02x not found1", c >> 8, c & 0xff);
+      }
+    }
+    sum += w;
+    ++counted;
+  }
+  return counted > 0 ? sum + counted - 1 : 0;
+}
+
+void Canvas::record_text(int x, int y, const str& text) {
+  screen_texts.push_back(str::format("%d %d ", x, y) + text);
+}
+
+void Canvas::DrawText(int x, int y, int font, const str& text, bool invert, bool corner, int fill_end) {
+  LoadFonts();
+  record_text(x, y, text);
+  font = usable_font(font);
+  list<unsigned> codes = codes_of(text.bidi_reorder(str::kBidiUcs2Out));
+  int h = g_fonts[font].height;
+  int space = font == 0 ? 5 : 3;
+  if (invert) {
+    if (corner)
+      DrawVLine(x, y + 1, h - 2, true);
+    else
+      DrawVLine(x, y, h, true);
+    ++x;
+  }
+  int index = 0;
+  int last = codes.count() - 1;
+  for (unsigned c : codes) {
+    bool is_last = index++ == last;
+    if (c <= 32 && font != 8) {
+      for (int j = 0; j < space; ++j) DrawVLine(x + j, y, h, invert);
+      x += space;
+      continue;
+    }
+    if (is_symbol(c)) {
+      const Image& symbol = symbol_image(c);
+      DrawImage(x, y + 1, symbol, 0, 128, false, true);
+      continue;
+    }
+    int from = 0;
+    int glyph = 0;
+    if (!glyph_of(c, font, from, glyph)) return;
+    if (from == 7 && glyph >= font_glyph_count(7)) {
+      if (log_get_level(LOG_MOD_GUI) > 8)
+        log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Can't display character with code %d", static_cast<int>(c));
+    } else if (glyph < font_glyph_count(from) && g_fonts[from].image != nullptr) {
+      int start = glyph_start(from, glyph);
+      int end = start + glyph_width(from, glyph);
+      if (from == 9) {
+        if ((c >= 192 && c <= 196) || (c >= 200 && c <= 204) || (c >= 217 && c <= 220)) end -= 1;
+        if (c >= 210 && c <= 214) end -= 2;
+        if (c == 205) start += 1;
+        if (c == 207) {
+          start += 1;
+          end -= 1;
+        }
+      }
+      if (end > start) {
+        DrawImage(x, c == 95 ? y + 3 : y, *g_fonts[from].image, start, end, invert, true);
+        x += end - start;
+      }
+    }
+    if (corner && is_last)
+      DrawVLine(x, y + 1, h - 2, invert);
+    else
+      DrawVLine(x, y, h, invert);
+    ++x;
+  }
+  if (invert)
+    for (int col = x; col < fill_end; ++col) DrawVLine(col, y, h, true);
+}
+
+void Canvas::DrawTextCentered(int x, int y, int font, const str& text, bool invert, bool corner, int fill_end) {
+  int w = TextWidth(font, text);
+  DrawText(w <= kWidth ? x - w / 2 : 0, y, font, text, invert, corner, fill_end);
+}
+
+void Canvas::DrawTextRight(int margin, int y, int font, const str& text, bool invert, bool, int fill_end) {
+  int x = kWidth - TextWidth(font, text) - margin;
+  DrawText(x < 0 ? 0 : x, y, font, text, invert, false, fill_end);
+}
+
+str Canvas::TruncateText(const str& text, int width, int font) {
+  if (width <= 0) return str();
+  str t = text;
+  while (!t.empty() && TextWidth(font, t) > width) {
+    int cut = t.length() - 1;
+    while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xc0) == 0x80) --cut;
+    t = t.left(cut);
+  }
+  return t;
+}
+
+str Canvas::TruncateTextFront(const str& text, int width, int font) {
+  if (width <= 0) return str();
+  str t = text;
+  while (!t.empty() && TextWidth(font, t) > width) {
+    int n = utf8_lead_length(static_cast<unsigned char>(t[0]));
+    t = t.substr(n);
+  }
+  return t;
+}

@@ -1,0 +1,266 @@
+// phoneapp's start-up, the LPCP listener and the kernel-log watcher.
+
+#include "phone/startup.h"
+
+#include <poll.h>
+#include <sys/klog.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Common/eventloop/eventloop.h"
+#include "Common/eventloop/timer.h"
+#include "Common/eventloop/tpladdress.h"
+#include "Common/eventloop/tplsocket.h"
+#include "core/log.h"
+#include "core/timeutil.h"
+#include "phone/canvas.h"
+#include "phone/media_interface.h"
+#include "phone/phone.h"
+
+str html_dir = "html/";
+TplSocket* lpcp_listener = nullptr;
+MediaInterface* media_interface = new MediaLpcp11();
+
+namespace {
+
+constexpr const char* kDebugFile = "debug.log";
+constexpr long kDebugFileLimit = 15360;
+constexpr int kSyslogActionSizeUnread = 9;
+
+// The accepted connection that has not reached the connected state yet; a
+// second peer is refused meanwhile as well.
+TplSocket* lpcp_pending = nullptr;
+
+int dsp_device_seen = 0;
+int bus_error_count = 0;
+int bus_error_reported = 0;
+
+void usage(const char* arg) {
+  log_printf(LOG_FATAL, LOG_MOD_PHN, "Error parsing %s\n", arg);
+  log_printf(LOG_FATAL, LOG_MOD_PHN, "Usage:\n");
+  log_printf(LOG_FATAL, LOG_MOD_PHN, "--html-dir <dir>: html server root directory\n");
+  log_printf(LOG_FATAL, LOG_MOD_PHN, "--server-port <n>: LPCP server port (default: 1298)\n");
+}
+
+struct kmsg_watch {
+  FILE* file = nullptr;
+  bool klog_failed = false;
+};
+
+void kmsg_reader(Pollset* set, void* arg) {
+  auto* watch = static_cast<kmsg_watch*>(arg);
+  if (watch->file == nullptr) return;
+  int unread = klogctl(kSyslogActionSizeUnread, nullptr, 0);
+  if (unread < 0) {
+    // Without the count a readable descriptor would wake the loop forever.
+    if (!watch->klog_failed)
+      log_printf(LOG_ALERT, LOG_MOD_PHN, "KMSG: klogctl not available (%s), watcher off\n", strerror(errno));
+    watch->klog_failed = true;
+    set->enable(false);
+    return;
+  }
+  if (unread == 0) return;
+  char* line = nullptr;
+  size_t cap = 0;
+  ssize_t n = getline(&line, &cap, watch->file);
+  if (n > 0) kmsg_process_line(str(line, static_cast<int>(n)));
+  free(line);
+}
+
+}  // namespace
+
+int parse_phoneapp_options(int argc, char** argv, phoneapp_options& out) {
+  for (int i = 1; i < argc; ++i) {
+    str option = argv[i];
+    bool known = option.equals("--html-dir", 10, true) || option.equals("--server-port", 13, true) ||
+                 option.equals("--log", 5, true) || option.equals("--media-addr", 12, true);
+    if (!known || i + 1 >= argc) {
+      usage(argv[i]);
+      return 3;
+    }
+    str value = argv[++i];
+    if (option.equals("--html-dir", 10, true)) {
+      out.html_dir = value;
+    } else if (option.equals("--server-port", 13, true)) {
+      out.server_port = value.to_int(0) & 0xffff;
+    } else if (option.equals("--log", 5, true)) {
+      out.log_level = value.to_int(0);
+    } else {
+      TplAddress address;
+      if (!address.setByKey(value)) {
+        log_printf(LOG_FATAL, LOG_MOD_PHN, "Invalid media server address\n");
+        return -1;
+      }
+      out.media_address = address.key();
+      log_printf(LOG_FATAL, LOG_MOD_PHN, "Media Server Address: %s\n", out.media_address.c_str());
+    }
+  }
+  return 0;
+}
+
+bool open_lpcp_listener(int port) {
+  TplAddress local(TplAddress::kIPv4);
+  local.setTransport(TplAddress::kTcp);
+  local.setLoopback();
+  local.setPort(port);
+  lpcp_listener = new TplSocket(on_lpcp_message, on_lpcp_socket_event);
+  if (!lpcp_listener->listen(local)) {
+    log_printf(LOG_FATAL, LOG_MOD_PHN, "FATAL: Could not open TCP port %u\n", static_cast<unsigned>(port));
+    TplSocket* s = lpcp_listener;
+    lpcp_listener = nullptr;
+    s->disconnect(true);
+    s->deleteLater();
+    return false;
+  }
+  return true;
+}
+
+int on_lpcp_socket_event(TplSocket* socket, const TplAddress* peer) {
+  switch (socket->state()) {
+    case kTplWaiting:
+      if (peer == nullptr) return 1;
+      if (!peer->isLoopback()) {
+        log_printf(LOG_ERROR, LOG_MOD_PHN, "LPCP: refused peer %s\n", peer->key().c_str());
+        return 0;
+      }
+      return the_phone == nullptr && lpcp_pending == nullptr ? 1 : 0;
+    case kTplAccepted:
+      lpcp_pending = socket;
+      return 1;
+    case kTplConnected:
+      if (socket == lpcp_pending) lpcp_pending = nullptr;
+      if (the_phone != nullptr) {
+        socket->disconnect(true);
+        return 1;
+      }
+      the_phone = new phone(socket);
+      the_phone->init();
+      return 1;
+    case kTplDisconnected:
+      if (socket == lpcp_listener) {
+        log_printf(LOG_FATAL, LOG_MOD_PHN, "LPCP: %d listener went down!\n", socket->id());
+        lpcp_listener = nullptr;
+        socket->deleteLater();
+        return 1;
+      }
+      log_printf(LOG_FATAL, LOG_MOD_PHN, "LPCP: %d disconnected\n", socket->id());
+      if (socket == lpcp_pending) lpcp_pending = nullptr;
+      if (the_phone != nullptr && the_phone->lpcp == socket) {
+        phone* gone = the_phone;
+        the_phone = nullptr;
+        delete gone;  // releases the socket
+        timeout::unblockAll();
+      } else if (!socket->deletePending()) {
+        socket->deleteLater();
+      }
+      return 1;
+    default:
+      return 1;
+  }
+}
+
+void on_lpcp_message(TplSocket* socket, str* received) {
+  if (the_phone != nullptr && the_phone->lpcp == socket) the_phone->handle_lpcp(*received, -1);
+  received->release();
+  received->init();
+}
+
+void kmsg_reset() {
+  dsp_device_seen = 0;
+  bus_error_count = 0;
+  bus_error_reported = 0;
+}
+
+int kmsg_bus_error_count() { return bus_error_count; }
+
+void kmsg_process_line(const str& line) {
+  if (line.empty()) return;
+  if (log_get_level(LOG_MOD_PHN) >= LOG_DEBUG2) log_printf(LOG_DEBUG2, LOG_MOD_PHN, "KMSG: %s", line.c_str());
+  if (line.length() < 4) return;
+  // The text after the "<n>" priority prefix.
+  str text = line.substr(3);
+  if (dsp_device_seen == 0) {
+    if (text.starts_with("RODA_OAK_DEV", true)) dsp_device_seen = 1;
+    return;
+  }
+  if (!text.starts_with("Bus handler", true)) return;
+  ++bus_error_count;
+  if (bus_error_reported == 0 || bus_error_count == 2 * bus_error_reported) {
+    bus_error_reported = bus_error_count;
+    debug_log("[%s] (%d) %s", now_time_text(true), bus_error_count, line.c_str());
+  }
+}
+
+void debug_log(const char* format, ...) {
+  FILE* f = nullptr;
+  FILE* size_probe = std::fopen(kDebugFile, "r");
+  if (size_probe != nullptr) {
+    long size = -1;
+    if (std::fseek(size_probe, 0, SEEK_END) == 0) size = std::ftell(size_probe);
+    std::fclose(size_probe);
+    if (size > kDebugFileLimit) std::remove(kDebugFile);
+  }
+  f = std::fopen(kDebugFile, "a");
+  if (f == nullptr) {
+    std::fprintf(stderr, "failed to open %s: %s\n", kDebugFile, strerror(errno));
+    return;
+  }
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(f, format, args);
+  va_end(args);
+  std::fclose(f);
+}
+
+int phoneapp_main(int argc, char** argv) {
+  install_crash_handlers("PHA", kDebugFile);
+  log_set_debug_file(kDebugFile);
+
+  Pollset kmsg_poll;
+  kmsg_watch watch;
+  watch.file = std::fopen("/proc/kmsg", "r");
+  if (watch.file != nullptr) {
+    kmsg_poll.setFd(fileno(watch.file));
+    kmsg_poll.setEvents(POLLIN);
+    kmsg_poll.setCallback(kmsg_reader, &watch);
+    kmsg_poll.setLabel("kmsg");
+    kmsg_poll.enable(true);
+  } else {
+    log_printf(LOG_ALERT, LOG_MOD_PHN, "Could not open /proc/kmsg!\n");
+  }
+
+  phoneapp_options options;
+  int parsed = parse_phoneapp_options(argc, argv, options);
+  if (parsed == 3) std::exit(3);
+  int result = -1;
+  if (parsed == 0) {
+    html_dir = options.html_dir;
+    if (options.log_level >= 0) log_set_level(options.log_level);
+    if (media_interface->Init(options.media_address) == 0) {
+      log_printf(LOG_FATAL, LOG_MOD_PHN, "Media Init failed\n");
+    } else {
+      Canvas::LoadFonts();
+      log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up\n");
+      log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 2\n");
+      if (open_lpcp_listener(options.server_port)) {
+        log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 3\n");
+        int stop = 0;
+        EventLoop::run(&stop);
+        log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 4\n");
+        if (lpcp_listener != nullptr) lpcp_listener->disconnect(true);
+        media_interface->Shutdown(0);
+        media_interface->deleteLater();
+        media_interface = nullptr;
+        SObject::deletePendingNow();
+        result = 0;
+      }
+    }
+  }
+  kmsg_poll.enable(false);
+  if (watch.file != nullptr) std::fclose(watch.file);
+  return result;
+}

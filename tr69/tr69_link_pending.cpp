@@ -1,0 +1,12 @@
+#include "core/pending.h"
+#include "tr69/provisioning.h"
+#include "tr69/snmp_agent.h"
+#include "tr69/tr69.h"
+
+void tr69::on_lpcp_command(int, const str&) { PENDING("tr69::on_lpcp_command"); }
+void tr69::on_tcp_accept(int, const str&) { PENDING("tr69::on_tcp_accept"); }
+void snmp_agent_on_packet(const str&, const host_port&) { PENDING("snmp_agent_on_packet"); }
+int upload_list_length() {
+  PENDING("upload_list_length");
+  return 0;
+}
