@@ -225,6 +225,7 @@ class xml_tree {
   struct parse_state {
     bool aborted = false;
   };
+  struct writer;
   void Parse(str& text, int depth, parse_state& state);
   void AddAttributePiece(const str& piece);
   void FetchChildren(const str* const* names, str* const* outs, int count, bool inner) const;

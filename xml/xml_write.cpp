@@ -252,57 +252,145 @@ str xml_unquote_attribute(const str& value, bool one_byte) {
 }
 
 // --- serialiser ----------------------------------------------------------------
+//
+// The layout: an element's inner XML (its text, then each child's own
+// output followed by CR LF) is cut into lines at CR, LF, CR LF or LF CR,
+// and every line is written indented by two spaces and ended by CR LF
+// between the start and the end tag; a single line of character data
+// follows the start tag directly. Each level re-indents the lines of the
+// levels below it. The writer below produces exactly those bytes in one
+// pass, writing each line once with its whole indentation.
+
+struct xml_tree::writer {
+  str& out;
+
+  void indent(int spaces) {
+    static const char kSpaces[] = "                                                                ";
+    while (spaces > 0) {
+      int n = spaces < 64 ? spaces : 64;
+      out.append(kSpaces, n);
+      spaces -= n;
+    }
+  }
+  void end_line() { out.append("\r\n", 2); }
+  void empty_line(int depth) {
+    indent(depth);
+    end_line();
+  }
+
+  // Every line of a non-empty text, each indented and ended.
+  void lines(const str& text, int depth) {
+    int pos = 0;
+    int n = text.length();
+    while (pos < n) {
+      indent(depth);
+      out.append(next_line(text, pos));
+      end_line();
+    }
+  }
+
+  // Appends text; when `split`, its line ends become CR LF followed by the
+  // indentation (a start tag whose attribute values hold line ends).
+  void tag_text(const str& text, int depth, bool split) {
+    if (!split || (text.find('\r') < 0 && text.find('\n') < 0)) {
+      out.append(text);
+      return;
+    }
+    int pos = 0;
+    int n = text.length();
+    out.append(next_line(text, pos));
+    while (pos < n) {
+      end_line();
+      indent(depth);
+      out.append(next_line(text, pos));
+    }
+  }
+
+  void start_tag(const xml_tree& t, int depth, bool split) {
+    out.append('<');
+    tag_text(t.name, depth, split);
+    for (auto it = t.attributes.begin(); it.valid(); ++it) {
+      if (it->name.empty()) continue;  // nothing to write but a lone "="
+      out.append(' ');
+      tag_text(it->name, depth, split);
+      out.append('=');
+      // Values read unquoted (or empty) are written quoted, so the
+      // document stays well-formed.
+      char first = it->value.empty() ? 0 : it->value[0];
+      if (first == '"' || first == '\'') tag_text(it->value, depth, split);
+      else out.append(xml_quote_attribute(it->value, false));
+    }
+  }
+
+  // The lines of an element's inner XML.
+  void inner(const xml_tree& t, int depth) {
+    if (!t.text.empty()) {
+      lines(t.text, depth);
+      char last = t.text[t.text.length() - 1];
+      if (!t.children.empty() && (last == '\r' || last == '\n')) empty_line(depth);
+    }
+    for (auto c = t.children.begin(); c.valid(); ++c) {
+      if (!c->valid) {
+        empty_line(depth);  // writes nothing of its own
+      } else if (!c->name.empty()) {
+        element(*c, depth, true);
+      } else {
+        inner(*c, depth);
+        empty_line(depth);
+      }
+    }
+  }
+
+  // The lines of a named element, each ended; `split` for every element but
+  // the one being written (whose own start tag stays as stored).
+  void element(const xml_tree& t, int depth, bool split) {
+    indent(depth);
+    start_tag(t, depth, split);
+    if (t.text.empty() && t.children.empty()) {
+      out.append(t.name[0] == '?' ? "?>" : t.name[0] == '!' ? ">" : "/>");
+      end_line();
+      return;
+    }
+    // One line of character data follows the start tag directly.
+    str single;
+    bool one_line = false;
+    if (t.children.empty()) {
+      int pos = 0;
+      single = next_line(t.text, pos);
+      one_line = pos >= t.text.length() && (single.empty() || single[0] != '<');
+    } else if (t.text.empty() && t.children.count() == 1) {
+      const xml_tree& only = t.children.front();
+      one_line = !only.valid || (only.name.empty() && only.text.empty() && only.children.empty());
+    }
+    out.append('>');
+    if (one_line) {
+      out.append(single);
+    } else {
+      end_line();
+      inner(t, depth + 2);
+      indent(depth);
+    }
+    out.append("</", 2);
+    tag_text(t.name, depth, split);
+    out.append('>');
+    end_line();
+  }
+};
 
 str xml_tree::ToString(bool with_header) const {
   if (!valid) return str();
-  str inner = GetInnerXml();
-  int pos = 0;
-  int n = inner.length();
   str out;
+  writer w{out};
   if (name.empty()) {
-    if (with_header && !inner.starts_with(str("<?"), true)) out.append(kDeclaration);
-    while (pos < n) {
-      out.append(next_line(inner, pos));
-      out.append("\r\n", 2);
-    }
+    w.inner(*this, 0);
+    // Line ends only become CR LF, so the inner XML begins with "<?"
+    // exactly when the lines written do.
+    if (with_header && !out.starts_with(str("<?"), true)) return str(kDeclaration) + out;
     return out;
   }
-
   if (with_header && name[0] != '?') out.append(kDeclaration);
-  out.append('<');
-  out.append(name);
-  for (auto it = attributes.begin(); it.valid(); ++it) {
-    if (it->name.empty()) continue;  // nothing to write but a lone "="
-    out.append(' ');
-    out.append(it->name);
-    out.append('=');
-    // Values read unquoted (or empty) are written quoted, so the document
-    // stays well-formed.
-    char first = it->value.empty() ? 0 : it->value[0];
-    if (first == '"' || first == '\'') out.append(it->value);
-    else out.append(xml_quote_attribute(it->value, false));
-  }
-  if (n == 0) {
-    out.append(name[0] == '?' ? "?>" : name[0] == '!' ? ">" : "/>");
-    return out;
-  }
-  out.append('>');
-  str line = next_line(inner, pos);
-  if ((!line.empty() && line[0] == '<') || pos < n) {
-    out.append("\r\n  ", 4);
-    out.append(line);
-    out.append("\r\n", 2);
-  } else {
-    out.append(line);
-  }
-  while (pos < n) {
-    out.append("  ", 2);
-    out.append(next_line(inner, pos));
-    out.append("\r\n", 2);
-  }
-  out.append("</", 2);
-  out.append(name);
-  out.append('>');
+  w.element(*this, 0, false);
+  out.cut(0, out.length() - 2);  // no line end after the end tag
   return out;
 }
 
