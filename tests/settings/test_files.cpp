@@ -331,3 +331,15 @@ TEST_F(FlashTest, OldSettingsFile) {
   EXPECT_EQ(set->get_value(sid::phone_name), str("kept"));
   EXPECT_TRUE(exists("/qeltconfig/raw_settings"));
 }
+
+TEST_F(FlashTest, NetworkSettings) {
+  set->read_xml_text("<network-settings><ip_adr>fe80::1/64</ip_adr><dns_server1 value=\"010.0.0.1\"/>"
+                     "<random_seed>abcd</random_seed></network-settings>",
+                     1);
+  EXPECT_EQ(set->get_value(sid::ip_adr), str("[fe80::1]"));
+  EXPECT_EQ(set->get_value(sid::dns_server1), str("10.0.0.1"));
+  set->read_xml_text("<network-settings><ip_adr perm=\"R\">192.168.000.010</ip_adr></network-settings>", 1);
+  EXPECT_EQ(set->get_value(sid::ip_adr), str("192.168.0.10"));
+  EXPECT_FALSE(set->is_writable(sid::ip_adr));
+  EXPECT_EQ(set->config_stored, 1);
+}
