@@ -367,3 +367,26 @@ TEST(EventLoopStats, StatisticsText) {
 }
 
 }  // namespace
+
+namespace {
+
+struct StopFlag {
+  int* flag;
+  int runs = 0;
+  static void on_fire(void* self, void*) {
+    auto* s = static_cast<StopFlag*>(self);
+    if (++s->runs == 3) *s->flag = 1;
+  }
+};
+
+TEST(EventLoopRun, EndsWhenTheStopFlagIsSet) {
+  int stop = 0;
+  StopFlag s{&stop};
+  timeout t;
+  TIMEOUT_START(t, 1, &StopFlag::on_fire, -1, &s, nullptr);
+  EXPECT_EQ(EventLoop::run(&stop), 0);
+  EXPECT_EQ(s.runs, 3);
+  t.stop();
+}
+
+}  // namespace

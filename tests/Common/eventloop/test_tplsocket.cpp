@@ -304,3 +304,37 @@ TEST_F(Loopback, TlsHookCarriesRecordsBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+int frames = 0;
+void on_frame(TplSocket*, str* rx) {
+  if (rx->length() >= 14) ++frames;
+}
+
+// A packet socket on the loopback device sees the frames of loopback
+// traffic; it is connected as soon as it listens. Needs CAP_NET_RAW.
+TEST(TplSocketPacket, ListensOnADeviceAndSeesFrames) {
+  log_set_stderr(false);
+  TplSocket capture(&on_frame, nullptr);
+  TplAddress dev(TplAddress::kPacket);
+  dev.setTransport(TplAddress::kRaw);
+  dev.setIp("lo");
+  if (!capture.listen(dev)) {
+    log_set_stderr(true);
+    GTEST_SKIP() << "no packet sockets here";
+  }
+  EXPECT_EQ(capture.state(), kTplConnected);
+  TplSocket udp(nullptr, nullptr);
+  TplAddress to(TplAddress::kIPv4);
+  to.setTransport(TplAddress::kUdp);
+  to.setLoopback();
+  to.setPort(9);  // discard; nobody needs to listen
+  udp.send("frame", &to);
+  int64_t end = clock_now_ms() + 2000;
+  while (frames == 0 && clock_now_ms() < end) EventLoop::pass(10);
+  EXPECT_GT(frames, 0);
+  log_set_stderr(true);
+}
+
+}  // namespace

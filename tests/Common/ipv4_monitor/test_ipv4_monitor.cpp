@@ -1,6 +1,7 @@
 // The ARP monitor on the loopback device: frames of a "foreign station" are
 // injected through a second packet socket. Needs CAP_NET_RAW (skipped
-// without it).
+// without it). Each test watches its own address, since tests run in
+// parallel processes that all see the loopback frames.
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ TEST_F(LoopbackArp, InitErrors) {
 TEST_F(LoopbackArp, DetectionWithoutConflictAfterThreeProbes) {
   IPv4Monitor m(&on_state);
   ASSERT_EQ(m.Init("lo"), 0);
-  ASSERT_TRUE(m.StartDetection("192.0.2.44"));
+  ASSERT_TRUE(m.StartDetection("192.0.2.41"));
   for (int i = 0; i < 10; ++i) step(1000);  // at most 1 + 2 + 2 + 2 s
   drain(m);  // our own probes are not a conflict
   EXPECT_EQ(m.state, IPv4Monitor::kDetectNoConflict);
@@ -122,8 +123,8 @@ TEST_F(LoopbackArp, ClaimsAndProbesOfOthers) {
 TEST_F(LoopbackArp, DefendConflictEndsTenSecondsLater) {
   IPv4Monitor m(&on_state);
   ASSERT_EQ(m.Init("lo"), 0);
-  ASSERT_TRUE(m.StartDefending("192.0.2.44"));
-  inject("192.0.2.44", "192.0.2.44");
+  ASSERT_TRUE(m.StartDefending("192.0.2.50"));
+  inject("192.0.2.50", "192.0.2.50");
   drain(m);
   ASSERT_EQ(m.state, IPv4Monitor::kDefendConflict);
   step(9999);
