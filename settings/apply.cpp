@@ -546,8 +546,11 @@ void settings::apply_array_value(int id, int index, const str& value_in) {
   array_setting& a = arrays_[id];
   bool account_done = false;
 
+  auto checked_outgoing = [this]() {
+    return validate_value(sid::outgoing_identity, get_value(sid::outgoing_identity)).to_int(0);
+  };
   if (id == aid::user_active && parse_bool(value, false)) {
-    int out_id = validate_value(sid::outgoing_identity, get_value(sid::outgoing_identity)).to_int(0);
+    int out_id = checked_outgoing();
     if (get_array_value(aid::user_name, out_id).empty() && get_array_value(aid::user_host, out_id).empty())
       set_int(sid::outgoing_identity, index);
     int line = validate_value(sid::active_line, get_value(sid::active_line)).to_int(0);
@@ -555,11 +558,11 @@ void settings::apply_array_value(int id, int index, const str& value_in) {
       set_int(sid::active_line, index);
     notify_identities();
   } else if (id == aid::user_active) {
-    if (get_value(sid::outgoing_identity).to_int(0) == index && g) g->switch_identity(1);
+    if (checked_outgoing() == index && g) g->switch_identity(1);
     notify_identities();
   }
   if (id == aid::is_voice_identity && !parse_bool(value, false)) {
-    if (get_value(sid::outgoing_identity).to_int(0) == index && g) g->switch_identity(1);
+    if (checked_outgoing() == index && g) g->switch_identity(1);
     set_array_value(aid::hide_identity, index, "off");
   }
   bool account = id == aid::user_active || id == aid::user_name || id == aid::user_host ||
