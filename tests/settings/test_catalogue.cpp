@@ -102,6 +102,19 @@ TEST_F(SettingsTest, IdsOtherPartsRelyOn) {
   EXPECT_EQ(aid::no_array_setting, 141);
   EXPECT_EQ(aid::user_host, 3);
   EXPECT_EQ(aid::user_no_auto_logoff, 140);
+  struct {
+    const char* name;
+    int id;
+    const char* def;
+  } named[] = {{"mac", 15, ""},           {"snmp_trusted_addresses", 159, ""}, {"snmp_port", 160, "161"},
+               {"uboot_version", 300, ""}, {"ocip_port", 311, "2208"},         {"prioritise_asserted", 325, "on"},
+               {"garbage_timeout", 500, "300"}, {"sip_port", 146, ""},         {"outgoing_identity", 51, ""},
+               {"contact_source_priority", 540, "Ldap InternalTbook Sip Memory"},
+               {"dial_from_wui", 548, "on"}};
+  for (const auto& c : named) {
+    EXPECT_EQ(set->find_setting(c.name), c.id) << c.name;
+    EXPECT_EQ(set->get_value(c.id), str(c.def)) << c.name;
+  }
   EXPECT_EQ(set->get_value(sid::webserver_type), str("http_https"));
   EXPECT_EQ(set->get_value(sid::enum_suffix), str("e164.arpa"));
 }
