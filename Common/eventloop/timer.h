@@ -72,7 +72,8 @@ class timeout {
   // period (while each run's callback executes, repeatCount() reads n,
   // n - 1 ... 0), a negative count fires until stopped. A timer started
   // with 0 ms fires in the next pass of the loop. Nothing happens while
-  // scheduling is blocked (stopAll).
+  // scheduling is blocked (stopAll). The file and function texts are kept
+  // as pointers: pass string literals (__FILE__, __func__).
   static void start(timeout& t, const char* file, int line, const char* function, int ms,
                     callback cb, int repeat, void* first, void* second);
   void start(const char* file, int line, const char* function, int ms, callback cb, int repeat,
