@@ -1,0 +1,305 @@
+#include "sip/from_to_spec.h"
+
+#include "core/encode.h"
+#include "core/log.h"
+#include "settings/setting_ids.h"
+#include "sip/sip_config.h"
+#include "sip/sip_tools.h"
+
+namespace {
+
+const str kTrimSet(" \t\r\n");
+
+bool is_token_char(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '-': case '.': case '!': case '%': case '*': case '_': case '+': case '`': case '\'': case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_lws(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void store_param(from_to_spec& f, const str& name, const str& value) {
+  if (!name.empty()) f.set_param(name, value);
+}
+
+// The parameter text after the URI, read as RFC 3261 generic-params.
+void read_params(from_to_spec& f, const str& p) {
+  enum { kBefore, kName, kAfterName, kAfterEq, kToken, kQuoted, kSkip } st = kBefore;
+  const int n = p.length();
+  const char* d = p.data();
+  int name_start = 0;
+  int value_start = 0;
+  str name;
+  str quoted;
+  int i = 0;
+  while (i < n) {
+    char c = d[i];
+    switch (st) {
+      case kBefore:
+        if (is_token_char(c)) {
+          name_start = i;
+          st = kName;
+        }
+        ++i;
+        break;
+      case kName:
+        if (is_token_char(c)) {
+          ++i;
+          break;
+        }
+        name = p.substr(name_start, i - name_start);
+        if (c == '=') st = kAfterEq;
+        else if (c == ';') {
+          store_param(f, name, str());
+          st = kBefore;
+        } else st = kAfterName;
+        ++i;
+        break;
+      case kAfterName:
+        if (c == '=') st = kAfterEq;
+        else if (c == ';') {
+          store_param(f, name, str());
+          st = kBefore;
+        }
+        ++i;
+        break;
+      case kAfterEq:
+        if (is_lws(c)) {
+          ++i;
+        } else if (c == '"') {
+          value_start = i;
+          quoted = str("\"");
+          st = kQuoted;
+          ++i;
+        } else {
+          value_start = i;
+          st = kToken;
+        }
+        break;
+      case kToken:
+        if (is_token_char(c)) {
+          ++i;
+        } else {
+          store_param(f, name, p.substr(value_start, i - value_start));
+          st = kSkip;
+        }
+        break;
+      case kQuoted:
+        if (c == '\\' && i + 1 < n) {
+          quoted.append(d[i + 1]);
+          i += 2;
+        } else if (c == '"') {
+          quoted.append('"');
+          store_param(f, name, quoted);
+          st = kSkip;
+          ++i;
+        } else {
+          quoted.append(c);
+          ++i;
+        }
+        break;
+      case kSkip:
+        if (c == ';') st = kBefore;
+        ++i;
+        break;
+    }
+  }
+  switch (st) {
+    case kName:
+      store_param(f, p.substr(name_start), str());
+      break;
+    case kAfterName:
+    case kAfterEq:
+      store_param(f, name, str());
+      break;
+    case kToken:
+    case kQuoted:
+      store_param(f, name, p.substr(value_start));
+      break;
+    default:
+      break;
+  }
+}
+
+void append_params(str& out, const from_to_spec& f) {
+  for (const name_value& nv : f.params) {
+    out.append(';');
+    out.append(nv.name);
+    if (!nv.value.empty()) {
+      out.append('=');
+      out.append(nv.value);
+    }
+  }
+  if (!f.tag.empty()) {
+    out.append(";tag=");
+    out.append(f.tag);
+  }
+}
+
+}  // namespace
+
+bool from_to_spec::parse(const str& text, str& display_out, str& uri_out, str& params_out,
+                         bool keep_bare_uri) {
+  str t = text.trim(kTrimSet);
+  display_out = str();
+  uri_out = str();
+  params_out = str();
+  bool result = false;
+  const int n = t.length();
+  if (n > 0 && t[0] == '"') {
+    str name;
+    int i = 1;
+    int read = 0;
+    bool closed = false;
+    while (i < n) {
+      char c = t[i];
+      if (c == '"') {
+        closed = true;
+        break;
+      }
+      if (c == '\\' && i + 1 < n) {
+        name.append(t[i + 1]);
+        i += 2;
+      } else {
+        name.append(c);
+        ++i;
+      }
+      ++read;
+    }
+    result = read > 0;
+    display_out = name.utf8_substr(0, 50);
+    if (closed) t = t.substr(i + 1);
+  } else {
+    int lt = t.find('<', 0);
+    if (lt >= 0) {
+      display_out = t.substr(0, lt).trim(kTrimSet);
+      t = t.substr(lt);
+      result = true;
+    }
+  }
+  t = t.trim(kTrimSet);
+  if (!t.empty() && t[0] == '<') {
+    int gt = t.find('>', 1);
+    if (gt < 0) {
+      SIP_LOG(4, "Strange contact: %s\n", text.c_str());
+      uri_out = t.substr(1);
+    } else {
+      uri_out = t.substr(1, gt - 1).trim(kTrimSet);
+      str p = t.substr(gt + 1).trim(kTrimSet);
+      if (!p.empty() && p[0] == ';') p = p.substr(1).trim(kTrimSet);
+      params_out = p;
+    }
+    return result;
+  }
+  if (!keep_bare_uri) {
+    int at = t.length() > 1 ? t.find('@', 1) : -1;
+    int semi = at >= 0 ? t.find(';', at + 1) : -1;
+    if (semi >= 0) {
+      uri_out = t.substr(0, semi).trim(kTrimSet);
+      str p = t.substr(semi + 1).trim(kTrimSet);
+      if (!p.empty() && p[0] == ';') p = p.substr(1).trim(kTrimSet);
+      params_out = p;
+      return result;
+    }
+  }
+  uri_out = t;
+  return result;
+}
+
+from_to_spec& from_to_spec::operator=(const str& value) {
+  clear();
+  if (value.empty()) return *this;
+  text = value;
+  str param_text;
+  name_addr_form = parse(value, display, uri, param_text, false) ? 1 : 0;
+  str scheme, user, host, port, uparams, headers;
+  parse_sip_url(uri, scheme, user, host, port, uparams, headers);
+  address = scheme.empty() ? str("sip") : scheme;
+  address.append(':');
+  if (!user.empty()) {
+    address.append(user);
+    address.append('@');
+  }
+  address.append(host);
+  if (uri.empty()) SIP_LOG(7, "SIP: using from_to_spec assign-oparator (=) with no URL on right side\n");
+  read_params(*this, param_text);
+  return *this;
+}
+
+str from_to_spec::to_string() const {
+  if (uri == "*") return uri;
+  str out;
+  if (!display.empty()) {
+    out.append('"');
+    out.append(encode_display_name(display, sip_setting_on(sid::encode_display_name)));
+    out.append("\" ");
+  }
+  if (!uri.empty()) {
+    out.append('<');
+    if (uri.length() >= 2 && uri[0] == '"' && uri[uri.length() - 1] == '"')
+      out.append(uri.substr(1, uri.length() - 2));
+    else
+      out.append(uri);
+    out.append('>');
+  }
+  append_params(out, *this);
+  return out;
+}
+
+str from_to_spec::content() const {
+  if (name_addr_form == 0 && display.empty()) {
+    // A URI parameter part (";" after the host) needs the brackets.
+    int at = uri.find('@', 0);
+    if (uri.find(';', at < 0 ? 0 : at) < 0) {
+      if (uri.empty()) SIP_LOG(7, "SIP: using from_to_spec::content() but no URL set\n");
+      str out = uri;
+      append_params(out, *this);
+      return out;
+    }
+  }
+  return to_string();
+}
+
+void from_to_spec::normalize() {
+  if (uri.empty()) text = str();
+  else if (display.empty() && params.empty() && tag.empty()) text = uri;
+  else text = to_string();
+}
+
+void from_to_spec::clear() {
+  text = str();
+  display = str();
+  uri = str();
+  tag = str();
+  params.clear();
+}
+
+void from_to_spec::remove_tag() {
+  tag = str();
+  normalize();
+}
+
+void from_to_spec::set_param(const str& name, const str& value) {
+  if (name == "tag") tag = value;
+  else params.push_back(name_value(name, value));
+}
+
+str from_to_spec::get_param(const str& name) const {
+  for (const name_value& nv : params)
+    if (nv.name == name) return nv.value;
+  return str();
+}
+
+void from_to_spec::remove_param(const str& name) {
+  for (auto it = params.begin(); it.valid(); ++it) {
+    if (it->name == name) {
+      params.erase(it);
+      normalize();
+      return;
+    }
+  }
+}

@@ -1,0 +1,31 @@
+#include "sip/sip_config.h"
+
+#include "phone/phone.h"
+#include "settings/settings.h"
+
+namespace {
+settings* installed = nullptr;
+}
+
+settings* sip_settings() {
+  if (installed != nullptr) return installed;
+  return the_phone != nullptr ? &the_phone->set : nullptr;
+}
+
+void sip_use_settings(settings* store) { installed = store; }
+
+str sip_setting(int id) {
+  settings* s = sip_settings();
+  return s != nullptr ? s->get_value(id) : str();
+}
+
+str sip_array_setting(int id, int index) {
+  settings* s = sip_settings();
+  return s != nullptr ? s->get_array_value(id, index) : str();
+}
+
+bool sip_setting_on(int id) { return parse_bool(sip_setting(id), false); }
+
+bool sip_array_setting_on(int id, int index) { return parse_bool(sip_array_setting(id, index), false); }
+
+int sip_setting_int(int id, int def) { return sip_setting(id).to_int(def); }

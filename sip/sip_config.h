@@ -1,0 +1,20 @@
+#pragma once
+// The settings that the SIP code reads: the phone's own store, or the one a
+// test installs. Without either every setting reads as empty.
+
+#include "core/str.h"
+
+class settings;
+
+settings* sip_settings();
+// Installs a store in place of the phone's (null returns to the phone's).
+void sip_use_settings(settings* store);
+
+// The current text of a scalar setting; empty without a store.
+str sip_setting(int id);
+// An indexed setting; identity i (0 to 11) is at index i + 1.
+str sip_array_setting(int id, int index);
+// The setting read as a boolean ("on", "true", "yes", "1").
+bool sip_setting_on(int id);
+bool sip_array_setting_on(int id, int index);
+int sip_setting_int(int id, int def);

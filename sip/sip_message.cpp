@@ -1,0 +1,525 @@
+#include "sip/sip_message.h"
+
+#include "core/log.h"
+#include "sip/sip_tools.h"
+
+namespace sip_names {
+const str INVITE("INVITE"), ACK("ACK"), CANCEL("CANCEL"), BYE("BYE"), REFER("REFER"),
+    OPTIONS("OPTIONS"), INFO("INFO"), NOTIFY("NOTIFY"), SUBSCRIBE("SUBSCRIBE"), PUBLISH("PUBLISH"),
+    PRACK("PRACK"), MESSAGE("MESSAGE"), REGISTER("REGISTER"), DISCOVER("DISCOVER"),
+    SERVICE("SERVICE"), UPDATE("UPDATE");
+const str P_PREFERRED_IDENTITY("P-Preferred-Identity"), PRIVACY("Privacy"), ID("id");
+}  // namespace sip_names
+
+namespace {
+
+const str kTrimSet(" \t\r\n");
+const str kSipVersion("SIP/2.0");
+
+enum header_kind {
+  kOther,
+  kFrom,
+  kTo,
+  kCallId,
+  kCSeq,
+  kMaxForwards,
+  kContentType,
+  kContentLength,
+  kContact,
+  kVia,
+  kRSeq,
+  kExpires,
+  kRoute,
+  kRecordRoute,
+  kAssertedIdentity,
+};
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+header_kind kind_of(const str& name) {
+  const int n = name.length();
+  if (n == 0) return kOther;
+  char c = lower(name[0]);
+  if (n == 1) {
+    switch (c) {
+      case 'f': return kFrom;
+      case 't': return kTo;
+      case 'i': return kCallId;
+      case 'c': return kContentType;
+      case 'l': return kContentLength;
+      case 'm': return kContact;
+      case 'v': return kVia;
+      default: return kOther;
+    }
+  }
+  switch (c) {
+    case 'f': return name == "From" ? kFrom : kOther;
+    case 't': return name == "To" ? kTo : kOther;
+    case 'v': return name == "Via" ? kVia : kOther;
+    case 'm': return name == "Max-Forwards" ? kMaxForwards : kOther;
+    case 'e': return name == "Expires" ? kExpires : kOther;
+    case 'p': return name == "P-Asserted-Identity" ? kAssertedIdentity : kOther;
+    case 'r':
+      if (n == 4) return name == "RSeq" ? kRSeq : kOther;
+      if (n == 5) return name == "Route" ? kRoute : kOther;
+      return name == "Record-Route" ? kRecordRoute : kOther;
+    case 'c':
+      switch (n) {
+        case 4: return name == "CSeq" ? kCSeq : kOther;
+        case 7: return name == "Call-ID" ? kCallId : (name == "Contact" ? kContact : kOther);
+        case 12: return name == "Content-Type" ? kContentType : kOther;
+        case 14: return name == "Content-Length" ? kContentLength : kOther;
+        default: return kOther;
+      }
+    default:
+      return kOther;
+  }
+}
+
+// A number that does not fit 32 bits unsigned.
+bool number_overflows(const str& text) {
+  str t = text.trim(kTrimSet);
+  return t.is_number() && (t[0] == '-' || t.overflows());
+}
+
+// Splits one header line into name and value.
+void split_header_line(const str& line, str& name, str& value) {
+  int colon = line.find(':', 0);
+  if (colon < 0) {
+    name = line.trim(kTrimSet);
+    value = str();
+    return;
+  }
+  name = line.substr(0, colon).trim(kTrimSet);
+  int i = colon;
+  while (i < line.length() && line[i] == ':') ++i;
+  value = line.substr(i).trim(kTrimSet);
+}
+
+bool first_blank_words(const str& line, str& w1, str& w2, str& w3) {
+  w1 = line.field(0, ' ');
+  w2 = line.field(1, ' ');
+  w3 = line.field(2, ' ');
+  return !w1.empty();
+}
+
+void append_line(str& out, const char* name, const str& value) {
+  out.append(name);
+  out.append(value);
+  out.append("\r\n", 2);
+}
+
+}  // namespace
+
+sip_message::sip_message(const str& packet) {
+  text = packet;
+  parse();
+  if (from.uri.empty() || to.uri.empty() || cseq_number.empty() || call_id.empty()) malformed = 1;
+}
+
+sip_message::sip_message(int request, const from_to_spec& from_spec, const from_to_spec& to_spec,
+                         const str& call_id_text, const str& cseq, const str& cseq_method_text)
+    : is_request(request),
+      from(from_spec),
+      to(to_spec),
+      call_id(call_id_text),
+      cseq_number(cseq),
+      cseq_method(cseq_method_text) {
+  method = request ? cseq_method_text : kSipVersion;
+}
+
+void sip_message::reparse(const str& packet) {
+  text = packet;
+  parse();
+}
+
+void sip_message::parse() {
+  if (text.empty()) return;
+  str rest = text;
+  str first = rest.pop_line(false);
+  str w2, w3;
+  first_blank_words(first, method, w2, w3);
+  is_request = method == kSipVersion ? 0 : 1;
+  if (is_request) {
+    status = 0;
+    request_uri = w2;
+    version = w3;
+  } else {
+    status = w2.to_int(0);
+    reason = first.field_by_set(2, str(" \t"), true).trim(kTrimSet);
+  }
+  str content_length;
+  bool have_length = false;
+  bool have_type = false;
+  bool seen_from = false, seen_to = false, seen_call_id = false, seen_cseq = false, seen_max = false;
+  str name, value;
+  while (!rest.empty()) {
+    str line = rest.pop_line(true);
+    if (line.empty()) break;
+    split_header_line(line, name, value);
+    header_kind kind = kind_of(name);
+    bool* seen = nullptr;
+    switch (kind) {
+      case kContentLength:
+        content_length = value;
+        have_length = true;
+        continue;
+      case kFrom: seen = &seen_from; break;
+      case kTo: seen = &seen_to; break;
+      case kCallId: seen = &seen_call_id; break;
+      case kCSeq: seen = &seen_cseq; break;
+      case kMaxForwards: seen = &seen_max; break;
+      case kContentType:
+        if (!value.empty()) have_type = true;
+        break;
+      default:
+        break;
+    }
+    if (seen != nullptr) {
+      if (*seen) {
+        malformed = 1;
+        continue;
+      }
+      *seen = true;
+    }
+    take_header(name, value);
+  }
+  if (have_length) {
+    int n = content_length.to_int(0);
+    body = n > 0 ? rest.substr(0, n) : str();
+    if (body.length() != n) malformed = 1;
+  } else if (have_type && !rest.empty()) {
+    body = rest;
+  }
+}
+
+void sip_message::take_header(const str& name, const str& value) {
+  switch (kind_of(name)) {
+    case kFrom:
+      from = value;
+      return;
+    case kTo:
+      to = value;
+      return;
+    case kCallId:
+      call_id = value;
+      return;
+    case kRSeq:
+      rseq = value;
+      return;
+    case kCSeq:
+      cseq_number = value.field(0, ' ');
+      cseq_method = value.field(1, ' ');
+      if (number_overflows(cseq_number)) malformed = 1;
+      return;
+    case kContentType:
+      content_type = value;
+      return;
+    case kContact:
+      append_name_addrs(contact, value);
+      return;
+    case kExpires:
+      if (number_overflows(value)) malformed = 1;
+      expires = value;
+      return;
+    case kRoute:
+      append_name_addrs(route, value);
+      return;
+    case kRecordRoute:
+      append_name_addrs(record_route, value);
+      return;
+    case kVia: {
+      // Split at commas outside quotes, in one pass.
+      const int n = value.length();
+      int start = 0;
+      bool quoted = false;
+      for (int i = 0; i <= n; ++i) {
+        if (i < n) {
+          char c = value[i];
+          if (c == '\\') {
+            ++i;
+            continue;
+          }
+          if (c == '"') quoted = !quoted;
+          if (quoted || c != ',') continue;
+        }
+        str piece = value.substr(start, i - start).trim(kTrimSet);
+        if (piece.empty()) break;
+        via.push_back(piece);
+        start = i + 1;
+      }
+      return;
+    }
+    case kMaxForwards: {
+      str t = value.trim(kTrimSet);
+      if (number_overflows(t) || (t.is_number() && t.to_long() > 256)) malformed = 1;
+      max_forwards = value;
+      return;
+    }
+    case kAssertedIdentity: {
+      str first = get_nth_param(value, 0, ',');
+      str second;
+      if (first.length() < value.length()) second = value.substr(first.length() + 1);
+      for (int k = 0; k < 2; ++k) {
+        const str& piece = k == 0 ? first : second;
+        if (piece.trim(kTrimSet).empty()) continue;
+        from_to_spec spec(piece);
+        str scheme = spec.address.field(0, ':');
+        if (scheme == "sip") asserted_sip = spec;
+        else if (scheme == "tel") asserted_tel = spec;
+      }
+      return;
+    }
+    default:
+      if (!name.empty()) headers.push_front(name_value(name, value));
+      return;
+  }
+}
+
+void sip_message::add_header_lines(const str& lines) {
+  str rest = lines;
+  str name, value;
+  while (!rest.empty()) {
+    str line = rest.pop_line(true);
+    if (line.trim(kTrimSet).empty()) continue;
+    split_header_line(line, name, value);
+    take_header(name, value);
+  }
+}
+
+str sip_message::serialize(int compact) const {
+  str out;
+  if (is_request) {
+    out.append(method);
+    out.append(' ');
+    out.append(request_uri.trim(kTrimSet));
+    out.append(" SIP/2.0\r\n");
+  } else {
+    out.append("SIP/2.0 ");
+    out.append(str(status, 0));
+    out.append(' ');
+    out.append(reason);
+    out.append("\r\n", 2);
+  }
+  for (const str& v : via) append_line(out, compact ? "v: " : "Via: ", v);
+  for (const from_to_spec& r : route) append_line(out, "Route: ", r.to_string());
+  for (const from_to_spec& r : record_route) append_line(out, "Record-Route: ", r.to_string());
+  if (from.uri.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing From\n");
+  if (to.uri.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing To\n");
+  if (call_id.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing Call-ID\n");
+  if (cseq_number.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing CSeq Number\n");
+  if (cseq_method.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing CSeq Operation\n");
+  append_line(out, compact ? "f: " : "From: ", from.content());
+  append_line(out, compact ? "t: " : "To: ", to.content());
+  append_line(out, compact ? "i: " : "Call-ID: ", call_id);
+  out.append("CSeq: ");
+  out.append(cseq_number);
+  out.append(' ');
+  out.append(cseq_method);
+  out.append("\r\n", 2);
+  if (!max_forwards.empty()) append_line(out, "Max-Forwards: ", max_forwards);
+  for (const from_to_spec& c : contact) append_line(out, compact ? "m: " : "Contact: ", c.to_string());
+  for (const name_value& h : headers) {
+    if (compact && h.name == "Refer-To") out.append('r');
+    else out.append(h.name);
+    out.append(": ", 2);
+    out.append(h.value);
+    out.append("\r\n", 2);
+  }
+  if (!expires.empty()) append_line(out, "Expires: ", expires.trim(kTrimSet));
+  if (!content_type.empty()) {
+    append_line(out, compact ? "c: " : "Content-Type: ", content_type.trim(kTrimSet));
+    out.append(compact ? "l: " : "Content-Length: ");
+    out.append(str(body.length(), 0));
+    out.append("\r\n\r\n", 4);
+    out.append(body);
+  } else {
+    out.append(compact ? "l: 0\r\n\r\n" : "Content-Length: 0\r\n\r\n");
+  }
+  return out;
+}
+
+bool sip_message::same_transaction(const sip_message& o) const {
+  if (is_request != o.is_request) return false;
+  if (is_request) {
+    if (!(request_uri == o.request_uri && route.count() == o.route.count() && call_id == o.call_id &&
+          from.tag == o.from.tag && to.tag == o.to.tag && cseq_number == o.cseq_number &&
+          cseq_method == o.cseq_method && method == o.method && via.count() == o.via.count()))
+      return false;
+    return via.empty() || via.front() == o.via.front();
+  }
+  if (!(status == o.status && call_id == o.call_id && cseq_number == o.cseq_number &&
+        cseq_method == o.cseq_method && via.count() == o.via.count()))
+    return false;
+  if (via.empty() || o.via.empty()) {
+    SIP_LOG(2, "Message without via!\n");
+    return false;
+  }
+  auto branch_of = [](const str& v) {
+    int semi = v.find(';', 0);
+    return semi < 0 ? str() : get_header_param(v.substr(semi + 1), str("branch"), ';');
+  };
+  if (!(branch_of(via.front()) == branch_of(o.via.front()) && from.tag == o.from.tag &&
+        to.tag == o.to.tag && body == o.body && text == o.text))
+    return false;
+  return rseq.empty() || rseq == o.rseq;
+}
+
+void sip_message::clear() {
+  text = str();
+  method = str();
+  from.clear();
+  to.clear();
+  call_id = str();
+  cseq_number = str();
+  cseq_method = str();
+  expires = str();
+  reason = str();
+  request_uri = str();
+  version = str();
+  via.clear();
+  route.clear();
+  record_route.clear();
+  contact.clear();
+  content_type = str();
+  body = str();
+  headers.clear();
+  status = 0;
+}
+
+str sip_message::get_header(const str& name, const str& alt) const {
+  for (const name_value& h : headers)
+    if (h.name == name || (!alt.empty() && h.name == alt)) return h.value;
+  return str();
+}
+
+list<str> sip_message::get_header_values(const str& name, const str& alt, char sep) const {
+  list<str> out;
+  for (const name_value& h : headers) {
+    if (!(h.name == name || (!alt.empty() && h.name == alt))) continue;
+    if (sep == 0) {
+      out.push_back(h.value);
+      continue;
+    }
+    // Fields at the separator, taken up to the first empty one.
+    const str& v = h.value;
+    int start = 0;
+    for (int i = 0; i <= v.length(); ++i) {
+      if (i < v.length() && v[i] != sep) continue;
+      if (i == start) break;
+      out.push_back(v.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+list<name_value> sip_message::get_headers(const str& name, const str& alt) const {
+  list<name_value> out;
+  for (const name_value& h : headers)
+    if (h.name == name || (!alt.empty() && h.name == alt)) out.push_back(h);
+  return out;
+}
+
+void sip_message::remove_header(const str& name, const str& alt) {
+  for (auto it = headers.begin(); it.valid();) {
+    if (it->name == name || (!alt.empty() && it->name == alt)) it = headers.erase(it);
+    else ++it;
+  }
+}
+
+void sip_message::set_header(const str& name, const str& alt, const str& value) {
+  remove_header(name, alt);
+  headers.push_back(name_value(name, value));
+}
+
+void sip_message::add_header(const str& name, const str&, const str& value) {
+  headers.push_back(name_value(name, value));
+}
+
+void sip_message::add_header_values(const str& name, const list<str>& values) {
+  for (const str& v : values) headers.push_back(name_value(name, v));
+}
+
+void sip_message::set_header_values(const str& name, const str& alt, const list<str>& values) {
+  remove_header(name, alt);
+  add_header_values(name, values);
+}
+
+bool sip_message::has_content_type(const str& type) const {
+  return content_type.field(0, ';').trim(kTrimSet) == type;
+}
+
+int sip_message::get_retry_after() const {
+  static const str kRetryAfter("Retry-After"), kMinExpires("Min-Expires");
+  for (const str* name : {&kRetryAfter, &kMinExpires}) {
+    str v = get_header(*name, str());
+    int semi = v.find(';', 0);
+    if (semi >= 0) v = v.substr(0, semi);
+    str word = v.field(0, ' ');
+    if (word.is_number()) return word.to_int(0);
+  }
+  return -1;
+}
+
+str sip_message::key_text(const str& a, const str& b, int n, int detail) const {
+  list<str> parts;
+  parts.push_back(a);
+  parts.push_back(b);
+  parts.push_back(str(n, 0));
+  parts.push_back(call_id);
+  parts.push_back(cseq_number);
+  parts.push_back(cseq_method);
+  parts.push_back(from.uri);
+  parts.push_back(from.tag);
+  if (detail > 2) parts.push_back(to.uri);
+  parts.push_back(to.tag);
+  if (detail > 2) {
+    parts.push_back(asserted_sip.uri);
+    parts.push_back(asserted_tel.uri);
+  }
+  parts.push_back(expires);
+  if (!is_request) parts.push_back(str(status, 0));
+  str out("<");
+  out.append(str::join(parts, str("><")));
+  out.append('>');
+  return out;
+}
+
+str tel_uri_number(const from_to_spec& spec) {
+  if (spec.uri.empty()) return str();
+  str scheme, user, host, port, params, headers;
+  parse_sip_url(spec.uri, scheme, user, host, port, params, headers);
+  str ext = get_header_param(params, str("ext"), ';');
+  return ext.empty() ? host : ext;
+}
+
+void append_name_addrs(list<from_to_spec>& out, const str& value) {
+  const int n = value.length();
+  int start = 0;
+  bool quoted = false;
+  bool angle = false;
+  for (int i = 0; i <= n; ++i) {
+    char c = i < n ? value[i] : ',';
+    if (quoted) {
+      if (c == '\\') ++i;
+      else if (c == '"') quoted = false;
+      if (i < n) continue;
+      c = ',';
+    } else if (angle) {
+      if (c == '>') angle = false;
+      if (i < n) continue;
+      c = ',';
+    } else if (c == '"') {
+      quoted = true;
+      continue;
+    } else if (c == '<') {
+      angle = true;
+      continue;
+    }
+    if (c != ',') continue;
+    str piece = value.substr(start, i - start).trim(kTrimSet);
+    if (!piece.empty()) out.push_back(from_to_spec(piece));
+    start = i + 1;
+  }
+}

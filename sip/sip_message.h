@@ -1,0 +1,104 @@
+#pragma once
+// sip_message: one SIP request or response, parsed from packet text or
+// built by the stack, and its wire text.
+
+#include <cstdint>
+
+#include "Common/eventloop/timer.h"
+#include "core/ip.h"
+#include "core/list.h"
+#include "core/smap.h"
+#include "core/str.h"
+#include "sip/from_to_spec.h"
+
+// Method names and a few header and parameter names, compared without
+// regard to case.
+namespace sip_names {
+extern const str INVITE, ACK, CANCEL, BYE, REFER, OPTIONS, INFO, NOTIFY, SUBSCRIBE, PUBLISH, PRACK,
+    MESSAGE, REGISTER, DISCOVER, SERVICE, UPDATE;
+extern const str P_PREFERRED_IDENTITY, PRIVACY, ID;
+}  // namespace sip_names
+
+class sip_message {
+ public:
+  int is_request = 0;
+  str text;             // the packet text it was parsed from
+  host_port source;     // sender of a received message
+  str transport;        // "udp", "tcp" or "tls" of a received message
+  str ack_timer;        // name of the "AckRepeatInhibit" timer in timers
+  str method;           // request method, or "SIP/2.0" in a response
+  str request_uri;
+  str version;
+  uint16_t challenge_count = 0;
+  int status = 0;
+  str reason;
+  from_to_spec from;
+  from_to_spec to;
+  from_to_spec asserted_sip;
+  from_to_spec asserted_tel;
+  str call_id;
+  str rseq;
+  str cseq_number;
+  str cseq_method;
+  str expires;
+  str max_forwards;
+  int malformed = 0;
+  int fake = 0;
+  int repeated = 0;
+  int next_hop_request_uri = 0;
+  int ignore_dirty_host = 0;
+  str route_plan;
+  int use_request_uri = 1;
+  int route_set_applied = 0;
+  str branch;
+  list<str> via;
+  list<from_to_spec> route;
+  list<from_to_spec> record_route;
+  list<from_to_spec> contact;
+  list<name_value> headers;  // every other header
+  str content_type;
+  str body;
+  int identity = -1;
+  str gui_call_id;
+  TimerManager timers;
+
+  sip_message() = default;
+  // Parses the packet text; a message without From URI, To URI, CSeq
+  // number or Call-ID is malformed.
+  explicit sip_message(const str& packet);
+  // A new message for sending.
+  sip_message(int request, const from_to_spec& from_spec, const from_to_spec& to_spec,
+              const str& call_id_text, const str& cseq, const str& cseq_method_text);
+
+  // The wire text; with compact the one-letter header names.
+  str serialize(int compact) const;
+  bool same_transaction(const sip_message& other) const;
+  void clear();
+  void reparse(const str& packet);
+
+  // Header list; a header matches its name or the alternative name.
+  str get_header(const str& name, const str& alt) const;
+  list<str> get_header_values(const str& name, const str& alt, char sep) const;
+  list<name_value> get_headers(const str& name, const str& alt) const;
+  void remove_header(const str& name, const str& alt);
+  void set_header(const str& name, const str& alt, const str& value);
+  void add_header(const str& name, const str& alt, const str& value);
+  void add_header_values(const str& name, const list<str>& values);
+  void set_header_values(const str& name, const str& alt, const list<str>& values);
+  // Header lines as text, stored as parsed headers are.
+  void add_header_lines(const str& lines);
+  void take_header(const str& name, const str& value);
+
+  bool has_content_type(const str& type) const;
+  // Seconds of Retry-After, else of Min-Expires; -1 when neither is a number.
+  int get_retry_after() const;
+  str key_text(const str& a, const str& b, int n, int detail) const;
+
+ private:
+  void parse();
+};
+
+// The number of a tel name-address: its "ext" parameter, else its host.
+str tel_uri_number(const from_to_spec& spec);
+// Splits a Contact-style value into name-addresses and appends them.
+void append_name_addrs(list<from_to_spec>& out, const str& value);

@@ -1,0 +1,478 @@
+#include "sip/sip_tools.h"
+
+#include "core/log.h"
+#include "core/uri.h"
+
+namespace {
+
+struct char_class {
+  bool bits[256] = {};
+  explicit char_class(const char* members) {
+    for (const char* p = members; *p; ++p) bits[static_cast<unsigned char>(*p)] = true;
+  }
+  bool has(char c) const { return bits[static_cast<unsigned char>(c)]; }
+};
+
+const char_class& user_chars() {
+  static const char_class c(
+      "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_.!~*'()&=+$,;?/");
+  return c;
+}
+const char_class& port_chars() {
+  static const char_class c("0123456789");
+  return c;
+}
+const char_class& header_chars() {
+  static const char_class c(
+      "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_.!~*'()[]/?:+$");
+  return c;
+}
+const char_class& host_chars() {
+  static const char_class c("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-");
+  return c;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+const str kTrimSet(" \t\r\n");
+
+// Reads the run of class characters from t[i], decoding %xx escapes (except
+// %00); returns the index where it stopped.
+int read_escaped(const str& t, int i, const char_class& cls, str& out) {
+  const int n = t.length();
+  while (i < n) {
+    char c = t[i];
+    if (c == '%' && i + 2 < n) {
+      int hi = hex_value(t[i + 1]);
+      int lo = hex_value(t[i + 2]);
+      if (hi < 0 || lo < 0) break;
+      if (hi == 0 && lo == 0) out.append(t.data() + i, 3);
+      else out.append(static_cast<char>(hi * 16 + lo));
+      i += 3;
+      continue;
+    }
+    if (!cls.has(c)) break;
+    out.append(c);
+    ++i;
+  }
+  return i;
+}
+
+}  // namespace
+
+void parse_sip_url(const str& text, str& scheme, str& user, str& host, str& port, str& params,
+                   str& headers) {
+  str t = text.trim(kTrimSet);
+  scheme = str();
+  user = str();
+  host = str();
+  port = str();
+  params = str();
+  headers = str();
+  int n = t.length();
+  int i = 0;
+  while (i < n && is_letter(t[i])) ++i;
+  if (i > 0 && i < n && t[i] == ':') {
+    str letters = t.substr(0, i);
+    str r = t.substr(i + 1);
+    int semi = r.find(';', 0);
+    str f = semi < 0 ? r : r.substr(0, semi);
+    bool accept = true;
+    if (f.is_number()) accept = letters == "sip" || letters == "sips" || letters == "tel";
+    if (accept) {
+      scheme = letters;
+      t = r;
+    }
+  }
+  n = t.length();
+  i = 0;
+  if (t.find('@', 0) >= 0) {
+    i = read_escaped(t, 0, user_chars(), user);
+    if (i < n && t[i] == ':') {
+      user.append(':');
+      i = read_escaped(t, i + 1, user_chars(), user);
+    }
+    if (i >= n || t[i] != '@') SIP_LOG(9, "TOOLS: didn't find @ while parsing this URL %s\n", text.c_str());
+    ++i;
+  }
+  // Host: up to ';', '?' or a ':' outside brackets.
+  int start = i;
+  int depth = 0;
+  while (i < n) {
+    char c = t[i];
+    if (c == '[') depth = 1;
+    else if (c == ']') depth = 0;
+    else if (c == ';' || c == '?' || (c == ':' && depth == 0)) break;
+    ++i;
+  }
+  host = t.substr(start, i - start).trim(kTrimSet);
+  t = t.substr(i).trim(kTrimSet);
+  if (!t.empty() && t[0] == ':') {
+    str rest = t.substr(1).trim(kTrimSet);
+    int j = 0;
+    while (j < rest.length() && port_chars().has(rest[j])) ++j;
+    port = rest.substr(0, j);
+    t = rest.substr(j).trim(kTrimSet);
+  }
+  if (!t.empty() && t[0] == '?') {
+    headers = t.substr(1).trim(kTrimSet);
+    return;
+  }
+  int q = t.find('?', 0);
+  str p = q < 0 ? t : t.substr(0, q);
+  for (int k = 0; k < p.length(); ++k) {
+    if (p[k] == '\r' || p[k] == '\n') {
+      p = p.substr(0, k);
+      break;
+    }
+  }
+  params = p.trim(str("; \t"));
+  if (q >= 0) headers = t.substr(q + 1);
+}
+
+namespace {
+
+// The display-name part shared by both name-address splitters. Returns the
+// display result; `t` becomes the text after the display name.
+bool split_display(str& t, str& display, bool empty_quoted_counts) {
+  display = str();
+  const int n = t.length();
+  if (n > 0 && t[0] == '"') {
+    str name;
+    int i = 1;
+    bool closed = false;
+    int read = 0;
+    while (i < n) {
+      char c = t[i];
+      if (c == '"') {
+        closed = true;
+        break;
+      }
+      if (c == '\\' && i + 1 < n) {
+        name.append(t[i + 1]);
+        i += 2;
+      } else {
+        name.append(c);
+        ++i;
+      }
+      ++read;
+    }
+    display = name.utf8_substr(0, 50);
+    if (closed) {
+      t = t.substr(i + 1);
+      return empty_quoted_counts || read > 0;
+    }
+    return read > 0;
+  }
+  int lt = t.find('<', 0);
+  if (lt >= 0) {
+    display = t.substr(0, lt).trim(kTrimSet);
+    t = t.substr(lt);
+    return true;
+  }
+  return false;
+}
+
+str drop_one_semicolon(const str& text) {
+  str p = text.trim(kTrimSet);
+  if (!p.empty() && p[0] == ';') p = p.substr(1).trim(kTrimSet);
+  return p;
+}
+
+}  // namespace
+
+bool parse_contact(const str& text, str& display, str& uri, str& params, bool keep_bare_uri) {
+  str t = text.trim(kTrimSet);
+  uri = str();
+  params = str();
+  bool result = split_display(t, display, true);
+  display = sip_unescape(display);
+  t = t.trim(kTrimSet);
+  if (!t.empty() && t[0] == '<') {
+    int gt = t.find('>', 1);
+    if (gt < 0) {
+      SIP_LOG(4, "Strange contact: %s\n", text.c_str());
+      uri = t.substr(1);
+    } else {
+      uri = t.substr(1, gt - 1).trim(kTrimSet);
+      params = drop_one_semicolon(t.substr(gt + 1));
+    }
+    return result;
+  }
+  if (keep_bare_uri) {
+    uri = t;
+    return result;
+  }
+  int semi = t.length() > 1 ? t.find(';', 1) : -1;
+  if (semi < 0) {
+    uri = t;
+  } else {
+    uri = t.substr(0, semi).trim(kTrimSet);
+    params = drop_one_semicolon(t.substr(semi + 1));
+  }
+  return result;
+}
+
+str get_nth_param(const str& text, int n, char sep) {
+  const char* p = text.data();
+  const int len = text.length();
+  int index = 0;
+  int start = 0;
+  bool quoted = false;
+  for (int i = 0; i < len; ++i) {
+    char c = p[i];
+    if (c == '\\') {
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (!quoted && c == sep) {
+      if (index == n) return text.substr(start, i - start);
+      ++index;
+      start = i + 1;
+    }
+  }
+  if (index == n) return text.substr(start);
+  return str();
+}
+
+str get_header_param(const str& value, const str& name, char sep) {
+  // One pass over the pieces (the same splitting as get_nth_param).
+  const char* p = value.data();
+  const int len = value.length();
+  int start = 0;
+  bool quoted = false;
+  for (int i = 0; i <= len; ++i) {
+    if (i < len) {
+      char c = p[i];
+      if (c == '\\') {
+        ++i;
+        continue;
+      }
+      if (c == '"') {
+        quoted = !quoted;
+        continue;
+      }
+      if (quoted || c != sep) continue;
+    }
+    str piece = value.substr(start, i - start).trim(kTrimSet);
+    start = i + 1;
+    if (piece.empty()) return str();
+    int eq = piece.find('=', 0);
+    if (eq >= 0) {
+      str key = piece.substr(0, eq).trim(kTrimSet);
+      if (key == name) {
+        str v = piece.substr(eq + 1).trim(kTrimSet);
+        if (!v.empty()) {
+          if (v[0] == '"') {
+            if (v.length() < 2 || v[v.length() - 1] != '"')
+              SIP_LOG(4, "SIP: missing 2nd quote at the end while parsing parameter: %s\n", v.c_str());
+            v = v.length() >= 2 ? v.substr(1, v.length() - 2) : str();
+          }
+          return v;
+        }
+      }
+    }
+  }
+  return str();
+}
+
+str get_via_param(const str& via, const str& name) {
+  str rest = via.trim(kTrimSet);
+  int blank = rest.find_first_of(" \t");
+  rest = blank < 0 ? str() : rest.substr(blank + 1);
+  int semi = rest.find(';', 0);
+  if (semi < 0) return str();
+  return get_header_param(rest.substr(semi + 1), name, ';');
+}
+
+list<name_value> parse_name_value_list(const str& text) {
+  list<name_value> out;
+  str t = text;
+  for (;;) {
+    int eq = t.length() > 1 ? t.find('=', 1) : -1;
+    if (t.empty() || eq < 0) break;
+    str name = t.substr(0, eq).trim(kTrimSet);
+    int i = eq + 1;
+    const int n = t.length();
+    while (i < n && (t[i] == ' ' || t[i] == '\t' || t[i] == '\r' || t[i] == '\n')) ++i;
+    str value;
+    if (i < n && t[i] == '"') {
+      ++i;
+      while (i < n && t[i] != '"') {
+        if (t[i] == '\\' && i + 1 < n) ++i;
+        value.append(t[i]);
+        ++i;
+      }
+      i += 2;  // the closing quote and the separator after it
+    } else {
+      int s = i;
+      while (i < n && t[i] != ',') {
+        if (t[i] == '\\' && i + 1 < n) ++i;
+        ++i;
+      }
+      value = t.substr(s, i - s);
+    }
+    out.push_back(name_value(name, value));
+    t = t.substr(i).trim(kTrimSet);
+    if (!t.empty() && t[0] == ',') t = t.substr(1).trim(kTrimSet);
+  }
+  return out;
+}
+
+str get_digest_param(const str& text, const str& name) {
+  list<name_value> pairs = parse_name_value_list(text);
+  for (const name_value& nv : pairs)
+    if (nv.name == name) return nv.value;
+  return str();
+}
+
+str sip_unescape(const str& text) {
+  const int n = text.length();
+  if (text.find('%', 0) < 0) return text;
+  str out;
+  for (int i = 0; i < n; ++i) {
+    char c = text[i];
+    if (c == '%' && i + 2 < n) {
+      int hi = hex_value(text[i + 1]);
+      int lo = hex_value(text[i + 2]);
+      if (hi >= 0 && lo >= 0 && (hi | lo) != 0) {
+        out.append(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.append(c);
+  }
+  return out;
+}
+
+str quote_string(const str& text) {
+  str out("\"");
+  for (int i = 0; i < text.length(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    bool plain = c == '\t' || c == ' ' || (c >= '!' && c <= '~' && c != '"' && c != '\\') || c >= 0x80;
+    if (!plain) out.append('\\');
+    out.append(static_cast<char>(c));
+  }
+  out.append('"');
+  return out;
+}
+
+str url_escape_header(const str& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  str out;
+  for (int i = 0; i < text.length(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (header_chars().has(static_cast<char>(c))) {
+      out.append(static_cast<char>(c));
+    } else {
+      out.append('%');
+      out.append(kHex[c >> 4]);
+      out.append(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+bool is_host_text(const str& text) {
+  for (int i = 0; i < text.length(); ++i)
+    if (!host_chars().has(text[i])) return false;
+  return true;
+}
+
+str canonical_tel_params(const str& params, const str& host) {
+  str t = params.trim(str("; "));
+  list<str> sorted;
+  str user, isup, postd;
+  // Pieces at ';' outside double quotes.
+  list<str> pieces;
+  {
+    int start = 0;
+    bool quoted = false;
+    for (int i = 0; i <= t.length(); ++i) {
+      if (i < t.length()) {
+        if (t[i] == '"') quoted = !quoted;
+        if (quoted || t[i] != ';') continue;
+      }
+      if (i > start) pieces.push_back(t.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  for (const str& piece : pieces) {
+    int eq = piece.find('=', 0);
+    str name = eq < 0 ? piece : piece.substr(0, eq);
+    if (name == "user") {
+      user = piece;
+    } else if (name == "isup") {
+      isup = piece;
+    } else if (name == "postd") {
+      postd = piece;
+    } else {
+      auto it = sorted.begin();
+      while (it.valid() && !str::less_nocase(piece, *it)) ++it;
+      sorted.insert(it, piece);
+    }
+  }
+  if (!postd.empty()) sorted.push_front(postd);
+  if (!isup.empty()) sorted.push_front(isup);
+  str out = str::join(sorted, str(";"));
+  if (!host.empty() && !out.empty()) {
+    out.append('@');
+    out.append(host);
+  }
+  if (!user.empty()) {
+    if (!out.empty()) out.append(';');
+    out.append(user);
+  }
+  return out;
+}
+
+void party_display_and_url(const str& text, str& display, str& url) {
+  str name, uri, params;
+  parse_contact(text, name, uri, params, false);
+  str scheme, user, host, port, uparams, headers;
+  parse_sip_url(uri, scheme, user, host, port, uparams, headers);
+  display = str();
+  if (!name.empty()) {
+    display.append(sip_unescape(name));
+    display.append(' ');
+  }
+  display.append('<');
+  display.append(uri);
+  display.append('>');
+  url = make_sip_url(str("sip"), user, host, port, uparams, headers);
+}
+
+void split_host_port_default(const str& text, str& host, str& port) {
+  port = str("5060");
+  for (int i = 0; i < text.length(); ++i) {
+    char c = text[i];
+    if (c == ',' || c == ';' || c == '>') {
+      host = text.substr(0, i);
+      return;
+    }
+    if (c == ':') {
+      host = text.substr(0, i);
+      port = text.substr(i + 1);
+      return;
+    }
+  }
+  host = text;
+}
+
+str get_uri_param(const str& uri, const str& name) {
+  str scheme, user, host, port, params, headers;
+  parse_sip_url(uri, scheme, user, host, port, params, headers);
+  return get_header_param(params, name, ';');
+}

@@ -1,0 +1,170 @@
+#include "core/uri.h"
+#include "sip/from_to_spec.h"
+#include "sip_test_util.h"
+#include "sip/sip_tools.h"
+
+namespace {
+
+struct url_case {
+  const char* text;
+  const char* scheme;
+  const char* user;
+  const char* host;
+  const char* port;
+  const char* params;
+  const char* headers;
+};
+
+class SipToolsTest : public SipLogTest {};
+
+TEST_F(SipToolsTest, ParseSipUrlTable) {
+  const url_case cases[] = {
+      {"sip:alice:secret@example.com:5060;transport=tcp?subject=hi", "sip", "alice:secret", "example.com",
+       "5060", "transport=tcp", "subject=hi"},
+      {"tel:+4930123;ext=55", "tel", "", "+4930123", "", "ext=55", ""},
+      {"host.example:5080", "", "", "host.example", "5080", "", ""},
+      {"sip:5080", "sip", "", "5080", "", "", ""},
+      {"sip:[2001:db8::1]:5070;lr", "sip", "", "[2001:db8::1]", "5070", "lr", ""},
+      {"sip:%41b%00c@h", "sip", "Ab%00c", "h", "", "", ""},
+      {"sip:%zz@h%41", "sip", "", "zz@h%41", "", "", ""},
+      {"  sips:bob@b.example?x=1  ", "sips", "bob", "b.example", "", "", "x=1"},
+  };
+  for (const url_case& c : cases) {
+    str scheme, user, host, port, params, headers;
+    parse_sip_url(str(c.text), scheme, user, host, port, params, headers);
+    EXPECT_EQ(S(scheme), c.scheme) << c.text;
+    EXPECT_EQ(S(user), c.user) << c.text;
+    EXPECT_EQ(S(host), c.host) << c.text;
+    EXPECT_EQ(S(port), c.port) << c.text;
+    EXPECT_EQ(S(params), c.params) << c.text;
+    EXPECT_EQ(S(headers), c.headers) << c.text;
+  }
+}
+
+TEST_F(SipToolsTest, HeaderParams) {
+  str via("SIP/2.0/UDP 10.0.0.1:5060;rport;branch=z9hG4bK-abc;received=\"1.2.3.4\"");
+  EXPECT_EQ(S(get_via_param(via, str("branch"))), "z9hG4bK-abc");
+  EXPECT_EQ(S(get_via_param(via, str("received"))), "1.2.3.4");
+  EXPECT_EQ(S(get_via_param(via, str("rport"))), "");
+  EXPECT_EQ(S(get_header_param(str("a;x=\"open"), str("x"), ';')), "ope");
+  EXPECT_TRUE(logged("missing 2nd quote"));
+  // A quoted comma does not split; an escaped quote does not end the quote.
+  str list_text("\"Doe, John\" <sip:j@h>, \"a\\\"b,c\" <sip:k@h>");
+  EXPECT_EQ(S(get_nth_param(list_text, 0, ',')), "\"Doe, John\" <sip:j@h>");
+  EXPECT_EQ(S(get_nth_param(list_text, 1, ',')), " \"a\\\"b,c\" <sip:k@h>");
+  EXPECT_EQ(S(get_nth_param(list_text, 2, ',')), "");
+}
+
+TEST_F(SipToolsTest, DigestNameValueList) {
+  list<name_value> pairs =
+      parse_name_value_list(str("realm=\"atlanta.com\", nonce=\"84a4\\\"cc\",qop=auth,opaque=\"\""));
+  ASSERT_EQ(pairs.count(), 4);
+  EXPECT_EQ(S(pairs.at(0)->value), "atlanta.com");
+  EXPECT_EQ(S(pairs.at(1)->value), "84a4\"cc");
+  EXPECT_EQ(S(pairs.at(2)->name), "qop");
+  EXPECT_EQ(S(pairs.at(2)->value), "auth");
+  EXPECT_EQ(S(get_digest_param(str("Realm=\"x\", nonce=1"), str("REALM"))), "x");
+}
+
+TEST_F(SipToolsTest, EscapingAndQuoting) {
+  EXPECT_EQ(S(url_escape(str("a b:c"))), "a%20b%3ac");
+  EXPECT_EQ(S(sip_unescape(str("%41%zz%00%4"))), "A%zz%00%4");
+  EXPECT_EQ(S(quote_string(str("a\"b\\c\x01"))), "\"a\\\"b\\\\c\\\x01\"");
+  // UTF-8 passes through unchanged.
+  EXPECT_EQ(S(quote_string(str("J\xc3\xbcrgen"))), "\"J\xc3\xbcrgen\"");
+  EXPECT_EQ(S(url_escape_header(str("a b&c"))), "a%20b%26c");
+  EXPECT_TRUE(is_host_text(str("a-b.example")));
+  EXPECT_FALSE(is_host_text(str("a_b")));
+}
+
+TEST_F(SipToolsTest, MakeSipUrlCacheAndIpv6) {
+  EXPECT_EQ(S(make_sip_url(str(), str("bob"), str("h"), str(), str(), str())), "sip:bob@h");
+  EXPECT_EQ(S(make_sip_url(str(), str("Bob"), str("h"), str(), str(), str())), "sip:Bob@h");
+  EXPECT_EQ(S(make_sip_url(str("sip"), str(), str("[2001:db8::1]"), str("5060"), str("lr"), str())),
+            "sip:[2001:db8::1]:5060;lr");
+}
+
+TEST_F(SipToolsTest, ContactSplitting) {
+  str display, uri, params;
+  EXPECT_TRUE(parse_contact(str("\"A%20B\" <sip:a@h>;expires=60"), display, uri, params, false));
+  EXPECT_EQ(S(display), "A B");
+  EXPECT_EQ(S(uri), "sip:a@h");
+  EXPECT_EQ(S(params), "expires=60");
+  EXPECT_FALSE(parse_contact(str("sip:a;x@h;y"), display, uri, params, false));
+  EXPECT_EQ(S(uri), "sip:a");
+  EXPECT_EQ(S(params), "x@h;y");
+  EXPECT_FALSE(parse_contact(str("sip:a;x@h;y"), display, uri, params, true));
+  EXPECT_EQ(S(uri), "sip:a;x@h;y");
+  EXPECT_TRUE(parse_contact(str("<sip:a@h"), display, uri, params, false));
+  EXPECT_EQ(S(uri), "sip:a@h");
+  EXPECT_TRUE(logged("Strange contact: <sip:a@h"));
+}
+
+TEST_F(SipToolsTest, CanonicalTelParams) {
+  EXPECT_EQ(S(canonical_tel_params(str(";user=phone;phone-context=x;postd=pp22;isup=1;a=b;"), str("h"))),
+            "isup=1;postd=pp22;a=b;phone-context=x@h;user=phone");
+  str display, url;
+  party_display_and_url(str("\"Al%2541\" <sip:al@h:5070>"), display, url);
+  EXPECT_EQ(S(display), "AlA <sip:al@h:5070>");
+  EXPECT_EQ(S(url), "sip:al@h:5070");
+}
+
+// --- name-addresses --------------------------------------------------------
+
+TEST_F(SipToolsTest, NameAddressForms) {
+  from_to_spec a(str("\"Al \\\"x\\\"\" <sip:al@h>;foo;tag=1"));
+  EXPECT_EQ(S(a.display), "Al \"x\"");
+  EXPECT_EQ(S(a.uri), "sip:al@h");
+  EXPECT_EQ(S(a.tag), "1");
+  ASSERT_EQ(a.params.count(), 1);
+  EXPECT_EQ(S(a.params.front().name), "foo");
+  EXPECT_EQ(a.name_addr_form, 1);
+  EXPECT_EQ(S(a.address), "sip:al@h");
+  EXPECT_EQ(S(a.to_string()), "\"Al \"x\"\" <sip:al@h>;foo;tag=1");
+
+  from_to_spec bare(str("sip:bob@h;tag=9"));
+  EXPECT_EQ(S(bare.uri), "sip:bob@h");
+  EXPECT_EQ(S(bare.tag), "9");
+  EXPECT_EQ(bare.name_addr_form, 0);
+  EXPECT_EQ(S(bare.content()), "sip:bob@h;tag=9");
+
+  from_to_spec nouser(str("sip:h;transport=tcp"));
+  EXPECT_EQ(S(nouser.uri), "sip:h;transport=tcp");
+  EXPECT_TRUE(nouser.params.empty());
+  EXPECT_EQ(S(nouser.content()), "<sip:h;transport=tcp>");
+
+  from_to_spec angle(str("<sip:c@h>"));
+  EXPECT_EQ(angle.name_addr_form, 1);
+  EXPECT_EQ(S(angle.content()), "<sip:c@h>");
+
+  from_to_spec star(str("*"));
+  EXPECT_EQ(S(star.to_string()), "*");
+
+  from_to_spec quoted(str("<sip:q@h>;x=\"a;b\";x=2"));
+  ASSERT_EQ(quoted.params.count(), 2);
+  EXPECT_EQ(S(quoted.get_param(str("X"))), "\"a;b\"");
+  EXPECT_EQ(S(quoted.to_string()), "<sip:q@h>;x=\"a;b\";x=2");
+
+  from_to_spec empty(str("<sip:x@h>;tag=1"));
+  empty = str();
+  EXPECT_TRUE(empty.uri.empty() && empty.tag.empty() && empty.text.empty() && empty.params.empty());
+}
+
+TEST_F(SipToolsTest, DisplayNameCut) {
+  std::string sixty(60, 'x');
+  from_to_spec q(str(("\"" + sixty + "\" <sip:a@h>").c_str()));
+  EXPECT_EQ(q.display.length(), 50);
+  from_to_spec plain(str((sixty + " <sip:a@h>").c_str()));
+  EXPECT_EQ(plain.display.length(), 60);
+}
+
+TEST_F(SipToolsTest, UnclosedParamValues) {
+  from_to_spec f(str("<sip:a@h>;a=\"x\\y;b"));
+  ASSERT_EQ(f.params.count(), 1);
+  EXPECT_EQ(S(f.params.front().value), "\"x\\y;b");
+  from_to_spec g(str("<sip:a@h>;lr;ttl=3"));
+  ASSERT_EQ(g.params.count(), 2);
+  EXPECT_EQ(S(g.get_param(str("ttl"))), "3");
+}
+
+}  // namespace
