@@ -51,10 +51,15 @@ class xml_tree {
   // valid only when the trimmed text was empty. Without it the tree is
   // always valid. Whatever follows the first item is ignored.
   xml_tree(const str& text, bool skip_prolog);
+  // (Forms that keep a literal 0 or 1, or a literal text, from being read
+  // as another constructor's arguments.)
+  xml_tree(const str& text, int skip_prolog) : xml_tree(text, skip_prolog != 0) {}
+  xml_tree(const char* text, bool skip_prolog) : xml_tree(str(text), skip_prolog) {}
+  xml_tree(const char* text, int skip_prolog) : xml_tree(str(text), skip_prolog != 0) {}
   // A valid element with the name unchanged and the text escaped (text
   // mode, quotes kept). An empty name gives a nameless text node.
   xml_tree(const str& name, const str& text, bool one_byte = false);
-  // (The char-pointer forms keep a literal text from choosing the parsing
+  // (The char-pointer forms keep a text pointer from choosing the parsing
   // constructor through the pointer-to-bool conversion.)
   xml_tree(const str& name, const char* text, bool one_byte = false)
       : xml_tree(name, str(text), one_byte) {}

@@ -27,6 +27,16 @@ TEST(XmlTree, NamesAndLookupsIgnoreCaseButNotPrefixes) {
   EXPECT_EQ(bare.GetNamespacePrefix().view(), "");
 }
 
+TEST(XmlTree, ConstructorsTellParsingFromNameAndText) {
+  const char* text = "<a/>";
+  str name("n");
+  EXPECT_EQ(xml_tree(name, text).GetText().view(), "<a/>");  // a name and a text
+  EXPECT_EQ(xml_tree("n", "<a/>").GetText().view(), "<a/>");
+  EXPECT_EQ(xml_tree(str(text), 0).GetTagName().view(), "a");  // parsed
+  EXPECT_EQ(xml_tree(text, 1).GetTagName().view(), "a");
+  EXPECT_EQ(xml_tree(text, true).GetTagName().view(), "a");
+}
+
 TEST(XmlTree, SetAttributeQuotesEscapesAndReplaces) {
   xml_tree t(str("a"), str());
   t.SetAttribute(str("id"), str("5"));
