@@ -1,0 +1,344 @@
+#include "lid/lpcp_link.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <linux/watchdog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/lpcp.h"
+#include "lid/devices.h"
+#include "lid/handlers.h"
+#include "lid/lidutil.h"
+#include "lid/netsvc.h"
+#include "lid/settings_files.h"
+#include "lid/supervise.h"
+#include "lid/tunnels.h"
+#include "platform/devices.h"
+
+int lid_cseq = 1;
+int watchdog_first_keepalive = 1;
+int watchdog_pause_active = 0;
+int watchdog_fd = -1;
+int restart_requested = 0;
+
+namespace {
+bool g_room = true;
+bool g_room_disabled = false;
+list<str> g_log_queue;
+int g_log_queue_bytes = 0;
+lid_exit_hook g_exit_hook = nullptr;
+}  // namespace
+
+lpcp_link& lpcp_link_global() {
+  static lpcp_link link;
+  return link;
+}
+
+tcp_connection& lpcp_socket() {
+  static tcp_connection socket;
+  return socket;
+}
+
+bool lpcp_socket_open() { return lpcp_socket().open(); }
+
+// Held LOG lines wait until the connect has completed, so that a connect
+// that fails does not take them with it.
+static bool lpcp_socket_connected() {
+  tcp_connection& s = lpcp_socket();
+  return s.open() && !s.state()->connecting;
+}
+
+void lpcp_connection_established(lpcp_link& link) {
+  (void)link;
+  if (g_log_queue.empty()) return;
+  str all;
+  for (const str& m : g_log_queue) all.append(m);
+  g_log_queue.clear();
+  g_log_queue_bytes = 0;
+  lpcp_write(link, all);
+}
+
+int lpcp_next_cseq() { return lid_cseq++; }
+
+void lid_set_exit_hook(lid_exit_hook hook) { g_exit_hook = hook; }
+
+void lid_exit(int status) {
+  if (g_exit_hook != nullptr) {
+    g_exit_hook(status);
+    return;
+  }
+  fflush(stderr);
+  _exit(status & 0xff);
+}
+
+// ---- room flag ----
+
+bool lpcp_has_room() { return g_room; }
+
+void lpcp_room_disable() {
+  g_room_disabled = true;
+  g_room = false;
+}
+
+void lpcp_room_enable() { g_room_disabled = false; }
+
+void lpcp_update_room() {
+  if (g_room_disabled) return;
+  tcp_connection& s = lpcp_socket();
+  g_room = s.pending_bytes() < s.send_limit() || s.send_limit() == 0;
+}
+
+bool lpcp_set_room(bool room) {
+  bool old = g_room;
+  g_room = room;
+  return old;
+}
+
+// ---- request parsing ----
+
+str request_word(const str& request, int index) {
+  str first_line = request.field(0, '\n', false, false, true);
+  return first_line.field(index, ' ', false, true, true);
+}
+
+str request_method(const str& request) { return request_word(request, 1); }
+
+str request_header(const str& request, const char* name) {
+  int head = lid::message_head_length(request);
+  str block = head > 0 ? request.left(head) : request;
+  return str::header_value(block, name);
+}
+
+str request_cseq_lines(const str& request) {
+  int head = lid::message_head_length(request);
+  str block = head > 0 ? request.left(head) : request;
+  return str::header_lines(block, "CSeq");
+}
+
+// ---- writing ----
+
+void lpcp_write(lpcp_link& link, const str& message) {
+  (void)link;
+  if (message.empty()) return;
+  lpcp_socket().send(message);
+  lpcp_update_room();
+}
+
+void lpcp_send(lpcp_link& link, const str& message) {
+  if (message.empty()) return;
+  if (lpcp_socket_open()) {
+    lpcp_write(link, message);
+    return;
+  }
+  link.pending_output.push_back(message);
+  link.pending_bytes += message.length();
+  while (link.pending_bytes > kPendingOutputCap && link.pending_output.count() > 1) {
+    link.pending_bytes -= link.pending_output.front().length();
+    link.pending_output.pop_front();
+  }
+}
+
+void lpcp_write_pending(lpcp_link& link) {
+  str all;
+  for (const str& m : link.pending_output) all.append(m);
+  link.pending_output.clear();
+  link.pending_bytes = 0;
+  if (!all.empty()) lpcp_write(link, all);
+}
+
+void lpcp_flush(lpcp_link& link, const str& request) {
+  (void)link;
+  (void)request;
+}
+
+void lpcp_reply(lpcp_link& link, const str& request, const str& status) {
+  str message = "LPCP/1.1 " + status + "\r\n" + request_cseq_lines(request) + "\r\n";
+  lpcp_write(link, message);
+}
+
+int lpcp_log_queue_bytes() { return g_log_queue_bytes; }
+
+void lpcp_send_log(lpcp_link& link, int level, const char* text) {
+  str body(text);
+  // Log text is free text: line ends inside it are its own, the framing is
+  // by Content-Length, so the header values here are only numbers.
+  lpcp_writer w("LOG");
+  w.header("Level", level);
+  w.header("CSeq", lpcp_next_cseq());
+  w.body(body);
+  str message = w.finish();
+  g_log_queue.push_back(message);
+  g_log_queue_bytes += message.length();
+  while (g_log_queue_bytes > kLogQueueCap && g_log_queue.count() > 1) {
+    g_log_queue_bytes -= g_log_queue.front().length();
+    g_log_queue.pop_front();
+  }
+  if (lpcp_socket_connected()) {
+    str all;
+    for (const str& m : g_log_queue) all.append(m);
+    g_log_queue.clear();
+    g_log_queue_bytes = 0;
+    lpcp_write(link, all);
+  }
+}
+
+void lpcp_log(lpcp_link& link, int level, const char* format, ...) {
+  char buffer[8192];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(buffer, sizeof buffer, format, ap);
+  va_end(ap);
+  if (buffer[0] == '\0') return;
+  lpcp_send_log(link, level, buffer);
+}
+
+// ---- receiving ----
+
+void lpcp_receive(lpcp_link& link, const str& bytes) {
+  link.receive_buffer.append(bytes);
+  for (;;) {
+    str message = lid::cut_first_message(link.receive_buffer, true);
+    if (message.empty()) break;
+    int n = message.length();
+    lpcp_dispatch(link, message);
+    if (link.receive_buffer.length() <= n) {
+      link.receive_buffer = str();
+    } else {
+      link.receive_buffer = link.receive_buffer.substr(n);
+    }
+  }
+  if (link.receive_buffer.length() > kReceiveBufferCap) {
+    lid_log(1, "LPCP: incomplete message of %d bytes dropped\n", link.receive_buffer.length());
+    link.receive_buffer = str();
+  }
+}
+
+namespace {
+
+void watchdog_set_timeout(int seconds) {
+  if (watchdog_fd >= 0) platform::watchdog_set_timeout(watchdog_fd, seconds);
+}
+
+void lpcp_keepalive(lpcp_link& link, const str& request) {
+  lid_log(6, "Watchdog: keep fd dog = %d\n", watchdog_fd);
+  str setting = get_setting("watchdog");
+  bool on = setting == "on" || setting_missing;
+  (void)link;
+  if (!on || watchdog_fd < 0) return;
+  if (watchdog_first_keepalive) {
+    watchdog_first_keepalive = 0;
+    lid_log(6, "Watchdog: set timing to: %d\n", 60);
+    watchdog_set_timeout(60);
+  }
+  int t = 0;
+  if (watchdog_pause_active) {
+    t = 60;
+    watchdog_pause_active = 0;
+  }
+  str pause = request_header(request, "Pause");
+  if (!pause.empty()) {
+    watchdog_pause_active = 1;
+    t = static_cast<int>(pause.to_long());
+  }
+  if (t >= 60) {
+    lid_log(6, "Watchdog: new timing: %d\n", t);
+    watchdog_set_timeout(t);
+  }
+  platform::watchdog_keepalive(watchdog_fd);
+}
+
+// Writes what is queued on the LPCP socket, waiting at most a second.
+void drain_lpcp_socket() {
+  tcp_connection& s = lpcp_socket();
+  for (int i = 0; i < 20 && s.open() && s.pending_bytes() > 0; ++i) {
+    pollfd p = {s.fd(), POLLOUT, 0};
+    if (poll(&p, 1, 50) > 0 && !s.flush(str())) break;
+  }
+}
+
+void lpcp_quit(lpcp_link& link, const str& request) {
+  lpcp_reply(link, request, "200 Ok");
+  // The reply leaves before the process ends.
+  drain_lpcp_socket();
+  tunnels_clear_all();
+  lcd_clear();
+  lcd_draw_text(0, 3, "Rebooting.");
+  lcd_flush();
+  sync();
+  sync();
+  sync();
+  if (phoneapp_pid > 0) {
+    if (kill(phoneapp_pid, SIGKILL) != 0) {
+      show_flash_result(-1, errno, "terminate PHA", false);
+    } else if (restart_requested) {
+      lcd_draw_text(0, 2, "Searching DHCP Server");
+      lcd_draw_text(0, 4, "Rebooting...");
+      lcd_flush();
+      lid_sleep(5);
+    } else {
+      lcd_draw_text(0, 3, "Rebooting...");
+      lcd_flush();
+    }
+  }
+  dhcp_configure_interface("0.0.0.0", "255.255.255.255", "0.0.0.0", "eth0");
+  lid_exit(1);
+}
+
+struct dispatch_entry {
+  const char* word;
+  void (*handler)(lpcp_link&, const str&);
+};
+
+void lpcp_info_request(lpcp_link& link, const str& request) {
+  lpcp_info();
+  lpcp_reply(link, request, "200 Ok");
+}
+
+const dispatch_entry kDispatch[] = {
+    {"INFO", lpcp_info_request},
+    {"KEEPALIVE", lpcp_keepalive},
+    {"QUIT", lpcp_quit},
+    {"PHONE", lpcp_phone},
+    {"DISPLAY", lpcp_display},
+    {"MOH", lpcp_moh},
+    {"SPEAKER", lpcp_speaker},
+    {"AUDIO", lpcp_audio},
+    {"MIC", lpcp_mic},
+    {"KEYS", lpcp_keys},
+    {"FILE", lpcp_file},
+    {"PCAP", lpcp_pcap},
+    {"TUNNEL", lpcp_tunnel},
+    {"RTCP", lpcp_rtcp},
+    {"PLAY_LOCAL_DTMF", lpcp_play_local_dtmf},
+    {"WIRELESS_HS", lpcp_wireless_hs},
+    {"WIRELESS_HS_IDLE_TIMER", lpcp_wireless_hs_idle_timer},
+    {"RTP_KEEPALIVE", lpcp_rtp_keepalive},
+    {"HANDSFREE_ROOMTYPE", lpcp_handsfree_roomtype},
+    {"SET_UBOOT_ENV", set_uboot_lock},
+    {"ETHERNET", lpcp_ethernet},
+    {"CLOCK", lpcp_clock},
+    {"STATE", lpcp_state},
+    {"GET_UBOOT_VERSION", lpcp_get_uboot_version},
+    {"TOUCH_EMU", lpcp_touch_emu},
+    {"ALLOW_RTP_ON_MUTE", lpcp_allow_rtp_on_mute},
+};
+
+}  // namespace
+
+void lpcp_dispatch(lpcp_link& link, const str& message) {
+  str first = message.field(0, ' ', false, false, true);
+  if (first.field(0, '/') == "LPCP") return;
+  for (const dispatch_entry& e : kDispatch) {
+    if (first == e.word) {
+      e.handler(link, message);
+      return;
+    }
+  }
+  lpcp_reply(link, message, "500 Bad Format");
+}

@@ -1,0 +1,3 @@
+#include "lid/mainloop.h"
+
+int main(int argc, char** argv) { return lid_main(argc, argv); }

@@ -1,0 +1,312 @@
+#include "lid/mainloop.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "lid/devices.h"
+#include "lid/handlers.h"
+#include "lid/lidutil.h"
+#include "lid/lpcp_link.h"
+#include "lid/media_engine.h"
+#include "lid/netsvc.h"
+#include "lid/settings_files.h"
+#include "lid/supervise.h"
+#include "lid/tunnels.h"
+#include "lid/watchdog.h"
+#include "platform/devices.h"
+#include "platform/platform.h"
+
+int lid_connected = 0;
+
+namespace {
+
+int g_switch_fd = -1;
+int g_oakcmd_fd = -1;
+int g_voice_fd[2] = {-1, -1};
+int g_dhcp_active = 0;
+str g_display_device = "/dev/roda-port";
+lid::timeout g_periodic_stats_timer;
+
+void periodic_stats_timer_cb(uint32_t, uint32_t) {
+  lpcp_send_periodic_rtp_stats(lpcp_link_global(), 0);
+  lpcp_send_periodic_rtp_stats(lpcp_link_global(), 1);
+  g_periodic_stats_timer.start(1000, periodic_stats_timer_cb, 0, 0);
+}
+
+void run_due_timers() {
+  lid::TickTime now = lid::TickTime::now();
+  while (lid::timeout::first_due(now)) lid::timeout::next();
+}
+
+bool readable_now(int fd) {
+  if (fd < 0 || fd >= FD_SETSIZE) return false;
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(fd, &set);
+  timeval tv = {0, 0};
+  return select(fd + 1, &set, nullptr, nullptr, &tv) > 0;
+}
+
+void add_fd(int fd, fd_set& set, int& highest) {
+  if (fd < 0 || fd >= FD_SETSIZE) return;
+  FD_SET(fd, &set);
+  if (fd > highest) highest = fd;
+}
+
+bool is_set(int fd, const fd_set& set) { return fd >= 0 && fd < FD_SETSIZE && FD_ISSET(fd, &set); }
+
+}  // namespace
+
+void print_usage() {
+  fputs(
+      "usage: lid\n--device d: set audio device name (default is /dev/audio)\n--host <host>: work as client (use "
+      "this option for every possible host)\n--keyboard d: set keyboard device name (default is /dev/kbd)\n--display "
+      "d: set display device name (default is /dev/qeltdisp)\n--port n: use socket n for communication (default is "
+      "1298)\n",
+      stderr);
+}
+
+bool lid_parse_options(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    str opt(argv[i]);
+    bool takes_value = opt.equals("--device", 8, true) || opt.equals("--host", 6, true) ||
+                       opt.equals("--keyboard", 10, true) || opt.equals("--display", 9, true) ||
+                       opt.equals("--port", 6, true) || opt.equals("--phoneapp", 10, true);
+    if (opt.equals("--phadebug", 10, true)) {
+      phadebug = 1;
+      continue;
+    }
+    if (!takes_value || i + 1 >= argc || argv[i + 1][0] == '\0') {
+      print_usage();
+      return false;
+    }
+    str value(argv[++i]);
+    if (opt.equals("--host", 6, true)) {
+      set_setting_defaults("ctlserver1", value, "RW", 0, 0);
+    } else if (opt.equals("--display", 9, true)) {
+      g_display_device = value;
+    } else if (opt.equals("--port", 6, true)) {
+      long port = value.to_long();
+      if (port <= 0 || port > 65535) {
+        print_usage();
+        return false;
+      }
+      lpcp_port = static_cast<int>(port);
+    } else if (opt.equals("--phoneapp", 10, true)) {
+      phoneapp_path = value;
+      phoneapp_path_is_host = 1;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+void write_socket_buffer_limits() {
+  const char* buffers[] = {"/proc/sys/net/core/rmem_max", "/proc/sys/net/core/rmem_default",
+                           "/proc/sys/net/core/wmem_max", "/proc/sys/net/core/wmem_default"};
+  for (const char* b : buffers) {
+    if (platform::host_mode()) make_parent_dirs(b);
+    file_write_all(b, "65535");
+  }
+}
+
+void fatal_signal(int sig) {
+  char text[64];
+  int n = snprintf(text, sizeof text, "LID: fatal signal %d\n", sig);
+  if (n > 0 && write(2, text, static_cast<size_t>(n)) < 0) {
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void stop_signal(int) {
+  // Ended from outside (a host's run script): phoneapp goes with it.
+  if (phoneapp_pid > 0) kill(phoneapp_pid, SIGKILL);
+  _exit(0);
+}
+
+}  // namespace
+
+void lid_install_crash_handlers() {
+  for (int sig : {SIGBUS, SIGSEGV, SIGFPE, SIGILL}) signal(sig, fatal_signal);
+  if (platform::host_mode()) {
+    signal(SIGTERM, stop_signal);
+    signal(SIGINT, stop_signal);
+  }
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void lid_startup() {
+  load_key_remapping();
+  keypad_poll_start();
+  key_fifo_fd = platform::key_fifo_open();
+  g_switch_fd = platform::device_open("/dev/roda-switch-lan", O_RDWR);
+  // The DSP devices exist only on the phone; the host's software DSP is
+  // the media issue's, so nothing is opened for them here.
+  if (!platform::host_mode()) {
+    g_oakcmd_fd = platform::device_open("/dev/oakcmd", O_RDWR);
+    g_voice_fd[0] = platform::device_open("/dev/oakvoice0", O_RDWR);
+    g_voice_fd[1] = platform::device_open("/dev/oakvoice1", O_RDWR);
+  }
+  lcd_open(g_display_device);
+  dsp_init();
+  open_serial_line();
+  init_mac_setting();
+  str mac = get_setting("mac", true);
+  setup_switch_mac_table(mac);
+  lid_random_seed = make_random_seed(mac);
+  srandom(lid_random_seed);
+  set_all_local_leds(false);
+  if (mac == "FFFFFFFFFFFF") factory_test_mode();
+  if (get_setting("mac", true) == "02A3C523FFFF") {
+    keypad_poll_stop();
+    factory_test_mode();
+  }
+  setup_watchdog();
+  set_df_bit(get_setting("ip_frag_enable") == "on");
+  read_jitter_buffer_settings();
+  start_network_services(mac);
+  g_dhcp_active = dhcp_start();
+  lcd_clear();
+  lcd_draw_text(0, 1, "IP-Adr: ");
+  lcd_draw_text(0, 2, "   " + get_setting("ip_adr", true));
+  lcd_draw_text(0, 4, "MAC: ");
+  lcd_draw_text(0, 5, "   " + mac);
+  lcd_flush();
+  lid_sleep(2);
+  start_boot_delay();
+  check_update();
+  lpcp_info();
+  lid_connected = 0;
+  if (g_switch_fd >= 0) ethernet_link_poll_start();
+  ext_module_init();
+  periodic_stats_timer_cb(0, 0);
+}
+
+bool lid_loop_pass(int max_wait_ms) {
+  run_due_timers();
+  if (lid_reboot_requested()) return false;
+  fd_set read_set, write_set, except_set;
+  FD_ZERO(&read_set);
+  FD_ZERO(&write_set);
+  FD_ZERO(&except_set);
+  int highest = -1;
+  add_fd(g_oakcmd_fd, read_set, highest);
+  add_fd(g_voice_fd[0], read_set, highest);
+  add_fd(g_voice_fd[1], read_set, highest);
+  if (serial_fd > 0) add_fd(serial_fd, read_set, highest);
+  if (check_phoneapp_child()) lid_connected = 0;
+  // A reconnect that left no socket is tried again as a fresh connect.
+  if (lid_connected && !lpcp_socket_open()) lid_connected = 0;
+  if (!lid_connected && boot_delay_over && !dhcp_inform_pending()) lid_connected = connect_phoneapp();
+  int lpcp_fd = lpcp_socket().fd();
+  if (lpcp_fd >= 0) {
+    add_fd(lpcp_fd, read_set, highest);
+    if (lpcp_socket().pending_bytes() > 0 || lpcp_socket().state()->connecting) add_fd(lpcp_fd, write_set, highest);
+  }
+  if (g_dhcp_active) add_fd(dhcp_fd(), read_set, highest);
+  add_fd(eapol_fd(), read_set, highest);
+  add_fd(lldp_fd(), read_set, highest);
+  add_fd(ipv4_monitor_fd(), read_set, highest);
+  icmp_add_to_read_set(read_set, highest);
+  tunnels_add_to_sets(read_set, write_set, highest);
+  if (capture_active) pcap_add_to_read_set(read_set, highest);
+
+  timeval tv;
+  timeval* wait = nullptr;
+  if (!lid::timeout::empty()) {
+    tv = lid::timeout::delay();
+    if (tv.tv_sec == 0 && tv.tv_usec == 0) return true;
+    wait = &tv;
+  }
+  timeval cap;
+  if (max_wait_ms >= 0) {
+    cap.tv_sec = max_wait_ms / 1000;
+    cap.tv_usec = (max_wait_ms % 1000) * 1000;
+    if (wait == nullptr || cap.tv_sec < wait->tv_sec || (cap.tv_sec == wait->tv_sec && cap.tv_usec < wait->tv_usec))
+      wait = &cap;
+  }
+  int n = select(highest + 1, &read_set, &write_set, &except_set, wait);
+  if (n < 0 && errno == EINTR) return true;
+  if (n == 0) return true;
+  if (n < 0) {
+    lid_exit(-1);
+    return false;
+  }
+
+  if (serial_fd > 0 && is_set(serial_fd, read_set)) {
+    unsigned char b;
+    if (read(serial_fd, &b, 1) == 1) serial_input(b);
+  }
+  icmp_receive(read_set);
+  if (capture_active) pcap_receive(read_set);
+  tunnels_service_udp(read_set);
+  tunnels_service_tcp(read_set, write_set);
+  tunnels_service_listeners(read_set);
+  if (is_set(g_oakcmd_fd, read_set)) voice_command_read(g_oakcmd_fd);
+  if (is_set(g_voice_fd[0], read_set)) voice_channel_read(0, g_voice_fd[0]);
+  if (is_set(g_voice_fd[1], read_set)) voice_channel_read(1, g_voice_fd[1]);
+  if ((is_set(lpcp_fd, write_set) || is_set(lpcp_fd, read_set)) && lpcp_socket().fd() == lpcp_fd &&
+      lpcp_socket().state()->connecting) {
+    if (lpcp_socket().connect_failed()) {
+      reconnect_phoneapp();
+      return true;
+    }
+    lpcp_connection_established(lpcp_link_global());
+  }
+  if (is_set(lpcp_fd, read_set)) {
+    for (int i = 0; i < 17; ++i) {
+      if (i > 0 && !readable_now(lpcp_fd)) break;
+      str bytes = lpcp_socket().receive();
+      if (bytes.empty()) {
+        reconnect_phoneapp();
+        continue;
+      }
+      lpcp_receive(lpcp_link_global(), bytes);
+      if (lid_reboot_requested()) return false;
+    }
+  }
+  if (is_set(lpcp_fd, write_set) && lpcp_socket().fd() == lpcp_fd) {
+    lpcp_socket().flush(str());
+    lpcp_update_room();
+  }
+  if (g_dhcp_active && is_set(dhcp_fd(), read_set)) {
+    char buffer[2048];
+    ssize_t r = recv(dhcp_fd(), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (r > 0) dhcp_handle_answer(str(buffer, static_cast<int>(r)));
+  }
+  if (is_set(eapol_fd(), read_set)) {
+    char buffer[1500];
+    ssize_t r = recv(eapol_fd(), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (r > 0) eap_handle_request(str(buffer, static_cast<int>(r)));
+  }
+  if (is_set(lldp_fd(), read_set)) {
+    char buffer[1500];
+    ssize_t r = recv(lldp_fd(), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (r > 0) lldp_receive(str(buffer, static_cast<int>(r)));
+  }
+  if (is_set(ipv4_monitor_fd(), read_set)) ipv4_monitor_read();
+  return !lid_reboot_requested();
+}
+
+int lid_main(int argc, char** argv) {
+  write_socket_buffer_limits();
+  lid_install_crash_handlers();
+  lid_sleep(1);
+  if (!lid_parse_options(argc, argv)) return 1;
+  lid_startup();
+  while (lid_loop_pass()) {
+  }
+  lid_log(5, "lid: loop ended for a reboot\n");
+  lpcp_socket().flush(str());
+  stop_phoneapp();
+  return 0;
+}

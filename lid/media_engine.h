@@ -1,0 +1,79 @@
+#pragma once
+// The media session table and the media engine operations the tunnel and
+// stream requests call. The engine itself (RTP, RTCP, SRTP, the software
+// DSP, tones) is the media issue's: the calls below that say so only
+// record what they are given.
+
+#include <cstdint>
+
+#include "core/list.h"
+#include "core/str.h"
+#include "lid/codec_tables.h"
+#include "lid/timer.h"
+
+class udp;
+struct udp_stream;
+struct tcp_stream;
+
+struct rtp_stream {
+  rtp_stream() { codec_tables_reset(codecs); }
+  rtp_stream(const rtp_stream& o);
+  rtp_stream& operator=(const rtp_stream& o);
+
+  codec_tables codecs;
+  str stream_name;
+  str rtcp_name;
+  int rtcp_channel = -1;
+  str local_ssrc;
+  str remote_ssrc;
+  str stream_ssrc;
+  int hold = 0;
+  int hold_state = 0;
+  int mode = 0;
+  int early_media_timeout = 1000;
+  int no_rtp_count = 0;
+  int last_codec = 0;
+  uint32_t received = 0;
+  uint32_t sent = 0;
+  int xr_enabled = 0;
+  int srtp_tx = 0;
+  int srtp_rx = 0;
+  int payload_type = 0;
+  int packet_samples = 160;
+  lid::timeout timer;
+};
+
+rtp_stream& media_record(int channel);
+list<rtp_stream>& kept_streams();
+void media_set_ntp_reference(uint32_t ntp_seconds, uint32_t ntp_fraction, uint32_t local_seconds,
+                             uint32_t local_microseconds);
+uint32_t media_ntp_seconds();
+
+void rtp_keepalive_send(udp& socket, const str& packet);
+void stop_voice_channel(const str& name);
+void drop_kept_stream(const str& name);
+void bind_stream_record(const str& name, const str& rtcp_name, int channel);
+void remove_double_ssrc(const str& name, const str& rtcp_name, rtp_stream& record);
+bool close_stream_by_ssrc(const str& ssrc, int hold);
+void rtcp_tick();
+void report_rtcp_stats(rtp_stream& record);
+void rtp_stream_reset(rtp_stream& record);
+void rtp_stream_set_mode(rtp_stream& record, int mode);
+void rtp_stream_randomize_start(rtp_stream& record);
+void dsp_codec_option(rtp_stream& record, bool on);
+void parse_srtp_setup(rtp_stream& record, const str& request);
+void parse_codec_setup(rtp_stream& record, const str& request, bool read, bool write);
+void parse_rtcp_xr_config(rtp_stream& record, const str& value);
+void update_audio_mode();
+str vq_session_report(rtp_stream& record, const str& remote, const str& request);
+str call_stats_text(int channel);
+rtp_stream* find_voice_channel(const str& ssrc);
+void tcp_media_input(tcp_stream& stream, const str& data);
+void media_play_rtp(udp_stream& stream, rtp_stream& record, const str& packet);
+void media_rtcp_receive(rtp_stream& record, const str& packet);
+void tcp_stream_set_options(const str& name, int kind, int channel, bool read, bool write, bool ocs,
+                            int tos, int hold);
+void stop_tcp_media_send(const str& name, const str& rtcp_name);
+// Tone script and music on hold (media issue).
+bool tone_script_parse_and_start(const str& body);
+void moh_reload();

@@ -1,0 +1,139 @@
+#include "lid/timer.h"
+
+#include <unistd.h>
+
+#include "core/clock.h"
+#include "lid/lidutil.h"
+
+namespace lid {
+
+int TickTime::ticks_per_second = static_cast<int>(sysconf(_SC_CLK_TCK)) > 0
+                                     ? static_cast<int>(sysconf(_SC_CLK_TCK))
+                                     : 100;
+
+namespace {
+list<timeout*>& queue() {
+  static list<timeout*> q;
+  return q;
+}
+}  // namespace
+
+TickTime TickTime::now() {
+  // The phone counts times() ticks since boot plus 300 s; here the ticks
+  // come from the one monotonic clock of the system.
+  int64_t ms = clock_now_ms();
+  int64_t t = ms * ticks_per_second / 1000 + 300LL * ticks_per_second;
+  return TickTime(static_cast<uint32_t>(t));
+}
+
+TickTime TickTime::from_timeval(long seconds, long microseconds) {
+  long per_tick = 1000000 / ticks_per_second;
+  return TickTime(static_cast<uint32_t>(seconds * ticks_per_second + microseconds / per_tick));
+}
+
+timeout::~timeout() {
+  if (proc_ != nullptr) dequeue();
+}
+
+timeout::timeout(const timeout& other)
+    : proc_(other.proc_), user_(other.user_), value_(other.value_), due_(other.due_) {
+  if (proc_ != nullptr) enqueue();
+}
+
+timeout& timeout::operator=(const timeout& other) {
+  if (this == &other) return *this;
+  dequeue();
+  proc_ = other.proc_;
+  user_ = other.user_;
+  value_ = other.value_;
+  due_ = other.due_;
+  if (proc_ != nullptr) enqueue();
+  return *this;
+}
+
+void timeout::start(uint32_t delay, timeout_proc proc, uint32_t user, uint32_t value, int unit) {
+  dequeue();
+  proc_ = proc;
+  user_ = user;
+  value_ = value;
+  due_ = TickTime::now();
+  if (unit == 0) {
+    due_.ticks += delay / static_cast<uint32_t>(1000 / TickTime::ticks_per_second);
+  } else if (unit == 1) {
+    due_.ticks += delay * static_cast<uint32_t>(TickTime::ticks_per_second);
+  }
+  if (proc_ != nullptr) enqueue();
+}
+
+void timeout::stop() {
+  dequeue();
+  proc_ = nullptr;
+}
+
+void timeout::run() {
+  if (proc_ == nullptr) {
+    lid_log(0, "timeout::run: proc not set\n");
+    return;
+  }
+  dequeue();
+  timeout_proc p = proc_;
+  uint32_t u = user_;
+  uint32_t v = value_;
+  proc_ = nullptr;
+  p(u, v);
+}
+
+int64_t timeout::remaining_ms() const {
+  return static_cast<int64_t>(due_.minus(TickTime::now())) * 1000 / TickTime::ticks_per_second;
+}
+
+void timeout::enqueue() {
+  list<timeout*>& q = queue();
+  for (auto it = q.begin(); it.valid(); ++it) {
+    if (due_.minus((*it)->due_) < 0) {
+      position_ = q.insert(it, this).get_node();
+      return;
+    }
+  }
+  position_ = q.push_back(this).get_node();
+}
+
+void timeout::dequeue() {
+  if (position_ == nullptr) return;
+  list<timeout*>::iterator it(position_);
+  queue().erase(it);
+  position_ = nullptr;
+}
+
+void timeout::next() {
+  if (queue().empty()) {
+    lid_log(0, "timeout::next() No timeout pending!\n");
+    return;
+  }
+  queue().front()->run();
+}
+
+bool timeout::first_due(const TickTime& at) {
+  if (queue().empty()) return false;
+  return queue().front()->due_.minus(at) <= 0;
+}
+
+timeval timeout::delay() {
+  timeval tv = {0, 0};
+  if (queue().empty()) {
+    lid_log(3, "timeout::delay() Timeout must not be empty!\n");
+    return tv;
+  }
+  int64_t ms = static_cast<int64_t>(queue().front()->due_.minus(TickTime::now())) * 1000 /
+               TickTime::ticks_per_second;
+  if (ms < 0) ms = 0;
+  tv.tv_sec = static_cast<time_t>(ms / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+  return tv;
+}
+
+bool timeout::empty() { return queue().empty(); }
+
+int timeout::queued_count() { return queue().count(); }
+
+}  // namespace lid
