@@ -5,26 +5,12 @@
 
 namespace {
 
-const str& prefix_name() {
-  static const str* name = new str("SOAP-ENV");
-  return *name;
-}
-const str& envelope_name() {
-  static const str* name = new str("SOAP-ENV:Envelope");
-  return *name;
-}
-const str& header_name() {
-  static const str* name = new str("SOAP-ENV:Header");
-  return *name;
-}
-const str& body_name() {
-  static const str* name = new str("SOAP-ENV:Body");
-  return *name;
-}
-const str& declaration_name() {
-  static const str* name = new str("xmlns:SOAP-ENV");
-  return *name;
-}
+// The names the envelope uses, whatever the peer wrote.
+const char kPrefix[] = "SOAP-ENV";
+const char kEnvelope[] = "SOAP-ENV:Envelope";
+const char kHeader[] = "SOAP-ENV:Header";
+const char kBody[] = "SOAP-ENV:Body";
+const char kDeclaration[] = "xmlns:SOAP-ENV";
 
 int version_of(const str& uri) {
   if (uri == kSoap11EnvelopeNs) return soap_xml::kSoap11;
@@ -38,10 +24,10 @@ soap_xml::soap_xml(const xml_tree& received) : xml_tree(received) {
   if (!xml_tree::IsValid() || !(GetName(false) == "Envelope")) return;
   envelope_valid = 1;
   str old_prefix = GetNamespacePrefix();
-  ChangeNamespacePrefix(prefix_name(), old_prefix, true);
+  ChangeNamespacePrefix(str(kPrefix), old_prefix, true);
 
-  version = version_of(GetAttribute(declaration_name()));
-  if (version < 0 && !old_prefix.empty() && !(old_prefix == prefix_name())) {
+  version = version_of(GetAttribute(str(kDeclaration)));
+  if (version < 0 && !old_prefix.empty() && !(old_prefix == str(kPrefix))) {
     // Any prefix the peer bound to the envelope namespace will do: its
     // declaration then names the prefix the tree uses now.
     str old_declaration = kXmlnsPrefix + old_prefix;
@@ -49,44 +35,44 @@ soap_xml::soap_xml(const xml_tree& received) : xml_tree(received) {
     if (version > 0) {
       list<name_value>& attributes = MutableAttributes();
       for (auto it = attributes.begin(); it.valid();) {
-        if (it->name == declaration_name()) it = attributes.erase(it);
+        if (it->name == str(kDeclaration)) it = attributes.erase(it);
         else ++it;
       }
       for (auto it = attributes.begin(); it.valid(); ++it)
-        if (it->name.equals(old_declaration, true)) it->name = declaration_name();
+        if (it->name.equals(old_declaration, true)) it->name = str(kDeclaration);
     }
   }
   if (version < 0) {
     envelope_valid = 0;
     return;
   }
-  if (!FindChild(header_name()).valid()) GetChildList().push_back(xml_tree(header_name(), str()));
-  if (!FindChild(body_name()).valid()) GetChildList().push_back(xml_tree(body_name(), str()));
+  if (!FindChild(str(kHeader)).valid()) GetChildList().push_back(xml_tree(str(kHeader), str()));
+  if (!FindChild(str(kBody)).valid()) GetChildList().push_back(xml_tree(str(kBody), str()));
 }
 
-soap_xml::soap_xml(int version_) : xml_tree(envelope_name(), str()), envelope_valid(1), version(version_) {
-  SetAttribute(declaration_name(), str(version_ == kSoap11 ? kSoap11EnvelopeNs : kSoap12EnvelopeNs));
-  GetChildList().push_back(xml_tree(header_name(), str()));
-  GetChildList().push_back(xml_tree(body_name(), str()));
+soap_xml::soap_xml(int version_) : xml_tree(str(kEnvelope), str()), envelope_valid(1), version(version_) {
+  SetAttribute(str(kDeclaration), str(version_ == kSoap11 ? kSoap11EnvelopeNs : kSoap12EnvelopeNs));
+  GetChildList().push_back(xml_tree(str(kHeader), str()));
+  GetChildList().push_back(xml_tree(str(kBody), str()));
 }
 
 xml_tree::child_iterator soap_xml::HeaderBegin() {
-  auto header = FindChildMutable(header_name());
+  auto header = FindChildMutable(str(kHeader));
   return header.valid() ? header->ChildrenBeginMutable() : child_iterator();
 }
 
 xml_tree::child_iterator soap_xml::BodyBegin() {
-  auto body = FindChildMutable(body_name());
+  auto body = FindChildMutable(str(kBody));
   return body.valid() ? body->ChildrenBeginMutable() : child_iterator();
 }
 
 void soap_xml::AddHeader(const xml_tree& child) {
-  auto header = FindChildMutable(header_name());
+  auto header = FindChildMutable(str(kHeader));
   if (header.valid()) header->AddChild(child);
 }
 
 void soap_xml::AddBody(const xml_tree& child) {
-  auto body = FindChildMutable(body_name());
+  auto body = FindChildMutable(str(kBody));
   if (body.valid()) body->AddChild(child);
 }
 
@@ -111,7 +97,7 @@ void soap_xml::AddFault(int code, const str& reason, const xml_tree& detail) {
     text->SetText(reason);
     detail_element = fault.FindOrCreatePath(list<str>{str("Detail")}, str(), false);
   }
-  fault.AddNamespacePrefix(prefix_name(), str(), true, true, false, false);
+  fault.AddNamespacePrefix(str(kPrefix), str(), true, true, false, false);
   detail_element->AddChild(detail);
   AddBody(fault);
 }

@@ -115,6 +115,15 @@ int Xpath::StepCount() const { return steps.count(); }
 
 bool Xpath::Logs(int level) const { return log_threshold >= level && log_get_level() >= level; }
 
+void Xpath::LogMatched(const xml_tree& element) const {
+  if (Logs(LOG_DEBUG2))
+    log_printf(LOG_DEBUG2, LOG_MOD_PHN, "Xpath matched element node %s\n", element.GetTagName().c_str());
+}
+
+void Xpath::LogFailed() const {
+  if (Logs(LOG_DEBUG2)) log_printf(LOG_DEBUG2, LOG_MOD_PHN, "Xpath failed to find matching element node\n");
+}
+
 void Xpath::SetExpression(str& expression) {
   if (expression.empty()) {
     valid = 0;
@@ -191,8 +200,7 @@ const xml_tree& Xpath::Walk(const xml_tree& root, const xml_tree& context,
 
   if (!context.IsValid() && root.IsValid() && !root.GetTagName().empty()) {
     if (match_step(current, root, root, 1, 1)) {
-      if (Logs(LOG_DEBUG2))
-        log_printf(LOG_DEBUG2, LOG_MOD_PHN, "Xpath matched element node %s\n", root.GetTagName().c_str());
+      LogMatched(root);
       return Walk(root, root, next);
     }
     if (nearest) return root;
@@ -203,9 +211,7 @@ const xml_tree& Xpath::Walk(const xml_tree& root, const xml_tree& context,
     for (auto child = parent.ChildrenBegin(); child.valid(); ++child) {
       ++position;
       if (match_step(current, root, *child, count, position)) {
-        if (Logs(LOG_DEBUG2))
-          log_printf(LOG_DEBUG2, LOG_MOD_PHN, "Xpath matched element node %s\n",
-                     child->GetTagName().c_str());
+        LogMatched(*child);
         return Walk(root, *child, next);
       }
     }
@@ -220,7 +226,7 @@ const xml_tree& Xpath::Walk(const xml_tree& root, const xml_tree& context,
       return parent;
     }
   }
-  if (Logs(LOG_DEBUG2)) log_printf(LOG_DEBUG2, LOG_MOD_PHN, "Xpath failed to find matching element node\n");
+  LogFailed();
   return failure_element();
 }
 
@@ -245,8 +251,7 @@ void Xpath::WalkAll(const xml_tree& root, const xml_tree& context,
   ++next;
   if (!context.IsValid() && root.IsValid() && !root.GetTagName().empty()) {
     if (match_step(current, root, root, 1, 1)) {
-      if (log && Logs(LOG_DEBUG2))
-        log_printf(LOG_DEBUG2, LOG_MOD_PHN, "Xpath matched element node %s\n", root.GetTagName().c_str());
+      if (log) LogMatched(root);
       WalkAll(root, root, next, out);
     }
   } else if (context.IsValid() || (root.IsValid() && root.GetTagName().empty())) {
@@ -256,15 +261,12 @@ void Xpath::WalkAll(const xml_tree& root, const xml_tree& context,
     for (auto child = parent.ChildrenBegin(); child.valid(); ++child) {
       ++position;
       if (match_step(current, root, *child, count, position)) {
-        if (log && Logs(LOG_DEBUG2))
-          log_printf(LOG_DEBUG2, LOG_MOD_PHN, "Xpath matched element node %s\n",
-                     child->GetTagName().c_str());
+        if (log) LogMatched(*child);
         WalkAll(root, *child, next, out);
       }
     }
   }
-  if (log && out.elements.empty() && Logs(LOG_DEBUG2))
-    log_printf(LOG_DEBUG2, LOG_MOD_PHN, "Xpath failed to find matching element node\n");
+  if (log && out.elements.empty()) LogFailed();
 }
 
 list<const xml_tree*> Xpath::FetchAll(const xml_tree& tree) const {

@@ -70,6 +70,8 @@ class Xpath {
   void WalkAll(const xml_tree& root, const xml_tree& context, list<XpathStep>::const_iterator step,
                collector& out) const;
   bool Logs(int level) const;
+  void LogMatched(const xml_tree& element) const;
+  void LogFailed() const;
 
   list<XpathStep> steps;
   int log_threshold = 9;
