@@ -39,7 +39,7 @@ soap_xml::soap_xml(const xml_tree& received) : xml_tree(received) {
         else ++it;
       }
       for (auto it = attributes.begin(); it.valid(); ++it)
-        if (it->name.equals(old_declaration, true)) it->name = str(kDeclaration);
+        if (it->name == old_declaration) it->name = str(kDeclaration);
     }
   }
   if (version < 0) {
