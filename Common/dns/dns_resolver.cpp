@@ -290,7 +290,9 @@ void dns_resolver::request_dns(const str& requester, const str& name, int type, 
   q->waiters.push_back(waiter{requester, cb, first, second});
   pending_.push_back(q);
   log_printf(LOG_DEBUG0, LOG_MOD_PHN, "DNS: %s asks %s for %s\n", requester.c_str(), type_name(type), full.c_str());
+  in_request_ = true;
   send(q);
+  in_request_ = false;
 }
 
 void dns_resolver::on_ready(void* self, void*) {
@@ -352,6 +354,13 @@ void dns_resolver::finish(query* q, bool store_empty) {
   }
   list<waiter> waiters = q->waiters;
   delete q;
+  if (in_request_) {
+    // Ended before request_dns returned (no server, no sender, bad name):
+    // the callbacks still run from the loop.
+    for (const waiter& w : waiters) ready_.push_back(new waiter(w));
+    if (!ready_timer_.armed()) timeout::start(ready_timer_, __FILE__, __LINE__, __func__, 0, &on_ready, 0, this, nullptr);
+    return;
+  }
   for (const waiter& w : waiters)
     if (w.cb != nullptr) w.cb(w.first, w.second);
 }

@@ -121,6 +121,7 @@ class dns_resolver {
   dns_sender* sender_ = nullptr;
   udp_sender* own_sender_ = nullptr;
   bool keep_empty_ = false;
+  bool in_request_ = false;  // inside request_dns: completions go through the loop
   int retry_ms_ = 2000;
   int tries_per_server_ = 2;
   int queries_sent_ = 0;

@@ -382,3 +382,30 @@ TEST(DnsText, SrvZeroWeightsAndSinglePriority) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DnsResolver, FailureWithoutServersStillCompletesFromTheLoop) {
+  log_set_stderr(false);
+  dns_resolver resolver;
+  resolver.set_sender();
+  resolver.set_keep_empty_answers(true);
+  Done d;
+  resolver.request_dns("t", "host.test", kDnsA, &Done::on_done, &d, nullptr);
+  EXPECT_EQ(d.calls, 0);  // not from inside request_dns
+  EventLoop::pass(0);
+  EXPECT_EQ(d.calls, 1);
+  str out;
+  EXPECT_TRUE(resolver.lookup_cache("host.test", kDnsA, out));
+  EXPECT_TRUE(out.empty());
+  // A name that cannot go on the wire ends the same way.
+  resolver.set_servers({"127.0.0.1:5300"});
+  resolver.request_dns("t", str('a', 70) + ".test", kDnsA, &Done::on_done, &d, nullptr);
+  EventLoop::pass(0);
+  EXPECT_EQ(d.calls, 2);
+  resolver.close_sockets();
+  SObject::deletePendingNow();
+  log_set_stderr(true);
+}
+
+}  // namespace
