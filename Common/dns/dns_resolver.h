@@ -74,6 +74,14 @@ class dns_resolver {
     result = name;
     resolve_cname_chain(result);
   }
+  // The same as a result; the record type is not looked at (a chain is
+  // of CNAME records whatever the type asked for at its end).
+  str resolve_cname_chain(const str& name, int type) {
+    (void)type;
+    str result = name;
+    resolve_cname_chain(result);
+    return result;
+  }
   void clear_cache();
 
   // RFC 2782 order: priority ascending, within one priority by repeated
