@@ -15,12 +15,23 @@ xml_tree::xml_tree() = default;
 xml_tree::xml_tree(const str& name_, const str& text_, bool one_byte)
     : name(name_), text(xml_escape(text_, false, one_byte, true)), valid(1) {}
 
+// Both assignments take the source out first: it may live inside this
+// tree (a child assigned to its ancestor).
 xml_tree& xml_tree::operator=(const xml_tree& other) {
   if (this == &other) return *this;
-  // Copy first: `other` may live inside this tree (a child assigned to its
-  // ancestor).
   xml_tree copy(other);
-  *this = std::move(copy);
+  return *this = std::move(copy);
+}
+
+xml_tree& xml_tree::operator=(xml_tree&& other) noexcept {
+  if (this == &other) return *this;
+  xml_tree taken(std::move(other));
+  name = std::move(taken.name);
+  attributes = std::move(taken.attributes);
+  text = std::move(taken.text);
+  parse_errors = std::move(taken.parse_errors);
+  children = std::move(taken.children);
+  valid = taken.valid;
   return *this;
 }
 

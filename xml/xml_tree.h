@@ -68,7 +68,7 @@ class xml_tree {
   xml_tree(const xml_tree& other) = default;
   xml_tree(xml_tree&& other) noexcept = default;
   xml_tree& operator=(const xml_tree& other);
-  xml_tree& operator=(xml_tree&& other) noexcept = default;
+  xml_tree& operator=(xml_tree&& other) noexcept;
   ~xml_tree() = default;
 
   // Empties every field and clears `valid`.

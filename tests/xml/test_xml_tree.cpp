@@ -207,6 +207,8 @@ TEST(XmlTree, AssignmentFromOwnDescendant) {
   xml_tree& self = doc;
   doc = self;
   EXPECT_EQ(doc.GetTagName().view(), "b");
+  doc = std::move(*doc.GetChildList().begin());
+  EXPECT_EQ(doc.ToString(false).view(), "<c/>");
 }
 
 TEST(XmlTree, NamespacePrefixes) {
