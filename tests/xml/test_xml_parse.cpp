@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/log.h"
 #include "xml/xml_tree.h"
 #include "xml_test_util.h"
 
@@ -247,6 +248,31 @@ TEST(XmlParse, CdataContentAndQuotedSearch) {
   EXPECT_EQ(xml_tree::GetCdataContent(str("plain")).view(), "plain");
   EXPECT_EQ(xml_tree::FindCharOutsideQuotes(str("a='>' \">'\" >"), '>'), 11);
   EXPECT_EQ(xml_tree::FindCharOutsideQuotes(str("'>'"), '>'), -1);
+}
+
+}  // namespace
+
+namespace {
+
+bool logged(const char* text) {
+  for (int i = 0; i < log_line_count(); ++i)
+    if (log_get_line(i).find(str(text), true) >= 0) return true;
+  return false;
+}
+
+TEST(XmlParse, ErrorsAreLoggedWithTheirEntityForms) {
+  log_clear();
+  xml_tree stray(str("<a>x > y</a>"), false);
+  xml_tree unclosed(str("<a><b>"), false);
+  xml_tree comment(str("<a><!-- open"), false);
+  EXPECT_TRUE(logged("found end of tag &apos;&gt;&apos; without the start &apos;&lt;&apos;"));
+  EXPECT_TRUE(logged("Malformed xml (near b)"));
+  EXPECT_TRUE(logged("cannot find end of comment!"));
+  log_set_level(LOG_CRITIC);  // below the error level nothing is logged
+  log_clear();
+  xml_tree quiet(str("<a><b>"), false);
+  EXPECT_EQ(log_line_count(), 0);
+  log_set_level(LOG_DEBUG2);
 }
 
 }  // namespace
