@@ -1,21 +1,37 @@
 // The Ethernet switch's MAC and VLAN tables, programmed through the switch
 // driver's text control file, one command per write.
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include "core/files.h"
+#include <cerrno>
+#include <string>
+
 #include "core/ip.h"
 #include "core/log.h"
 #include "phone/phone.h"
+#include "platform/platform.h"
 #include "settings/setting_ids.h"
 
 namespace {
 
 constexpr const char* kSwitchControl = "/proc/driver/switch_api";
 
+// The driver reads each write as one command, so the file is opened,
+// written once and closed for every command (no temporary file and rename:
+// the control file is not a regular file on the device).
 void switch_command(const str& command) {
-  if (!write_file(kSwitchControl, command))
-    log_printf(LOG_INFO, LOG_MOD_PHN, "Switch: command not written: %s\n", command.c_str());
+  std::string path = platform_path(kSwitchControl);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    log_printf(LOG_INFO, LOG_MOD_PHN, "write_file: Can't open file %s for writing! errno: %d\n", path.c_str(), errno);
+    return;
+  }
+  ssize_t n = write(fd, command.data(), static_cast<size_t>(command.length()));
+  if (n != command.length())
+    log_printf(LOG_INFO, LOG_MOD_PHN, "write_file: No output written (ret=%ld len=%d) ! errno: %d\n",
+               static_cast<long>(n), command.length(), errno);
+  close(fd);
 }
 
 void add_mac_entry(const str& mac) { switch_command(str("sysSwMacAddTableEntry ") + mac + " 2 1 0"); }

@@ -1,0 +1,224 @@
+// The LPCP link with the fake lid: start-up sequence, one connection at a
+// time, reconnection, and the dispatcher's routing.
+
+#include "phone/dispatch.h"
+#include "settings/language.h"
+#include "phone_fixture.h"
+
+namespace {
+
+list<str> start_lines(const fake_lid& lid) {
+  list<str> out;
+  for (const str& m : lid.messages()) out.push_back(fake_lid::start_line(m));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(phone_link, StartUpSendsTunnelsVersionAndInitDoneFromCseqOne) {
+  connect_and_start();
+  ASSERT_NE(the_phone, nullptr);
+  // The tail of the start-up, in order, with rising CSeq values from 1.
+  list<str> lines = start_lines(lid_);
+  const char* expected_tail[] = {"TUNNEL UDP SETUP LPCP/1.1", "TUNNEL TCP SETUP LPCP/1.1", "TUNNEL TCP SETUP LPCP/1.1",
+                                 "TUNNEL UDP SETUP LPCP/1.1", "GET_UBOOT_VERSION LPCP/1.1",
+                                 "PHONE INIT DONE LPCP/1.1"};
+  int n = lid_.count();
+  ASSERT_GE(n, 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(fake_lid::start_line(lid_.message(n - 6 + i)), expected_tail[i]) << i;
+  EXPECT_EQ(fake_lid::header(lid_.message(n - 6), "Name"), "NTP");
+  EXPECT_EQ(fake_lid::header(lid_.message(n - 5), "Name"), "TR69");
+  EXPECT_EQ(fake_lid::header(lid_.message(n - 5), "Port"), "7547");
+  EXPECT_EQ(fake_lid::header(lid_.message(n - 4), "Name"), "FLASH_MASTER_POLICY");
+  EXPECT_EQ(fake_lid::header(lid_.message(n - 4), "Port"), "843");
+  EXPECT_EQ(fake_lid::header(lid_.message(n - 3), "Name"), "SNMP");
+  EXPECT_EQ(fake_lid::header(lid_.message(n - 3), "Port"), "161");
+  for (int i = 0; i < n; ++i) EXPECT_EQ(fake_lid::header(lid_.message(i), "CSeq").to_int(0), i + 1) << i;
+  // The tunnel set-up is byte-exact: Name, Port, CSeq and the empty line.
+  EXPECT_EQ(lid_.message(n - 5), str::format("TUNNEL TCP SETUP LPCP/1.1\r\nName: TR69\r\nPort: 7547\r\nCSeq: %d\r\n\r\n",
+                                             n - 4));
+  EXPECT_EQ(the_phone->vendor(), "QELT");
+}
+
+TEST_F(phone_link, UbootVersionReplyIsStoredOnlyWhenItSucceeded) {
+  lid_.set_answer("GET_UBOOT_VERSION", "UBoot-Version: 2024.1\r\n");
+  connect_and_start();
+  ASSERT_TRUE(until([] { return the_phone->set.get_value(sid::uboot_version) == "2024.1"; }));
+
+  // A failed reply carries nothing to keep.
+  inject(str("LPCP/1.1 500 Failed\r\nCSeq: ") + uboot_version_cseq + "\r\nUBoot-Version: bogus\r\n\r\n");
+  settle();
+  EXPECT_EQ(the_phone->set.get_value(sid::uboot_version), "2024.1");
+}
+
+TEST_F(phone_link, SecondClientIsRefusedAndReconnectStartsAgain) {
+  connect_and_start();
+  phone* first = the_phone;
+
+  fake_lid second;
+  ASSERT_TRUE(second.connect(port_));
+  ASSERT_TRUE(run_until(second, step, [&] { return second.peer_closed(); }));
+  EXPECT_EQ(second.count(), 0);
+  EXPECT_EQ(the_phone, first);
+
+  // lid drops the link: the phone object goes, timers run again.
+  lid_.close();
+  ASSERT_TRUE(until([] { return the_phone == nullptr; }));
+  EXPECT_FALSE(timeout::blocked());
+
+  fake_lid again;
+  ASSERT_TRUE(again.connect(port_));
+  ASSERT_TRUE(run_until(again, step, [&] { return !again.find("PHONE INIT DONE").empty(); }));
+  EXPECT_EQ(fake_lid::header(again.message(0), "CSeq"), "1");
+  ASSERT_NE(the_phone, nullptr);
+  EXPECT_TRUE(the_phone->lpcp_buffer.empty());
+}
+
+TEST_F(phone_link, EthernetNotificationIsSentBackUnchanged) {
+  connect_and_start();
+  str off = "ETHERNET OFF LPCP/1.1\r\nTime: 12\r\nCSeq: 7\r\n\r\n";
+  inject(off);
+  ASSERT_TRUE(until([&] { return lid_.count() >= 1; }));
+  EXPECT_EQ(lid_.message(0), off);
+}
+
+TEST_F(phone_link, FramingAcrossReadsAndHeaderForms) {
+  connect_and_start();
+  // Two messages in one read, the second preceded by CR LF; a body with
+  // the short length header; a block ended by LF LF; a message split over
+  // two reads. Each LOG line lands in the log.
+  log_set_level(9);
+  log_clear();
+  inject(
+      "LOG LPCP/1.1\r\nLevel: 1\r\nl: 5\r\n\r\nfirst\r\nLOG LPCP/1.1\r\nLevel: 1\r\nContent-Length: 6\r\n\r\n"
+      "second");
+  inject("LLDP PARAMS LPCP/1.1\nDSCP: 46\n\n");
+  inject("LOG LPCP/1.1\r\nLevel: 1\r\nContent-Length: 5\r\n\r\nth");
+  settle();
+  inject("ird");
+  ASSERT_TRUE(until([] {
+    for (int i = 0; i < log_line_count(); ++i)
+      if (log_get_line(i).contains("third")) return true;
+    return false;
+  }));
+  int found = 0;
+  for (int i = 0; i < log_line_count(); ++i) {
+    str line = log_get_line(i);
+    if (line.contains("LID: first") || line.contains("LID: second") || line.contains("LID: third")) ++found;
+  }
+  EXPECT_EQ(found, 3);
+  EXPECT_EQ(the_phone->lldp_dscp, "46");
+  EXPECT_EQ(the_phone->codec_tos(), "46");
+  EXPECT_TRUE(the_phone->lpcp_buffer.empty());
+}
+
+TEST_F(phone_link, LogLineOfLidAboveTheLevelIsNotPrinted) {
+  connect_and_start();
+  log_set_level(8);
+  log_clear();
+  inject("LOG LPCP/1.1\r\nLevel: 9\r\nContent-Length: 5\r\n\r\nquiet");
+  settle();
+  for (int i = 0; i < log_line_count(); ++i) EXPECT_FALSE(log_get_line(i).contains("quiet"));
+}
+
+TEST_F(phone_link, SocketPolicyRequestIsAnsweredAndClosed) {
+  connect_and_start();
+  str request = str("<policy-file-request/>") + str('\0', 1);
+  inject(str::format("TUNNEL TCP PDU LPCP/1.1\r\nName: FLASH_MASTER_POLICY 2\r\nContent-Length: %d\r\n\r\n",
+                     request.length()) +
+         request);
+  ASSERT_TRUE(until([&] { return lid_.count() >= 2; }));
+  str pdu = lid_.message(0);
+  EXPECT_EQ(fake_lid::start_line(pdu), "TUNNEL TCP PDU LPCP/1.1");
+  EXPECT_EQ(fake_lid::header(pdu, "Name"), "FLASH_MASTER_POLICY 2");
+  str body = message_body(pdu);
+  EXPECT_EQ(fake_lid::header(pdu, "Content-Length").to_int(0), body.length());
+  EXPECT_TRUE(body.contains("to-ports=\"1800\""));
+  EXPECT_TRUE(body.starts_with("<?xml version=\"1.0\"?>\r\n"));
+  EXPECT_EQ(lid_.message(1), str::format("TUNNEL TCP CLOSE LPCP/1.1\r\nName: FLASH_MASTER_POLICY 2\r\n"
+                                         "Content-Length: 0\r\nCSeq: %s\r\n\r\n",
+                                         fake_lid::header(lid_.message(1), "CSeq").c_str()));
+}
+
+TEST_F(phone_link, RoutesPortStatusExpansionModulesPagingAndRtpTimeout) {
+  connect_and_start();
+  log_set_level(9);
+  log_clear();
+  gui_object& gui = the_phone->gui;
+  set_web_text(list<str>{"advanced_100half", "100 half", "sysinfo_ethernet_connected", "linked",
+                         "sysinfo_ethernet_not_connected", "no link"});
+  gui.pc_speed_text = "before";
+  inject("ETHERNET PROPERTIES LPCP/1.1\r\nPhy: 0\r\nLink: 1\r\nSpeed: 100\r\nHalfFull: 1\r\n\r\n"
+         "ETHERNET PROPERTIES LPCP/1.1\r\nPhy: 1\r\nLink: 0\r\nSpeed: 0\r\nHalfFull: 1\r\n\r\n"
+         "RODA_EK_VER LPCP/1.1\r\nVersion: 1.7\r\nKeypads: 2\r\n\r\n"
+         "RODA_EK_VER LPCP/1.1\r\nVersion: 9.9\r\n\r\n"
+         "MCPA START LPCP/1.1\r\nCSeq: 3\r\n\r\n"
+         "RTP_TIMEOUT LPCP/1.1\r\nName: RP17\r\nCSeq: 4\r\n\r\n");
+  ASSERT_TRUE(until([&] { return gui.mcpa_active; }));
+  settle();
+  // Speed 0 is no known speed: only the link text changes.
+  EXPECT_EQ(gui.pc_speed_text, "before");
+  EXPECT_EQ(gui.pc_link_text, "no link");
+  EXPECT_EQ(gui.net_speed_text, "100 half");
+  EXPECT_EQ(gui.net_link_text, "linked");
+  EXPECT_EQ(gui.expansion_version, "1.7");
+  EXPECT_EQ(gui.expansion_count, 2);
+  bool logged = false;
+  for (int i = 0; i < log_line_count(); ++i)
+    if (log_get_line(i).contains("Rtp timeout from lid name: RP17")) logged = true;
+  EXPECT_TRUE(logged);
+
+  inject("MCPA STOP LPCP/1.1\r\n\r\n");
+  ASSERT_TRUE(until([&] { return !gui.mcpa_active; }));
+}
+
+TEST_F(phone_link, AwaitedReplyIsReported) {
+  connect_and_start();
+  phone& ph = *the_phone;
+  EXPECT_FALSE(ph.handle_lpcp("LPCP/1.1 200 Ok\r\nCSeq: 41\r\n\r\n", 42));
+  EXPECT_TRUE(ph.handle_lpcp("KEYS DOWN LPCP/1.1\r\nKey: 5\r\n\r\nLPCP/1.1 200 Ok\r\nCSeq: 42\r\n\r\n", 42));
+  EXPECT_FALSE(ph.handle_lpcp("LPCP/1.1 200 Ok\r\nCSeq: 42\r\n\r\n", -1));
+  // An incomplete message waits in the buffer.
+  EXPECT_FALSE(ph.handle_lpcp("LPCP/1.1 200 Ok\r\nCSeq: 43\r\n", 43));
+  EXPECT_TRUE(ph.handle_lpcp("\r\n", 43));
+}
+
+TEST(phone_dispatch, ExpansionKeyNamesAndRandomSeed) {
+  struct {
+    const char* keypad;
+    const char* key;
+    const char* name;
+  } cases[] = {{"2", "5", "EK47"}, {"4", "5", "EK5"}, {"", "5", "EK5"}, {"3", "1", "EK85"}, {"1", "", "EK0"}};
+  for (const auto& c : cases) EXPECT_EQ(expansion_key_name(c.keypad, c.key), c.name) << c.keypad << "/" << c.key;
+  EXPECT_EQ(random_seed_of(str("\x01\x02\x03\x04", 4)), 0x01020304u);
+  EXPECT_EQ(random_seed_of(str("\xff\x00", 2)), 0xff000000u);
+}
+
+TEST_F(phone_root, OptionsAndUsage) {
+  struct {
+    std::vector<const char*> args;
+    int result;
+    int port;
+  } cases[] = {
+      {{"phoneapp"}, 0, 1298},
+      {{"phoneapp", "--server-port", "66834"}, 0, 1298},  // 2^16 + 1298
+      {{"phoneapp", "--server-port", "5000", "--html-dir", "/mnt/html/"}, 0, 5000},
+      {{"phoneapp", "--log"}, 3, 1298},
+      {{"phoneapp", "--bogus", "1"}, 3, 1298},
+      {{"phoneapp", "--media-addr", "nonsense"}, -1, 1298},
+  };
+  for (auto& c : cases) {
+    phoneapp_options options;
+    std::vector<char*> argv;
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    EXPECT_EQ(parse_phoneapp_options(static_cast<int>(argv.size()), argv.data(), options), c.result) << c.args.back();
+    if (c.result == 0) {
+      EXPECT_EQ(options.server_port, c.port) << c.args.back();
+    }
+  }
+  phoneapp_options options;
+  const char* args[] = {"phoneapp", "--media-addr", "udp:127.0.0.1:4000", "--log", "7"};
+  ASSERT_EQ(parse_phoneapp_options(5, const_cast<char**>(args), options), 0);
+  EXPECT_EQ(options.media_address, "udp:127.0.0.1:4000");
+  EXPECT_EQ(options.log_level, 7);
+}
