@@ -164,6 +164,17 @@ void lpcp_reply(lpcp_link& link, const str& request, const str& status) {
 
 int lpcp_log_queue_bytes() { return g_log_queue_bytes; }
 
+void lpcp_link_reset() {
+  g_log_queue.clear();
+  g_log_queue_bytes = 0;
+  g_room = true;
+  g_room_disabled = false;
+  lpcp_link& link = lpcp_link_global();
+  link = lpcp_link();
+  lpcp_socket().reset();
+  lid_cseq = 1;
+}
+
 void lpcp_send_log(lpcp_link& link, int level, const char* text) {
   str body(text);
   // Log text is free text: line ends inside it are its own, the framing is

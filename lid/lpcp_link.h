@@ -46,6 +46,8 @@ void lpcp_send_log(lpcp_link& link, int level, const char* text);
 // Writes the held lpcp_send messages and the LOG queue ("PHONE INIT DONE").
 void lpcp_write_pending(lpcp_link& link);
 int lpcp_log_queue_bytes();
+// Forgets held LOG lines and the room state (tests start afresh).
+void lpcp_link_reset();
 
 // The room flag of the LPCP send buffer.
 bool lpcp_has_room();

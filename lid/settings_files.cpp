@@ -75,7 +75,7 @@ bool env_set_in_block(char* block, int size, const str& key, const str& value) {
     int needed = v + value.length() + 1 + tail_len;
     if (needed > size) return false;  // would run past the block
     str tail(block + tail_start, tail_len);
-    memcpy(block + v, value.data(), static_cast<size_t>(value.length()));
+    if (value.length() > 0) memcpy(block + v, value.data(), static_cast<size_t>(value.length()));
     block[v + value.length()] = '\0';
     memcpy(block + v + value.length() + 1, tail.data(), static_cast<size_t>(tail_len));
     return true;
@@ -86,7 +86,8 @@ bool env_set_in_block(char* block, int size, const str& key, const str& value) {
       int needed = at + key.length() + value.length() + 2;
       if (needed > size) return false;
       memcpy(block + at, key.data(), static_cast<size_t>(key.length()));
-      memcpy(block + at + key.length(), value.data(), static_cast<size_t>(value.length()));
+      if (value.length() > 0)
+        memcpy(block + at + key.length(), value.data(), static_cast<size_t>(value.length()));
       block[at + key.length() + value.length()] = '\0';
       block[at + key.length() + value.length() + 1] = '\0';
       return true;
