@@ -84,10 +84,21 @@ int bigint_copy(const bigint* a, bigint* b) {
 
 void bigint_swap(bigint* a, bigint* b) {
   if (a == b) return;
-  bigint t;
-  memcpy(&t, a, sizeof t);
-  memcpy(a, b, sizeof t);
-  memcpy(b, &t, sizeof t);
+  // Digits at or above alloc hold no defined value, so only the initialised
+  // part of the two records needs to move.
+  int n = a->alloc > b->alloc ? a->alloc : b->alloc;
+  if (a->used > n) n = a->used;
+  if (b->used > n) n = b->used;
+  if (n > BIGINT_MAX_DIGITS) n = BIGINT_MAX_DIGITS;
+  for (int i = 0; i < n; ++i) {
+    uint32_t t = a->digits[i];
+    a->digits[i] = b->digits[i];
+    b->digits[i] = t;
+  }
+  int32_t t;
+  t = a->used, a->used = b->used, b->used = t;
+  t = a->alloc, a->alloc = b->alloc, b->alloc = t;
+  t = a->sign, a->sign = b->sign, b->sign = t;
 }
 
 void bigint_trim(bigint* a) {

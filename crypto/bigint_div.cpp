@@ -236,18 +236,21 @@ int montgomery_reduce(bigint* x, const bigint* m, uint32_t rho) {
   if (x->used > n) return BIGINT_ERR_VALUE;  // x must be below m * R
   BI_TRY(bigint_reserve(x, n + 1));
   x->used = n;
+  uint32_t* __restrict xd = x->digits;
+  const uint32_t* __restrict md = m->digits;
   for (int i = 0; i < k; ++i) {
-    uint32_t mu = uint32_t(uint64_t(x->digits[i]) * rho) & BIGINT_MASK;
+    uint32_t mu = uint32_t(uint64_t(xd[i]) * rho) & BIGINT_MASK;
     uint64_t u = 0;
+    uint32_t* xi = xd + i;
     for (int j = 0; j < k; ++j) {
-      uint64_t r = uint64_t(mu) * m->digits[j] + u + x->digits[i + j];
-      x->digits[i + j] = uint32_t(r) & BIGINT_MASK;
+      uint64_t r = uint64_t(mu) * md[j] + u + xi[j];
+      xi[j] = uint32_t(r) & BIGINT_MASK;
       u = r >> 31;
     }
     for (int pos = i + k; u != 0; ++pos) {
       if (pos > n) return BIGINT_ERR_VALUE;
-      uint64_t s = x->digits[pos] + u;
-      x->digits[pos] = uint32_t(s) & BIGINT_MASK;
+      uint64_t s = xd[pos] + u;
+      xd[pos] = uint32_t(s) & BIGINT_MASK;
       u = s >> 31;
     }
   }
