@@ -1,6 +1,8 @@
 #pragma once
 // Test helper: runs a shell command and gives its exit status and output.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -24,7 +26,7 @@ inline run_result run_command(const std::string& command) {
 }
 
 inline std::string write_temp_file(const std::string& name, const str& bytes) {
-  std::string path = ::testing::TempDir() + name;
+  std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
   std::ofstream(path, std::ios::binary).write(bytes.data() ? bytes.data() : "", bytes.length());
   return path;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -449,7 +451,8 @@ TEST(Bigint, RandomCasesAgreeWithPython) {
   }
 
   std::string dir = ::testing::TempDir();
-  std::string data = dir + "bigint_cases.txt", script = dir + "bigint_check.py";
+  std::string tag = std::to_string(getpid());
+  std::string data = dir + "bigint_cases_" + tag + ".txt", script = dir + "bigint_check_" + tag + ".py";
   std::ofstream(data) << out.str();
   std::ofstream(script) << kChecker;
   FILE* p = popen(("python3 " + script + " " + data).c_str(), "r");
