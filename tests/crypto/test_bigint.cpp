@@ -180,6 +180,33 @@ TEST(Bigint, CapacityIsChecked) {
             BIGINT_ERR_VALUE);
 }
 
+// The method thresholds: Karatsuba from 74 digits (products) and 122
+// digits (squares) gives what rows give.
+TEST(Bigint, KaratsubaMatchesRows) {
+  for (int digits : {73, 74, 121, 122, 130}) {
+    big a, b, k, r;
+    for (int i = 0; i < digits; ++i) {
+      a.digits[i] = (0x5DEECE6u * uint32_t(i + 1) + 11u) & BIGINT_MASK;
+      b.digits[i] = (0x3C6EF35u * uint32_t(i + 7) + 3u) & BIGINT_MASK;
+    }
+    a.used = b.used = digits;
+    a.sign = BIGINT_NEG;
+    ASSERT_EQ(bigint_mul(&a, &b, &k), BIGINT_OK);
+    ASSERT_EQ(bigint_mul_schoolbook(&a, &b, &r, 2 * digits + 1), BIGINT_OK);
+    r.sign = BIGINT_NEG;
+    EXPECT_EQ(bigint_compare(&k, &r), BIGINT_EQ) << digits;
+    ASSERT_EQ(bigint_square(&a, &k), BIGINT_OK);
+    ASSERT_EQ(bigint_square_schoolbook(&a, &r), BIGINT_OK);
+    EXPECT_EQ(bigint_compare(&k, &r), BIGINT_EQ) << digits;
+    EXPECT_EQ(k.sign, BIGINT_ZPOS);
+  }
+  big m3("7FFFFFFF"), two("2"), three("3"), five("5"), r;
+  bigint_mul_schoolbook(&three, &five, &r, 1);
+  EXPECT_EQ(hex_of(&r), "F");
+  bigint_mul_schoolbook(&m3, &two, &r, 1);  // the carry beyond digit 0 is dropped
+  EXPECT_EQ(hex_of(&r), "7FFFFFFE");
+}
+
 TEST(Bigint, ShiftsAndLowBits) {
   big a("7FFFFFFF"), c, d;
   bigint_shift_bits_left(&a, 40, &c);
