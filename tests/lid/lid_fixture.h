@@ -17,6 +17,7 @@
 #include "lid/handlers.h"
 #include "lid/lidutil.h"
 #include "lid/lpcp_link.h"
+#include "lid/media_engine.h"
 #include "lid/mainloop.h"
 #include "lid/settings_files.h"
 #include "lid/supervise.h"
