@@ -243,7 +243,9 @@ void rsa_key_clear(rsa_key& key) {
 
 namespace {
 
-const bigint* blob_numbers(const rsa_key& key, int blob_type, const bigint* out[9]) {
+// The numbers a blob of the type carries, in blob order, null-terminated.
+template <typename Key, typename Number>
+void blob_numbers(Key& key, int blob_type, Number* out[10]) {
   int n = 0;
   out[n++] = &key.N;
   out[n++] = &key.e;
@@ -257,7 +259,6 @@ const bigint* blob_numbers(const rsa_key& key, int blob_type, const bigint* out[
     out[n++] = &key.q;
   }
   out[n] = nullptr;
-  return out[0];
 }
 
 }  // namespace
@@ -296,7 +297,7 @@ int rsa_key_import(const unsigned char* buffer, int size, rsa_key& key) {
   }
   int blob_type = buffer[4];
   bigint* numbers[10];
-  blob_numbers(key, blob_type, const_cast<const bigint**>(numbers));
+  blob_numbers(key, blob_type, numbers);
   int pos = 5;
   for (int i = 0; numbers[i]; ++i) {
     if (size - pos < 4) {
