@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/encode.h"
+#include "core/log.h"
 #include "crypto/ntlm.h"
 
 namespace {
@@ -147,6 +148,26 @@ TEST(Ntlm, ChallengeParsingAndUserTexts) {
   ntlm_context hostile(challenge(NTLM_NEGOTIATE_TARGET_INFO, str(), bad_info), 0, 1);
   EXPECT_EQ(hostile.valid(), 1);
   EXPECT_FALSE(hostile.authenticate_message(str("u"), str("p")).empty());
+}
+
+// Damaged challenges never make the parser or the message builder read
+// outside the data (the sanitizer build checks).
+TEST(Ntlm, DamagedChallengesAreSafe) {
+  uint32_t flags = NTLM_NEGOTIATE_UNICODE | NTLM_NEGOTIATE_TARGET_INFO | NTLM_NEGOTIATE_KEY_EXCH;
+  str good = base64_decode(challenge(flags, utf16("DOM"), av(2, utf16("NB")) + av(7, str('t', 8)) + av(0, str())));
+  int before = log_get_level(0);
+  log_set_level(2);
+  uint32_t seed = 7;
+  for (int round = 0; round < 2000; ++round) {
+    str damaged = good.substr(0, int(seed % uint32_t(good.length() + 1)));
+    for (int k = 0; k < 4; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      int pos = 8 + int((seed >> 8) % uint32_t(good.length() - 8));
+      if (pos < damaged.length()) damaged.set_at(pos, char(seed >> 24));
+    }
+    ntlm_context ctx(base64_encode(damaged, false), 0, int(round & 1));
+    if (ctx.valid()) (void)ctx.authenticate_message(str("D\\u"), str("p"));
+  }
 }
 
 TEST(Ntlm, Signatures) {

@@ -12,6 +12,7 @@
 
 #include "core/encode.h"
 #include "core/files.h"
+#include "core/log.h"
 #include "crypto/der.h"
 #include "crypto/digest.h"
 #include "platform/platform.h"
@@ -118,6 +119,30 @@ TEST_F(Certificates, ParserRefusesBrokenStructures) {
                                   der_encode(0x30, str("b")) + der_encode(0x30, str("c")) + der_encode(0x30, str("d")));
   x509_certificate c(der_encode(0x30, five + der_encode(0x30, str("x")) + der_encode(3, str("\0y", 2))));
   EXPECT_FALSE(c.valid);
+}
+
+// Cut and damaged certificates are parsed without reading outside the data
+// (the sanitizer build checks) and without hanging.
+TEST_F(Certificates, DamagedInputIsSafe) {
+  str der = read("ca.der");
+  int before = log_get_level(0);
+  log_set_level(2);  // the parser's level-5 lines would flood the output
+  for (int cut = 0; cut <= der.length(); ++cut) x509_certificate c(der.substr(0, cut));
+  uint32_t seed = 12345;
+  for (int round = 0; round < 2000; ++round) {
+    str damaged = der;
+    for (int k = 0; k < 3; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      int pos = int((seed >> 8) % uint32_t(der.length()));
+      damaged.set_at(pos, char(seed >> 24));
+    }
+    x509_certificate c(damaged);
+    if (c.valid) {
+      EXPECT_LE(c.modulus.length(), der.length());
+      (void)tls::VerifyCertificate(c);
+    }
+  }
+  log_set_level(before);
 }
 
 TEST(X509Codecs, Texts) {
