@@ -46,7 +46,10 @@ void settings::read_tbook_item(xml_tree& item, bool one_byte) {
     else if (tag == "number_type") e.number_type = text;
     else if (tag == "entry_id") e.entry_id = text;
     else if (tag == "action_url") e.action_url = WebUri(text, true, true);
-    else if (tag == "birthday") {
+    else if (tag == "birthday" && text.find('.') < 0) {
+      // A year alone, as the writer puts it when day or month is unknown.
+      e.birthday_year = text;
+    } else if (tag == "birthday") {
       e.birthday_day = static_cast<unsigned char>(text.field(0, '.').to_int(0) & 0xff);
       e.birthday_month = static_cast<unsigned char>(text.field(1, '.').to_int(0) & 0xff);
       str before, rest;

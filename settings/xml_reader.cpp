@@ -66,9 +66,12 @@ void seed_random(const str& value) {
 int settings::read_xml_text(const str& text, int loading_flag) {
   if (text.empty()) return 0;
   xml_tree tree(text, true);
+  // A read started inside another (the phone book loading its file while
+  // a document is read) gives the outer read its flag back.
+  int outer = loading;
   loading = loading_flag;
   int result = read_xml_settings(tree);
-  loading = 0;
+  loading = outer;
   return result;
 }
 

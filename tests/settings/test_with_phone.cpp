@@ -1,0 +1,198 @@
+// What the store does through the phone object: the phone book and dial
+// plan documents, forwarding changes, presence lists, languages.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Common/eventloop/timer.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "phone/phone.h"
+#include "settings/language.h"
+
+namespace {
+
+class PhoneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_set_stderr(false);
+    log_set_level(LOG_DEBUG2);
+    ph = std::make_unique<phone>(nullptr);
+    the_phone = ph.get();
+    set = &ph->set;
+    set->reset_to_defaults(str());
+  }
+  void TearDown() override {
+    the_phone = nullptr;
+    ph.reset();
+    log_set_stderr(true);
+  }
+  list<tbook_entry>& book() { return ph->gui.tbook_entries; }
+
+  std::unique_ptr<phone> ph;
+  settings* set = nullptr;
+};
+
+const tbook_entry* entry(list<tbook_entry>& book, int id) {
+  for (auto it = book.begin(); it.valid(); ++it)
+    if (it->id == id) return &*it;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(PhoneTest, PhoneBookItems) {
+  set->read_xml_text(
+      "<tbook e=\"2\">"
+      "<item index=\"4\" context=\"c\" fav=\"true\"><name>Zed</name><number>100</number>"
+      "<birthday>1.1.1900</birthday></item>"
+      "<item><name>Amy</name><number>200</number><birthday>32.1.2000</birthday></item>"
+      "<item index=\"250\" name=\"Bob\" number=\"300\"/>"
+      "<item index=\"9\" context=\"c\"><name>Zed two</name><number>100</number>"
+      "<birthday>24.12.1970</birthday></item>"
+      "<item index=\"7\" context=\"other\"><name>Zed three</name><number>100</number></item>"
+      "<item><name>no number</name></item>"
+      "</tbook>",
+      1);
+  ASSERT_EQ(book().count(), 4);
+  EXPECT_EQ(book().front().name, str("Amy"));  // sorted by name on insertion
+  const tbook_entry* zed = entry(book(), 4);
+  ASSERT_NE(zed, nullptr);
+  EXPECT_EQ(zed->name, str("Zed two"));  // same number and context: updated, id kept
+  EXPECT_EQ(zed->fav, 1);
+  EXPECT_EQ(zed->birthday_day, 24);
+  EXPECT_EQ(zed->birthday_month, 12);
+  EXPECT_EQ(zed->birthday_year, str("1970"));
+  EXPECT_NE(entry(book(), 7), nullptr);  // other context: an entry of its own
+  const tbook_entry* amy = &book().front();
+  EXPECT_EQ(amy->id, 0);  // lowest free id
+  EXPECT_EQ(amy->birthday_day, 0);
+  EXPECT_EQ(amy->birthday_year, str("2000"));
+  const tbook_entry* bob = entry(book(), 1);
+  ASSERT_NE(bob, nullptr);
+  EXPECT_EQ(bob->name, str("Bob"));
+
+  str doc = set->write_tbook_xml(true);
+  EXPECT_TRUE(doc.contains("<item context=\"c\" type=\"\" fav=\"true\" mod=\"false\" index=\"4\">\r\n", true));
+  EXPECT_TRUE(doc.contains("<birthday>24.12.1970</birthday>", true));
+  EXPECT_TRUE(doc.contains("<birthday>2000</birthday>", true));
+  // Read back into an empty book, the document gives the same entries.
+  book().clear();
+  set->read_xml_text(doc, 1);
+  EXPECT_EQ(book().count(), 4);
+  EXPECT_EQ(set->write_tbook_xml(true), doc);
+}
+
+TEST_F(PhoneTest, ProvisionedPhoneBookChangesAreStored) {
+  set->read_xml_text("<tbook><item index=\"1\"><name>A</name><number>1</number></item></tbook>", 1);
+  set->tbook_changed = 0;
+  set->set_provisioning_import(true);
+  set->read_xml_text("<tbook><item index=\"1\"><name>B</name><number>1</number></item></tbook>", 0);
+  set->set_provisioning_import(false);
+  EXPECT_EQ(book().front().name, str("B"));
+  EXPECT_EQ(set->tbook_changed, 1);
+}
+
+TEST_F(PhoneTest, DialPlanTemplates) {
+  set->replace_dialplan = 1;
+  set->read_xml_text(
+      "<dialplan><template match=\"0.*\" rewrite=\"x\" identity=\"2\"/>"
+      "<template rewrite=\"only\"/><template match=\"9\" identity=\"0\"/><template/></dialplan>",
+      0);
+  EXPECT_EQ(set->dialplan_stored, 0);
+  EXPECT_EQ(ph->gui.dialplan[0].identity, 2);
+  EXPECT_EQ(ph->gui.dialplan[0].scheme, str("sip"));
+  EXPECT_EQ(ph->gui.dialplan[0].user, str("phone"));
+  EXPECT_EQ(ph->gui.dialplan[0].timeout, str("0"));
+  EXPECT_TRUE(ph->gui.dialplan[1].match.empty());
+  EXPECT_EQ(ph->gui.dialplan[2].identity, 0);
+  EXPECT_TRUE(ph->gui.dialplan[3].match.empty());
+  str doc = set->write_dialplan_xml(false);
+  EXPECT_EQ(doc, str("<dialplan e=\"2\">\r\n"
+                     "<template match=\"0.*\" timeout=\"0\" scheme=\"sip\" user=\"phone\" rewrite=\"x\" identity=\"2\" />\r\n"
+                     "<template match=\"9\" timeout=\"0\" scheme=\"sip\" user=\"phone\" rewrite=\"\" />\r\n"
+                     "</dialplan>\r\n"));
+  // 120 templates fill 100 slots.
+  str many("<dialplan>");
+  for (int i = 0; i < 120; ++i) many += str::format("<template match=\"%d\"/>", i);
+  many += "</dialplan>";
+  set->replace_dialplan = 1;
+  set->read_xml_text(many, 1);
+  EXPECT_EQ(ph->gui.dialplan[99].match, str("99"));
+  EXPECT_EQ(settings::dialplan_template_counter, 100);
+}
+
+TEST_F(PhoneTest, ForwardingChangesCoalesce) {
+  clock_set_manual(true);
+  set->set_array_value(aid::dfks, 1, "on");
+  set->set_value(sid::redirect_number, "555");
+  set->set_value(sid::redirect_allways, "on");
+  EXPECT_EQ(set->pending_forward.type, str("forwardImmediate"));
+  EXPECT_EQ(set->pending_forward.number, str("555"));
+  EXPECT_EQ(set->pending_forward.active, 1);
+  EXPECT_TRUE(set->forward_timer.armed());
+  set->set_value(sid::redirect_busy_number, "666");  // the waiting change goes first
+  EXPECT_EQ(set->pending_forward.type, str("forwardBusy"));
+  EXPECT_EQ(set->pending_forward.number, str("666"));
+  timeout::runDue();
+  EXPECT_TRUE(set->pending_forward.type.empty());
+  EXPECT_FALSE(set->forward_timer.armed());
+  clock_set_manual(false);
+}
+
+TEST_F(PhoneTest, SideEffectsOnPhoneMembers) {
+  struct {
+    const char* type;
+    int mode;
+  } types[] = {{"http", 0}, {"HTTPS", 1}, {"http_https", 2}, {"none", 3}};
+  for (const auto& c : types) {
+    set->set_value(sid::webserver_type, c.type);
+    EXPECT_EQ(ph->web.type, c.mode) << c.type;
+  }
+  set->set_value(sid::csta_control, "off");
+  EXPECT_EQ(ph->csta_disabled, 1);
+  set->set_value(sid::admin_mode, "off");
+  EXPECT_FALSE(ph->gui.admin_mode);
+  set->set_value(sid::call_states_when_knocking, "connected holding");
+  EXPECT_EQ(ph->gui.knocking_call_states.count(), 2);
+  set->set_value(sid::log_level, "!$(reboot_after_nr)");  // "0": checked value
+  EXPECT_EQ(log_get_level(), 0);
+  log_set_level(LOG_DEBUG2);
+}
+
+TEST_F(PhoneTest, PresenceListsAccumulate) {
+  EXPECT_EQ(ph->sip.activities.count(), 6);
+  EXPECT_EQ(ph->sip.roles.count(), 2);
+  set->reset_presence_lists();
+  EXPECT_EQ(ph->sip.activities.count(), 12);
+  EXPECT_EQ(ph->sip.roles.count(), 4);
+  set->read_xml_text("<phone-settings><activities><activity id=\"a\" default=\"true\" available=\"1\">A</activity>"
+                     "<other/></activities></phone-settings>", 1);
+  EXPECT_EQ(ph->sip.activities.count(), 1);
+  set->set_array_value(aid::user_server_type, 2, "telepo");
+  str doc = set->write_phone_settings_xml(false, true, false);
+  EXPECT_TRUE(doc.contains("<activities>\r\n<activity id=\"a\" default=\"true\" available=\"1\">A</activity>\r\n"
+                           "</activities>\r\n<roles>\r\n", true));
+}
+
+TEST_F(PhoneTest, RightToLeftLanguages) {
+  struct {
+    const char* value;
+    bool rtl;
+  } cases[] = {{"hebrew", true}, {"ARABIC", true}, {"", false}, {"English", false}};
+  for (const auto& c : cases) {
+    set->set_value(sid::language, c.value);
+    set->set_value(sid::web_language, c.value);
+    EXPECT_EQ(language_is_rtl(), c.rtl) << c.value;
+    EXPECT_EQ(web_language_is_rtl(), c.rtl) << c.value;
+  }
+  ph->gui.gui_languages.push_back("Deutsch");
+  EXPECT_EQ(get_language(0), str("Deutsch"));
+  EXPECT_TRUE(get_language(1).empty());
+  set->read_xml_text("<gui-languages><language name=\"Dansk\" url=\"file:/da.xml\"/>"
+                     "<language name=\"Dansk\" url=\"file:/da.xml\"/><language name=\"x\"/></gui-languages>", 0);
+  EXPECT_EQ(ph->gui.gui_languages.count(), 2);
+  EXPECT_EQ(ph->gui.gui_language_count, 2);
+  EXPECT_EQ(ph->gui.languages_changed, 1);
+}
