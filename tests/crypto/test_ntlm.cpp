@@ -168,6 +168,7 @@ TEST(Ntlm, DamagedChallengesAreSafe) {
     ntlm_context ctx(base64_encode(damaged, false), 0, int(round & 1));
     if (ctx.valid()) (void)ctx.authenticate_message(str("D\\u"), str("p"));
   }
+  log_set_level(before);
 }
 
 TEST(Ntlm, Signatures) {
