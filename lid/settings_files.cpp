@@ -210,12 +210,13 @@ str read_setting_from_files(const str& name) {
   setting_missing = 0;
   str file = file_read("/qeltconfig/config.xml");
   str tag = "<" + name + " ";
-  int at = file.empty() ? -1 : file.find(tag, false, 1);
+  int rel = file.empty() ? -1 : file.find(tag, false, 1);  // counted from index 1
+  int at = rel >= 0 ? rel + 1 : -1;
   if (at >= 1) {
     str rest = file.substr(at);
     str third = rest.field(2, ' ');
     str value;
-    if (third.find(str("value="), false, 1) >= 1) {
+    if (third.find(str("value="), false, 1) >= 0) {
       value = third.field(1, '=');
     } else {
       int gt = rest.find('>', 0);
@@ -246,8 +247,9 @@ void write_config_setting(const str& name, const str& value, const str& permissi
     int at = file.find("<" + name + " ", false, 0);
     if (at >= 0) {
       str end_tag = "</" + name + ">";
-      int end = file.find(end_tag, false, at);
-      if (end < 0) return;
+      int end_rel = file.find(end_tag, false, at);
+      if (end_rel < 0) return;
+      int end = at + end_rel;
       out = file.left(at) + start + file.substr(end);
     } else {
       int root_end = file.find(str("</phone-settings>"), false, 0);

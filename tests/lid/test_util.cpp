@@ -1,0 +1,219 @@
+// lid's timer queue, framer, text helpers, codec tables, boot environment
+// block and settings files.
+
+#include <sys/stat.h>
+
+#include "lid/codec_tables.h"
+#include "lid_fixture.h"
+
+namespace {
+
+int g_order[8];
+int g_order_count = 0;
+void record_cb(uint32_t user, uint32_t) { g_order[g_order_count++] = static_cast<int>(user); }
+
+class TimerTest : public LidTest {
+ protected:
+  void SetUp() override {
+    LidTest::SetUp();
+    clock_set_manual(true);
+    clock_set_ms(1000000);
+    g_order_count = 0;
+  }
+};
+
+TEST_F(TimerTest, QueueOrderDueTimesAndDelays) {
+  ASSERT_EQ(lid::TickTime::ticks_per_second, 100);
+  lid::timeout a, b, c;
+  a.start(2, record_cb, 1, 0, 1);  // 2 s: 200 ticks
+  b.start(15, record_cb, 2, 0);    // 15 ms: 1 tick
+  c.start(15, record_cb, 3, 0);    // same tick: behind b
+  lid::timeout d;
+  d.start(5, record_cb, 4, 0);     // 5 ms: 0 ticks, due at once
+  EXPECT_EQ(lid::timeout::queued_count(), 4);
+  timeval tv = lid::timeout::delay();
+  EXPECT_EQ(tv.tv_sec, 0);
+  EXPECT_EQ(tv.tv_usec, 0);
+  b.start(15, record_cb, 2, 0);    // restarted: moves behind c, count unchanged
+  EXPECT_EQ(lid::timeout::queued_count(), 4);
+  clock_advance_ms(10);
+  EXPECT_EQ(a.remaining_ms(), 1990);
+  for (int i = 0; i < 3; ++i) lid::timeout::next();
+  ASSERT_EQ(g_order_count, 3);
+  EXPECT_EQ(g_order[0], 4);
+  EXPECT_EQ(g_order[1], 3);
+  EXPECT_EQ(g_order[2], 2);
+  EXPECT_FALSE(lid::timeout::first_due(lid::TickTime::now()));
+  tv = lid::timeout::delay();
+  EXPECT_EQ(tv.tv_sec, 1);
+  EXPECT_EQ(tv.tv_usec, 990000);
+  a.stop();
+  a.stop();
+  EXPECT_TRUE(lid::timeout::empty());
+}
+
+TEST_F(TimerTest, OrderHoldsAcrossTheTickWrapAndForADay) {
+  lid::timeout before, after, day;
+  // Ticks near 2^32: one due just before the wrap, one 5 ticks after it.
+  uint32_t now = lid::TickTime::now().ticks;
+  clock_advance_ms(static_cast<int64_t>(0xFFFFFFF0u - now) * 10);
+  before.start(0, record_cb, 1, 0);
+  after.start(210, record_cb, 2, 0);
+  day.start(86400, record_cb, 3, 0, 1);
+  EXPECT_LT(lid::TickTime::now().ticks, 0xFFFFFFF8u);
+  clock_advance_ms(220);
+  lid::TickTime t = lid::TickTime::now();
+  EXPECT_LT(t.ticks, 100u);  // wrapped
+  while (lid::timeout::first_due(t)) lid::timeout::next();
+  ASSERT_EQ(g_order_count, 2);
+  EXPECT_EQ(g_order[0], 1);
+  EXPECT_EQ(g_order[1], 2);
+  EXPECT_GT(lid::timeout::delay().tv_sec, 86000);
+  clock_advance_ms(86400LL * 1000);
+  EXPECT_TRUE(lid::timeout::first_due(lid::TickTime::now()));
+}
+
+TEST(LidFramer, HeadLengthAndCutting) {
+  struct cut_case {
+    std::string buffer;
+    bool need_length;
+    std::string message;
+  };
+  const cut_case cases[] = {
+      {"A: 1\n\nB: 2\r\n\r\n", true, "A: 1\n\nB: 2\r\n\r\n"},  // CR LF CR LF is searched first
+      {"\r\n\r\nX", true, "\r\n\r\n"},
+      {"INFO LPCP/1.1\r\n\r\nrest", true, "INFO LPCP/1.1\r\n\r\n"},
+      {"INFO LPCP/1.1\r\n\r\nrest", false, "INFO LPCP/1.1\r\n\r\nrest"},
+      {"FILE STORE LPCP/1.1\r\nContent-Length: 10\r\n\r\n123456", true, ""},
+      {"FILE STORE LPCP/1.1\r\nl: 3\r\n\r\n123456", true, "FILE STORE LPCP/1.1\r\nl: 3\r\n\r\n123"},
+      {"X LPCP/1.1\r\nContent-Length: 99999999999\r\n\r\n", true, ""},
+      {"INFO LPCP/1.1\r\n", true, ""},
+  };
+  for (const cut_case& c : cases) {
+    str buffer(c.buffer.data(), static_cast<int>(c.buffer.size()));
+    str got = lid::cut_first_message(buffer, c.need_length);
+    EXPECT_EQ(std::string(got.data() ? got.data() : "", static_cast<size_t>(got.length())), c.message) << c.buffer;
+  }
+}
+
+TEST(LidText, HostPortsUrlsAndKeys) {
+  struct hp_case {
+    const char* text;
+    const char* host;
+    int port;
+  };
+  const hp_case hps[] = {{"[fe80::1]:5060", "fe80::1", 5060}, {"10.0.0.1:53", "10.0.0.1", 53},
+                         {"pbx.example", "pbx.example", 0}, {"h::7", "h", 7}};
+  for (const hp_case& c : hps) {
+    str host;
+    int port = -1;
+    split_host_port(c.text, host, port);
+    EXPECT_STREQ(host.c_str(), c.host) << c.text;
+    EXPECT_EQ(port, c.port) << c.text;
+  }
+  str hp, p;
+  EXPECT_TRUE(parse_url("https://prov.example", hp, p));
+  EXPECT_STREQ(hp.c_str(), "prov.example");
+  EXPECT_STREQ(p.c_str(), "/");
+  EXPECT_FALSE(parse_url("tftp://10.1.1.1/cfg.xml", hp, p));
+  EXPECT_STREQ(p.c_str(), "/cfg.xml");
+  EXPECT_FALSE(parse_url("ftp://x/y", hp, p));
+  EXPECT_TRUE(hp.empty() && p.empty());
+  EXPECT_STREQ(dial_key_filter("1a2B^3").c_str(), "12X^3");
+  EXPECT_EQ(dtmf_key_code('#'), 11);
+  EXPECT_EQ(dtmf_key_code('A'), 1);
+  EXPECT_EQ(mac_text_to_number("00:04:13:23:67:84"), 0x236784u);
+  EXPECT_STREQ(lpcp_key_name('L').c_str(), "P12");
+  EXPECT_STREQ(lpcp_key_name(0x80 | '0').c_str(), "0");
+}
+
+TEST(LidCodecTables, MapsBetweenInternalAndPayloadTypes) {
+  static codec_tables t;
+  codec_tables_reset(t);
+  for (int i = 0; i < 128; ++i) {
+    EXPECT_EQ(codec_map_external(t, i), i);
+    EXPECT_EQ(codec_map_internal(t, i), i);
+  }
+  const char body1[] = {0, 0, 0, 0, 101, 96, 0, 0};
+  codec_tables_parse(t, str(body1, 8));
+  EXPECT_EQ(codec_map_external(t, 101), 96);
+  EXPECT_EQ(codec_map_internal(t, 96), 101);
+  EXPECT_EQ(t.primary_codec, 0);
+  EXPECT_EQ(t.comfort_noise_codec, kCodecNone);
+  // A later body keeps old rows; bytes of 128 and above are skipped.
+  const char body2[] = {13, 13, 0, 0, 8, 8, 0, 0, static_cast<char>(200), 1, 0, 0, 18, 18, 10};
+  codec_tables_parse(t, str(body2, 15));
+  EXPECT_EQ(t.primary_codec, 8);
+  EXPECT_EQ(t.comfort_noise_codec, 18);
+  EXPECT_EQ(codec_map_internal(t, 96), 101);
+  EXPECT_EQ(codec_map_internal(t, 1), 1);
+  // The flag: index the external table by the internal number.
+  codec_tables_reset(t);
+  const char body3[] = {101, 96, 0, 1};
+  codec_tables_parse(t, str(body3, 4));
+  EXPECT_EQ(codec_map_external(t, 101), 96);
+  EXPECT_EQ(codec_map_internal(t, 101), 101);
+  EXPECT_EQ(codec_map_internal(t, 96), 96);
+}
+
+TEST(LidEnvBlock, ReplaceAppendAndRefuseWhatDoesNotFit) {
+  static char block[64];
+  memset(block, 0, sizeof block);
+  memcpy(block + 4, "a=1\0bb=22\0$x=$y\0", 16);
+  EXPECT_TRUE(env_set_in_block(block, 64, "a=", "1234"));
+  EXPECT_STREQ(env_get_in_block(block, 64, "a=").c_str(), "1234");
+  EXPECT_STREQ(env_get_in_block(block, 64, "bb=").c_str(), "22");
+  EXPECT_TRUE(env_set_in_block(block, 64, "new=", "v"));
+  EXPECT_STREQ(env_get_in_block(block, 64, "new=").c_str(), "v");
+  EXPECT_EQ(env_get_in_block(block, 64, "b=").length(), 0);  // only whole names match
+  EXPECT_FALSE(env_set_in_block(block, 64, "a=", std::string(60, 'z').c_str()));
+  EXPECT_FALSE(env_set_in_block(block, 64, "long=", std::string(40, 'z').c_str()));
+  EXPECT_STREQ(env_get_in_block(block, 64, "a=").c_str(), "1234");
+  EXPECT_STREQ(env_get_in_block(block, 64, "new=").c_str(), "v");
+}
+
+TEST_F(LidTest, ConfigSettingsAreReadAndWrittenEscaped) {
+  write_config_setting("user_name", "a<b>&\"c\"", "RW");
+  write_config_setting("ip_adr", "010.001.002.003", "RW");
+  write_config_setting("user_name", "second", "RW");
+  std::string xml = read_host_file("/qeltconfig/config.xml");
+  EXPECT_EQ(xml.find("<phone-settings e=\"2\">"), xml.find("<phone"));
+  EXPECT_NE(xml.find("<user_name perm=\"RW\">second</user_name>\r\n"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("a&lt;b"), std::string::npos);
+  EXPECT_STREQ(read_setting_from_files("ip_adr").c_str(), "10.1.2.3");
+  EXPECT_EQ(setting_missing, 0);
+  EXPECT_EQ(read_setting_from_files("watchdog").length(), 0);
+  EXPECT_EQ(setting_missing, 1);
+  EXPECT_STREQ(read_setting_from_files("dhcp_options_on_inform").c_str(), "43 120 125");
+  write_config_setting("display_name", "x</display_name><admin_pass>y", "RW");
+  EXPECT_STREQ(read_setting_from_files("display_name").c_str(), "x</display_name><admin_pass>y");
+  EXPECT_EQ(read_host_file("/qeltconfig/config.xml").find("<admin_pass>"), std::string::npos);
+  // The table's files: debug records replace their old value.
+  set_setting_defaults("lastexit", "exit 3", "R", 0, 2);
+  set_setting_defaults("lastexit", "term 9", "R", 0, 2);
+  set_setting_defaults("sip_port", "5060", "R", 0, 0);
+  write_settings_xml(2);
+  std::string debug = read_host_file("/qeltconfig/debug.xml");
+  EXPECT_EQ(debug, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<debug-settings>\r\n"
+                   "<lastexit perm=\"R\">term 9</lastexit>\r\n</debug-settings>");
+}
+
+TEST_F(LidTest, CopyFileCopiesToTheEnd) {
+  std::string big(700000, 'q');
+  big[699999] = 'E';
+  write_host_file("/src/a.bin", big);
+  EXPECT_EQ(copy_file("/src/a.bin", "/dst/sub/a.bin", true, true), 0);
+  EXPECT_EQ(read_host_file("/dst/sub/a.bin"), big);
+  EXPECT_EQ(copy_file("/src/missing", "/dst/x", true, true), ENOENT);
+  EXPECT_EQ(copy_file("/src/missing", "/dst/x", false, true), 0);
+  write_host_file("/dst/keep", "old");
+  EXPECT_EQ(copy_file("/src/a.bin", "/dst/keep", true, false), 0);
+  EXPECT_EQ(read_host_file("/dst/keep"), "old");
+  write_host_file("/tree/b/x/y", "1");
+  EXPECT_EQ(copy_tree("/tree/b", "/c", true, true), 0);
+  EXPECT_EQ(read_host_file("/c/b/x/y"), "1");
+  EXPECT_EQ(copy_tree("/tree/b", "/d/", true, true), 0);
+  EXPECT_EQ(read_host_file("/d/x/y"), "1");
+}
+
+}  // namespace
