@@ -194,8 +194,9 @@ bool web_language_is_rtl() {
 }
 
 str custom_text(const str& key) {
-  (void)key;
-  return str();
+  if (the_phone == nullptr || !the_phone->set.custom_texts.IsLoaded()) return str();
+  const str* value = the_phone->set.custom_texts.find(key);
+  return value != nullptr ? *value : str();
 }
 
 bool gui_language_is_first() { return the_phone != nullptr && the_phone->gui.gui_language_index == 0; }

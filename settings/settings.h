@@ -9,6 +9,7 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "settings/setting_ids.h"
+#include "xml/xml_map.h"
 
 class xml_tree;
 struct tbook_entry;
@@ -224,6 +225,9 @@ class settings {
   str pending_headset_device_value;
   bool show_line_info_seen = false;
   str show_line_info_value;
+  // Custom texts from a dyn-languages document; they override language
+  // texts by key. Held here, so they live and die with the phone object.
+  XmlMap custom_texts;
   // Slot of the next dial-plan template read.
   static int dialplan_template_counter;
 

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "core/pending.h"
 #include "core/uri.h"
 #include "fkeys/replacement_plan.h"
 #include "gui/gui_object.h"
@@ -104,7 +103,7 @@ int settings::read_xml_settings(xml_tree& root) {
   if (kind != doc_kind::container)
     SET_LOG(LOG_NOTICE, "read_xml_settings: found one byte encoding: %d\n", one_byte ? 1 : 0);
   if (kind == doc_kind::dyn_languages) {
-    if (the_phone != nullptr) load_custom_texts(root);
+    load_custom_texts(root);
   } else if (kind == doc_kind::replacement_plan) {
     if (the_phone != nullptr) {
       the_phone->replacement_plan.Parse(root);
@@ -361,4 +360,6 @@ void settings::read_language_entry(xml_tree& child, bool one_byte, bool gui_list
   (gui_list ? g.gui_language_count : g.web_language_count) = names.count();
 }
 
-void settings::load_custom_texts(xml_tree&) { PENDING("XmlMap::LoadTree"); }
+void settings::load_custom_texts(xml_tree& root) {
+  custom_texts.LoadTree(root, XmlMapNames("dyn-languages", "Entry", "Key", "Value"));
+}

@@ -196,3 +196,17 @@ TEST_F(PhoneTest, RightToLeftLanguages) {
   EXPECT_EQ(ph->gui.gui_language_count, 2);
   EXPECT_EQ(ph->gui.languages_changed, 1);
 }
+
+TEST_F(PhoneTest, CustomTextsOverrideLanguageTexts) {
+  set_text(list<str>{"yes", "Ja", "no", "Nein"});
+  EXPECT_EQ(get_text_by_key("lang_yes"), str("Ja"));
+  set->read_xml_text("<dyn-languages><Entry><Key>lang_yes</Key><Value>Jawohl</Value></Entry>"
+                     "<Entry><Key>no</Key><Value></Value></Entry>"
+                     "<Entry><Key>adr_name</Key><Value>Custom name</Value></Entry></dyn-languages>", 0);
+  EXPECT_EQ(get_text_by_key("lang_yes"), str("Jawohl"));
+  EXPECT_EQ(get_text_by_key("LANG_YES"), str("Jawohl"));  // keys ignore case
+  EXPECT_EQ(get_text_by_key("yes"), str("Ja"));           // the prefix is part of the key
+  EXPECT_EQ(get_text_by_key("no"), str("Nein"));          // an empty custom text hides nothing
+  EXPECT_EQ(get_web_text_by_key("adr_name"), str("Custom name"));
+  EXPECT_EQ(get_text_by_key("adr_name"), str("Custom name"));
+}
