@@ -39,20 +39,32 @@ void split_indexed_name(const str& name, str& base, str& index) {
   index = name.substr(i);
 }
 
+namespace {
+
+// The array and index a name addresses: the whole name as a base name with
+// the default index, else the name split into base and index.
+int array_of_name(const settings& set, const str& name, int default_index, int& index) {
+  int id = set.find_array_setting(name);
+  index = default_index;
+  if (id == aid::no_array_setting) {
+    str base, idx;
+    split_indexed_name(name, base, idx);
+    id = set.find_array_setting(base);
+    index = idx.to_int(0);
+  }
+  return id;
+}
+
+}  // namespace
+
 bool settings::get_by_name(const str& name, str& out, int default_index, bool allow_secret) {
   int id = find_setting(name);
   if (id != sid::no_setting) {
     if (!is_masked_name(name) || allow_secret) out = get_value(id);
     return true;
   }
-  int aid_ = find_array_setting(name);
-  int index = default_index;
-  if (aid_ == aid::no_array_setting) {
-    str base, idx;
-    split_indexed_name(name, base, idx);
-    aid_ = find_array_setting(base);
-    index = idx.to_int(0);
-  }
+  int index = 0;
+  int aid_ = array_of_name(*this, name, default_index, index);
   if (aid_ == aid::no_array_setting) return false;
   if (is_masked_name(arrays_[aid_].name) && !allow_secret) {
     out = str();
@@ -68,14 +80,8 @@ bool settings::set_by_name(const str& name, const str& value, int default_index)
     set_value(id, value);
     return true;
   }
-  int aid_ = find_array_setting(name);
-  int index = default_index;
-  if (aid_ == aid::no_array_setting) {
-    str base, idx;
-    split_indexed_name(name, base, idx);
-    aid_ = find_array_setting(base);
-    index = idx.to_int(0);
-  }
+  int index = 0;
+  int aid_ = array_of_name(*this, name, default_index, index);
   if (aid_ == aid::no_array_setting) return false;
   set_array_value(aid_, index, value);
   return true;

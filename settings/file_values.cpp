@@ -43,6 +43,44 @@ bool apply_now(const settings& set) {
 
 }  // namespace
 
+// The checks a file value passes before it is compared: the name, the
+// placeholder of a secret and the permission marker. 1 goes on, 0 refuses,
+// 2 takes the value as it is (nothing to store).
+int settings::check_file_value(setting_value& r, const str& value, const str& perm, const str& name,
+                               int& file_flag, int& record_flag) {
+  if (!name.empty() && name != r.name) {
+    SET_LOG(LOG_ERROR,
+            "Writing value %s for %s to parameter %s failed because the names do not match\n",
+            log_value(r.name, value).c_str(), name.c_str(), r.name.c_str());
+    return 0;
+  }
+  // The placeholder of a listing or dump leaves the secret as it is.
+  if (is_masked_name(r.name) && value == kHiddenSecret) return 2;
+  str old_perm = r.perm;
+  if (!perm_from_marker(perm, r.is_default, r.perm)) {
+    SET_LOG(LOG_ERROR, "Writing to parameter %s to overwrite user changes is not permitted by admin\n",
+            r.name.c_str());
+    return 0;
+  }
+  if (r.perm != old_perm) {
+    file_flag = 0;
+    record_flag = 1;
+  }
+  set_access(r);
+  return 1;
+}
+
+// An equal value (exact: a change of case only, of a password say, is a
+// change): a marked one clears the default mark.
+void settings::mark_equal_file_value(setting_value& r, bool unmarked, int& file_flag, int& record_flag) {
+  if (unmarked) return;
+  if (r.is_default) {
+    file_flag = 0;
+    record_flag = 1;
+  }
+  r.is_default = 0;
+}
+
 bool settings::read_one_setting(setting_value& record, const str& value_in, const str& perm,
                                 const str& name, int id, bool unmarked) {
   int scratch_file = 1, scratch_record = 0;
@@ -61,35 +99,11 @@ bool settings::read_one_setting(setting_value& record, const str& value_in, cons
     record.value = str();
     return true;
   }
-  if (!name.empty() && name != record.name) {
-    SET_LOG(LOG_ERROR,
-            "Writing value %s for %s to parameter %s failed because the names do not match\n",
-            log_value(record.name, value).c_str(), name.c_str(), record.name.c_str());
-    return false;
-  }
-  // The placeholder of a listing or dump leaves the secret as it is.
-  if (is_masked_name(record.name) && value == kHiddenSecret) return true;
-  str old_perm = record.perm;
-  if (!perm_from_marker(perm, record.is_default, record.perm)) {
-    SET_LOG(LOG_ERROR, "Writing to parameter %s to overwrite user changes is not permitted by admin\n",
-            record.name.c_str());
-    return false;
-  }
-  if (record.perm != old_perm) {
-    file_flag = 0;
-    record_flag = 1;
-  }
-  set_access(record);
+  int check = check_file_value(record, value, perm, name, file_flag, record_flag);
+  if (check != 1) return check == 2;
   value = validate_value(id, value);
-  // Exact: a change of case only (a password, say) is a change.
   if (value.equals(record.value, true)) {
-    if (!unmarked) {
-      if (record.is_default) {
-        file_flag = 0;
-        record_flag = 1;
-      }
-      record.is_default = 0;
-    }
+    mark_equal_file_value(record, unmarked, file_flag, record_flag);
     return true;
   }
   if (!loading) key_definition_hook(id, -1, false, value);
@@ -123,33 +137,11 @@ bool settings::read_one_array_setting(setting_value& element, const str& value_i
     value = str();
     unmarked = true;
   }
-  if (!name.empty() && name != element.name) {
-    SET_LOG(LOG_ERROR,
-            "Writing value %s for %s to parameter %s failed because the names do not match\n",
-            log_value(element.name, value).c_str(), name.c_str(), element.name.c_str());
-    return false;
-  }
-  if (is_masked_name(element.name) && value == kHiddenSecret) return true;
-  str old_perm = element.perm;
-  if (!perm_from_marker(perm, element.is_default, element.perm)) {
-    SET_LOG(LOG_ERROR, "Writing to parameter %s to overwrite user changes is not permitted by admin\n",
-            element.name.c_str());
-    return false;
-  }
-  if (element.perm != old_perm) {
-    file_flag = 0;
-    record_flag = 1;
-  }
-  set_access(element);
+  int check = check_file_value(element, value, perm, name, file_flag, record_flag);
+  if (check != 1) return check == 2;
   value = check_array_value(id, index, value);
   if (value.equals(element.value, true)) {
-    if (!unmarked) {
-      if (element.is_default) {
-        file_flag = 0;
-        record_flag = 1;
-      }
-      element.is_default = 0;
-    }
+    mark_equal_file_value(element, unmarked, file_flag, record_flag);
     return true;
   }
   if (!loading) key_definition_hook(id, index, true, value);

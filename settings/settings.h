@@ -244,6 +244,9 @@ class settings {
   void rewrite_status_lists();
   void start_cyclic_store(int hours);
   void load_custom_texts(xml_tree& root);
+  int check_file_value(setting_value& r, const str& value, const str& perm, const str& name,
+                       int& file_flag, int& record_flag);
+  void mark_equal_file_value(setting_value& r, bool unmarked, int& file_flag, int& record_flag);
   bool write_due_file(const char* path, const str& text, const char* done_line);
 
   static constexpr int kMaxMacroDepth = 8;
