@@ -210,3 +210,29 @@ TEST_F(PhoneTest, CustomTextsOverrideLanguageTexts) {
   EXPECT_EQ(get_web_text_by_key("adr_name"), str("Custom name"));
   EXPECT_EQ(get_text_by_key("adr_name"), str("Custom name"));
 }
+
+TEST_F(PhoneTest, StartUpApplication) {
+  set->set_value(sid::settings_cyclic_store_timer, "3", false, true);
+  set->set_array_value(aid::user_server_type, 2, "ocs", false, true);
+  set->ApplyInitially();
+  EXPECT_EQ(set->finished, 1);
+  EXPECT_EQ(set->initially_applied, 1);
+  ASSERT_NE(set->timers.Find("cyclic_store_settings"), nullptr);
+  EXPECT_EQ(set->timers.Find("cyclic_store_settings")->timer.delay(), 3 * 3600000);
+  EXPECT_EQ(set->get_array_value(aid::user_auth_tag, 2), str("off"));
+  // After the start-up, a change that needs a reboot is counted.
+  set->set_value(sid::ip_adr, "10.1.1.1");
+  EXPECT_EQ(set->need_reboot_pending, 1);
+  set->identity_dirty[3] = 1;
+  set->ApplyInitially();  // later calls only hand on the identities
+  EXPECT_EQ(set->identity_dirty[3], 0);
+}
+
+TEST_F(PhoneTest, ServerTypePresets) {
+  set->set_array_value(aid::user_server_type, 3, "OCS");
+  EXPECT_EQ(set->get_value(sid::retry_after_failed_register), str("3,6:300"));
+  EXPECT_EQ(set->get_array_value(aid::tcp_keepcnt, 3), str("2"));
+  set->set_array_value(aid::user_server_type, 4, "broadsoft");
+  EXPECT_EQ(set->get_value(sid::gui_fkey1), str("keyevent F_OCIP"));
+  EXPECT_EQ(set->get_array_value(aid::user_replaces_when_referring_to_conference_server, 4), str("off"));
+}
