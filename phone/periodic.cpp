@@ -73,10 +73,10 @@ void phone::Garbage(void*, void*) {
 
 void phone::send_clock_offset() {
   time_zone zone = time_zone_get();
-  int64_t local = 0;
-  get_local_time(&local, nullptr, zone.dst_start, zone.dst_end, zone.dst_offset, zone.tz_offset, 0);
   timeval now{};
   gettimeofday(&now, nullptr);
+  // Both from the same reading, so a second boundary cannot fall between.
+  int64_t local = local_time_of(now.tv_sec, zone.dst_start, zone.dst_end, zone.dst_offset, zone.tz_offset);
   // lid reads the value with a wrapping 32-bit conversion.
   uint32_t offset = static_cast<uint32_t>(local - static_cast<int64_t>(now.tv_sec));
   lpcp_writer w("CLOCK OFFSET");

@@ -140,23 +140,8 @@ void phone::init() {
   if (!get_dns_cache_clear_timeout(dns_secs)) dns_secs = 0;
   dns.update_cache_clear_timer(static_cast<unsigned>(dns_secs));
 
-  // VLAN set-up of the switch, before the MAC table is first rebuilt.
-  str tagging = set.get_value(sid::vlan_port_tagging);
-  if (!tagging.empty() && parse_bool(tagging, false)) {
-    reset_vlan_table();
-    str pc_id = set.get_value(sid::vlan_pc_id);
-    if (!pc_id.empty())
-      set_vlan_port_config(true, false, static_cast<unsigned>(pc_id.to_int(0)),
-                           static_cast<unsigned>(set.get_value(sid::vlan_pc_priority).to_int(0)));
-    str net_id = set.get_value(sid::vlan_net_id);
-    if (!net_id.empty())
-      set_vlan_port_config(false, true, static_cast<unsigned>(net_id.to_int(0)),
-                           static_cast<unsigned>(set.get_value(sid::vlan_net_priority).to_int(0)));
-    set_vlan_aware(true);
-  } else {
-    set_vlan_aware(false);
-    reset_vlan_table();
-  }
+  // The switch VLANs, before the MAC table is first rebuilt.
+  setup_vlan();
 
   if (!(value = set.get_value(sid::eth_net)).empty()) send_ethernet_speed("0", value);
   if (!(value = set.get_value(sid::eth_pc)).empty()) send_ethernet_speed("1", value);
@@ -229,6 +214,25 @@ void phone::init() {
   contacts.SetPriorities(set.get_value(sid::contact_source_priority),
                          set.get_bool(sid::prioritise_pbx_number_lookup, -1));
   log_printf(LOG_DEBUG2, LOG_MOD_PHN, "Phone init done\n");
+}
+
+void phone::setup_vlan() {
+  str tagging = set.get_value(sid::vlan_port_tagging);
+  if (!tagging.empty() && parse_bool(tagging, false)) {
+    reset_vlan_table();
+    str pc_id = set.get_value(sid::vlan_pc_id);
+    if (!pc_id.empty())
+      set_vlan_port_config(true, false, static_cast<unsigned>(pc_id.to_int(0)),
+                           static_cast<unsigned>(set.get_value(sid::vlan_pc_priority).to_int(0)));
+    str net_id = set.get_value(sid::vlan_net_id);
+    if (!net_id.empty())
+      set_vlan_port_config(false, true, static_cast<unsigned>(net_id.to_int(0)),
+                           static_cast<unsigned>(set.get_value(sid::vlan_net_priority).to_int(0)));
+    set_vlan_aware(true);
+  } else {
+    set_vlan_aware(false);
+    reset_vlan_table();
+  }
 }
 
 bool send_lpcp_request(const str& words, int setting_id) {

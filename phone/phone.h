@@ -91,6 +91,8 @@ class phone {
   void add_vlan_entry(unsigned vid, unsigned p1, unsigned p2);
   void set_vlan_port_config(bool pc_port, bool net_port, unsigned vid, unsigned priority);
   void show_vlan_tables();
+  // The VLAN table and port set-up from the VLAN settings.
+  void setup_vlan();
 
   // --- members, in order of construction ------------------------------------
   TplSocket* lpcp = nullptr;         // owned

@@ -25,6 +25,18 @@
 #include "platform/platform.h"
 #include "support/fake_lid.h"
 
+// Readable failure messages for the program's own string and lists.
+inline void PrintTo(const str& s, std::ostream* os) { *os << '"' << s.c_str() << '"'; }
+template <typename T>
+void PrintTo(const list<T>& l, std::ostream* os) {
+  *os << "{";
+  for (const T& v : l) {
+    ::testing::internal::UniversalPrint(v, os);
+    *os << " ";
+  }
+  *os << "}";
+}
+
 class phone_root : public ::testing::Test {
  protected:
   void SetUp() override {
