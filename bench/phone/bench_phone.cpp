@@ -61,7 +61,7 @@ void large_body_in_1k_reads(benchmark::State& st) {
   // Stays flat when the framing is linear in the body size.
   st.counters["us_per_1k_read"] = total_us / (static_cast<double>(kb) * static_cast<double>(st.iterations()));
 }
-BENCHMARK(large_body_in_1k_reads)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(large_body_in_1k_reads)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 // Eight lines of text over the whole screen, then the flush of every block.
 void full_screen_redraw_and_flush(benchmark::State& st) {
