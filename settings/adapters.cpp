@@ -61,7 +61,18 @@ str replace_word(const str& value, const str& word, const str& new_word) {
   if (!(*entry)->valid()) return value;
   list<str> captures;
   if (!regex_exec_captures(value, **entry, captures, true)) return value;
-  return substitute_captures(str::format("$1%s$3", new_word), captures);
+  // The C library's matcher does not make the first group the longest, so
+  // the last whole occurrence is found here.
+  auto is_word = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  };
+  int n = word.length();
+  for (int p = value.length() - n; p >= 1; --p) {
+    if (is_word(value[p - 1]) || !value.matches_at(word, p, false)) continue;
+    if (p + n < value.length() && is_word(value[p + n])) continue;
+    return value.substr(0, p) + new_word + value.substr(p + n);
+  }
+  return value;
 }
 
 int replace_word_cache_size() { return pattern_cache().count(); }

@@ -407,3 +407,16 @@ TEST_F(SettingsTest, PresenceListsAndIdentityBatch) {
   set->notify_identities();
   EXPECT_EQ(set->identity_dirty[2], 0);
 }
+
+TEST_F(SettingsTest, DialPlanFormFields) {
+  set->set_array_value(aid::user_dp_exp, 2, " 49 30");
+  set->set_dial_plan_part("user_dp_exp2_0", "on");
+  EXPECT_EQ(set->get_array_value(aid::user_dp_exp, 2), str("ENUM 49 30"));
+  set->set_dial_plan_part("user_dp_exp2_1", "44");
+  EXPECT_EQ(set->get_array_value(aid::user_dp_exp, 2), str("ENUM 44 30"));
+  set->set_dial_plan_part("user_dp_exp2_0", "off");  // ENUM off, the codes stay
+  EXPECT_EQ(set->get_array_value(aid::user_dp_exp, 2), str(" 44 30"));
+  set->set_dial_plan_part("user_dp_expX_1", "7");  // no identity number: nothing
+  set->set_dial_plan_part("user_dp_exp2", "7");
+  EXPECT_EQ(set->get_array_value(aid::user_dp_exp, 2), str(" 44 30"));
+}
