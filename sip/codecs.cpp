@@ -1,0 +1,315 @@
+// Codec table copy, payload formats, offers and codec negotiation.
+
+#include "sip/codecs.h"
+
+#include "core/encode.h"
+#include "core/log.h"
+#include "phone/media_interface.h"
+#include "settings/settings.h"
+#include "sip/rtpport.h"
+#include "sip/sdp.h"
+
+namespace {
+
+constexpr int kPtimes[5] = {10, 20, 30, 40, 60};
+
+list<sdp_codec> copy_codec_table() {
+  list<sdp_codec> out;
+  const codec_entry* rows = codec_table();
+  for (int i = 0; i < codec_table_size(); ++i) {
+    const codec_entry& r = rows[i];
+    sdp_codec c;
+    c.pt = r.pt;
+    c.encoding = r.encoding;
+    c.key = r.key;
+    c.display = r.display;
+    c.fmtp = r.fmtp;  // null gives empty
+    c.clock_rate = r.clock_rate;
+    for (int k = 0; k < 5; ++k) c.ptime[k] = r.ptime[k] != 0;
+    c.default_entry = r.default_entry != 0;
+    c.variant = r.variant;
+    c.kbps = r.kbps;
+    c.needs_check = r.needs_check != 0;
+    out.push_back(c);
+  }
+  return out;
+}
+
+bool is_telephone_event(const str& encoding) { return encoding == "telephone-event"; }
+
+// fmtp parameters compared without blanks and case.
+bool same_fmtp(const str& a, const str& b) { return a.replace_all(" ", "") == b.replace_all(" ", ""); }
+
+bool list_has_key(const str& codec_list, const str& key) {
+  for (const str& item : codec_list.tokenize(",", " \t", true))
+    if (item.equals(key, true)) return true;
+  return false;
+}
+
+// What the remote says about one payload number.
+struct remote_format {
+  str encoding;
+  int clock_rate = 8000;
+  str fmtp;
+};
+
+bool read_pt(const str& text, int& pt) {
+  if (text.empty() || text.length() > 3 || !text.is_number() || text[0] == '-') return false;
+  pt = text.to_int();
+  return pt >= 0 && pt <= 127;
+}
+
+// The rtpmap and fmtp attributes of pt; static numbers fall back to the
+// table's encoding.
+bool describe_remote(const sdp_media& m, int pt, remote_format& out) {
+  bool mapped = false;
+  for (const str& a : m.attributes) {
+    str name;
+    str value;
+    if (!a.split_at(":", name, value)) continue;
+    int apt = -1;
+    if (!read_pt(value.field(0, ' '), apt) || apt != pt) continue;
+    if (name == "rtpmap" && !mapped) {
+      str enc = value.field(1, ' ');
+      str encoding = enc.field(0, '/');
+      if (encoding.empty()) continue;
+      out.encoding = encoding;
+      int clock = enc.field(1, '/').to_int(8000);
+      out.clock_rate = clock > 0 ? clock : 8000;
+      mapped = true;
+    } else if (name == "fmtp" && out.fmtp.empty()) {
+      out.fmtp = value.field(1, ' ', true).trim();
+    }
+  }
+  if (mapped) return true;
+  if (pt >= 96) return false;  // dynamic number without rtpmap: unknown
+  for (const sdp_codec& c : sdp_codec_table()) {
+    if (c.pt == pt) {
+      out.encoding = c.encoding;
+      out.clock_rate = c.clock_rate;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The table row for a remote format: same encoding and clock; the row
+// with equal fmtp first, then a row without fmtp when the remote gave
+// none, then the row that stands for the codec. -1 when none.
+int match_row(const remote_format& f) {
+  int exact = -1;
+  int bare = -1;
+  int standing = -1;
+  int i = 0;
+  for (const sdp_codec& c : sdp_codec_table()) {
+    if (c.encoding == f.encoding && c.clock_rate == f.clock_rate && !c.needs_check) {
+      if (exact < 0 && !f.fmtp.empty() && same_fmtp(c.fmtp, f.fmtp)) exact = i;
+      if (bare < 0 && f.fmtp.empty() && c.fmtp.empty()) bare = i;
+      if (standing < 0 && c.default_entry) standing = i;
+    }
+    ++i;
+  }
+  if (exact >= 0) return exact;
+  if (bare >= 0) return bare;
+  return standing;
+}
+
+// The row of the codec that stands for that payload number and encoding.
+const sdp_codec* standing_row(const sdp_codec& c) {
+  for (const sdp_codec& r : sdp_codec_table())
+    if (r.default_entry && r.pt == c.pt) return &r;
+  return nullptr;
+}
+
+void drop_format_attributes(list<str>& attributes) {
+  for (auto it = attributes.begin(); it != attributes.end();) {
+    str name = it->field(0, ':');
+    if (name == "rtpmap" || name == "fmtp" || name == "ptime") it = attributes.erase(it);
+    else ++it;
+  }
+}
+
+void add_format_attributes(list<str>& attributes, int pt, const str& encoding, int clock_rate, const str& fmtp) {
+  attributes.push_back(str::format("rtpmap:%d %s/%d", pt, encoding, clock_rate));
+  if (!fmtp.empty()) attributes.push_back(str::format("fmtp:%d %s", pt, fmtp));
+}
+
+Rtpmap_ entry_of_row(int row, int negotiated_pt) {
+  const sdp_codec& c = *sdp_codec_table().at(row);
+  Rtpmap_ e;
+  e.own_pt = c.pt;
+  e.negotiated_pt = negotiated_pt;
+  e.codec_index = row;
+  e.encoding = c.encoding;
+  e.clock_rate = c.clock_rate;
+  e.fmtp = c.fmtp;
+  e.variant = c.variant;
+  e.kbps = c.kbps;
+  return e;
+}
+
+}  // namespace
+
+const list<sdp_codec>& sdp_codec_table() {
+  static const list<sdp_codec> table = copy_codec_table();
+  return table;
+}
+
+const sdp_codec* find_codec_by_key(const str& key) {
+  for (const sdp_codec& c : sdp_codec_table())
+    if (c.key.equals(key, true)) return &c;
+  return nullptr;
+}
+
+bool codec_supports_ptime(const sdp_codec& codec, int ptime_ms) {
+  for (int k = 0; k < 5; ++k)
+    if (kPtimes[k] == ptime_ms) return codec.ptime[k];
+  return false;
+}
+
+list<payload_format> payload_formats_of(const payload_format_map& formats) {
+  list<payload_format> out;
+  for (const auto& e : formats) {
+    payload_format f;
+    f.codec_pt = e.value.own_pt;
+    f.negotiated_pt = e.value.negotiated_pt;
+    f.variant = e.value.variant;
+    f.numbering = e.value.numbering;
+    out.push_back(f);
+  }
+  return out;
+}
+
+str rtpmap_packet(const payload_format_map& formats) {
+  str body = stream_body(payload_formats_of(formats));
+  if (log_get_level() >= 10) log_printf(10, LOG_MOD_SIP, "SDP: rtpmap_packet:%s\n", hex_encode(body).c_str());
+  return body;
+}
+
+str default_codec_priority_list() {
+  list<str> keys;
+  for (const sdp_codec& c : sdp_codec_table())
+    if (c.default_entry && !c.needs_check) keys.push_back(c.key);
+  return str::join(keys, ",");
+}
+
+str identity_codec_list(settings& set, int identity) {
+  str list_text = set.get_array_value(aid::codec_priority_list, identity + 1).trim();
+  return list_text.empty() ? default_codec_priority_list() : list_text;
+}
+
+int identity_ptime(settings& set, int identity) {
+  int ptime = set.get_array_value(aid::codec_size, identity + 1).trim().to_int(20);
+  for (int p : kPtimes)
+    if (p == ptime) return ptime;
+  return 20;
+}
+
+str filter_codecs_by_ptime(sdp_media& m, payload_format_map& formats, const str& codec_list, int ptime_ms,
+                           bool sip_info_only) {
+  formats.clear();
+  drop_format_attributes(m.attributes);
+  list<str> numbers;
+  sset<int> used;
+  int position = 0;
+  for (const str& key : codec_list.tokenize(",", " \t", true)) {
+    const sdp_codec* c = find_codec_by_key(key);
+    if (c == nullptr || c->needs_check || !codec_supports_ptime(*c, ptime_ms)) continue;
+    if (sip_info_only && is_telephone_event(c->encoding)) continue;
+    if (used.contains(c->pt)) continue;
+    used.insert(c->pt);
+    int row = 0;
+    for (const sdp_codec& r : sdp_codec_table()) {
+      if (&r == c) break;
+      ++row;
+    }
+    formats.insert(position++, entry_of_row(row, c->pt));
+    numbers.push_back(str(c->pt, 0));
+    add_format_attributes(m.attributes, c->pt, c->encoding, c->clock_rate, c->fmtp);
+  }
+  if (!numbers.empty()) m.attributes.push_back(str::format("ptime:%d", ptime_ms));
+  m.formats = str::join(numbers, " ");
+  return m.formats;
+}
+
+str getInternalSdpFmts(int identity, settings& set) {
+  sdp_media m;
+  payload_format_map formats;
+  bool sip_info_only = set.get_array_value(aid::user_dtmf_info, identity + 1).trim() == "sip_info_only";
+  return filter_codecs_by_ptime(m, formats, identity_codec_list(set, identity), identity_ptime(set, identity),
+                                sip_info_only);
+}
+
+str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, const str& codec_list, int* ptime_ms) {
+  formats.clear();
+  list<str> items;
+  sset<int> seen_pts;
+  sset<int> seen_rows;
+  int position = 0;
+  for (const str& number : remote.formats.tokenize(" ", str(), true)) {
+    int pt = -1;
+    if (!read_pt(number, pt) || seen_pts.contains(pt)) continue;
+    seen_pts.insert(pt);
+    remote_format f;
+    if (!describe_remote(remote, pt, f)) continue;
+    int row = match_row(f);
+    if (row < 0) continue;
+    const sdp_codec& c = *sdp_codec_table().at(row);
+    const sdp_codec* standing = standing_row(c);
+    if (!list_has_key(codec_list, c.key) && (standing == nullptr || !list_has_key(codec_list, standing->key)))
+      continue;
+    // One entry per codec: a second number for the same codec is dropped.
+    int codec_id = standing != nullptr ? 1000 + standing->pt : row;
+    if (seen_rows.contains(codec_id)) continue;
+    seen_rows.insert(codec_id);
+    Rtpmap_ e = entry_of_row(row, pt);
+    e.encoding = f.encoding;
+    e.clock_rate = f.clock_rate;
+    e.fmtp = f.fmtp;
+    formats.insert(position++, e);
+    items.push_back(str::format("%d:%s", pt, f.encoding));
+  }
+  if (ptime_ms != nullptr) {
+    bool found = false;
+    str p = remote.attribute("ptime", &found).trim();
+    if (found && p.is_number()) {
+      int value = p.to_int();
+      if (value >= 1 && value <= 200) *ptime_ms = value;
+    }
+  }
+  return str::join(items, " ");
+}
+
+str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, int identity, settings& set,
+                     rtp_port& port) {
+  int ptime = port.get_ptime();
+  str items = negotiate_codecs(formats, remote, identity_codec_list(set, identity), &ptime);
+  port.set_payload_formats(formats);
+  port.set_ptime(ptime);
+  return items;
+}
+
+void build_answer_formats(sdp_media& answer, const str& codec_formats, const payload_format_map& negotiated,
+                          int ptime_ms, bool sip_info_only) {
+  answer.media = "audio";
+  drop_format_attributes(answer.attributes);
+  list<str> numbers;
+  sset<int> used;
+  auto add = [&](const Rtpmap_& e) {
+    if (used.contains(e.negotiated_pt)) return;
+    if (sip_info_only && is_telephone_event(e.encoding)) return;
+    used.insert(e.negotiated_pt);
+    numbers.push_back(str(e.negotiated_pt, 0));
+    add_format_attributes(answer.attributes, e.negotiated_pt, e.encoding, e.clock_rate, e.fmtp);
+  };
+  for (const str& item : codec_formats.tokenize(" ", str(), true)) {
+    int pt = item.field(0, ':').to_int(-1);
+    for (const auto& e : negotiated)
+      if (e.value.negotiated_pt == pt) add(e.value);
+  }
+  // DTMF events stay possible when only the first codec is answered.
+  for (const auto& e : negotiated)
+    if (is_telephone_event(e.value.encoding)) add(e.value);
+  if (!numbers.empty() && ptime_ms > 0) answer.attributes.push_back(str::format("ptime:%d", ptime_ms));
+  answer.formats = str::join(numbers, " ");
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The ICE engine: STUN, TURN and ICE work for the call legs and their
+// media ports. Only what the media ports hand over is declared so far.
+
+#include "core/ip.h"
+#include "core/str.h"
+
+class rtp_port;
+
+// STUN and TURN messages that arrive on a media port.
+enum class port_stun_message {
+  binding_request,
+  binding_response,
+  pseudo_tls_handshake,
+  turn_allocate_response,
+  turn_allocate_error,
+  turn_set_active_destination_response,
+};
+
+class IceEngine {
+ public:
+  // Starts the STUN binding or relay allocation of the port's RTP and RTCP
+  // paths once lid reported its ports.
+  static void AllocatePortAddresses(rtp_port& port);
+  // A STUN or TURN message received on the port's RTP or RTCP path.
+  static void OnPortStunMessage(rtp_port& port, port_stun_message kind, int leg_id, const str& pdu,
+                                const host_port& sender, bool rtp, bool log);
+  // The data wrapped in a TURN Send request towards the destination; may
+  // change the destination and the wrapper id.
+  static str WrapForRelay(rtp_port& port, bool rtp, const str& data, host_port& destination, str& wrapper_id);
+  // True when the sender is one of the port's TURN servers (which then
+  // leaves the relay plan).
+  static bool IsPortTurnServer(rtp_port& port, bool rtp, const str& sender);
+  static void StartMsIce(rtp_port& port, int restart);
+  static void ProbeAlternativeAddress(rtp_port& port, const host_port& address);
+  static void ReleasePortRelays(rtp_port& port);
+};

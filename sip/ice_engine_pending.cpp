@@ -1,0 +1,18 @@
+#include "core/pending.h"
+#include "sip/ice_engine.h"
+
+void IceEngine::AllocatePortAddresses(rtp_port&) { PENDING("IceEngine::AllocatePortAddresses"); }
+void IceEngine::OnPortStunMessage(rtp_port&, port_stun_message, int, const str&, const host_port&, bool, bool) {
+  PENDING("IceEngine::OnPortStunMessage");
+}
+str IceEngine::WrapForRelay(rtp_port&, bool, const str& data, host_port&, str&) {
+  PENDING("IceEngine::WrapForRelay");
+  return data;
+}
+bool IceEngine::IsPortTurnServer(rtp_port&, bool, const str&) {
+  PENDING("IceEngine::IsPortTurnServer");
+  return false;
+}
+void IceEngine::StartMsIce(rtp_port&, int) { PENDING("IceEngine::StartMsIce"); }
+void IceEngine::ProbeAlternativeAddress(rtp_port&, const host_port&) { PENDING("IceEngine::ProbeAlternativeAddress"); }
+void IceEngine::ReleasePortRelays(rtp_port&) { PENDING("IceEngine::ReleasePortRelays"); }
