@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "phone/phone.h"
+#include "settings/adapters.h"
 #include "settings/language.h"
 
 namespace {
@@ -235,4 +236,22 @@ TEST_F(PhoneTest, ServerTypePresets) {
   set->set_array_value(aid::user_server_type, 4, "broadsoft");
   EXPECT_EQ(set->get_value(sid::gui_fkey1), str("keyevent F_OCIP"));
   EXPECT_EQ(set->get_array_value(aid::user_replaces_when_referring_to_conference_server, 4), str("off"));
+}
+
+TEST_F(PhoneTest, Adapters) {
+  EXPECT_EQ(get_dns_fallback_time(), 65535);
+  set->set_value(sid::dns_fallback_time, "abc");
+  EXPECT_EQ(get_dns_fallback_time(), 0);
+  int seconds = -1;
+  EXPECT_FALSE(get_dns_cache_clear_timeout(seconds));
+  set->set_value(sid::dns_cache_clear_timeout, "10s");
+  EXPECT_FALSE(get_dns_cache_clear_timeout(seconds));
+  EXPECT_EQ(seconds, -1);
+  set->set_value(sid::dns_cache_clear_timeout, " 30 ");
+  EXPECT_TRUE(get_dns_cache_clear_timeout(seconds));
+  EXPECT_EQ(seconds, 30);
+  EXPECT_EQ(get_ldap_max_hits(), str("50"));
+  EXPECT_FALSE(get_ipv6_mode_on());
+  set->read_xml_text("<network-settings><ip_adr>fe80::1/64</ip_adr></network-settings>", 1);
+  EXPECT_TRUE(get_ipv6_mode_on());
 }
