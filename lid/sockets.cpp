@@ -337,6 +337,12 @@ void tcp_connection::set_tos(int tos) {
   set_tos_on(s_->fd, tos);
 }
 
+void tcp_connection::set_nodelay() {
+  if (s_ == nullptr || s_->fd < 0) return;
+  int one = 1;
+  setsockopt(s_->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
 bool tcp_accept(tcp& listener, tcp_connection& out) {
   out.drop();
   out.s_ = new tcp_connection_state;

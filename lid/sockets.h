@@ -79,6 +79,8 @@ class tcp_connection {
   bool set_send_buffer(int n);
   bool set_receive_buffer(int n);
   void set_tos(int tos);
+  // Small messages leave at once instead of waiting for the peer's ACK.
+  void set_nodelay();
   int fd() const { return s_ ? s_->fd : -1; }
   bool has_state() const { return s_ != nullptr; }
   bool open() const { return s_ != nullptr && s_->fd != -1; }

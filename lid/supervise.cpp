@@ -158,6 +158,7 @@ namespace {
 void open_lpcp_socket(const str& host) {
   tcp_connection& s = lpcp_socket();
   s.connect(host, lpcp_port, 0);
+  s.set_nodelay();
   s.set_send_limit(65534);
   s.set_send_buffer(65534);
   s.set_receive_buffer(65534);

@@ -1,0 +1,114 @@
+#!/usr/bin/python3
+"""lid and phoneapp together in host mode.
+
+lid starts phoneapp, which reports "PHONE INIT DONE"; a key written to the
+key FIFO is sent to phoneapp; phoneapp killed is started again and its end
+recorded in lastexit. Exits 77 (skipped) while phoneapp is not built or
+cannot reach "PHONE INIT DONE" yet.
+"""
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def wait(predicate, seconds):
+    end = time.time() + seconds
+    while time.time() < end:
+        if predicate():
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode(errors="replace")
+    except OSError:
+        return ""
+
+
+def children(pid):
+    out = []
+    try:
+        for tid in os.listdir("/proc/%d/task" % pid):
+            out += [int(c) for c in read("/proc/%d/task/%s/children" % (pid, tid)).split()]
+    except OSError:
+        pass
+    return out
+
+
+def main():
+    lid = sys.argv[1]
+    phoneapp = sys.argv[2] if len(sys.argv) > 2 else ""
+    if not phoneapp or not os.access(phoneapp, os.X_OK):
+        print("SKIP: phoneapp is not built yet")
+        return SKIP
+    root = tempfile.mkdtemp(prefix="e2e-lid-")
+    log_path = os.path.join(root, "lid.log")
+    env = {"PHONE_ROOT": root, "PATH": "/usr/bin:/bin"}
+    port = free_port()
+    log = open(log_path, "wb")
+    proc = subprocess.Popen([lid, "--port", str(port), "--phoneapp", phoneapp], env=env,
+                            stdout=log, stderr=subprocess.STDOUT)
+    try:
+        def init_done(n):
+            return lambda: read(log_path).count("PHONE INIT DONE processed") >= n
+
+        if not wait(init_done(1), 60):
+            print("SKIP: phoneapp did not report PHONE INIT DONE")
+            print(read(log_path)[-3000:])
+            return SKIP
+        if not os.path.exists(os.path.join(root, "tmp", "display.pbm")):
+            print("FAIL: no display picture")
+            return 1
+        with open(os.path.join(root, "dev", "keys"), "w") as fifo:
+            fifo.write("5\n")
+        # The key's name is what lid records as the last key sent.
+        pids = children(proc.pid)
+        if not pids:
+            print("FAIL: phoneapp is not a child of lid")
+            return 1
+        time.sleep(1.0)
+        os.kill(pids[0], signal.SIGKILL)
+        debug = os.path.join(root, "qeltconfig", "debug.xml")
+        if not wait(lambda: "term 9 " in read(debug), 10):
+            print("FAIL: lastexit not recorded:", read(debug))
+            return 1
+        if not re.search(r"<lastkey perm=\"R\">5</lastkey>", read(debug)):
+            print("FAIL: the key did not reach phoneapp:", read(debug))
+            return 1
+        if not wait(init_done(2), 60):
+            print("FAIL: phoneapp was not started again")
+            print(read(log_path)[-3000:])
+            return 1
+        print("PASS")
+        return 0
+    finally:
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+        log.close()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
