@@ -40,8 +40,10 @@ bool is_telephone_event(const str& encoding) { return encoding == "telephone-eve
 // fmtp parameters compared without blanks and case.
 bool same_fmtp(const str& a, const str& b) { return a.replace_all(" ", "") == b.replace_all(" ", ""); }
 
-bool list_has_key(const str& codec_list, const str& key) {
-  for (const str& item : codec_list.tokenize(",", " \t", true))
+list<str> codec_keys(const str& codec_list) { return codec_list.tokenize(",", " \t", true); }
+
+bool list_has_key(const list<str>& keys, const str& key) {
+  for (const str& item : keys)
     if (item.equals(key, true)) return true;
   return false;
 }
@@ -212,7 +214,7 @@ str filter_codecs_by_ptime(sdp_media& m, payload_format_map& formats, const str&
   list<str> numbers;
   sset<int> used;
   int position = 0;
-  for (const str& key : codec_list.tokenize(",", " \t", true)) {
+  for (const str& key : codec_keys(codec_list)) {
     const sdp_codec* c = find_codec_by_key(key);
     if (c == nullptr || c->needs_check || !codec_supports_ptime(*c, ptime_ms)) continue;
     if (sip_info_only && is_telephone_event(c->encoding)) continue;
@@ -242,6 +244,7 @@ str getInternalSdpFmts(int identity, settings& set) {
 
 str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, const str& codec_list, int* ptime_ms) {
   formats.clear();
+  const list<str> keys = codec_keys(codec_list);
   list<str> items;
   sset<int> seen_pts;
   sset<int> seen_rows;
@@ -256,7 +259,7 @@ str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, const
     if (row < 0) continue;
     const sdp_codec& c = *sdp_codec_table().at(row);
     const sdp_codec* standing = standing_row(c);
-    if (!list_has_key(codec_list, c.key) && (standing == nullptr || !list_has_key(codec_list, standing->key)))
+    if (!list_has_key(keys, c.key) && (standing == nullptr || !list_has_key(keys, standing->key)))
       continue;
     // One entry per codec: a second number for the same codec is dropped.
     int codec_id = standing != nullptr ? 1000 + standing->pt : row;
