@@ -3,12 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "phone/phone.h"
+#include "platform/platform.h"
+#include "settings/old_settings.h"
 #include "settings/adapters.h"
 #include "settings/language.h"
 
@@ -254,4 +261,30 @@ TEST_F(PhoneTest, Adapters) {
   EXPECT_FALSE(get_ipv6_mode_on());
   set->read_xml_text("<network-settings><ip_adr>fe80::1/64</ip_adr></network-settings>", 1);
   EXPECT_TRUE(get_ipv6_mode_on());
+}
+
+TEST_F(PhoneTest, OldSettingsFilePhoneBook) {
+  char tmpl[] = "/tmp/settings_old_XXXXXX";
+  std::string root = mkdtemp(tmpl);
+  setenv("PHONE_ROOT", root.c_str(), 1);
+  platform::reload_root();
+  mkdir((root + "/qeltconfig").c_str(), 0700);
+  auto record = [](const std::string& text) {
+    int length = static_cast<int>(text.size()) + 2;
+    std::string out{static_cast<char>(length >> 8), static_cast<char>(length & 0xff)};
+    out += text;
+    if (length & 1) out += '\0';
+    return out;
+  };
+  std::ofstream(root + "/qeltconfig/raw_settings", std::ios::binary)
+      << record("tn_3:RW:Alice") << record("tu_3:RW:1234") << record("tk_5:RW:only search")
+      << record("tn_200:RW:out of range") << record("tn_x:RW:no number");
+  EXPECT_TRUE(read_old_settings(*set, "/qeltconfig/raw_settings", true));
+  ASSERT_EQ(book().count(), 1);
+  EXPECT_EQ(book().front().id, 3);
+  EXPECT_EQ(book().front().name, str("Alice"));
+  EXPECT_EQ(book().front().number, str("1234"));
+  std::system(("rm -rf " + root).c_str());
+  unsetenv("PHONE_ROOT");
+  platform::reload_root();
 }
