@@ -3,6 +3,7 @@
 
 #include "core/list.h"
 #include "core/str.h"
+#include "phone/connection_ids.h"
 
 // Call-control services on behalf of CSTA requests.
 class CallControl {
@@ -23,12 +24,23 @@ class EventMonitor {
   EventMonitor() = default;
 };
 
+// The devices (identities) CSTA clients may monitor.
+class IdentityDevices {
+ public:
+  IdentityDevices() = default;
+};
+
 class CstaMonitor {
  public:
-  CstaMonitor(CallControl* control, list<event_monitor_entry>* event_lists, EventMonitor* monitor);
+  CstaMonitor(CallControl* control, list<event_monitor_entry>* event_lists, EventMonitor* monitor,
+              IdentityDevices* devices);
+
+  // Connection ids of the calls reported to CSTA clients.
+  connection_id_registry connection_ids;
 
  private:
   CallControl* control_;
   list<event_monitor_entry>* event_lists_;
   EventMonitor* monitor_;
+  IdentityDevices* devices_;
 };

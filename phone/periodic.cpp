@@ -178,7 +178,9 @@ void phone::reset_swupd_failed(void*, void*) {
 }
 
 void phone::check_firmware_update(const str& user_agent, const str& server) {
-  if (!parse_bool(set.get_value(sid::data_submission_allowed), true)) return;
+  // Once per run of the program, after the first successful registration.
+  static bool sent = false;
+  if (sent || !parse_bool(set.get_value(sid::data_submission_allowed), true)) return;
   // The update server of this deployment is the setting update_server.
   str host = set.get_value(sid::update_server);
   if (host.empty()) return;
@@ -193,5 +195,6 @@ void phone::check_firmware_update(const str& user_agent, const str& server) {
   uri.AddQueryParameter("server", server);
   uri.AddQueryParameter("wifi", "not_supported");
   uri.AddQueryParameter("pcport", gui.pc_speed_text);
+  sent = true;
   web_client.request(uri, "GET", str(), "Accept: */*\r\n", ignore_result, nullptr, 1000);
 }

@@ -40,7 +40,7 @@ void read_settings_file(settings& set, const char* path, int loading) {
 }  // namespace
 
 phone::phone(TplSocket* socket)
-    : lpcp(socket), csta(&call_control, call_event_lists, &event_monitor), ntp(&dns) {
+    : lpcp(socket), csta(&call_control, call_event_lists, &event_monitor, &identity_devices), ntp(&dns) {
   SetMaxAllowedConferenceMembers();
   address_mode = 1;
   cseq = 1;
@@ -61,7 +61,7 @@ phone::~phone() {
   display = nullptr;
 }
 
-int phone::send_lpcp(const str& message) {
+int phone::send_lpcp(const str& message, int, int) {
   if (lpcp == nullptr) return kTplNone;
   if (lpcp->state() != kTplConnected) return lpcp->state();
   return lpcp->send(message);

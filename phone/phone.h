@@ -45,7 +45,7 @@ class phone {
   // --- LPCP -----------------------------------------------------------------
   // Hands a complete message to the connection. Returns the socket's send
   // result, or its state when it is not connected (the message is dropped).
-  int send_lpcp(const str& message);
+  int send_lpcp(const str& message, int = 0, int = 0);
   // The current CSeq number; the counter moves on by one.
   int next_cseq();
   str next_cseq_text() { return str(next_cseq(), 0); }
@@ -113,10 +113,12 @@ class phone {
   CallControl call_control;
   list<event_monitor_entry> call_event_lists[5];
   EventMonitor event_monitor;
+  IdentityDevices identity_devices;
   CstaMonitor csta;
   KeyHandler key_handler;
   PhoneStateConditions phone_state_conditions;
   EmergencyCalls emergency;
+  EmergencyCalls& emergency_calls = emergency;
   Mwi mwi;
   Dispatcher web_services;
   dns_resolver dns;

@@ -222,3 +222,38 @@ TEST_F(phone_root, OptionsAndUsage) {
   EXPECT_EQ(options.media_address, "udp:127.0.0.1:4000");
   EXPECT_EQ(options.log_level, 7);
 }
+
+TEST_F(phone_link, StartUpFollowsTheStoredSettings) {
+  // IPv6 address: no IPv4 defence; SNMP port 0: no SNMP tunnel; watchdog
+  // off: no keep-alive ever.
+  write_root_file("/qeltconfig/config.xml",
+                  "<settings><phone-settings>"
+                  "<snmp_port perm=\"\">0</snmp_port>"
+                  "<watchdog perm=\"\">off</watchdog>"
+                  "<ip_adr perm=\"\">fe80::1</ip_adr>"
+                  "</phone-settings></settings>");
+  connect_and_start();
+  EXPECT_EQ(the_phone->set.get_value(sid::snmp_port), "0");
+  EXPECT_TRUE(lid_.find("TUNNEL UDP SETUP LPCP/1.1\r\nName: SNMP").empty());
+  EXPECT_EQ(lid_.count_of("PHONE IPV4MON STOP"), 0);
+  EXPECT_FALSE(the_phone->keepalive_timer.armed());
+}
+
+TEST_F(phone_link, IpAddressStartsTheDefenceUnlessTheModeIsOff) {
+  struct {
+    const char* mode;
+    int stops;
+  } cases[] = {{"", 1}, {"detect_only", 1}, {"off", 0}};
+  for (const auto& c : cases) {
+    write_root_file("/qeltconfig/config.xml", str::format("<settings><phone-settings>"
+                                                          "<ip_adr perm=\"\">10.1.2.3</ip_adr>"
+                                                          "<ipv4_conflict_detection perm=\"\">%S</ipv4_conflict_detection>"
+                                                          "</phone-settings></settings>",
+                                                          c.mode));
+    lid_.clear();
+    connect_and_start();
+    EXPECT_EQ(lid_.count_of("PHONE IPV4MON STOP"), c.stops) << c.mode;
+    lid_.close();
+    ASSERT_TRUE(until([] { return the_phone == nullptr; }));
+  }
+}
