@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log.h"
+#include "settings/settings.h"
 #include "sip/codecs.h"
 #include "sip/sdp.h"
 
@@ -179,6 +180,25 @@ TEST(StreamBody, FourBytesAnEntryInFormatOrder) {
   const char low[] = {0x00, 0x00, 0x0e, 0x00, 0x65, 0x2c, 0x0e, 0x01};
   EXPECT_EQ(S(rtpmap_packet(formats)), std::string(low, 8));
   EXPECT_EQ(S(rtpmap_packet(payload_format_map())), "");
+}
+
+TEST(CodecSettings, IdentityOffers) {
+  log_set_stderr(false);
+  settings set;
+  set.reset_to_defaults(str());
+  set.set_array_value(aid::codec_priority_list, 3, "pcma,pcmu,telephone-event", true);
+  set.set_array_value(aid::codec_size, 3, "30", true);
+  set.set_array_value(aid::user_dtmf_info, 3, "sip_info_only", true);
+  // Identities count from 0 here, setting elements from 1; an empty list
+  // offers the default one.
+  EXPECT_EQ(S(identity_codec_list(set, 2)), "pcma,pcmu,telephone-event");
+  EXPECT_EQ(S(getInternalSdpFmts(2, set)), "8 0");
+  set.set_array_value(aid::codec_priority_list, 1, "", true);
+  EXPECT_EQ(S(getInternalSdpFmts(0, set)), "9 0 8 3 99 108 18 101");
+  EXPECT_EQ(identity_ptime(set, 2), 30);
+  set.set_array_value(aid::codec_size, 3, "25", true);
+  EXPECT_EQ(identity_ptime(set, 2), 20);
+  log_set_stderr(true);
 }
 
 }  // namespace
