@@ -204,8 +204,15 @@ rtp_stream* find_voice_channel(const str& ssrc) {
 }
 
 void tcp_media_input(tcp_stream& stream, const str& data) {
-  (void)stream;
-  (void)data;
+  tcp_connection_state* s = stream.socket.state();
+  if (s == nullptr) return;
+  // A peer that sends no packet framing cannot grow the buffer without end.
+  if (s->receive_buffer.length() + data.length() > kMediaReceiveBufferCap) {
+    lid_log(3, "TCP: %s media receive buffer full, %d bytes dropped\n", stream.name.c_str(),
+            s->receive_buffer.length());
+    s->receive_buffer = str();
+  }
+  s->receive_buffer.append(data);
   PENDING("lid media tcp_media_rtp_input");
 }
 

@@ -43,6 +43,9 @@ struct rtp_stream {
   lid::timeout timer;
 };
 
+// Most bytes a media TCP connection keeps while waiting for whole packets.
+constexpr int kMediaReceiveBufferCap = 256 * 1024;
+
 rtp_stream& media_record(int channel);
 list<rtp_stream>& kept_streams();
 void media_set_ntp_reference(uint32_t ntp_seconds, uint32_t ntp_fraction, uint32_t local_seconds,
