@@ -171,8 +171,10 @@ class settings {
   str write_dialplan_xml(bool with_header);
 
   // --- storing --------------------------------------------------------------
-  void RequestStoreToFlash(bool immediate = false);
-  void StoreToFlash();
+  // False only when an immediate store could not write a file.
+  bool RequestStoreToFlash(bool immediate = false);
+  // True when every file that was due has been written.
+  bool StoreToFlash();
 
   // --- special names --------------------------------------------------------
   bool set_special_by_name(str& name, int index, str& value);

@@ -16,14 +16,12 @@ void store_timer_fired(void* self, void*) { static_cast<settings*>(self)->StoreT
 
 }  // namespace
 
-void settings::RequestStoreToFlash(bool immediate) {
-  if (get_bool(sid::disable_storing_changes, -1)) return;
-  if (immediate) {
-    StoreToFlash();
-    return;
-  }
+bool settings::RequestStoreToFlash(bool immediate) {
+  if (get_bool(sid::disable_storing_changes, -1)) return true;
+  if (immediate) return StoreToFlash();
   store_timer.start("settings/settings", __LINE__, __func__, kStoreDelayMs, store_timer_fired, 0,
                     this, nullptr);
+  return true;
 }
 
 // Writes one file; a failure is logged and leaves the file due.
@@ -37,9 +35,9 @@ bool settings::write_due_file(const char* path, const str& text, const char* don
   return true;
 }
 
-void settings::StoreToFlash() {
+bool settings::StoreToFlash() {
   store_timer.stop();
-  if (get_bool(sid::disable_storing_changes, -1)) return;
+  if (get_bool(sid::disable_storing_changes, -1)) return true;
   CallListsUtils::ClearLists();
 
   bool firmware_changed = false;
@@ -67,11 +65,15 @@ void settings::StoreToFlash() {
       all_written = false;
     }
   }
-  if (extra_due) write_due_file("/qeltconfig/extra.xml", write_extra_xml(true), "Settings: Extra stored\n");
+  bool others_written = true;
+  if (extra_due && !write_due_file("/qeltconfig/extra.xml", write_extra_xml(true), "Settings: Extra stored\n"))
+    others_written = false;
   if (!replacement_plan_stored && the_phone != nullptr) {
     str text = the_phone->replacement_plan.ToXml().ToString(false);
     if (write_due_file("/qeltconfig/replacement_plan.xml", text, "Replacement Plan stored\n"))
       replacement_plan_stored = 1;
+    else
+      others_written = false;
   }
   if (!fkeys_stored) {
     if (write_due_file("/qeltconfig/fkeys.xml", write_function_keys_xml(true, true),
@@ -83,11 +85,15 @@ void settings::StoreToFlash() {
   if (tbook_changed) {
     if (write_due_file("/qeltconfig/tbook.xml", write_tbook_xml(true), "Settings: TBook stored\n"))
       tbook_changed = 0;
+    else
+      others_written = false;
   }
   if (!dialplan_stored) {
     if (write_due_file("/qeltconfig/dialplan.xml", write_dialplan_xml(true),
                        "Settings: Dialplan stored\n"))
       dialplan_stored = 1;
+    else
+      others_written = false;
   }
   // The changed marks go only with a complete store, so the report of
   // changed settings still lists what did not reach the flash.
@@ -96,4 +102,5 @@ void settings::StoreToFlash() {
     for (array_setting& a : arrays_)
       for (int i = a.first; i < a.end; ++i) a.element(i)->changed = 0;
   }
+  return all_written && others_written;
 }

@@ -258,14 +258,14 @@ TEST_F(FlashTest, FailedStoreKeepsTheChangePending) {
   std::system(("rm -rf " + path("/qeltconfig") + " && touch " + path("/qeltconfig")).c_str());
   set->set_value(sid::phone_name, "lost?");
   log_clear();
-  set->StoreToFlash();
+  EXPECT_FALSE(set->RequestStoreToFlash(true));
   EXPECT_EQ(set->config_stored, 0);
   EXPECT_EQ(set->record(sid::phone_name).changed, 1);
   EXPECT_FALSE(logged("Settings: Config stored"));
   EXPECT_TRUE(logged("storing /qeltconfig/config.xml failed"));
   // Once the flash is back, the next store writes it.
   std::system(("rm -f " + path("/qeltconfig") + " && mkdir " + path("/qeltconfig")).c_str());
-  set->StoreToFlash();
+  EXPECT_TRUE(set->StoreToFlash());
   EXPECT_EQ(set->config_stored, 1);
   EXPECT_TRUE(file_read("/qeltconfig/config.xml").contains("lost?", true));
 }
