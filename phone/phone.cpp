@@ -57,8 +57,6 @@ phone::~phone() {
     lpcp->deleteLater();
     lpcp = nullptr;
   }
-  delete display;
-  display = nullptr;
 }
 
 int phone::send_lpcp(const str& message, int, int) {
@@ -150,8 +148,7 @@ void phone::init() {
     TIMEOUT_START(keepalive_timer, 60000, watchdog_keepalive, 0, nullptr, nullptr);
   }
   TIMEOUT_START(daily_timer, 86400000, daily_proc, 0, nullptr, nullptr);
-  delete display;
-  display = create_display_device();
+  display.reset(create_display_device());
   reset_mac_table(nullptr, nullptr);
   gui.init();
   sip.init();

@@ -28,8 +28,11 @@
 #include "webserver/webclient.h"
 #include "webserver/webserver.h"
 
+#include <memory>
+
+#include "phone/display_device.h"
+
 class TplSocket;
-class DisplayDevice;
 
 class phone {
  public:
@@ -96,7 +99,8 @@ class phone {
 
   // --- members, in order of construction ------------------------------------
   TplSocket* lpcp = nullptr;         // owned
-  DisplayDevice* display = nullptr;  // owned; made by init
+  // Made by init; declared first so that it goes after every other member.
+  std::unique_ptr<DisplayDevice> display;
   settings set;
   gui_object gui;
   ReplacementPlan replacement_plan;

@@ -23,6 +23,7 @@
 #include "phone/phone.h"
 #include "phone/startup.h"
 #include "platform/platform.h"
+#include "settings/setting_ids.h"
 #include "support/fake_lid.h"
 
 // Readable failure messages for the program's own string and lists.

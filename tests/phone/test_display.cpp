@@ -213,3 +213,24 @@ TEST(canvas, ScreenshotIsAOneBitBmp) {
   EXPECT_TRUE(back.pixel(0, 0));
   EXPECT_FALSE(back.pixel(1, 0));
 }
+
+TEST_F(display_link, AudioDeviceIndicatorOnFlush) {
+  phone& ph = *the_phone;
+  ph.set.set_value(sid::audio_device_indicator, "on", true);
+  gui_object& gui = ph.gui;
+  gui.state = gui_object::kStateIdle;
+  struct {
+    int device;
+    bool drawn;
+  } cases[] = {{1, true}, {2, false}};
+  for (const auto& c : cases) {
+    gui.canvas.Clear();
+    gui.audio_device = c.device;
+    gui.canvas.Flush(gui, true);
+    bool any = false;
+    for (int y = 42; y < 49; ++y)
+      for (int x = 121; x < 128; ++x) any = any || gui.canvas.GetPixel(x, y);
+    EXPECT_EQ(any, c.drawn) << c.device;
+    for (int x = 0; x < 121; ++x) EXPECT_FALSE(gui.canvas.GetPixel(x, 45)) << c.device;
+  }
+}
