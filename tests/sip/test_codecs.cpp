@@ -201,4 +201,26 @@ TEST(CodecSettings, IdentityOffers) {
   log_set_stderr(true);
 }
 
+TEST(CodecWeb, LineFields) {
+  log_set_stderr(false);
+  settings set;
+  set.reset_to_defaults(str());
+  set.set_array_value_with_perm(aid::codec_priority_list, 2, "pcmu,opus,\"x<y\",g729", "RW", false);
+  set.set_array_value_with_perm(aid::codec_priority_list, 4, "pcma", "R", false);
+
+  EXPECT_EQ(S(codec_list_input_html(set, "codec codec_priority_list$l", 2)),
+            "<input type=\"text\" id=\"codec_priority_list2\" value=\"pcmu,opus,&quot;x&lt;y&quot;,g729\" "
+            "name=\"codec_priority_list2\" class=\"inputbig\">");
+  EXPECT_EQ(S(codec_list_input_html(set, "codec", 4)),
+            "<input type=\"text\" disabled id=\"codec_priority_list4\" value=\"pcma\" "
+            "name=\"codec_priority_list4\" class=\"inputbig\">");
+  EXPECT_EQ(S(codec_list_support_html(set, "current_codeclist codec_priority_list$l", 2)),
+            "pcmu, <s>opus</s>, <s>&quot;x&lt;y&quot;</s>, g729");
+  // Names that are no line's codec list give an empty, disabled field.
+  EXPECT_EQ(S(codec_list_support_html(set, "current_codeclist nonsense$l", 2)), "");
+  EXPECT_EQ(S(codec_list_support_html(set, "current_codeclist", 99)), "");
+  EXPECT_TRUE(codec_list_input_html(set, "codec nonsense", 2).contains(str(" disabled "), true));
+  log_set_stderr(true);
+}
+
 }  // namespace
