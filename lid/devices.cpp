@@ -1,6 +1,7 @@
 #include "lid/devices.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "crypto/digest.h"
 #include "lid/lidutil.h"
 #include "platform/devices.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -161,6 +163,33 @@ void voice_channel_read(int channel, int fd) {
   char buffer[2048];
   if (read(fd, buffer, sizeof buffer) < 0) return;
   PENDING("lid devices voice_channel_read");
+}
+
+namespace {
+struct pin_request {
+  uint32_t port;
+  uint32_t line;
+  uint32_t value;
+};
+}  // namespace
+
+void port_pin_direction(int port, int line, int output) {
+  if (platform::host_mode() || display().fd < 0) return;
+  pin_request r{static_cast<uint32_t>(port), static_cast<uint32_t>(line), static_cast<uint32_t>(output)};
+  ioctl(display().fd, 0x800cbf04, &r);
+}
+
+void port_pin_write(int port, int line, int level) {
+  if (platform::host_mode() || display().fd < 0) return;
+  pin_request r{static_cast<uint32_t>(port), static_cast<uint32_t>(line), static_cast<uint32_t>(level)};
+  ioctl(display().fd, 0x800cbf05, &r);
+}
+
+int port_pin_read(int port, int line) {
+  if (platform::host_mode() || display().fd < 0) return -1;
+  pin_request r{static_cast<uint32_t>(port), static_cast<uint32_t>(line), 0};
+  if (ioctl(display().fd, 0xc00cbf06, &r) != 0) return -1;
+  return static_cast<int>(r.value);
 }
 
 void load_key_remapping() { PENDING("lid devices load_key_remapping"); }

@@ -39,6 +39,12 @@ void dtmf_play_sequence(const str& text);
 void voice_command_read(int fd);
 void voice_channel_read(int channel, int fd);
 
+// Port lines of the display device (the key bus): ioctls on the phone;
+// a host has no port lines (-1 for a read, nothing done otherwise).
+void port_pin_direction(int port, int line, int output);
+void port_pin_write(int port, int line, int level);
+int port_pin_read(int port, int line);
+
 // Keys, expansion module, factory test.
 void load_key_remapping();
 int remap_key(int key);

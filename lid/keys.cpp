@@ -41,10 +41,105 @@ str g_headset_last_sent;
 
 const int kLedBits[14] = {15, 0, 4, 8, 11, 1, 5, 2, 6, 10, 14, 3, 7, 9};
 
+// The key bus: port 2, line 6 clock, 10 data, 11 acknowledge, 7 enable.
+constexpr int kPort = 2;
+constexpr int kClock = 6;
+constexpr int kEnable = 7;
+constexpr int kData = 10;
+constexpr int kAck = 11;
+
+void keybus_open() {
+  port_pin_direction(kPort, kEnable, 1);
+  port_pin_direction(kPort, kClock, 1);
+  port_pin_direction(kPort, kAck, 0);
+  port_pin_direction(kPort, kData, 0);
+  port_pin_write(kPort, kClock, 1);
+  port_pin_write(kPort, kEnable, 0);
+}
+
+void keybus_close() {
+  port_pin_write(kPort, kClock, 1);
+  port_pin_write(kPort, kEnable, 1);
+  port_pin_direction(kPort, kAck, 1);
+  port_pin_direction(kPort, kData, 1);
+}
+
+bool keybus_wait(int level) {
+  for (int i = 0; i < 3000; ++i)
+    if (port_pin_read(kPort, kAck) == level) return true;
+  return false;
+}
+
+bool keybus_transfer_bit(int bit) {
+  port_pin_direction(kPort, kData, 1);
+  port_pin_write(kPort, kData, bit);
+  port_pin_write(kPort, kClock, 0);
+  bool first = keybus_wait(0);
+  port_pin_direction(kPort, kData, 0);
+  if (!first) return false;
+  port_pin_write(kPort, kClock, 1);
+  return keybus_wait(1);
+}
+
+bool keybus_read_bit(int& bit) {
+  port_pin_write(kPort, kClock, 0);
+  if (!keybus_wait(0)) return false;
+  bit = port_pin_read(kPort, kData) > 0 ? 1 : 0;
+  port_pin_write(kPort, kClock, 1);
+  return keybus_wait(1);
+}
+
+// The keypad controller's codes as lid's key characters.
+int keypad_translate(int code) {
+  if ((code >= '0' && code <= '9') || code == '*' || code == '#' || (code >= 'a' && code <= 'd') ||
+      (code >= 'g' && code <= 'r') || code == 't' || code == 'v' || code == 'w')
+    return code;
+  switch (code) {
+    case 'A': return 'x';
+    case 'B': return '~';
+    case 'C': return 's';
+    case 'e': return '-';
+    case 'f': return '+';
+    case 's': return 'u';
+    case 'u': return '?';
+    case 'x': return '&';
+    default: break;
+  }
+  if (code >= 'D' && code <= 'O') return code - 3;
+  return -1;
+}
+
+void keypad_read_event(int& event, bool& got) {
+  event = 0;
+  got = false;
+  keybus_open();
+  int bit = 0;
+  if (keybus_transfer_bit(1) && keybus_read_bit(bit) && bit == 1) {
+    int value = 0;
+    bool ok = true;
+    for (int i = 0; i < 8 && ok; ++i) {
+      ok = keybus_read_bit(bit);
+      value = (value << 1) | bit;
+    }
+    if (ok) {
+      int key = keypad_translate(value & 0x7f);
+      event = key < 0 ? value : ((value & 0x80) | (remap_key(key) & 0x7f));
+      got = true;
+    }
+  }
+  keybus_close();
+}
+
 void write_led_register(int word) {
   uint32_t serial = mac_text_to_number(get_setting("mac", true));
   if (serial > 2320259) word ^= 0x3fff;
-  // The key bus lines are the devices issue's; the host keeps the LED file.
+  keybus_open();
+  if (keybus_transfer_bit(0)) {
+    for (int i = 15; i >= 0; --i)
+      if (!keybus_transfer_bit((word >> i) & 1)) break;
+  }
+  keybus_close();
+  // A host has no key bus: the LED states go to the LED file.
   std::string text = "word " + std::to_string(word & 0xffff) + "\n";
   for (int i = 0; i < 14; ++i) {
     bool bit = (g_led_word >> kLedBits[i]) & 1;
@@ -165,7 +260,14 @@ int code_of_key_name(const str& name) {
 }  // namespace
 
 void keypad_poll_timer_cb(uint32_t, uint32_t) {
-  if (key_fifo_fd >= 0) key_fifo_read();
+  if (key_fifo_fd >= 0) {
+    key_fifo_read();
+  } else {
+    int event = 0;
+    bool got = false;
+    keypad_read_event(event, got);
+    if (got) roda456_handle_kb(event);
+  }
   g_keypad_poll_timer.start(50, keypad_poll_timer_cb, 0, 0);
 }
 
