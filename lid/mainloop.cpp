@@ -267,8 +267,9 @@ bool lid_loop_pass(int max_wait_ms) {
       if (i > 0 && !readable_now(lpcp_fd)) break;
       str bytes = lpcp_socket().receive();
       if (bytes.empty()) {
+        // The new socket is served from the next pass on.
         reconnect_phoneapp();
-        continue;
+        break;
       }
       lpcp_receive(lpcp_link_global(), bytes);
       if (lid_reboot_requested()) return false;
