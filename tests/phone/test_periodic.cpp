@@ -226,3 +226,19 @@ TEST_F(phone_root, StatisticsWithoutConnection) {
   EXPECT_EQ(ph.mac_address_text(), "");
   EXPECT_EQ(ph.max_conference_members(), 2u);
 }
+
+TEST_F(phone_root, RequestsWhileTheLinkIsDownAreDroppedButNumbered) {
+  phone ph(nullptr);
+  the_phone = &ph;
+  EXPECT_EQ(ph.next_cseq(), 1);
+  ph.send_state(3, "key");
+  ph.send_ethernet_speed("0", "auto");
+  EXPECT_EQ(ph.next_cseq(), 4);
+  EXPECT_EQ(ph.send_lpcp("KEEPALIVE LPCP/1.1\r\nCSeq: 9\r\n\r\n"), kTplNone);
+  // An unchanged DSCP (case ignored) keeps the stored text.
+  ph.set_lldp_dscp("af41");
+  ph.set_lldp_dscp("AF41");
+  EXPECT_EQ(ph.lldp_dscp, "af41");
+  EXPECT_EQ(ph.signaling_tos(), "af41");
+  the_phone = nullptr;
+}
