@@ -1,0 +1,402 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/clock.h"
+#include "core/smap.h"
+#include "lid/media/channel.h"
+#include "lid/media/rtcp.h"
+#include "lid/media/rtp_packet.h"
+#include "lid/media/udp_io.h"
+
+namespace {
+
+str hex(const char* text) { return str(text).from_hex(); }
+
+TEST(RtpPacket, DecodeTable) {
+  struct {
+    const char* packet;
+    bool ok;
+    int pt;
+    int header;
+    int payload;
+  } cases[] = {
+      {"80000001000000a0cafebabe0102", true, 0, 12, 2},
+      {"80e00001000000a0cafebabe", true, 96, 12, 0},           // marker, no payload
+      {"82000001000000a0cafebabe1111111122222222ff", true, 0, 20, 1},  // two CSRCs
+      {"90000001000000a0cafebabebede000101020304aa", true, 0, 20, 1},  // extension of one word
+      {"a0000001000000a0cafebabe0102030003", true, 0, 12, 2},  // three bytes of padding
+      {"80000001000000a0cafeba", false, 0, 0, 0},              // 11 bytes
+      {"40000001000000a0cafebabe", false, 0, 0, 0},            // version 1
+      {"83000001000000a0cafebabe11111111", false, 0, 0, 0},    // CSRC list past the end
+      {"90000001000000a0cafebabebede0002010203", false, 0, 0, 0},  // extension past the end
+      {"a0000001000000a0cafebabe0109", false, 0, 0, 0},        // padding larger than payload
+      {"a0000001000000a0cafebabe0100", false, 0, 0, 0},        // padding count 0
+  };
+  for (const auto& c : cases) {
+    rtp_header h;
+    ASSERT_EQ(rtp_decode(hex(c.packet), h), c.ok) << c.packet;
+    if (!c.ok) continue;
+    EXPECT_EQ(h.payload_type, c.pt) << c.packet;
+    EXPECT_EQ(h.header_length, c.header) << c.packet;
+    EXPECT_EQ(h.payload_length, c.payload) << c.packet;
+    EXPECT_EQ(h.ssrc, 0xcafebabeu);
+  }
+  rtp_header h;
+  h.marker = true;
+  h.payload_type = 101;
+  h.sequence = 0xfffe;
+  h.timestamp = 0x01020304;
+  h.ssrc = 0x0a0b0c0d;
+  EXPECT_EQ(rtp_encode(h, "xy").to_hex(), str("80E5FFFE010203040A0B0C0D7879"));
+}
+
+TEST(RtpPacket, Rfc4571Framing) {
+  str stream = rfc4571_frame("abc") + rfc4571_frame(str()) + rfc4571_frame("defgh");
+  str part = stream.left(4);  // incomplete first packet
+  str packet;
+  EXPECT_FALSE(rfc4571_next(part, packet));
+  EXPECT_EQ(part.length(), 4);
+  list<str> got;
+  while (rfc4571_next(stream, packet)) got.push_back(packet);
+  ASSERT_EQ(got.size(), 3);
+  EXPECT_EQ(*got.begin(), str("abc"));
+  EXPECT_TRUE(got.back() == "defgh");
+  EXPECT_TRUE(stream.empty());
+}
+
+TEST(Rtcp, BuildAndParse) {
+  rtcp_report_block b;
+  b.ssrc = 0x11223344;
+  b.fraction_lost = 64;
+  b.cumulative_lost = -3;
+  b.extended_max = 70000;
+  b.jitter = 12;
+  rtcp_sender_info info;
+  info.ntp_seconds = 3900000000u;
+  info.ntp_fraction = 0x80000000u;
+  info.packets = 250;
+  info.octets = 40000;
+  list<rtcp_report_block> blocks(b);
+  rtp_receive_stats stats;
+  for (int i = 0; i < 10; ++i) stats.update(static_cast<uint16_t>(100 + i), 160u * i, 160 * i + (i % 2) * 8);
+  rtcp_xr_config xr = rtcp_xr_parse_config("rcvr-rtt=all, stat-summary;voip-metrics");
+  EXPECT_TRUE(xr.rcvr_rtt && xr.stat_summary && xr.voip_metrics);
+  rtcp_voip_metrics m;
+  m.mos_lq = 41;
+  str parts[] = {rtcp_build_sr(0xcafebabe, info, blocks), rtcp_build_sdes_cname(0xcafebabe, "lid@phone"),
+                 rtcp_build_xr(0xcafebabe, xr, 1, 2, 0x11223344, stats, m), rtcp_build_bye(0xcafebabe, "Call ended")};
+  str compound;
+  sset<int> boundaries;
+  for (const str& part : parts) {
+    compound += part;
+    boundaries.insert(compound.length());
+  }
+  EXPECT_EQ(compound.length() % 4, 0);
+  rtcp_parsed r;
+  ASSERT_TRUE(rtcp_parse(compound, r));
+  EXPECT_TRUE(r.has_sr);
+  EXPECT_EQ(r.ssrc, 0xcafebabeu);
+  EXPECT_EQ(r.sender.packets, 250u);
+  ASSERT_EQ(r.blocks.size(), 1);
+  EXPECT_EQ(r.blocks.begin()->cumulative_lost, -3);
+  EXPECT_EQ(r.blocks.begin()->extended_max, 70000u);
+  EXPECT_EQ(r.cname, str("lid@phone"));
+  EXPECT_TRUE(r.bye);
+  EXPECT_EQ(r.bye_reason, str("Call ended"));
+  EXPECT_TRUE(r.has_voip_metrics);
+  EXPECT_EQ(r.remote_metrics.mos_lq, 41);
+
+  // Every cut inside a packet is refused (and never read past the end);
+  // cuts between packets leave a shorter valid compound.
+  for (int n = 0; n < compound.length(); ++n) {
+    rtcp_parsed t;
+    EXPECT_EQ(rtcp_parse(compound.left(n), t), boundaries.contains(n)) << n;
+  }
+  struct {
+    const char* packet;
+    bool ok;
+  } cases[] = {
+      {"81c90007cafebabe", false},                                         // length word past the end
+      {"80c90001cafebabe", true},                                          // empty RR
+      {"80ca0001cafebabe", false},                                         // SDES first
+      {"81c80006cafebabe0000000000000000000000000000000000000000", false},  // SR claims one block
+      {"80c90001cafebabe81cb0000", false},                                 // BYE without its SSRC
+      {"80c90001cafebabe81cb0002cafebabe09414243", false},                 // BYE reason past its packet
+      {"00c90001cafebabe", false},                                         // version 0
+  };
+  for (const auto& c : cases) {
+    rtcp_parsed t;
+    EXPECT_EQ(rtcp_parse(hex(c.packet), t), c.ok) << c.packet;
+  }
+}
+
+TEST(Rtcp, ReceiveStatistics) {
+  rtp_receive_stats s;
+  // 0..9 with 4 and 5 lost, 7 duplicated, then a wrap of the sequence.
+  for (int seq : {65530, 65531, 65532, 65533, 65536, 65537, 65538, 65538, 65539}) {
+    s.update(static_cast<uint16_t>(seq), 0, 0);
+  }
+  EXPECT_EQ(s.extended_max(), 65536u + 3);
+  EXPECT_EQ(s.expected(), 10u);
+  EXPECT_EQ(s.received, 8u);
+  EXPECT_EQ(s.duplicates, 1u);
+  EXPECT_EQ(s.cumulative_lost(), 2);
+  EXPECT_EQ(s.take_fraction_lost(), 2 * 256 / 10);
+  EXPECT_EQ(s.take_fraction_lost(), 0);
+  // Jitter of packets arriving alternately 0 and 80 timestamp units late
+  // converges towards 80.
+  rtp_receive_stats j;
+  for (int i = 0; i < 400; ++i) j.update(static_cast<uint16_t>(i), 160u * i, 160 * i + (i % 2) * 80);
+  EXPECT_NEAR(j.jitter, 80, 3);
+}
+
+TEST(Rtcp, DecodesInTshark) {
+  if (std::system("command -v tshark >/dev/null 2>&1") != 0) GTEST_SKIP() << "tshark not installed";
+  media_channel ch;
+  media_config cfg;
+  cfg.ssrc = 0x01020304;
+  cfg.xr = rtcp_xr_parse_config("rcvr-rtt stat-summary voip-metrics");
+  str error;
+  ASSERT_TRUE(ch.start(cfg, error));
+  int16_t samples[160] = {};
+  pcm_buffer out;
+  int event;
+  for (int i = 0; i < 20; ++i) {
+    str p;
+    ASSERT_TRUE(ch.next_rtp(samples, 160, p));
+    rtp_header h;
+    h.sequence = static_cast<uint16_t>(i * 2);  // every other one lost
+    h.timestamp = 320u * i;
+    h.ssrc = 0x0a0b0c0d;
+    ch.receive_rtp(rtp_encode(h, str(char(0xff), 160)), kCodecPcmu, 40 * i, out, event);
+  }
+  str compound = ch.build_rtcp(1000, true, "Call ended");
+  // One UDP datagram in a pcap file (Ethernet, IPv4, UDP).
+  char path[] = "/tmp/lid_media_rtcpXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  str file = hex("d4c3b2a1020004000000000000000000ffff000001000000");
+  int udp_length = 8 + compound.length();
+  int ip_length = 20 + udp_length;
+  str frame = hex("0200000000010200000000020800");
+  frame += hex("4500");
+  frame.append(char(ip_length >> 8));
+  frame.append(char(ip_length));
+  frame += hex("000040004011") + hex("0000") + hex("7f0000017f000001");
+  frame += hex("13891389");
+  frame.append(char(udp_length >> 8));
+  frame.append(char(udp_length));
+  frame += hex("0000") + compound;
+  str record = hex("0000000000000000");
+  auto le32 = [](str& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.append(char(v >> (8 * i)));
+  };
+  le32(record, static_cast<uint32_t>(frame.length()));
+  le32(record, static_cast<uint32_t>(frame.length()));
+  file += record + frame;
+  ASSERT_EQ(write(fd, file.data(), file.length()), file.length());
+  close(fd);
+  str cmd = str::format("tshark -n -r %S -d udp.port==5001,rtcp -V -o rtcp.heuristic_rtcp:FALSE 2>&1", path);
+  FILE* pipe = popen(cmd.c_str(), "r");
+  ASSERT_TRUE(pipe);
+  str text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, static_cast<int>(n));
+  pclose(pipe);
+  unlink(path);
+  EXPECT_TRUE(text.contains("Sender Report")) << text.c_str();
+  EXPECT_TRUE(text.contains("Goodbye")) << text.c_str();
+  EXPECT_TRUE(text.contains("VoIP Metrics")) << text.c_str();
+  EXPECT_TRUE(text.contains("Statistics Summary")) << text.c_str();
+  EXPECT_FALSE(text.contains("Malformed")) << text.c_str();
+  EXPECT_FALSE(text.contains("[Expert Info (Error")) << text.c_str();
+}
+
+TEST(Channel, RtcpTimerAndSilentChecksOnTheManualClock) {
+  clock_set_manual(true);
+  clock_set_ms(1000000);
+  media_channel ch;
+  media_config cfg;
+  str error;
+  ASSERT_TRUE(ch.start(cfg, error));
+  int reports = 0;
+  for (int step = 0; step < 30 * 50; ++step) {  // 30 s in 20 ms steps
+    clock_advance_ms(20);
+    if (ch.rtcp_due(clock_now_ms())) ++reports;
+  }
+  EXPECT_EQ(reports, 5);  // at 5, 10, 15, 20 and 25 s (30 s is the step after)
+  // Four silent checks pass; the fifth raises the time-out, once.
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(ch.silent_check());
+  EXPECT_TRUE(ch.silent_check());
+  EXPECT_FALSE(ch.silent_check());
+  // A packet clears the count.
+  rtp_header h;
+  pcm_buffer out;
+  int event;
+  EXPECT_EQ(ch.receive_rtp(rtp_encode(h, str(char(0xff), 160)), kCodecPcmu, clock_now_ms(), out, event),
+            rx_result::played);
+  EXPECT_EQ(ch.silent_checks(), 0);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(ch.silent_check());
+  EXPECT_TRUE(ch.silent_check());
+  clock_set_manual(false);
+}
+
+TEST(Channel, RefusesBadStreams) {
+  struct {
+    int codec;
+    int samples;
+    bool srtp;
+  } cases[] = {{kCodecG723, 240, false}, {kCodecPcmu, 160, true}, {kCodecGsm, 80, false}, {55, 160, false}};
+  for (const auto& c : cases) {
+    media_channel ch;
+    media_config cfg;
+    cfg.codec = c.codec;
+    cfg.packet_samples = c.samples;
+    cfg.srtp_tx = c.srtp;
+    str error;
+    EXPECT_FALSE(ch.start(cfg, error)) << c.codec;
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(ch.running());
+  }
+}
+
+int udp_socket(int& port) {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
+bool wait_readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 1000) == 1;
+}
+
+// Two channels stream to each other over real sockets on 127.0.0.1: voice
+// with SRTP, a DTMF key as telephone events, then RTCP both ways.
+TEST(Channel, StreamOverUdpWithSrtpEventsAndRtcp) {
+  int port_a = 0, port_b = 0;
+  int fd_a = udp_socket(port_a), fd_b = udp_socket(port_b);
+  ASSERT_GE(fd_a, 0);
+  ASSERT_GE(fd_b, 0);
+  srtp_params k1, k2;
+  str error;
+  ASSERT_TRUE(srtp_params_from_headers("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d", "10", "", k1, error));
+  ASSERT_TRUE(srtp_params_from_headers("1d1c1b1a191817161514131211100f0e0d0c0b0a09080706050403020100", "4", "", k2, error));
+  for (int codec : {kCodecPcmu, kCodecPcma, kCodecGsm, kCodecG722}) {
+    media_config a, b;
+    a.codec = b.codec = codec;
+    a.payload_type = b.payload_type = codec;
+    a.dtmf_type = b.dtmf_type = 2;
+    a.ssrc = 0xaaaa0001;
+    b.ssrc = 0xbbbb0002;
+    a.srtp_tx = b.srtp_rx = true;
+    a.tx_key = b.rx_key = k1;
+    b.srtp_tx = a.srtp_rx = true;
+    b.tx_key = a.rx_key = k2;
+    a.xr = rtcp_xr_parse_config("voip-metrics");
+    media_channel ca, cb;
+    ASSERT_TRUE(ca.start(a, error)) << error.c_str();
+    ASSERT_TRUE(cb.start(b, error)) << error.c_str();
+    pcm_buffer source;
+    for (int i = 0; i < 160 * 25; ++i) source.push_back(static_cast<int16_t>(6000 * std::sin(2 * M_PI * 500 * i / 8000.0)));
+    pcm_buffer heard;
+    int events = 0, last_event = -1;
+    for (int frame = 0; frame < 25; ++frame) {
+      if (frame == 20) ca.dtmf_key(true, '5');
+      if (frame == 22) ca.dtmf_key(false, '5');
+      str packet;
+      if (!ca.next_rtp(source.data() + 160 * frame, 160, packet)) continue;
+      ASSERT_TRUE(media_udp_send(fd_a, "127.0.0.1", port_b, packet));
+      ASSERT_TRUE(wait_readable(fd_b));
+      str got, from;
+      ASSERT_TRUE(media_udp_receive(fd_b, got, from));
+      EXPECT_EQ(from, str::format("127.0.0.1:%d", port_a));
+      rtp_header h;
+      // The header stays in clear under SRTP; the payload type picks the codec.
+      ASSERT_TRUE(rtp_decode(got.left(12), h));
+      int event = -1;
+      rx_result r = cb.receive_rtp(got, h.payload_type == 101 ? kCodecTelephoneEvent : codec, 20 * frame, heard, event);
+      EXPECT_TRUE(r == rx_result::played || r == rx_result::event) << frame;
+      if (event >= 0) {
+        ++events;
+        last_event = event;
+      }
+    }
+    EXPECT_EQ(events, 1) << codec;
+    EXPECT_EQ(last_event, 5);
+    EXPECT_EQ(cb.packets_received(), 25u);
+    EXPECT_EQ(cb.packets_lost(), 0);
+    ASSERT_GE(heard.size(), 160u * 20) << codec;
+    // The decoded tone follows the source (codec delay allowed).
+    double best = 0;
+    for (int lag = 0; lag < 200; ++lag) {
+      double ab = 0, aa = 0, bb = 0;
+      for (int i = 800; i < 2400; ++i) {
+        ab += double(source[i]) * heard[i + lag];
+        aa += double(source[i]) * source[i];
+        bb += double(heard[i + lag]) * heard[i + lag];
+      }
+      if (aa > 0 && bb > 0) best = std::max(best, ab / std::sqrt(aa * bb));
+    }
+    EXPECT_GT(best, 0.8) << codec;
+
+    // RTCP: b reports what it received; a learns the loss and the peer's SSRC.
+    str report = cb.build_rtcp(1000);
+    ASSERT_TRUE(media_udp_send(fd_b, "127.0.0.1", port_a, report));
+    ASSERT_TRUE(wait_readable(fd_a));
+    str got, from;
+    ASSERT_TRUE(media_udp_receive(fd_a, got, from));
+    ASSERT_TRUE(ca.receive_rtcp(got, 1000));
+    EXPECT_EQ(ca.remote_lost(), 0);
+    EXPECT_EQ(ca.last_remote_report().ssrc, 0xbbbb0002u);
+    // A tampered report is refused under SRTCP.
+    str bad = cb.build_rtcp(1100);
+    bad.set_at(10, char(bad[10] ^ 1));
+    EXPECT_FALSE(ca.receive_rtcp(bad, 1100));
+    str bye = cb.build_rtcp(1200, true, "Call ended");
+    ASSERT_TRUE(ca.receive_rtcp(bye, 1200));
+    EXPECT_TRUE(ca.remote_bye());
+    EXPECT_EQ(ca.last_remote_report().bye_reason, str("Call ended"));
+  }
+  close(fd_a);
+  close(fd_b);
+}
+
+TEST(Channel, SrtpFailuresAreDroppedAndCounted) {
+  srtp_params k;
+  str error;
+  ASSERT_TRUE(srtp_params_from_headers("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d", "10", "", k, error));
+  media_config cfg;
+  cfg.srtp_rx = true;
+  cfg.rx_key = k;
+  media_channel ch;
+  ASSERT_TRUE(ch.start(cfg, error));
+  rtp_header h;
+  pcm_buffer out;
+  int event;
+  str plain = rtp_encode(h, str(char(0xff), 160)) + str(char(0), 10);  // a tag that does not verify
+  EXPECT_EQ(ch.receive_rtp(plain, kCodecPcmu, 0, out, event), rx_result::dropped);
+  EXPECT_EQ(ch.receive_rtp(str("\x80"), kCodecPcmu, 0, out, event), rx_result::dropped);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(ch.srtp_rx_counters().auth_failed, 1u);
+  EXPECT_EQ(ch.srtp_rx_counters().malformed, 1u);
+  EXPECT_EQ(ch.packets_received(), 0u);
+}
+
+}  // namespace
