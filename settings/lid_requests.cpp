@@ -1,6 +1,6 @@
 // Requests the settings store sends to lid.
 
-#include "core/pending.h"
+#include "core/text_util.h"
 #include "phone/phone.h"
 #include "settings/settings.h"
 #include "settings/settings_private.h"
@@ -11,7 +11,6 @@ bool settings_lid_request(settings&, const str& words, int setting_id) {
 
 bool settings_set_uboot_env(const str& name, const str& value) { return set_uboot_env(name, value); }
 
-str settings_preset_dial_plan(const str&, const str&, const str&) {
-  PENDING("preset_dial_plan");
-  return str();
+str settings_preset_dial_plan(const str& country, const str& area, const str& host) {
+  return preset_dial_plan(country, area, host);
 }
