@@ -50,6 +50,8 @@ class str {
   // Drops the buffer reference; init() zeroes buffer, begin and end.
   // Together they empty a str.
   void release();
+  // Empties the str (drops its buffer reference).
+  void clear() { release(); }
   void init();
 
   // --- size and access ----------------------------------------------------
