@@ -24,14 +24,10 @@ str rooted(const str& path) { return str(platform_path(path.view())); }
 }  // namespace
 
 void lid_log(int level, const char* format, ...) {
-  char buffer[8192];
   va_list ap;
   va_start(ap, format);
-  vsnprintf(buffer, sizeof buffer, format, ap);
+  lpcp_log_v(lpcp_link_global(), level, format, ap, true);
   va_end(ap);
-  if (buffer[0] == '\0') return;
-  lpcp_send_log(lpcp_link_global(), level, buffer);
-  log_printf(level, LOG_MOD_LID, "%s", buffer);
 }
 
 void lid_sleep(int seconds) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/log.h"
 #include "core/lpcp.h"
 #include "lid/devices.h"
 #include "lid/handlers.h"
@@ -200,13 +201,18 @@ void lpcp_send_log(lpcp_link& link, int level, const char* text) {
 }
 
 void lpcp_log(lpcp_link& link, int level, const char* format, ...) {
-  char buffer[8192];
   va_list ap;
   va_start(ap, format);
-  vsnprintf(buffer, sizeof buffer, format, ap);
+  lpcp_log_v(link, level, format, ap, false);
   va_end(ap);
+}
+
+void lpcp_log_v(lpcp_link& link, int level, const char* format, va_list ap, bool also_local) {
+  char buffer[8192];
+  vsnprintf(buffer, sizeof buffer, format, ap);
   if (buffer[0] == '\0') return;
   lpcp_send_log(link, level, buffer);
+  if (also_local) log_printf(level, LOG_MOD_LID, "%s", buffer);
 }
 
 // ---- receiving ----

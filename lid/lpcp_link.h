@@ -3,6 +3,8 @@
 // bytes, dispatch by first word, replies, writes, held messages, LOG lines
 // and the room flag that throttles tunnel reads.
 
+#include <cstdarg>
+
 #include "core/list.h"
 #include "core/str.h"
 #include "lid/sockets.h"
@@ -43,6 +45,9 @@ void lpcp_send(lpcp_link& link, const str& message);
 void lpcp_flush(lpcp_link& link, const str& request);
 void lpcp_log(lpcp_link& link, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void lpcp_send_log(lpcp_link& link, int level, const char* text);
+// The formatting of both: an 8192-byte buffer; `also_local` writes the
+// line to this program's own log too.
+void lpcp_log_v(lpcp_link& link, int level, const char* format, va_list ap, bool also_local);
 // Writes the held lpcp_send messages and the LOG queue ("PHONE INIT DONE").
 void lpcp_write_pending(lpcp_link& link);
 int lpcp_log_queue_bytes();

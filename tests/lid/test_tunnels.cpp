@@ -10,8 +10,9 @@
 
 namespace {
 
-int free_udp_port() {
-  int s = socket(AF_INET, SOCK_DGRAM, 0);
+// A port of the type that nothing uses right now.
+int free_port(int type) {
+  int s = socket(AF_INET, type, 0);
   sockaddr_in a = {};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -21,18 +22,8 @@ int free_udp_port() {
   close(s);
   return ntohs(a.sin_port);
 }
-
-int free_tcp_port() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
+int free_udp_port() { return free_port(SOCK_DGRAM); }
+int free_tcp_port() { return free_port(SOCK_STREAM); }
 
 // True when the port can no longer be bound (lid holds it).
 bool udp_port_taken(int port) {
