@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "Common/eventloop/tplsocket.h"
+
 #include "core/ip.h"
 #include "core/log.h"
 #include "core/lpcp.h"
@@ -257,6 +259,7 @@ void dispatch_lpcp_message(phone& ph, const str& message) {
 }
 
 bool phone::handle_lpcp(const str& received, int awaited_cseq) {
+  busy_scope scope(busy);
   lpcp_buffer.append(received);
   bool awaited_seen = false;
   for (;;) {
@@ -269,9 +272,9 @@ bool phone::handle_lpcp(const str& received, int awaited_cseq) {
         header(message, "CSeq").to_int(0) == awaited_cseq)
       awaited_seen = true;
     dispatch_lpcp_message(*this, message);
-    // A reboot or factory reset may have ended the connection meanwhile;
-    // the buffer belongs to this object, which stays until the socket
-    // callback deletes it.
+    // The link may have broken while acting on it: the rest is not for
+    // this connection any more.
+    if (lpcp != nullptr && lpcp->state() == kTplDisconnected) break;
   }
   return awaited_seen;
 }

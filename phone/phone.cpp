@@ -105,6 +105,7 @@ str phone::mac_address_text() {
 }
 
 void phone::init() {
+  busy_scope scope(busy);
   if (lpcp != nullptr) {
     lpcp->setSendBuffer(kLpcpSocketBuffer);
     lpcp->setReceiveBuffer(kLpcpSocketBuffer);

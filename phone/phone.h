@@ -145,6 +145,10 @@ class phone {
   bool update_confirmation_pending = false;
   timeout failed_update_timer;
 
+  // Above 0 while init or the dispatcher runs: a connection lost meanwhile
+  // deletes the object only after they returned.
+  int busy = 0;
+
   // Flags the other subsystems keep here.
   int csta_disabled = 0;
   bool tbook_dirty = false;

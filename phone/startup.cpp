@@ -35,6 +35,22 @@ constexpr int kSyslogActionSizeUnread = 9;
 // second peer is refused meanwhile as well.
 TplSocket* lpcp_pending = nullptr;
 
+// A phone whose connection dropped while it was busy, deleted from the
+// next loop pass.
+phone* doomed_phone = nullptr;
+timeout doomed_phone_timer;
+
+void delete_doomed_phone(void*, void*) {
+  if (doomed_phone == nullptr) return;
+  if (doomed_phone->busy > 0) {
+    TIMEOUT_START(doomed_phone_timer, 0, delete_doomed_phone, 0, nullptr, nullptr);
+    return;
+  }
+  phone* gone = doomed_phone;
+  doomed_phone = nullptr;
+  delete gone;
+}
+
 int dsp_device_seen = 0;
 int bus_error_count = 0;
 int bus_error_reported = 0;
@@ -127,7 +143,7 @@ int on_lpcp_socket_event(TplSocket* socket, const TplAddress* peer) {
         log_printf(LOG_ERROR, LOG_MOD_PHN, "LPCP: refused peer %s\n", peer->key().c_str());
         return 0;
       }
-      return the_phone == nullptr && lpcp_pending == nullptr ? 1 : 0;
+      return the_phone == nullptr && lpcp_pending == nullptr && doomed_phone == nullptr ? 1 : 0;
     case kTplAccepted:
       lpcp_pending = socket;
       return 1;
@@ -152,8 +168,15 @@ int on_lpcp_socket_event(TplSocket* socket, const TplAddress* peer) {
       if (the_phone != nullptr && the_phone->lpcp == socket) {
         phone* gone = the_phone;
         the_phone = nullptr;
-        delete gone;  // releases the socket
         timeout::unblockAll();
+        if (gone->busy > 0) {
+          // The link broke inside the phone's own work (a send failed in
+          // init or in the dispatcher): delete it once that has returned.
+          doomed_phone = gone;
+          TIMEOUT_START(doomed_phone_timer, 0, delete_doomed_phone, 0, nullptr, nullptr);
+        } else {
+          delete gone;  // releases the socket
+        }
       } else if (!socket->deletePending()) {
         socket->deleteLater();
       }

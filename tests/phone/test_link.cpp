@@ -257,3 +257,20 @@ TEST_F(phone_link, IpAddressStartsTheDefenceUnlessTheModeIsOff) {
     ASSERT_TRUE(until([] { return the_phone == nullptr; }));
   }
 }
+
+TEST_F(phone_link, LinkLostWhileThePhoneIsBusyDeletesItAfterwards) {
+  connect_and_start();
+  phone* busy_phone = the_phone;
+  busy_phone->busy = 1;  // as inside init or the dispatcher
+  busy_phone->lpcp->disconnect(true);
+  EXPECT_EQ(the_phone, nullptr);
+  EXPECT_EQ(busy_phone->vendor(), "QELT");  // still alive
+  // No new connection while the old object waits to be deleted.
+  fake_lid next;
+  ASSERT_TRUE(next.connect(port_));
+  for (int i = 0; i < 20; ++i) step();
+  next.pump();
+  EXPECT_EQ(the_phone, nullptr);
+  busy_phone->busy = 0;
+  ASSERT_TRUE(run_until(next, step, [&] { return next.peer_closed() || the_phone != nullptr; }));
+}
