@@ -2,6 +2,7 @@
 // first dial key, the key FIFO of the host and the local key sequences.
 
 #include <fcntl.h>
+#include <termios.h>
 
 #include "lid_fixture.h"
 #include "platform/devices.h"
@@ -110,6 +111,57 @@ TEST_F(KeysTest, LedWordFollowsTheLedTable) {
   set_local_led(13, false);
   EXPECT_EQ(led_word() & (1 << 9), 1 << 9);
   EXPECT_NE(read_host_file("/tmp/leds.txt").find("local1 on"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class SerialTest : public LidTest {
+ protected:
+  void SetUp() override {
+    LidTest::SetUp();
+    ASSERT_GT(open_serial_line(), 0);
+    std::string name = read_host_file("/dev/ttyS0.name");
+    ASSERT_FALSE(name.empty());
+    name.pop_back();
+    peer_ = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(peer_, 0);
+    struct termios t;
+    tcgetattr(peer_, &t);
+    cfmakeraw(&t);
+    tcsetattr(peer_, TCSANOW, &t);
+    connect();
+  }
+  void TearDown() override {
+    close(peer_);
+    close(serial_fd);
+    serial_fd = -1;
+    LidTest::TearDown();
+  }
+  std::string from_lid() {
+    std::string out;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(peer_, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    return out;
+  }
+  int peer_ = -1;
+};
+
+TEST_F(SerialTest, HeadsetAndExpansionModuleBytes) {
+  ASSERT_EQ(write(peer_, "xxDTGOFFH", 9), 9);
+  ASSERT_TRUE(wait_message("WIRELESS_HS"));
+  EXPECT_EQ(fake_phoneapp::header(fake.starting_with("WIRELESS_HS")[0], "Value"), "Offhook");
+  pump(50);
+  EXPECT_EQ(from_lid(), "DTGOFFH");  // written back once
+  ASSERT_EQ(write(peer_, "EXT", 3), 3);
+  pump(100);
+  EXPECT_EQ(from_lid(), "DONE");
+  // phoneapp's own command waits for the resend period to end.
+  fake.send_request("WIRELESS_HS", {"Value: Ringing"});
+  pump(100);
+  EXPECT_EQ(from_lid(), "");
 }
 
 }  // namespace
