@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "phone/bmp.h"
 #include "phone/display_device.h"
 #include "phone/phone.h"
 #include "settings/setting_ids.h"
@@ -12,42 +13,7 @@
 namespace {
 
 // The 7x7 audio-device icons as one-bit BMP files.
-str icon_bmp(const char* const rows[7]) {
-  // 40-byte header, two palette entries, 7 rows of 4 bytes, bottom-up.
-  str bmp;
-  auto u16 = [&bmp](unsigned v) {
-    bmp.append(static_cast<char>(v & 0xff));
-    bmp.append(static_cast<char>((v >> 8) & 0xff));
-  };
-  auto u32 = [&u16](unsigned v) {
-    u16(v & 0xffff);
-    u16(v >> 16);
-  };
-  bmp.append("BM");
-  u32(90);
-  u32(0);
-  u32(62);
-  u32(40);
-  u32(7);
-  u32(7);
-  u16(1);
-  u16(1);
-  u32(0);
-  u32(28);
-  for (int i = 0; i < 4; ++i) u32(0);
-  u32(0x00000000);
-  u32(0x00ffffff);
-  for (int r = 6; r >= 0; --r) {
-    unsigned byte = 0xff;
-    for (int c = 0; c < 7; ++c)
-      if (rows[r][c] == '#') byte &= ~(0x80u >> c);
-    bmp.append(static_cast<char>(byte));
-    bmp.append(static_cast<char>(0xff));
-    bmp.append(static_cast<char>(0xff));
-    bmp.append(static_cast<char>(0xff));
-  }
-  return bmp;
-}
+str icon_bmp(const char* const rows[7]) { return bmp_from_rows(rows, 7, 7); }
 
 const Image& headset_icon() {
   static const char* const rows[7] = {" ##### ", "#     #", "#     #", "##   ##", "##   ##", "      #", "    ## "};
@@ -248,39 +214,18 @@ void Canvas::Flush(gui_object& gui, bool indicator) {
 }
 
 str display_screenshot_bmp(const Canvas& canvas) {
-  str bmp;
-  auto u16 = [&bmp](unsigned v) {
-    bmp.append(static_cast<char>(v & 0xff));
-    bmp.append(static_cast<char>((v >> 8) & 0xff));
-  };
-  auto u32 = [&u16](unsigned v) {
-    u16(v & 0xffff);
-    u16(v >> 16);
-  };
-  bmp.append("BM");
-  u32(1086);
-  u32(0);
-  u32(62);
-  u32(40);
-  u32(128);
-  u32(64);
-  u16(1);
-  u16(1);
-  u32(0);
-  u32(1024);
-  for (int i = 0; i < 4; ++i) u32(0);
-  u32(0x00000000);
-  u32(0x00ffffff);
-  for (int row = 63; row >= 0; --row) {
+  // BMP rows run bottom-up; a set frame bit is black (palette entry 0).
+  str pixels;
+  for (int row = Canvas::kHeight - 1; row >= 0; --row) {
     for (int k = 0; k < 4; ++k) {
       uint32_t w = ~canvas.frame[4 * row + k];
-      bmp.append(static_cast<char>(w >> 24));
-      bmp.append(static_cast<char>(w >> 16));
-      bmp.append(static_cast<char>(w >> 8));
-      bmp.append(static_cast<char>(w));
+      pixels.append(static_cast<char>(w >> 24));
+      pixels.append(static_cast<char>(w >> 16));
+      pixels.append(static_cast<char>(w >> 8));
+      pixels.append(static_cast<char>(w));
     }
   }
-  return bmp;
+  return bmp_header(Canvas::kWidth, Canvas::kHeight, pixels.length()) + pixels;
 }
 
 str display_screenshot_bmp(const gui_object& gui) { return display_screenshot_bmp(gui.canvas); }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "phone/bmp.h"
 #include "phone/canvas.h"
 
 namespace {
@@ -20,47 +21,6 @@ uint32_t le32(const str& data, int offset) {
     v = (v << 8) | (at < data.length() ? static_cast<unsigned char>(data.data()[at]) : 0u);
   }
   return v;
-}
-
-// --- building BMP files -------------------------------------------------------
-
-void put16(str& out, unsigned v) {
-  out.append(static_cast<char>(v & 0xff));
-  out.append(static_cast<char>((v >> 8) & 0xff));
-}
-
-void put32(str& out, unsigned v) {
-  put16(out, v & 0xffff);
-  put16(out, v >> 16);
-}
-
-// A one-bit BMP of the picture (1 = dark), rows bottom-up, BMP bit 0 black.
-str make_bmp(int width, int height, const list<int>& dark_pixels) {
-  int row_bytes = ((width + 31) / 32) * 4;
-  str pixels(static_cast<char>(0xff), row_bytes * height);
-  char* p = pixels.data_mut();
-  for (int v : dark_pixels) {
-    int x = v % width;
-    int y = v / width;
-    int row = height - 1 - y;
-    p[row * row_bytes + x / 8] = static_cast<char>(static_cast<unsigned char>(p[row * row_bytes + x / 8]) & ~(0x80u >> (x % 8)));
-  }
-  str bmp = "BM";
-  put32(bmp, static_cast<unsigned>(62 + pixels.length()));
-  put32(bmp, 0);
-  put32(bmp, 62);
-  put32(bmp, 40);
-  put32(bmp, static_cast<unsigned>(width));
-  put32(bmp, static_cast<unsigned>(height));
-  put16(bmp, 1);
-  put16(bmp, 1);
-  put32(bmp, 0);
-  put32(bmp, static_cast<unsigned>(pixels.length()));
-  for (int i = 0; i < 4; ++i) put32(bmp, 0);
-  put32(bmp, 0x00000000);
-  put32(bmp, 0x00ffffff);
-  bmp.append(pixels);
-  return bmp;
 }
 
 // --- the fonts ----------------------------------------------------------------
@@ -126,7 +86,7 @@ void build_font(int number, int width, int height, font_data& f) {
     f.starts.push_back(x);
     ++k;
   }
-  f.image = new Image(make_bmp(width, height, dark));
+  f.image = new Image(bmp_from_pixels(width, height, dark));
   (void)number;
 }
 
@@ -164,7 +124,7 @@ void load_symbol_font() {
     if (k != 10)
       for (int col = x + 4; col < x + 4 + (k % 20) + 2 && col < x + 27; ++col) dark.push_back(6 * kWidth + col);
   }
-  f.image = new Image(make_bmp(kWidth, 13, dark));
+  f.image = new Image(bmp_from_pixels(kWidth, 13, dark));
 }
 
 // The telephone symbols as 9x9 BMP files.
@@ -177,15 +137,8 @@ const Image& symbol_image(unsigned code) {
                                      "#       #", "#       #", "#       #", "#########"};
   static const char* const crossed[9] = {"#########", "##     ##", "# #   # #", "#  # #  #", "#   #   #",
                                          "#  # #  #", "# #   # #", "##     ##", "#########"};
-  auto build = [](const char* const rows[9]) {
-    list<int> dark;
-    for (int y = 0; y < 9; ++y)
-      for (int x = 0; x < 9; ++x)
-        if (rows[y][x] == '#') dark.push_back(y * 9 + x);
-    return make_bmp(9, 9, dark);
-  };
-  static const Image images[4] = {Image(build(filled)), Image(build(outline)), Image(build(box)),
-                                  Image(build(crossed))};
+  static const Image images[4] = {Image(bmp_from_rows(filled, 9, 9)), Image(bmp_from_rows(outline, 9, 9)),
+                                  Image(bmp_from_rows(box, 9, 9)), Image(bmp_from_rows(crossed, 9, 9))};
   switch (code) {
     case 0x260E:
       return images[0];
@@ -461,4 +414,50 @@ str Canvas::TruncateTextFront(const str& text, int width, int font) {
     t = t.substr(n);
   }
   return t;
+}
+
+str bmp_header(int width, int height, int pixel_bytes) {
+  str bmp = "BM";
+  auto put16 = [&bmp](unsigned v) {
+    bmp.append(static_cast<char>(v & 0xff));
+    bmp.append(static_cast<char>((v >> 8) & 0xff));
+  };
+  auto put32 = [&put16](unsigned v) {
+    put16(v & 0xffff);
+    put16(v >> 16);
+  };
+  put32(static_cast<unsigned>(62 + pixel_bytes));
+  put32(0);
+  put32(62);
+  put32(40);
+  put32(static_cast<unsigned>(width));
+  put32(static_cast<unsigned>(height));
+  put16(1);
+  put16(1);
+  put32(0);
+  put32(static_cast<unsigned>(pixel_bytes));
+  for (int i = 0; i < 4; ++i) put32(0);
+  put32(0x00000000);  // entry 0: black
+  put32(0x00ffffff);  // entry 1: white
+  return bmp;
+}
+
+str bmp_from_pixels(int width, int height, const list<int>& dark_pixels) {
+  int row_bytes = ((width + 31) / 32) * 4;
+  str pixels(static_cast<char>(0xff), row_bytes * height);
+  char* p = pixels.data_mut();
+  for (int v : dark_pixels) {
+    int x = v % width;
+    int at = (height - 1 - v / width) * row_bytes + x / 8;
+    p[at] = static_cast<char>(static_cast<unsigned char>(p[at]) & ~(0x80u >> (x % 8)));
+  }
+  return bmp_header(width, height, pixels.length()) + pixels;
+}
+
+str bmp_from_rows(const char* const* rows, int width, int height) {
+  list<int> dark;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (rows[y][x] == '#') dark.push_back(y * width + x);
+  return bmp_from_pixels(width, height, dark);
 }
