@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "lid/media/tone.h"
+
+namespace {
+
+using pcm = std::basic_string<int16_t>;
+
+// Power of one frequency in a block of 8 kHz samples (Goertzel).
+double goertzel(const pcm& s, size_t from, size_t n, double freq) {
+  double k = 2 * std::cos(2 * M_PI * freq / 8000.0);
+  double a = 0, b = 0;
+  for (size_t i = from; i < from + n && i < s.size(); ++i) {
+    double c = s[i] + k * a - b;
+    b = a;
+    a = c;
+  }
+  return (a * a + b * b - k * a * b) / (double(n) * n);
+}
+
+pcm render(tone_player& p, int samples) {
+  pcm out(static_cast<size_t>(samples), 0);
+  p.fill(out.data(), samples);
+  return out;
+}
+
+bool has_tone(const pcm& s, size_t from, size_t n, double freq) {
+  double on = goertzel(s, from, n, freq);
+  // Compared with a frequency no test signal holds.
+  return on > 1e5 && on > 50 * goertzel(s, from, n, 300);
+}
+
+TEST(ToneScript, ParseTable) {
+  struct {
+    const char* body;
+    int ok;
+    int commands;
+  } cases[] = {
+      {"PLAY 100 20 400\nPLAY 100 0 0\nLOOP 2 2 0\n", 1, 3},
+      {"play 50 20 523 20 880\r\nding 300 30 660\n", 1, 2},
+      {"FILE RINGER\nPLAY 1000 0 0\nLOOP 2 0 0\n", 1, 3},
+      {"FIFO\n", 1, 1},
+      {"", 0, 0},
+      {"\n\n", 0, 0},
+      {"PLAY 100 20 400\nBEEP 100\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    tone_script s;
+    EXPECT_EQ(s.parse(c.body), c.ok) << c.body;
+    EXPECT_EQ(s.commands().size(), c.commands) << c.body;
+  }
+}
+
+// A two-tone PLAY, then silence, repeated by a LOOP: the Goertzel filter
+// finds both frequencies in the tone parts and nothing in the gaps.
+TEST(TonePlayer, FrequenciesDurationsAndLoops) {
+  tone_script s;
+  ASSERT_EQ(s.parse("PLAY 100 20 440 20 1000\nPLAY 50 0 0\nLOOP 2 2 0\nPLAY 100 30 2000\nLOOP 0 0 0\n"), 1);
+  tone_player p;
+  p.start(s);
+  // Three passes of 150 ms (the first and two jumps back), then 100 ms of
+  // 2000 Hz, then the script ends.
+  pcm out = render(p, 8000);
+  for (int pass = 0; pass < 3; ++pass) {
+    size_t base = pass * 1200;
+    EXPECT_TRUE(has_tone(out, base + 80, 640, 440)) << pass;
+    EXPECT_TRUE(has_tone(out, base + 80, 640, 1000)) << pass;
+    EXPECT_LT(goertzel(out, base + 820, 320, 440), 1) << pass;
+  }
+  EXPECT_TRUE(has_tone(out, 3600 + 80, 640, 2000));
+  EXPECT_FALSE(has_tone(out, 3600 + 80, 640, 440));
+  EXPECT_FALSE(p.playing());
+  EXPECT_EQ(out[4500], 0);
+}
+
+// Nested loops: the inner counter starts afresh on each outer pass.
+TEST(TonePlayer, NestedLoopsAndEndlessPlay) {
+  tone_script s;
+  ASSERT_EQ(s.parse("PLAY 10 20 400\nLOOP 1 2 0\nPLAY 10 0 0\nLOOP 3 1 1\n"), 1);
+  tone_player p;
+  p.start(s);
+  pcm out = render(p, 2000);
+  // (3 x 10 ms tone + 10 ms gap) twice = 80 ms = 640 samples, then the end.
+  EXPECT_TRUE(has_tone(out, 0, 240, 400));
+  EXPECT_TRUE(has_tone(out, 320, 240, 400));
+  EXPECT_FALSE(p.playing());
+  ASSERT_EQ(s.parse("PLAY 0 20 400\n"), 1);
+  p.start(s);
+  render(p, 80000);
+  EXPECT_TRUE(p.playing());
+  ASSERT_EQ(s.parse("PLAY 0 0 0\n"), 1);  // the stop script: silence without end
+  p.start(s);
+  pcm silent = render(p, 800);
+  EXPECT_EQ(silent, pcm(800, 0));
+}
+
+TEST(TonePlayer, DingDiesAway) {
+  tone_script s;
+  ASSERT_EQ(s.parse("DING 500 40 800\n"), 1);
+  tone_player p;
+  p.start(s);
+  pcm out = render(p, 4000);
+  EXPECT_TRUE(has_tone(out, 0, 400, 800));
+  EXPECT_GT(goertzel(out, 0, 400, 800), 20 * goertzel(out, 3400, 400, 800));
+}
+
+TEST(TonePlayer, StoredFilesAndFifo) {
+  stored_files().clear();
+  stored_file& f = add_stored_file("RINGER");
+  f.data = str("\x12\x34\xff\xfe\x00\x01", 6);  // big-endian samples
+  add_stored_file("other");
+  EXPECT_EQ(stored_files().begin()->name, str("other"));  // newest first
+  EXPECT_EQ(find_stored_file("ringer"), &f);
+  tone_script s;
+  ASSERT_EQ(s.parse("FILE ringer\nFILE missing\nFIFO\n"), 1);
+  sample_fifo& fifo = media_sample_fifo();
+  fifo.buffer = str("\x01\x02\x03\x04\x05", 5);  // little-endian samples and one odd byte
+  fifo.low_mark = 4;
+  static list<int> levels;
+  levels.clear();
+  fifo.on_low = [](int level, void*) { levels.push_back(level); };
+  tone_player p;
+  p.start(s);
+  pcm out = render(p, 6);
+  EXPECT_EQ(out, (pcm{0x1234, -2, 1, 0x0201, 0x0403, 0}));
+  // Only the step from 5 (at the mark or above) to 3 bytes is notified.
+  ASSERT_EQ(levels.size(), 1);
+  EXPECT_EQ(*levels.begin(), 3);
+  EXPECT_EQ(fifo.buffer.length(), 1);  // the odd byte stays
+  EXPECT_TRUE(delete_stored_file("RINGER"));
+  EXPECT_FALSE(delete_stored_file("RINGER"));
+  fifo = sample_fifo();
+  stored_files().clear();
+}
+
+TEST(Dtmf, TonesHaveTheirTwoFrequencies) {
+  struct {
+    char key;
+    int low;
+    int high;
+  } cases[] = {{'1', 697, 1209}, {'5', 770, 1336}, {'9', 852, 1477}, {'*', 941, 1209},
+               {'#', 941, 1477}, {'0', 941, 1336}, {'W', 697, 1633}, {'D', 941, 1633}};
+  for (const auto& c : cases) {
+    int low = 0, high = 0;
+    ASSERT_TRUE(dtmf_frequencies(c.key, low, high)) << c.key;
+    EXPECT_EQ(low, c.low);
+    EXPECT_EQ(high, c.high);
+    dtmf_tone t;
+    ASSERT_TRUE(t.start(c.key, 8));
+    pcm out;
+    for (int i = 0; i < 800; ++i) out.push_back(t.next_sample());
+    EXPECT_TRUE(has_tone(out, 0, 800, c.low)) << c.key;
+    EXPECT_TRUE(has_tone(out, 0, 800, c.high)) << c.key;
+  }
+  int low, high;
+  EXPECT_FALSE(dtmf_frequencies('E', low, high));
+  dtmf_tone muted;
+  ASSERT_TRUE(muted.start('1', 0));
+  EXPECT_EQ(muted.next_sample(), 0);
+}
+
+TEST(Dtmf, SequenceTimingAndFilter) {
+  EXPECT_EQ(dtmf_filter_keys("1a2B^3"), str("12X^3"));
+  EXPECT_EQ(dtmf_filter_keys(str("\xb1#!E", 4)), str("1#!"));
+  dtmf_sequence seq;
+  str log;
+  auto record = [&](bool press, char key) { log += str::format("%c%c ", press ? '+' : '-', key); };
+  seq.start("12X^3", 1000);
+  for (int64_t t = 1000; t <= 2000; t += 10) {
+    seq.tick(t, [&](bool press, char key) {
+      record(press, key);
+      log += str::format("@%d ", static_cast<int>(t - 1000));
+    });
+  }
+  EXPECT_EQ(log, str("+1 @0 -1 @100 +2 @200 -2 @300 +X @400 -X @500 +3 @700 -3 @800 "));
+  EXPECT_FALSE(seq.active());
+  // A new sequence replaces the one being played.
+  log = str();
+  seq.start("11", 0);
+  seq.tick(0, record);
+  seq.start("9", 50);
+  seq.tick(250, record);
+  EXPECT_EQ(log, str("+1 +9 -9 "));
+}
+
+TEST(CadenceTone, KnockingOnAndOff) {
+  cadence_tone k;
+  k.start(440, 200, 0, 100);
+  pcm out;
+  for (int i = 0; i < 4800; ++i) out.push_back(k.next_sample());
+  EXPECT_TRUE(has_tone(out, 100, 1400, 440));
+  EXPECT_LT(goertzel(out, 1650, 700, 440), 1);
+  EXPECT_TRUE(has_tone(out, 2500, 1400, 440));
+  k.stop();
+  EXPECT_EQ(k.next_sample(), 0);
+}
+
+}  // namespace
