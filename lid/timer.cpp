@@ -12,9 +12,11 @@ int TickTime::ticks_per_second = static_cast<int>(sysconf(_SC_CLK_TCK)) > 0
                                      : 100;
 
 namespace {
+// Never destroyed: timers that are globals of other files may be destroyed
+// after it at exit and still take themselves out of it.
 list<timeout*>& queue() {
-  static list<timeout*> q;
-  return q;
+  static list<timeout*>* q = new list<timeout*>;
+  return *q;
 }
 }  // namespace
 
