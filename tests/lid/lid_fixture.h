@@ -36,6 +36,9 @@ class LidTest : public ::testing::Test {
     setenv("PHONE_ROOT", root_.c_str(), 1);
     platform::reload_root();
     lid_set_sleep_enabled(false);
+    // lid picks ports with rand(): test processes running side by side
+    // must not all pick the same ones.
+    srandom(static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(time(nullptr)));
     g_last_exit_status = -1000;
     lid_set_exit_hook([](int status) { g_last_exit_status = status; });
     tunnels_clear_all();

@@ -65,10 +65,14 @@ TEST_F(TunnelTest, UdpDatagramsRelayBothWaysAndIcmpIsReported) {
   EXPECT_EQ(fake_phoneapp::header(pdu, "Time").size(), 16u);
   EXPECT_EQ(fake_phoneapp::body(pdu), "echo:query");
 
-  // A datagram to a port nobody listens on comes back as an ICMP error.
+  // A datagram to a port nobody listens on comes back as an ICMP error
+  // (sent again while the kernel's ICMP rate limit holds it back).
   int closed = free_udp_port();
-  fake.send_request("TUNNEL UDP PDU", {"Name: DNS", "Remote: 127.0.0.1:" + std::to_string(closed)}, "lost");
-  ASSERT_TRUE(wait_message("TUNNEL UDP ICMP"));
+  for (int i = 0; i < 20 && fake.count("TUNNEL UDP ICMP") == 0; ++i) {
+    fake.send_request("TUNNEL UDP PDU", {"Name: DNS", "Remote: 127.0.0.1:" + std::to_string(closed)}, "lost");
+    wait_message("TUNNEL UDP ICMP", 1, 300);
+  }
+  ASSERT_GE(fake.count("TUNNEL UDP ICMP"), 1);
   std::string icmp = fake.starting_with("TUNNEL UDP ICMP")[0];
   EXPECT_EQ(fake_phoneapp::header(icmp, "Name"), "DNS");
   EXPECT_EQ(fake_phoneapp::header(icmp, "Remote"), "127.0.0.1:" + std::to_string(closed));
