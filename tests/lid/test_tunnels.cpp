@@ -275,6 +275,23 @@ TEST_F(TunnelTest, StreamRequestsSetTheSocketsAndRefuseUnknownChannels) {
   EXPECT_STREQ(media_record(1).stream_name.c_str(), "RP1");
   EXPECT_STREQ(media_record(1).local_ssrc.to_hex().c_str(), "0A0B0C0D");
 
+  // Call statistics: UDP by stream name, TCP by channel (answered in full
+  // also when no connection has the name).
+  fake.send_request("TUNNEL UDP GET_CALL_STATS", {"Name: RP1", "CSeq: 7", "vq-report-index: 2"});
+  fake.send_request("TUNNEL UDP GET_CALL_STATS", {"Name: RP7", "CSeq: 8"});
+  fake.send_request("TUNNEL TCP GET_CALL_STATS", {"Name: RPT", "Stream: 1", "CSeq: 9"});
+  ASSERT_TRUE(wait_message("LPCP/1.1", 3));
+  auto stats = fake.starting_with("LPCP/1.1");
+  EXPECT_EQ(fake_phoneapp::first_line(stats[0]), "LPCP/1.1 200 Ok");
+  EXPECT_EQ(fake_phoneapp::header(stats[0], "local_ssrc"), "0A0B0C0D");
+  EXPECT_EQ(fake_phoneapp::header(stats[0], "CSeq"), "7");
+  EXPECT_EQ(fake_phoneapp::header(stats[0], "vq-report-index"), "2");
+  EXPECT_EQ(fake_phoneapp::header(stats[0], "Content-Length"), "0");
+  EXPECT_EQ(stats[1], "LPCP/1.1 404 Not found\r\nCSeq: 8\r\n\r\n");
+  EXPECT_EQ(fake_phoneapp::first_line(stats[2]), "LPCP/1.1 404 Not found");
+  EXPECT_NE(stats[2].find("Rx_Statistics: "), std::string::npos);
+  fake.clear();
+
   // Stopping the channel keeps the record and reports its statistics.
   fake.send_request("TUNNEL UDP STREAM", {"Name: RP1", "RTCP-Name: RC1", "Stream: 1", "Read: false", "Write: false"});
   ASSERT_TRUE(wait_message("RTCP_STATS"));
