@@ -274,3 +274,12 @@ TEST_F(phone_link, LinkLostWhileThePhoneIsBusyDeletesItAfterwards) {
   busy_phone->busy = 0;
   ASSERT_TRUE(run_until(next, step, [&] { return next.peer_closed() || the_phone != nullptr; }));
 }
+
+TEST_F(phone_link, RandomSeedSeedsTheGenerator) {
+  connect_and_start();
+  inject("RANDOM SEED LPCP/1.1\r\nrand: ABCD\r\n\r\nLLDP PARAMS LPCP/1.1\r\nDSCP: 10\r\n\r\n");
+  ASSERT_TRUE(until([] { return the_phone->lldp_dscp == "10"; }));
+  long got = random();
+  srandom(0x41424344u);
+  EXPECT_EQ(got, random());
+}
