@@ -144,4 +144,28 @@ class gui_object {
   int tbook_free_id();
   void tbook_normalize_group(str& type, str& group);
   void clear_dialplan();
+  // ---- Call handling callbacks of the SIP core -----------------------------
+  void if_ring(const str& call_id, int remote_ice, const str& caller, const str& other_party, const str& alert_uri,
+               const str& identity, const str& reply_number, int security_flags, const str& request_uri,
+               const str& alert_by_url, int intercom, int redirection, const list<str>& history_info,
+               const str& subject, const str& call_center);
+  void if_ring_ice_ok(const str& call_id);
+  void if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags);
+  void if_connected(const str& call_id, int security_flags, int ice_result);
+  void if_talkagain(const str& call_id, int security_flags);
+  void if_state(const str& call_id, const str& status_line);
+  void if_remote_party(const str& call_id, const str& remote, const str& number, const str& display, int force,
+                       int on_behalf_of, int asserted, int alert_class);
+  void if_alert_info(const str& alert_uri, const str& info);
+  void if_incoming_call_info(const str& call_id, const str& answer_after, const str& cwi,
+                             const str& appearance_index);
+  void if_challenge(const str& identity, const str& realm, const str& user);
+  void reset_channel_text(const str& call_id);
+  void SipReportsEndOfIncomingCall(const str& call_id, const str& code, const str& reason, const str& accepted_by,
+                                   int failure_code);
+  void set_fkey_dialog_state(const str& uri, const str& state);
 };
+
+// Calls of the callbacks above while their bodies are pending: "name
+// call-id" per call, oldest first (tests read and clear it).
+list<str>& gui_pending_calls();

@@ -1,0 +1,372 @@
+// Call legs: construction, the leg list, the dialog, service and hold
+// states and the small operations of a leg.
+
+#include "sip/connection_list.h"
+
+#include <sys/time.h>
+
+#include "core/log.h"
+#include "core/random.h"
+#include "gui/gui_object.h"
+#include "settings/setting_ids.h"
+#include "sip/sip.h"
+#include "sip/sip_config.h"
+#include "sip/sip_tools.h"
+
+namespace {
+
+int next_leg_id = 1;
+
+void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
+
+bool identity_valid(int identity) { return identity >= 0 && identity < 12; }
+
+}  // namespace
+
+time_value time_value::now() {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  time_value t;
+  t.sec = tv.tv_sec;
+  t.usec = tv.tv_usec;
+  return t;
+}
+
+long time_value::ms_until(const time_value& later) const {
+  return (later.sec - sec) * 1000 + (later.usec - usec) / 1000;
+}
+
+int connection_peek_next_id() { return next_leg_id; }
+
+connection::connection() {
+  id = next_leg_id++;
+  select_outgoing_identity();
+}
+
+// --- states -------------------------------------------------------------------
+
+const char* connection::state_name(int state) {
+  switch (state) {
+    case 0:
+    case 1: return "trying";
+    case 2: return "proceeding";
+    case 3: return "early";
+    case 4: return "confirmed";
+    default: return "terminated";
+  }
+}
+
+void connection::set_dialog_state(int state) {
+  if (state == dialog_state) return;
+  const int old = dialog_state;
+  dialog_state = state;
+  SIP_LOG(6, "SIP: Dialog %s/%d/%d going to %s\n", call_id.c_str(), id, old, state_name(state));
+  sip* stack = core_stack();
+  if (stack != nullptr) stack->send_dialog_info_notify(*this);
+  if (stack != nullptr && (state == 4 || (state == 5 && old == 4))) stack->publish_dialog_info_for_boss(call_id);
+  if (state == 5) set_on_behalf_of(str());
+  if (state == 4) connect_time = time_value::now();
+  if (state != 5) return;
+  if (identity_valid(identity) && sip_array_setting_on(aid::user_shared_line, identity + 1)) {
+    str type = sip_array_setting(aid::user_server_type, identity + 1);
+    if (!(type == "broadsoft") && !(type == "metaswitch") && the_phone_gui() != nullptr)
+      the_phone_gui()->set_fkey_dialog_state(local_party.uri, str("idle"));
+  }
+  if (stack != nullptr) stack->mark_for_deletion(*this, old != 0);
+}
+
+void connection::set_service_state(int state) {
+  SIP_LOG(7, "SIP: Dialog %s/%d service state %d -> %d\n", call_id.c_str(), id, service_state, state);
+  service_state = state;
+}
+
+void connection::set_local_hold(int on) {
+  if ((on != 0) == (local_hold != 0)) return;
+  local_hold = on != 0;
+  if (core_stack() != nullptr) core_stack()->publish_dialog_info_for_boss(call_id);
+}
+
+void connection::apply_hold_state() {
+  if (local_hold) {
+    rtp.set_audible(false, false);
+  } else {
+    switch (hold_state) {
+      case 0: rtp.set_audible(false, false); break;
+      case 1: rtp.set_audible(true, false); break;
+      case 2: rtp.set_audible(false, true); break;
+      case 3: rtp.set_audible(true, true); break;
+      default: SIP_LOG(1, "Invalid hold state %d\n", hold_state); break;
+    }
+  }
+  rtp.set_symmetric_rtp(identity_valid(identity) && sip_array_setting_on(aid::user_symmetrical_rtp, identity + 1));
+}
+
+void connection::choose_hold_direction() {
+  int direction = 0;
+  if (hold_state == 2 || hold_state == 3) {
+    bool inactive = identity_valid(identity) && sip_array_setting_on(aid::user_hold_inactive, identity + 1);
+    if (!inactive || (!cccp && sip_setting_on(sid::play_music_during_hold))) direction = 2;
+  }
+  hold_state = direction;
+}
+
+void connection::reset_route_set() {
+  route_set_valid = 0;
+  route_set_from_response = 0;
+  route_set.clear();
+  record_routes.clear();
+  if (!last_request.request_uri.empty()) remote_target = str("<") + last_request.request_uri + ">";
+}
+
+void connection::set_on_behalf_of(const str& name_addr) {
+  from_to_spec given(name_addr);
+  str own;
+  if (core_stack() != nullptr) own = core_stack()->get_identity_uri(identity, false).uri;
+  if (!(given.uri == own)) on_behalf_of = given.uri;
+}
+
+void connection::set_prack_state(int state) {
+  if (state == 1) prack.StartTimer(core_stack(), id);
+  else prack.timer.stop();
+  prack.state = state;
+}
+
+void connection::set_call_id(const str& new_call_id, bool ring) {
+  call_id = new_call_id;
+  if (!ring || core_stack() == nullptr) return;
+  if (remote_ice && peer_100rel) core_stack()->send_183(*this);
+  else core_stack()->send_180(*this);
+}
+
+void connection::PrackHandling::StartTimer(void* stack, int leg_id) {
+  timeout::start(timer, __FILE__, __LINE__, __func__, 64 * get_sip_retry_t1(), sip::prack_timeout, 0, stack,
+                 id_arg(leg_id));
+}
+
+void connection::PrackHandling::OnTimeout(void* stack, void* leg_id) { sip::prack_timeout(stack, leg_id); }
+
+void connection::rearm_timers(void* stack) {
+  // A running timer keeps its expiry; only the leg id it carries changes.
+  for (timeout* t : {&timer, &ack_timer, &prack.timer, &connectivity_timer, &check_timer})
+    if (t->armed()) t->setArguments(stack, id_arg(id));
+}
+
+// --- small operations -------------------------------------------------------------
+
+bool connection::select_outgoing_identity() {
+  int v = sip_setting(sid::outgoing_identity).to_int(0);
+  bool valid = v >= 1 && v <= 12;
+  identity = valid ? v - 1 : 0;
+  return valid;
+}
+
+bool connection::server_type_is(const str& type) const {
+  if (!identity_valid(identity)) return false;
+  return sip_array_setting(aid::user_server_type, identity + 1) == type;
+}
+
+void connection::add_preferred_identity(sip_message& msg) const {
+  if (preferred_identity.uri.empty()) return;
+  str value = preferred_identity.to_string();
+  if (!preferred_identity_tel.empty()) value += str(", <") + preferred_identity_tel + ">";
+  msg.set_header(str("P-Preferred-Identity"), str(), value);
+  if (privacy) msg.set_header(str("Privacy"), str(), str("id"));
+}
+
+void connection::add_ice_diagnostics(sip_message&) const {
+  // The candidate pairs live with the ICE engine; without ICE on the leg
+  // the check phase never ends and nothing is added.
+  if (sip_setting(sid::ice_diagnostics).to_int(0) == 0 || !check_phase_over) return;
+}
+
+// --- media ports --------------------------------------------------------------------
+
+str connection::get_port_name_prefix() {
+  if (port_name_prefix.empty()) port_name_prefix = str("RP") + str(id, 0);
+  return port_name_prefix;
+}
+
+str connection::get_rtcp_port_name() {
+  if (rtcp_port_name_prefix.empty()) rtcp_port_name_prefix = str("RC") + str(id, 0);
+  return rtcp_port_name_prefix;
+}
+
+str connection::get_ms_ice_port_name() {
+  if (ms_ice_port_name.empty()) ms_ice_port_name = str("RPMSICE") + random_alnum(4);
+  return ms_ice_port_name;
+}
+
+int connection::choose_setup_role() {
+  int r = rtp.get_remote_setup_role();
+  int role;
+  if (r == 1) role = ice ? 1 : 2;
+  else if (r == 2) role = 1;
+  else {
+    str offer = identity_valid(identity) ? sip_array_setting(aid::user_media_setup_offer, identity + 1) : str();
+    role = offer == "passive" ? 2 : offer == "any" || offer == "actpass" ? 3 : 1;
+  }
+  rtp.set_setup_role(role);
+  return role;
+}
+
+int connection::choose_tcp_connection_mode() {
+  int mode = rtp.get_remote_connection_mode() == 2 ? 2 : 1;
+  rtp.set_tcp_connection_mode(mode);
+  return mode;
+}
+
+int connection::choose_transport_mode() {
+  int r = rtp.get_remote_transport_mode();
+  int mode = r;
+  if (r != 1 && r != 2) {
+    str offer = identity_valid(identity) ? sip_array_setting(aid::user_media_transport_offer, identity + 1) : str();
+    mode = offer == "tcp" ? 2 : offer.empty() || offer == "udp" ? 1 : 3;
+  }
+  rtp.set_transport_mode(mode);
+  return mode;
+}
+
+void connection::setup_rtp_port() {
+  if (media_ready) return;
+  if (identity < 0) identity = sip_setting(sid::outgoing_identity).to_int(0) - 1;
+  media_ready = 1;
+  str rtp_name = get_port_name_prefix();
+  str rtcp_name = get_rtcp_port_name();
+  int first = sip_setting(sid::rtp_port_start).to_int(0);
+  int last = sip_setting(sid::rtp_port_end).to_int(0);
+  if (first <= 0) first = 49152;
+  if (last <= 0) last = 65534;
+  checks_done = 0;
+  list<str> servers;
+  if (identity_valid(identity)) {
+    str stun = sip_array_setting(aid::stun_server, identity + 1);
+    if (!stun.empty() && stun.field(1, ':').empty()) stun += ":3478";
+    if (!stun.empty()) servers.push_back(stun);
+  }
+  choose_setup_role();
+  choose_transport_mode();
+  choose_tcp_connection_mode();
+  if (ice) get_ms_ice_port_name();
+  rtp.set_port(rtp_name, rtcp_name, first, last, id, servers, ice != 0);
+}
+
+bool connection::all_ports_allocated() {
+  bool failed = false;
+  if (rtp.allocation_complete(failed)) return true;
+  if (failed) {
+    ms_ice_port_name.clear();
+    rtp.rename(get_ms_ice_port_name());
+    rtp.start_ms_ice(1);
+  }
+  return false;
+}
+
+void connection::reset_srtp() {
+  if (!srtp) return;
+  rtp.set_srtp_keys(client_ssrtp != 0, str(), str(), -1, 0, 0, 0, 0);
+}
+
+void connection::set_rtp_statistics(const str& rx, const str& tx) {
+  rtp_rx_stat = rx;
+  rtp_tx_stat = tx;
+}
+
+void connection::clear_rtp_statistics() {
+  rtp_rx_stat.clear();
+  rtp_tx_stat.clear();
+}
+
+void connection::set_cac_data() {
+  if (!cac) return;
+  rtp->cac.bw_check_enabled = 1;
+  rtp->cac.packet_ms = identity_valid(identity) ? sip_array_setting(aid::codec_size, identity + 1).to_int(0) : 0;
+  rtp->cac.call_id = sip_call_id;
+  rtp->cac.self_loc = str("2");
+  rtp->cac.peer_loc = message.get_header(str("ms-edge-proxy-message-trust"), str()).empty() ? str("0") : str("1");
+  rtp->cac.fed = 0;
+}
+
+// --- the list ---------------------------------------------------------------------
+
+connection* connection_list::find_by_call_id(const str& call_id) {
+  for (connection& c : legs)
+    if (c.call_id == call_id) return &c;
+  return nullptr;
+}
+
+connection* connection_list::find_by_id(int id) {
+  for (connection& c : legs)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+connection* connection_list::find_by_sip_call_id(const str& sip_call_id) {
+  for (connection& c : legs)
+    if (c.sip_call_id == sip_call_id) return &c;
+  return nullptr;
+}
+
+connection* connection_list::find_by_stats_request(const str& cseq) {
+  for (connection& c : legs)
+    if (c.stats_request == cseq) return &c;
+  return nullptr;
+}
+
+connection* connection_list::find_by_sip_call_id_and_state(const str& sip_call_id, int state) {
+  for (connection& c : legs)
+    if (c.sip_call_id == sip_call_id && c.dialog_state == state) return &c;
+  return nullptr;
+}
+
+connection* connection_list::find_by_identity(int identity) {
+  for (connection& c : legs)
+    if (c.identity == identity) return &c;
+  return nullptr;
+}
+
+connection& connection_list::add_new() { return *legs.emplace_back(); }
+
+void connection_list::add(connection& leg, void* stack) {
+  legs.push_front(leg);
+  leg.id = next_leg_id++;
+  leg.rearm_timers(stack);
+  leg.remote_on_behalf_of.clear();
+  leg.asserted_identity.clear();
+  leg.asserted_identity_tel.clear();
+}
+
+void connection_list::remove(connection* leg) {
+  if (leg == nullptr) return;
+  leg->set_dialog_state(5);
+  for (auto it = legs.begin(); it.valid(); ++it) {
+    if (&*it != leg) continue;
+    legs.erase(it);
+    break;
+  }
+  sip* stack = core_stack();
+  if (legs.empty() && stack != nullptr && stack->reboot_pending) stack->reboot_request(true, false);
+}
+
+void connection_list::remove_by_sip_call_id(str sip_call_id) {
+  for (auto it = legs.begin(); it.valid();) {
+    auto next = it;
+    ++next;
+    if (it->sip_call_id == sip_call_id) remove(&*it);
+    it = next;
+  }
+}
+
+int connection_list::count_by_sip_call_id(str sip_call_id) const {
+  int n = 0;
+  for (const connection& c : legs)
+    if (c.sip_call_id == sip_call_id && c.dialog_state != 5) ++n;
+  return n;
+}
+
+int connection_list::count(bool calls_only) const {
+  if (!calls_only) return legs.count();
+  int n = 0;
+  for (const connection& c : legs)
+    if (!(c.content_type == "application/csta+xml")) ++n;
+  return n;
+}

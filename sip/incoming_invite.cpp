@@ -1,0 +1,367 @@
+// Every INVITE that reaches a call leg: the checks, the session timer,
+// Replaces, the offer, and the report of a new call to the GUI.
+
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "settings/setting_ids.h"
+#include "sip/sip.h"
+#include "sip/codecs.h"
+#include "sip/sip_config.h"
+#include "sip/sip_tools.h"
+
+namespace {
+
+bool valid_identity(int identity) { return identity >= 0 && identity < 12; }
+
+str first_field(const str& value, char sep) {
+  int p = value.find(sep, 0);
+  return (p < 0 ? value : value.substr(0, p)).trim();
+}
+
+bool has_body(const connection& leg) { return !leg.message.body.empty(); }
+
+// The offer of the leg's INVITE, or the formats of the identity without
+// one. False when the INVITE was answered.
+bool take_offer(sip& s, connection& leg, bool reinvite) {
+  if (!has_body(leg) || leg.skip_stats) {
+    leg.offer_pending = 0;
+    if (leg.packet_size.empty() && valid_identity(leg.identity))
+      leg.packet_size = sip_array_setting(aid::codec_size, leg.identity + 1);
+    if (valid_identity(leg.identity) && sip_settings() != nullptr)
+      leg.codecs = getInternalSdpFmts(leg.identity, *sip_settings());
+    if (reinvite && valid_identity(leg.identity) &&
+        sip_array_setting_on(aid::sip_force_sendrecv_on_invite_wo_sdp, leg.identity + 1))
+      leg.set_hold_state(3);
+    return true;
+  }
+  leg.offer_pending = 1;
+  if (s.process_sdp(leg) == 0) {
+    s.send_488(leg);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+list<str> sip::unsupported_option_tags(const list<str>& required) {
+  list<str> out;
+  for (const str& raw : required) {
+    str v = raw.trim();
+    if (v.empty()) continue;
+    if (v == "timer" || v == "replaces" || v == "100rel" || v == "join") continue;
+    out.push_back(v);
+  }
+  return out;
+}
+
+bool sip::negotiate_session_timer(connection& leg) {
+  leg.timer.stop();
+  leg.session_expires_text.clear();
+  if (!sip_setting_on(sid::timer_support) && leg.server_type_is(str("broadsoft"))) return false;
+  str se = leg.message.get_header(str("Session-Expires"), str("x"));
+  if (se.trim().empty()) return false;
+  bool peer_timer = false;
+  for (const str& v : leg.message.get_header_values(str("Supported"), str("k"), ','))
+    if (first_field(v, ';') == "timer") peer_timer = true;
+  long interval = first_field(se, ';').to_long();
+  int semi = se.find(';', 0);
+  str refresher = semi < 0 ? str() : get_header_param(se.substr(semi + 1), str("refresher"), ';').trim();
+  str min_se = leg.message.get_header(str("Min-SE"), str()).trim();
+  if (min_se.is_number()) leg.min_se = min_se.to_int(0);
+  const long limit = get_session_timer();
+  if (limit > 0 && limit < interval) interval = limit;
+  if (leg.min_se > 0 && interval < leg.min_se) interval = leg.min_se;
+  if (interval > 2147483) interval = 2147483;
+  leg.session_expires = static_cast<int>(interval);
+  leg.terminated = 0;
+  if (!valid_identity(leg.identity))
+    SIP_LOG(4, "processing invite on a connection that has no valid identity set.\n");
+  if (peer_timer && !(refresher == "uas")) {
+    leg.session_expires_text = str(static_cast<int>(interval), 0) + ";refresher=uac";
+    leg.timer_required = 1;
+    leg.refresher_local = 0;
+  } else {
+    leg.session_expires_text = str(static_cast<int>(interval), 0) + ";refresher=uas";
+    leg.timer_required = peer_timer ? 1 : 0;
+    leg.refresher_local = 1;
+  }
+  return true;
+}
+
+connection* sip::find_replaced_call(const str& replaces, const connection& leg) {
+  if (replaces.trim().empty()) return nullptr;
+  str call_id = get_nth_param(replaces, 0, ';').trim();
+  str from_tag, to_tag;
+  bool early_only = false;
+  const int pieces = replaces.count_char(';') + 1;
+  for (int i = 1; i < pieces; ++i) {
+    str token = get_nth_param(replaces, i, ';').trim();
+    if (token.empty()) continue;
+    str name = first_field(token, '=');
+    int eq = token.find('=', 0);
+    str value = eq < 0 ? str() : token.substr(eq + 1).trim();
+    if (name == "from-tag") from_tag = value;
+    else if (name == "to-tag") to_tag = value;
+    else if (name == "early-only") early_only = true;
+  }
+  // Both tags must be given: the to-tag names our side of the dialog, the
+  // from-tag the peer's.
+  if (from_tag.empty() || to_tag.empty()) return nullptr;
+  for (connection& c : connections.legs) {
+    if (&c == &leg) continue;
+    if (early_only && (c.dialog_state == 4 || c.dialog_state == 5)) continue;
+    if (!(c.sip_call_id == call_id)) continue;
+    if (!(c.local_party.tag == to_tag) || !(c.remote_party.tag == from_tag)) continue;
+    c.report_end = 0;
+    return &c;
+  }
+  return nullptr;
+}
+
+int sip::take_over_replaced_call(const str& replaced_call_id, connection& leg, const str& number,
+                                 const str& display, bool) {
+  connection* r = connections.find_by_call_id(replaced_call_id);
+  if (r == nullptr) return 0;
+  const bool unanswered_incoming = !r->outgoing && !r->received_definitive_response && !r->sent_ok;
+  if (!r->dialogless) {
+    if (r->received_definitive_response || r->sent_ok) {
+      if (sip_setting_on(sid::replace_header_fire_action_url))
+        the_phone_gui()->send_action_url(str("disconnected"), r->call_id, str(), 0);
+      send_bye(*r);
+    } else if (r->outgoing) {
+      send_cancel(*r);
+    } else {
+      // An unanswered incoming call is ended by a final response.
+      send_487(*r);
+      gui_disconnected(replaced_call_id, str(), str("Call was replaced"), str(), -1);
+    }
+  }
+  connections.remove_by_sip_call_id(r->sip_call_id);
+  r = nullptr;
+  if (unanswered_incoming) return 0;  // the caller takes the offer once and rings
+
+  str new_id = replaced_call_id.field(1, ':');
+  if (new_id.empty()) new_id = replaced_call_id;
+  else new_id = new_id.field(0, ':');
+  if (new_id.empty()) new_id = replaced_call_id;
+  leg.call_id = new_id;
+  the_phone_gui()->if_remote_party(leg.call_id, leg.remote_party.to_string(), str(), str(), 1, 0, 0, 65535);
+  if (!sip_setting_on(sid::ignore_asserted_in_gui) &&
+      (!leg.asserted_identity.uri.empty() || !number.empty() || !display.empty()))
+    the_phone_gui()->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), number, display, 0, 0,
+                                     leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
+  if (sip_setting_on(sid::replace_header_fire_action_url))
+    the_phone_gui()->send_action_url(str("incoming_call"), leg.call_id, str(), 0);
+  if (!take_offer(*this, leg, false)) return 1;
+  if (leg.codecs.empty() && has_body(leg)) {
+    send_415(leg);
+    return 1;
+  }
+  the_phone_gui()->if_connected(replaced_call_id, leg.srtp ? 1 : 0, 1);
+  leg.setup_rtp_port();
+  leg.reset_srtp();
+  leg.apply_hold_state();
+  if (leg.rtp_wait) leg.rtp_wait_200 = 1;
+  else send_ok_invite(leg);
+  return 1;
+}
+
+void sip::process_invite(connection& leg) {
+  sip_message& m = leg.message;
+  leg.invite_completed = 1;
+  leg.ack_cseq = 0;
+  if (leg.remote_party.uri.empty() || !(leg.remote_party.to_string() == m.from.to_string())) leg.remote_party = m.from;
+  if (leg.local_party.uri.empty()) leg.local_party = m.to;
+  if (leg.local_party.display.empty() && valid_identity(leg.identity) &&
+      sip_array_setting_on(aid::user_send_local_name, leg.identity + 1)) {
+    leg.local_party.display = sip_array_setting(aid::user_realname, leg.identity + 1);
+    leg.local_party.normalize();
+  }
+  const bool reinvite = !leg.sip_call_id.empty();
+  if (!reinvite) leg.sip_call_id = m.call_id;
+  leg.invite_vias = leg.request_vias;
+  leg.ms_conversation_id = m.get_header(str("ms-conversation-id"), str());
+  const bool had_tag = !leg.local_party.tag.empty();
+  give_local_tag(leg.local_party);
+
+  if (leg.initial_invite && had_tag) {
+    if (leg.request_uri.empty() && !(leg.dialog_state >= 1 && leg.dialog_state <= 3)) send_481(leg);
+    else send_491(leg);
+    return;
+  }
+  if (!unsupported_option_tags(m.get_header_values(str("Require"), str(), ',')).empty()) {
+    send_420(leg);
+    return;
+  }
+  list<str> accept = m.get_header_values(str("Accept"), str(), ',');
+  if (!accept.empty()) {
+    bool ok = false;
+    for (const str& a : accept) {
+      str t = first_field(a, ';');
+      if (t == "application/sdp" || t == "*/*") ok = true;
+    }
+    if (!ok) {
+      send_400(leg);
+      return;
+    }
+  }
+  list<str> types = m.content_type.tokenize(str(";"), str(" \t"), true);
+  bool csta = leg.content_type == "application/csta+xml";
+  for (const str& t : types)
+    if (t == "application/csta+xml") csta = true;
+  if (!types.empty() && !csta) {
+    bool ok = false;
+    for (const str& t : types)
+      if (t == "application/sdp" || t == "multipart/mixed" || t == "multipart/alternative") ok = true;
+    if (!ok) {
+      SIP_LOG(9, "Denying invite due to unsupported content type: %s\n", m.content_type.c_str());
+      send_415(leg);
+      return;
+    }
+  }
+  if (leg.sip_call_id.empty() || leg.local_party.uri.empty() || leg.remote_party.uri.empty()) {
+    send_400(leg);
+    return;
+  }
+  const str subject = m.get_header(str("Subject"), str("s"));
+  int redirection = 65535;
+  if (csta) {
+    leg.skip_stats = 1;
+    leg.content_type = str("application/csta+xml");
+  }
+  if (valid_identity(leg.identity) && !sip_array_setting_on(aid::is_voice_identity, leg.identity + 1) &&
+      !leg.skip_stats) {
+    send_final_response(leg, str("480 Voice service not available"));
+    return;
+  }
+  if (sip_setting_on(sid::privacy_in) && m.from.uri.contains(str("anonymous"))) {
+    send_486(leg);
+    return;
+  }
+  str focus = m.get_header(str("ms-focus-uri"), str());
+  if (!focus.empty()) {
+    redirection = 4096;
+    leg.focus = focus;
+    leg.cccp = 1;
+  }
+  leg.diversions = m.get_header_values(str("Diversion"), str(), ',');
+  leg.request_uri = m.request_uri;
+  negotiate_session_timer(leg);
+
+  // Caller presentation.
+  from_to_spec shown = leg.remote_party;
+  if (valid_identity(leg.identity) &&
+      sip_array_setting(aid::remote_contact_header_field, leg.identity + 1).to_upper() == "CONTACT" &&
+      !leg.remote_target.uri.empty())
+    shown = leg.remote_target;
+  if (!m.asserted_sip.uri.empty()) leg.asserted_identity = m.asserted_sip;
+  if (!m.asserted_tel.uri.empty()) leg.asserted_identity_tel = m.asserted_tel;
+  str asserted_number, asserted_display, reply_number;
+  bool show_asserted = false;
+  if (!sip_setting_on(sid::ignore_asserted_in_gui)) {
+    if (!leg.asserted_identity_tel.uri.empty()) asserted_number = tel_uri_number(leg.asserted_identity_tel);
+    asserted_display = leg.asserted_identity_tel.display;
+    show_asserted = !leg.asserted_identity.uri.empty() || !leg.asserted_identity_tel.uri.empty();
+  }
+  if (!show_asserted && is_ocs_identity(leg.identity) && get_uri_param(leg.remote_party.uri, str("user")) == "phone") {
+    str scheme, user, host, port, params, headers;
+    parse_sip_url(leg.remote_party.uri, scheme, user, host, port, params, headers);
+    reply_number = user;
+  }
+
+  str replaces = m.get_header(str("Replaces"), str());
+  if (!replaces.trim().empty()) {
+    connection* replaced = find_replaced_call(replaces, leg);
+    if (replaced == nullptr) {
+      send_481(leg);
+      return;
+    }
+    if (take_over_replaced_call(replaced->call_id, leg, asserted_number, asserted_display, reinvite) == 1) return;
+  }
+
+  if (csta) {
+    if (m.body.empty()) {
+      leg.csta_response.clear();
+      leg.csta_cseq = leg.remote_cseq;
+    }
+    if (leg.remote_cseq == 0 || leg.remote_cseq != leg.csta_cseq) {
+      leg.csta_response = csta_request(m.body, leg.id);
+      leg.csta_cseq = leg.remote_cseq;
+    }
+    send_ok_invite(leg, true);
+    return;
+  }
+
+  if (!take_offer(*this, leg, reinvite)) return;
+  if (leg.codecs.empty() && has_body(leg)) {
+    send_415(leg);
+    return;
+  }
+
+  if (reinvite) {
+    if (!m.contact.empty()) leg.remote_target = m.contact.front();
+    gui_object* gui = the_phone_gui();
+    gui->if_remote_party(leg.call_id, leg.remote_party.to_string(), str(), str(), 0, 0, 0, 65535);
+    if (!sip_setting_on(sid::ignore_asserted_in_gui) &&
+        (!leg.asserted_identity.uri.empty() || !asserted_number.empty() || !asserted_display.empty()))
+      gui->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), asserted_number, asserted_display, 0, 0,
+                           leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
+    leg.rtp->audibility_changed = false;
+    leg.reset_srtp();
+    if (leg.rtp_wait_200) return;
+    leg.apply_hold_state();
+    send_ok_invite(leg, false);
+    return;
+  }
+
+  // A new call.
+  send_100(leg);
+  leg.appearance_index = 0;
+  str answer_after, icon, cwi, appearance;
+  for (const str& v : m.get_header_values(str("Call-Info"), str(), ',')) {
+    if (v.trim().empty()) continue;
+    int semi = v.find(';', 0);
+    str params = semi < 0 ? str() : v.substr(semi + 1);
+    if (answer_after.empty()) answer_after = get_header_param(params, str("answer-after"), ';');
+    if (icon.empty()) {
+      icon = get_header_param(params, str("icon"), ';');
+      if (icon.empty() && get_header_param(params, str("purpose"), ';') == "icon")
+        icon = from_to_spec(first_field(v, ';')).uri;
+    }
+    if (cwi.empty()) cwi = get_header_param(params, str("cwi"), ';');
+    if (appearance.empty()) {
+      appearance = get_header_param(params, str("appearance-index"), ';');
+      if (!appearance.empty()) leg.appearance_index = appearance.to_int(0);
+    }
+  }
+  str alert_by_url;
+  for (const str& v : m.get_header_values(str("Alert-Info"), str(), ',')) {
+    str display, uri, params;
+    parse_contact(v.trim(), display, uri, params, false);
+    str info = get_header_param(params, str("info"), ';');
+    if (info == "alert-autoanswer") {
+      if (answer_after.empty()) answer_after = get_header_param(params, str("delay"), ';');
+      leg.intercom = 1;
+    }
+    the_phone_gui()->if_alert_info(uri, info);
+    if (uri.starts_with(str("http:"))) alert_by_url = str("1");
+  }
+  the_phone_gui()->if_incoming_call_info(leg.call_id, answer_after, cwi, appearance);
+  if (shown.tag.empty()) shown.tag = leg.remote_party.tag;
+  from_to_spec reply(m.get_header(str("Reply-To"), str()));
+  if (!reply.uri.empty()) reply_number = reply.to_string();
+  list<str> history = m.get_header_values(str("History-Info"), str(), ',');
+  if (!history.empty() && history.front().contains(str("diversion-inhibited"))) leg.diversion_inhibited = 1;
+  if (!sip_setting_on(sid::show_history_info)) history.clear();
+  if (!leg.diversions.empty()) {
+    if (leg.diversions.front().contains(str("diversion-inhibited"))) leg.diversion_inhibited = 1;
+    if (sip_setting_on(sid::show_diversion)) history = leg.diversions;
+  }
+  if (redirection == 65535 && !history.empty()) redirection = 0;
+  gui_ring(leg, str(), shown.to_string(), icon, reply_number, alert_by_url, redirection, history, subject);
+  if (show_asserted)
+    the_phone_gui()->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), asserted_number,
+                                     asserted_display, 0, 0, leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
+  leg.set_remote_on_behalf_of(m.get_header(kOnBehalfOfHeader, str()));
+}

@@ -1,0 +1,323 @@
+// Outgoing calls and answering, the reports to the GUI, and the media
+// ports of the legs as lid reports them.
+
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "settings/setting_ids.h"
+#include "sip/sip.h"
+#include "sip/sip_config.h"
+#include "sip/sip_tools.h"
+
+namespace {
+
+str related_call_id(const str& call_id) {
+  int colon = call_id.find(':', 0);
+  return colon < 0 ? str() : call_id.substr(colon + 1);
+}
+
+bool connected(const connection& leg) { return leg.received_definitive_response || leg.sent_ok; }
+
+}  // namespace
+
+// --- outgoing calls and answering ---------------------------------------------
+
+void sip::start_outgoing_call(const str& call_id, const str& target, const str& referred_by, const str& kind,
+                              const str& route, int emergency, bool start_inactive) {
+  the_phone_gui()->send_action_url(str("outgoing_call"), call_id, str(), 0);
+  make_call(call_id, target, referred_by, kind, route, emergency, start_inactive);
+}
+
+void sip::make_call(const str& call_id, const str& target, const str& referred_by, const str& kind, const str& route,
+                    int emergency, bool start_inactive) {
+  connection* leg = connections.find_by_call_id(call_id);
+  str related = call_id;
+  if (leg == nullptr) {
+    leg = &connections.add_new();
+    leg->call_id = call_id;
+    related = related_call_id(call_id);
+    if (related.empty()) {
+      related = call_id;
+    } else if (connection* other = connections.find_by_call_id(related)) {
+      other->save_hold_state(other->hold_state);
+      other->set_hold_state(0);
+      other->apply_hold_state();
+    }
+    leg->outgoing = 1;
+    leg->identity = get_outgoing_identity();
+    leg->setup_rtp_port();
+  }
+  leg->emergency = emergency;
+  leg->select_outgoing_identity();
+  leg->outgoing = 1;
+  if (!route.empty()) {
+    leg->route_set.clear();
+    append_name_addrs(leg->route_set, route);
+    leg->route_set_valid = 1;
+  }
+  leg->remote_party = target;
+  leg->remote_target = target;
+  if (!referred_by.empty()) leg->referred_by = referred_by;
+  leg->session_expires = 0;
+  leg->terminated = 0;
+  leg->initial_invite = 1;
+  leg->dialogless = 0;
+  if (kind == "icom") {
+    leg->intercom = 1;
+  } else if (kind == "CONFERENCE") {
+    leg->conference = 1;
+  } else if (kind == "CCCP") {
+    leg->cccp = 1;
+    if (connection* focus = connections.find_by_call_id(str("focus:") + related))
+      leg->ms_conversation_id = focus->ms_conversation_id;
+  } else if (!kind.empty()) {
+    leg->extra_headers = kind;
+  }
+  if (start_inactive) {
+    leg->set_hold_state(0);
+    leg->set_local_hold(1);
+  } else {
+    leg->set_hold_state(3);
+  }
+  leg->srtp = sip_array_setting_on(aid::user_srtp, leg->identity + 1);
+  if (leg->rtp_wait) {
+    leg->invite_deferred = 1;
+    return;
+  }
+  leg->apply_hold_state();
+  send_invite(*leg, false, false);
+}
+
+void sip::answer_call(const str& call_id) {
+  connection* leg = connections.find_by_call_id(call_id);
+  if (leg == nullptr) return;
+  leg->reset_srtp();
+  if (!leg->media_ready) leg->setup_rtp_port();
+  leg->apply_hold_state();
+  if (leg->rtp_wait) leg->rtp_wait_200 = 1;
+  else send_ok_invite(*leg);
+  gui_connected(*leg);
+}
+
+void sip::leave_conference(const str& call_id) {
+  connection* focus = connections.find_by_call_id(str("focus:") + call_id);
+  if (focus == nullptr || focus->dialog_state == 5) return;
+  focus->report_end = 0;
+  send_bye(*focus);
+}
+
+void sip::hangup_call(const str& call_id) {
+  if (connection* leg = connections.find_by_call_id(call_id)) {
+    if (connected(*leg)) the_phone_gui()->send_action_url(str("disconnected"), call_id, str(), 0);
+  }
+  end_call(call_id, false);
+}
+
+// --- reports to the GUI -----------------------------------------------------------
+
+void sip::gui_ring(connection& leg, const str& other_party, const str& caller, const str& alert_uri,
+                   const str& reply_number, const str& alert_by_url, int redirection, const list<str>& history,
+                   const str& subject, const str& call_center) {
+  str caller_display, caller_url, other_display, other_url;
+  party_display_and_url(caller, caller_display, caller_url);
+  if (!other_party.empty()) party_display_and_url(other_party, other_display, other_url);
+  const str request_uri = leg.request_uri.empty() ? other_display : leg.request_uri;
+  the_phone_gui()->if_ring(leg.call_id, leg.remote_ice, caller_display, other_display, alert_uri,
+                           str(leg.identity, 0), reply_number, leg.srtp ? 1 : 0, request_uri, alert_by_url,
+                           leg.intercom, redirection, history, subject, call_center);
+}
+
+void sip::gui_call_state(connection& leg, const str& status_line) {
+  if (!leg.call_id.starts_with(kTransferPrefix, true)) {
+    the_phone_gui()->if_state(leg.call_id, status_line);
+    return;
+  }
+  // The transfer's progress NOTIFY to the referrer is sent by the REFER
+  // handling.
+}
+
+void sip::gui_connected(connection& leg) {
+  SIP_LOG(6, "sip::gui_connected(%s, %d, %d)\n", leg.call_id.c_str(), leg.srtp ? 1 : 0, 1);
+  if (leg.call_id.starts_with(kTransferPrefix, true)) {
+    the_phone_gui()->if_talkagain(related_call_id(leg.call_id), leg.srtp ? 1 : 0);
+    return;
+  }
+  the_phone_gui()->if_connected(leg.call_id, leg.srtp ? 1 : 0, 1);
+}
+
+void sip::gui_disconnected(const str& call_id, const str& code, const str& reason, const str& accepted_by,
+                           int failure_code) {
+  connection* leg = connections.find_by_call_id(call_id);
+  if (leg != nullptr && connected(*leg)) the_phone_gui()->send_action_url(str("disconnected"), call_id, str(), 0);
+  for (auto it = transfers.begin(); it.valid(); ++it)
+    if (*it == call_id) {
+      if (connection* target = connections.find_by_call_id(kTransferPrefix + call_id)) target->call_id = call_id;
+      transfers.erase(it);
+      return;
+    }
+  if (call_id.starts_with(kTransferPrefix, true)) {
+    the_phone_gui()->SipReportsEndOfIncomingCall(related_call_id(call_id), str(), str(), str(), -1);
+    return;
+  }
+  str c = code, r = reason;
+  if (leg != nullptr && leg->cccp) {
+    if (connection* focus = connections.find_by_call_id(str("focus:") + call_id))
+      if (!focus->reason_text.empty() || !focus->reason_cause.empty()) {
+        c = focus->reason_cause;
+        r = focus->reason_text;
+      }
+  }
+  the_phone_gui()->SipReportsEndOfIncomingCall(call_id, c, r, accepted_by, failure_code);
+}
+
+// --- media ports --------------------------------------------------------------------
+
+void sip::rtp_allocated(int leg_id) {
+  if (core_stack() != nullptr) core_stack()->on_rtp_allocated(leg_id);
+}
+
+void sip::on_rtp_allocated(int leg_id) {
+  connection* leg = connections.find_by_id(leg_id);
+  if (leg == nullptr) {
+    SIP_LOG(7, "SIP: rtp allocated: invalid id %d\n", leg_id);
+    return;
+  }
+  SIP_LOG(9, "SIP: rtp allocated for connection %s, id %d\n", leg->call_id.c_str(), leg_id);
+  if (leg->rtp_wait) {
+    if (!leg->all_ports_allocated()) {
+      SIP_LOG(9, "SIP: ice allocation on %s not yet completed\n", leg->call_id.c_str());
+      return;
+    }
+    leg->rtp_wait = 0;
+  } else if (!leg->bandwidth_committed) {
+    return;
+  }
+  if (leg->ringing_deferred) {
+    leg->ringing_deferred = 0;
+    send_180(*leg);
+  }
+  if (leg->progress_deferred) {
+    leg->progress_deferred = 0;
+    send_183(*leg);
+  }
+  if (leg->rtp_wait_200) {
+    leg->rtp_wait_200 = 0;
+    leg->cac = leg->rtp->turn.bw_check_enabled;
+    leg->apply_hold_state();
+    send_ok_invite(*leg);
+  }
+  if (leg->invite_deferred) {
+    leg->invite_deferred = 0;
+    send_invite(*leg, false, false);
+  }
+}
+
+bool sip::find_port_by_stream_name(const str& name, connection*& leg) {
+  for (connection& c : connections.legs)
+    if (c.rtp->rtp_name == name || c.rtp->rtcp_name == name) {
+      leg = &c;
+      return true;
+    }
+  return false;
+}
+
+bool sip::find_port_by_tcp_name(const str& name, connection*& leg) {
+  for (connection& c : connections.legs)
+    if ((!c.rtp->rtp_tcp_name.empty() && c.rtp->rtp_tcp_name == name) ||
+        (!c.rtp->rtcp_tcp_name.empty() && c.rtp->rtcp_tcp_name == name)) {
+      leg = &c;
+      return true;
+    }
+  return false;
+}
+
+bool sip::find_port_by_cseq(const str& cseq, connection*& leg) {
+  const int n = cseq.trim().to_int(-1);
+  for (connection& c : connections.legs)
+    if (c.rtp->udp_cseq == n || (c.rtp->tcp_cseq != 0 && c.rtp->tcp_cseq == n)) {
+      leg = &c;
+      return true;
+    }
+  return false;
+}
+
+void sip::on_media_port_reply(const str& cseq, const str& local_port) {
+  connection* leg = nullptr;
+  if (!find_port_by_cseq(cseq, leg)) return;
+  const int n = cseq.trim().to_int(-1);
+  const int first = local_port.field(0, ' ').to_int(0);
+  if (leg->rtp->udp_cseq == n) {
+    leg->rtp.set_local_rtcp_port(local_port.field(1, ' ').to_int(0));
+    leg->rtp.set_local_rtp_port(first);
+  }
+  if (connection* again = connections.find_by_id(leg->id))
+    if (again->rtp->tcp_cseq != 0 && again->rtp->tcp_cseq == n) again->rtp.on_rtp_tcp_connected(first);
+}
+
+// --- media stream messages from lid ---------------------------------------------
+
+void sip::on_rtp_tcp_accept(const str& name, const str& remote) {
+  connection* leg = nullptr;
+  if (find_port_by_stream_name(name.field(0, ' '), leg)) leg->rtp.on_rtp_tcp_accept(name, remote);
+}
+
+void sip::on_rtcp_tcp_accept(const str& name, const str& remote) {
+  connection* leg = nullptr;
+  if (find_port_by_stream_name(name.field(0, ' '), leg)) leg->rtp.on_rtcp_tcp_accept(name, remote);
+}
+
+namespace {
+
+void store_close_statistics(connection& leg, const str& message) {
+  str rx = str::header_value(message, str("Rx_Statistics"));
+  str tx = str::header_value(message, str("Tx_Statistics"));
+  if (!rx.empty()) leg.set_rtp_statistics(rx, tx);
+}
+
+}  // namespace
+
+void sip::on_rtp_closed(const str& name, const str& message) {
+  SIP_LOG(9, "SIP: TCP/RTP closed %s\n", name.c_str());
+  connection* leg = nullptr;
+  if (!find_port_by_tcp_name(name, leg)) return;
+  store_close_statistics(*leg, message);
+  leg->rtp.on_rtp_tcp_close(name);
+}
+
+void sip::on_rtcp_closed(const str& name, const str& message) {
+  connection* leg = nullptr;
+  if (!find_port_by_tcp_name(name, leg)) return;
+  store_close_statistics(*leg, message);
+  leg->rtp.on_rtcp_tcp_close(name);
+}
+
+namespace {
+
+// The packets of received media data: TCP data is framed and may end in
+// part of a packet, which waits for the rest.
+list<str> media_packets(connection& leg, const str& data, bool rtp) {
+  list<str> out;
+  if (leg.rtp.get_transport_mode() != kTransportTcp) {
+    out.push_back(data);
+    return out;
+  }
+  leg.rtp.append_tcp_data(data, rtp);
+  for (str p = leg.rtp.take_tcp_packet(rtp); !p.empty(); p = leg.rtp.take_tcp_packet(rtp)) out.push_back(p);
+  return out;
+}
+
+}  // namespace
+
+void sip::on_media_rtp_data(const str& name, const str& remote, const str& data) {
+  connection* leg = nullptr;
+  if (!find_port_by_stream_name(name.field(0, ' '), leg)) {
+    SIP_LOG(4, "SIP: unknown rtp name %s\n", name.c_str());
+    return;
+  }
+  for (const str& p : media_packets(*leg, data, true)) deliver_media_pdu(*leg, p, remote, true);
+}
+
+void sip::on_media_rtcp_data(const str& name, const str& remote, const str& data) {
+  connection* leg = nullptr;
+  if (!find_port_by_stream_name(name.field(0, ' '), leg)) return;
+  for (const str& p : media_packets(*leg, data, false)) deliver_media_pdu(*leg, p, remote, false);
+}

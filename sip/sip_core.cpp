@@ -1,0 +1,178 @@
+// Identifiers, tags, the product token, the common headers and the
+// operations of the stack object as a whole.
+
+#include "sip/sip_core.h"
+
+#include "core/random.h"
+#include "core/timeutil.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/setting_ids.h"
+#include "sip/sip.h"
+#include "sip/sip_config.h"
+
+const str kAllowHeader("Allow");
+const str kAllowValue("INVITE, ACK, CANCEL, BYE, REFER, OPTIONS, NOTIFY, SUBSCRIBE, PRACK, MESSAGE, INFO, UPDATE");
+const str kAllowEventsHeader("Allow-Events");
+const str kAllowEventsValue("talk, hold, refer, call-info");
+const str kOnBehalfOfHeader("p-session-on-behalf-of");
+const str kRportParameter("rport");
+const str kMohPrefix("moh-");
+const str kTransferPrefix("transfer:");
+
+namespace {
+
+const char kFullAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+const char kTagAlphabet[] = "0123456789abcdefghijklmnopqrstuvxwyz";
+const char kIntercomAlert[] = "http://intercom.invalid/auto-answer";
+
+sip* registered_stack = nullptr;
+
+// count characters of the alphabet's first n, drawn without modulo bias.
+str random_chars(int count, const char* alphabet, int n) {
+  str out;
+  if (count < 1) return out;
+  const int limit = 256 - 256 % n;
+  while (out.length() < count) {
+    str bytes = random_bytes(count);
+    for (int i = 0; i < bytes.length() && out.length() < count; ++i) {
+      int b = static_cast<unsigned char>(bytes[i]);
+      if (b < limit) out += alphabet[b % n];
+    }
+  }
+  return out;
+}
+
+bool valid_identity(int identity) { return identity >= 0 && identity < 12; }
+
+}  // namespace
+
+sip* core_stack() { return registered_stack; }
+
+core_stack_registration::core_stack_registration(sip* stack) : owner(stack) {
+  registered_stack = stack;
+  rtp_port::set_allocated_handler(sip::rtp_allocated);
+}
+
+core_stack_registration::~core_stack_registration() {
+  if (registered_stack == owner) registered_stack = nullptr;
+}
+
+gui_object* the_phone_gui() {
+  if (the_phone != nullptr) return &the_phone->gui;
+  static gui_object* stand_in = new gui_object();
+  return stand_in;
+}
+
+// --- generators -----------------------------------------------------------------
+
+str random_string(int count, bool hex_only) { return random_chars(count, kFullAlphabet, hex_only ? 16 : 36); }
+
+str make_unique_id() { return time_hex_id() + "-" + random_string(12, false); }
+
+str make_random_tag() { return random_chars(10, kTagAlphabet, 36); }
+
+str make_branch() { return str(";branch=z9hG4bK-") + random_string(12, false); }
+
+str get_user_agent() { return str("qelt456/5.2.6.14.3"); }
+
+void give_local_tag(from_to_spec& party) {
+  if (!party.tag.empty()) return;
+  party.tag = make_random_tag();
+  party.normalize();
+}
+
+// --- common headers -----------------------------------------------------------
+
+void add_supported_header(sip_message& msg) {
+  if (msg.call_id.matches_at(kMohPrefix, 0, true)) return;
+  const bool prack = sip_setting_on(sid::send_prack);
+  const bool timer = sip_setting_on(sid::timer_support);
+  bool moh = false;
+  str extra;
+  const bool own = valid_identity(msg.identity);
+  if (own) {
+    moh = !sip_array_setting(aid::user_stream, msg.identity + 1).empty();
+    extra = sip_array_setting(aid::user_additional_supported_header, msg.identity + 1);
+  }
+  if (own && sip_array_setting(aid::user_server_type, msg.identity + 1) == "ocs") {
+    const str name("Supported");
+    msg.add_header(name, str(), str("replaces"));
+    msg.add_header(name, str(), str("from-change"));
+    if (prack) msg.add_header(name, str(), str("100rel"));
+    if (moh) msg.add_header(name, str(), str("x-moh-stream"));
+    if (timer) msg.add_header(name, str(), str("timer"));
+    if (!extra.empty()) msg.add_header(name, str(), extra);
+    msg.add_header(name, str(), str("ms-safe-transfer"));
+    return;
+  }
+  str value("replaces, from-change");
+  if (prack) value = str("100rel, ") + value;
+  if (moh) value += ", x-moh-stream";
+  if (timer) value = str("timer, ") + value;
+  if (!extra.empty()) value += str(", ") + extra;
+  msg.set_header(str("Supported"), str("k"), value);
+}
+
+void add_call_info_icon(sip_message& msg, int identity) {
+  if (!valid_identity(identity)) return;
+  str pic = sip_array_setting(aid::user_pic, identity + 1);
+  if (pic.empty()) return;
+  msg.set_header(str("Call-Info"), str(), str("icon=\"") + pic + "\"");
+}
+
+void add_alert_info(sip_message& msg, const connection& leg) {
+  str a = valid_identity(leg.identity) ? sip_array_setting(aid::user_alert_info, leg.identity + 1) : str();
+  if (!a.empty()) {
+    str value = str("<") + a + ">";
+    if (leg.intercom) value += ";info=alert-autoanswer;delay=0";
+    msg.set_header(str("Alert-Info"), str(), value);
+  } else if (leg.intercom) {
+    msg.set_header(str("Alert-Info"), str(), str("<") + kIntercomAlert + ">;info=alert-autoanswer;delay=0");
+  }
+}
+
+void add_allow_headers(sip_message& msg) {
+  msg.set_header(kAllowHeader, str(), kAllowValue);
+  msg.set_header(kAllowEventsHeader, str("u"), kAllowEventsValue);
+}
+
+// --- the stack object ---------------------------------------------------------
+
+void sip::set_send_callback(send_fn fn, void* context) {
+  send_callback = fn;
+  send_context = context;
+}
+
+void sip::set_keepalive_callback(keepalive_fn fn, void* context) {
+  keepalive_callback = fn;
+  keepalive_context = context;
+}
+
+connection* sip::find_connection_of_response(const sip_message& response) {
+  for (connection& c : connections.legs) {
+    if (!(c.sip_call_id == response.call_id)) continue;
+    if (!c.local_party.tag.empty() && !(c.local_party.tag == response.to.tag)) continue;
+    if (!c.remote_party.tag.empty() && !(c.remote_party.tag == response.from.tag)) continue;
+    if (response.cseq_method == sip_names::INVITE && c.cancelled) continue;
+    return &c;
+  }
+  return nullptr;
+}
+
+str sip::get_local_sip_address(bool with_port) {
+  str address = sip_setting(sid::ip_adr);
+  if (!with_port) return address;
+  int port = sip_setting(sid::network_id_port).to_int(0);
+  return address + ":" + str(port == 0 ? 5060 : port, 0);
+}
+
+int sip::get_session_timer() {
+  int t = sip_setting(sid::session_timer).to_int(0);
+  return t < 90 ? 90 : t;
+}
+
+int sip::get_outgoing_identity() {
+  int v = sip_setting(sid::outgoing_identity).to_int(0);
+  return v >= 1 && v <= 12 ? v - 1 : 0;
+}

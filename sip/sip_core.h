@@ -1,0 +1,64 @@
+#pragma once
+// Shared pieces of the SIP core: the record of a received message, the
+// generators of Call-IDs, tags and branches, the product token and the
+// common headers that every builder adds.
+
+#include "Common/eventloop/timer.h"
+#include "core/list.h"
+#include "core/smap.h"
+#include "core/str.h"
+#include "sip/sip_message.h"
+
+class sip;
+class connection;
+
+// One received message, kept for the memory time so that a retransmission
+// is recognised.
+struct received_packet {
+  int id = 0;
+  sip_message message;
+  str index_key;  // key of the entry in the stack's index
+  timeout expiry;
+};
+
+class gui_object;
+
+// The stack object of the process; set while one exists.
+sip* core_stack();
+// The GUI that hears of the calls: the phone's, or a stand-in without one.
+gui_object* the_phone_gui();
+struct core_stack_registration {
+  explicit core_stack_registration(sip* stack);
+  ~core_stack_registration();
+  core_stack_registration(const core_stack_registration&) = delete;
+  core_stack_registration& operator=(const core_stack_registration&) = delete;
+  sip* owner;
+};
+
+// Fixed texts of the stack.
+extern const str kAllowHeader, kAllowValue, kAllowEventsHeader, kAllowEventsValue;
+extern const str kOnBehalfOfHeader, kRportParameter, kMohPrefix, kTransferPrefix;
+
+// count random characters of "0123456789abcdefghijklmnopqrstuvwxyz" (only
+// the first 16 with hex_only); empty for count < 1. Drawn from the CSPRNG.
+str random_string(int count, bool hex_only);
+// 12 hex digits of the time, "-", 12 random characters.
+str make_unique_id();
+// 10 random characters of the tag alphabet.
+str make_random_tag();
+// ";branch=z9hG4bK-" and 12 random characters.
+str make_branch();
+// "qelt456/5.2.6.14.3"
+str get_user_agent();
+
+// The Supported header(s) the settings allow (nothing on "moh-" dialogs).
+void add_supported_header(sip_message& msg);
+// Call-Info with the identity's picture.
+void add_call_info_icon(sip_message& msg, int identity);
+// Alert-Info of the identity, with auto-answer on intercom legs.
+void add_alert_info(sip_message& msg, const connection& leg);
+// Allow and Allow-Events.
+void add_allow_headers(sip_message& msg);
+
+// Gives the name-addr a new tag when it has none.
+void give_local_tag(from_to_spec& party);

@@ -1,0 +1,39 @@
+// Services that the calls take from registration and response handling,
+// the event packages, CSTA, ICE and the call actions, not built yet.
+
+#include "core/pending.h"
+#include "sip/sip.h"
+
+int sip::process_sdp(connection&) {
+  // Until the offer/answer processing exists every offer counts as taken.
+  PENDING("sip::process_sdp");
+  return 1;
+}
+str sip::csta_request(const str&, int) {
+  PENDING("CstaMonitor::handle_request");
+  return str();
+}
+void sip::prepare_local_media(connection&) { PENDING("sip::prepare_local_media"); }
+void sip::process_response_code(int, connection&) { PENDING("sip::process_response_code"); }
+void sip::process_ack(connection&) { PENDING("sip::process_ack"); }
+void sip::process_bye(connection&) { PENDING("sip::process_bye"); }
+void sip::process_cancel(connection&) { PENDING("sip::process_cancel"); }
+void sip::process_prack(connection&) { PENDING("sip::process_prack"); }
+void sip::process_info(connection&) { PENDING("sip::process_info"); }
+void sip::process_message(connection&) { PENDING("sip::process_message"); }
+void sip::process_update(connection&) { PENDING("sip::process_update"); }
+void sip::process_refer(connection&) { PENDING("sip::process_refer"); }
+void sip::process_dialog_event(connection&) { PENDING("sip::process_dialog_event"); }
+void sip::send_ok_options_in_dialog(connection&) { PENDING("sip::send_ok_options_in_dialog"); }
+void sip::process_notify(const sip_message&) { PENDING("sip::process_notify"); }
+void sip::process_subscribe(const sip_message&) { PENDING("sip::process_subscribe"); }
+void sip::send_ok_options(const sip_message&) { PENDING("sip::send_ok_options"); }
+void sip::update_route_set(connection&, bool, bool) { PENDING("sip::update_route_set"); }
+void sip::send_dialog_info_notify(connection&) { PENDING("sip::send_dialog_info_notify"); }
+void sip::publish_dialog_info_for_boss(const str&) { PENDING("sip::publish_dialog_info_for_boss"); }
+void sip::process_response_outside_dialog(const sip_message&, const str&, const str&, int) {
+  PENDING("sip::process_response_outside_dialog");
+}
+void sip::process_refer_outside_dialog(const sip_message&) { PENDING("sip::process_refer_outside_dialog"); }
+void sip::end_call(const str&, bool) { PENDING("sip::end_call"); }
+void sip::deliver_media_pdu(connection&, const str&, const str&, bool) { PENDING("connection::on_media_pdu"); }

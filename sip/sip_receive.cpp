@@ -1,0 +1,522 @@
+// Reception of SIP messages: parsing, the checks of a request, the Via
+// preparation, and the central processing that routes every message to its
+// call leg or to the handlers outside a dialog.
+
+#include "core/ip.h"
+#include "core/log.h"
+#include "core/random.h"
+#include "settings/setting_ids.h"
+#include "sip/sip.h"
+#include "sip/sip_config.h"
+#include "sip/sip_tools.h"
+#include "sip/url.h"
+
+namespace {
+
+bool blank_first(const str& packet) {
+  if (packet.empty()) return false;
+  char c = packet[0];
+  return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The header block ends and the body is as long as Content-Length says.
+bool complete_message(const str& packet, const sip_message& m) {
+  int end = packet.find(str("\r\n\r\n"), true);
+  int sep = 4;
+  if (end < 0) {
+    end = packet.find(str("\n\n"), true);
+    sep = 2;
+  }
+  if (end < 0) {
+    end = packet.find(str("\r\r"), true);
+    sep = 2;
+  }
+  if (end < 0) return false;
+  str length = m.get_header(str("Content-Length"), str("l")).trim();
+  if (length.empty()) return true;
+  return packet.length() - end - sep >= length.to_int(0);
+}
+
+// Local and remote tag of a message as the phone sees the dialog.
+const str& local_tag(const sip_message& m) { return m.is_request ? m.to.tag : m.from.tag; }
+const str& remote_tag(const sip_message& m) { return m.is_request ? m.from.tag : m.to.tag; }
+
+bool matches_by_tags(const connection& leg, const sip_message& m) {
+  return leg.local_party.tag == local_tag(m) && leg.remote_party.tag == remote_tag(m);
+}
+
+str first_field_trimmed(const str& value, char sep) {
+  int p = value.find(sep, 0);
+  return (p < 0 ? value : value.substr(0, p)).trim();
+}
+
+bool answer_complete(const sip_message& a) {
+  return !a.call_id.empty() && !a.from.uri.empty() && !a.to.uri.empty();
+}
+
+}  // namespace
+
+// --- on_packet ----------------------------------------------------------------
+
+void sip::on_packet(const str& packet, const str& transport, const str& host, int port) {
+  if (receive_observer != nullptr) receive_observer(receive_context, packet, transport, host, port);
+  if (send_callback == nullptr) {
+    SIP_LOG(2, "Send callback not initialized yet. Dropping this packet\n");
+    return;
+  }
+  if (transport == "udp" && packet.trim().empty()) return;  // CR LF keep-alive
+  sip_message msg(packet);
+  ip_from_text(msg.source.address, host);
+  msg.source.port = port;
+  msg.transport = transport;
+  const str peer = transport + ":" + host + ":" + str(port, 0);
+
+  if (msg.malformed) {
+    if (transport == "udp" && blank_first(packet)) return;
+    trace.record(packet, peer, 1);
+    if (msg.is_request) {
+      if (!msg.via.empty() && !msg.cseq_number.empty() && !(msg.method == sip_names::ACK))
+        send_canned(msg, 400, "Bad Request");
+    } else {
+      SIP_LOG(4, "sip::on_packet: ignoring malformed resp\n");
+    }
+    return;
+  }
+  bool prepare_via = true;
+  if (transport == "udp") {
+    if (!complete_message(packet, msg)) {
+      if (blank_first(packet)) return;
+      if (msg.is_request && !(msg.method == sip_names::ACK)) {
+        trace.record(packet, peer, 1);
+        send_canned(msg, 400, "Bad Request");
+        return;
+      }
+    }
+    trace.record(packet, peer, 1);
+  } else if (transport == "tcp" || transport == "tls") {
+    trace.record(packet, peer, 1);
+  } else {
+    trace.record(packet, peer, 1);
+    prepare_via = false;
+  }
+  if (msg.is_request) {
+    if (prepare_via) mark_via_received(msg, host, port);
+    process_packet(msg, transport, host, port);
+    return;
+  }
+  if (msg.via.count() != 1) {
+    SIP_LOG(3, "Ignored reponse with Via: %s\n", str::join(msg.via, str(", ")).c_str());
+    return;
+  }
+  process_packet(msg, transport, host, port);
+}
+
+// --- Via ------------------------------------------------------------------------
+
+void sip::mark_via_received(sip_message& request, const str& host, int port) {
+  if (request.via.empty()) return;
+  str& top = request.via.front();
+  // "SIP/2.0/UDP sent-by;params"
+  int slash = top.find('/', 0);
+  if (slash >= 0) slash = top.find('/', slash + 1);
+  if (slash < 0) return;
+  str after = top.substr(slash + 1);
+  int blank = after.find_first_of(" \t");
+  if (blank < 0) return;
+  str token = after.substr(0, blank);
+  str rest = after.substr(blank + 1).trim();
+  int semi = rest.find(';', 0);
+  str sent_by = (semi < 0 ? rest : rest.substr(0, semi)).trim();
+  str params = semi < 0 ? str() : rest.substr(semi + 1);
+  str via_host = host_of_host_port(sent_by);
+  if (!(via_host == host)) {
+    top += str(";received=") + host;
+    params = params.empty() ? str("received=") + host : params + ";received=" + host;
+  }
+  bool has_rport = false;
+  str rebuilt;
+  const int pieces = params.count_char(';') + 1;
+  for (int i = 0; i < pieces; ++i) {
+    str p = get_nth_param(params, i, ';');
+    if (p.trim().empty()) continue;
+    str name = first_field_trimmed(p, '=');
+    if (name == kRportParameter) {
+      has_rport = true;
+      rebuilt += str(";rport=") + str(port, 0);
+    } else {
+      rebuilt += str(";") + p;
+    }
+  }
+  if (has_rport) top = str("SIP/2.0/") + token + " " + sent_by + rebuilt;
+}
+
+// --- responses outside a leg --------------------------------------------------
+
+void sip::make_response(sip_message& out, const sip_message& request, int code, const str& reason) {
+  sip_message r(0, from_to_spec(request.from.content()), from_to_spec(request.to.content()), request.call_id,
+                request.cseq_number, request.cseq_method);
+  r.status = code;
+  r.reason = reason;
+  r.identity = request.identity;
+  r.set_header(str("User-Agent"), str(), get_user_agent());
+  if (!request.via.empty()) {
+    r.via = request.via;
+    add_allow_headers(r);
+    add_supported_header(r);
+  }
+  out = r;
+}
+
+void sip::send_canned(const sip_message& request, int code, const char* reason) {
+  if (request.is_request && request.method == sip_names::ACK) return;
+  sip_message r;
+  make_response(r, request, code, str(reason));
+  send_packet(r);
+}
+
+void sip::send_500(const sip_message& request) {
+  if (request.is_request && request.method == sip_names::ACK) return;
+  sip_message r;
+  make_response(r, request, 500, str("Server Internal Error"));
+  r.set_header(str("Retry-After"), str(), str(random_int(0, 9), 0));
+  send_packet(r);
+}
+
+// --- process_packet -------------------------------------------------------------
+
+void sip::process_packet(const sip_message& given, const str& transport, const str& host, int port) {
+  sip_message msg = given;
+  if (msg.is_request)
+    SIP_LOG(8, "SIP: recv %s (%s: %s) <- %s:%s:%d\n", msg.method.c_str(), msg.cseq_number.c_str(),
+            msg.call_id.c_str(), transport.c_str(), host.c_str(), port);
+  else
+    SIP_LOG(8, "SIP: recv %d %s (%s: %s) <- %s:%s:%d\n", msg.status, msg.cseq_method.c_str(),
+            msg.cseq_number.c_str(), msg.call_id.c_str(), transport.c_str(), host.c_str(), port);
+
+  sip_message answer;
+  time_value ts;
+  bool ack_required = false;
+  if (message_repetition(msg, transport, answer, ts) && !(!msg.is_request && msg.status == 180)) return;
+
+  const bool is_ack = msg.is_request && msg.method == sip_names::ACK;
+  if (msg.is_request) {
+    if (!(msg.version == "SIP/2.0")) {
+      if (!is_ack) send_canned(msg, 505, "Version Not Supported");
+      return;
+    }
+    if (!(msg.method == msg.cseq_method)) {
+      if (!is_ack) send_canned(msg, 400, "Bad Request");
+      return;
+    }
+    if (sip_setting_on(sid::filter_registrar)) {
+      bool ip_identity = false;
+      int identity = identity_from_uri(msg.request_uri, ip_identity);
+      if (identity < 0 || identity > 11) {
+        if (msg.method == sip_names::NOTIFY &&
+            first_field_trimmed(msg.content_type, ';') == "application/url" &&
+            first_field_trimmed(msg.get_header(str("Event"), str("o")), ';') == "ua-profile") {
+          process_notify(msg);
+        } else if (!is_ack) {
+          if (msg.to.tag.empty()) send_canned(msg, 404, "Not found");
+          else send_canned(msg, 481, "Call/Transaction Does Not Exist");
+        }
+        return;
+      }
+      if (!is_trusted_source(identity, transport, msg.source, str())) {
+        if (!is_ack) send_canned(msg, 403, "Use Proxy");
+        return;
+      }
+    }
+    if (is_looped_request(msg)) {
+      if (!is_ack) {
+        sip_message r;
+        make_response(r, msg, 482, str("Loop Detected"));
+        if (r.to.tag.empty()) {
+          r.to.tag = random_string(10, false);
+          r.to.normalize();
+        }
+        send_packet(r);
+      }
+      return;
+    }
+  } else if (msg.cseq_method == sip_names::INVITE && !msg.fake) {
+    const long limit = static_cast<long>(get_sip_retry_t1()) * get_sip_request_timeout();
+    const bool alive = ts.zero() || ts.ms_until(time_value::now()) < limit;
+    if (msg.status >= 300) {
+      if (answer_complete(answer)) {
+        if (same_branch(answer, msg) && alive) send_error_ack(msg, answer);
+      } else if (connection* leg = connections.find_by_sip_call_id(msg.call_id)) {
+        send_error_ack(msg, leg->last_request);
+      } else {
+        SIP_LOG(4, "SIP: invalid connection for %d/%s \n", msg.status, msg.call_id.c_str());
+      }
+    } else if (msg.status >= 200 && answer_complete(answer) && same_branch(answer, msg) && alive) {
+      ack_required = true;
+    }
+  }
+
+  // Call legs.
+  bool known = false;
+  if (!(msg.is_request && msg.method == sip_names::OPTIONS)) {
+    for (const connection& c : connections.legs)
+      if (c.sip_call_id == msg.call_id && matches_by_tags(c, msg)) known = true;
+  }
+  bool found = false;
+  for (auto it = connections.begin(); it.valid();) {
+    connection& leg = *it;
+    ++it;
+    if (!(leg.sip_call_id == msg.call_id)) continue;
+    if (leg.dialog_state == 5) {
+      if (is_ack && known) {
+        leg.ack_timer.stop();
+        if (leg.stats_request.empty()) mark_for_deletion(leg);
+        break;
+      }
+      if (msg.is_request && !(msg.method == sip_names::BYE)) continue;
+      if (!msg.is_request && msg.cseq_method == sip_names::BYE && msg.body.empty()) {
+        mark_for_deletion(leg);
+        break;
+      }
+    }
+    found = true;
+    if (leg.terminated) continue;
+    if (msg.is_request && msg.method == sip_names::OPTIONS) {
+      leg.remote_party.tag = remote_tag(msg);
+      leg.remote_party.normalize();
+      known = true;
+    } else if (!msg.is_request && msg.cseq_method == sip_names::INVITE && !known) {
+      if (leg.local_party.tag == local_tag(msg) && leg.remote_party.tag.empty() && !remote_tag(msg).empty() &&
+          (leg.dialog_state == 1 || leg.dialog_state == 2)) {
+        leg.remote_party.tag = remote_tag(msg);
+        leg.remote_party.normalize();
+        known = true;
+      }
+    }
+    bool bye_after = false;
+    const bool invite_response = !msg.is_request && msg.cseq_method == sip_names::INVITE;
+    bool takes = (msg.is_request && (msg.method == sip_names::BYE || msg.method == sip_names::CANCEL) &&
+                  msg.to.tag.empty()) ||
+                 (invite_response && (msg.status == 181 || msg.status >= 300) &&
+                  leg.local_party.tag == local_tag(msg)) ||
+                 matches_by_tags(leg, msg);
+    if (takes) {
+      if (invite_response && msg.status > 200 && msg.status < 300 && leg.cancelled) {
+        leg.cancelled = 0;
+        bye_after = true;
+      }
+    } else {
+      if (known || msg.is_request || !invite_response || !(leg.local_party.tag == local_tag(msg)) ||
+          remote_tag(msg).empty()) {
+        found = false;
+        continue;
+      }
+      SIP_LOG(5, "Create new dialog instance %s/%d (%s/%s) <-> (%s/%s)\n", leg.call_id.c_str(), leg.id,
+              leg.local_party.tag.c_str(), leg.remote_party.tag.c_str(), local_tag(msg).c_str(),
+              remote_tag(msg).c_str());
+      connections.add(leg, this);
+      if (msg.status < 200 || msg.status >= 300) {
+        leg.set_dialog_state(3);
+      } else {
+        bool confirmed_elsewhere = leg.dialog_state == 4;
+        for (const connection& o : connections.legs)
+          if (&o != &leg && o.sip_call_id == leg.sip_call_id && o.dialog_state == 4) confirmed_elsewhere = true;
+        if (confirmed_elsewhere) {
+          leg.skip_stats = 1;
+          leg.route_set_from_response = 0;
+          bye_after = true;
+        } else {
+          leg.set_dialog_state(4);
+        }
+      }
+      leg.remote_party.tag = remote_tag(msg);
+      leg.remote_party.normalize();
+      known = true;
+    }
+    if (invite_response && msg.status >= 200 && !bye_after) {
+      for (connection& o : connections.legs)
+        if (&o != &leg && o.sip_call_id == leg.sip_call_id && o.id != leg.id) {
+          o.skip_stats = 1;
+          mark_for_deletion(o);
+        }
+      leg.rtp->leg_id = leg.id;
+    }
+    if (msg.is_request) {
+      const unsigned n = msg.cseq_number.to_unsigned();
+      if (msg.method == sip_names::BYE) {
+        for (const str& v : msg.get_header_values(str("Require"), str(), ','))
+          if (v.trim() == "Unsupported") {
+            sip_message r;
+            make_response(r, msg, 420, str("Bad Extension"));
+            r.set_header(str("Unsupported"), str(), v.trim());
+            send_packet(r);
+            return;
+          }
+      }
+      const bool cseq_exempt = (is_ack || msg.method == sip_names::CANCEL) && n == static_cast<unsigned>(leg.invite_cseq);
+      if (n < static_cast<unsigned>(leg.remote_cseq) && !cseq_exempt) {
+        SIP_LOG(4, "Received outdated packet with CSeq %s (ignoring it)\n", msg.cseq_number.c_str());
+        send_canned(msg, 500, "Server Internal Error");
+        return;
+      }
+      if (msg.method == sip_names::INVITE && n > static_cast<unsigned>(leg.remote_cseq) && leg.dialog_state == 3) {
+        SIP_LOG(4, "SIP: Reject secondary Invite in early state\n");
+        if (!(leg.outgoing && leg.initial_invite && !leg.local_party.tag.empty())) {
+          send_500(msg);
+          return;
+        }
+      }
+      if (msg.method == sip_names::CANCEL && leg.dialog_state == 4) {
+        SIP_LOG(4, "SIP: Reject cancel cause transaction is already terminated\n");
+        send_canned(msg, 481, "CallLeg/Transaction does not exists");
+        return;
+      }
+    } else if (invite_response && leg.dialog_state == 5 && !leg.initial_invite) {
+      if (leg.service_state == 1 && msg.fake && msg.status >= 300) {
+        send_bye(leg, str(), 1);
+        leg.service_state = 0;
+        leg.service_cseq = 0;
+      }
+      continue;
+    }
+    const str call_id_before = leg.call_id;
+    const int id_before = leg.id;
+    monitor_dialog(leg, msg);
+    if (!is_ocs_identity(leg.identity))
+      leg.srtp = leg.identity >= 0 && leg.identity < 12 && sip_array_setting_on(aid::user_srtp, leg.identity + 1);
+    process_dialog_message(leg, msg, ack_required);
+    connection* after = connections.find_by_id(id_before);
+    if (after == nullptr) continue;
+    if (bye_after) send_bye(*after, str(), 0);
+    if (!msg.is_request && msg.status >= 200 && msg.status != 422 && after->dialog_state == 5) {
+      if (after->call_id == call_id_before) {
+        if (msg.cseq_method == sip_names::CANCEL) after->timer.stop();
+        mark_for_deletion(*after);
+      } else if (connection* earlier = connections.find_by_call_id(call_id_before)) {
+        mark_for_deletion(*earlier);
+      }
+    }
+  }
+  if (found) return;
+
+  // Outside any dialog.
+  if (!msg.is_request) {
+    process_response_outside_dialog(msg, transport, host, port);
+    return;
+  }
+  const str& m = msg.method;
+  if (m == sip_names::INVITE) {
+    bool ip_identity = false;
+    int identity = identity_from_uri(msg.request_uri, ip_identity);
+    if (identity < 0 || identity > 11) {
+      if (msg.to.tag.empty()) send_canned(msg, 404, "Not Found");
+      else send_canned(msg, 481, "Call/Transaction Does Not Exist");
+      return;
+    }
+    if (ip_identity) {
+      str allowed = sip_setting(sid::sip_ip_dialin_content_types);
+      str type = first_field_trimmed(msg.content_type, ';');
+      if (allowed.empty()) {
+        SIP_LOG(5, "SIP: Denied any sessions to ip identity\n");
+        send_canned(msg, 403, "Forbidden");
+        return;
+      }
+      if (!type.empty() && !allowed.contains_field(type, ',')) {
+        SIP_LOG(5, "SIP: Denied %s session to ip identity\n", type.c_str());
+        send_canned(msg, 403, "Content-Type not allowed");
+        return;
+      }
+    }
+    create_incoming_leg(msg, identity);
+  } else if (m == sip_names::NOTIFY) {
+    process_notify(msg);
+  } else if (m == sip_names::SUBSCRIBE) {
+    process_subscribe(msg);
+  } else if (m == sip_names::OPTIONS) {
+    send_ok_options(msg);
+  } else if (m == sip_names::MESSAGE || m == sip_names::INFO) {
+    process_notify(msg);
+  } else if (m == sip_names::REFER) {
+    if (!msg.to.tag.empty()) {
+      send_canned(msg, 481, "Call Does Not Exist");
+      return;
+    }
+    process_refer_outside_dialog(msg);
+  } else if (m == sip_names::ACK) {
+    // nothing
+  } else if (m == sip_names::CANCEL || m == sip_names::BYE || m == sip_names::PRACK || m == sip_names::UPDATE) {
+    send_canned(msg, 481, "Call Leg/Transaction Does Not Exist");
+  } else {
+    send_canned(msg, 501, "Not Implemented");
+  }
+}
+
+void sip::create_incoming_leg(sip_message& msg, int identity) {
+  connection& leg = connections.add_new();
+  leg.call_id = str(--incoming_call_id_counter, 0);
+  leg.initial_invite = 1;
+  leg.dialogless = 0;
+  leg.identity = identity;
+  leg.srtp = sip_array_setting_on(aid::user_srtp, identity + 1);
+  const int id = leg.id;
+  process_dialog_message(leg, msg);
+  if (connection* again = connections.find_by_id(id)) again->setup_rtp_port();
+}
+
+// --- identities and trusted sources -------------------------------------------
+
+int sip::identity_from_uri(const str& uri, bool& ip_identity) {
+  ip_identity = false;
+  str scheme, user, host, port, params, headers;
+  parse_sip_url(uri, scheme, user, host, port, params, headers);
+  str line = get_header_param(params, str("line"), ';');
+  if (!line.empty())
+    for (int i = 0; i < 12; ++i)
+      if (!registrations[i].line_token.empty() && registrations[i].line_token == line) return i;
+  if (!user.empty()) {
+    for (int i = 0; i < 12; ++i) {
+      if (!sip_array_setting_on(aid::user_active, i + 1)) continue;
+      str name = sip_array_setting(aid::user_name, i + 1);
+      if (!name.empty() && name.equals(user, true)) return i;
+    }
+    return -1;
+  }
+  int id_port = sip_setting(sid::network_id_port).to_int(0);
+  if ((id_port == 0 || id_port == 5060) && !host.empty() && host == sip_setting(sid::ip_adr)) {
+    ip_identity = true;
+    return 11;
+  }
+  return -1;
+}
+
+bool sip::is_trusted_source(int identity, const str& transport, const host_port& source, const str& expected_host) {
+  if (transport == "tcp" || transport == "tls") return true;
+  if (identity < 0 || identity > 11) return false;
+  const str address = ip_to_text(source.address, false);
+  const registration& reg = registrations[identity];
+  if (!reg.trusted.empty()) {
+    const str wanted = transport + ":" + address;
+    for (const str& t : reg.trusted)
+      if (t.equals(wanted, true)) return true;
+    return false;
+  }
+  // The registrar and the outbound proxies of the identity.
+  list<str> hosts;
+  if (!expected_host.empty()) hosts.push_back(expected_host);
+  str registrar = host_of_host_port(sip_array_setting(aid::user_host, identity + 1));
+  if (!registrar.empty()) hosts.push_back(registrar);
+  for (const str& proxy : sip_array_setting(aid::user_outbound, identity + 1).tokenize(str(","), str(" \t"), true)) {
+    str hp = proxy;
+    int colon = hp.find(str("sip:"), false);
+    if (colon == 0) hp = hp.substr(4);
+    hp = hp.field(0, ';');
+    str h = host_of_host_port(hp);
+    if (!h.empty()) hosts.push_back(h);
+  }
+  if (hosts.empty()) return true;  // nothing to compare with
+  for (const str& h : hosts) {
+    str literal = h.trim_char('[').trim_char(']');
+    if (!is_ipv4_literal(literal) && !has_two_colons(literal)) return true;  // a name: resolved elsewhere
+    if (literal.equals(address, true)) return true;
+  }
+  return false;
+}

@@ -1,0 +1,208 @@
+// Server transaction memory: received messages are kept for the memory
+// time so that retransmissions are recognised and answered, and the
+// retransmissions of the phone's own packets stop when they are answered.
+
+#include <cstdint>
+
+#include "core/log.h"
+#include "sip/sip.h"
+#include "sip/sip_tools.h"
+
+namespace {
+
+void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
+int id_of(void* arg) { return static_cast<int>(reinterpret_cast<intptr_t>(arg)); }
+
+// 64 x T1, at least 32 s.
+int memory_time_ms() {
+  int m = 64 * get_sip_retry_t1();
+  return m < 32000 ? 32000 : m;
+}
+
+str index_key(const sip_message& m) { return m.call_id + " " + m.cseq_number + " " + m.cseq_method; }
+
+// The RAck header: RSeq, CSeq number and method.
+struct rack_value {
+  str rseq, cseq, method;
+  bool valid = false;
+};
+
+rack_value read_rack(const sip_message& prack) {
+  rack_value r;
+  str v = prack.get_header(str("RAck"), str()).trim();
+  r.rseq = v.field(0, ' ');
+  r.cseq = v.field(1, ' ');
+  r.method = v.field(2, ' ');
+  r.valid = r.rseq.is_number() && r.cseq.is_number() && !r.method.empty();
+  return r;
+}
+
+}  // namespace
+
+void sip::forget_received_packet(int id) {
+  received_packet* r = received_packets.find(id);
+  if (r == nullptr) return;
+  list<int>* ids = received_index.find(r->index_key);
+  if (ids != nullptr) {
+    for (auto it = ids->begin(); it.valid(); ++it)
+      if (*it == id) {
+        ids->erase(it);
+        break;
+      }
+    if (ids->empty()) received_index.erase(r->index_key);
+  }
+  received_packets.erase(id);
+}
+
+bool sip::message_repetition(const sip_message& msg, const str& transport, sip_message& answer, time_value& ts) {
+  answer.clear();
+  ts = time_value();
+  const bool udp = transport == "udp";
+  const bool request_resend = udp && msg.is_request && !(msg.method == sip_names::ACK);
+  const bool ack_resend = udp && !msg.is_request && msg.status >= 200 && msg.cseq_method == sip_names::INVITE;
+
+  // The first remembered message of the same transaction decides.
+  received_packet* found = nullptr;
+  const str key = index_key(msg);
+  if (scan_received_packets) {
+    for (auto it = received_packets.begin(); it.valid(); ++it)
+      if (it->value.message.same_transaction(msg)) {
+        found = &it->value;
+        break;
+      }
+  } else if (list<int>* ids = received_index.find(key)) {
+    for (int id : *ids) {
+      received_packet* r = received_packets.find(id);
+      if (r != nullptr && r->message.same_transaction(msg)) {
+        found = r;
+        break;
+      }
+    }
+  }
+  if (found != nullptr) {
+    if (!request_resend && !ack_resend) return true;
+    // A repeated request gets the newest response sent to it again; a
+    // repeated 2xx the ACK, unless its repetition is held back.
+    pending_packet* resend = nullptr;
+    for (auto it = pending_packets.begin(); it.valid(); ++it) {
+      pending_packet& p = it->value;
+      if (!(p.dest_transport == "udp")) continue;
+      const sip_message& s = p.message;
+      if (!(s.call_id == found->message.call_id && s.cseq_number == found->message.cseq_number)) continue;
+      if (request_resend && !s.is_request && s.cseq_method == msg.method) {
+        resend = &p;  // keep walking: the newest wins
+      } else if (ack_resend && s.is_request && s.cseq_method == sip_names::ACK) {
+        bool inhibited = !s.ack_timer.empty() && s.timers.GetTimerState(s.ack_timer) == 0;
+        if (!inhibited && resend == nullptr) resend = &p;
+      }
+    }
+    if (resend == nullptr) return true;
+    if (send_callback != nullptr)
+      send_callback(send_context, id_arg(resend->id), resend->wire_text, resend->dest_transport, resend->dest_host,
+                    resend->dest_port);
+    trace.record(resend->wire_text,
+                 resend->dest_transport + ":" + resend->dest_host + ":" + str(resend->dest_port, 0), 0);
+    timeout::start(found->expiry, __FILE__, __LINE__, __func__, memory_time_ms(), remove_received_packet, 0, this,
+                   id_arg(found->id));
+    return true;
+  }
+
+  // A new message: remember it.
+  const int id = next_received_packet_id++;
+  received_packet& r = received_packets[id];
+  r.id = id;
+  r.message = msg;
+  r.index_key = key;
+  received_index[key].push_back(id);
+  timeout::start(r.expiry, __FILE__, __LINE__, __func__, memory_time_ms(), remove_received_packet, 0, this,
+                 id_arg(id));
+
+  // A PRACK stops the reliable provisional response that its RAck names.
+  if (msg.is_request && msg.method == sip_names::PRACK) {
+    rack_value rack = read_rack(msg);
+    for (auto it = pending_packets.begin(); it.valid() && rack.valid; ++it) {
+      pending_packet& p = it->value;
+      const sip_message& s = p.message;
+      if (s.is_request || !(s.call_id == msg.call_id)) continue;
+      if (s.status <= 100 || s.status >= 200) continue;
+      if (!(s.rseq.trim() == rack.rseq) || !(s.cseq_number == rack.cseq) || !(s.cseq_method == rack.method)) continue;
+      if (!msg.to.tag.empty() && !(s.to.tag == msg.to.tag)) continue;
+      p.retransmit_timer.stop();
+    }
+  }
+
+  if (msg.is_request && !(msg.method == sip_names::ACK)) return false;
+
+  // An ACK or a response: stop the retransmissions it answers.
+  const str expected = msg.is_request ? sip_names::INVITE : msg.cseq_method;
+  for (auto it = pending_packets.begin(); it.valid(); ++it) {
+    pending_packet& p = it->value;
+    const sip_message& s = p.message;
+    if ((s.is_request != 0) == (msg.is_request != 0)) continue;
+    if (!(s.call_id == msg.call_id && s.cseq_number == msg.cseq_number && s.cseq_method == expected)) continue;
+    if (!msg.is_request && msg.status >= 100) {
+      p.answered = 1;
+      if (!(expected == sip_names::INVITE) && msg.status < 200) return false;
+      if (expected == sip_names::INVITE && msg.status >= 200 && p.stamp.sec == 0 && p.stamp.usec == 0) {
+        time_value now = time_value::now();
+        p.stamp.sec = now.sec;
+        p.stamp.usec = now.usec;
+      }
+    }
+    SIP_LOG(9, "SIP: clear message repetition %d %s\n", p.id, s.call_id.c_str());
+    p.retransmit_timer.stop();
+    update_packet_ttl(p);
+    ts.sec = p.stamp.sec;
+    ts.usec = p.stamp.usec;
+    answer = p.submitted;
+    answer.route_plan = p.dest_transport + " " + p.dest_host + " " + str(p.dest_port, 0);
+    if (answer.branch.empty()) answer.branch = s.branch;
+  }
+  return false;
+}
+
+bool sip::is_looped_request(const sip_message& request) {
+  for (auto it = pending_packets.begin(); it.valid(); ++it) {
+    const sip_message& s = it->value.message;
+    if (s.is_request && s.call_id == request.call_id && s.cseq_number == request.cseq_number &&
+        s.cseq_method == request.cseq_method && !s.from.tag.empty() && s.from.tag == request.from.tag)
+      return true;
+  }
+  return false;
+}
+
+void sip::remove_received_packet(void* self, void* idp) {
+  sip* s = static_cast<sip*>(self);
+  const int id = id_of(idp);
+  if (s->received_packets.find(id) == nullptr) {
+    SIP_LOG(3, "SIP: remove received packet: invalid id %d, all %d\n", id, s->received_packets.count());
+    return;
+  }
+  SIP_LOG(8, "SIP: remove receive packet: %d, all %d\n", id, s->received_packets.count());
+  s->forget_received_packet(id);
+}
+
+void sip::remove_pending_packet(void* self, void* idp) {
+  sip* s = static_cast<sip*>(self);
+  const int id = id_of(idp);
+  pending_packet* p = s->pending_packets.find(id);
+  if (p == nullptr) {
+    SIP_LOG(3, "SIP: remove pending packet: invalid id %d, all %d\n", id, s->pending_packets.count());
+    return;
+  }
+  if (p->message.is_request && p->message.cseq_method == sip_names::INVITE && s->extend_initial_invite_ttl(*p))
+    return;
+  SIP_LOG(8, "SIP: remove pending packet: %d, all %d\n", id, s->pending_packets.count());
+  s->pending_packets.erase(id);
+}
+
+bool sip::extend_initial_invite_ttl(pending_packet& p) {
+  connection* leg = connections.find_by_sip_call_id(p.message.call_id);
+  if (leg == nullptr) return false;
+  if (static_cast<unsigned>(leg->local_cseq) != p.message.cseq_number.to_unsigned()) return false;
+  if (leg->dialog_state >= 4) return false;
+  SIP_LOG(8, "SIP: ext initial pend packet ttl: %d/%d/%d/%d\n", p.id, leg->local_cseq, leg->dialog_state,
+          pending_packets.count());
+  update_packet_ttl(p);
+  return true;
+}

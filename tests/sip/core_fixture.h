@@ -1,0 +1,137 @@
+#pragma once
+// The SIP core on the manual clock: a stack with its own settings store,
+// identity 0 ("100" at 127.0.0.1), and a send callback that records every
+// packet the phone puts on the wire.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/eventloop/timer.h"
+#include "core/clock.h"
+#include "gui/gui_object.h"
+#include "settings/setting_ids.h"
+#include "settings/settings.h"
+#include "sip/sip.h"
+#include "sip/sip_config.h"
+#include "sip_test_util.h"
+
+struct wire_packet {
+  std::string text, transport, host;
+  int port;
+  sip_message parsed() const { return sip_message(str(text.c_str())); }
+  // The status code of a response, 0 for a request.
+  int status() const { return parsed().status; }
+  std::string first_line() const { return text.substr(0, text.find("\r\n")); }
+  // The header names in the order they were written.
+  std::vector<std::string> header_names() const {
+    std::vector<std::string> out;
+    size_t pos = text.find("\r\n") + 2;
+    while (pos < text.size()) {
+      size_t end = text.find("\r\n", pos);
+      if (end == pos || end == std::string::npos) break;
+      std::string line = text.substr(pos, end - pos);
+      out.push_back(line.substr(0, line.find(':')));
+      pos = end + 2;
+    }
+    return out;
+  }
+  std::string header(const char* name) const { return S(parsed().get_header(str(name), str())); }
+};
+
+class SipCoreTest : public SipLogTest {
+ protected:
+  static constexpr int64_t kStart = 1000000;
+
+  void SetUp() override {
+    SipLogTest::SetUp();
+    clock_set_manual(true);
+    clock_set_ms(kStart);
+    store = std::make_unique<settings>();
+    store->reset_to_defaults(str());
+    sip_use_settings(store.get());
+    store->set_value(sid::sip_port, str("5060"));
+    store->set_value(sid::ip_adr, str("127.0.0.1"));
+    store->set_array_value(aid::user_name, 1, str("100"));
+    store->set_array_value(aid::user_host, 1, str("127.0.0.1"));
+    stack = std::make_unique<sip>();
+    stack->set_send_callback(&capture, this);
+    gui_pending_calls().clear();
+  }
+  void TearDown() override {
+    stack.reset();
+    sip_use_settings(nullptr);
+    clock_set_manual(false);
+    SipLogTest::TearDown();
+  }
+  static void capture(void* ctx, void*, const str& data, const str& transport, const str& host, int port) {
+    static_cast<SipCoreTest*>(ctx)->sent.push_back({S(data), S(transport), S(host), port});
+  }
+  // Runs the timers due within the next ms milliseconds.
+  void advance(int64_t ms) {
+    const int64_t target = clock_now_ms() + ms;
+    for (;;) {
+      int64_t next = timeout::msToNext();
+      if (next < 0 || clock_now_ms() + next > target) break;
+      clock_advance_ms(next);
+      timeout::runDue();
+    }
+    clock_set_ms(target);
+  }
+  void receive(const std::string& text, const char* transport = "udp") {
+    stack->on_packet(str(text.c_str()), str(transport), str("127.0.0.1"), 5062);
+  }
+  // lid's answer to the open request of the leg's media port.
+  void ports_allocated(connection& leg) {
+    stack->on_media_port_reply(str(leg.rtp->udp_cseq, 0), str("40000 40001"));
+  }
+  int gui_calls(const char* name) const {
+    int n = 0;
+    for (const str& c : gui_pending_calls())
+      if (c.starts_with(str(name), true) && c.length() > static_cast<int>(strlen(name)) && c[strlen(name)] == ' ')
+        ++n;
+    return n;
+  }
+  std::vector<wire_packet> with_status(int code) const {
+    std::vector<wire_packet> out;
+    for (const wire_packet& p : sent)
+      if (p.status() == code) out.push_back(p);
+    return out;
+  }
+  std::vector<wire_packet> requests(const char* method) const {
+    std::vector<wire_packet> out;
+    for (const wire_packet& p : sent)
+      if (p.text.rfind(std::string(method) + " ", 0) == 0) out.push_back(p);
+    return out;
+  }
+
+  // A request from the peer at 127.0.0.1:5062.
+  static std::string peer_request(const std::string& method, const std::string& extra = "",
+                                  const std::string& body = "", const std::string& call_id = "call-1",
+                                  int cseq = 1, const std::string& to_tag = "",
+                                  const std::string& branch = "z9hG4bK-peer1") {
+    std::string cseq_method = method;
+    std::string t = method + " sip:100@127.0.0.1:5060 SIP/2.0\r\n";
+    t += "Via: SIP/2.0/UDP 127.0.0.1:5062;branch=" + branch + ";rport\r\n";
+    t += "From: \"Alice\" <sip:alice@127.0.0.1:5062>;tag=peer-tag\r\n";
+    t += "To: <sip:100@127.0.0.1>" + (to_tag.empty() ? std::string() : ";tag=" + to_tag) + "\r\n";
+    t += "Call-ID: " + call_id + "\r\n";
+    t += "CSeq: " + std::to_string(cseq) + " " + cseq_method + "\r\n";
+    t += "Contact: <sip:alice@127.0.0.1:5062>\r\n";
+    t += "Max-Forwards: 70\r\n";
+    t += extra;
+    if (!body.empty()) t += "Content-Type: application/sdp\r\n";
+    t += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return t;
+  }
+  static std::string offer() {
+    return "v=0\r\no=alice 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+           "m=audio 30000 RTP/AVP 0 8\r\na=rtpmap:0 PCMU/8000\r\n";
+  }
+  // The one leg of the test.
+  connection& only_leg() { return stack->connections.legs.front(); }
+
+  std::unique_ptr<settings> store;
+  std::unique_ptr<sip> stack;
+  std::vector<wire_packet> sent;
+};

@@ -1,0 +1,122 @@
+// Reception and dispatch: the canned answers of requests the phone refuses,
+// keep-alives, the Via preparation, and what never gets an answer.
+
+#include <gtest/gtest.h>
+
+#include "core_fixture.h"
+
+namespace {
+
+class CoreDispatch : public SipCoreTest {};
+
+std::string replace(std::string text, const std::string& from, const std::string& to) {
+  size_t p = text.find(from);
+  if (p != std::string::npos) text.replace(p, from.size(), to);
+  return text;
+}
+
+TEST_F(CoreDispatch, RefusedRequestsGetTheirCannedAnswer) {
+  struct row {
+    const char* what;
+    std::string packet;
+    const char* status_line;
+  };
+  const row rows[] = {
+      {"duplicate Call-ID", replace(peer_request("OPTIONS"), "Call-ID: call-1\r\n", "Call-ID: a\r\nCall-ID: b\r\n"),
+       "SIP/2.0 400 Bad Request"},
+      {"other version", replace(peer_request("OPTIONS"), "SIP/2.0\r\nVia", "SIP/3.0\r\nVia"),
+       "SIP/2.0 505 Version Not Supported"},
+      {"method differs from CSeq", replace(peer_request("OPTIONS"), "CSeq: 1 OPTIONS", "CSeq: 1 INFO"),
+       "SIP/2.0 400 Bad Request"},
+      {"unknown method", peer_request("FOO"), "SIP/2.0 501 Not Implemented"},
+      {"BYE outside a dialog", peer_request("BYE", "", "", "call-x", 1, "t1"),
+       "SIP/2.0 481 Call Leg/Transaction Does Not Exist"},
+      {"CANCEL outside a dialog", peer_request("CANCEL"), "SIP/2.0 481 Call Leg/Transaction Does Not Exist"},
+      {"PRACK outside a dialog", peer_request("PRACK"), "SIP/2.0 481 Call Leg/Transaction Does Not Exist"},
+      {"no such identity", replace(peer_request("INVITE"), "sip:100@", "sip:999@"), "SIP/2.0 404 Not found"},
+      {"no such identity, To tag", replace(peer_request("INVITE", "", "", "call-1", 1, "x"), "sip:100@", "sip:999@"),
+       "SIP/2.0 481 Call/Transaction Does Not Exist"},
+      {"truncated body over UDP",
+       replace(peer_request("MESSAGE", "", "hello"), "Content-Length: 5", "Content-Length: 50"),
+       "SIP/2.0 400 Bad Request"},
+  };
+  for (const row& r : rows) {
+    sent.clear();
+    receive(r.packet);
+    ASSERT_EQ(sent.size(), 1u) << r.what;
+    EXPECT_EQ(sent[0].first_line(), r.status_line) << r.what;
+    EXPECT_EQ(sent[0].port, 5062) << r.what;
+  }
+}
+
+TEST_F(CoreDispatch, AcksKeepAlivesAndMalformedResponsesAreNeverAnswered) {
+  receive("\r\n");
+  EXPECT_EQ(stack->trace.count, 0);
+  receive(replace(peer_request("ACK"), "SIP/2.0\r\nVia", "SIP/3.0\r\nVia"));
+  receive(peer_request("ACK", "", "", "call-none", 1, "t"));
+  receive("SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP 127.0.0.1:5060;branch=z9hG4bK-a\r\nCall-ID: x\r\n\r\n");
+  receive("SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP a;branch=1\r\nVia: SIP/2.0/UDP b;branch=2\r\n"
+          "From: <sip:a@b>;tag=1\r\nTo: <sip:c@d>;tag=2\r\nCall-ID: x\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(logged("Ignored reponse with Via: SIP/2.0/UDP a;branch=1, SIP/2.0/UDP b;branch=2"));
+}
+
+TEST_F(CoreDispatch, PacketsBeforeTheSendCallbackAreDropped) {
+  stack->set_send_callback(nullptr, nullptr);
+  receive(peer_request("FOO"));
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(logged("Send callback not initialized yet. Dropping this packet"));
+}
+
+TEST_F(CoreDispatch, ViaOfAReceivedRequest) {
+  struct row {
+    const char* via;
+    const char* host;
+    const char* expected;
+  };
+  const row rows[] = {
+      {"SIP/2.0/UDP 10.0.0.9:5062;branch=z9hG4bK-1;rport", "127.0.0.1",
+       "SIP/2.0/UDP 10.0.0.9:5062;branch=z9hG4bK-1;rport=5062;received=127.0.0.1"},
+      {"SIP/2.0/UDP 10.0.0.9:5062;branch=z9hG4bK-1", "127.0.0.1",
+       "SIP/2.0/UDP 10.0.0.9:5062;branch=z9hG4bK-1;received=127.0.0.1"},
+      {"SIP/2.0/UDP 127.0.0.1:5062;branch=z9hG4bK-1", "127.0.0.1", "SIP/2.0/UDP 127.0.0.1:5062;branch=z9hG4bK-1"},
+      {"SIP/2.0/TCP 127.0.0.1;rport=1;branch=b", "127.0.0.1", "SIP/2.0/TCP 127.0.0.1;rport=5062;branch=b"},
+  };
+  for (const row& r : rows) {
+    sip_message m;
+    m.via.push_back(str(r.via));
+    stack->mark_via_received(m, str(r.host), 5062);
+    EXPECT_EQ(S(m.via.front()), r.expected) << r.via;
+  }
+}
+
+TEST_F(CoreDispatch, ResponsesToTheUnknownIdentityGoBackToTheRportPort) {
+  std::string invite = replace(peer_request("INVITE"), "sip:100@", "sip:999@");
+  invite = replace(invite, "127.0.0.1:5062;branch", "10.1.1.1:7000;branch");
+  receive(invite);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].host, "127.0.0.1");
+  EXPECT_EQ(sent[0].port, 5062);
+  EXPECT_NE(sent[0].text.find("Via: SIP/2.0/UDP 10.1.1.1:7000;branch=z9hG4bK-peer1;rport=5062;received=127.0.0.1"),
+            std::string::npos);
+}
+
+TEST_F(CoreDispatch, LoopedRequestIsRefusedWithATag) {
+  // The phone's own request comes back to it.
+  connection& leg = stack->connections.add_new();
+  leg.call_id = str("1");
+  leg.outgoing = 1;
+  leg.initial_invite = 1;
+  leg.rtp_wait = 0;
+  leg.remote_target = str("<sip:100@127.0.0.1:5060>");
+  stack->send_invite(leg, false, false);
+  ASSERT_EQ(requests("INVITE").size(), 1u);
+  std::string looped = requests("INVITE")[0].text;
+  sent.clear();
+  receive(looped);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first_line(), "SIP/2.0 482 Loop Detected");
+  EXPECT_FALSE(sent[0].parsed().to.tag.empty());
+}
+
+}  // namespace
