@@ -1,22 +1,152 @@
 #pragma once
-// The SIP transport on top of the stack.
+// The SIP transport on top of the stack: the phone's own SIP UDP socket,
+// the TCP and TLS connections that lid holds for the phone (reached through
+// LPCP tunnel messages), multicast paging ports, DSCP and the plug-and-play
+// start.
 
+#include "Common/dns/dns_resolver.h"
+#include "Common/eventloop/timer.h"
+#include "Common/eventloop/tplsocket.h"
+#include "core/list.h"
+#include "core/str.h"
 #include "sip/sip.h"
+
+// The LPCP side that the transport talks to: the phone's link, or a test's.
+class sip_lpcp_port {
+ public:
+  virtual ~sip_lpcp_port() = default;
+  virtual void send(const str& message) = 0;
+  virtual str next_cseq() = 0;
+  // The signalling TOS (the one learnt by LLDP, else the setting).
+  virtual str signaling_tos() = 0;
+};
+
+// The TLS state of one connection. Stands in for the TLS session of the
+// crypto subsystem until it lands: with it absent nothing is protected and
+// nothing is ever sent in plain text instead.
+struct transport_tls {
+  str received;  // decrypted application data, taken whole by the reader
+  str output;    // records to send, taken whole by the writer
+  void send_data(const str& plain);
+  void receive(const str& records);
+};
+
+struct transport_connection {
+  int id = 0;
+  int is_stream = 0;
+  str name;
+  str host;
+  int port = 0;
+  int is_tls = 0;
+  transport_tls tls;
+  int pending_packet_id = 0;
+  str receive_buffer;
+  str local_address;
+  timeout idle_timer;
+  int keepalive_interval = 0;
+  str setup_cseq = str("0");
+  list<str> waiting_packets;
+};
+
+class sip_interface;
+
+// Sends the resolver's queries through lid's tunnel named "DNS"; the
+// answers come back as "TUNNEL UDP PDU" messages of that name.
+class dns_tunnel_sender : public dns_sender {
+ public:
+  explicit dns_tunnel_sender(sip_interface& owner) : owner_(owner) {}
+  bool send_query(const str& packet, const str& host, int port) override;
+
+ private:
+  sip_interface& owner_;
+};
 
 class sip_interface : public sip {
  public:
+  // Received stream bytes kept per connection at most; a connection whose
+  // partial message grows past it is closed.
+  static constexpr int kMaxStreamBuffer = 131072;
+
+  sip_interface();
+  ~sip_interface();
+
+  int port_open = 0;
+  int tcp_listener_allocated = 0;
+  int local_sip_port = 5060;
+  list<transport_connection> transport_connections;
+  int default_keepalive = 60;
+  timeout port_timer;
+  TplSocket udp_socket;
+  // Null: the phone's LPCP link.
+  sip_lpcp_port* lpcp = nullptr;
+  // Loopback and broadcast peers are refused; tests that run their peers
+  // on 127.0.0.1 allow loopback.
+  bool loopback_allowed = false;
+  // Install with dns_resolver::set_sender to resolve through lid.
+  dns_tunnel_sender dns_tunnel{*this};
+
+  void init();
+  int open_udp_port();
+  void close_udp_port();
+  void allocate_tcp_listener();
+  // Records are kept per transport ("tcp" or "tls"), host and port.
+  void allocate_tcp_connection(const str& transport, const str& host, int port, int packet_id);
+  str connection_address(const str& transport, const str& host, int port, int packet_id);
+  bool has_connection(const str& transport, const str& host, int port);
+  void add_waiting_packet(const str& transport, const str& host, int port, int packet_id);
+  static void keep_con_alive(void* context, const str& transport, const str& host, int port, int seconds,
+                             int identity);
+  void close_connection(const str& local_address);
+  static void close_tcp_connection(void* context, void* record_id);
+  void remove_connection(const str& name);
+  bool has_named_connection(const str& name);
+  void reregister_connection_identities(const str& name);
+  str connections_text();
+
+  // PDU path.
+  static void send_pdu(void* context, void* packet_id, const str& data, const str& transport, const str& host,
+                       int port);
+  static void on_udp_pdu(TplSocket* socket, str* data);
+  static int on_udp_listener_state(TplSocket* socket, const TplAddress* peer);
+  // Every message from lid is shown here first; acts on the transport's own
+  // tunnels and on replies to its requests. True when it acted on it.
+  bool on_lid_command(const str& message);
+
+  // Multicast ports, DSCP, plug-and-play, status pages.
   void close_multicast_ports();
   void open_multicast_ports();
   void close_multicast_port(const str& name);
   void open_multicast_port(const str& port, const str& address, const str& name);
   void update_dscp();
-  void allocate_tcp_listener();
-
-  // Every message from lid is shown here first; acts on the transport's own
-  // tunnels and on replies to its requests.
-  bool on_lid_command(const str& message);
-  void init();
   void start_pnp();
+  static void on_pnp_timeout(void* self, void*);
+  str status_text();
+  str sip_trace_html(int index);
+  void clear_sip_trace();
+  void setup_port();
+  static void on_port_timer(void* self, void*);
+  void register_if_port_open();
+  static void on_register_timer(void* self, void*);
+  void update_mwi_subscription(int identity_number, const str& uri);
+  void close_all_tcp_connections();
+  void send_stunrtp(const str& data, const str& host, const str& port);
+
+  void send_lpcp(const str& message);
+  str next_cseq();
+
+ private:
+  str signaling_tos();
+  transport_connection* find_stream(const str& transport, const str& host, int port);
+  transport_connection* find_by_id(int id);
+  void restart_idle(transport_connection& c);
+  void start_idle(transport_connection& c, int seconds);
+  void on_setup_answer(const str& cseq, const str& first_line, const str& local_port);
+  void on_accept(const str& message);
+  void on_far_close(const str& name);
+  void on_stream_data(const str& name, const str& body);
+  void on_icmp(const str& message);
+  void send_tunnel_pdu(const transport_connection& c, const str& payload);
+  void erase_record(int id);
 };
 
 // Parts of a SIP, SIPS or TEL URI.

@@ -1,0 +1,75 @@
+#include "sip/sip_trace.h"
+
+#include "core/timeutil.h"
+
+str local_time_text(bool with_millis) {
+  int millis = 0;
+  int64_t t = local_now(&millis);
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  time_split(t, year, month, day, hour, minute, second);
+  str out = str::format("%d/%d/%d ", day, month + 1, year);
+  out.append(str(hour, 2));
+  out.append(':');
+  out.append(str(minute, 2));
+  out.append(':');
+  out.append(str(second, 2));
+  if (with_millis) {
+    out.append(':');
+    out.append(str(millis, 3));
+  }
+  return out;
+}
+
+void sip_trace::record(const str& packet, const str& peer, int direction) {
+  if (!enabled) return;
+  if (!flood) {
+    str cseq = str::header_value(packet, str("CSeq"));
+    static const char* const kQuiet[] = {"REGISTER", "SUBSCRIBE", "NOTIFY", "SERVICE"};
+    for (const char* word : kQuiet) {
+      int at = cseq.length() > 1 ? cseq.substr(1).find(str(word), true) : -1;
+      if (at >= 0) return;
+    }
+  }
+  entry& e = entries[next];
+  e.direction = direction;
+  e.packet = packet;
+  e.peer = peer;
+  e.time = local_time_text(true);
+  if (count < kSize) ++count;
+  next = (next + 1) % kSize;
+}
+
+str sip_trace::entry_html(int index) const {
+  if (index < 0 || index >= count) return str();
+  const entry& e = entries[((next - count + index) % kSize + kSize) % kSize];
+  str out(e.direction ? "<p>Received from " : "<p>Sent to ");
+  out.append(e.peer);
+  out.append(" at ");
+  out.append(e.time);
+  out.append(" (");
+  out.append(str(e.packet.length(), 0));
+  out.append(" bytes):</p>\n<p class=\"text4\">");
+  const int n = e.packet.length();
+  const char* p = e.packet.data();
+  for (int i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c == '\r' || c == '\n') {
+      out.append("<br>\n");
+      if (i + 1 < n && (p[i + 1] == '\r' || p[i + 1] == '\n')) ++i;
+    } else if (c >= 0x21 && c <= 0x7e && c != '%' && c != '&' && c != '<' && c != '>') {
+      out.append(static_cast<char>(c));
+    } else if (c != 0) {
+      out.append("&#");
+      out.append(str(static_cast<int>(c), 0));
+      out.append(';');
+    }
+  }
+  out.append("</p>");
+  return out;
+}
+
+void sip_trace::clear() {
+  for (entry& e : entries) e = entry();
+  next = 0;
+  count = 0;
+}

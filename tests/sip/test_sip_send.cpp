@@ -1,0 +1,362 @@
+#include "sip/sip_tools.h"
+#include "sip_stack_fixture.h"
+
+namespace {
+
+class SipSendTest : public SipStackTest {
+ protected:
+  std::vector<int64_t> times() const {
+    std::vector<int64_t> out;
+    for (const sent_pdu& p : sent) out.push_back(p.at);
+    return out;
+  }
+};
+
+TEST_F(SipSendTest, RetransmissionSchedules) {
+  struct schedule_case {
+    const char* method;
+    std::vector<int64_t> at;
+  };
+  const schedule_case cases[] = {
+      {"INVITE", {0, 500, 1500, 3500, 7500, 15500, 31500}},
+      {"OPTIONS", {0, 500, 1500, 3500, 7500, 11500, 15500, 19500, 23500, 27500, 31500}},
+  };
+  for (const schedule_case& c : cases) {
+    sent.clear();
+    log_clear();
+    stack->pending_packets.clear();
+    clock_set_ms(start_ms);
+    stack->send_packet(request(c.method, "sip:127.0.0.1"));
+    run_until(31999);
+    EXPECT_EQ(times(), c.at) << c.method;
+    EXPECT_FALSE(logged("transaction_timeout udp")) << c.method;
+    run_until(32000);
+    EXPECT_TRUE(logged("transaction_timeout udp")) << c.method;
+    EXPECT_EQ(sent.size(), c.at.size());
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].transport, "udp");
+    EXPECT_EQ(sent[0].host, "127.0.0.1");
+    EXPECT_EQ(sent[0].port, 5060);
+  }
+}
+
+TEST_F(SipSendTest, TimerSettings) {
+  store->set_value(sid::sip_retry_t1, str("0"));
+  store->set_value(sid::sip_request_timeout, str("65"));
+  EXPECT_EQ(get_sip_retry_t1(), 500);
+  EXPECT_EQ(get_sip_request_timeout(), 64);
+  store->set_value(sid::sip_retry_t1, str("200"));
+  store->set_value(sid::sip_request_timeout, str("8"));
+  stack->send_packet(request("INVITE", "sip:127.0.0.1"));
+  run_until(2000);
+  EXPECT_EQ(times(), (std::vector<int64_t>{0, 200, 600, 1400}));
+  EXPECT_TRUE(logged("transaction_timeout udp"));  // 8 x 200 ms
+}
+
+TEST_F(SipSendTest, AnsweredRequests) {
+  stack->send_packet(request("INVITE", "sip:127.0.0.1"));
+  run_until(600);
+  only_packet()->answered = 1;
+  run_until(20000);
+  EXPECT_EQ(times(), (std::vector<int64_t>{0, 500}));
+
+  sent.clear();
+  stack->pending_packets.clear();
+  clock_set_ms(start_ms);
+  stack->send_packet(request("BYE", "sip:127.0.0.1"));
+  run_until(600);
+  only_packet()->answered = 1;
+  run_until(12000);
+  // After the answer the request repeats every T2.
+  EXPECT_EQ(times(), (std::vector<int64_t>{0, 500, 1500, 5500, 9500}));
+}
+
+TEST_F(SipSendTest, AckAndResponsesWithoutRetransmission) {
+  stack->send_packet(request("ACK", "sip:127.0.0.1"));
+  EXPECT_EQ(only_packet()->retransmit, 0);
+  run_until(5000);
+  EXPECT_EQ(sent.size(), 1u);
+
+  struct response_case {
+    int status;
+    const char* cseq_method;
+  };
+  for (response_case c : {response_case{100, "INVITE"}, response_case{200, "BYE"}}) {
+    sent.clear();
+    stack->pending_packets.clear();
+    clock_set_ms(start_ms);
+    sip_message r(0, from_to_spec(str("<sip:a@h>;tag=1")), from_to_spec(str("<sip:b@h>;tag=2")), str("c2"), str("5"),
+                  str(c.cseq_method));
+    r.status = c.status;
+    r.via.push_back(str("SIP/2.0/UDP 127.0.0.1:5070;branch=z9hG4bK-1"));
+    stack->send_packet(r);
+    run_until(10000);
+    EXPECT_EQ(sent.size(), 1u) << c.status;
+    EXPECT_EQ(sent[0].port, 5070);
+  }
+}
+
+TEST_F(SipSendTest, ProvisionalResponses) {
+  store->set_value(sid::require_prack, str("off"));
+  sip_message r(0, from_to_spec(str("<sip:a@h>;tag=1")), from_to_spec(str("<sip:b@h>;tag=2")), str("c3"), str("7"),
+                str("INVITE"));
+  r.status = 180;
+  r.via.push_back(str("SIP/2.0/UDP 127.0.0.1:5070;branch=z9hG4bK-9"));
+  stack->send_packet(r);
+  EXPECT_EQ(only_packet()->interval_ms, 60000);
+  run_until(200000);
+  EXPECT_EQ(times(), (std::vector<int64_t>{0, 60000, 120000, 180000}));
+  // The final response replaces the provisional one.
+  r.status = 200;
+  stack->send_packet(r);
+  ASSERT_NE(only_packet(), nullptr);
+  EXPECT_EQ(only_packet()->message.status, 200);
+
+  store->set_value(sid::require_prack, str("on"));
+  stack->pending_packets.clear();
+  sent.clear();
+  clock_set_ms(start_ms);
+  r.status = 183;
+  stack->send_packet(r);
+  run_until(40000);
+  EXPECT_EQ(times(), (std::vector<int64_t>{0, 500, 1500, 3500, 7500, 15500, 31500}));
+}
+
+TEST_F(SipSendTest, Lifetimes) {
+  struct life_case {
+    int request;
+    const char* method;
+    int ms;
+  };
+  const life_case cases[] = {
+      {1, "NOTIFY", 70000}, {1, "INVITE", 70000}, {0, "NOTIFY", 35000}, {0, "OPTIONS", 70000}};
+  for (const life_case& c : cases) {
+    stack->pending_packets.clear();
+    if (c.request) {
+      stack->send_packet(request(c.method, "sip:127.0.0.1"), true);
+    } else {
+      sip_message r(0, from_to_spec(str("<sip:a@h>")), from_to_spec(str("<sip:b@h>")), str("c"), str("1"),
+                    str(c.method));
+      r.status = 200;
+      r.via.push_back(str("SIP/2.0/UDP 127.0.0.1;branch=z9hG4bK-2"));
+      stack->send_packet(r);
+    }
+    ASSERT_NE(only_packet(), nullptr);
+    EXPECT_EQ(only_packet()->lifetime_timer.delay(), c.ms) << c.method << c.request;
+  }
+}
+
+TEST_F(SipSendTest, ViaBranchAndWireText) {
+  stack->send_packet(request("OPTIONS", "sip:bob@127.0.0.1:5080"));
+  ASSERT_EQ(sent.size(), 1u);
+  pending_packet* p = only_packet();
+  ASSERT_NE(p, nullptr);
+  str top = p->message.via.front();
+  EXPECT_TRUE(top.starts_with(str("{x-qelt-via};branch=z9hG4bK-"), true)) << S(top);
+  EXPECT_TRUE(top.ends_with(str(";rport"), true));
+  EXPECT_EQ(p->message.branch.length(), 16 + 12);
+  sip_message wire{str(sent[0].data.c_str())};
+  EXPECT_EQ(wire.malformed, 0);
+  EXPECT_EQ(S(wire.via.front()), "SIP/2.0/UDP 127.0.0.1:5060" + S(p->message.branch) + ";rport");
+  EXPECT_EQ(S(wire.max_forwards), "70");
+  EXPECT_EQ(sent[0].port, 5080);
+  // A builder's branch stays.
+  sip_message ack = request("ACK", "sip:127.0.0.1");
+  ack.branch = str(";branch=z9hG4bK-fixed");
+  stack->pending_packets.clear();
+  stack->send_packet(ack, true);
+  EXPECT_TRUE(only_packet()->message.via.front().contains(str(";branch=z9hG4bK-fixed")));
+}
+
+TEST_F(SipSendTest, IncompleteRequestsDropped) {
+  sip_message m = request("INVITE", "sip:127.0.0.1");
+  m.call_id = str();
+  stack->send_packet(m);
+  m = request("INVITE", "sip:127.0.0.1");
+  m.to = str();
+  stack->send_packet(m);
+  EXPECT_EQ(stack->pending_packets.count(), 0);
+  EXPECT_TRUE(logged("SIP: send_packet: Missing Call-ID"));
+  EXPECT_TRUE(logged("SIP: send_packet: Missing To in cid-1"));
+}
+
+struct plan_case {
+  const char* ruri;
+  const char* contact;
+  const char* route_plan;
+  const char* proxies;
+  const char* expect;  // plan entries joined by "|"
+};
+
+TEST_F(SipSendTest, RequestPlans) {
+  store->set_value(sid::enum_suffix, str("e164.test, e164.arpa"));
+  store->set_array_value(aid::user_host, 1, str("pbx.example:5070"));
+  const plan_case cases[] = {
+      {"sip:bob@b.example", "", "", "", "url ? sip:bob@b.example"},
+      {"sip:bob@b.example", "<sip:a@c;transport=TCP>", "", "", "url tcp sip:bob@b.example"},
+      {"sip:bob@b.example", "<sips:a@c>", "", "", "url tls sip:bob@b.example"},
+      {"sip:bob@b.example", "", "udp 127.0.0.1 5090", "", "udp 127.0.0.1 5090"},
+      {"sip:bob@b.example", "", "", "p1.example;lr, sip:p2.example:5070", "url ? sip:p1.example;lr|url ? sip:p2.example:5070"},
+      {"tel:+4930123", "", "", "", "url ? pbx.example:5070"},
+      {"sip:+4930123@b.example;user=phone;phone=yes", "", "", "",
+       "enum 3.2.1.0.3.9.4.e164.test|enum 3.2.1.0.3.9.4.e164.arpa|url ? sip:+4930123@b.example;user=phone;phone=yes"},
+  };
+  for (const plan_case& c : cases) {
+    stack->pending_packets.clear();
+    stack->registrations[0].outbound_proxies = str(c.proxies);
+    sip_message m = request("INVITE", c.ruri);
+    if (*c.contact) m.contact.push_back(from_to_spec(str(c.contact)));
+    m.route_plan = str(c.route_plan);
+    stack->send_packet(m, true);
+    ASSERT_NE(only_packet(), nullptr);
+    EXPECT_EQ(S(str::join(only_packet()->plan, str("|"))), c.expect) << c.ruri << " " << c.contact;
+  }
+}
+
+TEST_F(SipSendTest, RouteSetSkipsProxies) {
+  stack->registrations[0].outbound_proxies = str("sip:p1.example");
+  sip_message m = request("BYE", "sip:bob@b.example");
+  m.route_set_applied = 1;
+  m.use_request_uri = 0;
+  m.route.push_back(from_to_spec(str("<sip:edge.example;lr>")));
+  stack->send_packet(m, true);
+  EXPECT_EQ(S(str::join(only_packet()->plan, str("|"))), "url ? sip:edge.example;lr");
+  EXPECT_EQ(only_packet()->message.next_hop_request_uri, 0);
+}
+
+struct response_plan_case {
+  const char* via;
+  const char* expect_host;
+  int expect_port;
+  const char* expect_transport;
+};
+
+TEST_F(SipSendTest, ResponsePlansFromVia) {
+  const response_plan_case cases[] = {
+      {"SIP/2.0/UDP 192.0.2.9:5062;received=127.0.0.1;rport=5099;branch=z9hG4bK1", "127.0.0.1", 5099, "udp"},
+      {"SIP/2.0/UDP 192.0.2.9:5062;received=127.0.0.1;branch=z9hG4bK1", "127.0.0.1", 5062, "udp"},
+      {"SIP/2.0/UDP 127.0.0.1:5064;branch=z9hG4bK1", "127.0.0.1", 5064, "udp"},
+      {"SIP/2.0/UDP 127.0.0.1;branch=z9hG4bK1", "127.0.0.1", 5060, "udp"},
+      {"SIP/2.0/UDP h.example;maddr=127.0.0.1;branch=z9hG4bK1", "127.0.0.1", 5060, "udp"},
+  };
+  for (const response_plan_case& c : cases) {
+    sent.clear();
+    stack->pending_packets.clear();
+    sip_message r(0, from_to_spec(str("<sip:a@h>")), from_to_spec(str("<sip:b@h>")), str("c"), str("1"), str("BYE"));
+    r.status = 200;
+    r.via.push_back(str(c.via));
+    stack->send_packet(r);
+    ASSERT_EQ(sent.size(), 1u) << c.via;
+    EXPECT_EQ(sent[0].host, c.expect_host) << c.via;
+    EXPECT_EQ(sent[0].port, c.expect_port) << c.via;
+    EXPECT_EQ(sent[0].transport, c.expect_transport) << c.via;
+  }
+  sip_message r(0, from_to_spec(str("<sip:a@h>")), from_to_spec(str("<sip:b@h>")), str("c"), str("1"), str("BYE"));
+  r.status = 200;
+  r.via.push_back(str("SIP/2.0/SCTP 127.0.0.1;branch=z9hG4bK1"));
+  stack->send_packet(r);
+  EXPECT_TRUE(logged("SIP: Unsupported transport layer  CTP"));
+}
+
+TEST_F(SipSendTest, UdpWaitsForSipPort) {
+  store->set_value(sid::sip_port, str());
+  stack->send_packet(request("OPTIONS", "sip:127.0.0.1"));
+  run_until(1200);
+  EXPECT_TRUE(sent.empty());
+  store->set_value(sid::sip_port, str("5060"));
+  run_until(1600);
+  EXPECT_EQ(times(), (std::vector<int64_t>{1500}));
+}
+
+TEST_F(SipSendTest, UnknownEntryFailsAtOnce) {
+  sip_message m = request("OPTIONS", "sip:127.0.0.1");
+  m.route_plan = str("sctp 127.0.0.1 5060");
+  stack->send_packet(m);
+  EXPECT_TRUE(logged("SIP: Internal error: Unknown DNS resolve type sctp"));
+  EXPECT_TRUE(only_packet()->plan.empty());
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(SipSendTest, FailoverTakesNextDestination) {
+  sip_message m = request("OPTIONS", "sip:127.0.0.1");
+  m.route_plan = str("udp 127.0.0.1 5091");
+  stack->send_packet(m, true);
+  pending_packet* p = only_packet();
+  p->plan.push_back(str("udp 127.0.0.1 5092"));
+  run_until(0);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].port, 5091);
+  stack->reroute_pending_packet(stack->pending_packets.begin());
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].port, 5092);
+  // Retransmission starts again from T1 on the new destination.
+  run_until(600);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[2].port, 5092);
+  EXPECT_EQ(sent[2].at, 500);
+}
+
+TEST_F(SipSendTest, StopRetransmissions) {
+  sip_message m = request("INVITE", "sip:127.0.0.1");
+  m.gui_call_id = str("7");
+  stack->send_packet(m);
+  stack->stop_call_retransmissions(str("7"));
+  run_until(5000);
+  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(logged("stopped retransmission"));
+}
+
+// --- placeholders ------------------------------------------------------------------
+
+struct placeholder_case {
+  const char* text;
+  const char* transport;
+  const char* local;
+  int public_port;
+  const char* ruri;
+  const char* expect;
+};
+
+TEST_F(SipSendTest, PlaceholderExpansion) {
+  const placeholder_case cases[] = {
+      {"{x-qelt-via};branch=x", "udp", "192.0.2.5:5060", 0, "sip:a@b", "SIP/2.0/UDP 127.0.0.1:5060;branch=x"},
+      {"{x-qelt-via}", "tcp", "192.0.2.5:40001", 0, "sip:a@b", "SIP/2.0/TCP 192.0.2.5:40001"},
+      {"{x-qelt-via}", "udp", "192.0.2.5:5060", 7000, "sip:a@b", "SIP/2.0/UDP 198.51.100.7:7000"},
+      {"sip:u@{x-qelt-contact}", "tls", "192.0.2.5:40002", 0, "sip:a@b", "sip:u@192.0.2.5:40002;transport=tls"},
+      {"a{x-qelt-trans}b", "udp", "", 0, "sip:a@b", "ab"},
+      {"a{x-qelt-trans}b", "tcp", "", 0, "sip:a@b", "a;transport=tcpb"},
+      {"m=audio 1 {x-qelt-avp} 0", "udp", "", 0, "sips:a@b", "m=audio 1 RTP/SAVP 0"},
+      {"m=audio 1 {x-qelt-avp} 0", "udp", "", 0, "sip:a@b", "m=audio 1 RTP/AVP 0"},
+      {"{x-qelt-ip} {x-qelt-adr}", "udp", "", 0, "sip:a@b", "127.0.0.1:5060 127.0.0.1"},
+      {"{x-qelt-nope} {x-qelt-adr}", "udp", "", 0, "sip:a@b", "{x-qelt-nope} {x-qelt-adr}"},
+      {"{x-qelt-adr", "udp", "", 0, "sip:a@b", "{x-qelt-adr"},
+  };
+  for (const placeholder_case& c : cases) {
+    str text(c.text);
+    host_port pub;
+    if (c.public_port) pub = host_port(ip_from_text(str("198.51.100.7")), c.public_port);
+    stack->expand_placeholders(text, str(c.transport), str("127.0.0.1"), str(c.local), pub, str(c.ruri));
+    EXPECT_EQ(S(text), c.expect) << c.text << " " << c.transport;
+  }
+}
+
+TEST_F(SipSendTest, ExpandMessageKeepsStoredCopy) {
+  sip_message m = request("INVITE", "sip:127.0.0.1");
+  m.contact.push_back(from_to_spec(str("<sip:alice@{x-qelt-contact}>")));
+  m.content_type = str("application/sdp;x=1");
+  m.body = str("c=IN IP4 {x-qelt-adr}\r\n");
+  stack->send_packet(m);
+  ASSERT_EQ(sent.size(), 1u);
+  sip_message wire{str(sent[0].data.c_str())};
+  EXPECT_EQ(S(wire.contact.front().uri), "sip:alice@127.0.0.1:5060");
+  EXPECT_EQ(S(wire.body), "c=IN IP4 127.0.0.1\r\n");
+  EXPECT_TRUE(only_packet()->message.body.contains(str("{x-qelt-adr}")));
+  sip_message other = request("INVITE", "sip:127.0.0.1");
+  other.content_type = str("text/plain");
+  other.body = str("{x-qelt-adr}");
+  sent.clear();
+  stack->send_packet(other);
+  EXPECT_EQ(S(sip_message(str(sent[0].data.c_str())).body), "{x-qelt-adr}");
+}
+
+}  // namespace
