@@ -27,6 +27,7 @@
 #include "webserver/web_dispatcher.h"
 #include "webserver/webclient.h"
 #include "webserver/webserver.h"
+#include "xml/xml_map.h"
 
 #include <memory>
 
@@ -121,6 +122,7 @@ class phone {
   CstaMonitor csta;
   KeyHandler key_handler;
   PhoneStateConditions phone_state_conditions;
+  XmlMap custom_texts;
   EmergencyCalls emergency;
   EmergencyCalls& emergency_calls = emergency;
   Mwi mwi;
