@@ -37,7 +37,9 @@ TEST(StreamSetup, RequestsTable) {
     media_config cfg;
     str error;
     EXPECT_EQ(media_config_from_request(request(headers), codecs, cfg, error), c.ok) << c.headers;
-    if (!c.ok) EXPECT_TRUE(error.contains(c.error_part)) << error.c_str();
+    if (!c.ok) {
+      EXPECT_TRUE(error.contains(c.error_part)) << error.c_str();
+    }
     EXPECT_FALSE(error.contains("0405060708")) << "a key in the error text";
   }
   media_config cfg;
