@@ -10,6 +10,7 @@
 #include "core/ip.h"
 #include "core/log.h"
 #include "core/lpcp.h"
+#include "core/message.h"
 #include "phone/display_device.h"
 #include "phone/lpcp_send.h"
 #include "phone/media_interface.h"
@@ -62,6 +63,13 @@ phone::~phone() {
 int phone::send_lpcp(const str& message, int, int) {
   if (lpcp == nullptr) return kTplNone;
   if (lpcp->state() != kTplConnected) return lpcp->state();
+  // Whoever built the text, it must be one whole message: a value that
+  // carried an empty line would otherwise start a request of its own.
+  str first;
+  if (!cut_first_message(first, message, true) || skip_whitespace(message) + first.length() != message.length()) {
+    log_printf(LOG_ERROR, LOG_MOD_PHN, "LPCP: refused to send a text that is not one message\n");
+    return 0;
+  }
   return lpcp->send(message);
 }
 

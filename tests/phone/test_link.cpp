@@ -283,3 +283,18 @@ TEST_F(phone_link, RandomSeedSeedsTheGenerator) {
   srandom(0x41424344u);
   EXPECT_EQ(got, random());
 }
+
+TEST_F(phone_link, TextThatIsNotOneMessageIsNotSent) {
+  connect_and_start();
+  phone& ph = *the_phone;
+  lid_.clear();
+  // As a sender that copied a value with an empty line into its text.
+  EXPECT_EQ(ph.send_lpcp("RTCP LPCP/1.1\r\nCSeq: 90\r\nValue: on\r\n\r\nQUIT LPCP/1.1\r\nCSeq: 91\r\n\r\n"), 0);
+  EXPECT_EQ(ph.send_lpcp("RTCP LPCP/1.1\r\nCSeq: 92\r\n"), 0);  // no end of its header block
+  EXPECT_EQ(ph.send_lpcp("RTCP LPCP/1.1\r\nCSeq: 93\r\nValue: on\r\n\r\n"), 1);
+  ASSERT_TRUE(until([&] { return lid_.count() >= 1; }));
+  settle();
+  EXPECT_EQ(lid_.count(), 1);
+  EXPECT_EQ(lid_.count_of("QUIT"), 0);
+  EXPECT_EQ(fake_lid::header(lid_.message(0), "CSeq"), "93");
+}
