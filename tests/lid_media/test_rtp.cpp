@@ -400,3 +400,60 @@ TEST(Channel, SrtpFailuresAreDroppedAndCounted) {
 }
 
 }  // namespace
+
+namespace {
+
+// RTP over a real TCP connection on 127.0.0.1: framed packets written in
+// odd-sized pieces come out whole and in order.
+TEST(RtpPacket, FramingOverTcp) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t n = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+  ASSERT_EQ(listen(listener, 1), 0);
+  int client = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  int server = accept(listener, nullptr, nullptr);
+  ASSERT_GE(server, 0);
+  media_channel ch;
+  media_config cfg;
+  str error;
+  ASSERT_TRUE(ch.start(cfg, error));
+  str wire;
+  list<str> sent;
+  int16_t samples[160] = {};
+  for (int i = 0; i < 10; ++i) {
+    str p;
+    ASSERT_TRUE(ch.next_rtp(samples, 160, p));
+    sent.push_back(p);
+    wire += rfc4571_frame(p);
+  }
+  for (int at = 0; at < wire.length(); at += 37) {
+    str piece = wire.substr(at, 37);
+    ASSERT_EQ(write(client, piece.data(), piece.length()), piece.length());
+  }
+  close(client);
+  str buffer;
+  list<str> got;
+  char buf[512];
+  ssize_t r;
+  while ((r = read(server, buf, sizeof buf)) > 0) {
+    buffer.append(buf, static_cast<int>(r));
+    str packet;
+    while (rfc4571_next(buffer, packet)) got.push_back(packet);
+  }
+  close(server);
+  close(listener);
+  ASSERT_EQ(got.size(), sent.size());
+  auto g = got.begin();
+  for (const str& s : sent) {
+    EXPECT_TRUE(g->equals(s, true));
+    ++g;
+  }
+  EXPECT_TRUE(buffer.empty());
+}
+
+}  // namespace
