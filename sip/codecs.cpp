@@ -61,29 +61,45 @@ bool read_pt(const str& text, int& pt) {
   return pt >= 0 && pt <= 127;
 }
 
-// The rtpmap and fmtp attributes of pt; static numbers fall back to the
-// table's encoding.
-bool describe_remote(const sdp_media& m, int pt, remote_format& out) {
-  bool mapped = false;
+// What the rtpmap and fmtp attributes of m say, by payload number; the
+// first of each kind counts.
+struct remote_formats {
+  smap<int, remote_format> by_pt;
+  sset<int> mapped;
+};
+
+remote_formats read_remote_formats(const sdp_media& m) {
+  remote_formats out;
   for (const str& a : m.attributes) {
     str name;
     str value;
     if (!a.split_at(":", name, value)) continue;
-    int apt = -1;
-    if (!read_pt(value.field(0, ' '), apt) || apt != pt) continue;
-    if (name == "rtpmap" && !mapped) {
+    bool rtpmap = name == "rtpmap";
+    if (!rtpmap && name != "fmtp") continue;
+    int pt = -1;
+    if (!read_pt(value.field(0, ' '), pt)) continue;
+    remote_format& f = out.by_pt[pt];
+    if (rtpmap && !out.mapped.contains(pt)) {
       str enc = value.field(1, ' ');
       str encoding = enc.field(0, '/');
       if (encoding.empty()) continue;
-      out.encoding = encoding;
+      f.encoding = encoding;
       int clock = enc.field(1, '/').to_int(8000);
-      out.clock_rate = clock > 0 ? clock : 8000;
-      mapped = true;
-    } else if (name == "fmtp" && out.fmtp.empty()) {
-      out.fmtp = value.field(1, ' ', true).trim();
+      f.clock_rate = clock > 0 ? clock : 8000;
+      out.mapped.insert(pt);
+    } else if (!rtpmap && f.fmtp.empty()) {
+      f.fmtp = value.field(1, ' ', true).trim();
     }
   }
-  if (mapped) return true;
+  return out;
+}
+
+// The remote's description of pt; static numbers without rtpmap take the
+// table's encoding.
+bool describe_remote(const remote_formats& remote, int pt, remote_format& out) {
+  const remote_format* f = remote.by_pt.find(pt);
+  if (f != nullptr) out = *f;
+  if (remote.mapped.contains(pt)) return true;
   if (pt >= 96) return false;  // dynamic number without rtpmap: unknown
   for (const sdp_codec& c : sdp_codec_table()) {
     if (c.pt == pt) {
@@ -245,6 +261,7 @@ str getInternalSdpFmts(int identity, settings& set) {
 str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, const str& codec_list, int* ptime_ms) {
   formats.clear();
   const list<str> keys = codec_keys(codec_list);
+  const remote_formats described = read_remote_formats(remote);
   list<str> items;
   sset<int> seen_pts;
   sset<int> seen_rows;
@@ -254,7 +271,7 @@ str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, const
     if (!read_pt(number, pt) || seen_pts.contains(pt)) continue;
     seen_pts.insert(pt);
     remote_format f;
-    if (!describe_remote(remote, pt, f)) continue;
+    if (!describe_remote(described, pt, f)) continue;
     int row = match_row(f);
     if (row < 0) continue;
     const sdp_codec& c = *sdp_codec_table().at(row);
