@@ -15,6 +15,7 @@
 #include "phone/lpcp_send.h"
 #include "phone/media_interface.h"
 #include "settings/adapters.h"
+#include "settings/old_settings.h"
 #include "settings/setting_ids.h"
 #include "tls/certificates.h"
 
@@ -120,8 +121,7 @@ void phone::init() {
   }
   dns.set_sender();
   set.reset_to_defaults(str());
-  // The old flat settings file is imported by the settings store's reader
-  // of that format once it exists.
+  read_old_settings(set, "/qeltconfig/raw_settings", true);
   read_settings_file(set, "/qeltconfig/config.xml", 1);
   int level = set.get_value(sid::log_level).to_int(0);
   log_set_level(level);
