@@ -58,6 +58,49 @@ char dtmf_char_of(int event) {
   return event >= 0 && event <= 16 ? kChars[event] : 0;
 }
 
+media_channel::media_channel(const media_channel& o) { *this = o; }
+
+media_channel& media_channel::operator=(const media_channel& o) {
+  if (this == &o) return *this;
+  config_ = o.config_;
+  running_ = o.running_;
+  str reason;
+  codec_ = o.codec_ ? codec_open(config_.codec, config_.g726_rfc3551, reason) : nullptr;
+  rx_codec_.reset();
+  rx_codec_number_ = -1;
+  srtp_tx_ = o.srtp_tx_;
+  srtp_rx_ = o.srtp_rx_;
+  sequence_ = o.sequence_;
+  timestamp_ = o.timestamp_;
+  sent_packets_ = o.sent_packets_;
+  sent_octets_ = o.sent_octets_;
+  marker_next_ = o.marker_next_;
+  event_ = o.event_;
+  event_timestamp_ = o.event_timestamp_;
+  event_duration_ = o.event_duration_;
+  event_end_left_ = o.event_end_left_;
+  event_start_ = o.event_start_;
+  rx_event_timestamp_ = o.rx_event_timestamp_;
+  rx_event_seen_ = o.rx_event_seen_;
+  silent_frames_ = o.silent_frames_;
+  noise_seed_ = o.noise_seed_;
+  noise_level_ = o.noise_level_;
+  stats_ = o.stats_;
+  remote_ssrc_ = o.remote_ssrc_;
+  no_rtp_count_ = o.no_rtp_count_;
+  timeout_sent_ = o.timeout_sent_;
+  last_fraction_ = o.last_fraction_;
+  remote_lost_ = o.remote_lost_;
+  remote_highest_ = o.remote_highest_;
+  last_sr_middle_ = o.last_sr_middle_;
+  last_sr_arrival_ = o.last_sr_arrival_;
+  rtt_ms_ = o.rtt_ms_;
+  remote_bye_ = o.remote_bye_;
+  last_report_ = o.last_report_;
+  next_rtcp_ms_ = o.next_rtcp_ms_;
+  return *this;
+}
+
 bool media_channel::start(const media_config& config, str& error) {
   stop();
   str reason;
@@ -202,9 +245,27 @@ bool media_channel::next_rtp(const int16_t* samples, int count, str& packet) {
       packet = rtp_encode(h, payload);
     }
   }
+  int payload_bytes = packet.length() - 12;
   if (config_.srtp_tx && !srtp_tx_.protect_rtp(packet)) return false;
   ++sent_packets_;
-  sent_octets_ += static_cast<uint32_t>(packet.length() - 12);
+  sent_octets_ += static_cast<uint32_t>(payload_bytes);
+  return true;
+}
+
+bool media_channel::next_rtp_raw(const str& payload, str& out) {
+  if (!running_) return false;
+  rtp_header h;
+  h.marker = marker_next_;
+  h.payload_type = config_.payload_type;
+  h.sequence = sequence_++;
+  h.timestamp = timestamp_;
+  h.ssrc = config_.ssrc;
+  marker_next_ = false;
+  timestamp_ += static_cast<uint32_t>(config_.packet_samples);
+  out = rtp_encode(h, payload);
+  if (config_.srtp_tx && !srtp_tx_.protect_rtp(out)) return false;
+  ++sent_packets_;
+  sent_octets_ += static_cast<uint32_t>(payload.length());
   return true;
 }
 

@@ -38,6 +38,12 @@ enum class rx_result { played, event, comfort_noise, dropped, malformed, unsuppo
 
 class media_channel {
  public:
+  media_channel() = default;
+  // A copy (a kept stream record) keeps the configuration, counters and
+  // SRTP state; its codecs are opened afresh.
+  media_channel(const media_channel& o);
+  media_channel& operator=(const media_channel& o);
+
   // Opens the codec and the SRTP contexts. False (and the channel left
   // stopped) when the codec has no host implementation or a key is
   // missing; `error` says why, for the log.
@@ -55,6 +61,9 @@ class media_channel {
   // a telephone-event packet while a key is held (and three end packets
   // after its release), or nothing (false) during comfort-noise silence.
   bool next_rtp(const int16_t* samples, int count, str& packet);
+  // An RTP packet of ready payload bytes (music on hold: 160 bytes of the
+  // file a packet), with the configured payload type.
+  bool next_rtp_raw(const str& payload, str& packet);
   // A dial key pressed or released during the call.
   void dtmf_key(bool press, char key);
 

@@ -457,3 +457,42 @@ TEST(RtpPacket, FramingOverTcp) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kept copy of a channel (a parked stream) goes on where the original
+// stopped: its next packet and its BYE pass the peer's SRTP checks, and
+// music-on-hold payload goes out as it is.
+TEST(Channel, KeptCopyContinuesTheStream) {
+  srtp_params k;
+  str error;
+  ASSERT_TRUE(srtp_params_from_headers("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d", "10", "", k, error));
+  media_config a, b;
+  a.srtp_tx = b.srtp_rx = true;
+  a.tx_key = b.rx_key = k;
+  a.ssrc = 7;
+  media_channel tx, rx;
+  ASSERT_TRUE(tx.start(a, error));
+  ASSERT_TRUE(rx.start(b, error));
+  int16_t samples[160] = {};
+  pcm_buffer out;
+  int event;
+  for (int i = 0; i < 3; ++i) {
+    str p;
+    ASSERT_TRUE(tx.next_rtp(samples, 160, p));
+    ASSERT_EQ(rx.receive_rtp(p, kCodecPcmu, i * 20, out, event), rx_result::played);
+  }
+  media_channel kept = tx;
+  str moh(char(0x7f), 160);
+  str p;
+  ASSERT_TRUE(kept.next_rtp_raw(moh, p));
+  pcm_buffer heard;
+  ASSERT_EQ(rx.receive_rtp(p, kCodecPcmu, 60, heard, event), rx_result::played);
+  EXPECT_EQ(heard.size(), 160u);
+  EXPECT_EQ(rx.packets_lost(), 0);
+  EXPECT_EQ(kept.packets_sent(), 4u);
+  ASSERT_TRUE(rx.receive_rtcp(kept.build_rtcp(100, true, "Call ended"), 100));
+  EXPECT_TRUE(rx.remote_bye());
+}
+
+}  // namespace
