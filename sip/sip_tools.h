@@ -5,6 +5,7 @@
 // url_escape and make_sip_url live in core/uri.h.
 
 #include "core/list.h"
+#include "core/log.h"
 #include "core/smap.h"
 #include "core/str.h"
 
