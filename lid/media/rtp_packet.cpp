@@ -100,3 +100,18 @@ bool looks_like_rtcp(const str& packet) {
   int pt = static_cast<unsigned char>(packet[1]);
   return pt >= 192 && pt <= 223;
 }
+
+void tcp_media_split(str& buffer, list<str>& media, str& other) {
+  while (buffer.length() >= 6) {
+    int n = load_u16(buffer.data());
+    bool framed = (static_cast<unsigned char>(buffer[2]) >> 6) == 2 && n >= 8;
+    if (!framed) {
+      other.append(buffer);
+      buffer = str();
+      return;
+    }
+    str packet;
+    if (!rfc4571_next(buffer, packet)) return;  // wait for the rest
+    media.push_back(packet);
+  }
+}

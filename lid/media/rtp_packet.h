@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/list.h"
+#include "core/list.h"
 #include "core/str.h"
 
 struct rtp_header {
@@ -42,6 +44,13 @@ str rfc4571_frame(const str& packet);
 // the buffer untouched) while the packet is incomplete. An empty framed
 // packet is taken and returned empty.
 bool rfc4571_next(str& buffer, str& packet);
+
+// The receive buffer of a media TCP connection: takes every complete
+// framed RTP or RTCP packet (version 2 after the length) into `media`; a
+// buffer shorter than 6 bytes, or a packet not yet complete, is left for
+// more data; bytes that are not framed media go whole into `other` (for
+// phoneapp) and the buffer is emptied.
+void tcp_media_split(str& buffer, list<str>& media, str& other);
 
 // Whether a datagram looks like RTCP rather than RTP (RFC 5761, 4: payload
 // type field 192 to 223 with the marker bit) when both share one port.

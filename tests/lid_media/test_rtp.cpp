@@ -73,6 +73,31 @@ TEST(RtpPacket, Rfc4571Framing) {
   EXPECT_TRUE(stream.empty());
 }
 
+TEST(RtpPacket, TcpMediaSplit) {
+  str rtp = hex("80000001000000a0cafebabe0102");
+  str rtcp = hex("80c90001cafebabe");
+  struct {
+    str buffer;
+    int media;
+    int left;
+    int other;
+  } cases[] = {
+      {rfc4571_frame(rtp) + rfc4571_frame(rtcp), 2, 0, 0},
+      {rfc4571_frame(rtp) + rfc4571_frame(rtcp).left(5), 1, 5, 0},  // under 6 bytes: wait
+      {rfc4571_frame(rtp).left(10), 0, 10, 0},                      // incomplete packet: wait
+      {rfc4571_frame(rtp) + str("GET / HTTP/1.1\r\n"), 1, 0, 16},   // not media: to phoneapp
+      {str("\x00\x0c\x00\x01\x00\x01\x00\x00", 8), 0, 0, 8},         // STUN-like bytes
+  };
+  for (auto& c : cases) {
+    list<str> media;
+    str other;
+    tcp_media_split(c.buffer, media, other);
+    EXPECT_EQ(media.size(), c.media);
+    EXPECT_EQ(c.buffer.length(), c.left);
+    EXPECT_EQ(other.length(), c.other);
+  }
+}
+
 TEST(Rtcp, BuildAndParse) {
   rtcp_report_block b;
   b.ssrc = 0x11223344;
