@@ -9,8 +9,7 @@ str phone::statistics() const {
   str out = "phones: 1\r\n";
   out += const_cast<gui_object&>(gui).memory_statistics();
   out += web.statistics();
-  // The resolver does not tell its cache size yet.
-  out += str::format("dns.cache_entries: %u\r\n", 0u);
+  out += str::format("dns.cache_entries: %u\r\n", static_cast<unsigned>(dns.cache_entries()));
   out += str::format("dns.requests: %u\r\n", static_cast<unsigned>(dns.pending_count()));
   out += str::format("timeouts: %d\r\n", timeout::count());
   out += str::format("web client requests: %d\r\n", web_client.queued_requests());

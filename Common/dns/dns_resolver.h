@@ -104,6 +104,8 @@ class dns_resolver {
   void set_retry(int timeout_ms, int tries_per_server);
   int queries_sent() const { return queries_sent_; }
   int pending_count() const { return pending_.count(); }
+  // Number of names held in the cache.
+  int cache_entries() const { return cache_.count(); }
 
  private:
   struct server;
