@@ -5,6 +5,7 @@
 
 #include "lid/media/codec.h"
 #include "lid/media/g711.h"
+#include "media_test_util.h"
 
 namespace {
 
@@ -58,21 +59,6 @@ pcm sine(int n, double freq, double amplitude) {
   return out;
 }
 
-// Normalised cross-correlation at the best lag in [0, max_lag].
-double best_correlation(const pcm& a, const pcm& b, int max_lag) {
-  double best = -1;
-  for (int lag = 0; lag <= max_lag; ++lag) {
-    double ab = 0, aa = 0, bb = 0;
-    for (size_t i = 0; i + lag < b.size() && i < a.size(); ++i) {
-      ab += double(a[i]) * b[i + lag];
-      aa += double(a[i]) * a[i];
-      bb += double(b[i + lag]) * b[i + lag];
-    }
-    if (aa > 0 && bb > 0) best = std::max(best, ab / std::sqrt(aa * bb));
-  }
-  return best;
-}
-
 // Each host codec carries a tone through encode and decode with the
 // expected payload size, and the decoded tone matches the source.
 TEST(Codec, RoundTripsKeepTheSignal) {
@@ -100,7 +86,7 @@ TEST(Codec, RoundTripsKeepTheSignal) {
       ASSERT_TRUE(codec->decode(payload, decoded)) << c.codec;
     }
     ASSERT_EQ(decoded.size(), source.size()) << c.codec;
-    EXPECT_GT(best_correlation(source.substr(0, 4000), decoded.substr(800), 200), c.min_correlation)
+    EXPECT_GT(best_correlation(source, decoded, 800, 4800, 200), c.min_correlation)
         << c.codec;
   }
 }

@@ -13,6 +13,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "lid/media/channel.h"
+#include "media_test_util.h"
 #include "lid/media/dsp.h"
 #include "lid/media/early_media.h"
 #include "lid/media/rtp_packet.h"
@@ -166,23 +167,6 @@ TEST(StatsText, VoiceQualityReport) {
   EXPECT_FALSE(report.contains("RemoteMetrics"));
 }
 
-int udp_socket(int& port) {
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  port = ntohs(a.sin_port);
-  return fd;
-}
-
-bool wait_readable(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return poll(&p, 1, 1000) == 1;
-}
-
 // Host mode end to end: the microphone file is streamed as RTP to an echo
 // peer on 127.0.0.1, and what comes back is played into speaker.wav, which
 // then matches the microphone file.
@@ -203,7 +187,7 @@ TEST(HostDsp, MicrophoneFileThroughAnEchoPeerIntoSpeakerFile) {
     dsp.set_audio_device(kAudioHandset, 0);
     dsp.set_audio_mode(1);
     int port_phone = 0, port_peer = 0;
-    int phone = udp_socket(port_phone), peer = udp_socket(port_peer);
+    int phone = loopback_udp_socket(port_phone), peer = loopback_udp_socket(port_peer);
     media_channel ch;
     media_config cfg;
     cfg.codec = codec;
@@ -239,17 +223,7 @@ TEST(HostDsp, MicrophoneFileThroughAnEchoPeerIntoSpeakerFile) {
     pcm_samples played;
     ASSERT_TRUE(wav_decode(file_read("/tmp/speaker.wav"), played)) << codec;
     ASSERT_EQ(played.size(), 8000u) << codec;
-    double best = 0;
-    for (int lag = 0; lag < 200; ++lag) {
-      double ab = 0, aa = 0, bb = 0;
-      for (int i = 1000; i < 7000; ++i) {
-        ab += double(source[i]) * played[i + lag];
-        aa += double(source[i]) * source[i];
-        bb += double(played[i + lag]) * played[i + lag];
-      }
-      if (aa > 0 && bb > 0) best = std::max(best, ab / std::sqrt(aa * bb));
-    }
-    EXPECT_GT(best, 0.85) << codec;
+    EXPECT_GT(best_correlation(source, played, 1000, 7000, 200), 0.85) << codec;
   }
   std::filesystem::remove_all(root);
   unsetenv("PHONE_ROOT");

@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "core/smap.h"
 #include "lid/media/channel.h"
+#include "media_test_util.h"
 #include "lid/media/rtcp.h"
 #include "lid/media/rtp_packet.h"
 #include "lid/media/udp_io.h"
@@ -295,28 +296,11 @@ TEST(Channel, RefusesBadStreams) {
   }
 }
 
-int udp_socket(int& port) {
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  port = ntohs(a.sin_port);
-  return fd;
-}
-
-bool wait_readable(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return poll(&p, 1, 1000) == 1;
-}
-
 // Two channels stream to each other over real sockets on 127.0.0.1: voice
 // with SRTP, a DTMF key as telephone events, then RTCP both ways.
 TEST(Channel, StreamOverUdpWithSrtpEventsAndRtcp) {
   int port_a = 0, port_b = 0;
-  int fd_a = udp_socket(port_a), fd_b = udp_socket(port_b);
+  int fd_a = loopback_udp_socket(port_a), fd_b = loopback_udp_socket(port_b);
   ASSERT_GE(fd_a, 0);
   ASSERT_GE(fd_b, 0);
   srtp_params k1, k2;
@@ -369,17 +353,7 @@ TEST(Channel, StreamOverUdpWithSrtpEventsAndRtcp) {
     EXPECT_EQ(cb.packets_lost(), 0);
     ASSERT_GE(heard.size(), 160u * 20) << codec;
     // The decoded tone follows the source (codec delay allowed).
-    double best = 0;
-    for (int lag = 0; lag < 200; ++lag) {
-      double ab = 0, aa = 0, bb = 0;
-      for (int i = 800; i < 2400; ++i) {
-        ab += double(source[i]) * heard[i + lag];
-        aa += double(source[i]) * source[i];
-        bb += double(heard[i + lag]) * heard[i + lag];
-      }
-      if (aa > 0 && bb > 0) best = std::max(best, ab / std::sqrt(aa * bb));
-    }
-    EXPECT_GT(best, 0.8) << codec;
+    EXPECT_GT(best_correlation(source, heard, 800, 2400, 200), 0.8) << codec;
 
     // RTCP: b reports what it received; a learns the loss and the peer's SSRC.
     str report = cb.build_rtcp(1000);
