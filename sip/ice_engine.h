@@ -20,8 +20,9 @@ enum class port_stun_message {
 class IceEngine {
  public:
   // Starts the STUN binding or relay allocation of the port's RTP and RTCP
-  // paths once lid reported its ports.
-  static void AllocatePortAddresses(rtp_port& port);
+  // paths once lid reported its ports. False when nothing was started (the
+  // port then does not wait for results).
+  static bool AllocatePortAddresses(rtp_port& port);
   // A STUN or TURN message received on the port's RTP or RTCP path.
   static void OnPortStunMessage(rtp_port& port, port_stun_message kind, int leg_id, const str& pdu,
                                 const host_port& sender, bool rtp, bool log);

@@ -1,7 +1,10 @@
 #include "core/pending.h"
 #include "sip/ice_engine.h"
 
-void IceEngine::AllocatePortAddresses(rtp_port&) { PENDING("IceEngine::AllocatePortAddresses"); }
+bool IceEngine::AllocatePortAddresses(rtp_port&) {
+  PENDING("IceEngine::AllocatePortAddresses");
+  return false;
+}
 void IceEngine::OnPortStunMessage(rtp_port&, port_stun_message, int, const str&, const host_port&, bool, bool) {
   PENDING("IceEngine::OnPortStunMessage");
 }

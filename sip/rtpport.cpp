@@ -154,7 +154,7 @@ void rtp_port::set_local_rtp_port(int port) {
   }
   d_->local_rtp_port = port;
   d_->rtp_received = true;
-  if (!d_->stun_server.empty() || d_->ice) IceEngine::AllocatePortAddresses(*this);
+  if ((!d_->stun_server.empty() || d_->ice) && !IceEngine::AllocatePortAddresses(*this)) d_->stun_done = true;
   bool failed = false;
   if (allocation_complete(failed) && allocated_fn != nullptr) allocated_fn(d_->leg_id);
 }

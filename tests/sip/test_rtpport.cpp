@@ -219,7 +219,7 @@ TEST_F(RtpPortTest, BadRangeAndBadLocalPortFail) {
   EXPECT_EQ(allocated_leg, 0);
 }
 
-TEST_F(RtpPortTest, StunServerDelaysCompletion) {
+TEST_F(RtpPortTest, StunResultsDelayCompletion) {
   rtp_port port;
   list<str> servers;
   servers.push_back("stun1.example");
@@ -227,11 +227,14 @@ TEST_F(RtpPortTest, StunServerDelaysCompletion) {
   port.set_port("RP1", "RC1", 10000, 10100, 5, servers, true);
   EXPECT_EQ(S(port->stun_server), "stun1.example");
   EXPECT_EQ(port->ice_servers.count(), 1);
+  EXPECT_FALSE(port->stun_done);
   port.set_local_rtp_port(10002);
+  port->stun_done = false;  // the binding results are still to come
   bool failed = false;
   EXPECT_FALSE(port.allocation_complete(failed));
   EXPECT_FALSE(failed);
-  EXPECT_EQ(allocated_leg, 0);
+  port->stun_done = true;
+  EXPECT_TRUE(port.allocation_complete(failed));
   EXPECT_EQ(S(port.get_public_address()), "");
   port->mapped_rtp = host_port(ip_from_text("198.51.100.7"), 41000);
   EXPECT_EQ(S(port.get_public_address()), "198.51.100.7:41000");
