@@ -277,6 +277,14 @@ rx_result media_channel::receive_rtp(str packet, int codec, int64_t now_ms, pcm_
   if (!rtp_decode(packet, h)) return rx_result::malformed;
   no_rtp_count_ = 0;
   timeout_sent_ = false;
+  if (!stats_.started) {
+    log_printf(LOG_DEBUG1, LOG_MOD_LID, "HandleChangesPacketSsrc: set first ssrc %lu\n", static_cast<unsigned long>(h.ssrc));
+  } else if (h.ssrc != remote_ssrc_) {
+    // A new source: its sequence numbers start their own statistics.
+    log_printf(LOG_DEBUG1, LOG_MOD_LID, "HandleChangesPacketSsrc: ssrc %lu replaces %lu\n",
+               static_cast<unsigned long>(h.ssrc), static_cast<unsigned long>(remote_ssrc_));
+    stats_ = rtp_receive_stats();
+  }
   remote_ssrc_ = h.ssrc;
   stats_.update(h.sequence, h.timestamp, now_ms * 8);
   str payload = packet.substr(h.header_length, h.payload_length);

@@ -43,6 +43,7 @@ void host_dsp::set_audio_device(int kind, int route) {
     audio_mode_ = 0;
     for (cadence_tone& t : tones_) t.stop();
     dtmf_.stop();
+    inband_.stop();
   }
 }
 
@@ -75,12 +76,24 @@ void host_dsp::local_dtmf(bool press, char key, int volume) {
   }
 }
 
+void host_dsp::call_dtmf_key(bool press, char key, int dtmf_type, bool local_enabled, int volume) {
+  if (dtmf_type == 1) {
+    if (press) {
+      inband_.start(key, 15);
+    } else {
+      inband_.stop();
+    }
+  }
+  if (dtmf_type == 1 || dtmf_type == 2 || local_enabled || !press) local_dtmf(press, key, volume);
+}
+
 void host_dsp::mic_frame(int16_t* out, int count) {
   // Gain 5 is unity; each step is 2 dB.
   double gain = std::pow(10.0, (mic_gain_ - 5) * 2 / 20.0);
   for (int i = 0; i < count; ++i) {
     int16_t s = mic_position_ < mic_.size() ? mic_[mic_position_++] : 0;
-    out[i] = muted_ ? 0 : clip(static_cast<int>(s * gain));
+    int v = muted_ ? 0 : static_cast<int>(s * gain);
+    out[i] = clip(v + inband_.next_sample());
   }
 }
 

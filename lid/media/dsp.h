@@ -62,6 +62,11 @@ class host_dsp {
 
   // The local DTMF tone of a dial key, at a volume of 0-15.
   void local_dtmf(bool press, char key, int volume);
+  // A dial key during a call, by the stream's DTMF mode (0 none, 1 in
+  // band, 2 RTP events): in band the tone goes into the microphone frames,
+  // as events to the channel (dtmf_key there); the local tone sounds with
+  // either, and with neither only when local DTMF is switched on.
+  void call_dtmf_key(bool press, char key, int dtmf_type, bool local_enabled, int volume);
   bool local_dtmf_active() const { return dtmf_.active(); }
 
   // The next microphone frame (after gain and mute).
@@ -88,6 +93,7 @@ class host_dsp {
   pcm_samples queued_[2];
   cadence_tone tones_[4];
   dtmf_tone dtmf_;
+  dtmf_tone inband_;
   wav_writer speaker_;
   pcm_samples last_frame_;
 };

@@ -284,4 +284,33 @@ TEST(HostDsp, DevicesGainsAndMixing) {
   EXPECT_EQ(dsp.last_frame()[5], 0);
 }
 
+// Dial keys in a call: in band the tone is sent in the microphone frames;
+// the local tone sounds with in-band or event DTMF, and with neither only
+// when local DTMF is on.
+TEST(HostDsp, CallDtmfKeys) {
+  struct {
+    int dtmf_type;
+    bool local_enabled;
+    bool local_tone;
+    bool in_mic;
+  } cases[] = {
+      {1, false, true, true}, {2, false, true, false}, {0, false, false, false}, {0, true, true, false},
+  };
+  for (const auto& c : cases) {
+    host_dsp dsp;
+    dsp.set_audio_device(kAudioHandset, 0);
+    dsp.call_dtmf_key(true, '7', c.dtmf_type, c.local_enabled, 8);
+    EXPECT_EQ(dsp.local_dtmf_active(), c.local_tone) << c.dtmf_type << c.local_enabled;
+    int16_t mic[160];
+    dsp.mic_frame(mic, 160);
+    bool sound = false;
+    for (int16_t s : mic) sound = sound || s != 0;
+    EXPECT_EQ(sound, c.in_mic) << c.dtmf_type;
+    dsp.call_dtmf_key(false, '7', c.dtmf_type, c.local_enabled, 8);
+    EXPECT_FALSE(dsp.local_dtmf_active());
+    dsp.mic_frame(mic, 160);
+    EXPECT_EQ(mic[100], 0);
+  }
+}
+
 }  // namespace
