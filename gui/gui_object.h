@@ -164,6 +164,16 @@ class gui_object {
   void SipReportsEndOfIncomingCall(const str& call_id, const str& code, const str& reason, const str& accepted_by,
                                    int failure_code);
   void set_fkey_dialog_state(const str& uri, const str& state);
+  // ---- Responses, registration and plug-and-play ---------------------------
+  void If_Registration(const str& kind, const str& state, const str& identity, const str& address,
+                       const str& status_text);
+  void If_logoff(int identity, int arg);
+  int if_bossadmin_key(int identity, const str& uri);
+  void IfOcsBossAdminState(int key, int state);
+  void reset_identity_states(bool keep_no_auto_logoff);
+  bool has_channel(const str& sip_call_id);
+  bool is_shared_line(int identity);
+  str make_dial_uri(const str& text, int identity);
 };
 
 // Calls of the callbacks above while their bodies are pending: "name

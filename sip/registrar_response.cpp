@@ -1,0 +1,359 @@
+// Responses to the identities' REGISTERs: failover, success, time-out,
+// redirection, refusal, and the common tail.
+
+#include "core/ip.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/setting_ids.h"
+#include "settings/settings.h"
+#include "sip/registrar.h"
+#include "sip/sip.h"
+#include "sip/sip_config.h"
+#include "sip/sip_contact.h"
+#include "sip/sip_core.h"
+#include "sip/sip_tools.h"
+#include "sip/url.h"
+
+namespace {
+
+bool valid_identity(int identity) { return identity >= 0 && identity < 12; }
+void* identity_arg(int identity) { return reinterpret_cast<void*>(static_cast<intptr_t>(identity)); }
+
+// "received" or "rport" of the first Via.
+str via_param(const sip_message& m, const char* name) {
+  if (m.via.empty()) return str();
+  str via = m.via.front();
+  str key = str(name) + "=";
+  for (int i = 1; i < via.field_count(';'); ++i) {
+    str p = via.field(i, ';').trim();
+    if (p.starts_with(key)) return p.substr(key.length()).trim();
+  }
+  return str();
+}
+
+str contact_param(const from_to_spec& c, const char* name) { return c.get_param(str(name)); }
+
+// The scheme, host, port of two registrar URLs are the same.
+bool same_registrar(const str& a, const str& b) {
+  if (a.empty() || b.empty()) return false;
+  url x(a), y(b);
+  x.update();
+  y.update();
+  str xs = x.scheme.empty() ? str("sip") : x.scheme;
+  str ys = y.scheme.empty() ? str("sip") : y.scheme;
+  return xs == ys && x.host == y.host && x.port == y.port;
+}
+
+}  // namespace
+
+bool sip::process_register_response(const sip_message& response, const str& transport, const str& host, int port) {
+  if (response.is_request || !(response.cseq_method == "REGISTER")) return false;
+  int identity = -1;
+  for (int i = 0; i < 12; ++i)
+    if (!registrations[i].call_id.empty() && registrations[i].call_id.equals(response.call_id, true)) {
+      identity = i;
+      break;
+    }
+  if (identity < 0) return false;
+  registration& r = registrations[identity];
+  sip_message msg = response;
+  msg.identity = identity;
+  // Only the answer to the latest REGISTER counts; older ones are late
+  // retransmissions or answers to requests already replaced.
+  if (msg.cseq_number.to_int(-1) != r.cseq) {
+    SIP_LOG(5, "SIP: response %d to REGISTER %s of identity %d ignored (current CSeq %d)\n", msg.status,
+            msg.cseq_number.c_str(), identity, r.cseq);
+    return true;
+  }
+  if (msg.status == 401 || msg.status == 407) {
+    if (r.answered) {
+      SIP_LOG(1, "Double Response for REGISTER ignored.\n");
+      return true;
+    }
+    r.reregister_timer.stop();
+    int result = 7;
+    const pending_packet* sent = nullptr;
+    for (auto it = pending_packets.begin(); it != pending_packets.end(); ++it) {
+      const sip_message& req = it->value.submitted;
+      if (req.is_request && req.method == "REGISTER" && req.call_id == msg.call_id &&
+          req.cseq_number == msg.cseq_number)
+        sent = &it->value;
+    }
+    if (sent != nullptr) {
+      sip_message request = sent->submitted;
+      int counter = r.cseq;
+      result = process_challenge(msg, request, counter);
+      r.cseq = counter;
+    }
+    if (sip_array_setting_on(aid::user_active, identity + 1)) RandomReregister(identity);
+    if (result < 5) return true;
+    if (result == 8 && (r.inactive || r.reregister_after_unregister)) reset_registration(r, str(), str(), 0);
+    if (!r.registered) {
+      r.nr_timer.stop();
+      str realm;
+      list<name_value> ch = msg.get_headers(str("WWW-Authenticate"), str());
+      if (ch.empty()) ch = msg.get_headers(str("Proxy-Authenticate"), str());
+      if (!ch.empty()) {
+        str v = ch.front().value;
+        int p = v.find(str("realm="));
+        if (p >= 0) realm = v.substr(p + 6).field(0, ',').trim().trim_char('"');
+      }
+      the_phone_gui()->if_challenge(str(identity, 0), realm, r.user_pname.empty() ? r.user_name : r.user_pname);
+    }
+  }
+  process_registrar_packet(r, msg, transport, host, port);
+  return true;
+}
+
+void sip::process_registrar_packet(registration& r, sip_message& m, const str& transport, const str& host,
+                                   int port) {
+  if (m.is_request || !(m.cseq_method == "REGISTER")) return;
+  const int identity = registration_index(r);
+  if (!valid_identity(identity)) return;
+  const int idx = identity + 1;
+  const str aor = address_of_record(identity);
+  const str server_type = sip_array_setting(aid::user_server_type, idx);
+  const bool broadsoft = server_type == "broadsoft";
+  const bool bria = server_type == "bria";
+  const bool ocs = is_ocs_identity(identity);
+  const int status = m.status;
+  str matched_uri;
+
+  const str failover = sip_setting(sid::sip_failover_response).trim();
+  const int failover_code = failover.field(0, ' ').to_int(0);
+  const str failover_rest = failover.field(1, ' ', true).trim();
+
+  if (failover_code != 0 && status == failover_code && m.reason == failover_rest) {
+    SIP_LOG(9, "SIP: Failover Registration (%d)\n", identity);
+    clear_dirty_hosts();
+    int seconds = m.get_retry_after();
+    if (seconds < 0) {
+      if (sip_setting(sid::dirty_host_ttl).to_int(0) > 0) {
+        seconds = -1;
+      } else {
+        seconds = 300;
+        SIP_LOG(5, "SIP: No Retry-After/DirtyHostTTL param, fallback to %d secs\n", seconds);
+      }
+    }
+    mark_host_dirty(transport, host, port, seconds);
+    reregister_callback(this, identity_arg(identity));
+  } else if (status >= 200 && status < 300) {
+    if (r.inactive || r.reregister_after_unregister) {
+      reset_registration(r, transport, host, port);
+    } else {
+      const str rport = via_param(m, "rport");
+      const str received = via_param(m, "received");
+      if (r.answered) {
+        SIP_LOG(1, "Double Response for REGISTER ignored\n");
+        return;
+      }
+      str c_expires, c_display_expires, c_gruu;
+      bool stale = false;
+      const str own_uuid = get_instance_id(identity, true);
+      const str user_setting = sip_array_setting(aid::user_name, idx);
+      const str ip = sip_setting(sid::ip_adr);
+      for (const from_to_spec& c : m.contact) {
+        str inst = contact_param(c, "+sip.instance").trim(str("<>\""));
+        if (inst.starts_with(str("urn:uuid:"), true)) inst = inst.substr(9);
+        if (!inst.empty() && !inst.equals(own_uuid)) continue;
+        url u(c.uri);
+        u.update();
+        const str line = u.get_param(str("line"));
+        const bool mine = (!line.empty() && line == r.line_token) ||
+                          (!received.empty() && received == u.host && rport == u.port) ||
+                          (r.line_token.empty() && u.user.equals(user_setting) && u.host == ip);
+        if (mine) {
+          c_expires = contact_param(c, "expires");
+          c_display_expires = contact_param(c, "display-expires");
+          matched_uri = c.uri;
+          if (sip_setting_on(sid::offer_gruu)) c_gruu = contact_param(c, "gruu").trim_char('"');
+          break;
+        }
+        if (broadsoft && !line.empty() && u.user.equals(user_setting) && u.host == ip) {
+          str keep = r.line_token;
+          r.line_token = line;
+          send_register(identity, str("0"));
+          r.line_token = keep;
+          stale = true;
+          SIP_LOG(1, "Received 200 Ok on REGISTER with a stale line parameter\n");
+        }
+      }
+      if (r.logging_off) {
+        r.logging_off = 0;
+        the_phone_gui()->If_logoff(identity, 0);
+      }
+      str expiry_text;
+      if (c_expires.is_number()) expiry_text = c_expires;
+      else if (!m.expires.empty()) expiry_text = m.expires;
+      else expiry_text = c_expires;
+      int expiry = 0;
+      bool removed = false;
+      if (expiry_text.is_number()) {
+        expiry = expiry_text.to_int(0);
+        removed = expiry == 0;
+      } else if (!expiry_text.empty()) {
+        expiry = get_sip_date(expiry_text);
+        removed = expiry <= 0;
+      }
+      if (expiry < 15 && !stale) expiry = 600;
+      if (expiry > 2000000) expiry = 2000000;
+      if (expiry_text.empty()) {
+        // A 2xx without any expiry keeps the binding: it is no removal.
+        expiry_text = str(expiry, 0);
+        SIP_LOG(1, "Received 200 Ok on REGISTER without expiry indication, assuming %ds\n", expiry);
+      }
+      r.expires = expiry;
+      if (removed) {
+        r.registered = 0;
+        set_nr_timeout(10, identity);
+      } else {
+        r.registered = 1;
+        if (sip_setting_on(sid::was_never_registered)) {
+          if (settings* store = sip_settings()) {
+            store->set_value(sid::was_never_registered, str("off"));
+            store->RequestStoreToFlash(false);
+          }
+        }
+      }
+      timeout::start(r.reregister_timer, __FILE__, __LINE__, __func__, r.expires * 500, reregister_callback, 0,
+                     this, identity_arg(identity));
+      r.granted_expires = r.expires;
+      if (!removed) {
+        if (c_display_expires.is_number()) set_nr_timeout(c_display_expires.to_int(0), identity);
+        else set_nr_timeout(r.expires, identity);
+      }
+      r.address_text = aor;
+      r.gruu = c_gruu;
+      SIP_LOG(2, "SIP: Registered at registrar as %s (Expires: %s secs)\n", aor.c_str(), expiry_text.c_str());
+      the_phone_gui()->If_Registration(str("REGISTRAR"), str("CONFIRMED"), str(identity, 0), aor, m.reason);
+      r.answered = 1;
+      if (!(transport == "udp") && !transport.empty() && keepalive_callback != nullptr)
+        keepalive_callback(keepalive_context, transport, host, port, r.expires + 60, identity);
+      if (r.registered) {
+        r.ocs_state.update_from_header(m.get_header(str("presence-state"), str()));
+        r.backoff_ms = -1;
+        if (!ocs && sip_array_setting_on(aid::publish_presence, idx) &&
+            sip_array_setting_on(aid::user_publish_presence_bootup, idx) && r.publish_sequence.call_id.empty()) {
+          str state = sip_array_setting(aid::presence_state, idx);
+          if (state.empty()) state = str("Available");
+          publish_presence(state, identity, str("PUBLISH"));
+        }
+        if (ocs && !(sip_array_setting(aid::user_presence_buddy_list_uri, idx) == aor)) {
+          if (settings* store = sip_settings()) store->set_array_value(aid::user_presence_buddy_list_uri, idx, aor);
+        }
+        gui_object* gui = the_phone_gui();
+        const str mailbox = sip_array_setting(aid::user_mailbox, idx);
+        const str buddy_uri = sip_array_setting(aid::user_presence_buddy_list_uri, idx);
+        const str presence_uri = sip_array_setting(aid::user_presence_uri, idx);
+        if (gui->is_shared_line(idx)) subscribe_shared_line(identity, str("<sip:") + aor + ">");
+        if (!mailbox.empty() && !ocs)
+          subscribe_message_summary(identity, str("mwi") + str(identity, 0), gui->make_dial_uri(mailbox, idx));
+        if (!ocs && !buddy_uri.empty() && sip_array_setting_on(aid::user_presence_subscription, idx))
+          subscribe_presence_search(identity, gui->make_dial_uri(buddy_uri, idx));
+        if (bria) subscribe_contacts_list(identity);
+        if (!presence_uri.empty()) subscribe_presence_search(identity, gui->make_dial_uri(presence_uri, idx));
+        if (sip_array_setting_on(aid::dfks, idx))
+          subscribe_as_feature_event(identity, get_identity_uri(identity, false).uri, false);
+      }
+    }
+  } else if (status == 408 || (status >= 590 && status <= 599)) {
+    SIP_LOG(3, "SIP: Registrar %s timed out\n", aor.c_str());
+    if (sip_setting_on(sid::sip_stop_subscriptions_on_register_failure)) stop_subscription(identity);
+    r.status_text = m.reason;
+    r.clear_flow();
+    r.redirect_proxy = str();
+    r.redirect_proxy_timer.stop();
+  } else if (status >= 300 && status < 400) {
+    if (!m.contact.empty()) {
+      const from_to_spec& c = m.contact.front();
+      url u(c.uri);
+      u.update();
+      const str ttl = contact_param(c, "expires");
+      r.clear_flow();
+      if (u.host.empty()) {
+        SIP_LOG(3, "SIP: Registrar %s redirection target missing: %d %s\n", aor.c_str(), status, m.reason.c_str());
+        r.status_text = str("redirection target missing");
+        r.address_text = aor;
+        set_nr_timeout(10, identity);
+      } else {
+        str target = u.host;
+        if (!u.port.empty()) target += str(":") + u.port;
+        str params;
+        for (const name_value& p : u.params) {
+          params += ";";
+          params += p.name;
+          if (!p.value.empty()) params += str("=") + p.value;
+        }
+        target += params;
+        const str scheme = u.scheme.empty() ? str("sip") : u.scheme;
+        const str new_url = scheme + ":" + target;
+        const str configured = sip_array_setting(aid::user_host, idx);
+        const bool loop = same_registrar(new_url, r.redirect_proxy) ||
+                          r.redirects.contains(scheme + ":" + u.host.to_lower() + ":" + u.port) ||
+                          (u.host.to_lower() == host_of_host_port(configured).to_lower() &&
+                           u.port == port_of_host_port(configured));
+        if (loop || r.redirects.count() >= kMaxRegistrarRedirects) {
+          SIP_LOG(3, "SIP: Registrar %s redirection loop: %d %s\n", aor.c_str(), status, m.reason.c_str());
+          r.status_text = str("redirection loop");
+          r.address_text = aor;
+          set_nr_timeout(10, identity);
+        } else {
+          r.redirect_proxy = new_url;
+          r.redirects.push_back(scheme + ":" + u.host.to_lower() + ":" + u.port);
+          SIP_LOG(6, "SIP: Identity %d new outbound proxy %s, ttl '%s'\n", identity, new_url.c_str(), ttl.c_str());
+          if (ttl.is_number()) {
+            unsigned secs = timeout_limit_secs(ttl.to_unsigned());
+            timeout::start(r.redirect_proxy_timer, __FILE__, __LINE__, __func__, static_cast<int>(secs * 1000u),
+                           redirect_proxy_timeout_callback, 0, this, identity_arg(identity));
+          }
+          send_register(identity, sip_array_setting(aid::user_expiry, idx));
+        }
+      }
+    }
+  } else if (status >= 400) {
+    SIP_LOG(2, "Registrar %s refused with code %d\n", aor.c_str(), status);
+    bool retried = false;
+    if (status == 423) {
+      int value = m.get_retry_after();
+      if (value >= 0 && value > r.min_expires) {
+        send_register(identity, str(value, 0));
+        r.min_expires = value;
+        retried = true;
+      }
+    }
+    if (!retried) {
+      r.min_expires = 0;
+      r.status_text = m.reason;
+      r.address_text = aor;
+      reset_watched_entities(identity);
+      r.ocs_state.clear();
+      r.clear_flow();
+      r.registered = 0;
+      if (sip_setting_on(sid::sip_stop_subscriptions_on_register_failure)) stop_subscription(identity);
+      set_nr_timeout(10, identity);
+    }
+  }
+
+  // Tail.
+  if (status >= 200 && status < 300) r.redirects.clear();
+  str report = r.metrics.finish(status, r.expires, matched_uri, r.call_id);
+  SIP_LOG(9, "SIP: registration report %d/%d: '%s'\n", identity, status, report.c_str());
+  if (!report.empty()) send_registration_report(identity, report);
+  if (identity == 0 && first_registration_response) {
+    first_registration_response = 0;
+    if (the_phone != nullptr)
+      the_phone->check_firmware_update(m.get_header(str("User-Agent"), str()), m.get_header(str("Server"), str()));
+  }
+  if (!r.redial_call_id.empty()) {
+    if (r.registered && the_phone_gui()->has_channel(r.redial_call_id)) {
+      SIP_LOG(9, "Redial after Registration(%d): %s -> %s (%d)\n", r.registered, r.redial_call_id.c_str(),
+              r.redial_target.c_str(), r.redial_state);
+      if (r.redial_state == 1) r.redial_state = 2;
+      make_call(r.redial_call_id, r.redial_target, str(), str(), str(), 0, false);
+    } else {
+      r.redial_state = 0;
+    }
+    r.redial_call_id = str();
+    r.redial_target = str();
+  }
+}
