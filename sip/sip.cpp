@@ -1,18 +1,83 @@
+// Services of the SIP core, call legs and registration that the transport
+// calls. Most belong to later parts of the stack and only report that
+// they are not built yet.
+
 #include "sip/sip.h"
 
 #include "core/pending.h"
+#include "settings/setting_ids.h"
 #include "sip/codec_lists.h"
+#include "sip/sip_config.h"
 #include "sip/sip_interface.h"
+#include "sip/sip_tools.h"
+
 
 void sip::reboot_request(bool, bool) { PENDING("sip::reboot_request"); }
 void sip::register_identities(int, bool, bool) { PENDING("sip::register_identities"); }
 void sip::set_forwarding_csta(const str&, const str&, bool, const str&) { PENDING("sip::set_forwarding_csta"); }
 void sip::set_do_not_disturb_csta(bool, int) { PENDING("sip::set_do_not_disturb_csta"); }
-void sip_interface::close_multicast_ports() { PENDING("sip_interface::close_multicast_ports"); }
-void sip_interface::open_multicast_ports() { PENDING("sip_interface::open_multicast_ports"); }
-void sip_interface::close_multicast_port(const str&) { PENDING("sip_interface::close_multicast_port"); }
-void sip_interface::open_multicast_port(const str&, const str&, const str&) { PENDING("sip_interface::open_multicast_port"); }
-void sip_interface::update_dscp() { PENDING("sip_interface::update_dscp"); }
-void sip_interface::allocate_tcp_listener() { PENDING("sip_interface::allocate_tcp_listener"); }
-bool parse_sip_url(const str&, sip_url_parts&) { PENDING("parse_sip_url"); return false; }
+void sip::on_rtp_stats(const str&, const str&) { PENDING("sip::on_rtp_stats"); }
+void sip::set_call_direction_tag(const str&, int) { PENDING("sip::set_call_direction_tag"); }
+void sip::set_agent_state_csta(const str&) { PENDING("sip::set_agent_state_csta"); }
+
+bool sip::is_ocs_identity(int identity) {
+  if (identity < 0 || identity >= 12) return false;
+  return sip_array_setting(aid::user_server_type, identity + 1) == "ocs";
+}
+
+void sip::on_stun_pdu(const str&, const str&, int) { PENDING("sip::on_stun_pdu"); }
+void sip::on_transport_error(int) { PENDING("sip::on_transport_error"); }
+void sip::final_transport_error(int) { PENDING("sip::final_transport_error"); }
+void sip::mark_host_dirty(const str&, const str&, int, int) { PENDING("sip::mark_host_dirty"); }
+bool sip::host_dirty(const str&, const str&, int) {
+  PENDING("sip::host_dirty");
+  return false;
+}
+bool sip::received_request_source(const sip_message&, host_port&) {
+  PENDING("sip::received_request_source");
+  return false;
+}
+bool sip::use_registration_flow(int, const str&) {
+  PENDING("sip::use_registration_flow");
+  return false;
+}
+bool sip::stun_needed_before_register(int) {
+  PENDING("sip::stun_needed_before_register");
+  return false;
+}
+
+str sip::outbound_proxy(const sip_message& message, int n) {
+  // The emergency proxy for INVITEs to emergency numbers is the SIP core's
+  // (not built yet); here the identity's own list.
+  if (message.identity < 0 || message.identity >= 12) return str();
+  return registrations[message.identity].outbound_proxies.field(n, ',').trim();
+}
+
+void sip::line_trusted_hosts(int identity) {
+  if (identity < 0 || identity >= 12) return;
+  registration& r = registrations[identity];
+  r.trusted = r.discovered;
+  SIP_LOG(7, "Trusted IP Addresses: %s\n", str::join(r.trusted, str(" ")).c_str());
+}
+
+void sip::set_identity_connection_id(registration& reg, const str& local_address) {
+  int index = static_cast<int>(&reg - registrations);
+  SIP_LOG(6, "SIP: Identity %d connection id %s -> %s", index, reg.connection_id.c_str(), local_address.c_str());
+  reg.connection_id = local_address;
+}
+
+int sip::identity_from_uri(const str&) {
+  PENDING("sip::identity_from_uri");
+  return -1;
+}
+void sip::restart_registration(int) { PENDING("sip::restart_registration"); }
+str sip::status_text() {
+  PENDING("sip::status_text");
+  return str();
+}
+void sip::subscribe_message_summary(int, const str&, const str&) { PENDING("sip::subscribe_message_summary"); }
+void sip::send_subscribe_pnp() { PENDING("sip_interface::send_subscribe_pnp"); }
+
 void reset_codec_priority_lists(settings&, int) { PENDING("reset_codec_priority_lists"); }
+void sip::send_vq_report(connection&, const str&) { PENDING("sip::send_vq_report"); }
+void sip::process_reason(connection&) { PENDING("sip::process_reason"); }

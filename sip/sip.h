@@ -1,8 +1,24 @@
 #pragma once
-// The SIP stack. Only what the settings store uses is declared so far.
+// The SIP stack object: pending packets (client transactions), routing,
+// the identities' registration records, the packet trace and the calls
+// into the SIP core that the transport needs.
 
+#include <cstdint>
+
+#include "Common/eventloop/timer.h"
+#include "core/ip.h"
 #include "core/list.h"
+#include "core/smap.h"
 #include "core/str.h"
+#include "sip/connection_list.h"
+#include "sip/sip_core.h"
+#include "sip/from_to_spec.h"
+#include "sip/sip_message.h"
+#include "sip/sip_trace.h"
+#include "sip/registrar.h"
+
+class dns_resolver;
+class sip_interface;
 
 // Presence activity and role published for the phone.
 struct presence_activity {
@@ -18,23 +34,124 @@ struct presence_role {
   str text;
 };
 
-// One call leg of the stack.
-struct connection {
-  int dialog_state = 0;  // 4 confirmed, 5 terminated
-  int identity = 0;
-  str end_reason_code;
-  str end_reason_text;
-  void set_dialog_state(int state);
+// Call legs and their list: sip/connection_list.h.
+
+// One identity's registration state, as far as the transport uses it.
+struct registration {
+  int registered = 0;
+  int active = 0;
+  int switched_off = 0;
+  str line_token;
+  str gruu;
+  int reg_id = 0;
+  // The identity's settings as they were when it registered.
+  str user_realname, user_name, user_host, user_pname, user_pass, user_hash;
+  // The flow of the last REGISTER: transport, address bytes, port.
+  str flow_transport;
+  str flow_address;
+  int flow_port = 0;
+  host_port public_address;  // learnt by NAT discovery
+  int waits_for_stun = 0;
+  int last_register_cseq = 0;
+  str connection_id;  // local address of the TCP/TLS connection it uses
+  list<str> discovered;
+  list<str> trusted;
+  str outbound_proxies;  // comma-separated, from user_outbound
+  // ---- Responses, registration and plug-and-play -------------------------
+  // line_token is the Contact "line" value, flow_address/flow_port the flow,
+  // user_* the copies of the account settings, trusted/discovered the hosts.
+  int logging_off = 0;
+  int dialog_subscribed = 0;
+  int shared_line_busy = 0;
+  int keepalive_answered = 1;
+  int no_auto_logoff = 0;
+  str call_id;  // of every REGISTER of the identity
+  request_sequence publish_sequence;
+  str number_guessing_call_id;
+  str proxy_config_call_id;
+  str redirect_proxy;  // registrar learned from a 3xx
+  list<str> redirects;  // registrars visited by 3xx since the last 2xx
+  timeout redirect_proxy_timer;
+  int cseq = 0;
+  int answered = 0;
+  list<watched_entity> watched;
+  registration_metrics metrics;
+  int stun_tries = 0;
+  host_port stun_server;
+  str keepalive_transaction;  // transaction id of the STUN Binding Request
+  timeout stun_timer;
+  timeout keepalive_timer;
+  str redial_call_id;
+  str redial_target;
+  int redial_state = 0;
+  str user_q;
+  int reregister_after_unregister = 0;
+  int expires = 0;
+  int granted_expires = 0;  // copy kept for the refresh
+  int min_expires = 0;
+  timeout nr_timer;
+  str status_text;
+  str address_text;
+  timeout reregister_timer;
+  int backoff_ms = -1;
+  int backoff_max_ms = -1;
+  ocs_service_state ocs_state;
+  int inactive = 1;
+
+  void stop_timers(bool all);
+  void clear_flow();
+  void add_discovered_host(const str& transport, const str& address);
+  bool is_trusted_source(const str& transport, const str& address, const str& proxy) const;
+  list<watched_entity>::iterator find_watched_entity(const str& uri);
+  static list<watched_entity>::iterator find_watched_entity_in(const str& uri, list<watched_entity>& entities);
+  bool settings_changed(int identity) const;
 };
 
-class connection_list {
- public:
-  // The call leg with that call id; null when there is none.
-  connection* find_by_call_id(const str& call_id);
+// One message the phone sends, with its transaction state.
+struct pending_packet {
+  int id = 0;
+  sip_message submitted;
+  str wire_text;
+  sip_message message;
+  int answered = 0;
+  str dest_host;
+  int dest_port = 0;
+  str dest_transport;
+  int retransmit = 0;
+  list<str> plan;
+  timeout retransmit_timer;
+  int elapsed_ms = 0;
+  int interval_ms = 0;
+  timeout lifetime_timer;
+  int failure_code = 404;
+  str failure_reason = str("Not Found");
+  str local_address;
+  struct {
+    long sec = 0;
+    long usec = 0;
+  } stamp;
+  // Lookups made for this packet while routing it; bounds the expansion of
+  // "url" entries.
+  int lookups = 0;
 };
+
+// Timer values.
+int get_sip_retry_t1();
+constexpr int sip_timer_t2 = 4000;
+int get_sip_request_timeout();
+int get_max_forwards();
 
 class sip {
  public:
+  using send_fn = void (*)(void* context, void* packet_id, const str& data, const str& transport,
+                           const str& host, int port);
+  using keepalive_fn = void (*)(void* context, const str& transport, const str& host, int port, int seconds,
+                                int identity);
+
+  sip() = default;
+  sip(const sip&) = delete;
+  sip& operator=(const sip&) = delete;
+
   // Set while the stack takes over a forwarding state from the server.
   bool applying_server_state = false;
   bool sip_tracing = true;
@@ -45,11 +162,65 @@ class sip {
   // Set while plug-and-play provisioning is still to run.
   int pnp_pending = 1;
 
+  // --- transaction layer ----------------------------------------------------
+  smap<int, pending_packet> pending_packets;
+  send_fn send_callback = nullptr;
+  void* send_context = nullptr;
+  keepalive_fn keepalive_callback = nullptr;
+  void* keepalive_context = nullptr;
+  registration registrations[12];
+  sip_trace trace;
+  // The resolver used for routing; null takes the phone's.
+  dns_resolver* resolver = nullptr;
+  dns_resolver* dns();
+  // The transport the routing asks for TCP and TLS connections.
+  sip_interface* transport_layer = nullptr;
+  // Sees every received message first (the SIP core's entry point).
+  using receive_fn = void (*)(void* context, const str& packet, const str& transport, const str& host, int port);
+  receive_fn receive_observer = nullptr;
+  void* receive_context = nullptr;
+
+  void send_packet(const sip_message& message, bool deferred = false);
+  void send_a_packet(smap<int, pending_packet>::iterator it, const char* tag);
+  static void resend_packet(void* self, void* id);
+  void update_packet_ttl(pending_packet& packet);
+  void update_packet_timeout(pending_packet& packet);
+  static void transaction_timeout(void* self, void* id);
+  void stop_subscription_retransmissions(int identity, const str& sip_call_id);
+  void stop_call_retransmissions(const str& gui_call_id);
+  void stop_dialog_retransmissions(const str& gui_call_id);
+  pending_packet* find_pending(int id);
+
+  // --- routing ----------------------------------------------------------------
+  static void route_pending_packet(void* self, void* id);
+  void reroute_pending_packet(smap<int, pending_packet>::iterator it);
+  void enum_redirect(const sip_message& request, const str& target);
+  void add_discovered_address(int identity, const str& transport, const str& address);
+
+  // --- placeholders -----------------------------------------------------------
+  sip_message expand_message(const sip_message& message, const str& transport, const str& host,
+                             const str& local_address);
+  void expand_placeholders(str& text, const str& transport, const str& host, const str& local_address,
+                           const host_port& public_address, const str& request_uri);
+  str local_address_for(const str& host, const host_port& public_address);
+  str sent_by_text(const host_port& public_address, const str& local_address);
+  str interface_list_text();
+
+  // --- authentication, identities, Contacts -----------------------------------
+  int process_auth(unsigned identity, const str& challenge, const str& method, const str& request_uri,
+                   str& realm, str& user, str& uri, str& nonce, str& response, str& qop, str& nc, str& cnonce,
+                   str& opaque, int* stale, bool user_at_host);
+  from_to_spec get_identity_uri(int identity, bool with_display);
+  from_to_spec make_contact(int identity, bool use_gruu, bool use_registered);
+  bool is_own_uri(const str& uri);
+  bool call_id_in_use(const str& sip_call_id);
+  bool has_option_tag(const list<str>& values, const str& tag);
+
+  // --- services of the SIP core and registration (other subsystems) ---------
   void reboot_request(bool force, bool reset);
   void register_identities(int first_index, bool flag, bool retry_list);
   void set_forwarding_csta(const str& type, const str& number, bool active, const str& time);
   void set_do_not_disturb_csta(bool on, int identity_index);
-
   // Media streams over TCP tunnels ("RP" RTP, "RC" RTCP and the call id).
   void on_rtp_tcp_accept(const str& name, const str& remote);
   void on_rtcp_tcp_accept(const str& name, const str& remote);
@@ -60,4 +231,225 @@ class sip {
   bool is_ocs_identity(int identity);
   // The presence model's agent-state callback.
   static void set_agent_state_csta(const str& state);
+
+  void on_packet(const str& packet, const str& transport, const str& host, int port);
+  void on_stun_pdu(const str& pdu, const str& host, int port);
+  void on_transport_error(int packet_id);
+  void final_transport_error(int packet_id);
+  static void remove_pending_packet(void* self, void* id);
+  void mark_host_dirty(const str& transport, const str& host, int port, int seconds = -1);
+  bool host_dirty(const str& transport, const str& host, int port);
+  void process_packet(const sip_message& message, const str& transport, const str& host, int port);
+  // The source of the received request that a response over a stream
+  // answers (same CSeq number, Call-ID and top Via branch).
+  bool received_request_source(const sip_message& response, host_port& source);
+  bool use_registration_flow(int identity, const str& method);
+  bool stun_needed_before_register(int identity);
+  str outbound_proxy(const sip_message& message, int n);
+  void line_trusted_hosts(int identity);
+  void set_identity_connection_id(registration& reg, const str& local_address);
+  int identity_from_uri(const str& uri);
+  void restart_registration(int identity);
+  void on_media_rtp_data(const str& name, const str& remote, const str& data);
+  void on_media_rtcp_data(const str& name, const str& remote, const str& data);
+  void on_media_port_reply(const str& cseq, const str& local_port);
+  void on_call_stats_reply(const str& cseq, const str& message);
+  // Publishes a call's voice-quality report; evaluates the Reason of its
+  // final response.
+  void send_vq_report(connection& leg, const str& report);
+  void process_reason(connection& leg);
+  str status_text();
+  void subscribe_message_summary(int identity, const str& name, const str& uri);
+  void send_subscribe_pnp();
+  // ---- Call legs, dispatch and basic calls ---------------------------------
+  core_stack_registration core_registration{this};
+  int reboot_pending = 0;
+  // Decremented before each use: -1, -2, ... name incoming calls.
+  int incoming_call_id_counter = 0;
+  list<str> transfers;  // GUI call ids of calls being transferred
+  smap<int, received_packet> received_packets;
+  // (Call-ID, CSeq number) -> ids of received_packets, oldest first.
+  smap<str, list<int>> received_index;
+  int next_received_packet_id = 1;
+  // Outgoing calls of each identity cancelled before any 180-299 response.
+  int failed_setups[12] = {};
+  // Set: received messages are looked up by walking the whole memory (for
+  // comparing against the index only).
+  bool scan_received_packets = false;
+
+  void set_send_callback(send_fn fn, void* context);
+  void set_keepalive_callback(keepalive_fn fn, void* context);
+  connection* find_connection_of_response(const sip_message& response);
+  static str get_local_sip_address(bool with_port);
+  static int get_session_timer();
+  static int get_outgoing_identity();
+
+  // Transactions and repetitions.
+  bool message_repetition(const sip_message& msg, const str& transport, sip_message& answer, time_value& ts);
+  bool is_looped_request(const sip_message& request);
+  static void remove_received_packet(void* self, void* id);
+  bool extend_initial_invite_ttl(pending_packet& packet);
+  void forget_received_packet(int id);
+
+  // Reception and central processing.
+  void mark_via_received(sip_message& request, const str& host, int port);
+  void make_response(sip_message& out, const sip_message& request, int code, const str& reason);
+  void send_canned(const sip_message& request, int code, const char* reason);
+  void create_incoming_leg(sip_message& msg, int identity);
+  int identity_from_uri(const str& uri, bool& ip_identity);
+  void process_response_outside_dialog(const sip_message& msg, const str& transport, const str& host, int port);
+  void process_refer_outside_dialog(const sip_message& msg);
+
+  // Responses on a leg.
+  sip_message leg_response(connection& leg, int code, const str& reason, int cseq, const str& method,
+                           bool invite_vias, bool record_route, bool contact);
+  void send_100(connection& leg);
+  void send_180(connection& leg);
+  void send_183(connection& leg);
+  void send_ok_invite(connection& leg, bool keep_media = false);
+  void send_ok_notify(connection& leg);
+  void send_ok_message(connection& leg);
+  void send_ok_update(connection& leg);
+  void send_ok_cancel(connection& leg);
+  void send_response(connection& leg, const str& status_line, int cseq, const str& method, const str& body);
+  void send_status_response(connection& leg, const str& status_line, const str& body = str());
+  void send_final_response(connection& leg, const str& status_line);
+  void send_400(connection& leg) { send_status_response(leg, str("400 Bad Request")); }
+  void send_403(connection& leg) { send_status_response(leg, str("403 Forbidden")); }
+  void send_415(connection& leg) { send_status_response(leg, str("415 Media Type Not Supported")); }
+  void send_420(connection& leg) { send_status_response(leg, str("420 Bad Extension")); }
+  void send_481(connection& leg) { send_status_response(leg, str("481 Call Leg/Transaction Does Not Exist")); }
+  void send_482(connection& leg) { send_status_response(leg, str("482 Loop Detected")); }
+  void send_486(connection& leg) { send_status_response(leg, str("486 Anonymous Call Rejected")); }
+  void send_487(connection& leg) { send_final_response(leg, str("487 Request Terminated")); }
+  void send_488(connection& leg) { send_status_response(leg, str("488 Not Acceptable Here")); }
+  void send_491(connection& leg) { send_status_response(leg, str("491 Request Pending")); }
+  void send_503(connection& leg) { send_status_response(leg, str("503 Service Unavailable")); }
+  void send_500(const sip_message& request);
+
+  // In-dialog processing and the leg's timers.
+  // ack_required: a 2xx to the leg's INVITE transaction, no repetition.
+  void process_dialog_message(connection& leg, const sip_message& msg, bool ack_required = false);
+  void monitor_dialog(connection& leg, const sip_message& msg);
+  static void repeat_request_after_491(void* self, void* id);
+  static void clear_connection(void* self, void* id);
+  static void ack_timeout(void* self, void* id);
+  static void prack_timeout(void* self, void* id);
+  void mark_for_deletion(connection& leg, bool keep = true);
+
+  // Requests of a call.
+  void send_invite(connection& leg, bool explicit_body, bool repeat, const str& body = str());
+  void process_invite(connection& leg);
+  list<str> unsupported_option_tags(const list<str>& required);
+  bool negotiate_session_timer(connection& leg);
+  connection* find_replaced_call(const str& replaces, const connection& leg);
+  int take_over_replaced_call(const str& replaced_call_id, connection& leg, const str& number,
+                              const str& display, bool reinvite);
+  void start_outgoing_call(const str& call_id, const str& target, const str& referred_by, const str& kind,
+                           const str& route, int emergency, bool start_inactive);
+  void make_call(const str& call_id, const str& target, const str& referred_by, const str& kind, const str& route,
+                 int emergency, bool start_inactive);
+  void answer_call(const str& call_id);
+  void leave_conference(const str& call_id);
+  void hangup_call(const str& call_id);
+  void end_call(const str& call_id, bool forced);
+  void send_bye(connection& leg, const str& also = str(), int flag = 0);
+  void send_cancel(connection& leg);
+  void send_ack(connection& leg, const str& content_type = str(), const str& body = str());
+  void send_error_ack(const sip_message& response, const sip_message& invite);
+  static bool same_branch(const sip_message& request, const sip_message& response);
+  static bool transaction_alive(const time_value& sent);
+  void send_prack(connection& leg);
+  void send_info(connection& leg, const str& kind, const str& value);
+  void send_ok_bye(connection& leg);
+  void send_302(connection& leg, const str& target);
+  void send_202(connection& leg);
+  void send_603(connection& leg) { send_status_response(leg, str("603 Reject")); }
+
+  // Reports to the GUI.
+  void gui_ring(connection& leg, const str& other_party, const str& caller, const str& alert_uri,
+                const str& reply_number, const str& alert_by_url, int redirection, const list<str>& history,
+                const str& subject, const str& call_center = str());
+  void gui_call_state(connection& leg, const str& status_line);
+  void gui_connected(connection& leg);
+  void gui_disconnected(const str& call_id, const str& reason, const str& code, const str& text, int cause);
+
+  // Media ports of the legs.
+  static void rtp_allocated(int leg_id);
+  void on_rtp_allocated(int leg_id);
+  bool find_port_by_stream_name(const str& name, connection*& leg);
+  bool find_port_by_tcp_name(const str& name, connection*& leg);
+  bool find_port_by_cseq(const str& cseq, connection*& leg);
+  void on_rtcp_closed(const str& name, const str& message);
+  // One received media packet of a leg; only legs with ICE look at it.
+  void deliver_media_pdu(connection& leg, const str& pdu, const str& remote, bool rtp);
+
+  // Services of registration and the event packages that the calls use.
+  int process_sdp(connection& leg);
+  str csta_request(const str& body, int leg_id);
+  void prepare_local_media(connection& leg);
+  void process_response_code(int handler, connection& leg);
+  void process_ack(connection& leg);
+  void process_bye(connection& leg);
+  void process_cancel(connection& leg);
+  void process_prack(connection& leg);
+  void process_info(connection& leg);
+  void process_message(connection& leg);
+  void process_update(connection& leg);
+  void process_refer(connection& leg);
+  void process_dialog_event(connection& leg);
+  void send_ok_options_in_dialog(connection& leg);
+  void process_notify(const sip_message& msg);
+  void process_subscribe(const sip_message& msg);
+  void send_ok_options(const sip_message& msg);
+  void update_route_set(connection& leg, bool from_request, bool final_response);
+  void send_dialog_info_notify(connection& leg);
+  void publish_dialog_info_for_boss(const str& call_id);
+  bool is_trusted_source(int identity, const str& transport, const host_port& source, const str& expected_host);
+
+  // ---- Responses, registration and plug-and-play -------------------------
+  // Set until the first response to identity 0's REGISTER (firmware check).
+  int first_registration_response = 1;
+  static constexpr int kMaxRegistrarRedirects = 5;
+  int registration_index(const registration& reg) const { return static_cast<int>(&reg - registrations); }
+  void reset_watched_entities(int identity);
+  int identity_from_uri(const str& uri, int* local);
+  int call_security_flags(const connection& leg);
+  void update_registrar_state(int identity);
+  static void nr_timeout_callback(void* self, void* identity);
+  void reset_registration(registration& reg, const str& transport, const str& host, int port);
+  void register_identity(int identity, bool force, bool random);
+  void send_register(int identity, const str& expires);
+  str get_instance_id(int identity, bool raw);
+  static str create_instance_uuid(bool dashes);
+  void discover_registrar(int identity);
+  str address_of_record(int identity);
+  // A response to a REGISTER: matched by Call-ID and CSeq to its identity,
+  // challenges answered, then process_registrar_packet. True when it was
+  // one of the identities' REGISTERs.
+  bool process_register_response(const sip_message& response, const str& transport, const str& host, int port);
+  void process_registrar_packet(registration& reg, sip_message& response, const str& transport, const str& host,
+                                int port);
+  static void reregister_callback(void* self, void* identity);
+  void RandomReregister(int identity);
+  void set_nr_timeout(int seconds, int identity);
+  static void redirect_proxy_timeout_callback(void* self, void* identity);
+  static void refresh_crlf(void* self, void* identity);
+  bool need_stun_before_register(int identity);
+  void registration_flow_lost(int identity);
+  void unregister_identity(int identity, bool log_off, int gui_arg);
+  void unregister_all(bool log_off, bool keep_no_auto_logoff);
+  int process_challenge(const sip_message& response, const sip_message& request, int& counter);
+  bool try_challenge(const sip_message& response, const sip_message& request, int& counter);
+  // Used here, built with the event packages, presence and the collector.
+  void publish_presence(const str& state, int identity, const str& method);
+  void end_identity_subscriptions(int identity);
+  void terminate_dialog_subscribers_deactivated(int identity);
+  void stop_subscription(int identity);
+  void clear_dirty_hosts();
+  void send_registration_report(int identity, const str& report);
+  void subscribe_shared_line(int identity, const str& uri);
+  void subscribe_presence_search(int identity, const str& uri);
+  void subscribe_as_feature_event(int identity, const str& own_uri, bool flag);
+  void subscribe_contacts_list(int identity);
 };

@@ -572,6 +572,47 @@ void sip_interface::on_icmp(const str& message) {
   }
 }
 
+void sip::on_call_stats_reply(const str& cseq, const str& message) {
+  connection* leg = connections.find_by_stats_request(cseq);
+  if (leg == nullptr) {
+    SIP_LOG(3, "SIP: Response CallStats %s not found\n", cseq.c_str());
+    return;
+  }
+  str rx = header_of(message, "Rx_Statistics");
+  str tx = header_of(message, "Tx_Statistics");
+  SIP_LOG(7, "SIP: Response CallStats %s (%d) state %s: Rx %s, Tx %s\n", cseq.c_str(), leg->stats_state,
+          leg->get_state_name().c_str(), rx.empty() ? "NotFound" : rx.c_str(), tx.empty() ? "NotFound" : tx.c_str());
+  leg->stats_request = str();
+  if (rx.empty()) {
+    leg->rtp_rx_stat = str("NotFound");
+    leg->rtp_tx_stat = str("NotFound");
+  } else {
+    leg->rtp_rx_stat = rx;
+    leg->rtp_tx_stat = tx;
+    str index = header_of(message, "vq-report-index");
+    if (index.is_number() && index.to_int(0) > 0) send_vq_report(*leg, message_body(message));
+  }
+  if (leg->dialog_state != 5) {
+    leg->rtp_rx_stat = str();
+    leg->rtp_tx_stat = str();
+    return;
+  }
+  switch (leg->stats_state) {
+    case 0:
+      connections.remove(leg);
+      break;
+    case 1:
+      set_call_direction_tag(leg->call_id, 0);
+      if (!(leg->deleting && leg->timer.running())) connections.remove(leg);
+      break;
+    case 2:
+      process_reason(*leg);
+      break;
+    default:
+      break;
+  }
+}
+
 // --- multicast, DSCP, plug-and-play ------------------------------------------------
 
 void sip_interface::update_dscp() {
