@@ -1,8 +1,7 @@
 #pragma once
 // SRTP and SRTCP (RFC 3711) with AES-128 counter mode and HMAC-SHA1
 // tags of 80 or 32 bits on RTP (SRTCP always 80), key derivation rate 0.
-// One context protects or
-// unprotects one direction of one stream.
+// One context protects or unprotects one direction of one stream.
 
 #include <cstdint>
 

@@ -206,13 +206,16 @@ int16_t tone_player::next_sample() {
     }
     case tone_command::fifo: {
       sample_fifo& f = media_sample_fifo();
-      int before = f.buffer.length();
+      if (!f.buffer) return 0;
+      str& buffer = *f.buffer;
+      int before = buffer.length();
       if (before < 2) return 0;
-      sample = static_cast<int16_t>(static_cast<unsigned char>(f.buffer[0]) |
-                                    (static_cast<unsigned char>(f.buffer[1]) << 8));
-      f.buffer.cut(2);
-      int after = f.buffer.length();
-      if (before >= f.low_mark && after < f.low_mark && f.on_low) f.on_low(after, f.arg);
+      sample = static_cast<int16_t>(static_cast<unsigned char>(buffer[0]) |
+                                    (static_cast<unsigned char>(buffer[1]) << 8));
+      buffer.cut(2);
+      int after = buffer.length();
+      int low = f.low_mark ? *f.low_mark : 0;
+      if (before >= low && after < low && f.on_low) f.on_low(after, f.arg);
       break;
     }
     case tone_command::loop:

@@ -26,13 +26,12 @@ stored_file& add_stored_file(const str& name);
 bool delete_stored_file(const str& name);
 
 // --- sample FIFO ------------------------------------------------------------
-// The FIFO of 16-bit little-endian samples that FILE FIFO feeds. The
-// callback runs when the player's consumption takes the fill level from
-// the low mark or more to below it.
+// The FIFO of 16-bit little-endian samples that FILE FIFO feeds is lid's
+// state; the player is pointed at it. The callback runs when the player's
+// consumption takes the fill level from the low mark or more to below it.
 struct sample_fifo {
-  str buffer;
-  int low_mark = 0;
-  int high_mark = 0;
+  str* buffer = nullptr;
+  const int* low_mark = nullptr;
   void (*on_low)(int level, void* arg) = nullptr;
   void* arg = nullptr;
 };

@@ -117,8 +117,10 @@ TEST(TonePlayer, StoredFilesAndFifo) {
   tone_script s;
   ASSERT_EQ(s.parse("FILE ringer\nFILE missing\nFIFO\n"), 1);
   sample_fifo& fifo = media_sample_fifo();
-  fifo.buffer = str("\x01\x02\x03\x04\x05", 5);  // little-endian samples and one odd byte
-  fifo.low_mark = 4;
+  str buffer("\x01\x02\x03\x04\x05", 5);  // little-endian samples and one odd byte
+  int low_mark = 4;
+  fifo.buffer = &buffer;
+  fifo.low_mark = &low_mark;
   static list<int> levels;
   levels.clear();
   fifo.on_low = [](int level, void*) { levels.push_back(level); };
@@ -129,7 +131,7 @@ TEST(TonePlayer, StoredFilesAndFifo) {
   // Only the step from 5 (at the mark or above) to 3 bytes is notified.
   ASSERT_EQ(levels.size(), 1);
   EXPECT_EQ(*levels.begin(), 3);
-  EXPECT_EQ(fifo.buffer.length(), 1);  // the odd byte stays
+  EXPECT_EQ(buffer.length(), 1);  // the odd byte stays
   EXPECT_TRUE(delete_stored_file("RINGER"));
   EXPECT_FALSE(delete_stored_file("RINGER"));
   fifo = sample_fifo();
