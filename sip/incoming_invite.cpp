@@ -35,6 +35,10 @@ bool take_offer(sip& s, connection& leg, bool reinvite) {
     return true;
   }
   leg.offer_pending = 1;
+  // The identity's formats; the SDP processing narrows them to the common
+  // ones.
+  if (leg.codecs.empty() && valid_identity(leg.identity) && sip_settings() != nullptr)
+    leg.codecs = getInternalSdpFmts(leg.identity, *sip_settings());
   if (s.process_sdp(leg) == 0) {
     s.send_488(leg);
     return false;

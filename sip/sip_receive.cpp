@@ -462,31 +462,7 @@ void sip::create_incoming_leg(sip_message& msg, int identity) {
   if (connection* again = connections.find_by_id(id)) again->setup_rtp_port();
 }
 
-// --- identities and trusted sources -------------------------------------------
-
-int sip::identity_from_uri(const str& uri, bool& ip_identity) {
-  ip_identity = false;
-  str scheme, user, host, port, params, headers;
-  parse_sip_url(uri, scheme, user, host, port, params, headers);
-  str line = get_header_param(params, str("line"), ';');
-  if (!line.empty())
-    for (int i = 0; i < 12; ++i)
-      if (!registrations[i].line_token.empty() && registrations[i].line_token == line) return i;
-  if (!user.empty()) {
-    for (int i = 0; i < 12; ++i) {
-      if (!sip_array_setting_on(aid::user_active, i + 1)) continue;
-      str name = sip_array_setting(aid::user_name, i + 1);
-      if (!name.empty() && name.equals(user, true)) return i;
-    }
-    return -1;
-  }
-  int id_port = sip_setting(sid::network_id_port).to_int(0);
-  if ((id_port == 0 || id_port == 5060) && !host.empty() && host == sip_setting(sid::ip_adr)) {
-    ip_identity = true;
-    return 11;
-  }
-  return -1;
-}
+// --- trusted sources --------------------------------------------------------------
 
 bool sip::is_trusted_source(int identity, const str& transport, const host_port& source, const str& expected_host) {
   if (transport == "tcp" || transport == "tls") return true;

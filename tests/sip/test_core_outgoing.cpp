@@ -1,0 +1,185 @@
+// Outgoing calls: the INVITE waits for the media ports, forked responses
+// open dialog instances, a cancel before any response waits for one, and
+// the leg's timers follow the leg across copies.
+
+#include <gtest/gtest.h>
+
+#include "core_fixture.h"
+#include "sip/sip_tools.h"
+
+namespace {
+
+class CoreOutgoing : public SipCoreTest {
+ protected:
+  // Places call "1" to 200@127.0.0.1:5062 and lets lid open its ports.
+  connection& place_call() {
+    stack->make_call(str("1"), str("<sip:200@127.0.0.1:5062>"), str(), str(), str(), 0, false);
+    connection& leg = *stack->connections.find_by_call_id(str("1"));
+    EXPECT_TRUE(requests("INVITE").empty());
+    EXPECT_EQ(leg.invite_deferred, 1);
+    ports_allocated(leg);
+    EXPECT_EQ(requests("INVITE").size(), 1u);
+    invite = requests("INVITE").back().parsed();
+    return leg;
+  }
+  // A response of the callee to the phone's INVITE.
+  std::string response(int code, const char* reason, const std::string& to_tag, const std::string& method = "INVITE",
+                       const std::string& cseq = "1") {
+    std::string t = "SIP/2.0 " + std::to_string(code) + " " + reason + "\r\n";
+    t += "Via: " + S(invite.via.front()) + "\r\n";
+    t += "From: " + S(invite.from.content()) + "\r\n";
+    t += "To: <sip:200@127.0.0.1:5062>" + (to_tag.empty() ? std::string() : ";tag=" + to_tag) + "\r\n";
+    t += "Call-ID: " + S(invite.call_id) + "\r\n";
+    t += "CSeq: " + cseq + " " + method + "\r\n";
+    t += "Contact: <sip:200@127.0.0.1:5062>\r\nContent-Length: 0\r\n\r\n";
+    return t;
+  }
+  int legs_of_call() const { return stack->connections.count_by_sip_call_id(invite.call_id); }
+
+  sip_message invite;
+};
+
+TEST_F(CoreOutgoing, InviteLeavesWhenThePortsExist) {
+  connection& leg = place_call();
+  EXPECT_EQ(S(invite.request_uri), "sip:200@127.0.0.1:5062");
+  EXPECT_EQ(S(invite.cseq_number), "1");
+  EXPECT_EQ(invite.from.tag.length(), 10);
+  EXPECT_EQ(S(invite.get_header(str("Session-Expires"), str("x"))), "3600;refresher=uas");
+  EXPECT_NE(S(invite.via.front()).find(";branch=z9hG4bK-"), std::string::npos);
+  EXPECT_EQ(leg.ack_cseq, 1);
+  EXPECT_EQ(leg.dialog_state, 1);
+}
+
+TEST_F(CoreOutgoing, ForkedResponsesOpenDialogInstances) {
+  connection& leg = place_call();
+  const int first_id = leg.id;
+  receive(response(180, "Ringing", "fork-a"));
+  EXPECT_EQ(stack->connections.legs.count(), 1);
+  EXPECT_EQ(leg.dialog_state, 3);
+  EXPECT_EQ(S(leg.remote_party.tag), "fork-a");
+
+  receive(response(180, "Ringing", "fork-b"));
+  ASSERT_EQ(stack->connections.legs.count(), 2);
+  EXPECT_TRUE(logged("Create new dialog instance 1/"));
+  connection& copy = stack->connections.legs.front();  // keeps the earlier dialog
+  EXPECT_EQ(copy.id, first_id);
+  EXPECT_EQ(S(copy.remote_party.tag), "fork-a");
+  connection* b = stack->connections.find_by_id(first_id + 1);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(S(b->remote_party.tag), "fork-b");
+  EXPECT_EQ(b->dialog_state, 3);
+
+  // fork-b answers: it is acknowledged, the other instance goes.
+  sent.clear();
+  receive(response(200, "OK", "fork-b"));
+  ASSERT_EQ(requests("ACK").size(), 1u);
+  EXPECT_EQ(S(requests("ACK")[0].parsed().to.tag), "fork-b");
+  EXPECT_EQ(b->dialog_state, 4);
+  EXPECT_EQ(copy.skip_stats, 1);
+  EXPECT_EQ(copy.terminated, 1);
+  advance(0);
+  EXPECT_EQ(stack->connections.legs.count(), 1);
+
+  // A 200 of a third fork after that is acknowledged and ended.
+  sent.clear();
+  receive(response(200, "OK", "fork-c"));
+  EXPECT_EQ(requests("ACK").size(), 1u);
+  ASSERT_EQ(requests("BYE").size(), 1u);
+  EXPECT_EQ(S(requests("BYE")[0].parsed().to.tag), "fork-c");
+}
+
+TEST_F(CoreOutgoing, RetransmittedOkIsAcknowledgedFromMemory) {
+  place_call();
+  receive(response(200, "OK", "t1"));
+  ASSERT_EQ(requests("ACK").size(), 1u);
+  receive(response(200, "OK", "t1"));
+  ASSERT_EQ(requests("ACK").size(), 2u);
+  EXPECT_EQ(requests("ACK")[0].text, requests("ACK")[1].text);
+}
+
+TEST_F(CoreOutgoing, CancelWaitsForTheFirstProvisional) {
+  connection& leg = place_call();
+  stack->send_cancel(leg);
+  EXPECT_TRUE(requests("CANCEL").empty());
+  EXPECT_TRUE(logged("No response received yet, sending CANCEL later"));
+  receive(response(100, "Trying", ""));
+  ASSERT_EQ(requests("CANCEL").size(), 1u);
+  sip_message cancel = requests("CANCEL")[0].parsed();
+  EXPECT_EQ(S(cancel.cseq_number), "1");
+  EXPECT_EQ(S(cancel.request_uri), S(invite.request_uri));
+  EXPECT_EQ(S(cancel.from.tag), S(invite.from.tag));
+  EXPECT_EQ(S(get_via_param(cancel.via.front(), str("branch"))), S(get_via_param(invite.via.front(), str("branch"))));
+  EXPECT_EQ(leg.cancel_pending, 0);
+}
+
+TEST_F(CoreOutgoing, CancelBeforeAnyResponseBecomesByeOnAnOk) {
+  connection& leg = place_call();
+  stack->send_cancel(leg);
+  receive(response(200, "OK", "t1"));
+  EXPECT_TRUE(requests("CANCEL").empty());
+  EXPECT_EQ(requests("ACK").size(), 1u);
+  EXPECT_EQ(requests("BYE").size(), 1u);
+}
+
+TEST_F(CoreOutgoing, FinalFailureIsAcknowledgedOnItsTransaction) {
+  connection& leg = place_call();
+  receive(response(486, "Busy Here", "t1"));
+  ASSERT_EQ(requests("ACK").size(), 1u);
+  sip_message ack = requests("ACK")[0].parsed();
+  EXPECT_EQ(S(ack.to.tag), "t1");
+  EXPECT_EQ(S(get_via_param(ack.via.front(), str("branch"))), S(get_via_param(invite.via.front(), str("branch"))));
+  EXPECT_EQ(leg.dialog_state, 5);
+}
+
+TEST_F(CoreOutgoing, RepetitionAfter491ResendsTheInviteOnAConfirmedDialog) {
+  connection& leg = place_call();
+  receive(response(200, "OK", "t1"));
+  ASSERT_EQ(leg.dialog_state, 4);
+  timeout::start(leg.timer, __FILE__, __LINE__, __func__, 2500, sip::repeat_request_after_491, 0, stack.get(),
+                 reinterpret_cast<void*>(static_cast<intptr_t>(leg.id)));
+  advance(2500);
+  ASSERT_EQ(requests("INVITE").size(), 2u);
+  EXPECT_EQ(S(requests("INVITE")[1].parsed().cseq_number), "2");
+  EXPECT_EQ(S(requests("INVITE")[1].parsed().to.tag), "t1");
+  EXPECT_EQ(leg.service_state, 1);
+  EXPECT_EQ(leg.service_cseq, 2);
+  // Not while a service is under way.
+  timeout::start(leg.timer, __FILE__, __LINE__, __func__, 10, sip::repeat_request_after_491, 0, stack.get(),
+                 reinterpret_cast<void*>(static_cast<intptr_t>(leg.id)));
+  advance(10);
+  EXPECT_EQ(requests("INVITE").size(), 2u);
+  EXPECT_TRUE(logged("skipped request repetition (491/4/1)"));
+}
+
+TEST_F(CoreOutgoing, ForkedLegTimersFireForTheirOwnLeg) {
+  connection& leg = place_call();
+  receive(response(180, "Ringing", "fork-a"));
+  leg.refresher_local = 1;  // its timer would send a refresh re-INVITE
+  timeout::start(leg.timer, __FILE__, __LINE__, __func__, 1000, sip::clear_connection, 0, stack.get(),
+                 reinterpret_cast<void*>(static_cast<intptr_t>(leg.id)));
+  receive(response(180, "Ringing", "fork-b"));
+  connection& copy = stack->connections.legs.front();
+  connection* b = stack->connections.find_by_id(copy.id + 1);
+  ASSERT_NE(b, nullptr);
+  sent.clear();
+  advance(1000);
+  // Each copy's timer reaches its own leg: two refreshes, one per dialog.
+  std::vector<wire_packet> invites = requests("INVITE");
+  ASSERT_EQ(invites.size(), 2u);
+  EXPECT_NE(S(invites[0].parsed().to.tag), S(invites[1].parsed().to.tag));
+}
+
+TEST_F(CoreOutgoing, MonitoringOfATerminatedDialogDeletesItAfter64T1) {
+  connection& leg = place_call();
+  const int id = leg.id;
+  receive(response(404, "Not Found", "t1"));
+  ASSERT_EQ(leg.dialog_state, 5);
+  leg.timer.stop();  // only the ACK wait is left
+  advance(64 * 500 - 1);
+  EXPECT_NE(stack->connections.find_by_id(id), nullptr);
+  advance(1);
+  EXPECT_EQ(stack->connections.find_by_id(id), nullptr);
+  EXPECT_TRUE(logged("despite pending ACK"));
+}
+
+}  // namespace
