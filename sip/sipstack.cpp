@@ -243,7 +243,8 @@ str close_message(const str& name, const str& cseq) {
 
 void sip_interface::close_connection(const str& local_address) {
   for (transport_connection& c : transport_connections) {
-    if (!c.local_address.equals(local_address, true)) continue;
+    // Records still coming up and UDP peers have no local address yet.
+    if (c.local_address.empty() || !c.local_address.equals(local_address, true)) continue;
     SIP_LOG(5, "sip_interface::close_connection: Closing %s (%s:%d)\n", c.name.c_str(), c.host.c_str(), c.port);
     if (c.is_stream) send_lpcp(close_message(c.name, next_cseq()));
     erase_record(c.id);

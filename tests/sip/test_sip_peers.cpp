@@ -155,7 +155,8 @@ class SipPeerTest : public SipLogTest {
              "--naptr-record=naptr.sip.test,20,10,s,SIP+D2T,,_sip._tcp.naptr.sip.test",
              "--srv-host=_sip._udp.naptr.sip.test,dead.sip.test," + dp + ",5,10",
              "--srv-host=_sip._udp.naptr.sip.test,uas.sip.test," + sp + ",10,10",
-             "--naptr-record=4.3.2.1.e164.sip.test,10,10,u,E2U+sip,!^.*$!sip:enum@uas.sip.test!"});
+             "--naptr-record=4.3.2.1.e164.sip.test,10,10,u,E2U+sip,!^.*$!sip:enum@uas.sip.test!",
+             "--naptr-record=loop.sip.test,10,10,u,SIP+D2U,!^.*$!sip:again@loop.sip.test!"});
     spin([&] { return udp_port_taken(dns_port); }, 3000);
     resolver = std::make_unique<dns_resolver>();
     resolver->set_servers(list<str>{str(("127.0.0.1:" + std::to_string(dns_port)).c_str())});
@@ -355,6 +356,16 @@ TEST_F(SipPeerTest, DnsThroughTheLidTunnel) {
   close(fd);
   EXPECT_TRUE(ok);
   EXPECT_GE(handled, 1u);
+}
+
+TEST_F(SipPeerTest, NaptrLoopIsBounded) {
+  peer_process dns;
+  start_dnsmasq(dns, 5060, 5060);
+  if (!udp_port_taken(dns_port)) GTEST_SKIP() << "dnsmasq did not start";
+  // Each answer names the same domain again as a URI to resolve.
+  stack->send_packet(options("sip:bob@loop.sip.test"));
+  ASSERT_TRUE(spin([&] { return logged("too many lookups"); }, 5000));
+  EXPECT_TRUE(stack->pending_packets.count() == 0 || stack->pending_packets.begin()->value.plan.empty());
 }
 
 }  // namespace

@@ -96,6 +96,22 @@ TEST_F(SipTransportTest, TlsRecordsAreSeparateAndNeverPlain) {
   EXPECT_EQ(lpcp.sent[0].substr(lpcp.sent[0].size() - 5), "plain");
 }
 
+TEST_F(SipTransportTest, CloseConnectionByLocalAddress) {
+  stack->tcp_listener_allocated = 1;
+  send_over("tcp 127.0.0.1 5074");  // still coming up: no local address
+  lid("TUNNEL TCP ACCEPT", "Name: SIP 4\r\nRemote: 127.0.0.1:5075\r\n");
+  ASSERT_EQ(stack->transport_connections.count(), 2);
+  lpcp.sent.clear();
+  stack->close_connection(str());
+  EXPECT_EQ(stack->transport_connections.count(), 2);
+  stack->close_connection(str("192.0.2.5:5060"));
+  ASSERT_EQ(stack->transport_connections.count(), 1);
+  EXPECT_EQ(S(stack->transport_connections.front().local_address), "");
+  auto closes = lpcp.starting("TUNNEL TCP CLOSE");
+  ASSERT_EQ(closes.size(), 1u);
+  EXPECT_EQ(header(closes[0], "Name"), "SIP 4");
+}
+
 TEST_F(SipTransportTest, RefusedConnectionIsErased) {
   send_over("tcp 127.0.0.1 5072");
   send_over("tcp 127.0.0.1 5072");
