@@ -109,7 +109,17 @@ void lpcp_display(lpcp_link& link, const str& request) {
     lcd_set_backlight(m == "ON");
     lcd_flush();
   } else if (m == "LED") {
-    lcd_set_led(header(request, "Led"), header(request, "State"), static_cast<int>(number(request, "Freq")));
+    // phoneapp sends the LED's lines as the body; the header form is read too.
+    str led = header(request, "Led");
+    str state = header(request, "State");
+    str freq = header(request, "Freq");
+    if (led.empty()) {
+      str body = lid::message_body(request);
+      led = str::header_value(body, "Led");
+      state = str::header_value(body, "State");
+      freq = str::header_value(body, "Freq");
+    }
+    lcd_set_led(led, state, static_cast<int>(freq.to_long()));
   } else if (m == "CONTRAST") {
     long v = number(request, "Value");
     if (v >= 32) v = 31;

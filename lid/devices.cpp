@@ -5,21 +5,52 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
+#include "core/list.h"
 #include "core/pending.h"
 #include "crypto/digest.h"
+#include "lid/dev_font.h"
+#include "lid/dev_serial.h"
+#include "lid/handlers.h"
 #include "lid/lidutil.h"
+#include "lid/media/dsp.h"
+#include "lid/media/tone.h"
+#include "lid/settings_files.h"
+#include "lid/timer.h"
 #include "platform/devices.h"
 #include "platform/platform.h"
 
 namespace {
 
+constexpr int kWidth = 128;
+constexpr int kHeight = 64;
+constexpr int kTileColumns = 4;  // tiles of 32x8 pixels
+constexpr int kTileRows = 8;
+constexpr int kTextColumns = 22;
+constexpr int kTextRows = 7;
+constexpr int kDefaultContrast = 15;
+// Displays of phones whose MAC serial is above this take a contrast two
+// steps lower for the same setting.
+constexpr uint32_t kLowContrastSerial = 2320259;
+
+struct animation {
+  uint32_t id = 0;
+  int x = 0, y = 0, w = 0, h = 0;
+  str frames;
+  int frame = 0;
+  int period = 0;
+  lid::timeout timer;
+};
+
 struct host_lcd {
-  uint8_t pixels[64 * 16] = {};
-  str rows[7];
+  uint8_t pixels[kHeight * 16] = {};
+  bool dirty[kTileRows][kTileColumns] = {};
+  str rows[kTextRows];
   int fd = -1;
-  int contrast = 15;
+  int contrast = kDefaultContrast;
   bool backlight = false;
+  list<animation*> animations;
 };
 
 host_lcd& display() {
@@ -27,19 +58,8 @@ host_lcd& display() {
   return d;
 }
 
-struct audio_state {
-  int device = 3;
-  int previous = 3;
-  int mode = 0;
-};
-
-audio_state& audio() {
-  static audio_state a;
-  return a;
-}
-
 void set_pixel(int x, int y, bool on) {
-  if (x < 0 || y < 0 || x >= 128 || y >= 64) return;
+  if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
   uint8_t& b = display().pixels[y * 16 + x / 8];
   uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
   if (on) {
@@ -47,25 +67,178 @@ void set_pixel(int x, int y, bool on) {
   } else {
     b &= static_cast<uint8_t>(~mask);
   }
+  display().dirty[y / 8][x / 32] = true;
 }
 
-str led_states[80];
+void mark_all_dirty() {
+  for (auto& row : display().dirty)
+    for (bool& d : row) d = true;
+}
 
-void write_leds() {
+// Draws the w x h block of `bits` (rows starting on new bytes, most
+// significant bit first) without flushing.
+void put_block(int x, int y, int w, int h, const char* bits, int n) {
+  int row_bytes = (w + 7) / 8;
+  for (int r = 0; r < h; ++r) {
+    for (int c = 0; c < w; ++c) {
+      int index = r * row_bytes + c / 8;
+      uint8_t b = index < n ? static_cast<uint8_t>(bits[index]) : 0;
+      set_pixel(x + c, y + r, (b & (0x80 >> (c % 8))) != 0);
+    }
+  }
+}
+
+void draw_cell(int x, int y, int code, bool inverse) {
+  const uint8_t* glyph = lcd_glyph(code);
+  for (int c = 0; c < 6; ++c) {
+    for (int r = 0; r < 9; ++r) {
+      bool lit = c < 5 && r >= 1 && r <= 7 && (glyph[c] & (1 << (r - 1)));
+      set_pixel(x + c, y + r, lit != inverse);
+    }
+  }
+}
+
+// ---- LEDs -----------------------------------------------------------------
+
+constexpr int kKeyLeds = 13;
+constexpr int kModuleLeds = 42;
+constexpr int kMaxModules = 7;
+constexpr int kLedCount = kKeyLeds + 1 + kModuleLeds * kMaxModules;  // numbers 1 to 307
+
+struct led {
+  str state;  // "on", "off", "blink"; empty: never set
+  int period = 0;
+  bool lit = false;
+  lid::timeout timer;
+};
+
+led* leds() {
+  static led all[kLedCount];
+  return all;
+}
+
+int g_local_word_sent = 0x7fff;
+
+void write_led_file() {
   std::string text;
-  for (int i = 0; i < 80; ++i) {
-    if (led_states[i].empty()) continue;
-    text += std::to_string(i) + " " + led_states[i].c_str() + "\n";
+  text += std::string("backlight ") + (display().backlight ? "on" : "off") + "\n";
+  text += "contrast " + std::to_string(display().contrast) + "\n";
+  text += "word " + std::to_string(g_local_word_sent & 0xffff) + "\n";
+  static const int kBits[14] = {15, 0, 4, 8, 11, 1, 5, 2, 6, 10, 14, 3, 7, 9};
+  int word = led_word();
+  for (int i = 0; i < 14; ++i) {
+    bool bit = (word >> kBits[i]) & 1;
+    bool lit = i == 0 ? bit : !bit;
+    text += "local" + std::to_string(i) + " " + (lit ? "on" : "off") + "\n";
+  }
+  for (int n = 1; n < kLedCount; ++n) {
+    const led& l = leds()[n];
+    if (l.state.empty()) continue;
+    text += "led" + std::to_string(n) + " " + l.state.c_str();
+    if (l.state == "blink") text += " " + std::to_string(l.period) + (l.lit ? " lit" : " dark");
+    text += "\n";
   }
   platform::leds_write(text);
 }
 
+void led_output(int n, bool lit) {
+  leds()[n].lit = lit;
+  if (n <= kKeyLeds) {
+    set_local_led(n, lit);  // writes the LED file
+  } else {
+    expansion_module_led((n - kKeyLeds - 1) / kModuleLeds, (n - kKeyLeds - 1) % kModuleLeds, lit);
+    write_led_file();
+  }
+}
+
+void led_blink_cb(uint32_t n, uint32_t half) {
+  if (n >= static_cast<uint32_t>(kLedCount)) return;
+  led_output(static_cast<int>(n), !leds()[n].lit);
+  leds()[n].timer.start(half, led_blink_cb, n, half);
+}
+
+// ---- DSP ------------------------------------------------------------------
+
+dtmf_sequence& generated_dtmf() {
+  static dtmf_sequence s;
+  return s;
+}
+lid::timeout g_dtmf_timer;
+
+void dtmf_timer_cb(uint32_t, uint32_t) {
+  int64_t now = lid::TickTime::now().ms();
+  generated_dtmf().tick(now, [](bool press, char key) { dsp_dtmf_key(press, key); });
+  if (generated_dtmf().active()) g_dtmf_timer.start(100, dtmf_timer_cb, 0, 0);
+}
+
+// ---- keys -----------------------------------------------------------------
+
+int8_t g_key_map[256];
+bool g_key_map_ready = false;
+
+void key_map_identity() {
+  for (int i = 0; i < 256; ++i) g_key_map[i] = static_cast<int8_t>(i);
+  g_key_map_ready = true;
+}
+
+struct key_name {
+  const char* setting;
+  const char* name;
+  char key;
+};
+
+// The remapping settings, the key names their values use, and the keys.
+const key_name kKeyNames[] = {
+    {"key_f1_remapped", "f1", 'a'},
+    {"key_f2_remapped", "f2", 'b'},
+    {"key_f3_remapped", "f3", 'c'},
+    {"key_f4_remapped", "f4", 'd'},
+    {"key_f5_remapped", "f5", 'e'},
+    {"key_cancel_remapped", "cancel", 'g'},
+    {"key_enter_remapped", "enter", 'h'},
+    {"key_left_remapped", "left", 'i'},
+    {"key_right_remapped", "right", 'j'},
+    {"key_up_remapped", "up", 'k'},
+    {"key_down_remapped", "down", 'l'},
+    {"key_record_remapped", "record", 'm'},
+    {"key_retrieve_remapped", "retrieve", 'n'},
+    {"key_mute_remapped", "mute", 'o'},
+    {"key_speaker_remapped", "speaker", 'p'},
+    {"key_headset_remapped", "headset", 'q'},
+    {"key_redial_remapped", "redial", 'r'},
+    {"key_dnd_remapped", "dnd", 's'},
+    {"key_directory_remapped", "directory", 't'},
+    {"key_help_remapped", "help", '?'},
+    {"key_menu_remapped", "menu", 'v'},
+    {"key_qelt_remapped", "qelt", 'w'},
+    {"key_transfer_remapped", "transfer", 'x'},
+    {"key_settings_remapped", "settings", 'u'},
+    {"key_conference_remapped", "conference", '&'},
+    {"key_hold_remapped", "hold", '~'},
+    {"key_vol_up_remapped", "volume up", '+'},
+    {"key_vol_down_remapped", "volume down", '-'},
+    {"key_0_remapped", "0", '0'},
+    {"key_1_remapped", "1", '1'},
+    {"key_2_remapped", "2", '2'},
+    {"key_3_remapped", "3", '3'},
+    {"key_4_remapped", "4", '4'},
+    {"key_5_remapped", "5", '5'},
+    {"key_6_remapped", "6", '6'},
+    {"key_7_remapped", "7", '7'},
+    {"key_8_remapped", "8", '8'},
+    {"key_9_remapped", "9", '9'},
+    {"key_star_remapped", "*", '*'},
+    {"key_hash_remapped", "#", '#'},
+};
+
 }  // namespace
+
+// ---- display ----------------------------------------------------------------
 
 void lcd_open(const str& device) {
   lcd_clear();
   display().fd = platform::device_open(device.c_str(), O_RDONLY);
-  display().contrast = 15;
+  display().contrast = kDefaultContrast;
 }
 
 int lcd_fd() { return display().fd; }
@@ -73,97 +246,221 @@ int lcd_fd() { return display().fd; }
 void lcd_clear() {
   memset(display().pixels, 0, sizeof display().pixels);
   for (str& r : display().rows) r = str();
+  mark_all_dirty();
   lcd_flush();
 }
 
 void lcd_draw_text(int column, int row, const str& text) {
-  // The glyphs are the devices issue's; the host keeps the row texts.
-  PENDING("lid devices lcd::draw_text glyphs");
-  if (row < 0 || row > 6 || column < 0 || column >= 22) return;
+  if (row < 0 || row >= kTextRows || column < 0 || column >= kTextColumns) return;
+  bool inverse = false;
+  for (int i = 0; i < text.length() && column + i < kTextColumns; ++i) {
+    int code = static_cast<unsigned char>(text[i]);
+    if (code == 14 || code == 15) {
+      inverse = code == 14;
+      continue;
+    }
+    draw_cell(6 * (column + i), 9 * row, code, inverse);
+  }
   str& line = display().rows[row];
   while (line.length() < column) line.append(' ');
-  str out = line.left(column) + text.left(22 - column);
+  str out = line.left(column) + text.left(kTextColumns - column);
   if (line.length() > out.length()) out.append(line.substr(out.length()));
   line = out;
 }
 
 void lcd_draw_bitmap(int x, int y, int w, int h, const str& bytes) {
-  if (bytes.empty() || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > 128 || y + h > 64) return;
-  int row_bytes = (w + 7) / 8;
-  for (int r = 0; r < h; ++r) {
-    for (int c = 0; c < w; ++c) {
-      int index = r * row_bytes + c / 8;
-      uint8_t b = index < bytes.length() ? static_cast<uint8_t>(bytes[index]) : 0;
-      set_pixel(x + c, y + r, (b & (0x80 >> (c % 8))) != 0);
+  if (bytes.empty() || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > kWidth || y + h > kHeight) return;
+  put_block(x, y, w, h, bytes.c_str(), bytes.length());
+  lcd_flush();
+}
+
+void lcd_flush() {
+  host_lcd& d = display();
+  for (int page = 0; page < kTileRows; ++page) {
+    for (int t = 0; t < kTileColumns; ++t) {
+      if (!d.dirty[page][t]) continue;
+      uint8_t record[35];
+      record[0] = static_cast<uint8_t>(t * 32);
+      record[1] = static_cast<uint8_t>(page);
+      record[2] = 32;
+      for (int c = 0; c < 32; ++c) {
+        int x = t * 32 + c;
+        uint8_t column = 0;
+        for (int bit = 0; bit < 8; ++bit)
+          if (d.pixels[(page * 8 + bit) * 16 + x / 8] & (0x80 >> (x % 8))) column |= static_cast<uint8_t>(1 << bit);
+        record[3 + c] = column;
+      }
+      platform::display_write_tile(record);
+      d.dirty[page][t] = false;
     }
   }
-  lcd_flush();
+  platform::display_commit();
 }
 
-void lcd_flush() { platform::display_write_picture(display().pixels); }
+namespace {
+void animation_step(uint32_t user, uint32_t) {
+  for (animation* a : display().animations) {
+    if (a->id != user) continue;
+    int size = ((a->w + 7) / 8) * a->h;
+    int count = size > 0 ? a->frames.length() / size : 0;
+    if (count == 0) return;
+    a->frame = (a->frame + 1) % count;
+    put_block(a->x, a->y, a->w, a->h, a->frames.c_str() + a->frame * size, size);
+    lcd_flush();
+    a->timer.start(static_cast<uint32_t>(a->period), animation_step, user, 0);
+    return;
+  }
+}
+}  // namespace
+
+void lcd_animation_start(int x, int y, int w, int h, const str& frames, int period) {
+  int size = ((w + 7) / 8) * h;
+  if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > kWidth || y + h > kHeight || frames.length() < size) return;
+  static uint32_t next_id = 0;
+  animation* a = new animation;
+  a->id = ++next_id;
+  a->x = x;
+  a->y = y;
+  a->w = w;
+  a->h = h;
+  a->frames = frames;
+  a->period = period > 0 ? period : 250;
+  display().animations.push_back(a);
+  put_block(x, y, w, h, frames.c_str(), size);
+  lcd_flush();
+  a->timer.start(static_cast<uint32_t>(a->period), animation_step, a->id, 0);
+}
+
+int lcd_animation_count() { return display().animations.size(); }
 
 void lcd_flush_items() {
-  PENDING("lid devices lcd::flush_items");
+  for (animation* a : display().animations) {
+    a->timer.stop();
+    for (int r = 0; r < a->h; ++r)
+      for (int c = 0; c < a->w; ++c) set_pixel(a->x + c, a->y + r, false);
+    delete a;
+  }
+  display().animations.clear();
   lcd_flush();
 }
 
-void lcd_set_contrast(int value) { display().contrast = value; }
+void lcd_set_contrast(int value) {
+  if (value < 0) value = 0;
+  if (value > 31) value = 31;
+  int target = value;
+  if (mac_text_to_number(env_read("ethaddr")) > kLowContrastSerial) target = value >= 2 ? value - 2 : 0;
+  // The controller moves one step at a time.
+  while (display().contrast != target) display().contrast += display().contrast < target ? 1 : -1;
+  write_led_file();
+}
 
-void lcd_set_backlight(bool on) { display().backlight = on; }
+int lcd_contrast() { return display().contrast; }
 
-void lcd_set_led(const str& led, const str& state, int period) {
-  (void)period;
-  long n = led.to_long();
-  if (n < 0 || n >= 80) return;
-  if (state == "on" || state == "off" || state == "blink") {
-    led_states[n] = state.to_lower();
-    write_leds();
+void lcd_set_backlight(bool on) {
+  display().backlight = on;
+  set_local_led(0, on);
+}
+
+void lcd_set_led(const str& led_text, const str& state, int period) {
+  long n = led_text.to_long();
+  if (n < 1 || n >= kLedCount) return;
+  led& l = leds()[n];
+  str s = state.to_lower();
+  if (s == "on" || s == "off") {
+    l.timer.stop();
+    l.state = s;
+    led_output(static_cast<int>(n), s == "on");
+  } else if (s == "blink") {
+    l.timer.stop();
+    l.state = s;
+    l.period = period == 0 ? 250 : period;
+    led_output(static_cast<int>(n), true);
+    int half = l.period / 2;
+    if (half >= 1 && half <= 4999) l.timer.start(static_cast<uint32_t>(half), led_blink_cb, static_cast<uint32_t>(n), static_cast<uint32_t>(half));
   }
+}
+
+void leds_local_word_sent(int word) {
+  g_local_word_sent = word;
+  write_led_file();
 }
 
 void call_timer_reset() {}
 
-str lcd_row_text(int row) { return row >= 0 && row <= 6 ? display().rows[row] : str(); }
+str lcd_row_text(int row) { return row >= 0 && row < kTextRows ? display().rows[row] : str(); }
 
 bool lcd_pixel(int x, int y) {
-  if (x < 0 || y < 0 || x >= 128 || y >= 64) return false;
+  if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return false;
   return (display().pixels[y * 16 + x / 8] & (0x80 >> (x % 8))) != 0;
 }
 
-void dsp_init() { PENDING("lid devices dsp_init"); }
+// ---- DSP ----------------------------------------------------------------------
 
-int dsp_audio_device() { return audio().device; }
+void dsp_init() { media_dsp().init(); }
+
+int dsp_audio_device() { return media_dsp().audio_device(); }
 
 void dsp_set_audio_device(int kind, int route) {
-  (void)route;
-  PENDING("lid devices dsp_set_audio_device");
-  audio().previous = audio().device;
-  audio().device = kind;
-  if (kind == 3) audio().mode = 0;
+  media_dsp().set_audio_device(kind, route);
+  if (kind == 3) {
+    mixer_mode = 0;
+    g_dtmf_timer.stop();
+    generated_dtmf().stop();
+  }
 }
 
-int dsp_audio_mode() { return audio().mode; }
+int dsp_audio_mode() { return media_dsp().audio_mode(); }
 
-void dsp_set_audio_mode(int mode) { audio().mode = mode; }
+void dsp_set_audio_mode(int mode) { media_dsp().set_audio_mode(mode); }
 
-void dsp_play_tone(int, int, int, int, int, int) { PENDING("lid devices dsp_play_tone"); }
-void dsp_set_output_level(int) { PENDING("lid devices dsp_set_output_level"); }
-void dsp_set_volume(int) { PENDING("lid devices dsp_set_volume"); }
-void dsp_dtmf_key(bool, int) { PENDING("lid devices dsp_dtmf_key"); }
-void dtmf_play_sequence(const str&) { PENDING("lid devices dtmf_play_sequence"); }
+void dsp_play_tone(int on, int slot, int frequency, int on_ms, int frequency2, int off_ms) {
+  media_dsp().play_tone(on != 0, slot, frequency, on_ms, frequency2, off_ms);
+}
+
+void dsp_set_output_level(int level) { media_dsp().set_output_level(level); }
+
+void dsp_set_volume(int level) { media_dsp().set_volume(level); }
+
+void dsp_dtmf_key(bool press, int key) {
+  if (!press) {
+    media_dsp().local_dtmf(false, 0, local_dtmf_volume);
+    return;
+  }
+  int low = 0, high = 0;
+  if (media_dsp().audio_device() == 3 || !dtmf_frequencies(static_cast<char>(key), low, high)) return;
+  media_dsp().local_dtmf(true, static_cast<char>(key), local_dtmf_volume);
+}
+
+void dtmf_play_sequence(const str& text) {
+  g_dtmf_timer.stop();
+  if (media_dsp().local_dtmf_active()) dsp_dtmf_key(false, 0);
+  generated_dtmf().start(text, lid::TickTime::now().ms());
+  dtmf_timer_cb(0, 0);
+}
+
+bool dtmf_sequence_active() { return generated_dtmf().active(); }
 
 void voice_command_read(int fd) {
   char buffer[2048];
-  if (read(fd, buffer, sizeof buffer) < 0) return;
-  PENDING("lid devices voice_command_read");
+  ssize_t n = read(fd, buffer, sizeof buffer);
+  if (n < 0) return;
+  // The software DSP sends no messages; a device DSP's status messages
+  // are logged.
+  lid_log(8, "DSP message of %d bytes\n", static_cast<int>(n));
 }
 
 void voice_channel_read(int channel, int fd) {
-  (void)channel;
   char buffer[2048];
-  if (read(fd, buffer, sizeof buffer) < 0) return;
-  PENDING("lid devices voice_channel_read");
+  ssize_t n = read(fd, buffer, sizeof buffer);
+  if (n <= 0 || channel < 0 || channel > 1) return;
+  // Recorded 16-bit samples of the channel go to the media engine's mix.
+  int count = static_cast<int>(n) / 2;
+  int16_t samples[1024];
+  memcpy(samples, buffer, static_cast<size_t>(count) * 2);
+  media_dsp().play_frame(channel, samples, count);
 }
+
+// ---- port lines ---------------------------------------------------------------
 
 namespace {
 struct pin_request {
@@ -192,17 +489,40 @@ int port_pin_read(int port, int line) {
   return static_cast<int>(r.value);
 }
 
-void load_key_remapping() { PENDING("lid devices load_key_remapping"); }
-int remap_key(int key) { return key; }
-void factory_test_mode() { PENDING("lid devices factory_test_mode"); }
-void ext_module_init() { PENDING("lid devices ext_module_init"); }
-void expansion_module_set_version(int) { PENDING("lid devices expansion_module_set_version"); }
-void reset_switch_mac_table() { PENDING("lid devices reset_switch_mac_table"); }
-void add_switch_mac_entries(const str&) { PENDING("lid devices add_switch_mac_entries"); }
-void add_fixed_mac_entries() { PENDING("lid devices add_fixed_mac_entries"); }
-void switch_set_ports(int, int, int) { PENDING("lid devices switch_set_ports"); }
-void switch_report_properties(int) { PENDING("lid devices switch_report_properties"); }
-void ethernet_link_poll_start() { PENDING("lid devices ethernet_link_poll"); }
+// ---- key remapping ------------------------------------------------------------
+
+void set_key_remap(int key, int value) {
+  if (!g_key_map_ready) key_map_identity();
+  g_key_map[key & 0xff] = static_cast<int8_t>(value);
+}
+
+int key_by_remap_name(const str& name) {
+  str n = name.trim();
+  for (const key_name& k : kKeyNames)
+    if (n == k.name) return k.key;
+  return -1;
+}
+
+void load_key_remapping() {
+  key_map_identity();
+  for (const key_name& k : kKeyNames) {
+    str value = get_setting(k.setting);
+    if (value.empty()) continue;
+    int to = key_by_remap_name(value);
+    if (to < 0) {
+      lid_log(4, "%s: unknown key name \"%s\"\n", k.setting, value.c_str());
+      continue;
+    }
+    if (to != k.key) set_key_remap(k.key, to);
+  }
+}
+
+int remap_key(int key) {
+  if (!g_key_map_ready) key_map_identity();
+  return g_key_map[key & 0xff];
+}
+
+// ---- flash ----------------------------------------------------------------------
 
 unsigned crc32_update(unsigned previous, const char* bytes, unsigned length) {
   (void)previous;  // always called with 0

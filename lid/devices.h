@@ -1,9 +1,10 @@
 #pragma once
-// lid's devices (display, LEDs, DSP, switch, expansion module, factory
-// test) as far as the process, link and request code uses them. The host
-// display and LEDs are built here on the platform layer; the DSP, switch,
-// key remapping and expansion module are the devices issue's and only
-// record what they are given.
+// lid's devices: the display with its 32x8 tiles, text and animations,
+// contrast, backlight and LEDs, the DSP (the media engine's software DSP
+// on a host), key remapping, the expansion module and factory test on the
+// serial line (lid/dev_serial.h), and the Ethernet switch. On a host the
+// display picture is $PHONE_ROOT/tmp/display.pbm and the LED states
+// $PHONE_ROOT/tmp/leds.txt.
 
 #include <cstdint>
 
@@ -20,6 +21,14 @@ void lcd_flush_items();
 void lcd_set_contrast(int value);
 void lcd_set_backlight(bool on);
 void lcd_set_led(const str& led, const str& state, int period);
+int lcd_contrast();
+// A running display animation: the w x h frames (bitmaps as for
+// lcd_draw_bitmap, one after the other) shown in turn every period ms
+// until lcd_flush_items blanks the block.
+void lcd_animation_start(int x, int y, int w, int h, const str& frames, int period);
+int lcd_animation_count();
+// The key bus code reports the LED word it sent (for the host LED file).
+void leds_local_word_sent(int word);
 void call_timer_reset();
 // The text last drawn on a row (host display; rows 0 to 6).
 str lcd_row_text(int row);
@@ -36,6 +45,7 @@ void dsp_set_output_level(int level);
 void dsp_set_volume(int level);
 void dsp_dtmf_key(bool press, int key);
 void dtmf_play_sequence(const str& text);
+bool dtmf_sequence_active();
 void voice_command_read(int fd);
 void voice_channel_read(int channel, int fd);
 
@@ -48,6 +58,10 @@ int port_pin_read(int port, int line);
 // Keys, expansion module, factory test.
 void load_key_remapping();
 int remap_key(int key);
+void set_key_remap(int key, int value);
+// The key character of a remapping setting's key name ("f1", "volume up",
+// "#"); -1 for an unknown name.
+int key_by_remap_name(const str& name);
 void factory_test_mode();
 void ext_module_init();
 void expansion_module_set_version(int version);

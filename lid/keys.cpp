@@ -140,13 +140,7 @@ void write_led_register(int word) {
   }
   keybus_close();
   // A host has no key bus: the LED states go to the LED file.
-  std::string text = "word " + std::to_string(word & 0xffff) + "\n";
-  for (int i = 0; i < 14; ++i) {
-    bool bit = (g_led_word >> kLedBits[i]) & 1;
-    bool lit = i == 0 ? bit : !bit;
-    text += "local" + std::to_string(i) + " " + (lit ? "on" : "off") + "\n";
-  }
-  platform::leds_write(text);
+  leds_local_word_sent(word);
 }
 
 void keyevent_timer_cb(uint32_t, uint32_t);

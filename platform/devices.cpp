@@ -7,11 +7,15 @@
 #include <sys/ioctl.h>
 #include <sys/reboot.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "platform/platform.h"
 
@@ -106,6 +110,12 @@ int serial_open() {
     ::close(fd);
     return -1;
   }
+  // Raw bytes both ways: no echo of what lid writes, no line editing.
+  struct termios tio;
+  if (::tcgetattr(fd, &tio) == 0) {
+    ::cfmakeraw(&tio);
+    ::tcsetattr(fd, TCSANOW, &tio);
+  }
   const char* name = ::ptsname(fd);
   if (name != nullptr) {
     std::string text = std::string(name) + "\n";
@@ -153,6 +163,161 @@ bool privileged_set_realtime(int pid, bool realtime) {
   struct sched_param param = {};
   param.sched_priority = realtime ? 90 : 0;
   return ::sched_setscheduler(pid, realtime ? SCHED_RR : SCHED_OTHER, &param) == 0;
+}
+
+namespace {
+
+uint8_t g_host_controller[64 * 16] = {};
+
+// Driver records and requests of the switch device.
+struct switch_record {
+  uint32_t port;
+  int32_t link;
+  int32_t autoneg;
+  int32_t speed;
+  int32_t duplex;
+  int32_t properties;
+};
+constexpr unsigned long kSwitchGetProperties = _IOWR('r', 0x41, switch_record);
+constexpr unsigned long kSwitchSetProperties = _IOW('r', 0x42, switch_record);
+
+std::string read_small_file(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return std::string();
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool host_interface_link(const std::string& name, switch_port& out) {
+  if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') return false;
+  std::string base = "/sys/class/net/" + name + "/";
+  std::string carrier = read_small_file(base + "carrier");
+  if (!carrier.empty()) {
+    out.link = carrier[0] == '1' ? 1 : 0;
+    int speed = std::atoi(read_small_file(base + "speed").c_str());
+    if (speed > 0) out.speed = speed;
+    std::string duplex = read_small_file(base + "duplex");
+    if (duplex.compare(0, 4, "full") == 0) out.duplex = 2;
+    if (duplex.compare(0, 4, "half") == 0) out.duplex = 1;
+    return true;
+  }
+  // No sysfs: an interface listed in /proc/net/dev counts as up.
+  std::istringstream dev(read_small_file("/proc/net/dev"));
+  std::string line;
+  out.link = 0;
+  while (std::getline(dev, line)) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    size_t start = line.find_first_not_of(' ');
+    if (line.substr(start, colon - start) == name) out.link = 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool display_write_tile(const uint8_t* record) {
+  int column = record[0];
+  int page = record[1];
+  int count = record[2];
+  if (column > 127 || page > 7 || count > 32 || column + count > 128) return false;
+  if (!host_mode()) {
+    static int fd = -1;
+    if (fd < 0) fd = ::open("/dev/qeltdisp", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    return ::write(fd, record, 3 + static_cast<size_t>(count)) == 3 + count;
+  }
+  for (int c = 0; c < count; ++c) {
+    int x = column + c;
+    for (int bit = 0; bit < 8; ++bit) {
+      uint8_t& b = g_host_controller[(page * 8 + bit) * 16 + x / 8];
+      uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
+      if (record[3 + c] & (1 << bit)) {
+        b |= mask;
+      } else {
+        b &= static_cast<uint8_t>(~mask);
+      }
+    }
+  }
+  return true;
+}
+
+bool display_commit() {
+  if (!host_mode()) return true;
+  return display_write_picture(g_host_controller);
+}
+
+const uint8_t* display_host_picture() { return g_host_controller; }
+
+bool switch_command(const std::string& text) {
+  std::string p = rooted("/proc/driver/switch_api");
+  if (!host_mode()) {
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return ok;
+  }
+  make_dirs_for(p);
+  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  std::string line = text + "\n";
+  bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  ::close(fd);
+  return ok;
+}
+
+bool switch_get_port(int fd, int port, switch_port& out) {
+  out = switch_port();
+  if (!host_mode()) {
+    switch_record r = {};
+    r.port = static_cast<uint32_t>(port);
+    if (fd < 0 || ::ioctl(fd, kSwitchGetProperties, &r) != 0) return false;
+    out.link = r.link;
+    out.autoneg = r.autoneg;
+    out.speed = r.speed;
+    out.duplex = r.duplex;
+    out.properties = r.properties;
+    return true;
+  }
+  std::string text = read_small_file(rooted(("/dev/switch-port" + std::to_string(port)).c_str()));
+  if (text.empty()) {
+    if (port == 0) {
+      out.link = 1;
+      out.autoneg = 1;
+      out.speed = 100;
+      out.duplex = 2;
+    }
+    return true;
+  }
+  std::istringstream words(text);
+  std::string key, value;
+  while (words >> key >> value) {
+    int n = std::atoi(value.c_str());
+    if (key == "link") out.link = n;
+    if (key == "autoneg") out.autoneg = n;
+    if (key == "speed") out.speed = n;
+    if (key == "duplex") out.duplex = n;
+    if (key == "properties") out.properties = n;
+    if (key == "interface") host_interface_link(value, out);
+  }
+  return true;
+}
+
+bool switch_set_port(int fd, int port, const switch_port& in) {
+  if (fd < 0) return false;
+  if (!host_mode()) {
+    switch_record r = {};
+    r.port = static_cast<uint32_t>(port);
+    r.autoneg = in.autoneg;
+    r.speed = in.speed;
+    r.duplex = in.duplex;
+    return ::ioctl(fd, kSwitchSetProperties, &r) == 0;
+  }
+  std::string line = "port " + std::to_string(port) + " autoneg " + std::to_string(in.autoneg) + " speed " +
+                     std::to_string(in.speed) + " duplex " + std::to_string(in.duplex) + "\n";
+  return ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
 }
 
 }  // namespace platform

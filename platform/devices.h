@@ -47,4 +47,40 @@ int watchdog_keepalive(int fd);
 bool privileged_reboot();
 bool privileged_set_realtime(int pid, bool realtime);
 
+// The display controller. A tile record is 35 bytes: the tile's first pixel
+// column (0, 32, 64 or 96), its page (pixel row / 8, 0 to 7), the count 32,
+// then 32 column bytes, bit 0 the top pixel of the page, 1 = lit. On the
+// phone it is written to /dev/qeltdisp; in host mode it lands in the host
+// controller's picture, which display_commit writes as display.pbm.
+bool display_write_tile(const uint8_t* record);
+bool display_commit();
+// The host controller's picture (64 rows of 16 bytes, as for
+// display_write_picture).
+const uint8_t* display_host_picture();
+
+// One command text to the switch driver's control file
+// /proc/driver/switch_api: on the phone the file is opened, written in one
+// write and closed; in host mode the command is appended as a line, so the
+// file keeps the sequence.
+bool switch_command(const std::string& text);
+
+// Properties of a switch port as the driver gives them.
+struct switch_port {
+  int link = 0;        // 1 up
+  int autoneg = 0;     // 1 auto-negotiation on
+  int speed = 0;       // 10 or 100
+  int duplex = 0;      // 1 half, 2 full
+  int properties = 0;  // the driver's properties word
+};
+// Reads port 0 (network) or 1 (PC) from the switch device `fd`. In host
+// mode from $PHONE_ROOT/dev/switch-port<N> ("link 1", "speed 100",
+// "duplex 2", "autoneg 1", "properties 0", "interface <name>": link, speed
+// and duplex of that host interface, from /sys/class/net or, for the link
+// only, /proc/net/dev); without the file port 0 is up at 100 full with
+// auto-negotiation, port 1 down.
+bool switch_get_port(int fd, int port, switch_port& out);
+// Sets a port's auto-negotiation, speed and duplex. In host mode a line
+// "port <p> autoneg <a> speed <s> duplex <d>" is appended to the device file.
+bool switch_set_port(int fd, int port, const switch_port& in);
+
 }  // namespace platform
