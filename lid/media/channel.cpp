@@ -269,10 +269,19 @@ bool media_channel::next_rtp_raw(const str& payload, str& out) {
   return true;
 }
 
+bool media_channel::srtp_check(str& packet) {
+  return running_ && (!config_.srtp_rx || srtp_rx_.unprotect_rtp(packet) == srtp_status::ok);
+}
+
 rx_result media_channel::receive_rtp(str packet, int codec, int64_t now_ms, pcm_buffer& out, int& event) {
   event = -1;
+  if (!srtp_check(packet)) return rx_result::dropped;
+  return play_rtp(packet, codec, now_ms, out, event);
+}
+
+rx_result media_channel::play_rtp(const str& packet, int codec, int64_t now_ms, pcm_buffer& out, int& event) {
+  event = -1;
   if (!running_) return rx_result::dropped;
-  if (config_.srtp_rx && srtp_rx_.unprotect_rtp(packet) != srtp_status::ok) return rx_result::dropped;
   rtp_header h;
   if (!rtp_decode(packet, h)) return rx_result::malformed;
   no_rtp_count_ = 0;

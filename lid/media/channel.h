@@ -71,6 +71,11 @@ class media_channel {
   // the payload type). Decoded samples are appended to `out`; a received
   // telephone event sets `event` (-1 when none).
   rx_result receive_rtp(str packet, int codec, int64_t now_ms, pcm_buffer& out, int& event);
+  // The two halves of receive_rtp, for a jitter buffer between them:
+  // srtp_check unprotects in place (true without SRTP or when the packet
+  // passes), play_rtp takes the plain packet.
+  [[nodiscard]] bool srtp_check(str& packet);
+  rx_result play_rtp(const str& packet, int codec, int64_t now_ms, pcm_buffer& out, int& event);
 
   // The compound report: SR (or RR before anything was sent), SDES CNAME,
   // the configured XR blocks and, with `bye`, a BYE with the reason;

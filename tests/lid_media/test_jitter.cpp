@@ -63,3 +63,53 @@ TEST(JitterBuffer, ReordersDropsAndGrowsItsWait) {
 }
 
 }  // namespace
+
+#include "lid/media/channel.h"
+
+namespace {
+
+// SRTP packets arriving out of order: checked and unprotected on arrival,
+// buffered plain, played in sequence order.
+TEST(JitterBuffer, BetweenSrtpCheckAndPlayout) {
+  srtp_params k;
+  str error;
+  ASSERT_TRUE(srtp_params_from_headers("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d", "10", "", k, error));
+  media_config a, b;
+  a.srtp_tx = b.srtp_rx = true;
+  a.tx_key = b.rx_key = k;
+  media_channel tx, rx;
+  ASSERT_TRUE(tx.start(a, error));
+  ASSERT_TRUE(rx.start(b, error));
+  list<str> sent;
+  for (int i = 0; i < 4; ++i) {
+    int16_t s[160];
+    for (int j = 0; j < 160; ++j) s[j] = static_cast<int16_t>(1000 * (i + 1));
+    str p;
+    ASSERT_TRUE(tx.next_rtp(s, 160, p));
+    sent.push_back(p);
+  }
+  // Arrival order 1, 0, 3, 2.
+  str arrivals[4];
+  int order[4] = {1, 0, 3, 2};
+  int i = 0;
+  for (const str& p : sent) arrivals[i++] = p;
+  jitter_buffer jb;
+  jb.configure(100, 100);
+  for (int n : order) {
+    str p = arrivals[n];
+    ASSERT_TRUE(rx.srtp_check(p));
+    jb.push(p);
+  }
+  EXPECT_EQ(jitter_buffer::frame_ms(160), 20);
+  pcm_buffer heard;
+  str p;
+  while (jb.pop(p)) {
+    int event;
+    ASSERT_EQ(rx.play_rtp(p, kCodecPcmu, 0, heard, event), rx_result::played);
+  }
+  ASSERT_EQ(heard.size(), 640u);
+  for (int f = 0; f < 4; ++f) EXPECT_NEAR(heard[160 * f + 5], 1000 * (f + 1), 150) << f;  // mu-law steps
+  EXPECT_EQ(rx.packets_lost(), 0);
+}
+
+}  // namespace
