@@ -139,9 +139,7 @@ class SipPeerTest : public SipLogTest {
     p.write("scenario.xml", scenario);
     port = spare_udp_port();
     p.start({"sipp", "-sf", p.file("scenario.xml"), "-i", "127.0.0.1", "-p", std::to_string(port), "-m", "1",
-             "-nostdin", "-trace_msg", "-message_file", p.file("messages.log"), "-timeout", "20s", "-bg"});
-    // -bg forks: the first process exits at once, the server keeps the port.
-    p.wait_exit(2000);
+             "-nostdin", "-trace_msg", "-message_file", p.file("messages.log"), "-timeout", "20s"});
     return spin([&] { return udp_port_taken(port); }, 3000);
   }
   void start_dnsmasq(peer_process& p, int sipp_port, int dead_port) {
@@ -366,6 +364,70 @@ TEST_F(SipPeerTest, NaptrLoopIsBounded) {
   stack->send_packet(options("sip:bob@loop.sip.test"));
   ASSERT_TRUE(spin([&] { return logged("too many lookups"); }, 5000));
   EXPECT_TRUE(stack->pending_packets.count() == 0 || stack->pending_packets.begin()->value.plan.empty());
+}
+
+// A fake lid for one TCP tunnel: opens the connection that the phone asks
+// for and relays the tunnel's bytes both ways.
+TEST_F(SipPeerTest, TcpThroughAFakeLidTunnel) {
+  peer_process sipp;
+  if (system("command -v sipp > /dev/null 2>&1") != 0) GTEST_SKIP() << "no sipp";
+  sipp.write("scenario.xml", kAnswerOptions);
+  int port = spare_udp_port();
+  sipp.start({"sipp", "-sf", sipp.file("scenario.xml"), "-i", "127.0.0.1", "-p", std::to_string(port), "-t", "t1",
+              "-m", "1", "-nostdin", "-trace_msg", "-message_file", sipp.file("messages.log"), "-timeout", "20s"});
+  int fd = -1;
+  auto connect_once = [&] {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return true;
+    close(fd);
+    fd = -1;
+    return false;
+  };
+  // sipp accepts one connection in this mode: probe by waiting, not by connecting.
+  spin([] { return false; }, 500);
+  sip_message m = options("sip:bob@127.0.0.1:" + std::to_string(port));
+  m.route_plan = str(("tcp 127.0.0.1 " + std::to_string(port)).c_str());
+  stack->send_packet(m);
+  auto setups = lpcp.starting("TUNNEL TCP RSETUP");
+  ASSERT_EQ(setups.size(), 1u);
+  std::string name = S(str::header_value(str(setups[0].c_str()), str("Name")));
+  std::string cseq = S(str::header_value(str(setups[0].c_str()), str("CSeq")));
+  ASSERT_TRUE(connect_once()) << "sipp does not listen on TCP";
+  sockaddr_in local{};
+  socklen_t len = sizeof local;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len);
+  std::string reply = "LPCP/1.1 200 Ok\r\nCSeq: " + cseq + "\r\nLocal-Port: " + std::to_string(ntohs(local.sin_port)) +
+                      "\r\n\r\n";
+  size_t relayed = 0;
+  stack->on_lid_command(str(reply.c_str()));
+  auto relay = [&] {
+    auto pdus = lpcp.starting("TUNNEL TCP PDU");
+    for (; relayed < pdus.size(); ++relayed) {
+      const std::string& p = pdus[relayed];
+      std::string body = p.substr(p.find("\r\n\r\n") + 4);
+      if (send(fd, body.data(), body.size(), 0) < 0) return;
+    }
+    char buf[4096];
+    ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) {
+      std::string in = "TUNNEL TCP PDU LPCP/1.1\r\nName: " + name + "\r\nContent-Length: " + std::to_string(n) +
+                       "\r\n\r\n" + std::string(buf, n);
+      stack->on_lid_command(str(in.data(), static_cast<int>(in.size())));
+    }
+  };
+  bool ok = spin([&] {
+    relay();
+    return got_status(200);
+  });
+  close(fd);
+  ASSERT_TRUE(ok);
+  EXPECT_GE(relayed, 1u);
+  std::string seen = sipp.read("messages.log");
+  EXPECT_NE(seen.find("Via: SIP/2.0/TCP 127.0.0.1:" + std::to_string(ntohs(local.sin_port))), std::string::npos);
 }
 
 }  // namespace
