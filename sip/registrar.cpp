@@ -372,6 +372,7 @@ void sip::send_register(int identity, const str& expires) {
       m.add_header(str("ms-device-info"), str(), str("MAC=") + groups + ", vendor=qelt, version=456");
     }
     m.expires = expires;
+    r.last_register = m;
     send_packet(m);
     r.metrics.start(r.user_host, contact.uri == "*" ? str() : contact.uri);
   }

@@ -72,15 +72,8 @@ bool sip::process_register_response(const sip_message& response, const str& tran
     }
     r.reregister_timer.stop();
     int result = 7;
-    const pending_packet* sent = nullptr;
-    for (auto it = pending_packets.begin(); it != pending_packets.end(); ++it) {
-      const sip_message& req = it->value.submitted;
-      if (req.is_request && req.method == "REGISTER" && req.call_id == msg.call_id &&
-          req.cseq_number == msg.cseq_number)
-        sent = &it->value;
-    }
-    if (sent != nullptr) {
-      sip_message request = sent->submitted;
+    if (r.last_register.call_id == msg.call_id && r.last_register.cseq_number == msg.cseq_number) {
+      sip_message request = r.last_register;
       int counter = r.cseq;
       result = process_challenge(msg, request, counter);
       r.cseq = counter;

@@ -103,6 +103,8 @@ int sip::process_challenge(const sip_message& response, const sip_message& reque
     }
     return 3;
   }
+  if (next.method == "REGISTER" && next.identity >= 0 && next.identity < 12)
+    registrations[next.identity].last_register = next;
   send_packet(next);
   return 0;
 }

@@ -2,6 +2,7 @@
 // A stack with identity 1 (index 0) configured against a registrar on
 // 127.0.0.1:5070, and helpers that answer its REGISTERs.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,13 @@ class RegTest : public SipStackTest {
   }
   registration& reg(int identity = 0) { return stack->registrations[identity]; }
 
-  // The REGISTERs sent so far (DISCOVER never reaches the wire).
+  // The REGISTERs sent so far, retransmissions left out (DISCOVER never
+  // reaches the wire).
   std::vector<std::string> registers() const {
     std::vector<std::string> out;
     for (const sent_pdu& p : sent)
-      if (p.data.rfind("REGISTER ", 0) == 0) out.push_back(p.data);
+      if (p.data.rfind("REGISTER ", 0) == 0 && std::find(out.begin(), out.end(), p.data) == out.end())
+        out.push_back(p.data);
     return out;
   }
   std::string last_register() const {
@@ -61,6 +64,8 @@ class RegTest : public SipStackTest {
     return sip_message(str(t.c_str()));
   }
   bool respond(int code, const char* reason, const char* contact_params, const std::string& extra = std::string()) {
+    // The transaction layer's part: a final answer ends the retransmissions.
+    if (code >= 200) stack->pending_packets.clear();
     return stack->process_register_response(answer(last_register(), code, reason, contact_params, extra),
                                             str("udp"), str("127.0.0.1"), 5070);
   }
