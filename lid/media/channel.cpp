@@ -65,7 +65,7 @@ media_channel& media_channel::operator=(const media_channel& o) {
   config_ = o.config_;
   running_ = o.running_;
   str reason;
-  codec_ = o.codec_ ? codec_open(config_.codec, config_.g726_rfc3551, reason) : nullptr;
+  codec_ = o.codec_ ? codec_open(config_.codec, config_.g726_rfc3551, reason, config_.g729_annexb) : nullptr;
   rx_codec_.reset();
   rx_codec_number_ = -1;
   srtp_tx_ = o.srtp_tx_;
@@ -104,7 +104,7 @@ media_channel& media_channel::operator=(const media_channel& o) {
 bool media_channel::start(const media_config& config, str& error) {
   stop();
   str reason;
-  auto codec = codec_open(config.codec, config.g726_rfc3551, reason);
+  auto codec = codec_open(config.codec, config.g726_rfc3551, reason, config.g729_annexb);
   if (!codec) {
     error = reason;
     return false;
@@ -234,6 +234,12 @@ bool media_channel::next_rtp(const int16_t* samples, int count, str& packet) {
       silent_frames_ = 0;
       str payload;
       codec_->encode(samples, n, payload);
+      if (payload.empty()) {
+        // Voice activity detection sent nothing for this packet time.
+        timestamp_ += static_cast<uint32_t>(config_.packet_samples);
+        marker_next_ = true;
+        return false;
+      }
       rtp_header h;
       h.marker = marker_next_;
       h.payload_type = config_.payload_type;

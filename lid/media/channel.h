@@ -23,8 +23,9 @@ struct media_config {
   bool g726_rfc3551 = false;    // G726-Type RFC3551 (else AAL2)
   int dtmf_type = 0;            // 0 none, 1 in band, 2 RTP events (RFC 4733)
   int dtmf_payload_type = 101;
-  bool comfort_noise = false;
+  bool comfort_noise = false;   // RFC 3389 packets during silence
   int cn_payload_type = 13;
+  bool g729_annexb = false;     // G.729 with voice activity detection (SID frames)
   uint32_t ssrc = 0;
   bool srtp_tx = false;
   bool srtp_rx = false;

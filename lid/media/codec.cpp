@@ -133,18 +133,25 @@ class g726_codec : public voice_codec {
 
 class g729_codec : public voice_codec {
  public:
-  g729_codec() : enc_(initBcg729EncoderChannel(0)), dec_(initBcg729DecoderChannel()) {}
+  explicit g729_codec(bool vad) : enc_(initBcg729EncoderChannel(vad ? 1 : 0)), dec_(initBcg729DecoderChannel()) {}
   ~g729_codec() override {
     closeBcg729EncoderChannel(enc_);
     closeBcg729DecoderChannel(dec_);
   }
   void encode(const int16_t* s, int n, str& out) override {
+    // Voice frames first; a SID frame (Annex B) may only end the payload.
+    str sid;
     for (int i = 0; i + 80 <= n; i += 80) {
       uint8_t bytes[10];
       uint8_t length = 0;
       bcg729Encoder(enc_, s + i, bytes, &length);
-      out.append(reinterpret_cast<const char*>(bytes), length);
+      if (length == 10) {
+        out.append(reinterpret_cast<const char*>(bytes), 10);
+      } else if (length == 2) {
+        sid = str(reinterpret_cast<const char*>(bytes), 2);
+      }
     }
+    out.append(sid);
   }
   bool decode(const str& payload, pcm& out) override {
     // 10-byte frames, optionally followed by one 2-byte Annex B SID frame.
@@ -170,7 +177,7 @@ class g729_codec : public voice_codec {
 
 }  // namespace
 
-std::unique_ptr<voice_codec> codec_open(int codec, bool rfc3551_packing, str& reason) {
+std::unique_ptr<voice_codec> codec_open(int codec, bool rfc3551_packing, str& reason, bool vad) {
   switch (codec) {
     case kCodecPcmu:
       return std::make_unique<g711_codec>(false);
@@ -185,7 +192,7 @@ std::unique_ptr<voice_codec> codec_open(int codec, bool rfc3551_packing, str& re
     case kCodecAal2G726:
       return std::make_unique<g726_codec>(false);
     case kCodecG729:
-      return std::make_unique<g729_codec>();
+      return std::make_unique<g729_codec>(vad);
     case kCodecG723:
       reason = "G.723 has no host implementation";
       return nullptr;

@@ -38,8 +38,9 @@ class voice_codec {
 // The codec of an internal number, or null with a reason when the host has
 // none (G.723, and numbers that are no voice codec). `rfc3551_packing`
 // selects the G.726 bit order of the G726-Type header (AAL2 otherwise);
-// codec 108 is always AAL2.
-std::unique_ptr<voice_codec> codec_open(int codec, bool rfc3551_packing, str& reason);
+// codec 108 is always AAL2. `vad` switches on G.729 Annex B: silent frames
+// then give a 2-byte SID frame or nothing.
+std::unique_ptr<voice_codec> codec_open(int codec, bool rfc3551_packing, str& reason, bool vad = false);
 
 // Payload bytes for a packet of `samples` 8 kHz samples; 0 when unknown.
 int codec_payload_bytes(int codec, int samples);

@@ -30,7 +30,10 @@ bool media_config_from_request(const str& request, const stream_codecs& codecs, 
   // RTP events need the telephone-event payload type.
   if (c.dtmf_type == 2 && header(request, "Dtmf-Outband-Codec").to_int() == 0) c.dtmf_type = 0;
   c.dtmf_payload_type = codecs.dtmf_payload_type & 0x7f;
-  c.comfort_noise = codecs.comfort_noise_codec != 257;
+  // G.729 with Annex B (comfort-noise codec 18) sends its own SID frames;
+  // 13 and 118 are RFC 3389 comfort noise.
+  c.g729_annexb = codecs.comfort_noise_codec == kCodecG729 && c.codec == kCodecG729;
+  c.comfort_noise = codecs.comfort_noise_codec != 257 && codecs.comfort_noise_codec != kCodecG729;
   c.cn_payload_type = codecs.cn_payload_type & 0x7f;
   str ssrc = header(request, "Ssrc").from_hex();
   c.ssrc = ssrc.length() == 4 ? ssrc_from_bytes(ssrc) : 0;

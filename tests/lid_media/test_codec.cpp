@@ -91,6 +91,36 @@ TEST(Codec, RoundTripsKeepTheSignal) {
   }
 }
 
+// G.729 with Annex B: voice gives 10-byte frames; in low noise most
+// packets carry only a SID frame (2 bytes) or nothing, and what comes out
+// decodes.
+TEST(Codec, G729AnnexBSilence) {
+  str reason;
+  auto c = codec_open(kCodecG729, false, reason, true);
+  ASSERT_TRUE(c);
+  pcm voice = sine(1600, 300, 8000);
+  pcm noise;
+  uint32_t seed = 1;
+  for (int i = 0; i < 16000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise.push_back(static_cast<int16_t>(static_cast<int>((seed >> 16) % 21) - 10));
+  }
+  pcm out;
+  str payload;
+  c->encode(voice.data(), 160, payload);
+  EXPECT_EQ(payload.length(), 20);
+  int quiet = 0, packets = 0;
+  for (size_t i = 1600; i + 160 <= noise.size(); i += 160, ++packets) {
+    payload = str();
+    c->encode(noise.data() + i, 160, payload);
+    if (payload.length() <= 2) ++quiet;
+    if (!payload.empty()) {
+      EXPECT_TRUE(c->decode(payload, out));
+    }
+  }
+  EXPECT_GT(quiet, packets * 2 / 3);
+}
+
 TEST(Codec, RefusedAndMalformed) {
   str reason;
   EXPECT_FALSE(codec_open(kCodecG723, false, reason));

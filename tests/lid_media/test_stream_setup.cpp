@@ -54,6 +54,23 @@ TEST(StreamSetup, RequestsTable) {
   EXPECT_TRUE(cfg.xr.voip_metrics);
   EXPECT_FALSE(cfg.xr.rcvr_rtt);
   EXPECT_EQ(cfg.packet_samples, 160);
+  // Comfort noise: 13 is RFC 3389; 18 with G.729 is Annex B's own SID frames.
+  struct {
+    int codec;
+    int cn;
+    bool rfc3389;
+    bool annexb;
+  } cn_cases[] = {{kCodecPcmu, 13, true, false}, {kCodecPcmu, 257, false, false}, {kCodecG729, 18, false, true},
+                  {kCodecG729, 257, false, false}};
+  for (const auto& c : cn_cases) {
+    stream_codecs sc;
+    sc.primary_codec = c.codec;
+    sc.payload_type = c.codec;
+    sc.comfort_noise_codec = c.cn;
+    ASSERT_TRUE(media_config_from_request(request(""), sc, cfg, error));
+    EXPECT_EQ(cfg.comfort_noise, c.rfc3389) << c.codec << " " << c.cn;
+    EXPECT_EQ(cfg.g729_annexb, c.annexb) << c.codec << " " << c.cn;
+  }
   // Events without a negotiated telephone-event fall back to none.
   ASSERT_TRUE(media_config_from_request(request("Dtmf-Type: 2\r\nDtmf-Outband-Codec: 0\r\n"), codecs, cfg, error));
   EXPECT_EQ(cfg.dtmf_type, 0);
