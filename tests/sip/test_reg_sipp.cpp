@@ -1,0 +1,142 @@
+// Registration against a real registrar: sipp on 127.0.0.1 with the
+// scenario tests/e2e/register_uas.xml. The stack runs on the manual clock;
+// its packets go out through a UDP socket of the test.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "reg_fixture.h"
+
+namespace {
+
+int bound_udp_socket(int& port) {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
+class RegSippTest : public RegTest {
+ protected:
+  void SetUp() override {
+    RegTest::SetUp();
+    scenario = std::filesystem::path(__FILE__).parent_path().parent_path() / "e2e" / "register_uas.xml";
+    if (access("/usr/bin/sipp", X_OK) != 0) GTEST_SKIP() << "sipp (sip-tester) is not installed";
+    sock = bound_udp_socket(local_port);
+    ASSERT_GE(sock, 0);
+    int probe = bound_udp_socket(registrar_port);
+    ASSERT_GE(probe, 0);
+    close(probe);
+    store->set_value(sid::ip_adr, str("127.0.0.1"));
+    store->set_value(sid::sip_port, str(local_port, 0));
+    const std::string host = "127.0.0.1:" + std::to_string(registrar_port);
+    set_account(1, "alice", host.c_str());
+    set_account(2, "bob", host.c_str());
+    store->set_array_value(aid::user_pass, 2, str("wrong"));
+    sipp = fork();
+    if (sipp == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      const std::string p = std::to_string(registrar_port);
+      execl("/usr/bin/sipp", "sipp", "-sf", scenario.c_str(), "-i", "127.0.0.1", "-p", p.c_str(), "-nostdin",
+            "-t", "u1", nullptr);
+      _exit(127);
+    }
+    ASSERT_GT(sipp, 0);
+    usleep(300000);
+  }
+  void TearDown() override {
+    if (sipp > 0) {
+      kill(sipp, SIGTERM);
+      waitpid(sipp, nullptr, 0);
+    }
+    if (sock >= 0) close(sock);
+    RegTest::TearDown();
+  }
+  // Sends what the stack queued since the last call to the registrar.
+  void flush() {
+    for (; forwarded < sent.size(); ++forwarded) {
+      const sent_pdu& p = sent[forwarded];
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_port = htons(static_cast<uint16_t>(p.port));
+      inet_pton(AF_INET, p.host.c_str(), &to.sin_addr);
+      sendto(sock, p.data.data(), p.data.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+  }
+  // Forwards the stack's packets and hands it the registrar's answers until
+  // `done` holds or 5 s pass.
+  template <typename Done>
+  bool exchange(Done done) {
+    for (int i = 0; i < 100 && !done(); ++i) {
+      flush();
+      pollfd pfd{sock, POLLIN, 0};
+      if (poll(&pfd, 1, 50) <= 0) continue;
+      char buf[8192];
+      ssize_t n = recv(sock, buf, sizeof buf, 0);
+      if (n <= 0) continue;
+      sip_message m(str(buf, static_cast<int>(n)));
+      if (!m.is_request && m.status >= 200) stack->pending_packets.clear();
+      stack->process_register_response(m, str("udp"), str("127.0.0.1"), registrar_port);
+    }
+    flush();
+    return done();
+  }
+
+  std::filesystem::path scenario;
+  int sock = -1;
+  int local_port = 0;
+  int registrar_port = 0;
+  pid_t sipp = -1;
+  size_t forwarded = 0;
+};
+
+TEST_F(RegSippTest, RegisterRefreshAndRemove) {
+  start(0);
+  ASSERT_TRUE(exchange([this] { return reg(0).registered != 0; }));
+  EXPECT_EQ(reg(0).expires, 20);
+  EXPECT_EQ(gui_calls("If_Registration"), std::vector<std::string>{"If_Registration REGISTRAR CONFIRMED 0 OK"});
+  ASSERT_EQ(registers().size(), 2u);
+  EXPECT_FALSE(header(registers()[1], "Authorization").empty());
+
+  // The refresh is due at half the expiry, before the binding runs out.
+  run_until(9999);
+  EXPECT_EQ(registers().size(), 2u);
+  run_until(10000);
+  ASSERT_EQ(registers().size(), 3u);
+  ASSERT_TRUE(exchange([this] { return registers().size() == 4u && reg(0).answered; }));
+  EXPECT_TRUE(reg(0).registered);
+  EXPECT_EQ(gui_calls("If_Registration").size(), 2u);
+
+  stack->unregister_identity(0, true, 0);
+  ASSERT_TRUE(exchange([this] { return !gui_calls("If_logoff").empty(); }));
+  EXPECT_EQ(header(last_register(), "Expires"), "0");
+  EXPECT_FALSE(reg(0).registered);
+}
+
+TEST_F(RegSippTest, WrongPasswordEndsRefused) {
+  start(1);
+  ASSERT_TRUE(exchange([this] { return !reg(1).status_text.empty(); }));
+  EXPECT_EQ(S(reg(1).status_text), "Unauthorized");
+  EXPECT_FALSE(reg(1).registered);
+  EXPECT_EQ(registers().size(), 2u);  // the challenge is answered once only
+  run_until(10000);
+  EXPECT_EQ(gui_calls("If_Registration"), std::vector<std::string>{"If_Registration REGISTRAR REFUSED 1 Unauthorized"});
+}
+
+}  // namespace
