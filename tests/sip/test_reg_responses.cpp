@@ -163,11 +163,15 @@ TEST_F(RegResponseTest, FailoverAnswerRegistersAgainAtOnce) {
   store->set_value(sid::sip_failover_response, str("503 Service Unavailable"));
   start();
   ASSERT_TRUE(respond(503, "Service Unavailable", nullptr, "Retry-After: 120\r\n"));
-  EXPECT_EQ(registers().size(), 2u);
+  // A new REGISTER at once, and the answering address is avoided.
+  EXPECT_EQ(reg().cseq, 2);
+  EXPECT_TRUE(stack->host_dirty(str("udp"), str("127.0.0.1"), 5070));
   EXPECT_FALSE(reg().registered);
   // Another reason phrase is an ordinary refusal.
-  ASSERT_TRUE(respond(503, "Busy", nullptr));
-  EXPECT_EQ(registers().size(), 2u);
+  sip_message busy = answer(last_register(), 503, "Busy", nullptr);
+  busy.cseq_number = str(reg().cseq, 0);
+  ASSERT_TRUE(stack->process_register_response(busy, str("udp"), str("127.0.0.1"), 5070));
+  EXPECT_EQ(reg().cseq, 2);
   EXPECT_EQ(S(reg().status_text), "Busy");
 }
 
