@@ -522,6 +522,8 @@ void sip::route_pending_packet(void* self, void* idp) {
         for (const str& rec : dns_resolver::order_srv_records(answer)) {
           str target = rec.field(2, ' ');
           if (target.ends_with(str("."))) target = target.substr(0, target.length() - 1);
+          // A target of "." says the service is not offered there.
+          if (target.empty()) continue;
           entries.push_back(entry_for(tr, target, rec.field(3, ' ')));
         }
       }

@@ -320,7 +320,9 @@ void sip_interface::send_pdu(void* context, void* packet_id, const str& data, co
   if (transport == "udp") {
     TplAddress to(has_two_colons(host) ? TplAddress::kIPv6 : TplAddress::kIPv4);
     to.setTransport(TplAddress::kUdp);
-    to.setIp(host);
+    str ip = host;
+    if (ip.length() >= 2 && ip[0] == '[' && ip[ip.length() - 1] == ']') ip = ip.substr(1, ip.length() - 2);
+    to.setIp(ip);
     to.setPort(port);
     self->udp_socket.send(data, &to);
     if (id == 0) return;

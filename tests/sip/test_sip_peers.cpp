@@ -149,6 +149,7 @@ class SipPeerTest : public SipLogTest {
              "--listen-address=127.0.0.1", "--bind-interfaces", "--pid-file=" + p.file("pid"), "--user=root",
              "--local=/sip.test/", "--host-record=uas.sip.test,127.0.0.1", "--host-record=dead.sip.test,127.0.0.1",
              "--srv-host=_sip._udp.plain.sip.test,uas.sip.test," + sp + ",10,10",
+             "--srv-host=_sips._tcp.plain.sip.test",  // "." target: no TLS service
              "--naptr-record=naptr.sip.test,10,10,s,SIP+D2U,,_sip._udp.naptr.sip.test",
              "--naptr-record=naptr.sip.test,20,10,s,SIP+D2T,,_sip._tcp.naptr.sip.test",
              "--srv-host=_sip._udp.naptr.sip.test,dead.sip.test," + dp + ",5,10",

@@ -18,6 +18,7 @@ class SipTransportTest : public SipStackTest {
   }
   void send_over(const char* plan, const char* method = "OPTIONS") {
     sip_message m = request(method, "sip:bob@b.example");
+    m.call_id = str(("cid-" + std::to_string(++calls)).c_str());
     m.route_plan = str(plan);
     stack->send_packet(m);
   }
@@ -37,6 +38,7 @@ class SipTransportTest : public SipStackTest {
   }
   std::vector<std::string> received;
   std::string received_from;
+  int calls = 0;
 };
 
 const char kMsg[] =
@@ -115,10 +117,13 @@ TEST_F(SipTransportTest, CloseConnectionByLocalAddress) {
 TEST_F(SipTransportTest, RefusedConnectionIsErased) {
   send_over("tcp 127.0.0.1 5072");
   send_over("tcp 127.0.0.1 5072");
+  ASSERT_EQ(stack->pending_packets.count(), 2);
   answer(header(lpcp.starting("TUNNEL TCP RSETUP")[0], "CSeq"), "500 Bad Request", "");
   EXPECT_TRUE(logged("could not be opened"));
   EXPECT_EQ(stack->transport_connections.count(), 0);
   EXPECT_TRUE(sent.empty());
+  // Both waiting packets fail now, not only the last one.
+  EXPECT_EQ(stack->pending_packets.count(), 0);
 }
 
 TEST_F(SipTransportTest, IdleConnectionClosed) {
