@@ -19,7 +19,6 @@ int memory_time_ms() {
   return m < 32000 ? 32000 : m;
 }
 
-str index_key(const sip_message& m) { return m.call_id + " " + m.cseq_number + " " + m.cseq_method; }
 
 // The RAck header: RSeq, CSeq number and method.
 struct rack_value {
@@ -39,20 +38,64 @@ rack_value read_rack(const sip_message& prack) {
 
 }  // namespace
 
-void sip::forget_received_packet(int id) {
-  received_packet* r = received_packets.find(id);
-  if (r == nullptr) return;
-  list<int>* ids = received_index.find(r->index_key);
-  if (ids != nullptr) {
-    for (auto it = ids->begin(); it.valid(); ++it)
-      if (*it == id) {
-        ids->erase(it);
+// --- the memory ---------------------------------------------------------------------
+
+str received_memory::key_of(const sip_message& m) {
+  return m.call_id + " " + m.cseq_number + " " + m.cseq_method;
+}
+
+unsigned received_memory::bucket_of(const str& text) {
+  // FNV-1a over the lower-cased bytes: keys compare without regard to case.
+  uint32_t h = 2166136261u;
+  for (int i = 0; i < text.length(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    h = (h ^ c) * 16777619u;
+  }
+  return h % kBuckets;
+}
+
+received_packet* received_memory::find(int id) {
+  for (auto& it : by_id_[bucket_of(id)])
+    if (it->id == id) return &*it;
+  return nullptr;
+}
+
+received_packet& received_memory::add(int id, const sip_message& message) {
+  auto it = entries.emplace_back();
+  received_packet& r = *it;
+  r.id = id;
+  r.message = message;
+  r.index_key = key_of(message);
+  by_id_[bucket_of(id)].push_back(it);
+  by_key_[bucket_of(r.index_key)].push_back(&r);
+  return r;
+}
+
+void received_memory::erase(int id) {
+  list<list<received_packet>::iterator>& ids = by_id_[bucket_of(id)];
+  for (auto pos = ids.begin(); pos.valid(); ++pos) {
+    list<received_packet>::iterator entry = *pos;
+    if (entry->id != id) continue;
+    list<received_packet*>& keys = by_key_[bucket_of(entry->index_key)];
+    for (auto k = keys.begin(); k.valid(); ++k)
+      if (*k == &*entry) {
+        keys.erase(k);
         break;
       }
-    if (ids->empty()) received_index.erase(r->index_key);
+    ids.erase(pos);
+    entries.erase(entry);
+    return;
   }
-  received_packets.erase(id);
 }
+
+void received_memory::clear() {
+  for (auto& b : by_id_) b.clear();
+  for (auto& b : by_key_) b.clear();
+  entries.clear();
+}
+
+void sip::forget_received_packet(int id) { received_packets.erase(id); }
 
 bool sip::message_repetition(const sip_message& msg, const str& transport, sip_message& answer, time_value& ts) {
   answer.clear();
@@ -63,21 +106,19 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
 
   // The first remembered message of the same transaction decides.
   received_packet* found = nullptr;
-  const str key = index_key(msg);
+  const str key = received_memory::key_of(msg);
   if (scan_received_packets) {
-    for (auto it = received_packets.begin(); it.valid(); ++it)
-      if (it->value.message.same_transaction(msg)) {
-        found = &it->value;
+    for (received_packet& r : received_packets.entries)
+      if (r.message.same_transaction(msg)) {
+        found = &r;
         break;
       }
-  } else if (list<int>* ids = received_index.find(key)) {
-    for (int id : *ids) {
-      received_packet* r = received_packets.find(id);
-      if (r != nullptr && r->message.same_transaction(msg)) {
+  } else {
+    for (received_packet* r : received_packets.candidates(key))
+      if (r->index_key == key && r->message.same_transaction(msg)) {
         found = r;
         break;
       }
-    }
   }
   if (found != nullptr) {
     if (!request_resend && !ack_resend) return true;
@@ -109,11 +150,7 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
 
   // A new message: remember it.
   const int id = next_received_packet_id++;
-  received_packet& r = received_packets[id];
-  r.id = id;
-  r.message = msg;
-  r.index_key = key;
-  received_index[key].push_back(id);
+  received_packet& r = received_packets.add(id, msg);
   timeout::start(r.expiry, __FILE__, __LINE__, __func__, memory_time_ms(), remove_received_packet, 0, this,
                  id_arg(id));
 
