@@ -1,0 +1,119 @@
+// An incoming call from a real sipp UAC on 127.0.0.1 through the stack's
+// own UDP port: the INVITE with an offer gets 100 and, once the GUI rings,
+// 180; a retransmitted INVITE is answered from memory.
+
+#include <functional>
+#include <set>
+
+#include "Common/eventloop/eventloop.h"
+#include "core/clock.h"
+#include "gui/gui_object.h"
+#include "settings/setting_ids.h"
+#include "settings/settings.h"
+#include "sip/sip_config.h"
+#include "sip/sip_interface.h"
+#include "sip_peers.h"
+#include "sip_stack_fixture.h"
+
+namespace {
+
+const char kCaller[] = R"(<?xml version="1.0" encoding="ISO-8859-1" ?>
+<scenario name="caller">
+  <send retrans="500"><![CDATA[
+INVITE sip:100@127.0.0.1:[remote_port] SIP/2.0
+Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch];rport
+From: "sipp" <sip:sipp@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
+To: <sip:100@127.0.0.1:[remote_port]>
+Call-ID: [call_id]
+CSeq: 1 INVITE
+Contact: <sip:sipp@[local_ip]:[local_port]>
+Max-Forwards: 70
+Supported: timer
+Session-Expires: 1800
+Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=user1 53655765 2353687637 IN IP[local_ip_type] [local_ip]
+s=-
+c=IN IP[media_ip_type] [media_ip]
+t=0 0
+m=audio [media_port] RTP/AVP 0 8
+a=rtpmap:0 PCMU/8000
+a=rtpmap:8 PCMA/8000
+]]></send>
+  <recv response="100" optional="true" />
+  <recv response="180" />
+  <pause milliseconds="200" />
+</scenario>
+)";
+
+class CorePeer : public SipLogTest {
+ protected:
+  void SetUp() override {
+    SipLogTest::SetUp();
+    log_set_level(5);
+    clock_set_manual(false);
+    store = std::make_unique<settings>();
+    store->reset_to_defaults(str());
+    sip_use_settings(store.get());
+    store->set_value(sid::ip_adr, str("127.0.0.1"));
+    store->set_array_value(aid::user_name, 1, str("100"));
+    store->set_array_value(aid::user_host, 1, str("127.0.0.1"));
+    store->set_array_value(aid::user_sipusername_as_line, 1, str("on"));
+    stack = std::make_unique<sip_interface>();
+    stack->lpcp = &lpcp;
+    stack->loopback_allowed = true;
+    stack->registrations[0].user_name = str("100");
+    stack->init();
+    ASSERT_EQ(stack->udp_socket.state(), kTplConnected);
+    sip_port = stack->udp_socket.localAddress().port();
+    gui_pending_calls().clear();
+  }
+  void TearDown() override {
+    stack.reset();
+    sip_use_settings(nullptr);
+    SipLogTest::TearDown();
+  }
+  // Runs the loop until done; the GUI's part: a call offered to the user
+  // rings.
+  bool spin(const std::function<bool()>& done, int ms = 8000) {
+    int64_t end = clock_now_ms() + ms;
+    while (!done()) {
+      if (clock_now_ms() > end) return false;
+      EventLoop::pass(10);
+      for (connection& leg : stack->connections.legs)
+        if (rung.find(leg.id) == rung.end() && gui_pending_calls().count() > 0) {
+          rung.insert(leg.id);
+          leg.set_call_id(leg.call_id, true);
+        }
+    }
+    return true;
+  }
+
+  std::unique_ptr<settings> store;
+  std::unique_ptr<sip_interface> stack;
+  recording_lpcp lpcp;
+  std::set<int> rung;
+  int sip_port = 0;
+};
+
+TEST_F(CorePeer, SippCallerGetsTryingAndRinging) {
+  if (system("command -v sipp > /dev/null 2>&1") != 0) GTEST_SKIP() << "no sipp";
+  peer_process sipp;
+  sipp.write("scenario.xml", kCaller);
+  int port = spare_udp_port();
+  ASSERT_TRUE(sipp.start({"sipp", "127.0.0.1:" + std::to_string(sip_port), "-sf", sipp.file("scenario.xml"), "-i",
+                          "127.0.0.1", "-p", std::to_string(port), "-m", "1", "-nostdin", "-trace_msg",
+                          "-message_file", sipp.file("messages.log"), "-timeout", "15s"}));
+  ASSERT_TRUE(spin([&] { return sipp.wait_exit(10); }, 12000)) << sipp.read("stdout");
+  std::string seen = sipp.read("messages.log");
+  EXPECT_NE(seen.find("SIP/2.0 100 Trying"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("SIP/2.0 180 Ringing"), std::string::npos) << seen;
+  EXPECT_NE(sipp.read("stdout").find("Successful call"), std::string::npos);
+  ASSERT_EQ(stack->connections.legs.count(), 1);
+  EXPECT_EQ(S(stack->connections.legs.front().call_id), "-1");
+  EXPECT_EQ(S(stack->connections.legs.front().session_expires_text), "1800;refresher=uac");
+}
+
+}  // namespace
