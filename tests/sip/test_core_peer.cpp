@@ -48,6 +48,24 @@ a=rtpmap:8 PCMA/8000
 </scenario>
 )";
 
+// The packets as text2pcap reads them: each one hex-dumped from offset 0.
+std::string hex_dump(const std::vector<std::string>& packets) {
+  std::string out;
+  char buf[16];
+  for (const std::string& p : packets) {
+    for (size_t i = 0; i < p.size(); i += 16) {
+      snprintf(buf, sizeof buf, "%06zx", i);
+      out += buf;
+      for (size_t j = i; j < i + 16 && j < p.size(); ++j) {
+        snprintf(buf, sizeof buf, " %02x", static_cast<unsigned char>(p[j]));
+        out += buf;
+      }
+      out += "\n";
+    }
+  }
+  return out;
+}
+
 class CorePeer : public SipLogTest {
  protected:
   void SetUp() override {
@@ -114,6 +132,23 @@ TEST_F(CorePeer, SippCallerGetsTryingAndRinging) {
   ASSERT_EQ(stack->connections.legs.count(), 1);
   EXPECT_EQ(S(stack->connections.legs.front().call_id), "-1");
   EXPECT_EQ(S(stack->connections.legs.front().session_expires_text), "1800;refresher=uac");
+
+  // Every message the phone sent reads in tshark without a malformed field.
+  if (system("command -v tshark > /dev/null 2>&1 && command -v text2pcap > /dev/null 2>&1") != 0) return;
+  std::vector<std::string> sent;
+  for (int i = 0; i < stack->trace.count; ++i)
+    if (stack->trace.entries[i].direction == 0) sent.push_back(S(stack->trace.entries[i].packet));
+  ASSERT_GE(sent.size(), 2u);
+  sipp.write("sent.txt", hex_dump(sent));
+  std::string convert = "text2pcap -q -u " + std::to_string(sip_port) + "," + std::to_string(port) + " '" +
+                        sipp.file("sent.txt") + "' '" + sipp.file("sent.pcap") + "'";
+  ASSERT_EQ(system(convert.c_str()), 0);
+  std::string read = "tshark -n -r '" + sipp.file("sent.pcap") + "' -d udp.port==" + std::to_string(sip_port) +
+                     ",sip -T fields -e sip.Status-Line -e _ws.malformed > '" + sipp.file("tshark.txt") + "' 2>&1";
+  ASSERT_EQ(system(read.c_str()), 0);
+  std::string fields = sipp.read("tshark.txt");
+  EXPECT_EQ(count_of(fields, "SIP/2.0 "), static_cast<int>(sent.size())) << fields;
+  EXPECT_EQ(fields.find("alformed"), std::string::npos) << fields;
 }
 
 }  // namespace
