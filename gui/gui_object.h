@@ -174,8 +174,36 @@ class gui_object {
   bool has_channel(const str& sip_call_id);
   bool is_shared_line(int identity);
   str make_dial_uri(const str& text, int identity);
+  // ---- Hold, call actions, transfer (SIP core callbacks) -------------------
+  void if_call_changed(const str& call_id);
+  void if_call_finished(const str& call_id);
+  void if_unreach(const str& call_id, const str& reason, const str& detail);
+  void if_hold_reject(const str& call_id, int code);
+  void InterfaceRetrieveRejected(const str& call_id, int code);
+  void if_transfer_done(const str& call_id, int flag);
+  void if_refer(const str& call_id, const str& request_uri, const str& local_party, const str& target);
+  void if_set_channel_text(const str& call_id, const str& text);
+  void InterfaceWaitingOnNtp();
+  // The function key's setting after its type word, and its identity number.
+  str fkey_value(int key);
+  str fkey_identity_text(int key);
+  // Call id of the first channel that is connected (or, with holding_too,
+  // connected or holding); empty when none.
+  str connected_channel_call_id(bool holding_too);
+  // Reads and clears the channel's private-transfer mark.
+  bool take_private_transfer(const str& call_id);
 };
 
 // Calls of the callbacks above while their bodies are pending: "name
 // call-id" per call, oldest first (tests read and clear it).
 list<str>& gui_pending_calls();
+// What the pending key and channel lookups answer (tests set it): key
+// values by index, the connected and the holding channel's call id, and
+// the call ids whose channel has the private-transfer mark.
+struct gui_pending_lookups {
+  str fkey_values[128];
+  str connected_call_id;
+  str holding_call_id;
+  list<str> private_transfers;
+};
+gui_pending_lookups& gui_pending_state();

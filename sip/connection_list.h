@@ -241,6 +241,20 @@ class connection {
 
   // Re-points the leg's running timers at its current id.
   void rearm_timers(void* stack);
+
+  // ---- Hold, call actions, transfer and the rest ---------------------------
+  // Call metadata of the voice-quality report ("SCM" and "SCT").
+  str session_setup_metrics() const;
+  str session_disconnect_metrics(int duration_secs) const;
+  // Bandwidth admission of the media port.
+  void AdjustCodecsToAvailableBandwidth();
+  void CommitBandwidth();
+  // ICE: the leg's own check phase (timer callbacks carry the leg id).
+  bool has_active_pair();
+  void start_connectivity_check();
+  void reset_connectivity_timeout(int ms);
+  void finish_connectivity_check();
+  static void connectivity_check_callback(void* stack, void* id);
 };
 
 // The stack's call legs. Lookups walk from the head and return the first

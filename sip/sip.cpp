@@ -12,8 +12,6 @@
 #include "sip/sip_tools.h"
 
 
-void sip::reboot_request(bool, bool) { PENDING("sip::reboot_request"); }
-void sip::register_identities(int, bool, bool) { PENDING("sip::register_identities"); }
 void sip::set_forwarding_csta(const str&, const str&, bool, const str&) { PENDING("sip::set_forwarding_csta"); }
 void sip::set_do_not_disturb_csta(bool, int) { PENDING("sip::set_do_not_disturb_csta"); }
 void sip::on_rtp_stats(const str&, const str&) { PENDING("sip::on_rtp_stats"); }
@@ -26,13 +24,6 @@ bool sip::is_ocs_identity(int identity) {
 }
 
 void sip::on_stun_pdu(const str&, const str&, int) { PENDING("sip::on_stun_pdu"); }
-void sip::on_transport_error(int) { PENDING("sip::on_transport_error"); }
-void sip::final_transport_error(int) { PENDING("sip::final_transport_error"); }
-void sip::mark_host_dirty(const str&, const str&, int, int) { PENDING("sip::mark_host_dirty"); }
-bool sip::host_dirty(const str&, const str&, int) {
-  PENDING("sip::host_dirty");
-  return false;
-}
 bool sip::received_request_source(const sip_message&, host_port&) {
   PENDING("sip::received_request_source");
   return false;
@@ -71,13 +62,8 @@ int sip::identity_from_uri(const str&) {
   return -1;
 }
 void sip::restart_registration(int) { PENDING("sip::restart_registration"); }
-str sip::status_text() {
-  PENDING("sip::status_text");
-  return str();
-}
 void sip::subscribe_message_summary(int, const str&, const str&) { PENDING("sip::subscribe_message_summary"); }
 void sip::send_subscribe_pnp() { PENDING("sip_interface::send_subscribe_pnp"); }
 
 void reset_codec_priority_lists(settings&, int) { PENDING("reset_codec_priority_lists"); }
-void sip::send_vq_report(connection&, const str&) { PENDING("sip::send_vq_report"); }
 void sip::process_reason(connection&) { PENDING("sip::process_reason"); }

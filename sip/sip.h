@@ -12,6 +12,7 @@
 #include "core/str.h"
 #include "sip/connection_list.h"
 #include "sip/sip_core.h"
+#include "sip/sip_core2.h"
 #include "sip/from_to_spec.h"
 #include "sip/sip_message.h"
 #include "sip/sip_trace.h"
@@ -452,4 +453,102 @@ class sip {
   void subscribe_presence_search(int identity, const str& uri);
   void subscribe_as_feature_event(int identity, const str& own_uri, bool flag);
   void subscribe_contacts_list(int identity);
+  // ---- Hold, call actions, transfer and the rest ---------------------------
+  // Failed destinations, newest first.
+  list<dirty_host> dirty_hosts;
+  int next_dirty_host_id = 1;
+  list<dirty_host>::iterator find_dirty_host(const str& transport, const str& host, int port);
+  list<dirty_host>::iterator find_dirty_host(int id);
+  void remove_dirty_host(const str& transport, const str& host, int port);
+  // True when the response answered a health check.
+  bool on_dirty_host_check_response(const str& call_id, int code, bool fake);
+  void dirty_hosts_text(str& out);
+  static void dirty_host_expired(void* self, void* id);
+  static void start_health_check(void* self, void* id);
+  static void quarantine_period_end(void* self, void* id);
+  int check_delay(int attempt, int max, int fixed);
+  int health_check_delay(int attempt);
+  int quarantine_delay(int attempt);
+  void send_health_check(const str& transport, const str& host, const str& port, const str& call_id, int cseq);
+
+  // Hold, retrieve and music on hold.
+  bool process_hold(const str& call_id, const str& moh_uri, int is_private);
+  bool unhold_call(const str& call_id);
+  bool is_hold_blocked(const str& call_id);
+  bool hold_blocked(connection& leg);
+  bool send_hold_reinvite(const str& call_id);
+  bool retrieve_call(const str& call_id);
+  void start_moh_call(const str& call_id, const str& moh_uri);
+  void stop_music_on_hold(connection& held);
+  void stop_music_on_hold_of(const str& call_id);
+  void release_moh_call(connection& moh_leg);
+  void release_moh_call_by_sip_call_id(const str& sip_call_id);
+  void moh_call_failed(connection& moh_leg);
+  void restart_media(const str& call_id);
+
+  // Call actions.
+  list<monitored_entity> dialog_states;  // entities watched through function keys
+  void cancel_call(const str& call_id);
+  void reject_call(const str& call_id, const str& status_line);
+  void reject_call_unavailable(const str& call_id);
+  void redirect_call(const str& call_id, const str& target, const str& reason);
+  int pickup_call(const str& call_id, const str& key, const str& target);
+  void attended_transfer(const str& call_id, const str& target_call_id);
+  void start_transfer(const str& call_id, const str& target, const str& referred_by, const str& extra_headers);
+  void transfer_progress(connection& leg, const str& code);
+  void add_transfer(const str& call_id);
+  void remove_transfer(const str& call_id);
+  list<str>::iterator find_transfer(const str& call_id);
+  bool transfer_in_progress(const str& call_id);
+  void clear_refer_to(const str& call_id);
+  void process_cmc_key(const str& key, const str& call_id, const str& value);
+  void send_cmc_info(const str& call_id, const str& kind, const str& value);
+  void send_info_dtmf(const str& call_id, const str& digit, const str& duration);
+  void change_call_id(const str& call_id, const str& new_call_id, bool ring);
+  str get_sip_call_id(const str& call_id);
+  str call_line_uri(int number);
+  str call_on_behalf_of(int number);
+  void set_call_on_behalf_of(int number, const str& text);
+  bool is_diversion_inhibited(const str& call_id);
+  bool dialog_exists(const sip_message& msg);
+  void remove_call(const str& call_id);
+  void finish_released_call(int leg_id);
+  // Outgoing calls with a given From, and conference joins (calls' side).
+  void make_call_with_from(const str& call_id, const str& to, const str& from, const str& request_uri,
+                           const str& referred_by, const str& extra_headers);
+  bool add_to_conference(const str& focus_call_id);
+  // Of the event packages: ending the subscriptions before a reboot.
+  void end_subscriptions();
+  void terminate_dialog_subscribers_probation();
+
+  // Transfer by REFER.
+  void transfer_call(const str& call_id, const str& target);
+  void send_refer(connection& leg);
+  void send_refer_notify(const str& call_id, const str& body, const str& state);
+  void send_refer_response(const str& call_id, const str& status_line);
+
+  // Reboot and clean-up.
+  int reboot_pending_reset = 0;  // the waiting reboot is a factory reset
+  // Called instead of the phone's reboot when set (tests).
+  void (*reboot_hook)(int delay_ms, bool reset) = nullptr;
+  bool is_reboot_pending() const { return reboot_pending != 0; }
+  void delete_idle_connections();
+  // first empty: every identity; else that one only.
+  void register_identities(const str& first, bool force, bool flag);
+  static void on_time_synchronised(int value, void* argument, const str& key);
+
+  // Voice-quality and registration reports.
+  int vq_report_counter = 1;
+  int next_vq_report_index();
+  str collector_destination(const from_to_spec& entry, const str& uri);
+
+  // Call park.
+  void park_call(int identity);
+  void send_park_invite(connection& leg);
+  str park_request_body();
+  str connected_call_conversation_id();
+
+  // Status pages.
+  str subscription_table_html();
+  str dialog_subscription_table_html();
 };

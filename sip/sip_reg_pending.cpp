@@ -7,7 +7,6 @@ void sip::publish_presence(const str&, int, const str&) { PENDING("sip::publish_
 void sip::end_identity_subscriptions(int) { PENDING("sip::end_identity_subscriptions"); }
 void sip::terminate_dialog_subscribers_deactivated(int) { PENDING("sip::terminate_dialog_subscribers_deactivated"); }
 void sip::stop_subscription(int) { PENDING("sip::stop_subscription"); }
-void sip::send_registration_report(int, const str&) { PENDING("sip::send_registration_report"); }
 void sip::subscribe_shared_line(int, const str&) { PENDING("sip::subscribe_shared_line"); }
 void sip::subscribe_presence_search(int, const str&) { PENDING("sip::subscribe_presence_search"); }
 void sip::subscribe_as_feature_event(int, const str&, bool) { PENDING("sip::subscribe_as_feature_event"); }
