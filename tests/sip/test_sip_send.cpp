@@ -360,4 +360,35 @@ TEST_F(SipSendTest, ExpandMessageKeepsStoredCopy) {
   EXPECT_EQ(S(sip_message(str(sent[0].data.c_str())).body), "{x-qelt-adr}");
 }
 
+TEST_F(SipSendTest, SipsHostGoesOverTls) {
+  stack->send_packet(request("OPTIONS", "sips:127.0.0.1"));
+  auto setups = lpcp.starting("TUNNEL TCP RSETUP");
+  ASSERT_EQ(setups.size(), 1u);
+  EXPECT_EQ(S(str::header_value(str(setups[0].c_str()), str("Remote"))), "127.0.0.1:5061");
+  EXPECT_EQ(stack->transport_connections.front().is_tls, 1);
+  EXPECT_EQ(only_packet()->failure_code, 597);
+}
+
+TEST_F(SipSendTest, DiscoverIsNeverSent) {
+  sip_message d = request("DISCOVER", "sip:127.0.0.1");
+  d.route_plan = str("udp 127.0.0.1 5060");
+  stack->send_packet(d);
+  EXPECT_TRUE(sent.empty());
+  ASSERT_EQ(stack->registrations[0].trusted.count(), 1);
+  EXPECT_EQ(S(stack->registrations[0].trusted.front()), "udp:127.0.0.1");
+}
+
+TEST_F(SipSendTest, AckOfTheAwaitedCSeq) {
+  store->set_array_value(aid::ack_repetition_idle_time, 1, str("500"));
+  connection& leg = stack->connections.add_new();
+  leg.sip_call_id = str("cid-1");
+  leg.identity = 0;
+  leg.ack_cseq = 1;
+  stack->send_packet(request("ACK", "sip:127.0.0.1"));
+  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_EQ(leg.ack_cseq, 0);
+  ASSERT_NE(only_packet(), nullptr);
+  EXPECT_EQ(S(only_packet()->message.ack_timer), "AckRepeatInhibit");
+}
+
 }  // namespace
