@@ -376,7 +376,12 @@ void lcd_set_led(const str& led_text, const str& state, int period) {
     l.period = period == 0 ? 250 : period;
     led_output(static_cast<int>(n), true);
     int half = l.period / 2;
-    if (half >= 1 && half <= 4999) l.timer.start(static_cast<uint32_t>(half), led_blink_cb, static_cast<uint32_t>(n), static_cast<uint32_t>(half));
+    if (half >= 1 && half <= 4999) {
+      // Not below one clock tick: a timer due at once would fire again at once.
+      int tick = 1000 / lid::TickTime::ticks_per_second;
+      if (half < tick) half = tick;
+      l.timer.start(static_cast<uint32_t>(half), led_blink_cb, static_cast<uint32_t>(n), static_cast<uint32_t>(half));
+    }
   }
 }
 
