@@ -5,6 +5,7 @@
 #include "lid/devices.h"
 #include "lid/handlers.h"
 #include "lid/lidutil.h"
+#include "lid/media/tone.h"
 #include "lid/media_engine.h"
 #include "lid/netsvc.h"
 
@@ -25,16 +26,6 @@ int headset_resend_period = 700;
 namespace {
 
 lid::timeout g_knock_tone_timer;
-
-struct stored_file {
-  str name;
-  str data;
-};
-
-list<stored_file>& stored_files() {
-  static list<stored_file> files;
-  return files;
-}
 
 str header(const str& request, const char* name) { return request_header(request, name); }
 long number(const str& request, const char* name) { return header(request, name).to_long(); }
@@ -68,21 +59,14 @@ void set_audio_mode_from_channels() {
 
 }  // namespace
 
+// Stored files are the media engine's list, which FILE lines of tone
+// scripts play by name.
 str* stored_file_find(const str& name) {
-  for (stored_file& f : stored_files())
-    if (f.name == name) return &f.data;
-  return nullptr;
+  stored_file* f = find_stored_file(name);
+  return f != nullptr ? &f->data : nullptr;
 }
 
-bool stored_file_delete(const str& name) {
-  for (auto it = stored_files().begin(); it.valid(); ++it) {
-    if (it->name == name) {
-      stored_files().erase(it);
-      return true;
-    }
-  }
-  return false;
-}
+bool stored_file_delete(const str& name) { return delete_stored_file(name); }
 
 void stored_files_clear() { stored_files().clear(); }
 
@@ -247,12 +231,7 @@ void lpcp_file(lpcp_link& link, const str& request) {
   if (m == "STORE") {
     str body = lid::message_body(request);
     str* data = stored_file_find(name);
-    if (data == nullptr) {
-      stored_file f;
-      f.name = name;
-      stored_files().push_front(f);
-      data = &stored_files().front().data;
-    }
+    if (data == nullptr) data = &add_stored_file(name).data;
     if (data->length() + body.length() > kStoredFileCap) {
       lid_log(1, "FILE STORE: %s would exceed %d bytes, refused\n", name.c_str(), kStoredFileCap);
       lpcp_reply(link, request, "500 Bad Request");
@@ -273,6 +252,7 @@ void lpcp_file(lpcp_link& link, const str& request) {
   } else if (m == "DELETE") {
     if (!stored_file_delete(name)) lpcp_reply(link, request, "404 Not found");
   } else if (m == "FIFO") {
+    media_engine_touch();
     if (header(request, "Reset") == "true") fifo_buffer = str();
     str low = header(request, "L-Size");
     str high = header(request, "H-Size");

@@ -1,16 +1,59 @@
 #include "lid/media_engine.h"
 
+#include "core/clock.h"
+#include "core/files.h"
 #include "core/lpcp.h"
-#include "core/pending.h"
+#include "core/random.h"
+#include "lid/devices.h"
 #include "lid/handlers.h"
 #include "lid/lidutil.h"
+#include "lid/media/aes.h"
+#include "lid/media/dsp.h"
+#include "lid/media/rtp_packet.h"
+#include "lid/media/stats_text.h"
+#include "lid/media/stream_setup.h"
+#include "lid/media/tone.h"
+#include "lid/media/wav.h"
 #include "lid/sockets.h"
 #include "lid/tunnels.h"
+#include "lid/watchdog.h"
 
 namespace {
 rtp_stream g_records[2];
 uint32_t g_ntp_seconds = 0;
 uint32_t g_ntp_fraction = 0;
+
+constexpr int kFrameMs = 20;
+constexpr int kFrameSamples = 160;
+constexpr int kStatsPeriodMs = 5000;
+
+lid::timeout g_media_timer;
+lid::timeout g_rtcp_timer;
+int64_t g_next_frame_ms = 0;
+
+// Music on hold: the samples of /mnt/moh.wav, played from start to end
+// and round again.
+pcm_samples g_moh;
+size_t g_moh_position = 0;
+bool g_moh_loaded = false;
+
+int channel_of(const rtp_stream& record) { return &record == &g_records[1] ? 1 : 0; }
+
+void copy_media_fields(rtp_stream& to, const rtp_stream& o) {
+  to.no_rtp_count = o.no_rtp_count;
+  to.last_codec = o.last_codec;
+  to.xr_enabled = o.xr_enabled;
+  to.srtp_tx = o.srtp_tx;
+  to.srtp_rx = o.srtp_rx;
+  to.payload_type = o.payload_type;
+  to.packet_samples = o.packet_samples;
+  to.media = o.media;
+  to.early = o.early;
+  to.jitter = o.jitter;
+  to.mic_pending = o.mic_pending;
+  to.paging = o.paging;
+}
+
 }  // namespace
 
 rtp_stream::rtp_stream(const rtp_stream& o)
@@ -26,8 +69,10 @@ rtp_stream::rtp_stream(const rtp_stream& o)
       early_media_timeout(o.early_media_timeout),
       received(o.received),
       sent(o.sent) {
-  // A copy starts with empty codec tables.
+  // A copy starts with empty codec tables; it keeps the channel's media
+  // state (SRTP, counters) so a kept record can end the stream with BYE.
   codec_tables_reset(codecs);
+  copy_media_fields(*this, o);
 }
 
 rtp_stream& rtp_stream::operator=(const rtp_stream& o) {
@@ -44,6 +89,7 @@ rtp_stream& rtp_stream::operator=(const rtp_stream& o) {
   received = o.received;
   sent = o.sent;
   codec_tables_reset(codecs);
+  copy_media_fields(*this, o);
   return *this;
 }
 
@@ -72,11 +118,237 @@ void rtp_keepalive_send(udp& socket, const str& packet) {
   socket.send(packet);
 }
 
+namespace {
+
+void keepalive_timer_cb(uint32_t fd, uint32_t) { tunnel_udp_keepalive(static_cast<int>(fd)); }
+
+// Where a UDP media socket sends: the latched peer under symmetric RTP,
+// else the configured peer; false when there is none.
+bool udp_peer(udp_state* s, str& host, int& port) {
+  str target = s->symmetric && !s->latched_peer.empty() ? s->latched_peer : s->configured_peer;
+  split_host_port(target, host, port);
+  return !host.empty() && host != "0.0.0.0" && port > 0 && port < 65536;
+}
+
+// Sends one media packet of the named stream: a UDP stream with its write
+// flag, or a TCP tunnel with its send flag (RFC 4571 framing). RTP also
+// restarts the socket's keep-alive timer: keep-alives fill only silences.
+bool send_media(const str& name, const str& packet, bool rtp) {
+  if (name.empty() || packet.empty()) return false;
+  auto u = find_udp_stream(name);
+  if (u.valid()) {
+    udp_state* s = u->socket.state();
+    str host;
+    int port = 0;
+    if (!s->write || !udp_peer(s, host, port)) return false;
+    if (!u->socket.set_destination(port, host)) return false;
+    if (rtp && u->socket.keepalive && s->keepalive_timer.pending())
+      s->keepalive_timer.start(5000, keepalive_timer_cb, static_cast<uint32_t>(s->fd), 0);
+    return u->socket.send(packet);
+  }
+  auto t = find_tcp_stream(name);
+  if (t.valid() && t->socket.has_state() && t->socket.send_flag()) return t->socket.send(rfc4571_frame(packet));
+  return false;
+}
+
+void send_rtcp(rtp_stream& record, const str& packet) {
+  if (!rtcp_enabled) return;
+  send_media(record.rtcp_name.empty() ? record.stream_name : record.rtcp_name, packet, false);
+}
+
+void stats_timer_cb(uint32_t channel, uint32_t) {
+  rtp_stream& r = media_record(static_cast<int>(channel));
+  if (!r.media.running()) return;
+  quality_warnings w = quality_warning_values(r.media);
+  lpcp_link& link = lpcp_link_global();
+  lpcp_send_warning_indicator(link, "jitter", w.jitter);
+  lpcp_send_warning_indicator(link, "lost_pkts", w.lost_pkts);
+  lpcp_send_warning_indicator(link, "fraction_lost", w.fraction_lost);
+  r.timer.start(kStatsPeriodMs, stats_timer_cb, channel, 0);
+}
+
+// The periodic media check: RTCP for every running channel and the count
+// of checks without incoming RTP or RTCP; true while a channel runs.
+bool media_check() {
+  bool active = false;
+  int64_t now = clock_now_ms();
+  for (rtp_stream& r : g_records) {
+    if (!r.media.running()) continue;
+    active = true;
+    send_rtcp(r, r.media.build_rtcp(now));
+    if (r.media.silent_check()) {
+      lid_log(5, "RTP: no incoming packets on %s\n", r.stream_name.c_str());
+      lpcp_send_rtp_timeout(lpcp_link_global(), r.stream_name);
+    }
+    r.no_rtp_count = r.media.silent_checks();
+  }
+  return active;
+}
+
+void rtcp_timer_cb(uint32_t, uint32_t) {
+  if (!rtcp_enabled) return;
+  if (media_check()) g_rtcp_timer.start(kStatsPeriodMs, rtcp_timer_cb, 0, 0);
+}
+
+// Plays one checked (and decrypted) RTP packet on the record's channel.
+void play_packet(rtp_stream& record, const str& packet) {
+  rtp_header h;
+  if (!rtp_decode(packet, h)) return;
+  int codec = codec_map_internal(record.codecs, h.payload_type);
+  pcm_buffer out;
+  int event = -1;
+  rx_result r = record.media.play_rtp(packet, codec, clock_now_ms(), out, event);
+  if ((r == rx_result::played || r == rx_result::comfort_noise) && !out.empty())
+    media_dsp().play_frame(channel_of(record), out.data(), static_cast<int>(out.size()));
+  if (event >= 0) lid_log(9, "RTP: telephone event %d on %s\n", event, record.stream_name.c_str());
+}
+
+// A received RTP packet of a channel (UDP or TCP): SRTP check, then the
+// jitter buffer when it is on, else played at once.
+void receive_rtp(rtp_stream& record, const str& packet) {
+  rtp_header h;
+  if (!rtp_decode(packet, h)) return;
+  record.early.packet_arrived();
+  str p = packet;
+  if (!record.media.srtp_check(p)) return;
+  if (jitter_buffer_on) {
+    record.jitter.push(p);
+    return;
+  }
+  play_packet(record, p);
+}
+
+bool audible() {
+  for (const rtp_stream& r : g_records)
+    if (r.media.running()) return true;
+  host_dsp& dsp = media_dsp();
+  for (int slot = 0; slot < 4; ++slot)
+    if (dsp.tone_active(slot)) return true;
+  return dsp.local_dtmf_active() || (media_tone_player().playing() && mixer_mode == 1);
+}
+
+bool plays_moh(const rtp_stream& kept) {
+  if (kept.hold == 0 || kept.hold_state == 0 || !kept.media.running()) return false;
+  auto u = find_udp_stream(kept.stream_name);
+  return u.valid() && u->socket.state()->on_hold;
+}
+
+// One 20 ms step of the media engine.
+void media_frame() {
+  int16_t mic[kFrameSamples];
+  bool mic_read = false;
+  int active = 0;
+  for (const rtp_stream& r : g_records)
+    if (r.media.running()) ++active;
+  for (rtp_stream& r : g_records) {
+    if (!r.media.running()) continue;
+    if (!mic_read) {
+      media_dsp().mic_frame(mic, kFrameSamples);
+      mic_read = true;
+    }
+    r.mic_pending.append(mic, kFrameSamples);
+    int n = r.media.config().packet_samples;
+    bool voice = media_dsp().sends_voice(rtp_on_mute_allowed != 0, active);
+    while (static_cast<int>(r.mic_pending.size()) >= n) {
+      str packet;
+      if (voice && r.media.next_rtp(r.mic_pending.data(), n, packet) && send_media(r.stream_name, packet, true))
+        ++r.sent;
+      r.mic_pending.erase(0, static_cast<size_t>(n));
+    }
+    if (jitter_buffer_on) {
+      str packet;
+      if (r.jitter.pop(packet)) play_packet(r, packet);
+    }
+  }
+  for (rtp_stream& k : kept_streams()) {
+    if (!plays_moh(k)) continue;
+    int n = k.media.config().packet_samples;
+    pcm_buffer samples(static_cast<size_t>(n), 0);
+    moh_samples(samples.data(), n);
+    str packet;
+    if (k.media.next_rtp(samples.data(), n, packet) && send_media(k.stream_name, packet, true)) ++k.sent;
+  }
+  int64_t now = clock_now_ms();
+  bool ringback = false;
+  for (rtp_stream& r : g_records) {
+    r.early.tick(now);
+    r.mode = r.early.mode();
+    if (r.early.plays_ringback()) ringback = true;
+  }
+  if (audible() || ringback) media_dsp().speaker_frame(kFrameSamples, mixer_mode == 1 || ringback, media_tone_player());
+}
+
+bool media_busy() {
+  if (audible()) return true;
+  for (const rtp_stream& r : g_records)
+    if (r.early.mode() != 0 || r.jitter.size() > 0) return true;
+  for (const rtp_stream& k : kept_streams())
+    if (plays_moh(k)) return true;
+  return false;
+}
+
+void media_timer_cb(uint32_t, uint32_t) {
+  int64_t now = clock_now_ms();
+  // Frames follow the clock; after a stall at most a few are caught up.
+  int frames = 0;
+  while (now >= g_next_frame_ms && frames < 5) {
+    media_frame();
+    g_next_frame_ms += kFrameMs;
+    ++frames;
+  }
+  if (now >= g_next_frame_ms) g_next_frame_ms = now + kFrameMs;
+  if (!media_busy()) return;
+  int64_t delay = g_next_frame_ms - now;
+  // The queue counts whole ticks: never re-arm for less than one.
+  int tick_ms = 1000 / lid::TickTime::ticks_per_second;
+  if (delay < tick_ms) delay = tick_ms;
+  g_media_timer.start(static_cast<uint32_t>(delay), media_timer_cb, 0, 0);
+}
+
+void fifo_low_cb(int level, void*) { lpcp_send_file_fifo(lpcp_link_global(), level); }
+
+// The channel configuration of a stream description.
+bool stream_config(rtp_stream& record, const str& request, media_config& cfg, str& error) {
+  const codec_tables& t = record.codecs;
+  stream_codecs c;
+  c.primary_codec = t.primary_codec;
+  c.payload_type = codec_map_external(t, t.primary_codec);
+  c.dtmf_payload_type = codec_map_external(t, kCodecTelephoneEvent);
+  c.comfort_noise_codec = t.comfort_noise_codec;
+  c.cn_payload_type = t.comfort_noise_codec == kCodecNone ? 13 : codec_map_external(t, t.comfort_noise_codec);
+  if (!media_config_from_request(request, c, cfg, error)) return false;
+  if (cfg.ssrc == 0) {
+    if (record.local_ssrc.length() == 4) {
+      cfg.ssrc = ssrc_from_bytes(record.local_ssrc);
+    } else {
+      random_fill(&cfg.ssrc, sizeof cfg.ssrc);
+      record.local_ssrc = ssrc_bytes(cfg.ssrc);
+    }
+  }
+  return true;
+}
+
+// Whether a running channel can go on as it is (a change of flags or
+// peer, or a stream taken back from the kept list): same codec, packet,
+// SSRC and keys.
+bool same_stream(const media_config& a, const media_config& b) {
+  return a.codec == b.codec && a.payload_type == b.payload_type && a.packet_samples == b.packet_samples &&
+         a.ssrc == b.ssrc && a.dtmf_type == b.dtmf_type && a.comfort_noise == b.comfort_noise &&
+         a.srtp_tx == b.srtp_tx && a.srtp_rx == b.srtp_rx && a.tx_key.master_key.equals(b.tx_key.master_key, true) &&
+         a.tx_key.master_salt.equals(b.tx_key.master_salt, true) &&
+         a.rx_key.master_key.equals(b.rx_key.master_key, true) &&
+         a.rx_key.master_salt.equals(b.rx_key.master_salt, true) && a.g726_rfc3551 == b.g726_rfc3551;
+}
+
+}  // namespace
+
 void stop_voice_channel(const str& name) {
   for (rtp_stream& r : g_records) {
     if (!name.empty() && r.stream_name == name) {
       r.stream_name = str();
       rtp_stream_reset(r);
+      r.media.stop();
+      r.timer.stop();
     }
     if (!name.empty() && r.rtcp_name == name) r.rtcp_name = str();
   }
@@ -99,6 +371,12 @@ void bind_stream_record(const str& name, const str& rtcp_name, int channel) {
   r.rtcp_name = rtcp_name;
   for (auto it = kept_streams().begin(); it.valid(); ++it) {
     if (!r.local_ssrc.empty() && it->local_ssrc.equals(r.local_ssrc, true)) {
+      // The kept stream comes back: its channel state (SRTP, sequence
+      // numbers) goes on in the record.
+      copy_media_fields(r, *it);
+      r.received = it->received;
+      r.sent = it->sent;
+      r.remote_ssrc = it->remote_ssrc;
       kept_streams().erase(it);
       break;
     }
@@ -122,12 +400,13 @@ void remove_double_ssrc(const str& name, const str& rtcp_name, rtp_stream& recor
   kept_streams().push_back(copy);
   record.stream_name = str();
   record.rtcp_name = str();
+  media_engine_touch();
 }
 
 bool close_stream_by_ssrc(const str& ssrc, int hold) {
   for (auto it = kept_streams().begin(); it.valid(); ++it) {
     if (!it->local_ssrc.equals(ssrc, true)) continue;
-    PENDING("lid media rtcp_send_bye");
+    if (it->media.running()) send_rtcp(*it, it->media.build_rtcp(clock_now_ms(), true, "Call ended"));
     if (hold != 0) {
       it->rtcp_name = "MOH_HOLD";
     } else {
@@ -138,12 +417,16 @@ bool close_stream_by_ssrc(const str& ssrc, int hold) {
   return false;
 }
 
-void rtcp_tick() { PENDING("lid media rtcp_tick"); }
+void rtcp_tick() {
+  // The first check comes one period after a stream starts; a schedule
+  // already running is kept.
+  if (!rtcp_enabled || g_rtcp_timer.pending()) return;
+  g_rtcp_timer.start(kStatsPeriodMs, rtcp_timer_cb, 0, 0);
+}
 
 void report_rtcp_stats(rtp_stream& record) {
-  str rx = "Total_Rx_Pkts=" + str(static_cast<unsigned long>(record.received), 0);
-  str tx = "Total_Tx_Pkts=" + str(static_cast<unsigned long>(record.sent), 0);
-  PENDING("lid media rtcp_stats_text");
+  str rx, tx;
+  rtcp_stats_text(record.media, rx, tx, record.received, record.sent);
   lpcp_send_rtcp_stats(lpcp_link_global(), rx, tx);
 }
 
@@ -151,50 +434,84 @@ void rtp_stream_reset(rtp_stream& record) {
   record.no_rtp_count = 0;
   record.received = 0;
   record.sent = 0;
+  record.media.reset();
+  record.jitter.clear();
+  record.mic_pending.clear();
 }
 
 void rtp_stream_set_mode(rtp_stream& record, int mode) {
-  if (mode == 1 && (record.mode == 1 || record.mode == 2)) return;
-  record.mode = mode;
+  record.early.set_timeout(record.early_media_timeout);
+  record.early.set_mode(mode, clock_now_ms());
+  record.mode = record.early.mode();
+  if (record.mode != 0) media_engine_touch();
 }
 
-void rtp_stream_randomize_start(rtp_stream& record) {
-  (void)record;
-  PENDING("lid media rtp_stream::randomize_start");
+void rtp_stream_randomize_start(rtp_stream& record) { record.media.randomize_start(); }
+
+// The software DSP has no codec option to switch.
+void dsp_codec_option(rtp_stream&, bool) {}
+
+void parse_srtp_setup(rtp_stream& record, const str& request) {
+  // The keys themselves are read with the codec set-up, into the channel.
+  record.srtp_tx = request_header(request, "Tx-SRTP") == "true";
+  record.srtp_rx = request_header(request, "Rx-SRTP") == "true";
 }
 
-void dsp_codec_option(rtp_stream&, bool) { PENDING("lid media dsp_codec_option"); }
-void parse_srtp_setup(rtp_stream&, const str&) { PENDING("lid media parse_srtp_setup"); }
-
-void parse_codec_setup(rtp_stream& record, const str& request, bool read, bool write) {
-  (void)read;
-  (void)write;
+bool parse_codec_setup(rtp_stream& record, const str& request, bool read, bool write) {
   str body = lid::message_body(request);
   if (!body.empty()) codec_tables_parse(record.codecs, body);
-  PENDING("lid media parse_codec_setup");
+  if (!read && !write) {
+    record.media.stop();
+    record.jitter.clear();
+    record.mic_pending.clear();
+    record.early.set_mode(0, clock_now_ms());
+    record.paging = false;
+    return true;
+  }
+  media_config cfg;
+  str error;
+  if (!stream_config(record, request, cfg, error)) {
+    lid_log(3, "RTP: stream %s not started: %s\n", record.stream_name.c_str(), error.c_str());
+    record.media.stop();
+    record.timer.stop();
+    return false;
+  }
+  if (!record.media.running() || !same_stream(record.media.config(), cfg)) {
+    if (!record.media.start(cfg, error)) {
+      lid_log(3, "RTP: stream %s not started: %s\n", record.stream_name.c_str(), error.c_str());
+      record.timer.stop();
+      return false;
+    }
+    record.mic_pending.clear();
+  }
+  record.paging = false;
+  record.payload_type = cfg.payload_type;
+  record.packet_samples = cfg.packet_samples;
+  record.jitter.configure(jitter_drop_depth_ms, jitter_wait_limit_ms);
+  if (!record.timer.pending()) record.timer.start(kStatsPeriodMs, stats_timer_cb, static_cast<uint32_t>(channel_of(record)), 0);
+  rtcp_tick();
+  media_engine_touch();
+  return true;
 }
 
-void parse_rtcp_xr_config(rtp_stream&, const str&) { PENDING("lid media parse_rtcp_xr_config"); }
+void parse_rtcp_xr_config(rtp_stream& record, const str& value) {
+  record.xr_enabled = rtcp_xr_parse_config(value).any() ? 1 : 0;
+}
 
 void update_audio_mode() {
   int active = 0;
   for (rtp_stream& r : g_records)
-    if (!r.stream_name.empty()) ++active;
-  PENDING("lid media update_audio_mode");
-  (void)active;
+    if (r.media.running()) ++active;
+  dsp_set_audio_mode(active);
 }
 
-str vq_session_report(rtp_stream&, const str&, const str&) {
-  PENDING("lid media vq_session_report");
-  return str();
+str vq_session_report(rtp_stream& record, const str& remote, const str& request) {
+  return vq_session_report(record.media, remote, record.local_ssrc, record.remote_ssrc, request);
 }
 
 str call_stats_text(int channel) {
   rtp_stream& r = media_record(channel);
-  return "Rx_Statistics: Total_Rx_Pkts=" + str(static_cast<unsigned long>(r.received), 0) +
-         "\r\nTx_Statistics: Total_Tx_Pkts=" + str(static_cast<unsigned long>(r.sent), 0) +
-         "\r\nlocal_ssrc: " + r.local_ssrc.to_hex() + "\r\nremote_ssrc: " + r.remote_ssrc.to_hex() +
-         "\r\nOther_Statistics: \r\n";
+  return call_stats_lines(r.media, r.received, r.sent, r.local_ssrc, r.remote_ssrc);
 }
 
 rtp_stream* find_voice_channel(const str& ssrc) {
@@ -213,16 +530,60 @@ void tcp_media_input(tcp_stream& stream, const str& data) {
     s->receive_buffer = str();
   }
   s->receive_buffer.append(data);
-  PENDING("lid media tcp_media_rtp_input");
+  list<str> packets;
+  str other;
+  tcp_media_split(s->receive_buffer, packets, other);
+  int channel = s->voice_channel;
+  for (const str& p : packets) {
+    if (channel != 0 && channel != 1) break;
+    rtp_stream& record = media_record(channel);
+    if (s->media_kind == 2 || looks_like_rtcp(p)) {
+      if (rtcp_enabled) media_rtcp_receive(record, p);
+      continue;
+    }
+    rtp_header h;
+    if (!rtp_decode(p, h)) continue;
+    if (rtcp_enabled) record.remote_ssrc = ssrc_bytes(h.ssrc);
+    record.last_codec = codec_map_internal(record.codecs, h.payload_type);
+    record.no_rtp_count = 0;
+    ++record.received;
+    receive_rtp(record, p);
+  }
+  if (!other.empty()) {
+    str host;
+    int port = 0;
+    split_host_port(stream.socket.peer(), host, port);
+    lpcp_send_tcp_pdu(lpcp_link_global(), stream.name, other, host);
+  }
 }
 
-void media_play_rtp(udp_stream&, rtp_stream& record, const str& packet) {
-  (void)record;
-  (void)packet;
-  PENDING("lid media rtp_play_to_channel");
+void media_play_rtp(udp_stream& stream, rtp_stream& record, const str& packet) {
+  if (stream.socket.state()->kind == 3 && !record.media.running()) {
+    // Paging streams come without a description: PCMU, no SRTP.
+    str error;
+    if (!record.media.start(media_config(), error)) return;
+    record.paging = true;
+    media_engine_touch();
+  }
+  receive_rtp(record, packet);
 }
 
-void media_rtcp_receive(rtp_stream&, const str&) { PENDING("lid media rtcp_receive"); }
+void media_paging_stopped() {
+  rtp_stream& r = media_record(0);
+  if (!r.paging) return;
+  r.media.stop();
+  r.jitter.clear();
+  r.paging = false;
+}
+
+void media_rtcp_receive(rtp_stream& record, const str& packet) {
+  if (!record.media.running()) return;
+  if (!record.media.receive_rtcp(packet, clock_now_ms())) lid_log(8, "RTCP: packet on %s dropped\n", record.rtcp_name.c_str());
+}
+
+void media_dtmf_key(bool press, char key) {
+  for (rtp_stream& r : g_records) r.media.dtmf_key(press, key);
+}
 
 void tcp_stream_set_options(const str& name, int kind, int channel, bool read, bool write, bool ocs,
                             int tos, int hold) {
@@ -249,20 +610,82 @@ void stop_tcp_media_send(const str& name, const str& rtcp_name) {
   }
 }
 
+bool stream_remote_ok(const str& remote) {
+  if (remote.empty()) return true;
+  str host;
+  int port = 0;
+  split_host_port(remote, host, port);
+  return !host.empty() && port > 0 && port < 65536;
+}
+
 bool tone_script_parse_and_start(const str& body) {
-  if (body.empty()) return false;
-  str rest = body;
-  while (!rest.empty()) {
-    str line = rest.pop_line().trim();
-    if (line.empty()) continue;
-    str word = line.field(0, ' ');
-    if (word != "PLAY" && word != "DING" && word != "FIFO" && word != "LOOP" && word != "FILE") return false;
-  }
-  PENDING("lid media tone_script::start");
+  tone_script& script = media_tone_script();
+  script.clear();
+  if (script.parse(body) == 0) return false;
+  media_tone_player().start(script);
+  media_engine_touch();
   return true;
 }
 
-void moh_reload() { PENDING("lid media moh_reload"); }
+int moh_reload() {
+  g_moh.clear();
+  g_moh_position = 0;
+  g_moh_loaded = true;
+  str file = file_read("/mnt/moh.wav");
+  if (file.empty()) return 0;
+  if (!wav_decode(file, g_moh)) {
+    lid_log(3, "MOH: /mnt/moh.wav is no usable WAV file\n");
+    g_moh.clear();
+    return 0;
+  }
+  return static_cast<int>(g_moh.size());
+}
+
+void moh_samples(int16_t* out, int count) {
+  if (!g_moh_loaded) moh_reload();
+  for (int i = 0; i < count; ++i) {
+    if (g_moh.empty()) {
+      out[i] = 0;
+      continue;
+    }
+    if (g_moh_position >= g_moh.size()) g_moh_position = 0;
+    out[i] = g_moh[g_moh_position++];
+  }
+}
+
+void media_engine_touch() {
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    aes_make_round_tables();
+  }
+  // The tone player takes its FIFO samples from lid's FILE FIFO buffer.
+  media_sample_fifo() = sample_fifo{&fifo_buffer, &fifo_low_mark, fifo_low_cb, nullptr};
+  if (g_media_timer.pending()) return;
+  g_next_frame_ms = clock_now_ms() + kFrameMs;
+  g_media_timer.start(kFrameMs, media_timer_cb, 0, 0);
+}
+
+void media_engine_stop() {
+  g_media_timer.stop();
+  g_rtcp_timer.stop();
+  for (rtp_stream& r : g_records) {
+    r.timer.stop();
+    r.media.stop();
+    r.early.set_mode(0, 0);
+    r.jitter.clear();
+    r.mic_pending.clear();
+    r.paging = false;
+    r.stream_name = str();
+    r.rtcp_name = str();
+    r.local_ssrc = str();
+    r.stream_ssrc = str();
+    codec_tables_reset(r.codecs);
+  }
+  kept_streams().clear();
+  media_tone_player().stop();
+  g_moh_loaded = false;
+}
 
 void lpcp_send_periodic_rtp_stats(lpcp_link& link, int channel) {
   rtp_stream& r = media_record(channel);

@@ -1,14 +1,18 @@
 #pragma once
 // The media session table and the media engine operations the tunnel and
-// stream requests call. The engine itself (RTP, RTCP, SRTP, the software
-// DSP, tones) is the media issue's: the calls below that say so only
-// record what they are given.
+// stream requests call: each voice channel record drives a media_channel
+// of lid/media (RTP, RTCP, SRTP, codecs) on lid's sockets, a 20 ms media
+// timer on lid's timer queue moves the audio between the channels and the
+// software DSP, and a 5 s timer sends RTCP and the quality warnings.
 
 #include <cstdint>
 
 #include "core/list.h"
 #include "core/str.h"
 #include "lid/codec_tables.h"
+#include "lid/media/channel.h"
+#include "lid/media/early_media.h"
+#include "lid/media/jitter_buffer.h"
 #include "lid/timer.h"
 
 class udp;
@@ -40,7 +44,13 @@ struct rtp_stream {
   int srtp_rx = 0;
   int payload_type = 0;
   int packet_samples = 160;
+  // The channel's 5 s statistics timer (quality warnings); not copied.
   lid::timeout timer;
+  media_channel media;
+  early_media early;
+  jitter_buffer jitter;
+  pcm_buffer mic_pending;  // microphone samples not yet a whole packet
+  bool paging = false;     // media started for a multicast paging stream
 };
 
 // Most bytes a media TCP connection keeps while waiting for whole packets.
@@ -65,7 +75,10 @@ void rtp_stream_set_mode(rtp_stream& record, int mode);
 void rtp_stream_randomize_start(rtp_stream& record);
 void dsp_codec_option(rtp_stream& record, bool on);
 void parse_srtp_setup(rtp_stream& record, const str& request);
-void parse_codec_setup(rtp_stream& record, const str& request, bool read, bool write);
+// False (logged, the channel left stopped) for a stream description that
+// cannot start: no usable codec, missing or short SRTP keys, a bad frame
+// length.
+[[nodiscard]] bool parse_codec_setup(rtp_stream& record, const str& request, bool read, bool write);
 void parse_rtcp_xr_config(rtp_stream& record, const str& value);
 void update_audio_mode();
 str vq_session_report(rtp_stream& record, const str& remote, const str& request);
@@ -77,6 +90,19 @@ void media_rtcp_receive(rtp_stream& record, const str& packet);
 void tcp_stream_set_options(const str& name, int kind, int channel, bool read, bool write, bool ocs,
                             int tos, int hold);
 void stop_tcp_media_send(const str& name, const str& rtcp_name);
-// Tone script and music on hold (media issue).
+// A Remote text a stream can send to: empty, or a host and a port 1-65535.
+bool stream_remote_ok(const str& remote);
+// The multicast paging stream stopped: record 0 stops its paging media.
+void media_paging_stopped();
+// A dial key during a call: RTP events on the channels that send them.
+void media_dtmf_key(bool press, char key);
+// Tone script and music on hold.
 bool tone_script_parse_and_start(const str& body);
-void moh_reload();
+int moh_reload();
+// The next samples of music on hold (the file /mnt/moh.wav, cyclic;
+// silence without a file).
+void moh_samples(int16_t* out, int count);
+// Starts the media timer (and the one-time set-up) when it is not running.
+void media_engine_touch();
+// Stops the media and statistics timers and every channel (tests, QUIT).
+void media_engine_stop();

@@ -59,6 +59,7 @@ void stop_paging_timer_cb(uint32_t, uint32_t) {
   for (udp_stream& s : udp_streams())
     if (s.socket.state()->kind == 3) s.socket.state()->read = 1;
   if (jitter_buffer_on) rtp_stream_reset(media_record(0));
+  media_paging_stopped();
   lid_log(7, "Stop PA\n");
   lpcp_send_mcpa_stop(lpcp_link_global());
 }
@@ -213,7 +214,14 @@ void lpcp_udp_stream(lpcp_link& link, const str& request) {
     report_rtcp_stats(record);
     idle_reset(record);
   }
-  parse_codec_setup(record, request, read, write);
+  bool started = parse_codec_setup(record, request, read, write);
+  if (started && (read || write) && !stream_remote_ok(remote)) {
+    lid_log(3, "RTP: stream %s not started: bad Remote %s\n", name.c_str(), remote.c_str());
+    record.media.stop();
+    started = false;
+  }
+  // A description the channel cannot run is refused, not left silent.
+  if (!started) lpcp_reply(link, request, "500 Bad Request");
   update_audio_mode();
 }
 
@@ -247,7 +255,7 @@ void lpcp_tcp_stream(lpcp_link& link, const str& request) {
     bind_stream_record(name, rtcp_name, channel);
     parse_rtcp_xr_config(record, header(request, "RTCP-XR"));
     rtcp_tick();
-    parse_codec_setup(record, request, read, write);
+    if (!parse_codec_setup(record, request, read, write)) lpcp_reply(link, request, "500 Bad Request");
     update_audio_mode();
     return;
   }
@@ -258,7 +266,7 @@ void lpcp_tcp_stream(lpcp_link& link, const str& request) {
   remove_double_ssrc(stop_name, rtcp_name, record);
   report_rtcp_stats(record);
   idle_reset(record);
-  parse_codec_setup(record, request, false, false);
+  (void)parse_codec_setup(record, request, false, false);
   update_audio_mode();
 }
 

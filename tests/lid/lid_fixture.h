@@ -57,6 +57,7 @@ class LidTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    media_engine_stop();
     tunnels_clear_all();
     lpcp_link_reset();
     fake.stop();

@@ -261,7 +261,8 @@ TEST_F(TunnelTest, StreamRequestsSetTheSocketsAndRefuseUnknownChannels) {
   fake.clear();
   fake.send_request("TUNNEL UDP STREAM",
                     {"Name: RP1", "RTCP-Name: RC1", "Stream: 1", "Read: true", "Write: TRUE", "Ssrc: 0A0B0C0D",
-                     "Remote: 127.0.0.1:40000", "SymRTP: on"});
+                     "Remote: 127.0.0.1:40000", "SymRTP: on"},
+                    std::string("\0\0\x0e\x01", 4));
   pump(50);
   EXPECT_EQ(fake.count("LPCP/1.1"), 0);
   udp_state* rtp = find_udp_stream("RP1")->socket.state();
@@ -283,10 +284,12 @@ TEST_F(TunnelTest, StreamRequestsSetTheSocketsAndRefuseUnknownChannels) {
   ASSERT_TRUE(wait_message("LPCP/1.1", 3));
   auto stats = fake.starting_with("LPCP/1.1");
   EXPECT_EQ(fake_phoneapp::first_line(stats[0]), "LPCP/1.1 200 Ok");
-  EXPECT_EQ(fake_phoneapp::header(stats[0], "local_ssrc"), "0A0B0C0D");
+  EXPECT_EQ(fake_phoneapp::header(stats[0], "local_ssrc"), "0a0b0c0d");
   EXPECT_EQ(fake_phoneapp::header(stats[0], "CSeq"), "7");
   EXPECT_EQ(fake_phoneapp::header(stats[0], "vq-report-index"), "2");
-  EXPECT_EQ(fake_phoneapp::header(stats[0], "Content-Length"), "0");
+  std::string body = fake_phoneapp::body(stats[0]);
+  EXPECT_EQ(fake_phoneapp::header(stats[0], "Content-Length"), std::to_string(body.size()));
+  EXPECT_NE(body.find("RemoteAddr: IP=127.0.0.1 PORT=40000"), std::string::npos);
   EXPECT_EQ(stats[1], "LPCP/1.1 404 Not found\r\nCSeq: 8\r\n\r\n");
   EXPECT_EQ(fake_phoneapp::first_line(stats[2]), "LPCP/1.1 404 Not found");
   EXPECT_NE(stats[2].find("Rx_Statistics: "), std::string::npos);
