@@ -128,3 +128,5 @@ void ethernet_link_poll_start() {
   g_confirm_armed = true;
   g_poll_timer.start(5000, link_poll_cb, 0, 0);
 }
+
+void ethernet_link_poll_stop() { g_poll_timer.stop(); }

@@ -73,6 +73,7 @@ void add_fixed_mac_entries();
 void switch_set_ports(int port, int speed, int duplex);
 void switch_report_properties(int port);
 void ethernet_link_poll_start();
+void ethernet_link_poll_stop();
 
 // Flash.
 unsigned crc32_update(unsigned previous, const char* bytes, unsigned length);

@@ -1,0 +1,106 @@
+// Key remapping, generated DTMF and the local key tone.
+
+#include <fcntl.h>
+
+#include "lid/media/dsp.h"
+#include "lid_fixture.h"
+#include "platform/devices.h"
+
+namespace {
+
+class RemapTest : public LidTest {
+ protected:
+  void TearDown() override {
+    clear_settings_files();
+    load_key_remapping();
+    LidTest::TearDown();
+  }
+};
+
+TEST_F(RemapTest, TableLookups) {
+  load_key_remapping();  // no settings: the identity
+  EXPECT_EQ(remap_key('a'), 'a');
+  EXPECT_EQ(remap_key(0xe0), -32);  // entries above 127 read as signed bytes
+  set_key_remap('a', 'b');
+  EXPECT_EQ(remap_key('a'), 'b');
+  EXPECT_EQ(remap_key('b'), 'b');
+  EXPECT_EQ(remap_key(0x161), 'b');  // the low 8 bits index the table
+}
+
+TEST_F(RemapTest, SettingsRemapKeysBeforePhoneappSeesThem) {
+  write_config_setting("key_f1_remapped", "f2", "R");
+  write_config_setting("key_vol_up_remapped", "Volume Down", "R");
+  write_config_setting("key_hold_remapped", "dnd", "R");
+  write_config_setting("key_5_remapped", "nonsense", "R");
+  load_key_remapping();
+  EXPECT_EQ(remap_key('a'), 'b');
+  EXPECT_EQ(remap_key('+'), '-');
+  EXPECT_EQ(remap_key('~'), 's');
+  EXPECT_EQ(remap_key('5'), '5');  // an unknown name leaves the key
+  EXPECT_EQ(remap_key('b'), 'b');
+
+  // A key from the key FIFO reaches phoneapp with its new meaning.
+  clock_set_manual(true);
+  boot_delay_over = 1;
+  dsp_set_audio_device(0, 0);
+  connect();
+  key_fifo_fd = platform::key_fifo_open();
+  ASSERT_GE(key_fifo_fd, 0);
+  int w = open(path("/dev/keys").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(w, 0);
+  ASSERT_EQ(write(w, "F1 DOWN\n", 8), 8);
+  close(w);
+  keypad_poll_start();
+  clock_advance_ms(60);
+  pump(30);
+  std::vector<std::string> downs = fake.starting_with("KEYS DOWN");
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(fake_phoneapp::header(downs[0], "Key"), "F2");
+  keypad_poll_stop();
+  close(key_fifo_fd);
+  key_fifo_fd = -1;
+}
+
+using DtmfTest = LidTest;
+
+TEST_F(DtmfTest, GeneratedDtmfPlaysEachKeyForATenthOfASecond) {
+  clock_set_manual(true);
+  connect();
+  host_dsp& dsp = media_dsp();
+  dsp_set_audio_device(0, 0);
+  fake.send_request("KEYS GENERATE", {"Value: 1a2B^3"});
+  pump(30);
+  // 1, 2 and B (sent as X): 100 ms on, 100 ms off; ^ a pause; then 3.
+  const bool expected[] = {true, false, true, false, true, false, false, true, false, false};
+  for (int step = 0; step < 10; ++step) {
+    EXPECT_EQ(dsp.local_dtmf_active(), expected[step]) << step * 100 << " ms";
+    clock_advance_ms(100);
+    lid_loop_pass(0);
+  }
+  EXPECT_FALSE(dtmf_sequence_active());
+
+  // A new string replaces the one that plays; without an audio device no tone sounds.
+  dtmf_play_sequence("123");
+  EXPECT_TRUE(dsp.local_dtmf_active());
+  dtmf_play_sequence("9");
+  clock_advance_ms(100);
+  lid_loop_pass(0);
+  clock_advance_ms(100);
+  lid_loop_pass(0);
+  EXPECT_FALSE(dtmf_sequence_active());
+  mixer_mode = 2;
+  dsp_set_audio_device(3, 0);
+  EXPECT_EQ(mixer_mode, 0);
+  EXPECT_EQ(dsp_audio_mode(), 0);
+  dsp_dtmf_key(true, '5');
+  EXPECT_FALSE(dsp.local_dtmf_active());
+  dsp_set_audio_device(2, 0);
+  dsp_dtmf_key(true, 'p');  // not a dial key
+  EXPECT_FALSE(dsp.local_dtmf_active());
+  dsp_dtmf_key(true, '#');
+  EXPECT_TRUE(dsp.local_dtmf_active());
+  dsp_dtmf_key(false, '#');
+  EXPECT_FALSE(dsp.local_dtmf_active());
+}
+
+}  // namespace
