@@ -27,10 +27,12 @@ int response_handler(int code) {
                             484, 485, 486, 487, 488, 491, 500, 501, 502, 503, 504, 505, 600, 603, 604, 606};
   for (int c : own)
     if (c == code) return c;
-  if (code >= 101 && code <= 179) return 180;
-  if (code >= 300 && code <= 398) return 300;
-  if (code >= 400 && code <= 498) return 400;
-  if (code >= 500 && code <= 598) return 500;
+  // Any other code is handled by its class.
+  if (code >= 101 && code <= 199) return 180;
+  if (code >= 201 && code <= 299) return 200;
+  if (code >= 300 && code <= 399) return 300;
+  if (code >= 400 && code <= 499) return 400;
+  if (code >= 500 && code <= 599) return 500;
   if (code >= 600 && code <= 699) return 600;
   return 0;
 }
@@ -131,8 +133,9 @@ void sip::process_dialog_message(connection& leg, const sip_message& msg, bool a
       }
     }
     if (connection* again = connections.find_by_id(id)) {
+      // A response is never answered; one outside the classes is dropped.
       int handler = response_handler(code);
-      if (handler == 0) send_status_response(*again, str("501 Not Implemented"));
+      if (handler == 0) SIP_LOG(4, "SIP: ignoring response with status %d\n", code);
       else process_response_code(handler, *again);
     }
     if (connection* again = connections.find_by_id(id)) {

@@ -370,6 +370,13 @@ void sip::process_packet(const sip_message& given, const str& transport, const s
         send_canned(msg, 481, "CallLeg/Transaction does not exists");
         return;
       }
+      // uaCSTA remote control is checked from the same threshold as the
+      // INVITE that opened it.
+      if (leg.csta_cseq != 0 && sip_setting_int(sid::csta_challenge, 0) >= 1 && !is_ack &&
+          !(msg.method == sip_names::BYE) && !(msg.method == sip_names::CANCEL)) {
+        msg.identity = leg.identity;
+        if (!check_request_authorization(msg)) return;
+      }
     } else if (invite_response && leg.dialog_state == 5 && !leg.initial_invite) {
       if (leg.service_state == 1 && msg.fake && msg.status >= 300) {
         send_bye(leg, str(), 1);
@@ -412,6 +419,11 @@ void sip::process_packet(const sip_message& given, const str& transport, const s
       else send_canned(msg, 481, "Call/Transaction Does Not Exist");
       return;
     }
+    if (first_field_trimmed(msg.content_type, ';') == "application/csta+xml" &&
+        sip_setting_int(sid::csta_challenge, 0) >= 1) {
+      msg.identity = identity;
+      if (!check_request_authorization(msg)) return;
+    }
     if (ip_identity) {
       str allowed = sip_setting(sid::sip_ip_dialin_content_types);
       str type = first_field_trimmed(msg.content_type, ';');
@@ -440,6 +452,12 @@ void sip::process_packet(const sip_message& given, const str& transport, const s
       send_canned(msg, 481, "Call Does Not Exist");
       return;
     }
+    // A REFER outside a dialog places a call: only for a caller who passes
+    // the identity's check.
+    bool ip_identity = false;
+    int identity = identity_from_uri(msg.request_uri, ip_identity);
+    msg.identity = identity >= 0 && identity < 12 ? identity : -1;
+    if (!check_request_authorization(msg)) return;
     process_refer_outside_dialog(msg);
   } else if (m == sip_names::ACK) {
     // nothing

@@ -68,6 +68,31 @@ TEST_F(CoreDispatch, PacketsBeforeTheSendCallbackAreDropped) {
   EXPECT_TRUE(logged("Send callback not initialized yet. Dropping this packet"));
 }
 
+TEST_F(CoreDispatch, ReferOutsideADialogMustPassTheIdentitysCheck) {
+  receive(peer_request("REFER", "Refer-To: <sip:300@127.0.0.1>\r\n"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first_line(), "SIP/2.0 403 Forbidden");
+  store->set_array_value(aid::user_pass, 1, str("secret"));
+  sent.clear();
+  receive(peer_request("REFER", "Refer-To: <sip:300@127.0.0.1>\r\n", "", "call-2"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first_line(), "SIP/2.0 401 Unauthorized");
+  EXPECT_NE(sent[0].header("WWW-Authenticate").find("Digest"), std::string::npos);
+  EXPECT_TRUE(stack->connections.empty());
+}
+
+TEST_F(CoreDispatch, UntrustedSourceOfAnIdentityIsSentToItsProxy) {
+  store->set_array_value(aid::user_host, 1, str("127.0.0.9"));
+  receive(peer_request("OPTIONS"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first_line(), "SIP/2.0 403 Use Proxy");
+  store->set_array_value(aid::user_host, 1, str("127.0.0.1"));
+  store->set_array_value(aid::user_outbound, 1, str("sip:127.0.0.9:5070"));
+  sent.clear();
+  receive(peer_request("OPTIONS", "", "", "call-2"));
+  EXPECT_TRUE(sent.empty());  // trusted: answered by the options handler
+}
+
 TEST_F(CoreDispatch, ViaOfAReceivedRequest) {
   struct row {
     const char* via;

@@ -88,6 +88,15 @@ TEST_F(CoreOutgoing, ForkedResponsesOpenDialogInstances) {
   EXPECT_EQ(S(requests("BYE")[0].parsed().to.tag), "fork-c");
 }
 
+TEST_F(CoreOutgoing, ResponsesAreNeverAnswered) {
+  place_call();
+  receive(response(199, "Early", "t1"));
+  receive(response(204, "No Content", "t1"));
+  receive(response(799, "Odd", "t1"));
+  EXPECT_FALSE(requests("ACK").empty());  // the 2xx is acknowledged
+  for (const wire_packet& p : sent) EXPECT_EQ(p.status(), 0) << p.first_line();
+}
+
 TEST_F(CoreOutgoing, RetransmittedOkIsAcknowledgedFromMemory) {
   place_call();
   receive(response(200, "OK", "t1"));
