@@ -1,0 +1,230 @@
+// Media streams through lid: RTP both ways on real loopback sockets, RTCP
+// reports, statistics, timeouts, SRTP and refused descriptions.
+
+#include "media_fixture.h"
+
+namespace {
+
+std::string header_of(const std::string& m, const std::string& name) { return fake_phoneapp::header(m, name); }
+
+}  // namespace
+
+TEST_F(MediaTest, PcmuStreamSendsReceivesReportsAndEndsWithBye) {
+  pcm_samples tone = sine(1000, 8000);
+  start_dsp(tone);
+  connect();
+  fake.send_request("RTCP ON", {"Value: on"});
+  int lid_rtp = rtp_setup();
+  fake.send_request("TUNNEL UDP STREAM", stream_headers(), pcmu_body());
+  run_ms(200);
+  EXPECT_EQ(fake.count("LPCP/1.1"), 0);  // a good description is not answered
+
+  // Packets go out every 20 ms: payload type 0, 160 bytes, our SSRC, one
+  // sequence number and 160 timestamp units apart, carrying the microphone.
+  std::vector<str> sent = drain(rtp_fd_);
+  ASSERT_GE(sent.size(), 9u);
+  ASSERT_LE(sent.size(), 11u);
+  rtp_header first, h;
+  ASSERT_TRUE(rtp_decode(sent[0], first));
+  pcm_samples decoded;
+  for (size_t i = 0; i < sent.size(); ++i) {
+    ASSERT_TRUE(rtp_decode(sent[i], h));
+    EXPECT_EQ(h.payload_type, 0);
+    EXPECT_EQ(h.payload_length, 160);
+    EXPECT_EQ(h.ssrc, 0x11223344u);
+    EXPECT_EQ(static_cast<uint16_t>(h.sequence - first.sequence), i);
+    EXPECT_EQ(h.timestamp - first.timestamp, 160 * i);
+    for (int k = 0; k < h.payload_length; ++k) decoded.push_back(ulaw_to_linear(static_cast<uint8_t>(sent[i][12 + k])));
+  }
+  EXPECT_TRUE(first.marker);
+  EXPECT_GT(best_correlation(tone, decoded, 0, decoded.size(), 4), 0.99);
+
+  // What the far end sends is played into speaker.wav.
+  pcm_samples far = sine(440, 25 * 160, 6000);
+  for (int i = 0; i < 25; ++i) {
+    send_to_lid(lid_rtp, pcmu_packet(far.substr(static_cast<size_t>(i) * 160, 160), static_cast<uint16_t>(100 + i),
+                                     static_cast<uint32_t>(i * 160)));
+    run_ms(20);
+  }
+  pcm_samples heard = speaker();
+  ASSERT_GE(heard.size(), far.size());
+  EXPECT_GT(best_correlation(far, heard, 0, far.size(), heard.size() - far.size() + 1), 0.95);
+
+  // The RTCP report after 5 s: a sender report of our SSRC with a block
+  // about the far end's source, and a CNAME.
+  drain(rtcp_fd_);
+  run_ms(5000);
+  std::vector<str> reports = drain(rtcp_fd_);
+  ASSERT_EQ(reports.size(), 1u);
+  rtcp_parsed r;
+  ASSERT_TRUE(rtcp_parse(reports[0], r));
+  EXPECT_TRUE(r.has_sr);
+  EXPECT_EQ(r.ssrc, 0x11223344u);
+  ASSERT_EQ(r.blocks.count(), 1);
+  EXPECT_EQ(r.blocks.front().ssrc, 0x55667788u);
+  EXPECT_EQ(r.blocks.front().cumulative_lost, 0);
+  EXPECT_FALSE(r.cname.empty());
+  EXPECT_EQ(fake.count("WARNING_INDICATOR"), 3);
+
+  // GET_CALL_STATS carries the figures and the report.
+  fake.clear();
+  fake.send_request("TUNNEL UDP GET_CALL_STATS", {"Name: RP1", "Stream: 0", "CSeq: 30", "Call_ID: abc@host"});
+  ASSERT_TRUE(wait_message("LPCP/1.1 200"));
+  std::string stats = fake.starting_with("LPCP/1.1 200")[0];
+  EXPECT_EQ(header_of(stats, "CSeq"), "30");
+  EXPECT_EQ(header_of(stats, "Rx_Statistics").rfind("Total_Rx_Pkts=25,Rx_Pkts=25,Rx_Pkts_Lost=0", 0), 0u);
+  EXPECT_EQ(header_of(stats, "local_ssrc"), "11223344");
+  EXPECT_EQ(header_of(stats, "remote_ssrc"), "55667788");
+  std::string body = fake_phoneapp::body(stats);
+  EXPECT_NE(body.find("PD=PCMU"), std::string::npos);
+  EXPECT_NE(body.find("CallID: abc@host"), std::string::npos);
+
+  // Stopping the stream reports the totals and stops the packets.
+  fake.clear();
+  fake.send_request("TUNNEL UDP STREAM", {"Name: RP1", "RTCP-Name: RC1", "Stream: 0", "Read: false", "Write: false"});
+  ASSERT_TRUE(wait_message("RTCP_STATS"));
+  EXPECT_EQ(header_of(fake.starting_with("RTCP_STATS")[0], "Rx_Statistics").rfind("Total_Rx_Pkts=25,", 0), 0u);
+  drain(rtp_fd_);
+  run_ms(200);
+  EXPECT_TRUE(drain(rtp_fd_).empty());
+
+  // STREAM CLOSE of the kept record ends it with an RTCP BYE.
+  drain(rtcp_fd_);
+  fake.send_request("TUNNEL STREAM CLOSE", {"SSRC: 11223344", "CSeq: 31", "Hold: 0"});
+  run_ms(20);
+  std::vector<str> bye = drain(rtcp_fd_);
+  ASSERT_EQ(bye.size(), 1u);
+  ASSERT_TRUE(rtcp_parse(bye[0], r));
+  EXPECT_TRUE(r.bye);
+  EXPECT_EQ(r.bye_reason, "Call ended");
+  EXPECT_EQ(kept_streams().count(), 0);
+  EXPECT_EQ(fake.count("LPCP/1.1"), 0);
+}
+
+TEST_F(MediaTest, RtpTimeoutAfterFiveSilentChecksOnceOnly) {
+  start_dsp();
+  connect();
+  fake.send_request("RTCP ON", {"Value: on"});
+  int lid_rtp = rtp_setup();
+  fake.send_request("TUNNEL UDP STREAM", stream_headers(), pcmu_body());
+  run_ms(20);
+  // Four silent checks, then a packet: the count starts again.
+  run_ms(4 * 5000);
+  EXPECT_EQ(fake.count("RTP_TIMEOUT"), 0);
+  send_to_lid(lid_rtp, pcmu_packet(pcm_samples(160, 0), 1, 0));
+  run_ms(4 * 5000);
+  EXPECT_EQ(fake.count("RTP_TIMEOUT"), 0);
+  run_ms(5000);
+  ASSERT_EQ(fake.count("RTP_TIMEOUT"), 1);
+  EXPECT_EQ(header_of(fake.starting_with("RTP_TIMEOUT")[0], "Name"), "RP1");
+  run_ms(3 * 5000);
+  EXPECT_EQ(fake.count("RTP_TIMEOUT"), 1);
+  // RTCP went out on every check.
+  EXPECT_EQ(drain(rtcp_fd_).size(), 12u);
+}
+
+TEST_F(MediaTest, SrtpBothWaysWithTamperedPacketsDropped) {
+  start_dsp(sine(700, 8000));
+  connect();
+  fake.send_request("RTCP ON", {"Value: on"});
+  int lid_rtp = rtp_setup();
+  // 30-byte keys: 16 of key, 14 of salt.
+  std::string tx_key = "E1F97A0D3E018BE0D64FA32C06DE41390EC675AD498AFEEBB6960B3AABE6";
+  std::string rx_key = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789AB";
+  std::vector<std::string> h = stream_headers();
+  for (std::string& line : h) {
+    if (line == "Tx-SRTP: false") line = "Tx-SRTP: true";
+    if (line == "Rx-SRTP: false") line = "Rx-SRTP: true";
+  }
+  h.insert(h.end() - 1, {"Tx-Key: " + tx_key, "Rx-Key: " + rx_key, "Auth-Tag: 10", "MKI-Rx: 0 0", "MKI-tx: 0 0"});
+  fake.send_request("TUNNEL UDP STREAM", h, pcmu_body());
+  run_ms(100);
+  EXPECT_EQ(fake.count("LPCP/1.1"), 0);
+
+  // The far end's contexts: it receives with lid's Tx-Key, sends with its Rx-Key.
+  auto params = [](const std::string& hex) {
+    srtp_params p;
+    str bytes = str(hex.c_str()).from_hex();
+    p.master_key = bytes.left(16);
+    p.master_salt = bytes.substr(16);
+    return p;
+  };
+  srtp_context far_rx, far_tx;
+  far_rx.init(params(tx_key));
+  far_tx.init(params(rx_key));
+  std::vector<str> sent = drain(rtp_fd_);
+  ASSERT_GE(sent.size(), 4u);
+  for (str p : sent) {
+    EXPECT_EQ(p.length(), 12 + 160 + 10);
+    ASSERT_EQ(far_rx.unprotect_rtp(p), srtp_status::ok);
+    rtp_header rh;
+    ASSERT_TRUE(rtp_decode(p, rh));
+    EXPECT_EQ(rh.ssrc, 0x11223344u);
+    EXPECT_EQ(rh.payload_type, 0);
+  }
+
+  // Protected packets play; a packet with a broken tag is dropped and counted.
+  pcm_samples far = sine(300, 20 * 160, 6000);
+  for (int i = 0; i < 20; ++i) {
+    str p = pcmu_packet(far.substr(static_cast<size_t>(i) * 160, 160), static_cast<uint16_t>(i), static_cast<uint32_t>(i * 160));
+    ASSERT_TRUE(far_tx.protect_rtp(p));
+    if (i == 10) {
+      str bad = p;
+      bad.set_at(bad.length() - 1, static_cast<char>(bad[bad.length() - 1] ^ 1));
+      send_to_lid(lid_rtp, bad);
+    }
+    send_to_lid(lid_rtp, p);
+    run_ms(20);
+  }
+  EXPECT_EQ(media_record(0).media.srtp_rx_counters().auth_failed, 1u);
+  EXPECT_EQ(media_record(0).media.packets_received(), 20u);
+  pcm_samples heard = speaker();
+  EXPECT_GT(best_correlation(far, heard, 0, far.size(), heard.size() > far.size() ? heard.size() - far.size() + 1 : 1), 0.95);
+
+  // The RTCP report is SRTCP: it only parses once unprotected.
+  drain(rtcp_fd_);
+  run_ms(5000);
+  std::vector<str> reports = drain(rtcp_fd_);
+  ASSERT_EQ(reports.size(), 1u);
+  str report = reports[0];
+  ASSERT_EQ(far_rx.unprotect_rtcp(report), srtp_status::ok);
+  rtcp_parsed r;
+  EXPECT_TRUE(rtcp_parse(report, r));
+  EXPECT_EQ(r.ssrc, 0x11223344u);
+}
+
+TEST_F(MediaTest, DescriptionsThatCannotRunAreRefusedAndNotStarted) {
+  start_dsp();
+  connect();
+  rtp_setup();
+  struct refusal {
+    const char* what;
+    std::string replace;  // "Name: value" put in place of the header of that name
+    std::string body;
+  } cases[] = {
+      {"short key", "Tx-SRTP: true", pcmu_body()},
+      {"G.723 has no host codec", "", std::string("\x04\x04\x0e\x01", 4)},
+      {"no codec at all", "", ""},
+      {"bad frame length", "Frame-Length: 100", pcmu_body()},
+      {"bad remote port", "Remote: 127.0.0.1:70000", pcmu_body()},
+  };
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.what);
+    media_engine_stop();
+    std::vector<std::string> h = stream_headers();
+    if (!c.replace.empty()) {
+      std::string name = c.replace.substr(0, c.replace.find(':'));
+      for (std::string& line : h)
+        if (line.rfind(name + ":", 0) == 0) line = c.replace;
+      if (c.replace == "Tx-SRTP: true") h.insert(h.end() - 1, {"Tx-Key: 00112233", "Auth-Tag: 10"});
+    }
+    fake.clear();
+    fake.send_request("TUNNEL UDP STREAM", h, c.body);
+    ASSERT_TRUE(wait_message("LPCP/1.1"));
+    EXPECT_EQ(fake.starting_with("LPCP/1.1")[0], "LPCP/1.1 500 Bad Request\r\nCSeq: 2\r\n\r\n");
+    EXPECT_FALSE(media_record(0).media.running());
+    drain(rtp_fd_);
+    run_ms(100);
+    EXPECT_TRUE(drain(rtp_fd_).empty());
+  }
+}
