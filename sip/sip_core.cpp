@@ -176,3 +176,34 @@ int sip::get_outgoing_identity() {
   int v = sip_setting(sid::outgoing_identity).to_int(0);
   return v >= 1 && v <= 12 ? v - 1 : 0;
 }
+
+bool sip::offer_gruu_enabled() { return sip_setting_on(sid::offer_gruu); }
+
+bool sip::offer_outbound_enabled() { return sip_setting_on(sid::offer_outbound); }
+
+int sip::get_dirty_host_ttl() { return sip_setting(sid::dirty_host_ttl).to_int(0); }
+
+namespace {
+
+// "503 text": the code, 0 when the setting is empty.
+int failover_code(int id) {
+  str v = sip_setting(id).trim();
+  return v.empty() ? 0 : v.field(0, ' ').to_int(0);
+}
+
+str failover_rest(int id) {
+  str v = sip_setting(id).trim();
+  int blank = v.find_first_of(" \t");
+  return blank < 0 ? str() : v.substr(blank + 1).trim();
+}
+
+}  // namespace
+
+int sip::get_failover_response_code() { return failover_code(sid::sip_failover_response); }
+str sip::get_failover_response_rest() { return failover_rest(sid::sip_failover_response); }
+int sip::get_failover_response_reg_code() { return failover_code(sid::sip_failover_response_reg); }
+str sip::get_failover_response_reg_rest() { return failover_rest(sid::sip_failover_response_reg); }
+
+void sip::register_callback(const ComposedId& key, std::function<void(var_set&)> fn) {
+  callbacks[key] = CallbackHandler::CallbackObject(std::move(fn));
+}

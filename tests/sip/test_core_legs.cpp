@@ -245,6 +245,17 @@ TEST_F(CoreLegs, SettingsAccessorsOfTheStack) {
   EXPECT_EQ(S(sip::get_local_sip_address(true)), "127.0.0.1:5060");
   store->set_value(sid::outgoing_identity, str("12"));
   EXPECT_EQ(sip::get_outgoing_identity(), 11);
+  EXPECT_EQ(sip::get_failover_response_code(), 0);
+  store->set_value(sid::sip_failover_response, str("503 Service Unavailable"));
+  EXPECT_EQ(sip::get_failover_response_code(), 503);
+  EXPECT_EQ(S(sip::get_failover_response_rest()), "Service Unavailable");
+  int which = 0;
+  stack->register_callback(ComposedId(str("Sip"), str("aoc"), str()), [&](var_set&) { which = 1; });
+  stack->register_callback(ComposedId(str("SIP"), str("AOC"), str()), [&](var_set&) { which = 2; });
+  ASSERT_EQ(stack->callbacks.count(), 1);
+  var_set params;
+  stack->callbacks.begin()->value.callback(params);
+  EXPECT_EQ(which, 2);
 }
 
 }  // namespace
