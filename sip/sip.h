@@ -8,6 +8,7 @@
 #include "Common/eventloop/timer.h"
 #include "core/ip.h"
 #include "core/list.h"
+#include "core/records.h"
 #include "core/smap.h"
 #include "core/str.h"
 #include "sip/connection_list.h"
@@ -75,6 +76,7 @@ struct registration {
   timeout redirect_proxy_timer;
   int cseq = 0;
   int answered = 0;
+  sip_message last_register;  // the REGISTER last sent, for its challenge
   list<watched_entity> watched;
   registration_metrics metrics;
   int stun_tries = 0;
@@ -268,9 +270,7 @@ class sip {
   // Decremented before each use: -1, -2, ... name incoming calls.
   int incoming_call_id_counter = 0;
   list<str> transfers;  // GUI call ids of calls being transferred
-  smap<int, received_packet> received_packets;
-  // (Call-ID, CSeq number) -> ids of received_packets, oldest first.
-  smap<str, list<int>> received_index;
+  received_memory received_packets;
   int next_received_packet_id = 1;
   // Outgoing calls of each identity cancelled before any 180-299 response.
   int failed_setups[12] = {};
@@ -284,6 +284,16 @@ class sip {
   static str get_local_sip_address(bool with_port);
   static int get_session_timer();
   static int get_outgoing_identity();
+  static bool offer_gruu_enabled();
+  static bool offer_outbound_enabled();
+  static int get_dirty_host_ttl();
+  static int get_failover_response_code();
+  static str get_failover_response_rest();
+  static int get_failover_response_reg_code();
+  static str get_failover_response_reg_rest();
+  // Call-backs of other subsystems, by name (one per key).
+  smap<ComposedId, CallbackHandler::CallbackObject> callbacks;
+  void register_callback(const ComposedId& key, std::function<void(var_set&)> fn);
 
   // Transactions and repetitions.
   bool message_repetition(const sip_message& msg, const str& transport, sip_message& answer, time_value& ts);
@@ -336,7 +346,7 @@ class sip {
   static void clear_connection(void* self, void* id);
   static void ack_timeout(void* self, void* id);
   static void prack_timeout(void* self, void* id);
-  void mark_for_deletion(connection& leg, bool keep = true);
+  void mark_for_deletion(connection& leg, bool keep = false);
 
   // Requests of a call.
   void send_invite(connection& leg, bool explicit_body, bool repeat, const str& body = str());
@@ -437,11 +447,27 @@ class sip {
   static void redirect_proxy_timeout_callback(void* self, void* identity);
   static void refresh_crlf(void* self, void* identity);
   bool need_stun_before_register(int identity);
+  static void refresh_stun(void* self, void* identity);
+  // A STUN packet that arrived on the SIP port from host:port.
+  void process_stun_pdu(const str& pdu, const str& host, int port);
   void registration_flow_lost(int identity);
   void unregister_identity(int identity, bool log_off, int gui_arg);
   void unregister_all(bool log_off, bool keep_no_auto_logoff);
   int process_challenge(const sip_message& response, const sip_message& request, int& counter);
   bool try_challenge(const sip_message& response, const sip_message& request, int& counter);
+  // Plug-and-play: the multicast SUBSCRIBE for "ua-profile" and its NOTIFY.
+  str pnp_call_id;  // of the SUBSCRIBE sent last
+  timeout pnp_timer;
+  str make_pnp_subscribe();
+  void send_pnp_subscribe();
+  static void pnp_timeout(void* self, void*);
+  // A "ua-profile" NOTIFY with the settings URL: true when taken.
+  bool accept_pnp_notify(const sip_message& notify);
+  // Digest checks of requests addressed to the phone.
+  static str make_digest_challenge(const str& realm);
+  str make_identity_digest_challenge(int identity);
+  bool process_authorization(const sip_message& request);
+  bool check_request_authorization(sip_message& request);
   // Used here, built with the event packages, presence and the collector.
   void publish_presence(const str& state, int identity, const str& method);
   void end_identity_subscriptions(int identity);
