@@ -92,7 +92,7 @@ void draw_cell(int x, int y, int code, bool inverse) {
   const uint8_t* glyph = lcd_glyph(code);
   for (int c = 0; c < 6; ++c) {
     for (int r = 0; r < 9; ++r) {
-      bool lit = c < 5 && r >= 1 && r <= 7 && (glyph[c] & (1 << (r - 1)));
+      bool lit = c < 5 && r >= 1 && (glyph[c] & (1 << (r - 1)));
       set_pixel(x + c, y + r, lit != inverse);
     }
   }
