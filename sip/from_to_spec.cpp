@@ -144,70 +144,7 @@ void append_params(str& out, const from_to_spec& f) {
 
 bool from_to_spec::parse(const str& text, str& display_out, str& uri_out, str& params_out,
                          bool keep_bare_uri) {
-  str t = text.trim(kTrimSet);
-  display_out = str();
-  uri_out = str();
-  params_out = str();
-  bool result = false;
-  const int n = t.length();
-  if (n > 0 && t[0] == '"') {
-    str name;
-    int i = 1;
-    int read = 0;
-    bool closed = false;
-    while (i < n) {
-      char c = t[i];
-      if (c == '"') {
-        closed = true;
-        break;
-      }
-      if (c == '\\' && i + 1 < n) {
-        name.append(t[i + 1]);
-        i += 2;
-      } else {
-        name.append(c);
-        ++i;
-      }
-      ++read;
-    }
-    result = read > 0;
-    display_out = name.utf8_substr(0, 50);
-    if (closed) t = t.substr(i + 1);
-  } else {
-    int lt = t.find('<', 0);
-    if (lt >= 0) {
-      display_out = t.substr(0, lt).trim(kTrimSet);
-      t = t.substr(lt);
-      result = true;
-    }
-  }
-  t = t.trim(kTrimSet);
-  if (!t.empty() && t[0] == '<') {
-    int gt = t.find('>', 1);
-    if (gt < 0) {
-      SIP_LOG(4, "Strange contact: %s\n", text.c_str());
-      uri_out = t.substr(1);
-    } else {
-      uri_out = t.substr(1, gt - 1).trim(kTrimSet);
-      str p = t.substr(gt + 1).trim(kTrimSet);
-      if (!p.empty() && p[0] == ';') p = p.substr(1).trim(kTrimSet);
-      params_out = p;
-    }
-    return result;
-  }
-  if (!keep_bare_uri) {
-    int at = t.length() > 1 ? t.find('@', 1) : -1;
-    int semi = at >= 0 ? t.find(';', at + 1) : -1;
-    if (semi >= 0) {
-      uri_out = t.substr(0, semi).trim(kTrimSet);
-      str p = t.substr(semi + 1).trim(kTrimSet);
-      if (!p.empty() && p[0] == ';') p = p.substr(1).trim(kTrimSet);
-      params_out = p;
-      return result;
-    }
-  }
-  uri_out = t;
-  return result;
+  return split_name_addr(text, display_out, uri_out, params_out, keep_bare_uri, false);
 }
 
 from_to_spec& from_to_spec::operator=(const str& value) {

@@ -22,11 +22,6 @@ const char_class& port_chars() {
   static const char_class c("0123456789");
   return c;
 }
-const char_class& header_chars() {
-  static const char_class c(
-      "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_.!~*'()[]/?:+$");
-  return c;
-}
 const char_class& host_chars() {
   static const char_class c("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-");
   return c;
@@ -188,12 +183,13 @@ str drop_one_semicolon(const str& text) {
 
 }  // namespace
 
-bool parse_contact(const str& text, str& display, str& uri, str& params, bool keep_bare_uri) {
+bool split_name_addr(const str& text, str& display, str& uri, str& params, bool keep_bare_uri,
+                     bool contact_rules) {
   str t = text.trim(kTrimSet);
   uri = str();
   params = str();
-  bool result = split_display(t, display, true);
-  display = sip_unescape(display);
+  bool result = split_display(t, display, contact_rules);
+  if (contact_rules) display = sip_unescape(display);
   t = t.trim(kTrimSet);
   if (!t.empty() && t[0] == '<') {
     int gt = t.find('>', 1);
@@ -210,7 +206,17 @@ bool parse_contact(const str& text, str& display, str& uri, str& params, bool ke
     uri = t;
     return result;
   }
-  int semi = t.length() > 1 ? t.find(';', 1) : -1;
+  // A bare URI: a Contact is cut at its first ";", a From or To only at a
+  // ";" after the user part.
+  int semi = -1;
+  if (t.length() > 1) {
+    if (contact_rules) {
+      semi = t.find(';', 1);
+    } else {
+      int at = t.find('@', 1);
+      semi = at >= 0 ? t.find(';', at + 1) : -1;
+    }
+  }
   if (semi < 0) {
     uri = t;
   } else {
@@ -218,6 +224,10 @@ bool parse_contact(const str& text, str& display, str& uri, str& params, bool ke
     params = drop_one_semicolon(t.substr(semi + 1));
   }
   return result;
+}
+
+bool parse_contact(const str& text, str& display, str& uri, str& params, bool keep_bare_uri) {
+  return split_name_addr(text, display, uri, params, keep_bare_uri, true);
 }
 
 str get_nth_param(const str& text, int n, char sep) {
@@ -369,12 +379,26 @@ str quote_string(const str& text) {
   return out;
 }
 
-str url_escape_header(const str& text) {
+str escape_outside(const str& text, const char* keep, bool keep_placeholders) {
   static const char kHex[] = "0123456789ABCDEF";
+  static const str kPlaceholder("{x-qelt-");
+  bool allowed[256] = {};
+  for (const char* k = keep; *k; ++k) allowed[static_cast<unsigned char>(*k)] = true;
   str out;
-  for (int i = 0; i < text.length(); ++i) {
+  const int n = text.length();
+  for (int i = 0; i < n; ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (header_chars().has(static_cast<char>(c))) {
+    if (keep_placeholders && c == '{' && text.matches_at(kPlaceholder, i, false)) {
+      int close = text.find('}', i);
+      if (close >= 0) {
+        out.append(text.substr(i, close - i + 1));
+        i = close;
+      } else {
+        out.append('{');
+      }
+      continue;
+    }
+    if (allowed[c]) {
       out.append(static_cast<char>(c));
     } else {
       out.append('%');
@@ -383,6 +407,11 @@ str url_escape_header(const str& text) {
     }
   }
   return out;
+}
+
+str url_escape_header(const str& text) {
+  return escape_outside(text, "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_.!~*'()[]/?:+$",
+                        false);
 }
 
 bool is_host_text(const str& text) {

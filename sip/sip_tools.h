@@ -26,6 +26,11 @@ void parse_sip_url(const str& text, str& scheme, str& user, str& host, str& port
 // parameter text. True when it had a display-name part. A bare URI is cut at
 // its first ";" unless keep_bare_uri.
 bool parse_contact(const str& text, str& display, str& uri, str& params, bool keep_bare_uri);
+// The splitter behind parse_contact (contact_rules) and from_to_spec::parse:
+// without contact_rules an empty quoted name is no display part, the name
+// stays escaped and a bare URI is cut only at a ";" after its user part.
+bool split_name_addr(const str& text, str& display, str& uri, str& params, bool keep_bare_uri,
+                     bool contact_rules);
 
 // The n-th piece (from 0) of a text split at `sep`; separators inside
 // double quotes or after a backslash do not count. Not trimmed.
@@ -46,6 +51,9 @@ str sip_unescape(const str& text);
 // tab and DEL are preceded by a backslash. Bytes of 0x80 and above (UTF-8)
 // pass through.
 str quote_string(const str& text);
+// Every byte not in `keep` as "%" and two upper-case hex digits; with
+// keep_placeholders a "{x-qelt-...}" placeholder is copied as it is.
+str escape_outside(const str& text, const char* keep, bool keep_placeholders);
 // Every byte outside the header characters as "%" and two upper-case hex
 // digits.
 str url_escape_header(const str& text);

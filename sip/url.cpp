@@ -1,5 +1,7 @@
 #include "sip/url.h"
 
+#include "sip/sip_tools.h"
+
 const char* const url::user_chars =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_.!~*'()&=+$,;?/";
 const char* const url::param_chars =
@@ -9,27 +11,6 @@ const char* const url::header_chars =
 const char* const url::placeholder_prefix = "{x-qelt-";
 
 namespace {
-
-struct char_set {
-  bool bits[256] = {};
-  explicit char_set(const char* m) {
-    for (; *m; ++m) bits[static_cast<unsigned char>(*m)] = true;
-  }
-};
-
-const char_set& set_of(const char* chars) {
-  static const char_set user(url::user_chars), param(url::param_chars), header(url::header_chars);
-  if (chars == url::param_chars) return param;
-  if (chars == url::header_chars) return header;
-  return user;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -297,49 +278,6 @@ bool url::operator==(url& o) {
   return true;
 }
 
-str url::escape(const str& t, const char* chars) {
-  static const char kHex[] = "0123456789ABCDEF";
-  const char_set& set = set_of(chars);
-  str out;
-  const int n = t.length();
-  for (int i = 0; i < n; ++i) {
-    unsigned char c = static_cast<unsigned char>(t[i]);
-    if (c == '{' && t.matches_at(str(placeholder_prefix), i, false)) {
-      int close = t.find('}', i);
-      if (close >= 0) {
-        out.append(t.substr(i, close - i + 1));
-        i = close;
-        continue;
-      }
-      out.append('{');
-      continue;
-    }
-    if (set.bits[c]) {
-      out.append(static_cast<char>(c));
-    } else {
-      out.append('%');
-      out.append(kHex[c >> 4]);
-      out.append(kHex[c & 15]);
-    }
-  }
-  return out;
-}
+str url::escape(const str& t, const char* chars) { return escape_outside(t, chars, true); }
 
-void url::unescape(str& t) {
-  const int n = t.length();
-  str out;
-  for (int i = 0; i < n; ++i) {
-    char c = t[i];
-    if (c == '%' && i + 2 < n) {
-      int hi = hex_value(t[i + 1]);
-      int lo = hex_value(t[i + 2]);
-      if (hi >= 0 && lo >= 0 && (hi | lo) != 0) {
-        out.append(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.append(c);
-  }
-  t = out;
-}
+void url::unescape(str& t) { t = sip_unescape(t); }
