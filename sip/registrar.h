@@ -77,6 +77,8 @@ str random_hex_group(int mask, int bits);
 
 // 16 random bytes for a STUN transaction.
 str make_stun_transaction_id();
+// A STUN Binding Request (RFC 3489) with a zero CHANGE-REQUEST.
+str stun_binding_request(const str& transaction);
 
 // The rtp_port_start / rtp_port_end settings.
 void get_rtp_port_range(unsigned short& start, unsigned short& end);

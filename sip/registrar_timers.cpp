@@ -86,17 +86,6 @@ void sip::redirect_proxy_timeout_callback(void* self, void* arg) {
   s->registrations[identity].redirects.clear();
 }
 
-bool sip::need_stun_before_register(int identity) {
-  if (!valid_identity(identity)) return false;
-  registration& r = registrations[identity];
-  if (r.public_address.port > 0) return false;
-  if (r.stun_tries > 0) return true;
-  if (!(r.flow_transport == "udp")) return false;
-  // The phone does no STUN discovery of its own (yet): a configured server
-  // never holds a REGISTER back.
-  return false;
-}
-
 void sip::refresh_crlf(void* self, void* arg) {
   sip* s = static_cast<sip*>(self);
   const int identity = identity_of(arg);
@@ -104,7 +93,7 @@ void sip::refresh_crlf(void* self, void* arg) {
   registration& r = s->registrations[identity];
   if (r.flow_port > 0) {
     const str address = ip_to_text(r.flow_address, false);
-    if (r.flow_transport == "udp" && sip_setting_on(sid::offer_outbound) && !r.keepalive_transaction.empty()) {
+    if (r.flow_transport == "udp" && sip_setting_on(sid::offer_outbound)) {
       if (!r.keepalive_answered) {
         SIP_LOG(8, "Missing Keepalive (STUN) from (%s:%s:%d)\n", r.flow_transport.c_str(), address.c_str(),
                 r.flow_port);
@@ -113,6 +102,10 @@ void sip::refresh_crlf(void* self, void* arg) {
         return;
       }
       SIP_LOG(8, "Sending Keepalive (STUN) to %s:%s:%d\n", r.flow_transport.c_str(), address.c_str(), r.flow_port);
+      if (r.keepalive_transaction.empty()) r.keepalive_transaction = make_stun_transaction_id();
+      if (s->send_callback != nullptr)
+        s->send_callback(s->send_context, nullptr, stun_binding_request(r.keepalive_transaction), str("udp"), address,
+                         r.flow_port);
       r.keepalive_answered = 0;
     } else {
       SIP_LOG(8, "Sending Keepalive (CRLF) to %s:%s:%d\n", r.flow_transport.c_str(), address.c_str(), r.flow_port);

@@ -196,7 +196,9 @@ TEST_F(RegResponseTest, RetryBackoff) {
       const int64_t d = ms(reg().reregister_timer);
       EXPECT_GE(d, low);
       EXPECT_LE(d, high);
-      if (previous > 0 && c.ranges.size() > 2 && d < 600000) EXPECT_EQ(d, 2 * previous);
+      if (previous > 0 && c.ranges.size() > 2 && d < 600000) {
+        EXPECT_EQ(d, 2 * previous);
+      }
       previous = static_cast<int>(d);
     }
   }

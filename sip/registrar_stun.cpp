@@ -1,0 +1,241 @@
+// STUN (RFC 3489) on the SIP port: discovery of the public address before
+// a UDP REGISTER, Binding Requests as flow keep-alives, and answers to
+// Binding Requests of others.
+
+#include "Common/dns/dns_resolver.h"
+#include "core/ip.h"
+#include "settings/setting_ids.h"
+#include "sip/registrar.h"
+#include "sip/sip.h"
+#include "sip/sip_config.h"
+#include "sip/sip_tools.h"
+
+namespace {
+
+bool valid_identity(int identity) { return identity >= 0 && identity < 12; }
+void* identity_arg(int identity) { return reinterpret_cast<void*>(static_cast<intptr_t>(identity)); }
+int identity_of(void* arg) { return static_cast<int>(reinterpret_cast<intptr_t>(arg)); }
+
+constexpr int kBindingRequest = 0x0001;
+constexpr int kBindingResponse = 0x0101;
+constexpr int kMappedAddress = 0x0001;
+constexpr int kResponseAddress = 0x0002;
+constexpr int kChangeRequest = 0x0003;
+constexpr int kSourceAddress = 0x0004;
+constexpr int kChangedAddress = 0x0005;
+constexpr int kStunPort = 3478;
+constexpr int kStunRetryMs = 500;
+
+void put16(str& out, int v) {
+  out.append(static_cast<char>((v >> 8) & 0xff));
+  out.append(static_cast<char>(v & 0xff));
+}
+int get16(const str& in, int at) {
+  return (static_cast<unsigned char>(in[at]) << 8) | static_cast<unsigned char>(in[at + 1]);
+}
+
+// One decoded message: type, transaction id and the attributes it knows.
+struct stun_pdu {
+  int type = 0;
+  str transaction;
+  str mapped, response_address, change_request, source, changed;
+
+  bool decode(const str& data) {
+    if (data.length() < 20) return false;
+    type = get16(data, 0);
+    const int length = get16(data, 2);
+    if (20 + length > data.length()) return false;
+    transaction = data.substr(4, 16);
+    for (int at = 20; at + 4 <= 20 + length;) {
+      const int t = get16(data, at);
+      const int n = get16(data, at + 2);
+      if (at + 4 + n > 20 + length) return false;
+      const str value = data.substr(at + 4, n);
+      if (t == kMappedAddress) mapped = value;
+      else if (t == kResponseAddress) response_address = value;
+      else if (t == kChangeRequest) change_request = value;
+      else if (t == kSourceAddress) source = value;
+      else if (t == kChangedAddress) changed = value;
+      at += 4 + n;
+    }
+    return true;
+  }
+  str encode() const {
+    str attrs;
+    const std::pair<int, const str*> list[] = {{kMappedAddress, &mapped},
+                                               {kResponseAddress, &response_address},
+                                               {kChangeRequest, &change_request},
+                                               {kSourceAddress, &source},
+                                               {kChangedAddress, &changed}};
+    for (const auto& [t, v] : list) {
+      if (v->empty()) continue;
+      put16(attrs, t);
+      put16(attrs, v->length());
+      attrs.append(*v);
+    }
+    str out;
+    put16(out, type);
+    put16(out, attrs.length());
+    out.append(transaction);
+    out.append(attrs);
+    return out;
+  }
+};
+
+// The 8-byte IPv4 address value; empty for anything but IPv4.
+str encode_ipv4(const str& address, int port) {
+  if (address.length() != 4) return str();
+  str v;
+  v.append('\0');
+  v.append('\x01');
+  put16(v, port);
+  v.append(address);
+  return v;
+}
+bool decode_ipv4(const str& value, host_port& out) {
+  if (value.length() != 8) {
+    SIP_LOG(5, "Cannot extract address (wrong size %d)\n", value.length());
+    return false;
+  }
+  if (value[1] != 0x01) {
+    SIP_LOG(5, "Cannot extract address (No IPv4 address)\n");
+    return false;
+  }
+  out.port = get16(value, 2);
+  out.address = value.substr(4, 4);
+  return true;
+}
+
+}  // namespace
+
+str stun_binding_request(const str& transaction) {
+  stun_pdu p;
+  p.type = kBindingRequest;
+  p.transaction = transaction;
+  p.change_request = str('\0', 4);
+  return p.encode();
+}
+
+bool sip::need_stun_before_register(int identity) {
+  if (!valid_identity(identity)) return false;
+  registration& r = registrations[identity];
+  if (r.public_address.port > 0) return false;
+  if (r.stun_tries > 0) {
+    if (!r.stun_timer.armed()) refresh_stun(this, identity_arg(identity));
+    return true;
+  }
+  if (!(r.flow_transport == "udp")) return false;
+  if (sip_array_setting(aid::stun_server, identity + 1).empty()) return false;
+  refresh_stun(this, identity_arg(identity));
+  return true;
+}
+
+void sip::refresh_stun(void* self, void* arg) {
+  sip* s = static_cast<sip*>(self);
+  const int identity = identity_of(arg);
+  if (!valid_identity(identity)) return;
+  registration& r = s->registrations[identity];
+  auto send_request = [&] {
+    if (s->send_callback != nullptr)
+      s->send_callback(s->send_context, nullptr, stun_binding_request(r.keepalive_transaction), str("udp"),
+                       ip_to_text(r.stun_server.address, false), r.stun_server.port);
+    timeout::start(r.stun_timer, __FILE__, __LINE__, __func__, kStunRetryMs, refresh_stun, 0, s, arg);
+  };
+  if (r.stun_tries > 0) {
+    --r.stun_tries;
+    send_request();
+    return;
+  }
+  const str setting = sip_array_setting(aid::stun_server, identity + 1);
+  if (setting.empty()) return;
+  if (r.stun_server.port > 0) {
+    r.stun_server = host_port();
+    const int interval = sip_array_setting(aid::stun_binding_interval, identity + 1).to_int(0);
+    if (interval > 0) {
+      SIP_LOG(4, "stunserver %s is not answering, will try again in %d seconds (see setting stun_binding_interval)\n",
+              setting.c_str(), interval);
+      timeout::start(r.stun_timer, __FILE__, __LINE__, __func__,
+                     static_cast<int>(timeout_limit_secs(static_cast<unsigned>(interval)) * 1000u), refresh_stun, 0,
+                     s, arg);
+    } else {
+      SIP_LOG(4,
+              "stunserver %s is not answering, will try again with next registration attempt (see setting "
+              "retry_after_failed_register)\n",
+              setting.c_str());
+    }
+    s->registration_flow_lost(identity);
+    return;
+  }
+  const str host = host_of_host_port(setting);
+  int port = port_of_host_port(setting).to_int(0);
+  if (dns_resolver::needs_resolution(host)) {
+    // Only numeric STUN servers are used so far.
+    SIP_LOG(4,
+            "cannot get ip address of stunserver %s, will try again with next registration attempt (see setting "
+            "retry_after_failed_register)\n",
+            setting.c_str());
+    return;
+  }
+  if (port <= 0) port = kStunPort;
+  r.stun_server.address = ip_from_text(host);
+  r.stun_server.port = port;
+  r.keepalive_transaction = make_stun_transaction_id();
+  r.stun_tries = 4;
+  if (s->send_callback != nullptr)
+    s->send_callback(s->send_context, nullptr, stun_binding_request(r.keepalive_transaction), str("udp"), host, port);
+  timeout::start(r.stun_timer, __FILE__, __LINE__, __func__, kStunRetryMs, refresh_stun, 0, s, arg);
+}
+
+void sip::process_stun_pdu(const str& pdu, const str& host, int port) {
+  stun_pdu in;
+  if (!in.decode(pdu)) {
+    SIP_LOG(5, "Received STUN packet that could not be handled\n");
+    return;
+  }
+  if (in.type == kBindingRequest) {
+    // Answered to the sender only: a RESPONSE-ADDRESS would let anyone aim
+    // our answers at a third party.
+    stun_pdu out;
+    out.type = kBindingResponse;
+    out.transaction = in.transaction;
+    out.mapped = encode_ipv4(ip_from_text(host), port);
+    const str own = encode_ipv4(ip_from_text(sip_setting(sid::ip_adr)), sip_setting(sid::sip_port).to_int(0));
+    out.source = own;
+    out.changed = own;
+    if (send_callback != nullptr) send_callback(send_context, nullptr, out.encode(), str("udp"), host, port);
+    return;
+  }
+  if (in.type == kBindingResponse) {
+    const str source = ip_from_text(host);
+    for (int i = 0; i < 12; ++i) {
+      registration& r = registrations[i];
+      if (r.keepalive_transaction.empty() || !r.keepalive_transaction.equals(in.transaction, true)) continue;
+      // Only the server we asked (or the registrar of the flow, for
+      // keep-alives) may tell us our address.
+      const bool from_server = r.stun_server.port > 0 && r.stun_server.address.equals(source, true) &&
+                               r.stun_server.port == port;
+      const bool from_flow = r.flow_port > 0 && r.flow_address.equals(source, true) && r.flow_port == port;
+      if (!from_server && !from_flow) break;
+      const int interval = sip_array_setting(aid::stun_binding_interval, i + 1).to_int(0);
+      if (interval > 0)
+        timeout::start(r.stun_timer, __FILE__, __LINE__, __func__,
+                       static_cast<int>(timeout_limit_secs(static_cast<unsigned>(interval)) * 1000u), refresh_stun,
+                       0, this, identity_arg(i));
+      else
+        r.stun_timer.stop();
+      r.keepalive_answered = 1;
+      r.stun_tries = 0;
+      r.stun_server = host_port();
+      const host_port old = r.public_address;
+      if (!decode_ipv4(in.mapped, r.public_address)) return;
+      SIP_LOG(8, "STUN: SIP address is %s:%d\n", ip_to_text(r.public_address.address, false).c_str(),
+              r.public_address.port);
+      if (r.waits_for_stun || !old.address.equals(r.public_address.address, true) ||
+          old.port != r.public_address.port)
+        reregister_callback(this, identity_arg(i));
+      r.waits_for_stun = 0;
+      return;
+    }
+  }
+  SIP_LOG(5, "Received STUN packet that could not be handled\n");
+}

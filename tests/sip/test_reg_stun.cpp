@@ -1,0 +1,122 @@
+// STUN discovery before a UDP REGISTER and the STUN packets on the SIP port.
+
+#include "core/ip.h"
+#include "sip/registrar.h"
+#include "reg_fixture.h"
+
+namespace {
+
+class StunTest : public RegTest {
+ protected:
+  static int get16(const std::string& s, size_t at) {
+    return (static_cast<unsigned char>(s[at]) << 8) | static_cast<unsigned char>(s[at + 1]);
+  }
+  // A Binding Response with the transaction id and a MAPPED-ADDRESS.
+  static str response(const str& transaction, const char* ip, int port) {
+    str pdu;
+    pdu.append('\x01');
+    pdu.append('\x01');
+    pdu.append('\0');
+    pdu.append('\x0c');
+    pdu.append(transaction);
+    const char attr[] = {0, 1, 0, 8, 0, 1};
+    pdu.append(attr, 6);
+    pdu.append(static_cast<char>(port >> 8));
+    pdu.append(static_cast<char>(port & 0xff));
+    pdu.append(ip_from_text(str(ip)));
+    return pdu;
+  }
+  std::vector<sent_pdu> stun_sent() const {
+    std::vector<sent_pdu> out;
+    for (const sent_pdu& p : sent)
+      if (p.data.size() >= 20 && p.data[0] == 0 && p.data[1] == 1) out.push_back(p);
+    return out;
+  }
+};
+
+TEST_F(StunTest, DiscoveryHoldsTheRegisterBack) {
+  store->set_array_value(aid::stun_server, 1, str("127.0.0.1:3479"));
+  start();
+  sent.clear();
+  // What the sending layer asks before a UDP REGISTER.
+  reg().flow_transport = str("udp");
+  EXPECT_TRUE(stack->need_stun_before_register(0));
+  reg().waits_for_stun = 1;
+  EXPECT_TRUE(stack->need_stun_before_register(0));  // still running
+  ASSERT_EQ(stun_sent().size(), 1u);
+  const sent_pdu req = stun_sent()[0];
+  EXPECT_EQ(req.host, "127.0.0.1");
+  EXPECT_EQ(req.port, 3479);
+  EXPECT_EQ(get16(req.data, 2), 8);  // CHANGE-REQUEST only
+  const str transaction = str(req.data.c_str() + 4, 16);
+
+  // The answer from anyone but the server is ignored.
+  stack->process_stun_pdu(response(transaction, "203.0.113.7", 40000), str("127.0.0.9"), 3479);
+  EXPECT_EQ(reg().public_address.port, 0);
+  stack->process_stun_pdu(response(transaction, "203.0.113.7", 40000), str("127.0.0.1"), 3479);
+  EXPECT_EQ(reg().public_address.port, 40000);
+  EXPECT_FALSE(stack->need_stun_before_register(0));
+  ASSERT_EQ(registers().size(), 1u);
+  EXPECT_NE(last_register().find("203.0.113.7:40000"), std::string::npos) << last_register();
+}
+
+TEST_F(StunTest, UnansweredServerLosesTheFlow) {
+  store->set_array_value(aid::stun_server, 1, str("127.0.0.1"));
+  start();
+  stack->pending_packets.clear();
+  reg().flow_transport = str("udp");
+  EXPECT_TRUE(stack->need_stun_before_register(0));
+  run_until(2000);
+  ASSERT_EQ(stun_sent().size(), 5u);
+  EXPECT_EQ(stun_sent()[0].port, 3478);
+  log_clear();
+  run_until(2500);
+  EXPECT_TRUE(logged("is not answering"));
+  EXPECT_TRUE(reg().reregister_timer.armed());
+}
+
+TEST_F(StunTest, BindingRequestsAreAnsweredToTheSenderOnly) {
+  // A request with RESPONSE-ADDRESS 198.51.100.1:9 from 127.0.0.1:5099.
+  str pdu;
+  const char head[] = {0, 1, 0, 12};
+  pdu.append(head, 4);
+  pdu.append(str("0123456789abcdef"));
+  const char attr[] = {0, 2, 0, 8, 0, 1, 0, 9};
+  pdu.append(attr, 8);
+  pdu.append(ip_from_text(str("198.51.100.1")));
+  stack->process_stun_pdu(pdu, str("127.0.0.1"), 5099);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].host, "127.0.0.1");
+  EXPECT_EQ(sent[0].port, 5099);
+  const std::string& r = sent[0].data;
+  EXPECT_EQ(get16(r, 0), 0x0101);
+  EXPECT_EQ(r.substr(4, 16), "0123456789abcdef");
+  // MAPPED-ADDRESS: the sender.
+  EXPECT_EQ(get16(r, 20), 1);
+  EXPECT_EQ(get16(r, 26), 5099);
+  // Unknown transactions and junk are only logged.
+  sent.clear();
+  stack->process_stun_pdu(response(str("fedcba9876543210"), "1.2.3.4", 1), str("127.0.0.1"), 3478);
+  stack->process_stun_pdu(str("\x01\x01"), str("127.0.0.1"), 3478);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(logged("Received STUN packet that could not be handled"));
+}
+
+TEST_F(StunTest, StunKeepAliveOnOutboundUdpFlows) {
+  store->set_value(sid::offer_outbound, str("on"));
+  store->set_array_value(aid::keepalive_interval, 1, str("30"));
+  start();
+  ASSERT_TRUE(respond(200, "OK", ";expires=3600"));
+  reg().flow_transport = str("udp");
+  reg().flow_address = ip_from_text(str("127.0.0.1"));
+  reg().flow_port = 5070;
+  run_until(30000);
+  ASSERT_EQ(stun_sent().size(), 1u);
+  EXPECT_EQ(stun_sent()[0].port, 5070);
+  // Not answered by the next one: the flow counts as lost.
+  run_until(60000);
+  EXPECT_EQ(reg().flow_port, 0);
+  EXPECT_EQ(gui_calls("If_Registration").back(), "If_Registration REGISTRAR REFUSED 0 ");
+}
+
+}  // namespace
