@@ -16,6 +16,7 @@
 #include "lid/lidutil.h"
 #include "lid/media/dsp.h"
 #include "lid/media/tone.h"
+#include "lid/media_engine.h"
 #include "lid/settings_files.h"
 #include "lid/timer.h"
 #include "platform/devices.h"
@@ -429,11 +430,23 @@ void dsp_set_volume(int level) { media_dsp().set_volume(level); }
 void dsp_dtmf_key(bool press, int key) {
   if (!press) {
     media_dsp().local_dtmf(false, 0, local_dtmf_volume);
+    media_dtmf_key(false, static_cast<char>(key));
     return;
   }
   int low = 0, high = 0;
   if (media_dsp().audio_device() == 3 || !dtmf_frequencies(static_cast<char>(key), low, high)) return;
-  media_dsp().local_dtmf(true, static_cast<char>(key), local_dtmf_volume);
+  media_dtmf_key(true, static_cast<char>(key));
+  // The local tone sounds while no stream runs or a running stream carries
+  // DTMF (in band or as RTP events); for other streams only when local DTMF
+  // is switched on.
+  bool running = false, carried = false;
+  for (int c = 0; c < 2; ++c) {
+    const media_channel& m = media_record(c).media;
+    if (!m.running()) continue;
+    running = true;
+    if (m.config().dtmf_type == 1 || m.config().dtmf_type == 2) carried = true;
+  }
+  if (!running || carried || local_dtmf_enabled) media_dsp().local_dtmf(true, static_cast<char>(key), local_dtmf_volume);
 }
 
 void dtmf_play_sequence(const str& text) {

@@ -103,4 +103,27 @@ TEST_F(DtmfTest, GeneratedDtmfPlaysEachKeyForATenthOfASecond) {
   EXPECT_FALSE(dsp.local_dtmf_active());
 }
 
+TEST_F(DtmfTest, LocalKeyToneDuringACall) {
+  host_dsp& dsp = media_dsp();
+  dsp_set_audio_device(0, 0);
+  struct tone_case {
+    int dtmf_type;  // of the running stream: 0 none, 1 in band, 2 RTP events
+    int local_dtmf;
+    bool sounds;
+  };
+  const tone_case cases[] = {{0, 0, false}, {0, 1, true}, {1, 0, true}, {2, 0, true}};
+  for (const tone_case& c : cases) {
+    media_config config;
+    config.dtmf_type = c.dtmf_type;
+    str error;
+    ASSERT_TRUE(media_record(0).media.start(config, error)) << error.c_str();
+    local_dtmf_enabled = c.local_dtmf;
+    dsp_dtmf_key(true, '7');
+    EXPECT_EQ(dsp.local_dtmf_active(), c.sounds) << c.dtmf_type << " " << c.local_dtmf;
+    dsp_dtmf_key(false, '7');
+    media_record(0).media.stop();
+  }
+  local_dtmf_enabled = 0;
+}
+
 }  // namespace
