@@ -101,6 +101,24 @@ TEST_F(LedTest, BacklightAndContrast) {
     EXPECT_TRUE(has_line("contrast " + std::to_string(c.second))) << c.first;
   }
   EXPECT_TRUE(fake.starting_with("LPCP/1.1").empty());
+
+  // Displays of the later serial numbers (from ethaddr) take a contrast two lower.
+  struct serial_case {
+    const char* ethaddr;
+    int value;
+    int contrast;
+  };
+  const serial_case serials[] = {{"00:11:22:23:67:83", 11, 11},  // serial 2320259
+                                 {"00:11:22:23:67:84", 11, 9},
+                                 {"00:11:22:23:67:84", 1, 0}};
+  for (const serial_case& c : serials) {
+    std::string block(kEnvBlockSize, '\0');
+    std::string entry = std::string("ethaddr=") + c.ethaddr;
+    block.replace(4, entry.size(), entry);
+    write_host_file("/dev/mtd1", block);
+    lcd_set_contrast(c.value);
+    EXPECT_EQ(lcd_contrast(), c.contrast) << c.ethaddr << " " << c.value;
+  }
 }
 
 TEST_F(LedTest, ModuleLedsGoOutOnTheSerialLine) {
