@@ -131,16 +131,17 @@ bool udp_peer(udp_state* s, str& host, int& port) {
 }
 
 // Sends one media packet of the named stream: a UDP stream with its write
-// flag, or a TCP tunnel with its send flag (RFC 4571 framing). RTP also
-// restarts the socket's keep-alive timer: keep-alives fill only silences.
-bool send_media(const str& name, const str& packet, bool rtp) {
+// flag (music on hold goes out on a held stream instead), or a TCP tunnel
+// with its send flag (RFC 4571 framing). RTP also restarts the socket's
+// keep-alive timer: keep-alives fill only silences.
+bool send_media(const str& name, const str& packet, bool rtp, bool on_hold = false) {
   if (name.empty() || packet.empty()) return false;
   auto u = find_udp_stream(name);
   if (u.valid()) {
     udp_state* s = u->socket.state();
     str host;
     int port = 0;
-    if (!s->write || !udp_peer(s, host, port)) return false;
+    if (!(on_hold ? s->on_hold : s->write) || !udp_peer(s, host, port)) return false;
     if (!u->socket.set_destination(port, host)) return false;
     if (rtp && u->socket.keepalive && s->keepalive_timer.pending())
       s->keepalive_timer.start(5000, keepalive_timer_cb, static_cast<uint32_t>(s->fd), 0);
@@ -266,7 +267,7 @@ void media_frame() {
     pcm_buffer samples(static_cast<size_t>(n), 0);
     moh_samples(samples.data(), n);
     str packet;
-    if (k.media.next_rtp(samples.data(), n, packet) && send_media(k.stream_name, packet, true)) ++k.sent;
+    if (k.media.next_rtp(samples.data(), n, packet) && send_media(k.stream_name, packet, true, true)) ++k.sent;
   }
   int64_t now = clock_now_ms();
   bool ringback = false;

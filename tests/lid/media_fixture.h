@@ -75,7 +75,7 @@ class MediaTest : public LidTest {
   // RTP_SETUP: lid's RTP port (the RTCP port is the next one).
   int rtp_setup(const std::string& names = "RP1 RC1") {
     fake.clear();
-    fake.send_request("TUNNEL UDP RTP_SETUP", {"Name: " + names, "Port: 30000 40000", "CSeq: 1"});
+    request("TUNNEL UDP RTP_SETUP", {"Name: " + names, "Port: 30000 40000", "CSeq: 1"});
     EXPECT_TRUE(wait_message("LPCP/1.1 200"));
     std::string reply = fake.starting_with("LPCP/1.1 200").back();
     fake.clear();
@@ -100,6 +100,15 @@ class MediaTest : public LidTest {
             "G726-Type: AAL2",
             "Initial-Keep-Alives: 0",
             "CSeq: 2"};
+  }
+
+  // A request from phoneapp, given the real time to arrive (the fake's
+  // small writes may wait for lid's delayed ACK) while the manual clock
+  // stands still.
+  void request(const std::string& words, const std::vector<std::string>& headers = {},
+               const std::string& body = "") {
+    fake.send_request(words, headers, body);
+    pump(60);
   }
 
   // Runs the media engine for `ms` of the manual clock, 20 ms at a time.

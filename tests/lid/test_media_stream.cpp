@@ -13,9 +13,9 @@ TEST_F(MediaTest, PcmuStreamSendsReceivesReportsAndEndsWithBye) {
   pcm_samples tone = sine(1000, 8000);
   start_dsp(tone);
   connect();
-  fake.send_request("RTCP ON", {"Value: on"});
+  request("RTCP ON", {"Value: on"});
   int lid_rtp = rtp_setup();
-  fake.send_request("TUNNEL UDP STREAM", stream_headers(), pcmu_body());
+  request("TUNNEL UDP STREAM", stream_headers(), pcmu_body());
   run_ms(200);
   EXPECT_EQ(fake.count("LPCP/1.1"), 0);  // a good description is not answered
 
@@ -68,7 +68,7 @@ TEST_F(MediaTest, PcmuStreamSendsReceivesReportsAndEndsWithBye) {
 
   // GET_CALL_STATS carries the figures and the report.
   fake.clear();
-  fake.send_request("TUNNEL UDP GET_CALL_STATS", {"Name: RP1", "Stream: 0", "CSeq: 30", "Call_ID: abc@host"});
+  request("TUNNEL UDP GET_CALL_STATS", {"Name: RP1", "Stream: 0", "CSeq: 30", "Call_ID: abc@host"});
   ASSERT_TRUE(wait_message("LPCP/1.1 200"));
   std::string stats = fake.starting_with("LPCP/1.1 200")[0];
   EXPECT_EQ(header_of(stats, "CSeq"), "30");
@@ -81,7 +81,7 @@ TEST_F(MediaTest, PcmuStreamSendsReceivesReportsAndEndsWithBye) {
 
   // Stopping the stream reports the totals and stops the packets.
   fake.clear();
-  fake.send_request("TUNNEL UDP STREAM", {"Name: RP1", "RTCP-Name: RC1", "Stream: 0", "Read: false", "Write: false"});
+  request("TUNNEL UDP STREAM", {"Name: RP1", "RTCP-Name: RC1", "Stream: 0", "Read: false", "Write: false"});
   ASSERT_TRUE(wait_message("RTCP_STATS"));
   EXPECT_EQ(header_of(fake.starting_with("RTCP_STATS")[0], "Rx_Statistics").rfind("Total_Rx_Pkts=25,", 0), 0u);
   drain(rtp_fd_);
@@ -90,7 +90,7 @@ TEST_F(MediaTest, PcmuStreamSendsReceivesReportsAndEndsWithBye) {
 
   // STREAM CLOSE of the kept record ends it with an RTCP BYE.
   drain(rtcp_fd_);
-  fake.send_request("TUNNEL STREAM CLOSE", {"SSRC: 11223344", "CSeq: 31", "Hold: 0"});
+  request("TUNNEL STREAM CLOSE", {"SSRC: 11223344", "CSeq: 31", "Hold: 0"});
   run_ms(20);
   std::vector<str> bye = drain(rtcp_fd_);
   ASSERT_EQ(bye.size(), 1u);
@@ -104,9 +104,9 @@ TEST_F(MediaTest, PcmuStreamSendsReceivesReportsAndEndsWithBye) {
 TEST_F(MediaTest, RtpTimeoutAfterFiveSilentChecksOnceOnly) {
   start_dsp();
   connect();
-  fake.send_request("RTCP ON", {"Value: on"});
+  request("RTCP ON", {"Value: on"});
   int lid_rtp = rtp_setup();
-  fake.send_request("TUNNEL UDP STREAM", stream_headers(), pcmu_body());
+  request("TUNNEL UDP STREAM", stream_headers(), pcmu_body());
   run_ms(20);
   // Four silent checks, then a packet: the count starts again.
   run_ms(4 * 5000);
@@ -126,7 +126,7 @@ TEST_F(MediaTest, RtpTimeoutAfterFiveSilentChecksOnceOnly) {
 TEST_F(MediaTest, SrtpBothWaysWithTamperedPacketsDropped) {
   start_dsp(sine(700, 8000));
   connect();
-  fake.send_request("RTCP ON", {"Value: on"});
+  request("RTCP ON", {"Value: on"});
   int lid_rtp = rtp_setup();
   // 30-byte keys: 16 of key, 14 of salt.
   std::string tx_key = "E1F97A0D3E018BE0D64FA32C06DE41390EC675AD498AFEEBB6960B3AABE6";
@@ -137,7 +137,7 @@ TEST_F(MediaTest, SrtpBothWaysWithTamperedPacketsDropped) {
     if (line == "Rx-SRTP: false") line = "Rx-SRTP: true";
   }
   h.insert(h.end() - 1, {"Tx-Key: " + tx_key, "Rx-Key: " + rx_key, "Auth-Tag: 10", "MKI-Rx: 0 0", "MKI-tx: 0 0"});
-  fake.send_request("TUNNEL UDP STREAM", h, pcmu_body());
+  request("TUNNEL UDP STREAM", h, pcmu_body());
   run_ms(100);
   EXPECT_EQ(fake.count("LPCP/1.1"), 0);
 
@@ -219,7 +219,7 @@ TEST_F(MediaTest, DescriptionsThatCannotRunAreRefusedAndNotStarted) {
       if (c.replace == "Tx-SRTP: true") h.insert(h.end() - 1, {"Tx-Key: 00112233", "Auth-Tag: 10"});
     }
     fake.clear();
-    fake.send_request("TUNNEL UDP STREAM", h, c.body);
+    request("TUNNEL UDP STREAM", h, c.body);
     ASSERT_TRUE(wait_message("LPCP/1.1"));
     EXPECT_EQ(fake.starting_with("LPCP/1.1")[0], "LPCP/1.1 500 Bad Request\r\nCSeq: 2\r\n\r\n");
     EXPECT_FALSE(media_record(0).media.running());
