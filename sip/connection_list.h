@@ -242,6 +242,9 @@ class connection {
   // Re-points the leg's running timers at its current id.
   void rearm_timers(void* stack);
 
+  // ---- Responses, registration and plug-and-play -------------------------
+  int warning_code = 0;      // warn-code of the last 488 or 503 with a Warning
+  int session_interval = 0;  // negotiated session interval, seconds
   // ---- Hold, call actions, transfer and the rest ---------------------------
   // Call metadata of the voice-quality report ("SCM" and "SCT").
   str session_setup_metrics() const;

@@ -475,6 +475,15 @@ class sip {
   void stop_subscription(int identity);
   void clear_dirty_hosts();
   void send_registration_report(int identity, const str& report);
+  // Failure responses (4xx to 6xx) of a leg's requests, by handler code.
+  void process_failure_response(int handler, connection& leg);
+  void process_failure(connection& leg, const str& token);
+  void process_404(connection& leg);
+  void process_4xx_session_refresh_failure(connection& leg, const str& token);
+  void process_422(connection& leg);
+  void process_481(connection& leg);
+  void process_491(connection& leg);
+  void process_warning_code(connection& leg);
   void subscribe_shared_line(int identity, const str& uri);
   void subscribe_presence_search(int identity, const str& uri);
   void subscribe_as_feature_event(int identity, const str& own_uri, bool flag);

@@ -1,0 +1,116 @@
+// Failure responses to the requests of a call leg.
+
+#include "reg_fixture.h"
+
+namespace {
+
+class FailureTest : public RegTest {
+ protected:
+  connection& leg(int dialog_state, const char* method = "INVITE") {
+    connection& c = stack->connections.add_new();
+    c.call_id = str("7");
+    c.sip_call_id = str("leg-1@192.0.2.5");
+    c.dialog_state = dialog_state;
+    c.outgoing = 1;
+    c.message.cseq_method = str(method);
+    return c;
+  }
+  void fail(connection& c, int code, const char* reason, const char* headers = "") {
+    std::string t = "SIP/2.0 " + std::to_string(code) + " " + reason +
+                    "\r\nVia: SIP/2.0/UDP 192.0.2.5:5060;branch=z9hG4bK-1\r\nFrom: <sip:a@x>;tag=1\r\nTo: <sip:b@y>;tag=2\r\n"
+                    "Call-ID: leg-1@192.0.2.5\r\nCSeq: 2 " +
+                    S(c.message.cseq_method) + "\r\n" + headers + "Content-Length: 0\r\n\r\n";
+    c.message = sip_message(str(t.c_str()));
+    stack->process_failure_response(code, c);
+  }
+  static std::vector<std::string> reports() {
+    std::vector<std::string> out;
+    for (const str& c : gui_pending_calls())
+      if (c.starts_with(str("if_unreach")) || c.starts_with(str("if_busy"))) out.push_back(S(c));
+    return out;
+  }
+};
+
+TEST_F(FailureTest, InitialInviteFailuresEndTheCall) {
+  struct failure_case {
+    int handler;
+    const char* overlap;
+    const char* report;  // prefix of the GUI call
+  };
+  const failure_case cases[] = {
+      {486, "off", "if_busy"}, {484, "off", "if_unreach"}, {484, "on", "if_unreach"}, {403, "off", "if_unreach"},
+      {404, "off", "if_unreach"}, {600, "off", "if_unreach"}, {400, "off", "if_unreach"}, {500, "off", "if_unreach"},
+  };
+  for (const failure_case& c : cases) {
+    SCOPED_TRACE(c.handler);
+    gui_pending_calls().clear();
+    store->set_value(sid::overlap_dialing, str(c.overlap));
+    connection& l = leg(2);
+    fail(l, c.handler, "Failed");
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].rfind(c.report, 0), 0u) << reports()[0];
+    EXPECT_TRUE(l.deleting);
+    stack->connections.legs.clear();
+  }
+}
+
+TEST_F(FailureTest, EstablishedCallsSurviveMostFailures) {
+  for (int code : {486, 404, 488, 500}) {
+    connection& l = leg(4);
+    fail(l, code, "Nope");
+    EXPECT_TRUE(reports().empty()) << code;
+    EXPECT_FALSE(l.deleting) << code;
+    stack->connections.legs.clear();
+  }
+  // 481 and 408 to a re-INVITE or BYE end the dialog.
+  for (const char* method : {"INVITE", "BYE"}) {
+    for (int code : {481, 408}) {
+      connection& l = leg(4, method);
+      fail(l, code, "Gone");
+      EXPECT_TRUE(l.deleting) << method << " " << code;
+      stack->connections.legs.clear();
+    }
+  }
+}
+
+TEST_F(FailureTest, NetworkBusyWarningIsKept) {
+  connection& l = leg(2);
+  fail(l, 488, "Not Acceptable Here", "Warning: 370 proxy \"insufficient bandwidth\"\r\n");
+  EXPECT_EQ(l.warning_code, 370);
+}
+
+TEST_F(FailureTest, SessionIntervalTooSmall) {
+  connection& l = leg(2);
+  l.session_expires_text = str("90;refresher=uac");
+  fail(l, 422, "Session Interval Too Small", "Min-SE: 1800\r\n");
+  EXPECT_EQ(S(l.session_expires_text), "1800;refresher=uac");
+  EXPECT_EQ(l.min_se, 1800);
+  connection& m = leg(2);
+  m.session_expires_text = str("300");
+  m.session_interval = 300;
+  fail(m, 422, "Session Interval Too Small");
+  EXPECT_EQ(S(m.session_expires_text), "600");
+  EXPECT_EQ(m.session_interval, 600);
+}
+
+TEST_F(FailureTest, RequestPendingRepeats) {
+  connection& l = leg(4);
+  std::vector<std::pair<int, int>> expected = {{2100, 4000}, {2600, 4500}, {3100, 5000},
+                                               {3600, 5500}, {4100, 6000}, {4600, 6500}};
+  for (const auto& [low, high] : expected) {
+    l.timer.stop();
+    fail(l, 491, "Request Pending");
+    ASSERT_TRUE(l.timer.armed());
+    EXPECT_GE(l.timer.remainingMs(), low);
+    EXPECT_LE(l.timer.remainingMs(), high);
+  }
+  l.timer.stop();
+  fail(l, 491, "Request Pending");
+  EXPECT_FALSE(l.timer.armed());
+  // Not confirmed yet: not repeated.
+  connection& early = leg(3);
+  fail(early, 491, "Request Pending");
+  EXPECT_FALSE(early.timer.armed());
+}
+
+}  // namespace
