@@ -104,7 +104,9 @@ bool key_fifo_next_line(int fd, std::string& line) {
 
 int serial_open() {
   if (!host_mode()) return ::open("/dev/ttyS0", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Non-blocking: with nobody on the line, writes must not stall lid once
+  // the pty's buffer is full.
+  int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
   if (::grantpt(fd) != 0 || ::unlockpt(fd) != 0) {
     ::close(fd);

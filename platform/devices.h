@@ -22,8 +22,8 @@ int key_fifo_open();
 // line ends) one at a time: true and `line` set while one is there.
 bool key_fifo_next_line(int fd, std::string& line);
 
-// The serial line: in host mode a pty master whose slave name is written to
-// $PHONE_ROOT/dev/ttyS0.name. -1 on failure.
+// The serial line: in host mode a pty master (raw, non-blocking) whose
+// slave name is written to $PHONE_ROOT/dev/ttyS0.name. -1 on failure.
 int serial_open();
 
 // The 128x64 one-bit display picture, written as a plain PBM (P4) file to

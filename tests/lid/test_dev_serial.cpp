@@ -134,6 +134,11 @@ TEST_F(SerialDeviceTest, FactoryTestAnswersCommands) {
   key_fifo_fd = -1;
 }
 
+TEST_F(SerialDeviceTest, WritesDoNotStallWhenNobodyReads) {
+  for (int i = 0; i < 5000; ++i) expansion_module_led(0, i % 42, i % 2 == 0);  // ~30 KB
+  EXPECT_FALSE(read_all(slave_, 10).empty());
+}
+
 TEST_F(SerialDeviceTest, FactoryTestEndsWhenTheLineCloses) {
   close(slave_);
   slave_ = -1;
