@@ -1,6 +1,8 @@
 // Media streams through lid: RTP both ways on real loopback sockets, RTCP
 // reports, statistics, timeouts, SRTP and refused descriptions.
 
+#include <netinet/tcp.h>
+
 #include "media_fixture.h"
 
 namespace {
@@ -227,4 +229,72 @@ TEST_F(MediaTest, DescriptionsThatCannotRunAreRefusedAndNotStarted) {
     run_ms(100);
     EXPECT_TRUE(drain(rtp_fd_).empty());
   }
+}
+
+TEST_F(MediaTest, TcpMediaIsFramedBothWays) {
+  pcm_samples tone = sine(1000, 8000);
+  start_dsp(tone);
+  connect();
+  request("RTCP ON", {"Value: on"});
+  request("TUNNEL TCP RTP_SETUP", {"Name: RPT", "Port: 30000 40000", "CSeq: 1"});
+  ASSERT_TRUE(wait_message("LPCP/1.1 200"));
+  int port = std::stoi(header_of(fake.starting_with("LPCP/1.1 200")[0], "Local-Port"));
+  int c = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  ASSERT_EQ(::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  int one = 1;
+  setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  ASSERT_TRUE(wait_message("TUNNEL TCP ACCEPT"));
+  std::string name = header_of(fake.starting_with("TUNNEL TCP ACCEPT")[0], "Name");
+  std::vector<std::string> h = stream_headers();
+  for (std::string& line : h) {
+    if (line == "Name: RP1") line = "Name: " + name;
+    if (line == "RTCP-Name: RC1") line = "RTCP-Name: " + name;  // RTP and RTCP on one connection
+  }
+  fake.clear();
+  request("TUNNEL TCP STREAM", h, pcmu_body());
+  run_ms(100);
+  EXPECT_EQ(fake.count("LPCP/1.1"), 0);
+
+  // Each packet comes with its 16-bit length in front.
+  fcntl(c, F_SETFL, O_NONBLOCK);
+  std::string in;
+  char buf[4096];
+  for (ssize_t n; (n = recv(c, buf, sizeof buf, 0)) > 0;) in.append(buf, static_cast<size_t>(n));
+  int packets = 0;
+  size_t at = 0;
+  while (at + 2 <= in.size()) {
+    size_t len = (static_cast<uint8_t>(in[at]) << 8) | static_cast<uint8_t>(in[at + 1]);
+    ASSERT_LE(at + 2 + len, in.size());
+    rtp_header rh;
+    ASSERT_TRUE(rtp_decode(str(in.data() + at + 2, static_cast<int>(len)), rh));
+    EXPECT_EQ(rh.ssrc, 0x11223344u);
+    EXPECT_EQ(rh.payload_length, 160);
+    at += 2 + len;
+    ++packets;
+  }
+  EXPECT_GE(packets, 4);
+
+  // Packets sent back in pieces are joined and played; bytes that are not
+  // framed media go to phoneapp.
+  pcm_samples far = sine(440, 10 * 160, 6000);
+  for (int i = 0; i < 10; ++i) {
+    std::string framed(rfc4571_frame(pcmu_packet(far.substr(static_cast<size_t>(i) * 160, 160), static_cast<uint16_t>(i),
+                                                 static_cast<uint32_t>(i * 160))).view());
+    ASSERT_EQ(send(c, framed.data(), 5, 0), 5);
+    pump(5);
+    ASSERT_EQ(send(c, framed.data() + 5, framed.size() - 5, 0), static_cast<ssize_t>(framed.size() - 5));
+    pump(20);
+    run_ms(20);
+  }
+  EXPECT_EQ(media_record(0).received, 10u);
+  pcm_samples heard = speaker();
+  EXPECT_GT(best_correlation(far, heard, 0, far.size(), heard.size() - far.size() + 1), 0.95);
+  ASSERT_EQ(send(c, "GET / HTTP/1.0\r\n", 16, 0), 16);
+  ASSERT_TRUE(wait_message("TUNNEL TCP PDU"));
+  EXPECT_EQ(fake_phoneapp::body(fake.starting_with("TUNNEL TCP PDU")[0]), "GET / HTTP/1.0\r\n");
+  close(c);
 }
