@@ -535,6 +535,23 @@ void load_key_remapping() {
   }
 }
 
+bool keypad_read_key(int& scan_code, int& key) {
+  scan_code = -1;
+  key = -1;
+  if (!platform::host_mode() || key_fifo_fd < 0) return false;
+  std::string line;
+  while (platform::key_fifo_next_line(key_fifo_fd, line)) {
+    str text(line.c_str());
+    if (text.field(1, ' ') == "UP") continue;
+    int code = key_code_of_name(text.field(0, ' '));
+    if (code < 0) continue;
+    scan_code = code;
+    key = remap_key(code);
+    return true;
+  }
+  return false;
+}
+
 int remap_key(int key) {
   if (!g_key_map_ready) key_map_identity();
   return g_key_map[key & 0xff];

@@ -59,6 +59,11 @@ int port_pin_read(int port, int line);
 void load_key_remapping();
 int remap_key(int key);
 void set_key_remap(int key, int value);
+// Reads one key press for the waits that run outside the main loop (update,
+// DHCP): the key's code and its remapped key; false when none is waiting.
+// On a host the key FIFO is read (releases and hook lines are skipped); a
+// device keypad read is not built.
+bool keypad_read_key(int& scan_code, int& key);
 // The key character of a remapping setting's key name ("f1", "volume up",
 // "#"); -1 for an unknown name.
 int key_by_remap_name(const str& name);

@@ -104,6 +104,8 @@ void headset_send();
 bool headset_timer_pending();
 // Host key FIFO: one key name a line.
 extern int key_fifo_fd;
+// The key code of a KEYS name ("5", "F1", "P12"); -1 for none.
+int key_code_of_name(const str& name);
 void key_fifo_read();
 // The key sequence state machines (tests).
 void key_sequences_reset();

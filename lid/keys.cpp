@@ -356,6 +356,8 @@ void key_queue_reset() {
 
 int key_queue_count() { return g_queue_count; }
 
+int key_code_of_name(const str& name) { return code_of_key_name(name); }
+
 void key_sequences_reset() {
   g_seq_a = 0;
   g_seq_b = 0;

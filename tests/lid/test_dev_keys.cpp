@@ -57,6 +57,20 @@ TEST_F(RemapTest, SettingsRemapKeysBeforePhoneappSeesThem) {
   ASSERT_EQ(downs.size(), 1u);
   EXPECT_EQ(fake_phoneapp::header(downs[0], "Key"), "F2");
   keypad_poll_stop();
+
+  // The waits outside the main loop read keys one at a time, remapped too.
+  w = open(path("/dev/keys").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(w, 0);
+  const std::string lines = "BOGUS\nF1 UP\nONHOOK\nF1\n9\n";
+  ASSERT_EQ(write(w, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  close(w);
+  int scan = 0, key = 0;
+  ASSERT_TRUE(keypad_read_key(scan, key));
+  EXPECT_EQ(scan, 'a');
+  EXPECT_EQ(key, 'b');
+  ASSERT_TRUE(keypad_read_key(scan, key));
+  EXPECT_EQ(key, '9');
+  EXPECT_FALSE(keypad_read_key(scan, key));
   close(key_fifo_fd);
   key_fifo_fd = -1;
 }
