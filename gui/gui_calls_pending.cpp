@@ -66,3 +66,15 @@ void gui_object::set_fkey_dialog_state(const str& uri, const str&) {
   PENDING("gui_object::set_fkey_dialog_state");
   note("set_fkey_dialog_state", uri);
 }
+void gui_object::if_busy(const str& call_id, const str&, const str&) {
+  PENDING("gui_object::if_busy");
+  note("if_busy", call_id);
+}
+void gui_object::if_unreach(const str& call_id, const str&, const str&) {
+  PENDING("gui_object::if_unreach");
+  note("if_unreach", call_id);
+}
+void gui_object::if_call_failed(const str& call_id, const str&) {
+  PENDING("gui_object::if_call_failed");
+  note("if_call_failed", call_id);
+}

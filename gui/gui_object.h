@@ -164,6 +164,9 @@ class gui_object {
   void SipReportsEndOfIncomingCall(const str& call_id, const str& code, const str& reason, const str& accepted_by,
                                    int failure_code);
   void set_fkey_dialog_state(const str& uri, const str& state);
+  void if_busy(const str& call_id, const str& reason, const str& detail);
+  void if_unreach(const str& call_id, const str& reason, const str& detail);
+  void if_call_failed(const str& call_id, const str& kind);
   // ---- Responses, registration and plug-and-play ---------------------------
   void If_Registration(const str& kind, const str& state, const str& identity, const str& address,
                        const str& status_text);
@@ -177,7 +180,6 @@ class gui_object {
   // ---- Hold, call actions, transfer (SIP core callbacks) -------------------
   void if_call_changed(const str& call_id);
   void if_call_finished(const str& call_id);
-  void if_unreach(const str& call_id, const str& reason, const str& detail);
   void if_hold_reject(const str& call_id, int code);
   void InterfaceRetrieveRejected(const str& call_id, int code);
   void if_transfer_done(const str& call_id, int flag);

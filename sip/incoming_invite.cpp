@@ -1,6 +1,9 @@
 // Every INVITE that reaches a call leg: the checks, the session timer,
 // Replaces, the offer, and the report of a new call to the GUI.
 
+#include <algorithm>
+#include <vector>
+
 #include "core/log.h"
 #include "gui/gui_object.h"
 #include "settings/setting_ids.h"
@@ -169,6 +172,57 @@ int sip::take_over_replaced_call(const str& replaced_call_id, connection& leg, c
   if (leg.rtp_wait) leg.rtp_wait_200 = 1;
   else send_ok_invite(leg);
   return 1;
+}
+
+str sip::process_history_info(connection& leg, int& redirection, list<str>& entries) {
+  const sip_message& m = leg.message;
+  const int base = redirection == 65535 ? 0 : redirection;
+  entries.clear();
+  struct entry {
+    str value, index, uri, params;
+  };
+  std::vector<entry> found;
+  for (const str& raw : m.get_header_values(str("History-Info"), str(), ',')) {
+    entry e;
+    e.value = raw.trim();
+    if (e.value.empty()) continue;
+    str display;
+    parse_contact(e.value, display, e.uri, e.params, true);
+    e.index = get_header_param(e.params, str("index"), ';');
+    found.push_back(e);
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const entry& a, const entry& b) { return str::less_nocase(a.index, b.index); });
+  for (const entry& e : found) entries.push_back(e.value);
+  leg.retarget_private = 0;
+  str text, reason;
+  if (!found.empty()) {
+    const entry& first = found.front();
+    const int n = static_cast<int>(found.size());
+    text = first.uri;
+    const str line_type = get_header_param(first.params, str("ms-line-type"), ';');
+    reason = get_header_param(first.params, str("ms-retarget-reason"), ';');
+    if (line_type == "private") {
+      redirection = base | 5;
+      leg.retarget_private = 1;
+    }
+    if (reason == "forwarding") {
+      redirection = base | 1;
+    } else if (reason == "team-call") {
+      redirection = (base | 3) + (n == 1 ? 256 : 0);
+    } else if (reason == "delegation") {
+      redirection = (base | 2) + (n == 1 ? 256 : 0);
+      str referred_by = m.get_header(str("Referred-By"), str("b"));
+      if (!leg.outgoing && n != 1 && !referred_by.empty()) leg.set_on_behalf_of(referred_by);
+    } else if (reason == "acd") {
+      redirection = base | 4;
+    } else if (reason.empty() && redirection == 65535) {
+      redirection = 0;
+    }
+  }
+  if (reason.empty() && !m.is_request && m.status == 181) redirection = base | 1;
+  if (!leg.retarget_private) text = str("<") + m.to.uri + ">";
+  return text;
 }
 
 void sip::process_invite(connection& leg) {
@@ -355,15 +409,15 @@ void sip::process_invite(connection& leg) {
   if (shown.tag.empty()) shown.tag = leg.remote_party.tag;
   from_to_spec reply(m.get_header(str("Reply-To"), str()));
   if (!reply.uri.empty()) reply_number = reply.to_string();
-  list<str> history = m.get_header_values(str("History-Info"), str(), ',');
+  list<str> history;
+  const str history_text = process_history_info(leg, redirection, history);
   if (!history.empty() && history.front().contains(str("diversion-inhibited"))) leg.diversion_inhibited = 1;
   if (!sip_setting_on(sid::show_history_info)) history.clear();
   if (!leg.diversions.empty()) {
     if (leg.diversions.front().contains(str("diversion-inhibited"))) leg.diversion_inhibited = 1;
     if (sip_setting_on(sid::show_diversion)) history = leg.diversions;
   }
-  if (redirection == 65535 && !history.empty()) redirection = 0;
-  gui_ring(leg, str(), shown.to_string(), icon, reply_number, alert_by_url, redirection, history, subject);
+  gui_ring(leg, history_text, shown.to_string(), icon, reply_number, alert_by_url, redirection, history, subject);
   if (show_asserted)
     the_phone_gui()->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), asserted_number,
                                      asserted_display, 0, 0, leg.asserted_identity.uri.empty() ? 0 : 1, 65535);

@@ -384,6 +384,15 @@ class sip {
   void gui_call_state(connection& leg, const str& status_line);
   void gui_connected(connection& leg);
   void gui_disconnected(const str& call_id, const str& reason, const str& code, const str& text, int cause);
+  void gui_ringback(const str& call_id, const str& progress, const str& uri, int security_flags);
+  void gui_busy(const str& call_id, const str& reason, const str& detail);
+  void gui_unreach(const str& call_id, const str& reason, const str& detail);
+  void maybe_update_remote_party(connection& leg, int alert_class);
+  void update_remote_party(connection& leg, int alert_class);
+  void gui_show_message(const str& title, const str& text, int timeout_ms);
+  // History-Info of the leg's message: the text for the GUI; the
+  // redirection code (in and out) and the entries ordered by index.
+  str process_history_info(connection& leg, int& redirection, list<str>& entries);
 
   // Media ports of the legs.
   static void rtp_allocated(int leg_id);
@@ -463,6 +472,20 @@ class sip {
   static void pnp_timeout(void* self, void*);
   // A "ua-profile" NOTIFY with the settings URL: true when taken.
   bool accept_pnp_notify(const sip_message& notify);
+  // Redirections of a call: 3xx Contacts and Error-Info targets.
+  static constexpr int kMaxCallRedirects = 5;
+  void process_302(connection& leg);
+  static from_to_spec get_error_info_uri(const sip_message& msg);
+  void process_error_info(connection& leg, const from_to_spec& uri);
+  // Failure responses (4xx to 6xx) of a leg's requests, by handler code.
+  void process_failure_response(int handler, connection& leg);
+  void process_failure(connection& leg, const str& token);
+  void process_404(connection& leg);
+  void process_4xx_session_refresh_failure(connection& leg, const str& token);
+  void process_422(connection& leg);
+  void process_481(connection& leg);
+  void process_491(connection& leg);
+  void process_warning_code(connection& leg);
   // Digest checks of requests addressed to the phone.
   static str make_digest_challenge(const str& realm);
   str make_identity_digest_challenge(int identity);
@@ -475,15 +498,6 @@ class sip {
   void stop_subscription(int identity);
   void clear_dirty_hosts();
   void send_registration_report(int identity, const str& report);
-  // Failure responses (4xx to 6xx) of a leg's requests, by handler code.
-  void process_failure_response(int handler, connection& leg);
-  void process_failure(connection& leg, const str& token);
-  void process_404(connection& leg);
-  void process_4xx_session_refresh_failure(connection& leg, const str& token);
-  void process_422(connection& leg);
-  void process_481(connection& leg);
-  void process_491(connection& leg);
-  void process_warning_code(connection& leg);
   void subscribe_shared_line(int identity, const str& uri);
   void subscribe_presence_search(int identity, const str& uri);
   void subscribe_as_feature_event(int identity, const str& own_uri, bool flag);

@@ -169,6 +169,76 @@ void sip::gui_disconnected(const str& call_id, const str& code, const str& reaso
   the_phone_gui()->SipReportsEndOfIncomingCall(call_id, c, r, accepted_by, failure_code);
 }
 
+void sip::gui_ringback(const str& call_id, const str& progress, const str& uri, int security_flags) {
+  gui_object* gui = the_phone_gui();
+  if (call_id.starts_with(kTransferPrefix, true)) {
+    const str x = related_call_id(call_id);
+    gui->if_ringing(x, progress, uri, security_flags);
+    if (progress.field(0, ':') == "LOCAL") gui->if_call_failed(x, str("RINGBACK"));
+    return;
+  }
+  gui->if_ringing(call_id, progress, uri, security_flags);
+}
+
+void sip::gui_busy(const str& call_id, const str& reason, const str& detail) {
+  gui_object* gui = the_phone_gui();
+  if (!call_id.starts_with(kTransferPrefix, true)) {
+    gui->if_busy(call_id, reason, detail);
+    return;
+  }
+  const str x = related_call_id(call_id);
+  gui->if_talkagain(x, 0);
+  gui->if_call_failed(x, call_id);
+  remove_transfer(x);
+}
+
+void sip::gui_unreach(const str& call_id, const str& reason, const str& detail) {
+  SIP_LOG(6, "SIP: gui_unreach(%s, %s, %s)\n", call_id.c_str(), reason.c_str(), detail.c_str());
+  gui_object* gui = the_phone_gui();
+  if (!call_id.starts_with(kTransferPrefix, true)) {
+    gui->if_unreach(call_id, reason, detail);
+    return;
+  }
+  const str x = related_call_id(call_id);
+  if (x.empty()) return;
+  connection* held = connections.find_by_call_id(x);
+  if (held != nullptr && held->saved_hold_state != 4) {
+    if (connection* failed = connections.find_by_call_id(call_id)) failed->rtp.set_audible(false, false);
+    held->set_hold_state(held->saved_hold_state);
+    held->save_hold_state(4);
+    held->apply_hold_state();
+  }
+  if (held != nullptr && held->hold_state == 3) {
+    gui->if_talkagain(x, 0);
+    gui->if_call_failed(x, call_id);
+  }
+  remove_transfer(x);
+}
+
+void sip::maybe_update_remote_party(connection& leg, int alert_class) {
+  if (!leg.remote_party_updates) return;
+  const bool pbx = leg.server_type_is(str("vaxtorn")) || leg.server_type_is(str("qeltpbx"));
+  const bool asserted = !leg.message.asserted_sip.uri.empty() || !leg.message.asserted_tel.uri.empty();
+  if (!pbx || asserted) update_remote_party(leg, alert_class);
+}
+
+void sip::update_remote_party(connection& leg, int alert_class) {
+  gui_object* gui = the_phone_gui();
+  if (sip_setting_on(sid::ignore_asserted_in_gui)) {
+    gui->if_remote_party(leg.call_id, leg.remote_party.to_string(), str(), str(), 0, 0, 0, alert_class);
+    return;
+  }
+  const str number = leg.asserted_identity_tel.uri.empty() ? str() : tel_uri_number(leg.asserted_identity_tel);
+  const bool use_asserted = !leg.message.asserted_sip.uri.empty();
+  const str remote = use_asserted ? leg.message.asserted_sip.to_string() : leg.remote_party.to_string();
+  gui->if_remote_party(leg.call_id, remote, number, leg.asserted_identity_tel.display, 0,
+                       leg.remote_on_behalf_of.empty() ? 0 : 1, use_asserted ? 1 : 0, alert_class);
+}
+
+void sip::gui_show_message(const str& title, const str& text, int timeout_ms) {
+  the_phone_gui()->show_message(title, text, timeout_ms, 0);
+}
+
 // --- media ports --------------------------------------------------------------------
 
 void sip::rtp_allocated(int leg_id) {

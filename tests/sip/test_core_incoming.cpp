@@ -244,4 +244,47 @@ TEST_F(CoreIncoming, ReplacedRingingCallGetsAFinalResponseAndTheNewOneRings) {
   EXPECT_EQ(stack->connections.find_by_sip_call_id(str("old-call")), nullptr);
 }
 
+TEST_F(CoreIncoming, HistoryInfoIsOrderedAndGivesTheRedirectionCode) {
+  struct row {
+    const char* reason;
+    int entries;
+    int code;
+  };
+  const row rows[] = {
+      {"", 3, 0},          {"forwarding", 3, 1}, {"team-call", 1, 3 + 256}, {"team-call", 3, 3},
+      {"delegation", 1, 2 + 256}, {"acd", 3, 4},
+  };
+  for (const row& r : rows) {
+    connection leg;
+    std::string reason = *r.reason ? std::string(";ms-retarget-reason=") + r.reason : std::string();
+    std::string values = "<sip:a@h>;index=1.1, <sip:first@h>;index=1" + reason + ", <sip:c@h>;index=1.2";
+    if (r.entries == 1) values = "<sip:first@h>;index=1" + reason;
+    leg.message = sip_message(str(peer_request("INVITE", "History-Info: " + values + "\r\n").c_str()));
+    int code = 65535;
+    list<str> entries;
+    str text = stack->process_history_info(leg, code, entries);
+    EXPECT_EQ(code, r.code) << r.reason;
+    EXPECT_EQ(S(text), "<sip:100@127.0.0.1>");
+    ASSERT_EQ(entries.count(), r.entries);
+    EXPECT_EQ(S(entries.front()).find("<sip:first@h>"), 0u);
+    if (r.entries == 3) EXPECT_EQ(S(*entries.at(2)), "<sip:c@h>;index=1.2");
+  }
+}
+
+TEST_F(CoreIncoming, FailedTransferCallTalksAgainOnTheTransferredCall) {
+  connection& held = incoming();
+  held.hold_state = 0;
+  held.saved_hold_state = 3;
+  stack->transfers.push_back(held.call_id);
+  stack->gui_unreach(kTransferPrefix + held.call_id, str("404"), str("Not Found"));
+  EXPECT_EQ(held.hold_state, 3);
+  EXPECT_EQ(held.saved_hold_state, 4);
+  EXPECT_EQ(gui_calls("if_talkagain"), 1);
+  EXPECT_EQ(gui_calls("if_call_failed"), 1);
+  EXPECT_EQ(gui_calls("if_unreach"), 0);
+  EXPECT_TRUE(stack->transfers.empty());
+  stack->gui_busy(str("7"), str("486"), str("Busy"));
+  EXPECT_EQ(gui_calls("if_busy"), 1);
+}
+
 }  // namespace
