@@ -121,6 +121,10 @@ class sip_interface : public sip {
   void start_pnp();
   static void on_pnp_timeout(void* self, void*);
   str status_text();
+  // The registration and dialog-subscription tables of the status pages
+  // (the SIP core's, not built yet).
+  str registration_html();
+  str subscription_html();
   str sip_trace_html(int index);
   void clear_sip_trace();
   void setup_port();

@@ -668,6 +668,16 @@ void sip_interface::on_pnp_timeout(void* self, void*) {
 
 str sip_interface::status_text() { return sip::status_text() + connections_text(); }
 
+str sip_interface::registration_html() {
+  PENDING("sip::registration_table_html");
+  return str();
+}
+
+str sip_interface::subscription_html() {
+  PENDING("sip::dialog_subscriptions_html");
+  return str();
+}
+
 str sip_interface::sip_trace_html(int index) { return trace.entry_html(index); }
 
 void sip_interface::clear_sip_trace() { trace.clear(); }
