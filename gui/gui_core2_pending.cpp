@@ -21,10 +21,6 @@ void gui_object::if_call_finished(const str& call_id) {
   PENDING("gui_object::if_call_finished");
   note("if_call_finished", call_id);
 }
-void gui_object::if_unreach(const str& call_id, const str& reason, const str&) {
-  PENDING("gui_object::if_unreach");
-  note("if_unreach", call_id + " " + reason);
-}
 void gui_object::if_hold_reject(const str& call_id, int code) {
   PENDING("gui_object::if_hold_reject");
   note("if_hold_reject", call_id + " " + str(code, 0));

@@ -246,6 +246,10 @@ class connection {
   int warning_code = 0;      // warn-code of the last 488 or 503 with a Warning
   int session_interval = 0;  // negotiated session interval, seconds
   // ---- Hold, call actions, transfer and the rest ---------------------------
+  // A release that waits for the stream statistics; the timer continues
+  // it when they do not come.
+  int release_started = 0;
+  timeout release_timer;
   // Call metadata of the voice-quality report ("SCM" and "SCT").
   str session_setup_metrics() const;
   str session_disconnect_metrics(int duration_secs) const;

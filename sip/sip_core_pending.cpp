@@ -22,7 +22,6 @@ void sip::process_prack(connection&) { PENDING("sip::process_prack"); }
 void sip::process_info(connection&) { PENDING("sip::process_info"); }
 void sip::process_message(connection&) { PENDING("sip::process_message"); }
 void sip::process_update(connection&) { PENDING("sip::process_update"); }
-void sip::process_refer(connection&) { PENDING("sip::process_refer"); }
 void sip::process_dialog_event(connection&) { PENDING("sip::process_dialog_event"); }
 void sip::send_ok_options_in_dialog(connection&) { PENDING("sip::send_ok_options_in_dialog"); }
 void sip::process_notify(const sip_message&) { PENDING("sip::process_notify"); }
@@ -35,5 +34,4 @@ void sip::process_response_outside_dialog(const sip_message&, const str&, const 
   PENDING("sip::process_response_outside_dialog");
 }
 void sip::process_refer_outside_dialog(const sip_message&) { PENDING("sip::process_refer_outside_dialog"); }
-void sip::end_call(const str&, bool) { PENDING("sip::end_call"); }
 void sip::deliver_media_pdu(connection&, const str&, const str&, bool) { PENDING("connection::on_media_pdu"); }
