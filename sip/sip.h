@@ -342,6 +342,9 @@ class sip {
   // ack_required: a 2xx to the leg's INVITE transaction, no repetition.
   void process_dialog_message(connection& leg, const sip_message& msg, bool ack_required = false);
   void monitor_dialog(connection& leg, const sip_message& msg);
+  // Error-Info, rejected hold or retrieve, configured failover: true when
+  // the response was dealt with before its status handler.
+  bool handled_before_status(connection& leg, const sip_message& msg, unsigned cseq);
   static void repeat_request_after_491(void* self, void* id);
   static void clear_connection(void* self, void* id);
   static void ack_timeout(void* self, void* id);
@@ -472,6 +475,12 @@ class sip {
   static void pnp_timeout(void* self, void*);
   // A "ua-profile" NOTIFY with the settings URL: true when taken.
   bool accept_pnp_notify(const sip_message& notify);
+  // Provisional responses of a leg's requests.
+  void process_provisional(connection& leg);
+  void process_100(connection& leg);
+  void process_180(connection& leg);
+  void process_199(connection& leg);
+  void process_aoc(connection& leg, const str& value);
   // Redirections of a call: 3xx Contacts and Error-Info targets.
   static constexpr int kMaxCallRedirects = 5;
   void process_302(connection& leg);

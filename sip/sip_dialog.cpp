@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "core/ip.h"
 #include "core/log.h"
+#include "gui/gui_object.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
 #include "sip/sip_config.h"
@@ -133,10 +135,12 @@ void sip::process_dialog_message(connection& leg, const sip_message& msg, bool a
       }
     }
     if (connection* again = connections.find_by_id(id)) {
-      // A response is never answered; one outside the classes is dropped.
-      int handler = response_handler(code);
-      if (handler == 0) SIP_LOG(4, "SIP: ignoring response with status %d\n", code);
-      else process_response_code(handler, *again);
+      if (!handled_before_status(*again, msg, n)) {
+        // A response is never answered; one outside the classes is dropped.
+        int handler = response_handler(code);
+        if (handler == 0) SIP_LOG(4, "SIP: ignoring response with status %d\n", code);
+        else process_response_code(handler, *again);
+      }
     }
     if (connection* again = connections.find_by_id(id)) {
       if (code >= 200) {
@@ -150,6 +154,66 @@ void sip::process_dialog_message(connection& leg, const sip_message& msg, bool a
   }
   if (connection* again = connections.find_by_id(id))
     if (!again->ringing_deferred) again->message.clear();
+}
+
+bool sip::handled_before_status(connection& leg, const sip_message& msg, unsigned n) {
+  const int code = msg.status;
+  // Error-Info redirection.
+  from_to_spec target = get_error_info_uri(msg);
+  if (!target.uri.empty() && !leg.cancelled) {
+    process_error_info(leg, target);
+    return true;
+  }
+  // A rejected hold or retrieve; a 491 to a hold goes on to be repeated.
+  if (code >= 300 && code != 481 && !(code == 491 && leg.service_state != 3) &&
+      static_cast<int>(n) == leg.service_cseq && (leg.service_state == 2 || leg.service_state == 3)) {
+    leg.answer_pending = 0;
+    if (leg.service_state == 2) {
+      SIP_LOG(7, "SIP: hold request rejected\n");
+      the_phone_gui()->if_hold_reject(leg.call_id, code);
+    } else {
+      SIP_LOG(7, "SIP: retrieve request rejected\n");
+      leg.set_local_hold(1);
+      leg.choose_hold_direction();
+      leg.apply_hold_state();
+      the_phone_gui()->InterfaceRetrieveRejected(leg.call_id, code);
+    }
+    return true;
+  }
+  // The configured failover responses of registration and call.
+  const bool initial = msg.cseq_method == sip_names::INVITE && leg.initial_invite;
+  const bool call_failover = initial && get_failover_response_code() != 0 && code == get_failover_response_code() &&
+                             msg.reason.trim() == get_failover_response_rest();
+  const bool reg_failover = !call_failover && initial && get_failover_response_reg_code() != 0 &&
+                            code == get_failover_response_reg_code() &&
+                            msg.reason.trim() == get_failover_response_reg_rest();
+  if ((call_failover || reg_failover) && leg.identity >= 0 && leg.identity < 12) {
+    const str host = ip_to_text(msg.source.address, false);
+    if (call_failover) {
+      SIP_LOG(9, "SIP: Failover Registration/Call (%d %d)\n", leg.identity, msg.identity);
+    } else {
+      SIP_LOG(9, "SIP: Failover Registration/Call (%d %d) to %s:%s\n", leg.identity, msg.identity,
+              msg.transport.c_str(), (host + ":" + str(msg.source.port, 0)).c_str());
+    }
+    SIP_LOG(9, "SIP: Mark dialog for Redial: %s\n", leg.call_id.c_str());
+    registration& reg = registrations[leg.identity];
+    reg.redial_call_id = leg.call_id;
+    reg.redial_target = leg.remote_party.uri;
+    reg.redial_state = call_failover ? 0 : 1;
+    if (call_failover) {
+      clear_dirty_hosts();
+      int t = msg.get_retry_after();
+      if (t < 0 && get_dirty_host_ttl() <= 0) {
+        SIP_LOG(5, "SIP: No Retry-After/DirtyHostTTL param, fallback to %d secs\n", 300);
+        t = 300;
+      }
+      mark_host_dirty(msg.transport, host, msg.source.port, t);
+    }
+    reregister_callback(this, reinterpret_cast<void*>(static_cast<intptr_t>(leg.identity)));
+    if (connection* again = connections.find_by_id(leg.id)) mark_for_deletion(*again);
+    return true;
+  }
+  return false;
 }
 
 void sip::monitor_dialog(connection& leg, const sip_message& msg) {

@@ -191,4 +191,28 @@ TEST_F(CoreOutgoing, MonitoringOfATerminatedDialogDeletesItAfter64T1) {
   EXPECT_TRUE(logged("despite pending ACK"));
 }
 
+TEST_F(CoreOutgoing, ConfiguredFailoverResponseMarksTheCallForRedial) {
+  store->set_value(sid::sip_failover_response, str("503 Service Unavailable"));
+  connection& leg = place_call();
+  receive(response(503, "Service Unavailable", "t1"));
+  EXPECT_EQ(S(stack->registrations[0].redial_call_id), "1");
+  EXPECT_EQ(S(stack->registrations[0].redial_target), "sip:200@127.0.0.1:5062");
+  EXPECT_EQ(stack->registrations[0].redial_state, 0);
+  EXPECT_TRUE(stack->host_dirty(str("udp"), str("127.0.0.1"), 5062));
+  EXPECT_EQ(leg.terminated, 1);
+}
+
+TEST_F(CoreOutgoing, RejectedRetrieveLeavesTheCallHeld) {
+  connection& leg = place_call();
+  receive(response(200, "OK", "t1"));
+  leg.service_state = 3;
+  leg.service_cseq = 2;
+  leg.local_cseq = 2;
+  receive(response(488, "Not Acceptable Here", "t1", "INVITE", "2"));
+  EXPECT_EQ(leg.local_hold, 1);
+  EXPECT_EQ(leg.hold_state, 2);
+  EXPECT_EQ(leg.service_state, 0);  // the final response ends the service
+  EXPECT_TRUE(logged("SIP: retrieve request rejected"));
+}
+
 }  // namespace
