@@ -177,6 +177,9 @@ class gui_object {
   bool has_channel(const str& sip_call_id);
   bool is_shared_line(int identity);
   str make_dial_uri(const str& text, int identity);
+  void if_early_media(const str& call_id);
+  void ring_or_early_media(const str& call_id, const str& ssrc);
+  void InterfaceCallProgress(const str& id, bool flag);
   // ---- Hold, call actions, transfer (SIP core callbacks) -------------------
   void if_call_changed(const str& call_id);
   void if_call_finished(const str& call_id);

@@ -34,3 +34,15 @@ str gui_object::make_dial_uri(const str& text, int) {
   PENDING("gui_object::make_dial_uri");
   return text;
 }
+void gui_object::if_early_media(const str& call_id) {
+  PENDING("gui_object::if_early_media");
+  gui_pending_calls().push_back(str("if_early_media ") + call_id);
+}
+void gui_object::ring_or_early_media(const str& call_id, const str&) {
+  PENDING("gui_object::ring_or_early_media");
+  gui_pending_calls().push_back(str("ring_or_early_media ") + call_id);
+}
+void gui_object::InterfaceCallProgress(const str& id, bool flag) {
+  PENDING("gui_object::InterfaceCallProgress");
+  gui_pending_calls().push_back(str("InterfaceCallProgress ") + id + (flag ? " 1" : " 0"));
+}

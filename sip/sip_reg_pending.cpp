@@ -11,3 +11,4 @@ void sip::subscribe_shared_line(int, const str&) { PENDING("sip::subscribe_share
 void sip::subscribe_presence_search(int, const str&) { PENDING("sip::subscribe_presence_search"); }
 void sip::subscribe_as_feature_event(int, const str&, bool) { PENDING("sip::subscribe_as_feature_event"); }
 void sip::subscribe_contacts_list(int) { PENDING("sip::subscribe_contacts_list"); }
+void sip::process_aoc(connection&, const str&) { PENDING("sip::process_aoc"); }
