@@ -26,14 +26,6 @@ inline pcm_samples sine(double hz, int n, double amplitude = 8000, int from = 0)
   return s;
 }
 
-inline double rms_of(const pcm_samples& s, size_t from = 0, size_t to = std::string::npos) {
-  if (to > s.size()) to = s.size();
-  if (from >= to) return 0;
-  double sum = 0;
-  for (size_t i = from; i < to; ++i) sum += double(s[i]) * s[i];
-  return std::sqrt(sum / double(to - from));
-}
-
 class MediaTest : public LidTest {
  protected:
   void SetUp() override {

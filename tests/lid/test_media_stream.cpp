@@ -298,3 +298,28 @@ TEST_F(MediaTest, TcpMediaIsFramedBothWays) {
   EXPECT_EQ(fake_phoneapp::body(fake.starting_with("TUNNEL TCP PDU")[0]), "GET / HTTP/1.0\r\n");
   close(c);
 }
+
+TEST_F(MediaTest, PagingStreamPlaysWithoutDescriptionAndStopsAfterASecond) {
+  start_dsp();
+  connect();
+  request("TUNNEL UDP MULTICAST_SETUP", {"MC_Local_Port: 0", "MC_IP: ", "Name: mc_name1", "CSeq: 3"});
+  ASSERT_TRUE(wait_message("LPCP/1.1 200"));
+  int port = std::stoi(header_of(fake.starting_with("LPCP/1.1 200")[0], "Multicast-Port"));
+  fake.clear();
+  pcm_samples page = sine(600, 20 * 160, 6000);
+  for (int i = 0; i < 20; ++i) {
+    send_to_lid(port, pcmu_packet(page.substr(static_cast<size_t>(i) * 160, 160), static_cast<uint16_t>(i),
+                                  static_cast<uint32_t>(i * 160)));
+    pump(5);
+    run_ms(20);
+  }
+  EXPECT_EQ(fake.count("MCPA START"), 1);
+  EXPECT_EQ(media_dsp().audio_device(), kAudioPaging);
+  EXPECT_TRUE(media_record(0).media.running());
+  pcm_samples heard = speaker();
+  EXPECT_GT(best_correlation(page, heard, 0, page.size(), heard.size() > page.size() ? heard.size() - page.size() + 1 : 1),
+            0.95);
+  run_ms(1100);
+  EXPECT_EQ(fake.count("MCPA STOP"), 1);
+  EXPECT_FALSE(media_record(0).media.running());
+}
