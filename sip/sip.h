@@ -475,6 +475,9 @@ class sip {
   static void pnp_timeout(void* self, void*);
   // A "ua-profile" NOTIFY with the settings URL: true when taken.
   bool accept_pnp_notify(const sip_message& notify);
+  // The handlers of the responses of a leg, by the dispatcher's handler
+  // code (100, 180, ... 600); 2xx are not handled here yet.
+  void process_response_by_handler(int handler, connection& leg);
   // Provisional responses of a leg's requests.
   void process_provisional(connection& leg);
   void process_100(connection& leg);
