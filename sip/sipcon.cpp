@@ -10,6 +10,7 @@
 #include "sip/sip.h"
 #include "sip/codecs.h"
 #include "sip/sip_config.h"
+#include "sip/sip_contact.h"
 #include "sip/sip_tools.h"
 
 namespace {
@@ -253,7 +254,18 @@ void sip::send_invite(connection& leg, bool explicit_body, bool repeat, const st
   if (leg.local_party.uri.empty()) leg.local_party = get_identity_uri(leg.identity, true);
 
   str content_type, content;
-  if (!explicit_body) {
+  if (leg.remote_ice && leg.initial_invite) {
+    // Two alternative offers: the older variant for peers of the fallback
+    // disposition, then the regular one.
+    const str boundary = str("next_part_") + random_string(16, false);
+    content_type = str("multipart/alternative;boundary=\"") + boundary + "\"";
+    content = str("--") + boundary + "\r\nContent-Type: application/sdp\r\nContent-Transfer-Encoding: 7bit\r\n" +
+              "Content-Disposition: session; handling=optional; ms-proxy-2007fallback\r\n\r\n" +
+              sdp::serialize(leg.local_sdp, 1) + "\r\n--" + boundary +
+              "\r\nContent-Type: application/sdp\r\nContent-Transfer-Encoding: 7bit\r\n" +
+              "Content-Disposition: session; handling=optional\r\n\r\n" + sdp_text(leg.local_sdp) + "\r\n--" +
+              boundary + "--\r\n";
+  } else if (!explicit_body) {
     content_type = leg.content_type;
     content = sdp_text(leg.local_sdp);
   } else if (!body.empty()) {
@@ -279,6 +291,16 @@ void sip::send_invite(connection& leg, bool explicit_body, bool repeat, const st
   sip_message m(1, leg.local_party, leg.remote_party, leg.sip_call_id, str(leg.local_cseq, 0), sip_names::INVITE);
   m.identity = leg.identity;
   if (leg.emergency) m.set_header(str("Priority"), str(), str("emergency"));
+  if (server_type == "ocs") {
+    str scheme, user, host, port, params, headers;
+    parse_sip_url(leg.remote_target.uri, scheme, user, host, port, params, headers);
+    if (get_header_param(params, str("opaque"), ';') == "app:voicemail")
+      m.set_header(str("Ms-Exchange-Command"), str(), str("skip-pin"));
+    if (leg.ms_conversation_id.empty()) leg.ms_conversation_id = create_instance_uuid(false);
+    m.set_header(str("Ms-Conversation-ID"), str(), leg.ms_conversation_id);
+    str subnet;
+    if (get_local_network_address(subnet)) m.add_header(str("ms-subnet"), str(), subnet);
+  }
   if (!short_form) m.set_header(str("X-Serialnumber"), str(), sip_setting(sid::mac));
   if (leg.initial_invite && leg.invite_time.zero()) leg.invite_time = time_value::now();
   leg.sva = str("NR");
@@ -311,6 +333,12 @@ void sip::send_invite(connection& leg, bool explicit_body, bool repeat, const st
   if (server_type == "ccm") {
     if (leg.hold_state == 2) m.set_header(str("Call-Info"), str(), str("<urn:x-cisco-remotecc:hold>"));
     else if (leg.resume_pending) m.set_header(str("Call-Info"), str(), str("<urn:x-cisco-remotecc:resume>"));
+  }
+  if (leg.appearance_index > 0 && the_phone_gui()->is_shared_line(leg.identity)) {
+    str value = str("<sip:") + host_of_host_port(sip_array_setting(aid::user_host, leg.identity + 1)) +
+                ">;appearance-index=" + str(leg.appearance_index, 0);
+    if (leg.held_private) value += ";appearance-state=held-private";
+    m.set_header(str("Call-Info"), str(), value);
   }
   if (!leg.sip_call_id.matches_at(kMohPrefix, 0, true) && sip_setting_on(sid::timer_support)) {
     if (leg.session_expires_text.empty()) leg.session_expires_text = str(get_session_timer(), 0);

@@ -215,4 +215,91 @@ TEST_F(CoreOutgoing, RejectedRetrieveLeavesTheCallHeld) {
   EXPECT_TRUE(logged("SIP: retrieve request rejected"));
 }
 
+class CoreInvite : public SipCoreTest {
+ protected:
+  connection& leg(const char* call_id = "5") {
+    connection& c = stack->connections.add_new();
+    c.call_id = str(call_id);
+    c.outgoing = 1;
+    c.initial_invite = 1;
+    c.rtp_wait = 0;
+    c.remote_target = str("<sip:200@127.0.0.1:5062>");
+    return c;
+  }
+  sip_message last_invite() { return requests("INVITE").back().parsed(); }
+  bool has(const sip_message& m, const char* name) { return !m.get_header(str(name), str()).empty(); }
+};
+
+TEST_F(CoreInvite, SecondInviteKeepsTheDialogAndCountsUp) {
+  connection& c = leg();
+  stack->send_invite(c, false, false);
+  sip_message first = last_invite();
+  EXPECT_TRUE(has(first, "X-Serialnumber") || store->get_value(sid::mac).empty());
+  EXPECT_TRUE(has(first, "P-Key-Flags"));
+  c.initial_invite = 0;
+  stack->send_invite(c, false, true);
+  sip_message second = last_invite();
+  EXPECT_EQ(S(second.call_id), S(first.call_id));
+  EXPECT_EQ(S(second.from.tag), S(first.from.tag));
+  EXPECT_EQ(S(second.cseq_number), "2");
+}
+
+TEST_F(CoreInvite, ShortFormLeavesOutTheDeviceHeaders) {
+  store->set_value(sid::short_form, str("on"));
+  connection& c = leg();
+  stack->send_invite(c, false, false);
+  EXPECT_FALSE(has(last_invite(), "X-Serialnumber"));
+  EXPECT_FALSE(has(last_invite(), "P-Key-Flags"));
+}
+
+TEST_F(CoreInvite, PrivacyHidesTheCallerAndKeepsTheTag) {
+  store->set_value(sid::privacy_out, str("on"));
+  connection& c = leg();
+  stack->send_invite(c, false, false);
+  sip_message first = last_invite();
+  EXPECT_EQ(S(first.from.uri), "sip:anonymous@anonymous.invalid");
+  EXPECT_EQ(first.from.tag.length(), 10);
+  EXPECT_NE(S(first.get_header(str("P-Preferred-Identity"), str())).find("sip:100@127.0.0.1"), std::string::npos);
+  EXPECT_EQ(S(first.get_header(str("Privacy"), str())), "id");
+  c.initial_invite = 0;
+  stack->send_invite(c, false, true);
+  EXPECT_EQ(S(last_invite().from.tag), S(first.from.tag));
+}
+
+TEST_F(CoreInvite, SessionTimerHeadersByKindOfLeg) {
+  connection& moh = leg("6");
+  moh.sip_call_id = str("moh-1:abcdefgh");
+  stack->send_invite(moh, false, false);
+  EXPECT_FALSE(has(last_invite(), "Supported"));
+  EXPECT_FALSE(has(last_invite(), "Session-Expires"));
+
+  store->set_array_value(aid::user_server_type, 1, str("broadsoft"));
+  connection& c = leg("7");
+  c.timer_required = 1;
+  stack->send_invite(c, false, false);
+  EXPECT_FALSE(has(last_invite(), "Require"));
+  EXPECT_TRUE(has(last_invite(), "Session-Expires"));
+}
+
+TEST_F(CoreInvite, ExplicitEmptyBodyHasNoContentType) {
+  connection& c = leg();
+  stack->send_invite(c, true, false, str());
+  EXPECT_EQ(requests("INVITE").back().text.find("Content-Type"), std::string::npos);
+  EXPECT_NE(requests("INVITE").back().text.find("Content-Length: 0\r\n"), std::string::npos);
+}
+
+TEST_F(CoreInvite, PeerWithIceGetsTwoAlternativeOffers) {
+  connection& c = leg();
+  c.remote_ice = 1;
+  c.local_sdp = sdp(str("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                        "m=audio 4000 RTP/AVP 0\r\n"));
+  stack->send_invite(c, false, false);
+  sip_message m = last_invite();
+  ASSERT_EQ(S(m.content_type).find("multipart/alternative;boundary=\"next_part_"), 0u);
+  std::string body = S(m.body);
+  EXPECT_NE(body.find("handling=optional; ms-proxy-2007fallback\r\n\r\nv=0"), std::string::npos);
+  EXPECT_NE(body.find("Content-Disposition: session; handling=optional\r\n\r\nv=0"), std::string::npos);
+  EXPECT_EQ(body.substr(body.size() - 4), "--\r\n");
+}
+
 }  // namespace
