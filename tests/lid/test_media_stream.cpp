@@ -323,3 +323,27 @@ TEST_F(MediaTest, PagingStreamPlaysWithoutDescriptionAndStopsAfterASecond) {
   EXPECT_EQ(fake.count("MCPA STOP"), 1);
   EXPECT_FALSE(media_record(0).media.running());
 }
+
+TEST_F(MediaTest, JitterBufferPutsReorderedPacketsBackInOrder) {
+  jitter_buffer_on = 1;
+  start_dsp();
+  connect();
+  int lid_rtp = rtp_setup();
+  request("TUNNEL UDP STREAM", stream_headers(), pcmu_body());
+  run_ms(20);
+  pcm_samples far = sine(440, 20 * 160, 6000);
+  auto packet = [&](int i) {
+    return pcmu_packet(far.substr(static_cast<size_t>(i) * 160, 160), static_cast<uint16_t>(i), static_cast<uint32_t>(i * 160));
+  };
+  for (int i = 0; i < 20; i += 2) {
+    send_to_lid(lid_rtp, packet(i + 1));
+    send_to_lid(lid_rtp, packet(i));
+    for (int k = 0; k < 4; ++k) lid_loop_pass(1);  // both arrive before the next frame
+    run_ms(40);
+  }
+  run_ms(40);
+  pcm_samples heard = speaker();
+  EXPECT_GT(best_correlation(far, heard, 0, far.size(), heard.size() > far.size() ? heard.size() - far.size() + 1 : 1), 0.95);
+  EXPECT_EQ(media_record(0).jitter.dropped(), 0u);
+  jitter_buffer_on = 0;
+}
