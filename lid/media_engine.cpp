@@ -582,8 +582,16 @@ void media_rtcp_receive(rtp_stream& record, const str& packet) {
   if (!record.media.receive_rtcp(packet, clock_now_ms())) lid_log(8, "RTCP: packet on %s dropped\n", record.rtcp_name.c_str());
 }
 
-void media_dtmf_key(bool press, char key) {
-  for (rtp_stream& r : g_records) r.media.dtmf_key(press, key);
+bool media_dtmf_key(bool press, char key) {
+  for (rtp_stream& r : g_records) {
+    if (!r.media.running() || r.paging) continue;
+    // In band into the microphone, or RTP events; the local tone as the
+    // stream's DTMF mode and the local DTMF switch say.
+    media_dsp().call_dtmf_key(press, key, r.media.config().dtmf_type, local_dtmf_enabled != 0, local_dtmf_volume);
+    r.media.dtmf_key(press, key);
+    return true;
+  }
+  return false;
 }
 
 void tcp_stream_set_options(const str& name, int kind, int channel, bool read, bool write, bool ocs,

@@ -94,8 +94,10 @@ void stop_tcp_media_send(const str& name, const str& rtcp_name);
 bool stream_remote_ok(const str& remote);
 // The multicast paging stream stopped: record 0 stops its paging media.
 void media_paging_stopped();
-// A dial key during a call: RTP events on the channels that send them.
-void media_dtmf_key(bool press, char key);
+// A dial key (or a KEYS GENERATE key) during a call: in band or as RTP
+// events by the running channel's DTMF mode, with the local tone as the
+// DSP decides. False when no call runs (the caller plays the local tone).
+bool media_dtmf_key(bool press, char key);
 // Tone script and music on hold.
 bool tone_script_parse_and_start(const str& body);
 int moh_reload();

@@ -347,3 +347,40 @@ TEST_F(MediaTest, JitterBufferPutsReorderedPacketsBackInOrder) {
   EXPECT_EQ(media_record(0).jitter.dropped(), 0u);
   jitter_buffer_on = 0;
 }
+
+TEST_F(MediaTest, DialKeysInACallGoOutAsTelephoneEvents) {
+  start_dsp(sine(1000, 8000));
+  connect();
+  rtp_setup();
+  EXPECT_FALSE(media_dtmf_key(true, '5'));  // no call: the caller plays the local tone
+  std::vector<std::string> h = stream_headers();
+  for (std::string& line : h) {
+    if (line == "Dtmf-Type: 0") line = "Dtmf-Type: 2";
+    if (line == "Dtmf-Outband-Codec: 0") line = "Dtmf-Outband-Codec: 101";
+  }
+  request("TUNNEL UDP STREAM", h, pcmu_body() + std::string("\x65\x65\x0e\x01", 4));
+  run_ms(40);
+  drain(rtp_fd_);
+  EXPECT_TRUE(media_dtmf_key(true, '5'));
+  run_ms(100);
+  EXPECT_TRUE(media_dtmf_key(false, '5'));
+  run_ms(100);
+  int events = 0, ends = 0, voice_after = 0;
+  rtp_header rh;
+  for (const str& p : drain(rtp_fd_)) {
+    ASSERT_TRUE(rtp_decode(p, rh));
+    if (rh.payload_type == 101) {
+      ASSERT_EQ(rh.payload_length, 4);
+      EXPECT_EQ(p[12], 5);
+      ++events;
+      if (static_cast<uint8_t>(p[13]) & 0x80) ++ends;
+      EXPECT_EQ(voice_after, 0);
+    } else {
+      EXPECT_EQ(rh.payload_type, 0);
+      if (events > 0) ++voice_after;
+    }
+  }
+  EXPECT_GE(events, 7);
+  EXPECT_EQ(ends, 3);
+  EXPECT_GE(voice_after, 1);
+}
