@@ -363,7 +363,10 @@ class sip {
                            const str& route, int emergency, bool start_inactive);
   void make_call(const str& call_id, const str& target, const str& referred_by, const str& kind, const str& route,
                  int emergency, bool start_inactive);
+  void call_from_outgoing_identity(const str& call_id, const str& to, const str& request_uri,
+                                   const str& extra_headers);
   void answer_call(const str& call_id);
+  void invite_conference_focus(const str& call_id);
   void leave_conference(const str& call_id);
   void hangup_call(const str& call_id);
   void end_call(const str& call_id, bool forced);

@@ -87,6 +87,84 @@ void sip::make_call(const str& call_id, const str& target, const str& referred_b
   send_invite(*leg, false, false);
 }
 
+void sip::make_call_with_from(const str& call_id, const str& to, const str& from, const str& request_uri,
+                              const str& referred_by, const str& extra_headers) {
+  connection* leg = connections.find_by_call_id(call_id);
+  if (leg == nullptr) {
+    leg = &connections.add_new();
+    leg->call_id = call_id;
+    leg->outgoing = 1;
+    leg->identity = get_outgoing_identity();
+    leg->setup_rtp_port();
+  }
+  leg->select_outgoing_identity();
+  leg->outgoing = 1;
+  leg->extra_headers = extra_headers;
+  leg->referred_by = referred_by;
+  leg->remote_party = to;
+  leg->remote_party.remove_tag();
+  leg->remote_target = str("<") + request_uri + ">";
+  leg->local_party = from;
+  leg->local_party.remove_tag();
+  leg->session_expires = 0;
+  leg->terminated = 0;
+  leg->initial_invite = 1;
+  leg->dialogless = 0;
+  leg->set_hold_state(3);
+  leg->srtp = sip_array_setting_on(aid::user_srtp, leg->identity + 1);
+  if (leg->rtp_wait) {
+    leg->invite_deferred = 1;
+    return;
+  }
+  leg->apply_hold_state();
+  send_invite(*leg, false, false);
+}
+
+void sip::call_from_outgoing_identity(const str& call_id, const str& to, const str& request_uri,
+                                      const str& extra_headers) {
+  make_call_with_from(call_id, to, get_identity_uri(get_outgoing_identity(), true).to_string(), request_uri, str(),
+                      extra_headers);
+}
+
+void sip::invite_conference_focus(const str& call_id) {
+  connection* call = connections.find_by_call_id(call_id);
+  if (call == nullptr) return;
+  str focus_id = call_id;
+  if (call_id.contains(str("conf_invite:"))) {
+    focus_id = related_call_id(call_id);
+    call->report_end = 0;
+  } else if (!call->cccp) {
+    call->call_id = str("conf_invite:") + call_id;
+    call->report_end = 0;
+  }
+  const str focus_call_id = str("focus:") + focus_id;
+  connection* focus = connections.find_by_call_id(focus_call_id);
+  if (focus == nullptr) {
+    focus = &connections.add_new();
+    focus->call_id = focus_call_id;
+    focus->outgoing = 1;
+    focus->media_ready = 1;
+  }
+  call = connections.find_by_call_id(call->call_id);
+  focus->identity = call->identity;
+  focus->outgoing = 1;
+  focus->skip_stats = 1;
+  focus->remote_party = call->focus;
+  focus->remote_target = call->focus;
+  focus->local_party = get_identity_uri(call->identity, false);
+  focus->focus = call->focus;
+  focus->ms_conversation_id = call->ms_conversation_id;
+  if (!call->on_behalf_of.empty()) focus->set_on_behalf_of(call->on_behalf_of);
+  focus->session_expires = 0;
+  focus->terminated = 0;
+  focus->initial_invite = 1;
+  focus->dialogless = 0;
+  focus->content_type = str("application/cccp+xml");
+  send_invite(*focus, false, false);
+}
+
+bool sip::add_to_conference(const str&) { return false; }
+
 void sip::answer_call(const str& call_id) {
   connection* leg = connections.find_by_call_id(call_id);
   if (leg == nullptr) return;

@@ -4,12 +4,5 @@
 #include "core/pending.h"
 #include "sip/sip.h"
 
-void sip::make_call_with_from(const str&, const str&, const str&, const str&, const str&, const str&) {
-  PENDING("sip::make_call_with_from");
-}
-bool sip::add_to_conference(const str&) {
-  PENDING("sip::add_to_conference");
-  return false;
-}
 void sip::end_subscriptions() { PENDING("sip::end_subscriptions"); }
 void sip::terminate_dialog_subscribers_probation() { PENDING("sip::terminate_dialog_subscribers_probation"); }

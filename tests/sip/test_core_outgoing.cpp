@@ -302,4 +302,44 @@ TEST_F(CoreInvite, PeerWithIceGetsTwoAlternativeOffers) {
   EXPECT_EQ(body.substr(body.size() - 4), "--\r\n");
 }
 
+TEST_F(CoreOutgoing, KindsRoutesAndTheCallBeingTransferred) {
+  connection& seven = stack->connections.add_new();
+  seven.call_id = str("7");
+  seven.hold_state = 3;
+  stack->make_call(str("transfer:7"), str("<sip:300@127.0.0.1:5062>"), str(), str("ICOM"),
+                   str("<sip:p1@127.0.0.1:5062;lr>, \"Proxy, two\" <sip:p2@127.0.0.1;lr>"), 0, false);
+  connection& t = *stack->connections.find_by_call_id(str("transfer:7"));
+  EXPECT_EQ(seven.saved_hold_state, 3);
+  EXPECT_EQ(seven.hold_state, 0);
+  EXPECT_EQ(t.intercom, 1);
+  EXPECT_EQ(t.route_set.count(), 2);
+  EXPECT_EQ(t.route_set_valid, 1);
+
+  stack->make_call(str("8"), str("<sip:400@127.0.0.1:5062>"), str(), str("Replaces: abc;to-tag=1;from-tag=2"), str(),
+                   0, true);
+  connection& eight = *stack->connections.find_by_call_id(str("8"));
+  EXPECT_EQ(S(eight.extra_headers), "Replaces: abc;to-tag=1;from-tag=2");
+  EXPECT_EQ(eight.hold_state, 0);
+  EXPECT_EQ(eight.local_hold, 1);
+  eight.rtp.set_local_rtcp_port(40001);  // lid's answer (every port has CSeq 0 here)
+  eight.rtp.set_local_rtp_port(40000);
+  ASSERT_FALSE(requests("INVITE").empty());
+  EXPECT_EQ(requests("INVITE").back().header("Replaces"), "abc;to-tag=1;from-tag=2");
+  EXPECT_TRUE(eight.extra_headers.empty());
+  EXPECT_FALSE(stack->add_to_conference(str("focus:8")));
+}
+
+TEST_F(CoreOutgoing, CallWithAGivenFromDropsTheTags) {
+  stack->make_call_with_from(str("9"), str("<sip:500@127.0.0.1:5062>;tag=x"), str("\"Me\" <sip:100@127.0.0.1>;tag=y"),
+                             str("sip:500@127.0.0.1:5062"), str(), str());
+  connection& leg = *stack->connections.find_by_call_id(str("9"));
+  ports_allocated(leg);
+  ASSERT_EQ(requests("INVITE").size(), 1u);
+  sip_message m = requests("INVITE")[0].parsed();
+  EXPECT_EQ(S(m.request_uri), "sip:500@127.0.0.1:5062");
+  EXPECT_TRUE(m.to.tag.empty());
+  EXPECT_NE(S(m.from.tag), "y");
+  EXPECT_EQ(S(m.from.display), "Me");
+}
+
 }  // namespace
