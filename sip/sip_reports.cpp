@@ -12,16 +12,11 @@ namespace {
 // The collector's URI and the Route entries after it (up to the first
 // empty element).
 bool read_collector(str& collector, list<str>& routes) {
-  const str setting = sip_setting(sid::vq_report_collector);
-  const str trim(" \t\r\n");
-  const int n = setting.field_count(',');
-  collector = n > 0 ? setting.field(0, ',').trim(trim) : str();
+  const list<str> elements = sip_setting(sid::vq_report_collector).tokenize(str(","), str(" \t\r\n"), false);
+  auto it = elements.begin();
+  collector = it.valid() ? *it : str();
   if (collector.empty()) return false;
-  for (int i = 1; i < n; ++i) {
-    str entry = setting.field(i, ',').trim(trim);
-    if (entry.empty()) break;
-    routes.push_back(entry);
-  }
+  for (++it; it.valid() && !it->empty(); ++it) routes.push_back(*it);
   return true;
 }
 
