@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "reg_fixture.h"
 
@@ -98,6 +100,65 @@ class RegSippTest : public RegTest {
     return done();
   }
 
+  // Writes what the phone sent into a pcap (raw IPv4) and lets tshark look
+  // for malformed fields; returns its findings (empty when clean).
+  std::string tshark_findings() {
+    if (access("/usr/bin/tshark", X_OK) != 0) return std::string();
+    const std::string path = "/tmp/sipreg_sent_" + std::to_string(getpid()) + ".pcap";
+    std::ofstream f(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    u32(0xa1b2c3d4);
+    u16(2);
+    u16(4);
+    u32(0);
+    u32(0);
+    u32(65535);
+    u32(101);  // raw IP
+    for (const sent_pdu& p : sent) {
+      std::string pkt(28, '\0');
+      const uint16_t total = static_cast<uint16_t>(28 + p.data.size());
+      pkt[0] = 0x45;
+      pkt[2] = static_cast<char>(total >> 8);
+      pkt[3] = static_cast<char>(total & 0xff);
+      pkt[8] = 64;
+      pkt[9] = 17;
+      const char lo[4] = {127, 0, 0, 1};
+      pkt.replace(12, 4, lo, 4);
+      pkt.replace(16, 4, lo, 4);
+      uint32_t sum = 0;
+      for (int i = 0; i < 20; i += 2) sum += (static_cast<unsigned char>(pkt[i]) << 8) | static_cast<unsigned char>(pkt[i + 1]);
+      while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
+      const uint16_t ck = static_cast<uint16_t>(~sum);
+      pkt[10] = static_cast<char>(ck >> 8);
+      pkt[11] = static_cast<char>(ck & 0xff);
+      const uint16_t udp_len = static_cast<uint16_t>(8 + p.data.size());
+      pkt[20] = static_cast<char>(local_port >> 8);
+      pkt[21] = static_cast<char>(local_port & 0xff);
+      pkt[22] = static_cast<char>(p.port >> 8);
+      pkt[23] = static_cast<char>(p.port & 0xff);
+      pkt[24] = static_cast<char>(udp_len >> 8);
+      pkt[25] = static_cast<char>(udp_len & 0xff);
+      pkt += p.data;
+      u32(0);
+      u32(0);
+      u32(static_cast<uint32_t>(pkt.size()));
+      u32(static_cast<uint32_t>(pkt.size()));
+      f.write(pkt.data(), static_cast<std::streamsize>(pkt.size()));
+    }
+    f.close();
+    const std::string cmd = "/usr/bin/tshark -n -r " + path + " -d udp.port==" + std::to_string(registrar_port) +
+                            ",sip -Y '_ws.malformed || _ws.expert.severity >= warning || !sip' 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = popen(cmd.c_str(), "r")) {
+      char buf[512];
+      while (fgets(buf, sizeof buf, pipe) != nullptr) out += buf;
+      pclose(pipe);
+    }
+    std::remove(path.c_str());
+    return out;
+  }
+
   std::filesystem::path scenario;
   int sock = -1;
   int local_port = 0;
@@ -127,6 +188,7 @@ TEST_F(RegSippTest, RegisterRefreshAndRemove) {
   ASSERT_TRUE(exchange([this] { return !gui_calls("If_logoff").empty(); }));
   EXPECT_EQ(header(last_register(), "Expires"), "0");
   EXPECT_FALSE(reg(0).registered);
+  EXPECT_EQ(tshark_findings(), "");
 }
 
 TEST_F(RegSippTest, WrongPasswordEndsRefused) {
