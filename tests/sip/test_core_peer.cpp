@@ -66,6 +66,43 @@ std::string hex_dump(const std::vector<std::string>& packets) {
   return out;
 }
 
+const char kCallee[] = R"(<?xml version="1.0" encoding="ISO-8859-1" ?>
+<scenario name="callee">
+  <recv request="INVITE" />
+  <send><![CDATA[
+SIP/2.0 180 Ringing
+[last_Via:]
+[last_From:]
+[last_To:];tag=[pid]callee
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:200@[local_ip]:[local_port]>
+Content-Length: 0
+]]></send>
+  <send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:];tag=[pid]callee
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:200@[local_ip]:[local_port]>
+Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=user1 53655765 2353687637 IN IP[local_ip_type] [local_ip]
+s=-
+c=IN IP[media_ip_type] [media_ip]
+t=0 0
+m=audio [media_port] RTP/AVP 0
+a=rtpmap:0 PCMU/8000
+]]></send>
+  <recv request="ACK" />
+  <pause milliseconds="200" />
+</scenario>
+)";
+
 class CorePeer : public SipLogTest {
  protected:
   void SetUp() override {
@@ -149,6 +186,30 @@ TEST_F(CorePeer, SippCallerGetsTryingAndRinging) {
   std::string fields = sipp.read("tshark.txt");
   EXPECT_EQ(count_of(fields, "SIP/2.0 "), static_cast<int>(sent.size())) << fields;
   EXPECT_EQ(fields.find("alformed"), std::string::npos) << fields;
+}
+
+TEST_F(CorePeer, CallToASippCalleeIsAcknowledged) {
+  if (system("command -v sipp > /dev/null 2>&1") != 0) GTEST_SKIP() << "no sipp";
+  peer_process sipp;
+  sipp.write("scenario.xml", kCallee);
+  int port = spare_udp_port();
+  ASSERT_TRUE(sipp.start({"sipp", "-sf", sipp.file("scenario.xml"), "-i", "127.0.0.1", "-p", std::to_string(port),
+                          "-m", "1", "-nostdin", "-trace_msg", "-message_file", sipp.file("messages.log"),
+                          "-timeout", "15s"}));
+  ASSERT_TRUE(spin([&] { return udp_port_taken(port); }, 3000));
+  const str target(("<sip:200@127.0.0.1:" + std::to_string(port) + ">").c_str());
+  stack->make_call(str("1"), target, str(), str(), str(), 0, false);
+  connection& leg = *stack->connections.find_by_call_id(str("1"));
+  // lid's answer to the port's open request.
+  stack->on_media_port_reply(str(leg.rtp->udp_cseq, 0), str("40000 40001"));
+  ASSERT_TRUE(spin([&] { return sipp.wait_exit(10); }, 12000)) << sipp.read("stdout");
+  EXPECT_NE(sipp.read("stdout").find("Successful call"), std::string::npos) << sipp.read("messages.log");
+  connection* after = stack->connections.find_by_call_id(str("1"));
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->dialog_state, 4);
+  EXPECT_EQ(after->received_definitive_response, 1);
+  EXPECT_EQ(after->post_dial_delay >= 0, true);
+  EXPECT_EQ(S(after->sva), "RG");
 }
 
 }  // namespace
