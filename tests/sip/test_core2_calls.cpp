@@ -285,7 +285,22 @@ TEST_F(CoreCalls, PickupOfAWatchedDialog) {
   gui_pending_state().fkey_values[3] = str("<sip:201@127.0.0.1>");
   EXPECT_EQ(stack->pickup_call(str("5"), str("3"), str()), 1);
   EXPECT_EQ(gui_calls("if_remote_party"), 1);
-  EXPECT_TRUE(logged("sip::make_call_with_from"));
+  connection* pick = stack->connections.find_by_call_id(str("5"));
+  ASSERT_NE(pick, nullptr);
+  EXPECT_EQ(S(pick->remote_target.uri), "sip:alice@127.0.0.1:5080");
+  EXPECT_EQ(S(pick->remote_party.uri), "sip:alice@127.0.0.1");
+  EXPECT_EQ(S(pick->extra_headers), "Replaces: watched-1;to-tag=A;from-tag=B\r\n");
+  // The initiator's side: its local tag is the to-tag, no from-tag.
+  monitored_dialog& first = *stack->dialog_states.begin()->dialogs.begin();
+  first.direction = str("initiator");
+  first.remote_tag = str();
+  first.local_identity = str("<sip:201@127.0.0.1>");
+  first.local_target = str("sip:201@127.0.0.1:5066");
+  EXPECT_EQ(stack->pickup_call(str("15"), str("3"), str()), 1);
+  ASSERT_NE(stack->connections.find_by_call_id(str("15")), nullptr);
+  EXPECT_EQ(S(stack->connections.find_by_call_id(str("15"))->extra_headers), "Replaces: watched-1;to-tag=B\r\n");
+  first.direction = str("recipient");
+  first.remote_tag = str("A");
 
   // A target that names someone else finds nothing, and no code is set.
   EXPECT_EQ(stack->pickup_call(str("6"), str("3"), str("<sip:bob@127.0.0.1>")), 0);
@@ -296,6 +311,8 @@ TEST_F(CoreCalls, PickupOfAWatchedDialog) {
   // No entity: the key's pickup code is dialled in front of its user.
   gui_pending_state().fkey_values[4] = str("<sip:201@127.0.0.1>|*8");
   EXPECT_EQ(stack->pickup_call(str("8"), str("4"), str()), 1);
+  ASSERT_NE(stack->connections.find_by_call_id(str("8")), nullptr);
+  EXPECT_EQ(S(stack->connections.find_by_call_id(str("8"))->remote_target.uri), "sip:*8201@127.0.0.1");
   gui_pending_state().fkey_values[5] = str("<sip:201@127.0.0.1>");
   EXPECT_EQ(stack->pickup_call(str("9"), str("5"), str()), 0);
 }
