@@ -17,7 +17,9 @@ TEST_F(MediaTest, PcmuStreamSendsReceivesReportsAndEndsWithBye) {
   connect();
   request("RTCP ON", {"Value: on"});
   int lid_rtp = rtp_setup();
-  request("TUNNEL UDP STREAM", stream_headers(), pcmu_body());
+  std::vector<std::string> with_xr = stream_headers();
+  with_xr.insert(with_xr.end() - 1, "RTCP-XR: voip-metrics");
+  request("TUNNEL UDP STREAM", with_xr, pcmu_body());
   run_ms(200);
   EXPECT_EQ(fake.count("LPCP/1.1"), 0);  // a good description is not answered
 
@@ -66,6 +68,7 @@ TEST_F(MediaTest, PcmuStreamSendsReceivesReportsAndEndsWithBye) {
   EXPECT_EQ(r.blocks.front().ssrc, 0x55667788u);
   EXPECT_EQ(r.blocks.front().cumulative_lost, 0);
   EXPECT_FALSE(r.cname.empty());
+  EXPECT_TRUE(r.has_voip_metrics);  // the RTCP-XR block asked for
   EXPECT_EQ(fake.count("WARNING_INDICATOR"), 3);
 
   // GET_CALL_STATS carries the figures and the report.
@@ -383,4 +386,28 @@ TEST_F(MediaTest, DialKeysInACallGoOutAsTelephoneEvents) {
   EXPECT_GE(events, 7);
   EXPECT_EQ(ends, 3);
   EXPECT_GE(voice_after, 1);
+}
+
+TEST_F(MediaTest, SymmetricRtpAnswersWhereThePacketsComeFrom) {
+  start_dsp();
+  connect();
+  int lid_rtp = rtp_setup();
+  int other_port = 0;
+  int other = loopback_udp_socket(other_port);
+  fcntl(other, F_SETFL, O_NONBLOCK);
+  std::vector<std::string> h = stream_headers();
+  h.insert(h.end() - 1, "SymRTP: on");
+  for (std::string& line : h)
+    if (line.rfind("Remote: ", 0) == 0) line = "Remote: 127.0.0.1:" + std::to_string(other_port);
+  request("TUNNEL UDP STREAM", h, pcmu_body());
+  run_ms(60);
+  EXPECT_FALSE(drain(other).empty());  // the configured peer, until a packet comes
+  send_to_lid(lid_rtp, pcmu_packet(pcm_samples(160, 0), 1, 0));  // from the peer's RTP socket
+  run_ms(20);
+  drain(other);
+  drain(rtp_fd_);
+  run_ms(100);
+  EXPECT_TRUE(drain(other).empty());
+  EXPECT_GE(drain(rtp_fd_).size(), 4u);
+  close(other);
 }
