@@ -378,6 +378,7 @@ class sip {
   static bool transaction_alive(const time_value& sent);
   void send_prack(connection& leg);
   void send_info(connection& leg, const str& kind, const str& value);
+  void send_update(connection& leg);
   void send_ok_bye(connection& leg);
   void send_302(connection& leg, const str& target);
   void send_202(connection& leg);
@@ -479,8 +480,12 @@ class sip {
   // A "ua-profile" NOTIFY with the settings URL: true when taken.
   bool accept_pnp_notify(const sip_message& notify);
   // The handlers of the responses of a leg, by the dispatcher's handler
-  // code (100, 180, ... 600); 2xx are not handled here yet.
+  // code (100, 180, ... 600).
   void process_response_by_handler(int handler, connection& leg);
+  // Successful responses of a leg's requests and the session timer.
+  void process_200(connection& leg);
+  void process_202(connection& leg);
+  void process_timer(connection& leg);
   // Provisional responses of a leg's requests.
   void process_provisional(connection& leg);
   void process_100(connection& leg);

@@ -9,6 +9,7 @@
 #include "phone/phone.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
+#include "settings/settings.h"
 #include "sip/sip_config.h"
 
 const str kAllowHeader("Allow");
@@ -116,6 +117,10 @@ void add_supported_header(sip_message& msg) {
 
 void add_call_info_icon(sip_message& msg, int identity) {
   if (!valid_identity(identity)) return;
+  // Tied to the phone book: the setting follows the identity's own photo.
+  if (sip_array_setting_on(aid::user_pic_tie_to_tbook, identity + 1) && sip_settings() != nullptr)
+    sip_settings()->set_array_value(aid::user_pic, identity + 1,
+                                    the_phone_gui()->identity_photo_uri(identity).ToString());
   str pic = sip_array_setting(aid::user_pic, identity + 1);
   if (pic.empty()) return;
   msg.set_header(str("Call-Info"), str(), str("icon=\"") + pic + "\"");

@@ -530,6 +530,18 @@ void sip::send_info(connection& leg, const str& kind, const str& value) {
   send_packet(m);
 }
 
+void sip::send_update(connection& leg) {
+  ++leg.local_cseq;
+  ++leg.local_sdp.version;
+  sip_message m = leg_request(*this, leg, sip_names::UPDATE, leg.local_cseq, false);
+  m.contact.push_back(make_contact(leg.identity, true, false));
+  m.set_header(str("User-Agent"), str(), get_user_agent());
+  m.content_type = str("application/sdp");
+  m.body = sdp_text(leg.local_sdp);
+  m.gui_call_id = leg.call_id;
+  send_packet(m);
+}
+
 void sip::send_ok_bye(connection& leg) {
   sip_message r = leg_response(leg, 200, str("OK"), leg.remote_cseq, sip_names::BYE, false, true, true);
   r.set_header(str("User-Agent"), str(), get_user_agent());
