@@ -218,6 +218,7 @@ void lpcp_udp_stream(lpcp_link& link, const str& request) {
   if (started && (read || write) && !stream_remote_ok(remote)) {
     lid_log(3, "RTP: stream %s not started: bad Remote %s\n", name.c_str(), remote.c_str());
     record.media.stop();
+    record.timer.stop();
     started = false;
   }
   // A description the channel cannot run is refused, not left silent.
