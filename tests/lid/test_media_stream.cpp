@@ -71,13 +71,28 @@ TEST_F(MediaTest, PcmuStreamSendsReceivesReportsAndEndsWithBye) {
   EXPECT_TRUE(r.has_voip_metrics);  // the RTCP-XR block asked for
   EXPECT_EQ(fake.count("WARNING_INDICATOR"), 3);
 
+  // The far end's own report reaches the figures: its loss of our packets
+  // and its sent count.
+  rtcp_sender_info info;
+  info.packets = 25;
+  rtcp_report_block about_us;
+  about_us.ssrc = 0x11223344;
+  about_us.cumulative_lost = 7;
+  list<rtcp_report_block> blocks;
+  blocks.push_back(about_us);
+  str far_report = rtcp_build_sr(0x55667788, info, blocks);
+  far_report.append(rtcp_build_sdes_cname(0x55667788, "far"));
+  send_to_lid(lid_rtp + 1, far_report, rtcp_fd_);
+  run_ms(20);
+
   // GET_CALL_STATS carries the figures and the report.
   fake.clear();
   request("TUNNEL UDP GET_CALL_STATS", {"Name: RP1", "Stream: 0", "CSeq: 30", "Call_ID: abc@host"});
   ASSERT_TRUE(wait_message("LPCP/1.1 200"));
   std::string stats = fake.starting_with("LPCP/1.1 200")[0];
   EXPECT_EQ(header_of(stats, "CSeq"), "30");
-  EXPECT_EQ(header_of(stats, "Rx_Statistics").rfind("Total_Rx_Pkts=25,Rx_Pkts=25,Rx_Pkts_Lost=0", 0), 0u);
+  EXPECT_EQ(header_of(stats, "Rx_Statistics"), "Total_Rx_Pkts=25,Rx_Pkts=25,Rx_Pkts_Lost=0,Remote_Rx_Pkts_Lost=7");
+  EXPECT_NE(header_of(stats, "Tx_Statistics").find(",Remote_Tx_Pkts=25"), std::string::npos);
   EXPECT_EQ(header_of(stats, "local_ssrc"), "11223344");
   EXPECT_EQ(header_of(stats, "remote_ssrc"), "55667788");
   std::string body = fake_phoneapp::body(stats);
