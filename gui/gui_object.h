@@ -180,6 +180,7 @@ class gui_object {
   void if_early_media(const str& call_id);
   void ring_or_early_media(const str& call_id, const str& ssrc);
   void InterfaceCallProgress(const str& id, bool flag);
+  void if_hold(const str& call_id);
   // ---- Hold, call actions, transfer (SIP core callbacks) -------------------
   void if_call_changed(const str& call_id);
   void if_call_finished(const str& call_id);

@@ -46,3 +46,7 @@ void gui_object::InterfaceCallProgress(const str& id, bool flag) {
   PENDING("gui_object::InterfaceCallProgress");
   gui_pending_calls().push_back(str("InterfaceCallProgress ") + id + (flag ? " 1" : " 0"));
 }
+void gui_object::if_hold(const str& call_id) {
+  PENDING("gui_object::if_hold");
+  gui_pending_calls().push_back(str("if_hold ") + call_id);
+}
