@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "core/smap.h"
 #include "core/str.h"
 
@@ -198,16 +199,6 @@ const bench_pair kPairs[] = {
     {"smap find 1000", map_find_str, map_find_std},
 };
 
-// Keeps the CPU time of each run for the ratio table.
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -216,15 +207,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string(p.name) + "/std").c_str(), p.with_std);
   }
   benchmark::Initialize(&argc, argv);
-  ratio_reporter reporter;
+  bench::ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n%-20s %12s %12s %8s\n", "case", "str ns", "std ns", "str/std");
   for (const bench_pair& p : kPairs) {
-    auto a = reporter.times.find(std::string(p.name) + "/str");
-    auto b = reporter.times.find(std::string(p.name) + "/std");
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) continue;
-    std::printf("%-20s %12.1f %12.1f %8.2f%s\n", p.name, a->second, b->second, a->second / b->second,
-                a->second > 2 * b->second ? "  (over 2x)" : "");
+    double a, b;
+    if (!reporter.times_of(std::string(p.name) + "/str", std::string(p.name) + "/std", a, b)) continue;
+    std::printf("%-20s %12.1f %12.1f %8.2f%s\n", p.name, a, b, a / b, a > 2 * b ? "  (over 2x)" : "");
   }
   benchmark::Shutdown();
   return 0;

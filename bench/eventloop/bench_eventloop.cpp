@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <map>
 #include <queue>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "Common/eventloop/sobject.h"
 #include "Common/eventloop/timer.h"
 #include "Common/eventloop/tplsocket.h"
+#include "bench/support/ratio.h"
 #include "core/clock.h"
 #include "core/log.h"
 
@@ -178,17 +178,6 @@ const bench_pair kPairs[] = {
     {"tcp ping-pong 2000", pingpong_loop, pingpong_poll},
 };
 
-// Keeps the CPU time of each run for the ratio table (the timer runs
-// spend most of their wall time waiting for the delays).
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,14 +187,14 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string(p.name) + "/poll").c_str(), p.with_poll)->UseRealTime()->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
-  ratio_reporter reporter;
+  // CPU time: the timer runs spend most of their wall time waiting for the delays.
+  bench::ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n%-22s %12s %12s %10s\n", "case", "loop cpu ms", "poll cpu ms", "loop/poll");
   for (const bench_pair& p : kPairs) {
-    auto a = reporter.times.find(std::string(p.name) + "/loop/real_time");
-    auto b = reporter.times.find(std::string(p.name) + "/poll/real_time");
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) continue;
-    std::printf("%-22s %12.2f %12.2f %10.2f\n", p.name, a->second, b->second, a->second / b->second);
+    double a, b;
+    if (!reporter.times_of(std::string(p.name) + "/loop", std::string(p.name) + "/poll", a, b)) continue;
+    std::printf("%-22s %12.2f %12.2f %10.2f\n", p.name, a, b, a / b);
   }
   SObject::deletePendingNow();
   benchmark::Shutdown();

@@ -14,10 +14,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <thread>
 
+#include "bench/support/ratio.h"
 #include "lid/lidutil.h"
 #include "lid/lpcp_link.h"
 #include "lid/mainloop.h"
@@ -161,20 +161,6 @@ void latency_direct(benchmark::State& s) { direct_run(s, 1); }
 void throughput_relay(benchmark::State& s) { relay_run(s, kBatch); }
 void throughput_direct(benchmark::State& s) { direct_run(s, kBatch); }
 
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      std::string name = r.benchmark_name();
-      size_t suffix = name.find("/real_time");
-      if (suffix != std::string::npos) name.erase(suffix);
-      times[name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,14 +169,13 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("throughput/relay", throughput_relay)->UseRealTime();
   benchmark::RegisterBenchmark("throughput/direct", throughput_direct)->UseRealTime();
   benchmark::Initialize(&argc, argv);
-  ratio_reporter reporter;
+  bench::ratio_reporter reporter(bench::ratio_reporter::real_time);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n%-12s %14s %14s %8s\n", "case", "relay ns", "direct ns", "ratio");
   for (const char* c : {"latency", "throughput"}) {
-    auto a = reporter.times.find(std::string(c) + "/relay");
-    auto b = reporter.times.find(std::string(c) + "/direct");
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) continue;
-    std::printf("%-12s %14.0f %14.0f %8.2f\n", c, a->second, b->second, a->second / b->second);
+    double a, b;
+    if (!reporter.times_of(std::string(c) + "/relay", std::string(c) + "/direct", a, b)) continue;
+    std::printf("%-12s %14.0f %14.0f %8.2f\n", c, a, b, a / b);
   }
   benchmark::Shutdown();
   return 0;

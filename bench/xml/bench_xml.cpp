@@ -8,10 +8,10 @@
 #include <libxml/tree.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "core/log.h"
 #include "xml/read_xml.h"
 #include "xml/xml_tree.h"
@@ -131,15 +131,6 @@ const bench_pair kPairs[] = {
     {"read language 1000", language_read_xml, language_libxml2},
 };
 
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,15 +140,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string(p.name) + "/libxml2").c_str(), p.theirs);
   }
   benchmark::Initialize(&argc, argv);
-  ratio_reporter reporter;
+  bench::ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n%-22s %14s %14s %8s\n", "case", "xml_tree ns", "libxml2 ns", "ratio");
   for (const bench_pair& p : kPairs) {
-    auto a = reporter.times.find(std::string(p.name) + "/xml_tree");
-    auto b = reporter.times.find(std::string(p.name) + "/libxml2");
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) continue;
-    std::printf("%-22s %14.0f %14.0f %8.2f%s\n", p.name, a->second, b->second, a->second / b->second,
-                a->second > b->second ? "  (slower)" : "");
+    double a, b;
+    if (!reporter.times_of(std::string(p.name) + "/xml_tree", std::string(p.name) + "/libxml2", a, b)) continue;
+    std::printf("%-22s %14.0f %14.0f %8.2f%s\n", p.name, a, b, a / b, a > b ? "  (slower)" : "");
   }
   xmlCleanupParser();
   benchmark::Shutdown();
