@@ -16,6 +16,17 @@ struct block_state {
   uint8_t block[64] = {};
 };
 
+// The compression function of a digest: folds one 64-byte block into state.
+using block_transform = void (*)(uint32_t* state, const uint8_t* block);
+
+// Counts the bits, fills the partial block and transforms whole blocks
+// straight from the input.
+void block_update(block_state& b, uint32_t* state, const void* bytes, size_t n, block_transform transform);
+
+// Pads with 0x80 and zeros to 56 mod 64, then appends the 64-bit bit count
+// taken before the padding, as the digest orders its bytes.
+void block_pad(block_state& b, uint32_t* state, const uint8_t count[8], block_transform transform);
+
 // MD5 (RFC 1321) and MD4 (RFC 1320) share their initial values, their
 // buffering and their padding; only the compression function differs.
 struct md5_context {

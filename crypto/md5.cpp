@@ -1,7 +1,5 @@
 // MD5 (RFC 1321) and MD4 (RFC 1320).
 
-#include <cstring>
-
 #include "crypto/digest.h"
 #include "crypto/digest_ctx.h"
 
@@ -151,8 +149,6 @@ void md4_transform(uint32_t st[4], const uint8_t* block) {
   st[3] += d;
 }
 
-using transform_fn = void (*)(uint32_t*, const uint8_t*);
-
 void init_state(md5_context& ctx) {
   ctx.state[0] = 0x67452301;
   ctx.state[1] = 0xefcdab89;
@@ -161,52 +157,28 @@ void init_state(md5_context& ctx) {
   ctx.buf = block_state();
 }
 
-// Counts the bits, fills the partial block and transforms whole blocks
-// straight from the input.
-void update(md5_context& ctx, const void* bytes, size_t n, transform_fn transform) {
-  const uint8_t* in = static_cast<const uint8_t*>(bytes);
-  block_state& b = ctx.buf;
-  size_t used = (b.count_lo >> 3) & 63;
-  uint64_t bits = (uint64_t(b.count_hi) << 32 | b.count_lo) + uint64_t(n) * 8;
-  b.count_lo = uint32_t(bits);
-  b.count_hi = uint32_t(bits >> 32);
-  if (n == 0) return;
-  if (used > 0) {
-    size_t take = 64 - used;
-    if (n < take) {
-      memcpy(b.block + used, in, n);
-      return;
-    }
-    memcpy(b.block + used, in, take);
-    transform(ctx.state, b.block);
-    in += take;
-    n -= take;
-  }
-  for (; n >= 64; in += 64, n -= 64) transform(ctx.state, in);
-  if (n > 0) memcpy(b.block, in, n);
-}
-
-// Pads with 0x80 and zeros to 56 mod 64, then the 64-bit little-endian bit
-// count, and writes A, B, C, D little-endian.
-void finish(md5_context& ctx, uint8_t out[16], transform_fn transform) {
-  static const uint8_t pad[64] = {0x80};
+// The bit count little-endian after the padding, then A, B, C, D
+// little-endian.
+void finish(md5_context& ctx, uint8_t out[16], block_transform transform) {
   uint8_t count[8];
   store_le32(count, ctx.buf.count_lo);
   store_le32(count + 4, ctx.buf.count_hi);
-  size_t used = (ctx.buf.count_lo >> 3) & 63;
-  update(ctx, pad, used < 56 ? 56 - used : 120 - used, transform);
-  update(ctx, count, 8, transform);
+  block_pad(ctx.buf, ctx.state, count, transform);
   for (int i = 0; i < 4; ++i) store_le32(out + 4 * i, ctx.state[i]);
 }
 
 }  // namespace
 
 void md5_init(md5_context& ctx) { init_state(ctx); }
-void md5_update(md5_context& ctx, const void* bytes, size_t n) { update(ctx, bytes, n, md5_transform); }
+void md5_update(md5_context& ctx, const void* bytes, size_t n) {
+  block_update(ctx.buf, ctx.state, bytes, n, md5_transform);
+}
 void md5_final(md5_context& ctx, uint8_t out[16]) { finish(ctx, out, md5_transform); }
 
 void md4_init(md4_context& ctx) { init_state(ctx); }
-void md4_update(md4_context& ctx, const void* bytes, size_t n) { update(ctx, bytes, n, md4_transform); }
+void md4_update(md4_context& ctx, const void* bytes, size_t n) {
+  block_update(ctx.buf, ctx.state, bytes, n, md4_transform);
+}
 void md4_final(md4_context& ctx, uint8_t out[16]) { finish(ctx, out, md4_transform); }
 
 }  // namespace crypto_detail

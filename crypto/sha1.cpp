@@ -1,7 +1,5 @@
 // SHA-1 (FIPS 180-1).
 
-#include <cstring>
-
 #include "crypto/digest.h"
 #include "crypto/digest_ctx.h"
 
@@ -67,36 +65,15 @@ void sha1_init(sha1_context& ctx) {
 }
 
 void sha1_update(sha1_context& ctx, const void* bytes, size_t n) {
-  const uint8_t* in = static_cast<const uint8_t*>(bytes);
-  block_state& b = ctx.buf;
-  size_t used = (b.count_lo >> 3) & 63;
-  uint64_t bits = (uint64_t(b.count_hi) << 32 | b.count_lo) + uint64_t(n) * 8;
-  b.count_lo = uint32_t(bits);
-  b.count_hi = uint32_t(bits >> 32);
-  if (n == 0) return;
-  if (used > 0) {
-    size_t take = 64 - used;
-    if (n < take) {
-      memcpy(b.block + used, in, n);
-      return;
-    }
-    memcpy(b.block + used, in, take);
-    sha1_transform(ctx.state, b.block);
-    in += take;
-    n -= take;
-  }
-  for (; n >= 64; in += 64, n -= 64) sha1_transform(ctx.state, in);
-  if (n > 0) memcpy(b.block, in, n);
+  block_update(ctx.buf, ctx.state, bytes, n, sha1_transform);
 }
 
+// The bit count big-endian after the padding, then the state big-endian.
 void sha1_final(sha1_context& ctx, uint8_t out[20]) {
-  static const uint8_t pad[64] = {0x80};
   uint8_t count[8];
   store_be32(count, ctx.buf.count_hi);
   store_be32(count + 4, ctx.buf.count_lo);
-  size_t used = (ctx.buf.count_lo >> 3) & 63;
-  sha1_update(ctx, pad, used < 56 ? 56 - used : 120 - used);
-  sha1_update(ctx, count, 8);
+  block_pad(ctx.buf, ctx.state, count, sha1_transform);
   for (int i = 0; i < 5; ++i) store_be32(out + 4 * i, ctx.state[i]);
 }
 
