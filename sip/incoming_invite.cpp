@@ -174,6 +174,55 @@ int sip::take_over_replaced_call(const str& replaced_call_id, connection& leg, c
   return 1;
 }
 
+namespace {
+
+bool sdp_body(const sip_message& m) {
+  str type = first_field(m.content_type, ';');
+  return type == "application/sdp" || type == "application/gw-sdp";
+}
+
+// The offer repeats the session the phone knows (same origin id and version).
+bool same_session(const sip_message& m, const sdp& own, sdp& offered) {
+  if (offered.parse(m.body) != sdp_status::ok) return false;
+  return offered.session_id == own.session_id && offered.version == own.version;
+}
+
+}  // namespace
+
+void sip::answer_moh_reinvite(connection& leg) {
+  const sip_message& m = leg.message;
+  sdp offered;
+  if (leg.held_call_id.matches_at(kMohPrefix, 0, true)) {
+    connection* moh = connections.find_by_sip_call_id(leg.held_call_id);
+    if (moh != nullptr && moh->service_state == 6) {
+      if (sdp_body(m)) {
+        if (same_session(m, leg.local_sdp, offered)) {
+          send_ok_invite(leg, true);
+          return;
+        }
+        SIP_LOG(3, "SIP: Reject Moh-Reinvite, wrong sdp version %ld/%ld, %ld/%ld\n",
+                static_cast<long>(offered.session_id), static_cast<long>(leg.local_sdp.session_id),
+                static_cast<long>(offered.version), static_cast<long>(leg.local_sdp.version));
+      } else {
+        SIP_LOG(3, "SIP: Reject Moh-Reinvite, wrong content-type\n");
+      }
+    }
+    SIP_LOG(3, "SIP: Reject Moh-Reinvite(%d/%d)\n", moh != nullptr ? 1 : 0, moh != nullptr ? moh->service_state : -1);
+    send_status_response(leg, str("403 Already holding"));
+    return;
+  }
+  if (sdp_body(m) && leg.service_state == 6) {
+    if (same_session(m, leg.local_sdp, offered)) {
+      send_ok_invite(leg, true);
+      return;
+    }
+    SIP_LOG(3, "SIP: Reject moh-Reinvite, wrong sdp version %ld/%ld, %ld/%ld\n",
+            static_cast<long>(offered.session_id), static_cast<long>(leg.local_sdp.session_id),
+            static_cast<long>(offered.version), static_cast<long>(leg.local_sdp.version));
+  }
+  send_status_response(leg, str("403 ReInvite on MOH-Callleg forbidden"));
+}
+
 str sip::process_history_info(connection& leg, int& redirection, list<str>& entries) {
   const sip_message& m = leg.message;
   const int base = redirection == 65535 ? 0 : redirection;
@@ -351,6 +400,10 @@ void sip::process_invite(connection& leg) {
     return;
   }
 
+  if (!leg.held_call_id.empty() && has_body(leg) && !leg.skip_stats) {
+    answer_moh_reinvite(leg);
+    return;
+  }
   if (!take_offer(*this, leg, reinvite)) return;
   if (leg.codecs.empty() && has_body(leg)) {
     send_415(leg);

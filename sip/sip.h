@@ -354,6 +354,9 @@ class sip {
   // Requests of a call.
   void send_invite(connection& leg, bool explicit_body, bool repeat, const str& body = str());
   void process_invite(connection& leg);
+  // A re-INVITE with an offer on a music-on-hold leg: 200 when it repeats
+  // the known session, 403 otherwise.
+  void answer_moh_reinvite(connection& leg);
   list<str> unsupported_option_tags(const list<str>& required);
   bool negotiate_session_timer(connection& leg);
   connection* find_replaced_call(const str& replaces, const connection& leg);
@@ -482,6 +485,12 @@ class sip {
   // The handlers of the responses of a leg, by the dispatcher's handler
   // code (100, 180, ... 600).
   void process_response_by_handler(int handler, connection& leg);
+  // Route sets of dialogs and next hops of requests without one.
+  void take_route_set(connection& leg, bool append, bool freeze);
+  void set_route_header(connection& leg, sip_message& request);
+  static void apply_route_set(sip_message& request, const list<from_to_spec>& route_set);
+  str next_hop_proxy(const sip_message& request, int index);
+  static bool is_emergency_number(const str& number);
   // Successful responses of a leg's requests and the session timer.
   void process_200(connection& leg);
   void process_202(connection& leg);
@@ -620,4 +629,11 @@ class sip {
   // Status pages.
   str subscription_table_html();
   str dialog_subscription_table_html();
+
+  // ICE on call legs (the leg's own check phase; the engine reports by leg id).
+  void end_connectivity_check(int leg_id);
+  bool conclude_ice(connection& leg);
+  void OnIceStart(int leg_id);
+  void on_ice_finished(int leg_id);
+  void send_ice_diagnostics(connection& leg);
 };

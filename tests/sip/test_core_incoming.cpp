@@ -287,4 +287,28 @@ TEST_F(CoreIncoming, FailedTransferCallTalksAgainOnTheTransferredCall) {
   EXPECT_EQ(gui_calls("if_busy"), 1);
 }
 
+TEST_F(CoreIncoming, ReinviteOnAHeldCallWithMusicRepeatsTheKnownSessionOnly) {
+  connection& held = incoming();
+  held.rtp_wait = 0;
+  stack->answer_call(held.call_id);
+  held.initial_invite = 0;  // the ACK's processing
+  const std::string tag = S(held.local_party.tag);
+  held.local_sdp = sdp(str(offer().c_str()));  // the session the held party knows: id 1, version 1
+  connection& moh = stack->connections.add_new();
+  moh.sip_call_id = str("moh--1:abcdefgh");
+  moh.service_state = 6;
+  held.held_call_id = moh.sip_call_id;
+  sent.clear();
+  receive(peer_request("INVITE", "", offer(), "call-1", 2, tag, "z9hG4bK-re1"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first_line(), "SIP/2.0 200 Ok");
+  std::string changed = offer();
+  changed.replace(changed.find("o=alice 1 1"), 11, "o=alice 1 2");
+  sent.clear();
+  receive(peer_request("INVITE", "", changed, "call-1", 3, tag, "z9hG4bK-re2"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first_line(), "SIP/2.0 403 Already holding");
+  EXPECT_TRUE(logged("SIP: Reject Moh-Reinvite, wrong sdp version 1/1, 2/1"));
+}
+
 }  // namespace
