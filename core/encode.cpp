@@ -32,6 +32,12 @@ bool escape_at(const char* p, int n, int i, char* byte) {
   return true;
 }
 
+// Appends "%" and the two hex digits of b.
+void append_escape(str& out, unsigned char b, const char* digits) {
+  char three[3] = {'%', digits[b >> 4], digits[b & 15]};
+  out.append(three, 3);
+}
+
 }  // namespace
 
 void hex_encode(str& out, const str& bytes, bool upper) {
@@ -171,13 +177,10 @@ void url_encode(str& out, const str& in, bool escape_slash) {
     char c = p[i];
     bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
                 c == '.' || c == '_' || (c == '/' && !escape_slash);
-    if (keep) {
+    if (keep)
       result.append(c);
-    } else {
-      unsigned char b = static_cast<unsigned char>(c);
-      char three[3] = {'%', kHexLower[b >> 4], kHexLower[b & 15]};
-      result.append(three, 3);
-    }
+    else
+      append_escape(result, static_cast<unsigned char>(c), kHexLower);
   }
   out = result;
 }
@@ -239,12 +242,10 @@ str encode_display_name(const str& text, bool enabled) {
   for (int i = 0; i < n; ++i) {
     unsigned char b = static_cast<unsigned char>(p[i]);
     bool escape = b < 0x20 || b >= 0x7f || b == '"' || b == '\\';
-    if (escape) {
-      char three[3] = {'%', kHexUpper[b >> 4], kHexUpper[b & 15]};
-      out.append(three, 3);
-    } else {
+    if (escape)
+      append_escape(out, b, kHexUpper);
+    else
       out.append(p[i]);
-    }
   }
   return out;
 }
