@@ -1,5 +1,6 @@
 // MD5 (RFC 1321) and MD4 (RFC 1320).
 
+#include "core/encode.h"
 #include "crypto/digest.h"
 #include "crypto/digest_ctx.h"
 
@@ -194,17 +195,7 @@ str md5(const str& data) {
   return str(reinterpret_cast<const char*>(out), 16);
 }
 
-str md5_hex(const str& data) {
-  static const char digits[] = "0123456789abcdef";
-  str raw = md5(data);
-  char text[32];
-  for (int i = 0; i < 16; ++i) {
-    uint8_t v = uint8_t(raw[i]);
-    text[2 * i] = digits[v >> 4];
-    text[2 * i + 1] = digits[v & 15];
-  }
-  return str(text, 32);
-}
+str md5_hex(const str& data) { return hex_encode(md5(data)); }
 
 str md4(const str& data) {
   md4_context ctx;
