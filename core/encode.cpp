@@ -95,17 +95,7 @@ str hex_of_uint(unsigned value, int width) {
   return out;
 }
 
-unsigned hex_to_int(const str& text) {
-  const char* p = text.data();
-  int n = text.length();
-  unsigned value = 0;
-  for (int i = 0; i < n; ++i) {
-    int v = hex_value(p[i]);
-    if (v < 0) return 0;
-    value = value * 16 + static_cast<unsigned>(v);
-  }
-  return value;
-}
+unsigned hex_to_int(const str& text) { return text.parse_hex_int(); }
 
 void base64_encode(str& out, const str& in, bool wrap) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data());
