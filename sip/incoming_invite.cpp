@@ -16,10 +16,7 @@ namespace {
 
 bool valid_identity(int identity) { return identity >= 0 && identity < 12; }
 
-str first_field(const str& value, char sep) {
-  int p = value.find(sep, 0);
-  return (p < 0 ? value : value.substr(0, p)).trim();
-}
+str first_field(const str& value, char sep) { return get_nth_param(value, 0, sep).trim(); }
 
 bool has_body(const connection& leg) { return !leg.message.body.empty(); }
 

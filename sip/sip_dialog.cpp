@@ -17,10 +17,7 @@ namespace {
 void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
 int id_of(void* arg) { return static_cast<int>(reinterpret_cast<intptr_t>(arg)); }
 
-bool first_field_is(const str& value, const char* tag) {
-  int semi = value.find(';', 0);
-  return (semi < 0 ? value : value.substr(0, semi)).trim() == tag;
-}
+bool first_field_is(const str& value, const char* tag) { return get_nth_param(value, 0, ';').trim() == tag; }
 
 // The handler of a response code: its own code, or the range's.
 int response_handler(int code) {

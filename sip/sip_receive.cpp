@@ -45,10 +45,7 @@ bool matches_by_tags(const connection& leg, const sip_message& m) {
   return leg.local_party.tag == local_tag(m) && leg.remote_party.tag == remote_tag(m);
 }
 
-str first_field_trimmed(const str& value, char sep) {
-  int p = value.find(sep, 0);
-  return (p < 0 ? value : value.substr(0, p)).trim();
-}
+str first_field_trimmed(const str& value, char sep) { return get_nth_param(value, 0, sep).trim(); }
 
 bool answer_complete(const sip_message& a) {
   return !a.call_id.empty() && !a.from.uri.empty() && !a.to.uri.empty();
