@@ -244,7 +244,9 @@ TEST_F(CoreServices, RegisterIdentitiesByFirstIndex) {
     for (int i = 0; i < 12; ++i)
       if (stack->registrations[i].status_text == "Inactive") ++n;
     EXPECT_EQ(n, c.inactive);
-    if (c.inactive == 1) EXPECT_EQ(S(stack->registrations[3].status_text), "Inactive");
+    if (c.inactive == 1) {
+      EXPECT_EQ(S(stack->registrations[3].status_text), "Inactive");
+    }
   }
   // Waiting for the time from NTP.
   store->set_array_value(aid::user_active, 1, str("on"));
