@@ -20,42 +20,12 @@
 #include "Common/eventloop/sobject.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "support/loopback_port.h"
+#include "support/spin.h"
 
 extern char** environ;
 
 namespace {
-
-int spare_udp_port() {
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  socklen_t len = sizeof(a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
-bool udp_port_taken(int port) {
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  bool taken = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0;
-  close(fd);
-  return taken;
-}
-
-bool spin(const std::function<bool()>& done, int ms = 5000) {
-  int64_t end = clock_now_ms() + ms;
-  while (!done()) {
-    if (clock_now_ms() > end) return false;
-    EventLoop::pass(10);
-  }
-  return true;
-}
 
 struct Done {
   int calls = 0;

@@ -9,6 +9,7 @@
 #include "Common/eventloop/tplsocket.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "support/spin.h"
 
 namespace {
 
@@ -16,15 +17,6 @@ list<str> received;
 void on_datagram(TplSocket*, str* rx) {
   received.push_back(*rx);
   rx->release();
-}
-
-bool spin(const std::function<bool()>& done) {
-  int64_t end = clock_now_ms() + 5000;
-  while (!done()) {
-    if (clock_now_ms() > end) return false;
-    EventLoop::pass(10);
-  }
-  return true;
 }
 
 TEST(SyslogClient, LinesReachTheListenerWithTheirPriority) {

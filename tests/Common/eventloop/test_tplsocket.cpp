@@ -8,6 +8,7 @@
 #include "Common/eventloop/tplsocket.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "support/spin.h"
 
 namespace {
 
@@ -108,15 +109,6 @@ class Loopback : public ::testing::Test {
   void TearDown() override {
     SObject::deletePendingNow();
     log_set_stderr(true);
-  }
-  // Runs the loop until done() or 5 s passed.
-  static bool spin(const std::function<bool()>& done) {
-    int64_t end = clock_now_ms() + 5000;
-    while (!done()) {
-      if (clock_now_ms() > end) return false;
-      EventLoop::pass(10);
-    }
-    return true;
   }
   static TplAddress loopback(int transport, int port = 0) {
     TplAddress a(TplAddress::kIPv4);

@@ -1,0 +1,32 @@
+#pragma once
+// UDP ports on 127.0.0.1 for the tests that start a real peer there.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// A UDP port on 127.0.0.1 that was free a moment ago.
+inline int spare_udp_port() {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  socklen_t len = sizeof(a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// True when 127.0.0.1:port cannot be bound for UDP (a peer holds it).
+inline bool udp_port_taken(int port) {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  bool taken = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0;
+  close(fd);
+  return taken;
+}
