@@ -245,6 +245,8 @@ class connection {
   // ---- Responses, registration and plug-and-play -------------------------
   int warning_code = 0;      // warn-code of the last 488 or 503 with a Warning
   int session_interval = 0;  // negotiated session interval, seconds
+  int route_set_frozen = 0;  // the route set no longer changes
+  int has_record_route = 0;
   // ---- Hold, call actions, transfer and the rest ---------------------------
   // A release that waits for the stream statistics; the timer continues
   // it when they do not come.
