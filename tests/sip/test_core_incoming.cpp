@@ -204,8 +204,9 @@ TEST_F(CoreIncoming, ChecksOfANewInvite) {
     receive(invite);
     ASSERT_EQ(sent.size(), 1u) << r.extra;
     EXPECT_EQ(sent[0].first_line(), r.status_line) << r.extra;
-    if (std::string(r.status_line).find("420") != std::string::npos)
+    if (std::string(r.status_line).find("420") != std::string::npos) {
       EXPECT_EQ(sent[0].header("Unsupported"), "foo, bar");
+    }
   }
 }
 
@@ -267,7 +268,9 @@ TEST_F(CoreIncoming, HistoryInfoIsOrderedAndGivesTheRedirectionCode) {
     EXPECT_EQ(S(text), "<sip:100@127.0.0.1>");
     ASSERT_EQ(entries.count(), r.entries);
     EXPECT_EQ(S(entries.front()).find("<sip:first@h>"), 0u);
-    if (r.entries == 3) EXPECT_EQ(S(*entries.at(2)), "<sip:c@h>;index=1.2");
+    if (r.entries == 3) {
+      EXPECT_EQ(S(*entries.at(2)), "<sip:c@h>;index=1.2");
+    }
   }
 }
 

@@ -51,7 +51,7 @@ a=rtpmap:8 PCMA/8000
 // The packets as text2pcap reads them: each one hex-dumped from offset 0.
 std::string hex_dump(const std::vector<std::string>& packets) {
   std::string out;
-  char buf[16];
+  char buf[32];
   for (const std::string& p : packets) {
     for (size_t i = 0; i < p.size(); i += 16) {
       snprintf(buf, sizeof buf, "%06zx", i);
