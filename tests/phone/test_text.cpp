@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "phone/canvas.h"
 #include "phone_fixture.h"
+#include "support/logged.h"
 
 namespace {
 
@@ -13,11 +14,6 @@ class text : public ::testing::Test {
     log_set_stderr(false);
     log_set_level(9);
     log_clear();
-  }
-  static bool logged(const char* part) {
-    for (int i = 0; i < log_line_count(); ++i)
-      if (log_get_line(i).contains(part)) return true;
-    return false;
   }
   // Columns with a dark pixel in rows y .. y + h - 1.
   static int dark_columns(const Canvas& c, int y, int h) {

@@ -20,6 +20,7 @@
 #include "Common/eventloop/sobject.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "support/logged.h"
 #include "support/loopback_port.h"
 #include "support/spin.h"
 
@@ -31,12 +32,6 @@ struct Done {
   int calls = 0;
   static void on_done(void* self, void*) { ++static_cast<Done*>(self)->calls; }
 };
-
-bool logged(const char* part) {
-  for (int i = 0; i < log_line_count(); ++i)
-    if (log_get_line(i).contains(part)) return true;
-  return false;
-}
 
 // dnsmasq with its own records, on a spare port; stopped at the end.
 class Dnsmasq : public ::testing::Test {

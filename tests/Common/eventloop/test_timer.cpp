@@ -8,6 +8,7 @@
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "support/logged.h"
 
 namespace {
 
@@ -29,11 +30,6 @@ class ManualClock : public ::testing::Test {
   static void step(int ms) {
     clock_advance_ms(ms);
     EventLoop::pass(0);
-  }
-  static bool logged(const char* part) {
-    for (int i = 0; i < log_line_count(); ++i)
-      if (log_get_line(i).contains(part)) return true;
-    return false;
   }
 };
 

@@ -8,6 +8,7 @@
 #include "Common/eventloop/tplsocket.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "support/logged.h"
 #include "support/spin.h"
 
 namespace {
@@ -116,11 +117,6 @@ class Loopback : public ::testing::Test {
     a.setLoopback();
     a.setPort(port);
     return a;
-  }
-  static bool logged(const char* part) {
-    for (int i = 0; i < log_line_count(); ++i)
-      if (log_get_line(i).contains(part)) return true;
-    return false;
   }
   Peer peer;
 };
