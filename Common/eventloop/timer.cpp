@@ -122,10 +122,7 @@ void timeout::copyFrom(const timeout& o) {
   name_ = o.name_;
   armed_ = o.armed_;
   ++generation_;
-  if (armed_) {
-    seq_ = next_seq++;
-    timer_queue::push(this);
-  }
+  if (armed_) enqueue();
 }
 
 void timeout::enqueue() {
