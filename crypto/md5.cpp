@@ -168,6 +168,16 @@ void finish(md5_context& ctx, uint8_t out[16], block_transform transform) {
   for (int i = 0; i < 4; ++i) store_le32(out + 4 * i, ctx.state[i]);
 }
 
+// MD5 or MD4 of data in one pass.
+str digest_of(const str& data, block_transform transform) {
+  md5_context ctx;
+  init_state(ctx);
+  block_update(ctx.buf, ctx.state, data.data(), size_t(data.length()), transform);
+  uint8_t out[16];
+  finish(ctx, out, transform);
+  return str(reinterpret_cast<const char*>(out), 16);
+}
+
 }  // namespace
 
 void md5_init(md5_context& ctx) { init_state(ctx); }
@@ -186,22 +196,8 @@ void md4_final(md4_context& ctx, uint8_t out[16]) { finish(ctx, out, md4_transfo
 
 using namespace crypto_detail;
 
-str md5(const str& data) {
-  md5_context ctx;
-  md5_init(ctx);
-  md5_update(ctx, data.data(), size_t(data.length()));
-  uint8_t out[16];
-  md5_final(ctx, out);
-  return str(reinterpret_cast<const char*>(out), 16);
-}
+str md5(const str& data) { return digest_of(data, md5_transform); }
 
 str md5_hex(const str& data) { return hex_encode(md5(data)); }
 
-str md4(const str& data) {
-  md4_context ctx;
-  md4_init(ctx);
-  md4_update(ctx, data.data(), size_t(data.length()));
-  uint8_t out[16];
-  md4_final(ctx, out);
-  return str(reinterpret_cast<const char*>(out), 16);
-}
+str md4(const str& data) { return digest_of(data, md4_transform); }
