@@ -488,6 +488,12 @@ class sip {
   // Route sets of dialogs and next hops of requests without one.
   void take_route_set(connection& leg, bool append, bool freeze);
   void set_route_header(connection& leg, sip_message& request);
+  // The peer's BYE (answered with the call statistics, at the latest after
+  // kByeStatsWaitMs without them) and ACK in a dialog.
+  static constexpr int kByeStatsWaitMs = 2000;
+  void process_remote_bye(connection& leg);
+  static void bye_stats_timeout(void* self, void* id);
+  void process_dialog_ack(connection& leg);
   static void apply_dialog_route_set(sip_message& request, const list<from_to_spec>& route_set);
   str next_hop_proxy(const sip_message& request, int index);
   static bool is_emergency_number(const str& number);
