@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "core/encode.h"
 #include "core/files.h"
 #include "core/log.h"
 
@@ -23,13 +24,6 @@ str& boot_params_file() {
 
 // The address boot loaders report when none was programmed.
 const unsigned char kFallbackMac[6] = {0, 0, 0, 0, 0, 0};
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool from_boot_params(unsigned char bytes[6]) {
   str cmdline = file_read(boot_params_file());
@@ -83,13 +77,9 @@ bool MacAddress::Parse(const str& text, unsigned char bytes[6]) {
     hex = t;
   }
   if (hex.length() != 12) return false;
-  unsigned char out[6];
-  for (int i = 0; i < 6; ++i) {
-    int hi = hex_value(hex[2 * i]), lo = hex_value(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out[i] = static_cast<unsigned char>(hi * 16 + lo);
-  }
-  std::memcpy(bytes, out, 6);
+  str out = hex_decode(hex);
+  if (out.length() != 6) return false;
+  std::memcpy(bytes, out.data(), 6);
   return true;
 }
 
