@@ -268,7 +268,12 @@ TEST_F(LidTest, PhoneInitDoneReleasesHeldMessages) {
   fake.send_request("PHONE INIT DONE", {"CSeq: 1"});
   ASSERT_TRUE(wait_message("RODA_EK_VER"));
   EXPECT_TRUE(lpcp_has_room());
-  auto m = fake.messages();
+  // LOG lines of lid itself may come in between; only the held messages'
+  // order matters here.
+  auto all = fake.messages();
+  decltype(all) m;
+  for (const auto& msg : all)
+    if (fake_phoneapp::first_line(msg) != "LOG LPCP/1.1") m.push_back(msg);
   ASSERT_GE(m.size(), 2u);
   EXPECT_EQ(fake_phoneapp::first_line(m[0]), "LLDP PARAMS LPCP/1.1");
   EXPECT_EQ(fake_phoneapp::header(m[0], "DSCP"), "184");
