@@ -49,6 +49,15 @@ TplTlsFactory tls_factory = nullptr;
 const char* const kStateNames[] = {"none",      "idle",          "waiting",      "accepted", "connecting",
                                    "connected", "disconnecting", "disconnected", "deleted"};
 
+// Sets `local` to the address fd is bound to (unchanged when that cannot be
+// read) and to the socket's transport.
+void read_bound_address(int fd, int transport, TplAddress& local) {
+  sockaddr_storage sa{};
+  socklen_t len = sizeof(sa);
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0) local.setSockAddr(reinterpret_cast<sockaddr*>(&sa), len);
+  local.setTransport(transport);
+}
+
 }  // namespace
 
 TplSocket::TplSocket(DataCallback on_data, EventCallback on_event)
@@ -149,12 +158,7 @@ bool TplSocket::listen(const TplAddress& local) {
         ok = false;
       }
     }
-    if (ok) {
-      sockaddr_storage sa{};
-      socklen_t len = sizeof(sa);
-      if (getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) == 0) local_.setSockAddr(reinterpret_cast<sockaddr*>(&sa), len);
-      local_.setTransport(transport_);
-    }
+    if (ok) read_bound_address(fd_, transport_, local_);
   }
   if (!ok) {
     closeNow();
@@ -225,10 +229,7 @@ bool TplSocket::startTls(bool client) {
 
 // The connection is up: local address, state, TLS hello, queued data.
 void TplSocket::handleConnected() {
-  sockaddr_storage sa{};
-  socklen_t len = sizeof(sa);
-  if (getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) == 0) local_.setSockAddr(reinterpret_cast<sockaddr*>(&sa), len);
-  local_.setTransport(transport_);
+  read_bound_address(fd_, transport_, local_);
   if (first_idle_ms_ > 0) restartIdleTimer(true);
   else idle_timer_.stop();
   Guard guard(this);
@@ -460,10 +461,7 @@ void TplSocket::handleAccept() {
     child->applyOptions();
     child->poll_.setFd(fd);
     child->poll_.setEvents(POLLIN);
-    sockaddr_storage la{};
-    socklen_t llen = sizeof(la);
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&la), &llen) == 0) child->local_.setSockAddr(reinterpret_cast<sockaddr*>(&la), llen);
-    child->local_.setTransport(transport_);
+    read_bound_address(fd, transport_, child->local_);
     Guard child_guard(child);
     child->setState(kTplAccepted, &peer);
     if (!child_guard.alive || child->state_ != kTplAccepted) continue;
