@@ -32,6 +32,15 @@ constexpr int kArpFrameLength = 42;
 const char* const kStateNames[] = {"device none",        "device init",     "detecting",         "detect conflict",
                                    "detect no conflict", "defend conflict", "defend no conflict"};
 
+// The link-layer address of ARP on the interface.
+sockaddr_ll arp_link(int ifindex) {
+  sockaddr_ll ll{};
+  ll.sll_family = AF_PACKET;
+  ll.sll_protocol = htons(ETH_P_ARP);
+  ll.sll_ifindex = ifindex;
+  return ll;
+}
+
 }  // namespace
 
 struct IPv4MonitorContext {
@@ -78,10 +87,7 @@ int IPv4Monitor::Init(const str& dev) {
   }
   if (rc == 0) {
     ctx_->ifindex = static_cast<int>(if_nametoindex(dev.c_str()));
-    sockaddr_ll ll{};
-    ll.sll_family = AF_PACKET;
-    ll.sll_protocol = htons(ETH_P_ARP);
-    ll.sll_ifindex = ctx_->ifindex;
+    sockaddr_ll ll = arp_link(ctx_->ifindex);
     if (ctx_->ifindex == 0 || bind(fd, reinterpret_cast<sockaddr*>(&ll), sizeof(ll)) != 0) rc = -7;
   }
   if (rc == 0) {
@@ -189,10 +195,7 @@ void IPv4Monitor::sendArp(bool probe) {
   memcpy(f + 22, ctx_->mac, 6);
   if (!probe) memcpy(f + 28, ctx_->ip, 4);
   memcpy(f + 38, ctx_->ip, 4);
-  sockaddr_ll ll{};
-  ll.sll_family = AF_PACKET;
-  ll.sll_protocol = htons(ETH_P_ARP);
-  ll.sll_ifindex = ctx_->ifindex;
+  sockaddr_ll ll = arp_link(ctx_->ifindex);
   ll.sll_halen = 6;
   memset(ll.sll_addr, 0xff, 6);
   if (sendto(fd, f, sizeof(f), 0, reinterpret_cast<sockaddr*>(&ll), sizeof(ll)) < 0)
