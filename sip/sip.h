@@ -485,9 +485,10 @@ class sip {
   // The handlers of the responses of a leg, by the dispatcher's handler
   // code (100, 180, ... 600).
   void process_response_by_handler(int handler, connection& leg);
-  // Route sets of dialogs and next hops of requests without one.
-  void take_route_set(connection& leg, bool append, bool freeze);
-  void set_route_header(connection& leg, sip_message& request);
+  // Contacts-list subscription of "bria" identities: its Event value, and
+  // the Content-ID of a changed document named by a NOTIFY body.
+  static str contacts_list_event();
+  static str external_body_content_id(const str& body);
   // The peer's BYE (answered with the call statistics, at the latest after
   // kByeStatsWaitMs without them) and ACK in a dialog.
   static constexpr int kByeStatsWaitMs = 2000;
