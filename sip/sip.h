@@ -495,12 +495,12 @@ class sip {
   void process_remote_bye(connection& leg);
   static void bye_stats_timeout(void* self, void* id);
   void process_dialog_ack(connection& leg);
-  static void apply_dialog_route_set(sip_message& request, const list<from_to_spec>& route_set);
-  str next_hop_proxy(const sip_message& request, int index);
-  static bool is_emergency_number(const str& number);
   // Route sets of dialogs and next hops of requests without one.
   void take_route_set(connection& leg, bool append, bool freeze);
   void set_route_header(connection& leg, sip_message& request);
+  static void apply_dialog_route_set(sip_message& request, const list<from_to_spec>& route_set);
+  str next_hop_proxy(const sip_message& request, int index);
+  static bool is_emergency_number(const str& number);
   // Successful responses of a leg's requests and the session timer.
   void process_200(connection& leg);
   void process_202(connection& leg);
