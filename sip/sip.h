@@ -307,6 +307,9 @@ class sip {
   void make_response(sip_message& out, const sip_message& request, int code, const str& reason);
   void send_canned(const sip_message& request, int code, const char* reason);
   void create_incoming_leg(sip_message& msg, int identity);
+  // A 401/407 to a request of a call leg or without owner: the request
+  // again with credentials; true when the response is done with.
+  bool answer_challenge(const sip_message& response, const sip_message& answer);
   int identity_from_uri(const str& uri, bool& ip_identity);
   void process_response_outside_dialog(const sip_message& msg, const str& transport, const str& host, int port);
   void process_refer_outside_dialog(const sip_message& msg);

@@ -5,6 +5,7 @@
 #include "core/ip.h"
 #include "core/log.h"
 #include "core/random.h"
+#include "gui/gui_object.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
 #include "sip/sip_config.h"
@@ -61,6 +62,7 @@ void sip::on_packet(const str& packet, const str& transport, const str& host, in
     SIP_LOG(2, "Send callback not initialized yet. Dropping this packet\n");
     return;
   }
+  remove_dirty_host(transport, host, port);  // a host that sends is alive
   if (transport == "udp" && packet.trim().empty()) return;  // CR LF keep-alive
   sip_message msg(packet);
   ip_from_text(msg.source.address, host);
@@ -250,6 +252,15 @@ void sip::process_packet(const sip_message& given, const str& transport, const s
     } else if (msg.status >= 200 && answer_complete(answer) && same_branch(answer, msg) && alive) {
       ack_required = true;
     }
+  }
+
+  if (!msg.is_request) {
+    // Responses to REGISTER belong to the identities' registrations, their
+    // challenges included.
+    if (msg.cseq_method == sip_names::REGISTER && process_register_response(msg, transport, host, port)) return;
+    if (msg.cseq_method == sip_names::OPTIONS && on_dirty_host_check_response(msg.call_id, msg.status, msg.fake != 0))
+      return;
+    if ((msg.status == 401 || msg.status == 407) && answer_complete(answer) && answer_challenge(msg, answer)) return;
   }
 
   // Call legs.
@@ -463,6 +474,57 @@ void sip::process_packet(const sip_message& given, const str& transport, const s
   } else {
     send_canned(msg, 501, "Not Implemented");
   }
+}
+
+bool sip::answer_challenge(const sip_message& response, const sip_message& answer) {
+  for (connection& leg : connections.legs) {
+    if (!(leg.sip_call_id == response.call_id)) continue;
+    if (!leg.local_party.tag.empty() && !(leg.local_party.tag == response.from.tag)) continue;
+    if (!leg.remote_party.tag.empty() && !(leg.remote_party.tag == response.to.tag)) continue;
+    if (leg.cancelled && response.cseq_method == sip_names::INVITE) continue;
+    int counter = leg.local_cseq;
+    if (!try_challenge(response, answer, counter)) break;  // prompt for credentials
+    for (connection& other : connections.legs) {
+      if (!(other.sip_call_id == response.call_id)) continue;
+      if (!other.local_party.tag.empty() && !(other.local_party.tag == response.from.tag)) continue;
+      other.local_cseq = counter;
+      if (response.cseq_method == sip_names::INVITE) other.sent_invite_cseq = other.local_cseq;
+      if (other.service_state != 0) other.service_cseq = other.sent_invite_cseq;
+    }
+    return true;
+  }
+  if (response.cseq_method == sip_names::REGISTER) {
+    SIP_LOG(5, "Discarding challenge to REGISTER with unknown call id\n");
+    return true;
+  }
+  if (connections.find_by_sip_call_id(response.call_id) == nullptr) {
+    int counter = answer.cseq_number.to_int(0);
+    if (try_challenge(response, answer, counter)) {
+      SIP_LOG(4, "Answering Challenge for %s\n", answer.method.c_str());
+      return true;
+    }
+  }
+  // Ask the user for credentials of the challenged identity.
+  for (const char* name : {"WWW-Authenticate", "Proxy-Authenticate"}) {
+    for (const name_value& h : response.get_headers(str(name), str())) {
+      str value = h.value.trim();
+      if (!value.field(0, ' ').equals(str("Digest"), false)) continue;
+      int blank = value.find_first_of(" \t");
+      str params = blank < 0 ? str() : value.substr(blank + 1);
+      str realm = get_digest_param(params, str("realm"));
+      str user = get_digest_param(params, str("username"));
+      if (user.empty()) {
+        str scheme, u, h2, port, uparams, headers;
+        parse_sip_url(response.from.uri, scheme, u, h2, port, uparams, headers);
+        user = u;
+      }
+      if (answer.identity >= 0 && answer.identity < 12 && !registrations[answer.identity].answered) {
+        registrations[answer.identity].nr_timer.stop();
+        the_phone_gui()->if_challenge(str(answer.identity, 0), realm, user);
+      }
+    }
+  }
+  return false;
 }
 
 void sip::create_incoming_leg(sip_message& msg, int identity) {

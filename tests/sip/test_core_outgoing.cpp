@@ -97,6 +97,24 @@ TEST_F(CoreOutgoing, ResponsesAreNeverAnswered) {
   for (const wire_packet& p : sent) EXPECT_EQ(p.status(), 0) << p.first_line();
 }
 
+TEST_F(CoreOutgoing, ChallengedInviteGoesAgainWithCredentials) {
+  stack->registrations[0].user_host = str("127.0.0.1");  // as registered
+  stack->registrations[0].user_pass = str("secret");
+  connection& leg = place_call();
+  std::string challenge = response(407, "Proxy Authentication Required", "t1");
+  challenge.insert(challenge.find("Content-Length"),
+                   "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"0a1b2c3d4e5f60718293a4b5c6d7e8f9\", qop=\"auth\"\r\n");
+  receive(challenge);
+  EXPECT_FALSE(requests("ACK").empty());  // the 407 is acknowledged
+  ASSERT_EQ(requests("INVITE").size(), 2u);
+  sip_message again = requests("INVITE")[1].parsed();
+  EXPECT_EQ(S(again.cseq_number), "2");
+  EXPECT_NE(S(again.get_header(str("Proxy-Authorization"), str())).find("Digest"), std::string::npos);
+  EXPECT_EQ(leg.local_cseq, 2);
+  EXPECT_EQ(leg.sent_invite_cseq, 2);
+  EXPECT_EQ(leg.dialog_state, 1);
+}
+
 TEST_F(CoreOutgoing, RetransmittedOkIsAcknowledgedFromMemory) {
   place_call();
   receive(response(200, "OK", "t1"));
