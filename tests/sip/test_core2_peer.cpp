@@ -1,0 +1,222 @@
+// A call to a real sipp callee on 127.0.0.1 through the stack's own UDP
+// port: held and retrieved by re-INVITE, then the callee's REFER starts
+// the call to the transfer target.
+
+#include <functional>
+
+#include "Common/eventloop/eventloop.h"
+#include "core/clock.h"
+#include "gui/gui_object.h"
+#include "settings/setting_ids.h"
+#include "settings/settings.h"
+#include "sip/sip_config.h"
+#include "sip/sip_interface.h"
+#include "sip_peers.h"
+#include "sip_stack_fixture.h"
+
+namespace {
+
+const char kCallee[] = R"SCEN(<?xml version="1.0" encoding="ISO-8859-1" ?>
+<scenario name="callee held and transferring">
+  <recv request="INVITE" />
+  <send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:];tag=[pid]callee
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:200@[local_ip]:[local_port]>
+Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=user1 53655765 2353687637 IN IP[local_ip_type] [local_ip]
+s=-
+c=IN IP[media_ip_type] [media_ip]
+t=0 0
+m=audio [media_port] RTP/AVP 0
+a=rtpmap:0 PCMU/8000
+]]></send>
+  <recv request="ACK" />
+  <recv request="INVITE">
+    <action>
+      <ereg regexp="CSeq: 2 INVITE" search_in="msg" check_it="true" assign_to="hold" />
+      <ereg regexp="tag=[0-9]*callee" search_in="hdr" header="To:" check_it="true" assign_to="totag" />
+    </action>
+  </recv>
+  <send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:]
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:200@[local_ip]:[local_port]>
+Content-Length: 0
+]]></send>
+  <recv request="ACK" />
+  <recv request="INVITE">
+    <action>
+      <ereg regexp="CSeq: 3 INVITE" search_in="msg" check_it="true" assign_to="retrieve" />
+    </action>
+  </recv>
+  <send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:]
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:200@[local_ip]:[local_port]>
+Content-Length: 0
+]]></send>
+  <recv request="ACK">
+    <action>
+      <ereg regexp="tag=([^;> \r\n]*)" search_in="hdr" header="From:" check_it="true" assign_to="x,phonetag" />
+    </action>
+  </recv>
+  <send retrans="500"><![CDATA[
+REFER sip:100@127.0.0.1:[remote_port] SIP/2.0
+Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
+From: <sip:200@[local_ip]:[local_port]>;tag=[pid]callee
+To: <sip:100@127.0.0.1>;tag=[$phonetag]
+[last_Call-ID:]
+CSeq: 1 REFER
+Contact: <sip:200@[local_ip]:[local_port]>
+Refer-To: <sip:300@127.0.0.1:[local_port]>
+Referred-By: <sip:200@[local_ip]:[local_port]>
+Max-Forwards: 70
+Content-Length: 0
+]]></send>
+  <recv response="202" />
+  <pause milliseconds="200" />
+  <Reference variables="hold,totag,retrieve,x" />
+</scenario>
+)SCEN";
+
+// The packets as text2pcap reads them: each one hex-dumped from offset 0.
+std::string hex_dump(const std::vector<std::string>& packets) {
+  std::string out;
+  char buf[16];
+  for (const std::string& p : packets) {
+    for (size_t i = 0; i < p.size(); i += 16) {
+      snprintf(buf, sizeof buf, "%06zx", i % 0x1000000);
+      out += buf;
+      for (size_t j = i; j < i + 16 && j < p.size(); ++j) {
+        snprintf(buf, sizeof buf, " %02x", static_cast<unsigned char>(p[j]));
+        out += buf;
+      }
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+class Core2Peer : public SipLogTest {
+ protected:
+  void SetUp() override {
+    SipLogTest::SetUp();
+    log_set_level(5);
+    clock_set_manual(false);
+    store = std::make_unique<settings>();
+    store->reset_to_defaults(str());
+    sip_use_settings(store.get());
+    store->set_value(sid::ip_adr, str("127.0.0.1"));
+    store->set_array_value(aid::user_name, 1, str("100"));
+    store->set_array_value(aid::user_host, 1, str("127.0.0.1"));
+    store->set_array_value(aid::user_sipusername_as_line, 1, str("on"));
+    stack = std::make_unique<sip_interface>();
+    stack->lpcp = &lpcp;
+    stack->loopback_allowed = true;
+    stack->registrations[0].user_name = str("100");
+    stack->init();
+    ASSERT_EQ(stack->udp_socket.state(), kTplConnected);
+    sip_port = stack->udp_socket.localAddress().port();
+    gui_pending_calls().clear();
+  }
+  void TearDown() override {
+    stack.reset();
+    sip_use_settings(nullptr);
+    SipLogTest::TearDown();
+  }
+  bool spin(const std::function<bool()>& done, int ms = 8000) {
+    int64_t end = clock_now_ms() + ms;
+    while (!done()) {
+      if (clock_now_ms() > end) return false;
+      EventLoop::pass(10);
+    }
+    return true;
+  }
+  // The requests the phone sent, as text.
+  std::vector<std::string> sent_requests(const char* method) {
+    std::vector<std::string> out;
+    for (int i = 0; i < stack->trace.count; ++i) {
+      std::string p = S(stack->trace.entries[i].packet);
+      if (stack->trace.entries[i].direction == 0 && p.rfind(std::string(method) + " ", 0) == 0) out.push_back(p);
+    }
+    return out;
+  }
+
+  std::unique_ptr<settings> store;
+  std::unique_ptr<sip_interface> stack;
+  recording_lpcp lpcp;
+  int sip_port = 0;
+};
+
+TEST_F(Core2Peer, HeldRetrievedAndTransferredBySippCallee) {
+  if (system("command -v sipp > /dev/null 2>&1") != 0) GTEST_SKIP() << "no sipp";
+  peer_process sipp;
+  sipp.write("scenario.xml", kCallee);
+  int port = spare_udp_port();
+  ASSERT_TRUE(sipp.start({"sipp", "127.0.0.1:" + std::to_string(sip_port), "-sf", sipp.file("scenario.xml"), "-i",
+                          "127.0.0.1", "-p", std::to_string(port), "-m", "1", "-nostdin", "-trace_msg",
+                          "-message_file", sipp.file("messages.log"), "-timeout", "20s"}));
+  ASSERT_TRUE(spin([&] { return udp_port_taken(port); }, 3000)) << sipp.read("stdout") << sipp.read("stderr");
+  const str target(("<sip:200@127.0.0.1:" + std::to_string(port) + ">").c_str());
+  stack->make_call(str("1"), target, str(), str(), str(), 0, false);
+  connection& leg = *stack->connections.find_by_call_id(str("1"));
+  stack->on_media_port_reply(str(leg.rtp->udp_cseq, 0), str("40000 40001"));
+  ASSERT_TRUE(spin([&] { return leg.dialog_state == 4 && leg.invite_completed; }, 5000));
+
+  ASSERT_TRUE(stack->process_hold(str("1"), str(), 0));
+  ASSERT_TRUE(spin([&] { return leg.service_state == 0 && !stack->is_hold_blocked(str("1")); }, 5000))
+      << sipp.read("messages.log");
+  EXPECT_EQ(S(leg.local_sdp.direction), "sendonly");
+  ASSERT_TRUE(stack->unhold_call(str("1")));
+  ASSERT_TRUE(spin([&] { return stack->connections.find_by_call_id(str("transfer:1")) != nullptr; }, 8000))
+      << sipp.read("messages.log");
+  ASSERT_TRUE(spin([&] { return sipp.wait_exit(10); }, 12000)) << sipp.read("stdout") << sipp.read("messages.log");
+  EXPECT_NE(sipp.read("stdout").find("Successful call"), std::string::npos) << sipp.read("messages.log");
+
+  // The call to the transfer target leaves once its media ports are open.
+  connection* t = stack->connections.find_by_call_id(str("transfer:1"));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(S(t->remote_target.uri), "sip:300@127.0.0.1:" + std::to_string(port));
+  // (Without lid every open request has CSeq 0; give this one its own.)
+  t->rtp->udp_cseq = 4242;
+  stack->on_media_port_reply(str("4242"), str("40002 40003"));
+  ASSERT_TRUE(spin([&] { return sent_requests("INVITE").size() >= 4; }, 3000))
+      << sent_requests("INVITE").size() << " rtp_wait " << t->rtp_wait << " deferred " << t->invite_deferred;
+  // call, hold, retrieve, transfer target
+  EXPECT_EQ(sent_requests("INVITE").back().rfind("INVITE sip:300@127.0.0.1:" + std::to_string(port) + " ", 0), 0u);
+
+  // Every message the phone sent reads in tshark without a malformed field.
+  if (system("command -v tshark > /dev/null 2>&1 && command -v text2pcap > /dev/null 2>&1") != 0) return;
+  std::vector<std::string> sent;
+  for (int i = 0; i < stack->trace.count; ++i)
+    if (stack->trace.entries[i].direction == 0) sent.push_back(S(stack->trace.entries[i].packet));
+  sipp.write("sent.txt", hex_dump(sent));
+  std::string convert = "text2pcap -q -u " + std::to_string(sip_port) + "," + std::to_string(port) + " '" +
+                        sipp.file("sent.txt") + "' '" + sipp.file("sent.pcap") + "'";
+  ASSERT_EQ(system(convert.c_str()), 0);
+  std::string read = "tshark -n -r '" + sipp.file("sent.pcap") + "' -d udp.port==" + std::to_string(sip_port) +
+                     ",sip -T fields -e sip.Method -e sip.Status-Line -e _ws.malformed > '" + sipp.file("tshark.txt") +
+                     "' 2>&1";
+  ASSERT_EQ(system(read.c_str()), 0);
+  std::string fields = sipp.read("tshark.txt");
+  EXPECT_NE(fields.find("SIP/2.0 202 Accepted"), std::string::npos) << fields;
+  EXPECT_EQ(fields.find("alformed"), std::string::npos) << fields;
+}
+
+}  // namespace
