@@ -419,6 +419,28 @@ TEST_F(CoreCalls, BlindTransferSendsRefer) {
   EXPECT_EQ(gui_calls("if_transfer_done"), 1);
 }
 
+TEST_F(CoreCalls, AttendedTransferRefersWithReplaces) {
+  connection& first = connected_call();
+  connection& second = stack->connections.add_new();
+  second.call_id = str("2");
+  second.sip_call_id = str("second@host");
+  second.local_party = str("<sip:100@127.0.0.1>;tag=L2");
+  second.remote_party = str("<sip:300@127.0.0.1:5064>;tag=R2");
+  second.remote_target = str("<sip:300@127.0.0.1:5064>");
+  stack->attended_transfer(str("1"), str("2"));
+  ASSERT_EQ(requests("REFER").size(), 1u);
+  wire_packet refer = requests("REFER")[0];
+  EXPECT_EQ(S(refer.parsed().call_id), S(first.sip_call_id));
+  EXPECT_EQ(header(refer, "Refer-To"), "sip:300@127.0.0.1:5064?Replaces=second%40host%3Bto-tag%3DR2%3Bfrom-tag%3DL2");
+  // A GRUU remote target is referred to instead of the party.
+  second.remote_target = str("<sip:300@127.0.0.1:5064;gruu;opaque=x>");
+  stack->attended_transfer(str("1"), str("2"));
+  ASSERT_EQ(requests("REFER").size(), 2u);
+  EXPECT_EQ(header(requests("REFER")[1], "Refer-To").rfind("sip:300@127.0.0.1:5064;gruu;opaque=x?Replaces=", 0), 0u);
+  stack->attended_transfer(str("1"), str("9"));  // no target call
+  EXPECT_EQ(requests("REFER").size(), 2u);
+}
+
 TEST_F(CoreCalls, ReferInTheDialogStartsTheTargetCall) {
   connected_call();
   receive(in_dialog("REFER", 2,
