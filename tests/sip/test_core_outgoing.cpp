@@ -124,6 +124,21 @@ TEST_F(CoreOutgoing, RetransmittedOkIsAcknowledgedFromMemory) {
   EXPECT_EQ(requests("ACK")[0].text, requests("ACK")[1].text);
 }
 
+TEST_F(CoreOutgoing, RepeatedOkWaitsOutTheAckInhibitTime) {
+  store->set_array_value(aid::ack_repetition_idle_time, 1, str("1000"));
+  place_call();
+  receive(response(200, "OK", "t1"));
+  ASSERT_EQ(requests("ACK").size(), 1u);
+  receive(response(200, "OK", "t1"));
+  EXPECT_EQ(requests("ACK").size(), 1u);  // still inhibited
+  advance(1000);
+  receive(response(200, "OK", "t1"));
+  EXPECT_EQ(requests("ACK").size(), 2u);
+  // Over TCP a repeated 200 is only dropped.
+  receive(response(200, "OK", "t1"), "tcp");
+  EXPECT_EQ(requests("ACK").size(), 2u);
+}
+
 TEST_F(CoreOutgoing, CancelWaitsForTheFirstProvisional) {
   connection& leg = place_call();
   stack->send_cancel(leg);
