@@ -262,8 +262,38 @@ bool connection::all_ports_allocated() {
 }
 
 void connection::reset_srtp() {
-  if (!srtp) return;
-  rtp.set_srtp_keys(client_ssrtp != 0, str(), str(), -1, 0, 0, 0, 0);
+  if (!remote_sdp.crypto_key.empty() && !local_sdp.crypto_key.empty()) {
+    rtp.set_srtp_keys(client_ssrtp != 0, remote_sdp.crypto_key, local_sdp.crypto_key, srtp_tag_length, mki_length,
+                      mki_value, srtp_flag1, srtp_flag2);
+  } else if (!remote_sdp.key.empty() && !local_sdp.key.empty()) {
+    rtp.set_srtp_keys(false, remote_sdp.key, local_sdp.key, srtp_tag_length, mki_length, mki_value, srtp_flag1,
+                      srtp_flag2);
+  } else {
+    SIP_LOG(5, "Resetting SRTP\n");
+    rtp.set_srtp_keys(false, str(), str(), -1, -1, -1, -1, -1);
+  }
+}
+
+void connection::reset_media_negotiation() {
+  codecs.clear();
+  rtp.set_dtmf_payload_type(101);
+}
+
+void connection::claim_ports() { rtp->leg_id = id; }
+
+void connection::on_rtp_tcp_connect(int local_port) {
+  SIP_LOG(5, "connection::on_rtp_tcp_connect: name=%s\n", rtp->name.c_str());
+  rtp.on_rtp_tcp_connected(local_port);
+}
+
+void connection::on_rtp_tcp_close(const str& name) {
+  SIP_LOG(5, "connection::on_rtp_tcp_close: name=%s\n", name.c_str());
+  if (name == rtp->name) {
+    SIP_LOG(6, "connection::on_rtp_tcp_close: closing active tcp port\n");
+    rtp.close();
+  } else {
+    rtp.on_rtp_tcp_close(name);
+  }
 }
 
 void connection::set_rtp_statistics(const str& rx, const str& tx) {

@@ -235,6 +235,11 @@ class connection {
   int choose_transport_mode();
   bool all_ports_allocated();
   void reset_srtp();
+  void reset_media_negotiation();
+  // The media port reports to this leg's id.
+  void claim_ports();
+  void on_rtp_tcp_connect(int local_port);
+  void on_rtp_tcp_close(const str& name);
   void set_rtp_statistics(const str& rx, const str& tx);
   void clear_rtp_statistics();
   void set_cac_data();

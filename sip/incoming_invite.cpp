@@ -164,7 +164,7 @@ int sip::take_over_replaced_call(const str& replaced_call_id, connection& leg, c
   }
   the_phone_gui()->if_connected(replaced_call_id, leg.srtp ? 1 : 0, 1);
   leg.setup_rtp_port();
-  leg.reset_srtp();
+  if (leg.srtp) leg.reset_srtp();
   leg.apply_hold_state();
   if (leg.rtp_wait) leg.rtp_wait_200 = 1;
   else send_ok_invite(leg);
@@ -416,7 +416,7 @@ void sip::process_invite(connection& leg) {
       gui->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), asserted_number, asserted_display, 0, 0,
                            leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
     leg.rtp->audibility_changed = false;
-    leg.reset_srtp();
+    if (leg.srtp) leg.reset_srtp();
     if (leg.rtp_wait_200) return;
     leg.apply_hold_state();
     send_ok_invite(leg, false);

@@ -168,7 +168,7 @@ bool sip::add_to_conference(const str&) { return false; }
 void sip::answer_call(const str& call_id) {
   connection* leg = connections.find_by_call_id(call_id);
   if (leg == nullptr) return;
-  leg->reset_srtp();
+  if (leg->srtp) leg->reset_srtp();
   if (!leg->media_ready) leg->setup_rtp_port();
   leg->apply_hold_state();
   if (leg->rtp_wait) leg->rtp_wait_200 = 1;
@@ -398,7 +398,7 @@ void sip::on_media_port_reply(const str& cseq, const str& local_port) {
     leg->rtp.set_local_rtp_port(first);
   }
   if (connection* again = connections.find_by_id(leg->id))
-    if (again->rtp->tcp_cseq != 0 && again->rtp->tcp_cseq == n) again->rtp.on_rtp_tcp_connected(first);
+    if (again->rtp->tcp_cseq != 0 && again->rtp->tcp_cseq == n) again->on_rtp_tcp_connect(first);
 }
 
 // --- media stream messages from lid ---------------------------------------------
@@ -428,7 +428,7 @@ void sip::on_rtp_closed(const str& name, const str& message) {
   connection* leg = nullptr;
   if (!find_port_by_tcp_name(name, leg)) return;
   store_close_statistics(*leg, message);
-  leg->rtp.on_rtp_tcp_close(name);
+  leg->on_rtp_tcp_close(name);
 }
 
 void sip::on_rtcp_closed(const str& name, const str& message) {

@@ -346,7 +346,7 @@ void sip::process_packet(const sip_message& given, const str& transport, const s
           o.skip_stats = 1;
           mark_for_deletion(o);
         }
-      leg.rtp->leg_id = leg.id;
+      leg.claim_ports();
     }
     if (msg.is_request) {
       const unsigned n = msg.cseq_number.to_unsigned();

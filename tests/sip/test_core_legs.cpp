@@ -258,4 +258,21 @@ TEST_F(CoreLegs, SettingsAccessorsOfTheStack) {
   EXPECT_EQ(which, 2);
 }
 
+TEST_F(CoreLegs, SrtpKeysComeFromBothDescriptions) {
+  connection& leg = stack->connections.add_new();
+  const str remote_key(std::string(30, 'r').c_str());
+  const str local_key(std::string(30, 'l').c_str());
+  leg.remote_sdp.crypto_key = remote_key;
+  leg.local_sdp.crypto_key = local_key;
+  leg.srtp_tag_length = 10;
+  leg.reset_srtp();
+  EXPECT_TRUE(leg.rtp->srtp);
+  EXPECT_EQ(S(leg.rtp->rx_key), S(remote_key));
+  EXPECT_EQ(S(leg.rtp->tx_key), S(local_key));
+  leg.local_sdp.crypto_key = str();
+  leg.reset_srtp();
+  EXPECT_FALSE(leg.rtp->srtp);
+  EXPECT_TRUE(logged("Resetting SRTP"));
+}
+
 }  // namespace
