@@ -16,10 +16,12 @@ class CoreDirtyHosts : public SipCoreTest {
   // The host's answer to the last health check.
   void answer_check(int code) {
     sip_message check = checks().back().parsed();
-    sip_message r(0, check.from, check.to, check.call_id, check.cseq_number, check.cseq_method);
-    r.status = code;
-    r.reason = str("OK");
-    EXPECT_TRUE(stack->on_dirty_host_check_response(check.call_id, code, false));
+    std::string t = "SIP/2.0 " + std::to_string(code) + " Whatever\r\nVia: " + S(check.via.front()) +
+                    "\r\nFrom: " + S(check.from.content()) + "\r\nTo: " + S(check.to.content()) +
+                    ";tag=host\r\nCall-ID: " + S(check.call_id) + "\r\nCSeq: " + S(check.cseq_number) +
+                    " OPTIONS\r\nContent-Length: 0\r\n\r\n";
+    stack->on_packet(str(t.c_str()), str("udp"), str("127.0.0.1"), 5070);
+    EXPECT_TRUE(logged("SIP: health check response"));
   }
 };
 
@@ -93,8 +95,10 @@ TEST_F(CoreDirtyHosts, HealthCheckQuarantineAndReturn) {
   EXPECT_EQ(h->num_requests, 1);
   EXPECT_FALSE(h->health_check.armed());  // waits for the answer
 
-  // A made-up answer keeps it down; the next check follows.
-  EXPECT_TRUE(stack->on_dirty_host_check_response(h->check_call_id, 599, true));
+  // Unanswered, the check's transaction fails: the made-up answer keeps the
+  // host down and the next check follows.
+  advance(64 * 500 + 1000);
+  EXPECT_TRUE(logged("SIP: health check response 599"));
   EXPECT_EQ(h->state, 0);
   EXPECT_FALSE(h->quarantine.armed());
   EXPECT_TRUE(h->health_check.armed());
