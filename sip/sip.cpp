@@ -6,7 +6,6 @@
 
 #include "core/pending.h"
 #include "settings/setting_ids.h"
-#include "sip/codec_lists.h"
 #include "sip/sip_config.h"
 #include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
@@ -23,7 +22,7 @@ bool sip::is_ocs_identity(int identity) {
   return sip_array_setting(aid::user_server_type, identity + 1) == "ocs";
 }
 
-void sip::on_stun_pdu(const str&, const str&, int) { PENDING("sip::on_stun_pdu"); }
+void sip::on_stun_pdu(const str& pdu, const str& host, int port) { process_stun_pdu(pdu, host, port); }
 bool sip::received_request_source(const sip_message&, host_port&) {
   PENDING("sip::received_request_source");
   return false;
@@ -32,17 +31,9 @@ bool sip::use_registration_flow(int, const str&) {
   PENDING("sip::use_registration_flow");
   return false;
 }
-bool sip::stun_needed_before_register(int) {
-  PENDING("sip::stun_needed_before_register");
-  return false;
-}
+bool sip::stun_needed_before_register(int identity) { return need_stun_before_register(identity); }
 
-str sip::outbound_proxy(const sip_message& message, int n) {
-  // The emergency proxy for INVITEs to emergency numbers is the SIP core's
-  // (not built yet); here the identity's own list.
-  if (message.identity < 0 || message.identity >= 12) return str();
-  return registrations[message.identity].outbound_proxies.field(n, ',').trim();
-}
+str sip::outbound_proxy(const sip_message& message, int n) { return next_hop_proxy(message, n); }
 
 void sip::line_trusted_hosts(int identity) {
   if (identity < 0 || identity >= 12) return;
@@ -57,13 +48,9 @@ void sip::set_identity_connection_id(registration& reg, const str& local_address
   reg.connection_id = local_address;
 }
 
-int sip::identity_from_uri(const str&) {
-  PENDING("sip::identity_from_uri");
-  return -1;
-}
-void sip::restart_registration(int) { PENDING("sip::restart_registration"); }
+int sip::identity_from_uri(const str& uri) { return identity_from_uri(uri, nullptr); }
+void sip::restart_registration(int identity) { registration_flow_lost(identity); }
 void sip::subscribe_message_summary(int, const str&, const str&) { PENDING("sip::subscribe_message_summary"); }
-void sip::send_subscribe_pnp() { PENDING("sip_interface::send_subscribe_pnp"); }
+void sip::send_subscribe_pnp() { send_pnp_subscribe(); }
 
-void reset_codec_priority_lists(settings&, int) { PENDING("reset_codec_priority_lists"); }
-void sip::process_reason(connection&) { PENDING("sip::process_reason"); }
+void sip::process_reason(connection& leg) { process_remote_bye(leg); }

@@ -37,11 +37,10 @@ class StunTest : public RegTest {
 TEST_F(StunTest, DiscoveryHoldsTheRegisterBack) {
   store->set_array_value(aid::stun_server, 1, str("127.0.0.1:3479"));
   start();
-  sent.clear();
-  // What the sending layer asks before a UDP REGISTER.
-  reg().flow_transport = str("udp");
-  EXPECT_TRUE(stack->need_stun_before_register(0));
-  reg().waits_for_stun = 1;
+  // The sending layer holds the UDP REGISTER back until the binding is known.
+  EXPECT_TRUE(registers().empty());
+  EXPECT_EQ(reg().flow_transport, "udp");
+  EXPECT_EQ(reg().waits_for_stun, 1);
   EXPECT_TRUE(stack->need_stun_before_register(0));  // still running
   ASSERT_EQ(stun_sent().size(), 1u);
   const sent_pdu req = stun_sent()[0];
