@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/message.h"
+#include "settings/language.h"
+#include "xml/xml_tree.h"
 #include "gui/gui_object.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
@@ -218,6 +221,40 @@ void sip::answer_moh_reinvite(connection& leg) {
             static_cast<long>(offered.version), static_cast<long>(leg.local_sdp.version));
   }
   send_status_response(leg, str("403 ReInvite on MOH-Callleg forbidden"));
+}
+
+str call_center_info_text(const str& xml) {
+  xml_tree doc(xml, true);
+  if (!doc.IsValid()) return str();
+  str queue;
+  list<str> parts;
+  for (const xml_tree& e : doc.GetChildList()) {
+    const str name = e.GetName(false);
+    if (name.empty() || name == "callCenterName" || name == "ccUserId") continue;
+    if (name == "numCallsInQueue") {
+      queue = get_text_by_key(name) + ": " + e.GetText();
+    } else if (get_lang_id(name) != lang_no_item) {
+      parts.push_back(get_text_by_key(name) + ": " + e.GetText());
+    }
+  }
+  return queue + ", " + str::join(parts, str(", "));
+}
+
+str get_call_center_info(const connection& leg) {
+  const sip_message& m = leg.message;
+  if (!(first_field(m.content_type, ';').to_lower() == "multipart/mixed")) return str();
+  str rest = m.content_type.field(1, ';', true).trim();
+  int eq = rest.find('=', 0);
+  str boundary = eq < 0 ? str() : rest.substr(eq + 1).trim().trim_char('"');
+  if (boundary.empty()) return str();
+  for (const str& part : mime_split_parts(m.body, boundary)) {
+    int end = part.find(str("\r\n\r\n"), true);
+    const str headers = end < 0 ? part : part.substr(0, end);
+    const str type = first_field(str::header_value(headers, str("Content-Type"), str("c")), ';');
+    if (!(type == "application/x-broadworks-call-center+xml")) continue;
+    return call_center_info_text(end < 0 ? str() : part.substr(end + 4));
+  }
+  return str();
 }
 
 str sip::process_history_info(connection& leg, int& redirection, list<str>& entries) {
@@ -467,7 +504,8 @@ void sip::process_invite(connection& leg) {
     if (leg.diversions.front().contains(str("diversion-inhibited"))) leg.diversion_inhibited = 1;
     if (sip_setting_on(sid::show_diversion)) history = leg.diversions;
   }
-  gui_ring(leg, history_text, shown.to_string(), icon, reply_number, alert_by_url, redirection, history, subject);
+  gui_ring(leg, history_text, shown.to_string(), icon, reply_number, alert_by_url, redirection, history, subject,
+           get_call_center_info(leg));
   if (show_asserted)
     the_phone_gui()->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), asserted_number,
                                      asserted_display, 0, 0, leg.asserted_identity.uri.empty() ? 0 : 1, 65535);

@@ -90,5 +90,10 @@ void add_alert_info(sip_message& msg, const connection& leg);
 // Allow and Allow-Events.
 void add_allow_headers(sip_message& msg);
 
+// The call-centre line of an INVITE with a call-centre MIME part, empty
+// without one.
+str get_call_center_info(const connection& leg);
+str call_center_info_text(const str& xml);
+
 // Gives the name-addr a new tag when it has none.
 void give_local_tag(from_to_spec& party);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core_fixture.h"
+#include "settings/language.h"
 
 namespace {
 
@@ -312,6 +313,21 @@ TEST_F(CoreIncoming, ReinviteOnAHeldCallWithMusicRepeatsTheKnownSessionOnly) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].first_line(), "SIP/2.0 403 Already holding");
   EXPECT_TRUE(logged("SIP: Reject Moh-Reinvite, wrong sdp version 1/1, 2/1"));
+}
+
+TEST_F(CoreIncoming, CallCentreLineFromTheMimePart) {
+  connection leg;
+  const std::string body =
+      "--b1\r\nContent-Type: application/sdp\r\n\r\n" + offer() +
+      "\r\n--b1\r\nContent-Type: application/x-broadworks-call-center+xml\r\n\r\n"
+      "<callCenterInfo><callCenterName>Sales</callCenterName><numCallsInQueue>3</numCallsInQueue>"
+      "<noSuchElement>x</noSuchElement></callCenterInfo>\r\n--b1--\r\n";
+  leg.message.content_type = str("multipart/mixed;boundary=\"b1\"");
+  leg.message.body = str(body.c_str());
+  const std::string expected = S(get_text_by_key(str("numCallsInQueue"))) + ": 3, ";
+  EXPECT_EQ(S(get_call_center_info(leg)), expected);
+  leg.message.content_type = str("application/sdp");
+  EXPECT_EQ(S(get_call_center_info(leg)), "");
 }
 
 }  // namespace
