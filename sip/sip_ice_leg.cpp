@@ -31,8 +31,8 @@ bool connection::has_active_pair() {
 void connection::start_connectivity_check() {
   SIP_LOG(5, "connection::start_connectivity_check ()\n");
   if (!ice) return;
-  timeout::start(connectivity_timer, __FILE__, __LINE__, __func__, kCheckPhaseMs, &connection::connectivity_check_callback,
-                 0, core_stack(), id_arg(id));
+  timeout::start(connectivity_timer, __FILE__, __LINE__, __func__, kCheckPhaseMs,
+                 &connection::connectivity_check_callback, 0, core_stack(), id_arg(id));
 }
 
 void connection::reset_connectivity_timeout(int ms) {
