@@ -643,6 +643,10 @@ class sip {
   str subscription_table_html();
   str dialog_subscription_table_html();
 
+  // An incoming call that the relays' bandwidth admission refused (488 with
+  // Warning 370, or 371 when a relay asked for a PSTN failover).
+  void refuse_call_by_bandwidth(connection& leg, bool redirect);
+
   // ICE on call legs (the leg's own check phase; the engine reports by leg id).
   void end_connectivity_check(int leg_id);
   bool conclude_ice(connection& leg);

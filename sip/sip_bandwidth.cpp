@@ -67,3 +67,20 @@ void connection::CommitBandwidth() {
   }
   // Releasing what ICE did not select belongs to the ICE engine (its peer).
 }
+
+void sip::refuse_call_by_bandwidth(connection& leg, bool redirect) {
+  leg.ringing_deferred = 0;
+  leg.progress_deferred = 0;
+  leg.end_code = redirect ? 371 : 370;
+  sip_message r = leg_response(leg, 488, str("Not Acceptable Here"), leg.invite_cseq, sip_names::INVITE, true, true,
+                               true);
+  r.add_header(str("Warning"), str(),
+               str(leg.end_code, 0) + " " + get_local_sip_address(false) + " \"" +
+                   (redirect ? "Redirect Requested" : "Insufficient Bandwidth") + "\"");
+  send_packet(r);
+  monitor_dialog(leg, r);
+  const str call_id = leg.call_id;
+  const int code = leg.end_code;
+  mark_for_deletion(leg, false);
+  gui_disconnected(call_id, str(), str(), str(), code);
+}

@@ -102,3 +102,32 @@ TEST_F(CoreBandwidth, CommitOnlyWithoutReservation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CoreBandwidth, RefusedCallGets488WithWarning) {
+  struct {
+    bool redirect;
+    const char* warning;
+  } cases[] = {{false, "370 "}, {true, "371 "}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.warning);
+    const std::string call_id = "in-" + std::to_string(++n);
+    receive(peer_request("INVITE", "", offer(), call_id));
+    connection* leg = stack->connections.find_by_sip_call_id(str(call_id.c_str()));
+    ASSERT_NE(leg, nullptr);
+    const str gui_id = leg->call_id;
+    leg->ringing_deferred = 1;
+    stack->refuse_call_by_bandwidth(*leg, c.redirect);
+    ASSERT_FALSE(with_status(488).empty());
+    const std::string warning = with_status(488).back().header("Warning");
+    EXPECT_EQ(warning.rfind(c.warning, 0), 0u) << warning;
+    EXPECT_TRUE(with_status(180).empty());
+    advance(0);
+    EXPECT_EQ(stack->connections.find_by_call_id(gui_id), nullptr);
+  }
+  EXPECT_EQ(gui_calls("SipReportsEndOfIncomingCall"), 2);
+}
+
+}  // namespace
