@@ -10,9 +10,11 @@
 
 namespace {
 
-// The re-INVITE's offer: a new SDP version and the hold direction.
+// The re-INVITE's offer: a new SDP version, the media negotiation started
+// anew and the hold direction.
 void prepare_offer(connection& leg) {
   ++leg.local_sdp.version;
+  leg.reset_media_negotiation();
   leg.local_sdp.direction = str(sdp_direction_name(leg.local_hold && leg.hold_state == 3 ? 0 : leg.hold_state));
 }
 
