@@ -445,12 +445,12 @@ str str::format_impl(const char* fmt, const fmt_arg* args, int count) {
       continue;
     }
     flush(p);
-    const char* spec = p;
+    const char* conv_start = p;
     ++p;
     if (*p == 'l') ++p;  // %ld %lu: the argument's own type decides
     const char conv = *p;
     if (conv == 0) {
-      plain = spec;  // a lone '%' at the end stays as text
+      plain = conv_start;  // a lone '%' at the end stays as text
       break;
     }
     ++p;
@@ -461,7 +461,7 @@ str str::format_impl(const char* fmt, const fmt_arg* args, int count) {
     }
     if (conv != 'd' && conv != 'i' && conv != 'u' && conv != 'x' && conv != 'X' && conv != 'c' &&
         conv != 's' && conv != 'S') {
-      out.append(spec, static_cast<int>(p - spec));  // unknown: kept as written
+      out.append(conv_start, static_cast<int>(p - conv_start));  // unknown: kept as written
       continue;
     }
     if (next >= count) continue;  // missing argument: nothing

@@ -116,8 +116,8 @@ list<watched_entity>::iterator registration::find_watched_entity(const str& uri)
 }
 
 list<watched_entity>::iterator registration::find_watched_entity_in(const str& uri, list<watched_entity>& entities) {
-  from_to_spec spec(uri);
-  str u = spec.uri.empty() ? uri : spec.uri;
+  from_to_spec name_addr(uri);
+  str u = name_addr.uri.empty() ? uri : name_addr.uri;
   str key;
   if (u.starts_with(str("pres:"))) key = str("sip:") + u.field(1, ':', true);
   else if (!u.contains(str("sip:"))) key = str("sip:") + u;

@@ -263,10 +263,10 @@ void sip_message::take_header(const str& name, const str& value) {
       for (int k = 0; k < 2; ++k) {
         const str& piece = k == 0 ? first : second;
         if (piece.trim(kTrimSet).empty()) continue;
-        from_to_spec spec(piece);
-        str scheme = spec.address.field(0, ':');
-        if (scheme == "sip") asserted_sip = spec;
-        else if (scheme == "tel") asserted_tel = spec;
+        from_to_spec name_addr(piece);
+        str scheme = name_addr.address.field(0, ':');
+        if (scheme == "sip") asserted_sip = name_addr;
+        else if (scheme == "tel") asserted_tel = name_addr;
       }
       return;
     }
@@ -486,10 +486,10 @@ str sip_message::key_text(const str& a, const str& b, int n, int detail) const {
   return out;
 }
 
-str tel_uri_number(const from_to_spec& spec) {
-  if (spec.uri.empty()) return str();
+str tel_uri_number(const from_to_spec& name_addr) {
+  if (name_addr.uri.empty()) return str();
   str scheme, user, host, port, params, headers;
-  parse_sip_url(spec.uri, scheme, user, host, port, params, headers);
+  parse_sip_url(name_addr.uri, scheme, user, host, port, params, headers);
   str ext = get_header_param(params, str("ext"), ';');
   return ext.empty() ? host : ext;
 }

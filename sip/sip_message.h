@@ -99,6 +99,6 @@ class sip_message {
 };
 
 // The number of a tel name-address: its "ext" parameter, else its host.
-str tel_uri_number(const from_to_spec& spec);
+str tel_uri_number(const from_to_spec& name_addr);
 // Splits a Contact-style value into name-addresses and appends them.
 void append_name_addrs(list<from_to_spec>& out, const str& value);

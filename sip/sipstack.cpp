@@ -720,9 +720,9 @@ void sip_interface::update_mwi_subscription(int identity_number, const str& uri_
     subscribe_message_summary(index, name, str());
     return;
   }
-  from_to_spec spec(uri_text);
+  from_to_spec name_addr(uri_text);
   str scheme, user, host, port, params, headers;
-  parse_sip_url(spec.uri, scheme, user, host, port, params, headers);
+  parse_sip_url(name_addr.uri, scheme, user, host, port, params, headers);
   if (scheme.empty()) scheme = str("sip");
   if (user.empty()) {
     user = host.to_lower();
