@@ -252,6 +252,12 @@ class connection {
   int session_interval = 0;  // negotiated session interval, seconds
   int route_set_frozen = 0;  // the route set no longer changes
   int has_record_route = 0;
+  // SDP processing.
+  int direction_significant = 0;  // a direction attribute was seen in this call
+  int media_bypass = 0;           // the peer's media bypass ("x-bypass")
+  int bandwidth_managed = 0;
+  str destination_override;       // media destination used instead of the SDP's
+  str rtcp_destination_override;
   // ---- Hold, call actions, transfer and the rest ---------------------------
   // A release that waits for the stream statistics; the timer continues
   // it when they do not come.

@@ -498,6 +498,17 @@ class sip {
   void process_remote_bye(connection& leg);
   static void bye_stats_timeout(void* self, void* id);
   void process_dialog_ack(connection& leg);
+  // SDP of a leg's received message: process_sdp gives 0 not acceptable,
+  // 1 accepted, 2 unchanged (same origin version); the answer to an offer
+  // goes into the leg's local description.
+  static bool has_sdp_body(const connection& leg);
+  bool process_mime(connection& leg);
+  void update_hold_state(connection& leg);
+  str select_crypto_attribute(const sdp_media& m, connection& leg);
+  static bool get_sdp_ice_attributes(const sdp_media& m, str& ufrag, str& pwd, list<str>& remote_candidates,
+                                     list<str>& candidates);
+  static int get_remote_media_setup(const sdp_media& m);       // 1 active .. 4 holdconn, 5 none
+  static int get_remote_media_connection(const sdp_media& m);  // 1 new, 2 existing, 3 none
   // Route sets of dialogs and next hops of requests without one.
   void take_route_set(connection& leg, bool append, bool freeze);
   void set_route_header(connection& leg, sip_message& request);

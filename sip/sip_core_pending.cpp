@@ -4,11 +4,6 @@
 #include "core/pending.h"
 #include "sip/sip.h"
 
-int sip::process_sdp(connection&) {
-  // Until the offer/answer processing exists every offer counts as taken.
-  PENDING("sip::process_sdp");
-  return 1;
-}
 str sip::csta_request(const str&, int) {
   PENDING("CstaMonitor::handle_request");
   return str();

@@ -55,7 +55,8 @@ TEST_F(ProvisionalTest, RingbackReports) {
   // Early media negotiated: a 183 with a body reports early media.
   c.dialog_state = 3;
   c.remote_sdp.absent = false;
-  provisional(c, 183, "Session Progress", "", "v=0\r\n");
+  provisional(c, 183, "Session Progress", "",
+              "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 4000 RTP/AVP 0\r\n");
   EXPECT_EQ(count("if_early_media"), 1);
   EXPECT_EQ(count("if_ringing"), 2);
   // A later 180 without body falls back to the ringback tone.

@@ -97,6 +97,7 @@ TEST_F(SuccessTest, InviteAnswerReportsByHoldState) {
     gui_pending_calls().clear();
     connection& l = call();
     l.hold_state = h.hold_state;
+    l.remote_sdp.absent = false;  // the description of an earlier 183 stands
     ok(l, "INVITE");
     bool found = false;
     for (const str& g : gui_pending_calls())
