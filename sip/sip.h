@@ -509,6 +509,11 @@ class sip {
                                      list<str>& candidates);
   static int get_remote_media_setup(const sdp_media& m);       // 1 active .. 4 holdconn, 5 none
   static int get_remote_media_connection(const sdp_media& m);  // 1 new, 2 existing, 3 none
+  // The phone's own offer in the leg's local description.
+  void build_local_media(connection& leg, const str& prefix, const str& setup_role);
+  void set_sdp_rtcp_address(connection& leg);
+  void set_additional_addresses(connection& leg, list<str>& ice_attributes, list<str>& ice_attributes2);
+  void bump_sdp_version(connection& leg);
   // Route sets of dialogs and next hops of requests without one.
   void take_route_set(connection& leg, bool append, bool freeze);
   void set_route_header(connection& leg, sip_message& request);

@@ -8,7 +8,6 @@ str sip::csta_request(const str&, int) {
   PENDING("CstaMonitor::handle_request");
   return str();
 }
-void sip::prepare_local_media(connection&) { PENDING("sip::prepare_local_media"); }
 void sip::process_response_code(int, connection&) { PENDING("sip::process_response_code"); }
 void sip::process_ack(connection&) { PENDING("sip::process_ack"); }
 void sip::process_bye(connection&) { PENDING("sip::process_bye"); }

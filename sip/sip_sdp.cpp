@@ -34,7 +34,14 @@ str attribute_value(const str& a) {
 
 bool is_savp(const str& profile) { return profile == "RTP/SAVP" || profile == "TCP/RTP/SAVP"; }
 
-// n bytes from the CSPRNG, none of them 0x00 or 0xFF.
+sdp_media with_port_zero(const sdp_media& m) {
+  sdp_media copy = m;
+  copy.port = "0";
+  return copy;
+}
+
+}  // namespace
+
 str random_nonzero_bytes(int n) {
   str out;
   while (out.length() < n) {
@@ -46,14 +53,6 @@ str random_nonzero_bytes(int n) {
   }
   return out;
 }
-
-sdp_media with_port_zero(const sdp_media& m) {
-  sdp_media copy = m;
-  copy.port = "0";
-  return copy;
-}
-
-}  // namespace
 
 str codec_display_name(const str& item) {
   str number, name;

@@ -3,6 +3,8 @@
 
 #include "core/str.h"
 
+// n bytes from the CSPRNG, none of them 0x00 or 0xFF (SRTP keys).
+str random_nonzero_bytes(int n);
 // The display name of the codec table's row for a "pt:ENCODING" item (the
 // row with that payload number and encoding name); empty when none.
 str codec_display_name(const str& item);
@@ -10,3 +12,9 @@ str codec_display_name(const str& item);
 const char* media_setup_name(int role);
 // "new", "existing" for 1 and 2; empty otherwise.
 const char* media_connection_name(int mode);
+// The identity's media transport offer: "tcp" 2, "udp" 1, anything else 3.
+int get_media_transport_offer(int identity);
+// "UDP" for 1, "TCP" for 2; empty otherwise.
+const char* media_transport_name(int transport);
+// The identity's TCP setup offer: "passive" 2, "any" 3, anything else 1.
+int get_media_setup_offer(int identity);

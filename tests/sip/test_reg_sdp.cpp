@@ -275,4 +275,81 @@ TEST_F(ReceivedSdpTest, TcpMediaRolesAndRtcp) {
   EXPECT_NE(answer().find("a=setup:"), std::string::npos);
 }
 
+using LocalSdpTest = ReceivedSdpTest;
+
+TEST_F(LocalSdpTest, Offers) {
+  struct offer_case {
+    const char* name;
+    const char* savp;
+    const char* transport;
+    const char* setup;
+    std::vector<std::string> m_lines;
+    std::vector<bool> keyed;
+    std::vector<std::string> present, absent;
+  };
+  const offer_case cases[] = {
+      {"defaults", "off", "udp", "active", {"m=audio 5004 RTP/AVP"}, {true},
+       {"a=crypto:1 AES_CM_128_HMAC_SHA1_32 inline:", "a=sendrecv", "c=IN IP4 192.0.2.5"}, {"a=rtcp:", "a=setup"}},
+      {"optional", "optional", "udp", "active", {"m=audio 5004 RTP/SAVP", "m=audio 5004 RTP/AVP"}, {true, false}, {}, {}},
+      {"mandatory", "mandatory", "udp", "active", {"m=audio 5004 RTP/SAVP"}, {true}, {}, {}},
+      {"tcp, any setup", "off", "tcp", "any", {"m=audio 5004 TCP/RTP/AVP"}, {true},
+       {"a=connection:new", "a=setup:actpass"}, {}},
+  };
+  for (const offer_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stack->connections.legs.clear();
+    store->set_array_value(aid::user_savp, 1, str(c.savp));
+    store->set_array_value(aid::user_media_transport_offer, 1, str(c.transport));
+    store->set_array_value(aid::user_media_setup_offer, 1, str(c.setup));
+    connection& l = leg();
+    l.rtp.set_local_rtp_port(5004);
+    l.rtp.set_local_rtcp_port(5005);
+    stack->prepare_local_media(l);
+    const std::string text = S(sdp::serialize(l.local_sdp, 0));
+    std::vector<std::string> m_lines;
+    std::vector<bool> keyed;
+    size_t at = 0;
+    while ((at = text.find("m=", at)) != std::string::npos) {
+      const size_t end = text.find("\r\n", at);
+      const std::string line = text.substr(at, end - at);
+      m_lines.push_back(line.substr(0, line.find(' ', line.find(' ', 8) + 1)));
+      const size_t next = text.find("m=", end);
+      keyed.push_back(text.substr(end, next == std::string::npos ? std::string::npos : next - end).find("a=crypto") !=
+                      std::string::npos);
+      at = end;
+    }
+    EXPECT_EQ(m_lines, c.m_lines) << text;
+    EXPECT_EQ(keyed, c.keyed) << text;
+    for (const std::string& p : c.present) EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+    for (const std::string& p : c.absent) EXPECT_EQ(text.find(p), std::string::npos) << p << "\n" << text;
+    EXPECT_EQ(l.local_sdp.crypto_key.length(), 30);
+  }
+}
+
+TEST_F(LocalSdpTest, AddressPortsAndVersion) {
+  connection& l = leg();
+  l.rtp.set_local_rtp_port(5004);
+  l.rtp.set_local_rtcp_port(6001);
+  store->set_value(sid::rtcp_xr, str("voip-metrics"));
+  l.hold_state = 2;  // held, the peer never used direction attributes
+  stack->prepare_local_media(l);
+  std::string text = S(sdp::serialize(l.local_sdp, 0));
+  EXPECT_NE(text.find("c=IN IP4 0.0.0.0"), std::string::npos) << text;
+  EXPECT_NE(text.find("o=- "), std::string::npos);
+  EXPECT_NE(text.find(" IN IP4 192.0.2.5\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("a=rtcp:6001"), std::string::npos) << text;
+  EXPECT_NE(text.find("a=rtcp-xr:voip-metrics"), std::string::npos) << text;
+  EXPECT_NE(text.find("a=sendonly"), std::string::npos) << text;
+  l.direction_significant = 1;
+  stack->set_sdp_rtcp_address(l);
+  EXPECT_EQ(S(l.local_sdp.address), "192.0.2.5");
+  const uint64_t v = l.local_sdp.version;
+  stack->bump_sdp_version(l);
+  stack->bump_sdp_version(l);
+  EXPECT_EQ(l.local_sdp.version, v + 2);
+  EXPECT_EQ(get_media_transport_offer(0), 1);
+  EXPECT_EQ(get_media_setup_offer(0), 1);
+  EXPECT_EQ(get_media_transport_offer(12), 3);
+}
+
 }  // namespace
