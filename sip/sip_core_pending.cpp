@@ -9,8 +9,8 @@ str sip::csta_request(const str&, int) {
   return str();
 }
 void sip::process_response_code(int, connection&) { PENDING("sip::process_response_code"); }
-void sip::process_ack(connection&) { PENDING("sip::process_ack"); }
-void sip::process_bye(connection&) { PENDING("sip::process_bye"); }
+void sip::process_ack(connection& leg) { process_dialog_ack(leg); }
+void sip::process_bye(connection& leg) { process_remote_bye(leg); }
 void sip::process_cancel(connection&) { PENDING("sip::process_cancel"); }
 void sip::process_prack(connection&) { PENDING("sip::process_prack"); }
 void sip::process_info(connection&) { PENDING("sip::process_info"); }
@@ -21,7 +21,7 @@ void sip::send_ok_options_in_dialog(connection&) { PENDING("sip::send_ok_options
 void sip::process_notify(const sip_message&) { PENDING("sip::process_notify"); }
 void sip::process_subscribe(const sip_message&) { PENDING("sip::process_subscribe"); }
 void sip::send_ok_options(const sip_message&) { PENDING("sip::send_ok_options"); }
-void sip::update_route_set(connection&, bool, bool) { PENDING("sip::update_route_set"); }
+void sip::update_route_set(connection& leg, bool append, bool freeze) { take_route_set(leg, append, freeze); }
 void sip::send_dialog_info_notify(connection&) { PENDING("sip::send_dialog_info_notify"); }
 void sip::publish_dialog_info_for_boss(const str&) { PENDING("sip::publish_dialog_info_for_boss"); }
 void sip::process_response_outside_dialog(const sip_message&, const str&, const str&, int) {
