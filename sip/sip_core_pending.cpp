@@ -18,7 +18,16 @@ void sip::process_message(connection&) { PENDING("sip::process_message"); }
 void sip::process_update(connection&) { PENDING("sip::process_update"); }
 void sip::process_dialog_event(connection&) { PENDING("sip::process_dialog_event"); }
 void sip::send_ok_options_in_dialog(connection&) { PENDING("sip::send_ok_options_in_dialog"); }
-void sip::process_notify(const sip_message&) { PENDING("sip::process_notify"); }
+void sip::process_notify(const sip_message& msg) {
+  // Plug-and-play: the settings URL answering our multicast SUBSCRIBE.
+  if (msg.method == sip_names::NOTIFY && msg.content_type.field(0, ';').trim() == "application/url" &&
+      msg.get_header(str("Event"), str("o")).field(0, ';').trim() == "ua-profile") {
+    if (accept_pnp_notify(msg)) send_canned(msg, 200, "OK");
+    else send_canned(msg, 404, "Not Found");
+    return;
+  }
+  PENDING("sip::process_notify");
+}
 void sip::process_subscribe(const sip_message&) { PENDING("sip::process_subscribe"); }
 void sip::send_ok_options(const sip_message&) { PENDING("sip::send_ok_options"); }
 void sip::update_route_set(connection& leg, bool append, bool freeze) { take_route_set(leg, append, freeze); }

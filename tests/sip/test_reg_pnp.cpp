@@ -59,6 +59,28 @@ TEST_F(PnpTest, OnlyTheAnswerToOurSubscribeSetsTheServer) {
   EXPECT_FALSE(stack->accept_pnp_notify(notify("sip:192.0.2.5", call_id, "http://other/")));
 }
 
+TEST_F(PnpTest, NotifyIsAnswered) {
+  stack->send_pnp_subscribe();
+  const str call_id(header(sent.back().data, "Call-ID").c_str());
+  auto notify = [&](const str& cid) {
+    const std::string t = "NOTIFY sip:192.0.2.5 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:5070;branch=z9hG4bK-p1\r\n"
+                          "From: <sip:prov@127.0.0.1>;tag=9\r\nTo: <sip:MAC%3a000413aabbcc@127.0.0.1>\r\nCall-ID: " +
+                          S(cid) +
+                          "\r\nCSeq: 1 NOTIFY\r\nEvent: ua-profile;profile-type=\"device\"\r\n"
+                          "Content-Type: application/url\r\nContent-Length: 23\r\n\r\nhttp://prov.example/cfg";
+    return sip_message(str(t.c_str()));
+  };
+  sent.clear();
+  stack->process_notify(notify(str("forged@10.0.0.1")));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].data.rfind("SIP/2.0 404 ", 0), 0u) << sent[0].data;
+  EXPECT_TRUE(store->get_value(sid::pnp_server).empty());
+  stack->process_notify(notify(call_id));
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].data.rfind("SIP/2.0 200 ", 0), 0u) << sent[1].data;
+  EXPECT_EQ(S(store->get_value(sid::pnp_server)), "http://prov.example/cfg");
+}
+
 TEST_F(PnpTest, NoAnswerEndsTheWait) {
   stack->send_pnp_subscribe();
   run_until(4999);
