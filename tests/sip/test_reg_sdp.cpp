@@ -275,6 +275,27 @@ TEST_F(ReceivedSdpTest, TcpMediaRolesAndRtcp) {
   EXPECT_NE(answer().find("a=setup:"), std::string::npos);
 }
 
+TEST_F(ReceivedSdpTest, HoldReportsOnlyOnChange) {
+  auto reports = [] {
+    std::vector<std::string> out;
+    for (const str& g : gui_pending_calls())
+      if (g.starts_with(str("if_hold")) || g.starts_with(str("if_talkagain"))) out.push_back(S(g.field(0, '(')));
+    return out;
+  };
+  connection& l = leg();
+  gui_pending_calls().clear();
+  stack->update_hold_state(l);  // 3 was reported already
+  l.hold_state = 1;
+  stack->update_hold_state(l);
+  stack->update_hold_state(l);
+  l.hold_state = 2;
+  stack->update_hold_state(l);
+  EXPECT_EQ(l.reported_hold_state, 2);
+  ASSERT_EQ(reports().size(), 2u);
+  EXPECT_EQ(reports()[0].rfind("if_hold", 0), 0u);
+  EXPECT_EQ(reports()[1].rfind("if_talkagain", 0), 0u);
+}
+
 using LocalSdpTest = ReceivedSdpTest;
 
 TEST_F(LocalSdpTest, Offers) {
