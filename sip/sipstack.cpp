@@ -668,15 +668,11 @@ void sip_interface::on_pnp_timeout(void* self, void*) {
 
 str sip_interface::status_text() { return sip::status_text() + connections_text(); }
 
-str sip_interface::registration_html() {
-  PENDING("sip::registration_table_html");
-  return str();
-}
+// The rows of the subscriptions the phone holds ("outgoing_subinfo") and of
+// the dialog subscriptions others hold towards it ("incoming_subinfo").
+str sip_interface::registration_html() { return sip::subscription_table_html(); }
 
-str sip_interface::subscription_html() {
-  PENDING("sip::dialog_subscriptions_html");
-  return str();
-}
+str sip_interface::subscription_html() { return sip::dialog_subscription_table_html(); }
 
 str sip_interface::sip_trace_html(int index) { return trace.entry_html(index); }
 
