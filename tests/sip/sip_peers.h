@@ -42,6 +42,18 @@ inline bool udp_port_taken(int port) {
   return taken;
 }
 
+// A spare even port with the three above it free too: sipp binds its RTP
+// echo sockets at start (6000 by default), so parallel sipp runs each need
+// their own media ports.
+inline int spare_media_port() {
+  for (int i = 0; i < 200; ++i) {
+    int p = spare_udp_port() & ~1;
+    if (p < 1024 || p > 65530) continue;
+    if (!udp_port_taken(p) && !udp_port_taken(p + 1) && !udp_port_taken(p + 2) && !udp_port_taken(p + 3)) return p;
+  }
+  return 0;
+}
+
 // One child process with its own temporary directory.
 class peer_process {
  public:
@@ -57,7 +69,15 @@ class peer_process {
       }
     }
   }
-  bool start(const std::vector<std::string>& args) {
+  bool start(const std::vector<std::string>& given) {
+    std::vector<std::string> args = given;
+    bool is_sipp = !args.empty() && args[0] == "sipp";
+    for (const std::string& a : args)
+      if (a == "-mp") is_sipp = false;
+    if (is_sipp) {
+      args.push_back("-mp");
+      args.push_back(std::to_string(spare_media_port()));
+    }
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "reg_fixture.h"
+#include "sip_peers.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ class RegSippTest : public RegTest {
     set_account(1, "alice", host.c_str());
     set_account(2, "bob", host.c_str());
     store->set_array_value(aid::user_pass, 2, str("wrong"));
+    // sipp binds its RTP echo ports at start: give each run its own.
+    const std::string media_port = std::to_string(spare_media_port());
     sipp = fork();
     if (sipp == 0) {
       int null = open("/dev/null", O_RDWR);
@@ -56,7 +59,7 @@ class RegSippTest : public RegTest {
       dup2(null, 2);
       const std::string p = std::to_string(registrar_port);
       execl("/usr/bin/sipp", "sipp", "-sf", scenario.c_str(), "-i", "127.0.0.1", "-p", p.c_str(), "-nostdin",
-            "-t", "u1", nullptr);
+            "-t", "u1", "-mp", media_port.c_str(), nullptr);
       _exit(127);
     }
     ASSERT_GT(sipp, 0);
