@@ -542,7 +542,8 @@ void sip::create_incoming_leg(sip_message& msg, int identity) {
 // --- trusted sources --------------------------------------------------------------
 
 bool sip::is_trusted_source(int identity, const str& transport, const host_port& source, const str& expected_host) {
-  if (transport == "tcp" || transport == "tls") return true;
+  // TCP and TLS peers get no pass of their own: anyone may open a stream to
+  // the phone, so a stream is checked like a datagram.
   if (identity < 0 || identity > 11) return false;
   const str address = ip_to_text(source.address, false);
   const registration& reg = registrations[identity];

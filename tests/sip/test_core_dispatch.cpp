@@ -93,6 +93,14 @@ TEST_F(CoreDispatch, UntrustedSourceOfAnIdentityIsSentToItsProxy) {
   EXPECT_TRUE(sent.empty());  // trusted: answered by the options handler
 }
 
+TEST_F(CoreDispatch, StreamsFromUntrustedSourcesAreCheckedToo) {
+  // Anyone may open a TCP connection to the phone: a stream gets no pass.
+  store->set_array_value(aid::user_host, 1, str("127.0.0.9"));
+  receive(peer_request("OPTIONS"), "tcp");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first_line(), "SIP/2.0 403 Use Proxy");
+}
+
 TEST_F(CoreDispatch, ViaOfAReceivedRequest) {
   struct row {
     const char* via;
