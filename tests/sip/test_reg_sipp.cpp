@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -36,7 +37,12 @@ class RegSippTest : public RegTest {
  protected:
   void SetUp() override {
     RegTest::SetUp();
-    scenario = std::filesystem::path(__FILE__).parent_path().parent_path() / "e2e" / "register_uas.xml";
+    // The build may record __FILE__ relative to the build tree (compiler
+    // cache), so the scenario is found from the source root ctest passes.
+    const char* source_root = std::getenv("PHONE_SOURCE_DIR");
+    scenario = std::filesystem::path(source_root != nullptr ? source_root : PHONE_TEST_SOURCE_ROOT) / "tests" / "e2e" /
+               "register_uas.xml";
+    if (!std::filesystem::exists(scenario)) GTEST_FAIL() << "scenario missing: " << scenario;
     if (access("/usr/bin/sipp", X_OK) != 0) GTEST_SKIP() << "sipp (sip-tester) is not installed";
     sock = bound_udp_socket(local_port);
     ASSERT_GE(sock, 0);
