@@ -75,14 +75,7 @@ class RegSippTest : public RegTest {
   }
   static bool wait_for_port_taken(int port) {
     for (int i = 0; i < 200; ++i) {
-      int s = socket(AF_INET, SOCK_DGRAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(static_cast<uint16_t>(port));
-      inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-      const bool taken = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
-      close(s);
-      if (taken) return true;
+      if (udp_port_taken(port)) return true;
       usleep(50000);
     }
     return false;
