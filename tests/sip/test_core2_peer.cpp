@@ -12,7 +12,7 @@
 #include "sip/sip_config.h"
 #include "sip/sip_interface.h"
 #include "sip_peers.h"
-#include "sip_stack_fixture.h"
+#include "peer_stack_fixture.h"
 
 namespace {
 
@@ -113,33 +113,8 @@ std::string hex_dump(const std::vector<std::string>& packets) {
   return out;
 }
 
-class Core2Peer : public SipLogTest {
+class Core2Peer : public PeerStackTest {
  protected:
-  void SetUp() override {
-    SipLogTest::SetUp();
-    log_set_level(5);
-    clock_set_manual(false);
-    store = std::make_unique<settings>();
-    store->reset_to_defaults(str());
-    sip_use_settings(store.get());
-    store->set_value(sid::ip_adr, str("127.0.0.1"));
-    store->set_array_value(aid::user_name, 1, str("100"));
-    store->set_array_value(aid::user_host, 1, str("127.0.0.1"));
-    store->set_array_value(aid::user_sipusername_as_line, 1, str("on"));
-    stack = std::make_unique<sip_interface>();
-    stack->lpcp = &lpcp;
-    stack->loopback_allowed = true;
-    stack->registrations[0].user_name = str("100");
-    stack->init();
-    ASSERT_EQ(stack->udp_socket.state(), kTplConnected);
-    sip_port = stack->udp_socket.localAddress().port();
-    gui_pending_calls().clear();
-  }
-  void TearDown() override {
-    stack.reset();
-    sip_use_settings(nullptr);
-    SipLogTest::TearDown();
-  }
   bool spin(const std::function<bool()>& done, int ms = 8000) {
     int64_t end = clock_now_ms() + ms;
     while (!done()) {
@@ -158,10 +133,6 @@ class Core2Peer : public SipLogTest {
     return out;
   }
 
-  std::unique_ptr<settings> store;
-  std::unique_ptr<sip_interface> stack;
-  recording_lpcp lpcp;
-  int sip_port = 0;
 };
 
 TEST_F(Core2Peer, HeldRetrievedAndTransferredBySippCallee) {

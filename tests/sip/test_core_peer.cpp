@@ -13,7 +13,7 @@
 #include "sip/sip_config.h"
 #include "sip/sip_interface.h"
 #include "sip_peers.h"
-#include "sip_stack_fixture.h"
+#include "peer_stack_fixture.h"
 
 namespace {
 
@@ -103,33 +103,8 @@ a=rtpmap:0 PCMU/8000
 </scenario>
 )";
 
-class CorePeer : public SipLogTest {
+class CorePeer : public PeerStackTest {
  protected:
-  void SetUp() override {
-    SipLogTest::SetUp();
-    log_set_level(5);
-    clock_set_manual(false);
-    store = std::make_unique<settings>();
-    store->reset_to_defaults(str());
-    sip_use_settings(store.get());
-    store->set_value(sid::ip_adr, str("127.0.0.1"));
-    store->set_array_value(aid::user_name, 1, str("100"));
-    store->set_array_value(aid::user_host, 1, str("127.0.0.1"));
-    store->set_array_value(aid::user_sipusername_as_line, 1, str("on"));
-    stack = std::make_unique<sip_interface>();
-    stack->lpcp = &lpcp;
-    stack->loopback_allowed = true;
-    stack->registrations[0].user_name = str("100");
-    stack->init();
-    ASSERT_EQ(stack->udp_socket.state(), kTplConnected);
-    sip_port = stack->udp_socket.localAddress().port();
-    gui_pending_calls().clear();
-  }
-  void TearDown() override {
-    stack.reset();
-    sip_use_settings(nullptr);
-    SipLogTest::TearDown();
-  }
   // Runs the loop until done; the GUI's part: a call offered to the user
   // rings.
   bool spin(const std::function<bool()>& done, int ms = 8000) {
@@ -146,11 +121,7 @@ class CorePeer : public SipLogTest {
     return true;
   }
 
-  std::unique_ptr<settings> store;
-  std::unique_ptr<sip_interface> stack;
-  recording_lpcp lpcp;
   std::set<int> rung;
-  int sip_port = 0;
 };
 
 TEST_F(CorePeer, SippCallerGetsTryingAndRinging) {
