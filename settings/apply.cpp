@@ -731,7 +731,7 @@ void settings::ApplyInitially() {
     else g.SetupKey(k - 167, 6);
   }
   g.init_regex_dialplan();
-  ph.sip.register_identities(1, true, get_value(sid::retry_after_failed_register).contains(",", true));
+  ph.sip.register_identities(str(), true, get_value(sid::retry_after_failed_register).contains(",", true));
   g.set_synth_mode(20, 0, false);
   finished = 1;
   int hours = get_value(sid::settings_cyclic_store_timer).to_int(0);

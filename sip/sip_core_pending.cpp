@@ -8,7 +8,6 @@ str sip::csta_request(const str&, int) {
   PENDING("CstaMonitor::handle_request");
   return str();
 }
-void sip::process_response_code(int, connection&) { PENDING("sip::process_response_code"); }
 void sip::process_ack(connection& leg) { process_dialog_ack(leg); }
 void sip::process_bye(connection& leg) { process_remote_bye(leg); }
 void sip::process_cancel(connection&) { PENDING("sip::process_cancel"); }

@@ -79,8 +79,8 @@ class sip_interface : public sip {
   TplSocket udp_socket;
   // Null: the phone's LPCP link.
   sip_lpcp_port* lpcp = nullptr;
-  // Loopback and broadcast peers are refused; tests that run their peers
-  // on 127.0.0.1 allow loopback.
+  // Loopback and broadcast peers are refused on the device; in host mode
+  // (PHONE_ROOT set) the peers run on 127.0.0.1 and loopback is allowed.
   bool loopback_allowed = false;
   // Install with dns_resolver::set_sender to resolve through lid.
   dns_tunnel_sender dns_tunnel{*this};

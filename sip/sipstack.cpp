@@ -11,10 +11,13 @@
 #include "core/pending.h"
 #include "phone/media_interface.h"
 #include "phone/phone.h"
+#include "platform/platform.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
 #include "sip/sip_config.h"
 #include "sip/sip_interface.h"
+
+#include "platform/platform.h"
 #include "sip/sip_tools.h"
 
 namespace {
@@ -54,6 +57,8 @@ void transport_tls::receive(const str&) { PENDING("tls_session::receive"); }
 sip_interface::sip_interface() : udp_socket(&sip_interface::on_udp_pdu, &sip_interface::on_udp_listener_state) {
   udp_socket.setUserValue(reinterpret_cast<intptr_t>(this));
   transport_layer = this;
+  // On the host the peers run on loopback.
+  loopback_allowed = platform::host_mode();
 }
 
 sip_interface::~sip_interface() {
@@ -95,7 +100,7 @@ int sip_interface::open_udp_port() {
     return port;
   }
   int bound = udp_socket.localAddress().port();
-  if (settings* s = sip_settings()) s->set_int(sid::sip_port, bound);
+  if (settings* s = sip_settings()) s->set_int(sid::sip_port, bound, true);
   SIP_LOG(6, "SIP: opened udp port %d\n", bound);
   update_dscp();
   lpcp_writer w(str("TUNNEL ICMP LISTEN"));

@@ -85,7 +85,11 @@ def main():
         if not pids:
             print("FAIL: phoneapp is not a child of lid")
             return 1
-        time.sleep(1.0)
+        # lid may be busy with the switch set-up for a moment.
+        if not wait(lambda: "play key" in read(log_path), 15):
+            print("FAIL: lid did not take the key")
+            return 1
+        time.sleep(0.5)
         os.kill(pids[0], signal.SIGKILL)
         debug = os.path.join(root, "qeltconfig", "debug.xml")
         if not wait(lambda: "term 9 " in read(debug), 10):

@@ -23,7 +23,11 @@ TEST_F(phone_link, StartUpSendsTunnelsVersionAndInitDoneFromCseqOne) {
   const char* expected_tail[] = {"TUNNEL UDP SETUP LPCP/1.1", "TUNNEL TCP SETUP LPCP/1.1", "TUNNEL TCP SETUP LPCP/1.1",
                                  "TUNNEL UDP SETUP LPCP/1.1", "GET_UBOOT_VERSION LPCP/1.1",
                                  "PHONE INIT DONE LPCP/1.1"};
-  int n = lid_.count();
+  // The stored settings are applied after it, so find its end first.
+  int n = 0;
+  while (n < lid_.count() && fake_lid::start_line(lid_.message(n)) != "PHONE INIT DONE LPCP/1.1") ++n;
+  ASSERT_LT(n, lid_.count());
+  ++n;
   ASSERT_GE(n, 6);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(fake_lid::start_line(lid_.message(n - 6 + i)), expected_tail[i]) << i;
   EXPECT_EQ(fake_lid::header(lid_.message(n - 6), "Name"), "NTP");
@@ -33,7 +37,7 @@ TEST_F(phone_link, StartUpSendsTunnelsVersionAndInitDoneFromCseqOne) {
   EXPECT_EQ(fake_lid::header(lid_.message(n - 4), "Port"), "843");
   EXPECT_EQ(fake_lid::header(lid_.message(n - 3), "Name"), "SNMP");
   EXPECT_EQ(fake_lid::header(lid_.message(n - 3), "Port"), "161");
-  for (int i = 0; i < n; ++i) EXPECT_EQ(fake_lid::header(lid_.message(i), "CSeq").to_int(0), i + 1) << i;
+  for (int i = 0; i < lid_.count(); ++i) EXPECT_EQ(fake_lid::header(lid_.message(i), "CSeq").to_int(0), i + 1) << i;
   // The tunnel set-up is byte-exact: Name, Port, CSeq and the empty line.
   EXPECT_EQ(lid_.message(n - 5), str::format("TUNNEL TCP SETUP LPCP/1.1\r\nName: TR69\r\nPort: 7547\r\nCSeq: %d\r\n\r\n",
                                              n - 4));
