@@ -13,8 +13,12 @@
 
 void sip::set_forwarding_csta(const str&, const str&, bool, const str&) { PENDING("sip::set_forwarding_csta"); }
 void sip::set_do_not_disturb_csta(bool, int) { PENDING("sip::set_do_not_disturb_csta"); }
-void sip::on_rtp_stats(const str&, const str&) { PENDING("sip::on_rtp_stats"); }
-void sip::set_call_direction_tag(const str&, int) { PENDING("sip::set_call_direction_tag"); }
+// The RTCP stream of a call closed by lid: its statistics, then the port.
+void sip::on_rtp_stats(const str& name, const str& message) { on_rtcp_closed(name, message); }
+// Flag 0 ends the call (a media failure seen by lid).
+void sip::set_call_direction_tag(const str& call_id, int flag) {
+  if (flag == 0) end_call(call_id, false);
+}
 void sip::set_agent_state_csta(const str&) { PENDING("sip::set_agent_state_csta"); }
 
 bool sip::is_ocs_identity(int identity) {
@@ -27,8 +31,16 @@ bool sip::received_request_source(const sip_message&, host_port&) {
   PENDING("sip::received_request_source");
   return false;
 }
-bool sip::use_registration_flow(int, const str&) {
-  PENDING("sip::use_registration_flow");
+// One-shot: after a failover the next REGISTER (state 1) or the next INVITE
+// (state 2) goes over the registration's flow.
+bool sip::use_registration_flow(int identity, const str& method) {
+  if (identity < 0 || identity >= 12) return false;
+  registration& r = registrations[identity];
+  if (r.redial_state == 1) return method == "REGISTER";
+  if (r.redial_state == 2 && method == "INVITE") {
+    r.redial_state = 0;
+    return true;
+  }
   return false;
 }
 bool sip::stun_needed_before_register(int identity) { return need_stun_before_register(identity); }
