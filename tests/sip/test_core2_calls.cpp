@@ -21,7 +21,7 @@ class CoreCalls : public SipCoreTest {
     connection& leg = *stack->connections.find_by_call_id(str("1"));
     ports_allocated(leg);
     invite = requests("INVITE").back().parsed();
-    receive(response(200, "OK", "callee"));
+    receive(response(200, "OK", "callee", "INVITE", "1", answer()));
     EXPECT_EQ(leg.dialog_state, 4);
     EXPECT_EQ(requests("ACK").size(), 1u);
     sent.clear();
@@ -56,6 +56,11 @@ class CoreCalls : public SipCoreTest {
     return t;
   }
   static std::string header(const wire_packet& p, const char* name) { return p.header(name); }
+  // The callee's SDP answer: PCMU, both directions.
+  static std::string answer() {
+    return "v=0\r\no=bob 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+           "m=audio 30002 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+  }
 
   sip_message invite;
 };

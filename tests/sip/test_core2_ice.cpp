@@ -16,9 +16,13 @@ class CoreIce : public SipCoreTest {
     ports_allocated(leg);
     sip_message invite = requests("INVITE").back().parsed();
     if (answered) {
+      const std::string kAnswer =
+          "v=0\r\no=bob 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+          "m=audio 30002 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
       std::string t = "SIP/2.0 200 OK\r\nVia: " + S(invite.via.front()) + "\r\nFrom: " + S(invite.from.content()) +
                       "\r\nTo: <sip:200@127.0.0.1:5062>;tag=callee\r\nCall-ID: " + S(invite.call_id) +
-                      "\r\nCSeq: 1 INVITE\r\nContact: <sip:200@127.0.0.1:5062>\r\nContent-Length: 0\r\n\r\n";
+                      "\r\nCSeq: 1 INVITE\r\nContact: <sip:200@127.0.0.1:5062>\r\nContent-Type: application/sdp\r\n"
+                      "Content-Length: " + std::to_string(kAnswer.size()) + "\r\n\r\n" + kAnswer;
       receive(t);
     }
     leg.ice = 1;

@@ -31,7 +31,14 @@ class CoreOutgoing : public SipCoreTest {
     t += "To: <sip:200@127.0.0.1:5062>" + (to_tag.empty() ? std::string() : ";tag=" + to_tag) + "\r\n";
     t += "Call-ID: " + S(invite.call_id) + "\r\n";
     t += "CSeq: " + cseq + " " + method + "\r\n";
-    t += "Contact: <sip:200@127.0.0.1:5062>\r\nContent-Length: 0\r\n\r\n";
+    t += "Contact: <sip:200@127.0.0.1:5062>\r\n";
+    // A 2xx to the INVITE carries the callee's SDP answer.
+    const std::string body = code >= 200 && code < 300 && method == "INVITE"
+                                 ? "v=0\r\no=bob 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                                   "m=audio 30002 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n"
+                                 : "";
+    if (!body.empty()) t += "Content-Type: application/sdp\r\n";
+    t += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     return t;
   }
   int legs_of_call() const { return stack->connections.count_by_sip_call_id(invite.call_id); }
