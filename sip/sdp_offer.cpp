@@ -141,6 +141,13 @@ void sip::set_sdp_rtcp_address(connection& leg) {
   for (sdp_media& m : local.media) {
     if (m.port == "0") continue;
     m.port = str(rtp, 0);
+    // Filled anew on every call, so a repeated answer carries each line once.
+    list<str> kept;
+    for (const str& a : m.attributes) {
+      const str name = attribute_name(a);
+      if (!(name == "rtcp") && !(name == "rtcp-xr")) kept.push_back(a);
+    }
+    m.attributes = kept;
     if (support_rtcp && rtcp != 0 && (rtcp != rtp + 1 || leg.ice)) m.attributes.push_back(str("rtcp:") + str(rtcp, 0));
     if (!xr.empty()) m.attributes.push_back(str("rtcp-xr:") + xr);
     set_additional_addresses(leg, m.ice_attributes, m.ice_attributes2);

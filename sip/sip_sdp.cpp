@@ -223,7 +223,10 @@ sdp_media answer_line(sip& s, connection& leg, const sdp& remote, const sdp_medi
   sdp_media answer;
   build_answer_formats(answer, leg.codecs, negotiated, leg.rtp.get_ptime(),
                        sip_array_setting(aid::user_dtmf_info, line) == "sip_info_only");
-  answer.port = str(leg.rtp.get_rtp_port(), 0);
+  // Before lid has opened the ports the line's port is left open; the
+  // builder of the response fills it in (set_sdp_rtcp_address).
+  const int own_port = leg.rtp.get_rtp_port();
+  if (own_port > 0) answer.port = str(own_port, 0);
   answer.profile = prefix + "RTP/AVP";
   if (leg.srtp) {
     if (!remote.crypto_key.empty()) {

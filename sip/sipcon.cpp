@@ -109,6 +109,8 @@ void sip::send_183(connection& leg) {
     leg.progress_deferred = 1;
     return;
   }
+  leg.AdjustCodecsToAvailableBandwidth();
+  set_sdp_rtcp_address(leg);
   leg.provisional_sent = 1;
   sip_message r =
       leg_response(leg, 183, str("Session Progress"), leg.invite_cseq, sip_names::INVITE, true, true, true);
@@ -140,10 +142,14 @@ void sip::send_ok_invite(connection& leg, bool keep_media) {
   } else if (keep_media && !leg.local_sdp.absent) {
     leg.offer_pending = 0;
   } else {
-    ++leg.local_sdp.version;
+    bump_sdp_version(leg);
     if (!leg.skip_stats) {
-      if (!leg.offer_pending) prepare_local_media(leg);
-      else leg.offer_pending = 0;
+      if (!leg.offer_pending) {
+        prepare_local_media(leg);
+      } else {
+        leg.offer_pending = 0;
+        set_sdp_rtcp_address(leg);
+      }
     }
   }
   leg.sent_ok = 1;
@@ -183,8 +189,9 @@ void sip::send_ok_update(connection& leg) {
   sip_message r = leg_response(leg, 200, str("Ok"), leg.remote_cseq, sip_names::UPDATE, false, true, true);
   r.set_header(str("User-Agent"), str(), get_user_agent());
   if (!leg.message.body.empty()) {
-    ++leg.local_sdp.version;
+    bump_sdp_version(leg);
     leg.offer_pending = 0;
+    set_sdp_rtcp_address(leg);
     r.content_type = str("application/sdp");
     r.body = sdp_text(leg.local_sdp);
   }
