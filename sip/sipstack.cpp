@@ -47,7 +47,13 @@ phone_lpcp_port& default_port() {
 
 str header_of(const str& message, const char* name) { return str::header_value(message, str(name)); }
 
-bool stun_message(const str& data) { return data.length() >= 2 && data[0] == 0x01 && (data[1] == 0x01 || data[1] == 0x02); }
+// STUN on the SIP port: Binding Requests (0x0001) and the responses
+// (0x0101, 0x0102); SIP text never starts with these bytes.
+bool stun_message(const str& data) {
+  if (data.length() < 2) return false;
+  if (data[0] == 0x00) return data[1] == 0x01;
+  return data[0] == 0x01 && (data[1] == 0x01 || data[1] == 0x02);
+}
 
 }  // namespace
 

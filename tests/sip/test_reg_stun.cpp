@@ -101,6 +101,21 @@ TEST_F(StunTest, BindingRequestsAreAnsweredToTheSenderOnly) {
   EXPECT_TRUE(logged("Received STUN packet that could not be handled"));
 }
 
+TEST_F(StunTest, BindingRequestOnTheSipPortReachesTheStunCode) {
+  str pdu;
+  const char head[] = {0, 1, 0, 0};
+  pdu.append(head, 4);
+  pdu.append(str("0123456789abcdef"));
+  const std::string body(pdu.c_str(), static_cast<size_t>(pdu.length()));
+  const std::string m = "TUNNEL UDP PDU LPCP/1.1\r\nName: SIP\r\nHost: 127.0.0.1:5099\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n" + body;
+  stack->on_lid_command(str(m.data(), static_cast<int>(m.size())));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(get16(sent[0].data, 0), 0x0101);
+  EXPECT_EQ(sent[0].data.substr(4, 16), "0123456789abcdef");
+  EXPECT_EQ(sent[0].port, 5099);
+}
+
 TEST_F(StunTest, StunKeepAliveOnOutboundUdpFlows) {
   store->set_value(sid::offer_outbound, str("on"));
   store->set_array_value(aid::keepalive_interval, 1, str("30"));
