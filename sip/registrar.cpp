@@ -28,6 +28,11 @@ void* identity_arg(int identity) { return reinterpret_cast<void*>(static_cast<in
 
 const str kQuote("\"");
 
+// "no_unregister": removals of the identity's binding are never sent.
+bool removal_not_sent(int identity) {
+  return sip_array_setting(aid::user_remove_all_bindings, identity + 1).equals(str("no_unregister"));
+}
+
 }  // namespace
 
 // --- small record pieces ----------------------------------------------------------
@@ -286,8 +291,7 @@ void sip::send_register(int identity, const str& expires) {
     // Contact first: a removal with "no_unregister" sends nothing at all.
     from_to_spec contact;
     if (unregister) {
-      str remove_all = sip_array_setting(aid::user_remove_all_bindings, i);
-      if (remove_all == "no_unregister") return;
+      if (removal_not_sent(identity)) return;
       if (sip_array_setting_on(aid::user_remove_all_bindings, i)) contact = str("*");
     }
     if (contact.text.empty() && contact.uri.empty()) {
@@ -340,7 +344,9 @@ void sip::send_register(int identity, const str& expires) {
     if (!dazuze) {
       if (sip_setting_on(sid::offer_gruu)) supported += ocs ? ", gruu-10" : ", gruu";
       m.set_header(str("Allow-Events"), str(), str("dialog"));
-      m.set_header(str("X-Real-IP"), str(), sip_setting(sid::ip_adr));
+      // Without a configured address the sending layer writes its own.
+      const str real_ip = sip_setting(sid::ip_adr);
+      m.set_header(str("X-Real-IP"), str(), real_ip.empty() ? str("{x-qelt-adr}") : real_ip);
     }
     if (sip_setting_on(sid::offer_outbound)) supported += ", outbound";
     if (ocs) supported += ", msrtc-event-categories, ms-userservices-state-notification, ms-cluster-failover";
@@ -449,6 +455,10 @@ void sip::unregister_identity(int identity, bool log_off, int gui_arg) {
       publish_presence(str("closed"), identity, str("PUBLISH"));
       send_register(identity, str("0"));
       r.line_token = str();
+      // A removal that is not sent gets no answer: the old binding runs out
+      // at the registrar, and the new account or the log-off goes on now.
+      if (removal_not_sent(identity) && (r.reregister_after_unregister || r.logging_off))
+        reset_registration(r, str(), str(), 0);
     } else if (log_off) {
       r.logging_off = 0;
       r.inactive = 1;

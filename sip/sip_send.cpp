@@ -928,8 +928,8 @@ sip_message sip::expand_message(const sip_message& message, const str& transport
     expand_placeholders(c.uri, transport, host, local_address, pub, m.request_uri);
     if (!before.equals(c.uri, true)) c.normalize();
   }
-  static const str kWwwContact("WWW-Contact"), kWarning("Warning");
-  for (const str* name : {&kWwwContact, &kWarning}) {
+  static const str kWwwContact("WWW-Contact"), kWarning("Warning"), kRealIp("X-Real-IP");
+  for (const str* name : {&kWwwContact, &kWarning, &kRealIp}) {
     str v = m.get_header(*name, str());
     if (v.empty()) continue;
     expand_placeholders(v, transport, host, local_address, pub, m.request_uri);

@@ -171,6 +171,41 @@ TEST_F(RegisterTest, ChangedAccountIsRemovedFirst) {
   EXPECT_TRUE(registers().empty());
 }
 
+// "no_unregister": nothing answers a removal that is not sent.
+TEST_F(RegisterTest, ChangedAccountWithoutRemovalRegistersAtOnce) {
+  store->set_array_value(aid::user_remove_all_bindings, 1, str("no_unregister"));
+  start();
+  ASSERT_TRUE(respond(200, "OK", ";expires=3600"));
+  sent.clear();
+  set_account(1, "bob", "127.0.0.1:5070");
+  stack->register_identity(0, false, false);
+  ASSERT_EQ(registers().size(), 1u);
+  EXPECT_EQ(header(last_register(), "Expires"), "3600");
+  EXPECT_TRUE(has(header(last_register(), "From"), "sip:bob@"));
+  ASSERT_TRUE(respond(200, "OK", ";expires=3600"));
+  EXPECT_TRUE(reg().registered);
+}
+
+TEST_F(RegisterTest, LogOffWithoutRemovalCompletesAtOnce) {
+  store->set_array_value(aid::user_remove_all_bindings, 1, str("No_Unregister"));
+  start();
+  ASSERT_TRUE(respond(200, "OK", ";expires=3600"));
+  sent.clear();
+  gui_pending_calls().clear();
+  stack->unregister_identity(0, true, 0);
+  EXPECT_TRUE(registers().empty());
+  EXPECT_EQ(gui_calls("If_logoff").size(), 1u);
+  EXPECT_FALSE(reg().registered);
+  EXPECT_FALSE(reg().reregister_timer.armed());
+}
+
+TEST_F(RegisterTest, RealIpWithoutConfiguredAddressIsTheSendingAddress) {
+  store->set_value(sid::ip_adr, str());
+  start();
+  ASSERT_EQ(registers().size(), 1u);
+  EXPECT_EQ(header(last_register(), "X-Real-IP"), "127.0.0.1");
+}
+
 TEST_F(RegisterTest, UnregisterAllKeepsNoAutoLogoff) {
   store->set_array_value(aid::user_no_auto_logoff, 1, str("on"));
   start();
