@@ -326,8 +326,11 @@ void sip::process_invite(connection& leg) {
   const bool had_tag = !leg.local_party.tag.empty();
   give_local_tag(leg.local_party);
 
-  if (leg.initial_invite && had_tag) {
-    if (leg.request_uri.empty() && !(leg.dialog_state >= 1 && leg.dialog_state <= 3)) send_481(leg);
+  // Glare. An outgoing call whose INVITE was answered is past its set-up:
+  // only a re-INVITE of ours still unanswered collides with the peer's.
+  const bool set_up = leg.outgoing && leg.received_definitive_response;
+  if (set_up ? (leg.service_state >= 1 && leg.service_state <= 3) : (leg.initial_invite && had_tag)) {
+    if (!set_up && leg.request_uri.empty() && !(leg.dialog_state >= 1 && leg.dialog_state <= 3)) send_481(leg);
     else send_491(leg);
     return;
   }

@@ -592,6 +592,15 @@ class sip {
   void release_moh_call_by_sip_call_id(const str& sip_call_id);
   void moh_call_failed(connection& moh_leg);
   void restart_media(const str& call_id);
+  // ---- Music on hold in the dialog processing (sip-hold) -------------------
+  // The music server's offer sent on to the held party in a re-INVITE.
+  void forward_moh_offer(connection& moh_leg);
+  // The held party's answer to that re-INVITE: true when it was taken and
+  // the message is done with.
+  bool take_moh_answer(connection& held);
+  // A response in the music-on-hold service dialog: true when it was taken.
+  bool process_moh_service_response(connection& moh_leg, unsigned cseq);
+  // ---- end of music on hold -------------------------------------------------
 
   // Call actions.
   list<monitored_entity> dialog_states;  // entities watched through function keys

@@ -130,9 +130,14 @@ void sip::process_dialog_message(connection& leg, const sip_message& msg, bool a
           failed_setups[leg.identity] = 0;
         }
       }
+      if (!leg.held_call_id.empty() && leg.service_state == 2 && static_cast<int>(n) == leg.service_cseq &&
+          take_moh_answer(leg))
+        return;
     }
     if (connection* again = connections.find_by_id(id)) {
-      if (!handled_before_status(*again, msg, n)) {
+      if (!handled_before_status(*again, msg, n) &&
+          !(again->service_state == 4 && msg.cseq_method == sip_names::INVITE &&
+            process_moh_service_response(*again, n))) {
         // A response is never answered; one outside the classes is dropped.
         int handler = response_handler(code);
         if (handler == 0) SIP_LOG(4, "SIP: ignoring response with status %d\n", code);
@@ -197,6 +202,12 @@ bool sip::handled_before_status(connection& leg, const sip_message& msg, unsigne
     reg.redial_call_id = leg.call_id;
     reg.redial_target = leg.remote_party.uri;
     reg.redial_state = call_failover ? 0 : 1;
+    if (!call_failover) {
+      // The next REGISTER goes to the server that answered.
+      reg.flow_transport = msg.transport;
+      reg.flow_address = msg.source.address;
+      reg.flow_port = msg.source.port;
+    }
     if (call_failover) {
       clear_dirty_hosts();
       int t = msg.get_retry_after();

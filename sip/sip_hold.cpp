@@ -10,15 +10,24 @@
 
 namespace {
 
-// The re-INVITE's offer: a new SDP version, the media negotiation started
-// anew and the hold direction.
-void prepare_offer(connection& leg) {
-  ++leg.local_sdp.version;
-  leg.reset_media_negotiation();
-  leg.local_sdp.direction = str(sdp_direction_name(leg.local_hold && leg.hold_state == 3 ? 0 : leg.hold_state));
+bool has_moh(const connection& leg) { return leg.held_call_id.starts_with(kMohPrefix, true); }
+
+// The answer that stands in for a held party's missing one.
+const char kPlaceholderAnswer[] =
+    "v=0\r\no=root 1234567890 9876543210 IN IP4 0.0.0.0\r\ns=sdp-fake-answer-will-be-released-next\r\n"
+    "c=IN IP4 0.0.0.0\r\nt=0 0\r\nm=audio 0 RTP/AVP 0\r\na=inactive\r\n";
+
+bool has_sdp(const sip_message& m) {
+  return !m.body.empty() && get_nth_param(m.content_type, 0, ';').trim() == "application/sdp";
 }
 
-bool has_moh(const connection& leg) { return leg.held_call_id.starts_with(kMohPrefix, true); }
+// An SDP body that parses.
+bool usable_sdp(const sip_message& m) { return has_sdp(m) && !sdp(m.body).absent; }
+
+void copy_origin(const sdp& from, sdp& to) {
+  to.session_id = from.session_id;
+  to.version = from.version;
+}
 
 }  // namespace
 
@@ -93,7 +102,8 @@ bool sip::send_hold_reinvite(const str& call_id) {
   leg->resume_pending = 0;
   leg->choose_hold_direction();
   leg->apply_hold_state();
-  prepare_offer(*leg);
+  bump_sdp_version(*leg);
+  leg->reset_media_negotiation();
   leg->set_service_state(2);
   leg->service_cseq = leg->local_cseq + 1;
   send_invite(*leg, false, false);
@@ -195,7 +205,8 @@ bool sip::retrieve_call(const str& call_id) {
     leg = connections.find_by_call_id(call_id);
     if (leg == nullptr) return false;
   }
-  prepare_offer(*leg);
+  bump_sdp_version(*leg);
+  leg->reset_media_negotiation();
   send_invite(*leg, false, false);
   the_phone_gui()->if_call_changed(call_id);
   return true;
@@ -218,4 +229,112 @@ void sip::restart_media(const str& call_id) {
   leg->stats_request = str();
   leg->rtp.set_audible(receive, send);
   leg->stats_request = str();
+}
+
+// --- music on hold in the dialog processing ------------------------------------
+
+void sip::forward_moh_offer(connection& moh) {
+  connection* held = connections.find_by_sip_call_id(moh.held_call_id);
+  if (held == nullptr) {
+    SIP_LOG(3, "Channel to hold does not exist: %s\n", moh.held_call_id.c_str());
+    // Nobody to play to: answer the server and end its call.
+    moh.set_service_state(5);
+    moh.service_cseq = moh.message.cseq_number.to_int(0);
+    send_ack(moh, str("application/sdp"), str(kPlaceholderAnswer));
+    release_moh_call(moh);
+    return;
+  }
+  if (held->local_sdp.parse(moh.message.body.replace_all(str("a=sendrecv"), str("a=sendonly"))) != sdp_status::ok)
+    return;
+  copy_origin(held->local_sdp, moh.remote_sdp);
+  moh.set_service_state(5);
+  held->set_service_state(2);
+  held->service_cseq = held->local_cseq + 1;
+  send_invite(*held, true, false, sdp::serialize(held->local_sdp, 0));
+}
+
+bool sip::take_moh_answer(connection& held) {
+  connection* moh = connections.find_by_sip_call_id(held.held_call_id);
+  if (moh == nullptr) {
+    SIP_LOG(3, "Channel moh does not exist: %s\n", held.held_call_id.c_str());
+    held.held_call_id = str();
+    return false;
+  }
+  if (moh->service_state != 5) return false;
+  sip_message& m = held.message;
+  const int code = m.status;
+  if (has_sdp(m)) {
+    if (code < 200) {
+      m.body = str();
+      m.content_type = str();
+      return false;
+    }
+    sdp answer;
+    if (answer.parse(m.body) == sdp_status::ok) {
+      moh->local_sdp = answer;
+      moh->moh_sdp = sdp::serialize(moh->local_sdp, 0);
+      copy_origin(answer, held.remote_sdp);
+      SIP_LOG(7, "SIP: forward moh answer: %s\n", moh->call_id.c_str());
+      send_ack(*moh, str("application/sdp"), moh->moh_sdp);
+      moh->set_service_state(6);
+      held.set_service_state(0);
+      held.service_cseq = 0;
+      held.message.clear();
+      return true;
+    }
+    // An answer that does not parse counts as none.
+  } else if (code < 200) {
+    return false;
+  }
+  SIP_LOG(7, "SIP: moh sdp rejected: %s\n", moh->call_id.c_str());
+  held.set_service_state(0);
+  held.service_cseq = 0;
+  const int held_id = held.id;
+  send_ack(*moh, str("application/sdp"), str(kPlaceholderAnswer));
+  moh_call_failed(*moh);
+  release_moh_call(*moh);
+  if (connection* again = connections.find_by_id(held_id)) {
+    again->held_call_id = str();
+    again->message.clear();
+  }
+  return true;
+}
+
+bool sip::process_moh_service_response(connection& moh, unsigned cseq) {
+  const sip_message& m = moh.message;
+  const int code = m.status;
+  if (code >= 400) {
+    SIP_LOG(3, "Dialog to moh-service has been rejected\n");
+    if (m.fake) {
+      if (connection* held = connections.find_by_sip_call_id(moh.held_call_id)) {
+        held->held_call_id = str();
+        the_phone_gui()->if_hold_reject(held->call_id, code);
+      }
+      moh.held_call_id = str();
+      moh.moh_sdp = str();
+    } else {
+      moh_call_failed(moh);
+    }
+    mark_for_deletion(moh);
+  } else if (code >= 300) {
+    SIP_LOG(3, m.contact.empty() ? "Invalid redirection target\n"
+                                 : "Redirecting an moh service dialog is not supported\n");
+    moh_call_failed(moh);
+    mark_for_deletion(moh);
+  } else if (code < 200) {
+    process_provisional(moh);
+  } else if (usable_sdp(m)) {
+    moh.redirect_history.clear();
+    process_timer(moh);
+    forward_moh_offer(moh);
+    moh.service_cseq = static_cast<int>(cseq);
+    moh.initial_invite = 0;
+  } else {
+    SIP_LOG(3, "Dialog to moh-service has invalid sdp\n");
+    send_ack(moh);
+    moh_call_failed(moh);
+    send_bye(moh);
+    mark_for_deletion(moh);
+  }
+  return true;
 }
