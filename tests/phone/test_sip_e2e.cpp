@@ -1,0 +1,202 @@
+// A call from the phone object, with the real lid as its device daemon, to
+// sipp peers on 127.0.0.1: held and retrieved by re-INVITE, then the
+// callee's REFER makes the phone call the transfer target. Every message
+// the phone sent must read in tshark without a malformed field.
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "sip/sip_peers.h"
+#include "support/spin.h"
+#include "phone_fixture.h"
+
+namespace {
+
+bool have(const char* program) {
+  std::string cmd = std::string("command -v ") + program + " > /dev/null 2>&1";
+  return system(cmd.c_str()) == 0;
+}
+
+std::string scenario(const char* name) { return std::string(PHONE_TEST_SOURCE_ROOT) + "/tests/phone/" + name; }
+
+// The lid built next to this test.
+std::string lid_program() {
+  if (const char* dir = getenv("PHONE_BUILD_DIR"); dir != nullptr && *dir != '\0') return std::string(dir) + "/lid/lid";
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  if (n <= 0) return std::string();
+  std::string path(self, static_cast<size_t>(n));
+  // <build>/tests/phone/test_phone
+  for (int i = 0; i < 3 && !path.empty(); ++i) path.erase(path.rfind('/'));
+  return path + "/lid/lid";
+}
+
+// The cumulative count of one row ("Successful call", "Failed call") of
+// sipp's final statistics screen; -1 when the row is missing.
+int sipp_count(const std::string& out, const std::string& row) {
+  size_t at = out.rfind("  " + row + " ");
+  if (at == std::string::npos) return -1;
+  size_t end = out.find('\n', at);
+  std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  size_t bar = line.rfind('|');
+  return bar == std::string::npos ? -1 : atoi(line.c_str() + bar + 1);
+}
+
+std::string text(const str& s) { return std::string(s.c_str(), static_cast<size_t>(s.length())); }
+
+// The phone's LPCP listener comes from phone_link; its fake lid stays
+// unused, the real one connects.
+class sip_call_e2e : public phone_link {
+ protected:
+  void SetUp() override {
+    phone_link::SetUp();
+    log_set_level(6);
+  }
+  void TearDown() override {
+    callee_.stop();
+    target_.stop();
+    registrar_.stop();
+    lid_daemon_.stop();  // lid takes its stand-in phoneapp with it
+    phone_link::TearDown();
+  }
+
+  // Starts lid on the test's LPCP port and waits until the phone object it
+  // connected to has finished its start-up.
+  bool start_lid() {
+    // lid starts "phoneapp" itself: here a stand-in that only waits for
+    // lid to end, since the phone object runs in this process.
+    std::string standin = root_ + "/phoneapp";
+    write_root_file("/phoneapp", "#!/bin/sh\nwhile kill -0 $PPID 2>/dev/null; do /bin/sleep 1; done\n");
+    chmod(standin.c_str(), 0755);
+    if (!lid_daemon_.start({lid_program(), "--port", std::to_string(port_), "--phoneapp", standin})) return false;
+    auto started = [&] {
+      return the_phone != nullptr && lid_daemon_.read("stdout").find("PHONE INIT DONE processed") != std::string::npos;
+    };
+    return spin(started, 30000);
+  }
+
+  bool start_sipp(peer_process& peer, const std::string& file, int port, const std::vector<std::string>& extra) {
+    // Servers only: each answers whoever sent the request.
+    std::vector<std::string> args = {"sipp", "-sf", file, "-i", "127.0.0.1", "-p", std::to_string(port), "-m", "1",
+                                     "-nostdin", "-trace_msg", "-message_file", peer.file("messages.log"),
+                                     "-timeout", "60s"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return peer.start(args) && spin([&] { return udp_port_taken(port); }, 3000);
+  }
+
+  connection* leg(const char* call_id) { return the_phone->sip.connections.find_by_call_id(str(call_id)); }
+
+  // The messages the phone sent, oldest first.
+  std::vector<std::string> sent() const {
+    std::vector<std::string> out;
+    const sip_trace& t = the_phone->sip.trace;
+    for (int i = 0; i < t.count; ++i) {
+      const sip_trace::entry& e = t.entries[(t.next - t.count + i + sip_trace::kSize) % sip_trace::kSize];
+      if (e.direction == 0) out.push_back(text(e.packet));
+    }
+    return out;
+  }
+
+  std::string diagnostics() const {
+    std::string phone_log;
+    for (int i = log_line_count() > 60 ? log_line_count() - 60 : 0; i < log_line_count(); ++i)
+      phone_log += text(log_get_line(i));
+    return "\n--- phone (tail)\n" + phone_log + "\n--- callee\n" + callee_.read("stdout") +
+           callee_.read("messages.log") + "\n--- target\n" + target_.read("stdout") + target_.read("messages.log") +
+           "\n--- lid (tail)\n" + tail(lid_daemon_.read("stdout"));
+  }
+  static std::string tail(const std::string& s) { return s.size() > 4000 ? s.substr(s.size() - 4000) : s; }
+
+  int sip_port_ = 0;
+  peer_process lid_daemon_, registrar_, callee_, target_;
+};
+
+TEST_F(sip_call_e2e, CallHeldRetrievedAndTransferredByReferThroughRealLid) {
+  if (!have("sipp")) GTEST_SKIP() << "no sipp";
+  if (!have("tshark") || !have("text2pcap")) GTEST_SKIP() << "no tshark or text2pcap";
+  if (access(lid_program().c_str(), X_OK) != 0) GTEST_SKIP() << "lid is not built: " << lid_program();
+
+  // Identity 1 registers with a sipp registrar (401, then 200) and places
+  // the call; the phone has a fixed address (nothing hands one out here).
+  const int registrar_port = spare_udp_port();
+  write_root_file("/qeltconfig/config.xml",
+                  str::format("<settings><phone-settings e=\"2\">\n"
+                              "<user_name idx=\"1\" perm=\"\">alice</user_name>\n"
+                              "<user_pass idx=\"1\" perm=\"\">secret</user_pass>\n"
+                              "<user_host idx=\"1\" perm=\"\">127.0.0.1:%d</user_host>\n"
+                              "<user_expiry idx=\"1\" perm=\"\">20</user_expiry>\n"
+                              "<ip_adr perm=\"\">127.0.0.1</ip_adr>\n"
+                              "</phone-settings></settings>\n",
+                              registrar_port));
+  ASSERT_TRUE(start_sipp(registrar_, std::string(PHONE_TEST_SOURCE_ROOT) + "/tests/e2e/register_uas.xml",
+                         registrar_port, {}));
+  ASSERT_TRUE(start_lid()) << tail(lid_daemon_.read("stdout"));
+  ASSERT_EQ(the_phone->sip.udp_socket.state(), kTplConnected);
+  sip_port_ = the_phone->sip.udp_socket.localAddress().port();
+  ASSERT_TRUE(spin([&] { return the_phone->sip.registrations[0].registered != 0; }, 15000))
+      << registrar_.read("messages.log");
+
+  const int callee_port = spare_udp_port();
+  int target_port = spare_udp_port();
+  for (int i = 0; i < 20 && target_port == callee_port; ++i) target_port = spare_udp_port();
+  ASSERT_TRUE(start_sipp(target_, scenario("call_target.xml"), target_port, {})) << diagnostics();
+  ASSERT_TRUE(start_sipp(callee_, scenario("call_callee.xml"), callee_port,
+                         {"-key", "target_port", std::to_string(target_port)}))
+      << diagnostics();
+
+  // The GUI's place-call entry; lid opens the media ports, then the INVITE leaves.
+  const std::string callee_uri = "sip:200@127.0.0.1:" + std::to_string(callee_port);
+  the_phone->sip.start_outgoing_call(str("1"), str(("<" + callee_uri + ">").c_str()), str(), str(), str(), 0, false);
+  ASSERT_NE(leg("1"), nullptr);
+  ASSERT_TRUE(spin([&] { return leg("1") != nullptr && leg("1")->dialog_state == 4 && leg("1")->invite_completed; },
+                   8000))
+      << diagnostics();
+
+  // Hold: a re-INVITE whose offer is sendonly (the callee checks it).
+  ASSERT_FALSE(the_phone->sip.is_hold_blocked(str("1")));
+  ASSERT_TRUE(the_phone->sip.process_hold(str("1"), str(), 0));
+  ASSERT_TRUE(spin([&] { return leg("1")->service_state == 0 && !the_phone->sip.is_hold_blocked(str("1")); }, 8000))
+      << diagnostics();
+  EXPECT_TRUE(leg("1")->local_hold);
+
+  // Retrieve: sendrecv again; then the callee's REFER starts the new call.
+  ASSERT_TRUE(the_phone->sip.unhold_call(str("1")));
+  ASSERT_TRUE(spin([&] { return target_.wait_exit(10); }, 15000)) << diagnostics();
+  EXPECT_EQ(sipp_count(target_.read("stdout"), "Successful call"), 1) << diagnostics();
+  ASSERT_TRUE(spin([&] { return callee_.wait_exit(10); }, 8000)) << diagnostics();
+  EXPECT_EQ(sipp_count(callee_.read("stdout"), "Successful call"), 1) << diagnostics();
+  EXPECT_FALSE(leg("1")->local_hold);
+
+  connection* transfer = leg("transfer:1");
+  ASSERT_NE(transfer, nullptr);
+  EXPECT_EQ(text(transfer->remote_target.uri), "sip:300@127.0.0.1:" + std::to_string(target_port));
+
+  // Every message the phone sent, as UDP packets for tshark: od's dump of
+  // each one starts at offset 0, which text2pcap reads as a new packet.
+  std::vector<std::string> packets = sent();
+  ASSERT_GE(packets.size(), 8u);  // INVITE, ACK, hold, ACK, retrieve, ACK, 202, INVITE, ACK
+  std::string dump = callee_.file("sent.txt");
+  for (size_t i = 0; i < packets.size(); ++i) {
+    std::string one = callee_.file("packet" + std::to_string(i));
+    callee_.write("packet" + std::to_string(i), packets[i]);
+    std::string cmd = "od -Ax -tx1 -v '" + one + "' >> '" + dump + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+  std::string pcap = callee_.file("sent.pcap");
+  std::string convert = "text2pcap -q -u " + std::to_string(sip_port_) + "," + std::to_string(callee_port) + " '" +
+                        dump + "' '" + pcap + "'";
+  ASSERT_EQ(system(convert.c_str()), 0);
+  std::string fields = callee_.file("tshark.txt");
+  std::string read = "tshark -n -r '" + pcap + "' -d udp.port==" + std::to_string(sip_port_) +
+                     ",sip -T fields -e sip.Method -e sip.Status-Line -e _ws.malformed > '" +
+                     fields + "' 2>&1";
+  ASSERT_EQ(system(read.c_str()), 0);
+  std::string decoded = callee_.read("tshark.txt");
+  EXPECT_EQ(count_of(decoded, "INVITE"), 4) << decoded;
+  EXPECT_NE(decoded.find("SIP/2.0 202 Accepted"), std::string::npos) << decoded;
+  EXPECT_EQ(decoded.find("alformed"), std::string::npos) << decoded;
+}
+
+}  // namespace
