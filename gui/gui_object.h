@@ -9,6 +9,7 @@
 #include "phone/canvas.h"
 
 class FkeyDefinition;
+class from_to_spec;
 struct gui_fkey;
 
 // One dial-plan template slot.
@@ -198,6 +199,13 @@ class gui_object {
   str connected_channel_call_id(bool holding_too);
   // Reads and clears the channel's private-transfer mark.
   bool take_private_transfer(const str& call_id);
+  // ---- In-dialog MESSAGE (SIP core callbacks) ------------------------------
+  // A desktop text of the identity (index as decimal text), to show on the
+  // call with that SIP Call-ID or keep for the identity.
+  void if_desktop_message(const str& identity, const str& content_type, const str& encoding, const str& body,
+                          const from_to_spec& from, const str& sip_call_id);
+  // A text message to the address `to` (name-addr text) from `from_uri`.
+  void if_mwi_account(const str& to, const str& from_uri, const str& body);
 };
 
 // Calls of the callbacks above while their bodies are pending: "name

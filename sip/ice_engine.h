@@ -5,6 +5,7 @@
 #include "core/ip.h"
 #include "core/str.h"
 
+class connection;
 class rtp_port;
 
 // STUN and TURN messages that arrive on a media port.
@@ -35,4 +36,20 @@ class IceEngine {
   static void StartMsIce(rtp_port& port, int restart);
   static void ProbeAlternativeAddress(rtp_port& port, const host_port& address);
   static void ReleasePortRelays(rtp_port& port);
+
+  // The ICE instance of a call leg whose peer gave its ICE credentials:
+  // what arrives on the leg's port, with the local address it came to and
+  // its sender.
+  // An ICMP error for the sender: the check pairs it concerns fail.
+  static void OnICMP(connection& leg, const host_port& local, const host_port& sender, rtp_port& port);
+  // A Binding Request: checked and answered, peer-reflexive candidates learnt.
+  static void OnBindingRequest(connection& leg, const str& pdu, const host_port& local, const host_port& sender,
+                               rtp_port& port);
+  // A Binding success or error response, for the peer its USERNAME names.
+  static void OnBindingResponse(connection& leg, const str& pdu, const host_port& local, const host_port& sender,
+                                rtp_port& port);
+  // Media over a TCP relay connection: the local candidate that carries it.
+  static void OnTcpRelayMedia(connection& leg, const host_port& local, const host_port& sender, rtp_port& port);
+  // The number of pairs on the leg's own check list.
+  static int CandidatePairCount(const connection& leg);
 };

@@ -19,3 +19,19 @@ bool IceEngine::IsPortTurnServer(rtp_port&, bool, const str&) {
 void IceEngine::StartMsIce(rtp_port&, int) { PENDING("IceEngine::StartMsIce"); }
 void IceEngine::ProbeAlternativeAddress(rtp_port&, const host_port&) { PENDING("IceEngine::ProbeAlternativeAddress"); }
 void IceEngine::ReleasePortRelays(rtp_port&) { PENDING("IceEngine::ReleasePortRelays"); }
+void IceEngine::OnICMP(connection&, const host_port&, const host_port&, rtp_port&) {
+  PENDING("IceInstance::OnICMP");
+}
+void IceEngine::OnBindingRequest(connection&, const str&, const host_port&, const host_port&, rtp_port&) {
+  PENDING("IceInstance::OnBindingRequest");
+}
+void IceEngine::OnBindingResponse(connection&, const str&, const host_port&, const host_port&, rtp_port&) {
+  PENDING("IceInstance::OnBindingResponse");
+}
+void IceEngine::OnTcpRelayMedia(connection&, const host_port&, const host_port&, rtp_port&) {
+  PENDING("IceInstance::OnTcpRelayMedia");
+}
+int IceEngine::CandidatePairCount(const connection&) {
+  PENDING("IceEngine::CandidatePairCount");
+  return 0;
+}

@@ -313,6 +313,17 @@ class sip {
   int identity_from_uri(const str& uri, bool& ip_identity);
   void process_response_outside_dialog(const sip_message& msg, const str& transport, const str& host, int port);
   void process_refer_outside_dialog(const sip_message& msg);
+  // ---- In-dialog requests; responses outside a dialog by their owner -------
+  void on_publish_response(int identity, const sip_message& response);
+  void on_search_response(const sip_message& response);
+  void process_application_server_header(const sip_message& response);
+  // A response to an outgoing SUBSCRIBE: the subscription with its Call-ID
+  // takes it (nothing when none has it).
+  void process_subscription_response(const sip_message& response);
+  // A response to a NOTIFY sent to a dialog subscriber: 481 removes the
+  // subscriber, anything else is handed to it (nothing when none has it).
+  void process_dialog_subscriber_response(const sip_message& response);
+  // ---- end of in-dialog requests -------------------------------------------
 
   // Responses on a leg.
   sip_message leg_response(connection& leg, int code, const str& reason, int cseq, const str& method,
@@ -524,6 +535,10 @@ class sip {
   void process_200(connection& leg);
   void process_202(connection& leg);
   void process_timer(connection& leg);
+  // A 2xx to a park request: orbit text, dialog ended, message shown.
+  void process_park_result(connection& answered, connection& request);
+  // The text of the first "orbit" child of the root; false without one.
+  static bool park_orbit(const str& body, str& orbit);
   // Provisional responses of a leg's requests.
   void process_provisional(connection& leg);
   void process_100(connection& leg);

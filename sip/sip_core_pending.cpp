@@ -10,13 +10,8 @@ str sip::csta_request(const str&, int) {
 }
 void sip::process_ack(connection& leg) { process_dialog_ack(leg); }
 void sip::process_bye(connection& leg) { process_remote_bye(leg); }
-void sip::process_cancel(connection&) { PENDING("sip::process_cancel"); }
-void sip::process_prack(connection&) { PENDING("sip::process_prack"); }
 void sip::process_info(connection&) { PENDING("sip::process_info"); }
-void sip::process_message(connection&) { PENDING("sip::process_message"); }
-void sip::process_update(connection&) { PENDING("sip::process_update"); }
 void sip::process_dialog_event(connection&) { PENDING("sip::process_dialog_event"); }
-void sip::send_ok_options_in_dialog(connection&) { PENDING("sip::send_ok_options_in_dialog"); }
 void sip::process_notify(const sip_message& msg) {
   // Plug-and-play: the settings URL answering our multicast SUBSCRIBE.
   if (msg.method == sip_names::NOTIFY && msg.content_type.field(0, ';').trim() == "application/url" &&
@@ -28,12 +23,13 @@ void sip::process_notify(const sip_message& msg) {
   PENDING("sip::process_notify");
 }
 void sip::process_subscribe(const sip_message&) { PENDING("sip::process_subscribe"); }
-void sip::send_ok_options(const sip_message&) { PENDING("sip::send_ok_options"); }
 void sip::update_route_set(connection& leg, bool append, bool freeze) { take_route_set(leg, append, freeze); }
 void sip::send_dialog_info_notify(connection&) { PENDING("sip::send_dialog_info_notify"); }
 void sip::publish_dialog_info_for_boss(const str&) { PENDING("sip::publish_dialog_info_for_boss"); }
-void sip::process_response_outside_dialog(const sip_message&, const str&, const str&, int) {
-  PENDING("sip::process_response_outside_dialog");
+void sip::on_publish_response(int, const sip_message&) { PENDING("sip::on_publish_response"); }
+void sip::on_search_response(const sip_message&) { PENDING("sip::on_search_response"); }
+void sip::process_application_server_header(const sip_message&) {
+  PENDING("sip::process_application_server_header");
 }
-void sip::process_refer_outside_dialog(const sip_message&) { PENDING("sip::process_refer_outside_dialog"); }
-void sip::deliver_media_pdu(connection&, const str&, const str&, bool) { PENDING("connection::on_media_pdu"); }
+void sip::process_subscription_response(const sip_message&) { PENDING("sip::process_subscription_packet"); }
+void sip::process_dialog_subscriber_response(const sip_message&) { PENDING("sip::process_notify_packet"); }

@@ -1,0 +1,164 @@
+// Packets that lid delivers on the media port of a call leg that uses ICE:
+// its ICMP reports, STUN and TURN messages, and the MS-TURN and RFC 4571
+// framing of TCP media ports. What ICE does with them is the engine's.
+
+#include <cstdint>
+
+#include "core/encode.h"
+#include "core/ip.h"
+#include "settings/setting_ids.h"
+#include "sip/ice_engine.h"
+#include "sip/sip.h"
+#include "sip/sip_config.h"
+#include "sip/sip_tools.h"
+
+namespace {
+
+int get16(const str& s, int at) {
+  return (static_cast<uint8_t>(s[at]) << 8) | static_cast<uint8_t>(s[at + 1]);
+}
+
+// The value of the first attribute of that type in a STUN message; false
+// when there is none or the attributes run past the message.
+bool stun_attribute(const str& pdu, int type, str& value) {
+  int end = 20 + get16(pdu, 2);
+  if (end > pdu.length()) end = pdu.length();
+  for (int at = 20; at + 4 <= end;) {
+    const int t = get16(pdu, at);
+    const int n = get16(pdu, at + 2);
+    if (at + 4 + n > end) return false;
+    if (t == type) {
+      value = pdu.substr(at + 4, n);
+      return true;
+    }
+    at += 4 + ((n + 3) & ~3);
+  }
+  return false;
+}
+
+// An IPv4 address attribute: a zero byte, family 1, port, four bytes.
+bool ipv4_address_attribute(const str& value, host_port& out) {
+  if (value.length() != 8) {
+    SIP_LOG(3, "ICE: address attribute of %d bytes\n", value.length());
+    return false;
+  }
+  if (static_cast<uint8_t>(value[1]) != 1) {
+    SIP_LOG(3, "ICE: address family %d is not IPv4\n", static_cast<uint8_t>(value[1]));
+    return false;
+  }
+  out = host_port(value.substr(4, 4), get16(value, 2));
+  return true;
+}
+
+constexpr int kErrorCode = 0x0009;
+constexpr int kRemoteAddress = 0x0012;
+constexpr int kData = 0x0013;
+
+str transaction_id(const str& pdu) { return hex_encode(pdu.substr(4, 16)); }
+
+const char* path_name(bool rtp) { return rtp ? "RTP" : "RTCP"; }
+
+void media_pdu(sip& s, connection& leg, const str& pdu, host_port local, host_port sender, bool rtp) {
+  const int d = sip_setting_int(sid::ice_diagnostics, 0);
+  const bool log = d > 0;
+  rtp_port& port = leg.rtp;
+  const str port_name = port->rtp_name;
+  const str from = ip_port_to_text(sender);
+  if (pdu.length() < 20) {
+    if (!(pdu == "ICMP")) return;
+    if (log) SIP_LOG(5, "Received ICMP for %s from %s on %s\n", path_name(rtp), from.c_str(), port_name.c_str());
+    if (!port.HandleTurnICMP(rtp, ip_to_text(sender.address)) && leg.remote_ice)
+      IceEngine::OnICMP(leg, local, sender, port);
+    return;
+  }
+  const int t = get16(pdu, 0);
+  switch (t) {
+    case 0x0001:
+      if (leg.remote_ice) {
+        if (log)
+          SIP_LOG(5, "Received STUN binding request %s for %s from %s on %s\n", transaction_id(pdu).c_str(),
+                  path_name(rtp), from.c_str(), port_name.c_str());
+        IceEngine::OnBindingRequest(leg, pdu, local, sender, port);
+      } else if (d >= 32 || !leg.checks_done) {
+        if (d < 32 && IceEngine::CandidatePairCount(leg) == 0) return;
+        port.process_binding_request(leg.id, pdu, ip_to_text(sender.address), sender.port, rtp, log);
+      }
+      break;
+    case 0x0101:
+    case 0x0111:
+      if (leg.remote_ice) {
+        if (log && t == 0x0101) {
+          SIP_LOG(5, "Received STUN binding reponse %s for %s from %s on %s\n", transaction_id(pdu).c_str(),
+                  path_name(rtp), from.c_str(), port_name.c_str());
+        } else if (log) {
+          str code;
+          const int error = stun_attribute(pdu, kErrorCode, code) && code.length() >= 4
+                                ? 100 * static_cast<uint8_t>(code[2]) + static_cast<uint8_t>(code[3])
+                                : 0;
+          SIP_LOG(5, "Received STUN binding error reponse %s error code %d for %s from %s on %s\n",
+                  transaction_id(pdu).c_str(), error, path_name(rtp), from.c_str(), port_name.c_str());
+        }
+        IceEngine::OnBindingResponse(leg, pdu, local, sender, port);
+      } else if (d >= 32 || !leg.checks_done) {
+        port.process_binding_response(leg.id, pdu, ip_to_text(sender.address), sender.port, rtp, log);
+      }
+      break;
+    case 0x0103: port.process_turn_allocate_response(pdu, rtp, log); break;
+    case 0x0113: port.process_turn_allocate_error(pdu, rtp, log); break;
+    case 0x0106:
+    case 0x0116:
+      SIP_LOG(5, "Received SET_ACTIVE_DESTINATION%s_RESPONSE for %s\n", t == 0x0116 ? "_ERROR" : "",
+              path_name(rtp));
+      port.process_turn_set_act_dest_response(pdu, rtp, log);
+      break;
+    case 0x0115: {
+      str address, data;
+      host_port peer;
+      if (stun_attribute(pdu, kRemoteAddress, address) && ipv4_address_attribute(address, peer)) sender = peer;
+      if (log)
+        SIP_LOG(5, "Received TURN data indication message %s for %s from remote address %s\n",
+                transaction_id(pdu).c_str(), path_name(rtp), ip_port_to_text(sender).c_str());
+      local = rtp ? port->relayed_rtp : port->relayed_rtcp;
+      if (stun_attribute(pdu, kData, data)) media_pdu(s, leg, data, local, sender, rtp);
+      break;
+    }
+    case 0x0200:
+    case 0x0300:
+      if (log) SIP_LOG(5, "Received %s TCP packet for %s\n", t == 0x0200 ? "TURN" : "end-to-end", path_name(rtp));
+      media_pdu(s, leg, pdu.substr(4, get16(pdu, 2)), local, sender, rtp);
+      break;
+    default:
+      if (port.get_transport_mode() != kTransportTcp) {
+        if (log) SIP_LOG(5, "Received unknown STUN packet with code %d on port %s\n", t, port_name.c_str());
+        return;
+      }
+      if (static_cast<uint8_t>(pdu[0]) == 0x80) {
+        IceEngine::OnTcpRelayMedia(leg, local, sender, port);
+      } else if (static_cast<uint8_t>(pdu[0]) == 0x16) {
+        port.process_pseudo_tls_handshake(pdu, log);
+      } else if (pdu.length() - 2 >= t) {
+        // RFC 4571: a 16-bit length, the frame, perhaps further frames.
+        if (log) SIP_LOG(5, "Received framed TCP packet for %s\n", path_name(rtp));
+        media_pdu(s, leg, pdu.substr(2, t), local, sender, rtp);
+        const str rest = pdu.substr(2 + t);
+        if (!rest.empty()) media_pdu(s, leg, rest, local, sender, rtp);
+      } else {
+        if (log) SIP_LOG(5, "Received unknown STUN packet with code %d on port %s\n", t, port_name.c_str());
+      }
+      break;
+  }
+  if (leg.checks_done) {
+    if (log) SIP_LOG(5, "Connectivity Check done!\n");
+    s.end_connectivity_check(leg.id);
+  }
+}
+
+}  // namespace
+
+void sip::deliver_media_pdu(connection& leg, const str& pdu, const str& remote, bool rtp) {
+  // Without ICE the port keeps its packets to itself.
+  if (!leg.ice) return;
+  const host_port sender(ip_from_text(host_of_host_port(remote)), port_of_host_port(remote).to_int(0));
+  const host_port local = rtp ? leg.rtp.local_rtp_address() : leg.rtp.local_rtcp_address();
+  media_pdu(*this, leg, pdu, local, sender, rtp);
+}
