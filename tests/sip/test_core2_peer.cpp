@@ -1,7 +1,8 @@
 // A call to a real sipp callee on 127.0.0.1 through the stack's own UDP
-// port: held and retrieved by re-INVITE, then the callee's REFER starts
-// the call to the transfer target.
+// port: held and retrieved by re-INVITEs whose offers sipp checks, then
+// the callee's REFER starts the call to the transfer target.
 
+#include <cstdlib>
 #include <functional>
 
 #include "Common/eventloop/eventloop.h"
@@ -43,6 +44,10 @@ a=rtpmap:0 PCMU/8000
     <action>
       <ereg regexp="CSeq: 2 INVITE" search_in="msg" check_it="true" assign_to="hold" />
       <ereg regexp="tag=[0-9]*callee" search_in="hdr" header="To:" check_it="true" assign_to="totag" />
+      <ereg regexp="Content-Type: application/sdp" search_in="msg" check_it="true" assign_to="holdtype" />
+      <ereg regexp="o=[^ ]+ [0-9]+ 2 IN IP4" search_in="body" check_it="true" assign_to="holdversion" />
+      <ereg regexp="\r\na=sendonly\r\n" search_in="body" check_it="true" assign_to="sendonly" />
+      <ereg regexp="m=audio 40000 RTP/AVP" search_in="body" check_it="true" assign_to="holdmedia" />
     </action>
   </recv>
   <send><![CDATA[
@@ -53,12 +58,24 @@ SIP/2.0 200 OK
 [last_Call-ID:]
 [last_CSeq:]
 Contact: <sip:200@[local_ip]:[local_port]>
-Content-Length: 0
+Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=user1 53655765 2353687638 IN IP[local_ip_type] [local_ip]
+s=-
+c=IN IP[media_ip_type] [media_ip]
+t=0 0
+m=audio [media_port] RTP/AVP 0
+a=rtpmap:0 PCMU/8000
+a=recvonly
 ]]></send>
   <recv request="ACK" />
   <recv request="INVITE">
     <action>
       <ereg regexp="CSeq: 3 INVITE" search_in="msg" check_it="true" assign_to="retrieve" />
+      <ereg regexp="o=[^ ]+ [0-9]+ 3 IN IP4" search_in="body" check_it="true" assign_to="retrieveversion" />
+      <ereg regexp="\r\na=sendrecv\r\n" search_in="body" check_it="true" assign_to="sendrecv" />
     </action>
   </recv>
   <send><![CDATA[
@@ -69,7 +86,16 @@ SIP/2.0 200 OK
 [last_Call-ID:]
 [last_CSeq:]
 Contact: <sip:200@[local_ip]:[local_port]>
-Content-Length: 0
+Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=user1 53655765 2353687639 IN IP[local_ip_type] [local_ip]
+s=-
+c=IN IP[media_ip_type] [media_ip]
+t=0 0
+m=audio [media_port] RTP/AVP 0
+a=rtpmap:0 PCMU/8000
 ]]></send>
   <recv request="ACK">
     <action>
@@ -91,7 +117,7 @@ Content-Length: 0
 ]]></send>
   <recv response="202" />
   <pause milliseconds="200" />
-  <Reference variables="hold,totag,retrieve,x" />
+  <Reference variables="hold,totag,holdtype,holdversion,sendonly,holdmedia,retrieve,retrieveversion,sendrecv,x" />
 </scenario>
 )SCEN";
 
@@ -111,6 +137,17 @@ std::string hex_dump(const std::vector<std::string>& packets) {
     }
   }
   return out;
+}
+
+// The cumulated count of a row of sipp's final statistics; -1 when absent.
+int sipp_total(const std::string& out, const char* row) {
+  size_t at = out.rfind(row);
+  if (at == std::string::npos) return -1;
+  size_t end = out.find('\n', at);
+  std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  size_t bar = line.rfind('|');
+  if (bar == std::string::npos) return -1;
+  return atoi(line.c_str() + bar + 1);
 }
 
 class Core2Peer : public PeerStackTest {
@@ -153,12 +190,14 @@ TEST_F(Core2Peer, HeldRetrievedAndTransferredBySippCallee) {
   ASSERT_TRUE(stack->process_hold(str("1"), str(), 0));
   ASSERT_TRUE(spin([&] { return leg.service_state == 0 && !stack->is_hold_blocked(str("1")); }, 5000))
       << sipp.read("messages.log");
-  EXPECT_EQ(S(leg.local_sdp.direction), "sendonly");
+  EXPECT_EQ(leg.hold_state, 2);
   ASSERT_TRUE(stack->unhold_call(str("1")));
   ASSERT_TRUE(spin([&] { return stack->connections.find_by_call_id(str("transfer:1")) != nullptr; }, 8000))
       << sipp.read("messages.log");
   ASSERT_TRUE(spin([&] { return sipp.wait_exit(10); }, 12000)) << sipp.read("stdout") << sipp.read("messages.log");
-  EXPECT_NE(sipp.read("stdout").find("Successful call"), std::string::npos) << sipp.read("messages.log");
+  // Every check of the scenario held: the one call counts as successful.
+  EXPECT_EQ(sipp_total(sipp.read("stdout"), "Successful call"), 1) << sipp.read("stdout") << sipp.read("messages.log");
+  EXPECT_EQ(sipp_total(sipp.read("stdout"), "Failed call"), 0);
 
   // The call to the transfer target leaves once its media ports are open.
   connection* t = stack->connections.find_by_call_id(str("transfer:1"));
