@@ -169,9 +169,12 @@ TEST_F(sip_call_e2e, CallHeldRetrievedAndTransferredByReferThroughRealLid) {
   EXPECT_EQ(sipp_count(callee_.read("stdout"), "Successful call"), 1) << diagnostics();
   EXPECT_FALSE(leg("1")->local_hold);
 
-  connection* transfer = leg("transfer:1");
-  ASSERT_NE(transfer, nullptr);
-  EXPECT_EQ(text(transfer->remote_target.uri), "sip:300@127.0.0.1:" + std::to_string(target_port));
+  // The call to the transfer target is up (whichever call id it has now).
+  const std::string target_uri = "sip:300@127.0.0.1:" + std::to_string(target_port);
+  int to_target = 0;
+  for (connection& c : the_phone->sip.connections.legs)
+    if (text(c.remote_target.uri) == target_uri && c.dialog_state == 4) ++to_target;
+  EXPECT_EQ(to_target, 1);
 
   // Every message the phone sent, as UDP packets for tshark: od's dump of
   // each one starts at offset 0, which text2pcap reads as a new packet.
