@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core_fixture.h"
 #include "crypto/digest.h"
+#include "peer_stack_fixture.h"
 #include "sip/sip_tools.h"
 
 namespace {
@@ -383,6 +386,142 @@ TEST_F(MediaPdu, LegsWithoutIceAndFinishedChecks) {
   deliver(stun(0x0001));
   EXPECT_EQ(count_logged("Connectivity Check done!"), 1);
   EXPECT_EQ(leg.check_phase_over, 1);
+}
+
+
+// A sipp caller on 127.0.0.1 against the stack's own UDP port.
+const char kInvite[] = R"(
+INVITE sip:100@127.0.0.1:[remote_port] SIP/2.0
+Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=z9hG4bK-inv[pid];rport
+From: "sipp" <sip:sipp@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
+To: <sip:100@127.0.0.1:[remote_port]>
+Call-ID: [call_id]
+CSeq: 1 INVITE
+Contact: <sip:sipp@[local_ip]:[local_port]>
+Max-Forwards: 70
+Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=user1 53655765 2353687637 IN IP[local_ip_type] [local_ip]
+s=-
+c=IN IP[media_ip_type] [media_ip]
+t=0 0
+m=audio [media_port] RTP/AVP 0 8
+a=rtpmap:0 PCMU/8000
+a=rtpmap:8 PCMA/8000
+)";
+
+const char kCancel[] = R"(
+  <recv response="100" optional="true" />
+  <recv response="180" />
+  <send><![CDATA[
+CANCEL sip:100@127.0.0.1:[remote_port] SIP/2.0
+Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=z9hG4bK-inv[pid];rport
+From: "sipp" <sip:sipp@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
+To: <sip:100@127.0.0.1:[remote_port]>
+Call-ID: [call_id]
+CSeq: 1 CANCEL
+Max-Forwards: 70
+Reason: SIP;cause=200;text="Call completed elsewhere"
+Content-Length: 0
+]]></send>
+  <recv response="200" />
+  <recv response="487" />
+  <send><![CDATA[
+ACK sip:100@127.0.0.1:[remote_port] SIP/2.0
+Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=z9hG4bK-inv[pid];rport
+From: "sipp" <sip:sipp@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
+[last_To:]
+Call-ID: [call_id]
+CSeq: 1 ACK
+Max-Forwards: 70
+Content-Length: 0
+]]></send>
+  <pause milliseconds="200" />
+)";
+
+const char kBye[] = R"(
+  <recv response="100" optional="true" />
+  <recv response="180" />
+  <recv response="200" rrs="true" />
+  <send><![CDATA[
+ACK [next_url] SIP/2.0
+Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch];rport
+From: "sipp" <sip:sipp@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
+[last_To:]
+Call-ID: [call_id]
+CSeq: 1 ACK
+Max-Forwards: 70
+Content-Length: 0
+]]></send>
+  <pause milliseconds="300" />
+  <send><![CDATA[
+BYE [next_url] SIP/2.0
+Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch];rport
+From: "sipp" <sip:sipp@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
+[last_To:]
+Call-ID: [call_id]
+CSeq: 2 BYE
+Max-Forwards: 70
+Content-Length: 0
+]]></send>
+  <recv response="200" />
+  <pause milliseconds="200" />
+)";
+
+class InDialogPeer : public PeerStackTest {
+ protected:
+  // Runs a sipp caller with the rest of the scenario after its INVITE; the
+  // GUI's part: each call rings, and with `answer` is answered.
+  std::string call(const char* rest, bool answer) {
+    peer_process sipp;
+    sipp.write("scenario.xml", std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n"
+                                           "<scenario name=\"caller\">\n<send retrans=\"500\"><![CDATA[") +
+                                   kInvite + "]]></send>\n" + rest + "</scenario>\n");
+    const int port = spare_udp_port();
+    if (!sipp.start({"sipp", "127.0.0.1:" + std::to_string(sip_port), "-sf", sipp.file("scenario.xml"), "-i",
+                     "127.0.0.1", "-p", std::to_string(port), "-m", "1", "-nostdin", "-trace_msg", "-message_file",
+                     sipp.file("messages.log"), "-timeout", "15s"}))
+      return "sipp did not start";
+    const int64_t end = clock_now_ms() + 14000;
+    while (!sipp.wait_exit(10)) {
+      if (clock_now_ms() > end) return "sipp did not end: " + sipp.read("stdout");
+      EventLoop::pass(10);
+      for (connection& leg : stack->connections.legs) {
+        if (leg.dialog_state < 3) leg.set_call_id(leg.call_id, true);
+        if (answer && leg.dialog_state == 3 && !leg.sent_ok) {
+          stack->on_media_port_reply(str(leg.rtp->udp_cseq, 0), str("40000 40001"));
+          stack->answer_call(leg.call_id);
+        }
+      }
+    }
+    return sipp.read("stdout").find("Successful call") == std::string::npos
+               ? "sipp failed: " + sipp.read("messages.log")
+               : std::string();
+  }
+};
+
+TEST_F(InDialogPeer, SippCallerCancelsAndHangsUp) {
+  if (system("command -v sipp > /dev/null 2>&1") != 0) GTEST_SKIP() << "no sipp";
+  // sipp checks the 200 to its CANCEL, the 487 and then the 200 to its BYE.
+  EXPECT_EQ(call(kCancel, false), "");
+  int ended = 0;
+  for (const str& c : gui_pending_calls())
+    if (c.starts_with(str("SipReportsEndOfIncomingCall "), true)) ++ended;
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(stack->connections.empty());
+
+  EXPECT_EQ(call(kBye, true), "");
+  EXPECT_TRUE(stack->connections.empty());
+  int bye_answers = 0;
+  for (int i = 0; i < stack->trace.count; ++i) {
+    const std::string p = S(stack->trace.entries[i].packet);
+    if (stack->trace.entries[i].direction == 0 && p.rfind("SIP/2.0 200", 0) == 0 &&
+        p.find("CSeq: 2 BYE") != std::string::npos)
+      ++bye_answers;
+  }
+  EXPECT_EQ(bye_answers, 1);
 }
 
 }  // namespace
