@@ -3,11 +3,13 @@
 
 #include "core/pending.h"
 #include "gui/gui_object.h"
+#include "settings/language.h"
 #include "settings/setting_ids.h"
 #include "sip/connection_list.h"
 #include "sip/sip.h"
 #include "sip/sip_config.h"
 #include "sip/sip_tools.h"
+#include "xml/xml_tree.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id))
 void sip::process_200(connection& leg) {
   sip_message& m = leg.message;
   if (m.content_type.field(0, ';').trim() == "application/ms-call-park+xml") {
-    PENDING("sip::process_park_result");
+    process_park_result(leg, leg);
     return;
   }
   const str method = m.cseq_method;
@@ -72,6 +74,28 @@ void sip::process_200(connection& leg) {
       if (&other != &leg && other.local_hold && !(other.call_id == leg.call_id))
         attended_transfer(other.call_id, leg.call_id);
   }
+}
+
+bool sip::park_orbit(const str& body, str& orbit) {
+  orbit = str();
+  const xml_tree doc(body, true);
+  for (auto it = doc.ChildrenBegin(); it.valid(); ++it) {
+    if ((*it).GetTagName().equals(str("orbit"))) {
+      orbit = (*it).GetText();
+      return true;
+    }
+  }
+  return false;
+}
+
+void sip::process_park_result(connection& answered, connection& request) {
+  str orbit, text;
+  if (park_orbit(request.message.body, orbit)) text = get_text_by_key(str("unpark_with")) + " " + orbit;
+  // The parked party's contact and the parked-calls entry belong to the
+  // phone book and call lists.
+  PENDING("CallLists::AddEntry");
+  answered.set_dialog_state(5);
+  gui_show_message(get_text_by_key(str("call_parked")), text, 60000);
 }
 
 void sip::process_202(connection& leg) {

@@ -26,6 +26,37 @@ class SuccessTest : public RegTest {
   }
 };
 
+TEST_F(SuccessTest, ParkResultWhateverTheMethod) {
+  connection& c = call();
+  c.message = sip_message(str(
+      "SIP/2.0 200 OK\r\nCall-ID: ok@192.0.2.5\r\nCSeq: 2 INVITE\r\nFrom: <sip:a@b>;tag=1\r\nTo: <sip:c@d>;tag=2\r\n"
+      "Content-Type: Application/MS-Call-Park+XML\r\nContent-Length: 63\r\n\r\n"
+      "<parkResult><Orbit>7001</Orbit><orbit>7002</orbit></parkResult>"));
+  stack->process_response_by_handler(200, c);
+  EXPECT_EQ(c.dialog_state, 5);
+  // Not taken as a call's answer: no SDP wanted, no BYE.
+  for (const sent_pdu& p : sent) EXPECT_NE(p.data.rfind("BYE ", 0), 0u);
+}
+
+TEST_F(SuccessTest, ParkOrbitIsTheFirstOrbitChild) {
+  struct {
+    const char* body;
+    bool found;
+    const char* orbit;
+  } cases[] = {
+      {"<parkResult><x>1</x><Orbit>7001</Orbit><orbit>7002</orbit></parkResult>", true, "7001"},
+      {"<?xml version=\"1.0\"?><parkResult><orbit/></parkResult>", true, ""},
+      {"<parkResult><result>ok</result></parkResult>", false, ""},
+      {"not xml", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    str orbit("stale");
+    EXPECT_EQ(sip::park_orbit(str(c.body), orbit), c.found);
+    EXPECT_EQ(S(orbit), c.orbit);
+  }
+}
+
 TEST_F(SuccessTest, SessionTimer) {
   struct timer_case {
     const char* header;
