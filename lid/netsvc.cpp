@@ -8,6 +8,7 @@
 #include "lid/lidutil.h"
 #include "lid/settings_files.h"
 #include "lid/watchdog.h"
+#include "platform/platform.h"
 
 namespace {
 int g_icmp_listen_port = 0;
@@ -103,6 +104,12 @@ void ipv4_monitor_stop() { PENDING("lid network IPv4Monitor::Stop"); }
 void interface_bring_up(const str& interface) {
   lid_log(6, "interface_bring_up %s skipped\n", interface.c_str());
   PENDING("lid network interface_bring_up");
+  // On a host the phone's interface is the loopback, unless the stored
+  // settings give an address of their own.
+  if (platform::host_mode() && get_setting("ip_adr").empty()) {
+    set_setting_defaults("ip_adr", "127.0.0.1", "R", 0, 0);
+    set_setting_defaults("netmask", "255.0.0.0", "R", 0, 0);
+  }
 }
 void setup_vlan_interface() { PENDING("lid network setup_vlan_interface"); }
 void set_accept_redirects() { PENDING("lid network set_accept_redirects"); }
