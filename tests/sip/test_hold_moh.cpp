@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core_fixture.h"
+#include "core/ip.h"
 #include "sip/sip_core.h"
 
 namespace {
@@ -59,6 +60,12 @@ class HoldTest : public SipCoreTest {
     return out;
   }
   static uint64_t origin_version(const wire_packet& p) { return sdp(p.parsed().body).version; }
+  static std::string dump_log(const char* part) {
+    std::string out;
+    for (int i = 0; i < log_line_count(); ++i)
+      if (log_get_line(i).contains(str(part), true)) out += S(log_get_line(i));
+    return out;
+  }
   bool gui_told(const char* entry) const {
     for (const str& c : gui_pending_calls())
       if (c == entry) return true;
@@ -343,6 +350,66 @@ TEST_F(MohTest, HeldCallGoneBeforeTheServerAnswers) {
   EXPECT_NE(S(on_call("ACK", moh_call)[0].parsed().body).find("a=inactive"), std::string::npos);
   EXPECT_EQ(on_call("BYE", moh_call).size(), 1u);
   EXPECT_TRUE(on_call("INVITE", held_sip_call_id).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// --- configured failover responses ---------------------------------------------------
+
+TEST_F(HoldTest, FailoverResponsesMarkTheCallForRedial) {
+  struct {
+    const char* call_setting;
+    const char* reg_setting;
+    const char* reason;
+    int redial_state;  // -1: no failover
+    bool dirty;
+  } cases[] = {
+      {"503 Service Unavailable", "", "Service Unavailable", 0, true},
+      {"", "503 Service Unavailable", "Service Unavailable", 1, false},
+      {"", "503 Service Unavailable", "Overloaded", -1, false},  // the reason must match too
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.call_setting) + "/" + c.reg_setting + "/" + c.reason);
+    TearDown();
+    SetUp();
+    store->set_value(sid::sip_failover_response, str(c.call_setting));
+    store->set_value(sid::sip_failover_response_reg, str(c.reg_setting));
+    stack->make_call(str("1"), str("<sip:200@127.0.0.1:5062>"), str(), str(), str(), 0, false);
+    connection& leg = *stack->connections.find_by_call_id(str("1"));
+    ports_allocated(leg);
+    receive(answer(requests("INVITE").back(), 503, c.reason, "t1"));
+    const registration& r = stack->registrations[0];
+    if (c.redial_state < 0) {
+      EXPECT_TRUE(r.redial_call_id.empty());
+      continue;
+    }
+    EXPECT_EQ(S(r.redial_call_id), "1");
+    EXPECT_EQ(S(r.redial_target), "sip:200@127.0.0.1:5062");
+    EXPECT_EQ(r.redial_state, c.redial_state);
+    EXPECT_EQ(stack->host_dirty(str("udp"), str("127.0.0.1"), 5062), c.dirty);
+    if (c.redial_state == 1) {
+      // The next REGISTER goes to the server that answered.
+      EXPECT_EQ(S(r.flow_transport), "udp");
+      EXPECT_EQ(r.flow_address, ip_from_text(str("127.0.0.1")));
+      EXPECT_EQ(r.flow_port, 5062);
+      EXPECT_TRUE(logged(") to udp:127.0.0.1:5062")) << dump_log("Failover");
+    }
+    EXPECT_EQ(leg.terminated, 1);
+  }
+}
+
+TEST_F(HoldTest, CancelledCallIsNotRedirectedByErrorInfo) {
+  stack->make_call(str("1"), str("<sip:200@127.0.0.1:5062>"), str(), str(), str(), 0, false);
+  connection& leg = *stack->connections.find_by_call_id(str("1"));
+  ports_allocated(leg);
+  const wire_packet invite = requests("INVITE").back();
+  receive(answer(invite, 180, "Ringing", "t1"));
+  stack->cancel_call(str("1"));
+  ASSERT_EQ(requests("CANCEL").size(), 1u);
+  receive(answer(invite, 487, "Request Terminated", "t1", "", "Error-Info: <sip:voicemail@127.0.0.1:5074>\r\n"));
+  EXPECT_EQ(requests("INVITE").size(), 1u);
 }
 
 }  // namespace
