@@ -1,4 +1,4 @@
-// Callbacks of in-dialog MESSAGE requests whose bodies belong to the GUI;
+// Callbacks of in-dialog MESSAGE and NOTIFY requests whose bodies belong to the GUI;
 // each records its call so that the SIP core's tests can see it.
 
 #include "core/pending.h"
@@ -12,4 +12,8 @@ void gui_object::if_desktop_message(const str& identity, const str&, const str&,
 void gui_object::if_mwi_account(const str& to, const str&, const str&) {
   PENDING("gui_object::if_mwi_account");
   gui_pending_calls().push_back(str("if_mwi_account ") + to);
+}
+void gui_object::if_talk_hold_event(const str& call_id, const str&) {
+  PENDING("gui_object::if_talk_hold_event");
+  gui_pending_calls().push_back(str("if_talk_hold_event ") + call_id);
 }

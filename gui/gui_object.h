@@ -199,7 +199,9 @@ class gui_object {
   str connected_channel_call_id(bool holding_too);
   // Reads and clears the channel's private-transfer mark.
   bool take_private_transfer(const str& call_id);
-  // ---- In-dialog MESSAGE (SIP core callbacks) ------------------------------
+  // ---- In-dialog MESSAGE and NOTIFY (SIP core callbacks) -------------------
+  // The peer's "talk" or "hold" event on the call.
+  void if_talk_hold_event(const str& call_id, const str& event);
   // A desktop text of the identity (index as decimal text), to show on the
   // call with that SIP Call-ID or keep for the identity.
   void if_desktop_message(const str& identity, const str& content_type, const str& encoding, const str& body,

@@ -11,7 +11,6 @@ str sip::csta_request(const str&, int) {
 void sip::process_ack(connection& leg) { process_dialog_ack(leg); }
 void sip::process_bye(connection& leg) { process_remote_bye(leg); }
 void sip::process_info(connection&) { PENDING("sip::process_info"); }
-void sip::process_dialog_event(connection&) { PENDING("sip::process_dialog_event"); }
 void sip::process_notify(const sip_message& msg) {
   // Plug-and-play: the settings URL answering our multicast SUBSCRIBE.
   if (msg.method == sip_names::NOTIFY && msg.content_type.field(0, ';').trim() == "application/url" &&

@@ -1,6 +1,6 @@
 // Requests inside a call that neither set up nor end the media: OPTIONS,
-// CANCEL, PRACK, UPDATE and MESSAGE; OPTIONS outside any call; REFER
-// outside a dialog; and the responses that no call leg took.
+// CANCEL, PRACK, UPDATE, NOTIFY and MESSAGE; OPTIONS outside any call;
+// REFER outside a dialog; and the responses that no call leg took.
 
 #include "core/log.h"
 #include "gui/gui_object.h"
@@ -138,6 +138,26 @@ void sip::process_update(connection& leg) {
   }
   send_ok_update(leg);
   update_remote_party(leg, 0xffff);
+}
+
+// --- NOTIFY -----------------------------------------------------------------------
+
+void sip::process_dialog_event(connection& leg) {
+  const str event = first_field(leg.message.get_header(str("Event"), str("o")));
+  if (event == "refer") {
+    send_ok_notify(leg);
+    // The body is a sipfrag status line: its code is the second word.
+    transfer_progress(leg, leg.message.body.trim().field(1, ' '));
+  } else if (event == "talk" || event == "hold") {
+    send_ok_notify(leg);
+    // A talk event before the session description waits for it.
+    if (event == "talk" && leg.remote_sdp.absent && leg.peer_100rel) leg.talk_event_pending = 1;
+    else the_phone_gui()->if_talk_hold_event(leg.call_id, event);
+  } else if (event == "qelt-ice-diagnostics") {
+    send_ice_diagnostics(leg);
+  } else {
+    send_status_response(leg, str("489 Bad Event"));
+  }
 }
 
 // --- MESSAGE ----------------------------------------------------------------------

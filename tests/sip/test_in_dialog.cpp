@@ -188,6 +188,36 @@ TEST_F(InDialog, UpdateAnswers) {
   }
 }
 
+TEST_F(InDialog, NotifyByEvent) {
+  struct row {
+    const char* event;
+    const char* body;
+    const char* status_line;
+    const char* gui_call;
+  };
+  const row rows[] = {
+      {"Talk;x=1", "", "SIP/2.0 200 Ok", "if_talk_hold_event"},
+      {"hold", "", "SIP/2.0 200 Ok", "if_talk_hold_event"},
+      {"talking", "", "SIP/2.0 489 Bad Event", nullptr},
+      {"refer", "SIP/2.0 486 Busy Here\r\n", "SIP/2.0 200 Ok", "if_transfer_done"},
+  };
+  answered_call();
+  int cseq = 2;
+  for (const row& r : rows) {
+    sent.clear();
+    gui_pending_calls().clear();
+    receive(request("NOTIFY", cseq++, std::string("Event: ") + r.event + "\r\n", r.body,
+                    *r.body ? "message/sipfrag;version=2.0" : ""));
+    ASSERT_EQ(sent.size(), 1u) << r.event;
+    EXPECT_EQ(sent[0].first_line(), r.status_line) << r.event;
+    EXPECT_EQ(S(sent[0].parsed().cseq_method), "NOTIFY");
+    EXPECT_EQ(gui_pending_calls().count(), r.gui_call ? 1 : 0) << r.event;
+    if (r.gui_call) {
+      EXPECT_EQ(gui_calls(r.gui_call), 1) << r.event;
+    }
+  }
+}
+
 TEST_F(InDialog, MessageByContentType) {
   answered_call();
   receive(request("MESSAGE", 2, "", "hello", "text/plain;charset=utf-8"));
