@@ -3,6 +3,7 @@
 
 #include "core/pending.h"
 #include "gui/gui_object.h"
+#include "phone/phone.h"
 
 list<str>& gui_pending_calls() {
   static list<str> calls;
@@ -17,6 +18,10 @@ void gui_object::if_ring(const str& call_id, int, const str&, const str&, const 
                          const str&, const str&, int, int, const list<str>&, const str&, const str&) {
   PENDING("gui_object::if_ring");
   note("if_ring", call_id);
+  // The phone's GUI, idle with a free line, rings every offered call: the
+  // stack sends the ringing answer. A GUI object of its own (as the stack's
+  // tests use) only records the call.
+  if (the_phone != nullptr && this == &the_phone->gui) the_phone->sip.change_call_id(call_id, call_id, true);
 }
 void gui_object::if_ring_ice_ok(const str& call_id) {
   PENDING("gui_object::if_ring_ice_ok");

@@ -16,42 +16,7 @@ import sys
 import tempfile
 import time
 
-SKIP = 77
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
-
-
-def wait(predicate, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        if predicate():
-            return True
-        time.sleep(0.2)
-    return False
-
-
-def read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read().decode(errors="replace")
-    except OSError:
-        return ""
-
-
-def children(pid):
-    out = []
-    try:
-        for tid in os.listdir("/proc/%d/task" % pid):
-            out += [int(c) for c in read("/proc/%d/task/%s/children" % (pid, tid)).split()]
-    except OSError:
-        pass
-    return out
+from phone_e2e import SKIP, children, free_port, read, wait
 
 
 def main():
@@ -63,7 +28,7 @@ def main():
     root = tempfile.mkdtemp(prefix="e2e-lid-")
     log_path = os.path.join(root, "lid.log")
     env = {"PHONE_ROOT": root, "PATH": "/usr/bin:/bin"}
-    port = free_port()
+    port = free_port(socket.SOCK_STREAM)
     log = open(log_path, "wb")
     proc = subprocess.Popen([lid, "--port", str(port), "--phoneapp", phoneapp], env=env,
                             stdout=log, stderr=subprocess.STDOUT)

@@ -1,0 +1,405 @@
+"""Shared pieces of the end-to-end drivers.
+
+A `Phone` is a real lid that starts a real phoneapp in host mode under a
+fresh temporary PHONE_ROOT with a given config.xml; `Sipp` runs sip-tester
+with a scenario on 127.0.0.1; `Capture` records loopback traffic with
+tshark and reads back what the phone sent. Everything started here is
+stopped by the owner's stop() (the drivers call it in `finally`).
+"""
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+
+SKIP = 77
+HERE = os.path.dirname(os.path.abspath(__file__))
+SIPP = "/usr/bin/sipp"
+TSHARK = "/usr/bin/tshark"
+
+
+def free_port(kind=socket.SOCK_DGRAM):
+    """A port the kernel hands out for 127.0.0.1 (UDP by default)."""
+    s = socket.socket(socket.AF_INET, kind)
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def wait(predicate, seconds, step=0.1):
+    end = time.time() + seconds
+    while True:
+        if predicate():
+            return True
+        if time.time() >= end:
+            return False
+        time.sleep(step)
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode(errors="replace")
+    except OSError:
+        return ""
+
+
+def udp_port_taken(port):
+    """Whether some socket is bound to the UDP port (from /proc/net/udp)."""
+    for line in read("/proc/net/udp").splitlines()[1:]:
+        fields = line.split()
+        if len(fields) > 1 and int(fields[1].split(":")[1], 16) == port:
+            return True
+    return False
+
+
+def children(pid):
+    out = []
+    try:
+        for tid in os.listdir("/proc/%d/task" % pid):
+            out += [int(c) for c in read("/proc/%d/task/%s/children" % (pid, tid)).split()]
+    except OSError:
+        pass
+    return out
+
+
+def stop_process(proc, sig=signal.SIGTERM, seconds=5):
+    if proc is None or proc.poll() is not None:
+        return
+    try:
+        proc.send_signal(sig)
+        proc.wait(seconds)
+    except (subprocess.TimeoutExpired, OSError):
+        proc.kill()
+        proc.wait()
+
+
+def config_xml(settings):
+    """A config.xml of phone settings: (name, index or None, value) rows."""
+    rows = []
+    for name, idx, value in settings:
+        attr = ' idx="%d"' % idx if idx is not None else ""
+        rows.append('<%s%s perm="">%s</%s>' % (name, attr, value, name))
+    return '<settings><phone-settings e="2">\n%s\n</phone-settings></settings>\n' % "\n".join(rows)
+
+
+def check_programs(lid, phoneapp, tools=(SIPP,)):
+    """None when everything needed is there, else the reason to skip."""
+    if not lid or not os.access(lid, os.X_OK):
+        return "lid is not built"
+    if not phoneapp or not os.access(phoneapp, os.X_OK):
+        return "phoneapp is not built"
+    for tool in tools:
+        if not os.access(tool, os.X_OK):
+            return "%s is not installed" % tool
+    return None
+
+
+class LpcpTap:
+    """Sits on the LPCP link between lid and phoneapp, passes every message
+    on and can put a message of lid's into the stream between two of its
+    messages (used for requests lid only sends on events a host lacks)."""
+
+    def __init__(self, listen_port, phone_port):
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", listen_port))
+        self.listener.listen(1)
+        self.phone_port = phone_port
+        self.lock = threading.Lock()
+        self.to_phone = None
+        self.injected = set()
+        self.stopped = False
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        self.listener.settimeout(0.5)
+        while not self.stopped:
+            try:
+                lid_side, _ = self.listener.accept()
+            except OSError:
+                continue
+            phone_side = None
+            end = time.time() + 30
+            while not self.stopped and time.time() < end:
+                try:
+                    phone_side = socket.create_connection(("127.0.0.1", self.phone_port), 1)
+                    break
+                except OSError:
+                    time.sleep(0.2)
+            if phone_side is None:
+                lid_side.close()
+                continue
+            lid_side.settimeout(None)
+            phone_side.settimeout(None)
+            with self.lock:
+                self.to_phone = phone_side
+            up = threading.Thread(target=self._pump, args=(lid_side, phone_side, True), daemon=True)
+            up.start()
+            self._pump(phone_side, lid_side, False)
+            up.join(2)
+            with self.lock:
+                self.to_phone = None
+
+    @staticmethod
+    def _split(buffer):
+        """Whole LPCP messages at the front of the buffer, and the rest."""
+        out = []
+        while b"\r\n\r\n" in buffer:
+            head, rest = buffer.split(b"\r\n\r\n", 1)
+            m = re.search(rb"(?im)^content-length:\s*(\d+)", head)
+            length = int(m.group(1)) if m else 0
+            if len(rest) < length:
+                break
+            out.append(head + b"\r\n\r\n" + rest[:length])
+            buffer = rest[length:]
+        return out, buffer
+
+    def _pump(self, src, dst, from_lid):
+        buffer = b""
+        try:
+            while not self.stopped:
+                data = src.recv(65536)
+                if not data:
+                    break
+                buffer += data
+                messages, buffer = self._split(buffer)
+                for m in messages:
+                    cseq = re.search(rb"(?im)^cseq:\s*(\d+)", m)
+                    # Answers to what the tap put in stay off lid's side.
+                    if not from_lid and cseq and m.startswith(b"LPCP/") and int(cseq.group(1)) in self.injected:
+                        continue
+                    with self.lock:
+                        dst.sendall(m)
+        except OSError:
+            pass
+        for s in (src, dst):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def inject(self, words, cseq=99000):
+        """Sends "<words> LPCP/1.1" as if lid sent it; False when no link."""
+        with self.lock:
+            if self.to_phone is None:
+                return False
+            self.injected.add(cseq)
+            self.to_phone.sendall(("%s LPCP/1.1\r\nCSeq: %d\r\n\r\n" % (words, cseq)).encode())
+            return True
+
+    def stop(self):
+        self.stopped = True
+        try:
+            self.listener.close()
+        except OSError:
+            pass
+
+
+class Phone:
+    """lid starting phoneapp under a fresh PHONE_ROOT with `settings`
+    (rows for config_xml). With tap=True the LPCP link runs through an
+    LpcpTap (self.tap)."""
+
+    def __init__(self, lid, phoneapp, settings, workdir, tap=False):
+        self.root = tempfile.mkdtemp(prefix="root-", dir=workdir)
+        os.makedirs(os.path.join(self.root, "qeltconfig"))
+        with open(os.path.join(self.root, "qeltconfig", "config.xml"), "w") as f:
+            f.write(config_xml(settings))
+        self.log_path = os.path.join(self.root, "lid.log")
+        self.lid_port = free_port(socket.SOCK_STREAM)
+        self.tap = None
+        program = phoneapp
+        if tap:
+            # lid starts this wrapper with its own port; phoneapp listens on
+            # another one and the tap joins the two.
+            inner = free_port(socket.SOCK_STREAM)
+            program = os.path.join(self.root, "phoneapp-tapped")
+            with open(program, "w") as f:
+                f.write('#!/bin/sh\nexec "%s" --html-dir /mnt/html/ --server-port %d\n' % (phoneapp, inner))
+            os.chmod(program, 0o755)
+            self.tap = LpcpTap(self.lid_port, inner)
+        self.log = open(self.log_path, "wb")
+        self.proc = subprocess.Popen([lid, "--port", str(self.lid_port), "--phoneapp", program],
+                                     env={"PHONE_ROOT": self.root, "PATH": "/usr/bin:/bin"},
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+        self.phoneapps = set()
+
+    def text(self):
+        return read(self.log_path)
+
+    def wait_log(self, pattern, seconds, count=1):
+        """Waits for `count` log lines matching the regular expression."""
+        rx = re.compile(pattern)
+        ok = wait(lambda: len(rx.findall(self.text())) >= count, seconds, 0.2)
+        self.phoneapps.update(children(self.proc.pid))
+        return ok
+
+    def wait_ready(self, seconds=60):
+        return self.wait_log(r"PHONE INIT DONE processed", seconds)
+
+    def tail(self, n=4000):
+        return self.text()[-n:]
+
+    def own_processes(self):
+        """Processes running under this phone's root (lid passes it on)."""
+        mark = ("PHONE_ROOT=%s" % self.root).encode()
+        out = []
+        for name in os.listdir("/proc"):
+            try:
+                with open("/proc/%s/environ" % name, "rb") as f:
+                    if mark in f.read().split(b"\0"):
+                        out.append(int(name))
+            except (OSError, ValueError):
+                pass
+        return out
+
+    def stop(self):
+        self.phoneapps.update(children(self.proc.pid) if self.proc.poll() is None else [])
+        stop_process(self.proc)
+        # Whatever still runs under this root (a phoneapp lid started again).
+        self.phoneapps.update(self.own_processes())
+        for pid in self.phoneapps:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        if self.tap:
+            self.tap.stop()
+        self.log.close()
+
+
+
+def drive(name, lid, phoneapp, run):
+    """Runs run(work) in a fresh work folder, or skips when lid, phoneapp,
+    sipp or tshark is missing. E2E_KEEP=1 keeps the folder."""
+    missing = check_programs(lid, phoneapp, (SIPP, TSHARK))
+    if missing:
+        print("SKIP: " + missing)
+        return SKIP
+    work = tempfile.mkdtemp(prefix="e2e-%s-" % name)
+    try:
+        return run(work)
+    finally:
+        if os.environ.get("E2E_KEEP"):
+            print("kept", work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def verdict(failures, capture, port, phone):
+    """Adds tshark's findings in what the phone sent from `port`, prints the
+    result and gives the exit status."""
+    bad = capture.findings(port)
+    if bad:
+        failures.append("tshark findings in what the phone sent: %s" % bad)
+    if failures:
+        print("FAIL: " + "; ".join(failures))
+        if phone:
+            print(phone.tail())
+        return 1
+    print("PASS")
+    return 0
+
+
+class Sipp:
+    """sip-tester with a scenario of this folder, bound to 127.0.0.1:port;
+    its messages go to a trace file in `workdir`."""
+
+    def __init__(self, scenario, workdir, args=(), port=None):
+        self.port = port or free_port()
+        self.trace = os.path.join(workdir, "sipp-%d.log" % self.port)
+        self.out = os.path.join(workdir, "sipp-%d.out" % self.port)
+        cmd = [SIPP, "-sf", os.path.join(HERE, scenario), "-i", "127.0.0.1", "-p", str(self.port), "-nostdin",
+               "-t", "u1", "-mp", str(free_port()), "-trace_msg", "-message_file", self.trace] + list(args)
+        self.outf = open(self.out, "wb")
+        self.proc = subprocess.Popen(cmd, stdout=self.outf, stderr=subprocess.STDOUT, cwd=workdir)
+
+    def wait_bound(self, seconds=10):
+        return wait(lambda: udp_port_taken(self.port) or self.proc.poll() is not None, seconds) and \
+            self.proc.poll() is None
+
+    def wait(self, seconds):
+        """sipp's exit status, or None when it still runs."""
+        try:
+            return self.proc.wait(seconds)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def messages(self):
+        """(direction, first line, text, time) of every traced message;
+        the time is sipp's, in seconds since the epoch."""
+        out = []
+        for stamp, head, body in re.findall(r"(?m)^-{20,} (\S+ \S+)\n(.*)\n((?:(?!-{20,} ).*\n?)*)",
+                                             read(self.trace)):
+            direction = "recv" if "received" in head else "sent" if "sent" in head else None
+            if direction is None:
+                continue
+            body = body.lstrip("\r\n")
+            when = time.mktime(time.strptime(stamp.split(".")[0], "%Y-%m-%d %H:%M:%S")) + float("0." + stamp.split(".")[1])
+            out.append((direction, body.split("\n", 1)[0].strip(), body, when))
+        return out
+
+    def output(self):
+        return read(self.out)
+
+    def stop(self):
+        stop_process(self.proc)
+        self.outf.close()
+
+
+def header(message, name):
+    m = re.search(r"(?im)^%s[ \t]*:[ \t]*(.*?)\r?$" % re.escape(name), message)
+    return m.group(1) if m else None
+
+
+class Capture:
+    """tshark on the loopback interface for the given UDP ports."""
+
+    def __init__(self, workdir, ports):
+        self.path = os.path.join(workdir, "capture.pcapng")
+        self.err = os.path.join(workdir, "tshark.err")
+        self.ports = list(ports)
+        self.errf = open(self.err, "wb")
+        flt = " or ".join("udp port %d" % p for p in self.ports)
+        self.proc = subprocess.Popen([TSHARK, "-n", "-q", "-i", "lo", "-f", flt, "-w", self.path],
+                                     stdout=subprocess.DEVNULL, stderr=self.errf)
+
+    def wait_running(self, seconds=15):
+        return wait(lambda: "Capturing on" in read(self.err) or self.proc.poll() is not None, seconds) and \
+            self.proc.poll() is None
+
+    def stop(self):
+        # A moment for the last packets to reach the file.
+        time.sleep(0.5)
+        stop_process(self.proc, signal.SIGINT, 10)
+        self.errf.close()
+
+    def _read(self, src_port, display_filter, fields):
+        cmd = [TSHARK, "-n", "-r", self.path]
+        for p in self.ports:
+            cmd += ["-d", "udp.port==%d,sip" % p]
+        cmd += ["-Y", "udp.srcport == %d && (%s)" % (src_port, display_filter), "-T", "fields", "-E",
+                "separator=|"]
+        for f in fields:
+            cmd += ["-e", f]
+        out = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode(errors="replace")
+        return [line.split("|") for line in out.splitlines() if line.strip()]
+
+    def sent_by(self, port):
+        """(time, request or status line, CSeq) of every SIP message sent
+        from the port."""
+        return [(float(t), req or status, cseq)
+                for t, req, status, cseq in self._read(port, "sip", ["frame.time_epoch", "sip.Request-Line",
+                                                                     "sip.Status-Line", "sip.CSeq"])]
+
+    def findings(self, port):
+        """Frames from the port that tshark does not read as clean SIP."""
+        return self._read(port, "_ws.malformed || _ws.expert.severity >= warning || !sip",
+                          ["frame.number", "_ws.col.Info", "_ws.expert.message"])
