@@ -558,6 +558,9 @@ class sip {
   void process_422(connection& leg);
   void process_481(connection& leg);
   void process_491(connection& leg);
+  void process_500(connection& leg);          // also the other 5xx but 503
+  void process_park_failure(connection& leg);  // 5xx to a park request
+  static str park_failure_text(const sip_message& response);
   void process_warning_code(connection& leg);
   // Digest checks of requests addressed to the phone.
   static str make_digest_challenge(const str& realm);

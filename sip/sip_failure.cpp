@@ -138,6 +138,26 @@ void sip::process_491(connection& leg) {
   leg.retry_offset += t1;
 }
 
+void sip::process_500(connection& leg) {
+  if (leg.content_type.equals(str("application/ms-call-park+xml"))) process_park_failure(leg);
+  else process_failure(leg, str("UNREACH"));
+}
+
+str sip::park_failure_text(const sip_message& response) {
+  str diagnostics = response.get_header(str("ms-diagnostics"), str()).trim();
+  if (diagnostics.empty()) diagnostics = response.get_header(str("ms-diagnostics-public"), str()).trim();
+  const str code = diagnostics.field(0, ';').trim();
+  str reason = get_header_param(diagnostics, str("reason"), ';');
+  if (reason.length() >= 2 && reason[0] == '"' && reason[reason.length() - 1] == '"')
+    reason = reason.substr(1, reason.length() - 2);
+  if (!(code == "35002") && !reason.empty()) return reason;
+  return get_text_by_key(str("park_failed_reason"));
+}
+
+void sip::process_park_failure(connection& leg) {
+  gui_show_message(get_text_by_key(str("call_park_failed")), park_failure_text(leg.message), 3000);
+}
+
 void sip::process_warning_code(connection& leg) {
   const str warning = leg.message.get_header(str("Warning"), str()).trim();
   if (warning.empty()) return;
@@ -163,6 +183,10 @@ void sip::process_failure_response(int handler, connection& leg) {
       break;
     case 491: process_491(leg); break;
     default:
+      if (handler >= 500 && handler <= 599) {
+        process_500(leg);
+        break;
+      }
       if (handler >= 400 && handler <= 699) process_failure(leg, str("UNREACH"));
       break;
   }

@@ -1,6 +1,7 @@
 // Failure responses to the requests of a call leg.
 
 #include "reg_fixture.h"
+#include "settings/language.h"
 
 namespace {
 
@@ -51,6 +52,38 @@ TEST_F(FailureTest, InitialInviteFailuresEndTheCall) {
     EXPECT_EQ(reports()[0].rfind(c.report, 0), 0u) << reports()[0];
     EXPECT_TRUE(l.deleting);
     stack->connections.legs.clear();
+  }
+}
+
+TEST_F(FailureTest, ServerErrorToAParkRequestOnlyShowsWhy) {
+  for (int code : {500, 599}) {
+    SCOPED_TRACE(code);
+    gui_pending_calls().clear();
+    connection& l = leg(2);
+    l.content_type = str("Application/MS-Call-Park+XML");
+    fail(l, code, "Server Error", "ms-diagnostics: 35003;reason=\"Orbit full\"\r\n");
+    EXPECT_TRUE(reports().empty());
+    EXPECT_FALSE(l.deleting);
+    stack->connections.legs.clear();
+  }
+}
+
+TEST_F(FailureTest, ParkFailureText) {
+  const std::string fallback = S(get_text_by_key(str("park_failed_reason")));
+  struct {
+    const char* headers;
+    std::string text;
+  } cases[] = {
+      {"ms-diagnostics: 35003;reason=\"Orbit full\"\r\n", "Orbit full"},
+      {"ms-diagnostics-public: 35004;reason=\"No orbit\"\r\n", "No orbit"},
+      {"ms-diagnostics: 35002;reason=\"Not allowed\"\r\n", fallback},
+      {"ms-diagnostics: 35003\r\n", fallback},
+      {"", fallback},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.headers);
+    const std::string t = std::string("SIP/2.0 500 Error\r\nCSeq: 1 INVITE\r\n") + c.headers + "\r\n";
+    EXPECT_EQ(S(sip::park_failure_text(sip_message(str(t.c_str())))), c.text);
   }
 }
 
