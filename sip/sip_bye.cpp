@@ -85,6 +85,7 @@ void sip::process_dialog_ack(connection& leg) {
       process_sdp(leg);
       if (leg.srtp) leg.reset_srtp();
       leg.apply_hold_state();
+      update_hold_state(leg);
     } else {
       leg.offer_pending = 0;
     }

@@ -83,4 +83,34 @@ TEST_F(ByeTest, AckCompletesTheInvite) {
   EXPECT_EQ(l.invite_completed, 1);
 }
 
+TEST_F(ByeTest, AckWithAnAnswerReportsTheHoldState) {
+  struct {
+    const char* direction;
+    const char* report;
+  } cases[] = {{"sendonly", "if_hold"}, {"sendrecv", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.direction);
+    gui_pending_calls().clear();
+    connection& l = call(0);
+    l.sent_ok = 1;
+    l.hold_state = 3;
+    l.set_reported_hold_state(3);
+    const std::string body = std::string("v=0\r\no=bob 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                                         "m=audio 30002 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=") +
+                             c.direction + "\r\n";
+    const std::string t = "ACK sip:alice@192.0.2.5 SIP/2.0\r\nCall-ID: bye@192.0.2.5\r\nCSeq: 1 ACK\r\n"
+                          "From: <sip:bob@127.0.0.1>;tag=2\r\nTo: <sip:alice@127.0.0.1>;tag=1\r\n"
+                          "Content-Type: application/sdp\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + body;
+    l.message = sip_message(str(t.c_str()));
+    stack->process_dialog_ack(l);
+    int holds = 0;
+    for (const str& call : gui_pending_calls())
+      if (call.starts_with(str("if_hold "))) ++holds;
+    EXPECT_EQ(holds, c.report ? 1 : 0);
+    EXPECT_EQ(l.hold_state, c.report ? 1 : 3);
+    stack->connections.legs.clear();
+  }
+}
+
 }  // namespace
