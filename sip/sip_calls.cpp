@@ -186,7 +186,9 @@ void sip::leave_conference(const str& call_id) {
 void sip::hangup_call(const str& call_id) {
   if (connection* leg = connections.find_by_call_id(call_id)) {
     if (connected(*leg)) the_phone_gui()->send_action_url(str("disconnected"), call_id, str(), 0);
+    stop_music_on_hold(*leg);
   }
+  cancel_call(kTransferPrefix + call_id);
   end_call(call_id, false);
 }
 
@@ -216,7 +218,13 @@ void sip::gui_call_state(connection& leg, const str& status_line) {
 void sip::gui_connected(connection& leg) {
   SIP_LOG(6, "sip::gui_connected(%s, %d, %d)\n", leg.call_id.c_str(), leg.srtp ? 1 : 0, 1);
   if (leg.call_id.starts_with(kTransferPrefix, true)) {
-    the_phone_gui()->if_talkagain(related_call_id(leg.call_id), leg.srtp ? 1 : 0);
+    // The transfer target answered: from now on the GUI's call is this one.
+    const str x = related_call_id(leg.call_id);
+    stop_music_on_hold_of(x);
+    the_phone_gui()->if_talkagain(x, leg.srtp ? 1 : 0);
+    change_call_id(x, str("trnsfrd:") + x, false);
+    leg.set_call_id(x, false);
+    remove_transfer(x);
     return;
   }
   the_phone_gui()->if_connected(leg.call_id, leg.srtp ? 1 : 0, 1);
@@ -235,6 +243,10 @@ void sip::gui_disconnected(const str& call_id, const str& code, const str& reaso
   if (call_id.starts_with(kTransferPrefix, true)) {
     the_phone_gui()->SipReportsEndOfIncomingCall(related_call_id(call_id), str(), str(), str(), -1);
     return;
+  }
+  if (leg != nullptr) {
+    stop_music_on_hold(*leg);
+    leg = connections.find_by_call_id(call_id);
   }
   str c = code, r = reason;
   if (leg != nullptr && leg->cccp) {

@@ -324,6 +324,41 @@ TEST_F(MohTest, FailuresFallBackToAPlainHold) {
   }
 }
 
+TEST_F(MohTest, EndingTheHeldCallEndsTheMusic) {
+  for (int how = 0; how < 2; ++how) {
+    SCOPED_TRACE(how == 0 ? "hang-up" : "ended");
+    TearDown();
+    SetUp();
+    hold_with_music();
+    server_offers();
+    receive(answer(forwarded, 200, "OK", "", sdp_body("bob", 2, "recvonly")));
+    ASSERT_EQ(moh->service_state, 6);
+    const str moh_call = moh->sip_call_id;
+    sent.clear();
+    if (how == 0) stack->hangup_call(str("1"));
+    else stack->gui_disconnected(str("1"), str(), str(), str(), -1);
+    EXPECT_EQ(on_call("BYE", moh_call).size(), 1u);
+    EXPECT_TRUE(held->held_call_id.empty());
+    advance(0);
+    EXPECT_EQ(stack->connections.find_by_sip_call_id(moh_call), nullptr);
+  }
+}
+
+TEST_F(HoldTest, AnsweredTransferTargetBecomesTheCall) {
+  connection& old = connected_call();
+  stack->start_transfer(str("1"), str("<sip:300@127.0.0.1:5062>"), str(), str());
+  connection* target = stack->connections.find_by_call_id(str("transfer:1"));
+  ASSERT_NE(target, nullptr);
+  target->rtp->udp_cseq = 4242;  // without lid every open request has CSeq 0
+  ports_allocated(*target);
+  ASSERT_EQ(requests("INVITE").size(), 1u);
+  receive(answer(requests("INVITE").back(), 200, "OK", "target", sdp_body("carol", 1, "sendrecv")));
+  EXPECT_EQ(S(old.call_id), "trnsfrd:1");
+  EXPECT_EQ(S(target->call_id), "1");
+  EXPECT_FALSE(stack->find_transfer(str("1")).valid());
+  EXPECT_EQ(gui_calls("if_talkagain"), 1);
+}
+
 TEST_F(MohTest, UnansweredServerOnlyTellsTheGui) {
   hold_with_music();
   const str moh_call = moh->sip_call_id;
