@@ -24,8 +24,9 @@ def run(lid, phoneapp, mode, work):
     registrar = phone = caller = None
     try:
         if not capture.wait_running():
-            print("FAIL: tshark did not start:", e2e.read(capture.err))
-            return 1
+            # Capturing needs the right to; a host without it skips.
+            print("SKIP: tshark cannot capture on lo:", e2e.read(capture.err)[-500:])
+            return e2e.SKIP
         registrar = e2e.Sipp("register_uas.xml", work, port=registrar_port)
         if not registrar.wait_bound():
             print("FAIL: the sipp registrar did not start:", registrar.output())
@@ -78,13 +79,15 @@ def run(lid, phoneapp, mode, work):
     reached = sum(1 for p in (registrar, caller) if p for d, _, _, _ in p.messages() if d == "recv")
     if len(sent) != reached:
         failures.append("tshark read %d SIP messages of the %d the peers got" % (len(sent), reached))
-    invite_answers = [line for line, cseq in [(l, c) for _, l, c in sent] if cseq.endswith("INVITE")]
+    invite_answers = [line for _, line, cseq in sent if cseq.endswith("INVITE")]
     if "SIP/2.0 100 Trying" not in invite_answers or not any(x.startswith("SIP/2.0 180") for x in invite_answers):
         failures.append("no 100 and 180 to the INVITE in the capture: %s" % invite_answers)
     if mode == "cancel":
-        count = sum(1 for x in invite_answers if x.startswith("SIP/2.0 487"))
-        if count != 1:
-            failures.append("the 487 went out %d times (the ACK should end its repetitions)" % count)
+        # The ACK ends the 487's repetitions (the first comes 0.5 s after it).
+        acks = [t for d, first, _, t in caller.messages() if d == "sent" and first.startswith("ACK ")]
+        late = [t for t, line, cseq in sent if line.startswith("SIP/2.0 487") and acks and t > acks[0] + 1.0]
+        if not acks or late:
+            failures.append("the 487 went on after the ACK: %d times" % len(late))
     return e2e.verdict(failures, capture, sip_port, phone)
 
 

@@ -53,8 +53,9 @@ def run(lid, phoneapp, work):
     sipp = phone = None
     try:
         if not capture.wait_running():
-            print("FAIL: tshark did not start:", e2e.read(capture.err))
-            return 1
+            # Capturing needs the right to; a host without it skips.
+            print("SKIP: tshark cannot capture on lo:", e2e.read(capture.err)[-500:])
+            return e2e.SKIP
         sipp = e2e.Sipp("register_uas.xml", work, port=registrar)
         if not sipp.wait_bound():
             print("FAIL: sipp did not start:", sipp.output())
