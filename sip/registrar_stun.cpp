@@ -14,7 +14,12 @@ namespace {
 
 bool valid_identity(int identity) { return identity >= 0 && identity < 12; }
 void* identity_arg(int identity) { return reinterpret_cast<void*>(static_cast<intptr_t>(identity)); }
-int identity_of(void* arg) { return static_cast<int>(reinterpret_cast<intptr_t>(arg)); }
+// The low byte is the identity; kAfterSrv / kAfterA mark the call that the
+// answer to that lookup (or the end of its wait) made.
+constexpr intptr_t kAfterSrv = 0x100, kAfterA = 0x200;
+int identity_of(void* arg) { return static_cast<int>(reinterpret_cast<intptr_t>(arg) & 0xff); }
+bool after(void* arg, intptr_t lookup) { return (reinterpret_cast<intptr_t>(arg) & lookup) != 0; }
+void* with_flag(int identity, intptr_t flag) { return reinterpret_cast<void*>(static_cast<intptr_t>(identity) | flag); }
 
 constexpr int kBindingRequest = 0x0001;
 constexpr int kBindingResponse = 0x0101;
@@ -133,13 +138,16 @@ bool sip::need_stun_before_register(int identity) {
 void sip::refresh_stun(void* self, void* arg) {
   sip* s = static_cast<sip*>(self);
   const int identity = identity_of(arg);
+  void* const timer_arg = with_flag(identity, 0);
   if (!valid_identity(identity)) return;
   registration& r = s->registrations[identity];
+  // A late answer to a lookup joined twice: the discovery runs already.
+  if ((after(arg, kAfterSrv) || after(arg, kAfterA)) && (r.stun_tries > 0 || r.stun_server.port > 0)) return;
   auto send_request = [&] {
     if (s->send_callback != nullptr)
       s->send_callback(s->send_context, nullptr, stun_binding_request(r.keepalive_transaction), str("udp"),
                        ip_to_text(r.stun_server.address, false), r.stun_server.port);
-    timeout::start(r.stun_timer, __FILE__, __LINE__, __func__, kStunRetryMs, refresh_stun, 0, s, arg);
+    timeout::start(r.stun_timer, __FILE__, __LINE__, __func__, kStunRetryMs, refresh_stun, 0, s, timer_arg);
   };
   if (r.stun_tries > 0) {
     --r.stun_tries;
@@ -156,7 +164,7 @@ void sip::refresh_stun(void* self, void* arg) {
               setting.c_str(), interval);
       timeout::start(r.stun_timer, __FILE__, __LINE__, __func__,
                      static_cast<int>(timeout_limit_secs(static_cast<unsigned>(interval)) * 1000u), refresh_stun, 0,
-                     s, arg);
+                     s, timer_arg);
     } else {
       SIP_LOG(4,
               "stunserver %s is not answering, will try again with next registration attempt (see setting "
@@ -166,15 +174,63 @@ void sip::refresh_stun(void* self, void* arg) {
     s->registration_flow_lost(identity);
     return;
   }
-  const str host = host_of_host_port(setting);
+  str host = host_of_host_port(setting);
   int port = port_of_host_port(setting).to_int(0);
   if (dns_resolver::needs_resolution(host)) {
-    // Only numeric STUN servers are used so far.
-    SIP_LOG(4,
-            "cannot get ip address of stunserver %s, will try again with next registration attempt (see setting "
-            "retry_after_failed_register)\n",
-            setting.c_str());
-    return;
+    // A name: its SRV records when no port is given, then its address. An
+    // answer calls this function again; one that still finds nothing in the
+    // cache (the wait ended) gives up until the next registration.
+    dns_resolver* dns = s->dns();
+    auto cannot_resolve = [&] {
+      SIP_LOG(4,
+              "cannot get ip address of stunserver %s, will try again with next registration attempt (see setting "
+              "retry_after_failed_register)\n",
+              setting.c_str());
+    };
+    if (dns == nullptr) {
+      cannot_resolve();
+      return;
+    }
+    if (port <= 0) {
+      str service = str("_stun._udp.") + host;
+      dns->resolve_cname_chain(service);
+      str records;
+      if (!dns->lookup_cache(service, kDnsSrv, records)) {
+        if (after(arg, kAfterSrv)) {
+          cannot_resolve();
+          return;
+        }
+        dns->request_dns(str("REG SRV"), service, kDnsSrv, refresh_stun, s, with_flag(identity, kAfterSrv));
+        return;
+      }
+      port = kStunPort;
+      for (const str& rec : dns_resolver::order_srv_records(records)) {
+        str target = rec.field(2, ' ');
+        if (target.ends_with(str("."))) target = target.substr(0, target.length() - 1);
+        if (target.empty()) continue;
+        host = target;
+        port = rec.field(3, ' ').to_int(0);
+        break;
+      }
+    }
+    if (dns_resolver::needs_resolution(host)) {
+      str name = host;
+      dns->resolve_cname_chain(name);
+      str records;
+      if (!dns->lookup_cache(name, kDnsA, records)) {
+        if (after(arg, kAfterA)) {
+          cannot_resolve();
+          return;
+        }
+        dns->request_dns(str("REG A"), name, kDnsA, refresh_stun, s, with_flag(identity, kAfterA));
+        return;
+      }
+      host = records.line(0).field(0, ' ').trim();
+      if (host.empty() || dns_resolver::needs_resolution(host)) {
+        cannot_resolve();
+        return;
+      }
+    }
   }
   if (port <= 0) port = kStunPort;
   r.stun_server.address = ip_from_text(host);
@@ -183,7 +239,7 @@ void sip::refresh_stun(void* self, void* arg) {
   r.stun_tries = 4;
   if (s->send_callback != nullptr)
     s->send_callback(s->send_context, nullptr, stun_binding_request(r.keepalive_transaction), str("udp"), host, port);
-  timeout::start(r.stun_timer, __FILE__, __LINE__, __func__, kStunRetryMs, refresh_stun, 0, s, arg);
+  timeout::start(r.stun_timer, __FILE__, __LINE__, __func__, kStunRetryMs, refresh_stun, 0, s, timer_arg);
 }
 
 void sip::process_stun_pdu(const str& pdu, const str& host, int port) {

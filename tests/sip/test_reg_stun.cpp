@@ -1,8 +1,14 @@
 // STUN discovery before a UDP REGISTER and the STUN packets on the SIP port.
 
+#include <functional>
+#include <memory>
+
+#include "Common/dns/dns_resolver.h"
+#include "Common/eventloop/eventloop.h"
 #include "core/ip.h"
 #include "sip/registrar.h"
 #include "reg_fixture.h"
+#include "sip_peers.h"
 
 namespace {
 
@@ -131,6 +137,77 @@ TEST_F(StunTest, StunKeepAliveOnOutboundUdpFlows) {
   run_until(60000);
   EXPECT_EQ(reg().flow_port, 0);
   EXPECT_EQ(gui_calls("If_Registration").back(), "If_Registration REGISTRAR REFUSED 0 ");
+}
+
+// STUN servers by name, resolved by a real dnsmasq on 127.0.0.1.
+class StunNameTest : public StunTest {
+ protected:
+  void SetUp() override {
+    StunTest::SetUp();
+    clock_set_manual(false);
+    dns_port = spare_udp_port();
+    dns.start({"dnsmasq", "-k", "--conf-file=/dev/null", "--no-resolv", "--no-hosts",
+               "--port=" + std::to_string(dns_port), "--listen-address=127.0.0.1", "--bind-interfaces",
+               "--pid-file=" + dns.file("pid"), "--user=root", "--local=/stun.test/",
+               "--host-record=srv-target.stun.test,127.0.0.1", "--host-record=plain.stun.test,127.0.0.1",
+               "--srv-host=_stun._udp.svc.stun.test,srv-target.stun.test,3490,10,10"});
+    spin([&] { return udp_port_taken(dns_port); }, 3000);
+    resolver = std::make_unique<dns_resolver>();
+    resolver->set_servers(list<str>{str(("127.0.0.1:" + std::to_string(dns_port)).c_str())});
+    resolver->set_keep_empty_answers(true);
+    resolver->set_retry(300, 1);
+    resolver->set_sender();
+    stack->resolver = resolver.get();
+  }
+  void TearDown() override {
+    stack->resolver = nullptr;
+    resolver.reset();
+    StunTest::TearDown();
+  }
+  bool spin(const std::function<bool()>& done, int ms = 5000) {
+    const int64_t end = clock_now_ms() + ms;
+    while (!done()) {
+      if (clock_now_ms() > end) return false;
+      EventLoop::pass(10);
+    }
+    return true;
+  }
+  peer_process dns;
+  std::unique_ptr<dns_resolver> resolver;
+  int dns_port = 0;
+};
+
+TEST_F(StunNameTest, ServerNamesAreResolved) {
+  if (!udp_port_taken(dns_port)) GTEST_SKIP() << "dnsmasq did not start";
+  struct {
+    const char* setting;
+    int port;  // where the Binding Request goes; 0: nowhere
+  } cases[] = {
+      {"svc.stun.test", 3490},          // SRV record: its target and port
+      {"plain.stun.test", 3478},        // no SRV record: the name, default port
+      {"plain.stun.test:3495", 3495},   // a port given: the address only
+      {"missing.stun.test:3495", 0},    // no address
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    sent.clear();
+    reg().stun_server = host_port();
+    reg().stun_tries = 0;
+    reg().stun_timer.stop();
+    store->set_array_value(aid::stun_server, 1, str(c.setting));
+    reg().flow_transport = str("udp");
+    EXPECT_TRUE(stack->need_stun_before_register(0));
+    if (c.port == 0) {
+      EXPECT_TRUE(spin([&] { return logged("cannot get ip address of stunserver missing.stun.test:3495"); }));
+      EXPECT_TRUE(stun_sent().empty());
+      EXPECT_EQ(reg().stun_tries, 0);
+      continue;
+    }
+    ASSERT_TRUE(spin([&] { return !stun_sent().empty(); }));
+    EXPECT_EQ(stun_sent()[0].host, "127.0.0.1");
+    EXPECT_EQ(stun_sent()[0].port, c.port);
+    EXPECT_EQ(reg().stun_tries, 4);
+  }
 }
 
 }  // namespace
