@@ -121,6 +121,148 @@ Content-Length: 0
 </scenario>
 )SCEN";
 
+// The held callee and the music server of a hold with music on hold.
+const char kHeldCallee[] = R"SCEN(<?xml version="1.0" encoding="ISO-8859-1" ?>
+<scenario name="callee held with music">
+  <recv request="INVITE" />
+  <send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:];tag=[pid]callee
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:200@[local_ip]:[local_port]>
+Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=callee 1 1 IN IP[local_ip_type] [local_ip]
+s=-
+c=IN IP[media_ip_type] [media_ip]
+t=0 0
+m=audio [media_port] RTP/AVP 0
+a=rtpmap:0 PCMU/8000
+]]></send>
+  <recv request="ACK" />
+  <recv request="INVITE">
+    <action>
+      <ereg regexp="CSeq: 2 INVITE" search_in="msg" check_it="true" assign_to="moh" />
+      <ereg regexp="o=music 9 1 " search_in="body" check_it="true" assign_to="origin" />
+      <ereg regexp="m=audio 31990 RTP/AVP" search_in="body" check_it="true" assign_to="media" />
+      <ereg regexp="\r\na=sendonly\r\n" search_in="body" check_it="true" assign_to="sendonly" />
+    </action>
+  </recv>
+  <send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:]
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:200@[local_ip]:[local_port]>
+Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=callee 1 2 IN IP[local_ip_type] [local_ip]
+s=-
+c=IN IP[media_ip_type] [media_ip]
+t=0 0
+m=audio [media_port] RTP/AVP 0
+a=rtpmap:0 PCMU/8000
+a=recvonly
+]]></send>
+  <recv request="ACK" />
+  <recv request="INVITE">
+    <action>
+      <ereg regexp="CSeq: 3 INVITE" search_in="msg" check_it="true" assign_to="retrieve" />
+      <ereg regexp="m=audio 40000 RTP/AVP" search_in="body" check_it="true" assign_to="own" />
+      <ereg regexp="\r\na=sendrecv\r\n" search_in="body" check_it="true" assign_to="sendrecv" />
+    </action>
+  </recv>
+  <send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:]
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:200@[local_ip]:[local_port]>
+Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=callee 1 3 IN IP[local_ip_type] [local_ip]
+s=-
+c=IN IP[media_ip_type] [media_ip]
+t=0 0
+m=audio [media_port] RTP/AVP 0
+a=rtpmap:0 PCMU/8000
+]]></send>
+  <recv request="ACK" />
+  <recv request="BYE" />
+  <send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:]
+[last_Call-ID:]
+[last_CSeq:]
+Content-Length: 0
+]]></send>
+  <Reference variables="moh,origin,media,sendonly,retrieve,own,sendrecv" />
+</scenario>
+)SCEN";
+
+const char kMusicServer[] = R"SCEN(<?xml version="1.0" encoding="ISO-8859-1" ?>
+<scenario name="music server">
+  <recv request="INVITE">
+    <action>
+      <ereg regexp="Content-Length: *0" search_in="msg" check_it="true" assign_to="nooffer" />
+    </action>
+  </recv>
+  <send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:];tag=[pid]music
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:music@[local_ip]:[local_port]>
+Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=music 9 1 IN IP[local_ip_type] [local_ip]
+s=-
+c=IN IP[media_ip_type] [media_ip]
+t=0 0
+m=audio 31990 RTP/AVP 0
+a=rtpmap:0 PCMU/8000
+a=sendrecv
+]]></send>
+  <recv request="ACK">
+    <action>
+      <ereg regexp="CSeq: 1 ACK" search_in="msg" check_it="true" assign_to="cseq" />
+      <ereg regexp="o=callee 1 2 " search_in="body" check_it="true" assign_to="answer" />
+      <ereg regexp="\r\na=recvonly\r\n" search_in="body" check_it="true" assign_to="recvonly" />
+    </action>
+  </recv>
+  <recv request="BYE" />
+  <send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:]
+[last_Call-ID:]
+[last_CSeq:]
+Content-Length: 0
+]]></send>
+  <Reference variables="nooffer,cseq,answer,recvonly" />
+</scenario>
+)SCEN";
+
 // The packets as text2pcap reads them: each one hex-dumped from offset 0.
 std::string hex_dump(const std::vector<std::string>& packets) {
   std::string out;
@@ -227,6 +369,48 @@ TEST_F(Core2Peer, HeldRetrievedAndTransferredBySippCallee) {
   std::string fields = sipp.read("tshark.txt");
   EXPECT_NE(fields.find("SIP/2.0 202 Accepted"), std::string::npos) << fields;
   EXPECT_EQ(fields.find("alformed"), std::string::npos) << fields;
+}
+
+TEST_F(Core2Peer, MusicOnHoldBetweenTwoSippPeers) {
+  if (system("command -v sipp > /dev/null 2>&1") != 0) GTEST_SKIP() << "no sipp";
+  peer_process callee, music;
+  callee.write("scenario.xml", kHeldCallee);
+  music.write("scenario.xml", kMusicServer);
+  const int callee_port = spare_udp_port();
+  auto start = [&](peer_process& p, int port) {
+    return p.start({"sipp", "127.0.0.1:" + std::to_string(sip_port), "-sf", p.file("scenario.xml"), "-i", "127.0.0.1",
+                    "-p", std::to_string(port), "-m", "1", "-nostdin", "-trace_msg", "-message_file",
+                    p.file("messages.log"), "-timeout", "20s"});
+  };
+  ASSERT_TRUE(start(callee, callee_port));
+  ASSERT_TRUE(spin([&] { return udp_port_taken(callee_port); }, 3000)) << callee.read("stdout");
+  const int music_port = spare_udp_port();
+  ASSERT_TRUE(start(music, music_port));
+  ASSERT_TRUE(spin([&] { return udp_port_taken(music_port); }, 3000)) << music.read("stdout");
+
+  stack->make_call(str("1"), str(("<sip:200@127.0.0.1:" + std::to_string(callee_port) + ">").c_str()), str(), str(),
+                   str(), 0, false);
+  connection& leg = *stack->connections.find_by_call_id(str("1"));
+  stack->on_media_port_reply(str(leg.rtp->udp_cseq, 0), str("40000 40001"));
+  ASSERT_TRUE(spin([&] { return leg.dialog_state == 4 && leg.invite_completed; }, 5000)) << callee.read("messages.log");
+
+  const str music_uri(("sip:music@127.0.0.1:" + std::to_string(music_port)).c_str());
+  ASSERT_TRUE(stack->process_hold(str("1"), music_uri, 0));
+  connection* moh = stack->connections.find_by_sip_call_id(leg.held_call_id);
+  ASSERT_NE(moh, nullptr);
+  ASSERT_TRUE(spin([&] { return moh->service_state == 6; }, 5000))
+      << callee.read("messages.log") << music.read("messages.log");
+  EXPECT_EQ(leg.service_state, 0);
+
+  ASSERT_TRUE(stack->unhold_call(str("1")));
+  ASSERT_TRUE(spin([&] { return music.wait_exit(10); }, 8000)) << music.read("messages.log");
+  ASSERT_TRUE(spin([&] { return leg.service_state == 0 && !stack->is_hold_blocked(str("1")); }, 5000))
+      << callee.read("messages.log");
+  stack->hangup_call(str("1"));
+  ASSERT_TRUE(spin([&] { return callee.wait_exit(10); }, 8000)) << callee.read("messages.log");
+  EXPECT_EQ(sipp_total(music.read("stdout"), "Successful call"), 1) << music.read("stdout") << music.read("messages.log");
+  EXPECT_EQ(sipp_total(callee.read("stdout"), "Successful call"), 1)
+      << callee.read("stdout") << callee.read("messages.log");
 }
 
 }  // namespace

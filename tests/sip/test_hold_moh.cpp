@@ -198,6 +198,9 @@ TEST_F(MohTest, ServerOfferGoesToTheHeldPartyAndItsAnswerBack) {
   hold_with_music();
   EXPECT_EQ(moh_invite.first_line(), "INVITE sip:music@127.0.0.1 SIP/2.0");
   EXPECT_TRUE(moh_invite.parsed().body.empty());
+  // A music-on-hold service dialog carries no Supported and no session timer.
+  EXPECT_EQ(moh_invite.header("Supported"), "");
+  EXPECT_EQ(moh_invite.header("Session-Expires"), "");
   server_offers();
   // No ACK to the server until the held party has answered.
   EXPECT_TRUE(requests("ACK").empty());
