@@ -342,7 +342,8 @@ class Sipp:
             if direction is None:
                 continue
             body = body.lstrip("\r\n")
-            when = time.mktime(time.strptime(stamp.split(".")[0], "%Y-%m-%d %H:%M:%S")) + float("0." + stamp.split(".")[1])
+            whole, _, fraction = stamp.partition(".")
+            when = time.mktime(time.strptime(whole, "%Y-%m-%d %H:%M:%S")) + float("0." + fraction)
             out.append((direction, body.split("\n", 1)[0].strip(), body, when))
         return out
 
