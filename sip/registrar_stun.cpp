@@ -191,18 +191,18 @@ void sip::refresh_stun(void* self, void* arg) {
       cannot_resolve();
       return;
     }
+    // The cached records of a lookup; false when they are still to come
+    // (asked for now) or never came (logged).
+    auto cached = [&](str name, int type, const char* tag, intptr_t flag, str& records) {
+      dns->resolve_cname_chain(name);
+      if (dns->lookup_cache(name, type, records)) return true;
+      if (after(arg, flag)) cannot_resolve();
+      else dns->request_dns(str(tag), name, type, refresh_stun, s, with_flag(identity, flag));
+      return false;
+    };
+    str records;
     if (port <= 0) {
-      str service = str("_stun._udp.") + host;
-      dns->resolve_cname_chain(service);
-      str records;
-      if (!dns->lookup_cache(service, kDnsSrv, records)) {
-        if (after(arg, kAfterSrv)) {
-          cannot_resolve();
-          return;
-        }
-        dns->request_dns(str("REG SRV"), service, kDnsSrv, refresh_stun, s, with_flag(identity, kAfterSrv));
-        return;
-      }
+      if (!cached(str("_stun._udp.") + host, kDnsSrv, "REG SRV", kAfterSrv, records)) return;
       port = kStunPort;
       for (const str& rec : dns_resolver::order_srv_records(records)) {
         str target = rec.field(2, ' ');
@@ -214,17 +214,7 @@ void sip::refresh_stun(void* self, void* arg) {
       }
     }
     if (dns_resolver::needs_resolution(host)) {
-      str name = host;
-      dns->resolve_cname_chain(name);
-      str records;
-      if (!dns->lookup_cache(name, kDnsA, records)) {
-        if (after(arg, kAfterA)) {
-          cannot_resolve();
-          return;
-        }
-        dns->request_dns(str("REG A"), name, kDnsA, refresh_stun, s, with_flag(identity, kAfterA));
-        return;
-      }
+      if (!cached(host, kDnsA, "REG A", kAfterA, records)) return;
       host = records.line(0).field(0, ' ').trim();
       if (host.empty() || dns_resolver::needs_resolution(host)) {
         cannot_resolve();
