@@ -110,6 +110,8 @@ void sip::process_302(connection& leg) {
   leg.reason_cause = str();
   leg.reason_text = str();
   leg.hold_state = 3;
+  bump_sdp_version(leg);
+  leg.reset_media_negotiation();
   leg.set_dialog_state(0);
   send_invite(leg, false, true);
   the_phone_gui()->if_remote_party(leg.call_id, text, str(), str(), 1, 0, 0, 65535);
@@ -133,5 +135,7 @@ void sip::process_error_info(connection& leg, const from_to_spec& uri) {
   reset_for_new_invite(leg);
   leg.set_dialog_state(1);
   leg.apply_hold_state();
+  bump_sdp_version(leg);
+  leg.reset_media_negotiation();
   send_invite(leg, false, false);
 }

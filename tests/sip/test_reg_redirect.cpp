@@ -83,4 +83,20 @@ TEST_F(RedirectTest, ErrorInfoIsFollowedOnce) {
   EXPECT_EQ(invites().size(), 3u);
 }
 
+TEST_F(RedirectTest, NewInviteRaisesTheOfferVersion) {
+  struct {
+    int code;
+    const char* headers;
+  } cases[] = {{302, "Contact: <sip:carol@127.0.0.1:5072>\r\n"},
+               {480, "Error-Info: <sip:voicemail@127.0.0.1:5074>\r\n"}};
+  for (const auto& r : cases) {
+    SCOPED_TRACE(r.code);
+    connection& c = call();
+    c.local_sdp.version = 5;
+    respond(c, r.code, r.headers);
+    EXPECT_EQ(c.local_sdp.version, 6u);
+    stack->connections.legs.clear();
+  }
+}
+
 }  // namespace
