@@ -90,7 +90,8 @@ TEST_F(CoreDispatch, UntrustedSourceOfAnIdentityIsSentToItsProxy) {
   store->set_array_value(aid::user_outbound, 1, str("sip:127.0.0.9:5070"));
   sent.clear();
   receive(peer_request("OPTIONS", "", "", "call-2"));
-  EXPECT_TRUE(sent.empty());  // trusted: answered by the options handler
+  ASSERT_EQ(sent.size(), 1u);  // trusted: answered by the options handler
+  EXPECT_EQ(sent[0].first_line().substr(0, 11), "SIP/2.0 200");
 }
 
 TEST_F(CoreDispatch, StreamsFromUntrustedSourcesAreCheckedToo) {
