@@ -258,6 +258,7 @@ class connection {
   int bandwidth_managed = 0;
   str destination_override;       // media destination used instead of the SDP's
   str rtcp_destination_override;
+  payload_format_map codec_map;  // the port's payload table as the last offer left it
   // ---- Hold, call actions, transfer and the rest ---------------------------
   // A release that waits for the stream statistics; the timer continues
   // it when they do not come.

@@ -89,6 +89,7 @@ void sip::build_local_media(connection& leg, const str& prefix, const str& setup
     filter_codecs_by_ptime(m, formats, identity_codec_list(*store, leg.identity), identity_ptime(*store, leg.identity),
                            identity_setting(aid::user_dtmf_info, leg.identity) == "sip_info_only");
     leg.rtp.set_payload_formats(formats);
+    leg.codec_map = formats;
   }
   if (!setup_role.empty()) {
     m.attributes.push_back(str(leg.rtp.get_tcp_state() == 3 ? "connection:existing" : "connection:new"));

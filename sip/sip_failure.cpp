@@ -40,6 +40,8 @@ str with_params(int seconds, const str& old) {
 void sip::process_failure(connection& leg, const str& token) {
   const sip_message& m = leg.message;
   if (invite_response(leg)) {
+    // The failed offer's answer may have changed the table: back to the offer's.
+    if (!leg.codec_map.empty()) leg.rtp.set_payload_formats(leg.codec_map);
     int same = 0;
     for (const connection& c : connections.legs)
       if (c.sip_call_id == leg.sip_call_id) ++same;

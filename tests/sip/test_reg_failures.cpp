@@ -87,6 +87,34 @@ TEST_F(FailureTest, ParkFailureText) {
   }
 }
 
+TEST_F(FailureTest, FailedInviteRestoresTheOfferedPayloadTable) {
+  auto table = [](std::initializer_list<int> numbers) {
+    payload_format_map formats;
+    int pos = 0;
+    for (int n : numbers) {
+      Rtpmap_ r;
+      r.negotiated_pt = n;
+      formats.insert(pos++, r);
+    }
+    return formats;
+  };
+  auto numbers = [](const payload_format_map& formats) {
+    std::vector<int> out;
+    for (const auto& e : formats) out.push_back(e.value.negotiated_pt);
+    return out;
+  };
+  connection& l = leg(4);
+  l.codec_map = table({0, 8, 101});
+  l.rtp->formats = table({18});  // what the rejected re-INVITE's answer left
+  fail(l, 488, "Not Acceptable Here");
+  EXPECT_EQ(numbers(l.rtp->formats), (std::vector<int>{0, 8, 101}));
+  // Without a taken copy the port keeps its table.
+  connection& fresh = leg(4);
+  fresh.rtp->formats = table({18});
+  fail(fresh, 488, "Not Acceptable Here");
+  EXPECT_EQ(numbers(fresh.rtp->formats), (std::vector<int>{18}));
+}
+
 TEST_F(FailureTest, EstablishedCallsSurviveMostFailures) {
   for (int code : {486, 404, 488, 500}) {
     connection& l = leg(4);
