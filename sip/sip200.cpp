@@ -3,6 +3,7 @@
 
 #include "core/pending.h"
 #include "gui/gui_object.h"
+#include "phone/media_interface.h"
 #include "settings/language.h"
 #include "settings/setting_ids.h"
 #include "sip/connection_list.h"
@@ -41,6 +42,8 @@ void sip::process_200(connection& leg) {
   }
   if (!(method == "INVITE") || leg.cancelled) return;
 
+  // The ringback fallback of early media is over.
+  if (media_interface != nullptr) media_interface->RingOrEarlyMedia(leg.rtp->ssrc, str(), str());
   leg.redirect_history.clear();
   process_timer(leg);
   if (!m.asserted_sip.uri.empty()) leg.asserted_identity = m.asserted_sip;

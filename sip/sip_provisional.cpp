@@ -1,6 +1,7 @@
 // Provisional responses (1xx) to the requests of a call leg: PRACK,
 // remote-party updates, ringback and early media reports.
 
+#include "core/encode.h"
 #include "core/pending.h"
 #include "gui/gui_object.h"
 #include "settings/setting_ids.h"
@@ -84,7 +85,7 @@ void sip::process_180(connection& leg) {
     }
   } else if (leg.dialog_state == 3 && !leg.remote_sdp.absent) {
     if (sip_setting_int(sid::rtp_early_media_ring_fallback, 1000) > 0)
-      the_phone_gui()->ring_or_early_media(leg.call_id, str());
+      the_phone_gui()->ring_or_early_media(leg.call_id, hex_encode(leg.rtp->ssrc));
   }
   if (leg.remote_sdp.absent) {
     if (m.status == 180) gui_ringback(leg.call_id, str("LOCAL:") + status_words(m), info, 0);

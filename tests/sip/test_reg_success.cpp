@@ -1,5 +1,6 @@
 // Successful responses of call legs and the session timer.
 
+#include "phone/media_interface.h"
 #include "reg_fixture.h"
 
 namespace {
@@ -136,6 +137,29 @@ TEST_F(SuccessTest, InviteAnswerReportsByHoldState) {
     EXPECT_TRUE(found) << h.report;
     stack->connections.legs.clear();
   }
+}
+
+// Records the ring-or-early-media requests instead of sending them.
+class ring_media : public MediaLpcp11 {
+ public:
+  void RingOrEarlyMedia(const str& ssrc, const str& timeout_ms, const str& script) override {
+    calls.push_back(S(ssrc) + "|" + S(timeout_ms) + "|" + S(script));
+  }
+  std::vector<std::string> calls;
+};
+
+TEST_F(SuccessTest, InviteAnswerEndsTheRingbackFallback) {
+  ring_media media;
+  MediaInterface* saved = media_interface;
+  media_interface = &media;
+  connection& l = call();
+  l.remote_sdp.absent = false;
+  const std::string ssrc = S(l.rtp->ssrc);
+  ASSERT_EQ(ssrc.size(), 4u);
+  ok(l, "INVITE");
+  ok(l, "INFO");  // only the answer to the INVITE
+  media_interface = saved;
+  EXPECT_EQ(media.calls, (std::vector<std::string>{ssrc + "||"}));
 }
 
 }  // namespace
