@@ -199,6 +199,9 @@ class gui_object {
   str connected_channel_call_id(bool holding_too);
   // Reads and clears the channel's private-transfer mark.
   bool take_private_transfer(const str& call_id);
+  // ---- Transfer progress (sip-hold) ------------------------------------------
+  // Forgets the contact record of the call's channel.
+  void drop_first_channel_contact(const str& call_id);
   // ---- In-dialog MESSAGE and NOTIFY (SIP core callbacks) -------------------
   // The peer's "talk" or "hold" event on the call.
   void if_talk_hold_event(const str& call_id, const str& event);

@@ -211,8 +211,15 @@ void sip::gui_call_state(connection& leg, const str& status_line) {
     the_phone_gui()->if_state(leg.call_id, status_line);
     return;
   }
-  // The transfer's progress NOTIFY to the referrer is sent by the REFER
-  // handling.
+  // The transfer's progress goes to the referrer of call X.
+  const str x = related_call_id(leg.call_id);
+  const str call_id = leg.call_id;
+  const int code = status_line.field(1, ' ').to_int(0);
+  send_refer_notify(x, status_line + "\r\n",
+                    str(code < 200 ? "active;expires=60" : "terminated;reason=noresource"));
+  if (code > 200) the_phone_gui()->drop_first_channel_contact(call_id);
+  if (code == 487)
+    if (connection* old = connections.find_by_call_id(x)) send_bye(*old);
 }
 
 void sip::gui_connected(connection& leg) {

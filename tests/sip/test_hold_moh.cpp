@@ -347,19 +347,48 @@ TEST_F(MohTest, EndingTheHeldCallEndsTheMusic) {
   }
 }
 
-TEST_F(HoldTest, AnsweredTransferTargetBecomesTheCall) {
-  connection& old = connected_call();
-  stack->start_transfer(str("1"), str("<sip:300@127.0.0.1:5062>"), str(), str());
-  connection* target = stack->connections.find_by_call_id(str("transfer:1"));
-  ASSERT_NE(target, nullptr);
-  target->rtp->udp_cseq = 4242;  // without lid every open request has CSeq 0
-  ports_allocated(*target);
-  ASSERT_EQ(requests("INVITE").size(), 1u);
-  receive(answer(requests("INVITE").back(), 200, "OK", "target", sdp_body("carol", 1, "sendrecv")));
-  EXPECT_EQ(S(old.call_id), "trnsfrd:1");
-  EXPECT_EQ(S(target->call_id), "1");
-  EXPECT_FALSE(stack->find_transfer(str("1")).valid());
-  EXPECT_EQ(gui_calls("if_talkagain"), 1);
+// The transferee's call to the target: its progress goes to the referrer
+// in NOTIFYs of the old call, and the answered target becomes the call.
+TEST_F(HoldTest, TransferTargetCallProgress) {
+  struct {
+    int code;
+    const char* reason;
+    bool bye;  // the old call is ended
+  } cases[] = {{200, "OK", false}, {486, "Busy Here", false}, {487, "Request Terminated", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    TearDown();
+    SetUp();
+    connection& old = connected_call();
+    const str old_call = old.sip_call_id;
+    stack->start_transfer(str("1"), str("<sip:300@127.0.0.1:5062>"), str(), str());
+    connection* target = stack->connections.find_by_call_id(str("transfer:1"));
+    ASSERT_NE(target, nullptr);
+    target->rtp->udp_cseq = 4242;  // without lid every open request has CSeq 0
+    ports_allocated(*target);
+    ASSERT_EQ(requests("INVITE").size(), 1u);
+    const wire_packet invite = requests("INVITE")[0];
+    receive(answer(invite, 180, "Ringing", "target"));
+    ASSERT_EQ(on_call("NOTIFY", old_call).size(), 1u);
+    sip_message n = on_call("NOTIFY", old_call)[0].parsed();
+    EXPECT_EQ(S(n.body), "SIP/2.0 180 Ringing\r\n");
+    EXPECT_EQ(S(n.get_header(str("Subscription-State"), str())), "active;expires=60");
+    EXPECT_EQ(S(n.get_header(str("Event"), str("o"))), "refer");
+
+    receive(answer(invite, c.code, c.reason, "target", c.code == 200 ? sdp_body("carol", 1, "sendrecv") : ""));
+    ASSERT_EQ(on_call("NOTIFY", old_call).size(), 2u);
+    n = on_call("NOTIFY", old_call)[1].parsed();
+    EXPECT_EQ(S(n.body), "SIP/2.0 " + std::to_string(c.code) + " " + c.reason + "\r\n");
+    EXPECT_EQ(S(n.get_header(str("Subscription-State"), str())), "terminated;reason=noresource");
+    EXPECT_EQ(gui_calls("drop_first_channel_contact"), c.code > 200 ? 1 : 0);
+    EXPECT_EQ(on_call("BYE", old_call).size(), c.bye ? 1u : 0u);
+    if (c.code == 200) {
+      EXPECT_EQ(S(old.call_id), "trnsfrd:1");
+      EXPECT_EQ(S(target->call_id), "1");
+      EXPECT_FALSE(stack->find_transfer(str("1")).valid());
+      EXPECT_EQ(gui_calls("if_talkagain"), 1);
+    }
+  }
 }
 
 TEST_F(MohTest, UnansweredServerOnlyTellsTheGui) {
