@@ -364,18 +364,14 @@ void sip::send_register(int identity, const str& expires) {
         scheme = str("http");
         web_port = sip_setting(sid::http_port);
       }
-      if (!scheme.empty() && web_port.to_int(0) > 0)
-        m.add_header(str("WWW-Contact"), str(), str("<") + scheme + "://{x-qelt-adr}:" + web_port + ">");
+      const str web = scheme + "://{x-qelt-adr}:" + web_port;
+      if (uri_is_usable(WebUri(web, false, false))) m.add_header(str("WWW-Contact"), str(), str("<") + web + ">");
     }
     if (ocs) {
       m.add_header(str("ms-keep-alive"), str(), str("UAC;hop-hop=yes"));
-      str mac = sip_setting(sid::mac);
-      str groups;
-      for (int k = 0; k + 1 < mac.length() && k < 12; k += 2) {
-        if (!groups.empty()) groups += "-";
-        groups += mac.substr(k, 2);
-      }
-      m.add_header(str("ms-device-info"), str(), str("MAC=") + groups + ", vendor=qelt, version=456");
+      m.add_header(str("ms-device-info"), str(), str("MAC=") + mac_dash_text() + ", vendor=qelt, version=456");
+      str subnet;
+      if (get_local_network_address(subnet)) m.add_header(str("ms-subnet"), str(), subnet);
     }
     m.expires = expires;
     r.last_register = m;

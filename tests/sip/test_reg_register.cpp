@@ -76,6 +76,21 @@ TEST_F(RegisterTest, WebContactScheme) {
     stack->send_register(0, str("3600"));
     EXPECT_EQ(header(last_register(), "WWW-Contact"), expected) << type;
   }
+  // No web server, no usable URI: left out.
+  store->set_value(sid::webserver_type, str("none"));
+  stack->send_register(0, str("3600"));
+  EXPECT_EQ(header(last_register(), "WWW-Contact"), "");
+}
+
+TEST_F(RegisterTest, OcsRegisterNamesTheSubnet) {
+  store->set_array_value(aid::user_server_type, 1, str("ocs"));
+  store->set_value(sid::netmask, str("255.255.255.0"));
+  start();
+  EXPECT_EQ(header(last_register(), "ms-subnet"), "192.0.2.0");
+  EXPECT_EQ(header(last_register(), "ms-device-info"), "MAC=00-04-13-aa-bb-cc, vendor=qelt, version=456");
+  store->set_array_value(aid::user_server_type, 1, str("default"));
+  stack->send_register(0, str("3600"));
+  EXPECT_EQ(header(last_register(), "ms-subnet"), "");
 }
 
 TEST_F(RegisterTest, InstanceIdentifiers) {
