@@ -59,6 +59,17 @@ class HoldTest : public SipCoreTest {
       if (p.parsed().call_id == call_id) out.push_back(p);
     return out;
   }
+  // The callee's re-INVITE in call "1".
+  std::string callee_reinvite(int cseq, const std::string& body) const {
+    std::string t = "INVITE sip:100@127.0.0.1:5060 SIP/2.0\r\n";
+    t += "Via: SIP/2.0/UDP 127.0.0.1:5062;branch=z9hG4bK-re" + std::to_string(cseq) + "\r\n";
+    t += "From: <sip:200@127.0.0.1:5062>;tag=callee\r\n";
+    t += "To: " + S(first_invite.parsed().from.content()) + "\r\n";
+    t += "Call-ID: " + S(first_invite.parsed().call_id) + "\r\nCSeq: " + std::to_string(cseq) + " INVITE\r\n";
+    t += "Contact: <sip:200@127.0.0.1:5062>\r\nMax-Forwards: 70\r\nContent-Type: application/sdp\r\n";
+    t += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return t;
+  }
   static uint64_t origin_version(const wire_packet& p) { return sdp(p.parsed().body).version; }
   static std::string dump_log(const char* part) {
     std::string out;
@@ -122,6 +133,24 @@ TEST_F(HoldTest, HoldAndRetrieveCarryTheirOffersOnTheWire) {
     EXPECT_EQ(leg.local_hold, 0);
     EXPECT_EQ(leg.hold_state, 3);
   }
+}
+
+// An answered outgoing call takes the callee's re-INVITE; only while a
+// re-INVITE of its own is unanswered do the two collide.
+TEST_F(HoldTest, CalleeReInviteOnAnAnsweredCall) {
+  connected_call();
+  receive(callee_reinvite(2, sdp_body("bob", 2, "sendonly")));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].status(), 200);
+  std::string ack = callee_reinvite(2, "");
+  ack.replace(0, 6, "ACK");
+  ack.replace(ack.find("2 INVITE"), 8, "2 ACK");
+  receive(ack);
+  ASSERT_TRUE(stack->process_hold(str("1"), str(), 0));
+  sent.clear();
+  receive(callee_reinvite(3, sdp_body("bob", 3, "sendrecv")));
+  ASSERT_EQ(with_status(491).size(), 1u);
+  EXPECT_EQ(with_status(491)[0].first_line(), "SIP/2.0 491 Request Pending");
 }
 
 TEST_F(HoldTest, RejectedHoldOrRetrieveIsReported) {
@@ -241,19 +270,9 @@ TEST_F(MohTest, ServerOfferGoesToTheHeldPartyAndItsAnswerBack) {
   // The held party's re-INVITE: 200 when it repeats the known session, else 403.
   sent.clear();
   std::string repeat = sdp_body("music", 4, "sendonly", 31000);
-  auto reinvite = [&](int cseq, const std::string& body) {
-    std::string t = "INVITE sip:100@127.0.0.1:5060 SIP/2.0\r\n";
-    t += "Via: SIP/2.0/UDP 127.0.0.1:5062;branch=z9hG4bK-re" + std::to_string(cseq) + "\r\n";
-    t += "From: <sip:200@127.0.0.1:5062>;tag=callee\r\n";
-    t += "To: " + S(first_invite.parsed().from.content()) + "\r\n";
-    t += "Call-ID: " + S(held_sip_call_id) + "\r\nCSeq: " + std::to_string(cseq) + " INVITE\r\n";
-    t += "Contact: <sip:200@127.0.0.1:5062>\r\nMax-Forwards: 70\r\nContent-Type: application/sdp\r\n";
-    t += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    return t;
-  };
-  receive(reinvite(10, repeat));
+  receive(callee_reinvite(10, repeat));
   ASSERT_EQ(with_status(200).size(), 1u) << (sent.empty() ? std::string() : sent.back().text);
-  receive(reinvite(11, sdp_body("bob", 3, "sendrecv")));
+  receive(callee_reinvite(11, sdp_body("bob", 3, "sendrecv")));
   ASSERT_EQ(with_status(403).size(), 1u);
   EXPECT_EQ(with_status(403)[0].first_line(), "SIP/2.0 403 Already holding");
 
