@@ -59,13 +59,13 @@ class HoldTest : public SipCoreTest {
       if (p.parsed().call_id == call_id) out.push_back(p);
     return out;
   }
-  // The callee's re-INVITE in call "1".
-  std::string callee_reinvite(int cseq, const std::string& body) const {
-    std::string t = "INVITE sip:100@127.0.0.1:5060 SIP/2.0\r\n";
+  // The callee's re-INVITE (or other request) in call "1".
+  std::string callee_reinvite(int cseq, const std::string& body, const std::string& method = "INVITE") const {
+    std::string t = method + " sip:100@127.0.0.1:5060 SIP/2.0\r\n";
     t += "Via: SIP/2.0/UDP 127.0.0.1:5062;branch=z9hG4bK-re" + std::to_string(cseq) + "\r\n";
     t += "From: <sip:200@127.0.0.1:5062>;tag=callee\r\n";
     t += "To: " + S(first_invite.parsed().from.content()) + "\r\n";
-    t += "Call-ID: " + S(first_invite.parsed().call_id) + "\r\nCSeq: " + std::to_string(cseq) + " INVITE\r\n";
+    t += "Call-ID: " + S(first_invite.parsed().call_id) + "\r\nCSeq: " + std::to_string(cseq) + " " + method + "\r\n";
     t += "Contact: <sip:200@127.0.0.1:5062>\r\nMax-Forwards: 70\r\nContent-Type: application/sdp\r\n";
     t += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     return t;
@@ -142,10 +142,7 @@ TEST_F(HoldTest, CalleeReInviteOnAnAnsweredCall) {
   receive(callee_reinvite(2, sdp_body("bob", 2, "sendonly")));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].status(), 200);
-  std::string ack = callee_reinvite(2, "");
-  ack.replace(0, 6, "ACK");
-  ack.replace(ack.find("2 INVITE"), 8, "2 ACK");
-  receive(ack);
+  receive(callee_reinvite(2, "", "ACK"));
   ASSERT_TRUE(stack->process_hold(str("1"), str(), 0));
   sent.clear();
   receive(callee_reinvite(3, sdp_body("bob", 3, "sendrecv")));
@@ -348,7 +345,7 @@ TEST_F(MohTest, FailuresFallBackToAPlainHold) {
 
 TEST_F(MohTest, EndingTheHeldCallEndsTheMusic) {
   for (int how = 0; how < 2; ++how) {
-    SCOPED_TRACE(how == 0 ? "hang-up" : "ended");
+    SCOPED_TRACE(how == 0 ? "hang-up" : "callee's BYE");
     TearDown();
     SetUp();
     hold_with_music();
@@ -358,7 +355,7 @@ TEST_F(MohTest, EndingTheHeldCallEndsTheMusic) {
     const str moh_call = moh->sip_call_id;
     sent.clear();
     if (how == 0) stack->hangup_call(str("1"));
-    else stack->gui_disconnected(str("1"), str(), str(), str(), -1);
+    else receive(callee_reinvite(20, "", "BYE"));
     EXPECT_EQ(on_call("BYE", moh_call).size(), 1u);
     EXPECT_TRUE(held->held_call_id.empty());
     advance(0);
