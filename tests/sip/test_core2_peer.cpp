@@ -1,6 +1,7 @@
-// A call to a real sipp callee on 127.0.0.1 through the stack's own UDP
-// port: held and retrieved by re-INVITEs whose offers sipp checks, then
-// the callee's REFER starts the call to the transfer target.
+// Calls to real sipp peers on 127.0.0.1 through the stack's own UDP port:
+// held and retrieved by re-INVITEs whose offers sipp checks, then the
+// callee's REFER starts the call to the transfer target; and a hold with
+// music from a sipp music server.
 
 #include <cstdlib>
 #include <functional>
@@ -302,6 +303,25 @@ class Core2Peer : public PeerStackTest {
     }
     return true;
   }
+  // The method, status line and malformed mark of each message the phone
+  // sent, as tshark reads them from a capture made of the stack's trace.
+  std::string tshark_fields(peer_process& dir, int peer_port) {
+    std::vector<std::string> sent;
+    for (int i = 0; i < stack->trace.count; ++i)
+      if (stack->trace.entries[i].direction == 0) sent.push_back(S(stack->trace.entries[i].packet));
+    dir.write("sent.txt", hex_dump(sent));
+    std::string convert = "text2pcap -q -u " + std::to_string(sip_port) + "," + std::to_string(peer_port) + " '" +
+                          dir.file("sent.txt") + "' '" + dir.file("sent.pcap") + "'";
+    if (system(convert.c_str()) != 0) return "text2pcap failed";
+    std::string read = "tshark -n -r '" + dir.file("sent.pcap") + "' -d udp.port==" + std::to_string(sip_port) +
+                       ",sip -T fields -e sip.Method -e sip.Status-Line -e sdp.media -e _ws.malformed > '" +
+                       dir.file("tshark.txt") + "' 2>&1";
+    if (system(read.c_str()) != 0) return "tshark failed";
+    return dir.read("tshark.txt");
+  }
+  static bool have_tshark() {
+    return system("command -v tshark > /dev/null 2>&1 && command -v text2pcap > /dev/null 2>&1") == 0;
+  }
   // The requests the phone sent, as text.
   std::vector<std::string> sent_requests(const char* method) {
     std::vector<std::string> out;
@@ -354,19 +374,8 @@ TEST_F(Core2Peer, HeldRetrievedAndTransferredBySippCallee) {
   EXPECT_EQ(sent_requests("INVITE").back().rfind("INVITE sip:300@127.0.0.1:" + std::to_string(port) + " ", 0), 0u);
 
   // Every message the phone sent reads in tshark without a malformed field.
-  if (system("command -v tshark > /dev/null 2>&1 && command -v text2pcap > /dev/null 2>&1") != 0) return;
-  std::vector<std::string> sent;
-  for (int i = 0; i < stack->trace.count; ++i)
-    if (stack->trace.entries[i].direction == 0) sent.push_back(S(stack->trace.entries[i].packet));
-  sipp.write("sent.txt", hex_dump(sent));
-  std::string convert = "text2pcap -q -u " + std::to_string(sip_port) + "," + std::to_string(port) + " '" +
-                        sipp.file("sent.txt") + "' '" + sipp.file("sent.pcap") + "'";
-  ASSERT_EQ(system(convert.c_str()), 0);
-  std::string read = "tshark -n -r '" + sipp.file("sent.pcap") + "' -d udp.port==" + std::to_string(sip_port) +
-                     ",sip -T fields -e sip.Method -e sip.Status-Line -e _ws.malformed > '" + sipp.file("tshark.txt") +
-                     "' 2>&1";
-  ASSERT_EQ(system(read.c_str()), 0);
-  std::string fields = sipp.read("tshark.txt");
+  if (!have_tshark()) return;
+  std::string fields = tshark_fields(sipp, port);
   EXPECT_NE(fields.find("SIP/2.0 202 Accepted"), std::string::npos) << fields;
   EXPECT_EQ(fields.find("alformed"), std::string::npos) << fields;
 }
@@ -411,6 +420,12 @@ TEST_F(Core2Peer, MusicOnHoldBetweenTwoSippPeers) {
   EXPECT_EQ(sipp_total(music.read("stdout"), "Successful call"), 1) << music.read("stdout") << music.read("messages.log");
   EXPECT_EQ(sipp_total(callee.read("stdout"), "Successful call"), 1)
       << callee.read("stdout") << callee.read("messages.log");
+
+  // tshark reads every message, the ACK with the callee's answer among them.
+  if (!have_tshark()) return;
+  const std::string fields = tshark_fields(music, music_port);
+  EXPECT_NE(fields.find("ACK\t\taudio "), std::string::npos) << fields;
+  EXPECT_EQ(fields.find("alformed"), std::string::npos) << fields;
 }
 
 }  // namespace
