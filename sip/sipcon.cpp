@@ -539,7 +539,8 @@ void sip::send_info(connection& leg, const str& kind, const str& value) {
 
 void sip::send_update(connection& leg) {
   ++leg.local_cseq;
-  ++leg.local_sdp.version;
+  set_sdp_rtcp_address(leg);
+  bump_sdp_version(leg);
   sip_message m = leg_request(*this, leg, sip_names::UPDATE, leg.local_cseq, false);
   m.contact.push_back(make_contact(leg.identity, true, false));
   m.set_header(str("User-Agent"), str(), get_user_agent());

@@ -54,4 +54,22 @@ TEST_F(AnswerSdpTest, EarlyMediaAndForcedOkRepeatTheAnswerOnce) {
   expect_answer(with_status(200)[0]);
 }
 
+TEST_F(AnswerSdpTest, UpdateCarriesTheFilledDescription) {
+  store->set_value(sid::rtcp_xr, str("rcvr-rtt=all"));
+  connection& leg = incoming();
+  stack->answer_call(leg.call_id);
+  const uint64_t version = leg.local_sdp.version;
+  sent.clear();
+  stack->send_update(leg);
+  ASSERT_EQ(requests("UPDATE").size(), 1u);
+  expect_answer(requests("UPDATE")[0]);
+  EXPECT_EQ(leg.local_sdp.version, version + 1);
+  // The address follows the hold state of the moment (old-style hold).
+  leg.hold_state = 2;
+  leg.direction_significant = 0;
+  stack->send_update(leg);
+  ASSERT_EQ(requests("UPDATE").size(), 2u);
+  EXPECT_NE(S(requests("UPDATE")[1].parsed().body).find("c=IN IP4 0.0.0.0\r\n"), std::string::npos);
+}
+
 }  // namespace
