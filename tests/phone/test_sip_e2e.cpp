@@ -33,17 +33,6 @@ std::string lid_program() {
   return path + "/lid/lid";
 }
 
-// The cumulative count of one row ("Successful call", "Failed call") of
-// sipp's final statistics screen; -1 when the row is missing.
-int sipp_count(const std::string& out, const std::string& row) {
-  size_t at = out.rfind("  " + row + " ");
-  if (at == std::string::npos) return -1;
-  size_t end = out.find('\n', at);
-  std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-  size_t bar = line.rfind('|');
-  return bar == std::string::npos ? -1 : atoi(line.c_str() + bar + 1);
-}
-
 std::string text(const str& s) { return std::string(s.c_str(), static_cast<size_t>(s.length())); }
 
 // The phone's LPCP listener comes from phone_link; its fake lid stays
@@ -164,9 +153,9 @@ TEST_F(sip_call_e2e, CallHeldRetrievedAndTransferredByReferThroughRealLid) {
   // Retrieve: sendrecv again; then the callee's REFER starts the new call.
   ASSERT_TRUE(the_phone->sip.unhold_call(str("1")));
   ASSERT_TRUE(spin([&] { return target_.wait_exit(10); }, 15000)) << diagnostics();
-  EXPECT_EQ(sipp_count(target_.read("stdout"), "Successful call"), 1) << diagnostics();
+  EXPECT_EQ(sipp_total(target_.read("stdout"), "Successful call"), 1) << diagnostics();
   ASSERT_TRUE(spin([&] { return callee_.wait_exit(10); }, 8000)) << diagnostics();
-  EXPECT_EQ(sipp_count(callee_.read("stdout"), "Successful call"), 1) << diagnostics();
+  EXPECT_EQ(sipp_total(callee_.read("stdout"), "Successful call"), 1) << diagnostics();
   EXPECT_FALSE(leg("1")->local_hold);
 
   // The call to the transfer target is up (whichever call id it has now).

@@ -21,6 +21,19 @@
 
 extern char** environ;
 
+// The cumulative count of a row ("Successful call", "Failed call") of
+// sipp's final statistics screen; -1 when the row is absent. sipp prints
+// every row label whatever happened, so only the count tells.
+inline int sipp_total(const std::string& out, const char* row) {
+  size_t at = out.rfind(std::string("  ") + row + " ");
+  if (at == std::string::npos) return -1;
+  size_t end = out.find('\n', at);
+  std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  size_t bar = line.rfind('|');
+  if (bar == std::string::npos) return -1;
+  return atoi(line.c_str() + bar + 1);
+}
+
 // A spare even port with the three above it free too: sipp binds its RTP
 // echo sockets at start (6000 by default), so parallel sipp runs each need
 // their own media ports.

@@ -282,17 +282,6 @@ std::string hex_dump(const std::vector<std::string>& packets) {
   return out;
 }
 
-// The cumulated count of a row of sipp's final statistics; -1 when absent.
-int sipp_total(const std::string& out, const char* row) {
-  size_t at = out.rfind(row);
-  if (at == std::string::npos) return -1;
-  size_t end = out.find('\n', at);
-  std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-  size_t bar = line.rfind('|');
-  if (bar == std::string::npos) return -1;
-  return atoi(line.c_str() + bar + 1);
-}
-
 class Core2Peer : public PeerStackTest {
  protected:
   bool spin(const std::function<bool()>& done, int ms = 8000) {

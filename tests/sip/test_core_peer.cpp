@@ -136,7 +136,7 @@ TEST_F(CorePeer, SippCallerGetsTryingAndRinging) {
   std::string seen = sipp.read("messages.log");
   EXPECT_NE(seen.find("SIP/2.0 100 Trying"), std::string::npos) << seen;
   EXPECT_NE(seen.find("SIP/2.0 180 Ringing"), std::string::npos) << seen;
-  EXPECT_NE(sipp.read("stdout").find("Successful call"), std::string::npos);
+  EXPECT_EQ(sipp_total(sipp.read("stdout"), "Successful call"), 1) << sipp.read("messages.log");
   ASSERT_EQ(stack->connections.legs.count(), 1);
   EXPECT_EQ(S(stack->connections.legs.front().call_id), "-1");
   EXPECT_EQ(S(stack->connections.legs.front().session_expires_text), "1800;refresher=uac");
@@ -174,7 +174,7 @@ TEST_F(CorePeer, CallToASippCalleeIsAcknowledged) {
   // lid's answer to the port's open request.
   stack->on_media_port_reply(str(leg.rtp->udp_cseq, 0), str("40000 40001"));
   ASSERT_TRUE(spin([&] { return sipp.wait_exit(10); }, 12000)) << sipp.read("stdout");
-  EXPECT_NE(sipp.read("stdout").find("Successful call"), std::string::npos) << sipp.read("messages.log");
+  EXPECT_EQ(sipp_total(sipp.read("stdout"), "Successful call"), 1) << sipp.read("messages.log");
   connection* after = stack->connections.find_by_call_id(str("1"));
   ASSERT_NE(after, nullptr);
   EXPECT_EQ(after->dialog_state, 4);

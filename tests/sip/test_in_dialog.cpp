@@ -526,7 +526,7 @@ class InDialogPeer : public PeerStackTest {
         }
       }
     }
-    return sipp.read("stdout").find("Successful call") == std::string::npos
+    return sipp_total(sipp.read("stdout"), "Successful call") != 1
                ? "sipp failed: " + sipp.read("messages.log")
                : std::string();
   }
