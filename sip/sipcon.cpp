@@ -556,6 +556,9 @@ void sip::send_ok_bye(connection& leg) {
   add_if(r, "RTP-RxStat", leg.rtp_rx_stat);
   add_if(r, "RTP-TxStat", leg.rtp_tx_stat);
   send_packet(r);
+  // A BYE in the early dialog of a call not yet answered ends its INVITE
+  // too: the caller's transaction still needs its final response.
+  if (!leg.outgoing && !leg.sent_ok && !leg.dialogless) send_487(leg);
 }
 
 void sip::send_302(connection& leg, const str& target) {

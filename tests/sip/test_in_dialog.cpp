@@ -96,6 +96,20 @@ TEST_F(InDialog, CancelOfAnUnansweredCallEndsIt) {
   }
 }
 
+TEST_F(InDialog, ByeInTheEarlyDialogAlsoEndsTheInvite) {
+  connection& leg = ringing_call("", "early-bye");
+  const std::string tag = S(leg.local_party.tag);
+  sent.clear();
+  receive(request("BYE", 2, "", "", "", tag, "early-bye"));
+  advance(2100);  // no statistics come from lid here; the 487 repeats until its ACK
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[0].first_line(), "SIP/2.0 200 OK");
+  EXPECT_EQ(S(sent[0].parsed().cseq_method), "BYE");
+  EXPECT_EQ(sent[1].first_line(), "SIP/2.0 487 Request Terminated");
+  EXPECT_EQ(S(sent[1].parsed().cseq_method), "INVITE");
+  EXPECT_EQ(S(sent[1].parsed().to.tag), tag);
+}
+
 TEST_F(InDialog, CancelAfterTheOkLeavesTheCall) {
   connection& leg = answered_call();
   take(leg, request("CANCEL", 1, "", "", "", "-"));
