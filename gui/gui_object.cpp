@@ -62,3 +62,7 @@ void status_msgs_apply_important(const list<str>&) { PENDING("status_msgs_apply_
 void status_msgs_apply_blocked(const list<str>&) { PENDING("status_msgs_apply_blocked"); }
 void status_msgs_apply_essential(const list<str>&) { PENDING("status_msgs_apply_essential"); }
 void EmergencyCalls::set_numbers(const str&) { PENDING("EmergencyCalls::set_numbers"); }
+bool EmergencyCalls::has_location() const {
+  PENDING("EmergencyCalls::location");
+  return false;
+}

@@ -531,6 +531,10 @@ class sip {
   static void apply_dialog_route_set(sip_message& request, const list<from_to_spec>& route_set);
   str next_hop_proxy(const sip_message& request, int index);
   static bool is_emergency_number(const str& number);
+  // Emergency INVITEs: the PIDF-LO of the phone's location (presence entity
+  // = uri), with the MIME part headers when with_headers is set.
+  str location_body_part(int identity, const str& uri, const str& content_id, bool with_headers);
+  void add_emergency_location(connection& leg, sip_message& m, str& content_type, str& content);
   // Successful responses of a leg's requests and the session timer.
   void process_200(connection& leg);
   void process_202(connection& leg);

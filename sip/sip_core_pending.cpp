@@ -32,3 +32,7 @@ void sip::process_application_server_header(const sip_message&) {
 }
 void sip::process_subscription_response(const sip_message&) { PENDING("sip::process_subscription_packet"); }
 void sip::process_dialog_subscriber_response(const sip_message&) { PENDING("sip::process_notify_packet"); }
+str sip::location_body_part(int, const str&, const str&, bool) {
+  PENDING("sip::location_body_part");
+  return str();
+}

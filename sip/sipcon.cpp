@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/random.h"
 #include "gui/gui_object.h"
+#include "phone/phone.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
 #include "sip/codecs.h"
@@ -243,6 +244,23 @@ void sip::send_final_response(connection& leg, const str& status_line) {
 
 // --- the INVITE -----------------------------------------------------------------
 
+// The emergency call's location goes along as a second MIME part that the
+// Geolocation header points at.
+void sip::add_emergency_location(connection& leg, sip_message& m, str& content_type, str& content) {
+  if (the_phone == nullptr || !the_phone->emergency.has_location()) return;
+  const str uri = leg.local_party.uri;
+  const int colon = uri.find(str(":"), true);
+  const str cid = colon >= 0 ? uri.substr(colon + 1) : uri;
+  const str part = location_body_part(leg.identity, uri, cid, true);
+  if (part.empty()) return;
+  m.add_header(str("Supported"), str(), str("geolocation"));
+  m.set_header(str("Geolocation"), str(), str("<cid:") + cid + ">;inserted-by=\"" + uri + "\"");
+  const str boundary = random_string(16, false);
+  content = str("--") + boundary + "\r\nContent-Type: " + content_type + "\r\n\r\n" + content + "\r\n--" + boundary +
+            "\r\n" + part + "\r\n--" + boundary + "--\r\n";
+  content_type = str("multipart/mixed;boundary=\"") + boundary + "\"";
+}
+
 void sip::send_invite(connection& leg, bool explicit_body, bool repeat, const str& body) {
   if (!valid_identity(leg.identity)) {
     SIP_LOG(0, "sip::send_invite: No line selected\n");
@@ -355,6 +373,7 @@ void sip::send_invite(connection& leg, bool explicit_body, bool repeat, const st
                  interval + (leg.refresher_local ? ";refresher=uac" : ";refresher=uas"));
     if (leg.min_se > 0) m.set_header(str("Min-SE"), str(), str(leg.min_se, 0));
   }
+  if (leg.emergency && leg.initial_invite) add_emergency_location(leg, m, content_type, content);
   if (!content_type.empty()) {
     m.content_type = content_type;
     if (!(content_type == "application/csta+xml")) m.body = content;
