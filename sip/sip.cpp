@@ -27,8 +27,21 @@ bool sip::is_ocs_identity(int identity) {
 }
 
 void sip::on_stun_pdu(const str& pdu, const str& host, int port) { process_stun_pdu(pdu, host, port); }
-bool sip::received_request_source(const sip_message&, host_port&) {
-  PENDING("sip::received_request_source");
+// Where the request that a response answers came from: the received request
+// with the response's Call-ID, CSeq and method whose top Via has the same
+// branch.
+bool sip::received_request_source(const sip_message& response, host_port& source) {
+  if (response.via.empty()) return false;
+  const str branch = get_header_param(response.via.front(), str("branch"), ';');
+  if (branch.empty()) return false;
+  const str key = received_memory::key_of(response);
+  for (const received_packet* p : received_packets.candidates(key)) {
+    const sip_message& request = p->message;
+    if (!request.is_request || !(p->index_key == key) || request.via.empty()) continue;
+    if (!get_header_param(request.via.front(), str("branch"), ';').equals(branch, true)) continue;
+    source = request.source;
+    return true;
+  }
   return false;
 }
 // One-shot: after a failover the next REGISTER (state 1) or the next INVITE

@@ -26,3 +26,35 @@ TEST_F(RegTest, MediaFailureOfAnUnknownCallChangesNothing) {
   stack->on_rtp_stats(str("RC4711"), str("TUNNEL TCP CLOSE LPCP/1.1\r\nName: RC4711\r\n\r\n"));
   EXPECT_EQ(stack->connections.count(false), 0);
 }
+
+TEST_F(RegTest, ResponseFindsTheSourceOfItsRequestByBranch) {
+  const char* request =
+      "OPTIONS sip:100@127.0.0.1 SIP/2.0\r\n"
+      "Via: SIP/2.0/TCP 127.0.0.1:5099;branch=z9hG4bK-Abc1;rport\r\n"
+      "From: <sip:peer@127.0.0.1>;tag=p1\r\nTo: <sip:100@127.0.0.1>\r\n"
+      "Call-ID: src-1\r\nCSeq: 7 OPTIONS\r\nContent-Length: 0\r\n\r\n";
+  sip_message received{str(request)};
+  received.source = host_port(str("127.0.0.1"), 40123);
+  stack->received_packets.add(1, received);
+
+  struct row {
+    const char* via;
+    const char* cseq;
+    bool found;
+  } rows[] = {
+      {"SIP/2.0/TCP 127.0.0.1:5099;branch=z9hG4bK-Abc1;rport", "7 OPTIONS", true},
+      {"SIP/2.0/TCP 127.0.0.1:5099;branch=z9hG4bK-abc1;rport", "7 OPTIONS", false},  // branches are exact
+      {"SIP/2.0/TCP 127.0.0.1:5099;branch=z9hG4bK-Abc1", "8 OPTIONS", false},
+      {"SIP/2.0/TCP 127.0.0.1:5099", "7 OPTIONS", false},
+  };
+  for (const row& r : rows) {
+    std::string text = std::string("SIP/2.0 200 OK\r\nVia: ") + r.via +
+                       "\r\nFrom: <sip:peer@127.0.0.1>;tag=p1\r\nTo: <sip:100@127.0.0.1>;tag=x\r\n"
+                       "Call-ID: src-1\r\nCSeq: " + r.cseq + "\r\nContent-Length: 0\r\n\r\n";
+    host_port source;
+    EXPECT_EQ(stack->received_request_source(sip_message(str(text.c_str())), source), r.found) << r.via << r.cseq;
+    if (r.found) {
+      EXPECT_EQ(source, host_port(str("127.0.0.1"), 40123));
+    }
+  }
+}
