@@ -14,6 +14,7 @@
 #include "core/smap.h"
 #include "core/str.h"
 #include "sip/from_to_spec.h"
+#include "sip/ice_engine.h"
 #include "sip/rtpport.h"
 #include "sip/sdp.h"
 #include "sip/sip_message.h"
@@ -276,6 +277,31 @@ class connection {
   void reset_connectivity_timeout(int ms);
   void finish_connectivity_check();
   static void connectivity_check_callback(void* stack, void* id);
+  // ---- ICE on the leg: candidates, peer outcomes, the own path -------------
+  IceInstance* ice_instance = nullptr;  // the leg's instance in the ICE engine
+  list<media_candidate> local_candidates;
+  list<media_candidate> remote_candidates;
+  list<TransportAddressPair> candidate_pairs;  // the own path's check list
+  void ProcessIceCandidates(const str& ufrag, const str& pwd, const list<str>& remote_candidates_values,
+                            const list<str>& candidates, const str& default_address);
+  void process_remote_candidates(const list<str>& remote_candidates_values, const list<str>& candidates,
+                                 const str& default_address);
+  void process_early_media_ice();
+  void process_forked_early_sdp();
+  void ActivateValidPair(IcePeer& peer, bool nominated);
+  // The engine peer of the remote tag; null when none.
+  IcePeer* ice_peer();
+  // The own path's activated pair; null when none.
+  const TransportAddressPair* selected_pair() const;
+  void set_local_candidates();
+  void set_remote_candidates(const list<str>& candidates, const str& default_address);
+  void open_turn_permissions();
+  void pair_up_ice_candidates();
+  void check_connectivity();
+  void activate_best_candiate();
+  void activate_selected_candiates(const list<str>& remote_candidates_values);
+  void release_inactive_candidates();
+  void activate_port(const str& port_name, int kind, const str& rtp_address, const str& rtcp_address);
 };
 
 // The stack's call legs. Lookups walk from the head and return the first

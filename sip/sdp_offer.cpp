@@ -155,7 +155,7 @@ void sip::set_sdp_rtcp_address(connection& leg) {
   }
 }
 
-void sip::set_additional_addresses(connection& leg, list<str>& ice_attributes, list<str>&) {
+void sip::set_additional_addresses(connection& leg, list<str>& ice_attributes, list<str>& ice_attributes2) {
   SIP_LOG(7, "SIP: set_additional_addresses\n");
   if (!leg.ice) return;
   list<str> kept;
@@ -164,8 +164,40 @@ void sip::set_additional_addresses(connection& leg, list<str>& ice_attributes, l
     if (!(name == "candidate") && !(name == "remote-candidate") && !(name == "srcadr")) kept.push_back(a);
   }
   ice_attributes = kept;
-  // The local candidates belong to the ICE engine.
-  PENDING("sip::append_candidate_attributes");
+  const bool with_rtcp = sip_setting_on(sid::support_rtcp);
+  const TransportAddressPair* selected = leg.selected_pair();
+  if (leg.remote_ice) {
+    // The engine's candidates go into the alternative list, its credentials
+    // into the first.
+    append_candidate_attributes(leg.local_candidates, ice_attributes2, selected, with_rtcp);
+    PENDING("IceEngine::GetCredentialAttributes");
+    return;
+  }
+  append_candidate_attributes(leg.local_candidates, ice_attributes, selected, with_rtcp);
+  if (selected != nullptr) append_candidate_attributes(leg.remote_candidates, ice_attributes, selected, false);
+}
+
+void sip::append_candidate_attributes(list<media_candidate>& candidates, list<str>& out,
+                                      const TransportAddressPair* selected, bool with_rtcp) {
+  for (auto it = candidates.begin(); it != candidates.end(); ++it) {
+    if (selected != nullptr && !it->active) continue;
+    auto announced = it;
+    if (it->is_peer_derived()) {
+      // A peer-derived candidate is announced by its base, found after it.
+      const str base = it->get_base_id();
+      auto b = it;
+      for (++b; b != candidates.end() && !(b->get_id().equals(base, true)); ++b) {
+      }
+      if (b == candidates.end()) {
+        SIP_LOG(5, "Generating Candidate not found!\n");
+        continue;
+      }
+      announced = it = b;
+    }
+    out.push_back(announced->attribute_line(1));
+    if (with_rtcp) out.push_back(announced->attribute_line(2));
+    if (selected != nullptr) return;
+  }
 }
 
 void sip::bump_sdp_version(connection& leg) { ++leg.local_sdp.version; }

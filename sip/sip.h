@@ -700,4 +700,14 @@ class sip {
   void OnIceStart(int leg_id);
   void on_ice_finished(int leg_id);
   void send_ice_diagnostics(connection& leg);
+  // ICE: the engine peer's outcomes, the diagnostics events, the step after
+  // the leg's ports are allocated (false when the call was refused and the
+  // leg is gone) and the candidate lines of our description.
+  void OnPeerValid(connection& leg, IcePeer& peer);
+  void OnPeerComplete(connection& leg, IcePeer& peer);
+  void OnPeerFailed(connection& leg, IcePeer& peer);
+  void send_ice_event(connection& leg, IcePeer& peer, const str& event);
+  bool ice_candidates_after_allocation(connection& leg);
+  static void append_candidate_attributes(list<media_candidate>& candidates, list<str>& out,
+                                          const TransportAddressPair* selected, bool with_rtcp);
 };

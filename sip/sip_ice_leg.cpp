@@ -1,5 +1,6 @@
 // ICE on call legs: the leg's own check phase (its timer, its end and the
-// conclusion by re-INVITE or by ending the call) and the diagnostics
+// conclusion by re-INVITE or by ending the call), the remote candidates of
+// the own path, early-media candidates, and the diagnostics NOTIFYs and
 // answer. The engine path reports through the leg id; the ICE engine keeps
 // its peers.
 
@@ -20,12 +21,23 @@ int arg_id(void* arg) { return static_cast<int>(reinterpret_cast<intptr_t>(arg))
 
 int ice_diagnostics() { return sip_setting(sid::ice_diagnostics).to_int(0); }
 
+const char* const kDiagnosticsType = "application/qelt-ice-diagnostics";
+
+// The pair keys, the peer's state and its check list.
+str diagnostics_lines(const connection& leg, const IcePeer& peer) {
+  return str("Active Candidate Pair Keys: ") + str(leg.active_rtp_key, 0) + " and " + str(leg.active_rtcp_key, 0) +
+         "\r\nState: " + peer.StateName() + "\r\n \r\n" + peer.CheckListText();
+}
+
 }  // namespace
 
 bool connection::has_active_pair() {
-  // The engine path needs the ICE engine's peer, which it does not offer
-  // yet; the own path never counts as active here.
-  return !ice;
+  if (!ice) return true;
+  if (!remote_ice) return false;  // the own path
+  IcePeer* peer = ice_peer();
+  if (peer == nullptr) return false;
+  ActivateValidPair(*peer, peer->state == 1);
+  return candidate_pair_activated != 0;
 }
 
 void connection::start_connectivity_check() {
@@ -33,6 +45,7 @@ void connection::start_connectivity_check() {
   if (!ice) return;
   timeout::start(connectivity_timer, __FILE__, __LINE__, __func__, kCheckPhaseMs,
                  &connection::connectivity_check_callback, 0, core_stack(), id_arg(id));
+  check_connectivity();
 }
 
 void connection::reset_connectivity_timeout(int ms) {
@@ -51,15 +64,75 @@ void connection::finish_connectivity_check() {
   check_phase_over = 1;
   checks_done = 1;
   connectivity_timer.stop();
-  // In diagnostics mode the pacing keeps running.
-  if (ice_diagnostics() < 32) check_timer.stop();
+  // In diagnostics mode the pacing and the retransmissions keep running.
+  if (ice_diagnostics() >= 32) return;
+  check_timer.stop();
+  for (TransportAddressPair& pair : candidate_pairs) {
+    pair.retransmit1.stop();
+    pair.retransmit2.stop();
+  }
 }
+
+const TransportAddressPair* connection::selected_pair() const {
+  if (!candidate_pair_activated) return nullptr;
+  for (const TransportAddressPair& pair : candidate_pairs)
+    if (pair.key == active_rtp_key) return &pair;
+  return nullptr;
+}
+
+void connection::process_remote_candidates(const list<str>& remote_candidates_values, const list<str>& candidates,
+                                           const str& default_address) {
+  if (candidates.empty()) return;
+  if (!remote_candidates_values.empty() && !initial_invite) {
+    // The peer's own offer names the pair it selected.
+    if (!outgoing) {
+      activate_selected_candiates(remote_candidates_values);
+      if (sip* stack = core_stack()) stack->end_connectivity_check(id);
+    }
+    release_inactive_candidates();
+  } else if (candidate_pairs.empty()) {
+    set_remote_candidates(candidates, default_address);
+    if (!outgoing) return;
+    open_turn_permissions();
+    pair_up_ice_candidates();
+    start_connectivity_check();
+  } else if (initial_invite && received_definitive_response) {
+    ice_reinvite_needed = check_phase_over && !ice_reinvite_sent;
+  }
+}
+
+void connection::process_early_media_ice() {
+  if (!message.has_content_type(str("application/sdp"))) return;
+  sdp body;
+  if (body.parse(message.body) != sdp_status::ok) return;
+  for (const sdp_media& m : body.media) {
+    if (!(m.media == "audio")) continue;
+    str ufrag, pwd;
+    list<str> selected, candidates;
+    if (!ice || !sip::get_sdp_ice_attributes(m, ufrag, pwd, selected, candidates)) return;
+    remote_ice = ufrag.empty() ? 0 : 1;
+    const str default_address = (m.address.empty() ? body.address : m.address) + ":" + m.port;
+    if (remote_ice) {
+      ProcessIceCandidates(ufrag, pwd, selected, candidates, default_address);
+    } else {
+      set_remote_candidates(candidates, default_address);
+      open_turn_permissions();
+    }
+    return;
+  }
+}
+
+// Early media of a forked call: its ICE attributes as for any early answer.
+void connection::process_forked_early_sdp() { process_early_media_ice(); }
 
 void sip::end_connectivity_check(int leg_id) {
   connection* leg = connections.find_by_id(leg_id);
   if (leg == nullptr || leg->check_phase_over) return;
   leg->finish_connectivity_check();
-  if (leg->outgoing && !conclude_ice(*leg)) return;
+  if (leg->outgoing) {
+    leg->activate_best_candiate();
+    if (!conclude_ice(*leg)) return;
+  }
   if (leg->candidate_pair_activated) gui_connected(*leg);
 }
 
@@ -90,14 +163,6 @@ bool sip::conclude_ice(connection& leg) {
   return false;
 }
 
-void sip::OnIceStart(int leg_id) {
-  if (connections.find_by_id(leg_id) == nullptr) SIP_LOG(7, "SIP: ICE start %d: invalid id\n", leg_id);
-}
-
-void sip::on_ice_finished(int leg_id) {
-  if (connections.find_by_id(leg_id) == nullptr) SIP_LOG(7, "SIP: ICE finished %d: invalid id\n", leg_id);
-}
-
 void sip::send_ice_diagnostics(connection& leg) {
   sip_message r(0, leg.remote_party, leg.local_party, leg.sip_call_id, str(leg.remote_cseq, 0), sip_names::NOTIFY);
   r.status = 200;
@@ -105,9 +170,27 @@ void sip::send_ice_diagnostics(connection& leg) {
   r.via = leg.request_vias;
   r.record_route = leg.record_routes;
   r.contact.push_back(make_contact(leg.identity, true, false));
-  r.content_type = str("application/qelt-ice-diagnostics");
-  r.body = str("Peer not found!\r\n");
+  r.content_type = str(kDiagnosticsType);
+  IcePeer* peer = leg.ice_peer();
+  r.body = peer != nullptr ? diagnostics_lines(leg, *peer) : str("Peer not found!\r\n");
   r.identity = leg.identity;
   r.gui_call_id = leg.call_id;
   send_packet(r);
+}
+
+void sip::send_ice_event(connection& leg, IcePeer& peer, const str& event) {
+  if (ice_diagnostics() < 32) return;
+  ++leg.local_cseq;
+  sip_message m(1, leg.local_party, leg.remote_party, leg.sip_call_id, str(leg.local_cseq, 0), sip_names::NOTIFY);
+  m.request_uri = leg.remote_target.uri;
+  if (leg.route_set_valid) set_route_header(leg, m);
+  leg.add_preferred_identity(m);
+  if (leg.identity < 12) m.contact.push_back(make_contact(leg.identity, true, false));
+  m.add_header(str("Event"), str("o"), str("qelt-ice-diagnostics"));
+  const bool last = event == str("OnIceUpdate") || event == str("OnPeerFailed");
+  m.add_header(str("Subscription-State"), str(), str(last ? "terminated;reason=noresource" : "active;expires=60"));
+  m.content_type = str(kDiagnosticsType);
+  m.body = str("ICE Event: ") + event + "\r\n" + diagnostics_lines(leg, peer);
+  m.identity = leg.identity;
+  send_packet(m);
 }

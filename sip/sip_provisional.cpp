@@ -79,7 +79,7 @@ void sip::process_180(connection& leg) {
   }
   if (!m.body.empty()) {
     if (leg.ms_forking_active) {
-      PENDING("connection::process_forked_early_sdp");
+      leg.process_forked_early_sdp();
     } else if (process_sdp(leg) == 1 && leg.dialog_state == 3) {
       the_phone_gui()->if_early_media(leg.call_id);
     }
