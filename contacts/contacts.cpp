@@ -4,3 +4,4 @@
 
 void ContactManagerRegistry::SetPriorities(const str&, bool) { PENDING("ContactManagerRegistry::SetPriorities"); }
 void XcapClient::ActiveIdentityChanged(int) { PENDING("XcapClient::ActiveIdentityChanged"); }
+void XcapClient::OnNotify(const str&, int) { PENDING("XcapClient::OnNotify"); }

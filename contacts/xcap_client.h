@@ -1,7 +1,11 @@
 #pragma once
 // The XCAP phone-book sync client.
 
+#include "core/str.h"
+
 class XcapClient {
  public:
   void ActiveIdentityChanged(int identity_index);
+  // A NOTIFY said that the directory document with this content id changed.
+  void OnNotify(const str& content_id, int identity_index);
 };

@@ -18,6 +18,7 @@
 #include "sip/sip_message.h"
 #include "sip/sip_trace.h"
 #include "sip/registrar.h"
+#include "sip/subscription.h"
 
 class dns_resolver;
 class sip_interface;
@@ -499,10 +500,20 @@ class sip {
   // The handlers of the responses of a leg, by the dispatcher's handler
   // code (100, 180, ... 600).
   void process_response_by_handler(int handler, connection& leg);
-  // Contacts-list subscription of "bria" identities: its Event value, and
-  // the Content-ID of a changed document named by a NOTIFY body.
+  // ---- Outgoing subscriptions ----------------------------------------------
+  list<subscription> subscriptions;  // newest first
+  int next_subscription_id = 2;
+  void send_subscribe(subscription& s, int expiry);
+  // After a registration: true when the subscription stays and is refreshed;
+  // remove asks the caller to erase it.
+  bool refresh_subscription_as_needed(list<subscription>::iterator it, bool wanted, bool& remove);
+  // Contacts-list subscription of "bria" identities: its Event value, the
+  // (un)subscribe step, and the NOTIFY hook that hands a changed document
+  // to the XCAP client (true when handed on). The registration is unused.
   static str contacts_list_event();
   static str external_body_content_id(const str& body);
+  void subscribe_contacts_list(int identity, registration& reg, bool subscribe);
+  bool get_mime_part_by_content_id(const str& call_id, const str& event, const str& body);
   // The peer's BYE (answered with the call statistics, at the latest after
   // kByeStatsWaitMs without them) and ACK in a dialog.
   static constexpr int kByeStatsWaitMs = 2000;
@@ -581,7 +592,6 @@ class sip {
   void subscribe_shared_line(int identity, const str& uri);
   void subscribe_presence_search(int identity, const str& uri);
   void subscribe_as_feature_event(int identity, const str& own_uri, bool flag);
-  void subscribe_contacts_list(int identity);
   // ---- Hold, call actions, transfer and the rest ---------------------------
   // Failed destinations, newest first.
   list<dirty_host> dirty_hosts;

@@ -38,11 +38,11 @@ str subscription_table_row(const from_to_spec& from, const from_to_spec& to, con
 str sip::status_text() {
   int dialogs = 0;
   for (const monitored_entity& e : dialog_states) dialogs += e.dialogs.count();
-  // The subscription and presence tables belong to the event packages;
-  // until they exist their sizes are 0.
+  // The other tables of the event packages and presence do not exist yet;
+  // their sizes are 0.
   str out = line("connections: ", connections.count(false));
   out.append(line("notifications: ", 0));
-  out.append(line("subscriptions: ", 0));
+  out.append(line("subscriptions: ", subscriptions.count()));
   out.append(line("dialog_subscriptions: ", 0));
   out.append(line("dialog_states: ", dialog_states.count()));
   out.append(line("dialog_substates: ", dialogs));
@@ -55,5 +55,16 @@ str sip::status_text() {
   return out;
 }
 
-str sip::subscription_table_html() { return str(); }
+str sip::subscription_table_html() {
+  str out;
+  for (const subscription& s : subscriptions) {
+    if (s.call_id.empty()) continue;
+    str state;
+    if (!s.established) state = str("Trying");
+    else if (s.restart) state = str("Retry in ") + subscription_remaining(s.refresh_timer) + " sec";
+    else state = subscription_remaining(s.refresh_timer);
+    out.append(subscription_table_row(s.local, s.remote, s.event, state));
+  }
+  return out;
+}
 str sip::dialog_subscription_table_html() { return str(); }
