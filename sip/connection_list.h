@@ -270,7 +270,8 @@ class connection {
   str session_disconnect_metrics(int duration_secs) const;
   // Bandwidth admission of the media port.
   void AdjustCodecsToAvailableBandwidth();
-  void CommitBandwidth();
+  // The reservation after ICE chose the peer's pairs; the rest is released.
+  void CommitBandwidth(IcePeer& peer);
   // ICE: the leg's own check phase (timer callbacks carry the leg id).
   bool has_active_pair();
   void start_connectivity_check();

@@ -71,6 +71,8 @@ class IceInstance {
   bool CheckBandwidth(IcePeer& peer, bool& redirect);
   IcePeer* FindPeer(const str& remote_tag);
   IcePeer* FindPeerByUfrag(const str& ufrag);
+  // Stops the peer's checks and drops what its selected pairs do not use.
+  void ReleaseUnselected(IcePeer& peer);
 };
 
 // STUN and TURN messages that arrive on a media port.

@@ -78,3 +78,4 @@ IcePeer* IceEngine::PopulatePeerCandidates(IceInstance&, const str&, const str&,
   return nullptr;
 }
 void IceEngine::OpenTurnPermissions(IcePeer&) { PENDING("IceEngine::OpenTurnPermissions"); }
+void IceInstance::ReleaseUnselected(IcePeer&) { PENDING("IceInstance::ReleaseUnselected"); }

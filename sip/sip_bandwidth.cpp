@@ -57,7 +57,7 @@ void connection::AdjustCodecsToAvailableBandwidth() {
   the_phone_gui()->if_set_channel_text(call_id, first.is_number() ? codec_display_name(pt) : str());
 }
 
-void connection::CommitBandwidth() {
+void connection::CommitBandwidth(IcePeer& peer) {
   SIP_LOG(6, "connection::CommitBandwidth\n");
   if (cac && rtp->turn.reservation.empty()) {
     rtp->turn.type = 1;
@@ -65,7 +65,7 @@ void connection::CommitBandwidth() {
     bandwidth_committed = 1;
     rtp.start_ms_ice(1);
   }
-  // Releasing what ICE did not select belongs to the ICE engine (its peer).
+  if (ice_instance != nullptr) ice_instance->ReleaseUnselected(peer);
 }
 
 void sip::refuse_call_by_bandwidth(connection& leg, bool redirect) {

@@ -65,7 +65,7 @@ void connection::ProcessIceCandidates(const str& ufrag, const str& pwd, const li
   // The controlling side announced its choice.
   if (peer == nullptr) return;
   if (stack != nullptr) stack->send_ice_event(*this, *peer, str("OnIceUpdate"));
-  if (outgoing || peer->state != 0) CommitBandwidth();
+  if (outgoing || peer->state != 0) CommitBandwidth(*peer);
   else rtp_wait_200 = 1;  // the 200 waits until the checks complete
 }
 
@@ -168,7 +168,7 @@ void sip::OnPeerComplete(connection& leg, IcePeer& peer) {
   }
   if (leg.rtp_wait_200) {
     leg.rtp_wait_200 = 0;
-    leg.CommitBandwidth();
+    leg.CommitBandwidth(peer);
     // A new relay allocation sets the wait again; the 200 then follows it.
     if (!leg.rtp_wait_200) send_ok_invite(leg);
   }

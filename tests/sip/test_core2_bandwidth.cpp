@@ -91,11 +91,12 @@ TEST_F(CoreBandwidth, CommitOnlyWithoutReservation) {
   connection& leg = leg_with_limit(70);
   leg.cac = 1;
   leg.rtp->turn.reservation = str("r-1");
-  leg.CommitBandwidth();
+  IcePeer peer;
+  leg.CommitBandwidth(peer);
   EXPECT_EQ(leg.rtp_wait_200, 0);
   EXPECT_EQ(leg.bandwidth_committed, 0);
   leg.rtp->turn.reservation = str();
-  leg.CommitBandwidth();
+  leg.CommitBandwidth(peer);
   EXPECT_EQ(leg.rtp_wait_200, 1);
   EXPECT_EQ(leg.bandwidth_committed, 1);
   EXPECT_EQ(leg.rtp->turn.type, 1);
