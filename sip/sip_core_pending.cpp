@@ -12,9 +12,17 @@ void sip::process_ack(connection& leg) { process_dialog_ack(leg); }
 void sip::process_bye(connection& leg) { process_remote_bye(leg); }
 void sip::process_info(connection&) { PENDING("sip::process_info"); }
 void sip::process_notify(const sip_message& msg) {
+  const str type = msg.content_type.field(0, ';').trim();
+  const str event = msg.get_header(str("Event"), str("o"));
+  // A changed contacts directory of a "bria" identity: fetched again.
+  if (msg.method == sip_names::NOTIFY && type == "message/external-body" &&
+      event.field(0, ';').trim() == "ua-profile") {
+    get_mime_part_by_content_id(msg.call_id, event, msg.body);
+    send_canned(msg, 200, "OK");
+    return;
+  }
   // Plug-and-play: the settings URL answering our multicast SUBSCRIBE.
-  if (msg.method == sip_names::NOTIFY && msg.content_type.field(0, ';').trim() == "application/url" &&
-      msg.get_header(str("Event"), str("o")).field(0, ';').trim() == "ua-profile") {
+  if (msg.method == sip_names::NOTIFY && type == "application/url" && event.field(0, ';').trim() == "ua-profile") {
     if (accept_pnp_notify(msg)) send_canned(msg, 200, "OK");
     else send_canned(msg, 404, "Not Found");
     return;

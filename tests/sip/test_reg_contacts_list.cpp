@@ -113,6 +113,20 @@ TEST_F(ContactsListSubscriptionTest, NotifyHandsOnlyBriaDocumentsOn) {
   EXPECT_FALSE(stack->get_mime_part_by_content_id(bria_call.to_upper(), event, body));
 }
 
+TEST_F(ContactsListSubscriptionTest, ExternalBodyNotifyIsAnswered) {
+  stack->subscribe_contacts_list(0, reg(0), true);
+  const std::string t = "NOTIFY sip:alice@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:5070;branch=z9hG4bK-n1\r\n"
+                        "From: <sip:alice@127.0.0.1>;tag=9\r\nTo: <sip:alice@127.0.0.1>;tag=1\r\nCall-ID: " +
+                        S(stack->subscriptions.at(0)->call_id) +
+                        "\r\nCSeq: 1 NOTIFY\r\nEvent: " + S(sip::contacts_list_event()) +
+                        "\r\nContent-Type: message/external-body\r\nContent-Length: 50\r\n\r\n"
+                        "Content-Type: application/xml\r\nContent-ID: <d1>\r\n\r\n";
+  sent.clear();
+  stack->process_notify(sip_message(str(t.c_str())));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].data.rfind("SIP/2.0 200 ", 0), 0u) << sent[0].data;
+}
+
 TEST(ContactsListTest, EventText) {
   EXPECT_EQ(S(sip::contacts_list_event()),
             "ua-profile;profile-type=application;document=\"contacts-resource-list.xml\";auid=resource-lists");
