@@ -355,6 +355,8 @@ void sip::on_rtp_allocated(int leg_id) {
       return;
     }
     leg->rtp_wait = 0;
+    // The leg's candidates; a refused bandwidth ends the call here.
+    if (leg->ice && !ice_candidates_after_allocation(*leg)) return;
   } else if (!leg->bandwidth_committed) {
     return;
   }

@@ -381,9 +381,13 @@ int sip::process_sdp(connection& leg) {
         leg.remote_ice = 0;
       } else {
         if (!ufrag.empty()) leg.remote_ice = 1;
-        if (!leg.remote_ice) leg.bandwidth_managed = 0;
-        // The candidates belong to the ICE engine.
-        PENDING("connection::ProcessIceCandidates");
+        const str default_address = peer + ":" + m.port;
+        if (leg.remote_ice) {
+          leg.ProcessIceCandidates(ufrag, pwd, remote_candidates, candidates, default_address);
+        } else {
+          leg.bandwidth_managed = 0;
+          leg.process_remote_candidates(remote_candidates, candidates, default_address);
+        }
       }
     }
     for (const str& a : m.attributes)

@@ -374,3 +374,30 @@ TEST_F(LocalSdpTest, AddressPortsAndVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Candidates of a received offer go to the engine with credentials, to the
+// leg's own checks without.
+TEST_F(ReceivedSdpTest, IceCandidatesGoToTheEngineOrTheLeg) {
+  store->set_array_value(aid::user_ice, 1, str("on"));
+  const std::string candidate = "a=candidate:1 1 UDP 2130706431 192.0.2.9 4000 typ host\r\n";
+  struct row {
+    const char* credentials;
+    int remote_ice;
+    int bandwidth_managed;
+  } rows[] = {{"a=ice-ufrag:abcd\r\na=ice-pwd:0123456789abcdef012345\r\n", 1, 1}, {"", 0, 0}};
+  for (const row& r : rows) {
+    stack->connections.legs.clear();
+    connection& c = leg();
+    c.ice = 1;
+    c.bandwidth_managed = 1;
+    log_clear();
+    EXPECT_EQ(receive(std::string("m=audio 4000 RTP/AVP 0\r\n") + r.credentials + candidate), 1) << r.credentials;
+    EXPECT_EQ(leg().remote_ice, r.remote_ice) << r.credentials;
+    EXPECT_EQ(leg().bandwidth_managed, r.bandwidth_managed) << r.credentials;
+    EXPECT_EQ(logged("connection::ProcessIceCandidates"), r.remote_ice == 1) << r.credentials;
+  }
+}
+
+}  // namespace
