@@ -1,5 +1,5 @@
 // The leg's own ICE path (candidates, relay permissions, check list, check
-// steps, activation and release) belongs to the media ports, not built yet.
+// steps, activation and release) belongs to the ICE code, not built yet.
 
 #include "core/pending.h"
 #include "sip/connection_list.h"
