@@ -9,6 +9,7 @@
 #include "sip/sip.h"
 #include "sip/sip_config.h"
 #include "sip/sip_tools.h"
+#include "sip/stun_codec.h"
 
 namespace {
 
@@ -35,9 +36,6 @@ void put16(str& out, int v) {
   out.append(static_cast<char>((v >> 8) & 0xff));
   out.append(static_cast<char>(v & 0xff));
 }
-int get16(const str& in, int at) {
-  return (static_cast<unsigned char>(in[at]) << 8) | static_cast<unsigned char>(in[at + 1]);
-}
 
 // One decoded message: type, transaction id and the attributes it knows.
 struct stun_pdu {
@@ -47,13 +45,13 @@ struct stun_pdu {
 
   bool decode(const str& data) {
     if (data.length() < 20) return false;
-    type = get16(data, 0);
-    const int length = get16(data, 2);
+    type = stun_get16(data, 0);
+    const int length = stun_get16(data, 2);
     if (20 + length > data.length()) return false;
     transaction = data.substr(4, 16);
     for (int at = 20; at + 4 <= 20 + length;) {
-      const int t = get16(data, at);
-      const int n = get16(data, at + 2);
+      const int t = stun_get16(data, at);
+      const int n = stun_get16(data, at + 2);
       if (at + 4 + n > 20 + length) return false;
       const str value = data.substr(at + 4, n);
       if (t == kMappedAddress) mapped = value;
@@ -98,17 +96,17 @@ str encode_ipv4(const str& address, int port) {
   return v;
 }
 bool decode_ipv4(const str& value, host_port& out) {
-  if (value.length() != 8) {
-    SIP_LOG(5, "Cannot extract address (wrong size %d)\n", value.length());
-    return false;
+  switch (stun_ipv4_address(value, out)) {
+    case stun_address_result::ok:
+      return true;
+    case stun_address_result::wrong_size:
+      SIP_LOG(5, "Cannot extract address (wrong size %d)\n", value.length());
+      return false;
+    case stun_address_result::not_ipv4:
+      SIP_LOG(5, "Cannot extract address (No IPv4 address)\n");
+      return false;
   }
-  if (value[1] != 0x01) {
-    SIP_LOG(5, "Cannot extract address (No IPv4 address)\n");
-    return false;
-  }
-  out.port = get16(value, 2);
-  out.address = value.substr(4, 4);
-  return true;
+  return false;
 }
 
 }  // namespace

@@ -11,21 +11,18 @@
 #include "sip/sip.h"
 #include "sip/sip_config.h"
 #include "sip/sip_tools.h"
+#include "sip/stun_codec.h"
 
 namespace {
-
-int get16(const str& s, int at) {
-  return (static_cast<uint8_t>(s[at]) << 8) | static_cast<uint8_t>(s[at + 1]);
-}
 
 // The value of the first attribute of that type in a STUN message; false
 // when there is none or the attributes run past the message.
 bool stun_attribute(const str& pdu, int type, str& value) {
-  int end = 20 + get16(pdu, 2);
+  int end = 20 + stun_get16(pdu, 2);
   if (end > pdu.length()) end = pdu.length();
   for (int at = 20; at + 4 <= end;) {
-    const int t = get16(pdu, at);
-    const int n = get16(pdu, at + 2);
+    const int t = stun_get16(pdu, at);
+    const int n = stun_get16(pdu, at + 2);
     if (at + 4 + n > end) return false;
     if (t == type) {
       value = pdu.substr(at + 4, n);
@@ -38,16 +35,17 @@ bool stun_attribute(const str& pdu, int type, str& value) {
 
 // An IPv4 address attribute: a zero byte, family 1, port, four bytes.
 bool ipv4_address_attribute(const str& value, host_port& out) {
-  if (value.length() != 8) {
-    SIP_LOG(3, "ICE: address attribute of %d bytes\n", value.length());
-    return false;
+  switch (stun_ipv4_address(value, out)) {
+    case stun_address_result::ok:
+      return true;
+    case stun_address_result::wrong_size:
+      SIP_LOG(3, "ICE: address attribute of %d bytes\n", value.length());
+      return false;
+    case stun_address_result::not_ipv4:
+      SIP_LOG(3, "ICE: address family %d is not IPv4\n", static_cast<uint8_t>(value[1]));
+      return false;
   }
-  if (static_cast<uint8_t>(value[1]) != 1) {
-    SIP_LOG(3, "ICE: address family %d is not IPv4\n", static_cast<uint8_t>(value[1]));
-    return false;
-  }
-  out = host_port(value.substr(4, 4), get16(value, 2));
-  return true;
+  return false;
 }
 
 constexpr int kErrorCode = 0x0009;
@@ -71,7 +69,7 @@ void media_pdu(sip& s, connection& leg, const str& pdu, host_port local, host_po
       IceEngine::OnICMP(leg, local, sender, port);
     return;
   }
-  const int t = get16(pdu, 0);
+  const int t = stun_get16(pdu, 0);
   switch (t) {
     case 0x0001:
       if (leg.remote_ice) {
@@ -125,7 +123,7 @@ void media_pdu(sip& s, connection& leg, const str& pdu, host_port local, host_po
     case 0x0200:
     case 0x0300:
       if (log) SIP_LOG(5, "Received %s TCP packet for %s\n", t == 0x0200 ? "TURN" : "end-to-end", path_name(rtp));
-      media_pdu(s, leg, pdu.substr(4, get16(pdu, 2)), local, sender, rtp);
+      media_pdu(s, leg, pdu.substr(4, stun_get16(pdu, 2)), local, sender, rtp);
       break;
     default:
       if (port.get_transport_mode() != kTransportTcp) {
