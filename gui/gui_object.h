@@ -1,5 +1,5 @@
 #pragma once
-// The GUI object. Only what the settings store uses is declared so far.
+// The GUI object; the SIP stack reaches it through call_events.
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -7,6 +7,7 @@
 #include "core/uri.h"
 #include "gui/tbook_entry.h"
 #include "phone/canvas.h"
+#include "sip/call_events.h"
 
 class FkeyDefinition;
 class from_to_spec;
@@ -28,7 +29,7 @@ struct line_status {
   static int call_state_from_name(const str& name);
 };
 
-class gui_object {
+class gui_object : public call_events {
  public:
   static constexpr int kStateWizard = 7;
   static constexpr int kStateEdit = 16;
@@ -82,7 +83,7 @@ class gui_object {
   str pc_link_text;
 
   void init();
-  void load_config();
+  void load_config() override;
   static bool is_valid_ip_address(const str& text);
   using mb_function = str (*)(const str& arguments);
   void MbAddVar(const str& name, const str& kind, mb_function handler, const str& value, bool global);
@@ -94,9 +95,9 @@ class gui_object {
   void mb_release_key_busy();
   void on_ethernet_replug(bool link_up);
   void OnWirelessMessage(const str& value, int flag);
-  line_status* find_channel_by_id(const str& id);
+  line_status* find_channel_by_id(const str& id) override;
   void end_call_by_id(int id);
-  void show_message(const str& title, const str& text, int ms, int flag);
+  void show_message(const str& title, const str& text, int ms, int flag) override;
   // Some identity has a stored address and is registered.
   bool any_identity_usable();
   str memory_statistics();
@@ -109,7 +110,7 @@ class gui_object {
   bool identity_is_usable(int identity);
   void switch_identity(int direction);
   void set_identity_display_text(int identity_index, const str& text);
-  WebUri identity_photo_uri(int identity);
+  WebUri identity_photo_uri(int identity) override;
   void set_identity_dialplan(int setting_id, int identity, const str& value);
 
   str fkey_setting_text(int index, int group);
@@ -131,7 +132,7 @@ class gui_object {
   void set_settings_refresh(const str& seconds);
   void update_redirection_state();
   void update_dnd_state();
-  void send_action_url(const str& event, const str& text1, const str& text2, int flag);
+  void send_action_url(const str& event, const str& text1, const str& text2, int flag) override;
   void keyboard_lock_timeout(void* arg1, void* arg2);
   void unregister_all_identities(void* arg1, void* arg2);
   str ringer_melody(int index);
@@ -149,80 +150,66 @@ class gui_object {
   void if_ring(const str& call_id, int remote_ice, const str& caller, const str& other_party, const str& alert_uri,
                const str& identity, const str& reply_number, int security_flags, const str& request_uri,
                const str& alert_by_url, int intercom, int redirection, const list<str>& history_info,
-               const str& subject, const str& call_center);
-  void if_ring_ice_ok(const str& call_id);
-  void if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags);
-  void if_connected(const str& call_id, int security_flags, int ice_result);
-  void if_talkagain(const str& call_id, int security_flags);
-  void if_state(const str& call_id, const str& status_line);
+               const str& subject, const str& call_center) override;
+  void if_ring_ice_ok(const str& call_id) override;
+  void if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags) override;
+  void if_connected(const str& call_id, int security_flags, int ice_result) override;
+  void if_talkagain(const str& call_id, int security_flags) override;
+  void if_state(const str& call_id, const str& status_line) override;
   void if_remote_party(const str& call_id, const str& remote, const str& number, const str& display, int force,
-                       int on_behalf_of, int asserted, int alert_class);
-  void if_alert_info(const str& alert_uri, const str& info);
+                       int on_behalf_of, int asserted, int alert_class) override;
+  void if_alert_info(const str& alert_uri, const str& info) override;
   void if_incoming_call_info(const str& call_id, const str& answer_after, const str& cwi,
-                             const str& appearance_index);
-  void if_challenge(const str& identity, const str& realm, const str& user);
-  void reset_channel_text(const str& call_id);
+                             const str& appearance_index) override;
+  void if_challenge(const str& identity, const str& realm, const str& user) override;
+  void reset_channel_text(const str& call_id) override;
   void SipReportsEndOfIncomingCall(const str& call_id, const str& code, const str& reason, const str& accepted_by,
-                                   int failure_code);
-  void set_fkey_dialog_state(const str& uri, const str& state);
-  void if_busy(const str& call_id, const str& reason, const str& detail);
-  void if_unreach(const str& call_id, const str& reason, const str& detail);
-  void if_call_failed(const str& call_id, const str& kind);
+                                   int failure_code) override;
+  void set_fkey_dialog_state(const str& uri, const str& state) override;
+  void if_busy(const str& call_id, const str& reason, const str& detail) override;
+  void if_unreach(const str& call_id, const str& reason, const str& detail) override;
+  void if_call_failed(const str& call_id, const str& kind) override;
   // ---- Responses, registration and plug-and-play ---------------------------
   void If_Registration(const str& kind, const str& state, const str& identity, const str& address,
-                       const str& status_text);
-  void If_logoff(int identity, int arg);
-  int if_bossadmin_key(int identity, const str& uri);
-  void IfOcsBossAdminState(int key, int state);
-  void reset_identity_states(bool keep_no_auto_logoff);
-  bool has_channel(const str& sip_call_id);
-  bool is_shared_line(int identity);
-  str make_dial_uri(const str& text, int identity);
-  void if_early_media(const str& call_id);
-  void ring_or_early_media(const str& call_id, const str& ssrc);
-  void InterfaceCallProgress(const str& id, bool flag);
-  void if_hold(const str& call_id);
+                       const str& status_text) override;
+  void If_logoff(int identity, int arg) override;
+  int if_bossadmin_key(int identity, const str& uri) override;
+  void IfOcsBossAdminState(int key, int state) override;
+  void reset_identity_states(bool keep_no_auto_logoff) override;
+  bool has_channel(const str& sip_call_id) override;
+  bool is_shared_line(int identity) override;
+  str make_dial_uri(const str& text, int identity) override;
+  void if_early_media(const str& call_id) override;
+  void ring_or_early_media(const str& call_id, const str& ssrc) override;
+  void InterfaceCallProgress(const str& id, bool flag) override;
+  void if_hold(const str& call_id) override;
   // ---- Hold, call actions, transfer (SIP core callbacks) -------------------
-  void if_call_changed(const str& call_id);
-  void if_call_finished(const str& call_id);
-  void if_hold_reject(const str& call_id, int code);
-  void InterfaceRetrieveRejected(const str& call_id, int code);
-  void if_transfer_done(const str& call_id, int flag);
-  void if_refer(const str& call_id, const str& request_uri, const str& local_party, const str& target);
-  void if_set_channel_text(const str& call_id, const str& text);
-  void InterfaceWaitingOnNtp();
+  void if_call_changed(const str& call_id) override;
+  void if_call_finished(const str& call_id) override;
+  void if_hold_reject(const str& call_id, int code) override;
+  void InterfaceRetrieveRejected(const str& call_id, int code) override;
+  void if_transfer_done(const str& call_id, int flag) override;
+  void if_refer(const str& call_id, const str& request_uri, const str& local_party, const str& target) override;
+  void if_set_channel_text(const str& call_id, const str& text) override;
+  void InterfaceWaitingOnNtp() override;
   // The function key's setting after its type word, and its identity number.
-  str fkey_value(int key);
-  str fkey_identity_text(int key);
+  str fkey_value(int key) override;
+  str fkey_identity_text(int key) override;
   // Call id of the first channel that is connected (or, with holding_too,
   // connected or holding); empty when none.
-  str connected_channel_call_id(bool holding_too);
+  str connected_channel_call_id(bool holding_too) override;
   // Reads and clears the channel's private-transfer mark.
-  bool take_private_transfer(const str& call_id);
+  bool take_private_transfer(const str& call_id) override;
   // ---- Transfer progress (sip-hold) ------------------------------------------
   // Forgets the contact record of the call's channel.
-  void drop_first_channel_contact(const str& call_id);
+  void drop_first_channel_contact(const str& call_id) override;
   // ---- In-dialog MESSAGE and NOTIFY (SIP core callbacks) -------------------
   // The peer's "talk" or "hold" event on the call.
-  void if_talk_hold_event(const str& call_id, const str& event);
+  void if_talk_hold_event(const str& call_id, const str& event) override;
   // A desktop text of the identity (index as decimal text), to show on the
   // call with that SIP Call-ID or keep for the identity.
   void if_desktop_message(const str& identity, const str& content_type, const str& encoding, const str& body,
-                          const from_to_spec& from, const str& sip_call_id);
+                          const from_to_spec& from, const str& sip_call_id) override;
   // A text message to the address `to` (name-addr text) from `from_uri`.
-  void if_mwi_account(const str& to, const str& from_uri, const str& body);
+  void if_mwi_account(const str& to, const str& from_uri, const str& body) override;
 };
-
-// Calls of the callbacks above while their bodies are pending: "name
-// call-id" per call, oldest first (tests read and clear it).
-list<str>& gui_pending_calls();
-// What the pending key and channel lookups answer (tests set it): key
-// values by index, the connected and the holding channel's call id, and
-// the call ids whose channel has the private-transfer mark.
-struct gui_pending_lookups {
-  str fkey_values[128];
-  str connected_call_id;
-  str holding_call_id;
-  list<str> private_transfers;
-};
-gui_pending_lookups& gui_pending_state();

@@ -1,17 +1,14 @@
-// GUI side of the registration reports; each records its call in
-// gui_pending_calls() so that the registrar's tests can see it.
+// GUI side of the registration reports and the early-media callbacks.
 
 #include "core/pending.h"
 #include "gui/gui_object.h"
 
-void gui_object::If_Registration(const str& kind, const str& state, const str& identity, const str&,
-                                 const str& status_text) {
+void gui_object::If_Registration(const str&, const str&, const str&, const str&,
+                                 const str&) {
   PENDING("gui_object::If_Registration");
-  gui_pending_calls().push_back(str("If_Registration ") + kind + " " + state + " " + identity + " " + status_text);
 }
-void gui_object::If_logoff(int identity, int) {
+void gui_object::If_logoff(int, int) {
   PENDING("gui_object::If_logoff");
-  gui_pending_calls().push_back(str("If_logoff ") + str(identity, 0));
 }
 int gui_object::if_bossadmin_key(int, const str&) {
   PENDING("gui_object::if_bossadmin_key");
@@ -20,7 +17,6 @@ int gui_object::if_bossadmin_key(int, const str&) {
 void gui_object::IfOcsBossAdminState(int, int) { PENDING("gui_object::IfOcsBossAdminState"); }
 void gui_object::reset_identity_states(bool) {
   PENDING("gui_object::reset_identity_states");
-  gui_pending_calls().push_back(str("reset_identity_states"));
 }
 bool gui_object::has_channel(const str&) {
   PENDING("gui_object::has_channel");
@@ -34,19 +30,15 @@ str gui_object::make_dial_uri(const str& text, int) {
   PENDING("gui_object::make_dial_uri");
   return text;
 }
-void gui_object::if_early_media(const str& call_id) {
+void gui_object::if_early_media(const str&) {
   PENDING("gui_object::if_early_media");
-  gui_pending_calls().push_back(str("if_early_media ") + call_id);
 }
-void gui_object::ring_or_early_media(const str& call_id, const str&) {
+void gui_object::ring_or_early_media(const str&, const str&) {
   PENDING("gui_object::ring_or_early_media");
-  gui_pending_calls().push_back(str("ring_or_early_media ") + call_id);
 }
-void gui_object::InterfaceCallProgress(const str& id, bool flag) {
+void gui_object::InterfaceCallProgress(const str&, bool) {
   PENDING("gui_object::InterfaceCallProgress");
-  gui_pending_calls().push_back(str("InterfaceCallProgress ") + id + (flag ? " 1" : " 0"));
 }
-void gui_object::if_hold(const str& call_id) {
+void gui_object::if_hold(const str&) {
   PENDING("gui_object::if_hold");
-  gui_pending_calls().push_back(str("if_hold ") + call_id);
 }

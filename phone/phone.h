@@ -104,6 +104,8 @@ class phone {
   std::unique_ptr<DisplayDevice> display;
   settings set;
   gui_object gui;
+  // The SIP stack reports to gui until sip below is gone.
+  call_events_registration gui_events{&gui};
   ReplacementPlan replacement_plan;
   webserver web;
   webclient web_client;

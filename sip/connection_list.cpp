@@ -7,7 +7,7 @@
 
 #include "core/log.h"
 #include "core/random.h"
-#include "gui/gui_object.h"
+#include "sip/call_events.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
 #include "sip/sip_config.h"
@@ -69,8 +69,8 @@ void connection::set_dialog_state(int state) {
   if (state != 5) return;
   if (identity_valid(identity) && sip_array_setting_on(aid::user_shared_line, identity + 1)) {
     str type = sip_array_setting(aid::user_server_type, identity + 1);
-    if (!(type == "broadsoft") && !(type == "metaswitch") && the_phone_gui() != nullptr)
-      the_phone_gui()->set_fkey_dialog_state(local_party.uri, str("idle"));
+    if (!(type == "broadsoft") && !(type == "metaswitch"))
+      sip_call_events()->set_fkey_dialog_state(local_party.uri, str("idle"));
   }
   if (stack != nullptr) stack->mark_for_deletion(*this, old != 0);
 }

@@ -8,7 +8,7 @@
 #include "core/message.h"
 #include "settings/language.h"
 #include "xml/xml_tree.h"
-#include "gui/gui_object.h"
+#include "sip/call_events.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
 #include "sip/codecs.h"
@@ -134,7 +134,7 @@ int sip::take_over_replaced_call(const str& replaced_call_id, connection& leg, c
   if (!r->dialogless) {
     if (r->received_definitive_response || r->sent_ok) {
       if (sip_setting_on(sid::replace_header_fire_action_url))
-        the_phone_gui()->send_action_url(str("disconnected"), r->call_id, str(), 0);
+        sip_call_events()->send_action_url(str("disconnected"), r->call_id, str(), 0);
       send_bye(*r);
     } else if (r->outgoing) {
       send_cancel(*r);
@@ -153,19 +153,19 @@ int sip::take_over_replaced_call(const str& replaced_call_id, connection& leg, c
   else new_id = new_id.field(0, ':');
   if (new_id.empty()) new_id = replaced_call_id;
   leg.call_id = new_id;
-  the_phone_gui()->if_remote_party(leg.call_id, leg.remote_party.to_string(), str(), str(), 1, 0, 0, 65535);
+  sip_call_events()->if_remote_party(leg.call_id, leg.remote_party.to_string(), str(), str(), 1, 0, 0, 65535);
   if (!sip_setting_on(sid::ignore_asserted_in_gui) &&
       (!leg.asserted_identity.uri.empty() || !number.empty() || !display.empty()))
-    the_phone_gui()->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), number, display, 0, 0,
+    sip_call_events()->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), number, display, 0, 0,
                                      leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
   if (sip_setting_on(sid::replace_header_fire_action_url))
-    the_phone_gui()->send_action_url(str("incoming_call"), leg.call_id, str(), 0);
+    sip_call_events()->send_action_url(str("incoming_call"), leg.call_id, str(), 0);
   if (!take_offer(*this, leg, false)) return 1;
   if (leg.codecs.empty() && has_body(leg)) {
     send_415(leg);
     return 1;
   }
-  the_phone_gui()->if_connected(replaced_call_id, leg.srtp ? 1 : 0, 1);
+  sip_call_events()->if_connected(replaced_call_id, leg.srtp ? 1 : 0, 1);
   leg.setup_rtp_port();
   if (leg.srtp) leg.reset_srtp();
   leg.apply_hold_state();
@@ -449,7 +449,7 @@ void sip::process_invite(connection& leg) {
 
   if (reinvite) {
     if (!m.contact.empty()) leg.remote_target = m.contact.front();
-    gui_object* gui = the_phone_gui();
+    call_events* gui = sip_call_events();
     gui->if_remote_party(leg.call_id, leg.remote_party.to_string(), str(), str(), 0, 0, 0, 65535);
     if (!sip_setting_on(sid::ignore_asserted_in_gui) &&
         (!leg.asserted_identity.uri.empty() || !asserted_number.empty() || !asserted_display.empty()))
@@ -492,10 +492,10 @@ void sip::process_invite(connection& leg) {
       if (answer_after.empty()) answer_after = get_header_param(params, str("delay"), ';');
       leg.intercom = 1;
     }
-    the_phone_gui()->if_alert_info(uri, info);
+    sip_call_events()->if_alert_info(uri, info);
     if (uri.starts_with(str("http:"))) alert_by_url = str("1");
   }
-  the_phone_gui()->if_incoming_call_info(leg.call_id, answer_after, cwi, appearance);
+  sip_call_events()->if_incoming_call_info(leg.call_id, answer_after, cwi, appearance);
   if (shown.tag.empty()) shown.tag = leg.remote_party.tag;
   from_to_spec reply(m.get_header(str("Reply-To"), str()));
   if (!reply.uri.empty()) reply_number = reply.to_string();
@@ -510,7 +510,7 @@ void sip::process_invite(connection& leg) {
   gui_ring(leg, history_text, shown.to_string(), icon, reply_number, alert_by_url, redirection, history, subject,
            get_call_center_info(leg));
   if (show_asserted)
-    the_phone_gui()->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), asserted_number,
+    sip_call_events()->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), asserted_number,
                                      asserted_display, 0, 0, leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
   leg.set_remote_on_behalf_of(m.get_header(kOnBehalfOfHeader, str()));
 }

@@ -2,7 +2,7 @@
 // multicast group, and the NOTIFY that names the settings URL.
 
 #include "core/random.h"
-#include "gui/gui_object.h"
+#include "sip/call_events.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
 #include "sip/sip.h"
@@ -62,7 +62,7 @@ void sip::pnp_timeout(void* self, void*) {
   sip* s = static_cast<sip*>(self);
   s->pnp_pending = 0;
   s->pnp_call_id = str();
-  the_phone_gui()->load_config();
+  sip_call_events()->load_config();
 }
 
 bool sip::accept_pnp_notify(const sip_message& notify) {
@@ -79,6 +79,6 @@ bool sip::accept_pnp_notify(const sip_message& notify) {
   pnp_pending = 0;
   pnp_call_id = str();
   if (settings* store = sip_settings()) store->set_value(sid::pnp_server, target);
-  the_phone_gui()->load_config();
+  sip_call_events()->load_config();
   return true;
 }

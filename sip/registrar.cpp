@@ -7,7 +7,7 @@
 #include "core/random.h"
 #include "core/uri.h"
 #include "crypto/hmac.h"
-#include "gui/gui_object.h"
+#include "sip/call_events.h"
 #include "settings/language.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
@@ -149,7 +149,7 @@ void sip::reset_watched_entities(int identity) {
   if (!valid_identity(identity)) return;
   for (watched_entity& e : registrations[identity].watched) {
     e.clear_dialogs();
-    gui_object* gui = the_phone_gui();
+    call_events* gui = sip_call_events();
     int key = gui->if_bossadmin_key(identity, e.uri);
     gui->IfOcsBossAdminState(key, e.state());
   }
@@ -212,7 +212,7 @@ void sip::update_registrar_state(int identity) {
   if (!valid_identity(identity)) return;
   registration& r = registrations[identity];
   r.registered = 0;
-  the_phone_gui()->If_Registration(str("REGISTRAR"), str(r.inactive ? "INACTIVE" : "REFUSED"), str(identity, 0),
+  sip_call_events()->If_Registration(str("REGISTRAR"), str(r.inactive ? "INACTIVE" : "REFUSED"), str(identity, 0),
                                    r.address_text, r.status_text);
 }
 
@@ -239,7 +239,7 @@ void sip::reset_registration(registration& r, const str& transport, const str& h
   if (r.logging_off) {
     r.reregister_timer.stop();
     r.logging_off = 0;
-    the_phone_gui()->If_logoff(identity, 0);
+    sip_call_events()->If_logoff(identity, 0);
   }
 }
 
@@ -460,10 +460,10 @@ void sip::unregister_identity(int identity, bool log_off, int gui_arg) {
       r.inactive = 1;
       r.active = 0;
       r.reregister_timer.stop();
-      the_phone_gui()->If_logoff(identity, gui_arg);
+      sip_call_events()->If_logoff(identity, gui_arg);
     }
   }
-  the_phone_gui()->send_action_url(str("log_off"), str(identity, 0), str(), 0);
+  sip_call_events()->send_action_url(str("log_off"), str(identity, 0), str(), 0);
 }
 
 void sip::unregister_all(bool log_off, bool keep_no_auto_logoff) {
@@ -472,7 +472,7 @@ void sip::unregister_all(bool log_off, bool keep_no_auto_logoff) {
     unregister_identity(i, log_off, 0);
   }
   if (log_off) {
-    the_phone_gui()->reset_identity_states(keep_no_auto_logoff);
+    sip_call_events()->reset_identity_states(keep_no_auto_logoff);
     if (settings* store = sip_settings()) store->RequestStoreToFlash(true);
   }
 }

@@ -2,7 +2,7 @@
 // redirection, refusal, and the common tail.
 
 #include "core/ip.h"
-#include "gui/gui_object.h"
+#include "sip/call_events.h"
 #include "phone/phone.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
@@ -91,7 +91,7 @@ bool sip::process_register_response(const sip_message& response, const str& tran
         int p = v.find(str("realm="));
         if (p >= 0) realm = v.substr(p + 6).field(0, ',').trim().trim_char('"');
       }
-      the_phone_gui()->if_challenge(str(identity, 0), realm, r.user_pname.empty() ? r.user_name : r.user_pname);
+      sip_call_events()->if_challenge(str(identity, 0), realm, r.user_pname.empty() ? r.user_name : r.user_pname);
     }
   }
   process_registrar_packet(r, msg, transport, host, port);
@@ -173,7 +173,7 @@ void sip::process_registrar_packet(registration& r, sip_message& m, const str& t
       }
       if (r.logging_off) {
         r.logging_off = 0;
-        the_phone_gui()->If_logoff(identity, 0);
+        sip_call_events()->If_logoff(identity, 0);
       }
       str expiry_text;
       if (c_expires.is_number()) expiry_text = c_expires;
@@ -218,7 +218,7 @@ void sip::process_registrar_packet(registration& r, sip_message& m, const str& t
       r.address_text = aor;
       r.gruu = c_gruu;
       SIP_LOG(2, "SIP: Registered at registrar as %s (Expires: %s secs)\n", aor.c_str(), expiry_text.c_str());
-      the_phone_gui()->If_Registration(str("REGISTRAR"), str("CONFIRMED"), str(identity, 0), aor, m.reason);
+      sip_call_events()->If_Registration(str("REGISTRAR"), str("CONFIRMED"), str(identity, 0), aor, m.reason);
       r.answered = 1;
       if (!(transport == "udp") && !transport.empty() && keepalive_callback != nullptr)
         keepalive_callback(keepalive_context, transport, host, port, r.expires + 60, identity);
@@ -252,7 +252,7 @@ void sip::process_registrar_packet(registration& r, sip_message& m, const str& t
             ++it;
           }
         }
-        gui_object* gui = the_phone_gui();
+        call_events* gui = sip_call_events();
         const str mailbox = sip_array_setting(aid::user_mailbox, idx);
         const str buddy_uri = sip_array_setting(aid::user_presence_buddy_list_uri, idx);
         const str presence_uri = sip_array_setting(aid::user_presence_uri, idx);
@@ -356,7 +356,7 @@ void sip::process_registrar_packet(registration& r, sip_message& m, const str& t
       the_phone->check_firmware_update(m.get_header(str("User-Agent"), str()), m.get_header(str("Server"), str()));
   }
   if (!r.redial_call_id.empty()) {
-    if (r.registered && the_phone_gui()->has_channel(r.redial_call_id)) {
+    if (r.registered && sip_call_events()->has_channel(r.redial_call_id)) {
       SIP_LOG(9, "Redial after Registration(%d): %s -> %s (%d)\n", r.registered, r.redial_call_id.c_str(),
               r.redial_target.c_str(), r.redial_state);
       if (r.redial_state == 1) r.redial_state = 2;

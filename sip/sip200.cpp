@@ -2,7 +2,7 @@
 // session timer (RFC 4028) they set up.
 
 #include "core/pending.h"
-#include "gui/gui_object.h"
+#include "sip/call_events.h"
 #include "phone/media_interface.h"
 #include "settings/language.h"
 #include "settings/setting_ids.h"
@@ -52,7 +52,7 @@ void sip::process_200(connection& leg) {
   if (!behalf.empty()) leg.on_behalf_of = behalf;
   maybe_update_remote_party(leg, leg.cccp ? 4096 : 65535);
   if (leg.dialogless) {
-    the_phone_gui()->if_call_changed(leg.call_id);
+    sip_call_events()->if_call_changed(leg.call_id);
     return;
   }
   leg.offer_pending = 0;
@@ -66,9 +66,9 @@ void sip::process_200(connection& leg) {
   leg.apply_hold_state();
   leg.set_reported_hold_state(leg.hold_state);
   if (leg.hold_state == 1) {
-    the_phone_gui()->if_hold(leg.call_id);
+    sip_call_events()->if_hold(leg.call_id);
   } else if (leg.hold_state == 0) {
-    if (the_phone_gui()->find_channel_by_id(leg.call_id) != nullptr) the_phone_gui()->if_hold(leg.call_id);
+    if (sip_call_events()->find_channel_by_id(leg.call_id) != nullptr) sip_call_events()->if_hold(leg.call_id);
   } else {
     gui_connected(leg);
   }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "gui/gui_object.h"
+#include "sip/call_events.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
 #include "sip/sip_config.h"
@@ -76,7 +76,7 @@ void sip::end_call(const str& call_id, bool forced) {
     if (connection* again = connections.find_by_call_id(call_id))
       if (again->cccp) leave_conference(call_id);
   }
-  the_phone_gui()->if_call_finished(call_id);
+  sip_call_events()->if_call_finished(call_id);
 }
 
 void sip::cancel_call(const str& call_id) {
@@ -86,7 +86,7 @@ void sip::cancel_call(const str& call_id) {
   leg->apply_hold_state();
   leg->skip_stats = 1;
   leg->cancelled = 1;
-  the_phone_gui()->if_call_changed(call_id);
+  sip_call_events()->if_call_changed(call_id);
   send_cancel(*leg);
 }
 
@@ -94,14 +94,14 @@ void sip::reject_call(const str& call_id, const str& status_line) {
   connection* leg = connections.find_by_call_id(call_id);
   if (leg == nullptr) return;
   send_final_response(*leg, status_line);
-  the_phone_gui()->if_call_finished(call_id);
+  sip_call_events()->if_call_finished(call_id);
 }
 
 void sip::reject_call_unavailable(const str& call_id) {
   connection* leg = connections.find_by_call_id(call_id);
   if (leg == nullptr) return;
   send_503(*leg);
-  the_phone_gui()->if_call_finished(call_id);
+  sip_call_events()->if_call_finished(call_id);
 }
 
 void sip::redirect_call(const str& call_id, const str& target, const str& reason) {
@@ -114,11 +114,11 @@ void sip::redirect_call(const str& call_id, const str& target, const str& reason
   }
   send_302(*leg, target);
   mark_for_deletion(*leg, false);
-  the_phone_gui()->if_call_changed(call_id);
+  sip_call_events()->if_call_changed(call_id);
 }
 
 int sip::pickup_call(const str& call_id, const str& key, const str& target) {
-  gui_object* gui = the_phone_gui();
+  call_events* gui = sip_call_events();
   const int key_index = key.to_int(0);
   const str value = gui->fkey_value(key_index);
   str code, before_code;
@@ -203,7 +203,7 @@ void sip::attended_transfer(const str& call_id, const str& target_call_id) {
 
 void sip::start_transfer(const str& call_id, const str& target, const str& referred_by, const str& extra_headers) {
   add_transfer(call_id);
-  gui_object* gui = the_phone_gui();
+  call_events* gui = sip_call_events();
   gui->send_action_url(str("transfer"), call_id, str(), 0);
   gui->send_action_url(str("attended_transfer"), call_id, str(), 0);
   gui->if_remote_party(call_id, target, str(), str(), 1, 0, 0, 0xffff);
@@ -219,7 +219,7 @@ void sip::transfer_progress(connection& leg, const str& code_text) {
   const int code = code_text.to_int(0);
   const str call_id = leg.call_id;
   if (code >= retrieve) {
-    the_phone_gui()->if_transfer_done(call_id, 1);
+    sip_call_events()->if_transfer_done(call_id, 1);
   } else if (code >= release) {
     stop_music_on_hold(leg);
     end_call(call_id, false);

@@ -1,7 +1,7 @@
 // Bandwidth admission of a call leg: the codecs fitted to what the relay
 // admitted, and the reservation committed once ICE has chosen the path.
 
-#include "gui/gui_object.h"
+#include "sip/call_events.h"
 #include "settings/setting_ids.h"
 #include "sip/codecs.h"
 #include "sip/sip.h"
@@ -54,7 +54,7 @@ void connection::AdjustCodecsToAvailableBandwidth() {
   rtp->codec = pt;
   rtp->codec_set = true;
   rtp->codec_text = first;
-  the_phone_gui()->if_set_channel_text(call_id, first.is_number() ? codec_display_name(pt) : str());
+  sip_call_events()->if_set_channel_text(call_id, first.is_number() ? codec_display_name(pt) : str());
 }
 
 void connection::CommitBandwidth(IcePeer& peer) {

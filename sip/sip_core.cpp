@@ -5,8 +5,7 @@
 
 #include "core/random.h"
 #include "core/timeutil.h"
-#include "gui/gui_object.h"
-#include "phone/phone.h"
+#include "sip/call_events.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
 #include "settings/settings.h"
@@ -57,12 +56,6 @@ core_stack_registration::core_stack_registration(sip* stack) : owner(stack) {
 
 core_stack_registration::~core_stack_registration() {
   if (registered_stack == owner) registered_stack = nullptr;
-}
-
-gui_object* the_phone_gui() {
-  if (the_phone != nullptr) return &the_phone->gui;
-  static gui_object* stand_in = new gui_object();
-  return stand_in;
 }
 
 // --- generators -----------------------------------------------------------------
@@ -120,7 +113,7 @@ void add_call_info_icon(sip_message& msg, int identity) {
   // Tied to the phone book: the setting follows the identity's own photo.
   if (sip_array_setting_on(aid::user_pic_tie_to_tbook, identity + 1) && sip_settings() != nullptr)
     sip_settings()->set_array_value(aid::user_pic, identity + 1,
-                                    the_phone_gui()->identity_photo_uri(identity).ToString());
+                                    sip_call_events()->identity_photo_uri(identity).ToString());
   str pic = sip_array_setting(aid::user_pic, identity + 1);
   if (pic.empty()) return;
   msg.set_header(str("Call-Info"), str(), str("icon=\"") + pic + "\"");

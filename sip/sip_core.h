@@ -21,8 +21,6 @@ struct received_packet {
   timeout expiry;
 };
 
-class gui_object;
-
 // The received messages, in arrival order, found by id and by the key
 // (Call-ID, CSeq number and method) that a retransmission shares with its
 // original. Both lookups go through hash buckets, so they do not grow with
@@ -55,8 +53,6 @@ class received_memory {
 
 // The stack object of the process; set while one exists.
 sip* core_stack();
-// The GUI that hears of the calls: the phone's, or a stand-in without one.
-gui_object* the_phone_gui();
 struct core_stack_registration {
   explicit core_stack_registration(sip* stack);
   ~core_stack_registration();

@@ -6,7 +6,7 @@
 
 #include "core/ip.h"
 #include "core/log.h"
-#include "gui/gui_object.h"
+#include "sip/call_events.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
 #include "sip/sip_config.h"
@@ -172,13 +172,13 @@ bool sip::handled_before_status(connection& leg, const sip_message& msg, unsigne
     leg.answer_pending = 0;
     if (leg.service_state == 2) {
       SIP_LOG(7, "SIP: hold request rejected\n");
-      the_phone_gui()->if_hold_reject(leg.call_id, code);
+      sip_call_events()->if_hold_reject(leg.call_id, code);
     } else {
       SIP_LOG(7, "SIP: retrieve request rejected\n");
       leg.set_local_hold(1);
       leg.choose_hold_direction();
       leg.apply_hold_state();
-      the_phone_gui()->InterfaceRetrieveRejected(leg.call_id, code);
+      sip_call_events()->InterfaceRetrieveRejected(leg.call_id, code);
     }
     return true;
   }

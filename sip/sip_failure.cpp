@@ -2,7 +2,7 @@
 // call ends with the reason the GUI shows, or the request is repeated.
 
 #include "core/random.h"
-#include "gui/gui_object.h"
+#include "sip/call_events.h"
 #include "settings/language.h"
 #include "settings/setting_ids.h"
 #include "sip/connection_list.h"
@@ -59,7 +59,7 @@ void sip::process_failure(connection& leg, const str& token) {
   }
   if (m.cseq_method == "REFER" && !leg.refer_to.empty()) {
     SIP_LOG(2, "SIP: Transfer (%s) failed\n", leg.call_id.c_str());
-    the_phone_gui()->if_transfer_done(leg.call_id, sip_setting_on(sid::sip_reconnect_on_rejected_refer) ? 1 : 0);
+    sip_call_events()->if_transfer_done(leg.call_id, sip_setting_on(sid::sip_reconnect_on_rejected_refer) ? 1 : 0);
   }
 }
 

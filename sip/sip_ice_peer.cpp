@@ -2,7 +2,7 @@
 // description, its outcomes (valid, completed, failed), the activation of
 // a valid pair for the media, and the diagnostics NOTIFYs.
 
-#include "gui/gui_object.h"
+#include "sip/call_events.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
 #include "sip/sip_config.h"
@@ -141,7 +141,7 @@ void sip::OnPeerValid(connection& leg, IcePeer& peer) {
   // send_180 tells the GUI itself when it rings without a reliable 180.
   const bool told = leg.remote_ice && !leg.peer_100rel && !leg.rtp_wait;
   send_180(leg);
-  if (!told) the_phone_gui()->if_ring_ice_ok(leg.call_id);
+  if (!told) sip_call_events()->if_ring_ice_ok(leg.call_id);
 }
 
 void sip::OnPeerComplete(connection& leg, IcePeer& peer) {

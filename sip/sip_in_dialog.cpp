@@ -3,7 +3,7 @@
 // REFER outside a dialog; and the responses that no call leg took.
 
 #include "core/log.h"
-#include "gui/gui_object.h"
+#include "sip/call_events.h"
 #include "sip/sip.h"
 #include "sip/sip_tools.h"
 
@@ -130,7 +130,7 @@ void sip::process_update(connection& leg) {
   }
   if (!leg.message.body.empty()) {
     update_hold_state(leg);
-    if (result == 1 && leg.dialog_state == 3) the_phone_gui()->if_early_media(leg.call_id);
+    if (result == 1 && leg.dialog_state == 3) sip_call_events()->if_early_media(leg.call_id);
     if (leg.srtp) leg.reset_srtp();
     leg.apply_hold_state();
   } else {
@@ -152,7 +152,7 @@ void sip::process_dialog_event(connection& leg) {
     send_ok_notify(leg);
     // A talk event before the session description waits for it.
     if (event == "talk" && leg.remote_sdp.absent && leg.peer_100rel) leg.talk_event_pending = 1;
-    else the_phone_gui()->if_talk_hold_event(leg.call_id, event);
+    else sip_call_events()->if_talk_hold_event(leg.call_id, event);
   } else if (event == "qelt-ice-diagnostics") {
     send_ice_diagnostics(leg);
   } else {
@@ -168,7 +168,7 @@ void sip::process_message(connection& leg) {
     send_488(leg);
     return;
   }
-  gui_object* gui = the_phone_gui();
+  call_events* gui = sip_call_events();
   if (first_field(msg.get_header(str("Content-Disposition"), str())) == "desktop") {
     gui->if_desktop_message(str(leg.identity, 0), msg.content_type, msg.get_header(str("Content-Encoding"), str("e")),
                             msg.body, msg.from, msg.call_id);
@@ -204,7 +204,7 @@ void sip::process_refer_outside_dialog(const sip_message& msg) {
     mark_for_deletion(*again);
     return;
   }
-  the_phone_gui()->reset_channel_text(call_id);
+  sip_call_events()->reset_channel_text(call_id);
   if (known) again->setup_rtp_port();
 }
 

@@ -1,7 +1,7 @@
 // The call park request: a new leg without media whose INVITE carries a
 // park request naming the connected (or held) call.
 
-#include "gui/gui_object.h"
+#include "sip/call_events.h"
 #include "sip/sip.h"
 #include "sip/sip_contact.h"
 #include "sip/sip_tools.h"
@@ -28,7 +28,7 @@ str park_target(const str& text) {
 }  // namespace
 
 str sip::park_request_body() {
-  const str call_id = the_phone_gui()->connected_channel_call_id(true);
+  const str call_id = sip_call_events()->connected_channel_call_id(true);
   connection* parked = call_id.empty() ? nullptr : connections.find_by_call_id(call_id);
   if (parked == nullptr) return str();
   str body("<?xml version=\"1.0\"?>");
@@ -46,7 +46,7 @@ str sip::park_request_body() {
 }
 
 str sip::connected_call_conversation_id() {
-  const str call_id = the_phone_gui()->connected_channel_call_id(false);
+  const str call_id = sip_call_events()->connected_channel_call_id(false);
   connection* leg = call_id.empty() ? nullptr : connections.find_by_call_id(call_id);
   return leg == nullptr ? str() : leg->ms_conversation_id;
 }
@@ -67,7 +67,7 @@ void sip::park_call(int identity) {
   ++leg.local_cseq;
   leg.content_type = str(kParkContentType);
   give_local_tag(leg.local_party);
-  const str parked_id = the_phone_gui()->connected_channel_call_id(true);
+  const str parked_id = sip_call_events()->connected_channel_call_id(true);
   connection* parked = parked_id.empty() ? nullptr : connections.find_by_call_id(parked_id);
   leg.asserted_identity = parked == nullptr ? from_to_spec() : parked->remote_party;
   // The park service is reached through the identity's own server.

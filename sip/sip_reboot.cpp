@@ -1,7 +1,7 @@
 // The reboot gate, the sweep of idle call legs and the (re)registration of
 // the identities with the wait for the time from NTP.
 
-#include "gui/gui_object.h"
+#include "sip/call_events.h"
 #include "phone/phone.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
@@ -85,7 +85,7 @@ void sip::register_identities(const str& first, bool force, bool flag) {
     } else {
       // The time-synchronised event of the event monitor is not there yet;
       // on_time_synchronised runs when it arrives.
-      the_phone_gui()->InterfaceWaitingOnNtp();
+      sip_call_events()->InterfaceWaitingOnNtp();
     }
   }
 }

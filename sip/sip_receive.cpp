@@ -5,7 +5,7 @@
 #include "core/ip.h"
 #include "core/log.h"
 #include "core/random.h"
-#include "gui/gui_object.h"
+#include "sip/call_events.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
 #include "sip/sip_config.h"
@@ -520,7 +520,7 @@ bool sip::answer_challenge(const sip_message& response, const sip_message& answe
       }
       if (answer.identity >= 0 && answer.identity < 12 && !registrations[answer.identity].answered) {
         registrations[answer.identity].nr_timer.stop();
-        the_phone_gui()->if_challenge(str(answer.identity, 0), realm, user);
+        sip_call_events()->if_challenge(str(answer.identity, 0), realm, user);
       }
     }
   }

@@ -2,7 +2,7 @@
 // a failure response's Error-Info does. The same leg sends a fresh INVITE.
 
 #include "core/encode.h"
-#include "gui/gui_object.h"
+#include "sip/call_events.h"
 #include "sip/connection_list.h"
 #include "sip/sip.h"
 #include "sip/sip_tools.h"
@@ -114,7 +114,7 @@ void sip::process_302(connection& leg) {
   leg.reset_media_negotiation();
   leg.set_dialog_state(0);
   send_invite(leg, false, true);
-  the_phone_gui()->if_remote_party(leg.call_id, text, str(), str(), 1, 0, 0, 65535);
+  sip_call_events()->if_remote_party(leg.call_id, text, str(), str(), 1, 0, 0, 65535);
 }
 
 from_to_spec sip::get_error_info_uri(const sip_message& msg) {

@@ -9,7 +9,7 @@
 #include "core/message.h"
 #include "core/pending.h"
 #include "core/random.h"
-#include "gui/gui_object.h"
+#include "sip/call_events.h"
 #include "settings/setting_ids.h"
 #include "sip/codecs.h"
 #include "sip/sip.h"
@@ -210,8 +210,8 @@ int sip::get_remote_media_connection(const sdp_media& m) {
 void sip::update_hold_state(connection& leg) {
   if (leg.hold_state == leg.reported_hold_state) return;
   leg.set_reported_hold_state(leg.hold_state);
-  if (leg.hold_state <= 1) the_phone_gui()->if_hold(leg.call_id);
-  else the_phone_gui()->if_talkagain(leg.call_id, call_security_flags(leg));
+  if (leg.hold_state <= 1) sip_call_events()->if_hold(leg.call_id);
+  else sip_call_events()->if_talkagain(leg.call_id, call_security_flags(leg));
 }
 
 namespace {
@@ -400,7 +400,7 @@ int sip::process_sdp(connection& leg) {
     leg.rtp->codec = pt;
     leg.rtp->codec_set = true;
     leg.rtp->codec_text = first;
-    the_phone_gui()->if_set_channel_text(leg.call_id, codec_display_name(first));
+    sip_call_events()->if_set_channel_text(leg.call_id, codec_display_name(first));
     leg.rtp.set_destination(!leg.destination_override.empty() ? leg.destination_override
                                                               : host_port_text(peer, m.port));
     if (sip_array_setting_on(aid::user_full_sdp_answer, line)) leg.codecs = formats;

@@ -5,7 +5,7 @@
 
 #include "core/log.h"
 #include "core/random.h"
-#include "gui/gui_object.h"
+#include "sip/call_events.h"
 #include "phone/phone.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
@@ -77,7 +77,7 @@ void sip::send_180(connection& leg) {
       leg.ringing_deferred = 1;
       return;
     }
-    the_phone_gui()->if_ring_ice_ok(leg.call_id);
+    sip_call_events()->if_ring_ice_ok(leg.call_id);
   } else if (!leg.skip_stats && !leg.offer_pending) {
     if (leg.rtp_wait) {
       leg.ringing_deferred = 1;
@@ -359,7 +359,7 @@ void sip::send_invite(connection& leg, bool explicit_body, bool repeat, const st
     if (leg.hold_state == 2) m.set_header(str("Call-Info"), str(), str("<urn:x-cisco-remotecc:hold>"));
     else if (leg.resume_pending) m.set_header(str("Call-Info"), str(), str("<urn:x-cisco-remotecc:resume>"));
   }
-  if (leg.appearance_index > 0 && the_phone_gui()->is_shared_line(leg.identity)) {
+  if (leg.appearance_index > 0 && sip_call_events()->is_shared_line(leg.identity)) {
     str value = str("<sip:") + host_of_host_port(sip_array_setting(aid::user_host, leg.identity + 1)) +
                 ">;appearance-index=" + str(leg.appearance_index, 0);
     if (leg.held_private) value += ";appearance-state=held-private";

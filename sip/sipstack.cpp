@@ -674,7 +674,7 @@ void sip_interface::start_pnp() {
 void sip_interface::on_pnp_timeout(void* self, void*) {
   sip_interface* s = static_cast<sip_interface*>(self);
   s->pnp_pending = 0;
-  if (the_phone != nullptr) the_phone->gui.load_config();
+  sip_call_events()->load_config();
 }
 
 str sip_interface::status_text() { return sip::status_text() + connections_text(); }

@@ -302,3 +302,17 @@ TEST_F(phone_link, TextThatIsNotOneMessageIsNotSent) {
   EXPECT_EQ(lid_.count_of("QUIT"), 0);
   EXPECT_EQ(fake_lid::header(lid_.message(0), "CSeq"), "93");
 }
+
+TEST_F(phone_root, SipStackReportsToThePhonesGuiWhileThePhoneLives) {
+  call_events* before = sip_call_events();
+  {
+    phone first(nullptr);
+    EXPECT_EQ(sip_call_events(), &first.gui);
+    {
+      phone second(nullptr);
+      EXPECT_EQ(sip_call_events(), &second.gui);
+    }
+    EXPECT_EQ(sip_call_events(), &first.gui);
+  }
+  EXPECT_EQ(sip_call_events(), before);
+}

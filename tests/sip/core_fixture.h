@@ -9,7 +9,7 @@
 
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
-#include "gui/gui_object.h"
+#include "support/recorded_call_events.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
 #include "sip/sip.h"
@@ -58,10 +58,12 @@ class SipCoreTest : public SipLogTest {
     stack = std::make_unique<sip>();
     stack->registrations[0].user_name = str("100");  // as registered
     stack->set_send_callback(&capture, this);
-    gui_pending_calls().clear();
+    gui_events.calls.clear();
+    sip_use_call_events(&gui_events);
   }
   void TearDown() override {
     stack.reset();
+    sip_use_call_events(nullptr);
     sip_use_settings(nullptr);
     clock_set_manual(false);
     SipLogTest::TearDown();
@@ -89,7 +91,7 @@ class SipCoreTest : public SipLogTest {
   }
   int gui_calls(const char* name) const {
     int n = 0;
-    for (const str& c : gui_pending_calls())
+    for (const str& c : gui_events.calls)
       if (c.starts_with(str(name), true) && c.length() > static_cast<int>(strlen(name)) && c[strlen(name)] == ' ')
         ++n;
     return n;
@@ -133,6 +135,7 @@ class SipCoreTest : public SipLogTest {
   // The one leg of the test.
   connection& only_leg() { return stack->connections.legs.front(); }
 
+  recorded_call_events gui_events;
   std::unique_ptr<settings> store;
   std::unique_ptr<sip> stack;
   std::vector<wire_packet> sent;

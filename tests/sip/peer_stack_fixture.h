@@ -6,7 +6,7 @@
 
 #include "Common/eventloop/eventloop.h"
 #include "core/clock.h"
-#include "gui/gui_object.h"
+#include "support/recorded_call_events.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
 #include "sip/sip_config.h"
@@ -23,6 +23,7 @@ class PeerStackTest : public SipLogTest {
     store = std::make_unique<settings>();
     store->reset_to_defaults(str());
     sip_use_settings(store.get());
+    sip_use_call_events(&gui_events);
     store->set_value(sid::ip_adr, str("127.0.0.1"));
     store->set_array_value(aid::user_name, 1, str("100"));
     store->set_array_value(aid::user_host, 1, str("127.0.0.1"));
@@ -34,14 +35,16 @@ class PeerStackTest : public SipLogTest {
     stack->init();
     ASSERT_EQ(stack->udp_socket.state(), kTplConnected);
     sip_port = stack->udp_socket.localAddress().port();
-    gui_pending_calls().clear();
+    gui_events.calls.clear();
   }
   void TearDown() override {
     stack.reset();
+    sip_use_call_events(nullptr);
     sip_use_settings(nullptr);
     SipLogTest::TearDown();
   }
 
+  recorded_call_events gui_events;
   std::unique_ptr<settings> store;
   std::unique_ptr<sip_interface> stack;
   recording_lpcp lpcp;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/gui_object.h"
+#include "support/recorded_call_events.h"
 #include "sip/sip.h"
 #include "sip_stack_fixture.h"
 
@@ -14,7 +14,7 @@ class RegTest : public SipStackTest {
  protected:
   void SetUp() override {
     SipStackTest::SetUp();
-    gui_pending_calls().clear();
+    gui_events.calls.clear();
     store->set_value(sid::mac, str("000413aabbcc"));
     set_account(1, "alice", "127.0.0.1:5070");
     store->set_array_value(aid::user_pass, 1, str("secret"));
@@ -70,9 +70,9 @@ class RegTest : public SipStackTest {
                                             str("udp"), str("127.0.0.1"), 5070);
   }
   // GUI reports of the given kind ("If_Registration", "If_logoff").
-  static std::vector<std::string> gui_calls(const char* prefix) {
+  std::vector<std::string> gui_calls(const char* prefix) const {
     std::vector<std::string> out;
-    for (const str& c : gui_pending_calls())
+    for (const str& c : gui_events.calls)
       if (c.starts_with(str(prefix), true)) out.push_back(S(c));
     return out;
   }

@@ -13,6 +13,7 @@
 #include "sip/sip_config.h"
 #include "sip/sip_interface.h"
 #include "sip_test_util.h"
+#include "support/recorded_call_events.h"
 
 class recording_lpcp : public sip_lpcp_port {
  public:
@@ -46,6 +47,7 @@ class SipStackTest : public SipLogTest {
     store = std::make_unique<settings>();
     store->reset_to_defaults(str());
     sip_use_settings(store.get());
+    sip_use_call_events(&gui_events);
     store->set_value(sid::sip_port, str("5060"));
     store->set_value(sid::ip_adr, str("192.0.2.5"));
     stack = std::make_unique<sip_interface>();
@@ -55,6 +57,7 @@ class SipStackTest : public SipLogTest {
   }
   void TearDown() override {
     stack.reset();
+    sip_use_call_events(nullptr);
     sip_use_settings(nullptr);
     clock_set_manual(false);
     SipLogTest::TearDown();
@@ -88,6 +91,7 @@ class SipStackTest : public SipLogTest {
   }
 
   const int64_t start_ms = 5000000;
+  recorded_call_events gui_events;
   std::unique_ptr<settings> store;
   std::unique_ptr<sip_interface> stack;
   recording_lpcp lpcp;

@@ -13,7 +13,7 @@ class CoreCalls : public SipCoreTest {
  protected:
   void SetUp() override {
     SipCoreTest::SetUp();
-    gui_pending_state() = gui_pending_lookups();
+    gui_events.lookups = recorded_call_events::answers();
   }
   // Call "1" to 200@127.0.0.1:5062, answered and acknowledged.
   connection& connected_call() {
@@ -25,7 +25,7 @@ class CoreCalls : public SipCoreTest {
     EXPECT_EQ(leg.dialog_state, 4);
     EXPECT_EQ(requests("ACK").size(), 1u);
     sent.clear();
-    gui_pending_calls().clear();
+    gui_events.calls.clear();
     return leg;
   }
   std::string response(int code, const char* reason, const std::string& to_tag, const std::string& method = "INVITE",
@@ -141,7 +141,7 @@ TEST_F(CoreCalls, MusicOnHoldThroughItsOwnCall) {
   ASSERT_EQ(requests("INVITE").size(), 2u);
   EXPECT_EQ(S(requests("INVITE")[1].parsed().call_id), S(held_sip_call_id));
   ASSERT_EQ(gui_calls("if_hold_reject"), 1);
-  EXPECT_TRUE(gui_pending_calls().back().contains(str("if_hold_reject 1 486")) ||
+  EXPECT_TRUE(gui_events.calls.back().contains(str("if_hold_reject 1 486")) ||
               logged("if_hold_reject"));
 }
 
@@ -287,7 +287,7 @@ TEST_F(CoreCalls, PickupOfAWatchedDialog) {
   d.remote_target = str("sip:alice@127.0.0.1:5080");
   e.dialogs.push_back(d);
   stack->dialog_states.push_back(e);
-  gui_pending_state().fkey_values[3] = str("<sip:201@127.0.0.1>");
+  gui_events.lookups.fkey_values[3] = str("<sip:201@127.0.0.1>");
   EXPECT_EQ(stack->pickup_call(str("5"), str("3"), str()), 1);
   EXPECT_EQ(gui_calls("if_remote_party"), 1);
   connection* pick = stack->connections.find_by_call_id(str("5"));
@@ -314,11 +314,11 @@ TEST_F(CoreCalls, PickupOfAWatchedDialog) {
   store->set_value(sid::refuse_call_pickup_of_connected_calls, str("on"));
   EXPECT_EQ(stack->pickup_call(str("7"), str("3"), str()), 0);
   // No entity: the key's pickup code is dialled in front of its user.
-  gui_pending_state().fkey_values[4] = str("<sip:201@127.0.0.1>|*8");
+  gui_events.lookups.fkey_values[4] = str("<sip:201@127.0.0.1>|*8");
   EXPECT_EQ(stack->pickup_call(str("8"), str("4"), str()), 1);
   ASSERT_NE(stack->connections.find_by_call_id(str("8")), nullptr);
   EXPECT_EQ(S(stack->connections.find_by_call_id(str("8"))->remote_target.uri), "sip:*8201@127.0.0.1");
-  gui_pending_state().fkey_values[5] = str("<sip:201@127.0.0.1>");
+  gui_events.lookups.fkey_values[5] = str("<sip:201@127.0.0.1>");
   EXPECT_EQ(stack->pickup_call(str("9"), str("5"), str()), 0);
 }
 
@@ -410,7 +410,7 @@ TEST_F(CoreCalls, BlindTransferSendsRefer) {
   }
   // A private transfer is marked once.
   store->set_value(sid::refer_brackets, str("off"));
-  gui_pending_state().private_transfers.push_back(str("1"));
+  gui_events.lookups.private_transfers.push_back(str("1"));
   sent.clear();
   stack->transfer_call(str("1"), str("sip:400@127.0.0.1"));
   stack->transfer_call(str("1"), str("sip:400@127.0.0.1"));

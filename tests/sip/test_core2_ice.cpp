@@ -28,7 +28,7 @@ class CoreIce : public SipCoreTest {
     }
     leg.ice = 1;
     sent.clear();
-    gui_pending_calls().clear();
+    gui_events.calls.clear();
     return leg;
   }
 };
@@ -252,7 +252,7 @@ class CoreIcePeer : public CoreIce {
     leg.ice = 1;
     leg.remote_ice = 1;
     sent.clear();
-    gui_pending_calls().clear();
+    gui_events.calls.clear();
     log_clear();
     return leg;
   }
@@ -360,7 +360,7 @@ TEST_F(CoreIcePeer, ValidPairOnAnIncomingCallRingsOrConnects) {
   EXPECT_EQ(gui_calls("if_connected"), 0);
 
   sent.clear();
-  gui_pending_calls().clear();
+  gui_events.calls.clear();
   leg.sent_ok = 1;
   stack->OnPeerValid(leg, peer);
   EXPECT_TRUE(with_status(180).empty());
@@ -375,7 +375,7 @@ TEST_F(CoreIcePeer, ValidPairBeforeTheAnswerWaits) {
   EXPECT_FALSE(logged("sip::OnPeerValid"));
   EXPECT_FALSE(logged("connection::ActivateValidPair"));
   EXPECT_TRUE(sent.empty());
-  EXPECT_TRUE(gui_pending_calls().empty());
+  EXPECT_TRUE(gui_events.calls.empty());
 }
 
 TEST_F(CoreIcePeer, CompletedPeerOfAnOutgoingCall) {

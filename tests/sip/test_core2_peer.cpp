@@ -8,7 +8,7 @@
 
 #include "Common/eventloop/eventloop.h"
 #include "core/clock.h"
-#include "gui/gui_object.h"
+#include "support/recorded_call_events.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
 #include "sip/sip_config.h"

@@ -13,7 +13,7 @@ class CoreServices : public SipCoreTest {
  protected:
   void SetUp() override {
     SipCoreTest::SetUp();
-    gui_pending_state() = gui_pending_lookups();
+    gui_events.lookups = recorded_call_events::answers();
     reboots().clear();
     stack->reboot_hook = &record_reboot;
   }
@@ -251,7 +251,7 @@ TEST_F(CoreServices, RegisterIdentitiesByFirstIndex) {
   // Waiting for the time from NTP.
   store->set_array_value(aid::user_active, 1, str("on"));
   store->set_array_value(aid::user_wait_for_ntp_before_register, 1, str("on"));
-  gui_pending_calls().clear();
+  gui_events.calls.clear();
   stack->register_identities(str("0"), false, false);
   EXPECT_EQ(gui_calls("InterfaceWaitingOnNtp"), 1);
 }
@@ -351,7 +351,7 @@ TEST_F(CoreServices, ParkRequestNamesTheConnectedCall) {
     call.remote_target = str(c.target);
     call.remote_target.text = str(c.target);
     call.ms_conversation_id = str("conv-5");
-    gui_pending_state().connected_call_id = str("5");
+    gui_events.lookups.connected_call_id = str("5");
     const std::string body = S(stack->park_request_body());
     EXPECT_EQ(body.rfind("<?xml version=\"1.0\"?><park-request ", 0), 0u) << body;
     EXPECT_NE(body.find("<audio><dialog-info><call-id>5@test</call-id><from-tag>mine</from-tag>"

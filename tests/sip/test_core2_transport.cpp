@@ -175,11 +175,11 @@ TEST_F(CoreTransportErrors, FinalErrorOfUnansweredInviteFakesTheResponse) {
   ASSERT_NE(p, nullptr);
   const int code = p->failure_code;
   EXPECT_EQ(code, 599);
-  gui_pending_calls().clear();
+  gui_events.calls.clear();
   stack->final_transport_error(id);
   EXPECT_TRUE(logged("generating fake 599"));
-  ASSERT_FALSE(gui_pending_calls().empty());
-  EXPECT_TRUE(gui_pending_calls().front().starts_with(str("SipReportsEndOfIncomingCall 1"), true));
+  ASSERT_FALSE(gui_events.calls.empty());
+  EXPECT_TRUE(gui_events.calls.front().starts_with(str("SipReportsEndOfIncomingCall 1"), true));
   EXPECT_EQ(stack->find_pending(id), nullptr);
 }
 
@@ -194,7 +194,7 @@ TEST_F(CoreTransportErrors, ErrorsForUnknownOrAnsweredPackets) {
   stack->on_transport_error(id);
   EXPECT_TRUE(stack->dirty_hosts.empty());
   sent.clear();
-  gui_pending_calls().clear();
+  gui_events.calls.clear();
   stack->final_transport_error(id);  // told, but nothing made up
   EXPECT_FALSE(logged("generating fake"));
   EXPECT_EQ(gui_calls("SipReportsEndOfIncomingCall"), 1);

@@ -7,7 +7,7 @@
 
 #include "Common/eventloop/eventloop.h"
 #include "core/clock.h"
-#include "gui/gui_object.h"
+#include "support/recorded_call_events.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
 #include "sip/sip_config.h"
@@ -113,7 +113,7 @@ class CorePeer : public PeerStackTest {
       if (clock_now_ms() > end) return false;
       EventLoop::pass(10);
       for (connection& leg : stack->connections.legs)
-        if (rung.find(leg.id) == rung.end() && gui_pending_calls().count() > 0) {
+        if (rung.find(leg.id) == rung.end() && gui_events.calls.count() > 0) {
           rung.insert(leg.id);
           leg.set_call_id(leg.call_id, true);
         }

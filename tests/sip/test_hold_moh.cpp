@@ -20,7 +20,7 @@ class HoldTest : public SipCoreTest {
   void SetUp() override {
     SipCoreTest::SetUp();
     sent.clear();
-    gui_pending_state() = gui_pending_lookups();
+    gui_events.lookups = recorded_call_events::answers();
   }
   // Call "1" to 200@127.0.0.1:5062, answered with an offer and acknowledged.
   connection& connected_call() {
@@ -32,7 +32,7 @@ class HoldTest : public SipCoreTest {
     EXPECT_EQ(leg.dialog_state, 4);
     EXPECT_EQ(requests("ACK").size(), 1u);
     sent.clear();
-    gui_pending_calls().clear();
+    gui_events.calls.clear();
     return leg;
   }
   // The peer's response to a request the phone sent.
@@ -78,7 +78,7 @@ class HoldTest : public SipCoreTest {
     return out;
   }
   bool gui_told(const char* entry) const {
-    for (const str& c : gui_pending_calls())
+    for (const str& c : gui_events.calls)
       if (c == entry) return true;
     return false;
   }
@@ -172,7 +172,7 @@ TEST_F(HoldTest, RejectedHoldOrRetrieveIsReported) {
       ASSERT_TRUE(stack->process_hold(str("1"), str(), 0));
       receive(answer(requests("INVITE").back(), 200, "OK", "", sdp_body("bob", 2, "recvonly")));
       ASSERT_TRUE(stack->unhold_call(str("1")));
-      gui_pending_calls().clear();
+      gui_events.calls.clear();
     } else {
       ASSERT_TRUE(stack->process_hold(str("1"), str(), 0));
     }

@@ -29,7 +29,7 @@ class InDialog : public SipCoreTest {
     EXPECT_EQ(with_status(200).size(), 1u);
     receive(request("ACK", 1, ""));
     sent.clear();
-    gui_pending_calls().clear();
+    gui_events.calls.clear();
     return leg;
   }
   // A request of the caller in the call's dialog (To tag = the phone's).
@@ -77,7 +77,7 @@ TEST_F(InDialog, CancelOfAnUnansweredCallEndsIt) {
     connection& leg = ringing_call("", call_id);
     const std::string tag = S(leg.local_party.tag);
     sent.clear();
-    gui_pending_calls().clear();
+    gui_events.calls.clear();
     receive(request("CANCEL", 1, r.reasons, "", "", "-", call_id));
     ASSERT_EQ(sent.size(), 2u) << r.reasons;
     sip_message ok = sent[0].parsed();
@@ -116,7 +116,7 @@ TEST_F(InDialog, CancelAfterTheOkLeavesTheCall) {
   stack->process_cancel(leg);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].first_line(), "SIP/2.0 200 OK");
-  EXPECT_EQ(gui_pending_calls().count(), 0);
+  EXPECT_EQ(gui_events.calls.count(), 0);
   advance(1000);
   EXPECT_EQ(stack->connections.legs.count(), 1);
   // On the wire the confirmed dialog refuses the CANCEL before its handler.
@@ -219,13 +219,13 @@ TEST_F(InDialog, NotifyByEvent) {
   int cseq = 2;
   for (const row& r : rows) {
     sent.clear();
-    gui_pending_calls().clear();
+    gui_events.calls.clear();
     receive(request("NOTIFY", cseq++, std::string("Event: ") + r.event + "\r\n", r.body,
                     *r.body ? "message/sipfrag;version=2.0" : ""));
     ASSERT_EQ(sent.size(), 1u) << r.event;
     EXPECT_EQ(sent[0].first_line(), r.status_line) << r.event;
     EXPECT_EQ(S(sent[0].parsed().cseq_method), "NOTIFY");
-    EXPECT_EQ(gui_pending_calls().count(), r.gui_call ? 1 : 0) << r.event;
+    EXPECT_EQ(gui_events.calls.count(), r.gui_call ? 1 : 0) << r.event;
     if (r.gui_call) {
       EXPECT_EQ(gui_calls(r.gui_call), 1) << r.event;
     }
@@ -245,7 +245,7 @@ TEST_F(InDialog, MessageByContentType) {
   EXPECT_EQ(sent[2].first_line(), "SIP/2.0 488 Not Acceptable Here");
   EXPECT_EQ(gui_calls("if_mwi_account"), 1);
   EXPECT_EQ(gui_calls("if_desktop_message"), 1);
-  EXPECT_EQ(S(gui_pending_calls().back()), "if_desktop_message 0");
+  EXPECT_EQ(S(gui_events.calls.back()), "if_desktop_message 0");
 }
 
 TEST_F(InDialog, OptionsInsideACallCarryTheSessionDescription) {
@@ -551,7 +551,7 @@ TEST_F(InDialogPeer, SippCallerCancelsAndHangsUp) {
   // sipp checks the 200 to its CANCEL, the 487 and then the 200 to its BYE.
   EXPECT_EQ(call(kCancel, false), "");
   int ended = 0;
-  for (const str& c : gui_pending_calls())
+  for (const str& c : gui_events.calls)
     if (c.starts_with(str("SipReportsEndOfIncomingCall "), true)) ++ended;
   EXPECT_EQ(ended, 1);
   EXPECT_TRUE(stack->connections.empty());

@@ -90,7 +90,7 @@ TEST_F(ByeTest, AckWithAnAnswerReportsTheHoldState) {
   } cases[] = {{"sendonly", "if_hold"}, {"sendrecv", nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.direction);
-    gui_pending_calls().clear();
+    gui_events.calls.clear();
     connection& l = call(0);
     l.sent_ok = 1;
     l.hold_state = 3;
@@ -105,7 +105,7 @@ TEST_F(ByeTest, AckWithAnAnswerReportsTheHoldState) {
     l.message = sip_message(str(t.c_str()));
     stack->process_dialog_ack(l);
     int holds = 0;
-    for (const str& call : gui_pending_calls())
+    for (const str& call : gui_events.calls)
       if (call.starts_with(str("if_hold "))) ++holds;
     EXPECT_EQ(holds, c.report ? 1 : 0);
     EXPECT_EQ(l.hold_state, c.report ? 1 : 3);

@@ -24,9 +24,9 @@ class FailureTest : public RegTest {
     c.message = sip_message(str(t.c_str()));
     stack->process_failure_response(code, c);
   }
-  static std::vector<std::string> reports() {
+  std::vector<std::string> reports() const {
     std::vector<std::string> out;
-    for (const str& c : gui_pending_calls())
+    for (const str& c : gui_events.calls)
       if (c.starts_with(str("if_unreach")) || c.starts_with(str("if_busy"))) out.push_back(S(c));
     return out;
   }
@@ -44,7 +44,7 @@ TEST_F(FailureTest, InitialInviteFailuresEndTheCall) {
   };
   for (const failure_case& c : cases) {
     SCOPED_TRACE(c.handler);
-    gui_pending_calls().clear();
+    gui_events.calls.clear();
     store->set_value(sid::overlap_dialing, str(c.overlap));
     connection& l = leg(2);
     fail(l, c.handler, "Failed");
@@ -58,7 +58,7 @@ TEST_F(FailureTest, InitialInviteFailuresEndTheCall) {
 TEST_F(FailureTest, ServerErrorToAParkRequestOnlyShowsWhy) {
   for (int code : {500, 599}) {
     SCOPED_TRACE(code);
-    gui_pending_calls().clear();
+    gui_events.calls.clear();
     connection& l = leg(2);
     l.content_type = str("Application/MS-Call-Park+XML");
     fail(l, code, "Server Error", "ms-diagnostics: 35003;reason=\"Orbit full\"\r\n");

@@ -30,9 +30,9 @@ class ProvisionalTest : public RegTest {
     else if (code == 181) stack->process_provisional(c);
     else stack->process_180(c);
   }
-  static int count(const char* prefix) {
+  int count(const char* prefix) const {
     int n = 0;
-    for (const str& c : gui_pending_calls())
+    for (const str& c : gui_events.calls)
       if (c.starts_with(str(prefix))) ++n;
     return n;
   }

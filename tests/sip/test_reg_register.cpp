@@ -150,7 +150,7 @@ TEST_F(RegisterTest, LogOff) {
   EXPECT_TRUE(registers().empty());
   EXPECT_EQ(gui_calls("If_logoff").size(), 1u);
 
-  gui_pending_calls().clear();
+  gui_events.calls.clear();
   start();
   ASSERT_TRUE(respond(200, "OK", ";expires=3600"));
   sent.clear();
@@ -206,7 +206,7 @@ TEST_F(RegisterTest, LogOffWithoutRemovalCompletesAtOnce) {
   start();
   ASSERT_TRUE(respond(200, "OK", ";expires=3600"));
   sent.clear();
-  gui_pending_calls().clear();
+  gui_events.calls.clear();
   stack->unregister_identity(0, true, 0);
   EXPECT_TRUE(registers().empty());
   EXPECT_EQ(gui_calls("If_logoff").size(), 1u);

@@ -29,7 +29,7 @@ TEST_F(RegResponseTest, GrantedExpiry) {
   };
   for (const expiry_case& c : cases) {
     SCOPED_TRACE(std::string(c.contact) + c.extra);
-    gui_pending_calls().clear();
+    gui_events.calls.clear();
     start();
     ASSERT_TRUE(respond(200, "OK", c.contact, c.extra));
     EXPECT_EQ(reg().expires, c.expires);
@@ -149,7 +149,7 @@ TEST_F(RegResponseTest, TimeoutKeepsRegistrationState) {
   ASSERT_TRUE(respond(200, "OK", ";expires=3600"));
   reg().redirect_proxy = str("sip:127.0.0.9");
   stack->send_register(0, str("3600"));
-  gui_pending_calls().clear();
+  gui_events.calls.clear();
   ASSERT_TRUE(respond(408, "Request Timeout", nullptr));
   EXPECT_EQ(S(reg().status_text), "Request Timeout");
   EXPECT_TRUE(reg().redirect_proxy.empty());

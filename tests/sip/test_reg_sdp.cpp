@@ -276,14 +276,14 @@ TEST_F(ReceivedSdpTest, TcpMediaRolesAndRtcp) {
 }
 
 TEST_F(ReceivedSdpTest, HoldReportsOnlyOnChange) {
-  auto reports = [] {
+  auto reports = [this] {
     std::vector<std::string> out;
-    for (const str& g : gui_pending_calls())
+    for (const str& g : gui_events.calls)
       if (g.starts_with(str("if_hold")) || g.starts_with(str("if_talkagain"))) out.push_back(S(g.field(0, '(')));
     return out;
   };
   connection& l = leg();
-  gui_pending_calls().clear();
+  gui_events.calls.clear();
   stack->update_hold_state(l);  // 3 was reported already
   l.hold_state = 1;
   stack->update_hold_state(l);

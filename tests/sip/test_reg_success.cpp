@@ -112,10 +112,10 @@ TEST_F(SuccessTest, ByeReferAndCancelledInvite) {
 
   connection& c = call();
   c.cancelled = 1;
-  gui_pending_calls().clear();
+  gui_events.calls.clear();
   sent.clear();
   ok(c, "INVITE", "Session-Expires: 90\r\n");
-  EXPECT_TRUE(gui_pending_calls().empty());
+  EXPECT_TRUE(gui_events.calls.empty());
   EXPECT_TRUE(sent.empty());
   EXPECT_FALSE(c.timer.armed());
 }
@@ -126,13 +126,13 @@ TEST_F(SuccessTest, InviteAnswerReportsByHoldState) {
     const char* report;
   };
   for (const hold_case& h : {hold_case{3, "if_connected"}, hold_case{1, "if_hold"}}) {
-    gui_pending_calls().clear();
+    gui_events.calls.clear();
     connection& l = call();
     l.hold_state = h.hold_state;
     l.remote_sdp.absent = false;  // the description of an earlier 183 stands
     ok(l, "INVITE");
     bool found = false;
-    for (const str& g : gui_pending_calls())
+    for (const str& g : gui_events.calls)
       if (g.starts_with(str(h.report))) found = true;
     EXPECT_TRUE(found) << h.report;
     stack->connections.legs.clear();

@@ -1,3 +1,6 @@
+// GUI entry points of the phone object (start-up, keys, device events),
+// whose bodies belong to the GUI core.
+
 #include "core/pending.h"
 #include "gui/gui_object.h"
 

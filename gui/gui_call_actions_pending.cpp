@@ -1,0 +1,47 @@
+// Callbacks of the SIP stack for holding, call actions and transfer, and
+// the key and channel lookups it makes, whose bodies belong to the GUI's
+// call handling.
+
+#include "core/pending.h"
+#include "gui/gui_object.h"
+
+void gui_object::if_call_changed(const str&) {
+  PENDING("gui_object::if_call_changed");
+}
+void gui_object::if_call_finished(const str&) {
+  PENDING("gui_object::if_call_finished");
+}
+void gui_object::if_hold_reject(const str&, int) {
+  PENDING("gui_object::if_hold_reject");
+}
+void gui_object::InterfaceRetrieveRejected(const str&, int) {
+  PENDING("gui_object::InterfaceRetrieveRejected");
+}
+void gui_object::if_transfer_done(const str&, int) {
+  PENDING("gui_object::if_transfer_done");
+}
+void gui_object::if_refer(const str&, const str&, const str&, const str&) {
+  PENDING("gui_object::if_refer");
+}
+void gui_object::if_set_channel_text(const str&, const str&) {
+  PENDING("gui_object::if_set_channel_text");
+}
+void gui_object::InterfaceWaitingOnNtp() {
+  PENDING("gui_object::InterfaceWaitingOnNtp");
+}
+str gui_object::fkey_value(int) {
+  PENDING("gui_object::fkey_value");
+  return str();
+}
+str gui_object::fkey_identity_text(int) {
+  PENDING("gui_object::fkey_identity_text");
+  return str("1");
+}
+str gui_object::connected_channel_call_id(bool) {
+  PENDING("gui_object::connected_channel_call_id");
+  return str();
+}
+bool gui_object::take_private_transfer(const str&) {
+  PENDING("gui_object::take_private_transfer");
+  return false;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// A GUI for the SIP stack's tests: records what the stack tells the GUI as
+// "name argument" texts, oldest first, and answers the stack's questions
+// from fields the test sets. Install it with sip_use_call_events.
+
+#include "sip/call_events.h"
+
+class recorded_call_events : public call_events {
+ public:
+  // What the lookups answer.
+  struct answers {
+    str fkey_values[128];  // by key index
+    str connected_call_id;
+    str holding_call_id;
+    list<str> private_transfers;  // call ids whose channel has the mark
+  };
+
+  list<str> calls;
+  answers lookups;
+
+  void if_ring(const str& call_id, int, const str&, const str&, const str&, const str&, const str&, int, const str&,
+               const str&, int, int, const list<str>&, const str&, const str&) override;
+  void if_ring_ice_ok(const str& call_id) override;
+  void if_ringing(const str& call_id, const str&, const str&, int) override;
+  void if_connected(const str& call_id, int, int) override;
+  void if_talkagain(const str& call_id, int) override;
+  void if_state(const str& call_id, const str&) override;
+  void if_remote_party(const str& call_id, const str&, const str&, const str&, int, int, int, int) override;
+  void if_alert_info(const str& alert_uri, const str&) override;
+  void if_incoming_call_info(const str& call_id, const str&, const str&, const str&) override;
+  void if_challenge(const str& identity, const str&, const str&) override;
+  void reset_channel_text(const str& call_id) override;
+  void SipReportsEndOfIncomingCall(const str& call_id, const str&, const str&, const str&, int) override;
+  void set_fkey_dialog_state(const str& uri, const str&) override;
+  void if_busy(const str& call_id, const str&, const str&) override;
+  void if_unreach(const str& call_id, const str&, const str&) override;
+  void if_call_failed(const str& call_id, const str&) override;
+  void if_early_media(const str& call_id) override;
+  void ring_or_early_media(const str& call_id, const str&) override;
+  void InterfaceCallProgress(const str& id, bool flag) override;
+  void If_Registration(const str& kind, const str& state, const str& identity, const str&,
+                       const str& status_text) override;
+  void If_logoff(int identity, int) override;
+  int if_bossadmin_key(int, const str&) override { return -1; }
+  void IfOcsBossAdminState(int, int) override {}
+  void reset_identity_states(bool) override;
+  void load_config() override {}
+  void if_hold(const str& call_id) override;
+  void if_call_changed(const str& call_id) override;
+  void if_call_finished(const str& call_id) override;
+  void if_hold_reject(const str& call_id, int code) override;
+  void InterfaceRetrieveRejected(const str& call_id, int code) override;
+  void if_transfer_done(const str& call_id, int flag) override;
+  void if_refer(const str& call_id, const str&, const str&, const str& target) override;
+  void if_set_channel_text(const str& call_id, const str& text) override;
+  void InterfaceWaitingOnNtp() override;
+  void drop_first_channel_contact(const str& call_id) override;
+  void if_talk_hold_event(const str& call_id, const str&) override;
+  void if_desktop_message(const str& identity, const str&, const str&, const str&, const from_to_spec&,
+                          const str&) override;
+  void if_mwi_account(const str& to, const str&, const str&) override;
+  void show_message(const str&, const str&, int, int) override {}
+  void send_action_url(const str&, const str&, const str&, int) override {}
+  line_status* find_channel_by_id(const str&) override { return nullptr; }
+  bool has_channel(const str&) override { return false; }
+  bool is_shared_line(int) override { return false; }
+  str make_dial_uri(const str& text, int) override { return text; }
+  WebUri identity_photo_uri(int) override { return WebUri(); }
+  str fkey_value(int key) override;
+  str fkey_identity_text(int key) override;
+  str connected_channel_call_id(bool holding_too) override;
+  bool take_private_transfer(const str& call_id) override;
+
+ private:
+  void note(const char* name, const str& arg) { calls.push_back(str(name) + " " + arg); }
+};
