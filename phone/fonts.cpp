@@ -1,11 +1,13 @@
 // One-bit BMP images, the built-in fonts and the text operations of the
-// canvas.
+// canvas. The fonts' glyph pictures come from the misc-fixed fonts of the
+// platform layer; a character none of them has is drawn as a box.
 
 #include <cstring>
 
 #include "core/log.h"
 #include "phone/bmp.h"
 #include "phone/canvas.h"
+#include "platform/bitmap_font.h"
 
 namespace {
 
@@ -35,189 +37,153 @@ struct font_data {
 font_data g_fonts[kFontCount];
 bool g_fonts_loaded = false;
 
-// Widths whose sum is `total`: the fixed ones where given, the rest spread
-// as evenly as whole pixels allow.
-void spread_widths(font_data& f, int glyphs, int total, const int* fixed) {
-  int fixed_sum = 0;
-  int free_count = 0;
-  for (int k = 0; k < glyphs; ++k) {
-    if (fixed[k] >= 0)
-      fixed_sum += fixed[k];
-    else
-      ++free_count;
-  }
-  int rest = total - fixed_sum;
-  int base = free_count > 0 ? rest / free_count : 0;
-  int wider = free_count > 0 ? rest - base * free_count : 0;
-  for (int k = 0; k < glyphs; ++k) {
-    int w = fixed[k];
-    if (w < 0) {
-      w = base + (wider > 0 ? 1 : 0);
-      if (wider > 0) --wider;
-    }
-    f.widths.push_back(w);
-  }
-}
-
-// The printable ASCII characters 0x20 to 0x7e as 5x7 pictures, one byte a
-// column, bit 0 the top row.
-const unsigned char kAscii5x7[95][5] = {
-    {0x00,0x00,0x00,0x00,0x00},
-    {0x00,0x00,0x5F,0x00,0x00},
-    {0x00,0x07,0x00,0x07,0x00},
-    {0x14,0x7F,0x14,0x7F,0x14},
-    {0x24,0x2A,0x7F,0x2A,0x12},
-    {0x23,0x13,0x08,0x64,0x62},
-    {0x36,0x49,0x55,0x22,0x50},
-    {0x00,0x05,0x03,0x00,0x00},
-    {0x00,0x1C,0x22,0x41,0x00},
-    {0x00,0x41,0x22,0x1C,0x00},
-    {0x08,0x2A,0x1C,0x2A,0x08},
-    {0x08,0x08,0x3E,0x08,0x08},
-    {0x00,0x50,0x30,0x00,0x00},
-    {0x08,0x08,0x08,0x08,0x08},
-    {0x00,0x60,0x60,0x00,0x00},
-    {0x20,0x10,0x08,0x04,0x02},
-    {0x3E,0x51,0x49,0x45,0x3E},
-    {0x00,0x42,0x7F,0x40,0x00},
-    {0x42,0x61,0x51,0x49,0x46},
-    {0x21,0x41,0x45,0x4B,0x31},
-    {0x18,0x14,0x12,0x7F,0x10},
-    {0x27,0x45,0x45,0x45,0x39},
-    {0x3C,0x4A,0x49,0x49,0x30},
-    {0x01,0x71,0x09,0x05,0x03},
-    {0x36,0x49,0x49,0x49,0x36},
-    {0x06,0x49,0x49,0x29,0x1E},
-    {0x00,0x36,0x36,0x00,0x00},
-    {0x00,0x56,0x36,0x00,0x00},
-    {0x00,0x08,0x14,0x22,0x41},
-    {0x14,0x14,0x14,0x14,0x14},
-    {0x41,0x22,0x14,0x08,0x00},
-    {0x02,0x01,0x51,0x09,0x06},
-    {0x32,0x49,0x79,0x41,0x3E},
-    {0x7E,0x11,0x11,0x11,0x7E},
-    {0x7F,0x49,0x49,0x49,0x36},
-    {0x3E,0x41,0x41,0x41,0x22},
-    {0x7F,0x41,0x41,0x22,0x1C},
-    {0x7F,0x49,0x49,0x49,0x41},
-    {0x7F,0x09,0x09,0x01,0x01},
-    {0x3E,0x41,0x41,0x51,0x32},
-    {0x7F,0x08,0x08,0x08,0x7F},
-    {0x00,0x41,0x7F,0x41,0x00},
-    {0x20,0x40,0x41,0x3F,0x01},
-    {0x7F,0x08,0x14,0x22,0x41},
-    {0x7F,0x40,0x40,0x40,0x40},
-    {0x7F,0x02,0x04,0x02,0x7F},
-    {0x7F,0x04,0x08,0x10,0x7F},
-    {0x3E,0x41,0x41,0x41,0x3E},
-    {0x7F,0x09,0x09,0x09,0x06},
-    {0x3E,0x41,0x51,0x21,0x5E},
-    {0x7F,0x09,0x19,0x29,0x46},
-    {0x46,0x49,0x49,0x49,0x31},
-    {0x01,0x01,0x7F,0x01,0x01},
-    {0x3F,0x40,0x40,0x40,0x3F},
-    {0x1F,0x20,0x40,0x20,0x1F},
-    {0x7F,0x20,0x18,0x20,0x7F},
-    {0x63,0x14,0x08,0x14,0x63},
-    {0x03,0x04,0x78,0x04,0x03},
-    {0x61,0x51,0x49,0x45,0x43},
-    {0x00,0x00,0x7F,0x41,0x41},
-    {0x02,0x04,0x08,0x10,0x20},
-    {0x41,0x41,0x7F,0x00,0x00},
-    {0x04,0x02,0x01,0x02,0x04},
-    {0x40,0x40,0x40,0x40,0x40},
-    {0x00,0x01,0x02,0x04,0x00},
-    {0x20,0x54,0x54,0x54,0x78},
-    {0x7F,0x48,0x44,0x44,0x38},
-    {0x38,0x44,0x44,0x44,0x20},
-    {0x38,0x44,0x44,0x48,0x7F},
-    {0x38,0x54,0x54,0x54,0x18},
-    {0x08,0x7E,0x09,0x01,0x02},
-    {0x08,0x14,0x54,0x54,0x3C},
-    {0x7F,0x08,0x04,0x04,0x78},
-    {0x00,0x44,0x7D,0x40,0x00},
-    {0x20,0x40,0x44,0x3D,0x00},
-    {0x00,0x7F,0x10,0x28,0x44},
-    {0x00,0x41,0x7F,0x40,0x00},
-    {0x7C,0x04,0x18,0x04,0x78},
-    {0x7C,0x08,0x04,0x04,0x78},
-    {0x38,0x44,0x44,0x44,0x38},
-    {0x7C,0x14,0x14,0x14,0x08},
-    {0x08,0x14,0x14,0x18,0x7C},
-    {0x7C,0x08,0x04,0x04,0x08},
-    {0x48,0x54,0x54,0x54,0x20},
-    {0x04,0x3F,0x44,0x40,0x20},
-    {0x3C,0x40,0x40,0x20,0x7C},
-    {0x1C,0x20,0x40,0x20,0x1C},
-    {0x3C,0x40,0x30,0x40,0x3C},
-    {0x44,0x28,0x10,0x28,0x44},
-    {0x0C,0x50,0x50,0x50,0x3C},
-    {0x44,0x64,0x54,0x4C,0x44},
-    {0x00,0x08,0x36,0x41,0x00},
-    {0x00,0x00,0x7F,0x00,0x00},
-    {0x00,0x41,0x36,0x08,0x00},
-    {0x08,0x08,0x2A,0x1C,0x08}
+// Where a font takes its glyph pictures: misc-fixed fonts of the platform
+// layer, tried in order, with the glyph of code `first_code` + k as glyph k,
+// the source's baseline on image row `baseline`.
+struct glyph_source {
+  const char* fonts[2];
+  unsigned first_code;
+  int baseline;
 };
 
-// Glyph pictures: printable ASCII from the 5x7 table (doubled in height
-// in the large font, squeezed into narrow glyphs); every other glyph an
-// outlined box with a mark whose row follows the glyph number.
-void draw_glyph(list<int>& dark, int width, int height, int x, int w, int k, bool ascii) {
-  if (ascii && k >= 0x21 && k <= 0x7e) {
-    const unsigned char* cols = kAscii5x7[k - 0x20];
-    int scale = height >= 14 ? 2 : 1;
-    int top = (height - 7 * scale) / 2;
-    if (top < 0) top = 0;
-    int offset = w > 5 ? (w - 5) / 2 : 0;
-    for (int gx = 0; gx < w; ++gx) {
-      int sx = w >= 5 ? gx - offset : gx * 5 / w + (w == 1 ? 2 : 0);
-      if (sx < 0 || sx > 4) continue;
-      for (int sy = 0; sy < 7; ++sy) {
-        if ((cols[sx] & (1u << sy)) == 0) continue;
-        for (int r = 0; r < scale; ++r) {
-          int y = top + sy * scale + r;
-          if (y < height) dark.push_back(y * width + x + gx);
-        }
+// A glyph's picture as columns of the source cell: the first and last
+// column with ink, -1 when it has none.
+void ink_columns(const platform::bitmap_glyph& g, int& first, int& last) {
+  first = last = -1;
+  for (int x = 0; x < 16; ++x)
+    for (int y = 0; y < static_cast<int>(g.rows.size()); ++y)
+      if (g.pixel(x, y)) {
+        if (first < 0) first = x;
+        last = x;
+        break;
       }
+}
+
+int ink_in_column(const platform::bitmap_glyph& g, int x) {
+  int n = 0;
+  for (int y = 0; y < static_cast<int>(g.rows.size()); ++y) n += g.pixel(x, y) ? 1 : 0;
+  return n;
+}
+
+// The first source column of a `width`-column window on the glyph's ink:
+// centred padding when the ink is narrower, else the window holding the
+// most ink (the stem of an "i", the middle of a "-"), nearest the centre.
+int fit_window(const platform::bitmap_glyph& g, int first, int last, int width) {
+  int ink = last - first + 1;
+  if (ink <= width) return first - (width - ink) / 2;
+  int best = first;
+  int best_ink = -1;
+  int best_off = 0;
+  int centre2 = first + last - width + 1;  // twice the centred start
+  for (int s = first; s + width - 1 <= last; ++s) {
+    int n = 0;
+    for (int x = s; x < s + width; ++x) n += ink_in_column(g, x);
+    int off = 2 * s > centre2 ? 2 * s - centre2 : centre2 - 2 * s;
+    if (n > best_ink || (n == best_ink && off < best_off)) {
+      best = s;
+      best_ink = n;
+      best_off = off;
     }
-    return;
   }
+  return best;
+}
+
+const platform::bitmap_glyph* source_glyph(const glyph_source& src, unsigned code) {
+  for (const char* name : src.fonts) {
+    if (name == nullptr) continue;
+    const platform::bitmap_font* font = platform::builtin_font(name);
+    const platform::bitmap_glyph* g = font != nullptr ? font->find(code) : nullptr;
+    if (g != nullptr) return g;
+  }
+  return nullptr;
+}
+
+int source_ascent(const glyph_source& src, const platform::bitmap_glyph& g) {
+  for (const char* name : src.fonts) {
+    const platform::bitmap_font* font = name != nullptr ? platform::builtin_font(name) : nullptr;
+    if (font != nullptr && font->find(g.code) == &g) return font->ascent();
+  }
+  return src.baseline;
+}
+
+// One glyph being laid out: its width and where its picture comes from.
+struct glyph_plan {
+  int width = 0;
+  const platform::bitmap_glyph* picture = nullptr;
+  int first_column = 0;  // source column drawn at the glyph's left edge
+  bool box = false;      // no font has the character
+};
+
+// The box drawn for characters no font has, with a mark whose row
+// follows the glyph number.
+void draw_box(list<int>& dark, int image_width, int height, int x, int w, int k) {
   int top = 1;
   int bottom = height - 3;
   for (int row = top; row <= bottom; ++row) {
-    dark.push_back(row * width + x);
-    if (w > 1) dark.push_back(row * width + x + w - 1);
+    dark.push_back(row * image_width + x);
+    if (w > 1) dark.push_back(row * image_width + x + w - 1);
   }
   for (int col = x; col < x + w; ++col) {
-    dark.push_back(top * width + col);
-    dark.push_back(bottom * width + col);
+    dark.push_back(top * image_width + col);
+    dark.push_back(bottom * image_width + col);
   }
   int mark = top + 1 + (bottom - top - 1 > 0 ? k % (bottom - top - 1) : 0);
-  for (int col = x; col < x + w; ++col) dark.push_back(mark * width + col);
+  for (int col = x; col < x + w; ++col) dark.push_back(mark * image_width + col);
 }
 
-void build_font(int number, int width, int height, font_data& f) {
+void draw_picture(list<int>& dark, int image_width, int height, int x, const glyph_plan& plan,
+                  const glyph_source& src) {
+  const platform::bitmap_glyph& g = *plan.picture;
+  int top = src.baseline - source_ascent(src, g);
+  if (top < 0) top = 0;
+  for (int gx = 0; gx < plan.width; ++gx)
+    for (int gy = 0; gy < static_cast<int>(g.rows.size()); ++gy)
+      if (g.pixel(plan.first_column + gx, gy) && top + gy < height) dark.push_back((top + gy) * image_width + x + gx);
+}
+
+// Lays out `glyphs` glyphs of a font image `width` x `height`: fixed
+// widths where given (-1 elsewhere), blank glyphs where `blank` says so,
+// every other glyph as wide as its ink. Glyphs that would pass the image's
+// right edge get width 0.
+void load_font(int number, int width, int height, int glyphs, const int* fixed, const bool* blank,
+               const glyph_source& src) {
+  font_data& f = g_fonts[number];
   f.height = height;
-  bool ascii = number == 0 || number == 7 || number == 9;
   list<int> dark;
   int x = 0;
-  int k = 0;
   f.starts.push_back(0);
-  for (int w : f.widths) {
-    if (x + w <= width && w > 0) draw_glyph(dark, width, height, x, w, k, ascii);
-    x += w;
+  for (int k = 0; k < glyphs; ++k) {
+    glyph_plan plan;
+    if (!blank[k]) {
+      plan.picture = source_glyph(src, src.first_code + static_cast<unsigned>(k));
+      int first = -1;
+      int last = -1;
+      if (plan.picture != nullptr) ink_columns(*plan.picture, first, last);
+      if (plan.picture == nullptr) {
+        plan.box = true;
+        plan.width = fixed[k] >= 0 ? fixed[k] : 5;
+      } else if (first < 0) {
+        plan.picture = nullptr;  // a glyph without ink
+        plan.width = fixed[k] >= 0 ? fixed[k] : 0;
+      } else {
+        plan.width = fixed[k] >= 0 ? fixed[k] : last - first + 1;
+        plan.first_column = fit_window(*plan.picture, first, last, plan.width);
+      }
+    } else {
+      plan.width = fixed[k] >= 0 ? fixed[k] : 0;
+    }
+    if (x + plan.width > width) plan.width = 0;
+    if (plan.width > 0) {
+      if (plan.box) draw_box(dark, width, height, x, plan.width, k);
+      else if (plan.picture != nullptr) draw_picture(dark, width, height, x, plan, src);
+    }
+    f.widths.push_back(plan.width);
+    x += plan.width;
     f.starts.push_back(x);
-    ++k;
   }
-  f.image = new Image(bmp_from_pixels(width, height, dark));
-}
-
-void load_font(int number, int width, int height, int glyphs, const int* fixed) {
-  font_data& f = g_fonts[number];
-  spread_widths(f, glyphs, width, fixed);
-  build_font(number, width, height, f);
   // The position table has one entry past the last glyph's end.
   f.starts.push_back(f.starts.back());
+  f.image = new Image(bmp_from_pixels(width, height, dark));
 }
 
 void load_symbol_font() {
@@ -375,38 +341,56 @@ void Canvas::LoadFonts() {
   if (g_fonts_loaded) return;
   g_fonts_loaded = true;
   int fixed[1024];
+  bool blank[1024];
+  auto reset = [&fixed, &blank]() {
+    for (int& v : fixed) v = -1;
+    for (bool& b : blank) b = false;
+  };
+  // Control codes have empty glyphs in the fonts of codes 0 to 255.
+  auto blank_controls = [&blank]() {
+    for (int k = 0; k < 32; ++k) blank[k] = true;
+    for (int k = 127; k < 160; ++k) blank[k] = true;
+  };
   // Font 0: large proportional font, codes 0 to 255; 32 and 160 empty.
-  for (int& v : fixed) v = -1;
-  fixed[32] = 0;
-  fixed[160] = 0;
+  reset();
+  blank_controls();
+  blank[32] = blank[160] = true;
+  fixed[32] = fixed[160] = 0;
   fixed['A'] = 9;
   fixed['W'] = 13;
   fixed['i'] = 1;
   fixed['0'] = 6;
   fixed['-'] = 7;
-  load_font(0, 1957, 16, 256, fixed);
+  load_font(0, 1957, 16, 256, fixed, blank, {{"8x16", nullptr}, 0, 14});
   // Font 7: small glyphs 33 to 255 for the codes 2000 + k.
-  for (int& v : fixed) v = -1;
-  for (int k = 0; k <= 32; ++k) fixed[k] = 0;
-  load_font(7, 901, 10, 256, fixed);
+  reset();
+  blank_controls();
+  for (int k = 0; k <= 32; ++k) {
+    fixed[k] = 0;
+    blank[k] = true;
+  }
+  load_font(7, 901, 10, 256, fixed, blank, {{"5x7", nullptr}, 0, 8});
   load_symbol_font();
   // Font 9: small proportional font; the space has a 7-pixel glyph.
-  for (int& v : fixed) v = -1;
+  reset();
+  blank_controls();
+  blank[32] = blank[160] = true;
   fixed[32] = 7;
+  fixed[160] = 3;
   fixed['A'] = 6;
   fixed['W'] = 7;
   fixed['i'] = 1;
   fixed['0'] = 5;
   fixed['-'] = 3;
-  load_font(9, 1337, 10, 256, fixed);
+  load_font(9, 1337, 10, 256, fixed, blank, {{"6x10", nullptr}, 0, 8});
   // Font 10: U+0100 to U+04FF.
-  for (int& v : fixed) v = -1;
-  load_font(10, 6482, 10, 1024, fixed);
+  reset();
+  load_font(10, 6482, 10, 1024, fixed, blank, {{"6x10", "5x7"}, 256, 8});
   // Font 11: the Hebrew letters U+05D0 to U+05EA.
   static const int hebrew[27] = {4, 4, 3, 4, 4, 2, 3, 4, 4, 2, 4, 4, 3, 4, 4, 2, 2, 4, 4, 4, 4, 4, 4, 4, 4, 6, 5};
-  for (int& v : fixed) v = -1;
+  reset();
   for (int k = 0; k < 27; ++k) fixed[k] = hebrew[k];
-  load_font(11, 100, 11, 27, fixed);
+  load_font(11, 100, 11, 27, fixed, blank, {{"5x8", "6x10"}, 1488, 8});
 }
 
 const Image* font_image(int font) {

@@ -4,6 +4,7 @@
 #include "phone/canvas.h"
 #include "phone_fixture.h"
 #include "support/logged.h"
+#include "support/pbm_fixture.h"
 
 namespace {
 
@@ -189,4 +190,15 @@ TEST_F(text, BmpLoaderRefusesBadData) {
   Image refused(tall);
   EXPECT_EQ(refused.height, 0);
   EXPECT_TRUE(logged("Cannot load image with size 8/101 and length 40"));
+}
+
+TEST_F(text, NamesInOtherScriptsDrawTheirLetters) {
+  // Latin with diacritics, Cyrillic, Greek and Hebrew in the text font, and
+  // Latin in the large font: no box where a letter should be.
+  Canvas c;
+  c.DrawText(0, 0, 9, "M\xc3\xbcller Jos\xc3\xa9 \xc3\x85sa", false, false, -1);
+  c.DrawText(0, 11, 9, "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd \xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1", false, false, -1);
+  c.DrawText(0, 22, 9, "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 42", false, false, -1);
+  c.DrawText(0, 34, 0, "Wi-Fi 0", false, false, -1);
+  EXPECT_TRUE(frame_matches_pbm(c.frame, PHONE_TEST_SOURCE_ROOT "/tests/phone/pictures/scripts.pbm"));
 }
