@@ -1,0 +1,37 @@
+#pragma once
+// Constant words and records that the GUI shares with the SIP stack, the
+// settings store, the phone book and the web pages. Built before main
+// runs; only the minibrowser's variable list changes afterwards.
+
+#include "core/list.h"
+#include "core/str.h"
+#include "gui/mb_context.h"
+
+// Dialog-package words (the dialog list and dialog notifications).
+extern const str kDialogIdle;       // "idle"
+extern const str kDialogConfirmed;  // "confirmed"
+extern const str kDialogInitiator;  // "initiator"
+
+// Phone-book group codes and number kinds.
+extern const str kMemberAlias;  // "Member_Alias"
+extern const str kMaster;       // "MASTER"
+extern const str kNumberKindSip;
+extern const str kNumberKindMobile;
+extern const str kNumberKindFixed;
+extern const str kNumberKindHome;
+extern const str kNumberKindBusiness;
+
+// One phone-book filter: field number (0 marks a free slot), the value
+// and a flag word.
+struct tbook_filter {
+  int field = 0;
+  str value;
+  int flag = 0;
+};
+
+extern const tbook_filter kTbookFilterDeny;         // 4 "deny" 0
+extern const tbook_filter kTbookFilterTrue;         // 20 "true" 1
+extern const tbook_filter kTbookFilterMemberAlias;  // 6 "Member_Alias" 0
+
+// The minibrowser's global functions and variables.
+extern list<mb_var> mb_global_vars;
