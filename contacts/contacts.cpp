@@ -5,3 +5,7 @@
 void ContactManagerRegistry::SetPriorities(const str&, bool) { PENDING("ContactManagerRegistry::SetPriorities"); }
 void XcapClient::ActiveIdentityChanged(int) { PENDING("XcapClient::ActiveIdentityChanged"); }
 void XcapClient::OnNotify(const str&, int) { PENDING("XcapClient::OnNotify"); }
+bool XcapClient::IsActive() const {
+  PENDING("XcapClient::IsActive");
+  return false;
+}

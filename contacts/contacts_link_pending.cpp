@@ -5,3 +5,7 @@
 void ocip_client::on_receive(const str&) { PENDING("ocip_client::on_receive"); }
 void ocip_client::close() { PENDING("ocip_client::close"); }
 void ContactManagerRegistry::Garbage() { PENDING("ContactManagerRegistry::Garbage"); }
+bool ocip_client::is_configured() const {
+  PENDING("ocip_client::is_configured");
+  return false;
+}

@@ -9,4 +9,6 @@ class ocip_client {
   void on_receive(const str& data);
   // lid closed the tunnel.
   void close();
+  // Some identity uses the OCI-P directory.
+  bool is_configured() const;
 };

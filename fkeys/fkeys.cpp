@@ -14,3 +14,7 @@ xml_tree ReplacementPlan::ToXml() const {
   PENDING("ReplacementPlan::ToXml");
   return xml_tree();
 }
+list<pair<str, str>> ReplacementPlan::KeyIds() const {
+  PENDING("ReplacementPlan::KeyIds");
+  return list<pair<str, str>>();
+}

@@ -212,4 +212,43 @@ class gui_object : public call_events {
                           const from_to_spec& from, const str& sip_call_id) override;
   // A text message to the address `to` (name-addr text) from `from_uri`.
   void if_mwi_account(const str& to, const str& from_uri, const str& body) override;
+  // ---- What the web server reads and calls ---------------------------------
+  // Sends the present call state to a new push client.
+  void push_web_line_state();
+  // The GUI state and the identities as text for the diagnostic pages.
+  str html_state_dump();
+  str html_identities_dump();
+  // The name of a GUI state number; "unknown" outside the table.
+  static str state_name(int state);
+  // The address of identity 1 to 12; empty when it has none.
+  str identity_address(int identity);
+  // The identity number (0 for none) and its address of a line text such
+  // as "line3".
+  int identity_address_of_line(const str& line, str& address);
+  // The HTML state of the registration of identity index 0 to 11.
+  str registrations_html(int index, int flag);
+  // The minibrowser context stack: its entries, and the URL history and
+  // the soft keys of the front context.
+  int mb_stack_size();
+  int mb_url_history_size();
+  int mb_softkey_count();
+  // The variable store of a key: its type and state texts and its scalar
+  // and array variables ("name = value" in key order); false when the
+  // group has no key of that index.
+  bool fkey_store(int index, int group, str& type, str& state, list<str>& variables, list<str>& arrays);
+  // Phone book: the entry of a number, an attribute by number (1 name, 2
+  // number, 3 index, 4 contact type, 5 context, 6 first name, 7 last name,
+  // 8 number type, 9 group, 18 photo ...), the kind of an entry (1 plain,
+  // 2 group master, 3 member), a master's members, a list without the
+  // entries whose attribute equals a text (with keep_matching, without the
+  // others), and the display texts and indexes of a list.
+  list<tbook_entry>::iterator tbook_find_by_number(const str& number, bool line_qualified);
+  str tbook_get_attribute(const tbook_entry& entry, int type, bool follow_master);
+  int tbook_entry_kind(const tbook_entry& entry);
+  void tbook_collect_members(const tbook_entry& entry, list<tbook_entry>& members);
+  void tbook_filter_list(list<tbook_entry>& entries, int attribute, const str& text, bool keep_matching);
+  void tbook_list_texts(const list<tbook_entry>& entries, int style, list<str>& items, list<str>& values,
+                        list<str>& extras);
+  // The rows of the last uploaded phone-book file, for the import preview.
+  list<str> tbook_upload_rows;
 };

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <linux/watchdog.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/reboot.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -165,6 +166,12 @@ bool privileged_set_realtime(int pid, bool realtime) {
   struct sched_param param = {};
   param.sched_priority = realtime ? 90 : 0;
   return ::sched_setscheduler(pid, realtime ? SCHED_RR : SCHED_OTHER, &param) == 0;
+}
+
+bool privileged_remount_root(bool read_only) {
+  if (host_mode()) return true;
+  unsigned long flags = MS_REMOUNT | (read_only ? MS_RDONLY : 0);
+  return ::mount("/dev/mtd2", "/", "jffs2", flags, nullptr) == 0;
 }
 
 namespace {

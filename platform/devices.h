@@ -46,6 +46,9 @@ int watchdog_keepalive(int fd);
 // true on success.
 bool privileged_reboot();
 bool privileged_set_realtime(int pid, bool realtime);
+// Remounts the root file system (jffs2 on /dev/mtd2) read-only or
+// read-write; true on success. A host has nothing to remount: true.
+bool privileged_remount_root(bool read_only);
 
 // The display controller. A tile record is 35 bytes: the tile's first pixel
 // column (0, 32, 64 or 96), its page (pixel row / 8, 0 to 7), the count 32,

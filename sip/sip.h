@@ -602,6 +602,9 @@ class sip {
   // True when the response answered a health check.
   bool on_dirty_host_check_response(const str& call_id, int code, bool fake);
   void dirty_hosts_text(str& out);
+  // Set from the web pages while the stack is to stay silent.
+  bool stack_disabled = false;
+  bool is_stack_disabled() const { return stack_disabled; }
   static void dirty_host_expired(void* self, void* id);
   static void start_health_check(void* self, void* id);
   static void quarantine_period_end(void* self, void* id);

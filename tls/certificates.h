@@ -46,6 +46,16 @@ bool ReadIndexedCertificate(const str& key, const str& directory, const smap<str
                             x509_certificate& out);
 // The trust decision for a server's certificate: true = trusted.
 bool VerifyCertificate(const x509_certificate& cert);
+// The certificate pages: texts of the trust anchors and of the server and
+// provisioned certificates, HTML rows of the stored certificates and the
+// phone's own certificate as HTML.
+str AuthorityCertificatesText();
+str ServerCertificatesText();
+str ServerCertificatesHtml();
+str OwnCertificateHtml();
+// Live TLS sessions.
+int SessionCount();
+
 // Factory reset: empties server_certs and provisioned_certs and re-arms the
 // flag file; authority_certs stays.
 void ResetCertificates();

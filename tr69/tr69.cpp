@@ -25,3 +25,7 @@ bool ProvisioningReplacements(WebUri&, int) {
   return false;
 }
 void AddToUploadList(const WebUri&, UploadType) { PENDING("AddToUploadList"); }
+str param_parser::get_param_map() {
+  PENDING("param_parser::get_param_map");
+  return str();
+}

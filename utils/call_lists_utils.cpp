@@ -3,3 +3,4 @@
 #include "core/pending.h"
 
 void CallListsUtils::ClearLists() { PENDING("CallListsUtils::ClearLists"); }
+void CallLists::ForEach(int, formatter, const str&, void*, int) { PENDING("CallLists::ForEach"); }

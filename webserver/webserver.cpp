@@ -1,11 +1,312 @@
+// The web server object: construction, the listeners, the connection
+// lists and counters, the end of a response, push and statistics; and the
+// socket callbacks of the HTTP, HTTPS and push connections.
+
 #include "webserver/webserver.h"
 
-#include "core/pending.h"
+#include "core/log.h"
+#include "core/random.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/settings.h"
+#include "tls/certificates.h"
+#include "webserver/web_private.h"
 
-void webserver::init() { PENDING("webserver::init"); }
-void webserver::listen_http(const str&) { PENDING("webserver::listen_http"); }
-void webserver::listen_https(const str&) { PENDING("webserver::listen_https"); }
-str html_escape(const str& text, bool) {
-  PENDING("html_escape");
-  return text;
+list<TplSocket*> webserver::push_connections;
+list<TplSocket*> webserver::http_connections;
+bool webserver::logged_out = false;
+bool webserver::security_warning_pending = true;
+int webserver::tab_index = 1;
+webserver::query_values webserver::request_query;
+
+namespace {
+
+// The web server of the phone; null while none exists.
+webserver* the_server = nullptr;
+int http_count = 0;
+int https_count = 0;
+
+// Owner-value bits of a connection.
+constexpr intptr_t kRegistered = 1;
+constexpr intptr_t kKeepAlive = 2;
+constexpr int kBufferBytes = 65535;
+constexpr int kPushPort = 1800;
+
+void refuse(TplSocket* connection, const char* message) {
+  connection->send(webserver::error_page("HTTP/1.1 403 Forbidden\r\n", message));
+  connection->disconnect(false);
+  connection->deleteLater();
+}
+
+// Answers every complete request that waits: a request without a body
+// ends at its blank line, so pipelined requests are each answered. Stops
+// once a response closes the connection.
+void serve_requests(TplSocket* connection, str* received) {
+  while (the_server != nullptr && connection->state() == kTplConnected && !received->empty()) {
+    int before = received->length();
+    the_server->onRequest(*connection, *received);
+    if (received->length() == before) return;  // incomplete: wait for more
+  }
+}
+
+void on_http_data(TplSocket* connection, str* received) {
+  if (the_server == nullptr) return;
+  const bool tls = connection->isTls();
+  switch (the_server->type) {
+    case 0:
+      if (tls) return refuse(connection, "Invalid request");
+      break;
+    case 1:
+      if (!tls) return refuse(connection, "This request requires a secure connection");
+      break;
+    case 2:
+      break;
+    default:
+      return refuse(connection, "Access has been disabled");
+  }
+  serve_requests(connection, received);
+}
+
+int on_http_event(TplSocket* connection, const TplAddress* peer) {
+  const int id = connection->id();
+  const int port = connection->localAddress().port();
+  switch (connection->state()) {
+    case kTplWaiting:
+      if (peer != nullptr) WEB_LOG(LOG_DEBUG2, "WEB: HTTP accepting from %s\n", peer->key().c_str());
+      else WEB_LOG(LOG_DEBUG2, "WEB: HTTP listening\n");
+      return 1;
+    case kTplAccepted:
+      WEB_LOG(LOG_DEBUG2, "WEB: HTTP %d/%d accepted from %s\n", id, port,
+              connection->remoteAddress().key().c_str());
+      if (connection->isTls()) ++https_count;
+      else ++http_count;
+      connection->setUserValue(kRegistered);
+      connection->setSendBuffer(kBufferBytes);
+      connection->setReceiveBuffer(kBufferBytes);
+      connection->setTimeouts(5000, 30000);
+      webserver::http_connections.push_back(connection);
+      return 1;
+    case kTplDisconnected:
+      WEB_LOG(LOG_DEBUG2, "WEB: HTTP %d/%d disconnected\n", id, port);
+      if (connection->userValue() & kRegistered) {
+        connection->setUserValue(0);
+        if (connection->isTls()) --https_count;
+        else --http_count;
+        webserver::remove_connection(connection, webserver::http_connections);
+        if (the_server != nullptr) the_server->forget_connection(connection);
+        connection->deleteLater();
+      }
+      return 1;
+    default:
+      WEB_LOG(LOG_DEBUG2, "WEB: HTTP %d/%d %s\n", id, port, connection->stateName());
+      return 1;
+  }
+}
+
+void on_push_data(TplSocket* connection, str* received) { serve_requests(connection, received); }
+
+int on_push_event(TplSocket* connection, const TplAddress* peer) {
+  const int id = connection->id();
+  switch (connection->state()) {
+    case kTplWaiting:
+      if (peer != nullptr) WEB_LOG(LOG_DEBUG2, "WEB: Flash %d accepting from %s\n", id, peer->key().c_str());
+      else WEB_LOG(LOG_DEBUG2, "WEB: Flash %d listening\n", id);
+      return 1;
+    case kTplAccepted:
+      WEB_LOG(LOG_DEBUG2, "WEB: Flash %d/%d accepted from %s\n", id, connection->localAddress().port(),
+              connection->remoteAddress().key().c_str());
+      connection->setSendBuffer(kBufferBytes);
+      connection->setReceiveBuffer(kBufferBytes);
+      connection->setUserValue(kRegistered);
+      webserver::push_connections.push_back(connection);
+      if (the_phone != nullptr) the_phone->gui.push_web_line_state();
+      return 1;
+    case kTplDisconnected:
+      WEB_LOG(LOG_DEBUG2, "WEB: Flash %d disconnected %s\n", id, connection->remoteAddress().key().c_str());
+      if (connection->userValue() & kRegistered) {
+        connection->setUserValue(0);
+        webserver::remove_connection(connection, webserver::push_connections);
+        connection->deleteLater();
+      }
+      return 1;
+    default:
+      WEB_LOG(LOG_DEBUG2, "WEB: Flash %d/%d %s\n", id, connection->localAddress().port(), connection->stateName());
+      return 1;
+  }
+}
+
+// The capture socket is opened by the packet-trace form; until then it
+// never delivers.
+void on_pcap_data(TplSocket*, str* received) { received->clear(); }
+int on_pcap_event(TplSocket*, const TplAddress*) { return 1; }
+
+bool is_http_or_https(const str& type) { return type == "http_https" || type == "http"; }
+
+}  // namespace
+
+webserver::webserver()
+    : pcap_socket(on_pcap_data, on_pcap_event),
+      push_listener(on_push_data, on_push_event),
+      http_listener(on_http_data, on_http_event),
+      https_listener(on_http_data, on_http_event) {
+  the_server = this;
+  static const char* const kKeyNames[] = {"f1_softkey", "f2_softkey", "f3_softkey", "f4_softkey", "upkey",
+                                          "leftkey",    "rightkey",   "okkey",      "cancelkey",  "downkey"};
+  for (const char* name : kKeyNames) key_names.push_back(str(name));
+  hidden_tag = random_alnum(16);
+}
+
+webserver::~webserver() {
+  disconnect_all(push_connections);
+  disconnect_all(http_connections);
+  pcap_socket.disconnect(false);
+  push_listener.disconnect(false);
+  http_listener.disconnect(false);
+  https_listener.disconnect(false);
+  forget_connection(nullptr);
+  clear_auth_state();
+  if (the_server == this) the_server = nullptr;
+}
+
+void webserver::init() {
+  settings& set = web_settings();
+  const bool protect = web_protected_condition();
+  const str kind = set.get_value(sid::webserver_type);
+  WEB_LOG(LOG_INFO, "WEBSV: init %s, protected %d\n", kind.c_str(), protect ? 1 : 0);
+  const str http_port = set.get_value(sid::http_port);
+  if (is_http_or_https(kind) && !http_port.empty() && http_port.to_int(0) != http_listen_port)
+    listen_http(http_port);
+  const str https_port = set.get_value(sid::https_port);
+  if ((kind == "http_https" || kind == "https") && !https_port.empty() &&
+      https_port.to_int(0) != https_listen_port)
+    listen_https(https_port);
+  listen_push();
+}
+
+void webserver::listen_on(TplSocket& listener, uint16_t& port_member, const str& port, int transport) {
+  if (!port.is_number()) return;
+  listener.disconnect(false);
+  port_member = static_cast<uint16_t>(transport == TplAddress::kTls ? port.to_int(0) : port.to_unsigned());
+  if (port_member == 0 || port_member == 65535) {
+    port_member = 0;
+    return;
+  }
+  TplAddress local(the_phone != nullptr && the_phone->address_mode == 2 ? TplAddress::kIPv6 : TplAddress::kIPv4);
+  local.setTransport(transport);
+  local.setAny();
+  local.setPort(port_member);
+  if (!listener.listen(local)) WEB_LOG(LOG_FATAL, "Could not listen on %s\n", local.key().c_str());
+}
+
+void webserver::listen_http(const str& port) { listen_on(http_listener, http_listen_port, port, TplAddress::kTcp); }
+
+void webserver::listen_https(const str& port) {
+  listen_on(https_listener, https_listen_port, port, TplAddress::kTls);
+}
+
+void webserver::listen_push() {
+  if (web_setting_on(sid::with_flash)) {
+    // Already listening: the push connections stay as they are.
+    if (push_listener.state() == kTplWaiting) return;
+    TplAddress local(the_phone != nullptr && the_phone->address_mode == 2 ? TplAddress::kIPv6 : TplAddress::kIPv4);
+    local.setTransport(TplAddress::kTcp);
+    local.setAny();
+    local.setPort(kPushPort);
+    if (!push_listener.listen(local)) WEB_LOG(LOG_FATAL, "Could not listen on %s\n", local.key().c_str());
+  } else {
+    push_listener.disconnect(false);
+  }
+}
+
+void webserver::finish_response(TplSocket& connection) {
+  if (connection.userValue() & kKeepAlive) {
+    connection.setIdleTimeout(connection.isTls() ? 10000 : 3000);
+    return;
+  }
+  connection.disconnect(false);
+  connection.deleteLater();
+}
+
+void webserver::push(const str& fragment) {
+  str message("<html><head></head>");
+  message += fragment;
+  message += "</html>\r\n";
+  message += '\0';
+  message += "\r\n";
+  for (TplSocket* c : push_connections) c->send(message);
+}
+
+int webserver::http_connection_count() { return http_count; }
+int webserver::https_connection_count() { return https_count; }
+int webserver::xml_connection_count() { return push_connections.count(); }
+
+str webserver::statistics() const {
+  str out;
+  out += str::format("http connections: %u\r\n", static_cast<unsigned>(http_count));
+  out += str::format("https connections: %u\r\n", static_cast<unsigned>(https_count));
+  out += str::format("xml connections: %u\r\n", static_cast<unsigned>(push_connections.count()));
+  out += str::format("tls sessions: %u\r\n", static_cast<unsigned>(tls::SessionCount()));
+  out += str::format("authority certificates: %d\r\n", tls::authority_certificates.count());
+  out += str::format("server certificates: %d\r\n", tls::server_certificates.count());
+  out += str::format("unknown certificates: %d\r\n", tls::unknown_certificates.count());
+  gui_object* gui = the_phone != nullptr ? &the_phone->gui : nullptr;
+  const int stack = gui != nullptr ? gui->mb_stack_size() : 0;
+  out += str::format("mb stack size: %u\r\n", static_cast<unsigned>(stack));
+  if (stack > 0) {
+    out += str::format("mb url history: %u\r\n", static_cast<unsigned>(gui->mb_url_history_size()));
+    out += str::format("mb softkeys: %u\r\n", static_cast<unsigned>(gui->mb_softkey_count()));
+  }
+  return out;
+}
+
+void webserver::remove_connection(TplSocket* connection, list<TplSocket*>& connections) {
+  for (auto it = connections.begin(); it.valid(); ++it) {
+    if (*it == connection) {
+      connections.erase(it);
+      return;
+    }
+  }
+}
+
+void webserver::disconnect_all(list<TplSocket*>& connections) {
+  while (!connections.empty()) {
+    TplSocket* c = *connections.begin();
+    c->disconnect(true);
+    // A connection whose event did not take it out (never registered).
+    if (!connections.empty() && *connections.begin() == c) connections.erase(connections.begin());
+  }
+}
+
+void webserver::on_session_timeout(void* self, void*) {
+  auto* ws = static_cast<webserver*>(self);
+  ws->reauth_required = 1;
+  ws->hidden_tag = random_alnum(16);
+}
+
+// --- the phone around the web server ---------------------------------------------
+
+settings& web_settings() { return the_phone->set; }
+gui_object& web_gui() { return the_phone->gui; }
+str web_setting(int id) { return the_phone->set.get_value(id); }
+str web_array_setting(int id, int index) { return the_phone->set.get_array_value(id, index); }
+bool web_setting_on(int id) { return parse_bool(web_setting(id), true); }
+
+bool web_password_set(const str& password) { return !password.empty() && !password.equals("7391", 4, true); }
+
+bool web_token_required() { return web_setting_on(sid::use_hidden_tags); }
+
+bool web_protected_condition() {
+  return web_token_required() && web_password_set(web_setting(sid::http_pass)) &&
+         web_password_set(web_setting(sid::admin_mode_password));
+}
+
+str web_admin_user() { return web_setting(sid::web_admin_user); }
+
+bool web_secret_equal(const str& a, const str& b) {
+  if (a.length() != b.length()) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  unsigned diff = 0;
+  for (int i = 0; i < a.length(); ++i) diff |= static_cast<unsigned char>(x[i] ^ y[i]);
+  return diff == 0;
 }

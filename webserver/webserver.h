@@ -1,17 +1,212 @@
 #pragma once
-// The web server. Only what the settings store uses is declared so far.
+// The phone's own web server: the HTTP, HTTPS and push listeners, login
+// (Basic and Digest, the web user and the administrator), the page
+// templates with their commands and the GET answers and downloads.
+//
+// Lifetime: a member of `phone`. The listeners are members. Accepted
+// connections belong to the event loop and are deleted with deleteLater;
+// the connection lists and the flash downloads hold plain pointers, and the
+// disconnect event of a connection takes it out of both before it goes, so
+// no pointer outlives its socket.
 
+#include <cstdint>
+
+#include "Common/eventloop/timer.h"
+#include "Common/eventloop/tplsocket.h"
+#include "core/list.h"
 #include "core/str.h"
+
+struct tbook_entry;
+struct call_list_entry;
 
 class webserver {
  public:
-  // 0 http, 1 https, 2 both, 3 off.
-  int type = 2;
+  webserver();
+  ~webserver();
+  webserver(const webserver&) = delete;
+  webserver& operator=(const webserver&) = delete;
+
+  // --- listeners and connections --------------------------------------------
+  // Opens the listeners the settings ask for; called whenever the whole
+  // settings set is applied. Never closes a listener for webserver_type.
   void init();
+  // (Re)opens a listener on the port text; a text that is no number changes
+  // nothing, port 0 or 65535 closes it. Failures are logged.
   void listen_http(const str& port);
   void listen_https(const str& port);
+  // Opens or closes the push listener (port 1800) from with_flash.
+  void listen_push();
+  // After every complete response: keep-alive connections get their idle
+  // time, the others are closed once their data is sent.
+  void finish_response(TplSocket& connection);
+  // The HTML fragment to every push connection, wrapped in a document and
+  // ended by a NUL byte and CR LF.
+  void push(const str& fragment);
+  static int http_connection_count();
+  static int https_connection_count();
+  static int xml_connection_count();
   // Counts for the memory statistics page, CR LF after each line.
   str statistics() const;
+
+  // --- requests ---------------------------------------------------------------
+  // Takes one complete request off the receive buffer and answers it;
+  // leaves an incomplete one there.
+  void onRequest(TplSocket& connection, str& buffer);
+  // Answers a GET, or shows the page that follows a form (as a redirect
+  // when asked). `if_modified_since` is the header's value, empty when
+  // absent.
+  void handle_get(TplSocket& connection, const str& request, const str& target,
+                  const str& if_modified_since, bool redirect, const str& host);
+  // The whole response for an error: the status line (ending in CR LF) and
+  // an HTML body stating the message, which is placed as given.
+  static str error_page(const str& status_line, const str& message);
+  // 403 asking for administrator mode, then finish_response.
+  void send_admin_required(TplSocket& connection);
+  // The phone book as CSV (RFC 4180), one CR LF ended line per entry.
+  str tbook_csv();
+
+  // --- templates ----------------------------------------------------------------
+  // Copies the text with every "ssi" tag evaluated and every "lng" tag
+  // replaced by its web text; `skip` is the skip marker of this expansion.
+  str expand_template(const str& text, str& skip);
+  // The HTML of one "ssi" command (the text after the word "ssi").
+  str EvalTemplateCommand(const str& command, str& skip);
+  // A page condition tag holds (names compared without case).
+  bool page_condition(const str& tag);
+
+  // --- the form side ---------------------------------------------------------
+  // A posted form or a GET query handled as a form (the form text is not
+  // URL-decoded); answers through handle_get.
+  void post_file(TplSocket& connection, const str& request, const str& page, const str& form,
+                 const str& host);
+  // The fields of a multipart form as "name:value" lines; uploaded files
+  // are stored. A "redirect_page" field replaces the target.
+  str read_multipart_form(str& target, const str& body, const str& boundary);
+  // May the web interface dial: dial_from_wui on, or "admin_only" in
+  // administrator mode.
+  bool dial_from_wui_allowed();
+  // The value a "variable" command shows for a field name.
+  str variable_text(const str& name);
+  // One row of the phone-book table; `row` alternates the row colour.
+  str tbook_row_html(int& row, const str& display, const str& number, const str& type,
+                     const str& identity, const str& index);
+  // Appends one call-list row to call_list_html.
+  void call_list_row_html(const call_list_entry& entry, int list_type, const str& context);
+  // The preview table of an uploaded phone-book file.
+  str address_import_preview_html(const list<str>& rows);
+
+  // --- state --------------------------------------------------------------------
+  // The page of the request being handled (target without "/" and query).
+  str page;
+  // The phone-book entry edited on the pages: name, number, search text,
+  // number type, contact type, outgoing identity, index, first name, last
+  // name, title, organization, email, note, group, birthday, photo file
+  // name, action URL and entry id.
+  enum tbook_field {
+    kTbName, kTbNumber, kTbSearch, kTbNumberType, kTbContactType, kTbOutgoing, kTbIndex,
+    kTbFirstName, kTbLastName, kTbTitle, kTbOrganization, kTbEmail, kTbNote, kTbGroup,
+    kTbBirthday, kTbPhoto, kTbActionUrl, kTbEntryId, kTbFieldCount
+  };
+  str tbook_edit[kTbFieldCount];
+  // The identity (line, 1 to 12) whose settings a page shows; 0 at the
+  // start of every request.
+  int line_index = 0;
+  // 0 plain HTTP only, 1 HTTPS only, 2 both, 3 none (from webserver_type).
+  int type = 2;
+  // Set by the web logout timer: the next request is challenged again.
+  int reauth_required = 0;
+  uint16_t http_listen_port = 0;
+  uint16_t https_listen_port = 0;
+  int tbook_favorite = 0;
+  str confirm_question;
+  str confirm_no_label;
+  str confirm_yes_label;
+  str confirm_no_name;
+  str confirm_yes_name;
+  str call_list_html;
+  // The request authenticated as the administrator user.
+  int admin_login = 0;
+  // The request carried credentials that were checked and held.
+  int authenticated = 0;
+  // Length of a login block in seconds.
+  int block_seconds = 60;
+  // The address shown by the login-failed page.
+  str blocked_address;
+  // The form-protection token: 16 characters from the CSPRNG, one per web
+  // session (renewed when the session times out and on logout).
+  str hidden_tag;
+  timeout session_timer;
+  // The packet capture: stored pcap records and their byte count.
+  struct capture_buffer {
+    long bytes = 0;
+    list<str> records;
+  } capture;
+  TplSocket pcap_socket;
+  TplSocket push_listener;
+  TplSocket http_listener;
+  TplSocket https_listener;
+  // The names of the keys the web interface may press.
+  list<str> key_names;
+
+  // Once for the program: the open connections, their counts and the
+  // request-wide values the template commands read.
+  static list<TplSocket*> push_connections;
+  static list<TplSocket*> http_connections;
+  static bool logged_out;
+  static bool security_warning_pending;
+  static int tab_index;
+  struct query_values {
+    str type;
+    str contactmanager;
+    str identity;
+    int index = -1;
+  };
+  static query_values request_query;
+
+  // Stops the flash download that runs on the connection (it is going).
+  void forget_connection(TplSocket* connection);
+  static void remove_connection(TplSocket* connection, list<TplSocket*>& connections);
+  static void disconnect_all(list<TplSocket*>& connections);
+  static void on_session_timeout(void* self, void*);
+
+ private:
+  friend struct web_access;
+  struct login_state;
+  struct nonce_record;
+  struct flash_download;
+
+  void listen_on(TplSocket& listener, uint16_t& port_member, const str& port, int transport);
+  // True when the request may go on; otherwise its answer (a challenge or
+  // the login-failed page) has been sent.
+  bool check_login(TplSocket& connection, const str& method, const str& uri, const str& authorization,
+                   bool& stale);
+  bool check_credentials(const str& method, const str& uri, const str& authorization, bool& stale);
+  void send_challenge(TplSocket& connection, bool stale);
+  void send_login_failed(TplSocket& connection, const str& address);
+  void restart_session_timer();
+  void clear_auth_state();
+  login_state* login_of(const str& address, bool create);
+  void serve_special(TplSocket& connection, const str& name, str& content, str& type, bool& dated,
+                     bool& handled);
+  void start_flash_download(TplSocket& connection);
+  static void on_flash_timer(void* self, void* download);
+
+  list<login_state*> logins_;
+  list<nonce_record*> nonces_;
+  list<flash_download*> flash_downloads_;
+  // Set while a request is handled: its peer address and its method and
+  // target as the request line gives them.
+  str peer_address_;
 };
 
-str html_escape(const str& text, bool flag);
+// Text for HTML: CR and LF (a pair counting once) become "<br>\n", "+"
+// becomes "%2b" with encode_plus, printable ASCII other than "%", "&", "<"
+// and ">" stays, every other byte becomes "&#" decimal ";".
+str html_escape(const str& text, bool encode_plus);
+// Multi-byte UTF-8 characters as decimal character references; a text
+// without them comes back unchanged.
+str html_char_refs(const str& text);
+// Character references ("&amp;", "&#38;", ...) back to characters.
+str web_unescape(const str& text);
+// The text with its first "$l" replaced by the line number.
+str replace_line_placeholder(const str& text, int line);

@@ -64,7 +64,7 @@ TEST_F(SettingsTest, EveryScalarRoundTripsIdNameAndDefault) {
     EXPECT_TRUE(set->is_default(id));
     EXPECT_TRUE(set->is_writable(id));
   }
-  EXPECT_EQ(rows, 536);
+  EXPECT_EQ(rows, 537);
 }
 
 TEST_F(SettingsTest, EveryArrayRoundTripsIdNameRangeAndDefault) {

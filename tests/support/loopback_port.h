@@ -6,9 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-// A UDP port on 127.0.0.1 that was free a moment ago.
-inline int spare_udp_port() {
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+// A port on 127.0.0.1 (UDP, or TCP with SOCK_STREAM) that was free a
+// moment ago.
+inline int spare_udp_port(int type = SOCK_DGRAM) {
+  int fd = socket(AF_INET, type, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -18,6 +19,8 @@ inline int spare_udp_port() {
   close(fd);
   return ntohs(a.sin_port);
 }
+
+inline int spare_tcp_port() { return spare_udp_port(SOCK_STREAM); }
 
 // True when 127.0.0.1:port cannot be bound for UDP (a peer holds it).
 inline bool udp_port_taken(int port) {

@@ -1,0 +1,131 @@
+// What the web server asks of the GUI, until the GUI's own parts answer
+// it: plain answers from the settings and the phone-book records.
+
+#include "core/pending.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/settings.h"
+
+void gui_object::push_web_line_state() { PENDING("gui_object::push_web_line_state"); }
+
+str gui_object::html_state_dump() {
+  PENDING("gui_object::html_state_dump");
+  return str();
+}
+
+str gui_object::html_identities_dump() {
+  PENDING("gui_object::html_identities_dump");
+  return str();
+}
+
+str gui_object::state_name(int state) {
+  PENDING("gui_object::state_name");
+  static const char* const kNames[] = {
+      "Menu",        "Registrations", "Addressbook",   "TBook_entry", "Status_messages", "Status_msg_details",
+      "Confirm",     "Wizard",        "Edit_number",   "Calling",     "Call_completion", "Ringing",
+      "Connected",   "Transfer",      "Holding",       "Terminated",  "Edit",            "Change_volume",
+      "Ringtone",    "Settings",      "Mwi",           "Info",        "Auto_redial",     "Conference",
+      "Change_presence", "",          "Dialog",        "Multicast",   "Minibrowser_Message", "Idle",
+      "None",        "Minibrowser"};
+  if (state < 0 || state >= static_cast<int>(sizeof(kNames) / sizeof(kNames[0])) || kNames[state][0] == 0)
+    return str("unknown");
+  return str(kNames[state]);
+}
+
+str gui_object::identity_address(int identity) {
+  PENDING("gui_object::identity_address");
+  if (the_phone == nullptr || identity < 1 || identity > 12) return str();
+  const str user = the_phone->set.get_array_value(aid::user_name, identity);
+  const str host = the_phone->set.get_array_value(aid::user_host, identity);
+  return user.empty() || host.empty() ? str() : user + "@" + host;
+}
+
+int gui_object::identity_address_of_line(const str& line, str& address) {
+  PENDING("gui_object::identity_address_of_line");
+  address = str();
+  if (!line.starts_with(str("line"))) return 0;
+  int n = line.substr(4).to_int(0);
+  if (n < 1 || n > 12) return 0;
+  address = identity_address(n);
+  return n;
+}
+
+str gui_object::registrations_html(int, int) {
+  PENDING("gui_object::registrations_html");
+  return str();
+}
+
+int gui_object::mb_stack_size() {
+  PENDING("gui_object::mb_stack_size");
+  return 0;
+}
+
+int gui_object::mb_url_history_size() {
+  PENDING("gui_object::mb_url_history_size");
+  return 0;
+}
+
+int gui_object::mb_softkey_count() {
+  PENDING("gui_object::mb_softkey_count");
+  return 0;
+}
+
+bool gui_object::fkey_store(int, int, str& type, str& state, list<str>&, list<str>&) {
+  PENDING("gui_object::fkey_store");
+  type = str();
+  state = str();
+  return false;
+}
+
+list<tbook_entry>::iterator gui_object::tbook_find_by_number(const str& number, bool) {
+  PENDING("gui_object::tbook_find_by_number");
+  for (auto it = tbook_entries.begin(); it.valid(); ++it)
+    if (it->number == number) return it;
+  return tbook_entries.end();
+}
+
+str gui_object::tbook_get_attribute(const tbook_entry& e, int type, bool) {
+  PENDING("gui_object::tbook_get_attribute");
+  switch (type) {
+    case 1: return e.name;
+    case 2: return e.number;
+    case 3: return str(e.id, 0);
+    case 4: return e.type;
+    case 5: return e.context;
+    case 6: return e.first_name;
+    case 7: return e.last_name;
+    case 8: return e.number_type;
+    case 9: return e.group == "none" ? str() : e.group;
+    case 18: return e.photo_filename;
+    default: return str();
+  }
+}
+
+int gui_object::tbook_entry_kind(const tbook_entry&) {
+  PENDING("gui_object::tbook_entry_kind");
+  return 1;
+}
+
+void gui_object::tbook_collect_members(const tbook_entry&, list<tbook_entry>& members) {
+  PENDING("gui_object::tbook_collect_members");
+  members.clear();
+}
+
+void gui_object::tbook_filter_list(list<tbook_entry>& entries, int attribute, const str& text, bool keep_matching) {
+  PENDING("gui_object::tbook_filter_list");
+  for (auto it = entries.begin(); it.valid();) {
+    const bool equal = tbook_get_attribute(*it, attribute, false) == text;
+    if (equal != keep_matching) it = entries.erase(it);
+    else ++it;
+  }
+}
+
+void gui_object::tbook_list_texts(const list<tbook_entry>& entries, int, list<str>& items, list<str>& values,
+                                  list<str>& extras) {
+  PENDING("gui_object::tbook_list_texts");
+  for (const tbook_entry& e : entries) {
+    items.push_back(e.name.empty() ? e.number : e.name);
+    values.push_back(str(e.id, 0));
+    extras.push_back(str());
+  }
+}

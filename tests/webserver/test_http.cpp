@@ -1,0 +1,209 @@
+// Requests over real connections: framing, pages and files, downloads and
+// their rights, login with Basic and Digest, the login block, forms.
+
+#include "core/encode.h"
+#include "core/text_util.h"
+#include "crypto/digest.h"
+#include "web_fixture.h"
+
+namespace {
+
+std::string basic(const char* user_password) {
+  return std::string("Authorization: Basic ") + base64_encode(str(user_password)).c_str() + "\r\n";
+}
+
+std::string status_of(const std::string& response) { return response.substr(0, response.find("\r\n")); }
+
+std::string body_of(const std::string& response) {
+  size_t at = response.find("\r\n\r\n");
+  return at == std::string::npos ? std::string() : response.substr(at + 4);
+}
+
+std::string header_of(const std::string& response, const std::string& name) {
+  size_t at = response.find("\r\n" + name + ": ");
+  if (at == std::string::npos) return std::string();
+  at += name.size() + 4;
+  return response.substr(at, response.find("\r\n", at) - at);
+}
+
+// The Authorization header answering a Digest challenge.
+std::string digest(const std::string& challenge, const char* user, const char* password, const char* uri,
+                   const char* nc = "00000001", const char* method = "GET") {
+  str params = str(header_of(challenge, "WWW-Authenticate").c_str()).substr(7);
+  str realm = list_param_value(params, str("realm"));
+  str nonce = list_param_value(params, str("nonce"));
+  str opaque = list_param_value(params, str("opaque"));
+  str response = md5_digest_response(nonce, str(user), realm, str(password), str(method), str(uri), str("auth"),
+                                     str(nc), str("0a4f113b"));
+  return str::format("Authorization: Digest username=\"%S\", realm=\"%s\", nonce=\"%s\", uri=\"%S\", qop=auth, "
+                     "nc=%S, cnonce=\"0a4f113b\", response=\"%s\", opaque=\"%s\"\r\n",
+                     user, &realm, &nonce, uri, nc, &response, &opaque)
+      .c_str();
+}
+
+}  // namespace
+
+class http_test : public web_test {
+ protected:
+  void SetUp() override {
+    web_test::SetUp();
+    page("index.htm", "<html>line <?ssi line?></html>");
+    page("login_failed.htm", "<html>blocked <?ssi qelt_ip_blocked?></html>");
+    page("style.css", "body{}");
+    listen();
+  }
+};
+
+TEST_F(http_test, PagesFilesAndRefusals) {
+  std::string r = get("GET / HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(status_of(r), "HTTP/1.1 200 Ok");
+  EXPECT_EQ(header_of(r, "Content-Type"), "text/html");
+  EXPECT_EQ(body_of(r), "<html>line 0</html>");
+  r = get("GET /style.css HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(header_of(r, "Content-Type"), "text/css");
+  std::string modified = header_of(r, "Last-Modified");
+  EXPECT_EQ(modified.substr(modified.size() - 4), " GMT");
+  // If-Modified-Since is compared with the file's date.
+  EXPECT_EQ(status_of(get("GET /style.css HTTP/1.0\r\nIf-Modified-Since: " + modified + "\r\n\r\n")),
+            "HTTP/1.1 304 Not Modified");
+  EXPECT_EQ(status_of(get("GET /style.css HTTP/1.0\r\nIf-Modified-Since: Sat, 01 Jan 2000 00:00:00 GMT\r\n\r\n")),
+            "HTTP/1.1 200 Ok");
+  r = get("GET /nothere.htm HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(status_of(r), "HTTP/1.1 404 Not Found");
+  EXPECT_NE(body_of(r).find("File /mnt/html/nothere.htm not found"), std::string::npos);
+  page("notes.txt", "x");
+  EXPECT_EQ(status_of(get("GET /notes.txt HTTP/1.0\r\n\r\n")), "HTTP/1.1 415 Unsupported Media Type");
+  write_root_file("/qeltconfig/config.xml", str("<settings/>"));
+  for (const char* t : {"/../../qeltconfig/config.xml", "/%2e%2e/%2e%2e/qeltconfig/config.xml", "/a/..%2fb.htm"})
+    EXPECT_EQ(status_of(get(std::string("GET ") + t + " HTTP/1.0\r\n\r\n")), "HTTP/1.1 404 Not Found") << t;
+  r = get("HEAD / HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(status_of(r), "HTTP/1.1 501 Not Implemented");
+  EXPECT_EQ(body_of(get("GET /dummy.htm HTTP/1.0\r\n\r\n")), "");
+}
+
+TEST_F(http_test, PipelinedRequestsAreEachAnsweredOnOneConnection) {
+  http_client c;
+  ASSERT_TRUE(c.connect_to(port_));
+  c.send_text("GET /style.css HTTP/1.1\r\nHost: x\r\n\r\nGET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(body_of(c.response()), "body{}");
+  EXPECT_EQ(body_of(c.response()), "<html>line 0</html>");
+  // HTTP/1.1 stays open; "Connection: close" ends it after the answer.
+  c.send_text("GET /style.css HTTP/1.1\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(body_of(c.response()), "body{}");
+  EXPECT_TRUE(c.closed_by_server());
+  http_client old;
+  ASSERT_TRUE(old.connect_to(port_));
+  old.send_text("GET /style.css HTTP/1.0\r\n\r\n");
+  old.response();
+  EXPECT_TRUE(old.closed_by_server());
+}
+
+TEST_F(http_test, AccessModeRefusesPlainConnections) {
+  set().set_value(sid::webserver_type, str("https"));
+  std::string r = get("GET / HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(status_of(r), "HTTP/1.1 403 Forbidden");
+  EXPECT_NE(r.find("This request requires a secure connection"), std::string::npos);
+  set().set_value(sid::webserver_type, str("off"));
+  EXPECT_NE(get("GET / HTTP/1.0\r\n\r\n").find("Access has been disabled"), std::string::npos);
+}
+
+TEST_F(http_test, BasicLoginForTheUserAndTheAdministrator) {
+  set().set_value(sid::http_user, str("user"));
+  set().set_value(sid::http_pass, str("Pass"));
+  set().set_value(sid::admin_mode_password, str("Admin42"));
+  std::string r = get("GET / HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(status_of(r), "HTTP/1.1 401 Unauthorized");
+  EXPECT_EQ(header_of(r, "WWW-Authenticate"), "Basic realm=\"qelt\"");
+  EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n" + basic("user:Pass") + "\r\n")), "HTTP/1.1 200 Ok");
+  // Passwords compare exactly; user names without case.
+  EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n" + basic("USER:pass") + "\r\n")), "HTTP/1.1 401 Unauthorized");
+  EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n" + basic("USER:Pass") + "\r\n")), "HTTP/1.1 200 Ok");
+  // settings.xml needs the administrator's own login.
+  ph_->gui.admin_mode = true;
+  r = get("GET /settings.xml HTTP/1.0\r\n" + basic("user:Pass") + "\r\n");
+  EXPECT_EQ(status_of(r), "HTTP/1.1 403 Forbidden");
+  r = get("GET /settings.xml HTTP/1.0\r\n" + basic("DiredOver:Admin42") + "\r\n");
+  EXPECT_EQ(status_of(r), "HTTP/1.1 200 Ok");
+  EXPECT_EQ(header_of(r, "Content-Type"), "application/unknown");
+  EXPECT_EQ(body_of(r).substr(0, 5), "<?xml");
+  EXPECT_EQ(body_of(r).find("Admin42"), std::string::npos);
+  EXPECT_EQ(body_of(r).find("<http_pass perm=\"\">Pass<"), std::string::npos);
+}
+
+TEST_F(http_test, WithoutAWebPasswordChangesAndSecretsStillNeedTheAdministrator) {
+  set().set_value(sid::admin_mode_password, str("Admin42"));
+  EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n\r\n")), "HTTP/1.1 200 Ok");
+  EXPECT_EQ(status_of(get("GET /settings.cfg HTTP/1.0\r\n\r\n")), "HTTP/1.1 401 Unauthorized");
+  std::string form = "phone_name=New&hidden_tag=" + std::string(web().hidden_tag.c_str());
+  std::string post = "POST /index.htm HTTP/1.0\r\nContent-Length: " + std::to_string(form.size()) + "\r\n";
+  EXPECT_EQ(status_of(get(post + "\r\n" + form)), "HTTP/1.1 401 Unauthorized");
+  EXPECT_EQ(set().get_value(sid::phone_name), str(""));
+  EXPECT_EQ(status_of(get(post + basic("diredover:Admin42") + "\r\n" + form)), "HTTP/1.1 200 Ok");
+  EXPECT_EQ(set().get_value(sid::phone_name), str("New"));
+}
+
+TEST_F(http_test, FormsNeedTheSessionsHiddenTag) {
+  set().set_value(sid::http_pass, str("Pass"));
+  std::string auth = basic(":Pass");
+  auto post = [&](const std::string& form) {
+    return get("POST /index.htm HTTP/1.0\r\n" + auth + "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" +
+               form);
+  };
+  EXPECT_EQ(status_of(post("phone_name=Evil")), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(status_of(post("phone_name=Evil&hidden_tag=0123456789abcdef")), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(set().get_value(sid::phone_name), str(""));
+  std::string tag(web().hidden_tag.c_str());
+  EXPECT_EQ(status_of(post("phone_name=Good+one&http_pass=********&hidden_tag=" + tag)), "HTTP/1.1 200 Ok");
+  EXPECT_EQ(set().get_value(sid::phone_name), str("Good one"));
+  EXPECT_EQ(set().get_value(sid::http_pass), str("Pass"));  // the mask changes nothing
+}
+
+TEST_F(http_test, DigestNoncesAreIssuedTrackedAndChecked) {
+  set().set_value(sid::http_scheme, str("on"));
+  set().set_value(sid::http_user, str("user"));
+  set().set_value(sid::http_pass, str("Pass"));
+  set().set_value(sid::dns_domain, str("pbx.example"));
+  std::string challenge = get("GET /index.htm HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(status_of(challenge), "HTTP/1.1 401 Unauthorized");
+  EXPECT_EQ(header_of(challenge, "WWW-Authenticate").substr(0, 27), "Digest realm=\"pbx.example\",");
+  std::string ok = digest(challenge, "user", "Pass", "/index.htm");
+  EXPECT_EQ(status_of(get("GET /index.htm HTTP/1.0\r\n" + ok + "\r\n")), "HTTP/1.1 200 Ok");
+  // The same nonce count again is a replay: challenged again, stale.
+  std::string replay = get("GET /index.htm HTTP/1.0\r\n" + ok + "\r\n");
+  EXPECT_EQ(status_of(replay), "HTTP/1.1 401 Unauthorized");
+  EXPECT_NE(header_of(replay, "WWW-Authenticate").find("stale=TRUE"), std::string::npos);
+  EXPECT_EQ(status_of(get("GET /index.htm HTTP/1.0\r\n" + digest(challenge, "user", "Pass", "/index.htm", "00000002") +
+                          "\r\n")),
+            "HTTP/1.1 200 Ok");
+  // The digest must be for this request's uri, and a nonce it issued.
+  EXPECT_EQ(status_of(get("GET /style.css HTTP/1.0\r\n" + digest(challenge, "user", "Pass", "/index.htm", "00000003") +
+                          "\r\n")),
+            "HTTP/1.1 401 Unauthorized");
+  std::string forged = "HTTP/1.1 401 x\r\nWWW-Authenticate: Digest realm=\"pbx.example\", nonce=\"" +
+                       std::string(32, 'a') + "\", opaque=\"b\"\r\n\r\n";
+  EXPECT_EQ(status_of(get("GET /index.htm HTTP/1.0\r\n" + digest(forged, "user", "Pass", "/index.htm") + "\r\n")),
+            "HTTP/1.1 401 Unauthorized");
+  // A nonce expires.
+  clock_set_manual(true);
+  clock_advance_ms(3600000);
+  std::string old = get("GET /index.htm HTTP/1.0\r\n" + digest(challenge, "user", "Pass", "/index.htm", "00000009") +
+                        "\r\n");
+  clock_set_manual(false);
+  EXPECT_NE(header_of(old, "WWW-Authenticate").find("stale=TRUE"), std::string::npos);
+}
+
+TEST_F(http_test, FiveFailuresBlockTheAddressWithoutLookingAtCredentials) {
+  set().set_value(sid::http_pass, str("Pass"));
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n" + basic(":wrong") + "\r\n")), "HTTP/1.1 401 Unauthorized") << i;
+  std::string r = get("GET / HTTP/1.0\r\n" + basic(":wrong") + "\r\n");
+  EXPECT_EQ(status_of(r), "HTTP/1.1 200 Ok");
+  EXPECT_EQ(body_of(r), "<html>blocked 127.0.0.1</html>");
+  // Blocked: even the right password gets the page.
+  EXPECT_EQ(body_of(get("GET / HTTP/1.0\r\n" + basic(":Pass") + "\r\n")), "<html>blocked 127.0.0.1</html>");
+  clock_set_manual(true);
+  clock_advance_ms(61000);
+  r = get("GET / HTTP/1.0\r\n" + basic(":Pass") + "\r\n");
+  clock_set_manual(false);
+  EXPECT_EQ(body_of(r), "<html>line 0</html>");
+}

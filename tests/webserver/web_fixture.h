@@ -1,0 +1,161 @@
+#pragma once
+// A phone object with its web server under a fresh PHONE_ROOT, the page
+// directory /mnt/html/ inside it, and an HTTP client on 127.0.0.1 that
+// runs the event loop while it waits.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "../phone/phone_fixture.h"
+#include "core/clock.h"
+#include "phone/startup.h"
+#include "support/loopback_port.h"
+#include "settings/settings.h"
+#include "webserver/web_private.h"
+#include "webserver/webserver.h"
+
+inline std::ostream& operator<<(std::ostream& os, const str& s) { return os << s.c_str(); }
+
+// One client connection. Responses are cut by their Content-Length (or
+// the end of the header block when there is none).
+class http_client {
+ public:
+  ~http_client() { close_connection(); }
+  bool connect_to(int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    int r = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    if (r != 0 && errno != EINPROGRESS) return false;
+    for (int i = 0; i < 200; ++i) {
+      EventLoop::pass(2);
+      int err = 0;
+      socklen_t len = sizeof(err);
+      getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len);
+      if (err == 0) return true;
+    }
+    return false;
+  }
+  void close_connection() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  bool send_text(const std::string& text) {
+    size_t off = 0;
+    for (int i = 0; off < text.size() && i < 1000; ++i) {
+      ssize_t n = ::send(fd_, text.data() + off, text.size() - off, MSG_NOSIGNAL);
+      if (n > 0) off += static_cast<size_t>(n);
+      EventLoop::pass(1);
+    }
+    return off == text.size();
+  }
+  // Runs the loop until one whole response has arrived (or the peer
+  // closed); returns it and keeps what follows for the next call.
+  std::string response(int ms = 3000) {
+    int64_t end = clock_now_ms() + ms;
+    for (;;) {
+      std::string one;
+      if (take_one(one)) return one;
+      if (closed_ || clock_now_ms() > end) {
+        std::string rest = buffer_;
+        buffer_.clear();
+        return rest;
+      }
+      EventLoop::pass(5);
+      read_some();
+    }
+  }
+  // True once the server closed the connection (after the loop ran a
+  // while).
+  bool closed_by_server(int ms = 2000) {
+    int64_t end = clock_now_ms() + ms;
+    while (!closed_ && clock_now_ms() < end) {
+      EventLoop::pass(5);
+      read_some();
+    }
+    return closed_;
+  }
+
+ private:
+  void read_some() {
+    char buf[65536];
+    for (;;) {
+      ssize_t n = ::recv(fd_, buf, sizeof(buf), MSG_DONTWAIT);
+      if (n > 0) {
+        buffer_.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      if (n == 0) closed_ = true;
+      break;
+    }
+  }
+  bool take_one(std::string& out) {
+    size_t end = buffer_.find("\r\n\r\n");
+    if (end == std::string::npos) return false;
+    end += 4;
+    std::string head = buffer_.substr(0, end);
+    size_t at = head.find("Content-Length: ");
+    size_t length = at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
+    if (buffer_.size() < end + length) return false;
+    out = buffer_.substr(0, end + length);
+    buffer_.erase(0, end + length);
+    return true;
+  }
+  int fd_ = -1;
+  bool closed_ = false;
+  std::string buffer_;
+};
+
+class web_test : public phone_root {
+ protected:
+  void SetUp() override {
+    phone_root::SetUp();
+    ASSERT_EQ(system(("mkdir -p " + root_ + "/mnt/html/lang " + root_ + "/mnt/photo").c_str()), 0);
+    saved_dir_ = html_dir;
+    html_dir = "/mnt/html/";
+    ph_ = new phone(nullptr);
+    the_phone = ph_;
+    ph_->set.reset_to_defaults(str());
+    web().logged_out = false;
+    web().security_warning_pending = false;
+  }
+  void TearDown() override {
+    html_dir = saved_dir_;
+    phone_root::TearDown();
+  }
+  webserver& web() { return ph_->web; }
+  settings& set() { return ph_->set; }
+  void page(const std::string& name, const std::string& text) { write_root_file("/mnt/html/" + name, str(std::string_view(text))); }
+  // Opens the HTTP listener on a free port.
+  void listen() {
+    port_ = spare_tcp_port();
+    set().set_value(sid::http_port, str(port_, 0));
+    ASSERT_EQ(web().http_listen_port, port_);
+  }
+  // One request on a fresh connection.
+  std::string get(const std::string& request) {
+    http_client c;
+    EXPECT_TRUE(c.connect_to(port_));
+    c.send_text(request);
+    return c.response();
+  }
+  str expand(const char* text) {
+    str skip;
+    return web().expand_template(str(text), skip);
+  }
+  str command(const char* text) {
+    str skip;
+    return web().EvalTemplateCommand(str(text), skip);
+  }
+  phone* ph_ = nullptr;
+  int port_ = 0;
+  str saved_dir_;
+};

@@ -1,0 +1,344 @@
+// GET answers: queries handed to the form side, photos, the named
+// downloads, template pages and plain files with their types and dates.
+
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "core/files.h"
+#include "core/uri.h"
+#include "gui/gui_object.h"
+#include "phone/canvas.h"
+#include "phone/phone.h"
+#include "phone/startup.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+#include "tr69/param_parser.h"
+#include "webserver/web_private.h"
+
+namespace {
+
+const char* const kPhotoDir = "/mnt/photo/";
+const str kPhotoPrefix("mnt/photo/");
+
+struct allowed_query {
+  const char* page;
+  const char* starts[4];
+};
+// The queries a protected phone accepts in a GET; every other is refused.
+const allowed_query kAllowedQueries[] = {
+    {"adr.htm", {"nameadd=", "namedel=", "nameedit=", "adrnumber="}},
+    {"line_login.htm", {"l="}},
+    {"line_sip.htm", {"l="}},
+    {"line_nat.htm", {"l="}},
+    {"line_rtp.htm", {"l="}},
+    {"ocs.htm", {"l="}},
+    {"index.htm", {"indexdial=", "dialeddel=", "misseddel=", "receiveddel="}},
+    {"certificates.htm", {"del=", "add="}},
+    {"speed.htm", {"speeddial="}},
+};
+
+bool query_allowed(const str& page, const str& query) {
+  for (const allowed_query& q : kAllowedQueries) {
+    if (!(page == q.page)) continue;
+    for (const char* start : q.starts)
+      if (start != nullptr && query.starts_with(str(start), false)) return true;
+  }
+  return false;
+}
+
+struct file_type {
+  const char* extension;
+  const char* type;
+  bool dated;
+};
+const file_type kFileTypes[] = {
+    {".gif", "image/gif", true},   {".png", "image/png", true},
+    {".jpg", "image/jpg", true},   {".bmp", "image/bmp", false},
+    {".js", "application/x-javascript", true},  {".ico", "text/ico", true},
+    {".css", "text/css", true},    {".pcap", "application/unknown", false},
+    {".swf", "application/x-shockwave-flash", true},
+};
+
+const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// RFC 7231 IMF-fixdate.
+str http_date(time_t t) {
+  struct tm tm {};
+  gmtime_r(&t, &tm);
+  char buf[40];
+  snprintf(buf, sizeof(buf), "%s, %02d %s %04d %02d:%02d:%02d GMT", kWeekdays[tm.tm_wday], tm.tm_mday,
+           kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return str(buf);
+}
+
+int month_of(const str& name) {
+  for (int i = 0; i < 12; ++i)
+    if (name == kMonths[i]) return i;
+  return -1;
+}
+
+// The program's build time, for content that has no file of its own.
+time_t build_time() {
+  static time_t t = [] {
+    str date(__DATE__);  // "Sep 26 2014"
+    struct tm tm {};
+    tm.tm_mon = month_of(date.field(0, ' '));
+    tm.tm_mday = date.field(1, ' ').to_int(1);
+    tm.tm_year = date.field(2, ' ').to_int(1970) - 1900;
+    tm.tm_hour = 15;
+    tm.tm_min = 14;
+    tm.tm_sec = 44;
+    return timegm(&tm);
+  }();
+  return t;
+}
+
+}  // namespace
+
+// An HTTP date in any of the three forms of RFC 7231 7.1.1.1; -1 when the
+// text is none of them.
+int64_t parse_http_date(const str& text) {
+  str t = text.trim();
+  int comma = t.find(',');
+  if (comma >= 0) t = t.substr(comma + 1).trim();
+  str day, month, year, clock;
+  if (t.field(0, ' ').contains(str("-"), true)) {  // RFC 850: 06-Nov-94 08:49:37 GMT
+    str d = t.field(0, ' ');
+    day = d.field(0, '-');
+    month = d.field(1, '-');
+    year = d.field(2, '-');
+    clock = t.field(1, ' ');
+    if (year.length() == 2) year = str(year.to_int(0) + (year.to_int(0) < 70 ? 2000 : 1900), 0);
+  } else if (month_of(t.field(0, ' ')) >= 0) {  // asctime: Nov  6 08:49:37 1994
+    month = t.field(0, ' ');
+    day = t.field(1, ' ');
+    clock = t.field(2, ' ');
+    year = t.field(3, ' ');
+  } else {  // IMF-fixdate: 06 Nov 1994 08:49:37 GMT
+    day = t.field(0, ' ');
+    month = t.field(1, ' ');
+    year = t.field(2, ' ');
+    clock = t.field(3, ' ');
+  }
+  struct tm tm {};
+  tm.tm_mon = month_of(month);
+  if (tm.tm_mon < 0 || !day.is_number() || !year.is_number() || clock.field_count(':') != 3) return -1;
+  tm.tm_mday = day.to_int(0);
+  tm.tm_year = year.to_int(0) - 1900;
+  tm.tm_hour = clock.field(0, ':').to_int(0);
+  tm.tm_min = clock.field(1, ':').to_int(0);
+  tm.tm_sec = clock.field(2, ':').to_int(0);
+  if (tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 60) return -1;
+  return static_cast<int64_t>(timegm(&tm));
+}
+
+str web_html_dir() { return html_dir; }
+
+void webserver::send_admin_required(TplSocket& connection) {
+  connection.send(error_page(
+      str("HTTP/1.1 403 Forbidden") + "\r\n",
+      "To access this page please follow this <a href=\"advanced_network.htm\">link</a> and switch your "
+      "phone into Administrator mode."));
+  finish_response(connection);
+}
+
+namespace {
+
+str pcap_file(const webserver::capture_buffer& capture) {
+  // Magic, version 2.4, zone 0, accuracy 0, snap length 65535, Ethernet.
+  static const unsigned char kHeader[24] = {0xd4, 0xc3, 0xb2, 0xa1, 2, 0, 4, 0, 0, 0, 0, 0,
+                                            0,    0,    0,    0,    0xff, 0xff, 0, 0, 1, 0, 0, 0};
+  str out(reinterpret_cast<const char*>(kHeader), 24);
+  for (const str& record : capture.records) out += record;
+  return out;
+}
+
+bool admin_rights(const webserver& ws) { return web_gui().admin_mode || ws.admin_login; }
+
+}  // namespace
+
+// The named downloads. `handled` is set when the answer has been sent
+// (refused for want of rights, or the flash image).
+void webserver::serve_special(TplSocket& connection, const str& name, str& content, str& type, bool& dated,
+                              bool& handled) {
+  settings& set = web_settings();
+  gui_object& gui = web_gui();
+  handled = false;
+  dated = true;
+  auto admin_only = [&](bool secret) {
+    // Secrets need the administrator's own login; the rest administrator
+    // rights (administrator mode or that login).
+    if (secret ? admin_login != 0 : admin_rights(*this)) return true;
+    if (secret && !authenticated) send_challenge(connection, false);
+    else send_admin_required(connection);
+    handled = true;
+    return false;
+  };
+  if (name == "screen.bmp") {
+    if (admin_only(false)) content = display_screenshot_bmp(gui);
+  } else if (name == "trace.pcap") {
+    content = pcap_file(capture);
+    capture.records.clear();
+    capture.bytes = 0;
+  } else if (name == "settings.cfg" || name == "settings.xml" || name == "settings_wo_default.xml") {
+    if (!admin_only(true)) return;
+    if (name == "settings.cfg") content = set.dump_xml(false, false, false);
+    else content = set.dump_xml(true, false, name == "settings_wo_default.xml");
+    type = "application/unknown";
+    dated = false;
+  } else if (name == "tbook.csv") {
+    content = tbook_csv();
+    type = "application/unknown";
+    dated = false;
+  } else if (name == "tbook.xml") {
+    content = set.write_tbook_xml(true);
+    type = "application/unknown";
+    dated = false;
+  } else if (name == "param_map") {
+    content = param_parser::get_param_map();
+    type = "text/plain";
+    dated = false;
+  } else if (name == "state_of_gui.htm" || name == "state_of_identity.htm") {
+    if (!admin_only(false)) return;
+    content = name == "state_of_gui.htm" ? gui.html_state_dump() : gui.html_identities_dump();
+    type = "text/plain; charset=UTF-8";
+    dated = false;
+  } else if (name == "dirty_hosts.htm") {
+    if (the_phone != nullptr) the_phone->sip.dirty_hosts_text(content);
+    type = "text/plain";
+    dated = false;
+  } else if (name == "dialplan.xml") {
+    content = set.write_dialplan_xml(true);
+    type = "application/unknown";
+    dated = false;
+  } else if (name == "flash_partition") {
+    if (admin_only(true)) start_flash_download(connection);
+    handled = true;
+  }
+}
+
+namespace {
+
+bool is_special(const str& name) {
+  static const char* const kNames[] = {"screen.bmp",      "trace.pcap",   "settings.cfg",
+                                       "settings.xml",    "settings_wo_default.xml",
+                                       "tbook.csv",       "tbook.xml",    "param_map",
+                                       "state_of_gui.htm", "state_of_identity.htm",
+                                       "dirty_hosts.htm", "dialplan.xml", "dummy.htm",
+                                       "flash_partition"};
+  for (const char* n : kNames)
+    if (name == n) return true;
+  return false;
+}
+
+str not_found(const str& file) { return webserver::error_page("HTTP/1.1 404 Not Found\r\n", "File " + html_escape(file, false) + " not found"); }
+
+}  // namespace
+
+void webserver::handle_get(TplSocket& connection, const str& request, const str& target,
+                           const str& if_modified_since, bool redirect, const str& host) {
+  str file;
+  str name = target;  // the target within its folder
+  const str dir = web_html_dir();
+  const bool photo = target.starts_with(kPhotoPrefix, true);
+  if (photo) {
+    str photo = target.substr(kPhotoPrefix.length());
+    int q = photo.find('?');
+    if (q >= 0) photo = photo.substr(0, q);
+    if (photo.empty() || photo.find('/') >= 0) {
+      connection.send(not_found(str(kPhotoDir) + photo));
+      return finish_response(connection);
+    }
+    file = str(kPhotoDir) + photo;
+    name = photo;
+  } else {
+    str page_name, query;
+    if (target.split_at(str("?"), page_name, query)) {
+      if (web_protected_condition() && web_setting_on(sid::restrict_uri_queries) && !query_allowed(page_name, query)) {
+        WEB_LOG(LOG_ALERT, "This request isn't allowed with restricted queries: %s.\n", target.c_str());
+        connection.disconnect(false);
+        connection.deleteLater();
+        return;
+      }
+      post_file(connection, request, page_name, query, host);
+      return;
+    }
+    file = dir + target;
+  }
+
+  if (!photo && security_warning_pending && !web_setting_on(sid::ignore_security_warning) &&
+      !web_protected_condition()) {
+    security_warning_pending = false;
+    name = str("security.htm");
+    file = dir + name;
+  }
+
+  str content;
+  str type;
+  bool dated = true;
+  bool special = !photo && is_special(name);
+  if (special) {
+    bool handled = false;
+    serve_special(connection, name, content, type, dated, handled);
+    if (handled) return;
+  } else {
+    content = file_read(file);
+  }
+
+  if (content.empty() && !(special && name == "dummy.htm") && !(name == "xml_entities.htm")) {
+    connection.send(not_found(file));
+    return finish_response(connection);
+  }
+
+  const bool htm = name.ends_with(str(".htm"));
+  const bool local_xml = !special && name.ends_with(str(".xml")) && connection.remoteAddress().isLoopback();
+  if ((htm && !special) || local_xml || (special && name == "dummy.htm")) {
+    if (redirect) {
+      WebUri uri(host.empty() ? web_setting(sid::ip_adr) : host, false, false);
+      const bool tls = connection.isTls();
+      uri.SetScheme(str(tls ? "https" : "http"));
+      if (uri.GetPort() == 0) uri.SetPort(web_setting(tls ? sid::https_port : sid::http_port).to_int(0));
+      uri.SetFileName(target);
+      connection.send("HTTP/1.1 302 Moved Temporarily\r\nLocation: " + uri.ToString(true) +
+                      "\r\nContent-Length: 0\r\n\r\n");
+      return finish_response(connection);
+    }
+    str skip;
+    const str page_text = expand_template(content, skip);
+    connection.send(str::format(
+        "HTTP/1.1 200 Ok\r\nServer: qelt embedded\r\nContent-Type: text/html\r\nCache-Control: "
+        "no-cache\r\nCache-Control: no-store\r\nContent-Length: %d\r\n\r\n%s",
+        page_text.length(), &page_text));
+    return finish_response(connection);
+  }
+
+  for (const file_type& t : kFileTypes) {
+    if (name.ends_with(str(t.extension))) {
+      type = t.type;
+      dated = t.dated;
+    }
+  }
+  if (type.empty()) {
+    connection.send(error_page("HTTP/1.1 415 Unsupported Media Type\r\n", "This type of file is not served"));
+    return finish_response(connection);
+  }
+  // Files are dated by their own modification time.
+  time_t modified = build_time();
+  if (!special) {
+    struct stat st {};
+    if (stat(platform_path(file.view()).c_str(), &st) == 0) modified = st.st_mtime;
+  }
+  const int64_t since = if_modified_since.empty() ? -1 : parse_http_date(if_modified_since);
+  if (dated && since >= 0 && since >= static_cast<int64_t>(modified)) {
+    connection.send(str("HTTP/1.1 304 Not Modified\r\nConnection: Keep-Alive\r\n\r\n"));
+    return finish_response(connection);
+  }
+  str head = str::format("HTTP/1.1 200 Ok\r\nContent-Length: %d\r\n", content.length());
+  if (dated) head += "Last-Modified: " + http_date(modified) + "\r\nCache-Control: public\r\n";
+  head += "Content-Type: " + type + "\r\n\r\n";
+  connection.send(head + content);
+  finish_response(connection);
+}

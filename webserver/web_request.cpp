@@ -1,0 +1,183 @@
+// One HTTP request: framing, the request line and the headers the server
+// needs, logout, the decision whether the request must be authenticated,
+// and the hand-over to the GET and form handlers.
+//
+// Assumptions of the parser: the header block ends at the first empty line
+// (core/message.h); a request without Content-Length has no body, so the
+// bytes after its blank line are the next request; chunked request bodies
+// are not accepted. Header names compare without case.
+
+#include "core/encode.h"
+#include "core/message.h"
+#include "core/random.h"
+#include "webserver/web_private.h"
+
+namespace {
+
+// No complete header block within this many bytes is a malformed request.
+constexpr int kMaxHeaderBytes = 16384;
+// The largest body accepted (settings files and phone books with photos).
+constexpr long kMaxBodyBytes = 4 * 1024 * 1024;
+
+const char* const kSecretTargets[] = {"settings.cfg", "settings.xml", "settings_wo_default.xml",
+                                      "flash_partition", "settings.htm"};
+
+void refuse_request(TplSocket& connection, str& buffer, const char* status, const char* message) {
+  buffer.clear();
+  connection.send(webserver::error_page(status, message));
+  connection.disconnect(false);
+  connection.deleteLater();
+}
+
+// One path segment, percent-decoded; false for a segment that could leave
+// the folder or name something other than a plain file.
+bool clean_segment(const str& raw, str& out) {
+  out = percent_decode(raw);
+  if (out == "." || out == "..") return false;
+  for (int i = 0; i < out.length(); ++i) {
+    char c = out[i];
+    if (c == '/' || c == '\\' || c == '\0' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
+
+// The path of the target with empty segments dropped and each segment
+// decoded; false when a segment is refused.
+bool canonical_path(const str& path, str& out) {
+  out = str();
+  for (const str& segment : path.tokenize("/", str(), true)) {
+    str clean;
+    if (!clean_segment(segment, clean)) return false;
+    if (!out.empty()) out += '/';
+    out += clean;
+  }
+  return true;
+}
+
+bool is_token_in(const str& header, const char* token) {
+  for (const str& part : header.tokenize(",", str(" \t"), true))
+    if (part == token) return true;
+  return false;
+}
+
+bool is_secret_target(const str& page) {
+  for (const char* name : kSecretTargets)
+    if (page == name) return true;
+  return false;
+}
+
+// A query that only picks the line a page shows ("l=3").
+bool is_navigation_query(const str& query) {
+  return query.starts_with(str("l="), false) && query.substr(2).is_number() && query.find('&') < 0;
+}
+
+}  // namespace
+
+void webserver::onRequest(TplSocket& connection, str& buffer) {
+  const int lead = skip_whitespace(buffer);
+  const str headers_seen = message_headers(buffer.substr(lead));
+  if (headers_seen.empty()) {
+    if (buffer.length() - lead > kMaxHeaderBytes)
+      refuse_request(connection, buffer, "HTTP/1.1 431 Request Header Fields Too Large\r\n", "Request too large");
+    else if (lead > 0)
+      buffer.cut(lead);
+    return;
+  }
+  const str length_text = str::header_value(headers_seen, str("Content-Length"));
+  if (!length_text.empty() && (!length_text.is_number() || length_text.to_long() < 0))
+    return refuse_request(connection, buffer, "HTTP/1.1 400 Bad Request\r\n", "Bad Content-Length");
+  if (length_text.to_long() > kMaxBodyBytes)
+    return refuse_request(connection, buffer, "HTTP/1.1 413 Payload Too Large\r\n", "Request too large");
+  if (!str::header_value(headers_seen, str("Transfer-Encoding")).empty())
+    return refuse_request(connection, buffer, "HTTP/1.1 501 Not Implemented\r\n", "Transfer-Encoding not supported");
+
+  str message;
+  if (!cut_first_message(message, buffer, true)) return;  // body still arriving
+  buffer.cut(lead + message.length());
+  const str request_line = message.line(0);
+  WEB_LOG(LOG_INFO, "WEB: Request %d/%d/%d: %s\n", connection.id(), message.length(), buffer.length(),
+          request_line.c_str());
+
+  const str headers = message_headers(message);
+  const str method = request_line.field(0, ' ');
+  const str raw_target = request_line.field(1, ' ', false, true);
+  const str version = request_line.field(2, ' ');
+  const str connection_header = str::header_value(headers, str("Connection"));
+  bool keep = version == "HTTP/1.1" ? !is_token_in(connection_header, "close")
+                                    : is_token_in(connection_header, "keep-alive");
+  connection.setUserValue((connection.userValue() & ~2) | (keep ? 2 : 0));
+  const str host = str::header_value(headers, str("Host"));
+
+  line_index = 0;
+  admin_login = 0;
+  authenticated = 0;
+  request_query.index = -1;
+  request_query.type = str();
+  peer_address_ = connection.remoteAddress().ipText();
+
+  const str http_pass = web_setting(sid::http_pass);
+
+  // The target: "/" is the index page; the path is decoded and confined.
+  str target = raw_target == "/" ? str("index.htm") : raw_target;
+  if (target.starts_with(str("/"), true)) target = target.substr(1);
+  str path, query;
+  const bool has_query = target.split_at(str("?"), path, query);
+  str clean;
+  if (!canonical_path(path, clean))
+    return refuse_request(connection, buffer, "HTTP/1.1 404 Not Found\r\n", "File not found");
+  target = has_query ? clean + "?" + query : clean;
+  page = clean;
+
+  str media = str::header_value(headers, str("Content-Type"), str("c"));
+  int semi = media.find(';');
+  const str parameters = semi >= 0 ? media.substr(semi + 1) : str();
+  if (semi >= 0) media = media.substr(0, semi);
+  media = media.trim(str(" \t\r\n"));
+  str body = message_body(message);
+  str form;
+  url_decode(form, body, true);
+
+  if (str::header_value(form, str("PAGE_LOGOUT")) == "Logout" ||
+      (target == "logged_out.htm" && !(body == "PAGE_LOGIN=Login"))) {
+    body = str("PAGE_LOGOUT:Logout");
+    target = str("logged_out.htm");
+    page = target;
+    if (!logged_out) hidden_tag = random_alnum(16);
+    logged_out = true;
+  } else if (logged_out && !target.equals("img/head.png", 12, true)) {
+    logged_out = false;
+  }
+
+  const bool post = method == "POST";
+  const bool get = method == "GET";
+  if (!post && !get) {
+    connection.send(error_page("HTTP/1.1 501 Not Implemented\r\n", "Unknown request"));
+    connection.disconnect(false);
+    connection.deleteLater();
+    return;
+  }
+
+  // Every change and every secret is authenticated, also without a web
+  // password (then only the administrator can log in).
+  bool needs_auth = !logged_out && (!http_pass.empty() || post || is_secret_target(page) ||
+                                    (has_query && !is_navigation_query(query)));
+  if (needs_auth) {
+    bool stale = false;
+    str credentials = str::header_value(headers, str("Authorization"));
+    if (!check_login(connection, method, raw_target, credentials, stale)) return;
+  }
+
+  if (post) {
+    if (media == "multipart/form-data") {
+      str boundary = str::header_value(parameters.replace_char(';', '\n'), str("boundary"), str(), '=');
+      boundary = boundary.trim_char('"').trim(str(" \t"));
+      str fields = read_multipart_form(target, body, boundary);
+      if (fields.contains(str("tbook_contact"), true)) post_file(connection, message, target, fields, host);
+      else handle_get(connection, message, target, str(), false, host);
+    } else {
+      post_file(connection, message, target, body, host);
+    }
+    return;
+  }
+  handle_get(connection, message, target, str::header_value(headers, str("If-Modified-Since")), false, host);
+}

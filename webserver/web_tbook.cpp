@@ -1,0 +1,210 @@
+// Phone-book, call-list and confirmation commands: the phone-book table,
+// the fields of the edited entry, its buttons, the call lists and the
+// confirmation question.
+
+#include "core/encode.h"
+#include "core/timeutil.h"
+#include "gui/gui_object.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+#include "utils/call_lists_utils.h"
+#include "webserver/web_private.h"
+
+namespace {
+
+str decoded_text(int item) {
+  str out;
+  url_decode(out, get_web_text(item), true);
+  return out;
+}
+
+str button(webserver& ws, const web_command& c) {
+  const str name = c.word(1);
+  const str& index = ws.tbook_edit[webserver::kTbIndex];
+  gui_object& gui = web_gui();
+  if (name == "get_photo_uri") {
+    const str number = web_array_setting(aid::user_name, ws.line_index) + "@" +
+                       web_array_setting(aid::user_host, ws.line_index);
+    auto entry = gui.tbook_find_by_number(number, true);
+    if (!entry.valid() || gui.tbook_get_attribute(*entry, 18, false).empty()) return str();
+  }
+  if (name.starts_with(str("tbook"), true) && index.empty()) return str();
+  str out("<input type=\"submit\" value=\"");
+  str label, field;
+  if (name == "confirm_yes") {
+    url_decode(label, ws.confirm_yes_label, true);
+    field = ws.confirm_yes_name;
+  } else if (name == "confirm_no") {
+    url_decode(label, ws.confirm_no_label, true);
+    field = ws.confirm_no_name;
+  } else if (name == "tbook_addsub") {
+    label = decoded_text(1065);
+    field = "TB_ADD_MEMBER_" + index;
+  } else if (name == "tbook_change") {
+    label = decoded_text(1066);
+    field = "TB_CHANGE_" + index;
+  } else if (name == "get_photo_uri") {
+    label = decoded_text(1080);
+    field = str("GET_PHOTO_URI");
+  }
+  out += html_attr_escape(label);
+  if (!label.empty() || !field.empty()) out += "\" name=\"" + html_attr_escape(field);
+  out += "\" " + tabindex_attribute() + " class=\"button\">";
+  return out;
+}
+
+str edit_field(webserver& ws, const str& field) {
+  static const struct {
+    const char* name;
+    int index;
+  } kFields[] = {{"name", webserver::kTbName},           {"number", webserver::kTbNumber},
+                 {"search", webserver::kTbSearch},       {"first_name", webserver::kTbFirstName},
+                 {"last_name", webserver::kTbLastName},  {"title", webserver::kTbTitle},
+                 {"organization", webserver::kTbOrganization}, {"email", webserver::kTbEmail},
+                 {"note", webserver::kTbNote},           {"birthday", webserver::kTbBirthday},
+                 {"action_url", webserver::kTbActionUrl}};
+  for (const auto& f : kFields)
+    if (field == f.name) return html_attr_escape(ws.tbook_edit[f.index]);
+  if (field == "photoFileName") {
+    const str& photo = ws.tbook_edit[webserver::kTbPhoto];
+    if (photo.empty()) return str("/mnt/photo/qelt_photo_unknown.png");
+    int64_t seconds = 0;
+    int millis = 0;
+    get_local_time(&seconds, &millis, 0, 0, 0, 0, 0);
+    return "/mnt/photo/" + url_encode(photo, true) + "?" + str(static_cast<long>(seconds), 0) + str(millis, 0);
+  }
+  return str("unknown");
+}
+
+struct call_list_context {
+  webserver* ws;
+};
+
+void call_list_row(const call_list_entry& entry, int list_type, const str& context, void* data) {
+  static_cast<call_list_context*>(data)->ws->call_list_row_html(entry, list_type, context);
+}
+
+str list_include(webserver& ws, const str& which) {
+  if (web_setting(sid::user_admin_mode).equals("1", 1, true) && web_setting_on(sid::admin_mode)) return str();
+  int list_type = 1;
+  str context("misseddel=:m");
+  if (which == "lastcalls") {
+    list_type = 2;
+    context = str("dialeddel=:d");
+  } else if (which == "takencalls") {
+    list_type = 3;
+    context = str("receiveddel=:r");
+  }
+  ws.call_list_html = str();
+  call_list_context data{&ws};
+  CallLists::ForEach(list_type, call_list_row, context, &data, -1);
+  return ws.call_list_html;
+}
+
+str identity_text(gui_object& gui, const tbook_entry& entry) {
+  const str context = gui.tbook_get_attribute(entry, 5, true);
+  if (context.empty()) return get_web_text(617);
+  str address;
+  const int n = gui.identity_address_of_line(context, address);
+  if (n < 1) return get_web_text(617);
+  if (address.empty()) return get_web_text_by_key("adr_lineid" + str(n, 0));
+  return address;
+}
+
+str type_text(gui_object& gui, const tbook_entry& entry) {
+  const str type = gui.tbook_get_attribute(entry, 4, true);
+  return get_web_text(type == "vip" ? 58 : type == "deny" ? 59 : 54);
+}
+
+str member_name(gui_object& gui, const tbook_entry& member) {
+  str name = gui.tbook_get_attribute(member, 1, false);
+  if (!name.empty()) return name;
+  const str kind = gui.tbook_get_attribute(member, 8, false);
+  int item = kind == "sip" ? 1123 : kind == "mobile" ? 1124 : kind == "fixed" ? 1127 : kind == "home" ? 1125 : 1126;
+  return get_web_text(item).trim_char(':');
+}
+
+str tbook_table(webserver& ws) {
+  gui_object& gui = web_gui();
+  list<tbook_entry> copy = gui.tbook_entries;
+  gui.tbook_filter_list(copy, 6, str("Member_Alias"), false);
+  list<str> texts, indexes, extras;
+  gui.tbook_list_texts(copy, 2, texts, indexes, extras);
+  int row = 1;
+  str out;
+  auto index = indexes.begin();
+  for (const str& display : texts) {
+    const str index_text = index.valid() ? *index : str();
+    if (index.valid()) ++index;
+    if (index_text.empty()) continue;
+    auto entry = gui.tbook_find_by_id(index_text.to_int(-1));
+    if (!entry.valid()) continue;
+    const int kind = gui.tbook_entry_kind(*entry);
+    str number, type, identity;
+    if (kind != 2) {
+      number = gui.tbook_get_attribute(*entry, 2, true);
+      type = type_text(gui, *entry);
+      identity = kind == 1 ? identity_text(gui, *entry) : gui.tbook_get_attribute(*entry, 5, true);
+    }
+    out += ws.tbook_row_html(row, display, number, type, identity, str(entry->id, 0));
+    if (kind != 2) continue;
+    list<tbook_entry> members;
+    gui.tbook_collect_members(*entry, members);
+    for (const tbook_entry& m : members) {
+      out += ws.tbook_row_html(row, "- " + member_name(gui, m), gui.tbook_get_attribute(m, 2, true),
+                               type_text(gui, m), identity_text(gui, m), gui.tbook_get_attribute(m, 3, false));
+    }
+  }
+  return out;
+}
+
+str outgoing_line_options(webserver& ws) {
+  str out;
+  gui_object& gui = web_gui();
+  for (int n = 1; n <= kIdentityCount; ++n) {
+    const str value = "line" + str(n, 0);
+    out += "<option value=" + value;
+    if (ws.tbook_edit[webserver::kTbOutgoing] == value) out += " selected";
+    str address = gui.identity_address(n);
+    if (address.empty()) address = get_web_text_by_key("adr_lineid" + str(n, 0));
+    out += ">" + html_attr_escape(address) + "</option>\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+bool tbook_command(webserver& ws, const web_command& c, str& out) {
+  const str& k = c.keyword;
+  if (k == "button") {
+    out = button(ws, c);
+  } else if (k == "set_internal") {
+    if (c.word(1) == "tbook_index") ws.tbook_edit[webserver::kTbIndex] = str();
+  } else if (k == "edit") {
+    out = edit_field(ws, c.word(1));
+  } else if (k == "text_to_confirm") {
+    out = html_attr_escape(ws.confirm_question);
+  } else if (k == "finalize_checkbox_tag") {
+    if (c.word(1) == "tbook_is_favorit") {
+      out = tabindex_attribute() + " name=\"tbook_favorit\"";
+      if (ws.tbook_favorite) out += " checked";
+    }
+  } else if (k == "listinclude") {
+    out = list_include(ws, c.word(1));
+  } else if (k == "speed_dial") {
+    if (ws.dial_from_wui_allowed()) {
+      out = "<a href=\"speed.htm?speeddial=" + url_encode(c.word(1), true);
+      if (web_token_required()) out += "&amp;hidden_tag=" + ws.hidden_tag;
+      out += "\"><img src=\"img/telephone.gif\" width=\"12\" height=\"12\" border=\"0\" alt=\"dial\"></a>";
+    }
+  } else if (k == "adrpreview") {
+    out = ws.address_import_preview_html(web_gui().tbook_upload_rows);
+  } else if (k == "tbook_selection_outgoing_line") {
+    out = outgoing_line_options(ws);
+  } else if (k == "tbook") {
+    out = tbook_table(ws);
+  } else {
+    return false;
+  }
+  return true;
+}
