@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/select.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +18,7 @@
 #include "lid/settings_files.h"
 #include "lid/supervise.h"
 #include "lid/tunnels.h"
+#include "lid/watch_set.h"
 #include "lid/watchdog.h"
 #include "platform/devices.h"
 #include "platform/platform.h"
@@ -45,22 +45,27 @@ void run_due_timers() {
   while (lid::timeout::first_due(now)) lid::timeout::next();
 }
 
-bool readable_now(int fd) {
-  if (fd < 0 || fd >= FD_SETSIZE) return false;
-  fd_set set;
-  FD_ZERO(&set);
-  FD_SET(fd, &set);
-  timeval tv = {0, 0};
-  return select(fd + 1, &set, nullptr, nullptr, &tv) > 0;
+// The time-out of one wait in whole milliseconds, rounded up so that a
+// timer due in under a millisecond is not polled for in a busy loop.
+int wait_ms(const timeval& tv) {
+  long long ms = static_cast<long long>(tv.tv_sec) * 1000 + (tv.tv_usec + 999) / 1000;
+  return ms > 0x7fffffff ? 0x7fffffff : static_cast<int>(ms);
 }
 
-void add_fd(int fd, fd_set& set, int& highest) {
-  if (fd < 0 || fd >= FD_SETSIZE) return;
-  FD_SET(fd, &set);
-  if (fd > highest) highest = fd;
+// The network services still fill and read fd_sets.
+void add_netsvc_reads(watch_set& set) {
+  fd_set reads;
+  FD_ZERO(&reads);
+  int highest = -1;
+  icmp_add_to_read_set(reads, highest);
+  if (capture_active) pcap_add_to_read_set(reads, highest);
+  set.add_reads_from(reads, highest);
 }
 
-bool is_set(int fd, const fd_set& set) { return fd >= 0 && fd < FD_SETSIZE && FD_ISSET(fd, &set); }
+watch_set& loop_set() {
+  static watch_set set;
+  return set;
+}
 
 }  // namespace
 
@@ -194,47 +199,34 @@ void lid_startup() {
 bool lid_loop_pass(int max_wait_ms) {
   run_due_timers();
   if (lid_reboot_requested()) return false;
-  fd_set read_set, write_set, except_set;
-  FD_ZERO(&read_set);
-  FD_ZERO(&write_set);
-  FD_ZERO(&except_set);
-  int highest = -1;
-  add_fd(g_oakcmd_fd, read_set, highest);
-  add_fd(g_voice_fd[0], read_set, highest);
-  add_fd(g_voice_fd[1], read_set, highest);
-  if (serial_fd > 0) add_fd(serial_fd, read_set, highest);
+  watch_set& set = loop_set();
+  set.clear();
+  set.add_read(g_oakcmd_fd);
+  set.add_read(g_voice_fd[0]);
+  set.add_read(g_voice_fd[1]);
+  if (serial_fd > 0) set.add_read(serial_fd);
   if (check_phoneapp_child()) lid_connected = 0;
   // A reconnect that left no socket is tried again as a fresh connect.
   if (lid_connected && !lpcp_socket_open()) lid_connected = 0;
   if (!lid_connected && boot_delay_over && !dhcp_inform_pending()) lid_connected = connect_phoneapp();
   int lpcp_fd = lpcp_socket().fd();
-  if (lpcp_fd >= 0) {
-    add_fd(lpcp_fd, read_set, highest);
-    if (lpcp_socket().pending_bytes() > 0 || lpcp_socket().state()->connecting) add_fd(lpcp_fd, write_set, highest);
-  }
-  if (g_dhcp_active) add_fd(dhcp_fd(), read_set, highest);
-  add_fd(eapol_fd(), read_set, highest);
-  add_fd(lldp_fd(), read_set, highest);
-  add_fd(ipv4_monitor_fd(), read_set, highest);
-  icmp_add_to_read_set(read_set, highest);
-  tunnels_add_to_sets(read_set, write_set, highest);
-  if (capture_active) pcap_add_to_read_set(read_set, highest);
+  if (lpcp_fd >= 0)
+    set.add(lpcp_fd, true, lpcp_socket().pending_bytes() > 0 || lpcp_socket().state()->connecting);
+  if (g_dhcp_active) set.add_read(dhcp_fd());
+  set.add_read(eapol_fd());
+  set.add_read(lldp_fd());
+  set.add_read(ipv4_monitor_fd());
+  add_netsvc_reads(set);
+  tunnels_add_to_sets(set);
 
-  timeval tv;
-  timeval* wait = nullptr;
+  int wait = -1;
   if (!lid::timeout::empty()) {
-    tv = lid::timeout::delay();
+    timeval tv = lid::timeout::delay();
     if (tv.tv_sec == 0 && tv.tv_usec == 0) return true;
-    wait = &tv;
+    wait = wait_ms(tv);
   }
-  timeval cap;
-  if (max_wait_ms >= 0) {
-    cap.tv_sec = max_wait_ms / 1000;
-    cap.tv_usec = (max_wait_ms % 1000) * 1000;
-    if (wait == nullptr || cap.tv_sec < wait->tv_sec || (cap.tv_sec == wait->tv_sec && cap.tv_usec < wait->tv_usec))
-      wait = &cap;
-  }
-  int n = select(highest + 1, &read_set, &write_set, &except_set, wait);
+  if (max_wait_ms >= 0 && (wait < 0 || max_wait_ms < wait)) wait = max_wait_ms;
+  int n = set.wait(wait);
   if (n < 0 && errno == EINTR) return true;
   if (n == 0) return true;
   if (n < 0) {
@@ -242,19 +234,21 @@ bool lid_loop_pass(int max_wait_ms) {
     return false;
   }
 
-  if (serial_fd > 0 && is_set(serial_fd, read_set)) {
+  if (serial_fd > 0 && set.readable(serial_fd)) {
     unsigned char b;
     if (read(serial_fd, &b, 1) == 1) serial_input(b);
   }
-  icmp_receive(read_set);
-  if (capture_active) pcap_receive(read_set);
-  tunnels_service_udp(read_set);
-  tunnels_service_tcp(read_set, write_set);
-  tunnels_service_listeners(read_set);
-  if (is_set(g_oakcmd_fd, read_set)) voice_command_read(g_oakcmd_fd);
-  if (is_set(g_voice_fd[0], read_set)) voice_channel_read(0, g_voice_fd[0]);
-  if (is_set(g_voice_fd[1], read_set)) voice_channel_read(1, g_voice_fd[1]);
-  if ((is_set(lpcp_fd, write_set) || is_set(lpcp_fd, read_set)) && lpcp_socket().fd() == lpcp_fd &&
+  fd_set netsvc_ready;
+  set.readable_to(netsvc_ready);
+  icmp_receive(netsvc_ready);
+  if (capture_active) pcap_receive(netsvc_ready);
+  tunnels_service_udp(set);
+  tunnels_service_tcp(set);
+  tunnels_service_listeners(set);
+  if (set.readable(g_oakcmd_fd)) voice_command_read(g_oakcmd_fd);
+  if (set.readable(g_voice_fd[0])) voice_channel_read(0, g_voice_fd[0]);
+  if (set.readable(g_voice_fd[1])) voice_channel_read(1, g_voice_fd[1]);
+  if ((set.writable(lpcp_fd) || set.readable(lpcp_fd)) && lpcp_socket().fd() == lpcp_fd &&
       lpcp_socket().state()->connecting) {
     if (lpcp_socket().connect_failed()) {
       reconnect_phoneapp();
@@ -262,9 +256,9 @@ bool lid_loop_pass(int max_wait_ms) {
     }
     lpcp_connection_established(lpcp_link_global());
   }
-  if (is_set(lpcp_fd, read_set)) {
+  if (set.readable(lpcp_fd)) {
     for (int i = 0; i < 17; ++i) {
-      if (i > 0 && !readable_now(lpcp_fd)) break;
+      if (i > 0 && !fd_readable_now(lpcp_fd)) break;
       str bytes = lpcp_socket().receive();
       if (bytes.empty()) {
         // The new socket is served from the next pass on.
@@ -275,26 +269,26 @@ bool lid_loop_pass(int max_wait_ms) {
       if (lid_reboot_requested()) return false;
     }
   }
-  if (is_set(lpcp_fd, write_set) && lpcp_socket().fd() == lpcp_fd) {
+  if (set.writable(lpcp_fd) && lpcp_socket().fd() == lpcp_fd) {
     lpcp_socket().flush(str());
     lpcp_update_room();
   }
-  if (g_dhcp_active && is_set(dhcp_fd(), read_set)) {
+  if (g_dhcp_active && set.readable(dhcp_fd())) {
     char buffer[2048];
     ssize_t r = recv(dhcp_fd(), buffer, sizeof buffer, MSG_DONTWAIT);
     if (r > 0) dhcp_handle_answer(str(buffer, static_cast<int>(r)));
   }
-  if (is_set(eapol_fd(), read_set)) {
+  if (set.readable(eapol_fd())) {
     char buffer[1500];
     ssize_t r = recv(eapol_fd(), buffer, sizeof buffer, MSG_DONTWAIT);
     if (r > 0) eap_handle_request(str(buffer, static_cast<int>(r)));
   }
-  if (is_set(lldp_fd(), read_set)) {
+  if (set.readable(lldp_fd())) {
     char buffer[1500];
     ssize_t r = recv(lldp_fd(), buffer, sizeof buffer, MSG_DONTWAIT);
     if (r > 0) lldp_receive(str(buffer, static_cast<int>(r)));
   }
-  if (is_set(ipv4_monitor_fd(), read_set)) ipv4_monitor_read();
+  if (set.readable(ipv4_monitor_fd())) ipv4_monitor_read();
   return !lid_reboot_requested();
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// lid's program entry: options, start-up and the select() loop.
+// lid's program entry: options, start-up and the poll() loop.
 
 // Parses the command line; false after printing the usage text.
 bool lid_parse_options(int argc, char** argv);
@@ -7,7 +7,7 @@ void print_usage();
 // The start-up steps, in order.
 void lid_startup();
 void lid_install_crash_handlers();
-// One pass of the loop; `max_wait_ms` >= 0 caps the select() wait (tests).
+// One pass of the loop; `max_wait_ms` >= 0 caps the poll() wait (tests).
 // Returns false when the loop is to end (a reboot on a host).
 bool lid_loop_pass(int max_wait_ms = -1);
 extern int lid_connected;

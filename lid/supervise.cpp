@@ -14,6 +14,7 @@
 #include "lid/lpcp_link.h"
 #include "lid/settings_files.h"
 #include "lid/timer.h"
+#include "lid/tunnels.h"
 #include "platform/platform.h"
 
 int phoneapp_pid = -9999;
@@ -146,6 +147,9 @@ str choose_control_host() {
 }
 
 str prepare_connection() {
+  // Tunnels belong to the connection they were set up on: a phoneapp that
+  // connects again (restarted or not) sets up its own.
+  tunnels_close_for_connection_end();
   str host = choose_control_host();
   if (phoneapp_pid < 0) {
     lpcp_room_disable();

@@ -11,6 +11,7 @@
 #include "lid/lidutil.h"
 #include "lid/media_engine.h"
 #include "lid/netsvc.h"
+#include "lid/watch_set.h"
 
 int accepted_connection_count = 1;
 
@@ -135,6 +136,14 @@ void tunnels_clear_all() {
   tcp_listeners().clear();
   tcp_streams().clear();
   udp_streams().clear();
+}
+
+int tunnels_close_for_connection_end() {
+  int n = udp_streams().count() + tcp_streams().count() + tcp_listeners().count();
+  media_engine_stop();
+  tunnels_clear_all();
+  if (n > 0) lid_log(5, "LPCP: connection to phoneapp ended, %d tunnel sockets closed\n", n);
+  return n;
 }
 
 // ---- notifications ----
@@ -346,6 +355,9 @@ void udp_ttl_timer_cb(uint32_t fd, uint32_t) { tunnel_udp_ttl_expired(static_cas
 void udp_setup(lpcp_link& link, const str& request) {
   udp_stream s;
   s.name = header(request, "Name");
+  // A phoneapp started again sets its tunnels up again: the new set-up
+  // replaces the old socket instead of adding a second one.
+  while (close_udp_stream(s.name)) lid_log(6, "UDP: %s set up again, old socket closed\n", s.name.c_str());
   long port = number(request, "Port");
   bool ok;
   if (port == 0) {
@@ -432,25 +444,20 @@ void lpcp_tunnel(lpcp_link& link, const str& request) {
 
 // ---- main loop steps ----
 
-void tunnels_add_to_sets(fd_set& read_set, fd_set& write_set, int& highest) {
-  auto add = [&](int fd, fd_set& set) {
-    if (fd < 0 || fd >= FD_SETSIZE) return;
-    FD_SET(fd, &set);
-    if (fd > highest) highest = fd;
-  };
+void tunnels_add_to_sets(watch_set& set) {
   bool room = lpcp_has_room();
   for (udp_stream& s : udp_streams())
-    if (room || is_media_name(s.name)) add(s.socket.fd(), read_set);
+    if (room || is_media_name(s.name)) set.add_read(s.socket.fd());
   for (tcp_stream& t : tcp_streams()) {
     int fd = t.socket.fd();
     if (fd < 0) continue;
-    if ((room || is_media_name(t.name)) && t.active) add(fd, read_set);
     // A connect in progress is watched for writability too, so that a
     // refused connect is reported as such.
-    if (t.socket.pending_bytes() > 0 || t.socket.state()->connecting) add(fd, write_set);
+    set.add(fd, (room || is_media_name(t.name)) && t.active,
+            t.socket.pending_bytes() > 0 || t.socket.state()->connecting);
   }
   if (room)
-    for (tcp_listener& l : tcp_listeners()) add(l.socket.fd(), read_set);
+    for (tcp_listener& l : tcp_listeners()) set.add_read(l.socket.fd());
 }
 
 void tunnel_handle_datagram(udp_stream& stream, const str& datagram, const str& sender) {
@@ -466,10 +473,10 @@ void tunnel_handle_datagram(udp_stream& stream, const str& datagram, const str& 
   lpcp_send_udp_pdu(lpcp_link_global(), stream.name, d, sender);
 }
 
-void tunnels_service_udp(const fd_set& read_set) {
+void tunnels_service_udp(const watch_set& set) {
   for (auto it = udp_streams().begin(); it.valid(); ++it) {
     int fd = it->socket.fd();
-    if (fd < 0 || fd >= FD_SETSIZE || !FD_ISSET(fd, &read_set)) continue;
+    if (!set.readable(fd)) continue;
     str sender;
     str datagram;
     if (ipv6_mode) {
@@ -493,13 +500,13 @@ void tunnels_service_udp(const fd_set& read_set) {
   }
 }
 
-void tunnels_service_tcp(const fd_set& read_set, const fd_set& write_set) {
+void tunnels_service_tcp(const watch_set& set) {
   lpcp_link& link = lpcp_link_global();
   for (auto it = tcp_streams().begin(); it.valid(); ++it) {
     int fd = it->socket.fd();
-    if (fd < 0 || fd >= FD_SETSIZE) continue;
-    bool readable = FD_ISSET(fd, &read_set);
-    bool writable = FD_ISSET(fd, &write_set);
+    if (fd < 0) continue;
+    bool readable = set.readable(fd);
+    bool writable = set.writable(fd);
     if (!readable && !writable) continue;
     if (it->socket.state()->connecting) {
       if (it->socket.connect_failed()) {
@@ -541,10 +548,10 @@ void tunnels_service_tcp(const fd_set& read_set, const fd_set& write_set) {
   }
 }
 
-void tunnels_service_listeners(const fd_set& read_set) {
+void tunnels_service_listeners(const watch_set& set) {
   for (auto it = tcp_listeners().begin(); it.valid(); ++it) {
     int fd = it->socket.fd();
-    if (fd < 0 || fd >= FD_SETSIZE || !FD_ISSET(fd, &read_set)) continue;
+    if (!set.readable(fd)) continue;
     tcp_stream t;
     if (!tcp_accept(it->socket, t.socket)) return;
     t.name = it->name + " " + str(accepted_connection_count, 0);

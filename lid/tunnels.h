@@ -3,12 +3,12 @@
 // hold every socket lid runs for phoneapp, media streams included, the
 // TUNNEL request handler and the main loop's steps over them.
 
-#include <sys/select.h>
-
 #include "core/list.h"
 #include "core/str.h"
 #include "lid/lpcp_link.h"
 #include "lid/sockets.h"
+
+class watch_set;
 
 struct udp_stream {
   udp socket;
@@ -40,14 +40,18 @@ bool close_tcp_stream(const str& name);
 bool close_listener(const str& name);
 bool close_udp_stream(const str& name);
 void tunnels_clear_all();
+// The phoneapp connection they were opened for ended: every tunnel, media
+// socket and listener goes, with the media engine's channels. Returns how
+// many sockets were closed.
+int tunnels_close_for_connection_end();
 
 void lpcp_tunnel(lpcp_link& link, const str& request);
 
 // Main loop steps.
-void tunnels_add_to_sets(fd_set& read_set, fd_set& write_set, int& highest);
-void tunnels_service_udp(const fd_set& read_set);
-void tunnels_service_tcp(const fd_set& read_set, const fd_set& write_set);
-void tunnels_service_listeners(const fd_set& read_set);
+void tunnels_add_to_sets(watch_set& set);
+void tunnels_service_udp(const watch_set& set);
+void tunnels_service_tcp(const watch_set& set);
+void tunnels_service_listeners(const watch_set& set);
 // The datagram step for one stream (tests call it directly too).
 void tunnel_handle_datagram(udp_stream& stream, const str& datagram, const str& sender);
 

@@ -244,6 +244,10 @@ class Phone:
     def wait_ready(self, seconds=60):
         return self.wait_log(r"PHONE INIT DONE processed", seconds)
 
+    def wait_ready_count(self, count, seconds=60):
+        """Waits for the count-th start of phoneapp to finish."""
+        return self.wait_log(r"PHONE INIT DONE processed", seconds, count)
+
     def tail(self, n=4000):
         return self.text()[-n:]
 
@@ -294,9 +298,9 @@ def drive(name, lid, phoneapp, run):
 
 
 def verdict(failures, capture, port, phone):
-    """Adds tshark's findings in what the phone sent from `port`, prints the
-    result and gives the exit status."""
-    bad = capture.findings(port)
+    """Adds tshark's findings in what the phone sent from `port` (none
+    without a capture), prints the result and gives the exit status."""
+    bad = capture.findings(port) if capture else None
     if bad:
         failures.append("tshark findings in what the phone sent: %s" % bad)
     if failures:
@@ -306,6 +310,32 @@ def verdict(failures, capture, port, phone):
         return 1
     print("PASS")
     return 0
+
+
+def registered_phone(lid, phoneapp, work, sip_port, extra=()):
+    """A sipp registrar and a phone on `sip_port` whose identity 1 (alice,
+    password secret) registered there, plus `extra` settings rows:
+    (registrar, phone, None), or a reason in place of None when that
+    failed; the caller stops what was started."""
+    registrar_port = free_port()
+    registrar = Sipp("register_uas.xml", work, port=registrar_port)
+    if not registrar.wait_bound():
+        return registrar, None, "the sipp registrar did not start: " + registrar.output()
+    phone = Phone(lid, phoneapp, [
+        ("network_id_port", None, sip_port), ("ntp_server", None, "127.0.0.1"),
+        ("user_host", 1, "127.0.0.1:%d" % registrar_port), ("user_name", 1, "alice"),
+        ("user_pass", 1, "secret"), ("user_expiry", 1, 60),
+    ] + list(extra), work)
+    if not phone.wait_ready() or not phone.wait_log(r"Registered at registrar as alice@", 15):
+        return registrar, phone, "the phone did not come up and register\n" + phone.tail()
+    return registrar, phone, None
+
+
+def registered_contact(registrar):
+    """The URI of the Contact of the last REGISTER the registrar got."""
+    contacts = [header(m, "Contact") for d, first, m, _ in registrar.messages()
+                if d == "recv" and first.startswith("REGISTER ")]
+    return contacts[-1].split("<", 1)[1].split(">", 1)[0] if contacts and "<" in contacts[-1] else ""
 
 
 class Sipp:

@@ -18,7 +18,6 @@ import phone_e2e as e2e
 
 def run(lid, phoneapp, mode, work):
     failures = []
-    registrar_port = e2e.free_port()
     sip_port = e2e.free_port()
     capture = e2e.Capture(work, [sip_port])
     registrar = phone = caller = None
@@ -27,25 +26,15 @@ def run(lid, phoneapp, mode, work):
             # Capturing needs the right to; a host without it skips.
             print("SKIP: tshark cannot capture on lo:", e2e.read(capture.err)[-500:])
             return e2e.SKIP
-        registrar = e2e.Sipp("register_uas.xml", work, port=registrar_port)
-        if not registrar.wait_bound():
-            print("FAIL: the sipp registrar did not start:", registrar.output())
-            return 1
-        phone = e2e.Phone(lid, phoneapp, [
-            ("network_id_port", None, sip_port), ("ntp_server", None, "127.0.0.1"),
-            ("user_host", 1, "127.0.0.1:%d" % registrar_port), ("user_name", 1, "alice"),
-            ("user_pass", 1, "secret"), ("user_expiry", 1, 60),
-        ], work)
-        if not phone.wait_ready() or not phone.wait_log(r"Registered at registrar as alice@", 15):
-            print("FAIL: the phone did not come up and register\n" + phone.tail())
+        registrar, phone, problem = e2e.registered_phone(lid, phoneapp, work, sip_port)
+        if problem:
+            print("FAIL: " + problem)
             return 1
         # The caller reaches the phone as a registrar's proxy would: at the
         # Contact it registered.
-        contacts = [e2e.header(m, "Contact") for d, first, m, _ in registrar.messages()
-                    if d == "recv" and first.startswith("REGISTER ")]
-        target = contacts[0].split("<", 1)[1].split(">", 1)[0] if contacts and "<" in contacts[0] else ""
+        target = e2e.registered_contact(registrar)
         if not target:
-            print("FAIL: no Contact in the REGISTER: %s" % contacts)
+            print("FAIL: no Contact in the REGISTER")
             return 1
         scenario = "invite_cancel_uac.xml" if mode == "cancel" else "invite_bye_uac.xml"
         caller = e2e.Sipp(scenario, work, ["127.0.0.1:%d" % sip_port, "-s", "alice", "-key", "ruri", target,

@@ -3,7 +3,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <vector>
 
 #include "lid_fixture.h"
 #include "peer.h"
@@ -371,6 +377,89 @@ TEST_F(TunnelTest, TurnDataIndicationsAndNtpReferences) {
   reply[43] = 0x34;
   tunnel_handle_datagram(ntp, str(reply.data(), 48), "127.0.0.1:123");
   EXPECT_EQ(media_ntp_seconds(), 0x12000034u);
+}
+
+// Each phoneapp connection sets up its tunnels and media ports anew: lid
+// used to keep every socket of a connection that had ended, and to add a
+// second stream for each repeated UDP SETUP (two more descriptors per
+// phoneapp restart, two per unanswered call).
+TEST_F(TunnelTest, TunnelsAndMediaPortsEndWithTheirConnection) {
+  // A child stands in for a running phoneapp, so none is started.
+  pid_t child = fork();
+  if (child == 0) {
+    pause();
+    _exit(0);
+  }
+  phoneapp_pid = child;
+  boot_delay_over = 1;
+  int listen_port = free_tcp_port();
+  connect();
+  fake.send_request("TUNNEL UDP SETUP", {"Name: NTP", "Port: 0", "CSeq: 2"});
+  fake.send_request("TUNNEL TCP SETUP", {"Name: TR69", "Port: " + std::to_string(listen_port)});
+  fake.send_request("TUNNEL UDP RTP_SETUP", {"Name: RP1 RC1", "Port: 20000 20100", "CSeq: 3"});
+  ASSERT_TRUE(wait_message("LPCP/1.1 200", 2));
+  int ntp = std::stoi(fake_phoneapp::header(fake.starting_with("LPCP/1.1 200")[0], "Local-Port"));
+  int rtp = std::stoi(fake_phoneapp::header(fake.starting_with("LPCP/1.1 200")[1], "Local-Port"));
+  EXPECT_TRUE(udp_port_taken(ntp));
+  EXPECT_TRUE(udp_port_taken(rtp));
+  EXPECT_EQ(udp_streams().count(), 3);
+  EXPECT_EQ(tcp_listeners().count(), 1);
+
+  // The same name set up again replaces the stream.
+  fake.clear();
+  fake.send_request("TUNNEL UDP SETUP", {"Name: NTP", "Port: 0", "CSeq: 4"});
+  ASSERT_TRUE(wait_message("LPCP/1.1 200"));
+  int again = std::stoi(fake_phoneapp::header(fake.starting_with("LPCP/1.1 200")[0], "Local-Port"));
+  EXPECT_EQ(udp_streams().count(), 3);
+  if (again != ntp) {
+    EXPECT_FALSE(udp_port_taken(ntp));
+  }
+  EXPECT_TRUE(udp_port_taken(again));
+
+  fake.close_connection();
+  ASSERT_TRUE(fake.wait_for([&] { return fake.accepted_count() == 2; }, 2000, [] { lid_loop_pass(2); }));
+  EXPECT_TRUE(udp_streams().empty());
+  EXPECT_TRUE(tcp_streams().empty());
+  EXPECT_TRUE(tcp_listeners().empty());
+  EXPECT_FALSE(udp_port_taken(again));
+  EXPECT_FALSE(udp_port_taken(rtp));
+  EXPECT_FALSE(udp_port_taken(rtp + 1));
+  // The new connection may listen on the same port again.
+  fake.clear();
+  fake.send_request("TUNNEL TCP SETUP", {"Name: TR69", "Port: " + std::to_string(listen_port), "CSeq: 5"});
+  pump(50);
+  EXPECT_EQ(fake.count("LPCP/1.1"), 0);
+  EXPECT_EQ(tcp_listeners().count(), 1);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  phoneapp_pid = -9999;
+}
+
+// select() cannot watch a descriptor from FD_SETSIZE on: a lid with many
+// sockets open stopped serving the newer ones.
+TEST_F(TunnelTest, SocketsPastTheSelectLimitAreServed) {
+  rlimit lim{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &lim), 0);
+  if (lim.rlim_max != RLIM_INFINITY && lim.rlim_max < FD_SETSIZE + 64) GTEST_SKIP() << "descriptor limit too low";
+  rlimit raised = lim;
+  raised.rlim_cur = lim.rlim_max == RLIM_INFINITY ? FD_SETSIZE + 256 : lim.rlim_max;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
+  std::vector<int> fillers;
+  for (;;) {
+    int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    fillers.push_back(fd);
+    if (fd >= FD_SETSIZE + 8) break;
+  }
+  python_peer peer({"udp-echo"});
+  connect();
+  fake.send_request("TUNNEL UDP SETUP", {"Name: DNS", "Port: 0"});
+  ASSERT_TRUE(wait_message("LPCP/1.1 200"));
+  EXPECT_GE(find_udp_stream("DNS")->socket.fd(), FD_SETSIZE);
+  fake.send_request("TUNNEL UDP PDU", {"Name: DNS", "Remote: 127.0.0.1:" + std::to_string(peer.port())}, "query");
+  EXPECT_TRUE(wait_message("TUNNEL UDP PDU"));
+  for (int fd : fillers) close(fd);
+  setrlimit(RLIMIT_NOFILE, &lim);
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+#!/usr/bin/python3
+"""lid's descriptors across phoneapp restarts and ringing calls.
+
+The real phone starts; lid's open descriptors are counted once it has
+settled. phoneapp is then killed three times (lid starts it again each
+time), and unanswered calls from a sipp caller ring and are cancelled.
+After each round lid must hold as many descriptors as before it: the
+tunnels and media ports of an ended connection or call are closed.
+
+Usage: phone_descriptors.py <lid> <phoneapp>; exits 77 when a program,
+sipp or tshark is missing.
+"""
+import os
+import signal
+import sys
+import time
+
+import phone_e2e as e2e
+
+
+def descriptors(pid):
+    try:
+        return len(os.listdir("/proc/%d/fd" % pid))
+    except OSError:
+        return -1
+
+
+def settled(pid, want, seconds):
+    """Waits for the count to come to `want`; the last count seen."""
+    seen = [descriptors(pid)]
+
+    def done():
+        seen[0] = descriptors(pid)
+        return seen[0] == want
+
+    e2e.wait(done, seconds, 0.2)
+    return seen[0]
+
+
+def run(lid, phoneapp, work):
+    failures = []
+    sip_port = e2e.free_port()
+    phone = caller = registrar = ringing = None
+    try:
+        registrar, phone, problem = e2e.registered_phone(lid, phoneapp, work, sip_port,
+                                                         [("snmp_port", None, e2e.free_port())])
+        if problem:
+            print("FAIL: " + problem)
+            return 1
+        time.sleep(2)
+        before = descriptors(phone.proc.pid)
+        print("lid holds %d descriptors after start" % before)
+
+        def call(scenario, calls, extra=()):
+            target = e2e.registered_contact(registrar)
+            return e2e.Sipp(scenario, work, ["127.0.0.1:%d" % sip_port, "-s", "alice", "-key", "ruri", target,
+                                             "-m", str(calls), "-l", str(calls), "-r", "10", "-timeout", "40s",
+                                             "-timeout_error"] + list(extra))
+
+        def restart(n):
+            pids = e2e.children(phone.proc.pid)
+            if not pids:
+                failures.append("no phoneapp child to kill")
+                return False
+            os.kill(pids[0], signal.SIGKILL)
+            if not phone.wait_ready_count(n, 60) or not phone.wait_log(r"Registered at registrar as alice@", 15, n):
+                failures.append("phoneapp was not started again (%d)" % n)
+                return False
+            return True
+
+        # Calls left ringing hold their media ports in lid until phoneapp
+        # goes.
+        ringing = call("invite_ring_uac.xml", 3, ["-d", "20000"])
+        if not e2e.wait(lambda: sum(1 for d, f, _, _ in ringing.messages() if d == "recv" and
+                                    f.startswith("SIP/2.0 180")) >= 3, 15):
+            failures.append("the three calls did not ring")
+        during = descriptors(phone.proc.pid)
+        print("lid holds %d descriptors while three calls ring" % during)
+        for n in range(2, 5):
+            if not restart(n):
+                break
+            after = settled(phone.proc.pid, before, 5)
+            if after != before:
+                failures.append("after restart %d lid holds %d descriptors, %d before" % (n - 1, after, before))
+
+        # Unanswered calls that ring, then end by CANCEL.
+        caller = call("invite_cancel_uac.xml", 6)
+        status = caller.wait(60)
+        if status != 0:
+            failures.append("the caller's scenario failed (%s):\n%s" % (status, caller.output()[-1500:]))
+        after = settled(phone.proc.pid, before, 10)
+        if after != before:
+            failures.append("after the calls lid holds %d descriptors, %d before" % (after, before))
+    finally:
+        for p in (ringing, caller, phone, registrar):
+            if p:
+                p.stop()
+    return e2e.verdict(failures, None, sip_port, phone)
+
+
+def main():
+    lid = sys.argv[1] if len(sys.argv) > 1 else ""
+    phoneapp = sys.argv[2] if len(sys.argv) > 2 else ""
+    return e2e.drive("descriptors", lid, phoneapp, lambda work: run(lid, phoneapp, work))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
