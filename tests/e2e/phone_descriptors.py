@@ -18,11 +18,33 @@ import time
 import phone_e2e as e2e
 
 
-def descriptors(pid):
+def sockets(pid):
+    """What lid's descriptors are: files, and sockets by protocol and local
+    port (from /proc/net), for the failure report."""
+    ports = {}
+    for proto in ("udp", "tcp", "udp6", "tcp6"):
+        for line in e2e.read("/proc/net/" + proto).splitlines()[1:]:
+            f = line.split()
+            if len(f) > 9:
+                ports[f[9]] = "%s:%d" % (proto, int(f[1].split(":")[1], 16))
+    out = []
     try:
-        return len(os.listdir("/proc/%d/fd" % pid))
+        for fd in sorted(os.listdir("/proc/%d/fd" % pid), key=int):
+            target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+            inode = target[8:-1] if target.startswith("socket:[") else None
+            out.append(ports.get(inode, target) if inode else target)
     except OSError:
-        return -1
+        pass
+    return out
+
+
+# The side ports are fixed: a lid of another test running at the same time
+# may hold them, and then this lid's listeners come and go with it.
+SHARED_PORTS = ("tcp:7547", "tcp:843")
+
+
+def descriptors(pid):
+    return len([d for d in sockets(pid) if d not in SHARED_PORTS]) if os.path.isdir("/proc/%d" % pid) else -1
 
 
 def settled(pid, want, seconds):
@@ -47,8 +69,15 @@ def run(lid, phoneapp, work):
         if problem:
             print("FAIL: " + problem)
             return 1
-        time.sleep(2)
-        before = descriptors(phone.proc.pid)
+        # The count once it has stayed put for two seconds.
+        before = -1
+        for _ in range(20):
+            now = descriptors(phone.proc.pid)
+            if now == before:
+                break
+            before = now
+            time.sleep(2)
+        start_sockets = sockets(phone.proc.pid)
         print("lid holds %d descriptors after start" % before)
 
         def call(scenario, calls, extra=()):
@@ -81,7 +110,8 @@ def run(lid, phoneapp, work):
                 break
             after = settled(phone.proc.pid, before, 5)
             if after != before:
-                failures.append("after restart %d lid holds %d descriptors, %d before" % (n - 1, after, before))
+                failures.append("after restart %d lid holds %d descriptors, %d before: %s, not %s" %
+                                (n - 1, after, before, sockets(phone.proc.pid), start_sockets))
 
         # Unanswered calls that ring, then end by CANCEL.
         caller = call("invite_cancel_uac.xml", 6)
@@ -90,7 +120,8 @@ def run(lid, phoneapp, work):
             failures.append("the caller's scenario failed (%s):\n%s" % (status, caller.output()[-1500:]))
         after = settled(phone.proc.pid, before, 10)
         if after != before:
-            failures.append("after the calls lid holds %d descriptors, %d before" % (after, before))
+            failures.append("after the calls lid holds %d descriptors, %d before: %s, not %s" %
+                            (after, before, sockets(phone.proc.pid), start_sockets))
     finally:
         for p in (ringing, caller, phone, registrar):
             if p:
