@@ -251,7 +251,9 @@ class xml_tree {
 // whole UTF-8 sequence as its code point (or, with one_byte, each byte as
 // itself); in attribute mode a backslash with three octal digits as their
 // value. Bytes that do not start a complete, valid UTF-8 sequence are
-// written as their own values.
+// written as their own values. Control characters other than TAB, LF and
+// CR (and the other code points XML 1.0 does not allow) are dropped: no
+// reference to them would be well-formed.
 // Text content: (text, false, one_byte, true); attribute values:
 // (text, true, one_byte, false).
 str xml_escape(const str& text, bool attribute_mode = false, bool one_byte = false,

@@ -55,6 +55,13 @@ void append_reference(str& out, uint32_t number) {
   out.append(';');
 }
 
+// XML 1.0 Char: no reference to anything else is well-formed, so such a
+// character is dropped instead of written.
+bool is_xml_char(uint32_t cp) {
+  if (cp < 0x20) return cp == '\t' || cp == '\n' || cp == '\r';
+  return !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0xFFFE && cp != 0xFFFF && cp <= 0x10FFFF;
+}
+
 void append_utf8(str& out, uint32_t cp) {
   if (cp < 0x80) {
     out.append(static_cast<char>(cp));
@@ -181,7 +188,7 @@ str xml_escape(const str& text, bool attribute_mode, bool one_byte, bool keep_qu
         consumed = len;
       }
     }
-    append_reference(out, number);
+    if (is_xml_char(number)) append_reference(out, number);
     run = i + consumed;
     i += consumed - 1;
   }

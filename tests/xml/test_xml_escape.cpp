@@ -24,7 +24,9 @@ TEST(XmlEscape, TextAndAttributeModes) {
       {"\xC3\xBC", false, true, "&#195;&#188;"},
       {"\xE2\x82\xAC", false, false, "&#8364;"},
       {"\xF0\x9F\x98\x80", false, false, "&#128512;"},
-      {"\x01\x7F", false, false, "&#1;&#127;"},
+      // Control characters have no well-formed reference and are dropped.
+      {"a\x01\x7F", false, false, "a&#127;"},
+      {"\\001x", true, false, "x"},
       {"plain text", true, false, "plain text"},
       // Cut-off and broken UTF-8: each byte stands for itself, nothing after
       // it is swallowed.
@@ -39,6 +41,11 @@ TEST(XmlEscape, TextAndAttributeModes) {
     EXPECT_EQ(xml_escape(str(c.input), c.attribute_mode, c.one_byte, keep_quotes).view(), c.expected)
         << c.input;
   }
+}
+
+TEST(XmlEscape, NulAndControlBytesLeaveNoReference) {
+  EXPECT_EQ(xml_escape(str("n\0u\x1Fl\x0B", 6), false, false, true).view(), "nul");
+  EXPECT_EQ(xml_escape(str("\0", 1), true, false, false).view(), "");
 }
 
 TEST(XmlEscape, UnchangedTextIsShared) {
