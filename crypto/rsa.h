@@ -67,6 +67,25 @@ str rsa_public_op(str& out, const str& data, const rsa_key& key);
 str rsa_private_op(str& out, const char* data, int length, const rsa_key& key);
 str rsa_public_op_buffer(str& out, const char* data, int& length, const rsa_key& key);
 
+// Triple-length padding of n data bytes (1 <= n <= 512) into 3n bytes.
+// Signature form: 0xFF x n, data, 0xFF x n. Encryption form: 0xFF, n - 1
+// random filler bytes, data, n - 1 filler bytes, 0xFF. Padding needs an
+// output of at least 3n bytes, removal one of at least n bytes; removing
+// the signature form checks the 0xFF thirds, the encryption form is taken
+// unchecked. Each returns the bytes written, 0 on refusal.
+int rsa_triple_pad_signature(const unsigned char* data, int n, unsigned char* out, int out_size);
+int rsa_triple_unpad_signature(const unsigned char* padded, int length, unsigned char* out, int out_size);
+int rsa_triple_pad_encryption(const unsigned char* data, int n, unsigned char* out, int out_size);
+int rsa_triple_unpad_encryption(const unsigned char* padded, int length, unsigned char* out, int out_size);
+// The signature blob of a digest of 16 to 512 bytes: 82 00 00 02 (the key
+// blob header with subsection 2), a 4-byte big-endian length, then the
+// private-key result of the signature padding, as many bytes as the
+// modulus. Empty on failure (a public key, a padded digest not below N).
+str rsa_sign_triple(str& out, const str& digest, const rsa_key& key);
+// valid = 1 (and the result 1) when the blob's header and length hold and
+// the public-key result, unpadded, equals the digest; 0 otherwise.
+int rsa_verify_triple(const str& blob, const str& digest, int& valid, const rsa_key& key);
+
 // Checks a PKCS#1 v1.5 signature: the public-key result must be exactly
 // the type-1 block of the modulus length around the DigestInfo of the
 // digest. digest_algorithm is "md5" or "sha1".

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 
 #include "bigint_util.h"
 #include "core/encode.h"
@@ -269,6 +270,66 @@ TEST(Rsa, OperationsAndSignatures) {
   str c2;
   rsa_private_op(c2, msg.data(), msg.length(), plain);
   EXPECT_TRUE(c2.equals(c, true));
+}
+
+TEST(Rsa, TripleLengthSignatureBlob) {
+  const rsa_key& key = test_key();
+  str digest = sha1_digest(str("abc")), blob;
+  rsa_sign_triple(blob, digest, key);
+  ASSERT_EQ(blob.length(), 8 + 128);
+  EXPECT_STREQ(hex(blob.left(8)).c_str(), "8200000200000080");
+  int valid = -1;
+  EXPECT_EQ(rsa_verify_triple(blob, digest, valid, key), 1);
+  EXPECT_EQ(valid, 1);
+  // The public-key result is the signature padding around the digest.
+  str rec;
+  rsa_public_op(rec, blob.substr(8), key);
+  EXPECT_TRUE(rec.equals(str(char(0xFF), 20) + digest + str(char(0xFF), 20), true));
+
+  struct {
+    const char* what;
+    str blob;
+    str digest;
+  } refused[] = {
+      {"other digest", blob, sha1_digest(str("abd"))},
+      {"version above 0x82", str(char(0x83), 1) + blob.substr(1), digest},
+      {"subsection 0", blob.left(3) + str(char(0), 1) + blob.substr(4), digest},
+      {"length off by one", blob.left(7) + str(char(0x7F), 1) + blob.substr(8), digest},
+      {"cut short", blob.left(blob.length() - 1), digest},
+      {"damaged signature", blob.left(60) + str(char(blob[60] ^ 1), 1) + blob.substr(61), digest},
+  };
+  for (const auto& r : refused) {
+    valid = -1;
+    EXPECT_EQ(rsa_verify_triple(r.blob, r.digest, valid, key), 0) << r.what;
+    EXPECT_EQ(valid, 0) << r.what;
+  }
+  // Digests under 16 bytes, and public keys, cannot sign.
+  str out("x");
+  EXPECT_TRUE(rsa_sign_triple(out, str(char(1), 15), key).empty());
+  rsa_key pub = key;
+  pub.type = RSA_KEY_PUBLIC;
+  EXPECT_TRUE(rsa_sign_triple(out, digest, pub).empty());
+}
+
+TEST(Rsa, TripleLengthPaddings) {
+  const unsigned char data[4] = {1, 2, 3, 4};
+  unsigned char padded[12], back[4];
+  EXPECT_EQ(rsa_triple_pad_signature(data, 4, padded, 11), 0);
+  ASSERT_EQ(rsa_triple_pad_signature(data, 4, padded, 12), 12);
+  EXPECT_EQ(rsa_triple_unpad_signature(padded, 12, back, 3), 0);
+  ASSERT_EQ(rsa_triple_unpad_signature(padded, 12, back, 4), 4);
+  EXPECT_EQ(memcmp(back, data, 4), 0);
+  padded[11] = 0xFE;
+  EXPECT_EQ(rsa_triple_unpad_signature(padded, 12, back, 4), 0);
+
+  ASSERT_EQ(rsa_triple_pad_encryption(data, 4, padded, 12), 12);
+  EXPECT_EQ(padded[0], 0xFF);
+  EXPECT_EQ(padded[11], 0xFF);
+  EXPECT_EQ(memcmp(padded + 4, data, 4), 0);
+  ASSERT_EQ(rsa_triple_unpad_encryption(padded, 12, back, 4), 4);
+  EXPECT_EQ(memcmp(back, data, 4), 0);
+  EXPECT_EQ(rsa_triple_unpad_encryption(padded, 11, back, 4), 0);
+  EXPECT_EQ(rsa_triple_pad_encryption(data, 0, padded, 12), 0);
 }
 
 TEST(RsaEncode, DerPemAndRequests) {
