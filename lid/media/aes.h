@@ -1,15 +1,17 @@
 #pragma once
-// AES-128 (FIPS-197) encryption with round tables, and the AES counter
+// AES-128 for SRTP (the block cipher is crypto/aes) and the AES counter
 // mode keystream of SRTP. Only the encrypt direction is needed.
 
 #include <cstdint>
 
-// Builds the S-box and the four round tables. Runs once at start-up; the
-// key set-up also runs it when it has not run yet.
+#include "crypto/aes.h"
+
+// Builds the cipher's tables up front, so the first packet does not pay
+// for them; the key set-up builds them too when this has not run.
 void aes_make_round_tables();
 
 struct aes128 {
-  uint32_t round_keys[44];
+  aes_context ctx;
 };
 
 void aes128_set_key(aes128& ctx, const uint8_t key[16]);
