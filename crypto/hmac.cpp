@@ -62,6 +62,13 @@ str hmac_str(const str& key, const str& data) {
 }
 
 template <typename Hash>
+str hmac_str2(const str& key, const str& head, const str& data) {
+  uint8_t out[Hash::kSize];
+  hmac<Hash>(key, head.data(), size_t(head.length()), data.data(), size_t(data.length()), out);
+  return str(reinterpret_cast<const char*>(out), int(Hash::kSize));
+}
+
+template <typename Hash>
 str p_hash(const str& secret, const str& seed, int length) {
   const char* s = seed.data();
   size_t sn = size_t(seed.length());
@@ -81,5 +88,7 @@ str p_hash(const str& secret, const str& seed, int length) {
 
 str hmac_md5(const str& key, const str& data) { return hmac_str<md5_hash>(key, data); }
 str hmac_sha1(const str& key, const str& data) { return hmac_str<sha1_hash>(key, data); }
+str hmac_md5(const str& key, const str& head, const str& data) { return hmac_str2<md5_hash>(key, head, data); }
+str hmac_sha1(const str& key, const str& head, const str& data) { return hmac_str2<sha1_hash>(key, head, data); }
 str p_md5(const str& secret, const str& seed, int length) { return p_hash<md5_hash>(secret, seed, length); }
 str p_sha1(const str& secret, const str& seed, int length) { return p_hash<sha1_hash>(secret, seed, length); }

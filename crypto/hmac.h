@@ -11,6 +11,10 @@ str hmac_md5(const str& key, const str& data);
 // HMAC-SHA1: 20 bytes. A key over 64 bytes is replaced by its SHA-1.
 str hmac_sha1(const str& key, const str& data);
 
+// The same over head followed by data, without joining them first.
+str hmac_md5(const str& key, const str& head, const str& data);
+str hmac_sha1(const str& key, const str& head, const str& data);
+
 // P_MD5 / P_SHA-1: whole 16- or 20-byte blocks, at least `length` bytes
 // (not cut to length: callers take the leading bytes they need). A length
 // of 0 or less gives the empty str.

@@ -18,6 +18,7 @@
 #include "settings/old_settings.h"
 #include "settings/setting_ids.h"
 #include "tls/certificates.h"
+#include "tls/tls_socket.h"
 
 phone* the_phone = nullptr;
 str uboot_version_cseq;
@@ -208,6 +209,7 @@ void phone::init() {
   tls::LoadServerAuthenticationFlag();
   tls::LoadAuthorityCertificates();
   tls::LoadServerCertificates();
+  tls::InstallSocketFactory();
   if (parse_bool(set.get_value(sid::pnp_config), true) && gui_object::is_valid_ip_address(ip) && address_mode != 2 &&
       set.get_value(sid::provisioning_order).contains("pnp")) {
     sip.start_pnp();

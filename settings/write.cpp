@@ -88,7 +88,7 @@ bool settings::is_password_name(const str& name) {
 
 bool settings::is_masked_name(const str& name) {
   if (is_password_name(name)) return true;
-  if (name == "admin_mode_login" || name == "webserver_cert") return true;
+  if (name == "admin_mode_login" || name == "webserver_cert" || name == "tls_default_cert") return true;
   for (const char* p : kSecretNames)
     if (name == p) return true;
   for (const char* p : kSecretPrefixes) {

@@ -4,12 +4,16 @@
 // LPCP tunnel messages), multicast paging ports, DSCP and the plug-and-play
 // start.
 
+#include <memory>
+
 #include "Common/dns/dns_resolver.h"
 #include "Common/eventloop/timer.h"
 #include "Common/eventloop/tplsocket.h"
 #include "core/list.h"
 #include "core/str.h"
 #include "sip/sip.h"
+
+class tls_session;
 
 // The LPCP side that the transport talks to: the phone's link, or a test's.
 class sip_lpcp_port {
@@ -21,14 +25,16 @@ class sip_lpcp_port {
   virtual str signaling_tos() = 0;
 };
 
-// The TLS state of one connection. Stands in for the TLS session of the
-// crypto subsystem until it lands: with it absent nothing is protected and
-// nothing is ever sent in plain text instead.
+// The TLS client session of one SIP-over-TLS connection, made on first
+// use. Connection records are copied, and the copies share the session.
 struct transport_tls {
   str received;  // decrypted application data, taken whole by the reader
   str output;    // records to send, taken whole by the writer
+  std::shared_ptr<tls_session> session;
   void send_data(const str& plain);
   void receive(const str& records);
+  // A fatal TLS error: the connection must close.
+  bool failed() const;
 };
 
 struct transport_connection {

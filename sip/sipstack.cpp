@@ -57,9 +57,6 @@ bool stun_message(const str& data) {
 
 }  // namespace
 
-void transport_tls::send_data(const str&) { PENDING("tls_session::send_data"); }
-void transport_tls::receive(const str&) { PENDING("tls_session::receive"); }
-
 sip_interface::sip_interface() : udp_socket(&sip_interface::on_udp_pdu, &sip_interface::on_udp_listener_state) {
   udp_socket.setUserValue(reinterpret_cast<intptr_t>(this));
   transport_layer = this;
@@ -542,6 +539,13 @@ void sip_interface::on_stream_data(const str& name, const str& body) {
     str out = c->tls.output;
     c->tls.output = str();
     if (!out.empty()) send_tunnel_pdu(*c, out);
+    if (c->tls.failed()) {
+      const str closing = c->name;
+      SIP_LOG(3, "SIP: TLS connection %s ended, closing\n", closing.c_str());
+      send_lpcp(close_message(closing, next_cseq()));
+      on_far_close(closing);
+      return;
+    }
     if (c->receive_buffer.empty()) return;
   } else {
     c->receive_buffer.append(body);

@@ -27,6 +27,11 @@ std::vector<std::string> arguments(const std::string& line, const std::string& k
     std::string arg;
     if (line[i] == '"') {
       for (++i; i < end && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && line[i + 1] == 'n') {
+          arg += '\n';
+          ++i;
+          continue;
+        }
         if (line[i] == '\\') ++i;
         arg += line[i];
       }
@@ -64,7 +69,7 @@ TEST_F(SettingsTest, EveryScalarRoundTripsIdNameAndDefault) {
     EXPECT_TRUE(set->is_default(id));
     EXPECT_TRUE(set->is_writable(id));
   }
-  EXPECT_EQ(rows, 537);
+  EXPECT_EQ(rows, 539);
 }
 
 TEST_F(SettingsTest, EveryArrayRoundTripsIdNameRangeAndDefault) {

@@ -1,0 +1,222 @@
+// The record layer: cutting records from the stream, and their
+// protection with MAC and cipher (RFC 2246, 6.2; SSL 3.0 5.2).
+//
+// Received records are checked in full: the MAC is compared in constant
+// time against one computed with the receive sequence number, CBC padding
+// must be well formed, and a failure of either is one answer
+// (bad_record_mac), with the MAC computed in both cases.
+
+#include <cstring>
+
+#include "core/log.h"
+#include "crypto/der.h"
+#include "crypto/digest.h"
+#include "crypto/hmac.h"
+#include "tls/tls_private.h"
+#include "tls/tls_session.h"
+
+using namespace tls_detail;
+
+namespace {
+
+int block_size(int cipher) { return cipher == kCipherAes ? 16 : (cipher == kCipherDes || cipher == kCipherTripleDes) ? 8 : 0; }
+
+// The MAC of one record of the given content type.
+str record_mac(const tls_session& s, const str& secret, uint64_t seq, int content_type, const str& fragment) {
+  str seq_bytes;
+  for (int i = 7; i >= 0; --i) seq_bytes.append(char((seq >> (8 * i)) & 0xFF));
+  if (s.protocol == 0) {
+    str head = seq_bytes + char(content_type) + s.version + uint_to_bytes(unsigned(fragment.length()), 2);
+    if (s.mac_algorithm == 2) return hmac_sha1(secret, head, fragment);
+    if (s.mac_algorithm == 1) return hmac_md5(secret, head, fragment);
+    return str();
+  }
+  str head = seq_bytes + char(content_type) + uint_to_bytes(unsigned(fragment.length()), 2);
+  if (s.mac_algorithm == 2) {
+    str inner = sha1_digest(secret + str(char(0x36), 40) + head + fragment);
+    return sha1_digest(secret + str(char(0x5C), 40) + inner);
+  }
+  if (s.mac_algorithm == 1) {
+    str inner = md5(secret + str(char(0x36), 48) + head + fragment);
+    return md5(secret + str(char(0x5C), 48) + inner);
+  }
+  return str();
+}
+
+bool same_bytes(const str& a, const str& b) {
+  if (a.length() != b.length()) return false;
+  unsigned char diff = 0;
+  for (int i = 0; i < a.length(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+// CBC over whole blocks in place, with the direction's chaining value.
+void cbc_encrypt(tls_record_cipher& c, str& data) {
+  uint8_t* p = reinterpret_cast<uint8_t*>(data.data_mut());
+  const int n = data.length();
+  if (c.code == kCipherAes) {
+    aes_cbc_encrypt(c.aes, c.iv, p, n);
+    return;
+  }
+  const int triple = c.code == kCipherTripleDes ? 1 : 0;
+  str out;
+  for (int off = 0; off + 8 <= n; off += 8) {
+    des_cbc_encrypt_block(str(reinterpret_cast<const char*>(p + off), 8), out, c.des, triple);
+    memcpy(p + off, out.data(), 8);
+  }
+}
+
+void cbc_decrypt(tls_record_cipher& c, str& data) {
+  uint8_t* p = reinterpret_cast<uint8_t*>(data.data_mut());
+  const int n = data.length();
+  if (c.code == kCipherAes) {
+    aes_cbc_decrypt(c.aes, c.iv, p, n);
+    return;
+  }
+  const int triple = c.code == kCipherTripleDes ? 1 : 0;
+  str out;
+  for (int off = 0; off + 8 <= n; off += 8) {
+    des_cbc_decrypt_block(str(reinterpret_cast<const char*>(p + off), 8), out, c.des, triple);
+    memcpy(p + off, out.data(), 8);
+  }
+}
+
+}  // namespace
+
+void tls_session::key_direction(tls_record_cipher& c, bool own) {
+  const bool client_side = own ? role == 1 : role != 1;
+  const str& key = client_side ? keys.client_write_key : keys.server_write_key;
+  const str& iv = client_side ? keys.client_write_iv : keys.server_write_iv;
+  c.active = 1;
+  c.code = cipher_code;
+  c.mac_secret = client_side ? keys.client_write_mac_secret : keys.server_write_mac_secret;
+  switch (cipher_code) {
+    case kCipherRc4:
+      rc4_init(c.rc4, key);
+      break;
+    case kCipherDes:
+      des_cbc_init(0, iv, key, 8, 16, c.des, 0);
+      break;
+    case kCipherTripleDes:
+      des_cbc_init(0, iv, key, 24, 16, c.des, 1);
+      break;
+    case kCipherAes:
+      aes_set_key(c.aes, key);
+      memset(c.iv, 0, sizeof c.iv);
+      if (iv.length() == 16) memcpy(c.iv, iv.data(), 16);
+      break;
+    default:
+      break;
+  }
+}
+
+str tls_session::protect(const str& data, int content_type) {
+  str out;
+  tls_record_cipher& c = send_cipher;
+  const int bs = c.active ? block_size(c.code) : 0;
+  auto one_record = [&](const str& fragment) {
+    str body = fragment;
+    if (c.active) body += record_mac(*this, c.mac_secret, keys.send_sequence++, content_type, fragment);
+    if (c.active && c.code == kCipherRc4) {
+      rc4_crypt(body, c.rc4, body);
+    } else if (bs > 0) {
+      const int pad = bs - 1 - body.length() % bs;
+      body += str(char(pad), pad + 1);
+      cbc_encrypt(c, body);
+    }
+    out += char(content_type);
+    out += version;
+    out += uint_to_bytes(unsigned(body.length()), 2);
+    out += body;
+  };
+  for (int at = 0; at < data.length(); at += kFragment) {
+    // An empty record first, so the chained IV of the data record is not
+    // known to whoever chose its plain text.
+    if (bs > 0 && content_type == kApplicationData) one_record(str());
+    one_record(data.substr(at, kFragment));
+  }
+  return out;
+}
+
+bool tls_session::unprotect(const str& body, int content_type, str& plain) {
+  tls_record_cipher& c = receive_cipher;
+  if (!c.active) {
+    plain = body;
+    return true;
+  }
+  const int mac = mac_length(mac_algorithm);
+  const int bs = block_size(c.code);
+  str text = body;
+  bool ok = true;
+  int content = 0;
+  if (c.code == kCipherRc4) {
+    rc4_crypt(text, c.rc4, body);
+  } else if (bs > 0) {
+    if (text.length() % bs != 0 || text.length() < bs || text.length() < mac + 1) return false;
+    cbc_decrypt(c, text);
+  }
+  if (text.length() < mac) return false;
+  content = text.length() - mac;
+  if (bs > 0) {
+    const int pad = static_cast<unsigned char>(text[text.length() - 1]);
+    if (pad + 1 + mac > text.length() || (protocol != 0 && pad >= bs)) {
+      ok = false;
+      content = text.length() - mac - 1;
+    } else {
+      content = text.length() - mac - 1 - pad;
+      if (protocol == 0) {
+        unsigned char diff = 0;
+        for (int i = content + mac; i < text.length() - 1; ++i) diff |= static_cast<unsigned char>(text[i] ^ pad);
+        ok = diff == 0;
+      }
+    }
+  }
+  str fragment = text.left(content);
+  if (mac > 0) {
+    str expected = record_mac(*this, c.mac_secret, keys.receive_sequence, content_type, fragment);
+    ok = same_bytes(expected, text.substr(content, mac)) && ok;
+  }
+  ++keys.receive_sequence;
+  if (!ok) return false;
+  plain = fragment;
+  return true;
+}
+
+int tls_session::next_record(str& buffer, str& record, int& alert) {
+  alert = 0;
+  if (buffer.length() < 2) return 0;
+  const unsigned char b0 = static_cast<unsigned char>(buffer[0]);
+  // An SSL 2.0-format ClientHello: 2-byte header with the top bit set,
+  // accepted only as a server's first record.
+  if ((b0 & 0x80) != 0) {
+    if (role == 1 || received_step != 0 || sent_step != 0) {
+      alert = kTlsUnexpectedMessage;
+      return -1;
+    }
+    const int n = ((b0 & 0x7F) << 8) | static_cast<unsigned char>(buffer[1]);
+    if (n > kMaxPlaintext) {
+      alert = kTlsRecordOverflow;
+      return -1;
+    }
+    if (buffer.length() < 2 + n) return 0;
+    record = buffer.left(2 + n);
+    buffer.cut(2 + n);
+    return 1;
+  }
+  if (buffer.length() < 5) return 0;
+  if (b0 < kChangeCipherSpec || b0 > kApplicationData || buffer[1] != 3) {
+    log_printf(LOG_NOTICE, LOG_MOD_PHN, "Error: Unsupported TLS content type %d\n", int(b0));
+    alert = kTlsUnexpectedMessage;
+    return -1;
+  }
+  const int n = int(be_at(buffer, 3, 2));
+  if (n > kMaxCiphertext) {
+    log_printf(LOG_NOTICE, LOG_MOD_PHN, "Error: Invalid TLS record\n");
+    alert = kTlsRecordOverflow;
+    return -1;
+  }
+  if (buffer.length() < 5 + n) return 0;
+  record = buffer.left(5 + n);
+  buffer.cut(5 + n);
+  return 1;
+}

@@ -1,0 +1,48 @@
+// The TLS session seen from a socket.
+
+#include "tls/tls_socket.h"
+
+#include "Common/eventloop/tplsocket.h"
+#include "tls/tls_session.h"
+
+namespace {
+
+str take(str& s) {
+  str out = s;
+  s.clear();
+  return out;
+}
+
+class socket_session : public TplTlsSession {
+ public:
+  explicit socket_session(bool client) : session_(client, 0, true) {
+    if (client) session_.start();
+  }
+  void receive(const str& bytes) override { session_.receive(bytes); }
+  str takeData() override { return take(session_.received_data); }
+  str takeOutput() override { return take(session_.output); }
+  str sendData(const str& plain) override {
+    session_.send_data(plain);
+    return take(session_.output);
+  }
+  // close_notify is a warning (RFC 2246, 7.2.1); nothing after a failure.
+  str makeCloseAlert() override {
+    if (session_.failed()) return str();
+    return session_.make_alert(kTlsCloseNotify, kTlsWarning);
+  }
+  bool peerClosed() const override { return session_.peer_closed != 0; }
+  bool failed() const override { return session_.failed(); }
+
+ private:
+  tls_session session_;
+};
+
+}  // namespace
+
+namespace tls {
+
+TplTlsSession* MakeSocketSession(bool client) { return new socket_session(client); }
+
+void InstallSocketFactory() { TplSocket::setTlsFactory(&MakeSocketSession); }
+
+}  // namespace tls
