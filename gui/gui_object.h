@@ -145,6 +145,15 @@ class gui_object : public call_events {
   list<tbook_entry>::iterator tbook_find_by_id(int id);
   int tbook_free_id();
   void tbook_normalize_group(str& type, str& group);
+  // The phone book changed: marked dirty, stored to flash, the XCAP
+  // client told.
+  void tbook_changed();
+  // Resets the change mark of every phone-book entry.
+  void tbook_clear_marks();
+  // Opens the Edit state for the web client's credentials: the user name
+  // ("HTTP_CLIENT_USER"), or a phone number ("HTTP_CLIENT_PHONE_NUM") for
+  // mode 1, then the password; the answer goes to webclient::restart_request.
+  void prompt_http_client_user(int prompt_mode, const str& user);
   void clear_dialplan();
   // ---- Call handling callbacks of the SIP core -----------------------------
   void if_ring(const str& call_id, int remote_ice, const str& caller, const str& other_party, const str& alert_uri,

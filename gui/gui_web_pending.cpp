@@ -129,3 +129,7 @@ void gui_object::tbook_list_texts(const list<tbook_entry>& entries, int, list<st
     extras.push_back(str());
   }
 }
+
+void gui_object::tbook_changed() { PENDING("gui_object::tbook_changed"); }
+void gui_object::tbook_clear_marks() { PENDING("gui_object::tbook_clear_marks"); }
+void gui_object::prompt_http_client_user(int, const str&) { PENDING("gui_object::prompt_http_client_user"); }

@@ -147,8 +147,8 @@ void on_udp_tunnel(phone& ph, const str& message, const str& word3) {
     return;
   }
   if (name.left(2) == "TC") {
-    if (word3 == "PDU") ph.tftp.on_udp_packet(body, host);
-    if (word3 == "ICMP") ph.tftp.on_tunnel_ready();
+    if (word3 == "PDU") ph.tftp.on_udp_packet(body, host, name);
+    if (word3 == "ICMP") ph.tftp.on_icmp_error();
   }
 }
 

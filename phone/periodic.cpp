@@ -23,7 +23,7 @@ constexpr int kKeepaliveMs = 30000;
 constexpr int kDailyMs = 86400000;
 constexpr int kShortRebootMs = 17;
 
-void ignore_result(int, const str&, void*) {}
+void ignore_result(const WebUri&, const str&, int, const str&) {}
 
 void send_simple(phone& ph, const char* words) {
   lpcp_writer w(words);
@@ -196,5 +196,5 @@ void phone::check_firmware_update(const str& user_agent, const str& server) {
   uri.AddQueryParameter("wifi", "not_supported");
   uri.AddQueryParameter("pcport", gui.pc_speed_text);
   sent = true;
-  web_client.request(uri, "GET", str(), "Accept: */*\r\n", ignore_result, nullptr, 1000);
+  web_client.request(uri, "GET", str(), "Accept: */*\r\n", ignore_result, str(), 1000);
 }

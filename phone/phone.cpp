@@ -2,6 +2,7 @@
 // accessors.
 
 #include "phone/phone.h"
+#include "phone/web_links.h"
 
 #include "Common/eventloop/tplsocket.h"
 #include "Common/ipv4_monitor/ipv4_monitor.h"
@@ -50,6 +51,7 @@ phone::phone(TplSocket* socket)
   start_time = TickTime::now();
   phone_set_start_time(clock_now_ms());
   vendor_text = "QELT";
+  link_web_clients(*this);
 }
 
 phone::~phone() {

@@ -2,7 +2,7 @@
 
 #include "xml/xml_map.h"
 
-#include "core/pending.h"
+#include "core/url_fetch.h"
 
 namespace {
 
@@ -54,9 +54,8 @@ void XmlMap::LoadUrl(const WebUri& uri, const XmlMapNames& names_) {
   if (request != 0) pending_loads().erase(request);
   request = next_request_id();
   pending_loads().insert(request, this);
-  // The GUI's fetch function answers through OnFetched with the context
-  // str(request, 0); it belongs to the HTTP client, not built yet.
-  PENDING("webclient::fetch_url");
+  // The answer comes back through OnFetched with the context str(request, 0).
+  url_fetch(uri, &XmlMap::OnFetched, RequestContext(), 0);
 }
 
 void XmlMap::OnFetched(const WebUri& uri, const str& context, int status, const str& body) {

@@ -55,6 +55,7 @@ class dns_resolver {
 
   // Keep empty answers (60 s) in the cache; off at construction.
   void set_keep_empty_answers(bool keep) { keep_empty_ = keep; }
+  bool keeps_empty_answers() const { return keep_empty_; }
   // Restarts the cache-clear timer with secs (at most 14 days), or stops
   // it for 0.
   void update_cache_clear_timer(unsigned secs);

@@ -227,6 +227,14 @@ bool TplSocket::startTls(bool client) {
   return tls_ != nullptr;
 }
 
+bool TplSocket::startClientTls() {
+  if (state_ != kTplConnected || tls_ != nullptr || fd_ < 0) return false;
+  if (!startTls(true)) return false;
+  tx_ += tls_->takeOutput();
+  flush();
+  return true;
+}
+
 // The connection is up: local address, state, TLS hello, queued data.
 void TplSocket::handleConnected() {
   read_bound_address(fd_, transport_, local_);

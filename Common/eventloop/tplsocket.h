@@ -85,6 +85,12 @@ class TplSocket : public SObject {
   // Deleted at a later loop turn, once any flush has finished.
   void deleteLater() override;
 
+  // Starts a TLS client session on a connected plain TCP socket (after a
+  // proxy's CONNECT): the hello goes out and later sends are protected.
+  // False, the socket unchanged, when it is not connected, already runs TLS
+  // or no TLS is available.
+  bool startClientTls();
+
   void setSendBuffer(int bytes);
   void setReceiveBuffer(int bytes);
   bool setTos(int tos);

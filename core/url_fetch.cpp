@@ -1,0 +1,18 @@
+#include "core/url_fetch.h"
+
+#include "core/log.h"
+
+namespace {
+url_fetch_fn installed_fetcher = nullptr;
+}
+
+void set_url_fetcher(url_fetch_fn fetcher) { installed_fetcher = fetcher; }
+
+void url_fetch(const WebUri& uri, fetch_callback callback, const str& tag, int prompt_mode) {
+  if (installed_fetcher == nullptr) {
+    log_printf(LOG_ERROR, LOG_MOD_PHN, "url_fetch: no client to fetch %s://%s/%s\n", uri.GetScheme().c_str(),
+               uri.GetHostPort().c_str(), uri.GetPathQuery().c_str());
+    return;
+  }
+  installed_fetcher(uri, callback, tag, prompt_mode);
+}
