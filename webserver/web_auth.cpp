@@ -227,7 +227,7 @@ void webserver::send_challenge(TplSocket& connection, bool stale) {
         "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"qelt\"\r\nContent-Type: "
         "text/plain\r\nContent-Length: 22\r\n\r\nUnauthorized request\r\n";
   }
-  connection.send(response);
+  send_response(connection, response);
   WEB_LOG(LOG_INFO, "Authentication triggered. Set flag back.\n");
   reauth_required = 0;
   finish_response(connection);

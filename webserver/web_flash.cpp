@@ -43,7 +43,7 @@ void webserver::start_flash_download(TplSocket& connection) {
   WEB_LOG(LOG_NOTICE, "Preparing download of flash partition\n");
   const str file = web_html_dir() + "flash_partition";
   auto not_found = [&] {
-    connection.send(error_page("HTTP/1.1 404 Not Found\r\n", "File " + html_escape(file, false) + " not found"));
+    send_response(connection, error_page("HTTP/1.1 404 Not Found\r\n", "File " + html_escape(file, false) + " not found"));
     finish_response(connection);
   };
   if (!web_setting_on(sid::admin_mode)) return not_found();
@@ -61,10 +61,10 @@ void webserver::start_flash_download(TplSocket& connection) {
   WEB_LOG(LOG_NOTICE, "Successfully opened flash partition\n");
   off_t size = lseek(fd, 0, SEEK_END);
   lseek(fd, 0, SEEK_SET);
-  connection.send(str::format(
+  send_response(connection, str::format(
       "HTTP/1.1 200 Ok\r\nServer: qelt embedded\r\nContent-Type: application/binary\r\nCache-Control: "
       "no-cache\r\nCache-Control: no-store\r\nContent-Length: %ld\r\n\r\n",
-      static_cast<long>(size < 0 ? 0 : size)));
+      static_cast<long>(size < 0 ? 0 : size)), true);
   auto* d = new flash_download;
   d->connection = &connection;
   d->fd = fd;

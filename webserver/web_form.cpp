@@ -41,8 +41,30 @@ void write_field(settings& set, const str& name, const str& raw) {
   set.set_array_value(array, index.to_int(0), value);
 }
 
+// The idle-screen key actions: soft keys store the value, navigation
+// keys "keyevent " and the value; the keep-as-it-is option writes nothing.
+void apply_key_actions(settings& set, const str& fields) {
+  static const struct {
+    const char* field;
+    int id;
+    bool prefix;
+  } kKeys[] = {{"f1_softkey", sid::gui_fkey1, false},          {"f2_softkey", sid::gui_fkey2, false},
+               {"f3_softkey", sid::gui_fkey3, false},          {"f4_softkey", sid::gui_fkey4, false},
+               {"okkey", sid::idle_ok_key_action, true},       {"cancelkey", sid::idle_cancel_key_action, true},
+               {"upkey", sid::idle_up_key_action, true},       {"downkey", sid::idle_down_key_action, true},
+               {"leftkey", sid::idle_left_key_action, true},   {"rightkey", sid::idle_right_key_action, true}};
+  for (const auto& k : kKeys) {
+    const str line = str::header_line(fields, str(k.field));
+    if (line.empty()) continue;
+    const str value = str::header_value(fields, str(k.field));
+    if (value.equals("DoNtChAnGeThIsSeTtInG", 21, true)) continue;
+    set.set_value(k.id, k.prefix ? "keyevent " + value : value);
+  }
+}
+
 void apply_settings_form(webserver& ws, const str& fields) {
   settings& set = web_settings();
+  apply_key_actions(set, fields);
   for (int i = 0;; ++i) {
     const str line = fields.line(i);
     if (line.empty()) break;
@@ -76,11 +98,18 @@ void webserver::post_file(TplSocket& connection, const str& request, const str& 
   url_decode(fields, form, true);
   const str line = str::header_value(fields, str("l"));
   if (line.is_number() && line.to_int(0) >= 1 && line.to_int(0) <= kIdentityCount) line_index = line.to_int(0);
+  if (!str::header_value(fields, str("PAGE_LOGIN")).empty()) {
+    // The login button of the logged-out page changes nothing: the page is
+    // shown again and the next request asks for credentials.
+    handle_get(connection, request, page, str(), true, host);
+    reauth_required = 1;
+    return;
+  }
   if (request.starts_with(str("POST "), true)) {
     // State changes need the token of this session.
     if (web_token_required() && !web_secret_equal(str::header_value(fields, str("hidden_tag")), hidden_tag)) {
       WEB_LOG(LOG_NOTICE, "WEB: form for %s without the valid hidden tag refused\n", page.c_str());
-      connection.send(error_page("HTTP/1.1 403 Forbidden\r\n", "The form has expired. Please load the page again."));
+      send_response(connection, error_page("HTTP/1.1 403 Forbidden\r\n", "The form has expired. Please load the page again."));
       return finish_response(connection);
     }
     apply_settings_form(*this, fields);

@@ -138,7 +138,7 @@ int64_t parse_http_date(const str& text) {
 str web_html_dir() { return html_dir; }
 
 void webserver::send_admin_required(TplSocket& connection) {
-  connection.send(error_page(
+  send_response(connection, error_page(
       str("HTTP/1.1 403 Forbidden") + "\r\n",
       "To access this page please follow this <a href=\"advanced_network.htm\">link</a> and switch your "
       "phone into Administrator mode."));
@@ -249,7 +249,7 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
     int q = photo.find('?');
     if (q >= 0) photo = photo.substr(0, q);
     if (photo.empty() || photo.find('/') >= 0) {
-      connection.send(not_found(str(kPhotoDir) + photo));
+      send_response(connection, not_found(str(kPhotoDir) + photo));
       return finish_response(connection);
     }
     file = str(kPhotoDir) + photo;
@@ -289,7 +289,7 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
   }
 
   if (content.empty() && !(special && name == "dummy.htm") && !(name == "xml_entities.htm")) {
-    connection.send(not_found(file));
+    send_response(connection, not_found(file));
     return finish_response(connection);
   }
 
@@ -302,13 +302,13 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
       uri.SetScheme(str(tls ? "https" : "http"));
       if (uri.GetPort() == 0) uri.SetPort(web_setting(tls ? sid::https_port : sid::http_port).to_int(0));
       uri.SetFileName(target);
-      connection.send("HTTP/1.1 302 Moved Temporarily\r\nLocation: " + uri.ToString(true) +
+      send_response(connection, "HTTP/1.1 302 Moved Temporarily\r\nLocation: " + uri.ToString(true) +
                       "\r\nContent-Length: 0\r\n\r\n");
       return finish_response(connection);
     }
     str skip;
     const str page_text = expand_template(content, skip);
-    connection.send(str::format(
+    send_response(connection, str::format(
         "HTTP/1.1 200 Ok\r\nServer: qelt embedded\r\nContent-Type: text/html\r\nCache-Control: "
         "no-cache\r\nCache-Control: no-store\r\nContent-Length: %d\r\n\r\n%s",
         page_text.length(), &page_text));
@@ -322,7 +322,7 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
     }
   }
   if (type.empty()) {
-    connection.send(error_page("HTTP/1.1 415 Unsupported Media Type\r\n", "This type of file is not served"));
+    send_response(connection, error_page("HTTP/1.1 415 Unsupported Media Type\r\n", "This type of file is not served"));
     return finish_response(connection);
   }
   // Files are dated by their own modification time.
@@ -333,12 +333,12 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
   }
   const int64_t since = if_modified_since.empty() ? -1 : parse_http_date(if_modified_since);
   if (dated && since >= 0 && since >= static_cast<int64_t>(modified)) {
-    connection.send(str("HTTP/1.1 304 Not Modified\r\nConnection: Keep-Alive\r\n\r\n"));
+    send_response(connection, str("HTTP/1.1 304 Not Modified\r\n\r\n"));
     return finish_response(connection);
   }
   str head = str::format("HTTP/1.1 200 Ok\r\nContent-Length: %d\r\n", content.length());
   if (dated) head += "Last-Modified: " + http_date(modified) + "\r\nCache-Control: public\r\n";
   head += "Content-Type: " + type + "\r\n\r\n";
-  connection.send(head + content);
+  send_response(connection, head + content);
   finish_response(connection);
 }

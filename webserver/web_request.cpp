@@ -24,7 +24,7 @@ const char* const kSecretTargets[] = {"settings.cfg", "settings.xml", "settings_
 
 void refuse_request(TplSocket& connection, str& buffer, const char* status, const char* message) {
   buffer.clear();
-  connection.send(webserver::error_page(status, message));
+  webserver::send_response(connection, webserver::error_page(status, message), true);
   connection.disconnect(false);
   connection.deleteLater();
 }
@@ -151,7 +151,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   const bool post = method == "POST";
   const bool get = method == "GET";
   if (!post && !get) {
-    connection.send(error_page("HTTP/1.1 501 Not Implemented\r\n", "Unknown request"));
+    send_response(connection, error_page("HTTP/1.1 501 Not Implemented\r\n", "Unknown request"), true);
     connection.disconnect(false);
     connection.deleteLater();
     return;
@@ -159,8 +159,10 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
 
   // Every change and every secret is authenticated, also without a web
   // password (then only the administrator can log in).
+  // A query after a photo name is ignored, so it changes nothing.
+  const bool photo = page.starts_with(str("mnt/photo/"), true);
   bool needs_auth = !logged_out && (!http_pass.empty() || post || is_secret_target(page) ||
-                                    (has_query && !is_navigation_query(query)));
+                                    (has_query && !photo && !is_navigation_query(query)));
   if (needs_auth) {
     bool stale = false;
     str credentials = str::header_value(headers, str("Authorization"));

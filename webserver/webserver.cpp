@@ -33,7 +33,7 @@ constexpr int kBufferBytes = 65535;
 constexpr int kPushPort = 1800;
 
 void refuse(TplSocket* connection, const char* message) {
-  connection->send(webserver::error_page("HTTP/1.1 403 Forbidden\r\n", message));
+  webserver::send_response(*connection, webserver::error_page("HTTP/1.1 403 Forbidden\r\n", message), true);
   connection->disconnect(false);
   connection->deleteLater();
 }
@@ -216,6 +216,17 @@ void webserver::listen_push() {
   } else {
     push_listener.disconnect(false);
   }
+}
+
+void webserver::send_response(TplSocket& connection, const str& response, bool closing) {
+  const int end = response.find(str("\r\n"), true);
+  if (end < 0) {
+    connection.send(response);
+    return;
+  }
+  const bool keep = !closing && (connection.userValue() & kKeepAlive) != 0;
+  connection.send(response.substr(0, end + 2) + (keep ? "Connection: Keep-Alive\r\n" : "Connection: close\r\n") +
+                  response.substr(end + 2));
 }
 
 void webserver::finish_response(TplSocket& connection) {

@@ -60,6 +60,10 @@ class webserver {
   // The whole response for an error: the status line (ending in CR LF) and
   // an HTML body stating the message, which is placed as given.
   static str error_page(const str& status_line, const str& message);
+  // Sends a whole response with a Connection header after its status line:
+  // "Keep-Alive" when the connection stays open for the next request,
+  // "close" when it is closed after this one (or when `closing`).
+  static void send_response(TplSocket& connection, const str& response, bool closing = false);
   // 403 asking for administrator mode, then finish_response.
   void send_admin_required(TplSocket& connection);
   // The phone book as CSV (RFC 4180), one CR LF ended line per entry.

@@ -79,13 +79,14 @@ def stop_process(proc, sig=signal.SIGTERM, seconds=5):
         proc.wait()
 
 
-def config_xml(settings):
-    """A config.xml of phone settings: (name, index or None, value) rows."""
+def config_xml(settings, extra=""):
+    """A config.xml of phone settings: (name, index or None, value) rows,
+    and `extra` sections (a phone book, say) after them."""
     rows = []
     for name, idx, value in settings:
         attr = ' idx="%d"' % idx if idx is not None else ""
         rows.append('<%s%s perm="">%s</%s>' % (name, attr, value, name))
-    return '<settings><phone-settings e="2">\n%s\n</phone-settings></settings>\n' % "\n".join(rows)
+    return '<settings><phone-settings e="2">\n%s\n</phone-settings>%s</settings>\n' % ("\n".join(rows), extra)
 
 
 def check_programs(lid, phoneapp, tools=(SIPP,)):
@@ -207,11 +208,14 @@ class Phone:
     (rows for config_xml). With tap=True the LPCP link runs through an
     LpcpTap (self.tap)."""
 
-    def __init__(self, lid, phoneapp, settings, workdir, tap=False):
+    def __init__(self, lid, phoneapp, settings, workdir, tap=False, extra_xml="", html=False):
         self.root = tempfile.mkdtemp(prefix="root-", dir=workdir)
         os.makedirs(os.path.join(self.root, "qeltconfig"))
         with open(os.path.join(self.root, "qeltconfig", "config.xml"), "w") as f:
-            f.write(config_xml(settings))
+            f.write(config_xml(settings, extra_xml))
+        if html:
+            # The repository's pages where lid's host mode serves them.
+            shutil.copytree(os.path.join(HERE, "..", "..", "html"), os.path.join(self.root, "mnt", "html"))
         self.log_path = os.path.join(self.root, "lid.log")
         self.lid_port = free_port(socket.SOCK_STREAM)
         self.tap = None
@@ -280,10 +284,11 @@ class Phone:
 
 
 
-def drive(name, lid, phoneapp, run):
-    """Runs run(work) in a fresh work folder, or skips when lid, phoneapp,
-    sipp or tshark is missing. E2E_KEEP=1 keeps the folder."""
-    missing = check_programs(lid, phoneapp, (SIPP, TSHARK))
+def drive(name, lid, phoneapp, run, tools=(SIPP, TSHARK)):
+    """Runs run(work) in a fresh work folder, or skips when lid, phoneapp
+    or one of the tools (sipp and tshark unless named) is missing.
+    E2E_KEEP=1 keeps the folder."""
+    missing = check_programs(lid, phoneapp, tools)
     if missing:
         print("SKIP: " + missing)
         return SKIP

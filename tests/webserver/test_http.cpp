@@ -207,3 +207,85 @@ TEST_F(http_test, FiveFailuresBlockTheAddressWithoutLookingAtCredentials) {
   clock_set_manual(false);
   EXPECT_EQ(body_of(r), "<html>line 0</html>");
 }
+
+TEST_F(http_test, ListenersFollowTheirPortSettings) {
+  const int old = port_;
+  web().listen_http(str("not a port"));
+  EXPECT_EQ(web().http_listen_port, old);
+  web().init();  // unchanged ports: nothing is reopened
+  EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n\r\n")), "HTTP/1.1 200 Ok");
+  set().set_value(sid::http_port, str("65535"));
+  EXPECT_EQ(web().http_listen_port, 0);
+  http_client c;
+  EXPECT_FALSE(c.connect_to(old) && (c.send_text("GET / HTTP/1.0\r\n\r\n"), !c.response(500).empty()));
+  str stats = web().statistics();
+  EXPECT_EQ(stats.count_char('\n'), 8);
+  EXPECT_TRUE(stats.starts_with(str("http connections: ")));
+}
+
+TEST_F(http_test, LogoutServesItsPageAndLogoWithoutLogin) {
+  set().set_value(sid::http_pass, str("Pass"));
+  page("logged_out.htm", "bye");
+  page("img/head.png", "PNG");
+  EXPECT_EQ(body_of(get("GET /logged_out.htm HTTP/1.0\r\n\r\n")), "bye");
+  EXPECT_EQ(status_of(get("GET /img/head.png HTTP/1.0\r\n\r\n")), "HTTP/1.1 200 Ok");
+  // Only the logo itself; anything else ends the logged-out state.
+  EXPECT_EQ(status_of(get("GET /img/head.png.css HTTP/1.0\r\n\r\n")), "HTTP/1.1 401 Unauthorized");
+  EXPECT_EQ(status_of(get("GET /img/head.png HTTP/1.0\r\n\r\n")), "HTTP/1.1 401 Unauthorized");
+  // The login button of that page goes back to the page and asks again.
+  std::string r = get("POST /index.htm HTTP/1.0\r\nHost: phone:8080\r\n" + basic(":Pass") +
+                      "Content-Length: 16\r\n\r\nPAGE_LOGIN=Login");
+  EXPECT_EQ(status_of(r), "HTTP/1.1 302 Moved Temporarily");
+  EXPECT_EQ(header_of(r, "Location"), "http://phone:8080/index.htm");
+  EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n" + basic(":Pass") + "\r\n")), "HTTP/1.1 401 Unauthorized");
+}
+
+TEST_F(http_test, PhotosComeFromThePhotoFolder) {
+  write_root_file("/mnt/photo/a b.jpg", str("JPEG"));
+  std::string r = get("GET /mnt/photo/a%20b.jpg?123 HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(header_of(r, "Content-Type"), "image/jpg");
+  EXPECT_EQ(body_of(r), "JPEG");
+}
+
+TEST_F(http_test, DownloadsAndTheirRights) {
+  ph_->gui.admin_mode = false;
+  EXPECT_EQ(status_of(get("GET /screen.bmp HTTP/1.0\r\n\r\n")), "HTTP/1.1 403 Forbidden");
+  ph_->gui.admin_mode = true;
+  std::string bmp = body_of(get("GET /screen.bmp HTTP/1.0\r\n\r\n"));
+  ASSERT_GT(bmp.size(), 26u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  EXPECT_EQ(static_cast<unsigned char>(bmp[18]), 128);
+  web().capture.records.push_back(str("record"));
+  web().capture.bytes = 6;
+  EXPECT_EQ(body_of(get("GET /trace.pcap HTTP/1.0\r\n\r\n")).size(), 30u);
+  EXPECT_EQ(body_of(get("GET /trace.pcap HTTP/1.0\r\n\r\n")).size(), 24u);
+}
+
+TEST_F(http_test, ProtectedPhonesRefuseUnknownQueriesAndWarnUnprotectedOnes) {
+  web().security_warning_pending = true;
+  page("security.htm", "warning");
+  EXPECT_EQ(body_of(get("GET /style.css HTTP/1.0\r\n\r\n")), "warning");
+  EXPECT_EQ(body_of(get("GET /style.css HTTP/1.0\r\n\r\n")), "body{}");
+  set().set_value(sid::http_pass, str("Pass"));
+  set().set_value(sid::admin_mode_password, str("Admin42"));
+  http_client c;
+  ASSERT_TRUE(c.connect_to(port_));
+  c.send_text("GET /index.htm?x=1 HTTP/1.0\r\n" + basic(":Pass") + "\r\n");
+  EXPECT_EQ(c.response(1000), "");
+  EXPECT_TRUE(c.closed_by_server());
+  EXPECT_EQ(status_of(get("GET /index.htm?indexdial=1 HTTP/1.0\r\n" + basic(":Pass") + "\r\n")), "HTTP/1.1 200 Ok");
+}
+
+TEST_F(http_test, TheWebSessionEndsAfterItsIdleTime) {
+  set().set_value(sid::http_pass, str("Pass"));
+  set().set_value(sid::web_logout_timer, str("1"));
+  clock_set_manual(true);
+  EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n" + basic(":Pass") + "\r\n")), "HTTP/1.1 200 Ok");
+  const str tag = web().hidden_tag;
+  clock_advance_ms(61000);
+  EventLoop::pass(0);
+  EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n" + basic(":Pass") + "\r\n")), "HTTP/1.1 401 Unauthorized");
+  EXPECT_NE(web().hidden_tag, tag);
+  EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n" + basic(":Pass") + "\r\n")), "HTTP/1.1 200 Ok");
+  clock_set_manual(false);
+}

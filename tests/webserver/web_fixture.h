@@ -118,7 +118,7 @@ class web_test : public phone_root {
  protected:
   void SetUp() override {
     phone_root::SetUp();
-    ASSERT_EQ(system(("mkdir -p " + root_ + "/mnt/html/lang " + root_ + "/mnt/photo").c_str()), 0);
+    ASSERT_EQ(system(("mkdir -p " + root_ + "/mnt/html/lang " + root_ + "/mnt/html/img " + root_ + "/mnt/photo").c_str()), 0);
     saved_dir_ = html_dir;
     html_dir = "/mnt/html/";
     ph_ = new phone(nullptr);
