@@ -3,7 +3,7 @@
 //
 // Every function takes bytes and gives a fresh str owned by the caller;
 // inputs are never modified. Raw digests are 16 bytes (MD5, MD4) or 20
-// bytes (SHA-1); hex forms are lower-case, two digits a byte.
+// bytes (SHA-1) or 32 bytes (SHA-256); hex forms are lower-case, two digits a byte.
 
 #include "core/str.h"
 
@@ -13,6 +13,8 @@ str md5(const str& data);
 str md5_hex(const str& data);
 // SHA-1 (FIPS 180-1): 20 bytes.
 str sha1_digest(const str& data);
+// SHA-256 (FIPS 180-4): 32 bytes.
+str sha256_digest(const str& data);
 // MD4 (RFC 1320): 16 bytes.
 str md4(const str& data);
 

@@ -53,4 +53,14 @@ void sha1_init(sha1_context& ctx);
 void sha1_update(sha1_context& ctx, const void* bytes, size_t n);
 void sha1_final(sha1_context& ctx, uint8_t out[20]);
 
+// SHA-256 (FIPS 180-4).
+struct sha256_context {
+  uint32_t state[8];
+  block_state buf;
+};
+
+void sha256_init(sha256_context& ctx);
+void sha256_update(sha256_context& ctx, const void* bytes, size_t n);
+void sha256_final(sha256_context& ctx, uint8_t out[32]);
+
 }  // namespace crypto_detail

@@ -88,6 +88,6 @@ int rsa_verify_triple(const str& blob, const str& digest, int& valid, const rsa_
 
 // Checks a PKCS#1 v1.5 signature: the public-key result must be exactly
 // the type-1 block of the modulus length around the DigestInfo of the
-// digest. digest_algorithm is "md5" or "sha1".
+// digest. digest_algorithm is "md5", "sha1" or "sha256".
 bool rsa_verify_pkcs1(const str& signature, const str& digest, const char* digest_algorithm,
                       const rsa_key& key);

@@ -82,3 +82,70 @@ str rsa_certificate_request(str& out, const str& common_name, const rsa_key& key
   out = der_encode(kSequence, info + algorithm + der_encode(kBitString, str(char(0), 1) + signature));
   return out;
 }
+
+namespace {
+
+// The content bytes of a positive INTEGER without its sign byte, as hex.
+str integer_hex(const str& element) {
+  der_element e(element);
+  if (e.number != kInteger || e.constructed || e.content.empty()) return str();
+  str bytes = e.content;
+  while (bytes.length() > 1 && bytes[0] == 0) bytes = bytes.substr(1);
+  return hex_encode(bytes, true);
+}
+
+// RSAPublicKey ::= SEQUENCE { modulus INTEGER, publicExponent INTEGER }.
+int public_key_from_pkcs1(const str& der, rsa_key& key) {
+  der_element seq(der);
+  if (seq.number != 0x10 || !seq.constructed) return 0;
+  list<str> parts = get_subelements(seq);
+  if (parts.size() != 2) return 0;
+  str n = integer_hex(parts.front());
+  str e = integer_hex(*parts.at(1));
+  if (n.empty() || e.empty()) return 0;
+  if (!rsa_public_key_from_hex(e, n, key)) return 0;
+  key.type = RSA_KEY_PUBLIC;
+  return 1;
+}
+
+}  // namespace
+
+int rsa_public_key_from_der(const str& der, rsa_key& key) {
+  rsa_key_clear(key);
+  der_element seq(der);
+  if (seq.number != 0x10 || !seq.constructed) return 0;
+  list<str> parts = get_subelements(seq);
+  if (parts.size() == 2) {
+    der_element first(parts.front());
+    der_element second(*parts.at(1));
+    // SubjectPublicKeyInfo: the algorithm, then the key as a BIT STRING.
+    if (first.constructed && second.number == kBitString && !second.content.empty()) {
+      str rsa_oid = der_oid({1, 2, 840, 113549, 1, 1, 1});
+      list<str> algorithm = get_subelements(first);
+      if (algorithm.size() < 1 || !(algorithm.front()).equals(rsa_oid, true)) return 0;
+      if (second.content[0] != 0) return 0;  // unused bits
+      return public_key_from_pkcs1(second.content.substr(1), key);
+    }
+  }
+  return public_key_from_pkcs1(der, key);
+}
+
+int rsa_public_key_from_text(const str& text, rsa_key& key) {
+  str body;
+  bool inside = !text.contains("-----BEGIN", true);
+  for (const str& line : text.tokenize("\r\n", " \t", true)) {
+    if (line.starts_with("-----BEGIN", true)) {
+      inside = true;
+    } else if (line.starts_with("-----END", true)) {
+      break;
+    } else if (inside) {
+      body += line;
+    }
+  }
+  str der = base64_decode(body);
+  if (der.empty()) {
+    rsa_key_clear(key);
+    return 0;
+  }
+  return rsa_public_key_from_der(der, key);
+}

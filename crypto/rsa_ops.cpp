@@ -13,6 +13,8 @@ constexpr int kMaxBytes = 4096;
 // DigestInfo prefixes (RFC 8017, 9.2, note 1).
 const unsigned char kSha1Prefix[] = {0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2b, 0x0e,
                                      0x03, 0x02, 0x1a, 0x05, 0x00, 0x04, 0x14};
+const unsigned char kSha256Prefix[] = {0x30, 0x31, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
+                                       0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
 const unsigned char kMd5Prefix[] = {0x30, 0x20, 0x30, 0x0c, 0x06, 0x08, 0x2a, 0x86, 0x48,
                                     0x86, 0xf7, 0x0d, 0x02, 0x05, 0x05, 0x00, 0x04, 0x10};
 
@@ -129,6 +131,8 @@ bool rsa_verify_pkcs1(const str& signature, const str& digest, const char* diges
     payload = str(reinterpret_cast<const char*>(kSha1Prefix), int(sizeof kSha1Prefix));
   } else if (strcmp(digest_algorithm, "md5") == 0 && digest.length() == 16) {
     payload = str(reinterpret_cast<const char*>(kMd5Prefix), int(sizeof kMd5Prefix));
+  } else if (strcmp(digest_algorithm, "sha256") == 0 && digest.length() == 32) {
+    payload = str(reinterpret_cast<const char*>(kSha256Prefix), int(sizeof kSha256Prefix));
   } else {
     return false;
   }

@@ -18,6 +18,11 @@ std::string& root_storage() {
   return r;
 }
 
+std::string& start_root_storage() {
+  static std::string r = read_root();
+  return r;
+}
+
 bool& host_storage() {
   static bool h = std::getenv("PHONE_ROOT") != nullptr;
   return h;
@@ -29,10 +34,15 @@ const std::string& root() { return root_storage(); }
 
 bool host_mode() { return host_storage(); }
 
+const std::string& start_root() { return start_root_storage(); }
+
 void reload_root() {
   root_storage() = read_root();
+  start_root_storage() = root_storage();
   host_storage() = std::getenv("PHONE_ROOT") != nullptr;
 }
+
+void set_root(const std::string& r) { root_storage() = r; }
 
 }  // namespace platform
 

@@ -17,6 +17,11 @@ bool host_mode();
 // Re-reads PHONE_ROOT (tests change it between cases).
 void reload_root();
 
+// Moves the root folder (a host's change of root during an update).
+void set_root(const std::string& root);
+// The root folder as PHONE_ROOT gave it, whatever set_root did since.
+const std::string& start_root();
+
 }  // namespace platform
 
 // "/qeltconfig/config.xml" -> "$PHONE_ROOT/qeltconfig/config.xml".

@@ -69,6 +69,25 @@ TEST(Digest, Sha1FipsVectors) {
   }
 }
 
+TEST(Digest, Sha256FipsVectors) {
+  struct {
+    str input;
+    const char* sha256;
+  } cases[] = {
+      {str(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {str("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {str("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {str('a', 1000000), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sha256);
+    str raw = sha256_digest(c.input);
+    EXPECT_EQ(raw.length(), 32);
+    EXPECT_STREQ(hex(raw).c_str(), c.sha256);
+  }
+}
+
 // Lengths that need one or two padding blocks, and inputs with zero bytes.
 TEST(Digest, PaddingBoundaries) {
   struct {

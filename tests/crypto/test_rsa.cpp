@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "bigint_util.h"
 #include "core/encode.h"
@@ -364,6 +366,40 @@ TEST(RsaEncode, DerPemAndRequests) {
   run_result verify = run_command("openssl req -inform DER -in " + path + " -verify -noout -subject");
   EXPECT_EQ(verify.status, 0) << verify.output;
   EXPECT_NE(verify.output.find("phone-0001.example"), std::string::npos) << verify.output;
+}
+
+// An openssl key and signature: its public key read from PEM (both
+// armours) and base64 DER, and a SHA-256 signature verified.
+TEST(RsaEncode, OpensslPublicKeyAndSha256Signature) {
+  std::string dir = ::testing::TempDir() + std::to_string(getpid()) + "_sig";
+  std::string key = dir + ".key", pub = dir + ".pub", rsa_pub = dir + ".rsapub", data = dir + ".data", sig = dir + ".sig";
+  std::string cmd = "openssl genrsa -out " + key + " 2048 && openssl rsa -in " + key + " -pubout -out " + pub +
+                    " && openssl rsa -in " + key + " -RSAPublicKey_out -out " + rsa_pub + " && printf 'firmware' > " +
+                    data + " && openssl dgst -sha256 -sign " + key + " -out " + sig + " " + data;
+  run_result made = run_command(cmd);
+  ASSERT_EQ(made.status, 0) << made.output;
+  auto slurp = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return str(s.data(), static_cast<int>(s.size()));
+  };
+  str pem = slurp(pub);
+  str signature = slurp(sig);
+  for (const str& text : {pem, slurp(rsa_pub)}) {
+    rsa_key k;
+    ASSERT_EQ(rsa_public_key_from_text(text, k), 1) << text.c_str();
+    EXPECT_TRUE(rsa_verify_pkcs1(signature, sha256_digest(str("firmware")), "sha256", k));
+    EXPECT_FALSE(rsa_verify_pkcs1(signature, sha256_digest(str("firmwarf")), "sha256", k));
+  }
+  // The bare base64 of the DER, and texts that hold no key.
+  str body;
+  for (const str& line : pem.tokenize("\r\n", str(), true))
+    if (!line.starts_with("-----")) body += line;
+  rsa_key k;
+  EXPECT_EQ(rsa_public_key_from_text(body, k), 1);
+  EXPECT_EQ(rsa_public_key_from_text(str(), k), 0);
+  EXPECT_EQ(rsa_public_key_from_text(str("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----"), k), 0);
+  run_command("rm -f " + key + " " + pub + " " + rsa_pub + " " + data + " " + sig);
 }
 
 }  // namespace
