@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/list.h"
-#include "core/pending.h"
+#include "platform/flash.h"
 #include "crypto/digest.h"
 #include "lid/dev_font.h"
 #include "lid/dev_serial.h"
@@ -552,6 +552,30 @@ bool keypad_read_key(int& scan_code, int& key) {
   return false;
 }
 
+bool keypad_next_release(int& key) {
+  key = 0;
+  if (!platform::host_mode()) {
+    int event = 0;
+    bool got = false;
+    keypad_read_event(event, got);
+    // The keypad sets bit 7 on a press.
+    if (!got || (event & 0x80) != 0) return false;
+    key = event & 0x7f;
+    return true;
+  }
+  if (key_fifo_fd < 0) return false;
+  std::string line;
+  while (platform::key_fifo_next_line(key_fifo_fd, line)) {
+    str text = str(line.c_str()).trim();
+    if (text.field(1, ' ') == "DOWN") continue;
+    int code = key_code_of_name(text.field(0, ' '));
+    if (code < 0) continue;
+    key = remap_key(code);
+    return true;
+  }
+  return false;
+}
+
 int remap_key(int key) {
   if (!g_key_map_ready) key_map_identity();
   return g_key_map[key & 0xff];
@@ -566,12 +590,13 @@ unsigned crc32_update(unsigned previous, const char* bytes, unsigned length) {
 }
 
 int mtd_erase(int fd, long offset, long count, int flags) {
-  (void)fd;
-  (void)offset;
-  (void)count;
   (void)flags;
-  // The host's MTD stand-in is a plain file that the following write
-  // overwrites whole; a device would take MEMGETINFO and MEMERASE here.
-  PENDING("lid network mtd_erase");
-  return 0;
+  platform::mtd_geometry info;
+  int rc = platform::mtd_get_info(fd, info);
+  if (rc != 0) return rc;
+  uint32_t start = static_cast<uint32_t>(offset);
+  uint32_t length = count < 0 ? info.size - (start < info.size ? start : info.size)
+                              : static_cast<uint32_t>(count) * info.erase_size;
+  if (length == 0) return 0;
+  return platform::mtd_erase_range(fd, start, length);
 }

@@ -64,6 +64,10 @@ void set_key_remap(int key, int value);
 // On a host the key FIFO is read (releases and hook lines are skipped); a
 // device keypad read is not built.
 bool keypad_read_key(int& scan_code, int& key);
+// The next key release (its remapped key) for the key waits of the update
+// and the start-up; false when none is waiting. On a host a FIFO line of a
+// key name counts as press and release, "<name> UP" as the release.
+bool keypad_next_release(int& key);
 // The key character of a remapping setting's key name ("f1", "volume up",
 // "#"); -1 for an unknown name.
 int key_by_remap_name(const str& name);
@@ -82,4 +86,7 @@ void ethernet_link_poll_stop();
 
 // Flash.
 unsigned crc32_update(unsigned previous, const char* bytes, unsigned length);
+// MEMGETINFO, then MEMERASE of `count` erase blocks from `offset` (the
+// whole device for a negative count): 0, or a negative errno value (a
+// failing MEMGETINFO included).
 int mtd_erase(int fd, long offset, long count, int flags);

@@ -79,6 +79,8 @@ void lpcp_send_mcpa_stop(lpcp_link& link);
 void lpcp_send_wireless_hs_offhook(lpcp_link& link);
 void lpcp_send_wireless_hs_onhook(lpcp_link& link);
 void lpcp_send_restart_request(lpcp_link& link);
+// "PCAP PDU" with one captured frame behind its record header.
+void lpcp_send_pcap_pdu(lpcp_link& link, const str& data);
 void lpcp_send_periodic_rtp_stats(lpcp_link& link, int channel);
 void lpcp_send_rtp_timeout(lpcp_link& link, const str& name);
 
@@ -88,6 +90,8 @@ struct key_event {
   int type = 0;
   lid::TickTime time;
 };
+// One event of the key bus: the key in bits 6 to 0, bit 7 set on a press.
+void keypad_read_event(int& event, bool& got);
 void keypad_poll_timer_cb(uint32_t, uint32_t);
 void keypad_poll_start();
 void keypad_poll_stop();
@@ -102,6 +106,11 @@ extern int serial_fd;
 void serial_input(int byte);
 void headset_send();
 bool headset_timer_pending();
+// lid's waiting flag: while a start-up wait runs, a key press is kept as
+// the key flag and its character instead of being handled.
+extern bool key_waiting;
+extern bool key_flag;
+extern int key_flag_char;
 // Host key FIFO: one key name a line.
 extern int key_fifo_fd;
 // The key code of a KEYS name ("5", "F1", "P12"); -1 for none.

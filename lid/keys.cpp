@@ -109,6 +109,12 @@ int keypad_translate(int code) {
   return -1;
 }
 
+}  // namespace
+
+bool key_waiting = false;
+bool key_flag = false;
+int key_flag_char = 0;
+
 void keypad_read_event(int& event, bool& got) {
   event = 0;
   got = false;
@@ -129,6 +135,8 @@ void keypad_read_event(int& event, bool& got) {
   }
   keybus_close();
 }
+
+namespace {
 
 void write_led_register(int word) {
   uint32_t serial = mac_text_to_number(get_setting("mac", true));
@@ -313,6 +321,12 @@ void roda456_handle_kb(int raw) {
     key = 'z';
   } else if (key == 'z') {
     key = 'y';
+  }
+  // A start-up wait keeps the press for itself; the hook passes on.
+  if (key_waiting && press && key != 'y' && key != 'z') {
+    key_flag = true;
+    key_flag_char = key;
+    return;
   }
   if (!boot_delay_over) {
     if (key == 'g') stop_boot_delay();

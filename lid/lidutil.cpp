@@ -36,6 +36,10 @@ void lid_sleep(int seconds) {
 
 void lid_set_sleep_enabled(bool on) { g_sleep_enabled = on; }
 
+void lid_sleep_ms(int ms) {
+  if (g_sleep_enabled && ms > 0) usleep(static_cast<useconds_t>(ms) * 1000);
+}
+
 namespace lid {
 
 str timestamp_text(bool with_fraction) {

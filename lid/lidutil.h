@@ -14,6 +14,7 @@ void lid_log(int level, const char* format, ...) __attribute__((format(printf, 2
 // Sleeps of the start-up and display paths; tests switch them off.
 void lid_sleep(int seconds);
 void lid_set_sleep_enabled(bool on);
+void lid_sleep_ms(int ms);
 
 namespace lid {
 

@@ -303,7 +303,7 @@ void lpcp_quit(lpcp_link& link, const str& request) {
       lcd_flush();
     }
   }
-  dhcp_configure_interface("0.0.0.0", "255.255.255.255", "0.0.0.0", "eth0");
+  dhcp_configure_interface("0.0.0.0", "255.255.255.255", "0.0.0.0", network_device);
   lid_exit(1);
 }
 

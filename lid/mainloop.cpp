@@ -94,7 +94,7 @@ bool lid_parse_options(int argc, char** argv) {
     }
     str value(argv[++i]);
     if (opt.equals("--host", 6, true)) {
-      set_setting_defaults("ctlserver1", value, "RW", 0, 0);
+      set_runtime_setting("ctlserver1", value, "RW", 0);
     } else if (opt.equals("--display", 9, true)) {
       g_display_device = value;
     } else if (opt.equals("--port", 6, true)) {
@@ -276,7 +276,7 @@ bool lid_loop_pass(int max_wait_ms) {
   if (g_dhcp_active && set.readable(dhcp_fd())) {
     char buffer[2048];
     ssize_t r = recv(dhcp_fd(), buffer, sizeof buffer, MSG_DONTWAIT);
-    if (r > 0) dhcp_handle_answer(str(buffer, static_cast<int>(r)));
+    if (r > 0) dhcp_handle_answer(str(buffer, static_cast<int>(r)), false);
   }
   if (set.readable(eapol_fd())) {
     char buffer[1500];

@@ -4,6 +4,7 @@
 #include "core/files.h"
 #include "core/lpcp.h"
 #include "core/random.h"
+#include "lid/cyclic_file_reader.h"
 #include "lid/devices.h"
 #include "lid/handlers.h"
 #include "lid/lidutil.h"
@@ -13,7 +14,6 @@
 #include "lid/media/stats_text.h"
 #include "lid/media/stream_setup.h"
 #include "lid/media/tone.h"
-#include "lid/media/wav.h"
 #include "lid/sockets.h"
 #include "lid/tunnels.h"
 #include "lid/watchdog.h"
@@ -31,10 +31,12 @@ lid::timeout g_media_timer;
 lid::timeout g_rtcp_timer;
 int64_t g_next_frame_ms = 0;
 
-// Music on hold: the samples of /mnt/moh.wav, played from start to end
-// and round again.
-pcm_samples g_moh;
-size_t g_moh_position = 0;
+// Music on hold: the bytes of /mnt/moh.wav, from start to end and round
+// again. Built on first use, when the root folder is known.
+cyclic_file_reader& moh_reader() {
+  static cyclic_file_reader reader("/mnt/moh.wav");
+  return reader;
+}
 bool g_moh_loaded = false;
 
 int channel_of(const rtp_stream& record) { return &record == &g_records[1] ? 1 : 0; }
@@ -263,11 +265,11 @@ void media_frame() {
   }
   for (rtp_stream& k : kept_streams()) {
     if (!plays_moh(k)) continue;
-    int n = k.media.config().packet_samples;
-    pcm_buffer samples(static_cast<size_t>(n), 0);
-    moh_samples(samples.data(), n);
+    // One byte a sample of the packet time: 160 bytes a 20 ms packet.
     str packet;
-    if (k.media.next_rtp(samples.data(), n, packet) && send_media(k.stream_name, packet, true, true)) ++k.sent;
+    if (k.media.next_rtp_raw(moh_payload(k.media.config().packet_samples), packet) &&
+        send_media(k.stream_name, packet, true, true))
+      ++k.sent;
   }
   int64_t now = clock_now_ms();
   bool ringback = false;
@@ -637,29 +639,15 @@ bool tone_script_parse_and_start(const str& body) {
 }
 
 int moh_reload() {
-  g_moh.clear();
-  g_moh_position = 0;
   g_moh_loaded = true;
-  str file = file_read("/mnt/moh.wav");
-  if (file.empty()) return 0;
-  if (!wav_decode(file, g_moh)) {
-    lid_log(3, "MOH: /mnt/moh.wav is no usable WAV file\n");
-    g_moh.clear();
-    return 0;
-  }
-  return static_cast<int>(g_moh.size());
+  return moh_reader().load();
 }
 
-void moh_samples(int16_t* out, int count) {
+str moh_payload(int count) {
   if (!g_moh_loaded) moh_reload();
-  for (int i = 0; i < count; ++i) {
-    if (g_moh.empty()) {
-      out[i] = 0;
-      continue;
-    }
-    if (g_moh_position >= g_moh.size()) g_moh_position = 0;
-    out[i] = g_moh[g_moh_position++];
-  }
+  str out;
+  for (int i = 0; i < count; ++i) out.append(static_cast<char>(moh_reader().next_byte()));
+  return out;
 }
 
 void media_engine_touch() {

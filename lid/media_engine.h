@@ -100,10 +100,11 @@ void media_paging_stopped();
 bool media_dtmf_key(bool press, char key);
 // Tone script and music on hold.
 bool tone_script_parse_and_start(const str& body);
+// Reloads /mnt/moh.wav; its length.
 int moh_reload();
-// The next samples of music on hold (the file /mnt/moh.wav, cyclic;
-// silence without a file).
-void moh_samples(int16_t* out, int count);
+// The next `count` bytes of music on hold: the file /mnt/moh.wav from its
+// start round again, sent as the payload (G.711 data); zeros without a file.
+str moh_payload(int count);
 // Starts the media timer (and the one-time set-up) when it is not running.
 void media_engine_touch();
 // Stops the media and statistics timers and every channel (tests, QUIT).

@@ -180,6 +180,13 @@ void lpcp_send_restart_request(lpcp_link& link) {
   write_simple(link, "RESTART_REQUEST", false);
 }
 
+void lpcp_send_pcap_pdu(lpcp_link& link, const str& data) {
+  lpcp_writer w("PCAP PDU");
+  w.header("CSeq", lpcp_next_cseq());
+  w.body(data);
+  lpcp_write(link, w.finish());
+}
+
 void lpcp_send_rtp_timeout(lpcp_link& link, const str& name) {
   lpcp_writer w("RTP_TIMEOUT");
   w.header("Name", name);

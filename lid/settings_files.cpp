@@ -276,46 +276,123 @@ void write_settings_xml(int kind) {
   file_write_all(path, out);
 }
 
-void clear_settings_files() {
-  file_write_all("/qeltconfig/config.xml", str());
-  file_write_all("/tmp/network.xml", str());
-}
-
 list<setting_entry>& settings_table() {
   static list<setting_entry> table;
   return table;
 }
 
-str get_setting(const str& name, bool from_table) {
-  if (from_table) {
-    for (const setting_entry& e : settings_table())
-      if (e.kind == 0 && e.name == name) return e.value.trim();
-    return str();
+bool is_valid_setting_name(const str& name) {
+  if (name.empty()) return false;
+  for (int i = 0; i < name.length(); ++i) {
+    char c = name[i];
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+list<setting_entry>::iterator find_runtime_setting(const str& name, int file_class) {
+  for (auto it = settings_table().begin(); it.valid(); ++it)
+    if (it->kind == file_class && it->name == name) return it;
+  return settings_table().end();
+}
+
+namespace {
+
+// Each exit of phoneapp adds its records; the oldest beyond this many per
+// name are dropped, so a phoneapp that keeps failing cannot grow the table
+// and debug.xml without end.
+constexpr int kDebugHistory = 10;
+
+void trim_debug_history(const str& name) {
+  int seen = 0;
+  for (auto it = settings_table().begin(); it.valid();) {
+    if (it->kind == 2 && it->name == name && ++seen > kDebugHistory) {
+      it = settings_table().erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace
+
+void set_runtime_setting(const str& name, const str& value, const str& permission, int file_class) {
+  if (!is_valid_setting_name(name)) return;
+  // The lookup is always among the network settings: debug records never
+  // match one and pile up, newest first.
+  auto it = find_runtime_setting(name, 0);
+  if (!it.valid()) {
+    setting_entry e;
+    e.name = name;
+    e.permission = permission.empty() ? str("RW") : permission;
+    e.value = value;
+    e.kind = file_class;
+    settings_table().push_front(e);
+    if (file_class == 2) trim_debug_history(name);
+    return;
+  }
+  // The first value set with a writable permission stays.
+  if (permission.find('W', 0) >= 0) return;
+  it->value = value;
+  if (!permission.empty()) it->permission = permission;
+}
+
+void replace_runtime_setting(const str& name, const str& value) {
+  auto it = find_runtime_setting(name, 0);
+  if (!it.valid()) {
+    set_runtime_setting(name, value, "RW", 0);
+    return;
+  }
+  it->value = value;
+}
+
+str get_setting(const str& name, bool from_runtime) {
+  if (from_runtime) {
+    auto it = find_runtime_setting(name, 0);
+    return it.valid() ? it->value.trim() : str();
   }
   return read_setting_from_files(name).trim();
 }
 
-void set_setting_defaults(const str& name, const str& value, const str& permission, int ignored,
-                          int kind) {
-  (void)ignored;
-  str perm = permission.empty() ? str("RW") : permission;
-  // Looked up among the entries of the same file kind, so that records of
-  // the debug file are replaced, not piled up.
-  for (setting_entry& e : settings_table()) {
-    if (e.kind == kind && e.name == name) {
-      e.value = value;
-      e.permission = perm;
-      return;
-    }
-  }
-  setting_entry e;
-  e.name = name;
-  e.value = value;
-  e.permission = perm;
-  e.kind = kind;
-  settings_table().push_front(e);
-}
-
 void set_setting(const str& name, const str& value, const str& permission) {
   write_config_setting(name, value, permission.empty() ? str("RW") : permission);
+}
+
+void record_update_result(bool ok) {
+  set_setting("swupd_failed", ok ? str() : str("true"), "RW");
+  set_setting("update_host_f", str(), "R");
+}
+
+namespace {
+
+void truncate_file(const char* path) {
+  make_parent_dirs(path);
+  file_write_all(path, str());
+}
+
+void remove_tree_files(const char* directory) {
+  list<str> files;
+  if (!file_list_tree(directory, str(), false, files)) return;
+  for (const str& f : files) unlink(platform_path(f.view()).c_str());
+}
+
+}  // namespace
+
+void remove_certificates() {
+  remove_tree_files("/qeltconfig/certificates/provisioned_certs/");
+  remove_tree_files("/qeltconfig/certificates/server_certs/");
+  truncate_file("/qeltconfig/certificates/tls_server_authentication_enabled");
+}
+
+void factory_reset_files() {
+  remove_certificates();
+  truncate_file("/qeltconfig/config.xml");
+  copy_file("/qeltconfig/defaults.xml", "/qeltconfig/config.xml", false, true);
+  for (const char* f : {"/qeltconfig/fkeys.xml", "/qeltconfig/firmware.xml", "/qeltconfig/tbook.xml",
+                        "/qeltconfig/dialplan.xml"})
+    truncate_file(f);
+  unlink(platform_path("/qeltconfig/lldp_settings.txt").c_str());
+  truncate_file("/tmp/network.xml");
+  unlink(platform_path("/qeltconfig/param_map.xml").c_str());
 }

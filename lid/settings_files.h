@@ -22,20 +22,36 @@ extern int setting_missing;
 str read_setting_from_files(const str& name);
 void write_config_setting(const str& name, const str& value, const str& permission);
 void write_settings_xml(int kind);
-void clear_settings_files();
 
-// lid's in-memory settings table.
+// lid's runtime settings: what lid learnt or decided itself, handed to
+// phoneapp as /tmp/network.xml (class 0) and /qeltconfig/debug.xml (2).
 struct setting_entry {
-  str name;
-  str permission;
+  str name;        // compared without regard to case
+  str permission;  // "R" or "RW"
   str value;
-  int kind = 0;  // 0 network file, 2 debug file
+  int kind = 0;    // file class: 0 network file, 2 debug file
 };
 list<setting_entry>& settings_table();
-str get_setting(const str& name, bool from_table = false);
-void set_setting_defaults(const str& name, const str& value, const str& permission, int ignored,
-                          int kind);
+// At least one character, each an ASCII letter, digit or '_'.
+bool is_valid_setting_name(const str& name);
+// The newest entry of that name and class; the end position when none.
+list<setting_entry>::iterator find_runtime_setting(const str& name, int file_class);
+// Creates or updates a runtime setting (looked up in class 0 whatever the
+// class given). An entry first set with a writable permission keeps its
+// value; "R" or no permission replaces it. Invalid names are ignored.
+void set_runtime_setting(const str& name, const str& value, const str& permission, int file_class);
+// Replaces the value whatever its permission (a DHCP renewal's new
+// gateway, DNS and NTP servers).
+void replace_runtime_setting(const str& name, const str& value);
+// Trimmed value: of the runtime settings (class 0) or of config.xml.
+str get_setting(const str& name, bool from_runtime = false);
+// Into config.xml ("RW" when no permission is given).
 void set_setting(const str& name, const str& value, const str& permission);
+// swupd_failed "" (ok) or "true", then update_host_f "" made read-only.
+void record_update_result(bool ok);
+// Configuration files and certificates back to the factory state.
+void factory_reset_files();
+void remove_certificates();
 
 // XML text escaping of values and attribute texts written into the files.
 str xml_escape_text(const str& text);

@@ -119,10 +119,10 @@ bool check_phoneapp_child() {
   pid_t r = waitpid(phoneapp_pid, &status, WNOHANG);
   if (r != phoneapp_pid) return false;
   phoneapp_pid = -9999;
-  set_setting_defaults("lastexit", exit_record_text(status), "R", 0, 2);
-  set_setting_defaults("laststate", phoneapp_state_text, "R", 0, 2);
-  set_setting_defaults("lastmethod", phoneapp_method_text, "R", 0, 2);
-  set_setting_defaults("lastkey", phoneapp_last_key, "R", 0, 2);
+  set_runtime_setting("lastexit", exit_record_text(status), "R", 2);
+  set_runtime_setting("laststate", phoneapp_state_text, "R", 2);
+  set_runtime_setting("lastmethod", phoneapp_method_text, "R", 2);
+  set_runtime_setting("lastkey", phoneapp_last_key, "R", 2);
   write_settings_xml(2);
   return true;
 }
@@ -173,7 +173,7 @@ void open_lpcp_socket(const str& host) {
 
 bool connect_phoneapp() {
   str host = prepare_connection();
-  set_setting_defaults("random_seed", str(static_cast<unsigned>(lid_random_seed), 0), "R", 0, 0);
+  set_runtime_setting("random_seed", str(static_cast<unsigned>(lid_random_seed), 0), "R", 0);
   write_settings_xml(0);
   if (!(host == "127.0.0.1")) {
     lcd_clear();

@@ -114,8 +114,8 @@ void lpcp_phone(lpcp_link& link, const str& request) {
 
 void lpcp_info() {
   long port = get_setting("network_id_port").to_long();
-  set_setting_defaults("sip_port", str(static_cast<int>(port), 0), "R", 0, 0);
-  set_setting_defaults("random_seed", str(static_cast<unsigned>(lid_random_seed), 0), "R", 0, 0);
+  set_runtime_setting("sip_port", str(static_cast<int>(port), 0), "R", 0);
+  set_runtime_setting("random_seed", str(static_cast<unsigned>(lid_random_seed), 0), "R", 0);
   write_settings_xml(0);
 }
 

@@ -12,6 +12,7 @@
 #include "lid/media_engine.h"
 #include "lid/netsvc.h"
 #include "lid/watch_set.h"
+#include "platform/network.h"
 
 int accepted_connection_count = 1;
 
@@ -436,7 +437,7 @@ void lpcp_tunnel(lpcp_link& link, const str& request) {
       lpcp_reply(link, request, "503 Not implemented");
     }
   } else if (transport == "ICMP") {
-    if (method == "LISTEN") icmp_set_listen_port(static_cast<int>(number(request, "Port")));
+    if (method == "LISTEN") set_icmp_sip_port(static_cast<int>(number(request, "Port")));
   } else {
     lpcp_reply(link, request, "503 Not implemented");
   }
@@ -492,7 +493,8 @@ void tunnels_service_udp(const watch_set& set) {
     if (datagram.empty()) {
       str remote;
       int type = 0, code = 0;
-      if (udp_read_icmp_error(fd, remote, type, code))
+      // Where lid owns the network its ICMP socket reports the error.
+      if (udp_read_icmp_error(fd, remote, type, code) && !platform::network_owned())
         lpcp_send_udp_icmp(lpcp_link_global(), it->name, str(type, 0) + " " + str(code, 0), remote);
       continue;
     }

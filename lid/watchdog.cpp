@@ -43,13 +43,13 @@ void system_reboot() {
 
 void lldp_advertise_timer_cb(uint32_t, uint32_t) {
   lid_log(9, "send lldp advertisment\n");
-  lldp_build_advertisement();
+  lldp_send_advertisement(lldp_global_socket());
   g_lldp_advertise_timer.start(60000, lldp_advertise_timer_cb, 0, 0);
 }
 
 void lldp_fallback_check_cb(uint32_t, uint32_t) {
   lid_log(5, "testNetworkPolicyIsSet\n");
-  if (lldp_policy_learnt()) return;
+  if (lldp_policy_received()) return;
   int vlan = 0, prio = 0, dscp = 0;
   if (!lldp_load_settings(vlan, prio, dscp)) return;
   lldp_clear_settings();
@@ -61,6 +61,8 @@ void lldp_fallback_check_cb(uint32_t, uint32_t) {
 }  // namespace
 
 bool lid_reboot_requested() { return g_reboot_requested; }
+
+void restart_board() { system_reboot(); }
 void lid_clear_reboot_request() { g_reboot_requested = false; }
 
 void setup_watchdog() {
@@ -158,7 +160,8 @@ void setup_switch_mac_table(const str& mac) {
 }
 
 void start_network_services(const str& mac) {
-  interface_bring_up("eth0");
+  network_device = "eth0";
+  set_placeholder_address("eth0");
   setup_switch_mac_table(mac);
   str user = get_setting("ieee8021x_eap_md5_username");
   str password = get_setting("ieee8021x_eap_md5_password");
@@ -168,7 +171,7 @@ void start_network_services(const str& mac) {
     lcd_clear();
     lcd_draw_text(0, 0, "Trying IEEE802.1X...");
     lcd_flush();
-    bool ok = eap_md5_result(user, password);
+    bool ok = dot1x_authenticate(eapol_global_socket(), user, password);
     lcd_clear();
     lcd_draw_text(0, 0, ok ? "IEEE802.1X authenticated." : "IEEE802.1X not authenticated!");
     lcd_flush();
@@ -197,7 +200,7 @@ void reset_and_reboot() {
   lcd_flush();
   sync3();
   stop_phoneapp();
-  settings_file_list(0);
+  factory_reset_files();
   sync3();
   system_reboot();
 }
@@ -205,7 +208,7 @@ void reset_and_reboot() {
 void reboot_device() {
   sync3();
   stop_phoneapp();
-  dhcp_configure_interface("0.0.0.0", "255.255.255.255", "0.0.0.0", "eth0");
+  dhcp_configure_interface("0.0.0.0", "255.255.255.255", "0.0.0.0", network_device);
   lid_exit(1);
 }
 

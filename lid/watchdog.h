@@ -19,6 +19,8 @@ void setup_switch_mac_table(const str& mac);
 void reboot_now();
 void reset_and_reboot();
 void reboot_device();
+// The board's restart (a host only ends lid's loop).
+void restart_board();
 str mac_from_boot_env();
 // True once a reboot was asked for in host mode: the main loop ends.
 bool lid_reboot_requested();

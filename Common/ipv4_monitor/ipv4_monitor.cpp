@@ -50,10 +50,12 @@ struct IPv4MonitorContext {
   int probes_sent = 0;
 };
 
-IPv4Monitor::IPv4Monitor(state_fn on_state) : on_state_(on_state) { timer_.setName("IPv4Monitor"); }
+IPv4Monitor::IPv4Monitor(state_fn on_state, IPv4MonitorTimer* timer) : on_state_(on_state), own_timer_(timer) {
+  timer_.setName("IPv4Monitor");
+}
 
 IPv4Monitor::~IPv4Monitor() {
-  timer_.stop();
+  stopTimer();
   if (fd >= 0) close(fd);
   delete ctx_;
 }
@@ -131,7 +133,7 @@ bool IPv4Monitor::prepare(const str& text) {
 bool IPv4Monitor::StartDetection(const str& text) {
   if (!prepare(text)) return false;
   ctx_->probes_sent = 0;
-  timeout::start(timer_, __FILE__, __LINE__, __func__, random_int(1, kProbeWaitMs), &on_timer, 0, this, nullptr);
+  startTimer(random_int(1, kProbeWaitMs));
   log_printf(LOG_INFO, LOG_MOD_PHN, "IPv4: Start Detection on %s, IP %s\n", device.c_str(), text.c_str());
   setState(kDetecting);
   return true;
@@ -139,14 +141,14 @@ bool IPv4Monitor::StartDetection(const str& text) {
 
 bool IPv4Monitor::StartDefending(const str& text) {
   if (!prepare(text)) return false;
-  timer_.stop();
+  stopTimer();
   log_printf(LOG_INFO, LOG_MOD_PHN, "IPv4: Start Defending on %s, IP %s\n", device.c_str(), text.c_str());
   setState(kDefendNoConflict);
   return true;
 }
 
 void IPv4Monitor::Stop() {
-  timer_.stop();
+  stopTimer();
   if (fd >= 0) close(fd);
   fd = -1;
   delete ctx_;
@@ -154,6 +156,22 @@ void IPv4Monitor::Stop() {
   device = str();
   address = str();
   setState(kDeviceNone);
+}
+
+void IPv4Monitor::startTimer(int ms) {
+  if (own_timer_ != nullptr) {
+    own_timer_->Start(ms, &on_own_timer, this);
+  } else {
+    timeout::start(timer_, __FILE__, __LINE__, __func__, ms, &on_timer, 0, this, nullptr);
+  }
+}
+
+void IPv4Monitor::stopTimer() {
+  if (own_timer_ != nullptr) {
+    own_timer_->Stop();
+  } else {
+    timer_.stop();
+  }
 }
 
 void IPv4Monitor::on_timer(void* self, void*) {
@@ -164,7 +182,7 @@ void IPv4Monitor::on_timer(void* self, void*) {
       m->sendArp(true);
       ++m->ctx_->probes_sent;
       const int wait = m->ctx_->probes_sent < kProbeNum ? random_int(kProbeMinMs, kProbeMaxMs) : kAnnounceWaitMs;
-      timeout::start(m->timer_, __FILE__, __LINE__, __func__, wait, &on_timer, 0, m, nullptr);
+      m->startTimer(wait);
       return;
     }
     m->setState(kDetectNoConflict);
@@ -223,10 +241,10 @@ void IPv4Monitor::handleFrame(const unsigned char* f, int len) {
   const bool probes = memcmp(sender_ip, zero, 4) == 0 && memcmp(target_ip, ctx_->ip, 4) == 0 && f[21] == 1;
   int next = state;
   if (state == kDetecting && (claims || probes)) {
-    timer_.stop();
+    stopTimer();
     next = kDetectConflict;
   } else if ((state == kDefendNoConflict || state == kDefendConflict) && claims) {
-    timeout::start(timer_, __FILE__, __LINE__, __func__, kDefendIntervalMs, &on_timer, 0, this, nullptr);
+    startTimer(kDefendIntervalMs);
     next = kDefendConflict;
   } else {
     return;

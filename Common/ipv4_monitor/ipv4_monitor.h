@@ -16,6 +16,16 @@
 
 struct IPv4MonitorContext;
 
+// The monitor's one timer. Without one the monitor uses a timer of the
+// event loop; lid, which has a timer queue of its own, gives its own.
+class IPv4MonitorTimer {
+ public:
+  using fire_fn = void (*)(void* monitor);
+  virtual ~IPv4MonitorTimer() = default;
+  virtual void Start(int ms, fire_fn fire, void* monitor) = 0;
+  virtual void Stop() = 0;
+};
+
 class IPv4Monitor {
  public:
   enum State {
@@ -30,7 +40,7 @@ class IPv4Monitor {
   // Called with the monitor after every change of state.
   using state_fn = void (*)(IPv4Monitor* monitor);
 
-  explicit IPv4Monitor(state_fn on_state);
+  explicit IPv4Monitor(state_fn on_state, IPv4MonitorTimer* timer = nullptr);
   ~IPv4Monitor();
   IPv4Monitor(const IPv4Monitor&) = delete;
   IPv4Monitor& operator=(const IPv4Monitor&) = delete;
@@ -61,6 +71,9 @@ class IPv4Monitor {
 
  private:
   static void on_timer(void* self, void*);
+  static void on_own_timer(void* self) { on_timer(self, nullptr); }
+  void startTimer(int ms);
+  void stopTimer();
   void setState(int next);
   void sendArp(bool probe);
   void handleFrame(const unsigned char* frame, int len);
@@ -69,6 +82,7 @@ class IPv4Monitor {
   state_fn on_state_;
   IPv4MonitorContext* ctx_ = nullptr;
   timeout timer_;
+  IPv4MonitorTimer* own_timer_ = nullptr;
 };
 
 // The conflict monitor of phoneapp on its network device ("eth0" unless

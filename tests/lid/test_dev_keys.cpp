@@ -11,7 +11,7 @@ namespace {
 class RemapTest : public LidTest {
  protected:
   void TearDown() override {
-    clear_settings_files();
+    file_write_all("/qeltconfig/config.xml", str());
     load_key_remapping();
     LidTest::TearDown();
   }

@@ -88,7 +88,7 @@ TEST_F(SerialDeviceTest, ExpansionModulesAreDetectedAndReported) {
 }
 
 TEST_F(SerialDeviceTest, FactoryTestAnswersCommands) {
-  set_setting_defaults("mac", "02A3C5000001", "", 0, 0);
+  set_runtime_setting("mac", "02A3C5000001", "", 0);
   key_fifo_fd = platform::key_fifo_open();
   ASSERT_GE(key_fifo_fd, 0);
   std::vector<std::string> answers;

@@ -25,7 +25,8 @@ TEST_F(LidTest, CommandLineOptions) {
       {{"--device"}, false, 1298, "", 0},
       {{"--bogus"}, false, 1298, "", 0},
       {{"--phadebug"}, true, 1298, "", 1},
-      {{"--host", "a", "--host", "b"}, true, 1298, "b", 0},
+      // The first value set with "RW" stays.
+      {{"--host", "a", "--host", "b"}, true, 1298, "a", 0},
       {{"--port", "2000", "--keyboard", "k", "--device", "d"}, true, 2000, "", 0},
   };
   for (const option_case& c : cases) {

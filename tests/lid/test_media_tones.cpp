@@ -126,8 +126,11 @@ TEST_F(MediaTest, RingbackPlaysOnlyWhenNoEarlyMediaArrives) {
 }
 
 TEST_F(MediaTest, HeldStreamPlaysMusicOnHoldUntilClosed) {
+  // The file's bytes go out as they are: G.711 data.
   pcm_samples music = sine(600, 4000, 5000);
-  write_host_file("/mnt/moh.wav", std::string(wav_encode(music).view()));
+  std::string ulaw;
+  for (int16_t s : music) ulaw.push_back(static_cast<char>(linear_to_ulaw(s)));
+  write_host_file("/mnt/moh.wav", ulaw);
   start_dsp();
   EXPECT_EQ(moh_reload(), 4000);
   connect();

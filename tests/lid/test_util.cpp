@@ -188,14 +188,15 @@ TEST_F(LidTest, ConfigSettingsAreReadAndWrittenEscaped) {
   write_config_setting("display_name", "x</display_name><admin_pass>y", "RW");
   EXPECT_STREQ(read_setting_from_files("display_name").c_str(), "x</display_name><admin_pass>y");
   EXPECT_EQ(read_host_file("/qeltconfig/config.xml").find("<admin_pass>"), std::string::npos);
-  // The table's files: debug records replace their old value.
-  set_setting_defaults("lastexit", "exit 3", "R", 0, 2);
-  set_setting_defaults("lastexit", "term 9", "R", 0, 2);
-  set_setting_defaults("sip_port", "5060", "R", 0, 0);
+  // The table's files: debug records pile up, newest first.
+  set_runtime_setting("lastexit", "exit 3", "R", 2);
+  set_runtime_setting("lastexit", "term 9", "R", 2);
+  set_runtime_setting("sip_port", "5060", "R", 0);
   write_settings_xml(2);
   std::string debug = read_host_file("/qeltconfig/debug.xml");
   EXPECT_EQ(debug, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<debug-settings>\r\n"
-                   "<lastexit perm=\"R\">term 9</lastexit>\r\n</debug-settings>");
+                   "<lastexit perm=\"R\">term 9</lastexit>\r\n<lastexit perm=\"R\">exit 3</lastexit>\r\n"
+                   "</debug-settings>");
 }
 
 TEST_F(LidTest, CopyFileCopiesToTheEnd) {
