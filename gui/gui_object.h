@@ -221,6 +221,32 @@ class gui_object : public call_events {
                           const from_to_spec& from, const str& sip_call_id) override;
   // A text message to the address `to` (name-addr text) from `from_uri`.
   void if_mwi_account(const str& to, const str& from_uri, const str& body) override;
+  // ---- Subscriptions and event packages (SIP callbacks) ---------------------
+  void if_shared_line_state(const str& uris, const str& appearance, const str& state) override;
+  void if_line_seize(const str& call_id, bool active) override;
+  void if_check_sync() override;
+  void if_xml_notify(const str& body) override;
+  void if_message_summary(int identity, const str& from, const str& body) override;
+  void if_x_buttons(const str& identity, const str& from, const str& body) override;
+  void add_number_guesses(const list<str>& lines, const list<str>& addresses) override;
+  void if_number_guess(const str& guess) override;
+  void if_proxy_config(const str& server) override;
+  void if_dialog(const str& name, const str& state, const str& entity_uri) override;
+  void if_dialog_key_state(const SubscriptionConfig& key, const str& state, const str& entity_uri, const str& caller,
+                           const str& callee, const str& replaces, const str& pickup_uri) override;
+  void if_fkey_notify(const xml_tree& document, const str& part) override;
+  void set_feature_event_refused(bool refused) override;
+  void set_importing_settings(bool on) override;
+  void set_cmc_events(bool on) override;
+  bool update_parked_call(const str& sip_call_id, const str& remote, const str& target) override;
+  void if_key_mapping(const str& call_id, const str& body) override;
+  void if_sipfrag_to(const str& call_id, const str& to) override;
+  void if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone) override;
+  str shared_line_uris(const str& uri) override;
+  int identity_for_address(const str& address, bool exact_only) override;
+  int redirect_timeout_seconds(int identity_number) override;
+  int ringback_cycle_ms(const str& tone_scheme) override;
+  str format_remote_identity(const str& party) override;
   // ---- What the web server reads and calls ---------------------------------
   // Sends the present call state to a new push client.
   void push_web_line_state();

@@ -6,4 +6,5 @@ void Presence::SetCallbacks(request_callback on_request, agent_state_callback on
   on_request_ = on_request;
   on_agent_state_ = on_agent_state;
 }
+void Presence::SetAgentState(int, bool) { PENDING("Presence::SetAgentState"); }
 void Presence::Garbage() { PENDING("Presence::Garbage"); }

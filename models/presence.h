@@ -10,6 +10,9 @@ class Presence {
   using agent_state_callback = void (*)(const str& state);
 
   void SetCallbacks(request_callback on_request, agent_state_callback on_agent_state);
+  // The agent state the server reported (AgentState value); with report
+  // set the agent-state callback tells the server.
+  void SetAgentState(int state, bool report);
   // Drops entries nobody asked for lately.
   void Garbage();
 

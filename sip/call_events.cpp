@@ -47,6 +47,31 @@ class quiet_call_events final : public call_events {
   void if_mwi_account(const str&, const str&, const str&) override {}
   void show_message(const str&, const str&, int, int) override {}
   void send_action_url(const str&, const str&, const str&, int) override {}
+  void if_shared_line_state(const str&, const str&, const str&) override {}
+  void if_line_seize(const str&, bool) override {}
+  void if_check_sync() override {}
+  void if_xml_notify(const str&) override {}
+  void if_message_summary(int, const str&, const str&) override {}
+  void if_x_buttons(const str&, const str&, const str&) override {}
+  void add_number_guesses(const list<str>&, const list<str>&) override {}
+  void if_number_guess(const str&) override {}
+  void if_proxy_config(const str&) override {}
+  void if_dialog(const str&, const str&, const str&) override {}
+  void if_dialog_key_state(const SubscriptionConfig&, const str&, const str&, const str&, const str&, const str&,
+                           const str&) override {}
+  void if_fkey_notify(const xml_tree&, const str&) override {}
+  void set_feature_event_refused(bool) override {}
+  void set_importing_settings(bool) override {}
+  void set_cmc_events(bool) override {}
+  bool update_parked_call(const str&, const str&, const str&) override { return false; }
+  void if_key_mapping(const str&, const str&) override {}
+  void if_sipfrag_to(const str&, const str&) override {}
+  void if_call_waiting_info(const str&, const str&, const str&) override {}
+  str shared_line_uris(const str&) override { return str(); }
+  int identity_for_address(const str&, bool) override { return -1; }
+  int redirect_timeout_seconds(int) override { return 0; }
+  int ringback_cycle_ms(const str&) override { return 0; }
+  str format_remote_identity(const str& party) override { return party; }
   line_status* find_channel_by_id(const str&) override { return nullptr; }
   bool has_channel(const str&) override { return false; }
   bool is_shared_line(int) override { return false; }

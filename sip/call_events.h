@@ -9,10 +9,12 @@
 // sip_call_id is the SIP Call-ID. The handler may call back into the stack.
 
 #include "core/list.h"
+#include "core/records.h"
 #include "core/str.h"
 #include "core/uri.h"
 
 class from_to_spec;
+class xml_tree;
 struct line_status;
 
 class call_events {
@@ -84,6 +86,57 @@ class call_events {
   // ---- Screen and action URLs ----------------------------------------------
   virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
   virtual void send_action_url(const str& event, const str& text1, const str& text2, int flag) = 0;
+
+  // ---- Subscriptions and event packages -------------------------------------
+  // Shared-line appearance states ("*" for every appearance) of the keys
+  // that `uris` names (see shared_line_uris).
+  virtual void if_shared_line_state(const str& uris, const str& appearance, const str& state) = 0;
+  // The line-seize subscription of the call became active, or not (the call
+  // ends as busy).
+  virtual void if_line_seize(const str& call_id, bool active) = 0;
+  // Load the settings again (after the calls when there are any).
+  virtual void if_check_sync() = 0;
+  // An XML application pushed to the display.
+  virtual void if_xml_notify(const str& body) = 0;
+  virtual void if_message_summary(int identity, const str& from, const str& body) = 0;
+  virtual void if_x_buttons(const str& identity, const str& from, const str& body) = 0;
+  // Number completions: the pending guess ends.
+  virtual void add_number_guesses(const list<str>& lines, const list<str>& addresses) = 0;
+  virtual void if_number_guess(const str& guess) = 0;
+  // The application server of the number completion; empty on failure.
+  virtual void if_proxy_config(const str& server) = 0;
+  // Call completion: the state of the watched party of that slot.
+  virtual void if_dialog(const str& name, const str& state, const str& entity_uri) = 0;
+  // The dialog state of the keys with that subscription key, and the data
+  // of a call pickup.
+  virtual void if_dialog_key_state(const SubscriptionConfig& key, const str& state, const str& entity_uri,
+                                   const str& caller, const str& callee, const str& replaces,
+                                   const str& pickup_uri) = 0;
+  // A changed NOTIFY body for the XML-defined function keys.
+  virtual void if_fkey_notify(const xml_tree& document, const str& part) = 0;
+  virtual void set_feature_event_refused(bool refused) = 0;
+  // Set while settings that came in a SIP request are read.
+  virtual void set_importing_settings(bool on) = 0;
+  // Client-matter-code events on or off.
+  virtual void set_cmc_events(bool on) = 0;
+  // The Parked call-list entry of that Call-ID takes the end of the parked
+  // call; false when there is none.
+  virtual bool update_parked_call(const str& sip_call_id, const str& remote, const str& target) = 0;
+  virtual void if_key_mapping(const str& call_id, const str& body) = 0;
+  // The party a call now reaches (To of a sipfrag).
+  virtual void if_sipfrag_to(const str& call_id, const str& to) = 0;
+  virtual void if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone) = 0;
+  // The number of the first "mult" key whose target is the URI; empty when
+  // none.
+  virtual str shared_line_uris(const str& uri) = 0;
+  // Identity number 1..12 of an address; -1 when none.
+  virtual int identity_for_address(const str& address, bool exact_only) = 0;
+  // The no-answer forwarding delay of identity number n, in seconds.
+  virtual int redirect_timeout_seconds(int identity_number) = 0;
+  // The ring-back cycle of a tone scheme in ms; 0 for a scheme not known.
+  virtual int ringback_cycle_ms(const str& tone_scheme) = 0;
+  // A remote party as the screens show it.
+  virtual str format_remote_identity(const str& party) = 0;
 
   // ---- What the stack asks of the GUI --------------------------------------
   // The channel of the call, null when it has none (owned by the GUI; do

@@ -185,6 +185,7 @@ class connection {
   str remote_on_behalf_of;
   int local_hold = 0;
   str watched_entity;
+  str dialog_id;  // of the dialog-info documents; made on first use
   str watched_remote;
   int remote_party_updates = 1;
   int retarget_private = 0;

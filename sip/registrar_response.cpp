@@ -107,7 +107,6 @@ void sip::process_registrar_packet(registration& r, sip_message& m, const str& t
   const str aor = address_of_record(identity);
   const str server_type = sip_array_setting(aid::user_server_type, idx);
   const bool broadsoft = server_type == "broadsoft";
-  const bool bria = server_type == "bria";
   const bool ocs = is_ocs_identity(identity);
   const int status = m.status;
   str matched_uri;
@@ -234,37 +233,7 @@ void sip::process_registrar_packet(registration& r, sip_message& m, const str& t
         if (ocs && !(sip_array_setting(aid::user_presence_buddy_list_uri, idx) == aor)) {
           if (settings* store = sip_settings()) store->set_array_value(aid::user_presence_buddy_list_uri, idx, aor);
         }
-        // An existing contacts-list subscription is refreshed (or ended when
-        // the identity no longer wants it) instead of a second one made.
-        bool contacts = bria;
-        const str contacts_event = contacts_list_event();
-        for (list<subscription>::iterator it = subscriptions.begin(); it != subscriptions.end();) {
-          if (it->identity != identity || !(it->event == contacts_event)) {
-            ++it;
-            continue;
-          }
-          bool remove = false;
-          if (refresh_subscription_as_needed(it, bria, remove)) contacts = false;
-          if (remove) {
-            SIP_LOG(8, "SIP: remove subscription %d/%s\n", identity, it->event.c_str());
-            it = subscriptions.erase(it);
-          } else {
-            ++it;
-          }
-        }
-        call_events* gui = sip_call_events();
-        const str mailbox = sip_array_setting(aid::user_mailbox, idx);
-        const str buddy_uri = sip_array_setting(aid::user_presence_buddy_list_uri, idx);
-        const str presence_uri = sip_array_setting(aid::user_presence_uri, idx);
-        if (gui->is_shared_line(idx)) subscribe_shared_line(identity, str("<sip:") + aor + ">");
-        if (!mailbox.empty() && !ocs)
-          subscribe_message_summary(identity, str("mwi") + str(identity, 0), gui->make_dial_uri(mailbox, idx));
-        if (!ocs && !buddy_uri.empty() && sip_array_setting_on(aid::user_presence_subscription, idx))
-          subscribe_presence_search(identity, gui->make_dial_uri(buddy_uri, idx));
-        if (contacts) subscribe_contacts_list(identity, r, true);
-        if (!presence_uri.empty()) subscribe_presence_search(identity, gui->make_dial_uri(presence_uri, idx));
-        if (sip_array_setting_on(aid::dfks, idx))
-          subscribe_as_feature_event(identity, get_identity_uri(identity, false).uri, false);
+        refresh_identity_subscriptions(identity, aor);
       }
     }
   } else if (status == 408 || (status >= 590 && status <= 599)) {

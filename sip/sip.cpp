@@ -11,15 +11,12 @@
 #include "sip/sip_tools.h"
 
 
-void sip::set_forwarding_csta(const str&, const str&, bool, const str&) { PENDING("sip::set_forwarding_csta"); }
-void sip::set_do_not_disturb_csta(bool, int) { PENDING("sip::set_do_not_disturb_csta"); }
 // The RTCP stream of a call closed by lid: its statistics, then the port.
 void sip::on_rtp_stats(const str& name, const str& message) { on_rtcp_closed(name, message); }
 // Flag 0 ends the call (a media failure seen by lid).
 void sip::set_call_direction_tag(const str& call_id, int flag) {
   if (flag == 0) end_call(call_id, false);
 }
-void sip::set_agent_state_csta(const str&) { PENDING("sip::set_agent_state_csta"); }
 
 bool sip::is_ocs_identity(int identity) {
   if (identity < 0 || identity >= 12) return false;
@@ -75,7 +72,6 @@ void sip::set_identity_connection_id(registration& reg, const str& local_address
 
 int sip::identity_from_uri(const str& uri) { return identity_from_uri(uri, nullptr); }
 void sip::restart_registration(int identity) { registration_flow_lost(identity); }
-void sip::subscribe_message_summary(int, const str&, const str&) { PENDING("sip::subscribe_message_summary"); }
 void sip::send_subscribe_pnp() { send_pnp_subscribe(); }
 
 void sip::process_reason(connection& leg) { process_remote_bye(leg); }

@@ -12,6 +12,7 @@
 #include "core/smap.h"
 #include "core/str.h"
 #include "sip/connection_list.h"
+#include "sip/dialog.h"
 #include "sip/sip_core.h"
 #include "sip/sip_core2.h"
 #include "sip/from_to_spec.h"
@@ -21,6 +22,7 @@
 #include "sip/subscription.h"
 
 class dns_resolver;
+class xml_tree;
 class sip_interface;
 
 // Presence activity and role published for the phone.
@@ -66,6 +68,7 @@ struct registration {
   int logging_off = 0;
   int dialog_subscribed = 0;
   int shared_line_busy = 0;
+  int shared_line_peer = 0;  // the last dialog subscriber came while the line was shared
   int keepalive_answered = 1;
   int no_auto_logoff = 0;
   str call_id;  // of every REGISTER of the identity
@@ -316,7 +319,7 @@ class sip {
   void process_refer_outside_dialog(const sip_message& msg);
   // ---- In-dialog requests; responses outside a dialog by their owner -------
   void on_publish_response(int identity, const sip_message& response);
-  void on_search_response(const sip_message& response);
+  void process_number_guessing_response(const sip_message& response);
   void process_application_server_header(const sip_message& response);
   // A response to an outgoing SUBSCRIBE: the subscription with its Call-ID
   // takes it (nothing when none has it).
@@ -507,6 +510,129 @@ class sip {
   // After a registration: true when the subscription stays and is refreshed;
   // remove asks the caller to erase it.
   bool refresh_subscription_as_needed(list<subscription>::iterator it, bool wanted, bool& remove);
+  // After the identity registered: its subscriptions refreshed or ended,
+  // the missing ones made.
+  void refresh_identity_subscriptions(int identity, const str& aor);
+  // A SUBSCRIBE or NOTIFY of ours sent again with credentials under that
+  // CSeq: its subscription counts on from there.
+  void take_challenged_cseq(const sip_message& response, int cseq);
+  // A new record at the head of the list, with the next id; the second
+  // form also with its identity, event, target (To and request-URI),
+  // expiry and a new Call-ID.
+  subscription& new_subscription();
+  subscription& new_subscription(int identity, const str& event, const from_to_spec& target, int expiry);
+  void start_subscription_timer(subscription& s, int seconds);
+  // Route of a request of ours in a subscription dialog: the route set, else
+  // (filling the set) the creator's route URIs.
+  void route_by_set(sip_message& m, list<from_to_spec>& route_set, const list<str>& key_routes);
+  // A response to the record's SUBSCRIBE; `it` moves on when the record goes.
+  void process_subscription_packet(list<subscription>::iterator& it, const sip_message& response);
+  // A persistent record ending: a fresh copy at the head (sent later).
+  void recreate_subscription(subscription& s);
+  // Record-Route (reversed for a response) and first Contact of a message.
+  static void learn_route_set(const sip_message& m, from_to_spec& target, list<from_to_spec>& routes);
+  // Timer callbacks (stack, record id): delayed start; refresh, retry, removal.
+  static void on_subscription_start(void* self, void* id);
+  static void on_subscription_timer(void* self, void* id);
+  list<subscription>::iterator find_subscription_by_call_id(const str& call_id);
+  // Dialog state subscriptions (the phone as watcher) and shared-line
+  // appearances; dialog_states holds what their NOTIFYs told.
+  int next_monitored_entity_id = 1;
+  void subscribe_dialog_state(const str& name, const str& target, const str& purpose, const int& identity,
+                              bool persistent, bool eventlist = false, const str& contact = str(),
+                              const SubscriptionConfig& key = SubscriptionConfig());
+  void stop_dialog_subscription(const str& name, const str& purpose);
+  // Ends a subscription for its owner: unsubscribes an established one,
+  // removes any other at once.
+  void resubscribe_or_remove(list<subscription>::iterator it);
+  // False when it answered the NOTIFY itself (an outdated CSeq).
+  bool handle_dialog_notify(list<subscription>::iterator sub, const str& call_id, const str& cseq,
+                            const sip_message& notify, const str& body, const str& part_id = str());
+  void report_dialog_summary(subscription& s, monitored_entity& e, const xml_tree& doc);
+  void forget_monitored_entities(subscription& s);
+  static void on_dialog_state_timeout(void* self, void* id);
+  void subscribe_call_info(const from_to_spec& target, const int& identity);
+  // A new shared-line call leg; seize asks for (and tells of) a line-seize
+  // subscription.
+  void reject_no_channel(const str& call_id, bool& seize, int appearance_index);
+  bool has_line_seize_subscription(int identity);
+  bool release_line_seize(const str& call_id);
+  void subscribe_line_seize(const str& name, const from_to_spec& target, int identity, int appearance_index,
+                            int expiry);
+  bool end_line_seize_subscriptions(int identity);
+  // The phone as notifier of its dialog state: the accepted subscribers
+  // (newest first) and the documents.
+  list<dialog_subscription> dialog_subscriptions;
+  int next_dialog_subscription_id = 1;
+  bool dialog_subscriber_authorised(sip_message& request, int identity, bool& allowed, str& realm);
+  void notify_dialog_subscriber(dialog_subscription& d, const str& document, const str& state);
+  void send_full_dialog_info_notify(int id);
+  static void on_dialog_subscription_expired(void* self, void* id);
+  void process_notify_packet(list<dialog_subscription>::iterator record, const sip_message& response);
+  str dialog_id_of(connection& leg);
+  str dialog_attributes_xml(connection& leg);
+  str rendering_param_xml(const connection& leg);
+  str dialog_element_xml_notify(connection& leg);
+  // The dialog elements of the dialogInfo publication.
+  str dialog_element_xml(connection& leg);
+  str dialog_element_xml_brief(connection& leg);
+  // Feature events ("as-feature-event"): the identity's subscription, the
+  // CSTA requests sent on it and the server's events written to settings.
+  str last_feature_event_body;
+  list<subscription>::iterator find_feature_event_subscription(int identity);
+  subscription& create_feature_event_subscription(int identity, const from_to_spec& address);
+  bool subscribe_as_feature_event_active_line();
+  subscription* feature_event_subscription_for(int identity);
+  void send_feature_event_request(subscription& s, const str& body);
+  void on_as_feature_event_response(const sip_message& response);
+  void process_as_feature_event_notify(const str& call_id, const from_to_spec& from, const str& body,
+                                       const str& content_type, const str& delimiter);
+  // A setting the server reported, written with applying_server_state set
+  // (index 0: a scalar setting).
+  void write_server_state(int id, int index, const str& value);
+  void apply_dnd_event(const str& part, int identity_number);
+  void apply_forwarding_event(const str& part, int identity_number);
+  void apply_ring_count(const str& rings, int identity_number);
+  // Requests of an identity outside a call: number guessing and the
+  // proxy-config PUBLISH, key events by MESSAGE (identity index as text;
+  // nothing is sent outside 0..11).
+  sip_message identity_request(int identity, const str& method, const str& call_id, const from_to_spec& to);
+  void send_number_guessing_publish(const str& identity, const str& digits);
+  void send_proxy_config_publish(const str& identity);
+  void send_buttons_message(const str& identity, const str& target_user, const str& body);
+  // Requests outside a call with event or content notifications: the
+  // values read once from the request and the steps of their dispatch.
+  struct notify_context;
+  int presence_search_pending = 0;
+  list<watched_entity> search_results;
+  void answer_notify(notify_context& c);
+  void dispatch_notify(notify_context& c);
+  void dispatch_notify_content(notify_context& c);
+  void process_shared_line_notify(notify_context& c);
+  void process_check_sync(notify_context& c);
+  void process_event_package_notify(notify_context& c);
+  void end_list_subscription(notify_context& c);
+  void retry_terminated_subscription(list<subscription>::iterator it, const str& state);
+  void report_presence_search_results();
+  // A call-park NOTIFY: the Parked entry and the pop-up; true when a parked
+  // call of ours had that Call-ID.
+  bool process_call_park_notify(const sip_message& notify);
+  // Presence documents and states (the presence package).
+  void process_presence_notify(const str& call_id, const from_to_spec& from, const str& body, const str& type,
+                               const str& part_headers);
+  str presence_state_text(const watched_entity& entity);
+  // INFO bodies in a call, and the uaCSTA events sent later by INFO.
+  TimerManager csta_event_timers;
+  void process_sipfrag_info(connection& leg);
+  void process_call_waiting_info(connection& leg);
+  void process_csta_info(connection& leg);
+  // Queues a CSTA event of the call leg with that numeric id (decimal).
+  void SendCstaSipInfo(const str& cid, const str& body);
+  static void SendCstaSipInfoTimer(const str& name, TimerManager* manager);
+  // One NOTIFY of the phone as notifier.
+  void send_notify(int identity, const from_to_spec& remote_target, const list<from_to_spec>& route_set,
+                   const from_to_spec& from, const from_to_spec& to, const str& call_id, const from_to_spec& contact,
+                   int cseq, const str& event, const str& content_type, const str& body, str subscription_state);
   // Contacts-list subscription of "bria" identities: its Event value, the
   // (un)subscribe step, and the NOTIFY hook that hands a changed document
   // to the XCAP client (true when handed on). The registration is unused.
@@ -589,9 +715,8 @@ class sip {
   void stop_subscription(int identity);
   void clear_dirty_hosts();
   void send_registration_report(int identity, const str& report);
-  void subscribe_shared_line(int identity, const str& uri);
   void subscribe_presence_search(int identity, const str& uri);
-  void subscribe_as_feature_event(int identity, const str& own_uri, bool flag);
+  void subscribe_as_feature_event(int identity, const from_to_spec& address, bool subscribe);
   // ---- Hold, call actions, transfer and the rest ---------------------------
   // Failed destinations, newest first.
   list<dirty_host> dirty_hosts;

@@ -126,11 +126,11 @@ int sip::pickup_call(const str& call_id, const str& key, const str& target) {
   const from_to_spec own = get_identity_uri(get_outgoing_identity(), true);
 
   for (const monitored_entity& entity : dialog_states) {
-    if (!(entity.fkey == key)) continue;
+    if (!(entity.name == key)) continue;
     for (const monitored_dialog& d : entity.dialogs) {
       str display, uri, params;
-      parse_contact(d.remote_identity, display, uri, params, false);
-      if (!target.empty() && !(target == d.remote_identity) && !(target == str("<") + uri + ">")) continue;
+      parse_contact(d.remote_name, display, uri, params, false);
+      if (!target.empty() && !(target == d.remote_name) && !(target == str("<") + uri + ">")) continue;
       if (sip_setting_on(sid::refuse_call_pickup_of_connected_calls) && d.state.equals(str("confirmed"), true))
         return 0;
       if (!(d.state == "early" || d.state == "confirmed") || d.direction.empty()) continue;
@@ -141,8 +141,8 @@ int sip::pickup_call(const str& call_id, const str& key, const str& target) {
       if (!to_tag.empty()) replaces.append(str(";to-tag=") + to_tag);
       if (!from_tag.empty()) replaces.append(str(";from-tag=") + from_tag);
       const str extra = d.call_id.empty() ? str() : str("Replaces: ") + replaces + "\r\n";
-      const str to = recipient ? d.remote_identity : d.local_identity;
-      const str request_uri = recipient ? d.remote_target : d.local_target;
+      const str to = recipient ? d.remote_name : d.local_name;
+      const str request_uri = recipient ? d.remote_uri : d.local_uri;
       if (request_uri.empty()) return 0;
       gui->if_remote_party(call_id, to, str(), str(), 0, 0, 0, 0xffff);
       if (!code.empty()) goto dial_code;

@@ -69,28 +69,6 @@ struct group_entry {
   explicit group_entry(const str& xml);
 };
 
-// One dialog of an entity watched through a function key, as its
-// dialog-info NOTIFY described it (texts of the document).
-struct monitored_dialog {
-  str id;
-  str state;
-  str local_tag;
-  str local_target;
-  str remote_tag;
-  str remote_target;
-  str direction;
-  str call_id;
-  str local_identity;
-  str remote_identity;
-};
-
-// The dialog-info state of an entity watched through a function key.
-struct monitored_entity {
-  str fkey;  // the function key's index as decimal text
-  list<monitored_dialog> dialogs;
-  str notify_body;
-};
-
 class from_to_spec;
 // Pieces of the subscription table rows of the status pages: the address
 // cell (user "@" host in lower case), the seconds a timer has left

@@ -4,5 +4,3 @@
 #include "core/pending.h"
 #include "sip/sip.h"
 
-void sip::end_subscriptions() { PENDING("sip::end_subscriptions"); }
-void sip::terminate_dialog_subscribers_probation() { PENDING("sip::terminate_dialog_subscribers_probation"); }

@@ -3,9 +3,11 @@
 // REFER outside a dialog; and the responses that no call leg took.
 
 #include "core/log.h"
+#include "settings/language.h"
 #include "sip/call_events.h"
 #include "sip/sip.h"
 #include "sip/sip_tools.h"
+#include "xml/xml_tree.h"
 
 namespace {
 
@@ -178,6 +180,27 @@ void sip::process_message(connection& leg) {
   send_ok_message(leg);
 }
 
+// --- call park ----------------------------------------------------------------------
+
+bool sip::process_call_park_notify(const sip_message& notify) {
+  const xml_tree doc(notify.body, true);
+  str raw_reason, display, target;
+  for (const xml_tree& child : doc.GetChildList()) {
+    if (child.GetTagName() == "reason") {
+      raw_reason = child.GetText().trim();
+      display = get_text_by_key(raw_reason == "hang-up" ? str("hangup") : raw_reason);
+    } else if (child.GetTagName() == "target") {
+      target = child.GetText().trim();
+    }
+  }
+  const bool known = sip_call_events()->update_parked_call(notify.call_id, display, target);
+  if (raw_reason == "retrieval") display += str(" ") + get_text_by_key(str("retr_by")).to_lower();
+  sip_call_events()->set_cmc_events(false);
+  gui_show_message(get_text_by_key(str("call_unparked")), display + " " + target, 15000);
+  sip_call_events()->set_cmc_events(true);
+  return known;
+}
+
 // --- outside a dialog -------------------------------------------------------------
 
 void sip::process_refer_outside_dialog(const sip_message& msg) {
@@ -218,7 +241,7 @@ void sip::process_response_outside_dialog(const sip_message& msg, const str&, co
       return;
     }
     if (!reg.number_guessing_call_id.empty() && reg.number_guessing_call_id == call_id) {
-      on_search_response(msg);
+      process_number_guessing_response(msg);
       return;
     }
     if (!reg.proxy_config_call_id.empty() && reg.proxy_config_call_id == call_id) {

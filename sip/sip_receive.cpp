@@ -500,6 +500,7 @@ bool sip::answer_challenge(const sip_message& response, const sip_message& answe
   if (connections.find_by_sip_call_id(response.call_id) == nullptr) {
     int counter = answer.cseq_number.to_int(0);
     if (try_challenge(response, answer, counter)) {
+      take_challenged_cseq(response, counter);
       SIP_LOG(4, "Answering Challenge for %s\n", answer.method.c_str());
       return true;
     }

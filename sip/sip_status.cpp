@@ -38,12 +38,11 @@ str subscription_table_row(const from_to_spec& from, const from_to_spec& to, con
 str sip::status_text() {
   int dialogs = 0;
   for (const monitored_entity& e : dialog_states) dialogs += e.dialogs.count();
-  // The other tables of the event packages and presence do not exist yet;
-  // their sizes are 0.
+  // The tables of presence do not exist yet; their sizes are 0.
   str out = line("connections: ", connections.count(false));
   out.append(line("notifications: ", 0));
   out.append(line("subscriptions: ", subscriptions.count()));
-  out.append(line("dialog_subscriptions: ", 0));
+  out.append(line("dialog_subscriptions: ", dialog_subscriptions.count()));
   out.append(line("dialog_states: ", dialog_states.count()));
   out.append(line("dialog_substates: ", dialogs));
   out.append(line("presence_states: ", 0));
@@ -67,4 +66,3 @@ str sip::subscription_table_html() {
   }
   return out;
 }
-str sip::dialog_subscription_table_html() { return str(); }

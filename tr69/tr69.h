@@ -11,4 +11,6 @@ class tr69 {
   // A connection request on the tunnel "TR69 <connection>".
   void on_lpcp_command(int connection, const str& data);
   void on_tcp_accept(int connection, const str& remote);
+  // Asks the ACS to connect now (a check-sync from the SIP server).
+  void send_connection_request();
 };

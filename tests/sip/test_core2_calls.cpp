@@ -276,15 +276,15 @@ TEST_F(CoreCalls, CancelAndRedirect) {
 
 TEST_F(CoreCalls, PickupOfAWatchedDialog) {
   monitored_entity e;
-  e.fkey = str("3");
+  e.name = str("3");
   monitored_dialog d;
   d.call_id = str("watched-1");
   d.state = str("early");
   d.direction = str("recipient");
   d.remote_tag = str("A");
   d.local_tag = str("B");
-  d.remote_identity = str("<sip:alice@127.0.0.1>");
-  d.remote_target = str("sip:alice@127.0.0.1:5080");
+  d.remote_name = str("<sip:alice@127.0.0.1>");
+  d.remote_uri = str("sip:alice@127.0.0.1:5080");
   e.dialogs.push_back(d);
   stack->dialog_states.push_back(e);
   gui_events.lookups.fkey_values[3] = str("<sip:201@127.0.0.1>");
@@ -299,8 +299,8 @@ TEST_F(CoreCalls, PickupOfAWatchedDialog) {
   monitored_dialog& first = *stack->dialog_states.begin()->dialogs.begin();
   first.direction = str("initiator");
   first.remote_tag = str();
-  first.local_identity = str("<sip:201@127.0.0.1>");
-  first.local_target = str("sip:201@127.0.0.1:5066");
+  first.local_name = str("<sip:201@127.0.0.1>");
+  first.local_uri = str("sip:201@127.0.0.1:5066");
   EXPECT_EQ(stack->pickup_call(str("15"), str("3"), str()), 1);
   ASSERT_NE(stack->connections.find_by_call_id(str("15")), nullptr);
   EXPECT_EQ(S(stack->connections.find_by_call_id(str("15"))->extra_headers), "Replaces: watched-1;to-tag=B\r\n");

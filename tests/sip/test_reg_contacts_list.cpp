@@ -25,7 +25,6 @@ class ContactsListSubscriptionTest : public RegTest {
   }
 };
 
-// Kept first: the not-yet-built sender reports itself on its first call only.
 TEST_F(ContactsListSubscriptionTest, RegistrationCreatesTheSubscription) {
   const int first_id = stack->next_subscription_id;
   registered();
@@ -44,7 +43,11 @@ TEST_F(ContactsListSubscriptionTest, RegistrationCreatesTheSubscription) {
   EXPECT_EQ(S(s.remote_target.uri), S(own.uri));
   EXPECT_TRUE(logged(("Create subscription " + std::to_string(first_id)).c_str()));
   EXPECT_TRUE(logged("Created bria contacts list subscription"));
-  EXPECT_TRUE(logged("PENDING: sip::send_subscribe"));
+  int subscribes = 0;
+  for (const sent_pdu& p : sent)
+    if (p.data.find("SUBSCRIBE sip:") == 0 && p.data.find("Event: " + S(sip::contacts_list_event())) != std::string::npos)
+      ++subscribes;
+  EXPECT_EQ(subscribes, 1);
 }
 
 TEST_F(ContactsListSubscriptionTest, SecondRegistrationRefreshesTheSameRecord) {

@@ -96,3 +96,46 @@ bool recorded_call_events::take_private_transfer(const str& call_id) {
   lookups.private_transfers.erase(it);
   return true;
 }
+
+void recorded_call_events::if_shared_line_state(const str& uris, const str& appearance, const str& state) {
+  note("if_shared_line_state", uris + " " + appearance + " " + state);
+}
+void recorded_call_events::if_line_seize(const str& call_id, bool active) {
+  note("if_line_seize", call_id + (active ? " active" : " inactive"));
+}
+void recorded_call_events::if_check_sync() { note("if_check_sync", str()); }
+void recorded_call_events::if_xml_notify(const str& body) { note("if_xml_notify", body); }
+void recorded_call_events::if_message_summary(int identity, const str& from, const str& body) {
+  note("if_message_summary", str(identity, 0) + " " + from + " " + body);
+}
+void recorded_call_events::if_x_buttons(const str& identity, const str&, const str& body) {
+  note("if_x_buttons", identity + " " + body);
+}
+void recorded_call_events::add_number_guesses(const list<str>& lines, const list<str>&) {
+  note("add_number_guesses", str::join(lines, str(",")));
+}
+void recorded_call_events::if_number_guess(const str& guess) { note("if_number_guess", guess); }
+void recorded_call_events::if_proxy_config(const str& server) { note("if_proxy_config", server); }
+void recorded_call_events::if_dialog(const str& name, const str& state, const str&) {
+  note("if_dialog", name + " " + state);
+}
+void recorded_call_events::if_dialog_key_state(const SubscriptionConfig& key, const str& state, const str&,
+                                               const str& caller, const str&, const str& replaces,
+                                               const str& pickup_uri) {
+  note("if_dialog_key_state", key.target + " " + state + " " + caller + " " + replaces + " " + pickup_uri);
+}
+void recorded_call_events::if_fkey_notify(const xml_tree&, const str& part) { note("if_fkey_notify", part); }
+void recorded_call_events::set_feature_event_refused(bool refused) {
+  note("set_feature_event_refused", str(refused ? "1" : "0"));
+}
+void recorded_call_events::set_importing_settings(bool on) { note("set_importing_settings", str(on ? "1" : "0")); }
+void recorded_call_events::set_cmc_events(bool on) { note("set_cmc_events", str(on ? "1" : "0")); }
+bool recorded_call_events::update_parked_call(const str& sip_call_id, const str& remote, const str& target) {
+  note("update_parked_call", sip_call_id + " " + remote + " " + target);
+  return lookups.parked_call_known;
+}
+void recorded_call_events::if_key_mapping(const str& call_id, const str&) { note("if_key_mapping", call_id); }
+void recorded_call_events::if_sipfrag_to(const str& call_id, const str& to) { note("if_sipfrag_to", call_id + " " + to); }
+void recorded_call_events::if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone) {
+  note("if_call_waiting_info", sip_call_id + " " + tone + " [" + caller + "]");
+}

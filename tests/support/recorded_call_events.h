@@ -13,6 +13,11 @@ class recorded_call_events : public call_events {
     str connected_call_id;
     str holding_call_id;
     list<str> private_transfers;  // call ids whose channel has the mark
+    str shared_line_uris;
+    int identity_for_address = -1;
+    int redirect_timeout_seconds = 0;
+    int ringback_cycle_ms = 0;
+    bool parked_call_known = false;
   };
 
   list<str> calls;
@@ -61,6 +66,32 @@ class recorded_call_events : public call_events {
   void if_mwi_account(const str& to, const str&, const str&) override;
   void show_message(const str&, const str&, int, int) override {}
   void send_action_url(const str&, const str&, const str&, int) override {}
+  // Event packages: recorded with their first arguments joined by blanks.
+  void if_shared_line_state(const str& uris, const str& appearance, const str& state) override;
+  void if_line_seize(const str& call_id, bool active) override;
+  void if_check_sync() override;
+  void if_xml_notify(const str& body) override;
+  void if_message_summary(int identity, const str& from, const str& body) override;
+  void if_x_buttons(const str& identity, const str& from, const str& body) override;
+  void add_number_guesses(const list<str>& lines, const list<str>& addresses) override;
+  void if_number_guess(const str& guess) override;
+  void if_proxy_config(const str& server) override;
+  void if_dialog(const str& name, const str& state, const str& entity_uri) override;
+  void if_dialog_key_state(const SubscriptionConfig& key, const str& state, const str& entity_uri, const str& caller,
+                           const str& callee, const str& replaces, const str& pickup_uri) override;
+  void if_fkey_notify(const xml_tree& document, const str& part) override;
+  void set_feature_event_refused(bool refused) override;
+  void set_importing_settings(bool on) override;
+  void set_cmc_events(bool on) override;
+  bool update_parked_call(const str& sip_call_id, const str& remote, const str& target) override;
+  void if_key_mapping(const str& call_id, const str& body) override;
+  void if_sipfrag_to(const str& call_id, const str& to) override;
+  void if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone) override;
+  str shared_line_uris(const str&) override { return lookups.shared_line_uris; }
+  int identity_for_address(const str&, bool) override { return lookups.identity_for_address; }
+  int redirect_timeout_seconds(int) override { return lookups.redirect_timeout_seconds; }
+  int ringback_cycle_ms(const str&) override { return lookups.ringback_cycle_ms; }
+  str format_remote_identity(const str& party) override { return party; }
   line_status* find_channel_by_id(const str&) override { return nullptr; }
   bool has_channel(const str&) override { return false; }
   bool is_shared_line(int) override { return false; }

@@ -1,0 +1,54 @@
+// The GUI's side of the SIP stack's subscriptions and event packages.
+
+#include "core/pending.h"
+#include "gui/gui_object.h"
+
+void gui_object::if_shared_line_state(const str&, const str&, const str&) {
+  PENDING("gui_object::if_shared_line_state");
+}
+void gui_object::if_line_seize(const str&, bool) { PENDING("gui_object::if_line_seize"); }
+void gui_object::if_check_sync() { PENDING("gui_object::if_check_sync"); }
+void gui_object::if_xml_notify(const str&) { PENDING("gui_object::if_xml_notify"); }
+void gui_object::if_message_summary(int, const str&, const str&) { PENDING("gui_object::if_message_summary"); }
+void gui_object::if_x_buttons(const str&, const str&, const str&) { PENDING("gui_object::if_x_buttons"); }
+void gui_object::add_number_guesses(const list<str>&, const list<str>&) { PENDING("gui_object::add_number_guesses"); }
+void gui_object::if_number_guess(const str&) { PENDING("gui_object::if_number_guess"); }
+void gui_object::if_proxy_config(const str&) { PENDING("gui_object::if_proxy_config"); }
+void gui_object::if_dialog(const str&, const str&, const str&) { PENDING("gui_object::if_dialog"); }
+void gui_object::if_dialog_key_state(const SubscriptionConfig&, const str&, const str&, const str&, const str&,
+                                     const str&, const str&) {
+  PENDING("gui_object::if_dialog_key_state");
+}
+void gui_object::if_fkey_notify(const xml_tree&, const str&) { PENDING("gui_object::if_fkey_notify"); }
+void gui_object::set_feature_event_refused(bool) { PENDING("gui_object::set_feature_event_refused"); }
+void gui_object::set_importing_settings(bool) { PENDING("gui_object::importing_settings"); }
+void gui_object::set_cmc_events(bool) { PENDING("gui_object::send_cmc_event"); }
+bool gui_object::update_parked_call(const str&, const str&, const str&) {
+  PENDING("CallLists::FindByCallId");
+  return false;
+}
+void gui_object::if_key_mapping(const str&, const str&) { PENDING("gui_object::if_key_mapping"); }
+void gui_object::if_sipfrag_to(const str&, const str&) { PENDING("gui_object::if_sipfrag_to"); }
+void gui_object::if_call_waiting_info(const str&, const str&, const str&) {
+  PENDING("gui_object::if_call_waiting_info");
+}
+str gui_object::shared_line_uris(const str&) {
+  PENDING("gui_object::shared_line_uris");
+  return str();
+}
+int gui_object::identity_for_address(const str&, bool) {
+  PENDING("gui_object::identity_for_address");
+  return -1;
+}
+int gui_object::redirect_timeout_seconds(int) {
+  PENDING("gui_object::redirect_timeout_seconds");
+  return 0;
+}
+int gui_object::ringback_cycle_ms(const str&) {
+  PENDING("call_progress_tones");
+  return 0;
+}
+str gui_object::format_remote_identity(const str& party) {
+  PENDING("gui_object::format_remote_identity");
+  return party;
+}
