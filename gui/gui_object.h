@@ -5,23 +5,14 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
-#include "gui/tbook_entry.h"
 #include "phone/canvas.h"
+#include "settings/dialplan_template.h"
+#include "settings/tbook_entry.h"
 #include "sip/call_events.h"
 
 class FkeyDefinition;
 class from_to_spec;
 struct gui_fkey;
-
-// One dial-plan template slot.
-struct dialplan_template {
-  str match;
-  str timeout;
-  str scheme;
-  str user;
-  str rewrite;
-  int identity = -1;
-};
 
 struct line_status {
   str rx_packets_text;  // totals of the call's RTP stream
@@ -35,7 +26,7 @@ class gui_object : public call_events {
   static constexpr int kStateEdit = 16;
   static constexpr int kStateIdle = 29;
   static constexpr int kStateNone = 30;
-  static constexpr int kDialplanSlots = 100;
+  static constexpr int kDialplanSlots = kDialplanTemplateSlots;
 
   struct SelectionListCtx {
     bool ticker_running() const;

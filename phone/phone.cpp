@@ -46,7 +46,8 @@ void read_settings_file(settings& set, const char* path, int loading) {
 phone::phone(TplSocket* socket)
     : lpcp(socket), csta(&call_control, call_event_lists, &event_monitor, &identity_devices), ntp(&dns) {
   SetMaxAllowedConferenceMembers();
-  address_mode = 1;
+  set.set_host(&settings_glue);
+  watch_settings(*this);
   cseq = 1;
   start_time = TickTime::now();
   phone_set_start_time(clock_now_ms());
@@ -55,6 +56,9 @@ phone::phone(TplSocket* socket)
 }
 
 phone::~phone() {
+  // The members that the handlers reach go before the store does.
+  set.set_host(nullptr);
+  set.clear_change_handlers();
   ipv4_conflict_stop_defending();
   dns.close_sockets();
   if (lpcp != nullptr) {
@@ -143,7 +147,7 @@ void phone::init() {
   set.migrate_key_names();
 
   str value = set.get_value(sid::syslog_server);
-  if (!value.empty()) syslog.setServer(value, address_mode);
+  if (!value.empty()) syslog.setServer(value, set.address_mode);
   update_confirmation_pending = false;
   failed_update = set.get_value(sid::swupd_failed) == "true" ? 1 : 0;
   int dns_secs = 0;
@@ -212,7 +216,7 @@ void phone::init() {
   tls::LoadAuthorityCertificates();
   tls::LoadServerCertificates();
   tls::InstallSocketFactory();
-  if (parse_bool(set.get_value(sid::pnp_config), true) && gui_object::is_valid_ip_address(ip) && address_mode != 2 &&
+  if (parse_bool(set.get_value(sid::pnp_config), true) && gui_object::is_valid_ip_address(ip) && set.address_mode != 2 &&
       set.get_value(sid::provisioning_order).contains("pnp")) {
     sip.start_pnp();
   } else {

@@ -20,6 +20,7 @@
 #include "gui/gui_object.h"
 #include "models/presence.h"
 #include "phone/retry_schedules.h"
+#include "phone/settings_wiring.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "tr69/tr69.h"
@@ -103,6 +104,10 @@ class phone {
   // Made by init; declared first so that it goes after every other member.
   std::unique_ptr<DisplayDevice> display;
   settings set;
+  // The store the free functions of settings/ read while this phone lives.
+  running_settings_registration running_set{&set};
+  // Installed on set by the constructor, removed by the destructor.
+  phone_settings_host settings_glue{*this};
   gui_object gui;
   // The SIP stack reports to gui until sip below is gone.
   call_events_registration gui_events{&gui};
@@ -134,7 +139,6 @@ class phone {
   SyslogClient syslog;
   timeout factory_reset_timer;
   timeout reboot_timer;
-  int address_mode = 1;  // 1 IPv4, 2 IPv6
   timeout mac_table_timer;
   str vendor_text;
   str lpcp_buffer;  // received, not yet a complete message

@@ -6,12 +6,15 @@
 
 #include "core/regex.h"
 #include "core/smap.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
+#include "settings/settings_host.h"
 
 namespace {
 
-str read(int id) { return the_phone != nullptr ? the_phone->set.get_value(id) : str(); }
+str read(int id) {
+  settings* set = running_settings();
+  return set != nullptr ? set->get_value(id) : str();
+}
 
 // Compiled patterns by word; emptied when it holds 8 entries.
 smap<str, std::shared_ptr<compiled_regex>>& pattern_cache() {
@@ -23,7 +26,10 @@ constexpr int kPatternCacheLimit = 8;
 
 }  // namespace
 
-bool get_ipv6_mode_on() { return the_phone != nullptr && the_phone->address_mode == 2; }
+bool get_ipv6_mode_on() {
+  settings* set = running_settings();
+  return set != nullptr && set->address_mode == 2;
+}
 str get_dns_domain() { return read(sid::dns_domain); }
 str get_dns_server1() { return read(sid::dns_server1); }
 str get_dns_server2() { return read(sid::dns_server2); }

@@ -1,27 +1,11 @@
-// Side effects of changed settings and the start-up application of the
-// loaded configuration.
+// Side effects of changed settings that the store owns, the handlers
+// other subsystems registered for their own, and the start-up application
+// of the loaded configuration.
 
-#include "Common/dns/dns_resolver.h"
-#include "Common/eventloop/ntp_client.h"
-#include "Common/eventloop/syslog_client.h"
-#include "contacts/contact_manager_registry.h"
-#include "contacts/xcap_client.h"
 #include "core/text_util.h"
-#include "core/uri.h"
-#include "fkeys/phone_state_conditions.h"
-#include "gui/emergency_calls.h"
-#include "gui/gui_object.h"
-#include "gui/status_messages.h"
-#include "phone/media_interface.h"
-#include "phone/phone.h"
-#include "sip/sip.h"
-#include "sip/sip_interface.h"
-#include "sip/codec_lists.h"
-#include "settings/adapters.h"
 #include "settings/settings.h"
+#include "settings/settings_host.h"
 #include "settings/settings_private.h"
-#include "tr69/param_parser.h"
-#include "webserver/webserver.h"
 
 namespace {
 
@@ -30,34 +14,11 @@ const str kTestSipServer("sipgate.test.qelt.example");
 // Built-in settings help address.
 const str kBuiltInHelp("http://help.example.com/settings");
 
-constexpr unsigned kMaxCallbackSecs = 1209600;
-
 list<str> words_of(const str& text) { return text.tokenize(" ", str(), true); }
-
-gui_object* gui() { return the_phone ? &the_phone->gui : nullptr; }
-
-bool taking_over_forwarding() { return the_phone != nullptr && the_phone->sip.applying_server_state; }
-
-unsigned limit_secs(unsigned secs) {
-  if (secs > kMaxCallbackSecs) {
-    log_printf(LOG_FATAL, LOG_MOD_SETTINGS, "Time of %u is too long for a callback, limit it to %u\n",
-               secs, kMaxCallbackSecs);
-    return kMaxCallbackSecs;
-  }
-  return secs;
-}
 
 void cyclic_store_fired(const str& name, TimerManager* manager) {
   TimerManager::ManagerTimer* t = manager ? manager->Find(name) : nullptr;
   if (t != nullptr && t->data1 != nullptr) static_cast<settings*>(t->data1)->StoreToFlash();
-}
-
-void keyboard_lock_fired(void* a, void* b) {
-  if (the_phone != nullptr) the_phone->gui.keyboard_lock_timeout(a, b);
-}
-
-void auto_logoff_fired(void* a, void* b) {
-  if (the_phone != nullptr) the_phone->gui.unregister_all_identities(a, b);
 }
 
 // Words of a status list mapped between the phone-wide and the
@@ -78,16 +39,42 @@ str map_status_words(const str& text, bool to_identity) {
   return str::join(words, " ");
 }
 
-void start_keyboard_lock_timer(settings& set) {
-  if (gui() == nullptr) return;
-  unsigned secs = static_cast<unsigned>(set.get_value(sid::keyboard_lock_timeout).to_int(0));
-  unsigned cut = limit_secs(secs);
-  the_phone->gui.keyboard_lock_timer.start("settings/settings", __LINE__, __func__,
-                                           static_cast<int>(cut * 1000), keyboard_lock_fired, 0,
-                                           nullptr, reinterpret_cast<void*>(static_cast<uintptr_t>(secs)));
+}  // namespace
+
+void settings::on_change(int id, change_handler handler) {
+  if (id >= 0 && id < kScalarSettingCount && handler) scalar_handlers_[id].push_back(std::move(handler));
 }
 
-}  // namespace
+void settings::on_array_change(int id, array_change_handler handler) {
+  if (id >= 0 && id < kArraySettingCount && handler) array_handlers_[id].push_back(std::move(handler));
+}
+
+void settings::on_any_change(change_handler handler) {
+  if (handler) any_scalar_handlers_.push_back(std::move(handler));
+}
+
+void settings::on_any_array_change(array_change_handler handler) {
+  if (handler) any_array_handlers_.push_back(std::move(handler));
+}
+
+void settings::clear_change_handlers() {
+  for (auto& h : scalar_handlers_) h.clear();
+  for (auto& h : array_handlers_) h.clear();
+  any_scalar_handlers_.clear();
+  any_array_handlers_.clear();
+}
+
+// A handler may write settings, so each list is walked by index (a handler
+// registered meanwhile runs too).
+void settings::run_change_handlers(int id, const str& value) {
+  const std::vector<change_handler>& handlers = scalar_handlers_[id];
+  for (size_t i = 0; i < handlers.size(); ++i) handlers[i](*this, id, value);
+}
+
+void settings::run_array_change_handlers(int id, int index, const str& value) {
+  const std::vector<array_change_handler>& handlers = array_handlers_[id];
+  for (size_t i = 0; i < handlers.size(); ++i) handlers[i](*this, id, index, value);
+}
 
 void settings::start_cyclic_store(int hours) {
   timers.Stop("cyclic_store_settings");
@@ -112,16 +99,9 @@ void settings::apply_value(int id, const str& value_in) {
   if (id < 0 || id >= kScalarSettingCount) return;
   str value = value_in;
   if (is_ip_setting(id)) normalize_ip_value(value);
-  gui_object* g = gui();
   const str& name = scalars_[id].name;
 
-  if (name.starts_with("led_", true)) {
-    if (the_phone) the_phone->phone_state_conditions.Reload();
-  }
   switch (id) {
-    case sid::logon_wizard:
-      if (g) g->logon_wizard_enabled = parse_bool(value, false);
-      break;
     case sid::enable_keyboard_lock:
       if (!parse_bool(value, false)) set_bool(sid::keyboard_lock, false);
       break;
@@ -131,14 +111,8 @@ void settings::apply_value(int id, const str& value_in) {
     case sid::headset_cmd_pause:
       settings_lid_request(*this, "WIRELESS_HS_IDLE_TIMER", sid::headset_cmd_pause);
       break;
-    case sid::use_backlight:
-      if (g) g->set_display_light(0);
-      break;
     case sid::mailbox_active:
       rewrite_status_lists();
-      break;
-    case sid::active_line:
-      if (!value.empty() && the_phone) the_phone->xcap.ActiveIdentityChanged(value.to_int(0) - 1);
       break;
     case sid::save_latest_callrecords_to_flash:
       if (!parse_bool(value, false)) {
@@ -157,100 +131,12 @@ void settings::apply_value(int id, const str& value_in) {
       }
       break;
     case sid::keyboard_lock_timeout:
-      set_value(id, value);
-      if (get_bool(sid::enable_keyboard_lock, -1) && value.to_int(0) != 0)
-        start_keyboard_lock_timer(*this);
-      break;
     case sid::keyboard_lock:
       set_value(id, value);
-      if (get_bool(sid::enable_keyboard_lock, -1) && !parse_bool(value, false) &&
-          get_value(sid::keyboard_lock_timeout).to_int(0) != 0)
-        start_keyboard_lock_timer(*this);
-      if (g) g->DisplayState(false, 0);
       break;
-    case sid::keyboard_lock_pw:
-      if (g) g->pin_failure_count = 0;
-      break;
-    case sid::language:
-    case sid::web_language:
-      if (g) g->setup_language(id == sid::language, id == sid::web_language, false);
-      break;
-    case sid::tone_scheme:
-      if (g) g->apply_tone_scheme(value);
-      break;
-    case sid::timezone:
-      if (g) {
-        g->apply_timezone(sid::timezone, get_value(sid::timezone));
-        g->set_utc_offset(sid::utc_offset, get_value(sid::utc_offset));
-        g->apply_dst(sid::dst, get_value(sid::dst));
-      }
-      break;
-    case sid::log_level: {
+    case sid::log_level:
       // The checked value: a macro's text is no level.
-      int level = get_value(sid::log_level).to_int(LOG_NOTICE);
-      if (media_interface) media_interface->SetLogLevel(level);
-      log_set_level(level);
-      break;
-    }
-    case sid::contrast:
-      if (g) g->set_contrast(get_value(sid::contrast).to_int(0));
-      break;
-    case sid::sip_tracing:
-      if (the_phone) the_phone->sip.sip_tracing = parse_bool(value, false);
-      break;
-    case sid::flood_tracing:
-      if (the_phone) the_phone->sip.flood_tracing = parse_bool(value, false);
-      break;
-    case sid::admin_mode:
-      if (g) g->admin_mode = parse_bool(value, false);
-      break;
-    case sid::status_msgs_that_show_directly:
-      status_msgs_apply_show_directly(words_of(value));
-      break;
-    case sid::status_msgs_that_are_important:
-      status_msgs_apply_important(words_of(value));
-      break;
-    case sid::status_msgs_that_are_blocked:
-      status_msgs_apply_blocked(words_of(value));
-      break;
-    case sid::status_msgs_that_are_essential:
-      status_msgs_apply_essential(words_of(value));
-      break;
-    case sid::display_method:
-      if (g) g->apply_display_method(value);
-      break;
-    case sid::syslog_server:
-      if (the_phone) the_phone->syslog.setServer(value, the_phone->address_mode);
-      break;
-    case sid::csta_control:
-      if (the_phone) the_phone->csta_disabled = !parse_bool(value, true);
-      break;
-    case sid::eth_net:
-      if (the_phone) the_phone->send_ethernet_speed("0", value);
-      break;
-    case sid::eth_pc:
-      if (the_phone) the_phone->send_ethernet_speed("1", value);
-      break;
-    case sid::multicast_listen:
-      if (the_phone) {
-        the_phone->sip.close_multicast_ports();
-        the_phone->sip.open_multicast_ports();
-      }
-      break;
-    case sid::webserver_type:
-      if (the_phone) {
-        int type = 3;
-        if (value == "http_https") type = 2;
-        else if (value == "http") type = 0;
-        else if (value == "https") type = 1;
-        the_phone->web.type = type;
-      }
-      break;
-    case sid::http_port:
-      if (the_phone) the_phone->web.listen_http(value);
-      break;
-    case sid::https_port:
-      if (the_phone) the_phone->web.listen_https(value);
+      log_set_level(get_value(sid::log_level).to_int(LOG_NOTICE));
       break;
     case sid::redirect_number:
     case sid::redirect_busy_number:
@@ -272,87 +158,28 @@ void settings::apply_value(int id, const str& value_in) {
       if (value == "quiet" || value == "normal" || value == "echoic")
         set_value(sid::vol_speaker_mic, "5");
       break;
-    case sid::allow_rtp_on_mute:
-      if (media_interface) media_interface->AllowRtpOnMute(get_bool(sid::allow_rtp_on_mute, -1));
-      break;
-    case sid::settings_refresh_timer:
-      if (g) g->set_settings_refresh(value);
-      break;
     case sid::firmware_interval: {
       int n = value.is_number() ? value.trim().to_int(0) : 0;
       if (n >= 1 && n <= 59) set_bool(sid::firmware_interval, true);
       break;
     }
-    case sid::dns_cache_clear_timeout:
-      if (the_phone) {
-        int secs = 0;
-        if (!get_dns_cache_clear_timeout(secs)) secs = 0;
-        the_phone->dns.update_cache_clear_timer(static_cast<unsigned>(secs));
-      }
-      break;
-    case sid::ntp_server:
-      if (the_phone) the_phone->ntp.set_server(value);
-      break;
-    case sid::signaling_tos:
-      if (the_phone) the_phone->sip.update_dscp();
-      break;
-    case sid::call_states_when_knocking:
-      if (g) {
-        g->knocking_call_states.clear();
-        list<str> words = words_of(value);
-        for (auto it = words.begin(); it.valid(); ++it)
-          g->knocking_call_states.push_back(line_status::call_state_from_name(*it));
-      }
-      break;
     default:
-      if (g && id >= sid::gui_fkey1 && id <= sid::gui_fkey4) g->SetupKey(id - sid::gui_fkey1, 4);
-      else if (g && id >= sid::idle_ok_key_action && id <= sid::idle_right_key_action)
-        g->SetupKey(id - sid::idle_ok_key_action, 2);
-      else if (g && id >= sid::dkey_record && id <= sid::dkey_dnd)
-        g->SetupKey(id - sid::dkey_record, 3);
       break;
   }
+  run_change_handlers(id, value);
 
-  switch (id) {
-    case sid::redirect_number:
-    case sid::redirect_allways:
-    case sid::redirect_busy_number:
-    case sid::redirect_on_busy:
-    case sid::redirect_time:
-    case sid::redirect_time_number:
-    case sid::redirect_on_timeout:
-      if (g) g->update_redirection_state();
-      break;
-    default:
-      break;
-  }
   if (finished && scalars_[id].need_reboot) need_reboot_pending = 1;
   SET_LOG(LOG_DEBUG0,
           "apply_value: %s = '%s', set.need_apply: %d, finished: %d, need reboot to apply: %d\n",
           name.c_str(), log_value(name, value).c_str(), scalars_[id].need_reboot, finished,
           need_reboot_pending);
-  if (g && g->settings_refresh_active && get_bool(sid::auto_reboot_on_setting_change, -1) &&
-      need_reboot_pending) {
-    the_phone->sip.reboot_request(true, false);
-    g->settings_refresh_active = false;
-  }
-  if (get_bool(sid::tr69_use_acs, -1)) param_parser::on_parameter_changed(id);
-  if (id == sid::keyboard_lock_emergency && the_phone) the_phone->emergency.set_numbers(value_in);
-  if ((id == sid::scroll_text_interval || id == sid::scroll_text_wait_multiplier) && g &&
-      g->selection_list.ticker_running()) {
-    g->selection_list.reset_ticker();
-    g->selection_list.draw(false);
-  }
-  if ((id == sid::contact_source_priority || id == sid::prioritise_pbx_number_lookup) && the_phone)
-    the_phone->contacts.SetPriorities(get_value(sid::contact_source_priority),
-                                      get_bool(sid::prioritise_pbx_number_lookup, -1));
-  if (id == sid::show_clock && g) g->DisplayState(true, 0);
+  for (size_t i = 0; i < any_scalar_handlers_.size(); ++i) any_scalar_handlers_[i](*this, id, value);
 }
 
 void settings::apply_forwarding_scalar(int id, const str& value) {
-  if (the_phone == nullptr) return;
-  int current = the_phone->gui.current_identity_number();
-  if (!get_bool(aid::dfks, current) || taking_over_forwarding()) return;
+  if (host_ == nullptr) return;
+  int current = host_->current_identity();
+  if (!get_bool(aid::dfks, current) || host_->taking_over_forwarding()) return;
   str type = "forwardNoAns";
   if (id == sid::redirect_number || id == sid::redirect_allways) type = "forwardImmediate";
   else if (id == sid::redirect_busy_number || id == sid::redirect_on_busy) type = "forwardBusy";
@@ -388,9 +215,9 @@ void settings::apply_forwarding_scalar(int id, const str& value) {
 
 void settings::send_pending_forward(void* self, void*) {
   settings* set = static_cast<settings*>(self);
-  if (the_phone == nullptr || set == nullptr) return;
-  the_phone->sip.set_forwarding_csta(set->pending_forward.type, set->pending_forward.number,
-                                     set->pending_forward.active != 0, set->pending_forward.time);
+  if (set == nullptr || set->host_ == nullptr) return;
+  set->host_->set_forwarding(set->pending_forward.type, set->pending_forward.number,
+                             set->pending_forward.active != 0, set->pending_forward.time);
   set->pending_forward.type = str();
   set->pending_forward.number = str();
   set->pending_forward.time = str();
@@ -398,19 +225,18 @@ void settings::send_pending_forward(void* self, void*) {
 }
 
 void settings::apply_forwarding_array(int id, int index, const str& value) {
-  gui_object* g = gui();
-  if (g == nullptr) return;
+  if (host_ == nullptr) return;
   if (id == aid::server_managed_fwd_all_state) {
-    g->send_action_url(parse_bool(value, false) ? "redirection_on" : "redirection_off", str(), str(), 0);
+    host_->send_action_url(parse_bool(value, false) ? "redirection_on" : "redirection_off");
   } else if (id == aid::server_managed_fwd_time_state) {
     bool on = parse_bool(value, false) &&
               get_array_value(aid::server_managed_fwd_time_secs, index).to_int(0) == 0;
-    g->send_action_url(on ? "redirection_on" : "redirection_off", str(), str(), 0);
+    host_->send_action_url(on ? "redirection_on" : "redirection_off");
   } else if (id == aid::server_managed_fwd_time_secs) {
     if (value.to_int(0) == 0 && get_bool(aid::server_managed_fwd_time_state, index))
-      g->send_action_url("redirection_on", str(), str(), 0);
+      host_->send_action_url("redirection_on");
   }
-  if (!get_bool(aid::dfks, index) || taking_over_forwarding()) return;
+  if (!get_bool(aid::dfks, index) || host_->taking_over_forwarding()) return;
   str type;
   int state_id, nr_id;
   if (id == aid::server_managed_fwd_all_state || id == aid::server_managed_fwd_all_nr) {
@@ -431,28 +257,7 @@ void settings::apply_forwarding_array(int id, int index, const str& value) {
   str time = id == aid::server_managed_fwd_time_secs ? value
                                                       : get_array_value(aid::server_managed_fwd_time_secs, index);
   if (number.empty() && get_array_value(aid::user_server_type, index) == "broadsoft") active = false;
-  the_phone->sip.set_forwarding_csta(type, number, active, time);
-}
-
-void settings::apply_multicast(int index, const str& value) {
-  if (the_phone == nullptr) return;
-  sip_interface& sip = the_phone->sip;
-  str port_name = str("mc_name") + str(index, 0);
-  if (value.empty()) {
-    sip.close_multicast_port(port_name);
-    return;
-  }
-  for (int i = 1; i <= 10; ++i) {
-    if (i == index) continue;
-    if (get_array_value(aid::mc_address, i).equals(value, true)) {
-      sip.close_multicast_port(str("mc_name") + str(i, 0));
-      break;
-    }
-  }
-  sip.close_multicast_port(port_name);
-  str address, port;
-  value.split_at(":", address, port);
-  sip.open_multicast_port(port, address, port_name);
+  host_->set_forwarding(type, number, active, time);
 }
 
 void settings::apply_server_type(int n, const str& type) {
@@ -515,7 +320,7 @@ void settings::apply_server_type(int n, const str& type) {
               "OFFHOOK,ONHOOK,CANCEL,F_CANCEL,F_HOLD,VOLUME_UP,VOLUME_DOWN,SPEAKER,HEADSET,*,#,0,1,2,3,4,5,6,7,8,9");
     set_value(sid::cw_dialtone, "off");
     set_array_value(aid::user_hold_inactive, n, "on");
-    reset_codec_priority_lists(*this, 257);
+    if (host_ != nullptr) host_->reset_codec_priority_lists();
   } else if (type == "broadsoft") {
     set_array_value(aid::reciprocal_hold, n, "on");
     set_array_value(aid::user_replaces_when_referring_to_conference_server, n, "off");
@@ -542,7 +347,6 @@ void settings::apply_array_value(int id, int index, const str& value_in) {
   if (id < 0 || id >= kArraySettingCount) return;
   str value = value_in;
   if (is_ip_array_setting(id)) normalize_ip_value(value);
-  gui_object* g = gui();
   array_setting& a = arrays_[id];
   bool account_done = false;
 
@@ -558,11 +362,11 @@ void settings::apply_array_value(int id, int index, const str& value_in) {
       set_int(sid::active_line, index);
     notify_identities();
   } else if (id == aid::user_active) {
-    if (checked_outgoing() == index && g) g->switch_identity(1);
+    if (checked_outgoing() == index && host_ != nullptr) host_->switch_identity(1);
     notify_identities();
   }
   if (id == aid::is_voice_identity && !parse_bool(value, false)) {
-    if (checked_outgoing() == index && g) g->switch_identity(1);
+    if (checked_outgoing() == index && host_ != nullptr) host_->switch_identity(1);
     set_array_value(aid::hide_identity, index, "off");
   }
   bool account = id == aid::user_active || id == aid::user_name || id == aid::user_host ||
@@ -582,81 +386,34 @@ void settings::apply_array_value(int id, int index, const str& value_in) {
     }
     account_done = true;
   }
-  if (!account_done) {
-    switch (id) {
-      case aid::fkey:
-        if (g) g->SetupKey(index, 0);
-        break;
-      case aid::general_purpose_xml_descriptions:
-        if (g) g->SetupKey(index, 5);
-        break;
-      case aid::user_event_list_uri:
-        if (g) g->SetupKey(index - 1, 6);
-        break;
-      case aid::user_xml_screen_url:
-        if (g) g->set_identity_display_text(index - 1, value);
-        break;
-      case aid::user_pic:
-        if (g) {
-          WebUri own = g->identity_photo_uri(index);
-          bool tie = own.IsSet() && own == WebUri(value, true, true);
-          set_array_value(aid::user_pic_tie_to_tbook, index, tie ? "on" : "off");
-        }
-        break;
-      case aid::user_dp_str:
-      case aid::user_dp_exp:
-        if (g) g->set_identity_dialplan(id, index, value);
-        break;
-      case aid::dnd_mode:
-        if (g) {
-          g->update_dnd_state();
-          if (g->identity_is_usable(index) && get_bool(aid::dfks, index) && !taking_over_forwarding())
-            the_phone->sip.set_do_not_disturb_csta(parse_bool(value, false), index - 1);
-        }
-        break;
-      case aid::server_managed_fwd_all_state:
-      case aid::server_managed_fwd_all_nr:
-      case aid::server_managed_fwd_busy_state:
-      case aid::server_managed_fwd_busy_nr:
-      case aid::server_managed_fwd_time_state:
-      case aid::server_managed_fwd_time_nr:
-      case aid::server_managed_fwd_time_secs:
-        if (index == get_value(sid::active_line).to_int(0)) apply_forwarding_array(id, index, value);
-        break;
-      case aid::user_no_auto_logoff:
-        if (g && index >= 1 && index <= kIdentityCount)
-          g->no_auto_logoff[index - 1] = parse_bool(value, true);
-        if (index >= 1 && index <= kIdentityCount) identity_dirty[index - 1] = 1;
-        notify_identities();
-        break;
-      case aid::mc_address:
-        apply_multicast(index, value);
-        break;
-      case aid::user_server_type:
-        apply_server_type(index, value);
-        break;
-      default:
-        break;
-    }
-    if (g && (id == aid::redirect_identity_allways || id == aid::server_managed_fwd_all_state ||
-              id == aid::server_managed_fwd_all_nr || id == aid::server_managed_fwd_busy_state ||
-              id == aid::server_managed_fwd_busy_nr || id == aid::server_managed_fwd_time_state ||
-              id == aid::server_managed_fwd_time_nr || id == aid::server_managed_fwd_time_secs))
-      g->update_redirection_state();
-    if (finished && a.need_reboot) need_reboot_pending = 1;
-    SET_LOG(LOG_DEBUG0,
-            "apply_value: %s = '%s', set.need_apply: %d, finished: %d, need reboot to apply: %d\n",
-            a.name.c_str(), log_value(a.name, value).c_str(), a.need_reboot, finished,
-            need_reboot_pending);
-    if (get_bool(sid::tr69_use_acs, -1)) param_parser::on_array_parameter_changed(id, index);
-  }
-}
+  if (account_done) return;
 
-void settings::apply_status_message_filters() {
-  status_msgs_apply_show_directly(words_of(get_value(sid::status_msgs_that_show_directly)));
-  status_msgs_apply_important(words_of(get_value(sid::status_msgs_that_are_important)));
-  status_msgs_apply_essential(words_of(get_value(sid::status_msgs_that_are_essential)));
-  status_msgs_apply_blocked(words_of(get_value(sid::status_msgs_that_are_blocked)));
+  switch (id) {
+    case aid::server_managed_fwd_all_state:
+    case aid::server_managed_fwd_all_nr:
+    case aid::server_managed_fwd_busy_state:
+    case aid::server_managed_fwd_busy_nr:
+    case aid::server_managed_fwd_time_state:
+    case aid::server_managed_fwd_time_nr:
+    case aid::server_managed_fwd_time_secs:
+      if (index == get_value(sid::active_line).to_int(0)) apply_forwarding_array(id, index, value);
+      break;
+    case aid::user_server_type:
+      apply_server_type(index, value);
+      break;
+    default:
+      break;
+  }
+  run_array_change_handlers(id, index, value);
+  if (id == aid::user_no_auto_logoff) {
+    if (index >= 1 && index <= kIdentityCount) identity_dirty[index - 1] = 1;
+    notify_identities();
+  }
+  if (finished && a.need_reboot) need_reboot_pending = 1;
+  SET_LOG(LOG_DEBUG0,
+          "apply_value: %s = '%s', set.need_apply: %d, finished: %d, need reboot to apply: %d\n",
+          a.name.c_str(), log_value(a.name, value).c_str(), a.need_reboot, finished, need_reboot_pending);
+  for (size_t i = 0; i < any_array_handlers_.size(); ++i) any_array_handlers_[i](*this, id, index, value);
 }
 
 void settings::ApplyInitially() {
@@ -666,78 +423,11 @@ void settings::ApplyInitially() {
   }
   initially_applied = 1;
   finished = 0;
-  if (the_phone == nullptr) return;
-  phone& ph = *the_phone;
-  gui_object& g = ph.gui;
-  ph.dns.set_keep_empty_answers(true);
-  ph.phone_state_conditions.Reload();
-  ph.csta_disabled = !get_bool(sid::csta_control, -1);
-
-  str v;
-  if (!(v = get_value(sid::syslog_server)).empty()) ph.syslog.setServer(v, ph.address_mode);
-  if (!(v = get_value(sid::eth_net)).empty()) ph.send_ethernet_speed("0", v);
-  if (!(v = get_value(sid::eth_pc)).empty()) ph.send_ethernet_speed("1", v);
-  if (!(v = get_value(sid::tone_scheme)).empty()) g.apply_tone_scheme(v);
-  if (!(v = get_value(sid::display_method)).empty()) g.apply_display_method(v);
-  if (!(v = get_value(sid::contrast)).empty()) g.set_contrast(v.to_int(0));
-  if (!(v = get_value(sid::timezone)).empty()) {
-    g.apply_timezone(sid::timezone, v);
-    g.set_utc_offset(sid::utc_offset, get_value(sid::utc_offset));
-    g.apply_dst(sid::dst, get_value(sid::dst));
-  }
-  if (!(v = get_value(sid::admin_mode)).empty()) g.admin_mode = parse_bool(v, true);
-  apply_status_message_filters();
-  g.current_ringer_script = g.ringer_melody(0);
-  int current = g.current_identity_number();
-  if (current >= 1 && current <= kIdentityCount && g.identity_is_usable(current))
-    g.send_action_url(get_bool(aid::dnd_mode, current) ? "dnd_on" : "dnd_off", str(), str(), 0);
-  settings_lid_request(*this, "WIRELESS_HS_IDLE_TIMER", sid::headset_cmd_pause);
-  settings_lid_request(*this, "RTCP", sid::support_rtcp);
-  settings_lid_request(*this, "RTP_KEEPALIVE", sid::rtp_keepalive);
-  settings_lid_request(*this, "HANDSFREE_ROOMTYPE", sid::handsfree_mode);
-  if (media_interface) media_interface->AllowRtpOnMute(get_bool(sid::allow_rtp_on_mute, -1));
-  if (!(v = get_value(sid::logon_wizard)).empty()) g.logon_wizard_enabled = parse_bool(v, true);
-  if (!(v = get_value(sid::auto_logoff_time)).empty()) {
-    int minutes = v.to_int(0);
-    if (minutes < 1) {
-      g.auto_logoff_timer.stop();
-    } else if (g.state == gui_object::kStateIdle) {
-      unsigned secs = limit_secs(static_cast<unsigned>(minutes) * 60u);
-      g.auto_logoff_timer.start("settings/settings", __LINE__, __func__, static_cast<int>(secs * 1000),
-                                auto_logoff_fired, 0, nullptr, nullptr);
-    }
-  }
-  g.set_settings_refresh(get_value(sid::settings_refresh_timer));
-  if (!(v = get_value(sid::sip_tracing)).empty()) ph.sip.sip_tracing = parse_bool(v, true);
-  if (!(v = get_value(sid::flood_tracing)).empty()) ph.sip.flood_tracing = parse_bool(v, true);
-  ph.web.init();
-  if (get_bool(sid::multicast_listen, -1)) {
-    ph.sip.close_multicast_ports();
-    ph.sip.open_multicast_ports();
-  }
-  if (get_bool(sid::tcp_listen, -1)) ph.sip.allocate_tcp_listener();
-  ph.ntp.set_server(get_value(sid::ntp_server));
-  if (g.tbook_entries.empty()) g.tbook_load();
-  g.setup_language(true, true, true);
-  g.update_redirection_state();
-  g.update_dnd_state();
-  for (int k = 0; k <= 11; ++k) g.SetupKey(k, 0);
-  g.subscribe_expansion_keys(1);
-  for (int k = 138; k <= 178; ++k) {
-    if (k <= 141) g.SetupKey(k - 138, 4);
-    else if (k <= 147) g.SetupKey(k - 142, 2);
-    else if (k <= 159) g.SetupKey(k - 148, 3);
-    else if (k <= 166) g.SetupKey(k - 160, 5);
-    else g.SetupKey(k - 167, 6);
-  }
-  g.init_regex_dialplan();
-  ph.sip.register_identities(str(), true, get_value(sid::retry_after_failed_register).contains(",", true));
-  g.set_synth_mode(20, 0, false);
+  if (host_ == nullptr) return;
+  host_->apply_initially(*this);
   finished = 1;
   int hours = get_value(sid::settings_cyclic_store_timer).to_int(0);
   if (hours > 0) start_cyclic_store(hours);
-  for (int n = 1; n <= kIdentityCount; ++n) {
+  for (int n = 1; n <= kIdentityCount; ++n)
     if (get_array_value(aid::user_server_type, n) == "ocs") set_array_value(aid::user_auth_tag, n, "off");
-    g.no_auto_logoff[n - 1] = parse_bool(get_array_value(aid::user_no_auto_logoff, n), true);
-  }
 }

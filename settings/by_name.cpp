@@ -7,15 +7,11 @@
 #include <cstring>
 
 #include "core/files.h"
-#include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "platform/platform.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "settings/settings_host.h"
 #include "settings/settings_private.h"
-#include "sip/sip_interface.h"
-#include "tls/certificates.h"
-#include "webserver/webserver.h"
 
 void split_indexed_name(const str& name, str& base, str& index) {
   if (name.empty()) {
@@ -119,7 +115,10 @@ void settings::toggle_by_name(const str& name) {
 
 namespace {
 
-str listing_line(const setting_value& r, bool html) {
+// The text escaped for HTML by the host's web server; as it is without one.
+str html_text(settings_host* host, const str& text) { return host != nullptr ? host->html_escape(text, false) : text; }
+
+str listing_line(settings_host* host, const setting_value& r, bool html) {
   char marker = !r.readable ? '#' : (r.writable ? '!' : '&');
   str line = r.name;
   line += marker;
@@ -127,7 +126,7 @@ str listing_line(const setting_value& r, bool html) {
   if (settings::is_masked_name(r.name)) {
     if (!r.value.empty()) line += kHiddenSecret;
   } else {
-    line += html ? html_escape(r.value, false) : r.value;
+    line += html ? html_text(host, r.value) : r.value;
   }
   line += "\r\n";
   return line;
@@ -144,32 +143,32 @@ str settings::dump_html() {
       for (int i = 0; i < n; ++i) out += kHtmlBreak;
     };
     if (!dialplan_stored) {
-      out += html_escape(get_web_text(wlang_changed_dialplan_msg), false);
+      out += html_text(host_, get_web_text(wlang_changed_dialplan_msg));
       breaks(3);
     }
     if (tbook_changed) {
-      out += html_escape(get_web_text(wlang_changed_tbook_msg), false);
+      out += html_text(host_, get_web_text(wlang_changed_tbook_msg));
       breaks(3);
     }
     if (!replacement_plan_stored) {
-      out += html_escape(get_web_text(wlang_replacement_dialp), false);
+      out += html_text(host_, get_web_text(wlang_replacement_dialp));
       breaks(3);
     }
     if (!config_stored || !fkeys_stored) {
-      out += html_escape(get_web_text(wlang_changed_settings_header), false);
+      out += html_text(host_, get_web_text(wlang_changed_settings_header));
       breaks(2);
       out = str::format("<b>%s</b>", out);
       int count = 0;
       const scalar_descriptor* table = scalar_descriptors(count);
       for (int i = 0; i < count; ++i) {
         const setting_value& r = scalars_[table[i].id];
-        if (r.changed) out += listing_line(r, true) + kHtmlBreak;
+        if (r.changed) out += listing_line(host_, r, true) + kHtmlBreak;
       }
       const array_descriptor* arrays = array_descriptors(count);
       for (int i = 0; i < count; ++i) {
         array_setting& a = arrays_[arrays[i].id];
         for (int k = a.first; k < a.end; ++k)
-          if (a.element(k)->changed) out += listing_line(*a.element(k), true) + kHtmlBreak;
+          if (a.element(k)->changed) out += listing_line(host_, *a.element(k), true) + kHtmlBreak;
       }
     }
   }
@@ -191,23 +190,23 @@ str settings::dump_xml(bool as_xml, bool html, bool short_form) {
   str out;
   int count = 0;
   const scalar_descriptor* table = scalar_descriptors(count);
-  for (int i = 0; i < count; ++i) out += listing_line(scalars_[table[i].id], html);
+  for (int i = 0; i < count; ++i) out += listing_line(host_, scalars_[table[i].id], html);
   const array_descriptor* arrays = array_descriptors(count);
   for (int i = 0; i < count; ++i) {
     array_setting& a = arrays_[arrays[i].id];
-    for (int k = a.first; k < a.end; ++k) out += listing_line(*a.element(k), html);
+    for (int k = a.first; k < a.end; ++k) out += listing_line(host_, *a.element(k), html);
   }
   return out;
 }
 
 void settings::factory_reset(bool keep_settings) {
   store_timer.stop();
-  if (the_phone != nullptr) {
-    the_phone->gui.tbook_delete_all();
-    the_phone->gui.clear_dialplan();
+  if (host_ != nullptr) {
+    host_->tbook_delete_all();
+    host_->clear_dialplan();
   }
   if (!keep_settings) reset_to_defaults(str());
-  tls::ResetCertificates();
+  if (host_ != nullptr) host_->reset_certificates();
   write_file("/qeltconfig/config.xml", file_read("/qeltconfig/defaults.xml"));
   write_file("/qeltconfig/fkeys.xml", str());
   write_file("/qeltconfig/firmware.xml", str());
@@ -262,9 +261,8 @@ void settings::set_dial_plan_part(const str& field, const str& value) {
   if (updated != old) {
     set_array_value(id, identity, updated);
     if (w0 == "ENUM" && !w1.empty() && !w2.empty()) {
-      sip_url_parts url;
-      parse_sip_url(get_array_value(aid::user_host, identity), url);
-      set_array_value(aid::user_dp_str, identity, settings_preset_dial_plan(w1, w2, url.host));
+      str host = host_ != nullptr ? host_->sip_host_of(get_array_value(aid::user_host, identity)) : str();
+      set_array_value(aid::user_dp_str, identity, settings_preset_dial_plan(w1, w2, host));
     }
   }
 }
@@ -278,8 +276,5 @@ void settings::set_system_time(unsigned long seconds_since_1900) {
     int e = errno;
     SET_LOG(LOG_WARN, "settimeofday() failed: %s (%d)\n", strerror(e), e);
   }
-  if (the_phone != nullptr) {
-    the_phone->gui.set_utc_offset(sid::utc_offset, get_value(sid::utc_offset));
-    the_phone->gui.apply_dst(sid::dst, get_value(sid::dst));
-  }
+  if (host_ != nullptr) host_->system_time_set();
 }

@@ -1,11 +1,10 @@
 // Storing values read from settings files, the default presence lists and
 // identity batches.
 
-#include "gui/gui_object.h"
-#include "phone/phone.h"
+#include "settings/presence_lists.h"
 #include "settings/settings.h"
+#include "settings/settings_host.h"
 #include "settings/settings_private.h"
-#include "sip/sip.h"
 
 bool perm_from_marker(const str& perm_in, const int& is_default, str& perm_out) {
   if (perm_in.equals("!", 1, true)) {
@@ -35,9 +34,7 @@ void set_access(setting_value& r) {
 // Values from files take effect at once only when TR-069, a settings
 // NOTIFY or provisioning after the start-up application changes them.
 bool apply_now(const settings& set) {
-  if (the_phone != nullptr &&
-      (the_phone->tr69_client.tr69_settings_pending || the_phone->gui.notify_settings_pending))
-    return true;
+  if (set.host() != nullptr && set.host()->file_values_apply_now()) return true;
   return set.provisioning_import && set.initially_applied;
 }
 
@@ -162,16 +159,18 @@ bool settings::read_one_array_setting(setting_value& element, const str& value_i
 }
 
 void settings::reset_presence_lists() {
-  if (the_phone == nullptr) return;
-  sip& stack = the_phone->sip;
+  if (host_ == nullptr) return;
+  list<presence_activity>* activities = host_->presence_activities();
+  list<presence_role>* roles = host_->presence_roles();
+  if (activities == nullptr || roles == nullptr) return;
   static const presence_activity kActivities[] = {
       {"Available", "true", "1", "Available"},         {"Busy", "false", "0", "Busy"},
       {"Lunch", "false", "0", "Lunch"},                {"Meeting", "false", "0", "Meeting"},
       {"Out of office", "false", "0", "Out of office"}, {"Vacation", "false", "0", "Vacation"}};
   static const presence_role kRoles[] = {{"Business", "true", "Business"},
                                          {"Private", "false", "Private"}};
-  for (const presence_activity& a : kActivities) stack.activities.push_back(a);
-  for (const presence_role& r : kRoles) stack.roles.push_back(r);
+  for (const presence_activity& a : kActivities) activities->push_back(a);
+  for (const presence_role& r : kRoles) roles->push_back(r);
 }
 
 void settings::begin_identity_batch() {
@@ -182,7 +181,7 @@ void settings::begin_identity_batch() {
 void settings::set_current_identity(int identity) {
   if (identity == batch_identity) return;
   if (identity_batch_pending && batch_identity > 0) {
-    if (the_phone != nullptr) the_phone->gui.on_identity_settings_changed(batch_identity);
+    if (host_ != nullptr) host_->identity_settings_changed(batch_identity);
     identity_batch_pending = 0;
   }
   batch_identity = identity;

@@ -9,9 +9,8 @@
 #include <string_view>
 
 #include "core/log.h"
-#include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
+#include "settings/settings_host.h"
 
 namespace {
 
@@ -174,32 +173,48 @@ void set_web_text(const list<str>& pairs) {
   install(web_cat(), pairs, "void set_web_text(const list<str>&)", web_id_of);
 }
 
+namespace {
+// The running phone's installed language names, or null.
+const list<str>* installed_languages(bool gui) {
+  settings* set = running_settings();
+  return set != nullptr && set->host() != nullptr ? set->host()->language_names(gui) : nullptr;
+}
+}  // namespace
+
 str get_language(int index) {
-  gui_object* g = the_phone ? &the_phone->gui : nullptr;
-  if (g != nullptr && index >= 0 && index < g->gui_languages.count()) return *g->gui_languages.at(index);
+  const list<str>* names = installed_languages(true);
+  if (names != nullptr && index >= 0 && index < names->count()) return *names->at(index);
   log_at(LOG_DEBUG2, "%s: Illegal language index %d\n", "str get_language(int)", index);
   return str();
 }
 
 str get_web_language(int index) {
-  gui_object* g = the_phone ? &the_phone->gui : nullptr;
-  if (g != nullptr && index >= 0 && index < g->web_languages.count()) return *g->web_languages.at(index);
+  const list<str>* names = installed_languages(false);
+  if (names != nullptr && index >= 0 && index < names->count()) return *names->at(index);
   log_at(LOG_ALERT, "%s: Illegal language index %d\n", "str get_web_language(int)", index);
   return str();
 }
 
-bool language_is_rtl() { return the_phone != nullptr && is_rtl(the_phone->set.get_value(sid::language)); }
+bool language_is_rtl() {
+  settings* set = running_settings();
+  return set != nullptr && is_rtl(set->get_value(sid::language));
+}
 bool web_language_is_rtl() {
-  return the_phone != nullptr && is_rtl(the_phone->set.get_value(sid::web_language));
+  settings* set = running_settings();
+  return set != nullptr && is_rtl(set->get_value(sid::web_language));
 }
 
 str custom_text(const str& key) {
-  if (the_phone == nullptr || !the_phone->set.custom_texts.IsLoaded()) return str();
-  const str* value = the_phone->set.custom_texts.find(key);
+  settings* set = running_settings();
+  if (set == nullptr || !set->custom_texts.IsLoaded()) return str();
+  const str* value = set->custom_texts.find(key);
   return value != nullptr ? *value : str();
 }
 
-bool gui_language_is_first() { return the_phone != nullptr && the_phone->gui.gui_language_index == 0; }
+bool gui_language_is_first() {
+  settings* set = running_settings();
+  return set != nullptr && set->host() != nullptr && set->host()->gui_language_index() == 0;
+}
 
 const char* lang_key_of(int id) { return key_of(kGuiKeys, id); }
 const char* wlang_key_of(int id) { return key_of(kWebKeys, id); }

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "core/files.h"
-#include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
+#include "settings/settings_host.h"
 #include "settings/settings_private.h"
+#include "settings/tbook_entry.h"
 
 namespace {
 
@@ -105,11 +105,11 @@ bool read_old_settings(settings& set, const str& path, bool import_firmware_vers
     }
     set.set_by_name_with_perm(name, value, perm, true);
   }
-  if (the_phone != nullptr) {
+  if (list<tbook_entry>* book = set.host() != nullptr ? set.host()->phone_book() : nullptr) {
     for (int i = 0; i < kEntries; ++i) {
       if (entries[i].name.empty() && entries[i].number.empty()) continue;
       entries[i].id = i;
-      the_phone->gui.tbook_entries.push_back(entries[i]);
+      book->push_back(entries[i]);
     }
   }
   delete[] entries;
@@ -119,6 +119,6 @@ bool read_old_settings(settings& set, const str& path, bool import_firmware_vers
     log_printf(LOG_ERROR, LOG_MOD_SETTINGS, "read_old_settings: cannot remove %s\n", path.c_str());
     return false;
   }
-  if (the_phone != nullptr) the_phone->reboot(10);
+  if (set.host() != nullptr) set.host()->reboot(10);
   return true;
 }

@@ -2,8 +2,12 @@
 // The settings store: one record per scalar setting and one per array
 // setting, read and written by id, with macros, range checks, permissions,
 // side effects, reset groups, the settings documents and storing to flash.
+// Other subsystems hear of changed values through on_change; what the
+// store's own rules need of the phone goes through its settings_host.
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -11,6 +15,7 @@
 #include "settings/setting_ids.h"
 #include "xml/xml_map.h"
 
+class settings_host;
 class xml_tree;
 struct tbook_entry;
 
@@ -120,10 +125,27 @@ class settings {
   static bool is_masked_name(const str& name);
 
   // --- side effects ---------------------------------------------------------
+  // What another subsystem does when a value changed: the store calls the
+  // handlers of a scalar id after its own side effects of the change, in
+  // the order they were registered; on_any_change handlers follow for every
+  // scalar, after the reboot bookkeeping. Array handlers get the index.
+  using change_handler = std::function<void(settings& set, int id, const str& value)>;
+  using array_change_handler = std::function<void(settings& set, int id, int index, const str& value)>;
+  void on_change(int id, change_handler handler);
+  void on_array_change(int id, array_change_handler handler);
+  void on_any_change(change_handler handler);
+  void on_any_array_change(array_change_handler handler);
+  void clear_change_handlers();
+  // The host the store's rules reach the phone through; null: none. Not
+  // owned.
+  void set_host(settings_host* host) { host_ = host; }
+  settings_host* host() const { return host_; }
+
   void apply_value(int id, const str& value);
   void apply_array_value(int id, int index, const str& value);
+  // Pushes the loaded configuration into the phone once (through the host's
+  // apply_initially); later calls only hand on the changed identities.
   void ApplyInitially();
-  void apply_status_message_filters();
   static void send_pending_forward(void* self, void* unused);
   void flush_pending_forwarding() { send_pending_forward(this, nullptr); }
 
@@ -217,6 +239,8 @@ class settings {
   int batch_identity = 0;
   int replace_dialplan = 0;
   str replacement_plan_text;
+  // 1 IPv4, 2 IPv6: the kind of address ip_adr was last read with.
+  int address_mode = 1;
   // Old settings noted while the stored files load; used by
   // migrate_key_names.
   bool led_migration_pending = false;
@@ -242,7 +266,6 @@ class settings {
   void apply_forwarding_scalar(int id, const str& value);
   void apply_forwarding_array(int id, int index, const str& value);
   void apply_server_type(int index, const str& type);
-  void apply_multicast(int index, const str& value);
   void rewrite_status_lists();
   void start_cyclic_store(int hours);
   void load_custom_texts(xml_tree& root);
@@ -251,7 +274,15 @@ class settings {
   void mark_equal_file_value(setting_value& r, bool unmarked, int& file_flag, int& record_flag);
   bool write_due_file(const char* path, const str& text, const char* done_line);
 
+  void run_change_handlers(int id, const str& value);
+  void run_array_change_handlers(int id, int index, const str& value);
+
   static constexpr int kMaxMacroDepth = 8;
+  settings_host* host_ = nullptr;
+  std::vector<change_handler> scalar_handlers_[kScalarSettingCount];
+  std::vector<array_change_handler> array_handlers_[kArraySettingCount];
+  std::vector<change_handler> any_scalar_handlers_;
+  std::vector<array_change_handler> any_array_handlers_;
   int expand_depth_ = 0;
   // The password before the last change, until a confirmation arrives.
   str previous_admin_password_;

@@ -59,6 +59,6 @@ extern const str kHiddenSecret;  // "********"
 // setting_id names a scalar whose value is not empty, a Value header.
 bool settings_lid_request(settings& set, const str& words, int setting_id);
 // Sends SET_UBOOT_ENV with the variable and value.
-bool settings_set_uboot_env(const str& name, const str& value);
+bool settings_set_uboot_env(settings& set, const str& name, const str& value);
 // Preset dial-plan rules for a country code, area code and host.
 str settings_preset_dial_plan(const str& country, const str& area, const str& host);

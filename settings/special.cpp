@@ -3,8 +3,8 @@
 
 #include "settings/adapters.h"
 #include "settings/settings.h"
+#include "settings/settings_host.h"
 #include "settings/settings_private.h"
-#include "sip/codec_lists.h"
 #include "xml/xml_tree.h"
 
 namespace {
@@ -133,7 +133,7 @@ void settings::migrate_key_names() {
         v == "no" || v == "0")
       set_array_value(aid::redirect_identity_allways, n, str());
   }
-  reset_codec_priority_lists(*this, 257);
+  if (host_ != nullptr) host_->reset_codec_priority_lists();
   if (get_value(sid::phone_type).empty()) set_value(sid::phone_type, "qelt456");
   if (led_migration_pending) {
     led_migration_pending = false;

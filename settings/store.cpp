@@ -1,10 +1,8 @@
 // Storing the settings files to flash, coalesced by the store timer.
 
 #include "core/files.h"
-#include "fkeys/replacement_plan.h"
-#include "utils/call_lists_utils.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
+#include "settings/settings_host.h"
 #include "settings/settings_private.h"
 #include "xml/xml_tree.h"
 
@@ -38,7 +36,7 @@ bool settings::write_due_file(const char* path, const str& text, const char* don
 bool settings::StoreToFlash() {
   store_timer.stop();
   if (get_bool(sid::disable_storing_changes, -1)) return true;
-  CallListsUtils::ClearLists();
+  if (host_ != nullptr) host_->clear_call_lists();
 
   bool firmware_changed = false;
   bool settings_due = !config_stored || !fkeys_stored;
@@ -68,8 +66,8 @@ bool settings::StoreToFlash() {
   bool others_written = true;
   if (extra_due && !write_due_file("/qeltconfig/extra.xml", write_extra_xml(true), "Settings: Extra stored\n"))
     others_written = false;
-  if (!replacement_plan_stored && the_phone != nullptr) {
-    str text = the_phone->replacement_plan.ToXml().ToString(false);
+  if (!replacement_plan_stored && host_ != nullptr) {
+    str text = host_->replacement_plan_xml();
     if (write_due_file("/qeltconfig/replacement_plan.xml", text, "Replacement Plan stored\n"))
       replacement_plan_stored = 1;
     else

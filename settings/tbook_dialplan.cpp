@@ -1,9 +1,10 @@
 // The phone-book and dial-plan documents.
 
-#include "gui/gui_object.h"
-#include "phone/phone.h"
+#include "settings/dialplan_template.h"
 #include "settings/settings.h"
+#include "settings/settings_host.h"
 #include "settings/settings_private.h"
+#include "settings/tbook_entry.h"
 #include "xml/xml_tree.h"
 
 int settings::dialplan_template_counter = 0;
@@ -23,9 +24,9 @@ void add_line(str& out, const char* tag, const str& text) {
 }  // namespace
 
 void settings::read_tbook_item(xml_tree& item, bool one_byte) {
-  if (the_phone == nullptr || item.GetTagName().empty()) return;
-  gui_object& gui = the_phone->gui;
-  if (gui.tbook_entries.count() >= kMaxTbookEntries) return;
+  list<tbook_entry>* book = host_ != nullptr ? host_->phone_book() : nullptr;
+  if (book == nullptr || item.GetTagName().empty()) return;
+  if (book->count() >= kMaxTbookEntries) return;
   tbook_entry e;
   e.name = item.GetAttribute("name", one_byte);
   e.number = item.GetAttribute("number", one_byte);
@@ -65,19 +66,19 @@ void settings::read_tbook_item(xml_tree& item, bool one_byte) {
   str index = item.GetAttribute("index", one_byte);
   int id = index.to_int(0);
   if (!item.HasAttribute("index") || id < 0 || id >= kMaxTbookEntries) {
-    id = gui.tbook_free_id();
+    id = host_->tbook_free_id();
     if (id < 0) return;
   }
   e.id = id;
   e.context = item.GetAttribute("context", one_byte).trim(StrConst::kWhiteSpace);
   e.type = item.GetAttribute("type", one_byte).trim(StrConst::kWhiteSpace);
-  gui.tbook_normalize_group(e.type, e.group);
+  host_->tbook_normalize_group(e.type, e.group);
   e.fav = parse_bool(item.GetAttribute("fav", one_byte).trim(StrConst::kWhiteSpace), false);
   e.mod = parse_bool(item.GetAttribute("mod", one_byte).trim(StrConst::kWhiteSpace), false);
 
-  auto found = gui.tbook_find_by_id(id);
+  auto found = host_->tbook_find_by_id(id);
   if (!found.valid()) {
-    for (auto it = gui.tbook_entries.begin(); it.valid(); ++it) {
+    for (auto it = book->begin(); it.valid(); ++it) {
       if (it->number != e.number || it->context != e.context) continue;
       if (it->first_name == "Member_Alias" && it->last_name == e.number) continue;
       if (e.first_name == "Member_Alias" && e.last_name == it->number) continue;
@@ -104,9 +105,9 @@ void settings::read_tbook_item(xml_tree& item, bool one_byte) {
     t.birthday_month = e.birthday_month;
     t.birthday_year = e.birthday_year;
   } else {
-    auto pos = gui.tbook_entries.begin();
+    auto pos = book->begin();
     while (pos.valid() && !str::less_nocase(e.name, pos->name)) ++pos;
-    gui.tbook_entries.insert(pos, e);
+    book->insert(pos, e);
   }
   // Whatever provisioning changes in the phone book must be stored.
   if (provisioning_import) tbook_changed = 1;
@@ -118,10 +119,11 @@ void settings::read_dialplan_template(xml_tree& templ, bool one_byte) {
     replace_dialplan = 0;
   }
   if (!loading) dialplan_stored = 0;
-  if (templ.GetTagName().empty() || dialplan_template_counter >= gui_object::kDialplanSlots) return;
+  if (templ.GetTagName().empty() || dialplan_template_counter >= kDialplanTemplateSlots) return;
   if (!templ.HasAttribute("rewrite") && !templ.HasAttribute("match")) return;
-  if (the_phone == nullptr) return;
-  dialplan_template& slot = the_phone->gui.dialplan[dialplan_template_counter++];
+  dialplan_template* slots = host_ != nullptr ? host_->dialplan_slots() : nullptr;
+  if (slots == nullptr) return;
+  dialplan_template& slot = slots[dialplan_template_counter++];
   auto attr = [&templ, one_byte](const char* name, const char* def) {
     str v = templ.GetAttribute(name, one_byte);
     return v.empty() && def != nullptr ? str(def) : v;
@@ -139,8 +141,8 @@ str settings::write_tbook_xml(bool with_header) {
   str out;
   if (with_header) out += kXmlDeclaration;
   out += "<tbook e=\"2\">\r\n";
-  if (the_phone != nullptr) {
-    for (auto it = the_phone->gui.tbook_entries.begin(); it.valid(); ++it) {
+  if (list<tbook_entry>* book = host_ != nullptr ? host_->phone_book() : nullptr) {
+    for (auto it = book->begin(); it.valid(); ++it) {
       const tbook_entry& e = *it;
       out += str::format("<item context=%s type=%s fav=%s mod=%s index=\"%d\">\r\n",
                          xml_quote_attribute(e.context), xml_quote_attribute(e.type),
@@ -176,8 +178,9 @@ str settings::write_dialplan_xml(bool with_header) {
   str out;
   if (with_header) out += kXmlDeclaration;
   out += "<dialplan e=\"2\">\r\n";
-  if (the_phone != nullptr) {
-    for (const dialplan_template& t : the_phone->gui.dialplan) {
+  if (const dialplan_template* slots = host_ != nullptr ? host_->dialplan_slots() : nullptr) {
+    for (int i = 0; i < kDialplanTemplateSlots; ++i) {
+      const dialplan_template& t = slots[i];
       if (t.match.empty()) continue;
       out += str::format("<template match=%s timeout=%s scheme=%s user=%s rewrite=%s",
                          xml_quote_attribute(t.match), xml_quote_attribute(t.timeout),

@@ -2,10 +2,8 @@
 // the administrator login and confirmation, the boot-loader lock and the
 // change tracking.
 
-#include "fkeys/fkey_definition.h"
-#include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
+#include "settings/settings_host.h"
 #include "settings/settings_private.h"
 
 const str kHiddenSecret("********");
@@ -31,8 +29,6 @@ const char* const kPasswordNames[] = {
 // Secrets kept besides the passwords: hashes of credentials and tokens.
 const char* const kSecretNames[] = {"http_client_hash", "http_proxy_hash"};
 const char* const kSecretPrefixes[] = {"user_hash", "cc_token"};
-
-bool in_group(int id, int first, int last) { return id >= first && id <= last; }
 
 }  // namespace
 
@@ -159,8 +155,7 @@ void settings::set_value(int id, const str& value_in, bool force, bool defer, bo
   if (!loading && !no_store && !is_never_stored(id)) {
     config_stored = 0;
     r.changed = 1;
-    if (the_phone != nullptr && the_phone->gui.state == gui_object::kStateWizard)
-      RequestStoreToFlash(true);
+    if (host_ != nullptr && host_->wizard_running()) RequestStoreToFlash(true);
   }
   if (defer) {
     if (need_reboot_pending || (!loading && id != sid::setting_server && r.need_reboot))
@@ -289,7 +284,7 @@ void settings::set_by_name_with_perm(const str& name, const str& value, const st
 void settings::notify_identities() {
   for (int n = 1; n <= kIdentityCount; ++n) {
     if (!identity_dirty[n - 1]) continue;
-    if (the_phone != nullptr) the_phone->gui.on_identity_settings_changed(n);
+    if (host_ != nullptr) host_->identity_settings_changed(n);
     identity_dirty[n - 1] = 0;
   }
 }
@@ -312,10 +307,10 @@ void settings::lock_uboot(const str& value) {
   };
   if (twelve_digits(clear)) {
     SET_LOG(LOG_NOTICE, "uboot_lock: trying to clear uboot lock!\n");
-    settings_set_uboot_env("tmp_val_clear", clear);
+    settings_set_uboot_env(*this, "tmp_val_clear", clear);
   } else if (twelve_digits(set)) {
     SET_LOG(LOG_NOTICE, "uboot_lock: trying to set uboot lock!\n");
-    settings_set_uboot_env("tmp_val_set", set);
+    settings_set_uboot_env(*this, "tmp_val_set", set);
   } else {
     SET_LOG(LOG_NOTICE, "uboot_lock: uboot lock unchanged!\n");
   }
@@ -324,49 +319,5 @@ void settings::lock_uboot(const str& value) {
 // Before a key setting changes, the event subscription of the key's old
 // definition may have to end.
 void settings::key_definition_hook(int id, int index, bool is_array, const str& value) {
-  int group = -1;
-  int key = 0;
-  if (!is_array) {
-    if (in_group(id, sid::idle_ok_key_action, sid::idle_right_key_action)) {
-      group = 2;
-      key = id - sid::idle_ok_key_action;
-    } else if (in_group(id, sid::dkey_record, sid::dkey_dnd)) {
-      group = 3;
-      key = id - sid::dkey_record;
-    } else if (in_group(id, sid::gui_fkey1, sid::gui_fkey4)) {
-      group = 4;
-      key = id - sid::gui_fkey1;
-    }
-  } else if (id == aid::fkey || id == aid::fkey_context) {
-    group = 0;
-    key = index;
-  } else if (id == 122 || id == 123) {
-    group = 1;
-    key = index;
-  } else if (id == aid::general_purpose_xml_descriptions) {
-    group = 5;
-    key = index;
-  } else if (id == aid::user_event_list_uri) {
-    group = 6;
-    key = index - 1;
-  }
-  if (group < 0 || the_phone == nullptr) return;
-  gui_object& gui = the_phone->gui;
-  str text = value;
-  int identity = 0;
-  if (is_array && (id == aid::fkey_context || id == 123)) {
-    text = gui.fkey_setting_text(key, group);
-    int n = value.to_int(0);
-    identity = n >= 1 && n <= kIdentityCount ? n : 0;
-  } else if (group <= 1) {
-    identity = gui.fkey_identity(key, group);
-  }
-  int current = gui.current_identity_number();
-  if (identity == 0) identity = current;
-  str type = get_array_value(aid::user_server_type, identity);
-  bool event_list = (type == "broadsoft" || type == "metaswitch") &&
-                    !get_array_value(aid::user_event_list_uri, identity).empty();
-  FkeyDefinition definition;
-  definition.Load(text, identity, current, event_list);
-  gui.release_key_subscription(definition, gui.get_fkey(key, group));
+  if (host_ != nullptr) host_->key_setting_written(id, index, is_array, value);
 }

@@ -4,13 +4,10 @@
 #include <cstdlib>
 
 #include "core/uri.h"
-#include "fkeys/replacement_plan.h"
-#include "gui/gui_object.h"
-#include "phone/phone.h"
+#include "settings/presence_lists.h"
 #include "settings/settings.h"
+#include "settings/settings_host.h"
 #include "settings/settings_private.h"
-#include "sip/sip.h"
-#include "tr69/provisioning.h"
 #include "xml/xml_tree.h"
 
 namespace {
@@ -89,15 +86,15 @@ int settings::read_xml_settings(xml_tree& root) {
     SET_LOG(LOG_NOTICE, "read_xml_settings: found no XML header; probably old style format\n");
     return 0;
   }
-  if (kind == doc_kind::dial_plan && replace_dialplan && the_phone != nullptr)
-    the_phone->gui.clear_dialplan();
+  if (kind == doc_kind::dial_plan && replace_dialplan && host_ != nullptr) host_->clear_dialplan();
   bool one_byte = !root.GetAttribute("e").equals("2", 1, true);
-  if (kind == doc_kind::phone_book && the_phone != nullptr) {
+  list<tbook_entry>* book = host_ != nullptr ? host_->phone_book() : nullptr;
+  if (kind == doc_kind::phone_book && book != nullptr) {
     if (parse_bool(root.GetAttribute("complete", one_byte), false)) {
-      the_phone->gui.tbook_delete_all();
-    } else if (!loading && the_phone->gui.tbook_entries.empty()) {
-      the_phone->gui.tbook_load();
-      the_phone->gui.tbook_straiten();
+      host_->tbook_delete_all();
+    } else if (!loading && book->empty()) {
+      host_->tbook_load();
+      host_->tbook_straiten();
     }
   }
   if (kind != doc_kind::container)
@@ -105,9 +102,8 @@ int settings::read_xml_settings(xml_tree& root) {
   if (kind == doc_kind::dyn_languages) {
     load_custom_texts(root);
   } else if (kind == doc_kind::replacement_plan) {
-    if (the_phone != nullptr) {
-      the_phone->replacement_plan.Parse(root);
-      str text = the_phone->replacement_plan.ToXml().ToString(false);
+    if (host_ != nullptr) {
+      str text = host_->read_replacement_plan(root);
       if (!loading && !text.equals(replacement_plan_text, true)) replacement_plan_stored = 0;
       replacement_plan_text = text;
     }
@@ -131,11 +127,11 @@ int settings::read_xml_settings(xml_tree& root) {
       default: break;
     }
   }
-  if (kind == doc_kind::phone_book && the_phone != nullptr) the_phone->gui.tbook_straiten();
-  if (kind == doc_kind::setting_files) {
-    list<WebUri>& fetch = provisioning_fetch_list();
-    if (!fetch.empty() && !(fetch.back() == provisioning_fetch_end_marker()))
-      fetch.push_back(provisioning_fetch_end_marker());
+  if (kind == doc_kind::phone_book && book != nullptr) host_->tbook_straiten();
+  if (kind == doc_kind::setting_files && host_ != nullptr) {
+    list<WebUri>* fetch = host_->provisioning_fetch_list();
+    if (fetch != nullptr && !fetch->empty() && !(fetch->back() == host_->provisioning_fetch_end_marker()))
+      fetch->push_back(host_->provisioning_fetch_end_marker());
   }
   return 1;
 }
@@ -170,16 +166,17 @@ void settings::read_phone_setting(xml_tree& child, bool one_byte) {
       pending_headset_device_value = value;
     }
   }
-  if ((name == "roles" || name == "activities") && the_phone != nullptr) {
-    sip& stack = the_phone->sip;
-    if (name == "roles") stack.roles.clear(); else stack.activities.clear();
+  list<presence_activity>* activities = host_ != nullptr ? host_->presence_activities() : nullptr;
+  list<presence_role>* roles = host_ != nullptr ? host_->presence_roles() : nullptr;
+  if ((name == "roles" || name == "activities") && activities != nullptr && roles != nullptr) {
+    if (name == "roles") roles->clear(); else activities->clear();
     for (auto it = child.GetChildList().begin(); it.valid(); ++it) {
       if (it->GetTagName() == "activity" && name == "activities") {
-        stack.activities.push_back({it->GetAttribute("id", one_byte), it->GetAttribute("default", one_byte),
-                                    it->GetAttribute("available", one_byte), it->GetText(one_byte)});
+        activities->push_back({it->GetAttribute("id", one_byte), it->GetAttribute("default", one_byte),
+                               it->GetAttribute("available", one_byte), it->GetText(one_byte)});
       } else if (it->GetTagName() == "role" && name == "roles") {
-        stack.roles.push_back({it->GetAttribute("id", one_byte), it->GetAttribute("default", one_byte),
-                               it->GetText(one_byte)});
+        roles->push_back({it->GetAttribute("id", one_byte), it->GetAttribute("default", one_byte),
+                          it->GetText(one_byte)});
       }
     }
   }
@@ -232,9 +229,9 @@ void settings::read_network_setting(xml_tree& child, bool one_byte) {
     str address, prefix;
     value.split_at("/", address, prefix);
     if (address.count_char(':') < 2) {
-      if (the_phone != nullptr) the_phone->address_mode = 1;
+      address_mode = 1;
     } else {
-      if (the_phone != nullptr) the_phone->address_mode = 2;
+      address_mode = 2;
       value = str("[") + address.trim("[]") + "]";
     }
   }
@@ -273,7 +270,7 @@ void settings::read_firmware_setting(xml_tree& child, bool one_byte) {
   str value = child.GetText(one_byte);
   if (value.empty()) value = child.GetAttribute("value", one_byte);
   WebUri url(value, true, true);
-  if (ProvisioningReplacements(url, 0))
+  if (host_ != nullptr && host_->provisioning_replacements(url, 0))
     read_one_setting(scalars_[sid::firmware], url.ToString(), str(), str(), sid::firmware, true);
 }
 
@@ -291,17 +288,18 @@ void settings::read_setting_file_list(xml_tree& child, bool one_byte) {
   if (tag == "file") {
     WebUri url(child.GetAttribute("url", one_byte), true, true);
     if (!url.IsSet()) return;
-    list<WebUri>& fetch = provisioning_fetch_list();
-    if (!fetch.empty() && fetch.back() == provisioning_fetch_end_marker()) fetch.pop_back();
-    if (ProvisioningReplacements(url, 0)) {
+    list<WebUri>* fetch = host_ != nullptr ? host_->provisioning_fetch_list() : nullptr;
+    if (fetch == nullptr) return;
+    if (!fetch->empty() && fetch->back() == host_->provisioning_fetch_end_marker()) fetch->pop_back();
+    if (host_->provisioning_replacements(url, 0)) {
       SET_LOG(LOG_NOTICE, "read_setting_file_list: added URL: %s\n", url.ToString().c_str());
-      fetch.push_back(url);
+      fetch->push_back(url);
     }
   } else if (tag == "param-map") {
     WebUri url(child.GetAttribute("url", one_byte), true, true);
     if (!url.IsSet()) return;
     SET_LOG(LOG_NOTICE, "Queueing in fetch of TR069 parameter mapping from %s\n", url.ToString().c_str());
-    AddToUploadList(url, UploadType::parammap);
+    if (host_ != nullptr) host_->add_upload(url, UploadType::parammap);
   }
 }
 
@@ -310,7 +308,8 @@ void settings::read_upload_list(xml_tree& child, bool one_byte) {
   WebUri url(child.GetAttribute("url", one_byte), true, true);
   if (!uri_is_usable(url)) return;
   str type_text = child.GetAttribute("type", one_byte);
-  UploadType type = type_text.empty() ? UploadType::tmp : upload_type_from_string(type_text);
+  if (host_ == nullptr) return;
+  UploadType type = type_text.empty() ? UploadType::tmp : host_->upload_type(type_text);
   if (type == UploadType::End || type == UploadType::MaxUploadType) {
     SET_LOG(LOG_ALERT, "read_upload_list: Data upload type >%s< not supported !\n", type_text.c_str());
     return;
@@ -323,7 +322,7 @@ void settings::read_upload_list(xml_tree& child, bool one_byte) {
   }
   SET_LOG(LOG_NOTICE, "Queueing in fetch of upload (%s) from %s\n", type_text.c_str(),
           url.ToString().c_str());
-  AddToUploadList(url, type);
+  host_->add_upload(url, type);
 }
 
 void settings::read_certificate_entry(xml_tree& child, bool one_byte) {
@@ -331,17 +330,19 @@ void settings::read_certificate_entry(xml_tree& child, bool one_byte) {
   WebUri url(child.GetAttribute("url", one_byte), true, true);
   if (!url.IsSet()) return;
   SET_LOG(LOG_NOTICE, "Queueing in fetch of certificates from %s\n", url.ToString().c_str());
-  AddToUploadList(url, UploadType::certificates);
+  if (host_ != nullptr) host_->add_upload(url, UploadType::certificates);
 }
 
 void settings::read_language_entry(xml_tree& child, bool one_byte, bool gui_list) {
-  if (the_phone == nullptr || child.GetTagName() != "language") return;
+  if (host_ == nullptr || child.GetTagName() != "language") return;
   str name = child.GetAttribute("name", one_byte);
   str url = child.GetAttribute("url", one_byte);
   if (name.empty() || url.empty()) return;
-  gui_object& g = the_phone->gui;
-  list<str>& names = gui_list ? g.gui_languages : g.web_languages;
-  list<str>& urls = gui_list ? g.gui_language_urls : g.web_language_urls;
+  list<str>* names_ptr = host_->language_names(gui_list);
+  list<str>* urls_ptr = host_->language_urls(gui_list);
+  if (names_ptr == nullptr || urls_ptr == nullptr) return;
+  list<str>& names = *names_ptr;
+  list<str>& urls = *urls_ptr;
   bool known = false;
   for (auto it = urls.begin(); it.valid(); ++it)
     if (*it == url) known = true;
@@ -355,9 +356,9 @@ void settings::read_language_entry(xml_tree& child, bool one_byte, bool gui_list
             name.c_str(), url.c_str());
     names.push_back(name);
     urls.push_back(url);
-    g.languages_changed = 1;
+    host_->languages_added();
   }
-  (gui_list ? g.gui_language_count : g.web_language_count) = names.count();
+  host_->set_language_count(gui_list, names.count());
 }
 
 void settings::load_custom_texts(xml_tree& root) {

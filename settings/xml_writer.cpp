@@ -1,10 +1,10 @@
 // The settings documents: phone settings, function keys, firmware, the VLAN
 // file and the CSTA settings entries.
 
-#include "phone/phone.h"
+#include "settings/presence_lists.h"
 #include "settings/settings.h"
+#include "settings/settings_host.h"
 #include "settings/settings_private.h"
-#include "sip/sip.h"
 #include "xml/xml_tree.h"
 
 namespace {
@@ -81,19 +81,20 @@ str settings::write_phone_settings_xml(bool with_header, bool skip_defaults, boo
   bool telepo = false;
   for (int n = 1; n <= kIdentityCount; ++n)
     if (get_array_value(aid::user_server_type, n) == "telepo") telepo = true;
-  if (telepo && the_phone != nullptr) {
-    sip& stack = the_phone->sip;
-    if (!stack.activities.empty()) {
+  list<presence_activity>* activities = host_ != nullptr ? host_->presence_activities() : nullptr;
+  list<presence_role>* roles = host_ != nullptr ? host_->presence_roles() : nullptr;
+  if (telepo && activities != nullptr && roles != nullptr) {
+    if (!activities->empty()) {
       out += "<activities>\r\n";
-      for (auto it = stack.activities.begin(); it.valid(); ++it)
+      for (auto it = activities->begin(); it.valid(); ++it)
         out += str::format("<activity id=%s default=%s available=%s>%s</activity>\r\n",
                            xml_quote_attribute(it->id), xml_quote_attribute(it->def),
                            xml_quote_attribute(it->available), xml_escape(it->text, false, false, false));
       out += "</activities>";
     }
-    if (!stack.roles.empty()) {
+    if (!roles->empty()) {
       out += "\r\n<roles>\r\n";
-      for (auto it = stack.roles.begin(); it.valid(); ++it)
+      for (auto it = roles->begin(); it.valid(); ++it)
         out += str::format("<role id=%s default=%s>%s</role>\r\n", xml_quote_attribute(it->id),
                            xml_quote_attribute(it->def), xml_escape(it->text, false, false, false));
       out += "</roles>\r\n";

@@ -11,6 +11,7 @@
 #include "core/records.h"
 #include "core/smap.h"
 #include "core/str.h"
+#include "settings/presence_lists.h"
 #include "sip/connection_list.h"
 #include "sip/dialog.h"
 #include "sip/sip_core.h"
@@ -24,20 +25,6 @@
 class dns_resolver;
 class xml_tree;
 class sip_interface;
-
-// Presence activity and role published for the phone.
-struct presence_activity {
-  str id;
-  str def;
-  str available;
-  str text;
-};
-
-struct presence_role {
-  str id;
-  str def;
-  str text;
-};
 
 // Call legs and their list: sip/connection_list.h.
 
