@@ -106,6 +106,7 @@ class phone {
   settings set;
   // The store the free functions of settings/ read while this phone lives.
   running_settings_registration running_set{&set};
+  int& address_mode = set.address_mode;  // 1 IPv4, 2 IPv6
   // Installed on set by the constructor, removed by the destructor.
   phone_settings_host settings_glue{*this};
   gui_object gui;
