@@ -2,7 +2,7 @@
 """The web interface of a real phone (lid starting phoneapp in host mode)
 driven by curl: Basic and Digest login, the login block, keep-alive,
 the settings download (checked by xmllint), the screenshot, the phone-book
-export, and HTTPS that is never answered in clear.
+export, and HTTPS over TLS 1.0.
 
 usage: web_pages.py LID PHONEAPP
 """
@@ -82,9 +82,15 @@ def run(work, lid, phoneapp):
         check("tbook.csv first line", lines[0].split(",")[:2], ['"Ann Lee"', '"123"'])
         check("tbook.csv quotes", lines[1].split(",")[0], '"Bob ""B"" Ray"')
 
-        # HTTPS is not served in clear while TLS is not there.
+        # HTTPS over TLS 1.0, which is what the phone speaks; the HTTPS
+        # port never answers in clear.
+        tls = ["-k", "--tlsv1.0", "--tls-max", "1.0", "--ciphers", "DEFAULT@SECLEVEL=0"]
+        https = "https://127.0.0.1:%d/" % tls_port
+        check("HTTPS login", status(tls + ["-u", "%s:%s" % (USER, PASSWORD), https + "index.htm"]), "200")
+        rc, out, trace = curl(tls + ["-v", "-u", "%s:%s" % (USER, PASSWORD), https + "index.htm", https + "style.css"])
+        check("HTTPS keep-alive", (rc, trace.count("Connected to"), b"body {" in out), (0, 1, True))
         rc, out, _ = curl(["http://127.0.0.1:%d/" % tls_port])
-        if rc == 0 and out:
+        if out.startswith(b"HTTP/"):
             failures.append("the HTTPS port answered in clear")
 
         # A form switches the login to Digest.

@@ -289,3 +289,38 @@ TEST_F(http_test, TheWebSessionEndsAfterItsIdleTime) {
   EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n" + basic(":Pass") + "\r\n")), "HTTP/1.1 200 Ok");
   clock_set_manual(false);
 }
+
+TEST_F(http_test, PushSendsTheFragmentToEveryPushConnection) {
+  EXPECT_EQ(webserver::xml_connection_count(), 0);
+  web().push(str("nothing to do"));
+  // A push client: a connected socket in the push list.
+  int server = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+  socklen_t len = sizeof(a);
+  getsockname(server, reinterpret_cast<sockaddr*>(&a), &len);
+  ::listen(server, 1);
+  auto* client = new TplSocket(nullptr, nullptr);
+  TplAddress to;
+  to.setTransport(TplAddress::kTcp);
+  to.setLoopback();
+  to.setPort(ntohs(a.sin_port));
+  ASSERT_EQ(client->connect(to), 1);
+  int peer = accept(server, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  for (int i = 0; i < 50 && client->state() != kTplConnected; ++i) EventLoop::pass(2);
+  webserver::push_connections.push_back(client);
+  EXPECT_EQ(webserver::xml_connection_count(), 1);
+  web().push(str());
+  for (int i = 0; i < 20; ++i) EventLoop::pass(2);
+  char buf[64];
+  ssize_t n = recv(peer, buf, sizeof(buf), MSG_DONTWAIT);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), std::string("<html><head></head></html>\r\n\0\r\n", 31));
+  webserver::remove_connection(client, webserver::push_connections);
+  client->disconnect(true);
+  client->deleteLater();
+  close(peer);
+  close(server);
+}

@@ -200,3 +200,30 @@ TEST_F(web_test, FunctionKeyEditors) {
   EXPECT_EQ(command("softkey9"), str("</select>"));
   EXPECT_TRUE(command("dkey dkey_menu").contains(str("</select></td><td class=\"normalText\" id=\"d_arg_td_dkey_menu\"")));
 }
+
+TEST_F(web_test, InformationCommands) {
+  set().set_value(sid::laststate, str("29"));
+  EXPECT_EQ(command("phastate"), str("Idle 29"));
+  set().set_value(sid::laststate, str("99"));
+  EXPECT_EQ(command("phastate"), str("unknown 99"));
+  EXPECT_EQ(command("provtype"), str("qelt Provisioning"));
+  set().set_value(sid::tr69_use_acs, str("on"));
+  EXPECT_EQ(command("provtype"), str("TR-069"));
+  set().set_value(sid::lastkey, str("<b>"));
+  EXPECT_EQ(command("lastkey"), str("&lt;b&gt;"));
+  EXPECT_EQ(command("reg_state_line0"), str());
+  EXPECT_EQ(command("stacktrace"), str());
+  // The listing of every setting needs the administrator's own login.
+  ph_->gui.admin_mode = true;
+  EXPECT_EQ(command("settings"), str());
+  web().admin_login = 1;
+  set().set_value(sid::http_pass, str("topsecret"));
+  str listing = command("settings");
+  EXPECT_TRUE(listing.contains(str("http_pass")));
+  EXPECT_FALSE(listing.contains(str("topsecret")));
+  web().request_query.type = str("HardKey");
+  str entities = command("xml_entities");
+  EXPECT_TRUE(entities.contains(str("xml_entities.htm?type=HardKey&amp;index=...")));
+  web().request_query.type = str();
+  EXPECT_TRUE(command("xml_entities").contains(str(" 138 of type LineKey\n")));
+}
