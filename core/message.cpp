@@ -141,6 +141,16 @@ str cut_first_message(const str& stream, bool need_length) {
   return out;
 }
 
+bool take_first_message(str& stream, str& message, bool need_length) {
+  str out;
+  if (!cut_first_message(out, stream, need_length)) return false;
+  message = out;
+  stream = stream.substr(skip_whitespace(stream) + out.length());
+  return true;
+}
+
+int message_header_end(const str& message) { return header_block_end(message, skip_whitespace(message)); }
+
 str message_headers(const str& message) {
   const int start = skip_whitespace(message);
   const int end = header_block_end(message, start);
@@ -149,7 +159,7 @@ str message_headers(const str& message) {
 }
 
 str message_body(const str& message) {
-  const int end = header_block_end(message, skip_whitespace(message));
+  const int end = message_header_end(message);
   if (end < 0) return str();
   return message.substr(end);
 }

@@ -1,10 +1,21 @@
 #pragma once
-// Framing of header-block messages (SIP, HTTP, the daemon's own protocol)
-// and the parts of multipart MIME bodies.
+// Framing of header-block messages (LPCP in both programs, SIP over
+// streams and datagrams, HTTP) and the parts of multipart MIME bodies. This
+// is the one place that finds where a header block and its body end.
 //
-// A header block ends at the first empty line: CR LF CR LF, CR CR or
-// LF LF. White space before a message (tab, LF, CR, blank) is keep-alive
-// noise and never part of it.
+// The rule:
+// - White space before a message (tab, LF, CR, blank) is keep-alive noise:
+//   it is skipped and never part of the message.
+// - The header block ends at its first empty line, found as the first of
+//   the byte sequences CR LF CR LF, LF LF and CR CR; the block includes it.
+//   So CR LF LF ends a block; LF CR LF does not. The end found does not
+//   move when more bytes arrive.
+// - The body is as many bytes after the block as the first Content-Length
+//   header (compact "l") of the block gives; a negative value counts as 0.
+//   More than is buffered: the message is incomplete. Without the header,
+//   or with an empty value, the message is the block alone when the caller
+//   needs a length, else everything buffered.
+// - Fewer bytes than one whole message: nothing is cut.
 
 #include "core/list.h"
 #include "core/str.h"
@@ -12,14 +23,19 @@
 // Number of leading tab, LF, CR and blank bytes.
 int skip_whitespace(const str& text);
 
-// The first complete message of `stream` after its leading white space:
-// the header block (empty line included) plus as many body bytes as its
-// "Content-Length" (compact "l") header gives. Without such a header: the
-// header block alone with `need_length`, else everything buffered. `out`
-// is empty, and the result false, while the message is incomplete. The
-// stream is not changed; the caller removes what it takes.
+// The first complete message of `stream` after its leading white space.
+// `out` is empty, and the result false, while the message is incomplete.
+// The stream is not changed.
 bool cut_first_message(str& out, const str& stream, bool need_length);
 str cut_first_message(const str& stream, bool need_length);
+// Takes the first complete message off the front of `stream`, with the
+// white space before it. False, and both unchanged, while incomplete.
+bool take_first_message(str& stream, str& message, bool need_length);
+
+// Index just past the empty line that ends the header block, counted from
+// the start of `message` (white space before the block included); -1 when
+// there is no empty line.
+int message_header_end(const str& message);
 
 // The header block, from the first non-blank byte up to and including the
 // empty line; empty when there is no empty line.

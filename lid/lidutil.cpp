@@ -59,40 +59,6 @@ str timestamp_text(bool with_fraction) {
   return out;
 }
 
-int message_head_length(const str& buffer) {
-  int i = buffer.find(str("\r\n\r\n"), true, 0);
-  if (i >= 0) return i + 4;
-  const char* p = buffer.data();
-  for (int k = 0; k + 1 < buffer.length(); ++k) {
-    if ((p[k] == '\r' && p[k + 1] == '\r') || (p[k] == '\n' && p[k + 1] == '\n')) return k + 2;
-  }
-  return 0;
-}
-
-str message_body(const str& buffer) {
-  int n = message_head_length(buffer);
-  if (n == 0) return str();
-  return buffer.substr(n);
-}
-
-str cut_first_message(const str& buffer, bool need_length) {
-  int head = message_head_length(buffer);
-  if (head == 0) return str();
-  str block = buffer.substr(0, head);
-  str value = str::header_value(block, "Content-Length", "l");
-  int n;
-  if (value.empty() && str::header_line(block, "Content-Length", "l").empty()) {
-    n = need_length ? head : buffer.length();
-  } else {
-    long len = value.to_long();
-    if (len < 0) len = 0;
-    if (len > 0x7fffffffL - head) return str();
-    n = head + static_cast<int>(len);
-  }
-  if (buffer.length() < n) return str();
-  return buffer.substr(0, n);
-}
-
 }  // namespace lid
 
 str local_time_text(int offset) {

@@ -1,5 +1,5 @@
 #pragma once
-// lid's utilities: its log, time stamps, its own LPCP framer, file and
+// lid's utilities: its log, time stamps, file and
 // directory helpers, dial-key and DTMF tables, host/port/URL splitting and
 // number conversions.
 
@@ -21,12 +21,6 @@ namespace lid {
 // Local time "%Y%m%d%H%M%S", with two digits of tenths and hundredths when
 // `with_fraction` is set.
 str timestamp_text(bool with_fraction);
-
-// Index just after the first empty line of the head; 0 when incomplete.
-int message_head_length(const str& buffer);
-str message_body(const str& buffer);
-// The first complete message of the buffer, or empty while incomplete.
-str cut_first_message(const str& buffer, bool need_length);
 
 }  // namespace lid
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/message.h"
 #include "core/log.h"
 #include "core/lpcp.h"
 #include "lid/devices.h"
@@ -111,13 +112,13 @@ str request_word(const str& request, int index) {
 str request_method(const str& request) { return request_word(request, 1); }
 
 str request_header(const str& request, const char* name) {
-  int head = lid::message_head_length(request);
+  int head = message_header_end(request);
   str block = head > 0 ? request.left(head) : request;
   return str::header_value(block, name);
 }
 
 str request_cseq_lines(const str& request) {
-  int head = lid::message_head_length(request);
+  int head = message_header_end(request);
   str block = head > 0 ? request.left(head) : request;
   return str::header_lines(block, "CSeq");
 }
@@ -220,15 +221,9 @@ void lpcp_log_v(lpcp_link& link, int level, const char* format, va_list ap, bool
 void lpcp_receive(lpcp_link& link, const str& bytes) {
   link.receive_buffer.append(bytes);
   for (;;) {
-    str message = lid::cut_first_message(link.receive_buffer, true);
-    if (message.empty()) break;
-    int n = message.length();
+    str message;
+    if (!take_first_message(link.receive_buffer, message, true)) break;
     lpcp_dispatch(link, message);
-    if (link.receive_buffer.length() <= n) {
-      link.receive_buffer = str();
-    } else {
-      link.receive_buffer = link.receive_buffer.substr(n);
-    }
   }
   if (link.receive_buffer.length() > kReceiveBufferCap) {
     lid_log(1, "LPCP: incomplete message of %d bytes dropped\n", link.receive_buffer.length());

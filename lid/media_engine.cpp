@@ -1,5 +1,6 @@
 #include "lid/media_engine.h"
 
+#include "core/message.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/lpcp.h"
@@ -461,7 +462,7 @@ void parse_srtp_setup(rtp_stream& record, const str& request) {
 }
 
 bool parse_codec_setup(rtp_stream& record, const str& request, bool read, bool write) {
-  str body = lid::message_body(request);
+  str body = message_body(request);
   if (!body.empty()) codec_tables_parse(record.codecs, body);
   if (!read && !write) {
     record.media.stop();

@@ -3,6 +3,7 @@
 // datagrams the tunnel step hands over.
 
 #include "lid/devices.h"
+#include "core/message.h"
 #include "lid/handlers.h"
 #include "lid/lidutil.h"
 #include "lid/media_engine.h"
@@ -298,7 +299,7 @@ void lpcp_get_call_stats(lpcp_link& link, const str& request, bool tcp_transport
   }
   rtp_stream& record = media_record(channel);
   str body = vq_session_report(record, remote, request);
-  int head = lid::message_head_length(request);
+  int head = message_header_end(request);
   str block = head > 0 ? request.left(head) : request;
   str reply = status + "\r\n" + call_stats_text(channel) + request_cseq_lines(request) +
               str::header_lines(block, "vq-report-index") + "Content-Length: " + str(body.length(), 0) +

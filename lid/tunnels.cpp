@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/message.h"
 #include "core/ip.h"
 #include "core/lpcp.h"
 #include "lid/handlers.h"
@@ -334,7 +335,7 @@ void tcp_request(lpcp_link& link, const str& request, const str& method) {
       lpcp_reply(link, request, "404 Not Found");
       return;
     }
-    str body = lid::message_body(request);
+    str body = message_body(request);
     if (body.empty()) return;
     if (!it->socket.send(body)) lpcp_reply(link, request, "480 Local SendBuffer is full now");
   } else if (method == "FLOW") {
@@ -405,7 +406,7 @@ void udp_request(lpcp_link& link, const str& request, const str& method) {
     int port = 0;
     split_host_port(header(request, "Remote"), host, port);
     auto it = find_udp_stream(header(request, "Name"));
-    str body = lid::message_body(request);
+    str body = message_body(request);
     if (!it.valid() || host.empty() || body.empty() || port < 1) {
       lpcp_reply(link, request, "404 Not found");
       return;

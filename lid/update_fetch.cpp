@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/message.h"
 #include "core/ip.h"
 #include "lid/devices.h"
 #include "lid/handlers.h"
@@ -232,8 +233,7 @@ str tftp_transfer(int fd, sockaddr_storage server, socklen_t len, const str& fil
 }  // namespace
 
 int http_header_end(const str& text) {
-  int n = lid::message_head_length(text);
-  return n == 0 ? -1 : n;
+  return message_header_end(text);
 }
 
 bool http_decode_chunked(const str& body, str& out) {

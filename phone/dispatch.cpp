@@ -264,9 +264,7 @@ bool phone::handle_lpcp(const str& received, int awaited_cseq) {
   bool awaited_seen = false;
   for (;;) {
     str message;
-    if (!cut_first_message(message, lpcp_buffer, true)) break;
-    int skipped = skip_whitespace(lpcp_buffer);
-    lpcp_buffer.cut(skipped + message.length());
+    if (!take_first_message(lpcp_buffer, message, true)) break;
     sip.on_lid_command(message);
     if (awaited_cseq != -1 && word_of(message, 0) == "LPCP/1.1" &&
         header(message, "CSeq").to_int(0) == awaited_cseq)

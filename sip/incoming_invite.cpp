@@ -248,11 +248,11 @@ str get_call_center_info(const connection& leg) {
   str boundary = eq < 0 ? str() : rest.substr(eq + 1).trim().trim_char('"');
   if (boundary.empty()) return str();
   for (const str& part : mime_split_parts(m.body, boundary)) {
-    int end = part.find(str("\r\n\r\n"), true);
+    const int end = message_header_end(part);
     const str headers = end < 0 ? part : part.substr(0, end);
     const str type = first_field(str::header_value(headers, str("Content-Type"), str("c")), ';');
     if (!(type == "application/x-broadworks-call-center+xml")) continue;
-    return call_center_info_text(end < 0 ? str() : part.substr(end + 4));
+    return call_center_info_text(end < 0 ? str() : part.substr(end));
   }
   return str();
 }

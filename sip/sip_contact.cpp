@@ -264,23 +264,3 @@ str mac_dash_text() {
   }
   return out;
 }
-
-int sip_header_end(const str& text) {
-  int p = text.find(str("\r\n\r\n"), true);
-  if (p >= 0) return p + 4;
-  int a = text.find(str("\r\r"), true);
-  int b = text.find(str("\n\n"), true);
-  if (a < 0 && b < 0) return 0;
-  if (a < 0) return b + 2;
-  if (b < 0) return a + 2;
-  return (a < b ? a : b) + 2;
-}
-
-int sip_stream_message_length(const str& text) {
-  int end = sip_header_end(text);
-  if (end == 0) return 0;
-  str head = text.substr(0, end);
-  str length = str::header_value(head, str("Content-Length"), str("l"));
-  if (length.empty()) return text.length();
-  return text.length() - end < length.to_int(0) ? 0 : text.length();
-}

@@ -26,7 +26,3 @@ str complete_sip_uri(const str& text, const str& default_host_port);
 bool get_local_network_address(str& out);
 // The setting mac as six pairs joined by "-".
 str mac_dash_text();
-// Position after the header block's empty line; 0 when there is none.
-int sip_header_end(const str& text);
-// Length of the whole text when it holds a complete message, else 0.
-int sip_stream_message_length(const str& text);

@@ -4,6 +4,7 @@
 
 #include "core/ip.h"
 #include "core/log.h"
+#include "core/message.h"
 #include "core/random.h"
 #include "sip/call_events.h"
 #include "settings/setting_ids.h"
@@ -18,24 +19,6 @@ bool blank_first(const str& packet) {
   if (packet.empty()) return false;
   char c = packet[0];
   return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// The header block ends and the body is as long as Content-Length says.
-bool complete_message(const str& packet, const sip_message& m) {
-  int end = packet.find(str("\r\n\r\n"), true);
-  int sep = 4;
-  if (end < 0) {
-    end = packet.find(str("\n\n"), true);
-    sep = 2;
-  }
-  if (end < 0) {
-    end = packet.find(str("\r\r"), true);
-    sep = 2;
-  }
-  if (end < 0) return false;
-  str length = m.get_header(str("Content-Length"), str("l")).trim();
-  if (length.empty()) return true;
-  return packet.length() - end - sep >= length.to_int(0);
 }
 
 // Local and remote tag of a message as the phone sees the dialog.
@@ -83,7 +66,7 @@ void sip::on_packet(const str& packet, const str& transport, const str& host, in
   }
   bool prepare_via = true;
   if (transport == "udp") {
-    if (!complete_message(packet, msg)) {
+    if (cut_first_message(packet, true).empty()) {
       if (blank_first(packet)) return;
       if (msg.is_request && !(msg.method == sip_names::ACK)) {
         trace.record(packet, peer, 1);

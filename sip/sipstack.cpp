@@ -555,8 +555,7 @@ void sip_interface::on_stream_data(const str& name, const str& body) {
     if (c == nullptr) return;
     c->receive_buffer.cut(skip_whitespace(c->receive_buffer));
     str msg;
-    if (!cut_first_message(msg, c->receive_buffer, true)) break;
-    c->receive_buffer = c->receive_buffer.substr(skip_whitespace(c->receive_buffer) + msg.length());
+    if (!take_first_message(c->receive_buffer, msg, true)) break;
     str transport(c->is_tls ? "tls" : "tcp");
     str host = c->host;
     int port = c->port;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "bench/support/ratio.h"
+#include "core/message.h"
 #include "lid/lidutil.h"
 #include "lid/lpcp_link.h"
 #include "lid/mainloop.h"
@@ -72,7 +73,7 @@ struct echo_peer {
 struct relay {
   int listen_fd = -1;
   int conn = -1;
-  std::string in;
+  str in;
   std::string request;
 
   explicit relay(int peer_port) {
@@ -96,7 +97,7 @@ struct relay {
     wait_messages(1);
     request = "TUNNEL UDP PDU LPCP/1.1\r\nName: BENCH\r\nRemote: 127.0.0.1:" + std::to_string(peer_port) +
               "\r\nContent-Length: " + std::to_string(kPayload.size()) + "\r\n\r\n" + kPayload;
-    in.clear();
+    in = str();
   }
   ~relay() {
     tunnels_clear_all();
@@ -114,16 +115,9 @@ struct relay {
       lid_loop_pass(0);
       char buf[65536];
       ssize_t r = recv(conn, buf, sizeof buf, MSG_DONTWAIT);
-      if (r > 0) in.append(buf, static_cast<size_t>(r));
-      for (;;) {
-        size_t head = in.find("\r\n\r\n");
-        if (head == std::string::npos) break;
-        size_t cl = in.find("Content-Length: ");
-        size_t body = cl != std::string::npos && cl < head ? std::strtoul(in.c_str() + cl + 16, nullptr, 10) : 0;
-        if (in.size() < head + 4 + body) break;
-        in.erase(0, head + 4 + body);
-        ++got;
-      }
+      if (r > 0) in.append(buf, static_cast<int>(r));
+      str message;
+      while (take_first_message(in, message, true)) ++got;
     }
   }
 };

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/encode.h"
 #include "core/message.h"
+#include "support/framer_cases.h"
 
 namespace {
 
@@ -156,3 +160,14 @@ TEST(MimeSplitParts, PartsUpToClosingDelimiter) {
 }
 
 }  // namespace
+
+TEST(TakeFirstMessage, TheFramerCases) {
+  for (const framer_case& c : framer_cases()) {
+    str stream(c.stream.data(), static_cast<int>(c.stream.size()));
+    std::vector<std::string> taken;
+    str message;
+    while (take_first_message(stream, message, true)) taken.emplace_back(message.view());
+    EXPECT_EQ(taken, c.messages) << c.name;
+    EXPECT_EQ(std::string(stream.view()), c.rest) << c.name;
+  }
+}

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include "lid/codec_tables.h"
+#include "lid/lpcp_link.h"
+#include "support/framer_cases.h"
 #include "lid_fixture.h"
 
 namespace {
@@ -73,26 +75,11 @@ TEST_F(TimerTest, OrderHoldsAcrossTheTickWrapAndForADay) {
   EXPECT_TRUE(lid::timeout::first_due(lid::TickTime::now()));
 }
 
-TEST(LidFramer, HeadLengthAndCutting) {
-  struct cut_case {
-    std::string buffer;
-    bool need_length;
-    std::string message;
-  };
-  const cut_case cases[] = {
-      {"A: 1\n\nB: 2\r\n\r\n", true, "A: 1\n\nB: 2\r\n\r\n"},  // CR LF CR LF is searched first
-      {"\r\n\r\nX", true, "\r\n\r\n"},
-      {"INFO LPCP/1.1\r\n\r\nrest", true, "INFO LPCP/1.1\r\n\r\n"},
-      {"INFO LPCP/1.1\r\n\r\nrest", false, "INFO LPCP/1.1\r\n\r\nrest"},
-      {"FILE STORE LPCP/1.1\r\nContent-Length: 10\r\n\r\n123456", true, ""},
-      {"FILE STORE LPCP/1.1\r\nl: 3\r\n\r\n123456", true, "FILE STORE LPCP/1.1\r\nl: 3\r\n\r\n123"},
-      {"X LPCP/1.1\r\nContent-Length: 99999999999\r\n\r\n", true, ""},
-      {"INFO LPCP/1.1\r\n", true, ""},
-  };
-  for (const cut_case& c : cases) {
-    str buffer(c.buffer.data(), static_cast<int>(c.buffer.size()));
-    str got = lid::cut_first_message(buffer, c.need_length);
-    EXPECT_EQ(std::string(got.data() ? got.data() : "", static_cast<size_t>(got.length())), c.message) << c.buffer;
+TEST(LidFramer, LpcpStreamIsCutLikePhoneappCutsIt) {
+  for (const framer_case& c : framer_cases()) {
+    lpcp_link link;
+    lpcp_receive(link, str(c.stream.data(), static_cast<int>(c.stream.size())));
+    EXPECT_EQ(std::string(link.receive_buffer.view()), c.rest) << c.name;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "phone/dispatch.h"
 #include "settings/language.h"
 #include "phone_fixture.h"
+#include "support/framer_cases.h"
 
 namespace {
 
@@ -315,4 +316,12 @@ TEST_F(phone_root, SipStackReportsToThePhonesGuiWhileThePhoneLives) {
     EXPECT_EQ(sip_call_events(), &first.gui);
   }
   EXPECT_EQ(sip_call_events(), before);
+}
+
+TEST_F(phone_root, LpcpStreamIsCutLikeLidCutsIt) {
+  for (const framer_case& c : framer_cases()) {
+    phone ph(nullptr);
+    ph.handle_lpcp(str(c.stream.data(), static_cast<int>(c.stream.size())), -1);
+    EXPECT_EQ(std::string(ph.lpcp_buffer.view()), c.rest) << c.name;
+  }
 }

@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "core/message.h"
 #include "sip/from_to_spec.h"
 #include "sip/sip_contact.h"
 #include "sip/sip_message.h"
@@ -59,7 +60,7 @@ void exercise(const str& text) {
   url v(text);
   (void)(u == v);
   (void)get_sip_date(text);
-  (void)sip_stream_message_length(text);
+  (void)cut_first_message(text, true);
 }
 
 TEST_F(SipRobustTest, TruncationsAndMutations) {

@@ -225,12 +225,6 @@ TEST_F(SipContactTest, UriAndHeaderTests) {
   EXPECT_FALSE(has_uri_param(str("transport=udp;;lr"), str("lr")));
   EXPECT_TRUE(stack->has_option_tag(list<str>{str("100rel"), str(" Timer;x=1")}, str("timer")));
   EXPECT_EQ(S(addr_user_at_host(str("\"A\" <sip:al@h.example:5070>"))), "al@h.example");
-  EXPECT_EQ(sip_header_end(str("A: b\r\n\r\nbody")), 8);
-  EXPECT_EQ(sip_header_end(str("A: b\n\nbody")), 6);
-  EXPECT_EQ(sip_header_end(str("A: b\r\n")), 0);
-  EXPECT_EQ(sip_stream_message_length(str("A: b\r\nl: 4\r\n\r\nab")), 0);
-  EXPECT_EQ(sip_stream_message_length(str("A: b\r\nContent-Length: 2\r\n\r\nabcd")), 31);
-  EXPECT_EQ(sip_stream_message_length(str("A: b\r\n\r\nxyz")), 11);
   str net;
   store->set_value(sid::netmask, str("255.255.255.0"));
   EXPECT_TRUE(get_local_network_address(net));

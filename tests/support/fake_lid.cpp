@@ -69,8 +69,7 @@ void fake_lid::pump() {
   }
   for (;;) {
     str msg;
-    if (!cut_first_message(msg, rx_, true)) break;
-    rx_ = rx_.substr(skip_whitespace(rx_) + msg.length());
+    if (!take_first_message(rx_, msg, true)) break;
     messages_.push_back(msg);
     str line = start_line(msg);
     if (!auto_answer_ || line.starts_with("LPCP/1.1")) continue;
