@@ -176,7 +176,7 @@ void watch_phone_settings(phone& ph) {
     if (v == "http_https") type = 2;
     else if (v == "http") type = 0;
     else if (v == "https") type = 1;
-    ph.web.type = type;
+    ph.web.access_mode = type;
   });
   set.on_change(sid::http_port, [&ph](settings&, int, const str& v) { ph.web.listen_http(v); });
   set.on_change(sid::https_port, [&ph](settings&, int, const str& v) { ph.web.listen_https(v); });

@@ -96,7 +96,7 @@ bool webserver::check_credentials(const str& method, const str& uri, const str& 
   const str http_pass = web_setting(sid::http_pass);
   if (digest_scheme()) {
     if (!(scheme_word == "Digest")) return false;
-    WEB_LOG(LOG_INFO, "WEB: %d Digest authentication\n", 0);
+    WEB_LOG(LOG_INFO, "WEB: %d Digest authentication\n", request_id_);
     const str params = authorization.substr(scheme_word.length()).trim();
     const str user = list_param_value(params, str("username"));
     const str realm = list_param_value(params, str("realm"));
@@ -138,7 +138,7 @@ bool webserver::check_credentials(const str& method, const str& uri, const str& 
     return true;
   }
   if (!(scheme_word == "Basic")) return false;
-  WEB_LOG(LOG_INFO, "WEB: %d Basic authentication.\n", 0);
+  WEB_LOG(LOG_INFO, "WEB: %d Basic authentication.\n", request_id_);
   const str decoded = base64_decode(authorization.field(1, ' '));
   str user, password;
   if (!decoded.split_at(str(":"), user, password)) return false;

@@ -114,6 +114,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   request_query.index = -1;
   request_query.type = str();
   peer_address_ = connection.remoteAddress().ipText();
+  request_id_ = connection.id();
 
   const str http_pass = web_setting(sid::http_pass);
 

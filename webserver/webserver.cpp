@@ -52,7 +52,7 @@ void serve_requests(TplSocket* connection, str* received) {
 void on_http_data(TplSocket* connection, str* received) {
   if (the_server == nullptr) return;
   const bool tls = connection->isTls();
-  switch (the_server->type) {
+  switch (the_server->access_mode) {
     case 0:
       if (tls) return refuse(connection, "Invalid request");
       break;

@@ -116,7 +116,7 @@ class webserver {
   // start of every request.
   int line_index = 0;
   // 0 plain HTTP only, 1 HTTPS only, 2 both, 3 none (from webserver_type).
-  int type = 2;
+  int access_mode = 2;
   // Set by the web logout timer: the next request is challenged again.
   int reauth_required = 0;
   uint16_t http_listen_port = 0;
@@ -198,9 +198,9 @@ class webserver {
   list<login_state*> logins_;
   list<nonce_record*> nonces_;
   list<flash_download*> flash_downloads_;
-  // Set while a request is handled: its peer address and its method and
-  // target as the request line gives them.
+  // Set while a request is handled: its peer address and connection id.
   str peer_address_;
+  int request_id_ = 0;
 };
 
 // Text for HTML: CR and LF (a pair counting once) become "<br>\n", "+"

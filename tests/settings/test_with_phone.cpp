@@ -156,7 +156,7 @@ TEST_F(PhoneTest, SideEffectsOnPhoneMembers) {
   } types[] = {{"http", 0}, {"HTTPS", 1}, {"http_https", 2}, {"none", 3}};
   for (const auto& c : types) {
     set->set_value(sid::webserver_type, c.type);
-    EXPECT_EQ(ph->web.type, c.mode) << c.type;
+    EXPECT_EQ(ph->web.access_mode, c.mode) << c.type;
   }
   set->set_value(sid::csta_control, "off");
   EXPECT_EQ(ph->csta_disabled, 1);

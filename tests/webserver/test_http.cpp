@@ -259,6 +259,15 @@ TEST_F(http_test, DownloadsAndTheirRights) {
   web().capture.bytes = 6;
   EXPECT_EQ(body_of(get("GET /trace.pcap HTTP/1.0\r\n\r\n")).size(), 30u);
   EXPECT_EQ(body_of(get("GET /trace.pcap HTTP/1.0\r\n\r\n")).size(), 24u);
+  // The flash image goes out in chunks, to the administrator only.
+  ASSERT_EQ(system(("mkdir -p " + root_ + "/dev").c_str()), 0);
+  std::string image(100000, 'x');
+  image[99999] = 'y';
+  write_root_file("/dev/mtd2", str(std::string_view(image)));
+  EXPECT_EQ(status_of(get("GET /flash_partition HTTP/1.0\r\n\r\n")), "HTTP/1.1 401 Unauthorized");
+  std::string r = get("GET /flash_partition HTTP/1.0\r\n" + basic("diredover:7391") + "\r\n");
+  EXPECT_EQ(header_of(r, "Content-Length"), "100000");
+  EXPECT_EQ(body_of(r), image);
 }
 
 TEST_F(http_test, ProtectedPhonesRefuseUnknownQueriesAndWarnUnprotectedOnes) {
