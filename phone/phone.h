@@ -10,7 +10,7 @@
 #include "contacts/contact_manager_registry.h"
 #include "contacts/mwi.h"
 #include "contacts/ocip_client.h"
-#include "contacts/xcap_client.h"
+#include "webserver/xcapclient.h"
 #include "core/str.h"
 #include "csta/csta.h"
 #include "fkeys/key_handler.h"

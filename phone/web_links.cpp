@@ -14,6 +14,22 @@ void send_lpcp(const str& message) {
 
 str next_cseq() { return the_phone != nullptr ? the_phone->next_cseq_text() : str("0"); }
 
+void clear_phone_book(bool) {
+  if (the_phone != nullptr) the_phone->gui.tbook_entries.clear();
+}
+
+void clear_marks() {
+  if (the_phone != nullptr) the_phone->gui.tbook_clear_marks();
+}
+
+void phone_book_changed() {
+  if (the_phone != nullptr) the_phone->gui.tbook_changed();
+}
+
+bool identity_registered(int identity) { return the_phone != nullptr && the_phone->gui.identity_is_usable(identity + 1); }
+
+void watchdog_pause(int seconds) { phone::WatchdogPause(seconds); }
+
 }  // namespace
 
 void link_web_clients(phone& ph) {
@@ -29,4 +45,14 @@ void link_web_clients(phone& ph) {
   tftp.next_cseq = &next_cseq;
   tftp.dns = &ph.dns;
   ph.tftp.set_links(tftp);
+
+  xcap_links xcap;
+  xcap.store = &ph.set;
+  xcap.web = &ph.web_client;
+  xcap.clear_phone_book = &clear_phone_book;
+  xcap.clear_marks = &clear_marks;
+  xcap.phone_book_changed = &phone_book_changed;
+  xcap.identity_registered = &identity_registered;
+  xcap.watchdog_pause = &watchdog_pause;
+  ph.xcap.set_links(xcap);
 }

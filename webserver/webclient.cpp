@@ -76,6 +76,7 @@ webclient_request::webclient_request(const WebUri& uri_, const str& method_, con
       method(method_.empty() ? str("GET") : method_),
       body(body_),
       extra_headers(headers),
+      caller_headers(headers),
       callback(callback_),
       tag(tag_),
       prompt_mode(prompt_mode_),
@@ -456,10 +457,8 @@ void webclient::on_timeout(int id) {
   resend_request(*it);
 }
 
-void webclient::resend_request(webclient_request& r, const str& extra) {
-  str content_type = str::header_value(r.request_text, "Content-Type");
-  if (!content_type.empty()) r.extra_headers = extra + "Content-Type: " + content_type + "\r\n";
-  else if (!extra.empty()) r.extra_headers = extra;
+void webclient::resend_request(webclient_request& r, const str& auth_lines) {
+  if (!auth_lines.empty()) r.extra_headers = auth_lines + r.caller_headers;
   start_timers(r);
   if (r.socket == nullptr) give_socket(r);
   send_tcp(r);

@@ -73,6 +73,7 @@ struct webclient_request {
   str method;
   str body;
   str extra_headers;
+  str caller_headers;  // the caller's lines, kept under every resend
   str request_text;
   str connect_text;  // CONNECT through a proxy; emptied when the proxy agreed
   str tunnel_text;   // the CONNECT text again, for every new connection
@@ -218,7 +219,9 @@ class webclient {
   void stop_timers(webclient_request& request);
   void send_tcp(webclient_request& request);
   void send_text(webclient_request& request, const str& text);
-  void resend_request(webclient_request& request, const str& extra = str());
+  // Sends again; with auth_lines, those lines and the caller's own make
+  // the extra header lines.
+  void resend_request(webclient_request& request, const str& auth_lines = str());
   static void close_connection(webclient_request& request);
   void drop_request(iterator position);
   // Removes the request and calls its callback (the last thing done).

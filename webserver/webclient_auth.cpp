@@ -227,11 +227,9 @@ int webclient::handle_challenge(webclient_request& r, const str& response, bool 
     finish(find_by_id(id), failure_code, str());
     return 0;
   }
+  // The caller's lines (SOAPAction, Content-Type, If-Match ...) follow
+  // under the resend; the Cookie line comes from the session again.
   extra += answer;
-  str soap = str::header_line(r.request_text, "SOAPAction");
-  if (!soap.empty()) extra += soap + "\r\n";
-  str cookie_line = str::header_line(r.request_text, "Cookie");
-  if (!cookie_line.empty()) extra += cookie_line + "\r\n";
 
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "webclient::handle_challenge: resending request !\n");
   r.rx_buffer = str();

@@ -50,6 +50,7 @@ int webclient::SessionRequest(const str& name, const WebUri& uri, const str& met
     it->method = method.empty() ? str("GET") : method;
     it->body = body;
     it->extra_headers = headers;
+    it->caller_headers = headers;
     it->callback = callback;
     it->tag = tag;
     it->prompt_mode = prompt_mode;

@@ -1,9 +1,13 @@
 #pragma once
-// A web client with a fresh settings store, the Python HTTP peer of
-// http_peer.py on 127.0.0.1, and the results of fetches as they arrive.
+// A web client with a fresh settings store, its real peers on 127.0.0.1
+// (the Python server of http_peer.py, plain and with TLS, dnsmasq, squid),
+// and the results of fetches as they arrive.
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "core/str.h"
 #include "settings/settings.h"
 #include "support/logged.h"
+#include "support/loopback_port.h"
 #include "support/peer_process.h"
 #include "support/spin.h"
 #include "webserver/webclient.h"
@@ -39,21 +44,103 @@ inline void record_result(const WebUri& uri, const str& tag, int code, const str
 class http_peer {
  public:
   static http_peer& get() {
-    static http_peer peer;
+    static http_peer peer(false);
     return peer;
+  }
+  // The same server speaking HTTPS with a self-signed certificate.
+  static http_peer& tls() {
+    static http_peer peer(true);
+    return peer;
+  }
+  ~http_peer() {
+    process_.stop();
+    if (!dir_.empty()) (void)system(("rm -rf " + dir_).c_str());
   }
   int port() const { return port_; }
   peer_process& process() { return process_; }
-  str url(const char* path) const { return str::format("http://127.0.0.1:%d%S", port_, path); }
 
  private:
-  http_peer() {
-    std::string script = std::string(PHONE_TEST_SOURCE_ROOT) + "/tests/webserver/http_peer.py";
-    if (!process_.start({"python3", script}, false)) return;
+  explicit http_peer(bool tls) {
+    std::vector<std::string> args = {"python3", std::string(PHONE_TEST_SOURCE_ROOT) + "/tests/webserver/http_peer.py"};
+    if (tls) {
+      char tmpl[] = "/tmp/https-peer-XXXXXX";
+      dir_ = mkdtemp(tmpl);
+      std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -keyout " + dir_ + "/key.pem -out " + dir_ +
+                         "/cert.pem -days 30 -subj /CN=127.0.0.1 >/dev/null 2>&1";
+      if (system(make.c_str()) != 0) return;
+      args.insert(args.end(), {"--tls", dir_ + "/cert.pem", dir_ + "/key.pem"});
+    }
+    if (!process_.start(args, false)) return;
     std::string first = process_.line(10000);
     if (first.rfind("PORT ", 0) == 0) port_ = std::stoi(first.substr(5));
   }
   peer_process process_;
+  std::string dir_;
+  int port_ = 0;
+};
+
+// dnsmasq answering pbx.test with 127.0.0.1 on a spare port.
+class dnsmasq_peer {
+ public:
+  static dnsmasq_peer& get() {
+    static dnsmasq_peer peer;
+    return peer;
+  }
+  int port() const { return port_; }
+
+ private:
+  dnsmasq_peer() {
+    port_ = spare_udp_port();
+    process_.start({"dnsmasq", "-k", "--conf-file=/dev/null", "--no-resolv", "--no-hosts",
+                    "--port=" + std::to_string(port_), "--listen-address=127.0.0.1", "--bind-interfaces",
+                    "--pid-file=", "--user=root", "--host-record=pbx.test,127.0.0.1"});
+    for (int i = 0; i < 100 && !udp_port_taken(port_); ++i) usleep(50000);
+  }
+  peer_process process_;
+  int port_ = 0;
+};
+
+// squid on a spare port, resolving pbx.test from its own hosts file. It
+// runs under a name of its own (its shared-memory segments are named after
+// it) and, started as root, as the user proxy.
+class squid_peer {
+ public:
+  static squid_peer& get() {
+    static squid_peer peer;
+    return peer;
+  }
+  ~squid_peer() {
+    process_.stop();
+    std::string rm = "rm -rf " + dir_ + " /dev/shm/" + name_ + "-*";
+    (void)system(rm.c_str());
+  }
+  int port() const { return port_; }
+  bool up() const { return port_ != 0 && tcp_port_open(port_); }
+
+ private:
+  squid_peer() {
+    char tmpl[] = "/tmp/squid-test-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    chmod(dir_.c_str(), 0777);
+    name_ = "sqt" + std::to_string(getpid());
+    port_ = spare_tcp_port();
+    std::ofstream(dir_ + "/hosts") << "127.0.0.1 pbx.test\n";
+    std::ofstream conf(dir_ + "/squid.conf");
+    conf << "http_port 127.0.0.1:" << port_ << "\n"
+         << "pid_filename " << dir_ << "/squid.pid\n"
+         << "hosts_file " << dir_ << "/hosts\n"
+         << "cache deny all\ncache_mem 8 MB\n"
+         << "access_log none\ncache_log " << dir_ << "/cache.log\ncache_store_log none\n"
+         << "coredump_dir " << dir_ << "\n"
+         << "acl localnet src 127.0.0.1/32\nhttp_access allow localnet\nhttp_access deny all\n"
+         << "shutdown_lifetime 0 seconds\nvisible_hostname squid-test\n";
+    if (geteuid() == 0) conf << "cache_effective_user proxy\n";
+    conf.close();
+    process_.start({"squid", "-N", "-n", name_, "-f", dir_ + "/squid.conf"});
+    for (int i = 0; i < 100 && !tcp_port_open(port_); ++i) usleep(50000);
+  }
+  peer_process process_;
+  std::string dir_, name_;
   int port_ = 0;
 };
 

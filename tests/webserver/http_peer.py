@@ -4,6 +4,7 @@
 (plain, chunked and unframed bodies, redirects, Basic and Digest, cookies)
 and an XCAP document store with ETags (RFC 4825: GET, PUT with If-Match).
 
+With "--tls CERT KEY" it speaks HTTPS (TLS 1.0 and up, every cipher).
 Prints "PORT <n>" once it listens; ends on SIGTERM or when stdin closes.
 """
 
@@ -131,6 +132,9 @@ class Handler(BaseHTTPRequestHandler):
             host = self.headers.get("Host")
             target = f"http://{host}/redirect/{n - 1}" if n > 0 else f"http://{host}/plain"
             return self.reply(302, "moved", [("Location", target)])
+        m = re.match(r"^/to-http/(\d+)$", path)
+        if m:
+            return self.reply(302, "moved", [("Location", f"http://127.0.0.1:{m.group(1)}/plain")])
         if path == "/redirect-away":
             port = self.server.server_address[1]
             return self.reply(302, "moved", [("Location", f"http://127.0.0.1:{port}/digest")])
@@ -208,6 +212,15 @@ class Handler(BaseHTTPRequestHandler):
 def main():
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    if len(sys.argv) >= 4 and sys.argv[1] == "--tls":
+        import ssl
+        import warnings
+        warnings.filterwarnings("ignore", category=DeprecationWarning)
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.minimum_version = ssl.TLSVersion.TLSv1
+        ctx.set_ciphers("ALL:@SECLEVEL=0")
+        ctx.load_cert_chain(sys.argv[2], sys.argv[3])
+        server.socket = ctx.wrap_socket(server.socket, server_side=True)
     # Test hooks on stdin: "DOC <path> <etag> <body>" stores an XCAP
     # document (one line); "PUTS" prints the PUTs seen so far; "GETDOC
     # <path>" prints the stored ETag and the body in hex.

@@ -101,17 +101,20 @@ TEST_F(WebClientTest, DigestIsAnsweredFromSettingsOrTheUri) {
   EXPECT_TRUE(store->get_value(sid::http_client_pass).empty());
 }
 
-TEST_F(WebClientTest, AuthenticatedResendKeepsSoapActionAndContentType) {
+TEST_F(WebClientTest, AuthenticatedResendKeepsTheCallersLines) {
   store->set_value(sid::http_client_user, "alice");
   store->set_value(sid::http_client_pass, "s3cret");
   client->request(peer_uri("/digest-post"), "POST", "<x/>",
-                  "Content-Type: text/xml\r\nSOAPAction: \"urn:a\"\r\nX-Dropped: 1\r\n", record_result, "post");
+                  "Content-Type: text/xml\r\nSOAPAction: \"urn:a\"\r\nIf-Match: \"e7\"\r\n", record_result, "post");
   ASSERT_TRUE(wait_results(1));
   const fetch_result& r = results()[0];
   EXPECT_EQ(r.code, 200);
   EXPECT_TRUE(body_has(r, "SOAPAction: \"urn:a\"\r\n")) << r.body.c_str();
   EXPECT_TRUE(body_has(r, "Content-Type: text/xml\r\n"));
-  EXPECT_FALSE(body_has(r, "X-Dropped"));
+  EXPECT_TRUE(body_has(r, "If-Match: \"e7\"\r\n"));
+  int first = r.body.find("Authorization:", true);
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(r.body.find("Authorization:", true, first + 1), -1) << "one Authorization line";
   EXPECT_TRUE(r.body.ends_with("<x/>", true));
 }
 

@@ -16,27 +16,6 @@
 
 namespace {
 
-// dnsmasq answering pbx.test with 127.0.0.1 on a spare port.
-class dnsmasq_peer {
- public:
-  static dnsmasq_peer& get() {
-    static dnsmasq_peer peer;
-    return peer;
-  }
-  int port() const { return port_; }
-
- private:
-  dnsmasq_peer() {
-    port_ = spare_udp_port();
-    process_.start({"dnsmasq", "-k", "--conf-file=/dev/null", "--no-resolv", "--no-hosts",
-                    "--port=" + std::to_string(port_), "--listen-address=127.0.0.1", "--bind-interfaces",
-                    "--pid-file=", "--user=root", "--host-record=pbx.test,127.0.0.1"});
-    for (int i = 0; i < 100 && !udp_port_taken(port_); ++i) usleep(50000);
-  }
-  peer_process process_;
-  int port_ = 0;
-};
-
 class WebClientDns : public WebClientTest {
  protected:
   void SetUp() override {
@@ -104,48 +83,6 @@ TEST_F(WebClientDns, SixtyFifthPendingRequestIsRejected) {
   EXPECT_TRUE(logged("Too many open requests pending"));
   close(silent);
 }
-
-// squid on a spare port, resolving pbx.test from its own hosts file.
-class squid_peer {
- public:
-  static squid_peer& get() {
-    static squid_peer peer;
-    return peer;
-  }
-  ~squid_peer() {
-    process_.stop();
-    std::string rm = "rm -rf " + dir_ + " /dev/shm/" + name_ + "-*";
-    (void)system(rm.c_str());
-  }
-  int port() const { return port_; }
-  bool up() const { return port_ != 0 && tcp_port_open(port_); }
-
- private:
-  squid_peer() {
-    char tmpl[] = "/tmp/squid-test-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    chmod(dir_.c_str(), 0777);
-    name_ = "sqt" + std::to_string(getpid());
-    port_ = spare_tcp_port();
-    std::ofstream(dir_ + "/hosts") << "127.0.0.1 pbx.test\n";
-    std::ofstream conf(dir_ + "/squid.conf");
-    conf << "http_port 127.0.0.1:" << port_ << "\n"
-         << "pid_filename " << dir_ << "/squid.pid\n"
-         << "hosts_file " << dir_ << "/hosts\n"
-         << "cache deny all\ncache_mem 8 MB\n"
-         << "access_log none\ncache_log " << dir_ << "/cache.log\ncache_store_log none\n"
-         << "coredump_dir " << dir_ << "\n"
-         << "acl localnet src 127.0.0.1/32\nhttp_access allow localnet\nhttp_access deny all\n"
-         << "shutdown_lifetime 0 seconds\nvisible_hostname squid-test\n";
-    if (geteuid() == 0) conf << "cache_effective_user proxy\n";
-    conf.close();
-    process_.start({"squid", "-N", "-n", name_, "-f", dir_ + "/squid.conf"});
-    for (int i = 0; i < 100 && !tcp_port_open(port_); ++i) usleep(50000);
-  }
-  peer_process process_;
-  std::string dir_, name_;
-  int port_ = 0;
-};
 
 class WebClientProxy : public WebClientTest {
  protected:
