@@ -186,9 +186,59 @@ void load_font(int number, int width, int height, int glyphs, const int* fixed, 
   f.image = new Image(bmp_from_pixels(width, height, dark));
 }
 
+// Short labels of the soft keys drawn as glyphs (ids below 45); ids
+// without one are an empty key frame.
+const char* glyph_label(int k) {
+  static const struct {
+    int id;
+    const char* text;
+  } labels[] = {{1, "OK"},    {2, "Canc"},  {3, "<-"},    {4, "->"},    {5, "Up"},    {6, "Down"},
+                {7, "Clr"},   {8, "Back"},  {9, "Edit"},  {11, "Close"}, {12, "Dial"}, {13, "Redl"},
+                {14, "Deny"}, {15, "DnyA"}, {18, "Xfer"}, {19, "<Win"}, {20, "Win>"}, {21, "Calls"},
+                {22, "Book"}, {23, "Speed"}, {24, "Msg"}, {31, "<<"},   {32, ">>"},   {33, "Conf"},
+                {34, "Hold"}, {35, "Redir"}, {36, "123"}, {37, "abc"},  {38, "ABC"},  {39, "Cont"},
+                {40, "Pres"}, {44, "Add"}};
+  for (const auto& l : labels)
+    if (l.id == k) return l.text;
+  return nullptr;
+}
+
+// The label's letters from the small misc-fixed font, centred in the
+// glyph at x, rows 3 to 9.
+void draw_glyph_label(list<int>& dark, int image_width, int x, const char* text) {
+  const platform::bitmap_font* small = platform::builtin_font("5x7");
+  if (small == nullptr) return;
+  struct letter {
+    const platform::bitmap_glyph* g;
+    int first, last;
+  };
+  letter letters[8];
+  int n = 0;
+  int width = 0;
+  for (const char* c = text; *c != 0 && n < 8; ++c) {
+    const platform::bitmap_glyph* g = small->find(static_cast<unsigned char>(*c));
+    if (g == nullptr) continue;
+    int first = 0, last = -1;
+    ink_columns(*g, first, last);
+    if (last < 0) continue;
+    letters[n++] = {g, first, last};
+    width += last - first + 1 + (n > 1 ? 1 : 0);
+  }
+  int left = x + (31 - width) / 2;
+  if (left < x + 1) left = x + 1;
+  for (int i = 0; i < n; ++i) {
+    const letter& l = letters[i];
+    for (int gx = l.first; gx <= l.last; ++gx, ++left)
+      for (int gy = 0; gy < static_cast<int>(l.g->rows.size()); ++gy)
+        if (l.g->pixel(gx, gy) && left < x + 30) dark.push_back((3 + gy) * image_width + left);
+    ++left;
+  }
+}
+
 void load_symbol_font() {
   // 45 soft-key glyphs of 31 x 13 pixels; the positions of later codes lie
-  // beyond the image, so they draw nothing.
+  // beyond the image, so they draw nothing. Glyph 0 (no key) is blank and
+  // glyph 10 the empty key frame that text labels are drawn into.
   font_data& f = g_fonts[8];
   f.height = 13;
   list<int> dark;
@@ -199,7 +249,7 @@ void load_symbol_font() {
   }
   f.starts.push_back(31 * 256);
   f.starts.push_back(31 * 256);
-  for (int k = 0; k < 45; ++k) {
+  for (int k = 1; k < 45; ++k) {
     int x = 31 * k;
     for (int col = x; col < x + 31; ++col) {
       dark.push_back(0 * kWidth + col);
@@ -209,8 +259,7 @@ void load_symbol_font() {
       dark.push_back(row * kWidth + x);
       dark.push_back(row * kWidth + x + 30);
     }
-    if (k != 10)
-      for (int col = x + 4; col < x + 4 + (k % 20) + 2 && col < x + 27; ++col) dark.push_back(6 * kWidth + col);
+    if (const char* label = glyph_label(k)) draw_glyph_label(dark, kWidth, x, label);
   }
   f.image = new Image(bmp_from_pixels(kWidth, 13, dark));
 }
