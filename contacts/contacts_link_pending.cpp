@@ -9,3 +9,10 @@ bool ocip_client::is_configured() const {
   PENDING("ocip_client::is_configured");
   return false;
 }
+int ContactManagerRegistry::CreateContact(unsigned) {
+  PENDING("ContactManagerRegistry::CreateContact");
+  return -1;
+}
+void ContactManagerRegistry::AddDetail(unsigned, const str&, const str&) {
+  PENDING("ContactManagerRegistry::AddDetail");
+}

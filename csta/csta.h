@@ -9,6 +9,8 @@
 class CallControl {
  public:
   CallControl() = default;
+  // Sends the digits as DTMF on the calls with these ids.
+  void send_digits(const str& digits, const list<int>& call_ids);
 };
 
 // One registered call-event callback; the phone keeps one list per event

@@ -6,4 +6,11 @@
 class FkeyDefinition {
  public:
   bool Load(const str& text, int identity, int current_identity, bool event_list);
+  // True when the definition came from an XML text (actions, conditions).
+  bool IsXmlDefinition() const;
+  // The definition's value text (the key action of a soft key).
+  str GetValue() const;
+  // The label an XML definition gives its soft key: the label variable,
+  // else the definition's state text.
+  str GetLabel() const;
 };

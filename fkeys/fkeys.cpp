@@ -8,6 +8,18 @@ bool FkeyDefinition::Load(const str&, int, int, bool) {
   PENDING("FkeyDefinition::Load");
   return false;
 }
+bool FkeyDefinition::IsXmlDefinition() const {
+  PENDING("FkeyDefinition::IsXmlDefinition");
+  return false;
+}
+str FkeyDefinition::GetValue() const {
+  PENDING("FkeyDefinition::GetValue");
+  return str();
+}
+str FkeyDefinition::GetLabel() const {
+  PENDING("FkeyDefinition::GetLabel");
+  return str();
+}
 void PhoneStateConditions::Reload() { PENDING("PhoneStateConditions::Reload"); }
 void ReplacementPlan::Parse(const xml_tree&) { PENDING("ReplacementPlan::Parse"); }
 xml_tree ReplacementPlan::ToXml() const {

@@ -3,3 +3,4 @@
 #include "core/pending.h"
 
 KeyHandler::KeyHandler() { PENDING("KeyHandler::KeyHandler"); }
+void KeyHandler::RunAction(const str&) { PENDING("KeyHandler::RunAction"); }

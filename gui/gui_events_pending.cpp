@@ -36,10 +36,6 @@ str gui_object::shared_line_uris(const str&) {
   PENDING("gui_object::shared_line_uris");
   return str();
 }
-int gui_object::identity_for_address(const str&, bool) {
-  PENDING("gui_object::identity_for_address");
-  return -1;
-}
 int gui_object::redirect_timeout_seconds(int) {
   PENDING("gui_object::redirect_timeout_seconds");
   return 0;

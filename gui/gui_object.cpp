@@ -1,68 +1,61 @@
+// The GUI object's construction, its setting accessors and the current
+// identity.
+
 #include "gui/gui_object.h"
 
-#include "core/pending.h"
-#include "gui/emergency_calls.h"
-#include "gui/status_messages.h"
+#include "core/clock.h"
+#include "settings/settings.h"
 
-int line_status::call_state_from_name(const str&) { PENDING("line_status::call_state_from_name"); return 10; }
-bool gui_object::SelectionListCtx::ticker_running() const { PENDING("gui_object::SelectionListCtx::ticker_running"); return false; }
-void gui_object::SelectionListCtx::reset_ticker() { PENDING("gui_object::SelectionListCtx::reset_ticker"); }
-void gui_object::SelectionListCtx::draw(bool) { PENDING("gui_object::SelectionListCtx::draw"); }
-int gui_object::current_identity_number() { PENDING("gui_object::current_identity_number"); return 1; }
-void gui_object::on_identity_settings_changed(int) { PENDING("gui_object::on_identity_settings_changed"); }
-bool gui_object::identity_is_usable(int) { PENDING("gui_object::identity_is_usable"); return false; }
-void gui_object::switch_identity(int) { PENDING("gui_object::switch_identity"); }
-void gui_object::set_identity_display_text(int, const str&) { PENDING("gui_object::set_identity_display_text"); }
-WebUri gui_object::identity_photo_uri(int) { PENDING("gui_object::identity_photo_uri"); return WebUri(); }
-void gui_object::set_identity_dialplan(int, int, const str&) { PENDING("gui_object::set_identity_dialplan"); }
-str gui_object::fkey_setting_text(int, int) { PENDING("gui_object::fkey_setting_text"); return str(); }
-int gui_object::fkey_identity(int, int) { PENDING("gui_object::fkey_identity"); return 0; }
-gui_fkey* gui_object::get_fkey(int, int) { PENDING("gui_object::get_fkey"); return nullptr; }
-void gui_object::release_key_subscription(const FkeyDefinition&, gui_fkey*) { PENDING("gui_object::release_key_subscription"); }
-void gui_object::SetupKey(int, int) { PENDING("gui_object::SetupKey"); }
-void gui_object::subscribe_expansion_keys(int) { PENDING("gui_object::subscribe_expansion_keys"); }
-void gui_object::set_display_light(int) { PENDING("gui_object::set_display_light"); }
-void gui_object::DisplayState(bool, int) { PENDING("gui_object::DisplayState"); }
-void gui_object::setup_language(bool, bool, bool) { PENDING("gui_object::setup_language"); }
-void gui_object::apply_tone_scheme(const str&) { PENDING("gui_object::apply_tone_scheme"); }
-void gui_object::apply_timezone(int, const str&) { PENDING("gui_object::apply_timezone"); }
-void gui_object::set_utc_offset(int, const str&) { PENDING("gui_object::set_utc_offset"); }
-void gui_object::apply_dst(int, const str&) { PENDING("gui_object::apply_dst"); }
-void gui_object::set_contrast(int) { PENDING("gui_object::set_contrast"); }
-void gui_object::apply_display_method(const str&) { PENDING("gui_object::apply_display_method"); }
-void gui_object::set_settings_refresh(const str&) { PENDING("gui_object::set_settings_refresh"); }
-void gui_object::update_redirection_state() { PENDING("gui_object::update_redirection_state"); }
-void gui_object::update_dnd_state() { PENDING("gui_object::update_dnd_state"); }
-void gui_object::send_action_url(const str&, const str&, const str&, int) { PENDING("gui_object::send_action_url"); }
-void gui_object::keyboard_lock_timeout(void*, void*) { PENDING("gui_object::keyboard_lock_timeout"); }
-void gui_object::unregister_all_identities(void*, void*) { PENDING("gui_object::unregister_all_identities"); }
-str gui_object::ringer_melody(int) { PENDING("gui_object::ringer_melody"); return str(); }
-void gui_object::init_regex_dialplan() { PENDING("gui_object::init_regex_dialplan"); }
-void gui_object::set_synth_mode(int, int, bool) { PENDING("gui_object::set_synth_mode"); }
-void gui_object::tbook_load() { PENDING("gui_object::tbook_load"); }
-void gui_object::tbook_delete_all() { PENDING("gui_object::tbook_delete_all"); }
-void gui_object::tbook_straiten() { PENDING("gui_object::tbook_straiten"); }
-list<tbook_entry>::iterator gui_object::tbook_find_by_id(int id) {
-  PENDING("gui_object::tbook_find_by_id");
-  for (auto it = tbook_entries.begin(); it.valid(); ++it)
-    if (it->id == id) return it;
-  return tbook_entries.end();
+gui_time gui_time::now() {
+  int64_t ms = clock_now_ms();
+  return gui_time{ms / 1000, (ms % 1000) * 1000};
 }
-int gui_object::tbook_free_id() {
-  PENDING("gui_object::tbook_free_id");
-  for (int id = 0; id < 200; ++id)
-    if (!tbook_find_by_id(id).valid()) return id;
-  return -1;
-}
-void gui_object::tbook_normalize_group(str&, str&) { PENDING("gui_object::tbook_normalize_group"); }
-void gui_object::clear_dialplan() { PENDING("gui_object::clear_dialplan"); }
 
-void status_msgs_apply_show_directly(const list<str>&) { PENDING("status_msgs_apply_show_directly"); }
-void status_msgs_apply_important(const list<str>&) { PENDING("status_msgs_apply_important"); }
-void status_msgs_apply_blocked(const list<str>&) { PENDING("status_msgs_apply_blocked"); }
-void status_msgs_apply_essential(const list<str>&) { PENDING("status_msgs_apply_essential"); }
-void EmergencyCalls::set_numbers(const str&) { PENDING("EmergencyCalls::set_numbers"); }
-bool EmergencyCalls::has_location() const {
-  PENDING("EmergencyCalls::location");
-  return false;
+gui_object::gui_object(settings* store) : store_(store) {
+  mb_load_timer_name.clear();
+  for (tbook_filter& f : tbook_filters) f.field = f.flag = 0;
+  for (int& f : tbook_fields) f = 0;
+  tbook_reset_filters();
+  ringer_script = ringer_melody(0);
+  for (int i = 0; i < kLeds; ++i) led_states[i] = led_params[i] = 0;
+  for (int& p : softkey_row) p = 0;
+  for (int& id : context_key_ids) id = 10;
+  for (identity_state& s : identities) s.fetched_text_changed = 0;
+  for (dialplan_template& d : dialplan) d.identity = 0;
+  status_msgs_init();
+  cmc_events = 1;
 }
+
+gui_object::~gui_object() = default;
+
+str gui_object::setting(sid::setting_name id) { return store_ != nullptr ? store_->get_value(id) : str(); }
+
+str gui_object::setting(aid::array_setting_name id, int index) {
+  return store_ != nullptr ? store_->get_array_value(id, index) : str();
+}
+
+str gui_object::setting_or_empty(int id, int index) {
+  if (store_ == nullptr) return str();
+  if (index < 0) {
+    if (static_cast<unsigned>(id) >= static_cast<unsigned>(kScalarSettingCount)) return str();
+    return store_->get_value(id);
+  }
+  if (static_cast<unsigned>(id) >= static_cast<unsigned>(kArraySettingCount)) return str();
+  return store_->get_array_value(id, index);
+}
+
+bool gui_object::setting_bool(int id, int index) {
+  if (store_ == nullptr) return false;
+  unsigned limit = static_cast<unsigned>(index < 0 ? kScalarSettingCount : kArraySettingCount);
+  if (static_cast<unsigned>(id) >= limit) return false;
+  return store_->get_bool(id, index < 0 ? -1 : index);
+}
+
+int gui_object::current_identity() {
+  str text = setting(sid::outgoing_identity);
+  if (text.empty()) text = setting(sid::active_line);
+  int n = text.to_int(0);
+  return n >= 1 && n <= kIdentities ? n - 1 : 0;
+}
+
+int gui_object::current_identity_number() { return current_identity() + 1; }

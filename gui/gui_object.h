@@ -1,32 +1,81 @@
 #pragma once
-// The GUI object; the SIP stack reaches it through call_events.
+// The GUI object: everything the phone's user interface remembers between
+// two events. Exactly one exists, a member of the phone object; it owns
+// every list, map, timer and record in it and is rebuilt with the phone
+// when lid reconnects. The SIP stack reaches it through call_events.
+//
+// Its operations live in one file per facet:
+//   gui_object.cpp        construction, setting accessors, current identity
+//   gui_startup.cpp       init
+//   gui_keys.cpp          key entry
+//   gui_appear.cpp        soft keys and text-entry modes
+//   gui_appear_draw.cpp   screen drawing and word wrap
+//   gui_appear_light.cpp  display light
+//   gui_text_uri.cpp      date texts, ticker, URI forms, refresh, local DTMF
+//   gui_channels.cpp      call channels
+//   gui_identities.cpp    identities and registration events
+//   gui_dial.cpp          dial URIs and placing calls
+// The *_pending.cpp files hold the entry points other GUI parts will build.
+//
+// Iterators into `channels` are reset by delete_channel before their node
+// goes.
+
+#include <cstdint>
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
+#include "core/records.h"
+#include "core/smap.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "fkeys/fkey_definition.h"
+#include "gui/gui_constants.h"
+#include "gui/gui_records.h"
+#include "gui/line_stat.h"
+#include "gui/mb_context.h"
 #include "phone/canvas.h"
+#include "phone/challenge_entry.h"
 #include "settings/dialplan_template.h"
+#include "settings/setting_ids.h"
 #include "settings/tbook_entry.h"
 #include "sip/call_events.h"
+#include "utils/call_lists_utils.h"
 
-class FkeyDefinition;
 class from_to_spec;
+class settings;
 struct gui_fkey;
-
-struct line_status {
-  str rx_packets_text;  // totals of the call's RTP stream
-  str tx_packets_text;
-  static int call_state_from_name(const str& name);
-};
 
 class gui_object : public call_events {
  public:
+  // GUI states by number.
+  static constexpr int kStateMenu = 0;
+  static constexpr int kStateAddressbook = 2;
+  static constexpr int kStateConfirm = 6;
   static constexpr int kStateWizard = 7;
+  static constexpr int kStateEditNumber = 8;
+  static constexpr int kStateCallCompletion = 10;
+  static constexpr int kStateRinging = 11;
+  static constexpr int kStateConnected = 12;
+  static constexpr int kStateTransfer = 13;
   static constexpr int kStateEdit = 16;
+  static constexpr int kStateChangeVolume = 17;
+  static constexpr int kStateRingtone = 18;
+  static constexpr int kStateSettings = 19;
+  static constexpr int kStateConference = 23;
+  static constexpr int kStateMulticast = 27;
   static constexpr int kStateIdle = 29;
   static constexpr int kStateNone = 30;
+  static constexpr int kNoState = 32;
   static constexpr int kDialplanSlots = kDialplanTemplateSlots;
+  static constexpr int kSoftkeyIds = 99;
+  static constexpr int kSoftkeyRow = 24;
+  static constexpr int kRemoteKeys = 150;
+  static constexpr int kLeds = 139;
+  static constexpr int kFkeys = 138;
+  static constexpr int kFixedFkeys = 42;
+  static constexpr int kIdentities = 12;
+
+  enum display_light_mode_t : int { temporarily_on = 0, blinking = 1, constant_on = 2, constant_off = 3 };
 
   struct SelectionListCtx {
     bool ticker_running() const;
@@ -34,102 +83,288 @@ class gui_object : public call_events {
     void draw(bool now);
   };
 
-  int state = kStateNone;
-  list<str> gui_languages;
-  list<str> gui_language_urls;
-  list<str> web_languages;
-  list<str> web_language_urls;
-  int gui_language_index = 0;
-  int gui_language_count = 0;
-  int web_language_count = 0;
-  int languages_changed = 0;
-  bool logon_wizard_enabled = false;
-  bool admin_mode = false;
-  bool settings_refresh_active = false;
-  int pin_failure_count = 0;
-  int notify_settings_pending = 0;
-  list<int> knocking_call_states;
-  bool no_auto_logoff[12] = {};
-  str current_ringer_script;
-  timeout keyboard_lock_timer;
-  timeout auto_logoff_timer;
-  SelectionListCtx selection_list;
-  list<tbook_entry> tbook_entries;
-  dialplan_template dialplan[kDialplanSlots];
+  // The settings store the GUI reads; null for a GUI outside a phone.
+  explicit gui_object(settings* store = nullptr);
+  ~gui_object() override;
+  gui_object(const gui_object&) = delete;
+  gui_object& operator=(const gui_object&) = delete;
 
-  // The frame buffer of the display.
-  Canvas canvas;
-  // Set while a key event from lid is handed to OnKey; softkey_pressed for
-  // the keys F1 to F5.
-  bool key_from_device = false;
-  bool softkey_pressed = false;
-  str expansion_version;
-  int expansion_count = 0;
-  bool mcpa_active = false;
-  int audio_device = 0;  // 1 headset, 2 handset, other loudspeaker
-  // Ethernet port texts: the network port and the PC port.
-  str net_speed_text;
-  str net_link_text;
-  str pc_speed_text;
-  str pc_link_text;
-
-  void init();
-  void load_config() override;
-  static bool is_valid_ip_address(const str& text);
-  using mb_function = str (*)(const str& arguments);
-  void MbAddVar(const str& name, const str& kind, mb_function handler, const str& value, bool global);
-  static str acd_states_function(const str& arguments);
-  // True when the screen must be redrawn.
-  bool OnKey(const str& key, bool pressed, bool press_release);
-  // Clears the key-busy flag of the top minibrowser context when it is
-  // active and belongs to the current state (or to none).
-  void mb_release_key_busy();
-  void on_ethernet_replug(bool link_up);
-  void OnWirelessMessage(const str& value, int flag);
-  line_status* find_channel_by_id(const str& id) override;
-  void end_call_by_id(int id);
-  void show_message(const str& title, const str& text, int ms, int flag) override;
-  // Some identity has a stored address and is registered.
-  bool any_identity_usable();
-  str memory_statistics();
-  bool display_disabled();
-  void flush_overlay();
-  bool is_non_call_state();
-
+  // ---- Settings and the current identity (gui_object.cpp) ------------------
+  // The text of a scalar setting, of an indexed one (per-identity settings
+  // take 1..12); empty outside the store's range or without a store.
+  str setting(sid::setting_name id);
+  str setting(aid::array_setting_name id, int index);
+  // A negative index reads scalar `id` (0..548), else indexed `id` (0..140)
+  // at `index`; an id outside that gives the empty text, respectively false.
+  str setting_or_empty(int id, int index);
+  bool setting_bool(int id, int index = -1);
+  // The identity index 0..11 used for outgoing calls, and its number 1..12.
+  int current_identity();
   int current_identity_number();
-  void on_identity_settings_changed(int identity);
-  bool identity_is_usable(int identity);
-  void switch_identity(int direction);
-  void set_identity_display_text(int identity_index, const str& text);
-  WebUri identity_photo_uri(int identity) override;
-  void set_identity_dialplan(int setting_id, int identity, const str& value);
+  bool headset_inactive() const { return headset_inactive_flag != 0; }
+  void set_headset_inactive(bool inactive) { headset_inactive_flag = inactive ? 1 : 0; }
+  void set_audio_device_field(int device) { audio_device = device; }
+  settings* store() const { return store_; }
 
+  // ---- Start-up (gui_startup.cpp) ------------------------------------------
+  void init();
+
+  // ---- Key entry (gui_keys.cpp) ----------------------------------------------
+  // One key event; true when the screen may have changed. `keypad` marks
+  // keys of lid's keypad (filtered for bounces and crossed keys).
+  bool OnKey(const str& key, bool pressed, bool keypad = false);
+  bool OnKeyWithoutKeyTracking(const str& key, bool pressed, bool keypad = false);
+  // The key a press of a key without a fixed-key definition stands for;
+  // empty when consumed.
+  str translate_key(const str& key);
+  // True when the open minibrowser document owns the screen.
+  bool minibrowser_owns_screen() const;
+  static void abort_key_timeout(void* gui, void*);
+  static void dnd_key_timeout(void* gui, void*);
+  static void hash_key_timeout(void* gui, void*);
+  static void onhook_delay_timeout(void* gui, void*);
+  static void edit_mode_timer_fired(const str& name, TimerManager* manager);
+
+  // ---- Soft keys and text-entry modes (gui_appear.cpp) ---------------------
+  str softkey_label(int id) const;
+  str softkey_label_text(int id) const;
+  void set_softkey(int id, int position);
+  void set_softkeys(const list<int>& ids, bool from_start);
+  void set_softkeys(int id, bool from_start);
+  void set_softkey_row(int id, bool from_start);
+  bool has_softkeys() const;
+  list<int> idle_softkeys();
+  int softkey_for_key_action(const str& action);
+  void reset_fkey_remote_states();
+  void load_input_mode();
+  void store_input_mode();
+  static int next_input_mode(int mode);
+  void cycle_input_mode();
+  int input_mode_softkey() const;
+  void edit_mode_timeout();
+  void init_softkey_labels();
+  void clear_document_softkeys();
+
+  // ---- Screen drawing (gui_appear_draw.cpp) --------------------------------
+  void draw_title(const str& title);
+  void draw_softkeys();
+  int text_width(const str& text, int font) const;
+  str wrap_text(int width, const str& text, int font) const;
+  str cut_last_word(int width, const str& text, int font) const;
+  void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font);
+  // `keys` are four soft-key ids; -1 first leaves the row unchanged.
+  void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]);
+  void draw_number_line(int y, const str& text, int line_mode);
+  void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
+                        const int keys[4], int line_mode);
+  void draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4],
+                              int line_mode);
+  void draw_message_screen(const str& title, const str& text, const str& bottom, const int keys[4]);
+  void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]);
+  static str fit_text_head(const str& text, int width, int font);
+  static str fit_text_tail(const str& text, int width, int font);
+  static int utf8_last_char_length(const str& text);
+
+  // ---- Display light (gui_appear_light.cpp) --------------------------------
+  void set_display_light(int mode);
+  void restore_display_light();
+  void display_light_on();
+  void display_light_off();
+  static void toggle_light(void* gui, void*);
+  static void light_timeout(void* gui, void*);
+  void disableDisplay(bool disable = false);
+  static void enable_display_timeout(void* gui, void*);
+  void send_backlight(int level);
+  void send_display_clear_lid();
+  bool display_disabled();
+
+  // ---- Text, URI and small device utilities (gui_text_uri.cpp) -------------
+  void format_date_time(str& time_text, str& date_text);
+  // The same for a given local time in seconds.
+  void format_date_time(str& time_text, str& date_text, int64_t local_secs);
+  static str ticker_step(const str& text);
+  static str normalize_uri(const str& uri);
+  static str join_uri_parts(const str& user, const str& host, const str& port);
+  static str uri_user_or_host(const str& uri);
+  void set_settings_refresh(const str& seconds);
+  static void on_settings_refresh_timer(void* gui, void*);
+  void send_dtmf_settings(bool on);
+  void update_local_dtmf();
+  void play_web_ringer(int index, bool by_identity);
+  static void web_ringer_timeout(void* gui, void*);
+
+  // ---- Call channels (gui_channels.cpp) ------------------------------------
+  using channel_iterator = list<line_status>::iterator;
+  using call_state_e = line_status::call_state_e;
+  // End on failure (too many calls, a refused shared-line seize).
+  channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
+                                    int identity);
+  int failover_identity(int identity);
+  bool channel_in_states(const line_status& channel, const list<int>& states, bool negate) const;
+  static bool channel_in_ids(const line_status& channel, const list<unsigned>& ids);
+  // The first (last with reverse) channel in one of the states, by value.
+  channel_iterator find_channel(const list<int>& states, bool reverse, bool negate);
+  channel_iterator find_channel(call_state_e a);
+  channel_iterator find_channel(call_state_e a, call_state_e b);
+  channel_iterator find_channel(call_state_e a, call_state_e b, call_state_e c);
+  list<unsigned> channel_ids(const list<int>& states, bool exclude_held, bool negate, int identity);
+  channel_iterator find_channel_by_id(int id);
+  // "moh", "trnsfrd" and "replace" tags find nothing; "a:b" looks for b.
+  line_status* find_channel_by_id(const str& id) override;
+  channel_iterator find_channel_by_id_text(const str& id);
+  channel_iterator find_channel_by_line_key(int key);
+  channel_iterator find_channel_by_uri(const str& uri);
+  int count_channels(call_state_e state, bool negate);
+  int count_channels(const list<int>& states, bool negate);
+  int count_held_channels();
+  void terminate_channel_on_line_key(int key);
+  void terminate_all_channels();
+  void delete_channel(channel_iterator channel, int reason);
+  void delete_channels(call_state_e state, int reason);
+  void delete_channels(call_state_e a, call_state_e b, int reason);
+  channel_iterator ringing_channel();
+  bool has_channel(const str& sip_call_id) override;
+
+  // ---- Identities (gui_identities.cpp) -------------------------------------
+  bool identity_is_configured(int n);
+  bool identity_is_active(int n);
+  bool identity_is_selectable(int n);
+  bool identity_is_usable(int n);
+  bool identity_is_ocs(int n);
+  bool identity_state_is(int index, int value) const;
+  // Some identity has a stored address and is registered.
+  bool any_identity_usable() const;
+  bool any_identity_configured();
+  static bool touch_ocs_identity(int n);
+  static bool touch_ocs_identity_for_edit(int n);
+  int ocs_identity_state(int n);
+  str ocs_identity_status_text(int n);
+  str limited_function_text(int n);
+  str stored_identity_address(int index) const;
+  str identity_address(int n);
+  str usable_identity_address();
+  str identity_address_of_line(const str& text, int& n);
+  void select_identity_for_address(const str& address);
+  void set_identity_display_text(int identity_index, const str& text);
+  void on_registration_state(const str& type, const str& state_word, const str& index_text, const str& address,
+                             const str& status_text);
+  void reset_identity_states(bool keep_no_auto_logoff) override;
+
+  // ---- Placing calls and dial URIs (gui_dial.cpp) --------------------------
+  // identity: index 0..11, anything else the current identity.
+  str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite);
+  str make_dial_uri(const str& text, int identity) override {
+    return make_dial_uri(text, static_cast<unsigned>(identity), false, false, false);
+  }
+  str dial_uri_for_csta(const str& text, int identity_number, bool strip_angle, bool strip_scheme,
+                        bool strip_params);
+  void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
+                    const str& display_name);
+  void place_call(const str& dial_text, channel_iterator channel, const str& number, const str& display_name);
+  void apply_speed_dial(str& text);
+  static str media_security_suffix(int value);
+  void on_ethernet_replug(bool link_up);
+
+  // ---- The state machine (built with the GUI states) -----------------------
+  void goto_state(int new_state);
+  void goto_best_state(bool force);
+  void DisplayState(bool now, int full);
+  static void redraw_timeout(void* gui, void*);
+  static str state_name(int state);
+  // Virtual so that tests can watch what reaches the state machine.
+  virtual bool on_key(const str& key);
+  void user_input();
+  bool is_idle_state(int flag = 0);
+  static bool is_navigation_key(const str& key);
+  bool is_function_key(const str& key);
+  bool fixed_key_is_configured(const str& key);
+  // The type and value words of a fixed key's definition setting.
+  void fixed_key_definition(const str& key, str& type, str& value);
+  str fkey_type(int key);
+  str fkey_value(int key) override;
+  str fkey_identity_text(int key) override;
+  int parse_led_key(const str& text);
+  bool run_fkey_action_as_identity(FkeyDefinition& definition, bool release);
+  bool is_non_call_state();
+  void flush_overlay();
+
+  // ---- Function keys, audio and LEDs (built with the audio and keys) -------
   str fkey_setting_text(int index, int group);
   int fkey_identity(int index, int group);
   gui_fkey* get_fkey(int index, int group);
+  FkeyDefinition& get_fkey_definition(int index, int group);
+  int key_to_fkey_index(const str& key, int& group);
+  bool handle_fkey(const str& key, bool pressed);
+  void key_tone_and_dtmf(const str& key, bool pressed);
+  bool is_shared_line(int identity) override;
+  void send_button_event(int led_index, int identity_index, int flag);
+  void send_record_event(const str& call_id, bool on);
   void release_key_subscription(const FkeyDefinition& definition, gui_fkey* key);
   void SetupKey(int index, int group);
   void subscribe_expansion_keys(int flag);
+  void set_leds(int flag);
+  static void HeadsetRinging(void* gui, void*);
+  void set_synth_mode(int mode, int audio_device, bool force);
+  void update_audio_state();
+  void update_audio_after_key(const str& key);
+  static void audio_controller_timer(const str& name, TimerManager* manager);
+  static void led_controller_timer(const str& name, TimerManager* manager);
 
-  void set_display_light(int mode);
-  void DisplayState(bool now, int arg);
+  // ---- Calls, hold, DND (built with the call handling) ---------------------
+  void send_action_url(const str& event, const str& text1, const str& text2, int flag) override;
+  void toggle_dnd(int identity);
+  bool connect_channel_on_handset(channel_iterator channel);
+  channel_iterator start_call(const str& target, const str& local_address, int kind, const str& extra1,
+                              const str& extra2);
+  void dial(int kind, const str& number, const str& local_address, const str& tag);
+  void update_redirection_state();
+  void update_dnd_state();
+  // The line key of a call to or from these addresses, -1 when none.
+  int find_line_key(const str& remote_uri, const str& local_uri);
+  bool redirect_always_active(int identity);
+  void build_dialog_list(list<str>& dialogs, list<str>& details);
+  void call_completion_subscribe(const str& uri);
+  int keyboard_lock_filter_key(const str& key, bool pin_entry);
+  static void keyboard_lock_timeout(void* gui, void* seconds);
+
+  // ---- Other screens, status messages, minibrowser, provisioning -----------
+  void show_message(const str& title, const str& text, int ms, int flag) override;
+  void close_message(int id);
+  void show_web_address();
+  void update_missed_calls_counter(int reset);
+  str ringer_melody(int index);
+  static int ringer_count() { return 12; }
+  str ringer_name(int index);
+  void draw_state_icon();
+  void draw_splash_image();
+  bool cancel_provisioning_retries(bool aborted);
   void setup_language(bool gui, bool web, bool force);
+  void MbRegisterFunctions();
+  void MbAddVar(const str& name, const str& kind, mb_function handler, const str& value, bool global);
+  bool MbOnKey(const str& key);
+  void mb_release_key_busy();
+  static void collect_status_messages(const str& name, TimerManager* manager);
+  void status_msgs_init();
+  void tbook_reset_filters();
+  void if_aoc(var_set& event);
+  static str acd_states_function(const str& arguments);
+  static bool is_valid_ip_address(const str& text);
+  void load_config() override;
+  void OnWirelessMessage(const str& value, int flag);
+  void end_call_by_id(int id);
+  str memory_statistics();
+  void on_identity_settings_changed(int identity);
+  void switch_identity(int direction);
+  WebUri identity_photo_uri(int identity) override;
+  void set_identity_dialplan(int setting_id, int identity, const str& value);
   void apply_tone_scheme(const str& value);
   void apply_timezone(int setting_id, const str& value);
   void set_utc_offset(int setting_id, const str& value);
   void apply_dst(int setting_id, const str& value);
   void set_contrast(int contrast);
   void apply_display_method(const str& value);
-  void set_settings_refresh(const str& seconds);
-  void update_redirection_state();
-  void update_dnd_state();
-  void send_action_url(const str& event, const str& text1, const str& text2, int flag) override;
-  void keyboard_lock_timeout(void* arg1, void* arg2);
-  void unregister_all_identities(void* arg1, void* arg2);
-  str ringer_melody(int index);
+  static void unregister_all_identities(void* gui, void*);
   void init_regex_dialplan();
-  void set_synth_mode(int mode, int audio_device, bool force);
-
   void tbook_load();
   void tbook_delete_all();
   void tbook_straiten();
@@ -146,7 +381,8 @@ class gui_object : public call_events {
   // mode 1, then the password; the answer goes to webclient::restart_request.
   void prompt_http_client_user(int prompt_mode, const str& user);
   void clear_dialplan();
-  // ---- Call handling callbacks of the SIP core -----------------------------
+
+  // ---- Callbacks of the SIP stack (built with the call handling) -----------
   void if_ring(const str& call_id, int remote_ice, const str& caller, const str& other_party, const str& alert_uri,
                const str& identity, const str& reply_number, int security_flags, const str& request_uri,
                const str& alert_by_url, int intercom, int redirection, const list<str>& history_info,
@@ -169,21 +405,15 @@ class gui_object : public call_events {
   void if_busy(const str& call_id, const str& reason, const str& detail) override;
   void if_unreach(const str& call_id, const str& reason, const str& detail) override;
   void if_call_failed(const str& call_id, const str& kind) override;
-  // ---- Responses, registration and plug-and-play ---------------------------
   void If_Registration(const str& kind, const str& state, const str& identity, const str& address,
                        const str& status_text) override;
   void If_logoff(int identity, int arg) override;
   int if_bossadmin_key(int identity, const str& uri) override;
   void IfOcsBossAdminState(int key, int state) override;
-  void reset_identity_states(bool keep_no_auto_logoff) override;
-  bool has_channel(const str& sip_call_id) override;
-  bool is_shared_line(int identity) override;
-  str make_dial_uri(const str& text, int identity) override;
   void if_early_media(const str& call_id) override;
   void ring_or_early_media(const str& call_id, const str& ssrc) override;
   void InterfaceCallProgress(const str& id, bool flag) override;
   void if_hold(const str& call_id) override;
-  // ---- Hold, call actions, transfer (SIP core callbacks) -------------------
   void if_call_changed(const str& call_id) override;
   void if_call_finished(const str& call_id) override;
   void if_hold_reject(const str& call_id, int code) override;
@@ -192,25 +422,12 @@ class gui_object : public call_events {
   void if_refer(const str& call_id, const str& request_uri, const str& local_party, const str& target) override;
   void if_set_channel_text(const str& call_id, const str& text) override;
   void InterfaceWaitingOnNtp() override;
-  // The function key's setting after its type word, and its identity number.
-  str fkey_value(int key) override;
-  str fkey_identity_text(int key) override;
-  // Call id of the first channel that is connected (or, with holding_too,
-  // connected or holding); empty when none.
   str connected_channel_call_id(bool holding_too) override;
-  // Reads and clears the channel's private-transfer mark.
   bool take_private_transfer(const str& call_id) override;
-  // ---- Transfer progress (sip-hold) ------------------------------------------
-  // Forgets the contact record of the call's channel.
   void drop_first_channel_contact(const str& call_id) override;
-  // ---- In-dialog MESSAGE and NOTIFY (SIP core callbacks) -------------------
-  // The peer's "talk" or "hold" event on the call.
   void if_talk_hold_event(const str& call_id, const str& event) override;
-  // A desktop text of the identity (index as decimal text), to show on the
-  // call with that SIP Call-ID or keep for the identity.
   void if_desktop_message(const str& identity, const str& content_type, const str& encoding, const str& body,
                           const from_to_spec& from, const str& sip_call_id) override;
-  // A text message to the address `to` (name-addr text) from `from_uri`.
   void if_mwi_account(const str& to, const str& from_uri, const str& body) override;
   // ---- Subscriptions and event packages (SIP callbacks) ---------------------
   void if_shared_line_state(const str& uris, const str& appearance, const str& state) override;
@@ -244,13 +461,6 @@ class gui_object : public call_events {
   // The GUI state and the identities as text for the diagnostic pages.
   str html_state_dump();
   str html_identities_dump();
-  // The name of a GUI state number; "unknown" outside the table.
-  static str state_name(int state);
-  // The address of identity 1 to 12; empty when it has none.
-  str identity_address(int identity);
-  // The identity number (0 for none) and its address of a line text such
-  // as "line3".
-  int identity_address_of_line(const str& line, str& address);
   // The HTML state of the registration of identity index 0 to 11.
   str registrations_html(int index, int flag);
   // The minibrowser context stack: its entries, and the URL history and
@@ -277,4 +487,308 @@ class gui_object : public call_events {
                         list<str>& extras);
   // The rows of the last uploaded phone-book file, for the import preview.
   list<str> tbook_upload_rows;
+
+ private:
+  settings* store_ = nullptr;
+  // Keypad bounce filter: the last accepted key, whether it is still down
+  // and when it went down.
+  struct keypad_filter_state {
+    str key;
+    bool down = false;
+    bool started = false;
+    gui_time pressed;
+  };
+  keypad_filter_state keypad_filter_;
+  bool star_locked_press_ = false;  // a "*" press came while locked
+  str edit_mode_timer_name_;        // the running "EditMode" timer
+  bool blink_phase_ = false;        // the display light's blink step
+  int softkey_action_map_built_ = 0;
+  smap<str, int> softkey_action_map_;  // key name to id; shared names give 0
+  // Link-down report of on_ethernet_replug.
+  bool link_was_down_ = false;
+  int link_down_message_id_ = -1;
+
+  // Key entry's steps after the filter and the held keys (gui_keys.cpp).
+  bool key_filtered_by_keypad(const str& key, bool pressed);
+  int held_star_key(bool pressed, bool locked, int lock_secs, bool& as_press);
+  bool hook_key(const str& key, bool& handled);
+  bool deliver_press(const str& key);
+  void toggle_recording();
+  void lay_out_softkey_pages(int count);
+
+ public:
+  // ---- Members ---------------------------------------------------------------
+  int ethernet_connected = 1;
+  timeout redraw_timer;
+  timeout redraw_holdoff_timer;
+  timeout redraw_repeat_timer;
+  int mb_load_timer_armed = 0;
+  str mb_load_timer_name;
+  str config_uri;
+  int last_provisioning_ok = 0;
+  int provisioning_retry = 0;
+  timeout firmware_check_timer;
+  int language_state = 0;
+  int wizard_language_index = 0;
+  str expansion_module_type;  // version text of the expansion module
+  int expansion_module_count = 0;
+  str lan_port_speed_text;
+  str pc_port_speed_text;
+  str lan_port_link_text;
+  str pc_port_link_text;
+  int state = kStateIdle;
+  list<int> blocked_states;  // states goto_state refuses
+  int fkey_handled_flag = 0;
+  int call_from_fkey = 0;
+  int mcpa_active = 0;
+  list<str> guess_numbers;
+  list<str> guess_names;
+  list<str> guess_extra;
+  timeout idle_refresh_timer;
+  int redirect_entry_pending = 0;
+  int wizard_flag = 0;
+  int idle_shows_fetched_text = 0;
+  smap<ComposedId, CallbackHandler::CallbackObject> status_callbacks;
+  timeout wireless_headset_timer;
+  timeout call_progress_timer;
+  timeout keyboard_lock_timer;
+  timeout refresh_timer;
+  timeout auto_logoff_timer;
+  timeout onhook_delay_timer;
+  int onhook_delivered = 0;
+  int settings_sync_pending = 0;
+  int settings_reload_requested = 0;
+  int settings_refresh_due = 0;
+  timeout settings_refresh_timer;
+  int menu_redraw_flag = 0;
+  str status_timer_name;
+  smap<unsigned, request_info> number_lookups;
+  timeout inactivity_timer;
+  timeout mb_fetch_timer;
+  timeout mb_loading_timer;
+  int blink_count = 0;
+  int menu_origin = 0;
+  int conference_pending = 0;
+  list<list<str>> tbook_web_form;
+  int registrations_flag = 0;
+  int selected_identity = 0;
+  key_event_record last_key;
+  key_event_record previous_key;
+  str last_dial_key;
+  int typed_count = 0;
+  int guess_active = 0;
+  timeout number_entry_timer;
+  int number_entry_redraw = 0;
+  int number_entry_fresh = 1;
+  int multitap_pending = 0;
+  timeout number_entry_hint_timer;
+  timeout auto_dial_timer;
+  timeout multitap_timer;
+  timeout guess_timer;
+  timeout tbook_jump_timer;
+  str tbook_search_text;
+  str guess_number;
+  str proxy_text;
+  int guess_done = 0;
+  timeout ring_timer;
+  timeout ring_timer2;
+  timeout headset_ring_timer;
+  int ring_allowed = 1;
+  int ringing_channel_id = 0;
+  int terminated_channel_id = 0;
+  channel_iterator connected_call;
+  channel_iterator holding_call;
+  melody_cache_entry melody_cache[5];
+  ringer_record ringer_source;
+  timeout custom_melody_timer;
+  int custom_melody_loading = 0;
+  timeout ringer_timer;
+  int conference_mode = 0;
+  list<int> knocking_call_states;
+  list<unsigned> pending_channel_ids;
+  channel_iterator transfer_source;
+  channel_iterator transfer_target;
+  str transfer_number;
+  timeout terminated_timer;
+  int park_pending = 0;
+  int park_retrieve_pending = 0;
+  int cc_available = 0;
+  int cc_subscribed = 0;
+  str cc_uri;
+  str cc_state;
+  int cc_id = 1000;
+  str cc_name;
+  int cc_disabled = 0;
+  str cc_subscription;
+  str cc_call_id;
+  int cc_enabled = 0;
+  str cc_identity_uri;
+  int cc_identity = 0;
+  int tbook_entry_redraw = 0;
+  int edit_purpose = 1;
+  int pin_return_state = kNoState;
+  int volume_target = 2;
+  str edit_title;
+  str edit_hint;
+  str edit_name;
+  int edit_return_state = 0;
+  bool (*edit_callback)(const str& text, const str& result, int flag) = nullptr;
+  str edit_result;
+  int dialog_return_state = kStateIdle;
+  int leds_initialised = 0;
+  int edit_identity = 0;
+  int edit_input_kind = 0;
+  int edit_show_cursor = 1;
+  int edit_font = 0;
+  const str* edit_choices = nullptr;
+  int edit_choice_index = 0;
+  int provisioning_state = 0;
+  int provisioning_duration = 0;
+  gui_time provisioning_start;
+  int ringtone_preview = 0;
+  str ringer_script;
+  str progress_tone_script;
+  int wizard_step = 0;
+  timeout wizard_timer;
+  int wizard_first = 1;
+  list<WebUri> settings_uri_queue;
+  int settings_fetch_active = 0;
+  int url_fetch_started = 0;
+  str firmware_update_uri;
+  ::softkey_label softkey_labels[kSoftkeyIds];
+  int softkey_first = 0;
+  int softkey_row[kSoftkeyRow] = {};
+  fkey_remote_state fkey_remote_states[kRemoteKeys];
+  int context_key_ids[4] = {10, 10, 10, 10};
+  str context_key_texts[4];
+  int softkey_images_on = 0;
+  int display_disabled_flag = 0;
+  timeout display_disable_timer;
+  int shown_softkeys[4] = {};
+  Canvas canvas;
+  Image softkey_images[4];
+  Image images[12];
+  SelectionListCtx selection_list;
+  display_light_mode_t display_light = constant_on;
+  timeout display_light_timer;
+  int backlight_level = 0;
+  int contrast = 0;
+  int info_page = 0;
+  timeout auto_redial_timer;
+  str message_title;
+  str message_text;
+  str message_extra;
+  int message_return_state = 0;
+  int message_id = 0;
+  int message_flags = 0;
+  str edit_buffer;
+  int edit_cursor = 0;
+  int edit_flag = 0;
+  int input_mode = 0;  // 0 "123", 1 "abc", 2 "ABC"
+  list<challenge_entry> challenges;
+  str dial_text;
+  int guess_offset = 0;
+  str guess_completion;
+  int last_channel_id = 0;
+  int handset_off_hook = 0;
+  int headset_inactive_flag = 0;
+  int wireless_headset_offhook = 0;
+  list<mb_context> mb_contexts;
+  timeout mb_error_timer;
+  int mb_key_not_cancel = 0;
+  timeout dialog_timer;
+  int audio_device = 0;  // 0 loudspeaker, 1 headset, 2 handset
+  int muted = 0;
+  int early_media = 0;
+  int ringer_muted = 0;
+  int logon_wizard_enabled = 1;
+  int wizard_done = 0;
+  int speaker_forced = 0;
+  int registration_pending = 1;
+  timeout synth_idle_timer;
+  timeout synth_stop_timer;
+  str alert_info;
+  int auto_answer_delay = 10;
+  int line_seize_pending = 0;
+  str mult_key_text;
+  int shared_line_appearance = 1;
+  int return_state = 0;
+  int previous_state = 0;
+  str tone_scheme_texts[5];
+  int tone_scheme_local_dtmf = 0;
+  int pin_editor_open = 0;
+  int dtmf_flag = 0;
+  str dtmf_digits;
+  int conference_active = 0;
+  int conference_id = 0;
+  int conference_counter = 0;
+  int key_from_device = 0;
+  int key_is_function_key = 0;
+  timeout cancel_hold_timer;
+  timeout dnd_hold_timer;
+  timeout hash_hold_timer;
+  int presence_identity = 0;
+  str remote_party;
+  int web_server_enabled = 1;
+  CallLists call_lists;
+  list<tbook_entry> tbook_entries;  // the local phone book
+  list<tbook_entry>::iterator tbook_cursor;
+  int tbook_sort = 0;
+  int tbook_redraw = 0;
+  tbook_entry tbook_edit_entry;
+  int tbook_readonly = 0;
+  tbook_filter tbook_filters[5];
+  int tbook_mode = 0;
+  list<tbook_entry>::iterator tbook_member_cursor;
+  int tbook_field = 0;
+  int tbook_fields[10] = {};
+  int tbook_return_state = kStateAddressbook;
+  int speaker_dest = 0;
+  int speaker_mixer = 0;
+  timeout synth_timer;
+  int current_synth_mode = 14;
+  int synth_previous = 0;
+  int synth_toggle = 0;
+  int synth_forced = 0;
+  timeout synth_mode_timer;
+  int led_states[kLeds] = {};
+  int led_params[kLeds] = {};
+  key_dialog_state key_dialog_states[kFkeys];
+  int ignore_park_key = 0;
+  timeout ignore_park_key_timer;
+  identity_state identities[kIdentities];
+  TimerManager timers;
+  channel_list channels{1};
+  FkeyDefinition fkeys[kFkeys];
+  FkeyDefinition fixed_fkeys[kFixedFkeys];
+  list<SubscriptionKey> key_subscriptions;
+  timeout auto_answer_timer;
+  int provisioning_message_id = 0;
+  dialplan_template dialplan[kDialplanSlots];
+  int dialplan_matched = 0;
+  // The GUI and web language names and files (set by the settings store).
+  list<str> gui_languages;
+  list<str> gui_language_urls;
+  list<str> web_languages;
+  list<str> web_language_urls;
+  int gui_language_count = 1;
+  int web_language_count = 1;
+  int gui_language_index = 0;
+  int languages_changed = 0;
+  str language;
+  str web_language;
+  int dst_start = 0;
+  int dst_end = 0;
+  int dst_offset = 0;
+  int utc_offset = 0;
+  int multicast_active = 0;
+  timeout ntp_wait_timer;
+  int ntp_unreachable = 0;
+  int new_pin_entry = 0;
+  int pin_tries = 0;
+  int dfks_failed = 0;
+  int cmc_events = 1;
+  // Kept for the settings store's side effects.
+  bool admin_mode = false;
+  int notify_settings_pending = 0;
 };

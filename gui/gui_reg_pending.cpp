@@ -3,9 +3,10 @@
 #include "core/pending.h"
 #include "gui/gui_object.h"
 
-void gui_object::If_Registration(const str&, const str&, const str&, const str&,
-                                 const str&) {
+void gui_object::If_Registration(const str& kind, const str& state_word, const str& identity, const str& address,
+                                 const str& status_text) {
   PENDING("gui_object::If_Registration");
+  on_registration_state(kind, state_word, identity, address, status_text);
 }
 void gui_object::If_logoff(int, int) {
   PENDING("gui_object::If_logoff");
@@ -15,20 +16,9 @@ int gui_object::if_bossadmin_key(int, const str&) {
   return -1;
 }
 void gui_object::IfOcsBossAdminState(int, int) { PENDING("gui_object::IfOcsBossAdminState"); }
-void gui_object::reset_identity_states(bool) {
-  PENDING("gui_object::reset_identity_states");
-}
 bool gui_object::has_channel(const str&) {
   PENDING("gui_object::has_channel");
   return false;
-}
-bool gui_object::is_shared_line(int) {
-  PENDING("gui_object::is_shared_line");
-  return false;
-}
-str gui_object::make_dial_uri(const str& text, int) {
-  PENDING("gui_object::make_dial_uri");
-  return text;
 }
 void gui_object::if_early_media(const str&) {
   PENDING("gui_object::if_early_media");

@@ -18,38 +18,6 @@ str gui_object::html_identities_dump() {
   return str();
 }
 
-str gui_object::state_name(int state) {
-  PENDING("gui_object::state_name");
-  static const char* const kNames[] = {
-      "Menu",        "Registrations", "Addressbook",   "TBook_entry", "Status_messages", "Status_msg_details",
-      "Confirm",     "Wizard",        "Edit_number",   "Calling",     "Call_completion", "Ringing",
-      "Connected",   "Transfer",      "Holding",       "Terminated",  "Edit",            "Change_volume",
-      "Ringtone",    "Settings",      "Mwi",           "Info",        "Auto_redial",     "Conference",
-      "Change_presence", "",          "Dialog",        "Multicast",   "Minibrowser_Message", "Idle",
-      "None",        "Minibrowser"};
-  if (state < 0 || state >= static_cast<int>(sizeof(kNames) / sizeof(kNames[0])) || kNames[state][0] == 0)
-    return str("unknown");
-  return str(kNames[state]);
-}
-
-str gui_object::identity_address(int identity) {
-  PENDING("gui_object::identity_address");
-  if (the_phone == nullptr || identity < 1 || identity > 12) return str();
-  const str user = the_phone->set.get_array_value(aid::user_name, identity);
-  const str host = the_phone->set.get_array_value(aid::user_host, identity);
-  return user.empty() || host.empty() ? str() : user + "@" + host;
-}
-
-int gui_object::identity_address_of_line(const str& line, str& address) {
-  PENDING("gui_object::identity_address_of_line");
-  address = str();
-  if (!line.starts_with(str("line"))) return 0;
-  int n = line.substr(4).to_int(0);
-  if (n < 1 || n > 12) return 0;
-  address = identity_address(n);
-  return n;
-}
-
 str gui_object::registrations_html(int, int) {
   PENDING("gui_object::registrations_html");
   return str();

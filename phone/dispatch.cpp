@@ -47,11 +47,11 @@ void on_key(phone& ph, const str& message, const str& word2) {
   bool pressed = word2 == "DOWN";
   gui_object& gui = ph.gui;
   gui.key_from_device = true;
-  gui.softkey_pressed = key == "F1" || key == "F2" || key == "F3" || key == "F4" || key == "F5";
+  gui.key_is_function_key = key == "F1" || key == "F2" || key == "F3" || key == "F4" || key == "F5";
   gui.mb_release_key_busy();
   redraw_if(ph, gui.OnKey(key, pressed, true));
   gui.key_from_device = false;
-  gui.softkey_pressed = false;
+  gui.key_is_function_key = false;
 }
 
 void on_ethernet_properties(phone& ph, const str& message) {
@@ -59,11 +59,11 @@ void on_ethernet_properties(phone& ph, const str& message) {
   str* speed_text;
   str* link_text;
   if (phy == "0") {
-    speed_text = &ph.gui.net_speed_text;
-    link_text = &ph.gui.net_link_text;
+    speed_text = &ph.gui.lan_port_speed_text;
+    link_text = &ph.gui.lan_port_link_text;
   } else if (phy == "1") {
-    speed_text = &ph.gui.pc_speed_text;
-    link_text = &ph.gui.pc_link_text;
+    speed_text = &ph.gui.pc_port_speed_text;
+    link_text = &ph.gui.pc_port_link_text;
   } else {
     return;
   }
@@ -196,9 +196,9 @@ void dispatch_lpcp_message(phone& ph, const str& message) {
     redraw_if(ph, gui.OnKey(expansion_key_name(header(message, "Keypad"), header(message, "Key")), true, false));
   } else if (word1 == "RODA_EK_VER") {
     str version = header(message, "Version");
-    if (!version.empty() && gui.expansion_version.empty()) gui.expansion_version = version;
+    if (!version.empty() && gui.expansion_module_type.empty()) gui.expansion_module_type = version;
     str keypads = header(message, "Keypads");
-    if (!keypads.empty()) gui.expansion_count = keypads.to_int(0);
+    if (!keypads.empty()) gui.expansion_module_count = keypads.to_int(0);
     gui.subscribe_expansion_keys(0);
   } else if (word1 == "ETHERNET") {
     if (word2 == "PROPERTIES") {

@@ -109,7 +109,7 @@ class phone {
   int& address_mode = set.address_mode;  // 1 IPv4, 2 IPv6
   // Installed on set by the constructor, removed by the destructor.
   phone_settings_host settings_glue{*this};
-  gui_object gui;
+  gui_object gui{&set};
   // The SIP stack reports to gui until sip below is gone.
   call_events_registration gui_events{&gui};
   ReplacementPlan replacement_plan;

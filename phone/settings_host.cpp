@@ -71,7 +71,7 @@ void phone_settings_host::apply_initially(settings& set) {
   status_msgs_apply_important(setting_words(set.get_value(sid::status_msgs_that_are_important)));
   status_msgs_apply_essential(setting_words(set.get_value(sid::status_msgs_that_are_essential)));
   status_msgs_apply_blocked(setting_words(set.get_value(sid::status_msgs_that_are_blocked)));
-  g.current_ringer_script = g.ringer_melody(0);
+  g.ringer_script = g.ringer_melody(0);
   int current = g.current_identity_number();
   if (current >= 1 && current <= kIdentityCount && g.identity_is_usable(current))
     g.send_action_url(set.get_bool(aid::dnd_mode, current) ? "dnd_on" : "dnd_off", str(), str(), 0);
@@ -118,7 +118,7 @@ void phone_settings_host::apply_initially(settings& set) {
   ph.sip.register_identities(str(), true, set.get_value(sid::retry_after_failed_register).contains(",", true));
   g.set_synth_mode(20, 0, false);
   for (int n = 1; n <= kIdentityCount; ++n)
-    g.no_auto_logoff[n - 1] = parse_bool(set.get_array_value(aid::user_no_auto_logoff, n), true);
+    g.identities[n - 1].no_auto_logoff = parse_bool(set.get_array_value(aid::user_no_auto_logoff, n), true);
 }
 
 bool phone_settings_host::file_values_apply_now() {

@@ -49,7 +49,7 @@ void watch_gui_settings(phone& ph) {
       start_keyboard_lock_timer(s, g);
     g.DisplayState(false, 0);
   });
-  set.on_change(sid::keyboard_lock_pw, [&g](settings&, int, const str&) { g.pin_failure_count = 0; });
+  set.on_change(sid::keyboard_lock_pw, [&g](settings&, int, const str&) { g.pin_tries = 0; });
   on_changes(set, {sid::language, sid::web_language}, [&g](settings&, int id, const str&) {
     g.setup_language(id == sid::language, id == sid::web_language, false);
   });
@@ -112,7 +112,7 @@ void watch_gui_settings(phone& ph) {
       ph.sip.set_do_not_disturb_csta(parse_bool(v, false), index - 1);
   });
   set.on_array_change(aid::user_no_auto_logoff, [&g](settings&, int, int index, const str& v) {
-    if (index >= 1 && index <= kIdentityCount) g.no_auto_logoff[index - 1] = parse_bool(v, true);
+    if (index >= 1 && index <= kIdentityCount) g.identities[index - 1].no_auto_logoff = parse_bool(v, true);
   });
   on_array_changes(set,
                    {aid::redirect_identity_allways, aid::server_managed_fwd_all_state, aid::server_managed_fwd_all_nr,
@@ -200,9 +200,9 @@ void watch_every_setting(phone& ph) {
   settings& set = ph.set;
   set.on_any_change([&ph](settings& s, int, const str&) {
     gui_object& g = ph.gui;
-    if (g.settings_refresh_active && s.get_bool(sid::auto_reboot_on_setting_change, -1) && s.need_reboot_pending) {
+    if (g.settings_refresh_due && s.get_bool(sid::auto_reboot_on_setting_change, -1) && s.need_reboot_pending) {
       ph.sip.reboot_request(true, false);
-      g.settings_refresh_active = false;
+      g.settings_refresh_due = false;
     }
   });
   set.on_any_change([](settings& s, int id, const str&) {

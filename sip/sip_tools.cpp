@@ -297,6 +297,22 @@ str get_header_param(const str& value, const str& name, char sep) {
   return str();
 }
 
+str order_telephone_params(const str& params, const str& host) {
+  list<str> first, others;
+  str user;
+  for (const str& item : params.tokenize(";", str(), true)) {
+    str name = item.field(0, '=').trim(kTrimSet);
+    if (name == "user") user = item;
+    else if (name == "isup" || name == "postd") first.push_back(item);
+    else others.push_back(item);
+  }
+  for (const str& item : others) first.push_back(item);
+  str out = str::join(first, ";");
+  if (!out.empty() && !host.empty()) out += str("@") + host;
+  if (!user.empty()) out = out.empty() ? user : out + ";" + user;
+  return out;
+}
+
 str get_via_param(const str& via, const str& name) {
   str rest = via.trim(kTrimSet);
   int blank = rest.find_first_of(" \t");

@@ -57,6 +57,10 @@ str escape_outside(const str& text, const char* keep, bool keep_placeholders);
 // Every byte outside the header characters as "%" and two upper-case hex
 // digits.
 str url_escape_header(const str& text);
+// URI parameters of a telephone-number user part re-ordered: "isup" and
+// "postd", then the other parameters but "user", joined with ";"; then "@"
+// and the host when both are there; then ";" and the "user" parameter.
+str order_telephone_params(const str& params, const str& host);
 // True when every byte is a letter, digit, "." or "-" (true for empty).
 bool is_host_text(const str& text);
 

@@ -4,3 +4,10 @@
 
 void CallListsUtils::ClearLists() { PENDING("CallListsUtils::ClearLists"); }
 void CallLists::ForEach(int, formatter, const str&, void*, int) { PENDING("CallLists::ForEach"); }
+void CallListsUtils::OpenCallLists(int) { PENDING("CallListsUtils::OpenCallLists"); }
+void CallLists::Load() { PENDING("CallLists::Load"); }
+int CallLists::GetMissedCounter() const {
+  PENDING("CallLists::GetMissedCounter");
+  return 0;
+}
+void CallLists::AddEntry(int, unsigned, const str&, const str&, const str&) { PENDING("CallLists::AddEntry"); }

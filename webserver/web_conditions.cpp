@@ -40,7 +40,7 @@ bool webserver::page_condition(const str& tag) {
   for (const char* t : kAlwaysTrue)
     if (tag == t) return true;
   settings& set = web_settings();
-  if (tag == "NOT_EKB") return web_gui().expansion_version.empty() && web_gui().expansion_count < 1;
+  if (tag == "NOT_EKB") return web_gui().expansion_module_type.empty() && web_gui().expansion_module_count < 1;
   if (tag == "WITHOUT_FLASH") return !web_setting_on(sid::with_flash);
   if (tag == "WITH_FLASH") return web_setting_on(sid::with_flash);
   if (tag == "SIPSTACK_ENABLED") return the_phone == nullptr || !the_phone->sip.is_stack_disabled();

@@ -293,9 +293,9 @@ str fkey_table_html() {
     out += fkey_row_html(i - 6, true, "P" + str(i - 5, 0));
   }
   gui_object& gui = web_gui();
-  if (gui.expansion_version.empty() || gui.expansion_count <= 0) return out;
+  if (gui.expansion_module_type.empty() || gui.expansion_module_count <= 0) return out;
   out += spacer;
-  for (int m = 1; m <= gui.expansion_count; ++m) {
+  for (int m = 1; m <= gui.expansion_module_count; ++m) {
     out += "<TR><TD></TD><TD colspan=\"3\" class=\"normalText\"><B>" + get_web_text(836) + " " + str(m, 0) +
            "</B></TD></TR>\n" + spacer;
     const int base = 12 + 42 * (m - 1);

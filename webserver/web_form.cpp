@@ -146,7 +146,7 @@ str webserver::variable_text(const str& name) {
   if (name.starts_with(str("d_op_"))) return setting_value_of(name.substr(5)).field(0, ' ', false, true, true);
   if (name.starts_with(str("d_arg_"))) return setting_value_of(name.substr(6)).field(1, ' ', false, true, true);
   if (name == "extension_board")
-    return str::format("%s (%d)", &web_gui().expansion_version, web_gui().expansion_count);
+    return str::format("%s (%d)", &web_gui().expansion_module_type, web_gui().expansion_module_count);
   return setting_value_of(name);
 }
 

@@ -191,8 +191,8 @@ bool info_command(webserver& ws, const web_command& c, str& out) {
     out = escaped_file("debug.log");
   } else if (k == "eth_net_state" || k == "eth_pc_state" || k == "eth_net_link" || k == "eth_pc_link") {
     gui_object& gui = web_gui();
-    out = html_attr_escape(k == "eth_net_state" ? gui.net_speed_text : k == "eth_pc_state" ? gui.pc_speed_text
-                           : k == "eth_net_link" ? gui.net_link_text : gui.pc_link_text);
+    out = html_attr_escape(k == "eth_net_state" ? gui.lan_port_speed_text : k == "eth_pc_state" ? gui.pc_port_speed_text
+                           : k == "eth_net_link" ? gui.lan_port_link_text : gui.pc_port_link_text);
   } else if (k == "dnscache") {
     if (the_phone != nullptr) out = the_phone->dns.status_html();
   } else if (k == "meminfo") {

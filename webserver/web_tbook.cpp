@@ -104,9 +104,9 @@ str list_include(webserver& ws, const str& which) {
 str identity_text(gui_object& gui, const tbook_entry& entry) {
   const str context = gui.tbook_get_attribute(entry, 5, true);
   if (context.empty()) return get_web_text(617);
-  str address;
-  const int n = gui.identity_address_of_line(context, address);
-  if (n < 1) return get_web_text(617);
+  int n = -1;
+  const str address = gui.identity_address_of_line(context, n);
+  if (n < 1 || n > 12) return get_web_text(617);
   if (address.empty()) return get_web_text_by_key("adr_lineid" + str(n, 0));
   return address;
 }

@@ -49,6 +49,14 @@ def read(path):
         return ""
 
 
+def read_bytes(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return b""
+
+
 def udp_port_taken(port):
     """Whether some socket is bound to the UDP port (from /proc/net/udp)."""
     for line in read("/proc/net/udp").splitlines()[1:]:

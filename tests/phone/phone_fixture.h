@@ -96,10 +96,20 @@ class phone_link : public phone_root {
   }
   static void step() { EventLoop::pass(2); }
   bool until(const std::function<bool()>& done, int ms = 3000) { return run_until(lid_, step, done, ms); }
-  // Connects the fake lid and waits for the end of the start-up.
+  // Connects the fake lid and waits for the end of the start-up, and for
+  // the GUI's first screen.
   void connect_and_start() {
     ASSERT_TRUE(lid_.connect(port_));
     ASSERT_TRUE(until([&] { return !lid_.find("PHONE INIT DONE").empty(); }));
+    settle_quiet();
+  }
+  // Settles until a round brings no further message.
+  void settle_quiet() {
+    for (int round = 0; round < 50; ++round) {
+      int seen = lid_.count();
+      settle();
+      if (lid_.count() == seen) return;
+    }
   }
   void inject(const str& message) {
     lid_.clear();

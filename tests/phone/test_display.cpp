@@ -64,7 +64,7 @@ TEST_F(display_link, OnlyChangedBlocksTravel) {
 }
 
 TEST_F(display_link, NewCanvasFlushSendsEveryBlockThenNothing) {
-  Canvas& canvas = the_phone->gui.canvas;
+  Canvas canvas;
   canvas.Flush(the_phone->gui, false);
   expect_requests(32);
   lid_.clear();

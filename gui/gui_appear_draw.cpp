@@ -1,0 +1,300 @@
+// Screen drawing: the title bar, the soft-key bar, word-wrapped text pages,
+// the call, message and edit screens. The display is 128 x 64; the title
+// bar is at y 0, the body from y 16 (0 without a title) to 39, the bottom
+// line at y 40 and the soft-key bar at y 51 with four 32-pixel keys.
+// Font 9 is the text font (lines 9 pixels apart), font 8 holds the
+// soft-key glyphs.
+
+#include "gui/fkey_enum.h"
+#include "gui/gui_object.h"
+
+namespace {
+
+constexpr int kTextFont = 9;
+constexpr int kKeyFont = 8;
+constexpr int kLineStep = 9;
+constexpr int kSoftkeyY = 51;
+constexpr int kEmptyKeyFrame = 10;
+
+bool is_wrap_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_word_byte(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+
+// The first `n` whole UTF-8 characters.
+str utf8_head(const str& text, int n) {
+  int i = 0;
+  for (int k = 0; k < n && i < text.length(); ++k) {
+    ++i;
+    while (i < text.length() && (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) ++i;
+  }
+  return text.left(i);
+}
+
+// Appends a finished line to a wrapped text: an empty line keeps one blank
+// so that it survives splitting at line feeds.
+void append_line(str& result, const str& piece) {
+  if (!result.empty() && result[result.length() - 1] == '\n') result += ' ';
+  if (!result.empty()) result += '\n';
+  result += piece;
+}
+
+list<int> key_list(const int keys[4]) { return list<int>{keys[0], keys[1], keys[2], keys[3]}; }
+
+}  // namespace
+
+str gui_object::fit_text_head(const str& text, int width, int font) { return Canvas::TruncateText(text, width, font); }
+
+str gui_object::fit_text_tail(const str& text, int width, int font) {
+  return Canvas::TruncateTextFront(text, width, font);
+}
+
+int gui_object::utf8_last_char_length(const str& text) {
+  int i = text.length();
+  if (i == 0) return 0;
+  --i;
+  while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) --i;
+  return text.length() - i;
+}
+
+int gui_object::text_width(const str& text, int font) const { return Canvas::TextWidth(font, text); }
+
+void gui_object::draw_title(const str& title) {
+  canvas.DrawText(0, 0, kTextFont, title.trim(": "), true, false, Canvas::kWidth);
+}
+
+void gui_object::draw_softkeys() {
+  if (softkey_images_on != 0) {
+    for (int i = 0; i < 4; ++i) {
+      shown_softkeys[i] = context_key_ids[i];
+      if (context_key_ids[i] != kEmptyKeyFrame)
+        canvas.DrawImage(32 * i, kSoftkeyY, softkey_images[i], 0, softkey_images[i].width, false, true);
+    }
+    return;
+  }
+  bool all_text = setting_bool(sid::text_softkey);
+  bool as_text[4];
+  str glyphs;
+  for (int i = 0; i < 4; ++i) {
+    int at = softkey_first + i;
+    int id = at >= 0 && at < kSoftkeyRow ? softkey_row[at] : 0;
+    shown_softkeys[i] = id;
+    as_text[i] = all_text || id >= 45;
+    glyphs += static_cast<char>(as_text[i] ? kEmptyKeyFrame : id);
+  }
+  canvas.DrawText(0, kSoftkeyY, kKeyFont, glyphs, false, true, -1);
+  for (int i = 0; i < 4; ++i) {
+    if (!as_text[i]) continue;
+    const str& remote = softkey_labels[fkey_enum::remote_f1 + i].label;
+    str label = !remote.empty() ? remote.left(5) : utf8_head(softkey_label_text(shown_softkeys[i]), 5);
+    if (label.empty()) continue;  // no stray band in an empty key
+    canvas.DrawTextCentered(15 + 32 * i, kSoftkeyY + 1, kTextFont, label, true, true, -1);
+  }
+}
+
+str gui_object::cut_last_word(int width, const str& text, int font) const {
+  if (width <= 0) return str();
+  str part = fit_text_head(text, width, font);
+  if (part.empty()) return part;
+  // "^(.*\W)\w*$": up to and including the last character that is not a
+  // letter, digit or underscore, so that an address breaks after a full
+  // stop, an at sign or a slash.
+  for (int i = part.length() - 1; i >= 0; --i)
+    if (!is_word_byte(static_cast<unsigned char>(part[i]))) return part.left(i + 1);
+  return part;
+}
+
+str gui_object::wrap_text(int width, const str& text, int font) const {
+  str result;
+  str line;
+  str rest = text;
+  auto trim_ends = [](str& s, bool line_feeds) {
+    int b = 0;
+    int e = s.length();
+    auto blank = [line_feeds](char c) { return c == ' ' || c == '\t' || c == '\r' || (line_feeds && c == '\n'); };
+    while (b < e && blank(s[b])) ++b;
+    while (e > b && blank(s[e - 1])) --e;
+    s = s.substr(b, e - b);
+  };
+  while (!rest.empty()) {
+    while (!rest.empty() && rest[0] == '\n') {
+      append_line(result, line);
+      rest = rest.substr(1);
+      line.clear();
+    }
+    trim_ends(rest, true);
+    int end = 1;
+    while (end < rest.length() && !is_wrap_blank(rest[end])) ++end;
+    str word = rest.left(end);
+    if (word.empty()) break;
+    int candidate = line.empty() ? text_width(word, font) : text_width(line + " " + word, font);
+    rest = rest.substr(end);
+    trim_ends(rest, false);
+    if (candidate <= width) {
+      line = line.empty() ? word : line + " " + word;
+      continue;
+    }
+    if (!line.empty()) {
+      if (text_width(word, font) > width) {
+        str part = cut_last_word(width - text_width(line + " ", font), word, font);
+        if (!part.empty()) {
+          line += " " + part;
+          word = word.substr(part.length());
+        }
+      }
+      append_line(result, line);
+      line.clear();
+    }
+    while (!word.empty() && text_width(word, font) > width) {
+      str head = cut_last_word(width, word, font);
+      if (head.empty()) return result;
+      append_line(result, head);
+      word = word.substr(head.length());
+    }
+    line = word;
+  }
+  if (!line.empty()) append_line(result, line);
+  return result;
+}
+
+void gui_object::draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) {
+  str wrapped = wrap_text(width, text, font);
+  for (int i = 0; kLineStep * (i + 1) <= height; ++i) {
+    str line = wrapped.field(i, '\n', false, true, true);
+    if (line.empty()) break;
+    canvas.DrawText(x, y + kLineStep * i, font, line, false, true, -1);
+  }
+}
+
+void gui_object::draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) {
+  canvas.Clear();
+  if (keys[0] != -1) set_softkeys(key_list(keys), false);
+  int top = 0;
+  if (!title.empty()) {
+    draw_title(title);
+    top = 16;
+  }
+  int height = 39 - top;
+  if (framed) {
+    canvas.DrawHLine(1, top, 128, true);
+    canvas.DrawHLine(1, 39, 128, true);
+    canvas.DrawVLine(0, top + 1, height, true);
+    canvas.DrawVLine(127, top + 1, height, true);
+    draw_wrapped_text(2, top + 1, 124, height - 3, text, kTextFont);
+  } else {
+    draw_wrapped_text(0, top, 128, height, text, kTextFont);
+  }
+  draw_softkeys();
+}
+
+void gui_object::draw_number_line(int y, const str& text, int line_mode) {
+  int p = edit_cursor;
+  int blanks = 0;
+  if (state == kStateEditNumber && line_mode != 0 && text != edit_buffer) {
+    // A formatted number: the cursor steps over the characters that are
+    // not digits.
+    int skipped = 0;
+    int i = 0;
+    for (int c = 0; c < edit_cursor; ++c) {
+      while (i < text.length() && (text[i] < '0' || text[i] > '9')) {
+        ++i;
+        ++skipped;
+      }
+      if (i < text.length()) ++i;
+    }
+    p = edit_cursor + skipped;
+    blanks = text.count_char(' ');
+  }
+  if (line_mode != 0 && text != dial_text) p += guess_offset;
+  if (p < 0) p = 0;
+  if (p > text.length()) p = text.length();
+  bool rtl = text.utf8_to_ucs2().ucs2_has_rtl();
+  int w = 0;
+  if (line_mode == 1) {
+    int c = utf8_last_char_length(text.left(p));
+    str before = text.left(p - c);
+    str last = text.substr(p - c, c);
+    str after = text.substr(p);
+    str fitted = fit_text_tail(before + last, Canvas::kWidth, kTextFont);
+    str shown = fitted.left(fitted.length() - c);
+    int ws = text_width(shown, kTextFont);
+    int wl = text_width(last, kTextFont);
+    int wa = text_width(after, kTextFont);
+    canvas.DrawText(rtl ? 128 - ws : 0, y, kTextFont, shown, false, true, -1);
+    canvas.DrawText(rtl ? 128 - ws - wl : ws, y, kTextFont, last, true, true, -1);
+    canvas.DrawText(rtl ? 128 - ws - wl - wa : ws + wl, y, kTextFont, after, false, true, -1);
+  } else if (line_mode == 2) {
+    str shown = fit_text_tail(text.left(p), 125, kTextFont);
+    str after = text.substr(p);
+    w = text_width(shown, kTextFont);
+    int cx = rtl ? 126 - w + 3 * blanks : w - 3 * blanks;
+    canvas.DrawText(rtl ? 128 - w : 0, y, kTextFont, shown, false, true, -1);
+    canvas.DrawText(rtl ? 125 - w - text_width(after, kTextFont) : w + 3, y, kTextFont, after, false, true, -1);
+    canvas.DrawHLine(cx, y, 3, true);
+    canvas.DrawHLine(cx, y + 9, 3, true);
+    canvas.DrawVLine(cx + 1, y, 9, true);
+  } else if (rtl) {
+    canvas.DrawTextRight(0, y, kTextFont, text, false, true, -1);
+  } else {
+    canvas.DrawText(0, y, kTextFont, text, false, true, -1);
+  }
+}
+
+void gui_object::draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
+                                  const int keys[4], int line_mode) {
+  canvas.Clear();
+  draw_title(title);
+  draw_number_line(17, main, line_mode);
+  if (!right.empty() && left.empty()) {
+    if (right.length() == 5 && right[2] == ':') {
+      // A duration mm:ss in fixed 6-pixel cells, so that it does not jitter.
+      for (int k = 0; k < 5; ++k) canvas.DrawTextCentered(92 + 6 * k, 40, kTextFont, right.substr(k, 1), false, true, -1);
+    } else {
+      canvas.DrawTextRight(8, 40, kTextFont, right, false, false, -1);
+    }
+  }
+  if (!left.empty()) {
+    canvas.DrawText(0, 40, kTextFont, left, false, true, -1);
+    if (state == kStateConnected && !edit_buffer.empty()) edit_buffer.clear();
+  } else if (state == kStateConnected && !edit_buffer.empty()) {
+    str digits = setting_bool(sid::show_ivr_digits) ? edit_buffer : str('*', edit_buffer.length());
+    canvas.DrawText(0, 40, kTextFont, digits.right(14), false, true, -1);
+  }
+  if (keys[0] != -1) set_softkeys(key_list(keys), false);
+  draw_softkeys();
+  if (left.empty() && icon == 1) draw_state_icon();
+  canvas.Flush(*this, left.empty());
+}
+
+void gui_object::draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4],
+                                        int line_mode) {
+  draw_call_screen(title, main, right, str(), 0, keys, line_mode);
+}
+
+void gui_object::draw_message_screen(const str& title, const str& text, const str& bottom, const int keys[4]) {
+  canvas.Clear();
+  draw_title(title);
+  canvas.DrawText(64 - text_width(text, kTextFont) / 2, 20, kTextFont, text, false, true, -1);
+  if (!bottom.empty()) canvas.DrawTextRight(1, 40, kTextFont, bottom, false, false, -1);
+  if (keys[0] != -1) set_softkeys(key_list(keys), false);
+  draw_softkeys();
+  canvas.Flush(*this, true);
+}
+
+void gui_object::draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) {
+  canvas.Clear();
+  draw_title(title);
+  if (cursor < 0) cursor = 0;
+  if (cursor > text.length()) cursor = text.length();
+  str head = text.left(cursor);
+  str tail = text.substr(cursor);
+  int w = text_width(text, kTextFont);
+  int x = w < Canvas::kWidth ? 64 - w / 2 : 0;
+  int cx = x + text_width(head, kTextFont);
+  canvas.DrawText(x, 20, kTextFont, head, false, true, -1);
+  canvas.DrawText(cx + 3, 20, kTextFont, tail, false, true, -1);
+  canvas.DrawHLine(cx, 20, 3, true);
+  canvas.DrawHLine(cx, 29, 3, true);
+  canvas.DrawVLine(cx + 1, 20, 9, true);
+  if (keys[0] != -1) set_softkeys(key_list(keys), false);
+  draw_softkeys();
+  canvas.Flush(*this, true);
+}

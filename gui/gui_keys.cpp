@@ -1,0 +1,427 @@
+// Key entry: the one path from a key event (lid's keypad and hook switch,
+// the expansion module, the web, timers) to the screen state machine. It
+// tracks the keys for multi-tap timing, filters bouncing and crossed keypad
+// events, applies the emergency-call filter and the keyboard lock, turns
+// held keys ("*", CANCEL, DND, "#") and the hook switch into their actions,
+// maps the soft keys and translates some keys. Times are read from the
+// monotonic clock.
+
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/language.h"
+#include "utils/call_lists_utils.h"
+
+namespace {
+
+constexpr int kKeypadRepeatMs = 2001;  // a second press while a key is down
+constexpr int kCancelHoldMs = 2000;
+constexpr int kDndHoldMs = 2000;
+constexpr int kHashHoldMs = 500;
+constexpr int kStarHoldMs = 1000;      // the text-entry mode changes
+constexpr int kStarLockHoldMs = 3000;  // the keyboard locks or unlocks
+constexpr int kOnhookDebounceMs = 150;
+
+gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
+
+// The key as the log shows it: digits are not logged.
+const char* logged_key(const str& key) {
+  return !key.empty() && key[0] >= '0' && key[0] <= '9' ? "digit" : key.c_str();
+}
+
+void* seconds_arg(int secs) { return reinterpret_cast<void*>(static_cast<intptr_t>(secs)); }
+
+}  // namespace
+
+bool gui_object::OnKey(const str& key, bool pressed, bool keypad) {
+  last_key.key = key;
+  gui_time now = gui_time::now();
+  if (pressed) last_key.pressed = now;
+  last_key.event = now;
+  bool result = OnKeyWithoutKeyTracking(key, pressed, keypad);
+  if (previous_key.event.earlier_than(last_key.event)) previous_key = last_key;
+  return result;
+}
+
+bool gui_object::key_filtered_by_keypad(const str& key, bool pressed) {
+  keypad_filter_state& f = keypad_filter_;
+  gui_time now = gui_time::now();
+  if (!f.started) {
+    f.started = true;
+    f.pressed = now;
+  }
+  int64_t elapsed = now.ms_since(f.pressed);
+  bool ignored = false;
+  if (pressed) {
+    int limit = setting(sid::navikey_event_time_limit).to_int(0);
+    if (f.down && elapsed < kKeypadRepeatMs) {
+      ignored = true;
+    } else if (limit != 0 && elapsed <= limit && is_navigation_key(key) && is_navigation_key(f.key) && key != f.key) {
+      if (log_get_level(LOG_MOD_GUI) >= 9)
+        log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Different navikeys within threshold (%dms)\n", static_cast<int>(elapsed));
+      return true;
+    } else {
+      f.down = true;
+      f.key = key;
+      f.pressed = now;
+    }
+  } else if (!f.down || key != f.key) {
+    ignored = true;
+  } else {
+    f.down = false;
+  }
+  if (ignored && log_get_level(LOG_MOD_GUI) >= 9)
+    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d) ignored, State %s (%d)\n", logged_key(key),
+               pressed ? 1 : 0, state_name(state).c_str(), state);
+  return ignored;
+}
+
+// The "*" key: a hold of 1 s cycles the text-entry mode, of 3 s (in idle
+// or locked) locks or unlocks the keyboard, and the key acts at its
+// release. Returns 1 to stop with false, 0 to go on; `as_press` is set
+// when the event counts as a press from here on.
+int gui_object::held_star_key(bool pressed, bool locked, int lock_secs, bool& as_press) {
+  bool real_press = pressed;
+  if (!edit_mode_timer_name_.empty() && timers.GetTimerState(edit_mode_timer_name_) == 0) {
+    timers.Stop(edit_mode_timer_name_);
+    if (pressed) {
+      edit_mode_timer_name_ = timers.Start("EditMode", kStarHoldMs, edit_mode_timer_fired, 0, this, nullptr, true);
+    } else {
+      edit_mode_timer_name_.clear();
+      as_press = true;  // a short press acts at its release
+    }
+  } else if (pressed) {
+    edit_mode_timer_name_ = timers.Start("EditMode", kStarHoldMs, edit_mode_timer_fired, 0, this, nullptr, true);
+  }
+  if (!locked && !is_idle_state()) return 0;
+  if (real_press) {
+    if (locked) star_locked_press_ = true;
+    TIMEOUT_START(keyboard_lock_timer, kStarLockHoldMs, keyboard_lock_timeout, 0, this, seconds_arg(0));
+    update_audio_state();
+    return 1;
+  }
+  if (star_locked_press_) {
+    if (lock_secs != 0) return 0;
+    star_locked_press_ = false;
+    return 1;
+  }
+  if (!locked) as_press = true;
+  return 0;
+}
+
+// ONHOOK and OFFHOOK. Returns the result when the key ends here.
+bool gui_object::hook_key(const str& key, bool& handled) {
+  handled = false;
+  if (key == "ONHOOK") {
+    if (onhook_delivered == 0) {
+      handled = true;
+      TIMEOUT_START(onhook_delay_timer, kOnhookDebounceMs, onhook_delay_timeout, 0, this, nullptr);
+      return true;
+    }
+    if (log_get_level(LOG_MOD_GUI) >= 6)
+      log_printf(LOG_INFO, LOG_MOD_GUI, "Hook switch pressed in state %s (%d)\n", state_name(state).c_str(), state);
+    handset_off_hook = 0;
+    channel_iterator talking = find_channel(line_status::connected);
+    send_action_url("onhook", talking.valid() ? str(talking->id, 0) : str(), str(), 0);
+    onhook_delivered = 0;
+    if (setting_bool(sid::pbx_buttons)) {
+      for (int k = 0; k < kFkeys; ++k) {
+        if (fkey_type(k) != "button") continue;
+        int led = parse_led_key(fkey_value(k));
+        if (led < 0 || led >= kRemoteKeys || fkey_remote_states[led].action != "message") continue;
+        send_button_event(led, fkey_identity_text(k).field(0, ' ').to_int(0) - 1, 0);
+        break;
+      }
+    }
+    return false;
+  }
+  if (key == "OFFHOOK") {
+    onhook_delay_timer.stop();
+    if (handset_off_hook != 0) {
+      handled = true;
+      return true;
+    }
+    if (log_get_level(LOG_MOD_GUI) >= 6)
+      log_printf(LOG_INFO, LOG_MOD_GUI, "Hook switch released in state %s (%d)\n", state_name(state).c_str(), state);
+    onhook_delivered = 0;
+    handset_off_hook = 1;
+    channel_iterator ringing = ringing_channel();
+    if (!find_channel(line_status::connected).valid() && ringing.valid() && setting_bool(sid::offhook_accept_calls)) {
+      send_action_url("offhook", str(ringing->id, 0), str(), 0);
+      connect_channel_on_handset(ringing);
+      handled = true;
+      return true;
+    }
+    send_action_url("offhook", str(), str(), 0);
+  }
+  return false;
+}
+
+bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool keypad) {
+  str key = key_in;
+  if (key.empty()) return false;
+  if (keypad && key_filtered_by_keypad(key, pressed)) return false;
+  if (log_get_level(LOG_MOD_GUI) >= 9)
+    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d), State %s (%d)\n", logged_key(key), pressed ? 1 : 0,
+               state_name(state).c_str(), state);
+
+  channel_iterator talking = find_channel(line_status::connected);
+  if (talking.valid() && talking->is_emergency() && the_phone != nullptr &&
+      the_phone->emergency.is_key_allowed(key)) {
+    show_message(get_text(1142), get_text(1208), 2000, 0);
+    return false;
+  }
+  key_tone_and_dtmf(key, pressed);
+
+  bool locked = setting_bool(sid::keyboard_lock);
+  int lock_secs = setting(sid::keyboard_lock_timeout).to_int(0);
+  bool as_press = pressed;
+  if (key == "*" && held_star_key(pressed, locked, lock_secs, as_press) != 0) return false;
+  keyboard_lock_timer.stop();
+  if (as_press && !edit_mode_timer_name_.empty() && timers.GetTimerState(edit_mode_timer_name_) == 0) {
+    update_audio_state();
+    return false;
+  }
+  if (!locked && lock_secs != 0 && state != kStateConnected && state != kStateConference) {
+    unsigned secs = timeout_limit_secs(static_cast<unsigned>(lock_secs));
+    TIMEOUT_START(keyboard_lock_timer, static_cast<int>(secs * 1000), keyboard_lock_timeout, 0, this,
+                  seconds_arg(lock_secs));
+  }
+  if (as_press && keyboard_lock_filter_key(key, true) != 0) {
+    edit_buffer.clear();
+    return true;
+  }
+
+  str type, value;
+  if (key == "DND") fixed_key_definition(key, type, value);
+  bool dnd_key = key == "DND" && type == "keyevent" && value == "F_DND";
+  timeout* held = dnd_key ? &dnd_hold_timer : key == "CANCEL" ? &cancel_hold_timer : nullptr;
+  if (held != nullptr) {
+    if (as_press) {
+      TIMEOUT_START(*held, dnd_key ? kDndHoldMs : kCancelHoldMs, dnd_key ? dnd_key_timeout : abort_key_timeout, 0,
+                    this, nullptr);
+      return false;
+    }
+    if (!held->armed()) return false;
+    held->stop();
+    as_press = true;  // a short hold acts at its release
+  }
+
+  if (as_press) {
+    if (key == "CANCEL") {
+      if (cancel_provisioning_retries(false)) return false;
+      if (is_idle_state()) {
+        identity_state& id = identities[current_identity()];
+        if (call_lists.GetMissedCounter() > 0) {
+          if (setting_bool(sid::cancel_missed)) update_missed_calls_counter(1);
+        } else if (!id.address.empty() && id.desktop_type.field(0, ';').trim() == "text/plain" &&
+                   setting_bool(sid::cancel_desktop)) {
+          id.desktop_type.clear();
+          id.desktop_text.clear();
+        }
+      }
+    } else if (key == "F_ABORT" && cancel_provisioning_retries(true)) {
+      return false;
+    }
+    if (key == "#" && input_mode == 0)
+      TIMEOUT_START(hash_hold_timer, kHashHoldMs, hash_key_timeout, 0, this, nullptr);
+    else
+      hash_hold_timer.stop();
+    set_display_light(temporarily_on);
+  } else {
+    hash_hold_timer.stop();
+  }
+
+  bool handled = false;
+  bool hook_result = hook_key(key, handled);
+  if (handled) return hook_result;
+
+  if (key.length() == 2 && key[0] == 'F' && key[1] >= '1' && key[1] <= '4') {
+    int n = key[1] - '0';
+    str dkey = setting(static_cast<sid::setting_name>(sid::dkey_fkey1 + n - 1));
+    if (is_idle_state() && !dkey.empty() && !minibrowser_owns_screen()) {
+      key = str("DKEY_F") + str(n, 0);
+    } else {
+      str name = softkey_label(shown_softkeys[n - 1]);
+      if (!name.empty() && name != "F_NONE2") key = name;
+    }
+  }
+  if (!fixed_key_is_configured(key) && as_press) {
+    key = translate_key(key);
+    if (key.empty()) return true;
+  }
+  if (!as_press) return is_function_key(key) ? handle_fkey(key, false) : false;
+  return deliver_press(key);
+}
+
+// The last step of a press: the minibrowser, the function-key definitions
+// and the current state's key handler.
+bool gui_object::deliver_press(const str& key_in) {
+  str key = key_in;
+  user_input();
+  if (the_phone != nullptr) the_phone->send_state(state, "key");
+  int remembered = state;
+  bool mb_result = false;
+  if (minibrowser_owns_screen()) {
+    int documents = mb_contexts.count();
+    bool pass_on = mb_contexts.front().pass_on != 0;
+    mb_result = MbOnKey(key);
+    if (mb_contexts.count() == documents && !mb_contexts.empty() && !mb_contexts.front().pass_on_key.empty()) {
+      key = mb_contexts.front().pass_on_key;
+      mb_contexts.front().pass_on_key.clear();
+      mb_key_not_cancel = key != "CANCEL" ? 1 : 0;
+    }
+    if (state != remembered || mb_contexts.count() != documents || !pass_on) return mb_result;
+  }
+  int group = 7;
+  int index = key_to_fkey_index(key, group);
+  if (index >= 0 && (is_idle_state() || group == 0 || group == 3)) {
+    FkeyDefinition& definition = get_fkey_definition(index, group);
+    if (&definition != &fixed_fkeys[kFixedFkeys - 1] && definition.IsXmlDefinition()) {
+      run_fkey_action_as_identity(definition, false);
+      return state == remembered;
+    }
+  }
+  if (fixed_key_is_configured(key)) {
+    str type, value;
+    fixed_key_definition(key, type, value);
+    if (type != "keyevent") return handle_fkey(key, true);
+  }
+  bool handled = on_key(key);
+  return handled || mb_result;
+}
+
+bool gui_object::minibrowser_owns_screen() const {
+  if (mb_contexts.empty()) return false;
+  const mb_context& top = mb_contexts.front();
+  return top.active != 0 && (top.state == state || top.state == kStateNone);
+}
+
+// Turns recording of the first connected call on or off.
+void gui_object::toggle_recording() {
+  channel_iterator channel = find_channel(line_status::connected);
+  if (!channel.valid()) return;
+  channel->recording = channel->recording != 0 ? 0 : 1;
+  bool on = channel->recording != 0;
+  str id(channel->id, 0);
+  str mechanism = setting(sid::recording_mechanism);
+  if (mechanism == "SIP") {
+    send_record_event(id, on);
+  } else if (mechanism.starts_with("DTMF")) {
+    if (the_phone != nullptr) the_phone->call_control.send_digits(mechanism.substr(4), list<int>(channel->id));
+  } else if (mechanism.starts_with("SIP_CALL:")) {
+    str target = mechanism.substr(9);
+    if (on) {
+      channel_iterator recorder = start_call(target, identity_address(current_identity_number()), 3, str(), str());
+      if (recorder.valid()) {
+        recorder->recording = 1;
+        send_record_event(id, true);
+      } else {
+        channel->recording = 0;
+      }
+    } else {
+      send_record_event(id, false);
+      delete_channel(find_channel(list<int>(line_status::connected), true, false), 3);
+      if (count_channels(line_status::connected, false) == 0) goto_best_state(false);
+    }
+  }
+}
+
+str gui_object::translate_key(const str& key) {
+  if (key == "UP") return "F_UP";
+  if (key == "DOWN") return "F_DOWN";
+  if (key == "REC" || key == "F_REC") {
+    toggle_recording();
+    return str();
+  }
+  if (key == "SETTINGS" || key == "F_SETTINGS") {
+    if (state == kStateSettings) {
+      goto_best_state(true);
+    } else {
+      mb_contexts.clear();
+      goto_state(kStateSettings);
+    }
+    return str();
+  }
+  if (key == "MENU" || key == "QELT") return str();
+  bool in_call_view = state == kStateConnected || state == kStateConference;
+  auto support = [this]() {
+    if (ringing_channel().valid()) conference_mode = 0;
+    else conference_mode = conference_mode != 0 ? 0 : 1;
+  };
+  if (key == "F_SUPPORT") {
+    if (is_idle_state()) show_web_address();
+    else if (in_call_view) support();
+    return str();
+  }
+  if (key == "HELP") {
+    if (state == kStateMenu && menu_origin == 0) {
+      goto_best_state(true);
+    } else if (in_call_view) {
+      support();
+    } else if (state == kStateIdle || state == kStateWizard) {
+      return_state = state;
+      menu_origin = 0;
+      goto_state(kStateMenu);
+    }
+    return str();
+  }
+  if (key == "CANCEL" && state == kStateConnected && conference_mode != 0) {
+    conference_mode = 0;
+    return str();
+  }
+  if (key == "DND" || key == "F_DND") {
+    toggle_dnd(-1);
+    DisplayState(false, 0);
+    return str();
+  }
+  if (key == "VOLUME_UP" || key == "VOLUME_DOWN") {
+    static const int kNoVolumeStates[] = {kStateConfirm, kStateWizard, kStateCallCompletion, kStateTransfer,
+                                          kStateEdit,    kStateChangeVolume, kStateRingtone, kStateMulticast};
+    bool refused = false;
+    for (int s : kNoVolumeStates) refused = refused || state == s;
+    if (!refused) update_audio_after_key(key);
+    return key;
+  }
+  str head = key.field(0, ':');
+  if (head == "CONFERENCE" || head == "F_CONFERENCE") {
+    int colon = key.find(':');
+    str number = colon >= 0 ? key.substr(colon + 1) : str();
+    int line = setting(sid::active_line).to_int(0);
+    if (setting(aid::conferencing, line).empty() && !number.empty())
+      dial(3, number, usable_identity_address(), "CONFERENCE");
+    return key;
+  }
+  if (key == "REDIAL" || key == "F_REDIAL") {
+    CallListsUtils::OpenCallLists(2);
+    return key;
+  }
+  if (key == "F_LOGON_USER") {
+    edit_purpose = 2;
+    goto_state(kStateConfirm);
+    return str();
+  }
+  return key;
+}
+
+void gui_object::abort_key_timeout(void* gui, void*) { self(gui)->OnKey("F_ABORT", true, false); }
+
+void gui_object::dnd_key_timeout(void* gui, void*) { self(gui)->toggle_dnd(self(gui)->current_identity_number()); }
+
+void gui_object::hash_key_timeout(void* gui, void*) {
+  gui_object* g = self(gui);
+  g->OnKey("F_BACK", true, false);
+  g->OnKey(".", true, false);
+  g->DisplayState(false, 0);
+}
+
+void gui_object::onhook_delay_timeout(void* gui, void*) {
+  gui_object* g = self(gui);
+  g->onhook_delivered = 1;
+  if (g->OnKey("ONHOOK", true, false)) g->DisplayState(false, 0);
+}
+
+void gui_object::edit_mode_timer_fired(const str& name, TimerManager* manager) {
+  TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
+  if (entry != nullptr && entry->data1 != nullptr) self(entry->data1)->edit_mode_timeout();
+}

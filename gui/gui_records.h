@@ -1,0 +1,121 @@
+#pragma once
+// Small records that only gui_object holds.
+
+#include <cstdint>
+
+#include "core/list.h"
+#include "core/str.h"
+#include "core/uri.h"
+
+// A time on the monotonic clock as seconds and microseconds.
+struct gui_time {
+  int64_t secs = 0;
+  int64_t usecs = 0;
+
+  static gui_time now();
+  bool earlier_than(const gui_time& o) const { return secs < o.secs || (secs == o.secs && usecs < o.usecs); }
+  // Milliseconds from `since` to this time.
+  int64_t ms_since(const gui_time& since) const { return (secs - since.secs) * 1000 + (usecs - since.usecs) / 1000; }
+};
+
+// One soft-key id's entry: the label shown, the key name a press gives
+// ("F_OK"), a blink flag and the redraw word set for the ids 93 to 96.
+struct softkey_label {
+  str label;
+  str key_name;
+  int blink = 0;
+  int redraw = 0;
+};
+
+// A key event: the key, when it went down (presses only) and when it came.
+struct key_event_record {
+  str key;
+  gui_time pressed;
+  gui_time event;
+};
+
+// Where the ringing call's ring tone comes from.
+struct ringer_record {
+  WebUri uri;
+  str text;
+  WebUri custom_melody;
+};
+
+// A downloaded custom melody and the text kept with it.
+struct melody_cache_entry {
+  WebUri uri;
+  str text;
+};
+
+// A function key as a shared-line appearance or a monitored dialog: the
+// state (0 idle, 1 alerting or ringing, 2 active or talking, 3 held,
+// 4 seized or proceeding) and four texts describing it.
+struct key_dialog_state {
+  int state = 0;
+  str texts[4];
+};
+
+// The GUI's view of one identity.
+struct identity_state {
+  // 0 registered, 1 failed, 2 registering, 3 closed, 4 inactive, 5 empty
+  // (after construction and every reset); 6 counts as configured.
+  int registration_state = 5;
+  str status_text;         // the registrar's reason text of the last event
+  list<str> number_rules;  // number-normalisation rules (regex substitutions)
+  str phone_context;
+  str desktop_type;  // content type, content and sender line of a text
+  str desktop_text;  // the SIP stack delivered for the idle screen
+  str desktop_from;
+  str display_text;  // identity text of the idle screen
+  str fetched_text;  // fetched for the idle screen; cleared by display_text
+  int fetched_text_changed = 0;
+  list<str> idle_lines;
+  list<str> idle_extra_lines;
+  int missed_calls = 0;
+  bool no_auto_logoff = false;
+  str address;  // the address of record as the registrar reported it
+
+  // State 5 and the status, rules, context and counter emptied; the rest
+  // keeps its values.
+  void reset() {
+    registration_state = 5;
+    status_text.clear();
+    number_rules.clear();
+    phone_context.clear();
+    missed_calls = 0;
+  }
+};
+
+// A function key a server drives by notification bodies (k=, c=, o=, i=,
+// n=, a=, e=, l=, s=).
+struct fkey_remote_state {
+  str key;
+  str c;
+  int colour = 0;  // 0 red or remote, 1 green or local, 2 orange
+  str i;
+  str n;
+  str action;
+  str e;
+  str l;
+  str state;
+  str sender;  // the party whose notification last set n
+
+  fkey_remote_state() { reset(); }
+  // The reset values; key and sender are left alone.
+  void reset() {
+    c = "off";
+    colour = 0;
+    i.clear();
+    n.clear();
+    action = "invite";
+    e = "push";
+    l.clear();
+    state = "idle";
+  }
+};
+
+// A pending directory look-up of a number.
+struct request_info {
+  int channel_id = 0;
+  str number;
+};

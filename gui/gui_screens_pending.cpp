@@ -1,0 +1,131 @@
+// Entry points of the other GUI screens, the status messages, ringers and
+// tone schemes, the phone book, provisioning, languages, time zones and
+// the minibrowser, whose bodies come with those parts of the GUI.
+
+#include "core/pending.h"
+#include "gui/emergency_calls.h"
+#include "gui/gui_object.h"
+#include "gui/provisioning.h"
+#include "gui/status_messages.h"
+
+void gui_object::show_message(const str&, const str&, int, int) { PENDING("gui_object::show_message"); }
+void gui_object::close_message(int) { PENDING("gui_object::close_message"); }
+void gui_object::show_web_address() { PENDING("gui_object::show_web_address"); }
+void gui_object::update_missed_calls_counter(int) { PENDING("gui_object::update_missed_calls_counter"); }
+str gui_object::ringer_melody(int) {
+  PENDING("gui_object::ringer_melody");
+  return str();
+}
+str gui_object::ringer_name(int) {
+  PENDING("gui_object::ringer_name");
+  return str();
+}
+void gui_object::draw_state_icon() { PENDING("gui_object::draw_state_icon"); }
+// Until the start-up image is built in, the product name stands for it.
+void gui_object::draw_splash_image() {
+  PENDING("gui_object::draw_splash_image");
+  canvas.Clear();
+  canvas.DrawTextCentered(64, 27, 9, "qelt456-SIP", false, false, -1);
+}
+bool gui_object::cancel_provisioning_retries(bool) {
+  PENDING("gui_object::cancel_provisioning_retries");
+  return false;
+}
+void gui_object::setup_language(bool, bool, bool) { PENDING("gui_object::setup_language"); }
+void gui_object::MbRegisterFunctions() { PENDING("gui_object::MbRegisterFunctions"); }
+void gui_object::MbAddVar(const str&, const str&, mb_function, const str&, bool) { PENDING("gui_object::MbAddVar"); }
+bool gui_object::MbOnKey(const str&) {
+  PENDING("gui_object::MbOnKey");
+  return false;
+}
+void gui_object::mb_release_key_busy() { PENDING("gui_object::mb_release_key_busy"); }
+void gui_object::collect_status_messages(const str&, TimerManager*) { PENDING("gui_object::collect_status_messages"); }
+void gui_object::status_msgs_init() { PENDING("status_msgs_init"); }
+void gui_object::tbook_reset_filters() { PENDING("gui_object::tbook_reset_filters"); }
+void gui_object::if_aoc(var_set&) { PENDING("gui_object::if_aoc"); }
+str gui_object::acd_states_function(const str&) {
+  PENDING("gui_object::acd_states_function");
+  return str();
+}
+bool gui_object::is_valid_ip_address(const str&) {
+  PENDING("gui_object::is_valid_ip_address");
+  return false;
+}
+void gui_object::load_config() { PENDING("gui_object::load_config"); }
+void gui_object::OnWirelessMessage(const str&, int) { PENDING("gui_object::OnWirelessMessage"); }
+void gui_object::end_call_by_id(int) { PENDING("gui_object::end_call_by_id"); }
+str gui_object::memory_statistics() {
+  PENDING("gui_object::memory_statistics");
+  return str();
+}
+void gui_object::on_identity_settings_changed(int) { PENDING("gui_object::on_identity_settings_changed"); }
+void gui_object::switch_identity(int) { PENDING("gui_object::switch_identity"); }
+WebUri gui_object::identity_photo_uri(int) {
+  PENDING("gui_object::identity_photo_uri");
+  return WebUri();
+}
+void gui_object::set_identity_dialplan(int, int, const str&) { PENDING("gui_object::set_identity_dialplan"); }
+void gui_object::apply_tone_scheme(const str&) { PENDING("gui_object::apply_tone_scheme"); }
+void gui_object::apply_timezone(int, const str&) { PENDING("gui_object::apply_timezone"); }
+void gui_object::set_utc_offset(int, const str&) { PENDING("gui_object::set_utc_offset"); }
+void gui_object::apply_dst(int, const str&) { PENDING("gui_object::apply_dst"); }
+void gui_object::set_contrast(int) { PENDING("gui_object::set_contrast"); }
+void gui_object::apply_display_method(const str&) { PENDING("gui_object::apply_display_method"); }
+void gui_object::unregister_all_identities(void*, void*) { PENDING("gui_object::unregister_all_identities"); }
+void gui_object::init_regex_dialplan() { PENDING("gui_object::init_regex_dialplan"); }
+void gui_object::tbook_load() { PENDING("gui_object::tbook_load"); }
+void gui_object::tbook_delete_all() { PENDING("gui_object::tbook_delete_all"); }
+void gui_object::tbook_straiten() { PENDING("gui_object::tbook_straiten"); }
+list<tbook_entry>::iterator gui_object::tbook_find_by_id(int id) {
+  PENDING("gui_object::tbook_find_by_id");
+  for (auto it = tbook_entries.begin(); it.valid(); ++it)
+    if (it->id == id) return it;
+  return tbook_entries.end();
+}
+int gui_object::tbook_free_id() {
+  PENDING("gui_object::tbook_free_id");
+  for (int id = 0; id < 200; ++id)
+    if (!tbook_find_by_id(id).valid()) return id;
+  return -1;
+}
+void gui_object::tbook_normalize_group(str&, str&) { PENDING("gui_object::tbook_normalize_group"); }
+void gui_object::clear_dialplan() { PENDING("gui_object::clear_dialplan"); }
+
+void status_msgs_apply_show_directly(const list<str>&) { PENDING("status_msgs_apply_show_directly"); }
+void status_msgs_apply_important(const list<str>&) { PENDING("status_msgs_apply_important"); }
+void status_msgs_apply_blocked(const list<str>&) { PENDING("status_msgs_apply_blocked"); }
+void status_msgs_apply_essential(const list<str>&) { PENDING("status_msgs_apply_essential"); }
+list<int> status_msgs_active() {
+  PENDING("status_msgs_active");
+  return list<int>();
+}
+bool status_msgs_is_essential(int) {
+  PENDING("status_msgs_is_essential");
+  return false;
+}
+str status_msgs_current_text() {
+  PENDING("status_msgs_current_text");
+  return str();
+}
+
+void show_swupd_failed_message() { PENDING("show_swupd_failed_message"); }
+void show_swupd_available_message() { PENDING("show_swupd_available_message"); }
+void show_swupd_boot_message() { PENDING("show_swupd_boot_message"); }
+
+void EmergencyCalls::set_numbers(const str&) { PENDING("EmergencyCalls::set_numbers"); }
+bool EmergencyCalls::has_location() const {
+  PENDING("EmergencyCalls::has_location");
+  return false;
+}
+bool EmergencyCalls::is_key_allowed(const str&) const {
+  PENDING("EmergencyCalls::is_key_allowed");
+  return false;
+}
+bool EmergencyCalls::is_emergency_number(const str&, bool) const {
+  PENDING("EmergencyCalls::is_emergency_number");
+  return false;
+}
+str EmergencyCalls::target_of(const str&) const {
+  PENDING("EmergencyCalls::target_of");
+  return str();
+}

@@ -1,0 +1,121 @@
+#pragma once
+// One call as the GUI sees it (a channel), and the list that holds them.
+// The record is copied by value into the list's nodes; gui_object keeps
+// iterators into the list and resets them before it erases a node.
+// The call-state changes' events, the fallback timer and ending a call are
+// built with the GUI state machine; here the record keeps its data.
+
+#include "Common/eventloop/timer.h"
+#include "core/list.h"
+#include "core/str.h"
+#include "core/uri.h"
+
+struct line_status {
+  // The call states; 10 stands for the channel's own state where an
+  // operation takes a state.
+  enum call_state_e : int {
+    connected = 0,    // the call is talking
+    holding = 1,      // the phone has put the call on hold
+    on_hold = 2,      // the far end has put the call on hold
+    offered = 3,      // reported, not ringing yet
+    ringing = 4,      // an incoming call rings
+    closed = 5,       // ended; kept for the Terminated screen
+    offhook = 6,      // the user is dialling on this channel
+    calling = 7,      // sent, nothing back yet
+    ringback = 8,     // the far end rings
+    auto_redial = 9,  // waits for an automatic redial
+    own_state = 10,
+  };
+
+  line_status();
+  line_status(const line_status& o) = default;
+  line_status& operator=(const line_status& o) = default;
+  ~line_status();
+
+  // The state with its log line; the same state again does nothing.
+  void set_call_state(call_state_e state);
+  // The name of a state ("connected" ...), of the channel's own state for
+  // 10, "invalid" otherwise.
+  str call_state_name(int state = own_state) const;
+  // 10 for a text that names no state (ASCII case ignored).
+  static int call_state_from_name(const str& name);
+  // On hold, or held by the phone while the far end holds too.
+  bool is_on_hold() const { return call_state == on_hold || (call_state == holding && remote_held != 0); }
+  // Ends the call according to its state, then closes the channel.
+  void terminate(int reason);
+  void close(int reason);
+  // Binds the channel to identity 1..12 (anything else does nothing).
+  void set_identity(int n);
+  int get_identity() const { return identity; }
+  bool is_emergency() const { return emergency != 0; }
+  void set_emergency(bool on) { emergency = on ? 1 : 0; }
+
+  // --- the record ------------------------------------------------------------
+  int direction = 2;  // 0 incoming, 1 outgoing, 2 not set
+  int id = 0;         // the call id shared with the SIP stack
+  int line_key = -1;  // function key showing the call, -1 none
+  str remote;         // remote party (URI or name-addr text)
+  list<unsigned> contacts;  // contact ids; the first is the remote party
+  WebUri picture;
+  str local_address;  // the local identity address of the call
+  str reply_to;
+  str remote_target_text;
+  str end_text;
+  str end_reason;
+  str end_status;
+  str charge_text;
+  int local_tone = 1;
+  str failure_detail;
+  int failure_kind = 0;
+  int start_secs = 0;
+  int start_usecs = 0;
+  int connected_once = 0;
+  timeout timer;
+  int conference_id = 0;
+  str refer_id;
+  str context_key_images[4];
+  str context_key_maps[4];
+  int context_keys_active = 0;
+  int security = 0;  // bit 0 SRTP, bit 1 secure signalling
+  int recording = 0;
+  int intercom = 0;
+  int ring_delay_started = 0;
+  int ringer_from_url = 0;
+  str info_text;
+  str subject;
+  str call_center_info;
+  str call_status_text;
+  str codec_name;
+  str rx_packets_text;  // totals of the call's RTP stream
+  str tx_packets_text;
+  int seize_pending = 0;  // line-seize subscription sent, no answer yet
+  int seize_request = 0;
+  str call_attempt_extra;
+  int auto_redial_active = 0;
+  int appearance_index = 0;  // shared-line appearance of the call
+  str post_connect_keys;
+  timeout fallback_timer;
+  int end_code = 7;
+  int remote_held = 0;
+  call_state_e call_state = closed;
+  int identity = 1;
+  int emergency = 0;
+  int diversion = 0;
+  int retrieve_rejected = 0;
+  int hold_rejected = 0;
+  // Set when the call was started from a function key.
+  bool from_fkey = false;
+};
+
+// The channels, oldest first. Removals that empty the list tidy up after
+// the last call when `notify` is set.
+class channel_list : public list<line_status> {
+ public:
+  explicit channel_list(int notify_on) : notify(notify_on) {}
+  // Removes the channel and returns the position after it.
+  iterator erase(iterator pos);
+  void clear();
+  void notify_removed(int direction);
+
+  int notify = 0;
+};

@@ -1,0 +1,76 @@
+#pragma once
+// A GUI object on a fresh settings store outside any phone, on the manual
+// clock. What reaches the state machine's key handler is recorded.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Common/eventloop/timer.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "phone/phone_fixture.h"
+#include "settings/settings.h"
+#include "support/logged.h"
+#include "support/pbm_fixture.h"
+
+class recording_gui : public gui_object {
+ public:
+  using gui_object::gui_object;
+  bool on_key(const str& key) override {
+    keys.push_back(key);
+    return true;
+  }
+  // The recorded keys joined by blanks; emptied.
+  str take_keys() {
+    str out = str::join(keys, " ");
+    keys.clear();
+    return out;
+  }
+  list<str> keys;
+};
+
+class gui_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_set_stderr(false);
+    log_set_level(LOG_DEBUG2);
+    log_clear();
+    clock_set_manual(true);
+    clock_set_ms(1000000);
+    store = std::make_unique<settings>();
+    store->reset_to_defaults(str());
+    gui = std::make_unique<recording_gui>(store.get());
+    Canvas::LoadFonts();
+  }
+  void TearDown() override {
+    gui.reset();
+    store.reset();
+    clock_set_manual(false);
+  }
+  // Steps the manual clock in 10 ms steps, running the timers that fall due.
+  void advance(int ms) {
+    for (int t = 0; t < ms; t += 10) {
+      clock_advance_ms(ms - t < 10 ? ms - t : 10);
+      timeout::runDue();
+    }
+  }
+  void set(sid::setting_name id, const str& value) { store->set_value(id, value, true); }
+  void set(aid::array_setting_name id, int index, const str& value) { store->set_array_value(id, index, value, true); }
+  // A key pressed and released `held_ms` later.
+  bool tap(const str& key, int held_ms = 50, bool keypad = true) {
+    bool redraw = gui->OnKey(key, true, keypad);
+    advance(held_ms);
+    return gui->OnKey(key, false, keypad) || redraw;
+  }
+  static str picture_path(const char* name) {
+    return str(PHONE_TEST_SOURCE_ROOT "/tests/gui/pictures/") + name + ".pbm";
+  }
+  ::testing::AssertionResult screen_is(const char* name) {
+    return frame_matches_pbm(gui->canvas.frame, picture_path(name).c_str());
+  }
+
+  std::unique_ptr<settings> store;
+  std::unique_ptr<recording_gui> gui;
+};

@@ -1,0 +1,183 @@
+// Key entry: the keypad filter, held keys, the hook switch, soft keys and
+// the translated keys, on the manual clock.
+
+#include "gui/fkey_enum.h"
+#include "gui_fixture.h"
+
+namespace {
+
+class keys : public gui_test {};
+
+}  // namespace
+
+TEST_F(keys, KeypadFilterDropsBouncesAndCrossedNavigationKeys) {
+  // Up, released, then Down 100 ms after the Up press: within the 300 ms
+  // of navikey_event_time_limit two different navigation keys are a bounce.
+  EXPECT_TRUE(gui->OnKey("UP", true, true));
+  advance(50);
+  EXPECT_FALSE(gui->OnKey("UP", false, true));
+  advance(50);
+  EXPECT_FALSE(gui->OnKey("DOWN", true, true));
+  EXPECT_TRUE(logged("Different navikeys within threshold (100ms)"));
+  EXPECT_EQ(gui->take_keys(), "F_UP");
+
+  set(sid::navikey_event_time_limit, "0");
+  advance(2100);
+  gui->OnKey("UP", true, true);
+  gui->OnKey("UP", false, true);
+  advance(100);
+  gui->OnKey("DOWN", true, true);
+  EXPECT_EQ(gui->take_keys(), "F_UP F_DOWN");
+
+  // A press while another key is down counts within 2001 ms of the
+  // accepted press; a release of another key is dropped and leaves the
+  // first key down.
+  gui->OnKey("DOWN", false, true);
+  advance(3000);
+  gui->OnKey("5", true, true);
+  advance(500);
+  EXPECT_FALSE(gui->OnKey("6", false, true));
+  EXPECT_FALSE(gui->OnKey("6", true, true));
+  EXPECT_TRUE(logged("gui_object::OnKey(digit, 1) ignored, State Idle (29)"));
+  advance(1510);
+  gui->OnKey("7", true, true);
+  EXPECT_EQ(gui->take_keys(), "5 7");
+}
+
+TEST_F(keys, CancelActsAtItsReleaseOrAsAbortWhenHeld) {
+  EXPECT_FALSE(gui->OnKey("CANCEL", true, true));
+  advance(1000);
+  EXPECT_EQ(gui->take_keys(), "");
+  gui->OnKey("CANCEL", false, true);
+  EXPECT_EQ(gui->take_keys(), "CANCEL");
+
+  advance(3000);
+  gui->OnKey("CANCEL", true, true);
+  advance(2000);
+  EXPECT_EQ(gui->take_keys(), "F_ABORT");
+  EXPECT_FALSE(gui->OnKey("CANCEL", false, true));
+  EXPECT_EQ(gui->take_keys(), "");
+}
+
+TEST_F(keys, HashHeldInNumericModeBecomesAFullStop) {
+  tap("#", 100);
+  EXPECT_EQ(gui->take_keys(), "#");
+  advance(3000);
+  gui->OnKey("#", true, true);
+  advance(500);
+  gui->OnKey("#", false, true);
+  EXPECT_EQ(gui->take_keys(), "# F_BACK .");
+  // Letter modes keep "#".
+  advance(3000);
+  gui->input_mode = 1;
+  gui->OnKey("#", true, true);
+  advance(600);
+  EXPECT_EQ(gui->take_keys(), "#");
+}
+
+TEST_F(keys, OnhookIsDebouncedAndOffhookCountsOnce) {
+  // Lifted, put down and lifted within 150 ms: the ONHOOK never arrives,
+  // and the second OFFHOOK changes nothing (the handset is still up).
+  EXPECT_TRUE(gui->OnKey("OFFHOOK", true));
+  EXPECT_EQ(gui->handset_off_hook, 1);
+  EXPECT_TRUE(gui->OnKey("ONHOOK", true));
+  advance(100);
+  EXPECT_TRUE(gui->OnKey("OFFHOOK", true));
+  advance(500);
+  EXPECT_EQ(gui->take_keys(), "OFFHOOK");
+  EXPECT_EQ(gui->handset_off_hook, 1);
+
+  // Put down for good: it arrives after 150 ms.
+  gui->OnKey("ONHOOK", true);
+  advance(140);
+  EXPECT_EQ(gui->take_keys(), "");
+  advance(20);
+  EXPECT_EQ(gui->take_keys(), "ONHOOK");
+  EXPECT_EQ(gui->handset_off_hook, 0);
+  EXPECT_EQ(gui->onhook_delivered, 0);
+  EXPECT_TRUE(logged("Hook switch pressed in state Idle (29)"));
+}
+
+TEST_F(keys, SoftKeysBecomeTheKeysShownAboveThem) {
+  gui->init_softkey_labels();
+  gui->set_softkeys(list<int>{fkey_enum::ok, fkey_enum::none2, 0, fkey_enum::cancel}, true);
+  gui->draw_softkeys();
+  for (const char* key : {"F1", "F2", "F3", "F4"}) tap(key);
+  EXPECT_EQ(gui->take_keys(), "F_OK F2 F3 F_CANCEL");
+
+  // An idle function key of its own, unless a minibrowser document owns
+  // the screen (one that passes its keys on).
+  set(sid::dkey_fkey1, "keyevent F_MENU");
+  tap("F1");
+  mb_context document;
+  document.active = 1;
+  document.pass_on = 1;
+  gui->mb_contexts.push_back(document);
+  tap("F1");
+  EXPECT_EQ(gui->take_keys(), "DKEY_F1 F_OK");
+}
+
+TEST_F(keys, StarActsAtItsReleaseAndHeldCyclesTheTextMode) {
+  // A tap reaches the state machine at its release.
+  EXPECT_FALSE(gui->OnKey("*", true, true));
+  EXPECT_EQ(gui->take_keys(), "");
+  advance(200);
+  gui->OnKey("*", false, true);
+  EXPECT_EQ(gui->take_keys(), "*");
+  EXPECT_EQ(gui->input_mode, 0);
+
+  // Held for a second it cycles the mode and still gives "*" at the end;
+  // another key pressed meanwhile is dropped.
+  advance(3000);
+  gui->OnKey("*", true, true);
+  advance(500);
+  gui->OnKey("5", true, false);
+  advance(600);
+  EXPECT_EQ(gui->input_mode, 1);
+  gui->OnKey("*", false, true);
+  EXPECT_EQ(gui->take_keys(), "*");
+}
+
+TEST_F(keys, TranslatedAndConsumedKeys) {
+  struct {
+    const char* key;
+    const char* delivered;
+    int state_after;
+  } cases[] = {
+      {"MENU", "", gui_object::kStateIdle},
+      {"REC", "", gui_object::kStateIdle},  // no connected call: nothing to record
+      {"VOLUME_UP", "VOLUME_UP", gui_object::kStateIdle},
+      {"CONFERENCE:123", "CONFERENCE:123", gui_object::kStateIdle},
+      {"F_LOGON_USER", "", gui_object::kStateConfirm},
+  };
+  for (const auto& c : cases) {
+    gui->state = gui_object::kStateIdle;
+    EXPECT_TRUE(gui->OnKey(c.key, true)) << c.key;
+    EXPECT_EQ(gui->take_keys(), c.delivered) << c.key;
+    EXPECT_EQ(gui->state, c.state_after) << c.key;
+  }
+  EXPECT_EQ(gui->edit_purpose, 2);
+  // A release of a key that is no function key ends there.
+  EXPECT_FALSE(gui->OnKey("9", false));
+  EXPECT_EQ(gui->take_keys(), "");
+}
+
+TEST_F(keys, KeyTimesFollowTheMonotonicClockAndArmTheLockTimer) {
+  set(sid::keyboard_lock_timeout, "10");
+  gui->OnKey("1", true);
+  EXPECT_EQ(gui->last_key.key, "1");
+  gui_time pressed = gui->last_key.pressed;
+  EXPECT_TRUE(gui->keyboard_lock_timer.armed());
+  EXPECT_EQ(gui->keyboard_lock_timer.delay(), 10000);
+  advance(250);
+  gui->OnKey("1", false);
+  EXPECT_EQ(gui->previous_key.key, "1");
+  EXPECT_EQ(gui->previous_key.event.ms_since(pressed), 250);
+  EXPECT_EQ(gui->previous_key.pressed.ms_since(pressed), 0);
+
+  // Not in a call.
+  gui->keyboard_lock_timer.stop();
+  gui->state = gui_object::kStateConnected;
+  gui->OnKey("2", true);
+  EXPECT_FALSE(gui->keyboard_lock_timer.armed());
+}

@@ -1,0 +1,147 @@
+// Soft-key rows and pages, key actions as soft keys, and the text-entry
+// modes.
+
+#include "gui/fkey_enum.h"
+#include "gui_fixture.h"
+
+namespace {
+
+class softkeys : public gui_test {
+ protected:
+  void SetUp() override {
+    gui_test::SetUp();
+    gui->init_softkey_labels();
+  }
+  list<int> row() const {
+    list<int> out;
+    for (int p = 0; p < gui_object::kSoftkeyRow; ++p) out.push_back(gui->softkey_row[p]);
+    return out;
+  }
+  // The row as 24 ids, the given ones first.
+  static list<int> expect(std::initializer_list<int> ids) {
+    list<int> out(ids);
+    while (out.count() < gui_object::kSoftkeyRow) out.push_back(0);
+    return out;
+  }
+};
+
+constexpr int L = fkey_enum::dleft;
+constexpr int R = fkey_enum::dright;
+
+}  // namespace
+
+TEST_F(softkeys, RowsArePackedAndPaged) {
+  struct {
+    list<int> ids;
+    list<int> row;
+  } cases[] = {
+      // Four keys stay in place, zeros and all; longer rows are packed.
+      {{0, 0, 2, 1}, expect({0, 0, 2, 1})},
+      {{11, 0, 12, 0, 13, 14}, expect({11, 12, 13, 14})},
+      {{11, 12, 13, 14, 15}, expect({11, 12, 13, R, L, 14, 15, 0})},
+      {{11, 12, 13, 14, 15, 18}, expect({11, 12, 13, R, L, 14, 15, 18})},
+      {{11, 12, 13, 14, 15, 18, 19}, expect({11, 12, 13, R, L, 14, 15, R, L, 18, 19, 0})},
+  };
+  for (const auto& c : cases) {
+    gui->set_softkeys(c.ids, true);
+    EXPECT_EQ(row(), c.row);
+  }
+  // Past fourteen keys the row is cut: six pages fill the 24 positions.
+  list<int> many;
+  for (int id = 40; id < 60; ++id) many.push_back(id);
+  gui->set_softkeys(many, true);
+  EXPECT_EQ(row(), (list<int>{40, 41, 42, R, L, 43, 44, R, L, 45, 46, R, L, 47, 48, R, L, 49, 50, R, L, 51, 52, 53}));
+  // Positions outside the row are ignored; -1 ends the row there.
+  gui->set_softkey(7, 30);
+  gui->set_softkey(-1, 2);
+  EXPECT_EQ(row(), expect({40, 41}));
+  EXPECT_TRUE(gui->has_softkeys());
+
+  gui->set_softkeys(fkey_enum::ok, false);
+  EXPECT_FALSE(gui->has_softkeys());
+  set(sid::show_redundant_context_keys, "on");
+  gui->set_softkeys(fkey_enum::ok, false);
+  EXPECT_EQ(row(), expect({2, 6, 5, 1}));
+  gui->set_softkey_row(9, false);
+  EXPECT_EQ(row(), expect({0, 0, 0, 9}));
+}
+
+TEST_F(softkeys, KeyActionsNameTheirSoftKey) {
+  struct {
+    const char* action;
+    int state;
+    int id;
+  } cases[] = {
+      {"", gui_object::kStateIdle, 0},
+      {"f_ok", gui_object::kStateIdle, 1},
+      {"F_MESSAGE", gui_object::kStateIdle, 0},  // two entries share the name
+      {"F_REDIAL(Idle)", gui_object::kStateConnected, 0},
+      {"F_REDIAL(not:Connected)", gui_object::kStateIdle, 13},
+      {"F_REDIAL(not:Connected)", gui_object::kStateConnected, 0},
+      {"F_REDIAL(Menu,Idle)", gui_object::kStateIdle, 13},
+      {"F_REDIRECT", gui_object::kStateIdle, fkey_enum::redirect_on},
+      {"F_REC", gui_object::kStateIdle, 0},  // no connected call
+      {"F_CALL_COMPLETION", gui_object::kStateIdle, 0},
+      {"nonsense", gui_object::kStateIdle, 0},
+  };
+  for (const auto& c : cases) {
+    gui->state = c.state;
+    EXPECT_EQ(gui->softkey_for_key_action(c.action), c.id) << c.action << " in " << c.state;
+  }
+  // Redial only while another call fits.
+  gui->state = gui_object::kStateIdle;
+  set(sid::number_simultaneous_calls, "1");
+  gui->channels.push_back(line_status());
+  EXPECT_EQ(gui->softkey_for_key_action("F_REDIAL"), 0);
+  gui->cc_available = 1;
+  EXPECT_EQ(gui->softkey_for_key_action("F_CALL_COMPLETION"), fkey_enum::call_completion);
+}
+
+TEST_F(softkeys, TextModesLoadCycleAndStore) {
+  struct {
+    const char* stored;
+    int mode;
+  } cases[] = {{"false", 0}, {"abc", 1}, {"Abc", 0}, {"ABC", 2}, {"cyr", 2}, {"heb", 2}};
+  for (const auto& c : cases) {
+    set(sid::edit_alpha_mode, c.stored);
+    gui->load_input_mode();
+    EXPECT_EQ(gui->input_mode, c.mode) << c.stored;
+  }
+  EXPECT_EQ(gui->input_mode_softkey(), fkey_enum::digits_mode);
+  gui->state = gui_object::kStateEditNumber;
+  gui->cycle_input_mode();
+  EXPECT_EQ(gui->input_mode, 0);
+  EXPECT_EQ(store->get_value(sid::edit_alpha_mode), "123");
+  EXPECT_EQ(gui->input_mode_softkey(), fkey_enum::lower_mode);
+
+  // Dialling by name is blocked: the mode stays digits, the screen still
+  // redraws.
+  set(sid::block_url_dialing, "on");
+  gui->load_input_mode();
+  gui->edit_mode_timeout();
+  EXPECT_EQ(gui->input_mode, 0);
+  EXPECT_TRUE(gui->redraw_timer.armed());
+}
+
+TEST_F(softkeys, BlinkingLabelAlternatesWithBlanks) {
+  gui->softkey_labels[fkey_enum::ok].blink = 1;
+  clock_set_ms(4000000);  // an even second
+  EXPECT_EQ(gui->softkey_label_text(fkey_enum::ok), "Ok");
+  advance(1000);
+  EXPECT_EQ(gui->softkey_label_text(fkey_enum::ok), "  ");
+  EXPECT_EQ(gui->softkey_label_text(0), "");
+  EXPECT_EQ(gui->softkey_label(99), "");
+}
+
+TEST_F(softkeys, RemoteKeyRecordsAreNumberedAndReset) {
+  gui->fkey_remote_states[4].action = "message";
+  gui->fkey_remote_states[4].sender = "sip:boss@pbx";
+  gui->reset_fkey_remote_states();
+  EXPECT_EQ(gui->fkey_remote_states[0].key, "1");
+  EXPECT_EQ(gui->fkey_remote_states[149].key, "150");
+  EXPECT_EQ(gui->fkey_remote_states[4].action, "invite");
+  EXPECT_EQ(gui->fkey_remote_states[4].c, "off");
+  EXPECT_EQ(gui->fkey_remote_states[4].e, "push");
+  EXPECT_EQ(gui->fkey_remote_states[4].state, "idle");
+  EXPECT_EQ(gui->fkey_remote_states[4].sender, "sip:boss@pbx");
+}

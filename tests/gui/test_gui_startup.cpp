@@ -1,0 +1,188 @@
+// The GUI object's construction, setting accessors and start-up.
+
+#include "gui/status_message_id.h"
+#include "gui_fixture.h"
+
+namespace {
+
+class startup : public gui_test {};
+
+}  // namespace
+
+TEST_F(startup, FreshObjectIsIdleWithNothingShown) {
+  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+  EXPECT_EQ(gui->dialog_return_state, gui_object::kStateIdle);
+  EXPECT_TRUE(gui->channels.empty());
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(gui->shown_softkeys[i], 0);
+    EXPECT_EQ(gui->context_key_ids[i], 10);
+  }
+  for (int i = 0; i < gui_object::kLeds; ++i) EXPECT_EQ(gui->led_states[i] + gui->led_params[i], 0);
+  EXPECT_EQ(gui->fkey_remote_states[0].action, "invite");
+  EXPECT_EQ(gui->cmc_events, 1);
+}
+
+TEST_F(startup, SettingAccessorsKeepToTheStoresRanges) {
+  struct {
+    int id, index;
+    bool found;
+  } cases[] = {{548, -1, true}, {549, -1, false}, {140, 1, true}, {141, 1, false}, {-1, -1, false}};
+  for (const auto& c : cases) {
+    str expected = c.index < 0 ? store->get_value(c.id) : store->get_array_value(c.id, c.index);
+    EXPECT_EQ(gui->setting_or_empty(c.id, c.index), c.found ? expected : str()) << c.id;
+  }
+  set(sid::outgoing_identity, "4");
+  EXPECT_EQ(gui->setting_or_empty(sid::outgoing_identity, -5), "4");  // any negative index is scalar
+  set(sid::cancel_missed, "on");
+  EXPECT_TRUE(gui->setting_bool(sid::cancel_missed));
+  EXPECT_FALSE(gui->setting_bool(549));
+  EXPECT_FALSE(gui->setting_bool(141, 1));
+}
+
+TEST_F(startup, CurrentIdentityComesFromTheOutgoingOrTheActiveLine) {
+  // The store keeps outgoing_identity within 1..12, taking active_line for
+  // an empty value.
+  struct {
+    const char* outgoing;
+    const char* active;
+    int index;
+  } cases[] = {{"3", "7", 2}, {"", "12", 11}};
+  for (const auto& c : cases) {
+    set(sid::active_line, c.active);
+    set(sid::outgoing_identity, c.outgoing);
+    EXPECT_EQ(gui->current_identity(), c.index) << c.outgoing << " " << c.active;
+    EXPECT_EQ(gui->current_identity_number(), c.index + 1);
+  }
+}
+
+TEST_F(startup, InitChoosesTheFirstStateAndStartsItsTimers) {
+  set(sid::ip_adr, "192.0.2.10");
+  set(sid::call_states_when_knocking, "connected  holding nonsense");
+  gui->init();
+  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+  EXPECT_EQ(gui->last_channel_id, 1);
+  EXPECT_EQ(store->get_value(sid::firmware_version), "qelt456-SIP 5.2.6.14.3");
+  EXPECT_EQ(gui->knocking_call_states, (list<int>{0, 1, 10}));
+  EXPECT_TRUE(gui->headset_inactive());
+  EXPECT_TRUE(gui->headset_ring_timer.armed());
+  EXPECT_FALSE(gui->keyboard_lock_timer.armed());
+  // The three periodic timers, numbered from 42 in this order.
+  const char* names[] = {"audio_controller42", "led_controller43", "status_polling44"};
+  int periods[] = {500, 500, 1000};
+  for (int i = 0; i < 3; ++i) {
+    TimerManager::ManagerTimer* t = gui->timers.Find(names[i]);
+    ASSERT_NE(t, nullptr) << names[i];
+    EXPECT_EQ(t->timer.delay(), periods[i]);
+    EXPECT_LT(t->timer.repeatCount(), 0);
+  }
+  // The status-message callbacks, and the labels of the soft keys.
+  EXPECT_EQ(gui->status_callbacks.count(), 16);
+  EXPECT_NE(gui->status_callbacks.find(ComposedId("StatusMessage", "Identity12ExtendedRegInfo", "")), nullptr);
+  EXPECT_EQ(gui->softkey_label(1), "F_OK");
+  EXPECT_EQ(gui->softkey_label_text(1), "Ok");
+
+  recording_gui fresh(store.get());
+  set(sid::ip_adr, "");
+  fresh.init();
+  EXPECT_EQ(fresh.state, gui_object::kStateWizard);
+}
+
+TEST_F(startup, KeyboardLockTimeoutIsLimitedToFourteenDays) {
+  struct {
+    const char* seconds;
+    int delay_ms;  // 0: not armed
+  } cases[] = {{"", 0}, {"0", 0}, {"30", 30000}, {"2000000", 1209600000}, {"-5", 1209600000}};
+  for (const auto& c : cases) {
+    recording_gui g(store.get());
+    set(sid::keyboard_lock_timeout, c.seconds);
+    log_clear();
+    g.init();
+    EXPECT_EQ(g.keyboard_lock_timer.armed(), c.delay_ms != 0) << c.seconds;
+    if (c.delay_ms != 0) {
+      EXPECT_EQ(g.keyboard_lock_timer.delay(), c.delay_ms) << c.seconds;
+    }
+    EXPECT_EQ(logged("Time of"), c.delay_ms == 1209600000) << c.seconds;
+  }
+}
+
+class startup_link : public phone_link {};
+
+TEST_F(startup_link, InitClearsLidsDisplayAndDrawsItsOwnFrame) {
+  connect_and_start();
+  str clear = lid_.find("DISPLAY CLEAR_LID");
+  ASSERT_FALSE(clear.empty());
+  // The clear goes first, the GUI's frame follows it.
+  int clear_at = -1;
+  int first_bitmap = -1;
+  for (int i = 0; i < lid_.count(); ++i) {
+    str line = fake_lid::start_line(lid_.message(i));
+    if (clear_at < 0 && line.starts_with("DISPLAY CLEAR_LID")) clear_at = i;
+    if (first_bitmap < 0 && line.starts_with("DISPLAY BITMAP")) first_bitmap = i;
+  }
+  EXPECT_LT(clear_at, first_bitmap);
+  // The SIP stack reports advice of charge to the GUI.
+  EXPECT_NE(the_phone->sip.callbacks.find(ComposedId("Sip", "aoc", "")), nullptr);
+}
+
+TEST_F(startup_link, DisplayLightModesSwitchLidsLight) {
+  connect_and_start();
+  clock_set_manual(true);
+  gui_object& gui = the_phone->gui;
+  struct {
+    int mode;
+    const char* sent;
+    int level;
+  } cases[] = {{gui_object::constant_on, "DISPLAY ON", 15},
+               {gui_object::constant_off, "DISPLAY OFF", 0},
+               {gui_object::temporarily_on, "DISPLAY ON", 15},
+               {7, "DISPLAY OFF", 0}};
+  for (const auto& c : cases) {
+    lid_.clear();
+    gui.set_display_light(c.mode);
+    ASSERT_TRUE(until([&] { return lid_.count() >= 1; })) << c.mode;
+    EXPECT_TRUE(fake_lid::start_line(lid_.message(0)).starts_with(c.sent)) << c.mode;
+    EXPECT_EQ(gui.backlight_level, c.level);
+  }
+  // Temporarily on goes off after 20 s.
+  gui.set_display_light(gui_object::temporarily_on);
+  settle_quiet();
+  lid_.clear();
+  clock_advance_ms(20000);
+  ASSERT_TRUE(until([&] { return lid_.count() >= 1; }));
+  EXPECT_TRUE(fake_lid::start_line(lid_.message(0)).starts_with("DISPLAY OFF"));
+  // With use_backlight off every mode is off.
+  the_phone->set.set_value(sid::use_backlight, "off", true);
+  lid_.clear();
+  gui.set_display_light(gui_object::constant_on);
+  ASSERT_TRUE(until([&] { return lid_.count() >= 1; }));
+  EXPECT_TRUE(fake_lid::start_line(lid_.message(0)).starts_with("DISPLAY OFF"));
+  EXPECT_FALSE(gui.display_light_timer.armed());
+  // The backlight level request.
+  lid_.clear();
+  gui.send_backlight(7);
+  ASSERT_TRUE(until([&] { return !lid_.find("DISPLAY BACKLIGHT").empty(); }));
+  EXPECT_EQ(fake_lid::header(lid_.find("DISPLAY BACKLIGHT"), "Value"), "7");
+  EXPECT_EQ(gui.backlight_level, 7);
+  clock_set_manual(false);
+}
+
+TEST_F(startup, BlinkingTogglesEverySecondAndDisablingLastsOne) {
+  gui->set_display_light(gui_object::blinking);
+  int before = gui->backlight_level;
+  advance(1000);
+  int first = gui->backlight_level;
+  advance(1000);
+  EXPECT_NE(first, gui->backlight_level);
+  EXPECT_TRUE(first == 0 || first == 15);
+  (void)before;
+  gui->set_display_light(gui_object::constant_on);
+  EXPECT_FALSE(gui->display_light_timer.armed());
+
+  gui->disableDisplay(true);
+  EXPECT_TRUE(gui->display_disabled());
+  advance(990);
+  EXPECT_TRUE(gui->display_disabled());
+  advance(20);
+  EXPECT_FALSE(gui->display_disabled());
+  EXPECT_TRUE(logged("Display disabled state: [on]"));
+}
