@@ -333,3 +333,19 @@ TEST_F(http_test, PushSendsTheFragmentToEveryPushConnection) {
   close(peer);
   close(server);
 }
+
+TEST_F(http_test, FunctionKeyFormsStoreTypeArgumentIdentityAndKeyActions) {
+  set().set_value(sid::admin_mode_password, str("Admin42"));
+  std::string form = "f_op3=dest&f_arg3=123&fkey_context3=2&f_op4=dest&f_arg4=&okkey=F_REDIAL&f1_softkey="
+                     "DoNtChAnGeThIsSeTtInG&d_op_dkey_menu=speed&d_arg_dkey_menu=9&hidden_tag=" +
+                     std::string(web().hidden_tag.c_str());
+  std::string r = get("POST /fkeys.htm HTTP/1.0\r\n" + basic("diredover:Admin42") +
+                      "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form);
+  EXPECT_EQ(status_of(r), "HTTP/1.1 404 Not Found");  // no fkeys.htm in this folder
+  EXPECT_EQ(set().get_array_value(aid::fkey, 3), str("dest 123"));
+  EXPECT_EQ(set().get_array_value(aid::fkey, 4), str("dest"));
+  EXPECT_EQ(set().get_array_value(aid::fkey_context, 3), str("2"));
+  EXPECT_EQ(set().get_value(sid::idle_ok_key_action), str("keyevent F_REDIAL"));
+  EXPECT_EQ(set().get_value(sid::gui_fkey1), str("keyevent F_ADR_BOOK"));
+  EXPECT_EQ(set().get_value(sid::dkey_menu), str("speed 9"));
+}
