@@ -364,3 +364,13 @@ bool sip::release_line_seize(const str& call_id) {
   leg->set_dialog_state(5);
   return end_line_seize_subscriptions(identity);
 }
+
+// A call that takes over a dialog of a watched entity: no remote-party
+// updates, and the dialog's id where a REFER would carry its Referred-By.
+void sip::bind_call_to_watched_dialog(const str& call_id, const str& dialog_id, const str& entity_uri) {
+  connection* leg = connections.find_by_call_id(call_id);
+  if (leg == nullptr) return;
+  leg->watched_entity = entity_uri;
+  leg->remote_party_updates = 0;
+  leg->referred_by = dialog_id;
+}

@@ -522,6 +522,8 @@ class sip {
   static void on_subscription_start(void* self, void* id);
   static void on_subscription_timer(void* self, void* id);
   list<subscription>::iterator find_subscription_by_call_id(const str& call_id);
+  // The identity of the subscription with that Call-ID; -1 when none.
+  int subscription_identity(const str& call_id);
   // Dialog state subscriptions (the phone as watcher) and shared-line
   // appearances; dialog_states holds what their NOTIFYs told.
   int next_monitored_entity_id = 1;
@@ -547,6 +549,7 @@ class sip {
   void subscribe_line_seize(const str& name, const from_to_spec& target, int identity, int appearance_index,
                             int expiry);
   bool end_line_seize_subscriptions(int identity);
+  void bind_call_to_watched_dialog(const str& call_id, const str& dialog_id, const str& entity_uri);
   // The phone as notifier of its dialog state: the accepted subscribers
   // (newest first) and the documents.
   list<dialog_subscription> dialog_subscriptions;

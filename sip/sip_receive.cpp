@@ -193,6 +193,10 @@ void sip::process_packet(const sip_message& given, const str& transport, const s
     if (sip_setting_on(sid::filter_registrar)) {
       bool ip_identity = false;
       int identity = identity_from_uri(msg.request_uri, ip_identity);
+      // The NOTIFYs of our own subscriptions still reach them after the
+      // identity unregistered (its Contact no longer matches).
+      if ((identity < 0 || identity > 11) && msg.method == sip_names::NOTIFY)
+        identity = subscription_identity(msg.call_id);
       if (identity < 0 || identity > 11) {
         if (msg.method == sip_names::NOTIFY &&
             first_field_trimmed(msg.content_type, ';') == "application/url" &&

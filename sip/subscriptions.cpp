@@ -438,3 +438,9 @@ void sip::take_challenged_cseq(const sip_message& response, int cseq) {
       if (d.call_id == response.call_id && d.cseq < cseq) d.cseq = cseq;
   }
 }
+
+int sip::subscription_identity(const str& call_id) {
+  if (call_id.empty()) return -1;
+  auto it = find_subscription_by_call_id(call_id);
+  return it == subscriptions.end() ? -1 : it->identity;
+}

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "crypto/digest.h"
+#include "sip/sip_tools.h"
 
 class SubscriptionTest : public SipCoreTest {
  protected:
@@ -14,16 +16,36 @@ class SubscriptionTest : public SipCoreTest {
     stack->registrations[0].registered = 1;
     stack->registrations[0].user_host = str("127.0.0.1");
   }
-  // Every SUBSCRIBE on the wire, oldest first, retransmissions left out.
-  std::vector<sip_message> subscribes() const {
+  // The requests of a method on the wire, oldest first, retransmissions
+  // left out.
+  std::vector<sip_message> unique_requests(const char* method) const {
     std::vector<sip_message> out;
-    for (const wire_packet& p : requests("SUBSCRIBE")) {
+    for (const wire_packet& p : requests(method)) {
       sip_message m = p.parsed();
       bool seen = false;
       for (const sip_message& o : out) seen = seen || (o.call_id == m.call_id && o.cseq_number == m.cseq_number);
       if (!seen) out.push_back(m);
     }
     return out;
+  }
+  std::vector<sip_message> subscribes() const { return unique_requests("SUBSCRIBE"); }
+  // The request again as a new transaction (next CSeq, another branch)
+  // with Digest credentials for the challenge of the phone's last answer.
+  std::string with_credentials(const std::string& text, const std::string& user, const std::string& password,
+                               const std::string& method, const std::string& uri = "sip:100@127.0.0.1:5060") {
+    const str value = sent.back().parsed().get_header(str("WWW-Authenticate"), str());
+    const str params = value.field_by_set(1, str(" \t"), true);
+    const str realm = get_digest_param(params, str("realm"));
+    const str nonce = get_digest_param(params, str("nonce"));
+    const str response = md5_digest_response(nonce, str(user.c_str()), realm, str(password.c_str()),
+                                             str(method.c_str()), str(uri.c_str()), str(), str(), str());
+    const std::string auth = "Authorization: Digest username=\"" + user + "\",realm=\"" + S(realm) + "\",nonce=\"" +
+                             S(nonce) + "\",uri=\"" + uri + "\",response=\"" + S(response) + "\"\r\n";
+    std::string again = text;
+    again.replace(again.find("CSeq: 1 "), 8, "CSeq: 2 ");
+    again.replace(again.find("branch=z9hG4bK-"), 15, "branch=z9hG4bK-auth");
+    const size_t at = again.find("Max-Forwards:");
+    return again.substr(0, at) + auth + again.substr(at);
   }
   sip_message last_subscribe() const { return subscribes().back(); }
   // The notifier's answer to a request of the phone.
