@@ -3,8 +3,8 @@
 // always may. In host mode (PHONE_ROOT set) the host's own network is left
 // alone: interface ioctls, raw sockets and link-level frames are skipped,
 // unless PHONE_NETWORK is "netns" and the process runs in a network
-// namespace of its own (not the one of process 1), as the tests that build
-// namespaces with veth pairs do.
+// namespace that `ip netns` made (named in /run/netns, not process 1's),
+// as the tests that build namespaces with veth pairs do.
 
 namespace platform {
 

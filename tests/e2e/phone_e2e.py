@@ -214,9 +214,10 @@ class LpcpTap:
 class Phone:
     """lid starting phoneapp under a fresh PHONE_ROOT with `settings`
     (rows for config_xml). With tap=True the LPCP link runs through an
-    LpcpTap (self.tap)."""
+    LpcpTap (self.tap). `prefix` runs lid through a command (such as
+    ip netns exec), `env` adds to its environment."""
 
-    def __init__(self, lid, phoneapp, settings, workdir, tap=False, extra_xml="", html=False):
+    def __init__(self, lid, phoneapp, settings, workdir, tap=False, extra_xml="", html=False, prefix=(), env=None):
         self.root = tempfile.mkdtemp(prefix="root-", dir=workdir)
         os.makedirs(os.path.join(self.root, "qeltconfig"))
         with open(os.path.join(self.root, "qeltconfig", "config.xml"), "w") as f:
@@ -238,9 +239,10 @@ class Phone:
             os.chmod(program, 0o755)
             self.tap = LpcpTap(self.lid_port, inner)
         self.log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([lid, "--port", str(self.lid_port), "--phoneapp", program],
-                                     env={"PHONE_ROOT": self.root, "PATH": "/usr/bin:/bin"},
-                                     stdout=self.log, stderr=subprocess.STDOUT)
+        environment = {"PHONE_ROOT": self.root, "PATH": "/usr/bin:/bin"}
+        environment.update(env or {})
+        self.proc = subprocess.Popen(list(prefix) + [lid, "--port", str(self.lid_port), "--phoneapp", program],
+                                     env=environment, stdout=self.log, stderr=subprocess.STDOUT)
         self.phoneapps = set()
 
     def text(self):
