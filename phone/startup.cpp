@@ -2,6 +2,7 @@
 
 #include "phone/startup.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/klog.h>
 
@@ -84,6 +85,8 @@ void kmsg_reader(Pollset* set, void* arg) {
   size_t cap = 0;
   ssize_t n = getline(&line, &cap, watch->file);
   if (n > 0) kmsg_process_line(str(line, static_cast<int>(n)));
+  // Another reader may have taken the line first: nothing to read now.
+  if (n < 0) clearerr(watch->file);
   free(line);
 }
 
@@ -247,6 +250,9 @@ int phoneapp_main(int argc, char** argv) {
   kmsg_watch watch;
   watch.file = std::fopen("/proc/kmsg", "r");
   if (watch.file != nullptr) {
+    // Non-blocking: a line counted as unread may be gone when we read.
+    int flags = fcntl(fileno(watch.file), F_GETFL, 0);
+    if (flags >= 0) fcntl(fileno(watch.file), F_SETFL, flags | O_NONBLOCK);
     kmsg_poll.setFd(fileno(watch.file));
     kmsg_poll.setEvents(POLLIN);
     kmsg_poll.setCallback(kmsg_reader, &watch);
