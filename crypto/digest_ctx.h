@@ -52,6 +52,9 @@ struct sha1_context {
 void sha1_init(sha1_context& ctx);
 void sha1_update(sha1_context& ctx, const void* bytes, size_t n);
 void sha1_final(sha1_context& ctx, uint8_t out[20]);
+// False keeps SHA-1 to its portable code where the processor has the SHA
+// instructions (tests run both); true, the start value, uses them.
+void sha1_allow_instructions(bool allowed);
 
 // SHA-256 (FIPS 180-4).
 struct sha256_context {

@@ -3,6 +3,12 @@
 #include "crypto/digest.h"
 #include "crypto/digest_ctx.h"
 
+#include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace crypto_detail {
 namespace {
 
@@ -15,7 +21,20 @@ inline void store_be32(uint8_t* p, uint32_t v) {
   p[3] = uint8_t(v);
 }
 
-void sha1_transform(uint32_t st[5], const uint8_t* block) {
+template <int From, int To, typename F>
+inline void rounds(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t& e, const uint32_t* w, uint32_t k,
+                   F f) {
+  for (int i = From; i < To; ++i) {
+    uint32_t t = rotl(a, 5) + f(b, c, d) + e + k + w[i];
+    e = d;
+    d = c;
+    c = rotl(b, 30);
+    b = a;
+    a = t;
+  }
+}
+
+void soft_transform(uint32_t st[5], const uint8_t* block) {
   uint32_t w[80];
   for (int i = 0; i < 16; ++i) {
     const uint8_t* p = block + 4 * i;
@@ -24,28 +43,11 @@ void sha1_transform(uint32_t st[5], const uint8_t* block) {
   for (int i = 16; i < 80; ++i) w[i] = rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
 
   uint32_t a = st[0], b = st[1], c = st[2], d = st[3], e = st[4];
-  for (int i = 0; i < 80; ++i) {
-    uint32_t f, k;
-    if (i < 20) {
-      f = (b & c) | (~b & d);
-      k = 0x5a827999;
-    } else if (i < 40) {
-      f = b ^ c ^ d;
-      k = 0x6ed9eba1;
-    } else if (i < 60) {
-      f = (b & c) | (b & d) | (c & d);
-      k = 0x8f1bbcdc;
-    } else {
-      f = b ^ c ^ d;
-      k = 0xca62c1d6;
-    }
-    uint32_t t = rotl(a, 5) + f + e + k + w[i];
-    e = d;
-    d = c;
-    c = rotl(b, 30);
-    b = a;
-    a = t;
-  }
+  rounds<0, 20>(a, b, c, d, e, w, 0x5a827999, [](uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); });
+  rounds<20, 40>(a, b, c, d, e, w, 0x6ed9eba1, [](uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; });
+  rounds<40, 60>(a, b, c, d, e, w, 0x8f1bbcdc,
+                 [](uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (x & z) | (y & z); });
+  rounds<60, 80>(a, b, c, d, e, w, 0xca62c1d6, [](uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; });
   st[0] += a;
   st[1] += b;
   st[2] += c;
@@ -53,7 +55,70 @@ void sha1_transform(uint32_t st[5], const uint8_t* block) {
   st[4] += e;
 }
 
+bool instructions_allowed = true;
+
+#if defined(__x86_64__)
+
+// The SHA extensions: four rounds per sha1rnds4, the message schedule by
+// sha1msg1, sha1msg2 and XOR, E carried by sha1nexte. Group k is rounds
+// 4k to 4k + 3.
+template <int K>
+__attribute__((target("sha,sse4.1"), always_inline)) inline void ni_group(__m128i& abcd, __m128i& e0, __m128i& e1,
+                                                                          __m128i* m) {
+  __m128i& in = K % 2 == 0 ? e0 : e1;
+  __m128i& out = K % 2 == 0 ? e1 : e0;
+  if constexpr (K == 0) in = _mm_add_epi32(in, m[0]);
+  else in = _mm_sha1nexte_epu32(in, m[K % 4]);
+  out = abcd;
+  if constexpr (K >= 3 && K <= 18) m[(K + 1) % 4] = _mm_sha1msg2_epu32(m[(K + 1) % 4], m[K % 4]);
+  abcd = _mm_sha1rnds4_epu32(abcd, in, K / 5);
+  if constexpr (K >= 1 && K <= 16) m[(K + 3) % 4] = _mm_sha1msg1_epu32(m[(K + 3) % 4], m[K % 4]);
+  if constexpr (K >= 2 && K <= 17) m[(K + 2) % 4] = _mm_xor_si128(m[(K + 2) % 4], m[K % 4]);
+}
+
+template <int... K>
+__attribute__((target("sha,sse4.1"), always_inline)) inline void ni_groups(__m128i& abcd, __m128i& e0, __m128i& e1,
+                                                                           __m128i* m,
+                                                                           std::integer_sequence<int, K...>) {
+  (ni_group<K>(abcd, e0, e1, m), ...);
+}
+
+__attribute__((target("sha,sse4.1"))) void ni_transform(uint32_t st[5], const uint8_t* block) {
+  const __m128i mask = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+  __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(st)), 0x1B);
+  __m128i e0 = _mm_set_epi32(int(st[4]), 0, 0, 0);
+  const __m128i abcd_save = abcd, e0_save = e0;
+  __m128i e1;
+  __m128i m[4];
+  for (int i = 0; i < 4; ++i)
+    m[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i)), mask);
+  ni_groups(abcd, e0, e1, m, std::make_integer_sequence<int, 20>());
+  e0 = _mm_sha1nexte_epu32(e0, e0_save);
+  abcd = _mm_add_epi32(abcd, abcd_save);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(st), _mm_shuffle_epi32(abcd, 0x1B));
+  st[4] = uint32_t(_mm_extract_epi32(e0, 3));
+}
+
+bool have_sha_ni() {
+  static const bool yes = __builtin_cpu_supports("sha") != 0 && __builtin_cpu_supports("sse4.1") != 0;
+  return yes && instructions_allowed;
+}
+
+#else
+
+bool have_sha_ni() { return false; }
+void ni_transform(uint32_t*, const uint8_t*) {}
+
+#endif
+
+void sha1_transform(uint32_t st[5], const uint8_t* block) {
+  if (have_sha_ni()) ni_transform(st, block);
+  else soft_transform(st, block);
+}
+
 }  // namespace
+
+void sha1_allow_instructions(bool allowed) { instructions_allowed = allowed; }
 
 void sha1_init(sha1_context& ctx) {
   ctx.state[0] = 0x67452301;

@@ -55,6 +55,10 @@ bool signature_check(const x509_certificate& cert, const x509_certificate& issue
   if (cert.signature_algorithm == "1.2.840.113549.1.1.5") {
     algorithm = "sha1";
     digest = sha1_digest(cert.tbs);
+  } else if (cert.signature_algorithm == "1.2.840.113549.1.1.11") {
+    // sha256WithRSAEncryption: what certificate authorities sign with now.
+    algorithm = "sha256";
+    digest = sha256_digest(cert.tbs);
   } else if (cert.signature_algorithm == "1.2.840.113549.1.1.4") {
     algorithm = "md5";
     digest = md5(cert.tbs);

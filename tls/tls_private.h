@@ -94,8 +94,10 @@ str pkcs8_rsa_key(const str& der);
 bool weak_suites_allowed();
 // The setting empty_tls_client_cert.
 bool empty_client_certificate();
-// The text of a scalar setting of the phone's store (or the installed one).
+// The text of a scalar setting of the phone's store (or the installed one),
+// and of an indexed one.
 str setting_text(int id);
+str array_setting_text(int id, int index);
 
 // Puts the "unknown certificate" message on the phone's display.
 void announce_unknown_certificate();

@@ -31,6 +31,11 @@ str setting_text(int id) {
   return s != nullptr ? s->get_value(id) : str();
 }
 
+str array_setting_text(int id, int index) {
+  settings* s = store();
+  return s != nullptr ? s->get_array_value(id, index) : str();
+}
+
 bool weak_suites_allowed() { return parse_bool(setting_text(sid::tls_weak_suites), false); }
 
 bool empty_client_certificate() { return parse_bool(setting_text(sid::empty_tls_client_cert), false); }

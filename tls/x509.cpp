@@ -279,7 +279,8 @@ str oid_name(const str& dotted) {
   } kNames[] = {{"1.2.840.113549.1.1.1", "rsaEncryption"},
                 {"1.2.840.113549.1.1.2", "md2WithRSAEncryption"},
                 {"1.2.840.113549.1.1.4", "md5WithRSAEncryption"},
-                {"1.2.840.113549.1.1.5", "sha1WithRSAEncryption"}};
+                {"1.2.840.113549.1.1.5", "sha1WithRSAEncryption"},
+                {"1.2.840.113549.1.1.11", "sha256WithRSAEncryption"}};
   for (const auto& n : kNames) {
     if (dotted == n.oid) return str(n.name);
   }

@@ -6,6 +6,7 @@
 
 #include "core/encode.h"
 #include "crypto/digest.h"
+#include "crypto/digest_ctx.h"
 
 namespace {
 
@@ -61,12 +62,18 @@ TEST(Digest, Sha1FipsVectors) {
        "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
       {str('a', 1000000), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.sha1);
-    str raw = sha1_digest(c.input);
-    EXPECT_EQ(raw.length(), 20);
-    EXPECT_STREQ(hex(raw).c_str(), c.sha1);
+  // Both with the processor's SHA instructions (where it has them) and
+  // without.
+  for (bool instructions : {true, false}) {
+    crypto_detail::sha1_allow_instructions(instructions);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.sha1);
+      str raw = sha1_digest(c.input);
+      EXPECT_EQ(raw.length(), 20);
+      EXPECT_STREQ(hex(raw).c_str(), c.sha1);
+    }
   }
+  crypto_detail::sha1_allow_instructions(true);
 }
 
 TEST(Digest, Sha256FipsVectors) {
@@ -104,12 +111,16 @@ TEST(Digest, PaddingBoundaries) {
       {120, "05f879f7b542a7ebf0605adff67d4423", "b651390c2996406336a3f6647e4b590c18cdd6f8"},
       {128, "fe942895e9aae953f3e246e5fd00739d", "516846cd40bd1fe431119c3b0a0f362957992ee8"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.n);
-    str in = pattern(c.n);
-    EXPECT_STREQ(md5_hex(in).c_str(), c.md5);
-    EXPECT_STREQ(hex(sha1_digest(in)).c_str(), c.sha1);
+  for (bool instructions : {true, false}) {
+    crypto_detail::sha1_allow_instructions(instructions);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.n);
+      str in = pattern(c.n);
+      EXPECT_STREQ(md5_hex(in).c_str(), c.md5);
+      EXPECT_STREQ(hex(sha1_digest(in)).c_str(), c.sha1);
+    }
   }
+  crypto_detail::sha1_allow_instructions(true);
 }
 
 TEST(Digest, EarlierResultsKeepTheirValue) {

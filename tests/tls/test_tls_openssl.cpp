@@ -13,10 +13,11 @@ using namespace tls_peer;
 
 std::string pki;  // the peer's key and certificate
 
-int sh(const std::string& command) { return system(("cd " + pki + " && " + command + " >/dev/null 2>&1").c_str()); }
+int sh(const std::string& command) { return run_in(pki, command); }
 
 class TlsOpenssl : public TlsTest {
  protected:
+  static void TearDownTestSuite() { system(("rm -rf " + pki).c_str()); }
   static void SetUpTestSuite() {
     pki = ::testing::TempDir() + "tls_pki_" + std::to_string(getpid()) + "/";
     ASSERT_EQ(system(("rm -rf " + pki + " && mkdir -p " + pki).c_str()), 0);

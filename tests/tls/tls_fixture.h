@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "core/log.h"
@@ -13,6 +15,21 @@
 #include "settings/settings.h"
 #include "tls/certificates.h"
 #include "tls/tls_session.h"
+
+// Runs a shell command in a folder, quietly; its exit status.
+inline int run_in(const std::string& dir, const std::string& command) {
+  return system(("cd " + dir + " && " + command + " >/dev/null 2>&1").c_str());
+}
+
+// The whole file, read past the platform layer (test fixtures live
+// outside PHONE_ROOT).
+inline str read_bytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  std::string s = ss.str();
+  return str(s.data(), int(s.size()));
+}
 
 class TlsTest : public ::testing::Test {
  protected:
@@ -32,6 +49,7 @@ class TlsTest : public ::testing::Test {
     tls_session_cache.clear();
   }
   void TearDown() override {
+    system(("rm -rf " + root).c_str());
     tls::use_settings(nullptr);
     tls_session_cache.clear();
     log_set_stderr(true);

@@ -1,0 +1,148 @@
+// Adding, accepting and deleting certificates, and the HTML of the
+// certificate pages, on certificates made by openssl.
+
+#include "tls_fixture.h"
+
+#include "core/files.h"
+#include "settings/setting_ids.h"
+#include "tls/x509.h"
+
+namespace {
+
+std::string pki;
+
+int sh(const std::string& command) { return run_in(pki, command); }
+
+str read(const std::string& file) { return read_bytes(pki + file); }
+
+str der_of(const char* name) { return read(std::string(name) + ".der"); }
+
+class CertificatePages : public TlsTest {
+ protected:
+  static void TearDownTestSuite() { system(("rm -rf " + pki).c_str()); }
+  static void SetUpTestSuite() {
+    pki = ::testing::TempDir() + "tls_pages_" + std::to_string(getpid()) + "/";
+    ASSERT_EQ(system(("rm -rf " + pki + " && mkdir -p " + pki + "db && touch " + pki + "db/index.txt && echo 1000 > " +
+                      pki + "db/serial")
+                         .c_str()),
+              0);
+    std::ofstream(pki + "ca.cnf") << "[ca]\ndefault_ca = c\n[c]\ndatabase = db/index.txt\nserial = db/serial\n"
+                                     "new_certs_dir = db\ndefault_md = sha256\npolicy = p\nunique_subject = no\n"
+                                     "[p]\ncommonName = supplied\n";
+    ASSERT_EQ(sh("openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 30 -subj '/CN=Page CA' "
+                 "-addext basicConstraints=critical,CA:TRUE"),
+              0);
+    const char* leaves[][2] = {{"leaf", "/CN=leaf.test"}, {"html", "/CN=<b>x<\\/b>"}, {"old", "/CN=old.test"}};
+    for (const auto& l : leaves) {
+      std::string name = l[0];
+      ASSERT_EQ(sh("openssl req -newkey rsa:1024 -nodes -keyout " + name + ".key -out " + name + ".csr -subj '" + l[1] +
+                   "'"),
+                0);
+      std::string dates = name == "old" ? "-startdate 200101000000Z -enddate 200201000000Z" : "-days 10";
+      ASSERT_EQ(sh("openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -notext " + dates + " -in " + name +
+                   ".csr -out " + name + ".pem"),
+                0);
+    }
+    for (const char* name : {"ca", "leaf", "html", "old"})
+      ASSERT_EQ(sh(std::string("openssl x509 -in ") + name + ".pem -outform DER -out " + name + ".der"), 0);
+  }
+  void SetUp() override {
+    TlsTest::SetUp();
+    tls::authority_certificates.clear();
+    tls::server_certificates.clear();
+  }
+  static str key_of(const char* name) { return x509_certificate(der_of(name)).subject_key; }
+  static bool stored(const char* directory, const char* name) {
+    return file_size(str(platform_path(directory)) + key_of(name) + ".DER") > 0;
+  }
+};
+
+TEST_F(CertificatePages, ProvisionedCertificatesNeedTrust) {
+  EXPECT_FALSE(tls::AddProvisionedCertificate(der_of("leaf")));
+  EXPECT_TRUE(logged("is an untrusted certificate and was refused to add to trusted server certificates."));
+  EXPECT_FALSE(tls::AddProvisionedCertificate(str("junk")));
+  EXPECT_TRUE(logged("Warning: Attempt to add an invalid server certificate."));
+  // With its (SHA-256 signing) authority stored it is kept.
+  ASSERT_TRUE(file_write(str(platform_path(tls::kAuthorityDirectory)) + "anchor.crt", der_of("ca")));
+  tls::LoadAuthorityCertificates();
+  EXPECT_TRUE(tls::AddProvisionedCertificate(der_of("leaf")));
+  EXPECT_TRUE(stored(tls::kProvisionedDirectory, "leaf"));
+  EXPECT_NE(tls::server_certificates.find(key_of("leaf")), nullptr);
+  EXPECT_TRUE(logged("New server certificate added via provisioning:  <"));
+}
+
+TEST_F(CertificatePages, UploadsNeedAdminModeAndDer) {
+  store->set_value(sid::admin_mode, str("off"));
+  EXPECT_FALSE(tls::AddServerCertificate(der_of("leaf")));
+  EXPECT_TRUE(logged("No permission to add certificate. Please switch to admin mode."));
+  store->set_value(sid::admin_mode, str("on"));
+  str pem = read("leaf.pem");
+  ASSERT_FALSE(pem.empty());
+  EXPECT_FALSE(tls::AddServerCertificate(pem));
+  EXPECT_TRUE(logged("Assure it is in DER format."));
+  EXPECT_TRUE(tls::AddServerCertificate(der_of("leaf")));
+  EXPECT_TRUE(stored(tls::kServerDirectory, "leaf"));
+}
+
+TEST_F(CertificatePages, AcceptAndDelete) {
+  tls::unknown_certificates.insert(key_of("leaf"), der_of("leaf"));
+  EXPECT_TRUE(tls::AddServerCertificateData(key_of("leaf")));
+  EXPECT_FALSE(tls::AddServerCertificateData(key_of("leaf")));
+  EXPECT_TRUE(tls::unknown_certificates.empty());
+  EXPECT_TRUE(stored(tls::kServerDirectory, "leaf"));
+  // The accepted certificate is now trusted as a stored copy.
+  EXPECT_TRUE(tls::VerifyCertificate(x509_certificate(der_of("leaf"))));
+
+  EXPECT_TRUE(tls::DeleteServerCertificate(key_of("leaf")));
+  EXPECT_FALSE(stored(tls::kServerDirectory, "leaf"));
+  EXPECT_EQ(tls::server_certificates.find(key_of("leaf")), nullptr);
+  // Names that are not subject keys never reach the file system.
+  ASSERT_TRUE(file_write(str(platform_path("/qeltconfig/keep.DER")), str("x")));
+  EXPECT_TRUE(tls::DeleteServerCertificate(str("../../keep")));
+  EXPECT_EQ(file_size(str(platform_path("/qeltconfig/keep.DER"))), 1);
+}
+
+TEST_F(CertificatePages, PagesShowStoredAndRefusedCertificates) {
+  store->set_value(sid::admin_mode, str("on"));
+  ASSERT_TRUE(tls::AddServerCertificate(der_of("leaf")));
+  ASSERT_TRUE(tls::AddServerCertificate(der_of("old")));
+  str page = tls::ServerCertificatesText();
+  EXPECT_TRUE(page.contains(str("certificates.htm?del=") + key_of("leaf"), true));
+  EXPECT_TRUE(page.contains(str("Filename on FS:</td><td nowrap class=\"normalText\">") + key_of("leaf") + ".DER", true));
+  EXPECT_TRUE(page.contains(str("Common Name: <b>leaf.test</b>"), true));
+  // openssl ca without extensions makes version 1 certificates.
+  EXPECT_TRUE(page.contains(str("Version:</td><td class=\"normalText\">1</td>"), true));
+  // Ascending subject keys, whatever the order of adding.
+  const bool leaf_first = str::less_nocase(key_of("leaf"), key_of("old"));
+  EXPECT_EQ(page.find(key_of("leaf"), true) < page.find(key_of("old"), true), leaf_first);
+  // Only the expired one carries the red mark.
+  const int marks = page.count_char('(') - 4;  // two "(oid name)" pairs per block
+  EXPECT_EQ(marks, 1);
+  EXPECT_TRUE(page.contains(str("<b><font color=\"red\">&nbsp;("), true));
+
+  // A refused certificate's name cannot write HTML into the page.
+  tls::unknown_certificates.insert(key_of("html"), der_of("html"));
+  str unknown = tls::ServerCertificatesHtml();
+  EXPECT_TRUE(unknown.contains(str("certificates.htm?add=") + key_of("html"), true));
+  EXPECT_FALSE(unknown.contains(str("<b>x</b>"), true));
+  EXPECT_TRUE(unknown.contains(str("&lt;b&gt;x&lt;/b&gt;"), true));
+
+  ASSERT_TRUE(file_write(str(platform_path(tls::kAuthorityDirectory)) + "anchor.crt", der_of("ca")));
+  tls::LoadAuthorityCertificates();
+  EXPECT_TRUE(tls::AuthorityCertificatesText().contains(str("Page CA"), true));
+}
+
+TEST_F(CertificatePages, IdentityCertificates) {
+  str pem = read("leaf.pem");
+  str key = read("leaf.key");
+  store->set_array_value(aid::user_tlsdsk_store, 2, pem + key);
+  store->set_array_value(aid::user_tlsdsk_store, 3, pem);
+  store->set_array_value(aid::user_tlsdsk_store, 4, str("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"));
+  str page = tls::OwnCertificateHtml();
+  EXPECT_TRUE(page.contains(str("none (TLS-DSK-2)</td>"), true));
+  EXPECT_TRUE(page.contains(str("none (TLS-DSK-3)<b><font color=\"red\">  The private key was lost!</font></b>"), true));
+  EXPECT_TRUE(page.contains(str(" 4:</td>"), true));
+  EXPECT_FALSE(page.contains(str("TLS-DSK-1"), true));
+}
+
+}  // namespace
