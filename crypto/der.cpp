@@ -69,7 +69,8 @@ der_element::der_element(const str& element) {
   length = der_length(element, 1);
   if (length > 0) {
     content = element.substr(2 + n, length);
-  } else {
+  } else if (byte_at(element, 1) == 0x80) {
+    // The indefinite form (BER); an element of length 0 (NULL) is fine.
     log5("Error: variable asn.1 content length is not yet supported.\n");
   }
 }

@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""The real phone's web interface over HTTPS, with its default TLS
+credentials.
+
+curl (TLS 1.0 only, OpenSSL security level 0) fetches a page over HTTPS;
+openssl s_client -reconnect connects six times and resumes the first
+session five times; the plain HTTP port serves the same page.
+
+Usage: phone_https.py <lid> <phoneapp>; exits 77 when a program, curl or
+openssl is missing.
+"""
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+
+import phone_e2e as e2e
+
+CURL = "/usr/bin/curl"
+OPENSSL = "/usr/bin/openssl"
+PAGE = "<html><body>phone page over tls</body></html>\n"
+
+
+def curl(url, extra=()):
+    cmd = [CURL, "-s", "-k", "-v", "--max-time", "20", "--tlsv1.0", "--tls-max", "1.0", "--ciphers",
+           "DEFAULT:@SECLEVEL=0", url] + list(extra)
+    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+
+
+def run(lid, phoneapp, work):
+    failures = []
+    http_port = e2e.free_port(socket.SOCK_STREAM)
+    https_port = e2e.free_port(socket.SOCK_STREAM)
+    phone = e2e.Phone(lid, phoneapp, [
+        ("network_id_port", None, e2e.free_port()), ("http_port", None, http_port),
+        ("https_port", None, https_port), ("webserver_type", None, "http_https"),
+    ], work)
+    try:
+        html = os.path.join(phone.root, "mnt", "html")
+        os.makedirs(html, exist_ok=True)
+        with open(os.path.join(html, "index.htm"), "w") as f:
+            f.write(PAGE)
+        if not phone.wait_ready():
+            print("FAIL: phoneapp did not come up\n" + phone.tail())
+            return 1
+        reachable = e2e.wait(lambda: curl("https://127.0.0.1:%d/index.htm" % https_port).returncode == 0, 20, 0.5)
+        got = curl("https://127.0.0.1:%d/index.htm" % https_port)
+        body = got.stdout.decode(errors="replace")
+        trace = got.stderr.decode(errors="replace")
+        if not reachable or "phone page over tls" not in body:
+            failures.append("curl over HTTPS got %r (exit %d): %s" % (body[:200], got.returncode, trace[-1500:]))
+        if not re.search(r"SSL connection using TLSv1 / AES(128|256)-SHA", trace):
+            failures.append("curl did not report a TLS 1.0 connection: %s" % trace[-1500:])
+        if "CN=qelt phone" not in trace:
+            failures.append("the default certificate was not presented: %s" % trace[-1500:])
+        plain = subprocess.run([CURL, "-s", "--max-time", "20", "http://127.0.0.1:%d/index.htm" % http_port],
+                               stdout=subprocess.PIPE, timeout=60).stdout.decode(errors="replace")
+        if "phone page over tls" not in plain:
+            failures.append("plain HTTP got %r" % plain[:200])
+
+        request = b"GET /index.htm HTTP/1.0\r\n\r\n"
+        sc = subprocess.run([OPENSSL, "s_client", "-tls1", "-cipher", "DEFAULT:@SECLEVEL=0", "-reconnect", "-ign_eof",
+                             "-connect", "127.0.0.1:%d" % https_port], input=request, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, timeout=60)
+        out = sc.stdout.decode(errors="replace")
+        if out.count("New, ") != 1 or out.count("Reused, ") != 5:
+            failures.append("s_client -reconnect: %d new, %d reused sessions: %s" %
+                            (out.count("New, "), out.count("Reused, "), out[-2000:]))
+        if "phone page over tls" not in out:
+            failures.append("s_client did not get the page after resuming: %s" % out[-1500:])
+        if re.search(r"TLS: fatal alert", phone.text()):
+            failures.append("the phone logged a TLS failure")
+    finally:
+        phone.stop()
+    if failures:
+        print("FAIL: " + "; ".join(failures))
+        print(phone.tail())
+        return 1
+    print("PASS")
+    return 0
+
+
+def main():
+    lid, phoneapp = sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else ""
+    missing = e2e.check_programs(lid, phoneapp, (CURL, OPENSSL))
+    if missing:
+        print("SKIP: " + missing)
+        return e2e.SKIP
+    work = tempfile.mkdtemp(prefix="e2e-https-")
+    try:
+        return run(lid, phoneapp, work)
+    finally:
+        if os.environ.get("E2E_KEEP"):
+            print("kept", work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
