@@ -66,6 +66,15 @@ def udp_port_taken(port):
     return False
 
 
+def tcp_port_listening(port):
+    """Whether some socket listens on the TCP port (from /proc/net/tcp)."""
+    for line in read("/proc/net/tcp").splitlines()[1:]:
+        fields = line.split()
+        if len(fields) > 3 and fields[3] == "0A" and int(fields[1].split(":")[1], 16) == port:
+            return True
+    return False
+
+
 def children(pid):
     out = []
     try:
@@ -357,17 +366,19 @@ class Sipp:
     """sip-tester with a scenario of this folder, bound to 127.0.0.1:port;
     its messages go to a trace file in `workdir`."""
 
-    def __init__(self, scenario, workdir, args=(), port=None):
-        self.port = port or free_port()
+    def __init__(self, scenario, workdir, args=(), port=None, transport="u1"):
+        self.transport = transport
+        self.port = port or free_port(socket.SOCK_DGRAM if transport == "u1" else socket.SOCK_STREAM)
         self.trace = os.path.join(workdir, "sipp-%d.log" % self.port)
         self.out = os.path.join(workdir, "sipp-%d.out" % self.port)
         cmd = [SIPP, "-sf", os.path.join(HERE, scenario), "-i", "127.0.0.1", "-p", str(self.port), "-nostdin",
-               "-t", "u1", "-mp", str(free_port()), "-trace_msg", "-message_file", self.trace] + list(args)
+               "-t", transport, "-mp", str(free_port()), "-trace_msg", "-message_file", self.trace] + list(args)
         self.outf = open(self.out, "wb")
         self.proc = subprocess.Popen(cmd, stdout=self.outf, stderr=subprocess.STDOUT, cwd=workdir)
 
     def wait_bound(self, seconds=10):
-        return wait(lambda: udp_port_taken(self.port) or self.proc.poll() is not None, seconds) and \
+        bound = udp_port_taken if self.transport == "u1" else tcp_port_listening
+        return wait(lambda: bound(self.port) or self.proc.poll() is not None, seconds) and \
             self.proc.poll() is None
 
     def wait(self, seconds):
