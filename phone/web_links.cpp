@@ -1,6 +1,7 @@
 #include "phone/web_links.h"
 
 #include "phone/phone.h"
+#include "tls/tls_socket.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void link_web_clients(phone& ph) {
   web.dns = &ph.dns;
   web.retry = &ph.retry;
   web.prompt_user = &prompt_user;
+  web.tls_verified = &tls::SocketPeerVerified;
   ph.web_client.set_links(web);
 
   tftp_links tftp;

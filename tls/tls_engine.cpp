@@ -82,6 +82,43 @@ str strip_zeros(const str& bytes) {
 
 }  // namespace
 
+int tls_session::parse_handshake(str& message) {
+  if (message.length() < 4) {
+    log_printf(LOG_NOTICE, LOG_MOD_PHN, "Error: Invalid TLS handshake message\n");
+    return 0;
+  }
+  const int type = static_cast<unsigned char>(message[0]);
+  switch (type) {
+    case kHelloRequest:
+    case kClientHello:
+    case kServerHello:
+    case kCertificate:
+    case kServerKeyExchange:
+    case kCertificateRequest:
+    case kServerHelloDone:
+    case kCertificateVerify:
+    case kClientKeyExchange:
+    case kFinished:
+      break;
+    default:
+      log_printf(LOG_NOTICE, LOG_MOD_PHN, "Error: Unsupported TLS handshake type %d\n", type);
+      return 0;
+  }
+  message.cut(4);
+  return 1;
+}
+
+str tls_session::parse_certificate_list(const str& body) {
+  reader r(body);
+  reader chain(r.vector(3));
+  str first = chain.vector(3);
+  if (!r.ok || r.left() != 0 || !chain.ok) {
+    log_printf(LOG_NOTICE, LOG_MOD_PHN, "Error: Invalid Certificates Container\n");
+    return str();
+  }
+  return first;
+}
+
 // The handlers of the engine, friends of the session.
 struct tls_engine {
   static void handshake(tls_session& s, const str& message);
@@ -115,9 +152,11 @@ void tls_session::receive(const str& bytes) {
       tls_engine::ssl2_client_hello(*this, record);
       continue;
     }
-    const int type = static_cast<unsigned char>(record[0]);
+    int type = 0, tls10 = 0, length = 0;
+    str body = record;
+    parse_record(body, type, tls10, length);  // next_record has checked the header
     str plain;
-    if (!unprotect(record.substr(5), type, plain)) {
+    if (!unprotect(body, type, plain)) {
       log_printf(LOG_NOTICE, LOG_MOD_PHN, "TLS: record with a bad MAC or padding\n");
       fail(kTlsBadRecordMac);
       break;
@@ -164,7 +203,11 @@ void tls_session::receive(const str& bytes) {
 
 void tls_engine::handshake(tls_session& s, const str& message) {
   const int type = static_cast<unsigned char>(message[0]);
-  str body = message.substr(4);
+  str body = message;
+  if (!s.parse_handshake(body)) {
+    s.fail(kTlsUnexpectedMessage);
+    return;
+  }
   if (type == kHelloRequest) {
     // Renegotiation is not offered: a client declines once it is connected
     // and ignores the request during a handshake.
@@ -261,10 +304,8 @@ void tls_engine::server_hello(tls_session& s, const str& body) {
 }
 
 void tls_engine::server_certificate(tls_session& s, const str& body) {
-  reader r(body);
-  reader chain(r.vector(3));
-  str der = chain.vector(3);
-  if (!r.ok || !chain.ok || der.empty()) {
+  str der = s.parse_certificate_list(body);
+  if (der.empty()) {
     s.fail(kTlsDecodeError);
     return;
   }
@@ -276,7 +317,9 @@ void tls_engine::server_certificate(tls_session& s, const str& body) {
   if (tls::server_authentication == 0) {
     log_printf(LOG_ERROR, LOG_MOD_PHN,
                "Warning: Certificate verification omitted. TLS Server authentication is switched off! \n");
-  } else if (!tls::VerifyCertificate(cert)) {
+  } else if (tls::VerifyCertificate(cert)) {
+    s.peer_verified = 1;
+  } else {
     log_printf(LOG_ALERT, LOG_MOD_PHN, "Refusing TLS connection. Invalid or unknown Certificate received \n");
     if (tls::unknown_certificates.find(cert.subject_key) == nullptr) {
       tls::unknown_certificates.insert(cert.subject_key, cert.der);
@@ -287,6 +330,7 @@ void tls_engine::server_certificate(tls_session& s, const str& body) {
   }
   s.peer_modulus = cert.modulus;
   s.peer_exponent = cert.exponent;
+  s.peer_common_name = cert.subject.common_name;
   s.received_step = 4;
 }
 

@@ -220,3 +220,20 @@ int tls_session::next_record(str& buffer, str& record, int& alert) {
   buffer.cut(5 + n);
   return 1;
 }
+
+int tls_session::parse_record(str& record, int& content_type, int& tls10, int& length) {
+  if (record.length() < 5) {
+    log_printf(LOG_NOTICE, LOG_MOD_PHN, "Error: Invalid TLS record\n");
+    return 0;
+  }
+  const int type = static_cast<unsigned char>(record[0]);
+  if (type < kChangeCipherSpec || type > kApplicationData) {
+    log_printf(LOG_NOTICE, LOG_MOD_PHN, "Error: Unsupported TLS content type %d\n", type);
+    return 0;
+  }
+  content_type = type;
+  tls10 = record[1] == 3 && record[2] == 1 ? 1 : 0;
+  length = int(be_at(record, 3, 2));
+  record.cut(5);
+  return 1;
+}

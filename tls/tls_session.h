@@ -151,6 +151,16 @@ class tls_session {
   // record. 1 taken, 0 more bytes needed, -1 malformed or too long (the
   // alert to send is then in alert).
   int next_record(str& buffer, str& record, int& alert);
+  // The header of a record cut by next_record: content type, whether its
+  // version is 3, 1, and the body length; the header is removed. 0 for
+  // fewer than 5 bytes or a type other than 20 to 23.
+  int parse_record(str& record, int& content_type, int& tls10, int& length);
+  // Removes the 4-byte header of a whole handshake message of a known type
+  // (RFC 2246, 7.4); 0 otherwise.
+  int parse_handshake(str& message);
+  // The first certificate of a Certificate message body (the peer's own);
+  // empty when the lengths do not hold.
+  str parse_certificate_list(const str& body);
 
   // --- handshake messages ------------------------------------------------
   str make_client_hello();
@@ -205,9 +215,13 @@ class tls_session {
   str rsa_public_exponent;
   str rsa_prime_p;
   str rsa_prime_q;
-  // The key of the server certificate this client accepted (big-endian).
+  // The key of the server certificate this client accepted (big-endian),
+  // its common name, and whether the store's trust decision accepted it
+  // (not so while server authentication is off).
   str peer_modulus;
   str peer_exponent;
+  str peer_common_name;
+  int peer_verified = 0;
   rsa_key own_key;
   int own_key_present = 0;
   str own_certificate;

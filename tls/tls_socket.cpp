@@ -32,6 +32,9 @@ class socket_session : public TplTlsSession {
   }
   bool peerClosed() const override { return session_.peer_closed != 0; }
   bool failed() const override { return session_.failed(); }
+  bool peerVerified(const str& host) const override {
+    return session_.peer_verified != 0 && !host.empty() && session_.peer_common_name.equals(host);
+  }
 
  private:
   tls_session session_;
@@ -44,5 +47,9 @@ namespace tls {
 TplTlsSession* MakeSocketSession(bool client) { return new socket_session(client); }
 
 void InstallSocketFactory() { TplSocket::setTlsFactory(&MakeSocketSession); }
+
+bool SocketPeerVerified(TplSocket* socket, const str& host) {
+  return socket != nullptr && socket->tlsPeerVerified(host);
+}
 
 }  // namespace tls

@@ -1,6 +1,9 @@
 #pragma once
 // TLS for TplSocket: the sessions a TLS socket runs.
 
+#include "core/str.h"
+
+class TplSocket;
 class TplTlsSession;
 
 namespace tls {
@@ -11,5 +14,9 @@ namespace tls {
 TplTlsSession* MakeSocketSession(bool client);
 // Makes TLS sockets run these sessions (TplSocket::setTlsFactory).
 void InstallSocketFactory();
+// True when the socket's TLS session verified the server's certificate
+// with the certificate store and its common name is the host (the web
+// client sends Basic credentials only then).
+bool SocketPeerVerified(TplSocket* socket, const str& host);
 
 }  // namespace tls

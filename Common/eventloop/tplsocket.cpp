@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "core/log.h"
-#include "core/pending.h"
 
 // Marks a callback in progress; the destructor clears every open guard so
 // the caller learns that the socket is gone.
@@ -219,7 +218,6 @@ bool TplSocket::startTls(bool client) {
   delete tls_;
   tls_ = nullptr;
   if (tls_factory == nullptr) {
-    PENDING("tls_session::tls_session");
     log_printf(LOG_ERROR, LOG_MOD_PHN, "TPL: Socket %d: TLS is not available\n", id_);
     return false;
   }

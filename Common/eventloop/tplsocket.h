@@ -49,6 +49,12 @@ class TplTlsSession {
   virtual bool peerClosed() const = 0;
   // A fatal handshake or record error: the socket closes.
   virtual bool failed() const = 0;
+  // The peer's certificate was verified against the phone's store and
+  // names this host.
+  virtual bool peerVerified(const str& host) const {
+    (void)host;
+    return false;
+  }
 };
 using TplTlsFactory = TplTlsSession* (*)(bool client);
 
@@ -110,6 +116,7 @@ class TplSocket : public SObject {
   int id() const { return id_; }
   int fd() const { return fd_; }
   bool isTls() const { return tls_ != nullptr || transport_ == TplAddress::kTls; }
+  bool tlsPeerVerified(const str& host) const { return tls_ != nullptr && tls_->peerVerified(host); }
   int transport() const { return transport_; }
   const TplAddress& localAddress() const { return local_; }
   const TplAddress& remoteAddress() const { return remote_; }

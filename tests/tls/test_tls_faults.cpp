@@ -7,8 +7,10 @@
 
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
+#include "core/files.h"
 #include "crypto/der.h"
 #include "settings/setting_ids.h"
+#include "tls/tls_builtin.h"
 #include "tls/tls_private.h"
 
 namespace {
@@ -91,6 +93,18 @@ TEST_F(TlsFaults, RecordFraming) {
   server.receive(str("\x16\x03\x01\x40\x00", 5));
   EXPECT_FALSE(server.failed());
   EXPECT_TRUE(server.output.empty());
+}
+
+// Only the first certificate of a chain counts; lengths must hold.
+TEST_F(TlsFaults, CertificateList) {
+  tls_session s(true, 0, false);
+  str a("first"), b("second"), c("third");
+  str chain = length_prefixed(a, 3) + length_prefixed(b, 3) + length_prefixed(c, 3);
+  EXPECT_EQ(s.parse_certificate_list(length_prefixed(chain, 3)), a);
+  EXPECT_TRUE(s.parse_certificate_list(length_prefixed(chain, 3) + str("x")).empty());
+  EXPECT_TRUE(s.parse_certificate_list(length_prefixed(chain, 3).left(20)).empty());
+  EXPECT_TRUE(s.parse_certificate_list(str("\x00\x00\x05\x00\x00\x09" "abcde", 11)).empty());
+  EXPECT_TRUE(s.parse_certificate_list(str()).empty());
 }
 
 // Messages out of order are unexpected_message.
@@ -201,6 +215,22 @@ TEST_F(TlsFaults, RefusedCertificateStopsTheHandshake) {
     EXPECT_EQ(tls::unknown_certificates.size(), 1);
   }
   EXPECT_TRUE(logged("Refusing TLS connection. Invalid or unknown Certificate received"));
+}
+
+// A certificate the store trusts (here the default one, under its
+// built-in authority as trust anchor) is verified for its common name.
+TEST_F(TlsFaults, TrustedCertificateIsVerified) {
+  tls::server_authentication = 1;
+  ASSERT_TRUE(file_write(str(platform_path(tls::kAuthorityDirectory)) + "builtin.der",
+                         tls::builtin_authority_certificate()));
+  tls::LoadAuthorityCertificates();
+  tls_session client(true, 0, true), server(false, 0, true);
+  client.start();
+  exchange(client, server);
+  EXPECT_TRUE(client.established());
+  EXPECT_EQ(client.peer_verified, 1);
+  EXPECT_STREQ(client.peer_common_name.c_str(), "qelt phone");
+  tls::authority_certificates.clear();
 }
 
 // Alerts leave the sequence numbers alone: records after a warning still
