@@ -57,4 +57,9 @@ void link_web_clients(phone& ph) {
   xcap.identity_registered = &identity_registered;
   xcap.watchdog_pause = &watchdog_pause;
   ph.xcap.set_links(xcap);
+
+  dispatcher_links services;
+  services.store = &ph.set;
+  services.web = &ph.web_client;
+  ph.web_services.set_links(services);
 }
