@@ -130,7 +130,7 @@ class NetnsTest : public NetTest {
                                      "--dhcp-option=option:ntp-server,10.33.0.123"};
     args.insert(args.end(), extra.begin(), extra.end());
     run_peer(args, log);
-    ASSERT_TRUE(log_has(log, "DHCP, IP range"));
+    ASSERT_TRUE(log_has(log, "dnsmasq-dhcp: DHCP, "));
   }
 
   void stop_peers() {

@@ -177,4 +177,21 @@ TEST_F(NetnsTest, IcmpErrorsAndCaptureReachPhoneapp) {
   pcap_close_socket();
 }
 
+TEST_F(NetnsTest, StaticAddressAsksForTheRestWithDhcpInform) {
+  config("dhcp", "off");
+  config("ip_adr", "10.33.0.9");
+  config("netmask", "255.255.255.0");
+  config("ipv4_conflict_detection", "off");
+  start_dnsmasq("10.33.0.0,static,255.255.255.0", {"--dhcp-option=option:sip-server,10.33.0.5"});
+  ASSERT_TRUE(dhcp_start());
+  EXPECT_STREQ(interface_address("eth0").c_str(), "10.33.0.9");
+  // phoneapp waits while the DHCPINFORM runs, and no longer once answered.
+  EXPECT_TRUE(dhcp_inform_pending());
+  ASSERT_TRUE(serve_port68(3000));
+  EXPECT_FALSE(dhcp_inform_pending());
+  EXPECT_TRUE(log_has("dnsmasq.log", "DHCPINFORM(srv0) 10.33.0.9"));
+  EXPECT_STREQ(get_setting("sip_proxy", true).c_str(), "10.33.0.5");
+  EXPECT_STREQ(get_setting("ip_adr", true).c_str(), "10.33.0.9");
+}
+
 }  // namespace
