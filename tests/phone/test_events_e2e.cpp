@@ -1,7 +1,7 @@
 // Subscriptions and event packages of the phone object, with the real lid
 // as its device daemon, against sipp peers on 127.0.0.1: a voice-mail
-// server and a feature server that the phone subscribes to, a busy-lamp
-// watcher that subscribes to the phone, and callers whose calls the
+// server, a feature server and a dialog notifier that the phone subscribes
+// to, a busy-lamp watcher that subscribes to the phone, and callers whose calls the
 // watcher sees (PRACK, UPDATE, OPTIONS, INFO; a CANCEL answered elsewhere).
 // The subscriptions are refreshed before they run out and ended when the
 // identity unregisters. Every dialog-info body must pass xmllint.
@@ -128,6 +128,22 @@ TEST_F(events_e2e, SubscriptionsNotifiesAndCallEventsThroughRealLid) {
   EXPECT_EQ(text(the_phone->set.get_array_value(aid::dnd_mode, 1)), "on");
   const int64_t mwi_granted = clock_now_ms();
 
+  // A busy-lamp key of the phone watching 201: the notifier's early dialog
+  // rings the key, with the data of a pickup.
+  const std::string watched = "<sip:201@127.0.0.1:" + std::to_string(vm_port) + ">";
+  the_phone->sip.subscribe_dialog_state(str("5"), str(watched.c_str()), str(), 0, true);
+  auto key_rings = [&] {
+    for (const str& c : gui_.calls)
+      if (c.starts_with(str("if_dialog_key_state ")) && c.contains(str(" ringing "))) return true;
+    return false;
+  };
+  ASSERT_TRUE(spin(key_rings, 8000)) << diagnostics();
+  for (const str& c : gui_.calls) {
+    if (!c.starts_with(str("if_dialog_key_state "))) continue;
+    EXPECT_EQ(text(c), "if_dialog_key_state " + watched + " ringing \"Bob\" <sip:bob@127.0.0.1> "
+                       "Replaces: watched-1;to-tag=rt1;from-tag=lt1 sip:bob@127.0.0.1:5099");
+  }
+
   // The registered Contact: where callers and watchers reach the phone.
   std::string contact;
   for (const std::string& r : received(registrar_, "REGISTER "))
@@ -165,9 +181,14 @@ TEST_F(events_e2e, SubscriptionsNotifiesAndCallEventsThroughRealLid) {
   EXPECT_NE(gui_.ended.back().find(" 200 Call completed elsewhere"), std::string::npos) << gui_.ended.back();
 
   // The voice-mail subscription is refreshed in its dialog before its 60 s.
-  ASSERT_TRUE(spin([&] { return received(vm_, "SUBSCRIBE ").size() >= 2; }, 55000)) << diagnostics();
-  const std::string refresh = received(vm_, "SUBSCRIBE ")[1];
-  EXPECT_EQ(header(refresh, "Call-ID"), header(mwi[0], "Call-ID"));
+  auto mwi_subscribes = [&] {
+    std::vector<std::string> out;
+    for (const std::string& r : received(vm_, "SUBSCRIBE "))
+      if (header(r, "Call-ID") == header(mwi[0], "Call-ID")) out.push_back(r);
+    return out;
+  };
+  ASSERT_TRUE(spin([&] { return mwi_subscribes().size() >= 2; }, 55000)) << diagnostics();
+  const std::string refresh = mwi_subscribes()[1];
   EXPECT_NE(header(refresh, "To").find("tag="), std::string::npos);
   EXPECT_LT(clock_now_ms() - mwi_granted, 55000);
 
