@@ -20,6 +20,7 @@
 #include "sip/sip_message.h"
 #include "sip/sip_trace.h"
 #include "sip/registrar.h"
+#include "sip/route_plan.h"
 #include "sip/subscription.h"
 
 class dns_resolver;
@@ -112,7 +113,7 @@ struct pending_packet {
   int dest_port = 0;
   str dest_transport;
   int retransmit = 0;
-  list<str> plan;
+  route_plan plan;
   timeout retransmit_timer;
   int elapsed_ms = 0;
   int interval_ms = 0;
@@ -128,6 +129,8 @@ struct pending_packet {
   // "url" entries.
   int lookups = 0;
 };
+
+using packet_iter = smap<int, pending_packet>::iterator;
 
 // Timer values.
 int get_sip_retry_t1();
@@ -175,7 +178,11 @@ class sip {
   void* receive_context = nullptr;
 
   void send_packet(const sip_message& message, bool deferred = false);
-  void send_a_packet(smap<int, pending_packet>::iterator it, const char* tag);
+  void send_response(const sip_message& response);
+  void send_request(const sip_message& request, bool deferred);
+  bool request_is_complete(const sip_message& request);
+  void plan_request_route(sip_message& request, pending_packet& packet);
+  void send_a_packet(packet_iter it, const char* tag);
   static void resend_packet(void* self, void* id);
   void update_packet_ttl(pending_packet& packet);
   void update_packet_timeout(pending_packet& packet);
@@ -187,7 +194,7 @@ class sip {
 
   // --- routing ----------------------------------------------------------------
   static void route_pending_packet(void* self, void* id);
-  void reroute_pending_packet(smap<int, pending_packet>::iterator it);
+  void reroute_pending_packet(packet_iter it);
   void enum_redirect(const sip_message& request, const str& target);
   void add_discovered_address(int identity, const str& transport, const str& address);
 
@@ -293,7 +300,19 @@ class sip {
   bool extend_initial_invite_ttl(pending_packet& packet);
   void forget_received_packet(int id);
 
-  // Reception and central processing.
+  // Reception and central processing: the phases of process_packet.
+  enum class legs_result { none, taken, answered };
+  enum class leg_outcome { next_leg, last_leg, answered };
+  bool accept_request(const sip_message& request, const str& transport);
+  bool acknowledge_invite_response(const sip_message& response, const sip_message& answer, const time_value& ts);
+  bool take_response_outside_legs(const sip_message& response, const str& transport, const str& host, int port,
+                                  const sip_message& answer);
+  legs_result dispatch_to_legs(sip_message& msg, bool ack_required);
+  leg_outcome offer_to_leg(connection& leg, sip_message& msg, bool ack_required, bool& known, bool& found);
+  bool fork_dialog(connection& leg, const sip_message& msg);
+  bool accept_request_in_dialog(connection& leg, sip_message& request);
+  void process_request_outside_dialog(sip_message& request);
+  void process_invite_outside_dialog(sip_message& request);
   void mark_via_received(sip_message& request, const str& host, int port);
   void make_response(sip_message& out, const sip_message& request, int code, const str& reason);
   void send_canned(const sip_message& request, int code, const char* reason);

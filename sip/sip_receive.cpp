@@ -21,14 +21,6 @@ bool blank_first(const str& packet) {
   return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Local and remote tag of a message as the phone sees the dialog.
-const str& local_tag(const sip_message& m) { return m.is_request ? m.to.tag : m.from.tag; }
-const str& remote_tag(const sip_message& m) { return m.is_request ? m.from.tag : m.to.tag; }
-
-bool matches_by_tags(const connection& leg, const sip_message& m) {
-  return leg.local_party.tag == local_tag(m) && leg.remote_party.tag == remote_tag(m);
-}
-
 str first_field_trimmed(const str& value, char sep) { return get_nth_param(value, 0, sep).trim(); }
 
 bool answer_complete(const sip_message& a) {
@@ -177,263 +169,115 @@ void sip::process_packet(const sip_message& given, const str& transport, const s
 
   sip_message answer;
   time_value ts;
-  bool ack_required = false;
   if (message_repetition(msg, transport, answer, ts) && !(!msg.is_request && msg.status == 180)) return;
 
-  const bool is_ack = msg.is_request && msg.method == sip_names::ACK;
+  bool ack_required = false;
   if (msg.is_request) {
-    if (!(msg.version == "SIP/2.0")) {
-      if (!is_ack) send_canned(msg, 505, "Version Not Supported");
-      return;
-    }
-    if (!(msg.method == msg.cseq_method)) {
-      if (!is_ack) send_canned(msg, 400, "Bad Request");
-      return;
-    }
-    if (sip_setting_on(sid::filter_registrar)) {
-      bool ip_identity = false;
-      int identity = identity_from_uri(msg.request_uri, ip_identity);
-      // The NOTIFYs of our own subscriptions still reach them after the
-      // identity unregistered (its Contact no longer matches).
-      if ((identity < 0 || identity > 11) && msg.method == sip_names::NOTIFY)
-        identity = subscription_identity(msg.call_id);
-      if (identity < 0 || identity > 11) {
-        if (msg.method == sip_names::NOTIFY &&
-            first_field_trimmed(msg.content_type, ';') == "application/url" &&
-            first_field_trimmed(msg.get_header(str("Event"), str("o")), ';') == "ua-profile") {
-          process_notify(msg);
-        } else if (!is_ack) {
-          if (msg.to.tag.empty()) send_canned(msg, 404, "Not found");
-          else send_canned(msg, 481, "Call/Transaction Does Not Exist");
-        }
-        return;
-      }
-      if (!is_trusted_source(identity, transport, msg.source, str())) {
-        if (!is_ack) send_canned(msg, 403, "Use Proxy");
-        return;
-      }
-    }
-    if (is_looped_request(msg)) {
-      if (!is_ack) {
-        sip_message r;
-        make_response(r, msg, 482, str("Loop Detected"));
-        if (r.to.tag.empty()) {
-          r.to.tag = random_string(10, false);
-          r.to.normalize();
-        }
-        send_packet(r);
-      }
-      return;
-    }
-  } else if (msg.cseq_method == sip_names::INVITE && !msg.fake) {
-    const long limit = static_cast<long>(get_sip_retry_t1()) * get_sip_request_timeout();
-    const bool alive = ts.zero() || ts.ms_until(time_value::now()) < limit;
-    if (msg.status >= 300) {
-      if (answer_complete(answer)) {
-        if (same_branch(answer, msg) && alive) send_error_ack(msg, answer);
-      } else if (connection* leg = connections.find_by_sip_call_id(msg.call_id)) {
-        send_error_ack(msg, leg->last_request);
-      } else {
-        SIP_LOG(4, "SIP: invalid connection for %d/%s \n", msg.status, msg.call_id.c_str());
-      }
-    } else if (msg.status >= 200 && answer_complete(answer) && same_branch(answer, msg) && alive) {
-      ack_required = true;
-    }
+    if (!accept_request(msg, transport)) return;
+  } else {
+    ack_required = acknowledge_invite_response(msg, answer, ts);
+    if (take_response_outside_legs(msg, transport, host, port, answer)) return;
   }
-
-  if (!msg.is_request) {
-    // Responses to REGISTER belong to the identities' registrations, their
-    // challenges included.
-    if (msg.cseq_method == sip_names::REGISTER && process_register_response(msg, transport, host, port)) return;
-    if (msg.cseq_method == sip_names::OPTIONS && on_dirty_host_check_response(msg.call_id, msg.status, msg.fake != 0))
+  switch (dispatch_to_legs(msg, ack_required)) {
+    case legs_result::none:
+      break;
+    case legs_result::taken:
+    case legs_result::answered:
       return;
-    if ((msg.status == 401 || msg.status == 407) && answer_complete(answer) && answer_challenge(msg, answer)) return;
   }
-
-  // Call legs.
-  bool known = false;
-  if (!(msg.is_request && msg.method == sip_names::OPTIONS)) {
-    for (const connection& c : connections.legs)
-      if (c.sip_call_id == msg.call_id && matches_by_tags(c, msg)) known = true;
-  }
-  bool found = false;
-  for (auto it = connections.begin(); it.valid();) {
-    connection& leg = *it;
-    ++it;
-    if (!(leg.sip_call_id == msg.call_id)) continue;
-    if (leg.dialog_state == 5) {
-      if (is_ack && known) {
-        leg.ack_timer.stop();
-        if (leg.stats_request.empty()) mark_for_deletion(leg);
-        break;
-      }
-      if (msg.is_request && !(msg.method == sip_names::BYE)) continue;
-      if (!msg.is_request && msg.cseq_method == sip_names::BYE && msg.body.empty()) {
-        mark_for_deletion(leg);
-        break;
-      }
-    }
-    found = true;
-    if (leg.terminated) continue;
-    if (msg.is_request && msg.method == sip_names::OPTIONS) {
-      leg.remote_party.tag = remote_tag(msg);
-      leg.remote_party.normalize();
-      known = true;
-    } else if (!msg.is_request && msg.cseq_method == sip_names::INVITE && !known) {
-      if (leg.local_party.tag == local_tag(msg) && leg.remote_party.tag.empty() && !remote_tag(msg).empty() &&
-          (leg.dialog_state == 1 || leg.dialog_state == 2)) {
-        leg.remote_party.tag = remote_tag(msg);
-        leg.remote_party.normalize();
-        known = true;
-      }
-    }
-    bool bye_after = false;
-    const bool invite_response = !msg.is_request && msg.cseq_method == sip_names::INVITE;
-    bool takes = (msg.is_request && (msg.method == sip_names::BYE || msg.method == sip_names::CANCEL) &&
-                  msg.to.tag.empty()) ||
-                 (invite_response && (msg.status == 181 || msg.status >= 300) &&
-                  leg.local_party.tag == local_tag(msg)) ||
-                 matches_by_tags(leg, msg);
-    if (takes) {
-      if (invite_response && msg.status > 200 && msg.status < 300 && leg.cancelled) {
-        leg.cancelled = 0;
-        bye_after = true;
-      }
-    } else {
-      if (known || msg.is_request || !invite_response || !(leg.local_party.tag == local_tag(msg)) ||
-          remote_tag(msg).empty()) {
-        found = false;
-        continue;
-      }
-      SIP_LOG(5, "Create new dialog instance %s/%d (%s/%s) <-> (%s/%s)\n", leg.call_id.c_str(), leg.id,
-              leg.local_party.tag.c_str(), leg.remote_party.tag.c_str(), local_tag(msg).c_str(),
-              remote_tag(msg).c_str());
-      connections.add(leg, this);
-      if (msg.status < 200 || msg.status >= 300) {
-        leg.set_dialog_state(3);
-      } else {
-        bool confirmed_elsewhere = leg.dialog_state == 4;
-        for (const connection& o : connections.legs)
-          if (&o != &leg && o.sip_call_id == leg.sip_call_id && o.dialog_state == 4) confirmed_elsewhere = true;
-        if (confirmed_elsewhere) {
-          leg.skip_stats = 1;
-          leg.route_set_from_response = 0;
-          bye_after = true;
-        } else {
-          leg.set_dialog_state(4);
-        }
-      }
-      leg.remote_party.tag = remote_tag(msg);
-      leg.remote_party.normalize();
-      known = true;
-    }
-    if (invite_response && msg.status >= 200 && !bye_after) {
-      for (connection& o : connections.legs)
-        if (&o != &leg && o.sip_call_id == leg.sip_call_id && o.id != leg.id) {
-          o.skip_stats = 1;
-          mark_for_deletion(o);
-        }
-      leg.claim_ports();
-    }
-    if (msg.is_request) {
-      const unsigned n = msg.cseq_number.to_unsigned();
-      if (msg.method == sip_names::BYE) {
-        for (const str& v : msg.get_header_values(str("Require"), str(), ','))
-          if (v.trim() == "Unsupported") {
-            sip_message r;
-            make_response(r, msg, 420, str("Bad Extension"));
-            r.set_header(str("Unsupported"), str(), v.trim());
-            send_packet(r);
-            return;
-          }
-      }
-      const bool cseq_exempt = (is_ack || msg.method == sip_names::CANCEL) && n == static_cast<unsigned>(leg.invite_cseq);
-      if (n < static_cast<unsigned>(leg.remote_cseq) && !cseq_exempt) {
-        SIP_LOG(4, "Received outdated packet with CSeq %s (ignoring it)\n", msg.cseq_number.c_str());
-        send_canned(msg, 500, "Server Internal Error");
-        return;
-      }
-      if (msg.method == sip_names::INVITE && n > static_cast<unsigned>(leg.remote_cseq) && leg.dialog_state == 3) {
-        SIP_LOG(4, "SIP: Reject secondary Invite in early state\n");
-        if (!(leg.outgoing && leg.initial_invite && !leg.local_party.tag.empty())) {
-          send_500(msg);
-          return;
-        }
-      }
-      if (msg.method == sip_names::CANCEL && leg.dialog_state == 4) {
-        SIP_LOG(4, "SIP: Reject cancel cause transaction is already terminated\n");
-        send_canned(msg, 481, "CallLeg/Transaction does not exists");
-        return;
-      }
-      // uaCSTA remote control is checked from the same threshold as the
-      // INVITE that opened it.
-      if (leg.csta_cseq != 0 && sip_setting_int(sid::csta_challenge, 0) >= 1 && !is_ack &&
-          !(msg.method == sip_names::BYE) && !(msg.method == sip_names::CANCEL)) {
-        msg.identity = leg.identity;
-        if (!check_request_authorization(msg)) return;
-      }
-    } else if (invite_response && leg.dialog_state == 5 && !leg.initial_invite) {
-      if (leg.service_state == 1 && msg.fake && msg.status >= 300) {
-        send_bye(leg, str(), 1);
-        leg.service_state = 0;
-        leg.service_cseq = 0;
-      }
-      continue;
-    }
-    const str call_id_before = leg.call_id;
-    const int id_before = leg.id;
-    monitor_dialog(leg, msg);
-    if (!is_ocs_identity(leg.identity))
-      leg.srtp = leg.identity >= 0 && leg.identity < 12 && sip_array_setting_on(aid::user_srtp, leg.identity + 1);
-    process_dialog_message(leg, msg, ack_required);
-    connection* after = connections.find_by_id(id_before);
-    if (after == nullptr) continue;
-    if (bye_after) send_bye(*after, str(), 0);
-    if (!msg.is_request && msg.status >= 200 && msg.status != 422 && after->dialog_state == 5) {
-      if (after->call_id == call_id_before) {
-        if (msg.cseq_method == sip_names::CANCEL) after->timer.stop();
-        mark_for_deletion(*after);
-      } else if (connection* earlier = connections.find_by_call_id(call_id_before)) {
-        mark_for_deletion(*earlier);
-      }
-    }
-  }
-  if (found) return;
-
-  // Outside any dialog.
   if (!msg.is_request) {
     process_response_outside_dialog(msg, transport, host, port);
     return;
   }
-  const str& m = msg.method;
-  if (m == sip_names::INVITE) {
+  process_request_outside_dialog(msg);
+}
+
+// The checks every request passes before it reaches a leg: the version,
+// the CSeq method, the registrar filter and loops. False when the request
+// was answered (or dropped) here.
+bool sip::accept_request(const sip_message& msg, const str& transport) {
+  const bool is_ack = msg.method == sip_names::ACK;
+  if (!(msg.version == "SIP/2.0")) {
+    if (!is_ack) send_canned(msg, 505, "Version Not Supported");
+    return false;
+  }
+  if (!(msg.method == msg.cseq_method)) {
+    if (!is_ack) send_canned(msg, 400, "Bad Request");
+    return false;
+  }
+  if (sip_setting_on(sid::filter_registrar)) {
     bool ip_identity = false;
     int identity = identity_from_uri(msg.request_uri, ip_identity);
+    // The NOTIFYs of our own subscriptions still reach them after the
+    // identity unregistered (its Contact no longer matches).
+    if ((identity < 0 || identity > 11) && msg.method == sip_names::NOTIFY)
+      identity = subscription_identity(msg.call_id);
     if (identity < 0 || identity > 11) {
-      if (msg.to.tag.empty()) send_canned(msg, 404, "Not Found");
-      else send_canned(msg, 481, "Call/Transaction Does Not Exist");
-      return;
-    }
-    if (first_field_trimmed(msg.content_type, ';') == "application/csta+xml" &&
-        sip_setting_int(sid::csta_challenge, 0) >= 1) {
-      msg.identity = identity;
-      if (!check_request_authorization(msg)) return;
-    }
-    if (ip_identity) {
-      str allowed = sip_setting(sid::sip_ip_dialin_content_types);
-      str type = first_field_trimmed(msg.content_type, ';');
-      if (allowed.empty()) {
-        SIP_LOG(5, "SIP: Denied any sessions to ip identity\n");
-        send_canned(msg, 403, "Forbidden");
-        return;
+      if (msg.method == sip_names::NOTIFY && first_field_trimmed(msg.content_type, ';') == "application/url" &&
+          first_field_trimmed(msg.get_header(str("Event"), str("o")), ';') == "ua-profile") {
+        process_notify(msg);
+      } else if (!is_ack) {
+        if (msg.to.tag.empty()) send_canned(msg, 404, "Not found");
+        else send_canned(msg, 481, "Call/Transaction Does Not Exist");
       }
-      if (!type.empty() && !allowed.contains_field(type, ',')) {
-        SIP_LOG(5, "SIP: Denied %s session to ip identity\n", type.c_str());
-        send_canned(msg, 403, "Content-Type not allowed");
-        return;
-      }
+      return false;
     }
-    create_incoming_leg(msg, identity);
+    if (!is_trusted_source(identity, transport, msg.source, str())) {
+      if (!is_ack) send_canned(msg, 403, "Use Proxy");
+      return false;
+    }
+  }
+  if (is_looped_request(msg)) {
+    if (!is_ack) {
+      sip_message r;
+      make_response(r, msg, 482, str("Loop Detected"));
+      if (r.to.tag.empty()) {
+        r.to.tag = random_string(10, false);
+        r.to.normalize();
+      }
+      send_packet(r);
+    }
+    return false;
+  }
+  return true;
+}
+
+// A final response to one of our INVITEs: the ACK of an error goes out
+// here; true when a 2xx must be acknowledged by its leg.
+bool sip::acknowledge_invite_response(const sip_message& msg, const sip_message& answer, const time_value& ts) {
+  if (!(msg.cseq_method == sip_names::INVITE) || msg.fake) return false;
+  const long limit = static_cast<long>(get_sip_retry_t1()) * get_sip_request_timeout();
+  const bool alive = ts.zero() || ts.ms_until(time_value::now()) < limit;
+  if (msg.status >= 300) {
+    if (answer_complete(answer)) {
+      if (same_branch(answer, msg) && alive) send_error_ack(msg, answer);
+    } else if (connection* leg = connections.find_by_sip_call_id(msg.call_id)) {
+      send_error_ack(msg, leg->last_request);
+    } else {
+      SIP_LOG(4, "SIP: invalid connection for %d/%s \n", msg.status, msg.call_id.c_str());
+    }
+    return false;
+  }
+  return msg.status >= 200 && answer_complete(answer) && same_branch(answer, msg) && alive;
+}
+
+// Responses whose owner is not a call leg: the identities' registrations,
+// the checks of hosts marked unreachable, and challenges to requests sent
+// outside a leg. True when one of them took it.
+bool sip::take_response_outside_legs(const sip_message& msg, const str& transport, const str& host, int port,
+                                     const sip_message& answer) {
+  // Responses to REGISTER belong to the identities' registrations, their
+  // challenges included.
+  if (msg.cseq_method == sip_names::REGISTER && process_register_response(msg, transport, host, port)) return true;
+  if (msg.cseq_method == sip_names::OPTIONS && on_dirty_host_check_response(msg.call_id, msg.status, msg.fake != 0))
+    return true;
+  return (msg.status == 401 || msg.status == 407) && answer_complete(answer) && answer_challenge(msg, answer);
+}
+
+void sip::process_request_outside_dialog(sip_message& msg) {
+  const str& m = msg.method;
+  if (m == sip_names::INVITE) {
+    process_invite_outside_dialog(msg);
   } else if (m == sip_names::NOTIFY) {
     process_notify(msg);
   } else if (m == sip_names::SUBSCRIBE) {
@@ -461,6 +305,38 @@ void sip::process_packet(const sip_message& given, const str& transport, const s
   } else {
     send_canned(msg, 501, "Not Implemented");
   }
+}
+
+// A new INVITE: to one of the identities, checked for CSTA and for the
+// sessions an IP identity accepts; then a leg of its own.
+void sip::process_invite_outside_dialog(sip_message& msg) {
+  bool ip_identity = false;
+  int identity = identity_from_uri(msg.request_uri, ip_identity);
+  if (identity < 0 || identity > 11) {
+    if (msg.to.tag.empty()) send_canned(msg, 404, "Not Found");
+    else send_canned(msg, 481, "Call/Transaction Does Not Exist");
+    return;
+  }
+  if (first_field_trimmed(msg.content_type, ';') == "application/csta+xml" &&
+      sip_setting_int(sid::csta_challenge, 0) >= 1) {
+    msg.identity = identity;
+    if (!check_request_authorization(msg)) return;
+  }
+  if (ip_identity) {
+    str allowed = sip_setting(sid::sip_ip_dialin_content_types);
+    str type = first_field_trimmed(msg.content_type, ';');
+    if (allowed.empty()) {
+      SIP_LOG(5, "SIP: Denied any sessions to ip identity\n");
+      send_canned(msg, 403, "Forbidden");
+      return;
+    }
+    if (!type.empty() && !allowed.contains_field(type, ',')) {
+      SIP_LOG(5, "SIP: Denied %s session to ip identity\n", type.c_str());
+      send_canned(msg, 403, "Content-Type not allowed");
+      return;
+    }
+  }
+  create_incoming_leg(msg, identity);
 }
 
 bool sip::answer_challenge(const sip_message& response, const sip_message& answer) {

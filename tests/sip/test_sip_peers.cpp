@@ -276,7 +276,7 @@ TEST_F(SipPeerTest, NaptrSrvAAndFailover) {
   pending_packet& p = stack->pending_packets.begin()->value;
   EXPECT_EQ(S(p.dest_host), "127.0.0.1");
   ASSERT_EQ(p.plan.count(), 1);
-  EXPECT_EQ(S(p.plan.front()), "a udp uas.sip.test " + std::to_string(port));
+  EXPECT_EQ(S(p.plan.front().text()), "a udp uas.sip.test " + std::to_string(port));
   // The destination failed: the next entry is resolved and answered.
   stack->reroute_pending_packet(stack->pending_packets.begin());
   ASSERT_TRUE(spin([&] { return got_status(200); }));

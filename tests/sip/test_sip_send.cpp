@@ -209,7 +209,7 @@ TEST_F(SipSendTest, RequestPlans) {
     m.route_plan = str(c.route_plan);
     stack->send_packet(m, true);
     ASSERT_NE(only_packet(), nullptr);
-    EXPECT_EQ(S(str::join(only_packet()->plan, str("|"))), c.expect) << c.ruri << " " << c.contact;
+    EXPECT_EQ(S(route_plan_text(only_packet()->plan)), c.expect) << c.ruri << " " << c.contact;
   }
 }
 
@@ -220,7 +220,7 @@ TEST_F(SipSendTest, RouteSetSkipsProxies) {
   m.use_request_uri = 0;
   m.route.push_back(from_to_spec(str("<sip:edge.example;lr>")));
   stack->send_packet(m, true);
-  EXPECT_EQ(S(str::join(only_packet()->plan, str("|"))), "url ? sip:edge.example;lr");
+  EXPECT_EQ(S(route_plan_text(only_packet()->plan)), "url ? sip:edge.example;lr");
   EXPECT_EQ(only_packet()->message.next_hop_request_uri, 0);
 }
 
@@ -283,7 +283,7 @@ TEST_F(SipSendTest, FailoverTakesNextDestination) {
   m.route_plan = str("udp 127.0.0.1 5091");
   stack->send_packet(m, true);
   pending_packet* p = only_packet();
-  p->plan.push_back(str("udp 127.0.0.1 5092"));
+  p->plan.push_back(route_entry::parse(str("udp 127.0.0.1 5092")));
   run_until(0);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].port, 5091);

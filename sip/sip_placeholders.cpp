@@ -1,0 +1,131 @@
+// The placeholders of a message the stack builds before it knows the
+// route ("{x-qelt-via}", "{x-qelt-contact}", ...), filled in for the
+// transport and address a packet leaves by.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "core/ip.h"
+#include "core/log.h"
+#include "settings/setting_ids.h"
+#include "sip/sip.h"
+#include "sip/sip_config.h"
+#include "sip/sip_tools.h"
+#include "sip/url.h"
+
+sip_message sip::expand_message(const sip_message& message, const str& transport, const str& host,
+                                const str& local_address) {
+  sip_message m = message;
+  host_port pub;
+  if (m.identity >= 0 && m.identity < 12) pub = registrations[m.identity].public_address;
+  expand_placeholders(m.from.uri, transport, host, local_address, pub, m.request_uri);
+  for (str& v : m.via) expand_placeholders(v, transport, host, local_address, pub, m.request_uri);
+  for (from_to_spec& c : m.contact) {
+    str before = c.uri;
+    expand_placeholders(c.uri, transport, host, local_address, pub, m.request_uri);
+    if (!before.equals(c.uri, true)) c.normalize();
+  }
+  static const str kWwwContact("WWW-Contact"), kWarning("Warning"), kRealIp("X-Real-IP");
+  for (const str* name : {&kWwwContact, &kWarning, &kRealIp}) {
+    str v = m.get_header(*name, str());
+    if (v.empty()) continue;
+    expand_placeholders(v, transport, host, local_address, pub, m.request_uri);
+    m.set_header(*name, str(), v);
+  }
+  static const char* const kTypes[] = {"application/xpidf+xml",       "multipart/mixed",
+                                       "multipart/alternative",       "application/dialog-info+xml",
+                                       "application/sdp",             "application/gw-sdp",
+                                       "application/csta+xml",        "application/vq-rtcpxr"};
+  str type = m.content_type.field(0, ';').trim();
+  for (const char* t : kTypes) {
+    if (type == t) {
+      expand_placeholders(m.body, transport, host, local_address, pub, m.request_uri);
+      break;
+    }
+  }
+  return m;
+}
+
+void sip::expand_placeholders(str& text, const str& transport, const str& host, const str& local_address,
+                              const host_port& public_address, const str& request_uri) {
+  static const str kPrefix("{x-qelt-");
+  int from = 0;
+  for (;;) {
+    int rel = text.find(kPrefix, true, from);
+    if (rel < 0) return;
+    int open = from + rel;
+    int close = text.find('}', open);
+    if (close < 0) return;
+    str name = text.substr(open + 1, close - open - 1).field(0, ' ');
+    const bool udp = transport == "udp";
+    str value;
+    if (name == "x-qelt-ip") {
+      value = local_address_for(host, host_port()) + ":" + sip_setting(sid::sip_port);
+    } else if (name == "x-qelt-adr") {
+      value = local_address_for(host, host_port());
+    } else if (name == "x-qelt-via") {
+      str la = local_address_for(host, public_address);
+      value = str("SIP/2.0/") + transport.to_upper() + " ";
+      if (!(la == "0.0.0.0") && udp) value.append(host_port_text(la, sip_setting(sid::sip_port)));
+      else value.append(sent_by_text(public_address, local_address));
+    } else if (name == "x-qelt-trans") {
+      if (!udp) value = str(";transport=") + transport;
+    } else if (name == "x-qelt-contact") {
+      str la = local_address_for(host, public_address);
+      if (!(la == "0.0.0.0") && udp) {
+        value = la + ":" + sip_setting(sid::sip_port);
+      } else {
+        value = sent_by_text(public_address, local_address);
+        if (!udp) value.append(str(";transport=") + transport);
+      }
+    } else if (name == "x-qelt-avp") {
+      url u(request_uri);
+      u.update();
+      value = str(u.scheme == "sips" ? "RTP/SAVP" : "RTP/AVP");
+    } else {
+      return;
+    }
+    text = text.substr(0, open) + value + text.substr(close + 1);
+    from = open + value.length();
+  }
+}
+
+str sip::local_address_for(const str& host, const host_port& public_address) {
+  if (!public_address.address.empty()) return str("0.0.0.0");
+  if (ipv6_network_mode()) return sip_setting(sid::ip_adr);
+  str result("0.0.0.0");
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(5060);
+  if (inet_pton(AF_INET, host.c_str(), &to.sin_addr) == 1) {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd >= 0) {
+      if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+        sockaddr_in local{};
+        socklen_t len = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0 && local.sin_addr.s_addr != 0) {
+          char buf[INET_ADDRSTRLEN] = {};
+          if (inet_ntop(AF_INET, &local.sin_addr, buf, sizeof buf) != nullptr) result = str(buf);
+        }
+      }
+      close(fd);
+    }
+  }
+  if (result == "0.0.0.0" && public_address.port == 0)
+    SIP_LOG(9, "SIP: using default route: %s\n", result.c_str());
+  return result;
+}
+
+str sip::sent_by_text(const host_port& public_address, const str& local_address) {
+  if (public_address.port > 0)
+    return ip_to_text(public_address.address, public_address.address.length() == 16) + ":" +
+           str(public_address.port, 0);
+  str host = host_of_host_port(local_address);
+  str port = port_of_host_port(local_address);
+  if (ipv6_network_mode() && !host.starts_with(str("["))) return str("[") + host + "]:" + port;
+  return host + ":" + port;
+}
+
+str sip::interface_list_text() { return str(); }
