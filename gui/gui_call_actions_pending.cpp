@@ -37,10 +37,6 @@ str gui_object::fkey_identity_text(int) {
   PENDING("gui_object::fkey_identity_text");
   return str("1");
 }
-str gui_object::connected_channel_call_id(bool) {
-  PENDING("gui_object::connected_channel_call_id");
-  return str();
-}
 bool gui_object::take_private_transfer(const str&) {
   PENDING("gui_object::take_private_transfer");
   return false;

@@ -92,6 +92,12 @@ gui_object::channel_iterator gui_object::find_channel_by_uri(const str& uri) {
   return channels.end();
 }
 
+str gui_object::connected_channel_call_id(bool holding_too) {
+  channel_iterator c = holding_too ? find_channel(line_status::connected, line_status::holding)
+                                   : find_channel(line_status::connected);
+  return c.valid() ? str(c->id, 0) : str();
+}
+
 int gui_object::count_channels(call_state_e state, bool negate) { return count_channels(list<int>(state), negate); }
 
 int gui_object::count_channels(const list<int>& states, bool negate) {

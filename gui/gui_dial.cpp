@@ -200,10 +200,15 @@ void gui_object::place_call(const str& dial_text, channel_iterator channel, cons
   str dialled;
   int outgoing = setting(sid::outgoing_identity).to_int(0);
   if (outgoing >= 1 && outgoing <= kIdentities) {
-    str name = !display_name.empty() ? display_name : channel->intercom != 0 ? str("icom") : str();
+    // The stack reads this argument as the call kind: a word it knows, or
+    // header lines for the INVITE. A display name is no header line, so
+    // only the intercom kind goes there; a name-address keeps its display
+    // name in the URI.
+    str kind = display_name.empty() && channel->intercom != 0 ? str("icom") : str();
+    if (display_name.equals(str("icom"), false)) kind = "icom";
     str uri = make_dial_uri(number, static_cast<unsigned>(outgoing - 1), channel->is_emergency(), true, true);
     if (the_phone != nullptr)
-      the_phone->sip.start_outgoing_call(str(channel->id, 0), uri, str(), name, str(), channel->emergency, false);
+      the_phone->sip.start_outgoing_call(str(channel->id, 0), uri, str(), kind, str(), channel->emergency, false);
     str display, trailing;
     parse_contact(uri, display, dialled, trailing, false);
     int at = dialled.find('@');

@@ -131,3 +131,31 @@ TEST_F(channels, HeldCallsCountReciprocalHoldOnlyWhenSet) {
   set(aid::reciprocal_hold, 1, "on");
   EXPECT_EQ(gui->count_held_channels(), 2);
 }
+
+namespace {
+
+// A GUI whose identities all use a shared line.
+class shared_line_gui : public recording_gui {
+ public:
+  using recording_gui::recording_gui;
+  bool is_shared_line(int) override { return true; }
+};
+
+}  // namespace
+
+TEST_F(channels, SharedLineWithoutItsKeyIsRefused) {
+  shared_line_gui shared(store.get());
+  EXPECT_FALSE(shared.allocate_channel(5, false, -1, "", "", -1).valid());
+  EXPECT_TRUE(logged("No shared line key available"));
+  EXPECT_TRUE(shared.channels.empty());
+  EXPECT_EQ(shared.shared_line_appearance, 1);
+}
+
+TEST_F(channels, ConnectedCallIdForTheStack) {
+  EXPECT_EQ(gui->connected_channel_call_id(true), "");
+  add(6, line_status::holding);
+  EXPECT_EQ(gui->connected_channel_call_id(false), "");
+  EXPECT_EQ(gui->connected_channel_call_id(true), "6");
+  add(7, line_status::connected);
+  EXPECT_EQ(gui->connected_channel_call_id(false), "7");
+}

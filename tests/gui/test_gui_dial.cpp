@@ -1,6 +1,7 @@
 // Dial URIs, speed dial, the CSTA form and placing a call.
 
 #include "gui_fixture.h"
+#include "sip/connection_list.h"
 
 namespace {
 
@@ -110,4 +111,29 @@ TEST_F(dial, LinkComingBackWithoutGoingDownDoesNothing) {
   EXPECT_EQ(gui->ethernet_connected, 0);
   gui->on_ethernet_replug(true);
   EXPECT_EQ(gui->ethernet_connected, 1);
+}
+
+class dial_link : public phone_link {};
+
+TEST_F(dial_link, PlacedCallReachesTheStackAsItsLeg) {
+  connect_and_start();
+  gui_object& gui = the_phone->gui;
+  gui.identities[0].address = "sip:alice@192.0.2.1:5070";
+  gui_object::channel_iterator c = gui.allocate_channel(2, false, -1, "", "", -1);
+  ASSERT_TRUE(c.valid());
+  // A display name is not handed on as header lines; the intercom kind is.
+  gui.call_attempt(c, "123", "", "Bob\r\nX-Injected: 1");
+  connection* leg = the_phone->sip.connections.find_by_call_id("2");
+  ASSERT_NE(leg, nullptr);
+  EXPECT_EQ(leg->remote_target.uri, "sip:123@192.0.2.1:5070;user=phone");
+  EXPECT_TRUE(leg->extra_headers.empty());
+  EXPECT_EQ(leg->intercom, 0);
+
+  gui_object::channel_iterator d = gui.allocate_channel(3, false, -1, "", "", -1);
+  ASSERT_TRUE(d.valid());
+  d->intercom = 1;
+  gui.call_attempt(d, "124", "", "");
+  connection* icom = the_phone->sip.connections.find_by_call_id("3");
+  ASSERT_NE(icom, nullptr);
+  EXPECT_EQ(icom->intercom, 1);
 }

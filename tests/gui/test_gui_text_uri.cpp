@@ -95,3 +95,32 @@ TEST_F(text_uri, WebRingerPreviewOnlyWhenIdle) {
   advance(5000);
   EXPECT_EQ(gui->take_keys(), "CANCEL");
 }
+
+class local_dtmf : public phone_link {};
+
+TEST_F(local_dtmf, PlaybackFollowsTheToneSchemeAndTheAudioDevice) {
+  connect_and_start();
+  gui_object& gui = the_phone->gui;
+  struct {
+    int scheme_flag, device;
+    const char* speaker_setting;
+    const char* handset_setting;
+    const char* value;
+  } cases[] = {
+      {0, 2, "on", "on", "off"},  // a country without local DTMF
+      {1, 0, "on", "on", "on"},   {1, 0, "off", "on", "off"},
+      {1, 2, "off", "on", "on"},  {1, 2, "on", "off", "off"},
+      {1, 1, "off", "off", "on"},  // the headset has no setting of its own
+  };
+  for (const auto& c : cases) {
+    the_phone->set.set_value(sid::dtmf_speaker_phone, c.speaker_setting, true);
+    the_phone->set.set_value(sid::dtmf_handset_phone, c.handset_setting, true);
+    gui.tone_scheme_local_dtmf = c.scheme_flag;
+    gui.audio_device = c.device;
+    settle_quiet();
+    lid_.clear();
+    gui.update_local_dtmf();
+    ASSERT_TRUE(until([&] { return !lid_.find("PLAY_LOCAL_DTMF").empty(); }));
+    EXPECT_EQ(fake_lid::header(lid_.find("PLAY_LOCAL_DTMF"), "Value"), c.value) << c.scheme_flag << c.device;
+  }
+}
