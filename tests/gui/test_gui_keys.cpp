@@ -181,3 +181,43 @@ TEST_F(keys, KeyTimesFollowTheMonotonicClockAndArmTheLockTimer) {
   gui->OnKey("2", true);
   EXPECT_FALSE(gui->keyboard_lock_timer.armed());
 }
+
+namespace {
+
+class keys_link : public phone_link {
+ protected:
+  void send(const char* words, const char* key) {
+    str message = str("KEYS ") + words + " LPCP/1.1\r\n";
+    if (*key != 0) message += str("Key: ") + key + "\r\n";
+    ASSERT_TRUE(lid_.send(message + "CSeq: 900\r\n\r\n"));
+    settle_quiet();
+  }
+  // Keys that reached the state machine: each sends STATE with the method
+  // "key".
+  int delivered() {
+    int n = 0;
+    for (const str& m : lid_.messages())
+      if (fake_lid::start_line(m).starts_with("STATE") && fake_lid::header(m, "Method") == "key") ++n;
+    return n;
+  }
+};
+
+}  // namespace
+
+TEST_F(keys_link, KeyEventsFromLidPassTheFilter) {
+  connect_and_start();
+  clock_set_manual(true);
+  lid_.clear();
+  send("DOWN", "UP");
+  send("UP", "UP");
+  send("DOWN", "DOWN");  // a second navigation key at once: a bounce
+  EXPECT_EQ(delivered(), 1);
+  clock_advance_ms(400);
+  send("DOWN", "DOWN");
+  EXPECT_EQ(delivered(), 2);
+  // The hook switch is no keypad key: it is not filtered.
+  send("OFFHOOK", "");
+  EXPECT_EQ(delivered(), 3);
+  EXPECT_EQ(the_phone->gui.handset_off_hook, 1);
+  clock_set_manual(false);
+}
