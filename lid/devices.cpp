@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/list.h"
-#include "platform/flash.h"
 #include "crypto/digest.h"
 #include "lid/dev_font.h"
 #include "lid/dev_serial.h"
@@ -20,6 +19,7 @@
 #include "lid/settings_files.h"
 #include "lid/timer.h"
 #include "platform/devices.h"
+#include "platform/flash.h"
 #include "platform/platform.h"
 
 namespace {
