@@ -203,8 +203,8 @@ int webclient::start(const start_options& o) {
     if (o.callback != nullptr) o.callback(o.uri, o.tag, 600, str());
     return -1;
   }
-  if (!uri_is_safe(o.uri) || holds_line_break(o.method)) {
-    log_printf(LOG_ALERT, LOG_MOD_PHN, "webclient::request: refusing a URI with line breaks\n");
+  if (!uri_is_safe(o.uri) || holds_line_break(o.method) || o.uri.GetHost().empty()) {
+    log_printf(LOG_ALERT, LOG_MOD_PHN, "webclient::request: refusing a URI without host or with line breaks\n");
     if (o.callback != nullptr) o.callback(o.uri, o.tag, 400, str());
     return -1;
   }
@@ -470,6 +470,9 @@ void webclient::on_tcp_close(int id) {
   if (!it.valid()) return;
   close_connection(*it);
   if (!it->key.empty() && it->key == waiting_key) return;
+  // An answered session request waits for its next request: the server
+  // closing the idle connection is no answer.
+  if (it->idle) return;
   if (it->rx_buffer.empty()) {
     if (it->retry_schedule >= 0) {
       log_printf(LOG_ALERT, LOG_MOD_PHN,

@@ -97,6 +97,7 @@ struct webclient_request {
   str origin_host;  // credentials are offered only to this host
   int redirects = 0;
   int auth_rounds = 0;  // challenges answered so far
+  bool idle = false;    // a session request whose answer was delivered
 
   webclient_request() = default;
   webclient_request(const WebUri& uri, const str& method, const str& body, const str& headers,
@@ -235,6 +236,14 @@ class webclient {
   // The connection ended after some bytes of the response.
   void deliver_at_close(iterator position);
   bool memory_fits(uint64_t length, unsigned margin, uint64_t& available, uint64_t& needed) const;
+  struct challenge_choice {
+    str scheme;
+    str parameters;
+    bool proxy_side = false;
+  };
+  bool choose_challenge(const webclient_request& request, const str& response, bool is_proxy,
+                        challenge_choice& chosen) const;
+  bool gather_credentials(webclient_request& request, bool proxy_side, str& user, str& password);
   bool basic_allowed(const webclient_request& request) const;
   bool credentials_allowed(const webclient_request& request) const;
   str setting(int id) const;

@@ -96,6 +96,69 @@ str webclient::authorization_header(const webclient_request& r, const str& user,
   return line + "\r\n";
 }
 
+// The first Digest or usable Basic line of the challenge; false (logged)
+// when there is none.
+bool webclient::choose_challenge(const webclient_request& r, const str& response, bool is_proxy,
+                                 challenge_choice& chosen) const {
+  str lines = str::header_lines(response, "Proxy-Authenticate");
+  if (lines.empty()) {
+    lines = str::header_lines(response, "WWW-Authenticate");
+    if (!lines.empty() && is_proxy)
+      log_printf(LOG_ALERT, LOG_MOD_PHN, "webclient::handle_challenge: found unexpected http client challenge request!!!\n");
+  } else if (!is_proxy) {
+    log_printf(LOG_ALERT, LOG_MOD_PHN, "webclient::handle_challenge: found unexpected http proxy challenge request!!!\n");
+  }
+  bool basic_refused = false;
+  while (!lines.empty()) {
+    challenge c;
+    if (!parse_challenge(lines.pop_line(), c)) continue;
+    // A proxy's Basic goes to the configured proxy; a server's only over
+    // verified https.
+    const bool usable = c.scheme == "Digest" || (c.scheme == "basic" && (!c.is_www || basic_allowed(r)));
+    if (c.scheme == "basic" && !usable) basic_refused = true;
+    if (!usable) continue;
+    chosen.scheme = c.scheme;
+    chosen.parameters = c.parameters;
+    chosen.proxy_side = !c.is_www;
+    return true;
+  }
+  if (basic_refused)
+    log_printf(LOG_ERROR, LOG_MOD_PHN, "webclient::handle_challenge: Basic credentials are only sent over verified https\n");
+  else
+    log_printf(LOG_ERROR, LOG_MOD_PHN, "Unknown authentication scheme!\n");
+  return false;
+}
+
+// The side's credentials from the URI and the settings; a password that
+// failed before is dropped. False for a chunked request (not resent).
+bool webclient::gather_credentials(webclient_request& r, bool proxy_side, str& user, str& password) {
+  if (proxy_side) {
+    if (str::header_line(r.request_text, "Proxy-Authorization").empty()) {
+      log_printf(LOG_NOTICE, LOG_MOD_PHN, "webclient::handle_challenge: proxy server is asking for credentials!\n");
+      password = setting(sid::http_proxy_pass);
+    } else {
+      log_printf(LOG_NOTICE, LOG_MOD_PHN, "webclient::handle_challenge: former http proxy authorization failed!\n");
+      proxy_password = str();
+    }
+    user = setting(sid::http_proxy_user);
+    return true;
+  }
+  if (str::header_line(r.request_text, "Authorization").empty()) {
+    log_printf(LOG_NOTICE, LOG_MOD_PHN, "webclient::handle_challenge: http server is asking for credentials!\n");
+    if (r.chunk_state != 0) {
+      log_printf(LOG_NOTICE, LOG_MOD_PHN, "Error: We are not handling challenge requests for chunked packets yet!\n");
+      return false;
+    }
+    password = !r.password.empty() ? r.password : setting(sid::http_client_pass);
+  } else {
+    log_printf(LOG_NOTICE, LOG_MOD_PHN, "webclient::handle_challenge: former http client authorization failed!\n");
+    r.password = str();
+    server_password = str();
+  }
+  user = !r.user.empty() ? r.user : setting(sid::http_client_user);
+  return true;
+}
+
 int webclient::handle_challenge(webclient_request& r, const str& response, bool is_proxy, bool from_user) {
   const int id = r.id;
   const int failure_code = is_proxy ? 407 : 401;
@@ -106,73 +169,18 @@ int webclient::handle_challenge(webclient_request& r, const str& response, bool 
     finish(find_by_id(id), failure_code, str());
     return 0;
   }
-  str lines = str::header_lines(response, "Proxy-Authenticate");
-  if (lines.empty()) {
-    lines = str::header_lines(response, "WWW-Authenticate");
-    if (!lines.empty() && is_proxy)
-      log_printf(LOG_ALERT, LOG_MOD_PHN, "webclient::handle_challenge: found unexpected http client challenge request!!!\n");
-  } else if (!is_proxy) {
-    log_printf(LOG_ALERT, LOG_MOD_PHN, "webclient::handle_challenge: found unexpected http proxy challenge request!!!\n");
-  }
-
-  challenge chosen;
-  bool found = false;
-  bool basic_refused = false;
-  while (!lines.empty() && !found) {
-    challenge c;
-    if (!parse_challenge(lines.pop_line(), c)) continue;
-    if (c.scheme == "Digest") {
-      chosen = c;
-      found = true;
-    } else if (c.scheme == "basic") {
-      // A proxy's Basic goes to the configured proxy; a server's only over
-      // verified https.
-      if (!c.is_www || basic_allowed(r)) {
-        chosen = c;
-        found = true;
-      } else {
-        basic_refused = true;
-      }
-    }
-  }
-  if (!found) {
-    if (basic_refused)
-      log_printf(LOG_ERROR, LOG_MOD_PHN, "webclient::handle_challenge: Basic credentials are only sent over verified https\n");
-    else
-      log_printf(LOG_ERROR, LOG_MOD_PHN, "Unknown authentication scheme!\n");
+  challenge_choice chosen;
+  if (!choose_challenge(r, response, is_proxy, chosen)) {
     finish(find_by_id(id), failure_code, str());
     return 0;
   }
-
-  const bool proxy_side = !chosen.is_www;
-  const str header_name = proxy_side ? "Proxy-Authorization" : "Authorization";
+  const bool proxy_side = chosen.proxy_side;
   str user, password, hash;
   if (from_user) {
     log_printf(LOG_NOTICE, LOG_MOD_PHN, "webclient::handle_challenge: we got credentials from user !\n");
-  } else if (proxy_side) {
-    if (str::header_line(r.request_text, "Proxy-Authorization").empty()) {
-      log_printf(LOG_NOTICE, LOG_MOD_PHN, "webclient::handle_challenge: proxy server is asking for credentials!\n");
-      password = setting(sid::http_proxy_pass);
-    } else {
-      log_printf(LOG_NOTICE, LOG_MOD_PHN, "webclient::handle_challenge: former http proxy authorization failed!\n");
-      proxy_password = str();
-    }
-    user = setting(sid::http_proxy_user);
-  } else {
-    if (str::header_line(r.request_text, "Authorization").empty()) {
-      log_printf(LOG_NOTICE, LOG_MOD_PHN, "webclient::handle_challenge: http server is asking for credentials!\n");
-      if (r.chunk_state != 0) {
-        log_printf(LOG_NOTICE, LOG_MOD_PHN, "Error: We are not handling challenge requests for chunked packets yet!\n");
-        finish(find_by_id(id), 401, str());
-        return 0;
-      }
-      password = !r.password.empty() ? r.password : setting(sid::http_client_pass);
-    } else {
-      log_printf(LOG_NOTICE, LOG_MOD_PHN, "webclient::handle_challenge: former http client authorization failed!\n");
-      r.password = str();
-      server_password = str();
-    }
-    user = !r.user.empty() ? r.user : setting(sid::http_client_user);
+  } else if (!gather_credentials(r, proxy_side, user, password)) {
+    finish(find_by_id(id), 401, str());
+    return 0;
   }
   if (!proxy_side && !credentials_allowed(r)) {
     log_printf(LOG_ERROR, LOG_MOD_PHN, "webclient::handle_challenge: no credentials for the redirected host %s\n",
@@ -188,22 +196,19 @@ int webclient::handle_challenge(webclient_request& r, const str& response, bool 
     if (!typed_user.empty() && !typed_password.empty()) {
       user = typed_user;
       password = typed_password;
-      if (from_user) {
-        const int save = proxy_side ? sid::http_proxy_save_credentials : sid::http_client_save_credentials;
-        if (parse_bool(setting(save), false)) {
-          save_setting(proxy_side ? sid::http_proxy_user : sid::http_client_user, user);
-          save_setting(proxy_side ? sid::http_proxy_pass : sid::http_client_pass, password);
-        }
+      const int save = proxy_side ? sid::http_proxy_save_credentials : sid::http_client_save_credentials;
+      if (from_user && parse_bool(setting(save), false)) {
+        save_setting(proxy_side ? sid::http_proxy_user : sid::http_client_user, user);
+        save_setting(proxy_side ? sid::http_proxy_pass : sid::http_client_pass, password);
       }
     } else if (!stored_hash.empty() && chosen.scheme == "Digest") {
       hash = stored_hash;
       password = str();
       if (user.empty()) user = typed_user;
+    } else if (links_.prompt_user == nullptr) {
+      finish(find_by_id(id), failure_code, str());
+      return 0;
     } else {
-      if (links_.prompt_user == nullptr) {
-        finish(find_by_id(id), failure_code, str());
-        return 0;
-      }
       prompt_is_proxy = proxy_side;
       waiting_key = r.key;
       pending_challenge = response;
@@ -217,20 +222,21 @@ int webclient::handle_challenge(webclient_request& r, const str& response, bool 
   }
   waiting_for_user = false;
 
+  // A 401 keeps the proxy's credentials; the caller's own lines (SOAPAction,
+  // Content-Type, If-Match ...) follow under the resend, and the Cookie line
+  // comes from the session again.
   str extra;
   if (!is_proxy) {
     str proxy_line = str::header_line(r.request_text, "Proxy-Authorization");
     if (!proxy_line.empty()) extra += proxy_line + "\r\n";
   }
+  const str header_name = proxy_side ? "Proxy-Authorization" : "Authorization";
   str answer = authorization_header(r, user, password, hash, chosen.scheme, chosen.parameters, header_name);
   if (answer.empty()) {
     finish(find_by_id(id), failure_code, str());
     return 0;
   }
-  // The caller's lines (SOAPAction, Content-Type, If-Match ...) follow
-  // under the resend; the Cookie line comes from the session again.
   extra += answer;
-
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "webclient::handle_challenge: resending request !\n");
   r.rx_buffer = str();
   if (r.session.empty()) {

@@ -163,6 +163,7 @@ void webclient::deliver(iterator it, const str& message) {
   if (HttpSessionData* s = sessions.find(it->session))
     s->cookie_store.ParseSetCookieHeaders(it->uri, str::header_lines(headers, "Set-Cookie"));
   it->rx_buffer = str();
+  it->idle = true;
   stop_timers(*it);
   WebUri uri = it->uri;
   str tag = it->tag;
@@ -171,7 +172,12 @@ void webclient::deliver(iterator it, const str& message) {
 }
 
 void webclient::redirect(iterator it, const str& headers) {
-  WebUri target(str::header_value(headers, "Location"), true, true);
+  str location = str::header_value(headers, "Location");
+  if (location.empty()) {
+    finish(it, 302, message_body(it->rx_buffer));
+    return;
+  }
+  WebUri target(location, true, true);
   // The follow-up never carries credentials of its own.
   target.SetUser(str(), true);
   target.SetPassword(str(), true);
@@ -235,6 +241,7 @@ void webclient::deliver_at_close(iterator it) {
     }
     stop_timers(*it);
     it->rx_buffer = str();
+    it->idle = true;
     WebUri uri = it->uri;
     str tag = it->tag;
     fetch_callback cb = it->callback;

@@ -59,6 +59,7 @@ int webclient::SessionRequest(const str& name, const WebUri& uri, const str& met
     it->password = uri.GetPassword(true);
     it->rx_buffer = str();
     it->auth_rounds = 0;
+    it->idle = false;
     start_timers(*it);
     send_tcp(*it);
   }

@@ -107,6 +107,10 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(200, "hello world", [("Content-Type", "text/plain")])
         if path.startswith("/echo"):
             return self.reply(200, self.request_echo(body))
+        if path == "/no-location":
+            return self.reply(302, "moved nowhere")
+        if path == "/close":
+            return self.reply(200, "bye", [("Connection", "close")])
         if path == "/conn":
             return self.reply(200, str(self.client_address[1]))
         if path == "/chunked":

@@ -213,6 +213,25 @@ TEST_F(WebClientTest, SessionsKeepTheirConnectionAndCookies) {
   ASSERT_EQ(results().size(), 1u);
   EXPECT_EQ(results()[0].code, 498);
 
+  // A server that closes the session's connection after its answer does
+  // not answer twice; the next request reconnects under the same id.
+  results().clear();
+  int closing = client->request(peer_uri("/close"), "GET", str(), str(), record_result, "close", 5000, false, false,
+                                false, 0, 100, "Closing");
+  ASSERT_TRUE(wait_results(1));
+  settle(300);
+  EXPECT_EQ(results().size(), 1u);
+  EXPECT_EQ(client->SessionRequest("Closing", peer_uri("/plain"), "GET", str(), str(), record_result, "again", 0, true),
+            closing);
+  ASSERT_TRUE(wait_results(2));
+  EXPECT_EQ(results()[1].code, 200);
+
+  // A 302 without a Location is delivered, not followed.
+  results().clear();
+  get(peer_uri("/no-location"), "302");
+  ASSERT_TRUE(wait_results(1));
+  EXPECT_EQ(results()[0].code, 302);
+
   // Outside sessions no cookies are kept or sent.
   results().clear();
   get(peer_uri("/cookies/set"));
