@@ -1,17 +1,11 @@
 #pragma once
 // Free functions of the event packages: the feature-event package's
-// switch and forwarding types, and the fixed-point product of advice of
-// charge.
+// switch and the fixed-point product of advice of charge.
 
 #include "core/str.h"
 
 // The identity index's `dfks` setting (false outside 0..11).
 bool dfks_enabled(int identity);
-// The CSTA forwarding type a forwarding setting stands for:
-// "forwardImmediate", "forwardBusy" or "forwardNoAns"; the indexed form
-// gives empty for a setting of no forwarding.
-str forwarding_type_of_setting(int id);
-str forwarding_type_of_array_setting(int id);
 // An unsigned amount times a decimal multiplier (either "." or "," as its
 // separator, which the product keeps), to three decimals with trailing
 // zeros dropped. An empty amount gives empty; an empty multiplier the

@@ -92,21 +92,6 @@ bool dfks_enabled(int identity) {
   return sip_array_setting_on(aid::dfks, identity + 1);
 }
 
-str forwarding_type_of_setting(int id) {
-  if (id == sid::redirect_allways || id == sid::redirect_number) return str("forwardImmediate");
-  if (id == sid::redirect_on_busy || id == sid::redirect_busy_number) return str("forwardBusy");
-  return str("forwardNoAns");
-}
-
-str forwarding_type_of_array_setting(int id) {
-  if (id == aid::server_managed_fwd_all_state || id == aid::server_managed_fwd_all_nr) return str("forwardImmediate");
-  if (id == aid::server_managed_fwd_busy_state || id == aid::server_managed_fwd_busy_nr) return str("forwardBusy");
-  if (id == aid::server_managed_fwd_time_state || id == aid::server_managed_fwd_time_nr ||
-      id == aid::server_managed_fwd_time_secs)
-    return str("forwardNoAns");
-  return str();
-}
-
 list<subscription>::iterator sip::find_feature_event_subscription(int identity) {
   auto it = subscriptions.begin();
   while (it != subscriptions.end() && !(it->event == kEvent && it->identity == identity)) ++it;

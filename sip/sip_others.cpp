@@ -81,10 +81,14 @@ void sip::answer_notify(notify_context& c) {
   send_packet(r);
 }
 
-static void set_status(sip::notify_context& c, int status, const char* reason) {
+namespace {
+
+void set_status(sip::notify_context& c, int status, const char* reason) {
   c.status = status;
   c.reason = str(reason);
 }
+
+}  // namespace
 
 void sip::process_notify(const sip_message& msg) {
   sip_message m = msg;
