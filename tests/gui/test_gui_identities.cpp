@@ -122,3 +122,18 @@ TEST_F(identities, ResetKeepsTheExemptIdentities) {
   EXPECT_EQ(gui->identities[1].fetched_text, "");
   gui->set_identity_display_text(12, "nowhere");  // outside: nothing
 }
+
+class identities_link : public phone_link {};
+
+TEST_F(identities_link, LastIdentityLeavingMakesAWaitingRebootHappenAtOnce) {
+  connect_and_start();
+  gui_object& gui = the_phone->gui;
+  gui.identities[0].address = "sip:alice@example.com";
+  gui.identities[0].registration_state = 0;
+  // A reboot that waits for the identities to unregister.
+  TIMEOUT_START(the_phone->reboot_timer, 1000, phone::reboot_proc, 60, nullptr, nullptr);
+  lid_.clear();
+  gui.on_registration_state("REGISTRAR", "REFUSED", "0", "sip:alice@example.com", "Forbidden");
+  ASSERT_TRUE(until([&] { return !lid_.find("QUIT").empty(); }));
+  EXPECT_FALSE(the_phone->reboot_timer.armed());
+}
