@@ -479,8 +479,10 @@ void webclient::on_tcp_close(int id) {
                  "WEBCLIENT: request %s failed due to no response from server for con_id:%d; waiting to timeout so "
                  "we can resend with BOTV\n",
                  uri_for_log(it->uri).c_str(), id);
-      TIMEOUT_START(it->timer, it->timeout_ms, &webclient::request_timeout, 0, this,
-                    reinterpret_cast<void*>(static_cast<intptr_t>(id)));
+      // The running timer resends it (a deferred loss used the timer).
+      if (!it->timer.armed())
+        TIMEOUT_START(it->timer, it->timeout_ms, &webclient::request_timeout, 0, this,
+                      reinterpret_cast<void*>(static_cast<intptr_t>(id)));
       return;
     }
     if (!it->session.empty() && sessions.find(it->session) != nullptr) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/log.h"
 #include "phone/retry_schedules.h"
 #include "webserver/webclient.h"
 
@@ -97,6 +98,7 @@ TEST(WebClientText, RecordFromTheArguments) {
 }
 
 TEST(WebClientText, AuthorizationLines) {
+  log_set_stderr(false);
   webclient client;
   webclient_request r = record("http://h.test/dir/f.xml?a=1");
   r.build_request_text("en", "UA");
@@ -125,6 +127,7 @@ TEST(WebClientText, AuthorizationLines) {
                   .empty());
   EXPECT_TRUE(client.authorization_header(r, "u\r\nX: 1", "p", str(), "Digest", "realm=\"r\", nonce=\"n\"", "Authorization")
                   .empty());
+  log_set_stderr(true);
 }
 
 }  // namespace
