@@ -178,7 +178,9 @@ void file_remove(const str& path) {
 
 int write_file_limit(const str& path) {
   struct { const char* path; int limit; } fixed[] = {
-      {"/qeltconfig/config.xml", 204800}, {"/qeltconfig/defaults.xml", 204800},
+      // The settings files are read up to this size too: whatever loads can
+      // be stored again.
+      {"/qeltconfig/config.xml", 524288}, {"/qeltconfig/defaults.xml", 524288},
       {"/qeltconfig/fkeys.xml", 153600},  {"/qeltconfig/tbook.xml", 102400},
       {"/qeltconfig/dialplan.xml", 10240},
   };

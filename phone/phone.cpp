@@ -18,6 +18,7 @@
 #include "settings/adapters.h"
 #include "settings/old_settings.h"
 #include "settings/setting_ids.h"
+#include "settings/stored_files.h"
 #include "tls/certificates.h"
 #include "tls/tls_socket.h"
 
@@ -36,10 +37,6 @@ unsigned limited_secs(const str& value) {
   return timeout_limit_secs(static_cast<unsigned>(value.to_int(0)));
 }
 
-void read_settings_file(settings& set, const char* path, int loading) {
-  str text = file_read(path);
-  if (!text.empty()) set.read_xml_text(text, loading);
-}
 
 }  // namespace
 
@@ -128,16 +125,17 @@ void phone::init() {
   }
   dns.set_sender();
   set.reset_to_defaults(str());
+  remove_stale_settings_temp_files();
   read_old_settings(set, "/qeltconfig/raw_settings", true);
-  read_settings_file(set, "/qeltconfig/config.xml", 1);
+  read_stored_settings_file(set, "/qeltconfig/config.xml", 1);
   int level = set.get_value(sid::log_level).to_int(0);
   log_set_level(level);
   if (media_interface != nullptr) media_interface->SetLogLevel(level);
-  read_settings_file(set, "/tmp/network.xml", 1);
-  read_settings_file(set, "/qeltconfig/replacement_plan.xml", 1);
-  read_settings_file(set, "/qeltconfig/fkeys.xml", 1);
-  read_settings_file(set, "/qeltconfig/firmware.xml", 1);
-  read_settings_file(set, "/qeltconfig/debug.xml", 1);
+  read_stored_settings_file(set, "/tmp/network.xml", 1);
+  read_stored_settings_file(set, "/qeltconfig/replacement_plan.xml", 1);
+  read_stored_settings_file(set, "/qeltconfig/fkeys.xml", 1);
+  read_stored_settings_file(set, "/qeltconfig/firmware.xml", 1);
+  read_stored_settings_file(set, "/qeltconfig/debug.xml", 1);
   str extra = file_read("/qeltconfig/extra.xml");
   if (!extra.empty()) {
     log_printf(LOG_NOTICE, LOG_MOD_PHN, "Found extra settings!\n");

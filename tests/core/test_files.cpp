@@ -83,7 +83,7 @@ class Files : public ::testing::Test {
 
 TEST_F(Files, LimitsPerPath) {
   struct { const char* path; int limit; } cases[] = {
-      {"/qeltconfig/config.xml", 204800},  {"/qeltconfig/defaults.xml", 204800},
+      {"/qeltconfig/config.xml", 524288},  {"/qeltconfig/defaults.xml", 524288},
       {"/qeltconfig/fkeys.xml", 153600},   {"/qeltconfig/tbook.xml", 102400},
       {"/qeltconfig/dialplan.xml", 10240}, {"/data/gui_lang_de.xml", 102400},
       {"/data/web_lang_fr.txt", 133120},   {"/data/other.xml", 524288},

@@ -226,11 +226,21 @@ class Phone:
     LpcpTap (self.tap). `prefix` runs lid through a command (such as
     ip netns exec), `env` adds to its environment."""
 
-    def __init__(self, lid, phoneapp, settings, workdir, tap=False, extra_xml="", html=False, prefix=(), env=None):
+    def path(self, rel):
+        return os.path.join(self.root, rel)
+
+    def __init__(self, lid, phoneapp, settings, workdir, tap=False, extra_xml="", html=False, prefix=(), env=None,
+                 files=None):
         self.root = tempfile.mkdtemp(prefix="root-", dir=workdir)
         os.makedirs(os.path.join(self.root, "qeltconfig"))
-        with open(os.path.join(self.root, "qeltconfig", "config.xml"), "w") as f:
-            f.write(config_xml(settings, extra_xml))
+        # `files`: further files of the root before the start (relative
+        # path: bytes); a config.xml among them replaces the one built of
+        # the settings.
+        files = dict(files or {})
+        files.setdefault("qeltconfig/config.xml", config_xml(settings, extra_xml).encode())
+        for rel, data in files.items():
+            with open(os.path.join(self.root, rel), "wb") as f:
+                f.write(data)
         if html:
             # The repository's pages where lid's host mode serves them.
             shutil.copytree(os.path.join(HERE, "..", "..", "html"), os.path.join(self.root, "mnt", "html"))

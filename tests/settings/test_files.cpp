@@ -2,6 +2,7 @@
 // writing documents that parse, storing to flash and the old flat file.
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "core/files.h"
 #include "platform/platform.h"
 #include "settings/old_settings.h"
+#include "settings/stored_files.h"
 #include "settings_fixture.h"
 
 namespace {
@@ -342,4 +344,106 @@ TEST_F(FlashTest, NetworkSettings) {
   EXPECT_EQ(set->get_value(sid::ip_adr), str("192.168.0.10"));
   EXPECT_FALSE(set->is_writable(sid::ip_adr));
   EXPECT_EQ(set->config_stored, 1);
+}
+
+// One defect in config.xml used to drop every setting after it, and the
+// next store wrote the file without them.
+TEST_F(FlashTest, DamagedConfigKeepsEveryWellFormedSettingAndTheFile) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<phone-settings e=\"2\">\r\n";
+  const std::string name = "<phone_name perm=\"\">desk</phone_name>\r\n";
+  const std::string user = "<user_name idx=\"1\" perm=\"\">alice</user_name>\r\n";
+  const std::string pass = "<user_pass idx=\"1\" perm=\"\">secret</user_pass>\r\n";
+  const std::string tail = "</phone-settings>\r\n";
+  const std::string damages[] = {"</x>\r\n", "<dns_domain perm=\"\">a<b</dns_domain>\r\n",
+                                 "<dns_domain perm=\"\">open\r\n", "<dns_domain perm=\"\">" + std::string(300, '<') + "\r\n",
+                                 "<dns_domain perm=\"\">\x01\x80\xff</dns_dom\x01in>\r\n"};
+  for (const std::string& damage : damages) {
+    std::string text = head + name + damage + user + pass + tail;
+    std::ofstream(path("/qeltconfig/config.xml"), std::ios::binary) << text;
+    std::remove(path("/qeltconfig/config.xml.bad").c_str());
+    set->reset_to_defaults(str());
+    log_clear();
+    EXPECT_TRUE(read_stored_settings_file(*set, "/qeltconfig/config.xml", 1)) << damage;
+    EXPECT_EQ(set->get_value(sid::phone_name), str("desk")) << damage;
+    EXPECT_EQ(set->get_array_value(aid::user_name, 1), str("alice")) << damage;
+    EXPECT_EQ(set->get_array_value(aid::user_pass, 1), str("secret")) << damage;
+    EXPECT_TRUE(logged("Settings: /qeltconfig/config.xml is damaged at byte")) << damage;
+    EXPECT_EQ(file_read("/qeltconfig/config.xml.bad"), str(text.data(), static_cast<int>(text.size()))) << damage;
+    // The next store keeps what the damaged file still held.
+    set->set_value(sid::dns_server1, "10.0.0.1");
+    ASSERT_TRUE(set->RequestStoreToFlash(true));
+    str stored = file_read("/qeltconfig/config.xml");
+    EXPECT_TRUE(well_formed(stored)) << damage;
+    EXPECT_TRUE(stored.contains(">alice<", true) && stored.contains(">secret<", true) &&
+                stored.contains(">desk<", true))
+        << damage;
+  }
+  // A sound file is read as it stands and leaves no copy.
+  std::remove(path("/qeltconfig/config.xml.bad").c_str());
+  std::ofstream(path("/qeltconfig/config.xml"), std::ios::binary) << head + name + tail;
+  set->reset_to_defaults(str());
+  EXPECT_TRUE(read_stored_settings_file(*set, "/qeltconfig/config.xml", 1));
+  EXPECT_EQ(set->get_value(sid::phone_name), str("desk"));
+  EXPECT_FALSE(exists("/qeltconfig/config.xml.bad"));
+  EXPECT_FALSE(read_stored_settings_file(*set, "/qeltconfig/absent.xml", 1));
+}
+
+// A value with control bytes was stored as "&#1;", which no XML reader
+// takes; a file over 204800 bytes loaded but could never be stored again.
+TEST_F(FlashTest, StoredFilesAreWellFormedAndWhatLoadsCanBeStored) {
+  set->set_value(sid::phone_name, str("a\x01" "b\x00" "c\x1f", 6));
+  set->set_array_value(aid::user_name, 2, str("\x7f\t\xc3\xa9", 4));
+  ASSERT_TRUE(set->RequestStoreToFlash(true));
+  str stored = file_read("/qeltconfig/config.xml");
+  EXPECT_TRUE(well_formed(stored)) << stored.c_str();
+  settings again;
+  again.reset_to_defaults(str());
+  EXPECT_TRUE(read_stored_settings_file(again, "/qeltconfig/config.xml", 1));
+  EXPECT_EQ(again.get_value(sid::phone_name), str("abc"));
+  EXPECT_EQ(again.get_array_value(aid::user_name, 2), str("\x7f\t\xc3\xa9"));
+  EXPECT_FALSE(exists("/qeltconfig/config.xml.bad"));
+
+  // 300 KB of settings load and store again.
+  std::string big = "<phone-settings e=\"2\">\r\n";
+  for (int i = 1; i <= 12; ++i)
+    big += "<user_realname idx=\"" + std::to_string(i) + "\" perm=\"\">" + std::string(25000, 'n') +
+           "</user_realname>\r\n";
+  big += "</phone-settings>\r\n";
+  std::ofstream(path("/qeltconfig/config.xml"), std::ios::binary) << big;
+  set->reset_to_defaults(str());
+  EXPECT_TRUE(read_stored_settings_file(*set, "/qeltconfig/config.xml", 1));
+  set->set_value(sid::phone_name, "changed");
+  EXPECT_TRUE(set->RequestStoreToFlash(true));
+  EXPECT_TRUE(file_read("/qeltconfig/config.xml").contains(">changed<", true));
+  EXPECT_EQ(set->get_array_value(aid::user_realname, 12).length(), 25000);
+
+  // A file larger than a store may write is not read but moved aside.
+  std::ofstream(path("/qeltconfig/config.xml"), std::ios::binary)
+      << "<phone-settings>" << std::string(write_file_limit(str("/qeltconfig/config.xml")), ' ')
+      << "<phone_name>huge</phone_name></phone-settings>";
+  set->reset_to_defaults(str());
+  log_clear();
+  EXPECT_FALSE(read_stored_settings_file(*set, "/qeltconfig/config.xml", 1));
+  EXPECT_NE(set->get_value(sid::phone_name), str("huge"));
+  EXPECT_TRUE(logged("more than the 524288 bytes a store may write"));
+  EXPECT_FALSE(exists("/qeltconfig/config.xml"));
+  EXPECT_TRUE(exists("/qeltconfig/config.xml.bad"));
+}
+
+// A kill during a store left its temporary file, a full copy with the SIP
+// passwords, for good.
+TEST_F(FlashTest, StaleTemporaryFilesGoAtStart) {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child), alive = std::to_string(getppid());
+  const std::string names[] = {"config.xml.tmp" + dead + "-0", "fkeys.xml.tmp" + dead + "-12",
+                               "config.xml.tmp" + alive + "-3", "config.xml.tmpx-1", "notes.tmp"};
+  for (const std::string& n : names) std::ofstream(root_ + "/qeltconfig/" + n) << "x";
+  std::ofstream(root_ + "/qeltconfig/config.xml") << "<phone-settings/>";
+  EXPECT_EQ(remove_stale_settings_temp_files(), 2);
+  EXPECT_FALSE(exists(("/qeltconfig/" + names[0]).c_str()));
+  EXPECT_FALSE(exists(("/qeltconfig/" + names[1]).c_str()));
+  for (int i = 2; i < 5; ++i) EXPECT_TRUE(exists(("/qeltconfig/" + names[i]).c_str())) << names[i];
+  EXPECT_TRUE(exists("/qeltconfig/config.xml"));
 }
