@@ -86,7 +86,17 @@ void on_ethernet_properties(phone& ph, const str& message) {
 void on_tcp_tunnel(phone& ph, const str& message, const str& word3) {
   str name = header(message, "Name");
   str body = message_body(message);
-  if (name.field(0, ' ') == "TR69") {
+  const str listener = name.field(0, ' ');
+  if (listener == "TR69" || listener == "FLASH_MASTER_POLICY") {
+    // Each accepted connection is named "<listener> <number>".
+    if (word3 == "ACCEPT") ph.side_ports.on_accept(name);
+    if (word3 == "PDU") ph.side_ports.on_data(name);
+    if (word3 == "CLOSE") {
+      ph.side_ports.on_closed(name);
+      return;
+    }
+  }
+  if (listener == "TR69") {
     int connection = name.field(1, ' ').to_int(0);
     if (word3 == "PDU") {
       if (parse_bool(ph.set.get_value(sid::tr69_use_acs), true)) ph.tr69_client.on_lpcp_command(connection, body);
@@ -95,7 +105,7 @@ void on_tcp_tunnel(phone& ph, const str& message, const str& word3) {
     }
     return;
   }
-  if (name.field(0, ' ') == "FLASH_MASTER_POLICY") {
+  if (listener == "FLASH_MASTER_POLICY") {
     if (word3 != "PDU") return;
     // Only the plain request line itself, ended by CR, goes unanswered; a
     // Flash client's request ends with a NUL byte.
@@ -106,11 +116,7 @@ void on_tcp_tunnel(phone& ph, const str& message, const str& word3) {
     pdu.header("Content-Length", policy.length());
     pdu.header("CSeq", ph.next_cseq_text());
     send_message(&ph, pdu, policy);
-    lpcp_writer close("TUNNEL TCP CLOSE");
-    close.header("Name", name);
-    close.header("Content-Length", 0);
-    close.header("CSeq", ph.next_cseq_text());
-    send_message(&ph, close);
+    ph.side_ports.close(name);
     return;
   }
   if (name.left(4) == "OCIP") {

@@ -89,6 +89,15 @@ void phone::setup_tunnel(const str& transport, const str& name, const str& port)
   send_message(this, w);
 }
 
+void phone::send_tunnel_close(void* ph, const str& name) {
+  phone* self = static_cast<phone*>(ph);
+  lpcp_writer w("TUNNEL TCP CLOSE");
+  w.header("Name", name);
+  w.header("Content-Length", 0);
+  w.header("CSeq", self->next_cseq_text());
+  send_message(self, w);
+}
+
 str phone::signaling_tos() { return !lldp_dscp.empty() ? lldp_dscp : set.get_value(sid::signaling_tos); }
 
 str phone::codec_tos() { return !lldp_dscp.empty() ? lldp_dscp : set.get_value(sid::codec_tos); }

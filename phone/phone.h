@@ -21,6 +21,7 @@
 #include "models/presence.h"
 #include "phone/retry_schedules.h"
 #include "phone/settings_wiring.h"
+#include "phone/side_ports.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "tr69/tr69.h"
@@ -59,6 +60,8 @@ class phone {
   bool handle_lpcp(const str& received, int awaited_cseq);
   // "TUNNEL <transport> SETUP" with Name, Port and CSeq.
   void setup_tunnel(const str& transport, const str& name, const str& port);
+  // "TUNNEL TCP CLOSE" for one tunnel (context: the phone).
+  static void send_tunnel_close(void* ph, const str& name);
 
   // --- accessors ------------------------------------------------------------
   const str& vendor() const { return vendor_text; }
@@ -122,6 +125,8 @@ class phone {
   Presence presence;
   ContactManagerRegistry contacts;
   tr69 tr69_client;
+  // Connections on the TR-069 and socket-policy ports, closed when idle.
+  side_port_connections side_ports{&phone::send_tunnel_close, this};
   sip_interface sip;
   CallControl call_control;
   list<event_monitor_entry> call_event_lists[5];

@@ -12,6 +12,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -311,6 +312,27 @@ class Phone:
             self.tap.stop()
         self.log.close()
 
+
+
+def in_own_network():
+    """Runs this script again in a network namespace of its own (only its
+    loopback, brought up), for tests of the phone's fixed ports that other
+    tests' phones hold at the same time. Returns None inside the namespace;
+    outside, the exit status of the run inside it, or SKIP when no
+    namespace can be made."""
+    if os.environ.get("E2E_OWN_NETWORK") == "1":
+        return None
+    unshare = shutil.which("unshare")
+    ip = shutil.which("ip") or "/usr/sbin/ip"
+    if not unshare or not os.access(ip, os.X_OK):
+        print("SKIP: unshare or ip is not installed")
+        return SKIP
+    if subprocess.run([unshare, "--net", "true"], stderr=subprocess.DEVNULL).returncode != 0:
+        print("SKIP: no network namespace may be made here")
+        return SKIP
+    env = dict(os.environ, E2E_OWN_NETWORK="1")
+    cmd = [unshare, "--net", "sh", "-c", '"$0" link set lo up && exec "$@"', ip, sys.executable] + sys.argv
+    return subprocess.run(cmd, env=env).returncode
 
 
 def drive(name, lid, phoneapp, run, tools=(SIPP, TSHARK)):

@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+"""Idle connections on the real phone's side ports.
+
+lid listens for phoneapp on the TR-069 connection-request port (7547) and
+the socket-policy port (843). Ten clients connect to each and send
+nothing: the phone keeps at most eight per port (a new one closes the
+oldest) and closes the rest after a minute without data, as SIP does with
+its idle connections. A policy request on the full port is still answered
+and closed.
+
+The ports are fixed, so the test runs in a network namespace of its own.
+Usage: phone_side_ports.py <lid> <phoneapp>; exits 77 when a program is
+missing or no namespace can be made.
+"""
+import select
+import socket
+import sys
+import time
+
+import phone_e2e as e2e
+
+PORTS = (7547, 843)
+CLIENTS = 10
+CAP = 8
+IDLE = 60
+
+
+def closed(sock):
+    """Whether the peer closed the connection (or reset it)."""
+    r, _, _ = select.select([sock], [], [], 0)
+    if not r:
+        return False
+    try:
+        return sock.recv(4096) == b""
+    except OSError:
+        return True
+
+
+def connect(port):
+    s = socket.create_connection(("127.0.0.1", port), 2)
+    s.setblocking(False)
+    return s
+
+
+def run(lid, phoneapp, work):
+    failures = []
+    phone = None
+    clients = {}
+    try:
+        phone = e2e.Phone(lid, phoneapp, [("network_id_port", None, e2e.free_port()),
+                                          ("ntp_server", None, "127.0.0.1")], work)
+        if not phone.wait_ready():
+            print("FAIL: the phone did not come up\n" + phone.tail())
+            return 1
+        for port in PORTS:
+            def listening():
+                try:
+                    connect(port).close()
+                    return True
+                except OSError:
+                    return False
+            if not e2e.wait(listening, 10):
+                print("FAIL: nothing listens on %d\n%s" % (port, phone.tail()))
+                return 1
+        time.sleep(1)  # the probes above are closed by their peer now
+        opened = time.time()
+        for port in PORTS:
+            clients[port] = [connect(port) for _ in range(CLIENTS)]
+        time.sleep(3)
+        for port in PORTS:
+            shut = [i for i, s in enumerate(clients[port]) if closed(s)]
+            if shut != list(range(CLIENTS - CAP)):
+                failures.append("port %d: connections %s closed at once, not the %d oldest" %
+                                (port, shut, CLIENTS - CAP))
+        # The policy port still answers a request (and closes after it).
+        request = connect(843)
+        request.sendall(b"<policy-file-request/>\0")
+        answer = b""
+        end = time.time() + 5
+        while time.time() < end:
+            r, _, _ = select.select([request], [], [], 0.2)
+            if r:
+                data = request.recv(4096)
+                if not data:
+                    break
+                answer += data
+        if b"<cross-domain-policy>" not in answer:
+            failures.append("no policy for a request: %r" % answer[:200])
+        request.close()
+
+        def all_closed():
+            return all(closed(s) or s.fileno() < 0 for port in PORTS for s in clients[port])
+
+        early = [s for port in PORTS for s in clients[port]]
+        e2e.wait(lambda: False, max(0, IDLE - 5 - (time.time() - opened)))
+        if sum(1 for s in early if closed(s)) > 2 * (CLIENTS - CAP) + 1:
+            failures.append("idle connections closed well before a minute")
+        if not e2e.wait(all_closed, 20, 0.5):
+            left = sum(1 for port in PORTS for s in clients[port] if not closed(s))
+            failures.append("%d idle connections still open %d s after they were opened" %
+                            (left, time.time() - opened))
+    finally:
+        for port in clients:
+            for s in clients[port]:
+                s.close()
+        if phone:
+            phone.stop()
+    return e2e.verdict(failures, None, 0, phone)
+
+
+def main():
+    lid = sys.argv[1] if len(sys.argv) > 1 else ""
+    phoneapp = sys.argv[2] if len(sys.argv) > 2 else ""
+    status = e2e.in_own_network()
+    if status is not None:
+        return status
+    return e2e.drive("side-ports", lid, phoneapp, lambda work: run(lid, phoneapp, work), tools=())
+
+
+if __name__ == "__main__":
+    sys.exit(main())
