@@ -89,7 +89,10 @@ void read_params(from_to_spec& f, const str& p) {
         }
         break;
       case kQuoted:
+        // The value keeps its wire form, quoted pairs included, so that it
+        // is written back as it came.
         if (c == '\\' && i + 1 < n) {
+          quoted.append(c);
           quoted.append(d[i + 1]);
           i += 2;
         } else if (c == '"') {
@@ -98,7 +101,7 @@ void read_params(from_to_spec& f, const str& p) {
           st = kSkip;
           ++i;
         } else {
-          quoted.append(c);
+          if (c != '\\') quoted.append(c);  // a backslash at the very end escapes nothing
           ++i;
         }
         break;
@@ -117,8 +120,13 @@ void read_params(from_to_spec& f, const str& p) {
       store_param(f, name, str());
       break;
     case kToken:
-    case kQuoted:
       store_param(f, name, p.substr(value_start));
+      break;
+    case kQuoted:
+      // An unterminated quoted value is closed, so that what follows it
+      // when written again (the tag) is not read as part of it.
+      quoted.append('"');
+      store_param(f, name, quoted);
       break;
     default:
       break;
@@ -171,9 +179,16 @@ str from_to_spec::to_string() const {
   if (uri == "*") return uri;
   str out;
   if (!display.empty()) {
-    out.append('"');
-    out.append(encode_display_name(display, sip_setting_on(sid::encode_display_name)));
-    out.append("\" ");
+    // Off, the name is written as a quoted string: its quotes and
+    // backslashes escaped, so that it reads back as it is.
+    if (sip_setting_on(sid::encode_display_name)) {
+      out.append('"');
+      out.append(encode_display_name(display, true));
+      out.append('"');
+    } else {
+      out.append(quote_string(display));
+    }
+    out.append(' ');
   }
   if (!uri.empty()) {
     out.append('<');

@@ -94,6 +94,26 @@ void split_header_line(const str& line, str& name, str& value) {
   int i = colon;
   while (i < line.length() && line[i] == ':') ++i;
   value = line.substr(i).trim(kTrimSet);
+  // A folded line (RFC 3261 7.3.1): each line break with the white space
+  // around it counts as one blank, so that no value holds CR or LF.
+  if (value.find('\r') < 0 && value.find('\n') < 0) return;
+  str unfolded;
+  bool gap = false;
+  for (int k = 0; k < value.length(); ++k) {
+    char c = value[k];
+    if (c == '\r' || c == '\n' || ((c == ' ' || c == '\t') && gap)) {
+      gap = gap || c == '\r' || c == '\n';
+      continue;
+    }
+    if (gap) {
+      while (unfolded.length() > 0 && (unfolded[unfolded.length() - 1] == ' ' || unfolded[unfolded.length() - 1] == '\t'))
+        unfolded = unfolded.left(unfolded.length() - 1);
+      unfolded.append(' ');
+      gap = false;
+    }
+    unfolded.append(c);
+  }
+  value = unfolded;
 }
 
 bool first_blank_words(const str& line, str& w1, str& w2, str& w3) {
@@ -101,6 +121,13 @@ bool first_blank_words(const str& line, str& w1, str& w2, str& w3) {
   w2 = line.field(1, ' ');
   w3 = line.field(2, ' ');
   return !w1.empty();
+}
+
+// A URI that can stand between angle brackets and read back the same.
+bool uri_writable(const str& uri) {
+  for (int i = 0; i < uri.length(); ++i)
+    if (uri[i] == '<' || uri[i] == '>' || uri[i] == ' ' || uri[i] == '\t') return false;
+  return true;
 }
 
 void append_line(str& out, const char* name, const str& value) {
@@ -115,6 +142,12 @@ sip_message::sip_message(const str& packet) {
   text = packet;
   parse();
   if (from.uri.empty() || to.uri.empty() || cseq_number.empty() || call_id.empty()) malformed = 1;
+  // An angle bracket or white space inside the URI: the name-address is
+  // broken.
+  for (const from_to_spec* f : {&from, &to})
+    if (!uri_writable(f->uri)) malformed = 1;
+  // A request line needs its three words ("INVITE  SIP/2.0" has no URI).
+  if (is_request && (request_uri.empty() || version.empty())) malformed = 1;
 }
 
 sip_message::sip_message(int request, const from_to_spec& from_spec, const from_to_spec& to_spec,
@@ -327,8 +360,11 @@ str sip_message::serialize(int compact) const {
     out.append("\r\n", 2);
   }
   if (!expires.empty()) append_line(out, "Expires: ", expires.trim(kTrimSet));
-  if (!content_type.empty()) {
-    append_line(out, compact ? "c: " : "Content-Type: ", content_type.trim(kTrimSet));
+  // A body is written with its length also without a type (a received
+  // message may lack one): a length of 0 would drop it.
+  if (!content_type.empty() || !body.empty()) {
+    if (!content_type.empty())
+      append_line(out, compact ? "c: " : "Content-Type: ", content_type.trim(kTrimSet));
     out.append(compact ? "l: " : "Content-Length: ");
     out.append(str(body.length(), 0));
     out.append("\r\n\r\n", 4);
@@ -519,7 +555,13 @@ void append_name_addrs(list<from_to_spec>& out, const str& value) {
     }
     if (c != ',') continue;
     str piece = value.substr(start, i - start).trim(kTrimSet);
-    if (!piece.empty()) out.push_back(from_to_spec(piece));
+    // A piece without a URI ("<", a lone display name) is no address, nor
+    // is one whose URI holds an angle bracket: neither could be written
+    // back as it was read.
+    if (!piece.empty()) {
+      from_to_spec name_addr(piece);
+      if (!name_addr.uri.empty() && uri_writable(name_addr.uri)) out.push_back(name_addr);
+    }
     start = i + 1;
   }
 }

@@ -387,6 +387,8 @@ str quote_string(const str& text) {
   str out("\"");
   for (int i = 0; i < text.length(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
+    // CR, LF and NUL cannot stand in a header, not even as quoted pairs.
+    if (c == '\r' || c == '\n' || c == '\0') continue;
     bool plain = c == '\t' || c == ' ' || (c >= '!' && c <= '~' && c != '"' && c != '\\') || c >= 0x80;
     if (!plain) out.append('\\');
     out.append(static_cast<char>(c));

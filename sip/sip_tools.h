@@ -48,8 +48,8 @@ str get_digest_param(const str& text, const str& name);
 // written (no NUL bytes out of SIP texts); everything else is copied.
 str sip_unescape(const str& text);
 // The text in double quotes; quotes, backslashes, control bytes other than
-// tab and DEL are preceded by a backslash. Bytes of 0x80 and above (UTF-8)
-// pass through.
+// tab and DEL are preceded by a backslash, and CR, LF and NUL are dropped.
+// Bytes of 0x80 and above (UTF-8) pass through.
 str quote_string(const str& text);
 // Every byte not in `keep` as "%" and two upper-case hex digits; with
 // keep_placeholders a "{x-qelt-...}" placeholder is copied as it is.

@@ -166,7 +166,22 @@ TEST(Ntlm, DamagedChallengesAreSafe) {
       if (pos < damaged.length()) damaged.set_at(pos, char(seed >> 24));
     }
     ntlm_context ctx(base64_encode(damaged, false), 0, int(round & 1));
-    if (ctx.valid()) (void)ctx.authenticate_message(str("D\\u"), str("p"));
+    // Too short for the fixed part or not a CHALLENGE (type 2): refused.
+    const bool readable = damaged.length() >= 32 && damaged[8] == 2;
+    ASSERT_EQ(ctx.valid() != 0, readable) << "round " << round << ", " << damaged.length() << " bytes";
+    if (!ctx.valid()) {
+      EXPECT_TRUE(ctx.authenticate_message(str("D\\u"), str("p")).empty());
+      continue;
+    }
+    // What is accepted gives an AUTHENTICATE whose fields all lie inside it.
+    str answer = base64_decode(ctx.authenticate_message(str("D\\u"), str("p")));
+    ASSERT_GE(answer.length(), 64) << "round " << round;
+    EXPECT_TRUE(answer.starts_with(str("NTLMSSP", 7), true) && answer[8] == 3) << "round " << round;
+    for (int at = 12; at <= 52; at += 8) {
+      ntlm_security_buffer field;
+      field.read(answer, at);
+      EXPECT_LE(int(field.offset) + int(field.length), answer.length()) << "round " << round << ", field at " << at;
+    }
   }
   log_set_level(before);
 }

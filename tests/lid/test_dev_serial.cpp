@@ -142,8 +142,16 @@ TEST_F(SerialDeviceTest, WritesDoNotStallWhenNobodyReads) {
 TEST_F(SerialDeviceTest, FactoryTestEndsWhenTheLineCloses) {
   close(slave_);
   slave_ = -1;
-  factory_test_mode();  // returns: nobody is on the line
-  SUCCEED();
+  fake.clear();
+  // Nobody on the line: the test mode shows itself, says why it ends and
+  // returns (instead of waiting for a station that never comes).
+  factory_test_mode();
+  EXPECT_STREQ(lcd_row_text(0).c_str(), "Factory test");
+  ASSERT_TRUE(wait_message("LOG"));
+  bool said = false;
+  for (const std::string& m : fake.starting_with("LOG"))
+    said = said || m.find("factory test mode ended: serial line closed") != std::string::npos;
+  EXPECT_TRUE(said);
 }
 
 }  // namespace

@@ -48,8 +48,9 @@ TEST_F(SipMessageTest, ParseRequest) {
   EXPECT_EQ(S(m.asserted_sip.uri), "sip:alice@atlanta.example.com");
   EXPECT_EQ(S(m.asserted_tel.uri), "tel:+15551234");
   EXPECT_EQ(S(tel_uri_number(m.asserted_tel)), "+15551234");
-  // The last of a repeated header wins; the folded line keeps its break.
-  EXPECT_EQ(S(m.get_header(str("subject"), str("s"))), "second\r\n folded");
+  // The last of a repeated header wins; a folded line reads as one blank
+  // (RFC 3261 7.3.1), so that no value carries CR or LF.
+  EXPECT_EQ(S(m.get_header(str("subject"), str("s"))), "second folded");
   EXPECT_EQ(S(m.body), "v=0\r");
   EXPECT_TRUE(m.has_content_type(str("application/SDP")));
 }
@@ -127,12 +128,16 @@ TEST_F(SipMessageTest, SerializeCompactAndBodyRules) {
   m.max_forwards = str("70");
   m.expires = str("60 ");
   m.add_header(str("Refer-To"), str("r"), str("<sip:c@h>"));
-  m.body = str("lost");
   str compact = m.serialize(1);
   EXPECT_EQ(S(compact),
             "REFER sip:b@h SIP/2.0\r\nv: SIP/2.0/UDP h;branch=z9hG4bK-1\r\nRoute: <sip:p;lr>\r\n"
             "f: <sip:a@h>;tag=1\r\nt: sip:b@h\r\ni: cid\r\nCSeq: 2 REFER\r\nMax-Forwards: 70\r\n"
             "m: <sip:a@c>\r\nr: <sip:c@h>\r\nExpires: 60\r\nl: 0\r\n\r\n");
+  // A body goes with its length, with or without a type: a received one
+  // without a type is not dropped when the message is sent on.
+  m.body = str("kept");
+  EXPECT_TRUE(m.serialize(1).ends_with(str("Expires: 60\r\nl: 4\r\n\r\nkept")));
+  m.body = str("lost");
   m.content_type = str("text/plain");
   EXPECT_TRUE(m.serialize(0).ends_with(str("Content-Type: text/plain\r\nContent-Length: 4\r\n\r\nlost")));
 }
@@ -150,7 +155,7 @@ TEST_F(SipMessageTest, HeaderListOperations) {
   EXPECT_EQ(S(*values.at(1)), " 100rel");
   m.add_header_lines(str("Call-ID: x1\r\nX-A: 1\r\n 2\r\n"));
   EXPECT_EQ(S(m.call_id), "x1");
-  EXPECT_EQ(S(m.get_header(str("x-a"), str())), "1\r\n 2");
+  EXPECT_EQ(S(m.get_header(str("x-a"), str())), "1 2");
   m.remove_header(str("X-A"), str());
   EXPECT_TRUE(m.get_header(str("x-a"), str()).empty());
 }

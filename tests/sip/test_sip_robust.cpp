@@ -37,8 +37,32 @@ const char kSample[] =
     "\r\n"
     "v=0\r\nm=audio";
 
+// A message that parsed serialises into one that parses to the same
+// message. Parsing puts the other headers in reverse order, so the wire
+// text comes back after two rounds.
+void expect_serialises_again(const sip_message& m, const str& text) {
+  if (m.malformed) return;
+  str wire = m.serialize(1);
+  sip_message again(wire);
+  ASSERT_FALSE(again.malformed) << "from: " << text.c_str() << "\nwire: " << wire.c_str();
+  sip_message third(again.serialize(1));
+  EXPECT_EQ(third.serialize(1).view(), wire.view()) << "from: " << text.c_str();
+  EXPECT_TRUE(third.same_transaction(sip_message(third.serialize(1)))) << "wire: " << wire.c_str();
+  EXPECT_EQ(again.is_request, m.is_request);
+  EXPECT_EQ(again.status, m.status) << wire.c_str();
+  const std::pair<const char*, std::pair<const str*, const str*>> fields[] = {
+      {"method", {&again.method, &m.method}},       {"call-id", {&again.call_id, &m.call_id}},
+      {"cseq", {&again.cseq_number, &m.cseq_number}}, {"from tag", {&again.from.tag, &m.from.tag}},
+      {"to tag", {&again.to.tag, &m.to.tag}},       {"body", {&again.body, &m.body}}};
+  for (const auto& [what, pair] : fields)
+    EXPECT_EQ(pair.first->view(), pair.second->view()) << what << ": " << wire.c_str();
+  EXPECT_EQ(again.contact.count(), m.contact.count()) << wire.c_str();
+  EXPECT_EQ(again.via.count(), m.via.count()) << wire.c_str();
+}
+
 void exercise(const str& text) {
   sip_message m(text);
+  expect_serialises_again(m, text);
   str wire = m.serialize(1);
   sip_message again(wire);
   (void)again.same_transaction(m);

@@ -120,7 +120,8 @@ TEST_F(SipToolsTest, NameAddressForms) {
   EXPECT_EQ(S(a.params.front().name), "foo");
   EXPECT_EQ(a.name_addr_form, 1);
   EXPECT_EQ(S(a.address), "sip:al@h");
-  EXPECT_EQ(S(a.to_string()), "\"Al \"x\"\" <sip:al@h>;foo;tag=1");
+  // The quotes of the display name are escaped again.
+  EXPECT_EQ(S(a.to_string()), "\"Al \\\"x\\\"\" <sip:al@h>;foo;tag=1");
 
   from_to_spec bare(str("sip:bob@h;tag=9"));
   EXPECT_EQ(S(bare.uri), "sip:bob@h");
@@ -159,9 +160,11 @@ TEST_F(SipToolsTest, DisplayNameCut) {
 }
 
 TEST_F(SipToolsTest, UnclosedParamValues) {
+  // An unclosed quoted value runs to the end and is closed there, so that
+  // it is written back as a quoted string.
   from_to_spec f(str("<sip:a@h>;a=\"x\\y;b"));
   ASSERT_EQ(f.params.count(), 1);
-  EXPECT_EQ(S(f.params.front().value), "\"x\\y;b");
+  EXPECT_EQ(S(f.params.front().value), "\"x\\y;b\"");
   from_to_spec g(str("<sip:a@h>;lr;ttl=3"));
   ASSERT_EQ(g.params.count(), 2);
   EXPECT_EQ(S(g.get_param(str("ttl"))), "3");
