@@ -77,11 +77,14 @@ int sip::process_challenge(const sip_message& response, const sip_message& reque
     }
     next.challenge_count = static_cast<uint16_t>(request.challenge_count + 1);
 
-    str value = str("Digest username=\"") + user + "\",realm=\"" + realm + "\",nonce=\"" + nonce + "\",uri=\"" + uri;
-    if (!qop.empty()) value += str("\",qop=") + qop + ",nc=" + nc + ",cnonce=\"" + cnonce;
-    value += str("\",response=\"") + digest;
-    if (!opaque.empty()) value += str("\",opaque=\"") + opaque;
-    value += "\",algorithm=MD5";
+    // Every quoted value is quoted again: the challenge's values come back
+    // unescaped, and a quote or backslash in them must not end the string.
+    str value = str("Digest username=") + quote_string(user) + ",realm=" + quote_string(realm) +
+                ",nonce=" + quote_string(nonce) + ",uri=" + quote_string(uri);
+    if (!qop.empty()) value += str(",qop=") + qop + ",nc=" + nc + ",cnonce=" + quote_string(cnonce);
+    value += str(",response=") + quote_string(digest);
+    if (!opaque.empty()) value += str(",opaque=") + quote_string(opaque);
+    value += ",algorithm=MD5";
     next.add_header(answer_name, str(), value);
     answered = true;
   }

@@ -8,20 +8,10 @@
 #include "sip/sip.h"
 #include "sip/sip_config.h"
 #include "sip/sip_tools.h"
-#include "sip/url.h"
 
 namespace {
 
 const str kMonitoringRealm("qelt-extension-monitoring-group");
-
-// The host of a registrar or proxy text ("host", "host:port" or a URI).
-str host_of(const str& text) {
-  url u(text.trim());
-  u.update();
-  str h = u.host;
-  if (h.length() >= 2 && h[0] == '[') h = h.substr(1, h.length() - 2);
-  return h;
-}
 
 }  // namespace
 
@@ -55,20 +45,9 @@ int sip::process_auth(unsigned identity, const str& challenge, const str& method
 
   const registration& reg = registrations[identity];
   const bool monitoring = realm == kMonitoringRealm;
-  // Credentials go only to the identity's own registrar or outbound proxy:
-  // the realm must name one of them.
-  if (!monitoring) {
-    bool own = !realm.empty() && realm == host_of(reg.user_host);
-    for (int i = 0; !own; ++i) {
-      str proxy = reg.outbound_proxies.field(i, ',').trim();
-      if (proxy.empty()) break;
-      own = realm == host_of(proxy);
-    }
-    if (!own) {
-      SIP_LOG(3, "SIP: process auth: realm %s is not the identity's registrar or proxy\n", realm.c_str());
-      return 0;
-    }
-  }
+  // The realm is any word the server chose (a PBX often names itself): the
+  // challenge is answered because it came in a response to a request of
+  // this identity (the caller matched the transaction), whatever it says.
   str host = reg.user_host;
   str user = reg.user_pname;
   if (user.empty()) {

@@ -255,6 +255,21 @@ TEST_F(RegResponseTest, ChallengeAnsweredOncePerRealm) {
   EXPECT_FALSE(has(header(last_register(), "Authorization"), "qop="));
 }
 
+// A nonce with an escaped quote was answered with the quote unescaped,
+// which ended the quoted string early.
+TEST_F(RegResponseTest, ChallengeValuesAreQuotedAgain) {
+  start();
+  ASSERT_TRUE(respond(401, "Unauthorized", nullptr,
+                      "WWW-Authenticate: Digest realm=\"my \\\"pbx\\\"\", nonce=\"ab\\\"cd\\\\\", opaque=\"o\\\"\"\r\n"));
+  const std::string quoted = header(last_register(), "Authorization");
+  EXPECT_TRUE(has(quoted, "realm=\"my \\\"pbx\\\"\",nonce=\"ab\\\"cd\\\\\",")) << quoted;
+  EXPECT_TRUE(has(quoted, ",opaque=\"o\\\"\",")) << quoted;
+  const sip_message parsed(str(("REGISTER sip:h SIP/2.0\r\nAuthorization: " + quoted + "\r\n\r\n").c_str()));
+  str params = parsed.get_header(str("Authorization"), str()).substr(7);
+  EXPECT_EQ(S(get_digest_param(params, str("nonce"))), "ab\"cd\\");
+  EXPECT_EQ(S(get_digest_param(params, str("response"))).size(), 32u);
+}
+
 TEST_F(RegResponseTest, ChallengeCases) {
   start();
   const sip_message sent_request(str(last_register().c_str()));
@@ -267,7 +282,7 @@ TEST_F(RegResponseTest, ChallengeCases) {
   const challenge_case cases[] = {
       {"", 6},
       {"WWW-Authenticate: NTLM realm=\"127.0.0.1\"\r\n", 7},
-      {"WWW-Authenticate: Digest realm=\"elsewhere.example\", nonce=\"1\"\r\n", 7},
+      {"WWW-Authenticate: Digest realm=\"pbx\", nonce=\"1\"\r\n", 0},
       {"WWW-Authenticate: TLS-DSK realm=\"x\"\r\nWWW-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"1\"\r\n", 0},
   };
   for (const challenge_case& c : cases) {

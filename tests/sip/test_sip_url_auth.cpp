@@ -122,7 +122,7 @@ TEST_F(SipAuthTest, Rfc2617Example) {
             "6629fae49393a05397450978507c4ef1");
 }
 
-TEST_F(SipAuthTest, UriIsTheRequestUriAndRealmMustBeOwn) {
+TEST_F(SipAuthTest, UriIsTheRequestUriAndTheRealmAnyWord) {
   stack->registrations[0].user_host = str("host.com:5060");
   ASSERT_EQ(answer("Digest realm=\"host.com\", domain=\"elsewhere.example\", nonce=\"n\"", "INVITE",
                    "sip:bob@host.com"),
@@ -131,10 +131,16 @@ TEST_F(SipAuthTest, UriIsTheRequestUriAndRealmMustBeOwn) {
   EXPECT_TRUE(qop.empty());
   EXPECT_EQ(S(response), S(md5_digest_response(str("n"), str("Mufasa"), str("host.com"), str("Circle Of Life"),
                                                 str("INVITE"), str("sip:bob@host.com"), str(), nc, cnonce)));
-  // A realm that is neither the registrar nor an outbound proxy gets nothing.
-  EXPECT_EQ(answer("Digest realm=\"evil.example\", nonce=\"n\""), 0);
-  stack->registrations[0].outbound_proxies = str("sip:evil.example;lr");
-  EXPECT_EQ(answer("Digest realm=\"evil.example\", nonce=\"n\""), 2);
+  // Stock servers name their realm as they like: a word, another host, an
+  // address. Each is answered with the identity's credentials (the caller
+  // has matched the response to a request of this identity).
+  for (const char* word : {"pbx", "asterisk", "sip.provider.example", "10.1.2.3"}) {
+    ASSERT_EQ(answer(("Digest realm=\"" + std::string(word) + "\", nonce=\"n\"").c_str()), 2) << word;
+    EXPECT_EQ(S(realm), word);
+    EXPECT_EQ(S(user), "Mufasa");
+    EXPECT_EQ(S(response), S(md5_digest_response(str("n"), str("Mufasa"), str(word), str("Circle Of Life"),
+                                                  str("REGISTER"), uri, str(), nc, cnonce)));
+  }
 }
 
 TEST_F(SipAuthTest, CredentialSources) {
