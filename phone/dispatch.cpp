@@ -259,7 +259,12 @@ void dispatch_lpcp_message(phone& ph, const str& message) {
     if (!uboot_version_cseq.empty() && cseq == uboot_version_cseq && status >= 200 && status < 300) {
       str version = header(message, "UBoot-Version");
       ph.set.set_value(sid::uboot_version, version);
-      log_printf(LOG_FATAL, LOG_MOD_PHN, "Phone::uboot_version:%s\n", version.c_str());
+      // A host has no boot loader, so no version: that is no fault.
+      if (version.empty()) {
+        log_printf(LOG_INFO, LOG_MOD_PHN, "Phone::uboot_version: none reported\n");
+      } else {
+        log_printf(LOG_NOTICE, LOG_MOD_PHN, "Phone::uboot_version:%s\n", version.c_str());
+      }
     }
   }
 }

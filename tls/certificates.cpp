@@ -95,6 +95,11 @@ int LoadServerAuthenticationFlag(bool setting_on, bool& setting_switched_on) {
   setting_switched_on = false;
   str flag_file = path_of(kServerAuthenticationFlagFile);
   bool flag_present = file_size(flag_file) >= 0;
+  // A phone that never ran has no certificate folder yet: it starts as a
+  // reset leaves it (flag file written), not as if someone had tried to
+  // switch authentication off.
+  if (!flag_present && !setting_on && file_size(path_of("/qeltconfig/certificates")) < 0)
+    flag_present = file_write(flag_file, str(" "));
   if (setting_on) {
     server_authentication = 1;
     if (flag_present) file_remove(flag_file);

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """lid and phoneapp together in host mode.
 
-lid starts phoneapp, which reports "PHONE INIT DONE"; a key written to the
-key FIFO is sent to phoneapp; phoneapp killed is started again and its end
-recorded in lastexit. Exits 77 (skipped) while phoneapp is not built or
+lid starts phoneapp, which reports "PHONE INIT DONE" without a fatal log
+line; a key written to the key FIFO is sent to phoneapp; phoneapp killed is
+started again and its end recorded in lastexit. Exits 77 (skipped) while phoneapp is not built or
 cannot reach "PHONE INIT DONE" yet.
 """
 import os
@@ -40,6 +40,11 @@ def main():
             print("SKIP: phoneapp did not report PHONE INIT DONE")
             print(read(log_path)[-3000:])
             return SKIP
+        # A fresh phone starts without a fatal line.
+        fatal = [line for line in read(log_path).splitlines() if "[FATAL" in line]
+        if fatal:
+            print("FAIL: a fresh start logged fatal lines: %s" % fatal)
+            return 1
         if not os.path.exists(os.path.join(root, "tmp", "display.pbm")):
             print("FAIL: no display picture")
             return 1

@@ -270,6 +270,17 @@ TEST_F(Certificates, ResetAndLatch) {
   tls::LoadServerAuthenticationFlag(false, switched);
   EXPECT_EQ(tls::server_authentication, 1);
   EXPECT_TRUE(switched);
+
+  // A phone that never ran (no certificate folder) starts as after a
+  // reset: off, nothing to report (every fresh start logged the fatal
+  // "Attempt to switch off" line).
+  std::system(("rm -rf " + platform_path("/qeltconfig/certificates")).c_str());
+  log_clear();
+  tls::LoadServerAuthenticationFlag(false, switched);
+  EXPECT_EQ(tls::server_authentication, 0);
+  EXPECT_FALSE(switched);
+  EXPECT_STREQ(file_read(flag).c_str(), " ");
+  for (int i = 0; i < log_line_count(); ++i) EXPECT_FALSE(log_get_line(i).contains("Attempt to switch off", true));
 }
 
 }  // namespace
