@@ -308,6 +308,21 @@ str sip::process_history_info(connection& leg, int& redirection, list<str>& entr
   return text;
 }
 
+int sip::simultaneous_call_limit() {
+  const str setting = sip_setting(sid::number_simultaneous_calls).trim();
+  if (setting.empty() || setting.equals(str("off"), false)) return kMaxSimultaneousCalls;
+  // As for the GUI's channels: a value without digits reads as 0.
+  const unsigned n = setting.to_unsigned();
+  return n < static_cast<unsigned>(kMaxSimultaneousCalls) ? static_cast<int>(n) : kMaxSimultaneousCalls;
+}
+
+int sip::calls_in_progress(const connection& besides) const {
+  int n = 0;
+  for (const connection& c : connections.legs)
+    if (&c != &besides && !c.dialogless && !c.sip_call_id.empty() && c.dialog_state < 5) ++n;
+  return n;
+}
+
 void sip::process_invite(connection& leg) {
   sip_message& m = leg.message;
   leg.invite_completed = 1;
@@ -382,6 +397,16 @@ void sip::process_invite(connection& leg) {
   if (sip_setting_on(sid::privacy_in) && m.from.uri.contains(str("anonymous"))) {
     send_486(leg);
     return;
+  }
+  // Each call holds media ports in lid until it ends: a new one beyond what
+  // the phone can carry is busy, as the GUI would refuse its channel.
+  if (!reinvite) {
+    const int calls = calls_in_progress(leg);
+    if (calls >= simultaneous_call_limit()) {
+      SIP_LOG(2, "SIP: %d calls at present, new call refused\n", calls);
+      send_status_response(leg, str("486 Busy Here"));
+      return;
+    }
   }
   str focus = m.get_header(str("ms-focus-uri"), str());
   if (!focus.empty()) {

@@ -356,6 +356,12 @@ class sip {
   void send_481(connection& leg) { send_status_response(leg, str("481 Call Leg/Transaction Does Not Exist")); }
   void send_482(connection& leg) { send_status_response(leg, str("482 Loop Detected")); }
   void send_486(connection& leg) { send_status_response(leg, str("486 Anonymous Call Rejected")); }
+  // The most calls at once: `number_simultaneous_calls` when it is not
+  // "off", never more than kMaxSimultaneousCalls (the GUI's channels).
+  static constexpr int kMaxSimultaneousCalls = 12;
+  static int simultaneous_call_limit();
+  // The call legs that are not over, the given one left out.
+  int calls_in_progress(const connection& besides) const;
   void send_487(connection& leg) { send_final_response(leg, str("487 Request Terminated")); }
   void send_488(connection& leg) { send_status_response(leg, str("488 Not Acceptable Here")); }
   void send_491(connection& leg) { send_status_response(leg, str("491 Request Pending")); }

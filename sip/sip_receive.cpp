@@ -400,7 +400,9 @@ void sip::create_incoming_leg(sip_message& msg, int identity) {
   leg.srtp = sip_array_setting_on(aid::user_srtp, identity + 1);
   const int id = leg.id;
   process_dialog_message(leg, msg);
-  if (connection* again = connections.find_by_id(id)) again->setup_rtp_port();
+  // A call refused at once (busy, bad request) gets no media ports.
+  if (connection* again = connections.find_by_id(id); again != nullptr && again->dialog_state < 5)
+    again->setup_rtp_port();
 }
 
 // --- trusted sources --------------------------------------------------------------

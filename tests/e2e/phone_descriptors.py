@@ -2,8 +2,11 @@
 """lid's descriptors across phoneapp restarts and ringing calls.
 
 The real phone starts; lid's open descriptors are counted once it has
-settled. phoneapp is then killed three times (lid starts it again each
-time), and unanswered calls from a sipp caller ring and are cancelled.
+settled. Five calls arrive and are left ringing: three ring with two media
+ports each in lid, the two beyond the limit of three simultaneous calls are
+busy (486) and hold none. phoneapp is then killed three times (lid starts
+it again each time), and unanswered calls from a sipp caller ring and are
+cancelled.
 After each round lid must hold as many descriptors as before it: the
 tunnels and media ports of an ended connection or call are closed.
 
@@ -38,6 +41,9 @@ def sockets(pid):
     return out
 
 
+# The phone's limit of simultaneous calls for the test.
+CALLS = 3
+
 # The side ports are fixed: a lid of another test running at the same time
 # may hold them, and then this lid's listeners come and go with it.
 SHARED_PORTS = ("tcp:7547", "tcp:843")
@@ -65,7 +71,8 @@ def run(lid, phoneapp, work):
     phone = caller = registrar = ringing = None
     try:
         registrar, phone, problem = e2e.registered_phone(lid, phoneapp, work, sip_port,
-                                                         [("snmp_port", None, e2e.free_port())])
+                                                         [("snmp_port", None, e2e.free_port()),
+                                                          ("number_simultaneous_calls", None, CALLS)])
         if problem:
             print("FAIL: " + problem)
             return 1
@@ -98,13 +105,19 @@ def run(lid, phoneapp, work):
             return True
 
         # Calls left ringing hold their media ports in lid until phoneapp
-        # goes.
-        ringing = call("invite_ring_uac.xml", 3, ["-d", "20000"])
-        if not e2e.wait(lambda: sum(1 for d, f, _, _ in ringing.messages() if d == "recv" and
-                                    f.startswith("SIP/2.0 180")) >= 3, 15):
-            failures.append("the three calls did not ring")
-        during = descriptors(phone.proc.pid)
-        print("lid holds %d descriptors while three calls ring" % during)
+        # goes; those beyond the limit are busy and hold none.
+        ringing = call("invite_ring_uac.xml", CALLS + 2, ["-d", "20000"])
+
+        def answered(code):
+            return sum(1 for d, f, _, _ in ringing.messages() if d == "recv" and f.startswith("SIP/2.0 %d" % code))
+
+        if not e2e.wait(lambda: answered(180) >= CALLS and answered(486) >= 2, 15):
+            failures.append("of %d calls %d did not ring and %d were not busy" %
+                            (CALLS + 2, CALLS - answered(180), 2 - answered(486)))
+        during = settled(phone.proc.pid, before + 2 * CALLS, 5)
+        print("lid holds %d descriptors while %d calls ring" % (during, CALLS))
+        if during != before + 2 * CALLS:
+            failures.append("while %d calls ring lid holds %d descriptors, not %d" % (CALLS, during, before + 2 * CALLS))
         for n in range(2, 5):
             if not restart(n):
                 break

@@ -211,6 +211,45 @@ TEST_F(CoreIncoming, ChecksOfANewInvite) {
   }
 }
 
+// Every ringing call held media ports in lid and nothing limited them:
+// unanswered INVITEs piled up until lid ran out of descriptors.
+TEST_F(CoreIncoming, CallsBeyondTheLimitAreBusyAndGetNoMediaPorts) {
+  struct limit_case {
+    const char* setting;
+    int calls;  // that are taken
+  };
+  const limit_case cases[] = {{"off", sip::kMaxSimultaneousCalls}, {"2", 2}, {"40", sip::kMaxSimultaneousCalls},
+                              {"x", 0}};
+  int n = 0;
+  for (const limit_case& c : cases) {
+    stack->connections.legs.clear();
+    store->set_value(sid::number_simultaneous_calls, str(c.setting));
+    for (int i = 0; i <= c.calls; ++i) {
+      sent.clear();
+      const std::string call_id = "cap-" + std::to_string(n++);
+      receive(peer_request("INVITE", "", offer(), call_id));
+      connection* leg = stack->connections.find_by_sip_call_id(str(call_id.c_str()));
+      ASSERT_NE(leg, nullptr);
+      ASSERT_FALSE(sent.empty());
+      if (i < c.calls) {
+        EXPECT_EQ(sent.back().first_line(), "SIP/2.0 100 Trying") << c.setting << " call " << i;
+        EXPECT_EQ(leg->media_ready, 1) << c.setting;
+      } else {
+        EXPECT_EQ(sent.back().first_line(), "SIP/2.0 486 Busy Here") << c.setting << " call " << i;
+        EXPECT_EQ(leg->media_ready, 0) << c.setting;
+      }
+    }
+  }
+  // A call that ended makes room again.
+  stack->connections.legs.clear();
+  store->set_value(sid::number_simultaneous_calls, str("1"));
+  connection& first = incoming("", "room-1");
+  first.set_dialog_state(5);
+  sent.clear();
+  incoming("", "room-2");
+  EXPECT_EQ(sent.back().first_line(), "SIP/2.0 100 Trying");
+}
+
 TEST_F(CoreIncoming, ReplacesMatchesOnlyOurSideOfTheDialog) {
   connection& old = incoming("", "old-call");
   gui_rings(old);
