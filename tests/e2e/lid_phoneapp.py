@@ -16,10 +16,15 @@ import sys
 import tempfile
 import time
 
-from phone_e2e import SKIP, children, free_port, read, wait
+from phone_e2e import SKIP, children, free_port, in_own_network, own_network, read, wait
 
 
 def main():
+    # Its own network, where one can be made: the web and side ports are
+    # fixed.
+    status = in_own_network(required=False)
+    if status is not None:
+        return status
     lid = sys.argv[1]
     phoneapp = sys.argv[2] if len(sys.argv) > 2 else ""
     if not phoneapp or not os.access(phoneapp, os.X_OK):
@@ -40,8 +45,10 @@ def main():
             print("SKIP: phoneapp did not report PHONE INIT DONE")
             print(read(log_path)[-3000:])
             return SKIP
-        # A fresh phone starts without a fatal line.
-        fatal = [line for line in read(log_path).splitlines() if "[FATAL" in line]
+        # A fresh phone starts without a fatal line. Sharing the host's
+        # network, the fixed ports may be held by another test's phone.
+        fatal = [line for line in read(log_path).splitlines() if "[FATAL" in line and
+                 (own_network() or not re.search(r"Could not (listen on|bind socket to port)", line))]
         if fatal:
             print("FAIL: a fresh start logged fatal lines: %s" % fatal)
             return 1

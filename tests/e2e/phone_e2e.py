@@ -314,22 +314,29 @@ class Phone:
 
 
 
-def in_own_network():
+def own_network():
+    """Whether this run is in a network namespace of its own."""
+    return os.environ.get("E2E_OWN_NETWORK") == "1"
+
+
+def in_own_network(required=True):
     """Runs this script again in a network namespace of its own (only its
     loopback, brought up), for tests of the phone's fixed ports that other
     tests' phones hold at the same time. Returns None inside the namespace;
-    outside, the exit status of the run inside it, or SKIP when no
-    namespace can be made."""
-    if os.environ.get("E2E_OWN_NETWORK") == "1":
+    outside, the exit status of the run inside it. When no namespace can be
+    made: SKIP, or None (run here, sharing the ports) unless `required`."""
+    if own_network():
         return None
     unshare = shutil.which("unshare")
     ip = shutil.which("ip") or "/usr/sbin/ip"
+    why = None
     if not unshare or not os.access(ip, os.X_OK):
-        print("SKIP: unshare or ip is not installed")
-        return SKIP
-    if subprocess.run([unshare, "--net", "true"], stderr=subprocess.DEVNULL).returncode != 0:
-        print("SKIP: no network namespace may be made here")
-        return SKIP
+        why = "unshare or ip is not installed"
+    elif subprocess.run([unshare, "--net", "true"], stderr=subprocess.DEVNULL).returncode != 0:
+        why = "no network namespace may be made here"
+    if why:
+        print(("SKIP: " if required else "note: sharing the host's network: ") + why)
+        return SKIP if required else None
     env = dict(os.environ, E2E_OWN_NETWORK="1")
     cmd = [unshare, "--net", "sh", "-c", '"$0" link set lo up && exec "$@"', ip, sys.executable] + sys.argv
     return subprocess.run(cmd, env=env).returncode
