@@ -215,6 +215,26 @@ int dtmf_key_code(int c) {
   return 1;
 }
 
+char dtmf_key_char(int index, bool letters) {
+  if (index >= 0 && index <= 9) return static_cast<char>('0' + index);
+  if (index == 10) return '*';
+  if (index == 11) return '#';
+  if (index >= 12 && index <= 15) return static_cast<char>((letters ? 'W' : 'A') + index - 12);
+  if (index == 16) return '!';
+  lid_log(3, "Unknown DTMF index: %x\n", index);
+  return '1';
+}
+
+str escape_char(const str& text, char c, char escape) {
+  if (text.find(c) < 0) return text;
+  str out;
+  for (int i = 0; i < text.length(); ++i) {
+    if (text[i] == c) out.append(escape);
+    out.append(text[i]);
+  }
+  return out;
+}
+
 void split_host_port(const str& text, str& host, int& port) {
   host = str();
   port = 0;

@@ -40,6 +40,12 @@ str dir_part(const str& path);
 bool is_dial_key(int c, bool allow_caret);
 str dial_key_filter(const str& text);
 int dtmf_key_code(int c);
+// The key of a DTMF index (the inverse of dtmf_key_code): 0-9, *, #, then
+// W-Z with `letters` or A-D without, and ! for 16; '1' (logged) for any
+// other index.
+char dtmf_key_char(int index, bool letters);
+// The text with `escape` put before every `c`.
+str escape_char(const str& text, char c, char escape);
 
 // "[v6]:port" or "host:port"; port 0 when there is none.
 void split_host_port(const str& text, str& host, int& port);

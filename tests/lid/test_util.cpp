@@ -109,6 +109,20 @@ TEST(LidText, HostPortsUrlsAndKeys) {
   EXPECT_STREQ(dial_key_filter("1a2B^3").c_str(), "12X^3");
   EXPECT_EQ(dtmf_key_code('#'), 11);
   EXPECT_EQ(dtmf_key_code('A'), 1);
+  // Every index names the key that gives it back.
+  for (int i = 0; i <= 16; ++i) {
+    EXPECT_EQ(dtmf_key_code(dtmf_key_char(i, true)), i) << i;
+    if (i < 12 || i == 16) {
+      EXPECT_EQ(dtmf_key_char(i, false), dtmf_key_char(i, true)) << i;
+    }
+  }
+  const std::string letters = {dtmf_key_char(12, false), dtmf_key_char(15, false), dtmf_key_char(15, true)};
+  EXPECT_EQ(letters, "ADZ");
+  EXPECT_EQ(dtmf_key_char(17, true), '1');
+  EXPECT_EQ(dtmf_key_char(-1, false), '1');
+  EXPECT_STREQ(escape_char("a\"b\"", '"', '\\').c_str(), "a\\\"b\\\"");
+  EXPECT_STREQ(escape_char("plain", '"', '\\').c_str(), "plain");
+  EXPECT_STREQ(escape_char("", '"', '\\').c_str(), "");
   EXPECT_EQ(mac_text_to_number("00:04:13:23:67:84"), 0x236784u);
   EXPECT_STREQ(lpcp_key_name('L').c_str(), "P12");
   EXPECT_STREQ(lpcp_key_name(0x80 | '0').c_str(), "0");
