@@ -101,6 +101,11 @@ void connection::apply_hold_state() {
   rtp.set_symmetric_rtp(identity_valid(identity) && sip_array_setting_on(aid::user_symmetrical_rtp, identity + 1));
 }
 
+void connection::resume_media() {
+  set_hold_state(3);
+  apply_hold_state();
+}
+
 void connection::choose_hold_direction() {
   int direction = 0;
   if (hold_state == 2 || hold_state == 3) {

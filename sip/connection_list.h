@@ -214,6 +214,8 @@ class connection {
   void save_hold_state(int state) { saved_hold_state = state; }
   // Sets the media port's direction from the hold state.
   void apply_hold_state();
+  // Media both ways again: hold state 3 (send and receive), applied.
+  void resume_media();
   void choose_hold_direction();
   void reset_route_set();
   void set_on_behalf_of(const str& name_addr);

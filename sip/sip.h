@@ -691,6 +691,9 @@ class sip {
   void process_200(connection& leg);
   void process_202(connection& leg);
   void process_timer(connection& leg);
+  // The remote party of the call in the first connected (or else holding)
+  // channel; a name-address of the empty text when there is none.
+  from_to_spec active_call_remote_party();
   // A 2xx to a park request: orbit text, dialog ended, message shown.
   void process_park_result(connection& answered, connection& request);
   // The text of the first "orbit" child of the root; false without one.

@@ -18,6 +18,12 @@ void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id))
 
 }  // namespace
 
+from_to_spec sip::active_call_remote_party() {
+  const str id = sip_call_events()->connected_channel_call_id(true);
+  const connection* leg = id.empty() ? nullptr : connections.find_by_call_id(id);
+  return leg == nullptr ? from_to_spec(str()) : leg->remote_party;
+}
+
 void sip::process_200(connection& leg) {
   sip_message& m = leg.message;
   if (m.content_type.field(0, ';').trim() == "application/ms-call-park+xml") {

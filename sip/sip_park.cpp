@@ -67,9 +67,7 @@ void sip::park_call(int identity) {
   ++leg.local_cseq;
   leg.content_type = str(kParkContentType);
   give_local_tag(leg.local_party);
-  const str parked_id = sip_call_events()->connected_channel_call_id(true);
-  connection* parked = parked_id.empty() ? nullptr : connections.find_by_call_id(parked_id);
-  leg.asserted_identity = parked == nullptr ? from_to_spec() : parked->remote_party;
+  leg.asserted_identity = active_call_remote_party();
   // The park service is reached through the identity's own server.
   leg.remote_target = get_identity_uri(identity, false);
   leg.remote_party = leg.remote_target;

@@ -366,4 +366,40 @@ TEST_F(CoreServices, ParkRequestNamesTheConnectedCall) {
   EXPECT_NE(S(stack->park_request_body()).find("<to-tag>a&lt;b</to-tag>"), std::string::npos);
 }
 
+TEST_F(CoreServices, ActiveCallRemotePartyAndThePark) {
+  EXPECT_TRUE(stack->active_call_remote_party().uri.empty());
+  connection& held = leg_with("6", 4);
+  held.remote_party = str("\"Held\" <sip:300@127.0.0.1>;tag=h");
+  connection& talking = leg_with("7", 4);
+  talking.remote_party = str("\"Bob\" <sip:200@127.0.0.1>;tag=b");
+  // Connected first, else holding; a channel without a leg names nobody.
+  gui_events.lookups.holding_call_id = str("6");
+  EXPECT_EQ(S(stack->active_call_remote_party().uri), "sip:300@127.0.0.1");
+  gui_events.lookups.connected_call_id = str("7");
+  EXPECT_EQ(S(stack->active_call_remote_party().to_string()), "\"Bob\" <sip:200@127.0.0.1>;tag=b");
+  gui_events.lookups.connected_call_id = str("99");
+  EXPECT_TRUE(stack->active_call_remote_party().uri.empty());
+  // The park request asserts the parked call's party.
+  gui_events.lookups.connected_call_id = str("7");
+  stack->park_call(0);
+  connection* park = stack->connections.find_by_call_id(str("-1"));
+  ASSERT_NE(park, nullptr);
+  EXPECT_EQ(S(park->asserted_identity.uri), "sip:200@127.0.0.1");
+}
+
+TEST_F(CoreServices, ResumeMediaSendsAndReceivesAgain) {
+  connection& call = leg_with("8", 4);
+  call.hold_state = 0;
+  call.apply_hold_state();
+  EXPECT_FALSE(call.rtp->receive || call.rtp->send);
+  call.resume_media();
+  EXPECT_EQ(call.hold_state, 3);
+  EXPECT_TRUE(call.rtp->receive && call.rtp->send);
+  // A call the user holds stays silent.
+  call.local_hold = true;
+  call.resume_media();
+  EXPECT_EQ(call.hold_state, 3);
+  EXPECT_FALSE(call.rtp->receive || call.rtp->send);
+}
+
 }  // namespace
