@@ -19,7 +19,14 @@ str realm_of(const str& value) {
   return str();
 }
 
+// The nonce parameter of a credential value.
+str nonce_of(const str& value) { return get_digest_param(value.field_by_set(1, str(" \t\r\n"), true), str("nonce")); }
+
 bool tags_agree(const str& a, const str& b) { return a.empty() || b.empty() || a.equals(b, true); }
+
+// Answers to stale challenges in a row beyond sip_max_challenges: a server
+// that calls every answer stale goes the failure path, with its back-off.
+constexpr int kMaxStaleAnswers = 3;
 
 }  // namespace
 
@@ -70,7 +77,10 @@ int sip::process_challenge(const sip_message& response, const sip_message& reque
     next.remove_header(str("Proxy-Authorization"), str());
     for (const name_value& h : earlier) {
       if (realm_of(h.value).equals(realm)) {
-        if (!stale && request.challenge_count >= max_challenges) return 8;
+        // Stale counts once per new nonce (RFC 2617 3.2.1), and only so often.
+        const bool new_nonce = stale && !nonce_of(h.value).equals(nonce, true) &&
+                               request.challenge_count < max_challenges + kMaxStaleAnswers;
+        if (!new_nonce && request.challenge_count >= max_challenges) return 8;
         continue;
       }
       next.add_header(h.name, str(), h.value);

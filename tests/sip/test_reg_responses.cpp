@@ -270,6 +270,28 @@ TEST_F(RegResponseTest, ChallengeValuesAreQuotedAgain) {
   EXPECT_EQ(S(get_digest_param(params, str("response"))).size(), 32u);
 }
 
+// A registrar that answered every REGISTER with 401 stale=true got
+// REGISTERs without end (27,209 in 120 s, the phone growing to 141 MB).
+TEST_F(RegResponseTest, StaleChallengesAreAnsweredOncePerNonceAndBounded) {
+  start();
+  auto stale = [](const std::string& nonce) {
+    return "WWW-Authenticate: Digest realm=\"pbx\", nonce=\"" + nonce + "\", stale=true\r\n";
+  };
+  // The same nonce called stale again is no reason to send again.
+  ASSERT_TRUE(respond(401, "Unauthorized", nullptr, stale("n1")));
+  EXPECT_EQ(registers().size(), 2u);
+  ASSERT_TRUE(respond(401, "Unauthorized", nullptr, stale("n1")));
+  EXPECT_EQ(registers().size(), 2u);
+  EXPECT_FALSE(reg().registered);
+  // Ever new nonces: the first challenge and three stale ones are answered,
+  // then the failure path takes over until the next attempt.
+  stack->send_register(0, str("3600"));
+  const size_t before = registers().size();
+  for (int i = 0; i < 10; ++i) respond(401, "Unauthorized", nullptr, stale("fresh" + std::to_string(i)));
+  EXPECT_EQ(registers().size() - before, 4u);
+  EXPECT_TRUE(reg().reregister_timer.armed() || reg().nr_timer.armed());
+}
+
 TEST_F(RegResponseTest, ChallengeCases) {
   start();
   const sip_message sent_request(str(last_register().c_str()));
