@@ -132,7 +132,11 @@ void phone::init() {
     lpcp->setSendBuffer(kLpcpSocketBuffer);
     lpcp->setReceiveBuffer(kLpcpSocketBuffer);
   }
-  dns.set_sender();
+  // Names are resolved through lid: its tunnel "DNS" carries the queries
+  // and brings the answers (sip_interface hands them to the resolver). The
+  // tunnel is set up before anything can ask for a name.
+  setup_tunnel("UDP", "DNS", "0");
+  dns.set_sender(&sip.dns_tunnel);
   set.reset_to_defaults(str());
   remove_stale_settings_temp_files();
   read_old_settings(set, "/qeltconfig/raw_settings", true);
@@ -157,6 +161,12 @@ void phone::init() {
   if (!value.empty()) syslog.setServer(value, set.address_mode);
   update_confirmation_pending = false;
   failed_update = set.get_value(sid::swupd_failed) == "true" ? 1 : 0;
+  list<str> dns_servers;
+  for (int id : {sid::dns_server1, sid::dns_server2}) {
+    str server = set.get_value(id).trim();
+    if (!server.empty()) dns_servers.push_back(server);
+  }
+  dns.set_servers(dns_servers);
   int dns_secs = 0;
   if (!get_dns_cache_clear_timeout(dns_secs)) dns_secs = 0;
   dns.update_cache_clear_timer(static_cast<unsigned>(dns_secs));

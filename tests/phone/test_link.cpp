@@ -45,6 +45,58 @@ TEST_F(phone_link, StartUpSendsTunnelsVersionAndInitDoneFromCseqOne) {
   EXPECT_EQ(the_phone->vendor(), "QELT");
 }
 
+namespace {
+
+struct dns_result {
+  bool done = false;
+};
+
+void on_resolved(void* first, void*) { static_cast<dns_result*>(first)->done = true; }
+
+}  // namespace
+
+// Names are resolved through lid's tunnel "DNS": it is set up before
+// anything may ask for a name, queries leave through it and its answers
+// reach the resolver. (The resolver had no servers and no tunnel: no name
+// was ever resolved.)
+TEST_F(phone_link, NamesAreResolvedThroughLidsDnsTunnel) {
+  write_root_file("/qeltconfig/config.xml",
+                  str("<phone-settings e=\"2\"><dns_server1 perm=\"\">192.0.2.53</dns_server1></phone-settings>"));
+  connect_and_start();
+  int setup = -1, first_pdu = -1;
+  for (int i = 0; i < lid_.count(); ++i) {
+    const str m = lid_.message(i);
+    if (fake_lid::header(m, "Name") != "DNS") continue;
+    if (fake_lid::start_line(m) == "TUNNEL UDP SETUP LPCP/1.1" && setup < 0) setup = i;
+    if (fake_lid::start_line(m) == "TUNNEL UDP PDU LPCP/1.1" && first_pdu < 0) first_pdu = i;
+  }
+  ASSERT_GE(setup, 0);
+  EXPECT_EQ(fake_lid::header(lid_.message(setup), "Port"), "0");
+  if (first_pdu >= 0) {
+    EXPECT_LT(setup, first_pdu);
+  }
+
+  lid_.clear();
+  dns_result result;
+  the_phone->dns.request_dns(str("test"), str("pbx.example.net"), kDnsA, on_resolved, &result, nullptr);
+  ASSERT_TRUE(until([&] { return !lid_.find("TUNNEL UDP PDU").empty(); }));
+  const str query_message = lid_.find("TUNNEL UDP PDU");
+  EXPECT_EQ(fake_lid::header(query_message, "Name"), "DNS");
+  EXPECT_EQ(fake_lid::header(query_message, "Remote"), "192.0.2.53:53");
+  const str query = message_body(query_message);
+  ASSERT_GE(query.length(), 12);
+  // The answer: the query with the response bits and one A record.
+  str answer = query.left(2) + str("\x81\x80\x00\x01\x00\x01\x00\x00\x00\x00", 10) + query.substr(12) +
+               str("\xc0\x0c\x00\x01\x00\x01\x00\x00\x01\x2c\x00\x04\xc0\x00\x02\x07", 16);
+  inject(str::format("TUNNEL UDP PDU LPCP/1.1\r\nName: DNS\r\nHost: 192.0.2.53:53\r\nCSeq: 9\r\nContent-Length: %d\r\n\r\n",
+                     answer.length()) +
+         answer);
+  ASSERT_TRUE(until([&] { return result.done; }));
+  str cached;
+  EXPECT_TRUE(the_phone->dns.lookup_cache(str("pbx.example.net"), kDnsA, cached));
+  EXPECT_TRUE(cached.contains(str("192.0.2.7"), true)) << cached.c_str();
+}
+
 TEST_F(phone_link, UbootVersionReplyIsStoredOnlyWhenItSucceeded) {
   lid_.set_answer("GET_UBOOT_VERSION", "UBoot-Version: 2024.1\r\n");
   connect_and_start();
