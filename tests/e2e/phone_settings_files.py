@@ -8,7 +8,8 @@ during stores left behind. The identity set up after the defect must
 register at a sipp registrar; the store that the first registration makes
 must write a config.xml that xmllint accepts and that still holds every
 setting; the damaged file stays as config.xml.bad; the stale temporary
-files are gone.
+files are gone. A second phone starts from a config.xml of some 250 KB:
+the store after its registration writes it again.
 
 Usage: phone_settings_files.py <lid> <phoneapp>; exits 77 when a program,
 sipp or xmllint is missing.
@@ -74,6 +75,25 @@ def run(lid, phoneapp, work):
             failures.append("stale temporary files left: %s" % left)
         if "is damaged at byte" not in phone.text():
             failures.append("no log line says where the damage is")
+        phone.stop()
+        phone = None
+
+        # A config.xml over 200 KB loaded, but no store could write it again.
+        big = config(sip_port, registrar_port).replace(
+            b"</phone-settings>", b"".join(b'<user_realname idx="%d" perm="">%s</user_realname>\r\n' % (i, b"n" * 25000)
+                                           for i in range(2, 12)) + b"</phone-settings>")
+        registrar.stop()
+        registrar = e2e.Sipp("register_uas.xml", work, port=registrar_port)
+        if not registrar.wait_bound():
+            failures.append("the sipp registrar did not start again")
+        phone = e2e.Phone(lid, phoneapp, [], work, files={"qeltconfig/config.xml": big})
+        if not phone.wait_ready() or not phone.wait_log(r"Registered at registrar as alice@", 15):
+            failures.append("the phone with the large config.xml did not come up and register")
+        config_path = phone.path("qeltconfig/config.xml")
+        if not e2e.wait(lambda: "was_never_registered" in e2e.read(config_path), 10):
+            failures.append("the store after the registration did not write the %d-byte config.xml" % len(big))
+        elif e2e.read(config_path).count("n" * 25000) != 10:
+            failures.append("the stored large config.xml lost values")
     finally:
         for p in (phone, registrar):
             if p:
