@@ -6,6 +6,7 @@
 #include <utility>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -100,7 +101,12 @@ __attribute__((target("sha,sse4.1"))) void ni_transform(uint32_t st[5], const ui
 }
 
 bool have_sha_ni() {
-  static const bool yes = __builtin_cpu_supports("sha") != 0 && __builtin_cpu_supports("sse4.1") != 0;
+  // CPUID itself: not every compiler knows "sha" as a feature name.
+  static const bool yes = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_SSE4_1) == 0) return false;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & (1u << 29)) != 0;  // SHA extensions
+  }();
   return yes && instructions_allowed;
 }
 
