@@ -395,6 +395,7 @@ void Canvas::LoadFonts() {
     for (int& v : fixed) v = -1;
     for (bool& b : blank) b = false;
   };
+  auto width_of = [&fixed](char c, int w) { fixed[static_cast<unsigned char>(c)] = w; };
   // Control codes have empty glyphs in the fonts of codes 0 to 255.
   auto blank_controls = [&blank]() {
     for (int k = 0; k < 32; ++k) blank[k] = true;
@@ -405,11 +406,11 @@ void Canvas::LoadFonts() {
   blank_controls();
   blank[32] = blank[160] = true;
   fixed[32] = fixed[160] = 0;
-  fixed['A'] = 9;
-  fixed['W'] = 13;
-  fixed['i'] = 1;
-  fixed['0'] = 6;
-  fixed['-'] = 7;
+  width_of('A', 9);
+  width_of('W', 13);
+  width_of('i', 1);
+  width_of('0', 6);
+  width_of('-', 7);
   load_font(0, 1957, 16, 256, fixed, blank, {{"8x16", nullptr}, 0, 14});
   // Font 7: small glyphs 33 to 255 for the codes 2000 + k.
   reset();
@@ -426,11 +427,11 @@ void Canvas::LoadFonts() {
   blank[32] = blank[160] = true;
   fixed[32] = 7;
   fixed[160] = 3;
-  fixed['A'] = 6;
-  fixed['W'] = 7;
-  fixed['i'] = 1;
-  fixed['0'] = 5;
-  fixed['-'] = 3;
+  width_of('A', 6);
+  width_of('W', 7);
+  width_of('i', 1);
+  width_of('0', 5);
+  width_of('-', 3);
   load_font(9, 1337, 10, 256, fixed, blank, {{"6x10", nullptr}, 0, 8});
   // Font 10: U+0100 to U+04FF.
   reset();
