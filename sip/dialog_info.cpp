@@ -1,7 +1,7 @@
 // The dialogs of watched entities as dialog-info documents describe them,
 // and the group entry of a contact-group document.
 
-#include "sip/sip_core2.h"
+#include "sip/sip_records.h"
 
 #include "sip/from_to_spec.h"
 #include "xml/xml_tree.h"

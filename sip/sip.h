@@ -15,7 +15,7 @@
 #include "sip/connection_list.h"
 #include "sip/dialog.h"
 #include "sip/sip_core.h"
-#include "sip/sip_core2.h"
+#include "sip/sip_records.h"
 #include "sip/from_to_spec.h"
 #include "sip/sip_message.h"
 #include "sip/sip_trace.h"

@@ -1,7 +1,7 @@
 #pragma once
-// Records of the SIP core's second half: failed destinations (dirty hosts),
-// the dialogs of a watched entity as a dialog-info document describes them,
-// and the group entry of a contact-group document.
+// Records the SIP stack keeps beside its call legs: failed destinations
+// (dirty hosts), the dialogs of a watched entity as a dialog-info document
+// describes them, and the group entry of a contact-group document.
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"

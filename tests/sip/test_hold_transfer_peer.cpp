@@ -282,7 +282,7 @@ std::string hex_dump(const std::vector<std::string>& packets) {
   return out;
 }
 
-class Core2Peer : public PeerStackTest {
+class HoldTransferPeer : public PeerStackTest {
  protected:
   bool spin(const std::function<bool()>& done, int ms = 8000) {
     int64_t end = clock_now_ms() + ms;
@@ -323,7 +323,7 @@ class Core2Peer : public PeerStackTest {
 
 };
 
-TEST_F(Core2Peer, HeldRetrievedAndTransferredBySippCallee) {
+TEST_F(HoldTransferPeer, HeldRetrievedAndTransferredBySippCallee) {
   if (system("command -v sipp > /dev/null 2>&1") != 0) GTEST_SKIP() << "no sipp";
   peer_process sipp;
   sipp.write("scenario.xml", kCallee);
@@ -369,7 +369,7 @@ TEST_F(Core2Peer, HeldRetrievedAndTransferredBySippCallee) {
   EXPECT_EQ(fields.find("alformed"), std::string::npos) << fields;
 }
 
-TEST_F(Core2Peer, MusicOnHoldBetweenTwoSippPeers) {
+TEST_F(HoldTransferPeer, MusicOnHoldBetweenTwoSippPeers) {
   if (system("command -v sipp > /dev/null 2>&1") != 0) GTEST_SKIP() << "no sipp";
   peer_process callee, music;
   callee.write("scenario.xml", kHeldCallee);
