@@ -24,76 +24,13 @@ void* with_flag(int identity, intptr_t flag) { return reinterpret_cast<void*>(st
 
 constexpr int kBindingRequest = 0x0001;
 constexpr int kBindingResponse = 0x0101;
-constexpr int kMappedAddress = 0x0001;
-constexpr int kResponseAddress = 0x0002;
-constexpr int kChangeRequest = 0x0003;
-constexpr int kSourceAddress = 0x0004;
-constexpr int kChangedAddress = 0x0005;
 constexpr int kStunPort = 3478;
 constexpr int kStunRetryMs = 500;
-
-void put16(str& out, int v) {
-  out.append(static_cast<char>((v >> 8) & 0xff));
-  out.append(static_cast<char>(v & 0xff));
-}
-
-// One decoded message: type, transaction id and the attributes it knows.
-struct stun_pdu {
-  int type = 0;
-  str transaction;
-  str mapped, response_address, change_request, source, changed;
-
-  bool decode(const str& data) {
-    if (data.length() < 20) return false;
-    type = stun_get16(data, 0);
-    const int length = stun_get16(data, 2);
-    if (20 + length > data.length()) return false;
-    transaction = data.substr(4, 16);
-    for (int at = 20; at + 4 <= 20 + length;) {
-      const int t = stun_get16(data, at);
-      const int n = stun_get16(data, at + 2);
-      if (at + 4 + n > 20 + length) return false;
-      const str value = data.substr(at + 4, n);
-      if (t == kMappedAddress) mapped = value;
-      else if (t == kResponseAddress) response_address = value;
-      else if (t == kChangeRequest) change_request = value;
-      else if (t == kSourceAddress) source = value;
-      else if (t == kChangedAddress) changed = value;
-      at += 4 + n;
-    }
-    return true;
-  }
-  str encode() const {
-    str attrs;
-    const std::pair<int, const str*> list[] = {{kMappedAddress, &mapped},
-                                               {kResponseAddress, &response_address},
-                                               {kChangeRequest, &change_request},
-                                               {kSourceAddress, &source},
-                                               {kChangedAddress, &changed}};
-    for (const auto& [t, v] : list) {
-      if (v->empty()) continue;
-      put16(attrs, t);
-      put16(attrs, v->length());
-      attrs.append(*v);
-    }
-    str out;
-    put16(out, type);
-    put16(out, attrs.length());
-    out.append(transaction);
-    out.append(attrs);
-    return out;
-  }
-};
 
 // The 8-byte IPv4 address value; empty for anything but IPv4.
 str encode_ipv4(const str& address, int port) {
   if (address.length() != 4) return str();
-  str v;
-  v.append('\0');
-  v.append('\x01');
-  put16(v, port);
-  v.append(address);
-  return v;
+  return stun_encode_ipv4_address(address, port);
 }
 bool decode_ipv4(const str& value, host_port& out) {
   switch (stun_ipv4_address(value, out)) {
@@ -112,11 +49,9 @@ bool decode_ipv4(const str& value, host_port& out) {
 }  // namespace
 
 str stun_binding_request(const str& transaction) {
-  stun_pdu p;
-  p.type = kBindingRequest;
-  p.transaction = transaction;
+  StunMessage p(kBindingRequest, transaction);
   p.change_request = str('\0', 4);
-  return p.encode();
+  return p.Encode();
 }
 
 bool sip::need_stun_before_register(int identity) {
@@ -231,29 +166,27 @@ void sip::refresh_stun(void* self, void* arg) {
 }
 
 void sip::process_stun_pdu(const str& pdu, const str& host, int port) {
-  stun_pdu in;
-  if (!in.decode(pdu)) {
+  if (!stun_is_complete(pdu)) {
     SIP_LOG(5, "Received STUN packet that could not be handled\n");
     return;
   }
+  const StunMessage in(pdu.left(stun_pdu_length(pdu)));
   if (in.type == kBindingRequest) {
     // Answered to the sender only: a RESPONSE-ADDRESS would let anyone aim
     // our answers at a third party.
-    stun_pdu out;
-    out.type = kBindingResponse;
-    out.transaction = in.transaction;
-    out.mapped = encode_ipv4(ip_from_text(host), port);
+    StunMessage out(kBindingResponse, in.transaction_id);
+    out.mapped_address = encode_ipv4(ip_from_text(host), port);
     const str own = encode_ipv4(ip_from_text(sip_setting(sid::ip_adr)), sip_setting(sid::sip_port).to_int(0));
-    out.source = own;
-    out.changed = own;
-    if (send_callback != nullptr) send_callback(send_context, nullptr, out.encode(), str("udp"), host, port);
+    out.source_address = own;
+    out.changed_address = own;
+    if (send_callback != nullptr) send_callback(send_context, nullptr, out.Encode(), str("udp"), host, port);
     return;
   }
   if (in.type == kBindingResponse) {
     const str source = ip_from_text(host);
     for (int i = 0; i < 12; ++i) {
       registration& r = registrations[i];
-      if (r.keepalive_transaction.empty() || !r.keepalive_transaction.equals(in.transaction, true)) continue;
+      if (r.keepalive_transaction.empty() || !r.keepalive_transaction.equals(in.transaction_id, true)) continue;
       // Only the server we asked (or the registrar of the flow, for
       // keep-alives) may tell us our address.
       const bool from_server = r.stun_server.port > 0 && r.stun_server.address.equals(source, true) &&
@@ -271,7 +204,7 @@ void sip::process_stun_pdu(const str& pdu, const str& host, int port) {
       r.stun_tries = 0;
       r.stun_server = host_port();
       const host_port old = r.public_address;
-      if (!decode_ipv4(in.mapped, r.public_address)) return;
+      if (!decode_ipv4(in.mapped_address, r.public_address)) return;
       SIP_LOG(8, "STUN: SIP address is %s:%d\n", ip_to_text(r.public_address.address, false).c_str(),
               r.public_address.port);
       if (r.waits_for_stun || !old.address.equals(r.public_address.address, true) ||

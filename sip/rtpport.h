@@ -12,13 +12,7 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "sip/codecs.h"
-
-// One bandwidth record of the relay's admission answer.
-struct site_bandwidth {
-  int valid = 0;
-  int max_send_kbps = 0;
-  int max_receive_kbps = 0;
-};
+#include "sip/stun_codec.h"
 
 // The port's relay allocation and call admission record.
 struct turn_allocation {

@@ -15,24 +15,6 @@
 
 namespace {
 
-// The value of the first attribute of that type in a STUN message; false
-// when there is none or the attributes run past the message.
-bool stun_attribute(const str& pdu, int type, str& value) {
-  int end = 20 + stun_get16(pdu, 2);
-  if (end > pdu.length()) end = pdu.length();
-  for (int at = 20; at + 4 <= end;) {
-    const int t = stun_get16(pdu, at);
-    const int n = stun_get16(pdu, at + 2);
-    if (at + 4 + n > end) return false;
-    if (t == type) {
-      value = pdu.substr(at + 4, n);
-      return true;
-    }
-    at += 4 + ((n + 3) & ~3);
-  }
-  return false;
-}
-
 // An IPv4 address attribute: a zero byte, family 1, port, four bytes.
 bool ipv4_address_attribute(const str& value, host_port& out) {
   switch (stun_ipv4_address(value, out)) {
@@ -47,10 +29,6 @@ bool ipv4_address_attribute(const str& value, host_port& out) {
   }
   return false;
 }
-
-constexpr int kErrorCode = 0x0009;
-constexpr int kRemoteAddress = 0x0012;
-constexpr int kData = 0x0013;
 
 str transaction_id(const str& pdu) { return hex_encode(pdu.substr(4, 16)); }
 
@@ -89,10 +67,7 @@ void media_pdu(sip& s, connection& leg, const str& pdu, host_port local, host_po
           SIP_LOG(5, "Received STUN binding reponse %s for %s from %s on %s\n", transaction_id(pdu).c_str(),
                   path_name(rtp), from.c_str(), port_name.c_str());
         } else if (log) {
-          str code;
-          const int error = stun_attribute(pdu, kErrorCode, code) && code.length() >= 4
-                                ? 100 * static_cast<uint8_t>(code[2]) + static_cast<uint8_t>(code[3])
-                                : 0;
+          const int error = stun_error_code_of(StunMessage(pdu).error_code);
           SIP_LOG(5, "Received STUN binding error reponse %s error code %d for %s from %s on %s\n",
                   transaction_id(pdu).c_str(), error, path_name(rtp), from.c_str(), port_name.c_str());
         }
@@ -110,14 +85,14 @@ void media_pdu(sip& s, connection& leg, const str& pdu, host_port local, host_po
       port.process_turn_set_act_dest_response(pdu, rtp, log);
       break;
     case 0x0115: {
-      str address, data;
+      const StunMessage m(pdu);
       host_port peer;
-      if (stun_attribute(pdu, kRemoteAddress, address) && ipv4_address_attribute(address, peer)) sender = peer;
+      if (!m.remote_address.empty() && ipv4_address_attribute(m.remote_address, peer)) sender = peer;
       if (log)
         SIP_LOG(5, "Received TURN data indication message %s for %s from remote address %s\n",
                 transaction_id(pdu).c_str(), path_name(rtp), ip_port_to_text(sender).c_str());
       local = rtp ? port->relayed_rtp : port->relayed_rtcp;
-      if (stun_attribute(pdu, kData, data)) media_pdu(s, leg, data, local, sender, rtp);
+      if (!m.data.empty()) media_pdu(s, leg, m.data, local, sender, rtp);
       break;
     }
     case 0x0200:

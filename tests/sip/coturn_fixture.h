@@ -1,0 +1,89 @@
+#pragma once
+// coturn started on 127.0.0.1 for one test (STUN and TURN with one
+// long-term user), a UDP socket to talk to it, and its end afterwards.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "core/str.h"
+#include "tests/support/loopback_port.h"
+#include "tests/support/peer_process.h"
+
+class CoturnTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kUser = "alice";
+  static constexpr const char* kPassword = "secret";
+  static constexpr const char* kRealm = "phone.test";
+
+  void SetUp() override {
+    if (access("/usr/bin/turnserver", X_OK) != 0) GTEST_SKIP() << "coturn is not installed (scripts/setup)";
+    char dir_template[] = "/tmp/coturn-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    dir_ = dir_template;
+    port_ = spare_udp_port();
+    ASSERT_GT(port_, 0);
+    const int relay_low = 20000 + (port_ % 20000);
+    turn_.start({"/usr/bin/turnserver", "-n", "--listening-ip=127.0.0.1", "--listening-port=" + std::to_string(port_),
+                 "--relay-ip=127.0.0.1", "--no-tls", "--no-dtls", "--no-cli", "--log-file=stdout", "--simple-log",
+                 "--lt-cred-mech", std::string("--user=") + kUser + ":" + kPassword,
+                 std::string("--realm=") + kRealm, "--userdb=" + dir_ + "/turndb", "--pidfile=" + dir_ + "/pid",
+                 "--allow-loopback-peers", "--min-port=" + std::to_string(relay_low),
+                 "--max-port=" + std::to_string(relay_low + 50)});
+    ASSERT_TRUE(turn_.running());
+    sock_ = bound_loopback_socket(SOCK_DGRAM, local_port_);
+    ASSERT_GE(sock_, 0);
+    // Ready once it holds its port.
+    for (int i = 0; i < 100 && !udp_port_taken(port_); ++i) usleep(50 * 1000);
+    ASSERT_TRUE(udp_port_taken(port_)) << "coturn did not start";
+  }
+
+  void TearDown() override {
+    if (sock_ >= 0) close(sock_);
+    turn_.stop(SIGTERM);
+    if (!dir_.empty()) {
+      unlink((dir_ + "/turndb").c_str());
+      unlink((dir_ + "/pid").c_str());
+      rmdir(dir_.c_str());
+    }
+  }
+
+  void send_to_turn(const str& pdu) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port_));
+    ASSERT_EQ(sendto(sock_, pdu.data(), static_cast<size_t>(pdu.length()), 0, reinterpret_cast<sockaddr*>(&a),
+                     sizeof a),
+              pdu.length());
+  }
+
+  // The next datagram within ms; empty when none came.
+  str receive(int ms = 3000) {
+    pollfd p{sock_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return str();
+    char buf[2048];
+    const ssize_t n = recv(sock_, buf, sizeof buf, 0);
+    return n > 0 ? str(buf, static_cast<int>(n)) : str();
+  }
+
+  // Sends the request and waits for the answer, sending again a few times
+  // (UDP on loopback rarely loses one, but the server may still start).
+  str exchange(const str& pdu) {
+    for (int i = 0; i < 5; ++i) {
+      send_to_turn(pdu);
+      const str answer = receive(1000);
+      if (!answer.empty()) return answer;
+    }
+    return str();
+  }
+
+  std::string dir_;
+  int port_ = 0;
+  int local_port_ = 0;
+  int sock_ = -1;
+  peer_process turn_;
+};
