@@ -87,7 +87,12 @@ bool file_write_bytes(const str& path, const char* bytes, int n) {
 }
 
 bool file_write_all(const str& path, const str& data) {
-  return file_write_bytes(path, data.data(), data.length());
+  // Kernel and device files take the bytes in place; stored files are
+  // replaced whole, so a failed write never leaves half a file behind.
+  if (path.starts_with(str("/proc/"), true) || path.starts_with(str("/dev/"), true) ||
+      path.starts_with(str("/sys/"), true))
+    return file_write_bytes(path, data.data(), data.length());
+  return write_file(path, data);
 }
 
 void make_parent_dirs(const str& path) {

@@ -27,7 +27,9 @@ str timestamp_text(bool with_fraction);
 // Local time of time() + offset: "YYYY-MM-DD hh:mm:ss.mmm".
 str local_time_text(int offset);
 
-// O_TRUNC write of the whole data in one write(); true when all was written.
+// The whole data as the file; true when all was written. Files under /proc,
+// /dev and /sys are written in place, every other file through a temporary
+// file that is flushed and renamed over it (0600 under /qeltconfig).
 bool file_write_all(const str& path, const str& data);
 bool file_write_bytes(const str& path, const char* bytes, int n);
 void make_parent_dirs(const str& path);

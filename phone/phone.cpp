@@ -161,12 +161,7 @@ void phone::init() {
   if (!value.empty()) syslog.setServer(value, set.address_mode);
   update_confirmation_pending = false;
   failed_update = set.get_value(sid::swupd_failed) == "true" ? 1 : 0;
-  list<str> dns_servers;
-  for (int id : {sid::dns_server1, sid::dns_server2}) {
-    str server = set.get_value(id).trim();
-    if (!server.empty()) dns_servers.push_back(server);
-  }
-  dns.set_servers(dns_servers);
+  apply_dns_servers();
   int dns_secs = 0;
   if (!get_dns_cache_clear_timeout(dns_secs)) dns_secs = 0;
   dns.update_cache_clear_timer(static_cast<unsigned>(dns_secs));
@@ -291,4 +286,13 @@ bool set_uboot_env(const str& name, const str& value) {
   w.header("Setting", name);
   w.header("Value", value);
   return send_message(the_phone, w);
+}
+
+void phone::apply_dns_servers() {
+  list<str> servers;
+  for (int id : {sid::dns_server1, sid::dns_server2}) {
+    str server = set.get_value(id).trim();
+    if (!server.empty()) servers.push_back(server);
+  }
+  dns.set_servers(servers);
 }

@@ -101,6 +101,8 @@ class phone {
   void show_vlan_tables();
   // The VLAN table and port set-up from the VLAN settings.
   void setup_vlan();
+  // The resolver asks the servers of dns_server1 and dns_server2.
+  void apply_dns_servers();
 
   // --- members, in order of construction ------------------------------------
   TplSocket* lpcp = nullptr;         // owned

@@ -188,6 +188,7 @@ void watch_phone_settings(phone& ph) {
     if (!get_dns_cache_clear_timeout(secs)) secs = 0;
     ph.dns.update_cache_clear_timer(static_cast<unsigned>(secs));
   });
+  on_changes(set, {sid::dns_server1, sid::dns_server2}, [&ph](settings&, int, const str&) { ph.apply_dns_servers(); });
   set.on_change(sid::ntp_server, [&ph](settings&, int, const str& v) { ph.ntp.set_server(v); });
   set.on_change(sid::keyboard_lock_emergency, [&ph](settings&, int, const str& v) { ph.emergency.set_numbers(v); });
   on_changes(set, {sid::contact_source_priority, sid::prioritise_pbx_number_lookup}, [&ph](settings& s, int, const str&) {

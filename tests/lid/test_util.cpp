@@ -200,6 +200,37 @@ TEST_F(LidTest, ConfigSettingsAreReadAndWrittenEscaped) {
                    "</debug-settings>");
 }
 
+TEST_F(LidTest, StoredFilesAreReplacedWholeAndKeptPrivate) {
+  write_config_setting("user_name", "first", "RW");
+  std::string real = platform_path("/qeltconfig/config.xml");
+  struct stat st {};
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // A copy taken before the next store keeps its bytes: the store writes a
+  // new file and renames it, never into the old one.
+  std::string before = read_host_file("/qeltconfig/config.xml");
+  std::string link = real + ".held";
+  ASSERT_EQ(::link(real.c_str(), link.c_str()), 0);
+  write_config_setting("user_name", "second", "RW");
+  std::string held;
+  FILE* f = fopen(link.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) held.append(buf, n);
+  fclose(f);
+  EXPECT_EQ(held, before);
+  EXPECT_NE(read_host_file("/qeltconfig/config.xml").find(">second<"), std::string::npos);
+  unlink(link.c_str());
+  // Nothing but the stored file is left in the folder.
+  str names = dir_list("/qeltconfig");
+  EXPECT_FALSE(names.contains(str(".tmp"), true)) << names.c_str();
+  // Kernel files are still written in place.
+  make_parent_dirs("/proc/sys/net/core/rmem_max");
+  EXPECT_TRUE(file_write_all("/proc/sys/net/core/rmem_max", "65535"));
+  EXPECT_EQ(read_host_file("/proc/sys/net/core/rmem_max"), "65535");
+}
+
 TEST_F(LidTest, CopyFileCopiesToTheEnd) {
   std::string big(700000, 'q');
   big[699999] = 'E';

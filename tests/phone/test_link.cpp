@@ -95,6 +95,14 @@ TEST_F(phone_link, NamesAreResolvedThroughLidsDnsTunnel) {
   str cached;
   EXPECT_TRUE(the_phone->dns.lookup_cache(str("pbx.example.net"), kDnsA, cached));
   EXPECT_TRUE(cached.contains(str("192.0.2.7"), true)) << cached.c_str();
+
+  // A server changed while the phone runs is asked from the next query on.
+  the_phone->set.set_value(sid::dns_server1, str("192.0.2.54"));
+  lid_.clear();
+  dns_result second;
+  the_phone->dns.request_dns(str("test"), str("other.example.net"), kDnsA, on_resolved, &second, nullptr);
+  ASSERT_TRUE(until([&] { return !lid_.find("TUNNEL UDP PDU").empty(); }));
+  EXPECT_EQ(fake_lid::header(lid_.find("TUNNEL UDP PDU"), "Remote"), "192.0.2.54:53");
 }
 
 TEST_F(phone_link, UbootVersionReplyIsStoredOnlyWhenItSucceeded) {
