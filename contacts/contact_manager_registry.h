@@ -1,16 +1,53 @@
 #pragma once
-// The contact managers and their order.
+// The one door to contacts: every contact manager of the running phone,
+// one per ManagerId, made on first use; the shared invalid manager for ids
+// without one; the contact operations routed by a contact's ManagerId; the
+// ranking of detail sources; and the clean-up of idle directory caches.
 
+#include "contacts/contact_manager.h"
+#include "contacts/contact_manager_memory.h"
+#include "core/smap.h"
 #include "core/str.h"
 
 class ContactManagerRegistry {
  public:
-  void SetPriorities(const str& order, bool pbx_first);
-  // Drops cached lookups that are too old.
+  ContactManagerRegistry() = default;
+  ~ContactManagerRegistry();
+  ContactManagerRegistry(const ContactManagerRegistry&) = delete;
+  ContactManagerRegistry& operator=(const ContactManagerRegistry&) = delete;
+
+  // Ranks the named manager types (blank-separated) 9, 8, ... in order;
+  // with pbx_first a named Sip is put 10 above its place.
+  static void SetPriorities(const str& order, bool pbx_first);
+  static unsigned GetPriority(int type);
+
+  // Never fails: ids without a manager get the shared invalid one.
+  ContactManager& GetManager(const ManagerId& id);
+
+  // Drops directory caches that are no longer in use.
   void Garbage();
-  // Creates the contact of that id in its manager: 0 on success.
+
+  // Each answers a ContactAccessResult; ids whose manager is invalid or
+  // has no store answer ErrorContactNotFound.
+  int GetContact(const ContactId& id, Contact& out);
+  // Makes sure the contact exists; a new one rewrites the caller's id.
+  int CreateContact(ContactId& id);
+  int UpdateContact(Contact& contact);
+  int AddDetail(ContactId& id, const ContactDetail& detail);
+  int UpdateDetail(ContactId& id, const ContactDetail& detail);
+  int DeleteContact(const ContactId& id);
+
+  // The call screens' form, where a contact is a local id of the Memory
+  // store of identity 1: 0 on success.
   int CreateContact(unsigned contact_id);
   // Adds a phone-number detail (origin memory, unqualified) with the value
   // and its source ("InputForCall", "OriginallyCalled").
   void AddDetail(unsigned contact_id, const str& value, const str& source);
+
+ private:
+  // The manager for a contact operation, or null.
+  ContactManager* Route(const ManagerId& id);
+
+  smap<unsigned, ContactManagerMemory> memory;
+  smap<unsigned, ContactManagerVcard> vcard;
 };

@@ -1,0 +1,170 @@
+#include "contacts/contact_manager_memory.h"
+
+#include "core/log.h"
+
+namespace {
+using R = ContactAccessResult;
+}  // namespace
+
+// --- shared by both stores ------------------------------------------------------
+
+ContactNumberStore::~ContactNumberStore() {
+  numbers.clear();
+  contacts.clear();
+}
+
+int ContactNumberStore::ChangeDetail(ContactId& id, const ContactDetail& detail, bool set) {
+  Contact* stored = Stored(id);
+  if (stored == nullptr) return R::ErrorContactNotFound;
+  list<str> old_keys = GetNumberKeys(*stored);
+  ContactDetail d = detail;
+  if (set) stored->SetDetail(d);
+  else stored->AddDetail(d);
+  ReindexNumbers(id, old_keys, GetNumberKeys(*stored));
+  return R::AllGood;
+}
+
+int ContactNumberStore::DeleteContact(const ContactId& id) {
+  Contact* stored = Stored(id);
+  if (stored == nullptr) return R::ErrorContactNotFound;
+  ContactId copy = id;
+  ReindexNumbers(copy, GetNumberKeys(*stored), list<str>());
+  contacts.erase(id.GetLocalId());
+  return R::AllGood;
+}
+
+void ContactNumberStore::RemoveKeys(long local, const list<str>& old_keys, const list<str>& new_keys) {
+  for (const str& o : old_keys) {
+    if (new_keys.contains(o)) continue;
+    const long* entry = numbers.find(o);
+    if (entry != nullptr && *entry == local) numbers.erase(o);
+  }
+}
+
+// --- ContactManagerMemory -------------------------------------------------------
+
+ContactManagerMemory::ContactManagerMemory(int instance) : ContactNumberStore(ContactManagers::Memory, instance) {}
+
+ContactManagerMemory::~ContactManagerMemory() = default;
+
+int ContactManagerMemory::UpdateContact(Contact& contact) {
+  ContactId id = contact.id();
+  Contact* stored = Stored(id);
+  if (stored == nullptr) return R::ErrorContactNotFound;
+  ReindexNumbers(id, GetNumberKeys(*stored), GetNumberKeys(contact));
+  stored->ClearDetails();
+  stored->MergeDetails(contact);
+  return R::AllGood;
+}
+
+int ContactManagerMemory::AddDetailById(const ContactId& id, const ContactDetail& detail) {
+  ContactId copy = id;
+  return ChangeDetail(copy, detail, false);
+}
+
+int ContactManagerMemory::AddDetail(ContactId& id, const ContactDetail& detail) { return AddDetailById(id, detail); }
+
+int ContactManagerMemory::UpdateDetail(ContactId& id, const ContactDetail& detail) {
+  ContactId copy = id;
+  return ChangeDetail(copy, detail, true);
+}
+
+void ContactManagerMemory::ReindexNumbers(ContactId& id, const list<str>& old_keys, const list<str>& new_keys) {
+  const long local = id.GetLocalId();
+  if (!contacts.contains(local)) return;
+  RemoveKeys(local, old_keys, new_keys);
+  for (const str& n : new_keys) {
+    if (old_keys.contains(n)) continue;
+    // The contact that brought the number first keeps it.
+    long* entry = numbers.find(n);
+    if (entry == nullptr) numbers.insert(n, local);
+    else if (!contacts.contains(*entry)) *entry = local;
+  }
+}
+
+int ContactManagerMemory::FindByNumber(const str& number, ContactId& out) {
+  if (number.empty()) return R::ErrorInvalidArgument;
+  const long* entry = numbers.find(contact_canonical_uri(number));
+  if (entry == nullptr) return R::ErrorContactNotFound;
+  const Contact* c = contacts.find(*entry);
+  if (c == nullptr) {
+    if (log_get_level(0) >= 0) log_printf(0, LOG_MOD_PHN, "contact-maps are out of sync\n");
+    return R::ErrorContactNotFound;
+  }
+  out = c->id();
+  return R::AllGood;
+}
+
+void ContactManagerMemory::Clear(bool) {
+  for (auto it = contacts.begin(); it.valid();) {
+    if (it->value.useCount != 0) {
+      ++it;
+      continue;
+    }
+    ContactId copy = it->value.id();
+    DeleteContact(copy);  // through the interface
+    it = contacts.begin();
+  }
+}
+
+void ContactManagerMemory::AddReference(const ContactId& id) {
+  if (Contact* c = Stored(id)) ++c->useCount;
+}
+
+void ContactManagerMemory::ReleaseReference(const ContactId& id) {
+  Contact* c = Stored(id);
+  if (c != nullptr && c->useCount > 0) --c->useCount;
+}
+
+// --- ContactManagerVcard --------------------------------------------------------
+
+ContactManagerVcard::ContactManagerVcard(int instance) : ContactNumberStore(ContactManagers::Vcard, instance) {}
+
+ContactManagerVcard::~ContactManagerVcard() = default;
+
+int ContactManagerVcard::UpdateContact(Contact& contact) {
+  ContactId working = contact.id();
+  Contact* stored = Stored(working);
+  if (stored == nullptr) return R::ErrorContactNotFound;
+  ReindexNumbers(working, GetNumberKeys(*stored), GetNumberKeys(contact));
+  stored = contacts.find(working.GetLocalId());
+  if (stored == nullptr) return R::ErrorContactNotFound;
+  stored->ClearDetails();
+  stored->MergeDetails(contact);
+  contact = *stored;
+  return R::AllGood;
+}
+
+int ContactManagerVcard::AddDetail(ContactId& id, const ContactDetail& detail) { return ChangeDetail(id, detail, false); }
+
+int ContactManagerVcard::UpdateDetail(ContactId& id, const ContactDetail& detail) {
+  return ChangeDetail(id, detail, true);
+}
+
+void ContactManagerVcard::ReindexNumbers(ContactId& id, const list<str>& old_keys, const list<str>& new_keys) {
+  long changing = id.GetLocalId();
+  if (!contacts.contains(changing)) return;
+  RemoveKeys(changing, old_keys, new_keys);
+  for (const str& n : new_keys) {
+    if (old_keys.contains(n)) continue;
+    long* entry = numbers.find(n);
+    if (entry == nullptr) {
+      numbers.insert(n, changing);
+      continue;
+    }
+    if (*entry == changing) continue;
+    Contact* owner = contacts.find(*entry);
+    if (owner == nullptr) {
+      *entry = changing;
+      continue;
+    }
+    // The number is another contact's: this one merges into it.
+    const long owner_id = *entry;
+    id = owner->id();
+    for (auto it = numbers.begin(); it.valid(); ++it)
+      if (it->value == changing) it->value = owner_id;
+    owner->MergeDetails(*contacts.find(changing));
+    contacts.erase(changing);
+    changing = owner_id;
+  }
+}

@@ -1,0 +1,118 @@
+#include "contacts/contact_manager_registry.h"
+
+namespace {
+using R = ContactAccessResult;
+
+unsigned priorities[ContactManagers::kEnd] = {};
+
+ContactManagerInvalid& invalid_manager() {
+  static ContactManagerInvalid* shared = new ContactManagerInvalid();
+  return *shared;
+}
+
+template <typename M>
+M& find_or_make(smap<unsigned, M>& map, unsigned instance) {
+  if (M* m = map.find(instance)) return *m;
+  return map.insert(instance, M(static_cast<int>(instance)));
+}
+
+ContactId legacy_id(unsigned contact_id) {
+  return ContactId(str(ManagerId(ContactManagers::Memory, 1).ToInt(), 0) + "." + str(contact_id, 0));
+}
+}  // namespace
+
+ContactManagerRegistry::~ContactManagerRegistry() {
+  vcard.clear();
+  memory.clear();
+}
+
+void ContactManagerRegistry::SetPriorities(const str& order, bool pbx_first) {
+  for (unsigned& p : priorities) p = 0;
+  unsigned counter = ContactManagers::kEnd;
+  str rest = order;
+  do {
+    str name, after;
+    rest.split_at(str(" "), name, after);
+    rest = after;
+    int type = ContactManagers::FromString(name);
+    if (type == ContactManagers::End()) continue;
+    priorities[type] = (type == ContactManagers::Sip && pbx_first) ? counter + 10 : counter;
+    // Repeated names can outnumber the places; the last ones share rank 1.
+    if (counter > 1) --counter;
+  } while (!rest.empty());
+}
+
+unsigned ContactManagerRegistry::GetPriority(int type) {
+  return type >= 0 && type < ContactManagers::kEnd ? priorities[type] : 0;
+}
+
+ContactManager& ContactManagerRegistry::GetManager(const ManagerId& id) {
+  ContactManagerInvalid& invalid = invalid_manager();
+  if (!id.IsValid()) return invalid;
+  const unsigned instance = static_cast<unsigned>(id.GetInstance());
+  switch (id.GetType()) {
+    case ContactManagers::Memory:
+      return find_or_make(memory, instance);
+    case ContactManagers::Vcard:
+      return find_or_make(vcard, instance);
+    default:
+      return invalid;
+  }
+}
+
+void ContactManagerRegistry::Garbage() {
+  for (auto it = vcard.begin(); it.valid(); ++it) it->value.Clear(false);
+}
+
+ContactManager* ContactManagerRegistry::Route(const ManagerId& id) {
+  ContactManager& m = GetManager(id);
+  return m.IsValid() ? &m : nullptr;
+}
+
+int ContactManagerRegistry::GetContact(const ContactId& id, Contact& out) {
+  ContactManager* m = Route(id.GetManagerId());
+  return m != nullptr ? m->GetContact(id, out) : R::ErrorContactNotFound;
+}
+
+int ContactManagerRegistry::CreateContact(ContactId& id) {
+  ContactManager* m = Route(id.GetManagerId());
+  if (m == nullptr) return R::ErrorContactNotFound;
+  if (m->CheckContact(id) == R::AllGood) return R::AllGood;
+  Contact fresh(id.GetManagerId());
+  int result = m->AddContact(fresh);
+  id = fresh.id();
+  return result;
+}
+
+int ContactManagerRegistry::UpdateContact(Contact& contact) {
+  ContactManager* m = Route(contact.GetManagerId());
+  return m != nullptr ? m->UpdateContact(contact) : R::ErrorContactNotFound;
+}
+
+int ContactManagerRegistry::AddDetail(ContactId& id, const ContactDetail& detail) {
+  ContactManager* m = Route(id.GetManagerId());
+  return m != nullptr ? m->AddDetail(id, detail) : R::ErrorContactNotFound;
+}
+
+int ContactManagerRegistry::UpdateDetail(ContactId& id, const ContactDetail& detail) {
+  ContactManager* m = Route(id.GetManagerId());
+  return m != nullptr ? m->UpdateDetail(id, detail) : R::ErrorContactNotFound;
+}
+
+int ContactManagerRegistry::DeleteContact(const ContactId& id) {
+  ContactManager* m = Route(id.GetManagerId());
+  return m != nullptr ? m->DeleteContact(id) : R::ErrorContactNotFound;
+}
+
+int ContactManagerRegistry::CreateContact(unsigned contact_id) {
+  ContactId id = legacy_id(contact_id);
+  return CreateContact(id);
+}
+
+void ContactManagerRegistry::AddDetail(unsigned contact_id, const str& value, const str& source) {
+  ContactId id = legacy_id(contact_id);
+  ContactDetail d(ContactManagers::Memory, DetailCategory::PhoneNumber, NumberSubCategory::Unqualified);
+  d.SetValue(value);
+  d.SetSource(SourceIndicator::FromString(source));
+  AddDetail(id, d);
+}

@@ -1,0 +1,96 @@
+#include "contacts/contact_select.h"
+
+#include "contacts/contact_manager_registry.h"
+#include "settings/settings.h"
+#include "settings/settings_host.h"
+
+namespace {
+
+bool prioritise_asserted() {
+  settings* set = running_settings();
+  str value = set != nullptr ? set->get_value(sid::prioritise_asserted) : str("on");
+  return parse_bool(value, true);
+}
+
+bool is_asserted(const ContactDetail& d) {
+  return d.GetSource() == SourceIndicator::AssertedTel || d.GetSource() == SourceIndicator::AssertedSip;
+}
+
+// The last AssertedTel, else the first AssertedSip.
+void note_asserted(const ContactDetail& d, const ContactDetail*& asserted) {
+  if (d.GetSource() == SourceIndicator::AssertedTel) asserted = &d;
+  else if (d.GetSource() == SourceIndicator::AssertedSip && asserted == nullptr) asserted = &d;
+}
+
+// With an asserted identity elsewhere in the contact, a detail that is not
+// asserted (and not from a vCard) is shown empty.
+int blank_unless_asserted(const Contact& contact, ContactDetail& out) {
+  if (contact.HasAssertedDetail() && !is_asserted(out) && out.GetOrigin() != ContactManagers::Vcard) {
+    out.SetValue(str());
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int select_preferred_detail(const Contact& contact, const list<ContactDetail>& details, ContactDetail& out) {
+  if (details.empty()) return 0;
+  const ContactDetail* best = &details.front();
+  unsigned best_priority = 0;
+  const ContactDetail* asserted = nullptr;
+  for (const ContactDetail& e : details) {
+    note_asserted(e, asserted);
+    unsigned p = ContactManagerRegistry::GetPriority(e.GetOrigin());
+    if (p > best_priority) {
+      best = &e;
+      best_priority = p;
+    }
+  }
+  out = *best;
+  const bool prioritise = prioritise_asserted();
+  if (!prioritise && out.GetOrigin() != ContactManagers::Sip) return 1;
+  if (asserted != nullptr) out = *asserted;
+  if (!prioritise) return 1;
+  return blank_unless_asserted(contact, out);
+}
+
+int select_asserted_detail(const list<ContactDetail>& details, ContactDetail& out) {
+  const ContactDetail* asserted = nullptr;
+  for (const ContactDetail& e : details)
+    if (e.GetOrigin() == ContactManagers::Sip) note_asserted(e, asserted);
+  if (asserted == nullptr) return 0;
+  out = *asserted;
+  return 1;
+}
+
+int select_sip_detail(const Contact& contact, const list<ContactDetail>& details, ContactDetail& out) {
+  const ContactDetail* asserted = nullptr;
+  const ContactDetail* best = nullptr;
+  for (const ContactDetail& e : details) {
+    if (e.GetOrigin() != ContactManagers::Sip) continue;
+    if (is_asserted(e)) note_asserted(e, asserted);
+    else best = &e;
+  }
+  if (best == nullptr) return 0;
+  out = *best;
+  const bool prioritise = prioritise_asserted();
+  if (asserted != nullptr) {
+    if (!prioritise) return 1;
+    out = *asserted;
+  }
+  if (!prioritise) return 1;
+  return blank_unless_asserted(contact, out);
+}
+
+int Contact::SelectDetail(int category, int sub_category, ContactDetail& out) const {
+  return select_preferred_detail(*this, GetDetails(category, sub_category), out);
+}
+
+int Contact::SelectPlainNumber(ContactDetail& out, bool sip_first) const {
+  list<ContactDetail> plain;
+  for (const ContactDetail& d : GetDetails(DetailCategory::PhoneNumber))
+    if (!contact_is_dialable(d.GetValue())) plain.push_back(d);
+  if (sip_first && select_sip_detail(*this, plain, out) != 0) return 1;
+  return select_preferred_detail(*this, plain, out);
+}

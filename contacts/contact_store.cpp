@@ -1,0 +1,33 @@
+#include "contacts/contact_store.h"
+
+namespace {
+using R = ContactAccessResult;
+}  // namespace
+
+ContactStore::ContactStore(int type, int instance) { id_ = ManagerId(type, instance); }
+
+Contact* ContactStore::Stored(const ContactId& id) { return Owns(id) ? contacts.find(id.GetLocalId()) : nullptr; }
+
+int ContactStore::GetContact(ContactId id, Contact& out) {
+  Contact* c = Stored(id);
+  if (c == nullptr) return R::ErrorContactNotFound;
+  out = *c;
+  return R::AllGood;
+}
+
+int ContactStore::CheckContact(ContactId id) {
+  if (!id.IsValid()) return R::ErrorInvalidArgument;
+  return Stored(id) != nullptr ? R::AllGood : R::ErrorContactNotFound;
+}
+
+int ContactStore::AddContact(Contact& contact) {
+  contact = Contact(id_);
+  contacts.insert(contact.GetLocalId(), contact);
+  return R::AllGood;
+}
+
+ListContact ContactStore::GetAllContacts() const {
+  ListContact out;
+  for (auto it = contacts.begin(); it.valid(); ++it) out.push_back(it->value);
+  return out;
+}
