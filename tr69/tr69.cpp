@@ -1,11 +1,10 @@
 #include "tr69/tr69.h"
 
 #include "core/pending.h"
-#include "tr69/param_parser.h"
 #include "tr69/provisioning.h"
 
-void param_parser::on_parameter_changed(int) { PENDING("param_parser::on_parameter_changed"); }
-void param_parser::on_array_parameter_changed(int, int) { PENDING("param_parser::on_array_parameter_changed"); }
+tr69::tr69() { params.set_host(&phone_param_host()); }
+
 UploadType upload_type_from_string(const str&) {
   PENDING("UploadType::FromString");
   return UploadType::End;
@@ -25,7 +24,3 @@ bool ProvisioningReplacements(WebUri&, int) {
   return false;
 }
 void AddToUploadList(const WebUri&, UploadType) { PENDING("AddToUploadList"); }
-str param_parser::get_param_map() {
-  PENDING("param_parser::get_param_map");
-  return str();
-}

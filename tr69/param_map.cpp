@@ -1,0 +1,217 @@
+// The parameter map text: reading, storing, the line cursor and the
+// lookups by path.
+
+#include "core/files.h"
+#include "core/log.h"
+#include "tr69/param_parser.h"
+
+namespace {
+
+const char kMapFile[] = "/qeltconfig/param_map.xml";
+const char kMapFactoryFile[] = "/qeltconfig/param_map.org";
+const char kBlank[] = " \t\r\n";
+
+param_parser* g_instance = nullptr;
+
+bool is_modifier_byte(char c) { return c == '!' || c == '*' || c == '&' || c == '$'; }
+
+int modifier_code(char c) {
+  switch (c) {
+    case '!':
+      return kParamReadOnly;
+    case '*':
+      return kParamActive;
+    case '&':
+      return kParamUnsupported;
+    case '$':
+      return kParamSilent;
+    default:
+      return kParamPassive;
+  }
+}
+
+}  // namespace
+
+bool is_param_comment(const str& line) { return line.length() <= 1 || line.find('#') >= 0; }
+
+bool parse_param_line(const str& line_in, param_line& out) {
+  str line = line_in;
+  if (line.length() > 0 && line[line.length() - 1] == '\r') line = line.left(line.length() - 1);
+  if (is_param_comment(line)) return false;
+  int colon = line.find(':');
+  if (colon < 0) return false;
+  int eq = line.find('=', colon + 1);
+  if (eq < 0) return false;
+  int path_end = eq;
+  out.modifier = kParamPassive;
+  if (eq > colon + 1 && is_modifier_byte(line[eq - 1])) {
+    path_end = eq - 1;
+    out.modifier = modifier_code(line[eq - 1]);
+  }
+  out.type = line.left(colon);
+  if (out.type.length() > 0 && out.type[0] == '"') {
+    int close = out.type.find('"', 1);
+    out.type = close > 0 ? out.type.substr(1, close - 1) : out.type.substr(1);
+  }
+  out.path = line.substr(colon + 1, path_end - colon - 1);
+  out.head = line.left(eq);
+  out.value = line.substr(eq + 1).trim(kBlank);
+  return !out.path.empty();
+}
+
+param_map_cursor::param_map_cursor(const str& text)
+    : rest(text.empty() && g_instance != nullptr ? g_instance->map() : text) {}
+
+bool param_map_cursor::next_line() {
+  if (rest.empty()) return false;
+  int lf = rest.find('\n');
+  if (lf < 0) {
+    log_printf(LOG_NOTICE, LOG_MOD_TR69, "set_line: Corrupt Param Map File. \n");
+    return false;
+  }
+  current = rest.left(lf);
+  rest = rest.substr(lf + 1);
+  return true;
+}
+
+bool param_map_cursor::find_line(const str& path) {
+  if (before.empty() && line == 0) {
+    int lf = rest.find('\n');
+    if (lf < 0) {
+      log_printf(LOG_NOTICE, LOG_MOD_TR69, "set_line: Corrupt Param Map File. \n");
+      line = -1;
+      current = str();
+      return false;
+    }
+    current = rest.left(lf);
+    rest = rest.substr(lf + 1);
+  }
+  bool partial = path.length() > 0 && path[path.length() - 1] == '.';
+  while (!path.empty() && !rest.empty()) {
+    before += current;
+    before += '\n';
+    int lf = rest.find('\n');
+    if (lf >= 0) {
+      current = rest.left(lf);
+      rest = rest.substr(lf + 1);
+    } else {
+      current = rest;
+      rest = str();
+    }
+    ++line;
+    param_line parsed;
+    if (!parse_param_line(current, parsed)) continue;
+    if (partial ? parsed.path.starts_with(path, true) : parsed.path.equals(path, true)) {
+      log_printf(LOG_DEBUG2, LOG_MOD_TR69, "path %s is at line %i \n", path.c_str(), line);
+      return true;
+    }
+  }
+  log_printf(LOG_NOTICE, LOG_MOD_TR69, "line for %s not found\n", path.c_str());
+  line = -1;
+  current = str();
+  return false;
+}
+
+param_parser::param_parser() { g_instance = this; }
+
+param_parser::~param_parser() {
+  if (g_instance == this) g_instance = nullptr;
+}
+
+param_parser* param_parser::instance() { return g_instance; }
+
+const str& param_parser::map() {
+  if (!map_text_.empty()) {
+    log_printf(LOG_DEBUG2, LOG_MOD_TR69, "Returning Param Map from memory\n");
+    return map_text_;
+  }
+  map_text_ = file_read(kMapFile);
+  if (map_text_.empty()) {
+    log_printf(LOG_NOTICE, LOG_MOD_TR69, "Read Param Map from org file\n");
+    map_text_ = file_read(kMapFactoryFile);
+  } else {
+    log_printf(LOG_NOTICE, LOG_MOD_TR69, "Read Param Map from file\n");
+  }
+  return map_text_;
+}
+
+// Every write of the map file goes through here; file_write replaces the
+// file atomically.
+void param_parser::set_map(const str& text, const str& log_text, bool write) {
+  map_text_ = text;
+  if (write) {
+    log_printf(LOG_DEBUG2, LOG_MOD_TR69, "Update Param Map and write it back to the file (%s). \n",
+               log_text.c_str());
+    file_write(kMapFile, text);
+  } else {
+    log_printf(LOG_DEBUG2, LOG_MOD_TR69, "Update Param Map (%s). \n", log_text.c_str());
+  }
+}
+
+str param_parser::get_param_map() { return g_instance != nullptr ? g_instance->map() : str(); }
+
+void param_parser::set_param_map(const str& text, const str& log_text, bool write) {
+  if (g_instance != nullptr) g_instance->set_map(text, log_text, write);
+}
+
+str param_parser::extract_param_name(const str& line) {
+  log_printf(LOG_DEBUG2, LOG_MOD_TR69, "Extracting param name for line %s.\n", line.c_str());
+  param_line parsed;
+  return parse_param_line(line, parsed) ? parsed.path : str();
+}
+
+str param_parser::get_parameter_type(const str& path) {
+  param_map_cursor c(map());
+  param_line parsed;
+  if (c.find_line(path) && parse_param_line(c.current, parsed) && !parsed.type.empty()) {
+    log_printf(LOG_DEBUG2, LOG_MOD_TR69, "Found parameter type %s for object %s.\n", parsed.type.c_str(),
+               path.c_str());
+    return parsed.type;
+  }
+  log_printf(LOG_DEBUG2, LOG_MOD_TR69, "Did not found parameter type for object %s.\n", path.c_str());
+  return str();
+}
+
+int param_parser::get_parameter_modifier(const str& path) {
+  param_map_cursor c(map());
+  param_line parsed;
+  if (!c.find_line(path) || !parse_param_line(c.current, parsed)) {
+    log_printf(LOG_DEBUG2, LOG_MOD_TR69, "Coudl not find a parameter modifier for path %s.\n", path.c_str());
+    return kParamNoLine;
+  }
+  log_printf(LOG_DEBUG2, LOG_MOD_TR69, "Found parameter modifier for path %s.\n", path.c_str());
+  return parsed.modifier;
+}
+
+bool param_parser::is_dynamic(const str& path) {
+  param_map_cursor c(map());
+  param_line parsed;
+  if (!c.find_line(path) || !parse_param_line(c.current, parsed)) {
+    log_printf(LOG_NOTICE, LOG_MOD_TR69, "is_dynamic: could not find path %s\n", path.c_str());
+    return false;
+  }
+  return parsed.value.find('{') >= 0;
+}
+
+bool param_parser::update_value(const str& path, const str& value, bool to_file, bool apply) {
+  param_map_cursor c(map());
+  param_line parsed;
+  if (!c.find_line(path) || !parse_param_line(c.current, parsed)) {
+    log_printf(LOG_NOTICE, LOG_MOD_TR69, "could not write %s as it does not exist in the param_map\n",
+               path.c_str());
+    return false;
+  }
+  // A line break in the value would add lines to the map.
+  if (value.find('\n') >= 0 || value.find('\r') >= 0 || value.find('\0') >= 0) return false;
+  str fresh = value.trim(kBlank);
+  if (apply && !fresh.equals(parsed.value, true)) {
+    str text = c.before;
+    text += parsed.head;
+    text += '=';
+    text += fresh;
+    text += '\n';
+    text += c.rest;
+    set_map(text, str("update ") + path, to_file);
+  }
+  return true;
+}
