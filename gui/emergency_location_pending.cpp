@@ -7,3 +7,8 @@ str EmergencyCalls::location_document(const str&) const {
   PENDING("EmergencyCalls::location");
   return str();
 }
+
+bool EmergencyCalls::has_location() const {
+  PENDING("EmergencyCalls::has_location");
+  return false;
+}

@@ -167,7 +167,7 @@ bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool k
 
   channel_iterator talking = find_channel(line_status::connected);
   if (talking.valid() && talking->is_emergency() && the_phone != nullptr &&
-      the_phone->emergency.is_key_allowed(key)) {
+      EmergencyCalls::is_key_refused(key, setting(sid::emergency_accepted_callkeys))) {
     show_message(get_text(1142), get_text(1208), 2000, 0);
     return false;
   }

@@ -488,6 +488,59 @@ class gui_object : public call_events {
   // The rows of the last uploaded phone-book file, for the import preview.
   list<str> tbook_upload_rows;
 
+  // ==== Call handling: dial plan, number entry and the call states ==========
+  // (gui_dialplan.cpp, gui_call_number_entry.cpp, gui_call_states.cpp,
+  // gui_call_connect.cpp)
+  // The dial plan on the typed text: the text to show and dial. `send_now`
+  // is only ever set; `identity` gets the address a template fixes.
+  str evaluate_dialplan(const str& number, bool& send_now, str& identity);
+  // The auto-dial timer with `secs` (limited to 14 days), or as the setting
+  // auto_dial says (stopped when off).
+  void arm_auto_dial(int secs);
+  void auto_dial_or_stop();
+  static void auto_dial_timeout(void* gui, void*);
+  // Number entry.
+  void enter_on_edit_number();
+  void leave_edit_number();
+  void user_input_on_edit_number();
+  bool key_on_edit_number(const str& key);
+  void display_on_edit_number(bool full);
+  bool is_dialing();
+  str determine_guess_number(const str& prefix, bool guessing, bool next = false);
+  str format_us_number(const str& number) const;
+  static str ip_from_star_notation(const str& text);
+  static int audio_device_of_key(const str& key);
+  static void edit_number_idle_timeout(void* gui, void*);
+  static void dial_hint_timeout(void* gui, void*);
+  static void cursor_style_timeout(void* gui, void*);
+  // Answering and holding (the far end through the SIP stack).
+  void answer_call(channel_iterator channel);
+  void connect_channel(channel_iterator channel);
+  void connect_channel_with_tone(channel_iterator channel);
+  void connect_channel_with_audio(channel_iterator channel);
+  void connect_ringing_call_audio();
+  void reject_ringing_call();
+  bool auto_connect_allowed(int identity);
+  void auto_connect_channel(channel_iterator channel);
+  bool hold_channel(channel_iterator channel, int option);
+  bool hold_other_channels(channel_iterator keep);
+  bool no_other_call_to_hold(channel_iterator keep);
+  bool retrieve_channel(channel_iterator channel, bool hold_others);
+  // Audio devices (built with the GUI's audio).
+  void set_audio_device(int device);
+  void toggle_speaker();
+  void set_intercom_audio_device();
+  bool second_dialtone_active = false;
+  bool us_number_format = false;
+  bool dial_hint_due = false;
+  bool awaiting_transfer_target = false;
+  bool intercom_next_call = false;
+  int cursor_style = 2;
+  str selected_guess;
+  timeout edit_number_idle_timer;
+  timeout dial_hint_timer;
+  timeout cursor_style_timer;
+
  private:
   settings* store_ = nullptr;
   // Keypad bounce filter: the last accepted key, whether it is still down

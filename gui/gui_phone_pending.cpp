@@ -6,15 +6,6 @@
 
 void gui_object::send_action_url(const str&, const str&, const str&, int) { PENDING("gui_object::send_action_url"); }
 void gui_object::toggle_dnd(int) { PENDING("gui_object::toggle_dnd"); }
-bool gui_object::connect_channel_on_handset(channel_iterator) {
-  PENDING("gui_object::connect_channel_on_handset");
-  return false;
-}
-gui_object::channel_iterator gui_object::start_call(const str&, const str&, int, const str&, const str&) {
-  PENDING("gui_object::start_call");
-  return channels.end();
-}
-void gui_object::dial(int, const str&, const str&, const str&) { PENDING("gui_object::dial"); }
 void gui_object::update_redirection_state() { PENDING("gui_object::update_redirection_state"); }
 void gui_object::update_dnd_state() { PENDING("gui_object::update_dnd_state"); }
 int gui_object::find_line_key(const str&, const str&) {

@@ -112,20 +112,3 @@ void show_swupd_failed_message() { PENDING("show_swupd_failed_message"); }
 void show_swupd_available_message() { PENDING("show_swupd_available_message"); }
 void show_swupd_boot_message() { PENDING("show_swupd_boot_message"); }
 
-void EmergencyCalls::set_numbers(const str&) { PENDING("EmergencyCalls::set_numbers"); }
-bool EmergencyCalls::has_location() const {
-  PENDING("EmergencyCalls::has_location");
-  return false;
-}
-bool EmergencyCalls::is_key_allowed(const str&) const {
-  PENDING("EmergencyCalls::is_key_allowed");
-  return false;
-}
-bool EmergencyCalls::is_emergency_number(const str&, bool) const {
-  PENDING("EmergencyCalls::is_emergency_number");
-  return false;
-}
-str EmergencyCalls::target_of(const str&) const {
-  PENDING("EmergencyCalls::target_of");
-  return str();
-}

@@ -147,7 +147,7 @@ TEST_F(keys, TranslatedAndConsumedKeys) {
       {"MENU", "", gui_object::kStateIdle},
       {"REC", "", gui_object::kStateIdle},  // no connected call: nothing to record
       {"VOLUME_UP", "VOLUME_UP", gui_object::kStateIdle},
-      {"CONFERENCE:123", "CONFERENCE:123", gui_object::kStateIdle},
+      {"CONFERENCE:123", "CONFERENCE:123", 9},  // the number is dialled: Calling
       {"F_LOGON_USER", "", gui_object::kStateConfirm},
   };
   for (const auto& c : cases) {

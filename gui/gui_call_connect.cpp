@@ -1,0 +1,182 @@
+// Starting, answering and holding calls: the common steps through which
+// number entry, the keys and the call screens dial a number, take a
+// ringing call, let an auto-answer call connect by itself and keep at most
+// one call talking.
+
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/settings.h"
+#include "sip/sip_tools.h"
+
+namespace {
+
+str id_text(const line_status& channel) { return str(channel.id, 0); }
+
+constexpr int kCallingState = 9;
+
+}  // namespace
+
+// ---- dialling -----------------------------------------------------------------
+
+void gui_object::dial(int kind, const str& number, const str& local_address, const str& tag) {
+  if (find_channel(line_status::calling, line_status::ringback).valid()) return;
+  start_call(number, local_address, kind, tag, str("hold"));
+}
+
+gui_object::channel_iterator gui_object::start_call(const str& target, const str& local_address, int kind,
+                                                    const str& extra1, const str& extra2) {
+  if (find_channel(line_status::calling, line_status::ringback).valid()) return channels.end();
+  str display, uri, params;
+  parse_contact(target, display, uri, params, false);
+  if (uri.empty()) uri = target;
+  if (!params.empty()) uri = uri + ";" + params;
+  bool hold_others = !extra2.empty();
+  channel_iterator existing = find_channel(line_status::offhook);
+  if (hold_others) {
+    if (!no_other_call_to_hold(existing)) return channels.end();
+    hold_other_channels(existing);
+  }
+  channel_iterator channel = existing;
+  if (!channel.valid()) {
+    channel = allocate_channel(++last_channel_id, false, -1, uri, local_address, 0);
+    if (!channel.valid()) return channels.end();
+  }
+  channel->set_call_state(line_status::offhook);
+  if (kind == 0) toggle_speaker();
+  else if (kind == 2) set_audio_device(2);
+  else set_intercom_audio_device();
+  channel->from_fkey = call_from_fkey != 0;
+  if (intercom_next_call) channel->intercom = 1;
+  if (channel->seize_pending != 0) {
+    channel->remote = uri;
+    channel->local_address = local_address;
+    channel->call_attempt_extra = extra1;
+    channel->seize_request = 1;
+    return channel;
+  }
+  call_attempt(channel, uri, local_address, extra1);
+  if (channel.valid() && channel->call_state == line_status::calling) goto_state(kCallingState);
+  return channel;
+}
+
+// ---- answering ------------------------------------------------------------------
+
+void gui_object::answer_call(channel_iterator channel) {
+  if (!channel.valid()) return;
+  channel->set_call_state(line_status::connected);
+  connected_call = channel;
+  if (the_phone != nullptr) the_phone->sip.answer_call(id_text(*channel));
+}
+
+void gui_object::connect_channel(channel_iterator channel) {
+  if (!channel.valid()) return;
+  hold_other_channels(channel);
+  call_lists.AddEntry(3, channel->contacts.empty() ? 0u : channel->contacts.front(), channel->local_address, str(),
+                     str());
+  answer_call(channel);
+  goto_state(kStateConnected);
+}
+
+void gui_object::connect_channel_with_tone(channel_iterator channel) {
+  if (!channel.valid()) return;
+  set_intercom_audio_device();
+  connect_channel(channel);
+}
+
+bool gui_object::connect_channel_on_handset(channel_iterator channel) {
+  if (!channel.valid()) return false;
+  set_audio_device(2);
+  connect_channel(channel);
+  return true;
+}
+
+void gui_object::connect_channel_with_audio(channel_iterator channel) {
+  if (!channel.valid()) return;
+  toggle_speaker();
+  connect_channel(channel);
+}
+
+void gui_object::connect_ringing_call_audio() {
+  channel_iterator ringing = ringing_channel();
+  if (ringing.valid()) {
+    if (!find_channel(line_status::holding).valid()) set_intercom_audio_device();
+    connect_channel(ringing);
+  }
+  ringer_source.uri = WebUri();
+  ringer_source.text.clear();
+  goto_best_state(false);
+}
+
+void gui_object::reject_ringing_call() {
+  channel_iterator ringing = ringing_channel();
+  if (ringing.valid()) {
+    ringing->terminate(3);
+    delete_channel(ringing, 3);
+  }
+  goto_best_state(false);
+}
+
+bool gui_object::auto_connect_allowed(int identity) {
+  if (!setting_bool(aid::user_auto_connect, identity)) return false;
+  for (const line_status& channel : channels) {
+    call_state_e s = channel.call_state;
+    if (s != line_status::offered && s != line_status::closed && s != line_status::ringing &&
+        s != line_status::auto_redial)
+      return false;
+  }
+  return true;
+}
+
+void gui_object::auto_connect_channel(channel_iterator channel) {
+  if (!channel.valid()) return;
+  connect_channel_with_tone(channel);
+  if (setting_bool(sid::auto_connect_indication)) set_synth_mode(18, audio_device, false);
+}
+
+// ---- hold and retrieve ----------------------------------------------------------
+
+bool gui_object::hold_channel(channel_iterator channel, int option) {
+  if (!channel.valid()) return false;
+  if (channel->call_state == line_status::holding) return true;
+  if (the_phone == nullptr ||
+      !the_phone->sip.process_hold(id_text(*channel), setting(aid::user_moh, channel->identity), option))
+    return false;
+  channel->set_call_state(line_status::holding);
+  holding_call = channel;
+  set_synth_mode(0, audio_device, false);
+  return true;
+}
+
+bool gui_object::hold_other_channels(channel_iterator keep) {
+  bool all = true;
+  for (channel_iterator it = channels.begin(); it.valid(); ++it) {
+    if (keep.valid() && it == keep) continue;
+    if (it->call_state == line_status::connected || it->call_state == line_status::on_hold)
+      all = hold_channel(it, 0) && all;
+  }
+  return all;
+}
+
+bool gui_object::no_other_call_to_hold(channel_iterator keep) {
+  for (channel_iterator it = channels.begin(); it.valid(); ++it) {
+    if (keep.valid() && it == keep) continue;
+    if (it->call_state != line_status::connected && it->call_state != line_status::on_hold) continue;
+    if (hold_channel(it, 0)) return false;
+  }
+  return true;
+}
+
+bool gui_object::retrieve_channel(channel_iterator channel, bool hold_others) {
+  if (!channel.valid()) return false;
+  if (hold_others && !no_other_call_to_hold(channel)) return false;
+  if (the_phone == nullptr || !the_phone->sip.unhold_call(id_text(*channel))) return false;
+  channel_iterator dialling = find_channel(line_status::offhook, line_status::calling, line_status::ringback);
+  if (!dialling.valid()) dialling = find_channel(line_status::auto_redial);
+  if (dialling.valid()) delete_channel(dialling, 3);
+  if (hold_others) hold_other_channels(channel);
+  channel->set_call_state(channel->remote_held != 0 ? line_status::on_hold : line_status::connected);
+  if (holding_call == channel) holding_call = channel_iterator();
+  connected_call = channel;
+  return true;
+}

@@ -1,0 +1,395 @@
+// Number entry: the dialling screen. Typed characters go through the dial
+// plan and the completion from the phone book; a dial key, a complete
+// dial-plan match or the auto-dial timer starts the call.
+
+#include "core/log.h"
+#include "gui/fkey_enum.h"
+#include "gui/gui_object.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int kEditNumberIdleMs = 60000;
+constexpr int kDialHintMs = 5000;
+constexpr int kCursorStyleMs = 1000;
+
+gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
+
+bool is_dial_char(const str& key) {
+  if (key.length() != 1) return false;
+  char c = key[0];
+  return (c >= '0' && c <= '9') || c == '*' || c == '#' || c == '.';
+}
+
+bool all_digits(const str& text) {
+  for (int i = 0; i < text.length(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+// Country-code lengths by the first two digits of an international number.
+const char kCountryCodeLengths[10][11] = {
+    "0000000000", "1111111111", "2333333223", "2222232332", "2232222222",
+    "3222222223", "2222222333", "1111111111", "3222232332", "2222223323",
+};
+
+int country_code_length(const str& digits) {
+  if (digits.length() < 2) return 0;
+  char a = digits[0], b = digits[1];
+  if (a < '0' || a > '9' || b < '0' || b > '9') return 0;
+  return kCountryCodeLengths[a - '0'][b - '0'] - '0';
+}
+
+// The first four dotted parts, trimmed, without leading zeros.
+str normalize_dotted_quad(const str& text) {
+  list<str> parts;
+  for (int i = 0; i < 4; ++i) {
+    str part = text.field(i, '.').trim();
+    int z = 0;
+    while (z < part.length() - 1 && part[z] == '0') ++z;
+    part = part.substr(z);
+    parts.push_back(part.empty() ? str("0") : part);
+  }
+  return str::join(parts, str("."));
+}
+
+// The length of the UTF-8 character that starts at `i`.
+int utf8_length_at(const str& text, int i) {
+  int n = 1;
+  while (i + n < text.length() && (static_cast<unsigned char>(text[i + n]) & 0xc0) == 0x80) ++n;
+  return n;
+}
+
+}  // namespace
+
+int gui_object::audio_device_of_key(const str& key) {
+  if (key.equals(str("SPEAKER"))) return 0;
+  if (key.equals(str("HEADSET")) || key.equals(str("HEADSET_OFFHOOK"))) return 1;
+  if (key.equals(str("OFFHOOK"))) return 2;
+  return 3;
+}
+
+str gui_object::format_us_number(const str& number) const {
+  if (!us_number_format || number.length() <= 3) return number;
+  str head = number.left(3);
+  str rest = number.substr(3);
+  if (head == "011") {
+    int n = country_code_length(rest);
+    if (n > 0 && n < rest.length()) return str("011-") + rest.left(n) + "-" + rest.substr(n);
+    return str("011-") + rest;
+  }
+  if (head == "555") return str("(") + head + ")-" + rest;
+  if (rest.length() < 4) return str("(") + head + ")" + rest;
+  return str("(") + head + ")" + rest.left(3) + "-" + rest.substr(3);
+}
+
+str gui_object::ip_from_star_notation(const str& text) {
+  if (text.empty() || text[0] == '*') return text;
+  for (int i = 0; i < 4; ++i) {
+    str part = text.field(i, '*');
+    if (part.empty() || !all_digits(part) || part.length() > 3) return text;
+    int value = part.to_int(-1);
+    if (value > 255 || (i == 0 && value < 1)) return text;
+  }
+  // The fields must be the leading ones: "**" would skip an empty field.
+  if (text.contains(str("**"))) return text;
+  return normalize_dotted_quad(text.replace_char('*', '.'));
+}
+
+// ---- the typed text ---------------------------------------------------------
+
+str gui_object::determine_guess_number(const str& prefix, bool guessing, bool next) {
+  guess_names.clear();
+  guess_numbers.clear();
+  guess_extra.clear();
+  selected_guess.clear();
+  if (prefix.empty() || setting_bool(sid::keyboard_lock)) return prefix;
+  int start_length = setting(sid::guess_start_length).to_int(4);
+  if (guessing && prefix.length() >= start_length) {
+    for (const tbook_entry& entry : tbook_entries) {
+      if (tbook_entry_kind(entry) == 2) continue;
+      str display = tbook_get_attribute(entry, 1, false);
+      str candidate;
+      int at = entry.number.find(prefix, true);
+      int offset = 0;
+      if (at >= 0) {
+        candidate = display + " <" + entry.number + ">";
+        offset = at + display.length() + 2;
+      } else {
+        at = entry.name.find(prefix, false);
+        if (at < 0) continue;
+        candidate = entry.name + " <" + entry.number + ">";
+        offset = at;
+      }
+      if (next && !(!dial_text.empty() && str::less_nocase(dial_text, candidate))) continue;
+      guess_offset = offset;
+      return candidate;
+    }
+  }
+  if (next && dial_text != prefix) {
+    dial_text = prefix;
+    return determine_guess_number(prefix, true, true);
+  }
+  guess_offset = 0;
+  return prefix;
+}
+
+bool gui_object::is_dialing() {
+  return state == kStateEditNumber && (!selected_guess.empty() || !dial_text.empty());
+}
+
+// ---- the state's handlers ---------------------------------------------------
+
+void gui_object::enter_on_edit_number() {
+  guess_active = setting_bool(sid::guess_number) ? 1 : 0;
+  multitap_pending = 0;
+  cursor_style = 2;
+  if (!(auto_dial_timer.armed() && !dial_text.empty())) {
+    dial_text = edit_buffer.empty() || input_mode != 0 ? edit_buffer
+                                                        : determine_guess_number(edit_buffer, guess_active != 0);
+  }
+  dial_hint_due = false;
+  selected_guess.clear();
+  if (edit_cursor == 0 && !edit_buffer.empty()) edit_cursor = edit_buffer.length();
+  us_number_format = false;
+  if (setting_bool(sid::dialnumber_us_format)) {
+    static const char* const kUsZones[] = {"USA-10", "USA2-10", "USA-9", "USA-8",
+                                           "USA-7",  "USA2-7",  "USA-6", "USA-5"};
+    str zone = setting(sid::timezone);
+    for (const char* name : kUsZones)
+      if (zone.equals(str(name))) us_number_format = true;
+  }
+  user_input_on_edit_number();
+  if (!edit_buffer.empty() && input_mode != 0) {
+    cursor_style = 1;
+    TIMEOUT_START(cursor_style_timer, kCursorStyleMs, cursor_style_timeout, 0, this, nullptr);
+  } else {
+    input_mode = 0;
+  }
+  if (!minibrowser_owns_screen()) display_on_edit_number(true);
+}
+
+void gui_object::leave_edit_number() {
+  if (!find_channel(line_status::offhook).valid()) {
+    guess_offset = 0;
+    edit_buffer.clear();
+    edit_cursor = 0;
+  }
+  edit_number_idle_timer.stop();
+  dial_hint_timer.stop();
+  auto_dial_timer.stop();
+  cursor_style_timer.stop();
+  guess_names.clear();
+  guess_numbers.clear();
+  guess_extra.clear();
+  second_dialtone_active = false;
+  intercom_next_call = false;
+}
+
+void gui_object::user_input_on_edit_number() {
+  TIMEOUT_START(edit_number_idle_timer, kEditNumberIdleMs, edit_number_idle_timeout, 0, this, nullptr);
+  str value = setting(sid::auto_dial);
+  if (!value.equals(str("off")) && value.to_int(0) > 0) {
+    arm_auto_dial(value.to_int(0));
+  } else {
+    dial_hint_due = false;
+    TIMEOUT_START(dial_hint_timer, kDialHintMs, dial_hint_timeout, 0, this, nullptr);
+  }
+}
+
+namespace {
+
+// A typed dial character goes in at the cursor; the dial plan and then the
+// completion decide what is shown and whether it is dialled at once.
+struct typed_result {
+  bool send_now = false;
+  str identity;
+};
+
+}  // namespace
+
+bool gui_object::key_on_edit_number(const str& key) {
+  bool keeps_guesses = key.equals(str("F_OK")) || key.equals(str("ENTER")) || key.equals(str("OFFHOOK")) ||
+                       key.equals(str("F_UP")) || key.equals(str("F_DOWN"));
+  if (!keeps_guesses) {
+    guess_names.clear();
+    guess_numbers.clear();
+    guess_extra.clear();
+  }
+  auto dial_now = [&](const str& dial_key) {
+    str text = !selected_guess.empty() ? selected_guess : dial_text;
+    if (text.empty()) return;
+    text = ip_from_star_notation(text);
+    dial(audio_device_of_key(dial_key), text, usable_identity_address(), str());
+  };
+
+  if (is_dial_char(key)) {
+    if (key == "#" && input_mode != 0) {
+      dial_text = determine_guess_number(edit_buffer, true, true);
+      DisplayState(false, 0);
+      return true;
+    }
+    edit_buffer = edit_buffer.left(edit_cursor) + key + edit_buffer.substr(edit_cursor);
+    edit_cursor += key.length();
+    bool send_now = false;
+    str fixed_identity;
+    dial_text = evaluate_dialplan(edit_buffer, send_now, fixed_identity);
+    if (!send_now && !dial_text.empty() && input_mode == 0 && dial_text == edit_buffer)
+      dial_text = determine_guess_number(edit_buffer, guess_active != 0);
+    if (second_dialtone_active && edit_buffer.empty()) edit_cursor = 0;
+    cursor_style = input_mode != 0 ? 1 : 2;
+    if (input_mode != 0) TIMEOUT_START(cursor_style_timer, kCursorStyleMs, cursor_style_timeout, 0, this, nullptr);
+    if (!fixed_identity.empty()) {
+      log_printf(LOG_INFO, 0, "Dialplan entry with fixed outgoing identity %s matched.\n", fixed_identity.c_str());
+      select_identity_for_address(fixed_identity);
+    }
+    if (send_now) return key_on_edit_number(str("ENTER"));
+    DisplayState(false, 0);
+    return true;
+  }
+  if (key.starts_with(str("uni"))) {
+    str text = key.substr(3);
+    edit_buffer = edit_buffer.left(edit_cursor) + text + edit_buffer.substr(edit_cursor);
+    edit_cursor += text.length();
+    dial_text = edit_buffer;
+    cursor_style = 2;
+    DisplayState(false, 0);
+    return true;
+  }
+  if (key.equals(str("CANCEL")) || key.equals(str("F_CANCEL"))) {
+    if (!selected_guess.empty() || dial_text != edit_buffer) {
+      selected_guess.clear();
+      dial_text = edit_buffer;
+      guess_active = 0;
+      DisplayState(false, 0);
+      return true;
+    }
+    edit_buffer.clear();
+    dial_text.clear();
+    edit_cursor = 0;
+    guess_active = 0;
+    delete_channels(line_status::offhook, 3);
+    goto_best_state(true);
+    if (state == kStateEditNumber) display_on_edit_number(true);
+    return true;
+  }
+  if (key.equals(str("CLEAR")) || key.equals(str("F_CLEAR"))) {
+    edit_buffer.clear();
+    dial_text.clear();
+    edit_cursor = 0;
+    guess_active = 0;
+    DisplayState(false, 0);
+    return true;
+  }
+  bool transfer_key = key.equals(str("TRANSFER")) || key.equals(str("F_TRANSFER"));
+  if (key.equals(str("ENTER")) || key.equals(str("OFFHOOK")) || key.equals(str("HEADSET_OFFHOOK")) ||
+      key.equals(str("SPEAKER")) || key.equals(str("F_DIAL")) || (transfer_key && awaiting_transfer_target)) {
+    dial_now(key);
+    return true;
+  }
+  if (key.equals(str("F_OK")) || key.equals(str("F_ACCEPT_CALL"))) {
+    channel_iterator ringing = find_channel(line_status::ringing);
+    if (ringing.valid() && !awaiting_transfer_target) {
+      delete_channels(line_status::offhook, 6);
+      connect_channel_with_tone(find_channel(line_status::ringing));
+      return true;
+    }
+    dial_now(str("ENTER"));
+    return false;
+  }
+  if ((key.equals(str("LEFT")) || key.equals(str("RIGHT"))) && dial_text.empty()) {
+    update_audio_after_key(key);
+    return true;
+  }
+  if (key.equals(str("LEFT")) || key.equals(str("F_LEFT"))) {
+    if (edit_buffer.utf8_to_ucs2().ucs2_has_rtl()) return false;
+    guess_active = 0;
+    if (edit_cursor > 0) edit_cursor -= utf8_last_char_length(edit_buffer.left(edit_cursor));
+    guess_offset = 0;
+    dial_text = edit_buffer;
+    DisplayState(false, 0);
+    return true;
+  }
+  if (key.equals(str("RIGHT")) || key.equals(str("F_RIGHT"))) {
+    if (edit_buffer.utf8_to_ucs2().ucs2_has_rtl()) return false;
+    if (guess_active != 0) {
+      edit_buffer = dial_text;
+      edit_cursor += guess_offset;
+      guess_active = 0;
+      guess_offset = 0;
+    }
+    if (edit_cursor + guess_offset < dial_text.length()) edit_cursor += utf8_length_at(dial_text, edit_cursor);
+    DisplayState(false, 0);
+    return true;
+  }
+  if (key.equals(str("F_URLU")) || key.equals(str("F_URLL")) || key.equals(str("F_123")) ||
+      key.equals(str("F_HEB")) || key.equals(str("F_CYRILLIC"))) {
+    multitap_pending = 0;
+    if (!setting_bool(sid::block_url_dialing)) cycle_input_mode();
+    DisplayState(false, 0);
+    return true;
+  }
+  if (key.equals(str("F_BACK"))) {
+    if (edit_cursor > 0) {
+      int n = utf8_last_char_length(edit_buffer.left(edit_cursor));
+      edit_buffer = edit_buffer.left(edit_cursor - n) + edit_buffer.substr(edit_cursor);
+      edit_cursor -= n;
+    }
+    dial_text = edit_buffer;
+    DisplayState(false, 0);
+    return true;
+  }
+  if (key.equals(str("F_UP")) || key.equals(str("F_DOWN"))) return true;
+  if (is_function_key(key) || fixed_key_is_configured(key)) return handle_fkey(key, true);
+  return false;
+}
+
+void gui_object::display_on_edit_number(bool) {
+  str name;
+  channel_iterator ringing = find_channel(line_status::ringing);
+  if (ringing.valid()) name = ringing->remote;
+  str hint;
+  if (dial_hint_due && !dial_text.empty()) {
+    hint = get_text(264);
+    dial_hint_due = false;
+  }
+  int mode_key = setting_bool(sid::block_url_dialing) ? 0 : input_mode_softkey();
+  static const char* const kModeNames[] = {"123", "abc", "ABC"};
+  hint = hint.empty() ? str(kModeNames[input_mode >= 0 && input_mode < 3 ? input_mode : 0])
+                      : hint + " " + kModeNames[input_mode >= 0 && input_mode < 3 ? input_mode : 0];
+  int third = fkey_enum::contactpool;
+  int fourth = 0;
+  if (!name.empty() && !awaiting_transfer_target) {
+    fourth = fkey_enum::ok;
+    if (!setting_bool(sid::disable_transfer_soft_key_in_call)) third = softkey_for_key_action(str("F_TRANSFER"));
+  }
+  str title_setting = setting(sid::enter_number_title);
+  str title = title_setting.empty() || title_setting == "lang_enter_number" ? get_text(260) : title_setting;
+  int line_mode = cursor_style;
+  if (edit_buffer != dial_text) {
+    hint = dial_text;
+    line_mode = 0;
+  }
+  str number = input_mode == 0 && all_digits(edit_buffer) ? format_us_number(edit_buffer) : edit_buffer;
+  const int keys[4] = {mode_key, fkey_enum::back, third, fourth};
+  draw_call_screen(title, number, hint, name, 0, keys, line_mode);
+}
+
+// ---- timers -------------------------------------------------------------------
+
+void gui_object::edit_number_idle_timeout(void* gui, void*) { self(gui)->key_on_edit_number(str("CANCEL")); }
+
+void gui_object::auto_dial_timeout(void* gui, void*) { self(gui)->key_on_edit_number(str("ENTER")); }
+
+void gui_object::dial_hint_timeout(void* gui, void*) {
+  self(gui)->dial_hint_due = true;
+  self(gui)->DisplayState(false, 0);
+}
+
+void gui_object::cursor_style_timeout(void* gui, void*) {
+  gui_object* g = self(gui);
+  g->cursor_style = 2;
+  if (g->state == kStateEditNumber) g->dial_text = g->determine_guess_number(g->edit_buffer, g->guess_active != 0);
+  g->DisplayState(false, 0);
+}

@@ -1,0 +1,112 @@
+// Number entry: the typed text, its completion, the dial plan's verdict
+// and the screen.
+
+#include "gui_fixture.h"
+
+namespace {
+
+class number_entry : public gui_test {
+ protected:
+  void SetUp() override {
+    gui_test::SetUp();
+    gui->identities[0].address = "sip:100@pbx.example.com";
+    gui->state = gui_object::kStateEditNumber;
+  }
+  void type(const char* keys) {
+    for (const char* k = keys; *k != '\0'; ++k) gui->key_on_edit_number(str(k, 1));
+  }
+};
+
+}  // namespace
+
+TEST_F(number_entry, UsNumberFormat) {
+  gui->us_number_format = true;
+  struct {
+    const char* number;
+    const char* shown;
+  } cases[] = {
+      {"2125551234", "(212)555-1234"}, {"5551234", "(555)-1234"}, {"01149301234", "011-49-301234"},
+      {"0111234", "011-1-234"},        {"123", "123"},            {"12345", "(123)45"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gui->format_us_number(c.number), c.shown) << c.number;
+  gui->us_number_format = false;
+  EXPECT_EQ(gui->format_us_number("2125551234"), "2125551234");
+}
+
+TEST_F(number_entry, StarNotation) {
+  struct {
+    const char* typed;
+    const char* dialled;
+  } cases[] = {
+      {"10*0*0*1", "10.0.0.1"},   {"0*1*2*3", "0*1*2*3"},
+      {"*1*2*3*4", "*1*2*3*4"},   {"256*1*1*1", "256*1*1*1"},
+      {"192*168*000*001*5060", "192.168.0.1"}, {"192*168*001*20", "192.168.1.20"},
+      {"12*34", "12*34"},         {"1**2*3", "1**2*3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gui_object::ip_from_star_notation(c.typed), c.dialled) << c.typed;
+}
+
+TEST_F(number_entry, AudioDeviceOfKey) {
+  EXPECT_EQ(gui_object::audio_device_of_key("SPEAKER"), 0);
+  EXPECT_EQ(gui_object::audio_device_of_key("Headset_Offhook"), 1);
+  EXPECT_EQ(gui_object::audio_device_of_key("OFFHOOK"), 2);
+  EXPECT_EQ(gui_object::audio_device_of_key("5"), 3);
+}
+
+TEST_F(number_entry, CompletionFromThePhoneBookAndCancel) {
+  set(sid::guess_number, "on");
+  tbook_entry alice;
+  alice.name = "Alice";
+  alice.number = "0301234";
+  gui->tbook_entries.push_back(alice);
+  gui->enter_on_edit_number();
+  // Three digits ask nobody; the fourth completes.
+  type("030");
+  EXPECT_EQ(gui->dial_text, "030");
+  type("1");
+  EXPECT_EQ(gui->edit_buffer, "0301");
+  EXPECT_TRUE(gui->dial_text.contains(str("<0301234>"))) << gui->dial_text.c_str();
+  // CANCEL first rejects the completion, and guessing stays off.
+  gui->key_on_edit_number("CANCEL");
+  EXPECT_EQ(gui->dial_text, "0301");
+  type("2");
+  EXPECT_EQ(gui->dial_text, "03012");
+  // F_BACK removes the last digit.
+  gui->key_on_edit_number("F_BACK");
+  EXPECT_EQ(gui->edit_buffer, "0301");
+  EXPECT_EQ(gui->edit_cursor, 4);
+  gui->key_on_edit_number("CLEAR");
+  EXPECT_EQ(gui->edit_buffer, "");
+}
+
+TEST_F(number_entry, CompleteTemplateDialsAtOnce) {
+  gui->dialplan[0].match = "112";
+  gui->dialplan[0].timeout = "0";
+  gui->enter_on_edit_number();
+  type("11");
+  EXPECT_FALSE(gui->find_channel(line_status::calling).valid());
+  type("2");
+  gui_object::channel_iterator call = gui->find_channel(line_status::calling);
+  ASSERT_TRUE(call.valid());
+  EXPECT_EQ(call->remote, "112");
+}
+
+TEST_F(number_entry, AutoDialAfterTheLastKey) {
+  set(sid::auto_dial, "5");
+  gui->enter_on_edit_number();
+  type("0301");
+  advance(4000);
+  type("2");
+  advance(4000);
+  EXPECT_FALSE(gui->find_channel(line_status::calling).valid());
+  advance(1100);
+  gui_object::channel_iterator call = gui->find_channel(line_status::calling);
+  ASSERT_TRUE(call.valid());
+  EXPECT_EQ(call->remote, "03012");
+}
+
+TEST_F(number_entry, DialKeyWithNothingTypedDialsNothing) {
+  gui->enter_on_edit_number();
+  EXPECT_TRUE(gui->key_on_edit_number("ENTER"));
+  EXPECT_TRUE(gui->channels.empty());
+}
