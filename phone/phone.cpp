@@ -29,7 +29,12 @@ namespace {
 
 constexpr int kLpcpSocketBuffer = 65534;
 
-void ignore_presence_request(const str&) {}
+// Presence requests start nothing yet: they are collected and dropped.
+void ignore_presence_request(unsigned, const list<str>&) {}
+
+int presence_ocs_state(int identity_number) {
+  return the_phone != nullptr ? the_phone->gui.ocs_identity_state(identity_number) : 1;
+}
 
 // A seconds setting for a callback timer, limited to 14 days (as unsigned,
 // so negative values count as too long).
@@ -181,6 +186,7 @@ void phone::init() {
   gui.init();
   sip.init();
   presence.SetCallbacks(ignore_presence_request, sip::set_agent_state_csta);
+  Presence::SetOcsStateFunction(presence_ocs_state);
   gui.MbAddVar("broadsoft_acd_states", "$", gui_object::acd_states_function, str(), true);
   unsigned garbage_secs = limited_secs(set.get_value(sid::garbage_timeout));
   TIMEOUT_START(garbage_timer, static_cast<int>(garbage_secs * 1000), Garbage, 0, nullptr, nullptr);

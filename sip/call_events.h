@@ -114,6 +114,12 @@ class call_events {
                                    const str& pickup_uri) = 0;
   // A changed NOTIFY body for the XML-defined function keys.
   virtual void if_fkey_notify(const xml_tree& document, const str& part) = 0;
+  // The presence of a watched entity for keys and LEDs ("open", "closed",
+  // notes such as "rp:busy"), and the end of a presence NOTIFY's processing.
+  virtual void if_presence(const str& value, const str& entity, const str& note, const str& user_input) {
+    (void)value, (void)entity, (void)note, (void)user_input;
+  }
+  virtual void if_presence_updated(int identity) { (void)identity; }
   virtual void set_feature_event_refused(bool refused) = 0;
   // Set while settings that came in a SIP request are read.
   virtual void set_importing_settings(bool on) = 0;

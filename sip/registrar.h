@@ -33,6 +33,9 @@ struct ocs_service_state {
 // An entity watched through an identity, with its dialogs.
 struct watched_entity {
   str uri;
+  str preferred_uri;  // where the presence server says to reach it
+  str name;           // display name
+  str status;         // activity text or basic status ("open", "closed")
   list<str> dialogs;   // dialog ids
   list<int> states;    // dialog state of each dialog, same order
   void clear_dialogs() {

@@ -17,6 +17,7 @@
 #include "sip/sip_core.h"
 #include "sip/sip_records.h"
 #include "sip/from_to_spec.h"
+#include "sip/presence_state.h"
 #include "sip/sip_message.h"
 #include "sip/sip_trace.h"
 #include "sip/registrar.h"
@@ -25,6 +26,7 @@
 
 class dns_resolver;
 class xml_tree;
+class WebUri;
 class sip_interface;
 
 // Call legs and their list: sip/connection_list.h.
@@ -61,6 +63,7 @@ struct registration {
   int no_auto_logoff = 0;
   str call_id;  // of every REGISTER of the identity
   request_sequence publish_sequence;
+  presence_publication publication;
   str number_guessing_call_id;
   str proxy_config_call_id;
   str redirect_proxy;  // registrar learned from a 3xx
@@ -154,7 +157,7 @@ class sip {
   bool sip_tracing = true;
   bool flood_tracing = true;
   list<presence_activity> activities;
-  list<presence_role> roles;
+  list<::presence_role> roles;
   connection_list connections;
   // Set while plug-and-play provisioning is still to run.
   int pnp_pending = 1;
@@ -619,6 +622,9 @@ class sip {
   // values read once from the request and the steps of their dispatch.
   struct notify_context;
   int presence_search_pending = 0;
+  // Set while the last search subscription was started with a query: the
+  // presence NOTIFYs then fill search_results.
+  bool presence_search_active = false;
   list<watched_entity> search_results;
   void answer_notify(notify_context& c);
   void dispatch_notify(notify_context& c);
@@ -636,6 +642,16 @@ class sip {
   void process_presence_notify(const str& call_id, const from_to_spec& from, const str& body, const str& type,
                                const str& part_headers);
   str presence_state_text(const watched_entity& entity);
+  // The display text of a watched entity's status: a glyph, or the unknown
+  // glyph, a space and the text.
+  str presence_status_glyph(const str& status) const;
+  // A function key's subscription by its package (dialog, dialog-list,
+  // presence); a key without one only logs.
+  void subscribe_key(const SubscriptionKey& key);
+  void unsubscribe_key(const SubscriptionKey& key);
+  // The remembered NOTIFY bodies are forgotten, so the next ones reach the
+  // function keys even when unchanged.
+  void forget_notify_bodies();
   // INFO bodies in a call, and the uaCSTA events sent later by INFO.
   TimerManager csta_event_timers;
   void process_sipfrag_info(connection& leg);
@@ -734,6 +750,20 @@ class sip {
   void clear_dirty_hosts();
   void send_registration_report(int identity, const str& report);
   void subscribe_presence_search(int identity, const str& uri);
+  // Starts, refreshes (create, with or without a search query) or ends a
+  // presence subscription of the key; an incomplete key is made from the
+  // identity index, the target and the contact.
+  void subscribe_presence_search(int identity, const str& target, bool create, const str& query, const str& contact,
+                                 int mark, const SubscriptionKey& key);
+  // ---- Presence publication (sip/presence_state.cpp) ---------------------
+  static void publish_presence_refresh(void* self, void* identity);
+  str presence_activity_text(const str& id) const;
+  str presence_activity_id(const str& text) const;
+  bool presence_activity_available(const str& text) const;
+  str presence_role() const;
+  static void on_presence_post_done(const WebUri& uri, const str& tag, int code, const str& body);
+  // The PIDF body of the identity's publication (also the HTTP variant's).
+  str presence_document(int identity, const str& status, const str& person_id);
   void subscribe_as_feature_event(int identity, const from_to_spec& address, bool subscribe);
   // ---- Hold, call actions, transfer and the rest ---------------------------
   // Failed destinations, newest first.

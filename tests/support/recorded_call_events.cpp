@@ -125,6 +125,11 @@ void recorded_call_events::if_dialog_key_state(const SubscriptionConfig& key, co
   note("if_dialog_key_state", key.target + " " + state + " " + caller + " " + replaces + " " + pickup_uri);
 }
 void recorded_call_events::if_fkey_notify(const xml_tree&, const str& part) { note("if_fkey_notify", part); }
+void recorded_call_events::if_presence(const str& value, const str& entity, const str& note_text,
+                                       const str& user_input) {
+  note("if_presence", value + "," + entity + "," + note_text + "," + user_input);
+}
+void recorded_call_events::if_presence_updated(int identity) { note("if_presence_updated", str(identity, 0)); }
 void recorded_call_events::set_feature_event_refused(bool refused) {
   note("set_feature_event_refused", str(refused ? "1" : "0"));
 }

@@ -80,6 +80,8 @@ class recorded_call_events : public call_events {
   void if_dialog_key_state(const SubscriptionConfig& key, const str& state, const str& entity_uri, const str& caller,
                            const str& callee, const str& replaces, const str& pickup_uri) override;
   void if_fkey_notify(const xml_tree& document, const str& part) override;
+  void if_presence(const str& value, const str& entity, const str& note, const str& user_input) override;
+  void if_presence_updated(int identity) override;
   void set_feature_event_refused(bool refused) override;
   void set_importing_settings(bool on) override;
   void set_cmc_events(bool on) override;
