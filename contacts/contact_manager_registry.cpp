@@ -13,7 +13,7 @@ ContactManagerInvalid& invalid_manager() {
 template <typename M>
 M& find_or_make(smap<unsigned, M>& map, unsigned instance) {
   if (M* m = map.find(instance)) return *m;
-  return map.insert(instance, M(static_cast<int>(instance)));
+  return map.insert_node(new typename smap<unsigned, M>::element(instance, static_cast<int>(instance)))->value;
 }
 
 ContactId legacy_id(unsigned contact_id) {
@@ -22,6 +22,8 @@ ContactId legacy_id(unsigned contact_id) {
 }  // namespace
 
 ContactManagerRegistry::~ContactManagerRegistry() {
+  ocip.clear();
+  ldap.clear();
   vcard.clear();
   memory.clear();
 }
@@ -55,13 +57,23 @@ ContactManager& ContactManagerRegistry::GetManager(const ManagerId& id) {
       return find_or_make(memory, instance);
     case ContactManagers::Vcard:
       return find_or_make(vcard, instance);
+    case ContactManagers::Ldap:
+      return CreateLdapManager(instance);
+    case ContactManagers::Ocip:
+      return CreateOcipManager(instance);
     default:
       return invalid;
   }
 }
 
+ContactManagerLdap& ContactManagerRegistry::CreateLdapManager(unsigned instance) { return find_or_make(ldap, instance); }
+
+ContactManagerOcip& ContactManagerRegistry::CreateOcipManager(unsigned instance) { return find_or_make(ocip, instance); }
+
 void ContactManagerRegistry::Garbage() {
   for (auto it = vcard.begin(); it.valid(); ++it) it->value.Clear(false);
+  for (auto it = ldap.begin(); it.valid(); ++it) it->value.Clear(false);
+  for (auto it = ocip.begin(); it.valid(); ++it) it->value.Clear(false);
 }
 
 ContactManager* ContactManagerRegistry::Route(const ManagerId& id) {

@@ -5,7 +5,9 @@
 // ranking of detail sources; and the clean-up of idle directory caches.
 
 #include "contacts/contact_manager.h"
+#include "contacts/contact_manager_ldap.h"
 #include "contacts/contact_manager_memory.h"
+#include "contacts/contact_manager_ocip.h"
 #include "core/smap.h"
 #include "core/str.h"
 
@@ -23,6 +25,9 @@ class ContactManagerRegistry {
 
   // Never fails: ids without a manager get the shared invalid one.
   ContactManager& GetManager(const ManagerId& id);
+
+  ContactManagerLdap& CreateLdapManager(unsigned instance);
+  ContactManagerOcip& CreateOcipManager(unsigned instance);
 
   // Drops directory caches that are no longer in use.
   void Garbage();
@@ -50,4 +55,6 @@ class ContactManagerRegistry {
 
   smap<unsigned, ContactManagerMemory> memory;
   smap<unsigned, ContactManagerVcard> vcard;
+  smap<unsigned, ContactManagerLdap> ldap;
+  smap<unsigned, ContactManagerOcip> ocip;
 };

@@ -31,3 +31,39 @@ ListContact ContactStore::GetAllContacts() const {
   for (auto it = contacts.begin(); it.valid(); ++it) out.push_back(it->value);
   return out;
 }
+
+int DirectoryStore::UpdateContact(Contact& contact) {
+  Contact* stored = Stored(contact.id());
+  if (stored == nullptr) return R::ErrorContactNotFound;
+  *stored = contact;
+  return R::AllGood;
+}
+
+int DirectoryStore::AddDetail(ContactId& id, const ContactDetail& detail) {
+  Contact* stored = Stored(id);
+  if (stored == nullptr) return R::ErrorContactNotFound;
+  ContactDetail d = detail;
+  stored->AddDetail(d);
+  return R::AllGood;
+}
+
+int DirectoryStore::UpdateDetail(ContactId& id, const ContactDetail& detail) {
+  Contact* stored = Stored(id);
+  if (stored == nullptr) return R::ErrorContactNotFound;
+  ContactDetail d = detail;
+  stored->SetDetail(d);
+  return R::AllGood;
+}
+
+void DirectoryStore::Clear(bool force) {
+  if (!force && contact_age_seconds(last_use_) <= 300) return;
+  contacts.clear();
+}
+
+void DirectoryStore::Complete() {
+  if (callback == nullptr) return;
+  ContactSearchCallback cb = callback;
+  callback = nullptr;
+  ListContact results = GetAllContacts();
+  cb(results, 1);
+}

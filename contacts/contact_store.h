@@ -24,3 +24,23 @@ class ContactStore : public ContactManager {
 
   smap<long, Contact> contacts;
 };
+
+// The cache of a directory's last search: contacts are replaced whole, not
+// deleted one by one, and go once the search is over 300 seconds old.
+class DirectoryStore : public ContactStore {
+ public:
+  int UpdateContact(Contact& contact) override;
+  int AddDetail(ContactId& id, const ContactDetail& detail) override;
+  int UpdateDetail(ContactId& id, const ContactDetail& detail) override;
+  int DeleteContact(const ContactId&) override { return Unsupported(); }
+  void Clear(bool force) override;
+
+ protected:
+  DirectoryStore(int type, int instance) : ContactStore(type, instance) {}
+  ~DirectoryStore() = default;
+  DirectoryStore(const DirectoryStore&) = default;
+  // Hands all cached contacts to the waiting search, once.
+  void Complete();
+
+  ContactSearchCallback callback = nullptr;
+};

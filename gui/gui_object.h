@@ -329,6 +329,13 @@ class gui_object : public call_events {
 
   // ---- Other screens, status messages, minibrowser, provisioning -----------
   void show_message(const str& title, const str& text, int ms, int flag) override;
+  // Two text prompts in a row, steps "user" then "pwd", with the defaults
+  // as initial texts and the prefix before language texts 125 and 126 as
+  // titles. A confirmed entry goes to the callback (text, step, 1), which
+  // returns 0 to stop; a cancel gives (empty, step, 0).
+  using credentials_callback = int (*)(void* context, const str& text, const str& step, int confirmed);
+  void request_user_and_password(credentials_callback callback, void* context, const str& first_default,
+                                 const str& second_default, const str& title_prefix);
   void close_message(int id);
   void show_web_address();
   void update_missed_calls_counter(int reset);

@@ -1,0 +1,156 @@
+#include "contacts/contact_manager_ldap.h"
+
+#include "Common/dns/dns_resolver.h"
+#include "core/log.h"
+#include "core/regex.h"
+#include "phone/phone.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+#include "settings/settings_host.h"
+
+namespace {
+using R = ContactAccessResult;
+
+str setting(int id) {
+  settings* set = running_settings();
+  return set != nullptr ? set->get_value(id) : str();
+}
+
+void log8(const char* format, const void* self) {
+  if (log_get_level(0) >= 8) log_printf(8, LOG_MOD_PHN, format, self);
+}
+
+// "tcp:" address ":" port, or empty when the name is not resolved yet.
+str server_address(const str& server, bool ask) {
+  str host = server;
+  if (dns_resolver::needs_resolution(server)) {
+    if (the_phone == nullptr) return str();
+    dns_resolver& dns = the_phone->dns;
+    dns.resolve_cname_chain(host);
+    str answers;
+    if (!dns.lookup_cache(host, kDnsA, answers) || answers.line(0).empty()) {
+      if (ask) dns.request_dns(host, host, kDnsA, &ContactManagerLdap::OnServerResolved, nullptr, nullptr);
+      return str();
+    }
+    host = answers.line(0);
+  }
+  str port = setting(sid::ldap_port);
+  if (port.empty()) port = "389";
+  return str("tcp:") + host + ":" + port;
+}
+
+int name_sub_category(const str& type) {
+  if (type == "gn" || type == "givenName") return NameSubCategory::FirstName;
+  if (type == "sn" || type == "surname") return NameSubCategory::LastName;
+  return NameSubCategory::Unqualified;
+}
+
+int number_sub_category(const str& type) {
+  if (type == "homePhone" || type == "homeTelephoneNumber") return NumberSubCategory::Home;
+  if (type == "mobile" || type == "mobileTelephoneNumber") return NumberSubCategory::Mobile;
+  return NumberSubCategory::Unqualified;
+}
+
+str label_of(const str& type) {
+  str text = get_text_by_key(type);
+  return text.empty() || text == "..." ? type : text;
+}
+
+// Adds the items as details and fills their placeholders in the display text.
+void add_items(Contact& c, const list<str>& items, int category, bool numbers, const str& templ, str& display) {
+  for (const str& item : items) {
+    str type, value;
+    item.split_at(str("="), type, value);
+    if (!templ.empty() && !value.empty()) display = display.replace_first(str("%") + type, value);
+    ContactDetail d(ContactManagers::Ldap, category, numbers ? number_sub_category(type) : name_sub_category(type));
+    d.SetValue(value);
+    d.SetLabel(label_of(type));
+    c.AddDetail(d);
+  }
+}
+}  // namespace
+
+ContactManagerLdap::ContactManagerLdap(int instance) : DirectoryStore(ContactManagers::Ldap, instance) {
+  log8("::ContactManagerLdap %p\n", this);
+}
+
+ContactManagerLdap::ContactManagerLdap(const ContactManagerLdap& o) : DirectoryStore(o) {
+  log8("::ContactManagerLdap %p\n", this);
+}
+
+ContactManagerLdap::~ContactManagerLdap() {
+  log8("::~ContactManagerLdap %p\n", this);
+  // The client must not deliver to a manager that is gone.
+  if (ldap_client().callback_owner() == this) ldap_client().set_callback(nullptr, nullptr);
+}
+
+int ContactManagerLdap::Search(int type, const str& text, ContactSearchCallback cb, unsigned& started) {
+  const str server = setting(sid::ldap_server);
+  if (cb == nullptr || server.empty()) return R::ErrorNotInitialized;
+  callback = cb;
+  contacts.clear();
+  started = 1;
+  ldap_client().set_callback(&ContactManagerLdap::OnEntry, this);
+  Connect(server);
+  const bool e164 = parse_bool(setting(sid::enable_e164_substitution), false);
+  switch (type) {
+    case ContactSearchType::T9:
+      ldap_client().search(text, e164, true, 2);
+      break;
+    case ContactSearchType::Like:
+      ldap_client().search(text, e164, false, 2);
+      break;
+    case ContactSearchType::Match:
+      ldap_client().search(text, e164, false, 1);
+      break;
+    default:
+      callback = nullptr;
+      return R::ErrorInvalidArgument;
+  }
+  last_use_ = contact_time_now();
+  return R::AllGood;
+}
+
+void ContactManagerLdap::Connect(const str& server) {
+  if (server.empty()) return;
+  const str address = server_address(server, true);
+  if (!address.empty()) ldap_client().open(address);
+}
+
+void ContactManagerLdap::OnServerResolved(void*, void*) {
+  const str server = setting(sid::ldap_server);
+  if (server.empty()) return;
+  const str address = server_address(server, false);
+  if (!address.empty()) ldap_client().open(address);
+}
+
+void ContactManagerLdap::Disconnect() { ldap_client().close(); }
+
+void ContactManagerLdap::OnEntry(const LdapEntry& entry, void* data) {
+  if (data != nullptr) static_cast<ContactManagerLdap*>(data)->AddEntry(entry);
+}
+
+void ContactManagerLdap::AddEntry(const LdapEntry& entry) {
+  if (entry.is_end()) {
+    Complete();
+    return;
+  }
+  Contact c;
+  AddContact(c);
+  const str templ = setting(sid::ldap_display_name);
+  str display = templ;
+  add_items(c, entry.names, DetailCategory::Name, false, templ, display);
+  add_items(c, entry.numbers, DetailCategory::PhoneNumber, true, templ, display);
+  if (!templ.empty()) {
+    static compiled_regex placeholder;
+    static bool compiled = regex_compile(placeholder, str("[%]\\w*"), true);
+    list<str> found;
+    while (compiled && regex_exec_captures(display, placeholder, found) && !found.empty() && !found.front().empty())
+      display = display.replace_all(found.front(), str());
+    ContactDetail d(ContactManagers::Ldap, DetailCategory::Name, NameSubCategory::DisplayName);
+    d.SetValue(display == templ ? str() : display);
+    d.SetLabel(get_text(lang_user_realname));
+    c.AddDetail(d);
+  }
+  contacts.insert(c.GetLocalId(), c);
+}

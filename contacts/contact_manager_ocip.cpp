@@ -1,0 +1,128 @@
+#include "contacts/contact_manager_ocip.h"
+
+#include "Common/dns/dns_resolver.h"
+#include "core/log.h"
+#include "phone/phone.h"
+#include "xml/xml_tree.h"
+
+namespace {
+using R = ContactAccessResult;
+
+str setting(int id) {
+  settings* set = the_phone != nullptr ? &the_phone->set : running_settings();
+  return set != nullptr ? set->get_value(id) : str();
+}
+
+void log8(const char* format, const void* self) {
+  if (log_get_level(0) >= 8) log_printf(8, LOG_MOD_PHN, format, self);
+}
+
+// host ":" port of the server, or empty while its name is not resolved.
+str server_address(bool ask) {
+  str host = setting(sid::ocip_server);
+  if (host.empty()) return str();
+  if (dns_resolver::needs_resolution(host)) {
+    if (the_phone == nullptr) return str();
+    dns_resolver& dns = the_phone->dns;
+    dns.resolve_cname_chain(host);
+    str answers;
+    if (!dns.lookup_cache(host, kDnsA, answers) || answers.line(0).empty()) {
+      if (ask) dns.request_dns(host, host, kDnsA, &ContactManagerOcip::OnServerResolved, nullptr, nullptr);
+      return str();
+    }
+    host = answers.line(0);
+  }
+  str port = setting(sid::ocip_port);
+  if (port.empty()) port = "2208";
+  return host + ":" + port;
+}
+
+void add_name(Contact& c, int sub, const str& value) {
+  ContactDetail d(ContactManagers::Ocip, DetailCategory::Name, sub);
+  d.SetValue(value);
+  c.AddDetail(d);
+}
+}  // namespace
+
+ContactManagerOcip::ContactManagerOcip(int instance) : DirectoryStore(ContactManagers::Ocip, instance) {
+  log8("::ContactManagerOcip %p\n", this);
+}
+
+ContactManagerOcip::ContactManagerOcip(const ContactManagerOcip& o) : DirectoryStore(o) {
+  log8("::ContactManagerOcip %p\n", this);
+}
+
+ContactManagerOcip::~ContactManagerOcip() {
+  log8("::~ContactManagerOcip %p\n", this);
+  if (the_phone != nullptr && the_phone->ocip.callback_owner() == this) the_phone->ocip.set_callback(nullptr, nullptr);
+}
+
+int ContactManagerOcip::Search(int type, const str& text, ContactSearchCallback cb, unsigned& started) {
+  if (cb == nullptr || setting(sid::ocip_server).empty() || the_phone == nullptr) return R::ErrorNotInitialized;
+  ocip_client& client = the_phone->ocip;
+  if (!client.is_connected()) Connect();
+  callback = cb;
+  contacts.clear();
+  started = 1;
+  client.set_callback(&ContactManagerOcip::OnDirectoryResponse, this);
+  if (type == ContactSearchType::T9 || type == ContactSearchType::Like || type == ContactSearchType::Match) {
+    client.lookup(text);
+    last_use_ = contact_time_now();
+    return R::AllGood;
+  }
+  callback = nullptr;
+  return R::ErrorInvalidArgument;
+}
+
+void ContactManagerOcip::OnDirectoryResponse(const xml_tree& response, void* data) {
+  if (data != nullptr) static_cast<ContactManagerOcip*>(data)->ProcessDirectory(response);
+}
+
+void ContactManagerOcip::ProcessDirectory(const xml_tree& response) {
+  list<xml_tree> rows;
+  list<str> path{str("command"), str("directoryTable")};
+  auto table = response.FindPath(path);
+  if (response.GetTagName() == "BroadsoftDocument" && table.valid()) rows = table->GetChildren("row");
+  const str hits = setting(sid::ocip_max_hits);
+  const int limit = hits.empty() ? 50 : hits.to_int(0);
+  int looked_at = 0;
+  for (const xml_tree& row : rows) {
+    if (looked_at++ >= limit) break;
+    list<xml_tree> cols = row.GetChildren("col");
+    if (cols.count() < 4) continue;
+    Contact c;
+    AddContact(c);
+    const str name = cols.at(0)->GetText();
+    if (name.empty()) {
+      if (log_get_level(0) >= 8) log_printf(8, LOG_MOD_PHN, "Bad directory entry: missing Name. ");
+    } else {
+      str last, first;
+      const bool comma = name.split_at(str(","), last, first);
+      add_name(c, NameSubCategory::DisplayName, name);
+      add_name(c, NameSubCategory::FirstName, comma ? first : str());
+      add_name(c, NameSubCategory::LastName, last);
+      const int subs[] = {NumberSubCategory::Home, NumberSubCategory::Office, NumberSubCategory::Mobile};
+      for (int i = 1; i <= 3; ++i) {
+        const str number = cols.at(i)->GetText();
+        if (number.empty()) continue;
+        ContactDetail d(ContactManagers::Ocip, DetailCategory::PhoneNumber, subs[i - 1]);
+        d.SetValue(number);
+        c.AddDetail(d);
+      }
+    }
+    contacts.insert(c.GetLocalId(), c);
+  }
+  Complete();
+}
+
+void ContactManagerOcip::Connect() {
+  if (the_phone == nullptr) return;
+  const str address = server_address(true);
+  if (!address.empty()) the_phone->ocip.connect(address);
+}
+
+void ContactManagerOcip::OnServerResolved(void*, void*) {
+  if (the_phone == nullptr) return;
+  const str address = server_address(false);
+  if (!address.empty()) the_phone->ocip.connect(address);
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The LDAP client: one connection to the directory, a simple bind, one
+// search at a time, each result entry handed to a callback. `ldap` holds
+// the protocol state and reads the responses; LdapTpl carries the bytes
+// over a TplSocket. A bind with a password goes only over TLS: on a plain
+// connection the client asks for StartTLS first.
+
+#include "Common/eventloop/tplsocket.h"
+#include "core/list.h"
+#include "core/str.h"
+
+// One search result: "type=value" items of the listed name and number
+// attributes. Both lists empty: the end of a search.
+struct LdapEntry {
+  list<str> names;
+  list<str> numbers;
+  bool is_end() const { return names.empty() && numbers.empty(); }
+};
+
+using LdapEntryCallback = void (*)(const LdapEntry& entry, void* data);
+
+class ldap {
+ public:
+  ldap();
+  virtual ~ldap();
+  ldap(const ldap&) = delete;
+  ldap& operator=(const ldap&) = delete;
+
+  void reset();
+  void set_callback(LdapEntryCallback cb, void* data);
+  void* callback_owner() const { return callback_data; }
+  // address: "tcp:" host ":" port. True when bound or a bind is under way.
+  bool open(const str& address);
+  void close();
+  // Match kind 1: equality, 2: initial substring.
+  void search(const str& text, bool e164, bool predict, int kind);
+  void on_data(const str& bytes);
+  // The transport lost the connection (not by our own doing).
+  void on_closed();
+
+  bool is_bound() const { return bound; }
+
+ protected:
+  virtual int connect(const str& address) = 0;
+  virtual void send(const str& data) = 0;
+  virtual void disconnect(bool immediate) = 0;
+  // Starts TLS on the open connection; false when it cannot.
+  virtual bool start_tls() = 0;
+  virtual bool is_tls() const = 0;
+
+  // Set while the client itself drops the connection.
+  bool closing = false;
+
+ private:
+  void bind(const str& name, const str& password);
+  void unbind();
+  void send_search(const str& text);
+  void handle_message(const str& content, bool& stop);
+  void on_bind_response(const str& op);
+  void on_starttls_response(const str& op);
+  void on_search_done();
+  void report(const LdapEntry& entry);
+  LdapEntry parse_entry(const str& content);
+  int parse_values(LdapEntry& entry, const str& type, const str& set);
+
+  int result_count = 0;
+  bool bound = false;
+  bool search_pending = false;
+  bool bind_pending = false;
+  int next_message_id = 0;
+  str receive_buffer;
+  str search_text;
+  bool predict = false;
+  str retry_text;
+  int match_kind = 0;
+  LdapEntryCallback callback = nullptr;
+  void* callback_data = nullptr;
+  // A search was sent (or waits) and its end has not been reported.
+  bool search_active = false;
+  // StartTLS asked for; the bind with the password follows its success.
+  bool starttls_pending = false;
+  str bind_name;
+  str bind_password;
+};
+
+class LdapTpl : public ldap {
+ public:
+  LdapTpl();
+  ~LdapTpl() override;
+
+  static void on_socket_data(TplSocket* socket, str* data);
+  static int on_socket_event(TplSocket* socket, const TplAddress* peer);
+
+ protected:
+  int connect(const str& address) override;
+  void send(const str& data) override;
+  void disconnect(bool immediate) override;
+  bool start_tls() override;
+  bool is_tls() const override;
+
+ private:
+  // A fresh socket for every connection, so that no TLS session of an
+  // earlier one is carried over.
+  void new_socket();
+  void drop_socket();
+
+  TplSocket* socket = nullptr;
+};
+
+// The program's one LDAP client.
+LdapTpl& ldap_client();
