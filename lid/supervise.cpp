@@ -76,6 +76,11 @@ int start_phoneapp() {
   lcd_flush();
   pid_t pid = fork();
   if (pid == 0) {
+    // On a host phoneapp works in the root folder, so that what it writes
+    // to relative paths (debug.log) stays under the root.
+    if (platform::host_mode() && chdir(platform::root().c_str()) != 0) {
+      // Not fatal: it then works in lid's folder.
+    }
     execve(argv[0], argv.data(), envp.data());
     int e = errno;
     lcd_draw_text(0, 0, "Start Application...");

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "lid_fixture.h"
 
 namespace {
@@ -23,15 +25,19 @@ TEST(LidExitRecord, StatusWords) {
 }
 
 TEST_F(LidTest, PhoneappIsStartedAndItsEndRecorded) {
-  // A stand-in phoneapp that reports its arguments and environment, then
-  // ends with code 3.
+  // A stand-in phoneapp that reports its arguments, environment and
+  // working folder (the root), then ends with code 3.
   std::string script = path("/pa.sh");
-  write_host_file("/pa.sh", "#!/bin/sh\necho \"$@|$PHONE_ROOT|$HOME\" > \"$PHONE_ROOT/args\"\nexit 3\n");
+  write_host_file("/pa.sh", "#!/bin/sh\necho \"$@|$PHONE_ROOT|$HOME|$(pwd -P)\" > \"$PHONE_ROOT/args\"\nexit 3\n");
   chmod(script.c_str(), 0755);
   phoneapp_path = script.c_str();
   phoneapp_path_is_host = 1;
   phoneapp_state_text = "Idle";
   phoneapp_last_key = "5";
+  char* resolved = realpath(root_.c_str(), nullptr);
+  ASSERT_NE(resolved, nullptr);
+  const std::string real_root = resolved;
+  free(resolved);
   ASSERT_EQ(start_phoneapp(), 0);
   ASSERT_GT(phoneapp_pid, 0);
   EXPECT_TRUE(fake.wait_for([] { return check_phoneapp_child(); }, 5000, [] {}));
@@ -41,7 +47,7 @@ TEST_F(LidTest, PhoneappIsStartedAndItsEndRecorded) {
   EXPECT_NE(debug.find("<laststate perm=\"R\">Idle</laststate>"), std::string::npos);
   EXPECT_NE(debug.find("<lastkey perm=\"R\">5</lastkey>"), std::string::npos);
   EXPECT_EQ(read_host_file("/args"), "--html-dir /mnt/html/ --server-port " + std::to_string(lpcp_port) + "|" +
-                                         root_ + "|\n");
+                                         root_ + "||" + real_root + "\n");
 
   // Killed, it is recorded as a signal; a program that cannot be run ends
   // its child at once instead of leaving a second lid.
