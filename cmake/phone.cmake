@@ -9,7 +9,7 @@ function(phone_library name)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
   endforeach()
   if(NOT sources)
-    # A folder of headers only (or one whose sources have not landed yet).
+    # A folder of headers only (or one without sources yet).
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
     if(ARG_DEPS)
@@ -30,7 +30,7 @@ function(phone_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
-    return()  # no test files have landed yet
+    return()  # a test folder without sources
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)

@@ -41,8 +41,9 @@ class CstaMonitor {
   connection_id_registry connection_ids;
 
  private:
-  CallControl* control_;
-  list<event_monitor_entry>* event_lists_;
-  EventMonitor* monitor_;
-  IdentityDevices* devices_;
+  // Kept for the request handling, which does not read them yet.
+  [[maybe_unused]] CallControl* control_;
+  [[maybe_unused]] list<event_monitor_entry>* event_lists_;
+  [[maybe_unused]] EventMonitor* monitor_;
+  [[maybe_unused]] IdentityDevices* devices_;
 };

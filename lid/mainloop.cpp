@@ -154,8 +154,8 @@ void lid_startup() {
   keypad_poll_start();
   key_fifo_fd = platform::key_fifo_open();
   g_switch_fd = platform::device_open("/dev/roda-switch-lan", O_RDWR);
-  // The DSP devices exist only on the phone; the host's software DSP is
-  // the media issue's, so nothing is opened for them here.
+  // The DSP devices exist only on the phone; on the host the media code
+  // runs its own software DSP, so nothing is opened for them here.
   if (!platform::host_mode()) {
     g_oakcmd_fd = platform::device_open("/dev/oakcmd", O_RDWR);
     g_voice_fd[0] = platform::device_open("/dev/oakvoice0", O_RDWR);

@@ -164,8 +164,8 @@ void on_rtp_timeout(phone& ph, const str& message) {
   if (name.left(2) != "RP") return;
   str call_id = name.substr(2);
   connection* c = ph.sip.connections.find_by_call_id(call_id);
-  if (c == nullptr || c->dialog_state != 4 || !ph.sip.is_ocs_identity(c->identity)) return;
-  c->set_dialog_state(5);
+  if (c == nullptr || c->dialog_state != dialog_phase::confirmed || !ph.sip.is_ocs_identity(c->identity)) return;
+  c->set_dialog_state(dialog_phase::terminated);
   c->end_reason_code = "488";
   c->end_reason_text = "Call terminated on mid-call media failure";
   ph.sip.set_call_direction_tag(call_id, 0);

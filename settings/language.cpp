@@ -31,18 +31,20 @@ constexpr bool is_sorted_by_key(const std::array<key_entry, N>& table) {
   return true;
 }
 
+// The tables are built from arrays (std::to_array): deducing a std::array
+// of this many elements nests deeper than some compilers allow.
 #define GUI_KEY(id, key) key_entry{id, #key},
 #define WEB_KEY(id, key)
-constexpr std::array kGuiKeys = {
+constexpr auto kGuiKeys = std::to_array<key_entry>({
 #include "settings/language_keys.def"
-};
+});
 #undef GUI_KEY
 #undef WEB_KEY
 #define GUI_KEY(id, key)
 #define WEB_KEY(id, key) key_entry{id, #key},
-constexpr std::array kWebKeys = {
+constexpr auto kWebKeys = std::to_array<key_entry>({
 #include "settings/language_keys.def"
-};
+});
 #undef GUI_KEY
 #undef WEB_KEY
 

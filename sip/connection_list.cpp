@@ -45,34 +45,37 @@ connection::connection() {
 
 // --- states -------------------------------------------------------------------
 
-const char* connection::state_name(int state) {
+const char* connection::state_name(dialog_phase state) {
   switch (state) {
-    case 0:
-    case 1: return "trying";
-    case 2: return "proceeding";
-    case 3: return "early";
-    case 4: return "confirmed";
-    default: return "terminated";
+    case dialog_phase::idle:
+    case dialog_phase::trying: return "trying";
+    case dialog_phase::proceeding: return "proceeding";
+    case dialog_phase::early: return "early";
+    case dialog_phase::confirmed: return "confirmed";
+    case dialog_phase::terminated: break;
   }
+  return "terminated";
 }
 
-void connection::set_dialog_state(int state) {
+void connection::set_dialog_state(dialog_phase state) {
   if (state == dialog_state) return;
-  const int old = dialog_state;
+  const dialog_phase old = dialog_state;
   dialog_state = state;
-  SIP_LOG(6, "SIP: Dialog %s/%d/%d going to %s\n", call_id.c_str(), id, old, state_name(state));
+  SIP_LOG(6, "SIP: Dialog %s/%d/%d going to %s\n", call_id.c_str(), id, static_cast<int>(old), state_name(state));
   sip* stack = core_stack();
   if (stack != nullptr) stack->send_dialog_info_notify(*this);
-  if (stack != nullptr && (state == 4 || (state == 5 && old == 4))) stack->publish_dialog_info_for_boss(call_id);
-  if (state == 5) set_on_behalf_of(str());
-  if (state == 4) connect_time = time_value::now();
-  if (state != 5) return;
+  if (stack != nullptr &&
+      (state == dialog_phase::confirmed || (state == dialog_phase::terminated && old == dialog_phase::confirmed)))
+    stack->publish_dialog_info_for_boss(call_id);
+  if (state == dialog_phase::terminated) set_on_behalf_of(str());
+  if (state == dialog_phase::confirmed) connect_time = time_value::now();
+  if (state != dialog_phase::terminated) return;
   if (identity_valid(identity) && sip_array_setting_on(aid::user_shared_line, identity + 1)) {
     str type = sip_array_setting(aid::user_server_type, identity + 1);
     if (!(type == "broadsoft") && !(type == "metaswitch"))
       sip_call_events()->set_fkey_dialog_state(local_party.uri, str("idle"));
   }
-  if (stack != nullptr) stack->mark_for_deletion(*this, old != 0);
+  if (stack != nullptr) stack->mark_for_deletion(*this, old != dialog_phase::idle);
 }
 
 void connection::set_service_state(int state) {
@@ -347,7 +350,7 @@ connection* connection_list::find_by_stats_request(const str& cseq) {
   return nullptr;
 }
 
-connection* connection_list::find_by_sip_call_id_and_state(const str& sip_call_id, int state) {
+connection* connection_list::find_by_sip_call_id_and_state(const str& sip_call_id, dialog_phase state) {
   for (connection& c : legs)
     if (c.sip_call_id == sip_call_id && c.dialog_state == state) return &c;
   return nullptr;
@@ -372,7 +375,7 @@ void connection_list::add(connection& leg, void* stack) {
 
 void connection_list::remove(connection* leg) {
   if (leg == nullptr) return;
-  leg->set_dialog_state(5);
+  leg->set_dialog_state(dialog_phase::terminated);
   for (auto it = legs.begin(); it.valid(); ++it) {
     if (&*it != leg) continue;
     legs.erase(it);
@@ -394,7 +397,7 @@ void connection_list::remove_by_sip_call_id(str sip_call_id) {
 int connection_list::count_by_sip_call_id(str sip_call_id) const {
   int n = 0;
   for (const connection& c : legs)
-    if (c.sip_call_id == sip_call_id && c.dialog_state != 5) ++n;
+    if (c.sip_call_id == sip_call_id && c.dialog_state != dialog_phase::terminated) ++n;
   return n;
 }
 

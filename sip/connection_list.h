@@ -29,6 +29,11 @@ struct time_value {
   long ms_until(const time_value& later) const;
 };
 
+// Where a leg's dialog stands, in the order a call passes through the
+// states: comparisons such as `< dialog_phase::confirmed` mean "not yet
+// confirmed". `idle` is a leg that has sent or received nothing yet.
+enum class dialog_phase { idle, trying, proceeding, early, confirmed, terminated };
+
 class connection {
  public:
   // Waiting for the PRACK of a reliable provisional response.
@@ -174,7 +179,7 @@ class connection {
   int service_state = 0;
   int service_cseq = 0;
   str moh_sdp;
-  int dialog_state = 1;
+  dialog_phase dialog_state = dialog_phase::trying;
   int hold_state = 3;
   int reported_hold_state = 3;
   int saved_hold_state = 4;
@@ -203,9 +208,10 @@ class connection {
   ~connection() = default;
 
   // --- states -------------------------------------------------------------
-  // Changes the dialog state with its reports; 5 marks the leg for deletion.
-  void set_dialog_state(int state);
-  static const char* state_name(int state);
+  // Changes the dialog state with its reports; `terminated` marks the leg
+  // for deletion.
+  void set_dialog_state(dialog_phase state);
+  static const char* state_name(dialog_phase state);
   str get_state_name() const { return str(state_name(dialog_state)); }
   void set_service_state(int state);
   void set_local_hold(int on);
@@ -320,7 +326,7 @@ class connection_list {
   connection* find_by_id(int id);
   connection* find_by_sip_call_id(const str& sip_call_id);
   connection* find_by_stats_request(const str& cseq);
-  connection* find_by_sip_call_id_and_state(const str& sip_call_id, int state);
+  connection* find_by_sip_call_id_and_state(const str& sip_call_id, dialog_phase state);
   connection* find_by_identity(int identity);
   // Appends a new default leg.
   connection& add_new();

@@ -70,7 +70,7 @@ str sip::dialog_attributes_xml(connection& leg) {
 }
 
 str sip::rendering_param_xml(const connection& leg) {
-  if (leg.dialog_state != 4) return str();
+  if (leg.dialog_state != dialog_phase::confirmed) return str();
   const bool rendered = !leg.local_hold || (is_ocs_identity(leg.identity) && leg.conference);
   return str("<param pname=\"+sip.rendering\" pvalue=\"") + (rendered ? "yes" : "no") + "\" />";
 }
@@ -93,10 +93,10 @@ str sip::dialog_element_xml_notify(connection& leg) {
 }
 
 str sip::dialog_element_xml(connection& leg) {
-  if (leg.dialog_state == 5 || leg.sip_call_id.empty()) return str();
+  if (leg.dialog_state == dialog_phase::terminated || leg.sip_call_id.empty()) return str();
   str out = str("<dialog id=\"") + dialog_id_of(leg) + "\"" + dialog_attributes_xml(leg) + ">";
   out += state_xml(leg.get_state_name(), leg.watched_entity.empty() ? str() : str("replaced"));
-  if (leg.dialog_state == 4) {
+  if (leg.dialog_state == dialog_phase::confirmed) {
     out += str("<local>") + identity_xml(leg.local_party) + "<target uri=\"" +
            esc(make_contact(leg.identity, true, false).uri) + "\">" + rendering_param_xml(leg) + "</target></local>";
     from_to_spec remote = leg.remote_party;

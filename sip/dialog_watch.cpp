@@ -315,7 +315,7 @@ void sip::reject_no_channel(const str& call_id, bool& seize, int appearance_inde
   leg.outgoing = 1;
   leg.setup_rtp_port();
   leg.local_party = get_identity_uri(identity, false);
-  leg.set_dialog_state(0);
+  leg.set_dialog_state(dialog_phase::idle);
   leg.sip_call_id = make_unique_id();
   leg.appearance_index = appearance_index;
   const from_to_spec local = leg.local_party;
@@ -359,9 +359,9 @@ bool sip::release_line_seize(const str& call_id) {
   if (leg == nullptr) return false;
   if (leg->conference) leave_conference(call_id);
   leg = connections.find_by_call_id(call_id);
-  if (leg == nullptr || leg->dialog_state == 5) return false;
+  if (leg == nullptr || leg->dialog_state == dialog_phase::terminated) return false;
   const int identity = leg->identity;
-  leg->set_dialog_state(5);
+  leg->set_dialog_state(dialog_phase::terminated);
   return end_line_seize_subscriptions(identity);
 }
 

@@ -117,7 +117,8 @@ connection* sip::find_replaced_call(const str& replaces, const connection& leg) 
   if (from_tag.empty() || to_tag.empty()) return nullptr;
   for (connection& c : connections.legs) {
     if (&c == &leg) continue;
-    if (early_only && (c.dialog_state == 4 || c.dialog_state == 5)) continue;
+    if (early_only && (c.dialog_state == dialog_phase::confirmed || c.dialog_state == dialog_phase::terminated))
+      continue;
     if (!(c.sip_call_id == call_id)) continue;
     if (!(c.local_party.tag == to_tag) || !(c.remote_party.tag == from_tag)) continue;
     c.report_end = 0;
@@ -319,7 +320,7 @@ int sip::simultaneous_call_limit() {
 int sip::calls_in_progress(const connection& besides) const {
   int n = 0;
   for (const connection& c : connections.legs)
-    if (&c != &besides && !c.dialogless && !c.sip_call_id.empty() && c.dialog_state < 5) ++n;
+    if (&c != &besides && !c.dialogless && !c.sip_call_id.empty() && c.dialog_state < dialog_phase::terminated) ++n;
   return n;
 }
 
@@ -345,7 +346,8 @@ void sip::process_invite(connection& leg) {
   // only a re-INVITE of ours still unanswered collides with the peer's.
   const bool set_up = leg.outgoing && leg.received_definitive_response;
   if (set_up ? (leg.service_state >= 1 && leg.service_state <= 3) : (leg.initial_invite && had_tag)) {
-    if (!set_up && leg.request_uri.empty() && !(leg.dialog_state >= 1 && leg.dialog_state <= 3)) send_481(leg);
+    const bool in_setup = leg.dialog_state >= dialog_phase::trying && leg.dialog_state <= dialog_phase::early;
+    if (!set_up && leg.request_uri.empty() && !in_setup) send_481(leg);
     else send_491(leg);
     return;
   }

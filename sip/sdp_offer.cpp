@@ -77,7 +77,7 @@ void sip::build_local_media(connection& leg, const str& prefix, const str& setup
       leg.srtp_flag1 = 1;  // own MKI length
       leg.srtp_flag2 = 1;  // own MKI value
       crypto += "|2^31|1:1";
-      if (leg.dialog_state >= 4) savp_wanted = true;
+      if (leg.dialog_state >= dialog_phase::confirmed) savp_wanted = true;
     }
     m.attributes.push_back(crypto);
     if (savp_wanted) m.profile = prefix + "RTP/SAVP";

@@ -1,6 +1,5 @@
 // Services of the SIP core, call legs and registration that the transport
-// calls. Most belong to later parts of the stack and only report that
-// they are not built yet.
+// calls, most of them handing on to the code that owns them.
 
 #include "sip/sip.h"
 

@@ -103,7 +103,7 @@ void sip::process_park_result(connection& answered, connection& request) {
   // The parked party's contact and the parked-calls entry belong to the
   // phone book and call lists.
   PENDING("CallLists::AddEntry");
-  answered.set_dialog_state(5);
+  answered.set_dialog_state(dialog_phase::terminated);
   gui_show_message(get_text_by_key(str("call_parked")), text, 60000);
 }
 

@@ -107,9 +107,9 @@ int sip::process_challenge(const sip_message& response, const sip_message& reque
         continue;
       leg.last_request = next;
       leg.local_cseq = next.cseq_number.to_int(0);
-      if (leg.dialog_state == 3 && !leg.remote_party.tag.empty()) {
+      if (leg.dialog_state == dialog_phase::early && !leg.remote_party.tag.empty()) {
         leg.remote_party.remove_tag();
-        leg.set_dialog_state(1);
+        leg.set_dialog_state(dialog_phase::trying);
       }
       send_packet(next);
       return 0;

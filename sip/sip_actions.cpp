@@ -81,7 +81,7 @@ void sip::end_call(const str& call_id, bool forced) {
 
 void sip::cancel_call(const str& call_id) {
   connection* leg = connections.find_by_call_id(call_id);
-  if (leg == nullptr || leg->dialog_state == 5) return;
+  if (leg == nullptr || leg->dialog_state == dialog_phase::terminated) return;
   leg->set_hold_state(0);
   leg->apply_hold_state();
   leg->skip_stats = 1;

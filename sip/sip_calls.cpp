@@ -178,7 +178,7 @@ void sip::answer_call(const str& call_id) {
 
 void sip::leave_conference(const str& call_id) {
   connection* focus = connections.find_by_call_id(str("focus:") + call_id);
-  if (focus == nullptr || focus->dialog_state == 5) return;
+  if (focus == nullptr || focus->dialog_state == dialog_phase::terminated) return;
   focus->report_end = 0;
   send_bye(*focus);
 }

@@ -236,38 +236,39 @@ void sip::monitor_dialog(connection& leg, const sip_message& msg) {
   const bool response = !msg.is_request;
   const bool to_tag = !msg.to.tag.empty();
   switch (leg.dialog_state) {
-    case 0:
-      if (msg.is_request) leg.set_dialog_state(1);
+    case dialog_phase::idle:
+      if (msg.is_request) leg.set_dialog_state(dialog_phase::trying);
       break;
-    case 1:
-    case 2:
-    case 3:
+    case dialog_phase::trying:
+    case dialog_phase::proceeding:
+    case dialog_phase::early:
       if (response) {
         if (code < 200) {
-          if (leg.dialog_state == 1) leg.set_dialog_state(to_tag ? 3 : 2);
-          else if (leg.dialog_state == 2 && to_tag) leg.set_dialog_state(3);
+          if (leg.dialog_state == dialog_phase::trying)
+            leg.set_dialog_state(to_tag ? dialog_phase::early : dialog_phase::proceeding);
+          else if (leg.dialog_state == dialog_phase::proceeding && to_tag) leg.set_dialog_state(dialog_phase::early);
         } else if (code < 300) {
           leg.ack_timer.stop();
-          leg.set_dialog_state(4);
+          leg.set_dialog_state(dialog_phase::confirmed);
         } else if (code == 302 || code == 422) {
           SIP_LOG(6, "Retry Call with new Session Refresh timer\n");
           start_monitoring();
-        } else if (code == 491 && leg.dialog_state == 3) {
+        } else if (code == 491 && leg.dialog_state == dialog_phase::early) {
           SIP_LOG(6, "response to in-dialog reinvite\n");
           start_monitoring();
         } else {
           start_monitoring();
-          leg.set_dialog_state(5);
+          leg.set_dialog_state(dialog_phase::terminated);
         }
       } else if (bye_request) {
-        if (leg.dialog_state == 3) stop_dialog_retransmissions(leg.call_id);
-        leg.set_dialog_state(5);
+        if (leg.dialog_state == dialog_phase::early) stop_dialog_retransmissions(leg.call_id);
+        leg.set_dialog_state(dialog_phase::terminated);
       }
       break;
-    case 4:
-      if (bye_request) leg.set_dialog_state(5);
+    case dialog_phase::confirmed:
+      if (bye_request) leg.set_dialog_state(dialog_phase::terminated);
       break;
-    default:
+    case dialog_phase::terminated:
       if (!bye_request) start_monitoring();
       break;
   }
@@ -278,7 +279,7 @@ void sip::ack_timeout(void* self, void* idp) {
   connection* leg = s->connections.find_by_id(id_of(idp));
   if (leg == nullptr) return;
   SIP_LOG(3, "SIP: did not receive ack for connection %s within alloted time\n", leg->sip_call_id.c_str());
-  if (leg->dialog_state != 5) return;
+  if (leg->dialog_state != dialog_phase::terminated) return;
   SIP_LOG(3, "SIP: deleting connection %d/%s despite pending ACK\n", leg->id, leg->sip_call_id.c_str());
   s->connections.remove(leg);
 }
@@ -296,9 +297,9 @@ void sip::repeat_request_after_491(void* self, void* idp) {
   sip* s = static_cast<sip*>(self);
   connection* leg = s->connections.find_by_id(id_of(idp));
   if (leg == nullptr) return;
-  if (leg->deleting || leg->dialog_state != 4 || leg->service_state != 0) {
+  if (leg->deleting || leg->dialog_state != dialog_phase::confirmed || leg->service_state != 0) {
     SIP_LOG(7, "SIP: connection %s/%s skipped request repetition (491/%d/%d)\n", leg->call_id.c_str(),
-            leg->sip_call_id.c_str(), leg->dialog_state, leg->service_state);
+            leg->sip_call_id.c_str(), static_cast<int>(leg->dialog_state), leg->service_state);
     return;
   }
   SIP_LOG(6, "SIP: connection %s/%s repeat request (491)\n", leg->call_id.c_str(), leg->sip_call_id.c_str());

@@ -17,7 +17,7 @@ void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id))
 bool invite_response(const connection& leg) { return leg.message.cseq_method == "INVITE"; }
 
 // The leg's INVITE has not been confirmed yet: the failure ends the set-up.
-bool setup_pending(const connection& leg) { return leg.dialog_state < 4; }
+bool setup_pending(const connection& leg) { return leg.dialog_state < dialog_phase::confirmed; }
 
 str error_info_none(const connection& leg) {
   str v = leg.message.get_header(str("Error-Info"), str()).trim();
@@ -45,7 +45,7 @@ void sip::process_failure(connection& leg, const str& token) {
     int same = 0;
     for (const connection& c : connections.legs)
       if (c.sip_call_id == leg.sip_call_id) ++same;
-    if (setup_pending(leg) || leg.refresher_local || (same == 1 && leg.dialog_state == 5)) {
+    if (setup_pending(leg) || leg.refresher_local || (same == 1 && leg.dialog_state == dialog_phase::terminated)) {
       const str info = error_info_none(leg);
       const str text = (leg.warning_code == 370 || leg.warning_code == 371) ? get_text_by_key(str("network_busy"))
                                                                              : m.reason;
@@ -123,14 +123,14 @@ void sip::process_422(connection& leg) {
   }
   leg.remote_party = from_to_spec();
   leg.reset_route_set();
-  leg.set_dialog_state(0);
+  leg.set_dialog_state(dialog_phase::idle);
   send_invite(leg, false, true);
 }
 
 void sip::process_491(connection& leg) {
   leg.offer_pending = 0;
   const int t1 = get_sip_retry_t1();
-  if (leg.deleting || leg.retry_offset >= 6 * t1 || leg.dialog_state != 4) return;
+  if (leg.deleting || leg.retry_offset >= 6 * t1 || leg.dialog_state != dialog_phase::confirmed) return;
   const int low = leg.retry_offset + (leg.outgoing ? 2100 : 200);
   const int high = leg.retry_offset + (leg.outgoing ? 4000 : 2000);
   const int delay = random_int(low, high);

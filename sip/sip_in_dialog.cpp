@@ -132,7 +132,7 @@ void sip::process_update(connection& leg) {
   }
   if (!leg.message.body.empty()) {
     update_hold_state(leg);
-    if (result == 1 && leg.dialog_state == 3) sip_call_events()->if_early_media(leg.call_id);
+    if (result == 1 && leg.dialog_state == dialog_phase::early) sip_call_events()->if_early_media(leg.call_id);
     if (leg.srtp) leg.reset_srtp();
     leg.apply_hold_state();
   } else {

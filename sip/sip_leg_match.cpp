@@ -55,7 +55,7 @@ sip::legs_result sip::dispatch_to_legs(sip_message& msg, bool ack_required) {
 
 sip::leg_outcome sip::offer_to_leg(connection& leg, sip_message& msg, bool ack_required, bool& known, bool& found) {
   const bool is_ack = msg.is_request && msg.method == sip_names::ACK;
-  if (leg.dialog_state == 5) {
+  if (leg.dialog_state == dialog_phase::terminated) {
     if (is_ack && known) {
       leg.ack_timer.stop();
       if (leg.stats_request.empty()) mark_for_deletion(leg);
@@ -75,7 +75,7 @@ sip::leg_outcome sip::offer_to_leg(connection& leg, sip_message& msg, bool ack_r
     known = true;
   } else if (invite_response && !known) {
     if (leg.local_party.tag == local_tag(msg) && leg.remote_party.tag.empty() && !remote_tag(msg).empty() &&
-        (leg.dialog_state == 1 || leg.dialog_state == 2)) {
+        (leg.dialog_state == dialog_phase::trying || leg.dialog_state == dialog_phase::proceeding)) {
       adopt_remote_tag(leg, msg);
       known = true;
     }
@@ -109,7 +109,7 @@ sip::leg_outcome sip::offer_to_leg(connection& leg, sip_message& msg, bool ack_r
   }
   if (msg.is_request) {
     if (!accept_request_in_dialog(leg, msg)) return leg_outcome::answered;
-  } else if (invite_response && leg.dialog_state == 5 && !leg.initial_invite) {
+  } else if (invite_response && leg.dialog_state == dialog_phase::terminated && !leg.initial_invite) {
     if (leg.service_state == 1 && msg.fake && msg.status >= 300) {
       send_bye(leg, str(), 1);
       leg.service_state = 0;
@@ -126,7 +126,7 @@ sip::leg_outcome sip::offer_to_leg(connection& leg, sip_message& msg, bool ack_r
   connection* after = connections.find_by_id(id_before);
   if (after == nullptr) return leg_outcome::next_leg;
   if (bye_after) send_bye(*after, str(), 0);
-  if (!msg.is_request && msg.status >= 200 && msg.status != 422 && after->dialog_state == 5) {
+  if (!msg.is_request && msg.status >= 200 && msg.status != 422 && after->dialog_state == dialog_phase::terminated) {
     if (after->call_id == call_id_before) {
       if (msg.cseq_method == sip_names::CANCEL) after->timer.stop();
       mark_for_deletion(*after);
@@ -146,17 +146,18 @@ bool sip::fork_dialog(connection& leg, const sip_message& msg) {
           leg.local_party.tag.c_str(), leg.remote_party.tag.c_str(), local_tag(msg).c_str(), remote_tag(msg).c_str());
   connections.add(leg, this);
   if (msg.status < 200 || msg.status >= 300) {
-    leg.set_dialog_state(3);
+    leg.set_dialog_state(dialog_phase::early);
   } else {
-    bool confirmed_elsewhere = leg.dialog_state == 4;
+    bool confirmed_elsewhere = leg.dialog_state == dialog_phase::confirmed;
     for (const connection& o : connections.legs)
-      if (&o != &leg && o.sip_call_id == leg.sip_call_id && o.dialog_state == 4) confirmed_elsewhere = true;
+      if (&o != &leg && o.sip_call_id == leg.sip_call_id && o.dialog_state == dialog_phase::confirmed)
+        confirmed_elsewhere = true;
     if (confirmed_elsewhere) {
       leg.skip_stats = 1;
       leg.route_set_from_response = 0;
       bye_after = true;
     } else {
-      leg.set_dialog_state(4);
+      leg.set_dialog_state(dialog_phase::confirmed);
     }
   }
   adopt_remote_tag(leg, msg);
@@ -186,14 +187,15 @@ bool sip::accept_request_in_dialog(connection& leg, sip_message& msg) {
     send_canned(msg, 500, "Server Internal Error");
     return false;
   }
-  if (msg.method == sip_names::INVITE && n > static_cast<unsigned>(leg.remote_cseq) && leg.dialog_state == 3) {
+  if (msg.method == sip_names::INVITE && n > static_cast<unsigned>(leg.remote_cseq) &&
+      leg.dialog_state == dialog_phase::early) {
     SIP_LOG(4, "SIP: Reject secondary Invite in early state\n");
     if (!(leg.outgoing && leg.initial_invite && !leg.local_party.tag.empty())) {
       send_500(msg);
       return false;
     }
   }
-  if (msg.method == sip_names::CANCEL && leg.dialog_state == 4) {
+  if (msg.method == sip_names::CANCEL && leg.dialog_state == dialog_phase::confirmed) {
     SIP_LOG(4, "SIP: Reject cancel cause transaction is already terminated\n");
     send_canned(msg, 481, "CallLeg/Transaction does not exists");
     return false;

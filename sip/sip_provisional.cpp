@@ -80,10 +80,10 @@ void sip::process_180(connection& leg) {
   if (!m.body.empty()) {
     if (leg.ms_forking_active) {
       leg.process_forked_early_sdp();
-    } else if (process_sdp(leg) == 1 && leg.dialog_state == 3) {
+    } else if (process_sdp(leg) == 1 && leg.dialog_state == dialog_phase::early) {
       sip_call_events()->if_early_media(leg.call_id);
     }
-  } else if (leg.dialog_state == 3 && !leg.remote_sdp.absent) {
+  } else if (leg.dialog_state == dialog_phase::early && !leg.remote_sdp.absent) {
     if (sip_setting_int(sid::rtp_early_media_ring_fallback, 1000) > 0)
       sip_call_events()->ring_or_early_media(leg.call_id, hex_encode(leg.rtp->ssrc));
   }
@@ -104,10 +104,10 @@ void sip::process_199(connection& leg) {
   process_provisional(leg);
   if (!is_ocs_identity(leg.identity)) return;
   if (connections.count_by_sip_call_id(leg.sip_call_id) >= 2) {
-    leg.set_dialog_state(5);
+    leg.set_dialog_state(dialog_phase::terminated);
     return;
   }
-  leg.set_dialog_state(1);
+  leg.set_dialog_state(dialog_phase::trying);
   leg.remote_party.remove_tag();
   leg.remote_party.normalize();
   leg.reset_route_set();

@@ -23,9 +23,9 @@ void sip::reboot_request(bool force, bool reset) {
   for (auto it = connections.begin(); it.valid();) {
     connection& leg = *it;
     ++it;
-    if (leg.dialog_state != 4) continue;
+    if (leg.dialog_state != dialog_phase::confirmed) continue;
     if (!leg.dialogless) send_bye(leg);
-    if (leg.dialog_state == 4) leg.set_dialog_state(5);
+    if (leg.dialog_state == dialog_phase::confirmed) leg.set_dialog_state(dialog_phase::terminated);
   }
   if (sip_setting_on(sid::terminate_subscribers_on_reboot)) {
     end_subscriptions();

@@ -401,7 +401,8 @@ void sip::create_incoming_leg(sip_message& msg, int identity) {
   const int id = leg.id;
   process_dialog_message(leg, msg);
   // A call refused at once (busy, bad request) gets no media ports.
-  if (connection* again = connections.find_by_id(id); again != nullptr && again->dialog_state < 5)
+  if (connection* again = connections.find_by_id(id);
+      again != nullptr && again->dialog_state < dialog_phase::terminated)
     again->setup_rtp_port();
 }
 

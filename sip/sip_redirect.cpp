@@ -92,7 +92,7 @@ void sip::process_302(connection& leg) {
   leg.remote_target = target;
   leg.extra_headers = extra;
   reset_for_new_invite(leg);
-  leg.set_dialog_state(1);
+  leg.set_dialog_state(dialog_phase::trying);
   leg.request_vias.clear();
   leg.invite_vias.clear();
   leg.local_cseq = 0;
@@ -112,7 +112,7 @@ void sip::process_302(connection& leg) {
   leg.hold_state = 3;
   bump_sdp_version(leg);
   leg.reset_media_negotiation();
-  leg.set_dialog_state(0);
+  leg.set_dialog_state(dialog_phase::idle);
   send_invite(leg, false, true);
   sip_call_events()->if_remote_party(leg.call_id, text, str(), str(), 1, 0, 0, 65535);
 }
@@ -133,7 +133,7 @@ void sip::process_error_info(connection& leg, const from_to_spec& uri) {
   leg.error_info_redirected = 1;
   leg.remote_target = uri;
   reset_for_new_invite(leg);
-  leg.set_dialog_state(1);
+  leg.set_dialog_state(dialog_phase::trying);
   leg.apply_hold_state();
   bump_sdp_version(leg);
   leg.reset_media_negotiation();

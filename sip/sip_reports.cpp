@@ -100,7 +100,7 @@ void sip::send_vq_report(connection& leg, const str& report) {
   }
   sip_message m = report_request(*this, leg.local_party, leg.local_cseq, collector, routes,
                                  "SIP: voice quality report to first route: %s\n");
-  str body(leg.dialog_state == 5 ? "VQSessionReport: CallTerm\r\n" : "VQSessionReport\r\n");
+  str body(leg.dialog_state == dialog_phase::terminated ? "VQSessionReport: CallTerm\r\n" : "VQSessionReport\r\n");
   finish_report(*this, m, leg.identity, body + report);
 }
 

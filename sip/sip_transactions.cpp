@@ -237,9 +237,9 @@ bool sip::extend_initial_invite_ttl(pending_packet& p) {
   connection* leg = connections.find_by_sip_call_id(p.message.call_id);
   if (leg == nullptr) return false;
   if (static_cast<unsigned>(leg->local_cseq) != p.message.cseq_number.to_unsigned()) return false;
-  if (leg->dialog_state >= 4) return false;
-  SIP_LOG(8, "SIP: ext initial pend packet ttl: %d/%d/%d/%d\n", p.id, leg->local_cseq, leg->dialog_state,
-          pending_packets.count());
+  if (leg->dialog_state >= dialog_phase::confirmed) return false;
+  SIP_LOG(8, "SIP: ext initial pend packet ttl: %d/%d/%d/%d\n", p.id, leg->local_cseq,
+          static_cast<int>(leg->dialog_state), pending_packets.count());
   update_packet_ttl(p);
   return true;
 }

@@ -609,7 +609,7 @@ void sip::on_call_stats_reply(const str& cseq, const str& message) {
     str index = header_of(message, "vq-report-index");
     if (index.is_number() && index.to_int(0) > 0) send_vq_report(*leg, message_body(message));
   }
-  if (leg->dialog_state != 5) {
+  if (leg->dialog_state != dialog_phase::terminated) {
     leg->rtp_rx_stat = str();
     leg->rtp_tx_stat = str();
     return;

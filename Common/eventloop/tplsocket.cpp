@@ -19,8 +19,10 @@
 // the caller learns that the socket is gone.
 // The destructor of the guard unlinks it again, so the stored address
 // never outlives it; the compiler cannot see that across the callback.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 struct TplSocket::Guard {
   TplSocket* socket;
   bool alive = true;
@@ -30,7 +32,9 @@ struct TplSocket::Guard {
     if (alive) socket->guards_ = outer;
   }
 };
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 namespace {
 

@@ -42,7 +42,7 @@ struct core_setup {
       leg.sip_call_id = str(("mem-" + std::to_string(i * (entries / 12))).c_str());
       leg.local_party.tag = str(("b" + std::to_string(i * (entries / 12))).c_str());
       leg.remote_party.tag = str(("a" + std::to_string(i * (entries / 12))).c_str());
-      leg.dialog_state = 4;
+      leg.dialog_state = dialog_phase::confirmed;
     }
     sip_message answer;
     time_value ts;

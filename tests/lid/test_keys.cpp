@@ -85,7 +85,7 @@ TEST_F(KeysTest, LocalKeySequences) {
   };
   const sequence_case cases[] = {
       {"**#*", true},
-      {"*+*-#", true},  // reset and reboot (the reset itself is the network issue's)
+      {"*+*-#", true},  // reset and reboot (the reset itself belongs to the network code)
       {"**+*-#", false},
       {"*#*", false},
   };

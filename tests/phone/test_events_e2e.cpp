@@ -165,7 +165,8 @@ TEST_F(events_e2e, SubscriptionsNotifiesAndCallEventsThroughRealLid) {
   connection* leg = nullptr;
   ASSERT_TRUE(spin([&] {
     for (connection& c : the_phone->sip.connections.legs)
-      if (!c.outgoing && c.dialog_state == 3 && c.prack.state == 0 && !received(caller_, "SIP/2.0 200").empty())
+      if (!c.outgoing && c.dialog_state == dialog_phase::early && c.prack.state == 0 &&
+          !received(caller_, "SIP/2.0 200").empty())
         leg = &c;
     return leg != nullptr;
   }, 8000)) << diagnostics();

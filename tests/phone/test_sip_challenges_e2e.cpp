@@ -70,7 +70,8 @@ TEST_F(sip_challenge_e2e, RealmsOfAnyKindAreAnsweredForRegistrationAndCalls) {
                          {"-key", "proxy_realm", "proxy.example.net", "-key", "realm", "asterisk"}));
   const std::string uri = "<sip:300@127.0.0.1:" + std::to_string(callee_port) + ">";
   the_phone->sip.start_outgoing_call(str("1"), str(uri.c_str()), str(), str(), str(), 0, false);
-  ASSERT_TRUE(spin([&] { return leg("1") != nullptr && leg("1")->dialog_state == 4; }, 8000)) << diagnostics();
+  ASSERT_TRUE(spin([&] { return leg("1") != nullptr && leg("1")->dialog_state == dialog_phase::confirmed; }, 8000))
+      << diagnostics();
   ASSERT_TRUE(spin([&] { return callee_.wait_exit(10); }, 8000)) << diagnostics();
   EXPECT_EQ(sipp_total(callee_.read("stdout"), "Successful call"), 1) << diagnostics();
   int invites = 0, both = 0;

@@ -62,8 +62,11 @@ TEST_F(sip_call_e2e, CallHeldRetrievedAndTransferredByReferThroughRealLid) {
   const std::string callee_uri = "sip:200@127.0.0.1:" + std::to_string(callee_port);
   the_phone->sip.start_outgoing_call(str("1"), str(("<" + callee_uri + ">").c_str()), str(), str(), str(), 0, false);
   ASSERT_NE(leg("1"), nullptr);
-  ASSERT_TRUE(spin([&] { return leg("1") != nullptr && leg("1")->dialog_state == 4 && leg("1")->invite_completed; },
-                   8000))
+  ASSERT_TRUE(spin(
+      [&] {
+        return leg("1") != nullptr && leg("1")->dialog_state == dialog_phase::confirmed && leg("1")->invite_completed;
+      },
+      8000))
       << diagnostics();
 
   // Hold: a re-INVITE whose offer is sendonly (the callee checks it).
@@ -85,7 +88,7 @@ TEST_F(sip_call_e2e, CallHeldRetrievedAndTransferredByReferThroughRealLid) {
   const std::string target_uri = "sip:300@127.0.0.1:" + std::to_string(target_port);
   int to_target = 0;
   for (connection& c : the_phone->sip.connections.legs)
-    if (text(c.remote_target.uri) == target_uri && c.dialog_state == 4) ++to_target;
+    if (text(c.remote_target.uri) == target_uri && c.dialog_state == dialog_phase::confirmed) ++to_target;
   EXPECT_EQ(to_target, 1);
 
   // Every message the phone sent, as UDP packets for tshark: od's dump of

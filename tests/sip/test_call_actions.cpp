@@ -22,7 +22,7 @@ class CoreCalls : public SipCoreTest {
     ports_allocated(leg);
     invite = requests("INVITE").back().parsed();
     receive(response(200, "OK", "callee", "INVITE", "1", answer()));
-    EXPECT_EQ(leg.dialog_state, 4);
+    EXPECT_EQ(leg.dialog_state, dialog_phase::confirmed);
     EXPECT_EQ(requests("ACK").size(), 1u);
     sent.clear();
     gui_events.calls.clear();
@@ -250,7 +250,7 @@ TEST_F(CoreCalls, CancelAndRedirect) {
   EXPECT_EQ(out.cancelled, 1);
   EXPECT_EQ(out.skip_stats, 1);
   EXPECT_EQ(gui_calls("if_call_changed"), 1);
-  out.dialog_state = 5;
+  out.dialog_state = dialog_phase::terminated;
   stack->cancel_call(str("2"));
   EXPECT_EQ(requests("CANCEL").size(), 1u);
 

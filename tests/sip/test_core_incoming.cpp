@@ -244,7 +244,7 @@ TEST_F(CoreIncoming, CallsBeyondTheLimitAreBusyAndGetNoMediaPorts) {
   stack->connections.legs.clear();
   store->set_value(sid::number_simultaneous_calls, str("1"));
   connection& first = incoming("", "room-1");
-  first.set_dialog_state(5);
+  first.set_dialog_state(dialog_phase::terminated);
   sent.clear();
   incoming("", "room-2");
   EXPECT_EQ(sent.back().first_line(), "SIP/2.0 100 Trying");

@@ -31,11 +31,11 @@ TEST_F(CoreLegs, CountsLeaveOutControlDialogsAndTerminatedLegs) {
   b.sip_call_id = str("x");
   connection& c = stack->connections.add_new();
   c.sip_call_id = str("x");
-  c.dialog_state = 5;
+  c.dialog_state = dialog_phase::terminated;
   EXPECT_EQ(stack->connections.count(false), 3);
   EXPECT_EQ(stack->connections.count(true), 2);
   EXPECT_EQ(stack->connections.count_by_sip_call_id(str("X")), 1);
-  EXPECT_EQ(stack->connections.find_by_sip_call_id_and_state(str("x"), 5), &c);
+  EXPECT_EQ(stack->connections.find_by_sip_call_id_and_state(str("x"), dialog_phase::terminated), &c);
 }
 
 TEST_F(CoreLegs, OutgoingIdentityOfANewLeg) {
@@ -54,12 +54,12 @@ TEST_F(CoreLegs, OutgoingIdentityOfANewLeg) {
 TEST_F(CoreLegs, EndingADialogSchedulesTheDeletion) {
   // A leg that never got going goes at once; one that did stays 120 s.
   connection& fresh = stack->connections.add_new();
-  fresh.dialog_state = 0;
+  fresh.dialog_state = dialog_phase::idle;
   const int fresh_id = fresh.id;
-  fresh.set_dialog_state(5);
+  fresh.set_dialog_state(dialog_phase::terminated);
   connection& called = stack->connections.add_new();
   const int called_id = called.id;
-  called.set_dialog_state(5);
+  called.set_dialog_state(dialog_phase::terminated);
   EXPECT_TRUE(logged("going to terminated"));
   advance(0);
   EXPECT_EQ(stack->connections.find_by_id(fresh_id), nullptr);
@@ -169,7 +169,7 @@ TEST_F(CoreLegs, ByeCarriesReasonAndMediaStatistics) {
     EXPECT_EQ(bye.header("RTP-RxStat"), "rx");
     EXPECT_EQ(bye.header("RTP-TxStat"), "tx");
     EXPECT_EQ(S(bye.parsed().cseq_number), "5");
-    EXPECT_EQ(leg.dialog_state, 5);
+    EXPECT_EQ(leg.dialog_state, dialog_phase::terminated);
   }
 }
 

@@ -54,7 +54,7 @@ TEST_F(CoreOutgoing, InviteLeavesWhenThePortsExist) {
   EXPECT_EQ(S(invite.get_header(str("Session-Expires"), str("x"))), "3600;refresher=uas");
   EXPECT_NE(S(invite.via.front()).find(";branch=z9hG4bK-"), std::string::npos);
   EXPECT_EQ(leg.ack_cseq, 1);
-  EXPECT_EQ(leg.dialog_state, 1);
+  EXPECT_EQ(leg.dialog_state, dialog_phase::trying);
 }
 
 TEST_F(CoreOutgoing, ForkedResponsesOpenDialogInstances) {
@@ -62,7 +62,7 @@ TEST_F(CoreOutgoing, ForkedResponsesOpenDialogInstances) {
   const int first_id = leg.id;
   receive(response(180, "Ringing", "fork-a"));
   EXPECT_EQ(stack->connections.legs.count(), 1);
-  EXPECT_EQ(leg.dialog_state, 3);
+  EXPECT_EQ(leg.dialog_state, dialog_phase::early);
   EXPECT_EQ(S(leg.remote_party.tag), "fork-a");
 
   receive(response(180, "Ringing", "fork-b"));
@@ -74,14 +74,14 @@ TEST_F(CoreOutgoing, ForkedResponsesOpenDialogInstances) {
   connection* b = stack->connections.find_by_id(first_id + 1);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(S(b->remote_party.tag), "fork-b");
-  EXPECT_EQ(b->dialog_state, 3);
+  EXPECT_EQ(b->dialog_state, dialog_phase::early);
 
   // fork-b answers: it is acknowledged, the other instance goes.
   sent.clear();
   receive(response(200, "OK", "fork-b"));
   ASSERT_EQ(requests("ACK").size(), 1u);
   EXPECT_EQ(S(requests("ACK")[0].parsed().to.tag), "fork-b");
-  EXPECT_EQ(b->dialog_state, 4);
+  EXPECT_EQ(b->dialog_state, dialog_phase::confirmed);
   EXPECT_EQ(copy.skip_stats, 1);
   EXPECT_EQ(copy.terminated, 1);
   advance(0);
@@ -119,7 +119,7 @@ TEST_F(CoreOutgoing, ChallengedInviteGoesAgainWithCredentials) {
   EXPECT_NE(S(again.get_header(str("Proxy-Authorization"), str())).find("Digest"), std::string::npos);
   EXPECT_EQ(leg.local_cseq, 2);
   EXPECT_EQ(leg.sent_invite_cseq, 2);
-  EXPECT_EQ(leg.dialog_state, 1);
+  EXPECT_EQ(leg.dialog_state, dialog_phase::trying);
 }
 
 TEST_F(CoreOutgoing, RetransmittedOkIsAcknowledgedFromMemory) {
@@ -177,13 +177,13 @@ TEST_F(CoreOutgoing, FinalFailureIsAcknowledgedOnItsTransaction) {
   sip_message ack = requests("ACK")[0].parsed();
   EXPECT_EQ(S(ack.to.tag), "t1");
   EXPECT_EQ(S(get_via_param(ack.via.front(), str("branch"))), S(get_via_param(invite.via.front(), str("branch"))));
-  EXPECT_EQ(leg.dialog_state, 5);
+  EXPECT_EQ(leg.dialog_state, dialog_phase::terminated);
 }
 
 TEST_F(CoreOutgoing, RepetitionAfter491ResendsTheInviteOnAConfirmedDialog) {
   connection& leg = place_call();
   receive(response(200, "OK", "t1"));
-  ASSERT_EQ(leg.dialog_state, 4);
+  ASSERT_EQ(leg.dialog_state, dialog_phase::confirmed);
   timeout::start(leg.timer, __FILE__, __LINE__, __func__, 2500, sip::repeat_request_after_491, 0, stack.get(),
                  reinterpret_cast<void*>(static_cast<intptr_t>(leg.id)));
   advance(2500);
@@ -222,7 +222,7 @@ TEST_F(CoreOutgoing, MonitoringOfATerminatedDialogDeletesItAfter64T1) {
   connection& leg = place_call();
   const int id = leg.id;
   receive(response(404, "Not Found", "t1"));
-  ASSERT_EQ(leg.dialog_state, 5);
+  ASSERT_EQ(leg.dialog_state, dialog_phase::terminated);
   leg.timer.stop();  // only the ACK wait is left
   advance(64 * 500 - 1);
   EXPECT_NE(stack->connections.find_by_id(id), nullptr);

@@ -177,7 +177,7 @@ TEST_F(CorePeer, CallToASippCalleeIsAcknowledged) {
   EXPECT_EQ(sipp_total(sipp.read("stdout"), "Successful call"), 1) << sipp.read("messages.log");
   connection* after = stack->connections.find_by_call_id(str("1"));
   ASSERT_NE(after, nullptr);
-  EXPECT_EQ(after->dialog_state, 4);
+  EXPECT_EQ(after->dialog_state, dialog_phase::confirmed);
   EXPECT_EQ(after->received_definitive_response, 1);
   EXPECT_EQ(after->post_dial_delay >= 0, true);
   EXPECT_EQ(S(after->sva), "RG");

@@ -26,7 +26,7 @@ class DialogPackage : public SubscriptionTest {
     stack->registrations[0].watched.push_back(w);
     receive(subscribe(call_id, extra));
   }
-  connection& call(const char* sip_call_id, int state) {
+  connection& call(const char* sip_call_id, dialog_phase state) {
     connection& leg = stack->connections.add_new();
     leg.identity = 0;
     leg.call_id = str(sip_call_id);
@@ -81,7 +81,7 @@ TEST_F(DialogPackage, SubscribersAreCheckedBeforeTheyWatch) {
 }
 
 TEST_F(DialogPackage, AcceptedSubscriberGetsFullThenPartialDocuments) {
-  connection& first = call("c&1<x>", 4);
+  connection& first = call("c&1<x>", dialog_phase::confirmed);
   accepted_subscriber("s1", "Expires: 1987654\r\n");
   const sip_message ok = with_status(200).back().parsed();
   EXPECT_EQ(S(ok.expires), "1987654");
@@ -106,20 +106,20 @@ TEST_F(DialogPackage, AcceptedSubscriberGetsFullThenPartialDocuments) {
   EXPECT_EQ(dialog.GetAttribute(str("id")).length(), 32);
 
   // One call: a full document; two: partial ones, versions counting on.
-  first.set_dialog_state(5);
+  first.set_dialog_state(dialog_phase::terminated);
   sip_message one = notifies().back();
   EXPECT_EQ(S(xml_tree(one.body, true).GetAttribute(str("state"))), "full");
   EXPECT_EQ(S(xml_tree(one.body, true).GetAttribute(str("version"))), "1");
   EXPECT_EQ(S(one.cseq_number), "2");
-  call("c2", 2);
-  call("c3", 3);
+  call("c2", dialog_phase::proceeding);
+  call("c3", dialog_phase::early);
   sip_message two = notifies().back();
   EXPECT_EQ(S(xml_tree(two.body, true).GetAttribute(str("state"))), "partial");
   EXPECT_EQ(S(xml_tree(two.body, true).GetAttribute(str("version"))), "3");
 
   // A call without Call-ID has only its id and state.
-  connection& bare = call("", 1);
-  bare.set_dialog_state(2);
+  connection& bare = call("", dialog_phase::trying);
+  bare.set_dialog_state(dialog_phase::proceeding);
   const xml_tree bare_dialog = xml_tree(notifies().back().body, true).GetChild(str("dialog"));
   EXPECT_FALSE(bare_dialog.HasAttribute(str("call-id")));
   EXPECT_EQ(bare_dialog.ChildCount(), 1);

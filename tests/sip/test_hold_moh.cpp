@@ -29,7 +29,7 @@ class HoldTest : public SipCoreTest {
     ports_allocated(leg);
     first_invite = requests("INVITE").back();
     receive(answer(first_invite, 200, "OK", "callee", sdp_body("bob", 1, "sendrecv")));
-    EXPECT_EQ(leg.dialog_state, 4);
+    EXPECT_EQ(leg.dialog_state, dialog_phase::confirmed);
     EXPECT_EQ(requests("ACK").size(), 1u);
     sent.clear();
     gui_events.calls.clear();

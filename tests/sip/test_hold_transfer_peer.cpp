@@ -336,7 +336,7 @@ TEST_F(HoldTransferPeer, HeldRetrievedAndTransferredBySippCallee) {
   stack->make_call(str("1"), target, str(), str(), str(), 0, false);
   connection& leg = *stack->connections.find_by_call_id(str("1"));
   stack->on_media_port_reply(str(leg.rtp->udp_cseq, 0), str("40000 40001"));
-  ASSERT_TRUE(spin([&] { return leg.dialog_state == 4 && leg.invite_completed; }, 5000));
+  ASSERT_TRUE(spin([&] { return leg.dialog_state == dialog_phase::confirmed && leg.invite_completed; }, 5000));
 
   ASSERT_TRUE(stack->process_hold(str("1"), str(), 0));
   ASSERT_TRUE(spin([&] { return leg.service_state == 0 && !stack->is_hold_blocked(str("1")); }, 5000))
@@ -390,7 +390,8 @@ TEST_F(HoldTransferPeer, MusicOnHoldBetweenTwoSippPeers) {
                    str(), 0, false);
   connection& leg = *stack->connections.find_by_call_id(str("1"));
   stack->on_media_port_reply(str(leg.rtp->udp_cseq, 0), str("40000 40001"));
-  ASSERT_TRUE(spin([&] { return leg.dialog_state == 4 && leg.invite_completed; }, 5000)) << callee.read("messages.log");
+  ASSERT_TRUE(spin([&] { return leg.dialog_state == dialog_phase::confirmed && leg.invite_completed; }, 5000))
+      << callee.read("messages.log");
 
   const str music_uri(("sip:music@127.0.0.1:" + std::to_string(music_port)).c_str());
   ASSERT_TRUE(stack->process_hold(str("1"), music_uri, 0));

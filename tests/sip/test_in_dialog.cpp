@@ -533,8 +533,8 @@ class InDialogPeer : public PeerStackTest {
       if (clock_now_ms() > end) return "sipp did not end: " + sipp.read("stdout");
       EventLoop::pass(10);
       for (connection& leg : stack->connections.legs) {
-        if (leg.dialog_state < 3) leg.set_call_id(leg.call_id, true);
-        if (answer && leg.dialog_state == 3 && !leg.sent_ok) {
+        if (leg.dialog_state < dialog_phase::early) leg.set_call_id(leg.call_id, true);
+        if (answer && leg.dialog_state == dialog_phase::early && !leg.sent_ok) {
           stack->on_media_port_reply(str(leg.rtp->udp_cseq, 0), str("40000 40001"));
           stack->answer_call(leg.call_id);
         }

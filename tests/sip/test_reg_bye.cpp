@@ -11,7 +11,7 @@ class ByeTest : public RegTest {
     c.call_id = str("11");
     c.identity = 0;
     c.outgoing = outgoing;
-    c.dialog_state = 4;
+    c.dialog_state = dialog_phase::confirmed;
     c.sip_call_id = str("bye@192.0.2.5");
     c.remote_target = from_to_spec(str("<sip:bob@127.0.0.1:5070>"));
     c.local_party = from_to_spec(str("<sip:alice@127.0.0.1>;tag=1"));

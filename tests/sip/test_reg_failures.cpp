@@ -7,7 +7,7 @@ namespace {
 
 class FailureTest : public RegTest {
  protected:
-  connection& leg(int dialog_state, const char* method = "INVITE") {
+  connection& leg(dialog_phase dialog_state, const char* method = "INVITE") {
     connection& c = stack->connections.add_new();
     c.call_id = str("7");
     c.sip_call_id = str("leg-1@192.0.2.5");
@@ -46,7 +46,7 @@ TEST_F(FailureTest, InitialInviteFailuresEndTheCall) {
     SCOPED_TRACE(c.handler);
     gui_events.calls.clear();
     store->set_value(sid::overlap_dialing, str(c.overlap));
-    connection& l = leg(2);
+    connection& l = leg(dialog_phase::proceeding);
     fail(l, c.handler, "Failed");
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].rfind(c.report, 0), 0u) << reports()[0];
@@ -59,7 +59,7 @@ TEST_F(FailureTest, ServerErrorToAParkRequestOnlyShowsWhy) {
   for (int code : {500, 599}) {
     SCOPED_TRACE(code);
     gui_events.calls.clear();
-    connection& l = leg(2);
+    connection& l = leg(dialog_phase::proceeding);
     l.content_type = str("Application/MS-Call-Park+XML");
     fail(l, code, "Server Error", "ms-diagnostics: 35003;reason=\"Orbit full\"\r\n");
     EXPECT_TRUE(reports().empty());
@@ -103,13 +103,13 @@ TEST_F(FailureTest, FailedInviteRestoresTheOfferedPayloadTable) {
     for (const auto& e : formats) out.push_back(e.value.negotiated_pt);
     return out;
   };
-  connection& l = leg(4);
+  connection& l = leg(dialog_phase::confirmed);
   l.codec_map = table({0, 8, 101});
   l.rtp->formats = table({18});  // what the rejected re-INVITE's answer left
   fail(l, 488, "Not Acceptable Here");
   EXPECT_EQ(numbers(l.rtp->formats), (std::vector<int>{0, 8, 101}));
   // Without a taken copy the port keeps its table.
-  connection& fresh = leg(4);
+  connection& fresh = leg(dialog_phase::confirmed);
   fresh.rtp->formats = table({18});
   fail(fresh, 488, "Not Acceptable Here");
   EXPECT_EQ(numbers(fresh.rtp->formats), (std::vector<int>{18}));
@@ -117,7 +117,7 @@ TEST_F(FailureTest, FailedInviteRestoresTheOfferedPayloadTable) {
 
 TEST_F(FailureTest, EstablishedCallsSurviveMostFailures) {
   for (int code : {486, 404, 488, 500}) {
-    connection& l = leg(4);
+    connection& l = leg(dialog_phase::confirmed);
     fail(l, code, "Nope");
     EXPECT_TRUE(reports().empty()) << code;
     EXPECT_FALSE(l.deleting) << code;
@@ -126,7 +126,7 @@ TEST_F(FailureTest, EstablishedCallsSurviveMostFailures) {
   // 481 and 408 to a re-INVITE or BYE end the dialog.
   for (const char* method : {"INVITE", "BYE"}) {
     for (int code : {481, 408}) {
-      connection& l = leg(4, method);
+      connection& l = leg(dialog_phase::confirmed, method);
       fail(l, code, "Gone");
       EXPECT_TRUE(l.deleting) << method << " " << code;
       stack->connections.legs.clear();
@@ -135,18 +135,18 @@ TEST_F(FailureTest, EstablishedCallsSurviveMostFailures) {
 }
 
 TEST_F(FailureTest, NetworkBusyWarningIsKept) {
-  connection& l = leg(2);
+  connection& l = leg(dialog_phase::proceeding);
   fail(l, 488, "Not Acceptable Here", "Warning: 370 proxy \"insufficient bandwidth\"\r\n");
   EXPECT_EQ(l.warning_code, 370);
 }
 
 TEST_F(FailureTest, SessionIntervalTooSmall) {
-  connection& l = leg(2);
+  connection& l = leg(dialog_phase::proceeding);
   l.session_expires_text = str("90;refresher=uac");
   fail(l, 422, "Session Interval Too Small", "Min-SE: 1800\r\n");
   EXPECT_EQ(S(l.session_expires_text), "1800;refresher=uac");
   EXPECT_EQ(l.min_se, 1800);
-  connection& m = leg(2);
+  connection& m = leg(dialog_phase::proceeding);
   m.session_expires_text = str("300");
   m.session_interval = 300;
   fail(m, 422, "Session Interval Too Small");
@@ -155,7 +155,7 @@ TEST_F(FailureTest, SessionIntervalTooSmall) {
 }
 
 TEST_F(FailureTest, RequestPendingRepeats) {
-  connection& l = leg(4);
+  connection& l = leg(dialog_phase::confirmed);
   std::vector<std::pair<int, int>> expected = {{2100, 4000}, {2600, 4500}, {3100, 5000},
                                                {3600, 5500}, {4100, 6000}, {4600, 6500}};
   for (const auto& [low, high] : expected) {
@@ -169,7 +169,7 @@ TEST_F(FailureTest, RequestPendingRepeats) {
   fail(l, 491, "Request Pending");
   EXPECT_FALSE(l.timer.armed());
   // Not confirmed yet: not repeated.
-  connection& early = leg(3);
+  connection& early = leg(dialog_phase::early);
   fail(early, 491, "Request Pending");
   EXPECT_FALSE(early.timer.armed());
 }

@@ -7,7 +7,7 @@ namespace {
 
 class ProvisionalTest : public RegTest {
  protected:
-  connection& call(int state = 2) {
+  connection& call(dialog_phase state = dialog_phase::proceeding) {
     connection& c = stack->connections.add_new();
     c.call_id = str("5");
     c.identity = 0;
@@ -53,7 +53,7 @@ TEST_F(ProvisionalTest, RingbackReports) {
   provisional(c, 180, "Ringing");
   EXPECT_EQ(count("if_ringing"), 1);
   // Early media negotiated: a 183 with a body reports early media.
-  c.dialog_state = 3;
+  c.dialog_state = dialog_phase::early;
   c.remote_sdp.absent = false;
   provisional(c, 183, "Session Progress", "",
               "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 4000 RTP/AVP 0\r\n");
@@ -83,7 +83,7 @@ TEST_F(ProvisionalTest, ReliableProvisionalsArePracked) {
 }
 
 TEST_F(ProvisionalTest, HoldWithoutAnswerAndCcmRemoteParty) {
-  connection& c = call(4);
+  connection& c = call(dialog_phase::confirmed);
   c.service_state = 2;
   provisional(c, 183, "Session Progress", "ms-diagnostics: 1006;reason=\"no answer\"\r\n");
   EXPECT_EQ(c.service_state, 0);

@@ -11,7 +11,7 @@ class RedirectTest : public RegTest {
     c.call_id = str("9");
     c.identity = 0;
     c.outgoing = 1;
-    c.dialog_state = 2;
+    c.dialog_state = dialog_phase::proceeding;
     c.sip_call_id = str("first@192.0.2.5");
     c.remote_target = from_to_spec(str("<sip:bob@127.0.0.1:5070>"));
     return c;

@@ -21,7 +21,7 @@ class ReceivedSdpTest : public RegTest {
       c.call_id = str("7");
       c.identity = 0;
       c.srtp = 1;
-      c.dialog_state = 4;
+      c.dialog_state = dialog_phase::confirmed;
     }
     return stack->connections.legs.front();
   }

@@ -12,7 +12,7 @@ class SuccessTest : public RegTest {
     c.call_id = str("3");
     c.identity = 0;
     c.outgoing = 1;
-    c.dialog_state = 4;
+    c.dialog_state = dialog_phase::confirmed;
     c.sip_call_id = str("ok@192.0.2.5");
     c.remote_target = from_to_spec(str("<sip:bob@127.0.0.1:5070>"));
     return c;
@@ -34,7 +34,7 @@ TEST_F(SuccessTest, ParkResultWhateverTheMethod) {
       "Content-Type: Application/MS-Call-Park+XML\r\nContent-Length: 63\r\n\r\n"
       "<parkResult><Orbit>7001</Orbit><orbit>7002</orbit></parkResult>"));
   stack->process_response_by_handler(200, c);
-  EXPECT_EQ(c.dialog_state, 5);
+  EXPECT_EQ(c.dialog_state, dialog_phase::terminated);
   // Not taken as a call's answer: no SDP wanted, no BYE.
   for (const sent_pdu& p : sent) EXPECT_NE(p.data.rfind("BYE ", 0), 0u);
 }

@@ -27,7 +27,7 @@ class CoreServices : public SipCoreTest {
   }
   static void record_reboot(int delay, bool reset) { reboots().push_back({delay, reset}); }
 
-  connection& leg_with(const char* call_id, int dialog_state) {
+  connection& leg_with(const char* call_id, dialog_phase dialog_state) {
     connection& leg = stack->connections.add_new();
     leg.call_id = str(call_id);
     leg.sip_call_id = str(call_id) + "@test";
@@ -43,7 +43,7 @@ class CoreServices : public SipCoreTest {
 // --- reports --------------------------------------------------------------------------------
 
 TEST_F(CoreServices, VoiceQualityReportGoesToTheCollector) {
-  connection& leg = leg_with("1", 4);
+  connection& leg = leg_with("1", dialog_phase::confirmed);
   leg.local_cseq = 3;
   stack->send_vq_report(leg, str("CallID: x\r\n"));
   EXPECT_TRUE(requests("PUBLISH").empty());
@@ -69,7 +69,7 @@ TEST_F(CoreServices, VoiceQualityReportGoesToTheCollector) {
 
   // Routes end at the first empty element; a terminated call says so.
   store->set_value(sid::vq_report_collector, str("sip:collector@127.0.0.1:5090,,sip:p2@127.0.0.1:5092"));
-  leg.dialog_state = 5;
+  leg.dialog_state = dialog_phase::terminated;
   stack->send_vq_report(leg, str("x"));
   sip_message second = requests("PUBLISH").back().parsed();
   EXPECT_TRUE(second.route.empty());
@@ -140,8 +140,8 @@ TEST_F(CoreServices, StatusTextCountsTheTables) {
   for (const char* l : labels) expected += std::string(l) + ": 0\r\n";
   EXPECT_EQ(empty, expected);
 
-  leg_with("1", 4);
-  connection& csta = leg_with("2", 4);
+  leg_with("1", dialog_phase::confirmed);
+  connection& csta = leg_with("2", dialog_phase::confirmed);
   csta.content_type = str("application/csta+xml");
   stack->add_transfer(str("1"));
   stack->mark_host_dirty(str("udp"), str("127.0.0.1"), 5070, 30);
@@ -172,7 +172,7 @@ TEST_F(CoreServices, SubscriptionRowsAreEscaped) {
 // --- reboot and clean-up ----------------------------------------------------------------------
 
 TEST_F(CoreServices, RebootWaitsForCallsAndKeepsTheReset) {
-  leg_with("1", 4);
+  leg_with("1", dialog_phase::confirmed);
   stack->reboot_request(false, true);
   EXPECT_TRUE(stack->is_reboot_pending());
   EXPECT_TRUE(reboots().empty());
@@ -187,7 +187,7 @@ TEST_F(CoreServices, RebootWaitsForCallsAndKeepsTheReset) {
 }
 
 TEST_F(CoreServices, RebootGoesAheadWithoutCalls) {
-  connection& csta = leg_with("1", 4);
+  connection& csta = leg_with("1", dialog_phase::confirmed);
   csta.content_type = str("application/csta+xml");
   store->set_value(sid::sip_shutdown_timeout, str("3000"));
   stack->reboot_request(false, false);
@@ -197,24 +197,24 @@ TEST_F(CoreServices, RebootGoesAheadWithoutCalls) {
 }
 
 TEST_F(CoreServices, ForcedRebootEndsConfirmedCallsWithBye) {
-  connection& confirmed = leg_with("1", 4);
+  connection& confirmed = leg_with("1", dialog_phase::confirmed);
   confirmed.identity = 0;
-  leg_with("2", 3).received_definitive_response = 0;
+  leg_with("2", dialog_phase::early).received_definitive_response = 0;
   stack->reboot_request(true, false);
   ASSERT_EQ(requests("BYE").size(), 1u);
   EXPECT_EQ(S(requests("BYE")[0].parsed().call_id), "1@test");
-  EXPECT_EQ(stack->connections.find_by_call_id(str("1"))->dialog_state, 5);
+  EXPECT_EQ(stack->connections.find_by_call_id(str("1"))->dialog_state, dialog_phase::terminated);
   EXPECT_EQ(reboots().size(), 1u);
 }
 
 TEST_F(CoreServices, IdleSweepLeavesScheduledOfferedAndCstaLegs) {
-  connection& due = leg_with("1", 5);
+  connection& due = leg_with("1", dialog_phase::terminated);
   stack->mark_for_deletion(due, false);
-  connection& offered = leg_with("2", 2);
+  connection& offered = leg_with("2", dialog_phase::proceeding);
   offered.remote_ice = 1;
-  connection& csta = leg_with("3", 4);
+  connection& csta = leg_with("3", dialog_phase::confirmed);
   csta.content_type = str("application/csta+xml");
-  connection& idle = leg_with("4", 5);
+  connection& idle = leg_with("4", dialog_phase::terminated);
   stack->delete_idle_connections();
   EXPECT_EQ(due.cbi, 0);
   EXPECT_FALSE(offered.timer.armed());
@@ -347,7 +347,7 @@ TEST_F(CoreServices, ParkRequestNamesTheConnectedCall) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     stack->connections.legs.clear();
-    connection& call = leg_with("5", 4);
+    connection& call = leg_with("5", dialog_phase::confirmed);
     call.remote_target = str(c.target);
     call.remote_target.text = str(c.target);
     call.ms_conversation_id = str("conv-5");
@@ -368,9 +368,9 @@ TEST_F(CoreServices, ParkRequestNamesTheConnectedCall) {
 
 TEST_F(CoreServices, ActiveCallRemotePartyAndThePark) {
   EXPECT_TRUE(stack->active_call_remote_party().uri.empty());
-  connection& held = leg_with("6", 4);
+  connection& held = leg_with("6", dialog_phase::confirmed);
   held.remote_party = str("\"Held\" <sip:300@127.0.0.1>;tag=h");
-  connection& talking = leg_with("7", 4);
+  connection& talking = leg_with("7", dialog_phase::confirmed);
   talking.remote_party = str("\"Bob\" <sip:200@127.0.0.1>;tag=b");
   // Connected first, else holding; a channel without a leg names nobody.
   gui_events.lookups.holding_call_id = str("6");
@@ -388,7 +388,7 @@ TEST_F(CoreServices, ActiveCallRemotePartyAndThePark) {
 }
 
 TEST_F(CoreServices, ResumeMediaSendsAndReceivesAgain) {
-  connection& call = leg_with("8", 4);
+  connection& call = leg_with("8", dialog_phase::confirmed);
   call.hold_state = 0;
   call.apply_hold_state();
   EXPECT_FALSE(call.rtp->receive || call.rtp->send);

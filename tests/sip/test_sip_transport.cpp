@@ -235,7 +235,7 @@ TEST_F(SipTransportTest, StatusAndKeepaliveHeaders) {
 TEST_F(SipTransportTest, CallStatisticsAnswers) {
   connection& live = stack->connections.add_new();
   live.stats_request = str("77");
-  live.dialog_state = 4;
+  live.dialog_state = dialog_phase::confirmed;
   answer("77", "200 Ok", "");  // no statistics header: not a statistics answer
   EXPECT_EQ(S(live.stats_request), "77");
   stack->on_lid_command(str("LPCP/1.1 200 Ok\r\nCSeq: 77\r\nRx_Statistics: rx1\r\nTx_Statistics: tx1\r\n\r\n"));
@@ -244,7 +244,7 @@ TEST_F(SipTransportTest, CallStatisticsAnswers) {
   EXPECT_TRUE(logged("SIP: Response CallStats 77 (1) state"));
   connection& ended = stack->connections.add_new();
   ended.stats_request = str("78");
-  ended.dialog_state = 5;
+  ended.dialog_state = dialog_phase::terminated;
   ended.stats_state = 0;
   int before = stack->connections.count(false);
   stack->on_lid_command(str("LPCP/1.1 200 Ok\r\nCSeq: 78\r\nRx_Statistics: rx\r\n\r\n"));
