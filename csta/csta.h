@@ -40,6 +40,11 @@ class CstaMonitor {
   // Connection ids of the calls reported to CSTA clients.
   connection_id_registry connection_ids;
 
+  // One CSTA request, plain or in a SOAP envelope: the complete answer
+  // document into `out`. `reply` and `extra` are for clients that answer
+  // later; the web server passes none.
+  void handle_request(str& out, const str& request, void* reply, const str& extra);
+
  private:
   // Kept for the request handling, which does not read them yet.
   [[maybe_unused]] CallControl* control_;

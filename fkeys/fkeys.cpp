@@ -30,3 +30,11 @@ list<pair<str, str>> ReplacementPlan::KeyIds() const {
   PENDING("ReplacementPlan::KeyIds");
   return list<pair<str, str>>();
 }
+bool ReplacementPlan::HasKey(const str&) const {
+  PENDING("ReplacementPlan::HasKey");
+  return false;
+}
+str ReplacementPlan::InitializationXml(const str&, const str&, const str&) const {
+  PENDING("ReplacementPlan::InitializationXml");
+  return str();
+}

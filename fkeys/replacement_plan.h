@@ -13,4 +13,8 @@ class ReplacementPlan {
   xml_tree ToXml() const;
   // The key ids of the plan with the web-text keys of their labels.
   list<pair<str, str>> KeyIds() const;
+  // The plan has an entry for the key type.
+  bool HasKey(const str& type) const;
+  // The stored value of a key of such a type.
+  str InitializationXml(const str& type, const str& argument, const str& label) const;
 };

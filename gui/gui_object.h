@@ -492,8 +492,39 @@ class gui_object : public call_events {
   void tbook_filter_list(list<tbook_entry>& entries, int attribute, const str& text, bool keep_matching);
   void tbook_list_texts(const list<tbook_entry>& entries, int style, list<str>& items, list<str>& values,
                         list<str>& extras);
-  // The rows of the last uploaded phone-book file, for the import preview.
-  list<str> tbook_upload_rows;
+  // The rows of the last uploaded phone-book file (the pending import),
+  // each a list of fields.
+  list<list<str>> tbook_upload_rows;
+  // ---- What the web forms call (gui_web_pending.cpp until built) -----------
+  // Remote control from the web page: "DIAL", "CONFERENCE", "HANGUP",
+  // "FORCEIDLE" and "ACCEPT" with a number, an identity number text (empty:
+  // the current identity) and an extra text.
+  void web_remote_command(const str& command, const str& number, const str& identity, const str& extra);
+  // Call control of a CTI client: 0 answer, 1 clear connection, 2 clear
+  // call, 3 hold, 4 retrieve, 5 transfer, 6 single-step transfer, 7 make
+  // call; the status text of the result.
+  str remote_command(int type, const str& call_id, const str& second_call_id, const str& target,
+                     const str& calling_identity);
+  // The display lines of a call party (name, number).
+  list<str> contact_display_texts(const str& party);
+  // Phone book: applies an import form (field0, field1, ... column
+  // assignments of tbook_upload_rows, or a delete), finds or creates the
+  // entry of a number, sets one attribute by kind, makes an entry a member
+  // of a master, deletes one entry.
+  void tbook_apply_web_form(const str& form);
+  bool tbook_find_or_make_record(const str& number, list<tbook_entry>::iterator& entry, const str& outgoing);
+  void tbook_change_number(list<tbook_entry>::iterator entry, const str& value, int kind);
+  void make_member(list<tbook_entry>::iterator member, list<tbook_entry>::iterator master);
+  void tbook_delete_by_id(int id);
+  // Minibrowser: a document opened from its text or address, the screen
+  // brought up, and a document fetched into the front context.
+  void MbOpenUrl(const str& source, bool new_context, const WebUri& uri);
+  void MbShowScreen();
+  void fetch_url(const WebUri& uri, const str& context, int option);
+  // True while the minibrowser shows its front context.
+  bool mb_shows_context();
+  // Starts the software update from firmware_update_uri (may defer it).
+  void SoftwareUpdate();
 
   // ==== Call handling: dial plan, number entry and the call states ==========
   // (gui_dialplan.cpp, gui_call_number_entry.cpp, gui_call_states.cpp,

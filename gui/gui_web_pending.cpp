@@ -101,3 +101,45 @@ void gui_object::tbook_list_texts(const list<tbook_entry>& entries, int, list<st
 void gui_object::tbook_changed() { PENDING("gui_object::tbook_changed"); }
 void gui_object::tbook_clear_marks() { PENDING("gui_object::tbook_clear_marks"); }
 void gui_object::prompt_http_client_user(int, const str&) { PENDING("gui_object::prompt_http_client_user"); }
+
+void gui_object::web_remote_command(const str&, const str&, const str&, const str&) {
+  PENDING("gui_object::web_remote_command");
+}
+
+str gui_object::remote_command(int, const str&, const str&, const str&, const str&) {
+  PENDING("gui_object::remote_command");
+  return str("Command not Supported");
+}
+
+list<str> gui_object::contact_display_texts(const str&) {
+  PENDING("gui_object::contact_display_texts");
+  return list<str>();
+}
+
+void gui_object::tbook_apply_web_form(const str&) { PENDING("gui_object::tbook_apply_web_form"); }
+
+bool gui_object::tbook_find_or_make_record(const str& number, list<tbook_entry>::iterator& entry, const str&) {
+  PENDING("gui_object::tbook_find_or_make_record");
+  entry = tbook_find_by_number(number, false);
+  return entry.valid();
+}
+
+void gui_object::tbook_change_number(list<tbook_entry>::iterator, const str&, int) {
+  PENDING("gui_object::tbook_change_number");
+}
+
+void gui_object::make_member(list<tbook_entry>::iterator, list<tbook_entry>::iterator) {
+  PENDING("gui_object::make_member");
+}
+
+void gui_object::tbook_delete_by_id(int) { PENDING("gui_object::tbook_delete_by_id"); }
+void gui_object::MbOpenUrl(const str&, bool, const WebUri&) { PENDING("gui_object::MbOpenUrl"); }
+void gui_object::MbShowScreen() { PENDING("gui_object::MbShowScreen"); }
+void gui_object::fetch_url(const WebUri&, const str&, int) { PENDING("gui_object::fetch_url"); }
+
+bool gui_object::mb_shows_context() {
+  if (mb_contexts.empty()) return false;
+  const mb_context& front = *mb_contexts.begin();
+  return front.active != 0 && (front.state == state || front.state == 30);
+}
+void gui_object::SoftwareUpdate() { PENDING("gui_object::SoftwareUpdate"); }

@@ -11,3 +11,9 @@ int CallLists::GetMissedCounter() const {
   return 0;
 }
 void CallLists::AddEntry(int, unsigned, const str&, const str&, const str&) { PENDING("CallLists::AddEntry"); }
+bool CallLists::GetEntryById(int, int, call_list_entry&) {
+  PENDING("CallLists::GetEntryById");
+  return false;
+}
+void CallLists::DeleteEntry(int, int) { PENDING("CallLists::DeleteEntry"); }
+void CallLists::Clear(int) { PENDING("CallLists::Clear"); }

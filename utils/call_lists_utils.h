@@ -4,7 +4,16 @@
 #include "core/str.h"
 
 // One entry of a call list.
-struct call_list_entry;
+struct call_list_entry {
+  int id = 0;
+  int count = 0;
+  str costs;
+  str date;
+  str duration;
+  str identity_address;
+  str remote_party;
+  str time;
+};
 
 // The call lists: 1 missed, 2 dialled, 3 received.
 struct CallLists {
@@ -13,6 +22,13 @@ struct CallLists {
   // entries (-1: all).
   static void ForEach(int list_type, formatter format, const str& context, void* data, int limit);
 
+  // Copies the entry with the id into `entry`; false (entry untouched)
+  // when the list has none.
+  static bool GetEntryById(int list_type, int id, call_list_entry& entry);
+  // Deletes the entries with the id (the missed-calls counter follows).
+  static void DeleteEntry(int id, int list_type);
+  // Deletes every entry of a list type.
+  static void Clear(int list_type);
   // Loads the lists from their settings.
   void Load();
   int GetMissedCounter() const;

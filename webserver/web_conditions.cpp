@@ -73,7 +73,7 @@ bool webserver::page_condition(const str& tag) {
   }
   int line = inactive_line_of(tag);
   if (line > 0) return !parse_bool(web_array_setting(aid::user_active, line), true);
-  if (tag == "NO_DIALING") return !dial_from_wui_allowed();
+  if (tag == "NO_DIALING") return !dialing_allowed();
   return false;
 }
 

@@ -156,7 +156,7 @@ bool decor_command(webserver& ws, const web_command& c, str& skip, str& out) {
   } else if (k == "bil") {
     out = menu_mark(c.word(2), c.word(1).is_number() && c.word(1).to_int(-1) == ws.line_index);
   } else if (k == "variable") {
-    out = html_attr_escape(ws.variable_text(line_name(ws, c.word(1))));
+    out = html_attr_escape(ws.form_field_value(line_name(ws, c.word(1))));
   } else if (k == "title") {
     page_title = label_text(line_name(ws, c.word(1)));
   } else if (k == "readtitle") {

@@ -147,15 +147,6 @@ void webserver::send_admin_required(TplSocket& connection) {
 
 namespace {
 
-str pcap_file(const webserver::capture_buffer& capture) {
-  // Magic, version 2.4, zone 0, accuracy 0, snap length 65535, Ethernet.
-  static const unsigned char kHeader[24] = {0xd4, 0xc3, 0xb2, 0xa1, 2, 0, 4, 0, 0, 0, 0, 0,
-                                            0,    0,    0,    0,    0xff, 0xff, 0, 0, 1, 0, 0, 0};
-  str out(reinterpret_cast<const char*>(kHeader), 24);
-  for (const str& record : capture.records) out += record;
-  return out;
-}
-
 bool admin_rights(const webserver& ws) { return web_gui().admin_mode || ws.admin_login; }
 
 }  // namespace
@@ -180,9 +171,8 @@ void webserver::serve_special(TplSocket& connection, const str& name, str& conte
   if (name == "screen.bmp") {
     if (admin_only(false)) content = display_screenshot_bmp(gui);
   } else if (name == "trace.pcap") {
-    content = pcap_file(capture);
-    capture.records.clear();
-    capture.bytes = 0;
+    content = capture.file_text();
+    capture.clear();
   } else if (name == "settings.cfg" || name == "settings.xml" || name == "settings_wo_default.xml") {
     if (!admin_only(true)) return;
     if (name == "settings.cfg") content = set.dump_xml(false, false, false);

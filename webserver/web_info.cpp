@@ -182,7 +182,7 @@ bool info_command(webserver& ws, const web_command& c, str& out) {
   } else if (k == "pcap_number") {
     out = str::format("%u", static_cast<unsigned>(ws.capture.records.count()));
   } else if (k == "pcap_size") {
-    out = str(ws.capture.bytes, 0);
+    out = str(ws.capture.total, 0);
   } else if (k == "log") {
     out = log_lines();
   } else if (k == "get_changed_settings") {

@@ -174,7 +174,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
     if (media == "multipart/form-data") {
       str boundary = str::header_value(parameters.replace_char(';', '\n'), str("boundary"), str(), '=');
       boundary = boundary.trim_char('"').trim(str(" \t"));
-      str fields = read_multipart_form(target, body, boundary);
+      str fields = parse_multipart_upload(target, body, boundary);
       if (fields.contains(str("tbook_contact"), true)) post_file(connection, message, target, fields, host);
       else handle_get(connection, message, target, str(), false, host);
     } else {

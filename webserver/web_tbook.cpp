@@ -80,8 +80,8 @@ struct call_list_context {
   webserver* ws;
 };
 
-void call_list_row(const call_list_entry& entry, int list_type, const str& context, void* data) {
-  static_cast<call_list_context*>(data)->ws->call_list_row_html(entry, list_type, context);
+void call_list_formatter(const call_list_entry& entry, int list_type, const str& context, void* data) {
+  static_cast<call_list_context*>(data)->ws->call_list_row(entry, list_type, context);
 }
 
 str list_include(webserver& ws, const str& which) {
@@ -97,7 +97,7 @@ str list_include(webserver& ws, const str& which) {
   }
   ws.call_list_html = str();
   call_list_context data{&ws};
-  CallLists::ForEach(list_type, call_list_row, context, &data, -1);
+  CallLists::ForEach(list_type, call_list_formatter, context, &data, -1);
   return ws.call_list_html;
 }
 
@@ -146,12 +146,12 @@ str tbook_table(webserver& ws) {
       type = type_text(gui, *entry);
       identity = kind == 1 ? identity_text(gui, *entry) : gui.tbook_get_attribute(*entry, 5, true);
     }
-    out += ws.tbook_row_html(row, display, number, type, identity, str(entry->id, 0));
+    out += ws.address_book_row(row, display, number, type, identity, str(entry->id, 0));
     if (kind != 2) continue;
     list<tbook_entry> members;
     gui.tbook_collect_members(*entry, members);
     for (const tbook_entry& m : members) {
-      out += ws.tbook_row_html(row, "- " + member_name(gui, m), gui.tbook_get_attribute(m, 2, true),
+      out += ws.address_book_row(row, "- " + member_name(gui, m), gui.tbook_get_attribute(m, 2, true),
                                type_text(gui, m), identity_text(gui, m), gui.tbook_get_attribute(m, 3, false));
     }
   }
@@ -192,13 +192,13 @@ bool tbook_command(webserver& ws, const web_command& c, str& out) {
   } else if (k == "listinclude") {
     out = list_include(ws, c.word(1));
   } else if (k == "speed_dial") {
-    if (ws.dial_from_wui_allowed()) {
+    if (ws.dialing_allowed()) {
       out = "<a href=\"speed.htm?speeddial=" + url_encode(c.word(1), true);
       if (web_token_required()) out += "&amp;hidden_tag=" + ws.hidden_tag;
       out += "\"><img src=\"img/telephone.gif\" width=\"12\" height=\"12\" border=\"0\" alt=\"dial\"></a>";
     }
   } else if (k == "adrpreview") {
-    out = ws.address_import_preview_html(web_gui().tbook_upload_rows);
+    out = ws.tbook_import_table(web_gui().tbook_upload_rows);
   } else if (k == "tbook_selection_outgoing_line") {
     out = outgoing_line_options(ws);
   } else if (k == "tbook") {

@@ -135,17 +135,13 @@ int on_push_event(TplSocket* connection, const TplAddress* peer) {
   }
 }
 
-// The capture socket is opened by the packet-trace form; until then it
-// never delivers.
-void on_pcap_data(TplSocket*, str* received) { received->clear(); }
-int on_pcap_event(TplSocket*, const TplAddress*) { return 1; }
 
 bool is_http_or_https(const str& type) { return type == "http_https" || type == "http"; }
 
 }  // namespace
 
 webserver::webserver()
-    : pcap_socket(on_pcap_data, on_pcap_event),
+    : pcap_socket(webserver::on_pcap_data, webserver::on_pcap_event),
       push_listener(on_push_data, on_push_event),
       http_listener(on_http_data, on_http_event),
       https_listener(on_http_data, on_http_event) {

@@ -80,36 +80,45 @@ class webserver {
 
   // --- the form side ---------------------------------------------------------
   // A posted form or a GET query handled as a form (the form text is not
-  // URL-decoded); answers through handle_get.
+  // URL-decoded yet); writes exactly one answer to the connection.
   void post_file(TplSocket& connection, const str& request, const str& page, const str& form,
                  const str& host);
-  // The fields of a multipart form as "name:value" lines; uploaded files
-  // are stored. A "redirect_page" field replaces the target.
-  str read_multipart_form(str& target, const str& body, const str& boundary);
+  // The fields of a multipart form as "name: value" lines; uploaded files
+  // act as they arrive. A "redirect_page" field replaces the page.
+  str parse_multipart_upload(str& page, const str& body, const str& boundary);
   // May the web interface dial: dial_from_wui on, or "admin_only" in
   // administrator mode.
-  bool dial_from_wui_allowed();
-  // The value a "variable" command shows for a field name.
-  str variable_text(const str& name);
+  bool dialing_allowed();
+  // Writes the settings of a decoded form (one "name:value" line a field).
+  void apply_settings_form(const str& form);
+  // The value a form field of a settings page shows.
+  str form_field_value(const str& name);
   // One row of the phone-book table; `row` alternates the row colour.
-  str tbook_row_html(int& row, const str& display, const str& number, const str& type,
-                     const str& identity, const str& index);
+  str address_book_row(int& row, const str& display, const str& number, const str& type,
+                       const str& identity, const str& index);
   // Appends one call-list row to call_list_html.
-  void call_list_row_html(const call_list_entry& entry, int list_type, const str& context);
+  void call_list_row(const call_list_entry& entry, int list_type, const str& context);
   // The preview table of an uploaded phone-book file.
-  str address_import_preview_html(const list<str>& rows);
+  str tbook_import_table(const list<list<str>>& rows);
+  // "&hidden_tag=" and the tag while forms must carry it, else empty.
+  str hidden_tag_suffix() const;
+  // Timer callback of a key sequence from the web page.
+  static void play_key_events(const str& name, TimerManager* manager);
+  // The capture socket's callbacks.
+  static void on_pcap_data(TplSocket* socket, str* received);
+  static int on_pcap_event(TplSocket* socket, const TplAddress* peer);
 
   // --- state --------------------------------------------------------------------
   // The page of the request being handled (target without "/" and query).
   str page;
   // The phone-book entry edited on the pages: name, number, search text,
-  // number type, contact type, outgoing identity, index, first name, last
-  // name, title, organization, email, note, group, birthday, photo file
-  // name, action URL and entry id.
+  // number type, contact type, outgoing identity, the id of the entry
+  // edited, first name, last name, title, organization, email, note,
+  // group, birthday, photo file name, action URL and an uploaded photo.
   enum tbook_field {
     kTbName, kTbNumber, kTbSearch, kTbNumberType, kTbContactType, kTbOutgoing, kTbIndex,
     kTbFirstName, kTbLastName, kTbTitle, kTbOrganization, kTbEmail, kTbNote, kTbGroup,
-    kTbBirthday, kTbPhoto, kTbActionUrl, kTbEntryId, kTbFieldCount
+    kTbBirthday, kTbPhoto, kTbActionUrl, kTbUploadedPhoto, kTbFieldCount
   };
   str tbook_edit[kTbFieldCount];
   // The identity (line, 1 to 12) whose settings a page shows; 0 at the
@@ -117,7 +126,8 @@ class webserver {
   int line_index = 0;
   // 0 plain HTTP only, 1 HTTPS only, 2 both, 3 none (from webserver_type).
   int access_mode = 2;
-  // Set by the web logout timer: the next request is challenged again.
+  // Set by the web logout timer, a refused form, logout and login: the
+  // next request is challenged again.
   int reauth_required = 0;
   uint16_t http_listen_port = 0;
   uint16_t https_listen_port = 0;
@@ -140,11 +150,25 @@ class webserver {
   // session (renewed when the session times out and on logout).
   str hidden_tag;
   timeout session_timer;
-  // The packet capture: stored pcap records and their byte count.
-  struct capture_buffer {
-    long bytes = 0;
+  // The packet capture: pcap records (16-byte header and the frame),
+  // oldest first, kept below 500,000 bytes in all.
+  struct pcap_buffer {
+    static constexpr long kLimit = 500000;
+    long total = 0;
     list<str> records;
+    void add(const str& record);
+    void clear() {
+      records.clear();
+      total = 0;
+    }
+    // The whole pcap file: global header and every record.
+    str file_text() const;
   } capture;
+  // Set while a form's answer shows a page with a query of the form's own
+  // page name: that query was checked with the form.
+  int form_reentry = 0;
+  // SRV names still to try for the outbound proxy of identity 1.
+  list<str> srv_names;
   TplSocket pcap_socket;
   TplSocket push_listener;
   TplSocket http_listener;

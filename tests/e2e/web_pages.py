@@ -97,8 +97,16 @@ def run(work, lid, phoneapp):
         tag_page = curl(["-u", "%s:%s" % (USER, PASSWORD), base + "advanced_network.htm"])[1].decode()
         at = tag_page.find('name="hidden_tag"')
         tag = tag_page[tag_page.rfind('value="', 0, at) + 7:at - 2] if at > 0 else ""
+        # The script page answers whether a command acted.
+        check("command.htm without a command", status(["-u", "%s:%s" % (USER, PASSWORD), "--data",
+                                                      "x=1&hidden_tag=%s" % tag, base + "command.htm"]), "400")
+        check("command.htm KEY", status(["-u", "%s:%s" % (USER, PASSWORD), "--data",
+                                         "KEY=1,100;2&hidden_tag=%s" % tag, base + "command.htm"]), "200")
+        check("command.htm without the tag", status(["-u", "%s:%s" % (USER, PASSWORD), "--data",
+                                                     "KEY=1", base + "command.htm"]), "403")
+        check("login after a refused form", status(["-u", "%s:%s" % (USER, PASSWORD), base + "index.htm"]), "401")
         check("form post", status(["-u", "%s:%s" % (USER, PASSWORD), "--data",
-                                   "http_scheme=on&hidden_tag=%s" % tag, base + "advanced_network.htm"]), "200")
+                                   "http_scheme=on&SETTINGS=Save&hidden_tag=%s" % tag, base + "advanced_network.htm"]), "200")
         check("Digest login", status(["--digest", "-u", "%s:%s" % (USER, PASSWORD), base + "index.htm"]), "200")
         check("Digest wrong password", status(["--digest", "-u", "%s:x" % USER, base + "index.htm"]), "401")
 

@@ -8,24 +8,6 @@
 
 namespace {
 
-std::string basic(const char* user_password) {
-  return std::string("Authorization: Basic ") + base64_encode(str(user_password)).c_str() + "\r\n";
-}
-
-std::string status_of(const std::string& response) { return response.substr(0, response.find("\r\n")); }
-
-std::string body_of(const std::string& response) {
-  size_t at = response.find("\r\n\r\n");
-  return at == std::string::npos ? std::string() : response.substr(at + 4);
-}
-
-std::string header_of(const std::string& response, const std::string& name) {
-  size_t at = response.find("\r\n" + name + ": ");
-  if (at == std::string::npos) return std::string();
-  at += name.size() + 4;
-  return response.substr(at, response.find("\r\n", at) - at);
-}
-
 // The Authorization header answering a Digest challenge.
 std::string digest(const std::string& challenge, const char* user, const char* password, const char* uri,
                    const char* nc = "00000001", const char* method = "GET") {
@@ -134,7 +116,7 @@ TEST_F(http_test, WithoutAWebPasswordChangesAndSecretsStillNeedTheAdministrator)
   set().set_value(sid::admin_mode_password, str("Admin42"));
   EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n\r\n")), "HTTP/1.1 200 Ok");
   EXPECT_EQ(status_of(get("GET /settings.cfg HTTP/1.0\r\n\r\n")), "HTTP/1.1 401 Unauthorized");
-  std::string form = "phone_name=New&hidden_tag=" + std::string(web().hidden_tag.c_str());
+  std::string form = "phone_name=New&SETTINGS=Save&hidden_tag=" + std::string(web().hidden_tag.c_str());
   std::string post = "POST /index.htm HTTP/1.0\r\nContent-Length: " + std::to_string(form.size()) + "\r\n";
   EXPECT_EQ(status_of(get(post + "\r\n" + form)), "HTTP/1.1 401 Unauthorized");
   EXPECT_EQ(set().get_value(sid::phone_name), str(""));
@@ -149,11 +131,14 @@ TEST_F(http_test, FormsNeedTheSessionsHiddenTag) {
     return get("POST /index.htm HTTP/1.0\r\n" + auth + "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" +
                form);
   };
-  EXPECT_EQ(status_of(post("phone_name=Evil")), "HTTP/1.1 403 Forbidden");
-  EXPECT_EQ(status_of(post("phone_name=Evil&hidden_tag=0123456789abcdef")), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(status_of(post("phone_name=Evil&SETTINGS=1")), "HTTP/1.1 403 Forbidden");
+  // A refused form makes the next request log in again.
+  EXPECT_EQ(status_of(post("phone_name=Evil&SETTINGS=1&hidden_tag=0123456789abcdef")), "HTTP/1.1 401 Unauthorized");
+  EXPECT_EQ(status_of(post("phone_name=Evil&SETTINGS=1&hidden_tag=0123456789abcdef")), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(status_of(post("phone_name=Evil&SETTINGS=1&hidden_tag=")), "HTTP/1.1 401 Unauthorized");
   EXPECT_EQ(set().get_value(sid::phone_name), str(""));
   std::string tag(web().hidden_tag.c_str());
-  EXPECT_EQ(status_of(post("phone_name=Good+one&http_pass=********&hidden_tag=" + tag)), "HTTP/1.1 200 Ok");
+  EXPECT_EQ(status_of(post("phone_name=Good+one&http_pass=********&SETTINGS=1&hidden_tag=" + tag)), "HTTP/1.1 200 Ok");
   EXPECT_EQ(set().get_value(sid::phone_name), str("Good one"));
   EXPECT_EQ(set().get_value(sid::http_pass), str("Pass"));  // the mask changes nothing
 }
@@ -233,8 +218,9 @@ TEST_F(http_test, LogoutServesItsPageAndLogoWithoutLogin) {
   EXPECT_EQ(status_of(get("GET /img/head.png.css HTTP/1.0\r\n\r\n")), "HTTP/1.1 401 Unauthorized");
   EXPECT_EQ(status_of(get("GET /img/head.png HTTP/1.0\r\n\r\n")), "HTTP/1.1 401 Unauthorized");
   // The login button of that page goes back to the page and asks again.
+  std::string login = "PAGE_LOGIN=Login&hidden_tag=" + std::string(web().hidden_tag.c_str());
   std::string r = get("POST /index.htm HTTP/1.0\r\nHost: phone:8080\r\n" + basic(":Pass") +
-                      "Content-Length: 16\r\n\r\nPAGE_LOGIN=Login");
+                      "Content-Length: " + std::to_string(login.size()) + "\r\n\r\n" + login);
   EXPECT_EQ(status_of(r), "HTTP/1.1 302 Moved Temporarily");
   EXPECT_EQ(header_of(r, "Location"), "http://phone:8080/index.htm");
   EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n" + basic(":Pass") + "\r\n")), "HTTP/1.1 401 Unauthorized");
@@ -255,8 +241,7 @@ TEST_F(http_test, DownloadsAndTheirRights) {
   ASSERT_GT(bmp.size(), 26u);
   EXPECT_EQ(bmp.substr(0, 2), "BM");
   EXPECT_EQ(static_cast<unsigned char>(bmp[18]), 128);
-  web().capture.records.push_back(str("record"));
-  web().capture.bytes = 6;
+  web().capture.add(str("record"));
   EXPECT_EQ(body_of(get("GET /trace.pcap HTTP/1.0\r\n\r\n")).size(), 30u);
   EXPECT_EQ(body_of(get("GET /trace.pcap HTTP/1.0\r\n\r\n")).size(), 24u);
   // The flash image goes out in chunks, to the administrator only.
@@ -282,7 +267,13 @@ TEST_F(http_test, ProtectedPhonesRefuseUnknownQueriesAndWarnUnprotectedOnes) {
   c.send_text("GET /index.htm?x=1 HTTP/1.0\r\n" + basic(":Pass") + "\r\n");
   EXPECT_EQ(c.response(1000), "");
   EXPECT_TRUE(c.closed_by_server());
-  EXPECT_EQ(status_of(get("GET /index.htm?indexdial=1 HTTP/1.0\r\n" + basic(":Pass") + "\r\n")), "HTTP/1.1 200 Ok");
+  const std::string tag(web().hidden_tag.c_str());
+  EXPECT_EQ(status_of(get("GET /index.htm?indexdial=1 HTTP/1.0\r\n" + basic(":Pass") + "\r\n")),
+            "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(status_of(get("GET /index.htm?indexdial=1&hidden_tag=" + tag + " HTTP/1.0\r\n" + basic(":Pass") + "\r\n")),
+            "HTTP/1.1 401 Unauthorized");
+  EXPECT_EQ(status_of(get("GET /index.htm?indexdial=1&hidden_tag=" + tag + " HTTP/1.0\r\n" + basic(":Pass") + "\r\n")),
+            "HTTP/1.1 200 Ok");
 }
 
 TEST_F(http_test, TheWebSessionEndsAfterItsIdleTime) {
@@ -337,7 +328,7 @@ TEST_F(http_test, PushSendsTheFragmentToEveryPushConnection) {
 TEST_F(http_test, FunctionKeyFormsStoreTypeArgumentIdentityAndKeyActions) {
   set().set_value(sid::admin_mode_password, str("Admin42"));
   std::string form = "f_op3=dest&f_arg3=123&fkey_context3=2&f_op4=dest&f_arg4=&okkey=F_REDIAL&f1_softkey="
-                     "DoNtChAnGeThIsSeTtInG&d_op_dkey_menu=speed&d_arg_dkey_menu=9&hidden_tag=" +
+                     "DoNtChAnGeThIsSeTtInG&d_op_dkey_menu=speed&d_arg_dkey_menu=9&SETTINGS=Save&hidden_tag=" +
                      std::string(web().hidden_tag.c_str());
   std::string r = get("POST /fkeys.htm HTTP/1.0\r\n" + basic("diredover:Admin42") +
                       "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form);

@@ -20,6 +20,23 @@
 #include "webserver/web_private.h"
 #include "webserver/webserver.h"
 
+#include "core/encode.h"
+
+inline std::string basic(const char* user_password) {
+  return std::string("Authorization: Basic ") + base64_encode(str(user_password)).c_str() + "\r\n";
+}
+inline std::string status_of(const std::string& response) { return response.substr(0, response.find("\r\n")); }
+inline std::string body_of(const std::string& response) {
+  size_t at = response.find("\r\n\r\n");
+  return at == std::string::npos ? std::string() : response.substr(at + 4);
+}
+inline std::string header_of(const std::string& response, const std::string& name) {
+  size_t at = response.find("\r\n" + name + ": ");
+  if (at == std::string::npos) return std::string();
+  at += name.size() + 4;
+  return response.substr(at, response.find("\r\n", at) - at);
+}
+
 inline std::ostream& operator<<(std::ostream& os, const str& s) { return os << s.c_str(); }
 
 // One client connection. Responses are cut by their Content-Length (or
