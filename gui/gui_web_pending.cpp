@@ -143,3 +143,8 @@ bool gui_object::mb_shows_context() {
   return front.active != 0 && (front.state == state || front.state == 30);
 }
 void gui_object::SoftwareUpdate() { PENDING("gui_object::SoftwareUpdate"); }
+
+void gui_object::on_settings_fetched(const WebUri&, const str& body, const str&, int status) {
+  PENDING("gui_object::on_settings_fetched");
+  if (status == 200 && store_ != nullptr) store_->read_xml_text(body, 0);
+}

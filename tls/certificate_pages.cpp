@@ -53,9 +53,13 @@ str name_html(const distinguished_name& n) {
       esc(n.country), esc(n.state), esc(n.locality), esc(n.organization), esc(n.common_name), esc(n.email));
 }
 
+// The index names the file only once it is on flash; empty on failure.
 str store_in(const char* directory, const x509_certificate& cert) {
   str file = cert.subject_key + ".DER";
-  file_write(path_in(directory, file), cert.der);
+  if (!file_write(path_in(directory, file), cert.der)) {
+    log_at(LOG_ERROR, str("Could not store the certificate file."));
+    return str();
+  }
   server_certificates.insert(cert.subject_key, file);
   return file;
 }
@@ -74,7 +78,7 @@ bool AddProvisionedCertificate(const str& der) {
                                    cert.subject.text()));
     return false;
   }
-  store_in(kProvisionedDirectory, cert);
+  if (store_in(kProvisionedDirectory, cert).empty()) return false;
   log_at(LOG_NOTICE, str::format("New server certificate added via provisioning:  <%s> ", cert.subject.text()));
   return true;
 }
@@ -89,7 +93,7 @@ bool AddServerCertificate(const str& der) {
     log_at(LOG_ERROR, str("Add certificate failed. Invalid certificate passed. Assure it is in DER format. "));
     return false;
   }
-  store_in(kServerDirectory, cert);
+  if (store_in(kServerDirectory, cert).empty()) return false;
   log_at(LOG_NOTICE, str::format("New server certificate added:  <%s> ", cert.subject.text()));
   return true;
 }
@@ -102,7 +106,7 @@ bool AddServerCertificateData(const str& subject_key) {
     log_at(LOG_WARN, str("Error: Attempt to add a invalid server certificate. "));
     return false;
   }
-  store_in(kServerDirectory, cert);
+  if (store_in(kServerDirectory, cert).empty()) return false;
   log_at(LOG_NOTICE, str::format("New server certificate added:  <%s> ", cert.subject.text()));
   unknown_certificates.erase(cert.subject_key);
   return true;

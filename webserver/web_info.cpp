@@ -20,6 +20,12 @@
 
 namespace {
 
+// The certificate links act as forms: they carry the session's tag.
+str with_form_tag(const webserver& ws, const str& html) {
+  if (!web_token_required()) return html;
+  return html.replace_all(str("certificates.htm?"), "certificates.htm?hidden_tag=" + ws.hidden_tag + "&amp;");
+}
+
 str escaped_file(const char* path) { return html_attr_escape(file_read(str(path))); }
 
 str reg_state_line(webserver& ws, const str& keyword) {
@@ -206,9 +212,9 @@ bool info_command(webserver& ws, const web_command& c, str& out) {
   } else if (k == "authority_certs") {
     out = tls::AuthorityCertificatesText();
   } else if (k == "server_certs") {
-    out = tls::ServerCertificatesText();
+    out = with_form_tag(ws, tls::ServerCertificatesText());
   } else if (k == "unknown_certs") {
-    out = tls::ServerCertificatesHtml();
+    out = with_form_tag(ws, tls::ServerCertificatesHtml());
   } else if (k == "tlsdsk_certs") {
     out = tls::OwnCertificateHtml();
   } else if (k == "memstat") {

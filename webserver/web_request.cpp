@@ -175,6 +175,12 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
       str boundary = str::header_value(parameters.replace_char(';', '\n'), str("boundary"), str(), '=');
       boundary = boundary.trim_char('"').trim(str(" \t"));
       str fields = parse_multipart_upload(target, body, boundary);
+      if (upload_refused == 1) {
+        reauth_required = 1;
+        send_response(connection, error_page("HTTP/1.1 403 Forbidden\r\n", "The form has expired. Please load the page again."));
+        return finish_response(connection);
+      }
+      if (upload_refused == 2) return send_admin_required(connection);
       if (fields.contains(str("tbook_contact"), true)) post_file(connection, message, target, fields, host);
       else handle_get(connection, message, target, str(), false, host);
     } else {

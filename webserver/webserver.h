@@ -167,6 +167,9 @@ class webserver {
   // Set while a form's answer shows a page with a query of the form's own
   // page name: that query was checked with the form.
   int form_reentry = 0;
+  // The last multipart form was refused: 1 its tag, 2 it needs the
+  // administrator.
+  int upload_refused = 0;
   // SRV names still to try for the outbound proxy of identity 1.
   list<str> srv_names;
   TplSocket pcap_socket;
@@ -236,5 +239,18 @@ str html_escape(const str& text, bool encode_plus);
 str html_char_refs(const str& text);
 // Character references ("&amp;", "&#38;", ...) back to characters.
 str web_unescape(const str& text);
+// One table row of cells (each cut to 42 bytes and escaped), bold with
+// `bold`.
+str html_table_row(const list<str>& cells, bool bold);
+// Phone-book import files: rows of fields, the first line dropped as
+// column names with `first_line`. CSV fields are XML-decoded; UTF-16
+// little-endian text has tabs between fields.
+list<list<str>> tbook_parse_csv(const str& file, bool first_line);
+list<list<str>> tbook_parse_unicode(const str& file, bool first_line);
+// Each cuts one unit off the front of its input, which keeps the rest.
+str tbook_csv_cut_record(str& text);
+str tbook_csv_cut_field(str& record, char separator);
+str tbook_utf16_cut_line(str& text);   // UTF-16 LE in, big-endian units out
+str tbook_utf16_cut_field(str& line);  // big-endian units
 // The text with its first "$l" replaced by the line number.
 str replace_line_placeholder(const str& text, int line);
