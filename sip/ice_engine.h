@@ -1,11 +1,17 @@
 #pragma once
 // The ICE engine: STUN, TURN and ICE work for the call legs and their
-// media ports. Only what the media ports hand over is declared so far.
+// media ports: candidate lists, the peers with their checks, the instance
+// of a leg, and the engine operations through which the stack drives it.
+
+#include <cstdint>
 
 #include "Common/eventloop/timer.h"
 #include "core/ip.h"
 #include "core/list.h"
+#include "core/smap.h"
 #include "core/str.h"
+#include "sip/ice_candidate.h"
+#include "sip/rtpport.h"
 
 class connection;
 class rtp_port;
@@ -35,44 +41,199 @@ struct TransportAddressPair {
   timeout retransmit2;
 };
 
-// One ICE peer of a leg (one per dialog tag).
-class IcePeer {
+// The candidates of one side with its ICE credentials, key counter and the
+// foundations of learnt candidates. Pointers to candidates stay valid until
+// the candidate is removed.
+class IceCandidateList {
  public:
-  int state = 0;  // 0 running, 1 completed, 2 failed
-  int controlling = 0;
-  int log = 0;  // the peer's detail logs are written
-  str tag;
-  int selected_key = 0;  // the selected valid pair; 0 none
-  int valid_signalled = 0;
+  list<IceCandidate> candidates_;
+  str ufrag_;
+  str password_;
+  int last_key_ = 0;
+  int max_foundation_ = 0;
+  smap<str, str> foundation_map_;
 
-  const char* StateName() const {
-    return state == 1 ? "completed" : state == 2 ? "failed" : "running";
-  }
-  // The check list, one numbered line per pair.
-  str CheckListText() const;
-  // The valid (or nominated) pair of the component, or the selected one.
-  TransportAddressPair* GetValidPair(int component, bool nominated);
-  // The pair of the other component with the same foundation.
-  TransportAddressPair* GetCompanion(const TransportAddressPair& pair, bool nominated);
-  void NominateBestCandidates();
-  void PrepareChecks();
-  // Starts the checks; the engine reports through sip::OnIceStart and
-  // sip::on_ice_finished with the leg id.
-  void StartConnectivityCheck(int leg_id, bool final_response);
+  // Fresh random credentials (the phone's own).
+  IceCandidateList();
+  IceCandidateList(const str& ufrag, const str& password);
+  bool operator==(const IceCandidateList& o) const { return ufrag_.equals(o.ufrag_); }
+
+  IceCandidate* AddCandidate(const str& foundation, int component, int transport, int tcp_type, uint32_t priority,
+                             const host_port& address, int type, const host_port& related_address, int is_default);
+  // A peer's SDP candidate value; null when it does not parse. A TCP
+  // candidate stands for both components (component 0) and is merged.
+  IceCandidate* AddCandidate(const str& line, const host_port& default_address);
+  IceCandidate* AddPeerReflexiveCandidate(const IceCandidate& base, const str& foundation, int tcp_type,
+                                          uint32_t priority, const host_port& address,
+                                          const host_port& related_address);
+  IceCandidate* FindByAddress(const host_port& address, int tcp_type);
+  IceCandidate* FindByFoundation(const str& foundation, int component);
+  IceCandidate* FindPeerReflexive(const host_port& related_address, int tcp_type);
+  void RemovePeerCandidates(const str& tag);
+  str MapFoundation(const str& first, const str& second, const str& ufrag, str foundation);
+  void MergeFoundations(const str& first, const str& second);
+  str BaseFoundation(const str& foundation) const;
 };
 
-// The ICE instance of one leg: its media ports and its peers.
-class IceInstance {
+class IceInstance;
+class StunMessage;
+
+// One ICE peer of a leg (one per dialog tag): its candidates, check list,
+// checks, nomination and state.
+class IcePeer : public IceCandidateList {
  public:
+  list<str> triggered_checks_;
+  list<IceCandidatePair> check_list_;
+  IceInstance* owner_ = nullptr;
+  int log = 0;          // diagnostics lines are written
+  int controlling = 0;  // the phone is the controlling agent
+  bool role_switched_ = false;
+  str tie_breaker_;
+  int state = 0;  // 0 running, 1 completed, 2 failed
+  bool active_ = false;
+  int connection_id_ = 0;
+  str tag;
+  timeout pacing_timer_;
+  timeout check_timer_;
+  bool valid_pair_found_ = false;
+  bool nomination_requested_ = false;
+  bool nomination_started_ = false;
+  bool nominated_pairs_found_ = false;
+  bool nomination_pending_ = false;
+  int valid_signalled = 0;
+  bool alternate_fingerprint_ = true;
+  int media_pair_key_ = 0;
+  bool udp_succeeded_ = false;
+  bool bandwidth_restricted_udp_ = false;
+  bool bandwidth_restricted_tcp_ = false;
+  int selected_key = 0;    // the pair the leg uses for media; 0 none
+  bool updating_ = false;  // guards nomination against re-entry
+
+  IcePeer();
+  IcePeer(IceInstance* owner, const str& tag, const str& ufrag, const str& password, bool diagnostics,
+          bool controlling, const str& tie_breaker);
+  IcePeer(const IcePeer& o);
+  IcePeer& operator=(const IcePeer& o);
+  bool operator==(const IcePeer& o) const { return ufrag_.equals(o.ufrag_); }
+
+  str StateName() const;
+  // --- check list ---
+  void ClearCheckList();
+  IceCandidatePair* InsertIntoCheckList(const IceCandidatePair& pair);
+  IceCandidatePair* InsertValidPairIntoCheckList(const IceCandidatePair& pair);
+  IceCandidatePair* GetWaitingPair();
+  IceCandidatePair* FindPairByTransactionId(const str& id);
+  IceCandidatePair* FindPairByKey(int key);
+  IceCandidatePair* GetCompanion(IceCandidatePair* pair);
+  IceCandidatePair* FindValidPair(IceCandidatePair* pair);
+  IceCandidatePair* GetActivePair(int component, bool nominated_only);
+  void UnfreezeFoundation(IceCandidatePair* pair);
+  void RemoveWaitingComponents(int component, uint32_t priority_high, uint32_t priority_low);
+  str CheckListText() const;
+
+  // --- checks ---
+  void StartConnectivityCheck(int connection_id, bool nominate);
+  void StopConnectivityCheck();
+  static void OnPacingTimer(void* peer, void*);
+  void SendNextCheck();
+  void SendBindingRequest(IceCandidatePair* pair);
+  static void RetryBindingRequest(void* peer, void* key);
+  void OnBindingResponse(const StunMessage& response, const host_port& local_address,
+                         const host_port& remote_address, rtp_port& port);
+  IceCandidatePair* ValidateBindingResponse(const StunMessage& response, host_port& mapped);
+  IceCandidate* LearnPeerReflexiveCandidate(const StunMessage& request, IceCandidate* local,
+                                            const host_port& source);
+  IceCandidatePair* AddTriggeredCheck(const IceCandidatePair& pair, bool use_candidate);
+  void OnICMP(const host_port& local_address, const host_port& remote_address);
+  void OnRtpTcpClose(const str& port_name);
+  bool OnTcpRelayMedia(IceCandidate* local, const host_port& source);
+  static void OnConnectivityCheckTimeout(void* peer, void*);
+  void ResetConnectivityCheckTimeout();
+
+  // --- nomination and state ---
+  void NominateBestCandidates();
+  void MarkPairNominated(IceCandidatePair* pair);
+  void MarkPairPeerNominated(IceCandidatePair* pair, bool value);
+  void SwitchIceRole(bool controlling);
+  void CheckState();
+  void UpdateState();
+  static void OnNominatingCheckTimeout(void* peer, void*);
+
+  // Forms the check list from the owner's and the peer's candidates.
+  void PrepareChecks();
+
+ private:
+  void send_on_path(IceCandidatePair& pair, const str& request, bool alternate);
+  void report();
+};
+
+// The ICE instance of one leg: the phone's candidates, its media ports and
+// its peers.
+class IceInstance : public IceCandidateList {
+ public:
+  list<rtp_port> ports_;
+  int ref_count_ = 1;
+  int diagnostics_ = 0;
+  int udp_local_pref_ = 15;
+  int tcp_local_pref_ = 6;
+  int tcp_so_pref_ = 7;
+  int tcp_active_pref_ = 5;
+  int tcp_passive_pref_ = 2;
+  int host_type_pref_ = 126;
+  int prflx_type_pref_ = 110;
+  int srflx_type_pref_ = 100;
+  int relay_type_pref_ = 0;
+  int line_ = -1;
+  str port_name_;
+  str relay_port_name_;
+  str stream_name_;
+  int tcp_only_ = 0;
+  int controlling_ = 0;
+  int legacy_errors_ = 1;
+  int pair_tcp_relay_only_ = 0;
+  int relay_is_default_ = 0;
+  int bandwidth_check_ = 0;
+  int tcp_relay_seen_ = 0;
+  str tie_breaker_;
+  list<IcePeer> peers_;
+
+  // How the peers report to the SIP stack: start of checks and a result
+  // for the leg id. Tests replace it; by default the stack is told.
+  using report_fn = void (*)(int leg_id, bool start);
+  static report_fn report_hook;
+
+  IceInstance();
+  ~IceInstance();
+  IceInstance(const IceInstance&) = delete;
+  IceInstance& operator=(const IceInstance&) = delete;
+
+  void Initialize(int line, int tcp_only, const str& port_name, const str& stream_name, int controlling,
+                  int legacy_errors, int pair_tcp_relay_only, int relay_is_default, int bandwidth_check);
+  uint32_t CandidatePriority(int transport, int type, int tcp_type, int component) const;
+  IcePeer* FindPeer(const str& remote_tag);
+  IcePeer* FindPeerByUfrag(const str& ufrag);
+  rtp_port* FindPort(const str& name);
+  str PortNameForCandidate(const IceCandidate& candidate) const;
+  void RemovePeer(const str& tag);
   // 0 while a peer's checks run, 1 completed, 2 failed.
   int AggregateState() const;
+  int ValidateBindingRequest(const StunMessage& request, IceCandidate* local, IceCandidate* remote,
+                             bool* alternate_fingerprint, int* controlling, bool* role_switched);
+  void OnBindingRequest(const StunMessage& request, const host_port& local_address,
+                        const host_port& source_address, rtp_port& port);
+  void SendBindingResponse(int result, const str& fingerprint_marker, const StunMessage& request,
+                           IceCandidate* local, const host_port& destination, rtp_port& port);
+  void OnBindingResponse(const StunMessage& response, const host_port& local_address,
+                         const host_port& source_address, rtp_port& port);
+  void OnICMP(const host_port& local_address, const host_port& remote_address);
   // False when the peer's relays refused the call's bandwidth; `redirect`
   // then tells that a relay asked for the PSTN failover.
   bool CheckBandwidth(IcePeer& peer, bool& redirect);
-  IcePeer* FindPeer(const str& remote_tag);
-  IcePeer* FindPeerByUfrag(const str& ufrag);
   // Stops the peer's checks and drops what its selected pairs do not use.
   void ReleaseUnselected(IcePeer& peer);
+  // The local candidate for an address that arrived on a port (a learnt
+  // peer-reflexive one in its place when there is one); null when none.
+  IceCandidate* LocalCandidateFor(const host_port& local_address, int tcp_type);
 };
 
 // STUN and TURN messages that arrive on a media port.
@@ -121,10 +282,18 @@ class IceEngine {
   static int CandidatePairCount(const connection& leg);
 
   // The local candidates of the instance's ports.
-  static void PopulateLocalCandidates(IceInstance& instance, const str& ms_ice_port_name);
-  // Creates or updates the peer of the tag and sets its role.
+  static void PopulateLocalCandidates(IceInstance& instance, const str& relay_port_name);
+  // Creates or updates the peer of the tag and adds its candidates.
   static IcePeer* PopulatePeerCandidates(IceInstance& instance, const str& tag, const str& ufrag, const str& pwd,
                                          const list<str>& candidates, const str& default_address);
+  static void FormCheckList(IceInstance& instance, IcePeer& peer);
+  // Opens a TCP media connection for an active TCP pair; the name of its
+  // port, empty when none could be made.
+  static str AddTcpConnection(IceInstance& instance, const host_port& destination, const str& remote_tag);
+  // The ICE attribute values of our SDP.
+  static void GetCredentialAttributes(IceInstance& instance, list<str>& attributes, const str& tag);
+  // The local address to announce for a component.
+  static host_port GetActiveCandidate(IceInstance& instance, int component, const str& tag);
   // Relay permissions for the peer's candidates.
   static void OpenTurnPermissions(IcePeer& peer);
 };

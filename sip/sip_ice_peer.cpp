@@ -74,22 +74,23 @@ void connection::ActivateValidPair(IcePeer& peer, bool nominated) {
     SIP_LOG(5, "connection::ActivateValidPair: candidate_pair_activated=%s, nominated=%s\n",
             yes_no(candidate_pair_activated), yes_no(nominated));
   const bool support_rtcp = sip_setting_on(sid::support_rtcp);
-  TransportAddressPair* pair = peer.GetValidPair(1, nominated);
+  IceCandidatePair* pair = peer.GetActivePair(1, nominated);
   if (peer.log)
     SIP_LOG(5, "currently active: %d, new key=%d type=%d\n", active_rtp_key, pair != nullptr ? pair->key : 0,
-            pair != nullptr ? pair->local_type : -1);
+            pair != nullptr ? pair->local->type : -1);
   if (pair == nullptr || pair->key == active_rtp_key) return;
-  const TransportAddressPair* companion = nullptr;
+  const IceCandidatePair* companion = nullptr;
   if (support_rtcp) {
-    companion = peer.GetCompanion(*pair, nominated);
+    companion = peer.GetCompanion(pair);
     if (companion == nullptr) return;
     active_rtcp_key = companion->key;
-    active_rtcp_address = ip_port_to_text(companion->remote);
+    active_rtcp_address = ip_port_to_text(companion->remote->address);
   }
+  peer.selected_key = pair->key;
   active_rtp_key = pair->key;
-  active_rtp_address = ip_port_to_text(pair->remote);
+  active_rtp_address = ip_port_to_text(pair->remote->address);
   candidate_pair_activated = 1;
-  activate_port(pair->port_name, pair->local_kind, active_rtp_address,
+  activate_port(pair->port_id, pair->local->type, active_rtp_address,
                 companion != nullptr ? active_rtcp_address : str());
   if (sip* stack = core_stack()) stack->send_ice_event(*this, peer, str("ActivateValidPair"));
 }

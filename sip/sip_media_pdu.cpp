@@ -56,8 +56,8 @@ void media_pdu(sip& s, connection& leg, const str& pdu, host_port local, host_po
                   path_name(rtp), from.c_str(), port_name.c_str());
         IceEngine::OnBindingRequest(leg, pdu, local, sender, port);
       } else if (d >= 32 || !leg.checks_done) {
-        if (d < 32 && IceEngine::CandidatePairCount(leg) == 0) return;
-        port.process_binding_request(leg.id, pdu, ip_to_text(sender.address), sender.port, rtp, log);
+        if (d >= 32 || IceEngine::CandidatePairCount(leg) > 0)
+          port.process_binding_request(leg.id, pdu, ip_to_text(sender.address), sender.port, rtp, log);
       }
       break;
     case 0x0101:
@@ -103,7 +103,7 @@ void media_pdu(sip& s, connection& leg, const str& pdu, host_port local, host_po
     default:
       if (port.get_transport_mode() != kTransportTcp) {
         if (log) SIP_LOG(5, "Received unknown STUN packet with code %d on port %s\n", t, port_name.c_str());
-        return;
+        break;
       }
       if (static_cast<uint8_t>(pdu[0]) == 0x80) {
         IceEngine::OnTcpRelayMedia(leg, local, sender, port);
