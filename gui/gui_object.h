@@ -33,6 +33,7 @@
 #include "gui/gui_records.h"
 #include "gui/line_stat.h"
 #include "gui/mb_context.h"
+#include "gui/provisioning.h"
 #include "phone/canvas.h"
 #include "phone/challenge_entry.h"
 #include "settings/dialplan_template.h"
@@ -885,4 +886,7 @@ class gui_object : public call_events {
   // Kept for the settings store's side effects.
   bool admin_mode = false;
   int notify_settings_pending = 0;
+
+  // ---- Provisioning (gui/provisioning*.cpp) ---------------------------------
+  provisioning_data prov;
 };

@@ -27,10 +27,6 @@ void gui_object::draw_splash_image() {
   canvas.Clear();
   canvas.DrawTextCentered(64, 27, 9, "qelt456-SIP", false, false, -1);
 }
-bool gui_object::cancel_provisioning_retries(bool) {
-  PENDING("gui_object::cancel_provisioning_retries");
-  return false;
-}
 void gui_object::setup_language(bool, bool, bool) { PENDING("gui_object::setup_language"); }
 void gui_object::MbRegisterFunctions() { PENDING("gui_object::MbRegisterFunctions"); }
 void gui_object::MbAddVar(const str&, const str&, mb_function, const str&, bool) { PENDING("gui_object::MbAddVar"); }
@@ -51,7 +47,6 @@ bool gui_object::is_valid_ip_address(const str&) {
   PENDING("gui_object::is_valid_ip_address");
   return false;
 }
-void gui_object::load_config() { PENDING("gui_object::load_config"); }
 void gui_object::OnWirelessMessage(const str&, int) { PENDING("gui_object::OnWirelessMessage"); }
 void gui_object::end_call_by_id(int) { PENDING("gui_object::end_call_by_id"); }
 str gui_object::memory_statistics() {

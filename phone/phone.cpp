@@ -240,9 +240,6 @@ void phone::init() {
   } else {
     sip.pnp_pending = 0;
     gui.load_config();
-    // Provisioning is not built yet: apply the stored settings as its
-    // start-up does once it has nothing to fetch.
-    set.ApplyInitially();
   }
   emergency.set_numbers(set.get_value(sid::keyboard_lock_emergency));
   if (failed_update) TIMEOUT_START(failed_update_timer, 60000, reset_swupd_failed, 0, nullptr, nullptr);

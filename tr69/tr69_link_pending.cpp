@@ -1,5 +1,4 @@
 #include "core/pending.h"
-#include "tr69/provisioning.h"
 #include "tr69/snmp_agent.h"
 #include "tr69/tr69.h"
 
@@ -7,7 +6,3 @@ void tr69::on_lpcp_command(int, const str&) { PENDING("tr69::on_lpcp_command"); 
 void tr69::on_tcp_accept(int, const str&) { PENDING("tr69::on_tcp_accept"); }
 void tr69::send_connection_request() { PENDING("tr69::send_connection_request"); }
 void snmp_agent_on_packet(const str&, const host_port&) { PENDING("snmp_agent_on_packet"); }
-int upload_list_length() {
-  PENDING("upload_list_length");
-  return 0;
-}
