@@ -1,9 +1,8 @@
 #include "contacts/contact_manager_ldap.h"
 
-#include "Common/dns/dns_resolver.h"
+#include "contacts/contact_server.h"
 #include "core/log.h"
 #include "core/regex.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "settings/settings_host.h"
@@ -20,20 +19,10 @@ void log8(const char* format, const void* self) {
   if (log_get_level(0) >= 8) log_printf(8, LOG_MOD_PHN, format, self);
 }
 
-// "tcp:" address ":" port, or empty when the name is not resolved yet.
+// "tcp:" address ":" port, or empty while the name is not resolved.
 str server_address(const str& server, bool ask) {
-  str host = server;
-  if (dns_resolver::needs_resolution(server)) {
-    if (the_phone == nullptr) return str();
-    dns_resolver& dns = the_phone->dns;
-    dns.resolve_cname_chain(host);
-    str answers;
-    if (!dns.lookup_cache(host, kDnsA, answers) || answers.line(0).empty()) {
-      if (ask) dns.request_dns(host, host, kDnsA, &ContactManagerLdap::OnServerResolved, nullptr, nullptr);
-      return str();
-    }
-    host = answers.line(0);
-  }
+  const str host = contact_server_host(server, &ContactManagerLdap::OnServerResolved, ask);
+  if (host.empty()) return str();
   str port = setting(sid::ldap_port);
   if (port.empty()) port = "389";
   return str("tcp:") + host + ":" + port;

@@ -1,6 +1,6 @@
 #include "contacts/contact_manager_ocip.h"
 
-#include "Common/dns/dns_resolver.h"
+#include "contacts/contact_server.h"
 #include "core/log.h"
 #include "phone/phone.h"
 #include "xml/xml_tree.h"
@@ -19,19 +19,8 @@ void log8(const char* format, const void* self) {
 
 // host ":" port of the server, or empty while its name is not resolved.
 str server_address(bool ask) {
-  str host = setting(sid::ocip_server);
+  const str host = contact_server_host(setting(sid::ocip_server), &ContactManagerOcip::OnServerResolved, ask);
   if (host.empty()) return str();
-  if (dns_resolver::needs_resolution(host)) {
-    if (the_phone == nullptr) return str();
-    dns_resolver& dns = the_phone->dns;
-    dns.resolve_cname_chain(host);
-    str answers;
-    if (!dns.lookup_cache(host, kDnsA, answers) || answers.line(0).empty()) {
-      if (ask) dns.request_dns(host, host, kDnsA, &ContactManagerOcip::OnServerResolved, nullptr, nullptr);
-      return str();
-    }
-    host = answers.line(0);
-  }
   str port = setting(sid::ocip_port);
   if (port.empty()) port = "2208";
   return host + ":" + port;
