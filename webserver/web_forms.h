@@ -48,3 +48,13 @@ bool certificate_forms(form_call& f);        // certificates.htm
 
 // The request to the "csta" page: the complete HTTP answer.
 str csta_soap_request(webserver& ws, const str& body);
+// The inner XML of a SOAP Body, the text itself when it is no envelope,
+// empty for an envelope without a Body first.
+str csta_soap_body(const str& envelope);
+// The decoded inner XML of the first direct child whose name ends in
+// `name` (no case); empty when none.
+str csta_soap_parameter(const str& name, const str& text);
+// The SOAP 1.1 response or fault envelope of a command.
+str csta_soap_reply(const str& command, const str& status, const str& content);
+// Status line, headers and body.
+str csta_http_reply(const str& body, bool error);

@@ -171,6 +171,8 @@ void webserver::serve_special(TplSocket& connection, const str& name, str& conte
   if (name == "screen.bmp") {
     if (admin_only(false)) content = display_screenshot_bmp(gui);
   } else if (name == "trace.pcap") {
+    // The frames may hold anything that crossed the wire.
+    if (!admin_only(false)) return;
     content = capture.file_text();
     capture.clear();
   } else if (name == "settings.cfg" || name == "settings.xml" || name == "settings_wo_default.xml") {

@@ -20,7 +20,7 @@ constexpr int kMaxHeaderBytes = 16384;
 constexpr long kMaxBodyBytes = 4 * 1024 * 1024;
 
 const char* const kSecretTargets[] = {"settings.cfg", "settings.xml", "settings_wo_default.xml",
-                                      "flash_partition", "settings.htm"};
+                                      "flash_partition", "settings.htm", "trace.pcap"};
 
 void refuse_request(TplSocket& connection, str& buffer, const char* status, const char* message) {
   buffer.clear();

@@ -3,6 +3,7 @@
 // text that comes from outside (call parties, names, numbers, cells of an
 // uploaded file) is escaped; links carry the form tag.
 
+#include "core/encode.h"
 #include "gui/gui_object.h"
 #include "settings/language.h"
 #include "sip/sip_tools.h"
@@ -56,8 +57,11 @@ void webserver::call_list_row(const call_list_entry& entry, int list_type, const
     str display, uri, params, scheme, uri_params, headers;
     parse_contact(entry.remote_party, display, uri, params, false);
     parse_sip_url(uri, scheme, user, host, port, uri_params, headers);
-    if (!display.empty()) name_part = "&name=" + display;
-    if (!entry.identity_address.empty()) outgoing_part = "&outgoing=" + entry.identity_address;
+    // The values are percent-encoded, so that a remote name cannot add
+    // fields of its own to the link.
+    user = url_encode(user, true);
+    if (!display.empty()) name_part = "&name=" + url_encode(display, true);
+    if (!entry.identity_address.empty()) outgoing_part = "&outgoing=" + url_encode(entry.identity_address, true);
   }
   const list<str> lines = web_gui().contact_display_texts(entry.remote_party);
   if (!lines.empty()) {

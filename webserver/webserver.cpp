@@ -31,6 +31,10 @@ constexpr intptr_t kRegistered = 1;
 constexpr intptr_t kKeepAlive = 2;
 constexpr int kBufferBytes = 65535;
 constexpr int kPushPort = 1800;
+// Open connections at most; a further peer is closed at once. Push
+// connections stay open by design, so they have a cap of their own.
+constexpr int kMaxConnections = 32;
+constexpr int kMaxPushConnections = 8;
 
 void refuse(TplSocket* connection, const char* message) {
   webserver::send_response(*connection, webserver::error_page("HTTP/1.1 403 Forbidden\r\n", message), true);
@@ -78,6 +82,12 @@ int on_http_event(TplSocket* connection, const TplAddress* peer) {
     case kTplAccepted:
       WEB_LOG(LOG_DEBUG2, "WEB: HTTP %d/%d accepted from %s\n", id, port,
               connection->remoteAddress().key().c_str());
+      if (http_count + https_count >= kMaxConnections) {
+        WEB_LOG(LOG_NOTICE, "WEB: HTTP %d refused, %d connections open\n", id, http_count + https_count);
+        connection->disconnect(true);
+        connection->deleteLater();
+        return 1;
+      }
       if (connection->isTls()) ++https_count;
       else ++http_count;
       connection->setUserValue(kRegistered);
@@ -115,6 +125,12 @@ int on_push_event(TplSocket* connection, const TplAddress* peer) {
     case kTplAccepted:
       WEB_LOG(LOG_DEBUG2, "WEB: Flash %d/%d accepted from %s\n", id, connection->localAddress().port(),
               connection->remoteAddress().key().c_str());
+      if (webserver::push_connections.count() >= kMaxPushConnections) {
+        WEB_LOG(LOG_NOTICE, "WEB: Flash %d refused, %d connections open\n", id, webserver::push_connections.count());
+        connection->disconnect(true);
+        connection->deleteLater();
+        return 1;
+      }
       connection->setSendBuffer(kBufferBytes);
       connection->setReceiveBuffer(kBufferBytes);
       connection->setUserValue(kRegistered);

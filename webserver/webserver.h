@@ -239,6 +239,10 @@ str html_escape(const str& text, bool encode_plus);
 str html_char_refs(const str& text);
 // Character references ("&amp;", "&#38;", ...) back to characters.
 str web_unescape(const str& text);
+// DNS callback (first argument the web server): stores the first SRV
+// answer of the web server's SRV names as the outbound proxy of identity
+// 1, or asks for the next name.
+void srv_outbound_callback(void* server, void* unused);
 // One table row of cells (each cut to 42 bytes and escaped), bold with
 // `bold`.
 str html_table_row(const list<str>& cells, bool bold);

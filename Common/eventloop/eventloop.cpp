@@ -28,6 +28,10 @@ uint64_t loop_mon_lines = 0;
 }  // namespace
 
 void EventLoop::rebuildTable() {
+  // The old slots are released before the table may be replaced.
+  for (int i = 0; i < table_size; ++i)
+    if (owners[i] != nullptr) owners[i]->slot_ = -1;
+  table_size = 0;
   if (poll_list_size > table_capacity) {
     delete[] table;
     delete[] owners;
@@ -35,9 +39,6 @@ void EventLoop::rebuildTable() {
     table = new pollfd[table_capacity];
     owners = new Pollset*[table_capacity];
   }
-  for (int i = 0; i < table_size; ++i)
-    if (owners[i] != nullptr) owners[i]->slot_ = -1;
-  table_size = 0;
   for (Pollset* p = poll_list; p != nullptr; p = p->next_) {
     if (!p->enabled_ || p->fd_ < 0) continue;
     table[table_size].fd = p->fd_;

@@ -98,6 +98,24 @@ def run(work, lid, phoneapp):
             failures.append("the page does not show the stored value")
         if Select(driver.find_element(By.NAME, "tone_scheme")).first_selected_option.get_attribute("value") != "GER":
             failures.append("the tone scheme is not selected")
+
+        # Upload a phone book through the import form: the preview shows
+        # its rows with a column selector per column.
+        book = os.path.join(work, "book.csv")
+        with open(book, "w") as f:
+            f.write('name,number\r\n"Lee, Ann",123\r\n<b>Bob</b>,456\r\n')
+        driver.get(base + "adr.htm")
+        driver.find_element(By.ID, "user_file").send_keys(book)
+        Select(driver.find_element(By.ID, "file_type")).select_by_value("csv")
+        driver.find_element(By.ID, "first_line").click()
+        driver.find_element(By.NAME, "IMPORT_PREVIEW").click()
+        wait(lambda: driver.find_elements(By.NAME, "field1"), 10)
+        preview = driver.find_element(By.ID, "import_preview").text
+        if "Lee, Ann" not in preview or "<b>Bob</b>" not in preview:
+            failures.append("import preview: %r" % preview[:300])
+        selectors = driver.find_elements(By.CSS_SELECTOR, "#import_preview select")
+        if [Select(e).first_selected_option.get_attribute("value") for e in selectors] != ["name", "number"]:
+            failures.append("import preview selectors: %d" % len(selectors))
     finally:
         if driver is not None:
             driver.quit()

@@ -1,6 +1,9 @@
 // Requests over real connections: framing, pages and files, downloads and
 // their rights, login with Basic and Digest, the login block, forms.
 
+#include <memory>
+#include <vector>
+
 #include "core/encode.h"
 #include "core/text_util.h"
 #include "crypto/digest.h"
@@ -242,8 +245,10 @@ TEST_F(http_test, DownloadsAndTheirRights) {
   EXPECT_EQ(bmp.substr(0, 2), "BM");
   EXPECT_EQ(static_cast<unsigned char>(bmp[18]), 128);
   web().capture.add(str("record"));
-  EXPECT_EQ(body_of(get("GET /trace.pcap HTTP/1.0\r\n\r\n")).size(), 30u);
-  EXPECT_EQ(body_of(get("GET /trace.pcap HTTP/1.0\r\n\r\n")).size(), 24u);
+  EXPECT_EQ(status_of(get("GET /trace.pcap HTTP/1.0\r\n\r\n")), "HTTP/1.1 401 Unauthorized");
+  ph_->gui.admin_mode = false;
+  EXPECT_EQ(body_of(get("GET /trace.pcap HTTP/1.0\r\n" + basic("diredover:7391") + "\r\n")).size(), 30u);
+  EXPECT_EQ(body_of(get("GET /trace.pcap HTTP/1.0\r\n" + basic("diredover:7391") + "\r\n")).size(), 24u);
   // The flash image goes out in chunks, to the administrator only.
   ASSERT_EQ(system(("mkdir -p " + root_ + "/dev").c_str()), 0);
   std::string image(100000, 'x');
@@ -339,4 +344,19 @@ TEST_F(http_test, FunctionKeyFormsStoreTypeArgumentIdentityAndKeyActions) {
   EXPECT_EQ(set().get_value(sid::idle_ok_key_action), str("keyevent F_REDIAL"));
   EXPECT_EQ(set().get_value(sid::gui_fkey1), str("keyevent F_ADR_BOOK"));
   EXPECT_EQ(set().get_value(sid::dkey_menu), str("speed 9"));
+}
+
+TEST_F(http_test, ConnectionsBeyondTheCapAreClosedAtOnce) {
+  std::vector<std::unique_ptr<http_client>> clients;
+  for (int i = 0; i < 33; ++i) {
+    clients.push_back(std::make_unique<http_client>());
+    ASSERT_TRUE(clients.back()->connect_to(port_));
+    for (int k = 0; k < 5; ++k) EventLoop::pass(2);
+  }
+  EXPECT_EQ(webserver::http_connection_count(), 32);
+  EXPECT_TRUE(clients.back()->closed_by_server(1000));
+  EXPECT_FALSE(clients.front()->closed_by_server(100));
+  clients.clear();
+  for (int k = 0; k < 50 && webserver::http_connection_count() > 0; ++k) EventLoop::pass(5);
+  EXPECT_EQ(webserver::http_connection_count(), 0);
 }
