@@ -526,9 +526,6 @@ class gui_object : public call_events {
   bool mb_shows_context();
   // Starts the software update from firmware_update_uri (may defer it).
   void SoftwareUpdate();
-  // A settings document arrived (from `uri`, or uploaded by hand with an
-  // empty one); `source` names it in the log.
-  void on_settings_fetched(const WebUri& uri, const str& body, const str& source, int status);
 
   // ==== Call handling: dial plan, number entry and the call states ==========
   // (gui_dialplan.cpp, gui_call_number_entry.cpp, gui_call_states.cpp,

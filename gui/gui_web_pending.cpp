@@ -3,6 +3,7 @@
 
 #include "core/pending.h"
 #include "gui/gui_object.h"
+#include "gui/provisioning.h"
 #include "phone/phone.h"
 #include "settings/settings.h"
 
@@ -142,9 +143,4 @@ bool gui_object::mb_shows_context() {
   const mb_context& front = *mb_contexts.begin();
   return front.active != 0 && (front.state == state || front.state == 30);
 }
-void gui_object::SoftwareUpdate() { PENDING("gui_object::SoftwareUpdate"); }
-
-void gui_object::on_settings_fetched(const WebUri&, const str& body, const str&, int status) {
-  PENDING("gui_object::on_settings_fetched");
-  if (status == 200 && store_ != nullptr) store_->read_xml_text(body, 0);
-}
+void gui_object::SoftwareUpdate() { provisioning_software_update(*this, firmware_update_uri); }

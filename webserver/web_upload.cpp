@@ -11,6 +11,7 @@
 #include "core/message.h"
 #include "core/uri.h"
 #include "gui/gui_object.h"
+#include "gui/provisioning.h"
 #include "phone/phone.h"
 #include "settings/settings.h"
 #include "sip/sip_tools.h"
@@ -83,7 +84,10 @@ void load_settings_by_hand(const str& content) {
   WEB_LOG(LOG_DEBUG0, "Conf setup: load settings manually: reset\n");
   set.factory_reset(false);
   set.set_force_write(true);
-  web_gui().on_settings_fetched(WebUri(), content, str("load_settings_manually"), 200);
+  // The provisioning record knows its GUI once a cycle ran; an upload may
+  // come before any.
+  web_gui().prov.gui = &web_gui();
+  on_settings_fetched(WebUri(), str("load_settings_manually"), 200, content);
   if (the_phone != nullptr) the_phone->sip.reboot_request(true, false);
 }
 
