@@ -147,25 +147,61 @@ void sip::publish_presence(const str& status, int identity, const str& method) {
     return;
   }
 
+  sip_message m = presence_publish_request(identity);
+  m.method = method;
+  m.cseq_method = method;
+  presence_publication& p = r.publication;
+  if (!p.etag.empty()) m.set_header(str("SIP-If-Match"), str(), p.etag);
+  if (p.etag.empty() || !(status == p.status)) m.body = document;
+  p.status = status;
+  send_packet(m, false);
+}
+
+sip_message sip::presence_publish_request(int identity) {
+  const int idx = identity + 1;
+  const str user_host = sip_array_setting(aid::user_host, idx);
   from_to_spec aor;
   aor.display = sip_array_setting(aid::user_realname, idx);
-  aor.uri = make_sip_url(str("sip"), sip_array_setting(aid::user_name, idx), host, port_of_host_port(user_host),
-                         str(), str());
+  aor.uri = make_sip_url(str("sip"), sip_array_setting(aid::user_name, idx), host_of_host_port(user_host),
+                         port_of_host_port(user_host), str(), str());
   aor.normalize();
   from_to_spec from = aor;
   give_local_tag(from);
+  registration& r = registrations[identity];
   if (r.publish_sequence.call_id.empty()) r.publish_sequence.call_id = make_unique_id();
   ++r.publish_sequence.cseq;
-  sip_message m(1, from, aor, r.publish_sequence.call_id, str(r.publish_sequence.cseq, 0), method);
+  sip_message m(1, from, aor, r.publish_sequence.call_id, str(r.publish_sequence.cseq, 0), sip_names::PUBLISH);
   m.request_uri = aor.uri;
   m.identity = identity;
-  presence_publication& p = r.publication;
-  if (!p.etag.empty()) m.set_header(str("SIP-If-Match"), str(), p.etag);
   m.set_header(str("Event"), str("o"), str("presence"));
   m.content_type = str("application/pidf+xml");
   m.expires = str(static_cast<int>(kRequestedExpires), 0);
-  if (p.etag.empty() || !(status == p.status)) m.body = document;
-  p.status = status;
+  return m;
+}
+
+void sip::build_presence_document(int identity) {
+  if (!on_identity(identity)) return;
+  const int idx = identity + 1;
+  if (!sip_array_setting_on(aid::publish_presence, idx)) return;
+  const str host = host_of_host_port(sip_array_setting(aid::user_host, idx));
+  if (host.empty()) return;
+  xml_tree doc(str("<?xml version='1.0' encoding='UTF-8'?><presence xmlns='urn:ietf:params:xml:ns:pidf' "
+                   "xmlns:dm='urn:ietf:params:xml:ns:pidf:data-model' xmlns:rpid='urn:ietf:params:xml:ns:pidf:rpid' "
+                   "xmlns:c='urn:ietf:params:xml:ns:pidf:cipid' xmlns:lt='urn:ietf:params:xml:ns:location-type'/>"),
+               true);
+  doc.SetAttribute(str("entity"), str("sip:") + sip_array_setting(aid::user_name, idx) + "@" + host);
+  xml_tree tuple(str("tuple"), str());
+  tuple.SetAttribute(str("id"), str("qelt456-") + sip_setting(sid::mac));
+  xml_tree status(str("status"), str());
+  status.AddChild(xml_tree(str("basic"), str()));
+  tuple.AddChild(status);
+  doc.AddChild(tuple);
+  xml_tree person(str("dm:person"), str());
+  person.SetAttribute(str("id"), str("pb126006a"));
+  person.AddChild(xml_tree(str("dm:note"), str("Available")));
+  doc.AddChild(person);
+  sip_message m = presence_publish_request(identity);
+  m.body = doc.ToString(true);
   send_packet(m, false);
 }
 

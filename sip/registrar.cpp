@@ -228,6 +228,7 @@ void sip::reset_registration(registration& r, const str& transport, const str& h
   r.clear_flow();
   r.nr_timer.stop();
   reset_watched_entities(identity);
+  r.boss_publication.Reset();
   r.ocs_state.clear();
   if (r.reregister_after_unregister) {
     if (!r.connection_id.empty() && transport_layer != nullptr) transport_layer->close_connection(r.connection_id);

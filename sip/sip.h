@@ -17,6 +17,7 @@
 #include "sip/sip_core.h"
 #include "sip/sip_records.h"
 #include "sip/from_to_spec.h"
+#include "sip/dialog_boss_publication.h"
 #include "sip/presence_state.h"
 #include "sip/sip_message.h"
 #include "sip/sip_trace.h"
@@ -64,6 +65,7 @@ struct registration {
   str call_id;  // of every REGISTER of the identity
   request_sequence publish_sequence;
   presence_publication publication;
+  PublishDlgInfoBoss boss_publication;
   str number_guessing_call_id;
   str proxy_config_call_id;
   str redirect_proxy;  // registrar learned from a 3xx
@@ -764,6 +766,12 @@ class sip {
   static void on_presence_post_done(const WebUri& uri, const str& tag, int code, const str& body);
   // The PIDF body of the identity's publication (also the HTTP variant's).
   str presence_document(int identity, const str& status, const str& person_id);
+  // Another PUBLISH of the identity's presence, its body built as an XML
+  // tree (person note "Available"); always with a body, never conditional.
+  void build_presence_document(int identity);
+  // The identity's PUBLISH: From (new tag), To, Call-ID and CSeq of the
+  // publication, Event, type and Expires.
+  sip_message presence_publish_request(int identity);
   void subscribe_as_feature_event(int identity, const from_to_spec& address, bool subscribe);
   // ---- Hold, call actions, transfer and the rest ---------------------------
   // Failed destinations, newest first.

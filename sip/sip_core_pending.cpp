@@ -11,4 +11,3 @@ str sip::csta_request(const str&, int) {
 void sip::process_ack(connection& leg) { process_dialog_ack(leg); }
 void sip::process_bye(connection& leg) { process_remote_bye(leg); }
 void sip::update_route_set(connection& leg, bool append, bool freeze) { take_route_set(leg, append, freeze); }
-void sip::publish_dialog_info_for_boss(const str&) { PENDING("sip::publish_dialog_info_for_boss"); }

@@ -200,3 +200,17 @@ TEST_F(PeerStackTest, PresencePublicationAgainstSipp) {
   ASSERT_TRUE(sipp.wait_exit(5000));
   EXPECT_EQ(sipp_total(sipp.read("stdout"), "Successful call"), 1) << sipp.read("stdout");
 }
+
+TEST_F(PresencePublish, DocumentBuiltAsATree) {
+  stack->build_presence_document(0);
+  ASSERT_EQ(publishes().size(), 1u);
+  const sip_message m = publishes().back();
+  EXPECT_WELL_FORMED(m.body);
+  EXPECT_TRUE(m.get_header(str("SIP-If-Match"), str()).empty());
+  EXPECT_EQ(S(m.expires), "3600");
+  const xml_tree doc(m.body, true);
+  EXPECT_EQ(S(doc.GetAttribute(str("entity"))), "sip:100@127.0.0.1");
+  EXPECT_EQ(S(doc.FindChild(str("tuple"))->GetAttribute(str("id"))), "qelt456-000413aabbcc");
+  EXPECT_EQ(S(doc.FindChild(str("dm:person"))->GetChild(str("dm:note")).GetText()), "Available");
+  EXPECT_TRUE(stack->registrations[0].publication.status.empty());
+}
