@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/files.h"
 #include "core/log.h"
 #include "pidf/document.h"
@@ -11,7 +13,11 @@
 
 namespace {
 
-str fixture(const char* name) { return file_read(str(PHONE_TEST_SOURCE_ROOT "/tests/pidf/") + name); }
+// ctest passes the source root; the compiled-in one serves direct runs.
+str fixture(const char* name) {
+  const char* root = std::getenv("PHONE_SOURCE_DIR");
+  return file_read(str(root != nullptr ? root : PHONE_TEST_SOURCE_ROOT) + "/tests/pidf/" + name);
+}
 
 str reserialize(pidf::Presence& doc) {
   doc.SetIndent(-1);
