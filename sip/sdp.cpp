@@ -56,6 +56,10 @@ bool parse_connection(const str& value, str& address) {
   int slash = a.find('/');
   if (slash >= 0) a = a.left(slash);
   if (a.empty()) return false;
+  // An address is one token: blanks or control bytes in it could not be
+  // written back as the same line.
+  for (int i = 0; i < a.length(); ++i)
+    if (static_cast<unsigned char>(a[i]) <= ' ' || a[i] == '\x7f') return false;
   address = a;
   return true;
 }

@@ -170,6 +170,8 @@ TEST_F(SdpTest, BrokenDescriptionsAreRefused) {
        sdp_status::bad_connection},
       {"c= without address", "v=0\r\no=- 1 1 IN IP4 1.2.3.4\r\ns=-\r\nc=IN IP4\r\nt=0 0\r\n",
        sdp_status::bad_connection},
+      {"c= address of tabs", "v=0\r\no=- 1 1 IN IP4 1.2.3.4\r\ns=-\r\nc=IN IP4 \t\t/S\t\r\nt=0 0\r\n",
+       sdp_status::bad_connection},
       {"b= not a number", "v=0\r\no=- 1 1 IN IP4 1.2.3.4\r\ns=-\r\nb=AS:lots\r\nt=0 0\r\n",
        sdp_status::bad_bandwidth},
       {"b= beyond 32 bits", "v=0\r\no=- 1 1 IN IP4 1.2.3.4\r\ns=-\r\nb=AS:4294967296\r\nt=0 0\r\n",
