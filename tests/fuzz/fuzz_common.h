@@ -6,6 +6,8 @@
 
 #include "core/log.h"
 #include "core/str.h"
+#include "settings/settings.h"
+#include "settings/settings_host.h"
 
 inline str fuzz_input(const uint8_t* data, size_t size) {
   return str(reinterpret_cast<const char*>(data), static_cast<int>(size));
@@ -14,4 +16,11 @@ inline str fuzz_input(const uint8_t* data, size_t size) {
 inline void fuzz_quiet() {
   log_set_stderr(false);
   log_set_level(0);
+}
+
+// A settings store that the code under test reads as the running one.
+inline settings& fuzz_settings() {
+  static settings set;
+  static running_settings_registration registration(&set);
+  return set;
 }
