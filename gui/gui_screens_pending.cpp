@@ -27,7 +27,6 @@ void gui_object::draw_splash_image() {
   canvas.Clear();
   canvas.DrawTextCentered(64, 27, 9, "qelt456-SIP", false, false, -1);
 }
-void gui_object::setup_language(bool, bool, bool) { PENDING("gui_object::setup_language"); }
 void gui_object::MbRegisterFunctions() { PENDING("gui_object::MbRegisterFunctions"); }
 void gui_object::MbAddVar(const str&, const str&, mb_function, const str&, bool) { PENDING("gui_object::MbAddVar"); }
 bool gui_object::MbOnKey(const str&) {
@@ -103,7 +102,4 @@ str status_msgs_current_text() {
   return str();
 }
 
-void show_swupd_failed_message() { PENDING("show_swupd_failed_message"); }
-void show_swupd_available_message() { PENDING("show_swupd_available_message"); }
-void show_swupd_boot_message() { PENDING("show_swupd_boot_message"); }
 

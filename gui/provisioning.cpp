@@ -62,7 +62,7 @@ WebUri fetchable(gui_object& g, const WebUri& url) {
 
 void fetch_settings_file(gui_object& g, provisioning_data& p, const WebUri& url) {
   if (url.HasScheme(str("tftp"))) p.tftp_fetch_made = true;
-  url_fetch(fetchable(g, url), &on_settings_fetched, str(), 100);
+  url_fetch(fetchable(g, url), &on_settings_fetched, str(), 0);
 }
 
 void guard_fired(void* gui, void*) { end_provisioning_attempt(gui, nullptr); }

@@ -51,6 +51,15 @@ struct provisioning_data {
   // Settings asked for by the management server.
   bool settings_from_acs = false;
   bool tr69_started = false;
+
+  // The software update.
+  str software_update_url;
+  timeout firmware_check_timer;
+  timeout update_retry_timer;
+  // The SHA-256 the firmware page gives for its image (hex), and the URL
+  // whose image matched it.
+  str firmware_sha256;
+  str image_checked;
 };
 
 // The state of the running GUI (null without one).
@@ -97,8 +106,19 @@ bool safe_file_name(const str& name);
 // Decrypts an encrypted settings file in place; false for one that does
 // not decrypt to a settings text (it is then not applied).
 bool decrypt_provisioned_file(gui_object& gui, str& text);
+// The plain file (encrypted set when it carried a marker), or the file as
+// it is.
+str decrypt_provisioning_file(const str& file, const str& mac, const str& secret, bool& encrypted);
 
-// The firmware check at the end of an attempt.
+// The firmware check at the end of an attempt, and periodically.
 void provisioning_check_firmware(gui_object& gui);
-// Starts a software update from the URL.
+void on_firmware_info_fetched(const WebUri& url, const str& tag, int code, const str& body);
+// Starts a software update from the URL (unconfirmed).
 void provisioning_software_update(gui_object& gui, const str& url);
+// One step of the update to software_update_url; non-null confirmed: the
+// user (or the postponement) agreed.
+void provisioning_software_update_step(gui_object& gui, const void* confirmed);
+void schedule_software_update(gui_object& gui);
+int software_update_delay_ms(gui_object& gui);
+void software_update_start(gui_object& gui);
+void software_update_cancel(gui_object& gui);

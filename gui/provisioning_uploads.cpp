@@ -207,7 +207,7 @@ void start_upload_fetches() {
     str text = it->uri.ToString();
     if (!ProvisioningReplacements(resolved, 0)) break;
     it->started = true;
-    url_fetch(resolved, &OnFileUpload, upload_type_name(it->type) + "|" + text, 100);
+    url_fetch(resolved, &OnFileUpload, upload_type_name(it->type) + "|" + text, 0);
   }
 }
 
