@@ -5,6 +5,7 @@
 #include "core/list.h"
 #include "core/smap.h"
 #include "core/str.h"
+#include "pidf/document.h"
 
 class EmergencyCalls {
  public:
@@ -39,6 +40,10 @@ class EmergencyCalls {
   // The location page is due: never, as long as no location source sets
   // the two status flags.
   bool must_show_location() const { return location_known_ && !location_dismissed_ && location_required_; }
+  // The location document (built empty; nothing fills it yet) for the
+  // menu's location page and the emergency INVITEs.
+  const pidf::Presence& location() const { return location_; }
+  pidf::Presence& location() { return location_; }
 
  private:
   bool call_active_ = false;
@@ -47,4 +52,5 @@ class EmergencyCalls {
   bool location_required_ = false;
   list<str> number_list_;
   smap<str, str> target_map_;  // keys stored in lower case
+  pidf::Presence location_;
 };
