@@ -59,7 +59,7 @@ class call_events {
   // Reloads the configuration after provisioning changed it.
   virtual void load_config() = 0;
 
-  // ---- Hold, call actions, transfer ----------------------------------------
+  // ---- hold and call changes -----------------------------------------------
   virtual void if_hold(const str& call_id) = 0;
   virtual void if_call_changed(const str& call_id) = 0;
   virtual void if_call_finished(const str& call_id) = 0;
@@ -87,7 +87,7 @@ class call_events {
   virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
   virtual void send_action_url(const str& event, const str& text1, const str& text2, int flag) = 0;
 
-  // ---- Subscriptions and event packages -------------------------------------
+  // ---- watched lines, presence and event notifications ---------------------
   // Shared-line appearance states ("*" for every appearance) of the keys
   // that `uris` names (see shared_line_uris).
   virtual void if_shared_line_state(const str& uris, const str& appearance, const str& state) = 0;

@@ -257,7 +257,7 @@ class connection {
   // Re-points the leg's running timers at its current id.
   void rearm_timers(void* stack);
 
-  // ---- Responses, registration and plug-and-play -------------------------
+  // ---- answers, session timer, route set and media ------------------------
   int warning_code = 0;      // warn-code of the last 488 or 503 with a Warning
   int session_interval = 0;  // negotiated session interval, seconds
   int route_set_frozen = 0;  // the route set no longer changes
@@ -269,7 +269,7 @@ class connection {
   str destination_override;       // media destination used instead of the SDP's
   str rtcp_destination_override;
   payload_format_map codec_map;  // the port's payload table as the last offer left it
-  // ---- Hold, call actions, transfer and the rest ---------------------------
+  // ---- release, hold, transfer and services -------------------------------
   // A release that waits for the stream statistics; the timer continues
   // it when they do not come.
   int release_started = 0;

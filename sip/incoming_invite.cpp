@@ -324,24 +324,11 @@ int sip::calls_in_progress(const connection& besides) const {
   return n;
 }
 
-void sip::process_invite(connection& leg) {
+// The checks of a new INVITE or a re-INVITE: glare, options, accepted and
+// offered types, the identity's voice service, anonymous callers and the
+// number of calls. False when the request was answered with a refusal.
+bool sip::invite_acceptable(connection& leg, bool reinvite, bool had_tag, bool& csta) {
   sip_message& m = leg.message;
-  leg.invite_completed = 1;
-  leg.ack_cseq = 0;
-  if (leg.remote_party.uri.empty() || !(leg.remote_party.to_string() == m.from.to_string())) leg.remote_party = m.from;
-  if (leg.local_party.uri.empty()) leg.local_party = m.to;
-  if (leg.local_party.display.empty() && valid_identity(leg.identity) &&
-      sip_array_setting_on(aid::user_send_local_name, leg.identity + 1)) {
-    leg.local_party.display = sip_array_setting(aid::user_realname, leg.identity + 1);
-    leg.local_party.normalize();
-  }
-  const bool reinvite = !leg.sip_call_id.empty();
-  if (!reinvite) leg.sip_call_id = m.call_id;
-  leg.invite_vias = leg.request_vias;
-  leg.ms_conversation_id = m.get_header(str("ms-conversation-id"), str());
-  const bool had_tag = !leg.local_party.tag.empty();
-  give_local_tag(leg.local_party);
-
   // Glare. An outgoing call whose INVITE was answered is past its set-up:
   // only a re-INVITE of ours still unanswered collides with the peer's.
   const bool set_up = leg.outgoing && leg.received_definitive_response;
@@ -349,11 +336,11 @@ void sip::process_invite(connection& leg) {
     const bool in_setup = leg.dialog_state >= dialog_phase::trying && leg.dialog_state <= dialog_phase::early;
     if (!set_up && leg.request_uri.empty() && !in_setup) send_481(leg);
     else send_491(leg);
-    return;
+    return false;
   }
   if (!unsupported_option_tags(m.get_header_values(str("Require"), str(), ',')).empty()) {
     send_420(leg);
-    return;
+    return false;
   }
   list<str> accept = m.get_header_values(str("Accept"), str(), ',');
   if (!accept.empty()) {
@@ -364,11 +351,11 @@ void sip::process_invite(connection& leg) {
     }
     if (!ok) {
       send_400(leg);
-      return;
+      return false;
     }
   }
   list<str> types = m.content_type.tokenize(str(";"), str(" \t"), true);
-  bool csta = leg.content_type == "application/csta+xml";
+  csta = leg.content_type == "application/csta+xml";
   for (const str& t : types)
     if (t == "application/csta+xml") csta = true;
   if (!types.empty() && !csta) {
@@ -378,15 +365,13 @@ void sip::process_invite(connection& leg) {
     if (!ok) {
       SIP_LOG(9, "Denying invite due to unsupported content type: %s\n", m.content_type.c_str());
       send_415(leg);
-      return;
+      return false;
     }
   }
   if (leg.sip_call_id.empty() || leg.local_party.uri.empty() || leg.remote_party.uri.empty()) {
     send_400(leg);
-    return;
+    return false;
   }
-  const str subject = m.get_header(str("Subject"), str("s"));
-  int redirection = 65535;
   if (csta) {
     leg.skip_stats = 1;
     leg.content_type = str("application/csta+xml");
@@ -394,11 +379,11 @@ void sip::process_invite(connection& leg) {
   if (valid_identity(leg.identity) && !sip_array_setting_on(aid::is_voice_identity, leg.identity + 1) &&
       !leg.skip_stats) {
     send_final_response(leg, str("480 Voice service not available"));
-    return;
+    return false;
   }
   if (sip_setting_on(sid::privacy_in) && m.from.uri.contains(str("anonymous"))) {
     send_486(leg);
-    return;
+    return false;
   }
   // Each call holds media ports in lid until it ends: a new one beyond what
   // the phone can carry is busy, as the GUI would refuse its channel.
@@ -407,90 +392,58 @@ void sip::process_invite(connection& leg) {
     if (calls >= simultaneous_call_limit()) {
       SIP_LOG(2, "SIP: %d calls at present, new call refused\n", calls);
       send_status_response(leg, str("486 Busy Here"));
-      return;
+      return false;
     }
   }
-  str focus = m.get_header(str("ms-focus-uri"), str());
-  if (!focus.empty()) {
-    redirection = 4096;
-    leg.focus = focus;
-    leg.cccp = 1;
-  }
-  leg.diversions = m.get_header_values(str("Diversion"), str(), ',');
-  leg.request_uri = m.request_uri;
-  negotiate_session_timer(leg);
+  return true;
+}
 
-  // Caller presentation.
-  from_to_spec shown = leg.remote_party;
+// How the caller is shown: the From or the Contact, the asserted identity
+// and the number to reply to.
+sip::caller_shown sip::present_caller(connection& leg) {
+  sip_message& m = leg.message;
+  caller_shown c;
+  c.shown = leg.remote_party;
   if (valid_identity(leg.identity) &&
       sip_array_setting(aid::remote_contact_header_field, leg.identity + 1).to_upper() == "CONTACT" &&
       !leg.remote_target.uri.empty())
-    shown = leg.remote_target;
+    c.shown = leg.remote_target;
   if (!m.asserted_sip.uri.empty()) leg.asserted_identity = m.asserted_sip;
   if (!m.asserted_tel.uri.empty()) leg.asserted_identity_tel = m.asserted_tel;
-  str asserted_number, asserted_display, reply_number;
-  bool show_asserted = false;
   if (!sip_setting_on(sid::ignore_asserted_in_gui)) {
-    if (!leg.asserted_identity_tel.uri.empty()) asserted_number = tel_uri_number(leg.asserted_identity_tel);
-    asserted_display = leg.asserted_identity_tel.display;
-    show_asserted = !leg.asserted_identity.uri.empty() || !leg.asserted_identity_tel.uri.empty();
+    if (!leg.asserted_identity_tel.uri.empty()) c.asserted_number = tel_uri_number(leg.asserted_identity_tel);
+    c.asserted_display = leg.asserted_identity_tel.display;
+    c.show_asserted = !leg.asserted_identity.uri.empty() || !leg.asserted_identity_tel.uri.empty();
   }
-  if (!show_asserted && is_ocs_identity(leg.identity) && get_uri_param(leg.remote_party.uri, str("user")) == "phone") {
+  if (!c.show_asserted && is_ocs_identity(leg.identity) &&
+      get_uri_param(leg.remote_party.uri, str("user")) == "phone") {
     str scheme, user, host, port, params, headers;
     parse_sip_url(leg.remote_party.uri, scheme, user, host, port, params, headers);
-    reply_number = user;
+    c.reply_number = user;
   }
+  return c;
+}
 
-  str replaces = m.get_header(str("Replaces"), str());
-  if (!replaces.trim().empty()) {
-    connection* replaced = find_replaced_call(replaces, leg);
-    if (replaced == nullptr) {
-      send_481(leg);
-      return;
-    }
-    if (take_over_replaced_call(replaced->call_id, leg, asserted_number, asserted_display, reinvite) == 1) return;
-  }
+void sip::answer_reinvite(connection& leg, const caller_shown& c) {
+  sip_message& m = leg.message;
+  if (!m.contact.empty()) leg.remote_target = m.contact.front();
+  call_events* gui = sip_call_events();
+  gui->if_remote_party(leg.call_id, leg.remote_party.to_string(), str(), str(), 0, 0, 0, 65535);
+  if (!sip_setting_on(sid::ignore_asserted_in_gui) &&
+      (!leg.asserted_identity.uri.empty() || !c.asserted_number.empty() || !c.asserted_display.empty()))
+    gui->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), c.asserted_number, c.asserted_display, 0, 0,
+                         leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
+  leg.rtp->audibility_changed = false;
+  if (leg.srtp) leg.reset_srtp();
+  if (leg.rtp_wait_200) return;
+  leg.apply_hold_state();
+  send_ok_invite(leg, false);
+}
 
-  if (csta) {
-    if (m.body.empty()) {
-      leg.csta_response.clear();
-      leg.csta_cseq = leg.remote_cseq;
-    }
-    if (leg.remote_cseq == 0 || leg.remote_cseq != leg.csta_cseq) {
-      leg.csta_response = csta_request(m.body, leg.id);
-      leg.csta_cseq = leg.remote_cseq;
-    }
-    send_ok_invite(leg, true);
-    return;
-  }
-
-  if (!leg.held_call_id.empty() && has_body(leg) && !leg.skip_stats) {
-    answer_moh_reinvite(leg);
-    return;
-  }
-  if (!take_offer(*this, leg, reinvite)) return;
-  if (leg.codecs.empty() && has_body(leg)) {
-    send_415(leg);
-    return;
-  }
-
-  if (reinvite) {
-    if (!m.contact.empty()) leg.remote_target = m.contact.front();
-    call_events* gui = sip_call_events();
-    gui->if_remote_party(leg.call_id, leg.remote_party.to_string(), str(), str(), 0, 0, 0, 65535);
-    if (!sip_setting_on(sid::ignore_asserted_in_gui) &&
-        (!leg.asserted_identity.uri.empty() || !asserted_number.empty() || !asserted_display.empty()))
-      gui->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), asserted_number, asserted_display, 0, 0,
-                           leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
-    leg.rtp->audibility_changed = false;
-    if (leg.srtp) leg.reset_srtp();
-    if (leg.rtp_wait_200) return;
-    leg.apply_hold_state();
-    send_ok_invite(leg, false);
-    return;
-  }
-
-  // A new call.
+// A new call: 100, the Call-Info and Alert-Info of the ringing, the history
+// and diversions, then the GUI rings.
+void sip::ring_new_call(connection& leg, caller_shown c, int redirection, const str& subject) {
+  sip_message& m = leg.message;
   send_100(leg);
   leg.appearance_index = 0;
   str answer_after, icon, cwi, appearance;
@@ -523,9 +476,9 @@ void sip::process_invite(connection& leg) {
     if (uri.starts_with(str("http:"))) alert_by_url = str("1");
   }
   sip_call_events()->if_incoming_call_info(leg.call_id, answer_after, cwi, appearance);
-  if (shown.tag.empty()) shown.tag = leg.remote_party.tag;
+  if (c.shown.tag.empty()) c.shown.tag = leg.remote_party.tag;
   from_to_spec reply(m.get_header(str("Reply-To"), str()));
-  if (!reply.uri.empty()) reply_number = reply.to_string();
+  if (!reply.uri.empty()) c.reply_number = reply.to_string();
   list<str> history;
   const str history_text = process_history_info(leg, redirection, history);
   if (!history.empty() && history.front().contains(str("diversion-inhibited"))) leg.diversion_inhibited = 1;
@@ -534,10 +487,84 @@ void sip::process_invite(connection& leg) {
     if (leg.diversions.front().contains(str("diversion-inhibited"))) leg.diversion_inhibited = 1;
     if (sip_setting_on(sid::show_diversion)) history = leg.diversions;
   }
-  gui_ring(leg, history_text, shown.to_string(), icon, reply_number, alert_by_url, redirection, history, subject,
+  gui_ring(leg, history_text, c.shown.to_string(), icon, c.reply_number, alert_by_url, redirection, history, subject,
            get_call_center_info(leg));
-  if (show_asserted)
-    sip_call_events()->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), asserted_number,
-                                     asserted_display, 0, 0, leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
+  if (c.show_asserted)
+    sip_call_events()->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), c.asserted_number,
+                                       c.asserted_display, 0, 0, leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
   leg.set_remote_on_behalf_of(m.get_header(kOnBehalfOfHeader, str()));
+}
+
+void sip::process_invite(connection& leg) {
+  sip_message& m = leg.message;
+  leg.invite_completed = 1;
+  leg.ack_cseq = 0;
+  if (leg.remote_party.uri.empty() || !(leg.remote_party.to_string() == m.from.to_string())) leg.remote_party = m.from;
+  if (leg.local_party.uri.empty()) leg.local_party = m.to;
+  if (leg.local_party.display.empty() && valid_identity(leg.identity) &&
+      sip_array_setting_on(aid::user_send_local_name, leg.identity + 1)) {
+    leg.local_party.display = sip_array_setting(aid::user_realname, leg.identity + 1);
+    leg.local_party.normalize();
+  }
+  const bool reinvite = !leg.sip_call_id.empty();
+  if (!reinvite) leg.sip_call_id = m.call_id;
+  leg.invite_vias = leg.request_vias;
+  leg.ms_conversation_id = m.get_header(str("ms-conversation-id"), str());
+  const bool had_tag = !leg.local_party.tag.empty();
+  give_local_tag(leg.local_party);
+
+  bool csta = false;
+  if (!invite_acceptable(leg, reinvite, had_tag, csta)) return;
+  const str subject = m.get_header(str("Subject"), str("s"));
+  int redirection = 65535;
+  str focus = m.get_header(str("ms-focus-uri"), str());
+  if (!focus.empty()) {
+    redirection = 4096;
+    leg.focus = focus;
+    leg.cccp = 1;
+  }
+  leg.diversions = m.get_header_values(str("Diversion"), str(), ',');
+  leg.request_uri = m.request_uri;
+  negotiate_session_timer(leg);
+
+  const caller_shown c = present_caller(leg);
+
+  str replaces = m.get_header(str("Replaces"), str());
+  if (!replaces.trim().empty()) {
+    connection* replaced = find_replaced_call(replaces, leg);
+    if (replaced == nullptr) {
+      send_481(leg);
+      return;
+    }
+    if (take_over_replaced_call(replaced->call_id, leg, c.asserted_number, c.asserted_display, reinvite) == 1) return;
+  }
+
+  if (csta) {
+    if (m.body.empty()) {
+      leg.csta_response.clear();
+      leg.csta_cseq = leg.remote_cseq;
+    }
+    if (leg.remote_cseq == 0 || leg.remote_cseq != leg.csta_cseq) {
+      leg.csta_response = csta_request(m.body, leg.id);
+      leg.csta_cseq = leg.remote_cseq;
+    }
+    send_ok_invite(leg, true);
+    return;
+  }
+
+  if (!leg.held_call_id.empty() && has_body(leg) && !leg.skip_stats) {
+    answer_moh_reinvite(leg);
+    return;
+  }
+  if (!take_offer(*this, leg, reinvite)) return;
+  if (leg.codecs.empty() && has_body(leg)) {
+    send_415(leg);
+    return;
+  }
+
+  if (reinvite) {
+    answer_reinvite(leg, c);
+    return;
+  }
+  ring_new_call(leg, c, redirection, subject);
 }

@@ -1,11 +1,16 @@
 #pragma once
-// Pieces of an identity's registration record: request sequences, the OCS
-// service state, watched entities and the registration metrics.
+// An identity's registration record and its pieces: request sequences,
+// the OCS service state, watched entities and the registration metrics.
 
 #include <cstdint>
 
+#include "Common/eventloop/timer.h"
+#include "core/ip.h"
 #include "core/list.h"
 #include "core/str.h"
+#include "sip/dialog_boss_publication.h"
+#include "sip/presence_state.h"
+#include "sip/sip_message.h"
 
 // A Call-ID and the CSeq number of the last request sent under it.
 struct request_sequence {
@@ -70,6 +75,81 @@ struct registration_metrics {
   // The report due after a final response, else empty.
   str finish(int status_code, int expires, const str& contact_text, const str& call_id);
   str format_report(bool per_registration, const str& call_id) const;
+};
+
+// One identity's registration state, as far as the transport uses it.
+struct registration {
+  int registered = 0;
+  int active = 0;
+  int switched_off = 0;
+  str line_token;
+  str gruu;
+  int reg_id = 0;
+  // The identity's settings as they were when it registered.
+  str user_realname, user_name, user_host, user_pname, user_pass, user_hash;
+  // The flow of the last REGISTER: transport, address bytes, port.
+  str flow_transport;
+  str flow_address;
+  int flow_port = 0;
+  host_port public_address;  // learnt by NAT discovery
+  int waits_for_stun = 0;
+  int last_register_cseq = 0;
+  str connection_id;  // local address of the TCP/TLS connection it uses
+  list<str> discovered;
+  list<str> trusted;
+  str outbound_proxies;  // comma-separated, from user_outbound
+  // ---- answers, redirects, STUN and keep-alive ----------------------------
+  // line_token is the Contact "line" value, flow_address/flow_port the flow,
+  // user_* the copies of the account settings, trusted/discovered the hosts.
+  int logging_off = 0;
+  int dialog_subscribed = 0;
+  int shared_line_busy = 0;
+  int shared_line_peer = 0;  // the last dialog subscriber came while the line was shared
+  int keepalive_answered = 1;
+  int no_auto_logoff = 0;
+  str call_id;  // of every REGISTER of the identity
+  request_sequence publish_sequence;
+  presence_publication publication;
+  PublishDlgInfoBoss boss_publication;
+  str number_guessing_call_id;
+  str proxy_config_call_id;
+  str redirect_proxy;  // registrar learned from a 3xx
+  list<str> redirects;  // registrars visited by 3xx since the last 2xx
+  timeout redirect_proxy_timer;
+  int cseq = 0;
+  int answered = 0;
+  sip_message last_register;  // the REGISTER last sent, for its challenge
+  list<watched_entity> watched;
+  registration_metrics metrics;
+  int stun_tries = 0;
+  host_port stun_server;
+  str keepalive_transaction;  // transaction id of the STUN Binding Request
+  timeout stun_timer;
+  timeout keepalive_timer;
+  str redial_call_id;
+  str redial_target;
+  int redial_state = 0;
+  str user_q;
+  int reregister_after_unregister = 0;
+  int expires = 0;
+  int granted_expires = 0;  // copy kept for the refresh
+  int min_expires = 0;
+  timeout nr_timer;
+  str status_text;
+  str address_text;
+  timeout reregister_timer;
+  int backoff_ms = -1;
+  int backoff_max_ms = -1;
+  ocs_service_state ocs_state;
+  int inactive = 1;
+
+  void stop_timers(bool all);
+  void clear_flow();
+  void add_discovered_host(const str& transport, const str& address);
+  bool is_trusted_source(const str& transport, const str& address, const str& proxy) const;
+  list<watched_entity>::iterator find_watched_entity(const str& uri);
+  static list<watched_entity>::iterator find_watched_entity_in(const str& uri, list<watched_entity>& entities);
+  bool settings_changed(int identity) const;
 };
 
 // "TCP:" style host entry: transport, ":" and the binary address as text.

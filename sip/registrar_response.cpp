@@ -98,16 +98,254 @@ bool sip::process_register_response(const sip_message& response, const str& tran
   return true;
 }
 
-void sip::process_registrar_packet(registration& r, sip_message& m, const str& transport, const str& host,
-                                   int port) {
+// The answer's own binding among its Contacts: the one with this phone's
+// instance and line, or its address; a stale line of a BroadSoft server is
+// removed on the way.
+sip::own_binding sip::find_own_binding(registration& r, const sip_message& m) {
+  const int identity = registration_index(r);
+  const int idx = identity + 1;
+  const bool broadsoft = sip_array_setting(aid::user_server_type, idx) == "broadsoft";
+  const str rport = via_param(m, "rport");
+  const str received = via_param(m, "received");
+  own_binding b;
+  const str own_uuid = get_instance_id(identity, true);
+  const str user_setting = sip_array_setting(aid::user_name, idx);
+  const str ip = sip_setting(sid::ip_adr);
+  for (const from_to_spec& c : m.contact) {
+    str inst = contact_param(c, "+sip.instance").trim(str("<>\""));
+    if (inst.starts_with(str("urn:uuid:"), true)) inst = inst.substr(9);
+    if (!inst.empty() && !inst.equals(own_uuid)) continue;
+    url u(c.uri);
+    u.update();
+    const str line = u.get_param(str("line"));
+    const bool mine = (!line.empty() && line == r.line_token) ||
+                      (!received.empty() && received == u.host && rport == u.port) ||
+                      (r.line_token.empty() && u.user.equals(user_setting) && u.host == ip);
+    if (mine) {
+      b.expires = contact_param(c, "expires");
+      b.display_expires = contact_param(c, "display-expires");
+      b.uri = c.uri;
+      if (sip_setting_on(sid::offer_gruu)) b.gruu = contact_param(c, "gruu").trim_char('"');
+      break;
+    }
+    if (broadsoft && !line.empty() && u.user.equals(user_setting) && u.host == ip) {
+      str keep = r.line_token;
+      r.line_token = line;
+      send_register(identity, str("0"));
+      r.line_token = keep;
+      b.stale = true;
+      SIP_LOG(1, "Received 200 Ok on REGISTER with a stale line parameter\n");
+    }
+  }
+  return b;
+}
+
+bool sip::registrar_accepted(registration& r, sip_message& m, const str& transport, const str& host, int port,
+                             str& matched_uri) {
+  if (r.inactive || r.reregister_after_unregister) {
+    reset_registration(r, transport, host, port);
+    return true;
+  }
+  if (r.answered) {
+    SIP_LOG(1, "Double Response for REGISTER ignored\n");
+    return false;
+  }
+  const int identity = registration_index(r);
+  const str aor = address_of_record(identity);
+  const own_binding b = find_own_binding(r, m);
+  matched_uri = b.uri;
+  const str& c_expires = b.expires;
+  const str& c_display_expires = b.display_expires;
+  const str& c_gruu = b.gruu;
+  const bool stale = b.stale;
+  if (r.logging_off) {
+    r.logging_off = 0;
+    sip_call_events()->If_logoff(identity, 0);
+  }
+  str expiry_text;
+  if (c_expires.is_number()) expiry_text = c_expires;
+  else if (!m.expires.empty()) expiry_text = m.expires;
+  else expiry_text = c_expires;
+  int expiry = 0;
+  bool removed = false;
+  if (expiry_text.is_number()) {
+    expiry = expiry_text.to_int(0);
+    removed = expiry == 0;
+  } else if (!expiry_text.empty()) {
+    expiry = get_sip_date(expiry_text);
+    removed = expiry <= 0;
+  }
+  if (expiry < 15 && !stale) expiry = 600;
+  if (expiry > 2000000) expiry = 2000000;
+  if (expiry_text.empty()) {
+    // A 2xx without any expiry keeps the binding: it is no removal.
+    expiry_text = str(expiry, 0);
+    SIP_LOG(1, "Received 200 Ok on REGISTER without expiry indication, assuming %ds\n", expiry);
+  }
+  r.expires = expiry;
+  if (removed) {
+    r.registered = 0;
+    set_nr_timeout(10, identity);
+  } else {
+    r.registered = 1;
+    if (sip_setting_on(sid::was_never_registered)) {
+      if (settings* store = sip_settings()) {
+        store->set_value(sid::was_never_registered, str("off"));
+        store->RequestStoreToFlash(false);
+      }
+    }
+  }
+  timeout::start(r.reregister_timer, __FILE__, __LINE__, __func__, r.expires * 500, reregister_callback, 0, this,
+                 identity_arg(identity));
+  r.granted_expires = r.expires;
+  if (!removed) {
+    if (c_display_expires.is_number()) set_nr_timeout(c_display_expires.to_int(0), identity);
+    else set_nr_timeout(r.expires, identity);
+  }
+  r.address_text = aor;
+  r.gruu = c_gruu;
+  SIP_LOG(2, "SIP: Registered at registrar as %s (Expires: %s secs)\n", aor.c_str(), expiry_text.c_str());
+  sip_call_events()->If_Registration(str("REGISTRAR"), str("CONFIRMED"), str(identity, 0), aor, m.reason);
+  r.answered = 1;
+  if (!(transport == "udp") && !transport.empty() && keepalive_callback != nullptr)
+    keepalive_callback(keepalive_context, transport, host, port, r.expires + 60, identity);
+  if (r.registered) registrar_bound(r, m);
+  return true;
+}
+
+// A binding in place: the presence state, the presence published at start,
+// the buddy list of an OCS identity and the subscriptions of the identity.
+void sip::registrar_bound(registration& r, const sip_message& m) {
+  const int identity = registration_index(r);
+  const int idx = identity + 1;
+  const str aor = address_of_record(identity);
+  const bool ocs = is_ocs_identity(identity);
+  r.ocs_state.update_from_header(m.get_header(str("presence-state"), str()));
+  r.backoff_ms = -1;
+  if (!ocs && sip_array_setting_on(aid::publish_presence, idx) &&
+      sip_array_setting_on(aid::user_publish_presence_bootup, idx) && r.publish_sequence.call_id.empty()) {
+    str state = sip_array_setting(aid::presence_state, idx);
+    if (state.empty()) state = str("Available");
+    publish_presence(state, identity, str("PUBLISH"));
+  }
+  if (ocs && !(sip_array_setting(aid::user_presence_buddy_list_uri, idx) == aor)) {
+    if (settings* store = sip_settings()) store->set_array_value(aid::user_presence_buddy_list_uri, idx, aor);
+  }
+  refresh_identity_subscriptions(identity, aor);
+}
+
+void sip::registrar_timed_out(registration& r, const sip_message& m) {
+  const int identity = registration_index(r);
+  const str aor = address_of_record(identity);
+  SIP_LOG(3, "SIP: Registrar %s timed out\n", aor.c_str());
+  if (sip_setting_on(sid::sip_stop_subscriptions_on_register_failure)) stop_subscription(identity);
+  r.status_text = m.reason;
+  r.clear_flow();
+  r.redirect_proxy = str();
+  r.redirect_proxy_timer.stop();
+}
+
+void sip::registrar_redirected(registration& r, const sip_message& m) {
+  const int identity = registration_index(r);
+  const int idx = identity + 1;
+  const str aor = address_of_record(identity);
+  const int status = m.status;
+  if (!m.contact.empty()) {
+    const from_to_spec& c = m.contact.front();
+    url u(c.uri);
+    u.update();
+    const str ttl = contact_param(c, "expires");
+    r.clear_flow();
+    if (u.host.empty()) {
+      SIP_LOG(3, "SIP: Registrar %s redirection target missing: %d %s\n", aor.c_str(), status, m.reason.c_str());
+      r.status_text = str("redirection target missing");
+      r.address_text = aor;
+      set_nr_timeout(10, identity);
+    } else {
+      str target = u.host;
+      if (!u.port.empty()) target += str(":") + u.port;
+      str params;
+      for (const name_value& p : u.params) {
+        params += ";";
+        params += p.name;
+        if (!p.value.empty()) params += str("=") + p.value;
+      }
+      target += params;
+      const str scheme = u.scheme.empty() ? str("sip") : u.scheme;
+      const str new_url = scheme + ":" + target;
+      const str configured = sip_array_setting(aid::user_host, idx);
+      const bool loop =
+          same_registrar(new_url, r.redirect_proxy) ||
+          r.redirects.contains(scheme + ":" + u.host.to_lower() + ":" + u.port) ||
+          (u.host.to_lower() == host_of_host_port(configured).to_lower() && u.port == port_of_host_port(configured));
+      if (loop || r.redirects.count() >= kMaxRegistrarRedirects) {
+        SIP_LOG(3, "SIP: Registrar %s redirection loop: %d %s\n", aor.c_str(), status, m.reason.c_str());
+        r.status_text = str("redirection loop");
+        r.address_text = aor;
+        set_nr_timeout(10, identity);
+      } else {
+        r.redirect_proxy = new_url;
+        r.redirects.push_back(scheme + ":" + u.host.to_lower() + ":" + u.port);
+        SIP_LOG(6, "SIP: Identity %d new outbound proxy %s, ttl '%s'\n", identity, new_url.c_str(), ttl.c_str());
+        if (ttl.is_number()) {
+          unsigned secs = timeout_limit_secs(ttl.to_unsigned());
+          timeout::start(r.redirect_proxy_timer, __FILE__, __LINE__, __func__, static_cast<int>(secs * 1000u),
+                         redirect_proxy_timeout_callback, 0, this, identity_arg(identity));
+        }
+        send_register(identity, sip_array_setting(aid::user_expiry, idx));
+      }
+    }
+  }
+}
+
+void sip::registrar_refused(registration& r, const sip_message& m) {
+  const int identity = registration_index(r);
+  const str aor = address_of_record(identity);
+  const int status = m.status;
+  SIP_LOG(2, "Registrar %s refused with code %d\n", aor.c_str(), status);
+  bool retried = false;
+  if (status == 423) {
+    int value = m.get_retry_after();
+    if (value >= 0 && value > r.min_expires) {
+      send_register(identity, str(value, 0));
+      r.min_expires = value;
+      retried = true;
+    }
+  }
+  if (!retried) {
+    r.min_expires = 0;
+    r.status_text = m.reason;
+    r.address_text = aor;
+    reset_watched_entities(identity);
+    r.ocs_state.clear();
+    r.clear_flow();
+    r.registered = 0;
+    if (sip_setting_on(sid::sip_stop_subscriptions_on_register_failure)) stop_subscription(identity);
+    set_nr_timeout(10, identity);
+  }
+}
+
+void sip::registrar_failover(registration& r, const sip_message& m, const str& transport, const str& host, int port) {
+  const int identity = registration_index(r);
+  SIP_LOG(9, "SIP: Failover Registration (%d)\n", identity);
+  clear_dirty_hosts();
+  int seconds = m.get_retry_after();
+  if (seconds < 0) {
+    if (sip_setting(sid::dirty_host_ttl).to_int(0) > 0) {
+      seconds = -1;
+    } else {
+      seconds = 300;
+      SIP_LOG(5, "SIP: No Retry-After/DirtyHostTTL param, fallback to %d secs\n", seconds);
+    }
+  }
+  mark_host_dirty(transport, host, port, seconds);
+  reregister_callback(this, identity_arg(identity));
+}
+
+void sip::process_registrar_packet(registration& r, sip_message& m, const str& transport, const str& host, int port) {
   if (m.is_request || !(m.cseq_method == "REGISTER")) return;
   const int identity = registration_index(r);
   if (!valid_identity(identity)) return;
-  const int idx = identity + 1;
-  const str aor = address_of_record(identity);
-  const str server_type = sip_array_setting(aid::user_server_type, idx);
-  const bool broadsoft = server_type == "broadsoft";
-  const bool ocs = is_ocs_identity(identity);
   const int status = m.status;
   str matched_uri;
 
@@ -116,205 +354,19 @@ void sip::process_registrar_packet(registration& r, sip_message& m, const str& t
   const str failover_rest = failover.field(1, ' ', true).trim();
 
   if (failover_code != 0 && status == failover_code && m.reason == failover_rest) {
-    SIP_LOG(9, "SIP: Failover Registration (%d)\n", identity);
-    clear_dirty_hosts();
-    int seconds = m.get_retry_after();
-    if (seconds < 0) {
-      if (sip_setting(sid::dirty_host_ttl).to_int(0) > 0) {
-        seconds = -1;
-      } else {
-        seconds = 300;
-        SIP_LOG(5, "SIP: No Retry-After/DirtyHostTTL param, fallback to %d secs\n", seconds);
-      }
-    }
-    mark_host_dirty(transport, host, port, seconds);
-    reregister_callback(this, identity_arg(identity));
+    registrar_failover(r, m, transport, host, port);
   } else if (status >= 200 && status < 300) {
-    if (r.inactive || r.reregister_after_unregister) {
-      reset_registration(r, transport, host, port);
-    } else {
-      const str rport = via_param(m, "rport");
-      const str received = via_param(m, "received");
-      if (r.answered) {
-        SIP_LOG(1, "Double Response for REGISTER ignored\n");
-        return;
-      }
-      str c_expires, c_display_expires, c_gruu;
-      bool stale = false;
-      const str own_uuid = get_instance_id(identity, true);
-      const str user_setting = sip_array_setting(aid::user_name, idx);
-      const str ip = sip_setting(sid::ip_adr);
-      for (const from_to_spec& c : m.contact) {
-        str inst = contact_param(c, "+sip.instance").trim(str("<>\""));
-        if (inst.starts_with(str("urn:uuid:"), true)) inst = inst.substr(9);
-        if (!inst.empty() && !inst.equals(own_uuid)) continue;
-        url u(c.uri);
-        u.update();
-        const str line = u.get_param(str("line"));
-        const bool mine = (!line.empty() && line == r.line_token) ||
-                          (!received.empty() && received == u.host && rport == u.port) ||
-                          (r.line_token.empty() && u.user.equals(user_setting) && u.host == ip);
-        if (mine) {
-          c_expires = contact_param(c, "expires");
-          c_display_expires = contact_param(c, "display-expires");
-          matched_uri = c.uri;
-          if (sip_setting_on(sid::offer_gruu)) c_gruu = contact_param(c, "gruu").trim_char('"');
-          break;
-        }
-        if (broadsoft && !line.empty() && u.user.equals(user_setting) && u.host == ip) {
-          str keep = r.line_token;
-          r.line_token = line;
-          send_register(identity, str("0"));
-          r.line_token = keep;
-          stale = true;
-          SIP_LOG(1, "Received 200 Ok on REGISTER with a stale line parameter\n");
-        }
-      }
-      if (r.logging_off) {
-        r.logging_off = 0;
-        sip_call_events()->If_logoff(identity, 0);
-      }
-      str expiry_text;
-      if (c_expires.is_number()) expiry_text = c_expires;
-      else if (!m.expires.empty()) expiry_text = m.expires;
-      else expiry_text = c_expires;
-      int expiry = 0;
-      bool removed = false;
-      if (expiry_text.is_number()) {
-        expiry = expiry_text.to_int(0);
-        removed = expiry == 0;
-      } else if (!expiry_text.empty()) {
-        expiry = get_sip_date(expiry_text);
-        removed = expiry <= 0;
-      }
-      if (expiry < 15 && !stale) expiry = 600;
-      if (expiry > 2000000) expiry = 2000000;
-      if (expiry_text.empty()) {
-        // A 2xx without any expiry keeps the binding: it is no removal.
-        expiry_text = str(expiry, 0);
-        SIP_LOG(1, "Received 200 Ok on REGISTER without expiry indication, assuming %ds\n", expiry);
-      }
-      r.expires = expiry;
-      if (removed) {
-        r.registered = 0;
-        set_nr_timeout(10, identity);
-      } else {
-        r.registered = 1;
-        if (sip_setting_on(sid::was_never_registered)) {
-          if (settings* store = sip_settings()) {
-            store->set_value(sid::was_never_registered, str("off"));
-            store->RequestStoreToFlash(false);
-          }
-        }
-      }
-      timeout::start(r.reregister_timer, __FILE__, __LINE__, __func__, r.expires * 500, reregister_callback, 0,
-                     this, identity_arg(identity));
-      r.granted_expires = r.expires;
-      if (!removed) {
-        if (c_display_expires.is_number()) set_nr_timeout(c_display_expires.to_int(0), identity);
-        else set_nr_timeout(r.expires, identity);
-      }
-      r.address_text = aor;
-      r.gruu = c_gruu;
-      SIP_LOG(2, "SIP: Registered at registrar as %s (Expires: %s secs)\n", aor.c_str(), expiry_text.c_str());
-      sip_call_events()->If_Registration(str("REGISTRAR"), str("CONFIRMED"), str(identity, 0), aor, m.reason);
-      r.answered = 1;
-      if (!(transport == "udp") && !transport.empty() && keepalive_callback != nullptr)
-        keepalive_callback(keepalive_context, transport, host, port, r.expires + 60, identity);
-      if (r.registered) {
-        r.ocs_state.update_from_header(m.get_header(str("presence-state"), str()));
-        r.backoff_ms = -1;
-        if (!ocs && sip_array_setting_on(aid::publish_presence, idx) &&
-            sip_array_setting_on(aid::user_publish_presence_bootup, idx) && r.publish_sequence.call_id.empty()) {
-          str state = sip_array_setting(aid::presence_state, idx);
-          if (state.empty()) state = str("Available");
-          publish_presence(state, identity, str("PUBLISH"));
-        }
-        if (ocs && !(sip_array_setting(aid::user_presence_buddy_list_uri, idx) == aor)) {
-          if (settings* store = sip_settings()) store->set_array_value(aid::user_presence_buddy_list_uri, idx, aor);
-        }
-        refresh_identity_subscriptions(identity, aor);
-      }
-    }
+    if (!registrar_accepted(r, m, transport, host, port, matched_uri)) return;
   } else if (status == 408 || (status >= 590 && status <= 599)) {
-    SIP_LOG(3, "SIP: Registrar %s timed out\n", aor.c_str());
-    if (sip_setting_on(sid::sip_stop_subscriptions_on_register_failure)) stop_subscription(identity);
-    r.status_text = m.reason;
-    r.clear_flow();
-    r.redirect_proxy = str();
-    r.redirect_proxy_timer.stop();
+    registrar_timed_out(r, m);
   } else if (status >= 300 && status < 400) {
-    if (!m.contact.empty()) {
-      const from_to_spec& c = m.contact.front();
-      url u(c.uri);
-      u.update();
-      const str ttl = contact_param(c, "expires");
-      r.clear_flow();
-      if (u.host.empty()) {
-        SIP_LOG(3, "SIP: Registrar %s redirection target missing: %d %s\n", aor.c_str(), status, m.reason.c_str());
-        r.status_text = str("redirection target missing");
-        r.address_text = aor;
-        set_nr_timeout(10, identity);
-      } else {
-        str target = u.host;
-        if (!u.port.empty()) target += str(":") + u.port;
-        str params;
-        for (const name_value& p : u.params) {
-          params += ";";
-          params += p.name;
-          if (!p.value.empty()) params += str("=") + p.value;
-        }
-        target += params;
-        const str scheme = u.scheme.empty() ? str("sip") : u.scheme;
-        const str new_url = scheme + ":" + target;
-        const str configured = sip_array_setting(aid::user_host, idx);
-        const bool loop = same_registrar(new_url, r.redirect_proxy) ||
-                          r.redirects.contains(scheme + ":" + u.host.to_lower() + ":" + u.port) ||
-                          (u.host.to_lower() == host_of_host_port(configured).to_lower() &&
-                           u.port == port_of_host_port(configured));
-        if (loop || r.redirects.count() >= kMaxRegistrarRedirects) {
-          SIP_LOG(3, "SIP: Registrar %s redirection loop: %d %s\n", aor.c_str(), status, m.reason.c_str());
-          r.status_text = str("redirection loop");
-          r.address_text = aor;
-          set_nr_timeout(10, identity);
-        } else {
-          r.redirect_proxy = new_url;
-          r.redirects.push_back(scheme + ":" + u.host.to_lower() + ":" + u.port);
-          SIP_LOG(6, "SIP: Identity %d new outbound proxy %s, ttl '%s'\n", identity, new_url.c_str(), ttl.c_str());
-          if (ttl.is_number()) {
-            unsigned secs = timeout_limit_secs(ttl.to_unsigned());
-            timeout::start(r.redirect_proxy_timer, __FILE__, __LINE__, __func__, static_cast<int>(secs * 1000u),
-                           redirect_proxy_timeout_callback, 0, this, identity_arg(identity));
-          }
-          send_register(identity, sip_array_setting(aid::user_expiry, idx));
-        }
-      }
-    }
+    registrar_redirected(r, m);
   } else if (status >= 400) {
-    SIP_LOG(2, "Registrar %s refused with code %d\n", aor.c_str(), status);
-    bool retried = false;
-    if (status == 423) {
-      int value = m.get_retry_after();
-      if (value >= 0 && value > r.min_expires) {
-        send_register(identity, str(value, 0));
-        r.min_expires = value;
-        retried = true;
-      }
-    }
-    if (!retried) {
-      r.min_expires = 0;
-      r.status_text = m.reason;
-      r.address_text = aor;
-      reset_watched_entities(identity);
-      r.ocs_state.clear();
-      r.clear_flow();
-      r.registered = 0;
-      if (sip_setting_on(sid::sip_stop_subscriptions_on_register_failure)) stop_subscription(identity);
-      set_nr_timeout(10, identity);
-    }
+    registrar_refused(r, m);
   }
 
-  // Tail.
+  // Every answer: the redirects, the report, the firmware check and a
+  // redial that waited for the registration.
   if (status >= 200 && status < 300) r.redirects.clear();
   str report = r.metrics.finish(status, r.expires, matched_uri, r.call_id);
   SIP_LOG(9, "SIP: registration report %d/%d: '%s'\n", identity, status, report.c_str());

@@ -23,6 +23,7 @@
 #include "sip/sip_trace.h"
 #include "sip/registrar.h"
 #include "sip/route_plan.h"
+#include "sip/sent_packets.h"
 #include "sip/subscription.h"
 
 class dns_resolver;
@@ -30,112 +31,8 @@ class xml_tree;
 class WebUri;
 class sip_interface;
 
-// Call legs and their list: sip/connection_list.h.
-
-// One identity's registration state, as far as the transport uses it.
-struct registration {
-  int registered = 0;
-  int active = 0;
-  int switched_off = 0;
-  str line_token;
-  str gruu;
-  int reg_id = 0;
-  // The identity's settings as they were when it registered.
-  str user_realname, user_name, user_host, user_pname, user_pass, user_hash;
-  // The flow of the last REGISTER: transport, address bytes, port.
-  str flow_transport;
-  str flow_address;
-  int flow_port = 0;
-  host_port public_address;  // learnt by NAT discovery
-  int waits_for_stun = 0;
-  int last_register_cseq = 0;
-  str connection_id;  // local address of the TCP/TLS connection it uses
-  list<str> discovered;
-  list<str> trusted;
-  str outbound_proxies;  // comma-separated, from user_outbound
-  // ---- Responses, registration and plug-and-play -------------------------
-  // line_token is the Contact "line" value, flow_address/flow_port the flow,
-  // user_* the copies of the account settings, trusted/discovered the hosts.
-  int logging_off = 0;
-  int dialog_subscribed = 0;
-  int shared_line_busy = 0;
-  int shared_line_peer = 0;  // the last dialog subscriber came while the line was shared
-  int keepalive_answered = 1;
-  int no_auto_logoff = 0;
-  str call_id;  // of every REGISTER of the identity
-  request_sequence publish_sequence;
-  presence_publication publication;
-  PublishDlgInfoBoss boss_publication;
-  str number_guessing_call_id;
-  str proxy_config_call_id;
-  str redirect_proxy;  // registrar learned from a 3xx
-  list<str> redirects;  // registrars visited by 3xx since the last 2xx
-  timeout redirect_proxy_timer;
-  int cseq = 0;
-  int answered = 0;
-  sip_message last_register;  // the REGISTER last sent, for its challenge
-  list<watched_entity> watched;
-  registration_metrics metrics;
-  int stun_tries = 0;
-  host_port stun_server;
-  str keepalive_transaction;  // transaction id of the STUN Binding Request
-  timeout stun_timer;
-  timeout keepalive_timer;
-  str redial_call_id;
-  str redial_target;
-  int redial_state = 0;
-  str user_q;
-  int reregister_after_unregister = 0;
-  int expires = 0;
-  int granted_expires = 0;  // copy kept for the refresh
-  int min_expires = 0;
-  timeout nr_timer;
-  str status_text;
-  str address_text;
-  timeout reregister_timer;
-  int backoff_ms = -1;
-  int backoff_max_ms = -1;
-  ocs_service_state ocs_state;
-  int inactive = 1;
-
-  void stop_timers(bool all);
-  void clear_flow();
-  void add_discovered_host(const str& transport, const str& address);
-  bool is_trusted_source(const str& transport, const str& address, const str& proxy) const;
-  list<watched_entity>::iterator find_watched_entity(const str& uri);
-  static list<watched_entity>::iterator find_watched_entity_in(const str& uri, list<watched_entity>& entities);
-  bool settings_changed(int identity) const;
-};
-
-// One message the phone sends, with its transaction state.
-struct pending_packet {
-  int id = 0;
-  sip_message submitted;
-  str wire_text;
-  sip_message message;
-  int answered = 0;
-  str dest_host;
-  int dest_port = 0;
-  str dest_transport;
-  int retransmit = 0;
-  route_plan plan;
-  timeout retransmit_timer;
-  int elapsed_ms = 0;
-  int interval_ms = 0;
-  timeout lifetime_timer;
-  int failure_code = 404;
-  str failure_reason = str("Not Found");
-  str local_address;
-  struct {
-    long sec = 0;
-    long usec = 0;
-  } stamp;
-  // Lookups made for this packet while routing it; bounds the expansion of
-  // "url" entries.
-  int lookups = 0;
-};
-
-using packet_iter = smap<int, pending_packet>::iterator;
+// Call legs and their list: sip/connection_list.h; an identity's
+// registration record: sip/registrar.h; the sent packets: sip/sent_packets.h.
 
 // Timer values.
 int get_sip_retry_t1();
@@ -165,7 +62,7 @@ class sip {
   int pnp_pending = 1;
 
   // --- transaction layer ----------------------------------------------------
-  smap<int, pending_packet> pending_packets;
+  sent_packets pending_packets;
   send_fn send_callback = nullptr;
   void* send_context = nullptr;
   keepalive_fn keepalive_callback = nullptr;
@@ -187,7 +84,7 @@ class sip {
   void send_request(const sip_message& request, bool deferred);
   bool request_is_complete(const sip_message& request);
   void plan_request_route(sip_message& request, pending_packet& packet);
-  void send_a_packet(packet_iter it, const char* tag);
+  void send_a_packet(pending_packet& packet, const char* tag);
   static void resend_packet(void* self, void* id);
   void update_packet_ttl(pending_packet& packet);
   void update_packet_timeout(pending_packet& packet);
@@ -199,7 +96,7 @@ class sip {
 
   // --- routing ----------------------------------------------------------------
   static void route_pending_packet(void* self, void* id);
-  void reroute_pending_packet(packet_iter it);
+  void reroute_pending_packet(pending_packet& packet);
   void enum_redirect(const sip_message& request, const str& target);
   void add_discovered_address(int identity, const str& transport, const str& address);
 
@@ -388,7 +285,18 @@ class sip {
 
   // Requests of a call.
   void send_invite(connection& leg, bool explicit_body, bool repeat, const str& body = str());
+  void invite_body(const connection& leg, bool explicit_body, const str& body, str& content_type, str& content);
   void process_invite(connection& leg);
+  // The steps of process_invite.
+  struct caller_shown {
+    from_to_spec shown;
+    str asserted_number, asserted_display, reply_number;
+    bool show_asserted = false;
+  };
+  bool invite_acceptable(connection& leg, bool reinvite, bool had_tag, bool& csta);
+  caller_shown present_caller(connection& leg);
+  void answer_reinvite(connection& leg, const caller_shown& caller);
+  void ring_new_call(connection& leg, caller_shown caller, int redirection, const str& subject);
   // A re-INVITE with an offer on a music-on-hold leg: 200 when it repeats
   // the known session, 403 otherwise.
   void answer_moh_reinvite(connection& leg);
@@ -472,7 +380,7 @@ class sip {
   void publish_dialog_info_for_boss(const str& call_id);
   bool is_trusted_source(int identity, const str& transport, const host_port& source, const str& expected_host);
 
-  // ---- Responses, registration and plug-and-play -------------------------
+  // ---- registration state, answers and trusted hosts ----------------------
   // Set until the first response to identity 0's REGISTER (firmware check).
   int first_registration_response = 1;
   static constexpr int kMaxRegistrarRedirects = 5;
@@ -495,6 +403,21 @@ class sip {
   bool process_register_response(const sip_message& response, const str& transport, const str& host, int port);
   void process_registrar_packet(registration& reg, sip_message& response, const str& transport, const str& host,
                                 int port);
+  // The answers to a REGISTER by kind, for process_registrar_packet.
+  struct own_binding {
+    str expires, display_expires, gruu, uri;
+    bool stale = false;  // a stale line was removed
+  };
+  own_binding find_own_binding(registration& reg, const sip_message& response);
+  // False for a second 2xx, which is ignored.
+  bool registrar_accepted(registration& reg, sip_message& response, const str& transport, const str& host, int port,
+                          str& matched_uri);
+  void registrar_bound(registration& reg, const sip_message& response);
+  void registrar_timed_out(registration& reg, const sip_message& response);
+  void registrar_redirected(registration& reg, const sip_message& response);
+  void registrar_refused(registration& reg, const sip_message& response);
+  void registrar_failover(registration& reg, const sip_message& response, const str& transport, const str& host,
+                          int port);
   static void reregister_callback(void* self, void* identity);
   void RandomReregister(int identity);
   void set_nr_timeout(int seconds, int identity);
@@ -773,7 +696,7 @@ class sip {
   // publication, Event, type and Expires.
   sip_message presence_publish_request(int identity);
   void subscribe_as_feature_event(int identity, const from_to_spec& address, bool subscribe);
-  // ---- Hold, call actions, transfer and the rest ---------------------------
+  // ---- failed destinations and their health checks ------------------------
   // Failed destinations, newest first.
   list<dirty_host> dirty_hosts;
   int next_dirty_host_id = 1;
@@ -808,7 +731,7 @@ class sip {
   void release_moh_call_by_sip_call_id(const str& sip_call_id);
   void moh_call_failed(connection& moh_leg);
   void restart_media(const str& call_id);
-  // ---- Music on hold in the dialog processing (sip-hold) -------------------
+  // ---- music on hold in the dialog processing ------------------------------
   // The music server's offer sent on to the held party in a re-INVITE.
   void forward_moh_offer(connection& moh_leg);
   // The held party's answer to that re-INVITE: true when it was taken and

@@ -7,6 +7,7 @@
 #include "core/list.h"
 #include "core/smap.h"
 #include "core/str.h"
+#include "sip/arrival_table.h"
 #include "sip/sip_message.h"
 
 class sip;
@@ -23,32 +24,11 @@ struct received_packet {
 
 // The received messages, in arrival order, found by id and by the key
 // (Call-ID, CSeq number and method) that a retransmission shares with its
-// original. Both lookups go through hash buckets, so they do not grow with
-// the number of messages kept.
-class received_memory {
+// original, neither look-up scanning.
+class received_memory : public arrival_table<received_packet> {
  public:
-  received_memory() = default;
-  received_memory(const received_memory&) = delete;
-  received_memory& operator=(const received_memory&) = delete;
-
-  received_packet* find(int id);
   received_packet& add(int id, const sip_message& message);
-  void erase(int id);
-  void clear();
-  int count() const { return entries.count(); }
-  // The entries that may share the message's key (compare index_key),
-  // oldest first.
-  const list<received_packet*>& candidates(const str& key) const { return by_key_[bucket_of(key)]; }
   static str key_of(const sip_message& message);
-
-  list<received_packet> entries;  // oldest first
-
- private:
-  static constexpr int kBuckets = 2048;
-  static unsigned bucket_of(const str& text);
-  static unsigned bucket_of(int id) { return static_cast<unsigned>(id) % kBuckets; }
-  list<list<received_packet>::iterator> by_id_[kBuckets];
-  list<received_packet*> by_key_[kBuckets];
 };
 
 // The stack object of the process; set while one exists.

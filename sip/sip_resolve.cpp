@@ -120,7 +120,7 @@ route_step route_udp(sip& s, int id, pending_packet& p, const route_entry& e) {
             p.dest_host.c_str(), p.dest_port);
     return route_step::next;
   }
-  s.send_a_packet(packet_iter(s.pending_packets.find_element(id)), "Tx");
+  s.send_a_packet(p, "Tx");
   pending_packet* again = s.find_pending(id);
   if (again != nullptr && again->retransmit) {
     again->elapsed_ms = 0;
@@ -176,7 +176,7 @@ route_step route_stream(sip& s, int id, pending_packet& p, const route_entry& e)
     again->plan.pop_front();
     s.update_packet_ttl(*again);
     s.update_packet_timeout(*again);
-    s.send_a_packet(packet_iter(s.pending_packets.find_element(id)), "Tx");
+    s.send_a_packet(*again, "Tx");
     return route_step::wait;
   }
   if (!t->has_connection(kind, host, port)) t->allocate_tcp_connection(kind, host, port, id);
@@ -434,9 +434,8 @@ void sip::route_pending_packet(void* self, void* idp) {
   }
 }
 
-void sip::reroute_pending_packet(packet_iter it) {
-  if (!it.valid()) return;
-  const int id = it->value.id;
+void sip::reroute_pending_packet(pending_packet& packet) {
+  const int id = packet.id;
   for (;;) {
     pending_packet* p = find_pending(id);
     if (p == nullptr) return;
@@ -461,7 +460,7 @@ void sip::reroute_pending_packet(packet_iter it) {
       continue;
     }
     if (host_dirty(kind, p->dest_host, p->dest_port)) continue;
-    send_a_packet(packet_iter(pending_packets.find_element(id)), "Tx");
+    send_a_packet(*p, "Tx");
     p = find_pending(id);
     if (p != nullptr && p->retransmit && kind == "udp") {
       p->elapsed_ms = 0;

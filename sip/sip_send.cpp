@@ -54,9 +54,8 @@ pending_packet* sip::find_pending(int id) { return pending_packets.find(id); }
 
 // --- transmission -------------------------------------------------------------
 
-void sip::send_a_packet(packet_iter it, const char* tag) {
+void sip::send_a_packet(pending_packet& p, const char* tag) {
   (void)tag;
-  pending_packet& p = it->value;
   const int id = p.id;
   str transport = p.dest_transport;
   str host = p.dest_host;
@@ -121,16 +120,15 @@ void sip::send_a_packet(packet_iter it, const char* tag) {
 void sip::resend_packet(void* self, void* idp) {
   sip* s = static_cast<sip*>(self);
   const int id = id_of(idp);
-  auto* node = s->pending_packets.find_element(id);
-  if (node == nullptr) {
+  pending_packet* found = s->find_pending(id);
+  if (found == nullptr) {
     SIP_LOG(4, "SIP: resend packet: invalid id %d\n", id);
     return;
   }
-  pending_packet& p = node->value;
-  packet_iter it(node);
+  pending_packet& p = *found;
   if (!p.retransmit || p.dest_host.empty() || p.dest_transport != "udp" ||
       (!p.message.ignore_dirty_host && s->host_dirty(p.dest_transport, p.dest_host, p.dest_port))) {
-    s->reroute_pending_packet(it);
+    s->reroute_pending_packet(p);
     return;
   }
   const int t1 = get_sip_retry_t1();
@@ -138,7 +136,7 @@ void sip::resend_packet(void* self, void* idp) {
   const sip_message& m = p.message;
   if (!m.is_request && p.interval_ms == 60000) {
     SIP_LOG(9, "SIP: resend_packet id %d in %d/%d\n", id, p.interval_ms, p.elapsed_ms);
-    s->send_a_packet(it, "Tr");
+    s->send_a_packet(p, "Tr");
     pending_packet* again = s->find_pending(id);
     if (again == nullptr) return;
     s->update_packet_ttl(*again);
@@ -171,7 +169,7 @@ void sip::resend_packet(void* self, void* idp) {
   }
   SIP_LOG(9, "SIP: resend_packet: id %d in %d/%d all %d\n", id, p.interval_ms, p.elapsed_ms,
           s->pending_packets.count());
-  s->send_a_packet(it, "Tr");
+  s->send_a_packet(p, "Tr");
   pending_packet* again = s->find_pending(id);
   if (again == nullptr) return;
   timeout::start(again->retransmit_timer, kUnit, __LINE__, "static void sip::resend_packet(void *, void *)",
@@ -234,8 +232,8 @@ void sip::transaction_timeout(void* self, void* idp) {
 }
 
 void sip::stop_subscription_retransmissions(int identity, const str& sip_call_id) {
-  for (auto it = pending_packets.begin(); it.valid(); ++it) {
-    pending_packet& p = it->value;
+  for (pending_packet* q : pending_packets.with_call_id(sip_call_id)) {
+    pending_packet& p = *q;
     if (p.message.identity == identity && p.message.call_id == sip_call_id) {
       p.retransmit_timer.stop();
       SIP_LOG(6, "SIP: packet %d/%d stopped retransmission\n", identity, p.id);
@@ -244,8 +242,7 @@ void sip::stop_subscription_retransmissions(int identity, const str& sip_call_id
 }
 
 void sip::stop_call_retransmissions(const str& gui_call_id) {
-  for (auto it = pending_packets.begin(); it.valid(); ++it) {
-    pending_packet& p = it->value;
+  for (pending_packet& p : pending_packets) {
     if (p.message.is_request == 1 && p.message.gui_call_id == gui_call_id &&
         p.message.cseq_method == sip_names::INVITE) {
       p.retransmit_timer.stop();
@@ -255,8 +252,7 @@ void sip::stop_call_retransmissions(const str& gui_call_id) {
 }
 
 void sip::stop_dialog_retransmissions(const str& gui_call_id) {
-  for (auto it = pending_packets.begin(); it.valid(); ++it) {
-    pending_packet& p = it->value;
+  for (pending_packet& p : pending_packets) {
     if (p.message.is_request != 1 && p.message.gui_call_id == gui_call_id &&
         p.message.cseq_method == sip_names::INVITE) {
       p.retransmit_timer.stop();
@@ -317,20 +313,17 @@ void sip::send_response(const sip_message& given) {
   sip_message work = given;
   if (work.via.empty()) return;
   // A newer response of the same server transaction replaces the older.
-  for (auto it = pending_packets.begin(); it.valid();) {
-    auto next = it;
-    ++next;
-    const sip_message& o = it->value.message;
-    if (!o.is_request && o.call_id == work.call_id && o.cseq_number == work.cseq_number &&
-        o.cseq_method == work.cseq_method && o.via.count() == work.via.count() && o.via.front() == work.via.front())
-      pending_packets.erase(it->value.id);
-    it = next;
+  for (int older : pending_packets.ids_with_call_id(work.call_id)) {
+    const sip_message& o = pending_packets.find(older)->message;
+    if (!o.is_request && o.cseq_number == work.cseq_number && o.cseq_method == work.cseq_method &&
+        o.via.count() == work.via.count() && o.via.front() == work.via.front())
+      pending_packets.erase(older);
   }
   const int id = next_packet_id++;
-  pending_packet& p = pending_packets[id];
-  p.id = id;
+  pending_packet& p = pending_packets.add(id);
   p.plan.push_back(response_route(*this, work));
   p.message = work;
+  pending_packets.index(p);
   p.submitted = given;
   p.elapsed_ms = 0;
   p.interval_ms = get_sip_retry_t1();
@@ -445,8 +438,7 @@ void sip::send_request(const sip_message& given, bool deferred) {
   if (work.max_forwards.empty()) work.max_forwards = str(get_max_forwards(), 0);
 
   const int id = next_packet_id++;
-  pending_packet& p = pending_packets[id];
-  p.id = id;
+  pending_packet& p = pending_packets.add(id);
   p.dest_port = 0;
   p.elapsed_ms = 0;
   p.interval_ms = get_sip_retry_t1();
@@ -463,6 +455,7 @@ void sip::send_request(const sip_message& given, bool deferred) {
   if (sip_setting_on(sid::enable_rport_rfc3581)) top.append(";rport");
   work.via.push_front(top);
   p.message = work;
+  pending_packets.index(p);
   p.submitted = given;
   if (deferred) {
     timeout::start(p.retransmit_timer, kUnit, __LINE__, "void sip::send_packet(const sip_message &, bool = false)", 0,

@@ -44,55 +44,11 @@ str received_memory::key_of(const sip_message& m) {
   return m.call_id + " " + m.cseq_number + " " + m.cseq_method;
 }
 
-unsigned received_memory::bucket_of(const str& text) {
-  // FNV-1a over the lower-cased bytes: keys compare without regard to case.
-  uint32_t h = 2166136261u;
-  for (int i = 0; i < text.length(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-    h = (h ^ c) * 16777619u;
-  }
-  return h % kBuckets;
-}
-
-received_packet* received_memory::find(int id) {
-  for (auto& it : by_id_[bucket_of(id)])
-    if (it->id == id) return &*it;
-  return nullptr;
-}
-
 received_packet& received_memory::add(int id, const sip_message& message) {
-  auto it = entries.emplace_back();
-  received_packet& r = *it;
-  r.id = id;
+  received_packet& r = arrival_table::add(id);
   r.message = message;
-  r.index_key = key_of(message);
-  by_id_[bucket_of(id)].push_back(it);
-  by_key_[bucket_of(r.index_key)].push_back(&r);
+  file(r, key_of(message));
   return r;
-}
-
-void received_memory::erase(int id) {
-  list<list<received_packet>::iterator>& ids = by_id_[bucket_of(id)];
-  for (auto pos = ids.begin(); pos.valid(); ++pos) {
-    list<received_packet>::iterator entry = *pos;
-    if (entry->id != id) continue;
-    list<received_packet*>& keys = by_key_[bucket_of(entry->index_key)];
-    for (auto k = keys.begin(); k.valid(); ++k)
-      if (*k == &*entry) {
-        keys.erase(k);
-        break;
-      }
-    ids.erase(pos);
-    entries.erase(entry);
-    return;
-  }
-}
-
-void received_memory::clear() {
-  for (auto& b : by_id_) b.clear();
-  for (auto& b : by_key_) b.clear();
-  entries.clear();
 }
 
 void sip::forget_received_packet(int id) { received_packets.erase(id); }
@@ -108,7 +64,7 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
   received_packet* found = nullptr;
   const str key = received_memory::key_of(msg);
   if (scan_received_packets) {
-    for (received_packet& r : received_packets.entries)
+    for (received_packet& r : received_packets)
       if (r.message.same_transaction(msg)) {
         found = &r;
         break;
@@ -125,8 +81,8 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
     // A repeated request gets the newest response sent to it again; a
     // repeated 2xx the ACK, unless its repetition is held back.
     pending_packet* resend = nullptr;
-    for (auto it = pending_packets.begin(); it.valid(); ++it) {
-      pending_packet& p = it->value;
+    for (pending_packet* q : pending_packets.with_call_id(found->message.call_id)) {
+      pending_packet& p = *q;
       if (!(p.dest_transport == "udp")) continue;
       const sip_message& s = p.message;
       if (!(s.call_id == found->message.call_id && s.cseq_number == found->message.cseq_number)) continue;
@@ -157,8 +113,9 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
   // A PRACK stops the reliable provisional response that its RAck names.
   if (msg.is_request && msg.method == sip_names::PRACK) {
     rack_value rack = read_rack(msg);
-    for (auto it = pending_packets.begin(); it.valid() && rack.valid; ++it) {
-      pending_packet& p = it->value;
+    for (pending_packet* q : pending_packets.with_call_id(msg.call_id)) {
+      if (!rack.valid) break;
+      pending_packet& p = *q;
       const sip_message& s = p.message;
       if (s.is_request || !(s.call_id == msg.call_id)) continue;
       if (s.status <= 100 || s.status >= 200) continue;
@@ -172,8 +129,8 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
 
   // An ACK or a response: stop the retransmissions it answers.
   const str expected = msg.is_request ? sip_names::INVITE : msg.cseq_method;
-  for (auto it = pending_packets.begin(); it.valid(); ++it) {
-    pending_packet& p = it->value;
+  for (pending_packet* q : pending_packets.with_call_id(msg.call_id)) {
+    pending_packet& p = *q;
     const sip_message& s = p.message;
     if ((s.is_request != 0) == (msg.is_request != 0)) continue;
     if (!(s.call_id == msg.call_id && s.cseq_number == msg.cseq_number && s.cseq_method == expected)) continue;
@@ -199,8 +156,8 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
 }
 
 bool sip::is_looped_request(const sip_message& request) {
-  for (auto it = pending_packets.begin(); it.valid(); ++it) {
-    const sip_message& s = it->value.message;
+  for (const pending_packet* p : pending_packets.with_call_id(request.call_id)) {
+    const sip_message& s = p->message;
     if (s.is_request && s.call_id == request.call_id && s.cseq_number == request.cseq_number &&
         s.cseq_method == request.cseq_method && !s.from.tag.empty() && s.from.tag == request.from.tag)
       return true;

@@ -18,19 +18,19 @@ bool final_invite_response(const sip_message& m) {
 }  // namespace
 
 void sip::on_transport_error(int packet_id) {
-  auto* node = pending_packets.find_element(packet_id);
-  if (node == nullptr) {
+  pending_packet* found = find_pending(packet_id);
+  if (found == nullptr) {
     SIP_LOG(0, "SIP: transport error: invalid id %d\n", packet_id);
     return;
   }
-  pending_packet& p = node->value;
+  pending_packet& p = *found;
   if (p.answered) return;
   SIP_LOG(3, "SIP: transport error: %d -> %s:%s:%d\n", packet_id, p.dest_transport.c_str(), p.dest_host.c_str(),
           p.dest_port);
   if (p.dest_transport == "udp") {
     p.elapsed_ms = get_sip_request_timeout() * get_sip_retry_t1();
     if (final_invite_response(p.message)) {
-      reroute_pending_packet(smap<int, pending_packet>::iterator(node));
+      reroute_pending_packet(p);
       return;
     }
   }
@@ -40,12 +40,12 @@ void sip::on_transport_error(int packet_id) {
 }
 
 void sip::final_transport_error(int packet_id) {
-  auto* node = pending_packets.find_element(packet_id);
-  if (node == nullptr) {
+  pending_packet* found = find_pending(packet_id);
+  if (found == nullptr) {
     SIP_LOG(0, "SIP: final transport error: invalid id %d\n", packet_id);
     return;
   }
-  pending_packet& p = node->value;
+  pending_packet& p = *found;
   SIP_LOG(5, "SIP: final transport error: %d -> %s:%s:%d\n", packet_id, p.dest_transport.c_str(),
           p.dest_host.c_str(), p.dest_port);
   const sip_message sent = p.message;

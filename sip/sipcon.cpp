@@ -261,24 +261,9 @@ void sip::add_emergency_location(connection& leg, sip_message& m, str& content_t
   content_type = str("multipart/mixed;boundary=\"") + boundary + "\"";
 }
 
-void sip::send_invite(connection& leg, bool explicit_body, bool repeat, const str& body) {
-  if (!valid_identity(leg.identity)) {
-    SIP_LOG(0, "sip::send_invite: No line selected\n");
-    return;
-  }
-  const bool short_form = sip_setting_on(sid::short_form);
-  const str server_type = sip_array_setting(aid::user_server_type, leg.identity + 1);
-  if (leg.sip_call_id.empty()) leg.sip_call_id = make_unique_id();
-  if (!explicit_body) {
-    if (leg.packet_size.empty()) leg.packet_size = sip_array_setting(aid::codec_size, leg.identity + 1);
-    if (sip_settings() != nullptr) leg.codecs = getInternalSdpFmts(leg.identity, *sip_settings());
-    if (!(server_type == "ocs")) leg.srtp = sip_array_setting_on(aid::user_srtp, leg.identity + 1);
-    if (!leg.skip_stats && (!repeat || leg.local_sdp.absent)) prepare_local_media(leg);
-  }
-  const str request_uri = leg.remote_target.uri;
-  if (leg.local_party.uri.empty()) leg.local_party = get_identity_uri(leg.identity, true);
-
-  str content_type, content;
+// The body of an INVITE: the offer (two alternative ones for the first
+// INVITE of an ICE call), the given body, or none.
+void sip::invite_body(const connection& leg, bool explicit_body, const str& body, str& content_type, str& content) {
   if (leg.remote_ice && leg.initial_invite) {
     // Two alternative offers: the older variant for peers of the fallback
     // disposition, then the regular one.
@@ -297,6 +282,27 @@ void sip::send_invite(connection& leg, bool explicit_body, bool repeat, const st
     content_type = str("application/sdp");
     content = body;
   }
+}
+
+void sip::send_invite(connection& leg, bool explicit_body, bool repeat, const str& body) {
+  if (!valid_identity(leg.identity)) {
+    SIP_LOG(0, "sip::send_invite: No line selected\n");
+    return;
+  }
+  const bool short_form = sip_setting_on(sid::short_form);
+  const str server_type = sip_array_setting(aid::user_server_type, leg.identity + 1);
+  if (leg.sip_call_id.empty()) leg.sip_call_id = make_unique_id();
+  if (!explicit_body) {
+    if (leg.packet_size.empty()) leg.packet_size = sip_array_setting(aid::codec_size, leg.identity + 1);
+    if (sip_settings() != nullptr) leg.codecs = getInternalSdpFmts(leg.identity, *sip_settings());
+    if (!(server_type == "ocs")) leg.srtp = sip_array_setting_on(aid::user_srtp, leg.identity + 1);
+    if (!leg.skip_stats && (!repeat || leg.local_sdp.absent)) prepare_local_media(leg);
+  }
+  const str request_uri = leg.remote_target.uri;
+  if (leg.local_party.uri.empty()) leg.local_party = get_identity_uri(leg.identity, true);
+
+  str content_type, content;
+  invite_body(leg, explicit_body, body, content_type, content);
 
   leg.privacy = sip_setting_on(sid::privacy_out);
   if ((leg.privacy || server_type == "ocs") && leg.preferred_identity.uri.empty())
@@ -454,8 +460,8 @@ void sip::send_cancel(connection& leg) {
   m.identity = invite.identity;
   m.branch = invite.branch;
   m.gui_call_id = leg.call_id;
-  for (auto it = pending_packets.begin(); it.valid(); ++it) {
-    pending_packet& p = it->value;
+  for (pending_packet* q : pending_packets.with_call_id(leg.sip_call_id)) {
+    pending_packet& p = *q;
     const sip_message& s = p.message;
     if (s.is_request && s.call_id == leg.sip_call_id && s.cseq_number == invite.cseq_number &&
         s.cseq_method == sip_names::INVITE) {

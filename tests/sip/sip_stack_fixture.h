@@ -87,7 +87,7 @@ class SipStackTest : public SipLogTest {
   }
   pending_packet* only_packet() {
     if (stack->pending_packets.count() != 1) return nullptr;
-    return &stack->pending_packets.begin()->value;
+    return &stack->pending_packets.front();
   }
 
   const int64_t start_ms = 5000000;

@@ -160,8 +160,8 @@ TEST_F(CoreIncoming, PrackStopsOnlyTheProvisionalItNames) {
   connection& leg = incoming("Supported: 100rel\r\n");
   gui_rings(leg);
   auto retransmitting = [&](int status) {
-    for (auto it = stack->pending_packets.begin(); it.valid(); ++it)
-      if (it->value.message.status == status) return it->value.retransmit_timer.armed();
+    for (const pending_packet& p : stack->pending_packets)
+      if (p.message.status == status) return p.retransmit_timer.armed();
     return false;
   };
   ASSERT_TRUE(retransmitting(180));

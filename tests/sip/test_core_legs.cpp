@@ -128,8 +128,8 @@ TEST_F(CoreLegs, OneXxToANonInviteKeepsItsRetransmissions) {
     return t;
   };
   auto retransmitting = [&]() {
-    for (auto it = stack->pending_packets.begin(); it.valid(); ++it)
-      if (it->value.message.method == sip_names::INFO) return it->value.retransmit_timer.armed();
+    for (const pending_packet& p : stack->pending_packets)
+      if (p.message.method == sip_names::INFO) return p.retransmit_timer.armed();
     return false;
   };
   receive(response(100));

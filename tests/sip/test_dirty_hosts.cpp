@@ -162,8 +162,8 @@ class CoreTransportErrors : public CoreDirtyHosts {
     connection& leg = *stack->connections.find_by_call_id(str("1"));
     ports_allocated(leg);
     EXPECT_EQ(requests("INVITE").size(), 1u);
-    for (auto it = stack->pending_packets.begin(); it != stack->pending_packets.end(); ++it)
-      if (it->value.message.cseq_method == sip_names::INVITE) return it->value.id;
+    for (const pending_packet& p : stack->pending_packets)
+      if (p.message.cseq_method == sip_names::INVITE) return p.id;
     return 0;
   }
 };

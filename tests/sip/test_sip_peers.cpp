@@ -270,15 +270,15 @@ TEST_F(SipPeerTest, NaptrSrvAAndFailover) {
   stack->send_packet(options("sip:bob@naptr.sip.test"));
   // NAPTR order 10 (UDP) wins; SRV priority 5 names the dead host first.
   ASSERT_TRUE(spin([&] {
-    pending_packet* p = stack->pending_packets.count() ? &stack->pending_packets.begin()->value : nullptr;
+    pending_packet* p = stack->pending_packets.count() ? &stack->pending_packets.front() : nullptr;
     return p != nullptr && p->dest_port == dead;
   }));
-  pending_packet& p = stack->pending_packets.begin()->value;
+  pending_packet& p = stack->pending_packets.front();
   EXPECT_EQ(S(p.dest_host), "127.0.0.1");
   ASSERT_EQ(p.plan.count(), 1);
   EXPECT_EQ(S(p.plan.front().text()), "a udp uas.sip.test " + std::to_string(port));
   // The destination failed: the next entry is resolved and answered.
-  stack->reroute_pending_packet(stack->pending_packets.begin());
+  stack->reroute_pending_packet(stack->pending_packets.front());
   ASSERT_TRUE(spin([&] { return got_status(200); }));
   std::vector<str> entries = routed_entries();
   ASSERT_GE(entries.size(), 4u);
@@ -364,7 +364,7 @@ TEST_F(SipPeerTest, NaptrLoopIsBounded) {
   // Each answer names the same domain again as a URI to resolve.
   stack->send_packet(options("sip:bob@loop.sip.test"));
   ASSERT_TRUE(spin([&] { return logged("too many lookups"); }, 5000));
-  EXPECT_TRUE(stack->pending_packets.count() == 0 || stack->pending_packets.begin()->value.plan.empty());
+  EXPECT_TRUE(stack->pending_packets.count() == 0 || stack->pending_packets.front().plan.empty());
 }
 
 // A fake lid for one TCP tunnel: opens the connection that the phone asks

@@ -287,7 +287,7 @@ TEST_F(SipSendTest, FailoverTakesNextDestination) {
   run_until(0);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].port, 5091);
-  stack->reroute_pending_packet(stack->pending_packets.begin());
+  stack->reroute_pending_packet(stack->pending_packets.front());
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[1].port, 5092);
   // Retransmission starts again from T1 on the new destination.

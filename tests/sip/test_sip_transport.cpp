@@ -63,8 +63,7 @@ TEST_F(SipTransportTest, ConnectingRecordCollectsPackets) {
   sip_message wire{str(sent[1].data.c_str())};
   EXPECT_TRUE(wire.via.front().starts_with(str("SIP/2.0/TCP 192.0.2.5:5060;branch=")));
   // Every request over a stream has its transaction time-out.
-  for (auto it = stack->pending_packets.begin(); it.valid(); ++it)
-    EXPECT_TRUE(it->value.retransmit_timer.armed());
+  for (const pending_packet& p : stack->pending_packets) EXPECT_TRUE(p.retransmit_timer.armed());
   run_until(32000);
   EXPECT_TRUE(logged("SIP: final transaction timeout"));
 }

@@ -1,0 +1,53 @@
+#pragma once
+// The messages the phone sent, each kept with its transaction state until
+// its lifetime ends: retransmitted while unanswered, resent when a request
+// is repeated, and consulted to recognise a request that looped back.
+
+#include "Common/eventloop/timer.h"
+#include "core/list.h"
+#include "core/str.h"
+#include "sip/arrival_table.h"
+#include "sip/route_plan.h"
+#include "sip/sip_message.h"
+
+// One message the phone sends, with its transaction state.
+struct pending_packet {
+  int id = 0;
+  sip_message submitted;
+  str wire_text;
+  sip_message message;
+  int answered = 0;
+  str dest_host;
+  int dest_port = 0;
+  str dest_transport;
+  int retransmit = 0;
+  route_plan plan;
+  timeout retransmit_timer;
+  int elapsed_ms = 0;
+  int interval_ms = 0;
+  timeout lifetime_timer;
+  int failure_code = 404;
+  str failure_reason = str("Not Found");
+  str local_address;
+  struct {
+    long sec = 0;
+    long usec = 0;
+  } stamp;
+  // Lookups made for this packet while routing it; bounds the expansion of
+  // "url" entries.
+  int lookups = 0;
+  str index_key;  // the Call-ID the entry is filed under
+};
+
+// The sent packets in sending order, found by id and by the Call-ID of
+// their message without scanning.
+class sent_packets : public arrival_table<pending_packet> {
+ public:
+  // Files the entry under the Call-ID its message carries now.
+  void index(pending_packet& packet) { file(packet, packet.message.call_id); }
+  // The entries that may carry this Call-ID (compare it), oldest first.
+  const list<pending_packet*>& with_call_id(const str& call_id) const { return candidates(call_id); }
+  // Ids of the entries whose message carries this Call-ID, oldest first: a
+  // copy, for loops that may erase entries.
+  list<int> ids_with_call_id(const str& call_id) const;
+};

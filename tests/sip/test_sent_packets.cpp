@@ -1,0 +1,76 @@
+// The sent-packets table: found by id and by Call-ID in sending order, with
+// nothing left behind by erase, a new Call-ID or clear.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sip/sent_packets.h"
+
+namespace {
+
+pending_packet& sent(sent_packets& table, int id, const std::string& call_id) {
+  pending_packet& p = table.add(id);
+  p.message.call_id = str(call_id.c_str());
+  table.index(p);
+  return p;
+}
+
+std::vector<int> ids(const sent_packets& table, const char* call_id) {
+  std::vector<int> out;
+  for (int id : table.ids_with_call_id(str(call_id))) out.push_back(id);
+  return out;
+}
+
+std::vector<int> order(const sent_packets& table) {
+  std::vector<int> out;
+  for (const pending_packet& p : table) out.push_back(p.id);
+  return out;
+}
+
+}  // namespace
+
+TEST(SentPackets, FoundByIdAndByCallIdInSendingOrder) {
+  sent_packets table;
+  // More packets than buckets, so that every bucket holds several.
+  for (int i = 0; i < 10000; ++i) sent(table, 1000000 + i, "call-" + std::to_string(i % 1000));
+  EXPECT_EQ(table.count(), 10000);
+  ASSERT_NE(table.find(1004242), nullptr);
+  EXPECT_EQ(std::string(table.find(1004242)->message.call_id.c_str()), "call-242");
+  EXPECT_EQ(table.find(999), nullptr);
+  EXPECT_EQ(table.find(1010000), nullptr);
+  // Call-IDs compare without regard to case, as the messages do.
+  EXPECT_EQ(ids(table, "CALL-7"), (std::vector<int>{1000007, 1001007, 1002007, 1003007, 1004007, 1005007, 1006007,
+                                                    1007007, 1008007, 1009007}));
+  EXPECT_TRUE(ids(table, "call-1000").empty());
+  EXPECT_EQ(table.front().id, 1000000);
+}
+
+TEST(SentPackets, EraseNewCallIdAndClearLeaveNothingBehind) {
+  sent_packets table;
+  sent(table, 1, "x");
+  sent(table, 2, "x");
+  sent(table, 3, "y");
+  table.erase(2);
+  table.erase(2);     // gone already: nothing happens
+  table.erase(4097);  // same bucket as 1, never added
+  EXPECT_EQ(table.find(2), nullptr);
+  EXPECT_EQ(ids(table, "x"), std::vector<int>{1});
+  for (const pending_packet* p : table.with_call_id(str("x"))) EXPECT_NE(p->id, 2);
+  EXPECT_EQ(order(table), (std::vector<int>{1, 3}));
+
+  // Filed again under the Call-ID its message carries now.
+  pending_packet& moved = *table.find(3);
+  moved.message.call_id = str("x");
+  table.index(moved);
+  EXPECT_EQ(ids(table, "x"), (std::vector<int>{1, 3}));
+  EXPECT_TRUE(ids(table, "y").empty());
+
+  table.clear();
+  EXPECT_EQ(table.count(), 0);
+  EXPECT_EQ(table.find(1), nullptr);
+  EXPECT_TRUE(table.with_call_id(str("x")).empty());
+  sent(table, 1, "x");
+  EXPECT_EQ(ids(table, "x"), std::vector<int>{1});
+}
