@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""Ring-and-cancel calls from sipp at 10, 50, 50 and 100 calls/s against
+lid and phoneapp (registered at a sipp registrar) and, when it is
+installed, against baresip (answer mode manual) in the same run, all in a
+network namespace of their own with only its loopback.
+
+Per run: CPU per call (utime + stime of the callee's processes from
+/proc), INVITE->180 median and p95 (sipp's response times), failed calls
+and RSS before and after; after the runs the RSS once the packets'
+lifetimes have passed; and the ratios to baresip.
+
+usage: bench_calls [CALLS [REST_SECONDS]]   (defaults 1000 and 80)
+Run from the build tree (build/bench/calls/bench_calls); lid and
+phoneapp are taken from that tree.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BUILD = os.path.normpath(os.path.join(HERE, "..", ".."))
+SOURCE = os.path.normpath(os.path.join(BUILD, ".."))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+from phone_e2e import (SIPP, children, free_port, in_own_network, registered_contact,  # noqa: E402
+                       registered_phone, stop_process, wait, udp_port_taken)
+
+LID = os.path.join(BUILD, "lid", "lid")
+PHONEAPP = os.path.join(BUILD, "phone", "phoneapp")
+BARESIP = "/usr/bin/baresip"
+SCENARIO = os.path.join(SOURCE, "bench", "calls", "ring_cancel_uac.xml")
+RATES = (10, 50, 50, 100)
+TICK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pids):
+    total = 0
+    for pid in pids:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])  # utime, stime
+        except (OSError, IndexError, ValueError):
+            pass
+    return total / TICK
+
+
+def rss_mb(pids):
+    total = 0
+    for pid in pids:
+        try:
+            with open("/proc/%d/status" % pid) as f:
+                m = re.search(r"VmRSS:\s+(\d+) kB", f.read())
+            total += int(m.group(1)) if m else 0
+        except OSError:
+            pass
+    return total / 1024.0
+
+
+def percentile(values, fraction):
+    if not values:
+        return float("nan")
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+def ringing_delays(trace):
+    """INVITE->180 of every call in sipp's message trace, in ms (from the
+    first INVITE sent to the first 180 received), and the number of calls
+    that got a 180 or a 487 more than once."""
+    sent, delays, seen, repeated = {}, {}, set(), set()
+    with open(trace, errors="replace") as f:
+        text = f.read()
+    for stamp, head, body in re.findall(r"(?m)^-{20,} (\S+ \S+)\n(.*)\n((?:(?!-{20,} ).*\n?)*)", text):
+        body = body.lstrip("\r\n")
+        first = body.split("\n", 1)[0].strip()
+        call = re.search(r"(?mi)^(?:Call-ID|i)\s*:\s*(\S+)", body)
+        if not call:
+            continue
+        whole, _, fraction = stamp.partition(".")
+        when = time.mktime(time.strptime(whole, "%Y-%m-%d %H:%M:%S")) + float("0." + fraction)
+        key = call.group(1)
+        if "sent" in head and first.startswith("INVITE ") and key not in sent:
+            sent[key] = when
+        elif "received" in head and first.startswith(("SIP/2.0 180", "SIP/2.0 487")):
+            if (key, first[:11]) in seen:
+                repeated.add(key)
+            seen.add((key, first[:11]))
+            if first.startswith("SIP/2.0 180") and key in sent and key not in delays:
+                delays[key] = (when - sent[key]) * 1000.0
+    return list(delays.values()), len(repeated)
+
+
+def sipp_calls(work, ruri, rate, calls):
+    """Runs `calls` ring-and-cancel calls at `rate`; (failed calls, INVITE->180
+    times in ms, calls with a repeated 180 or 487)."""
+    run = tempfile.mkdtemp(prefix="sipp-", dir=work)
+    trace = os.path.join(run, "messages")
+    cmd = [SIPP, "-sf", SCENARIO, "-i", "127.0.0.1", "-p", str(free_port()), "-mp", str(free_port()),
+           "-key", "ruri", ruri, "-r", str(rate), "-m", str(calls), "-l", str(max(50, rate * 10)),
+           "-nostdin", "-timeout", str(calls // rate + 60), "-timeout_error", "-trace_msg", "-message_file", trace,
+           ruri.split("@", 1)[1].split(";", 1)[0].rstrip(">")]
+    with open(os.path.join(run, "out"), "wb") as out:
+        subprocess.run(cmd, stdout=out, stderr=subprocess.STDOUT, cwd=run, timeout=calls // rate + 120)
+    with open(os.path.join(run, "out"), errors="replace") as f:
+        text = f.read()
+    cumulative = re.findall(r"Failed call\s+\|\s+\d+\s+\|\s+(\d+)", text)
+    done = re.findall(r"Successful call\s+\|\s+\d+\s+\|\s+(\d+)", text)
+    failed = int(cumulative[-1]) if cumulative else calls
+    if done:
+        failed = max(failed, calls - int(done[-1]))
+    delays, repeated = ringing_delays(trace)
+    return failed, delays, repeated
+
+
+def measure(name, pids_of, ruri, work, calls, rest):
+    """The runs against one callee; a list of result rows and the RSS figures."""
+    rows = []
+    idle = rss_mb(pids_of())
+    for rate in RATES:
+        pids = pids_of()
+        before_rss = rss_mb(pids)
+        before_cpu = cpu_seconds(pids)
+        failed, times, repeated = sipp_calls(work, ruri, rate, calls)
+        pids = pids_of()
+        cpu_ms = (cpu_seconds(pids) - before_cpu) * 1000.0 / calls
+        rows.append({"rate": rate, "cpu": cpu_ms, "median": percentile(times, 0.5), "p95": percentile(times, 0.95),
+                     "failed": failed, "repeated": repeated, "rss_before": before_rss, "rss_after": rss_mb(pids)})
+        print("%-8s %4d/s  cpu/call %6.2f ms  180 median %7.2f ms  p95 %7.2f ms  failed %4d  repeated 180/487 %3d"
+              "  rss %5.1f -> %5.1f MB" % (name, rate, cpu_ms, rows[-1]["median"], rows[-1]["p95"], failed, repeated,
+                                          before_rss, rows[-1]["rss_after"]), flush=True)
+        time.sleep(2)
+    loaded = rss_mb(pids_of())
+    time.sleep(rest)
+    rested = rss_mb(pids_of())
+    print("%-8s rss idle %5.1f MB, after the runs %5.1f MB, after %d s rest %5.1f MB" % (name, idle, loaded, rest,
+                                                                                      rested), flush=True)
+    return rows, (idle, loaded, rested)
+
+
+def phone_runs(work, calls, rest):
+    registrar, phone, why = registered_phone(LID, PHONEAPP, work, free_port(), extra=[("log_level", None, 3)])
+    try:
+        if why:
+            print("bench_calls: " + why)
+            return None
+        ruri = registered_contact(registrar)
+        if not ruri:
+            print("bench_calls: the registrar got no Contact")
+            return None
+
+        def pids():
+            return [phone.proc.pid] + children(phone.proc.pid)
+        return measure("phone", pids, ruri, work, calls, rest)
+    finally:
+        if phone:
+            phone.stop()
+        registrar.stop()
+
+
+def baresip_runs(work, calls, rest):
+    if not os.access(BARESIP, os.X_OK):
+        print("bench_calls: baresip is not installed (Debian package baresip); its figures are left out")
+        return None
+    port = free_port()
+    conf = tempfile.mkdtemp(prefix="baresip-", dir=work)
+    modules = "/usr/lib/baresip/modules"
+    with open(os.path.join(conf, "config"), "w") as f:
+        f.write("poll_method epoll\nsip_listen 127.0.0.1:%d\nmodule_path %s\nmodule g711.so\nmodule account.so\n"
+                "audio_player\naudio_source\naudio_alert\n" % (port, modules))
+    with open(os.path.join(conf, "accounts"), "w") as f:
+        f.write("<sip:bench@127.0.0.1:%d>;regint=0;answermode=manual\n" % port)
+    with open(os.path.join(conf, "contacts"), "w") as f:
+        f.write("")
+    log = open(os.path.join(conf, "log"), "wb")
+    proc = subprocess.Popen([BARESIP, "-f", conf], stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        if not wait(lambda: udp_port_taken(port) or proc.poll() is not None, 10) or proc.poll() is not None:
+            print("bench_calls: baresip did not start")
+            return None
+        return measure("baresip", lambda: [proc.pid], "sip:bench@127.0.0.1:%d" % port, work, calls, rest)
+    finally:
+        stop_process(proc)
+        log.close()
+
+
+def ratio(a, b):
+    return a / b if b else float("nan")
+
+
+def main():
+    calls = int(sys.argv[1]) if len(sys.argv) > 1 else 1000
+    rest = int(sys.argv[2]) if len(sys.argv) > 2 else 80
+    for tool in (LID, PHONEAPP, SIPP):
+        if not os.access(tool, os.X_OK):
+            print("bench_calls: %s is missing" % tool)
+            return 0
+    status = in_own_network(required=False)
+    if status is not None:
+        return status
+    work = tempfile.mkdtemp(prefix="bench-calls-")
+    try:
+        print("%d ring-and-cancel calls per run, rates %s calls/s, loopback" % (calls, "/".join(map(str, RATES))))
+        ours = phone_runs(work, calls, rest)
+        theirs = baresip_runs(work, calls, rest)
+        if ours is None:
+            return 1
+        rows, (idle, _, rested) = ours
+        print("phone: second 1000 at 50/s against the first: cpu %.2f" % ratio(rows[2]["cpu"], rows[1]["cpu"]))
+        print("phone: rss after rest minus idle: %+.1f MB" % (rested - idle))
+        if theirs is not None:
+            base, _ = theirs
+            print("%-6s %10s %10s %10s" % ("rate", "cpu", "median", "p95"))
+            for mine, other in zip(rows, base):
+                print("%4d/s %10.2f %10.2f %10.2f   (phone / baresip)" % (
+                    mine["rate"], ratio(mine["cpu"], other["cpu"]), ratio(mine["median"], other["median"]),
+                    ratio(mine["p95"], other["p95"])))
+        return 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
