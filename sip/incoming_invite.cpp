@@ -324,22 +324,32 @@ int sip::calls_in_progress(const connection& besides) const {
   return n;
 }
 
+namespace {
+
+// How the caller is shown: the From or the Contact, the asserted identity
+// and the number to reply to.
+struct caller_shown {
+  from_to_spec shown;
+  str asserted_number, asserted_display, reply_number;
+  bool show_asserted = false;
+};
+
 // The checks of a new INVITE or a re-INVITE: glare, options, accepted and
 // offered types, the identity's voice service, anonymous callers and the
 // number of calls. False when the request was answered with a refusal.
-bool sip::invite_acceptable(connection& leg, bool reinvite, bool had_tag, bool& csta) {
+bool invite_acceptable(sip& s, connection& leg, bool reinvite, bool had_tag, bool& csta) {
   sip_message& m = leg.message;
   // Glare. An outgoing call whose INVITE was answered is past its set-up:
   // only a re-INVITE of ours still unanswered collides with the peer's.
   const bool set_up = leg.outgoing && leg.received_definitive_response;
   if (set_up ? (leg.service_state >= 1 && leg.service_state <= 3) : (leg.initial_invite && had_tag)) {
     const bool in_setup = leg.dialog_state >= dialog_phase::trying && leg.dialog_state <= dialog_phase::early;
-    if (!set_up && leg.request_uri.empty() && !in_setup) send_481(leg);
-    else send_491(leg);
+    if (!set_up && leg.request_uri.empty() && !in_setup) s.send_481(leg);
+    else s.send_491(leg);
     return false;
   }
-  if (!unsupported_option_tags(m.get_header_values(str("Require"), str(), ',')).empty()) {
-    send_420(leg);
+  if (!s.unsupported_option_tags(m.get_header_values(str("Require"), str(), ',')).empty()) {
+    s.send_420(leg);
     return false;
   }
   list<str> accept = m.get_header_values(str("Accept"), str(), ',');
@@ -350,7 +360,7 @@ bool sip::invite_acceptable(connection& leg, bool reinvite, bool had_tag, bool& 
       if (t == "application/sdp" || t == "*/*") ok = true;
     }
     if (!ok) {
-      send_400(leg);
+      s.send_400(leg);
       return false;
     }
   }
@@ -364,12 +374,12 @@ bool sip::invite_acceptable(connection& leg, bool reinvite, bool had_tag, bool& 
       if (t == "application/sdp" || t == "multipart/mixed" || t == "multipart/alternative") ok = true;
     if (!ok) {
       SIP_LOG(9, "Denying invite due to unsupported content type: %s\n", m.content_type.c_str());
-      send_415(leg);
+      s.send_415(leg);
       return false;
     }
   }
   if (leg.sip_call_id.empty() || leg.local_party.uri.empty() || leg.remote_party.uri.empty()) {
-    send_400(leg);
+    s.send_400(leg);
     return false;
   }
   if (csta) {
@@ -378,29 +388,27 @@ bool sip::invite_acceptable(connection& leg, bool reinvite, bool had_tag, bool& 
   }
   if (valid_identity(leg.identity) && !sip_array_setting_on(aid::is_voice_identity, leg.identity + 1) &&
       !leg.skip_stats) {
-    send_final_response(leg, str("480 Voice service not available"));
+    s.send_final_response(leg, str("480 Voice service not available"));
     return false;
   }
   if (sip_setting_on(sid::privacy_in) && m.from.uri.contains(str("anonymous"))) {
-    send_486(leg);
+    s.send_486(leg);
     return false;
   }
   // Each call holds media ports in lid until it ends: a new one beyond what
   // the phone can carry is busy, as the GUI would refuse its channel.
   if (!reinvite) {
-    const int calls = calls_in_progress(leg);
-    if (calls >= simultaneous_call_limit()) {
+    const int calls = s.calls_in_progress(leg);
+    if (calls >= s.simultaneous_call_limit()) {
       SIP_LOG(2, "SIP: %d calls at present, new call refused\n", calls);
-      send_status_response(leg, str("486 Busy Here"));
+      s.send_status_response(leg, str("486 Busy Here"));
       return false;
     }
   }
   return true;
 }
 
-// How the caller is shown: the From or the Contact, the asserted identity
-// and the number to reply to.
-sip::caller_shown sip::present_caller(connection& leg) {
+caller_shown present_caller(sip& s, connection& leg) {
   sip_message& m = leg.message;
   caller_shown c;
   c.shown = leg.remote_party;
@@ -415,7 +423,7 @@ sip::caller_shown sip::present_caller(connection& leg) {
     c.asserted_display = leg.asserted_identity_tel.display;
     c.show_asserted = !leg.asserted_identity.uri.empty() || !leg.asserted_identity_tel.uri.empty();
   }
-  if (!c.show_asserted && is_ocs_identity(leg.identity) &&
+  if (!c.show_asserted && s.is_ocs_identity(leg.identity) &&
       get_uri_param(leg.remote_party.uri, str("user")) == "phone") {
     str scheme, user, host, port, params, headers;
     parse_sip_url(leg.remote_party.uri, scheme, user, host, port, params, headers);
@@ -424,7 +432,7 @@ sip::caller_shown sip::present_caller(connection& leg) {
   return c;
 }
 
-void sip::answer_reinvite(connection& leg, const caller_shown& c) {
+void answer_reinvite(sip& s, connection& leg, const caller_shown& c) {
   sip_message& m = leg.message;
   if (!m.contact.empty()) leg.remote_target = m.contact.front();
   call_events* gui = sip_call_events();
@@ -437,14 +445,14 @@ void sip::answer_reinvite(connection& leg, const caller_shown& c) {
   if (leg.srtp) leg.reset_srtp();
   if (leg.rtp_wait_200) return;
   leg.apply_hold_state();
-  send_ok_invite(leg, false);
+  s.send_ok_invite(leg, false);
 }
 
 // A new call: 100, the Call-Info and Alert-Info of the ringing, the history
 // and diversions, then the GUI rings.
-void sip::ring_new_call(connection& leg, caller_shown c, int redirection, const str& subject) {
+void ring_new_call(sip& s, connection& leg, caller_shown c, int redirection, const str& subject) {
   sip_message& m = leg.message;
-  send_100(leg);
+  s.send_100(leg);
   leg.appearance_index = 0;
   str answer_after, icon, cwi, appearance;
   for (const str& v : m.get_header_values(str("Call-Info"), str(), ',')) {
@@ -480,20 +488,22 @@ void sip::ring_new_call(connection& leg, caller_shown c, int redirection, const 
   from_to_spec reply(m.get_header(str("Reply-To"), str()));
   if (!reply.uri.empty()) c.reply_number = reply.to_string();
   list<str> history;
-  const str history_text = process_history_info(leg, redirection, history);
+  const str history_text = s.process_history_info(leg, redirection, history);
   if (!history.empty() && history.front().contains(str("diversion-inhibited"))) leg.diversion_inhibited = 1;
   if (!sip_setting_on(sid::show_history_info)) history.clear();
   if (!leg.diversions.empty()) {
     if (leg.diversions.front().contains(str("diversion-inhibited"))) leg.diversion_inhibited = 1;
     if (sip_setting_on(sid::show_diversion)) history = leg.diversions;
   }
-  gui_ring(leg, history_text, c.shown.to_string(), icon, c.reply_number, alert_by_url, redirection, history, subject,
-           get_call_center_info(leg));
+  s.gui_ring(leg, history_text, c.shown.to_string(), icon, c.reply_number, alert_by_url, redirection, history, subject,
+             get_call_center_info(leg));
   if (c.show_asserted)
     sip_call_events()->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), c.asserted_number,
                                        c.asserted_display, 0, 0, leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
   leg.set_remote_on_behalf_of(m.get_header(kOnBehalfOfHeader, str()));
 }
+
+}  // namespace
 
 void sip::process_invite(connection& leg) {
   sip_message& m = leg.message;
@@ -514,7 +524,7 @@ void sip::process_invite(connection& leg) {
   give_local_tag(leg.local_party);
 
   bool csta = false;
-  if (!invite_acceptable(leg, reinvite, had_tag, csta)) return;
+  if (!invite_acceptable(*this, leg, reinvite, had_tag, csta)) return;
   const str subject = m.get_header(str("Subject"), str("s"));
   int redirection = 65535;
   str focus = m.get_header(str("ms-focus-uri"), str());
@@ -527,7 +537,7 @@ void sip::process_invite(connection& leg) {
   leg.request_uri = m.request_uri;
   negotiate_session_timer(leg);
 
-  const caller_shown c = present_caller(leg);
+  const caller_shown c = present_caller(*this, leg);
 
   str replaces = m.get_header(str("Replaces"), str());
   if (!replaces.trim().empty()) {
@@ -563,8 +573,8 @@ void sip::process_invite(connection& leg) {
   }
 
   if (reinvite) {
-    answer_reinvite(leg, c);
+    answer_reinvite(*this, leg, c);
     return;
   }
-  ring_new_call(leg, c, redirection, subject);
+  ring_new_call(*this, leg, c, redirection, subject);
 }

@@ -98,17 +98,27 @@ bool sip::process_register_response(const sip_message& response, const str& tran
   return true;
 }
 
-// The answer's own binding among its Contacts: the one with this phone's
+namespace {
+
+// The own binding of a REGISTER's 2xx.
+struct own_binding {
+  str expires, display_expires, gruu, uri;
+  bool stale = false;  // a stale line was removed
+};
+
+void registrar_bound(sip& s, registration& r, const sip_message& m);
+
+// The answer's own binding among its Contacts: the one with &s phone's
 // instance and line, or its address; a stale line of a BroadSoft server is
 // removed on the way.
-sip::own_binding sip::find_own_binding(registration& r, const sip_message& m) {
-  const int identity = registration_index(r);
+own_binding find_own_binding(sip& s, registration& r, const sip_message& m) {
+  const int identity = s.registration_index(r);
   const int idx = identity + 1;
   const bool broadsoft = sip_array_setting(aid::user_server_type, idx) == "broadsoft";
   const str rport = via_param(m, "rport");
   const str received = via_param(m, "received");
   own_binding b;
-  const str own_uuid = get_instance_id(identity, true);
+  const str own_uuid = s.get_instance_id(identity, true);
   const str user_setting = sip_array_setting(aid::user_name, idx);
   const str ip = sip_setting(sid::ip_adr);
   for (const from_to_spec& c : m.contact) {
@@ -131,7 +141,7 @@ sip::own_binding sip::find_own_binding(registration& r, const sip_message& m) {
     if (broadsoft && !line.empty() && u.user.equals(user_setting) && u.host == ip) {
       str keep = r.line_token;
       r.line_token = line;
-      send_register(identity, str("0"));
+      s.send_register(identity, str("0"));
       r.line_token = keep;
       b.stale = true;
       SIP_LOG(1, "Received 200 Ok on REGISTER with a stale line parameter\n");
@@ -140,19 +150,19 @@ sip::own_binding sip::find_own_binding(registration& r, const sip_message& m) {
   return b;
 }
 
-bool sip::registrar_accepted(registration& r, sip_message& m, const str& transport, const str& host, int port,
-                             str& matched_uri) {
+bool registrar_accepted(sip& s, registration& r, sip_message& m, const str& transport, const str& host, int port,
+                        str& matched_uri) {
   if (r.inactive || r.reregister_after_unregister) {
-    reset_registration(r, transport, host, port);
+    s.reset_registration(r, transport, host, port);
     return true;
   }
   if (r.answered) {
     SIP_LOG(1, "Double Response for REGISTER ignored\n");
     return false;
   }
-  const int identity = registration_index(r);
-  const str aor = address_of_record(identity);
-  const own_binding b = find_own_binding(r, m);
+  const int identity = s.registration_index(r);
+  const str aor = s.address_of_record(identity);
+  const own_binding b = find_own_binding(s, r, m);
   matched_uri = b.uri;
   const str& c_expires = b.expires;
   const str& c_display_expires = b.display_expires;
@@ -185,7 +195,7 @@ bool sip::registrar_accepted(registration& r, sip_message& m, const str& transpo
   r.expires = expiry;
   if (removed) {
     r.registered = 0;
-    set_nr_timeout(10, identity);
+    s.set_nr_timeout(10, identity);
   } else {
     r.registered = 1;
     if (sip_setting_on(sid::was_never_registered)) {
@@ -195,60 +205,60 @@ bool sip::registrar_accepted(registration& r, sip_message& m, const str& transpo
       }
     }
   }
-  timeout::start(r.reregister_timer, __FILE__, __LINE__, __func__, r.expires * 500, reregister_callback, 0, this,
+  timeout::start(r.reregister_timer, __FILE__, __LINE__, __func__, r.expires * 500, sip::reregister_callback, 0, &s,
                  identity_arg(identity));
   r.granted_expires = r.expires;
   if (!removed) {
-    if (c_display_expires.is_number()) set_nr_timeout(c_display_expires.to_int(0), identity);
-    else set_nr_timeout(r.expires, identity);
+    if (c_display_expires.is_number()) s.set_nr_timeout(c_display_expires.to_int(0), identity);
+    else s.set_nr_timeout(r.expires, identity);
   }
   r.address_text = aor;
   r.gruu = c_gruu;
   SIP_LOG(2, "SIP: Registered at registrar as %s (Expires: %s secs)\n", aor.c_str(), expiry_text.c_str());
   sip_call_events()->If_Registration(str("REGISTRAR"), str("CONFIRMED"), str(identity, 0), aor, m.reason);
   r.answered = 1;
-  if (!(transport == "udp") && !transport.empty() && keepalive_callback != nullptr)
-    keepalive_callback(keepalive_context, transport, host, port, r.expires + 60, identity);
-  if (r.registered) registrar_bound(r, m);
+  if (!(transport == "udp") && !transport.empty() && s.keepalive_callback != nullptr)
+    s.keepalive_callback(s.keepalive_context, transport, host, port, r.expires + 60, identity);
+  if (r.registered) registrar_bound(s, r, m);
   return true;
 }
 
 // A binding in place: the presence state, the presence published at start,
 // the buddy list of an OCS identity and the subscriptions of the identity.
-void sip::registrar_bound(registration& r, const sip_message& m) {
-  const int identity = registration_index(r);
+void registrar_bound(sip& s, registration& r, const sip_message& m) {
+  const int identity = s.registration_index(r);
   const int idx = identity + 1;
-  const str aor = address_of_record(identity);
-  const bool ocs = is_ocs_identity(identity);
+  const str aor = s.address_of_record(identity);
+  const bool ocs = s.is_ocs_identity(identity);
   r.ocs_state.update_from_header(m.get_header(str("presence-state"), str()));
   r.backoff_ms = -1;
   if (!ocs && sip_array_setting_on(aid::publish_presence, idx) &&
       sip_array_setting_on(aid::user_publish_presence_bootup, idx) && r.publish_sequence.call_id.empty()) {
     str state = sip_array_setting(aid::presence_state, idx);
     if (state.empty()) state = str("Available");
-    publish_presence(state, identity, str("PUBLISH"));
+    s.publish_presence(state, identity, str("PUBLISH"));
   }
   if (ocs && !(sip_array_setting(aid::user_presence_buddy_list_uri, idx) == aor)) {
     if (settings* store = sip_settings()) store->set_array_value(aid::user_presence_buddy_list_uri, idx, aor);
   }
-  refresh_identity_subscriptions(identity, aor);
+  s.refresh_identity_subscriptions(identity, aor);
 }
 
-void sip::registrar_timed_out(registration& r, const sip_message& m) {
-  const int identity = registration_index(r);
-  const str aor = address_of_record(identity);
+void registrar_timed_out(sip& s, registration& r, const sip_message& m) {
+  const int identity = s.registration_index(r);
+  const str aor = s.address_of_record(identity);
   SIP_LOG(3, "SIP: Registrar %s timed out\n", aor.c_str());
-  if (sip_setting_on(sid::sip_stop_subscriptions_on_register_failure)) stop_subscription(identity);
+  if (sip_setting_on(sid::sip_stop_subscriptions_on_register_failure)) s.stop_subscription(identity);
   r.status_text = m.reason;
   r.clear_flow();
   r.redirect_proxy = str();
   r.redirect_proxy_timer.stop();
 }
 
-void sip::registrar_redirected(registration& r, const sip_message& m) {
-  const int identity = registration_index(r);
+void registrar_redirected(sip& s, registration& r, const sip_message& m) {
+  const int identity = s.registration_index(r);
   const int idx = identity + 1;
-  const str aor = address_of_record(identity);
+  const str aor = s.address_of_record(identity);
   const int status = m.status;
   if (!m.contact.empty()) {
     const from_to_spec& c = m.contact.front();
@@ -260,7 +270,7 @@ void sip::registrar_redirected(registration& r, const sip_message& m) {
       SIP_LOG(3, "SIP: Registrar %s redirection target missing: %d %s\n", aor.c_str(), status, m.reason.c_str());
       r.status_text = str("redirection target missing");
       r.address_text = aor;
-      set_nr_timeout(10, identity);
+      s.set_nr_timeout(10, identity);
     } else {
       str target = u.host;
       if (!u.port.empty()) target += str(":") + u.port;
@@ -278,11 +288,11 @@ void sip::registrar_redirected(registration& r, const sip_message& m) {
           same_registrar(new_url, r.redirect_proxy) ||
           r.redirects.contains(scheme + ":" + u.host.to_lower() + ":" + u.port) ||
           (u.host.to_lower() == host_of_host_port(configured).to_lower() && u.port == port_of_host_port(configured));
-      if (loop || r.redirects.count() >= kMaxRegistrarRedirects) {
+      if (loop || r.redirects.count() >= sip::kMaxRegistrarRedirects) {
         SIP_LOG(3, "SIP: Registrar %s redirection loop: %d %s\n", aor.c_str(), status, m.reason.c_str());
         r.status_text = str("redirection loop");
         r.address_text = aor;
-        set_nr_timeout(10, identity);
+        s.set_nr_timeout(10, identity);
       } else {
         r.redirect_proxy = new_url;
         r.redirects.push_back(scheme + ":" + u.host.to_lower() + ":" + u.port);
@@ -290,24 +300,24 @@ void sip::registrar_redirected(registration& r, const sip_message& m) {
         if (ttl.is_number()) {
           unsigned secs = timeout_limit_secs(ttl.to_unsigned());
           timeout::start(r.redirect_proxy_timer, __FILE__, __LINE__, __func__, static_cast<int>(secs * 1000u),
-                         redirect_proxy_timeout_callback, 0, this, identity_arg(identity));
+                         sip::redirect_proxy_timeout_callback, 0, &s, identity_arg(identity));
         }
-        send_register(identity, sip_array_setting(aid::user_expiry, idx));
+        s.send_register(identity, sip_array_setting(aid::user_expiry, idx));
       }
     }
   }
 }
 
-void sip::registrar_refused(registration& r, const sip_message& m) {
-  const int identity = registration_index(r);
-  const str aor = address_of_record(identity);
+void registrar_refused(sip& s, registration& r, const sip_message& m) {
+  const int identity = s.registration_index(r);
+  const str aor = s.address_of_record(identity);
   const int status = m.status;
   SIP_LOG(2, "Registrar %s refused with code %d\n", aor.c_str(), status);
   bool retried = false;
   if (status == 423) {
     int value = m.get_retry_after();
     if (value >= 0 && value > r.min_expires) {
-      send_register(identity, str(value, 0));
+      s.send_register(identity, str(value, 0));
       r.min_expires = value;
       retried = true;
     }
@@ -316,19 +326,20 @@ void sip::registrar_refused(registration& r, const sip_message& m) {
     r.min_expires = 0;
     r.status_text = m.reason;
     r.address_text = aor;
-    reset_watched_entities(identity);
+    s.reset_watched_entities(identity);
     r.ocs_state.clear();
     r.clear_flow();
     r.registered = 0;
-    if (sip_setting_on(sid::sip_stop_subscriptions_on_register_failure)) stop_subscription(identity);
-    set_nr_timeout(10, identity);
+    if (sip_setting_on(sid::sip_stop_subscriptions_on_register_failure)) s.stop_subscription(identity);
+    s.set_nr_timeout(10, identity);
   }
 }
 
-void sip::registrar_failover(registration& r, const sip_message& m, const str& transport, const str& host, int port) {
-  const int identity = registration_index(r);
+void registrar_failover(sip& s, registration& r, const sip_message& m, const str& transport, const str& host,
+                        int port) {
+  const int identity = s.registration_index(r);
   SIP_LOG(9, "SIP: Failover Registration (%d)\n", identity);
-  clear_dirty_hosts();
+  s.clear_dirty_hosts();
   int seconds = m.get_retry_after();
   if (seconds < 0) {
     if (sip_setting(sid::dirty_host_ttl).to_int(0) > 0) {
@@ -338,9 +349,11 @@ void sip::registrar_failover(registration& r, const sip_message& m, const str& t
       SIP_LOG(5, "SIP: No Retry-After/DirtyHostTTL param, fallback to %d secs\n", seconds);
     }
   }
-  mark_host_dirty(transport, host, port, seconds);
-  reregister_callback(this, identity_arg(identity));
+  s.mark_host_dirty(transport, host, port, seconds);
+  sip::reregister_callback(&s, identity_arg(identity));
 }
+
+}  // namespace
 
 void sip::process_registrar_packet(registration& r, sip_message& m, const str& transport, const str& host, int port) {
   if (m.is_request || !(m.cseq_method == "REGISTER")) return;
@@ -354,15 +367,15 @@ void sip::process_registrar_packet(registration& r, sip_message& m, const str& t
   const str failover_rest = failover.field(1, ' ', true).trim();
 
   if (failover_code != 0 && status == failover_code && m.reason == failover_rest) {
-    registrar_failover(r, m, transport, host, port);
+    registrar_failover(*this, r, m, transport, host, port);
   } else if (status >= 200 && status < 300) {
-    if (!registrar_accepted(r, m, transport, host, port, matched_uri)) return;
+    if (!registrar_accepted(*this, r, m, transport, host, port, matched_uri)) return;
   } else if (status == 408 || (status >= 590 && status <= 599)) {
-    registrar_timed_out(r, m);
+    registrar_timed_out(*this, r, m);
   } else if (status >= 300 && status < 400) {
-    registrar_redirected(r, m);
+    registrar_redirected(*this, r, m);
   } else if (status >= 400) {
-    registrar_refused(r, m);
+    registrar_refused(*this, r, m);
   }
 
   // Every answer: the redirects, the report, the firmware check and a

@@ -179,32 +179,144 @@ void sdp::set_default_origin() {
   timing = "0 0";
 }
 
+namespace {
+
+// One parse: what was seen so far and where the lines after the version go.
+class sdp_reader {
+ public:
+  explicit sdp_reader(sdp& d) : d_(d) {}
+  // One line after the version; a refusal as its status.
+  sdp_status read_line(char type, const str& value);
+  // The end of the description: missing lines, media without an address.
+  sdp_status check_complete() const;
+  // Session-level ICE credentials for every section that has none, and the
+  // direction of the audio section (else the session's, else any).
+  void finish();
+  void end_media() {
+    if (current_ == nullptr) return;
+    if (!current_direction_.empty()) {
+      if (current_->media == "audio" && audio_direction_.empty()) audio_direction_ = current_direction_;
+      if (any_direction_.empty()) any_direction_ = current_direction_;
+    }
+    current_direction_ = str();
+  }
+
+ private:
+  sdp& d_;
+  bool seen_origin_ = false;
+  bool seen_session_ = false;
+  bool seen_timing_ = false;
+  str session_direction_;
+  str audio_direction_;
+  str any_direction_;
+  list<str> session_ice_;
+  sdp_media* current_ = nullptr;
+  str current_direction_;
+};
+
+sdp_status sdp_reader::read_line(char type, const str& value) {
+  switch (type) {
+    case 'o': {
+      uint64_t id = 0;
+      uint64_t ver = 0;
+      str net = value.field(3, ' ');
+      str addr_type = value.field(4, ' ');
+      if (current_ != nullptr || seen_origin_ || value.field_count(' ') != 6 || !parse_u64(value.field(1, ' '), id) ||
+          !parse_u64(value.field(2, ' '), ver) || net != "IN" || (addr_type != "IP4" && addr_type != "IP6")) {
+        return sdp_status::bad_origin;
+      }
+      seen_origin_ = true;
+      d_.origin_user = value.field(0, ' ');
+      d_.session_id = id;
+      d_.version = ver;
+      d_.origin_address = value.field(5, ' ');
+      break;
+    }
+    case 's':
+      if (current_ == nullptr) {
+        seen_session_ = true;
+        d_.session_name = value;
+      }
+      break;
+    case 't':
+      if (current_ == nullptr && !seen_timing_) {
+        seen_timing_ = true;
+        d_.timing = value.trim();
+      }
+      break;
+    case 'c': {
+      str a;
+      if (!parse_connection(value.trim(), a)) return sdp_status::bad_connection;
+      if (d_.address.empty()) d_.address = a;
+      if (current_ != nullptr && current_->address.empty()) current_->address = a;
+      break;
+    }
+    case 'b':
+      if (!valid_bandwidth(value.trim())) return sdp_status::bad_bandwidth;
+      (current_ != nullptr ? current_->bandwidths : d_.session_bandwidths).push_back(value.trim());
+      break;
+    case 'k':
+      if (current_ != nullptr) d_.key = decode_key(value.trim());
+      break;
+    case 'm': {
+      end_media();
+      sdp_media m;
+      if (!parse_media_line(value.trim(), m)) return sdp_status::bad_media;
+      current_ = &*d_.media.push_back(m);
+      break;
+    }
+    case 'a': {
+      str a = value.trim(" \t\r");
+      if (a.empty()) break;
+      str name = attribute_name(a);
+      if (is_direction(name) && name.length() == a.length()) {
+        (current_ != nullptr ? current_direction_ : session_direction_) = name.to_lower();
+      } else if (is_ice_attribute(name)) {
+        (current_ != nullptr ? current_->ice_attributes : session_ice_).push_back(a);
+      } else {
+        (current_ != nullptr ? current_->attributes : d_.session_attributes).push_back(a);
+      }
+      break;
+    }
+    default: break;  // i=, u=, e=, p=, z=, r= carry nothing the phone uses
+  }
+  return sdp_status::ok;
+}
+
+sdp_status sdp_reader::check_complete() const {
+  if (!seen_origin_) return sdp_status::missing_origin;
+  if (!seen_session_) return sdp_status::missing_session;
+  if (!seen_timing_) return sdp_status::missing_timing;
+  for (const sdp_media& m : d_.media)
+    if (m.port != "0" && m.address.empty() && d_.address.empty()) return sdp_status::no_connection;
+  return sdp_status::ok;
+}
+
+void sdp_reader::finish() {
+  for (sdp_media& m : d_.media) {
+    for (const str& a : session_ice_) {
+      str name = attribute_name(a);
+      bool has = false;
+      for (const str& own : m.ice_attributes)
+        if (attribute_name(own) == name) has = true;
+      if (!has) m.ice_attributes.push_back(a);
+    }
+  }
+  if (!audio_direction_.empty()) d_.direction = audio_direction_;
+  else if (!session_direction_.empty()) d_.direction = session_direction_;
+  else d_.direction = any_direction_;
+}
+
+}  // namespace
+
 sdp_status sdp::parse(const str& body) {
   sdp d;
   d.session_attributes.clear();
-  bool seen_origin = false;
-  bool seen_session = false;
-  bool seen_timing = false;
+  sdp_reader reader(d);
   bool first = true;
-  str session_direction;
-  str audio_direction;
-  str any_direction;
-  list<str> session_ice;
-  sdp_media* current = nullptr;
-  str current_direction;
   int line_number = 0;
   sdp_status status = sdp_status::ok;
   str bad;
-
-  auto end_media = [&]() {
-    if (current == nullptr) return;
-    if (!current_direction.empty()) {
-      if (current->media == "audio" && audio_direction.empty()) audio_direction = current_direction;
-      if (any_direction.empty()) any_direction = current_direction;
-    }
-    current_direction = str();
-  };
-
   str rest = body;
   while (!rest.empty() && status == sdp_status::ok) {
     str line = rest.pop_line();
@@ -230,100 +342,12 @@ sdp_status sdp::parse(const str& body) {
       }
       continue;
     }
-    switch (type) {
-      case 'o': {
-        uint64_t id = 0;
-        uint64_t ver = 0;
-        str net = value.field(3, ' ');
-        str addr_type = value.field(4, ' ');
-        if (current != nullptr || seen_origin || value.field_count(' ') != 6 || !parse_u64(value.field(1, ' '), id) ||
-            !parse_u64(value.field(2, ' '), ver) || net != "IN" ||
-            (addr_type != "IP4" && addr_type != "IP6")) {
-          status = sdp_status::bad_origin;
-          bad = line;
-          break;
-        }
-        seen_origin = true;
-        d.origin_user = value.field(0, ' ');
-        d.session_id = id;
-        d.version = ver;
-        d.origin_address = value.field(5, ' ');
-        break;
-      }
-      case 's':
-        if (current == nullptr) {
-          seen_session = true;
-          d.session_name = value;
-        }
-        break;
-      case 't':
-        if (current == nullptr && !seen_timing) {
-          seen_timing = true;
-          d.timing = value.trim();
-        }
-        break;
-      case 'c': {
-        str a;
-        if (!parse_connection(value.trim(), a)) {
-          status = sdp_status::bad_connection;
-          bad = line;
-          break;
-        }
-        if (d.address.empty()) d.address = a;
-        if (current != nullptr && current->address.empty()) current->address = a;
-        break;
-      }
-      case 'b':
-        if (!valid_bandwidth(value.trim())) {
-          status = sdp_status::bad_bandwidth;
-          bad = line;
-          break;
-        }
-        (current != nullptr ? current->bandwidths : d.session_bandwidths).push_back(value.trim());
-        break;
-      case 'k':
-        if (current != nullptr) d.key = decode_key(value.trim());
-        break;
-      case 'm': {
-        end_media();
-        sdp_media m;
-        if (!parse_media_line(value.trim(), m)) {
-          status = sdp_status::bad_media;
-          bad = line;
-          break;
-        }
-        current = &*d.media.push_back(m);
-        break;
-      }
-      case 'a': {
-        str a = value.trim(" \t\r");
-        if (a.empty()) break;
-        str name = attribute_name(a);
-        if (is_direction(name) && name.length() == a.length()) {
-          (current != nullptr ? current_direction : session_direction) = name.to_lower();
-        } else if (is_ice_attribute(name)) {
-          (current != nullptr ? current->ice_attributes : session_ice).push_back(a);
-        } else {
-          (current != nullptr ? current->attributes : d.session_attributes).push_back(a);
-        }
-        break;
-      }
-      default:
-        break;  // i=, u=, e=, p=, z=, r= carry nothing the phone uses
-    }
+    status = reader.read_line(type, value);
+    if (status != sdp_status::ok) bad = line;
   }
-  end_media();
+  reader.end_media();
 
-  if (status == sdp_status::ok) {
-    if (first) status = sdp_status::empty;
-    else if (!seen_origin) status = sdp_status::missing_origin;
-    else if (!seen_session) status = sdp_status::missing_session;
-    else if (!seen_timing) status = sdp_status::missing_timing;
-  }
-  if (status == sdp_status::ok) {
-    for (const sdp_media& m : d.media)
-      if (m.port != "0" && m.address.empty() && d.address.empty()) status = sdp_status::no_connection;
-  }
+  if (status == sdp_status::ok) status = first ? sdp_status::empty : reader.check_complete();
   if (status != sdp_status::ok) {
     if (bad.empty())
       log_printf(LOG_NOTICE, LOG_MOD_SIP, "SDP: refused: %s\n", sdp_status_text(status));
@@ -332,20 +356,7 @@ sdp_status sdp::parse(const str& body) {
                  line_number, bad.c_str());
     return status;
   }
-
-  // Session-level credentials apply to every section that has none.
-  for (sdp_media& m : d.media) {
-    for (const str& a : session_ice) {
-      str name = attribute_name(a);
-      bool has = false;
-      for (const str& own : m.ice_attributes)
-        if (attribute_name(own) == name) has = true;
-      if (!has) m.ice_attributes.push_back(a);
-    }
-  }
-  if (!audio_direction.empty()) d.direction = audio_direction;
-  else if (!session_direction.empty()) d.direction = session_direction;
-  else d.direction = any_direction;
+  reader.finish();
   d.absent = false;
   *this = d;
   return sdp_status::ok;

@@ -10,6 +10,13 @@
 #include "sip/route_plan.h"
 #include "sip/sip_message.h"
 
+// The transactions' timer values (T1, T2, the request time-out as a
+// multiple of T1) and the Max-Forwards of new requests.
+int get_sip_retry_t1();
+constexpr int sip_timer_t2 = 4000;
+int get_sip_request_timeout();
+int get_max_forwards();
+
 // One message the phone sends, with its transaction state.
 struct pending_packet {
   int id = 0;

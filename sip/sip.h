@@ -34,12 +34,6 @@ class sip_interface;
 // Call legs and their list: sip/connection_list.h; an identity's
 // registration record: sip/registrar.h; the sent packets: sip/sent_packets.h.
 
-// Timer values.
-int get_sip_retry_t1();
-constexpr int sip_timer_t2 = 4000;
-int get_sip_request_timeout();
-int get_max_forwards();
-
 class sip {
  public:
   using send_fn = void (*)(void* context, void* packet_id, const str& data, const str& transport,
@@ -252,11 +246,9 @@ class sip {
   void send_status_response(connection& leg, const str& status_line, const str& body = str());
   void send_final_response(connection& leg, const str& status_line);
   void send_400(connection& leg) { send_status_response(leg, str("400 Bad Request")); }
-  void send_403(connection& leg) { send_status_response(leg, str("403 Forbidden")); }
   void send_415(connection& leg) { send_status_response(leg, str("415 Media Type Not Supported")); }
   void send_420(connection& leg) { send_status_response(leg, str("420 Bad Extension")); }
   void send_481(connection& leg) { send_status_response(leg, str("481 Call Leg/Transaction Does Not Exist")); }
-  void send_482(connection& leg) { send_status_response(leg, str("482 Loop Detected")); }
   void send_486(connection& leg) { send_status_response(leg, str("486 Anonymous Call Rejected")); }
   // The most calls at once: `number_simultaneous_calls` when it is not
   // "off", never more than kMaxSimultaneousCalls (the GUI's channels).
@@ -285,18 +277,7 @@ class sip {
 
   // Requests of a call.
   void send_invite(connection& leg, bool explicit_body, bool repeat, const str& body = str());
-  void invite_body(const connection& leg, bool explicit_body, const str& body, str& content_type, str& content);
   void process_invite(connection& leg);
-  // The steps of process_invite.
-  struct caller_shown {
-    from_to_spec shown;
-    str asserted_number, asserted_display, reply_number;
-    bool show_asserted = false;
-  };
-  bool invite_acceptable(connection& leg, bool reinvite, bool had_tag, bool& csta);
-  caller_shown present_caller(connection& leg);
-  void answer_reinvite(connection& leg, const caller_shown& caller);
-  void ring_new_call(connection& leg, caller_shown caller, int redirection, const str& subject);
   // A re-INVITE with an offer on a music-on-hold leg: 200 when it repeats
   // the known session, 403 otherwise.
   void answer_moh_reinvite(connection& leg);
@@ -328,7 +309,6 @@ class sip {
   void send_ok_bye(connection& leg);
   void send_302(connection& leg, const str& target);
   void send_202(connection& leg);
-  void send_603(connection& leg) { send_status_response(leg, str("603 Reject")); }
 
   // Reports to the GUI.
   void gui_ring(connection& leg, const str& other_party, const str& caller, const str& alert_uri,
@@ -403,21 +383,6 @@ class sip {
   bool process_register_response(const sip_message& response, const str& transport, const str& host, int port);
   void process_registrar_packet(registration& reg, sip_message& response, const str& transport, const str& host,
                                 int port);
-  // The answers to a REGISTER by kind, for process_registrar_packet.
-  struct own_binding {
-    str expires, display_expires, gruu, uri;
-    bool stale = false;  // a stale line was removed
-  };
-  own_binding find_own_binding(registration& reg, const sip_message& response);
-  // False for a second 2xx, which is ignored.
-  bool registrar_accepted(registration& reg, sip_message& response, const str& transport, const str& host, int port,
-                          str& matched_uri);
-  void registrar_bound(registration& reg, const sip_message& response);
-  void registrar_timed_out(registration& reg, const sip_message& response);
-  void registrar_redirected(registration& reg, const sip_message& response);
-  void registrar_refused(registration& reg, const sip_message& response);
-  void registrar_failover(registration& reg, const sip_message& response, const str& transport, const str& host,
-                          int port);
   static void reregister_callback(void* self, void* identity);
   void RandomReregister(int identity);
   void set_nr_timeout(int seconds, int identity);

@@ -261,6 +261,143 @@ sdp_media answer_line(sip& s, connection& leg, const sdp& remote, const sdp_medi
   return answer;
 }
 
+// The ICE attributes of the accepted line: remote ICE with its candidates,
+// or only the candidates of a peer without ICE; none read, no ICE.
+void take_ice_attributes(connection& leg, const sdp_media& m, const str& peer) {
+  str ufrag, pwd;
+  list<str> remote_candidates, candidates;
+  if (!sip::get_sdp_ice_attributes(m, ufrag, pwd, remote_candidates, candidates)) {
+    leg.ice = 0;
+    leg.remote_ice = 0;
+    return;
+  }
+  if (!ufrag.empty()) leg.remote_ice = 1;
+  const str default_address = peer + ":" + m.port;
+  if (leg.remote_ice) {
+    leg.ProcessIceCandidates(ufrag, pwd, remote_candidates, candidates, default_address);
+  } else {
+    leg.bandwidth_managed = 0;
+    leg.process_remote_candidates(remote_candidates, candidates, default_address);
+  }
+}
+
+// The first negotiated codec on the port and the channel, the media
+// destination; all formats kept when the full answer is asked for.
+void take_codec(connection& leg, const str& formats, const str& destination) {
+  const str first = formats.field(0, ' ');
+  leg.codecs = first;
+  const int pt = first.field(0, ':').to_int(0);
+  if (pt != leg.rtp->codec || !leg.rtp->codec_set) leg.rtp->changed = true;
+  leg.rtp->codec = pt;
+  leg.rtp->codec_set = true;
+  leg.rtp->codec_text = first;
+  sip_call_events()->if_set_channel_text(leg.call_id, codec_display_name(first));
+  leg.rtp.set_destination(!leg.destination_override.empty() ? leg.destination_override : destination);
+  if (sip_array_setting_on(aid::user_full_sdp_answer, leg.identity + 1)) leg.codecs = formats;
+}
+
+// The hold state from the remote direction, or from a held address in an
+// INVITE without one.
+void take_remote_direction(connection& leg, const str& d, const str& peer, bool ocs, const str& server_type) {
+  const sip_message& msg = leg.message;
+  if (ocs) leg.direction_significant = 1;
+  if (leg.direction_significant || !d.empty()) {
+    leg.direction_significant = 1;
+    int state;
+    if (d == "inactive") state = 0;
+    else if (d == "sendonly") state = leg.local_hold ? 0 : 1;
+    else if (d == "recvonly") state = 2;
+    else if (leg.local_hold) state = 2;
+    else if (server_type == "metaswitch" && peer == "0.0.0.0")
+      state = (leg.hold_state == 3 || leg.hold_state == 1) ? 1 : 0;
+    else state = 3;
+    leg.set_hold_state(state);
+  } else if (msg.is_request && msg.method == "INVITE") {
+    if (peer == "0.0.0.0") leg.set_hold_state((leg.hold_state == 3 || leg.hold_state == 1) ? 1 : 0);
+    else leg.set_hold_state((leg.hold_state == 2 || leg.hold_state == 0) ? 2 : 3);
+  }
+}
+
+// The line's alternative addresses (for the ICE checks) and its RTCP
+// destination.
+void take_alternative_and_rtcp(connection& leg, const sdp_media& m, const str& peer) {
+  for (const str& a : m.attributes) {
+    const str name = attribute_name(a);
+    const str value = attribute_value(a);
+    if (name == "alt") {
+      // Alternative addresses are probed by the ICE checks only.
+      if (leg.ice) leg.rtp.add_alternative_address(host_port_text(value.field(5, ' '), value.field(6, ' ')));
+    } else if (name == "rtcp") {
+      const str port = value.field(0, ' ');
+      const str family = value.field(2, ' ');
+      const str address = (family == "IP4" || family == "IP6") ? value.field(3, ' ') : peer;
+      leg.rtp.set_rtcp_destination(!leg.rtcp_destination_override.empty() ? leg.rtcp_destination_override
+                                                                          : address + ":" + port);
+    }
+  }
+}
+
+// The same session and version as the description taken before, where
+// the version check applies.
+bool unchanged_version(const connection& leg, const sdp& remote, const str& server_type, bool ocs) {
+  return !(server_type == "broadsoft") && !(server_type == "dazuze") && !ocs &&
+         sip_setting_on(sid::sdp_version_check) && !leg.remote_sdp.absent &&
+         remote.session_id == leg.remote_sdp.session_id && remote.version == leg.remote_sdp.version;
+}
+
+// RTP over TCP: the profile prefix and the remote setup and connection.
+struct media_transport {
+  str prefix;
+  int setup_role = 0, connection_mode = 0, transport_mode = 1;
+};
+
+media_transport read_media_transport(const sdp_media& m) {
+  media_transport t;
+  if (m.profile == "TCP/RTP/AVP" || m.profile == "TCP/RTP/SAVP") {
+    t.prefix = "TCP/";
+    t.setup_role = sip::get_remote_media_setup(m);
+    t.connection_mode = sip::get_remote_media_connection(m);
+    t.transport_mode = 2;
+  }
+  return t;
+}
+
+void apply_media_transport(connection& leg, media_transport t) {
+  if (t.transport_mode == 2 && (leg.rtp.get_tcp_state() == 1 || leg.rtp.get_tcp_state() == 3)) t.connection_mode = 2;
+  leg.rtp.set_remote_setup_role(t.setup_role);
+  leg.rtp.set_remote_connection_mode(t.connection_mode);
+  leg.rtp.set_remote_transport_mode(t.transport_mode);
+}
+
+// What the SRTP choice of a line depends on.
+struct srtp_offer {
+  bool answering, ocs, mandatory, optional;
+};
+
+// SRTP for a line whose crypto attribute is in remote.crypto_key: switched
+// on again, kept or switched off; whether the line stays acceptable.
+bool take_srtp(connection& leg, const sdp& remote, const str& kept_crypto_key, const srtp_offer& offer,
+               bool& switched_off, bool acceptable) {
+  if (!remote.crypto_key.empty() || (!remote.key.empty() && offer.answering)) {
+    if (offer.ocs) acceptable = true;
+    if (switched_off) {
+      leg.srtp = 1;
+      switched_off = false;
+    }
+    if (!(remote.crypto_key == kept_crypto_key)) leg.rtp->changed = true;
+    SIP_LOG(8, "SRTP enabled, crypto:'%s'\n", hex_encode(remote.crypto_key).c_str());
+    if (offer.optional) acceptable = true;
+  } else if (offer.mandatory) {
+    acceptable = false;
+  } else {
+    if (leg.srtp) switched_off = true;
+    leg.srtp = 0;
+    leg.rtp.set_srtp_keys(false, str(), str(), -1, -1, -1, -1, -1);
+    SIP_LOG(8, "SRTP disabled\n");
+  }
+  return acceptable;
+}
+
 }  // namespace
 
 int sip::process_sdp(connection& leg) {
@@ -280,11 +417,7 @@ int sip::process_sdp(connection& leg) {
   const bool ocs = is_ocs_identity(leg.identity);
   // The phone's answer is due when the SDP at hand is an offer.
   const bool answering = leg.offer_pending != 0;
-  if (!(server_type == "broadsoft") && !(server_type == "dazuze") && !ocs && sip_setting_on(sid::sdp_version_check) &&
-      !leg.remote_sdp.absent && remote.session_id == leg.remote_sdp.session_id &&
-      remote.version == leg.remote_sdp.version)
-    return 2;
-
+  if (unchanged_version(leg, remote, server_type, ocs)) return 2;
   const bool ice_enabled = identity_ok && sip_array_setting_on(aid::user_ice, line);
   const sdp kept_remote = leg.remote_sdp;
   const rtp_port kept_port = leg.rtp;
@@ -299,8 +432,8 @@ int sip::process_sdp(connection& leg) {
   }
   const bool policy = !(leg.service_state == 2 && !ocs);
   const str savp_setting = identity_ok ? sip_array_setting(aid::user_savp, line) : str();
-  const bool mandatory = policy && leg.srtp && savp_setting == "mandatory";
-  const bool optional = policy && leg.srtp && savp_setting == "optional";
+  const srtp_offer offer{answering, ocs, policy && leg.srtp && savp_setting == "mandatory",
+                         policy && leg.srtp && savp_setting == "optional"};
 
   bool accepted = false;
   bool earlier_answered = false;  // the audio line taken up before got an answer line
@@ -313,50 +446,25 @@ int sip::process_sdp(connection& leg) {
       continue;
     }
     const bool audio = m.media == "audio";
-    if (!audio || (!((mandatory || optional) && m.profile == "RTP/SAVP") && accepted)) {
+    if (!audio || (!((offer.mandatory || offer.optional) && m.profile == "RTP/SAVP") && accepted)) {
       const sdp_media off = with_port_zero(m);
       if (!leg.local_sdp.has_media(off)) leg.local_sdp.media.push_back(off);
       continue;
     }
-    if (earlier_answered && answering && !leg.local_sdp.media.empty()) {
-      leg.local_sdp.media.pop_back();
-      leg.local_sdp.media.push_back(earlier);
-    }
+    // A further audio line considered: the earlier one's answer turns into a refusal.
+    if (earlier_answered && answering && !leg.local_sdp.media.empty()) leg.local_sdp.media.back() = earlier;
     earlier = with_port_zero(m);
     earlier_answered = false;
 
     payload_format_map negotiated;
     const str formats = store != nullptr && identity_ok ? negotiate_codecs(negotiated, m, leg.identity, *store, leg.rtp)
                                                         : str();
-    str prefix;
-    int setup_role = 0, connection_mode = 0, transport_mode = 1;
-    if (m.profile == "TCP/RTP/AVP" || m.profile == "TCP/RTP/SAVP") {
-      prefix = "TCP/";
-      setup_role = get_remote_media_setup(m);
-      connection_mode = get_remote_media_connection(m);
-      transport_mode = 2;
-    }
+    const media_transport transport = read_media_transport(m);
     const bool savp_line = is_savp(m.profile);
-    bool acceptable = mandatory ? savp_line : (leg.srtp ? true : !savp_line);
+    bool acceptable = offer.mandatory ? savp_line : (leg.srtp ? true : !savp_line);
     if (leg.srtp || srtp_switched_off) {
       remote.crypto_key = select_crypto_attribute(m, leg);
-      if (!remote.crypto_key.empty() || (!remote.key.empty() && answering)) {
-        if (ocs) acceptable = true;
-        if (srtp_switched_off) {
-          leg.srtp = 1;
-          srtp_switched_off = false;
-        }
-        if (!(remote.crypto_key == kept_remote.crypto_key)) leg.rtp->changed = true;
-        SIP_LOG(8, "SRTP enabled, crypto:'%s'\n", hex_encode(remote.crypto_key).c_str());
-        if (optional) acceptable = true;
-      } else if (mandatory) {
-        acceptable = false;
-      } else {
-        if (leg.srtp) srtp_switched_off = true;
-        leg.srtp = 0;
-        leg.rtp.set_srtp_keys(false, str(), str(), -1, -1, -1, -1, -1);
-        SIP_LOG(8, "SRTP disabled\n");
-      }
+      acceptable = take_srtp(leg, remote, kept_remote.crypto_key, offer, srtp_switched_off, acceptable);
     }
     if (formats.empty() || !acceptable) {
       // The answer keeps one line per offered line.
@@ -366,89 +474,29 @@ int sip::process_sdp(connection& leg) {
 
     // Accepted.
     if (!m.address.empty()) peer = m.address;
-    bool ice = ice_enabled;
+    const bool ice = ice_enabled && !leg.media_bypass;
     if (leg.media_bypass) {
-      ice = false;
       leg.ice = 0;
       leg.remote_ice = 0;
       leg.bandwidth_managed = 0;
     }
-    if (ice && leg.ice) {
-      str ufrag, pwd;
-      list<str> remote_candidates, candidates;
-      if (!get_sdp_ice_attributes(m, ufrag, pwd, remote_candidates, candidates)) {
-        leg.ice = 0;
-        leg.remote_ice = 0;
-      } else {
-        if (!ufrag.empty()) leg.remote_ice = 1;
-        const str default_address = peer + ":" + m.port;
-        if (leg.remote_ice) {
-          leg.ProcessIceCandidates(ufrag, pwd, remote_candidates, candidates, default_address);
-        } else {
-          leg.bandwidth_managed = 0;
-          leg.process_remote_candidates(remote_candidates, candidates, default_address);
-        }
-      }
-    }
+    if (ice && leg.ice) take_ice_attributes(leg, m, peer);
     for (const str& a : m.attributes)
       if (attribute_name(a) == "x-bypass") leg.media_bypass = 1;
     leg.remote_sdp = remote;
-    const str first = formats.field(0, ' ');
-    leg.codecs = first;
-    const int pt = first.field(0, ':').to_int(0);
-    if (pt != leg.rtp->codec || !leg.rtp->codec_set) leg.rtp->changed = true;
-    leg.rtp->codec = pt;
-    leg.rtp->codec_set = true;
-    leg.rtp->codec_text = first;
-    sip_call_events()->if_set_channel_text(leg.call_id, codec_display_name(first));
-    leg.rtp.set_destination(!leg.destination_override.empty() ? leg.destination_override
-                                                              : host_port_text(peer, m.port));
-    if (sip_array_setting_on(aid::user_full_sdp_answer, line)) leg.codecs = formats;
+    take_codec(leg, formats, host_port_text(peer, m.port));
 
-    if (find_transfer(leg.call_id) == transfers.end()) {
-      const str d = remote.direction;
-      if (ocs) leg.direction_significant = 1;
-      if (leg.direction_significant || !d.empty()) {
-        leg.direction_significant = 1;
-        int state;
-        if (d == "inactive") state = 0;
-        else if (d == "sendonly") state = leg.local_hold ? 0 : 1;
-        else if (d == "recvonly") state = 2;
-        else if (leg.local_hold) state = 2;
-        else if (server_type == "metaswitch" && peer == "0.0.0.0")
-          state = (leg.hold_state == 3 || leg.hold_state == 1) ? 1 : 0;
-        else state = 3;
-        leg.set_hold_state(state);
-      } else if (msg.is_request && msg.method == "INVITE") {
-        if (peer == "0.0.0.0") leg.set_hold_state((leg.hold_state == 3 || leg.hold_state == 1) ? 1 : 0);
-        else leg.set_hold_state((leg.hold_state == 2 || leg.hold_state == 0) ? 2 : 3);
-      }
-    }
+    if (find_transfer(leg.call_id) == transfers.end())
+      take_remote_direction(leg, remote.direction, peer, ocs, server_type);
     leg.local_sdp.direction = sdp_direction_name(leg.hold_state);
 
-    if (transport_mode == 2 && (leg.rtp.get_tcp_state() == 1 || leg.rtp.get_tcp_state() == 3)) connection_mode = 2;
-    leg.rtp.set_remote_setup_role(setup_role);
-    leg.rtp.set_remote_connection_mode(connection_mode);
-    leg.rtp.set_remote_transport_mode(transport_mode);
+    apply_media_transport(leg, transport);
 
     if (answering) {
-      leg.local_sdp.media.push_back(answer_line(*this, leg, remote, m, prefix, negotiated));
+      leg.local_sdp.media.push_back(answer_line(*this, leg, remote, m, transport.prefix, negotiated));
       earlier_answered = true;
     }
-    for (const str& a : m.attributes) {
-      const str name = attribute_name(a);
-      const str value = attribute_value(a);
-      if (name == "alt") {
-        // Alternative addresses are probed by the ICE checks only.
-        if (leg.ice) leg.rtp.add_alternative_address(host_port_text(value.field(5, ' '), value.field(6, ' ')));
-      } else if (name == "rtcp") {
-        const str port = value.field(0, ' ');
-        const str family = value.field(2, ' ');
-        const str address = (family == "IP4" || family == "IP6") ? value.field(3, ' ') : peer;
-        leg.rtp.set_rtcp_destination(!leg.rtcp_destination_override.empty() ? leg.rtcp_destination_override
-                                                                               : address + ":" + port);
-      }
-    }
+    take_alternative_and_rtcp(leg, m, peer);
     accepted = true;
   }
 
@@ -461,12 +509,10 @@ int sip::process_sdp(connection& leg) {
       process_mime(leg);
       return process_sdp(leg);
     }
-    if (saved_media.empty()) {
-      if (leg.local_sdp.media.empty() && !remote.media.empty())
-        leg.local_sdp.media.push_back(with_port_zero(remote.media.front()));
-    } else {
-      leg.local_sdp.media = saved_media;
-    }
+    // Nothing taken: the answer refuses the offer, the leg is as before.
+    if (!saved_media.empty()) leg.local_sdp.media = saved_media;
+    else if (leg.local_sdp.media.empty() && !remote.media.empty())
+      leg.local_sdp.media.push_back(with_port_zero(remote.media.front()));
     leg.remote_sdp = kept_remote;
     leg.rtp = kept_port;
     leg.hold_state = kept_hold;

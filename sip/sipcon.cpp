@@ -22,6 +22,29 @@ bool valid_identity(int identity) { return identity >= 0 && identity < 12; }
 
 str sdp_text(const sdp& d) { return sdp::serialize(d, 0); }
 
+// The body of an INVITE: the offer (two alternative ones for the first
+// INVITE of an ICE call), the given body, or none.
+void invite_body(const connection& leg, bool explicit_body, const str& body, str& content_type, str& content) {
+  if (leg.remote_ice && leg.initial_invite) {
+    // Two alternative offers: the older variant for peers of the fallback
+    // disposition, then the regular one.
+    const str boundary = str("next_part_") + random_string(16, false);
+    content_type = str("multipart/alternative;boundary=\"") + boundary + "\"";
+    content = str("--") + boundary + "\r\nContent-Type: application/sdp\r\nContent-Transfer-Encoding: 7bit\r\n" +
+              "Content-Disposition: session; handling=optional; ms-proxy-2007fallback\r\n\r\n" +
+              sdp::serialize(leg.local_sdp, 1) + "\r\n--" + boundary +
+              "\r\nContent-Type: application/sdp\r\nContent-Transfer-Encoding: 7bit\r\n" +
+              "Content-Disposition: session; handling=optional\r\n\r\n" + sdp_text(leg.local_sdp) + "\r\n--" +
+              boundary + "--\r\n";
+  } else if (!explicit_body) {
+    content_type = leg.content_type;
+    content = sdp_text(leg.local_sdp);
+  } else if (!body.empty()) {
+    content_type = str("application/sdp");
+    content = body;
+  }
+}
+
 void set_local_display_name(sip& s, connection& leg) {
   if (!leg.local_party.display.empty() || !valid_identity(leg.identity)) return;
   if (!sip_array_setting_on(aid::user_send_local_name, leg.identity + 1)) return;
@@ -259,29 +282,6 @@ void sip::add_emergency_location(connection& leg, sip_message& m, str& content_t
   content = str("--") + boundary + "\r\nContent-Type: " + content_type + "\r\n\r\n" + content + "\r\n--" + boundary +
             "\r\n" + part + "\r\n--" + boundary + "--\r\n";
   content_type = str("multipart/mixed;boundary=\"") + boundary + "\"";
-}
-
-// The body of an INVITE: the offer (two alternative ones for the first
-// INVITE of an ICE call), the given body, or none.
-void sip::invite_body(const connection& leg, bool explicit_body, const str& body, str& content_type, str& content) {
-  if (leg.remote_ice && leg.initial_invite) {
-    // Two alternative offers: the older variant for peers of the fallback
-    // disposition, then the regular one.
-    const str boundary = str("next_part_") + random_string(16, false);
-    content_type = str("multipart/alternative;boundary=\"") + boundary + "\"";
-    content = str("--") + boundary + "\r\nContent-Type: application/sdp\r\nContent-Transfer-Encoding: 7bit\r\n" +
-              "Content-Disposition: session; handling=optional; ms-proxy-2007fallback\r\n\r\n" +
-              sdp::serialize(leg.local_sdp, 1) + "\r\n--" + boundary +
-              "\r\nContent-Type: application/sdp\r\nContent-Transfer-Encoding: 7bit\r\n" +
-              "Content-Disposition: session; handling=optional\r\n\r\n" + sdp_text(leg.local_sdp) + "\r\n--" +
-              boundary + "--\r\n";
-  } else if (!explicit_body) {
-    content_type = leg.content_type;
-    content = sdp_text(leg.local_sdp);
-  } else if (!body.empty()) {
-    content_type = str("application/sdp");
-    content = body;
-  }
 }
 
 void sip::send_invite(connection& leg, bool explicit_body, bool repeat, const str& body) {

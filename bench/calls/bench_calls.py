@@ -169,7 +169,8 @@ def baresip_runs(work, calls, rest):
     conf = tempfile.mkdtemp(prefix="baresip-", dir=work)
     modules = "/usr/lib/baresip/modules"
     with open(os.path.join(conf, "config"), "w") as f:
-        f.write("poll_method epoll\nsip_listen 127.0.0.1:%d\nmodule_path %s\nmodule g711.so\nmodule account.so\n"
+        f.write("poll_method epoll\nnet_interface 127.0.0.1\nsip_listen 127.0.0.1:%d\nmodule_path %s\n"
+                "module g711.so\nmodule account.so\n"
                 "audio_player\naudio_source\naudio_alert\n" % (port, modules))
     with open(os.path.join(conf, "accounts"), "w") as f:
         f.write("<sip:bench@127.0.0.1:%d>;regint=0;answermode=manual\n" % port)
@@ -179,7 +180,9 @@ def baresip_runs(work, calls, rest):
     proc = subprocess.Popen([BARESIP, "-f", conf], stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
     try:
         if not wait(lambda: udp_port_taken(port) or proc.poll() is not None, 10) or proc.poll() is not None:
-            print("bench_calls: baresip did not start")
+            log.flush()
+            with open(os.path.join(conf, "log"), errors="replace") as f:
+                print("bench_calls: baresip did not start:\n" + f.read()[-800:])
             return None
         return measure("baresip", lambda: [proc.pid], "sip:bench@127.0.0.1:%d" % port, work, calls, rest)
     finally:
@@ -209,7 +212,8 @@ def main():
         if ours is None:
             return 1
         rows, (idle, _, rested) = ours
-        print("phone: second 1000 at 50/s against the first: cpu %.2f" % ratio(rows[2]["cpu"], rows[1]["cpu"]))
+        print("phone: second %d calls at 50/s against the first: cpu %.2f" % (calls, ratio(rows[2]["cpu"],
+                                                                                 rows[1]["cpu"])))
         print("phone: rss after rest minus idle: %+.1f MB" % (rested - idle))
         if theirs is not None:
             base, _ = theirs
