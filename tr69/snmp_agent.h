@@ -1,7 +1,48 @@
 #pragma once
 // The SNMP agent; its requests arrive through lid's tunnel "SNMP".
+//
+// It answers SNMPv1 and SNMPv2c GetRequest and GetNextRequest PDUs from
+// trusted sources with the phone's status objects under
+// 1.3.6.1.2.1.15349.2: tables .1.n (received counters), .2.n (sent
+// counters) and .3.n (identity registered), scalars .4 to .15.
+
+#include <cstdint>
+#include <functional>
 
 #include "core/ip.h"
 #include "core/str.h"
 
 void snmp_agent_on_packet(const str& packet, const host_port& source);
+
+// True when the address (4 or 16 bytes) matches an entry of the list
+// (entries separated by blanks, tabs, CR or LF: an address, or an address
+// "/" a decimal prefix length).
+bool snmp_trusted_source(const str& address, const str& list);
+
+// One object's value: a BER tag (02 INTEGER, 04 OCTET STRING, 41
+// Counter32) and its content bytes.
+struct snmp_value {
+  int tag = 0;
+  str content;
+};
+
+// Gives the value of object x (index y, 0 for a scalar); false when the
+// object does not exist.
+using snmp_value_source = std::function<bool(int x, int y, snmp_value& value)>;
+
+// The content bytes of a BER INTEGER (minimal two's complement) and of an
+// unsigned 32-bit number (Counter32).
+str snmp_integer_content(int32_t value);
+str snmp_unsigned_content(uint32_t value);
+
+// Counter column c (from 0) of /proc/net/dev summed over every interface but lo,
+// modulo 2^32.
+uint32_t snmp_interface_counters(const str& dev_text, int column);
+uint32_t snmp_interface_counters(int column);
+
+// The phone's own objects.
+bool snmp_phone_value(int x, int y, snmp_value& value);
+
+// The response to one datagram, or empty when it gets none (its reason is
+// logged).
+str snmp_answer(const str& packet, const str& community, const snmp_value_source& values);

@@ -10,6 +10,8 @@ int CallLists::GetMissedCounter() const {
   PENDING("CallLists::GetMissedCounter");
   return 0;
 }
+int CallLists::EntryCounter = 0;
+
 void CallLists::AddEntry(int, unsigned, const str&, const str&, const str&) { PENDING("CallLists::AddEntry"); }
 bool CallLists::GetEntryById(int, int, call_list_entry&) {
   PENDING("CallLists::GetEntryById");

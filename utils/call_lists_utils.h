@@ -17,6 +17,8 @@ struct call_list_entry {
 
 // The call lists: 1 missed, 2 dialled, 3 received.
 struct CallLists {
+  // Running count of entries added (AddEntry adds 1 for each).
+  static int EntryCounter;
   using formatter = void (*)(const call_list_entry& entry, int list_type, const str& context, void* data);
   // Calls the formatter for each entry of the list, at most `limit`
   // entries (-1: all).
