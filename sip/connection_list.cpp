@@ -181,10 +181,10 @@ void connection::add_preferred_identity(sip_message& msg) const {
   if (privacy) msg.set_header(str("Privacy"), str(), str("id"));
 }
 
-void connection::add_ice_diagnostics(sip_message&) const {
-  // The candidate pairs live with the ICE engine; without ICE on the leg
-  // the check phase never ends and nothing is added.
+void connection::add_ice_diagnostics(sip_message& msg) const {
   if (sip_setting(sid::ice_diagnostics).to_int(0) == 0 || !check_phase_over) return;
+  for (const TransportAddressPair& pair : candidate_pairs)
+    msg.add_header(str("P-qelt-diag-ice"), str(), pair.DiagnosticsText());
 }
 
 // --- media ports --------------------------------------------------------------------
@@ -251,11 +251,44 @@ void connection::setup_rtp_port() {
     if (!stun.empty() && stun.field(1, ':').empty()) stun += ":3478";
     if (!stun.empty()) servers.push_back(stun);
   }
+  const bool relay_only = identity_valid(identity) && sip_array_setting_on(aid::pair_tcp_relay_only, identity + 1);
   choose_setup_role();
   choose_transport_mode();
   choose_tcp_connection_mode();
-  if (ice) get_ms_ice_port_name();
+  if (ice) {
+    get_ms_ice_port_name();
+    const str offer = identity_valid(identity) ? sip_array_setting(aid::user_media_transport_offer, identity + 1)
+                                               : str();
+    const bool tcp_only = offer == "tcp" || rtp.get_transport_mode() == 2;
+    // A TCP-only leg opens no RTCP tunnel.
+    if (tcp_only) rtcp_name = str();
+    set_cac_data();
+    if (ice_instance == nullptr) {
+      ice_owner = IceInstanceHandle::make();
+      ice_instance = ice_owner.get();
+    }
+    ice_instance->Initialize(identity, tcp_only ? 1 : 0, rtp_name, rtp->stream_name, outgoing ? 1 : 0, 1,
+                             relay_only ? 1 : 0, 0, cac);
+  }
   rtp.set_port(rtp_name, rtcp_name, first, last, id, servers, ice != 0);
+  if (ice_instance != nullptr && find_port_by_name(rtp_name) == nullptr) ice_instance->ports_.push_front(rtp);
+}
+
+rtp_port* connection::find_port_by_name(const str& name) {
+  return ice_instance != nullptr ? ice_instance->FindPort(name) : nullptr;
+}
+
+void connection::remove_inactive_ports() {
+  SIP_LOG(6, "connection::remove_inactive_ports\n");
+  if (ice_instance == nullptr) return;
+  for (auto it = ice_instance->ports_.begin(); it.valid();) {
+    if (it->same_port(rtp) || (*it)->name.equals(rtp->name)) {
+      ++it;
+      continue;
+    }
+    SIP_LOG(6, "connection::remove_inactive_ports: removing %s\n", (*it)->name.c_str());
+    it = ice_instance->ports_.erase(it);
+  }
 }
 
 bool connection::all_ports_allocated() {

@@ -237,6 +237,10 @@ class connection {
 
   // --- media ports --------------------------------------------------------
   void setup_rtp_port();
+  // The media port of the leg's ICE instance with that RTP or RTCP name.
+  rtp_port* find_port_by_name(const str& name);
+  // Drops every port of the instance but the active one.
+  void remove_inactive_ports();
   str get_port_name_prefix();
   str get_rtcp_port_name();
   str get_ms_ice_port_name();
@@ -289,6 +293,7 @@ class connection {
   static void connectivity_check_callback(void* stack, void* id);
   // ---- ICE on the leg: candidates, peer outcomes, the own path -------------
   IceInstance* ice_instance = nullptr;  // the leg's instance in the ICE engine
+  IceInstanceHandle ice_owner;          // keeps the instance the leg made
   list<media_candidate> local_candidates;
   list<media_candidate> remote_candidates;
   list<TransportAddressPair> candidate_pairs;  // the own path's check list

@@ -5,7 +5,8 @@
 #include "sip/ice_engine.h"
 #include "sip/sip_tools.h"
 
-IceCandidateList::IceCandidateList() : ufrag_(random_alnum(4)), password_(random_alnum(24)) {}
+// 25 characters of a 36-letter alphabet: over 128 bits.
+IceCandidateList::IceCandidateList() : ufrag_(random_alnum(4)), password_(random_alnum(25)) {}
 
 IceCandidateList::IceCandidateList(const str& ufrag, const str& password) : ufrag_(ufrag), password_(password) {}
 

@@ -16,29 +16,81 @@
 class connection;
 class rtp_port;
 
-// A candidate of a leg's own ICE path: its active mark and its id. A
-// peer-derived candidate has an id longer than 32 characters whose first
-// 32 are the id of its base candidate.
+// A candidate of a leg's own (MS-ICE version 1) path: both components'
+// addresses in one record, its own user name (id) and password. A
+// peer-derived candidate has an id longer than 32 characters whose first 32
+// are the id of its base candidate.
 struct media_candidate {
   int active = 0;
+  int remote = 0;
+  int relayed = 0;
+  int sequence = 0;
+  list<str> extra;
   str id;
+  str password;
+  str transport;
+  str preference;
+  host_port rtp_address;
+  host_port rtcp_address;
 
+  media_candidate() = default;
+  // An own candidate with fresh random id and password.
+  media_candidate(int active, const str& transport, const host_port& rtp, const host_port& rtcp,
+                  const str& preference, int sequence, int relayed);
+  // A peer's candidate from its line.
+  explicit media_candidate(const str& line);
+
+  static void parse_line(const str& line, str& id, int& component, str& password, str& transport, str& preference,
+                         host_port& address);
+  bool merge_line(const str& line);
+  str to_text(int component) const;
+  str format_line(const str& id, int component, const host_port& address, bool remote_form) const;
+  str peer_derived_text(int component, const str& other_id, const host_port& address) const;
+  str diag_text() const;
   const str& get_id() const { return id; }
   bool is_peer_derived() const { return id.length() > 32; }
-  str get_base_id() const { return id.left(32); }
+  str get_base_id() const { return is_peer_derived() ? id.left(32) : str(); }
+  bool has_component(int c) const { return get_address(c).port > 0; }
+  int component_count() const { return (rtp_address.port > 0 ? 1 : 0) + (rtcp_address.port > 0 ? 1 : 0); }
+  host_port get_address(int c) const { return c == 1 ? rtp_address : c == 2 ? rtcp_address : host_port(); }
+  bool matches_address(const host_port& address, int c) const;
   // The "candidate:" (or "remote-candidate:") line of component 1 or 2.
-  str attribute_line(int component) const;
+  str attribute_line(int component) const { return to_text(component); }
 };
 
-// A candidate pair: of the leg's own check list, or of an ICE peer.
+// A pair of the leg's own check list: one check state, timer and
+// transaction per component.
 struct TransportAddressPair {
+  media_candidate* local = nullptr;
+  media_candidate* remote = nullptr;
   int key = 0;
-  str port_name;         // the local port that carries the pair
-  int local_type = -1;   // the local candidate's type
-  int local_kind = 0;    // the local candidate's kind, for the port switch
-  host_port remote;      // the remote address
-  timeout retransmit1;   // the retransmissions of the two components
+  str request1, request2;
+  int interval1 = 0, interval2 = 0;
+  host_port destination1, destination2;
+  timeout retransmit1;  // the retransmissions of the two components
   timeout retransmit2;
+  int state1 = 0, state2 = 0;
+  str transaction_id1, transaction_id2;
+  str connection_name;
+
+  TransportAddressPair() = default;
+  TransportAddressPair(media_candidate* local, media_candidate* remote, int key, const str& connection_name);
+
+  int UpdateState(int event, int component, bool log);
+  int component_to_check() const;
+  bool is_advanced() const;
+  bool is_send_valid() const;
+  bool is_valid() const;
+  bool is_failed() const { return state1 == -1 || state2 == -1; }
+  str get_transaction_id(int c) const { return c == 1 ? transaction_id1 : c == 2 ? transaction_id2 : str(); }
+  void set_transaction_id(int c, const str& id);
+  int component_of_transaction(const str& id) const;
+  void stop_timer(int c);
+  str local_name(int c) const;
+  str remote_name(int c) const;
+  int GetComponentFromLocalName(const str& name, bool log) const;
+  str greater_id() const;
+  str DiagnosticsText() const;
 };
 
 // The candidates of one side with its ICE credentials, key counter and the
@@ -234,6 +286,38 @@ class IceInstance : public IceCandidateList {
   // The local candidate for an address that arrived on a port (a learnt
   // peer-reflexive one in its place when there is one); null when none.
   IceCandidate* LocalCandidateFor(const host_port& local_address, int tcp_type);
+};
+
+// A counted reference to the ICE instance of a call leg; copies of the leg
+// share it and the last one frees it.
+class IceInstanceHandle {
+ public:
+  IceInstanceHandle() = default;
+  IceInstanceHandle(const IceInstanceHandle& o) : p_(o.p_) {
+    if (p_ != nullptr) ++p_->ref_count_;
+  }
+  IceInstanceHandle& operator=(const IceInstanceHandle& o) {
+    if (o.p_ != nullptr) ++o.p_->ref_count_;
+    release();
+    p_ = o.p_;
+    return *this;
+  }
+  ~IceInstanceHandle() { release(); }
+  // A new instance with fresh credentials.
+  static IceInstanceHandle make() {
+    IceInstanceHandle h;
+    h.p_ = new IceInstance();
+    return h;
+  }
+  IceInstance* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  void release() {
+    if (p_ != nullptr && --p_->ref_count_ == 0) delete p_;
+    p_ = nullptr;
+  }
+  IceInstance* p_ = nullptr;
 };
 
 // STUN and TURN messages that arrive on a media port.

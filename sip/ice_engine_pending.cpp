@@ -19,10 +19,6 @@ bool IceEngine::IsPortTurnServer(rtp_port&, bool, const str&) {
 void IceEngine::StartMsIce(rtp_port&, int) { PENDING("IceEngine::StartMsIce"); }
 void IceEngine::ProbeAlternativeAddress(rtp_port&, const host_port&) { PENDING("IceEngine::ProbeAlternativeAddress"); }
 void IceEngine::ReleasePortRelays(rtp_port&) { PENDING("IceEngine::ReleasePortRelays"); }
-str media_candidate::attribute_line(int) const {
-  PENDING("media_candidate::attribute_line");
-  return str();
-}
 void IceEngine::OpenTurnPermissions(IcePeer&) { PENDING("IceEngine::OpenTurnPermissions"); }
 str IceEngine::AddTcpConnection(IceInstance&, const host_port&, const str&) {
   PENDING("connection::add_tcp_connection");

@@ -2,7 +2,6 @@
 // its codecs, SRTP, TCP and bypass attributes, and its address and ports.
 
 #include "core/encode.h"
-#include "core/pending.h"
 #include "settings/setting_ids.h"
 #include "sip/codecs.h"
 #include "sip/sip.h"
@@ -115,8 +114,15 @@ void sip::set_sdp_rtcp_address(connection& leg) {
   int rtp = leg.rtp.get_rtp_port();
   int rtcp = leg.rtp.get_rtcp_port();
   if (leg.ice) {
-    // The active candidates belong to the ICE engine.
-    PENDING("IceEngine::GetActiveCandidate");
+    if (leg.remote_ice && leg.ice_instance != nullptr) {
+      const host_port a1 = IceEngine::GetActiveCandidate(*leg.ice_instance, 1, leg.remote_party.tag);
+      const host_port a2 = IceEngine::GetActiveCandidate(*leg.ice_instance, 2, leg.remote_party.tag);
+      if (a1.port > 0) {
+        address = ip_to_text(a1.address);
+        rtp = a1.port;
+      }
+      if (a2.port > 0) rtcp = a2.port;
+    }
   } else if (!identity_setting(aid::stun_server, leg.identity).empty()) {
     const str public_address = leg.rtp.get_public_address();
     const str host = host_of_host_port(public_address);
@@ -161,7 +167,10 @@ void sip::set_additional_addresses(connection& leg, list<str>& ice_attributes, l
   list<str> kept;
   for (const str& a : ice_attributes) {
     const str name = attribute_name(a);
-    if (!(name == "candidate") && !(name == "remote-candidate") && !(name == "srcadr")) kept.push_back(a);
+    // The engine's values are written anew each time as well.
+    if (!(name == "candidate") && !(name == "remote-candidate") && !(name == "srcadr") && !(name == "ice-ufrag") &&
+        !(name == "ice-pwd") && !(name == "remote-candidates"))
+      kept.push_back(a);
   }
   ice_attributes = kept;
   const bool with_rtcp = sip_setting_on(sid::support_rtcp);
@@ -170,7 +179,8 @@ void sip::set_additional_addresses(connection& leg, list<str>& ice_attributes, l
     // The engine's candidates go into the alternative list, its credentials
     // into the first.
     append_candidate_attributes(leg.local_candidates, ice_attributes2, selected, with_rtcp);
-    PENDING("IceEngine::GetCredentialAttributes");
+    if (leg.ice_instance != nullptr)
+      IceEngine::GetCredentialAttributes(*leg.ice_instance, ice_attributes, leg.remote_party.tag);
     return;
   }
   append_candidate_attributes(leg.local_candidates, ice_attributes, selected, with_rtcp);

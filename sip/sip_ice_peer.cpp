@@ -179,7 +179,8 @@ void sip::OnPeerFailed(connection& leg, IcePeer& peer) {
   const int aggregate = aggregate_state(leg, peer);
   SIP_LOG(6, "sip::OnPeerFailed(tag=%s): AggregateState=%d\n", peer.tag.c_str(), aggregate);
   send_ice_event(leg, peer, str("OnPeerFailed"));
-  if (aggregate != 2 || !peer.controlling) return;
+  // Either role ends the call once every peer failed.
+  if (aggregate != 2) return;
   leg.reason_cause = str("488");
   leg.reason_text = str(kIceFailure);
   if (leg.outgoing) {

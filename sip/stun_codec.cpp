@@ -78,6 +78,15 @@ str M::*slot_of(int type) {
   return nullptr;
 }
 
+// RFC 5389 numbers REALM 0x0014 and NONCE 0x0015, the other way round from
+// the MS-TURN numbering of the slots.
+int dialect_type(int type, bool rfc5389) {
+  if (!rfc5389) return type;
+  if (type == 0x0014) return 0x0015;
+  if (type == 0x0015) return 0x0014;
+  return type;
+}
+
 // RFC 5766 and RFC 5389 attributes kept as extras rather than unknown.
 bool is_extra_type(int type) {
   switch (type) {
@@ -150,7 +159,7 @@ void StunMessage::Parse(const str& pdu) {
       use_candidate = 1;
       continue;
     }
-    if (str M::*field = slot_of(t)) {
+    if (str M::*field = slot_of(dialect_type(t, padded_values))) {
       this->*field = value;
       continue;
     }
@@ -173,7 +182,7 @@ str StunMessage::Encode() {
   put16(raw, 0);
   raw.append(transaction_id);
   for (const slot& s : kFirst)
-    if (!(this->*s.field).empty()) append_attribute(raw, s.type, this->*s.field, pad);
+    if (!(this->*s.field).empty()) append_attribute(raw, dialect_type(s.type, pad), this->*s.field, pad);
   if (use_candidate) append_attribute(raw, 0x0025, str());
   for (const slot& s : kSecond)
     if (!(this->*s.field).empty()) append_attribute(raw, s.type, this->*s.field, pad);
@@ -229,6 +238,10 @@ str StunMessage::ExtraAttribute(int attribute_type) const {
 
 void StunMessage::AddExtraAttribute(int attribute_type, const str& value) {
   append_attribute(extra_attributes, attribute_type, value, dialect() == stun_integrity::rfc5389);
+}
+
+str stun_long_term_key(const str& user, const str& realm, const str& password) {
+  return md5(user + ":" + realm + ":" + password);
 }
 
 stun_integrity stun_dialect_of(const str& transaction_id) {

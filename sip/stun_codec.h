@@ -26,7 +26,8 @@ stun_address_result stun_ipv4_address(const str& value, host_port& out);
 // MESSAGE-INTEGRITY hashes the message padded with zeros to a multiple of 64
 // bytes. `rfc5389` (an id that begins with the magic cookie 21 12 A4 42):
 // attribute values are padded to 4 bytes and MESSAGE-INTEGRITY hashes the
-// message as it stands, its length field counting up to MESSAGE-INTEGRITY.
+// message as it stands, its length field counting up to MESSAGE-INTEGRITY;
+// its REALM is 0x0014 and its NONCE 0x0015 (the slots keep their meaning).
 enum class stun_integrity { padded, rfc5389 };
 
 class StunMessage {
@@ -112,6 +113,10 @@ class StunMessage {
   str ExtraAttribute(int attribute_type) const;
   void AddExtraAttribute(int attribute_type, const str& value);
 };
+
+// The MESSAGE-INTEGRITY key of the long-term credentials of a relay
+// (RFC 5389): MD5 of user ":" realm ":" password.
+str stun_long_term_key(const str& user, const str& realm, const str& password);
 
 // The integrity dialect of a message by its transaction id.
 stun_integrity stun_dialect_of(const str& transaction_id);

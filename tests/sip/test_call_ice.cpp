@@ -267,7 +267,7 @@ class CoreIcePeer : public CoreIce {
   int calls = 0;
 };
 
-TEST_F(CoreIcePeer, FailedPeerEndsTheCallOnlyWhenControllingAndAllFailed) {
+TEST_F(CoreIcePeer, FailedPeerEndsTheCallWhenAllFailed) {
   struct {
     const char* name;
     bool outgoing, controlling;
@@ -276,7 +276,7 @@ TEST_F(CoreIcePeer, FailedPeerEndsTheCallOnlyWhenControllingAndAllFailed) {
     bool deleted;
   } cases[] = {
       {"incoming, controlling", false, true, false, 1, 0, true},
-      {"incoming, controlled", false, false, false, 0, 0, false},
+      {"incoming, controlled", false, false, false, 1, 0, true},
       {"outgoing, controlling", true, true, false, 0, 1, false},
       {"others still run", false, true, true, 0, 0, false},
   };

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "coturn_fixture.h"
+#include "core/encode.h"
 #include "sip/registrar.h"
 #include "sip/stun_codec.h"
 
@@ -54,6 +55,47 @@ TEST_F(CoturnTest, Rfc5389BindingRequestWithFingerprintIsAnswered) {
   EXPECT_EQ(mapped.family(), 1);
   EXPECT_TRUE(mapped.address().address.equals(kLoopback, true));
   EXPECT_EQ(mapped.port(), local_port_);
+}
+
+// A TURN allocation and a permission with the long-term credentials, the
+// way a relay client of the phone talks to a standard server.
+TEST_F(CoturnTest, RelayAllocationWithLongTermCredentials) {
+  const str kUdp = str("\x11\x00\x00\x00", 4);
+  StunMessage first(0x0003, stun_rfc5389_transaction_id());
+  first.AddExtraAttribute(0x0019, kUdp);
+  StunMessage challenge(exchange(first.Encode()));
+  ASSERT_EQ(challenge.type, 0x0113);
+  EXPECT_EQ(stun_error_code_of(challenge.error_code), 401);
+  ASSERT_FALSE(challenge.nonce.empty());
+  EXPECT_TRUE(challenge.realm == str(kRealm)) << hex_encode(challenge.raw).c_str();
+
+  const str key = stun_long_term_key(str(kUser), challenge.realm, str(kPassword));
+  StunMessage allocate(0x0003, stun_rfc5389_transaction_id());
+  allocate.username = str(kUser);
+  allocate.realm = challenge.realm;
+  allocate.nonce = challenge.nonce;
+  allocate.AddExtraAttribute(0x0019, kUdp);
+  allocate.key = key;
+  allocate.fingerprint = str("true");
+  StunMessage granted(exchange(allocate.Encode()));
+  ASSERT_EQ(granted.type, 0x0103) << stun_error_code_of(granted.error_code);
+  EXPECT_TRUE(granted.CheckIntegrity(key));
+  StunAddress relayed(granted.ExtraAttribute(0x0016), granted.transaction_id);
+  EXPECT_TRUE(relayed.address().address.equals(kLoopback, true));
+  EXPECT_GT(relayed.port(), 0);
+  StunAddress mapped(granted.xor_mapped_address, granted.transaction_id);
+  EXPECT_EQ(mapped.port(), local_port_);
+
+  // A permission towards a peer on loopback.
+  StunMessage permit(0x0008, stun_rfc5389_transaction_id());
+  permit.username = str(kUser);
+  permit.realm = challenge.realm;
+  permit.nonce = challenge.nonce;
+  permit.AddExtraAttribute(0x0012, StunAddress(host_port(kLoopback, 40000), permit.transaction_id).payload());
+  permit.key = key;
+  StunMessage ok(exchange(permit.Encode()));
+  EXPECT_EQ(ok.type, 0x0108) << stun_error_code_of(ok.error_code);
+  EXPECT_TRUE(ok.CheckIntegrity(key));
 }
 
 }  // namespace
