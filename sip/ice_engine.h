@@ -341,6 +341,12 @@ class IceEngine {
                                 const host_port& sender, bool rtp, bool log);
   // The data wrapped in a TURN Send request towards the destination; may
   // change the destination and the wrapper id.
+  // An answer of the port's STUN server to its Binding Request: the
+  // mapped address is kept. False when the PDU answers no such request.
+  static bool HandlePortBindingResponse(rtp_port& port, const str& pdu, const host_port& sender, bool log);
+  // What OnPortStunMessage leaves to the relay and own-path code.
+  static void OnPortRelayMessage(rtp_port& port, port_stun_message kind, int leg_id, const str& pdu,
+                                 const host_port& sender, bool rtp, bool log);
   static str WrapForRelay(rtp_port& port, bool rtp, const str& data, host_port& destination, str& wrapper_id);
   // True when the sender is one of the port's TURN servers (which then
   // leaves the relay plan).

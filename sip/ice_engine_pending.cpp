@@ -1,11 +1,8 @@
 #include "core/pending.h"
 #include "sip/ice_engine.h"
 
-bool IceEngine::AllocatePortAddresses(rtp_port&) {
-  PENDING("IceEngine::AllocatePortAddresses");
-  return false;
-}
-void IceEngine::OnPortStunMessage(rtp_port&, port_stun_message, int, const str&, const host_port&, bool, bool) {
+// The leg's own check handling and the TURN answers of a port.
+void IceEngine::OnPortRelayMessage(rtp_port&, port_stun_message, int, const str&, const host_port&, bool, bool) {
   PENDING("IceEngine::OnPortStunMessage");
 }
 str IceEngine::WrapForRelay(rtp_port&, bool, const str& data, host_port&, str&) {

@@ -16,6 +16,7 @@ void IceEngine::OnBindingRequest(connection& leg, const str& pdu, const host_por
 
 void IceEngine::OnBindingResponse(connection& leg, const str& pdu, const host_port& local, const host_port& sender,
                                   rtp_port& port) {
+  if (HandlePortBindingResponse(port, pdu, sender, false)) return;
   if (leg.ice_instance != nullptr) leg.ice_instance->OnBindingResponse(StunMessage(pdu), local, sender, port);
 }
 

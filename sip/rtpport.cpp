@@ -159,6 +159,12 @@ void rtp_port::set_local_rtp_port(int port) {
   if (allocation_complete(failed) && allocated_fn != nullptr) allocated_fn(d_->leg_id);
 }
 
+void rtp_port::set_stun_done() {
+  d_->stun_done = true;
+  bool failed = false;
+  if (allocation_complete(failed) && allocated_fn != nullptr) allocated_fn(d_->leg_id);
+}
+
 void rtp_port::set_local_rtcp_port(int port) { d_->local_rtcp_port = port >= 0 && port <= 65535 ? port : 0; }
 
 bool rtp_port::allocation_complete(bool& failed) const {

@@ -159,6 +159,8 @@ class rtp_port {
   // True when the ports and the STUN or relay results are in and nothing
   // failed; `failed` tells a failed allocation.
   bool allocation_complete(bool& failed) const;
+  // The STUN or relay results are in: the allocation may now be complete.
+  void set_stun_done();
   int get_rtp_port() const { return d_->local_rtp_port; }
   int get_rtcp_port() const { return d_->local_rtcp_port; }
   // "address:port" learnt through STUN; empty when none.

@@ -7,12 +7,48 @@
 
 #include "coturn_fixture.h"
 #include "core/encode.h"
+#include "phone/media_interface.h"
+#include "sip/ice_engine.h"
 #include "sip/registrar.h"
 #include "sip/stun_codec.h"
 
 namespace {
 
 const str kLoopback = str("\x7f\x00\x00\x01", 4);
+
+// lid's part for a media port: each tunnel name a UDP socket on loopback.
+class socket_media : public MediaLpcp11 {
+ public:
+  struct tunnel {
+    std::string name;
+    int fd = -1;
+    int port = 0;
+  };
+  std::vector<tunnel> tunnels;
+  ~socket_media() override {
+    for (tunnel& t : tunnels) close(t.fd);
+  }
+  tunnel& open(const char* name) {
+    tunnel t;
+    t.name = name;
+    t.fd = bound_loopback_socket(SOCK_DGRAM, t.port);
+    tunnels.push_back(t);
+    return tunnels.back();
+  }
+  void SendUdpPdu(const str& name, const str& remote, const str& data) override {
+    for (tunnel& t : tunnels) {
+      if (t.name != std::string(name.view())) continue;
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(static_cast<uint16_t>(port_of_host_port(remote).to_int(0)));
+      sendto(t.fd, data.data(), static_cast<size_t>(data.length()), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+  }
+};
+
+int allocated_leg = 0;
+void on_allocated(int leg) { allocated_leg = leg; }
 
 TEST_F(CoturnTest, StunClientOfCoturnSeesItsReflexiveAddress) {
   const std::string cmd = "turnutils_stunclient -p " + std::to_string(port_) + " 127.0.0.1 2>&1";
@@ -96,6 +132,43 @@ TEST_F(CoturnTest, RelayAllocationWithLongTermCredentials) {
   StunMessage ok(exchange(permit.Encode()));
   EXPECT_EQ(ok.type, 0x0108) << stun_error_code_of(ok.error_code);
   EXPECT_TRUE(ok.CheckIntegrity(key));
+}
+
+TEST_F(CoturnTest, MediaPortLearnsItsReflexiveAddresses) {
+  socket_media media;
+  MediaInterface* saved = media_interface;
+  media_interface = &media;
+  rtp_port::set_allocated_handler(on_allocated);
+  allocated_leg = 0;
+  const int rtp_socket_port = media.open("t-rtp").port;
+  const int rtcp_socket_port = media.open("t-rtcp").port;
+  {
+    rtp_port port{str("s")};
+    port->rtp_name = str("t-rtp");
+    port->rtcp_name = str("t-rtcp");
+    port->leg_id = 7;
+    port->ice = true;
+    port->stun_server = str(("127.0.0.1:" + std::to_string(port_)).c_str());
+    port.set_local_rtcp_port(40001);
+    port.set_local_rtp_port(40000);
+    bool failed = false;
+    EXPECT_FALSE(port.allocation_complete(failed));
+    for (const socket_media::tunnel& t : media.tunnels) {
+      pollfd p{t.fd, POLLIN, 0};
+      ASSERT_EQ(poll(&p, 1, 3000), 1) << t.name;
+      char buf[1024];
+      const ssize_t n = recv(t.fd, buf, sizeof buf, 0);
+      ASSERT_GT(n, 0);
+      EXPECT_TRUE(IceEngine::HandlePortBindingResponse(port, str(buf, static_cast<int>(n)),
+                                                       host_port(kLoopback, port_), true));
+    }
+    EXPECT_TRUE(port->mapped_rtp == host_port(kLoopback, rtp_socket_port));
+    EXPECT_TRUE(port->mapped_rtcp == host_port(kLoopback, rtcp_socket_port));
+    EXPECT_TRUE(port.allocation_complete(failed));
+    EXPECT_EQ(allocated_leg, 7);
+  }
+  rtp_port::set_allocated_handler(nullptr);
+  media_interface = saved;
 }
 
 }  // namespace

@@ -250,4 +250,28 @@ TEST_F(IceEngineTest, CandidatePrioritiesAndAggregateState) {
   EXPECT_TRUE(odd.StateName() == str("7"));
 }
 
+TEST_F(IceEngineTest, UnansweredPortBindingGivesUpAfterFourTries) {
+  rtp_port port{str("s")};
+  port->rtp_name = str("u-rtp");
+  port->ice = true;
+  port->stun_server = str("192.0.2.1");
+  port.set_local_rtp_port(40000);
+  bool failed = false;
+  EXPECT_FALSE(port.allocation_complete(failed));
+  ASSERT_EQ(wire.all.size(), 1u);
+  EXPECT_EQ(wire.all[0].to.port, 3478);
+  // An answer from anyone but the server is not taken.
+  StunMessage fake(0x0101, StunMessage(wire.all[0].data).transaction_id);
+  fake.xor_mapped_address = fake.DecodeXorAddress(stun_encode_ipv4_address(ip_from_text(str("6.6.6.6")), 6));
+  EXPECT_TRUE(IceEngine::HandlePortBindingResponse(port, fake.Encode(), host_port(ip_from_text(str("6.6.6.6")), 3478),
+                                                   false));
+  EXPECT_EQ(port->mapped_rtp.port, 0);
+  run({}, 1999, [] { return false; });
+  EXPECT_EQ(wire.all.size(), 4u);
+  EXPECT_FALSE(port.allocation_complete(failed));
+  run({}, 1, [] { return false; });
+  EXPECT_TRUE(port.allocation_complete(failed));
+  EXPECT_EQ(port->mapped_rtp.port, 0);
+}
+
 }  // namespace

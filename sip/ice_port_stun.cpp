@@ -1,0 +1,132 @@
+// The server-reflexive addresses of a media port: a Binding Request from
+// its RTP and RTCP paths to the port's STUN server, retried, and the mapped
+// addresses read from the server's answers.
+
+#include "Common/eventloop/timer.h"
+#include "core/encode.h"
+#include "sip/ice_engine.h"
+#include "sip/sip_tools.h"
+#include "sip/stun_codec.h"
+
+namespace {
+
+constexpr int kRetryMs = 500;
+constexpr int kTransmissions = 4;
+
+// One outstanding request of a port's path.
+struct port_binding {
+  rtp_port port;
+  bool rtp = true;
+  str transaction_id;
+  str request;
+  host_port server;
+  int sent = 0;
+  timeout retry;
+};
+
+list<port_binding>& bindings() {
+  static list<port_binding> all;
+  return all;
+}
+
+bool waits(const rtp_port& port) {
+  for (const port_binding& b : bindings())
+    if (b.port.same_port(port)) return true;
+  return false;
+}
+
+void finish(list<port_binding>::iterator it) {
+  rtp_port port = it->port;
+  bindings().erase(it);
+  if (!waits(port)) port.set_stun_done();
+}
+
+void send(port_binding& b) {
+  ++b.sent;
+  if (b.rtp) b.port.send_rtp_pdu(b.request, b.server, str());
+  else b.port.send_rtcp_pdu(b.request, b.server, str());
+}
+
+void on_retry(void* entry, void*) {
+  for (auto it = bindings().begin(); it.valid(); ++it) {
+    if (&*it != entry) continue;
+    if (it->sent >= kTransmissions) {
+      SIP_LOG(4, "STUN: no answer from %s for %s of %s\n", ip_port_to_text(it->server).c_str(),
+              it->rtp ? "RTP" : "RTCP", it->port->rtp_name.c_str());
+      finish(it);
+      return;
+    }
+    send(*it);
+    timeout::start(it->retry, __FILE__, __LINE__, __func__, kRetryMs, on_retry, 0, &*it, nullptr);
+    return;
+  }
+}
+
+// The server text "host:port" as an address; names are not looked up here.
+bool server_address(const str& text, host_port& out) {
+  const str host = host_of_host_port(text);
+  if (!is_ipv4_literal(host)) return false;
+  const int port = port_number_of_text(port_of_host_port(text));
+  out = host_port(ip_from_text(host), port > 0 ? port : 3478);
+  return true;
+}
+
+void start(rtp_port& port, bool rtp, const host_port& server) {
+  port_binding& b = *bindings().emplace_back();
+  b.port = port;
+  b.rtp = rtp;
+  b.server = server;
+  StunMessage m(0x0001, stun_rfc5389_transaction_id());
+  m.fingerprint = str("true");
+  b.transaction_id = m.transaction_id;
+  b.request = m.Encode();
+  send(b);
+  timeout::start(b.retry, __FILE__, __LINE__, __func__, kRetryMs, on_retry, 0, &b, nullptr);
+}
+
+}  // namespace
+
+bool IceEngine::AllocatePortAddresses(rtp_port& port) {
+  // Only ICE ports hear the answers (the media dispatcher passes packets of
+  // ICE legs only); others go on without waiting.
+  if (!port->ice) return false;
+  host_port server;
+  if (port->stun_server.empty() || !server_address(port->stun_server, server)) {
+    if (!port->stun_server.empty())
+      SIP_LOG(4, "STUN: server %s is not an IPv4 address; no reflexive address for %s\n",
+              port->stun_server.c_str(), port->rtp_name.c_str());
+    return false;
+  }
+  start(port, true, server);
+  if (port.get_rtcp_port() > 0 && !port->rtcp_name.empty()) start(port, false, server);
+  return true;
+}
+
+bool IceEngine::HandlePortBindingResponse(rtp_port& port, const str& pdu, const host_port& sender, bool log) {
+  if (bindings().empty()) return false;
+  const StunMessage m(pdu);
+  for (auto it = bindings().begin(); it.valid(); ++it) {
+    if (!it->port.same_port(port) || !it->transaction_id.equals(m.transaction_id, true)) continue;
+    // Only the server asked may tell the port its address.
+    if (!(sender == it->server)) return true;
+    host_port mapped;
+    if (!m.xor_mapped_address.empty()) mapped = StunAddress(m.xor_mapped_address, m.transaction_id).address();
+    else if (!m.mapped_address.empty()) mapped = StunAddress(m.mapped_address, str()).address();
+    if (m.type == 0x0101 && mapped.port > 0) {
+      if (it->rtp) port->mapped_rtp = mapped;
+      else port->mapped_rtcp = mapped;
+      if (log)
+        SIP_LOG(5, "STUN: %s address of %s is %s\n", it->rtp ? "RTP" : "RTCP", port->rtp_name.c_str(),
+                ip_port_to_text(mapped).c_str());
+    }
+    finish(it);
+    return true;
+  }
+  return false;
+}
+
+void IceEngine::OnPortStunMessage(rtp_port& port, port_stun_message kind, int leg_id, const str& pdu,
+                                  const host_port& sender, bool rtp, bool log) {
+  if (kind == port_stun_message::binding_response && HandlePortBindingResponse(port, pdu, sender, log)) return;
+  OnPortRelayMessage(port, kind, leg_id, pdu, sender, rtp, log);
+}
