@@ -292,14 +292,20 @@ void connection::remove_inactive_ports() {
 }
 
 bool connection::all_ports_allocated() {
-  bool failed = false;
-  if (rtp.allocation_complete(failed)) return true;
-  if (failed) {
-    ms_ice_port_name.clear();
-    rtp.rename(get_ms_ice_port_name());
-    rtp.start_ms_ice(1);
+  // With ICE every port of the instance counts; else the leg's one port.
+  list<rtp_port> single;
+  if (ice_instance == nullptr || ice_instance->ports_.empty()) single.push_back(rtp);
+  for (rtp_port& port : ice_instance == nullptr || ice_instance->ports_.empty() ? single : ice_instance->ports_) {
+    bool failed = false;
+    if (port.allocation_complete(failed)) continue;
+    if (failed) {
+      ms_ice_port_name.clear();
+      port.rename(get_ms_ice_port_name());
+      port.start_ms_ice(1);
+    }
+    return false;
   }
-  return false;
+  return true;
 }
 
 void connection::reset_srtp() {
@@ -320,15 +326,34 @@ void connection::reset_media_negotiation() {
   rtp.set_dtmf_payload_type(101);
 }
 
-void connection::claim_ports() { rtp->leg_id = id; }
+void connection::claim_ports() {
+  rtp->leg_id = id;
+  if (ice_instance != nullptr)
+    for (rtp_port& port : ice_instance->ports_) port->leg_id = id;
+}
 
 void connection::on_rtp_tcp_connect(int local_port) {
   SIP_LOG(5, "connection::on_rtp_tcp_connect: name=%s\n", rtp->name.c_str());
+  if (remote_ice && ice_instance != nullptr && !rtp->name.equals(ms_ice_port_name))
+    ice_instance->OnRtpTcpConnect(host_port(ip_from_text(sip_setting(sid::ip_adr)), local_port), remote_party.tag);
   rtp.on_rtp_tcp_connected(local_port);
 }
 
 void connection::on_rtp_tcp_close(const str& name) {
   SIP_LOG(5, "connection::on_rtp_tcp_close: name=%s\n", name.c_str());
+  if (ice && remote_ice) {
+    if (IcePeer* peer = ice_peer()) {
+      peer->OnRtpTcpClose(name);
+      // The peer's handling may have let the port go.
+      if (!(name == rtp->name) && find_port_by_name(name) == nullptr && rtp->rtp_tcp_name != name) return;
+    }
+  } else if (ice) {
+    for (TransportAddressPair& pair : candidate_pairs) {
+      if (!pair.connection_name.equals(name)) continue;
+      pair.UpdateState(4, 1, false);
+      pair.UpdateState(4, 2, false);
+    }
+  }
   if (name == rtp->name) {
     SIP_LOG(6, "connection::on_rtp_tcp_close: closing active tcp port\n");
     rtp.close();

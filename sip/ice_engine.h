@@ -278,6 +278,9 @@ class IceInstance : public IceCandidateList {
   void OnBindingResponse(const StunMessage& response, const host_port& local_address,
                          const host_port& source_address, rtp_port& port);
   void OnICMP(const host_port& local_address, const host_port& remote_address);
+  // A TCP media connection the phone opened is up: its local address
+  // becomes an active TCP candidate for that peer.
+  void OnRtpTcpConnect(const host_port& local_address, const str& remote_tag);
   // False when the peer's relays refused the call's bandwidth; `redirect`
   // then tells that a relay asked for the PSTN failover.
   bool CheckBandwidth(IcePeer& peer, bool& redirect);

@@ -308,6 +308,14 @@ void IceInstance::OnICMP(const host_port& local_address, const host_port& remote
   for (IcePeer& p : peers_) p.OnICMP(local_address, remote_address);
 }
 
+void IceInstance::OnRtpTcpConnect(const host_port& local_address, const str& remote_tag) {
+  ICE_DIAG(6, "IceInstance::OnRtpTcpConnect: loc_addr=%s, remote_tag=%s\n", ip_port_to_text(local_address).c_str(),
+           remote_tag.c_str());
+  IceCandidate* c = AddCandidate(str(++max_foundation_, 0), 0, 2, 1, CandidatePriority(2, 0, 1, 0), local_address, 0,
+                                 local_address, 0);
+  c->tag = remote_tag;
+}
+
 bool IceInstance::CheckBandwidth(IcePeer&, bool& redirect) {
   // Without bandwidth management in force every call is admitted.
   redirect = false;

@@ -89,4 +89,46 @@ TEST_F(IceCallLegTest, PortListAndDiagnostics) {
   leg.candidate_pairs.clear();
 }
 
+TEST_F(IceCallLegTest, TcpConnectionsAndEveryPortAllocated) {
+  connection& leg = incoming_call();
+  leg.ice = 1;
+  leg.remote_ice = 1;
+  leg.ice_owner = IceInstanceHandle::make();
+  leg.ice_instance = leg.ice_owner.get();
+  IceInstance& in = *leg.ice_instance;
+  in.ports_.push_back(leg.rtp);
+  EXPECT_TRUE(leg.all_ports_allocated());
+  // A second port still waiting holds the leg back.
+  rtp_port relay{str("s")};
+  relay->rtp_name = str("RELAY");
+  in.ports_.push_back(relay);
+  EXPECT_FALSE(leg.all_ports_allocated());
+  in.ports_.pop_back();
+
+  // A connection the phone opened becomes an active TCP candidate of the peer.
+  leg.on_rtp_tcp_connect(41000);
+  ASSERT_EQ(in.candidates_.count(), 1);
+  const IceCandidate& c = in.candidates_.front();
+  EXPECT_EQ(c.transport, 2);
+  EXPECT_EQ(c.tcp_type, 1);
+  EXPECT_EQ(c.component, 0);
+  EXPECT_EQ(c.address.port, 41000);
+  EXPECT_TRUE(c.tag == leg.remote_party.tag);
+
+  // Its closing fails the peer's active TCP pairs on it.
+  list<str> lines;
+  lines.push_back(str("candidate:7 1 TCP-PASS 2130706431 127.0.0.1 30000 typ host"));
+  IcePeer* peer = IceEngine::PopulatePeerCandidates(in, leg.remote_party.tag, str("peer"), str("pw"), lines,
+                                                    str("127.0.0.1:30000"));
+  ASSERT_NE(peer, nullptr);
+  IceCandidatePair pair(&in.candidates_.front(), &peer->candidates_.front(), str("TCP-1"), false, 1);
+  pair.valid = pair.companion_valid = true;
+  pair.state = IceCandidatePair::Succeeded;
+  peer->InsertIntoCheckList(pair);
+  peer->connection_id_ = leg.id;
+  leg.on_rtp_tcp_close(str("TCP-1"));
+  EXPECT_EQ(peer->check_list_.front().state, IceCandidatePair::FailedIcmp);
+  EXPECT_FALSE(peer->check_list_.front().valid);
+}
+
 }  // namespace
