@@ -81,7 +81,7 @@ void tls_session_cache_expire(int id);
 
 // The cipher state of one direction of the record layer.
 struct tls_record_cipher {
-  int active = 0;  // keyed by a change cipher spec
+  int active = 0;  // keyed by a ChangeCipherSpec message
   int code = 0;    // cipher code of the suite (0 none)
   str mac_secret;
   rc4_state rc4{};

@@ -8,24 +8,24 @@
 
 namespace {
 // Hex text with quoted runs: "a3 08 04 02 'cn' 04 02 'ab'".
-std::string H(const std::string& spec) {
+std::string H(const std::string& pattern) {
   std::string out;
-  for (size_t i = 0; i < spec.size();) {
-    if (spec[i] == ' ') {
+  for (size_t i = 0; i < pattern.size();) {
+    if (pattern[i] == ' ') {
       ++i;
-    } else if (spec[i] == '\'') {
-      size_t end = spec.find('\'', i + 1);
-      out += spec.substr(i + 1, end - i - 1);
+    } else if (pattern[i] == '\'') {
+      size_t end = pattern.find('\'', i + 1);
+      out += pattern.substr(i + 1, end - i - 1);
       i = end + 1;
     } else {
-      out += static_cast<char>(std::stoi(spec.substr(i, 2), nullptr, 16));
+      out += static_cast<char>(std::stoi(pattern.substr(i, 2), nullptr, 16));
       i += 2;
     }
   }
   return out;
 }
 std::string S(const str& s) { return std::string(s.view()); }
-str B(const std::string& spec) { return str(std::string_view(H(spec))); }
+str B(const std::string& pattern) { return str(std::string_view(H(pattern))); }
 }  // namespace
 
 TEST(LdapBer, LengthsAndIds) {
