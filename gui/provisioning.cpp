@@ -126,6 +126,8 @@ provisioning_data::~provisioning_data() {
 
 provisioning_data* current_provisioning() { return g_current; }
 
+gui_object* provisioning_gui() { return g_current != nullptr ? g_current->gui : nullptr; }
+
 const WebUri& current_provisioning_server() {
   static const WebUri none;
   return g_current != nullptr ? g_current->current_server : none;

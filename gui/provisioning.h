@@ -62,8 +62,9 @@ struct provisioning_data {
   str image_checked;
 };
 
-// The state of the running GUI (null without one).
+// The state of the running GUI (null without one), and its GUI.
 provisioning_data* current_provisioning();
+gui_object* provisioning_gui();
 // The URL of the provisioning source in use.
 const WebUri& current_provisioning_server();
 

@@ -33,11 +33,6 @@ list<str>& names_of(gui_object& g, const language_kind& k) { return k.gui ? g.gu
 list<str>& files_of(gui_object& g, const language_kind& k) { return k.gui ? g.gui_language_urls : g.web_language_urls; }
 int& count_of(gui_object& g, const language_kind& k) { return k.gui ? g.gui_language_count : g.web_language_count; }
 
-// The GUI that provisioning serves.
-gui_object* running_gui() {
-  provisioning_data* p = current_provisioning();
-  return p != nullptr ? p->gui : nullptr;
-}
 
 // The name a language file gives itself: the attribute "t" of its element
 // "language".
@@ -107,7 +102,7 @@ void store_language_file(gui_object& g, const language_kind& k, const str& file_
 }
 
 void on_language_download(const WebUri& url, const str& tag, int code, const str& body) {
-  gui_object* g = running_gui();
+  gui_object* g = provisioning_gui();
   if (g == nullptr) return;
   const language_kind& k = tag == kWebTag ? kWebKind : kGuiKind;
   if (code < 200 || code > 299) {

@@ -20,11 +20,6 @@ const char kFirmwarePageTemplate[] = "http://{prov_host_path}/qelt456/qelt456-fi
 constexpr unsigned kMaxCheckSecs = 1209600;
 constexpr int kDnsTypeA = 1;
 
-// The GUI that provisioning serves.
-gui_object* running_gui() {
-  provisioning_data* p = current_provisioning();
-  return p != nullptr ? p->gui : nullptr;
-}
 
 void firmware_timer_fired(void* gui, void*) { provisioning_check_firmware(*static_cast<gui_object*>(gui)); }
 
@@ -35,7 +30,7 @@ void retry_update(void* gui, void*) {
 }
 
 void dns_answered(void*, void*) {
-  if (gui_object* g = running_gui()) provisioning_software_update_step(*g, nullptr);
+  if (gui_object* g = provisioning_gui()) provisioning_software_update_step(*g, nullptr);
 }
 
 // The host is an address, or was replaced by the cached answer; false when
@@ -80,7 +75,7 @@ void prepare_and_start(gui_object& g, const WebUri& url, bool confirmed) {
 
 // The downloaded image against the digest of the firmware page.
 void on_image_fetched(const WebUri& url, const str& tag, int code, const str& body) {
-  gui_object* g = running_gui();
+  gui_object* g = provisioning_gui();
   if (g == nullptr) return;
   if (code < 200 || code > 299) {
     log_printf(LOG_ERROR, LOG_MOD_PHN, "SoftwareUpdate: cannot fetch >%s< to check it (%d), no update!\n",
@@ -139,7 +134,7 @@ void provisioning_check_firmware(gui_object& g) {
 
 void on_firmware_info_fetched(const WebUri& url, const str&, int code, const str& body) {
   log_printf(LOG_INFO, LOG_MOD_PHN, "Update: Fetching FW URL: %s done, result %d\n", url.ToString().c_str(), code);
-  gui_object* g = running_gui();
+  gui_object* g = provisioning_gui();
   if (g == nullptr || code < 200 || code > 299) return;
   settings* set = g->store();
   if (set == nullptr) return;
