@@ -5,18 +5,6 @@
 #include "core/pending.h"
 #include "gui/gui_object.h"
 
-void gui_object::if_call_changed(const str&) {
-  PENDING("gui_object::if_call_changed");
-}
-void gui_object::if_call_finished(const str&) {
-  PENDING("gui_object::if_call_finished");
-}
-void gui_object::if_hold_reject(const str&, int) {
-  PENDING("gui_object::if_hold_reject");
-}
-void gui_object::InterfaceRetrieveRejected(const str&, int) {
-  PENDING("gui_object::InterfaceRetrieveRejected");
-}
 void gui_object::if_transfer_done(const str&, int) {
   PENDING("gui_object::if_transfer_done");
 }

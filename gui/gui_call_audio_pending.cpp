@@ -16,3 +16,4 @@ void gui_object::set_intercom_audio_device() {
   PENDING("gui_object::set_intercom_audio_device");
   audio_device = handset_off_hook != 0 ? 2 : 0;
 }
+void gui_object::play_call_progress_tone(int) { PENDING("gui_object::play_call_progress_tone"); }

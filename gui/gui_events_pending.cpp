@@ -44,7 +44,3 @@ int gui_object::ringback_cycle_ms(const str&) {
   PENDING("call_progress_tones");
   return 0;
 }
-str gui_object::format_remote_identity(const str& party) {
-  PENDING("gui_object::format_remote_identity");
-  return party;
-}

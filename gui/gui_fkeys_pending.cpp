@@ -40,7 +40,6 @@ void gui_object::subscribe_expansion_keys(int) { PENDING("gui_object::subscribe_
 void gui_object::set_leds(int) { PENDING("gui_object::set_leds"); }
 void gui_object::HeadsetRinging(void*, void*) { PENDING("gui_object::HeadsetRinging"); }
 void gui_object::set_synth_mode(int, int, bool) { PENDING("gui_object::set_synth_mode"); }
-void gui_object::update_audio_state() { PENDING("gui_object::update_audio_state"); }
 void gui_object::update_audio_after_key(const str&) { PENDING("gui_object::update_audio_after_key"); }
 
 void gui_object::audio_controller_timer(const str& name, TimerManager* manager) {

@@ -11,6 +11,3 @@ void gui_object::if_desktop_message(const str&, const str&, const str&, const st
 void gui_object::if_mwi_account(const str&, const str&, const str&) {
   PENDING("gui_object::if_mwi_account");
 }
-void gui_object::if_talk_hold_event(const str&, const str&) {
-  PENDING("gui_object::if_talk_hold_event");
-}

@@ -569,6 +569,67 @@ class gui_object : public call_events {
   void set_audio_device(int device);
   void toggle_speaker();
   void set_intercom_audio_device();
+  // The call screens (gui_call_states.cpp).
+  str remote_contact_text(const line_status& channel);
+  bool select_ringing_channel(bool backwards);
+  void cancel_outgoing_calls(int reason);
+  bool cancel_in_call();
+  void end_active_call();
+  void hold_all_calls();
+  bool call_key_fallback(const str& key);
+  static void call_refresh_tick(void* gui, void*);
+  static void ringing_time_expired(void* gui, void*);
+  static void ringer_animation_tick(void* gui, void*);
+  // The call events (gui_call_events.cpp).
+  void ring_ice_ok(channel_iterator channel);
+  static void auto_answer_timeout(void* gui, void* channel_id);
+  void refuse_incoming_call(const str& call_id);
+  void mark_connected_once(line_status& channel);
+  // The call audio controller (gui_call_audio.cpp).
+  bool calling_has_early_dialog();
+  void load_knocking_call_states();
+  void play_call_progress_tone(int kind);
+  timeout call_refresh_timer;
+  timeout ringer_animation_timer;
+  str call_ticker;
+  bool ticker_restart = false;
+  bool call_details_shown = false;
+  bool muted_by_early_media = false;
+  bool key_tones_on = false;
+  bool pin_entry_active = false;
+  bool speech_path_open = false;
+  int call_waiting_runs = 0;
+  int holding_reminder_runs = 0;
+  int held_count_at_entry = 0;
+  int ringing_count_at_entry = 0;
+  // The hints of the last incoming INVITE.
+  str call_info_id;
+  int answer_after = -1;
+  bool forced_answer_trusted = false;
+  bool cwi_allowed = true;
+  str alert_info_uri;
+  str alert_info_param;
+  // Handlers of the call states (dispatched by the state machine).
+  bool key_on_calling(const str& key);
+  void user_input_on_calling();
+  void leave_calling();
+  void enter_on_calling();
+  void display_on_calling(bool full);
+  bool key_on_ringing(const str& key);
+  void user_input_on_ringing();
+  void leave_ringing();
+  void enter_on_ringing();
+  void display_on_ringing(bool full);
+  bool key_on_connected(const str& key);
+  void user_input_on_connected();
+  void leave_connected();
+  void enter_on_connected();
+  void display_on_connected(bool full);
+  bool key_on_holding(const str& key);
+  void user_input_on_holding();
+  void leave_holding();
+  void enter_on_holding();
+  void display_on_holding(bool full);
   bool second_dialtone_active = false;
   bool us_number_format = false;
   bool dial_hint_due = false;

@@ -20,15 +20,6 @@ bool gui_object::has_channel(const str&) {
   PENDING("gui_object::has_channel");
   return false;
 }
-void gui_object::if_early_media(const str&) {
-  PENDING("gui_object::if_early_media");
-}
-void gui_object::ring_or_early_media(const str&, const str&) {
-  PENDING("gui_object::ring_or_early_media");
-}
 void gui_object::InterfaceCallProgress(const str&, bool) {
   PENDING("gui_object::InterfaceCallProgress");
-}
-void gui_object::if_hold(const str&) {
-  PENDING("gui_object::if_hold");
 }

@@ -359,6 +359,9 @@ class sip {
   void send_dialog_info_notify(connection& leg);
   void publish_dialog_info_for_boss(const str& call_id);
   bool is_trusted_source(int identity, const str& transport, const host_port& source, const str& expected_host);
+  // The message being processed on the call's leg came from a trusted
+  // server of its identity (false for an unknown call).
+  bool call_from_trusted_source(const str& call_id);
 
   // ---- registration state, answers and trusted hosts ----------------------
   // Set until the first response to identity 0's REGISTER (firmware check).

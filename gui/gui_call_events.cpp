@@ -1,0 +1,394 @@
+// The SIP stack's reports of calls: an incoming call offered and ringing,
+// the progress and answer of outgoing calls, the end of any call, and the
+// hold state of both sides. Each finds the channel by its call id, changes
+// it and asks for the best screen state.
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+#include "sip/sip_tools.h"
+
+namespace {
+
+constexpr int kCallingState = 9;
+constexpr int kAutoRedialState = 22;
+constexpr int kDialogState = 26;
+constexpr int kTransferState = 13;
+
+void* channel_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
+
+}  // namespace
+
+// Refuses an offered call with "486 Busy Here".
+void gui_object::refuse_incoming_call(const str& call_id) {
+  send_action_url("missed", call_id, str(), 0);
+  if (the_phone != nullptr) the_phone->sip.reject_call(call_id, str("486 Busy Here"));
+}
+
+void gui_object::mark_connected_once(line_status& channel) {
+  if (channel.connected_once != 0) return;
+  send_action_url("connected", str(channel.id, 0), str(), 0);
+  int64_t now_ms = clock_now_ms();
+  channel.start_secs = static_cast<int>(now_ms / 1000);
+  channel.start_usecs = static_cast<int>(now_ms % 1000) * 1000;
+  channel.connected_once = 1;
+}
+
+// ---- incoming calls -------------------------------------------------------------
+
+void gui_object::if_incoming_call_info(const str& call_id, const str& answer_after_text, const str& cwi,
+                                       const str&) {
+  call_info_id = call_id;
+  answer_after = answer_after_text.trim().empty() ? -1 : answer_after_text.trim().to_int(0);
+  // Only a server the phone trusts may make it answer by itself.
+  forced_answer_trusted = the_phone != nullptr && the_phone->sip.call_from_trusted_source(call_id);
+  if (!cwi.empty()) cwi_allowed = !cwi.equals(str("false"));
+}
+
+void gui_object::if_alert_info(const str& alert_uri, const str& info) {
+  alert_info_param = info;
+  alert_info_uri = alert_uri.left(8).equals(str("Bellcore")) ? str() : alert_uri;
+  if (log_get_level(LOG_MOD_GUI) >= 9)
+    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Received Alert Info alert_info=%s\n", alert_info_uri.c_str());
+}
+
+void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, const str& other_party,
+                         const str&, const str& identity_text, const str& reply_number, int security_flags,
+                         const str& request_uri, const str& alert_by_url, int intercom, int redirection,
+                         const list<str>&, const str& subject, const str& call_center) {
+  if (log_get_level(LOG_MOD_SIP) >= 9)
+    log_printf(LOG_DEBUG2, LOG_MOD_SIP, "if_ring(%s, %d, %s, %d)\n", call_id.c_str(), remote_ice,
+               identity_text.c_str(), intercom);
+  delete_channels(line_status::closed, 6);
+  int identity = !identity_text.empty() ? identity_text.to_int(-1) + 1 : identity_for_address(other_party, false);
+  channel_iterator known = find_channel_by_id(call_id.to_int(-1));
+  if (known.valid()) {
+    send_action_url("incoming_call", str(known->id, 0), str(), 0);
+    return;
+  }
+  bool no_call_waiting = !cwi_allowed || setting(sid::call_waiting) == "off" ||
+                         (the_phone != nullptr && the_phone->emergency.is_call_active());
+  bool another_call = state != kAutoRedialState && count_channels(line_status::closed, true) > 0;
+  bool busy_screen = no_call_waiting && (state == kStateRinging || state == kStateEditNumber || state == kCallingState);
+  if ((no_call_waiting && another_call) || busy_screen) {
+    if (!setting_bool(sid::ignore_missed_calls_on_busy)) call_lists.AddEntry(1, 0u, other_party, caller, str());
+    refuse_incoming_call(call_id);
+    return;
+  }
+  channel_iterator channel =
+      allocate_channel(call_id.to_int(-1), true, -1, caller, request_uri.empty() ? other_party : request_uri,
+                       identity);
+  if (!channel.valid()) {
+    refuse_incoming_call(call_id);
+    return;
+  }
+  if (redirection != 0xffff) channel->diversion = redirection;
+  str channel_id(channel->id, 0);
+  // The stack takes the channel id as the call's id and answers the INVITE with its ringing response.
+  if (the_phone != nullptr) the_phone->sip.change_call_id(call_id, channel_id, true);
+  channel->reply_to = reply_number;
+  channel->subject = subject;
+  channel->call_center_info = call_center;
+  channel->security = security_flags;
+  if (!alert_by_url.empty() && alert_by_url != "0") channel->ringer_from_url = 1;
+  else alert_info_uri.clear();
+  channel->remote = caller;
+  channel->local_address = other_party;
+  channel->intercom = intercom != 0 && forced_answer_trusted ? 1 : 0;
+  channel->direction = 0;
+  channel->failure_kind = 0;
+  channel->set_call_state(line_status::offered);
+  if (remote_ice != 0) return;
+  ring_ice_ok(channel);
+  if (state != kTransferState) goto_best_state(true);
+  send_action_url("incoming_call", channel_id, str(), 0);
+}
+
+void gui_object::ring_ice_ok(channel_iterator channel) {
+  if (!channel.valid()) return;
+  channel->set_call_state(line_status::ringing);
+  str policy = setting(sid::answer_after_policy);
+  bool policy_allows = policy.equals(str("always")) ||
+                       (policy.equals(str("idle")) && (is_idle_state() || state == kDialogState));
+  if (policy_allows && forced_answer_trusted && call_info_id == str(channel->id, 0)) {
+    call_info_id.clear();
+    if (answer_after == 0) {
+      auto_connect_channel(channel);
+      return;
+    }
+    if (answer_after > 0) {
+      unsigned secs = timeout_limit_secs(static_cast<unsigned>(answer_after));
+      TIMEOUT_START(auto_answer_timer, static_cast<int>(secs * 1000), auto_answer_timeout, 0, this,
+                    channel_arg(channel->id));
+    }
+  }
+  if (auto_connect_allowed(channel->identity)) {
+    auto_connect_channel(channel);
+    return;
+  }
+  int open = count_channels(line_status::closed, true);
+  int ringing = count_channels(line_status::ringing, false);
+  if (open == 0 || (open == 1 && ringing == 1)) {
+    if (channel->intercom != 0) {
+      set_intercom_audio_device();
+    } else {
+      str device = setting(sid::ringer_headset_device);
+      if (device == "headset" || device == "headsetloud") set_intercom_audio_device();
+      else if (device == "speaker") set_audio_device(handset_off_hook != 0 ? 2 : 0);
+    }
+  }
+}
+
+void gui_object::auto_answer_timeout(void* gui, void* id) {
+  gui_object* g = static_cast<gui_object*>(gui);
+  channel_iterator channel = g->find_channel_by_id(static_cast<int>(reinterpret_cast<intptr_t>(id)));
+  if (channel.valid() && channel->call_state == line_status::ringing) g->auto_connect_channel(channel);
+  g->goto_best_state(false);
+}
+
+void gui_object::if_ring_ice_ok(const str& call_id) {
+  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
+  if (!channel.valid()) {
+    log_printf(LOG_ERROR, LOG_MOD_SIP, "SIP: if_ring_ice_ok(%s) invalid\n", call_id.c_str());
+    return;
+  }
+  ring_ice_ok(channel);
+  goto_best_state(state != kTransferState);
+  send_action_url("incoming_call", str(channel->id, 0), str(), 0);
+}
+
+void gui_object::SipReportsEndOfIncomingCall(const str& call_id, const str& status, const str& reason,
+                                             const str& taken_by, int code) {
+  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
+  if (!channel.valid()) return;
+  channel->failure_kind = 0;
+  if (channel->ringer_from_url != 0) alert_info_uri.clear();
+  if (!reason.empty()) {
+    channel->end_reason = reason;
+    channel->end_text = reason;
+    if (reason.equals(str("Call completed elsewhere")) && !taken_by.empty())
+      channel->end_text = get_text(1136).trim() + " " + format_remote_identity(taken_by) + " " + get_text(1137).trim();
+  } else if (code == 370) {
+    channel->end_text = get_text(1185);
+  } else if (code == 371) {
+    channel->end_text = get_text(1186);
+  }
+  channel->end_status = status;
+  bool was_holding = channel->call_state == line_status::holding;
+  if (channel->call_state == line_status::ringing) {
+    call_lists.AddEntry(1, channel->contacts.empty() ? 0u : channel->contacts.front(), channel->local_address,
+                        channel->remote, str());
+    send_action_url("missed", call_id, str(), 0);
+    send_action_url("disconnected", call_id, str(), 0);
+    channel->timer.stop();
+  }
+  // The far end has ended the call: nothing more goes to the stack.
+  channel->close(1);
+  goto_best_state(true);
+  if (was_holding) holding_call = find_channel(line_status::holding);
+  DisplayState(false, false);
+}
+
+// ---- outgoing calls ---------------------------------------------------------------
+
+void gui_object::if_ringing(const str& call_id, const str& progress, const str&, int security_flags) {
+  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
+  if (!channel.valid()) return;
+  str kind, rest;
+  progress.split_at(str(":"), kind, rest);
+  if (!kind.equals(str("TRYING"))) {
+    if (channel->call_state != line_status::calling && channel->call_state != line_status::ringback)
+      log_printf(LOG_DEBUG0, LOG_MOD_GUI,
+                 "Stack says other side is ringing although connection is neither calling nor ringback\n");
+    channel->set_call_state(line_status::ringback);
+  }
+  channel->call_status_text = rest;
+  channel->local_tone = kind.equals(str("LOCAL")) ? 1 : 0;
+  channel->security = security_flags;
+  DisplayState(false, false);
+  goto_best_state(false);
+}
+
+void gui_object::if_early_media(const str& call_id) {
+  if (state != kCallingState || !find_channel_by_id(call_id.to_int(-1)).valid()) return;
+  if (muted == 0 && setting_bool(sid::rtp_early_media_muted)) {
+    muted = 1;
+    muted_by_early_media = true;
+  }
+}
+
+void gui_object::ring_or_early_media(const str&, const str&) {}
+
+void gui_object::if_connected(const str& call_id, int security_flags, int announce) {
+  if (log_get_level(LOG_MOD_GUI) >= 9)
+    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "if_connected(%s, %d, %d)\n", call_id.c_str(), security_flags, announce);
+  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
+  if (!channel.valid()) {
+    log_printf(LOG_DEBUG0, LOG_MOD_GUI, "if_connected: could not find connection[%s]\n", call_id.c_str());
+    return;
+  }
+  channel->security = security_flags;
+  channel->failure_kind = 0;
+  call_state_e s = channel->call_state;
+  if (s == line_status::connected || s == line_status::calling || s == line_status::ringback ||
+      s == line_status::ringing || s == line_status::on_hold) {
+    channel->set_call_state(line_status::connected);
+    if (announce != 0) mark_connected_once(*channel);
+  } else if (s != line_status::holding) {
+    log_printf(LOG_DEBUG0, LOG_MOD_GUI, "Stack says call is connected although connection is %s\n",
+               channel->call_state_name().c_str());
+  }
+  goto_best_state(false);
+}
+
+void gui_object::if_busy(const str& call_id, const str&, const str& detail) {
+  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
+  if (!channel.valid()) return;
+  send_action_url("disconnected", call_id, str(), 0);
+  channel->failure_kind = 0;
+  channel->end_text = get_text(98);
+  channel->failure_detail = detail;
+  if (channel->call_state == line_status::offhook) {
+    channel->seize_pending = 0;
+  } else if (setting_bool(sid::auto_redial) && !find_channel(line_status::auto_redial).valid()) {
+    channel->set_call_state(line_status::auto_redial);
+    goto_state(kAutoRedialState);
+    return;
+  }
+  channel->close(0);
+  goto_best_state(false);
+}
+
+void gui_object::if_unreach(const str& call_id, const str& reason, const str& detail) {
+  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
+  if (!channel.valid()) {
+    log_printf(LOG_ERROR, LOG_MOD_GUI, "if_unreach(%s, %s, %s) invalid id\n", call_id.c_str(), reason.c_str(),
+               detail.c_str());
+    return;
+  }
+  if (reason.equals(str("INCOMPLETE"))) {
+    channel->set_call_state(line_status::offhook);
+    edit_buffer = channel->remote;
+    edit_cursor = edit_buffer.length();
+  } else {
+    send_action_url("disconnected", call_id, str(), 0);
+    bool code = !channel->remote.empty() && (channel->remote[0] == '*' || channel->remote[0] == '#');
+    channel->failure_kind = code && !reason.equals(str("FORBIDDEN")) ? 3 : 2;
+    channel->close(5);
+    channel->end_reason = reason;
+    channel->end_text = reason;
+    channel->failure_detail = detail;
+  }
+  goto_best_state(false);
+}
+
+void gui_object::if_call_failed(const str& call_id, const str& kind) {
+  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
+  if (!channel.valid()) return;
+  channel->local_tone = 1;
+  channel->failure_kind = kind.equals(str("RINGBACK")) ? 1 : kind.equals(str("BUSY")) ? 4
+                          : kind.equals(str("UNREACH")) ? 2 : 0;
+  DisplayState(false, false);
+  goto_best_state(false);
+}
+
+void gui_object::if_call_changed(const str&) { goto_best_state(false); }
+
+void gui_object::if_call_finished(const str& call_id) {
+  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
+  if (!channel.valid()) return;
+  channel->failure_kind = 0;
+  goto_best_state(false);
+}
+
+// ---- hold and retrieve ------------------------------------------------------------
+
+void gui_object::if_hold(const str& call_id) {
+  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
+  if (!channel.valid()) {
+    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "if_hold(%s) channel not found\n", call_id.c_str());
+    return;
+  }
+  channel->failure_kind = 0;
+  if (channel->call_state == line_status::holding) {
+    channel->remote_held = 1;
+  } else {
+    channel->set_call_state(line_status::on_hold);
+    if (channel->conference_id != conference_id) channel->conference_id = 0;
+  }
+  goto_best_state(false);
+}
+
+void gui_object::if_talkagain(const str& call_id, int security_flags) {
+  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
+  if (!channel.valid()) {
+    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "cannot find connection at if_talkagain('%s', '%d')\n", call_id.c_str(),
+               security_flags);
+    return;
+  }
+  mark_connected_once(*channel);
+  channel->security = security_flags;
+  channel->failure_kind = 0;
+  bool other_talks = false;
+  for (const line_status& c : channels)
+    if (&c != &*channel && c.call_state == line_status::connected) other_talks = true;
+  if (other_talks && channel->call_state == line_status::on_hold) {
+    if (setting_bool(sid::call_waiting)) set_synth_mode(11, audio_device, false);
+    if (channel->conference_id != 0 && channel->conference_id == conference_id) {
+      channel->set_call_state(line_status::connected);
+      conference_active = 1;
+    } else {
+      hold_channel(channel, 0);
+    }
+  } else if (channel->call_state == line_status::holding && channel->is_on_hold()) {
+    channel->remote_held = 0;
+  } else if (channel->call_state != line_status::holding && channel->call_state != line_status::ringing) {
+    channel->set_call_state(line_status::connected);
+  }
+  goto_best_state(false);
+}
+
+void gui_object::if_hold_reject(const str& call_id, int code) {
+  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
+  if (!channel.valid()) {
+    log_printf(LOG_ERROR, LOG_MOD_GUI, "if_hold_reject(%s, %d) invalid id\n", call_id.c_str(), code);
+    return;
+  }
+  log_printf(LOG_DEBUG0, LOG_MOD_GUI, "ignore hold failure %s: %d, local hold active\n", call_id.c_str(), code);
+  channel->hold_rejected = 1;
+  if (code != 491) show_message(get_text(976), get_text(1270), 3000, 0);
+}
+
+void gui_object::InterfaceRetrieveRejected(const str& call_id, int code) {
+  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
+  if (!channel.valid()) {
+    log_printf(LOG_ERROR, LOG_MOD_GUI, "gui_object::InterfaceRetrieveRejected(%s, %d) invalid id\n", call_id.c_str(),
+               code);
+    return;
+  }
+  channel->set_call_state(line_status::holding);
+  channel->retrieve_rejected = 1;
+  holding_call = channel;
+  if (code != 491) show_message(str("Error"), str("Retrieve failure: ") + str(code, 0), 3000, 0);
+}
+
+void gui_object::if_talk_hold_event(const str& call_id, const str& event) {
+  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
+  if (!channel.valid()) return;
+  if (event.equals(str("talk"))) {
+    // A remote "talk" answers the call: only a trusted server may ask that.
+    if (the_phone == nullptr || !the_phone->sip.call_from_trusted_source(call_id)) return;
+    if (channel->call_state == line_status::ringing) {
+      auto_connect_channel(channel);
+    } else if (channel->call_state == line_status::holding) {
+      retrieve_channel(channel, true);
+      goto_best_state(false);
+    }
+  } else if (event.equals(str("hold"))) {
+    hold_channel(channel, 0);
+    goto_best_state(false);
+  }
+}

@@ -1,0 +1,562 @@
+// The call screens: Calling (an outgoing call is set up), Ringing (a call
+// comes in), Connected (the user talks) and Holding (the phone holds calls
+// and none talks), with the party texts they share.
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "gui/fkey_enum.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+#include "sip/sip_tools.h"
+
+namespace {
+
+constexpr int kTextFont = 9;
+constexpr int kCallRefreshMs = 1000;
+constexpr int kRingerAnimationMs = 500;
+constexpr int kDefaultRingSecs = 60;
+
+gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
+
+bool is_dial_char(const str& key) {
+  if (key.length() != 1) return false;
+  char c = key[0];
+  return (c >= '0' && c <= '9') || c == '*' || c == '#' || c == '.';
+}
+
+bool is_key(const str& key, const char* a, const char* b = nullptr, const char* c = nullptr) {
+  return key.equals(str(a)) || (b != nullptr && key.equals(str(b))) || (c != nullptr && key.equals(str(c)));
+}
+
+// A blank, then minutes:seconds below an hour, hours:minutes above.
+str duration_text(int64_t secs) {
+  if (secs < 0) secs = 0;
+  int64_t a = secs < 3600 ? secs / 60 : secs / 3600;
+  int64_t b = secs < 3600 ? secs % 60 : (secs / 60) % 60;
+  return str(" ") + str(static_cast<int>(a), 0) + ":" + str(static_cast<int>(b), 2);
+}
+
+str title_setting(gui_object& gui, sid::setting_name id, const char* lang_key, int text_id) {
+  str value = gui.setting(id);
+  return value.empty() || value == lang_key ? get_text(text_id) : value;
+}
+
+}  // namespace
+
+// ---- shared by the call screens --------------------------------------------------
+
+str gui_object::remote_contact_text(const line_status& channel) {
+  str text = format_remote_identity(channel.remote).trim();
+  if (text.empty()) return str("ID") + str(channel.id, 0);
+  return text;
+}
+
+str gui_object::format_remote_identity(const str& party) {
+  if (party.empty()) return str();
+  if (party.contains(str("<sip:anonymous@anonymous.invalid>"), true)) return get_text(1092);
+  str display, uri, params;
+  parse_contact(party, display, uri, params, false);
+  str scheme, user, host, port, url_params, headers;
+  parse_sip_url(uri, scheme, user, host, port, url_params, headers);
+  str number = !user.empty() ? user : !host.empty() ? host : uri;
+  if (display == "\"\"") display.clear();
+  str name = display;
+  str method = setting(sid::display_method);
+  if (method == "display_name") return !name.empty() ? name : party;
+  if (method == "display_number") return !number.empty() ? number : party;
+  if (method == "display_name_number" || method == "display_number_name") {
+    if (!name.empty() && !number.empty()) {
+      if (name.equals(number)) return number;
+      return method == "display_name_number" ? name + " " + number : number + " " + name;
+    }
+    if (!name.empty()) return name;
+    if (!number.empty()) return number;
+    return party;
+  }
+  return party;
+}
+
+bool gui_object::select_ringing_channel(bool backwards) {
+  channel_iterator current = ringing_channel();
+  if (!current.valid()) return false;
+  int before = current->id;
+  channel_iterator found;
+  for (channel_iterator it = current; it.valid();) {
+    if (backwards) {
+      if (it == channels.begin()) break;
+      --it;
+    } else {
+      ++it;
+      if (!it.valid()) break;
+    }
+    if (it->call_state == line_status::ringing) {
+      found = it;
+      break;
+    }
+  }
+  if (!found.valid()) found = find_channel(list<int>(line_status::ringing), backwards, false);
+  if (!found.valid()) return false;
+  ringing_channel_id = found->id;
+  return found->id != before;
+}
+
+void gui_object::call_refresh_tick(void* gui, void*) {
+  gui_object* g = self(gui);
+  if (!g->minibrowser_owns_screen()) g->DisplayState(false, false);
+}
+
+void gui_object::cancel_outgoing_calls(int reason) {
+  if (!find_channel(line_status::calling, line_status::ringback).valid()) return;
+  delete_channels(line_status::calling, line_status::ringback, reason);
+}
+
+// The actions of keys that the call screens hand on to the key actions:
+// the hook switch ends the call it stands for, the hold key holds.
+bool gui_object::call_key_fallback(const str& key) {
+  if (key.equals(str("ONHOOK"))) {
+    if (state == kStateEditNumber) return key_on_edit_number(str("CANCEL"));
+    if (find_channel(line_status::calling, line_status::ringback).valid()) {
+      cancel_outgoing_calls(3);
+      goto_best_state(false);
+      return true;
+    }
+    if (find_channel(line_status::connected, line_status::on_hold).valid()) {
+      end_active_call();
+      return true;
+    }
+    return false;
+  }
+  if (key.equals(str("F_HOLD")) || key.equals(str("HOLD"))) {
+    channel_iterator talking = find_channel(line_status::connected);
+    if (!talking.valid()) return false;
+    if (hold_channel(talking, 0)) goto_best_state(false);
+    return true;
+  }
+  return false;
+}
+
+// ---- Calling ----------------------------------------------------------------------
+
+void gui_object::enter_on_calling() {
+  if (!find_channel(line_status::calling, line_status::ringback).valid()) goto_best_state(false);
+}
+
+void gui_object::leave_calling() {
+  if (muted_by_early_media) {
+    muted = 0;
+    muted_by_early_media = false;
+    play_call_progress_tone(0);
+  }
+}
+
+void gui_object::user_input_on_calling() {}
+
+bool gui_object::key_on_calling(const str& key) {
+  if (is_key(key, "CANCEL", "F_CANCEL", "CLEAR")) {
+    cancel_outgoing_calls(3);
+    goto_best_state(false);
+    return true;
+  }
+  if (is_key(key, "F_OK", "ENTER")) {
+    channel_iterator ringing = ringing_channel();
+    if (!ringing.valid()) return false;
+    int id = ringing->id;
+    cancel_outgoing_calls(2);
+    connect_channel_with_tone(find_channel_by_id(id));
+    return true;
+  }
+  if (is_key(key, "RIGHT", "F_RIGHT")) return select_ringing_channel(false);
+  if (is_key(key, "LEFT")) return select_ringing_channel(true);
+  if (is_key(key, "MENU") || is_dial_char(key)) return false;
+  if (is_function_key(key)) return handle_fkey(key, true);
+  return call_key_fallback(key);
+}
+
+void gui_object::display_on_calling(bool) {
+  channel_iterator call = find_channel(line_status::calling, line_status::ringback);
+  if (!call.valid()) {
+    set_synth_mode(0, audio_device, false);
+    return;
+  }
+  channel_iterator ringing = ringing_channel();
+  str waiting = ringing.valid() ? remote_contact_text(*ringing) : str();
+  int keys[4] = {0, 0, 0, fkey_enum::cancel};
+  if (ringing.valid()) {
+    if (!setting_bool(sid::disable_transfer_soft_key_in_call) && !setting_bool(sid::disable_deflection))
+      keys[0] = softkey_for_key_action(str("F_TRANSFER"));
+    keys[1] = setting_bool(sid::deny_all_feature) ? softkey_for_key_action(str("F_DENYALL")) : fkey_enum::ok;
+    if (count_channels(line_status::ringing, false) >= 2) keys[2] = softkey_for_key_action(str("F_RIGHT"));
+    keys[3] = softkey_for_key_action(str("F_DENY"));
+  }
+  str centre = call->is_emergency() ? get_text(1182) : remote_contact_text(*call);
+  str title = title_setting(*this, sid::calling_title, "lang_calling", 257);
+  if (setting_bool(sid::show_call_status) && !call->call_status_text.empty()) title = call->call_status_text;
+  str left = !waiting.empty() ? waiting : call->charge_text;
+  draw_call_screen(title, centre, str(), left, call->security == 3 ? 1 : 0, keys, 0);
+}
+
+// ---- Ringing ----------------------------------------------------------------------
+
+void gui_object::ringing_time_expired(void* gui, void*) { self(gui)->on_key(str("CANCEL")); }
+
+void gui_object::ringer_animation_tick(void* gui, void*) { self(gui)->canvas.Flush(*self(gui), false); }
+
+void gui_object::enter_on_ringing() {
+  ticker_restart = true;
+  str value = setting(sid::ringing_time);
+  int secs = value.to_int(0);
+  bool decimal = !value.empty();
+  for (int i = 0; i < value.length(); ++i) decimal = decimal && value[i] >= '0' && value[i] <= '9';
+  if (!decimal || secs < 1 || secs > 86399) secs = kDefaultRingSecs;
+  TIMEOUT_START(ring_timer, secs * 1000, ringing_time_expired, 0, this, nullptr);
+  channel_iterator ringing = find_channel(line_status::ringing);
+  if (ringing.valid()) {
+    call_ticker = remote_contact_text(*ringing) + " ";
+    TIMEOUT_START(ringer_animation_timer, kRingerAnimationMs, ringer_animation_tick, -1, this, nullptr);
+  }
+  set_display_light(blinking);
+}
+
+void gui_object::leave_ringing() {
+  ringer_source.custom_melody = WebUri();
+  ring_timer.stop();
+  ringer_timer.stop();
+  ringer_animation_timer.stop();
+}
+
+void gui_object::user_input_on_ringing() {}
+
+bool gui_object::key_on_ringing(const str& key) {
+  if (is_key(key, "CANCEL", "F_CANCEL", "CLEAR")) {
+    ringer_animation_timer.stop();
+    reject_ringing_call();
+    return !key.equals(str("CLEAR"));
+  }
+  if (is_key(key, "ENTER")) {
+    ringer_animation_timer.stop();
+    channel_iterator call = ringing_channel();
+    if (call.valid()) {
+      hold_other_channels(call);
+      call_lists.AddEntry(3, call->contacts.empty() ? 0u : call->contacts.front(), call->local_address, str(),
+                          str());
+      bool headset = setting(sid::headset_active) == "on";
+      if (find_channel(line_status::holding).valid()) {
+        if (handset_off_hook == 0 && audio_device != 0 && headset) set_audio_device(1);
+      } else {
+        set_audio_device(handset_off_hook == 0 && headset ? 1 : handset_off_hook != 0 ? 2 : 0);
+      }
+      answer_call(call);
+    }
+    goto_best_state(false);
+    return false;
+  }
+  if (is_key(key, "F_LEFT", "LEFT", "F_RIGHT") || is_key(key, "RIGHT")) {
+    bool changed = select_ringing_channel(is_key(key, "F_LEFT", "LEFT"));
+    if (changed) call_ticker.clear();
+    return changed;
+  }
+  if (is_key(key, "SPEAKER", "HEADSET")) {
+    ringer_animation_timer.stop();
+    channel_iterator call = ringing_channel();
+    if (setting_bool(sid::speaker_receive_call) && call.valid()) {
+      if (key.equals(str("SPEAKER"))) {
+        connect_channel_with_audio(call);
+      } else {
+        set_audio_device(1);
+        connect_channel(call);
+      }
+      goto_best_state(false);
+    }
+    return false;
+  }
+  if (is_dial_char(key)) return false;
+  if (is_function_key(key)) return handle_fkey(key, true);
+  return call_key_fallback(key);
+}
+
+void gui_object::display_on_ringing(bool) {
+  channel_iterator call = ringing_channel();
+  if (!call.valid()) {
+    goto_best_state(false);
+    return;
+  }
+  int keys[4] = {0, 0, 0, 0};
+  if (setting_bool(sid::deny_all_feature)) keys[0] = softkey_for_key_action(str("F_DENYALL"));
+  if (count_channels(line_status::ringing, false) >= 2) keys[2] = softkey_for_key_action(str("F_RIGHT"));
+  if (!setting_bool(sid::disable_deflection) && !setting_bool(sid::disable_transfer_soft_key_in_call))
+    keys[3] = softkey_for_key_action(str("F_TRANSFER"));
+  str caller = remote_contact_text(*call);
+  str called_user = uri_user_or_host(call->local_address);
+  str called_name = format_remote_identity(call->local_address);
+  if (text_width(caller, kTextFont) < 129) {
+    call_ticker = caller;
+  } else if (ticker_restart || call_ticker.empty() || text_width(call_ticker, kTextFont) < 128) {
+    call_ticker = caller + " ";
+    ticker_restart = false;
+  } else {
+    call_ticker = ticker_step(call_ticker);
+  }
+  int icon = call->security == 3 ? 1 : 0;
+  if (setting_bool(sid::ringer_animation)) {
+    draw_call_screen(call_ticker, str(), str(), str(), icon, keys, 0);
+  } else {
+    str title = get_text(161) + " " + (called_name.empty() ? called_user : called_name);
+    draw_text_page(false, title, caller, keys);
+    canvas.Flush(*this, true);
+  }
+}
+
+// ---- Connected --------------------------------------------------------------------
+
+void gui_object::enter_on_connected() {
+  if (count_channels(line_status::connected, false) > 1) {
+    conference_active = 1;
+    goto_best_state(false);
+    return;
+  }
+  connected_call = find_channel(line_status::connected);
+  if (!connected_call.valid()) connected_call = find_channel(line_status::on_hold);
+  play_call_progress_tone(0);
+  if (connected_call.valid()) call_ticker = remote_contact_text(*connected_call);
+  if (!connected_call.valid() && multicast_active == 0) {
+    goto_best_state(false);
+    return;
+  }
+  edit_buffer.clear();
+  TIMEOUT_START(call_refresh_timer, kCallRefreshMs, call_refresh_tick, -1, this, nullptr);
+}
+
+void gui_object::leave_connected() {
+  call_details_shown = false;
+  edit_buffer.clear();
+  call_refresh_timer.stop();
+}
+
+void gui_object::user_input_on_connected() {}
+
+bool gui_object::cancel_in_call() {
+  if (ringing_channel().valid()) {
+    reject_ringing_call();
+    return true;
+  }
+  end_active_call();
+  return false;
+}
+
+void gui_object::end_active_call() {
+  channel_iterator call = find_channel(line_status::connected);
+  if (!call.valid()) call = find_channel(line_status::on_hold);
+  if (call.valid()) {
+    if (call->charge_text.empty() || setting(sid::aoc_amount_display) == "off") delete_channel(call, 3);
+    else call->terminate(3);
+  }
+  set_synth_mode(0, audio_device, false);
+  goto_best_state(false);
+}
+
+void gui_object::hold_all_calls() {
+  for (channel_iterator it = channels.begin(); it.valid(); ++it)
+    if (it->call_state == line_status::connected) hold_channel(it, 0);
+  goto_best_state(false);
+}
+
+bool gui_object::key_on_connected(const str& key) {
+  bool short_cancel = setting_bool(sid::short_cancel_denies_call);
+  if (is_key(key, "CANCEL", "F_CANCEL")) {
+    if (short_cancel) return cancel_in_call();
+    end_active_call();
+    return false;
+  }
+  if (is_key(key, "F_ABORT")) {
+    if (!short_cancel) return cancel_in_call();
+    end_active_call();
+    return false;
+  }
+  if (is_key(key, "ENTER", "F_OK")) {
+    if (!ringing_channel().valid()) return false;
+    connect_ringing_call_audio();
+    return true;
+  }
+  if (is_key(key, "LEFT", "F_LEFT")) return select_ringing_channel(true);
+  if (is_key(key, "RIGHT", "F_RIGHT")) return select_ringing_channel(false);
+  if (is_dial_char(key)) {
+    edit_buffer += key;
+    DisplayState(false, false);
+    return true;
+  }
+  if (is_function_key(key)) return handle_fkey(key, true);
+  return call_key_fallback(key);
+}
+
+void gui_object::display_on_connected(bool) {
+  channel_iterator ringing = ringing_channel();
+  if (call_details_shown && ringing.valid()) call_details_shown = false;
+  str connected_title = title_setting(*this, sid::connected_title, "lang_connected", 258);
+  str held_title = title_setting(*this, sid::held_by_title, "lang_held_by", 261);
+  channel_iterator first_connected = find_channel(line_status::connected);
+  channel_iterator call = first_connected.valid() ? first_connected : find_channel(line_status::on_hold);
+  if (!call.valid()) return;
+  int keys[4] = {0, 0, 0, 0};
+  if (ringing.valid()) {
+    if (setting_bool(sid::deny_all_feature)) keys[0] = softkey_for_key_action(str("F_DENYALL"));
+    if (count_channels(line_status::ringing, false) >= 2) keys[2] = softkey_for_key_action(str("F_RIGHT"));
+    if (!setting_bool(sid::disable_deflection) && !setting_bool(sid::disable_transfer_soft_key_in_call))
+      keys[3] = softkey_for_key_action(str("F_TRANSFER"));
+  } else {
+    if (muted != 0) keys[1] = softkey_for_key_action(str("F_UNMUTE"));
+    keys[2] = softkey_for_key_action(str(setting_bool(sid::cmc_feature) ? "F_CMC" : "F_DIALOG"));
+    if (!setting_bool(sid::disable_transfer_soft_key_in_call)) keys[3] = softkey_for_key_action(str("F_TRANSFER"));
+  }
+  str left = call->info_text;
+  if (ringing.valid()) left = remote_contact_text(*ringing);
+  str duration;
+  if (call->connected_once != 0) {
+    int64_t now_ms = clock_now_ms();
+    int64_t start_ms = static_cast<int64_t>(call->start_secs) * 1000 + call->start_usecs / 1000;
+    duration = duration_text((now_ms - start_ms) / 1000);
+  } else {
+    duration = duration_text(0);
+    connected_title = get_text(902);
+  }
+  if (!call->charge_text.empty()) duration = call->charge_text + " " + duration;
+  if (!call->call_center_info.empty()) duration += str(" ") + call->call_center_info;
+  str title = first_connected.valid() ? connected_title : held_title;
+  str centre = call->is_emergency() ? get_text(1182) : remote_contact_text(*call);
+  if (call_details_shown) centre += str(" - ") + call->codec_name + media_security_suffix(call->security);
+  if (text_width(centre, kTextFont) < 129) {
+    call_ticker = centre;
+  } else if (call_ticker.empty() || text_width(call_ticker, kTextFont) < 128) {
+    call_ticker = centre + " ";
+  } else {
+    call_ticker = ticker_step(call_ticker);
+  }
+  if (call_details_shown) left = str("Rx/Tx: ") + call->rx_packets_text + "/" + call->tx_packets_text;
+  draw_call_screen(title, call_ticker, duration, left, call->security == 3 ? 1 : 0, keys, 0);
+}
+
+// ---- Holding ----------------------------------------------------------------------
+
+void gui_object::enter_on_holding() {
+  held_count_at_entry = count_channels(line_status::holding, false);
+  ringing_count_at_entry = count_channels(line_status::ringing, false);
+  channel_iterator last_held;
+  bool current_held = false;
+  for (channel_iterator it = channels.begin(); it.valid(); ++it) {
+    if (it->call_state != line_status::holding) continue;
+    last_held = it;
+    if (holding_call.valid() && it == holding_call) current_held = true;
+  }
+  if (!current_held) holding_call = last_held;
+  if (!last_held.valid()) {
+    goto_best_state(true);
+    return;
+  }
+  edit_buffer.clear();
+  dial_text.clear();
+  TIMEOUT_START(call_refresh_timer, kCallRefreshMs, call_refresh_tick, -1, this, nullptr);
+}
+
+void gui_object::leave_holding() {}
+
+void gui_object::user_input_on_holding() {}
+
+bool gui_object::key_on_holding(const str& key) {
+  channel_iterator ringing = ringing_channel();
+  if (is_key(key, "CLEAR", "CANCEL", "F_CANCEL")) {
+    if (ringing_count_at_entry >= 1 && ringing.valid()) {
+      reject_ringing_call();
+    } else if (holding_call.valid() && holding_call->retrieve_rejected != 0) {
+      holding_call->terminate(3);
+      goto_best_state(false);
+    } else if (setting_bool(sid::cancel_on_hold)) {
+      if (held_count_at_entry == 1) {
+        delete_channels(line_status::holding, 3);
+        goto_best_state(false);
+      }
+    } else if (!find_channel(line_status::holding).valid()) {
+      goto_best_state(false);
+    }
+    return true;
+  }
+  if (is_key(key, "RIGHT", "F_RIGHT", "LEFT") || is_key(key, "F_LEFT")) {
+    bool right = is_key(key, "RIGHT", "F_RIGHT");
+    if (ringing.valid()) return select_ringing_channel(!right);
+    if (held_count_at_entry > 1 && holding_call.valid()) {
+      channel_iterator next;
+      channel_iterator it = holding_call;
+      for (int guard = 0; guard <= channels.count(); ++guard) {
+        if (right) {
+          if (it == channels.begin()) it = channels.rbegin();
+          else --it;
+        } else {
+          ++it;
+          if (!it.valid()) it = channels.begin();
+        }
+        if (!it.valid()) break;
+        if (it->call_state == line_status::holding) {
+          next = it;
+          break;
+        }
+      }
+      if (next.valid()) holding_call = next;
+      DisplayState(false, false);
+    }
+    return true;
+  }
+  if (is_key(key, "F_UP", "F_DOWN")) return false;
+  if (is_key(key, "F_DRIGHT")) return select_ringing_channel(false);
+  if (is_key(key, "F_OK") && ringing.valid()) {
+    connect_ringing_call_audio();
+    return true;
+  }
+  if (is_key(key, "F_OK", "ENTER", "F_HOLD") || is_key(key, "F_HOLD_PRIVATE") || is_key(key, "HOLD")) {
+    channel_iterator call = holding_call.valid() ? holding_call : find_channel(line_status::holding);
+    if (call.valid() && call->call_state == line_status::holding && retrieve_channel(call, true))
+      goto_best_state(false);
+    return false;
+  }
+  if (is_dial_char(key)) {
+    channel_iterator channel = allocate_channel(last_channel_id + 1, false, -1, str(), str(), 0);
+    if (!channel.valid()) return false;
+    ++last_channel_id;
+    channel->set_call_state(line_status::offhook);
+    load_input_mode();
+    edit_buffer = key;
+    edit_cursor = edit_buffer.length();
+    str preselection = setting(sid::preselection_nr);
+    if (!preselection.empty()) {
+      edit_buffer = preselection + edit_buffer;
+      edit_cursor = edit_buffer.length();
+    }
+    goto_state(kStateEditNumber);
+    return false;
+  }
+  if (is_function_key(key)) return handle_fkey(key, true);
+  return call_key_fallback(key);
+}
+
+void gui_object::display_on_holding(bool) {
+  str centre = holding_call.valid() ? remote_contact_text(*holding_call) : str();
+  int keys[4] = {0, fkey_enum::contactpool, 0, 0};
+  if (held_count_at_entry >= 2) {
+    keys[0] = setting_bool(sid::disable_conference_soft_key_in_call) ? 0 : softkey_for_key_action(str("F_CONF_ON"));
+    keys[1] = softkey_for_key_action(str("F_LEFT"));
+    keys[2] = softkey_for_key_action(str("F_RIGHT"));
+  }
+  str left;
+  channel_iterator ringing = ringing_channel();
+  if (!ringing.valid()) {
+    if (!setting_bool(sid::disable_transfer_soft_key_in_call)) keys[3] = softkey_for_key_action(str("F_TRANSFER"));
+  } else {
+    left = format_remote_identity(ringing->remote);
+    keys[0] = setting_bool(sid::deny_all_feature) ? softkey_for_key_action(str("F_DENYALL")) : 0;
+    keys[1] = 0;
+    keys[2] = ringing_count_at_entry >= 2 ? softkey_for_key_action(str("F_DRIGHT")) : 0;
+    keys[3] = !setting_bool(sid::disable_deflection) && !setting_bool(sid::disable_transfer_soft_key_in_call)
+                  ? softkey_for_key_action(str("F_TRANSFER"))
+                  : 0;
+  }
+  draw_call_screen(get_text(149) + str(held_count_at_entry, 0), centre, str(), left, 0, keys, 0);
+}

@@ -1,0 +1,189 @@
+// The SIP stack's call reports as the GUI sees them: an outgoing call
+// through ringback to connected and its end, an incoming call offered,
+// refused or ringing, and the two sides of hold.
+
+#include "gui_fixture.h"
+
+namespace {
+
+class call_reports : public gui_test {
+ protected:
+  void SetUp() override {
+    gui_test::SetUp();
+    gui->identities[0].address = "sip:100@pbx.example.com";
+    set(sid::outgoing_identity, "1");
+  }
+  gui_object::channel_iterator call(int id) { return gui->find_channel_by_id(id); }
+  // An outgoing call to 200, as number entry places it.
+  int dial_out() {
+    gui->dial(2, "200", gui->usable_identity_address(), str());
+    gui_object::channel_iterator c = gui->find_channel(line_status::calling);
+    return c.valid() ? c->id : -1;
+  }
+  void ring_in(const char* id, const char* caller = "\"Bob\" <sip:300@pbx.example.com>") {
+    list<str> history;
+    gui->if_ring(id, 0, caller, "sip:100@pbx.example.com", str(), "0", str(), 0, str(), str(), 0, 0xffff,
+                 history, str(), str());
+  }
+};
+
+}  // namespace
+
+TEST_F(call_reports, OutgoingCallProgress) {
+  int id = dial_out();
+  ASSERT_GT(id, 0);
+  str cid(id, 0);
+  // TRYING keeps the state; LOCAL and REMOTE ring back with and without
+  // the phone's own tone.
+  gui->if_ringing(cid, "TRYING:100 Trying", str(), 0);
+  EXPECT_EQ(call(id)->call_state, line_status::calling);
+  EXPECT_EQ(call(id)->local_tone, 0);
+  gui->if_ringing(cid, "LOCAL:180 Ringing", str(), 0);
+  EXPECT_EQ(call(id)->call_state, line_status::ringback);
+  EXPECT_EQ(call(id)->local_tone, 1);
+  EXPECT_EQ(call(id)->call_status_text, "180 Ringing");
+  gui->if_ringing(cid, "REMOTE:183 Session Progress", str(), 0);
+  EXPECT_EQ(call(id)->local_tone, 0);
+  // The answer starts the duration once; a repeated report does not.
+  advance(2000);
+  gui->if_connected(cid, 3, 1);
+  EXPECT_EQ(call(id)->call_state, line_status::connected);
+  EXPECT_EQ(call(id)->connected_once, 1);
+  EXPECT_EQ(call(id)->security, 3);
+  int started = call(id)->start_secs;
+  advance(5000);
+  gui->if_connected(cid, 3, 1);
+  EXPECT_EQ(call(id)->start_secs, started);
+  // The far end hangs up.
+  gui->SipReportsEndOfIncomingCall(cid, "200", "Bye", str(), -1);
+  EXPECT_EQ(call(id)->call_state, line_status::closed);
+  EXPECT_EQ(call(id)->end_text, "Bye");
+  // Reports for unknown ids change nothing.
+  gui->if_connected("999", 0, 1);
+  EXPECT_TRUE(logged("could not find connection[999]"));
+}
+
+TEST_F(call_reports, FailedOutgoingCalls) {
+  struct {
+    const char* dialled;
+    const char* reason;
+    int failure_kind;
+  } cases[] = {{"200", "Not Found", 2}, {"*21", "Not Found", 3}, {"*21", "FORBIDDEN", 2}};
+  for (const auto& c : cases) {
+    gui->channels.clear();
+    gui->dial(2, c.dialled, gui->usable_identity_address(), str());
+    gui_object::channel_iterator ch = gui->find_channel(line_status::calling);
+    ASSERT_TRUE(ch.valid());
+    int id = ch->id;
+    gui->if_unreach(str(id, 0), c.reason, "detail");
+    EXPECT_EQ(call(id)->failure_kind, c.failure_kind) << c.dialled << " " << c.reason;
+    EXPECT_EQ(call(id)->call_state, line_status::closed);
+  }
+  // An incomplete number goes back to number entry with the text.
+  gui->channels.clear();
+  int id = dial_out();
+  gui->if_unreach(str(id, 0), "INCOMPLETE", str());
+  EXPECT_EQ(call(id)->call_state, line_status::offhook);
+  EXPECT_EQ(gui->edit_buffer, "200");
+  // Busy without auto redial ends the call.
+  gui->channels.clear();
+  id = dial_out();
+  gui->if_busy(str(id, 0), "BUSY", "486");
+  EXPECT_EQ(call(id)->call_state, line_status::closed);
+  EXPECT_EQ(call(id)->failure_detail, "486");
+}
+
+TEST_F(call_reports, IncomingCallRingsOrIsRefused) {
+  ring_in("7");
+  gui_object::channel_iterator ringing = call(7);
+  ASSERT_TRUE(ringing.valid());
+  EXPECT_EQ(ringing->call_state, line_status::ringing);
+  EXPECT_EQ(ringing->direction, 0);
+  struct {
+    const char* method;
+    const char* shown;
+  } methods[] = {{"display_name", "Bob"},
+                 {"display_number", "300"},
+                 {"display_name_number", "Bob 300"},
+                 {"display_number_name", "300 Bob"}};
+  for (const auto& m : methods) {
+    set(sid::display_method, m.method);
+    EXPECT_EQ(gui->remote_contact_text(*ringing), m.shown) << m.method;
+  }
+  // A repeated report adds nothing.
+  ring_in("7");
+  EXPECT_EQ(gui->channels.count(), 1);
+  // Answered, a second call is a waiting call; with call waiting off it
+  // is refused.
+  gui->connect_channel(ringing);
+  EXPECT_EQ(call(7)->call_state, line_status::connected);
+  ring_in("8");
+  ASSERT_TRUE(call(8).valid());
+  EXPECT_EQ(call(8)->call_state, line_status::ringing);
+  gui->SipReportsEndOfIncomingCall("8", "487", "Request Terminated", str(), -1);
+  set(sid::call_waiting, "off");
+  ring_in("9");
+  EXPECT_FALSE(call(9).valid());
+}
+
+TEST_F(call_reports, AnswerHintsNeedATrustedServer) {
+  // Outside a phone there is no SIP stack to vouch for the sender, so a
+  // caller-forced answer is not honoured.
+  set(sid::answer_after_policy, "always");
+  gui->if_incoming_call_info("5", "0", str(), str());
+  EXPECT_FALSE(gui->forced_answer_trusted);
+  ring_in("5");
+  EXPECT_EQ(call(5)->call_state, line_status::ringing);
+  // A trusted hint answers at once (policy always), a delayed one after
+  // its delay.
+  gui->channels.clear();
+  gui->if_incoming_call_info("6", "0", str(), str());
+  gui->forced_answer_trusted = true;
+  ring_in("6");
+  EXPECT_EQ(call(6)->call_state, line_status::connected);
+  gui->channels.clear();
+  gui->if_incoming_call_info("7", "3", str(), str());
+  gui->forced_answer_trusted = true;
+  ring_in("7");
+  EXPECT_EQ(call(7)->call_state, line_status::ringing);
+  advance(3100);
+  EXPECT_EQ(call(7)->call_state, line_status::connected);
+  // The hints belong to the call they came with.
+  gui->channels.clear();
+  gui->if_incoming_call_info("8", "0", str(), str());
+  gui->forced_answer_trusted = true;
+  ring_in("9");
+  EXPECT_EQ(call(9)->call_state, line_status::ringing);
+}
+
+TEST_F(call_reports, AutoConnectIdentity) {
+  set(aid::user_auto_connect, 1, "on");
+  ring_in("4");
+  EXPECT_EQ(call(4)->call_state, line_status::connected);
+  // Not while another call talks.
+  ring_in("5");
+  EXPECT_EQ(call(5)->call_state, line_status::ringing);
+}
+
+TEST_F(call_reports, HoldStatesOfBothSides) {
+  ring_in("3");
+  gui->connect_channel(call(3));
+  // The far end holds and resumes.
+  gui->if_hold("3");
+  EXPECT_EQ(call(3)->call_state, line_status::on_hold);
+  gui->if_talkagain("3", 0);
+  EXPECT_EQ(call(3)->call_state, line_status::connected);
+  // The phone holds (its re-INVITE is the stack's); the far end holds
+  // and resumes too: the phone's hold stays.
+  call(3)->set_call_state(line_status::holding);
+  gui->if_hold("3");
+  EXPECT_EQ(call(3)->call_state, line_status::holding);
+  EXPECT_EQ(call(3)->remote_held, 1);
+  gui->if_talkagain("3", 0);
+  EXPECT_EQ(call(3)->call_state, line_status::holding);
+  EXPECT_EQ(call(3)->remote_held, 0);
+  // A refused retrieve keeps the call held and marks it.
+  gui->InterfaceRetrieveRejected("3", 500);
+  EXPECT_EQ(call(3)->retrieve_rejected, 1);
+  EXPECT_EQ(gui->holding_call, call(3));
+}
