@@ -295,7 +295,9 @@ void gui_object::if_call_failed(const str& call_id, const str& kind) {
   goto_best_state(false);
 }
 
-void gui_object::if_call_changed(const str&) { goto_best_state(false); }
+void gui_object::if_call_changed(const str&) {
+  if (!multi_call_operation) goto_best_state(false);
+}
 
 void gui_object::if_call_finished(const str& call_id) {
   channel_iterator channel = find_channel_by_id(call_id.to_int(-1));

@@ -128,7 +128,8 @@ bool gui_object::call_key_fallback(const str& key) {
     }
     return false;
   }
-  if (key.equals(str("F_HOLD")) || key.equals(str("HOLD"))) {
+  // The device's hold key ("RETRIEVE") and the hold soft key.
+  if (key.equals(str("F_HOLD")) || key.equals(str("HOLD")) || key.equals(str("RETRIEVE"))) {
     channel_iterator talking = find_channel(line_status::connected);
     if (!talking.valid()) return false;
     if (hold_channel(talking, 0)) goto_best_state(false);
@@ -511,7 +512,7 @@ bool gui_object::key_on_holding(const str& key) {
     connect_ringing_call_audio();
     return true;
   }
-  if (is_key(key, "F_OK", "ENTER", "F_HOLD") || is_key(key, "F_HOLD_PRIVATE") || is_key(key, "HOLD")) {
+  if (is_key(key, "F_OK", "ENTER", "F_HOLD") || is_key(key, "F_HOLD_PRIVATE", "HOLD", "RETRIEVE")) {
     channel_iterator call = holding_call.valid() ? holding_call : find_channel(line_status::holding);
     if (call.valid() && call->call_state == line_status::holding && retrieve_channel(call, true))
       goto_best_state(false);

@@ -630,6 +630,19 @@ class gui_object : public call_events {
   void leave_holding();
   void enter_on_holding();
   void display_on_holding(bool full);
+  // Call-control services (gui_call_control.cpp).
+  bool all_calls_exist(const list<unsigned>& ids);
+  bool calls_in_states(const list<unsigned>& ids, const list<unsigned>& states, bool exclusive);
+  bool answer_call_by_id(int id);
+  int hold_calls(const list<unsigned>& ids, int option);
+  int retrieve_calls(const list<unsigned>& ids);
+  int conference_calls(const list<unsigned>& ids);
+  int send_dtmf_digits(const str& digits);
+  channel_iterator call_number(const str& number, const str& local_address, const str& request_target,
+                               const str& extra_headers);
+  channel_iterator start_channel_call(const str& number, const str& local_address, const str& request_target,
+                                      const str& extra_headers, channel_iterator channel);
+  bool multi_call_operation = false;
   bool second_dialtone_active = false;
   bool us_number_format = false;
   bool dial_hint_due = false;

@@ -47,7 +47,6 @@ bool gui_object::is_valid_ip_address(const str&) {
   return false;
 }
 void gui_object::OnWirelessMessage(const str&, int) { PENDING("gui_object::OnWirelessMessage"); }
-void gui_object::end_call_by_id(int) { PENDING("gui_object::end_call_by_id"); }
 str gui_object::memory_statistics() {
   PENDING("gui_object::memory_statistics");
   return str();
