@@ -16,12 +16,6 @@ constexpr int kCursorStyleMs = 1000;
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
-bool is_dial_char(const str& key) {
-  if (key.length() != 1) return false;
-  char c = key[0];
-  return (c >= '0' && c <= '9') || c == '*' || c == '#' || c == '.';
-}
-
 bool all_digits(const str& text) {
   for (int i = 0; i < text.length(); ++i)
     if (text[i] < '0' || text[i] > '9') return false;
@@ -59,6 +53,13 @@ int utf8_length_at(const str& text, int i) {
   int n = 1;
   while (i + n < text.length() && (static_cast<unsigned char>(text[i + n]) & 0xc0) == 0x80) ++n;
   return n;
+}
+
+// One digit, "*", "#" or ".".
+bool is_dial_key(const str& key) {
+  if (key.length() != 1) return false;
+  char c = key[0];
+  return (c >= '0' && c <= '9') || c == '*' || c == '#' || c == '.';
 }
 
 }  // namespace
@@ -224,7 +225,7 @@ bool gui_object::key_on_edit_number(const str& key) {
     dial(audio_device_of_key(dial_key), text, usable_identity_address(), str());
   };
 
-  if (is_dial_char(key)) {
+  if (is_dial_key(key)) {
     if (key == "#" && input_mode != 0) {
       dial_text = determine_guess_number(edit_buffer, true, true);
       DisplayState(false, 0);

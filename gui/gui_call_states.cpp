@@ -17,14 +17,9 @@ constexpr int kTextFont = 9;
 constexpr int kCallRefreshMs = 1000;
 constexpr int kRingerAnimationMs = 500;
 constexpr int kDefaultRingSecs = 60;
+constexpr int kHoldingState = 14;
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
-
-bool is_dial_char(const str& key) {
-  if (key.length() != 1) return false;
-  char c = key[0];
-  return (c >= '0' && c <= '9') || c == '*' || c == '#' || c == '.';
-}
 
 bool is_key(const str& key, const char* a, const char* b = nullptr, const char* c = nullptr) {
   return key.equals(str(a)) || (b != nullptr && key.equals(str(b))) || (c != nullptr && key.equals(str(c)));
@@ -41,6 +36,13 @@ str duration_text(int64_t secs) {
 str title_setting(gui_object& gui, sid::setting_name id, const char* lang_key, int text_id) {
   str value = gui.setting(id);
   return value.empty() || value == lang_key ? get_text(text_id) : value;
+}
+
+// One digit, "*", "#" or ".".
+bool is_dial_key(const str& key) {
+  if (key.length() != 1) return false;
+  char c = key[0];
+  return (c >= '0' && c <= '9') || c == '*' || c == '#' || c == '.';
 }
 
 }  // namespace
@@ -112,10 +114,18 @@ void gui_object::cancel_outgoing_calls(int reason) {
   delete_channels(line_status::calling, line_status::ringback, reason);
 }
 
-// The actions of keys that the call screens hand on to the key actions:
-// the hook switch ends the call it stands for, the hold key holds.
+// The actions of keys that the call screens hand on to the key actions
+// (a fixed key of type "keyevent" stands for its action word): the hook
+// switch ends the call it stands for, the hold key holds the talking call
+// and, in Holding, retrieves the held one.
 bool gui_object::call_key_fallback(const str& key) {
-  if (key.equals(str("ONHOOK"))) {
+  str action = key;
+  if (fixed_key_is_configured(key)) {
+    str type, value;
+    fixed_key_definition(key, type, value);
+    if (type.equals(str("keyevent")) && !value.empty()) action = value;
+  }
+  if (action.equals(str("ONHOOK"))) {
     if (state == kStateEditNumber) return key_on_edit_number(str("CANCEL"));
     if (find_channel(line_status::calling, line_status::ringback).valid()) {
       cancel_outgoing_calls(3);
@@ -128,8 +138,8 @@ bool gui_object::call_key_fallback(const str& key) {
     }
     return false;
   }
-  // The device's hold key ("RETRIEVE") and the hold soft key.
-  if (key.equals(str("F_HOLD")) || key.equals(str("HOLD")) || key.equals(str("RETRIEVE"))) {
+  if (is_key(action, "F_HOLD", "HOLD", "F_RETRIEVE")) {
+    if (state == kHoldingState) return key_on_holding(str("F_HOLD"));
     channel_iterator talking = find_channel(line_status::connected);
     if (!talking.valid()) return false;
     if (hold_channel(talking, 0)) goto_best_state(false);
@@ -170,8 +180,8 @@ bool gui_object::key_on_calling(const str& key) {
   }
   if (is_key(key, "RIGHT", "F_RIGHT")) return select_ringing_channel(false);
   if (is_key(key, "LEFT")) return select_ringing_channel(true);
-  if (is_key(key, "MENU") || is_dial_char(key)) return false;
-  if (is_function_key(key)) return handle_fkey(key, true);
+  if (is_key(key, "MENU") || is_dial_key(key)) return false;
+  if (is_function_key(key) && handle_fkey(key, true)) return true;
   return call_key_fallback(key);
 }
 
@@ -272,8 +282,8 @@ bool gui_object::key_on_ringing(const str& key) {
     }
     return false;
   }
-  if (is_dial_char(key)) return false;
-  if (is_function_key(key)) return handle_fkey(key, true);
+  if (is_dial_key(key)) return false;
+  if (is_function_key(key) && handle_fkey(key, true)) return true;
   return call_key_fallback(key);
 }
 
@@ -382,12 +392,12 @@ bool gui_object::key_on_connected(const str& key) {
   }
   if (is_key(key, "LEFT", "F_LEFT")) return select_ringing_channel(true);
   if (is_key(key, "RIGHT", "F_RIGHT")) return select_ringing_channel(false);
-  if (is_dial_char(key)) {
+  if (is_dial_key(key)) {
     edit_buffer += key;
     DisplayState(false, false);
     return true;
   }
-  if (is_function_key(key)) return handle_fkey(key, true);
+  if (is_function_key(key) && handle_fkey(key, true)) return true;
   return call_key_fallback(key);
 }
 
@@ -512,13 +522,13 @@ bool gui_object::key_on_holding(const str& key) {
     connect_ringing_call_audio();
     return true;
   }
-  if (is_key(key, "F_OK", "ENTER", "F_HOLD") || is_key(key, "F_HOLD_PRIVATE", "HOLD", "RETRIEVE")) {
+  if (is_key(key, "F_OK", "ENTER", "F_HOLD") || is_key(key, "F_HOLD_PRIVATE", "HOLD")) {
     channel_iterator call = holding_call.valid() ? holding_call : find_channel(line_status::holding);
     if (call.valid() && call->call_state == line_status::holding && retrieve_channel(call, true))
       goto_best_state(false);
     return false;
   }
-  if (is_dial_char(key)) {
+  if (is_dial_key(key)) {
     channel_iterator channel = allocate_channel(last_channel_id + 1, false, -1, str(), str(), 0);
     if (!channel.valid()) return false;
     ++last_channel_id;
@@ -534,7 +544,7 @@ bool gui_object::key_on_holding(const str& key) {
     goto_state(kStateEditNumber);
     return false;
   }
-  if (is_function_key(key)) return handle_fkey(key, true);
+  if (is_function_key(key) && handle_fkey(key, true)) return true;
   return call_key_fallback(key);
 }
 

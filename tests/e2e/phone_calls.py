@@ -1,0 +1,215 @@
+#!/usr/bin/python3
+"""Calls from the keys of the real phone, against sipp peers on 127.0.0.1.
+
+The phone's identity 1 is registered at a sipp registrar; the peers offer
+and answer audio and echo RTP. Every step is driven through the key FIFO
+and checked on the screen ($PHONE_ROOT/tmp/display.pbm against the
+pictures in screens/). By mode:
+  outgoing  OFFHOOK, "2" (a speed-dial entry for the sipp callee) and ENTER:
+            the INVITE reaches the callee; its 180 shows Calling, its 200
+            Connected with the call's duration; the hold key (RECALL)
+            sends a=sendonly (Holding), again a=sendrecv (Connected);
+            ONHOOK sends BYE.
+  incoming  a sipp caller calls the registered Contact: the Ringing screen
+            shows the caller's name; OFFHOOK answers with 200 and an SDP
+            answer; the caller's BYE gets 200.
+  waiting   during that call a second caller rings as a waiting call;
+  busy      the same with call_waiting off: the second caller gets 486.
+
+Usage: phone_calls.py <lid> <phoneapp> outgoing|incoming|waiting|busy; exits
+77 when a program or sipp is missing. E2E_UPDATE_SCREENS=1 writes the screen
+pictures instead of comparing them.
+"""
+import os
+import sys
+
+import phone_e2e as e2e
+
+SCREENS = os.path.join(e2e.HERE, "screens")
+
+
+def frame(phone):
+    """The display as rows of '0'/'1', or None."""
+    pbm = e2e.read_bytes(phone.path("tmp/display.pbm"))
+    parts = pbm.split(b"\n", 2)
+    if len(parts) < 3 or parts[0] != b"P4" or parts[1] != b"128 64" or len(parts[2]) < 1024:
+        return None
+    return ["".join("1" if parts[2][y * 16 + x // 8] & (0x80 >> (x % 8)) else "0" for x in range(128))
+            for y in range(64)]
+
+
+def read_picture(name):
+    words = e2e.read(os.path.join(SCREENS, name + ".pbm")).split()
+    if len(words) < 3 or words[0] != "P1":
+        return None
+    w, h = int(words[1]), int(words[2])
+    bits = "".join(words[3:])
+    return [bits[y * w:(y + 1) * w] for y in range(h)]
+
+
+def region(rows, top, height):
+    return rows[top:top + height]
+
+
+def shows(phone, name, top, height, seconds=10):
+    """Waits for the rows top..top+height of the display to equal the
+    picture `name`; with E2E_UPDATE_SCREENS the current rows become it once
+    the screen has settled."""
+    if os.environ.get("E2E_UPDATE_SCREENS"):
+        e2e.wait(lambda: False, 1.5)
+        rows = region(frame(phone) or [], top, height)
+        with open(os.path.join(SCREENS, name + ".pbm"), "w") as f:
+            f.write("P1\n128 %d\n%s\n" % (len(rows), "\n".join(rows)))
+        return True
+    want = read_picture(name)
+    if want is None:
+        return False
+    return e2e.wait(lambda: region(frame(phone) or [], top, height) == want, seconds, 0.1)
+
+
+def leaves(failures, phone, name, top, height, seconds=10):
+    """Waits until the display no longer shows the picture `name`."""
+    want = read_picture(name)
+    if not e2e.wait(lambda: region(frame(phone) or [], top, height) != want, seconds, 0.1):
+        failures.append("the screen still shows %s" % name)
+
+
+def press(phone, *keys):
+    for key in keys:
+        with open(phone.path("dev/keys"), "w") as f:
+            f.write(key + "\n")
+        e2e.wait(lambda: False, 0.3)
+
+
+def text_of(phone):
+    rows = frame(phone)
+    return "\n".join(r.replace("0", ".").replace("1", "#") for r in rows) if rows else "(no frame)"
+
+
+def expect(failures, phone, name, top=0, height=64, seconds=10):
+    if not shows(phone, name, top, height, seconds):
+        failures.append("the screen is not %s:\n%s" % (name, text_of(phone)))
+        return False
+    return True
+
+
+def started_phone(lid, phoneapp, work, sip_port, extra=()):
+    return e2e.registered_phone(lid, phoneapp, work, sip_port, extra)
+
+
+def outgoing(lid, phoneapp, work, failures):
+    sip_port = e2e.free_port()
+    callee_port = e2e.free_port()
+    callee = e2e.Sipp("call_callee_uas.xml", work, ["-rtp_echo", "-m", "1", "-timeout", "90s", "-timeout_error"],
+                      port=callee_port)
+    registrar = phone = None
+    try:
+        if not callee.wait_bound():
+            failures.append("the sipp callee did not start: " + callee.output())
+            return
+        registrar, phone, problem = started_phone(
+            lid, phoneapp, work, sip_port, [("speed", 2, "Bob &lt;sip:bob@127.0.0.1:%d&gt;" % callee_port)])
+        if problem:
+            failures.append(problem)
+            return
+        press(phone, "OFFHOOK")
+        expect(failures, phone, "dialling", 0, 64)
+        press(phone, "2", "ENTER")
+        if not e2e.wait(lambda: any(d == "recv" and f.startswith("INVITE ") for d, f, _, _ in callee.messages()), 10):
+            failures.append("no INVITE reached the callee")
+            return
+        expect(failures, phone, "calling", 0, 64)
+        expect(failures, phone, "connected", 0, 39)
+        # The duration runs at the bottom right.
+        first = region(frame(phone) or [], 39, 12)
+        e2e.wait(lambda: region(frame(phone) or [], 39, 12) != first, 3)
+        if region(frame(phone) or [], 39, 12) == first:
+            failures.append("the call's duration does not run")
+        press(phone, "RECALL")
+        expect(failures, phone, "holding", 0, 39)
+        press(phone, "RECALL")
+        expect(failures, phone, "connected", 0, 39)
+        press(phone, "ONHOOK")
+        status = callee.wait(20)
+        if status != 0:
+            failures.append("the callee's scenario failed (%s): %s" % (
+                status, [f for _, f, _, _ in callee.messages()]))
+        leaves(failures, phone, "connected", 0, 39)
+    finally:
+        for p in (callee, phone, registrar):
+            if p:
+                p.stop()
+        if phone and failures:
+            print(phone.tail())
+
+
+def call_in(registrar, work, sip_port, wait_ms):
+    target = e2e.registered_contact(registrar)
+    return e2e.Sipp("call_caller_uac.xml", work, ["127.0.0.1:%d" % sip_port, "-s", "alice", "-key", "ruri", target,
+                                                  "-rtp_echo", "-d", str(wait_ms), "-m", "1", "-timeout", "60s",
+                                                  "-timeout_error"])
+
+
+def incoming(lid, phoneapp, work, failures, waiting=None):
+    sip_port = e2e.free_port()
+    registrar = phone = caller = second = None
+    extra = [("call_waiting", None, waiting)] if waiting else []
+    try:
+        registrar, phone, problem = started_phone(lid, phoneapp, work, sip_port, extra)
+        if problem:
+            failures.append(problem)
+            return
+        caller = call_in(registrar, work, sip_port, 8000 if waiting else 4000)
+        expect(failures, phone, "ringing", 0, 64)
+        press(phone, "OFFHOOK")
+        answered = e2e.wait(lambda: any(d == "recv" and f.startswith("SIP/2.0 200") for d, f, _, _ in
+                                        caller.messages()), 10)
+        if not answered:
+            failures.append("OFFHOOK sent no 200 to the caller")
+            return
+        ok = [m for d, f, m, _ in caller.messages() if d == "recv" and f.startswith("SIP/2.0 200")][0]
+        if "m=audio" not in ok or e2e.header(ok, "Content-Type") != "application/sdp":
+            failures.append("the 200 has no SDP answer:\n" + ok)
+        expect(failures, phone, "connected_in", 0, 39)
+        if waiting:
+            second = e2e.Sipp("call_caller_uac.xml", work, ["127.0.0.1:%d" % sip_port, "-s", "alice", "-key", "ruri",
+                                                            e2e.registered_contact(registrar), "-d", "1000", "-m",
+                                                            "1", "-timeout", "20s"])
+            if waiting == "on":
+                expect(failures, phone, "waiting", 0, 64)
+            else:
+                got = e2e.wait(lambda: any(d == "recv" and f.startswith("SIP/2.0 486") for d, f, _, _ in
+                                           second.messages()), 10)
+                if not got:
+                    failures.append("the second caller got no 486: %s" % [f for _, f, _, _ in second.messages()])
+        status = caller.wait(30)
+        if status != 0:
+            failures.append("the caller's scenario failed (%s): %s" % (status, [f for _, f, _, _ in
+                                                                                caller.messages()]))
+    finally:
+        for p in (second, caller, phone, registrar):
+            if p:
+                p.stop()
+        if phone and failures:
+            print(phone.tail())
+
+
+def main():
+    modes = {"outgoing": lambda l, p, w, f: outgoing(l, p, w, f),
+             "incoming": lambda l, p, w, f: incoming(l, p, w, f),
+             "waiting": lambda l, p, w, f: incoming(l, p, w, f, "on"),
+             "busy": lambda l, p, w, f: incoming(l, p, w, f, "off")}
+    if len(sys.argv) != 4 or sys.argv[3] not in modes:
+        print(__doc__)
+        return 2
+    lid, phoneapp, mode = sys.argv[1:4]
+
+    def run(work):
+        failures = []
+        modes[mode](lid, phoneapp, work, failures)
+        return e2e.verdict(failures, None, 0, None)
+    return e2e.drive("calls-" + mode, lid, phoneapp, run, tools=(e2e.SIPP,))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
