@@ -5,6 +5,7 @@
 Presence::request_callback Presence::on_request_ = nullptr;
 Presence::agent_state_callback Presence::on_agent_state_ = nullptr;
 Presence::ocs_state_fn Presence::ocs_state = nullptr;
+Presence::canonical_uri_fn Presence::canonical_uri = nullptr;
 Presence::contact_remover_fn Presence::contact_remover = nullptr;
 list<str> Presence::pending;
 
@@ -21,25 +22,7 @@ void Presence::SetCallbacks(request_callback on_request, agent_state_callback on
 }
 
 str Presence::CanonicalUri(const str& address) {
-  str a = address.trim();
-  const int open = a.find('<');
-  if (open >= 0) {
-    const int close = a.find('>', open + 1);
-    a = close > open ? a.substr(open + 1, close - open - 1) : a.substr(open + 1);
-  }
-  const bool voicemail = a.contains(str(";opaque=app:voicemail"));
-  const int colon = a.find(':');
-  const int at = a.find('@');
-  if (colon >= 0 && (at < 0 || colon < at)) a = a.substr(colon + 1);
-  // user@host[:port]: parameters and headers go.
-  int end = a.length();
-  for (char c : {';', '?', '>'}) {
-    const int p = a.find(c);
-    if (p >= 0 && p < end) end = p;
-  }
-  a = a.left(end);
-  if (voicemail) a.append(";opaque=app:voicemail");
-  return a;
+  return canonical_uri != nullptr ? canonical_uri(address) : address;
 }
 
 str Presence::MakeKey(unsigned identity, const str& address) {
@@ -92,14 +75,14 @@ void Presence::OnRequestTimer(void* identity, void*) {
   if (on_request_ != nullptr) on_request_(static_cast<unsigned>(reinterpret_cast<uintptr_t>(identity)), addresses);
 }
 
-int Presence::Find(const str& key, unsigned& contact) const {
+int Presence::Find(const str& key, str& contact) const {
   const presence_info* e = entries.find(key);
   if (e == nullptr) return 0;
   contact = e->contact;
   return 1;
 }
 
-bool Presence::Update(unsigned identity, const str& address, int new_state, const str& text, unsigned contact,
+bool Presence::Update(unsigned identity, const str& address, int new_state, const str& text, const str& contact,
                       int kind) {
   const str canonical = CanonicalUri(address);
   const str key = canonical + str::format("%u", identity);
@@ -134,7 +117,7 @@ str Presence::GetText(const str& key) const {
 }
 
 void Presence::drop(smap<str, presence_info>::iterator it) {
-  if (it->value.contact != 0 && contact_remover != nullptr) contact_remover(it->value.contact);
+  if (!it->value.contact.empty() && contact_remover != nullptr) contact_remover(it->value.contact);
   entries.erase(it);
 }
 

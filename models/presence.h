@@ -26,15 +26,19 @@ class Presence {
   // OCS state word of an identity number (1..12); 1 for identities of
   // other server types.
   using ocs_state_fn = int (*)(int identity_number);
-  // Removes a directory contact by its id.
-  using contact_remover_fn = void (*)(unsigned contact);
+  // The canonical contact address of an address (the directory's own
+  // rule); installed by the phone, which links the directory.
+  using canonical_uri_fn = str (*)(const str& address);
+  // Deletes the directory contact a ContactId text form ("256.7") names,
+  // through the phone's contact manager registry.
+  using contact_remover_fn = void (*)(const str& contact);
 
   static constexpr int kFreshSeconds = 300;
 
   struct presence_info {
     int state = 0;
     str text;
-    unsigned contact = 0;  // directory contact id; 0: none
+    str contact;  // ContactId::ToString of the directory contact; empty: none
     int64_t updated_us = 0;
     unsigned identity = 0;
     str uri;
@@ -46,14 +50,15 @@ class Presence {
 
   void SetCallbacks(request_callback on_request, agent_state_callback on_agent_state);
   static void SetOcsStateFunction(ocs_state_fn fn) { ocs_state = fn; }
+  static void SetCanonicalUriFunction(canonical_uri_fn fn) { canonical_uri = fn; }
   static void SetContactRemover(contact_remover_fn fn) { contact_remover = fn; }
 
   static str MakeKey(unsigned identity, const str& address);
   // The state to show for a contact now; unknown (requested) when there is
   // no fresh entry.
   state Request(unsigned identity, const str& address, change_callback callback);
-  int Find(const str& key, unsigned& contact) const;
-  bool Update(unsigned identity, const str& address, int new_state, const str& text, unsigned contact, int kind);
+  int Find(const str& key, str& contact) const;
+  bool Update(unsigned identity, const str& address, int new_state, const str& text, const str& contact, int kind);
   state GetState(unsigned identity, const str& address) const;
   str GetText(const str& key) const;
   void Remove(const str& key);
@@ -65,7 +70,8 @@ class Presence {
   static str StateGlyph(int state);
   // The minibrowser function "presence_icon": the glyph of a state number.
   static str MbPresenceIcon(const str& text);
-  // user@host[:port] (with ";opaque=app:voicemail" kept) of an address.
+  // The installed canonical form of an address; the address itself when
+  // none is installed.
   static str CanonicalUri(const str& address);
 
   int count() const { return entries.count(); }
@@ -84,6 +90,7 @@ class Presence {
   static request_callback on_request_;
   static agent_state_callback on_agent_state_;
   static ocs_state_fn ocs_state;
+  static canonical_uri_fn canonical_uri;
   static contact_remover_fn contact_remover;
   static list<str> pending;
 };

@@ -6,6 +6,8 @@
 
 #include "Common/eventloop/tplsocket.h"
 #include "Common/ipv4_monitor/ipv4_monitor.h"
+#include "contacts/contact_id.h"
+#include "contacts/contact_manager.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/ip.h"
@@ -34,6 +36,14 @@ void ignore_presence_request(unsigned, const list<str>&) {}
 
 int presence_ocs_state(int identity_number) {
   return the_phone != nullptr ? the_phone->gui.ocs_identity_state(identity_number) : 1;
+}
+
+// A presence entry's directory contact (ContactId text form) is deleted by
+// the manager that owns it.
+void delete_presence_contact(const str& contact) {
+  const ContactId id(contact);
+  if (the_phone == nullptr || !id.IsValid()) return;
+  the_phone->contacts.GetManager(id.GetManagerId()).DeleteContact(id);
 }
 
 // A seconds setting for a callback timer, limited to 14 days (as unsigned,
@@ -187,6 +197,8 @@ void phone::init() {
   sip.init();
   presence.SetCallbacks(ignore_presence_request, sip::set_agent_state_csta);
   Presence::SetOcsStateFunction(presence_ocs_state);
+  Presence::SetCanonicalUriFunction(contact_canonical_uri);
+  Presence::SetContactRemover(delete_presence_contact);
   gui.MbAddVar("broadsoft_acd_states", "$", gui_object::acd_states_function, str(), true);
   unsigned garbage_secs = limited_secs(set.get_value(sid::garbage_timeout));
   TIMEOUT_START(garbage_timer, static_cast<int>(garbage_secs * 1000), Garbage, 0, nullptr, nullptr);

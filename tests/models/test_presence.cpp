@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "contacts/contact_id.h"
+#include "contacts/contact_manager.h"
 #include "core/clock.h"
 #include "models/presence.h"
 
@@ -15,7 +17,7 @@ struct delivered {
 };
 delivered g_requests;
 list<str> g_agent_states;
-list<unsigned> g_removed;
+list<str> g_removed;
 int g_ocs_word = 1;
 int g_changes = 0;
 unsigned g_changed_state = 0;
@@ -26,7 +28,7 @@ void on_request(unsigned identity, const list<str>& addresses) {
   ++g_requests.calls;
 }
 void on_agent_state(const str& state) { g_agent_states.push_back(state); }
-void on_remove(unsigned contact) { g_removed.push_back(contact); }
+void on_remove(const str& contact) { g_removed.push_back(contact); }
 int ocs_word(int identity_number) { return identity_number == 3 ? g_ocs_word : 1; }
 void on_change(unsigned, const str&, unsigned state) {
   ++g_changes;
@@ -45,11 +47,13 @@ class PresenceModel : public ::testing::Test {
     g_changes = 0;
     model.SetCallbacks(on_request, on_agent_state);
     Presence::SetOcsStateFunction(ocs_word);
+    Presence::SetCanonicalUriFunction(contact_canonical_uri);
     Presence::SetContactRemover(on_remove);
     timeout::runDue();  // nothing from an earlier test is left pending
   }
   void TearDown() override {
     Presence::SetOcsStateFunction(nullptr);
+    Presence::SetCanonicalUriFunction(nullptr);
     Presence::SetContactRemover(nullptr);
     clock_set_manual(false);
   }
@@ -61,7 +65,7 @@ class PresenceModel : public ::testing::Test {
 }  // namespace
 
 TEST_F(PresenceModel, RequestsAreCollectedAndDeliveredOncePerPass) {
-  EXPECT_EQ(model.Request(0, str("\"Bob\" <sip:bob@example.com;transport=tcp>"), on_change), Presence::unknown);
+  EXPECT_EQ(model.Request(0, str("sip:bob@example.com;transport=tcp"), on_change), Presence::unknown);
   EXPECT_EQ(model.Request(0, str("sip:bob@example.com"), on_change), Presence::unknown);
   EXPECT_EQ(model.Request(2, str("sip:carol@example.com:5070"), nullptr), Presence::unknown);
   EXPECT_EQ(g_requests.calls, 0);
@@ -80,8 +84,9 @@ TEST_F(PresenceModel, RequestsAreCollectedAndDeliveredOncePerPass) {
 }
 
 TEST_F(PresenceModel, CachedEntriesAgeOnTheClock) {
+  const ContactId bob_contact{ManagerId(0, 1)};
   model.Request(0, str("sip:bob@example.com"), on_change);
-  model.Update(0, str("sip:bob@example.com"), Presence::busy, str("on the phone"), 7, 1);
+  model.Update(0, str("sip:bob@example.com"), Presence::busy, str("on the phone"), bob_contact.ToString(), 1);
   EXPECT_EQ(g_changes, 1);
   EXPECT_EQ(g_changed_state, 4u);
   timeout::runDue();
@@ -104,23 +109,23 @@ TEST_F(PresenceModel, CachedEntriesAgeOnTheClock) {
   model.Garbage();
   EXPECT_EQ(model.count(), 0);
   ASSERT_EQ(g_removed.count(), 1);
-  EXPECT_EQ(g_removed.front(), 7u);
+  EXPECT_TRUE(ContactId(g_removed.front()) == bob_contact);
 
   // Held entries never age.
-  model.Update(1, str("sip:held@example.com"), Presence::away, str(), 0, 0);
+  model.Update(1, str("sip:held@example.com"), Presence::away, str(), str(), 0);
   seconds(100000);
   model.Garbage();
-  EXPECT_EQ(model.GetState(1, str("<sip:held@example.com>")), Presence::away);
+  EXPECT_EQ(model.GetState(1, str("sips:held@example.com;user=phone")), Presence::away);
   EXPECT_EQ(model.Request(1, str("sip:held@example.com"), on_change), Presence::away);
-  unsigned contact = 5;
+  str contact("5.5");
   EXPECT_EQ(model.Find(Presence::MakeKey(1, str("sip:held@example.com")), contact), 1);
-  EXPECT_EQ(contact, 0u);
+  EXPECT_TRUE(contact.empty());
   EXPECT_EQ(model.Find(str("nobody0"), contact), 0);
   EXPECT_EQ(model.ToString().view(), "presence: 1\n");
 }
 
 TEST_F(PresenceModel, OcsIdentitiesWithoutServiceShowUnknown) {
-  model.Update(2, str("sip:dave@example.com"), Presence::available, str(), 0, 0);
+  model.Update(2, str("sip:dave@example.com"), Presence::available, str(), str(), 0);
   EXPECT_EQ(model.GetState(2, str("sip:dave@example.com")), Presence::available);
   g_ocs_word = 0;
   EXPECT_EQ(model.GetState(2, str("sip:dave@example.com")), Presence::unknown);

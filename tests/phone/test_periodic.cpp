@@ -115,6 +115,25 @@ TEST_F(phone_root, LostQuitUnblocksTheTimers) {
   clock_set_manual(false);
 }
 
+// A cached presence entry that ages out takes its directory contact with
+// it, through the registry; keys use the directory's canonical address.
+TEST_F(periodic_link, PresenceCleanUpDeletesTheEntrysContact) {
+  ContactManager& store = the_phone->contacts.GetManager(ManagerId(ContactManagers::Memory, 1));
+  Contact c;
+  ASSERT_EQ(store.AddContact(c), ContactAccessResult::AllGood);
+  ASSERT_EQ(store.GetContactCount(), 1);
+  Presence& presence = the_phone->presence;
+  presence.Update(0, str("sip:bob@192.0.2.5;transport=tcp"), Presence::busy, str(), c.id().ToString(), 1);
+  str found;
+  EXPECT_EQ(presence.Find(str("bob@192.0.2.50"), found), 1);
+  EXPECT_TRUE(ContactId(found) == c.id());
+
+  advance(301000);
+  phone::Garbage(nullptr, nullptr);
+  EXPECT_EQ(presence.count(), 0);
+  EXPECT_EQ(store.GetContactCount(), 0);
+}
+
 TEST_F(periodic_link, ReportsToLid) {
   phone& ph = *the_phone;
   time_zone zone;
