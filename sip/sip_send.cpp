@@ -242,7 +242,8 @@ void sip::stop_subscription_retransmissions(int identity, const str& sip_call_id
 }
 
 void sip::stop_call_retransmissions(const str& gui_call_id) {
-  for (pending_packet& p : pending_packets) {
+  for (pending_packet* q : pending_packets.with_gui_call_id(gui_call_id)) {
+    pending_packet& p = *q;
     if (p.message.is_request == 1 && p.message.gui_call_id == gui_call_id &&
         p.message.cseq_method == sip_names::INVITE) {
       p.retransmit_timer.stop();
@@ -252,7 +253,8 @@ void sip::stop_call_retransmissions(const str& gui_call_id) {
 }
 
 void sip::stop_dialog_retransmissions(const str& gui_call_id) {
-  for (pending_packet& p : pending_packets) {
+  for (pending_packet* q : pending_packets.with_gui_call_id(gui_call_id)) {
+    pending_packet& p = *q;
     if (p.message.is_request != 1 && p.message.gui_call_id == gui_call_id &&
         p.message.cseq_method == sip_names::INVITE) {
       p.retransmit_timer.stop();

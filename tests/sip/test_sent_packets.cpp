@@ -10,9 +10,10 @@
 
 namespace {
 
-pending_packet& sent(sent_packets& table, int id, const std::string& call_id) {
+pending_packet& sent(sent_packets& table, int id, const std::string& call_id, const char* gui_call = "") {
   pending_packet& p = table.add(id);
   p.message.call_id = str(call_id.c_str());
+  p.message.gui_call_id = str(gui_call);
   table.index(p);
   return p;
 }
@@ -20,6 +21,13 @@ pending_packet& sent(sent_packets& table, int id, const std::string& call_id) {
 std::vector<int> ids(const sent_packets& table, const char* call_id) {
   std::vector<int> out;
   for (int id : table.ids_with_call_id(str(call_id))) out.push_back(id);
+  return out;
+}
+
+std::vector<int> of_call(const sent_packets& table, const char* gui_call) {
+  std::vector<int> out;
+  for (const pending_packet* p : table.with_gui_call_id(str(gui_call)))
+    if (p->message.gui_call_id == str(gui_call)) out.push_back(p->id);
   return out;
 }
 
@@ -49,9 +57,9 @@ TEST(SentPackets, FoundByIdAndByCallIdInSendingOrder) {
 
 TEST(SentPackets, EraseNewCallIdAndClearLeaveNothingBehind) {
   sent_packets table;
-  sent(table, 1, "x");
-  sent(table, 2, "x");
-  sent(table, 3, "y");
+  sent(table, 1, "x", "-1");
+  sent(table, 2, "x", "-1");
+  sent(table, 3, "y", "5");
   table.erase(2);
   table.erase(2);     // gone already: nothing happens
   table.erase(4097);  // same bucket as 1, never added
@@ -59,18 +67,23 @@ TEST(SentPackets, EraseNewCallIdAndClearLeaveNothingBehind) {
   EXPECT_EQ(ids(table, "x"), std::vector<int>{1});
   for (const pending_packet* p : table.with_call_id(str("x"))) EXPECT_NE(p->id, 2);
   EXPECT_EQ(order(table), (std::vector<int>{1, 3}));
+  EXPECT_EQ(of_call(table, "-1"), std::vector<int>{1});
 
   // Filed again under the Call-ID its message carries now.
   pending_packet& moved = *table.find(3);
   moved.message.call_id = str("x");
+  moved.message.gui_call_id = str("-1");
   table.index(moved);
   EXPECT_EQ(ids(table, "x"), (std::vector<int>{1, 3}));
   EXPECT_TRUE(ids(table, "y").empty());
+  EXPECT_EQ(of_call(table, "-1"), (std::vector<int>{1, 3}));
+  EXPECT_TRUE(of_call(table, "5").empty());
 
   table.clear();
   EXPECT_EQ(table.count(), 0);
   EXPECT_EQ(table.find(1), nullptr);
   EXPECT_TRUE(table.with_call_id(str("x")).empty());
+  EXPECT_TRUE(table.with_gui_call_id(str("-1")).empty());
   sent(table, 1, "x");
   EXPECT_EQ(ids(table, "x"), std::vector<int>{1});
 }
