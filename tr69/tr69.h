@@ -2,6 +2,7 @@
 // The TR-069 client.
 
 #include "core/str.h"
+#include "tr69/cwmp_connection.h"
 #include "tr69/param_parser.h"
 
 class tr69 {
@@ -20,6 +21,16 @@ class tr69 {
   void on_tcp_accept(int connection, const str& remote);
   // Asks the ACS to connect now (a check-sync from the SIP server).
   void send_connection_request();
+
+  // Connection requests on the tunnel "TR69".
+  connection_requests requests{send_tr69_tunnel_message, [this] { request_session(); }};
+  // A session with the event "6 CONNECTION REQUEST" (queued while one runs).
+  void request_session();
+  // The "ID" header of the requests the client starts: 100, 101, ...
+  int next_cwmp_id() { return cwmp_id_++; }
+
+ private:
+  int cwmp_id_ = 100;
 };
 
 // The map's link to the running phone (the_phone).

@@ -360,6 +360,30 @@ def drive(name, lid, phoneapp, run, tools=(SIPP, TSHARK)):
             shutil.rmtree(work, ignore_errors=True)
 
 
+def run_driver(name, run, tools, own_net=False):
+    """A driver's main(): lid and phoneapp from the command line, in a
+    network namespace of its own with `own_net`, then drive()."""
+    lid = sys.argv[1] if len(sys.argv) > 1 else ""
+    phoneapp = sys.argv[2] if len(sys.argv) > 2 else ""
+    if own_net:
+        status = in_own_network()
+        if status is not None:
+            return status
+    return drive(name, lid, phoneapp, lambda work: run(lid, phoneapp, work), tools=tools)
+
+
+def started_phone(lid, phoneapp, settings, work):
+    """A Phone with `settings` (beside a free network_id_port and a local
+    NTP server) once it is up; None, with the reason printed, otherwise."""
+    rows = [("network_id_port", None, free_port()), ("ntp_server", None, "127.0.0.1")] + list(settings)
+    phone = Phone(lid, phoneapp, rows, work)
+    if phone.wait_ready():
+        return phone
+    print("FAIL: the phone did not come up\n" + phone.tail())
+    phone.stop()
+    return None
+
+
 def verdict(failures, capture, port, phone):
     """Adds tshark's findings in what the phone sent from `port` (none
     without a capture), prints the result and gives the exit status."""

@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+"""Connection requests to the real phone on its TR-069 port 7547.
+
+curl --digest with the configured credentials is accepted with
+"HTTP/1.1 200 Ok"; a request without credentials is challenged 25 times
+in a row and the 26th is refused with 403 and closed.
+
+The port is fixed, so the test runs in a network namespace of its own.
+Usage: phone_tr69_requests.py <lid> <phoneapp>; exits 77 when a program is
+missing or no namespace can be made.
+"""
+import socket
+import subprocess
+import sys
+
+import phone_e2e as e2e
+
+CURL = "/usr/bin/curl"
+PORT = 7547
+
+
+def raw_get(path="/"):
+    """One GET on a connection of its own; the answer until the phone closes
+    or 3 s pass."""
+    s = socket.create_connection(("127.0.0.1", PORT), 3)
+    s.settimeout(3)
+    answer = b""
+    try:
+        s.sendall(("GET %s HTTP/1.1\r\nHost: phone\r\n\r\n" % path).encode())
+        while True:
+            data = s.recv(4096)
+            if not data:
+                break
+            answer += data
+            if b"Unauthorized request\r\n" in answer:
+                break
+    except socket.timeout:
+        pass
+    finally:
+        s.close()
+    return answer
+
+
+def run(lid, phoneapp, work):
+    failures = []
+    phone = None
+    try:
+        phone = e2e.started_phone(lid, phoneapp, [("tr69_use_acs", None, "on"),
+                                                   ("tr69_cnr_user", None, "acs"),
+                                                   ("tr69_cnr_pass", None, "Secret"),
+                                                   ("dns_domain", None, "example.net")], work)
+        if phone is None:
+            return 1
+        if not e2e.wait(lambda: e2e.tcp_port_listening(PORT), 10):
+            print("FAIL: nothing listens on %d\n%s" % (PORT, phone.tail()))
+            return 1
+
+        out = subprocess.run([CURL, "-s", "-i", "--max-time", "10", "--digest", "-u", "acs:Secret",
+                              "http://127.0.0.1:%d/cr" % PORT], capture_output=True, timeout=30)
+        if b"HTTP/1.1 200 Ok" not in out.stdout:
+            failures.append("curl --digest: %r %r" % (out.stdout[-400:], out.stderr[-400:]))
+        wrong = subprocess.run([CURL, "-s", "-i", "--max-time", "10", "--digest", "-u", "acs:secret",
+                                "http://127.0.0.1:%d/cr" % PORT], capture_output=True, timeout=30)
+        if b"200 Ok" in wrong.stdout:
+            failures.append("a wrong password was accepted")
+
+        answers = [raw_get() for _ in range(26)]
+        # curl's wrong attempt used two challenges of the 25.
+        challenged = [a for a in answers if a.startswith(b"HTTP/1.1 401 Unauthorized\r\nWww-Authenticate: Digest")]
+        refused = [a for a in answers if a.startswith(b"HTTP/1.1 403 Forbidden\r\n")]
+        if len(challenged) != 23 or len(refused) != 3 or not answers[-1].startswith(b"HTTP/1.1 403"):
+            failures.append("challenges %d, refusals %d: %r" % (len(challenged), len(refused), answers[-1][:80]))
+        if b'REALM="example.net"' not in answers[0]:
+            failures.append("challenge without the realm: %r" % answers[0][:200])
+    finally:
+        if phone:
+            phone.stop()
+    return e2e.verdict(failures, None, 0, phone)
+
+
+def main():
+    return e2e.run_driver("tr69-requests", run, (CURL,), own_net=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
