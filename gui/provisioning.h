@@ -108,8 +108,10 @@ bool safe_file_name(const str& name);
 // not decrypt to a settings text (it is then not applied).
 bool decrypt_provisioned_file(gui_object& gui, str& text);
 // The plain file (encrypted set when it carried a marker), or the file as
-// it is.
-str decrypt_provisioning_file(const str& file, const str& mac, const str& secret, bool& encrypted);
+// it is. default_key is the key text of the first marker, and of the
+// second while secret is empty.
+str decrypt_provisioning_file(const str& file, const str& mac, const str& default_key, const str& secret,
+                              bool& encrypted);
 
 // The firmware check at the end of an attempt, and periodically.
 void provisioning_check_firmware(gui_object& gui);

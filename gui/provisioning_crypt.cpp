@@ -9,8 +9,9 @@
 
 namespace {
 
-// The marker of files under the built-in key text, and of files under the
-// setting tftp_secret (the built-in text while that is empty).
+// The marker of files under the default key text (the setting
+// provisioning_default_key), and of files under the setting tftp_secret
+// (the default text while that is empty).
 const str& marker_default() {
   static const str marker("QEC1");
   return marker;
@@ -19,9 +20,6 @@ const str& marker_secret() {
   static const str marker("QEC2");
   return marker;
 }
-// ROT13 of a base64 text; whoever encrypts the files uses the same.
-const char kDefaultProvisioningKey[] = "OjtWPtfZQD4CRORFRkDISupLTEboUO0rUlNuVvZxWFL=";
-
 // A settings text: XML, or lines of printable text. What a wrong key
 // gives is random bytes, which never pass.
 bool looks_like_settings(const str& text) {
@@ -34,7 +32,8 @@ bool looks_like_settings(const str& text) {
 
 }  // namespace
 
-str decrypt_provisioning_file(const str& file, const str& mac, const str& secret, bool& encrypted) {
+str decrypt_provisioning_file(const str& file, const str& mac, const str& default_key, const str& secret,
+                              bool& encrypted) {
   encrypted = false;
   if (file.length() < 4) return file;
   str head = file.left(4);
@@ -42,7 +41,8 @@ str decrypt_provisioning_file(const str& file, const str& mac, const str& secret
   if (!by_secret && head != marker_default()) return file;
   encrypted = true;
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "Received encrypted file\n");
-  str key_text = by_secret && !secret.empty() ? secret : str(kDefaultProvisioningKey);
+  // Key texts are ROT13 of base64; whoever encrypts the files uses the same.
+  str key_text = by_secret && !secret.empty() ? secret : default_key;
   str key = mac + base64_decode(rot13(key_text)) + mac;
   rc4_state state;
   rc4_init(state, key);
@@ -53,7 +53,8 @@ str decrypt_provisioning_file(const str& file, const str& mac, const str& secret
 
 bool decrypt_provisioned_file(gui_object& g, str& text) {
   bool encrypted = false;
-  str plain = decrypt_provisioning_file(text, g.setting(sid::mac), g.setting(sid::tftp_secret), encrypted);
+  str plain = decrypt_provisioning_file(text, g.setting(sid::mac), g.setting(sid::provisioning_default_key),
+                                        g.setting(sid::tftp_secret), encrypted);
   if (!encrypted) return true;
   if (!looks_like_settings(plain)) return false;
   text = plain;

@@ -22,7 +22,7 @@ const char* const kPasswordNames[] = {
     "auth_pass",      "admin_mode_password",        "admin_mode_password_confirm",
     "keyboard_lock_pw", "uboot_lock",               "ldap_password",
     "http_pass",      "http_proxy_pass",            "ocip_password",
-    "ieee8021x_eap_md5_password", "tftp_secret",    "tr69_acs_passwd",
+    "ieee8021x_eap_md5_password", "tftp_secret",    "provisioning_default_key", "tr69_acs_passwd",
     "tr69_cnr_pass",  "http_client_pass",
 };
 

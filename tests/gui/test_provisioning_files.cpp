@@ -98,6 +98,15 @@ TEST_F(provisioning_files_test, EncryptedFilesDecryptWithTheirKeyOrAreRefused) {
   // Made for another phone: garbage, which is not applied.
   text = encrypt(str("QEC1"), str(kDefaultKey), str("0090AB654321"), plain);
   EXPECT_FALSE(decrypt_provisioned_file(*gui, text));
+
+  // The default key text is a setting: a phone given another one takes
+  // files made with it, and no longer those of the factory text.
+  set(sid::provisioning_default_key, str("cGhvbmUtc2VjcmV0"));
+  text = encrypt(str("QEC1"), str("cGhvbmUtc2VjcmV0"), str("0090AB123456"), plain);
+  EXPECT_TRUE(decrypt_provisioned_file(*gui, text));
+  EXPECT_EQ(std::string(text.c_str()), std::string(plain.c_str()));
+  text = encrypt(str("QEC1"), str(kDefaultKey), str("0090AB123456"), plain);
+  EXPECT_FALSE(decrypt_provisioned_file(*gui, text));
 }
 
 TEST_F(provisioning_files_test, FirmwareCheckRearmsByInterval) {

@@ -69,7 +69,7 @@ TEST_F(SettingsTest, EveryScalarRoundTripsIdNameAndDefault) {
     EXPECT_TRUE(set->is_default(id));
     EXPECT_TRUE(set->is_writable(id));
   }
-  EXPECT_EQ(rows, 540);
+  EXPECT_EQ(rows, 541);
 }
 
 TEST_F(SettingsTest, EveryArrayRoundTripsIdNameRangeAndDefault) {
