@@ -10,3 +10,5 @@ void CstaMonitor::handle_request(str& out, const str&, void*, const str&) {
   PENDING("CstaMonitor::handle_request");
   out = str();
 }
+
+void EventMonitor::Notify(int, int, const str&) { PENDING("EventMonitor::Notify"); }

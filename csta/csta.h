@@ -24,6 +24,9 @@ struct event_monitor_entry {
 class EventMonitor {
  public:
   EventMonitor() = default;
+  // A call event of a channel (class 0 call state, class 1 hold) for the
+  // monitoring clients.
+  void Notify(int event_class, int value, const str& call_id);
 };
 
 // The devices (identities) CSTA clients may monitor.

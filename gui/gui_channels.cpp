@@ -133,7 +133,7 @@ gui_object::channel_iterator gui_object::allocate_channel(int id, bool incoming,
     return channels.end();
   }
   log_printf(LOG_INFO, LOG_MOD_GUI, "Allocating channel %d, line %d, current %d", id, current_identity(), n);
-  line_status fresh;
+  line_status fresh(this);
   if (is_shared_line(current_identity_number()) && (line_key < 0 || line_key >= kFkeys || fkey_type(line_key) != "mult"))
     line_key = -1;
   if (line_key >= 0 && line_key < kFkeys) {

@@ -81,6 +81,7 @@ class gui_object : public call_events {
   struct SelectionListCtx {
     bool ticker_running() const;
     void reset_ticker();
+    void stop_timers();
     void draw(bool now);
   };
 
@@ -266,16 +267,36 @@ class gui_object : public call_events {
   static str media_security_suffix(int value);
   void on_ethernet_replug(bool link_up);
 
-  // ---- The state machine (built with the GUI states) -----------------------
+  // ---- The state machine (gui_state.cpp, gui_state_table.cpp) ---------------
+  // Changes the state: leave, enter, key tones, redraw and audio. A request
+  // for the current state only redraws, except for Menu, Ringing, Holding
+  // and Idle, which are left and entered again.
   void goto_state(int new_state);
+  // The state the calls in progress ask for; without `force` a screen the
+  // user opened stays.
   void goto_best_state(bool force);
-  void DisplayState(bool now, int full);
-  static void redraw_timeout(void* gui, void*);
+  bool goto_previous_state();
+  // A deferred redraw (drawn in the next loop pass, throttled), or one now.
+  // Deferred `full` requests gather until the next drawing.
+  void DisplayState(bool full = false, bool now = false);
+  static void DisplayStateCbAtNextLoop(void* gui, void* fast);
+  static void DisplayStateCbThrottleEnd(void* gui, void* owed);
+  static void DisplayStateCbRepeat(void* gui, void*);
   static str state_name(int state);
   // Virtual so that tests can watch what reaches the state machine.
   virtual bool on_key(const str& key);
   void user_input();
-  bool is_idle_state(int flag = 0);
+  bool is_idle_state();
+  bool is_idle_state(int s);
+  bool is_terminated_state() const;
+  bool is_non_call_state();
+  bool is_non_call_state(int s) const;
+  // Reports a step of the state machine to lid ("STATE"); virtual so that
+  // tests can watch the steps.
+  virtual void send_state_step(int s, const char* method);
+  // Reports a call event to the event monitor (class 0 call state, class 1
+  // hold); virtual so that tests can watch them.
+  virtual void notify_call_event(int event_class, int value, const str& call_id);
   static bool is_navigation_key(const str& key);
   bool is_function_key(const str& key);
   bool fixed_key_is_configured(const str& key);
@@ -286,8 +307,76 @@ class gui_object : public call_events {
   str fkey_identity_text(int key) override;
   int parse_led_key(const str& text);
   bool run_fkey_action_as_identity(FkeyDefinition& definition, bool release);
-  bool is_non_call_state();
   void flush_overlay();
+  // What the state machine asks of the screens and the minibrowser.
+  bool confirm_still_valid();
+  void TodosWhenPhoneTurnsIdle();
+  void prompt_credentials(int return_state, int identity, const str& realm);
+  void MbClose(bool stop_timers, bool pop);
+  void MbRefresh();
+  void display_on_minibrowser(bool full, bool flag);
+  // What ending a call asks of the call handling.
+  bool deny_call(const str& call_id, const str& reason, const str& called, int identity, bool decline);
+  void recall_connection();
+  // The conference flag is set or more than one call talks.
+  bool is_conference();
+
+  // ---- State handlers, one row per state (gui_state_table.cpp dispatches) --
+  // Key handlers return true when they used the key; display handlers take
+  // `full`. States 25, 30 and 31 have none; 27 and 28 lack some. Those of
+  // Edit_number are declared with number entry.
+#define GUI_STATE_HANDLERS(key, input, leave, enter, display) \
+  bool key(const str& k);                                     \
+  void input();                                               \
+  void leave();                                               \
+  void enter();                                               \
+  void display(bool full);
+  GUI_STATE_HANDLERS(key_on_menu, user_input_on_menu, leave_menu, enter_on_menu, display_on_menu)
+  GUI_STATE_HANDLERS(key_on_registrations, user_input_on_registrations, leave_registrations, enter_on_registrations,
+                     display_on_registrations)
+  GUI_STATE_HANDLERS(key_on_addressbook, user_input_on_addressbook, leave_on_addressbook, enter_on_addressbook,
+                     display_on_addressbook)
+  GUI_STATE_HANDLERS(key_on_tbook_entry, user_input_on_tbook_entry, leave_tbook_entry, enter_on_tbook_entry,
+                     display_on_tbook_entry)
+  GUI_STATE_HANDLERS(key_on_status_messages, user_input_on_status_messages, leave_status_messages,
+                     enter_on_status_messages, display_on_status_messages)
+  GUI_STATE_HANDLERS(key_on_status_msg_details, user_input_on_status_msg_details, leave_status_msg_details,
+                     enter_on_status_msg_details, display_on_status_msg_details)
+  GUI_STATE_HANDLERS(key_on_confirm, user_input_on_confirm, leave_confirm, enter_on_confirm, display_on_confirm)
+  GUI_STATE_HANDLERS(key_on_wizard, user_input_on_wizard, leave_wizard, enter_on_wizard, display_on_wizard)
+  GUI_STATE_HANDLERS(key_on_calling, user_input_on_calling, leave_calling, enter_on_calling, display_on_calling)
+  GUI_STATE_HANDLERS(key_on_call_completion, user_input_on_call_completion, leave_call_completion,
+                     enter_on_call_completion, display_on_call_completion)
+  GUI_STATE_HANDLERS(key_on_ringing, user_input_on_ringing, leave_ringing, enter_on_ringing, display_on_ringing)
+  GUI_STATE_HANDLERS(key_on_connected, user_input_on_connected, leave_connected, enter_on_connected,
+                     display_on_connected)
+  GUI_STATE_HANDLERS(key_on_transfer, user_input_on_transfer, leave_transfer, enter_on_transfer, display_on_transfer)
+  GUI_STATE_HANDLERS(key_on_holding, user_input_on_holding, leave_holding, enter_on_holding, display_on_holding)
+  GUI_STATE_HANDLERS(key_on_terminated, user_input_on_terminated, leave_terminated, enter_on_terminated,
+                     display_on_terminated)
+  GUI_STATE_HANDLERS(key_on_edit, user_input_on_edit, leave_edit, enter_on_edit, display_on_edit)
+  GUI_STATE_HANDLERS(key_on_change_volume, user_input_on_change_volume, leave_change_volume, enter_on_change_volume,
+                     display_on_change_volume)
+  GUI_STATE_HANDLERS(key_on_ringtone, user_input_on_ringtone, leave_ringtone, enter_on_ringtone, display_on_ringtone)
+  GUI_STATE_HANDLERS(key_on_settings, user_input_on_settings, leave_settings, enter_on_settings, display_on_settings)
+  GUI_STATE_HANDLERS(key_on_mwi, user_input_on_mwi, leave_mwi, enter_on_mwi, display_on_mwi)
+  GUI_STATE_HANDLERS(key_on_info, user_input_on_info, leave_info, enter_on_info, display_on_info)
+  GUI_STATE_HANDLERS(key_on_auto_redial, user_input_on_auto_redial, leave_auto_redial, enter_on_auto_redial,
+                     display_on_auto_redial)
+  GUI_STATE_HANDLERS(key_on_conference, user_input_on_conference, leave_conference, enter_on_conference,
+                     display_on_conference)
+  GUI_STATE_HANDLERS(key_on_change_presence, user_input_on_change_presence, leave_change_presence,
+                     enter_on_change_presence, display_on_change_presence)
+  GUI_STATE_HANDLERS(key_on_dialog, user_input_on_dialog, leave_dialog, enter_on_dialog, display_on_dialog)
+  GUI_STATE_HANDLERS(key_on_idle, user_input_on_idle, leave_idle, enter_on_idle, display_on_idle)
+#undef GUI_STATE_HANDLERS
+  bool key_on_multicast(const str& k);
+  void leave_multicast();
+  void enter_on_multicast();
+  void display_on_multicast(bool full);
+  bool key_on_minibrowser_message(const str& k);
+  void leave_minibrowser_message();
+  void enter_on_minibrowser_message();
 
   // ---- Function keys, audio and LEDs (built with the audio and keys) -------
   str fkey_setting_text(int index, int group);
@@ -679,15 +768,31 @@ class gui_object : public call_events {
   int held_star_key(bool pressed, bool locked, int lock_secs, bool& as_press);
   bool hook_key(const str& key, bool& handled);
   bool deliver_press(const str& key);
+  // goto_best_state's channel rules (true when one decided) and its
+  // handset-lifted rule.
+  bool goto_call_state();
+  // What a state's key handler left for the key actions.
+  bool unhandled_key(const str& key);
+  void goto_fresh_number_entry();
   void toggle_recording();
   void lay_out_softkey_pages(int count);
 
  public:
   // ---- Members ---------------------------------------------------------------
   int ethernet_connected = 1;
-  timeout redraw_timer;
-  timeout redraw_holdoff_timer;
-  timeout redraw_repeat_timer;
+  // ---- State machine members ------------------------------------------------
+  int home_state = kStateIdle;     // where goto_best_state goes without calls
+  timeout next_loop_timer;         // the deferred redraw of the next loop pass
+  timeout redraw_throttle_timer;   // closes the redraw window (100 or 200 ms)
+  timeout redraw_repeat_timer;     // redraws while the window stays open
+  bool pending_full_redraw = false;  // OR of the deferred `full` requests
+  bool overlay_at_last_change = false;
+  bool handling_key = false;       // set by the device link around a key
+  int softkey_page = 0;
+  int cc_offered = 0;  // a call-completion offer is pending
+  int cc_waiting = 0;
+  str cc_remote_state;
+  // ---------------------------------------------------------------------------
   int mb_load_timer_armed = 0;
   str mb_load_timer_name;
   str config_uri;
@@ -888,7 +993,6 @@ class gui_object : public call_events {
   int conference_active = 0;
   int conference_id = 0;
   int conference_counter = 0;
-  int key_from_device = 0;
   int key_is_function_key = 0;
   timeout cancel_hold_timer;
   timeout dnd_hold_timer;

@@ -1,6 +1,4 @@
-// The parts of the state machine's contract that key entry and drawing
-// need first: state names, the idle test, key classes and the function-key
-// table of a key group.
+// State names, key classes and the function-key table of a key group.
 
 #include "core/log.h"
 #include "gui/gui_object.h"
@@ -16,9 +14,6 @@ const char* const kStateNames[32] = {
     "None",     "Minibrowser",
 };
 
-// The wizard step in which the wizard stands for the idle screen.
-constexpr int kWizardIdleStep = 10;
-
 // Where each key group starts in fixed_fkeys and how many keys it has.
 struct key_group {
   int group;
@@ -30,11 +25,6 @@ constexpr key_group kKeyGroups[] = {{4, 0, 4}, {2, 4, 6}, {3, 10, 12}, {5, 22, 7
 }  // namespace
 
 str gui_object::state_name(int s) { return s >= 0 && s < 32 ? str(kStateNames[s]) : str("unknown"); }
-
-bool gui_object::is_idle_state(int) {
-  if (minibrowser_owns_screen()) return false;
-  return state == kStateIdle || (state == kStateWizard && wizard_step == kWizardIdleStep);
-}
 
 bool gui_object::is_navigation_key(const str& key) {
   return key == "UP" || key == "DOWN" || key == "LEFT" || key == "RIGHT";

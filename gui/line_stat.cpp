@@ -1,16 +1,117 @@
 #include "gui/line_stat.h"
 
+#include "core/clock.h"
 #include "core/log.h"
 #include "core/pending.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
 
 namespace {
 
 const char* const kStateNames[10] = {"connected", "holding", "on_hold", "offered", "ringing",
                                      "closed",    "offhook", "calling", "ringback", "auto_redial"};
+const char* const kLedModes[6] = {"Off", "On", "Blink", "BlinkFast", "BlinkSlow", "MaxFrequency"};
+const char* const kLedColors[6] = {"Red", "Green", "Orange", "RedGreen", "GreenOrange", "MaxColors"};
+
+// Event monitor classes and hold values.
+constexpr int kClassCallState = 0;
+constexpr int kClassHold = 1;
+constexpr int kFarEndHeld = 3;
+constexpr int kFarEndRetrieved = 4;
+constexpr int kPhoneHeld = 5;
+constexpr int kPhoneRetrieved = 6;
+constexpr int kHighestStateEvent = 10;
+
+// End reasons: only mark the channel, the user ended it, end it quietly.
+constexpr int kReasonMarkOnly = 1;
+constexpr int kReasonByUser = 3;
+constexpr int kReasonQuiet = 4;
+constexpr int kReasonTidy = 6;
+
+int name_index(const char* const names[], int count, const str& name, int none) {
+  for (int v = 0; v < count; ++v)
+    if (name == names[v]) return v;
+  return none;
+}
 
 }  // namespace
 
-line_status::line_status() = default;
+str led_mode_text(int mode) { return mode >= 0 && mode <= 5 ? str(kLedModes[mode]) : str(); }
+str led_color_text(int colour) { return colour >= 0 && colour <= 5 ? str(kLedColors[colour]) : str(); }
+int led_mode_from_name(const str& name) { return name_index(kLedModes, 5, name, led_max_mode); }
+int led_color_from_name(const str& name) { return name_index(kLedColors, 5, name, led_max_color); }
+
+int led_mode_for_state(int code) {
+  static const int kModes[5] = {led_on, led_off, led_blink_slow, led_blink, led_blink_fast};
+  return code >= 0 && code < 5 ? kModes[code] : led_max_mode;
+}
+
+int led_color_for_state(int code, int colour) {
+  static const int kColours[5] = {-1, led_orange, led_green, led_orange, led_red};
+  if (code == 0) return colour;
+  return code > 0 && code < 5 ? kColours[code] : led_max_color;
+}
+
+line_status::line_status(gui_object* owner) : gui(owner) {
+  int64_t ms = clock_now_ms();
+  start_secs = static_cast<int>(ms / 1000);
+  start_usecs = static_cast<int>(ms % 1000) * 1000;
+  identity = 0;
+  set_identity(1);
+}
+
+line_status::line_status(const line_status& o)
+    : direction(o.direction),
+      id(o.id),
+      line_key(o.line_key),
+      remote(o.remote),
+      contacts(o.contacts),
+      picture(o.picture),
+      local_address(o.local_address),
+      reply_to(o.reply_to),
+      remote_target_text(o.remote_target_text),
+      end_text(o.end_text),
+      end_reason(o.end_reason),
+      end_status(o.end_status),
+      charge_text(o.charge_text),
+      local_tone(o.local_tone),
+      failure_kind(o.failure_kind),
+      start_secs(o.start_secs),
+      start_usecs(o.start_usecs),
+      connected_once(o.connected_once),
+      timer(o.timer),
+      conference_id(o.conference_id),
+      context_keys_active(o.context_keys_active),
+      security(o.security),
+      recording(o.recording),
+      intercom(o.intercom),
+      ring_delay_started(o.ring_delay_started),
+      ringer_from_url(o.ringer_from_url),
+      info_text(o.info_text),
+      subject(o.subject),
+      call_status_text(o.call_status_text),
+      seize_pending(o.seize_pending),
+      seize_request(o.seize_request),
+      call_attempt_extra(o.call_attempt_extra),
+      auto_redial_active(o.auto_redial_active),
+      appearance_index(o.appearance_index),
+      post_connect_keys(o.post_connect_keys),
+      end_code(o.end_code),
+      remote_held(o.remote_held),
+      call_state(o.call_state),
+      identity(o.identity),
+      emergency(o.emergency),
+      diversion(o.diversion),
+      retrieve_rejected(o.retrieve_rejected),
+      hold_rejected(o.hold_rejected),
+      from_fkey(o.from_fkey),
+      gui(o.gui) {
+  for (int k = 0; k < 4; ++k) {
+    context_key_images[k] = o.context_key_images[k];
+    context_key_maps[k] = o.context_key_maps[k];
+  }
+  timer.setArguments(this, nullptr);
+}
 
 line_status::~line_status() {
   if (log_get_level(LOG_MOD_GUI) >= 9) log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Line %d: Destruct\n", id);
@@ -18,15 +119,59 @@ line_status::~line_status() {
 
 void line_status::set_call_state(call_state_e new_state) {
   if (new_state == call_state) return;
+  call_state_e old = call_state;
   if (log_get_level(LOG_MOD_GUI) >= 9)
     log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Line %d: state change '%s' (%d) -> '%s' (%d)\n", id,
-               call_state_name(call_state).c_str(), static_cast<int>(call_state), call_state_name(new_state).c_str(),
+               call_state_name(old).c_str(), static_cast<int>(old), call_state_name(new_state).c_str(),
                static_cast<int>(new_state));
-  if (new_state == holding) remote_held = call_state == on_hold ? 1 : 0;
-  if (new_state == on_hold) remote_held = 0;
+  int far_end = 0;  // far-end hold event, 0 none
+  int phone = 0;    // phone hold event, 0 none
+  if (new_state == holding) {
+    remote_held = old == on_hold ? 1 : 0;
+    phone = kPhoneHeld;
+  } else if (new_state == on_hold) {
+    remote_held = 0;
+    if (old == holding) phone = kPhoneRetrieved;
+    else far_end = kFarEndHeld;
+  } else if (new_state == connected) {
+    if (old == holding) phone = kPhoneRetrieved;
+    if (old == on_hold) far_end = kFarEndRetrieved;
+  }
   if (new_state != holding) hold_rejected = 0;
   call_state = new_state;
-  PENDING("line_status::set_call_state");  // fallback timer and the event monitor's reports
+  if (new_state == offered || new_state == closed)
+    TIMEOUT_START(fallback_timer, kFallbackMs, fallback_timeout, 0, &id, gui);
+  if (gui == nullptr) return;
+  str call_id(id, 0);
+  gui->notify_call_event(kClassCallState, new_state > 9 ? kHighestStateEvent : static_cast<int>(new_state), call_id);
+  if (far_end != 0) gui->notify_call_event(kClassHold, far_end, call_id);
+  if (phone != 0) gui->notify_call_event(kClassHold, phone, call_id);
+  if (old == connected) gui->recall_connection();
+}
+
+void line_status::fallback_timeout(void* id_arg, void* owner) {
+  if (owner == nullptr || id_arg == nullptr) return;
+  gui_object* g = static_cast<gui_object*>(owner);
+  int channel_id = *static_cast<int*>(id_arg);
+  gui_object::channel_iterator channel = g->find_channel_by_id(channel_id);
+  if (!channel.valid() || (channel->call_state != offered && channel->call_state != closed)) return;
+  if (log_get_level(LOG_MOD_GUI) >= 7)
+    log_printf(LOG_DEBUG0, LOG_MOD_GUI, "had to remove obsolete connection %d by fallback-timer!", channel_id);
+  // Through delete_channel, so that no remembered position is left behind.
+  g->delete_channel(channel, kReasonTidy);
+  g->goto_best_state(false);
+}
+
+void line_status::set_held(bool held) {
+  if (call_state == holding) {
+    if ((held ? 1 : 0) == remote_held) return;
+    remote_held = held ? 1 : 0;
+  } else if (held) {
+    set_call_state(on_hold);
+  } else if (call_state == on_hold) {
+    set_call_state(connected);
+  }
+  if (gui != nullptr) gui->notify_call_event(kClassHold, held ? kFarEndHeld : kFarEndRetrieved, str(id, 0));
 }
 
 str line_status::call_state_name(int value) const {
@@ -35,27 +180,45 @@ str line_status::call_state_name(int value) const {
   return kStateNames[value];
 }
 
-int line_status::call_state_from_name(const str& name) {
-  for (int v = 0; v < 10; ++v)
-    if (name == kStateNames[v]) return v;
-  return own_state;
-}
+int line_status::call_state_from_name(const str& name) { return name_index(kStateNames, 10, name, own_state); }
 
 void line_status::terminate(int reason) {
-  PENDING("line_status::terminate");
+  str call_id(id, 0);
+  bool talking = call_state == connected || call_state == holding || call_state == on_hold;
+  bool outgoing = call_state == calling || call_state == ringback;
+  if (talking) {
+    if (gui != nullptr) {
+      PENDING("CallLists::SetDuration");  // the call's duration in the Received or Dialed list
+    }
+    remote_held = 0;
+  }
+  if (outgoing && gui != nullptr) gui->send_action_url("disconnected", call_id, str(), 0);
+  if (reason != 0 && reason != kReasonMarkOnly && gui != nullptr) {
+    if (talking) {
+      if (the_phone != nullptr) the_phone->sip.hangup_call(call_id);
+    } else if (call_state == ringing) {
+      if (reason != kReasonQuiet) gui->deny_call(call_id, "user-busy", local_address, identity, reason == kReasonByUser);
+    } else if (outgoing) {
+      if (reason != kReasonQuiet && the_phone != nullptr) the_phone->sip.cancel_call(call_id);
+    }
+  }
   close(reason);
 }
 
 void line_status::close(int reason) {
-  PENDING("line_status::close");
   end_code = reason;
   set_call_state(closed);
+  if (gui != nullptr) PENDING("sip::end_dialog_of_call");
 }
 
 void line_status::set_identity(int n) {
   if (n < 1 || n > 12 || n == identity) return;
   identity = n;
-  PENDING("line_status::set_identity");  // the identity's contacts and texts
+  contacts.clear();
+  if (gui == nullptr) return;
+  remote_target_text = gui->setting(aid::user_realname, n);
+  if (remote_target_text.empty()) remote_target_text = gui->setting(aid::user_name, n);
+  PENDING("line_status::set_identity");  // the identity's own contact and the remote party's placeholder
 }
 
 channel_list::iterator channel_list::erase(iterator pos) {
@@ -71,7 +234,8 @@ void channel_list::clear() {
   notify_removed(2);
 }
 
-void channel_list::notify_removed(int) {
+void channel_list::notify_removed(int direction) {
   if (notify == 0 || !empty()) return;
-  PENDING("channel_list::notify_removed");
+  if (direction == 1 || direction == 2) PENDING("CallLists::RemoveDialedDuplicate");
+  PENDING("ContactManager::Clear");  // the twelve identities' local contact stores
 }

@@ -2,13 +2,36 @@
 // One call as the GUI sees it (a channel), and the list that holds them.
 // The record is copied by value into the list's nodes; gui_object keeps
 // iterators into the list and resets them before it erases a node.
-// The call-state changes' events, the fallback timer and ending a call are
-// built with the GUI state machine; here the record keeps its data.
+// A channel made by the GUI knows its gui_object, which it tells of its
+// call-state and hold changes and asks to end the call on the SIP side; a
+// record without one only keeps its data.
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
+
+class gui_object;
+
+// Key LED modes and colours with their names; 5 stands for an unknown
+// name or code.
+enum led_mode : int { led_off = 0, led_on = 1, led_blink = 2, led_blink_fast = 3, led_blink_slow = 4, led_max_mode = 5 };
+enum led_color : int {
+  led_red = 0,
+  led_green = 1,
+  led_orange = 2,
+  led_red_green = 3,
+  led_green_orange = 4,
+  led_max_color = 5
+};
+str led_mode_text(int mode);
+str led_color_text(int colour);
+int led_mode_from_name(const str& name);
+int led_color_from_name(const str& name);
+// The LED of a key for a phone-state code (0 on in the key's own colour,
+// 1 off, 2 slow green, 3 orange blink, 4 fast red).
+int led_mode_for_state(int code);
+int led_color_for_state(int code, int colour);
 
 struct line_status {
   // The call states; 10 stands for the channel's own state where an
@@ -27,13 +50,22 @@ struct line_status {
     own_state = 10,
   };
 
-  line_status();
-  line_status(const line_status& o) = default;
-  line_status& operator=(const line_status& o) = default;
+  // A channel of `owner` (none: a bare record) bound to identity 1.
+  explicit line_status(gui_object* owner = nullptr);
+  // The copy starts without the per-call texts of the SIP side and with an
+  // idle fallback timer; its own timer calls back with the copy.
+  line_status(const line_status& o);
+  line_status& operator=(const line_status& o) = delete;
   ~line_status();
 
-  // The state with its log line; the same state again does nothing.
+  // The state with its log line, hold bookkeeping, events and the fallback
+  // timer; the same state again does nothing.
   void set_call_state(call_state_e state);
+  // The far end held (true) or resumed the call.
+  void set_held(bool held);
+  // Removes a channel that stayed offered or closed too long.
+  static void fallback_timeout(void* id, void* owner);
+  static constexpr int kFallbackMs = 142000;
   // The name of a state ("connected" ...), of the channel's own state for
   // 10, "invalid" otherwise.
   str call_state_name(int state = own_state) const;
@@ -49,6 +81,12 @@ struct line_status {
   int get_identity() const { return identity; }
   bool is_emergency() const { return emergency != 0; }
   void set_emergency(bool on) { emergency = on ? 1 : 0; }
+  // 0xffff while the diversion kind is unknown, else its bits under `mask`.
+  int get_diversion(int mask) const { return diversion == kDiversionUnknown ? kDiversionUnknown : diversion & mask; }
+  void set_diversion(int bits) {
+    if (bits != kDiversionUnknown) diversion = bits;
+  }
+  static constexpr int kDiversionUnknown = 0xffff;
 
   // --- the record ------------------------------------------------------------
   int direction = 2;  // 0 incoming, 1 outgoing, 2 not set
@@ -105,6 +143,7 @@ struct line_status {
   int hold_rejected = 0;
   // Set when the call was started from a function key.
   bool from_fkey = false;
+  gui_object* gui = nullptr;  // the GUI that owns the channel, if any
 };
 
 // The channels, oldest first. Removals that empty the list tidy up after

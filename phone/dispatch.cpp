@@ -46,11 +46,11 @@ void on_key(phone& ph, const str& message, const str& word2) {
   str key = header(message, "Key");
   bool pressed = word2 == "DOWN";
   gui_object& gui = ph.gui;
-  gui.key_from_device = true;
+  gui.handling_key = true;
   gui.key_is_function_key = key == "F1" || key == "F2" || key == "F3" || key == "F4" || key == "F5";
   gui.mb_release_key_busy();
   redraw_if(ph, gui.OnKey(key, pressed, true));
-  gui.key_from_device = false;
+  gui.handling_key = false;
   gui.key_is_function_key = false;
 }
 

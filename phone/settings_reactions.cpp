@@ -91,7 +91,7 @@ void watch_gui_settings(phone& ph) {
     g.selection_list.reset_ticker();
     g.selection_list.draw(false);
   });
-  set.on_change(sid::show_clock, [&g](settings&, int, const str&) { g.DisplayState(true, 0); });
+  set.on_change(sid::show_clock, [&g](settings&, int, const str&) { g.DisplayState(false, true); });
 
   set.on_array_change(aid::fkey, [&g](settings&, int, int index, const str&) { g.SetupKey(index, 0); });
   set.on_array_change(aid::general_purpose_xml_descriptions,

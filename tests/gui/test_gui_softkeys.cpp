@@ -120,7 +120,7 @@ TEST_F(softkeys, TextModesLoadCycleAndStore) {
   gui->load_input_mode();
   gui->edit_mode_timeout();
   EXPECT_EQ(gui->input_mode, 0);
-  EXPECT_TRUE(gui->redraw_timer.armed());
+  EXPECT_TRUE(gui->next_loop_timer.armed());
 }
 
 TEST_F(softkeys, BlinkingLabelAlternatesWithBlanks) {

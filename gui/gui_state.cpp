@@ -1,0 +1,297 @@
+// The screen state machine: key and user-input dispatch, state changes,
+// the choice of the best state for the calls in progress, the coalesced
+// redraw with its throttle, and the state predicates.
+
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "gui/gui_state_table.h"
+#include "phone/phone.h"
+#include "settings/settings.h"
+
+namespace {
+
+gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
+
+constexpr int kStateStatusMessages = 4;
+constexpr int kStateCalling = 9;
+constexpr int kStateHolding = 14;
+constexpr int kStateTerminated = 15;
+constexpr int kStateAutoRedial = 22;
+constexpr int kStateDialog = 26;
+constexpr int kStateMinibrowserMessage = 28;
+constexpr int kStateMinibrowser = 31;
+constexpr int kWizardIdleStep = 10;
+constexpr int kReasonTidy = 6;
+
+// Redraw windows and repeats in ms: while a key is handled, and otherwise.
+constexpr int kWindowFastMs = 100;
+constexpr int kWindowMs = 200;
+constexpr int kRepeatFastMs = 250;
+constexpr int kRepeatMs = 500;
+// The throttle-end argument that says a redraw is owed.
+void* const kRedrawOwed = reinterpret_cast<void*>(static_cast<intptr_t>(42));
+
+// States that a new call may replace without force.
+bool call_driven_state(int s) {
+  switch (s) {
+    case kStateStatusMessages:
+    case gui_object::kStateEditNumber:
+    case kStateCalling:
+    case gui_object::kStateCallCompletion:
+    case gui_object::kStateRinging:
+    case gui_object::kStateConnected:
+    case kStateHolding:
+    case kStateTerminated:
+    case gui_object::kStateConference:
+    case kStateAutoRedial:
+    case gui_object::kStateMulticast:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void gui_object::send_state_step(int s, const char* method) {
+  if (the_phone != nullptr && &the_phone->gui == this) the_phone->send_state(s, method);
+}
+
+void gui_object::notify_call_event(int event_class, int value, const str& call_id) {
+  if (the_phone != nullptr && &the_phone->gui == this) the_phone->event_monitor.Notify(event_class, value, call_id);
+}
+
+bool gui_object::on_key(const str& key) {
+  const gui_state_handlers* h = state_handlers(state);
+  if (state == kStateNone || state == kStateMinibrowser) return false;
+  if (h == nullptr || h->key == nullptr) {
+    if (log_get_level(LOG_MOD_GUI) >= 9)
+      log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::on_key: State %d not handled!\n", state);
+    return false;
+  }
+  if ((this->*(h->key))(key)) return true;
+  return unhandled_key(key);
+}
+
+void gui_object::user_input() {
+  send_state_step(state, "user_input");
+  const gui_state_handlers* h = state_handlers(state);
+  if (h != nullptr && h->user_input != nullptr) (this->*(h->user_input))();
+}
+
+void gui_object::goto_state(int target) {
+  if (blocked_states.contains(target)) return;
+  bool overlay = minibrowser_owns_screen();
+  if (target == state && target != kStateMenu && target != kStateRinging && target != kStateHolding &&
+      target != kStateIdle) {
+    if (overlay) MbRefresh();
+    else DisplayState(overlay_at_last_change, false);
+    return;
+  }
+  overlay_at_last_change = overlay;
+  if (overlay && target != kStateMinibrowser) MbClose(true, false);
+  int old = state;
+  send_state_step(old, "leave");
+  const gui_state_handlers* h = state_handlers(old);
+  if (h != nullptr && h->leave != nullptr) (this->*(h->leave))();
+  selection_list.stop_timers();
+  softkey_page = 0;
+  previous_state = old;
+  state = target;
+  send_state_step(target, "enter");
+  if (minibrowser_owns_screen()) MbRefresh();
+  if (!(target == old && target == kStateIdle)) restore_display_light();
+  if (!minibrowser_owns_screen()) {
+    h = state_handlers(target);
+    if (h != nullptr && h->enter != nullptr) (this->*(h->enter))();
+  }
+  switch (target) {
+    case kStateEditNumber:
+    case kStateTransfer:
+    case kStateHolding:
+    case kStateTerminated:
+    case kStateIdle:
+      update_local_dtmf();
+      break;
+    case kStateConnected:
+    case kStateConference:
+      send_dtmf_settings(true);
+      break;
+    default:
+      send_dtmf_settings(!(channels.empty() && multicast_active == 0 && state != kStateDialog));
+      break;
+  }
+  selection_list.reset_ticker();
+  DisplayState(!minibrowser_owns_screen(), false);
+  update_audio_state();
+}
+
+bool gui_object::goto_previous_state() {
+  if (previous_state == state) return false;
+  goto_state(previous_state);
+  return true;
+}
+
+// The channel rules of goto_best_state; true when one decided.
+bool gui_object::goto_call_state() {
+  using ls = line_status;
+  if (find_channel(ls::offhook).valid()) {
+    goto_state(kStateEditNumber);
+    return true;
+  }
+  if (find_channel(ls::calling, ls::ringback).valid()) {
+    goto_state(kStateCalling);
+    return true;
+  }
+  if (find_channel(ls::connected, ls::on_hold).valid()) {
+    goto_state(is_conference() ? kStateConference : kStateConnected);
+    delete_channels(ls::closed, kReasonTidy);
+    return true;
+  }
+  static const struct {
+    call_state_e call;
+    int screen;
+  } kOrder[] = {{ls::closed, kStateTerminated}, {ls::holding, kStateHolding}, {ls::ringing, kStateRinging}};
+  for (const auto& rule : kOrder) {
+    if (!find_channel(rule.call).valid()) continue;
+    goto_state(rule.screen);
+    return true;
+  }
+  if (find_channel(ls::auto_redial).valid() && handset_off_hook == 0) {
+    goto_state(kStateAutoRedial);
+    return true;
+  }
+  return false;
+}
+
+// The handset is off its hook with nothing to show: a fresh number entry.
+void gui_object::goto_fresh_number_entry() {
+  if (!find_channel(line_status::auto_redial).valid()) terminate_all_channels();
+  edit_buffer.clear();
+  dial_text.clear();
+  ++last_channel_id;
+  if (!allocate_channel(last_channel_id, false, -1, str(), str(), -1).valid()) {
+    goto_state(kStateIdle);
+    return;
+  }
+  str preselection = setting(sid::preselection_nr);
+  if (!preselection.empty()) {
+    edit_buffer = preselection;
+    edit_cursor = preselection.length();
+  }
+  goto_state(kStateEditNumber);
+}
+
+void gui_object::goto_best_state(bool force) {
+  if (log_get_level(LOG_MOD_GUI) >= 8)
+    log_printf(LOG_DEBUG1, LOG_MOD_GUI, "Goto Best State from '%s' (%d), force %d\n", state_name(state).c_str(), state,
+               force ? 1 : 0);
+  if (!force && !call_driven_state(state) && !is_idle_state() && (state != kStateConfirm || confirm_still_valid()))
+    return;
+  if (awaiting_transfer_target) {
+    if (state != kStateEditNumber) goto_state(kStateEditNumber);
+    return;
+  }
+  if ((cc_offered != 0 && cc_waiting == 0 && state != kStateCalling) ||
+      (state == kStateTerminated && cc_remote_state == "talking")) {
+    goto_state(kStateCallCompletion);
+    return;
+  }
+  if (goto_call_state()) return;
+  if (handset_off_hook != 0 && !setting_bool(sid::idle_offhook)) {
+    goto_fresh_number_entry();
+    return;
+  }
+  awaiting_transfer_target = false;
+  transfer_source = channel_iterator();
+  load_input_mode();
+  int target = home_state;
+  int edited = store_ != nullptr ? store_->find_setting(edit_name) : -1;
+  if (state == kStateEdit && (edited == sid::admin_mode_login || edited == sid::reset_settings)) {
+    target = edit_return_state;
+  } else {
+    for (int n = 1; n <= kIdentities; ++n) {
+      str realm = setting(aid::auth_tmp_realm, n);
+      if (realm.empty()) continue;
+      prompt_credentials(home_state, n, realm);
+      return;
+    }
+  }
+  if (target != kStateIdle) TodosWhenPhoneTurnsIdle();
+  goto_state(target);
+}
+
+void gui_object::DisplayState(bool full, bool now) {
+  if (display_disabled()) return;
+  if (!now) {
+    pending_full_redraw = pending_full_redraw || full;
+    TIMEOUT_START(next_loop_timer, 0, DisplayStateCbAtNextLoop, 0, this,
+                  reinterpret_cast<void*>(static_cast<intptr_t>(handling_key ? 1 : 0)));
+    return;
+  }
+  send_state_step(state, "display");
+  bool draw_full = pending_full_redraw || full;
+  pending_full_redraw = false;
+  if (minibrowser_owns_screen()) {
+    display_on_minibrowser(draw_full, false);
+    return;
+  }
+  const gui_state_handlers* h = state_handlers(state);
+  if (h != nullptr && h->display != nullptr) (this->*(h->display))(draw_full);
+}
+
+void gui_object::DisplayStateCbAtNextLoop(void* gui, void* fast_arg) {
+  gui_object* g = self(gui);
+  bool fast = fast_arg != nullptr;
+  if (g->redraw_throttle_timer.armed()) {
+    int ms = fast ? kWindowFastMs : g->redraw_throttle_timer.delay();
+    TIMEOUT_START(g->redraw_throttle_timer, ms, DisplayStateCbThrottleEnd, 0, g, kRedrawOwed);
+    return;
+  }
+  g->DisplayState(false, true);
+  TIMEOUT_START(g->redraw_throttle_timer, fast ? kWindowFastMs : kWindowMs, DisplayStateCbThrottleEnd, 0, g, nullptr);
+  TIMEOUT_START(g->redraw_repeat_timer, fast ? kRepeatFastMs : kRepeatMs, DisplayStateCbRepeat, -1, g, nullptr);
+}
+
+void gui_object::DisplayStateCbThrottleEnd(void* gui, void* owed) {
+  gui_object* g = self(gui);
+  if (owed != nullptr) g->DisplayState(false, true);
+  g->redraw_repeat_timer.stop();
+}
+
+void gui_object::DisplayStateCbRepeat(void* gui, void*) { self(gui)->DisplayState(false, true); }
+
+bool gui_object::is_conference() {
+  return conference_active != 0 || count_channels(line_status::connected, false) > 1;
+}
+
+bool gui_object::is_idle_state() { return is_idle_state(state); }
+
+bool gui_object::is_idle_state(int s) {
+  if (minibrowser_owns_screen()) return false;
+  return s == kStateIdle || (state == kStateWizard && wizard_step == kWizardIdleStep);
+}
+
+bool gui_object::is_terminated_state() const {
+  return state == kStateTerminated || (state == kStateMinibrowserMessage && message_return_state == kStateTerminated);
+}
+
+bool gui_object::is_non_call_state() { return is_non_call_state(state); }
+
+bool gui_object::is_non_call_state(int s) const {
+  if (s >= 0 && s <= 7) return true;
+  switch (s) {
+    case kStateEdit:
+    case kStateRingtone:
+    case kStateSettings:
+    case 20:  // Mwi
+    case 21:  // Info
+    case 24:  // Change_presence
+    case kStateDialog:
+      return true;
+    case kStateChangeVolume:
+      return volume_target < 3 || volume_target > 5;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,243 @@
+// Handlers of the screens whose bodies come with those screens, and what
+// the state machine asks of them and of the minibrowser. Until the idle
+// screen is built, a small stand-in keeps the phone usable on the host: it
+// shows the identity and the time, and lifting the handset or a digit
+// opens number entry.
+
+#include "core/pending.h"
+#include "gui/gui_object.h"
+
+namespace {
+
+bool is_dial_key(const str& key) {
+  return key.length() == 1 && ((key[0] >= '0' && key[0] <= '9') || key[0] == '*' || key[0] == '#' || key[0] == '.');
+}
+
+const int kNoKeys[4] = {-1, 0, 0, 0};
+
+}  // namespace
+
+bool gui_object::key_on_idle(const str& key) {
+  PENDING("gui_object::key_on_idle");
+  if (key != "OFFHOOK" && !is_dial_key(key)) return false;
+  if (is_dial_key(key)) {
+    ++last_channel_id;
+    if (!allocate_channel(last_channel_id, false, -1, str(), str(), -1).valid()) return true;
+    edit_buffer = key;
+  }
+  goto_best_state(true);
+  return true;
+}
+void gui_object::user_input_on_idle() { PENDING("gui_object::user_input_on_idle"); }
+void gui_object::leave_idle() { PENDING("gui_object::leave_idle"); }
+void gui_object::enter_on_idle() { PENDING("gui_object::enter_on_idle"); }
+void gui_object::display_on_idle(bool) {
+  PENDING("gui_object::display_on_idle");
+  str time_text, date_text;
+  format_date_time(time_text, date_text);
+  idle_softkeys();
+  draw_text_page(false, identity_address(current_identity_number()), date_text + time_text, kNoKeys);
+  canvas.Flush(*this, true);
+}
+
+bool gui_object::key_on_menu(const str&) {
+  PENDING("gui_object::key_on_menu");
+  return false;
+}
+void gui_object::user_input_on_menu() { PENDING("gui_object::user_input_on_menu"); }
+void gui_object::leave_menu() { PENDING("gui_object::leave_menu"); }
+void gui_object::enter_on_menu() { PENDING("gui_object::enter_on_menu"); }
+void gui_object::display_on_menu(bool) { PENDING("gui_object::display_on_menu"); }
+bool gui_object::key_on_registrations(const str&) {
+  PENDING("gui_object::key_on_registrations");
+  return false;
+}
+void gui_object::user_input_on_registrations() { PENDING("gui_object::user_input_on_registrations"); }
+void gui_object::leave_registrations() { PENDING("gui_object::leave_registrations"); }
+void gui_object::enter_on_registrations() { PENDING("gui_object::enter_on_registrations"); }
+void gui_object::display_on_registrations(bool) { PENDING("gui_object::display_on_registrations"); }
+bool gui_object::key_on_addressbook(const str&) {
+  PENDING("gui_object::key_on_addressbook");
+  return false;
+}
+void gui_object::user_input_on_addressbook() { PENDING("gui_object::user_input_on_addressbook"); }
+void gui_object::leave_on_addressbook() { PENDING("gui_object::leave_on_addressbook"); }
+void gui_object::enter_on_addressbook() { PENDING("gui_object::enter_on_addressbook"); }
+void gui_object::display_on_addressbook(bool) { PENDING("gui_object::display_on_addressbook"); }
+bool gui_object::key_on_tbook_entry(const str&) {
+  PENDING("gui_object::key_on_tbook_entry");
+  return false;
+}
+void gui_object::user_input_on_tbook_entry() { PENDING("gui_object::user_input_on_tbook_entry"); }
+void gui_object::leave_tbook_entry() { PENDING("gui_object::leave_tbook_entry"); }
+void gui_object::enter_on_tbook_entry() { PENDING("gui_object::enter_on_tbook_entry"); }
+void gui_object::display_on_tbook_entry(bool) { PENDING("gui_object::display_on_tbook_entry"); }
+bool gui_object::key_on_status_messages(const str&) {
+  PENDING("gui_object::key_on_status_messages");
+  return false;
+}
+void gui_object::user_input_on_status_messages() { PENDING("gui_object::user_input_on_status_messages"); }
+void gui_object::leave_status_messages() { PENDING("gui_object::leave_status_messages"); }
+void gui_object::enter_on_status_messages() { PENDING("gui_object::enter_on_status_messages"); }
+void gui_object::display_on_status_messages(bool) { PENDING("gui_object::display_on_status_messages"); }
+bool gui_object::key_on_status_msg_details(const str&) {
+  PENDING("gui_object::key_on_status_msg_details");
+  return false;
+}
+void gui_object::user_input_on_status_msg_details() { PENDING("gui_object::user_input_on_status_msg_details"); }
+void gui_object::leave_status_msg_details() { PENDING("gui_object::leave_status_msg_details"); }
+void gui_object::enter_on_status_msg_details() { PENDING("gui_object::enter_on_status_msg_details"); }
+void gui_object::display_on_status_msg_details(bool) { PENDING("gui_object::display_on_status_msg_details"); }
+bool gui_object::key_on_confirm(const str&) {
+  PENDING("gui_object::key_on_confirm");
+  return false;
+}
+void gui_object::user_input_on_confirm() { PENDING("gui_object::user_input_on_confirm"); }
+void gui_object::leave_confirm() { PENDING("gui_object::leave_confirm"); }
+void gui_object::enter_on_confirm() { PENDING("gui_object::enter_on_confirm"); }
+void gui_object::display_on_confirm(bool) { PENDING("gui_object::display_on_confirm"); }
+bool gui_object::key_on_wizard(const str&) {
+  PENDING("gui_object::key_on_wizard");
+  return false;
+}
+void gui_object::user_input_on_wizard() { PENDING("gui_object::user_input_on_wizard"); }
+void gui_object::leave_wizard() { PENDING("gui_object::leave_wizard"); }
+void gui_object::enter_on_wizard() { PENDING("gui_object::enter_on_wizard"); }
+void gui_object::display_on_wizard(bool) { PENDING("gui_object::display_on_wizard"); }
+bool gui_object::key_on_call_completion(const str&) {
+  PENDING("gui_object::key_on_call_completion");
+  return false;
+}
+void gui_object::user_input_on_call_completion() { PENDING("gui_object::user_input_on_call_completion"); }
+void gui_object::leave_call_completion() { PENDING("gui_object::leave_call_completion"); }
+void gui_object::enter_on_call_completion() { PENDING("gui_object::enter_on_call_completion"); }
+void gui_object::display_on_call_completion(bool) { PENDING("gui_object::display_on_call_completion"); }
+bool gui_object::key_on_transfer(const str&) {
+  PENDING("gui_object::key_on_transfer");
+  return false;
+}
+void gui_object::user_input_on_transfer() { PENDING("gui_object::user_input_on_transfer"); }
+void gui_object::leave_transfer() { PENDING("gui_object::leave_transfer"); }
+void gui_object::enter_on_transfer() { PENDING("gui_object::enter_on_transfer"); }
+void gui_object::display_on_transfer(bool) { PENDING("gui_object::display_on_transfer"); }
+bool gui_object::key_on_terminated(const str&) {
+  PENDING("gui_object::key_on_terminated");
+  return false;
+}
+void gui_object::user_input_on_terminated() { PENDING("gui_object::user_input_on_terminated"); }
+void gui_object::leave_terminated() { PENDING("gui_object::leave_terminated"); }
+void gui_object::enter_on_terminated() { PENDING("gui_object::enter_on_terminated"); }
+void gui_object::display_on_terminated(bool) { PENDING("gui_object::display_on_terminated"); }
+bool gui_object::key_on_edit(const str&) {
+  PENDING("gui_object::key_on_edit");
+  return false;
+}
+void gui_object::user_input_on_edit() { PENDING("gui_object::user_input_on_edit"); }
+void gui_object::leave_edit() { PENDING("gui_object::leave_edit"); }
+void gui_object::enter_on_edit() { PENDING("gui_object::enter_on_edit"); }
+void gui_object::display_on_edit(bool) { PENDING("gui_object::display_on_edit"); }
+bool gui_object::key_on_change_volume(const str&) {
+  PENDING("gui_object::key_on_change_volume");
+  return false;
+}
+void gui_object::user_input_on_change_volume() { PENDING("gui_object::user_input_on_change_volume"); }
+void gui_object::leave_change_volume() { PENDING("gui_object::leave_change_volume"); }
+void gui_object::enter_on_change_volume() { PENDING("gui_object::enter_on_change_volume"); }
+void gui_object::display_on_change_volume(bool) { PENDING("gui_object::display_on_change_volume"); }
+bool gui_object::key_on_ringtone(const str&) {
+  PENDING("gui_object::key_on_ringtone");
+  return false;
+}
+void gui_object::user_input_on_ringtone() { PENDING("gui_object::user_input_on_ringtone"); }
+void gui_object::leave_ringtone() { PENDING("gui_object::leave_ringtone"); }
+void gui_object::enter_on_ringtone() { PENDING("gui_object::enter_on_ringtone"); }
+void gui_object::display_on_ringtone(bool) { PENDING("gui_object::display_on_ringtone"); }
+bool gui_object::key_on_settings(const str&) {
+  PENDING("gui_object::key_on_settings");
+  return false;
+}
+void gui_object::user_input_on_settings() { PENDING("gui_object::user_input_on_settings"); }
+void gui_object::leave_settings() { PENDING("gui_object::leave_settings"); }
+void gui_object::enter_on_settings() { PENDING("gui_object::enter_on_settings"); }
+void gui_object::display_on_settings(bool) { PENDING("gui_object::display_on_settings"); }
+bool gui_object::key_on_mwi(const str&) {
+  PENDING("gui_object::key_on_mwi");
+  return false;
+}
+void gui_object::user_input_on_mwi() { PENDING("gui_object::user_input_on_mwi"); }
+void gui_object::leave_mwi() { PENDING("gui_object::leave_mwi"); }
+void gui_object::enter_on_mwi() { PENDING("gui_object::enter_on_mwi"); }
+void gui_object::display_on_mwi(bool) { PENDING("gui_object::display_on_mwi"); }
+bool gui_object::key_on_info(const str&) {
+  PENDING("gui_object::key_on_info");
+  return false;
+}
+void gui_object::user_input_on_info() { PENDING("gui_object::user_input_on_info"); }
+void gui_object::leave_info() { PENDING("gui_object::leave_info"); }
+void gui_object::enter_on_info() { PENDING("gui_object::enter_on_info"); }
+void gui_object::display_on_info(bool) { PENDING("gui_object::display_on_info"); }
+bool gui_object::key_on_auto_redial(const str&) {
+  PENDING("gui_object::key_on_auto_redial");
+  return false;
+}
+void gui_object::user_input_on_auto_redial() { PENDING("gui_object::user_input_on_auto_redial"); }
+void gui_object::leave_auto_redial() { PENDING("gui_object::leave_auto_redial"); }
+void gui_object::enter_on_auto_redial() { PENDING("gui_object::enter_on_auto_redial"); }
+void gui_object::display_on_auto_redial(bool) { PENDING("gui_object::display_on_auto_redial"); }
+bool gui_object::key_on_conference(const str&) {
+  PENDING("gui_object::key_on_conference");
+  return false;
+}
+void gui_object::user_input_on_conference() { PENDING("gui_object::user_input_on_conference"); }
+void gui_object::leave_conference() { PENDING("gui_object::leave_conference"); }
+void gui_object::enter_on_conference() { PENDING("gui_object::enter_on_conference"); }
+void gui_object::display_on_conference(bool) { PENDING("gui_object::display_on_conference"); }
+bool gui_object::key_on_change_presence(const str&) {
+  PENDING("gui_object::key_on_change_presence");
+  return false;
+}
+void gui_object::user_input_on_change_presence() { PENDING("gui_object::user_input_on_change_presence"); }
+void gui_object::leave_change_presence() { PENDING("gui_object::leave_change_presence"); }
+void gui_object::enter_on_change_presence() { PENDING("gui_object::enter_on_change_presence"); }
+void gui_object::display_on_change_presence(bool) { PENDING("gui_object::display_on_change_presence"); }
+bool gui_object::key_on_dialog(const str&) {
+  PENDING("gui_object::key_on_dialog");
+  return false;
+}
+void gui_object::user_input_on_dialog() { PENDING("gui_object::user_input_on_dialog"); }
+void gui_object::leave_dialog() { PENDING("gui_object::leave_dialog"); }
+void gui_object::enter_on_dialog() { PENDING("gui_object::enter_on_dialog"); }
+void gui_object::display_on_dialog(bool) { PENDING("gui_object::display_on_dialog"); }
+bool gui_object::key_on_multicast(const str&) {
+  PENDING("gui_object::key_on_multicast");
+  return false;
+}
+void gui_object::leave_multicast() { PENDING("gui_object::leave_multicast"); }
+void gui_object::enter_on_multicast() { PENDING("gui_object::enter_on_multicast"); }
+void gui_object::display_on_multicast(bool) { PENDING("gui_object::display_on_multicast"); }
+bool gui_object::key_on_minibrowser_message(const str&) {
+  PENDING("gui_object::key_on_minibrowser_message");
+  return false;
+}
+void gui_object::leave_minibrowser_message() { PENDING("gui_object::leave_minibrowser_message"); }
+void gui_object::enter_on_minibrowser_message() { PENDING("gui_object::enter_on_minibrowser_message"); }
+
+bool gui_object::confirm_still_valid() {
+  PENDING("gui_object::confirm_still_valid");
+  return true;
+}
+void gui_object::TodosWhenPhoneTurnsIdle() { PENDING("gui_object::TodosWhenPhoneTurnsIdle"); }
+void gui_object::prompt_credentials(int, int, const str&) { PENDING("gui_object::prompt_credentials"); }
+void gui_object::MbClose(bool, bool) { PENDING("gui_object::MbClose"); }
+void gui_object::MbRefresh() { PENDING("gui_object::MbRefresh"); }
+void gui_object::display_on_minibrowser(bool, bool) { PENDING("gui_object::display_on_minibrowser"); }
+// Until the key actions are built, hanging up ends number entry.
+bool gui_object::unhandled_key(const str& key) {
+  PENDING("KeyHandler::Execute");
+  if (key != "ONHOOK" || !find_channel(line_status::offhook).valid()) return false;
+  edit_buffer.clear();
+  dial_text.clear();
+  delete_channels(line_status::offhook, 3);
+  goto_best_state(true);
+  return true;
+}

@@ -1,0 +1,324 @@
+// The screen state machine: state changes and their steps, the choice of
+// the best state for the calls in progress, the coalesced redraw, and the
+// channels' call-state bookkeeping that drives it.
+
+#include "gui_fixture.h"
+
+namespace {
+
+using ls = line_status;
+
+// A GUI that records the steps it reports to lid and its call events.
+class watched_gui : public gui_object {
+ public:
+  using gui_object::gui_object;
+  void send_state_step(int s, const char* method) override { steps.push_back(str(s, 0) + " " + method); }
+  void notify_call_event(int event_class, int value, const str& call_id) override {
+    events.push_back(str(event_class, 0) + "," + str(value, 0) + "@" + call_id);
+  }
+  // The recorded items joined by blanks (steps) or "; " (events); emptied.
+  static str take(list<str>& items, const char* separator) {
+    str out = str::join(items, separator);
+    items.clear();
+    return out;
+  }
+  int count_displays() {
+    int n = 0;
+    for (const str& s : steps) n += s.ends_with(" display") ? 1 : 0;
+    return n;
+  }
+  list<str> steps;
+  list<str> events;
+};
+
+class state_machine : public gui_test {
+ protected:
+  void SetUp() override {
+    gui_test::SetUp();
+    g = std::make_unique<watched_gui>(store.get());
+  }
+  void TearDown() override {
+    g.reset();
+    gui_test::TearDown();
+  }
+  // A channel of the GUI in a call state, appended like a new call.
+  gui_object::channel_iterator add_channel(ls::call_state_e s) {
+    line_status fresh(g.get());
+    fresh.id = ++g->last_channel_id;
+    gui_object::channel_iterator c = g->channels.push_back(fresh);
+    c->set_call_state(s);
+    return c;
+  }
+  str steps() { return watched_gui::take(g->steps, " "); }
+  str events() { return watched_gui::take(g->events, "; "); }
+
+  std::unique_ptr<watched_gui> g;
+};
+
+}  // namespace
+
+TEST_F(state_machine, StateChangeStepsAndSameStateRequests) {
+  g->goto_state(gui_object::kStateConnected);
+  EXPECT_EQ(steps(), "29 leave 12 enter");
+  EXPECT_EQ(g->previous_state, gui_object::kStateIdle);
+  // The same state again only asks for a redraw.
+  g->goto_state(gui_object::kStateConnected);
+  EXPECT_EQ(steps(), "");
+  EXPECT_TRUE(g->next_loop_timer.armed());
+  // Idle (like Menu, Ringing and Holding) is left and entered again.
+  g->goto_state(gui_object::kStateIdle);
+  g->goto_state(gui_object::kStateIdle);
+  EXPECT_EQ(steps(), "12 leave 29 enter 29 leave 29 enter");
+  EXPECT_FALSE(g->goto_previous_state());
+  g->goto_state(gui_object::kStateSettings);
+  EXPECT_TRUE(g->goto_previous_state());
+  EXPECT_EQ(g->state, gui_object::kStateIdle);
+  // A state the emergency mode blocks is refused.
+  steps();
+  g->blocked_states.push_back(gui_object::kStateMenu);
+  g->goto_state(gui_object::kStateMenu);
+  EXPECT_EQ(g->state, gui_object::kStateIdle);
+  EXPECT_EQ(steps(), "");
+}
+
+TEST_F(state_machine, KeysOfStatesWithoutHandler) {
+  g->state = 25;
+  EXPECT_FALSE(g->on_key("5"));
+  EXPECT_TRUE(logged("gui_object::on_key: State 25 not handled!"));
+  log_clear();
+  for (int s : {gui_object::kStateNone, 31}) {
+    g->state = s;
+    EXPECT_FALSE(g->on_key("5"));
+  }
+  EXPECT_FALSE(logged("not handled"));
+  g->state = 40;
+  EXPECT_FALSE(g->on_key("5"));
+  EXPECT_TRUE(logged("State 40 not handled!"));
+  g->user_input();
+  EXPECT_EQ(steps(), "40 user_input");
+  EXPECT_EQ(gui_object::state_name(25), "");
+  EXPECT_EQ(gui_object::state_name(32), "unknown");
+  EXPECT_EQ(gui_object::state_name(-1), "unknown");
+}
+
+TEST_F(state_machine, BestStateByCallPriority) {
+  struct {
+    const char* what;
+    int start;
+    bool force;
+    std::initializer_list<ls::call_state_e> calls;
+    int expected;
+    int channels_left;
+  } cases[] = {
+      {"a screen the user opened stays", gui_object::kStateSettings, false, {ls::ringing}, 19, 1},
+      {"unless forced", gui_object::kStateSettings, true, {ls::ringing}, 11, 1},
+      {"number entry wins over a ringing call", 29, false, {ls::ringing, ls::offhook}, 8, 2},
+      {"calling wins over talking", 29, false, {ls::connected, ls::ringback}, 9, 2},
+      {"talking wins, the ended call goes", 15, false, {ls::closed, ls::holding, ls::connected}, 12, 2},
+      {"held by the far end counts as talking", 29, false, {ls::on_hold}, 12, 1},
+      {"two talking calls are a conference", 29, false, {ls::connected, ls::connected}, 23, 2},
+      {"an ended call before a held one", 29, false, {ls::holding, ls::closed}, 15, 2},
+      {"a held call before a ringing one", 29, false, {ls::ringing, ls::holding}, 14, 2},
+      {"a waiting redial", 29, false, {ls::auto_redial}, 22, 1},
+      {"an offered call is not shown", 12, false, {ls::offered}, 29, 1},
+      {"nothing left", 12, false, {}, 29, 0},
+  };
+  for (const auto& c : cases) {
+    g->channels.clear();
+    g->state = c.start;
+    for (ls::call_state_e s : c.calls) add_channel(s);
+    g->goto_best_state(c.force);
+    EXPECT_EQ(g->state, c.expected) << c.what;
+    EXPECT_EQ(g->channels.count(), c.channels_left) << c.what;
+  }
+}
+
+TEST_F(state_machine, BestStateOverlaysTransferAndHome) {
+  add_channel(ls::ringing);
+  // A minibrowser document over Idle keeps the screen; the wizard's idle
+  // step counts as Idle.
+  mb_context doc;
+  doc.active = 1;
+  doc.state = gui_object::kStateIdle;
+  g->mb_contexts.push_back(doc);
+  g->goto_best_state(false);
+  EXPECT_EQ(g->state, gui_object::kStateIdle);
+  g->mb_contexts.clear();
+  g->state = gui_object::kStateWizard;
+  g->wizard_step = 10;
+  g->goto_best_state(false);
+  EXPECT_EQ(g->state, gui_object::kStateRinging);
+  // A transfer waiting for its target number opens number entry.
+  g->awaiting_transfer_target = true;
+  g->goto_best_state(false);
+  EXPECT_EQ(g->state, gui_object::kStateEditNumber);
+  // Nothing in progress: the home state, and the transfer partner is
+  // forgotten.
+  g->awaiting_transfer_target = false;
+  g->transfer_source = add_channel(ls::holding);
+  g->transfer_source->set_call_state(ls::closed);
+  g->channels.clear();
+  g->home_state = 26;
+  g->goto_best_state(true);
+  EXPECT_EQ(g->state, 26);
+  EXPECT_FALSE(g->transfer_source.valid());
+}
+
+TEST_F(state_machine, HandsetLiftedOpensNumberEntry) {
+  set(sid::preselection_nr, "0");
+  g->handset_off_hook = 1;
+  g->goto_best_state(true);
+  EXPECT_EQ(g->state, gui_object::kStateEditNumber);
+  ASSERT_EQ(g->channels.count(), 1);
+  EXPECT_EQ(g->channels.front().call_state, ls::offhook);
+  EXPECT_EQ(g->channels.front().id, 1);
+  EXPECT_EQ(g->edit_buffer, "0");
+  EXPECT_EQ(g->edit_cursor, 1);
+  // With idle_offhook on the lifted handset leaves the home screen alone.
+  g->channels.clear();
+  set(sid::idle_offhook, "on");
+  g->goto_best_state(true);
+  EXPECT_EQ(g->state, gui_object::kStateIdle);
+  // No channel to be had: Idle instead of number entry.
+  set(sid::idle_offhook, "off");
+  set(sid::number_simultaneous_calls, "0");
+  g->state = gui_object::kStateConnected;
+  g->goto_best_state(false);
+  EXPECT_EQ(g->state, gui_object::kStateIdle);
+  EXPECT_TRUE(g->channels.empty());
+}
+
+TEST_F(state_machine, RedrawsCoalesceAndThrottle) {
+  g->DisplayState();
+  g->DisplayState(true);
+  EXPECT_TRUE(g->pending_full_redraw);
+  EXPECT_EQ(g->count_displays(), 0);
+  advance(10);
+  EXPECT_EQ(g->count_displays(), 1);
+  EXPECT_FALSE(g->pending_full_redraw);
+  // A request inside the window restarts it: drawn 200 ms after it came.
+  advance(50);
+  g->DisplayState();
+  advance(190);
+  EXPECT_EQ(g->count_displays(), 1);
+  advance(20);
+  EXPECT_EQ(g->count_displays(), 2);
+  // A steady stream of requests is still drawn by the repeat timer.
+  g->steps.clear();
+  advance(500);
+  for (int t = 0; t < 1000; t += 50) {
+    g->DisplayState();
+    advance(50);
+  }
+  EXPECT_GE(g->count_displays(), 2);
+  EXPECT_LE(g->count_displays(), 4);
+  // A disabled display draws nothing, deferred requests included.
+  advance(500);
+  g->steps.clear();
+  g->display_disabled_flag = 1;
+  g->DisplayState(true);
+  g->DisplayState(false, true);
+  advance(500);
+  EXPECT_EQ(g->count_displays(), 0);
+  EXPECT_FALSE(g->pending_full_redraw);
+}
+
+TEST_F(state_machine, CallStateEventsAndHolds) {
+  gui_object::channel_iterator c = add_channel(ls::offered);
+  str id(c->id, 0);
+  struct {
+    ls::call_state_e to;
+    const char* events;  // "@id" left out
+  } steps_table[] = {
+      {ls::ringing, "0,4"},          {ls::ringing, ""},     {ls::connected, "0,0"},
+      {ls::holding, "0,1; 1,5"},     {ls::connected, "0,0; 1,6"}, {ls::on_hold, "0,2; 1,3"},
+      {ls::connected, "0,0; 1,4"},   {ls::closed, "0,5"},
+  };
+  events();
+  for (const auto& s : steps_table) {
+    c->set_call_state(s.to);
+    EXPECT_EQ(events().replace_all("@" + id, ""), s.events) << c->call_state_name().c_str();
+  }
+  // A far-end hold of a talking call; a held call only notes it once.
+  c->set_call_state(ls::connected);
+  events();
+  c->set_held(true);
+  EXPECT_EQ(events().replace_all("@" + id, ""), "0,2; 1,3; 1,3");
+  c->set_call_state(ls::holding);
+  EXPECT_EQ(c->remote_held, 1);
+  EXPECT_TRUE(c->is_on_hold());
+  events();
+  c->set_held(true);
+  EXPECT_EQ(events(), "");
+  c->set_held(false);
+  EXPECT_EQ(events().replace_all("@" + id, ""), "1,4");
+  EXPECT_FALSE(c->is_on_hold());
+}
+
+TEST_F(state_machine, EndingCalls) {
+  gui_object::channel_iterator ringing = add_channel(ls::ringing);
+  ringing->terminate(4);
+  EXPECT_EQ(ringing->call_state, ls::closed);
+  EXPECT_EQ(ringing->end_code, 4);
+  gui_object::channel_iterator talking = add_channel(ls::connected);
+  talking->remote_held = 1;
+  talking->terminate(1);
+  EXPECT_EQ(talking->call_state, ls::closed);
+  EXPECT_EQ(talking->remote_held, 0);
+  // Deleting the remembered calls' channels leaves no position behind.
+  g->connected_call = talking;
+  g->holding_call = ringing;
+  g->delete_channel(talking, 3);
+  g->delete_channel(ringing, 3);
+  EXPECT_FALSE(g->connected_call.valid());
+  EXPECT_FALSE(g->holding_call.valid());
+  EXPECT_TRUE(g->channels.empty());
+}
+
+TEST_F(state_machine, FallbackRemovesForgottenChannels) {
+  gui_object::channel_iterator offered = add_channel(ls::offered);
+  gui_object::channel_iterator answered = add_channel(ls::offered);
+  answered->set_call_state(ls::ringing);
+  answered->set_call_state(ls::connected);
+  g->connected_call = offered;
+  g->state = gui_object::kStateConnected;
+  advance(line_status::kFallbackMs - 10);
+  EXPECT_EQ(g->channels.count(), 2);
+  advance(20);
+  ASSERT_EQ(g->channels.count(), 1);
+  EXPECT_EQ(g->channels.front().call_state, ls::connected);
+  EXPECT_FALSE(g->connected_call.valid());
+  EXPECT_TRUE(logged("had to remove obsolete connection 1 by fallback-timer!"));
+  EXPECT_EQ(g->state, gui_object::kStateConnected);
+}
+
+TEST_F(state_machine, NamesAndPredicates) {
+  line_status bare;
+  bare.set_call_state(ls::ringback);
+  EXPECT_EQ(bare.call_state_name(10), "ringback");
+  EXPECT_EQ(bare.call_state_name(11), "invalid");
+  EXPECT_EQ(line_status::call_state_from_name("Ringing"), 4);
+  EXPECT_EQ(line_status::call_state_from_name("failed"), 10);
+  EXPECT_EQ(led_color_for_state(0, led_red_green), led_red_green);
+  EXPECT_EQ(led_color_for_state(4, led_green), led_red);
+  EXPECT_EQ(led_mode_for_state(2), led_blink_slow);
+  EXPECT_EQ(led_mode_for_state(7), led_max_mode);
+  EXPECT_EQ(led_mode_from_name("blinkfast"), led_blink_fast);
+  EXPECT_EQ(led_mode_from_name("MaxFrequency"), led_max_mode);
+  EXPECT_EQ(led_color_text(4), "GreenOrange");
+  bare.set_diversion(0x1003);
+  EXPECT_EQ(bare.get_diversion(0xff), 3);
+  bare.set_diversion(line_status::kDiversionUnknown);
+  EXPECT_EQ(bare.get_diversion(0xff), 3);
+
+  struct {
+    int state;
+    bool non_call;
+  } cases[] = {{0, true}, {7, true}, {8, false}, {12, false}, {16, true}, {17, true}, {26, true}, {29, false}};
+  for (const auto& c : cases) EXPECT_EQ(g->is_non_call_state(c.state), c.non_call) << c.state;
+  g->volume_target = 4;  // a call's headset volume
+  EXPECT_FALSE(g->is_non_call_state(gui_object::kStateChangeVolume));
+  g->state = 28;
+  g->message_return_state = 15;
+  EXPECT_TRUE(g->is_terminated_state());
+}
