@@ -20,6 +20,11 @@ str FkeyDefinition::GetLabel() const {
   PENDING("FkeyDefinition::GetLabel");
   return str();
 }
+int FkeyDefinition::GetIdentity() const {
+  PENDING("FkeyDefinition::GetIdentity");
+  return 0;
+}
+void FkeyDefinition::RunAction(int, CallControl*, const str&) { PENDING("FkeyDefinition::RunAction"); }
 void PhoneStateConditions::Reload() { PENDING("PhoneStateConditions::Reload"); }
 void ReplacementPlan::Parse(const xml_tree&) { PENDING("ReplacementPlan::Parse"); }
 xml_tree ReplacementPlan::ToXml() const {

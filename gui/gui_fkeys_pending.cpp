@@ -8,10 +8,6 @@ str gui_object::fkey_setting_text(int, int) {
   PENDING("gui_object::fkey_setting_text");
   return str();
 }
-int gui_object::fkey_identity(int, int) {
-  PENDING("gui_object::fkey_identity");
-  return 0;
-}
 gui_fkey* gui_object::get_fkey(int, int) {
   PENDING("gui_object::get_fkey");
   return nullptr;

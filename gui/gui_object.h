@@ -29,11 +29,13 @@
 #include "core/str.h"
 #include "core/uri.h"
 #include "fkeys/fkey_definition.h"
+#include "gui/callback_map.h"
 #include "gui/gui_constants.h"
 #include "gui/gui_records.h"
 #include "gui/line_stat.h"
 #include "gui/mb_context.h"
 #include "gui/provisioning.h"
+#include "gui/selection_list.h"
 #include "phone/canvas.h"
 #include "phone/challenge_entry.h"
 #include "settings/dialplan_template.h"
@@ -78,12 +80,7 @@ class gui_object : public call_events {
 
   enum display_light_mode_t : int { temporarily_on = 0, blinking = 1, constant_on = 2, constant_off = 3 };
 
-  struct SelectionListCtx {
-    bool ticker_running() const;
-    void reset_ticker();
-    void stop_timers();
-    void draw(bool now);
-  };
+  using SelectionListCtx = ::SelectionListCtx;
 
   // The settings store the GUI reads; null for a GUI outside a phone.
   explicit gui_object(settings* store = nullptr);
@@ -298,7 +295,10 @@ class gui_object : public call_events {
   // hold); virtual so that tests can watch them.
   virtual void notify_call_event(int event_class, int value, const str& call_id);
   static bool is_navigation_key(const str& key);
+  // P1..P12 give 0..11, EK1..EK126 give 12..137; -1 for other names.
+  static int parse_fkey_index(const str& key);
   bool is_function_key(const str& key);
+  void set_fkey_identity(int index, int group, int identity);
   bool fixed_key_is_configured(const str& key);
   // The type and value words of a fixed key's definition setting.
   void fixed_key_definition(const str& key, str& type, str& value);
@@ -315,11 +315,41 @@ class gui_object : public call_events {
   void MbClose(bool stop_timers, bool pop);
   void MbRefresh();
   void display_on_minibrowser(bool full, bool flag);
+  // The status-message line under lists, and the clock of a title bar.
+  str status_line_text();
+  void draw_status_line(int y);
+  void draw_clock(int x, int y, bool inverse);
   // What ending a call asks of the call handling.
   bool deny_call(const str& call_id, const str& reason, const str& called, int identity, bool decline);
   void recall_connection();
   // The conference flag is set or more than one call talks.
   bool is_conference();
+
+  // ---- Text and address entry (gui_text_entry.cpp) ---------------------------
+  str input_mode_name() const;
+  // The multi-tap set of a digit key: the setting, the language text, the
+  // built-in set.
+  str multitap_chars(int digit, bool upper_case);
+  // The character a digit key gives at its `press`-th press (UTF-8 safe);
+  // any other key gives itself.
+  str multitap_char(const str& key, int press, bool upper_case);
+  // Types the current key into the edit buffer; 1 when the number is to be
+  // dialled now.
+  int insert_typed_key(bool guess, str& identity_text, int no_repeat);
+  static int utf8_char_length(const str& text);
+  static int last_char_length(const str& text);
+  static bool is_dial_char(const str& text);
+  // A dotted IPv4 address (or, on an IPv6 network, any IPv6 address).
+  static bool is_valid_ip_address(const str& text);
+  static bool is_valid_ip_address(const str& text, bool ipv6_network);
+  bool is_valid_host_address(const str& text);
+  bool is_valid_netmask(const str& text);
+  // The 15-character form of the address editor and back.
+  static str pad_ip_address(const str& text);
+  static str strip_ip_address(const str& text);
+  void edit_ip_address_key(const str& key, str& text, int& cursor);
+  int multitap_presses = 0;
+  int back_by_multitap = 0;
 
   // ---- State handlers, one row per state (gui_state_table.cpp dispatches) --
   // Key handlers return true when they used the key; display handlers take
@@ -445,7 +475,6 @@ class gui_object : public call_events {
   void tbook_reset_filters();
   void if_aoc(var_set& event);
   static str acd_states_function(const str& arguments);
-  static bool is_valid_ip_address(const str& text);
   void load_config() override;
   void OnWirelessMessage(const str& value, int flag);
   void end_call_by_id(int id);
@@ -773,6 +802,8 @@ class gui_object : public call_events {
   bool goto_call_state();
   // What a state's key handler left for the key actions.
   bool unhandled_key(const str& key);
+  bool key_is_repeat(int no_repeat);
+  bool ipv6_network();
   void goto_fresh_number_entry();
   void toggle_recording();
   void lay_out_softkey_pages(int count);
@@ -819,7 +850,7 @@ class gui_object : public call_events {
   int redirect_entry_pending = 0;
   int wizard_flag = 0;
   int idle_shows_fetched_text = 0;
-  smap<ComposedId, CallbackHandler::CallbackObject> status_callbacks;
+  callback_map status_callbacks;  // the actions behind status messages
   timeout wireless_headset_timer;
   timeout call_progress_timer;
   timeout keyboard_lock_timer;
@@ -939,7 +970,7 @@ class gui_object : public call_events {
   Canvas canvas;
   Image softkey_images[4];
   Image images[12];
-  SelectionListCtx selection_list;
+  SelectionListCtx selection_list{this};
   display_light_mode_t display_light = constant_on;
   timeout display_light_timer;
   int backlight_level = 0;

@@ -42,10 +42,6 @@ str gui_object::acd_states_function(const str&) {
   PENDING("gui_object::acd_states_function");
   return str();
 }
-bool gui_object::is_valid_ip_address(const str&) {
-  PENDING("gui_object::is_valid_ip_address");
-  return false;
-}
 void gui_object::OnWirelessMessage(const str&, int) { PENDING("gui_object::OnWirelessMessage"); }
 str gui_object::memory_statistics() {
   PENDING("gui_object::memory_statistics");

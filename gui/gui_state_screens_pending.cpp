@@ -241,3 +241,10 @@ bool gui_object::unhandled_key(const str& key) {
   goto_best_state(true);
   return true;
 }
+str gui_object::status_line_text() {
+  PENDING("gui_object::status_line_text");
+  return str();
+}
+void gui_object::draw_status_line(int) { PENDING("gui_object::draw_status_line"); }
+void gui_object::draw_clock(int, int, bool) { PENDING("gui_object::draw_clock"); }
+void gui_object::flush_overlay() { PENDING("gui_object::flush_overlay"); }

@@ -30,17 +30,6 @@ bool gui_object::is_navigation_key(const str& key) {
   return key == "UP" || key == "DOWN" || key == "LEFT" || key == "RIGHT";
 }
 
-bool gui_object::is_function_key(const str& key) {
-  if (key.length() >= 2 && (key[0] == 'P' || key[0] == 'p') && key.substr(1).is_number()) {
-    int n = key.substr(1).to_int(0);
-    if (n >= 1 && n <= 12) return true;
-  }
-  if (key.length() >= 3 && key.starts_with("EK") && key.substr(2).is_number()) {
-    int n = key.substr(2).to_int(0);
-    if (n >= 1 && n <= 126) return true;
-  }
-  return fixed_key_is_configured(key);
-}
 
 FkeyDefinition& gui_object::get_fkey_definition(int index, int group) {
   if (group == 0 && index >= 0 && index < kFkeys) return fkeys[index];

@@ -11,6 +11,10 @@ class keys : public gui_test {};
 }  // namespace
 
 TEST_F(keys, KeypadFilterDropsBouncesAndCrossedNavigationKeys) {
+  // Without idle definitions the navigation keys reach the state as soft-key
+  // names.
+  set(sid::idle_up_key_action, "");
+  set(sid::idle_down_key_action, "");
   // Up, released, then Down 100 ms after the Up press: within the 300 ms
   // of navikey_event_time_limit two different navigation keys are a bounce.
   EXPECT_TRUE(gui->OnKey("UP", true, true));
@@ -139,6 +143,9 @@ TEST_F(keys, StarActsAtItsReleaseAndHeldCyclesTheTextMode) {
 }
 
 TEST_F(keys, TranslatedAndConsumedKeys) {
+  // Keys without a fixed-key definition are translated.
+  set(sid::dkey_menu, "");
+  set(sid::dkey_record, "");
   struct {
     const char* key;
     const char* delivered;

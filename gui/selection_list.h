@@ -1,0 +1,146 @@
+#pragma once
+// The GUI's one list widget: a window of text lines with an optional label
+// column, a selection, a scrollbar and a ticker for an over-long selected
+// line, drawn over the whole screen with title, status line and soft keys.
+// A member of gui_object, which it draws through.
+
+#include "Common/eventloop/timer.h"
+#include "core/list.h"
+#include "core/str.h"
+
+class gui_object;
+
+class SelectionListCtx {
+ public:
+  // The selected entry's positions in the item, value and label lists;
+  // each invalid when its list is too short.
+  struct SelectedEntry {
+    list<str>::iterator item;
+    list<str>::iterator value;
+    list<str>::iterator label;
+    str item_text() const { return item.valid() ? *item : str(); }
+    str value_text() const { return value.valid() ? *value : str(); }
+    str label_text() const { return label.valid() ? *label : str(); }
+  };
+
+  explicit SelectionListCtx(gui_object* owner = nullptr);
+  ~SelectionListCtx();
+  SelectionListCtx(const SelectionListCtx&) = delete;
+  SelectionListCtx& operator=(const SelectionListCtx&) = delete;
+
+  void clear();
+  void init(const list<str>& items, const list<str>& values, bool selectable, int numbered, bool scrollable,
+            bool highlight);
+  bool setup(int x, int y, int width, int height, int font, const list<str>& items, const list<str>& values,
+             int select_index, bool highlight, bool selectable, int numbered, bool scrollable, int visible = 0);
+  // The title without ':' and ' ' at its ends; the number of lines that
+  // fit under it (0 while the height is 0).
+  int set_title(const str& text);
+  str get_title() const { return title; }
+  // Appends the text's lines word-wrapped to `width` (124 when not
+  // positive), at most 42.
+  void set_text(const str& text, int width);
+  // A read-only two-column page of label and value pairs.
+  void set_aligned_items(const list<str>& label_texts, const list<str>& value_texts);
+
+  void up(int n);
+  void down(int n);
+  void scroll(int n);
+  bool select(int index);
+  int select_in_page(int index);
+  int selected_index() const { return selected; }
+  int size() const { return items.count(); }
+  unsigned visible_lines() const { return visible; }
+  unsigned get_cursor_row() const { return cursor_row; }
+  void set_cursor_row(unsigned row) { cursor_row = row; }
+  int first_visible() const;
+  SelectedEntry selected_iterators();
+  // -1 (outputs untouched) when not selectable; else the index, or -1 with
+  // empty texts when nothing is selected.
+  int get_selected(str& item, str& value, str* label = nullptr);
+
+  void set_selectable(bool on) { selectable = on; }
+  bool is_selectable() const { return selectable; }
+  void set_numbered(int n) { numbered = n; }
+  int is_numbered() const { return numbered; }
+  void set_show_clock(bool on) { show_clock = on; }
+  bool shows_clock() const { return show_clock; }
+  void set_keep_softkey_row(bool on) { keep_softkey_row = on; }
+  void set_ticker_enabled(bool on) { ticker_enabled = on; }
+  void use_compact_lines() {
+    font = 9;
+    line_height = 9;
+  }
+
+  void set_search(const str& text, bool once);
+  void clear_search();
+  bool has_search() const;
+  void apply_search();
+  bool is_search_persistent() const { return search_persistent; }
+  bool is_search_once() const { return search_once; }
+  bool is_sorted() const { return sorted; }
+  bool sort_items();
+  void sort_keeping_selection(bool group_by_prefix, char separator);
+
+  void set_inform_callback(unsigned delay_ms, TimerManager::callback cb) {
+    inform_delay = delay_ms;
+    inform_callback = cb;
+  }
+  void inform(const str& value);
+
+  void draw(bool from_timer = false);
+  str TickerScroll(const str& text, unsigned line, int width);
+  void reset_ticker();
+  bool ticker_running() const;
+  void stop_timers();
+  list<str> dump_lines() const;
+
+  void clamp();
+  // Track length, thumb position and length of the scrollbar.
+  void scrollbar_geometry(int& track, int& position, int& length) const;
+  void draw_scrollbar();
+  static void ticker_timeout(void* self, void*);
+  static void redraw_timeout(void* self, void*);
+
+  gui_object* gui = nullptr;
+  TimerManager timers;
+  list<str> items;
+  list<str> values;
+  list<str> extras;
+  list<str> labels;
+  str inform_timer;
+  str title;
+  int x = 0;
+  int y = 10;
+  int width = 128;
+  int height = 0;
+  bool highlight = false;
+  bool selectable = false;
+  int numbered = 0;
+  bool show_clock = false;
+  bool keep_softkey_row = false;
+  bool scrollable = false;
+  int selected = 0;
+  timeout redraw_timer;
+  bool ticker_enabled = false;
+  timeout ticker_timer;
+  int ticker_line = -1;
+  str ticker_text;
+  str ticker_source;
+  bool ticker_step_due = false;
+  unsigned visible = 4;
+  unsigned cursor_row = 0;
+  int font = 9;
+  int line_height = 10;
+  str search_text;
+  bool search_persistent = false;
+  bool search_once = false;
+  bool sorted = false;
+  unsigned sorted_count = 0;
+  unsigned inform_delay = 0;
+  TimerManager::callback inform_callback = nullptr;
+  int ticker_wait = 0;  // draws still to wait before the next rotation
+
+ private:
+  int blank_width();
+};
