@@ -101,7 +101,7 @@ TEST_F(events_e2e, SubscriptionsNotifiesAndCallEventsThroughRealLid) {
                               "<user_mailbox idx=\"1\" perm=\"\">sip:vm@127.0.0.1:%d</user_mailbox>\n"
                               "<dfks idx=\"1\" perm=\"\">on</dfks>\n"
                               "<user_expiry idx=\"1\" perm=\"\">60</user_expiry>\n"
-                              "<ip_adr perm=\"\">127.0.0.1</ip_adr>\n"
+                              "<ip_adr perm=\"\">127.0.0.1</ip_adr>\n<pnp_config perm=\"\">off</pnp_config>\n"
                               "</phone-settings></settings>\n",
                               server_port, vm_port));
   const std::vector<std::string> serve = {"-timeout", "120s"};

@@ -45,7 +45,7 @@ TEST_F(sip_challenge_e2e, RealmsOfAnyKindAreAnsweredForRegistrationAndCalls) {
   if (access(lid_program().c_str(), X_OK) != 0) GTEST_SKIP() << "lid is not built: " << lid_program();
   const char* const realms[] = {"pbx", "192.0.2.7", "sip.example.net"};
   const std::vector<int> p = ports(5);
-  std::string config = "<settings><phone-settings e=\"2\">\n<ip_adr perm=\"\">127.0.0.1</ip_adr>\n";
+  std::string config = "<settings><phone-settings e=\"2\">\n<ip_adr perm=\"\">127.0.0.1</ip_adr>\n<pnp_config perm=\"\">off</pnp_config>\n";
   for (int i = 0; i < 3; ++i)
     config += str::format("<user_name idx=\"%d\" perm=\"\">alice</user_name>\n"
                           "<user_pass idx=\"%d\" perm=\"\">secret</user_pass>\n"

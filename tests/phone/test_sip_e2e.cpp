@@ -39,7 +39,7 @@ TEST_F(sip_call_e2e, CallHeldRetrievedAndTransferredByReferThroughRealLid) {
                               "<user_pass idx=\"1\" perm=\"\">secret</user_pass>\n"
                               "<user_host idx=\"1\" perm=\"\">127.0.0.1:%d</user_host>\n"
                               "<user_expiry idx=\"1\" perm=\"\">20</user_expiry>\n"
-                              "<ip_adr perm=\"\">127.0.0.1</ip_adr>\n"
+                              "<ip_adr perm=\"\">127.0.0.1</ip_adr>\n<pnp_config perm=\"\">off</pnp_config>\n"
                               "</phone-settings></settings>\n",
                               registrar_port));
   ASSERT_TRUE(start_sipp(registrar_, std::string(PHONE_TEST_SOURCE_ROOT) + "/tests/e2e/register_uas.xml",
