@@ -325,6 +325,20 @@ class gui_object : public call_events {
   // The conference flag is set or more than one call talks.
   bool is_conference();
 
+  // ---- Identity choices (gui_identity_choices.cpp) ---------------------------
+  // The texts, numbers and icons of the selectable identities; the position
+  // of the active one (active_line set to a chosen one when it is not
+  // selectable), -1 when none can be chosen.
+  int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons);
+  str display_light_mode_name() const;
+  bool dnd_allowed(int identity);
+  str identity_display_text(int identity);
+
+  // ---- Language files (gui_language_file.cpp) ------------------------------
+  // The language name of a GUI (or, with `web`, web) language file; empty
+  // when the file cannot be read or names none.
+  static str read_language_name(const str& path, bool web);
+
   // ---- Text and address entry (gui_text_entry.cpp) ---------------------------
   str input_mode_name() const;
   // The multi-tap set of a digit key: the setting, the language text, the

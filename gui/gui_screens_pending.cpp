@@ -78,7 +78,6 @@ int gui_object::tbook_free_id() {
   return -1;
 }
 void gui_object::tbook_normalize_group(str&, str&) { PENDING("gui_object::tbook_normalize_group"); }
-void gui_object::clear_dialplan() { PENDING("gui_object::clear_dialplan"); }
 
 void status_msgs_apply_show_directly(const list<str>&) { PENDING("status_msgs_apply_show_directly"); }
 void status_msgs_apply_important(const list<str>&) { PENDING("status_msgs_apply_important"); }

@@ -248,3 +248,11 @@ str gui_object::status_line_text() {
 void gui_object::draw_status_line(int) { PENDING("gui_object::draw_status_line"); }
 void gui_object::draw_clock(int, int, bool) { PENDING("gui_object::draw_clock"); }
 void gui_object::flush_overlay() { PENDING("gui_object::flush_overlay"); }
+bool gui_object::dnd_allowed(int) {
+  PENDING("gui_object::dnd_allowed");
+  return false;
+}
+str gui_object::identity_display_text(int n) {
+  PENDING("gui_object::identity_display_text");
+  return identity_address(n);
+}

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/pending.h"
 #include "gui/gui_object.h"
+#include "contacts/contact_id.h"
 #include "phone/phone.h"
 
 namespace {
@@ -237,5 +238,7 @@ void channel_list::clear() {
 void channel_list::notify_removed(int direction) {
   if (notify == 0 || !empty()) return;
   if (direction == 1 || direction == 2) PENDING("CallLists::RemoveDialedDuplicate");
-  PENDING("ContactManager::Clear");  // the twelve identities' local contact stores
+  if (the_phone == nullptr) return;
+  // The identities' local contact stores held the calls' remote parties.
+  for (int n = 1; n <= 12; ++n) the_phone->contacts.GetManager(ManagerId(0, n)).Clear(true);
 }

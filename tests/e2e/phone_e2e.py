@@ -101,6 +101,10 @@ def config_xml(settings, extra=""):
     """A config.xml of phone settings: (name, index or None, value) rows,
     and `extra` sections (a phone book, say) after them."""
     rows = []
+    # Plug-and-play would hold the start-up for a provisioning server the
+    # tests do not run; a test that wants it sets pnp_config itself.
+    if not any(name == "pnp_config" for name, _, _ in settings):
+        settings = [("pnp_config", None, "off")] + list(settings)
     for name, idx, value in settings:
         attr = ' idx="%d"' % idx if idx is not None else ""
         rows.append('<%s%s perm="">%s</%s>' % (name, attr, value, name))

@@ -58,3 +58,29 @@ TEST_F(gui_test, FunctionKeyIdentity) {
   gui->set_fkey_identity(3, 0, 0);
   EXPECT_EQ(store->get_array_value(aid::fkey_context, 3), "active");
 }
+
+TEST_F(gui_test, IdentityChoices) {
+  for (int n = 1; n <= 12; ++n) set(aid::user_active, n, "off");
+  for (int n : {2, 4}) {
+    set(aid::user_active, n, "on");
+    set(aid::user_name, n, "u" + str(n, 0));
+    set(aid::user_host, n, "pbx");
+  }
+  gui->identities[3].registration_state = 0;
+  gui->identities[1].registration_state = 2;
+  set(sid::active_line, "1");
+  list<str> texts, numbers, icons;
+  EXPECT_EQ(gui->identity_choices(texts, numbers, icons), 1);
+  EXPECT_EQ(str::join(numbers, ","), "2,4");
+  EXPECT_EQ(str::join(icons, ","), "\xe2\x98\x90,\xe2\x98\x8f");
+  EXPECT_EQ(store->get_value(sid::active_line), "4");
+  // Now 4 is active: its sign is the filled telephone.
+  EXPECT_EQ(gui->identity_choices(texts, numbers, icons), 1);
+  EXPECT_EQ(icons.back(), "\xe2\x98\x8e");
+  for (int n : {2, 4}) set(aid::user_active, n, "off");
+  EXPECT_EQ(gui->identity_choices(texts, numbers, icons), -1);
+  EXPECT_TRUE(numbers.empty());
+  EXPECT_EQ(store->get_value(sid::active_line), "4");
+  gui->display_light = gui_object::blinking;
+  EXPECT_EQ(gui->display_light_mode_name(), "blinking");
+}

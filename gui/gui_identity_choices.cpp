@@ -1,0 +1,59 @@
+// The identity selection screen's lists and the display-light mode name.
+
+#include "core/pending.h"
+#include "gui/gui_object.h"
+#include "settings/settings.h"
+
+namespace {
+
+const char kActivePhone[] = "\xe2\x98\x8e";   // U+260E
+const char kOtherPhone[] = "\xe2\x98\x8f";    // U+260F
+const char kDndSign[] = "\xe0\xa1\x90";       // U+0850, the font's do-not-disturb sign
+const char kEmptyBox[] = "\xe2\x98\x90";      // U+2610
+const char kCrossedBox[] = "\xe2\x98\x92";    // U+2612
+
+}  // namespace
+
+str gui_object::display_light_mode_name() const {
+  static const char* const kNames[5] = {"temporarily_on", "blinking", "constant_on", "constant_off", "invalid"};
+  int mode = static_cast<int>(display_light);
+  return kNames[mode >= 0 && mode < 4 ? mode : 4];
+}
+
+int gui_object::identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) {
+  int active = setting(sid::active_line).to_int(0) - 1;
+  texts.clear();
+  numbers.clear();
+  icons.clear();
+  int active_pos = -1, registered_pos = -1, first_pos = -1;
+  int registered_n = 0, first_n = 0;
+  int pos = 0;
+  for (int i = 0; i < kIdentities; ++i) {
+    int n = i + 1;
+    if (!identity_is_selectable(n)) continue;
+    int reg = identities[i].registration_state;
+    str icon;
+    if (reg == 0) icon = dnd_allowed(n) ? kDndSign : (i == active ? kActivePhone : kOtherPhone);
+    else if (reg == 2 || reg == 5 || reg == 6) icon = kEmptyBox;
+    else icon = kCrossedBox;
+    icons.push_back(icon);
+    texts.push_back(identity_display_text(n));
+    numbers.push_back(str(n, 0));
+    if (i == active) active_pos = pos;
+    if (reg == 0 && registered_pos < 0) {
+      registered_pos = pos;
+      registered_n = n;
+    }
+    if (first_pos < 0) {
+      first_pos = pos;
+      first_n = n;
+    }
+    ++pos;
+  }
+  if (active_pos >= 0) return active_pos;
+  int chosen_pos = registered_pos >= 0 ? registered_pos : first_pos;
+  int chosen_n = registered_pos >= 0 ? registered_n : first_n;
+  if (chosen_pos < 0) return -1;
+  if (store_ != nullptr) store_->set_value(sid::active_line, str(chosen_n, 0));
+  return chosen_pos;
+}
