@@ -368,7 +368,7 @@ class gui_object : public call_events {
   // ---- State handlers, one row per state (gui_state_table.cpp dispatches) --
   // Key handlers return true when they used the key; display handlers take
   // `full`. States 25, 30 and 31 have none; 27 and 28 lack some. Those of
-  // Edit_number are declared with number entry.
+  // Edit_number and the call states are declared with the call handling.
 #define GUI_STATE_HANDLERS(key, input, leave, enter, display) \
   bool key(const str& k);                                     \
   void input();                                               \
@@ -388,14 +388,9 @@ class gui_object : public call_events {
                      enter_on_status_msg_details, display_on_status_msg_details)
   GUI_STATE_HANDLERS(key_on_confirm, user_input_on_confirm, leave_confirm, enter_on_confirm, display_on_confirm)
   GUI_STATE_HANDLERS(key_on_wizard, user_input_on_wizard, leave_wizard, enter_on_wizard, display_on_wizard)
-  GUI_STATE_HANDLERS(key_on_calling, user_input_on_calling, leave_calling, enter_on_calling, display_on_calling)
   GUI_STATE_HANDLERS(key_on_call_completion, user_input_on_call_completion, leave_call_completion,
                      enter_on_call_completion, display_on_call_completion)
-  GUI_STATE_HANDLERS(key_on_ringing, user_input_on_ringing, leave_ringing, enter_on_ringing, display_on_ringing)
-  GUI_STATE_HANDLERS(key_on_connected, user_input_on_connected, leave_connected, enter_on_connected,
-                     display_on_connected)
   GUI_STATE_HANDLERS(key_on_transfer, user_input_on_transfer, leave_transfer, enter_on_transfer, display_on_transfer)
-  GUI_STATE_HANDLERS(key_on_holding, user_input_on_holding, leave_holding, enter_on_holding, display_on_holding)
   GUI_STATE_HANDLERS(key_on_terminated, user_input_on_terminated, leave_terminated, enter_on_terminated,
                      display_on_terminated)
   GUI_STATE_HANDLERS(key_on_edit, user_input_on_edit, leave_edit, enter_on_edit, display_on_edit)

@@ -58,17 +58,17 @@ class state_machine : public gui_test {
 }  // namespace
 
 TEST_F(state_machine, StateChangeStepsAndSameStateRequests) {
-  g->goto_state(gui_object::kStateConnected);
-  EXPECT_EQ(steps(), "29 leave 12 enter");
+  g->goto_state(gui_object::kStateSettings);
+  EXPECT_EQ(steps(), "29 leave 19 enter");
   EXPECT_EQ(g->previous_state, gui_object::kStateIdle);
   // The same state again only asks for a redraw.
-  g->goto_state(gui_object::kStateConnected);
+  g->goto_state(gui_object::kStateSettings);
   EXPECT_EQ(steps(), "");
   EXPECT_TRUE(g->next_loop_timer.armed());
   // Idle (like Menu, Ringing and Holding) is left and entered again.
   g->goto_state(gui_object::kStateIdle);
   g->goto_state(gui_object::kStateIdle);
-  EXPECT_EQ(steps(), "12 leave 29 enter 29 leave 29 enter");
+  EXPECT_EQ(steps(), "19 leave 29 enter 29 leave 29 enter");
   EXPECT_FALSE(g->goto_previous_state());
   g->goto_state(gui_object::kStateSettings);
   EXPECT_TRUE(g->goto_previous_state());
