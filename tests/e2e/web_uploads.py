@@ -185,9 +185,19 @@ def main():
     if outer is not None:
         return outer
     # The phone's eth0, one end of a veth pair; the test writes to the other.
-    for cmd in (["link", "add", "eth0", "type", "veth", "peer", "name", "peer0"], ["link", "set", "eth0", "up"],
-                ["link", "set", "peer0", "up"]):
-        if subprocess.run([IP] + cmd).returncode != 0:
+    if subprocess.run([IP, "link", "add", "eth0", "type", "veth", "peer", "name", "peer0"]).returncode != 0:
+        print("SKIP: no veth pair")
+        return 77
+    # No IPv6 on the pair: the kernel's own neighbour and listener reports
+    # would land in the trace beside the test's frames.
+    for name in ("eth0", "peer0"):
+        try:
+            with open("/proc/sys/net/ipv6/conf/%s/disable_ipv6" % name, "w") as f:
+                f.write("1")
+        except OSError:
+            pass
+    for name in ("eth0", "peer0"):
+        if subprocess.run([IP, "link", "set", name, "up"]).returncode != 0:
             print("SKIP: no veth pair")
             return 77
     return drive("uploads", lid, phoneapp, lambda work: run(work, lid, phoneapp),
