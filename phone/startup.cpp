@@ -36,7 +36,7 @@ constexpr int kSyslogActionSizeUnread = 9;
 // second peer is refused meanwhile as well.
 TplSocket* lpcp_pending = nullptr;
 
-// A phone whose connection dropped while it was busy, deleted from the
+// A phone whose connection dropped, deleted from the
 // next loop pass.
 phone* doomed_phone = nullptr;
 timeout doomed_phone_timer;
@@ -172,14 +172,13 @@ int on_lpcp_socket_event(TplSocket* socket, const TplAddress* peer) {
         phone* gone = the_phone;
         the_phone = nullptr;
         timeout::unblockAll();
-        if (gone->busy > 0) {
-          // The link broke inside the phone's own work (a send failed in
-          // init or in the dispatcher): delete it once that has returned.
-          doomed_phone = gone;
-          TIMEOUT_START(doomed_phone_timer, 0, delete_doomed_phone, 0, nullptr, nullptr);
-        } else {
-          delete gone;  // releases the socket
-        }
+        // The link may break inside any of the phone's own work (a send
+        // that failed in init, the dispatcher, a timer or another socket's
+        // callback), whose callers still use the phone: delete it once that
+        // has returned.
+        if (doomed_phone != nullptr) delete_doomed_phone(nullptr, nullptr);
+        doomed_phone = gone;
+        TIMEOUT_START(doomed_phone_timer, 0, delete_doomed_phone, 0, nullptr, nullptr);
       } else if (!socket->deletePending()) {
         socket->deleteLater();
       }
