@@ -135,9 +135,19 @@ TEST_F(CoturnTest, RelayAllocationWithLongTermCredentials) {
 }
 
 TEST_F(CoturnTest, MediaPortLearnsItsReflexiveAddresses) {
+  // coturn may still be starting: it answers once before the port asks,
+  // since the port sends each request once here (its retries run on timers).
+  ASSERT_FALSE(exchange(stun_binding_request(make_stun_transaction_id())).empty());
   socket_media media;
   MediaInterface* saved = media_interface;
   media_interface = &media;
+  struct restore {
+    MediaInterface* saved;
+    ~restore() {
+      rtp_port::set_allocated_handler(nullptr);
+      media_interface = saved;
+    }
+  } restore_media{saved};
   rtp_port::set_allocated_handler(on_allocated);
   allocated_leg = 0;
   const int rtp_socket_port = media.open("t-rtp").port;
@@ -155,7 +165,7 @@ TEST_F(CoturnTest, MediaPortLearnsItsReflexiveAddresses) {
     EXPECT_FALSE(port.allocation_complete(failed));
     for (const socket_media::tunnel& t : media.tunnels) {
       pollfd p{t.fd, POLLIN, 0};
-      ASSERT_EQ(poll(&p, 1, 3000), 1) << t.name;
+      ASSERT_EQ(poll(&p, 1, 10000), 1) << t.name;
       char buf[1024];
       const ssize_t n = recv(t.fd, buf, sizeof buf, 0);
       ASSERT_GT(n, 0);
@@ -167,8 +177,6 @@ TEST_F(CoturnTest, MediaPortLearnsItsReflexiveAddresses) {
     EXPECT_TRUE(port.allocation_complete(failed));
     EXPECT_EQ(allocated_leg, 7);
   }
-  rtp_port::set_allocated_handler(nullptr);
-  media_interface = saved;
 }
 
 }  // namespace
