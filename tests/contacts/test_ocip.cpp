@@ -330,6 +330,10 @@ class OcipThroughLid : public ::testing::Test {
     setenv("PHONE_ROOT", root_.c_str(), 1);
     platform::reload_root();
     mkdir((root_ + "/qeltconfig").c_str(), 0755);
+    // lid reports an address, so the phone would start plug-and-play; its
+    // timer must not run into the test's end.
+    std::ofstream(root_ + "/qeltconfig/config.xml")
+        << "<phone-settings e=\"2\"><pnp_config perm=\"\">off</pnp_config></phone-settings>";
     const std::string stub = root_ + "/phoneapp-stub";
     std::ofstream(stub) << "#!/bin/sh\nexec sleep 600\n";
     chmod(stub.c_str(), 0755);
