@@ -10,14 +10,10 @@ import os
 import subprocess
 import sys
 
-from phone_e2e import Phone, SKIP, drive, read, verdict, wait
+from phone_e2e import Phone, SKIP, drive, phone_and_server_namespaces, quiet, read, verdict, wait
 
 DNSMASQ = "/usr/sbin/dnsmasq"
 IP = "/usr/sbin/ip"
-
-
-def sh(*args):
-    return subprocess.call(list(args), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def run(lid, phoneapp, work):
@@ -27,17 +23,10 @@ def run(lid, phoneapp, work):
     dnsmasq = None
     phone = None
     try:
-        steps = [
-            ["ip", "netns", "add", phone_ns], ["ip", "netns", "add", server_ns],
-            ["ip", "-n", phone_ns, "link", "add", "eth0", "type", "veth", "peer", "name", "srv0", "netns", server_ns],
-            ["ip", "-n", phone_ns, "link", "set", "lo", "up"], ["ip", "-n", server_ns, "link", "set", "lo", "up"],
-            ["ip", "-n", server_ns, "addr", "add", "10.33.0.1/24", "dev", "srv0"],
-            ["ip", "-n", server_ns, "link", "set", "srv0", "up"],
-        ]
-        for step in steps:
-            if sh(*step) != 0:
-                print("SKIP: cannot build network namespaces: " + " ".join(step))
-                return SKIP
+        failed = phone_and_server_namespaces(phone_ns, server_ns, "10.33.0.1")
+        if failed is not None:
+            print("SKIP: cannot build network namespaces: " + failed)
+            return SKIP
         log = open(os.path.join(work, "dnsmasq.log"), "wb")
         dnsmasq = subprocess.Popen(["ip", "netns", "exec", server_ns, DNSMASQ, "--no-daemon", "--user=root",
                                     "--conf-file=/dev/null", "--port=0", "--interface=srv0", "--bind-interfaces",
@@ -77,13 +66,13 @@ def run(lid, phoneapp, work):
         if dnsmasq:
             dnsmasq.terminate()
             dnsmasq.wait()
-        sh("ip", "netns", "del", phone_ns)
-        sh("ip", "netns", "del", server_ns)
+        quiet("ip", "netns", "del", phone_ns)
+        quiet("ip", "netns", "del", server_ns)
 
 
 def main():
     lid, phoneapp = sys.argv[1], sys.argv[2]
-    if os.geteuid() != 0 or sh("ip", "netns", "list") != 0:
+    if os.geteuid() != 0 or quiet("ip", "netns", "list") != 0:
         print("SKIP: needs root and ip netns")
         return SKIP
     return drive("lid-network", lid, phoneapp, lambda work: run(lid, phoneapp, work), tools=(DNSMASQ,))

@@ -318,6 +318,28 @@ class Phone:
 
 
 
+def quiet(*args):
+    """Runs a command with its output thrown away; its exit status."""
+    return subprocess.call(list(args), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def phone_and_server_namespaces(phone_ns, server_ns, server_address):
+    """Two network namespaces joined by a veth pair: eth0 in the phone's,
+    srv0 with server_address/24 in the server's. None when built, else the
+    step that failed."""
+    steps = [
+        ["ip", "netns", "add", phone_ns], ["ip", "netns", "add", server_ns],
+        ["ip", "-n", phone_ns, "link", "add", "eth0", "type", "veth", "peer", "name", "srv0", "netns", server_ns],
+        ["ip", "-n", phone_ns, "link", "set", "lo", "up"], ["ip", "-n", server_ns, "link", "set", "lo", "up"],
+        ["ip", "-n", server_ns, "addr", "add", server_address + "/24", "dev", "srv0"],
+        ["ip", "-n", server_ns, "link", "set", "srv0", "up"],
+    ]
+    for step in steps:
+        if quiet(*step) != 0:
+            return " ".join(step)
+    return None
+
+
 def own_network():
     """Whether this run is in a network namespace of its own."""
     return os.environ.get("E2E_OWN_NETWORK") == "1"

@@ -16,7 +16,7 @@ import subprocess
 import sys
 import time
 
-from phone_e2e import HERE, Phone, SKIP, drive, read, read_bytes, verdict, wait
+from phone_e2e import HERE, Phone, SKIP, drive, phone_and_server_namespaces, quiet, read, read_bytes, verdict, wait
 
 DNSMASQ = "/usr/sbin/dnsmasq"
 IP = "/usr/sbin/ip"
@@ -60,10 +60,6 @@ def settled_picture(phone, seconds=15, quiet=1.5):
     return state["last"] if wait(still, seconds, 0.1) else None
 
 
-def sh(*args):
-    return subprocess.call(list(args), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
 def run(lid, phoneapp, work):
     tag = str(os.getpid())
     phone_ns, server_ns = "p31e" + tag, "p31f" + tag
@@ -71,17 +67,10 @@ def run(lid, phoneapp, work):
     servers = []
     phone = None
     try:
-        steps = [
-            ["ip", "netns", "add", phone_ns], ["ip", "netns", "add", server_ns],
-            ["ip", "-n", phone_ns, "link", "add", "eth0", "type", "veth", "peer", "name", "srv0", "netns", server_ns],
-            ["ip", "-n", phone_ns, "link", "set", "lo", "up"], ["ip", "-n", server_ns, "link", "set", "lo", "up"],
-            ["ip", "-n", server_ns, "addr", "add", SERVER + "/24", "dev", "srv0"],
-            ["ip", "-n", server_ns, "link", "set", "srv0", "up"],
-        ]
-        for step in steps:
-            if sh(*step) != 0:
-                print("SKIP: cannot build network namespaces: " + " ".join(step))
-                return SKIP
+        failed = phone_and_server_namespaces(phone_ns, server_ns, SERVER)
+        if failed is not None:
+            print("SKIP: cannot build network namespaces: " + failed)
+            return SKIP
         tftp_root = os.path.join(work, "tftp")
         http_root = os.path.join(work, "http")
         os.makedirs(tftp_root)
@@ -163,12 +152,12 @@ def run(lid, phoneapp, work):
         for server in servers:
             server.terminate()
             server.wait()
-        sh("ip", "netns", "del", phone_ns)
-        sh("ip", "netns", "del", server_ns)
+        quiet("ip", "netns", "del", phone_ns)
+        quiet("ip", "netns", "del", server_ns)
 
 
 def main():
-    if os.geteuid() != 0 or sh("ip", "netns", "list") != 0:
+    if os.geteuid() != 0 or quiet("ip", "netns", "list") != 0:
         print("SKIP: needs root and ip netns")
         return SKIP
     if not os.access(DNSMASQ, os.X_OK):
