@@ -70,10 +70,11 @@ class CoturnTest : public ::testing::Test {
     return n > 0 ? str(buf, static_cast<int>(n)) : str();
   }
 
-  // Sends the request and waits for the answer, sending again a few times
-  // (UDP on loopback rarely loses one, but the server may still start).
+  // Sends the request and waits for the answer, sending again each second
+  // for up to 20 s (UDP on loopback rarely loses one, but a server that
+  // holds its port may still be starting on a busy machine).
   str exchange(const str& pdu) {
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 20; ++i) {
       send_to_turn(pdu);
       const str answer = receive(1000);
       if (!answer.empty()) return answer;
