@@ -489,7 +489,9 @@ class gui_object : public call_events {
   void end_call_by_id(int id);
   str memory_statistics();
   void on_identity_settings_changed(int identity);
-  void switch_identity(int direction);
+  // Moves the outgoing identity to the previous (non-zero) or next usable
+  // one.
+  void switch_identity(int previous);
   WebUri identity_photo_uri(int identity) override;
   void set_identity_dialplan(int setting_id, int identity, const str& value);
   void apply_tone_scheme(const str& value);
@@ -516,6 +518,16 @@ class gui_object : public call_events {
   // mode 1, then the password; the answer goes to webclient::restart_request.
   void prompt_http_client_user(int prompt_mode, const str& user);
   void clear_dialplan();
+
+  // ---- Settings hooks, time zones, settings and wizard screens -------------
+  // (gui_timezone.cpp, gui_settings_hooks.cpp)
+  // apply_dst for a given UTC time.
+  void apply_dst_at(const str& rule, int64_t utc_now);
+  // How remote parties are shown: 1 name, 2 number, 3 name and number, 4
+  // number and name, 0 another text.
+  int display_method = 1;
+  // The completion of the Menu's login prompt: does nothing, gives value.
+  static int ignore_login_result(const void* context, const void* text, int value);
 
   // ---- Callbacks of the SIP stack (built with the call handling) -----------
   void if_ring(const str& call_id, int remote_ice, const str& caller, const str& other_party, const str& alert_uri,
@@ -1087,10 +1099,10 @@ class gui_object : public call_events {
   int languages_changed = 0;
   str language;
   str web_language;
-  int dst_start = 0;
-  int dst_end = 0;
-  int dst_offset = 0;
-  int utc_offset = 0;
+  int64_t dst_start = 0;  // UTC seconds, start of daylight saving
+  int64_t dst_end = 0;    // UTC seconds, its end (excluded)
+  int dst_offset = 0;     // seconds added inside; 0 without daylight saving
+  int utc_offset = 0;     // standard-time offset from UTC in seconds
   int multicast_active = 0;
   timeout ntp_wait_timer;
   int ntp_unreachable = 0;

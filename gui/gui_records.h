@@ -62,6 +62,7 @@ struct identity_state {
   int registration_state = 5;
   str status_text;         // the registrar's reason text of the last event
   list<str> number_rules;  // number-normalisation rules (regex substitutions)
+  str dialplan_expression; // the identity's dial-plan expression text
   str phone_context;
   str desktop_type;  // content type, content and sender line of a text
   str desktop_text;  // the SIP stack delivered for the idle screen
@@ -81,6 +82,7 @@ struct identity_state {
     registration_state = 5;
     status_text.clear();
     number_rules.clear();
+    dialplan_expression.clear();
     phone_context.clear();
     missed_calls = 0;
   }

@@ -47,21 +47,13 @@ str gui_object::memory_statistics() {
   PENDING("gui_object::memory_statistics");
   return str();
 }
-void gui_object::on_identity_settings_changed(int) { PENDING("gui_object::on_identity_settings_changed"); }
-void gui_object::switch_identity(int) { PENDING("gui_object::switch_identity"); }
 WebUri gui_object::identity_photo_uri(int) {
   PENDING("gui_object::identity_photo_uri");
   return WebUri();
 }
-void gui_object::set_identity_dialplan(int, int, const str&) { PENDING("gui_object::set_identity_dialplan"); }
 void gui_object::apply_tone_scheme(const str&) { PENDING("gui_object::apply_tone_scheme"); }
-void gui_object::apply_timezone(int, const str&) { PENDING("gui_object::apply_timezone"); }
-void gui_object::set_utc_offset(int, const str&) { PENDING("gui_object::set_utc_offset"); }
-void gui_object::apply_dst(int, const str&) { PENDING("gui_object::apply_dst"); }
 void gui_object::set_contrast(int) { PENDING("gui_object::set_contrast"); }
-void gui_object::apply_display_method(const str&) { PENDING("gui_object::apply_display_method"); }
 void gui_object::unregister_all_identities(void*, void*) { PENDING("gui_object::unregister_all_identities"); }
-void gui_object::init_regex_dialplan() { PENDING("gui_object::init_regex_dialplan"); }
 void gui_object::tbook_load() { PENDING("gui_object::tbook_load"); }
 void gui_object::tbook_delete_all() { PENDING("gui_object::tbook_delete_all"); }
 void gui_object::tbook_straiten() { PENDING("gui_object::tbook_straiten"); }
