@@ -409,6 +409,19 @@ class gui_object : public call_events {
   GUI_STATE_HANDLERS(key_on_dialog, user_input_on_dialog, leave_dialog, enter_on_dialog, display_on_dialog)
   GUI_STATE_HANDLERS(key_on_idle, user_input_on_idle, leave_idle, enter_on_idle, display_on_idle)
 #undef GUI_STATE_HANDLERS
+  // ---- Auto redial (gui_auto_redial.cpp) ----
+  static void refresh_auto_redial(void* gui, void*);
+  static void redial_timeout(void* gui, void*);
+  // Deletes the waiting channel and dials its number again on `device`
+  // (0 loudspeaker, 1 headset, 2 handset, 3 any other).
+  void redial_now(int device);
+  int auto_redial_wait();
+  void start_redial_timer(int secs);
+  int redial_audio_key_result(const str& key);
+  void redial_offhook_instead(const str& key);
+  // A fresh number entry that begins with a typed dial character.
+  bool new_call_with_key(const str& key);
+  int auto_redial_countdown = 0;  // seconds shown until the next attempt
   bool key_on_multicast(const str& k);
   void leave_multicast();
   void enter_on_multicast();

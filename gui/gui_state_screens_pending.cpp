@@ -176,14 +176,6 @@ void gui_object::user_input_on_info() { PENDING("gui_object::user_input_on_info"
 void gui_object::leave_info() { PENDING("gui_object::leave_info"); }
 void gui_object::enter_on_info() { PENDING("gui_object::enter_on_info"); }
 void gui_object::display_on_info(bool) { PENDING("gui_object::display_on_info"); }
-bool gui_object::key_on_auto_redial(const str&) {
-  PENDING("gui_object::key_on_auto_redial");
-  return false;
-}
-void gui_object::user_input_on_auto_redial() { PENDING("gui_object::user_input_on_auto_redial"); }
-void gui_object::leave_auto_redial() { PENDING("gui_object::leave_auto_redial"); }
-void gui_object::enter_on_auto_redial() { PENDING("gui_object::enter_on_auto_redial"); }
-void gui_object::display_on_auto_redial(bool) { PENDING("gui_object::display_on_auto_redial"); }
 bool gui_object::key_on_conference(const str&) {
   PENDING("gui_object::key_on_conference");
   return false;

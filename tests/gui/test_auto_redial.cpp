@@ -1,0 +1,109 @@
+// Redialling a busy number: the offer, the armed countdown, the redial
+// that comes back armed, and the ways out.
+
+#include "gui_fixture.h"
+
+namespace {
+
+constexpr int kAutoRedial = 22;
+constexpr int kCalling = 9;
+
+class auto_redial : public gui_test {
+ protected:
+  void SetUp() override {
+    gui_test::SetUp();
+    gui->identities[0].address = "sip:100@pbx.example.com";
+    set(sid::outgoing_identity, "1");
+    set(sid::auto_redial, "on");
+    set(sid::auto_redial_value, "3");
+  }
+  // A call to 200 that the far end reports busy.
+  int busy_call() {
+    gui->dial(2, "200", gui->usable_identity_address(), str());
+    gui_object::channel_iterator c = gui->find_channel(line_status::calling);
+    if (!c.valid()) return -1;
+    int id = c->id;
+    gui->if_busy(str(id, 0), "BUSY", "486");
+    return id;
+  }
+  gui_object::channel_iterator waiting() { return gui->find_channel(line_status::auto_redial); }
+};
+
+}  // namespace
+
+TEST_F(auto_redial, OfferArmCountdownAndRedialComingBackArmed) {
+  ASSERT_GT(busy_call(), 0);
+  ASSERT_TRUE(waiting().valid());
+  EXPECT_EQ(gui->state, kAutoRedial);
+  EXPECT_EQ(waiting()->auto_redial_active, 0);
+  // Not armed: nothing counts and nothing is dialled.
+  advance(10000);
+  EXPECT_EQ(gui->auto_redial_countdown, 0);
+  EXPECT_TRUE(waiting().valid());
+
+  EXPECT_FALSE(gui->key_on_auto_redial("ENTER"));
+  EXPECT_EQ(gui->auto_redial_countdown, 3);
+  advance(1000);
+  EXPECT_EQ(gui->auto_redial_countdown, 2);
+  advance(2100);
+  // Redialled: the busy channel is gone, the new call carries the flag.
+  EXPECT_FALSE(waiting().valid());
+  gui_object::channel_iterator again = gui->find_channel(line_status::calling);
+  ASSERT_TRUE(again.valid());
+  EXPECT_EQ(again->remote, "200");
+  EXPECT_EQ(again->auto_redial_active, 1);
+  EXPECT_EQ(gui->state, kCalling);
+
+  // Busy again: the countdown runs at once, without a key.
+  gui->if_busy(str(again->id, 0), "BUSY", "486");
+  EXPECT_EQ(gui->state, kAutoRedial);
+  EXPECT_EQ(gui->auto_redial_countdown, 3);
+  advance(3100);
+  EXPECT_TRUE(gui->find_channel(line_status::calling).valid());
+  EXPECT_FALSE(gui->call_refresh_timer.armed());
+  EXPECT_FALSE(gui->auto_redial_timer.armed());
+}
+
+TEST_F(auto_redial, WaysOutDropTheNumber) {
+  struct {
+    const char* key;
+    int handset;  // off hook
+    bool armed;
+    int calls_left;  // channels that remain
+    int state;
+  } cases[] = {
+      {"CANCEL", 0, false, 0, gui_object::kStateIdle},
+      {"F_CANCEL", 0, true, 0, gui_object::kStateIdle},
+      // The loudspeaker already on, handset down: the key ends it.
+      {"SPEAKER", 0, false, 0, gui_object::kStateIdle},
+      // Not armed: a hook key opens a new number entry instead.
+      {"OFFHOOK", 1, false, 1, gui_object::kStateEditNumber},
+      // Armed: a hook key redials at once.
+      {"OFFHOOK", 1, true, 1, kCalling},
+  };
+  for (const auto& c : cases) {
+    gui->channels.clear();
+    gui->goto_state(gui_object::kStateIdle);
+    gui->handset_off_hook = 0;
+    ASSERT_GT(busy_call(), 0) << c.key;
+    gui->audio_device = 0;
+    if (c.armed) gui->key_on_auto_redial("ENTER");
+    gui->handset_off_hook = c.handset;
+    gui->key_on_auto_redial(c.key);
+    EXPECT_FALSE(waiting().valid()) << c.key;
+    EXPECT_EQ(gui->channels.count(), c.calls_left) << c.key;
+    EXPECT_EQ(gui->state, c.state) << c.key;
+    EXPECT_FALSE(gui->auto_redial_timer.armed()) << c.key;
+  }
+}
+
+TEST_F(auto_redial, DigitStartsANewNumberAndTheWaitingNumberStays) {
+  ASSERT_GT(busy_call(), 0);
+  gui->key_on_auto_redial("ENTER");
+  gui->key_on_auto_redial("5");
+  EXPECT_EQ(gui->state, gui_object::kStateEditNumber);
+  EXPECT_EQ(gui->edit_buffer, "5");
+  EXPECT_TRUE(waiting().valid());
+  EXPECT_FALSE(gui->auto_redial_timer.armed());
+  EXPECT_EQ(gui->auto_redial_countdown, 0);
+}
