@@ -469,6 +469,17 @@ class gui_object : public call_events {
   int keyboard_lock_filter_key(const str& key, bool pin_entry);
   static void keyboard_lock_timeout(void* gui, void* seconds);
 
+  // ---- Action URLs (gui_action_url.cpp, gui_query_variables.cpp) ----------
+  // Expands the "$" query values and requests the URL; nothing for an empty one.
+  void post_action_url(const WebUri& uri, const str& call_id, const str& parameter);
+  // The channel whose "$" call variables a URL gets: the call id's, or with
+  // none the last ringing, connected or ringback one, else the last calling.
+  const line_status* query_channel(const str& call_id);
+  WebUri replace_query_variables(const WebUri& url, const str& call_id, const str& led_text);
+  // A call, identity, LED or phone variable; false for any other name.
+  bool call_or_phone_variable(const str& name, const line_status* channel, const str& call_id,
+                              const list<str>& led_fields, str& value);
+
   // ---- Other screens, status messages, minibrowser, provisioning -----------
   void show_message(const str& title, const str& text, int ms, int flag) override;
   // Two text prompts in a row, steps "user" then "pwd", with the defaults

@@ -4,7 +4,6 @@
 #include "core/pending.h"
 #include "gui/gui_object.h"
 
-void gui_object::send_action_url(const str&, const str&, const str&, int) { PENDING("gui_object::send_action_url"); }
 void gui_object::toggle_dnd(int) { PENDING("gui_object::toggle_dnd"); }
 void gui_object::update_redirection_state() { PENDING("gui_object::update_redirection_state"); }
 void gui_object::update_dnd_state() { PENDING("gui_object::update_dnd_state"); }

@@ -111,41 +111,6 @@ WebUri AddMacAddress(const WebUri& url) {
   return out;
 }
 
-// Query values "$name" become the phone's values: "$csta_id", "$led" and
-// the values of settings (secrets never).
-WebUri ReplaceQueryVariables(const WebUri& url, const str& csta_id, const str& led_text) {
-  str query = url.GetQuery();
-  if (query.find('$') < 0) return url;
-  settings* set = running_settings();
-  str out;
-  list<str> pairs = query.tokenize(str("&"));
-  for (auto it = pairs.begin(); it.valid(); ++it) {
-    str name, value;
-    if (!it->split_at(str("="), name, value)) name = *it;
-    if (value.length() > 1 && value[0] == '$') {
-      str var = value.substr(1);
-      str replaced;
-      if (var.equals(str("csta_id"), false)) {
-        replaced = csta_id;
-      } else if (var.equals(str("led"), false)) {
-        replaced = led_text;
-      } else if (set != nullptr && !settings::is_masked_name(var)) {
-        replaced = set->get_value_by_name(var, false);
-      }
-      WebUri tmp;
-      tmp.AddQueryParameter(name, replaced);
-      if (!out.empty()) out += "&";
-      out += tmp.GetQuery();
-      continue;
-    }
-    if (!out.empty()) out += "&";
-    out += *it;
-  }
-  WebUri result = url;
-  result.SetQuery(out);
-  return result;
-}
-
 bool ProvisioningReplacements(WebUri& url, int report_mac) {
   if (url.IsEmpty()) return false;
   log_printf(LOG_INFO, LOG_MOD_PHN, "ProvisioningReplacements: URL >%s<\n", url.ToString().c_str());

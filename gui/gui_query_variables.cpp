@@ -1,0 +1,188 @@
+// Query values "$name" of outgoing URLs (action URLs, provisioning and
+// minibrowser addresses) filled with the phone's values: the call, the
+// identity, the phone, an LED text and any setting that is not a secret.
+
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "gui/provisioning.h"
+#include "phone/phone.h"
+#include "settings/settings.h"
+#include "settings/settings_host.h"
+#include "sip/sip_tools.h"
+
+void split_indexed_name(const str& name, str& base, str& index);
+
+namespace {
+
+// The value of a "$" variable; empty for a name found nowhere.
+using variable_fn = str (*)(void* context, const str& name);
+
+// Each "name=$var" pair of the query with its value replaced, the others
+// as they stand, in their order.
+WebUri replace_values(const WebUri& url, variable_fn value_of, void* context) {
+  const str& query = url.GetQuery();
+  if (query.find('$') < 0) return url;
+  if (log_get_level(LOG_MOD_TOOLS) >= LOG_DEBUG0)
+    log_printf(LOG_DEBUG0, LOG_MOD_TOOLS, "ReplaceQueryVariables in >%s<\n", query.c_str());
+  str out;
+  list<str> pairs = query.tokenize(str("&"));
+  for (auto it = pairs.begin(); it.valid(); ++it) {
+    str name, value;
+    if (!it->split_at(str("="), name, value)) name = *it;
+    if (!out.empty()) out += "&";
+    if (value.empty() || value[0] != '$') {
+      out += *it;
+      continue;
+    }
+    str replaced = value.length() > 1 ? value_of(context, value.substr(1)) : str();
+    if (!replaced.empty() && replaced[0] == '$') replaced = str();
+    // The name as it was written, the value encoded.
+    WebUri tmp;
+    tmp.AddQueryParameter(str("v"), replaced);
+    out += name + "=" + tmp.GetQuery().substr(2);
+  }
+  WebUri result = url;
+  result.SetQuery(out);
+  if (log_get_level(LOG_MOD_TOOLS) >= LOG_DEBUG0)
+    log_printf(LOG_DEBUG0, LOG_MOD_TOOLS, "ReplaceQueryVariables replaced: >%s<\n", out.c_str());
+  return result;
+}
+
+}  // namespace
+
+// A setting's value by name, scalar or indexed ("name[i]" or "namei");
+// empty for a name the store masks, under any spelling it resolves by.
+str query_setting_value(settings* set, const str& name) {
+  if (set == nullptr || name.empty() || settings::is_masked_name(name)) return str();
+  if (set->find_setting(name) != sid::no_setting) return set->get_value_by_name(name, false);
+  str base, index;
+  split_indexed_name(name, base, index);
+  if (base.empty() || settings::is_masked_name(base) || set->find_array_setting(base) == aid::no_array_setting)
+    return str();
+  return set->get_value_by_name(name, false);
+}
+
+namespace {
+
+struct plain_context {
+  settings* set;
+  const str* csta_id;
+  const str* led_text;
+};
+
+str plain_variable(void* context, const str& name) {
+  const plain_context& c = *static_cast<const plain_context*>(context);
+  if (name.equals(str("csta_id"), false)) return *c.csta_id;
+  if (name.equals(str("led"), false)) return *c.led_text;
+  return query_setting_value(c.set, name);
+}
+
+struct gui_context {
+  gui_object* gui;
+  const line_status* channel;
+  const str* csta_id;
+  list<str> led_fields;  // led_nr, led_freq, led_color, action
+};
+
+str gui_variable(void* context, const str& name) {
+  gui_context& c = *static_cast<gui_context*>(context);
+  str value;
+  if (c.gui->call_or_phone_variable(name, c.channel, *c.csta_id, c.led_fields, value)) return value;
+  return query_setting_value(c.gui->store(), name);
+}
+
+}  // namespace
+
+WebUri ReplaceQueryVariables(const WebUri& url, const str& csta_id, const str& led_text) {
+  if (the_phone != nullptr) return the_phone->gui.replace_query_variables(url, csta_id, led_text);
+  plain_context c{running_settings(), &csta_id, &led_text};
+  return replace_values(url, &plain_variable, &c);
+}
+
+const line_status* gui_object::query_channel(const str& call_id) {
+  if (!call_id.empty()) return find_channel_by_id(call_id);
+  list<int> talking;
+  talking.push_back(line_status::ringing);
+  talking.push_back(line_status::connected);
+  talking.push_back(line_status::ringback);
+  channel_iterator it = find_channel(talking, true, false);
+  if (!it.valid()) {
+    list<int> calling;
+    calling.push_back(line_status::calling);
+    it = find_channel(calling, true, false);
+  }
+  return it.valid() ? &*it : nullptr;
+}
+
+WebUri gui_object::replace_query_variables(const WebUri& url, const str& call_id, const str& led_text) {
+  if (url.GetQuery().find('$') < 0) return url;
+  gui_context c{this, query_channel(call_id), &call_id, list<str>()};
+  str head, rest;
+  if (led_text.split_at(str(":"), head, rest) && head == "LED") {
+    for (int i = 0; i < 4; ++i) c.led_fields.push_back(rest.field(i, '|'));
+  } else {
+    for (int i = 0; i < 3; ++i) c.led_fields.push_back(str());
+    c.led_fields.push_back(led_text);
+  }
+  return replace_values(url, &gui_variable, &c);
+}
+
+bool gui_object::call_or_phone_variable(const str& name, const line_status* channel, const str& call_id,
+                                        const list<str>& led_fields, str& value) {
+  static const char* const kCallNames[] = {"local",     "remote",     "call-id",      "display_remote",
+                                           "display_local", "active_key", "cancel_reason"};
+  for (int i = 0; i < 7; ++i) {
+    if (!name.equals(str(kCallNames[i]), false)) continue;
+    if (channel == nullptr) return true;
+    switch (i) {
+      case 0: value = normalize_uri(channel->local_address); break;
+      case 1: value = normalize_uri(channel->remote); break;
+      case 2: value = the_phone != nullptr ? the_phone->sip.get_sip_call_id(str(channel->id, 0)) : str(); break;
+      case 3: {
+        str display, uri, params;
+        if (parse_contact(channel->remote, display, uri, params, true)) value = display;
+        break;
+      }
+      case 4: value = setting(aid::user_realname, channel->identity); break;
+      case 5: value = channel->line_key >= 0 ? str(channel->line_key + 1, 0) : str(); break;
+      default: value = channel->end_reason; break;
+    }
+    return true;
+  }
+  if (name.equals(str("csta_id"), false)) {
+    value = call_id;
+    return true;
+  }
+  if (name.equals(str("context_url"), false)) {
+    const int n = call_id.to_int(-1);
+    if (!call_id.empty() && call_id == str(n, 0) && n >= 0 && n < kIdentities) value = identity_address(n + 1);
+    return true;
+  }
+  static const char* const kLedNames[] = {"led_nr", "led_freq", "led_color", "action"};
+  int field = 0;
+  for (auto it = led_fields.begin(); it.valid(); ++it, ++field) {
+    if (field < 4 && name.equals(str(kLedNames[field]), false)) {
+      value = *it;
+      return true;
+    }
+  }
+  const int current = current_identity_number();
+  if (name.equals(str("nr_ongoing_calls"), false)) {
+    value = str(channels.count(), 0);
+  } else if (name.equals(str("reregister"), false)) {
+    value = bool_to_setting_text(registration_pending != 0);
+  } else if (name.equals(str("active_url"), false)) {
+    value = identity_address(current);
+  } else if (name.equals(str("active_user"), false)) {
+    value = setting(aid::user_name, current);
+  } else if (name.equals(str("active_host"), false)) {
+    value = setting(aid::user_host, current);
+  } else if (name.equals(str("expansion_module"), false)) {
+    value = str(expansion_module_count, 0);
+  } else if (name.equals(str("phone_ip"), false)) {
+    value = setting(sid::ip_adr);
+  } else {
+    return false;
+  }
+  return true;
+}
