@@ -1,6 +1,6 @@
 #pragma once
-// The named variables and text arrays of a function key, and its state
-// text.
+// The named variables and text arrays of a function key, and its type,
+// state and identity texts.
 
 #include "core/list.h"
 #include "core/smap.h"
@@ -24,9 +24,25 @@ class VariableStore {
   void SetArray(const str& name, const list<str>& values) { arrays_.insert(name, values); }
   void SetState(const str& state) { state_ = state; }
   str GetState() const { return state_; }
+  void SetType(const str& type) { type_ = type; }
+  str GetType() const { return type_; }
+  // The identity number 1..12, 0 for the one used for outgoing calls.
+  void SetIdentity(int identity) { identity_ = identity; }
+  int GetIdentity() const { return identity_; }
+  const smap<str, str>& Variables() const { return variables_; }
+  const smap<str, list<str>>& Arrays() const { return arrays_; }
+  void Clear() {
+    variables_ = smap<str, str>();
+    arrays_ = smap<str, list<str>>();
+    state_.clear();
+    type_.clear();
+    identity_ = 0;
+  }
 
  private:
   smap<str, str> variables_;
   smap<str, list<str>> arrays_;
   str state_;
+  str type_;
+  int identity_ = 0;
 };

@@ -17,14 +17,6 @@ void gui_object::if_set_channel_text(const str&, const str&) {
 void gui_object::InterfaceWaitingOnNtp() {
   PENDING("gui_object::InterfaceWaitingOnNtp");
 }
-str gui_object::fkey_value(int) {
-  PENDING("gui_object::fkey_value");
-  return str();
-}
-str gui_object::fkey_identity_text(int) {
-  PENDING("gui_object::fkey_identity_text");
-  return str("1");
-}
 bool gui_object::take_private_transfer(const str&) {
   PENDING("gui_object::take_private_transfer");
   return false;

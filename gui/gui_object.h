@@ -46,7 +46,6 @@
 
 class from_to_spec;
 class settings;
-struct gui_fkey;
 
 class gui_object : public call_events {
  public:
@@ -433,7 +432,7 @@ class gui_object : public call_events {
   // ---- Function keys, audio and LEDs (built with the audio and keys) -------
   str fkey_setting_text(int index, int group);
   int fkey_identity(int index, int group);
-  gui_fkey* get_fkey(int index, int group);
+  FkeyDefinition* get_fkey(int index, int group);
   FkeyDefinition& get_fkey_definition(int index, int group);
   int key_to_fkey_index(const str& key, int& group);
   bool handle_fkey(const str& key, bool pressed);
@@ -441,7 +440,7 @@ class gui_object : public call_events {
   bool is_shared_line(int identity) override;
   void send_button_event(int led_index, int identity_index, int flag);
   void send_record_event(const str& call_id, bool on);
-  void release_key_subscription(const FkeyDefinition& definition, gui_fkey* key);
+  void release_key_subscription(const FkeyDefinition& definition, FkeyDefinition* key);
   void SetupKey(int index, int group);
   void subscribe_expansion_keys(int flag);
   void set_leds(int flag);
@@ -451,6 +450,69 @@ class gui_object : public call_events {
   void update_audio_after_key(const str& key);
   static void audio_controller_timer(const str& name, TimerManager* manager);
   static void led_controller_timer(const str& name, TimerManager* manager);
+
+  // ---- Function-key records, actions and LEDs (gui_fkey_*.cpp, gui_leds.cpp) --
+  // The record standing for a missing key; compare by address.
+  FkeyDefinition* invalid_fkey();
+  // Key slot 0..178 to index and group (group 7, -1 for other slots).
+  static int fkey_slot_to_index(int slot, int& group);
+  // The setting that holds a record's text; `element` the array index or
+  // -1 for scalar settings; -1 when the record has none.
+  static int fkey_setting_id(int index, int group, int& element);
+  void set_fkey_setting_text(int index, int group, const str& text);
+  bool fkey_setting_has_macro(int index, int group);
+  bool handle_fkey_xml(const str& key, bool pressed);
+  bool handle_fkey_url(const str& key, bool pressed);
+  bool handle_fkey_dtmf(const str& key);
+  bool handle_fkey_speed(const str& key);
+  bool handle_fkey_keyevent(const str& key);
+  bool handle_fkey_conference(const str& value);
+  bool handle_fkey_transfer(const str& value);
+  bool handle_fkey_redirect(const str& target, const str& identity_text, int index, bool force);
+  bool handle_fkey_auto_answer(const str& value);
+  bool redirect_status(const str& target, const str& identity_text, int& state_setting, int& number_setting,
+                       int& identity_index);
+  void redirect_ringing_calls();
+  bool redirect_key_active(const str& target, int index);
+  bool auto_answer_key_active(const str& value);
+  bool handle_fkey_button(const str& key);
+  bool handle_fkey_call_agent(const str& key);
+  bool handle_agent_key(const str& name);
+  bool handle_fkey_line(const str& key);
+  bool handle_fkey_dest(const str& key);
+  bool dial_fkey_target(int index, const str& type, const str& target, const str& identity_text);
+  bool handle_fkey_mult(const str& key);
+  bool handle_fkey_orbit(const str& key);
+  bool handle_fkey_recorder(const str& key);
+  void handle_line_key_channel(channel_iterator channel);
+  void start_dialing_on_channel(channel_iterator channel, const str& number);
+  void start_ignoring_park_key();
+  static void park_key_ignore_timeout(void* gui, void*);
+  // Fetches an action URL (a key's press or release URL).
+  void post_action_url(const WebUri& uri);
+  // The monitored state word of a function key, 0 outside 0..137.
+  int fkey_monitor_state(int index) const;
+  // Completes a key's subscription for the SIP stack: the target as the
+  // dial URI of the key's identity.
+  void complete_key_subscription(FkeyDefinition& definition);
+  void unsubscribe_key(const FkeyDefinition& record);
+  void set_led(int index, int state, int colour, bool remember);
+  void set_led_by_name(int index, const str& mode, const str& colour);
+  // Virtual so that tests can watch the LED requests.
+  virtual void send_led_message(const str& body);
+  // The message LED's mode and colour from the phone's state.
+  void message_led_state(bool ringing, int& state, int& colour);
+  int led_state_of_key(int index, FkeyDefinition& record, int& colour, bool& ringing);
+  str softkey_key_name(const str& key);
+  bool has_new_messages();
+  void dial_mailbox(int audio_device, int identity_index);
+  bool p2t_active = false;
+  bool intercom_pending = false;
+  bool settings_applied = false;
+  bool expansion_keys_set_up = false;
+  str barge_in_key;
+  int line_activity_state = kStateIdle;  // what line activity asked for last
+  bool monitor_state_switched = false;
 
   // ---- Calls, hold, DND (built with the call handling) ---------------------
   void send_action_url(const str& event, const str& text1, const str& text2, int flag) override;

@@ -39,13 +39,6 @@ int gui_object::mb_softkey_count() {
   return 0;
 }
 
-bool gui_object::fkey_store(int, int, str& type, str& state, list<str>&, list<str>&) {
-  PENDING("gui_object::fkey_store");
-  type = str();
-  state = str();
-  return false;
-}
-
 list<tbook_entry>::iterator gui_object::tbook_find_by_number(const str& number, bool) {
   PENDING("gui_object::tbook_find_by_number");
   for (auto it = tbook_entries.begin(); it.valid(); ++it)

@@ -1,0 +1,302 @@
+// The key LEDs: every 500 ms the state and colour of the message LED and
+// of each function key's LED are computed from the key definitions and the
+// call, dialog, presence and agent states, and each change goes to lid as
+// a "DISPLAY LED" request.
+
+#include "core/log.h"
+#include "fkeys/fkey_definition.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+
+namespace {
+
+// LED states as sent: off, on, blink, fast blink, slow blink.
+constexpr int kOff = 0;
+constexpr int kOn = 1;
+constexpr int kBlink = 2;
+constexpr int kFastBlink = 3;
+constexpr int kSlowBlink = 4;
+
+// Colour numbers of the request.
+constexpr int kRed = 0;
+constexpr int kGreen = 1;
+constexpr int kOrange = 2;
+constexpr int kGreenOrange = 5;
+const char* const kColourNames[6] = {"red", "green", "orange", "red_green", "red_orange", "green_orange"};
+
+constexpr int kMessageLed = 0;
+constexpr int kStateDialog = 26;
+
+bool in_word_list(const str& words, const str& word) {
+  if (word.empty()) return false;
+  for (const str& w : words.tokenize(str(" \t")))
+    if (w == word) return true;
+  return false;
+}
+
+str led_id(int index) { return index == 0 ? str("13") : str(index <= 12 ? index : index + 1, 0); }
+
+bool in_talk(int s) {
+  return s == line_status::connected || s == line_status::on_hold || s == line_status::offhook ||
+         s == line_status::calling || s == line_status::ringback;
+}
+
+// A state word (presence text, phone-state name) to LED state and colour.
+void state_text_led(gui_object& gui, const str& text, int& state, int& colour) {
+  if (in_word_list(gui.setting(sid::led_on), text)) state = kOn;
+  else if (in_word_list(gui.setting(sid::led_blink_fast), text)) state = kFastBlink;
+  else if (in_word_list(gui.setting(sid::led_blink_medium), text)) state = kBlink;
+  else if (in_word_list(gui.setting(sid::led_blink_slow), text)) state = kSlowBlink;
+  else state = kOff;
+  if (in_word_list(gui.setting(sid::led_green), text)) colour = kGreen;
+  else if (in_word_list(gui.setting(sid::led_red), text)) colour = kRed;
+  else if (in_word_list(gui.setting(sid::led_orange), text)) colour = kOrange;
+  else colour = kRed;
+}
+
+}  // namespace
+
+void gui_object::send_led_message(const str& body) {
+  if (the_phone == nullptr) return;
+  str message = str("DISPLAY LED LPCP/1.1\r\nContent-Length: ") + str(body.length(), 0) + "\r\nCSeq: " +
+                the_phone->next_cseq_text() + "\r\n\r\n" + body;
+  the_phone->send_lpcp(message);
+}
+
+// With `remember`, an unchanged state and colour are not sent again.
+void gui_object::set_led(int index, int state_value, int colour, bool remember) {
+  if (index < 0 || index >= kLeds) {
+    log_printf(LOG_NOTICE, LOG_MOD_GUI, "Cannot Set LED cause it has an illegal index %d!\n", index);
+    return;
+  }
+  if (state_value < kOff || state_value > kSlowBlink) state_value = kOff;
+  if (colour < 0 || colour > kGreenOrange) colour = kRed;
+  if (remember) {
+    if (state_value == led_states[index] && (state_value == kOff || colour == led_params[index])) return;
+    led_states[index] = state_value;
+    led_params[index] = colour;
+  }
+  str id = led_id(index);
+  log_printf(LOG_DEBUG0, LOG_MOD_GUI, "GUI: set_led: nr %d id %s state %d\n", index, id.c_str(), state_value);
+  str body = str("Led: ") + id;
+  switch (state_value) {
+    case kOn: body += "\r\nState: On\r\n"; break;
+    case kBlink: body += "\r\nFreq: 1000\r\nState: Blink\r\n"; break;
+    case kFastBlink:
+      body += setting_bool(sid::blink_very_fast) ? "\r\nFreq: 125\r\nState: Blink\r\n" : "\r\nFreq: 500\r\nState: Blink\r\n";
+      break;
+    case kSlowBlink: body += "\r\nFreq: 2000\r\nState: Blink\r\n"; break;
+    default: body += "\r\nState: Off\r\n"; break;
+  }
+  if (state_value != kOff) body += str("Color: ") + kColourNames[colour] + "\r\n";
+  send_led_message(body);
+}
+
+void gui_object::set_led_by_name(int index, const str& mode, const str& colour) {
+  int state_value = led_mode_from_name(mode);
+  if (state_value < 0 || state_value > kSlowBlink) return;
+  int c = led_color_from_name(colour);
+  // The name table ends with GreenOrange, the request's last colour.
+  if (c == led_green_orange) c = kGreenOrange;
+  else if (c < 0 || c > led_red_green) c = kOrange;
+  set_led(index, state_value, c, false);
+}
+
+int gui_object::fkey_monitor_state(int index) const {
+  return index >= 0 && index < kFkeys ? key_dialog_states[index].state : 0;
+}
+
+// The phone-state conditions of the message LED, first holding one wins.
+void gui_object::message_led_state(bool ringing, int& state_value, int& colour) {
+  state_value = kOff;
+  colour = kRed;
+  for (const str& word : setting(sid::led_message_usage).tokenize(str(" \t"))) {
+    bool holds = false;
+    if (word == "PhoneHasCallInStateRinging") {
+      holds = ringing_channel().valid();
+    } else if (word == "PhoneHasMonitoringLineKeyInStateRinging") {
+      holds = ringing;
+    } else if (word == "CurrentIdentityHasVoiceMessages") {
+      holds = has_new_messages() && the_phone != nullptr && the_phone->mwi.GetNewCount(current_identity()) > 0;
+    } else if (word == "PhoneHasVoiceMessages") {
+      for (int i = 0; i < kIdentities && the_phone != nullptr && !holds; ++i) holds = the_phone->mwi.GetNewCount(i) > 0;
+    } else if (word == "PhoneHasMissedCalls") {
+      for (int i = 0; i < kIdentities && !holds; ++i) holds = identities[i].missed_calls > 0;
+    }
+    if (holds) {
+      state_text_led(*this, word, state_value, colour);
+      return;
+    }
+  }
+}
+
+int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour, bool& ringing) {
+  str type = record.GetType();
+  channel_iterator first;
+  for (channel_iterator c = channels.begin(); c.valid(); ++c)
+    if (c->line_key == index) {
+      first = c;
+      break;
+    }
+  const int monitored = fkey_monitor_state(index);
+  if (record.IsXmlDefinition() || type == "presence" || type == "bossadmin") {
+    int s = kOff;
+    state_text_led(*this, record.GetState(), s, colour);
+    return s;
+  }
+  if (type == "button") {
+    str value = fkey_value(index);
+    int r = parse_led_key(value);
+    if (r < 0) {
+      log_printf(LOG_DEBUG1, LOG_MOD_GUI, "set_leds: invalid key assignment k=%s\n", value.c_str());
+      colour = kRed;
+      return kOff;
+    }
+    if (r >= kRemoteKeys) return kOff;
+    const fkey_remote_state& remote = fkey_remote_states[r];
+    colour = remote.colour;
+    const str& l = remote.l;
+    if (l == "on" || l == "seized") return kOn;
+    if (l == "pickup") {
+      ringing = true;
+      return kFastBlink;
+    }
+    if (l == "hold" || l == "park") return kSlowBlink;
+    if (l == "record" || l == "message") return kBlink;
+    return kOff;
+  }
+  if (type == "mult") {
+    colour = kGreen;
+    if (first.valid()) {
+      int s = first->call_state;
+      if (in_talk(s)) return kOn;
+      if (s == line_status::holding) return kSlowBlink;
+      if (s == line_status::ringing) {
+        ringing = true;
+        return kFastBlink;
+      }
+    }
+    if (monitored == 3) return kSlowBlink;
+    if (monitored == 2 || monitored == 4) return kOn;
+    if (monitored == 1) {
+      ringing = true;
+      return kFastBlink;
+    }
+    return kOff;
+  }
+  if (type == "orbit") {
+    if (monitored == 0) return kOff;
+    colour = kRed;
+    return kSlowBlink;
+  }
+  if (type == "dest" || type == "blf") {
+    colour = kRed;
+    int s = kOff;
+    if (first.valid()) {
+      int cs = first->call_state;
+      if (cs == line_status::connected || cs == line_status::holding || cs == line_status::calling ||
+          cs == line_status::ringback)
+        colour = kGreen;
+      if (in_talk(cs)) {
+        s = kOn;
+      } else if (cs == line_status::holding) {
+        s = kSlowBlink;
+        colour = kRed;
+      } else if (cs == line_status::ringing) {
+        s = kFastBlink;
+        ringing = true;
+      }
+    }
+    if (s == kOff && monitored == 1) {
+      ringing = true;
+      s = kSlowBlink;
+    } else if (s == kOff && monitored == 2) {
+      s = kOn;
+    }
+    return s;
+  }
+  if (type == "redirect") return redirect_key_active(fkey_value(index), index) ? kOn : kOff;
+  if (type == "auto_answer") return auto_answer_key_active(fkey_value(index)) ? kOn : kOff;
+  if (type == "keyevent") {
+    colour = kGreen;
+    str value = fkey_value(index);
+    str name = value.field(0, ':', false, true, true);
+    str argument = value.field(1, ':', false, true, true);
+    bool on = false;
+    if (name == "F_REDIRECT") on = redirect_key_active(argument, index);
+    else if (value == "F_CONFERENCE") on = is_conference();
+    else if (name == "F_AUTO_ANSWER") on = auto_answer_key_active(argument);
+    else if (value == "F_MUTE") on = channels.empty() ? dnd_allowed(current_identity_number()) : muted != 0;
+    else if (value == "F_TRANSFER") on = state == kStateTransfer;
+    else if (value == "F_ADR_BOOK") on = state == kStateAddressbook;
+    else if (value == "F_DND") {
+      colour = kRed;
+      on = dnd_allowed(current_identity_number());
+    } else if (value == "F_RETRIEVE") on = has_new_messages() || state == 20;
+    else if (value == "F_REC") {
+      channel_iterator c = find_channel(line_status::connected);
+      on = c.valid() && c->recording != 0;
+    } else if (value == "F_HOLD") on = find_channel(line_status::holding).valid();
+    return on ? kOn : kOff;
+  }
+  if (type == "call_agent") {
+    int agent = the_phone != nullptr ? the_phone->presence.GetAgentState() : 1;
+    str value = fkey_value(index);
+    if (value == "F_CALL_AGENT_LOGGEDIN") return agent != 1 ? kOn : kOff;
+    if (value == "F_CALL_AGENT_READY") return agent == 2 || agent == 4 ? kOn : kOff;
+    if (value == "F_CALL_AGENT_WORKINGAFTERCALL") return agent == 4 ? kOn : kOff;
+    return kOff;
+  }
+  if (type == "line") {
+    colour = kGreen;
+    if (monitored == 1) {
+      ringing = true;
+      return kSlowBlink;
+    }
+    if (monitored == 2) return kOn;
+    for (channel_iterator c = channels.begin(); c.valid(); ++c) {
+      if (c->line_key != index || c->call_state == line_status::closed) continue;
+      int cs = c->call_state;
+      if (in_talk(cs)) return kOn;
+      if (cs == line_status::holding) return kSlowBlink;
+      if (cs == line_status::ringing) return kFastBlink;
+      return kOff;
+    }
+    return kOff;
+  }
+  return kOff;
+}
+
+void gui_object::set_leds(int all_off) {
+  if (all_off != 0) {
+    for (int i = 0; i < kLeds; ++i) set_led(i, kOff, kOrange, true);
+  } else {
+    bool ringing = false;
+    for (int i = 0; i < kFkeys; ++i) {
+      FkeyDefinition* record = get_fkey(i, 0);
+      if (record == invalid_fkey()) continue;
+      int colour = kRed;
+      int s = led_state_of_key(i, *record, colour, ringing);
+      set_led(i + 1, s, colour, true);
+    }
+    int s = kOff, colour = kRed;
+    message_led_state(ringing, s, colour);
+    set_led(kMessageLed, s, colour, true);
+  }
+  bool active = false;
+  for (int i = 0; i < kFkeys && !active; ++i) active = key_dialog_states[i].state != 0;
+  int asked = active && setting_bool(sid::goto_monitor_state_on_line_activity) ? kStateDialog : kStateIdle;
+  bool changed = asked != line_activity_state;
+  line_activity_state = asked;
+  if (asked != kStateIdle && changed && asked != state) {
+    if (in_word_list(setting(sid::pui_states_allowing_state_switch_on_activity), state_name(state))) {
+      monitor_state_switched = true;
+      goto_state(asked);
+    }
+  } else if (asked == kStateIdle && monitor_state_switched) {
+    monitor_state_switched = false;
+    if (state == kStateDialog) goto_best_state(true);
+  } else if (changed && state == kStateDialog) {
+    set_display_light(0);
+  }
+}

@@ -1,0 +1,109 @@
+// Key LEDs: the request bodies, the remember rule and the states computed
+// per key type.
+
+#include "gui_fixture.h"
+
+namespace {
+
+class led_gui : public recording_gui {
+ public:
+  using recording_gui::recording_gui;
+  void send_led_message(const str& body) override { bodies.push_back(body); }
+  str take() {
+    str out = str::join(bodies, "|");
+    bodies.clear();
+    return out;
+  }
+  list<str> bodies;
+};
+
+class leds : public gui_test {
+ protected:
+  void SetUp() override {
+    gui_test::SetUp();
+    for (int i = 0; i < gui_object::kFkeys; ++i) set(aid::fkey, i, str(""));
+    g = std::make_unique<led_gui>(store.get());
+    for (int i = 0; i < gui_object::kFkeys; ++i) g->get_fkey(i, 0)->Load(str(""), 0, 1, false);
+    g->set_leds(1);
+    g->take();
+  }
+  void TearDown() override {
+    g.reset();
+    gui_test::TearDown();
+  }
+  void key(int index, const char* text) {
+    set(aid::fkey, index, str(text));
+    g->get_fkey(index, 0)->Load(str(text), 0, 1, false);
+  }
+  std::unique_ptr<led_gui> g;
+};
+
+TEST_F(leds, RequestBodiesOfEachState) {
+  g->set_led(5, 3, 1, false);
+  g->set_led(13, 1, 0, false);
+  g->set_led(0, 4, 5, false);
+  g->set_led(2, 0, 1, false);
+  EXPECT_EQ(g->take(), str("Led: 5\r\nFreq: 500\r\nState: Blink\r\nColor: green\r\n|"
+                           "Led: 14\r\nState: On\r\nColor: red\r\n|"
+                           "Led: 13\r\nFreq: 2000\r\nState: Blink\r\nColor: green_orange\r\n|"
+                           "Led: 2\r\nState: Off\r\n"));
+  set(sid::blink_very_fast, str("on"));
+  g->set_led(5, 3, 1, false);
+  g->set_led(7, 2, 2, false);
+  EXPECT_EQ(g->take(), str("Led: 5\r\nFreq: 125\r\nState: Blink\r\nColor: green\r\n|"
+                           "Led: 7\r\nFreq: 1000\r\nState: Blink\r\nColor: orange\r\n"));
+  g->set_led(139, 1, 0, true);
+  EXPECT_TRUE(logged("Cannot Set LED cause it has an illegal index 139!"));
+  EXPECT_EQ(g->take(), str());
+}
+
+TEST_F(leds, RememberedStateAndColourAreNotSentAgain) {
+  g->set_led(3, 1, 0, true);
+  g->set_led(3, 1, 0, true);
+  EXPECT_EQ(g->take(), str("Led: 3\r\nState: On\r\nColor: red\r\n"));
+  g->set_led(3, 1, 1, true);  // the colour alone changed
+  EXPECT_EQ(g->take(), str("Led: 3\r\nState: On\r\nColor: green\r\n"));
+  g->set_leds(0);
+  g->set_leds(0);
+  EXPECT_EQ(g->take(), str("Led: 3\r\nState: Off\r\n"));
+}
+
+TEST_F(leds, NamedModesAndColours) {
+  g->set_led_by_name(4, str("Blink"), str("Purple"));
+  g->set_led_by_name(4, str("On"), str("GreenOrange"));
+  g->set_led_by_name(4, str("Sparkle"), str("Red"));
+  EXPECT_EQ(g->take(), str("Led: 4\r\nFreq: 1000\r\nState: Blink\r\nColor: orange\r\n|"
+                           "Led: 4\r\nState: On\r\nColor: green_orange\r\n"));
+}
+
+TEST_F(leds, KeyStatesByType) {
+  key(0, "line");
+  key(1, "blf sip:120@example.org");
+  key(2, "presence sip:130@example.org");
+  key(3, "mult sip:140@example.org");
+  key(4, "keyevent F_HOLD");
+  g->get_fkey(2, 0)->SetState(str("AWAY"));
+  g->key_dialog_states[1].state = 1;  // the monitored party rings
+  g->key_dialog_states[3].state = 2;
+  auto channel = g->allocate_channel(7, false, 0, str("sip:150@example.org"), str(), 0);
+  ASSERT_TRUE(channel.valid());
+  channel->set_call_state(line_status::holding);
+  g->set_leds(0);
+  // Line: green slow blink; blf: red slow blink; presence AWAY: on, orange;
+  // mult active elsewhere: on, green; hold key: on, green; the message LED
+  // blinks fast for the monitored ringing party.
+  EXPECT_EQ(g->take(), str("Led: 1\r\nFreq: 2000\r\nState: Blink\r\nColor: green\r\n|"
+                           "Led: 2\r\nFreq: 2000\r\nState: Blink\r\nColor: red\r\n|"
+                           "Led: 3\r\nState: On\r\nColor: orange\r\n|"
+                           "Led: 4\r\nState: On\r\nColor: green\r\n|"
+                           "Led: 5\r\nState: On\r\nColor: green\r\n|"
+                           "Led: 13\r\nFreq: 500\r\nState: Blink\r\nColor: red\r\n"));
+  // A talking monitored party lights the blf key in red.
+  key(1, "blf sip:120@example.org");
+  key(5, "dtmf 123");
+  g->key_dialog_states[1].state = 2;
+  g->set_leds(0);
+  EXPECT_EQ(g->take(), str("Led: 2\r\nState: On\r\nColor: red\r\n|Led: 13\r\nState: Off\r\n"));
+}
+
+}  // namespace
