@@ -36,6 +36,7 @@
 #include "gui/mb_context.h"
 #include "gui/provisioning.h"
 #include "gui/selection_list.h"
+#include "gui/settings_screen.h"
 #include "phone/canvas.h"
 #include "phone/challenge_entry.h"
 #include "settings/dialplan_template.h"
@@ -614,6 +615,51 @@ class gui_object : public call_events {
   int display_method = 1;
   // The completion of the Menu's login prompt: does nothing, gives value.
   static int ignore_login_result(const void* context, const void* text, int value);
+  // The Settings state (gui_state_settings.cpp): its actions, the choice
+  // lists of its choice settings, the menu it shows while no minibrowser
+  // document draws it.
+  static const setting_choices& find_setting_choices(int id);
+  str settings_toggle(const str& value);
+  str settings_edit_choice(const str& value);
+  str settings_edit_text(const str& value);
+  str settings_admin_mode(const str& value);
+  str settings_user_mode(const str& value);
+  str settings_open_wizard(const str& value);
+  str settings_open_menu(const str& value);
+  str settings_open_contrast(const str& value);
+  str settings_confirm(const str& value);
+  str settings_toggle_dnd(const str& value);
+  str settings_vlan_reset(const str& value);
+  str settings_handle_redirect(const str& value);
+  str settings_show_status_messages(const str& value);
+  str settings_change_pin(const str& value);
+  str settings_support(const str& value);
+  void register_settings_actions();
+  void add_settings_action(const str& name, settings_handler handler, const str& value);
+  // Runs the named action; false when the menu has none of that name.
+  bool run_settings_action(const str& name);
+  void refresh_settings_screen();
+  void build_settings_menu();
+  // The store's name of a scalar setting, of an element of an indexed one;
+  // empty outside the store's range.
+  str setting_element_name(int id, int index = -1);
+  list<settings_action> settings_actions;
+  // Menu-like states: after 60 s without input the best state.
+  static void inactivity_timeout(void* gui, void*);
+  // Requests between the states (set before goto_state).
+  int confirm_action = -1;
+  int menu_page = 0;
+  int menu_return_state = kStateIdle;
+  int account_edit_step = 0;
+  // The Edit request's editor kind and choice list (kind 5); its target is
+  // edit_name, its input mode input_mode.
+  int edit_choice = 0;
+  const setting_choice* edit_choice_list = nullptr;
+  int edit_choice_count = 0;
+  // Services of other parts the settings menu calls.
+  void start_new_pin_entry(bool flag);
+  void handle_fkey_redirect(const str& target, const str& identity);
+  void cmc_for_active_call(int event);
 
   // ---- Callbacks of the SIP stack (built with the call handling) -----------
   void if_ring(const str& call_id, int remote_ice, const str& caller, const str& other_party, const str& alert_uri,

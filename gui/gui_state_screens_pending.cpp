@@ -48,14 +48,6 @@ void gui_object::user_input_on_menu() { PENDING("gui_object::user_input_on_menu"
 void gui_object::leave_menu() { PENDING("gui_object::leave_menu"); }
 void gui_object::enter_on_menu() { PENDING("gui_object::enter_on_menu"); }
 void gui_object::display_on_menu(bool) { PENDING("gui_object::display_on_menu"); }
-bool gui_object::key_on_registrations(const str&) {
-  PENDING("gui_object::key_on_registrations");
-  return false;
-}
-void gui_object::user_input_on_registrations() { PENDING("gui_object::user_input_on_registrations"); }
-void gui_object::leave_registrations() { PENDING("gui_object::leave_registrations"); }
-void gui_object::enter_on_registrations() { PENDING("gui_object::enter_on_registrations"); }
-void gui_object::display_on_registrations(bool) { PENDING("gui_object::display_on_registrations"); }
 bool gui_object::key_on_addressbook(const str&) {
   PENDING("gui_object::key_on_addressbook");
   return false;
@@ -152,14 +144,6 @@ void gui_object::user_input_on_ringtone() { PENDING("gui_object::user_input_on_r
 void gui_object::leave_ringtone() { PENDING("gui_object::leave_ringtone"); }
 void gui_object::enter_on_ringtone() { PENDING("gui_object::enter_on_ringtone"); }
 void gui_object::display_on_ringtone(bool) { PENDING("gui_object::display_on_ringtone"); }
-bool gui_object::key_on_settings(const str&) {
-  PENDING("gui_object::key_on_settings");
-  return false;
-}
-void gui_object::user_input_on_settings() { PENDING("gui_object::user_input_on_settings"); }
-void gui_object::leave_settings() { PENDING("gui_object::leave_settings"); }
-void gui_object::enter_on_settings() { PENDING("gui_object::enter_on_settings"); }
-void gui_object::display_on_settings(bool) { PENDING("gui_object::display_on_settings"); }
 bool gui_object::key_on_mwi(const str&) {
   PENDING("gui_object::key_on_mwi");
   return false;

@@ -1,0 +1,10 @@
+// Services the settings menu calls whose bodies come with other parts of
+// the GUI: the keyboard-lock PIN entry, the redirect key action and the
+// client-matter-code end event.
+
+#include "core/pending.h"
+#include "gui/gui_object.h"
+
+void gui_object::start_new_pin_entry(bool) { PENDING("gui_object::start_new_pin_entry"); }
+void gui_object::handle_fkey_redirect(const str&, const str&) { PENDING("gui_object::handle_fkey_redirect"); }
+void gui_object::cmc_for_active_call(int) { PENDING("gui_object::cmc_for_active_call"); }

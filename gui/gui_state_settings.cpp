@@ -1,0 +1,427 @@
+// The Settings state: the phone's settings menu. Its entries are named
+// actions registered on entry; a handler flips an on/off setting, hands a
+// setting to the Edit state or opens another state. The menu document of
+// the minibrowser shows them; while no document draws the screen the state
+// lists the actions itself, one row each, and ENTER runs the selected one.
+
+#include "core/files.h"
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int kInactivityMs = 60000;
+constexpr int kStatusMessagesState = 4;
+constexpr int kNoSetting = 549;  // one past the last scalar setting
+
+const setting_choice kBacklight[] = {{"on", 638}, {"off", 639}};
+const setting_choice kAutoDial[] = {{"off", 639}, {"2", 684}, {"5", 685}, {"10", 686}, {"15", 687}};
+const setting_choice kCallWaiting[] = {{"on", 638}, {"visual", 703}, {"ringer", 705}, {"off", 639}};
+const setting_choice kWebserverType[] = {{"off", 671}, {"http", 672}, {"https", 673}, {"http_https", 674}};
+const setting_choice kDelegate[] = {{"off", 93}, {"always_deleg_sim", 1266}, {"always_deleg_forw", 1267}};
+
+const setting_choices kChoiceTable[] = {
+    {sid::use_backlight, kBacklight, 2},          {sid::auto_dial, kAutoDial, 5},
+    {sid::call_waiting, kCallWaiting, 4},         {sid::webserver_type, kWebserverType, 4},
+    {sid::always_delegate_forward, kDelegate, 3}, {kNoSetting, nullptr, 0},
+};
+
+// "id:title:choice:mode:" for a scalar setting, "id:title:choice:mode:index"
+// for an indexed one.
+str action_value(int id, int title, int choice, int mode, int index = 0) {
+  str v = str(id, 0) + ":" + str(title, 0) + ":" + str(choice, 0) + ":" + str(mode, 0) + ":";
+  if (index > 0) v += str(index, 0);
+  return v;
+}
+
+int value_field(const str& value, int i) { return value.field(i, ':').to_int(0); }
+
+// The identity index of an action value, 0 for a scalar setting.
+int value_index(gui_object& g, const str& value) {
+  str field = value.field(4, ':');
+  if (field.empty()) return 0;
+  int index = field.to_int(0);
+  return index == -1 ? g.current_identity_number() : index;
+}
+
+// A row text of the menu list: the action name as words.
+str row_label(const str& name) {
+  str label = name;
+  for (int i = 0; i < label.length(); ++i)
+    if (label[i] == '_') label.set_at(i, ' ');
+  if (!label.empty() && label[0] >= 'a' && label[0] <= 'z') label.set_at(0, static_cast<char>(label[0] - 'a' + 'A'));
+  return label;
+}
+
+}  // namespace
+
+const setting_choices& gui_object::find_setting_choices(int id) {
+  for (const setting_choices& c : kChoiceTable)
+    if (c.id == id) return c;
+  return kChoiceTable[sizeof kChoiceTable / sizeof kChoiceTable[0] - 1];
+}
+
+str gui_object::setting_element_name(int id, int index) {
+  if (store_ == nullptr) return str();
+  if (index < 0) return id >= 0 && id < kNoSetting ? store_->record(id).name : str();
+  if (!store_->array_in_range(id, index)) return str();
+  const array_setting& a = store_->array_record(id);
+  return a.elements[index - a.first].name;
+}
+
+void gui_object::inactivity_timeout(void* gui, void*) {
+  gui_object* g = static_cast<gui_object*>(gui);
+  g->delete_channels(line_status::closed, 3);
+  g->goto_best_state(true);
+}
+
+// ---- State handlers -----------------------------------------------------------
+
+void gui_object::enter_on_settings() {
+  confirm_action = -1;
+  TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
+  if (!mb_contexts.empty() && mb_contexts.front().state == kStateSettings && !settings_actions.empty()) {
+    // Back from a state opened here: the same screen, nothing registered
+    // again. The minibrowser marks the context active once its document
+    // shows.
+    refresh_settings_screen();
+    return;
+  }
+  mb_context context;
+  context.state = kStateSettings;
+  mb_contexts.push_front(context);
+  register_settings_actions();
+  // The document is "xml/gui/state_settings.xml" of the page directory with
+  // the variable dfks ("var:dfks=false" while the feature-key
+  // synchronisation failed); until the minibrowser loads it, the list below
+  // stands in for it.
+  build_settings_menu();
+}
+
+void gui_object::user_input_on_settings() {
+  TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
+}
+
+void gui_object::leave_settings() {
+  cmc_for_active_call(1);
+  inactivity_timer.stop();
+}
+
+void gui_object::display_on_settings(bool) {
+  if (minibrowser_owns_screen()) return;
+  selection_list.draw();
+}
+
+bool gui_object::key_on_settings(const str& key) {
+  if (minibrowser_owns_screen()) {
+    // The document has had the navigation keys already.
+    if (key == "F_UP" || key == "F_DOWN" || key == "LEFT" || key == "RIGHT" || key == "ENTER" || key == "F_OK" ||
+        key == "CANCEL" || key == "F_CANCEL" || key == "F_ABORT")
+      return false;
+    return unhandled_key(key);
+  }
+  if (mb_contexts.empty() || mb_contexts.front().state != kStateSettings) {
+    goto_best_state(true);
+    return false;
+  }
+  if (key == "F_UP" || key == "UP") {
+    selection_list.up(1);
+    DisplayState(false, false);
+    return true;
+  }
+  if (key == "F_DOWN" || key == "DOWN") {
+    selection_list.down(1);
+    DisplayState(false, false);
+    return true;
+  }
+  if (key == "ENTER" || key == "F_OK" || key == "OK" || key == "RIGHT") {
+    str item, value;
+    selection_list.get_selected(item, value);
+    run_settings_action(value);
+    return true;
+  }
+  if (key == "CANCEL" || key == "F_CANCEL" || key == "LEFT" || key == "F_ABORT") {
+    goto_best_state(true);
+    return false;
+  }
+  return false;
+}
+
+// ---- Registration and the stand-in menu ---------------------------------------
+
+void gui_object::add_settings_action(const str& name, settings_handler handler, const str& value) {
+  settings_action a;
+  a.name = name;
+  a.handler = handler;
+  a.value = value;
+  settings_actions.push_back(a);
+}
+
+void gui_object::register_settings_actions() {
+  settings_actions.clear();
+  using g = gui_object;
+  auto add = [this](const char* name, settings_handler h, const str& v) { add_settings_action(name, h, v); };
+  add("language", &g::settings_open_wizard, "11");
+  add("timezone", &g::settings_open_wizard, "13");
+  add("dialtone", &g::settings_open_wizard, "12");
+  add("contrast", &g::settings_open_contrast, "9");
+  add("use_backlight", &g::settings_edit_choice, action_value(sid::use_backlight, 777, 0, 0));
+  add("ringtone", &g::settings_open_menu, "6");
+
+  int n = current_identity_number();
+  if (setting(aid::user_server_type, n).equals("ocs")) {
+    add("handle_redirect", &g::settings_handle_redirect, str());
+  } else {
+    if (setting_bool(aid::using_server_managed_fwd_all, n)) {
+      add("sm_redirect_all", &g::settings_toggle, action_value(aid::server_managed_fwd_all_state, 0, 0, 0, n));
+      add("sm_redirect_all_target", &g::settings_edit_text, action_value(aid::server_managed_fwd_all_nr, 819, 4, 0, n));
+    } else {
+      add("redirect_all", &g::settings_toggle, action_value(sid::redirect_allways, 0, 0, 0));
+      add("redirect_all_target", &g::settings_edit_text, action_value(sid::redirect_number, 819, 4, 0));
+    }
+    if (setting_bool(aid::using_server_managed_fwd_busy, n)) {
+      add("sm_redirect_busy", &g::settings_toggle, action_value(aid::server_managed_fwd_busy_state, 0, 0, 0, n));
+      add("sm_redirect_busy_target", &g::settings_edit_text,
+          action_value(aid::server_managed_fwd_busy_nr, 819, 4, 0, n));
+    } else {
+      add("redirect_busy", &g::settings_toggle, action_value(sid::redirect_on_busy, 0, 0, 0));
+      add("redirect_busy_target", &g::settings_edit_text, action_value(sid::redirect_busy_number, 819, 4, 0));
+    }
+    if (setting_bool(aid::using_server_managed_fwd_time, n)) {
+      add("sm_redirect_time", &g::settings_toggle, action_value(aid::server_managed_fwd_time_state, 0, 0, 0, n));
+      add("sm_redirect_time_target", &g::settings_edit_text,
+          action_value(aid::server_managed_fwd_time_nr, 819, 4, 0, n));
+      add("sm_redirect_time_delay", &g::settings_edit_text,
+          action_value(aid::server_managed_fwd_time_secs, 603, 0, 0, n));
+    } else {
+      add("redirect_time", &g::settings_toggle, action_value(sid::redirect_on_timeout, 0, 0, 0));
+      add("redirect_time_target", &g::settings_edit_text, action_value(sid::redirect_time_number, 819, 4, 0));
+      add("redirect_time_delay", &g::settings_edit_text, action_value(sid::redirect_time, 603, 0, 0));
+    }
+  }
+
+  add("auto_dial", &g::settings_edit_choice, action_value(sid::auto_dial, 690, 0, 0));
+  add("guess_number", &g::settings_toggle, action_value(sid::guess_number, 0, 0, 0));
+  add("call_completion", &g::settings_toggle, action_value(sid::call_completion, 0, 0, 0));
+  add("privacy_out", &g::settings_toggle, action_value(sid::privacy_out, 0, 0, 0));
+  add("call_waiting", &g::settings_edit_choice, action_value(sid::call_waiting, 593, 0, 0));
+  add("privacy_in", &g::settings_toggle, action_value(sid::privacy_in, 0, 0, 0));
+  add("auto_connect_indication", &g::settings_toggle, action_value(sid::auto_connect_indication, 0, 0, 0));
+  add("dnd_mode", &g::settings_toggle_dnd, str());
+  add("always_delegate_forward", &g::settings_edit_choice, action_value(sid::always_delegate_forward, 1265, 0, 0));
+  add("active_line", &g::settings_open_menu, "2");
+  add("reregister_line", &g::settings_open_menu, "5");
+  add("edit_line", &g::settings_open_menu, "3");
+  add("edit_line_pin", &g::settings_open_menu, "4");
+  add("logoff_one", &g::settings_open_menu, "1");
+  add("logoff_all", &g::settings_confirm, "2");
+  add("ip_settings", &g::settings_open_wizard, "14");
+  add("webserver_type", &g::settings_edit_choice, action_value(sid::webserver_type, 615, 0, 0));
+  add("webserver_user", &g::settings_edit_text, action_value(sid::http_user, 428, 4, 1));
+  add("webserver_pass", &g::settings_edit_text, action_value(sid::http_pass, 427, 11, 0));
+  add("vlan_id", &g::settings_edit_text, action_value(sid::vlan_id, 692, 0, 0));
+  add("vlan_qos", &g::settings_edit_text, action_value(sid::vlan_qos, 693, 0, 0));
+  add("vlan_reset", &g::settings_vlan_reset, str());
+  add("sysinfo", &g::settings_open_menu, "0");
+  add("support", &g::settings_support, str());
+  add("location", &g::settings_open_menu, "8");
+  add("admin_mode", &g::settings_admin_mode, str());
+  add("user_mode", &g::settings_user_mode, str());
+  add("reboot", &g::settings_confirm, "1");
+  add("reset_settings", &g::settings_confirm, "0");
+  add("show_status_messages", &g::settings_show_status_messages, str());
+  add("change_pin", &g::settings_change_pin, str());
+}
+
+bool gui_object::run_settings_action(const str& name) {
+  for (const settings_action& a : settings_actions) {
+    if (!a.name.equals(name, true)) continue;
+    settings_action chosen = a;  // the handler may register the actions anew
+    (this->*chosen.handler)(chosen.value);
+    return true;
+  }
+  return false;
+}
+
+void gui_object::build_settings_menu() {
+  list<str> items, values;
+  for (const settings_action& a : settings_actions) {
+    str item = row_label(a.name);
+    if (a.handler == &gui_object::settings_toggle) {
+      int id = value_field(a.value, 0);
+      int index = value_index(*this, a.value);
+      str stored = index > 0 ? setting_or_empty(id, index) : setting_or_empty(id, -1);
+      item += parse_bool(stored, true) ? ": on" : ": off";
+    }
+    items.push_back(item);
+    values.push_back(a.name);
+  }
+  int keep = selection_list.size() == items.count() ? selection_list.selected_index() : 0;
+  selection_list.clear();
+  set_softkeys(list<int>(), true);
+  selection_list.setup(0, 10, 128, 0, 9, items, values, keep < 0 ? 0 : keep, true, true, 0, true);
+  selection_list.set_title("Settings");
+}
+
+void gui_object::refresh_settings_screen() {
+  if (minibrowser_owns_screen()) {
+    MbRefresh();
+    return;
+  }
+  if (state == kStateSettings) {
+    build_settings_menu();
+    DisplayState(true, false);
+  }
+}
+
+// ---- Action handlers -------------------------------------------------------------
+
+str gui_object::settings_toggle(const str& value) {
+  int id = value_field(value, 0);
+  int index = value_index(*this, value);
+  if (store_ != nullptr) {
+    str stored = index > 0 ? store_->get_array_value(id, index) : store_->get_value(id);
+    str next = parse_bool(stored, true) ? "off" : "on";
+    if (index > 0)
+      store_->set_array_value(id, index, next);
+    else
+      store_->set_value(id, next);
+    store_->RequestStoreToFlash();
+  }
+  refresh_settings_screen();
+  return str();
+}
+
+str gui_object::settings_edit_choice(const str& value) {
+  int id = value_field(value, 0);
+  const setting_choices& list_of = find_setting_choices(id);
+  edit_buffer = setting_or_empty(id, -1);
+  edit_cursor = edit_buffer.length();
+  edit_name = setting_element_name(id);
+  edit_title = get_text(value_field(value, 1));
+  edit_choice_list = list_of.choices;
+  edit_choice_count = list_of.count;
+  if (edit_buffer.empty()) {
+    if (list_of.count > 0) edit_buffer = get_text(list_of.choices[0].text);
+  } else {
+    for (int i = 0; i < list_of.count; ++i) {
+      if (!edit_buffer.equals(list_of.choices[i].value)) continue;
+      edit_buffer = get_text(list_of.choices[i].text);
+      break;
+    }
+  }
+  edit_choice = 5;
+  input_mode = 0;
+  edit_return_state = state;
+  goto_state(kStateEdit);
+  return str();
+}
+
+str gui_object::settings_edit_text(const str& value) {
+  int id = value_field(value, 0);
+  int index = value_index(*this, value);
+  edit_buffer.clear();
+  if (index > 0) {
+    edit_buffer = setting_or_empty(id, index);
+    edit_name = setting_element_name(id, index);
+  } else {
+    edit_buffer = setting_or_empty(id, -1);
+    edit_name = setting_element_name(id);
+  }
+  edit_title = get_text(value_field(value, 1));
+  edit_choice = value_field(value, 2);
+  input_mode = value_field(value, 3);
+  edit_cursor = edit_buffer.length();
+  edit_return_state = state;
+  goto_state(kStateEdit);
+  return str();
+}
+
+str gui_object::settings_admin_mode(const str&) {
+  edit_buffer.clear();
+  edit_title = get_text(565);
+  edit_name = setting_element_name(sid::admin_mode_login);
+  edit_cursor = 0;
+  edit_choice = 11;
+  edit_return_state = state;
+  goto_state(kStateEdit);
+  return str();
+}
+
+str gui_object::settings_user_mode(const str&) {
+  if (store_ != nullptr) {
+    store_->set_bool(sid::admin_mode, false);
+    store_->RequestStoreToFlash();
+  }
+  refresh_settings_screen();
+  return str();
+}
+
+str gui_object::settings_open_wizard(const str& value) {
+  wizard_step = value.to_int(0);
+  goto_state(kStateWizard);
+  return str();
+}
+
+str gui_object::settings_open_menu(const str& value) {
+  menu_page = value.to_int(0);
+  menu_return_state = state;
+  goto_state(kStateMenu);
+  return str();
+}
+
+str gui_object::settings_open_contrast(const str& value) {
+  volume_target = value.to_int(0);
+  menu_return_state = state;
+  goto_state(kStateChangeVolume);
+  return str();
+}
+
+str gui_object::settings_confirm(const str& value) {
+  confirm_action = value.to_int(0);
+  goto_state(kStateConfirm);
+  return str();
+}
+
+str gui_object::settings_toggle_dnd(const str&) {
+  toggle_dnd(-1);
+  refresh_settings_screen();
+  return str();
+}
+
+str gui_object::settings_vlan_reset(const str&) {
+  if (store_ != nullptr) {
+    store_->set_value(sid::vlan_id, str());
+    store_->set_value(sid::vlan_qos, str());
+    store_->RequestStoreToFlash();
+  }
+  const char* lldp = "/qeltconfig/lldp_settings.txt";
+  if (!file_read(lldp).empty()) {
+    file_remove(lldp);
+    if (the_phone != nullptr) the_phone->sip.reboot_request(true, false);
+  }
+  return str();
+}
+
+str gui_object::settings_handle_redirect(const str&) {
+  handle_fkey_redirect(str(), str());
+  return str();
+}
+
+str gui_object::settings_show_status_messages(const str&) {
+  goto_state(kStatusMessagesState);
+  return str();
+}
+
+str gui_object::settings_change_pin(const str&) {
+  start_new_pin_entry(false);
+  return str();
+}
+
+str gui_object::settings_support(const str&) {
+  show_web_address();
+  return str();
+}

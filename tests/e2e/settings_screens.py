@@ -1,0 +1,72 @@
+#!/usr/bin/python3
+"""The settings menu of the real phone in host mode, driven through the key
+FIFO: SETTINGS opens the menu (checked against a picture of the display),
+DOWN moves to the "guess number" entry, ENTER turns it on, the row shows it
+and config.xml stores it; SETTINGS again leaves the menu.
+
+Usage: settings_screens.py <lid> <phoneapp>; exits 77 when a program is
+missing.
+"""
+import os
+import re
+import sys
+import time
+
+import phone_calls as screens
+import phone_e2e as e2e
+
+# Rows above the status line, which the status messages may fill.
+TOP, HEIGHT = 0, 50
+GUESS_NUMBER_ROW = 14  # the entry's place in the menu
+
+
+def expect(failures, phone, name):
+    """The top rows show picture `name`; with E2E_UPDATE_SCREENS the rows
+    of the settled screen become it."""
+    if os.environ.get("E2E_UPDATE_SCREENS"):
+        state = {"rows": None, "since": time.time()}
+
+        def settled():
+            rows = screens.frame(phone)
+            if rows != state["rows"]:
+                state["rows"], state["since"] = rows, time.time()
+            return rows is not None and time.time() - state["since"] > 2
+        e2e.wait(settled, 30)
+    return screens.expect(failures, phone, name, TOP, HEIGHT, 20)
+
+
+def stored_guess_number(phone):
+    m = re.search(r"<guess_number[^>]*>([^<]*)</guess_number>", e2e.read(phone.path("qeltconfig/config.xml")))
+    return m.group(1) if m else None
+
+
+def run(lid, phoneapp, work):
+    failures = []
+    phone = e2e.started_phone(lid, phoneapp, [("ip_adr", None, "127.0.0.1"), ("guess_number", None, "off"),
+                                                 # The key itself, not its key event, which the key
+                                                 # actions run.
+                                                 ("dkey_settings", None, "")], work)
+    if phone is None:
+        return 1
+    try:
+        screens.press(phone, "SETTINGS")
+        if expect(failures, phone, "settings_menu"):
+            screens.press(phone, *(["DOWN"] * GUESS_NUMBER_ROW))
+            expect(failures, phone, "settings_guess_number_off")
+            screens.press(phone, "ENTER")
+            expect(failures, phone, "settings_guess_number_on")
+            if not e2e.wait(lambda: stored_guess_number(phone) == "on", 30):
+                failures.append("config.xml holds guess_number %r, not \"on\"" % stored_guess_number(phone))
+            screens.press(phone, "SETTINGS")
+            screens.leaves(failures, phone, "settings_guess_number_on", TOP, HEIGHT)
+    finally:
+        phone.stop()
+    return e2e.verdict(failures, None, 0, phone)
+
+
+def main():
+    return e2e.run_driver("settings-screens", run, ())
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,53 @@
+// The Registrations state: the two account prompts of one identity.
+
+#include "gui_fixture.h"
+
+using RegistrationsState = gui_test;
+
+TEST_F(RegistrationsState, UserNameThenRegistrarThenIdle) {
+  struct host_case {
+    const char* user_host;
+    const char* sip_proxy;
+    const char* dns_domain;
+    const char* offered;
+  };
+  const host_case cases[] = {
+      {"pbx.test", "proxy.test", "domain.test", "pbx.test"},
+      {"", "proxy.test", "domain.test", "proxy.test"},
+      {"", "", "domain.test", "domain.test"},
+  };
+  for (const host_case& c : cases) {
+    set(aid::user_name, 3, "alice");
+    set(aid::user_host, 3, c.user_host);
+    set(sid::sip_proxy, c.sip_proxy);
+    set(sid::dns_domain, c.dns_domain);
+    gui->goto_state(gui_object::kStateIdle);
+    gui->selected_identity = 2;
+    gui->account_edit_step = 0;
+    gui->input_mode = 2;
+    gui->goto_state(1);
+    advance(300);
+    EXPECT_EQ(gui->state, gui_object::kStateEdit);
+    EXPECT_EQ(gui->edit_buffer, "alice");
+    EXPECT_EQ(gui->edit_name, "user_name3");
+    EXPECT_EQ(gui->edit_cursor, 5);
+    EXPECT_EQ(gui->edit_choice, 4);
+    EXPECT_EQ(gui->edit_return_state, 1);
+    EXPECT_EQ(gui->account_edit_step, 1);
+    EXPECT_FALSE(gui->key_on_registrations("ENTER"));
+
+    // The editor confirmed: back in Registrations for the registrar.
+    gui->goto_state(1);
+    advance(300);
+    EXPECT_EQ(gui->state, gui_object::kStateEdit);
+    EXPECT_EQ(gui->edit_buffer, c.offered) << c.user_host;
+    EXPECT_EQ(gui->edit_name, "user_host3");
+    EXPECT_EQ(gui->edit_return_state, gui_object::kStateIdle);
+    EXPECT_EQ(gui->account_edit_step, 0);
+    EXPECT_EQ(gui->input_mode, 2);  // left as it was
+  }
+  gui->account_edit_step = 7;
+  gui->goto_state(1);
+  advance(300);
+  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+}
