@@ -174,7 +174,7 @@ int provisioning_load_config(gui_object& g) {
       }
       // The management server's client takes over from here.
       p.tr69_started = set->get_bool(sid::tr69_use_acs, -1);
-      PENDING("tr69::init");
+      if (phone* ph = phone_of(g)) ph->tr69_client.init();
       end_provisioning_attempt(&g, &g);
     }
     if (p.source_selected || (p.tr69_started && p.source_type.equals(str("tr69"), false))) {

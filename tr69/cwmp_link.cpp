@@ -28,5 +28,16 @@ void tr69::on_lpcp_command(int connection, const str& data) {
 
 void tr69::send_connection_request() {
   log_printf(5, LOG_MOD_TR69, "Sending Connection Request\n");
-  request_session();
+  add_inform_event(6);
+  send_inform(device_id());
+}
+
+void tr69::request_session() {
+  add_inform_event(6);
+  if (!cookies.empty() || in_session) {
+    log_printf(5, LOG_MOD_TR69, "We are in a session. Will queue Connection Request.\n");
+    connection_request_queued = true;
+    return;
+  }
+  send_inform(device_id());
 }

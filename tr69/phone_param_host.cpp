@@ -1,6 +1,5 @@
 // The parameter map's view of the running phone.
 
-#include "core/pending.h"
 #include "core/timeutil.h"
 #include "core/url_fetch.h"
 #include "gui/provisioning.h"
@@ -55,8 +54,12 @@ class phone_link : public param_host {
   void reregister_line(int index) override {
     if (the_phone != nullptr) the_phone->sip.register_identity(index - 1, true, false);
   }
-  void value_changed(const str&, bool) override { PENDING("tr69::add_value_change"); }
-  void schedule_periodic_inform(int) override { PENDING("tr69::schedule_periodic_inform"); }
+  void value_changed(const str& path, bool active) override {
+    if (tr69* t = tr69::instance()) t->add_inform_param(path, active);
+  }
+  void schedule_periodic_inform(int seconds) override {
+    if (tr69* t = tr69::instance()) t->schedule_periodic_inform(seconds);
+  }
   str current_datetime() override {
     int64_t now = local_now();
     return format_date(now, false, true) + "T" + format_time(now, true, false);

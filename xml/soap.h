@@ -84,6 +84,10 @@ class soap_envelope {
   list<soap_header> headers;
 };
 
+// The text with the contents of Username and Password elements (any
+// prefix) replaced by "***", for the log.
+str soap_mask_secrets(const str& text);
+
 class soap_xml : public xml_tree {
  public:
   enum version_t : int { kSoap11 = 101, kSoap12 = 102 };

@@ -16,6 +16,32 @@ bool logs(int level) { return log_get_level() >= level; }
 
 }  // namespace
 
+str soap_mask_secrets(const str& text) {
+  str out;
+  int at = 0;
+  while (at < text.length()) {
+    const int lt = text.find('<', at);
+    if (lt < 0) break;
+    const int gt = text.find('>', lt);
+    if (gt < 0) break;
+    str tag = text.substr(lt + 1, gt - lt - 1);
+    out += text.substr(at, gt + 1 - at);
+    at = gt + 1;
+    if (tag.empty() || tag[0] == '/' || tag[tag.length() - 1] == '/') continue;
+    const int colon = tag.find(':');
+    str local = colon >= 0 ? tag.substr(colon + 1) : tag;
+    local = local.field(0, ' ');
+    if (!local.equals(str("Password"), false) && !local.equals(str("Username"), false)) continue;
+    int close = text.find(str("</"), true, at);  // from at
+    if (close < 0) break;
+    close += at;
+    if (close > at) out += "***";
+    at = close;
+  }
+  out += text.substr(at);
+  return out;
+}
+
 str soap_header::ToString() const {
   return str::format("<cwmp:%s soap-env:mustUnderstand=\"%S\">%s</cwmp:%s>", name,
                      must_understand ? "1" : "0", value, name);
@@ -46,7 +72,7 @@ str soap_envelope::ToString(int part) const {
 }
 
 soap_envelope soap_envelope::Parse(const str& text) {
-  if (logs(LOG_DEBUG2)) log_printf(LOG_DEBUG2, LOG_MOD_PHN, "Parsing Envelope:\n%s\n", text.c_str());
+  if (logs(LOG_DEBUG2)) log_printf(LOG_DEBUG2, LOG_MOD_PHN, "Parsing Envelope:\n%s\n", soap_mask_secrets(text).c_str());
   soap_envelope envelope;
 
   // The prefix is the name in front of ":Envelope" in its start tag: from
@@ -63,7 +89,7 @@ soap_envelope soap_envelope::Parse(const str& text) {
     }
   }
   if (text.find(str("?>"), true) >= 0 && logs(LOG_DEBUG2))
-    log_printf(LOG_DEBUG2, LOG_MOD_PHN, "New tree without xml header\n%s\n", text.c_str());
+    log_printf(LOG_DEBUG2, LOG_MOD_PHN, "New tree without xml header\n%s\n", soap_mask_secrets(text).c_str());
   xml_tree root(text, true);
 
   auto header = root.FindChild(envelope.prefix + ":Header");
@@ -77,7 +103,7 @@ soap_envelope soap_envelope::Parse(const str& text) {
   }
   auto body = root.FindChild(envelope.prefix + ":Body");
   if (body.valid()) envelope.body = body->ToString(false);
-  if (logs(LOG_DEBUG2)) log_printf(LOG_DEBUG2, LOG_MOD_PHN, "Parsed body is :: %s", envelope.body.c_str());
+  if (logs(LOG_DEBUG2)) log_printf(LOG_DEBUG2, LOG_MOD_PHN, "Parsed body is :: %s", soap_mask_secrets(envelope.body).c_str());
   return envelope;
 }
 
