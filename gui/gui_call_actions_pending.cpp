@@ -5,9 +5,6 @@
 #include "core/pending.h"
 #include "gui/gui_object.h"
 
-void gui_object::if_transfer_done(const str&, int) {
-  PENDING("gui_object::if_transfer_done");
-}
 void gui_object::if_refer(const str&, const str&, const str&, const str&) {
   PENDING("gui_object::if_refer");
 }
@@ -16,8 +13,4 @@ void gui_object::if_set_channel_text(const str&, const str&) {
 }
 void gui_object::InterfaceWaitingOnNtp() {
   PENDING("gui_object::InterfaceWaitingOnNtp");
-}
-bool gui_object::take_private_transfer(const str&) {
-  PENDING("gui_object::take_private_transfer");
-  return false;
 }

@@ -21,6 +21,20 @@ constexpr int kCallingState = 9;
 
 void gui_object::dial(int kind, const str& number, const str& local_address, const str& tag) {
   if (find_channel(line_status::calling, line_status::ringback).valid()) return;
+  // A number typed for a pending transfer is where the partner goes.
+  if (!find_channel(line_status::offhook).valid() && !number.empty() && transfer_source.valid()) {
+    conference_pending = 1;
+    unsigned partner = static_cast<unsigned>(transfer_source->id);
+    // A partner that went is not taken back with the other held calls.
+    if (InterfaceTransfer(str(partner, 0), number, true, false) == 0) {
+      auto it = transfer_held_calls.find(partner);
+      if (it.valid()) transfer_held_calls.erase(it);
+    }
+    conference_pending = 0;
+    finish_pending_conference();
+    goto_best_state(true);
+    return;
+  }
   start_call(number, local_address, kind, tag, str("hold"));
 }
 

@@ -271,6 +271,7 @@ bool gui_object::key_on_edit_number(const str& key) {
     edit_cursor = 0;
     guess_active = 0;
     delete_channels(line_status::offhook, 3);
+    finish_pending_conference();
     goto_best_state(true);
     if (state == kStateEditNumber) display_on_edit_number(true);
     return true;

@@ -138,6 +138,7 @@ bool gui_object::call_key_fallback(const str& key) {
     }
     return false;
   }
+  if (is_key(action, "TRANSFER", "F_TRANSFER", "TKEY_TRANSFER")) return transfer_key_action();
   if (is_key(action, "F_HOLD", "HOLD", "F_RETRIEVE")) {
     if (state == kHoldingState) return key_on_holding(str("F_HOLD"));
     channel_iterator talking = find_channel(line_status::connected);
@@ -529,19 +530,7 @@ bool gui_object::key_on_holding(const str& key) {
     return false;
   }
   if (is_dial_key(key)) {
-    channel_iterator channel = allocate_channel(last_channel_id + 1, false, -1, str(), str(), 0);
-    if (!channel.valid()) return false;
-    ++last_channel_id;
-    channel->set_call_state(line_status::offhook);
-    load_input_mode();
-    edit_buffer = key;
-    edit_cursor = edit_buffer.length();
-    str preselection = setting(sid::preselection_nr);
-    if (!preselection.empty()) {
-      edit_buffer = preselection + edit_buffer;
-      edit_cursor = edit_buffer.length();
-    }
-    goto_state(kStateEditNumber);
+    start_number_entry(key, 0, false);
     return false;
   }
   if (is_function_key(key) && handle_fkey(key, true)) return true;

@@ -543,6 +543,40 @@ class gui_object : public call_events {
   bool call_or_phone_variable(const str& name, const line_status* channel, const str& call_id,
                               const list<str>& led_fields, str& value);
 
+  // ---- Transfer (gui_transfer.cpp) -------------------------------------------
+  // The transfer key in a call state; true when it acted.
+  bool transfer_key_action();
+  void set_transfer_partner(channel_iterator channel);
+  // In the Transfer state, or a transfer target is being typed.
+  bool transfer_pending();
+  bool select_transfer_target(bool forwards);
+  // True when it left the Transfer state.
+  bool check_transfer_partners();
+  void enter_transfer_number();
+  // Abandons a pending target entry and takes back the calls held for it.
+  void finish_pending_conference();
+  static void transfer_auto_dial_expired(void* gui, void*);
+  // Transfers call a (a channel id, or a number) to call b or a number:
+  // 0 done, 1 no partners, 2 an unknown channel id, 4 refused by settings.
+  int InterfaceTransfer(const str& a, const str& b, bool a_is_channel, bool b_is_channel);
+  void attended_transfer(channel_iterator source, channel_iterator target);
+  bool blind_transfer_channel(channel_iterator* channel, const str& target);
+  bool blind_transfer(channel_iterator channel, const str& target);
+  void deflect_call(channel_iterator ringing, const str& target);
+  void if_transfer_failed(const str& call_id, bool retrieve);
+  void call_on_identity(const str& number, const str& local_address, const str& request_target,
+                        const str& extra_headers, int identity);
+  list<unsigned> transfer_held_calls;  // the calls that talked when Transfer began
+  timeout transfer_auto_dial_timer;
+  // ---- The end-of-call screen (gui_terminated.cpp) ---------------------------
+  static void inactivity_timeout(void* gui, void*);
+  static void press_cancel_key(void* gui, void*);
+  // A new outgoing channel and number entry that begins with `key` (its
+  // first letter in the letter modes with `multitap`); false when no
+  // channel could be allocated.
+  bool start_number_entry(const str& key, int identity, bool multitap);
+  int last_end_screen_channel = 0;  // the closed call whose end message showed last
+
   // ---- Other screens, status messages, minibrowser, provisioning -----------
   void show_message(const str& title, const str& text, int ms, int flag) override;
   // Two text prompts in a row, steps "user" then "pwd", with the defaults

@@ -104,22 +104,6 @@ void gui_object::user_input_on_call_completion() { PENDING("gui_object::user_inp
 void gui_object::leave_call_completion() { PENDING("gui_object::leave_call_completion"); }
 void gui_object::enter_on_call_completion() { PENDING("gui_object::enter_on_call_completion"); }
 void gui_object::display_on_call_completion(bool) { PENDING("gui_object::display_on_call_completion"); }
-bool gui_object::key_on_transfer(const str&) {
-  PENDING("gui_object::key_on_transfer");
-  return false;
-}
-void gui_object::user_input_on_transfer() { PENDING("gui_object::user_input_on_transfer"); }
-void gui_object::leave_transfer() { PENDING("gui_object::leave_transfer"); }
-void gui_object::enter_on_transfer() { PENDING("gui_object::enter_on_transfer"); }
-void gui_object::display_on_transfer(bool) { PENDING("gui_object::display_on_transfer"); }
-bool gui_object::key_on_terminated(const str&) {
-  PENDING("gui_object::key_on_terminated");
-  return false;
-}
-void gui_object::user_input_on_terminated() { PENDING("gui_object::user_input_on_terminated"); }
-void gui_object::leave_terminated() { PENDING("gui_object::leave_terminated"); }
-void gui_object::enter_on_terminated() { PENDING("gui_object::enter_on_terminated"); }
-void gui_object::display_on_terminated(bool) { PENDING("gui_object::display_on_terminated"); }
 bool gui_object::key_on_edit(const str&) {
   PENDING("gui_object::key_on_edit");
   return false;

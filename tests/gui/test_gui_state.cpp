@@ -47,6 +47,8 @@ class state_machine : public gui_test {
     fresh.id = ++g->last_channel_id;
     gui_object::channel_iterator c = g->channels.push_back(fresh);
     c->set_call_state(s);
+    // An ended call here ended normally, so that it has an end screen.
+    if (s == ls::closed) c->end_code = 1;
     return c;
   }
   str steps() { return watched_gui::take(g->steps, " "); }

@@ -1,0 +1,137 @@
+// The end-of-call screen: after a call ended while its channel still
+// exists (closed), it picks the end tone and shows who it was and why it
+// ended as a timed message; any key clears the ended calls, a digit starts
+// the next call. Also two timer callbacks the menu-like states share.
+
+#include "core/pending.h"
+#include "gui/gui_key_words.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int kReasonTidy = 6;
+constexpr int kShortMs = 2000;
+constexpr int kLongMs = 5000;
+constexpr int kParkedMs = 5000;
+
+gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
+
+// The end codes that get an end screen.
+bool shows_end_screen(int code) { return code == 0 || code == 1 || code == 5; }
+
+}  // namespace
+
+void gui_object::enter_on_terminated() {
+  for (channel_iterator it = channels.begin(); it.valid();) {
+    channel_iterator c = it;
+    ++it;
+    if (c->call_state != line_status::closed || !c->charge_text.empty()) continue;
+    if (c->is_emergency() && the_phone != nullptr) the_phone->emergency.set_call_active(false);
+    if (shows_end_screen(c->end_code)) continue;
+    if (c->end_code == 3) cc_offered = 0;
+    delete_channel(c, kReasonTidy);
+  }
+  channel_iterator shown = find_channel_by_id(last_end_screen_channel);
+  if (shown.valid()) delete_channel(shown, kReasonTidy);
+  if (park_pending != 0) {
+    park_pending = 0;
+    ignore_park_key = 0;
+    set_synth_mode(0, audio_device, false);
+    show_message(str(), get_text(148), kParkedMs, 0);
+    return;
+  }
+  if (!find_channel(line_status::closed).valid()) {
+    if (!find_channel(line_status::connected).valid()) set_synth_mode(0, audio_device, false);
+    goto_best_state(true);
+    return;
+  }
+  str title = setting(sid::disconnected_title);
+  if (title.empty() || title == "lang_terminated_finished") title = get_text(147);
+  channel_iterator call = find_channel(list<int>{line_status::closed}, true, false);
+  str party = remote_contact_text(*call);
+  str info = !call->charge_text.empty() ? call->charge_text : call->end_text;
+  int mode = 0;
+  int ms = kShortMs;
+  if (call->failure_detail == "none") {
+    mode = 0;
+  } else if (call->failure_kind == 2) {
+    mode = 10;
+    ms = kLongMs;
+  } else if (call->failure_kind == 3) {
+    mode = 1;
+    ms = kLongMs;
+  } else if (call->end_code == 0) {
+    mode = 9;
+    ms = kLongMs;
+  } else if (setting_bool(sid::release_sound)) {
+    mode = 13;
+    ms = kLongMs;
+  }
+  if (!call->charge_text.empty()) ms = kLongMs;
+  set_synth_mode(mode, audio_device, false);
+  last_end_screen_channel = find_channel(line_status::closed)->id;
+  show_message(title, info.empty() ? party : info + "\n" + party, ms, 0);
+}
+
+void gui_object::leave_terminated() { call_refresh_timer.stop(); }
+
+void gui_object::user_input_on_terminated() {}
+
+void gui_object::display_on_terminated(bool) {}
+
+bool gui_object::key_on_terminated(const str& key) {
+  auto clear = [this]() {
+    delete_channels(line_status::closed, kReasonTidy);
+    goto_best_state(true);
+  };
+  if (key_is_one_of(key, {"F_CANCEL", "CANCEL", "CLEAR", "F_CLEAR"})) {
+    if (cc_offered != 0 && cc_waiting == 0) PENDING("gui_object::call_completion_unsubscribe");
+    clear();
+    return false;
+  }
+  if (key_is_one_of(key, {"F_OK", "ENTER", "OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK"})) {
+    clear();
+    return false;
+  }
+  if (is_dial_char(key)) {
+    delete_channels(line_status::closed, kReasonTidy);
+    call_refresh_timer.stop();
+    edit_buffer.clear();
+    start_number_entry(key, -1, true);
+    return false;
+  }
+  if (is_function_key(key)) return false;
+  return call_key_fallback(key);
+}
+
+bool gui_object::start_number_entry(const str& key, int identity, bool multitap) {
+  channel_iterator channel = allocate_channel(last_channel_id + 1, false, -1, str(), str(), identity);
+  if (!channel.valid()) return false;
+  ++last_channel_id;
+  channel->set_call_state(line_status::offhook);
+  load_input_mode();
+  edit_buffer = multitap && input_mode != 0 ? multitap_char(key, 0, input_mode == 2) : key;
+  edit_cursor = edit_buffer.length();
+  str preselection = setting(sid::preselection_nr);
+  if (!preselection.empty()) {
+    edit_buffer = preselection + edit_buffer;
+    edit_cursor = edit_buffer.length();
+  }
+  goto_state(kStateEditNumber);
+  return true;
+}
+
+void gui_object::inactivity_timeout(void* gui, void*) {
+  gui_object* g = self(gui);
+  g->delete_channels(line_status::closed, kReasonTidy);
+  g->goto_best_state(true);
+}
+
+void gui_object::press_cancel_key(void* gui, void*) {
+  gui_object* g = self(gui);
+  g->OnKey(str("CANCEL"), true, false);
+  g->OnKey(str("CANCEL"), false, false);
+}
