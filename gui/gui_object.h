@@ -569,7 +569,6 @@ class gui_object : public call_events {
   list<unsigned> transfer_held_calls;  // the calls that talked when Transfer began
   timeout transfer_auto_dial_timer;
   // ---- The end-of-call screen (gui_terminated.cpp) ---------------------------
-  static void inactivity_timeout(void* gui, void*);
   static void press_cancel_key(void* gui, void*);
   // A new outgoing channel and number entry that begins with `key` (its
   // first letter in the letter modes with `multitap`); false when no

@@ -1,7 +1,7 @@
 // The end-of-call screen: after a call ended while its channel still
 // exists (closed), it picks the end tone and shows who it was and why it
 // ended as a timed message; any key clears the ended calls, a digit starts
-// the next call. Also two timer callbacks the menu-like states share.
+// the next call. Also the timer callback that presses CANCEL.
 
 #include "core/pending.h"
 #include "gui/gui_key_words.h"
@@ -122,12 +122,6 @@ bool gui_object::start_number_entry(const str& key, int identity, bool multitap)
   }
   goto_state(kStateEditNumber);
   return true;
-}
-
-void gui_object::inactivity_timeout(void* gui, void*) {
-  gui_object* g = self(gui);
-  g->delete_channels(line_status::closed, kReasonTidy);
-  g->goto_best_state(true);
 }
 
 void gui_object::press_cancel_key(void* gui, void*) {
