@@ -166,6 +166,7 @@ class sip {
   list<str> transfers;  // GUI call ids of calls being transferred
   received_memory received_packets;
   int next_received_packet_id = 1;
+  int table_peak = 0;  // sent + received entries at most, since the heap was last released
   // Outgoing calls of each identity cancelled before any 180-299 response.
   int failed_setups[12] = {};
   // Set: received messages are looked up by walking the whole memory (for

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/heap.h"
 #include "core/log.h"
 #include "sip/sip.h"
 #include "sip/sip_tools.h"
@@ -13,12 +14,17 @@ namespace {
 void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
 int id_of(void* arg) { return static_cast<int>(reinterpret_cast<intptr_t>(arg)); }
 
+// After a burst of calls the heap holds the freed messages' pages; they go
+// back to the system once the tables have drained.
+void release_drained_heap(sip& s) {
+  if (heap_release_due(s.pending_packets.count() + s.received_packets.count(), s.table_peak)) release_free_heap();
+}
+
 // 64 x T1, at least 32 s.
 int memory_time_ms() {
   int m = 64 * get_sip_retry_t1();
   return m < 32000 ? 32000 : m;
 }
-
 
 // The RAck header: RSeq, CSeq number and method.
 struct rack_value {
@@ -174,6 +180,7 @@ void sip::remove_received_packet(void* self, void* idp) {
   }
   SIP_LOG(8, "SIP: remove receive packet: %d, all %d\n", id, s->received_packets.count());
   s->forget_received_packet(id);
+  release_drained_heap(*s);
 }
 
 void sip::remove_pending_packet(void* self, void* idp) {
@@ -188,7 +195,10 @@ void sip::remove_pending_packet(void* self, void* idp) {
     return;
   SIP_LOG(8, "SIP: remove pending packet: %d, all %d\n", id, s->pending_packets.count());
   s->pending_packets.erase(id);
+  release_drained_heap(*s);
 }
+
+
 
 bool sip::extend_initial_invite_ttl(pending_packet& p) {
   connection* leg = connections.find_by_sip_call_id(p.message.call_id);
