@@ -9,12 +9,14 @@ the script chosen by the Inform's events:
     partial path whose answer is streamed in chunks (over 20,000 bytes),
     SetParameterValues with a bad name (fault 9003, nothing applied), a
     good SetParameterValues (stored in config.xml), GetParameterNames, an
-    unknown method (fault 9000), and a periodic interval of 2 s;
+    unknown method (fault 9000), and a periodic interval of 3 s;
   - "2 PERIODIC": the interval back to a day;
-  - "6 CONNECTION REQUEST" (after curl --digest on port 7547): a Download
-    of a configuration file from the ACS (Status 1);
-  - "7 TRANSFER COMPLETE" (after the file was applied): the TransferComplete
-    is answered, then Reboot; the phone reboots when the session ends.
+  - "6 CONNECTION REQUEST" (after curl --digest on port 7547): an Upload of
+    the log (PUT to the ACS) and a Download of a configuration file from
+    the ACS (Status 1);
+  - "7 TRANSFER COMPLETE" (after the file was applied): the TransferCompletes
+    of download and upload are answered, then Reboot; the phone reboots
+    when the session ends.
 The phone is then started again on the same files: its Inform carries
 "M Reboot" and "1 BOOT".
 
@@ -101,6 +103,7 @@ class Acs:
         self.chunked_posts = 0
         self.problems = []
         self.downloads = 0
+        self.uploads = []
         self.server = ThreadingHTTPServer(("127.0.0.1", 0), self.handler())
         self.port = self.server.server_address[1]
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
@@ -121,14 +124,18 @@ class Acs:
                 ("spv-bad", spv([("Device.Test.PhoneName", "never"), ("Device.Test.Fixed", "x"),
                                  ("Device.No.Such", "y")], "k0")),
                 ("gpv-after-bad", gpv("Device.Test.PhoneName")),
-                ("spv-good", spv([("Device.Test.PhoneName", "Desk &amp; Co"),
-                                  ("Device.ManagementServer.PeriodicInformInterval", "2")], "k1")),
+                ("spv-good", spv([("Device.Test.PhoneName", "Desk &amp; Co")], "k1")),
                 ("gpn", "<cwmp:GetParameterNames><ParameterPath>Device.Test.</ParameterPath>"
                         "<NextLevel>1</NextLevel></cwmp:GetParameterNames>"),
                 ("unknown", "<cwmp:ScheduleInform><DelaySeconds>1</DelaySeconds></cwmp:ScheduleInform>"),
+                # Last, so that the session ends well within one period.
+                ("spv-period", spv([("Device.ManagementServer.PeriodicInformInterval", "3")], "k2")),
             ]
         if "6 CONNECTION REQUEST" in events:
-            return [("download", "<cwmp:Download><CommandKey>dl-1</CommandKey>"
+            return [("upload", "<cwmp:Upload><CommandKey>ul-1</CommandKey><FileType>2 Vendor Log File</FileType>"
+                               "<URL>http://127.0.0.1:%d/files/log</URL><Username></Username><Password></Password>"
+                               "<DelaySeconds>0</DelaySeconds></cwmp:Upload>" % self.port),
+                    ("download", "<cwmp:Download><CommandKey>dl-1</CommandKey>"
                                  "<FileType>3 Vendor Configuration File</FileType><URL>%s</URL>"
                                  "<Username></Username><Password></Password><FileSize>0</FileSize>"
                                  "<TargetFileName></TargetFileName><DelaySeconds>0</DelaySeconds>"
@@ -136,7 +143,7 @@ class Acs:
         if "7 TRANSFER COMPLETE" in events:
             return [("reboot", "<cwmp:Reboot><CommandKey>rb-1</CommandKey></cwmp:Reboot>")]
         if "2 PERIODIC" in events:
-            return [("spv-interval", spv([("Device.ManagementServer.PeriodicInformInterval", "86400")], "k2"))]
+            return [("spv-interval", spv([("Device.ManagementServer.PeriodicInformInterval", "86400")], "k3"))]
         return []
 
     def find(self, predicate):
@@ -196,6 +203,12 @@ class Acs:
                     self.reply(200, DOWNLOADED.encode())
                 else:
                     self.reply(404)
+
+            def do_PUT(self):
+                data = self.body()
+                with acs.lock:
+                    acs.uploads.append((self.path, data))
+                self.reply(200)
 
             def do_POST(self):
                 data = self.body()
@@ -378,7 +391,7 @@ def run(lid, phoneapp, work):
             failures.append("the ACS's Digest challenge was never answered")
         check_boot_session(acs, phone, failures)
 
-        # The interval of 2 s gives a periodic Inform, which sets it back.
+        # The interval of 3 s gives a periodic Inform, which sets it back.
         if not e2e.wait(lambda: acs.find(lambda s: "2 PERIODIC" in s.inform["events"] and s.ended), 30):
             failures.append("no periodic Inform: %r" % [s.inform["events"] for s in acs.sessions])
 
@@ -393,6 +406,11 @@ def run(lid, phoneapp, work):
         if not e2e.wait(lambda: cr() and cr()[0].ended, 30):
             failures.append("no session after the connection request: %r" % [s.inform["events"] for s in acs.sessions])
         else:
+            element, text = answer_of(cr()[0], "upload")
+            if element is None or element.findtext("Status") != "0":
+                failures.append("UploadResponse: %r" % text[-400:])
+            if len(acs.uploads) != 1 or acs.uploads[0][0] != "/files/log" or b"TR69: " not in acs.uploads[0][1]:
+                failures.append("log upload: %r" % [(p, len(d)) for p, d in acs.uploads])
             element, text = answer_of(cr()[0], "download")
             if element is None or element.findtext("Status") != "1":
                 failures.append("DownloadResponse: %r" % text[-400:])
@@ -408,6 +426,10 @@ def run(lid, phoneapp, work):
             if complete is None or complete.findtext("CommandKey") != "dl-1" or \
                     complete.findtext("FaultStruct/FaultCode") != "0":
                 failures.append("TransferComplete: %r" % text[-500:])
+            keys = [(a[1].findtext("CommandKey"), a[1].findtext("FaultStruct/FaultCode"))
+                    for a in s.answers if a[0] == "transfer-complete"]
+            if keys != [("dl-1", "0"), ("ul-1", "0")]:
+                failures.append("TransferCompletes %r" % keys)
             if answer_of(s, "reboot")[0] is None:
                 failures.append("no RebootResponse: %r" % [a[0] for a in s.answers])
         if acs.downloads != 1:

@@ -88,6 +88,7 @@ class CwmpSessionTest : public ParamMapTest {
   void TearDown() override {
     client.periodic_timer.stop();
     client.reboot_timer.stop();
+    client.update_timer.stop();
     client.params.reregister_timer.stop();
     ParamMapTest::TearDown();
   }
@@ -344,6 +345,72 @@ TEST_F(CwmpSessionTest, WebContentOnlyFromThePhonesOwnServer) {
     ASSERT_EQ(web.requests.size(), before + 1);
     EXPECT_TRUE(has(last().body, "<FaultCode>9003</FaultCode>")) << bad;
   }
+}
+
+TEST_F(CwmpSessionTest, FailedUploadIsReportedAfterTheSession) {
+  open_session();
+  ask("u1", "<cwmp:Upload><CommandKey>up</CommandKey><FileType>2 Vendor Log File</FileType>"
+            "<URL>http://files.test/log</URL><Username>u</Username><Password>p</Password></cwmp:Upload>");
+  const sent_request put = last();
+  EXPECT_EQ(put.method, "PUT");
+  EXPECT_EQ(put.body, "line one\nline two\n");
+  EXPECT_EQ(put.uri, "http://u:p@files.test:80/log");
+  put.callback(WebUri(str(put.uri.c_str())), str(), 500, str());
+  EXPECT_TRUE(has(last().body, "<cwmp:ID soap-env:mustUnderstand=\"1\">u1</cwmp:ID>"));
+  EXPECT_TRUE(has(last().body, "<cwmp:UploadResponse><Status>1</Status>"));
+  acs(204, "");
+  EXPECT_TRUE(has(last().body, "<EventCode>M Upload</EventCode>"));
+  EXPECT_TRUE(has(last().body, "<EventCode>7 TRANSFER COMPLETE</EventCode>"));
+  acs(200, request_envelope("ir", "<cwmp:InformResponse/>"), "HTTP/1.1 200 OK\r\nSet-Cookie: s=1\r\n");
+  EXPECT_TRUE(has(last().body, "<cwmp:TransferComplete><CommandKey>up</CommandKey><FaultStruct><FaultCode>9011"));
+  EXPECT_TRUE(client.upload_record.empty());
+}
+
+TEST_F(CwmpSessionTest, DeviceRequestsActAtTheEndOfTheSession) {
+  open_session();
+  set.set_value(sid::xml_notify, str("off"));
+  ask("m1", "<cwmp:X_Qelt_Minibrowser>&lt;x/&gt;</cwmp:X_Qelt_Minibrowser>");
+  EXPECT_TRUE(has(last().body, "<FaultCode>9001</FaultCode>"));
+  ask("a1", "<cwmp:SetParameterAttributes><ParameterList><SetParameterAttributesStruct><Name>Device.Test.Name</Name>"
+            "<NotificationChange>true</NotificationChange><Notification>2</Notification>"
+            "</SetParameterAttributesStruct></ParameterList></cwmp:SetParameterAttributes>");
+  EXPECT_TRUE(has(last().body, "<cwmp:SetParameterAttributesResponse>"));
+  EXPECT_EQ(client.params.get_parameter_modifier(str("Device.Test.Name")), kParamActive);
+  ask("d1", "<cwmp:X_Qelt_Defaults><ParameterList><ParameterValueStruct><Name>language</Name><Value>a&amp;b</Value>"
+            "</ParameterValueStruct><ParameterValueStruct><Name>x y</Name><Value>1</Value></ParameterValueStruct>"
+            "</ParameterList></cwmp:X_Qelt_Defaults>");
+  EXPECT_TRUE(has(last().body, "<cwmp:X_Qelt_DefaultsResponse><Status>1</Status></cwmp:X_Qelt_DefaultsResponse>"));
+  EXPECT_EQ(file("/qeltconfig/defaults.xml"),
+            "<settings><phone-settings><language perm=\"RW\">a&amp;b</language></phone-settings></settings>");
+  ask("f1", "<cwmp:FactoryReset/>");
+  EXPECT_TRUE(has(last().body, "<cwmp:FactoryResetResponse>"));
+  EXPECT_TRUE(web.reboots.empty());
+  acs(204, "");
+  EXPECT_EQ(web.reboots, std::vector<bool>{true});
+}
+
+TEST_F(CwmpSessionTest, PeriodicInformWaitsOutAnOpenSession) {
+  open_session();
+  const size_t sent = web.requests.size();
+  clock_advance_ms(600 * 1000);
+  timeout::runDue();
+  EXPECT_EQ(web.requests.size(), sent);  // cookies: nothing sent
+  clock_advance_ms(600 * 1000);
+  timeout::runDue();
+  EXPECT_EQ(web.requests.size(), sent);  // cookies again: dropped, still nothing
+  EXPECT_TRUE(client.cookies.empty());
+  EXPECT_FALSE(client.in_session);
+  clock_advance_ms(600 * 1000);
+  timeout::runDue();
+  ASSERT_EQ(web.requests.size(), sent + 1);
+  EXPECT_TRUE(has(last().body, "<EventCode>2 PERIODIC</EventCode>"));
+
+  client.trigger_update(2000000);
+  EXPECT_TRUE(client.update_timer.armed());
+  client.update_timer.stop();
+  acs(204, "");
+  client.send_inform(client.device_id());
+  EXPECT_EQ(web.requests.size(), sent + 1);  // no Inform once an update is due
 }
 
 TEST(CwmpMask, SecretsOfTransferRequestsAreHidden) {
