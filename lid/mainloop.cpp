@@ -261,6 +261,7 @@ bool lid_loop_pass(int max_wait_ms) {
       if (i > 0 && !fd_readable_now(lpcp_fd)) break;
       str bytes = lpcp_socket().receive();
       if (bytes.empty()) {
+        lid_log(5, "LPCP: connection to phoneapp lost\n");
         // The new socket is served from the next pass on.
         reconnect_phoneapp();
         break;

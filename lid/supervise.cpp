@@ -99,6 +99,7 @@ int start_phoneapp() {
     return -1;
   }
   phoneapp_pid = pid;
+  lid_log(5, "phoneapp started (pid %d)\n", static_cast<int>(pid));
   lcd_draw_text(0, 4, "qelt456-SIP 5.2.6.14.3");
   lcd_flush();
   return 0;
@@ -124,6 +125,7 @@ bool check_phoneapp_child() {
   pid_t r = waitpid(phoneapp_pid, &status, WNOHANG);
   if (r != phoneapp_pid) return false;
   phoneapp_pid = -9999;
+  lid_log(5, "phoneapp exited (status %d)\n", status);
   set_runtime_setting("lastexit", exit_record_text(status), "R", 2);
   set_runtime_setting("laststate", phoneapp_state_text, "R", 2);
   set_runtime_setting("lastmethod", phoneapp_method_text, "R", 2);

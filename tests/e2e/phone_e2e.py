@@ -23,6 +23,11 @@ SIPP = "/usr/bin/sipp"
 TSHARK = "/usr/bin/tshark"
 
 
+# Log lines that tell how lid and phoneapp came up and stayed connected.
+LIFE_EVENTS = re.compile(r"Starting up$|INIT DONE|LPCP:|Opening TCP socket|Could not (bind|listen)|"
+                         r"ETH STATUS|phoneapp (exited|started)|Connect host|tunnel sockets closed")
+
+
 def free_port(kind=socket.SOCK_DGRAM):
     """A port the kernel hands out for 127.0.0.1 (UDP by default)."""
     s = socket.socket(socket.AF_INET, kind)
@@ -287,7 +292,11 @@ class Phone:
         return self.wait_log(r"PHONE INIT DONE processed", seconds, count)
 
     def tail(self, n=4000):
-        return self.text()[-n:]
+        """The end of the log, after the start-up and connection events of
+        the whole run (what a failure report needs first)."""
+        text = self.text()
+        events = [line for line in text.splitlines() if LIFE_EVENTS.search(line)]
+        return "--- start-up and connection events:\n%s\n--- end of the log:\n%s" % ("\n".join(events[-60:]), text[-n:])
 
     def own_processes(self):
         """Processes running under this phone's root (lid passes it on)."""
