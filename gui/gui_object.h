@@ -325,6 +325,39 @@ class gui_object : public call_events {
   // The conference flag is set or more than one call talks.
   bool is_conference();
 
+  // ---- Idle screen, status line and clock (gui_state_idle.cpp) --------------
+  bool settings_loaded() const;
+  void draw_idle_screen(bool force);
+  static void toggle_seconds(void* gui, void*);
+  static void reboot_after_nr_timeout(void* gui, void*);
+  void mwi_indication();
+  // "month/day" or "day.month." as date_us_format says; today's date so.
+  str date_text(int day, int month);
+  str date_title_text();
+  // phone_name, else phone_type.
+  str phone_title_text();
+  // The clock with its right edge at x and its top at y, for a given time.
+  void draw_clock_at(int x, int y, bool inverse, int hour, int minute, int second);
+  // The status message (or `text`) in the 128 x 10 area at x, y; -1, -1
+  // stand for 0, 40.
+  void draw_status_line(const str& text, int x, int y);
+  // What the idle screen drew last; it is drawn again only when one changed.
+  struct idle_drawing {
+    int active_line = -1;
+    str status;
+    list<str> texts;
+    list<str> markers;
+    list<int> softkeys;
+  };
+  idle_drawing idle_drawn;
+  timeout clock_timer;
+  timeout reboot_nr_timer;
+  bool xml_screen_shown = false;
+  bool logon_page_shown = false;
+  str last_function_key;
+  // The XML idle screen of the active identity (gui_state_idle_xml.cpp).
+  bool show_idle_xml_screen();
+
   // ---- Identity choices (gui_identity_choices.cpp) ---------------------------
   // The texts, numbers and icons of the selectable identities; the position
   // of the active one (active_line set to a chosen one when it is not

@@ -11,7 +11,6 @@
 void gui_object::show_message(const str&, const str&, int, int) { PENDING("gui_object::show_message"); }
 void gui_object::close_message(int) { PENDING("gui_object::close_message"); }
 void gui_object::show_web_address() { PENDING("gui_object::show_web_address"); }
-void gui_object::update_missed_calls_counter(int) { PENDING("gui_object::update_missed_calls_counter"); }
 str gui_object::ringer_melody(int) {
   PENDING("gui_object::ringer_melody");
   return str();
@@ -53,7 +52,6 @@ WebUri gui_object::identity_photo_uri(int) {
 }
 void gui_object::apply_tone_scheme(const str&) { PENDING("gui_object::apply_tone_scheme"); }
 void gui_object::set_contrast(int) { PENDING("gui_object::set_contrast"); }
-void gui_object::unregister_all_identities(void*, void*) { PENDING("gui_object::unregister_all_identities"); }
 void gui_object::tbook_load() { PENDING("gui_object::tbook_load"); }
 void gui_object::tbook_delete_all() { PENDING("gui_object::tbook_delete_all"); }
 void gui_object::tbook_straiten() { PENDING("gui_object::tbook_straiten"); }

@@ -1,44 +1,8 @@
 // Handlers of the screens whose bodies come with those screens, and what
-// the state machine asks of them and of the minibrowser. Until the idle
-// screen is built, a small stand-in keeps the phone usable on the host: it
-// shows the identity and the time, and lifting the handset or a digit
-// opens number entry.
+// the state machine asks of them and of the minibrowser.
 
 #include "core/pending.h"
 #include "gui/gui_object.h"
-
-namespace {
-
-bool is_dial_key(const str& key) {
-  return key.length() == 1 && ((key[0] >= '0' && key[0] <= '9') || key[0] == '*' || key[0] == '#' || key[0] == '.');
-}
-
-const int kNoKeys[4] = {-1, 0, 0, 0};
-
-}  // namespace
-
-bool gui_object::key_on_idle(const str& key) {
-  PENDING("gui_object::key_on_idle");
-  if (key != "OFFHOOK" && !is_dial_key(key)) return false;
-  if (is_dial_key(key)) {
-    ++last_channel_id;
-    if (!allocate_channel(last_channel_id, false, -1, str(), str(), -1).valid()) return true;
-    edit_buffer = key;
-  }
-  goto_best_state(true);
-  return true;
-}
-void gui_object::user_input_on_idle() { PENDING("gui_object::user_input_on_idle"); }
-void gui_object::leave_idle() { PENDING("gui_object::leave_idle"); }
-void gui_object::enter_on_idle() { PENDING("gui_object::enter_on_idle"); }
-void gui_object::display_on_idle(bool) {
-  PENDING("gui_object::display_on_idle");
-  str time_text, date_text;
-  format_date_time(time_text, date_text);
-  idle_softkeys();
-  draw_text_page(false, identity_address(current_identity_number()), date_text + time_text, kNoKeys);
-  canvas.Flush(*this, true);
-}
 
 bool gui_object::key_on_menu(const str&) {
   PENDING("gui_object::key_on_menu");
@@ -186,7 +150,6 @@ bool gui_object::confirm_still_valid() {
   PENDING("gui_object::confirm_still_valid");
   return true;
 }
-void gui_object::TodosWhenPhoneTurnsIdle() { PENDING("gui_object::TodosWhenPhoneTurnsIdle"); }
 void gui_object::prompt_credentials(int, int, const str&) { PENDING("gui_object::prompt_credentials"); }
 void gui_object::MbClose(bool, bool) { PENDING("gui_object::MbClose"); }
 void gui_object::MbRefresh() { PENDING("gui_object::MbRefresh"); }
@@ -201,18 +164,9 @@ bool gui_object::unhandled_key(const str& key) {
   goto_best_state(true);
   return true;
 }
-str gui_object::status_line_text() {
-  PENDING("gui_object::status_line_text");
-  return str();
-}
-void gui_object::draw_status_line(int) { PENDING("gui_object::draw_status_line"); }
-void gui_object::draw_clock(int, int, bool) { PENDING("gui_object::draw_clock"); }
 void gui_object::flush_overlay() { PENDING("gui_object::flush_overlay"); }
 bool gui_object::dnd_allowed(int) {
   PENDING("gui_object::dnd_allowed");
   return false;
 }
-str gui_object::identity_display_text(int n) {
-  PENDING("gui_object::identity_display_text");
-  return identity_address(n);
-}
+

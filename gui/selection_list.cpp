@@ -520,13 +520,7 @@ void SelectionListCtx::draw(bool from_timer) {
     }
   }
   str shown_title = title;
-  if (shown_title.empty() && show_clock) {
-    str time_text, date_text;
-    gui->format_date_time(time_text, date_text);
-    shown_title = date_text;
-  }
-  if (shown_title.empty()) shown_title = gui->setting(sid::phone_name);
-  if (shown_title.empty()) shown_title = gui->setting(sid::phone_type);
+  if (shown_title.empty()) shown_title = show_clock ? gui->date_title_text() : gui->phone_title_text();
   gui->draw_title(shown_title);
   if (show_clock) gui->draw_clock(127, 0, true);
   bool bar = true;

@@ -1,0 +1,294 @@
+// The Idle state: the resting screen with the date and clock, one line per
+// selectable identity with its marker, the status line and the idle soft
+// keys; the work deferred until the phone is idle; the digital clock of
+// title bars and the status line under lists.
+
+#include "core/log.h"
+#include "core/timeutil.h"
+#include "gui/gui_object.h"
+#include "gui/status_messages.h"
+#include "phone/phone.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+
+namespace {
+
+gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
+
+constexpr int kClockMs = 1000;
+constexpr int kTextFont = 9;
+constexpr int kStatusHeight = 10;
+constexpr int kLanguageUnconfigured = 1251;
+constexpr int kConfiguredWord = 6;
+constexpr int kSynthOff = 0;
+constexpr int kSynthMessageWaiting = 15;
+
+// A delay configured in minutes as milliseconds, limited to 14 days; 0
+// when the text is no number above 0.
+int minutes_setting_ms(const str& text) {
+  int minutes = text.to_int(0);
+  if (minutes <= 0) return 0;
+  unsigned secs = timeout_limit_secs(static_cast<unsigned>(minutes) * 60u);
+  return static_cast<int>(secs * 1000u);
+}
+
+bool is_dial_key(const str& key) { return gui_object::is_dial_char(key); }
+
+}  // namespace
+
+// ---- State handlers ---------------------------------------------------------
+
+void gui_object::enter_on_idle() {
+  TodosWhenPhoneTurnsIdle();
+  menu_origin = 0;
+  selection_list.clear();
+  TIMEOUT_START(clock_timer, kClockMs, toggle_seconds, 0, this, nullptr);
+}
+
+void gui_object::leave_idle() {
+  clock_timer.stop();
+  auto_logoff_timer.stop();
+  reboot_nr_timer.stop();
+}
+
+void gui_object::user_input_on_idle() {}
+
+bool gui_object::key_on_idle(const str& key) {
+  load_input_mode();
+  if (key == "F_CANCEL") {
+    if (!cc_uri.empty() && call_lists.GetMissedCounter() == 0) {
+      cc_uri.clear();
+      cc_subscribed = 0;
+      return true;
+    }
+    return false;
+  }
+  if (key == "F_OK") return false;
+  if (is_dial_key(key)) {
+    if (minibrowser_owns_screen() && mb_contexts.front().key_busy != 0) return false;
+    ++last_channel_id;
+    if (!allocate_channel(last_channel_id, false, -1, str(), str(), -1).valid()) return true;
+    edit_buffer = key;
+    edit_cursor = key.length();
+    goto_best_state(true);
+    return true;
+  }
+  if (key == "F_PREV_ID" || key == "F_NEXT_ID") {
+    switch_identity(key == "F_PREV_ID" ? 1 : 0);
+    DisplayState(false, false);
+    return true;
+  }
+  if (is_function_key(key)) {
+    last_function_key = key;
+    return handle_fkey(key, true);
+  }
+  // Lifting the handset opens number entry.
+  if (key == "OFFHOOK") {
+    goto_best_state(true);
+    return true;
+  }
+  return false;
+}
+
+void gui_object::display_on_idle(bool force) {
+  if (any_identity_usable()) {
+    reboot_nr_timer.stop();
+  } else if (settings_loaded() && !reboot_nr_timer.armed()) {
+    int ms = minutes_setting_ms(setting(sid::reboot_after_nr));
+    if (ms > 0) TIMEOUT_START(reboot_nr_timer, ms, reboot_after_nr_timeout, 0, this, nullptr);
+  }
+  draw_idle_screen(force);
+}
+
+// ---- The idle screen --------------------------------------------------------
+
+bool gui_object::settings_loaded() const { return store_ != nullptr && store_->finished != 0; }
+
+void gui_object::draw_idle_screen(bool force) {
+  if (show_idle_xml_screen()) return;
+  list<str> texts, numbers, markers;
+  int position = identity_choices(texts, numbers, markers);
+  int active = setting(sid::active_line).to_int(0);
+  if (active != idle_drawn.active_line) {
+    idle_drawn.active_line = active;
+    force = true;
+  }
+  str status = status_line_text();
+  if (status != idle_drawn.status) {
+    idle_drawn.status = status;
+    if (!status.empty()) restore_display_light();
+    force = true;
+  }
+  if (markers != idle_drawn.markers) {
+    idle_drawn.markers = markers;
+    force = true;
+  }
+  list<int> keys = idle_softkeys();
+  if (force || keys != idle_drawn.softkeys || texts != idle_drawn.texts) {
+    idle_drawn.texts = texts;
+    idle_drawn.softkeys = keys;
+    selection_list.init(texts, numbers, true, 0, true, false);
+    selection_list.labels = markers;
+    if (position > 0) selection_list.select(position);
+    selection_list.set_show_clock(setting_bool(sid::show_clock));
+    selection_list.draw();
+  }
+  mwi_indication();
+}
+
+void gui_object::toggle_seconds(void* gui, void*) {
+  gui_object* g = self(gui);
+  if (g->minibrowser_owns_screen() || g->state != kStateIdle) return;
+  g->display_on_idle(false);
+  TIMEOUT_START(g->clock_timer, kClockMs, toggle_seconds, 0, g, nullptr);
+}
+
+void gui_object::reboot_after_nr_timeout(void* gui, void*) {
+  gui_object* g = self(gui);
+  if (!g->any_identity_usable()) {
+    if (the_phone != nullptr && &the_phone->gui == g) the_phone->sip.reboot_request(false, false);
+    return;
+  }
+  if (log_get_level(LOG_MOD_GUI) > 5)
+    log_printf(LOG_INFO, LOG_MOD_GUI, "Reboot After NR: At least one line registered... ignoring reboot.\n");
+}
+
+void gui_object::mwi_indication() {
+  if (!is_idle_state()) return;
+  // Waiting messages of the active identity sound with the message-waiting
+  // model; without them the synthesizer rests unless paging plays.
+  if (mcpa_active == 0 && current_synth_mode == kSynthMessageWaiting) set_synth_mode(kSynthOff, audio_device, false);
+}
+
+str gui_object::identity_display_text(int n) {
+  if (n < 1 || n > kIdentities) return str();
+  if (identities[n - 1].registration_state == kConfiguredWord) return get_text(kLanguageUnconfigured);
+  str text = setting(aid::user_idle_text, n);
+  if (!text.empty()) return text;
+  text = setting(aid::user_realname, n);
+  if (!text.empty()) return text;
+  str user = setting(aid::user_name, n);
+  str host = setting(aid::user_host, n);
+  if (host.empty()) return user;
+  return user.empty() ? host : user + "@" + host;
+}
+
+// The call lists keep the shown counter; a reset clears the identities'
+// counts it is summed from.
+void gui_object::update_missed_calls_counter(int reset) {
+  if (reset == 0) return;
+  if (setting_bool(sid::global_missed_counter)) {
+    for (identity_state& id : identities) id.missed_calls = 0;
+    return;
+  }
+  int active = setting(sid::active_line).to_int(0);
+  if (active >= 1 && active <= kIdentities) identities[active - 1].missed_calls = 0;
+}
+
+void gui_object::TodosWhenPhoneTurnsIdle() {
+  if (logon_wizard_enabled != 0 && logon_page_shown) {
+    logon_page_shown = false;
+    if (store_ != nullptr) store_->notify_identities();
+  }
+  alert_info_uri.clear();
+  alert_info_param.clear();
+  alert_info.clear();
+  conference_mode = 0;
+  edit_buffer.clear();
+  edit_cursor = 0;
+  last_function_key.clear();
+  muted = 0;
+  early_media = 0;
+  park_pending = 0;
+  cwi_allowed = true;
+  if (store_ != nullptr) store_->set_value(sid::outgoing_identity, setting(sid::active_line));
+  remote_party.clear();
+  int ms = minutes_setting_ms(setting(sid::auto_logoff_time));
+  if (ms > 0) TIMEOUT_START(auto_logoff_timer, ms, unregister_all_identities, 0, this, nullptr);
+  hash_hold_timer.stop();
+  if (cc_uri.length() > 0 && cc_subscribed == 0 && cc_available == 0) cc_uri.clear();
+  if (the_phone != nullptr && &the_phone->gui == this) the_phone->sip.delete_idle_connections();
+  mb_contexts.clear();
+  if (!keyboard_lock_timer.armed() && setting_bool(sid::enable_keyboard_lock) && !setting_bool(sid::keyboard_lock)) {
+    int secs = setting(sid::keyboard_lock_timeout).to_int(0);
+    if (secs > 0) {
+      unsigned limited = timeout_limit_secs(static_cast<unsigned>(secs));
+      TIMEOUT_START(keyboard_lock_timer, static_cast<int>(limited * 1000u), keyboard_lock_timeout, 0, this,
+                    reinterpret_cast<void*>(static_cast<intptr_t>(secs)));
+    }
+  }
+}
+
+void gui_object::unregister_all_identities(void* gui, void*) {
+  gui_object* g = self(gui);
+  if (log_get_level(LOG_MOD_GUI) > 5) log_printf(LOG_INFO, LOG_MOD_GUI, "Unregister All Identities\n");
+  if (the_phone != nullptr && &the_phone->gui == g) the_phone->sip.unregister_all(true, true);
+  g->goto_best_state(true);
+}
+
+// ---- Title texts, the clock and the status line ---------------------------
+
+str gui_object::date_text(int day, int month) {
+  if (setting_bool(sid::date_us_format)) return str(month, 0) + "/" + str(day, 0);
+  return str(day, 0) + "." + str(month, 0) + ".";
+}
+
+str gui_object::date_title_text() {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  int64_t secs = 0;
+  get_local_time(&secs, nullptr, dst_start, dst_end, dst_offset, utc_offset, 0);
+  time_split(secs, year, month, day, hour, minute, second);
+  return date_text(day, month + 1);
+}
+
+str gui_object::phone_title_text() {
+  str name = setting(sid::phone_name);
+  return name.empty() ? setting(sid::phone_type) : name;
+}
+
+void gui_object::draw_clock(int x, int y, bool invert) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  int64_t secs = 0;
+  get_local_time(&secs, nullptr, dst_start, dst_end, dst_offset, utc_offset, 0);
+  time_split(secs, year, month, day, hour, minute, second);
+  draw_clock_at(x, y, invert, hour, minute, second);
+}
+
+void gui_object::draw_clock_at(int x, int y, bool invert, int hour, int minute, int second) {
+  str hours;
+  int s = x - 14;
+  str suffix;
+  if (setting_bool(sid::time_24_format)) {
+    hours = str(hour, 2);
+  } else {
+    int h12 = hour % 12 == 0 ? 12 : hour % 12;
+    hours = str(h12, 0);
+    suffix = hour < 12 ? "AM" : "PM";
+    s -= Canvas::TextWidth(kTextFont, suffix);
+  }
+  str minutes = str(minute, 2);
+  str last = hours.substr(hours.length() - 1);
+  str head = hours.left(hours.length() - 1);
+  if (!head.empty()) canvas.DrawTextCentered(s - 10, y, kTextFont, head, invert, false, -1);
+  canvas.DrawTextCentered(s - 4, y, kTextFont, last, invert, false, -1);
+  canvas.DrawText(s, y, kTextFont, second % 2 == 0 ? ":" : " ", invert, false, -1);
+  canvas.DrawTextCentered(s + 4, y, kTextFont, minutes.left(1), invert, false, -1);
+  canvas.DrawTextCentered(s + 10, y, kTextFont, minutes.substr(1), invert, false, -1);
+  if (!suffix.empty()) canvas.DrawText(s + 14, y, kTextFont, suffix, invert, false, -1);
+}
+
+str gui_object::status_line_text() { return status_msgs_current_text(); }
+
+void gui_object::draw_status_line(int y) { draw_status_line(str(), 0, y); }
+
+void gui_object::draw_status_line(const str& text, int x, int y) {
+  if (x == -1 && y == -1) {
+    x = 0;
+    y = 40;
+  }
+  canvas.ClearArea(x, y, Canvas::kWidth, kStatusHeight);
+  str shown = text.empty() ? status_line_text() : text;
+  canvas.SetClip(x, y, Canvas::kWidth - x, kStatusHeight);
+  canvas.DrawText(x, y, kTextFont, shown, false, false, -1);
+  canvas.ResetClip();
+}

@@ -1,0 +1,63 @@
+#!/usr/bin/python3
+"""The idle screen and the screens reached from it, on the real phone in
+host mode, driven through the key FIFO and checked as pictures of
+$PHONE_ROOT/tmp/display.pbm (the rows below the title bar, which holds the
+date and the running clock) against screens/idle_*.pbm.
+
+The phone starts on its start-up screen; lifting and replacing the handset
+brings it to the idle screen. Identity 1 registers at a sipp registrar and shows its idle text with the
+registered marker, above the idle soft keys.
+
+Usage: idle_screens.py <lid> <phoneapp>; exits 77 when a program or sipp
+is missing. E2E_UPDATE_SCREENS=1 writes the pictures instead of comparing.
+"""
+import sys
+
+import phone_e2e as e2e
+import phone_calls as screens
+
+BODY_TOP = 10
+BODY_ROWS = 54
+
+
+def press(phone, key):
+    with open(phone.path("dev/keys"), "w") as f:
+        f.write(key + "\n")
+
+
+def to_idle(phone):
+    """Lifts the handset and puts it back once the screen changed: the
+    phone then rests on the idle screen, whatever the start-up showed."""
+    before = screens.frame(phone)
+    press(phone, "OFFHOOK")
+    e2e.wait(lambda: screens.frame(phone) not in (None, before), 20)
+    press(phone, "ONHOOK")
+
+
+def run(lid, phoneapp, work):
+    failures = []
+    registrar = phone = None
+    try:
+        registrar, phone, problem = e2e.registered_phone(
+            lid, phoneapp, work, e2e.free_port(),
+            [("user_idle_text", 1, "Alice desk"), ("time_24_format", None, "on")])
+        if problem:
+            failures.append(problem)
+        else:
+            to_idle(phone)
+            screens.expect(failures, phone, "idle_registered", BODY_TOP, BODY_ROWS, 20)
+    finally:
+        if phone:
+            phone.stop()
+        if registrar:
+            registrar.stop()
+    return e2e.verdict(failures, None, 0, phone)
+
+
+def main():
+    lid, phoneapp = sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else ""
+    return e2e.drive("idle-screens", lid, phoneapp, lambda work: run(lid, phoneapp, work), tools=(e2e.SIPP,))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

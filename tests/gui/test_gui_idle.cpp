@@ -1,0 +1,135 @@
+// The idle screen: identity lines with their markers, the title texts, the
+// digital clock, the status line and the keys of the idle state.
+
+#include "gui/fkey_enum.h"
+#include "gui_fixture.h"
+#include "settings/language.h"
+
+namespace {
+
+class idle : public gui_test {
+ protected:
+  void SetUp() override {
+    gui_test::SetUp();
+    gui->init_softkey_labels();
+  }
+  void identity(int n, const char* user, const char* host, int registration) {
+    set(aid::user_name, n, user);
+    set(aid::user_host, n, host);
+    gui->identities[n - 1].registration_state = registration;
+  }
+  // The part of the frame at (x, y) with the size of the picture.
+  ::testing::AssertionResult region_is(const char* name, int x, int y) {
+    return frame_matches_pbm(gui->canvas.frame, picture_path(name).c_str(), x, y);
+  }
+};
+
+}  // namespace
+
+TEST_F(idle, TextsOfTitleAndIdentities) {
+  set(sid::date_us_format, "on");
+  EXPECT_EQ(gui->date_text(24, 12), "12/24");
+  set(sid::date_us_format, "off");
+  EXPECT_EQ(gui->date_text(24, 12), "24.12.");
+  EXPECT_EQ(gui->date_text(5, 1), "5.1.");
+  EXPECT_EQ(gui->phone_title_text(), "qelt456");
+  set(sid::phone_name, "Desk 4");
+  EXPECT_EQ(gui->phone_title_text(), "Desk 4");
+
+  struct {
+    const char* idle_text;
+    const char* realname;
+    const char* user;
+    const char* host;
+    int registration;
+    const char* shown;
+  } cases[] = {
+      {"", "", "alice", "example.com", 0, "alice@example.com"},
+      {"", "", "", "example.com", 0, "example.com"},
+      {"", "", "alice", "", 0, "alice"},
+      {"", "Alice A.", "alice", "example.com", 0, "Alice A."},
+      {"Front desk", "Alice A.", "alice", "example.com", 0, "Front desk"},
+      {"", "", "", "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    set(aid::user_idle_text, 3, c.idle_text);
+    set(aid::user_realname, 3, c.realname);
+    identity(3, c.user, c.host, c.registration);
+    EXPECT_EQ(gui->identity_display_text(3), c.shown) << c.user << "@" << c.host;
+  }
+  // The configured-only registration state shows the language text.
+  gui->identities[2].registration_state = 6;
+  EXPECT_EQ(gui->identity_display_text(3), get_text(1251));
+  EXPECT_EQ(gui->identity_display_text(13), "");
+}
+
+TEST_F(idle, ClockInTwelveAndTwentyFourHours) {
+  // Fixed-width digit cells; the separator blinks with the seconds.
+  struct {
+    bool twenty_four;
+    int hour, minute, second;
+    const char* picture;
+  } cases[] = {
+      {false, 0, 5, 0, "clock_0005_am"},
+      {false, 13, 7, 0, "clock_1307_pm"},
+      {true, 9, 3, 0, "clock_0903"},
+      {true, 9, 3, 1, "clock_0903_odd"},
+  };
+  for (const auto& c : cases) {
+    set(sid::time_24_format, c.twenty_four ? "on" : "off");
+    gui->canvas.Clear();
+    gui->draw_clock_at(127, 0, false, c.hour, c.minute, c.second);
+    EXPECT_TRUE(region_is(c.picture, 78, 0)) << c.picture;
+  }
+}
+
+TEST_F(idle, IdentityLinesWithMarkers) {
+  // Registered active, registered other, registering, failed; identity 5
+  // is hidden. The title (date and clock) is left out of the comparison.
+  identity(1, "alice", "example.com", 0);
+  identity(2, "bob", "example.com", 0);
+  identity(3, "carol", "example.com", 2);
+  identity(4, "dave", "example.com", 1);
+  identity(5, "eve", "example.com", 0);
+  set(aid::hide_identity, 5, "on");
+  set(sid::active_line, "1");
+  gui->goto_state(gui_object::kStateIdle);
+  gui->DisplayState(true, true);
+  EXPECT_TRUE(region_is("idle_identities", 0, 10));
+  // A redraw with nothing changed leaves the frame alone.
+  gui->canvas.ClearArea(0, 10, 128, 10);
+  gui->DisplayState(false, true);
+  bool blank = true;
+  for (int y = 10; y < 20; ++y)
+    for (int x = 0; x < 128; ++x) blank = blank && !gui->canvas.GetPixel(x, y);
+  EXPECT_TRUE(blank);
+  // Another active line is drawn at once.
+  set(sid::active_line, "2");
+  gui->DisplayState(false, true);
+  EXPECT_TRUE(region_is("idle_identities_second", 0, 10));
+}
+
+TEST_F(idle, StatusLineTextAndArea) {
+  gui->canvas.Clear();
+  for (int x = 0; x < 128; ++x) gui->canvas.SetPixel(x, 45, true);
+  gui->draw_status_line("Forwarded: 200", -1, -1);
+  EXPECT_TRUE(region_is("status_line", 0, 40));
+}
+
+TEST_F(idle, KeysOfTheIdleState) {
+  identity(1, "alice", "example.com", 0);
+  gui->goto_state(gui_object::kStateIdle);
+  // A digit opens number entry with the digit typed.
+  EXPECT_TRUE(gui->key_on_idle("5"));
+  EXPECT_EQ(gui->state, gui_object::kStateEditNumber);
+  EXPECT_EQ(gui->edit_buffer, "5");
+  gui->delete_channels(line_status::offhook, 3);
+  gui->goto_state(gui_object::kStateIdle);
+  // Identity switching is consumed; F_OK and unknown keys are not.
+  EXPECT_TRUE(gui->key_on_idle("F_NEXT_ID"));
+  EXPECT_TRUE(gui->key_on_idle("f_prev_id"));
+  EXPECT_FALSE(gui->key_on_idle("F_OK"));
+  EXPECT_FALSE(gui->key_on_idle("F_CANCEL"));
+  EXPECT_FALSE(gui->key_on_idle("SOMETHING"));
+  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+}
