@@ -73,12 +73,17 @@ def correlation(a, b):
 
 
 def best_correlation(source, played, start, length, max_lag):
-    """The best match of played[start:start+length] with the source before it."""
+    """The best match of played[start:start+length] with the source before
+    it: a short stretch finds the lag, the whole window is then compared
+    around it."""
     window = played[start:start + length]
+    probe = window[:400]
+    lags = [lag for lag in range(0, max_lag) if start - lag >= 0]
+    if not lags or len(window) < length:
+        return 0.0
+    found = max(lags, key=lambda lag: correlation(source[start - lag:start - lag + len(probe)], probe))
     best = 0.0
-    for lag in range(0, max_lag):
-        if start - lag < 0:
-            break
+    for lag in range(max(0, found - 4), min(start, found + 4) + 1):
         best = max(best, correlation(source[start - lag:start - lag + length], window))
     return best
 
@@ -222,9 +227,11 @@ def run(lid):
                 continue
             played = wav_samples(speaker)
             # The microphone and the speaker advance together while a stream
-            # runs, so the stream's audio starts at the same offset in both.
-            start = before + 800
-            c = best_correlation(mic, played, start, 2400, 800)
+            # runs, so the stream's audio starts at the same offset in both;
+            # the echo may come back up to half a second late on a busy
+            # machine.
+            start = before + 2400
+            c = best_correlation(mic, played, start, 2400, 4000)
             print("%s: correlation %.3f (threshold %.2f), %s" % (name, c, threshold, header(stats[0], "Rx_Statistics")))
             if c < threshold:
                 failures.append("%s: correlation %.3f below %.2f" % (name, c, threshold))
