@@ -705,11 +705,12 @@ class gui_object : public call_events {
   // Runs the named action; false when the menu has none of that name.
   bool run_settings_action(const str& name);
   void refresh_settings_screen();
-  void build_settings_menu();
+  void build_settings_menu(bool keep_selection);
   // The store's name of a scalar setting, of an element of an indexed one;
   // empty outside the store's range.
   str setting_element_name(int id, int index = -1);
   list<settings_action> settings_actions;
+  int settings_menu_row = 0;  // the stand-in menu's selection
   // Menu-like states: after 60 s without input the best state.
   static void inactivity_timeout(void* gui, void*);
   // Requests between the states (set before goto_state).
@@ -722,6 +723,27 @@ class gui_object : public call_events {
   int edit_choice = 0;
   const setting_choice* edit_choice_list = nullptr;
   int edit_choice_count = 0;
+  // The Wizard state (gui_state_wizard.cpp) and its lists
+  // (gui_wizard_lists.cpp).
+  int wizard_needed_page();
+  int wizard_next_page();
+  void wizard_abort();
+  bool wizard_accept();
+  static void wizard_timer_expired(void* gui, void*);
+  static void wizard_checker_tick(const str& name, TimerManager* manager);
+  void start_logon_wizard();
+  void refresh_forwarding_states();
+  void draw_welcome_image();
+  void build_wizard_list();
+  void setup_wizard_list(const list<str>& items, const list<str>& values, int selected);
+  // Next (forward) or previous group of zones with the same whole hours.
+  bool wizard_zone_jump(bool forward);
+  // The country list's items and row values; the selected position.
+  int wizard_country_items(const str& current_key, list<str>& items, list<str>& values);
+  str wizard_country_key(int row);
+  bool zone_list_reduced = false;
+  bool zone_list_preselect = true;
+  list<int> zone_group_starts;  // rows that begin an offset group
   // Services of other parts the settings menu calls.
   void start_new_pin_entry(bool flag);
   void handle_fkey_redirect(const str& target, const str& identity);

@@ -8,3 +8,12 @@
 void gui_object::start_new_pin_entry(bool) { PENDING("gui_object::start_new_pin_entry"); }
 void gui_object::handle_fkey_redirect(const str&, const str&) { PENDING("gui_object::handle_fkey_redirect"); }
 void gui_object::cmc_for_active_call(int) { PENDING("gui_object::cmc_for_active_call"); }
+// The rows of the country tone schemes come with the tone schemes.
+int gui_object::wizard_country_items(const str&, list<str>&, list<str>&) {
+  PENDING("gui_object::wizard_country_items");
+  return -1;
+}
+str gui_object::wizard_country_key(int) {
+  PENDING("gui_object::wizard_country_key");
+  return str();
+}

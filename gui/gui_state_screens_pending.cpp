@@ -52,14 +52,6 @@ void gui_object::user_input_on_confirm() { PENDING("gui_object::user_input_on_co
 void gui_object::leave_confirm() { PENDING("gui_object::leave_confirm"); }
 void gui_object::enter_on_confirm() { PENDING("gui_object::enter_on_confirm"); }
 void gui_object::display_on_confirm(bool) { PENDING("gui_object::display_on_confirm"); }
-bool gui_object::key_on_wizard(const str&) {
-  PENDING("gui_object::key_on_wizard");
-  return false;
-}
-void gui_object::user_input_on_wizard() { PENDING("gui_object::user_input_on_wizard"); }
-void gui_object::leave_wizard() { PENDING("gui_object::leave_wizard"); }
-void gui_object::enter_on_wizard() { PENDING("gui_object::enter_on_wizard"); }
-void gui_object::display_on_wizard(bool) { PENDING("gui_object::display_on_wizard"); }
 bool gui_object::key_on_call_completion(const str&) {
   PENDING("gui_object::key_on_call_completion");
   return false;

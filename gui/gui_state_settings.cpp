@@ -98,7 +98,7 @@ void gui_object::enter_on_settings() {
   // the variable dfks ("var:dfks=false" while the feature-key
   // synchronisation failed); until the minibrowser loads it, the list below
   // stands in for it.
-  build_settings_menu();
+  build_settings_menu(false);
 }
 
 void gui_object::user_input_on_settings() {
@@ -106,6 +106,7 @@ void gui_object::user_input_on_settings() {
 }
 
 void gui_object::leave_settings() {
+  if (!minibrowser_owns_screen()) settings_menu_row = selection_list.selected_index();
   cmc_for_active_call(1);
   inactivity_timer.stop();
 }
@@ -246,7 +247,7 @@ bool gui_object::run_settings_action(const str& name) {
   return false;
 }
 
-void gui_object::build_settings_menu() {
+void gui_object::build_settings_menu(bool keep_selection) {
   list<str> items, values;
   for (const settings_action& a : settings_actions) {
     str item = row_label(a.name);
@@ -259,10 +260,13 @@ void gui_object::build_settings_menu() {
     items.push_back(item);
     values.push_back(a.name);
   }
-  int keep = selection_list.size() == items.count() ? selection_list.selected_index() : 0;
+  if (state == kStateSettings && selection_list.size() == items.count())
+    settings_menu_row = selection_list.selected_index();
+  int keep = keep_selection ? settings_menu_row : 0;
+  if (keep < 0 || keep >= items.count()) keep = 0;
   selection_list.clear();
   set_softkeys(list<int>(), true);
-  selection_list.setup(0, 10, 128, 0, 9, items, values, keep < 0 ? 0 : keep, true, true, 0, true);
+  selection_list.setup(0, 10, 128, 0, 9, items, values, keep, true, true, 0, true);
   selection_list.set_title("Settings");
 }
 
@@ -272,7 +276,7 @@ void gui_object::refresh_settings_screen() {
     return;
   }
   if (state == kStateSettings) {
-    build_settings_menu();
+    build_settings_menu(true);
     DisplayState(true, false);
   }
 }

@@ -2,7 +2,10 @@
 """The settings menu of the real phone in host mode, driven through the key
 FIFO: SETTINGS opens the menu (checked against a picture of the display),
 DOWN moves to the "guess number" entry, ENTER turns it on, the row shows it
-and config.xml stores it; SETTINGS again leaves the menu.
+and config.xml stores it; SETTINGS again leaves the menu. The menu's time zone
+entry opens the wizard's zone list with the configured zone selected; DOWN
+and ENTER choose the next zone, which config.xml stores with its offset,
+and the menu shows again.
 
 Usage: settings_screens.py <lid> <phoneapp>; exits 77 when a program is
 missing.
@@ -35,14 +38,30 @@ def expect(failures, phone, name):
     return screens.expect(failures, phone, name, TOP, HEIGHT, 20)
 
 
-def stored_guess_number(phone):
-    m = re.search(r"<guess_number[^>]*>([^<]*)</guess_number>", e2e.read(phone.path("qeltconfig/config.xml")))
+def stored(phone, name):
+    m = re.search(r"<%s[^>]*>([^<]*)</%s>" % (name, name), e2e.read(phone.path("qeltconfig/config.xml")))
     return m.group(1) if m else None
+
+
+def time_zone(failures, phone):
+    screens.press(phone, "SETTINGS")
+    if not expect(failures, phone, "settings_menu"):
+        return
+    screens.press(phone, "DOWN", "ENTER")
+    if not expect(failures, phone, "wizard_zone_list"):
+        return
+    screens.press(phone, "DOWN", "ENTER")
+    want = {"timezone": "HUN+1", "utc_offset": "3600"}
+    if not e2e.wait(lambda: all(stored(phone, k) == v for k, v in want.items()), 30):
+        failures.append("config.xml holds %s, not %s" % ({k: stored(phone, k) for k in want}, want))
+    expect(failures, phone, "settings_after_time_zone")
 
 
 def run(lid, phoneapp, work):
     failures = []
-    phone = e2e.started_phone(lid, phoneapp, [("ip_adr", None, "127.0.0.1"), ("guess_number", None, "off"),
+    phone = e2e.started_phone(lid, phoneapp, [("ip_adr", None, "127.0.0.1"), ("netmask", None, "255.0.0.0"),
+                                                 ("guess_number", None, "off"),
+                                                 ("timezone", None, "GER+1"),
                                                  # The key itself, not its key event, which the key
                                                  # actions run.
                                                  ("dkey_settings", None, "")], work)
@@ -55,10 +74,11 @@ def run(lid, phoneapp, work):
             expect(failures, phone, "settings_guess_number_off")
             screens.press(phone, "ENTER")
             expect(failures, phone, "settings_guess_number_on")
-            if not e2e.wait(lambda: stored_guess_number(phone) == "on", 30):
-                failures.append("config.xml holds guess_number %r, not \"on\"" % stored_guess_number(phone))
+            if not e2e.wait(lambda: stored(phone, "guess_number") == "on", 30):
+                failures.append("config.xml holds guess_number %r, not \"on\"" % stored(phone, "guess_number"))
             screens.press(phone, "SETTINGS")
             screens.leaves(failures, phone, "settings_guess_number_on", TOP, HEIGHT)
+            time_zone(failures, phone)
     finally:
         phone.stop()
     return e2e.verdict(failures, None, 0, phone)

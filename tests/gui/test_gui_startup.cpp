@@ -148,8 +148,13 @@ TEST_F(startup_link, DisplayLightModesSwitchLidsLight) {
   settle_quiet();
   lid_.clear();
   clock_advance_ms(20000);
-  ASSERT_TRUE(until([&] { return lid_.count() >= 1; }));
-  EXPECT_TRUE(fake_lid::start_line(lid_.message(0)).starts_with("DISPLAY OFF"));
+  // The setup wizard of this phone without an address may draw meanwhile.
+  auto light_off = [&] {
+    for (int i = 0; i < lid_.count(); ++i)
+      if (fake_lid::start_line(lid_.message(i)).starts_with("DISPLAY OFF")) return true;
+    return false;
+  };
+  EXPECT_TRUE(until(light_off));
   // With use_backlight off every mode is off.
   the_phone->set.set_value(sid::use_backlight, "off", true);
   lid_.clear();

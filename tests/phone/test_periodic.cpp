@@ -68,11 +68,11 @@ TEST_F(periodic_link, KeepaliveAfterSixtySecondsThenEveryThirty) {
   advance(59000);
   EXPECT_EQ(lid_.count_of("KEEPALIVE"), 0);
   advance(1000);
-  ASSERT_EQ(lid_.count_of("KEEPALIVE"), 1);
+  ASSERT_TRUE(until([&] { return lid_.count_of("KEEPALIVE") == 1; }));
   str k = lid_.find("KEEPALIVE");
   EXPECT_EQ(k, str::format("KEEPALIVE LPCP/1.1\r\nCSeq: %s\r\n\r\n", fake_lid::header(k, "CSeq").c_str()));
   advance(30000);
-  EXPECT_EQ(lid_.count_of("KEEPALIVE"), 2);
+  EXPECT_TRUE(until([&] { return lid_.count_of("KEEPALIVE") == 2; }));
 }
 
 TEST_F(periodic_link, WatchdogPauseStretchesTheNextKeepalive) {
@@ -87,9 +87,10 @@ TEST_F(periodic_link, WatchdogPauseStretchesTheNextKeepalive) {
     EXPECT_TRUE(lid_.message(0).starts_with(str::format("KEEPALIVE LPCP/1.1\r\nPause: %d\r\nCSeq: ", c.sent)));
     lid_.clear();
     advance(c.next_ms - 1);
-    EXPECT_EQ(lid_.count(), 0) << c.asked;
+    // The setup wizard of this phone without an address draws meanwhile.
+    EXPECT_EQ(lid_.count_of("KEEPALIVE"), 0) << c.asked;
     advance(1);
-    EXPECT_EQ(lid_.count_of("KEEPALIVE"), 1) << c.asked;
+    EXPECT_TRUE(until([&] { return lid_.count_of("KEEPALIVE") == 1; })) << c.asked;
   }
 }
 

@@ -1,0 +1,159 @@
+// The choice lists of the setup wizard: GUI language, country (tone
+// scheme) and time zone, the reduced zone list of the GUI language, and the
+// jumps between zones of one UTC offset.
+
+#include "gui/gui_object.h"
+#include "gui/time_zones.h"
+#include "settings/language.h"
+
+namespace {
+
+constexpr int kLanguageTitle = 385;
+constexpr int kCountryTitle = 605;
+constexpr int kZoneTitle = 604;
+
+bool is_language_page(int page) { return page == 6 || page == 11; }
+bool is_country_page(int page) { return page == 7 || page == 12; }
+
+// The whole hours of a zone item's extra text ("2-10:" gives -10, "+5.5:"
+// gives 5).
+int whole_hours(const str& extra) {
+  str head = extra.field(0, ':');
+  int plus = head.find('+');
+  int minus = head.find('-');
+  int at = plus >= 0 ? plus : minus;
+  if (at < 0) return 0;
+  int hours = 0;
+  for (int i = at + 1; i < head.length() && head[i] >= '0' && head[i] <= '9'; ++i) hours = hours * 10 + (head[i] - '0');
+  return plus >= 0 ? hours : -hours;
+}
+
+bool has_word(const char* words, const str& word) {
+  for (const str& w : str(words).tokenize(" ", str(), true))
+    if (w.equals(word)) return true;
+  return false;
+}
+
+}  // namespace
+
+void gui_object::setup_wizard_list(const list<str>& items, const list<str>& values, int selected) {
+  selection_list.setup(0, 0, 128, 51, 9, items, values, selected < 0 ? 0 : selected, true, true, 0, true);
+  selection_list.use_compact_lines();
+  if (selected < 0) selection_list.selected = -1;
+}
+
+void gui_object::build_wizard_list() {
+  int page = wizard_step;
+  if (!is_language_page(page) && !is_country_page(page) && page != 8 && page != 13) return;
+  str previous_item, previous_value, previous_extra;
+  SelectionListCtx::SelectedEntry before = selection_list.selected_iterators();
+  previous_item = before.item_text();
+  previous_value = before.value_text();
+  int previous_index = selection_list.selected_index();
+  if (previous_index >= 0) {
+    const str* extra = selection_list.extras.at(previous_index);
+    if (extra != nullptr) previous_extra = *extra;
+  }
+  selection_list.clear();
+  list<str> items, values;
+  int selected = -1;
+
+  if (is_language_page(page)) {
+    str current = setting(sid::language);
+    for (int i = 0; i < gui_language_count; ++i) {
+      str name = get_language(i);
+      items.push_back(str(" ") + name);
+      values.push_back(str(i, 0));
+      if ((current.empty() && i == gui_language_index) || (!current.empty() && name.equals(current))) selected = i;
+    }
+    setup_wizard_list(items, values, selected);
+    selection_list.set_title(get_text(kLanguageTitle));
+    selection_list.sort_keeping_selection(false, 0);
+    return;
+  }
+
+  if (is_country_page(page)) {
+    str current = setting(sid::tone_scheme);
+    if (page == 7) {
+      int zone = find_time_zone(setting(sid::timezone));
+      if (zone >= 0 && time_zones[zone].tone_scheme[0] != 0) current = time_zones[zone].tone_scheme;
+    }
+    selected = wizard_country_items(current, items, values);
+    setup_wizard_list(items, values, selected);
+    selection_list.set_title(get_text(kCountryTitle));
+    selection_list.sort_keeping_selection(false, 0);
+    return;
+  }
+
+  str language = setting(sid::language);
+  str zone_key = setting(sid::timezone);
+  list<str> extras;
+  zone_group_starts.clear();
+  auto list_zones = [&](bool reduced) {
+    items.clear();
+    values.clear();
+    extras.clear();
+    zone_group_starts.clear();
+    selected = -1;
+    int rank = 0;  // 3 the same item, 2 the same extra text, 1 a smaller or equal hour
+    int listed = 0;
+    int last_offset = 0;
+    for (int r = 0; r < kTimeZones; ++r) {
+      const time_zone_row& z = time_zones[r];
+      if (reduced && !has_word(z.languages, language)) continue;
+      str item = get_text(z.country_text) + z.city;
+      str extra = str(z.key).substr(3) + ":";
+      items.push_back(item);
+      values.push_back(str(r, 0));
+      extras.push_back(extra);
+      if (listed == 0 || z.utc_offset != last_offset) zone_group_starts.push_back(r);
+      last_offset = z.utc_offset;
+      if (zone_list_preselect) {
+        if (!zone_key.empty()) {
+          if (str(z.key).equals(zone_key)) selected = listed;
+        } else if (selected < 0 && (reduced || (!language.empty() && has_word(z.languages, language)))) {
+          selected = listed;
+        }
+      } else if (rank < 3 && item == previous_item && !previous_item.empty()) {
+        selected = listed;
+        rank = 3;
+      } else if (rank < 2 && extra == previous_extra) {
+        selected = listed;
+        rank = 2;
+      } else if (rank < 2 && whole_hours(extra) <= whole_hours(previous_extra)) {
+        selected = listed;
+        rank = 1;
+      }
+      ++listed;
+    }
+    return listed;
+  };
+  bool reduced = zone_list_reduced && !language.empty();
+  if (list_zones(reduced) == 0 && reduced) {
+    list_zones(false);
+    selected = 0;
+  }
+  zone_list_preselect = false;
+  setup_wizard_list(items, values, selected);
+  selection_list.extras = extras;
+  selection_list.set_title(get_text(kZoneTitle));
+}
+
+bool gui_object::wizard_zone_jump(bool forward) {
+  int count = selection_list.size();
+  str item, value;
+  if (count <= 1 || selection_list.get_selected(item, value) < 0) return true;
+  int start = value.to_int(-1);
+  if (start < 0 || start >= kTimeZones) return true;
+  int hours = time_zones[start].utc_offset / 3600;
+  for (int steps = 0; steps < count; ++steps) {
+    if (forward)
+      selection_list.down(1);
+    else
+      selection_list.up(1);
+    selection_list.get_selected(item, value);
+    int r = value.to_int(-1);
+    if (r < 0 || r >= kTimeZones || r == start || time_zones[r].utc_offset / 3600 != hours) break;
+  }
+  return true;
+}
