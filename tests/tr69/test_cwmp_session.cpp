@@ -45,10 +45,12 @@ struct fake_cwmp_host : cwmp_host {
     applied.push_back(text.c_str());
     return apply_ok;
   }
-  void software_update(const str&) override {}
+  std::vector<std::string> updates;
+  std::vector<std::string> certificates;
+  void software_update(const str& url) override { updates.push_back(url.c_str()); }
   void reregister(int) override {}
   void show_xml(const str&) override {}
-  void add_certificate(const str&) override {}
+  void add_certificate(const str& data) override { certificates.push_back(data.c_str()); }
   str log_text() override { return str("line one\nline two\n"); }
 };
 
@@ -411,6 +413,37 @@ TEST_F(CwmpSessionTest, PeriodicInformWaitsOutAnOpenSession) {
   acs(204, "");
   client.send_inform(client.device_id());
   EXPECT_EQ(web.requests.size(), sent + 1);  // no Inform once an update is due
+}
+
+TEST_F(CwmpSessionTest, FirmwareAndCertificateDownloads) {
+  open_session();
+  ask("fw0", "<cwmp:Download><CommandKey>f0</CommandKey><FileType>1 Firmware Upgrade Image</FileType>"
+             "<URL>http://fw.test/img</URL><DelaySeconds>0</DelaySeconds></cwmp:Download>");
+  EXPECT_TRUE(has(last().body, "<cwmp:DownloadResponse><Status>1</Status>"));
+  EXPECT_EQ(web.updates, std::vector<std::string>{"http://fw.test:80/img"});
+  EXPECT_EQ(web.reboots, std::vector<bool>{false});
+  EXPECT_EQ(S(set.get_value(sid::tr69_download_status)).rfind("f0;", 0), 0u);
+
+  ask("fw1", "<cwmp:Download><CommandKey>f1</CommandKey><FileType>1 Firmware Upgrade Image</FileType>"
+             "<URL>http://fw.test/img2</URL><DelaySeconds>60</DelaySeconds></cwmp:Download>");
+  EXPECT_TRUE(has(last().body, "<cwmp:DownloadResponse><Status>1</Status>"));
+  EXPECT_EQ(web.updates.size(), 1u);
+  EXPECT_TRUE(client.update_triggered);
+  clock_advance_ms(60 * 1000);
+  timeout::runDue();
+  EXPECT_EQ(web.updates.back(), "http://fw.test:80/img2");
+
+  for (const char* body : {"", "PEM"}) {
+    ask("c1", "<cwmp:Download><CommandKey>c</CommandKey><FileType>X 02A3C5 Certificate</FileType>"
+              "<URL>http://files.test/ca.pem</URL></cwmp:Download>");
+    const sent_request fetch = last();
+    EXPECT_EQ(fetch.method, "GET");
+    fetch.callback(WebUri(str(fetch.uri.c_str())), str(fetch.tag.c_str()), 200, str(body));
+    EXPECT_TRUE(has(last().body, *body ? "<cwmp:DownloadResponse><Status>0</Status>" : "<FaultCode>9017</FaultCode>"))
+        << last().body;
+    EXPECT_TRUE(has(last().body, "<cwmp:ID soap-env:mustUnderstand=\"1\">c1</cwmp:ID>"));
+  }
+  EXPECT_EQ(web.certificates, std::vector<std::string>{"PEM"});
 }
 
 TEST(CwmpMask, SecretsOfTransferRequestsAreHidden) {
