@@ -228,7 +228,10 @@ void gui_object::enter_on_wizard() {
   }
 }
 
-void gui_object::leave_wizard() { wizard_timer.stop(); }
+void gui_object::leave_wizard() {
+  logon_page_shown = false;
+  wizard_timer.stop();
+}
 
 void gui_object::user_input_on_wizard() {}
 
@@ -252,6 +255,7 @@ void gui_object::display_on_wizard(bool) {
     return;  // the list flushes
   } else if (page == 10) {
     if (logon_wizard_enabled == 0) return;
+    logon_page_shown = true;
     canvas.Clear();
     draw_welcome_image();
     draw_wrapped_text(60, 15, 68, 64, get_text(kLogonText), 9);

@@ -228,10 +228,12 @@ TEST_F(Wizard, LogonPageLeadsToTheAccountOfIdentityOne) {
   set_text(list<str>{"wiz_welcome", "Welcome! Press a key to log on."});
   gui->display_on_wizard(true);
   EXPECT_TRUE(screen_is("wizard_logon"));
+  EXPECT_TRUE(gui->logon_page_shown);
   set_text(list<str>{"wiz_welcome", ""});
   EXPECT_TRUE(key("5"));
   advance(300);
   EXPECT_EQ(gui->wizard_step, 9);
+  EXPECT_FALSE(gui->logon_page_shown);
   EXPECT_EQ(gui->selected_identity, 0);
   EXPECT_EQ(gui->account_edit_step, 1);  // the Registrations state ran its first prompt
   EXPECT_EQ(gui->state, gui_object::kStateEdit);
