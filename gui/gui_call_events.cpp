@@ -133,7 +133,7 @@ void gui_object::ring_ice_ok(channel_iterator channel) {
   int ringing = count_channels(line_status::ringing, false);
   if (open == 0 || (open == 1 && ringing == 1)) {
     if (channel->intercom != 0) {
-      set_intercom_audio_device();
+      set_intercom_audio_device(true);
     } else {
       str device = setting(sid::ringer_headset_device);
       if (device == "headset" || device == "headsetloud") set_intercom_audio_device();

@@ -40,7 +40,3 @@ int gui_object::redirect_timeout_seconds(int) {
   PENDING("gui_object::redirect_timeout_seconds");
   return 0;
 }
-int gui_object::ringback_cycle_ms(const str&) {
-  PENDING("call_progress_tones");
-  return 0;
-}

@@ -4,7 +4,6 @@
 #include "core/pending.h"
 #include "gui/gui_object.h"
 
-void gui_object::key_tone_and_dtmf(const str&, bool) { PENDING("gui_object::key_tone_and_dtmf"); }
 void gui_object::send_button_event(int, int, int) { PENDING("gui_object::send_button_event"); }
 void gui_object::send_record_event(const str&, bool) { PENDING("gui_object::send_record_event"); }
 void gui_object::release_key_subscription(const FkeyDefinition&, FkeyDefinition*) {
@@ -12,9 +11,6 @@ void gui_object::release_key_subscription(const FkeyDefinition&, FkeyDefinition*
 }
 void gui_object::SetupKey(int, int) { PENDING("gui_object::SetupKey"); }
 void gui_object::subscribe_expansion_keys(int) { PENDING("gui_object::subscribe_expansion_keys"); }
-void gui_object::HeadsetRinging(void*, void*) { PENDING("gui_object::HeadsetRinging"); }
-void gui_object::set_synth_mode(int, int, bool) { PENDING("gui_object::set_synth_mode"); }
-void gui_object::update_audio_after_key(const str&) { PENDING("gui_object::update_audio_after_key"); }
 
 void gui_object::audio_controller_timer(const str& name, TimerManager* manager) {
   TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;

@@ -548,6 +548,98 @@ class gui_object : public call_events {
   int line_activity_state = kStateIdle;  // what line activity asked for last
   bool monitor_state_switched = false;
 
+  // ---- Audio devices, tones, ringers, headset link and key DTMF -------------
+  // (gui_audio_device.cpp, gui_audio_synth.cpp, gui_ringers.cpp,
+  // gui_audio_headset.cpp, gui_key_dtmf.cpp, gui_tone_schemes.cpp)
+  static constexpr int kAudioSpeaker = 0;
+  static constexpr int kAudioHeadset = 1;
+  static constexpr int kAudioHandset = 2;
+  static constexpr int kAudioIgnore = 3;
+  void select_default_audio_device();
+  void toggle_headset();
+  bool headset_preferred();
+  void route_to_earpiece(bool dual);
+  void route_tone_audio(bool loudspeaker, bool dual);
+  void route_ringer_audio(bool loudspeaker, bool dual);
+  // Destination with its volume and microphone gain (routes 0..8).
+  void set_speaker_dest(int route);
+  void set_speaker_volume(int level);
+  void set_mic_gain(int level);
+  void set_speaker_mixer(int source);
+  bool audio_in_use();
+  // The hook and audio keys during a call (SPEAKER, HEADSET, OFFHOOK,
+  // HEADSET_OFFHOOK): true when the key switched the device.
+  bool handle_audio_key(const str& key);
+  // One tone script, one knocking tone (mixed over the call audio).
+  void play_synth(const str& script);
+  void play_knocking_tone(const str& text);
+  // The setting's value, or empty when it names no usable knocking tone.
+  str knocking_tone_setting(sid::setting_name id);
+  static void stutter_timeout(void* gui, void*);
+  static void mwi_beep_timeout(void* gui, void*);
+  static void mwi_reminder_timeout(void* gui, void*);
+  static void delayed_knocking_tone(void* gui, void*);
+  // Wireless headset: sends a value when it changes the headset's state.
+  void send_wireless_headset(const str& value);
+  static void headset_reoffhook(void* gui, void*);
+  // Ringers.
+  void play_ringer();
+  bool play_ringer_by_name(const str& name);
+  void play_bellcore_melody(const str& name);
+  void play_custom_melody(const WebUri& uri, const WebUri& alternative = WebUri(), int fallback_ms = 10000);
+  bool is_internal_ringer_text(const str& text);
+  str internal_ringer_file(const str& text);
+  static str bellcore_name(int index);
+  static str bellcore_melody(int index);
+  static int bellcore_count() { return 4; }
+  str cached_melody();
+  // The samples of a RIFF/WAVE file, 16-bit words turned big-endian.
+  static str extract_wav_samples(const str& data);
+  // Stores the ringer file; empty data stores the built-in sample.
+  void store_ringer_file(const str& data);
+  // Whether a melody may be fetched from the URI's host: a configured
+  // server or melody host of the phone, or one of `mb_trusted_hosts`.
+  bool melody_host_trusted(const WebUri& uri);
+  void custom_melody_received(const WebUri& uri, int status, const str& body);
+  static void custom_melody_timeout(void* gui, void*);
+  static void ring_delay_timeout(void* gui, void*);
+  // The tone scheme of a key of the country table; -1 when none matches.
+  static int tone_scheme_row(const str& key);
+  static int tone_scheme_count();
+  static const char* tone_scheme_key(int row);
+  static const char* tone_scheme_script(int row, int which);
+  static int tone_scheme_country_text(int row);
+  static int tone_scheme_ring_cycle_ms(int row);
+  static int tone_scheme_local_dtmf_flag(int row);
+  // The wireless-headset request as it goes to lid; virtual so that tests
+  // can watch it.
+  virtual void transmit_wireless_headset(const str& value);
+  // One digit to the far end of a call as SIP INFO; virtual so that tests
+  // can watch it.
+  virtual void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms);
+  bool mixer_rtp = false;
+  bool tone_active = false;
+  int tone_start_mode = 0;
+  bool synth_request_quiet = false;    // the negated loudspeaker flag
+  bool synth_request_headset = false;  // of the last accepted request
+  // Headset inactive, muted, dual audio; as an idle phone's first request
+  // finds them, so that lid, silent at start, is not told to be silent.
+  int synth_device_flags[3] = {1, 0, 0};
+  str hold_stream;
+  str auto_connect_tone_text;
+  timeout stutter_timer;
+  timeout mwi_beep_timer;
+  timeout mwi_reminder_timer;
+  timeout auto_connect_tone_timer;
+  timeout headset_reoffhook_timer;
+  bool headset_rang_once = false;
+  WebUri custom_melody_uri;
+  bool melody_fetch_pending = false;
+  timeout melody_fetch_timer;
+  timeout ring_delay_timer;
+  str pending_dtmf_key;
+  gui_time dtmf_key_pressed;
+
   // ---- Calls, hold, DND (built with the call handling) ---------------------
   void send_action_url(const str& event, const str& text1, const str& text2, int flag) override;
   void toggle_dnd(int identity);
@@ -927,7 +1019,7 @@ class gui_object : public call_events {
   // Audio devices (built with the GUI's audio).
   void set_audio_device(int device);
   void toggle_speaker();
-  void set_intercom_audio_device();
+  void set_intercom_audio_device(bool intercom = false);
   // The call screens (gui_call_states.cpp).
   str remote_contact_text(const line_status& channel);
   bool select_ringing_channel(bool backwards);
@@ -1288,7 +1380,7 @@ class gui_object : public call_events {
   int speaker_dest = 0;
   int speaker_mixer = 0;
   timeout synth_timer;
-  int current_synth_mode = 14;
+  int current_synth_mode = 0;
   int synth_previous = 0;
   int synth_toggle = 0;
   int synth_forced = 0;

@@ -11,14 +11,6 @@
 void gui_object::show_message(const str&, const str&, int, int) { PENDING("gui_object::show_message"); }
 void gui_object::close_message(int) { PENDING("gui_object::close_message"); }
 void gui_object::show_web_address() { PENDING("gui_object::show_web_address"); }
-str gui_object::ringer_melody(int) {
-  PENDING("gui_object::ringer_melody");
-  return str();
-}
-str gui_object::ringer_name(int) {
-  PENDING("gui_object::ringer_name");
-  return str();
-}
 void gui_object::draw_state_icon() { PENDING("gui_object::draw_state_icon"); }
 // Until the start-up image is built in, the product name stands for it.
 void gui_object::draw_splash_image() {
@@ -41,7 +33,6 @@ str gui_object::acd_states_function(const str&) {
   PENDING("gui_object::acd_states_function");
   return str();
 }
-void gui_object::OnWirelessMessage(const str&, int) { PENDING("gui_object::OnWirelessMessage"); }
 str gui_object::memory_statistics() {
   PENDING("gui_object::memory_statistics");
   return str();
@@ -50,7 +41,6 @@ WebUri gui_object::identity_photo_uri(int) {
   PENDING("gui_object::identity_photo_uri");
   return WebUri();
 }
-void gui_object::apply_tone_scheme(const str&) { PENDING("gui_object::apply_tone_scheme"); }
 void gui_object::set_contrast(int) { PENDING("gui_object::set_contrast"); }
 void gui_object::tbook_load() { PENDING("gui_object::tbook_load"); }
 void gui_object::tbook_delete_all() { PENDING("gui_object::tbook_delete_all"); }

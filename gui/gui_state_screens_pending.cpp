@@ -146,9 +146,11 @@ void gui_object::prompt_credentials(int, int, const str&) { PENDING("gui_object:
 void gui_object::MbClose(bool, bool) { PENDING("gui_object::MbClose"); }
 void gui_object::MbRefresh() { PENDING("gui_object::MbRefresh"); }
 void gui_object::display_on_minibrowser(bool, bool) { PENDING("gui_object::display_on_minibrowser"); }
-// Until the key actions are built, hanging up ends number entry.
+// Until the key actions are built, the audio keys switch the device during
+// a call and hanging up ends number entry.
 bool gui_object::unhandled_key(const str& key) {
   PENDING("KeyHandler::Execute");
+  if (handle_audio_key(key)) return true;
   if (key != "ONHOOK" || !find_channel(line_status::offhook).valid()) return false;
   edit_buffer.clear();
   dial_text.clear();

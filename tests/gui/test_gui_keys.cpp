@@ -153,7 +153,7 @@ TEST_F(keys, TranslatedAndConsumedKeys) {
   } cases[] = {
       {"MENU", "", gui_object::kStateIdle},
       {"REC", "", gui_object::kStateIdle},  // no connected call: nothing to record
-      {"VOLUME_UP", "VOLUME_UP", gui_object::kStateIdle},
+      {"VOLUME_UP", "VOLUME_UP", gui_object::kStateChangeVolume},  // the volume screen opens
       {"CONFERENCE:123", "CONFERENCE:123", 9},  // the number is dialled: Calling
       {"F_LOGON_USER", "", gui_object::kStateConfirm},
   };

@@ -16,6 +16,13 @@ class periodic_link : public phone_link {
   void SetUp() override {
     phone_link::SetUp();
     connect_and_start();
+    // The idle phone's first audio update stops the tone player once.
+    ASSERT_TRUE(until([&] {
+      for (const str& m : lid_.messages())
+        if (fake_lid::start_line(m).starts_with("SPEAKER SYNTH") && m.ends_with("PLAY 0 0 0\n")) return true;
+      return false;
+    }));
+    settle_quiet();
     lid_.clear();
     clock_set_manual(true);
   }

@@ -1,0 +1,215 @@
+// Which of the three audio devices (loudspeaker, headset, handset) carries
+// a call or a tone, and the media requests that follow from that choice:
+// default destination, speaker destination with its volume and
+// microphone gain, and the speaker mixer source.
+
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "phone/media_interface.h"
+#include "settings/settings.h"
+
+namespace {
+
+// Speaker destinations (the media interface's audio device numbers).
+constexpr int kRouteNone = 0;
+constexpr int kRouteHandsetDual = 1;
+constexpr int kRouteHeadsetDual = 2;
+constexpr int kRouteHandset = 3;
+constexpr int kRouteHeadset = 4;
+constexpr int kRouteSpeaker = 6;
+constexpr int kRouteRinger = 7;
+constexpr int kRouteRingerSpeaker = 8;
+
+constexpr int kMixerRtp = 1;
+constexpr int kMixerSynth = 2;
+constexpr int kMixerKnocking = 4;
+
+constexpr int kSynthOff = 0;
+constexpr int kSynthRinger = 5;
+constexpr int kSynthCallAudio = 3;
+
+}  // namespace
+
+bool gui_object::headset_preferred() {
+  if (handset_off_hook != 0) return false;
+  return setting(sid::headset_active).equals(str("on"));
+}
+
+void gui_object::set_audio_device(int device) {
+  if (device == kAudioSpeaker && setting_bool(sid::disable_speaker)) device = kAudioHandset;
+  int ringing = count_channels(line_status::ringing, false);
+  log_printf(LOG_DEBUG1, LOG_MOD_GUI, "set_audio_device: early offhook: incoming rings %d\n", ringing);
+  if (device == kAudioHeadset && !channels.empty() && ringing == 0) send_wireless_headset(str("Offhook"));
+  if (device != kAudioHeadset && device != audio_device) send_wireless_headset(str("Onhook"));
+  audio_device = device;
+  if (media_interface != nullptr)
+    media_interface->SetDefaultDestination(device == kAudioHeadset   ? kRouteHeadset
+                                           : device == kAudioHandset ? kRouteHandset
+                                                                     : kRouteSpeaker);
+  speaker_forced = 0;
+  if (mcpa_active != 0 || state == kStateMulticast) set_synth_mode(kSynthCallAudio, audio_device, false);
+  else play_call_progress_tone(0);
+}
+
+void gui_object::select_default_audio_device() {
+  int device = headset_preferred() ? kAudioHeadset : handset_off_hook != 0 ? kAudioHandset : kAudioSpeaker;
+  set_audio_device(device);
+}
+
+void gui_object::set_intercom_audio_device(bool intercom) {
+  if (!intercom) {
+    select_default_audio_device();
+    return;
+  }
+  str type = setting(sid::intercom_connect_type);
+  int device;
+  if (type.equals(str("intercom_connect_type_handsfree"))) device = kAudioSpeaker;
+  else if (type.equals(str("intercom_connect_type_handset"))) device = kAudioHandset;
+  else if (type.equals(str("intercom_connect_type_headset"))) device = kAudioHeadset;
+  else return;
+  set_audio_device(device);
+}
+
+void gui_object::toggle_speaker() {
+  if (setting_bool(sid::disable_speaker)) return;
+  if (handset_off_hook != 0) {
+    if (audio_device == kAudioSpeaker || speaker_forced != 0) set_audio_device(kAudioHandset);
+    else set_audio_device(kAudioSpeaker);
+  } else if (audio_device != kAudioSpeaker) {
+    toggle_headset();
+  }
+  bool dual = speaker_forced != 0;
+  if (audio_device == kAudioSpeaker) {
+    set_speaker_dest(kRouteSpeaker);
+  } else if (audio_device == kAudioHeadset) {
+    if (setting(sid::headset_active).equals(str("on"))) set_headset_inactive(false);
+    route_to_earpiece(dual);
+  } else if (audio_device == kAudioHandset) {
+    route_to_earpiece(dual);
+  }
+}
+
+void gui_object::toggle_headset() {
+  bool in_use = setting(sid::headset_active).equals(str("on")) && !headset_inactive();
+  if (in_use) {
+    if (store() != nullptr) store()->set_value(sid::headset_active, str("off"), true);
+    set_headset_inactive(true);
+    set_audio_device(handset_off_hook != 0 ? kAudioHandset : kAudioSpeaker);
+  } else {
+    if (store() != nullptr) store()->set_value(sid::headset_active, str("on"), true);
+    set_headset_inactive(false);
+    set_audio_device(kAudioHeadset);
+  }
+  if (is_idle_state() && !audio_in_use()) {
+    route_to_earpiece(false);
+    // The idle screen's tone refresh: the message-waiting signal or silence.
+    set_synth_mode(kSynthOff, audio_device, false);
+  }
+}
+
+void gui_object::route_to_earpiece(bool dual) {
+  if (headset_inactive()) {
+    set_speaker_dest(dual ? kRouteHandsetDual : kRouteHandset);
+    return;
+  }
+  set_speaker_dest(dual ? kRouteHeadsetDual : kRouteHeadset);
+  if (current_synth_mode != kSynthRinger && !channels.empty()) send_wireless_headset(str("Offhook"));
+}
+
+void gui_object::route_tone_audio(bool loudspeaker, bool dual) {
+  if (loudspeaker) set_speaker_dest(kRouteSpeaker);
+  else route_to_earpiece(dual);
+}
+
+void gui_object::route_ringer_audio(bool loudspeaker, bool dual) {
+  if (loudspeaker) {
+    set_speaker_dest(kRouteRinger);
+    return;
+  }
+  str device = setting(sid::ringer_headset_device);
+  if (device.equals(str("speaker"))) set_speaker_dest(kRouteRinger);
+  else if (device.equals(str("headsetloud"))) set_speaker_dest(kRouteRingerSpeaker);
+  else route_to_earpiece(dual);
+}
+
+void gui_object::set_speaker_dest(int route) {
+  if (route == kRouteNone) {
+    mixer_rtp = false;
+    tone_active = false;
+  }
+  log_printf(LOG_DEBUG1, LOG_MOD_GUI, "Speaker Dest %d\n", route);
+  if (media_interface != nullptr) media_interface->SetSpeakerDestination(route, 0);
+  auto level = [this](sid::setting_name id) { return setting(id).to_int(0); };
+  switch (route) {
+    case kRouteNone:
+      if (media_interface != nullptr) media_interface->SetMicSource(0);
+      set_speaker_volume(0);
+      set_mic_gain(0);
+      break;
+    case kRouteHandsetDual:
+    case kRouteHandset:
+      set_speaker_volume(level(sid::vol_handset));
+      set_mic_gain(level(sid::vol_handset_mic));
+      break;
+    case kRouteHeadsetDual:
+    case kRouteHeadset:
+      set_speaker_volume(level(sid::vol_headset));
+      set_mic_gain(level(sid::vol_headset_mic));
+      break;
+    case kRouteSpeaker:
+      set_speaker_volume(level(sid::vol_speaker));
+      set_mic_gain(level(sid::vol_speaker_mic));
+      break;
+    case kRouteRinger:
+      set_speaker_volume(level(sid::vol_ringer));
+      break;
+    case kRouteRingerSpeaker:
+      set_speaker_volume(level(sid::vol_headset));
+      set_mic_gain(0);
+      break;
+    default:
+      break;
+  }
+}
+
+void gui_object::set_speaker_volume(int level) {
+  log_printf(LOG_DEBUG1, LOG_MOD_GUI, "Speaker Volume %d (%s)\n", level, "");
+  if (media_interface != nullptr) media_interface->SetSpeakerVolume(level, str());
+}
+
+void gui_object::set_mic_gain(int level) {
+  if (muted != 0) level = 0;
+  if (media_interface != nullptr) media_interface->SetMicGain(level, setting_bool(sid::high_mic_gain) ? 1 : 0, str());
+}
+
+void gui_object::set_speaker_mixer(int source) {
+  log_printf(LOG_DEBUG1, LOG_MOD_GUI, "Speaker Mixer %d\n", source);
+  if (source == kMixerRtp) {
+    mixer_rtp = true;
+    tone_active = false;
+  } else if (source == kMixerSynth) {
+    mixer_rtp = false;
+    tone_active = true;
+  } else if (source == kMixerKnocking) {
+    tone_active = true;
+  }
+  if (media_interface != nullptr) media_interface->SetSpeakerMixer(source);
+}
+
+bool gui_object::audio_in_use() { return !channels.empty() || mcpa_active != 0 || state == kStateMulticast; }
+
+bool gui_object::handle_audio_key(const str& key) {
+  if (channels.empty()) return false;
+  if (key.equals(str("SPEAKER"))) {
+    toggle_speaker();
+  } else if (key.equals(str("HEADSET"))) {
+    toggle_headset();
+  } else if (key.equals(str("OFFHOOK"))) {
+    set_audio_device(kAudioHandset);
+  } else if (key.equals(str("HEADSET_OFFHOOK"))) {
+    set_audio_device(kAudioHeadset);
+  } else {
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,72 @@
+// The wireless headset link: lid relays the headset's hook button and
+// passes the phone's hook and ringing signals on to the headset, each as
+// one "WIRELESS_HS" message with a Value header.
+
+#include "gui/gui_object.h"
+#include "phone/lpcp_send.h"
+#include "phone/phone.h"
+
+namespace {
+
+gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
+
+constexpr int kSynthRinger = 5;
+constexpr int kReoffhookMs = 500;
+constexpr int kRingPollMs = 500;
+constexpr int kRingRepeatMs = 3000;
+
+}  // namespace
+
+void gui_object::transmit_wireless_headset(const str& value) {
+  lpcp_writer w("WIRELESS_HS");
+  w.header("Value", value);
+  w.header("CSeq", phone_cseq());
+  send_message(the_phone, w);
+}
+
+void gui_object::send_wireless_headset(const str& value) {
+  bool ringing = value.equals(str("Ringing"));
+  bool offhook = value.equals(str("Offhook"));
+  bool onhook = value.equals(str("Onhook"));
+  bool was_offhook = wireless_headset_offhook != 0;
+  if (ringing || (offhook && !was_offhook) || (onhook && was_offhook)) transmit_wireless_headset(value);
+  if (offhook && !was_offhook) wireless_headset_offhook = 1;
+  if (onhook && was_offhook) wireless_headset_offhook = 0;
+}
+
+void gui_object::OnWirelessMessage(const str& value, int) {
+  if (value.equals(str("Offhook"))) {
+    wireless_headset_offhook = 1;
+    OnKey(str("HEADSET_OFFHOOK"), true);
+    return;
+  }
+  if (!value.equals(str("Onhook")) || audio_device != kAudioHeadset) return;
+  if (is_dialing()) {
+    send_wireless_headset(str("Onhook"));
+    TIMEOUT_START(headset_reoffhook_timer, kReoffhookMs, headset_reoffhook, 0, this, nullptr);
+    return;
+  }
+  wireless_headset_offhook = 0;
+  OnKey(str("HEADSET_ONHOOK"), true);
+}
+
+void gui_object::headset_reoffhook(void* gui, void*) {
+  self(gui)->send_wireless_headset(str("Offhook"));
+  self(gui)->OnKey(str("HEADSET_OFFHOOK"), true);
+}
+
+void gui_object::HeadsetRinging(void* gui, void*) {
+  gui_object* g = self(gui);
+  if (g->current_synth_mode == kSynthRinger && !g->setting(sid::headset_active).equals(str("off"))) {
+    if (!g->setting_bool(sid::headset_rings_once)) {
+      g->send_wireless_headset(str("Ringing"));
+    } else if (!g->headset_rang_once) {
+      g->send_wireless_headset(str("Ringing"));
+      g->headset_rang_once = true;
+    }
+    TIMEOUT_START(g->headset_ring_timer, kRingRepeatMs, HeadsetRinging, 0, g, nullptr);
+    return;
+  }
+  TIMEOUT_START(g->headset_ring_timer, kRingPollMs, HeadsetRinging, 0, g, nullptr);
+  g->headset_rang_once = false;
+}

@@ -1,0 +1,702 @@
+// The GUI's audio: device choice and routing, the tone synthesizer, the
+// wireless headset link, the country tone schemes and the ringers, watched
+// as the media requests they make.
+
+#include "core/text_util.h"
+#include "core/url_fetch.h"
+#include "gui_fixture.h"
+#include "phone/media_interface.h"
+
+namespace {
+
+// Every media request as a short text, in order.
+class recording_media : public MediaLpcp11 {
+ public:
+  void SetDefaultDestination(int d) override { add("DEFAULT " + audio_device_name(d)); }
+  void SetSpeakerDestination(int d, int) override { add("DEST " + audio_device_name(d)); }
+  void SetSpeakerVolume(int level, const str& name) override { add("VOLUME " + str(level, 0) + name); }
+  void SetMicSource(int d) override { add("MICSRC " + audio_device_name(d)); }
+  void SetMicGain(int level, int, const str& name) override { add("GAIN " + str(level, 0) + name); }
+  void SetSpeakerMixer(int s) override { add("MIXER " + audio_source_name(s)); }
+  void PlayOnSpeakerMixer(const str& text) override { add("KNOCK " + text); }
+  void SpeakerSynth(const str& script) override { add("SYNTH " + script); }
+  void StoreRinger(const str& data) override { add("STORE " + str(data.length(), 0)); }
+  void DtmfKey(bool pressed, char key) override { add(str(pressed ? "DOWN " : "UP ") + str(key, 1)); }
+  void add(const str& s) { log->push_back(s); }
+  list<str>* log = nullptr;
+};
+
+class audio_gui : public recording_gui {
+ public:
+  using recording_gui::recording_gui;
+  void transmit_wireless_headset(const str& value) override { log->push_back("HS " + value); }
+  void send_key_dtmf_info(const str& id, const str& digit, const str& ms) override {
+    log->push_back("INFO " + id + " " + digit + " " + ms);
+  }
+  list<str>* log = nullptr;
+};
+
+list<str> fetches;
+void record_fetch(const WebUri& uri, fetch_callback, const str&, int) { fetches.push_back(uri.ToString()); }
+
+class audio : public gui_test {
+ protected:
+  void SetUp() override {
+    gui_test::SetUp();
+    gui.reset();
+    auto* g = new audio_gui(store.get());
+    g->log = &sent;
+    gui.reset(g);
+    media.log = &sent;
+    saved_ = media_interface;
+    media_interface = &media;
+    fetches.clear();
+    set_url_fetcher(&record_fetch);
+  }
+  void TearDown() override {
+    set_url_fetcher(nullptr);
+    media_interface = saved_;
+    gui_test::TearDown();
+  }
+  // The requests since the last call, joined by " | ".
+  str take() {
+    str out = str::join(sent, " | ");
+    sent.clear();
+    return out;
+  }
+  gui_object::channel_iterator call(int id, line_status::call_state_e s, int identity = 1) {
+    gui_object::channel_iterator c = gui->allocate_channel(id, false, -1, "sip:200@pbx.example.com",
+                                                           "sip:100@pbx.example.com", identity);
+    c->remote = "sip:200@pbx.example.com";
+    c->set_call_state(s);
+    return c;
+  }
+
+  list<str> sent;
+  recording_media media;
+  MediaInterface* saved_ = nullptr;
+};
+
+// ---- devices and routes -------------------------------------------------------
+
+TEST_F(audio, SpeakerDestinationsCarryTheirVolumeAndGain) {
+  set(sid::vol_handset, "11");
+  set(sid::vol_headset, "9");
+  set(sid::vol_speaker, "7");
+  set(sid::vol_ringer, "6");
+  set(sid::vol_handset_mic, "4");
+  set(sid::vol_headset_mic, "3");
+  set(sid::vol_speaker_mic, "2");
+  struct {
+    int route;
+    const char* sent;
+  } cases[] = {
+      {0, "DEST NONE | MICSRC NONE | VOLUME 0 | GAIN 0"},
+      {1, "DEST HANDSET SPEAKER | VOLUME 11 | GAIN 4"},
+      {3, "DEST HANDSET | VOLUME 11 | GAIN 4"},
+      {2, "DEST HEADSET SPEAKER | VOLUME 9 | GAIN 3"},
+      {4, "DEST HEADSET | VOLUME 9 | GAIN 3"},
+      {5, "DEST HANDSFREE_NO_AEC"},
+      {6, "DEST SPEAKER | VOLUME 7 | GAIN 2"},
+      {7, "DEST RINGER | VOLUME 6"},
+      {8, "DEST RINGER SPEAKER | VOLUME 9 | GAIN 0"},
+  };
+  for (const auto& c : cases) {
+    gui->set_speaker_dest(c.route);
+    EXPECT_EQ(take(), c.sent) << c.route;
+  }
+  // While muted every destination change sends gain 0.
+  gui->muted = 1;
+  gui->set_speaker_dest(6);
+  EXPECT_EQ(take(), "DEST SPEAKER | VOLUME 7 | GAIN 0");
+}
+
+TEST_F(audio, DeviceChoiceFollowsHookHeadsetAndDisabledSpeaker) {
+  // No call: the default destination, then silence.
+  gui->set_audio_device(gui_object::kAudioHandset);
+  EXPECT_EQ(take(), "DEFAULT HANDSET");
+  // A disabled loudspeaker turns into the handset.
+  set(sid::disable_speaker, "on");
+  gui->set_audio_device(gui_object::kAudioSpeaker);
+  EXPECT_EQ(gui->audio_device, gui_object::kAudioHandset);
+  EXPECT_EQ(take(), "DEFAULT HANDSET");
+  set(sid::disable_speaker, "off");
+  // The default device: headset when active and on hook, else handset
+  // when lifted, else loudspeaker.
+  set(sid::headset_active, "on");
+  gui->select_default_audio_device();
+  EXPECT_EQ(gui->audio_device, gui_object::kAudioHeadset);
+  gui->handset_off_hook = 1;
+  gui->select_default_audio_device();
+  EXPECT_EQ(gui->audio_device, gui_object::kAudioHandset);
+  // An intercom call by intercom_connect_type; an unknown type keeps the device.
+  gui->set_intercom_audio_device(true);
+  EXPECT_EQ(gui->audio_device, gui_object::kAudioSpeaker);
+  set(sid::intercom_connect_type, "intercom_connect_type_headset");
+  gui->set_intercom_audio_device(true);
+  EXPECT_EQ(gui->audio_device, gui_object::kAudioHeadset);
+  set(sid::intercom_connect_type, "bogus");
+  gui->set_intercom_audio_device(true);
+  EXPECT_EQ(gui->audio_device, gui_object::kAudioHeadset);
+}
+
+TEST_F(audio, SpeakerKeyDuringACallOnTheHandset) {
+  call(1, line_status::connected);
+  gui->handset_off_hook = 1;
+  gui->set_audio_device(gui_object::kAudioHandset);
+  EXPECT_EQ(take(), "DEFAULT HANDSET | DEST HANDSET | VOLUME 13 | GAIN 5 | MIXER RTP | SYNTH PLAY 0 0 0\n");
+  // To the loudspeaker: the call audio moves, then the destination again.
+  gui->toggle_speaker();
+  EXPECT_EQ(take(),
+            "DEFAULT SPEAKER | DEST SPEAKER | VOLUME 8 | GAIN 5 | MIXER RTP | SYNTH PLAY 0 0 0\n"
+            " | DEST SPEAKER | VOLUME 8 | GAIN 5");
+  // And back; with dual audio set the key goes to the handset as well.
+  gui->toggle_speaker();
+  EXPECT_EQ(gui->audio_device, gui_object::kAudioHandset);
+  take();
+  gui->speaker_forced = 1;
+  gui->toggle_speaker();
+  EXPECT_EQ(gui->audio_device, gui_object::kAudioHandset);
+  EXPECT_EQ(gui->speaker_forced, 0);
+}
+
+TEST_F(audio, HeadsetKeyTogglesTheStoredPreference) {
+  call(1, line_status::connected);
+  gui->set_audio_device(gui_object::kAudioSpeaker);
+  take();
+  gui->toggle_headset();
+  EXPECT_EQ(gui->setting(sid::headset_active), "on");
+  EXPECT_EQ(gui->audio_device, gui_object::kAudioHeadset);
+  EXPECT_EQ(take(), "HS Offhook | DEFAULT HEADSET | DEST HEADSET | VOLUME 10 | GAIN 5 | MIXER RTP | SYNTH PLAY 0 0 0\n");
+  gui->toggle_headset();
+  EXPECT_EQ(gui->setting(sid::headset_active), "off");
+  EXPECT_EQ(gui->audio_device, gui_object::kAudioSpeaker);
+  EXPECT_EQ(take(), "HS Onhook | DEFAULT SPEAKER | DEST SPEAKER | VOLUME 8 | GAIN 5 | MIXER RTP | SYNTH PLAY 0 0 0\n");
+}
+
+TEST_F(audio, RingerRouteByRingerHeadsetDevice) {
+  struct {
+    const char* device;
+    const char* sent;
+  } cases[] = {
+      {"speaker", "DEST RINGER | VOLUME 10"},
+      {"headsetloud", "DEST RINGER SPEAKER | VOLUME 10 | GAIN 0"},
+      {"headset", "DEST HANDSET | VOLUME 13 | GAIN 5"},  // the headset counts inactive
+  };
+  gui->set_headset_inactive(true);
+  for (const auto& c : cases) {
+    set(sid::ringer_headset_device, c.device);
+    gui->route_ringer_audio(false, false);
+    EXPECT_EQ(take(), c.sent) << c.device;
+  }
+  gui->route_ringer_audio(true, false);
+  EXPECT_EQ(take(), "DEST RINGER | VOLUME 10");
+}
+
+// ---- wireless headset ----------------------------------------------------------
+
+TEST_F(audio, WirelessHeadsetValuesAreSentOnChangeOnly) {
+  gui->send_wireless_headset("Offhook");
+  gui->send_wireless_headset("Offhook");
+  gui->send_wireless_headset("Ringing");
+  gui->send_wireless_headset("Ringing");
+  gui->send_wireless_headset("Onhook");
+  gui->send_wireless_headset("Onhook");
+  gui->send_wireless_headset("bogus");
+  EXPECT_EQ(take(), "HS Offhook | HS Ringing | HS Ringing | HS Onhook");
+  // Choosing the headset while a call rings tells the headset nothing.
+  call(1, line_status::ringing);
+  gui->set_audio_device(gui_object::kAudioHeadset);
+  EXPECT_FALSE(take().contains("HS "));
+}
+
+TEST_F(audio, HeadsetHookMessages) {
+  gui->OnWirelessMessage("Offhook", 0);
+  EXPECT_EQ(gui->take_keys(), "HEADSET_OFFHOOK");
+  EXPECT_EQ(gui->wireless_headset_offhook, 1);
+  // An on-hook while the loudspeaker is the device is ignored.
+  gui->audio_device = gui_object::kAudioSpeaker;
+  gui->OnWirelessMessage("Onhook", 0);
+  EXPECT_EQ(gui->take_keys(), "");
+  EXPECT_EQ(gui->wireless_headset_offhook, 1);
+  gui->audio_device = gui_object::kAudioHeadset;
+  gui->OnWirelessMessage("Onhook", 0);
+  EXPECT_EQ(gui->take_keys(), "HEADSET_ONHOOK");
+  EXPECT_EQ(gui->wireless_headset_offhook, 0);
+  // While dialling: on hook, and 500 ms later off hook again.
+  gui->OnWirelessMessage("Offhook", 0);
+  gui->take_keys();
+  take();
+  gui->state = gui_object::kStateEditNumber;
+  gui->dial_text = "12";
+  gui->OnWirelessMessage("Onhook", 0);
+  EXPECT_EQ(take(), "HS Onhook");
+  EXPECT_EQ(gui->take_keys(), "");
+  advance(500);
+  EXPECT_EQ(take(), "HS Offhook");
+  EXPECT_EQ(gui->take_keys(), "HEADSET_OFFHOOK");
+}
+
+TEST_F(audio, HeadsetRingsWhileTheRingerPlays) {
+  set(sid::headset_active, "on");
+  gui->current_synth_mode = 5;
+  gui_object::HeadsetRinging(gui.get(), nullptr);
+  advance(6000);
+  EXPECT_EQ(take(), "HS Ringing | HS Ringing | HS Ringing");
+  set(sid::headset_rings_once, "on");
+  gui->current_synth_mode = 0;
+  advance(3500);
+  gui->current_synth_mode = 5;
+  advance(9000);
+  EXPECT_EQ(take(), "HS Ringing");
+  set(sid::headset_active, "off");
+  gui->current_synth_mode = 0;
+  advance(1000);
+  gui->current_synth_mode = 5;
+  advance(6000);
+  EXPECT_EQ(take(), "");
+}
+
+// ---- tone synthesizer ----------------------------------------------------------
+
+TEST_F(audio, SynthRequestsAreSkippedUnlessSomethingChanged) {
+  gui->apply_tone_scheme("GER");
+  gui->set_synth_mode(1, gui_object::kAudioSpeaker, false);
+  EXPECT_EQ(take(), "DEST SPEAKER | VOLUME 8 | GAIN 5 | MIXER SYNTH | SYNTH PLAY 0 15 425\n");
+  gui->set_synth_mode(1, gui_object::kAudioSpeaker, false);
+  EXPECT_EQ(take(), "");
+  gui->speaker_forced = 1;
+  gui->set_synth_mode(1, gui_object::kAudioSpeaker, false);
+  EXPECT_NE(take(), "");
+  gui->set_synth_mode(1, gui_object::kAudioSpeaker, true);
+  EXPECT_NE(take(), "");
+  // A ringer is always replayed.
+  call(1, line_status::ringing);
+  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  take();
+  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  EXPECT_TRUE(take().contains("SYNTH FILE RINGER"));
+  // Paging keeps playing: no stop, and call audio becomes multicast.
+  gui->mcpa_active = 1;
+  gui->set_synth_mode(0, gui_object::kAudioSpeaker, true);
+  EXPECT_EQ(take(), "");
+  gui->set_synth_mode(3, gui_object::kAudioSpeaker, false);
+  EXPECT_EQ(gui->current_synth_mode, 4);
+  EXPECT_TRUE(take().contains("MIXER MULTICAST"));
+}
+
+TEST_F(audio, StopOnTheHeadsetWithoutCallPutsItOnHook) {
+  gui->wireless_headset_offhook = 1;
+  gui->set_synth_mode(0, gui_object::kAudioHeadset, true);
+  EXPECT_EQ(take(), "DEST NONE | MICSRC NONE | VOLUME 0 | GAIN 0 | MIXER IDLE | SYNTH PLAY 0 0 0\n | HS Onhook");
+  EXPECT_FALSE(gui->tone_active);
+  EXPECT_EQ(gui->tone_start_mode, 0);
+}
+
+TEST_F(audio, CallProgressToneByTheCallsFailure) {
+  gui->apply_tone_scheme("USA");
+  EXPECT_EQ(take(), "");
+  gui->play_call_progress_tone(0);  // no call: nothing
+  EXPECT_EQ(take(), "");
+  gui_object::channel_iterator c = call(1, line_status::connected);
+  struct {
+    int kind;
+    int mode;
+    const char* script;
+  } cases[] = {{1, 2, "PLAY 2000 10 440 10 480\n"},
+               {4, 9, "PLAY 500 15 480 15 620\n"},
+               {2, 10, "PLAY 250 15 480 15 620\n"},
+               {3, 1, "PLAY 0 15 440 15 350\n"},
+               {0, 3, "PLAY 0 0 0\n"}};
+  for (const auto& k : cases) {
+    c->failure_kind = k.kind;
+    gui->play_call_progress_tone(0);
+    EXPECT_EQ(gui->current_synth_mode, k.mode) << k.kind;
+    EXPECT_TRUE(take().contains(str("SYNTH ") + k.script)) << k.kind;
+  }
+  // A call held by the far end with a hold stream plays the stream.
+  c->set_call_state(line_status::on_hold);
+  set(aid::user_stream, 1, "http://moh.example.com/stream");
+  gui->play_call_progress_tone(0);
+  EXPECT_EQ(gui->current_synth_mode, 20);
+  EXPECT_EQ(gui->hold_stream, "http://moh.example.com/stream");
+  EXPECT_TRUE(take().contains("SYNTH FIFO\n"));
+  // Call-waiting beeps go over the call audio.
+  gui->play_call_progress_tone(1);
+  EXPECT_EQ(take(), "DEST SPEAKER | VOLUME 8 | GAIN 5 | KNOCK 440 100 100 2");
+}
+
+TEST_F(audio, AutoConnectToneSettingAndHeadsetDelay) {
+  set(sid::auto_connect_indication_tone, "0 0 0 0");
+  gui->set_synth_mode(18, gui_object::kAudioSpeaker, false);
+  EXPECT_EQ(take(), "KNOCK 528 500 100 1");
+  EXPECT_TRUE(logged("Invalid tone configurationi auto_connect_indication_tone/"));
+  set(sid::auto_connect_indication_tone, "700 0 0 0");
+  gui->set_synth_mode(18, gui_object::kAudioHeadset, false);
+  EXPECT_EQ(take(), "");
+  advance(690);
+  EXPECT_EQ(take(), "");
+  advance(20);
+  EXPECT_EQ(take(), "KNOCK 700 0 0 0");
+}
+
+TEST_F(audio, MessageWaitingReminderBeepsAndStops) {
+  set(sid::mwi_notification, "reminder");
+  gui->state = gui_object::kStateIdle;
+  gui->set_synth_mode(15, gui_object::kAudioSpeaker, true);
+  EXPECT_EQ(take(), "DEST RINGER | VOLUME 10 | MIXER SYNTH | SYNTH PLAY 200 20 528\nPLAY 100 0 0\nLOOP 2 3 0\n");
+  advance(2000);
+  EXPECT_EQ(take(), "DEST NONE | MICSRC NONE | VOLUME 0 | GAIN 0");
+  advance(598000);
+  EXPECT_TRUE(take().starts_with("DEST RINGER | VOLUME 10 | MIXER SYNTH | SYNTH PLAY 200 20 528"));
+}
+
+// ---- tone schemes --------------------------------------------------------------
+
+TEST_F(audio, CountryToneSchemes) {
+  // key, dial, stutter, ringback, busy, congestion, local DTMF, ring cycle
+  struct row {
+    const char* key;
+    const char* scripts[5];
+    int local_dtmf;
+    int ring_cycle_ms;
+  };
+  const row rows[] = {
+      {"AUS",
+       {"PLAY 0 8 400 8 425 8 450\n", "PLAY 100 8 425\nPLAY 100 0 0\nLOOP 2 5 0\nLOOP 3 0 0\n",
+        "PLAY 400 8 400 8 450\nPLAY 200 0 0\nPLAY 400 8 400 8 450\nPLAY 4000 0 0\nLOOP 4 0 0\n",
+        "PLAY 375 8 425\nPLAY 375 0 0\nLOOP 2 0 0\n", "PLAY 200 8 425\nPLAY 200 0 0\nLOOP 2 0 0\n"},
+       1, 5000},
+      {"AUT",
+       {"PLAY 0 15 420\n", "PLAY 100 15 420\nPLAY 100 0 0\nLOOP 2 5 0\nLOOP 3 0 0\n",
+        "PLAY 1000 18 420\nPLAY 4000 0 0\nLOOP 2 0 0\n", "PLAY 400 20 420\nPLAY 400 0 0\nLOOP 2 0 0\n",
+        "PLAY 200 20 420\nPLAY 200 0 0\nLOOP 2 0 0\n"},
+       0, 5000},
+      {"CHN",
+       {"PLAY 0 12 400\n", "PLAY 100 12 400\nPLAY 100 0 0\nLOOP 2 5 0\nLOOP 3 0 0\n",
+        "PLAY 1000 12 450\nPLAY 4000 0 0\nLOOP 2 0 0\n", "PLAY 350 12 450\nPLAY 350 0 0\nLOOP 2 0 0\n",
+        "PLAY 200 12 450\nPLAY 200 0 0\nLOOP 2 0 0\n"},
+       1, 5000},
+      {"CZE",
+       {"PLAY 330 15 425\nPLAY 330 0 0\nPLAY 660 15 425\nPLAY 660 0 0\nLOOP 4 0 0\n",
+        "PLAY 100 15 425\nPLAY 100 0 0\nLOOP 2 5 0\nLOOP 3 0 0\n", "PLAY 1000 18 425\nPLAY 4000 0 0\nLOOP 2 0 0\n",
+        "PLAY 330 18 425\nPLAY 330 0 0\nLOOP 2 0 0\n", "PLAY 165 18 425\nPLAY 165 0 0\nLOOP 2 0 0\n"},
+       1, 5000},
+      {"DNK",
+       {"PLAY 0 15 425\n", "PLAY 100 15 425\nPLAY 100 0 0\nLOOP 2 5 0\nLOOP 3 0 0\n",
+        "PLAY 1000 18 425\nPLAY 4000 0 0\nLOOP 2 0 0\n", "PLAY 500 18 425\nPLAY 500 0 0\nLOOP 2 0 0\n",
+        "PLAY 200 18 425\nPLAY 200 0 0\nLOOP 2 0 0\n"},
+       1, 5000},
+      {"FRA",
+       {"PLAY 0 22 425\n", "PLAY 100 22 425\nPLAY 100 0 0\nLOOP 2 5 0\nLOOP 3 0 0\n",
+        "PLAY 1000 22 425\nPLAY 4000 0 0\nLOOP 2 0 0\n", "PLAY 160 22 425\nPLAY 480 0 0\nLOOP 2 0 0\n",
+        "PLAY 200 22 425\nPLAY 200 0 0\nLOOP 2 0 0\n"},
+       0, 5000},
+      {"GER",
+       {"PLAY 0 15 425\n", "PLAY 100 15 425\nPLAY 100 0 0\nLOOP 2 5 0\nLOOP 3 0 0\n",
+        "PLAY 1000 18 425\nPLAY 4000 0 0\nLOOP 2 0 0\n", "PLAY 500 20 425\nPLAY 500 0 0\nLOOP 2 0 0\n",
+        "PLAY 200 20 425\nPLAY 200 0 0\nLOOP 2 0 0\n"},
+       0, 5000},
+      {"GBR",
+       {"PLAY 0 12 350 12 440\n", "PLAY 100 12 350 12 440\nPLAY 100 0 0\nLOOP 2 5 0\nLOOP 3 0 0\n",
+        "PLAY 400 8 400 8 450\nPLAY 200 0 0\nPLAY 400 8 400 8 450\nPLAY 2000 0 0\nLOOP 4 0 0\n",
+        "PLAY 380 19 400\nPLAY 380 0 0\nLOOP 2 0 0\n", "PLAY 200 19 400\nPLAY 200 0 0\nLOOP 2 0 0\n"},
+       1, 3000},
+      {"IND",
+       {"PLAY 0 19 350 19 440\n", "PLAY 100 19 350\nPLAY 100 0 0\nLOOP 2 5 0\nLOOP 3 0 0\n",
+        "PLAY 400 8 400 8 450\nPLAY 200 0 0\nPLAY 400 8 400 8 450\nPLAY 4000 0 0\nLOOP 4 0 0\n",
+        "PLAY 380 25 400\nPLAY 380 0 0\nLOOP 2 0 0\n", "PLAY 200 25 400\nPLAY 200 0 0\nLOOP 2 0 0\n"},
+       1, 5000},
+      {"ITA",
+       {"PLAY 200 22 425\nPLAY 200 0 0\nPLAY 600 22 425\nPLAY 1000 0 0\nLOOP 4 0 0\n",
+        "PLAY 100 22 425\nPLAY 100 0 0\nLOOP 2 5 0\nLOOP 3 0 0\n", "PLAY 1000 22 425\nPLAY 4000 0 0\nLOOP 2 0 0\n",
+        "PLAY 500 22 425\nPLAY 500 0 0\nLOOP 2 0 0\n", "PLAY 200 22 425\nPLAY 200 0 0\nLOOP 2 0 0\n"},
+       1, 5000},
+      {"JPN",
+       {"PLAY 0 5 400\n", "PLAY 100 5 400\nPLAY 100 0 0\nLOOP 2 5 0\nLOOP 3 0 0\n",
+        "PLAY 25 22 400\nPLAY 25 20 400\nLOOP 2 20 0\nPLAY 2000 0 0\nLOOP 4 0 0\n",
+        "PLAY 500 2 400\nPLAY 500 0 0\nLOOP 2 0 0\n", "PLAY 200 2 400\nPLAY 200 0 0\nLOOP 2 0 0\n"},
+       1, 2050},
+      {"MEX",
+       {"PLAY 0 10 425\n", "PLAY 100 10 425\nPLAY 100 0 0\nLOOP 2 5 0\nLOOP 3 0 0\n",
+        "PLAY 1000 10 425\nPLAY 4000 0 0\nLOOP 2 0 0\n", "PLAY 250 10 425\nPLAY 250 0 0\nLOOP 2 0 0\n",
+        "PLAY 200 10 425\nPLAY 200 0 0\nLOOP 2 0 0\n"},
+       1, 5000},
+      {"NLD",
+       {"PLAY 0 25 425\n", "PLAY 100 25 425\nPLAY 100 0 0\nLOOP 2 5 0\nLOOP 3 0 0\n",
+        "PLAY 1000 25 425\nPLAY 4000 0 0\nLOOP 2 0 0\n", "PLAY 500 25 425\nPLAY 500 0 0\nLOOP 2 0 0\n",
+        "PLAY 200 25 425\nPLAY 200 0 0\nLOOP 2 0 0\n"},
+       1, 5000},
+      {"NOR",
+       {"PLAY 15000 8 425\n", "PLAY 200 8 425\nPLAY 200 0 0\nLOOP 2 5 0\nLOOP 3 0 0\n",
+        "PLAY 1000 15 425\nPLAY 5000 0 0\nLOOP 2 30 0\n", "PLAY 250 15 425\nPLAY 250 0 0\nLOOP 2 60 0\n",
+        "PLAY 200 15 425\nPLAY 200 0 0\nLOOP 2 0 0\n"},
+       0, 6000},
+      {"NZL",
+       {"PLAY 0 15 400\n", "PLAY 100 15 400\nPLAY 100 0 0\nLOOP 2 25 0\nPLAY 0 15 400\n",
+        "PLAY 400 15 400\nPLAY 200 0 0\nPLAY 400 15 400\nPLAY 2000 0 0\nLOOP 4 0 0\n",
+        "PLAY 500 15 400\nPLAY 500 0 0\nLOOP 2 0 0\n",
+        "PLAY 75 15 400\nPLAY 100 0 0\nLOOP 2 3 0\nPLAY 75 15 400\nPLAY 400 0 0\nLOOP 5 0 0\n"},
+       1, 3000},
+      {"ESP",
+       {"PLAY 0 22 425\n", "PLAY 100 22 425\nPLAY 100 0 0\nLOOP 2 5 0\nLOOP 3 0 0\n",
+        "PLAY 1000 22 425\nPLAY 4000 0 0\nLOOP 2 0 0\n", "PLAY 160 22 425\nPLAY 480 0 0\nLOOP 2 0 0\n",
+        "PLAY 200 22 425\nPLAY 200 0 0\nLOOP 2 0 0\n"},
+       0, 5000},
+      {"SWE",
+       {"PLAY 15000 8 425\n", "PLAY 200 8 425\nPLAY 200 0 0\nLOOP 2 5 0\nLOOP 3 0 0\n",
+        "PLAY 1000 15 425\nPLAY 5000 0 0\nLOOP 2 30 0\n", "PLAY 250 15 425\nPLAY 250 0 0\nLOOP 2 60 0\n",
+        "PLAY 200 15 425\nPLAY 200 0 0\nLOOP 2 0 0\n"},
+       0, 6000},
+      {"SWI",
+       {"PLAY 0 8 425\n", "PLAY 100 8 425\nPLAY 100 0 0\nLOOP 2 5 0\nLOOP 3 0 0\n",
+        "PLAY 1000 15 425\nPLAY 4000 0 0\nLOOP 2 0 0\n", "PLAY 500 15 425\nPLAY 500 0 0\nLOOP 2 0 0\n",
+        "PLAY 200 15 425\nPLAY 200 0 0\nLOOP 2 0 0\n"},
+       0, 5000},
+      {"USA",
+       {"PLAY 0 15 440 15 350\n", "PLAY 100 15 440 15 350\nPLAY 100 0 0\nLOOP 2 5 0\nLOOP 3 0 0\n",
+        "PLAY 2000 10 440 10 480\nPLAY 4000 0 0\nLOOP 2 0 0\n", "PLAY 500 15 480 15 620\nPLAY 500 0 0\nLOOP 2 0 0\n",
+        "PLAY 250 15 480 15 620\nPLAY 250 0 0\nLOOP 2 0 0\n"},
+       1, 6000},
+  };
+  ASSERT_EQ(gui_object::tone_scheme_count(), 19);
+  int index = 0;
+  for (const row& r : rows) {
+    EXPECT_EQ(str(gui_object::tone_scheme_key(index)), r.key);
+    ++index;
+    // Set through the setting as the web page or provisioning would.
+    gui->apply_tone_scheme(str(r.key));
+    for (int which = 0; which < 5; ++which) EXPECT_EQ(gui->tone_scheme_texts[which], r.scripts[which]) << r.key;
+    EXPECT_EQ(gui->tone_scheme_local_dtmf, r.local_dtmf) << r.key;
+    EXPECT_EQ(gui->ringback_cycle_ms(str(r.key)), r.ring_cycle_ms) << r.key;
+    // What the synthesizer plays for dial, ringback and busy.
+    const int modes[3] = {1, 2, 9};
+    const int scripts[3] = {0, 2, 3};
+    for (int m = 0; m < 3; ++m) {
+      gui->set_synth_mode(modes[m], gui_object::kAudioHandset, true);
+      EXPECT_TRUE(take().ends_with(str("SYNTH ") + r.scripts[scripts[m]])) << r.key << " mode " << modes[m];
+    }
+  }
+}
+
+TEST_F(audio, ToneSchemeKeysMatchWholeAndWithoutCase) {
+  gui->apply_tone_scheme("");
+  EXPECT_EQ(gui->tone_scheme_texts[0], "");
+  // Nothing active yet: an unknown key loads the first row.
+  gui->apply_tone_scheme("XYZ");
+  EXPECT_EQ(gui->tone_scheme_texts[0], "PLAY 0 8 400 8 425 8 450\n");
+  gui->apply_tone_scheme("usa");
+  EXPECT_EQ(gui->tone_scheme_texts[0], "PLAY 0 15 440 15 350\n");
+  for (const char* unknown : {"US", "USA ", "CHE", "XYZ", ""}) {
+    gui->apply_tone_scheme(unknown);
+    EXPECT_EQ(gui->tone_scheme_texts[0], "PLAY 0 15 440 15 350\n") << unknown;
+  }
+  gui->apply_tone_scheme("SWI");
+  EXPECT_EQ(gui->tone_scheme_texts[3], "PLAY 500 15 425\nPLAY 500 0 0\nLOOP 2 0 0\n");
+}
+
+// ---- ringers --------------------------------------------------------------------
+
+TEST_F(audio, RingerChoice) {
+  gui_object::channel_iterator c = call(1, line_status::ringing);
+  gui->current_synth_mode = 5;
+  // The identity's ringer; Ringer1 stores the built-in sample first.
+  gui->play_ringer();
+  EXPECT_EQ(take(), "STORE 16000 | SYNTH FILE RINGER\nPLAY 1000 0 0\nLOOP 2 0 0\n");
+  // Ring class 5: the private-line ringer; 1..4 the forwarded-call ringer.
+  c->diversion = 5;
+  gui->play_ringer();
+  EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(1));
+  c->diversion = 3;
+  gui->play_ringer();
+  EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(2));
+  c->diversion = line_status::kDiversionUnknown;
+  // A phone-book group rings with its sound, an Alert-Info text wins over it.
+  tbook_entry entry;
+  entry.number = "200";
+  entry.group = "family";
+  gui->tbook_entries.push_back(entry);
+  set(sid::family_ring_sound, "Ringer7");
+  set(sid::alert_external_ring_sound, "Ringer9");
+  gui->play_ringer();
+  EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(6));
+  gui->alert_info_param = "alert-external";
+  gui->play_ringer();
+  EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(8));
+  gui->alert_info_param.clear();
+  gui->tbook_entries.clear();
+  // Custom without a melody address falls back to the ringer of last resort.
+  set(aid::user_ringer, 1, "Custom");
+  gui->ringer_script = gui->ringer_melody(9);
+  gui->play_ringer();
+  EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(9));
+  set(aid::user_ringer, 1, "Silent");
+  gui->play_ringer();
+  EXPECT_EQ(take(), "SYNTH PLAY 0 0 0\n");
+}
+
+TEST_F(audio, RingDelayWaitsOncePerChannel) {
+  call(1, line_status::ringing);
+  set(aid::ring_after_delay, 1, "5");
+  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  EXPECT_FALSE(take().contains("SYNTH FILE"));
+  advance(4990);
+  EXPECT_EQ(take(), "");
+  advance(20);
+  EXPECT_TRUE(take().contains("SYNTH FILE RINGER"));
+  set(aid::ring_after_delay, 1, "2000000");
+  call(2, line_status::ringing);
+  gui->delete_channel(gui->find_channel_by_id(1), 3);
+  gui->play_ringer();
+  EXPECT_TRUE(logged("Time of 2000000 is too long for a callback, limit it to 1209600"));
+}
+
+TEST_F(audio, BellcoreAlertInfoPlaysTheNamedMelody) {
+  call(1, line_status::ringing);
+  gui->alert_info_uri = "http://127.0.0.1/Bellcore-dr3";
+  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  EXPECT_TRUE(take().ends_with(str("SYNTH ") + gui_object::bellcore_melody(1)));
+  EXPECT_TRUE(fetches.empty());
+  // A local name that is no Bellcore entry: the built-in ringer by name.
+  gui->alert_info_uri = "http://localhost/Ringer4";
+  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  EXPECT_TRUE(take().ends_with(str("SYNTH ") + gui->ringer_melody(3)));
+  // "Bellcore-dr9" names nothing and plays nothing.
+  gui->alert_info_uri = "http://127.0.0.1/Bellcore-dr9";
+  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  EXPECT_FALSE(take().contains("| SYNTH"));
+}
+
+// A RIFF/WAVE file of the given samples (16-bit little-endian); `declared`
+// overrides the data chunk's size.
+str wav(const str& samples, int declared = -1) {
+  auto le = [](uint32_t v) {
+    str s;
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+    return s;
+  };
+  str fmt = str("fmt ") + le(16) + str('\x01', 1) + str('\0', 1) + str('\x01', 1) + str('\0', 1) + le(8000) +
+            le(16000) + str('\x02', 1) + str('\0', 1) + str('\x10', 1) + str('\0', 1);
+  str data = str("data") + le(declared < 0 ? samples.length() : declared) + samples;
+  return str("RIFF") + le(4 + fmt.length() + data.length()) + "WAVE" + fmt + data;
+}
+
+TEST_F(audio, WavSamplesAreSwappedAndCutToTheFile) {
+  EXPECT_EQ(gui_object::extract_wav_samples(wav("abcd")), "badc");
+  EXPECT_EQ(gui_object::extract_wav_samples(wav("abcd", 400)), "badc");
+  EXPECT_EQ(gui_object::extract_wav_samples("RIFX0000WAVEdata"), "");
+  EXPECT_EQ(gui_object::extract_wav_samples("RIFF"), "");
+}
+
+TEST_F(audio, AlertInfoMelodyIsFetchedOnlyFromTrustedHosts) {
+  call(1, line_status::ringing);
+  // An address the call's sender chose, on a host nobody configured.
+  gui->alert_info_uri = "http://melodies.example.org/ring.wav";
+  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  EXPECT_TRUE(fetches.empty());
+  EXPECT_TRUE(take().ends_with("STORE 16000 | SYNTH FILE RINGER\nPLAY 1000 0 0\nLOOP 2 0 0\n"));
+  EXPECT_TRUE(logged("Melody from untrusted host melodies.example.org refused"));
+  // The identity's registrar, or a host of mb_trusted_hosts, may serve it.
+  set(aid::user_host, 1, "melodies.example.org:5060");
+  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  ASSERT_EQ(fetches.count(), 1);
+  EXPECT_TRUE(WebUri(fetches.front()) == WebUri("http://melodies.example.org/ring.wav"));
+  EXPECT_FALSE(take().contains("| SYNTH"));
+  set(aid::user_host, 1, "");
+  set(sid::mb_trusted_hosts, "10.1.1.1 melodies.example.org");
+  EXPECT_TRUE(gui->melody_host_trusted(WebUri("http://melodies.example.org/x.wav")));
+  EXPECT_FALSE(gui->melody_host_trusted(WebUri("http://evil.example.org/x.wav")));
+  // The answer is cached, stored as the ringer file and played.
+  gui->custom_melody_received(WebUri("http://melodies.example.org/ring.wav"), 200, wav("abcdef"));
+  EXPECT_EQ(take(), "STORE 6 | SYNTH FILE RINGER\nPLAY 25 0 0\nLOOP 2 0 0\n");
+  EXPECT_FALSE(gui->melody_fetch_timer.armed());
+  // The next ring plays from the cache without a download.
+  fetches.clear();
+  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  EXPECT_TRUE(fetches.empty());
+  EXPECT_TRUE(take().ends_with("STORE 6 | SYNTH FILE RINGER\nPLAY 1000 0 0\nLOOP 2 0 0\n"));
+}
+
+TEST_F(audio, MelodyDownloadFallsBackAndCacheKeepsFive) {
+  call(1, line_status::ringing);
+  set(sid::mb_trusted_hosts, "m.example.org");
+  gui->ringer_script = gui->ringer_melody(4);
+  gui->alert_info_uri = "http://m.example.org/slow.wav";
+  gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
+  take();
+  advance(3000);
+  EXPECT_EQ(take(), str("STORE 16000 | SYNTH ") + gui->ringer_melody(4));
+  // A late answer is still cached but plays nothing.
+  gui->custom_melody_received(WebUri("http://m.example.org/slow.wav"), 200, wav("ab"));
+  EXPECT_EQ(take(), "");
+  // An error answer is not cached.
+  gui->custom_melody_received(WebUri("http://m.example.org/err.wav"), 404, "nope");
+  EXPECT_FALSE(gui->melody_cache[0].uri == WebUri("http://m.example.org/err.wav"));
+  for (int i = 0; i < 5; ++i)
+    gui->custom_melody_received(WebUri(str("http://m.example.org/") + str(i, 0) + ".wav"), 200, wav("cd"));
+  EXPECT_TRUE(gui->melody_cache[0].uri == WebUri("http://m.example.org/4.wav"));
+  for (const melody_cache_entry& e : gui->melody_cache) EXPECT_FALSE(e.uri == WebUri("http://m.example.org/slow.wav"));
+}
+
+// ---- key tones -------------------------------------------------------------------
+
+TEST_F(audio, LocalKeyToneWaitsForAPlayingTone) {
+  gui->key_tones_on = true;
+  gui->state = gui_object::kStateEditNumber;
+  gui->current_synth_mode = 0;
+  gui->key_tone_and_dtmf("5", true);
+  gui->key_tone_and_dtmf("5", false);
+  EXPECT_EQ(take(), "");
+  gui->current_synth_mode = 1;
+  gui->key_tone_and_dtmf("5", true);
+  gui->key_tone_and_dtmf("5", false);
+  EXPECT_EQ(take(), "DOWN 5 | UP 5");
+  // Not in the menu, and not while the keyboard is locked.
+  gui->state = gui_object::kStateMenu;
+  gui->key_tone_and_dtmf("5", true);
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(audio, DigitsGoToTheFarEndWithTheHeldTimeInFrames) {
+  call(1, line_status::connected);
+  call(2, line_status::ringback);
+  call(3, line_status::holding);
+  gui->state = gui_object::kStateConnected;
+  struct {
+    const char* key;
+    int held_ms;
+    const char* sent;
+  } cases[] = {{"5", 350, "UP 5 | INFO 1 5 320 | INFO 2 5 320"},  // the local key tone ends first
+               {"#", 100, "UP # | INFO 1 # 160 | INFO 2 # 160"},
+               {"*", 480, "UP * | INFO 1 * 480 | INFO 2 * 480"},
+               {"ENTER", 350, ""}};
+  for (const auto& c : cases) {
+    gui->key_tone_and_dtmf(c.key, true);
+    advance(c.held_ms);
+    gui->key_tone_and_dtmf(c.key, false);
+    EXPECT_EQ(take(), c.sent) << c.key;
+  }
+  // A fixed key of type dtmf sends its digits at the release, 160 ms each,
+  // also during a conference.
+  set(sid::dkey_redial, "dtmf 12#");
+  gui->key_tone_and_dtmf("REDIAL", true);
+  advance(700);
+  gui->key_tone_and_dtmf("REDIAL", false);
+  EXPECT_EQ(take(), "INFO 1 1 160 | INFO 1 2 160 | INFO 1 # 160 | INFO 2 1 160 | INFO 2 2 160 | INFO 2 # 160");
+  gui->conference_active = 1;
+  gui->key_tone_and_dtmf("REDIAL", true);
+  gui->key_tone_and_dtmf("REDIAL", false);
+  EXPECT_EQ(take(), "INFO 1 1 160 | INFO 1 2 160 | INFO 1 # 160 | INFO 2 1 160 | INFO 2 2 160 | INFO 2 # 160");
+  gui->conference_active = 0;
+  // Nothing while ringing, nothing while the keyboard is locked.
+  gui->state = gui_object::kStateRinging;
+  gui->key_tone_and_dtmf("5", true);
+  gui->key_tone_and_dtmf("5", false);
+  gui->state = gui_object::kStateConnected;
+  set(sid::keyboard_lock, "on");
+  gui->key_tone_and_dtmf("5", true);
+  gui->key_tone_and_dtmf("5", false);
+  EXPECT_EQ(take(), "UP 5 | UP 5");  // releases still end the local key tone
+}
+
+}  // namespace
