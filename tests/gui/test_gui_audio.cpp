@@ -699,4 +699,40 @@ TEST_F(audio, DigitsGoToTheFarEndWithTheHeldTimeInFrames) {
   EXPECT_EQ(take(), "UP 5 | UP 5");  // releases still end the local key tone
 }
 
+TEST_F(audio, VolumeKeysOpenTheVolumeScreenForTheDeviceInUse) {
+  struct {
+    int state;
+    int device;
+    bool dual;
+    int target;
+  } cases[] = {
+      {gui_object::kStateConnected, gui_object::kAudioSpeaker, false, 5},
+      {gui_object::kStateConnected, gui_object::kAudioHandset, true, 5},  // dual audio counts as loudspeaker
+      {gui_object::kStateConnected, gui_object::kAudioHandset, false, 3},
+      {gui_object::kStateConnected, gui_object::kAudioHeadset, false, 4},
+      {gui_object::kStateRinging, gui_object::kAudioSpeaker, false, 8},
+      {gui_object::kStateRinging, gui_object::kAudioHandset, false, 3},
+      {gui_object::kStateIdle, gui_object::kAudioHeadset, false, 7},
+      {gui_object::kStateMenu, gui_object::kAudioSpeaker, false, 2},
+      {gui_object::kStateMenu, gui_object::kAudioHandset, false, 0},
+      {gui_object::kStateMenu, gui_object::kAudioHeadset, false, 1},
+  };
+  for (const auto& c : cases) {
+    gui->state = c.state;
+    gui->audio_device = c.device;
+    gui->speaker_forced = c.dual ? 1 : 0;
+    gui->update_audio_after_key("VOLUME_UP");
+    EXPECT_EQ(gui->volume_target, c.target) << c.state << " " << c.device;
+    EXPECT_EQ(gui->return_state, c.state) << c.state;
+    EXPECT_EQ(gui->state, gui_object::kStateChangeVolume);
+  }
+  // Idle with the handset lifted: the loudspeaker first, and its idle target.
+  gui->state = gui_object::kStateIdle;
+  gui->audio_device = gui_object::kAudioHandset;
+  gui->handset_off_hook = 1;
+  gui->update_audio_after_key("VOLUME_DOWN");
+  EXPECT_EQ(gui->audio_device, gui_object::kAudioSpeaker);
+  EXPECT_EQ(gui->volume_target, 8);
+}
+
 }  // namespace
