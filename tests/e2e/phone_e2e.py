@@ -142,6 +142,8 @@ class LpcpTap:
         self.lock = threading.Lock()
         self.to_phone = None
         self.injected = set()
+        # Every message phoneapp sent to lid, in order (raw bytes).
+        self.sent = []
         self.stopped = False
         self.thread = threading.Thread(target=self._run, daemon=True)
         self.thread.start()
@@ -204,6 +206,8 @@ class LpcpTap:
                     if not from_lid and cseq and m.startswith(b"LPCP/") and int(cseq.group(1)) in self.injected:
                         continue
                     with self.lock:
+                        if not from_lid:
+                            self.sent.append(m)
                         dst.sendall(m)
         except OSError:
             pass
@@ -213,14 +217,33 @@ class LpcpTap:
             except OSError:
                 pass
 
-    def inject(self, words, cseq=99000):
-        """Sends "<words> LPCP/1.1" as if lid sent it; False when no link."""
+    def inject(self, words, cseq=99000, headers=""):
+        """Sends "<words> LPCP/1.1" (with `headers`, lines ending in CRLF)
+        as if lid sent it; False when no link."""
         with self.lock:
             if self.to_phone is None:
                 return False
             self.injected.add(cseq)
-            self.to_phone.sendall(("%s LPCP/1.1\r\nCSeq: %d\r\n\r\n" % (words, cseq)).encode())
+            self.to_phone.sendall(("%s LPCP/1.1\r\n%sCSeq: %d\r\n\r\n" % (words, headers, cseq)).encode())
             return True
+
+    def sent_messages(self):
+        """What phoneapp sent to lid so far: (request words, headers dict,
+        body bytes) in order."""
+        with self.lock:
+            raw = list(self.sent)
+        out = []
+        for m in raw:
+            head, body = m.split(b"\r\n\r\n", 1)
+            lines = head.decode(errors="replace").split("\r\n")
+            words = lines[0].rsplit(" LPCP/", 1)[0]
+            headers = {}
+            for line in lines[1:]:
+                if ":" in line:
+                    name, value = line.split(":", 1)
+                    headers[name.strip().lower()] = value.strip()
+            out.append((words, headers, body))
+        return out
 
     def stop(self):
         self.stopped = True
@@ -405,6 +428,22 @@ def run_driver(name, run, tools, own_net=False):
         if status is not None:
             return status
     return drive(name, lid, phoneapp, lambda work: run(lid, phoneapp, work), tools=tools)
+
+
+def run_modes(name, modes, usage):
+    """A driver's main() for `<lid> <phoneapp> <mode>`: runs
+    modes[mode](lid, phoneapp, work, failures) in a fresh work folder
+    (sipp needed) and gives the exit status."""
+    if len(sys.argv) != 4 or sys.argv[3] not in modes:
+        print(usage)
+        return 2
+    lid, phoneapp, mode = sys.argv[1:4]
+
+    def run(work):
+        failures = []
+        modes[mode](lid, phoneapp, work, failures)
+        return verdict(failures, None, 0, None)
+    return drive("%s-%s" % (name, mode), lid, phoneapp, run, tools=(SIPP,))
 
 
 def started_phone(lid, phoneapp, settings, work):
