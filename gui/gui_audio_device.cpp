@@ -24,7 +24,6 @@ constexpr int kMixerRtp = 1;
 constexpr int kMixerSynth = 2;
 constexpr int kMixerKnocking = 4;
 
-constexpr int kSynthOff = 0;
 constexpr int kSynthRinger = 5;
 constexpr int kSynthCallAudio = 3;
 
@@ -102,8 +101,7 @@ void gui_object::toggle_headset() {
   }
   if (is_idle_state() && !audio_in_use()) {
     route_to_earpiece(false);
-    // The idle screen's tone refresh: the message-waiting signal or silence.
-    set_synth_mode(kSynthOff, audio_device, false);
+    mwi_indication();
   }
 }
 

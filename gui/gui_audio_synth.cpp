@@ -195,7 +195,10 @@ void gui_object::set_synth_mode(int mode, int audio, bool force) {
     case synth_ringer_replay:
       ringer_route();
       set_speaker_mixer(kMixerSynth);
-      if (custom_melody_uri.IsSet()) {
+      // The web page's preview names its melody for the time of the request.
+      if (ringer_source.custom_melody.IsSet()) {
+        play_custom_melody(ringer_source.custom_melody, WebUri(), 10000);
+      } else if (custom_melody_uri.IsSet()) {
         play_custom_melody(custom_melody_uri, WebUri(), 10000);
       } else {
         if (ringer_script.equals(ringer_melody(0))) store_ringer_file(str());

@@ -638,6 +638,31 @@ TEST_F(audio, MelodyDownloadFallsBackAndCacheKeepsFive) {
   for (const melody_cache_entry& e : gui->melody_cache) EXPECT_FALSE(e.uri == WebUri("http://m.example.org/slow.wav"));
 }
 
+TEST_F(audio, ReplayAndPreviewOfConfiguredMelodies) {
+  // The identity's custom melody: the preview fetches it (its host is
+  // configured) and plays nothing until it is cached.
+  set(aid::user_ringer, 1, "Custom");
+  set(aid::user_custom, 1, "http://tones.example.net/mine.wav");
+  gui->set_synth_mode(7, gui_object::kAudioSpeaker, false);
+  ASSERT_EQ(fetches.count(), 1);
+  EXPECT_FALSE(take().contains("| SYNTH"));
+  gui->custom_melody_received(WebUri("http://tones.example.net/mine.wav"), 200, wav("wxyz"));
+  take();
+  gui->set_synth_mode(7, gui_object::kAudioSpeaker, true);
+  EXPECT_TRUE(take().ends_with("STORE 4 | SYNTH FILE RINGER\nPLAY 1000 0 0\nLOOP 2 0 0\n"));
+  // The web page's replay of that melody plays it from the cache.
+  gui->custom_melody_uri = WebUri();
+  gui->ringer_source.custom_melody = WebUri("http://tones.example.net/mine.wav");
+  gui->set_synth_mode(6, gui_object::kAudioSpeaker, false);
+  EXPECT_TRUE(take().ends_with("STORE 4 | SYNTH FILE RINGER\nPLAY 1000 0 0\nLOOP 2 0 0\n"));
+  // Without a melody the replay is the ringer of last resort.
+  gui->custom_melody_uri = WebUri();
+  gui->ringer_source.custom_melody = WebUri();
+  gui->ringer_script = gui->ringer_melody(2);
+  gui->set_synth_mode(6, gui_object::kAudioSpeaker, false);
+  EXPECT_TRUE(take().ends_with(str("SYNTH ") + gui->ringer_melody(2)));
+}
+
 // ---- key tones -------------------------------------------------------------------
 
 TEST_F(audio, LocalKeyToneWaitsForAPlayingTone) {
