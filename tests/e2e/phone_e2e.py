@@ -28,13 +28,35 @@ LIFE_EVENTS = re.compile(r"Starting up$|INIT DONE|LPCP:|Opening TCP socket|Could
                          r"ETH STATUS|phoneapp (exited|started)|Connect host|tunnel sockets closed")
 
 
+# Ports handed out by this process: a later pick never reuses one, so two
+# peers of one test never share a port before either has bound it.
+HANDED_OUT = set()
+
+
 def free_port(kind=socket.SOCK_DGRAM):
-    """A port the kernel hands out for 127.0.0.1 (UDP by default)."""
-    s = socket.socket(socket.AF_INET, kind)
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
+    """A port the kernel hands out for 127.0.0.1 (UDP by default), not
+    handed out before by this process."""
+    while True:
+        s = socket.socket(socket.AF_INET, kind)
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+        s.close()
+        if port not in HANDED_OUT:
+            HANDED_OUT.add(port)
+            return port
+
+
+def media_port_block():
+    """The first of four free UDP ports in a row, even: sipp's RTP echo
+    binds its -mp port and the three after it."""
+    while True:
+        port = free_port()
+        first = port & ~1
+        block = range(first, first + 4)
+        if first >= 1024 and not any(p in HANDED_OUT for p in block if p != port) and \
+                not any(udp_port_taken(p) for p in block):
+            HANDED_OUT.update(block)
+            return first
 
 
 def wait(predicate, seconds, step=0.1):
@@ -509,7 +531,7 @@ class Sipp:
         self.trace = os.path.join(workdir, "sipp-%d.log" % self.port)
         self.out = os.path.join(workdir, "sipp-%d.out" % self.port)
         cmd = [SIPP, "-sf", os.path.join(HERE, scenario), "-i", "127.0.0.1", "-p", str(self.port), "-nostdin",
-               "-t", transport, "-mp", str(free_port()), "-trace_msg", "-message_file", self.trace] + list(args)
+               "-t", transport, "-mp", str(media_port_block()), "-trace_msg", "-message_file", self.trace] + list(args)
         self.outf = open(self.out, "wb")
         self.proc = subprocess.Popen(cmd, stdout=self.outf, stderr=subprocess.STDOUT, cwd=workdir)
 
