@@ -17,6 +17,3 @@ void gui_object::if_challenge(const str&, const str&, const str&) {
 void gui_object::reset_channel_text(const str&) {
   PENDING("gui_object::reset_channel_text");
 }
-void gui_object::set_fkey_dialog_state(const str&, const str&) {
-  PENDING("gui_object::set_fkey_dialog_state");
-}

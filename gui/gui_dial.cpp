@@ -190,7 +190,7 @@ void gui_object::call_attempt(channel_iterator channel, const str& dial_text, co
   if (channel->identity < 1 || channel->identity > kIdentities) return;
   place_call(dial_text, channel, number, display_name);
   call_lists.AddEntry(2, channel->contacts.empty() ? 0u : channel->contacts.front(), local_address, str(), str());
-  if (setting_bool(sid::call_completion) && cc_uri.empty())
+  if (setting_bool(sid::call_completion) && cc_subscription_id.empty())
     call_completion_subscribe(make_dial_uri(number, static_cast<unsigned>(kIdentities), false, true, false));
 }
 

@@ -14,11 +14,6 @@ void gui_object::if_x_buttons(const str&, const str&, const str&) { PENDING("gui
 void gui_object::add_number_guesses(const list<str>&, const list<str>&) { PENDING("gui_object::add_number_guesses"); }
 void gui_object::if_number_guess(const str&) { PENDING("gui_object::if_number_guess"); }
 void gui_object::if_proxy_config(const str&) { PENDING("gui_object::if_proxy_config"); }
-void gui_object::if_dialog(const str&, const str&, const str&) { PENDING("gui_object::if_dialog"); }
-void gui_object::if_dialog_key_state(const SubscriptionConfig&, const str&, const str&, const str&, const str&,
-                                     const str&, const str&) {
-  PENDING("gui_object::if_dialog_key_state");
-}
 void gui_object::if_fkey_notify(const xml_tree&, const str&) { PENDING("gui_object::if_fkey_notify"); }
 void gui_object::set_feature_event_refused(bool) { PENDING("gui_object::set_feature_event_refused"); }
 void gui_object::set_importing_settings(bool) { PENDING("gui_object::importing_settings"); }

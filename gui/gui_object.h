@@ -442,6 +442,41 @@ class gui_object : public call_events {
   GUI_STATE_HANDLERS(key_on_dialog, user_input_on_dialog, leave_dialog, enter_on_dialog, display_on_dialog)
   GUI_STATE_HANDLERS(key_on_idle, user_input_on_idle, leave_idle, enter_on_idle, display_on_idle)
 #undef GUI_STATE_HANDLERS
+  // ---- Dialog state (gui_dialog_state.cpp) ----
+  static void dialog_refresh(void* gui, void*);
+  // Header lines ("Name: value" CR LF) of the allowed fields of a URI's
+  // header part; fields with other names or control characters are left out.
+  static str pickup_header_lines(const str& header_part);
+  static str sip_uri_of(const str& party);
+  static int dialog_state_code(const str& state_text);
+  static void end_ignoring_park_key(void* gui, void*);
+  bool is_own_dialog(const str& local, const str& remote);
+  void add_subscription_dialogs(list<str>& items, list<str>& values);
+  void prefix_dialog_key_names(list<str>& items, list<str>& values);
+  void add_remote_key_dialogs(list<str>& items, list<str>& values);
+  void pickup_selected_dialog(int device);
+  void dial_with_headers(channel_iterator channel, const str& uri, const str& header_text, int device);
+  // A directed pickup through the stack's dialog subscription `subscription`.
+  void pickup_call(channel_iterator channel, const str& subscription, const str& target);
+  bool has_active_monitored_key();
+  bool should_goto_monitor_state();
+  void clear_monitored_key_dialogs();
+  bool dialog_by_activity = false;  // Dialog was entered by line activity
+  int dialog_selected_index = 0;
+  int pickup_pending = 0;
+  // ---- Call completion (gui_call_completion.cpp) ----
+  void call_completion_unsubscribe();
+  void call_completion_clear();
+  void call_completion_call(int device);
+  str cc_subscription_id;  // empty: no call-completion subscription
+  str cc_remote;
+  int cc_remote_idle = 0;
+  int cc_counter = 1000;
+  str cc_pending_remote;
+  str cc_pending_id;
+  str cc_pending_state;
+  int cc_pending_enabled = 0;
+  int cc_pending_remote_idle = 0;
   // ---- Auto redial (gui_auto_redial.cpp) ----
   static void refresh_auto_redial(void* gui, void*);
   static void redial_timeout(void* gui, void*);
@@ -452,6 +487,8 @@ class gui_object : public call_events {
   void start_redial_timer(int secs);
   int redial_audio_key_result(const str& key);
   void redial_offhook_instead(const str& key);
+  // The key name is one of the (up to three) names, ignoring case.
+  static bool key_is_one_of(const str& key, const char* a, const char* b = nullptr, const char* c = nullptr);
   // A fresh number entry that begins with a typed dial character.
   bool new_call_with_key(const str& key);
   int auto_redial_countdown = 0;  // seconds shown until the next attempt

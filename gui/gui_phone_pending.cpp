@@ -15,8 +15,6 @@ bool gui_object::redirect_always_active(int) {
   PENDING("gui_object::redirect_always_active");
   return false;
 }
-void gui_object::build_dialog_list(list<str>&, list<str>&) { PENDING("gui_object::build_dialog_list"); }
-void gui_object::call_completion_subscribe(const str&) { PENDING("gui_object::call_completion_subscribe"); }
 int gui_object::keyboard_lock_filter_key(const str&, bool) {
   PENDING("gui_object::keyboard_lock_filter_key");
   return 0;

@@ -52,14 +52,6 @@ void gui_object::user_input_on_confirm() { PENDING("gui_object::user_input_on_co
 void gui_object::leave_confirm() { PENDING("gui_object::leave_confirm"); }
 void gui_object::enter_on_confirm() { PENDING("gui_object::enter_on_confirm"); }
 void gui_object::display_on_confirm(bool) { PENDING("gui_object::display_on_confirm"); }
-bool gui_object::key_on_call_completion(const str&) {
-  PENDING("gui_object::key_on_call_completion");
-  return false;
-}
-void gui_object::user_input_on_call_completion() { PENDING("gui_object::user_input_on_call_completion"); }
-void gui_object::leave_call_completion() { PENDING("gui_object::leave_call_completion"); }
-void gui_object::enter_on_call_completion() { PENDING("gui_object::enter_on_call_completion"); }
-void gui_object::display_on_call_completion(bool) { PENDING("gui_object::display_on_call_completion"); }
 bool gui_object::key_on_edit(const str&) {
   PENDING("gui_object::key_on_edit");
   return false;
@@ -116,14 +108,6 @@ void gui_object::user_input_on_change_presence() { PENDING("gui_object::user_inp
 void gui_object::leave_change_presence() { PENDING("gui_object::leave_change_presence"); }
 void gui_object::enter_on_change_presence() { PENDING("gui_object::enter_on_change_presence"); }
 void gui_object::display_on_change_presence(bool) { PENDING("gui_object::display_on_change_presence"); }
-bool gui_object::key_on_dialog(const str&) {
-  PENDING("gui_object::key_on_dialog");
-  return false;
-}
-void gui_object::user_input_on_dialog() { PENDING("gui_object::user_input_on_dialog"); }
-void gui_object::leave_dialog() { PENDING("gui_object::leave_dialog"); }
-void gui_object::enter_on_dialog() { PENDING("gui_object::enter_on_dialog"); }
-void gui_object::display_on_dialog(bool) { PENDING("gui_object::display_on_dialog"); }
 bool gui_object::key_on_multicast(const str&) {
   PENDING("gui_object::key_on_multicast");
   return false;

@@ -1,0 +1,479 @@
+// The Dialog screen: the calls that other phones are in, as the dialog
+// subscriptions and the remotely controlled keys report them, with a
+// directed pickup of the selected call. Also the per-key records of the
+// monitored dialogs that those reports keep.
+
+#include "core/encode.h"
+#include "core/log.h"
+#include "core/text_util.h"
+#include "core/uri.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+#include "sip/sip_tools.h"
+
+namespace {
+
+constexpr int kDialogState = 26;
+constexpr int kRefreshMs = 1000;
+constexpr int kTitleText = 775;
+constexpr int kPartyChars = 12;
+constexpr int kToneModePickup = 21;
+const int kDeviceOther = 3;
+
+// Header fields that a pickup target's URI may add to the INVITE.
+const char* const kPickupHeaders[] = {"Replaces", "Subject", "Priority", "Alert-Info", "Call-Info", "Referred-By"};
+
+// The two marks between the parties: ringing, and any other state.
+str ring_mark() { return str("\xE0\xA1\x98"); }  // U+0858
+str call_mark() { return str("\xE0\xA1\x96"); }  // U+0856
+
+str block_value(const str& block, const char* key) { return str::header_value(block, str(key)); }
+bool block_has(const str& block, const char* key) { return block.contains(str(key)); }
+
+bool allowed_pickup_header(const str& name) {
+  for (const char* allowed : kPickupHeaders)
+    if (name.equals(str(allowed), false)) return true;
+  return false;
+}
+
+// No control byte at all: a header value holds neither CR, LF nor NUL.
+bool clean_header_text(const str& text) {
+  for (int i = 0; i < text.length(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 && c != '\t') return false;
+    if (c == 0x7f) return false;
+  }
+  return true;
+}
+
+bool header_name_ok(const str& name) {
+  if (name.empty()) return false;
+  for (int i = 0; i < name.length(); ++i) {
+    char c = name[i];
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Walks the entries whose text equals `text` (no case); `judge` says of
+// each block: 0 erase it, 1 keep it and go on, 2 the new entry is a
+// duplicate. True when it is.
+template <typename Judge>
+bool is_duplicate_entry(list<str>& items, list<str>& values, const str& text, Judge judge) {
+  auto item = items.begin();
+  auto value = values.begin();
+  while (item.valid() && value.valid()) {
+    if (!item->equals(text, false)) {
+      ++item;
+      ++value;
+      continue;
+    }
+    int verdict = judge(*value);
+    if (verdict == 2) return true;
+    if (verdict == 0) {
+      item = items.erase(item);
+      value = values.erase(value);
+      continue;
+    }
+    ++item;
+    ++value;
+  }
+  return false;
+}
+
+// Puts an entry at the front (ringing) or the end of both lists.
+void add_entry(list<str>& items, list<str>& values, const str& text, const str& block, bool front) {
+  if (front) {
+    items.push_front(text);
+    values.push_front(block);
+  } else {
+    items.push_back(text);
+    values.push_back(block);
+  }
+}
+
+// The first n UTF-8 characters.
+str first_chars(const str& text, int n) { return text.utf8_length() <= n ? text : text.utf8_substr(0, n); }
+
+}  // namespace
+
+str gui_object::pickup_header_lines(const str& header_part) {
+  str out;
+  for (int i = 0;; ++i) {
+    str field = get_query_field(header_part, i);
+    if (field.empty()) break;
+    str name = field;
+    str value;
+    int eq = field.find('=');
+    if (eq >= 0) {
+      name = field.left(eq);
+      value = url_unescape(field.substr(eq + 1));
+    }
+    name = name.trim();
+    value = value.trim();
+    if (value.empty() || !header_name_ok(name) || !allowed_pickup_header(name) || !clean_header_text(value)) {
+      log_printf(LOG_WARN, LOG_MOD_GUI, "Dialog pickup: a header field of the target is left out\n");
+      continue;
+    }
+    out += name + ": " + value + "\r\n";
+  }
+  return out;
+}
+
+// ---- the list ---------------------------------------------------------------------
+
+// A dialog between these two parties is a call of this phone: some
+// channel talks to one of them from an identity whose address is the other.
+bool gui_object::is_own_dialog(const str& local, const str& remote) {
+  str a = normalize_uri(sip_uri_of(local));
+  str b = normalize_uri(sip_uri_of(remote));
+  if (a.empty() || b.empty()) return false;
+  for (const line_status& channel : channels) {
+    str far = normalize_uri(sip_uri_of(channel.remote));
+    if (far.empty()) continue;
+    str own = normalize_uri(sip_uri_of(identity_address(channel.identity)));
+    if ((far.equals(b, false) && own.equals(a, false)) || (far.equals(a, false) && own.equals(b, false)))
+      return true;
+  }
+  return false;
+}
+
+str gui_object::sip_uri_of(const str& party) {
+  str display, uri, params;
+  parse_contact(party, display, uri, params, false);
+  return uri.empty() ? party : uri;
+}
+
+void gui_object::add_subscription_dialogs(list<str>& items, list<str>& values) {
+  if (the_phone == nullptr) return;
+  sip& stack = the_phone->sip;
+  const bool show_connected = setting_bool(sid::show_connected_call_in_monitor_view);
+  const bool names = setting_bool(sid::show_name_dialog);
+  list<monitored_entity>& entities = stack.dialog_states;
+  for (auto e = entities.rbegin(); e.valid(); --e) {
+    if (!cc_subscription_id.empty() && e->name == cc_subscription_id) continue;
+    list<str> key_names;
+    for (const subscription& s : stack.subscriptions) {
+      if (!s.call_id.equals(e->call_id, false)) continue;
+      for (int k = 0; k < kFkeys; ++k)
+        if (fkeys[k].GetSubscriptionKey() == s.key) key_names.push_back(str("P") + str(k + 1, 0));
+      break;
+    }
+    if (key_names.empty()) key_names.push_back(str());
+    for (auto d = e->dialogs.rbegin(); d.valid(); --d) {
+      const str& local = d->local_name;
+      const str& remote = d->remote_name;
+      if (d->state.equals(str("idle"), false) || local.equals(remote, false)) continue;
+      if (uri_user_or_host(sip_uri_of(local)).empty() || uri_user_or_host(sip_uri_of(remote)).empty()) continue;
+      const bool ringing = !d->state.equals(str("confirmed"), true);
+      const bool incoming = d->direction.equals(str("recipient"), false);
+      if (!ringing && !show_connected) continue;
+      if (is_own_dialog(local, remote)) continue;
+      str mark = str(" ") + (ringing ? ring_mark() : call_mark()) + " ";
+      str local_text = names ? format_remote_identity(local) : uri_user_or_host(sip_uri_of(local));
+      str remote_text = names ? format_remote_identity(remote) : uri_user_or_host(sip_uri_of(remote));
+      const bool initiator = d->direction.equals(str("initiator"), true);
+      str text = initiator ? local_text + mark + remote_text : remote_text + mark + local_text;
+      for (const str& key_name : key_names) {
+        bool duplicate = is_duplicate_entry(items, values, text, [&](const str& old) {
+          const bool old_ring = block_has(old, "monitor_ring");
+          const bool old_in = block_has(old, "monitor_incoming");
+          if (!(ringing && incoming)) return 2;
+          if (!old_ring || !old_in) return 0;
+          return block_value(old, "monitor_pkey").equals(key_name, true) ? 2 : 1;
+        });
+        if (duplicate) continue;
+        str block;
+        if (ringing) str::header_set(block, str("monitor_ring"), str("true"));
+        if (incoming) str::header_set(block, str("monitor_incoming"), str("true"));
+        str::header_set(block, str("monitor_line"), str(e->identity, 0));
+        str::header_set(block, str("monitor_remote"), remote);
+        str::header_set(block, str("monitor_originally_called"), initiator ? remote : local);
+        str::header_set(block, str("monitor_fkey_idx"), e->name);
+        str::header_set(block, str("monitor_pkey"), key_name);
+        add_entry(items, values, text, block, ringing && incoming);
+      }
+    }
+  }
+}
+
+// Entries with equal texts get the names of their keys in front.
+void gui_object::prefix_dialog_key_names(list<str>& items, list<str>& values) {
+  auto item = items.begin();
+  auto value = values.begin();
+  for (; item.valid() && value.valid(); ++item, ++value) {
+    list<str> names;
+    names.push_back(block_value(*value, "monitor_pkey"));
+    auto later_item = item;
+    auto later_value = value;
+    ++later_item;
+    ++later_value;
+    while (later_item.valid() && later_value.valid()) {
+      if (!later_item->equals(*item, false)) {
+        ++later_item;
+        ++later_value;
+        continue;
+      }
+      str name = block_value(*later_value, "monitor_pkey");
+      if (names.contains(name)) {
+        later_item = items.erase(later_item);
+        later_value = values.erase(later_value);
+        continue;
+      }
+      names.push_back(name);
+      *later_item = str("(") + name + ") " + *later_item;
+      ++later_item;
+      ++later_value;
+    }
+    if (names.count() > 1) *item = str("(") + names.front() + ") " + *item;
+  }
+}
+
+void gui_object::add_remote_key_dialogs(list<str>& items, list<str>& values) {
+  for (const fkey_remote_state& record : fkey_remote_states) {
+    const bool ringing = record.state.equals(str("ringing"), false) && record.c.equals(str("pickup"), true);
+    if (record.i.empty() && record.l.empty()) continue;
+    str text = first_chars(record.i, kPartyChars) + " " + (ringing ? ring_mark() : call_mark()) + " " +
+               first_chars(record.l, kPartyChars);
+    bool duplicate = is_duplicate_entry(items, values, text, [&](const str& old) {
+      return ringing && !block_has(old, "monitor_ring") ? 0 : 2;
+    });
+    if (duplicate) continue;
+    str block;
+    if (ringing) str::header_set(block, str("monitor_ring"), str("true"));
+    str::header_set(block, str("monitor_remote"), record.n);
+    add_entry(items, values, text, block, ringing);
+  }
+}
+
+void gui_object::build_dialog_list(list<str>& items, list<str>& values) {
+  items.clear();
+  values.clear();
+  add_subscription_dialogs(items, values);
+  prefix_dialog_key_names(items, values);
+  add_remote_key_dialogs(items, values);
+}
+
+// ---- the state ---------------------------------------------------------------------
+
+void gui_object::enter_on_dialog() {
+  if (!dialog_by_activity) home_state = kDialogState;
+  selection_list.clear();
+  TIMEOUT_START(dialog_timer, kRefreshMs, dialog_refresh, -1, this, nullptr);
+}
+
+void gui_object::leave_dialog() { dialog_timer.stop(); }
+
+void gui_object::user_input_on_dialog() {}
+
+void gui_object::dialog_refresh(void* gui, void*) {
+  gui_object* g = static_cast<gui_object*>(gui);
+  list<str> items, values;
+  g->build_dialog_list(items, values);
+  if (!items.empty()) {
+    g->display_on_dialog(false);
+    return;
+  }
+  g->home_state = kStateIdle;
+  g->goto_best_state(true);
+}
+
+void gui_object::display_on_dialog(bool full) {
+  list<str> items, values;
+  build_dialog_list(items, values);
+  if (items == selection_list.items && values == selection_list.values) return;
+  selection_list.init(items, values, true, 0, true, true);
+  canvas.Clear();
+  selection_list.set_title(get_text(kTitleText));
+  set_softkeys(1, full);
+  draw_softkeys();
+  if (dialog_selected_index < items.count())
+    for (int i = 0; i < dialog_selected_index; ++i) selection_list.down(1);
+  selection_list.draw();
+  draw_title(get_text(kTitleText));
+  canvas.Flush(*this, true);
+}
+
+bool gui_object::key_on_dialog(const str& key) {
+  if (key.equals(str("CANCEL"), false) || key.equals(str("F_CANCEL"), false)) {
+    home_state = kStateIdle;
+    goto_best_state(true);
+    return false;
+  }
+  if (key.equals(str("F_UP"), false) || key.equals(str("F_DOWN"), false)) {
+    if (key.equals(str("F_UP"), false)) selection_list.up(1);
+    else selection_list.down(1);
+    selection_list.draw();
+    dialog_selected_index = selection_list.selected_index();
+    return true;
+  }
+  if (key.equals(str("ENTER"), false) || key.equals(str("F_OK"), false)) {
+    pickup_selected_dialog(audio_device_of_key(key));
+    return false;
+  }
+  if (is_dial_char(key)) return new_call_with_key(key);
+  if (is_function_key(key)) return handle_fkey(key, true);
+  return unhandled_key(key);
+}
+
+// ---- pickup --------------------------------------------------------------------------
+
+void gui_object::pickup_selected_dialog(int device) {
+  str text, block;
+  selection_list.get_selected(text, block);
+  int identity = setting(sid::active_line).to_int(0);
+  if (block_has(block, "monitor_line")) identity = block_value(block, "monitor_line").to_int(-1) + 1;
+  if (text.empty() || block.empty() || identity < 1 || identity > kIdentities) return;
+  if (setting_bool(sid::refuse_call_pickup_of_connected_calls) && !block_has(block, "monitor_ring")) return;
+  str pkey = block_value(block, "monitor_pkey");
+  if (!pkey.empty()) {
+    OnKeyWithoutKeyTracking(pkey, true);
+    OnKeyWithoutKeyTracking(pkey, false);
+    return;
+  }
+  ++last_channel_id;
+  channel_iterator channel = allocate_channel(last_channel_id, false, -1, str(), str(), -1);
+  if (!channel.valid()) return;
+  channel->set_identity(identity);
+  channel->line_key = find_line_key(str(), str());
+  channel->local_address = stored_identity_address(identity - 1);
+  channel->remote = block_value(block, "monitor_remote");
+
+  // The request target without its header part; allowed header fields
+  // become header lines of the INVITE.
+  str target = sip_uri_of(channel->remote);
+  str scheme, user, host, port, params, headers;
+  parse_sip_url(target, scheme, user, host, port, params, headers);
+  str uri = make_sip_url(scheme, user, host, port, params, str());
+  str header_text = pickup_header_lines(headers);
+  if (store() != nullptr) store()->set_value(sid::outgoing_identity, str(identity, 0));
+
+  str subscription = block_value(block, "monitor_fkey_idx");
+  if (subscription.empty()) {
+    if (!host.empty() && clean_header_text(uri)) dial_with_headers(channel, uri, header_text, device);
+    else delete_channel(channel, 3);
+  } else {
+    pickup_call(channel, subscription, channel->remote);
+  }
+  goto_best_state(true);
+}
+
+void gui_object::dial_with_headers(channel_iterator channel, const str& uri, const str& header_text, int device) {
+  if (!channel.valid()) return;
+  if (find_channel(line_status::calling, line_status::ringback).valid()) {
+    delete_channel(channel, 3);
+    return;
+  }
+  if (device == 0) toggle_speaker();
+  else if (device == 2) set_audio_device(2);
+  else if (device != kDeviceOther) set_audio_device(device);
+  channel->direction = 1;
+  channel->set_call_state(line_status::calling);
+  if (log_get_level(LOG_MOD_GUI) >= 5)
+    log_printf(LOG_INFO, LOG_MOD_GUI, "Dialog pickup: calling %s\n", uri.c_str());
+  if (the_phone != nullptr)
+    the_phone->sip.start_outgoing_call(str(channel->id, 0), uri, str(), header_text, str(), 0, false);
+}
+
+void gui_object::pickup_call(channel_iterator channel, const str& subscription, const str& target) {
+  if (!channel.valid()) return;
+  channel->direction = 1;
+  channel->set_call_state(line_status::calling);
+  int sent = 0;
+  if (the_phone != nullptr) sent = the_phone->sip.pickup_call(str(channel->id, 0), subscription, target);
+  if (sent == 0) {
+    log_printf(LOG_INFO, LOG_MOD_GUI, "Dialog pickup: nothing to pick up for %s\n", target.c_str());
+    delete_channel(channel, 3);
+    return;
+  }
+  int key = subscription.to_int(-1);
+  if (key >= 0 && key < kFkeys) key_dialog_states[key].state = 0;
+  pickup_pending = 1;
+  ignore_park_key = 1;
+  unsigned secs = timeout_limit_secs(static_cast<unsigned>(setting(sid::fkey_delay_timeout).to_int(5)));
+  TIMEOUT_START(ignore_park_key_timer, static_cast<int>(secs * 1000), end_ignoring_park_key, 0, this, nullptr);
+}
+
+void gui_object::end_ignoring_park_key(void* gui, void*) { static_cast<gui_object*>(gui)->ignore_park_key = 0; }
+
+// ---- monitored keys ---------------------------------------------------------------------
+
+bool gui_object::has_active_monitored_key() {
+  for (int k = 0; k < kFkeys; ++k) {
+    const key_dialog_state& d = key_dialog_states[k];
+    if (d.state == 0 || d.state == 2 || d.texts[0].empty() || d.texts[1].empty()) continue;
+    str type = fkey_type(k);
+    if (type.equals(str("blf"), false) || type.equals(str("dest"), false)) return true;
+  }
+  return false;
+}
+
+bool gui_object::should_goto_monitor_state() {
+  return setting_bool(sid::goto_monitor_state_on_line_activity) && has_active_monitored_key();
+}
+
+void gui_object::clear_monitored_key_dialogs() {
+  for (key_dialog_state& d : key_dialog_states)
+    for (str& t : d.texts) t.clear();
+}
+
+void gui_object::set_fkey_dialog_state(const str& target, const str& state_text) {
+  for (int k = 0; k < kFkeys; ++k) {
+    if (fkey_type(k).equals(str("mult"), false)) continue;
+    str value = fkey_value(k);
+    if (value.empty()) continue;
+    str dial = make_dial_uri(value, fkey_identity_text(k).to_int(0) - 1);
+    str scheme, user, host, port, params, headers;
+    parse_sip_url(sip_uri_of(dial), scheme, user, host, port, params, headers);
+    if (host.empty()) continue;
+    str rebuilt = str("sip:") + url_escape(user) + "@" + host;
+    if (!port.empty()) rebuilt += ":" + port;
+    if (!rebuilt.equals(target, false)) continue;
+    key_dialog_states[k].state = dialog_state_code(state_text);
+    return;
+  }
+}
+
+int gui_object::dialog_state_code(const str& state_text) {
+  if (state_text == "ringing") return 1;
+  if (state_text == "talking") return 2;
+  if (state_text == "proceeding") return 4;
+  return 0;
+}
+
+void gui_object::if_dialog_key_state(const SubscriptionConfig& key, const str& state_text, const str& entity,
+                                     const str& address, const str& party, const str& header, const str& target) {
+  int dest_key = -1;
+  if (!entity.empty()) {
+    if (normalize_uri(entity).equals(normalize_uri(stored_identity_address(key.identity - 1)), false)) return;
+    for (int k = 0; k < kFkeys && dest_key < 0; ++k) {
+      if (!fkey_type(k).equals(str("dest"), false)) continue;
+      str dial = make_dial_uri(fkey_value(k), fkey_identity_text(k).to_int(0) - 1);
+      if (!dial.empty() && normalize_uri(sip_uri_of(dial)).equals(normalize_uri(entity), false)) dest_key = k;
+    }
+  }
+  const int code = dialog_state_code(state_text);
+  for (int k = 0; k < kFkeys; ++k) {
+    if (k != dest_key && !(fkeys[k].GetSubscriptionKey() == key)) continue;
+    key_dialog_state& d = key_dialog_states[k];
+    if (!address.empty() || !party.empty()) {
+      d.texts[0] = address;
+      d.texts[1] = party;
+      d.texts[2] = target;
+      d.texts[3] = header;
+    }
+    d.state = code;
+    if (code == 0)
+      for (str& t : d.texts) t.clear();
+    if (code == 1 && channels.empty() && setting_bool(sid::pickup_indication))
+      set_synth_mode(kToneModePickup, audio_device, false);
+  }
+  if (pickup_pending != 0) {
+    pickup_pending = 0;
+    ignore_park_key = 0;
+    ignore_park_key_timer.stop();
+  }
+}

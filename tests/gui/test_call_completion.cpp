@@ -1,0 +1,98 @@
+// Call completion: the subscription ids, the reports of the watched party
+// and the Call_completion screen's keys.
+
+#include "gui_fixture.h"
+
+namespace {
+
+constexpr int kCalling = 9;
+
+class call_completion : public gui_test {
+ protected:
+  void SetUp() override {
+    gui_test::SetUp();
+    gui->identities[0].address = "sip:100@pbx.example.com";
+    set(sid::outgoing_identity, "1");
+    set(sid::call_completion, "on");
+  }
+  void dial(const char* number) { gui->dial(2, number, gui->usable_identity_address(), str()); }
+};
+
+}  // namespace
+
+TEST_F(call_completion, CallAttemptsSubscribeOnceWithGrowingIds) {
+  dial("200");
+  EXPECT_EQ(gui->cc_subscription_id, "1001");
+  EXPECT_EQ(gui->cc_remote_state, "idle");
+  EXPECT_TRUE(gui->cc_remote.contains("200"));
+  gui->channels.clear();
+  dial("201");
+  EXPECT_EQ(gui->cc_subscription_id, "1001");
+  gui->call_completion_unsubscribe();
+  EXPECT_TRUE(gui->cc_subscription_id.empty());
+  EXPECT_TRUE(gui->cc_remote.empty());
+  gui->channels.clear();
+  dial("202");
+  EXPECT_EQ(gui->cc_subscription_id, "1002");
+}
+
+TEST_F(call_completion, FreePartyIsOfferedAndCalledBack) {
+  gui->call_completion_subscribe("sip:200@pbx.example.com");
+  // Reports of other subscriptions change nothing.
+  gui->if_dialog("999", "idle", str());
+  EXPECT_EQ(gui->cc_remote_idle, 0);
+  gui->if_dialog("1001", "talking", str());
+  EXPECT_EQ(gui->cc_remote_state, "talking");
+  EXPECT_NE(gui->state, gui_object::kStateCallCompletion);
+  gui->if_dialog("1001", "idle", str());
+  EXPECT_EQ(gui->cc_remote_idle, 1);
+  EXPECT_EQ(gui->state, gui_object::kStateCallCompletion);
+  // A digit does nothing on the question; ENTER calls and ends the watch.
+  EXPECT_FALSE(gui->key_on_call_completion("5"));
+  EXPECT_EQ(gui->state, gui_object::kStateCallCompletion);
+  gui->key_on_call_completion("ENTER");
+  // The call back is a call attempt of its own: a fresh watch.
+  EXPECT_EQ(gui->cc_subscription_id, "1002");
+  EXPECT_EQ(gui->cc_remote_idle, 0);
+  gui_object::channel_iterator call = gui->find_channel(line_status::calling);
+  ASSERT_TRUE(call.valid());
+  EXPECT_EQ(call->remote, "sip:200@pbx.example.com");
+  EXPECT_EQ(gui->state, kCalling);
+}
+
+TEST_F(call_completion, PeerToPeerRingingToIdleDoesNotCallBack) {
+  struct {
+    const char* before;
+    int idle;
+  } cases[] = {{"ringing", 0}, {"talking", 1}};
+  for (const auto& c : cases) {
+    gui->call_completion_unsubscribe();
+    gui->goto_state(gui_object::kStateIdle);
+    gui->call_completion_subscribe("sip:200@pbx.example.com");
+    gui->cc_remote_state = c.before;
+    gui->if_dialog(gui->cc_subscription_id, "idle", str());
+    EXPECT_EQ(gui->cc_remote_idle, c.idle) << c.before;
+    EXPECT_EQ(gui->cc_remote_state, "idle") << c.before;
+  }
+}
+
+TEST_F(call_completion, WaitingScreenKeys) {
+  gui->call_completion_subscribe("sip:200@pbx.example.com");
+  gui->goto_state(gui_object::kStateCallCompletion);
+  // ENTER on the waiting text keeps the watch and leaves the screen.
+  gui->key_on_call_completion("F_OK");
+  EXPECT_EQ(gui->cc_waiting, 1);
+  EXPECT_EQ(gui->cc_subscription_id, "1001");
+  // A digit starts a new number and keeps the watch.
+  gui->goto_state(gui_object::kStateCallCompletion);
+  gui->key_on_call_completion("4");
+  EXPECT_EQ(gui->state, gui_object::kStateEditNumber);
+  EXPECT_EQ(gui->edit_buffer, "4");
+  EXPECT_EQ(gui->cc_subscription_id, "1001");
+  // Function keys do nothing; CANCEL ends the watch.
+  gui->goto_state(gui_object::kStateCallCompletion);
+  EXPECT_FALSE(gui->key_on_call_completion("P3"));
+  gui->key_on_call_completion("CANCEL");
+  EXPECT_TRUE(gui->cc_subscription_id.empty());
+  EXPECT_EQ(gui->cc_waiting, 0);
+}
