@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "gui/fkey_enum.h"
+#include "gui/gui_key_words.h"
 #include "gui/gui_object.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -18,11 +19,6 @@ constexpr int kToneBusy = 9;
 constexpr int kAnyDevice = 3;
 
 }  // namespace
-
-bool gui_object::key_is_one_of(const str& key, const char* a, const char* b, const char* c) {
-  return key.equals(str(a), false) || (b != nullptr && key.equals(str(b), false)) ||
-         (c != nullptr && key.equals(str(c), false));
-}
 
 int gui_object::auto_redial_wait() { return setting(sid::auto_redial_value).to_int(0); }
 
@@ -83,7 +79,7 @@ void gui_object::display_on_auto_redial(bool) {
 // down, 0 when a talking call or a multicast stream takes the device
 // change, 2 when the key is left to the screen.
 int gui_object::redial_audio_key_result(const str& key) {
-  if (key_is_one_of(key, "SPEAKER") && handset_off_hook == 0 && audio_device == 0) return 1;
+  if (key_is_one_of(key, {"SPEAKER"}) && handset_off_hook == 0 && audio_device == 0) return 1;
   if (find_channel(line_status::connected, line_status::on_hold).valid() || multicast_active != 0) return 0;
   return 2;
 }
@@ -94,18 +90,19 @@ void gui_object::redial_offhook_instead(const str& key) {
   delete_channels(line_status::auto_redial, kReasonUser);
   int device = audio_device_of_key(key);
   if (device >= 0 && device <= 2) set_audio_device(device);
-  if (key_is_one_of(key, "HEADSET_OFFHOOK") && store() != nullptr) store()->set_value(sid::headset_active, str("on"));
+  if (key_is_one_of(key, {"HEADSET_OFFHOOK"}) && store() != nullptr)
+    store()->set_value(sid::headset_active, str("on"));
   goto_fresh_number_entry();
 }
 
 bool gui_object::key_on_auto_redial(const str& key) {
   set_synth_mode(kToneOff, audio_device, false);
-  if (key_is_one_of(key, "CANCEL", "F_CANCEL")) {
+  if (key_is_one_of(key, {"CANCEL", "F_CANCEL"})) {
     delete_channels(line_status::auto_redial, kReasonUser);
     goto_best_state(true);
     return false;
   }
-  if (key_is_one_of(key, "OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK")) {
+  if (key_is_one_of(key, {"OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK"})) {
     int answer = redial_audio_key_result(key);
     if (answer == 1) return key_on_auto_redial(str("CANCEL"));
     if (answer == 0) return false;
@@ -116,7 +113,7 @@ bool gui_object::key_on_auto_redial(const str& key) {
   }
   if (is_dial_char(key)) return new_call_with_key(key);
   if (is_function_key(key)) return handle_fkey(key, true);
-  if (key_is_one_of(key, "ENTER", "F_OK")) {
+  if (key_is_one_of(key, {"ENTER", "F_OK"})) {
     channel_iterator channel = find_channel(line_status::auto_redial);
     if (!channel.valid() || channel->auto_redial_active != 0) {
       redial_now(kAnyDevice);

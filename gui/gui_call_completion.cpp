@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "gui/fkey_enum.h"
+#include "gui/gui_key_words.h"
 #include "gui/gui_object.h"
 #include "phone/phone.h"
 #include "settings/language.h"
@@ -131,12 +132,12 @@ void gui_object::call_completion_call(int device) {
 }
 
 bool gui_object::key_on_call_completion(const str& key) {
-  if (key_is_one_of(key, "CANCEL", "F_CANCEL", "ONHOOK") || key_is_one_of(key, "CLEAR")) {
+  if (key_is_one_of(key, {"CANCEL", "F_CANCEL", "ONHOOK", "CLEAR"})) {
     call_completion_unsubscribe();
     goto_best_state(false);
     return false;
   }
-  if (key_is_one_of(key, "ENTER", "F_OK")) {
+  if (key_is_one_of(key, {"ENTER", "F_OK"})) {
     if (cc_remote_idle == 0) {
       cc_waiting = 1;
       goto_best_state(false);
@@ -145,8 +146,8 @@ bool gui_object::key_on_call_completion(const str& key) {
     }
     return false;
   }
-  if (key_is_one_of(key, "RIGHT", "LEFT", "MENU")) return false;
-  if (key_is_one_of(key, "OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK")) {
+  if (key_is_one_of(key, {"RIGHT", "LEFT", "MENU"})) return false;
+  if (key_is_one_of(key, {"OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK"})) {
     int answer = redial_audio_key_result(key);
     if (answer == 1) return key_on_call_completion(str("CANCEL"));
     if (answer != 0 && cc_remote_idle != 0) call_completion_call(audio_device_of_key(key));

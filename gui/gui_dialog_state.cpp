@@ -392,12 +392,8 @@ void gui_object::pickup_call(channel_iterator channel, const str& subscription, 
   int key = subscription.to_int(-1);
   if (key >= 0 && key < kFkeys) key_dialog_states[key].state = 0;
   pickup_pending = 1;
-  ignore_park_key = 1;
-  unsigned secs = timeout_limit_secs(static_cast<unsigned>(setting(sid::fkey_delay_timeout).to_int(5)));
-  TIMEOUT_START(ignore_park_key_timer, static_cast<int>(secs * 1000), end_ignoring_park_key, 0, this, nullptr);
+  start_ignoring_park_key();
 }
-
-void gui_object::end_ignoring_park_key(void* gui, void*) { static_cast<gui_object*>(gui)->ignore_park_key = 0; }
 
 // ---- monitored keys ---------------------------------------------------------------------
 

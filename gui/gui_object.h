@@ -43,6 +43,7 @@
 #include "settings/setting_ids.h"
 #include "settings/tbook_entry.h"
 #include "sip/call_events.h"
+#include "sip/rtpport.h"
 #include "utils/call_lists_utils.h"
 
 class from_to_spec;
@@ -449,7 +450,6 @@ class gui_object : public call_events {
   static str pickup_header_lines(const str& header_part);
   static str sip_uri_of(const str& party);
   static int dialog_state_code(const str& state_text);
-  static void end_ignoring_park_key(void* gui, void*);
   bool is_own_dialog(const str& local, const str& remote);
   void add_subscription_dialogs(list<str>& items, list<str>& values);
   void prefix_dialog_key_names(list<str>& items, list<str>& values);
@@ -477,6 +477,15 @@ class gui_object : public call_events {
   str cc_pending_state;
   int cc_pending_enabled = 0;
   int cc_pending_remote_idle = 0;
+  // ---- Multicast paging (gui_multicast.cpp) ----
+  // The minibrowser's text generator of the Multicast screen.
+  static str multicast_page_text(const str& arguments);
+  void start_multicast(const str& name, const str& address);
+  // An empty name stops every stream.
+  void stop_multicast(const str& name);
+  // The position of the stream named "RP_MC" + name, -1 when none runs.
+  int find_multicast_port(const str& name);
+  list<rtp_port> multicast_ports;  // the running streams, oldest first
   // ---- Auto redial (gui_auto_redial.cpp) ----
   static void refresh_auto_redial(void* gui, void*);
   static void redial_timeout(void* gui, void*);
@@ -487,8 +496,6 @@ class gui_object : public call_events {
   void start_redial_timer(int secs);
   int redial_audio_key_result(const str& key);
   void redial_offhook_instead(const str& key);
-  // The key name is one of the (up to three) names, ignoring case.
-  static bool key_is_one_of(const str& key, const char* a, const char* b = nullptr, const char* c = nullptr);
   // A fresh number entry that begins with a typed dial character.
   bool new_call_with_key(const str& key);
   int auto_redial_countdown = 0;  // seconds shown until the next attempt
@@ -759,6 +766,9 @@ class gui_object : public call_events {
   void setup_language(bool gui, bool web, bool force);
   void MbRegisterFunctions();
   void MbAddVar(const str& name, const str& kind, mb_function handler, const str& value, bool global);
+  void MbRemoveVar(const str& kind, const str& name);
+  // Opens a built-in document (such as "xml/gui/state_multicast.xml").
+  void MbOpenXml(const str& path);
   bool MbOnKey(const str& key);
   void mb_release_key_busy();
   static void collect_status_messages(const str& name, TimerManager* manager);

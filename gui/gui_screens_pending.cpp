@@ -20,6 +20,8 @@ void gui_object::draw_splash_image() {
 }
 void gui_object::MbRegisterFunctions() { PENDING("gui_object::MbRegisterFunctions"); }
 void gui_object::MbAddVar(const str&, const str&, mb_function, const str&, bool) { PENDING("gui_object::MbAddVar"); }
+void gui_object::MbRemoveVar(const str&, const str&) { PENDING("gui_object::MbRemoveVar"); }
+void gui_object::MbOpenXml(const str&) { PENDING("gui_object::MbOpenXml"); }
 bool gui_object::MbOnKey(const str&) {
   PENDING("gui_object::MbOnKey");
   return false;

@@ -108,13 +108,6 @@ void gui_object::user_input_on_change_presence() { PENDING("gui_object::user_inp
 void gui_object::leave_change_presence() { PENDING("gui_object::leave_change_presence"); }
 void gui_object::enter_on_change_presence() { PENDING("gui_object::enter_on_change_presence"); }
 void gui_object::display_on_change_presence(bool) { PENDING("gui_object::display_on_change_presence"); }
-bool gui_object::key_on_multicast(const str&) {
-  PENDING("gui_object::key_on_multicast");
-  return false;
-}
-void gui_object::leave_multicast() { PENDING("gui_object::leave_multicast"); }
-void gui_object::enter_on_multicast() { PENDING("gui_object::enter_on_multicast"); }
-void gui_object::display_on_multicast(bool) { PENDING("gui_object::display_on_multicast"); }
 bool gui_object::key_on_minibrowser_message(const str&) {
   PENDING("gui_object::key_on_minibrowser_message");
   return false;
