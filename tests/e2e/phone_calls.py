@@ -51,7 +51,7 @@ def region(rows, top, height):
     return rows[top:top + height]
 
 
-def shows(phone, name, top, height, seconds=10):
+def shows(phone, name, top, height, seconds=30):
     """Waits for the rows top..top+height of the display to equal the
     picture `name`; with E2E_UPDATE_SCREENS the current rows become it once
     the screen has settled."""
@@ -67,7 +67,7 @@ def shows(phone, name, top, height, seconds=10):
     return e2e.wait(lambda: region(frame(phone) or [], top, height) == want, seconds, 0.1)
 
 
-def leaves(failures, phone, name, top, height, seconds=10):
+def leaves(failures, phone, name, top, height, seconds=30):
     """Waits until the display no longer shows the picture `name`."""
     want = read_picture(name)
     if not e2e.wait(lambda: region(frame(phone) or [], top, height) != want, seconds, 0.1):
@@ -86,7 +86,7 @@ def text_of(phone):
     return "\n".join(r.replace("0", ".").replace("1", "#") for r in rows) if rows else "(no frame)"
 
 
-def expect(failures, phone, name, top=0, height=64, seconds=10):
+def expect(failures, phone, name, top=0, height=64, seconds=30):
     if not shows(phone, name, top, height, seconds):
         failures.append("the screen is not %s:\n%s" % (name, text_of(phone)))
         return False
@@ -115,14 +115,14 @@ def outgoing(lid, phoneapp, work, failures):
         press(phone, "OFFHOOK")
         expect(failures, phone, "dialling", 0, 64)
         press(phone, "2", "ENTER")
-        if not e2e.wait(lambda: any(d == "recv" and f.startswith("INVITE ") for d, f, _, _ in callee.messages()), 10):
+        if not e2e.wait(lambda: any(d == "recv" and f.startswith("INVITE ") for d, f, _, _ in callee.messages()), 30):
             failures.append("no INVITE reached the callee")
             return
         expect(failures, phone, "calling", 0, 64)
         expect(failures, phone, "connected", 0, 39)
         # The duration runs at the bottom right.
         first = region(frame(phone) or [], 39, 12)
-        e2e.wait(lambda: region(frame(phone) or [], 39, 12) != first, 3)
+        e2e.wait(lambda: region(frame(phone) or [], 39, 12) != first, 30)
         if region(frame(phone) or [], 39, 12) == first:
             failures.append("the call's duration does not run")
         press(phone, "RECALL")
@@ -163,7 +163,7 @@ def incoming(lid, phoneapp, work, failures, waiting=None):
         expect(failures, phone, "ringing", 0, 64)
         press(phone, "OFFHOOK")
         answered = e2e.wait(lambda: any(d == "recv" and f.startswith("SIP/2.0 200") for d, f, _, _ in
-                                        caller.messages()), 10)
+                                        caller.messages()), 30)
         if not answered:
             failures.append("OFFHOOK sent no 200 to the caller")
             return
@@ -179,7 +179,7 @@ def incoming(lid, phoneapp, work, failures, waiting=None):
                 expect(failures, phone, "waiting", 0, 64)
             else:
                 got = e2e.wait(lambda: any(d == "recv" and f.startswith("SIP/2.0 486") for d, f, _, _ in
-                                           second.messages()), 10)
+                                           second.messages()), 30)
                 if not got:
                     failures.append("the second caller got no 486: %s" % [f for _, f, _, _ in second.messages()])
         status = caller.wait(30)

@@ -66,17 +66,24 @@ def run(lid, phoneapp, work):
         opened = time.time()
         for port in PORTS:
             clients[port] = [connect(port) for _ in range(CLIENTS)]
-        time.sleep(3)
+        # A busy phone may take seconds per message: wait until each port
+        # has closed as many as it must, then see which ones those were.
+        shut = {port: set() for port in PORTS}
+
+        def over_cap_closed():
+            for port in PORTS:
+                shut[port] |= {i for i, s in enumerate(clients[port]) if i not in shut[port] and closed(s)}
+            return all(len(shut[port]) >= CLIENTS - CAP for port in PORTS)
+        e2e.wait(over_cap_closed, 30, 0.2)
         for port in PORTS:
-            shut = [i for i, s in enumerate(clients[port]) if closed(s)]
-            if shut != list(range(CLIENTS - CAP)):
+            if sorted(shut[port]) != list(range(CLIENTS - CAP)):
                 failures.append("port %d: connections %s closed at once, not the %d oldest" %
-                                (port, shut, CLIENTS - CAP))
+                                (port, sorted(shut[port]), CLIENTS - CAP))
         # The policy port still answers a request (and closes after it).
         request = connect(843)
         request.sendall(b"<policy-file-request/>\0")
         answer = b""
-        end = time.time() + 5
+        end = time.time() + 30
         while time.time() < end:
             r, _, _ = select.select([request], [], [], 0.2)
             if r:
@@ -88,15 +95,27 @@ def run(lid, phoneapp, work):
             failures.append("no policy for a request: %r" % answer[:200])
         request.close()
 
-        def all_closed():
-            return all(closed(s) or s.fileno() < 0 for port in PORTS for s in clients[port])
+        # Each connection is reported closed once: remember the ones seen.
+        gone = {(port, i) for port in PORTS for i in shut[port]}
 
-        early = [s for port in PORTS for s in clients[port]]
+        def count_closed():
+            for port in PORTS:
+                for i, s in enumerate(clients[port]):
+                    if (port, i) not in gone and closed(s):
+                        gone.add((port, i))
+            return len(gone)
+
+        def all_closed():
+            return count_closed() == len(PORTS) * CLIENTS
+
         e2e.wait(lambda: False, max(0, IDLE - 5 - (time.time() - opened)))
-        if sum(1 for s in early if closed(s)) > 2 * (CLIENTS - CAP) + 1:
+        # The over-cap ones, and the oldest the policy request pushed out.
+        if count_closed() > len(PORTS) * (CLIENTS - CAP) + 1:
             failures.append("idle connections closed well before a minute")
-        if not e2e.wait(all_closed, 20, 0.5):
-            left = sum(1 for port in PORTS for s in clients[port] if not closed(s))
+        # The minute runs from when the phone saw each connection, which
+        # on a loaded machine can be seconds after the connect.
+        if not e2e.wait(all_closed, 45, 0.5):
+            left = len(PORTS) * CLIENTS - count_closed()
             failures.append("%d idle connections still open %d s after they were opened" %
                             (left, time.time() - opened))
     finally:

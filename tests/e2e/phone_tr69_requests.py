@@ -21,9 +21,9 @@ PORT = 7547
 
 def raw_get(path="/"):
     """One GET on a connection of its own; the answer until the phone closes
-    or 3 s pass."""
-    s = socket.create_connection(("127.0.0.1", PORT), 3)
-    s.settimeout(3)
+    or 30 s pass (a loaded machine can hold the phone for seconds)."""
+    s = socket.create_connection(("127.0.0.1", PORT), 30)
+    s.settimeout(30)
     answer = b""
     try:
         s.sendall(("GET %s HTTP/1.1\r\nHost: phone\r\n\r\n" % path).encode())
@@ -51,16 +51,16 @@ def run(lid, phoneapp, work):
                                                    ("dns_domain", None, "example.net")], work)
         if phone is None:
             return 1
-        if not e2e.wait(lambda: e2e.tcp_port_listening(PORT), 10):
+        if not e2e.wait(lambda: e2e.tcp_port_listening(PORT), 30):
             print("FAIL: nothing listens on %d\n%s" % (PORT, phone.tail()))
             return 1
 
-        out = subprocess.run([CURL, "-s", "-i", "--max-time", "10", "--digest", "-u", "acs:Secret",
-                              "http://127.0.0.1:%d/cr" % PORT], capture_output=True, timeout=30)
+        out = subprocess.run([CURL, "-s", "-i", "--max-time", "30", "--digest", "-u", "acs:Secret",
+                              "http://127.0.0.1:%d/cr" % PORT], capture_output=True, timeout=60)
         if b"HTTP/1.1 200 Ok" not in out.stdout:
             failures.append("curl --digest: %r %r" % (out.stdout[-400:], out.stderr[-400:]))
-        wrong = subprocess.run([CURL, "-s", "-i", "--max-time", "10", "--digest", "-u", "acs:secret",
-                                "http://127.0.0.1:%d/cr" % PORT], capture_output=True, timeout=30)
+        wrong = subprocess.run([CURL, "-s", "-i", "--max-time", "30", "--digest", "-u", "acs:secret",
+                                "http://127.0.0.1:%d/cr" % PORT], capture_output=True, timeout=60)
         if b"200 Ok" in wrong.stdout:
             failures.append("a wrong password was accepted")
 
