@@ -359,6 +359,32 @@ class gui_object : public call_events {
   // The XML idle screen of the active identity (gui_state_idle_xml.cpp).
   bool show_idle_xml_screen();
 
+  // ---- Status messages and their screens (gui_state_status_messages.cpp) ----
+  void collect_status_pass();
+  void build_status_list(int select);
+  static void mark_status_message_read(const str& name, TimerManager* manager);
+  static void status_details_timeout(void* gui, void*);
+  str status_direct_seen;      // the idle text of the previous pass
+  int status_missed_seen = 0;  // the missed-call count of the previous pass
+
+  // ---- Confirm (gui_state_confirm.cpp) ----------------------------------------
+  static constexpr int kMaxPasswordTries = 3;
+  void confirm_password_step();
+  void confirm_cancel();
+  bool confirm_accept();
+  int confirm_password_tries = 0;  // wrong answers to the reset's password prompt
+
+  // ---- Change_volume, Info, Change_presence (gui_state_volume.cpp, -------------
+  // gui_state_info.cpp, gui_state_change_presence.cpp)
+  static void volume_timeout(void* gui, void*);
+  // The level, or vol_speaker for a negative one.
+  int speaker_volume_level(int level);
+  void reapply_call_sound();
+  void build_info_page();
+  static void refresh_info_display(void* gui, void*);
+  // Field n (from 0) of the eth0 line of a /proc/net/dev text.
+  static str net_dev_field(const str& dev, int n);
+
   // ---- Identity choices (gui_identity_choices.cpp) ---------------------------
   // The texts, numbers and icons of the selectable identities; the position
   // of the active one (active_line set to a chosen one when it is not

@@ -27,8 +27,6 @@ bool gui_object::MbOnKey(const str&) {
   return false;
 }
 void gui_object::mb_release_key_busy() { PENDING("gui_object::mb_release_key_busy"); }
-void gui_object::collect_status_messages(const str&, TimerManager*) { PENDING("gui_object::collect_status_messages"); }
-void gui_object::status_msgs_init() { PENDING("status_msgs_init"); }
 void gui_object::tbook_reset_filters() { PENDING("gui_object::tbook_reset_filters"); }
 void gui_object::if_aoc(var_set&) { PENDING("gui_object::if_aoc"); }
 str gui_object::acd_states_function(const str&) {
@@ -43,7 +41,6 @@ WebUri gui_object::identity_photo_uri(int) {
   PENDING("gui_object::identity_photo_uri");
   return WebUri();
 }
-void gui_object::set_contrast(int) { PENDING("gui_object::set_contrast"); }
 void gui_object::tbook_load() { PENDING("gui_object::tbook_load"); }
 void gui_object::tbook_delete_all() { PENDING("gui_object::tbook_delete_all"); }
 void gui_object::tbook_straiten() { PENDING("gui_object::tbook_straiten"); }
@@ -61,21 +58,5 @@ int gui_object::tbook_free_id() {
 }
 void gui_object::tbook_normalize_group(str&, str&) { PENDING("gui_object::tbook_normalize_group"); }
 
-void status_msgs_apply_show_directly(const list<str>&) { PENDING("status_msgs_apply_show_directly"); }
-void status_msgs_apply_important(const list<str>&) { PENDING("status_msgs_apply_important"); }
-void status_msgs_apply_blocked(const list<str>&) { PENDING("status_msgs_apply_blocked"); }
-void status_msgs_apply_essential(const list<str>&) { PENDING("status_msgs_apply_essential"); }
-list<int> status_msgs_active() {
-  PENDING("status_msgs_active");
-  return list<int>();
-}
-bool status_msgs_is_essential(int) {
-  PENDING("status_msgs_is_essential");
-  return false;
-}
-str status_msgs_current_text() {
-  PENDING("status_msgs_current_text");
-  return str();
-}
 
 

@@ -66,12 +66,7 @@ bool gui_object::key_on_idle(const str& key) {
   if (key == "F_OK") return false;
   if (is_dial_key(key)) {
     if (minibrowser_owns_screen() && mb_contexts.front().key_busy != 0) return false;
-    ++last_channel_id;
-    if (!allocate_channel(last_channel_id, false, -1, str(), str(), -1).valid()) return true;
-    edit_buffer = key;
-    edit_cursor = key.length();
-    goto_best_state(true);
-    return true;
+    return new_call_with_key(key);
   }
   if (key == "F_PREV_ID" || key == "F_NEXT_ID") {
     switch_identity(key == "F_PREV_ID" ? 1 : 0);

@@ -28,30 +28,6 @@ void gui_object::user_input_on_tbook_entry() { PENDING("gui_object::user_input_o
 void gui_object::leave_tbook_entry() { PENDING("gui_object::leave_tbook_entry"); }
 void gui_object::enter_on_tbook_entry() { PENDING("gui_object::enter_on_tbook_entry"); }
 void gui_object::display_on_tbook_entry(bool) { PENDING("gui_object::display_on_tbook_entry"); }
-bool gui_object::key_on_status_messages(const str&) {
-  PENDING("gui_object::key_on_status_messages");
-  return false;
-}
-void gui_object::user_input_on_status_messages() { PENDING("gui_object::user_input_on_status_messages"); }
-void gui_object::leave_status_messages() { PENDING("gui_object::leave_status_messages"); }
-void gui_object::enter_on_status_messages() { PENDING("gui_object::enter_on_status_messages"); }
-void gui_object::display_on_status_messages(bool) { PENDING("gui_object::display_on_status_messages"); }
-bool gui_object::key_on_status_msg_details(const str&) {
-  PENDING("gui_object::key_on_status_msg_details");
-  return false;
-}
-void gui_object::user_input_on_status_msg_details() { PENDING("gui_object::user_input_on_status_msg_details"); }
-void gui_object::leave_status_msg_details() { PENDING("gui_object::leave_status_msg_details"); }
-void gui_object::enter_on_status_msg_details() { PENDING("gui_object::enter_on_status_msg_details"); }
-void gui_object::display_on_status_msg_details(bool) { PENDING("gui_object::display_on_status_msg_details"); }
-bool gui_object::key_on_confirm(const str&) {
-  PENDING("gui_object::key_on_confirm");
-  return false;
-}
-void gui_object::user_input_on_confirm() { PENDING("gui_object::user_input_on_confirm"); }
-void gui_object::leave_confirm() { PENDING("gui_object::leave_confirm"); }
-void gui_object::enter_on_confirm() { PENDING("gui_object::enter_on_confirm"); }
-void gui_object::display_on_confirm(bool) { PENDING("gui_object::display_on_confirm"); }
 bool gui_object::key_on_edit(const str&) {
   PENDING("gui_object::key_on_edit");
   return false;
@@ -60,14 +36,6 @@ void gui_object::user_input_on_edit() { PENDING("gui_object::user_input_on_edit"
 void gui_object::leave_edit() { PENDING("gui_object::leave_edit"); }
 void gui_object::enter_on_edit() { PENDING("gui_object::enter_on_edit"); }
 void gui_object::display_on_edit(bool) { PENDING("gui_object::display_on_edit"); }
-bool gui_object::key_on_change_volume(const str&) {
-  PENDING("gui_object::key_on_change_volume");
-  return false;
-}
-void gui_object::user_input_on_change_volume() { PENDING("gui_object::user_input_on_change_volume"); }
-void gui_object::leave_change_volume() { PENDING("gui_object::leave_change_volume"); }
-void gui_object::enter_on_change_volume() { PENDING("gui_object::enter_on_change_volume"); }
-void gui_object::display_on_change_volume(bool) { PENDING("gui_object::display_on_change_volume"); }
 bool gui_object::key_on_ringtone(const str&) {
   PENDING("gui_object::key_on_ringtone");
   return false;
@@ -84,14 +52,6 @@ void gui_object::user_input_on_mwi() { PENDING("gui_object::user_input_on_mwi");
 void gui_object::leave_mwi() { PENDING("gui_object::leave_mwi"); }
 void gui_object::enter_on_mwi() { PENDING("gui_object::enter_on_mwi"); }
 void gui_object::display_on_mwi(bool) { PENDING("gui_object::display_on_mwi"); }
-bool gui_object::key_on_info(const str&) {
-  PENDING("gui_object::key_on_info");
-  return false;
-}
-void gui_object::user_input_on_info() { PENDING("gui_object::user_input_on_info"); }
-void gui_object::leave_info() { PENDING("gui_object::leave_info"); }
-void gui_object::enter_on_info() { PENDING("gui_object::enter_on_info"); }
-void gui_object::display_on_info(bool) { PENDING("gui_object::display_on_info"); }
 bool gui_object::key_on_conference(const str&) {
   PENDING("gui_object::key_on_conference");
   return false;
@@ -100,14 +60,6 @@ void gui_object::user_input_on_conference() { PENDING("gui_object::user_input_on
 void gui_object::leave_conference() { PENDING("gui_object::leave_conference"); }
 void gui_object::enter_on_conference() { PENDING("gui_object::enter_on_conference"); }
 void gui_object::display_on_conference(bool) { PENDING("gui_object::display_on_conference"); }
-bool gui_object::key_on_change_presence(const str&) {
-  PENDING("gui_object::key_on_change_presence");
-  return false;
-}
-void gui_object::user_input_on_change_presence() { PENDING("gui_object::user_input_on_change_presence"); }
-void gui_object::leave_change_presence() { PENDING("gui_object::leave_change_presence"); }
-void gui_object::enter_on_change_presence() { PENDING("gui_object::enter_on_change_presence"); }
-void gui_object::display_on_change_presence(bool) { PENDING("gui_object::display_on_change_presence"); }
 bool gui_object::key_on_minibrowser_message(const str&) {
   PENDING("gui_object::key_on_minibrowser_message");
   return false;
@@ -115,19 +67,21 @@ bool gui_object::key_on_minibrowser_message(const str&) {
 void gui_object::leave_minibrowser_message() { PENDING("gui_object::leave_minibrowser_message"); }
 void gui_object::enter_on_minibrowser_message() { PENDING("gui_object::enter_on_minibrowser_message"); }
 
-bool gui_object::confirm_still_valid() {
-  PENDING("gui_object::confirm_still_valid");
-  return true;
-}
 void gui_object::prompt_credentials(int, int, const str&) { PENDING("gui_object::prompt_credentials"); }
 void gui_object::MbClose(bool, bool) { PENDING("gui_object::MbClose"); }
 void gui_object::MbRefresh() { PENDING("gui_object::MbRefresh"); }
 void gui_object::display_on_minibrowser(bool, bool) { PENDING("gui_object::display_on_minibrowser"); }
 // Until the key actions are built, the audio keys switch the device during
-// a call and hanging up ends number entry.
+// a call, hanging up ends number entry and two key actions open their
+// screens.
 bool gui_object::unhandled_key(const str& key) {
   PENDING("KeyHandler::Execute");
   if (handle_audio_key(key)) return true;
+  // The key actions that open the status and presence screens.
+  if (key == "F_STATUS" || key == "F_PRESENCE") {
+    goto_state(key == "F_STATUS" ? 4 : 24);
+    return true;
+  }
   if (key != "ONHOOK" || !find_channel(line_status::offhook).valid()) return false;
   edit_buffer.clear();
   dial_text.clear();

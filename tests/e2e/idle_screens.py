@@ -6,7 +6,8 @@ date and the running clock) against screens/idle_*.pbm.
 
 The phone starts on its start-up screen; lifting and replacing the handset
 brings it to the idle screen. Identity 1 registers at a sipp registrar and shows its idle text with the
-registered marker, above the idle soft keys.
+registered marker, above the status line (the provisioning result, as no
+provisioning server is configured) and the idle soft keys.
 
 Usage: idle_screens.py <lid> <phoneapp>; exits 77 when a program or sipp
 is missing. E2E_UPDATE_SCREENS=1 writes the pictures instead of comparing.
@@ -40,7 +41,8 @@ def run(lid, phoneapp, work):
     try:
         registrar, phone, problem = e2e.registered_phone(
             lid, phoneapp, work, e2e.free_port(),
-            [("user_idle_text", 1, "Alice desk"), ("time_24_format", None, "on")])
+            [("user_idle_text", 1, "Alice desk"), ("time_24_format", None, "on"),
+             ("ignore_security_warning", None, "on")])
         if problem:
             failures.append(problem)
         else:

@@ -1,0 +1,92 @@
+// The Change_presence state: the presence activity of an identity chosen
+// from the activities the SIP stack offers, stored and published.
+
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int kStateChangePresence = 24;
+
+bool is_key(const str& key, const char* a, const char* b) { return key.equals(str(a)) || key.equals(str(b)); }
+
+}  // namespace
+
+void gui_object::enter_on_change_presence() {
+  home_state = kStateChangePresence;
+  selection_list.clear();
+  if (presence_identity < 1 || presence_identity > kIdentities) presence_identity = current_identity_number();
+  str current = setting(aid::presence_state, presence_identity);
+  list<str> names;
+  int selected = -1;
+  if (the_phone != nullptr && &the_phone->gui == this) {
+    for (const presence_activity& a : the_phone->sip.activities) {
+      if (selected < 0 && a.id == current) selected = names.count();
+      names.push_back(a.id);
+    }
+  }
+  if (selected < 0) selected = names.count();
+  selection_list.setup(0, 10, 128, 44, 9, names, names, selected, true, true, 0, true);
+  selection_list.select(selected);
+}
+
+void gui_object::display_on_change_presence(bool) {
+  int n = current_identity_number();
+  if (identity_is_ocs(n) && ocs_identity_state(n) == 0) {
+    home_state = kStateIdle;
+    goto_best_state(true);
+    show_message(get_text(976), limited_function_text(n), 5000, 0);
+    return;
+  }
+  canvas.Clear();
+  selection_list.set_title(get_text(774));
+  set_softkeys(1, false);
+  selection_list.draw();
+}
+
+bool gui_object::key_on_change_presence(const str& key) {
+  if (is_key(key, "CANCEL", "F_CANCEL")) {
+    home_state = kStateIdle;
+    goto_best_state(true);
+    return false;
+  }
+  if (is_dial_char(key)) {
+    if (presence_identity < 1 || presence_identity > kIdentities || !identity_is_ocs(presence_identity))
+      return new_call_with_key(key);
+    if (key[0] >= '1' && key[0] <= '6') selection_list.select(key[0] - '1');
+    return true;
+  }
+  if (is_function_key(key)) return false;
+  if (is_key(key, "F_UP", "F_DOWN")) {
+    if (key == "F_UP") selection_list.up(1);
+    else selection_list.down(1);
+    return true;
+  }
+  if (is_key(key, "ENTER", "F_OK")) {
+    // An empty list has nothing to choose.
+    if (selection_list.size() == 0) return true;
+    str item, value;
+    selection_list.get_selected(item, value);
+    int n = presence_identity;
+    if (n < 1 || n > kIdentities) {
+      log_printf(LOG_ERROR, LOG_MOD_GUI, "No active line: %d\n", n);
+      return true;
+    }
+    if (store_ != nullptr) store_->set_array_value(aid::presence_state, n, value, false);
+    if (the_phone != nullptr && &the_phone->gui == this) the_phone->sip.publish_presence(value, n - 1, str());
+    home_state = kStateIdle;
+    goto_best_state(true);
+    return true;
+  }
+  return false;
+}
+
+void gui_object::user_input_on_change_presence() {}
+
+void gui_object::leave_change_presence() {
+  clock_timer.stop();
+  presence_identity = 0;
+}

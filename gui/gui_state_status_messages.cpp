@@ -1,0 +1,243 @@
+// The status messages the GUI collects once a second, and the two states
+// of the status-message screens: the list (Status_messages) and the inert
+// details state.
+
+#include "Common/ipv4_monitor/ipv4_monitor.h"
+#include "core/files.h"
+#include "core/log.h"
+#include "gui/fkey_enum.h"
+#include "gui/gui_object.h"
+#include "gui/status_message_id.h"
+#include "gui/status_messages.h"
+#include "phone/phone.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int kStateStatusMessages = 4;
+constexpr int kInactivityMs = 60000;
+constexpr int kMarkReadMs = 1000;
+constexpr int kPopupMs = 2000;
+constexpr int kLowMemoryKib = 200;
+constexpr int kDndRecord = 139;
+constexpr int kConfiguredWord = 6;
+constexpr int kDeleteSoftkey = 87;
+const char kDefaultAdminPassword[] = "7391";
+
+using SM = StatusMessageId;
+
+void set_message(int id, bool on, const str& text) {
+  StatusMessageEntry* e = status_msgs_entry(id);
+  if (e == nullptr) return;
+  if (on) status_msgs_raise(*e, text);
+  else status_msgs_clear(*e);
+}
+
+void clear_message(int id) { set_message(id, false, str()); }
+
+// A weak password: empty or the default administrator password.
+bool weak_password(const str& value) { return value.empty() || value == kDefaultAdminPassword; }
+
+// The id of the selected item of the status list; -1 without one.
+int selected_message_id(SelectionListCtx& list) {
+  str item, value;
+  if (list.get_selected(item, value) < 0) return -1;
+  return value.to_int(-1);
+}
+
+}  // namespace
+
+// ---- The collection pass ------------------------------------------------
+
+void gui_object::status_msgs_init() {
+  for (int id = 0; id < kStatusMessageCount; ++id) status_msgs_entry(id)->id = id;
+}
+
+void gui_object::collect_status_messages(const str& name, TimerManager* manager) {
+  TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
+  if (entry != nullptr && entry->data1 != nullptr) static_cast<gui_object*>(entry->data1)->collect_status_pass();
+}
+
+void gui_object::collect_status_pass() {
+  int n = current_identity_number();
+  bool own_phone = the_phone != nullptr && &the_phone->gui == this;
+  status_msgs_begin_pass();
+  set_message(SM::PhoneHasFirmwareUpdate, !prov.software_update_url.empty(), get_text(291));
+  set_message(SM::FirmwareUpdateFailed, own_phone && the_phone->failed_update != 0, get_text(1224));
+  set_message(SM::EthernetUnplugged, ethernet_connected == 0, get_text(297));
+  set_message(SM::PhoneWantsToUpdate, own_phone && the_phone->update_confirmation_pending, get_text(295));
+  set_message(SM::PhoneWantsReboot, own_phone && the_phone->reboot_pending, get_text(782));
+  set_message(SM::PhoneHasDisabledSipStack, own_phone && the_phone->sip.is_stack_disabled(), get_text(974));
+  set_message(SM::PhoneHasLowMemory, free_memory_bytes() / 1024 < kLowMemoryKib, get_text(975));
+  clear_message(SM::PhoneRefusedHugeXcapSync);
+  for (int k = 1; k <= kIdentities; ++k) {
+    bool missing = identity_is_active(k) && !identity_is_usable(k) && !identity_state_is(k - 1, kConfiguredWord);
+    int own = SM::Identity01IsNotRegistered + k - 1;
+    str text = get_text(1141) + " " + identity_display_text(k);
+    if (missing && k == n) {
+      set_message(SM::CurrentIdentityIsNotRegistered, true, text);
+      clear_message(own);
+    } else if (missing) {
+      set_message(own, true, text);
+    } else {
+      clear_message(own);
+      if (k == n) clear_message(SM::CurrentIdentityIsNotRegistered);
+    }
+  }
+  for (int k = 1; k <= kIdentities; ++k) {
+    bool limited = identity_is_active(k) && identity_is_usable(k) && identity_is_ocs(k) && ocs_identity_state(k) == 0;
+    set_message(SM::Identity01ExtendedRegInfo + k - 1, limited, str(k, 0) + " " + ocs_identity_status_text(k));
+  }
+  clear_message(SM::PhoneKnowsCallCanBeCompleted);
+  if (cc_uri.empty() || cc_subscribed == 0) {
+    clear_message(SM::PhoneIsWaitingForCallCompletion);
+  } else {
+    str party = format_remote_identity(cc_uri);
+    if (cc_available == 0) {
+      str text = get_text(1048);
+      int at = text.find("%dst");
+      text = at >= 0 ? text.left(at) + party + text.substr(at + 4) : party + " " + text;
+      set_message(SM::PhoneIsWaitingForCallCompletion, true, text);
+    } else {
+      clear_message(SM::PhoneIsWaitingForCallCompletion);
+      set_message(SM::PhoneKnowsCallCanBeCompleted, true, party + " " + get_text(1049));
+    }
+  }
+  clear_message(SM::CurrentIdentityForewardsWhenBusy);
+  clear_message(SM::CurrentIdentityForewardsAfterTimeout);
+  set_message(SM::CurrentIdentityForewardsAlways, redirect_always_active(n), get_text(815));
+  set_message(SM::PhoneWaitsOnNtpServer, ntp_wait_timer.armed(), get_text(1183));
+  set_message(SM::PhoneCannotReachNtpServer, ntp_unreachable != 0, get_text(1184));
+  set_message(SM::DfksFailed, dfks_failed != 0, get_text(1196));
+  bool warn = !setting_bool(sid::ignore_security_warning);
+  set_message(SM::PhoneHasNoHttpPassword, warn && weak_password(setting(sid::http_pass)), get_text(797));
+  set_message(SM::PhoneHasNoAdminPassword, warn && weak_password(setting(sid::admin_mode_password)), get_text(796));
+  set_message(SM::PhoneIsLocked, setting_bool(sid::keyboard_lock), str("\xee\xac\x82") + get_text(1160));
+  bool dnd = dnd_allowed(n) || !(fkey_remote_states[kDndRecord].state == "off");
+  set_message(SM::CurrentIdentityIsDnd, dnd, str("\xe0\xa1\x90") + get_text(290));
+  set_message(SM::PhoneHasIncomingPublicAnnouncement, mcpa_active != 0, "PA");
+  clear_message(SM::PhoneHasTextMessages);
+  clear_message(SM::CurrentIdentityHasTextMessages);
+  clear_message(SM::CurrentIdentityHasVoiceMessages);
+  clear_message(SM::PhoneHasVoiceMessages);
+  int missed = call_lists.GetMissedCounter();
+  if (missed < 1) {
+    clear_message(SM::PhoneHasMissedCalls);
+  } else {
+    if (missed != status_missed_seen) clear_message(SM::PhoneHasMissedCalls);
+    set_message(SM::PhoneHasMissedCalls, true, get_text(111) + str(missed, 0));
+  }
+  status_missed_seen = missed;
+  const identity_state& id = identities[n - 1];
+  bool desktop = identity_is_active(n) && identity_is_usable(n) && id.desktop_type.field(0, ';').trim() == "text/plain";
+  set_message(SM::ServerMessageToBeShownDirectly, desktop, id.desktop_text);
+  set_message(SM::IPv4Conflict, ipv4_conflict_detected(), get_text(1201));
+  set_message(SM::PhoneProvisioningStarting, prov.state == 0, provisioning_status_text(*this));
+  set_message(SM::PhoneProvisioningInProgress, prov.state >= 0, provisioning_eta_text(*this));
+  set_message(SM::PhoneProvisioningFailed, prov.state < 0 && prov.failed, provisioning_failed_text(*this));
+  str direct = status_msgs_first_pending_text();
+  status_msgs_set_current_text(direct);
+  if (!direct.equals(status_direct_seen, true)) {
+    status_direct_seen = direct;
+    DisplayState(false, false);
+  }
+}
+
+// ---- Status_messages ------------------------------------------------------
+
+void gui_object::user_input_on_status_messages() {
+  TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
+}
+
+void gui_object::enter_on_status_messages() {
+  user_input_on_status_messages();
+  build_status_list(0);
+}
+
+void gui_object::leave_status_messages() {
+  inactivity_timer.stop();
+  selection_list.clear();
+}
+
+void gui_object::display_on_status_messages(bool) {
+  set_softkeys(list<int>{fkey_enum::cancel, kDeleteSoftkey, 0, fkey_enum::ok}, false);
+  selection_list.draw();
+}
+
+// The list of the visible messages (the selection kept by position).
+void gui_object::build_status_list(int select) {
+  str text = status_message_list_text(get_text(154));
+  list<str> items, values;
+  // Text and id alternate between the bars.
+  int start = 1;
+  bool is_id = false;
+  for (int k = 1; k < text.length(); ++k) {
+    if (text[k] != '|') continue;
+    (is_id ? values : items).push_back(text.substr(start, k - start));
+    is_id = !is_id;
+    start = k + 1;
+  }
+  selection_list.clear();
+  selection_list.setup(0, 10, 128, 44, 9, items, values, select, true, true, 0, true);
+  selection_list.set_title(get_text(1142));
+  selection_list.set_inform_callback(kMarkReadMs, mark_status_message_read);
+}
+
+bool gui_object::key_on_status_messages(const str& key) {
+  if (key == "ENTER" || key == "F_OK" || key == "F_DETAILS") {
+    int id = selected_message_id(selection_list);
+    if (id < 0 || id >= kStatusMessageCount ||
+        !status_callbacks.call(ComposedId("StatusMessage", StatusMessageId::ToString(id), str())))
+      show_message(get_text(1142), get_text(1170), kPopupMs, 0);
+    return false;
+  }
+  if (key == "CANCEL" || key == "F_CANCEL") {
+    goto_best_state(false);
+    return false;
+  }
+  if (key == "F_UP" || key == "F_DOWN") {
+    if (key == "F_UP") selection_list.up(1);
+    else selection_list.down(1);
+    return true;
+  }
+  if (key == "F_DELETE") {
+    StatusMessageEntry* e = status_msgs_entry(selected_message_id(selection_list));
+    if (e != nullptr) {
+      status_msgs_set_dismissed(*e, true);
+      build_status_list(selection_list.selected_index());
+    }
+    return false;
+  }
+  if (key.length() == 1 && key[0] == '*') {
+    for (int id = 0; id < kStatusMessageCount; ++id) status_msgs_set_dismissed(*status_msgs_entry(id), false);
+    build_status_list(selection_list.selected_index());
+    return true;
+  }
+  return false;
+}
+
+void gui_object::mark_status_message_read(const str& name, TimerManager* manager) {
+  TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
+  SelectionListCtx* list = entry != nullptr ? static_cast<SelectionListCtx*>(entry->data1) : nullptr;
+  if (list == nullptr || list->gui == nullptr || list->gui->state != kStateStatusMessages) return;
+  SelectionListCtx::SelectedEntry selected = list->selected_iterators();
+  if (!selected.item.valid()) return;
+  StatusMessageEntry* e = status_msgs_entry(selected.value_text().to_int(-1));
+  if (e == nullptr || !selected.item->starts_with("*")) return;
+  *selected.item = selected.item->substr(1);
+  e->seen = true;
+  list->draw(true);
+}
+
+// ---- Status_msg_details ---------------------------------------------------
+
+void gui_object::status_details_timeout(void* gui, void*) { static_cast<gui_object*>(gui)->on_key("CANCEL"); }
+
+void gui_object::user_input_on_status_msg_details() {
+  TIMEOUT_START(inactivity_timer, kInactivityMs, status_details_timeout, 0, this, nullptr);
+}
+bool gui_object::key_on_status_msg_details(const str&) { return false; }
+void gui_object::enter_on_status_msg_details() {}
+void gui_object::leave_status_msg_details() {}
+void gui_object::display_on_status_msg_details(bool) {}

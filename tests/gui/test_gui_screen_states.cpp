@@ -1,0 +1,171 @@
+// The Confirm, Change_volume, Info and Change_presence states driven
+// through their key handlers.
+
+#include "gui_fixture.h"
+
+namespace {
+
+constexpr int kStateInfo = 21;
+constexpr int kStateChangePresence = 24;
+
+class screen_states : public gui_test {
+ protected:
+  void SetUp() override {
+    gui_test::SetUp();
+    gui->init_softkey_labels();
+  }
+  // A key given to the current state's handler, then the redraw.
+  bool key(const char* k) {
+    bool used = gui->gui_object::on_key(k);
+    gui->DisplayState(false, true);
+    return used;
+  }
+  void confirm(int action) {
+    gui->confirm_action = action;
+    gui->goto_state(gui_object::kStateConfirm);
+    gui->DisplayState(true, true);
+  }
+};
+
+}  // namespace
+
+TEST_F(screen_states, ResetPasswordIsExactAndLimited) {
+  set(sid::admin_mode_password, "Secret");
+  confirm(0);
+  // The prompt opens masked; a wrong-case answer is wrong.
+  ASSERT_EQ(gui->state, gui_object::kStateEdit);
+  EXPECT_EQ(gui->edit_choice, 11);
+  EXPECT_EQ(gui->edit_return_state, gui_object::kStateConfirm);
+  for (int k = 0; k < gui_object::kMaxPasswordTries - 1; ++k) {
+    gui->edit_buffer = "secret";
+    gui->goto_state(gui_object::kStateConfirm);
+    gui->DisplayState(true, true);
+    ASSERT_EQ(gui->state, gui_object::kStateEdit) << k;
+  }
+  gui->edit_buffer = "SECRET";
+  gui->goto_state(gui_object::kStateConfirm);
+  gui->DisplayState(true, true);
+  EXPECT_EQ(gui->state, gui_object::kStateSettings);
+  EXPECT_EQ(gui->edit_buffer, "");
+  // A new question counts again; the exact password is taken.
+  confirm(0);
+  gui->edit_buffer = "Secret";
+  gui->goto_state(gui_object::kStateConfirm);
+  gui->DisplayState(true, true);
+  EXPECT_EQ(gui->state, gui_object::kStateSettings);
+  EXPECT_EQ(gui->confirm_password_tries, 0);
+}
+
+TEST_F(screen_states, ConfirmAnswers) {
+  struct {
+    int action;
+    const char* key;
+    int state;
+  } cases[] = {
+      {1, "CANCEL", gui_object::kStateSettings},  {1, "CLEAR", gui_object::kStateSettings},
+      {2, "F_CANCEL", gui_object::kStateIdle},    {3, "CLEAR", gui_object::kStateAddressbook},
+      {4, "ENTER", gui_object::kStateAddressbook}, {4, "CANCEL", gui_object::kStateAddressbook},
+      {5, "CANCEL", gui_object::kStateIdle},      {7, "F_OK", gui_object::kStateIdle},
+  };
+  for (const auto& c : cases) {
+    // Without the settings screen's document open.
+    gui->mb_contexts.clear();
+    confirm(c.action);
+    key(c.key);
+    EXPECT_EQ(gui->state, c.state) << c.action << " " << c.key;
+  }
+  // A dial key is passed on; leaving clears the pending-reboot flag.
+  store->need_reboot_pending = 1;
+  confirm(1);
+  EXPECT_FALSE(gui->key_on_confirm("5"));
+  EXPECT_EQ(gui->state, gui_object::kStateConfirm);
+  key("CANCEL");
+  EXPECT_EQ(store->need_reboot_pending, 0);
+  // The conference question stays only while a conference exists.
+  gui->confirm_action = 5;
+  EXPECT_FALSE(gui->confirm_still_valid());
+  gui->confirm_action = 1;
+  EXPECT_TRUE(gui->confirm_still_valid());
+}
+
+TEST_F(screen_states, VolumeLevelsAndLimits) {
+  struct {
+    int target;
+    sid::setting_name setting;
+    const char* stored;
+    const char* key;
+    int level;
+  } cases[] = {
+      {2, sid::vol_speaker, "14", "VOLUME_UP", 14}, {2, sid::vol_speaker, "2", "VOLUME_DOWN", 2},
+      {5, sid::vol_speaker, "3", "LEFT", 2},        {5, sid::vol_speaker, "8", "RIGHT", 10},
+      {0, sid::vol_handset, "15", "RIGHT", 15},     {3, sid::vol_handset, "1", "LEFT", 1},
+      {8, sid::vol_ringer, "7", "F_RIGHT", 8},
+  };
+  for (const auto& c : cases) {
+    set(c.setting, c.stored);
+    gui->volume_target = c.target;
+    gui->goto_state(gui_object::kStateChangeVolume);
+    key(c.key);
+    EXPECT_EQ(gui->edit_cursor, c.level) << c.target << " " << c.key;
+    key("CANCEL");
+    EXPECT_EQ(gui->setting(c.setting), c.stored);
+  }
+  // A digit confirms, as does a rest of three seconds.
+  set(sid::vol_ringer, "10");
+  gui->volume_target = 8;
+  gui->goto_state(gui_object::kStateChangeVolume);
+  key("VOLUME_DOWN");
+  key("5");
+  EXPECT_EQ(gui->setting(sid::vol_ringer), "9");
+  set(sid::vol_handset, "5");
+  gui->volume_target = 6;
+  gui->goto_state(gui_object::kStateChangeVolume);
+  key("RIGHT");
+  EXPECT_TRUE(screen_is("volume_six"));
+  advance(3100);
+  EXPECT_EQ(gui->setting(sid::vol_handset), "6");
+  EXPECT_NE(gui->state, gui_object::kStateChangeVolume);
+}
+
+TEST_F(screen_states, ContrastIsStoredDoubled) {
+  set(sid::contrast, "20");
+  gui->volume_target = 9;
+  gui->goto_state(gui_object::kStateChangeVolume);
+  EXPECT_EQ(gui->edit_cursor, 10);
+  key("RIGHT");
+  EXPECT_EQ(gui->contrast, 22);
+  key("ENTER");
+  EXPECT_EQ(gui->setting(sid::contrast), "22");
+  EXPECT_EQ(gui->state, gui_object::kStateSettings);
+}
+
+TEST_F(screen_states, InfoCountersAndKeys) {
+  const char* dev =
+      "Inter-|   Receive\n"
+      " face |bytes    packets errs\n"
+      "    lo: 100 2 0 0 0 0 0 0 100 2 0 0 0 0 0 0\n"
+      "  eth0: 1500 17 0 0 0 0 0 0 900 11 0 0 0 0 0 0\n";
+  EXPECT_EQ(gui_object::net_dev_field(dev, 1), "17");
+  EXPECT_EQ(gui_object::net_dev_field(dev, 9), "11");
+  EXPECT_EQ(gui_object::net_dev_field("  lo: 1 2 3\n", 1), "");
+  gui->goto_state(kStateInfo);
+  EXPECT_EQ(gui->selection_list.size(), 3);
+  EXPECT_TRUE(gui->clock_timer.armed());
+  key("CLEAR");
+  EXPECT_EQ(gui->state, gui_object::kStateSettings);
+  EXPECT_FALSE(gui->clock_timer.armed());
+}
+
+TEST_F(screen_states, PresenceWithoutActivities) {
+  // Without offered activities ENTER changes nothing; CANCEL rests in Idle.
+  gui->goto_state(kStateChangePresence);
+  EXPECT_EQ(gui->home_state, kStateChangePresence);
+  EXPECT_EQ(gui->presence_identity, 1);
+  EXPECT_TRUE(key("ENTER"));
+  EXPECT_EQ(gui->state, kStateChangePresence);
+  EXPECT_EQ(gui->setting(aid::presence_state, 1), "Available");
+  key("CANCEL");
+  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+  EXPECT_EQ(gui->home_state, gui_object::kStateIdle);
+  EXPECT_EQ(gui->presence_identity, 0);
+}

@@ -1,0 +1,172 @@
+// The status-message table, the collection pass that raises and clears its
+// rows, and the status list screen.
+
+#include "gui/status_message_id.h"
+#include "gui/status_messages.h"
+#include "gui_fixture.h"
+#include "settings/language.h"
+
+namespace {
+
+using SM = StatusMessageId;
+
+list<str> words(const char* text) { return str(text).tokenize(" ", str(), true); }
+
+class status_messages : public gui_test {
+ protected:
+  void SetUp() override {
+    gui_test::SetUp();
+    gui->init_softkey_labels();
+    status_msgs_reset();
+    status_msgs_apply_show_directly(words("PhoneHasNoAdminPassword CurrentIdentityIsNotRegistered"));
+    status_msgs_apply_important(words("CurrentIdentityIsNotRegistered"));
+    status_msgs_apply_essential(words("CurrentIdentityIsNotRegistered"));
+    status_msgs_apply_blocked(words("PhoneHasVoiceMessages"));
+  }
+  void TearDown() override {
+    status_msgs_reset();
+    gui_test::TearDown();
+  }
+  StatusMessageEntry& row(int id) { return *status_msgs_entry(id); }
+  // One pass of the model the way the collection raises messages.
+  void pass(std::initializer_list<std::pair<int, const char*>> raised) {
+    status_msgs_begin_pass();
+    for (const auto& r : raised) status_msgs_raise(row(r.first), r.second);
+  }
+  // The ids of the status list in order.
+  str ids_of_list() {
+    gui->build_status_list(0);
+    return str::join(gui->selection_list.values, " ");
+  }
+  // A key given to the current state's handler, then the redraw that
+  // follows every key.
+  bool key(const char* k) {
+    bool used = gui->gui_object::on_key(k);
+    gui->DisplayState(false, true);
+    return used;
+  }
+};
+
+}  // namespace
+
+TEST_F(status_messages, RaiseDismissRestoreAndBlock) {
+  pass({{SM::PhoneHasNoAdminPassword, "no admin password"}, {SM::CurrentIdentityIsNotRegistered, "not registered"},
+        {SM::PhoneHasVoiceMessages, "2 new"}});
+  // A blocked message is active but hidden and never listed.
+  EXPECT_TRUE(status_msg_is_active(SM::PhoneHasVoiceMessages));
+  EXPECT_TRUE(status_msg_is_hidden(SM::PhoneHasVoiceMessages));
+  EXPECT_EQ(status_msgs_active(), (list<int>{SM::PhoneHasNoAdminPassword, SM::CurrentIdentityIsNotRegistered}));
+  EXPECT_EQ(status_msgs_first_pending(), SM::PhoneHasNoAdminPassword);
+  // An essential message cannot be dismissed; another one can.
+  status_msgs_set_dismissed(row(SM::CurrentIdentityIsNotRegistered), true);
+  status_msgs_set_dismissed(row(SM::PhoneHasNoAdminPassword), true);
+  EXPECT_EQ(status_msgs_active(), (list<int>{SM::CurrentIdentityIsNotRegistered}));
+  EXPECT_EQ(status_msgs_first_pending_text(), "not registered");
+  // A dismissed message stays dismissed while it is raised again, and
+  // shows again after a clear.
+  pass({{SM::PhoneHasNoAdminPassword, "no admin password"}});
+  EXPECT_TRUE(status_msgs_active().empty());
+  status_msgs_clear(row(SM::PhoneHasNoAdminPassword));
+  pass({{SM::PhoneHasNoAdminPassword, "no admin password"}});
+  EXPECT_EQ(status_msgs_active(), (list<int>{SM::PhoneHasNoAdminPassword}));
+  // Restoring brings dismissed messages back, not blocked ones; unblocking
+  // a dismissed message leaves it dismissed.
+  status_msgs_set_dismissed(row(SM::PhoneHasNoAdminPassword), true);
+  pass({{SM::PhoneHasNoAdminPassword, "a"}, {SM::PhoneHasVoiceMessages, "b"}});
+  for (int id = 0; id < kStatusMessageCount; ++id) status_msgs_set_dismissed(row(id), false);
+  EXPECT_EQ(status_msgs_active(), (list<int>{SM::PhoneHasNoAdminPassword}));
+  status_msgs_set_dismissed(row(SM::PhoneHasNoAdminPassword), true);
+  status_msgs_apply_blocked(list<str>());
+  EXPECT_TRUE(status_msg_is_hidden(SM::PhoneHasNoAdminPassword));
+  EXPECT_FALSE(status_msg_is_hidden(SM::PhoneHasVoiceMessages));
+  // Without show-directly messages nothing is pending.
+  status_msgs_apply_show_directly(list<str>());
+  EXPECT_EQ(status_msgs_first_pending(), SM::MaxStatusMessageId);
+  EXPECT_EQ(status_msgs_first_pending_text(), "");
+}
+
+TEST_F(status_messages, ListTextOrderAndEscaping) {
+  EXPECT_EQ(status_message_list_text("none"), "|none|-1|");
+  status_msgs_apply_important(words("Identity03IsNotRegistered Identity04IsNotRegistered"));
+  pass({{SM::Identity01IsNotRegistered, "one"},
+        {SM::Identity03IsNotRegistered, "three"},
+        {SM::Identity02IsNotRegistered, "t|w|o"},
+        {SM::Identity04IsNotRegistered, "four"}});
+  row(SM::Identity01IsNotRegistered).seen = true;
+  // Unread before read, important first (the later raised in front); a
+  // "|" in a text cannot split the item.
+  EXPECT_EQ(ids_of_list(), "13 12 11 10");
+  EXPECT_EQ(status_message_list_text("none"),
+            "|*four|13|*three|12|*t\xc2\xa6w\xc2\xa6o|11|one|10|");
+}
+
+TEST_F(status_messages, CollectionPass) {
+  // Identity 1 is the current one and not registered; identity 2 is
+  // registered. The default administrator password is weak.
+  set(aid::user_name, 1, "alice");
+  set(aid::user_host, 1, "example.com");
+  set(aid::user_name, 2, "bob");
+  set(aid::user_host, 2, "example.com");
+  gui->identities[0].registration_state = 1;
+  gui->identities[1].registration_state = 0;
+  gui->identities[1].address = "bob@example.com";
+  set(sid::active_line, "1");
+  gui->collect_status_pass();
+  EXPECT_TRUE(status_msg_is_active(SM::CurrentIdentityIsNotRegistered));
+  EXPECT_FALSE(status_msg_is_active(SM::Identity01IsNotRegistered));
+  EXPECT_FALSE(status_msg_is_active(SM::Identity02IsNotRegistered));
+  EXPECT_TRUE(status_msg_is_active(SM::PhoneHasNoAdminPassword));
+  EXPECT_TRUE(status_msg_is_active(SM::PhoneHasNoHttpPassword));
+  // The idle text follows the show-directly order, not the raise order.
+  EXPECT_EQ(status_msgs_current_text(), get_text(796));
+  EXPECT_EQ(gui->status_line_text(), get_text(796));
+
+  set(sid::ignore_security_warning, "on");
+  set(sid::active_line, "2");
+  gui->identities[0].registration_state = 6;
+  set(sid::keyboard_lock, "on");
+  gui->collect_status_pass();
+  EXPECT_FALSE(status_msg_is_active(SM::PhoneHasNoAdminPassword));
+  EXPECT_FALSE(status_msg_is_active(SM::PhoneHasNoHttpPassword));
+  EXPECT_FALSE(status_msg_is_active(SM::CurrentIdentityIsNotRegistered));
+  // An identity in the configured-only state is no missing registration.
+  EXPECT_FALSE(status_msg_is_active(SM::Identity01IsNotRegistered));
+  EXPECT_TRUE(status_msg_is_active(SM::PhoneIsLocked));
+  EXPECT_TRUE(status_msgs_entry(SM::PhoneIsLocked)->text.starts_with("\xee\xac\x82"));
+  EXPECT_EQ(status_msgs_current_text(), "");
+}
+
+TEST_F(status_messages, ListScreenKeys) {
+  status_msgs_apply_show_directly(list<str>());
+  pass({{SM::PhoneHasFirmwareUpdate, "Update ready"}, {SM::PhoneHasNoAdminPassword, "No admin password"},
+        {SM::CurrentIdentityIsNotRegistered, "Not registered"}});
+  gui->goto_state(4);
+  gui->DisplayState(true, true);
+  EXPECT_TRUE(screen_is("status_list"));
+  // Resting on a message for a second marks it read, also the first id.
+  advance(1100);
+  EXPECT_TRUE(row(SM::CurrentIdentityIsNotRegistered).seen);
+  // The important message first, then the others in raise order.
+  EXPECT_EQ(str::join(gui->selection_list.values, " "), "9 0 31");
+  key("F_DOWN");
+  advance(500);
+  key("F_DOWN");
+  key("F_UP");
+  advance(1100);
+  EXPECT_FALSE(row(SM::PhoneHasNoAdminPassword).seen);
+  EXPECT_TRUE(row(SM::PhoneHasFirmwareUpdate).seen);
+  EXPECT_EQ(*gui->selection_list.items.at(1), "Update ready");
+  // F_DELETE dismisses the selected message, id 0 included; an essential
+  // one stays; "*" restores them.
+  key("F_DELETE");
+  EXPECT_TRUE(status_msg_is_hidden(SM::PhoneHasFirmwareUpdate));
+  gui->selection_list.select(0);
+  key("F_DELETE");
+  EXPECT_FALSE(status_msg_is_hidden(SM::CurrentIdentityIsNotRegistered));
+  key("*");
+  EXPECT_FALSE(status_msg_is_hidden(SM::PhoneHasFirmwareUpdate));
+  EXPECT_EQ(gui->selection_list.size(), 3);
+  // CANCEL leaves the screen.
+  key("CANCEL");
+  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+}
