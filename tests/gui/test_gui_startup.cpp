@@ -159,8 +159,8 @@ TEST_F(startup_link, DisplayLightModesSwitchLidsLight) {
   the_phone->set.set_value(sid::use_backlight, "off", true);
   lid_.clear();
   gui.set_display_light(gui_object::constant_on);
-  ASSERT_TRUE(until([&] { return lid_.count() >= 1; }));
-  EXPECT_TRUE(fake_lid::start_line(lid_.message(0)).starts_with("DISPLAY OFF"));
+  // The status line may redraw the screen meanwhile.
+  EXPECT_TRUE(until(light_off));
   EXPECT_FALSE(gui.display_light_timer.armed());
   // The backlight level request.
   lid_.clear();
