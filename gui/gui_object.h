@@ -385,6 +385,17 @@ class gui_object : public call_events {
   // Field n (from 0) of the eth0 line of a /proc/net/dev text.
   static str net_dev_field(const str& dev, int n);
 
+  // ---- Menu (gui_state_menu.cpp) ----------------------------------------------
+  void build_menu_page();
+  void menu_exit();
+  bool menu_page_action();
+  // A packet count with its unit: B, then KB, MB, GB while above 10240 of
+  // the unit.
+  static str packet_count_text(uint64_t count);
+  // The memory size rounded up to 8, 16, ... 1024 MB (1 MB of slack each).
+  static int nominal_memory_mb(uint64_t total_bytes);
+  int ringtone_mode = 0;  // 1: the Ringtone state chooses selected_identity's ringer
+
   // ---- Identity choices (gui_identity_choices.cpp) ---------------------------
   // The texts, numbers and icons of the selectable identities; the position
   // of the active one (active_line set to a chosen one when it is not

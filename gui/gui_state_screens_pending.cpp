@@ -4,14 +4,6 @@
 #include "core/pending.h"
 #include "gui/gui_object.h"
 
-bool gui_object::key_on_menu(const str&) {
-  PENDING("gui_object::key_on_menu");
-  return false;
-}
-void gui_object::user_input_on_menu() { PENDING("gui_object::user_input_on_menu"); }
-void gui_object::leave_menu() { PENDING("gui_object::leave_menu"); }
-void gui_object::enter_on_menu() { PENDING("gui_object::enter_on_menu"); }
-void gui_object::display_on_menu(bool) { PENDING("gui_object::display_on_menu"); }
 bool gui_object::key_on_addressbook(const str&) {
   PENDING("gui_object::key_on_addressbook");
   return false;

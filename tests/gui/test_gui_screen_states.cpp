@@ -169,3 +169,45 @@ TEST_F(screen_states, PresenceWithoutActivities) {
   EXPECT_EQ(gui->home_state, gui_object::kStateIdle);
   EXPECT_EQ(gui->presence_identity, 0);
 }
+
+TEST_F(screen_states, MenuFiguresAndPages) {
+  struct {
+    uint64_t count;
+    const char* text;
+  } counts[] = {{10240, "10240B"}, {10241, "10KB"}, {10240ull * 1024, "10240KB"}, {10240ull * 1024 + 1, "10MB"}};
+  for (const auto& c : counts) EXPECT_EQ(gui_object::packet_count_text(c.count), c.text) << c.count;
+  const uint64_t mb = 1048576;
+  EXPECT_EQ(gui_object::nominal_memory_mb(30 * mb), 32);
+  EXPECT_EQ(gui_object::nominal_memory_mb(33 * mb), 64);
+  EXPECT_EQ(gui_object::nominal_memory_mb(4096 * mb), 1024);
+
+  // The outgoing identity page lists the named identities and selects the
+  // active one; ENTER stores the choice.
+  set(aid::user_name, 1, "alice");
+  set(aid::user_host, 1, "example.com");
+  set(aid::user_name, 3, "carol");
+  set(aid::user_host, 3, "example.com");
+  set(sid::active_line, "3");
+  gui->menu_page = 2;
+  gui->menu_return_state = gui_object::kStateIdle;
+  gui->goto_state(gui_object::kStateMenu);
+  EXPECT_EQ(gui->selection_list.size(), 2);
+  EXPECT_EQ(gui->selection_list.selected_index(), 1);
+  key("F_UP");
+  key("ENTER");
+  EXPECT_EQ(gui->setting(sid::active_line), "1");
+  EXPECT_EQ(gui->setting(sid::outgoing_identity), "1");
+  EXPECT_NE(gui->state, gui_object::kStateMenu);
+  // The log-in page leaves out registered identities and names the others
+  // without a user by number.
+  gui->identities[0].registration_state = 0;
+  gui->identities[0].address = "alice@example.com";
+  gui->menu_page = 4;
+  gui->goto_state(gui_object::kStateMenu);
+  EXPECT_EQ(gui->selection_list.size(), 11);
+  EXPECT_EQ(gui->selection_list.items.front(), "2:");
+  // A page out of range leaves at once.
+  gui->menu_page = 9;
+  gui->goto_state(gui_object::kStateMenu);
+  EXPECT_NE(gui->state, gui_object::kStateMenu);
+}
