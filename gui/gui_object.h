@@ -465,6 +465,45 @@ class gui_object : public call_events {
   GUI_STATE_HANDLERS(key_on_terminated, user_input_on_terminated, leave_terminated, enter_on_terminated,
                      display_on_terminated)
   GUI_STATE_HANDLERS(key_on_edit, user_input_on_edit, leave_edit, enter_on_edit, display_on_edit)
+  // ---- Credential prompts (gui_credentials.cpp) -----------------------------
+  // identity index 0..11
+  void challenge_user(int index, const str& realm);
+  // identity number 1..12
+  void apply_realm_credentials(int n);
+  void request_login(const str& context, bool (*callback)(const str& text, const str& tag, int confirmed));
+  void queue_credential_steps(int input, const str& user_title, const str& user_value, const str& password_title,
+                              const str& password_value, const str& user_tag, const str& password_tag);
+
+  // ---- Value editor (gui_state_edit.cpp) -----------------------------------
+  bool edit_choice_is_selection() const;
+  void start_edit_request(const challenge_entry& request);
+  void return_from_edit();
+  static void edit_cancel_timeout(void* gui, void*);
+  static void edit_idle_timeout(void* gui, void*);
+  str edit_choice_label(int index) const;
+  int edit_choice_label_index() const;
+  bool edit_back();
+  bool edit_cancel();
+  bool edit_confirm();
+  bool run_edit_callback(const str& text, bool confirmed);
+  void request_flash_store();
+  bool edit_selection_action(const str& value);
+  void store_edit_setting(const str& key, const str& text);
+  void finish_edit();
+  bool edit_admin_password(const str& text);
+  void edit_redirect_target(const str& text);
+  bool edit_user_name(const str& text);
+  void edit_fkey_value(const str& text);
+  bool edit_cursor_key(const str& key);
+  bool edit_typed_char(const str& key);
+  void draw_password_field(int mode_key);
+  str edit_message;
+  int (*edit_request_callback)(const str& text, const str& tag, int confirmed) = nullptr;
+  int (*edit_credentials_callback)(void* context, const str& text, const str& step, int confirmed) = nullptr;
+  void* edit_credentials_context = nullptr;
+  bool password_drawn = false;
+  bool redirect_entry_active = false;
+  int64_t admin_refused_until = 0;
   GUI_STATE_HANDLERS(key_on_change_volume, user_input_on_change_volume, leave_change_volume, enter_on_change_volume,
                      display_on_change_volume)
   GUI_STATE_HANDLERS(key_on_ringtone, user_input_on_ringtone, leave_ringtone, enter_on_ringtone, display_on_ringtone)
@@ -737,6 +776,39 @@ class gui_object : public call_events {
   void call_completion_subscribe(const str& uri);
   int keyboard_lock_filter_key(const str& key, bool pin_entry);
   static void keyboard_lock_timeout(void* gui, void* seconds);
+
+  // ---- Keyboard lock (gui_keyboard_lock.cpp) --------------------------------
+  // Stored as keyboard_lock_pw once too many wrong PINs were typed.
+  static const char kPermanentLockMarker[];
+  void update_keyboard_lock(bool unlock);
+  void start_pin_entry();
+  void open_pin_editor();
+  void end_pin_entry(bool press_onhook);
+  bool pin_entered(const str& typed);
+  bool check_pin(const str& typed);
+  bool keyboard_permanently_locked();
+  bool leave_if_permanently_locked();
+  bool pin_unlock(const str& typed);
+  bool pin_reset(const str& typed);
+  bool pin_change(const str& typed);
+  bool locked_emergency_dial(const str& key);
+  static bool is_confirm_or_cancel_key(const str& key);
+  static bool is_pin_edit_key(const str& key);
+  str lock_mapped_key(const str& key);
+  // The PIN as kept in keyboard_lock_pw: a salted, iterated hash.
+  static str hash_pin(const str& pin);
+  bool pin_matches(const str& typed);
+  int stored_pin_length();
+  void store_pin(const str& pin);
+  void store_lock(bool on);
+  void set_lock_off();
+  void lock_permanently();
+  int pin_retry_limit();
+  int min_pin_length();
+  str pin_length_hint();
+  // A count kept in a file of its own (0 when there is none).
+  static int read_count_file(const char* path);
+  static void write_count_file(const char* path, int n);
 
   // ---- Action URLs (gui_action_url.cpp, gui_query_variables.cpp) ----------
   // Expands the "$" query values and requests the URL; nothing for an empty one.

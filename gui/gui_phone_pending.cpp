@@ -15,8 +15,3 @@ bool gui_object::redirect_always_active(int) {
   PENDING("gui_object::redirect_always_active");
   return false;
 }
-int gui_object::keyboard_lock_filter_key(const str&, bool) {
-  PENDING("gui_object::keyboard_lock_filter_key");
-  return 0;
-}
-void gui_object::keyboard_lock_timeout(void*, void*) { PENDING("gui_object::keyboard_lock_timeout"); }

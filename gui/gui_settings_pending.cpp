@@ -5,7 +5,6 @@
 #include "core/pending.h"
 #include "gui/gui_object.h"
 
-void gui_object::start_new_pin_entry(bool) { PENDING("gui_object::start_new_pin_entry"); }
 void gui_object::handle_fkey_redirect(const str&, const str&) { PENDING("gui_object::handle_fkey_redirect"); }
 void gui_object::cmc_for_active_call(int) { PENDING("gui_object::cmc_for_active_call"); }
 // The rows of the country tone schemes come with the tone schemes.

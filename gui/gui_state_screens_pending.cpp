@@ -20,14 +20,6 @@ void gui_object::user_input_on_tbook_entry() { PENDING("gui_object::user_input_o
 void gui_object::leave_tbook_entry() { PENDING("gui_object::leave_tbook_entry"); }
 void gui_object::enter_on_tbook_entry() { PENDING("gui_object::enter_on_tbook_entry"); }
 void gui_object::display_on_tbook_entry(bool) { PENDING("gui_object::display_on_tbook_entry"); }
-bool gui_object::key_on_edit(const str&) {
-  PENDING("gui_object::key_on_edit");
-  return false;
-}
-void gui_object::user_input_on_edit() { PENDING("gui_object::user_input_on_edit"); }
-void gui_object::leave_edit() { PENDING("gui_object::leave_edit"); }
-void gui_object::enter_on_edit() { PENDING("gui_object::enter_on_edit"); }
-void gui_object::display_on_edit(bool) { PENDING("gui_object::display_on_edit"); }
 bool gui_object::key_on_ringtone(const str&) {
   PENDING("gui_object::key_on_ringtone");
   return false;
@@ -59,7 +51,6 @@ bool gui_object::key_on_minibrowser_message(const str&) {
 void gui_object::leave_minibrowser_message() { PENDING("gui_object::leave_minibrowser_message"); }
 void gui_object::enter_on_minibrowser_message() { PENDING("gui_object::enter_on_minibrowser_message"); }
 
-void gui_object::prompt_credentials(int, int, const str&) { PENDING("gui_object::prompt_credentials"); }
 void gui_object::MbClose(bool, bool) { PENDING("gui_object::MbClose"); }
 void gui_object::MbRefresh() { PENDING("gui_object::MbRefresh"); }
 void gui_object::display_on_minibrowser(bool, bool) { PENDING("gui_object::display_on_minibrowser"); }

@@ -94,7 +94,6 @@ void gui_object::tbook_list_texts(const list<tbook_entry>& entries, int, list<st
 
 void gui_object::tbook_changed() { PENDING("gui_object::tbook_changed"); }
 void gui_object::tbook_clear_marks() { PENDING("gui_object::tbook_clear_marks"); }
-void gui_object::prompt_http_client_user(int, const str&) { PENDING("gui_object::prompt_http_client_user"); }
 
 void gui_object::web_remote_command(const str&, const str&, const str&, const str&) {
   PENDING("gui_object::web_remote_command");

@@ -12,4 +12,6 @@ struct challenge_entry {
   str initial;
   int (*callback)(const str& value, const str& tag, int arg) = nullptr;
   str tag;
+  int input_mode = 0;    // the text-entry mode the step starts in
+  int return_state = 0;  // the GUI state the step returns to
 };

@@ -1,0 +1,717 @@
+// The one-line value editor (Edit state): which characters a field takes,
+// what the cursor keys do, how the field is drawn, and where a confirmed
+// value goes (a setting, a callback, the HTTP client, the keyboard lock,
+// an identity's credentials).
+
+#include "core/clock.h"
+#include "core/files.h"
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "gui/gui_state_table.h"
+#include "gui/settings_screen.h"
+#include "phone/phone.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+#include "webserver/webclient.h"
+
+void split_indexed_name(const str& name, str& base, str& index);
+
+namespace {
+
+constexpr int kEditIdleMs = 120000;
+constexpr int kAdminLockoutMs = 3000;
+constexpr int kAdminLeaveFailures = 3;
+// From this many wrong administrator passwords in a row (kept across
+// restarts) every further entry is refused until a minute has passed.
+constexpr int kAdminRefuseFailures = 5;
+constexpr int kAdminRefuseMs = 60000;
+constexpr int kStateRegistrations = 1;
+constexpr int kWrongPasswordText = 791;
+const char kAdminFailuresFile[] = "/qeltconfig/admin_failures";
+
+const int kSoftOk = 1, kSoftCancel = 2, kSoftLeft = 3, kSoftRight = 4, kSoftClear = 7, kSoftBack = 8;
+
+str& remembered_http_user() {
+  static str user;
+  return user;
+}
+
+int& last_drawn_length() {
+  static int n = 42;
+  return n;
+}
+
+int& last_drawn_cursor() {
+  static int n = 42;
+  return n;
+}
+
+bool key_is(const str& key, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (key == n) return true;
+  return false;
+}
+
+bool starts(const str& text, const char* prefix) {
+  int n = static_cast<int>(__builtin_strlen(prefix));
+  return text.length() >= n && text.left(n) == prefix;
+}
+
+int stored_admin_failures() { return gui_object::read_count_file(kAdminFailuresFile); }
+
+void store_admin_failures(int n) { gui_object::write_count_file(kAdminFailuresFile, n); }
+
+webclient* http_client() { return webclient::instance(); }
+
+str auth_tmp_pass_name(int identity) { return str("auth_tmp_pass") + str(identity, 0); }
+
+}  // namespace
+
+bool gui_object::edit_choice_is_selection() const {
+  return (edit_choice >= 5 && edit_choice <= 9) || edit_choice == 18;
+}
+
+void gui_object::start_edit_request(const challenge_entry& request_in) {
+  challenge_entry request = request_in;
+  if (request.target == "chain") {
+    if (challenges.empty()) return;
+    request = challenges.front();
+    challenges.pop_front();
+  }
+  edit_choice = request.mode;
+  input_mode = request.input_mode;
+  edit_name = request.target;
+  edit_return_state = request.return_state;
+  edit_title = request.title;
+  edit_buffer = request.initial;
+  edit_cursor = edit_buffer.length();
+  edit_request_callback = request.callback;
+  edit_result = request.tag;
+}
+
+void gui_object::return_from_edit() {
+  if (state != kStateEdit) return;
+  if (edit_return_state == kStateEdit) goto_best_state(true);
+  else goto_state(edit_return_state);
+}
+
+void gui_object::edit_cancel_timeout(void* gui, void*) {
+  static_cast<gui_object*>(gui)->key_on_edit(str("CANCEL"));
+  static_cast<gui_object*>(gui)->DisplayState(true);
+}
+
+void gui_object::edit_idle_timeout(void* gui, void*) {
+  gui_object* g = static_cast<gui_object*>(gui);
+  g->delete_channels(line_status::closed, 3);
+  g->goto_best_state(true);
+}
+
+str gui_object::edit_choice_label(int index) const {
+  if (edit_choice_list == nullptr || index < 0 || index >= edit_choice_count) return str();
+  return get_text(edit_choice_list[index].text);
+}
+
+int gui_object::edit_choice_label_index() const {
+  for (int i = 0; i < edit_choice_count; ++i)
+    if (edit_buffer == edit_choice_label(i)) return i;
+  return -1;
+}
+
+void gui_object::enter_on_edit() {
+  cursor_style = 2;
+  multitap_presses = 0;
+  if (edit_choice == 5 && edit_buffer.empty()) edit_buffer = edit_choice_label(0);
+  if (edit_choice == 8) edit_buffer = get_text(parse_bool(edit_buffer, true) ? 92 : 93);
+  if (edit_choice == 9) edit_buffer = get_text(parse_bool(edit_buffer, true) ? 90 : 91);
+  TIMEOUT_START(inactivity_timer, kEditIdleMs, edit_cancel_timeout, 0, this, nullptr);
+  if (edit_choice == 6 || edit_choice == 7) {
+    list<str> items = selection_list.items;
+    list<str> values = selection_list.values;
+    selection_list.set_selectable(true);
+    selection_list.setup(0, 0, 128, 54, 9, items, values, 0, true, true, 0, true);
+    int index = 0, found = 0;
+    for (const str& v : values) {
+      if (v == edit_buffer) {
+        found = index;
+        break;
+      }
+      ++index;
+    }
+    selection_list.down(found);
+  }
+  if (edit_name.empty() && !edit_title.empty()) selection_list.set_title(edit_title);
+}
+
+void gui_object::user_input_on_edit() { TIMEOUT_START(inactivity_timer, kEditIdleMs, edit_idle_timeout, 0, this, nullptr); }
+
+void gui_object::leave_edit() {
+  if ((edit_name == "HTTP_CLIENT_USER" || edit_name == "HTTP_CLIENT_PHONE_NUM") && http_client() != nullptr)
+    http_client()->prompt_closed();
+  inactivity_timer.stop();
+  cursor_style_timer.stop();
+  edit_message.clear();
+  edit_title.clear();
+  edit_identity = 0;
+  pin_return_state = kNoState;
+  pin_editor_open = 0;
+}
+
+// Deletes the character before the cursor; false when there is none.
+bool gui_object::edit_back() {
+  if (edit_cursor <= 0) return false;
+  if (edit_cursor > edit_buffer.length()) edit_cursor = edit_buffer.length();
+  int n = last_char_length(edit_buffer.left(edit_cursor));
+  if (n <= 0) n = 1;
+  edit_buffer = edit_buffer.left(edit_cursor - n) + edit_buffer.substr(edit_cursor);
+  edit_cursor -= n;
+  return true;
+}
+
+bool gui_object::edit_cancel() {
+  if (edit_name == "callback") {
+    bool more = run_edit_callback(str(), false);
+    if (more && !challenges.empty()) {
+      challenge_entry next = challenges.front();
+      challenges.pop_front();
+      start_edit_request(next);
+      return true;
+    }
+    return_from_edit();
+    return false;
+  }
+  edit_buffer.clear();
+  dial_text.clear();
+  edit_cursor = 0;
+  if (starts(edit_name, "auth_tmp")) {
+    for (int i = 1; i <= kIdentities; ++i) {
+      if (store_ == nullptr || !(edit_name == auth_tmp_pass_name(i))) continue;
+      store_->set_array_value(aid::auth_tmp_pass, i, str(), true, false, true);
+      store_->set_array_value(aid::auth_tmp_realm, i, str());
+      break;
+    }
+  } else if (edit_name == "cmc_code") {
+    pin_entry_active = false;
+  } else if (redirect_entry_active) {
+    redirect_entry_active = false;
+  } else if (edit_name == "reset_settings") {
+    goto_state(kStateSettings);
+    return false;
+  }
+  return_from_edit();
+  if (key_is(edit_name, {"HTTP_CLIENT_USER", "HTTP_CLIENT_PHONE_NUM", "HTTP_CLIENT_PW"})) {
+    if (http_client() != nullptr) http_client()->restart_request("CANCELED", "CANCELED");
+    remembered_http_user().clear();
+  }
+  return false;
+}
+
+bool gui_object::run_edit_callback(const str& text, bool confirmed) {
+  if (edit_request_callback != nullptr) return edit_request_callback(text, edit_result, confirmed ? 1 : 0) != 0;
+  if (edit_credentials_callback != nullptr)
+    return edit_credentials_callback(edit_credentials_context, text, edit_result, confirmed ? 1 : 0) != 0;
+  if (edit_callback != nullptr) return edit_callback(text, edit_result, confirmed ? 1 : 0);
+  return false;
+}
+
+void gui_object::request_flash_store() {
+  if (store_ != nullptr) store_->RequestStoreToFlash(false);
+}
+
+// The selection value of choice 7: a state number within the state table
+// goes there; "LDAP" and "ABS" start their searches. True when it left.
+bool gui_object::edit_selection_action(const str& value) {
+  if (value == "LDAP" || value == "ABS") {
+    unhandled_key(value == "LDAP" ? str("F_DIRECTORY_SEARCH") : str("F_ABS"));
+    return false;
+  }
+  if (value.empty() || !value.is_number()) return false;
+  const int n = value.to_int(-1);
+  if (n < 0 || value.length() > 2 || state_handlers(n) == nullptr) {
+    log_printf(LOG_WARN, LOG_MOD_GUI, "Edit: no state %s to go to\n", value.c_str());
+    return false;
+  }
+  goto_state(n);
+  return true;
+}
+
+// Stores the text into the setting the key names (scalar, else indexed).
+void gui_object::store_edit_setting(const str& key, const str& text) {
+  if (store_ == nullptr || key.empty()) return;
+  int id = store_->find_setting(key);
+  if (id != sid::no_setting) {
+    store_->set_value(id, text);
+    return;
+  }
+  str base, index;
+  split_indexed_name(key, base, index);
+  int aid_ = base.empty() ? aid::no_array_setting : store_->find_array_setting(base);
+  if (aid_ != aid::no_array_setting) store_->set_array_value(aid_, index.to_int(0), text);
+}
+
+void gui_object::finish_edit() {
+  if (store_ != nullptr && starts(edit_name, "vlan") && setting(sid::vlan_id).empty() && !setting(sid::vlan_qos).empty())
+    store_->set_value(sid::vlan_id, "0");
+  if (starts(edit_name, "auth_tmp") && store_ != nullptr) {
+    for (int i = 1; i <= kIdentities; ++i)
+      if (edit_name == auth_tmp_pass_name(i)) apply_realm_credentials(i);
+  }
+  return_from_edit();
+  request_flash_store();
+}
+
+// The administrator login or reset prompt: true keeps the editor open.
+bool gui_object::edit_admin_password(const str& text) {
+  int failures = stored_admin_failures();
+  const bool refused = failures >= kAdminRefuseFailures && admin_refused_until > clock_now_ms();
+  const str password = setting(sid::admin_mode_password);
+  if (!refused && !text.empty() && text.equals(password, true)) {
+    store_admin_failures(0);
+    if (store_ != nullptr && edit_name == "admin_mode_login" &&
+        !setting_bool(sid::admin_mode))
+      store_->set_value(sid::admin_mode, "on");
+    edit_buffer.clear();
+    edit_cursor = 0;
+    finish_edit();
+    return false;
+  }
+  edit_message = get_text(kWrongPasswordText);
+  edit_buffer.clear();
+  edit_cursor = 0;
+  if (!refused) {
+    store_admin_failures(++failures);
+    if (failures >= kAdminRefuseFailures) admin_refused_until = clock_now_ms() + kAdminRefuseMs;
+  }
+  log_printf(LOG_NOTICE, LOG_MOD_GUI, "Wrong administrator password (%d in a row)\n", failures);
+  if (failures >= kAdminLeaveFailures)
+    TIMEOUT_START(inactivity_timer, kAdminLockoutMs, edit_idle_timeout, 0, this, nullptr);
+  return true;
+}
+
+void gui_object::edit_redirect_target(const str& text) {
+  redirect_entry_active = false;
+  if (store_ == nullptr || text.trim().empty()) return;
+  if (edit_name == "redirect_number") {
+    store_->set_value(sid::redirect_number, text);
+    store_->set_value(sid::redirect_allways, "on");
+  } else {
+    str base, index;
+    split_indexed_name(edit_name, base, index);
+    if (edit_name.contains(str("redirect_identity_allways"))) {
+      store_->set_array_value(aid::redirect_identity_allways, index.to_int(0), text);
+    } else if (edit_name.contains(str("server_managed_fwd_all_nr"))) {
+      store_->set_array_value(aid::server_managed_fwd_all_nr, index.to_int(0), text);
+      store_->set_array_value(aid::server_managed_fwd_all_state, index.to_int(0), "on");
+    }
+  }
+}
+
+// A user name element: "user@host" splits into name and host. True when
+// the split went to the best state.
+bool gui_object::edit_user_name(const str& text) {
+  str base, index;
+  split_indexed_name(edit_name, base, index);
+  if (store_ == nullptr || base.empty() || store_->find_array_setting(base) == aid::no_array_setting) return false;
+  const int n = index.to_int(0);
+  const int at = text.find('@');
+  if (at < 0) {
+    store_->set_array_value(store_->find_array_setting(base), n, text);
+    return false;
+  }
+  str host = text.substr(at + 1).field(0, '@');
+  if (host.empty()) {
+    store_->set_array_value(store_->find_array_setting(base), n, text.left(text.length() - 1));
+    return false;
+  }
+  store_->set_array_value(aid::user_name, n, text.left(at));
+  store_->set_array_value(aid::user_host, n, host);
+  goto_best_state(true);
+  return true;
+}
+
+void gui_object::edit_fkey_value(const str& text) {
+  const int n = edit_name.substr(4).to_int(-1);
+  if (n < 0 || n >= kFkeys || store_ == nullptr) return;
+  const str type = fkey_type(n);
+  str value;
+  if (!text.empty()) {
+    static const char* const kPlainTypes[] = {"dtmf", "ivr", "url", "keyevent", "speed", "button", "none"};
+    bool plain = false;
+    for (const char* t : kPlainTypes) plain = plain || type == t;
+    if (plain) {
+      value = text;
+    } else {
+      const int identity = fkey_identity_text(n).to_int(0);
+      value = make_dial_uri(text, static_cast<unsigned>(identity - 1), false, true, false);
+      if (type == "icom" && !value.contains(str("intercom")) && !value.empty() && value[value.length() - 1] == '>')
+        value = value.left(value.length() - 1) + ";intercom=true>";
+    }
+  }
+  store_->set_array_value(aid::fkey, n, type + " " + value);
+}
+
+bool gui_object::edit_confirm() {
+  const str text = edit_buffer;
+  if (edit_name.empty()) {
+    if (edit_choice == 8 || edit_choice == 9) {
+      edit_buffer = parse_bool(edit_buffer, true) ? "true" : "false";
+    } else if (edit_choice == 5) {
+      for (int i = 0; i < edit_choice_count; ++i)
+        if (edit_buffer == edit_choice_label(i)) {
+          edit_buffer = edit_choice_list[i].value;
+          break;
+        }
+    } else if (edit_choice == 6) {
+      edit_buffer = "edit_choice:" + str(selection_list.selected_index(), 0);
+    } else if (edit_choice == 7) {
+      str item, value;
+      selection_list.get_selected(item, value);
+      if (edit_selection_action(value)) return false;
+    }
+    return_from_edit();
+    request_flash_store();
+    return false;
+  }
+  if (edit_name == "cmc_code") {
+    pin_entry_active = false;
+    edit_buffer.clear();
+    return_from_edit();
+    request_flash_store();
+    return false;
+  }
+  if (edit_name == "callback") {
+    if (text.empty()) {
+      request_flash_store();
+      return false;
+    }
+    if (run_edit_callback(text, true) && !challenges.empty()) {
+      challenge_entry next = challenges.front();
+      challenges.pop_front();
+      start_edit_request(next);
+      return true;
+    }
+    return_from_edit();
+    request_flash_store();
+    return false;
+  }
+  if (edit_name == "HTTP_CLIENT_USER" || edit_name == "HTTP_CLIENT_PHONE_NUM") {
+    if (text.empty()) return false;
+    remembered_http_user() = text;
+    edit_title = get_text(edit_name == "HTTP_CLIENT_USER" ? 126 : 1250);
+    edit_name = "HTTP_CLIENT_PW";
+    edit_buffer.clear();
+    edit_cursor = 0;
+    edit_choice = 11;
+    return true;
+  }
+  if (edit_name == "HTTP_CLIENT_PW") {
+    if (text.empty()) return false;
+    edit_buffer.clear();
+    edit_cursor = 0;
+    return_from_edit();
+    if (http_client() != nullptr) http_client()->restart_request(remembered_http_user(), text);
+    remembered_http_user().clear();
+    return false;
+  }
+  if (edit_choice == 18) {
+    return_from_edit();
+    request_flash_store();
+    return false;
+  }
+  if (edit_choice == 10) {
+    if (store_ != nullptr) {
+      int id = store_->find_setting(edit_name);
+      if (id != sid::no_setting) {
+        str address = strip_ip_address(text);
+        store_->set_value(id, store_->get_value(id).empty() && address == "0.0.0.0" ? str() : address);
+      }
+    }
+    return_from_edit();
+    request_flash_store();
+    return false;
+  }
+  if (edit_choice >= 5 && edit_choice <= 7) {
+    str value = text;
+    if (edit_choice == 5) {
+      for (int i = 0; i < edit_choice_count; ++i)
+        if (text == edit_choice_label(i)) value = edit_choice_list[i].value;
+    } else {
+      str item;
+      selection_list.get_selected(item, value);
+    }
+    if (store_ != nullptr && store_->find_setting(edit_name) != sid::no_setting)
+      store_->set_value(store_->find_setting(edit_name), value);
+    if (edit_choice == 6) edit_buffer = "edit_choice:" + str(selection_list.selected_index(), 0);
+    if (edit_choice == 7 && edit_selection_action(value)) return false;
+    return_from_edit();
+    request_flash_store();
+    return false;
+  }
+  if (edit_choice == 8 || edit_choice == 9) {
+    const bool on = parse_bool(text, true);
+    if (store_ != nullptr) {
+      int id = store_->find_setting(edit_name);
+      if (id != sid::no_setting) {
+        store_->set_value(id, on ? "true" : "false");
+      } else {
+        str base, index;
+        split_indexed_name(edit_name, base, index);
+        int aid_ = base.empty() ? aid::no_array_setting : store_->find_array_setting(base);
+        if (aid_ != aid::no_array_setting) store_->set_array_value(aid_, index.to_int(0), on ? "on" : "off");
+      }
+    }
+    return_from_edit();
+    request_flash_store();
+    return false;
+  }
+  if (starts(edit_name, "fkey_label")) {
+    const int n = edit_name.substr(10).to_int(-1);
+    if (store_ != nullptr && n >= 0) store_->set_array_value(aid::fkey_label, n, text);
+    finish_edit();
+    return false;
+  }
+  if (starts(edit_name, "fkey")) {
+    edit_fkey_value(text);
+    finish_edit();
+    return false;
+  }
+  if (starts(edit_name, "user_name")) {
+    if (edit_user_name(text)) return true;
+    finish_edit();
+    return false;
+  }
+  if (starts(edit_name, "user_host")) {
+    store_edit_setting(edit_name, text);
+    if (store_ != nullptr) store_->notify_identities();
+    finish_edit();
+    return false;
+  }
+  if (starts(edit_name, "_PIN_")) return !pin_entered(text);
+  if (edit_name == "admin_mode_login" || edit_name == "reset_settings")
+    return edit_admin_password(text);
+  if (redirect_entry_active) {
+    edit_redirect_target(text);
+    finish_edit();
+    return false;
+  }
+  if (starts(edit_name, "auth_tmp")) {
+    // The typed password stays in memory: apply_realm_credentials turns it
+    // into the identity's digest hash.
+    str base, index;
+    split_indexed_name(edit_name, base, index);
+    if (store_ != nullptr && store_->find_array_setting(base) == aid::auth_tmp_pass)
+      store_->set_array_value(aid::auth_tmp_pass, index.to_int(0), text, true, false, true);
+  } else {
+    store_edit_setting(edit_name, text);
+  }
+  finish_edit();
+  return false;
+}
+
+bool gui_object::edit_cursor_key(const str& key) {
+  const bool right = key_is(key, {"RIGHT", "F_RIGHT", "F_HALF_RIGHT"});
+  if (edit_choice == 18) return false;
+  if (edit_choice == 10) {
+    edit_ip_address_key(key, edit_buffer, edit_cursor);
+    return true;
+  }
+  if (edit_choice == 5) {
+    const int count = edit_choice_count;
+    if (count <= 0) return true;
+    int i = edit_choice_label_index();
+    if (i < 0) i = 0;
+    else i = right ? (i + 1) % count : (i + count - 1) % count;
+    edit_buffer = edit_choice_label(i);
+    return true;
+  }
+  if (edit_choice == 8 || edit_choice == 9) {
+    const bool on = parse_bool(edit_buffer, true);
+    edit_buffer = get_text(edit_choice == 8 ? (on ? 93 : 92) : (on ? 91 : 90));
+    return true;
+  }
+  if (right) {
+    if (edit_cursor < edit_buffer.length()) {
+      int n = utf8_char_length(edit_buffer.substr(edit_cursor));
+      edit_cursor += n > 0 ? n : 1;
+    }
+  } else if (edit_cursor > 0) {
+    int n = last_char_length(edit_buffer.left(edit_cursor));
+    edit_cursor -= n > 0 ? n : 1;
+  }
+  return true;
+}
+
+bool gui_object::edit_typed_char(const str& key) {
+  const char c = key[0];
+  const bool digit = c >= '0' && c <= '9';
+  switch (edit_choice) {
+    case 10:
+      edit_ip_address_key(key, edit_buffer, edit_cursor);
+      return true;
+    case 0:
+    case 1:
+    case 13: {
+      const bool takes = digit || (edit_choice == 13 && (c == '*' || c == '#'));
+      if (!takes || (edit_choice == 1 && edit_buffer.length() >= 4)) return false;
+      if (edit_cursor < 0 || edit_cursor > edit_buffer.length()) edit_cursor = edit_buffer.length();
+      edit_buffer = edit_buffer.left(edit_cursor) + key + edit_buffer.substr(edit_cursor);
+      ++edit_cursor;
+      return true;
+    }
+    case 4:
+    case 11:
+    case 14:
+    case 15: {
+      if (edit_choice == 11) edit_message.clear();
+      str identity_text;
+      insert_typed_key(false, identity_text, 0);
+      // What number entry keeps of typed text is no place for a password.
+      if (edit_choice == 11) dial_text.clear();
+      if (input_mode != 0) {
+        cursor_style = 1;
+        TIMEOUT_START(cursor_style_timer, 1000, cursor_style_timeout, 0, this, nullptr);
+      } else {
+        cursor_style = 2;
+      }
+      return true;
+    }
+    default:
+      if (edit_choice_is_selection()) {
+        // A digit on a choice field leaves it and starts a call there.
+        edit_cancel();
+        return state != kStateEdit && on_key(key);
+      }
+      return false;
+  }
+}
+
+bool gui_object::key_on_edit(const str& key) {
+  if (key_is(key, {"CANCEL", "F_CANCEL", "F_ABORT"})) return edit_cancel();
+  if (key == "F_BACK") {
+    if (edit_choice == 10) {
+      edit_ip_address_key(key, edit_buffer, edit_cursor);
+      return true;
+    }
+    if (edit_choice == 5 || edit_choice == 18) return false;
+    return edit_back();
+  }
+  if (key_is(key, {"CLEAR", "F_CLEAR"})) {
+    if (edit_choice == 10) {
+      edit_ip_address_key(key, edit_buffer, edit_cursor);
+      return true;
+    }
+    if (edit_return_state == kStateRegistrations || edit_return_state == kStateAddressbook ||
+        edit_return_state == kStateIdle || wizard_step == 9 || edit_choice == 11 || edit_choice == 4 ||
+        starts(edit_name, "auth_tmp") || starts(edit_name, "fkey")) {
+      edit_back();
+      return true;
+    }
+    if (edit_choice == 18) return false;
+    edit_buffer.clear();
+    edit_cursor = 0;
+    return true;
+  }
+  if (key_is(key, {"F_URLL", "F_URLU", "F_123", "F_HEB", "F_CYRILLIC"})) {
+    multitap_presses = 0;
+    if (edit_choice != 14 && edit_choice != 15) cycle_input_mode();
+    return true;
+  }
+  if (key_is(key, {"ENTER", "F_OK"})) return edit_confirm();
+  const bool down = key_is(key, {"DOWN", "F_DOWN"});
+  if ((down || key_is(key, {"UP", "F_UP"})) && (edit_choice == 6 || edit_choice == 7)) {
+    if (down) selection_list.down(1);
+    else selection_list.up(1);
+    return true;
+  }
+  if (key_is(key, {"OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK", "ONHOOK"})) {
+    if (edit_choice_is_selection() || starts(edit_name, "_PIN_")) {
+      edit_cancel();
+      return unhandled_key(key);
+    }
+    return unhandled_key(key);
+  }
+  if (edit_choice != 11 &&
+      key_is(key, {"RIGHT", "F_RIGHT", "F_HALF_RIGHT", "LEFT", "F_LEFT", "F_HALF_LEFT"}))
+    return edit_cursor_key(key);
+  if (is_dial_char(key)) return edit_typed_char(key);
+  if (starts(key, "uni") && key.length() > 3) {
+    const str text = key.substr(3);
+    if (edit_cursor < 0 || edit_cursor > edit_buffer.length()) edit_cursor = edit_buffer.length();
+    edit_buffer = edit_buffer.left(edit_cursor) + text + edit_buffer.substr(edit_cursor);
+    edit_cursor += text.length();
+    cursor_style = 2;
+    return true;
+  }
+  if (is_function_key(key)) {
+    inactivity_timer.stop();
+    return handle_fkey(key, true);
+  }
+  return unhandled_key(key);
+}
+
+void gui_object::display_on_edit(bool full) {
+  canvas.Clear();
+  const int mode_key = edit_choice == 0 || edit_choice == 1 ? 0 : input_mode_softkey();
+  switch (edit_choice) {
+    case 6:
+    case 7:
+      set_softkeys(kSoftOk, full);
+      draw_softkeys();
+      selection_list.draw();
+      break;
+    case 10: {
+      const int keys[4] = {kSoftLeft, kSoftRight, kSoftBack, kSoftClear};
+      draw_edit_screen(edit_title, edit_buffer, edit_cursor, keys);
+      break;
+    }
+    case 11:
+      draw_password_field(mode_key);
+      break;
+    case 5:
+    case 8:
+    case 9: {
+      edit_cursor = edit_buffer.length();
+      const int keys[4] = {kSoftLeft, 0, 0, kSoftRight};
+      draw_message_screen(edit_title, edit_buffer, str(), keys);
+      break;
+    }
+    case 18: {
+      const int keys[4] = {0, 0, kSoftCancel, kSoftOk};
+      draw_message_screen(edit_title, edit_buffer, str(), keys);
+      break;
+    }
+    default: {
+      const int keys[4] = {mode_key, kSoftBack, kSoftLeft, kSoftRight};
+      draw_plain_call_screen(edit_title, edit_buffer, edit_choice == 4 ? input_mode_name() : edit_hint, keys,
+                             cursor_style);
+      break;
+    }
+  }
+  canvas.Flush(*this, true);
+}
+
+// The password as stars; the letter being typed shows for a second.
+void gui_object::draw_password_field(int mode_key) {
+  const int keys[4] = {mode_key, kSoftBack, kSoftLeft, kSoftRight};
+  str stars;
+  int typed = -1;
+  const bool typing = input_mode != 0 && password_drawn && edit_buffer.length() > last_drawn_length() &&
+                      edit_cursor - last_drawn_cursor() == edit_buffer.length() - last_drawn_length();
+  if (typing) typed = edit_cursor - last_char_length(edit_buffer.left(edit_cursor));
+  for (int i = 0; i < edit_buffer.length();) {
+    int n = utf8_char_length(edit_buffer.substr(i));
+    if (n <= 0) n = 1;
+    stars += i == typed ? edit_buffer.substr(i, n) : str("*");
+    i += n;
+  }
+  if (typing) {
+    draw_plain_call_screen(edit_title, stars, edit_message, keys, cursor_style);
+    return;
+  }
+  str hint = input_mode_name();
+  if (!edit_message.empty()) hint += " " + edit_message;
+  else if (!edit_hint.empty()) hint = edit_hint;
+  draw_plain_call_screen(edit_title, stars, hint, keys, 2);
+  password_drawn = true;
+  last_drawn_length() = edit_buffer.length();
+  last_drawn_cursor() = edit_cursor;
+}

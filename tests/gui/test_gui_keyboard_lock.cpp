@@ -1,0 +1,142 @@
+// The keyboard lock: keys that pass, PIN tries and their count across
+// restarts, the PIN kept as a hash, the reset by the SIP password.
+
+#include "core/files.h"
+#include "gui_root_fixture.h"
+
+namespace {
+
+class keyboard_lock_test : public rooted_gui_test {
+ protected:
+  void lock_with_pin(const char* pin, const char* max) {
+    set(sid::max_pin_retry, max);
+    gui->store_pin(pin);
+    set(sid::keyboard_lock, "on");
+  }
+  // Types a PIN into the unlock editor and confirms it.
+  bool unlock_with(const str& typed) {
+    gui->edit_name = "_PIN_UNLOCK_";
+    return gui->pin_entered(typed);
+  }
+  bool locked() { return store->get_bool(sid::keyboard_lock, -1); }
+};
+
+TEST_F(keyboard_lock_test, WrongPinsLockForGoodAndTheCountOutlivesTheProgram) {
+  lock_with_pin("4711", "3");
+  EXPECT_FALSE(unlock_with("1111"));
+  EXPECT_FALSE(unlock_with("2222"));
+  // A restart does not give fresh tries.
+  gui.reset();
+  gui = std::make_unique<recording_gui>(store.get());
+  // The third wrong PIN closes the editor for good.
+  EXPECT_TRUE(unlock_with("3333"));
+  EXPECT_TRUE(gui->keyboard_permanently_locked());
+  EXPECT_TRUE(locked());
+  EXPECT_TRUE(logged("GUI: Keyboard permanently locked."));
+  // The right PIN no longer helps, nor does typing the marker.
+  EXPECT_FALSE(gui->check_pin("4711"));
+  EXPECT_FALSE(gui->check_pin(gui_object::kPermanentLockMarker));
+}
+
+TEST_F(keyboard_lock_test, RightPinUnlocksAndClearsTheCount) {
+  lock_with_pin("4711", "3");
+  EXPECT_FALSE(unlock_with("1111"));
+  EXPECT_FALSE(unlock_with("2222"));
+  EXPECT_TRUE(unlock_with("4711"));
+  EXPECT_FALSE(locked());
+  EXPECT_EQ(gui->pin_tries, 0);
+  EXPECT_EQ(file_size("/qeltconfig/pin_tries"), -1);
+}
+
+TEST_F(keyboard_lock_test, PinsAreComparedExactlyAndEmptyNeverMatches) {
+  lock_with_pin("4711", "");
+  for (const char* typed : {"", "471", "47111", "4711 ", " 4711"}) EXPECT_FALSE(gui->check_pin(typed)) << typed;
+  EXPECT_TRUE(gui->check_pin("4711"));
+  set(sid::keyboard_lock_pw, "");
+  EXPECT_FALSE(gui->check_pin(""));
+}
+
+TEST_F(keyboard_lock_test, WithoutAMaximumTriesAreStillLimited) {
+  lock_with_pin("4711", "");
+  for (int i = 0; i < 9; ++i) EXPECT_FALSE(unlock_with("0000"));
+  EXPECT_FALSE(gui->keyboard_permanently_locked());
+  EXPECT_TRUE(unlock_with("0000"));
+  EXPECT_TRUE(gui->keyboard_permanently_locked());
+}
+
+TEST_F(keyboard_lock_test, PinIsStoredAsHashAndAClearOneIsConverted) {
+  gui->store_pin("4711");
+  const str stored = store->get_value(sid::keyboard_lock_pw);
+  EXPECT_FALSE(stored.contains(str("4711")));
+  EXPECT_EQ(gui->stored_pin_length(), 4);
+  EXPECT_TRUE(gui->check_pin("4711"));
+  // A PIN that came in clear (provisioned) is hashed after its first use.
+  set(sid::keyboard_lock_pw, "2580");
+  EXPECT_TRUE(gui->check_pin("2580"));
+  EXPECT_FALSE(store->get_value(sid::keyboard_lock_pw).contains(str("2580")));
+  EXPECT_TRUE(gui->check_pin("2580"));
+}
+
+TEST_F(keyboard_lock_test, ResetBySipPasswordClearsTriesAndAsksForANewPin) {
+  lock_with_pin("4711", "2");
+  set(sid::active_line, "1");
+  set(aid::user_pass, 1, "sip-secret");
+  EXPECT_FALSE(unlock_with("1"));
+  EXPECT_TRUE(unlock_with("2"));
+  ASSERT_TRUE(gui->keyboard_permanently_locked());
+  gui->start_pin_entry();
+  EXPECT_EQ(gui->edit_name, str("_PIN_RESET_"));
+  EXPECT_FALSE(gui->pin_entered(""));
+  EXPECT_FALSE(gui->pin_entered("SIP-SECRET"));
+  EXPECT_TRUE(gui->pin_entered("sip-secret"));
+  EXPECT_EQ(gui->pin_tries, 0);
+  EXPECT_EQ(gui->edit_name, str("_PIN_ENTER_NEW_"));
+  EXPECT_FALSE(gui->pin_entered("1234"));
+  EXPECT_EQ(gui->edit_name, str("_PIN_REENTER_NEW_"));
+  EXPECT_TRUE(gui->pin_entered("1234"));
+  EXPECT_FALSE(locked());
+  // The first check after the reset counts from zero.
+  EXPECT_FALSE(gui->check_pin("9999"));
+  EXPECT_FALSE(gui->keyboard_permanently_locked());
+  EXPECT_TRUE(gui->check_pin("1234"));
+}
+
+TEST_F(keyboard_lock_test, DifferentRepetitionGoesBackToTheNewPin) {
+  set(sid::min_pin_length, "4");
+  gui->start_new_pin_entry(false);
+  EXPECT_EQ(gui->edit_name, str("_PIN_ENTER_NEW_"));
+  EXPECT_FALSE(gui->pin_entered("123"));  // too short: stays
+  EXPECT_EQ(gui->edit_name, str("_PIN_ENTER_NEW_"));
+  EXPECT_FALSE(gui->pin_entered("1234"));
+  EXPECT_FALSE(gui->pin_entered("4321"));
+  EXPECT_EQ(gui->edit_name, str("_PIN_ENTER_NEW_"));
+  EXPECT_TRUE(store->get_value(sid::keyboard_lock_pw).empty());
+}
+
+TEST_F(keyboard_lock_test, LockedKeysPassOrOpenTheConfirmScreen) {
+  lock_with_pin("4711", "3");
+  set(sid::keyboard_lock_emergency, "");
+  for (const char* key : {"OFFHOOK", "ONHOOK", "SPEAKER", "HEADSET", "MUTE", "VOLUME_UP"})
+    EXPECT_EQ(gui->keyboard_lock_filter_key(key, true), 0) << key;
+  EXPECT_EQ(gui->keyboard_lock_filter_key("5", false), 1);
+  EXPECT_NE(gui->state, gui_object::kStateConfirm);
+  EXPECT_EQ(gui->keyboard_lock_filter_key("5", true), 1);
+  EXPECT_EQ(gui->state, gui_object::kStateConfirm);
+  EXPECT_EQ(gui->edit_purpose, 8);
+  set(sid::keyboard_lock, "off");
+  EXPECT_EQ(gui->keyboard_lock_filter_key("5", true), 0);
+}
+
+TEST_F(keyboard_lock_test, HeldStarUnlocksAtOnceWithoutPin) {
+  set(sid::keyboard_lock, "on");
+  gui_object::keyboard_lock_timeout(gui.get(), nullptr);
+  EXPECT_FALSE(locked());
+  EXPECT_TRUE(logged("GUI: Keyboard unlocked."));
+  set(sid::enable_keyboard_lock, "off");
+  log_clear();
+  gui_object::keyboard_lock_timeout(gui.get(), nullptr);
+  EXPECT_FALSE(locked());
+  EXPECT_TRUE(logged("GUI: Keyboard lock disabled."));
+}
+
+}  // namespace
