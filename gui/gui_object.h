@@ -1071,6 +1071,14 @@ class gui_object : public call_events {
   int ringback_cycle_ms(const str& tone_scheme) override;
   str format_remote_identity(const str& party) override;
   // ---- What the web server reads and calls ---------------------------------
+  // The call view pushed to web clients (with_flash on): "RING",
+  // "INTRUDE", "CONNECTED", "BUSY", "FREE", "FINISHED" or "CLOSED".
+  void push_web_call_status(const str& event, const str& call_id, const str& text, const str& free_picture,
+                            const str& ring_picture);
+  str web_party_text(const str& party);
+  // The fragment of an event; empty for an event name outside the list.
+  str web_call_fragment(const str& event, const str& call_id, const str& text, const str& free_picture,
+                        const str& ring_picture);
   // Sends the present call state to a new push client.
   void push_web_line_state();
   // The GUI state and the identities as text for the diagnostic pages.

@@ -7,22 +7,9 @@
 #include "phone/phone.h"
 #include "settings/settings.h"
 
-void gui_object::push_web_line_state() { PENDING("gui_object::push_web_line_state"); }
 
-str gui_object::html_state_dump() {
-  PENDING("gui_object::html_state_dump");
-  return str();
-}
 
-str gui_object::html_identities_dump() {
-  PENDING("gui_object::html_identities_dump");
-  return str();
-}
 
-str gui_object::registrations_html(int, int) {
-  PENDING("gui_object::registrations_html");
-  return str();
-}
 
 int gui_object::mb_stack_size() {
   PENDING("gui_object::mb_stack_size");
@@ -95,14 +82,7 @@ void gui_object::tbook_list_texts(const list<tbook_entry>& entries, int, list<st
 void gui_object::tbook_changed() { PENDING("gui_object::tbook_changed"); }
 void gui_object::tbook_clear_marks() { PENDING("gui_object::tbook_clear_marks"); }
 
-void gui_object::web_remote_command(const str&, const str&, const str&, const str&) {
-  PENDING("gui_object::web_remote_command");
-}
 
-str gui_object::remote_command(int, const str&, const str&, const str&, const str&) {
-  PENDING("gui_object::remote_command");
-  return str("Command not Supported");
-}
 
 list<str> gui_object::contact_display_texts(const str&) {
   PENDING("gui_object::contact_display_texts");

@@ -1,0 +1,291 @@
+// What the GUI tells and does for the web server: the call view pushed to
+// web clients, the call-control commands of CTI clients and of the web
+// page, the plain-text status pages and the registration status line.
+// Texts that come from outside (parties, URIs, registrar texts) are
+// HTML-escaped wherever they land in a page.
+
+#include "core/encode.h"
+#include "core/log.h"
+#include "core/text_util.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+#include "sip/sip_tools.h"
+#include "webserver/webserver.h"
+
+namespace {
+
+const char kRule[] =
+    "##############################################################################\n";
+
+str url_part(const str& text) {
+  str out;
+  static const char kHex[] = "0123456789abcdef";
+  for (int i = 0; i < text.length(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+str html(const str& text) { return html_escape(text, false); }
+
+// A picture only from a web address; anything else shows none.
+str picture_element(const str& uri) {
+  const WebUri parsed(uri, false, false);
+  if (uri.empty() || !(parsed.HasScheme("http") || parsed.HasScheme("https"))) return str();
+  return "<img align=\"right\" src=\"" + html(uri) + "\"></img>";
+}
+
+str padded(const str& name) {
+  str out = name;
+  while (out.length() < 75) out += ' ';
+  return out;
+}
+
+str box_title(const str& name) { return "| " + padded(name) + "|\n"; }
+str hash_title(const str& name) { return "# " + padded(name) + "#\n"; }
+str value_line(const str& value) { return "   " + html(value) + "\n"; }
+
+str page(const str& sections) {
+  return "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"/></head><body><pre>\n" +
+         sections + "\n</pre></body>";
+}
+
+const char* registration_word(int state) {
+  switch (state) {
+    case 0: return "registered";
+    case 1: return "failed";
+    case 2: return "registering";
+    case 3: return "closed";
+    case 5: return "empty";
+    default: return "inactive";
+  }
+}
+
+}  // namespace
+
+str gui_object::web_party_text(const str& party) {
+  if (party.empty()) return str();
+  str text = format_remote_identity(party);
+  if (text.length() >= 3 && text[0] == '<') text = text.substr(1, text.length() - 2);
+  return text;
+}
+
+void gui_object::push_web_call_status(const str& event, const str& call_id, const str& text, const str& free_picture,
+                                      const str& ring_picture) {
+  if (!setting_bool(sid::with_flash)) return;
+  const str fragment = web_call_fragment(event, call_id, text, free_picture, ring_picture);
+  if (!fragment.empty() && the_phone != nullptr) the_phone->web.push(fragment);
+}
+
+str gui_object::web_call_fragment(const str& event, const str& call_id, const str& text, const str& free_picture,
+                                  const str& ring_picture) {
+  const bool ring = event == "RING" || event == "INTRUDE";
+  const bool connected = event == "CONNECTED", busy = event == "BUSY", free = event == "FREE";
+  if (!ring && !connected && !busy && !free && event != "FINISHED" && event != "CLOSED") return str();
+  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
+  str out = "<body>";
+  if (ring) {
+    out += picture_element(ring_picture);
+    out += "<span class='section'>" + html(get_web_text(601)) + "</span><br>\n";
+    out += "<a href=\"index?accept=" + url_part(call_id) + "\">" + html(web_party_text(text)) + "</a>";
+  } else if ((connected || busy || free) && channel.valid()) {
+    const str party = web_party_text(channel->remote);
+    if (free && !free_picture.empty()) channel->picture = WebUri(free_picture, true, true);
+    if (free && !free_picture.empty()) out += picture_element(free_picture);
+    else if (channel->picture.IsSet()) out += picture_element(channel->picture.ToString(false));
+    const int label = connected ? 600 : busy ? 602 : 603;
+    out += "<span class='section'>" + html(get_web_text(label)) + "</span>";
+    out += busy ? " " + html(text) + "<br>\n" : str("<br>\n");
+    out += "<a href=\"index?" + str(busy ? "number=" : "hangup=") + url_part(party) + "\">" + html(party) + "</a>";
+  }
+  return out;
+}
+
+void gui_object::push_web_line_state() {
+  list<int> outgoing;
+  outgoing.push_back(line_status::calling);
+  outgoing.push_back(line_status::ringback);
+  channel_iterator c = find_channel(outgoing, false, false);
+  if (c.valid()) {
+    push_web_call_status("FREE", str(c->id, 0), "LOCAL", c->picture.ToString(false), str());
+    return;
+  }
+  c = find_channel(line_status::ringing);
+  if (c.valid()) {
+    push_web_call_status("RING", str(c->id, 0), c->remote, str(), c->picture.ToString(false));
+    return;
+  }
+  c = find_channel(line_status::connected, line_status::on_hold);
+  if (c.valid()) {
+    push_web_call_status("CONNECTED", str(c->id, 0), str(), str(), str());
+    return;
+  }
+  push_web_call_status("CLOSED", str(), str(), str(), str());
+}
+
+str gui_object::remote_command(int type, const str& call_id, const str& second_call_id, const str& target,
+                               const str& calling_device) {
+  if (!setting_bool(sid::csta_control)) return str("CSTA control not allowed");
+  channel_iterator channel = find_channel_by_id_text(call_id);
+  if (type != 7 && !channel.valid()) return str("Invalid CallID");
+  const str done("Command successful"), wrong("Invalid CallID for this command");
+  switch (type) {
+    case 0:
+      if (channel->call_state != line_status::ringing) return wrong;
+      set_intercom_audio_device();
+      hold_other_channels(channel);
+      call_lists.AddEntry(3, channel->contacts.empty() ? 0u : channel->contacts.front(), channel->local_address,
+                          str(), str());
+      answer_call(channel);
+      goto_best_state(true);
+      return done;
+    case 1:
+      if (channel->call_state != line_status::connected && channel->call_state != line_status::calling &&
+          channel->call_state != line_status::ringback)
+        return wrong;
+      channel->terminate(3);
+      goto_best_state(false);
+      return done;
+    case 2:
+      if (channel->call_state != line_status::ringing) return wrong;
+      reject_ringing_call();
+      return done;
+    case 3:
+      if (channel->call_state != line_status::connected) return wrong;
+      hold_channel(channel, 0);
+      goto_best_state(true);
+      return done;
+    case 4:
+      if (channel->call_state != line_status::holding) return wrong;
+      retrieve_channel(channel, false);
+      goto_best_state(true);
+      return done;
+    case 5: {
+      channel_iterator held = find_channel_by_id_text(second_call_id);
+      if (!held.valid()) return str("Invalid CallID");
+      if (held->call_state != line_status::holding || channel->call_state != line_status::connected) return wrong;
+      // The held call is handed to the active one's party.
+      if (the_phone != nullptr) the_phone->sip.transfer_call(str(held->id, 0), str(channel->id, 0));
+      return done;
+    }
+    case 6:
+      if (target.empty()) return wrong;
+      if (the_phone != nullptr) {
+        if (channel->call_state == line_status::connected)
+          the_phone->sip.transfer_call(str(channel->id, 0), make_dial_uri(target, channel->identity - 1));
+        else if (channel->call_state == line_status::ringing)
+          the_phone->sip.redirect_call(str(channel->id, 0), make_dial_uri(target, channel->identity - 1), str());
+      }
+      goto_best_state(true);
+      return done;
+    case 7: {
+      if (target.empty()) return str("Command 200OK");
+      str number = target;
+      if (number.contains(str("#")) && number.contains(str("@"))) {
+        const int hash = number.find('#');
+        number = number.left(hash) + "%23" + number.substr(hash + 1);
+      }
+      dial(3, number, calling_device.empty() ? usable_identity_address() : calling_device, str());
+      return str("Command 200OK");
+    }
+    default:
+      return str("Command not Supported");
+  }
+}
+
+void gui_object::web_remote_command(const str& command, const str& number, const str& line, const str&) {
+  if (command == "DIAL" || command == "CONFERENCE") {
+    if (number.empty() || the_phone == nullptr || !the_phone->web.dialing_allowed()) return;
+    int index = current_identity();
+    const str trimmed = line.trim();
+    if (trimmed.is_number() && trimmed.to_int(0) >= 1 && trimmed.to_int(0) <= kIdentities)
+      index = trimmed.to_int(0) - 1;
+    str cleaned = number.trim();
+    cleaned = cleaned.replace_all(str(" "), str()).replace_all(str("|"), str());
+    if (cleaned.empty()) return;
+    if (setting_bool(sid::block_url_dialing) && !is_dial_number(cleaned)) {
+      log_printf(LOG_WARN, LOG_MOD_PHN, "webserver::post_file: Can't dial number %s. URL dialing is blocked\n",
+                 cleaned.c_str());
+      return;
+    }
+    const str uri = make_dial_uri(cleaned, static_cast<unsigned>(index), false, false, true);
+    dial(3, uri, stored_identity_address(index), command == "CONFERENCE" ? str("CONFERENCE") : str());
+  } else if (command == "HANGUP") {
+    cancel_outgoing_calls(3);
+    delete_channels(line_status::connected, line_status::on_hold, 3);
+    delete_channels(line_status::ringing, line_status::closed, 3);
+    goto_best_state(false);
+  } else if (command == "FORCEIDLE") {
+    cancel_outgoing_calls(3);
+    terminate_all_channels();
+    goto_state(kStateIdle);
+  } else if (command == "ACCEPT") {
+    OnKey("ENTER", true, false);
+  }
+}
+
+str gui_object::html_state_dump() {
+  str out = kRule + box_title("STATE") + value_line(state_name(state));
+  out += kRule + box_title("TEXTS");
+  if (!message_title.empty()) out += value_line(message_title);
+  out += kRule + box_title("BACKLIGHT") + value_line(display_light_mode_name());
+  out += kRule + box_title("BRIGHTNESS") + value_line(str(backlight_level, 0));
+  out += kRule + box_title("CONTRAST") + value_line(str(contrast, 0));
+  out += kRule + box_title("SELECTION LIST");
+  for (const str& line : selection_list.dump_lines()) out += value_line(line);
+  out += kRule + hash_title("LEDS") + "# led_id frequency color type(physical/virtual)\n";
+  for (int i = 0; i < kLeds; ++i)
+    out += str(i, 0) + "\t" + led_mode_text(led_states[i]) + "\t" + led_color_text(led_params[i]) + "\tp\n";
+  out += kRule;
+  return page(out);
+}
+
+str gui_object::html_identities_dump() {
+  str out = kRule + hash_title("IDENTITIES") + "# line_id sip_uri is_active registration_state\n";
+  for (int n = 1; n <= kIdentities; ++n) {
+    const identity_state& id = identities[n - 1];
+    out += str(n, 0) + "\t" + (id.address.empty() ? str("n/a") : html(id.address)) + "\t" +
+           (current_identity() == n - 1 ? "yes" : "no") + "\t" + registration_word(id.registration_state) + "\n";
+  }
+  out += kRule + hash_title("LINES") + "# call_direction call_id identity call_state remote\n";
+  if (the_phone != nullptr) {
+    for (const line_status& c : channels) {
+      const connection* leg = the_phone->sip.connections.find_by_call_id(str(c.id, 0));
+      if (leg == nullptr) continue;
+      str display, uri, params;
+      parse_contact(c.remote, display, uri, params, true);
+      out += str(leg->outgoing != 0 ? "out" : "in") + "\t" + html(leg->call_id) + "\t" + str(leg->identity + 1, 0) +
+             "\t" + c.call_state_name(c.call_state) + "\t" + (uri.empty() ? str("n/a") : html(uri)) + "\n";
+    }
+  }
+  out += kRule;
+  return page(out);
+}
+
+str gui_object::registrations_html(int index, int) {
+  if (index < 0 || index >= kIdentities) return str();
+  const str user = setting(aid::user_name, index + 1), host = setting(aid::user_host, index + 1);
+  if (user.empty() || host.empty()) return str();
+  const identity_state& id = identities[index];
+  str status = html(id.status_text);
+  if (status.empty()) {
+    switch (id.registration_state) {
+      case 0: status = html(get_text(172)); break;
+      case 1: status = "<FONT COLOR=\"#D20000\">" + html(get_text(169)) + "</FONT>"; break;
+      case 2: status = html(get_text(171)); break;
+      case 3: status = html(get_text(170)); break;
+      default: break;
+    }
+  }
+  return html(user) + "@" + html(host) + ": " + status;
+}

@@ -1,0 +1,81 @@
+// What the GUI gives the web server: the pushed call view, CTI call
+// control results and the status texts, with outside texts escaped.
+
+#include "gui_fixture.h"
+
+namespace {
+
+class web_status_test : public gui_test {
+ protected:
+  gui_object::channel_iterator add(int id, line_status::call_state_e s, const char* remote) {
+    gui_object::channel_iterator c = gui->allocate_channel(id, false, -1, "", "", 1);
+    c->remote = remote;
+    c->set_call_state(s);
+    return c;
+  }
+};
+
+TEST_F(web_status_test, RingLinkAcceptsTheCallAndEscapesTheParty) {
+  const str html = gui->web_call_fragment("RING", "5", "<sip:a\"><script>x@pbx>", str(), "http://pics/a.png");
+  EXPECT_TRUE(html.starts_with(str("<body><img align=\"right\" src=\"http://pics/a.png\"></img>")));
+  EXPECT_TRUE(html.contains(str("<a href=\"index?accept=5\">")));
+  EXPECT_FALSE(html.contains(str("<script>")));
+  EXPECT_TRUE(html.contains(str("&#60;script&#62;")));
+}
+
+TEST_F(web_status_test, PicturesOnlyFromWebAddresses) {
+  for (const char* picture : {"javascript:alert(1)", "file:///etc/passwd", "data:text/html,x", "\"onerror=\"x"})
+    EXPECT_FALSE(gui->web_call_fragment("RING", "5", "sip:a@b", str(), picture).contains(str("<img"))) << picture;
+  EXPECT_TRUE(gui->web_call_fragment("RING", "5", "sip:a@b", str(), "https://p/x.png").contains(str("<img")));
+}
+
+TEST_F(web_status_test, FreePictureStaysWithTheCall) {
+  add(7, line_status::ringback, "sip:bob@pbx");
+  const str free = gui->web_call_fragment("FREE", "7", str(), "http://pics/bob.png", str());
+  EXPECT_TRUE(free.contains(str("src=\"http://pics/bob.png\"")));
+  EXPECT_TRUE(free.contains(str("index?hangup=")));
+  gui->find_channel_by_id(7)->set_call_state(line_status::connected);
+  const str connected = gui->web_call_fragment("CONNECTED", "7", str(), str(), str());
+  EXPECT_TRUE(connected.contains(str("<img")) && connected.contains(str("/bob.png\"")));
+  EXPECT_EQ(gui->web_call_fragment("CONNECTED", "8", str(), str(), str()), str("<body>"));
+  EXPECT_EQ(gui->web_call_fragment("OTHER", "7", str(), str(), str()), str());
+}
+
+TEST_F(web_status_test, RemoteCommandResults) {
+  add(1, line_status::ringing, "sip:a@pbx");
+  add(2, line_status::connected, "sip:b@pbx");
+  struct {
+    int type;
+    const char* call;
+    const char* target;
+    const char* result;
+  } cases[] = {
+      {1, "1", "", "Invalid CallID for this command"},  // clear connection of a ringing call
+      {9, "1", "", "Command not Supported"},
+      {9, "77", "", "Invalid CallID"},  // a bad call id first
+      {3, "1", "", "Invalid CallID for this command"},
+      {4, "2", "", "Invalid CallID for this command"},
+      {6, "2", "", "Invalid CallID for this command"},  // no target
+      {7, "", "", "Command 200OK"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(gui->remote_command(c.type, c.call, str(), c.target, str()), str(c.result)) << c.type << " " << c.call;
+  set(sid::csta_control, "off");
+  EXPECT_EQ(gui->remote_command(0, "1", str(), str(), str()), str("CSTA control not allowed"));
+}
+
+TEST_F(web_status_test, StatusTextsEscapeWhatCameFromOutside) {
+  set(aid::user_name, 1, "a<b");
+  set(aid::user_host, 1, "pbx");
+  gui->identities[0].status_text = "<i>forbidden</i>";
+  EXPECT_EQ(gui->registrations_html(0, 0), str("a&#60;b@pbx: &#60;i&#62;forbidden&#60;/i&#62;"));
+  EXPECT_EQ(gui->registrations_html(1, 0), str());
+  EXPECT_EQ(gui->registrations_html(12, 0), str());
+  gui->identities[0].address = "sip:<b>@pbx";
+  const str page = gui->html_identities_dump();
+  EXPECT_TRUE(page.contains(str("1\tsip:&#60;b&#62;@pbx\tyes\tempty\n")));
+  EXPECT_TRUE(page.contains(str("2\tn/a\tno\tempty\n")));
+  EXPECT_TRUE(gui->html_state_dump().contains(str("| STATE")));
+}
+
+}  // namespace
