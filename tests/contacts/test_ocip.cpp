@@ -244,7 +244,10 @@ TEST_F(Ocip, FailedLoginPromptsAndOtherErrorsAreShown) {
   deliver(doc("ErrorResponse", "<summary>Server busy</summary>"));
   EXPECT_TRUE(logged("OCI-P Error Response: summary: Server busy"));
   deliver(doc("SuccessResponse", ""));  // changes nothing
-  EXPECT_EQ(next(100), "");
+  // The failed login opened the credential prompt: only its screen and key-tone reports follow.
+  std::string rest = next(100);
+  while (rest.rfind("STATE ", 0) == 0 || rest.rfind("PLAY_LOCAL_DTMF ", 0) == 0) rest = next(100);
+  EXPECT_EQ(rest, "");
 }
 
 TEST_F(Ocip, PartialResponsesAreBoundedAndClearedByClose) {
