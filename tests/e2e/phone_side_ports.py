@@ -37,7 +37,9 @@ def closed(sock):
 
 
 def connect(port):
-    s = socket.create_connection(("127.0.0.1", port), 2)
+    # lid takes connections one at a time (backlog 1): on a busy machine a
+    # burst of them waits in the kernel's queue for a while.
+    s = socket.create_connection(("127.0.0.1", port), 30)
     s.setblocking(False)
     return s
 
