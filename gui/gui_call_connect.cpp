@@ -78,6 +78,7 @@ gui_object::channel_iterator gui_object::start_call(const str& target, const str
 
 void gui_object::answer_call(channel_iterator channel) {
   if (!channel.valid()) return;
+  channel->timer.stop();
   channel->set_call_state(line_status::connected);
   connected_call = channel;
   if (the_phone != nullptr) the_phone->sip.answer_call(id_text(*channel));

@@ -69,20 +69,40 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
     send_action_url("incoming_call", str(known->id, 0), str(), 0);
     return;
   }
+  bool own = identity >= 1 && identity <= kIdentities;
+  if (dnd_allowed(identity) && !(own && setting_bool(aid::using_server_managed_dnd, identity))) {
+    deny_call(call_id, str("user-busy"), other_party, identity, false);
+    call_lists.AddEntry(1, 0u, other_party, caller, str());
+    return;
+  }
   bool no_call_waiting = !cwi_allowed || setting(sid::call_waiting) == "off" ||
                          (the_phone != nullptr && the_phone->emergency.is_call_active());
   bool another_call = state != kAutoRedialState && count_channels(line_status::closed, true) > 0;
-  bool busy_screen = no_call_waiting && (state == kStateRinging || state == kStateEditNumber || state == kCallingState);
+  bool forward_always = (setting_bool(sid::redirect_allways) && !(own && setting_bool(aid::using_server_managed_fwd_all,
+                                                                                         identity))) ||
+                        (own && !setting(aid::redirect_identity_allways, identity).empty());
+  bool forward_busy = setting_bool(sid::redirect_on_busy) && !(own && setting_bool(aid::using_server_managed_fwd_busy,
+                                                                                      identity));
+  bool forward_now = setting_bool(sid::redirect_on_timeout) &&
+                     !(own && setting_bool(aid::using_server_managed_fwd_time, identity)) &&
+                     setting(sid::redirect_time).to_int(0) == 0;
+  bool inhibited = the_phone != nullptr && the_phone->sip.is_diversion_inhibited(call_id);
+  bool busy_screen = (no_call_waiting || forward_busy) &&
+                     (state == kStateRinging || state == kStateEditNumber || state == kCallingState);
   if ((no_call_waiting && another_call) || busy_screen) {
     if (!setting_bool(sid::ignore_missed_calls_on_busy)) call_lists.AddEntry(1, 0u, other_party, caller, str());
-    refuse_incoming_call(call_id);
+    deny_call(call_id, str("user-busy"), other_party, identity, false);
+    return;
+  }
+  if (!inhibited && (forward_always || forward_now)) {
+    deny_call(call_id, str("unconditional"), other_party, identity, false);
     return;
   }
   channel_iterator channel =
       allocate_channel(call_id.to_int(-1), true, -1, caller, request_uri.empty() ? other_party : request_uri,
                        identity);
   if (!channel.valid()) {
-    refuse_incoming_call(call_id);
+    deny_call(call_id, str("unknown"), other_party, identity, false);
     return;
   }
   if (redirection != 0xffff) channel->diversion = redirection;
@@ -129,6 +149,7 @@ void gui_object::ring_ice_ok(channel_iterator channel) {
     auto_connect_channel(channel);
     return;
   }
+  start_ring_timeout(channel);
   int open = count_channels(line_status::closed, true);
   int ringing = count_channels(line_status::ringing, false);
   if (open == 0 || (open == 1 && ringing == 1)) {

@@ -31,7 +31,3 @@ str gui_object::shared_line_uris(const str&) {
   PENDING("gui_object::shared_line_uris");
   return str();
 }
-int gui_object::redirect_timeout_seconds(int) {
-  PENDING("gui_object::redirect_timeout_seconds");
-  return 0;
-}

@@ -853,6 +853,39 @@ class gui_object : public call_events {
   // channel could be allocated.
   bool start_number_entry(const str& key, int identity, bool multitap);
   int last_end_screen_channel = 0;  // the closed call whose end message showed last
+  // ---- Local conference (gui_conference.cpp) ---------------------------------
+  void set_conference_flag(bool count);
+  void clear_conference_flag();
+  bool toggle_conference_flag();
+  unsigned max_conference_members() const;
+  bool conference_has_room(unsigned channels_count);
+  // True when a conference was started or ended.
+  bool start_conference();
+  // The conference key in a call state.
+  bool conference_key_action();
+  bool cancel_in_conference(const str& key);
+  void end_or_hold_conference(const str& key);
+  void end_conference();
+  int conference_members = 0;  // connected calls when the screen was drawn
+  // ---- DND, forwarding and refusing calls (gui_redirect.cpp) -----------------
+  // The mute flag the mute LED shows.
+  bool mute_state();
+  // The identity (1..12) leaves that kind of forwarding to its server.
+  bool server_manages(aid::array_setting_name flag, int identity);
+  str redirect_always_target(int identity);
+  bool redirect_busy_active(int identity);
+  str redirect_busy_target(int identity);
+  bool redirect_timeout_active(int identity);
+  str redirect_timeout_target(int identity);
+  str redirect_timeout_delay(int identity);
+  void send_feature_code(const str& code, int identity);
+  // outgoing_identity changed for a moment, without storing or reacting.
+  void set_outgoing_identity_quietly(const str& value);
+  // True when the call was redirected.
+  bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity);
+  // Arms the ringing call's no-answer forwarding timer.
+  void start_ring_timeout(channel_iterator channel);
+  static void ring_timeout(void* gui, void* channel_id);
 
   // ---- Other screens, status messages, minibrowser, provisioning -----------
   void show_message(const str& title, const str& text, int ms, int flag) override;

@@ -36,14 +36,6 @@ void gui_object::user_input_on_mwi() { PENDING("gui_object::user_input_on_mwi");
 void gui_object::leave_mwi() { PENDING("gui_object::leave_mwi"); }
 void gui_object::enter_on_mwi() { PENDING("gui_object::enter_on_mwi"); }
 void gui_object::display_on_mwi(bool) { PENDING("gui_object::display_on_mwi"); }
-bool gui_object::key_on_conference(const str&) {
-  PENDING("gui_object::key_on_conference");
-  return false;
-}
-void gui_object::user_input_on_conference() { PENDING("gui_object::user_input_on_conference"); }
-void gui_object::leave_conference() { PENDING("gui_object::leave_conference"); }
-void gui_object::enter_on_conference() { PENDING("gui_object::enter_on_conference"); }
-void gui_object::display_on_conference(bool) { PENDING("gui_object::display_on_conference"); }
 bool gui_object::key_on_minibrowser_message(const str&) {
   PENDING("gui_object::key_on_minibrowser_message");
   return false;
@@ -65,6 +57,13 @@ bool gui_object::unhandled_key(const str& key) {
     goto_state(key == "F_STATUS" ? 4 : 24);
     return true;
   }
+  str type, action;
+  if (fixed_key_is_configured(key)) fixed_key_definition(key, type, action);
+  if (key == "DND" || (type == "keyevent" && action == "F_DND")) {
+    toggle_dnd(-1);
+    DisplayState(false, false);
+    return true;
+  }
   if (key != "ONHOOK" || !find_channel(line_status::offhook).valid()) return false;
   edit_buffer.clear();
   dial_text.clear();
@@ -73,8 +72,3 @@ bool gui_object::unhandled_key(const str& key) {
   return true;
 }
 void gui_object::flush_overlay() { PENDING("gui_object::flush_overlay"); }
-bool gui_object::dnd_allowed(int) {
-  PENDING("gui_object::dnd_allowed");
-  return false;
-}
-
