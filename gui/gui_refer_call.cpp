@@ -1,0 +1,40 @@
+// A call that an out-of-dialog REFER asks the phone to place: the phone
+// takes it when it is idle, and tells the referrer how the call goes.
+
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+
+void gui_object::if_refer(const str& call_id, const str& local, const str& referrer, const str& target) {
+  if (find_channel_by_id(call_id.to_int(0)).valid()) return;
+  channel_iterator channel;
+  if (is_idle_state()) channel = allocate_channel(call_id.to_int(0), true, -1, local, referrer, -1);
+  if (!channel.valid()) {
+    if (the_phone != nullptr) the_phone->sip.send_refer_response(call_id, str("486 Busy Here"));
+    return;
+  }
+  if (the_phone != nullptr) the_phone->sip.send_refer_response(call_id, str("202 Accepted"));
+  channel->refer_id = call_id;
+  hold_other_channels(channel);
+  channel->set_call_state(line_status::offhook);
+  edit_buffer = target;
+  edit_cursor = edit_buffer.length();
+  set_intercom_audio_device();
+  goto_state(kStateEditNumber);
+}
+
+void gui_object::if_state(const str& call_id, const str& status_line) {
+  channel_iterator channel = find_channel_by_id_text(call_id);
+  if (log_get_level(LOG_MOD_GUI) >= 9)
+    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "if_state(%s, %s)\n", call_id.c_str(), status_line.c_str());
+  if (!channel.valid()) return;
+  int code = status_line.field(1, ' ').to_int(0);
+  if (!channel->refer_id.empty() && the_phone != nullptr) {
+    bool final = code >= 200;
+    the_phone->sip.send_refer_notify(channel->refer_id, status_line + "\r\n",
+                                     str(final ? "terminated;reason=noresource" : "active;expires=60"));
+    if (final) the_phone->sip.set_call_direction_tag(channel->refer_id, 0);
+  }
+  if (code >= 100 && code <= 199) DisplayState(false, false);
+  goto_best_state(false);
+}

@@ -1,0 +1,28 @@
+// A call asked for by a REFER from outside any dialog: taken only while
+// the phone is idle, as number entry with the target.
+
+#include "gui_fixture.h"
+
+namespace {
+
+class refer_call : public gui_test {};
+
+}  // namespace
+
+TEST_F(refer_call, IdlePhoneOpensNumberEntryWithTheTarget) {
+  gui->state = gui_object::kStateIdle;
+  gui->if_refer("-1", "sip:100@127.0.0.1", "<sip:100@127.0.0.1>;tag=a", "<sip:300@127.0.0.1>");
+  gui_object::channel_iterator c = gui->find_channel_by_id(-1);
+  ASSERT_TRUE(c.valid());
+  EXPECT_EQ(c->refer_id, "-1");
+  EXPECT_EQ(c->call_state, line_status::offhook);
+  EXPECT_EQ(gui->state, gui_object::kStateEditNumber);
+  EXPECT_EQ(gui->edit_buffer, "<sip:300@127.0.0.1>");
+
+  // The same REFER again, or another one while the phone is busy, takes
+  // no further channel.
+  gui->if_refer("-1", "sip:100@127.0.0.1", "", "<sip:300@127.0.0.1>");
+  gui->if_refer("-2", "sip:100@127.0.0.1", "", "<sip:400@127.0.0.1>");
+  EXPECT_EQ(gui->channels.count(), 1);
+  EXPECT_FALSE(gui->find_channel_by_id(-2).valid());
+}
