@@ -24,8 +24,8 @@ class RecordingTap(e2e.LpcpTap):
     """The LPCP tap, keeping what phoneapp sends to lid."""
 
     def __init__(self, *args):
-        self.sent = b""
-        self.sent_lock = threading.Lock()
+        self._phone_bytes = b""
+        self._phone_lock = threading.Lock()
         super().__init__(*args)
 
     def _pump(self, src, dst, from_lid):
@@ -35,8 +35,8 @@ class RecordingTap(e2e.LpcpTap):
 
     def stream_requests(self):
         """(name, read, write) of every stream request in order."""
-        with self.sent_lock:
-            text = self.sent.decode(errors="replace")
+        with self._phone_lock:
+            text = self._phone_bytes.decode(errors="replace")
         out = []
         for m in re.split(r"\r\n\r\n", text):
             if not m.lstrip().startswith("TUNNEL UDP STREAM"):
@@ -54,8 +54,8 @@ class _Recorder:
 
     def recv(self, n):
         data = self.sock.recv(n)
-        with self.tap.sent_lock:
-            self.tap.sent += data
+        with self.tap._phone_lock:
+            self.tap._phone_bytes += data
         return data
 
     def shutdown(self, how):
