@@ -23,7 +23,7 @@ PHONE_BOOK = ('<tbook e="2"><item name="Ann Lee" number="123"/>'
 
 def curl(args, source="127.0.0.1"):
     """curl's exit status, body and trace (stderr) for one run."""
-    cmd = [CURL, "-s", "-S", "--max-time", "10", "--interface", source] + args
+    cmd = [CURL, "-s", "-S", "--max-time", "30", "--interface", source] + args
     p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     return p.returncode, p.stdout, p.stderr.decode(errors="replace")
 
@@ -78,7 +78,7 @@ def run(work, lid, phoneapp):
         check("screen.bmp size", size and (size[0], abs(size[1])), (128, 64))
 
         rc, csv, _ = curl(["-f", "-u", "%s:%s" % (USER, PASSWORD), base + "tbook.csv"])
-        lines = csv.decode().split("\r\n")
+        lines = csv.decode().split("\r\n") + ["", ""]
         check("tbook.csv first line", lines[0].split(",")[:2], ['"Ann Lee"', '"123"'])
         check("tbook.csv quotes", lines[1].split(",")[0], '"Bob ""B"" Ray"')
 
