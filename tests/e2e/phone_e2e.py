@@ -417,9 +417,8 @@ def in_own_network(required=True):
     if why:
         print(("SKIP: " if required else "note: sharing the host's network: ") + why)
         return SKIP if required else None
-    env = dict(os.environ, E2E_OWN_NETWORK="1")
-    cmd = [unshare, "--net", "sh", "-c", '"$0" link set lo up && exec "$@"', ip, sys.executable] + sys.argv
-    return subprocess.run(cmd, env=env).returncode
+    wrapper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "own_network.sh")
+    return subprocess.run([wrapper, sys.executable] + sys.argv).returncode
 
 
 def drive(name, lid, phoneapp, run, tools=(SIPP, TSHARK)):
