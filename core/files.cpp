@@ -77,8 +77,13 @@ struct write_result {
   long written = 0;
 };
 
-// Writes the bytes to a new file beside `real`, flushes it and renames it
-// over `real`. The temporary file is removed on any failure.
+// Files under /tmp live in RAM on the phone: flushing them to a disk buys
+// nothing and can hold the caller for seconds on a busy host.
+bool kept_in_ram(const std::string& real) { return is_under(real, "/tmp/"); }
+
+// Writes the bytes to a new file beside `real`, flushes it (unless it is
+// kept in RAM) and renames it over `real`. The temporary file is removed
+// on any failure.
 write_result write_replace(const std::string& real, const str& content, mode_t mode) {
   static std::atomic<unsigned> counter{0};
   write_result r;
@@ -101,7 +106,8 @@ write_result write_replace(const std::string& real, const str& content, mode_t m
     }
     r.written += n;
   }
-  if (r.step == write_step::done && fsync(fd) != 0) {
+  const bool durable = !kept_in_ram(real);
+  if (r.step == write_step::done && durable && fsync(fd) != 0) {
     r.step = write_step::save;
     r.error = errno;
   }
@@ -117,6 +123,7 @@ write_result write_replace(const std::string& real, const str& content, mode_t m
     unlink(temp.c_str());
     return r;
   }
+  if (!durable) return r;
   // Make the rename itself durable.
   std::string::size_type slash = real.rfind('/');
   std::string dir = slash == std::string::npos ? std::string(".") : real.substr(0, slash == 0 ? 1 : slash);

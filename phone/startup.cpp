@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/klog.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include "Common/eventloop/eventloop.h"
+#include "Common/eventloop/line_reader.h"
 #include "Common/eventloop/timer.h"
 #include "Common/eventloop/tpladdress.h"
 #include "Common/eventloop/tplsocket.h"
@@ -63,32 +65,7 @@ void usage(const char* arg) {
   log_printf(LOG_FATAL, LOG_MOD_PHN, "--server-port <n>: LPCP server port (default: 1298)\n");
 }
 
-struct kmsg_watch {
-  FILE* file = nullptr;
-  bool klog_failed = false;
-};
-
-void kmsg_reader(Pollset* set, void* arg) {
-  auto* watch = static_cast<kmsg_watch*>(arg);
-  if (watch->file == nullptr) return;
-  int unread = klogctl(kSyslogActionSizeUnread, nullptr, 0);
-  if (unread < 0) {
-    // Without the count a readable descriptor would wake the loop forever.
-    if (!watch->klog_failed)
-      log_printf(LOG_ALERT, LOG_MOD_PHN, "KMSG: klogctl not available (%s), watcher off\n", strerror(errno));
-    watch->klog_failed = true;
-    set->enable(false);
-    return;
-  }
-  if (unread == 0) return;
-  char* line = nullptr;
-  size_t cap = 0;
-  ssize_t n = getline(&line, &cap, watch->file);
-  if (n > 0) kmsg_process_line(str(line, static_cast<int>(n)));
-  // Another reader may have taken the line first: nothing to read now.
-  if (n < 0) clearerr(watch->file);
-  free(line);
-}
+void kmsg_line(const str& line, void*) { kmsg_process_line(line); }
 
 }  // namespace
 
@@ -245,20 +222,17 @@ int phoneapp_main(int argc, char** argv) {
   install_crash_handlers("PHA", kDebugFile);
   log_set_debug_file(kDebugFile);
 
-  Pollset kmsg_poll;
-  kmsg_watch watch;
-  watch.file = std::fopen("/proc/kmsg", "r");
-  if (watch.file != nullptr) {
-    // Non-blocking: a line counted as unread may be gone when we read.
-    int flags = fcntl(fileno(watch.file), F_GETFL, 0);
-    if (flags >= 0) fcntl(fileno(watch.file), F_SETFL, flags | O_NONBLOCK);
-    kmsg_poll.setFd(fileno(watch.file));
-    kmsg_poll.setEvents(POLLIN);
-    kmsg_poll.setCallback(kmsg_reader, &watch);
-    kmsg_poll.setLabel("kmsg");
-    kmsg_poll.enable(true);
-  } else {
+  // The kernel log is read on a thread of its own: a read of /proc/kmsg
+  // waits for the next message when another reader took the one poll saw.
+  LineReader kmsg;
+  int kmsg_fd = open("/proc/kmsg", O_RDONLY | O_CLOEXEC);
+  if (kmsg_fd < 0) {
     log_printf(LOG_ALERT, LOG_MOD_PHN, "Could not open /proc/kmsg!\n");
+  } else if (klogctl(kSyslogActionSizeUnread, nullptr, 0) < 0) {
+    log_printf(LOG_ALERT, LOG_MOD_PHN, "KMSG: klogctl not available (%s), watcher off\n", strerror(errno));
+    close(kmsg_fd);
+  } else if (!kmsg.start(kmsg_fd, kmsg_line, nullptr, "kmsg")) {
+    log_printf(LOG_ALERT, LOG_MOD_PHN, "KMSG: no reader thread, watcher off\n");
   }
 
   phoneapp_options options;
@@ -288,7 +262,6 @@ int phoneapp_main(int argc, char** argv) {
       }
     }
   }
-  kmsg_poll.enable(false);
-  if (watch.file != nullptr) std::fclose(watch.file);
+  kmsg.stop();
   return result;
 }
