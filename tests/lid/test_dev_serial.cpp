@@ -68,7 +68,14 @@ TEST_F(SerialDeviceTest, ExpansionModulesAreDetectedAndReported) {
     fake.clear();
     ext_module_init();
     EXPECT_EQ(read_all(slave_, 50), "DET");
-    if (!c.reports.empty()) write_slave(c.reports);
+    if (!c.reports.empty()) {
+      write_slave(c.reports);
+      // Each "VER" counts one module while the detection runs.
+      int reported = static_cast<int>(c.reports.size() / 4);
+      ASSERT_TRUE(fake.wait_for([&] { return expansion_module_count() == reported; }, 10000,
+                                [] { lid_loop_pass(2); }))
+          << c.reports;
+    }
     step(900);
     EXPECT_EQ(fake.count("RODA_EK_VER"), 0);
     step(200);
