@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -73,13 +74,19 @@ class CoturnTest : public ::testing::Test {
   // Sends the request and waits for the answer, sending again each second
   // for up to 20 s (UDP on loopback rarely loses one, but a server that
   // holds its port may still be starting on a busy machine).
+  // An answer to an earlier request sent again (late, on a busy machine)
+  // is passed over: only the one with this request's transaction id counts.
   str exchange(const str& pdu) {
     for (int i = 0; i < 20; ++i) {
       send_to_turn(pdu);
-      const str answer = receive(1000);
-      if (!answer.empty()) return answer;
+      for (str answer = receive(1000); !answer.empty(); answer = receive(1000))
+        if (same_transaction(answer, pdu)) return answer;
     }
     return str();
+  }
+
+  static bool same_transaction(const str& a, const str& b) {
+    return a.length() >= 20 && b.length() >= 20 && memcmp(a.data() + 4, b.data() + 4, 16) == 0;
   }
 
   std::string dir_;
