@@ -902,6 +902,8 @@ class gui_object : public call_events {
   str ringer_melody(int index);
   static int ringer_count() { return 12; }
   str ringer_name(int index);
+  // The language item that shows ringer `index` (0 outside the table).
+  int ringer_text_item(int index);
   void draw_state_icon();
   void draw_splash_image();
   bool cancel_provisioning_retries(bool aborted);
@@ -1134,7 +1136,10 @@ class gui_object : public call_events {
   // 2 group master, 3 member), a master's members, a list without the
   // entries whose attribute equals a text (with keep_matching, without the
   // others), and the display texts and indexes of a list.
-  list<tbook_entry>::iterator tbook_find_by_number(const str& number, bool line_qualified);
+  // With a context, only the entries that serve it take part (empty or
+  // "active": the entries for any identity and for the current one).
+  list<tbook_entry>::iterator tbook_find_by_number(const str& number, bool no_partial,
+                                                   const str* context = nullptr);
   str tbook_get_attribute(const tbook_entry& entry, int type, bool follow_master);
   int tbook_entry_kind(const tbook_entry& entry);
   void tbook_collect_members(const tbook_entry& entry, list<tbook_entry>& members);
@@ -1162,9 +1167,55 @@ class gui_object : public call_events {
   // of a master, deletes one entry.
   void tbook_apply_web_form(const str& form);
   bool tbook_find_or_make_record(const str& number, list<tbook_entry>::iterator& entry, const str& outgoing);
-  void tbook_change_number(list<tbook_entry>::iterator entry, const str& value, int kind);
+  // 1 when the attribute was written, 0 when refused.
+  int tbook_change_number(list<tbook_entry>::iterator entry, const str& value, int kind);
   void make_member(list<tbook_entry>::iterator member, list<tbook_entry>::iterator master);
-  void tbook_delete_by_id(int id);
+  bool tbook_delete_by_id(int id);
+  // ---- Phone-book records and editing (gui_tbook_records.cpp, gui_tbook_editing.cpp) ----
+  // The display text of a row kind 1 to 27 (empty for others).
+  str tbook_get_text(const tbook_entry& entry, int kind, bool follow_master);
+  static str tbook_normalize_number(const str& number);
+  // Text 7 of the entry found for the number; empty when none.
+  str tbook_name_for_number(const str& number, bool no_partial);
+  bool tbook_has_number(const str& number);
+  // The first entry that is not a member with this number; end when none.
+  list<tbook_entry>::iterator get_master(const str& number);
+  // A member's master (marked "MASTER"), any other entry itself.
+  list<tbook_entry>::iterator get_master_of_member(list<tbook_entry>::iterator entry);
+  bool tbook_number_is_unique(list<tbook_entry>::iterator entry);
+  void tbook_change_master_number(const str& number, list<tbook_entry>::iterator master);
+  // A new single entry for the number; end when empty or the book is full.
+  list<tbook_entry>::iterator tbook_make_record(const str& number);
+  bool tbook_find_or_make_record(const str& number, list<tbook_entry>::iterator& entry);
+  // Removes one entry with its master and member rules; `entry` then
+  // points to the entry after it.
+  void tbook_remove_entry(list<tbook_entry>::iterator& entry);
+  bool tbook_dial_entry(list<tbook_entry>::iterator entry, const str& key);
+  void tbook_apply_filter(const tbook_filter& filter);
+  void tbook_remove_filter(const tbook_filter& filter);
+  // Set while the XCAP exchange applies the server's contacts.
+  bool tbook_syncing = false;
+  // ---- Phone-book entry screen (gui_tbook_entry_state.cpp) ----
+  // The shown entry is tbook_cursor; the running edit sequence is
+  // tbook_fields (0, then up to nine attributes) at step tbook_field.
+  str tbook_field_label(int kind);
+  str tbook_field_title(int attribute);
+  static void tbook_entry_timeout(void* gui, void*);
+  void tbook_entry_build_list(bool redraw);
+  void tbook_open_number_list(list<tbook_entry>::iterator contact);
+  bool tbook_start_edit();
+  bool tbook_edit_next();
+  bool tbook_open_prompt(int attribute, bool stored);
+  bool tbook_edit_active = false;
+  bool tbook_edit_ended = false;   // the last sequence ended with its last answer stored
+  bool tbook_new_number = false;   // the number prompt started empty: a new entry
+  bool tbook_list_built = false;
+  list<tbook_entry>::iterator tbook_attach_to;
+  int addressbook_list_mode = 0;  // 2: the numbers of one contact
+  // ---- Ringtone state (gui_ringtone_state.cpp) ----
+  void setup_ringtone_list();
+  int ringtone_identity() const;  // the identity number of selected_identity
+  int ringtone_selected_ringer();
   // Minibrowser: a document opened from its text or address, the screen
   // brought up, and a document fetched into the front context.
   void MbOpenUrl(const str& source, bool new_context, const WebUri& uri);

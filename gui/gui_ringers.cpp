@@ -133,6 +133,10 @@ str gui_object::ringer_name(int index) {
   return index >= 0 && index < ringer_count() ? str(kBuiltinRingers[index].name) : str();
 }
 
+int gui_object::ringer_text_item(int index) {
+  return index >= 0 && index < ringer_count() ? kBuiltinRingers[index].text : 0;
+}
+
 str gui_object::ringer_melody(int index) {
   return index >= 0 && index < ringer_count() ? str(kBuiltinRingers[index].script) : str();
 }

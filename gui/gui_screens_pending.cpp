@@ -27,7 +27,6 @@ bool gui_object::MbOnKey(const str&) {
   return false;
 }
 void gui_object::mb_release_key_busy() { PENDING("gui_object::mb_release_key_busy"); }
-void gui_object::tbook_reset_filters() { PENDING("gui_object::tbook_reset_filters"); }
 void gui_object::if_aoc(var_set&) { PENDING("gui_object::if_aoc"); }
 str gui_object::acd_states_function(const str&) {
   PENDING("gui_object::acd_states_function");
@@ -37,26 +36,6 @@ str gui_object::memory_statistics() {
   PENDING("gui_object::memory_statistics");
   return str();
 }
-WebUri gui_object::identity_photo_uri(int) {
-  PENDING("gui_object::identity_photo_uri");
-  return WebUri();
-}
-void gui_object::tbook_load() { PENDING("gui_object::tbook_load"); }
-void gui_object::tbook_delete_all() { PENDING("gui_object::tbook_delete_all"); }
-void gui_object::tbook_straiten() { PENDING("gui_object::tbook_straiten"); }
-list<tbook_entry>::iterator gui_object::tbook_find_by_id(int id) {
-  PENDING("gui_object::tbook_find_by_id");
-  for (auto it = tbook_entries.begin(); it.valid(); ++it)
-    if (it->id == id) return it;
-  return tbook_entries.end();
-}
-int gui_object::tbook_free_id() {
-  PENDING("gui_object::tbook_free_id");
-  for (int id = 0; id < 200; ++id)
-    if (!tbook_find_by_id(id).valid()) return id;
-  return -1;
-}
-void gui_object::tbook_normalize_group(str&, str&) { PENDING("gui_object::tbook_normalize_group"); }
 
 
 

@@ -26,39 +26,9 @@ int gui_object::mb_softkey_count() {
   return 0;
 }
 
-list<tbook_entry>::iterator gui_object::tbook_find_by_number(const str& number, bool) {
-  PENDING("gui_object::tbook_find_by_number");
-  for (auto it = tbook_entries.begin(); it.valid(); ++it)
-    if (it->number == number) return it;
-  return tbook_entries.end();
-}
 
-str gui_object::tbook_get_attribute(const tbook_entry& e, int type, bool) {
-  PENDING("gui_object::tbook_get_attribute");
-  switch (type) {
-    case 1: return e.name;
-    case 2: return e.number;
-    case 3: return str(e.id, 0);
-    case 4: return e.type;
-    case 5: return e.context;
-    case 6: return e.first_name;
-    case 7: return e.last_name;
-    case 8: return e.number_type;
-    case 9: return e.group == "none" ? str() : e.group;
-    case 18: return e.photo_filename;
-    default: return str();
-  }
-}
 
-int gui_object::tbook_entry_kind(const tbook_entry&) {
-  PENDING("gui_object::tbook_entry_kind");
-  return 1;
-}
 
-void gui_object::tbook_collect_members(const tbook_entry&, list<tbook_entry>& members) {
-  PENDING("gui_object::tbook_collect_members");
-  members.clear();
-}
 
 void gui_object::tbook_filter_list(list<tbook_entry>& entries, int attribute, const str& text, bool keep_matching) {
   PENDING("gui_object::tbook_filter_list");
@@ -79,8 +49,6 @@ void gui_object::tbook_list_texts(const list<tbook_entry>& entries, int, list<st
   }
 }
 
-void gui_object::tbook_changed() { PENDING("gui_object::tbook_changed"); }
-void gui_object::tbook_clear_marks() { PENDING("gui_object::tbook_clear_marks"); }
 
 
 
@@ -91,21 +59,9 @@ list<str> gui_object::contact_display_texts(const str&) {
 
 void gui_object::tbook_apply_web_form(const str&) { PENDING("gui_object::tbook_apply_web_form"); }
 
-bool gui_object::tbook_find_or_make_record(const str& number, list<tbook_entry>::iterator& entry, const str&) {
-  PENDING("gui_object::tbook_find_or_make_record");
-  entry = tbook_find_by_number(number, false);
-  return entry.valid();
-}
 
-void gui_object::tbook_change_number(list<tbook_entry>::iterator, const str&, int) {
-  PENDING("gui_object::tbook_change_number");
-}
 
-void gui_object::make_member(list<tbook_entry>::iterator, list<tbook_entry>::iterator) {
-  PENDING("gui_object::make_member");
-}
 
-void gui_object::tbook_delete_by_id(int) { PENDING("gui_object::tbook_delete_by_id"); }
 void gui_object::MbOpenUrl(const str&, bool, const WebUri&) { PENDING("gui_object::MbOpenUrl"); }
 void gui_object::MbShowScreen() { PENDING("gui_object::MbShowScreen"); }
 void gui_object::fetch_url(const WebUri&, const str&, int) { PENDING("gui_object::fetch_url"); }

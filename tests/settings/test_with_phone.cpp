@@ -53,13 +53,13 @@ const tbook_entry* entry(list<tbook_entry>& book, int id) {
 TEST_F(PhoneTest, PhoneBookItems) {
   set->read_xml_text(
       "<tbook e=\"2\">"
-      "<item index=\"4\" context=\"c\" fav=\"true\"><name>Zed</name><number>100</number>"
+      "<item index=\"4\" context=\"line1\" fav=\"true\"><name>Zed</name><number>100</number>"
       "<birthday>1.1.1900</birthday></item>"
       "<item><name>Amy</name><number>200</number><birthday>32.1.2000</birthday></item>"
       "<item index=\"250\" name=\"Bob\" number=\"300\"/>"
-      "<item index=\"9\" context=\"c\"><name>Zed two</name><number>100</number>"
+      "<item index=\"9\" context=\"line1\"><name>Zed two</name><number>100</number>"
       "<birthday>24.12.1970</birthday></item>"
-      "<item index=\"7\" context=\"other\"><name>Zed three</name><number>100</number></item>"
+      "<item index=\"7\" context=\"line2\"><name>Zed three</name><number>100</number></item>"
       "<item><name>no number</name></item>"
       "</tbook>",
       1);
@@ -82,7 +82,7 @@ TEST_F(PhoneTest, PhoneBookItems) {
   EXPECT_EQ(bob->name, str("Bob"));
 
   str doc = set->write_tbook_xml(true);
-  EXPECT_TRUE(doc.contains("<item context=\"c\" type=\"\" fav=\"true\" mod=\"false\" index=\"4\">\r\n", true));
+  EXPECT_TRUE(doc.contains("<item context=\"line1\" type=\"\" fav=\"true\" mod=\"false\" index=\"4\">\r\n", true));
   EXPECT_TRUE(doc.contains("<birthday>24.12.1970</birthday>", true));
   EXPECT_TRUE(doc.contains("<birthday>2000</birthday>", true));
   // Read back into an empty book, the document gives the same entries.
