@@ -5,9 +5,6 @@
 #include "core/pending.h"
 #include "gui/gui_object.h"
 
-void gui_object::if_set_channel_text(const str&, const str&) {
-  PENDING("gui_object::if_set_channel_text");
-}
 void gui_object::InterfaceWaitingOnNtp() {
   PENDING("gui_object::InterfaceWaitingOnNtp");
 }

@@ -87,7 +87,7 @@ void gui_object::answer_call(channel_iterator channel) {
 void gui_object::connect_channel(channel_iterator channel) {
   if (!channel.valid()) return;
   hold_other_channels(channel);
-  call_lists.AddEntry(3, channel->contacts.empty() ? 0u : channel->contacts.front(), channel->local_address, str(),
+  call_lists.AddEntry(3, channel->first_contact(), channel->local_address, str(),
                      str());
   answer_call(channel);
   goto_state(kStateConnected);

@@ -105,6 +105,8 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
     deny_call(call_id, str("unknown"), other_party, identity, false);
     return;
   }
+  channel->contacts.clear();
+  channel->contacts.push_back(incoming_caller_contact(caller, reply_number, channel->identity));
   if (redirection != 0xffff) channel->diversion = redirection;
   str channel_id(channel->id, 0);
   // The stack takes the channel id as the call's id and answers the INVITE with its ringing response.
@@ -200,7 +202,7 @@ void gui_object::SipReportsEndOfIncomingCall(const str& call_id, const str& stat
   channel->end_status = status;
   bool was_holding = channel->call_state == line_status::holding;
   if (channel->call_state == line_status::ringing) {
-    call_lists.AddEntry(1, channel->contacts.empty() ? 0u : channel->contacts.front(), channel->local_address,
+    call_lists.AddEntry(1, channel->first_contact(), channel->local_address,
                         channel->remote, str());
     send_action_url("missed", call_id, str(), 0);
     send_action_url("disconnected", call_id, str(), 0);

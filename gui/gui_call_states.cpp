@@ -50,7 +50,11 @@ bool is_dial_key(const str& key) {
 // ---- shared by the call screens --------------------------------------------------
 
 str gui_object::remote_contact_text(const line_status& channel) {
-  str text = format_remote_identity(channel.remote).trim();
+  str text;
+  Contact known;
+  if (!channel.contacts.empty() && contact_registry().GetContact(channel.contacts.front(), known) == 0)
+    text = str::join(contact_display_texts(channel.contacts.front(), true), str(" ")).trim();
+  if (text.empty() || text == "unknown") text = format_remote_identity(channel.remote).trim();
   if (text.empty()) return str("ID") + str(channel.id, 0);
   return text;
 }
@@ -253,7 +257,7 @@ bool gui_object::key_on_ringing(const str& key) {
     channel_iterator call = ringing_channel();
     if (call.valid()) {
       hold_other_channels(call);
-      call_lists.AddEntry(3, call->contacts.empty() ? 0u : call->contacts.front(), call->local_address, str(),
+      call_lists.AddEntry(3, call->first_contact(), call->local_address, str(),
                           str());
       bool headset = setting(sid::headset_active) == "on";
       if (find_channel(line_status::holding).valid()) {

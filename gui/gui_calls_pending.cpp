@@ -5,12 +5,6 @@
 #include "gui/gui_object.h"
 #include "phone/phone.h"
 
-void gui_object::if_remote_party(const str&, const str&, const str&, const str&, int, int, int, int) {
-  PENDING("gui_object::if_remote_party");
-}
 void gui_object::if_challenge(const str&, const str&, const str&) {
   PENDING("gui_object::if_challenge");
-}
-void gui_object::reset_channel_text(const str&) {
-  PENDING("gui_object::reset_channel_text");
 }

@@ -189,7 +189,7 @@ void gui_object::call_attempt(channel_iterator channel, const str& dial_text, co
   channel->set_identity(setting(sid::outgoing_identity).to_int(0));
   if (channel->identity < 1 || channel->identity > kIdentities) return;
   place_call(dial_text, channel, number, display_name);
-  call_lists.AddEntry(2, channel->contacts.empty() ? 0u : channel->contacts.front(), local_address, str(), str());
+  call_lists.AddEntry(2, channel->first_contact(), local_address, str(), str());
   if (setting_bool(sid::call_completion) && cc_subscription_id.empty())
     call_completion_subscribe(make_dial_uri(number, static_cast<unsigned>(kIdentities), false, true, false));
 }
@@ -216,13 +216,19 @@ void gui_object::place_call(const str& dial_text, channel_iterator channel, cons
     if (semi > at && at > 0) dialled = dialled.left(semi);
   }
   if (!dial_text.empty() && dial_text == setting(aid::user_mailbox, channel->identity)) dialled = dial_text;
-  if (channel->contacts.empty() || the_phone == nullptr) return;
-  unsigned contact = channel->contacts.front();
-  ContactManagerRegistry& registry = the_phone->contacts;
-  if (registry.CreateContact(contact) == 0)
-    registry.AddDetail(contact, !dial_text.empty() ? dial_text : number, "InputForCall");
+  if (channel->contacts.empty()) return;
+  ContactManagerRegistry& registry = contact_registry();
+  ContactId& contact = channel->contacts.front();
+  if (registry.CreateContact(contact) != 0) return;
+  auto add_number = [&](const str& value, int source) {
+    ContactDetail d(ContactManagers::Memory, DetailCategory::PhoneNumber, NumberSubCategory::Unqualified);
+    d.SetValue(value);
+    d.SetSource(source);
+    registry.AddDetail(contact, d);
+  };
+  add_number(!dial_text.empty() ? dial_text : number, SourceIndicator::InputForCall);
   if (!dialled.empty() && dialled != dial_text && dialled.find('@') > 0)
-    registry.AddDetail(contact, dialled, "OriginallyCalled");
+    add_number(dialled, SourceIndicator::OriginallyCalled);
 }
 
 str gui_object::media_security_suffix(int value) {

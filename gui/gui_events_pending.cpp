@@ -8,7 +8,6 @@ void gui_object::if_shared_line_state(const str&, const str&, const str&) {
 }
 void gui_object::if_line_seize(const str&, bool) { PENDING("gui_object::if_line_seize"); }
 void gui_object::if_check_sync() { PENDING("gui_object::if_check_sync"); }
-void gui_object::if_xml_notify(const str&) { PENDING("gui_object::if_xml_notify"); }
 void gui_object::if_message_summary(int, const str&, const str&) { PENDING("gui_object::if_message_summary"); }
 void gui_object::if_x_buttons(const str&, const str&, const str&) { PENDING("gui_object::if_x_buttons"); }
 void gui_object::add_number_guesses(const list<str>&, const list<str>&) { PENDING("gui_object::add_number_guesses"); }
@@ -23,10 +22,6 @@ bool gui_object::update_parked_call(const str&, const str&, const str&) {
   return false;
 }
 void gui_object::if_key_mapping(const str&, const str&) { PENDING("gui_object::if_key_mapping"); }
-void gui_object::if_sipfrag_to(const str&, const str&) { PENDING("gui_object::if_sipfrag_to"); }
-void gui_object::if_call_waiting_info(const str&, const str&, const str&) {
-  PENDING("gui_object::if_call_waiting_info");
-}
 str gui_object::shared_line_uris(const str&) {
   PENDING("gui_object::shared_line_uris");
   return str();

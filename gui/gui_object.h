@@ -21,8 +21,10 @@
 // goes.
 
 #include <cstdint>
+#include <memory>
 
 #include "Common/eventloop/timer.h"
+#include "contacts/contact_manager_registry.h"
 #include "core/list.h"
 #include "core/records.h"
 #include "core/smap.h"
@@ -1161,6 +1163,45 @@ class gui_object : public call_events {
                      const str& calling_identity);
   // The display lines of a call party (name, number).
   list<str> contact_display_texts(const str& party);
+  // ---- Contact and remote-party texts (gui_remote_party.cpp) ----
+  // One pending directory lookup: its search kind (ContactSearchType), the
+  // channel id it is for (empty: none) and the contact to complete.
+  struct request_info {
+    int kind = 0;
+    str channel_id;
+    ContactId contact;
+  };
+  // The contact store the GUI works on: the phone's, or the GUI's own when
+  // it runs without a phone.
+  ContactManagerRegistry& contact_registry();
+  ContactId contact_id_for_number(const str& number, int identity);
+  ContactId contact_id_for_numbers(const list<str>& numbers, int identity, bool always_new);
+  void renew_contact(const ContactId& id, int identity);
+  void renew_contact_details(Contact& contact, int identity);
+  void drop_sourced_details(const ContactId& id);
+  bool contact_has_value(const ContactId& id, const str& text);
+  bool contact_lacks_value(const ContactId& id, const str& text);
+  void store_remote_party(const str& address, const str& display_name, const ContactId& id, bool set_source);
+  // Kind 0 name, 1 number, 2 address.
+  str contact_text(const Contact& contact, int kind);
+  list<str> contact_display_texts(const ContactId& id, bool no_line_prefix);
+  list<ContactDetail> presence_contact_details(const Contact& contact, int category, int sub_category);
+  static void display_state_cb(unsigned, const str&, unsigned);
+  void lookup_contact_name(const Contact& contact);
+  void request_number_lookup(const str& number, const request_info& request);
+  static void on_lookup_result(ListContact& results, unsigned request_id);
+  void lookup_result(ListContact& results, unsigned request_id);
+  void add_tbook_details(const str& number, const ContactId& id, bool for_ringing_call);
+  // The caller's contact of an incoming call (a fresh one), with the
+  // caller's address, name and reply-to number stored.
+  ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity);
+  // The call-for / on-behalf-of line of a call screen.
+  str call_for_text(const line_status& channel);
+  // ---- Call texts and desktop texts (gui_call_texts.cpp) ----
+  // True when the channel's SIP call leg has that Call-ID.
+  bool is_current_call(channel_iterator channel, const str& sip_call_id);
+  smap<unsigned, request_info> pending_requests;
+  std::unique_ptr<ContactManagerRegistry> own_contacts;
   // Phone book: applies an import form (field0, field1, ... column
   // assignments of tbook_upload_rows, or a delete), finds or creates the
   // entry of a number, sets one attribute by kind, makes an entry a member

@@ -144,7 +144,7 @@ str gui_object::remote_command(int type, const str& call_id, const str& second_c
       if (channel->call_state != line_status::ringing) return wrong;
       set_intercom_audio_device();
       hold_other_channels(channel);
-      call_lists.AddEntry(3, channel->contacts.empty() ? 0u : channel->contacts.front(), channel->local_address,
+      call_lists.AddEntry(3, channel->first_contact(), channel->local_address,
                           str(), str());
       answer_call(channel);
       goto_best_state(true);

@@ -213,13 +213,14 @@ void line_status::close(int reason) {
 }
 
 void line_status::set_identity(int n) {
-  if (n < 1 || n > 12 || n == identity) return;
+  if (n < 1 || n > 12 || (n == identity && !contacts.empty())) return;
   identity = n;
   contacts.clear();
   if (gui == nullptr) return;
   remote_target_text = gui->setting(aid::user_realname, n);
   if (remote_target_text.empty()) remote_target_text = gui->setting(aid::user_name, n);
-  PENDING("line_status::set_identity");  // the identity's own contact and the remote party's placeholder
+  // A placeholder for the remote party in the identity's own store.
+  contacts.push_back(ContactId(ManagerId(ContactManagers::Memory, n)));
 }
 
 channel_list::iterator channel_list::erase(iterator pos) {

@@ -7,6 +7,7 @@
 // record without one only keeps its data.
 
 #include "Common/eventloop/timer.h"
+#include "contacts/contact_id.h"
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
@@ -87,13 +88,15 @@ struct line_status {
     if (bits != kDiversionUnknown) diversion = bits;
   }
   static constexpr int kDiversionUnknown = 0xffff;
+  // The contact of the remote party; invalid when the channel has none.
+  ContactId first_contact() const { return contacts.empty() ? ContactId() : contacts.front(); }
 
   // --- the record ------------------------------------------------------------
   int direction = 2;  // 0 incoming, 1 outgoing, 2 not set
   int id = 0;         // the call id shared with the SIP stack
   int line_key = -1;  // function key showing the call, -1 none
   str remote;         // remote party (URI or name-addr text)
-  list<unsigned> contacts;  // contact ids; the first is the remote party
+  list<ContactId> contacts;  // the first stands for the remote party
   WebUri picture;
   str local_address;  // the local identity address of the call
   str reply_to;

@@ -13,6 +13,8 @@ int CallLists::GetMissedCounter() const {
 int CallLists::EntryCounter = 0;
 
 void CallLists::AddEntry(int, unsigned, const str&, const str&, const str&) { PENDING("CallLists::AddEntry"); }
+void CallLists::AddEntry(int, const ContactId&, const str&, const str&, const str&) { PENDING("CallLists::AddEntry"); }
+void CallLists::SetCharge(const ContactId&, const str&, int, const str&) { PENDING("CallLists::SetCharge"); }
 bool CallLists::GetEntryById(int, int, call_list_entry&) {
   PENDING("CallLists::GetEntryById");
   return false;

@@ -3,6 +3,8 @@
 
 #include "core/str.h"
 
+class ContactId;
+
 // One entry of a call list.
 struct call_list_entry {
   int id = 0;
@@ -36,6 +38,9 @@ struct CallLists {
   int GetMissedCounter() const;
   // Records a call in the list of the given type.
   void AddEntry(int list_type, unsigned contact_id, const str& local_address, const str& text1, const str& text2);
+  void AddEntry(int list_type, const ContactId& contact, const str& local_address, const str& text1, const str& text2);
+  // Stores the charge text in the entry of the call of that contact.
+  void SetCharge(const ContactId& contact, const str& identity_address, int list_type, const str& charge);
 };
 
 struct CallListsUtils {

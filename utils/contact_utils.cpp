@@ -6,3 +6,7 @@ str ContactUtils::DumpContacts(const str&, int) {
   PENDING("ContactUtils::DumpContacts");
   return str();
 }
+
+void ContactUtils::OpenContactList(int, const str&, const str&, bool, bool, int, const ListContact&, unsigned) {
+  PENDING("ContactUtils::OpenContactList");
+}

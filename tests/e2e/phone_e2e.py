@@ -451,6 +451,25 @@ def run_driver(name, run, tools, own_net=False):
     return drive(name, lid, phoneapp, lambda work: run(lid, phoneapp, work), tools=tools)
 
 
+def run_steps(steps, lid, phoneapp, work):
+    """Runs steps(lid, phoneapp, work, failures, started) and stops every
+    process it put in `started` (registrar and phone first), the last
+    started first; prints the failures with the phone's log. 0 or 1."""
+    failures, started = [], []
+    try:
+        steps(lid, phoneapp, work, failures, started)
+    finally:
+        for p in reversed(started):
+            if p:
+                p.stop()
+    if not failures:
+        return 0
+    print("\n".join(failures))
+    if len(started) > 1 and started[1]:
+        print(started[1].tail(6000))
+    return 1
+
+
 def run_modes(name, modes, usage):
     """A driver's main() for `<lid> <phoneapp> <mode>`: runs
     modes[mode](lid, phoneapp, work, failures) in a fresh work folder

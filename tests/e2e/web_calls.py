@@ -52,20 +52,7 @@ def steps(lid, phoneapp, work, failures, started):
 
 
 def run(lid, phoneapp, work):
-    failures, started = [], []
-    try:
-        steps(lid, phoneapp, work, failures, started)
-    finally:
-        for p in reversed(started):
-            if p:
-                p.stop()
-    if failures:
-        print("\n".join(failures))
-        phone = started[1] if len(started) > 1 else None
-        if phone:
-            print(phone.tail(6000))
-        return 1
-    return 0
+    return e2e.run_steps(steps, lid, phoneapp, work)
 
 
 if __name__ == "__main__":

@@ -108,6 +108,7 @@ TEST_F(call_reports, IncomingCallRingsOrIsRefused) {
                  {"display_number_name", "300 Bob"}};
   for (const auto& m : methods) {
     set(sid::display_method, m.method);
+    gui->apply_display_method(m.method);  // the phone's settings hook does this
     EXPECT_EQ(gui->remote_contact_text(*ringing), m.shown) << m.method;
   }
   // A repeated report adds nothing.

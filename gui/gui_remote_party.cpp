@@ -1,0 +1,462 @@
+// The contacts that stand for the parties of calls: finding or making the
+// contact of a number, storing what the SIP stack learned about the far
+// party, the name and number lines the call screens show, and completing
+// a contact from the phone book, the directory and presence.
+
+#include "contacts/contact_select.h"
+#include "core/log.h"
+#include "core/sip_uri.h"
+#include "core/text_util.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/language.h"
+#include "sip/sip_tools.h"
+#include "utils/contact_utils.h"
+
+namespace {
+
+using R = ContactAccessResult;
+
+constexpr int kLookupMarked = 1;
+constexpr int kStaleLookupSecs = 31;
+
+bool starts_with_nocase(const str& text, const char* prefix) {
+  str p(prefix);
+  return text.length() >= p.length() && text.left(p.length()).equals(p, false);
+}
+
+ContactDetail make_detail(int origin, int category, int sub_category, const str& value, bool set_source,
+                          int source) {
+  ContactDetail d(origin, category, sub_category);
+  d.SetValue(value);
+  if (set_source) d.SetSource(source);
+  return d;
+}
+
+// A number a lookup may start from: a dial number, or a bare IP address
+// literal as SIP URI.
+bool lookup_candidate(const ContactDetail& d) {
+  if (d.GetExtra() != 0) return false;
+  const str value = d.GetValue();
+  if (is_dial_number(value)) return true;
+  SipUri uri;
+  if (!uri.Parse(value)) return false;
+  return uri.GetHostPort().is_ip &&
+         uri.AllPartsEmpty(kSipScheme | kSipUser | kSipUserParams | kSipPassword | kSipPort | kSipUriParams |
+                           kSipHeaders);
+}
+
+}  // namespace
+
+ContactManagerRegistry& gui_object::contact_registry() {
+  if (the_phone != nullptr && &the_phone->gui == this) return the_phone->contacts;
+  if (!own_contacts) own_contacts = std::make_unique<ContactManagerRegistry>();
+  return *own_contacts;
+}
+
+ContactId gui_object::contact_id_for_number(const str& number, int identity) {
+  ContactManager& m = contact_registry().GetManager(ManagerId(ContactManagers::Memory, identity));
+  if (!m.IsValid()) return ContactId();
+  ContactManagerMemory& memory = static_cast<ContactManagerMemory&>(m);
+  ContactId found;
+  if (memory.FindByNumber(number, found) == R::AllGood) return found;
+  Contact fresh;
+  memory.AddContact(fresh);
+  return fresh.id();
+}
+
+ContactId gui_object::contact_id_for_numbers(const list<str>& numbers, int identity, bool always_new) {
+  ContactManager& m = contact_registry().GetManager(ManagerId(ContactManagers::Memory, identity));
+  if (!m.IsValid()) return ContactId();
+  ContactManagerMemory& memory = static_cast<ContactManagerMemory&>(m);
+  if (!always_new) {
+    for (const str& number : numbers) {
+      if (number.empty()) continue;
+      ContactId found;
+      if (memory.FindByNumber(number, found) != R::AllGood) continue;
+      renew_contact(found, identity);
+      return found;
+    }
+  }
+  Contact fresh;
+  memory.AddContact(fresh);
+  return fresh.id();
+}
+
+void gui_object::renew_contact(const ContactId& id, int identity) {
+  Contact c;
+  ContactManagerRegistry& registry = contact_registry();
+  if (registry.GetContact(id, c) != R::AllGood) return;
+  renew_contact_details(c, identity);
+  registry.UpdateContact(c);
+}
+
+void gui_object::renew_contact_details(Contact& contact, int identity) {
+  contact.RemoveDetailsBySource(SourceIndicator::AssertedTel);
+  contact.RemoveDetailsBySource(SourceIndicator::AssertedSip);
+  contact.RemoveDetailsBySource(SourceIndicator::InputForCall);
+  contact.RemoveDetailsBySource(SourceIndicator::OriginallyCalled);
+  for (ContactDetail d : contact.GetDetails(DetailCategory::PhoneNumber)) {
+    if (d.GetExtra() == 0) continue;
+    d.SetExtra(0);
+    contact.SetDetail(d);
+  }
+  contact.RemoveDetailsByOrigin(ContactManagers::InternalTbook);
+  contact.RemoveDetailsByOrigin(ContactManagers::Ldap);
+  if (!setting_bool(aid::cache_contact_details, identity)) contact.RemoveDetails(DetailCategory::Name);
+}
+
+void gui_object::drop_sourced_details(const ContactId& id) {
+  Contact c;
+  ContactManagerRegistry& registry = contact_registry();
+  if (registry.GetContact(id, c) != R::AllGood) return;
+  c.RemoveDetailsBySource(SourceIndicator::AssertedTel);
+  c.RemoveDetailsBySource(SourceIndicator::AssertedSip);
+  registry.UpdateContact(c);
+}
+
+namespace {
+bool has_value_nocase(const Contact& c, const str& text) {
+  for (int cat = DetailCategory::First(); cat <= DetailCategory::Last(); ++cat)
+    for (const ContactDetail& d : c.GetDetails(cat))
+      if (d.GetValue().equals(text, false)) return true;
+  return false;
+}
+}  // namespace
+
+bool gui_object::contact_has_value(const ContactId& id, const str& text) {
+  Contact c;
+  if (contact_registry().GetContact(id, c) != R::AllGood) return true;
+  return has_value_nocase(c, text);
+}
+
+bool gui_object::contact_lacks_value(const ContactId& id, const str& text) {
+  Contact c;
+  if (contact_registry().GetContact(id, c) != R::AllGood) return true;
+  return !has_value_nocase(c, text);
+}
+
+void gui_object::store_remote_party(const str& address_text, const str& display_name, const ContactId& id,
+                                    bool set_source) {
+  str address = address_text;
+  str name = display_name;
+  int source = SourceIndicator::AssertedSip;
+  if (starts_with_nocase(address, "tel:")) {
+    address = address.substr(4);
+    source = SourceIndicator::AssertedTel;
+  }
+  if (address.empty()) return;
+  ContactManagerRegistry& registry = contact_registry();
+  ContactId target = id;
+
+  SipUri canonical(contact_canonical_uri(address));
+  SipNameAddr written(address);
+  if (!written.GetUri().GetScheme().empty()) canonical.SetScheme(written.GetUri().GetScheme());
+  registry.AddDetail(target, make_detail(ContactManagers::Sip, DetailCategory::PhoneNumber,
+                                         NumberSubCategory::Unqualified,
+                                         canonical.ToString(kSipAllParts, true), set_source, source));
+
+  const int identity = id.GetManagerId().GetInstance();
+  if (name.empty()) {
+    if (address.equals(str("sip:anonymous@anonymous.invalid"), false)) name = get_text(1092);
+    else if (identity >= 1 && identity <= kIdentities && address.equals(setting(aid::user_mailbox, identity), false))
+      name = "Voicemail";
+  }
+  if (!name.empty()) {
+    Contact c;
+    registry.GetContact(id, c);
+    bool updated = false;
+    for (ContactDetail d : c.GetDetails(DetailCategory::Name, NameSubCategory::DisplayName)) {
+      if (d.GetOrigin() != ContactManagers::Sip) continue;
+      d.SetValue(name);
+      if (set_source) d.SetSource(source);
+      registry.UpdateDetail(target, d);
+      updated = true;
+      break;
+    }
+    if (!updated)
+      registry.AddDetail(target, make_detail(ContactManagers::Sip, DetailCategory::Name, NameSubCategory::DisplayName,
+                                             name, set_source, source));
+  }
+
+  str scheme, user, host, port, params, headers;
+  parse_sip_url(address, scheme, user, host, port, params, headers);
+  if (user.empty()) user = host;
+  str ext = get_header_param(params, str("ext"), ';');
+  if (!ext.empty()) {
+    str s2, u2, h2, p2, pa2, he2;
+    parse_sip_url(ext, s2, u2, h2, p2, pa2, he2);
+    str replacement = !u2.empty() ? u2 : h2;
+    if (!replacement.empty()) user = replacement;
+  }
+  if (!user.empty() && is_dial_number(user))
+    registry.AddDetail(target, make_detail(ContactManagers::Sip, DetailCategory::PhoneNumber,
+                                           NumberSubCategory::Unqualified, user, set_source, source));
+}
+
+namespace {
+// The user part and its user parameters of the contact's preferred
+// dialable number.
+str dialable_user(const Contact& contact) {
+  ContactDetail d;
+  if (select_preferred_detail(contact, contact.GetDialableNumbers(), d) == 0) return str();
+  SipUri uri(d.GetValue());
+  return uri.GetUserAndParams();
+}
+}  // namespace
+
+str gui_object::contact_text(const Contact& contact, int kind) {
+  const int identity = contact.GetManagerId().GetInstance();
+  const str fallback = identity >= 1 && identity <= kIdentities
+                           ? setting(aid::user_pui_treats_uri_username_as_fallback_for, identity)
+                           : str("number");
+  switch (kind) {
+    case 0: {
+      ContactDetail d;
+      str value;
+      if (contact.SelectDetail(DetailCategory::Name, NameSubCategory::DisplayName, d) != 0) {
+        value = d.GetValue();
+      } else {
+        list<ContactDetail> found = presence_contact_details(contact, DetailCategory::Name, NameSubCategory::DisplayName);
+        if (!found.empty()) value = found.front().GetValue();
+      }
+      if (value.empty() && fallback.equals(str("name"), false)) value = dialable_user(contact);
+      return value;
+    }
+    case 1: {
+      ContactDetail d;
+      str value;
+      if (contact.SelectPlainNumber(d, true) != 0 || select_preferred_detail(contact, contact.GetDialableNumbers(), d) != 0) {
+        SipNameAddr na(d.GetValue());
+        const SipUri& uri = na.GetUri();
+        value = uri.IsTelephoneUser() ? uri.GetUserAndParams() : uri.GetUser();
+        if (value.empty() && !d.GetValue().empty() && d.GetValue().find('@') < 0 && d.GetValue().find(':') < 0)
+          value = d.GetValue();
+      }
+      if (value.empty() && fallback.equals(str("number"), false)) value = dialable_user(contact);
+      return value;
+    }
+    case 2: {
+      ContactDetail d;
+      if (select_preferred_detail(contact, contact.GetDialableNumbers(), d) == 0) return str();
+      return d.GetValue();
+    }
+    default:
+      return str();
+  }
+}
+
+list<str> gui_object::contact_display_texts(const ContactId& id, bool no_line_prefix) {
+  list<str> lines;
+  Contact c;
+  ContactManagerRegistry& registry = contact_registry();
+  if (registry.GetContact(id, c) != R::AllGood) {
+    lines.push_back(str("unknown"));
+    return lines;
+  }
+  lookup_contact_name(c);
+  registry.GetContact(id, c);
+  int first = 0, second = 2, fallback = 2;
+  bool has_second = true;
+  switch (display_method) {
+    case 1: first = 0, has_second = false, fallback = 1; break;
+    case 2: first = 1, has_second = false, fallback = 0; break;
+    case 3: first = 0, second = 1, fallback = 2; break;
+    case 4: first = 1, second = 0, fallback = 2; break;
+    default: break;
+  }
+  const str a = contact_text(c, first);
+  if (!a.empty()) lines.push_back(a);
+  if (has_second) {
+    const str b = contact_text(c, second);
+    if (!b.empty() && !b.equals(a, false)) lines.push_back(b);
+  }
+  if (lines.empty()) {
+    const str f = contact_text(c, fallback);
+    const str address = contact_text(c, 2);
+    if (!f.empty()) lines.push_back(f);
+    else if (!address.empty()) lines.push_back(address);
+  }
+  if (lines.empty()) lines.push_back(str("unknown"));
+  if (!no_line_prefix && setting_bool(sid::show_local_line))
+    lines.front() = "<" + str(c.GetManagerId().GetInstance(), 0) + "> " + lines.front();
+  return lines;
+}
+
+list<ContactDetail> gui_object::presence_contact_details(const Contact& contact, int category, int sub_category) {
+  list<ContactDetail> found;
+  if (the_phone == nullptr || &the_phone->gui != this) return found;
+  const int index = contact.GetManagerId().GetInstance() - 1;
+  if (index < 0) return found;
+  Presence& presence = the_phone->presence;
+  ContactManagerRegistry& registry = contact_registry();
+  for (const ContactDetail& d : contact.GetDialableNumbers()) {
+    if (d.GetValue().find(str("user=phone")) >= 0) continue;
+    const str canonical = contact_canonical_uri(d.GetValue());
+    str known;
+    if (presence.Find(Presence::MakeKey(static_cast<unsigned>(index), canonical), known) == 0) {
+      presence.Request(static_cast<unsigned>(index), canonical, &gui_object::display_state_cb);
+      continue;
+    }
+    ContactId other(known);
+    Contact o;
+    if (!other.IsValid() || registry.GetContact(other, o) != R::AllGood) continue;
+    found = o.GetDetails(category, sub_category);
+    if (!found.empty()) break;
+  }
+  if (found.empty()) return found;
+  Contact copy = contact;
+  ContactDetail first = found.front();
+  copy.AddDetail(first);
+  registry.UpdateContact(copy);
+  return found;
+}
+
+void gui_object::display_state_cb(unsigned, const str&, unsigned) {
+  if (the_phone != nullptr) the_phone->gui.DisplayState(false, false);
+}
+
+void gui_object::lookup_contact_name(const Contact& contact) {
+  for (const ContactDetail& d : contact.GetDetails(DetailCategory::Name))
+    if (d.GetOrigin() == ContactManagers::Ldap) return;
+  for (const ContactDetail& d : contact.GetDetails(DetailCategory::PhoneNumber)) {
+    if (!lookup_candidate(d)) continue;
+    guess_names.clear();
+    guess_numbers.clear();
+    guess_extra.clear();
+    request_info request;
+    request.kind = ContactSearchType::Match;
+    request.contact = contact.id();
+    request_number_lookup(d.GetValue(), request);
+    return;
+  }
+}
+
+void gui_object::request_number_lookup(const str& number, const request_info& request) {
+  if (log_get_level(LOG_MOD_GUI) >= LOG_DEBUG0)
+    log_printf(LOG_DEBUG0, LOG_MOD_GUI, "Request lookup for number %s\n", number.c_str());
+  if (number.empty()) return;
+  ContactId contact;
+  bool for_ringing = false;
+  if (request.contact.IsValid()) {
+    contact = request.contact;
+    channel_iterator ringing = find_channel(line_status::ringing);
+    for_ringing = ringing.valid() && ringing->first_contact() == contact;
+  } else {
+    channel_iterator channel = find_channel_by_id_text(request.channel_id);
+    if (channel.valid()) {
+      contact = channel->first_contact();
+      for_ringing = channel->call_state == line_status::ringing;
+    }
+  }
+  ContactManagerRegistry& registry = contact_registry();
+  if (contact.IsValid()) {
+    Contact c;
+    if (registry.GetContact(contact, c) != R::AllGood) return;
+    for (ContactDetail d : c.GetDetails(DetailCategory::PhoneNumber)) {
+      if (!d.GetValue().equals(number, false)) continue;
+      d.SetExtra(kLookupMarked);
+      c.SetDetail(d);
+    }
+    registry.UpdateContact(c);
+    add_tbook_details(number, contact, for_ringing);
+  }
+  const str server = setting(sid::ldap_server);
+  const int start_length = setting(sid::contactquery_start_length).to_int(3);
+  if (!server.empty() && number.length() >= start_length) {
+    ContactManager& ldap = registry.GetManager(ManagerId(ContactManagers::Ldap, current_identity_number()));
+    if (contact_age_seconds(ldap.GetLastUseTime()) >= kStaleLookupSecs) pending_requests.clear();
+    if (!pending_requests.empty()) return;
+    if (number == "*" && request.kind == ContactSearchType::Match) return;
+    unsigned started = 0;
+    const int result = ldap.Search(request.kind, number, &gui_object::on_lookup_result, started);
+    if (result == R::AllGood) pending_requests.insert(started, request);
+    else show_message(str("LDAP query"), R::ToQualifiedString(result), 0, 0);
+    return;
+  }
+  const int n = current_identity_number();
+  if (setting_bool(sid::presence_lookup_number) && setting_bool(aid::user_presence_subscription, n)) {
+    const str buddies = setting(aid::user_presence_buddy_list_uri, n);
+    if (buddies.empty() || the_phone == nullptr || &the_phone->gui != this) return;
+    const str uri = make_dial_uri(buddies, static_cast<unsigned>(-1), false, true, false);
+    the_phone->sip.subscribe_presence_search(n - 1, uri, true, number, str(), 0, SubscriptionKey());
+  }
+}
+
+void gui_object::on_lookup_result(ListContact& results, unsigned request_id) {
+  if (the_phone != nullptr) the_phone->gui.lookup_result(results, request_id);
+}
+
+void gui_object::lookup_result(ListContact& results, unsigned request_id) {
+  const request_info* found = pending_requests.find(request_id);
+  if (found == nullptr) return;
+  const request_info request = *found;
+  ContactManagerRegistry& registry = contact_registry();
+  if (request.kind == ContactSearchType::Match) {
+    for (const Contact& result : results) {
+      if (result.GetDetails(DetailCategory::Name, NameSubCategory::DisplayName).empty()) continue;
+      Contact local;
+      ContactId* slot = nullptr;
+      bool fetched = false;
+      if (!request.channel_id.empty()) {
+        channel_iterator channel = find_channel_by_id_text(request.channel_id);
+        if (!channel.valid()) {
+          // The call is gone: the lookup is over all the same.
+          pending_requests.erase(request_id);
+          return;
+        }
+        if (channel->contacts.empty()) continue;
+        auto entry = request.contact.IsValid() ? channel->contacts.find(request.contact) : channel->contacts.end();
+        slot = entry.valid() ? &*entry : &channel->contacts.front();
+        fetched = registry.GetContact(*slot, local) == R::AllGood;
+      } else if (request.contact.IsValid()) {
+        fetched = registry.GetContact(request.contact, local) == R::AllGood;
+      }
+      if (!fetched) continue;
+      local.MergeDetails(result);
+      registry.UpdateContact(local);
+      if (slot != nullptr) *slot = local.id();
+    }
+  } else if (!results.empty()) {
+    ContactUtils::OpenContactList(ContactManagers::Ldap, edit_buffer, setting(sid::ldap_sort_results),
+                                  setting_bool(sid::ldap_predict_text), awaiting_transfer_target, 1, results,
+                                  request_id);
+  }
+  pending_requests.erase(request_id);
+  DisplayState(false, false);
+}
+
+void gui_object::add_tbook_details(const str& number, const ContactId& id, bool for_ringing_call) {
+  const int identity = for_ringing_call ? current_identity_number() : id.GetManagerId().GetInstance();
+  const str line = "line" + str(identity, 0);
+  list<tbook_entry>::iterator entry = tbook_find_by_number(number, false);
+  if (!entry.valid()) return;
+  if (starts_with_nocase(entry->context, "line") && !entry->context.equals(line, false)) return;
+  ContactManager& m = contact_registry().GetManager(id.GetManagerId());
+  if (id.GetManagerId().GetType() != ContactManagers::Memory || !m.IsValid()) return;
+  ContactManagerMemory& memory = static_cast<ContactManagerMemory&>(m);
+  ContactDetail name(ContactManagers::InternalTbook, DetailCategory::Name, NameSubCategory::DisplayName);
+  name.SetValue(entry->name);
+  memory.AddDetailById(id, name);
+  ContactDetail picture(ContactManagers::InternalTbook, DetailCategory::Url, 0);
+  picture.SetValue(entry->photo_filename);
+  memory.AddDetailById(id, picture);
+}
+
+ContactId gui_object::incoming_caller_contact(const str& caller, const str& reply_to, int identity) {
+  str display, uri, params;
+  if (!caller.empty()) parse_contact(caller, display, uri, params, false);
+  list<str> numbers;
+  numbers.push_back(uri);
+  numbers.push_back(reply_to);
+  ContactId id = contact_id_for_numbers(numbers, identity, true);
+  if (!id.IsValid()) return id;
+  if (!caller.empty()) store_remote_party(uri, display, id, false);
+  if (!reply_to.empty()) {
+    ContactId target = id;
+    ContactDetail d(ContactManagers::Sip, DetailCategory::PhoneNumber, NumberSubCategory::ReplyTo);
+    d.SetValue(reply_to);
+    contact_registry().AddDetail(target, d);
+  }
+  return id;
+}
