@@ -24,11 +24,12 @@ int stream_channel(const str& value) {
   return n == 1 ? 1 : 0;
 }
 
-// A Stream value names voice channel 0 or 1; any other given value is
+// A Stream value names voice channel 0 or 1; -1 (phoneapp's stream
+// without a number of its own) takes channel 0; any other given value is
 // refused rather than taken as channel 0.
 bool stream_value_ok(lpcp_link& link, const str& request) {
   str v = header(request, "Stream");
-  if (v.empty() || v == "0" || v == "1") return true;
+  if (v.empty() || v == "0" || v == "1" || v == "-1") return true;
   lpcp_reply(link, request, "500 Bad Request");
   return false;
 }
@@ -39,6 +40,9 @@ bool is_decimal(const str& text) {
     if (text[i] < '0' || text[i] > '9') return false;
   return true;
 }
+
+// A Stream value that is a number, -1 included.
+bool is_stream_number(const str& text) { return is_decimal(text.starts_with("-") ? text.substr(1) : text); }
 
 str increment_port_text(const str& text) {
   int colon = text.rfind(":");
@@ -208,7 +212,7 @@ void lpcp_udp_stream(lpcp_link& link, const str& request) {
     parse_rtcp_xr_config(record, header(request, "RTCP-XR"));
     rtcp_tick();
     rtp_stream_reset(record);
-  } else if (is_decimal(stream)) {
+  } else if (is_stream_number(stream)) {
     record.hold = flag(request, "On-hold");
     record.hold_state = static_cast<int>(header(request, "Hold-state").to_long());
     remove_double_ssrc(name, rtcp_name, record);

@@ -23,6 +23,9 @@ constexpr int kMaxTcpBuffer = 4 * 65537;
 
 rtp_port::allocated_handler allocated_fn = nullptr;
 int generated_names = 0;
+// Ports of no call leg (leg id below 0), whose allocation replies no leg
+// claims.
+list<rtp_port_data*> unbound_ports;
 
 str protocol_of(const rtp_port_data& d) {
   return d.transport_mode == kTransportTcp || d.transport_mode == kTransportTls ? str("TCP") : str("UDP");
@@ -69,6 +72,8 @@ rtp_port::~rtp_port() { release(); }
 
 void rtp_port::release() {
   if (--d_->refs > 0) return;
+  auto unbound = unbound_ports.find(d_);
+  if (unbound.valid()) unbound_ports.erase(unbound);
   // The last handle: lid's tunnels and stream go with it. The count is
   // held up while closing so nothing called from close() can free it twice.
   d_->refs = 1;
@@ -78,6 +83,19 @@ void rtp_port::release() {
 }
 
 void rtp_port::set_allocated_handler(allocated_handler fn) { allocated_fn = fn; }
+
+bool rtp_port::take_unbound_reply(const str& cseq, const str& local_ports) {
+  const int n = cseq.trim().to_int(-1);
+  for (rtp_port_data* d : unbound_ports) {
+    if (d->udp_cseq != n) continue;
+    rtp_port port(d);
+    port.set_local_rtcp_port(local_ports.field(1, ' ').to_int(0));
+    port.set_local_rtp_port(local_ports.field(0, ' ').to_int(0));
+    if (d->receive || d->send) port.update_stream();
+    return true;
+  }
+  return false;
+}
 
 void rtp_port::set_port(const str& rtp_name, const str& rtcp_name, int first_port, int last_port, int leg_id,
                         const list<str>& servers, bool ice, const str&, const str&) {
@@ -112,6 +130,7 @@ void rtp_port::set_port(const str& rtp_name, const str& rtcp_name, int first_por
     if (e.value.kbps > codec_kbps) codec_kbps = e.value.kbps;
   d_->bandwidth_kbps = codec_kbps + (d_->ptime > 0 ? 40 * 8 / d_->ptime : 16);
   d_->udp_cseq = take_cseq();
+  if (leg_id < 0 && !unbound_ports.contains(d_)) unbound_ports.push_back(d_);
   log_printf(LOG_INFO, LOG_MOD_SIP, "RTP: set_port - ports: %u %u, con %d\n", static_cast<unsigned>(first_port),
              static_cast<unsigned>(last_port), leg_id);
   if (media_interface != nullptr)

@@ -141,6 +141,10 @@ class rtp_port {
   // Reported with the leg id when the allocation is complete.
   using allocated_handler = void (*)(int leg_id);
   static void set_allocated_handler(allocated_handler fn);
+  // lid's reply to the allocation of a port of no call leg: the ports are
+  // taken and a stream that is on is described. False when no such port
+  // has that CSeq.
+  static bool take_unbound_reply(const str& cseq, const str& local_ports);
 
   // --- allocation ---------------------------------------------------------
   // Stores the names and range, takes a new CSeq and asks lid for the
@@ -246,6 +250,7 @@ class rtp_port {
   void release_turn_resources();
 
  private:
+  explicit rtp_port(rtp_port_data* data) : d_(data) { ++d_->refs; }
   void send_stream();
   void release();
   rtp_port_data* d_;

@@ -411,7 +411,10 @@ bool sip::find_port_by_cseq(const str& cseq, connection*& leg) {
 
 void sip::on_media_port_reply(const str& cseq, const str& local_port) {
   connection* leg = nullptr;
-  if (!find_port_by_cseq(cseq, leg)) return;
+  if (!find_port_by_cseq(cseq, leg)) {
+    rtp_port::take_unbound_reply(cseq, local_port);
+    return;
+  }
   const int n = cseq.trim().to_int(-1);
   const int first = local_port.field(0, ' ').to_int(0);
   if (leg->rtp->udp_cseq == n) {
