@@ -5,10 +5,14 @@
 #include "gui/gui_object.h"
 #include "phone/phone.h"
 
+// The new call gets a channel id of its own: the REFER's call id names the
+// stack's leg of the REFER itself, which answers and notifies the referrer.
 void gui_object::if_refer(const str& call_id, const str& local, const str& referrer, const str& target) {
-  if (find_channel_by_id(call_id.to_int(0)).valid()) return;
+  for (const line_status& c : channels)
+    if (c.refer_id == call_id) return;
   channel_iterator channel;
-  if (is_idle_state()) channel = allocate_channel(call_id.to_int(0), true, -1, local, referrer, -1);
+  if (is_idle_state()) channel = allocate_channel(last_channel_id + 1, true, -1, local, referrer, -1);
+  if (channel.valid()) ++last_channel_id;
   if (!channel.valid()) {
     if (the_phone != nullptr) the_phone->sip.send_refer_response(call_id, str("486 Busy Here"));
     return;

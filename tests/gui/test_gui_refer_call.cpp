@@ -11,9 +11,13 @@ class refer_call : public gui_test {};
 
 TEST_F(refer_call, IdlePhoneOpensNumberEntryWithTheTarget) {
   gui->state = gui_object::kStateIdle;
+  const int before = gui->last_channel_id;
   gui->if_refer("-1", "sip:100@127.0.0.1", "<sip:100@127.0.0.1>;tag=a", "<sip:300@127.0.0.1>");
-  gui_object::channel_iterator c = gui->find_channel_by_id(-1);
+  // The call has an id of its own; the REFER's id stays the stack's REFER leg.
+  EXPECT_FALSE(gui->find_channel_by_id(-1).valid());
+  gui_object::channel_iterator c = gui->find_channel_by_id(before + 1);
   ASSERT_TRUE(c.valid());
+  EXPECT_EQ(gui->last_channel_id, before + 1);
   EXPECT_EQ(c->refer_id, "-1");
   EXPECT_EQ(c->call_state, line_status::offhook);
   EXPECT_EQ(gui->state, gui_object::kStateEditNumber);
@@ -24,5 +28,5 @@ TEST_F(refer_call, IdlePhoneOpensNumberEntryWithTheTarget) {
   gui->if_refer("-1", "sip:100@127.0.0.1", "", "<sip:300@127.0.0.1>");
   gui->if_refer("-2", "sip:100@127.0.0.1", "", "<sip:400@127.0.0.1>");
   EXPECT_EQ(gui->channels.count(), 1);
-  EXPECT_FALSE(gui->find_channel_by_id(-2).valid());
+  EXPECT_EQ(gui->last_channel_id, before + 1);
 }
