@@ -164,6 +164,11 @@ const str& file_uri_base_dir();
 // URI or its path holds a NUL byte.
 str local_path_of_uri(const WebUri& uri);
 str local_path_of_uri(const WebUri& uri, const str& base_dir);
+// local_path_of_uri, but only for a file that exists and, with every link
+// resolved, still lies inside the base directory (itself resolved): a link
+// cannot lead out of it either. Empty otherwise.
+str local_file_of_uri(const WebUri& uri);
+str local_file_of_uri(const WebUri& uri, const str& base_dir);
 
 // Every byte outside the SIP user characters (letters, digits and
 // "-_.!~*'()&=+$,;?/") as "%" and two lower-case hex digits.

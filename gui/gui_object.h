@@ -30,6 +30,7 @@
 #include "core/smap.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "core/url_fetch.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/callback_map.h"
 #include "gui/gui_constants.h"
@@ -411,6 +412,26 @@ class gui_object : public call_events {
   // The language name of a GUI (or, with `web`, web) language file; empty
   // when the file cannot be read or names none.
   static str read_language_name(const str& path, bool web);
+
+  // ---- Provisioning pop-up (gui_fetch.cpp) ---------------------------------
+  // Replaces the last provisioning pop-up by one with the language texts
+  // of the two keys; `id` becomes the stored provisioning message id.
+  void show_provisioning_message(const str& title_key, const str& text_key, int ms, int id);
+
+  // ---- Decisions (gui_decision.cpp) ----------------------------------------
+  // A question with up to three answers, shown by the Confirm state; the
+  // answer ("yes", "no" or "abort") goes to decision_answer with `action`.
+  void show_decision(const str& title, const str& text, bool yes, bool no, bool abort, const str& action);
+  void draw_decision();
+  bool key_on_decision(const str& key);
+  void decision_answer(const str& answer);
+  void leave_decision();
+  static constexpr int kConfirmDecision = 100;  // confirm_action of a decision
+  str decision_title;
+  str decision_text;
+  str decision_action;
+  bool decision_offers[3] = {};  // yes, no, abort
+  int decision_return_state = kStateIdle;
 
   // ---- Text and address entry (gui_text_entry.cpp) ---------------------------
   str input_mode_name() const;
@@ -898,7 +919,9 @@ class gui_object : public call_events {
   using credentials_callback = int (*)(void* context, const str& text, const str& step, int confirmed);
   void request_user_and_password(credentials_callback callback, void* context, const str& first_default,
                                  const str& second_default, const str& title_prefix);
-  void close_message(int id);
+  // Closes the pop-up `id`; with `stay`, without returning to the state
+  // saved before it.
+  void close_message(int id, bool stay = false);
   void show_web_address();
   void update_missed_calls_counter(int reset);
   str ringer_melody(int index);
@@ -1261,7 +1284,13 @@ class gui_object : public call_events {
   // brought up, and a document fetched into the front context.
   void MbOpenUrl(const str& source, bool new_context, const WebUri& uri);
   void MbShowScreen();
-  void fetch_url(const WebUri& uri, const str& context, int option);
+  // fetch_url (gui_fetch.cpp): by scheme through the web client, the local
+  // files below the page folder, the TFTP client, or the phone's own qelt
+  // scheme ("mb_exit" closes the shown minibrowser document). The callback
+  // (may be null) gets the result; a file always gives 200, empty when the
+  // file is missing or outside the folder.
+  void fetch_url(const WebUri& uri, fetch_callback callback, const str& context, int option);
+  void fetch_url(const WebUri& uri, const str& context, int option) { fetch_url(uri, nullptr, context, option); }
   // True while the minibrowser shows its front context.
   bool mb_shows_context();
   // Starts the software update from firmware_update_uri (may defer it).

@@ -9,7 +9,7 @@
 #include "gui/status_messages.h"
 
 void gui_object::show_message(const str&, const str&, int, int) { PENDING("gui_object::show_message"); }
-void gui_object::close_message(int) { PENDING("gui_object::close_message"); }
+void gui_object::close_message(int, bool) { PENDING("gui_object::close_message"); }
 void gui_object::show_web_address() { PENDING("gui_object::show_web_address"); }
 void gui_object::draw_state_icon() { PENDING("gui_object::draw_state_icon"); }
 // Until the start-up image is built in, the product name stands for it.

@@ -53,9 +53,11 @@ void gui_object::user_input_on_confirm() {}
 
 void gui_object::leave_confirm() {
   if (store_ != nullptr) store_->need_reboot_pending = 0;
+  if (confirm_action == kConfirmDecision) leave_decision();
 }
 
 bool gui_object::confirm_still_valid() {
+  if (confirm_action == kConfirmDecision) return !decision_action.empty();
   if (confirm_action == kActionEndConference) return is_conference();
   if (confirm_action == kActionTakeOffer)
     return !cc_uri.empty() || find_channel(line_status::calling, line_status::ringback).valid();
@@ -63,6 +65,10 @@ bool gui_object::confirm_still_valid() {
 }
 
 void gui_object::display_on_confirm(bool) {
+  if (confirm_action == kConfirmDecision) {
+    draw_decision();
+    return;
+  }
   if (confirm_action == kActionReset) {
     confirm_password_step();
     return;
@@ -102,6 +108,7 @@ void gui_object::confirm_password_step() {
 }
 
 bool gui_object::key_on_confirm(const str& key) {
+  if (confirm_action == kConfirmDecision) return key_on_decision(key);
   if (is_key(key, "CANCEL", "F_CANCEL") || is_key(key, "CLEAR")) {
     confirm_cancel();
     return false;

@@ -64,7 +64,6 @@ void gui_object::tbook_apply_web_form(const str&) { PENDING("gui_object::tbook_a
 
 void gui_object::MbOpenUrl(const str&, bool, const WebUri&) { PENDING("gui_object::MbOpenUrl"); }
 void gui_object::MbShowScreen() { PENDING("gui_object::MbShowScreen"); }
-void gui_object::fetch_url(const WebUri&, const str&, int) { PENDING("gui_object::fetch_url"); }
 
 bool gui_object::mb_shows_context() {
   if (mb_contexts.empty()) return false;

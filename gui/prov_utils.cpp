@@ -113,8 +113,7 @@ void UcFirmwareUpdateAvailableResponseReceived(const WebUri&, const str& tag, in
   gui_object* g = provisioning_gui();
   if (count < 1) {
     if (count == 0 && show_result && g != nullptr)
-      g->show_message(get_text_by_key(str("check_sw_update")), get_text_by_key(str("firmware_update_not_available")),
-                      3000, 0);
+      g->show_provisioning_message(str("check_sw_update"), str("firmware_update_not_available"), 3000, 0);
     return;
   }
   auto update = tree.FindChild(str("Update"));

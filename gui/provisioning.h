@@ -12,9 +12,17 @@
 
 class gui_object;
 
+// The questions of the three update status messages, on the running
+// phone's GUI (else the provisioning one); the forms with a GUI ask there.
 void show_swupd_failed_message();
 void show_swupd_available_message();
 void show_swupd_boot_message();
+void show_swupd_failed_message(gui_object& g);
+void show_swupd_available_message(gui_object& g);
+void show_swupd_boot_message(gui_object& g);
+// The user's answer ("yes", "no", "abort") to one of those questions;
+// false when the action is none of theirs.
+bool software_update_decision(gui_object& g, const str& action, const str& answer);
 
 // What the GUI keeps of provisioning (one per gui_object).
 struct provisioning_data {

@@ -5,12 +5,12 @@
 #include "core/encode.h"
 #include "core/ip.h"
 #include "core/log.h"
-#include "core/pending.h"
 #include "core/url_fetch.h"
 #include "crypto/digest.h"
 #include "gui/gui_object.h"
 #include "gui/provisioning.h"
 #include "phone/phone.h"
+#include "settings/language.h"
 #include "settings/settings.h"
 #include "tr69/provisioning.h"
 
@@ -210,7 +210,58 @@ void software_update_cancel(gui_object& g) {
   if (the_phone != nullptr && &the_phone->gui == &g) the_phone->update_confirmation_pending = false;
 }
 
-// The pop-ups of the three status messages wait for the decision screens.
-void show_swupd_failed_message() { PENDING("gui_object::show_decision"); }
-void show_swupd_available_message() { PENDING("gui_object::show_decision"); }
-void show_swupd_boot_message() { PENDING("gui_object::show_decision"); }
+namespace {
+
+gui_object* update_gui() {
+  if (the_phone != nullptr) return &the_phone->gui;
+  return provisioning_gui();
+}
+
+void ask(gui_object& g, const char* title_key, const char* text_key, bool abort, const char* action) {
+  g.show_decision(get_text_by_key(str(title_key)), get_text_by_key(str(text_key)), true, true, abort, str(action));
+}
+
+}  // namespace
+
+void show_swupd_failed_message(gui_object& g) {
+  ask(g, "firmware_update_restart", "firmware_update_restart", false, "swupdfailed");
+}
+void show_swupd_available_message(gui_object& g) {
+  ask(g, "firmware_update_available", "update_a", true, "swupdavailable");
+}
+void show_swupd_boot_message(gui_object& g) { ask(g, "firmware_update_available", "update_a", true, "swupdboot"); }
+
+void show_swupd_failed_message() {
+  if (gui_object* g = update_gui()) show_swupd_failed_message(*g);
+}
+void show_swupd_available_message() {
+  if (gui_object* g = update_gui()) show_swupd_available_message(*g);
+}
+void show_swupd_boot_message() {
+  if (gui_object* g = update_gui()) show_swupd_boot_message(*g);
+}
+
+bool software_update_decision(gui_object& g, const str& action, const str& answer) {
+  g.prov.gui = &g;
+  if (action == "swupdavailable") {
+    static const int confirmed = 1;
+    if (answer == "yes") provisioning_software_update_step(g, &confirmed);
+    else if (answer == "no") software_update_cancel(g);
+    return true;
+  }
+  if (action == "swupdboot") {
+    if (answer == "yes") software_update_start(g);
+    else if (answer == "no") software_update_cancel(g);
+    return true;
+  }
+  if (action == "swupdfailed") {
+    bool own = the_phone != nullptr && &the_phone->gui == &g;
+    if (answer == "yes") {
+      if (own) phone::reset_swupd_failed(nullptr, nullptr);
+      provisioning_check_firmware(g);
+    }
+    if (own) the_phone->failed_update = 0;
+    return true;
+  }
+  return false;
+}

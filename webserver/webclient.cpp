@@ -513,7 +513,7 @@ void webclient::fetch_url(const WebUri& uri, fetch_callback callback, const str&
       return;
     }
   } else if (uri.HasScheme("file")) {
-    str path = local_path_of_uri(uri);
+    str path = local_file_of_uri(uri);
     int size = path.empty() ? -1 : file_size(path);
     if (callback != nullptr) callback(uri, tag, size < 0 ? 404 : 200, size < 0 ? str() : file_read(path));
     return;

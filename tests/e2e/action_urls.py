@@ -10,51 +10,10 @@ secret settings (the keyboard PIN, SIP passwords, hashes) stay empty.
 Usage: action_urls.py <lid> <phoneapp>; exits 77 when a program or sipp
 is missing.
 """
-import http.server
 import os
 import sys
-import threading
-import urllib.parse
 
 import phone_e2e as e2e
-
-
-class Recorder:
-    """An HTTP server on a kernel-chosen loopback port that answers 200 to
-    every GET and keeps the parsed queries by path."""
-
-    def __init__(self):
-        self.lock = threading.Lock()
-        self.requests = []
-        recorder = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                url = urllib.parse.urlsplit(self.path)
-                with recorder.lock:
-                    recorder.requests.append((url.path, urllib.parse.parse_qs(url.query, keep_blank_values=True)))
-                body = b"ok"
-                self.send_response(200)
-                self.send_header("Content-Type", "text/plain")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.port = self.server.server_address[1]
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
-
-    def got(self, path):
-        with self.lock:
-            return [q for p, q in self.requests if p == path]
-
-    def stop(self):
-        self.server.shutdown()
-        self.server.server_close()
 
 
 def first(query, name):
@@ -75,7 +34,7 @@ def check_values(failures, what, query, expected):
 
 def run(lid, phoneapp, work):
     failures = []
-    web = Recorder()
+    web = e2e.HttpRecorder()
     sip_port = e2e.free_port()
     callee_port = e2e.free_port()
     callee = e2e.Sipp("call_callee_uas.xml", work, ["-rtp_echo", "-m", "1", "-timeout", "90s", "-timeout_error"],

@@ -6,6 +6,7 @@ with a scenario on 127.0.0.1; `Capture` records loopback traffic with
 tshark and reads back what the phone sent. Everything started here is
 stopped by the owner's stop() (the drivers call it in `finally`).
 """
+import http.server
 import os
 import re
 import shutil
@@ -16,6 +17,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -122,6 +124,47 @@ def stop_process(proc, sig=signal.SIGTERM, seconds=5):
     except (subprocess.TimeoutExpired, OSError):
         proc.kill()
         proc.wait()
+
+
+class HttpRecorder:
+    """An HTTP server on a kernel-chosen loopback port that answers 200 to
+    every GET and keeps the parsed queries by path (`requests`: (path,
+    query) pairs) and each request's Accept header (`accepts`)."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.requests = []
+        self.accepts = []
+        recorder = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                url = urllib.parse.urlsplit(self.path)
+                with recorder.lock:
+                    recorder.requests.append((url.path, urllib.parse.parse_qs(url.query, keep_blank_values=True)))
+                    recorder.accepts.append(self.headers.get("Accept"))
+                body = b"ok"
+                self.send_response(200)
+                self.send_header("Content-Type", "text/plain")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def got(self, path):
+        with self.lock:
+            return [q for p, q in self.requests if p == path]
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
 
 
 def config_xml(settings, extra=""):

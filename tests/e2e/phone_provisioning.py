@@ -38,8 +38,11 @@ HTTP_FILE = ('<settings><phone-settings e="2">\n'
 LANGUAGE_FILE = ('<phrases e="2"><language t="Deutsch"/>\n'
                  '<phrase n="language_name" t="Deutsch"/>\n'
                  '<phrase n="cancel" t="Abbruch"/>\n'
+                 '<phrase n="enter_number" t="Rufnummer"/>\n'
+                 '<phrase n="back" t="Korr"/>\n'
                  '</phrases>\n')
-# The number-entry screen with the downloaded text on its soft key.
+# The number-entry screen with the downloaded texts in its title and on its
+# soft key.
 PICTURE = os.path.join(HERE, "pictures", "provisioned_language_entry.pbm")
 
 
@@ -132,8 +135,8 @@ def run(lid, phoneapp, work):
         if not wait(lambda: "GET /gui_lang_deutsch.xml ok" in read(http_log), 20):
             failures.append("the language file was not downloaded")
         else:
-            # The downloaded texts on the display: the soft key of the
-            # number entry.
+            # The downloaded texts on the display: the title and a soft key
+            # of the number entry.
             wait(lambda: "Using gui lang Deutsch" in phone.text(), 10)
             before = settled_picture(phone)
             with open(phone.path("dev/keys"), "w") as f:

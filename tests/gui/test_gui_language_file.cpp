@@ -44,6 +44,11 @@ TEST_F(language_file, NameByScanAndByParser) {
   EXPECT_EQ(gui_object::read_language_name(other.c_str(), true), "Deutsch");
   EXPECT_TRUE(logged("unsuccessful, trying XML parser"));
   EXPECT_EQ(gui_object::read_language_name(other.c_str(), false), "");
+  // A marker cut by the end of a piece is lost to the scan; the reader finds it.
+  log_clear();
+  std::string cut = write("<phrases>" + std::string(112, ' ') + "<language t=\"Polski\"/></phrases>\n");
+  EXPECT_EQ(gui_object::read_language_name(cut.c_str(), false), "Polski");
+  EXPECT_TRUE(logged("unsuccessful, trying XML parser"));
   EXPECT_EQ(gui_object::read_language_name("/tmp/no-such-language-file", false), "");
   EXPECT_TRUE(logged("Could not open language file /tmp/no-such-language-file"));
 }

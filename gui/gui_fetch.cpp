@@ -1,0 +1,69 @@
+// Fetching a URL for the GUI's callers, and the one provisioning pop-up.
+
+#include "core/files.h"
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+#include "webserver/tftpclient.h"
+#include "webserver/webclient.h"
+
+namespace {
+
+constexpr int kHttpTimeoutMs = 30000;
+constexpr unsigned kMemoryMargin = 100;
+constexpr int kNoClient = 503;
+
+void fetch_http(const WebUri& uri, fetch_callback callback, const str& context, int option) {
+  webclient* client = webclient::instance();
+  if (client == nullptr) {
+    if (callback != nullptr) callback(uri, context, kNoClient, str());
+    return;
+  }
+  client->request(uri, "GET", str(), "Accept: */*\r\n", callback, context, kHttpTimeoutMs, false, false, false,
+                  option, kMemoryMargin, str());
+}
+
+void fetch_file(const WebUri& uri, fetch_callback callback, const str& context) {
+  // Only a file that, links resolved, lies inside the page folder.
+  str path = local_file_of_uri(uri);
+  str content = path.empty() ? str() : file_read(path);
+  if (content.empty()) {
+    str shown = path.empty() ? local_path_of_uri(uri) : path;
+    log_printf(LOG_NOTICE, LOG_MOD_GUI, "File >%s< is empty or file doesn't exist!\n", shown.c_str());
+  }
+  if (callback != nullptr) callback(uri, context, 200, content);
+}
+
+}  // namespace
+
+void gui_object::fetch_url(const WebUri& uri, fetch_callback callback, const str& context, int option) {
+  str proxy = setting(sid::http_proxy);
+  str shown = webclient::uri_for_log(uri);
+  if (uri.IsLocal() || proxy.empty())
+    log_printf(LOG_NOTICE, LOG_MOD_GUI, "Fetching URL: %s\n", shown.c_str());
+  else
+    log_printf(LOG_NOTICE, LOG_MOD_GUI, "Fetching URL: %s using proxy %s\n", shown.c_str(), proxy.c_str());
+  str scheme = uri.GetScheme().to_lower();
+  if (scheme == "http" || scheme == "https") {
+    fetch_http(uri, callback, context, option);
+  } else if (scheme == "file") {
+    fetch_file(uri, callback, context);
+  } else if (scheme == "tftp") {
+    prov.tftp_fetch_made = true;
+    tftpclient* client = tftpclient::instance();
+    if (client != nullptr) client->fetch(uri, callback, context);
+    else if (callback != nullptr) callback(uri, context, kNoClient, str());
+  } else if (scheme == "qelt") {
+    if (uri.GetHost().starts_with(str("mb_exit"), true) && mb_shows_context()) MbClose(false, true);
+  } else {
+    log_printf(LOG_ERROR, LOG_MOD_GUI, "unsupported scheme in URL: %s\n", shown.c_str());
+  }
+}
+
+void gui_object::show_provisioning_message(const str& title_key, const str& text_key, int ms, int id) {
+  close_message(provisioning_message_id, true);
+  show_message(get_text_by_key(title_key), get_text_by_key(text_key), ms, id);
+  // The pop-up keeps the id it was asked for.
+  provisioning_message_id = id;
+}
