@@ -37,7 +37,27 @@ std::map<int, std::string>& fifo_buffers() {
   return buffers;
 }
 
+// True when the file holds exactly these bytes.
+bool holds(const std::string& path, const char* data, size_t n) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string have(n + 1, '\0');
+  size_t got = 0;
+  while (got < have.size()) {
+    ssize_t r = ::read(fd, &have[got], have.size() - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  ::close(fd);
+  return got == n && std::memcmp(have.data(), data, n) == 0;
+}
+
+// Replaces the file whole (new file, rename), unless it already holds the
+// bytes: each replacement costs the file system a flush, and the display
+// and the LEDs are mostly redrawn unchanged.
 bool write_whole(const std::string& path, const void* data, size_t n) {
+  if (holds(path, static_cast<const char*>(data), n)) return true;
   make_dirs_for(path);
   std::string tmp = path + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
