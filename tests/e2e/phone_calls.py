@@ -7,12 +7,15 @@ and checked on the screen ($PHONE_ROOT/tmp/display.pbm against the
 pictures in screens/). By mode:
   outgoing  OFFHOOK, "2" (a speed-dial entry for the sipp callee) and ENTER:
             the INVITE reaches the callee; its 180 shows Calling, its 200
-            Connected with the call's duration; the hold key (RECALL)
-            sends a=sendonly (Holding), again a=sendrecv (Connected);
-            ONHOOK sends BYE.
+            Connected with the call's duration, and the tone of
+            audio/mic.wav comes back from the callee's RTP echo into
+            tmp/speaker.wav; the hold key (RECALL) sends a=sendonly
+            (Holding), again a=sendrecv (Connected), and the tone is heard
+            again; ONHOOK sends BYE.
   incoming  a sipp caller calls the registered Contact: the Ringing screen
             shows the caller's name; OFFHOOK answers with 200 and an SDP
-            answer; the caller's BYE gets 200.
+            answer, and the microphone's tone comes back from the caller's
+            RTP echo into the speaker; the caller's BYE gets 200.
   waiting   during that call a second caller rings as a waiting call;
   busy      the same with call_waiting off: the second caller gets 486.
 
@@ -20,12 +23,61 @@ Usage: phone_calls.py <lid> <phoneapp> outgoing|incoming|waiting|busy; exits
 77 when a program or sipp is missing. E2E_UPDATE_SCREENS=1 writes the screen
 pictures instead of comparing them.
 """
+import math
 import os
 import sys
 
 import phone_e2e as e2e
+from lid_media import wav_bytes, wav_samples
 
 SCREENS = os.path.join(e2e.HERE, "screens")
+# The microphone's tone: far from the dial, ringing and busy tones.
+TONE_HZ = 1800
+TONE_SECONDS = 80
+# One 20 ms frame of the speaker file: lid mixes and writes whole frames,
+# and a frame the echo's packets did not fill in time is partly silent.
+BLOCK = 160
+
+
+def tone_samples(hz, seconds):
+    return [int(6000 * math.sin(2 * math.pi * hz * i / 8000)) for i in range(int(seconds * 8000))]
+
+
+def tone_share(block, hz):
+    """The share of the block's energy at `hz` (Goertzel), 0..1."""
+    coeff = 2 * math.cos(2 * math.pi * hz / 8000)
+    s1 = s2 = 0.0
+    for x in block:
+        s1, s2 = x + coeff * s1 - s2, s1
+    power = s1 * s1 + s2 * s2 - coeff * s1 * s2
+    energy = sum(x * x for x in block)
+    return 2 * power / (len(block) * energy) if energy > 0 else 0.0
+
+
+def tone_heard(phone, after, blocks=25):
+    """Whether tmp/speaker.wav holds, past sample `after`, `blocks` loud
+    frames that are mostly the microphone's tone."""
+    samples = wav_samples(phone.path("tmp/speaker.wav"))
+    start = after - after % BLOCK
+    samples = samples[start:]
+    found = 0
+    for i in range(0, len(samples) - BLOCK + 1, BLOCK):
+        block = samples[i:i + BLOCK]
+        if max(abs(x) for x in block) > 2000 and tone_share(block, TONE_HZ) > 0.7:
+            found += 1
+            if found >= blocks:
+                return True
+    return False
+
+
+def expect_tone(failures, phone, after, when):
+    if not e2e.wait(lambda: tone_heard(phone, after), 30, 0.5):
+        failures.append("the microphone's tone did not come back into the speaker %s (%d samples after %d)" % (
+            when, len(wav_samples(phone.path("tmp/speaker.wav"))) - after, after))
+
+
+def speaker_length(phone):
+    return len(wav_samples(phone.path("tmp/speaker.wav")))
 
 
 def frame(phone):
@@ -93,22 +145,23 @@ def expect(failures, phone, name, top=0, height=64, seconds=30):
     return True
 
 
-def started_phone(lid, phoneapp, work, sip_port, extra=()):
-    return e2e.registered_phone(lid, phoneapp, work, sip_port, extra)
+def started_phone(lid, phoneapp, work, sip_port, extra=(), files=None):
+    return e2e.registered_phone(lid, phoneapp, work, sip_port, extra, files)
 
 
 def outgoing(lid, phoneapp, work, failures):
     sip_port = e2e.free_port()
     callee_port = e2e.free_port()
-    callee = e2e.Sipp("call_callee_uas.xml", work, ["-rtp_echo", "-m", "1", "-timeout", "90s", "-timeout_error"],
-                      port=callee_port)
+    callee = e2e.Sipp("call_callee_uas.xml", work, ["-rtp_echo", "-mp", str(e2e.media_port_block()), "-m", "1",
+                                                    "-timeout", "90s", "-timeout_error"], port=callee_port)
     registrar = phone = None
     try:
         if not callee.wait_bound():
             failures.append("the sipp callee did not start: " + callee.output())
             return
         registrar, phone, problem = started_phone(
-            lid, phoneapp, work, sip_port, [("speed", 2, "Bob &lt;sip:bob@127.0.0.1:%d&gt;" % callee_port)])
+            lid, phoneapp, work, sip_port, [("speed", 2, "Bob &lt;sip:bob@127.0.0.1:%d&gt;" % callee_port)],
+            {"audio/mic.wav": wav_bytes(tone_samples(TONE_HZ, TONE_SECONDS))})
         if problem:
             failures.append(problem)
             return
@@ -120,6 +173,7 @@ def outgoing(lid, phoneapp, work, failures):
             return
         expect(failures, phone, "calling", 0, 64)
         expect(failures, phone, "connected", 0, 39)
+        expect_tone(failures, phone, 0, "in the call")
         # The duration runs at the bottom right.
         first = region(frame(phone) or [], 39, 12)
         e2e.wait(lambda: region(frame(phone) or [], 39, 12) != first, 30)
@@ -127,8 +181,10 @@ def outgoing(lid, phoneapp, work, failures):
             failures.append("the call's duration does not run")
         press(phone, "RECALL")
         expect(failures, phone, "holding", 0, 39)
+        retrieved = speaker_length(phone)
         press(phone, "RECALL")
         expect(failures, phone, "connected", 0, 39)
+        expect_tone(failures, phone, retrieved, "after the retrieve")
         press(phone, "ONHOOK")
         status = callee.wait(20)
         if status != 0:
@@ -146,8 +202,8 @@ def outgoing(lid, phoneapp, work, failures):
 def call_in(registrar, work, sip_port, wait_ms):
     target = e2e.registered_contact(registrar)
     return e2e.Sipp("call_caller_uac.xml", work, ["127.0.0.1:%d" % sip_port, "-s", "alice", "-key", "ruri", target,
-                                                  "-rtp_echo", "-d", str(wait_ms), "-m", "1", "-timeout", "60s",
-                                                  "-timeout_error"])
+                                                  "-rtp_echo", "-mp", str(e2e.media_port_block()), "-d", str(wait_ms),
+                                                  "-m", "1", "-timeout", "60s", "-timeout_error"])
 
 
 def incoming(lid, phoneapp, work, failures, waiting=None):
@@ -155,7 +211,8 @@ def incoming(lid, phoneapp, work, failures, waiting=None):
     registrar = phone = caller = second = None
     extra = [("call_waiting", None, waiting)] if waiting else []
     try:
-        registrar, phone, problem = started_phone(lid, phoneapp, work, sip_port, extra)
+        registrar, phone, problem = started_phone(lid, phoneapp, work, sip_port, extra,
+                                                  {"audio/mic.wav": wav_bytes(tone_samples(TONE_HZ, TONE_SECONDS))})
         if problem:
             failures.append(problem)
             return
@@ -171,6 +228,7 @@ def incoming(lid, phoneapp, work, failures, waiting=None):
         if "m=audio" not in ok or e2e.header(ok, "Content-Type") != "application/sdp":
             failures.append("the 200 has no SDP answer:\n" + ok)
         expect(failures, phone, "connected_in", 0, 39)
+        expect_tone(failures, phone, 0, "in the answered call")
         if waiting:
             second = e2e.Sipp("call_caller_uac.xml", work, ["127.0.0.1:%d" % sip_port, "-s", "alice", "-key", "ruri",
                                                             e2e.registered_contact(registrar), "-d", "1000", "-m",

@@ -313,6 +313,30 @@ TEST_F(TunnelTest, StreamRequestsSetTheSocketsAndRefuseUnknownChannels) {
   EXPECT_EQ(kept_streams().count(), 0);
 }
 
+// phoneapp describes its streams with Stream -1 (no number of its own):
+// they run on channel 0 and stop like numbered ones.
+TEST_F(TunnelTest, StreamMinusOneRunsOnChannelZero) {
+  connect();
+  rtcp_enabled = 1;
+  fake.send_request("TUNNEL UDP RTP_SETUP", {"Name: RP1 RC1", "Port: 23200 23300", "CSeq: 1"});
+  ASSERT_TRUE(wait_message("LPCP/1.1"));
+  fake.clear();
+  fake.send_request("TUNNEL UDP STREAM",
+                    {"Name: RP1", "RTCP-Name: RC1", "Stream: -1", "Read: true", "Write: true", "Ssrc: 0A0B0C0E",
+                     "Remote: 127.0.0.1:40002", "Frame-Length: 160", "Type: 0", "CSeq: 2"},
+                    std::string("\0\0\x0e\x01", 4));
+  pump(50);
+  EXPECT_EQ(fake.count("LPCP/1.1"), 0);
+  EXPECT_EQ(find_udp_stream("RP1")->socket.state()->voice_channel, 0);
+  EXPECT_STREQ(media_record(0).stream_name.c_str(), "RP1");
+  EXPECT_TRUE(media_record(0).media.running());
+
+  fake.send_request("TUNNEL UDP STREAM", {"Name: RP1", "RTCP-Name: RC1", "Stream: -1", "Read: false", "Write: false"});
+  ASSERT_TRUE(wait_message("RTCP_STATS"));
+  EXPECT_EQ(kept_streams().count(), 1);
+  EXPECT_FALSE(media_record(0).media.running());
+}
+
 TEST_F(TunnelTest, TunnelsWaitForRoomButMediaIsAlwaysRead) {
   python_peer peer({"udp-echo"});
   connect();
