@@ -4,8 +4,9 @@
 //
 // Requests that change the phone (settings, reboot, check-sync, XML
 // applications) must carry Digest credentials of the addressed identity,
-// or for XML applications come from a host of `mb_trusted_hosts`; the
-// others are answered 401 with a challenge.
+// or for XML applications come from a host of `mb_trusted_hosts`, or for a
+// check-sync without challenge_checksync from a trusted server; the others
+// are answered 401 with a challenge.
 
 #include "core/ip.h"
 #include "core/message.h"
@@ -268,12 +269,17 @@ void sip::process_shared_line_notify(notify_context& c) {
 }
 
 void sip::process_check_sync(notify_context& c) {
+  // With challenge_checksync on only the identity's Digest credentials
+  // pass; off, the identity's trusted servers and the server of one of our
+  // subscriptions pass too, anyone else is challenged.
+  const bool trusted = !sip_setting_on(sid::challenge_checksync) &&
+                       (find_subscription_by_call_id(c.m.call_id) != subscriptions.end() ||
+                        is_trusted_source(c.m.identity, c.m.transport, c.m.source, str()));
+  if (!trusted && !process_authorization(c.m)) return set_status(c, 401, "Unauthorized");
   if (sip_setting_on(sid::tr69_use_acs)) {
     if (the_phone != nullptr) the_phone->tr69_client.send_connection_request();
     return;
   }
-  if (sip_setting_on(sid::challenge_checksync) && !process_authorization(c.m))
-    return set_status(c, 401, "Unauthorized");
   const str reboot = get_header_param(c.event.field(1, ';', true), str("reboot"), ';').trim();
   if (reboot == "false") sip_call_events()->if_check_sync();
   else if (reboot == "reregister-only") register_identities(str(), true, false);

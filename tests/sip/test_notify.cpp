@@ -123,6 +123,47 @@ TEST_F(Notify, CheckSyncByItsRebootParameter) {
   EXPECT_EQ(last_status(), "SIP/2.0 200 Ok");
 }
 
+// A check-sync reloads the settings: without challenge_checksync for the
+// identity's registrar or the server of one of our subscriptions, from
+// anyone else (and with challenge_checksync from everyone) only with the
+// identity's credentials.
+TEST_F(Notify, CheckSyncOnlyFromTrustedPeers) {
+  store->set_value(sid::filter_registrar, str("off"));
+  store->set_array_value(aid::user_pass, 1, str("secret"));
+  const std::string known = dialog_subscription();
+  struct row {
+    const char* challenge;
+    std::string call_id;
+    const char* source;
+    int status;
+    int reloads;
+  };
+  const row rows[] = {
+      {"off", "t1", "127.0.0.1", 200, 1},   // the registrar
+      {"off", "t2", "127.0.0.5", 401, 0},   // a stranger
+      {"off", known, "127.0.0.5", 200, 1},  // the server of our subscription
+      {"on", "t3", "127.0.0.1", 401, 0},    // credentials only
+  };
+  for (const row& r : rows) {
+    store->set_value(sid::challenge_checksync, str(r.challenge));
+    const int before = gui_calls("if_check_sync");
+    stack->on_packet(str(request("NOTIFY", r.call_id, "Event: check-sync;reboot=false\r\n").c_str()), str("udp"),
+                     str(r.source), 5062);
+    EXPECT_EQ(sent.back().status(), r.status) << r.call_id << " from " << r.source;
+    EXPECT_EQ(gui_calls("if_check_sync") - before, r.reloads) << r.call_id << " from " << r.source;
+  }
+  EXPECT_EQ(reboots, 0);
+  // The stranger that answers the challenge passes.
+  store->set_value(sid::challenge_checksync, str("off"));
+  const std::string sync = request("NOTIFY", "t4", "Event: check-sync;reboot=false\r\n");
+  stack->on_packet(str(sync.c_str()), str("udp"), str("127.0.0.5"), 5062);
+  ASSERT_EQ(sent.back().status(), 401);
+  const std::string answered = with_credentials(sync, "100", "secret", "NOTIFY", "sip:100@127.0.0.1:5060");
+  stack->on_packet(str(answered.c_str()), str("udp"), str("127.0.0.5"), 5062);
+  EXPECT_EQ(sent.back().status(), 200);
+  EXPECT_EQ(gui_calls("if_check_sync"), 3);
+}
+
 TEST_F(Notify, TerminatedDialogSubscriptionIsMadeAgain) {
   const std::string call_id = dialog_subscription();
   const std::string doc =
