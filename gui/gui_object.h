@@ -1276,6 +1276,7 @@ class gui_object : public call_events {
   bool tbook_list_built = false;
   list<tbook_entry>::iterator tbook_attach_to;
   int addressbook_list_mode = 0;  // 2: the numbers of one contact
+  bool edit_cancelled = false;    // set by the Edit state when its prompt is cancelled
   // ---- Ringtone state (gui_ringtone_state.cpp) ----
   void setup_ringtone_list();
   int ringtone_identity() const;  // the identity number of selected_identity

@@ -168,6 +168,7 @@ bool gui_object::edit_back() {
 }
 
 bool gui_object::edit_cancel() {
+  edit_cancelled = true;
   if (edit_name == "callback") {
     bool more = run_edit_callback(str(), false);
     if (more && !challenges.empty()) {

@@ -12,22 +12,6 @@ void gui_object::user_input_on_addressbook() { PENDING("gui_object::user_input_o
 void gui_object::leave_on_addressbook() { PENDING("gui_object::leave_on_addressbook"); }
 void gui_object::enter_on_addressbook() { PENDING("gui_object::enter_on_addressbook"); }
 void gui_object::display_on_addressbook(bool) { PENDING("gui_object::display_on_addressbook"); }
-bool gui_object::key_on_tbook_entry(const str&) {
-  PENDING("gui_object::key_on_tbook_entry");
-  return false;
-}
-void gui_object::user_input_on_tbook_entry() { PENDING("gui_object::user_input_on_tbook_entry"); }
-void gui_object::leave_tbook_entry() { PENDING("gui_object::leave_tbook_entry"); }
-void gui_object::enter_on_tbook_entry() { PENDING("gui_object::enter_on_tbook_entry"); }
-void gui_object::display_on_tbook_entry(bool) { PENDING("gui_object::display_on_tbook_entry"); }
-bool gui_object::key_on_ringtone(const str&) {
-  PENDING("gui_object::key_on_ringtone");
-  return false;
-}
-void gui_object::user_input_on_ringtone() { PENDING("gui_object::user_input_on_ringtone"); }
-void gui_object::leave_ringtone() { PENDING("gui_object::leave_ringtone"); }
-void gui_object::enter_on_ringtone() { PENDING("gui_object::enter_on_ringtone"); }
-void gui_object::display_on_ringtone(bool) { PENDING("gui_object::display_on_ringtone"); }
 bool gui_object::key_on_mwi(const str&) {
   PENDING("gui_object::key_on_mwi");
   return false;

@@ -1,0 +1,428 @@
+// The phone-book entry screen (TBook_entry): one row per field of an entry,
+// dialling, deleting, and editing a row as a sequence of Edit prompts.
+
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "gui/gui_state_table.h"
+#include "gui/settings_screen.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+#include "webserver/xcapclient.h"
+
+namespace {
+
+constexpr int kStateTBookEntry = 3;
+constexpr int kInactivityMs = 60000;
+constexpr int kSavedPopupMs = 2000;
+constexpr int kEditorText = 4;
+constexpr int kEditorChoice = 5;
+constexpr int kEditorSelection = 6;
+constexpr int kEditorOnOff = 9;
+constexpr int kDeleteSoftkey = 87;
+constexpr int kConfirmDeleteEntry = 3;
+
+const setting_choice kLineChoices[] = {
+    {"active", 981}, {"line1", 982}, {"line2", 983}, {"line3", 984},   {"line4", 985},   {"line5", 986},  {"line6", 987},
+    {"line7", 988},  {"line8", 989}, {"line9", 990}, {"line10", 991}, {"line11", 992}, {"line12", 993},
+};
+const setting_choice kContactTypeChoices[] = {{"none", 994}, {"vip", 995}, {"deny", 996}};
+const setting_choice kNumberTypeChoices[] = {
+    {"sip", 1094}, {"mobile", 1095}, {"fixed", 1098}, {"home", 1096}, {"business", 1097}};
+const setting_choice kNumberTypeChoicesXcap[] = {{"sip", 1094}, {"mobile", 1095}, {"home", 1096}, {"business", 1097}};
+const setting_choice kGroupChoices[] = {
+    {"none", 962}, {"family", 963}, {"friend", 964}, {"colleague", 965}, {"work", 966}};
+const setting_choice kMonthChoices[] = {
+    {"0", 997},  {"1", 998},   {"2", 999},   {"3", 1000}, {"4", 1001},  {"5", 1002},  {"6", 1003},
+    {"7", 1004}, {"8", 1005}, {"9", 1006}, {"10", 1007}, {"11", 1008}, {"12", 1009},
+};
+
+template <int N>
+constexpr int count_of(const setting_choice (&)[N]) {
+  return N;
+}
+
+// A row kind: its label item (0 none) and the attributes its edit asks for.
+struct row_kind {
+  int label;
+  int steps[3];
+};
+
+const row_kind kRowKinds[28] = {
+    {0, {0, 0, 0}},          {1010, {1, 0, 0}},      {1012, {2, 0, 0}},      {1013, {4, 0, 0}},
+    {1014, {5, 0, 0}},       {1012, {2, 5, 0}},      {0, {2, 8, 5}},         {1011, {1, 6, 7}},
+    {1011, {6, 7, 0}},       {0, {0, 0, 0}},         {1015, {6, 0, 0}},      {1016, {7, 0, 0}},
+    {1100, {8, 0, 0}},       {1017, {9, 0, 0}},      {1018, {11, 12, 13}},   {1019, {11, 0, 0}},
+    {1020, {12, 0, 0}},      {1021, {13, 0, 0}},     {1022, {14, 0, 0}},     {1023, {15, 0, 0}},
+    {1024, {16, 0, 0}},      {1025, {17, 0, 0}},     {1026, {18, 0, 0}},     {0, {19, 0, 0}},
+    {1027, {20, 0, 0}},      {1017, {20, 9, 0}},     {1017, {9, 4, 0}},      {1017, {20, 9, 4}},
+};
+
+const int kPlainRows[] = {7, 5, 12, 27, 14, 18, 19, 20, 21};
+const int kContactRows[] = {7, 25, 14, 18, 19, 20, 21};
+const int kMemberRows[] = {1, 5, 12, 26, 18, 19, 20, 21};
+
+int field_title(int attribute) {
+  static const int titles[21] = {0,   927, 928, 0,   929, 930, 931, 932, 1099, 933, 934,
+                                 935, 936, 937, 938, 939, 940, 941, 942, 1269, 943};
+  return attribute >= 0 && attribute <= 20 ? titles[attribute] : 0;
+}
+
+bool key_in(const str& key, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (key.equals(str(n))) return true;
+  return false;
+}
+
+}  // namespace
+
+str gui_object::tbook_field_label(int kind) {
+  if (kind < 1 || kind > 27 || kRowKinds[kind].label == 0) return str();
+  return get_text(kRowKinds[kind].label) + ":";
+}
+
+str gui_object::tbook_field_title(int attribute) {
+  const int item = field_title(attribute);
+  return item != 0 ? get_text(item) : str();
+}
+
+void gui_object::tbook_entry_timeout(void* gui, void*) {
+  gui_object* g = static_cast<gui_object*>(gui);
+  g->key_on_tbook_entry(str("CANCEL"));
+  g->DisplayState(true);
+}
+
+void gui_object::user_input_on_tbook_entry() {
+  TIMEOUT_START(inactivity_timer, kInactivityMs, tbook_entry_timeout, 0, this, nullptr);
+}
+
+void gui_object::enter_on_tbook_entry() {
+  user_input_on_tbook_entry();
+  if (!tbook_edit_active) tbook_entry_build_list(true);
+}
+
+void gui_object::leave_tbook_entry() {
+  if (addressbook_list_mode != 2 && !(tbook_edit_active && tbook_field == 9)) selection_list.clear();
+  inactivity_timer.stop();
+}
+
+void gui_object::tbook_entry_build_list(bool) {
+  selection_list.clear();
+  if (!tbook_cursor.valid()) return;
+  const tbook_entry& e = *tbook_cursor;
+  const int kind = tbook_entry_kind(e);
+  const int* rows = kPlainRows;
+  int count = static_cast<int>(sizeof(kPlainRows) / sizeof(int));
+  if (kind == 2) {
+    rows = kContactRows;
+    count = static_cast<int>(sizeof(kContactRows) / sizeof(int));
+  } else if (kind == 3) {
+    rows = kMemberRows;
+    count = static_cast<int>(sizeof(kMemberRows) / sizeof(int));
+  }
+  list<str> items, values, labels;
+  // Filled rows first, then the empty ones.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < count; ++i) {
+      const str text = tbook_get_text(e, rows[i], true);
+      if (text.empty() != (pass == 1)) continue;
+      labels.push_back(tbook_field_label(rows[i]));
+      items.push_back(pass == 0 ? text : "(" + get_text(763) + ")");
+      values.push_back(str(rows[i], 0));
+    }
+  }
+  if (kind == 1) {
+    labels.push_back(str());
+    items.push_back(get_text(269));
+    values.push_back(str("newItem"));
+  }
+  selection_list.setup(0, 10, 128, 44, 9, items, values, 0, true, true, 0, true);
+  selection_list.labels = labels;
+  const str full = tbook_get_text(e, 8, true);
+  str title = get_text(156);
+  if (!full.empty() && kind == 2) title = get_text(970) + " " + full;
+  else if (!full.empty() && kind == 3) title = tbook_get_text(e, 1, true) + " - " + full;
+  selection_list.set_title(title);
+  if (kind == 2) set_softkeys(1, false);
+  else set_softkeys(list<int>{1, 2, 0, kDeleteSoftkey}, false);
+  tbook_list_built = true;
+}
+
+void gui_object::display_on_tbook_entry(bool) {
+  if (tbook_edit_next()) {
+    tbook_list_built = false;
+    return;
+  }
+  if (state != kStateTBookEntry) return;
+  if (!tbook_cursor.valid()) {
+    key_on_tbook_entry(str("F_CANCEL"));
+    return;
+  }
+  if (!tbook_list_built) {
+    const int id = tbook_cursor->id;
+    if (tbook_edit_ended) show_message(get_text(867), get_text(1202), kSavedPopupMs, 0);
+    else tbook_load();
+    tbook_edit_ended = false;
+    tbook_cursor = tbook_find_by_id(id);
+    if (!tbook_cursor.valid()) {
+      key_on_tbook_entry(str("F_CANCEL"));
+      return;
+    }
+    tbook_entry_build_list(true);
+  }
+  if (tbook_entry_kind(*tbook_cursor) == 2) set_softkeys(1, false);
+  else set_softkeys(list<int>{1, 2, 0, kDeleteSoftkey}, false);
+  selection_list.draw();
+}
+
+// The numbers of a contact as a pick list of the Edit state.
+void gui_object::tbook_open_number_list(list<tbook_entry>::iterator contact) {
+  selection_list.clear();
+  list<tbook_entry> members;
+  tbook_collect_members(*contact, members);
+  list<str> items, values, extras;
+  tbook_list_texts(members, 4, items, values, extras);
+  items.push_front(tbook_get_text(*contact, 7, true));
+  values.push_front(str(contact->id, 0));
+  items.push_back(get_text(269));
+  values.push_back(str("201"));
+  selection_list.setup(0, 10, 128, 44, 9, items, values, 0, true, true, 0, true);
+  selection_list.set_title(tbook_get_text(*contact, 7, true));
+  addressbook_list_mode = 2;
+  edit_title = get_text(968);
+  edit_buffer.clear();
+  edit_hint.clear();
+  edit_cursor = 0;
+  edit_return_state = kStateAddressbook;
+  input_mode = 0;
+  edit_choice = kEditorSelection;
+  edit_name.clear();
+  set_softkeys(1, false);
+  goto_state(kStateEdit);
+}
+
+bool gui_object::key_on_tbook_entry(const str& key) {
+  if (key_in(key, {"CANCEL", "F_CANCEL"})) {
+    tbook_edit_active = false;
+    if (!channels.empty()) {
+      goto_best_state(true);
+      return false;
+    }
+    int back = tbook_return_state == kStateTBookEntry ? kStateAddressbook : tbook_return_state;
+    if (back == kStateAddressbook && tbook_cursor.valid()) {
+      auto shown = get_master_of_member(tbook_cursor);
+      if (!shown.valid()) shown = tbook_cursor;
+      const int id = shown->id;
+      tbook_load();
+      tbook_cursor = tbook_find_by_id(id);
+      if (tbook_cursor.valid() && tbook_entry_kind(*tbook_cursor) == 2) {
+        tbook_open_number_list(tbook_cursor);
+        return false;
+      }
+    }
+    goto_state(back);
+    return false;
+  }
+  if (key_in(key, {"ENTER", "F_OK", "F_EDIT"})) return tbook_start_edit();
+  if (key_in(key, {"OFFHOOK", "SPEAKER", "F_DIAL", "HEADSET_OFFHOOK"})) {
+    if (key.equals(str("F_DIAL")) || !handle_audio_key(key)) tbook_dial_entry(tbook_cursor, key);
+    return false;
+  }
+  if (key_in(key, {"F_UP", "UP"})) {
+    selection_list.up(1);
+    return true;
+  }
+  if (key_in(key, {"F_DOWN", "DOWN"})) {
+    selection_list.down(1);
+    return true;
+  }
+  if (key_in(key, {"CLEAR", "F_CLEAR", "F_DELETE"})) {
+    confirm_action = kConfirmDeleteEntry;
+    goto_state(kStateConfirm);
+    return false;
+  }
+  if (key_in(key, {"LEFT", "F_DLEFT", "RIGHT", "F_RIGHT"})) return false;
+  if (is_function_key(key)) {
+    inactivity_timer.stop();
+    return handle_fkey(key, true);
+  }
+  return unhandled_key(key);
+}
+
+bool gui_object::tbook_start_edit() {
+  tbook_edit_active = true;
+  tbook_field = 0;
+  for (int& s : tbook_fields) s = 0;
+  str item, value;
+  selection_list.get_selected(item, value);
+  if (value.equals(str("newItem"))) {
+    tbook_attach_to = tbook_cursor.valid() && tbook_entry_kind(*tbook_cursor) == 3 ? get_master_of_member(tbook_cursor)
+                                                                                    : tbook_cursor;
+    tbook_fields[1] = 2;
+    tbook_fields[2] = 1;
+    tbook_cursor = tbook_entries.end();
+    return true;
+  }
+  tbook_attach_to = tbook_entries.end();
+  const int kind = value.to_int(0);
+  if (value.is_number() && kind >= 1 && kind <= 27)
+    for (int i = 0; i < 3; ++i) tbook_fields[i + 1] = kRowKinds[kind].steps[i];
+  return true;
+}
+
+// Stores the answer of the step that ran and opens the next prompt; true
+// when the Edit state was opened.
+bool gui_object::tbook_edit_next() {
+  if (!tbook_edit_active) return false;
+  const int step = tbook_field;
+  if (edit_cancelled || key_in(last_key.key, {"CANCEL", "F_CANCEL"})) {
+    edit_cancelled = false;
+    tbook_edit_active = false;
+    tbook_new_number = false;
+    return false;
+  }
+  bool stored = true;
+  if (step == 2) {
+    if (edit_buffer.empty()) {
+      tbook_edit_active = false;
+      tbook_new_number = false;
+      return false;
+    }
+    if (tbook_new_number) {
+      list<tbook_entry>::iterator found;
+      stored = tbook_find_or_make_record(edit_buffer, found);
+      tbook_cursor = found;
+      if (tbook_attach_to.valid() && found.valid()) {
+        make_member(found, tbook_attach_to);
+        tbook_attach_to = tbook_entries.end();
+      }
+    } else {
+      tbook_change_number(tbook_cursor, edit_buffer, 2);
+    }
+  } else if (step == 9) {
+    str answer = edit_buffer;
+    if (answer.starts_with(str("edit_choice:"), true)) {
+      str item;
+      selection_list.get_selected(item, answer);
+    }
+    tbook_change_number(tbook_cursor, answer, 9);
+  } else if (step != 0) {
+    tbook_change_number(tbook_cursor, edit_buffer, step);
+  }
+  // Each answer counts as a change at once, so that a prompt cancelled
+  // later (and the reload that follows) keeps the answers given before it.
+  if (step != 0 && tbook_cursor.valid()) tbook_changed();
+  tbook_new_number = false;
+  int next = 0;
+  if (tbook_fields[0] == step) {
+    next = tbook_fields[1];
+  } else {
+    for (int i = 1; i <= 8; ++i)
+      if (tbook_fields[i] == step) {
+        next = tbook_fields[i + 1];
+        break;
+      }
+  }
+  if (next == 0 || (!tbook_cursor.valid() && next != 2)) {
+    tbook_edit_ended = true;
+    tbook_edit_active = false;
+    return false;
+  }
+  return tbook_open_prompt(next, stored);
+}
+
+bool gui_object::tbook_open_prompt(int t, bool stored) {
+  const bool have = tbook_cursor.valid();
+  const bool member = have && tbook_entry_kind(*tbook_cursor) == 3;
+  edit_title = tbook_field_title(t);
+  edit_buffer = have ? tbook_get_attribute(*tbook_cursor, t, true) : str();
+  edit_choice = kEditorText;
+  input_mode = 1;
+  edit_return_state = kStateTBookEntry;
+  edit_name.clear();
+  edit_hint.clear();
+  guess_numbers.clear();
+  edit_choice_list = nullptr;
+  edit_choice_count = 0;
+  if (member && t >= 14 && t <= 17) {
+    auto master = get_master(tbook_cursor->last_name);
+    edit_hint = "*[" + (master.valid() ? tbook_get_attribute(*master, t, false) : str()) + "]";
+  }
+  auto choices = [&](const setting_choice* list_of, int count) {
+    edit_choice = kEditorChoice;
+    edit_choice_list = list_of;
+    edit_choice_count = count;
+    input_mode = 0;
+  };
+  switch (t) {
+    case 1:
+      if (!stored || (have && edit_buffer.equals(tbook_cursor->number))) edit_buffer.clear();
+      break;
+    case 2:
+      input_mode = 0;
+      tbook_new_number = edit_buffer.empty();
+      break;
+    case 4: choices(kContactTypeChoices, count_of(kContactTypeChoices)); break;
+    case 5:
+      if (edit_buffer.empty()) edit_buffer = "active";
+      choices(kLineChoices, count_of(kLineChoices));
+      break;
+    case 6:
+    case 7:
+    case 10:
+    case 14:
+    case 15:
+    case 16:
+    case 17: break;
+    case 8: {
+      if (edit_buffer.empty()) edit_buffer = "business";
+      XcapClient* xcap = XcapClient::instance();
+      if (xcap != nullptr && xcap->IsActive()) choices(kNumberTypeChoicesXcap, count_of(kNumberTypeChoicesXcap));
+      else choices(kNumberTypeChoices, count_of(kNumberTypeChoices));
+      break;
+    }
+    case 9:
+      if (member) {
+        auto master = get_master(tbook_cursor->last_name);
+        const str contact_group = master.valid() ? tbook_get_attribute(*master, 9, false) : str();
+        list<str> items, values;
+        for (int i = 0; i < count_of(kGroupChoices); ++i) {
+          const str value = kGroupChoices[i].value;
+          const bool none = i == 0;
+          const bool own = none ? edit_buffer.empty() : edit_buffer.equals(value);
+          const bool contacts = none ? contact_group.empty() : contact_group.equals(value);
+          items.push_back(str(own ? "*" : contacts ? "^" : " ") + get_text(kGroupChoices[i].text));
+          values.push_back(value);
+        }
+        selection_list.clear();
+        selection_list.setup(0, 10, 128, 44, 9, items, values, 0, true, true, 0, true);
+        edit_choice = kEditorSelection;
+        input_mode = 0;
+      } else {
+        choices(kGroupChoices, count_of(kGroupChoices));
+      }
+      break;
+    case 11:
+    case 13: input_mode = 0; break;
+    case 12: choices(kMonthChoices, count_of(kMonthChoices)); break;
+    case 20:
+      edit_choice = kEditorOnOff;
+      input_mode = 0;
+      break;
+    default:
+      tbook_edit_active = false;
+      tbook_edit_ended = false;
+      return false;
+  }
+  tbook_field = t;
+  if (edit_choice == kEditorChoice) {
+    for (int i = 0; i < edit_choice_count; ++i)
+      if (edit_choice_list[i].value.equals(edit_buffer)) {
+        edit_buffer = get_text(edit_choice_list[i].text);
+        break;
+      }
+  }
+  edit_cursor = edit_buffer.length();
+  edit_cancelled = false;
+  goto_state(kStateEdit);
+  return true;
+}
