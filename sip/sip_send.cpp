@@ -162,6 +162,13 @@ void sip::resend_packet(void* self, void* idp) {
   int left = std::abs(limit - p.elapsed_ms);
   if (left < p.interval_ms) p.interval_ms = left;
   if (p.elapsed_ms >= limit) {
+    // A refusal of an INVITE whose call has already ended (a 487 after a
+    // CANCEL, a busy phone's 486) just stops when its ACK does not come: a
+    // peer that gave up, or lost it under load, is no failure of ours.
+    if (!m.is_request && m.status >= 300 && s->find_connection_of_response(m) == nullptr) {
+      SIP_LOG(6, "SIP: transaction_timeout udp: %d (%d)\n", id, p.elapsed_ms);
+      return;
+    }
     SIP_LOG(3, "SIP: transaction_timeout udp: %d (%d)\n", id, p.elapsed_ms);
     if (m.is_request) s->on_transport_error(id);
     else s->final_transport_error(id);

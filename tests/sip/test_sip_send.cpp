@@ -392,3 +392,33 @@ TEST_F(SipSendTest, AckOfTheAwaitedCSeq) {
 }
 
 }  // namespace
+
+// A final response to an INVITE whose ACK never comes: a refusal of a call
+// that has ended only stops; a 2xx stays a failure worth an error line.
+TEST_F(SipSendTest, AcklessRefusalsOfEndedCallsTimeOutQuietly) {
+  struct ackless_case {
+    int status;
+    const char* level;
+    bool failure_lines;
+  };
+  for (ackless_case c : {ackless_case{487, "[INFO  ] ", false}, ackless_case{486, "[INFO  ] ", false},
+                         ackless_case{200, "[ERROR ] ", true}}) {
+    SCOPED_TRACE(c.status);
+    sent.clear();
+    log_clear();
+    stack->pending_packets.clear();
+    clock_set_ms(start_ms);
+    sip_message r(0, from_to_spec(str("<sip:a@h>;tag=1")), from_to_spec(str("<sip:b@h>;tag=2")), str("c9"),
+                  str("1"), str("INVITE"));
+    r.status = c.status;
+    r.via.push_back(str("SIP/2.0/UDP 127.0.0.1:5070;branch=z9hG4bK-4"));
+    stack->send_packet(r);
+    run_until(40000);
+    EXPECT_GT(sent.size(), 1u);  // repeated while the ACK was awaited
+    bool at_level = false;
+    for (int i = 0; i < log_line_count(); ++i)
+      if (log_get_line(i).contains("transaction_timeout udp")) at_level = log_get_line(i).contains(c.level);
+    EXPECT_TRUE(at_level);
+    EXPECT_EQ(logged("invalid id"), c.failure_lines);
+  }
+}
