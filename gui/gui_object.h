@@ -52,6 +52,9 @@
 class from_to_spec;
 class settings;
 
+// The address book's eight list formats, as the value editor offers them.
+extern const edit_choice_item tbook_sort_choices[8];
+
 class gui_object : public call_events {
  public:
   // GUI states by number.
@@ -944,6 +947,23 @@ class gui_object : public call_events {
   void status_msgs_init();
   void tbook_reset_filters();
   void if_aoc(var_set& event);
+  // ---- Address-book sort choice (gui_tbook_sort.cpp) ----
+  // The value editor over tbook_sort_choices for the setting tbook_sort.
+  void open_tbook_sort_choice();
+  // True when tbook_sort differs (ignoring case) from the value seen at the
+  // previous call (the first call only remembers it); the current entry is
+  // then cleared.
+  bool tbook_sort_changed();
+  // The list format tbook_sort selects: 1 to 13, 1 for anything else.
+  int tbook_list_format();
+  str tbook_sort_seen;
+  bool tbook_sort_seen_once = false;
+  // ---- Advice of charge (gui_aoc.cpp) ----
+  // Runs the handler of a state-filtered timer's data ("proc") when the
+  // screen state is in its "states" list, then ends the timer.
+  static void run_state_filtered_timer(const str& name, TimerManager* manager);
+  // The name of the latest deferred charge report's timer.
+  str latest_charge_timer;
   static str acd_states_function(const str& arguments);
   void load_config() override;
   void OnWirelessMessage(const str& value, int flag);

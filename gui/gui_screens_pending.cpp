@@ -27,7 +27,6 @@ bool gui_object::MbOnKey(const str&) {
   return false;
 }
 void gui_object::mb_release_key_busy() { PENDING("gui_object::mb_release_key_busy"); }
-void gui_object::if_aoc(var_set&) { PENDING("gui_object::if_aoc"); }
 str gui_object::acd_states_function(const str&) {
   PENDING("gui_object::acd_states_function");
   return str();

@@ -433,8 +433,11 @@ bool gui_object::edit_confirm() {
   if (edit_choice >= 5 && edit_choice <= 7) {
     str value = text;
     if (edit_choice == 5) {
-      for (int i = 0; i < edit_choice_count; ++i)
-        if (text == edit_choice_label(i)) value = edit_choice_list[i].value;
+      for (int i = 0; i < edit_choice_count; ++i) {
+        if (text != edit_choice_label(i)) continue;
+        value = edit_choice_list[i].value;
+        break;
+      }
     } else {
       str item;
       selection_list.get_selected(item, value);

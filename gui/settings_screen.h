@@ -11,6 +11,8 @@ struct setting_choice {
   str value;
   int text = 0;
 };
+// A labelled value of the value editor's choice mode.
+using edit_choice_item = setting_choice;
 
 // The choice list of a scalar setting; the table ends with the id one past
 // the last scalar setting, no array and count 0.

@@ -1,0 +1,89 @@
+// Advice of charge: the network's charge of a call shown with the call,
+// kept in its call-list entry and, once the call has ended, shown in a
+// message. A report that arrives while the screen cannot show it waits in
+// a timer until the screen can.
+
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "settings/language.h"
+
+namespace {
+
+constexpr int kDeferralMs = 1000;
+constexpr int kCallingState = 9;
+constexpr int kTerminatedState = 15;
+constexpr int kChargeMessageMs = 5000;
+constexpr int kChargeTitleText = 159;
+
+// What a state-filtered timer runs: the GUI and the handler that takes
+// the timer's data set.
+struct state_filtered_proc {
+  void (*run)(gui_object& gui, var_set& data);
+};
+
+void run_aoc(gui_object& gui, var_set& data) { gui.if_aoc(data); }
+const state_filtered_proc kAocProc{&run_aoc};
+
+// The states in which a waiting charge may be shown.
+const list<unsigned>& charge_states() {
+  static const list<unsigned> states{static_cast<unsigned>(gui_object::kStateIdle), kCallingState,
+                                     static_cast<unsigned>(gui_object::kStateConnected), kTerminatedState,
+                                     static_cast<unsigned>(gui_object::kStateConference)};
+  return states;
+}
+
+str text_of(const var_set& params, const char* name) {
+  const str* v = params.texts.find(str(name));
+  return v != nullptr ? *v : str();
+}
+
+}  // namespace
+
+void gui_object::run_state_filtered_timer(const str& name, TimerManager* manager) {
+  TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
+  if (entry == nullptr || entry->data1 == nullptr || entry->data == nullptr) return;
+  gui_object& gui = *static_cast<gui_object*>(entry->data1);
+  void* const* states = entry->data->pointers.find(str("states"));
+  void* const* proc = entry->data->pointers.find(str("proc"));
+  if (states == nullptr || proc == nullptr || *states == nullptr || *proc == nullptr) return;
+  if (!static_cast<const list<unsigned>*>(*states)->contains(static_cast<unsigned>(gui.state))) return;
+  // The handler gets its own copy: it may end this timer and its data.
+  var_set data = *entry->data;
+  static_cast<const state_filtered_proc*>(*proc)->run(gui, data);
+  // A deferred report runs once.
+  manager->Stop(name);
+}
+
+void gui_object::if_aoc(var_set& params) {
+  const str call_id = text_of(params, "GuiId");
+  const str currency = text_of(params, "currency");
+  const str charge = text_of(params, "charge");
+  const bool idle_like = state == kStateIdle || is_terminated_state();
+  const bool showable = idle_like || state == kCallingState || state == kStateConnected || state == kStateConference;
+  if (!showable) {
+    latest_charge_timer = timers.Start(str("AOC"), kDeferralMs, &gui_object::run_state_filtered_timer, -1, this,
+                                       nullptr, true);
+    var_set* data = timers.GetData(latest_charge_timer);
+    if (data == nullptr) return;
+    data->pointers.insert(str("states"), const_cast<list<unsigned>*>(&charge_states()));
+    data->pointers.insert(str("proc"), const_cast<state_filtered_proc*>(&kAocProc));
+    data->texts.insert(str("GuiId"), call_id);
+    data->texts.insert(str("currency"), currency);
+    data->texts.insert(str("charge"), charge);
+    return;
+  }
+  if (!latest_charge_timer.empty() && timers.GetTimerState(latest_charge_timer) != 2) timers.Stop(latest_charge_timer);
+  const str text = currency + " " + charge;
+  const bool display = !setting(sid::aoc_amount_display).equals(str("off"), false);
+  channel_iterator channel = find_channel_by_id_text(call_id);
+  if (channel.valid() && display && !charge.trim().empty()) {
+    channel->charge_text = " " + text;
+    call_lists.SetCharge(channel->first_contact(), identity_address(channel->identity), channel->direction == 0 ? 3 : 2,
+                         text);
+  }
+  if (idle_like) {
+    if (display) show_message(get_text(kChargeTitleText), text, kChargeMessageMs, 0);
+  } else {
+    DisplayState(false, true);
+  }
+}
