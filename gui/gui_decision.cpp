@@ -28,6 +28,7 @@ void gui_object::show_decision(const str& title, const str& text, bool yes, bool
   decision_offers[kYes] = yes;
   decision_offers[kNo] = no;
   decision_offers[kAbort] = abort;
+  log_printf(LOG_NOTICE, LOG_MOD_GUI, "decision question %s\n", action.c_str());
   if (state != kStateConfirm || confirm_action != kConfirmDecision) decision_return_state = state;
   confirm_action = kConfirmDecision;
   if (state == kStateConfirm) DisplayState(true, true);
@@ -68,7 +69,7 @@ void gui_object::decision_answer(const str& answer) {
   confirm_action = -1;
   if (back == kStateConfirm || back == kStateNone) goto_best_state(true);
   else goto_state(back);
-  log_printf(LOG_INFO, LOG_MOD_GUI, "decision %s: %s\n", action.c_str(), answer.c_str());
+  log_printf(LOG_NOTICE, LOG_MOD_GUI, "decision %s: %s\n", action.c_str(), answer.c_str());
   if (!software_update_decision(*this, action, answer))
     log_printf(LOG_WARN, LOG_MOD_GUI, "decision %s: no handler\n", action.c_str());
 }

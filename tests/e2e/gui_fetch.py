@@ -14,11 +14,6 @@ import sys
 import phone_e2e as e2e
 
 
-def press(phone, key):
-    with open(phone.path("dev/keys"), "w") as f:
-        f.write(key + "\n")
-
-
 def run(lid, phoneapp, work):
     failures = []
     web = e2e.HttpRecorder()
@@ -32,17 +27,17 @@ def run(lid, phoneapp, work):
         phone = e2e.started_phone(lid, phoneapp, settings, work)
         if phone is None:
             return 1
-        press(phone, "P1")
+        e2e.press_key(phone, "P1")
         if not e2e.wait(lambda: web.got("/pressed"), 30):
             failures.append("pressing P1 fetched nothing: %r" % web.requests)
         elif web.got("/pressed")[0] != {"k": ["1"]} or web.accepts[0] != "*/*":
             failures.append("P1 fetched %r with Accept %r" % (web.requests[0], web.accepts[0]))
         if not phone.wait_log(r"Fetching URL: http://127\.0\.0\.1:%d/pressed\?k=1" % web.port, 20):
             failures.append("the fetch is not logged")
-        press(phone, "P2")
+        e2e.press_key(phone, "P2")
         if not phone.wait_log(r"unsupported scheme in URL: gopher://127\.0\.0\.1:%d/x" % web.port, 30):
             failures.append("P2's scheme was not refused")
-        press(phone, "P3")
+        e2e.press_key(phone, "P3")
         if not phone.wait_log(r"File >\S*qeltconfig/config\.xml< is empty or file doesn't exist!", 30):
             failures.append("P3's file URL was not refused")
         if len(web.requests) != 1:

@@ -128,13 +128,15 @@ def stop_process(proc, sig=signal.SIGTERM, seconds=5):
 
 class HttpRecorder:
     """An HTTP server on a kernel-chosen loopback port that answers 200 to
-    every GET and keeps the parsed queries by path (`requests`: (path,
-    query) pairs) and each request's Accept header (`accepts`)."""
+    every GET, with the body `pages` holds for the path or "ok", and keeps
+    the parsed queries by path (`requests`: (path, query) pairs) and each
+    request's Accept header (`accepts`)."""
 
-    def __init__(self):
+    def __init__(self, pages=None):
         self.lock = threading.Lock()
         self.requests = []
         self.accepts = []
+        self.pages = dict(pages or {})
         recorder = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -143,9 +145,9 @@ class HttpRecorder:
                 with recorder.lock:
                     recorder.requests.append((url.path, urllib.parse.parse_qs(url.query, keep_blank_values=True)))
                     recorder.accepts.append(self.headers.get("Accept"))
-                body = b"ok"
+                    body = recorder.pages.get(url.path, b"ok")
                 self.send_response(200)
-                self.send_header("Content-Type", "text/plain")
+                self.send_header("Content-Type", "text/xml" if url.path.endswith(".xml") else "text/plain")
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
                 self.wfile.write(body)
@@ -165,6 +167,31 @@ class HttpRecorder:
     def stop(self):
         self.server.shutdown()
         self.server.server_close()
+
+
+def press_key(phone, key):
+    """One key name into the phone's key FIFO."""
+    with open(phone.path("dev/keys"), "w") as f:
+        f.write(key + "\n")
+
+
+def display_picture(phone):
+    """The phone's display as its PBM bytes (empty before the first one)."""
+    return read_bytes(phone.path("tmp/display.pbm"))
+
+
+def settled_display(phone, seconds=15, quiet=1.5):
+    """The display once it has not changed for `quiet` seconds; None when
+    it did not settle within `seconds`."""
+    state = {"last": None, "since": 0.0}
+
+    def still():
+        now = display_picture(phone)
+        if not now or now != state["last"]:
+            state["last"], state["since"] = now, time.time()
+            return False
+        return time.time() - state["since"] >= quiet
+    return state["last"] if wait(still, seconds, 0.1) else None
 
 
 def config_xml(settings, extra=""):

@@ -14,9 +14,9 @@ import os
 import re
 import subprocess
 import sys
-import time
 
-from phone_e2e import HERE, Phone, SKIP, drive, phone_and_server_namespaces, quiet, read, read_bytes, verdict, wait
+from phone_e2e import (HERE, Phone, SKIP, display_picture, drive, phone_and_server_namespaces, quiet, read, read_bytes,
+                       settled_display, verdict, wait)
 
 DNSMASQ = "/usr/sbin/dnsmasq"
 IP = "/usr/sbin/ip"
@@ -44,23 +44,6 @@ LANGUAGE_FILE = ('<phrases e="2"><language t="Deutsch"/>\n'
 # The number-entry screen with the downloaded texts in its title and on its
 # soft key.
 PICTURE = os.path.join(HERE, "pictures", "provisioned_language_entry.pbm")
-
-
-def picture(phone):
-    return read_bytes(phone.path("tmp/display.pbm"))
-
-
-def settled_picture(phone, seconds=15, quiet=1.5):
-    """The picture once it has not changed for `quiet` seconds."""
-    state = {"last": None, "since": 0.0}
-
-    def still():
-        now = picture(phone)
-        if not now or now != state["last"]:
-            state["last"], state["since"] = now, time.time()
-            return False
-        return time.time() - state["since"] >= quiet
-    return state["last"] if wait(still, seconds, 0.1) else None
 
 
 def run(lid, phoneapp, work):
@@ -138,11 +121,11 @@ def run(lid, phoneapp, work):
             # The downloaded texts on the display: the title and a soft key
             # of the number entry.
             wait(lambda: "Using gui lang Deutsch" in phone.text(), 10)
-            before = settled_picture(phone)
+            before = settled_display(phone)
             with open(phone.path("dev/keys"), "w") as f:
                 f.write("1\n")
-            wait(lambda: picture(phone) != before, 10, 0.05)
-            entry = settled_picture(phone)
+            wait(lambda: display_picture(phone) != before, 10, 0.05)
+            entry = settled_display(phone)
             if os.environ.get("E2E_WRITE_PICTURES") and entry:
                 with open(PICTURE, "wb") as f:
                     f.write(entry)

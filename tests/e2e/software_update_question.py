@@ -1,0 +1,104 @@
+#!/usr/bin/python3
+"""The software-update question of the real phone, answered from the keys.
+
+A web server of the test's own (127.0.0.1, a kernel-chosen port) holds the
+phone's settings file, its GUI language file and its firmware page, which
+names a new image; the provisioning attempt ends with the firmware check.
+With the update policy "ask_for_update" the phone only notes the update,
+and its status message waits in the status list. Opening it from the key
+FIFO (soft key F4, then ENTER) shows the question with the downloaded texts (compared with a
+picture); "Later" leaves everything as it was, "Yes" starts the update.
+
+Usage: software_update_question.py <lid> <phoneapp>; exits 77 when a
+program is missing. E2E_WRITE_PICTURES=1 records the picture.
+"""
+import os
+import sys
+import time
+
+import phone_e2e as e2e
+
+LANGUAGE = (b'<phrases e="2"><language t="English"/>\n'
+            b'<phrase n="firmware_update_available" t="New firmware"/>\n'
+            b'<phrase n="update_a" t="Install it now?"/>\n'
+            b'<phrase n="yes" t="Yes"/>\n'
+            b'<phrase n="no" t="No"/>\n'
+            b'<phrase n="abort_label" t="Later"/>\n'
+            b'</phrases>\n')
+# A provisioning attempt ends with the firmware check.
+SETTINGS = b'<settings><phone-settings e="2"><location perm="">desk 4</location></phone-settings></settings>\n'
+PICTURE = os.path.join(e2e.HERE, "pictures", "software_update_question.pbm")
+
+
+def ask(phone, failures, count):
+    """Opens the status list (the idle screen's fourth soft key while a
+    status message waits) and its first entry, the update's, until the
+    question is on the screen (the count-th time); the message appears with
+    the next once-a-second collection, so a try without it is cancelled and
+    made again."""
+    deadline = time.time() + 30
+    while time.time() < deadline:
+        e2e.press_key(phone, "F4")
+        e2e.press_key(phone, "ENTER")
+        if phone.wait_log(r"decision question swupdavailable", 3, count):
+            return True
+        e2e.press_key(phone, "CANCEL")
+    failures.append("the update question did not come up (%d)" % count)
+    return False
+
+
+def run(lid, phoneapp, work):
+    failures = []
+    image = "/image-2.bin"
+    web = e2e.HttpRecorder(pages={"/lang_en.xml": LANGUAGE, "/settings.xml": SETTINGS})
+    web.pages["/fw.htm"] = b"firmware: http://127.0.0.1:%d%s\n" % (web.port, image.encode())
+    phone = None
+    try:
+        settings = [
+            ("text_softkey", None, "on"), ("language", None, "English"),
+            ("update_policy", None, "ask_for_update"),
+            ("firmware_status", None, "http://127.0.0.1:%d/fw.htm" % web.port),
+            ("setting_server", None, "http://127.0.0.1:%d/settings.xml" % web.port),
+        ]
+        languages = '<gui-languages><language name="English" url="http://127.0.0.1:%d/lang_en.xml"/></gui-languages>'
+        phone = e2e.Phone(lid, phoneapp, [("network_id_port", None, e2e.free_port()),
+                                          ("ntp_server", None, "127.0.0.1")] + settings, work,
+                          extra_xml=languages % web.port)
+        if not phone.wait_ready():
+            failures.append("the phone did not come up")
+            return e2e.verdict(failures, None, 0, phone)
+        if not e2e.wait(lambda: web.got("/fw.htm") and web.got("/lang_en.xml"), 30):
+            failures.append("the phone fetched %r" % web.requests)
+            return e2e.verdict(failures, None, 0, phone)
+        if ask(phone, failures, 1):
+            shown = e2e.settled_display(phone, 20)
+            if os.environ.get("E2E_WRITE_PICTURES") and shown:
+                with open(PICTURE, "wb") as f:
+                    f.write(shown)
+            if shown is None or shown != e2e.read_bytes(PICTURE):
+                failures.append("the question does not look as recorded")
+            e2e.press_key(phone, "F1")
+            if not phone.wait_log(r"decision swupdavailable: abort", 20):
+                failures.append("'Later' was not taken")
+        if failures:
+            failures.append("requests: %r" % web.requests)
+        if not failures and ask(phone, failures, 2):
+            e2e.press_key(phone, "F3")
+            if not phone.wait_log(r"software update: starting procedure with URL: >http://127\.0\.0\.1:%d%s<!"
+                                  % (web.port, image), 20):
+                failures.append("'Yes' did not start the update")
+        text = phone.text()
+        if "SoftwareUpdate URL: >http://127.0.0.1:%d%s<" % (web.port, image) not in text:
+            failures.append("the update was not prepared")
+        if text.find("starting procedure") >= 0 and text.find("starting procedure") < text.find(
+                "decision swupdavailable: abort"):
+            failures.append("the update started before 'Yes'")
+    finally:
+        for p in (phone, web):
+            if p:
+                p.stop()
+    return e2e.verdict(failures, None, 0, phone)
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.run_driver("software_update_question", run, ()))
