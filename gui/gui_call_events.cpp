@@ -70,7 +70,16 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
     return;
   }
   bool own = identity >= 1 && identity <= kIdentities;
-  if (dnd_allowed(identity) && !(own && setting_bool(aid::using_server_managed_dnd, identity))) {
+  str caller_class;
+  bool vip = false;
+  if (caller_in_phone_book(user_at_host(caller), other_party, caller_class)) {
+    if (caller_class.equals(str("deny"))) {
+      deny_call(call_id, str("user-busy"), other_party, identity, false);
+      return;
+    }
+    vip = caller_class.equals(str("vip"));
+  }
+  if (!vip && dnd_allowed(identity) && !(own && setting_bool(aid::using_server_managed_dnd, identity))) {
     deny_call(call_id, str("user-busy"), other_party, identity, false);
     call_lists.AddEntry(1, 0u, other_party, caller, str());
     return;
@@ -319,6 +328,7 @@ void gui_object::if_call_failed(const str& call_id, const str& kind) {
 }
 
 void gui_object::if_call_changed(const str&) {
+  finish_park();
   if (!multi_call_operation) goto_best_state(false);
 }
 

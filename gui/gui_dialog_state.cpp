@@ -378,23 +378,6 @@ void gui_object::dial_with_headers(channel_iterator channel, const str& uri, con
     the_phone->sip.start_outgoing_call(str(channel->id, 0), uri, str(), header_text, str(), 0, false);
 }
 
-void gui_object::pickup_call(channel_iterator channel, const str& subscription, const str& target) {
-  if (!channel.valid()) return;
-  channel->direction = 1;
-  channel->set_call_state(line_status::calling);
-  int sent = 0;
-  if (the_phone != nullptr) sent = the_phone->sip.pickup_call(str(channel->id, 0), subscription, target);
-  if (sent == 0) {
-    log_printf(LOG_INFO, LOG_MOD_GUI, "Dialog pickup: nothing to pick up for %s\n", target.c_str());
-    delete_channel(channel, 3);
-    return;
-  }
-  int key = subscription.to_int(-1);
-  if (key >= 0 && key < kFkeys) key_dialog_states[key].state = 0;
-  pickup_pending = 1;
-  start_ignoring_park_key();
-}
-
 // ---- monitored keys ---------------------------------------------------------------------
 
 bool gui_object::has_active_monitored_key() {
@@ -467,9 +450,6 @@ void gui_object::if_dialog_key_state(const SubscriptionConfig& key, const str& s
     if (code == 1 && channels.empty() && setting_bool(sid::pickup_indication))
       set_synth_mode(kToneModePickup, audio_device, false);
   }
-  if (pickup_pending != 0) {
-    pickup_pending = 0;
-    ignore_park_key = 0;
-    ignore_park_key_timer.stop();
-  }
+  end_park_retrieve();
+  finish_park();
 }

@@ -558,14 +558,15 @@ class gui_object : public call_events {
   void add_remote_key_dialogs(list<str>& items, list<str>& values);
   void pickup_selected_dialog(int device);
   void dial_with_headers(channel_iterator channel, const str& uri, const str& header_text, int device);
-  // A directed pickup through the stack's dialog subscription `subscription`.
-  void pickup_call(channel_iterator channel, const str& subscription, const str& target);
+  // A directed pickup through the dialog subscription of the key numbered
+  // `key` (gui_park.cpp): the channel talks at once, or is deleted when the
+  // stack finds nothing to pick up.
+  void pickup_call(channel_iterator channel, const str& key, const str& target);
   bool has_active_monitored_key();
   bool should_goto_monitor_state();
   void clear_monitored_key_dialogs();
   bool dialog_by_activity = false;  // Dialog was entered by line activity
   int dialog_selected_index = 0;
-  int pickup_pending = 0;
   // ---- Call completion (gui_call_completion.cpp) ----
   void call_completion_unsubscribe();
   void call_completion_clear();
@@ -912,6 +913,13 @@ class gui_object : public call_events {
   // Arms the ringing call's no-answer forwarding timer.
   void start_ring_timeout(channel_iterator channel);
   static void ring_timeout(void* gui, void* channel_id);
+  // ---- Phone-book class of callers (gui_caller_class.cpp) ----
+  // The phone-book entry of a caller ("user@host") on the called address:
+  // true with the entry's contact type ("deny", "vip" ...) when one
+  // matches; the entry becomes tbook_cursor.
+  bool caller_in_phone_book(const str& caller_uri, const str& local_uri, str& contact_type);
+  // "user@host" of a party (name-addr or URI); the part there is alone.
+  static str user_at_host(const str& party);
 
   // ---- Other screens, status messages, minibrowser, provisioning -----------
   void show_message(const str& title, const str& text, int ms, int flag) override;
@@ -1586,6 +1594,12 @@ class gui_object : public call_events {
   timeout terminated_timer;
   int park_pending = 0;
   int park_retrieve_pending = 0;
+  // ---- Pickup and park (gui_park.cpp) ----
+  void begin_park_retrieve(const str& key);
+  bool end_park_retrieve();
+  void start_park();
+  void finish_park();
+  void park_channel_to(channel_iterator channel, const str& target);
   int cc_available = 0;
   int cc_subscribed = 0;
   str cc_uri;

@@ -121,7 +121,7 @@ TEST_F(dialog_screen, PickupThroughTheSubscriptionSendsReplaces) {
   ASSERT_NE(leg, nullptr);
   EXPECT_EQ(leg->remote_target.uri, "sip:bob@192.0.2.1");
   EXPECT_EQ(leg->extra_headers, "Replaces: call-1;to-tag=rt;from-tag=lt\r\n");
-  EXPECT_EQ(gui().pickup_pending, 1);
+  EXPECT_EQ(gui().park_retrieve_pending, 1);
 
   // With pickups of connected calls refused, a confirmed entry does nothing.
   the_phone->sip.connections.legs.clear();

@@ -49,6 +49,20 @@ class sip_e2e : public phone_link {
     phone_link::TearDown();
   }
 
+  // The settings of identity 1, alice with the password secret, at the
+  // registrar on 127.0.0.1:server_port.
+  void write_alice_config(int server_port) {
+    write_root_file("/qeltconfig/config.xml",
+                    str::format("<settings><phone-settings e=\"2\">\n"
+                                "<user_name idx=\"1\" perm=\"\">alice</user_name>\n"
+                                "<user_pass idx=\"1\" perm=\"\">secret</user_pass>\n"
+                                "<user_host idx=\"1\" perm=\"\">127.0.0.1:%d</user_host>\n"
+                                "<user_expiry idx=\"1\" perm=\"\">60</user_expiry>\n"
+                                "<ip_adr perm=\"\">127.0.0.1</ip_adr>\n<pnp_config perm=\"\">off</pnp_config>\n"
+                                "</phone-settings></settings>\n",
+                                server_port));
+  }
+
   // Starts lid on the test's LPCP port and waits until the phone object it
   // connected to has finished its start-up.
   bool start_lid() {

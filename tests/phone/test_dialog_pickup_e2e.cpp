@@ -33,15 +33,7 @@ TEST_F(dialog_pickup_e2e, RingingDialogIsListedAndPickedUpWithReplaces) {
   int caller_port = spare_udp_port();
   for (int i = 0; i < 20 && (caller_port == server_port || caller_port == extension_port); ++i)
     caller_port = spare_udp_port();
-  write_root_file("/qeltconfig/config.xml",
-                  str::format("<settings><phone-settings e=\"2\">\n"
-                              "<user_name idx=\"1\" perm=\"\">alice</user_name>\n"
-                              "<user_pass idx=\"1\" perm=\"\">secret</user_pass>\n"
-                              "<user_host idx=\"1\" perm=\"\">127.0.0.1:%d</user_host>\n"
-                              "<user_expiry idx=\"1\" perm=\"\">60</user_expiry>\n"
-                              "<ip_adr perm=\"\">127.0.0.1</ip_adr>\n<pnp_config perm=\"\">off</pnp_config>\n"
-                              "</phone-settings></settings>\n",
-                              server_port));
+  write_alice_config(server_port);
   ASSERT_TRUE(start_sipp(registrar_, scenario("events_server.xml"), server_port, {"-timeout", "120s"}, false));
   ASSERT_TRUE(start_sipp(extension_, scenario("dialog_pickup_notifier.xml"), extension_port,
                          {"-key", "target_port", std::to_string(caller_port)}));

@@ -1,0 +1,47 @@
+// Park bookkeeping of the GUI: a retrieval ignores park keys until the
+// dialog state is reported, and a park that ends clears what it left.
+
+#include "gui_fixture.h"
+
+namespace {
+
+class park : public gui_test {};
+
+}  // namespace
+
+TEST_F(park, RetrievalIgnoresParkKeysUntilItEnds) {
+  gui->key_dialog_states[4].state = 1;
+  gui->begin_park_retrieve(str("4"));
+  EXPECT_EQ(gui->key_dialog_states[4].state, 0);
+  EXPECT_EQ(gui->ignore_park_key, 1);
+  EXPECT_TRUE(gui->end_park_retrieve());
+  EXPECT_EQ(gui->ignore_park_key, 0);
+  EXPECT_FALSE(gui->end_park_retrieve());
+  // A key index out of range only starts the lock.
+  gui->begin_park_retrieve(str("500"));
+  EXPECT_EQ(gui->park_retrieve_pending, 1);
+}
+
+TEST_F(park, FinishingAParkDeletesClosedCallsOnlyWhileOneRuns) {
+  gui_object::channel_iterator c = gui->allocate_channel(7, true, -1, str("sip:200@192.0.2.1"), str(), -1);
+  ASSERT_TRUE(c.valid());
+  c->set_call_state(line_status::closed);
+  gui->finish_park();
+  EXPECT_EQ(gui->channels.count(), 1);
+
+  gui->start_park();
+  EXPECT_EQ(gui->ignore_park_key, 1);
+  gui->finish_park();
+  EXPECT_TRUE(gui->channels.empty());
+  EXPECT_EQ(gui->ignore_park_key, 0);
+  EXPECT_EQ(gui->park_pending, 1);  // until the phone turns idle
+}
+
+TEST_F(park, ParkingWithoutACallThatCanBeHeldDoesNothing) {
+  gui_object::channel_iterator c = gui->allocate_channel(8, false, -1, str("sip:200@192.0.2.1"), str(), -1);
+  ASSERT_TRUE(c.valid());
+  c->set_call_state(line_status::connected);
+  gui->park_channel_to(c, str("700"));
+  EXPECT_EQ(gui->park_pending, 0);
+  EXPECT_EQ(gui->ignore_park_key, 0);
+}

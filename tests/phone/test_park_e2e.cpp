@@ -1,0 +1,73 @@
+// Parking a call, with the phone object, the real lid and a sipp callee on
+// 127.0.0.1: the talking call is held (a=sendonly) and transferred to the
+// orbit by REFER; when the callee reports the orbit answered, the call ends
+// and the park is over on the phone.
+
+#include <string>
+#include <vector>
+
+#include "sip_e2e_fixture.h"
+
+namespace {
+
+class park_e2e : public sip_e2e {
+ protected:
+  void TearDown() override {
+    callee_.stop();
+    sip_e2e::TearDown();
+  }
+  peer_process callee_;
+};
+
+}  // namespace
+
+TEST_F(park_e2e, TalkingCallIsHeldAndReferredToTheOrbit) {
+  if (!have("sipp")) GTEST_SKIP() << "no sipp";
+  if (access(lid_program().c_str(), X_OK) != 0) GTEST_SKIP() << "lid is not built: " << lid_program();
+
+  const int server_port = spare_udp_port();
+  int callee_port = spare_udp_port();
+  for (int i = 0; i < 20 && callee_port == server_port; ++i) callee_port = spare_udp_port();
+  write_alice_config(server_port);
+  ASSERT_TRUE(start_sipp(registrar_, scenario("events_server.xml"), server_port, {"-timeout", "120s"}, false));
+  ASSERT_TRUE(start_sipp(callee_, scenario("park_callee.xml"), callee_port,
+                         {"-timeout", "90s", "-timeout_error"}));
+  peers_.push_back(&callee_);
+  ASSERT_TRUE(start_lid()) << tail(lid_daemon_.read("stdout"));
+  ASSERT_TRUE(spin([&] { return the_phone->sip.registrations[0].registered != 0; }, 15000)) << diagnostics();
+
+  gui_object& gui = the_phone->gui;
+  const std::string callee = "sip:bob@127.0.0.1:" + std::to_string(callee_port);
+  gui_object::channel_iterator call =
+      gui.call_number(str(("<" + callee + ">").c_str()), gui.usable_identity_address(), str(callee.c_str()), str());
+  ASSERT_TRUE(call.valid());
+  const int id = call->id;
+  auto answered = [&] {
+    connection* c = leg(std::to_string(id).c_str());
+    return c != nullptr && c->dialog_state == dialog_phase::confirmed;
+  };
+  ASSERT_TRUE(spin(answered, 15000)) << diagnostics();
+
+  gui.park_channel_to(gui.find_channel_by_id(id), str("700"));
+  EXPECT_EQ(gui.park_pending, 1);
+  EXPECT_EQ(gui.ignore_park_key, 1);
+
+  ASSERT_TRUE(spin([&] { return callee_.wait_exit(10); }, 30000)) << diagnostics();
+  EXPECT_EQ(sipp_total(callee_.read("stdout"), "Successful call"), 1) << diagnostics();
+  std::string hold, refer;
+  for (const std::string& m : sent()) {
+    if (m.compare(0, 7, "INVITE ") == 0 && m.find("a=sendonly") != std::string::npos) hold = m;
+    if (m.compare(0, 6, "REFER ") == 0) refer = m;
+  }
+  EXPECT_FALSE(hold.empty()) << diagnostics();
+  EXPECT_NE(refer.find("Refer-To: sip:700@127.0.0.1"), std::string::npos) << refer;
+  // The parked call is over on the phone, and so are the park and its
+  // park-key lock.
+  auto over = [&] {
+    gui_object::channel_iterator c = gui.find_channel_by_id(id);
+    return (!c.valid() || c->call_state == line_status::closed) && gui.park_pending == 0;
+  };
+  EXPECT_TRUE(spin(over, 10000)) << gui.state << " " << gui.park_pending << " "
+                                 << (gui.find_channel_by_id(id).valid() ? gui.find_channel_by_id(id)->call_state : -1);
+  EXPECT_EQ(gui.ignore_park_key, 0);
+}
