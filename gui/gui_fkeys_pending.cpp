@@ -6,11 +6,6 @@
 
 void gui_object::send_button_event(int, int, int) { PENDING("gui_object::send_button_event"); }
 void gui_object::send_record_event(const str&, bool) { PENDING("gui_object::send_record_event"); }
-void gui_object::release_key_subscription(const FkeyDefinition&, FkeyDefinition*) {
-  PENDING("gui_object::release_key_subscription");
-}
-void gui_object::SetupKey(int, int) { PENDING("gui_object::SetupKey"); }
-void gui_object::subscribe_expansion_keys(int) { PENDING("gui_object::subscribe_expansion_keys"); }
 
 void gui_object::audio_controller_timer(const str& name, TimerManager* manager) {
   TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
@@ -23,34 +18,6 @@ void gui_object::led_controller_timer(const str& name, TimerManager* manager) {
 }
 
 // Key handlers still to come.
-bool gui_object::handle_fkey_keyevent(const str&) {
-  PENDING("gui_object::handle_fkey_keyevent");
-  return false;
-}
-bool gui_object::handle_fkey_conference(const str&) {
-  PENDING("gui_object::handle_fkey_conference");
-  return true;
-}
-bool gui_object::handle_fkey_transfer(const str&) {
-  PENDING("gui_object::handle_fkey_transfer");
-  return false;
-}
-bool gui_object::handle_fkey_redirect(const str&, const str&, int, bool) {
-  PENDING("gui_object::handle_fkey_redirect");
-  return false;
-}
-bool gui_object::handle_fkey_auto_answer(const str&) {
-  PENDING("gui_object::handle_fkey_auto_answer");
-  return false;
-}
-bool gui_object::redirect_key_active(const str&, int) {
-  PENDING("gui_object::redirect_key_active");
-  return false;
-}
-bool gui_object::auto_answer_key_active(const str&) {
-  PENDING("gui_object::auto_answer_key_active");
-  return false;
-}
 bool gui_object::handle_fkey_button(const str&) {
   PENDING("gui_object::handle_fkey_button");
   return false;

@@ -687,6 +687,8 @@ class gui_object : public call_events {
   str softkey_key_name(const str& key);
   bool has_new_messages();
   void dial_mailbox(int audio_device, int identity_index);
+  // The message keys (RETRIEVE, F_RETRIEVE, F_MESSAGE): true when taken.
+  bool message_key(const str& key);
   bool p2t_active = false;
   bool intercom_pending = false;
   bool settings_applied = false;

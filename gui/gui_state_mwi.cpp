@@ -1,18 +1,141 @@
-// Message waiting: whether messages wait for the current identity, and
+// Message waiting: the message-summary and text-message callbacks, the Mwi
+// state with the current identity's summary, whether messages wait, and
 // calling an identity's voice mailbox.
 
+#include "core/message.h"
 #include "gui/gui_object.h"
 #include "phone/phone.h"
+#include "settings/language.h"
+
+namespace {
+
+constexpr int kStateMwi = 20;
+
+Mwi* mwi_model() { return the_phone != nullptr ? &the_phone->mwi : nullptr; }
+
+// "new/old (urgent new/urgent old)" of a Voice-Message value.
+void parse_voice_counts(const str& text, unsigned& new_count, unsigned& old_count) {
+  str counts = text.trim().field(0, ' ');
+  new_count = counts.field(0, '/').trim().to_unsigned();
+  old_count = counts.field(1, '/').trim().to_unsigned();
+}
+
+}  // namespace
+
+void gui_object::if_message_summary(int identity, const str&, const str& body) {
+  Mwi* mwi = mwi_model();
+  if (mwi == nullptr || identity < 0 || identity >= kIdentities) return;
+  str block = message_headers(body);
+  if (block.empty()) block = body;
+  str account = str::header_value(block, str("Message-Account"));
+  if (the_phone->sip.is_ocs_identity(identity)) account.clear();
+  str missed = str::header_value(block, str("Missed-Calls-Message"));
+  if (!missed.empty()) {
+    identities[identity].missed_calls = missed.field(0, '/').trim().to_int(0);
+    update_missed_calls_counter(0);
+  }
+  str voice = str::header_value(block, str("Voice-Message"));
+  if (voice.empty()) voice = str::header_value(block, str("Voicemail"));
+  unsigned new_count = 0, old_count = 0;
+  parse_voice_counts(voice, new_count, old_count);
+  mwi->SetSummary(identity, new_count, old_count, account);
+  if (state == kStateMwi) goto_best_state(true);
+}
+
+void gui_object::if_mwi_account(const str& party, const str&, const str& body) {
+  Mwi* mwi = mwi_model();
+  if (mwi == nullptr || body.empty()) return;
+  int n = identity_for_address(party, false);
+  mwi->AddMessage(n >= 1 && n <= kIdentities ? n - 1 : current_identity(), body);
+}
 
 bool gui_object::has_new_messages() {
-  if (the_phone == nullptr) return false;
+  Mwi* mwi = mwi_model();
+  if (mwi == nullptr) return false;
   int i = current_identity();
-  return the_phone->mwi.HasMessage(i) || the_phone->mwi.HasAccount(i);
+  return mwi->HasMessage(i) || mwi->HasAccount(i);
 }
 
 void gui_object::dial_mailbox(int audio_device, int identity_index) {
-  str target = the_phone != nullptr ? the_phone->mwi.GetMessageAccount(identity_index) : str();
+  Mwi* mwi = mwi_model();
+  str target = mwi != nullptr ? mwi->GetMessageAccount(identity_index) : str();
   if (target.empty()) target = setting(aid::user_mailbox, identity_index + 1);
   if (target.empty()) return;
   dial(audio_device, target, stored_identity_address(identity_index), str());
+}
+
+// The mailbox while voice messages wait for a known mailbox, else the
+// message-waiting summary.
+bool gui_object::message_key(const str& key) {
+  if (!(key == "RETRIEVE" || key == "F_RETRIEVE" || key == "F_MESSAGE")) return false;
+  Mwi* mwi = mwi_model();
+  int i = current_identity();
+  bool mailbox = mwi != nullptr && (!mwi->GetMessageAccount(i).empty() || !setting(aid::user_mailbox, i + 1).empty());
+  if (mailbox && mwi->GetNewCount(i) > 0) dial_mailbox(audio_device_of_key(key), i);
+  else goto_state(kStateMwi);
+  return true;
+}
+
+void gui_object::enter_on_mwi() {
+  Mwi* mwi = mwi_model();
+  int i = current_identity();
+  if (mwi == nullptr || !mwi->HasAccount(i)) return;
+  selection_list.clear();
+  list<str> lines;
+  lines.push_back(get_text(119));
+  str realname = setting(aid::user_realname, i + 1);
+  if (realname.empty()) {
+    lines.push_back(stored_identity_address(i));
+  } else {
+    lines.push_back(realname);
+    lines.push_back(str("(") + stored_identity_address(i) + ")");
+  }
+  lines.push_back(get_text(120) + " " + str(mwi->GetNewCount(i), 0) + " " + get_text(122));
+  lines.push_back(str(mwi->GetOldCount(i), 0) + " " + get_text(123));
+  lines.push_back(get_text(124));
+  selection_list.setup(0, 0, 128, 52, 9, lines, list<str>(), 0, false, false, 0, true);
+}
+
+void gui_object::user_input_on_mwi() {}
+void gui_object::leave_mwi() {}
+
+void gui_object::display_on_mwi(bool) {
+  Mwi* mwi = mwi_model();
+  if (mwi == nullptr || !mwi->HasAccount(current_identity())) return;
+  set_softkeys(list<int>(), false);
+  draw_softkeys();
+  selection_list.draw();
+}
+
+bool gui_object::key_on_mwi(const str& key) {
+  Mwi* mwi = mwi_model();
+  int i = current_identity();
+  bool has_text = mwi != nullptr && !mwi->GetMessageText(i).empty();
+  auto cancel = [&]() {
+    if (has_text) mwi->RemoveMessage(i);
+    goto_best_state(true);
+    return false;
+  };
+  if (key == "CANCEL" || key == "F_CANCEL") return cancel();
+  if (key == "ENTER" || key == "F_OK") {
+    if (has_text) {
+      cancel();
+      return true;
+    }
+    dial_mailbox(audio_device_of_key(key), i);
+    return true;
+  }
+  if (key == "F_UP" || key == "UP") {
+    selection_list.up(4);
+    return true;
+  }
+  if (key == "F_DOWN" || key == "DOWN") {
+    selection_list.down(4);
+    return true;
+  }
+  if (key == "OFFHOOK" || key == "SPEAKER" || key == "HEADSET_OFFHOOK") {
+    if (!has_text) dial_mailbox(audio_device_of_key(key), i);
+    return true;
+  }
+  return false;
 }

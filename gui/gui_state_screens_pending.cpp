@@ -19,14 +19,6 @@ void gui_object::enter_on_addressbook() {
   PENDING("gui_object::enter_on_addressbook");
 }
 void gui_object::display_on_addressbook(bool) { PENDING("gui_object::display_on_addressbook"); }
-bool gui_object::key_on_mwi(const str&) {
-  PENDING("gui_object::key_on_mwi");
-  return false;
-}
-void gui_object::user_input_on_mwi() { PENDING("gui_object::user_input_on_mwi"); }
-void gui_object::leave_mwi() { PENDING("gui_object::leave_mwi"); }
-void gui_object::enter_on_mwi() { PENDING("gui_object::enter_on_mwi"); }
-void gui_object::display_on_mwi(bool) { PENDING("gui_object::display_on_mwi"); }
 bool gui_object::key_on_minibrowser_message(const str&) {
   PENDING("gui_object::key_on_minibrowser_message");
   return false;
@@ -55,6 +47,7 @@ bool gui_object::unhandled_key(const str& key) {
     DisplayState(false, false);
     return true;
   }
+  if (message_key(key)) return true;
   if (key != "ONHOOK" || !find_channel(line_status::offhook).valid()) return false;
   edit_buffer.clear();
   dial_text.clear();

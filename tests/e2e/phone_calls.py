@@ -257,16 +257,7 @@ def main():
              "incoming": lambda l, p, w, f: incoming(l, p, w, f),
              "waiting": lambda l, p, w, f: incoming(l, p, w, f, "on"),
              "busy": lambda l, p, w, f: incoming(l, p, w, f, "off")}
-    if len(sys.argv) != 4 or sys.argv[3] not in modes:
-        print(__doc__)
-        return 2
-    lid, phoneapp, mode = sys.argv[1:4]
-
-    def run(work):
-        failures = []
-        modes[mode](lid, phoneapp, work, failures)
-        return e2e.verdict(failures, None, 0, None)
-    return e2e.drive("calls-" + mode, lid, phoneapp, run, tools=(e2e.SIPP,))
+    return e2e.drive_mode("calls-", modes, __doc__)
 
 
 if __name__ == "__main__":

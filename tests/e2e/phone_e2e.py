@@ -584,7 +584,7 @@ def verdict(failures, capture, port, phone):
     return 0
 
 
-def registered_phone(lid, phoneapp, work, sip_port, extra=(), files=None):
+def registered_phone(lid, phoneapp, work, sip_port, extra=(), files=None, html=False):
     """A sipp registrar and a phone on `sip_port` whose identity 1 (alice,
     password secret) registered there, plus `extra` settings rows and
     `files` in its root (as Phone takes them): (registrar, phone, None), or
@@ -598,7 +598,7 @@ def registered_phone(lid, phoneapp, work, sip_port, extra=(), files=None):
         ("network_id_port", None, sip_port), ("ntp_server", None, "127.0.0.1"),
         ("user_host", 1, "127.0.0.1:%d" % registrar_port), ("user_name", 1, "alice"),
         ("user_pass", 1, "secret"), ("user_expiry", 1, 60),
-    ] + list(extra), work, files=files)
+    ] + list(extra), work, files=files, html=html)
     if not phone.wait_ready() or not phone.wait_log(r"Registered at registrar as alice@", 15):
         return registrar, phone, "the phone did not come up and register\n" + phone.tail()
     return registrar, phone, None
@@ -709,3 +709,19 @@ class Capture:
         """Frames from the port that tshark does not read as clean SIP."""
         return self._read(port, "_ws.malformed || _ws.expert.severity >= warning || !sip",
                           ["frame.number", "_ws.col.Info", "_ws.expert.message"])
+
+
+def drive_mode(prefix, modes, usage):
+    """Runs the mode named by argv[3] (lid and phoneapp before it) as
+    modes[name](lid, phoneapp, work, failures) with sipp only; the usage
+    text and 2 for a wrong command line."""
+    if len(sys.argv) != 4 or sys.argv[3] not in modes:
+        print(usage)
+        return 2
+    lid, phoneapp, mode = sys.argv[1:4]
+
+    def run(work):
+        failures = []
+        modes[mode](lid, phoneapp, work, failures)
+        return verdict(failures, None, 0, None)
+    return drive(prefix + mode, lid, phoneapp, run, tools=(SIPP,))

@@ -1,0 +1,228 @@
+// "keyevent" keys and the feature keys they share handlers with: call
+// forwarding, automatic answering, conference and transfer; the key events
+// without a handler of their own are fed into the key entry by name.
+
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int kStateMenu = 0;
+constexpr int kStateWizard = 7;
+constexpr int kStateSettings = 19;
+constexpr int kStateHolding = 14;
+
+int identity_number(const str& text) {
+  if (!text.trim().is_number()) return 0;
+  int n = text.trim().to_int(0);
+  return n >= 1 && n <= gui_object::kIdentities ? n : 0;
+}
+
+bool in_settings_screens(int state) { return state == kStateMenu || state == kStateWizard || state == kStateSettings; }
+
+}  // namespace
+
+bool gui_object::handle_fkey_keyevent(const str& key) {
+  str value, identity;
+  int index = 0;
+  if (fixed_key_is_configured(key)) {
+    str type;
+    fixed_key_definition(key, type, value);
+  } else {
+    index = parse_fkey_index(key);
+    value = fkey_value(index);
+    if (index >= 0) identity = setting(aid::fkey_context, index);
+  }
+  if (!identity.empty() && store_ != nullptr)
+    store_->set_value(sid::outgoing_identity, identity == "active" ? str(current_identity_number(), 0) : identity);
+  if (value.empty()) return false;
+  str name = value.field(0, ':', false, true, true);
+  str argument = value.field(1, ':', false, true, true);
+  if (name == "F_REDIRECT") return handle_fkey_redirect(argument, identity, index, false);
+  if (name == "F_AUTO_ANSWER") {
+    handle_fkey_auto_answer(argument);
+    return false;
+  }
+  if (name == "F_CONFERENCE") return handle_fkey_conference(argument);
+  if (name == "F_LOGOFF_ALL") {
+    if (find_channel(line_status::connected, line_status::holding).valid()) {
+      log_printf(LOG_INFO, LOG_MOD_GUI, "F_LOGOFF_ALL: still connected/hold lines available\n");
+    } else if (setting_bool(sid::logoff_all_no_confirm)) {
+      log_printf(LOG_INFO, LOG_MOD_GUI, "logoff all confirmation skipped\n");
+      unregister_all_identities(this, nullptr);
+    } else {
+      log_printf(LOG_INFO, LOG_MOD_GUI, "logoff all needs the confirmation screen\n");
+    }
+    return false;
+  }
+  if (name == "F_TRANSFER") {
+    handle_fkey_transfer(argument);
+    return false;
+  }
+  if (name == "none" && !(key == "CANCEL")) {
+    show_message(get_text(1142), get_text(1170), 2000, 0);
+    return false;
+  }
+  if (OnKey(value, true, false)) DisplayState(false, false);
+  return false;
+}
+
+bool gui_object::handle_fkey_conference(const str& value) {
+  str uri = setting(aid::conferencing, setting(sid::active_line).to_int(1));
+  if (value.empty() && uri.empty()) {
+    if (OnKey(str(is_conference() ? "F_HOLD" : "F_CONF_ON"), true, false)) DisplayState(false, false);
+    return true;
+  }
+  dial(3, value.empty() ? uri : value, usable_identity_address(), str("CONFERENCE"));
+  return true;
+}
+
+bool gui_object::handle_fkey_transfer(const str& value) {
+  if (state != kStateRinging && state != kStateConnected && state != kStateHolding) return false;
+  if (value.ends_with(";")) {
+    channel_iterator channel = find_channel(line_status::connected, line_status::on_hold);
+    if (!channel.valid()) channel = find_channel(line_status::ringing);
+    if (channel.valid()) {
+      goto_state(kStateNone);
+      transfer_source = channel;
+      edit_buffer = value.left(value.length() - 1);
+      awaiting_transfer_target = true;
+      edit_cursor = 0;
+      guess_completion.clear();
+      goto_state(kStateEditNumber);
+    }
+    return false;
+  }
+  if (value.empty()) {
+    OnKey(str("F_TRANSFER"), true, false);
+    return false;
+  }
+  channel_iterator channel = find_channel(line_status::connected, line_status::on_hold);
+  channel_iterator ringing = ringing_channel();
+  if (the_phone != nullptr) {
+    if (channel.valid())
+      the_phone->sip.start_transfer(str(channel->id, 0), value, usable_identity_address(), str());
+    else if (ringing.valid() && setting_bool(sid::redirect_ringing))
+      the_phone->sip.redirect_call(str(ringing->id, 0), value, str());
+  }
+  goto_best_state(true);
+  return false;
+}
+
+bool gui_object::redirect_status(const str& target, const str& identity_text, int& state_setting,
+                                 int& number_setting, int& identity_index) {
+  int given = identity_number(identity_text);
+  int n = given != 0 ? given : current_identity_number();
+  if (setting_bool(aid::using_server_managed_fwd_all, n)) {
+    state_setting = aid::server_managed_fwd_all_state;
+    number_setting = aid::server_managed_fwd_all_nr;
+    identity_index = n;
+    return setting_bool(aid::server_managed_fwd_all_state, n) &&
+           (target.empty() || target == setting(aid::server_managed_fwd_all_nr, n));
+  }
+  if (given == 0) {
+    state_setting = sid::redirect_allways;
+    number_setting = sid::redirect_number;
+    identity_index = -1;
+    return setting_bool(sid::redirect_allways) && (target.empty() || target == setting(sid::redirect_number));
+  }
+  state_setting = -1;
+  number_setting = aid::redirect_identity_allways;
+  identity_index = n;
+  str number = setting(aid::redirect_identity_allways, n);
+  return !number.empty() && (target.empty() || target == number);
+}
+
+// Switches one forwarding off: its state setting, else its number.
+static void switch_forwarding_off(settings* store, int state_setting, int number_setting, int index) {
+  if (store == nullptr) return;
+  if (state_setting >= 0) store->set_any_value(str("off"), state_setting, index);
+  else store->set_any_value(str(), number_setting, index);
+}
+
+bool gui_object::handle_fkey_redirect(const str& target, const str& identity_text, int, bool force) {
+  if (dfks_failed != 0) {
+    show_message(get_text(976), get_text(1196), 3000, 0);
+    return false;
+  }
+  int ks = -1, kn = -1, ki = -1, cs = -1, cn = -1, ci = -1;
+  bool k_active = redirect_status(target, identity_text, ks, kn, ki);
+  bool c_active = redirect_status(target, str(current_identity_number(), 0), cs, cn, ci);
+  if (force || k_active || c_active) {
+    if (in_settings_screens(state) && store_ != nullptr) store_->RequestStoreToFlash(false);
+    switch_forwarding_off(store_, ks, kn, ki);
+    if (identity_number(identity_text) == 0 && target.empty() && c_active) switch_forwarding_off(store_, cs, cn, ci);
+    return true;
+  }
+  if (target.empty()) {
+    edit_buffer = setting_or_empty(kn, ki);
+    edit_title = get_text(819);
+    edit_return_state = kStateIdle;
+    edit_cursor = edit_buffer.length();
+    input_mode = 0;
+    goto_state(kStateEdit);
+    return true;
+  }
+  // A target given by the key always sets the forwarding; whether ringing
+  // calls follow it at once is what redirect_ringing decides.
+  if (store_ != nullptr) {
+    store_->set_any_value(target, kn, ki);
+    if (in_settings_screens(state)) store_->RequestStoreToFlash(false);
+    if (ks >= 0) store_->set_any_value(str("on"), ks, ki);
+  }
+  if (setting_bool(sid::redirect_ringing)) redirect_ringing_calls();
+  return true;
+}
+
+void gui_object::redirect_ringing_calls() {
+  bool forwarded = false;
+  int ks = -1, kn = -1, ki = -1;
+  redirect_status(str(), str(current_identity_number(), 0), ks, kn, ki);
+  str target = setting_or_empty(kn, ki);
+  if (target.empty() || the_phone == nullptr) return;
+  for (channel_iterator c = channels.begin(); c.valid(); ++c) {
+    if (c->call_state != line_status::ringing) continue;
+    the_phone->sip.redirect_call(str(c->id, 0), target, str("unconditional"));
+    c->terminate(3);
+    forwarded = true;
+  }
+  if (forwarded && state == kStateRinging) goto_best_state(true);
+}
+
+bool gui_object::handle_fkey_auto_answer(const str& value) {
+  if (store_ == nullptr) return false;
+  if (value.empty()) {
+    bool b = setting_bool(aid::user_auto_connect, 1);
+    for (int n = 1; n <= kIdentities; ++n) store_->set_array_value(aid::user_auto_connect, n, str(b ? "off" : "on"));
+  } else if (int n = identity_number(value); n != 0 && value.trim() == value) {
+    store_->set_array_value(aid::user_auto_connect, n, str(setting_bool(aid::user_auto_connect, n) ? "off" : "on"));
+  }
+  if (in_settings_screens(state)) store_->RequestStoreToFlash(false);
+  DisplayState(false, false);
+  return false;
+}
+
+bool gui_object::redirect_key_active(const str& target, int index) {
+  str context = index >= 0 && index < kFkeys ? setting(aid::fkey_context, index) : str();
+  int n = context == "active" || identity_number(context) == 0 ? current_identity_number() : identity_number(context);
+  if (setting(aid::user_server_type, n) == "ocs") {
+    int ks = -1, kn = -1, ki = -1;
+    redirect_status(str(), str(n, 0), ks, kn, ki);
+    return target == setting_or_empty(kn, ki) && redirect_always_active(n);
+  }
+  int ks = -1, kn = -1, ki = -1;
+  return redirect_status(target, context, ks, kn, ki);
+}
+
+bool gui_object::auto_answer_key_active(const str& value) {
+  if (!value.empty()) {
+    int n = identity_number(value);
+    return n != 0 && setting_bool(aid::user_auto_connect, n);
+  }
+  for (int n = 1; n <= kIdentities; ++n)
+    if (!setting_bool(aid::user_auto_connect, n)) return false;
+  return true;
+}

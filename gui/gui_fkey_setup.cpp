@@ -1,0 +1,108 @@
+// Setting up the key records from their settings, and the subscriptions
+// the keys ask for: a subscription several keys share is started once and
+// ended when no key needs it any more.
+
+#include "core/log.h"
+#include "fkeys/fkey_definition.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int kKeySlots = 179;
+constexpr int kModuleKeys = 42;
+constexpr int kFirstModuleKey = 12;
+
+bool complete(const SubscriptionKey& k) {
+  return k.identity != 0 && !k.event.empty() && !k.target.empty() && !k.contact.empty();
+}
+
+bool event_list_server(gui_object& gui, int identity) {
+  str type = gui.setting(aid::user_server_type, identity);
+  return (type == "broadsoft" || type == "metaswitch") && !gui.setting(aid::user_event_list_uri, identity).empty();
+}
+
+}  // namespace
+
+void gui_object::complete_key_subscription(FkeyDefinition& definition) {
+  SubscriptionKey k = definition.GetSubscriptionKey();
+  if (k.event.empty() || k.target.empty() || !k.contact.empty()) return;
+  str uri = make_dial_uri(k.target, k.identity - 1).trim(str("<>"));
+  if (uri.empty()) return;
+  k.target = uri;
+  k.contact = uri;
+  definition.SetSubscriptionKey(k);
+}
+
+void gui_object::SetupKey(int index, int group) {
+  FkeyDefinition* record = get_fkey(index, group);
+  if (record == invalid_fkey()) return;
+  str text = fkey_setting_text(index, group);
+  int k = fkey_identity(index, group);
+  int c = current_identity_number();
+  bool event_list = event_list_server(*this, k != 0 ? k : c);
+  FkeyDefinition loaded;
+  loaded.Load(text, k, c, event_list);
+  complete_key_subscription(loaded);
+  bool changed = !loaded.GetSettingText().equals(record->GetSettingText(), false) || record->IsIdle() != loaded.IsIdle();
+  if (changed) {
+    record->Load(text, k, c, event_list);
+    set_fkey_identity(index, group, record->GetIdentity());
+    if (group == 4 && !record->IsXmlDefinition() && !text.trim().starts_with("keyevent")) {
+      str t = text.trim();
+      str as_event = t.starts_with("key_event") ? str("keyevent") + t.substr(9) : str("keyevent ") + t;
+      record->Load(as_event, k, c, true);
+    }
+    complete_key_subscription(*record);
+  }
+  if (!fkey_setting_has_macro(index, group)) {
+    str normal = record->GetSettingText();
+    if (!normal.equals(text, true)) set_fkey_setting_text(index, group, normal);
+  }
+  if (!changed) return;
+  const SubscriptionKey& key = record->GetSubscriptionKey();
+  if (!complete(key) || key_subscriptions.contains(key)) return;
+  if (key.identity < 1 || key.identity > kIdentities) {
+    log_printf(LOG_ERROR, LOG_MOD_GUI, "Refusing to setup subscribtion with changing associated local identity\n");
+    return;
+  }
+  key_subscriptions.push_back(key);
+  if (the_phone != nullptr) the_phone->sip.subscribe_key(key);
+}
+
+void gui_object::subscribe_expansion_keys(int from_settings) {
+  if (from_settings != 0) settings_applied = true;
+  if (expansion_module_type.empty() || expansion_module_count <= 0 || !settings_applied || expansion_keys_set_up) return;
+  expansion_keys_set_up = true;
+  for (int i = kFirstModuleKey; i < kFkeys; ++i) {
+    if (1 + (i - kFirstModuleKey) / kModuleKeys > expansion_module_count) break;
+    SetupKey(i, 0);
+  }
+}
+
+void gui_object::release_key_subscription(const FkeyDefinition& definition, FkeyDefinition* record) {
+  if (record == nullptr || record == invalid_fkey() || record->IsIdle()) return;
+  FkeyDefinition replacement = definition;
+  complete_key_subscription(replacement);
+  const SubscriptionKey& s = record->GetSubscriptionKey();
+  if (s == replacement.GetSubscriptionKey()) return;
+  if (!complete(s) || !key_subscriptions.contains(s)) return;
+  for (int slot = 0; slot < kKeySlots; ++slot) {
+    int group = 7;
+    int index = fkey_slot_to_index(slot, group);
+    FkeyDefinition* other = get_fkey(index, group);
+    if (other != record && other != invalid_fkey() && other->GetSubscriptionKey() == s) return;
+  }
+  unsubscribe_key(*record);
+}
+
+void gui_object::unsubscribe_key(const FkeyDefinition& record) {
+  const SubscriptionKey& s = record.GetSubscriptionKey();
+  for (auto it = key_subscriptions.begin(); it.valid(); ++it) {
+    if (!(*it == s)) continue;
+    if (the_phone != nullptr) the_phone->sip.unsubscribe_key(s);
+    key_subscriptions.erase(it);
+    return;
+  }
+}

@@ -1,0 +1,116 @@
+// Setting up key records from their settings, shared key subscriptions,
+// and the feature keys that change settings.
+
+#include "fkeys/fkey_definition.h"
+#include "gui_fixture.h"
+
+namespace {
+
+class fkey_setup : public gui_test {
+ protected:
+  void SetUp() override {
+    gui_test::SetUp();
+    gui->identities[0].address = "sip:100@pbx.example.com";
+  }
+  // What the settings store does when a key's setting is written.
+  void write_key(int index, const char* text) {
+    FkeyDefinition replacement;
+    replacement.Load(str(text), 0, gui->current_identity_number(), false);
+    gui->release_key_subscription(replacement, gui->get_fkey(index, 0));
+    set(aid::fkey, index, str(text));
+    gui->SetupKey(index, 0);
+  }
+};
+
+TEST_F(fkey_setup, KeysWatchingOneTargetShareOneSubscription) {
+  write_key(0, "blf 120");
+  write_key(1, "blf <sip:120@pbx.example.com;user=phone>");
+  ASSERT_EQ(gui->key_subscriptions.count(), 1);
+  const SubscriptionKey& k = gui->key_subscriptions.front();
+  EXPECT_EQ(k.event, str("dialog"));
+  EXPECT_EQ(k.target, str("sip:120@pbx.example.com;user=phone"));
+  EXPECT_TRUE(gui->get_fkey(1, 0)->GetSubscriptionKey() == k) << gui->get_fkey(1, 0)->GetSubscriptionKey().target.c_str();
+  write_key(0, "blf 120");  // the same text again
+  EXPECT_EQ(gui->key_subscriptions.count(), 1);
+  write_key(2, "blf 130");
+  EXPECT_EQ(gui->key_subscriptions.count(), 2);
+  write_key(0, "speed 120");
+  EXPECT_EQ(gui->key_subscriptions.count(), 2);  // key 1 still needs it
+  write_key(1, "line");
+  EXPECT_EQ(gui->key_subscriptions.count(), 1);
+  EXPECT_TRUE(gui->key_subscriptions.front().target.starts_with("sip:130@"));
+}
+
+TEST_F(fkey_setup, SoftKeysAreStoredAsKeyEvents) {
+  struct {
+    const char* text;
+    const char* stored;
+  } cases[] = {{"key_event F_MUTE", "keyevent F_MUTE"}, {"F_MUTE", "keyevent F_MUTE"}, {"keyevent F_DND", "keyevent F_DND"}};
+  for (const auto& c : cases) {
+    set(sid::gui_fkey2, str(c.text));
+    gui->SetupKey(1, 4);
+    EXPECT_EQ(store->get_value(sid::gui_fkey2), str(c.stored)) << c.text;
+    EXPECT_EQ(gui->get_fkey(1, 4)->GetType(), str("keyevent"));
+  }
+}
+
+TEST_F(fkey_setup, ExpansionKeysOnceModulesAndSettingsAreKnown) {
+  gui->expansion_module_type = "EM 1.0";
+  gui->expansion_module_count = 1;
+  gui->subscribe_expansion_keys(0);
+  EXPECT_TRUE(gui->get_fkey(12, 0)->IsIdle());  // the settings are not applied yet
+  gui->subscribe_expansion_keys(1);
+  EXPECT_FALSE(gui->get_fkey(12, 0)->IsIdle());
+  EXPECT_FALSE(gui->get_fkey(53, 0)->IsIdle());
+  EXPECT_TRUE(gui->get_fkey(54, 0)->IsIdle());
+  gui->expansion_module_count = 3;
+  gui->subscribe_expansion_keys(0);
+  EXPECT_TRUE(gui->get_fkey(54, 0)->IsIdle());
+}
+
+TEST_F(fkey_setup, RedirectKeyWithTargetSetsForwardingEvenWithoutRedirectingRingingCalls) {
+  set(sid::redirect_ringing, str("off"));
+  set(aid::fkey, 0, str("redirect 100"));
+  EXPECT_TRUE(gui->handle_fkey(str("P1"), true));
+  EXPECT_EQ(store->get_value(sid::redirect_allways), str("on"));
+  EXPECT_EQ(store->get_value(sid::redirect_number), str("100"));
+  EXPECT_TRUE(gui->redirect_key_active(str("100"), 0));
+  EXPECT_TRUE(gui->handle_fkey(str("P1"), true));
+  EXPECT_EQ(store->get_value(sid::redirect_allways), str("off"));
+
+  // An identity's own forwarding, and server-managed forwarding.
+  set(aid::fkey_context, 0, str("2"));
+  EXPECT_TRUE(gui->handle_fkey(str("P1"), true));
+  EXPECT_EQ(store->get_array_value(aid::redirect_identity_allways, 2), str("100"));
+  EXPECT_TRUE(gui->handle_fkey(str("P1"), true));
+  EXPECT_EQ(store->get_array_value(aid::redirect_identity_allways, 2), str());
+  set(aid::using_server_managed_fwd_all, 2, str("on"));
+  EXPECT_TRUE(gui->handle_fkey(str("P1"), true));
+  EXPECT_EQ(store->get_array_value(aid::server_managed_fwd_all_state, 2), str("on"));
+  EXPECT_EQ(store->get_array_value(aid::server_managed_fwd_all_nr, 2), str("100"));
+}
+
+TEST_F(fkey_setup, AutoAnswerKeysFollowIdentityOne) {
+  set(aid::user_auto_connect, 3, str("on"));
+  set(aid::fkey, 4, str("auto_answer"));
+  EXPECT_FALSE(gui->auto_answer_key_active(str()));
+  gui->handle_fkey(str("P5"), true);
+  EXPECT_TRUE(gui->auto_answer_key_active(str()));
+  gui->handle_fkey(str("P5"), true);
+  EXPECT_FALSE(gui->auto_answer_key_active(str("3")));
+  set(aid::fkey, 4, str("auto_answer 3"));
+  gui->handle_fkey(str("P5"), true);
+  EXPECT_TRUE(gui->auto_answer_key_active(str("3")));
+  EXPECT_FALSE(gui->auto_answer_key_active(str("4")));
+}
+
+TEST_F(fkey_setup, KeyEventsReachTheKeyEntryByName) {
+  set(aid::fkey, 6, str("keyevent F_CALL_LIST"));
+  gui->handle_fkey(str("P7"), true);
+  EXPECT_EQ(gui->take_keys(), str("F_CALL_LIST"));
+  set(aid::fkey, 6, str("none"));
+  EXPECT_FALSE(gui->handle_fkey(str("P7"), true));
+  EXPECT_TRUE(gui->handle_fkey(str("P7"), false));
+}
+
+}  // namespace
