@@ -3,12 +3,7 @@
 #include "core/pending.h"
 #include "gui/gui_object.h"
 
-void gui_object::if_shared_line_state(const str&, const str&, const str&) {
-  PENDING("gui_object::if_shared_line_state");
-}
-void gui_object::if_line_seize(const str&, bool) { PENDING("gui_object::if_line_seize"); }
 void gui_object::if_check_sync() { PENDING("gui_object::if_check_sync"); }
-void gui_object::if_x_buttons(const str&, const str&, const str&) { PENDING("gui_object::if_x_buttons"); }
 void gui_object::add_number_guesses(const list<str>&, const list<str>&) { PENDING("gui_object::add_number_guesses"); }
 void gui_object::if_number_guess(const str&) { PENDING("gui_object::if_number_guess"); }
 void gui_object::if_proxy_config(const str&) { PENDING("gui_object::if_proxy_config"); }

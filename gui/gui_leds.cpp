@@ -155,7 +155,7 @@ int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour,
     if (r >= kRemoteKeys) return kOff;
     const fkey_remote_state& remote = fkey_remote_states[r];
     colour = remote.colour;
-    const str& l = remote.l;
+    const str& l = remote.c;
     if (l == "on" || l == "seized") return kOn;
     if (l == "pickup") {
       ringing = true;

@@ -685,6 +685,9 @@ class gui_object : public call_events {
   void message_led_state(bool ringing, int& state, int& colour);
   int led_state_of_key(int index, FkeyDefinition& record, int& colour, bool& ringing);
   str softkey_key_name(const str& key);
+  // The header lines a remote key's call takes from its URI's headers
+  // part: allowed names only, values without control characters.
+  static str remote_call_headers(const str& uri_headers);
   bool has_new_messages();
   void dial_mailbox(int audio_device, int identity_index);
   // The message keys (RETRIEVE, F_RETRIEVE, F_MESSAGE): true when taken.

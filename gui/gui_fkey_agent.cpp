@@ -1,0 +1,56 @@
+// Call agent keys: the user's ACD agent state, changed by agent key names
+// and reported to the server by the presence model.
+
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+
+namespace {
+
+// Agent states of the presence model.
+constexpr int kLoggedOn = 0;
+constexpr int kLoggedOff = 1;
+constexpr int kReady = 2;
+constexpr int kNotReady = 3;
+constexpr int kWorkingAfterCall = 4;
+
+// The state a name gives from `current`; -1 for no change.
+int next_agent_state(const str& name, int current) {
+  if (name == "F_CALL_AGENT_LOGGEDIN") return current == kLoggedOff ? kLoggedOn : kLoggedOff;
+  if (name == "F_CALL_AGENT_HACK_SEND_LOG_ON") return kLoggedOn;
+  if (name == "F_CALL_AGENT_HACK_SEND_LOG_OFF") return kLoggedOff;
+  if (name == "F_CALL_AGENT_HACK_SEND_AVAILABLE") return kReady;
+  if (name == "F_CALL_AGENT_HACK_SEND_UNAVAILABLE") return kNotReady;
+  if (name == "F_CALL_AGENT_HACK_SEND_WORKING_AFTER_CALL") return kWorkingAfterCall;
+  if (name == "F_CALL_AGENT_READY") {
+    if (current == kLoggedOff) return -1;
+    return current == kReady ? kNotReady : kReady;
+  }
+  if (name == "F_CALL_AGENT_WORKINGAFTERCALL") {
+    if (current == kLoggedOff) return -1;
+    return current == kWorkingAfterCall ? kReady : kWorkingAfterCall;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool gui_object::handle_fkey_call_agent(const str& key) {
+  if (!setting_bool(aid::dfks, current_identity_number())) {
+    log_printf(LOG_NOTICE, LOG_MOD_GUI,
+               "Attempt to change call agent state. Note that you need to enable Device Feature Key "
+               "Synchronisation in order to use this feature\n");
+    return false;
+  }
+  return handle_agent_key(fkey_value(parse_fkey_index(key)));
+}
+
+bool gui_object::handle_agent_key(const str& name) {
+  log_printf(LOG_INFO, LOG_MOD_GUI, "handling agent key: %s\n", name.c_str());
+  if (the_phone == nullptr) return false;
+  Presence& presence = the_phone->presence;
+  int next = next_agent_state(name, presence.GetAgentState());
+  if (next < 0) return false;
+  presence.SetAgentState(next, true);
+  return true;
+}

@@ -1,0 +1,247 @@
+// Keys a server drives: "button" keys acting on the remote key records
+// that application/x-buttons bodies describe, the button events sent back,
+// line-seize answers and shared-line appearance states.
+
+#include "core/encode.h"
+#include "core/text_util.h"
+#include "core/uri.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/settings.h"
+#include "sip/sip_interface.h"
+#include "sip/sip_tools.h"
+
+namespace {
+
+constexpr int kReasonTidy = 6;
+constexpr int kStateCalling = 9;
+
+// Header fields a remote key's call may carry from its URI.
+const char* const kAllowedCallHeaders[] = {"Subject", "Priority", "Alert-Info", "Call-Info", "Organization",
+                                           "Answer-Mode", "Priv-Answer-Mode"};
+
+bool allowed_header_name(const str& name) {
+  for (const char* h : kAllowedCallHeaders)
+    if (name == h) return true;
+  return false;
+}
+
+bool has_control_chars(const str& text) {
+  for (int i = 0; i < text.length(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
+// The host without a port.
+str bare_host(const str& server) {
+  str s = server.trim(str("<>"));
+  int at = s.find('@');
+  if (at >= 0) s = s.substr(at + 1);
+  int colon = s.find(':');
+  if (s.starts_with("sip") && colon >= 0) {
+    s = s.substr(colon + 1);
+    colon = s.find(':');
+  }
+  return colon >= 0 ? s.left(colon) : s.field(0, ';');
+}
+
+// A URL from a remote key record is fetched only from a server the phone
+// is configured for.
+bool configured_host(gui_object& gui, const str& host) {
+  if (host.empty()) return false;
+  for (int n = 1; n <= gui_object::kIdentities; ++n) {
+    if (host == bare_host(gui.setting(aid::user_host, n))) return true;
+    str outbound = gui.setting(aid::user_outbound, n);
+    if (!outbound.empty() && host == bare_host(outbound)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+str gui_object::remote_call_headers(const str& uri_headers) {
+  str extra;
+  for (int i = 0;; ++i) {
+    str field = get_query_field(uri_headers, i);
+    if (field.empty()) break;
+    str name, value;
+    if (!field.split_at(str("="), name, value)) continue;
+    value = url_unescape(value);
+    // Only known header names, and nothing that could end a header line.
+    if (!allowed_header_name(name) || has_control_chars(value)) continue;
+    extra += name + ": " + value + "\r\n";
+  }
+  return extra;
+}
+
+bool gui_object::handle_fkey_button(const str& key) {
+  int record = -1;
+  int key_index = 0;
+  str identity;
+  if (fixed_key_is_configured(key)) {
+    str type, value;
+    fixed_key_definition(key, type, value);
+    record = parse_led_key(value);
+  } else {
+    key_index = parse_fkey_index(key);
+    record = parse_led_key(fkey_value(key_index));
+    identity = fkey_identity_text(key_index);
+  }
+  if (record < 0 || record >= kRemoteKeys) return false;
+  if (!identity.empty() && store_ != nullptr) store_->set_value(sid::outgoing_identity, identity);
+  const fkey_remote_state& r = fkey_remote_states[record];
+  if (!(r.e == "push") || r.action.empty()) return false;
+  int identity_index = identity.to_int(0) - 1;
+  if (r.action == "invite") {
+    str uri = r.n;
+    str display, inner, params;
+    if (r.n.find('<') >= 0 && parse_contact(r.n, display, inner, params, true)) uri = inner;
+    else if (r.n.find('<') >= 0) uri = inner.empty() ? r.n : inner;
+    str scheme, user, host, port, uri_params, headers;
+    parse_sip_url(uri, scheme, user, host, port, uri_params, headers);
+    str extra = remote_call_headers(headers);
+    str number = r.n;
+    if (!is_dial_number(r.n)) {
+      str rebuilt = host.empty() ? str() : make_sip_url(scheme, user, host, port, uri_params, str());
+      number = rebuilt.empty() ? str() : str("<") + rebuilt + ">";
+    }
+    if (number.empty()) return false;
+    int sender = r.sender.to_int(-1);
+    call_number(number, stored_identity_address(sender >= 0 ? sender : current_identity()), str(), extra);
+  } else if (r.action == "actionurl") {
+    WebUri uri(r.n, true, true);
+    if (configured_host(*this, uri.GetHost())) post_action_url(uri);
+  } else if (r.action == "message") {
+    send_button_event(record, identity_index, 0);
+    channel_iterator c = find_channel_by_line_key(key_index);
+    if (c.valid() && c->call_state == line_status::offhook) {
+      delete_channel(c, kReasonTidy);
+      goto_best_state(false);
+    }
+  } else if (r.action == "seize") {
+    send_button_event(record, identity_index, 0);
+    if (!find_channel_by_line_key(key_index).valid()) {
+      channel_iterator c = allocate_channel(++last_channel_id, false, key_index, str(), str(), 0);
+      if (c.valid()) start_dialing_on_channel(c, str());
+    }
+  } else if (r.action == "release") {
+    send_button_event(record, identity_index, 0);
+    delete_channels(line_status::offhook, kReasonTidy);
+    goto_best_state(true);
+  }
+  return false;
+}
+
+void gui_object::send_button_event(int record, int identity_index, int) {
+  if (record < 0 || record >= kRemoteKeys || the_phone == nullptr) return;
+  if (identity_index < 0) identity_index = current_identity();
+  const fkey_remote_state& r = fkey_remote_states[record];
+  str body = str("k=") + r.key + "\r\na=" + r.action + "\r\nt=" + the_phone->sip.get_instance_id(identity_index, false) +
+             "\r\n";
+  the_phone->sip.send_buttons_message(str(identity_index, 0), r.n, body);
+}
+
+void gui_object::if_x_buttons(const str& identity, const str&, const str& body) {
+  int current = -1;
+  str rest = body;
+  while (!rest.empty()) {
+    str line = rest.pop_line().trim();
+    if (line.empty()) {
+      current = -1;
+      continue;
+    }
+    char f = line[0];
+    if (f < 'a' || f > 'z') continue;
+    str value = str::header_value(line, str(&f, 1), str(), '=');
+    if (f == 'k') {
+      current = parse_led_key(value);
+      if (current >= 0 && current < kRemoteKeys) {
+        fkey_remote_states[current].reset();
+        fkey_remote_states[current].key = value;
+      } else {
+        current = -2;
+      }
+      continue;
+    }
+    if (current < 0) continue;
+    fkey_remote_state& r = fkey_remote_states[current];
+    switch (f) {
+      case 'n':
+        r.n = value;
+        r.sender = identity;
+        break;
+      case 'a': r.action = value; break;
+      case 'l': r.l = value; break;
+      case 'c': r.c = value; break;
+      case 'i': r.i = value; break;
+      case 'e': r.e = value; break;
+      case 'o':
+        if (value == "local" || value == "green") r.colour = 1;
+        else if (value == "remote" || value == "red") r.colour = 0;
+        else if (value == "orange") r.colour = 2;
+        break;
+      case 's': {
+        r.state = value;
+        if (value == "busy") {
+          channel_iterator c = find_channel(line_status::offhook);
+          if (c.valid()) if_busy(str(c->id, 0), str("Timeout"), str("busy"));
+        } else if (value == "dialtone") {
+          if (find_channel(line_status::offhook).valid()) goto_state(kStateEditNumber);
+        } else if (value == "ringback") {
+          channel_iterator c = find_channel(line_status::calling);
+          if (c.valid()) if_ringing(str(c->id, 0), c->remote, str(), 0);
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  DisplayState(false, false);
+}
+
+void gui_object::if_line_seize(const str& call_id, bool active) {
+  line_seize_pending = 0;
+  channel_iterator c = find_channel_by_id_text(call_id);
+  if (!c.valid() || c->call_state != line_status::offhook) return;
+  if (!active) {
+    if_busy(call_id, str("Timeout"), str("busy"));
+    return;
+  }
+  c->seize_pending = 0;
+  if (c->seize_request == 0) {
+    DisplayState(false, false);
+    return;
+  }
+  c->seize_request = 0;
+  call_attempt(c, c->remote, c->local_address, c->call_attempt_extra);
+  goto_state(kStateCalling);
+}
+
+void gui_object::if_shared_line_state(const str& key, const str& appearance, const str& state_text) {
+  if (!key.is_number() || appearance.empty() || state_text.empty()) return;
+  int first = key.to_int(-1);
+  if (first < 0 || first >= kFkeys) return;
+  str identity = fkey_identity_text(first);
+  bool all = appearance == "*";
+  int code = 0;
+  const str& s = state_text;
+  if (s == "seized" || s == "progressing" || s == "proceeding") code = 4;
+  else if (s == "active" || s == "bridge-active") code = 2;
+  else if (s == "alerting") code = 1;
+  else if (s == "held" || s == "bridge-held" || s == "held-private") code = 3;
+  int wanted = appearance.to_int(0);
+  int count = 0;
+  for (int k = first; k < kFkeys; ++k) {
+    if (!(fkey_type(k) == "mult") || !(fkey_identity_text(k) == identity)) continue;
+    ++count;
+    if (!all && count != wanted) continue;
+    key_dialog_states[k].state = code;
+    if (code == 0) {
+      key_dialog_states[k].texts[0].clear();
+      key_dialog_states[k].texts[1].clear();
+    }
+    if (!all) break;
+  }
+}

@@ -1,0 +1,119 @@
+// Remote key records from x-buttons bodies, the header lines a remote
+// key's call may carry, shared-line appearance states, soft-key names and
+// the web interface's remote control.
+
+#include "gui_fixture.h"
+
+namespace {
+
+using fkey_remote = gui_test;
+
+TEST_F(fkey_remote, ButtonBodiesFillTheirRecords) {
+  gui->reset_fkey_remote_states();
+  gui->if_x_buttons(str("0"), str(), str("k=3\r\nn=200\r\nl=Reception\r\nc=on\r\no=green\r\ns=idle\r\n\r\n"
+                                           "k = dnd\r\no=Orange\r\na=message\r\n\r\n"
+                                           "n=999\r\n\r\n"
+                                           "k=hook\r\nn=777\r\n\r\n"
+                                           "k=5\r\no=blue\r\nkey=9\r\n"));
+  const fkey_remote_state& r3 = gui->fkey_remote_states[2];
+  EXPECT_EQ(r3.n, str("200"));
+  EXPECT_EQ(r3.l, str("Reception"));
+  EXPECT_EQ(r3.c, str("on"));
+  EXPECT_EQ(r3.colour, 1);
+  EXPECT_EQ(r3.sender, str("0"));
+  const fkey_remote_state& dnd = gui->fkey_remote_states[139];
+  EXPECT_EQ(dnd.key, str("dnd"));
+  EXPECT_EQ(dnd.colour, 2);
+  EXPECT_EQ(dnd.action, str("message"));
+  EXPECT_EQ(gui->fkey_remote_states[4].colour, 0);  // "blue" leaves the reset colour
+  for (int i = 0; i < gui_object::kRemoteKeys; ++i) {
+    EXPECT_NE(gui->fkey_remote_states[i].n, str("999"));  // outside a block
+    EXPECT_NE(gui->fkey_remote_states[i].n, str("777"));  // "hook" names no record
+  }
+}
+
+TEST_F(fkey_remote, RemoteCallsTakeOnlyHarmlessHeaderLines) {
+  struct {
+    const char* headers;
+    const char* lines;
+  } cases[] = {
+      {"Subject=Hello%20there&Priority=urgent", "Subject: Hello there\r\nPriority: urgent\r\n"},
+      {"Subject=a%0D%0AVia:%20evil", ""},
+      {"Authorization=Digest%20x&Subject=ok", "Subject: ok\r\n"},
+      {"X-Evil%0D%0ABad=1", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(gui_object::remote_call_headers(str(c.headers)), str(c.lines)) << c.headers;
+}
+
+TEST_F(fkey_remote, SharedLineAppearancesCountTheIdentitysMultKeys) {
+  for (int k : {2, 4, 8}) set(aid::fkey, k, str("mult sip:100@example.org"));
+  set(aid::fkey, 3, str("mult sip:100@example.org"));
+  set(aid::fkey_context, 3, str("2"));
+  gui->if_shared_line_state(str("2"), str("2"), str("active"));
+  EXPECT_EQ(gui->key_dialog_states[2].state, 0);
+  EXPECT_EQ(gui->key_dialog_states[4].state, 2);
+  gui->if_shared_line_state(str("2"), str("*"), str("held-private"));
+  for (int k : {2, 4, 8}) EXPECT_EQ(gui->key_dialog_states[k].state, 3) << k;
+  EXPECT_EQ(gui->key_dialog_states[3].state, 0);  // another identity's key
+}
+
+TEST_F(fkey_remote, SoftKeyNamesOnTheIdleScreen) {
+  set(sid::dkey_fkey2, str("speed 120"));
+  EXPECT_EQ(gui->softkey_key_name(str("F2")), str("DKEY_F2"));
+  EXPECT_EQ(gui->softkey_key_name(str("ENTER")), str("ENTER"));
+  set(sid::dkey_fkey2, str(""));
+  gui->shown_softkeys[1] = 10;  // F_NONE2
+  EXPECT_EQ(gui->softkey_key_name(str("F2")), str("F2"));
+  gui->shown_softkeys[1] = 22;
+  EXPECT_EQ(gui->softkey_key_name(str("F2")), str("F_ADR_BOOK"));
+}
+
+class web_remote : public gui_test {
+ protected:
+  void SetUp() override {
+    gui_test::SetUp();
+    gui->identities[0].address = "sip:100@pbx.example.com";
+    gui->identities[1].address = "sip:200@other.example.com";
+  }
+  str remote_of_call() {
+    for (const line_status& c : gui->channels) return c.remote;
+    return str();
+  }
+};
+
+TEST_F(web_remote, DialCleansTheNumberAndPicksTheLine) {
+  gui->web_remote_command(str("dial"), str(" 12 3|4 "), str(" 2 "), str());
+  EXPECT_TRUE(remote_of_call().contains("1234@other.example.com")) << remote_of_call().c_str();
+}
+
+TEST_F(web_remote, DialRefusals) {
+  set(sid::dial_from_wui, str("off"));
+  gui->web_remote_command(str("DIAL"), str("123"), str(), str());
+  EXPECT_EQ(gui->channels.count(), 0);
+  set(sid::dial_from_wui, str("admin_only"));
+  gui->web_remote_command(str("DIAL"), str("123"), str(), str());
+  EXPECT_EQ(gui->channels.count(), 0);
+  set(sid::dial_from_wui, str("on"));
+  set(sid::block_url_dialing, str("on"));
+  gui->web_remote_command(str("DIAL"), str("bob@example.org"), str(), str());
+  EXPECT_EQ(gui->channels.count(), 0);
+  EXPECT_TRUE(logged("Can't dial number bob@example.org. URL dialing is blocked"));
+  gui->web_remote_command(str("DIAL"), str("+49 (30) 123-4"), str(), str());
+  EXPECT_EQ(gui->channels.count(), 1);
+}
+
+TEST_F(web_remote, HangupLeavesHeldCallsAndForceIdleEndsAll) {
+  auto held = gui->allocate_channel(1, true, -1, str("sip:1@x"), str(), 0);
+  held->set_call_state(line_status::holding);
+  auto talking = gui->allocate_channel(2, true, -1, str("sip:2@x"), str(), 0);
+  talking->set_call_state(line_status::connected);
+  gui->web_remote_command(str("HANGUP"), str(), str(), str());
+  EXPECT_EQ(gui->channels.count(), 1);
+  gui->web_remote_command(str("forceidle"), str(), str(), str());
+  EXPECT_EQ(gui->channels.count(), 0);
+  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+}
+
+}  // namespace
