@@ -203,7 +203,8 @@ TEST_F(form_test, UpkeepFormsConfirmLogAndSetKeyActions) {
   const str before = set().get_value(sid::gui_fkey1);
   post("index.htm", "f1_softkey=DoNtChAnGeThIsSeTtInG&f2_softkey=dontchangethissetting&okkey=F_REDIAL");
   EXPECT_EQ(set().get_value(sid::gui_fkey1), before);
-  EXPECT_EQ(set().get_value(sid::gui_fkey2), str("dontchangethissetting"));
+  // Written, and stored back by the soft-key set-up as a key event.
+  EXPECT_EQ(set().get_value(sid::gui_fkey2), str("keyevent dontchangethissetting"));
   EXPECT_EQ(set().get_value(sid::idle_ok_key_action), str("keyevent F_REDIAL"));
   // SHOW_CHANGED_SETTINGS with SETTINGS goes on; alone it redirects.
   EXPECT_EQ(status_of(post("index.htm", "SETTINGS=1&SHOW_CHANGED_SETTINGS=1")), "HTTP/1.1 200 Ok");
