@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kStateCalling = 9;
-constexpr int kStateHolding = 14;
 constexpr int kReasonUser = 3;
 constexpr int kReasonTidy = 6;
 
