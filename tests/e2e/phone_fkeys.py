@@ -176,7 +176,8 @@ def web(lid, phoneapp, work, failures):
         at = page.find('name="hidden_tag"')
         tag = page[page.rfind('value="', 0, at) + 7:at - 2] if at > 0 else ""
         target = "sip:carol@127.0.0.1:%d" % callee.port
-        rc, _ = curl(["--data-urlencode", "f_op1=speed", "--data-urlencode", "f_arg1=" + target,
+        rc, _ = curl(["--data-urlencode", "SETTINGS=Save", "--data-urlencode", "f_op1=speed",
+                      "--data-urlencode", "f_arg1=" + target,
                       "--data-urlencode", "hidden_tag=" + tag, base + "fkeys.htm"])
         if rc != 0:
             failures.append("the key form was not taken")
