@@ -4,7 +4,6 @@
 #include "core/pending.h"
 #include "gui/gui_object.h"
 
-
 void gui_object::audio_controller_timer(const str& name, TimerManager* manager) {
   TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
   if (entry != nullptr && entry->data1 != nullptr) static_cast<gui_object*>(entry->data1)->update_audio_state();
