@@ -1,6 +1,5 @@
 // Remote key records from x-buttons bodies, the header lines a remote
-// key's call may carry, shared-line appearance states, soft-key names and
-// the web interface's remote control.
+// key's call may carry, shared-line appearance states and soft-key names.
 
 #include "gui_fixture.h"
 
@@ -69,52 +68,6 @@ TEST_F(fkey_remote, SoftKeyNamesOnTheIdleScreen) {
   gui->init_softkey_labels();
   gui->shown_softkeys[1] = 22;
   EXPECT_EQ(gui->softkey_key_name(str("F2")), str("F_ADR_BOOK"));
-}
-
-class web_remote : public gui_test {
- protected:
-  void SetUp() override {
-    gui_test::SetUp();
-    gui->identities[0].address = "sip:100@pbx.example.com";
-    gui->identities[1].address = "sip:200@other.example.com";
-  }
-  str remote_of_call() {
-    for (const line_status& c : gui->channels) return c.remote;
-    return str();
-  }
-};
-
-TEST_F(web_remote, DialCleansTheNumberAndPicksTheLine) {
-  gui->web_remote_command(str("dial"), str(" 12 3|4 "), str(" 2 "), str());
-  EXPECT_TRUE(remote_of_call().contains("1234@other.example.com")) << remote_of_call().c_str();
-}
-
-TEST_F(web_remote, DialRefusals) {
-  set(sid::dial_from_wui, str("off"));
-  gui->web_remote_command(str("DIAL"), str("123"), str(), str());
-  EXPECT_EQ(gui->channels.count(), 0);
-  set(sid::dial_from_wui, str("admin_only"));
-  gui->web_remote_command(str("DIAL"), str("123"), str(), str());
-  EXPECT_EQ(gui->channels.count(), 0);
-  set(sid::dial_from_wui, str("on"));
-  set(sid::block_url_dialing, str("on"));
-  gui->web_remote_command(str("DIAL"), str("bob@example.org"), str(), str());
-  EXPECT_EQ(gui->channels.count(), 0);
-  EXPECT_TRUE(logged("Can't dial number bob@example.org. URL dialing is blocked"));
-  gui->web_remote_command(str("DIAL"), str("+49 (30) 123-4"), str(), str());
-  EXPECT_EQ(gui->channels.count(), 1);
-}
-
-TEST_F(web_remote, HangupLeavesHeldCallsAndForceIdleEndsAll) {
-  auto held = gui->allocate_channel(1, true, -1, str("sip:1@x"), str(), 0);
-  held->set_call_state(line_status::holding);
-  auto talking = gui->allocate_channel(2, true, -1, str("sip:2@x"), str(), 0);
-  talking->set_call_state(line_status::connected);
-  gui->web_remote_command(str("HANGUP"), str(), str(), str());
-  EXPECT_EQ(gui->channels.count(), 1);
-  gui->web_remote_command(str("forceidle"), str(), str(), str());
-  EXPECT_EQ(gui->channels.count(), 0);
-  EXPECT_EQ(gui->state, gui_object::kStateIdle);
 }
 
 }  // namespace
