@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "gui/gui_object.h"
+#include "gui/status_messages.h"
 #include "phone/phone_fixture.h"
 #include "settings/settings.h"
 #include "support/logged.h"
@@ -39,6 +40,9 @@ class gui_test : public ::testing::Test {
     log_clear();
     clock_set_manual(true);
     clock_set_ms(1000000);
+    // The status-message table is the program's own: an earlier phone's
+    // messages would show in this GUI's status line.
+    status_msgs_reset();
     store = std::make_unique<settings>();
     store->reset_to_defaults(str());
     gui = std::make_unique<recording_gui>(store.get());

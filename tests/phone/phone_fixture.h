@@ -19,6 +19,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core/message.h"
+#include "gui/status_messages.h"
 #include "phone/canvas.h"
 #include "phone/phone.h"
 #include "phone/startup.h"
@@ -56,6 +57,7 @@ class phone_root : public ::testing::Test {
       the_phone = nullptr;
       delete p;
     }
+    status_msgs_reset();
     timeout::unblockAll();
     SObject::deletePendingNow();
     std::string cmd = "rm -rf " + root_;
