@@ -68,6 +68,8 @@ void gui_object::dial_mailbox(int audio_device, int identity_index) {
 // message-waiting summary.
 bool gui_object::message_key(const str& key) {
   if (!(key == "RETRIEVE" || key == "F_RETRIEVE" || key == "F_MESSAGE")) return false;
+  // A defined key has run its own definition already.
+  if (key == "RETRIEVE" && fixed_key_is_configured(key)) return false;
   Mwi* mwi = mwi_model();
   int i = current_identity();
   bool mailbox = mwi != nullptr && (!mwi->GetMessageAccount(i).empty() || !setting(aid::user_mailbox, i + 1).empty());

@@ -40,13 +40,6 @@ bool gui_object::unhandled_key(const str& key) {
     goto_state(key == "F_STATUS" ? 4 : 24);
     return true;
   }
-  str type, action;
-  if (fixed_key_is_configured(key)) fixed_key_definition(key, type, action);
-  if (key == "DND" || (type == "keyevent" && action == "F_DND")) {
-    toggle_dnd(-1);
-    DisplayState(false, false);
-    return true;
-  }
   if (message_key(key)) return true;
   if (key != "ONHOOK" || !find_channel(line_status::offhook).valid()) return false;
   edit_buffer.clear();
