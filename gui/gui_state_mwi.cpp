@@ -42,13 +42,6 @@ void gui_object::if_message_summary(int identity, const str&, const str& body) {
   if (state == kStateMwi) goto_best_state(true);
 }
 
-void gui_object::if_mwi_account(const str& party, const str&, const str& body) {
-  Mwi* mwi = mwi_model();
-  if (mwi == nullptr || body.empty()) return;
-  int n = identity_for_address(party, false);
-  mwi->AddMessage(n >= 1 && n <= kIdentities ? n - 1 : current_identity(), body);
-}
-
 bool gui_object::has_new_messages() {
   Mwi* mwi = mwi_model();
   if (mwi == nullptr) return false;
