@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "gui/gui_object.h"
+#include "phone/media_interface.h"
 #include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -273,7 +274,10 @@ void gui_object::if_connected(const str& call_id, int security_flags, int announ
     log_printf(LOG_DEBUG0, LOG_MOD_GUI, "Stack says call is connected although connection is %s\n",
                channel->call_state_name().c_str());
   }
+  str keys = channel->post_connect_keys;
+  channel->post_connect_keys.clear();
   goto_best_state(false);
+  if (!keys.empty() && media_interface != nullptr) media_interface->GenerateKeys(keys);
 }
 
 void gui_object::if_busy(const str& call_id, const str&, const str& detail) {

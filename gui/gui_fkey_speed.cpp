@@ -96,8 +96,14 @@ bool gui_object::handle_fkey_speed(const str& key) {
     return false;
   }
   failover_identity(current_identity_number());
+  bool was_dialing = find_channel(line_status::calling, line_status::ringback).valid();
   call_from_fkey = 1;
   dial(audio_device_of_key(key), number, usable_identity_address(), str());
   call_from_fkey = 0;
+  // The DTMF text goes with the call just placed, to be sent once it connects.
+  if (!dtmf.empty() && !was_dialing) {
+    channel_iterator placed = find_channel(line_status::calling, line_status::ringback);
+    if (placed.valid()) placed->post_connect_keys = dtmf;
+  }
   return false;
 }
