@@ -14,6 +14,9 @@ constexpr int kStateMenu = 0;
 constexpr int kStateWizard = 7;
 constexpr int kStateSettings = 19;
 constexpr int kStateHolding = 14;
+// The Confirm state's questions these keys ask.
+constexpr int kConfirmReboot = 1;
+constexpr int kConfirmLogoffAll = 2;
 
 int identity_number(const str& text) {
   if (!text.trim().is_number()) return 0;
@@ -54,8 +57,14 @@ bool gui_object::handle_fkey_keyevent(const str& key) {
       log_printf(LOG_INFO, LOG_MOD_GUI, "logoff all confirmation skipped\n");
       unregister_all_identities(this, nullptr);
     } else {
-      log_printf(LOG_INFO, LOG_MOD_GUI, "logoff all needs the confirmation screen\n");
+      confirm_action = kConfirmLogoffAll;
+      goto_state(kStateConfirm);
     }
+    return false;
+  }
+  if (name == "F_REBOOT") {
+    confirm_action = kConfirmReboot;
+    goto_state(kStateConfirm);
     return false;
   }
   if (name == "F_TRANSFER") {

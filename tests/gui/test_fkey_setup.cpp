@@ -113,4 +113,35 @@ TEST_F(fkey_setup, KeyEventsReachTheKeyEntryByName) {
   EXPECT_TRUE(gui->handle_fkey(str("P7"), false));
 }
 
+TEST_F(fkey_setup, RebootAndLogOffAllAskFirst) {
+  struct {
+    const char* value;
+    const char* no_confirm;
+    int question;  // the Confirm state's action; -1: no question
+  } cases[] = {
+      {"keyevent F_REBOOT", "off", 1},
+      {"keyevent F_LOGOFF_ALL", "off", 2},
+      {"keyevent F_LOGOFF_ALL", "on", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    gui->goto_state(gui_object::kStateIdle);
+    gui->confirm_action = -1;
+    set(sid::logoff_all_no_confirm, str(c.no_confirm));
+    set(aid::fkey, 6, str(c.value));
+    EXPECT_FALSE(gui->handle_fkey(str("P7"), true));
+    EXPECT_EQ(gui->confirm_action, c.question);
+    EXPECT_EQ(gui->state, c.question < 0 ? gui_object::kStateIdle : gui_object::kStateConfirm);
+  }
+  // With a call in progress nothing is logged off and nothing asked.
+  gui->goto_state(gui_object::kStateIdle);
+  gui->confirm_action = -1;
+  set(sid::logoff_all_no_confirm, str("off"));
+  gui_object::channel_iterator talking = gui->allocate_channel(5, false, -1, "", "", 1);
+  talking->set_call_state(line_status::connected);
+  gui->handle_fkey(str("P7"), true);
+  EXPECT_EQ(gui->confirm_action, -1);
+  EXPECT_TRUE(logged("F_LOGOFF_ALL: still connected/hold lines available"));
+}
+
 }  // namespace
