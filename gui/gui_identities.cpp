@@ -143,6 +143,9 @@ void gui_object::set_identity_display_text(int index, const str& text) {
   if (index < 0 || index >= kIdentities) return;
   identities[index].display_text = text;
   identities[index].fetched_text.clear();
+  // A new address is tried at once.
+  identities[index].idle_screen_failures = 0;
+  identities[index].idle_screen_retry_at = 0;
 }
 
 void gui_object::on_registration_state(const str& type, const str& state_word, const str& index_text,

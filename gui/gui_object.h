@@ -364,6 +364,17 @@ class gui_object : public call_events {
   str last_function_key;
   // The XML idle screen of the active identity (gui_state_idle_xml.cpp).
   bool show_idle_xml_screen();
+  // Asks for the screen of identity index i (0..11) unless a request is on
+  // its way or the pause after a failure has not passed.
+  void fetch_idle_screen(int i);
+  void idle_screen_fetched(const WebUri& uri, const str& tag, int code, const str& body);
+  static void idle_screen_retry_due(void* gui, void*);
+  void draw_idle_xml_screen(const str& text, int day, int month, int year, int identity_index);
+  static void read_location(xml_tree& element, int& x, int& y, int default_x, int default_y);
+  void draw_analog_clock(int x, int y, bool clear);
+  void draw_analog_clock_at(int x, int y, bool clear, int hour, int minute);
+  void draw_date(int day, int month, int x, int y);
+  timeout idle_screen_retry_timer;
 
   // ---- Status messages and their screens (gui_state_status_messages.cpp) ----
   void collect_status_pass();

@@ -67,9 +67,15 @@ struct identity_state {
   str desktop_type;  // content type, content and sender line of a text
   str desktop_text;  // the SIP stack delivered for the idle screen
   str desktop_from;
-  str display_text;  // identity text of the idle screen
-  str fetched_text;  // fetched for the idle screen; cleared by display_text
+  str display_text;  // the address of the XML idle screen (user_xml_screen_url)
+  str fetched_text;  // the screen fetched from it; cleared when the address changes
   int fetched_text_changed = 0;
+  // The fetch of the idle screen: on its way, failures in a row, the time
+  // (clock ms) before which it is not asked again, requests made.
+  bool idle_screen_pending = false;
+  int idle_screen_failures = 0;
+  int64_t idle_screen_retry_at = 0;
+  int idle_screen_requests = 0;
   list<str> idle_lines;
   list<str> idle_extra_lines;
   int missed_calls = 0;

@@ -26,13 +26,24 @@ def press(phone, key):
         f.write(key + "\n")
 
 
-def to_idle(phone):
+def to_idle(phone, hook_url=False):
     """Lifts the handset and puts it back once the screen changed: the
-    phone then rests on the idle screen, whatever the start-up showed."""
+    phone then rests on the idle screen, whatever the start-up showed.
+    The phone takes the hook 150 ms late, so a key sent at once may reach
+    it before the hook and then be undone by it; with `hook_url` (the
+    phone has the row of onhook_setting()) this waits until the phone took
+    the hook."""
     before = screens.frame(phone)
     press(phone, "OFFHOOK")
     e2e.wait(lambda: screens.frame(phone) not in (None, before), 20)
     press(phone, "ONHOOK")
+    return not hook_url or phone.wait_log(r"Sending post request http://127\.0\.0\.1:\d+/onhook", 30)
+
+
+def onhook_setting():
+    """A settings row whose action URL makes the phone log the moment it
+    takes the hook (nobody listens there; the log line is what counts)."""
+    return ("action_onhook_url", None, "http://127.0.0.1:%d/onhook" % e2e.free_port(e2e.socket.SOCK_STREAM))
 
 
 def run(lid, phoneapp, work):
