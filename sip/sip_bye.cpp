@@ -91,4 +91,7 @@ void sip::process_dialog_ack(connection& leg) {
     }
   }
   leg.invite_completed = 1;
+  // The INVITE transaction is over: a later INVITE is a re-INVITE.
+  leg.initial_invite = 0;
+  leg.dialogless = 0;
 }

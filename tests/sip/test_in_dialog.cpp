@@ -125,6 +125,14 @@ TEST_F(InDialog, CancelAfterTheOkLeavesTheCall) {
   EXPECT_EQ(sent[1].status(), 481);
 }
 
+TEST_F(InDialog, ReInviteAfterTheAckIsAnsweredNotRefusedAsGlare) {
+  connection& leg = answered_call();
+  EXPECT_EQ(leg.initial_invite, 0);
+  receive(request("INVITE", 2, "", offer_v(2), "application/sdp"));
+  ASSERT_EQ(with_status(200).size(), 1u);
+  EXPECT_TRUE(with_status(491).empty());
+}
+
 TEST_F(InDialog, PrackOfTheReliableRingingReleasesTheHeldOk) {
   connection& leg = ringing_call("Supported: 100rel\r\n");
   ASSERT_EQ(with_status(180).size(), 1u);
