@@ -148,7 +148,7 @@ bool send_media(const str& name, const str& packet, bool rtp, bool on_hold = fal
     if (!u->socket.set_destination(port, host)) return false;
     if (rtp && u->socket.keepalive && s->keepalive_timer.pending())
       s->keepalive_timer.start(5000, keepalive_timer_cb, static_cast<uint32_t>(s->fd), 0);
-    return u->socket.send(packet);
+    return u->socket.send(s->turn_channel != 0 ? turn_channel_frame(s->turn_channel, packet) : packet);
   }
   auto t = find_tcp_stream(name);
   if (t.valid() && t->socket.has_state() && t->socket.send_flag()) return t->socket.send(rfc4571_frame(packet));

@@ -176,6 +176,7 @@ void lpcp_udp_stream(lpcp_link& link, const str& request) {
     st->on_hold = hold;
     s.socket.set_tos(tos);
     if (!remote.empty()) {
+      st->turn_channel = turn_channel_of(header(request, "Turn-Channel"));
       st->configured_peer = remote;
       str n = header(request, "Initial-Keep-Alives");
       if (is_decimal(n)) {
@@ -198,6 +199,7 @@ void lpcp_udp_stream(lpcp_link& link, const str& request) {
         st->write = 1;
         st->voice_channel = channel;
         st->on_hold = hold;
+        st->turn_channel = turn_channel_of(header(request, "RTCP-Turn-Channel"));
         record.rtcp_channel = channel;
         if (!rtcp_remote.empty()) {
           st->configured_peer = rtcp_remote;

@@ -128,6 +128,7 @@ struct udp_state {
   int read = 1;
   int write = 0;
   int sequence = 0;
+  int turn_channel = 0;  // media goes to a TURN server framed with this channel
 };
 
 class udp {

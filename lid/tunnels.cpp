@@ -50,8 +50,11 @@ long number(const str& request, const char* name) { return header(request, name)
 
 // A TURN Data indication's DATA attribute holding an RTP packet, or empty.
 str turn_data_payload(const str& d) {
-  if (d.length() <= 24 || static_cast<uint8_t>(d[0]) != 0x01 || static_cast<uint8_t>(d[1]) != 0x15)
-    return str();
+  // MS-TURN (01 15) and RFC 5766 (00 17) data indications.
+  if (d.length() <= 24) return str();
+  const bool ms = static_cast<uint8_t>(d[0]) == 0x01 && static_cast<uint8_t>(d[1]) == 0x15;
+  const bool rfc = static_cast<uint8_t>(d[0]) == 0x00 && static_cast<uint8_t>(d[1]) == 0x17;
+  if (!ms && !rfc) return str();
   int at = 20;
   while (d.length() - at >= 4) {
     int type = (static_cast<uint8_t>(d[at]) << 8) | static_cast<uint8_t>(d[at + 1]);
@@ -466,6 +469,11 @@ void tunnel_handle_datagram(udp_stream& stream, const str& datagram, const str& 
   str d = datagram;
   str inner = turn_data_payload(d);
   if (!inner.empty()) d = inner;
+  // Media of a TURN channel comes framed with the channel number.
+  if (stream.socket.state()->turn_channel != 0) {
+    str framed = turn_channel_payload(d);
+    if (!framed.empty()) d = framed;
+  }
   int kind = stream.socket.state()->kind;
   if ((kind == 1 && looks_rtp(d, 12)) || (kind == 2 && looks_rtp(d, 8)) || (kind == 3 && looks_rtp(d, 12))) {
     media_datagram(stream, d, sender);
@@ -564,4 +572,29 @@ void tunnels_service_listeners(const watch_set& set) {
     ++accepted_connection_count;
     return;
   }
+}
+
+str turn_channel_frame(int channel, const str& packet) {
+  str out;
+  out += static_cast<char>((channel >> 8) & 0xff);
+  out += static_cast<char>(channel & 0xff);
+  out += static_cast<char>((packet.length() >> 8) & 0xff);
+  out += static_cast<char>(packet.length() & 0xff);
+  return out + packet;
+}
+
+str turn_channel_payload(const str& d) {
+  if (d.length() < 4) return str();
+  const int first = static_cast<uint8_t>(d[0]);
+  if (first < 0x40 || first > 0x7f) return str();
+  const int length = (static_cast<uint8_t>(d[2]) << 8) | static_cast<uint8_t>(d[3]);
+  if (length == 0 || 4 + length > d.length()) return str();
+  // Only media: STUN on the channel goes to phoneapp as it came.
+  if ((static_cast<uint8_t>(d[4]) & 0xc0) != 0x80) return str();
+  return d.substr(4, length);
+}
+
+int turn_channel_of(const str& value) {
+  const long n = value.trim().to_long();
+  return n >= 0x4000 && n <= 0x7fff ? static_cast<int>(n) : 0;
 }

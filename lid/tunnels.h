@@ -55,6 +55,14 @@ void tunnels_service_listeners(const watch_set& set);
 // The datagram step for one stream (tests call it directly too).
 void tunnel_handle_datagram(udp_stream& stream, const str& datagram, const str& sender);
 
+// TURN channel framing (RFC 5766 ChannelData): the packet framed for the
+// channel; the RTP or RTCP payload of a framed datagram (empty when it is
+// not one, or carries anything else); the
+// channel number of a request's header value (0 when none or out of range).
+str turn_channel_frame(int channel, const str& packet);
+str turn_channel_payload(const str& d);
+int turn_channel_of(const str& value);
+
 // Timer callbacks by descriptor.
 void tunnel_connect_timeout(int fd);
 void tunnel_udp_ttl_expired(int fd);

@@ -49,6 +49,8 @@ struct stream_description {
   int initial_keep_alives = 1;
   str cseq;  // the caller's
   bool relay = false;
+  int turn_channel = 0;  // media through a TURN server with these channels
+  int rtcp_turn_channel = 0;
 };
 
 // SRTP master key (16 bytes) and salt (14 bytes).

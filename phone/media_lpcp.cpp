@@ -228,11 +228,13 @@ bool MediaLpcp11::SetupStream(const stream_description& d) {
   w.header("Name", d.rtp_name);
   w.header("Stream", d.stream);
   w.header("Remote", d.remote);
+  if (d.turn_channel != 0) w.header("Turn-Channel", d.turn_channel);
   w.header("Read", bool_text(d.read));
   w.header("Write", bool_text(d.write));
   if (!d.rtcp_name.empty()) {
     w.header("RTCP-Name", d.rtcp_name);
     if (!d.rtcp_remote.empty()) w.header("RTCP-Remote", d.rtcp_remote);
+    if (d.rtcp_turn_channel != 0) w.header("RTCP-Turn-Channel", d.rtcp_turn_channel);
   }
   str xr = the_phone != nullptr ? the_phone->set.get_value(sid::rtcp_xr) : str();
   if (!xr.empty()) w.header("RTCP-XR", xr);

@@ -234,9 +234,24 @@ int connection::choose_transport_mode() {
   return mode;
 }
 
+void connection::choose_ice() {
+  if (ice || media_bypass || skip_stats || !identity_valid(identity) ||
+      !sip_array_setting_on(aid::user_ice, identity + 1))
+    return;
+  ice = 1;
+  // The offer carries the standard attributes (with the older variant as
+  // its alternative) and the standard part of an alternative is taken.
+  remote_ice = 1;
+  if (ice_instance == nullptr) {
+    ice_owner = IceInstanceHandle::make();
+    ice_instance = ice_owner.get();
+  }
+}
+
 void connection::setup_rtp_port() {
   if (media_ready) return;
   if (identity < 0) identity = sip_setting(sid::outgoing_identity).to_int(0) - 1;
+  if (outgoing) choose_ice();
   media_ready = 1;
   str rtp_name = get_port_name_prefix();
   str rtcp_name = get_rtcp_port_name();
@@ -269,8 +284,16 @@ void connection::setup_rtp_port() {
     }
     ice_instance->Initialize(identity, tcp_only ? 1 : 0, rtp_name, rtp->stream_name, outgoing ? 1 : 0, 1,
                              relay_only ? 1 : 0, 0, cac);
+    ice_instance->UpdatePeerBandwidth(remote_party.tag, rtp->turn, rtp.get_transport_mode());
   }
-  rtp.set_port(rtp_name, rtcp_name, first, last, id, servers, ice != 0);
+  // With ICE the STUN server is the relay too, with the identity's
+  // credentials (long-term: only a keyed hash of them goes out).
+  str relay_user, relay_password;
+  if (ice && identity_valid(identity)) {
+    relay_user = sip_array_setting(aid::user_name, identity + 1);
+    relay_password = sip_array_setting(aid::user_pass, identity + 1);
+  }
+  rtp.set_port(rtp_name, rtcp_name, first, last, id, servers, ice != 0, relay_user, relay_password);
   if (ice_instance != nullptr && find_port_by_name(rtp_name) == nullptr) ice_instance->ports_.push_front(rtp);
 }
 

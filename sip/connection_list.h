@@ -236,6 +236,9 @@ class connection {
   void add_ice_diagnostics(sip_message& msg) const;
 
   // --- media ports --------------------------------------------------------
+  // Switches ICE on from the identity's setting: the leg gets its ICE
+  // instance and prefers the standard path (the peer's SDP decides).
+  void choose_ice();
   void setup_rtp_port();
   // The media port of the leg's ICE instance with that RTP or RTCP name.
   rtp_port* find_port_by_name(const str& name);
@@ -288,6 +291,11 @@ class connection {
   // ICE: the leg's own check phase (timer callbacks carry the leg id).
   bool has_active_pair();
   void start_connectivity_check();
+  // The 2xx to our INVITE repeats (or leaves out) the answer that a
+  // reliable provisional response brought: ICE goes on as with an answer.
+  void take_final_ice_answer();
+  // The checks of a leg that answers an offer with ICE, as its 200 goes.
+  void start_answer_checks();
   void reset_connectivity_timeout(int ms);
   void finish_connectivity_check();
   static void connectivity_check_callback(void* stack, void* id);

@@ -286,6 +286,9 @@ class IceInstance : public IceCandidateList {
   bool CheckBandwidth(IcePeer& peer, bool& redirect);
   // Stops the peer's checks and drops what its selected pairs do not use.
   void ReleaseUnselected(IcePeer& peer);
+  // Puts the peer's host and relayed addresses into a port's admission
+  // record (only while bandwidth is checked).
+  void UpdatePeerBandwidth(const str& tag, turn_allocation& record, int transport);
   // The local candidate for an address that arrived on a port (a learnt
   // peer-reflexive one in its place when there is one); null when none.
   IceCandidate* LocalCandidateFor(const host_port& local_address, int tcp_type);
@@ -357,6 +360,21 @@ class IceEngine {
   static void StartMsIce(rtp_port& port, int restart);
   static void ProbeAlternativeAddress(rtp_port& port, const host_port& address);
   static void ReleasePortRelays(rtp_port& port);
+  // An answer of the port's relay server to a TURN request (allocation,
+  // permission, channel); false when it answers none of the port's.
+  static bool HandlePortRelayAnswer(rtp_port& port, const str& pdu, bool log);
+  // Binds a channel of the port's relay to the peer: media then goes to
+  // the relay server framed with that channel. False without a relay.
+  static bool BindRelayChannel(rtp_port& port, bool rtp, const host_port& peer);
+  // Media of the port goes straight to its peers again.
+  static void UnbindRelayChannels(rtp_port& port);
+  // The destination text media uses: the relay server's for a peer
+  // reached through a channel of the port's relay, else the same text.
+  static str RelayedDestination(const rtp_port& port, bool rtp, const str& destination);
+  // The peer a channel of the port's relay is bound to; false for none.
+  static bool RelayChannelPeer(const rtp_port& port, bool rtp, int channel, host_port& peer);
+  // The channel media to that destination is framed with; 0 for none.
+  static int RelayChannel(const rtp_port& port, bool rtp, const str& destination);
 
   // The ICE instance of a call leg whose peer gave its ICE credentials:
   // what arrives on the leg's port, with the local address it came to and
@@ -389,4 +407,9 @@ class IceEngine {
   static host_port GetActiveCandidate(IceInstance& instance, int component, const str& tag);
   // Relay permissions for the peer's candidates.
   static void OpenTurnPermissions(IcePeer& peer);
+  // The peer's host and relayed addresses for a port's admission request.
+  static void SetRemoteSiteAddresses(IceInstance& instance, const str& tag, turn_allocation& record, int transport);
+  // Stops the peer's checks and keeps only its nominated pairs, their
+  // candidates and the ports they need.
+  static void DumpCheckList(IceInstance& instance, IcePeer* peer);
 };

@@ -316,10 +316,3 @@ void IceInstance::OnRtpTcpConnect(const host_port& local_address, const str& rem
   c->tag = remote_tag;
 }
 
-bool IceInstance::CheckBandwidth(IcePeer&, bool& redirect) {
-  // Without bandwidth management in force every call is admitted.
-  redirect = false;
-  return true;
-}
-
-void IceInstance::ReleaseUnselected(IcePeer& peer) { peer.StopConnectivityCheck(); }

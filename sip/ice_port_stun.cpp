@@ -5,6 +5,7 @@
 #include "Common/eventloop/timer.h"
 #include "core/encode.h"
 #include "sip/ice_engine.h"
+#include "sip/ice_port_private.h"
 #include "sip/sip_tools.h"
 #include "sip/stun_codec.h"
 
@@ -38,7 +39,7 @@ bool waits(const rtp_port& port) {
 void finish(list<port_binding>::iterator it) {
   rtp_port port = it->port;
   bindings().erase(it);
-  if (!waits(port)) port.set_stun_done();
+  ice_port_maybe_done(port);
 }
 
 void send(port_binding& b) {
@@ -86,6 +87,10 @@ void start(rtp_port& port, bool rtp, const host_port& server) {
 
 }  // namespace
 
+void ice_port_maybe_done(rtp_port& port) {
+  if (!waits(port) && !ice_port_relay_pending(port)) port.set_stun_done();
+}
+
 bool IceEngine::AllocatePortAddresses(rtp_port& port) {
   // Only ICE ports hear the answers (the media dispatcher passes packets of
   // ICE legs only); others go on without waiting.
@@ -97,6 +102,8 @@ bool IceEngine::AllocatePortAddresses(rtp_port& port) {
               port->stun_server.c_str(), port->rtp_name.c_str());
     return false;
   }
+  // The relay first: a binding answered at once must not end the wait.
+  ice_port_start_relay(port, server);
   start(port, true, server);
   if (port.get_rtcp_port() > 0 && !port->rtcp_name.empty()) start(port, false, server);
   return true;

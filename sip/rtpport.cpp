@@ -77,6 +77,7 @@ void rtp_port::release() {
   // The last handle: lid's tunnels and stream go with it. The count is
   // held up while closing so nothing called from close() can free it twice.
   d_->refs = 1;
+  IceEngine::ReleasePortRelays(*this);
   close();
   delete d_;
   d_ = nullptr;
@@ -98,7 +99,8 @@ bool rtp_port::take_unbound_reply(const str& cseq, const str& local_ports) {
 }
 
 void rtp_port::set_port(const str& rtp_name, const str& rtcp_name, int first_port, int last_port, int leg_id,
-                        const list<str>& servers, bool ice, const str&, const str&) {
+                        const list<str>& servers, bool ice, const str& relay_user,
+                        const str& relay_password) {
   if (!valid_port(first_port) || !valid_port(last_port) || last_port < first_port) {
     log_printf(LOG_ERROR, LOG_MOD_SIP, "RTP: set_port - bad port range %d %d, con %d\n", first_port, last_port,
                leg_id);
@@ -112,6 +114,8 @@ void rtp_port::set_port(const str& rtp_name, const str& rtcp_name, int first_por
   d_->last_port = last_port;
   d_->leg_id = leg_id;
   d_->ice = ice;
+  d_->relay_user = ice ? relay_user : str();
+  d_->relay_password = ice ? relay_password : str();
   d_->stun_server = str();
   d_->ice_servers.clear();
   for (const str& s : servers) {
@@ -213,14 +217,15 @@ void rtp_port::rename(const str& name) {
 }
 
 void rtp_port::set_destination(const str& host_port_text) {
-  str text = host_port_text.trim();
+  // A peer reached through the port's relay: the media goes to the relay.
+  str text = IceEngine::RelayedDestination(*this, true, host_port_text.trim());
   if (text == d_->destination) return;
   d_->destination = text;
   d_->changed = true;
 }
 
 void rtp_port::set_rtcp_destination(const str& host_port_text) {
-  str text = host_port_text.trim();
+  str text = IceEngine::RelayedDestination(*this, false, host_port_text.trim());
   if (text == d_->rtcp_destination) return;
   d_->rtcp_destination = text;
   d_->changed = true;
@@ -318,6 +323,8 @@ void rtp_port::send_stream() {
   s.rtcp_name = d_->transport_mode == kTransportTcp && !d_->rtcp_tcp_name.empty() ? d_->rtcp_tcp_name
                                                                                   : d_->rtcp_name;
   s.rtcp_remote = d_->rtcp_destination;
+  s.turn_channel = IceEngine::RelayChannel(*this, true, d_->destination);
+  s.rtcp_turn_channel = IceEngine::RelayChannel(*this, false, d_->rtcp_destination);
   s.formats = payload_formats_of(d_->formats);
   bool events = false;
   for (const payload_format& f : s.formats)

@@ -73,6 +73,8 @@ struct rtp_port_data {
   host_port mapped_rtcp;
   host_port relayed_rtp;  // relayed addresses of the TURN allocation
   host_port relayed_rtcp;
+  str relay_user;  // long-term credentials of the relay server
+  str relay_password;
   bool relay_active = false;  // the relay destination has been activated
   list<str> alternative_addresses;
 
@@ -133,6 +135,10 @@ class rtp_port {
   rtp_port(const rtp_port& other);
   rtp_port& operator=(const rtp_port& other);
   ~rtp_port();
+
+  // Another handle of the port that owns this data (the data must be
+  // live: some handle still holds it).
+  static rtp_port of_data(rtp_port_data* data) { return rtp_port(data); }
 
   rtp_port_data* operator->() const { return d_; }
   rtp_port_data& data() const { return *d_; }

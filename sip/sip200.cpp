@@ -62,12 +62,14 @@ void sip::process_200(connection& leg) {
     return;
   }
   leg.offer_pending = 0;
-  if (process_sdp(leg) == 0) {
+  const int taken = process_sdp(leg);
+  if (taken == 0) {
     const str call_id = leg.call_id;
     send_bye(leg);
     gui_disconnected(call_id, str(), str(), str(), -1);
     return;
   }
+  if (taken == 2 || m.body.empty()) leg.take_final_ice_answer();
   if (leg.srtp) leg.reset_srtp();
   leg.apply_hold_state();
   leg.set_reported_hold_state(leg.hold_state);

@@ -48,6 +48,17 @@ void connection::start_connectivity_check() {
   check_connectivity();
 }
 
+void connection::start_answer_checks() {
+  if (!ice) return;
+  if (!remote_ice) {
+    pair_up_ice_candidates();
+    start_connectivity_check();
+    return;
+  }
+  if (peer_100rel || ice_instance == nullptr) return;
+  if (IcePeer* peer = ice_instance->FindPeer(remote_party.tag)) peer->StartConnectivityCheck(id, false);
+}
+
 void connection::reset_connectivity_timeout(int ms) {
   if (!connectivity_timer.armed() || ms >= connectivity_timer.remainingMs()) return;
   SIP_LOG(5, "Resetting Connectivity Check phase timeout to %d ms\n", ms);

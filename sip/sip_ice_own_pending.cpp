@@ -1,5 +1,5 @@
 // The leg's own ICE path (candidates, relay permissions, check list, check
-// steps, activation and release) belongs to the ICE code, not built yet.
+// steps and release) belongs to the ICE code, not built yet.
 
 #include "core/pending.h"
 #include "sip/connection_list.h"
@@ -14,4 +14,3 @@ void connection::check_connectivity() { PENDING("connection::check_connectivity"
 void connection::activate_best_candiate() { PENDING("connection::activate_best_candiate"); }
 void connection::activate_selected_candiates(const list<str>&) { PENDING("connection::activate_selected_candiates"); }
 void connection::release_inactive_candidates() { PENDING("connection::release_inactive_candidates"); }
-void connection::activate_port(const str&, int, const str&, const str&) { PENDING("connection::activate_port"); }

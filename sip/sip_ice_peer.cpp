@@ -69,6 +69,18 @@ void connection::ProcessIceCandidates(const str& ufrag, const str& pwd, const li
   else rtp_wait_200 = 1;  // the 200 waits until the checks complete
 }
 
+void connection::take_final_ice_answer() {
+  if (!ice || !remote_ice || !initial_invite || !received_definitive_response) return;
+  IcePeer* peer = ice_peer();
+  if (peer == nullptr) return;
+  if (peer->state == 0) {
+    ActivateValidPair(*peer, false);
+    peer->NominateBestCandidates();
+  } else if (outgoing) {
+    if (sip* stack = core_stack()) stack->on_ice_finished(id);
+  }
+}
+
 void connection::ActivateValidPair(IcePeer& peer, bool nominated) {
   if (peer.log)
     SIP_LOG(5, "connection::ActivateValidPair: candidate_pair_activated=%s, nominated=%s\n",

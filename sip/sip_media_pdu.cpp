@@ -95,12 +95,42 @@ void media_pdu(sip& s, connection& leg, const str& pdu, host_port local, host_po
       if (!m.data.empty()) media_pdu(s, leg, m.data, local, sender, rtp);
       break;
     }
+    case 0x0017: {
+      // An RFC 5766 Data indication: XOR-PEER-ADDRESS names the sender.
+      const StunMessage m(pdu);
+      if (m.remote_address.length() == 8) sender = StunAddress(m.remote_address, m.transaction_id).address();
+      if (log)
+        SIP_LOG(5, "Received TURN data indication message %s for %s from remote address %s\n",
+                transaction_id(pdu).c_str(), path_name(rtp), ip_port_to_text(sender).c_str());
+      local = rtp ? port->relayed_rtp : port->relayed_rtcp;
+      if (!m.data.empty()) media_pdu(s, leg, m.data, local, sender, rtp);
+      break;
+    }
+    case 0x0104:
+    case 0x0114:
+    case 0x0108:
+    case 0x0118:
+    case 0x0109:
+    case 0x0119:
+      // Refresh, permission and channel answers of the port's relay.
+      IceEngine::HandlePortRelayAnswer(port, pdu, log);
+      break;
     case 0x0200:
     case 0x0300:
       if (log) SIP_LOG(5, "Received %s TCP packet for %s\n", t == 0x0200 ? "TURN" : "end-to-end", path_name(rtp));
       media_pdu(s, leg, pdu.substr(4, stun_get16(pdu, 2)), local, sender, rtp);
       break;
     default:
+      if (t >= 0x4000 && t <= 0x7fff && port.get_transport_mode() != kTransportTcp) {
+        // ChannelData of the port's relay: the channel names the peer.
+        host_port peer;
+        const int length = stun_get16(pdu, 2);
+        if (4 + length <= pdu.length() && IceEngine::RelayChannelPeer(port, rtp, t, peer))
+          media_pdu(s, leg, pdu.substr(4, length), rtp ? port->relayed_rtp : port->relayed_rtcp, peer, rtp);
+        else if (log)
+          SIP_LOG(5, "Received data of unknown channel %d on port %s\n", t, port_name.c_str());
+        break;
+      }
       if (port.get_transport_mode() != kTransportTcp) {
         if (log) SIP_LOG(5, "Received unknown STUN packet with code %d on port %s\n", t, port_name.c_str());
         break;

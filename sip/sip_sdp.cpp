@@ -271,7 +271,8 @@ void take_ice_attributes(connection& leg, const sdp_media& m, const str& peer) {
     leg.remote_ice = 0;
     return;
   }
-  if (!ufrag.empty()) leg.remote_ice = 1;
+  // A user fragment picks the standard path, none the older one.
+  leg.remote_ice = ufrag.empty() ? 0 : 1;
   const str default_address = peer + ":" + m.port;
   if (leg.remote_ice) {
     leg.ProcessIceCandidates(ufrag, pwd, remote_candidates, candidates, default_address);
@@ -403,6 +404,8 @@ bool take_srtp(connection& leg, const sdp& remote, const str& kept_crypto_key, c
 int sip::process_sdp(connection& leg) {
   sip_message& msg = leg.message;
   if (msg.body.empty()) return leg.remote_sdp.absent ? 0 : 1;
+  // The first offer of an incoming call: ICE as the identity says.
+  if (!leg.outgoing && !leg.media_ready && leg.remote_sdp.absent) leg.choose_ice();
   const str kept_type = msg.content_type;
   const str kept_body = msg.body;
   if (!has_sdp_body(leg) && !process_mime(leg)) {

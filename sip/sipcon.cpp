@@ -172,6 +172,7 @@ void sip::send_ok_invite(connection& leg, bool keep_media) {
         prepare_local_media(leg);
       } else {
         leg.offer_pending = 0;
+        if (!leg.sent_ok) leg.start_answer_checks();
         set_sdp_rtcp_address(leg);
       }
     }

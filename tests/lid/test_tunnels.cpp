@@ -363,6 +363,7 @@ TEST_F(TunnelTest, TurnDataIndicationsAndNtpReferences) {
     int kind;
     std::string data;
     bool to_phoneapp;
+    int channel = 0;  // the stream's TURN channel
   };
   std::string rtp13 = std::string("\x80\x00\x00\x01", 4) + std::string(9, 'r');
   std::string rtp12 = std::string("\x80\x00\x00\x01", 4) + std::string(8, 'r');
@@ -373,11 +374,29 @@ TEST_F(TunnelTest, TurnDataIndicationsAndNtpReferences) {
     d += static_cast<char>(value.size() & 0xff);
     return d + value;
   };
+  auto rfc_turn = [&](const std::string& value) {
+    std::string d = turn(value);
+    d[0] = 0x00;
+    d[1] = 0x17;
+    return d;
+  };
+  auto channel = [](const std::string& value) {
+    std::string d = std::string("\x40\x00", 2);
+    d += static_cast<char>(value.size() >> 8);
+    d += static_cast<char>(value.size() & 0xff);
+    return d + value;
+  };
+  const std::string stun = std::string("\x01\x01\x00\x00", 4) + std::string(16, 's');
   const datagram_case cases[] = {
       {"RP1", 1, rtp13, false},
       {"RP1", 1, rtp12, true},
       {"RP1", 1, turn(rtp13), false},
       {"RP1", 1, turn("12345678"), true},
+      {"RP1", 1, rfc_turn(rtp13), false},
+      {"RP1", 1, rfc_turn(stun), true},
+      {"RP1", 1, channel(rtp13), false, 0x4000},
+      {"RP1", 1, channel(stun), true, 0x4000},
+      {"RP1", 1, channel(rtp13), true},
       {"RP1", 1, "STUN binding response", true},
       {"RC1", 2, std::string("\x80\xc8\x00\x06", 4) + std::string(5, 'c'), false},
   };
@@ -386,6 +405,7 @@ TEST_F(TunnelTest, TurnDataIndicationsAndNtpReferences) {
     udp_stream s;
     s.name = c.name.c_str();
     s.socket.state()->kind = c.kind;
+    s.socket.state()->turn_channel = c.channel;
     fake.clear();
     tunnel_handle_datagram(s, str(c.data.data(), static_cast<int>(c.data.size())), "127.0.0.1:5004");
     pump(20);

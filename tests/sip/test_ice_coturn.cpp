@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "coturn_fixture.h"
 #include "core/encode.h"
@@ -177,6 +179,160 @@ TEST_F(CoturnTest, MediaPortLearnsItsReflexiveAddresses) {
     EXPECT_TRUE(port.allocation_complete(failed));
     EXPECT_EQ(allocated_leg, 7);
   }
+}
+
+// The tunnels' datagrams handed to the port as the media dispatcher does,
+// until `done` holds or about 20 s passed; `seen` collects their types.
+template <typename Done>
+void pump(socket_media& media, rtp_port& port, int server_port, std::vector<int>& seen, Done done) {
+  for (int i = 0; i < 100 && !done(); ++i) {
+    for (const socket_media::tunnel& t : media.tunnels) {
+      pollfd p{t.fd, POLLIN, 0};
+      if (poll(&p, 1, 100) != 1) continue;
+      char buf[2048];
+      const ssize_t n = recv(t.fd, buf, sizeof buf, 0);
+      if (n <= 0) continue;
+      const str pdu(buf, static_cast<int>(n));
+      const int type = stun_pdu_type(pdu);
+      seen.push_back(type);
+      if (type == 0x0101 || type == 0x0111)
+        IceEngine::HandlePortBindingResponse(port, pdu, host_port(kLoopback, server_port), true);
+      else IceEngine::HandlePortRelayAnswer(port, pdu, true);
+    }
+  }
+}
+
+bool has(const std::vector<int>& seen, int type) { return std::find(seen.begin(), seen.end(), type) != seen.end(); }
+
+struct relay_port_setup {
+  socket_media media;
+  MediaInterface* saved = media_interface;
+  relay_port_setup() {
+    media_interface = &media;
+    rtp_port::set_allocated_handler(on_allocated);
+    allocated_leg = 0;
+  }
+  ~relay_port_setup() {
+    rtp_port::set_allocated_handler(nullptr);
+    media_interface = saved;
+  }
+  // A port of the tunnels t-rtp and t-rtcp at coturn, with the credentials.
+  void start(rtp_port& port, int server_port, const char* password) {
+    media.open("t-rtp");
+    media.open("t-rtcp");
+    port->rtp_name = str("t-rtp");
+    port->rtcp_name = str("t-rtcp");
+    port->leg_id = 9;
+    port->ice = true;
+    port->relay_user = str("alice");
+    port->relay_password = str(password);
+    port->stun_server = str(("127.0.0.1:" + std::to_string(server_port)).c_str());
+    port.set_local_rtcp_port(40001);
+    port.set_local_rtp_port(40000);
+  }
+};
+
+TEST_F(CoturnTest, MediaPortRelaysThroughCoturn) {
+  ASSERT_FALSE(exchange(stun_binding_request(make_stun_transaction_id())).empty());
+  relay_port_setup setup;
+  rtp_port port{str("s")};
+  setup.start(port, port_, kPassword);
+  bool failed = false;
+  std::vector<int> seen;
+  pump(setup.media, port, port_, seen, [&] { return port.allocation_complete(failed); });
+  ASSERT_TRUE(port.allocation_complete(failed));
+  EXPECT_EQ(allocated_leg, 9);
+  EXPECT_TRUE(port->relayed_rtp.address.equals(kLoopback, true));
+  EXPECT_GT(port->relayed_rtp.port, 0);
+  EXPECT_GT(port->relayed_rtcp.port, 0);
+  EXPECT_EQ(port->mapped_rtp.port, setup.media.tunnels[0].port);
+
+  // A peer on loopback: the first wrapped send asks for its permission.
+  int peer_port = 0;
+  const int peer = bound_loopback_socket(SOCK_DGRAM, peer_port);
+  ASSERT_GE(peer, 0);
+  const host_port peer_address(kLoopback, peer_port);
+  host_port to = peer_address;
+  str wrapper;
+  IceEngine::WrapForRelay(port, true, str("first"), to, wrapper);
+  pump(setup.media, port, port_, seen, [&] { return has(seen, 0x0108); });
+  EXPECT_TRUE(has(seen, 0x0108));
+  auto from_peer = [&](str& data) {
+    pollfd p{peer, POLLIN, 0};
+    if (poll(&p, 1, 5000) != 1) return host_port();
+    char buf[2048];
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    const ssize_t n = recvfrom(peer, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&a), &len);
+    data = n > 0 ? str(buf, static_cast<int>(n)) : str();
+    return host_port(kLoopback, ntohs(a.sin_port));
+  };
+  to = peer_address;
+  const str send = IceEngine::WrapForRelay(port, true, str("hello"), to, wrapper);
+  EXPECT_EQ(to.port, port_);
+  port.send_rtp_pdu(send, to, str());
+  str data;
+  EXPECT_TRUE(from_peer(data) == port->relayed_rtp);
+  EXPECT_TRUE(data == str("hello"));
+
+  // The peer's answer comes back as a Data indication naming the peer.
+  sockaddr_in relayed{};
+  relayed.sin_family = AF_INET;
+  relayed.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  relayed.sin_port = htons(static_cast<uint16_t>(port->relayed_rtp.port));
+  ASSERT_EQ(sendto(peer, "world", 5, 0, reinterpret_cast<sockaddr*>(&relayed), sizeof relayed), 5);
+  pollfd p{setup.media.tunnels[0].fd, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 5000), 1);
+  char buf[2048];
+  const ssize_t n = recv(setup.media.tunnels[0].fd, buf, sizeof buf, 0);
+  const StunMessage indication(str(buf, static_cast<int>(n)));
+  EXPECT_EQ(indication.type, 0x0017);
+  EXPECT_TRUE(indication.data == str("world"));
+  EXPECT_TRUE(StunAddress(indication.remote_address, indication.transaction_id).address() == peer_address);
+
+  // Media through a channel: the destination turns into the relay server.
+  const str peer_text = ip_port_to_text(peer_address);
+  ASSERT_TRUE(IceEngine::BindRelayChannel(port, true, peer_address));
+  pump(setup.media, port, port_, seen, [&] { return has(seen, 0x0109); });
+  EXPECT_TRUE(has(seen, 0x0109));
+  const str server_text = ip_port_to_text(host_port(kLoopback, port_));
+  EXPECT_TRUE(IceEngine::RelayedDestination(port, true, peer_text) == server_text);
+  EXPECT_TRUE(IceEngine::RelayedDestination(port, false, peer_text) == peer_text);
+  const int channel = IceEngine::RelayChannel(port, true, server_text);
+  EXPECT_GE(channel, 0x4000);
+  str frame;
+  frame += static_cast<char>(channel >> 8);
+  frame += static_cast<char>(channel & 0xff);
+  frame += static_cast<char>(0);
+  frame += static_cast<char>(4);
+  port.send_rtp_pdu(frame + str("rtp!"), host_port(kLoopback, port_), str());
+  EXPECT_TRUE(from_peer(data) == port->relayed_rtp);
+  EXPECT_TRUE(data == str("rtp!"));
+  IceEngine::UnbindRelayChannels(port);
+  EXPECT_TRUE(IceEngine::RelayedDestination(port, true, peer_text) == peer_text);
+  close(peer);
+
+  // Releasing the relays ends the allocations at the server.
+  port.release_turn_resources();
+  pump(setup.media, port, port_, seen, [&] { return has(seen, 0x0104); });
+  EXPECT_TRUE(has(seen, 0x0104));
+  EXPECT_EQ(port->relayed_rtp.port, 0);
+}
+
+TEST_F(CoturnTest, RelayWithWrongPasswordIsGivenUpAfterItsRetries) {
+  ASSERT_FALSE(exchange(stun_binding_request(make_stun_transaction_id())).empty());
+  relay_port_setup setup;
+  rtp_port port{str("s")};
+  setup.start(port, port_, "wrong");
+  bool failed = false;
+  std::vector<int> seen;
+  pump(setup.media, port, port_, seen, [&] { return port.allocation_complete(failed); });
+  ASSERT_TRUE(port.allocation_complete(failed));
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(port->relayed_rtp.port, 0);
+  EXPECT_GT(port->mapped_rtp.port, 0);
+  // Per path: the challenge and two refusals of the credentials, no more.
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 0x0113), 6);
 }
 
 }  // namespace
