@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Common/eventloop/timer.h"
+#include "core/heap.h"
 #include "core/ip.h"
 #include "core/list.h"
 #include "core/records.h"
@@ -166,7 +167,7 @@ class sip {
   list<str> transfers;  // GUI call ids of calls being transferred
   received_memory received_packets;
   int next_received_packet_id = 1;
-  int table_peak = 0;  // sent + received entries at most, since the heap was last released
+  heap_release_mark table_mark;  // sent + received entries, for giving freed heap back
   // Outgoing calls of each identity cancelled before any 180-299 response.
   int failed_setups[12] = {};
   // Set: received messages are looked up by walking the whole memory (for

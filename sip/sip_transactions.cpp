@@ -17,7 +17,7 @@ int id_of(void* arg) { return static_cast<int>(reinterpret_cast<intptr_t>(arg));
 // After a burst of calls the heap holds the freed messages' pages; they go
 // back to the system once the tables have drained.
 void release_drained_heap(sip& s) {
-  if (heap_release_due(s.pending_packets.count() + s.received_packets.count(), s.table_peak)) release_free_heap();
+  if (heap_release_due(s.pending_packets.count() + s.received_packets.count(), s.table_mark)) release_free_heap();
 }
 
 // 64 x T1, at least 32 s.

@@ -2,21 +2,33 @@
 
 #include "core/heap.h"
 
-// The release comes once a large table has all but drained, then again
-// only after the next large rise.
-TEST(Heap, ReleaseIsDueOnceATableDrainedFromALargePeak) {
-  int peak = 0;
-  EXPECT_FALSE(heap_release_due(200, peak));  // small peaks never ask
-  EXPECT_FALSE(heap_release_due(0, peak));
-  for (int n = 400; n <= 4000; n += 400) EXPECT_FALSE(heap_release_due(n, peak));
-  EXPECT_FALSE(heap_release_due(1000, peak));
-  EXPECT_FALSE(heap_release_due(251, peak));
-  EXPECT_TRUE(heap_release_due(250, peak));  // a sixteenth of 4000
-  EXPECT_EQ(peak, 250);
-  EXPECT_FALSE(heap_release_due(10, peak));  // 250 is below the peaks that count
-  EXPECT_FALSE(heap_release_due(300, peak));
-  EXPECT_FALSE(heap_release_due(19, peak));
-  EXPECT_TRUE(heap_release_due(18, peak));  // a sixteenth of 300
-  EXPECT_FALSE(heap_release_due(256, peak));
-  EXPECT_TRUE(heap_release_due(16, peak));  // 16 left counts as drained
+// The release comes once a large table has all but drained, again each
+// time what was left has halved, and then only after the next large rise.
+TEST(Heap, ReleaseIsDueOnceATableDrainedFromALargePeakAndAsItsTailExpires) {
+  heap_release_mark mark;
+  EXPECT_FALSE(heap_release_due(200, mark));  // small peaks never ask
+  EXPECT_FALSE(heap_release_due(0, mark));
+  for (int n = 400; n <= 4000; n += 400) EXPECT_FALSE(heap_release_due(n, mark));
+  EXPECT_FALSE(heap_release_due(1000, mark));
+  EXPECT_FALSE(heap_release_due(251, mark));
+  EXPECT_TRUE(heap_release_due(250, mark));  // a sixteenth of 4000
+  EXPECT_EQ(mark.peak, 250);
+  // The burst's last entries expire, with steady traffic in between.
+  EXPECT_FALSE(heap_release_due(200, mark));
+  EXPECT_FALSE(heap_release_due(201, mark));
+  EXPECT_FALSE(heap_release_due(126, mark));
+  EXPECT_TRUE(heap_release_due(125, mark));  // half of 250
+  EXPECT_FALSE(heap_release_due(100, mark));
+  EXPECT_TRUE(heap_release_due(62, mark));
+  EXPECT_TRUE(heap_release_due(31, mark));
+  EXPECT_TRUE(heap_release_due(15, mark));
+  // Drained: steady traffic alone never asks again.
+  for (int n : {20, 8, 30, 4, 0, 12}) EXPECT_FALSE(heap_release_due(n, mark)) << n;
+
+  // The next burst.
+  EXPECT_FALSE(heap_release_due(300, mark));
+  EXPECT_FALSE(heap_release_due(19, mark));
+  EXPECT_TRUE(heap_release_due(18, mark));  // a sixteenth of 300
+  EXPECT_FALSE(heap_release_due(256, mark));
+  EXPECT_TRUE(heap_release_due(16, mark));  // 16 left counts as drained
 }
