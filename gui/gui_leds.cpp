@@ -226,7 +226,7 @@ int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour,
     if (name == "F_REDIRECT") on = redirect_key_active(argument, index);
     else if (value == "F_CONFERENCE") on = is_conference();
     else if (name == "F_AUTO_ANSWER") on = auto_answer_key_active(argument);
-    else if (value == "F_MUTE") on = channels.empty() ? dnd_allowed(current_identity_number()) : muted != 0;
+    else if (value == "F_MUTE") on = channels.empty() ? dnd_allowed(current_identity_number()) : mute_state();
     else if (value == "F_TRANSFER") on = state == kStateTransfer;
     else if (value == "F_ADR_BOOK") on = state == kStateAddressbook;
     else if (value == "F_DND") {
