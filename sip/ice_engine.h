@@ -366,6 +366,9 @@ class IceEngine {
   // Binds a channel of the port's relay to the peer: media then goes to
   // the relay server framed with that channel. False without a relay.
   static bool BindRelayChannel(rtp_port& port, bool rtp, const host_port& peer);
+  // Renews the port's relay allocations with their permissions and
+  // channels (its timer does so every 240 s).
+  static void RefreshPortRelays(rtp_port& port);
   // Media of the port goes straight to its peers again.
   static void UnbindRelayChannels(rtp_port& port);
   // The destination text media uses: the relay server's for a peer

@@ -16,6 +16,10 @@ constexpr int kTransmissions = 4;
 // The challenge and one stale nonce; then the server is given up.
 constexpr int kAuthAttempts = 2;
 constexpr int kFirstChannel = 0x4000;
+// Permissions last 300 s at the server, allocations 600 s and channels
+// 600 s: everything is renewed well before the first of them ends.
+constexpr int kRefreshMs = 240 * 1000;
+constexpr unsigned kLifetimeSeconds = 600;
 
 const str& udp_transport() {
   static const str v("\x11\x00\x00\x00", 4);
@@ -50,6 +54,7 @@ struct port_relay {
   int channel = 0;  // the channel media uses, towards channel_peer
   host_port channel_peer;
   timeout retry;
+  timeout refresh;
 };
 
 list<port_relay>& relays() {
@@ -95,6 +100,12 @@ void send_request(port_relay& r, StunMessage& m, const host_port& peer = host_po
   send_raw(r, q.request);
   r.requests.push_back(q);
   arm(r);
+}
+
+void send_refresh(port_relay& r) {
+  StunMessage m = signed_request(r, 0x0004);
+  m.lifetime = u32_to_be_bytes(kLifetimeSeconds);
+  send_request(r, m);
 }
 
 void send_allocate(port_relay& r) {
@@ -188,6 +199,15 @@ bool take_challenge(port_relay& r, const StunMessage& m) {
   return true;
 }
 
+void on_refresh_timer(void* relay, void*) {
+  for (port_relay& r : relays()) {
+    if (&r != relay) continue;
+    rtp_port port = r.port();
+    IceEngine::RefreshPortRelays(port);
+    return;
+  }
+}
+
 void on_allocate_answer(port_relay& r, const StunMessage& m, bool log) {
   if (m.type == 0x0103) {
     StunAddress relayed(m.ExtraAttribute(0x0016), m.transaction_id);
@@ -195,6 +215,7 @@ void on_allocate_answer(port_relay& r, const StunMessage& m, bool log) {
       r.allocated = true;
       r.relayed = relayed.address();
       r.auth_attempts = 0;
+      timeout::start(r.refresh, __FILE__, __LINE__, __func__, kRefreshMs, on_refresh_timer, -1, &r, nullptr);
       if (r.rtp) r.data->relayed_rtp = r.relayed;
       else r.data->relayed_rtcp = r.relayed;
       host_port& mapped = r.rtp ? r.data->mapped_rtp : r.data->mapped_rtcp;
@@ -218,10 +239,14 @@ void on_allocate_answer(port_relay& r, const StunMessage& m, bool log) {
 
 void on_peer_answer(port_relay& r, const relay_request& q, const StunMessage& m) {
   const bool ok = (m.type & 0x0110) == 0x0100;
-  if (ok) return;
+  if (ok) {
+    r.auth_attempts = 0;
+    return;
+  }
   if (take_challenge(r, m)) {
     if (q.type == 0x0008) ask_permission(r, q.peer);
     else if (q.type == 0x0009) ask_channel(r, q.peer, q.channel);
+    else if (q.type == 0x0004) send_refresh(r);
     return;
   }
   SIP_LOG(4, "TURN: %s towards %s refused (%d)\n", q.type == 0x0008 ? "permission" : "channel",
@@ -260,7 +285,7 @@ bool IceEngine::HandlePortRelayAnswer(rtp_port& port, const str& pdu, bool log) 
   r->requests.erase(q);
   if (r->requests.empty()) r->retry.stop();
   if (request.type == 0x0003) on_allocate_answer(*r, m, log);
-  else if (request.type == 0x0008 || request.type == 0x0009) on_peer_answer(*r, request, m);
+  else if (request.type == 0x0004 || request.type == 0x0008 || request.type == 0x0009) on_peer_answer(*r, request, m);
   return true;
 }
 
@@ -298,6 +323,7 @@ bool IceEngine::IsPortTurnServer(rtp_port& port, bool rtp, const str& sender) {
   r->allocated = false;
   r->requests.clear();
   r->retry.stop();
+  r->refresh.stop();
   allocation_over(*r);
   return true;
 }
@@ -351,6 +377,16 @@ void IceEngine::ReleasePortRelays(rtp_port& port) {
       send_raw(*it, m.Encode());
     }
     it->retry.stop();
+    it->refresh.stop();
     it = relays().erase(it);
+  }
+}
+
+void IceEngine::RefreshPortRelays(rtp_port& port) {
+  for (port_relay& r : relays()) {
+    if (r.data != &port.data() || !r.allocated) continue;
+    send_refresh(r);
+    for (const str& ip : r.permissions) ask_permission(r, host_port(ip, 0));
+    if (r.channel != 0) ask_channel(r, r.channel_peer, r.channel);
   }
 }

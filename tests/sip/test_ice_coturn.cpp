@@ -308,6 +308,14 @@ TEST_F(CoturnTest, MediaPortRelaysThroughCoturn) {
   port.send_rtp_pdu(frame + str("rtp!"), host_port(kLoopback, port_), str());
   EXPECT_TRUE(from_peer(data) == port->relayed_rtp);
   EXPECT_TRUE(data == str("rtp!"));
+  // The renewal: the allocation, its permission and its channel again.
+  seen.clear();
+  IceEngine::RefreshPortRelays(port);
+  pump(setup.media, port, port_, seen, [&] { return has(seen, 0x0104) && has(seen, 0x0108) && has(seen, 0x0109); });
+  EXPECT_TRUE(has(seen, 0x0104));
+  EXPECT_TRUE(has(seen, 0x0108));
+  EXPECT_TRUE(has(seen, 0x0109));
+  EXPECT_FALSE(has(seen, 0x0114));
   IceEngine::UnbindRelayChannels(port);
   EXPECT_TRUE(IceEngine::RelayedDestination(port, true, peer_text) == peer_text);
   close(peer);
