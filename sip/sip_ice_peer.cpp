@@ -199,9 +199,12 @@ void sip::OnPeerFailed(connection& leg, IcePeer& peer) {
     gui_unreach(leg.call_id, leg.reason_text, str());
     return;
   }
-  send_response(leg, str("488 ") + kIceFailure, leg.invite_cseq, sip_names::INVITE, str());
   const str call_id = leg.call_id;
   const int id = leg.id;
+  // An answered call cannot take a final response any more: it ends with
+  // BYE and the reason.
+  if (leg.sent_ok) send_bye(leg);
+  else send_response(leg, str("488 ") + kIceFailure, leg.invite_cseq, sip_names::INVITE, str());
   gui_disconnected(call_id, str("488"), str(kIceFailure), str(), leg.end_code);
   if (connection* again = connections.find_by_id(id)) mark_for_deletion(*again, false);
 }

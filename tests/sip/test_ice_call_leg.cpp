@@ -17,27 +17,34 @@ class IceCallLegTest : public SipCoreTest {
     ports_allocated(*leg);
     return *leg;
   }
+  // The leg on ICE with one local and one peer candidate whose checks
+  // nobody answers; the peer, its check list formed.
+  IcePeer* peer_nobody_answers(connection& leg) {
+    leg.ice = 1;
+    leg.remote_ice = 1;
+    leg.ice_owner = IceInstanceHandle::make();
+    leg.ice_instance = leg.ice_owner.get();
+    IceInstance& in = *leg.ice_instance;
+    in.Initialize(0, 0, leg.rtp->rtp_name, leg.rtp->stream_name, 0, 1, 0, 0, 0);
+    in.ports_.push_back(leg.rtp);
+    in.AddCandidate(str("1"), 1, 1, 0, in.CandidatePriority(1, 0, 0, 1), leg.rtp.local_rtp_address(), 0,
+                    leg.rtp.local_rtp_address(), 1);
+    list<str> lines;
+    lines.push_back(str("candidate:7 1 UDP 2130706431 127.0.0.1 30000 typ host"));
+    IcePeer* peer = IceEngine::PopulatePeerCandidates(in, leg.remote_party.tag, str("peer"), str("peerpassword"),
+                                                      lines, str("127.0.0.1:30000"));
+    if (peer == nullptr) return nullptr;
+    IceEngine::FormCheckList(in, *peer);
+    EXPECT_EQ(peer->check_list_.count(), 1);
+    return peer;
+  }
 };
 
 TEST_F(IceCallLegTest, UnansweredChecksEndTheCallWith488After8100ms) {
   connection& leg = incoming_call();
   const int id = leg.id;
-  leg.ice = 1;
-  leg.remote_ice = 1;
-  leg.ice_owner = IceInstanceHandle::make();
-  leg.ice_instance = leg.ice_owner.get();
-  IceInstance& in = *leg.ice_instance;
-  in.Initialize(0, 0, leg.rtp->rtp_name, leg.rtp->stream_name, 0, 1, 0, 0, 0);
-  in.ports_.push_back(leg.rtp);
-  in.AddCandidate(str("1"), 1, 1, 0, in.CandidatePriority(1, 0, 0, 1), leg.rtp.local_rtp_address(), 0,
-                  leg.rtp.local_rtp_address(), 1);
-  list<str> lines;
-  lines.push_back(str("candidate:7 1 UDP 2130706431 127.0.0.1 30000 typ host"));
-  IcePeer* peer = IceEngine::PopulatePeerCandidates(in, leg.remote_party.tag, str("peer"), str("peerpassword"), lines,
-                                                    str("127.0.0.1:30000"));
+  IcePeer* peer = peer_nobody_answers(leg);
   ASSERT_NE(peer, nullptr);
-  IceEngine::FormCheckList(in, *peer);
-  ASSERT_EQ(peer->check_list_.count(), 1);
   sent.clear();
   peer->StartConnectivityCheck(id, false);
   advance(8099);
@@ -49,6 +56,22 @@ TEST_F(IceCallLegTest, UnansweredChecksEndTheCallWith488After8100ms) {
   // The leg goes (its instance with it).
   connection* again = stack->connections.find_by_id(id);
   EXPECT_TRUE(again == nullptr || again->deleting != 0);
+}
+
+TEST_F(IceCallLegTest, ChecksThatFailAfterTheAnswerEndTheCallWithBye) {
+  connection& leg = incoming_call();
+  const int id = leg.id;
+  IcePeer* peer = peer_nobody_answers(leg);
+  ASSERT_NE(peer, nullptr);
+  leg.sent_ok = 1;  // answered without reliable provisional responses
+  sent.clear();
+  peer->StartConnectivityCheck(id, false);
+  advance(8100);
+  EXPECT_TRUE(with_status(488).empty());
+  const std::vector<wire_packet> byes = requests("BYE");
+  ASSERT_EQ(byes.size(), 1u);
+  EXPECT_NE(byes[0].text.find("Reason: SIP;cause=488;text=\"Media Connectivity Failure\""), std::string::npos)
+      << byes[0].text;
 }
 
 TEST_F(IceCallLegTest, PortListAndDiagnostics) {
