@@ -13,13 +13,17 @@ the callee answers with OFFHOOK. By mode:
          relayed candidates (ice_diagnostics 4), so the checks and then
          the media go through coturn: ICE completes on both sides and each
          speaker plays the other side's tone.
+  fail   a sipp caller offers ICE with reliable provisional responses and
+         its one candidate on a port that takes the checks and never
+         answers: the phone's checks fail and the call ends with "488 Media
+         Connectivity Failure".
 
-Usage: ice_calls.py <lid> <phoneapp> host|relay; exits 77 when a
+Usage: ice_calls.py <lid> <phoneapp> host|relay|fail; exits 77 when a
 program or sipp is missing (relay: or coturn).
 """
 import math
 import os
-import shutil
+import socket
 import struct
 import subprocess
 import sys
@@ -231,8 +235,43 @@ def relay(lid, phoneapp, work, failures):
                     print(side.phone.tail(20000))
 
 
+def fail(lid, phoneapp, work, failures):
+    callee = caller = None
+    silent = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    silent.bind(("127.0.0.1", 0))
+    try:
+        callee = Side(lid, phoneapp, work, 600)
+        if callee.problem:
+            failures.append(callee.problem)
+            return
+        target = e2e.registered_contact(callee.registrar)
+        caller = e2e.Sipp("ice_unreachable_uac.xml", work, [
+            "127.0.0.1:%d" % callee.sip_port, "-s", "alice", "-key", "ruri", target,
+            "-key", "silent", str(silent.getsockname()[1]), "-m", "1", "-timeout", "90s", "-timeout_error"])
+        status = caller.wait(90)
+        if status != 0:
+            failures.append("the caller's scenario failed (%s): %s" % (status, [f for _, f, _, _ in caller.messages()]))
+        responses = [f for d, f, _, _ in caller.messages() if d == "recv" and f.startswith("SIP/2.0 488")]
+        if responses != ["SIP/2.0 488 Media Connectivity Failure"]:
+            failures.append("no single 488 Media Connectivity Failure: %s" % responses)
+        # The checks did reach the candidate.
+        silent.setblocking(False)
+        try:
+            if not silent.recv(2048):
+                failures.append("no check reached the caller's candidate")
+        except BlockingIOError:
+            failures.append("no check reached the caller's candidate")
+    finally:
+        silent.close()
+        for p in (caller, callee):
+            if p:
+                p.stop()
+        if failures and callee and callee.phone:
+            print(callee.phone.tail(20000))
+
+
 def main():
-    return e2e.run_modes("ice", {"host": host, "relay": relay}, __doc__)
+    return e2e.run_modes("ice", {"host": host, "relay": relay, "fail": fail}, __doc__)
 
 
 if __name__ == "__main__":
