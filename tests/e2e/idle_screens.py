@@ -46,25 +46,36 @@ def onhook_setting():
     return ("action_onhook_url", None, "http://127.0.0.1:%d/onhook" % e2e.free_port(e2e.socket.SOCK_STREAM))
 
 
-def run(lid, phoneapp, work):
+def with_idle_phone(lid, phoneapp, work, extra, steps, hook_url=False):
+    """Identity 1 ("Alice desk") registered at a sipp registrar, the phone
+    brought to the idle screen (with `hook_url`, once it took the hook),
+    then steps(failures, phone); everything started is stopped. Gives the
+    exit status."""
     failures = []
     registrar = phone = None
+    rows = [("user_idle_text", 1, "Alice desk"), ("time_24_format", None, "on"),
+            ("ignore_security_warning", None, "on")] + list(extra)
+    if hook_url:
+        rows.append(onhook_setting())
     try:
-        registrar, phone, problem = e2e.registered_phone(
-            lid, phoneapp, work, e2e.free_port(),
-            [("user_idle_text", 1, "Alice desk"), ("time_24_format", None, "on"),
-             ("ignore_security_warning", None, "on")])
+        registrar, phone, problem = e2e.registered_phone(lid, phoneapp, work, e2e.free_port(), rows)
         if problem:
             failures.append(problem)
+        elif not to_idle(phone, hook_url):
+            failures.append("the phone did not take the hook back")
         else:
-            to_idle(phone)
-            screens.expect(failures, phone, "idle_registered", BODY_TOP, BODY_ROWS, 20)
+            steps(failures, phone)
     finally:
         if phone:
             phone.stop()
         if registrar:
             registrar.stop()
     return e2e.verdict(failures, None, 0, phone)
+
+
+def run(lid, phoneapp, work):
+    return with_idle_phone(lid, phoneapp, work, [], lambda failures, phone: screens.expect(
+        failures, phone, "idle_registered", BODY_TOP, BODY_ROWS, 20))
 
 
 def main():

@@ -9,10 +9,7 @@ Usage: idle_xml_screen.py <lid> <phoneapp>; exits 77 when a program or
 sipp is missing. E2E_UPDATE_SCREENS=1 writes the picture instead of
 comparing.
 """
-import http.server
 import sys
-import threading
-import time
 
 import phone_e2e as e2e
 import phone_calls as screens
@@ -23,69 +20,28 @@ DOCUMENT = (b"<?xml version=\"1.0\"?><screen_description>"
             b"<SoftKeys>off</SoftKeys></screen_description>")
 
 
-class IdleScreenServer:
-    """Answers GET /idle.xml: 503 to the first request, the document after."""
-
-    def __init__(self):
-        self.times = []
-        owner = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                owner.times.append(time.monotonic())
-                if len(owner.times) == 1 or self.path != "/idle.xml":
-                    self.send_response(503)
-                    self.send_header("Content-Length", "0")
-                    self.end_headers()
-                    return
-                self.send_response(200)
-                self.send_header("Content-Type", "text/xml")
-                self.send_header("Content-Length", str(len(DOCUMENT)))
-                self.end_headers()
-                self.wfile.write(DOCUMENT)
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.port = self.server.server_address[1]
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
-
-    def stop(self):
-        self.server.shutdown()
-        self.server.server_close()
+def answer(path, count):
+    """503 to the first request, the document after."""
+    return (200, DOCUMENT) if count > 1 and path == "/idle.xml" else (503, b"")
 
 
 def run(lid, phoneapp, work):
-    failures = []
-    registrar = phone = server = None
+    server = e2e.HttpRecorder(answer=answer)
+
+    def steps(failures, phone):
+        if not e2e.wait(lambda: len(server.times) >= 1, 30):
+            failures.append("the phone never asked for its idle screen")
+        elif screens.expect(failures, phone, "idle_xml_screen", 0, 64, 60):
+            if len(server.times) != 2:
+                failures.append("%d requests for the idle screen, 2 expected" % len(server.times))
+            elif server.times[1] - server.times[0] < 4.0:
+                failures.append("the refused idle screen was asked again after %.1f s"
+                                % (server.times[1] - server.times[0]))
     try:
-        server = IdleScreenServer()
-        registrar, phone, problem = e2e.registered_phone(
-            lid, phoneapp, work, e2e.free_port(),
-            [("user_idle_text", 1, "Alice desk"), ("ignore_security_warning", None, "on"),
-             ("user_xml_screen_url", 1, "http://127.0.0.1:%d/idle.xml" % server.port)])
-        if problem:
-            failures.append(problem)
-        else:
-            idle_screens.to_idle(phone)
-            if not e2e.wait(lambda: len(server.times) >= 1, 30):
-                failures.append("the phone never asked for its idle screen")
-            elif screens.expect(failures, phone, "idle_xml_screen", 0, 64, 60):
-                if len(server.times) != 2:
-                    failures.append("%d requests for the idle screen, 2 expected" % len(server.times))
-                elif server.times[1] - server.times[0] < 4.0:
-                    failures.append("the refused idle screen was asked again after %.1f s"
-                                    % (server.times[1] - server.times[0]))
+        url = ("user_xml_screen_url", 1, "http://127.0.0.1:%d/idle.xml" % server.port)
+        return idle_screens.with_idle_phone(lid, phoneapp, work, [url], steps)
     finally:
-        if phone:
-            phone.stop()
-        if registrar:
-            registrar.stop()
-        if server:
-            server.stop()
-    return e2e.verdict(failures, None, 0, phone)
+        server.stop()
 
 
 def main():

@@ -129,13 +129,16 @@ def stop_process(proc, sig=signal.SIGTERM, seconds=5):
 class HttpRecorder:
     """An HTTP server on a kernel-chosen loopback port that answers 200 to
     every GET, with the body `pages` holds for the path or "ok", and keeps
-    the parsed queries by path (`requests`: (path, query) pairs) and each
-    request's Accept header (`accepts`)."""
+    the parsed queries by path (`requests`: (path, query) pairs), each
+    request's Accept header (`accepts`) and its arrival time (`times`,
+    time.monotonic()). With `answer`, answer(path, n) gives the status and
+    body for the n-th request (from 1) instead."""
 
-    def __init__(self, pages=None):
+    def __init__(self, pages=None, answer=None):
         self.lock = threading.Lock()
         self.requests = []
         self.accepts = []
+        self.times = []
         self.pages = dict(pages or {})
         recorder = self
 
@@ -145,8 +148,13 @@ class HttpRecorder:
                 with recorder.lock:
                     recorder.requests.append((url.path, urllib.parse.parse_qs(url.query, keep_blank_values=True)))
                     recorder.accepts.append(self.headers.get("Accept"))
+                    recorder.times.append(time.monotonic())
+                    count = len(recorder.requests)
                     body = recorder.pages.get(url.path, b"ok")
-                self.send_response(200)
+                status = 200
+                if answer:
+                    status, body = answer(url.path, count)
+                self.send_response(status)
                 self.send_header("Content-Type", "text/xml" if url.path.endswith(".xml") else "text/plain")
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()

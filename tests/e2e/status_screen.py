@@ -14,34 +14,21 @@ import phone_e2e as e2e
 import phone_calls as screens
 import idle_screens
 
-BODY_TOP = 10
-BODY_ROWS = 54
+BODY_TOP = idle_screens.BODY_TOP
+BODY_ROWS = idle_screens.BODY_ROWS
+
+
+def steps(failures, phone):
+    if not screens.expect(failures, phone, "idle_registered", BODY_TOP, BODY_ROWS, 30):
+        return
+    idle_screens.press(phone, "F4")
+    if screens.expect(failures, phone, "status_list", BODY_TOP, BODY_ROWS, 30):
+        idle_screens.press(phone, "CANCEL")
+        screens.expect(failures, phone, "idle_registered", BODY_TOP, BODY_ROWS, 30)
 
 
 def run(lid, phoneapp, work):
-    failures = []
-    registrar = phone = None
-    try:
-        registrar, phone, problem = e2e.registered_phone(
-            lid, phoneapp, work, e2e.free_port(),
-            [("user_idle_text", 1, "Alice desk"), ("time_24_format", None, "on"),
-             ("ignore_security_warning", None, "on"), idle_screens.onhook_setting()])
-        if problem:
-            failures.append(problem)
-        else:
-            if not idle_screens.to_idle(phone, hook_url=True):
-                failures.append("the phone did not take the hook back")
-            elif screens.expect(failures, phone, "idle_registered", BODY_TOP, BODY_ROWS, 30):
-                idle_screens.press(phone, "F4")
-                if screens.expect(failures, phone, "status_list", BODY_TOP, BODY_ROWS, 30):
-                    idle_screens.press(phone, "CANCEL")
-                    screens.expect(failures, phone, "idle_registered", BODY_TOP, BODY_ROWS, 30)
-    finally:
-        if phone:
-            phone.stop()
-        if registrar:
-            registrar.stop()
-    return e2e.verdict(failures, None, 0, phone)
+    return idle_screens.with_idle_phone(lid, phoneapp, work, [], steps, hook_url=True)
 
 
 def main():
