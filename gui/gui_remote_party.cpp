@@ -429,17 +429,17 @@ void gui_object::lookup_result(ListContact& results, unsigned request_id) {
 void gui_object::add_tbook_details(const str& number, const ContactId& id, bool for_ringing_call) {
   const int identity = for_ringing_call ? current_identity_number() : id.GetManagerId().GetInstance();
   const str line = "line" + str(identity, 0);
-  list<tbook_entry>::iterator entry = tbook_find_by_number(number, false);
+  list<tbook_entry>::iterator entry = tbook_find_by_number(number, false, &line);
   if (!entry.valid()) return;
-  if (starts_with_nocase(entry->context, "line") && !entry->context.equals(line, false)) return;
   ContactManager& m = contact_registry().GetManager(id.GetManagerId());
   if (id.GetManagerId().GetType() != ContactManagers::Memory || !m.IsValid()) return;
   ContactManagerMemory& memory = static_cast<ContactManagerMemory&>(m);
   ContactDetail name(ContactManagers::InternalTbook, DetailCategory::Name, NameSubCategory::DisplayName);
-  name.SetValue(entry->name);
+  name.SetValue(tbook_get_text(*entry, 9, true));
   memory.AddDetailById(id, name);
   ContactDetail picture(ContactManagers::InternalTbook, DetailCategory::Url, 0);
-  picture.SetValue(entry->photo_filename);
+  str photo = tbook_get_text(*entry, 23, true);
+  picture.SetValue(!photo.empty() ? photo : entry->photo_filename);
   memory.AddDetailById(id, picture);
 }
 

@@ -159,6 +159,16 @@ TEST_F(remote_party, ThePhoneBookNamesACallerOnce) {
   gui->contact_display_texts(id, true);
   EXPECT_EQ(fetch(id).DetailCount(), count);
   EXPECT_EQ(fetch(id).GetDetails(DetailCategory::Url).front().GetValue(), "http://pbx.example.com/bob.png");
+
+  // An entry kept for another line does not name a caller of this one.
+  tbook_entry other;
+  other.name = "Line Two";
+  other.number = "301";
+  other.context = "line2";
+  gui->tbook_entries.push_back(other);
+  ContactId second = fresh();
+  gui->store_remote_party("sip:301@pbx.example.com", "", second, false);
+  EXPECT_EQ(str::join(gui->contact_display_texts(second, true), str("|")), "301");
 }
 
 TEST_F(remote_party, DirectoryResultsCompleteTheCallersContact) {
