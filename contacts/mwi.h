@@ -30,6 +30,15 @@ class Mwi {
   str GetMessageText(int account) const {
     return HasMessage(account) ? accounts_[account].messages.front() : str();
   }
+  // Forgets the account's voice-message data (its messages stay).
+  void RemoveAccount(int account) {
+    if (!valid(account)) return;
+    account_data& a = accounts_[account];
+    a.has_account = false;
+    a.new_count = 0;
+    a.old_count = 0;
+    a.message_account.clear();
+  }
   void RemoveMessage(int account) {
     if (HasMessage(account)) accounts_[account].messages.pop_front();
   }

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "gui/fkey_enum.h"
 #include "gui/gui_object.h"
+#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -13,6 +14,7 @@ namespace {
 constexpr int kEditNumberIdleMs = 60000;
 constexpr int kDialHintMs = 5000;
 constexpr int kCursorStyleMs = 1000;
+constexpr int kGuessRequestMs = 500;
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
@@ -133,7 +135,28 @@ str gui_object::determine_guess_number(const str& prefix, bool guessing, bool ne
     return determine_guess_number(prefix, true, true);
   }
   guess_offset = 0;
+  if (guess_request_pending || !guessing || prefix.length() < 2) return prefix;
+  if (next && !guess_result_text.empty()) {
+    // The completion service's next answer: a line, then its result.
+    str first = guess_result_text.pop_line();
+    str line = guess_result_text.pop_line();
+    return first.field(0, ',').empty() ? line.field(1, ',', true) : line.field(0, ',');
+  }
+  TIMEOUT_START(guess_timer, kGuessRequestMs, proxy_guess_timeout, 0, this, nullptr);
+  if (proxy_text.empty()) {
+    if (the_phone != nullptr) the_phone->sip.send_proxy_config_publish(str(current_identity(), 0));
+  } else {
+    TIMEOUT_START(url_guess_timer, kGuessRequestMs, completion_request_timeout, 0, this, nullptr);
+  }
   return prefix;
+}
+
+void gui_object::proxy_guess_timeout(void* gui, void*) {
+  gui_object* g = self(gui);
+  if (!g->setting_bool(sid::use_proxy_number_guessing) || g->guess_request_pending || the_phone == nullptr) return;
+  the_phone->sip.send_number_guessing_publish(str(g->current_identity(), 0), g->edit_buffer);
+  g->guess_timer.stop();
+  g->guess_request_pending = true;
 }
 
 bool gui_object::is_dialing() {
@@ -153,6 +176,10 @@ void gui_object::enter_on_edit_number() {
   dial_hint_due = false;
   selected_guess.clear();
   if (edit_cursor == 0 && !edit_buffer.empty()) edit_cursor = edit_buffer.length();
+  guess_tag.clear();
+  guess_result_text.clear();
+  proxy_text.clear();
+  guess_request_pending = false;
   us_number_format = false;
   if (setting_bool(sid::dialnumber_us_format)) {
     static const char* const kUsZones[] = {"USA-10", "USA2-10", "USA-9", "USA-8",
@@ -181,6 +208,8 @@ void gui_object::leave_edit_number() {
   dial_hint_timer.stop();
   auto_dial_timer.stop();
   cursor_style_timer.stop();
+  guess_timer.stop();
+  url_guess_timer.stop();
   guess_names.clear();
   guess_numbers.clear();
   guess_extra.clear();
@@ -219,6 +248,10 @@ bool gui_object::key_on_edit_number(const str& key) {
     guess_extra.clear();
   }
   auto dial_now = [&](const str& dial_key) {
+    if (!guess_names.empty()) {
+      str item, value;
+      if (selection_list.get_selected(item, value) >= 0 && !value.empty()) selected_guess = value;
+    }
     str text = !selected_guess.empty() ? selected_guess : dial_text;
     if (text.empty()) return;
     text = ip_from_star_notation(text);
@@ -342,12 +375,23 @@ bool gui_object::key_on_edit_number(const str& key) {
     DisplayState(false, 0);
     return true;
   }
-  if (key.equals(str("F_UP")) || key.equals(str("F_DOWN"))) return true;
+  if (key.equals(str("F_UP")) || key.equals(str("F_DOWN"))) {
+    if (!guess_names.empty()) {
+      if (key.equals(str("F_UP"))) selection_list.up(1);
+      else selection_list.down(1);
+      DisplayState(false, 0);
+    }
+    return true;
+  }
   if (is_function_key(key) || fixed_key_is_configured(key)) return handle_fkey(key, true);
   return false;
 }
 
 void gui_object::display_on_edit_number(bool) {
+  if (!guess_names.empty()) {
+    draw_guess_list();
+    return;
+  }
   str name;
   channel_iterator ringing = find_channel(line_status::ringing);
   if (ringing.valid()) name = ringing->remote;

@@ -3,12 +3,7 @@
 #include "core/pending.h"
 #include "gui/gui_object.h"
 
-void gui_object::if_check_sync() { PENDING("gui_object::if_check_sync"); }
-void gui_object::add_number_guesses(const list<str>&, const list<str>&) { PENDING("gui_object::add_number_guesses"); }
-void gui_object::if_number_guess(const str&) { PENDING("gui_object::if_number_guess"); }
-void gui_object::if_proxy_config(const str&) { PENDING("gui_object::if_proxy_config"); }
 void gui_object::if_fkey_notify(const xml_tree&, const str&) { PENDING("gui_object::if_fkey_notify"); }
-void gui_object::set_feature_event_refused(bool) { PENDING("gui_object::set_feature_event_refused"); }
 void gui_object::set_importing_settings(bool) { PENDING("gui_object::importing_settings"); }
 void gui_object::set_cmc_events(bool) { PENDING("gui_object::send_cmc_event"); }
 bool gui_object::update_parked_call(const str&, const str&, const str&) {

@@ -1163,6 +1163,28 @@ class gui_object : public call_events {
                            const str& callee, const str& replaces, const str& pickup_uri) override;
   void if_fkey_notify(const xml_tree& document, const str& part) override;
   void set_feature_event_refused(bool refused) override;
+  // ---- Registration, log-off, settings reload, completion server (gui_reg.cpp) ----
+  // A reload now when no channel exists (the result of load_settings_now),
+  // else once the phone turns idle (0).
+  int check_sync();
+  int load_settings_now();
+  // A completion request got no answer; a text not empty is shown as the
+  // completion while none is.
+  void if_completion_failed(const str& text);
+  // The completion service request of the typed text, and its answer.
+  static void completion_request_timeout(void* gui, void*);
+  static void on_completion_response(const WebUri& uri, const str& tag, int code, const str& body);
+  void completion_answer(int code, const str& body);
+  void add_guesses(const list<str>& texts, const list<str>& numbers);
+  // The guess list (typed text first) in the selection list, and its screen.
+  void show_guess_list();
+  void draw_guess_list();
+  // The number-guessing request of the typed text.
+  static void proxy_guess_timeout(void* gui, void*);
+  timeout url_guess_timer;
+  bool guess_request_pending = false;
+  str guess_tag;          // "tag" of the last completion answer, sent back
+  str guess_result_text;  // the result lines of the last completion answer
   void set_importing_settings(bool on) override;
   void set_cmc_events(bool on) override;
   bool update_parked_call(const str& sip_call_id, const str& remote, const str& target) override;

@@ -212,6 +212,8 @@ void gui_object::TodosWhenPhoneTurnsIdle() {
                     reinterpret_cast<void*>(static_cast<intptr_t>(secs)));
     }
   }
+  // A settings reload the server asked for during calls runs now.
+  if (settings_sync_pending != 0 && channels.empty()) load_settings_now();
 }
 
 void gui_object::unregister_all_identities(void* gui, void*) {

@@ -152,8 +152,8 @@ def started_phone(lid, phoneapp, work, sip_port, extra=(), files=None):
 def outgoing(lid, phoneapp, work, failures):
     sip_port = e2e.free_port()
     callee_port = e2e.free_port()
-    callee = e2e.Sipp("call_callee_uas.xml", work, ["-rtp_echo", "-mp", str(e2e.media_port_block()), "-m", "1",
-                                                    "-timeout", "90s", "-timeout_error"], port=callee_port)
+    callee = e2e.Sipp("call_callee_uas.xml", work, ["-rtp_echo", "-m", "1", "-timeout", "90s", "-timeout_error"],
+                      port=callee_port)
     registrar = phone = None
     try:
         if not callee.wait_bound():
@@ -202,8 +202,8 @@ def outgoing(lid, phoneapp, work, failures):
 def call_in(registrar, work, sip_port, wait_ms):
     target = e2e.registered_contact(registrar)
     return e2e.Sipp("call_caller_uac.xml", work, ["127.0.0.1:%d" % sip_port, "-s", "alice", "-key", "ruri", target,
-                                                  "-rtp_echo", "-mp", str(e2e.media_port_block()), "-d", str(wait_ms),
-                                                  "-m", "1", "-timeout", "60s", "-timeout_error"])
+                                                  "-rtp_echo", "-d", str(wait_ms), "-m", "1", "-timeout", "60s",
+                                                  "-timeout_error"])
 
 
 def incoming(lid, phoneapp, work, failures, waiting=None):

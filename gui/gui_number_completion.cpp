@@ -1,0 +1,115 @@
+// Number completion by the servers: the completion service's HTTP request
+// and answer, the guesses that come back (from it or from the SIP stack's
+// number guessing) and their list on the dialling screen.
+
+#include "core/log.h"
+#include "core/uri.h"
+#include "gui/fkey_enum.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/language.h"
+
+namespace {
+
+constexpr int kMaxGuessLines = 100;
+constexpr int kCompletionTimeoutMs = 30000;
+constexpr int kGuessTitleText = 787;
+
+gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
+
+// The phone's GUI, which the web client's answers reach.
+gui_object* phone_gui() { return the_phone != nullptr ? &the_phone->gui : nullptr; }
+
+// The lines of a text up to the first empty one, at most kMaxGuessLines.
+list<str> guess_lines(const str& text) {
+  list<str> lines;
+  str rest = text;
+  while (!rest.empty() && lines.count() < kMaxGuessLines) {
+    str line = rest.pop_line();
+    if (line.empty()) break;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+void gui_object::completion_request_timeout(void* gui, void*) {
+  gui_object* g = self(gui);
+  str kind;
+  if (g->state == kStateEditNumber) kind = "guess";
+  else if (g->state == kStateAddressbook) kind = "address";
+  else return;
+  if (g->guess_request_pending || g->proxy_text.empty() || the_phone == nullptr) return;
+  const int n = g->current_identity_number();
+  WebUri uri(g->setting(aid::user_host, n), true, true);
+  uri.SetFileName(str("post.htm"));
+  uri.AddQueryParameter(str("action"), str("COMPLETE"));
+  uri.AddQueryParameter(str("user"), g->setting(aid::user_name, n));
+  uri.AddQueryParameter(str("domain"), uri.GetHostPort());
+  uri.AddQueryParameter(str(), g->edit_buffer);
+  uri.AddQueryParameter(str("lookup"), kind);
+  uri.AddQueryParameter(str("max-hits"), str("10"));
+  uri.AddQueryParameter(str("tag"), g->guess_tag);
+  the_phone->web_client.request(uri, str("GET"), str(), str("Accept: */*\r\n"), &on_completion_response, str(),
+                                kCompletionTimeoutMs);
+  g->url_guess_timer.stop();
+  g->guess_request_pending = true;
+}
+
+void gui_object::on_completion_response(const WebUri&, const str&, int code, const str& body) {
+  if (gui_object* g = phone_gui()) g->completion_answer(code, body);
+}
+
+void gui_object::completion_answer(int code, const str& body) {
+  guess_request_pending = false;
+  if (code < 200 || code > 299) return;
+  str rest = body;
+  str first = rest.pop_line();
+  guess_tag = str::header_value(first, str("tag"));
+  // The line after the header line is not part of the results.
+  rest.pop_line();
+  guess_result_text = rest;
+  if (dial_text == edit_buffer && !guess_result_text.empty()) {
+    list<str> lines = guess_lines(guess_result_text);
+    add_guesses(lines, lines);
+  }
+}
+
+void gui_object::add_number_guesses(const list<str>& lines, const list<str>& addresses) { add_guesses(lines, addresses); }
+
+void gui_object::add_guesses(const list<str>& texts, const list<str>& numbers) {
+  guess_request_pending = false;
+  if (state == kStateEditNumber && input_mode == 0 &&
+      edit_buffer.length() < setting(sid::guess_start_length).to_int(4))
+    return;
+  auto number = numbers.begin();
+  for (const str& text : texts) {
+    guess_names.push_back(text);
+    guess_numbers.push_back(number.valid() ? *number : str());
+    if (number.valid()) ++number;
+  }
+  if (guess_names.empty()) return;
+  show_guess_list();
+  DisplayState(false, 0);
+}
+
+void gui_object::show_guess_list() {
+  list<str> items = guess_names;
+  list<str> values = guess_numbers;
+  items.push_front(edit_buffer);
+  values.push_front(edit_buffer);
+  selection_list.clear();
+  selection_list.extras = guess_extra;
+  selection_list.setup(0, 10, 128, 44, 9, items, values, 0, true, true, 0, true);
+  selection_list.set_title(get_text(kGuessTitleText));
+  selection_list.select(0);
+}
+
+void gui_object::draw_guess_list() {
+  canvas.Clear();
+  selection_list.set_title(get_text(kGuessTitleText));
+  const int mode_key = setting_bool(sid::block_url_dialing) ? 0 : input_mode_softkey();
+  set_softkeys(list<int>{mode_key, fkey_enum::back, fkey_enum::cancel, fkey_enum::ok}, true);
+  selection_list.draw();
+}
