@@ -2,6 +2,9 @@
 // and answer, the guesses that come back (from it or from the SIP stack's
 // number guessing) and their list on the dialling screen.
 
+#include <algorithm>
+#include <vector>
+
 #include "core/log.h"
 #include "core/uri.h"
 #include "gui/fkey_enum.h"
@@ -30,6 +33,33 @@ list<str> guess_lines(const str& text) {
     lines.push_back(line);
   }
   return lines;
+}
+
+// The three guess lists sorted together, ASCII case ignored, by the sort
+// keys when the first one is not empty, else by the shown texts.
+void sort_guesses(list<str>& names, list<str>& numbers, list<str>& keys) {
+  std::vector<str> n, v, k;
+  for (const str& s : names) n.push_back(s);
+  for (const str& s : numbers) v.push_back(s);
+  for (const str& s : keys) k.push_back(s);
+  const bool by_key = !k.empty() && !k.front().empty();
+  const std::vector<str>& order = by_key ? k : n;
+  std::vector<size_t> index(n.size());
+  for (size_t i = 0; i < index.size(); ++i) index[i] = i;
+  std::stable_sort(index.begin(), index.end(), [&](size_t a, size_t b) {
+    str x = a < order.size() ? order[a] : str();
+    str y = b < order.size() ? order[b] : str();
+    return str::less_nocase(x, y);
+  });
+  names.clear();
+  numbers.clear();
+  list<str> sorted_keys;
+  for (size_t i : index) {
+    names.push_back(n[i]);
+    numbers.push_back(i < v.size() ? v[i] : str());
+    if (i < k.size()) sorted_keys.push_back(k[i]);
+  }
+  if (!k.empty()) keys = sorted_keys;
 }
 
 }  // namespace
@@ -90,6 +120,7 @@ void gui_object::add_guesses(const list<str>& texts, const list<str>& numbers) {
     if (number.valid()) ++number;
   }
   if (guess_names.empty()) return;
+  if (setting_bool(sid::ldap_sort_results)) sort_guesses(guess_names, guess_numbers, guess_extra);
   show_guess_list();
   DisplayState(false, 0);
 }

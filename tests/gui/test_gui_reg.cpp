@@ -159,6 +159,19 @@ TEST_F(completion_test, AnswerKeepsItsTagAndListsItsResults) {
   EXPECT_TRUE(gui->guess_names.empty());
 }
 
+TEST_F(completion_test, GuessesAreSortedWhenAskedFor) {
+  const list<str> names{str("12347 dora"), str("12345 Bob"), str("12346 carol")};
+  const list<str> numbers{str("12347"), str("12345"), str("12346")};
+  gui->add_guesses(names, numbers);
+  EXPECT_EQ(str::join(gui->guess_numbers, "|"), str("12347|12345|12346"));
+  gui->guess_names.clear();
+  gui->guess_numbers.clear();
+  set(sid::ldap_sort_results, "on");
+  gui->add_guesses(names, numbers);
+  EXPECT_EQ(str::join(gui->guess_names, "|"), str("12345 Bob|12346 carol|12347 dora"));
+  EXPECT_EQ(str::join(gui->guess_numbers, "|"), str("12345|12346|12347"));
+}
+
 TEST_F(completion_test, GuessesForTooShortATextAreDropped) {
   gui->edit_buffer = "12";
   gui->dial_text = "12";
