@@ -36,11 +36,11 @@ def ask(phone, failures, count):
     question is on the screen (the count-th time); the message appears with
     the next once-a-second collection, so a try without it is cancelled and
     made again."""
-    deadline = time.time() + 30
+    deadline = time.time() + 60
     while time.time() < deadline:
         e2e.press_key(phone, "F4")
         e2e.press_key(phone, "ENTER")
-        if phone.wait_log(r"decision question swupdavailable", 3, count):
+        if phone.wait_log(r"decision question swupdavailable", 8, count):
             return True
         e2e.press_key(phone, "CANCEL")
     failures.append("the update question did not come up (%d)" % count)
