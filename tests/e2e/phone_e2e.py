@@ -6,6 +6,7 @@ with a scenario on 127.0.0.1; `Capture` records loopback traffic with
 tshark and reads back what the phone sent. Everything started here is
 stopped by the owner's stop() (the drivers call it in `finally`).
 """
+import errno
 import http.server
 import os
 import re
@@ -177,10 +178,22 @@ class HttpRecorder:
         self.server.server_close()
 
 
-def press_key(phone, key):
-    """One key name into the phone's key FIFO."""
-    with open(phone.path("dev/keys"), "w") as f:
-        f.write(key + "\n")
+def press_key(phone, key, seconds=30):
+    """One key name into the phone's key FIFO; an error when lid has not
+    held the FIFO open within `seconds` (never a hang)."""
+    end = time.time() + seconds
+    while True:
+        try:
+            fd = os.open(phone.path("dev/keys"), os.O_WRONLY | os.O_NONBLOCK)
+            break
+        except OSError as e:
+            if e.errno != errno.ENXIO or time.time() > end:
+                raise
+            time.sleep(0.1)
+    try:
+        os.write(fd, (key + "\n").encode())
+    finally:
+        os.close(fd)
 
 
 def display_picture(phone):

@@ -13,6 +13,7 @@ Usage: software_update_question.py <lid> <phoneapp>; exits 77 when a
 program is missing. E2E_WRITE_PICTURES=1 records the picture.
 """
 import os
+import re
 import sys
 import time
 
@@ -30,17 +31,22 @@ SETTINGS = b'<settings><phone-settings e="2"><location perm="">desk 4</location>
 PICTURE = os.path.join(e2e.HERE, "pictures", "software_update_question.pbm")
 
 
-def ask(phone, failures, count):
+def ask(phone, failures):
     """Opens the status list (the idle screen's fourth soft key while a
     status message waits) and its first entry, the update's, until the
-    question is on the screen (the count-th time); the message appears with
-    the next once-a-second collection, so a try without it is cancelled and
-    made again."""
+    question is on the screen once more than before; the message appears
+    with the next once-a-second collection, so a try without it is
+    cancelled and made again. A question that comes up late counts (an
+    ENTER on it would answer "Yes")."""
+    question = r"decision question swupdavailable"
+    count = len(re.findall(question, phone.text())) + 1
     deadline = time.time() + 60
     while time.time() < deadline:
         e2e.press_key(phone, "F4")
+        if phone.wait_log(question, 1, count):
+            return True
         e2e.press_key(phone, "ENTER")
-        if phone.wait_log(r"decision question swupdavailable", 8, count):
+        if phone.wait_log(question, 8, count):
             return True
         e2e.press_key(phone, "CANCEL")
     failures.append("the update question did not come up (%d)" % count)
@@ -70,7 +76,7 @@ def run(lid, phoneapp, work):
         if not e2e.wait(lambda: web.got("/fw.htm") and web.got("/lang_en.xml"), 30):
             failures.append("the phone fetched %r" % web.requests)
             return e2e.verdict(failures, None, 0, phone)
-        if ask(phone, failures, 1):
+        if ask(phone, failures):
             shown = e2e.settled_display(phone, 20)
             if os.environ.get("E2E_WRITE_PICTURES") and shown:
                 with open(PICTURE, "wb") as f:
@@ -82,7 +88,7 @@ def run(lid, phoneapp, work):
                 failures.append("'Later' was not taken")
         if failures:
             failures.append("requests: %r" % web.requests)
-        if not failures and ask(phone, failures, 2):
+        if not failures and ask(phone, failures):
             e2e.press_key(phone, "F3")
             if not phone.wait_log(r"software update: starting procedure with URL: >http://127\.0\.0\.1:%d%s<!"
                                   % (web.port, image), 20):
