@@ -127,6 +127,24 @@ def call(lid, phoneapp, work, failures, caller_extra=(), callee_extra=()):
     return sides, (caller, callee)
 
 
+def answer_until_complete(caller, callee, failures):
+    """The callee answers; ICE completes on both sides."""
+    e2e.wait(lambda: False, 1.0)
+    press(callee.phone, "OFFHOOK")
+    for name, side in (("caller", caller), ("callee", callee)):
+        if not side.phone.wait_log(r"sip::OnPeerComplete\(tag=[^)]*\): handling event", 30):
+            failures.append("ICE did not complete on the %s" % name)
+    return not failures
+
+
+def hear_each_other(caller, callee, failures):
+    """Each side's speaker plays the other side's microphone tone."""
+    for name, side, other in (("caller", caller, callee), ("callee", callee, caller)):
+        speaker = side.phone.path("tmp/speaker.wav")
+        if not e2e.wait(lambda: hears(speaker, other.frequency), 30):
+            failures.append("the %s's speaker did not play the other side's tone" % name)
+
+
 def host(lid, phoneapp, work, failures):
     sides = []
     try:
@@ -138,19 +156,11 @@ def host(lid, phoneapp, work, failures):
         if not callee.phone.wait_log(r"IceEngine::PopulatePeerCandidates: tag: ", 30):
             failures.append("the offer carried no ICE attributes")
             return
-        e2e.wait(lambda: False, 1.0)
-        press(callee.phone, "OFFHOOK")
-        for name, side in (("caller", caller), ("callee", callee)):
-            if not side.phone.wait_log(r"sip::OnPeerComplete\(tag=[^)]*\): handling event", 30):
-                failures.append("ICE did not complete on the %s" % name)
-        if failures:
+        if not answer_until_complete(caller, callee, failures):
             return
         if not callee.phone.wait_log(r"SIP: recv INVITE", 30, 2):
             failures.append("the callee got no re-INVITE after the checks")
-        for name, side, other in (("caller", caller, callee), ("callee", callee, caller)):
-            speaker = side.phone.path("tmp/speaker.wav")
-            if not e2e.wait(lambda: hears(speaker, other.frequency), 30):
-                failures.append("the %s's speaker did not play the other side's tone" % name)
+        hear_each_other(caller, callee, failures)
         press(caller.phone, "ONHOOK")
     finally:
         for side in sides:
@@ -210,17 +220,9 @@ def relay(lid, phoneapp, work, failures):
         if not caller.phone.wait_log(r"adding candidate:\S+ 1 UDP \d+ 127\.0\.0\.1 \d+ typ relay", 30):
             failures.append("the caller gathered no relayed candidate")
             return
-        e2e.wait(lambda: False, 1.0)
-        press(callee.phone, "OFFHOOK")
-        for name, side in (("caller", caller), ("callee", callee)):
-            if not side.phone.wait_log(r"sip::OnPeerComplete\(tag=[^)]*\): handling event", 30):
-                failures.append("ICE did not complete on the %s" % name)
-        if failures:
+        if not answer_until_complete(caller, callee, failures):
             return
-        for name, side, other in (("caller", caller, callee), ("callee", callee, caller)):
-            speaker = side.phone.path("tmp/speaker.wav")
-            if not e2e.wait(lambda: hears(speaker, other.frequency), 30):
-                failures.append("the %s's speaker did not play the other side's tone" % name)
+        hear_each_other(caller, callee, failures)
         press(caller.phone, "ONHOOK")
     finally:
         for side in sides:

@@ -257,7 +257,7 @@ def main():
              "incoming": lambda l, p, w, f: incoming(l, p, w, f),
              "waiting": lambda l, p, w, f: incoming(l, p, w, f, "on"),
              "busy": lambda l, p, w, f: incoming(l, p, w, f, "off")}
-    return e2e.drive_mode("calls-", modes, __doc__)
+    return e2e.run_modes("calls", modes, __doc__)
 
 
 if __name__ == "__main__":

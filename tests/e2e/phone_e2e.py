@@ -730,19 +730,3 @@ class Capture:
         """Frames from the port that tshark does not read as clean SIP."""
         return self._read(port, "_ws.malformed || _ws.expert.severity >= warning || !sip",
                           ["frame.number", "_ws.col.Info", "_ws.expert.message"])
-
-
-def drive_mode(prefix, modes, usage):
-    """Runs the mode named by argv[3] (lid and phoneapp before it) as
-    modes[name](lid, phoneapp, work, failures) with sipp only; the usage
-    text and 2 for a wrong command line."""
-    if len(sys.argv) != 4 or sys.argv[3] not in modes:
-        print(usage)
-        return 2
-    lid, phoneapp, mode = sys.argv[1:4]
-
-    def run(work):
-        failures = []
-        modes[mode](lid, phoneapp, work, failures)
-        return verdict(failures, None, 0, None)
-    return drive(prefix + mode, lid, phoneapp, run, tools=(SIPP,))

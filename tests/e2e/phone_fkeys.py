@@ -192,7 +192,7 @@ def web(lid, phoneapp, work, failures):
 
 
 def main():
-    return e2e.drive_mode("fkeys-", {"speed": speed, "blf": blf, "mwi": mwi, "web": web}, __doc__)
+    return e2e.run_modes("fkeys", {"speed": speed, "blf": blf, "mwi": mwi, "web": web}, __doc__)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@ registrar; by mode:
 Usage: phone_forwarding.py <lid> <phoneapp> dnd|always|busy|timeout; exits
 77 when a program or sipp is missing.
 """
+import functools
 import sys
 
 import phone_e2e as e2e
@@ -84,16 +85,8 @@ def run_mode(lid, phoneapp, work, failures, mode):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[3] not in MODES:
-        print(__doc__)
-        return 2
-    mode = sys.argv[3]
-
-    def run(lid, phoneapp, work):
-        failures = []
-        run_mode(lid, phoneapp, work, failures, mode)
-        return e2e.verdict(failures, None, 0, None)
-    return e2e.run_driver("forwarding-" + mode, run, (e2e.SIPP,))
+    modes = {mode: functools.partial(run_mode, mode=mode) for mode in MODES}
+    return e2e.run_modes("forwarding", modes, __doc__)
 
 
 if __name__ == "__main__":
