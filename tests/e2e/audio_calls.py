@@ -45,8 +45,7 @@ def scripts(phone):
 
 def press(phone, *keys):
     for key in keys:
-        with open(phone.path("dev/keys"), "w") as f:
-            f.write(key + "\n")
+        e2e.press_key(phone, key)
 
 
 def tapped_phone(lid, phoneapp, work, sip_port, extra=()):

@@ -68,8 +68,7 @@ def hears(path, frequency, seconds=0.5):
 
 def press(phone, *keys):
     for key in keys:
-        with open(phone.path("dev/keys"), "w") as f:
-            f.write(key + "\n")
+        e2e.press_key(phone, key)
         e2e.wait(lambda: False, 0.3)
 
 

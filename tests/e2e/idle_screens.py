@@ -22,8 +22,7 @@ BODY_ROWS = 54
 
 
 def press(phone, key):
-    with open(phone.path("dev/keys"), "w") as f:
-        f.write(key + "\n")
+    e2e.press_key(phone, key)
 
 
 def to_idle(phone, hook_url=False):

@@ -128,8 +128,7 @@ def leaves(failures, phone, name, top, height, seconds=30):
 
 def press(phone, *keys):
     for key in keys:
-        with open(phone.path("dev/keys"), "w") as f:
-            f.write(key + "\n")
+        e2e.press_key(phone, key)
         e2e.wait(lambda: False, 0.3)
 
 
