@@ -38,7 +38,7 @@ function(phone_test name)
   target_compile_definitions(${name} PRIVATE PHONE_TEST_SOURCE_ROOT="${CMAKE_SOURCE_DIR}")
   # Each test in a network namespace of its own, as the end-to-end tests:
   # the ports of tests running at the same time never meet.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/e2e/own_network.sh)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/own_network.sh)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60

@@ -509,7 +509,7 @@ def in_own_network(required=True):
     if why:
         print(("SKIP: " if required else "note: sharing the host's network: ") + why)
         return SKIP if required else None
-    wrapper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "own_network.sh")
+    wrapper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "own_network.sh")
     return subprocess.run([wrapper, sys.executable] + sys.argv).returncode
 
 
