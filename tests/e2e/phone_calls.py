@@ -26,6 +26,7 @@ pictures instead of comparing them.
 import math
 import os
 import sys
+import time
 
 import phone_e2e as e2e
 from lid_media import wav_bytes, wav_samples
@@ -126,6 +127,47 @@ def leaves(failures, phone, name, top, height, seconds=30):
         failures.append("the screen still shows %s" % name)
 
 
+def settled_frame(phone, seconds, quiet=1.5, away_from=None):
+    """The display rows once they differ from `away_from` and have not
+    changed for `quiet` seconds; None when that did not come within
+    `seconds`."""
+    state = {"last": None, "since": 0.0}
+
+    def still():
+        now = frame(phone)
+        if now is None or now == away_from or now != state["last"]:
+            state["last"], state["since"] = now, time.time()
+            return False
+        return time.time() - state["since"] >= quiet
+    return state["last"] if e2e.wait(still, seconds, 0.1) else None
+
+
+def expect_settled(failures, phone, name, arrived, before, seconds=30):
+    """Once `arrived()` holds, waits for the display to leave the frame
+    `before` and settle, and for a settled frame to be the picture `name`
+    (with E2E_UPDATE_SCREENS the first settled frame becomes it). The
+    screen of an event reaches the display a few seconds after the event,
+    and the one shown before stays still meanwhile."""
+    deadline = time.time() + seconds
+    if not e2e.wait(arrived, seconds):
+        failures.append("the phone did not get to %s" % name)
+        return False
+    want = None if os.environ.get("E2E_UPDATE_SCREENS") else read_picture(name)
+    while True:
+        rows = settled_frame(phone, max(deadline - time.time(), 0.1), away_from=before)
+        if rows is None:
+            break
+        if want is None:
+            with open(os.path.join(SCREENS, name + ".pbm"), "w") as f:
+                f.write("P1\n128 %d\n%s\n" % (len(rows), "\n".join(rows)))
+            return True
+        if rows == want:
+            return True
+        before = rows
+    failures.append("the settled screen is not %s:\n%s" % (name, text_of(phone)))
+    return False
+
+
 def press(phone, *keys):
     for key in keys:
         e2e.press_key(phone, key)
@@ -215,8 +257,10 @@ def incoming(lid, phoneapp, work, failures, waiting=None):
         if problem:
             failures.append(problem)
             return
+        before = frame(phone)
         caller = call_in(registrar, work, sip_port, 8000 if waiting else 4000)
-        expect(failures, phone, "ringing", 0, 64)
+        expect_settled(failures, phone, "ringing", lambda: any(d == "recv" and f.startswith("SIP/2.0 180")
+                                                               for d, f, _, _ in caller.messages()), before)
         press(phone, "OFFHOOK")
         answered = e2e.wait(lambda: any(d == "recv" and f.startswith("SIP/2.0 200") for d, f, _, _ in
                                         caller.messages()), 30)
