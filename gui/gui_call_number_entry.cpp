@@ -64,6 +64,9 @@ bool is_dial_key(const str& key) {
   return (c >= '0' && c <= '9') || c == '*' || c == '#' || c == '.';
 }
 
+// The service codes that, followed by "#", start the test call.
+bool is_test_call_code(const str& text) { return text == "#*8378" || text == "*#8378"; }
+
 }  // namespace
 
 int gui_object::audio_device_of_key(const str& key) {
@@ -259,6 +262,11 @@ bool gui_object::key_on_edit_number(const str& key) {
   };
 
   if (is_dial_key(key)) {
+    if (key == "#" && is_test_call_code(edit_buffer) && setting_bool(sid::test_call_codes)) {
+      str destination = setting(sid::test_call_destination).trim();
+      if (!destination.empty()) return start_test_call(destination);
+      log_printf(LOG_NOTICE, LOG_MOD_GUI, "Test call code without a test_call_destination\n");
+    }
     if (key == "#" && input_mode != 0) {
       dial_text = determine_guess_number(edit_buffer, true, true);
       DisplayState(false, 0);
@@ -385,6 +393,24 @@ bool gui_object::key_on_edit_number(const str& key) {
   }
   if (is_function_key(key) || fixed_key_is_configured(key)) return handle_fkey(key, true);
   return false;
+}
+
+// The call goes out without ICE: the identity's user_ice is off while the
+// channel is allocated. Neither write reaches the stored settings.
+bool gui_object::start_test_call(const str& destination) {
+  edit_buffer = destination;
+  edit_cursor = edit_buffer.length();
+  const int identity = current_identity_number();
+  const bool ice = store_ != nullptr && parse_bool(setting(aid::user_ice, identity), false);
+  const str kept = ice ? store_->get_array_raw_value(aid::user_ice, identity) : str();
+  if (ice) store_->set_array_value(aid::user_ice, identity, str("off"), true, false, true);
+  channel_iterator offhook = find_channel(line_status::offhook);
+  if (offhook.valid()) delete_channel(offhook, 6);
+  channel_iterator channel = allocate_channel(++last_channel_id, false, -1, str(), str(), -1);
+  if (ice) store_->set_array_value(aid::user_ice, identity, kept, true, false, true);
+  if (!channel.valid()) return false;
+  dial_text = edit_buffer;
+  return key_on_edit_number(str("ENTER"));
 }
 
 void gui_object::display_on_edit_number(bool) {

@@ -143,6 +143,7 @@ bool gui_object::call_key_fallback(const str& key) {
     return false;
   }
   if (is_key(action, "TRANSFER", "F_TRANSFER", "TKEY_TRANSFER")) return transfer_key_action();
+  if (is_key(action, "F_CMC")) return cmc_key_action();
   if (is_key(action, "F_CONF_ON", "CONFERENCE", "F_CONFERENCE") || is_key(action, "TKEY_CONFERENCE"))
     return conference_key_action();
   if (is_key(action, "F_HOLD", "HOLD", "F_RETRIEVE")) {

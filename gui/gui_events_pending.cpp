@@ -5,13 +5,8 @@
 
 void gui_object::if_fkey_notify(const xml_tree&, const str&) { PENDING("gui_object::if_fkey_notify"); }
 void gui_object::set_importing_settings(bool) { PENDING("gui_object::importing_settings"); }
-void gui_object::set_cmc_events(bool) { PENDING("gui_object::send_cmc_event"); }
 bool gui_object::update_parked_call(const str&, const str&, const str&) {
   PENDING("CallLists::FindByCallId");
   return false;
 }
 void gui_object::if_key_mapping(const str&, const str&) { PENDING("gui_object::if_key_mapping"); }
-str gui_object::shared_line_uris(const str&) {
-  PENDING("gui_object::shared_line_uris");
-  return str();
-}

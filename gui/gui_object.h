@@ -100,7 +100,7 @@ class gui_object : public call_events {
   // take 1..12); empty outside the store's range or without a store.
   str setting(sid::setting_name id);
   str setting(aid::array_setting_name id, int index);
-  // A negative index reads scalar `id` (0..548), else indexed `id` (0..140)
+  // A negative index reads scalar `id` (0..550), else indexed `id` (0..140)
   // at `index`; an id outside that gives the empty text, respectively false.
   str setting_or_empty(int id, int index);
   bool setting_bool(int id, int index = -1);
@@ -814,6 +814,16 @@ class gui_object : public call_events {
   void update_dnd_state();
   // The line key of a call to or from these addresses, -1 when none.
   int find_line_key(const str& remote_uri, const str& local_uri);
+  int find_function_key_for_uri(const str& uri, const str& fallback, const str& local_uri);
+  int free_line_key();
+  int find_fkey_by_type_and_uri(const str& type, const str& uri);
+  // The first word of the key's identity text as a number.
+  int fkey_identity_number(int key);
+  // A "button" key whose remote key record seizes the line.
+  bool fkey_seizes_line(int key);
+  int identity_number_for_uri(int index, const str& user, const str& host);
+  // A "dest" key that dials this user at this host.
+  bool dest_key_matches(int key, const str& user, const str& host);
   bool redirect_always_active(int identity);
   void build_dialog_list(list<str>& dialogs, list<str>& details);
   void call_completion_subscribe(const str& uri);
@@ -1099,7 +1109,13 @@ class gui_object : public call_events {
   // Services of other parts the settings menu calls.
   void start_new_pin_entry(bool flag);
   void handle_fkey_redirect(const str& target, const str& identity);
-  void cmc_for_active_call(int event);
+  // Client matter codes: the start and end events of a code entry and the
+  // code itself, for the talking call.
+  void cmc_for_active_call(bool end);
+  void send_cmc_event(bool start);
+  void send_cmc_code(const str& code);
+  // The F_CMC key: opens the code entry for the one active call.
+  bool cmc_key_action();
 
   // ---- Callbacks of the SIP stack (built with the call handling) -----------
   void if_ring(const str& call_id, int remote_ice, const str& caller, const str& other_party, const str& alert_uri,
@@ -1379,6 +1395,8 @@ class gui_object : public call_events {
   void leave_edit_number();
   void user_input_on_edit_number();
   bool key_on_edit_number(const str& key);
+  // The test call of a service code: false when no channel was free.
+  bool start_test_call(const str& destination);
   void display_on_edit_number(bool full);
   bool is_dialing();
   str determine_guess_number(const str& prefix, bool guessing, bool next = false);

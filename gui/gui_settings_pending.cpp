@@ -1,12 +1,10 @@
 // Services the settings menu calls whose bodies come with other parts of
-// the GUI: the keyboard-lock PIN entry, the redirect key action and the
-// client-matter-code end event.
+// the GUI: the keyboard-lock PIN entry and the redirect key action.
 
 #include "core/pending.h"
 #include "gui/gui_object.h"
 
 void gui_object::handle_fkey_redirect(const str&, const str&) { PENDING("gui_object::handle_fkey_redirect"); }
-void gui_object::cmc_for_active_call(int) { PENDING("gui_object::cmc_for_active_call"); }
 // The rows of the country tone schemes come with the tone schemes.
 int gui_object::wizard_country_items(const str&, list<str>&, list<str>&) {
   PENDING("gui_object::wizard_country_items");

@@ -191,6 +191,7 @@ bool gui_object::edit_cancel() {
       break;
     }
   } else if (edit_name == "cmc_code") {
+    send_cmc_event(false);
     pin_entry_active = false;
   } else if (redirect_entry_active) {
     redirect_entry_active = false;
@@ -373,6 +374,8 @@ bool gui_object::edit_confirm() {
     return false;
   }
   if (edit_name == "cmc_code") {
+    send_cmc_code(text);
+    send_cmc_event(false);
     pin_entry_active = false;
     edit_buffer.clear();
     return_from_edit();

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kInactivityMs = 60000;
 constexpr int kStatusMessagesState = 4;
-constexpr int kNoSetting = 549;  // one past the last scalar setting
+constexpr int kNoSetting = kScalarSettingCount;  // one past the last scalar setting
 
 const setting_choice kBacklight[] = {{"on", 638}, {"off", 639}};
 const setting_choice kAutoDial[] = {{"off", 639}, {"2", 684}, {"5", 685}, {"10", 686}, {"15", 687}};

@@ -53,6 +53,7 @@ bool gui_object::transfer_key_action() {
     bool only_ringing = count_channels(line_status::ringing, true) == 0;
     if (only_ringing || key_is_function_key != 0) {
       transfer_source = ringing;
+      cmc_for_active_call(false);
       goto_state(kStateTransfer);
       return true;
     }
@@ -141,6 +142,7 @@ void gui_object::enter_transfer_number() {
 
 void gui_object::finish_pending_conference() {
   if (!awaiting_transfer_target) return;
+  send_cmc_event(false);
   awaiting_transfer_target = false;
   transfer_source = channel_iterator();
   list<unsigned> keep;
@@ -183,6 +185,9 @@ void gui_object::leave_transfer() {
   edit_buffer.clear();
   edit_cursor = 0;
   transfer_auto_dial_timer.stop();
+  const bool partner_rings = transfer_source.valid() && transfer_source->call_state == line_status::ringing;
+  if (!awaiting_transfer_target || !(partner_rings && find_channel(line_status::connected).valid()))
+    send_cmc_event(false);
   if (!awaiting_transfer_target) transfer_source = channel_iterator();
 }
 

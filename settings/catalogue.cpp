@@ -28,7 +28,7 @@ constexpr array_descriptor kArrayTable[] = {
 
 constexpr int kScalarRows = static_cast<int>(sizeof(kScalarTable) / sizeof(kScalarTable[0]));
 constexpr int kArrayRows = static_cast<int>(sizeof(kArrayTable) / sizeof(kArrayTable[0]));
-static_assert(kScalarRows == 541);
+static_assert(kScalarRows == 543);
 static_assert(kArrayRows == 139);
 
 const str kUnusedSetting("unused_setting");

@@ -8,7 +8,7 @@ enum setting_name : int {
 #define SCALAR(id, name, def, reboot, main, net, stack) name = id,
 #include "settings/setting_catalogue.def"
 #undef SCALAR
-  no_setting = 549,  // what a failed name lookup gives
+  no_setting = 551,  // what a failed name lookup gives
 };
 }  // namespace sid
 
@@ -24,6 +24,6 @@ enum array_setting_name : int {
 using setting_name = sid::setting_name;
 using array_setting_name = aid::array_setting_name;
 
-constexpr int kScalarSettingCount = 549;
+constexpr int kScalarSettingCount = 551;
 constexpr int kArraySettingCount = 141;
 constexpr int kIdentityCount = 12;

@@ -75,7 +75,7 @@ class settings {
   settings& operator=(const settings&) = delete;
 
   // --- catalogue ------------------------------------------------------------
-  int find_setting(const str& name) const;        // 549 when unknown
+  int find_setting(const str& name) const;        // 551 when unknown
   int find_array_setting(const str& name) const;  // 141 when unknown
   bool array_in_range(int id, int index) const;
   bool is_default(int id) const;

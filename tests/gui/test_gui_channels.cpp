@@ -41,7 +41,7 @@ TEST_F(channels, AllocationKeepsToTheLimits) {
   EXPECT_EQ(c->call_state, line_status::offhook);
   EXPECT_EQ(c->direction, 1);
   EXPECT_EQ(c->identity, 3);
-  EXPECT_EQ(c->line_key, -1);
+  EXPECT_EQ(c->line_key, 0);  // the first free line key
   // An outgoing allocation replaces the channel still off hook.
   gui_object::channel_iterator d = gui->allocate_channel(8, false, -1, "", "", -1);
   ASSERT_TRUE(d.valid());

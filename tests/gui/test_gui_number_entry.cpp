@@ -110,3 +110,76 @@ TEST_F(number_entry, DialKeyWithNothingTypedDialsNothing) {
   EXPECT_TRUE(gui->key_on_edit_number("ENTER"));
   EXPECT_TRUE(gui->channels.empty());
 }
+
+TEST_F(number_entry, TestCallCodes) {
+  struct {
+    const char* codes;
+    const char* destination;
+    const char* typed;
+    bool calls;
+  } cases[] = {
+      {"off", "10.0.0.9:5060", "#*8378#", false},  // off by default
+      {"on", "10.0.0.9:5060", "#*8378#", true},
+      {"on", "10.0.0.9:5060", "*#8378#", true},
+      {"on", "", "#*8378#", false},                // nowhere to call
+      {"on", "10.0.0.9:5060", "#*83781", false},   // a digit after the code
+      {"on", "10.0.0.9:5060", "#*8379#", false},
+      {"on", "10.0.0.9:5060", "1#*8378#", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    SCOPED_TRACE(c.codes);
+    gui->channels.clear();
+    gui->edit_buffer.clear();
+    gui->edit_cursor = 0;
+    set(sid::test_call_codes, c.codes);
+    set(sid::test_call_destination, c.destination);
+    gui->enter_on_edit_number();
+    type(c.typed);
+    gui_object::channel_iterator call = gui->find_channel(line_status::calling);
+    EXPECT_EQ(call.valid(), c.calls);
+    if (call.valid()) {
+      EXPECT_EQ(call->remote, c.destination);
+    } else {
+      EXPECT_EQ(gui->edit_buffer, c.typed);
+    }
+  }
+}
+
+TEST_F(number_entry, TestCallTurnsIceOffOnlyInMemory) {
+  set(sid::test_call_codes, "on");
+  set(sid::test_call_destination, "10.0.0.9:5060");
+  // The identity's ICE as loaded from the stored settings.
+  store->loading = 1;
+  store->set_array_value(aid::user_ice, 1, "on", true);
+  store->loading = 0;
+  list<str> written;
+  store->on_array_change(aid::user_ice, [&](settings&, int, int index, const str& value) {
+    written.push_back(str(index, 0) + "=" + value);
+  });
+  auto unchanged = [&] {
+    EXPECT_EQ(store->get_array_value(aid::user_ice, 1), "on");
+    EXPECT_EQ(store->config_stored, 1);
+    EXPECT_EQ(store->array_record(aid::user_ice).elements[0].changed, 0);  // index 1 is the first
+  };
+  store->config_stored = 1;  // the settings above are as good as stored
+  gui->enter_on_edit_number();
+  type("#*8378");
+  EXPECT_TRUE(gui->key_on_edit_number("#"));
+  EXPECT_TRUE(gui->find_channel(line_status::calling).valid());
+  EXPECT_EQ(str::join(written, " "), "1=off 1=on");
+  unchanged();
+
+  // No channel free: the key is not taken, ICE is back and the text is
+  // the destination.
+  written.clear();
+  set(sid::number_simultaneous_calls, "1");
+  store->config_stored = 1;
+  gui->edit_buffer = "*#8378";
+  gui->edit_cursor = 6;
+  EXPECT_FALSE(gui->key_on_edit_number("#"));
+  EXPECT_EQ(gui->edit_buffer, "10.0.0.9:5060");
+  EXPECT_EQ(gui->channels.count(), 1);
+  EXPECT_EQ(str::join(written, " "), "1=off 1=on");
+  unchanged();
+}

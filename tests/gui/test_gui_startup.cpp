@@ -26,7 +26,7 @@ TEST_F(startup, SettingAccessorsKeepToTheStoresRanges) {
   struct {
     int id, index;
     bool found;
-  } cases[] = {{548, -1, true}, {549, -1, false}, {140, 1, true}, {141, 1, false}, {-1, -1, false}};
+  } cases[] = {{550, -1, true}, {551, -1, false}, {140, 1, true}, {141, 1, false}, {-1, -1, false}};
   for (const auto& c : cases) {
     str expected = c.index < 0 ? store->get_value(c.id) : store->get_array_value(c.id, c.index);
     EXPECT_EQ(gui->setting_or_empty(c.id, c.index), c.found ? expected : str()) << c.id;
@@ -35,7 +35,7 @@ TEST_F(startup, SettingAccessorsKeepToTheStoresRanges) {
   EXPECT_EQ(gui->setting_or_empty(sid::outgoing_identity, -5), "4");  // any negative index is scalar
   set(sid::cancel_missed, "on");
   EXPECT_TRUE(gui->setting_bool(sid::cancel_missed));
-  EXPECT_FALSE(gui->setting_bool(549));
+  EXPECT_FALSE(gui->setting_bool(551));
   EXPECT_FALSE(gui->setting_bool(141, 1));
 }
 

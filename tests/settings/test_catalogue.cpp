@@ -69,7 +69,7 @@ TEST_F(SettingsTest, EveryScalarRoundTripsIdNameAndDefault) {
     EXPECT_TRUE(set->is_default(id));
     EXPECT_TRUE(set->is_writable(id));
   }
-  EXPECT_EQ(rows, 541);
+  EXPECT_EQ(rows, 543);
 }
 
 TEST_F(SettingsTest, EveryArrayRoundTripsIdNameRangeAndDefault) {
@@ -103,7 +103,7 @@ TEST_F(SettingsTest, EveryArrayRoundTripsIdNameRangeAndDefault) {
 
 TEST_F(SettingsTest, IdsOtherPartsRelyOn) {
   EXPECT_EQ(sid::webserver_type, 39);
-  EXPECT_EQ(sid::no_setting, 549);
+  EXPECT_EQ(sid::no_setting, 551);
   EXPECT_EQ(aid::no_array_setting, 141);
   EXPECT_EQ(aid::user_host, 3);
   EXPECT_EQ(aid::user_no_auto_logoff, 140);
@@ -115,7 +115,7 @@ TEST_F(SettingsTest, IdsOtherPartsRelyOn) {
                {"uboot_version", 300, ""}, {"ocip_port", 311, "2208"},         {"prioritise_asserted", 325, "on"},
                {"garbage_timeout", 500, "300"}, {"sip_port", 146, ""},         {"outgoing_identity", 51, ""},
                {"contact_source_priority", 540, "Ldap InternalTbook Sip Memory"},
-               {"dial_from_wui", 548, "on"}};
+               {"dial_from_wui", 548, "on"}, {"test_call_codes", 549, "off"}, {"test_call_destination", 550, ""}};
   for (const auto& c : named) {
     EXPECT_EQ(set->find_setting(c.name), c.id) << c.name;
     EXPECT_EQ(set->get_value(c.id), str(c.def)) << c.name;

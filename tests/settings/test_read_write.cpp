@@ -103,7 +103,7 @@ TEST_F(SettingsTest, OutOfRangeReadsAndWrites) {
   set->set_array_value(aid::user_name, 13, "x");
   EXPECT_TRUE(logged("cannot change setting user_name[13] - index must be >= 1 and < 13"));
   str out("keep");
-  EXPECT_FALSE(set->get_any_value(549, -1, out));
+  EXPECT_FALSE(set->get_any_value(551, -1, out));
   EXPECT_FALSE(set->get_any_value(141, 1, out));
   EXPECT_EQ(out, str("keep"));
   EXPECT_FALSE(set->get_bool(-5, -1));

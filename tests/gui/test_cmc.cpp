@@ -1,0 +1,93 @@
+// Client matter codes: the key that opens the code entry, the events that
+// frame it and the code, as the stack gets them for the call.
+
+#include "gui_fixture.h"
+#include "phone/phone_fixture.h"
+
+namespace {
+
+class cmc : public gui_test {
+ protected:
+  gui_object::channel_iterator add(line_status::call_state_e s) {
+    gui_object::channel_iterator c = gui->allocate_channel(++ids_, false, -1, "sip:200@pbx", "sip:100@pbx", 1);
+    c->set_call_state(s);
+    return c;
+  }
+  int ids_ = 0;
+};
+
+}  // namespace
+
+TEST_F(cmc, KeyOpensTheCodeEntryForOneActiveCall) {
+  struct {
+    std::initializer_list<line_status::call_state_e> calls;
+    bool opens;
+  } cases[] = {
+      {{}, false},
+      {{line_status::connected}, true},
+      {{line_status::on_hold}, true},
+      {{line_status::connected, line_status::ringing}, true},
+      {{line_status::connected, line_status::connected}, false},
+      {{line_status::holding}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.calls.size());
+    gui->channels.clear();
+    gui->pin_entry_active = false;
+    gui->state = gui_object::kStateConnected;
+    for (line_status::call_state_e s : c.calls) add(s);
+    gui->edit_buffer = "12";
+    EXPECT_EQ(gui->cmc_key_action(), c.opens);
+    EXPECT_EQ(gui->pin_entry_active, c.opens);
+    if (!c.opens) continue;
+    EXPECT_EQ(gui->state, gui_object::kStateEdit);
+    EXPECT_EQ(gui->edit_name, "cmc_code");
+    EXPECT_EQ(gui->edit_return_state, gui_object::kStateConnected);
+    EXPECT_EQ(gui->edit_buffer, "");
+  }
+}
+
+TEST_F(cmc, ConfirmingOrCancellingEndsTheEntry) {
+  for (const char* key : {"ENTER", "CANCEL"}) {
+    SCOPED_TRACE(key);
+    gui->channels.clear();
+    gui->state = gui_object::kStateConnected;
+    add(line_status::connected);
+    ASSERT_TRUE(gui->cmc_key_action());
+    gui->edit_buffer = "4711";
+    gui->key_on_edit(key);
+    EXPECT_FALSE(gui->pin_entry_active);
+    EXPECT_EQ(gui->edit_buffer, "");
+  }
+}
+
+class cmc_link : public phone_link {};
+
+TEST_F(cmc_link, EventsAndCodeReachTheCallsLeg) {
+  connect_and_start();
+  gui_object& gui = the_phone->gui;
+  gui.identities[0].address = "sip:alice@192.0.2.1:5070";
+  gui_object::channel_iterator c = gui.start_call("123", "", 3, "", "");
+  ASSERT_TRUE(c.valid());
+  connection* leg = the_phone->sip.connections.find_by_call_id(str(c->id, 0));
+  ASSERT_NE(leg, nullptr);
+  // A call being set up is active, but only a connected or ringing call
+  // takes the event.
+  c->set_call_state(line_status::calling);
+  gui.cmc_for_active_call(false);
+  EXPECT_TRUE(leg->rtp->dtmf_enabled);
+  c->set_call_state(line_status::connected);
+  gui.cmc_for_active_call(false);
+  EXPECT_FALSE(leg->rtp->dtmf_enabled);
+  gui.cmc_for_active_call(true);
+  EXPECT_TRUE(leg->rtp->dtmf_enabled);
+  // The stack holds the events back while it shows a message.
+  gui.set_cmc_events(false);
+  gui.send_cmc_event(true);
+  EXPECT_TRUE(leg->rtp->dtmf_enabled);
+  gui.set_cmc_events(true);
+  gui.send_cmc_event(true);
+  EXPECT_FALSE(leg->rtp->dtmf_enabled);
+  gui.send_cmc_event(false);
+  EXPECT_TRUE(leg->rtp->dtmf_enabled);
+}
