@@ -120,6 +120,27 @@ led* leds() {
 
 int g_local_word_sent = 0x7fff;
 
+// What the display and LED files last got, and under which root: a request
+// that changes nothing (a DISPLAY ON while lit) does not touch them again.
+struct host_files_written {
+  std::string root;
+  std::string leds;
+  bool display = false;
+};
+
+host_files_written& files_written() {
+  static host_files_written w;
+  return w;
+}
+
+// What was written under another root counts no more.
+void forget_other_root() {
+  host_files_written& w = files_written();
+  if (w.root == platform::root()) return;
+  w = host_files_written();
+  w.root = platform::root();
+}
+
 void write_led_file() {
   std::string text;
   text += std::string("backlight ") + (display().backlight ? "on" : "off") + "\n";
@@ -139,7 +160,9 @@ void write_led_file() {
     if (l.state == "blink") text += " " + std::to_string(l.period) + (l.lit ? " lit" : " dark");
     text += "\n";
   }
-  platform::leds_write(text);
+  forget_other_root();
+  if (text == files_written().leds) return;
+  files_written().leds = platform::leds_write(text) ? text : std::string();
 }
 
 void led_output(int n, bool lit) {
@@ -277,6 +300,8 @@ void lcd_draw_bitmap(int x, int y, int w, int h, const str& bytes) {
 
 void lcd_flush() {
   host_lcd& d = display();
+  forget_other_root();
+  bool changed = !files_written().display;
   for (int page = 0; page < kTileRows; ++page) {
     for (int t = 0; t < kTileColumns; ++t) {
       if (!d.dirty[page][t]) continue;
@@ -293,9 +318,10 @@ void lcd_flush() {
       }
       platform::display_write_tile(record);
       d.dirty[page][t] = false;
+      changed = true;
     }
   }
-  platform::display_commit();
+  if (changed) files_written().display = platform::display_commit();
 }
 
 namespace {

@@ -65,8 +65,11 @@ void keybus_close() {
 }
 
 bool keybus_wait(int level) {
-  for (int i = 0; i < 3000; ++i)
-    if (port_pin_read(kPort, kAck) == level) return true;
+  for (int i = 0; i < 3000; ++i) {
+    int now = port_pin_read(kPort, kAck);
+    if (now == level) return true;
+    if (now < 0) return false;  // no port lines to read (a host has none)
+  }
   return false;
 }
 

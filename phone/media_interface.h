@@ -132,6 +132,12 @@ class MediaLpcp11 : public MediaInterface {
   void HoldStream(const str& protocol, int stream, const str& rtp_name, const str& rtcp_name,
                   int hold_state) override;
   void CloseStream(const str& ssrc, const int* hold) override;
+
+ private:
+  // The ringer file lid holds: its data and the LPCP link (socket id) that
+  // stored it; -1 when not known. The same data is not stored again.
+  int ringer_link_ = -1;
+  str ringer_data_;
 };
 
 // The one media interface of the program, made before main runs.

@@ -1,5 +1,6 @@
 // MediaLpcp11: each media operation is one LPCP request to lid.
 
+#include "Common/eventloop/tplsocket.h"
 #include "core/encode.h"
 #include "core/log.h"
 #include "core/lpcp.h"
@@ -31,6 +32,12 @@ void send_with_body(const char* words, const str& name, const str& body) {
 
 const char* bool_text(bool on) { return on ? "true" : "false"; }
 
+// The id of the connected LPCP socket; -1 when there is none.
+int lpcp_link_id() {
+  if (the_phone == nullptr || the_phone->lpcp == nullptr || the_phone->lpcp->state() != kTplConnected) return -1;
+  return the_phone->lpcp->id();
+}
+
 }  // namespace
 
 int MediaLpcp11::Init(const str&) { return 1; }
@@ -51,11 +58,17 @@ void MediaLpcp11::ReloadMohFile() {
 }
 
 void MediaLpcp11::StoreRinger(const str& data) {
+  int link = lpcp_link_id();
+  // Each ringing call asks for the same file: lid has it already.
+  if (link >= 0 && link == ringer_link_ && data.equals(ringer_data_, true)) return;
   DeleteFile("RINGER");
   send_with_body("FILE STORE", "RINGER", data);
+  ringer_link_ = link;
+  ringer_data_ = data;
 }
 
 void MediaLpcp11::DeleteFile(const str& name) {
+  if (name.equals(str("RINGER"), true)) ringer_link_ = -1;
   lpcp_writer w("FILE DELETE");
   w.header("Name", name);
   w.header("Content-Length", 0);

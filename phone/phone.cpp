@@ -90,7 +90,7 @@ int phone::send_lpcp(const str& message, int, int) {
     log_printf(LOG_ERROR, LOG_MOD_PHN, "LPCP: refused to send a text that is not one message\n");
     return 0;
   }
-  return lpcp->send(message);
+  return lpcp->queue(message);
 }
 
 int phone::next_cseq() { return cseq++; }

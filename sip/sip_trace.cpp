@@ -5,6 +5,10 @@
 str local_time_text(bool with_millis) {
   int millis = 0;
   int64_t t = local_now(&millis);
+  return local_time_text(t, millis, with_millis);
+}
+
+str local_time_text(int64_t t, int millis, bool with_millis) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   time_split(t, year, month, day, hour, minute, second);
   str out = str::format("%d/%d/%d ", day, month + 1, year);
@@ -34,7 +38,7 @@ void sip_trace::record(const str& packet, const str& peer, int direction) {
   e.direction = direction;
   e.packet = packet;
   e.peer = peer;
-  e.time = local_time_text(true);
+  e.seconds = local_now(&e.millis);
   if (count < kSize) ++count;
   next = (next + 1) % kSize;
 }
@@ -45,7 +49,7 @@ str sip_trace::entry_html(int index) const {
   str out(e.direction ? "<p>Received from " : "<p>Sent to ");
   out.append(e.peer);
   out.append(" at ");
-  out.append(e.time);
+  out.append(local_time_text(e.seconds, e.millis, true));
   out.append(" (");
   out.append(str(e.packet.length(), 0));
   out.append(" bytes):</p>\n<p class=\"text4\">");

@@ -3,8 +3,12 @@
 
 #include "core/str.h"
 
+#include <cstdint>
+
 // The phone's local time as "d/m/yyyy hh:mm:ss" (":mmm" with millis).
 str local_time_text(bool with_millis);
+// The same text for a local time (seconds and milliseconds).
+str local_time_text(int64_t seconds, int millis, bool with_millis);
 
 class sip_trace {
  public:
@@ -13,7 +17,8 @@ class sip_trace {
     int direction = 0;  // 1 received, 0 sent
     str packet;
     str peer;  // transport ":" address ":" port
-    str time;
+    int64_t seconds = 0;  // local time, written out when the page asks
+    int millis = 0;
   };
 
   entry entries[kSize];

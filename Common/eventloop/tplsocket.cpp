@@ -286,6 +286,14 @@ int TplSocket::send(const str& data, const TplAddress* to, int flags) {
   return state_ == kTplConnected || state_ == kTplDisconnecting ? 1 : 0;
 }
 
+int TplSocket::queue(const str& data) {
+  if (transport_ != TplAddress::kTcp && transport_ != TplAddress::kTls) return send(data);
+  if ((state_ != kTplConnected && state_ != kTplConnecting) || fd_ < 0) return 0;
+  tx_ += tls_ ? tls_->sendData(data) : data;
+  updatePollEvents();
+  return 1;
+}
+
 void TplSocket::flush() {
   while (!tx_.empty() && fd_ >= 0) {
     ssize_t n = ::send(fd_, tx_.data(), static_cast<size_t>(tx_.length()), MSG_NOSIGNAL);

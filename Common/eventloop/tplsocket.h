@@ -84,6 +84,10 @@ class TplSocket : public SObject {
   // writes out what waits. A write error other than EAGAIN disconnects.
   // 1 when sent or queued, 0 otherwise.
   int send(const str& data, const TplAddress* to = nullptr, int flags = 0);
+  // Stream: appends the data to the send buffer, which goes out when the
+  // loop next polls, so the messages of one loop turn leave in one write.
+  // 1 when queued, 0 when the socket is neither connected nor connecting.
+  int queue(const str& data);
   // Immediate: closed at once (state disconnected). Otherwise a connected
   // socket with unsent data shuts its reading side, enters disconnecting
   // and closes once the data is written.

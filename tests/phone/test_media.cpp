@@ -86,6 +86,23 @@ TEST_F(media_requests, RingerIsDeletedBeforeItIsStored) {
             str::format("FILE STORE LPCP/1.1\r\nName: RINGER\r\nContent-Length: 4\r\nCSeq: %s\r\n\r\nRIFF", cseq(1)));
 }
 
+TEST_F(media_requests, SameRingerIsStoredOnceOverOneLink) {
+  auto stores = [&] {
+    int n = 0;
+    for (int i = 0; i < lid_.count(); ++i) n += lid_.message(i).starts_with("FILE STORE ", true) ? 1 : 0;
+    return n;
+  };
+  media_.StoreRinger("RIFF");
+  media_.StoreRinger("RIFF");  // lid holds it already
+  media_.StoreRinger("WAVE");
+  media_.DeleteFile("RINGER");
+  media_.StoreRinger("WAVE");  // deleted in between
+  media_.StoreRinger("WAVE");
+  ASSERT_TRUE(until([&] { return lid_.count() >= 7; }));
+  EXPECT_EQ(stores(), 3);
+  EXPECT_TRUE(lid_.message(6).ends_with("WAVE", true));
+}
+
 TEST_F(media_requests, OperationsWithoutRequestTakeNoCseq) {
   EXPECT_EQ(media_.Init("tcp:127.0.0.1:1299"), 1);
   media_.Shutdown(0);

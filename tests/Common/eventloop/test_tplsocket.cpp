@@ -74,12 +74,14 @@ struct Peer {
   str events;           // "id:state;" in order
   str received;         // everything consumed by the data callbacks
   int keep_bytes = 0;   // bytes the data callback leaves for the next call
+  int reads = 0;        // data callback calls
   bool accept = true;
   list<TplSocket*> accepted;
   TplAddress last_from;
 
   static void on_data(TplSocket* s, str* rx) {
     Peer* p = current;
+    ++p->reads;
     p->last_from = s->remoteAddress();
     int take = rx->length() - p->keep_bytes;
     if (take <= 0) return;
@@ -163,6 +165,29 @@ TEST_F(Loopback, TcpListenAcceptExchangeAndGracefulClose) {
   ASSERT_TRUE(spin([&] { return client->state() == kTplDisconnected; }));
   EXPECT_TRUE(peer.events.contains(str::format("%d:disconnecting;%d:disconnected;", server_id, server_id)));
   delete client;
+}
+
+TEST_F(Loopback, QueuedTextLeavesInOneWriteAtTheNextPoll) {
+  TplSocket listener(&Peer::on_data, &Peer::on_event);
+  ASSERT_TRUE(listener.listen(loopback(TplAddress::kTcp)));
+  TplSocket client(&Peer::on_data, &Peer::on_event);
+  EXPECT_EQ(client.queue("lost"), 0);  // not connected
+  ASSERT_EQ(client.connect(loopback(TplAddress::kTcp, listener.localAddress().port())), 1);
+  ASSERT_TRUE(spin([&] { return client.state() == kTplConnected && peer.accepted.count() == 1; }));
+
+  peer.reads = 0;
+  EXPECT_EQ(client.queue("one\n"), 1);
+  EXPECT_EQ(client.queue("two\n"), 1);
+  EXPECT_EQ(client.sendBufferLength(), 8);  // nothing written before the loop polls
+  ASSERT_TRUE(spin([&] { return peer.received == "one\ntwo\n"; }));
+  EXPECT_EQ(client.sendBufferLength(), 0);
+  EXPECT_EQ(peer.reads, 1);
+
+  // A graceful close writes what is still queued.
+  peer.received = str();
+  EXPECT_EQ(client.queue("last"), 1);
+  client.disconnect(false);
+  ASSERT_TRUE(spin([&] { return peer.received == "last"; }));
 }
 
 TEST_F(Loopback, RefusedPeerIsClosedAndImmediateDisconnectReportsOnce) {
