@@ -282,6 +282,7 @@ bool gui_object::key_on_edit_number(const str& key) {
     if (second_dialtone_active && edit_buffer.empty()) edit_cursor = 0;
     cursor_style = input_mode != 0 ? 1 : 2;
     if (input_mode != 0) TIMEOUT_START(cursor_style_timer, kCursorStyleMs, cursor_style_timeout, 0, this, nullptr);
+    if (setting_bool(sid::overlap_dialing)) overlap_dial();
     if (!fixed_identity.empty()) {
       log_printf(LOG_INFO, 0, "Dialplan entry with fixed outgoing identity %s matched.\n", fixed_identity.c_str());
       select_identity_for_address(fixed_identity);
@@ -393,6 +394,17 @@ bool gui_object::key_on_edit_number(const str& key) {
   }
   if (is_function_key(key) || fixed_key_is_configured(key)) return handle_fkey(key, true);
   return false;
+}
+
+// Every typed digit sends the call of the channel off hook again, with
+// the longer number.
+void gui_object::overlap_dial() {
+  channel_iterator channel = find_channel(line_status::offhook);
+  if (!channel.valid()) return;
+  channel->remote = edit_buffer;
+  if (the_phone != nullptr)
+    the_phone->sip.start_outgoing_call(str(channel->id, 0), make_dial_uri(edit_buffer, -1), str(), str(), str(), 0,
+                                       false);
 }
 
 // The call goes out without ICE: the identity's user_ice is off while the
