@@ -29,22 +29,45 @@ def press(phone, *keys):
         e2e.wait(lambda: False, 0.3)
 
 
-def run(lid, phoneapp, work, failures, codes_on):
-    sip_port = e2e.free_port()
+def start(lid, phoneapp, work, failures, scenario, extra):
+    """A sipp callee running `scenario` and a registered phone with `extra`
+    settings (callee_port stands for the callee's port in a value):
+    (callee, registrar, phone), with None for what did not come up (the
+    reason is in failures)."""
     callee_port = e2e.free_port()
-    callee = e2e.Sipp("talking_callee_uas.xml", work, ["-m", "1", "-timeout", "60s", "-timeout_error"],
-                      port=callee_port)
-    registrar = phone = None
-    extra = [("test_call_destination", None, "127.0.0.1:%d" % callee_port)]
+    callee = e2e.Sipp(scenario, work, ["-m", "1", "-timeout", "60s", "-timeout_error"], port=callee_port)
+    if not callee.wait_bound():
+        failures.append("the sipp callee did not start: " + callee.output())
+        return callee, None, None
+    rows = [(name, index, value.replace("callee_port", str(callee_port))) for name, index, value in extra]
+    registrar, phone, problem = e2e.registered_phone(lid, phoneapp, work, e2e.free_port(), rows)
+    if problem:
+        failures.append(problem)
+        return callee, registrar, None
+    return callee, registrar, phone
+
+
+def hang_up(failures, phone, callee):
+    """ONHOOK a second after the last step; the callee's scenario must end
+    well."""
+    e2e.wait(lambda: False, 1)
+    press(phone, "ONHOOK")
+    if callee.wait(20) != 0:
+        failures.append("the callee's scenario failed: %s" % [f for _, f, _, _ in callee.messages()])
+
+
+def answered(callee):
+    return any(d == "sent" and f.startswith("SIP/2.0 200") for d, f, _, _ in callee.messages())
+
+
+def run(lid, phoneapp, work, failures, codes_on):
+    extra = [("test_call_destination", None, "127.0.0.1:callee_port")]
     if codes_on:
         extra.append(("test_call_codes", None, "on"))
+    callee = registrar = phone = None
     try:
-        if not callee.wait_bound():
-            failures.append("the sipp callee did not start: " + callee.output())
-            return
-        registrar, phone, problem = e2e.registered_phone(lid, phoneapp, work, sip_port, extra)
-        if problem:
-            failures.append(problem)
+        callee, registrar, phone = start(lid, phoneapp, work, failures, "talking_callee_uas.xml", extra)
+        if not phone:
             return
         press(phone, "OFFHOOK")
         if codes_on:
@@ -63,16 +86,12 @@ def run(lid, phoneapp, work, failures, codes_on):
             failures.append("no INVITE reached the test destination")
             return
         target = invites(callee)[0].split("\n", 1)[0]
-        if "127.0.0.1:%d" % callee_port not in target:
+        if "127.0.0.1:%d" % callee.port not in target:
             failures.append("the INVITE is not for the test destination: " + target)
-        if not e2e.wait(lambda: any(d == "sent" and f.startswith("SIP/2.0 200") for d, f, _, _ in
-                                    callee.messages()), 20):
+        if not e2e.wait(lambda: answered(callee), 20):
             failures.append("the callee did not answer")
             return
-        e2e.wait(lambda: False, 1)
-        press(phone, "ONHOOK")
-        if callee.wait(20) != 0:
-            failures.append("the callee got no BYE: %s" % [f for _, f, _, _ in callee.messages()])
+        hang_up(failures, phone, callee)
     finally:
         stop(failures, phone, callee, registrar)
 
