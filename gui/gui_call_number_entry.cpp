@@ -112,6 +112,9 @@ str gui_object::determine_guess_number(const str& prefix, bool guessing, bool ne
   selected_guess.clear();
   if (prefix.empty() || setting_bool(sid::keyboard_lock)) return prefix;
   int start_length = setting(sid::guess_start_length).to_int(4);
+  const bool idle_like = state == kStateEditNumber || is_idle_state();
+  if (guessing && (!idle_like || prefix.length() >= start_length))
+    request_directory_lookup(prefix, setting_bool(sid::ldap_predict_text) ? 0 : 1);
   if (guessing && prefix.length() >= start_length) {
     for (const tbook_entry& entry : tbook_entries) {
       if (tbook_entry_kind(entry) == 2) continue;
@@ -154,6 +157,13 @@ str gui_object::determine_guess_number(const str& prefix, bool guessing, bool ne
   return prefix;
 }
 
+// The directory's answers come later, as a list of contacts to choose from.
+void gui_object::request_directory_lookup(const str& text, int kind) {
+  request_info request;
+  request.kind = kind;
+  request_number_lookup(text, request);
+}
+
 void gui_object::proxy_guess_timeout(void* gui, void*) {
   gui_object* g = self(gui);
   if (!g->setting_bool(sid::use_proxy_number_guessing) || g->guess_request_pending || the_phone == nullptr) return;
@@ -169,6 +179,7 @@ bool gui_object::is_dialing() {
 // ---- the state's handlers ---------------------------------------------------
 
 void gui_object::enter_on_edit_number() {
+  notify_call_event(3, 0, str());
   guess_active = setting_bool(sid::guess_number) ? 1 : 0;
   multitap_pending = 0;
   cursor_style = 2;
@@ -177,6 +188,7 @@ void gui_object::enter_on_edit_number() {
                                                         : determine_guess_number(edit_buffer, guess_active != 0);
   }
   dial_hint_due = false;
+  back_by_multitap = 0;
   selected_guess.clear();
   if (edit_cursor == 0 && !edit_buffer.empty()) edit_cursor = edit_buffer.length();
   guess_tag.clear();
@@ -381,6 +393,10 @@ bool gui_object::key_on_edit_number(const str& key) {
       edit_cursor -= n;
     }
     dial_text = edit_buffer;
+    if (back_by_multitap == 0 && guess_active != 0 &&
+        edit_buffer.length() >= setting(sid::guess_start_length).to_int(4))
+      request_directory_lookup(edit_buffer, 0);
+    back_by_multitap = 0;
     DisplayState(false, 0);
     return true;
   }

@@ -80,6 +80,30 @@ TEST_F(number_entry, CompletionFromThePhoneBookAndCancel) {
   EXPECT_EQ(gui->edit_buffer, "");
 }
 
+TEST_F(number_entry, DirectoryIsAskedFromTheStartLength) {
+  set(sid::guess_number, "on");
+  gui->enter_on_edit_number();
+  type("030");
+  EXPECT_FALSE(logged("Request lookup for number"));
+  type("1");
+  EXPECT_TRUE(logged("Request lookup for number 0301"));
+  type("2");
+  // Deleting asks again for what is left, unless multi-tap took it back.
+  log_clear();
+  gui->key_on_edit_number("F_BACK");
+  EXPECT_TRUE(logged("Request lookup for number 0301"));
+  log_clear();
+  gui->back_by_multitap = 1;
+  gui->key_on_edit_number("F_BACK");
+  EXPECT_FALSE(logged("Request lookup for number"));
+  EXPECT_EQ(gui->back_by_multitap, 0);
+  // Without guessing nobody is asked.
+  set(sid::guess_number, "off");
+  gui->enter_on_edit_number();
+  type("45");
+  EXPECT_FALSE(logged("Request lookup for number"));
+}
+
 TEST_F(number_entry, CompleteTemplateDialsAtOnce) {
   gui->dialplan[0].match = "112";
   gui->dialplan[0].timeout = "0";
