@@ -112,6 +112,9 @@ str gui_object::determine_guess_number(const str& prefix, bool guessing, bool ne
   selected_guess.clear();
   if (prefix.empty() || setting_bool(sid::keyboard_lock)) return prefix;
   int start_length = setting(sid::guess_start_length).to_int(4);
+  const bool idle_like = state == kStateEditNumber || is_idle_state();
+  if (guessing && (!idle_like || prefix.length() >= start_length))
+    request_directory_lookup(prefix, setting_bool(sid::ldap_predict_text) ? 0 : 1);
   if (guessing && prefix.length() >= start_length) {
     for (const tbook_entry& entry : tbook_entries) {
       if (tbook_entry_kind(entry) == 2) continue;
@@ -154,6 +157,13 @@ str gui_object::determine_guess_number(const str& prefix, bool guessing, bool ne
   return prefix;
 }
 
+// The directory's answers come later, as a list of contacts to choose from.
+void gui_object::request_directory_lookup(const str& text, int kind) {
+  request_info request;
+  request.kind = kind;
+  request_number_lookup(text, request);
+}
+
 void gui_object::proxy_guess_timeout(void* gui, void*) {
   gui_object* g = self(gui);
   if (!g->setting_bool(sid::use_proxy_number_guessing) || g->guess_request_pending || the_phone == nullptr) return;
@@ -169,6 +179,7 @@ bool gui_object::is_dialing() {
 // ---- the state's handlers ---------------------------------------------------
 
 void gui_object::enter_on_edit_number() {
+  notify_call_event(3, 0, str());
   guess_active = setting_bool(sid::guess_number) ? 1 : 0;
   multitap_pending = 0;
   cursor_style = 2;
@@ -177,6 +188,7 @@ void gui_object::enter_on_edit_number() {
                                                         : determine_guess_number(edit_buffer, guess_active != 0);
   }
   dial_hint_due = false;
+  back_by_multitap = 0;
   selected_guess.clear();
   if (edit_cursor == 0 && !edit_buffer.empty()) edit_cursor = edit_buffer.length();
   guess_tag.clear();
@@ -282,6 +294,7 @@ bool gui_object::key_on_edit_number(const str& key) {
     if (second_dialtone_active && edit_buffer.empty()) edit_cursor = 0;
     cursor_style = input_mode != 0 ? 1 : 2;
     if (input_mode != 0) TIMEOUT_START(cursor_style_timer, kCursorStyleMs, cursor_style_timeout, 0, this, nullptr);
+    if (setting_bool(sid::overlap_dialing)) overlap_dial();
     if (!fixed_identity.empty()) {
       log_printf(LOG_INFO, 0, "Dialplan entry with fixed outgoing identity %s matched.\n", fixed_identity.c_str());
       select_identity_for_address(fixed_identity);
@@ -380,6 +393,10 @@ bool gui_object::key_on_edit_number(const str& key) {
       edit_cursor -= n;
     }
     dial_text = edit_buffer;
+    if (back_by_multitap == 0 && guess_active != 0 &&
+        edit_buffer.length() >= setting(sid::guess_start_length).to_int(4))
+      request_directory_lookup(edit_buffer, 0);
+    back_by_multitap = 0;
     DisplayState(false, 0);
     return true;
   }
@@ -393,6 +410,17 @@ bool gui_object::key_on_edit_number(const str& key) {
   }
   if (is_function_key(key) || fixed_key_is_configured(key)) return handle_fkey(key, true);
   return false;
+}
+
+// Every typed digit sends the call of the channel off hook again, with
+// the longer number.
+void gui_object::overlap_dial() {
+  channel_iterator channel = find_channel(line_status::offhook);
+  if (!channel.valid()) return;
+  channel->remote = edit_buffer;
+  if (the_phone != nullptr)
+    the_phone->sip.start_outgoing_call(str(channel->id, 0), make_dial_uri(edit_buffer, -1), str(), str(), str(), 0,
+                                       false);
 }
 
 // The call goes out without ICE: the identity's user_ice is off while the

@@ -116,6 +116,8 @@ void gui_object::call_refresh_tick(void* gui, void*) {
 void gui_object::cancel_outgoing_calls(int reason) {
   if (!find_channel(line_status::calling, line_status::ringback).valid()) return;
   delete_channels(line_status::calling, line_status::ringback, reason);
+  if (!cc_uri.empty() && cc_disabled == 0) call_completion_unsubscribe();
+  call_completion_clear();
 }
 
 // The actions of keys that the call screens hand on to the key actions

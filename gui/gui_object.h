@@ -1397,6 +1397,8 @@ class gui_object : public call_events {
   bool key_on_edit_number(const str& key);
   // The test call of a service code: false when no channel was free.
   bool start_test_call(const str& destination);
+  void overlap_dial();
+  void request_directory_lookup(const str& text, int kind);
   void display_on_edit_number(bool full);
   bool is_dialing();
   str determine_guess_number(const str& prefix, bool guessing, bool next = false);

@@ -2,6 +2,7 @@
 // and the screen.
 
 #include "gui_fixture.h"
+#include "phone/phone_fixture.h"
 
 namespace {
 
@@ -77,6 +78,30 @@ TEST_F(number_entry, CompletionFromThePhoneBookAndCancel) {
   EXPECT_EQ(gui->edit_cursor, 4);
   gui->key_on_edit_number("CLEAR");
   EXPECT_EQ(gui->edit_buffer, "");
+}
+
+TEST_F(number_entry, DirectoryIsAskedFromTheStartLength) {
+  set(sid::guess_number, "on");
+  gui->enter_on_edit_number();
+  type("030");
+  EXPECT_FALSE(logged("Request lookup for number"));
+  type("1");
+  EXPECT_TRUE(logged("Request lookup for number 0301"));
+  type("2");
+  // Deleting asks again for what is left, unless multi-tap took it back.
+  log_clear();
+  gui->key_on_edit_number("F_BACK");
+  EXPECT_TRUE(logged("Request lookup for number 0301"));
+  log_clear();
+  gui->back_by_multitap = 1;
+  gui->key_on_edit_number("F_BACK");
+  EXPECT_FALSE(logged("Request lookup for number"));
+  EXPECT_EQ(gui->back_by_multitap, 0);
+  // Without guessing nobody is asked.
+  set(sid::guess_number, "off");
+  gui->enter_on_edit_number();
+  type("45");
+  EXPECT_FALSE(logged("Request lookup for number"));
 }
 
 TEST_F(number_entry, CompleteTemplateDialsAtOnce) {
@@ -182,4 +207,28 @@ TEST_F(number_entry, TestCallTurnsIceOffOnlyInMemory) {
   EXPECT_EQ(gui->channels.count(), 1);
   EXPECT_EQ(str::join(written, " "), "1=off 1=on");
   unchanged();
+}
+
+class number_entry_link : public phone_link {};
+
+TEST_F(number_entry_link, OverlapDialingSendsEveryDigit) {
+  connect_and_start();
+  gui_object& gui = the_phone->gui;
+  gui.identities[0].address = "sip:alice@192.0.2.1:5070";
+  gui_object::channel_iterator c = gui.allocate_channel(++gui.last_channel_id, false, -1, "", "", -1);
+  ASSERT_TRUE(c.valid());
+  gui.state = gui_object::kStateEditNumber;
+  const str id(c->id, 0);
+  auto target = [&]() {
+    connection* leg = the_phone->sip.connections.find_by_call_id(id);
+    return leg != nullptr ? leg->remote_target.uri : str();
+  };
+  gui.key_on_edit_number("1");
+  EXPECT_EQ(target(), "");  // off by default
+  the_phone->set.set_value(sid::overlap_dialing, str("on"), true);
+  gui.key_on_edit_number("2");
+  EXPECT_TRUE(target().starts_with("sip:12@")) << target().c_str();
+  gui.key_on_edit_number("3");
+  EXPECT_TRUE(target().starts_with("sip:123@")) << target().c_str();
+  EXPECT_EQ(c->remote, "123");
 }
