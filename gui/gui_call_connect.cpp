@@ -174,8 +174,14 @@ bool gui_object::hold_other_channels(channel_iterator keep) {
 }
 
 bool gui_object::no_other_call_to_hold(channel_iterator keep) {
+  list<unsigned> kept;
+  if (keep.valid()) kept.push_back(static_cast<unsigned>(keep->id));
+  return hold_first_other_call(kept);
+}
+
+bool gui_object::hold_first_other_call(const list<unsigned>& keep_ids) {
   for (channel_iterator it = channels.begin(); it.valid(); ++it) {
-    if (keep.valid() && it == keep) continue;
+    if (channel_in_ids(*it, keep_ids)) continue;
     if (it->call_state != line_status::connected && it->call_state != line_status::on_hold) continue;
     if (hold_channel(it, 0)) return false;
   }

@@ -59,31 +59,6 @@ str gui_object::remote_contact_text(const line_status& channel) {
   return text;
 }
 
-str gui_object::format_remote_identity(const str& party) {
-  if (party.empty()) return str();
-  if (party.contains(str("<sip:anonymous@anonymous.invalid>"), true)) return get_text(1092);
-  str display, uri, params;
-  parse_contact(party, display, uri, params, false);
-  str scheme, user, host, port, url_params, headers;
-  parse_sip_url(uri, scheme, user, host, port, url_params, headers);
-  str number = !user.empty() ? user : !host.empty() ? host : uri;
-  if (display == "\"\"") display.clear();
-  str name = display;
-  str method = setting(sid::display_method);
-  if (method == "display_name") return !name.empty() ? name : party;
-  if (method == "display_number") return !number.empty() ? number : party;
-  if (method == "display_name_number" || method == "display_number_name") {
-    if (!name.empty() && !number.empty()) {
-      if (name.equals(number)) return number;
-      return method == "display_name_number" ? name + " " + number : number + " " + name;
-    }
-    if (!name.empty()) return name;
-    if (!number.empty()) return number;
-    return party;
-  }
-  return party;
-}
-
 bool gui_object::select_ringing_channel(bool backwards) {
   channel_iterator current = ringing_channel();
   if (!current.valid()) return false;
@@ -220,7 +195,7 @@ void gui_object::display_on_calling(bool) {
 
 void gui_object::ringing_time_expired(void* gui, void*) { self(gui)->on_key(str("CANCEL")); }
 
-void gui_object::ringer_animation_tick(void* gui, void*) { self(gui)->canvas.Flush(*self(gui), false); }
+void gui_object::ringer_animation_tick(void* gui, void*) { self(gui)->draw_ringer_animation(); }
 
 void gui_object::enter_on_ringing() {
   ticker_restart = true;
@@ -235,6 +210,7 @@ void gui_object::enter_on_ringing() {
     call_ticker = remote_contact_text(*ringing) + " ";
     TIMEOUT_START(ringer_animation_timer, kRingerAnimationMs, ringer_animation_tick, -1, this, nullptr);
   }
+  if (setting_bool(sid::ringer_animation)) ringer_frame = 0;
   set_display_light(blinking);
 }
 
@@ -283,10 +259,11 @@ bool gui_object::key_on_ringing(const str& key) {
       if (key.equals(str("SPEAKER"))) {
         connect_channel_with_audio(call);
       } else {
-        set_audio_device(1);
-        connect_channel(call);
+        connect_channel_on_headset(call);
       }
       goto_best_state(false);
+    } else if (key.equals(str("HEADSET"))) {
+      toggle_headset();
     }
     return false;
   }
@@ -320,6 +297,7 @@ void gui_object::display_on_ringing(bool) {
   int icon = call->security == 3 ? 1 : 0;
   if (setting_bool(sid::ringer_animation)) {
     draw_call_screen(call_ticker, str(), str(), str(), icon, keys, 0);
+    draw_ringer_animation();
   } else {
     str title = get_text(161) + " " + (called_name.empty() ? called_user : called_name);
     draw_text_page(false, title, caller, keys);
