@@ -58,7 +58,8 @@ void gui_object::draw_ringer_animation() {
     draw_ringer_frame(bell_bmp(ringer_frame));
     ringer_frame = (ringer_frame + 1) % kFrames;
   }
-  canvas.Flush(*this, false);
+  // The cleared rows hold the audio-device indicator: it is drawn again.
+  canvas.Flush(*this, setting_bool(sid::ringer_animation));
 }
 
 void gui_object::draw_ringer_frame(const str& bmp) {
