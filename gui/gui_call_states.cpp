@@ -18,6 +18,7 @@ constexpr int kCallRefreshMs = 1000;
 constexpr int kRingerAnimationMs = 500;
 constexpr int kDefaultRingSecs = 60;
 constexpr int kHoldingState = 14;
+constexpr int kPrivateCall = 5;  // low byte of a channel's diversion
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
@@ -286,6 +287,12 @@ void gui_object::display_on_ringing(bool) {
   str caller = remote_contact_text(*call);
   str called_user = uri_user_or_host(call->local_address);
   str called_name = format_remote_identity(call->local_address);
+  str diverted_by;
+  const str call_for = call_for_text(*call);
+  if (!call_for.empty()) {
+    if (call->get_diversion(0xff) != kPrivateCall) called_user = diverted_by;
+    diverted_by = call_for;
+  }
   if (text_width(caller, kTextFont) < 129) {
     call_ticker = caller;
   } else if (ticker_restart || call_ticker.empty() || text_width(call_ticker, kTextFont) < 128) {
@@ -296,11 +303,11 @@ void gui_object::display_on_ringing(bool) {
   }
   int icon = call->security == 3 ? 1 : 0;
   if (setting_bool(sid::ringer_animation)) {
-    draw_call_screen(call_ticker, str(), str(), str(), icon, keys, 0);
+    draw_call_screen(call_ticker, str(), str(), diverted_by, icon, keys, 0);
     draw_ringer_animation();
   } else {
     str title = get_text(161) + " " + (called_name.empty() ? called_user : called_name);
-    draw_text_page(false, title, caller, keys);
+    draw_text_page(false, title, diverted_by.empty() ? caller : caller + " > " + diverted_by, keys);
     canvas.Flush(*this, true);
   }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "gui_fixture.h"
+#include "settings/language.h"
 
 namespace {
 
@@ -92,4 +93,25 @@ TEST_F(ringer_animation, RecordedCallBlinks) {
   gui->state = 14;  // Holding
   gui->canvas.Flush(*gui, false);
   EXPECT_FALSE(gui->canvas.GetPixel(74, 44));
+}
+
+TEST_F(ringer_animation, ForwardedCallNamesWhoItIsFor) {
+  set(sid::ringer_animation, "off");
+  gui_object::channel_iterator call = add(4, line_status::ringing);
+  call->set_diversion(1);
+  gui->state = gui_object::kStateRinging;
+  const str key = lang_key_of(1191);
+  const str saved = get_text_by_key(key);
+  set_text(list<str>{key, "forwarded"});
+  const str call_for = gui->call_for_text(*call);
+  ASSERT_FALSE(call_for.empty());
+  gui->display_on_ringing(true);
+  bool found = false;
+  for (const str& item : gui->canvas.screen_texts) found = found || item.contains(str("Bob > ") + call_for, true);
+  EXPECT_TRUE(found);
+  // Without a forwarding the caller stands alone.
+  call->set_diversion(0);
+  gui->display_on_ringing(true);
+  for (const str& item : gui->canvas.screen_texts) EXPECT_FALSE(item.contains(str(" > "), true)) << item.c_str();
+  set_text(list<str>{key, saved});
 }
