@@ -116,6 +116,7 @@ void gui_object::connect_ringing_call_audio() {
   channel_iterator ringing = ringing_channel();
   if (ringing.valid()) {
     if (!find_channel(line_status::holding).valid()) set_intercom_audio_device();
+    else if (handset_off_hook == 0 && audio_device != 0 && setting(sid::headset_active) == "on") set_audio_device(1);
     connect_channel(ringing);
   }
   ringer_source.uri = WebUri();

@@ -107,3 +107,22 @@ TEST_F(call_start, RingingHeadsetAndSpeakerKeys) {
 }
 
 TEST_F(call_start, AgentKeyOutsideAPhone) { EXPECT_FALSE(gui->agent_key_action("available")); }
+
+TEST_F(call_start, TakingTheRingingCallBesideAHeldOne) {
+  struct {
+    int device;
+    const char* headset_active;
+    int device_after;
+  } cases[] = {{2, "on", 1}, {0, "on", 0}, {2, "off", 2}};
+  for (const auto& c : cases) {
+    gui->channels.clear();
+    add(1, line_status::holding);
+    add(2, line_status::ringing);
+    set(sid::headset_active, c.headset_active);
+    gui->handset_off_hook = 0;
+    gui->set_audio_device_field(c.device);
+    gui->connect_ringing_call_audio();
+    EXPECT_EQ(gui->find_channel_by_id(2)->call_state, line_status::connected) << c.device << c.headset_active;
+    EXPECT_EQ(gui->audio_device, c.device_after) << c.device << c.headset_active;
+  }
+}
