@@ -22,14 +22,32 @@ class Mwi {
   unsigned GetNewCount(int account) const { return valid(account) ? accounts_[account].new_count : 0; }
   unsigned GetOldCount(int account) const { return valid(account) ? accounts_[account].old_count : 0; }
   str GetMessageAccount(int account) const { return valid(account) ? accounts_[account].message_account : str(); }
-  void AddMessage(int account, const str& text) {
-    if (valid(account)) accounts_[account].messages.push_back(text);
+  // Received text messages: one list for all identities, oldest first, at
+  // most kMaxMessages records. The identity index is stored as given (-2
+  // for an address no identity owns).
+  struct message {
+    str sender;
+    int identity = 0;
+    str text;
+  };
+  static constexpr int kMaxMessages = 100;
+  void AddMessage(int identity, const str& sender, const str& text) {
+    if (messages_.size() >= kMaxMessages) return;
+    messages_.push_back(message{sender, identity, text});
   }
-  bool HasMessage(int account) const { return valid(account) && !accounts_[account].messages.empty(); }
-  // The text of the account's first message record; empty when none.
-  str GetMessageText(int account) const {
-    return HasMessage(account) ? accounts_[account].messages.front() : str();
+  bool HasMessage(int identity) const { return find_message(identity) != nullptr; }
+  // The text of the identity's oldest message; empty when none.
+  str GetMessageText(int identity) const {
+    const message* m = find_message(identity);
+    return m != nullptr ? m->text : str();
   }
+  // The identity's oldest message; ask HasMessage first.
+  const message& GetMessage(int identity) const {
+    static const message none;
+    const message* m = find_message(identity);
+    return m != nullptr ? *m : none;
+  }
+  int GetMessageCount() const { return messages_.size(); }
   // Forgets the account's voice-message data (its messages stay).
   void RemoveAccount(int account) {
     if (!valid(account)) return;
@@ -39,8 +57,12 @@ class Mwi {
     a.old_count = 0;
     a.message_account.clear();
   }
-  void RemoveMessage(int account) {
-    if (HasMessage(account)) accounts_[account].messages.pop_front();
+  void RemoveMessage(int identity) {
+    for (auto it = messages_.begin(); it.valid(); ++it)
+      if (it->identity == identity) {
+        messages_.erase(it);
+        return;
+      }
   }
 
  private:
@@ -49,8 +71,13 @@ class Mwi {
     unsigned new_count = 0;
     unsigned old_count = 0;
     str message_account;
-    list<str> messages;
   };
   static bool valid(int account) { return account >= 0 && account < kAccounts; }
+  const message* find_message(int identity) const {
+    for (const message& m : messages_)
+      if (m.identity == identity) return &m;
+    return nullptr;
+  }
   account_data accounts_[kAccounts];
+  list<message> messages_;
 };

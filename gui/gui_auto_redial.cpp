@@ -163,7 +163,8 @@ bool gui_object::new_call_with_key(const str& key) {
   load_input_mode();
   str typed = key;
   if (input_mode == 1 || input_mode == 2) typed = multitap_char(key, 0, input_mode == 2);
-  edit_buffer = setting(sid::preselection_nr) + typed;
+  edit_buffer = typed;
+  apply_preselection();
   edit_cursor = edit_buffer.length();
   dial_text.clear();
   goto_state(kStateEditNumber);

@@ -116,6 +116,7 @@ void gui_object::connect_ringing_call_audio() {
   channel_iterator ringing = ringing_channel();
   if (ringing.valid()) {
     if (!find_channel(line_status::holding).valid()) set_intercom_audio_device();
+    else if (handset_off_hook == 0 && audio_device != 0 && setting(sid::headset_active) == "on") set_audio_device(1);
     connect_channel(ringing);
   }
   ringer_source.uri = WebUri();
@@ -174,8 +175,14 @@ bool gui_object::hold_other_channels(channel_iterator keep) {
 }
 
 bool gui_object::no_other_call_to_hold(channel_iterator keep) {
+  list<unsigned> kept;
+  if (keep.valid()) kept.push_back(static_cast<unsigned>(keep->id));
+  return hold_first_other_call(kept);
+}
+
+bool gui_object::hold_first_other_call(const list<unsigned>& keep_ids) {
   for (channel_iterator it = channels.begin(); it.valid(); ++it) {
-    if (keep.valid() && it == keep) continue;
+    if (channel_in_ids(*it, keep_ids)) continue;
     if (it->call_state != line_status::connected && it->call_state != line_status::on_hold) continue;
     if (hold_channel(it, 0)) return false;
   }

@@ -18,6 +18,7 @@ constexpr int kCallRefreshMs = 1000;
 constexpr int kRingerAnimationMs = 500;
 constexpr int kDefaultRingSecs = 60;
 constexpr int kHoldingState = 14;
+constexpr int kPrivateCall = 5;  // low byte of a channel's diversion
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
@@ -57,31 +58,6 @@ str gui_object::remote_contact_text(const line_status& channel) {
   if (text.empty() || text == "unknown") text = format_remote_identity(channel.remote).trim();
   if (text.empty()) return str("ID") + str(channel.id, 0);
   return text;
-}
-
-str gui_object::format_remote_identity(const str& party) {
-  if (party.empty()) return str();
-  if (party.contains(str("<sip:anonymous@anonymous.invalid>"), true)) return get_text(1092);
-  str display, uri, params;
-  parse_contact(party, display, uri, params, false);
-  str scheme, user, host, port, url_params, headers;
-  parse_sip_url(uri, scheme, user, host, port, url_params, headers);
-  str number = !user.empty() ? user : !host.empty() ? host : uri;
-  if (display == "\"\"") display.clear();
-  str name = display;
-  str method = setting(sid::display_method);
-  if (method == "display_name") return !name.empty() ? name : party;
-  if (method == "display_number") return !number.empty() ? number : party;
-  if (method == "display_name_number" || method == "display_number_name") {
-    if (!name.empty() && !number.empty()) {
-      if (name.equals(number)) return number;
-      return method == "display_name_number" ? name + " " + number : number + " " + name;
-    }
-    if (!name.empty()) return name;
-    if (!number.empty()) return number;
-    return party;
-  }
-  return party;
 }
 
 bool gui_object::select_ringing_channel(bool backwards) {
@@ -222,7 +198,7 @@ void gui_object::display_on_calling(bool) {
 
 void gui_object::ringing_time_expired(void* gui, void*) { self(gui)->on_key(str("CANCEL")); }
 
-void gui_object::ringer_animation_tick(void* gui, void*) { self(gui)->canvas.Flush(*self(gui), false); }
+void gui_object::ringer_animation_tick(void* gui, void*) { self(gui)->draw_ringer_animation(); }
 
 void gui_object::enter_on_ringing() {
   ticker_restart = true;
@@ -237,6 +213,7 @@ void gui_object::enter_on_ringing() {
     call_ticker = remote_contact_text(*ringing) + " ";
     TIMEOUT_START(ringer_animation_timer, kRingerAnimationMs, ringer_animation_tick, -1, this, nullptr);
   }
+  if (setting_bool(sid::ringer_animation)) ringer_frame = 0;
   set_display_light(blinking);
 }
 
@@ -285,10 +262,11 @@ bool gui_object::key_on_ringing(const str& key) {
       if (key.equals(str("SPEAKER"))) {
         connect_channel_with_audio(call);
       } else {
-        set_audio_device(1);
-        connect_channel(call);
+        connect_channel_on_headset(call);
       }
       goto_best_state(false);
+    } else if (key.equals(str("HEADSET"))) {
+      toggle_headset();
     }
     return false;
   }
@@ -311,6 +289,12 @@ void gui_object::display_on_ringing(bool) {
   str caller = remote_contact_text(*call);
   str called_user = uri_user_or_host(call->local_address);
   str called_name = format_remote_identity(call->local_address);
+  str diverted_by;
+  const str call_for = call_for_text(*call);
+  if (!call_for.empty()) {
+    if (call->get_diversion(0xff) != kPrivateCall) called_user = diverted_by;
+    diverted_by = call_for;
+  }
   if (text_width(caller, kTextFont) < 129) {
     call_ticker = caller;
   } else if (ticker_restart || call_ticker.empty() || text_width(call_ticker, kTextFont) < 128) {
@@ -321,10 +305,11 @@ void gui_object::display_on_ringing(bool) {
   }
   int icon = call->security == 3 ? 1 : 0;
   if (setting_bool(sid::ringer_animation)) {
-    draw_call_screen(call_ticker, str(), str(), str(), icon, keys, 0);
+    draw_call_screen(call_ticker, str(), str(), diverted_by, icon, keys, 0);
+    draw_ringer_animation();
   } else {
     str title = get_text(161) + " " + (called_name.empty() ? called_user : called_name);
-    draw_text_page(false, title, caller, keys);
+    draw_text_page(false, title, diverted_by.empty() ? caller : caller + " > " + diverted_by, keys);
     canvas.Flush(*this, true);
   }
 }

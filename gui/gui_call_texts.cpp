@@ -81,10 +81,10 @@ void gui_object::if_desktop_message(const str& identity, const str& content_type
   DisplayState(false, false);
 }
 
-void gui_object::if_mwi_account(const str& to, const str&, const str& body) {
+void gui_object::if_mwi_account(const str& to, const str& from_uri, const str& body) {
   const int identity = identity_for_address(to, false);
   if (the_phone == nullptr || &the_phone->gui != this) return;
-  the_phone->mwi.AddMessage(identity - 1, body);
+  the_phone->mwi.AddMessage(identity - 1, from_uri, body);
 }
 
 void gui_object::if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone) {

@@ -709,6 +709,10 @@ class gui_object : public call_events {
   bool expansion_keys_set_up = false;
   str barge_in_key;
   int line_activity_state = kStateIdle;  // what line activity asked for last
+  // Dialog (26) while the monitored-calls list has entries, else Idle;
+  // `changed` when its number of entries changed (gui_line_key_led.cpp).
+  int line_key_led_state(bool& changed);
+  int line_activity_entries = 0;
   bool monitor_state_switched = false;
 
   // ---- Audio devices, tones, ringers, headset link and key DTMF -------------
@@ -807,6 +811,16 @@ class gui_object : public call_events {
   void send_action_url(const str& event, const str& text1, const str& text2, int flag) override;
   void toggle_dnd(int identity);
   bool connect_channel_on_handset(channel_iterator channel);
+  // Selects the headset (headset_active on) and connects the call.
+  void connect_channel_on_headset(channel_iterator channel);
+  // start_call with the hold-others flag; a null choice counts as 3.
+  channel_iterator start_call_from_device(const str& number, const str& local_address, const int* audio_device_choice,
+                                          const str& kind);
+  // preselection_nr in front of edit_buffer; false when there is none.
+  bool apply_preselection();
+  // Trimmed, without blanks and "|".
+  static str strip_key_list(const str& text);
+  bool agent_key_action(const str& key);
   channel_iterator start_call(const str& target, const str& local_address, int kind, const str& extra1,
                               const str& extra2);
   void dial(int kind, const str& number, const str& local_address, const str& tag);
@@ -1108,7 +1122,6 @@ class gui_object : public call_events {
   list<int> zone_group_starts;  // rows that begin an offset group
   // Services of other parts the settings menu calls.
   void start_new_pin_entry(bool flag);
-  void handle_fkey_redirect(const str& target, const str& identity);
   // Client matter codes: the start and end events of a code entry and the
   // code itself, for the talking call.
   void cmc_for_active_call(bool end);
@@ -1212,6 +1225,13 @@ class gui_object : public call_events {
   int redirect_timeout_seconds(int identity_number) override;
   int ringback_cycle_ms(const str& tone_scheme) override;
   str format_remote_identity(const str& party) override;
+  // The identity (a name-address) as the display method shows it; number
+  // and name override what the identity says (gui_party_texts.cpp).
+  str format_remote_identity(const str& identity, bool exact, const str& separator, const str& number,
+                             const str& name);
+  str party_display_name(const str& identity, const str& number, bool exact);
+  str party_name_from_uri(const str& uri, const str& identity, const str& number, bool exact);
+  static str party_number_text(const str& identity);
   // ---- What the web server reads and calls ---------------------------------
   // The call view pushed to web clients (with_flash on): "RING",
   // "INTRUDE", "CONNECTED", "BUSY", "FREE", "FINISHED" or "CLOSED".
@@ -1420,6 +1440,9 @@ class gui_object : public call_events {
   bool hold_channel(channel_iterator channel, int option);
   bool hold_other_channels(channel_iterator keep);
   bool no_other_call_to_hold(channel_iterator keep);
+  // Starts the hold of the first active call outside keep_ids: false when
+  // it did.
+  bool hold_first_other_call(const list<unsigned>& keep_ids);
   bool retrieve_channel(channel_iterator channel, bool hold_others);
   // Audio devices (built with the GUI's audio).
   void set_audio_device(int device);
@@ -1436,6 +1459,13 @@ class gui_object : public call_events {
   static void call_refresh_tick(void* gui, void*);
   static void ringing_time_expired(void* gui, void*);
   static void ringer_animation_tick(void* gui, void*);
+  // The next bell frame, then a flush (gui_ringer_animation.cpp).
+  void draw_ringer_animation();
+  void draw_ringer_frame(const str& bmp);
+  int ringer_frame = 0;
+  // The mark of a recorded call, every second flush (gui_recording_dot.cpp).
+  void draw_recording_dot();
+  int recording_dot_count = 0;
   // The call events (gui_call_events.cpp).
   void ring_ice_ok(channel_iterator channel);
   static void auto_answer_timeout(void* gui, void* channel_id);

@@ -4,7 +4,6 @@
 #include "core/pending.h"
 #include "gui/gui_object.h"
 
-void gui_object::handle_fkey_redirect(const str&, const str&) { PENDING("gui_object::handle_fkey_redirect"); }
 // The rows of the country tone schemes come with the tone schemes.
 int gui_object::wizard_country_items(const str&, list<str>&, list<str>&) {
   PENDING("gui_object::wizard_country_items");

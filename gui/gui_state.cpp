@@ -174,11 +174,7 @@ void gui_object::goto_fresh_number_entry() {
     goto_state(kStateIdle);
     return;
   }
-  str preselection = setting(sid::preselection_nr);
-  if (!preselection.empty()) {
-    edit_buffer = preselection;
-    edit_cursor = preselection.length();
-  }
+  apply_preselection();
   goto_state(kStateEditNumber);
 }
 

@@ -411,7 +411,7 @@ str gui_object::settings_vlan_reset(const str&) {
 }
 
 str gui_object::settings_handle_redirect(const str&) {
-  handle_fkey_redirect(str(), str());
+  handle_fkey_redirect(str(), str(), -1, false);
   return str();
 }
 

@@ -127,14 +127,15 @@ def leaves(failures, phone, name, top, height, seconds=30):
         failures.append("the screen still shows %s" % name)
 
 
-def settled_frame(phone, seconds, quiet=1.5, away_from=None):
-    """The display rows once they differ from `away_from` and have not
-    changed for `quiet` seconds; None when that did not come within
-    `seconds`."""
+def settled_frame(phone, seconds, quiet=1.5, away_from=None, top=0, height=64):
+    """The display rows top..top+height once they differ from `away_from`
+    and have not changed for `quiet` seconds; None when that did not come
+    within `seconds`."""
     state = {"last": None, "since": 0.0}
 
     def still():
-        now = frame(phone)
+        rows = frame(phone)
+        now = region(rows, top, height) if rows else None
         if now is None or now == away_from or now != state["last"]:
             state["last"], state["since"] = now, time.time()
             return False
@@ -142,19 +143,20 @@ def settled_frame(phone, seconds, quiet=1.5, away_from=None):
     return state["last"] if e2e.wait(still, seconds, 0.1) else None
 
 
-def expect_settled(failures, phone, name, arrived, before, seconds=30):
+def expect_settled(failures, phone, name, arrived, before, seconds=30, top=0, height=64):
     """Once `arrived()` holds, waits for the display to leave the frame
     `before` and settle, and for a settled frame to be the picture `name`
     (with E2E_UPDATE_SCREENS the first settled frame becomes it). The
     screen of an event reaches the display a few seconds after the event,
     and the one shown before stays still meanwhile."""
     deadline = time.time() + seconds
+    before = region(before, top, height) if before else None
     if not e2e.wait(arrived, seconds):
         failures.append("the phone did not get to %s" % name)
         return False
     want = None if os.environ.get("E2E_UPDATE_SCREENS") else read_picture(name)
     while True:
-        rows = settled_frame(phone, max(deadline - time.time(), 0.1), away_from=before)
+        rows = settled_frame(phone, max(deadline - time.time(), 0.1), away_from=before, top=top, height=height)
         if rows is None:
             break
         if want is None:
@@ -259,8 +261,10 @@ def incoming(lid, phoneapp, work, failures, waiting=None):
             return
         before = frame(phone)
         caller = call_in(registrar, work, sip_port, 8000 if waiting else 4000)
+        # The title with the caller; the bell below it turns every half second.
         expect_settled(failures, phone, "ringing", lambda: any(d == "recv" and f.startswith("SIP/2.0 180")
-                                                               for d, f, _, _ in caller.messages()), before)
+                                                               for d, f, _, _ in caller.messages()), before,
+                       height=10)
         press(phone, "OFFHOOK")
         answered = e2e.wait(lambda: any(d == "recv" and f.startswith("SIP/2.0 200") for d, f, _, _ in
                                         caller.messages()), 30)

@@ -16,7 +16,7 @@ class web_status_test : public gui_test {
 };
 
 TEST_F(web_status_test, RingLinkAcceptsTheCallAndEscapesTheParty) {
-  const str html = gui->web_call_fragment("RING", "5", "<sip:a\"><script>x@pbx>", str(), "http://pics/a.png");
+  const str html = gui->web_call_fragment("RING", "5", "\"Eve <script>\" <sip:a@pbx>", str(), "http://pics/a.png");
   EXPECT_TRUE(html.starts_with(str("<body><img align=\"right\" src=\"http://pics/a.png\"></img>")));
   EXPECT_TRUE(html.contains(str("<a href=\"index?accept=5\">")));
   EXPECT_FALSE(html.contains(str("<script>")));

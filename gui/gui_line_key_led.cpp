@@ -1,0 +1,27 @@
+// The screen state that line activity asks for: the monitored-calls list
+// while it has entries, else the idle screen.
+
+#include "gui/gui_object.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int kDialogState = 26;
+
+}  // namespace
+
+int gui_object::line_key_led_state(bool& changed) {
+  changed = false;
+  if (get_text_by_key(str("language_name")).empty()) return kStateIdle;
+  list<str> items, values;
+  if (setting_bool(sid::goto_monitor_state_on_line_activity)) {
+    build_dialog_list(items, values);
+    const int entries = items.size();
+    if (entries != line_activity_entries || (entries != 0 && leds_initialised == 0)) {
+      changed = true;
+      line_activity_entries = entries;
+    }
+  }
+  return items.empty() ? kStateIdle : kDialogState;
+}

@@ -1,0 +1,31 @@
+// The blinking mark of a recorded call on the Connected screen, drawn with
+// every flush of the display.
+
+#include "gui/gui_object.h"
+#include "phone/bmp.h"
+#include "phone/canvas.h"
+
+namespace {
+
+// A light disc on a dark square; drawn inverted.
+const Image& recording_dot_image() {
+  static const char* const rows[9] = {"#########", "###   ###", "##     ##", "#       #", "#       #",
+                                      "#       #", "##     ##", "###   ###", "#########"};
+  static const Image image(bmp_from_rows(rows, 9, 9));
+  return image;
+}
+
+}  // namespace
+
+void gui_object::draw_recording_dot() {
+  const int count = recording_dot_count++;
+  if (count % 2 != 0 || state != kStateConnected) return;
+  channel_iterator talking = find_channel(line_status::connected);
+  if (!talking.valid()) return;
+  if (talking->recording == 0) {
+    recording_dot_count = 0;
+    return;
+  }
+  const Image& dot = recording_dot_image();
+  canvas.DrawImage(70, 40, dot, 0, dot.width, true, true);
+}

@@ -1,0 +1,55 @@
+// The screen state line activity asks for, and when it reports a change.
+
+#include "gui_fixture.h"
+#include "settings/language.h"
+
+namespace {
+
+class line_activity : public gui_test {
+ protected:
+  void SetUp() override {
+    gui_test::SetUp();
+    saved_ = get_text_by_key(str("language_name"));
+    set_text(list<str>{"language_name", "English"});
+  }
+  void TearDown() override {
+    set_text(list<str>{"language_name", saved_});
+    gui_test::TearDown();
+  }
+  str saved_;
+};
+
+}  // namespace
+
+TEST_F(line_activity, DialogWhileMonitoredCallsAreListed) {
+  fkey_remote_state& key = gui->fkey_remote_states[0];
+  key.i = "Reception";
+  key.l = "Anna";
+  struct {
+    const char* monitor_setting;
+    int leds_initialised;
+    int state;
+    bool changed;
+  } steps[] = {
+      {"off", 1, gui_object::kStateIdle, false},
+      {"on", 1, 26, true},   // 0 -> 1 entry
+      {"on", 1, 26, false},  // still 1
+      {"on", 0, 26, true},   // LEDs not set up yet
+  };
+  for (const auto& s : steps) {
+    set(sid::goto_monitor_state_on_line_activity, s.monitor_setting);
+    gui->leds_initialised = s.leds_initialised;
+    bool changed = !s.changed;
+    EXPECT_EQ(gui->line_key_led_state(changed), s.state) << s.monitor_setting << s.leds_initialised;
+    EXPECT_EQ(changed, s.changed) << s.monitor_setting << s.leds_initialised;
+  }
+  // The list empties: back to Idle, reported once.
+  key.i.clear();
+  key.l.clear();
+  gui->leds_initialised = 1;
+  bool changed = false;
+  EXPECT_EQ(gui->line_key_led_state(changed), gui_object::kStateIdle);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(gui->line_key_led_state(changed), gui_object::kStateIdle);
+  EXPECT_FALSE(changed);
+}
