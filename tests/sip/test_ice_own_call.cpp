@@ -218,7 +218,7 @@ TEST_F(IceOwnCall, ChecksNobodyAnswersEndTheCall) {
 // Checks and answers that must not count: each is given to a callee leg
 // whose one pair waits, and neither its state nor its destination moves.
 TEST_F(IceOwnCall, ForgedChecksAndAnswersChangeNothing) {
-  connection& a = caller();
+  caller();
   const std::string offer = fallback_offer();
   connection& b = callee(offer);
   const int b_id = b.id;
@@ -229,7 +229,6 @@ TEST_F(IceOwnCall, ForgedChecksAndAnswersChangeNothing) {
   const host_port peer = pair.destination1;
   const host_port stranger(ip_from_text(str("127.0.0.9")), 5555);
   const str transaction = pair.transaction_id1;
-  (void)a;
 
   auto request = [&](const str& username, const str& key) {
     StunMessage m(0x0001, str());
@@ -340,6 +339,28 @@ TEST_F(IceOwnCall, AlternativeAddressIsProbed) {
   wire.queue.clear();
   advance(3000);
   EXPECT_TRUE(wire.queue.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A response of another branch copies the leg: the copy's pairs point to
+// the copy's own candidates, which outlive the first leg.
+TEST_F(IceOwnCall, CopiedLegKeepsPairsOfItsOwnCandidates) {
+  caller();
+  const std::string offer = fallback_offer();
+  connection& b = callee(offer);
+  stack->answer_call(b.call_id);
+  connection& leg = *stack->connections.find_by_sip_call_id(str("in-1"));
+  ASSERT_EQ(leg.candidate_pairs.count(), 1);
+  stack->connections.add(leg, stack.get());
+  connection& copy = stack->connections.legs.front();
+  ASSERT_NE(&copy, &leg);
+  ASSERT_EQ(copy.candidate_pairs.count(), 1);
+  EXPECT_EQ(copy.candidate_pairs.front().local, &copy.local_candidates.front());
+  EXPECT_EQ(copy.candidate_pairs.front().remote, &copy.remote_candidates.front());
+  EXPECT_EQ(leg.candidate_pairs.front().local, &leg.local_candidates.front());
 }
 
 }  // namespace
