@@ -294,11 +294,38 @@ void connection::setup_rtp_port() {
     relay_password = sip_array_setting(aid::user_pass, identity + 1);
   }
   rtp.set_port(rtp_name, rtcp_name, first, last, id, servers, ice != 0, relay_user, relay_password);
-  if (ice_instance != nullptr && find_port_by_name(rtp_name) == nullptr) ice_instance->ports_.push_front(rtp);
+  if (ice_instance != nullptr && ice_instance->FindPort(rtp_name) == nullptr) ice_instance->ports_.push_front(rtp);
 }
 
+namespace {
+
+template <class Match>
+rtp_port* first_port(connection& leg, Match match) {
+  if (leg.ice_instance == nullptr || leg.ice_instance->ports_.empty()) return match(leg.rtp) ? &leg.rtp : nullptr;
+  for (rtp_port& port : leg.ice_instance->ports_)
+    if (match(port)) return &port;
+  return nullptr;
+}
+
+bool same_name(const str& a, const str& b) { return !a.empty() && a.equals(b); }
+
+}  // namespace
+
 rtp_port* connection::find_port_by_name(const str& name) {
-  return ice_instance != nullptr ? ice_instance->FindPort(name) : nullptr;
+  return first_port(*this,
+                    [&](const rtp_port& p) { return same_name(p->rtp_name, name) || same_name(p->rtcp_name, name); });
+}
+
+rtp_port* connection::find_port_by_tcp_name(const str& name) {
+  return first_port(*this, [&](const rtp_port& p) {
+    return same_name(p->rtp_tcp_name, name) || same_name(p->rtcp_tcp_name, name);
+  });
+}
+
+rtp_port* connection::find_port_by_cseq(const str& cseq) {
+  const int n = cseq.trim().to_int(-1);
+  return first_port(*this,
+                    [&](const rtp_port& p) { return p->udp_cseq == n || (p->tcp_cseq != 0 && p->tcp_cseq == n); });
 }
 
 void connection::remove_inactive_ports() {
@@ -316,19 +343,36 @@ void connection::remove_inactive_ports() {
 
 bool connection::all_ports_allocated() {
   // With ICE every port of the instance counts; else the leg's one port.
-  list<rtp_port> single;
-  if (ice_instance == nullptr || ice_instance->ports_.empty()) single.push_back(rtp);
-  for (rtp_port& port : ice_instance == nullptr || ice_instance->ports_.empty() ? single : ice_instance->ports_) {
+  if (ice_instance == nullptr || ice_instance->ports_.empty()) {
     bool failed = false;
-    if (port.allocation_complete(failed)) continue;
-    if (failed) {
-      ms_ice_port_name.clear();
-      port.rename(get_ms_ice_port_name());
-      port.start_ms_ice(1);
+    if (rtp.allocation_complete(failed)) return true;
+    if (failed) restart_allocation(rtp);
+    return false;
+  }
+  list<rtp_port>& ports = ice_instance->ports_;
+  for (auto it = ports.begin(); it.valid();) {
+    bool failed = false;
+    if (it->allocation_complete(failed)) {
+      ++it;
+      continue;
     }
+    if (!failed) return false;
+    if (IceEngine::AllocationGivenUp(*it) && !it->same_port(rtp)) {
+      // A further port that keeps failing goes; the leg does without it.
+      SIP_LOG(4, "connection::all_ports_allocated: dropping %s\n", (*it)->name.c_str());
+      it = ports.erase(it);
+      continue;
+    }
+    restart_allocation(*it);
     return false;
   }
   return true;
+}
+
+void connection::restart_allocation(rtp_port& port) {
+  ms_ice_port_name.clear();
+  port.rename(get_ms_ice_port_name());
+  port.start_ms_ice(1);
 }
 
 void connection::reset_srtp() {
@@ -355,20 +399,21 @@ void connection::claim_ports() {
     for (rtp_port& port : ice_instance->ports_) port->leg_id = id;
 }
 
-void connection::on_rtp_tcp_connect(int local_port) {
-  SIP_LOG(5, "connection::on_rtp_tcp_connect: name=%s\n", rtp->name.c_str());
-  if (remote_ice && ice_instance != nullptr && !rtp->name.equals(ms_ice_port_name))
+void connection::on_rtp_tcp_connect(int local_port, rtp_port& port) {
+  SIP_LOG(5, "connection::on_rtp_tcp_connect: name=%s\n", port->name.c_str());
+  if (remote_ice && ice_instance != nullptr && !port->name.equals(ms_ice_port_name))
     ice_instance->OnRtpTcpConnect(host_port(ip_from_text(sip_setting(sid::ip_adr)), local_port), remote_party.tag);
-  rtp.on_rtp_tcp_connected(local_port);
+  port.on_rtp_tcp_connected(local_port);
 }
 
-void connection::on_rtp_tcp_close(const str& name) {
+void connection::on_rtp_tcp_close(const str& name, rtp_port& port) {
   SIP_LOG(5, "connection::on_rtp_tcp_close: name=%s\n", name.c_str());
+  rtp_port found = port;  // the handlers below may drop the list's handle
   if (ice && remote_ice) {
     if (IcePeer* peer = ice_peer()) {
       peer->OnRtpTcpClose(name);
       // The peer's handling may have let the port go.
-      if (!(name == rtp->name) && find_port_by_name(name) == nullptr && rtp->rtp_tcp_name != name) return;
+      if (!(name == rtp->name) && find_port_by_name(name) == nullptr && find_port_by_tcp_name(name) == nullptr) return;
     }
   } else if (ice) {
     for (TransportAddressPair& pair : candidate_pairs) {
@@ -381,7 +426,7 @@ void connection::on_rtp_tcp_close(const str& name) {
     SIP_LOG(6, "connection::on_rtp_tcp_close: closing active tcp port\n");
     rtp.close();
   } else {
-    rtp.on_rtp_tcp_close(name);
+    found.on_rtp_tcp_close(name);
   }
 }
 
@@ -447,6 +492,7 @@ connection& connection_list::add_new() { return *legs.emplace_back(); }
 
 void connection_list::add(connection& leg, void* stack) {
   legs.push_front(leg);
+  legs.front().repoint_candidate_pairs();
   leg.id = next_leg_id++;
   leg.rearm_timers(stack);
   leg.remote_on_behalf_of.clear();

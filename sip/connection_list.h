@@ -240,8 +240,15 @@ class connection {
   // instance and prefers the standard path (the peer's SDP decides).
   void choose_ice();
   void setup_rtp_port();
-  // The media port of the leg's ICE instance with that RTP or RTCP name.
+  // Lookups in the leg's media ports: its ICE instance's port list, or its
+  // one port when that list is empty. They walk from the front; names and
+  // numbers ignore case; null when nothing matches.
+  // The port whose RTP or RTCP tunnel name is `name`.
   rtp_port* find_port_by_name(const str& name);
+  // The port whose RTP or RTCP TCP connection is named `name`.
+  rtp_port* find_port_by_tcp_name(const str& name);
+  // The port whose UDP-open or TCP-connect request had that CSeq.
+  rtp_port* find_port_by_cseq(const str& cseq);
   // Drops every port of the instance but the active one.
   void remove_inactive_ports();
   str get_port_name_prefix();
@@ -251,12 +258,14 @@ class connection {
   int choose_tcp_connection_mode();
   int choose_transport_mode();
   bool all_ports_allocated();
+  // A failed port: a new MS-ICE name and its allocation started again.
+  void restart_allocation(rtp_port& port);
   void reset_srtp();
   void reset_media_negotiation();
   // The media port reports to this leg's id.
   void claim_ports();
-  void on_rtp_tcp_connect(int local_port);
-  void on_rtp_tcp_close(const str& name);
+  void on_rtp_tcp_connect(int local_port, rtp_port& port);
+  void on_rtp_tcp_close(const str& name, rtp_port& port);
   void set_rtp_statistics(const str& rx, const str& tx);
   void clear_rtp_statistics();
   void set_cac_data();
@@ -325,6 +334,21 @@ class connection {
   void activate_selected_candiates(const list<str>& remote_candidates_values);
   void release_inactive_candidates();
   void activate_port(const str& port_name, int kind, const str& rtp_address, const str& rtcp_address);
+  // The own path's check steps: a pair's check for a component and its
+  // retransmission, the port that carries the pair (null when none can),
+  // the check phase cut short as pairs succeed, and the pair made the
+  // leg's media path.
+  void send_check(TransportAddressPair& pair, int component);
+  void retransmit_check(int key, int component);
+  rtp_port* pair_port(TransportAddressPair& pair);
+  void send_on_pair(TransportAddressPair& pair, int component, const str& data);
+  void note_check_progress();
+  void activate_own_pair(TransportAddressPair& pair);
+  // The peer's check and the answers to ours, from the media port.
+  void on_own_binding_request(rtp_port& port, const str& pdu, const host_port& source, bool rtp, bool log);
+  void on_own_binding_response(const str& pdu, const host_port& source, bool rtp, bool log);
+  // After a copy of the leg: its pairs point to its own candidates.
+  void repoint_candidate_pairs();
 };
 
 // The stack's call legs. Lookups walk from the head and return the first

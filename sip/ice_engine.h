@@ -350,14 +350,24 @@ class IceEngine {
   // An answer of the port's STUN server to its Binding Request: the
   // mapped address is kept. False when the PDU answers no such request.
   static bool HandlePortBindingResponse(rtp_port& port, const str& pdu, const host_port& sender, bool log);
-  // What OnPortStunMessage leaves to the relay and own-path code.
+  // A Binding Request (or the answer to one) on a port of a leg that runs
+  // its own ICE path.
+  static void OnOwnPathCheck(rtp_port& port, bool request, int leg_id, const str& pdu, const host_port& sender,
+                             bool rtp, bool log);
+  // What OnPortStunMessage leaves to the relay code.
   static void OnPortRelayMessage(rtp_port& port, port_stun_message kind, int leg_id, const str& pdu,
                                  const host_port& sender, bool rtp, bool log);
   static str WrapForRelay(rtp_port& port, bool rtp, const str& data, host_port& destination, str& wrapper_id);
   // True when the sender is one of the port's TURN servers (which then
   // leaves the relay plan).
   static bool IsPortTurnServer(rtp_port& port, bool rtp, const str& sender);
+  // Starts the port's allocation again: lid's tunnels when they failed,
+  // else its STUN and relay results; a restart counts, and a port is given
+  // up after a few.
   static void StartMsIce(rtp_port& port, int restart);
+  static bool AllocationGivenUp(const rtp_port& port);
+  // A classic Binding Request from the port's RTP path to a peer's
+  // alternative address (at allocation when the port is not open yet).
   static void ProbeAlternativeAddress(rtp_port& port, const host_port& address);
   static void ReleasePortRelays(rtp_port& port);
   // An answer of the port's relay server to a TURN request (allocation,
@@ -401,15 +411,19 @@ class IceEngine {
   static IcePeer* PopulatePeerCandidates(IceInstance& instance, const str& tag, const str& ufrag, const str& pwd,
                                          const list<str>& candidates, const str& default_address);
   static void FormCheckList(IceInstance& instance, IcePeer& peer);
-  // Opens a TCP media connection for an active TCP pair; the name of its
-  // port, empty when none could be made.
-  static str AddTcpConnection(IceInstance& instance, const host_port& destination, const str& remote_tag);
+  // The TCP media port that connects to the destination, made (named
+  // after the main port and the suffix) when none does yet; empty when the
+  // instance has no relay port to take it from.
+  static str AddTcpConnection(IceInstance& instance, const host_port& destination, const str& suffix);
   // The ICE attribute values of our SDP.
   static void GetCredentialAttributes(IceInstance& instance, list<str>& attributes, const str& tag);
   // The local address to announce for a component.
   static host_port GetActiveCandidate(IceInstance& instance, int component, const str& tag);
   // Relay permissions for the peer's candidates.
   static void OpenTurnPermissions(IcePeer& peer);
+  // A Binding Request without key towards the address: sent directly too
+  // when asked, and through the port's relay, which opens its way there.
+  static void SendPermissionRequest(rtp_port& port, const host_port& address, bool direct, bool rtp);
   // The peer's host and relayed addresses for a port's admission request.
   static void SetRemoteSiteAddresses(IceInstance& instance, const str& tag, turn_allocation& record, int transport);
   // Stops the peer's checks and keeps only its nominated pairs, their

@@ -36,7 +36,8 @@ media_candidate::media_candidate(int a, const str& t, const host_port& rtp, cons
     : active(a), relayed(rel), sequence(seq), transport(t), preference(pref), rtp_address(rtp), rtcp_address(rtcp) {
   id = random_alnum(32);
   SIP_LOG(6, "Created ID: >%s<\n", id.c_str());
-  password = random_alnum(16);
+  // 128 bits from the CSPRNG; the line carries them in base64.
+  password = random_bytes(16);
 }
 
 media_candidate::media_candidate(const str& line) : remote(1) {

@@ -364,7 +364,13 @@ void IcePeer::SendBindingRequest(IceCandidatePair* p) {
   p->state = IceCandidatePair::InProgress;
   p->destination = p->remote->address;
   if (p->port_id.empty()) p->port_id = IceEngine::AddTcpConnection(*owner_, p->destination, ufrag_ + str(p->key, 0));
-  if (owner_->FindPort(p->port_id) == nullptr) return;
+  if (owner_->FindPort(p->port_id) == nullptr) {
+    // No media port can carry the check: the pair fails.
+    ICE_DIAG(5, "IcePeer::SendBindingRequest(tag=%s): no port for candidate key %d\n", tag.c_str(), p->key);
+    p->state = IceCandidatePair::FailedError;
+    CheckState();
+    return;
+  }
   p->rto = kFirstRtoMs;
   p->transmissions = 1;
   timeout::start(p->retransmit_timer, kFile, __LINE__,
@@ -378,16 +384,12 @@ void IcePeer::RetryBindingRequest(void* self, void* key_ptr) {
   IcePeer& peer = *static_cast<IcePeer*>(self);
   IceCandidatePair* p = peer.FindPairByKey(arg_key(key_ptr));
   if (p == nullptr || peer.owner_ == nullptr || peer.owner_->FindPort(p->port_id) == nullptr) return;
-  const int d = p->rto;
-  if (d == 0 || d > 12799) {
+  int next = 0;
+  if (!next_retransmission(p->rto, next)) {
     p->state = IceCandidatePair::FailedTimeout;
     peer.CheckState();
     return;
   }
-  p->rto = 2 * d;
-  int next = 2 * d;
-  if (next < 400) next = 400;
-  if (next > 1600) next = 1600;
   timeout::start(p->retransmit_timer, kFile, __LINE__, "static void IcePeer::RetryBindingRequest(void *, void *)",
                  next, &IcePeer::RetryBindingRequest, 0, self, key_ptr);
   const bool rtp = p->local->component != 2;

@@ -294,7 +294,7 @@ void IceEngine::OnPortRelayMessage(rtp_port& port, port_stun_message kind, int, 
   if ((kind == port_stun_message::turn_allocate_response || kind == port_stun_message::turn_allocate_error) &&
       HandlePortRelayAnswer(port, pdu, log))
     return;
-  // The leg's own check handling, MS-TURN destinations and pseudo-TLS.
+  // MS-TURN destinations and pseudo-TLS framing are not spoken here.
   SIP_LOG(6, "TURN: message of kind %d on %s left unhandled\n", static_cast<int>(kind), port->rtp_name.c_str());
 }
 

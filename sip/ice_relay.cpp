@@ -1,5 +1,6 @@
-// Relay permissions towards a peer's candidates, and the admission and
-// commit steps of the leg's bandwidth.
+// Relay permissions towards a peer's candidates, the TCP media ports of
+// active TCP pairs, and the admission and commit steps of the leg's
+// bandwidth.
 
 #include "core/encode.h"
 #include "settings/setting_ids.h"
@@ -18,11 +19,13 @@ str permission_request() {
   return m.Encode();
 }
 
-void send_permission(rtp_port& port, const IceCandidate& c, bool direct, bool rtp) {
+}  // namespace
+
+void IceEngine::SendPermissionRequest(rtp_port& port, const host_port& address, bool direct, bool rtp) {
   const str request = permission_request();
-  SIP_LOG(6, "SEND_REQUEST for %s (%s) on port %s\n", ip_port_to_text(c.address).c_str(), rtp ? "RTP" : "RTCP",
+  SIP_LOG(6, "SEND_REQUEST for %s (%s) on port %s\n", ip_port_to_text(address).c_str(), rtp ? "RTP" : "RTCP",
           port->rtp_name.c_str());
-  host_port destination = c.address;
+  host_port destination = address;
   str wrapper("\x02\x00", 2);
   if (direct) {
     if (rtp) port.send_rtp_pdu(request, destination, wrapper);
@@ -30,12 +33,10 @@ void send_permission(rtp_port& port, const IceCandidate& c, bool direct, bool rt
   }
   const str wrapped = port.add_turn_wrapper(rtp, request, destination, wrapper);
   // Without a relay there is nothing more to open.
-  if (destination == c.address && wrapped == request) return;
+  if (destination == address && wrapped == request) return;
   if (rtp) port.send_rtp_pdu(wrapped, destination, wrapper);
   else port.send_rtcp_pdu(wrapped, destination, wrapper);
 }
-
-}  // namespace
 
 void IceEngine::OpenTurnPermissions(IcePeer& peer) {
   SIP_LOG(6, "connection::open_turn_permissions\n");
@@ -51,9 +52,9 @@ void IceEngine::OpenTurnPermissions(IcePeer& peer) {
     if (port == nullptr) continue;
     if (mask != 0 && (mask & (udp ? 4 : 16)) == 0) continue;
     if (c.component == 2) {
-      if (support_rtcp) send_permission(*port, c, udp, false);
+      if (support_rtcp) SendPermissionRequest(*port, c.address, udp, false);
     } else {
-      send_permission(*port, c, udp, true);
+      SendPermissionRequest(*port, c.address, udp, true);
     }
   }
 }
@@ -167,4 +168,26 @@ void IceEngine::DumpCheckList(IceInstance& in, IcePeer* peer) {
   }
   SIP_LOG(5, "Check list size: %d, loc candidates size: %d, rem candidates size: %d\n", peer->check_list_.count(),
           in.candidates_.count(), peer->candidates_.count());
+}
+
+str IceEngine::AddTcpConnection(IceInstance& in, const host_port& destination, const str& suffix) {
+  const str remote = ip_port_to_text(destination);
+  for (rtp_port& p : in.ports_)
+    if (p.get_transport_mode() == kTransportTcp && p->remote_tcp_address.equals(remote)) return p->rtp_name;
+  rtp_port* relay = in.FindPort(in.relay_port_name_);
+  if (relay == nullptr) return str();
+  rtp_port port(in.stream_name_);
+  const str name = in.port_name_ + suffix;
+  SIP_LOG(6, "connection::add_tcp_connection adding %s\n", name.c_str());
+  port.set_setup_role(kSetupActive);
+  port.set_transport_mode(kTransportTcp);
+  port.set_tcp_connection_mode(kConnectionNew);
+  port->leg_id = (*relay)->leg_id;
+  port->ice = true;
+  list<str> addresses;
+  addresses.push_back(remote);
+  port.setup_tcp_port(name, relay->get_rtp_port(), relay->get_rtcp_port(), (*relay)->connection_number, addresses,
+                      str(), str());
+  in.ports_.push_back(port);
+  return name;
 }

@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 #include "sip/ice_engine.h"
 #include "sip/sdp.h"
+#include "sip/sip_config.h"
 
 const str kDefaultWrapperId = str(static_cast<char>(0x02), static_cast<char>(0x00));
 
@@ -36,7 +37,7 @@ str codec_tos_text() { return the_phone != nullptr ? the_phone->codec_tos() : st
 int take_cseq() { return the_phone != nullptr ? the_phone->next_cseq() : 0; }
 
 host_port local_address(int port) {
-  str ip = the_phone != nullptr ? the_phone->set.get_value(sid::ip_adr) : str();
+  str ip = sip_setting(sid::ip_adr);
   return host_port(ip_from_text(ip), port);
 }
 
@@ -147,6 +148,8 @@ void rtp_port::setup_tcp_port(const str& name, int rtp_port_number, int rtcp_por
   d_->name = name;
   d_->rtp_name = name;
   d_->connection_number = connection_number;
+  d_->tcp_rtp_port = rtp_port_number;
+  d_->tcp_rtcp_port = rtcp_port_number;
   d_->transport_mode = kTransportTcp;
   d_->tcp_cseq = take_cseq();
   if (d_->setup_role == kSetupActive && !addresses.empty()) {

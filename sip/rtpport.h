@@ -65,6 +65,9 @@ struct rtp_port_data {
   int local_rtcp_port = 0;
   bool rtp_received = false;  // lid reported the ports
   bool allocation_failed = false;
+  int allocation_restarts = 0;  // of a failed allocation
+  int tcp_rtp_port = 0;         // a TCP port's listening ports
+  int tcp_rtcp_port = 0;
   bool stun_done = false;  // STUN or relay results are in
   str stun_server;
   list<str> ice_servers;  // the further servers, with ICE

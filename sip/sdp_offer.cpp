@@ -122,6 +122,14 @@ void sip::set_sdp_rtcp_address(connection& leg) {
         rtp = a1.port;
       }
       if (a2.port > 0) rtcp = a2.port;
+    } else if (const TransportAddressPair* selected = leg.selected_pair()) {
+      // The own path announces the local candidate of its chosen pair.
+      const media_candidate& local = *selected->local;
+      if (local.rtp_address.port > 0) {
+        address = ip_to_text(local.rtp_address.address);
+        rtp = local.rtp_address.port;
+      }
+      if (local.rtcp_address.port > 0) rtcp = local.rtcp_address.port;
     }
   } else if (!identity_setting(aid::stun_server, leg.identity).empty()) {
     const str public_address = leg.rtp.get_public_address();

@@ -332,12 +332,14 @@ class sip {
   // Media ports of the legs.
   static void rtp_allocated(int leg_id);
   void on_rtp_allocated(int leg_id);
-  bool find_port_by_stream_name(const str& name, connection*& leg);
-  bool find_port_by_tcp_name(const str& name, connection*& leg);
-  bool find_port_by_cseq(const str& cseq, connection*& leg);
+  // The first leg (from the head) with a media port of that tunnel name,
+  // TCP connection name or request CSeq, and that port.
+  bool find_port_by_stream_name(const str& name, connection*& leg, rtp_port*& port);
+  bool find_port_by_tcp_name(const str& name, connection*& leg, rtp_port*& port);
+  bool find_port_by_cseq(const str& cseq, connection*& leg, rtp_port*& port);
   void on_rtcp_closed(const str& name, const str& message);
   // One received media packet of a leg; only legs with ICE look at it.
-  void deliver_media_pdu(connection& leg, const str& pdu, const str& remote, bool rtp);
+  void deliver_media_pdu(connection& leg, rtp_port& port, const str& pdu, const str& remote, bool rtp);
 
   // Services of registration and the event packages that the calls use.
   int process_sdp(connection& leg);

@@ -380,61 +380,64 @@ void sip::on_rtp_allocated(int leg_id) {
   }
 }
 
-bool sip::find_port_by_stream_name(const str& name, connection*& leg) {
-  for (connection& c : connections.legs)
-    if (c.rtp->rtp_name == name || c.rtp->rtcp_name == name) {
+namespace {
+
+template <class Find>
+bool find_leg_port(connection_list& legs, connection*& leg, rtp_port*& port, Find find) {
+  for (connection& c : legs.legs)
+    if (rtp_port* p = find(c)) {
       leg = &c;
+      port = p;
       return true;
     }
   return false;
 }
 
-bool sip::find_port_by_tcp_name(const str& name, connection*& leg) {
-  for (connection& c : connections.legs)
-    if ((!c.rtp->rtp_tcp_name.empty() && c.rtp->rtp_tcp_name == name) ||
-        (!c.rtp->rtcp_tcp_name.empty() && c.rtp->rtcp_tcp_name == name)) {
-      leg = &c;
-      return true;
-    }
-  return false;
+}  // namespace
+
+bool sip::find_port_by_stream_name(const str& name, connection*& leg, rtp_port*& port) {
+  return find_leg_port(connections, leg, port, [&](connection& c) { return c.find_port_by_name(name); });
 }
 
-bool sip::find_port_by_cseq(const str& cseq, connection*& leg) {
-  const int n = cseq.trim().to_int(-1);
-  for (connection& c : connections.legs)
-    if (c.rtp->udp_cseq == n || (c.rtp->tcp_cseq != 0 && c.rtp->tcp_cseq == n)) {
-      leg = &c;
-      return true;
-    }
-  return false;
+bool sip::find_port_by_tcp_name(const str& name, connection*& leg, rtp_port*& port) {
+  return find_leg_port(connections, leg, port, [&](connection& c) { return c.find_port_by_tcp_name(name); });
+}
+
+bool sip::find_port_by_cseq(const str& cseq, connection*& leg, rtp_port*& port) {
+  return find_leg_port(connections, leg, port, [&](connection& c) { return c.find_port_by_cseq(cseq); });
 }
 
 void sip::on_media_port_reply(const str& cseq, const str& local_port) {
   connection* leg = nullptr;
-  if (!find_port_by_cseq(cseq, leg)) {
+  rtp_port* found = nullptr;
+  if (!find_port_by_cseq(cseq, leg, found)) {
     rtp_port::take_unbound_reply(cseq, local_port);
     return;
   }
   const int n = cseq.trim().to_int(-1);
   const int first = local_port.field(0, ' ').to_int(0);
-  if (leg->rtp->udp_cseq == n) {
-    leg->rtp.set_local_rtcp_port(local_port.field(1, ' ').to_int(0));
-    leg->rtp.set_local_rtp_port(first);
+  const int id = leg->id;
+  rtp_port port = *found;  // the allocation report may change the port list
+  if (port->udp_cseq == n) {
+    port.set_local_rtcp_port(local_port.field(1, ' ').to_int(0));
+    port.set_local_rtp_port(first);
   }
-  if (connection* again = connections.find_by_id(leg->id))
-    if (again->rtp->tcp_cseq != 0 && again->rtp->tcp_cseq == n) again->on_rtp_tcp_connect(first);
+  if (connection* again = connections.find_by_id(id))
+    if (port->tcp_cseq != 0 && port->tcp_cseq == n) again->on_rtp_tcp_connect(first, port);
 }
 
 // --- media stream messages from lid ---------------------------------------------
 
 void sip::on_rtp_tcp_accept(const str& name, const str& remote) {
   connection* leg = nullptr;
-  if (find_port_by_stream_name(name.field(0, ' '), leg)) leg->rtp.on_rtp_tcp_accept(name, remote);
+  rtp_port* port = nullptr;
+  if (find_port_by_stream_name(name.field(0, ' '), leg, port)) port->on_rtp_tcp_accept(name, remote);
 }
 
 void sip::on_rtcp_tcp_accept(const str& name, const str& remote) {
   connection* leg = nullptr;
-  if (find_port_by_stream_name(name.field(0, ' '), leg)) leg->rtp.on_rtcp_tcp_accept(name, remote);
+  rtp_port* port = nullptr;
+  if (find_port_by_stream_name(name.field(0, ' '), leg, port)) port->on_rtcp_tcp_accept(name, remote);
 }
 
 namespace {
@@ -450,30 +453,32 @@ void store_close_statistics(connection& leg, const str& message) {
 void sip::on_rtp_closed(const str& name, const str& message) {
   SIP_LOG(9, "SIP: TCP/RTP closed %s\n", name.c_str());
   connection* leg = nullptr;
-  if (!find_port_by_tcp_name(name, leg)) return;
+  rtp_port* port = nullptr;
+  if (!find_port_by_tcp_name(name, leg, port)) return;
   store_close_statistics(*leg, message);
-  leg->on_rtp_tcp_close(name);
+  leg->on_rtp_tcp_close(name, *port);
 }
 
 void sip::on_rtcp_closed(const str& name, const str& message) {
   connection* leg = nullptr;
-  if (!find_port_by_tcp_name(name, leg)) return;
+  rtp_port* port = nullptr;
+  if (!find_port_by_tcp_name(name, leg, port)) return;
   store_close_statistics(*leg, message);
-  leg->rtp.on_rtcp_tcp_close(name);
+  port->on_rtcp_tcp_close(name);
 }
 
 namespace {
 
 // The packets of received media data: TCP data is framed and may end in
 // part of a packet, which waits for the rest.
-list<str> media_packets(connection& leg, const str& data, bool rtp) {
+list<str> media_packets(rtp_port& port, const str& data, bool rtp) {
   list<str> out;
-  if (leg.rtp.get_transport_mode() != kTransportTcp) {
+  if (port.get_transport_mode() != kTransportTcp) {
     out.push_back(data);
     return out;
   }
-  leg.rtp.append_tcp_data(data, rtp);
-  for (str p = leg.rtp.take_tcp_packet(rtp); !p.empty(); p = leg.rtp.take_tcp_packet(rtp)) out.push_back(p);
+  port.append_tcp_data(data, rtp);
+  for (str p = port.take_tcp_packet(rtp); !p.empty(); p = port.take_tcp_packet(rtp)) out.push_back(p);
   return out;
 }
 
@@ -481,15 +486,19 @@ list<str> media_packets(connection& leg, const str& data, bool rtp) {
 
 void sip::on_media_rtp_data(const str& name, const str& remote, const str& data) {
   connection* leg = nullptr;
-  if (!find_port_by_stream_name(name.field(0, ' '), leg)) {
+  rtp_port* found = nullptr;
+  if (!find_port_by_stream_name(name.field(0, ' '), leg, found)) {
     SIP_LOG(4, "SIP: unknown rtp name %s\n", name.c_str());
     return;
   }
-  for (const str& p : media_packets(*leg, data, true)) deliver_media_pdu(*leg, p, remote, true);
+  rtp_port port = *found;  // handling a packet may drop the list's handle
+  for (const str& p : media_packets(port, data, true)) deliver_media_pdu(*leg, port, p, remote, true);
 }
 
 void sip::on_media_rtcp_data(const str& name, const str& remote, const str& data) {
   connection* leg = nullptr;
-  if (!find_port_by_stream_name(name.field(0, ' '), leg)) return;
-  for (const str& p : media_packets(*leg, data, false)) deliver_media_pdu(*leg, p, remote, false);
+  rtp_port* found = nullptr;
+  if (!find_port_by_stream_name(name.field(0, ' '), leg, found)) return;
+  rtp_port port = *found;
+  for (const str& p : media_packets(port, data, false)) deliver_media_pdu(*leg, port, p, remote, false);
 }

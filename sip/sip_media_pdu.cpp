@@ -34,10 +34,10 @@ str transaction_id(const str& pdu) { return hex_encode(pdu.substr(4, 16)); }
 
 const char* path_name(bool rtp) { return rtp ? "RTP" : "RTCP"; }
 
-void media_pdu(sip& s, connection& leg, const str& pdu, host_port local, host_port sender, bool rtp) {
+void media_pdu(sip& s, connection& leg, rtp_port& port, const str& pdu, host_port local, host_port sender,
+               bool rtp) {
   const int d = sip_setting_int(sid::ice_diagnostics, 0);
   const bool log = d > 0;
-  rtp_port& port = leg.rtp;
   const str port_name = port->rtp_name;
   const str from = ip_port_to_text(sender);
   if (pdu.length() < 20) {
@@ -92,7 +92,7 @@ void media_pdu(sip& s, connection& leg, const str& pdu, host_port local, host_po
         SIP_LOG(5, "Received TURN data indication message %s for %s from remote address %s\n",
                 transaction_id(pdu).c_str(), path_name(rtp), ip_port_to_text(sender).c_str());
       local = rtp ? port->relayed_rtp : port->relayed_rtcp;
-      if (!m.data.empty()) media_pdu(s, leg, m.data, local, sender, rtp);
+      if (!m.data.empty()) media_pdu(s, leg, port, m.data, local, sender, rtp);
       break;
     }
     case 0x0017: {
@@ -103,7 +103,7 @@ void media_pdu(sip& s, connection& leg, const str& pdu, host_port local, host_po
         SIP_LOG(5, "Received TURN data indication message %s for %s from remote address %s\n",
                 transaction_id(pdu).c_str(), path_name(rtp), ip_port_to_text(sender).c_str());
       local = rtp ? port->relayed_rtp : port->relayed_rtcp;
-      if (!m.data.empty()) media_pdu(s, leg, m.data, local, sender, rtp);
+      if (!m.data.empty()) media_pdu(s, leg, port, m.data, local, sender, rtp);
       break;
     }
     case 0x0104:
@@ -118,7 +118,7 @@ void media_pdu(sip& s, connection& leg, const str& pdu, host_port local, host_po
     case 0x0200:
     case 0x0300:
       if (log) SIP_LOG(5, "Received %s TCP packet for %s\n", t == 0x0200 ? "TURN" : "end-to-end", path_name(rtp));
-      media_pdu(s, leg, pdu.substr(4, stun_get16(pdu, 2)), local, sender, rtp);
+      media_pdu(s, leg, port, pdu.substr(4, stun_get16(pdu, 2)), local, sender, rtp);
       break;
     default:
       if (t >= 0x4000 && t <= 0x7fff && port.get_transport_mode() != kTransportTcp) {
@@ -126,7 +126,7 @@ void media_pdu(sip& s, connection& leg, const str& pdu, host_port local, host_po
         host_port peer;
         const int length = stun_get16(pdu, 2);
         if (4 + length <= pdu.length() && IceEngine::RelayChannelPeer(port, rtp, t, peer))
-          media_pdu(s, leg, pdu.substr(4, length), rtp ? port->relayed_rtp : port->relayed_rtcp, peer, rtp);
+          media_pdu(s, leg, port, pdu.substr(4, length), rtp ? port->relayed_rtp : port->relayed_rtcp, peer, rtp);
         else if (log)
           SIP_LOG(5, "Received data of unknown channel %d on port %s\n", t, port_name.c_str());
         break;
@@ -142,9 +142,9 @@ void media_pdu(sip& s, connection& leg, const str& pdu, host_port local, host_po
       } else if (pdu.length() - 2 >= t) {
         // RFC 4571: a 16-bit length, the frame, perhaps further frames.
         if (log) SIP_LOG(5, "Received framed TCP packet for %s\n", path_name(rtp));
-        media_pdu(s, leg, pdu.substr(2, t), local, sender, rtp);
+        media_pdu(s, leg, port, pdu.substr(2, t), local, sender, rtp);
         const str rest = pdu.substr(2 + t);
-        if (!rest.empty()) media_pdu(s, leg, rest, local, sender, rtp);
+        if (!rest.empty()) media_pdu(s, leg, port, rest, local, sender, rtp);
       } else {
         if (log) SIP_LOG(5, "Received unknown STUN packet with code %d on port %s\n", t, port_name.c_str());
       }
@@ -158,10 +158,10 @@ void media_pdu(sip& s, connection& leg, const str& pdu, host_port local, host_po
 
 }  // namespace
 
-void sip::deliver_media_pdu(connection& leg, const str& pdu, const str& remote, bool rtp) {
+void sip::deliver_media_pdu(connection& leg, rtp_port& port, const str& pdu, const str& remote, bool rtp) {
   // Without ICE the port keeps its packets to itself.
   if (!leg.ice) return;
   const host_port sender(ip_from_text(host_of_host_port(remote)), port_of_host_port(remote).to_int(0));
-  const host_port local = rtp ? leg.rtp.local_rtp_address() : leg.rtp.local_rtcp_address();
-  media_pdu(*this, leg, pdu, local, sender, rtp);
+  const host_port local = rtp ? port.local_rtp_address() : port.local_rtcp_address();
+  media_pdu(*this, leg, port, pdu, local, sender, rtp);
 }

@@ -14,42 +14,73 @@
 #include "tests/support/loopback_port.h"
 #include "tests/support/peer_process.h"
 
+// coturn on 127.0.0.1 (STUN and TURN, one long-term user, loopback
+// peers allowed) in a folder of its own; stopped and cleaned up when the
+// object goes.
+class coturn_server {
+ public:
+  static constexpr const char* kRealm = "phone.test";
+
+  ~coturn_server() { stop(); }
+  // False (with the reason) when coturn is not installed or did not start.
+  bool start(const std::string& user, const std::string& password, std::string& why) {
+    if (access("/usr/bin/turnserver", X_OK) != 0) {
+      why = "coturn is not installed (scripts/setup)";
+      return false;
+    }
+    char dir_template[] = "/tmp/coturn-XXXXXX";
+    if (mkdtemp(dir_template) == nullptr) return false;
+    dir_ = dir_template;
+    port_ = spare_udp_port();
+    if (port_ <= 0) return false;
+    const int relay_low = 20000 + (port_ % 20000);
+    turn_.start({"/usr/bin/turnserver", "-n", "--listening-ip=127.0.0.1", "--listening-port=" + std::to_string(port_),
+                 "--relay-ip=127.0.0.1", "--no-tls", "--no-dtls", "--no-cli", "--log-file=stdout", "--simple-log",
+                 "--lt-cred-mech", "--user=" + user + ":" + password, std::string("--realm=") + kRealm,
+                 "--userdb=" + dir_ + "/turndb", "--pidfile=" + dir_ + "/pid", "--allow-loopback-peers",
+                 "--min-port=" + std::to_string(relay_low), "--max-port=" + std::to_string(relay_low + 50)});
+    if (!turn_.running()) return false;
+    // Ready once it holds its port.
+    for (int i = 0; i < 100 && !udp_port_taken(port_); ++i) usleep(50 * 1000);
+    why = "coturn did not start";
+    return udp_port_taken(port_);
+  }
+  void stop() {
+    turn_.stop(SIGTERM);
+    if (dir_.empty()) return;
+    unlink((dir_ + "/turndb").c_str());
+    unlink((dir_ + "/pid").c_str());
+    rmdir(dir_.c_str());
+    dir_.clear();
+  }
+  int port() const { return port_; }
+
+ private:
+  std::string dir_;
+  int port_ = 0;
+  peer_process turn_;
+};
+
 class CoturnTest : public ::testing::Test {
  protected:
   static constexpr const char* kUser = "alice";
   static constexpr const char* kPassword = "secret";
-  static constexpr const char* kRealm = "phone.test";
+  static constexpr const char* kRealm = coturn_server::kRealm;
 
   void SetUp() override {
-    if (access("/usr/bin/turnserver", X_OK) != 0) GTEST_SKIP() << "coturn is not installed (scripts/setup)";
-    char dir_template[] = "/tmp/coturn-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    dir_ = dir_template;
-    port_ = spare_udp_port();
-    ASSERT_GT(port_, 0);
-    const int relay_low = 20000 + (port_ % 20000);
-    turn_.start({"/usr/bin/turnserver", "-n", "--listening-ip=127.0.0.1", "--listening-port=" + std::to_string(port_),
-                 "--relay-ip=127.0.0.1", "--no-tls", "--no-dtls", "--no-cli", "--log-file=stdout", "--simple-log",
-                 "--lt-cred-mech", std::string("--user=") + kUser + ":" + kPassword,
-                 std::string("--realm=") + kRealm, "--userdb=" + dir_ + "/turndb", "--pidfile=" + dir_ + "/pid",
-                 "--allow-loopback-peers", "--min-port=" + std::to_string(relay_low),
-                 "--max-port=" + std::to_string(relay_low + 50)});
-    ASSERT_TRUE(turn_.running());
+    std::string why;
+    if (!server_.start(kUser, kPassword, why)) {
+      if (access("/usr/bin/turnserver", X_OK) != 0) GTEST_SKIP() << why;
+      FAIL() << why;
+    }
+    port_ = server_.port();
     sock_ = bound_loopback_socket(SOCK_DGRAM, local_port_);
     ASSERT_GE(sock_, 0);
-    // Ready once it holds its port.
-    for (int i = 0; i < 100 && !udp_port_taken(port_); ++i) usleep(50 * 1000);
-    ASSERT_TRUE(udp_port_taken(port_)) << "coturn did not start";
   }
 
   void TearDown() override {
     if (sock_ >= 0) close(sock_);
-    turn_.stop(SIGTERM);
-    if (!dir_.empty()) {
-      unlink((dir_ + "/turndb").c_str());
-      unlink((dir_ + "/pid").c_str());
-      rmdir(dir_.c_str());
-    }
+    server_.stop();
   }
 
   void send_to_turn(const str& pdu) {
@@ -89,9 +120,8 @@ class CoturnTest : public ::testing::Test {
     return a.length() >= 20 && b.length() >= 20 && memcmp(a.data() + 4, b.data() + 4, 16) == 0;
   }
 
-  std::string dir_;
+  coturn_server server_;
   int port_ = 0;
   int local_port_ = 0;
   int sock_ = -1;
-  peer_process turn_;
 };

@@ -420,6 +420,10 @@ TEST_F(CoreIcePeer, CompletedPeerSendsTheWaiting200) {
   stack->OnPeerComplete(leg, peer);
   EXPECT_EQ(leg.rtp_wait_200, 1);
   EXPECT_TRUE(with_status(200).empty());
+  // That allocation completes from the loop; the 200 goes then, once.
+  advance(0);
+  EXPECT_EQ(with_status(200).size(), 1u);
+  EXPECT_EQ(leg.rtp_wait_200, 0);
 }
 
 TEST_F(CoreIcePeer, EngineReportsForUnknownLegsOrPeers) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core_fixture.h"
 #include "sip/ice_engine.h"
 
@@ -129,7 +131,7 @@ TEST_F(IceCallLegTest, TcpConnectionsAndEveryPortAllocated) {
   in.ports_.pop_back();
 
   // A connection the phone opened becomes an active TCP candidate of the peer.
-  leg.on_rtp_tcp_connect(41000);
+  leg.on_rtp_tcp_connect(41000, leg.rtp);
   ASSERT_EQ(in.candidates_.count(), 1);
   const IceCandidate& c = in.candidates_.front();
   EXPECT_EQ(c.transport, 2);
@@ -149,9 +151,114 @@ TEST_F(IceCallLegTest, TcpConnectionsAndEveryPortAllocated) {
   pair.state = IceCandidatePair::Succeeded;
   peer->InsertIntoCheckList(pair);
   peer->connection_id_ = leg.id;
-  leg.on_rtp_tcp_close(str("TCP-1"));
+  leg.on_rtp_tcp_close(str("TCP-1"), leg.rtp);
   EXPECT_EQ(peer->check_list_.front().state, IceCandidatePair::FailedIcmp);
   EXPECT_FALSE(peer->check_list_.front().valid);
+}
+
+}  // namespace
+
+namespace {
+
+// A further media port of the leg: its names, request numbers and ports.
+rtp_port extra_port(const char* name, int udp_cseq, int tcp_cseq) {
+  rtp_port p{str("s")};
+  p->name = p->rtp_name = str(name);
+  p->rtcp_name = str(name) + "-c";
+  p->rtp_tcp_name = str(name) + "-tcp";
+  p->udp_cseq = udp_cseq;
+  p->tcp_cseq = tcp_cseq;
+  p->first_port = 50000;
+  p->last_port = 50010;
+  return p;
+}
+
+TEST_F(IceCallLegTest, LookupsWalkTheLegsPortList) {
+  connection& leg = incoming_call();
+  // Without an instance the leg's one port is its list.
+  connection* found = nullptr;
+  rtp_port* port = nullptr;
+  ASSERT_TRUE(stack->find_port_by_stream_name(leg.rtp->rtp_name, found, port));
+  EXPECT_EQ(port, &leg.rtp);
+  EXPECT_FALSE(stack->find_port_by_cseq(str("7777"), found, port));
+
+  leg.ice_owner = IceInstanceHandle::make();
+  leg.ice_instance = leg.ice_owner.get();
+  leg.ice_instance->ports_.push_back(leg.rtp);
+  leg.ice_instance->ports_.push_back(extra_port("RPX", 7777, 7778));
+  rtp_port& extra = leg.ice_instance->ports_.back();
+  struct {
+    const char* name;
+    std::function<bool()> find;
+  } lookups[] = {
+      {"stream name", [&] { return stack->find_port_by_stream_name(str("rpx-C"), found, port); }},
+      {"TCP name", [&] { return stack->find_port_by_tcp_name(str("RPX-TCP"), found, port); }},
+      {"UDP-open CSeq", [&] { return stack->find_port_by_cseq(str("7777"), found, port); }},
+      {"TCP-connect CSeq", [&] { return stack->find_port_by_cseq(str(" 7778"), found, port); }},
+  };
+  for (const auto& l : lookups) {
+    SCOPED_TRACE(l.name);
+    found = nullptr;
+    port = nullptr;
+    ASSERT_TRUE(l.find());
+    EXPECT_EQ(found, &leg);
+    EXPECT_EQ(port, &extra);
+  }
+  EXPECT_FALSE(stack->find_port_by_tcp_name(str(""), found, port));
+
+  // lid's reply for the further port opens that port, not the leg's own.
+  const int own_rtp = leg.rtp.get_rtp_port();
+  stack->on_media_port_reply(str("7777"), str("41000 41001"));
+  EXPECT_EQ(extra.get_rtp_port(), 41000);
+  EXPECT_EQ(extra.get_rtcp_port(), 41001);
+  EXPECT_EQ(leg.rtp.get_rtp_port(), own_rtp);
+  leg.ice_instance->ports_.clear();
+}
+
+TEST_F(IceCallLegTest, FailingFurtherPortIsRestartedThenGivenUp) {
+  connection& leg = incoming_call();
+  leg.ice_owner = IceInstanceHandle::make();
+  leg.ice_instance = leg.ice_owner.get();
+  IceInstance& in = *leg.ice_instance;
+  in.ports_.push_back(leg.rtp);
+  in.ports_.push_back(extra_port("RPX", 0, 0));
+  rtp_port extra = in.ports_.back();
+  for (int restart = 1; restart <= 3; ++restart) {
+    SCOPED_TRACE(restart);
+    extra->allocation_failed = true;  // lid gave no port
+    EXPECT_FALSE(leg.all_ports_allocated());
+    EXPECT_FALSE(extra->allocation_failed);  // lid was asked again
+    EXPECT_EQ(extra->allocation_restarts, restart);
+  }
+  extra->allocation_failed = true;
+  EXPECT_TRUE(leg.all_ports_allocated());
+  EXPECT_TRUE(logged("connection::all_ports_allocated: dropping RPX"));
+  ASSERT_EQ(in.ports_.count(), 1);
+  EXPECT_TRUE(in.ports_.front().same_port(leg.rtp));
+  in.ports_.clear();
+}
+
+TEST_F(IceCallLegTest, TcpConnectionOfAPairIsMadeOnce) {
+  connection& leg = incoming_call();
+  leg.ice_owner = IceInstanceHandle::make();
+  leg.ice_instance = leg.ice_owner.get();
+  IceInstance& in = *leg.ice_instance;
+  in.Initialize(0, 0, str("RP1"), str("s"), 0, 1, 0, 0, 0);
+  const host_port peer(ip_from_text(str("127.0.0.1")), 30000);
+  // Without the relay port there is none.
+  EXPECT_TRUE(IceEngine::AddTcpConnection(in, peer, str("7")).empty());
+  EXPECT_EQ(in.ports_.count(), 0);
+  in.relay_port_name_ = str("RELAY");
+  in.ports_.push_back(extra_port("RELAY", 0, 0));
+  const str name = IceEngine::AddTcpConnection(in, peer, str("7"));
+  EXPECT_EQ(S(name), "RP17");
+  EXPECT_EQ(S(IceEngine::AddTcpConnection(in, peer, str("8"))), "RP17");
+  ASSERT_EQ(in.ports_.count(), 2);
+  const rtp_port& tcp = in.ports_.back();
+  EXPECT_EQ(tcp.get_transport_mode(), kTransportTcp);
+  EXPECT_EQ(tcp.get_setup_role(), kSetupActive);
+  EXPECT_EQ(S(tcp->remote_tcp_address), "127.0.0.1:30000");
+  in.ports_.clear();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "coturn_fixture.h"
+#include "socket_media.h"
 #include "core/encode.h"
 #include "phone/media_interface.h"
 #include "sip/ice_engine.h"
@@ -17,37 +18,6 @@
 namespace {
 
 const str kLoopback = str("\x7f\x00\x00\x01", 4);
-
-// lid's part for a media port: each tunnel name a UDP socket on loopback.
-class socket_media : public MediaLpcp11 {
- public:
-  struct tunnel {
-    std::string name;
-    int fd = -1;
-    int port = 0;
-  };
-  std::vector<tunnel> tunnels;
-  ~socket_media() override {
-    for (tunnel& t : tunnels) close(t.fd);
-  }
-  tunnel& open(const char* name) {
-    tunnel t;
-    t.name = name;
-    t.fd = bound_loopback_socket(SOCK_DGRAM, t.port);
-    tunnels.push_back(t);
-    return tunnels.back();
-  }
-  void SendUdpPdu(const str& name, const str& remote, const str& data) override {
-    for (tunnel& t : tunnels) {
-      if (t.name != std::string(name.view())) continue;
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      a.sin_port = htons(static_cast<uint16_t>(port_of_host_port(remote).to_int(0)));
-      sendto(t.fd, data.data(), static_cast<size_t>(data.length()), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    }
-  }
-};
 
 int allocated_leg = 0;
 void on_allocated(int leg) { allocated_leg = leg; }

@@ -370,7 +370,8 @@ class MediaPdu : public InDialog {
     return a;
   }
   void deliver(const std::string& pdu, bool rtp = true) {
-    stack->deliver_media_pdu(only_leg(), str(pdu.data(), static_cast<int>(pdu.size())), str("127.0.0.9:4000"), rtp);
+    stack->deliver_media_pdu(only_leg(), only_leg().rtp, str(pdu.data(), static_cast<int>(pdu.size())),
+                             str("127.0.0.9:4000"), rtp);
   }
   static int count_logged(const std::string& text) {
     int n = 0;
