@@ -29,26 +29,44 @@ LANGUAGE = (b'<phrases e="2"><language t="English"/>\n'
 # A provisioning attempt ends with the firmware check.
 SETTINGS = b'<settings><phone-settings e="2"><location perm="">desk 4</location></phone-settings></settings>\n'
 PICTURE = os.path.join(e2e.HERE, "pictures", "software_update_question.pbm")
+# Every status message but the update's is blocked, so that the update's is
+# the status list's only entry. Otherwise the missing passwords' messages
+# and others come first, and once the update's has been selected for a
+# second it is read and sorted behind every unread one.
+OTHER_MESSAGES = " ".join(
+    ["FirmwareUpdateFailed", "PhoneWantsToUpdate", "EthernetUnplugged", "PhoneWantsReboot",
+     "PhoneHasDisabledSipStack", "PhoneHasVpnError", "PhoneHasLowMemory", "PhoneRefusedHugeXcapSync",
+     "CurrentIdentityIsNotRegistered"]
+    + ["Identity%02dIsNotRegistered" % n for n in range(1, 13)]
+    + ["PhoneIsWaitingForCallCompletion", "PhoneKnowsCallCanBeCompleted", "CurrentIdentityForewardsWhenBusy",
+       "CurrentIdentityForewardsAfterTimeout", "CurrentIdentityForewardsAlways", "CurrentIdentityIsDnd",
+       "PhoneWaitsOnNtpServer", "PhoneCannotReachNtpServer", "PhoneHasNoHttpPassword", "PhoneHasNoAdminPassword",
+       "PhoneIsLocked", "PhoneHasIncomingPublicAnnouncement", "CurrentIdentityHasTextMessages",
+       "CurrentIdentityHasVoiceMessages", "PhoneHasTextMessages", "PhoneHasVoiceMessages", "PhoneHasMissedCalls",
+       "ServerMessageToBeShownDirectly", "DfksFailed", "IPv4Conflict", "PhoneProvisioningStarting",
+       "PhoneProvisioningInProgress", "PhoneProvisioningFailed"]
+    + ["Identity%02dExtendedRegInfo" % n for n in range(1, 13)])
 
 
 def ask(phone, failures):
-    """Opens the status list (the idle screen's fourth soft key while a
-    status message waits) and its first entry, the update's, until the
-    question is on the screen once more than before; the message appears
-    with the next once-a-second collection, so a try without it is
-    cancelled and made again. A question that comes up late counts (an
-    ENTER on it would answer "Yes")."""
+    """Opens the status list from the idle screen (its fourth soft key
+    while a status message waits) and the list's only entry, the update's,
+    until the question is on the screen once more than before. Each try
+    starts from the idle screen (CANCEL leaves the list "Later" returns
+    to), so that no key lands on a screen it was not meant for (an ENTER on
+    the question would answer "Yes"); the keys are a second apart, as the
+    phone draws a new screen, and with it its soft keys, after the key.
+    The message appears with the next once-a-second collection, so a try
+    without it is made again."""
     question = r"decision question swupdavailable"
     count = len(re.findall(question, phone.text())) + 1
-    deadline = time.time() + 60
+    deadline = time.time() + 90
     while time.time() < deadline:
-        e2e.press_key(phone, "F4")
-        if phone.wait_log(question, 1, count):
+        for key in ("CANCEL", "F4", "ENTER"):
+            e2e.press_key(phone, key)
+            time.sleep(1)
+        if phone.wait_log(question, 15, count):
             return True
-        e2e.press_key(phone, "ENTER")
-        if phone.wait_log(question, 8, count):
-            return True
-        e2e.press_key(phone, "CANCEL")
     failures.append("the update question did not come up (%d)" % count)
     return False
 
@@ -62,7 +80,7 @@ def run(lid, phoneapp, work):
     try:
         settings = [
             ("text_softkey", None, "on"), ("language", None, "English"),
-            ("update_policy", None, "ask_for_update"),
+            ("update_policy", None, "ask_for_update"), ("status_msgs_that_are_blocked", None, OTHER_MESSAGES),
             ("firmware_status", None, "http://127.0.0.1:%d/fw.htm" % web.port),
             ("setting_server", None, "http://127.0.0.1:%d/settings.xml" % web.port),
         ]
