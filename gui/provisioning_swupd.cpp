@@ -2,6 +2,7 @@
 // update policy, postponement during calls, and the hand-over to lid
 // through the settings update_host_f and firmware and a reboot.
 
+#include "Common/dns/dns_resolver.h"
 #include "core/encode.h"
 #include "core/ip.h"
 #include "core/log.h"
@@ -18,7 +19,6 @@ namespace {
 
 const char kFirmwarePageTemplate[] = "http://{prov_host_path}/qelt456/qelt456-firmware.htm";
 constexpr unsigned kMaxCheckSecs = 1209600;
-constexpr int kDnsTypeA = 1;
 
 
 void firmware_timer_fired(void* gui, void*) { provisioning_check_firmware(*static_cast<gui_object*>(gui)); }
@@ -44,12 +44,12 @@ bool resolve_update_host(WebUri& url) {
   str name = host;
   dns.resolve_cname_chain(name);
   str answer;
-  if (dns.lookup_cache(name, kDnsTypeA, answer)) {
+  if (dns.lookup_cache(name, kDnsA, answer)) {
     answer = answer.trim("\r\n");
     if (!answer.empty()) url.SetHost(answer.field(0, '\n').trim("\r\n"));
     return true;
   }
-  dns.request_dns(str("SW Update"), name, kDnsTypeA, &dns_answered, nullptr, nullptr);
+  dns.request_dns(str("SW Update"), name, kDnsA, &dns_answered, nullptr, nullptr);
   return false;
 }
 

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "Common/dns/dns_resolver.h"
 #include "core/encode.h"
 #include "core/url_fetch.h"
 #include "crypto/digest.h"
 #include "crypto/rc4.h"
 #include "gui/provisioning.h"
 #include "gui_fixture.h"
+#include "phone/phone.h"
 #include "platform/platform.h"
 #include "settings/language.h"
 #include "settings/settings_host.h"
@@ -158,6 +160,33 @@ TEST_F(provisioning_files_test, FirmwarePageFollowsTheUpdatePolicy) {
   gui->prov.software_update_url = "http://other/image.bin";
   provisioning_software_update_step(*gui, &yes);
   EXPECT_EQ(value(sid::firmware), "http://10.0.0.8/image.bin");
+}
+
+// Keeps the queries the resolver sends.
+struct query_recorder : dns_sender {
+  std::vector<std::string> packets;
+  bool send_query(const str& packet, const str&, int) override {
+    packets.emplace_back(packet.c_str(), packet.size());
+    return true;
+  }
+};
+
+TEST_F(provisioning_files_test, UpdateHostNameIsAskedForItsAddress) {
+  the_phone = new phone(nullptr);
+  query_recorder sender;
+  the_phone->dns.set_servers(list<str>{str("127.0.0.1")});
+  the_phone->dns.set_sender(&sender);
+  gui->prov.software_update_url = "http://update.test/image.bin";
+  static const int yes = 1;
+  provisioning_software_update_step(*gui, &yes);
+  ASSERT_EQ(sender.packets.size(), 1u);
+  const std::string& q = sender.packets[0];
+  ASSERT_GE(q.size(), 4u);
+  // The question ends in QTYPE and QCLASS: A (1), IN (1).
+  EXPECT_EQ(q.substr(q.size() - 4), std::string("\0\1\0\1", 4));
+  the_phone->dns.set_sender(nullptr);
+  delete the_phone;
+  the_phone = nullptr;
 }
 
 TEST_F(provisioning_files_test, ImageIsCheckedAgainstThePageDigestBeforeItIsHandedOn) {
