@@ -11,9 +11,10 @@ struct heap_release_mark {
 // True when the freed memory should go back: once the tables have all but
 // drained (to 16 entries or a sixteenth of the peak) from a peak of at
 // least `min_peak`, and then each time what was left at the last release
-// has halved again (down to 16), as the burst's last entries expire. The
-// tables' steady entries (registrations, subscriptions) never count as a
-// burst.
+// has halved again, down to the last entry, as the burst's last entries
+// and what they held expire. A rise past twice what was left ends the
+// watch over that burst: the tables' steady entries (registrations,
+// subscriptions) never count as a burst.
 bool heap_release_due(int count, heap_release_mark& mark, int min_peak = 256);
 
 // Returns the free pages of the heap to the system.

@@ -22,8 +22,13 @@ TEST(Heap, ReleaseIsDueOnceATableDrainedFromALargePeakAndAsItsTailExpires) {
   EXPECT_TRUE(heap_release_due(62, mark));
   EXPECT_TRUE(heap_release_due(31, mark));
   EXPECT_TRUE(heap_release_due(15, mark));
+  EXPECT_FALSE(heap_release_due(20, mark));
+  EXPECT_FALSE(heap_release_due(8, mark));
+  EXPECT_TRUE(heap_release_due(7, mark));
+  EXPECT_TRUE(heap_release_due(3, mark));
+  EXPECT_TRUE(heap_release_due(0, mark));  // the last entry went
   // Drained: steady traffic alone never asks again.
-  for (int n : {20, 8, 30, 4, 0, 12}) EXPECT_FALSE(heap_release_due(n, mark)) << n;
+  for (int n : {2, 8, 30, 4, 0, 12, 1, 0}) EXPECT_FALSE(heap_release_due(n, mark)) << n;
 
   // The next burst.
   EXPECT_FALSE(heap_release_due(300, mark));
