@@ -5,7 +5,7 @@ A sipp caller calls the registered phone; the phone answers from its keys
 (OFFHOOK). The caller sends an INFO with a key mapping whose picture is a
 one-bit BMP for the second soft key; the phone answers it 200 and the
 picture appears in the second soft key's band of the display. Then the
-phone hangs up (ONHOOK).
+phone hangs up (ONHOOK), and the picture goes with the call.
 
 Usage: key_mapping.py <lid> <phoneapp>; exits 77 when a program or sipp is
 missing.
@@ -90,6 +90,12 @@ def steps(lid, phoneapp, work, failures, started):
     e2e.press_key(phone, "ONHOOK")
     if caller.wait(30) != 0:
         failures.append("the caller did not end well (INFO answered 200, BYE): " + caller.output())
+    # The picture belongs to the call: gone from the screens after it.
+    def picture_gone():
+        now = e2e.display_picture(phone)
+        return frame(now) is not None and not shows_picture(now)
+    if not e2e.wait(picture_gone, 15):
+        failures.append("the picture stays after the call")
 
 
 def run(lid, phoneapp, work):

@@ -73,6 +73,17 @@ TEST_F(key_mapping, PicturesAndMapTextsReachTheContextKeys) {
   EXPECT_EQ(gui->softkey_images_on, 0);
 }
 
+TEST_F(key_mapping, PicturesEndWithTheirCall) {
+  auto plain = call(7);
+  auto mapped = call(8);
+  gui->if_key_mapping(str("8"), mapping(picture_key("F1", "park", bmp(32, 13))));
+  ASSERT_EQ(gui->softkey_images_on, 1);
+  plain->close(1);  // another call's end leaves them
+  EXPECT_EQ(gui->softkey_images_on, 1);
+  mapped->close(1);
+  EXPECT_EQ(gui->softkey_images_on, 0);
+}
+
 TEST_F(key_mapping, BadKeysChangeNothingButStillCount) {
   struct {
     const char* name;
