@@ -12,3 +12,4 @@ void CstaMonitor::handle_request(str& out, const str&, void*, const str&) {
 }
 
 void EventMonitor::Notify(int, int, const str&) { PENDING("EventMonitor::Notify"); }
+void EventMonitor::Subscribe(int, int, Callback, const str&) { PENDING("EventMonitor::Subscribe"); }

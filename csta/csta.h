@@ -27,6 +27,10 @@ class EventMonitor {
   // A call event of a channel (class 0 call state, class 1 hold) for the
   // monitoring clients.
   void Notify(int event_class, int value, const str& call_id);
+  // A callback for one event class (0 to 4; 4 the time-synchronised
+  // event), for one value or, with a negative filter, every value.
+  using Callback = void (*)(int value, const str& argument, const str& key);
+  void Subscribe(int event_class, int filter, Callback callback, const str& key);
 };
 
 // The devices (identities) CSTA clients may monitor.

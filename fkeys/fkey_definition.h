@@ -5,10 +5,12 @@
 // asks for.
 
 #include "core/records.h"
+#include "core/smap.h"
 #include "core/str.h"
 #include "fkeys/variable_store.h"
 
 class CallControl;
+class xml_tree;
 
 class FkeyDefinition {
  public:
@@ -38,7 +40,10 @@ class FkeyDefinition {
   // The subscription the key asks for; incomplete when none.
   const SubscriptionKey& GetSubscriptionKey() const { return subscription_; }
   void SetSubscriptionKey(const SubscriptionKey& key) { subscription_ = key; }
-  // Runs the key's action for an event (0 press, 1 release).
+  // Applies the definition's notify rules to a NOTIFY body and the header
+  // lines of its body part; true when the key's action is to run.
+  bool ApplyNotify(const xml_tree& body, const smap<str, str>& headers);
+  // Runs the key's action for an event (0 press, 1 release, 2 notify).
   void RunAction(int event, CallControl* control, const str& identity_address);
 
   // The monitored target of a plain value: the URI in angle brackets, else

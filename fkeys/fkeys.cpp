@@ -80,6 +80,10 @@ str FkeyDefinition::GetLabel() const {
 int FkeyDefinition::GetIdentity() const { return store_.GetIdentity(); }
 
 void FkeyDefinition::RunAction(int, CallControl*, const str&) { PENDING("FkeyDefinition::RunAction"); }
+bool FkeyDefinition::ApplyNotify(const xml_tree&, const smap<str, str>&) {
+  PENDING("FkeyDefinition::ApplyNotify");
+  return false;
+}
 void PhoneStateConditions::Reload() { PENDING("PhoneStateConditions::Reload"); }
 void ReplacementPlan::Parse(const xml_tree&) { PENDING("ReplacementPlan::Parse"); }
 xml_tree ReplacementPlan::ToXml() const {

@@ -114,7 +114,7 @@ void gui_object::set_fkey_identity(int index, int group, int identity) {
   store_->set_array_value(aid::fkey_context, index, identity == 0 ? str("active") : str(identity, 0));
 }
 
-bool gui_object::run_fkey_action_as_identity(FkeyDefinition& definition, bool release) {
+bool gui_object::run_fkey_action_as_identity(FkeyDefinition& definition, int event) {
   int identity = definition.GetIdentity();
   str remembered;
   if (identity >= 1 && identity <= kIdentities && store_ != nullptr) {
@@ -122,7 +122,7 @@ bool gui_object::run_fkey_action_as_identity(FkeyDefinition& definition, bool re
     store_->set_value(sid::outgoing_identity, str(identity, 0));
   }
   CallControl* control = the_phone != nullptr ? &the_phone->call_control : nullptr;
-  definition.RunAction(release ? 1 : 0, control, usable_identity_address());
+  definition.RunAction(event, control, usable_identity_address());
   if (!remembered.empty() && store_ != nullptr) store_->set_value(sid::outgoing_identity, remembered);
   return true;
 }

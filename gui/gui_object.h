@@ -313,7 +313,8 @@ class gui_object : public call_events {
   str fkey_value(int key) override;
   str fkey_identity_text(int key) override;
   int parse_led_key(const str& text);
-  bool run_fkey_action_as_identity(FkeyDefinition& definition, bool release);
+  // event: 0 press, 1 release, 2 notification
+  bool run_fkey_action_as_identity(FkeyDefinition& definition, int event);
   void flush_overlay();
   // What the state machine asks of the screens and the minibrowser.
   bool confirm_still_valid();
@@ -1170,6 +1171,9 @@ class gui_object : public call_events {
   void if_refer(const str& call_id, const str& request_uri, const str& local_party, const str& target) override;
   void if_set_channel_text(const str& call_id, const str& text) override;
   void InterfaceWaitingOnNtp() override;
+  static void ntp_wait_timeout(void* gui, void*);
+  static void ntp_time_set(int value, const str& argument, const str& key);
+  void ntp_time_arrived();
   str connected_channel_call_id(bool holding_too) override;
   bool take_private_transfer(const str& call_id) override;
   void drop_first_channel_contact(const str& call_id) override;
@@ -1191,6 +1195,10 @@ class gui_object : public call_events {
   void if_dialog_key_state(const SubscriptionConfig& key, const str& state, const str& entity_uri, const str& caller,
                            const str& callee, const str& replaces, const str& pickup_uri) override;
   void if_fkey_notify(const xml_tree& document, const str& part) override;
+  // The header lines of a NOTIFY body part by name.
+  static smap<str, str> notify_part_headers(const str& part);
+  void offer_notify(FkeyDefinition& definition, const xml_tree& body, const smap<str, str>& headers);
+  void if_presence(const str& basic, const str& entity, const str& activity, const str& user_input) override;
   void set_feature_event_refused(bool refused) override;
   // ---- Registration, log-off, settings reload, completion server (gui_reg.cpp) ----
   // A reload now when no channel exists (the result of load_settings_now),
@@ -1218,6 +1226,8 @@ class gui_object : public call_events {
   void set_cmc_events(bool on) override;
   bool update_parked_call(const str& sip_call_id, const str& remote, const str& target) override;
   void if_key_mapping(const str& call_id, const str& body) override;
+  // The channel's context-key pictures on the soft keys; the channel's flag.
+  int set_context_key_labels(const line_status& channel);
   void if_sipfrag_to(const str& call_id, const str& to) override;
   void if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone) override;
   str shared_line_uris(const str& uri) override;
@@ -1859,6 +1869,7 @@ class gui_object : public call_events {
   int multicast_active = 0;
   timeout ntp_wait_timer;
   int ntp_unreachable = 0;
+  bool importing_settings = false;  // settings of a SIP request are being read
   int new_pin_entry = 0;
   int pin_tries = 0;
   int dfks_failed = 0;

@@ -209,7 +209,10 @@ void line_status::terminate(int reason) {
 void line_status::close(int reason) {
   end_code = reason;
   set_call_state(closed);
-  if (gui != nullptr) PENDING("sip::end_dialog_of_call");
+  if (gui == nullptr) return;
+  // The call's own context-key pictures leave the soft keys with it.
+  if (context_keys_active != 0) gui->softkey_images_on = 0;
+  if (the_phone != nullptr) the_phone->sip.end_dialog_of_call(str(id, 0));
 }
 
 void line_status::set_identity(int n) {

@@ -271,6 +271,12 @@ void sip::send_full_dialog_info_notify(int id) {
   }
 }
 
+void sip::end_dialog_of_call(const str& call_id) {
+  connection* leg = connections.find_by_call_id(call_id);
+  if (leg == nullptr || leg->dialog_state == dialog_phase::terminated) return;
+  leg->set_dialog_state(dialog_phase::terminated);
+}
+
 void sip::send_dialog_info_notify(connection& leg) {
   const bool full = connections.count(true) == 1;
   for (dialog_subscription& d : dialog_subscriptions) {

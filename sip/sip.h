@@ -361,6 +361,9 @@ class sip {
   void send_ok_options(const sip_message& msg);
   void update_route_set(connection& leg, bool from_request, bool final_response);
   void send_dialog_info_notify(connection& leg);
+  // The call's dialog ends for the dialog-info subscribers (a call the GUI
+  // closed); nothing for an unknown call or a dialog already ended.
+  void end_dialog_of_call(const str& call_id);
   void publish_dialog_info_for_boss(const str& call_id);
   bool is_trusted_source(int identity, const str& transport, const host_port& source, const str& expected_host);
   // The message being processed on the call's leg came from a trusted

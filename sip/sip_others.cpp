@@ -228,6 +228,11 @@ void sip::dispatch_notify_content(notify_context& c) {
   }
   if (c.type == "application/x-buttons") {
     if (!known_identity) return set_status(c, 404, "Not Found");
+    // Key records drive calls and URLs: only from the identity's servers or
+    // inside one of the phone's subscriptions; anyone else is challenged.
+    const bool trusted = find_subscription_by_call_id(m.call_id) != subscriptions.end() ||
+                         is_trusted_source(m.identity, m.transport, m.source, str());
+    if (!trusted && !process_authorization(m)) return set_status(c, 401, "Unauthorized");
     sip_call_events()->if_x_buttons(str(c.identity, 0), m.from.to_string(), m.body);
     return;
   }

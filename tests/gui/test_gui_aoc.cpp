@@ -2,18 +2,10 @@
 // message once the call has ended, and held back while a menu is open.
 
 #include "gui_fixture.h"
+#include "message_gui.h"
 #include "settings/language.h"
 
 namespace {
-
-class message_gui : public recording_gui {
- public:
-  using recording_gui::recording_gui;
-  void show_message(const str& title, const str& text, int ms, int) override {
-    messages.push_back(title + "|" + text + "|" + str(ms, 0));
-  }
-  list<str> messages;
-};
 
 class charge : public gui_test {
  protected:

@@ -264,3 +264,17 @@ TEST_F(DialogWatch, OneSubscriptionPerKeyAndDelayedStart) {
 }
 
 }  // namespace
+
+TEST_F(DialogPackage, EndingTheDialogOfAClosedCallTellsTheSubscribersOnce) {
+  connection& leg = call("e1", dialog_phase::confirmed);
+  accepted_subscriber("s9");
+  const size_t before = notifies().size();
+  stack->end_dialog_of_call(str("e1"));
+  EXPECT_EQ(leg.dialog_state, dialog_phase::terminated);
+  ASSERT_EQ(notifies().size(), before + 1);
+  const xml_tree dialog = xml_tree(notifies().back().body, true).GetChild(str("dialog"));
+  EXPECT_EQ(S(dialog.GetChild(str("state")).GetText()), "terminated");
+  stack->end_dialog_of_call(str("e1"));  // already ended
+  stack->end_dialog_of_call(str("unknown"));
+  EXPECT_EQ(notifies().size(), before + 1);
+}

@@ -164,6 +164,39 @@ TEST_F(Notify, CheckSyncOnlyFromTrustedPeers) {
   EXPECT_EQ(gui_calls("if_check_sync"), 3);
 }
 
+// Remote key records only from the identity's servers, inside one of our
+// subscriptions, or with the identity's credentials.
+TEST_F(Notify, ButtonBodiesOnlyFromTrustedPeers) {
+  store->set_value(sid::filter_registrar, str("off"));
+  store->set_array_value(aid::user_pass, 1, str("secret"));
+  const std::string known = dialog_subscription();
+  struct row {
+    std::string call_id;
+    const char* source;
+    int status;
+    int taken;
+  };
+  const row rows[] = {
+      {"b1", "127.0.0.1", 200, 1},   // the registrar
+      {"b2", "127.0.0.5", 401, 0},   // a stranger
+      {known, "127.0.0.5", 200, 1},  // the server of our subscription
+  };
+  for (const row& r : rows) {
+    const int before = gui_calls("if_x_buttons");
+    stack->on_packet(str(request("NOTIFY", r.call_id, "", "application/x-buttons", "k=1\r\nc=on\r\n").c_str()),
+                     str("udp"), str(r.source), 5062);
+    EXPECT_EQ(sent.back().status(), r.status) << r.call_id << " from " << r.source;
+    EXPECT_EQ(gui_calls("if_x_buttons") - before, r.taken) << r.call_id << " from " << r.source;
+  }
+  const std::string buttons = request("NOTIFY", "b3", "", "application/x-buttons", "k=1\r\nc=on\r\n");
+  stack->on_packet(str(buttons.c_str()), str("udp"), str("127.0.0.5"), 5062);
+  ASSERT_EQ(sent.back().status(), 401);
+  const std::string answered = with_credentials(buttons, "100", "secret", "NOTIFY", "sip:100@127.0.0.1:5060");
+  stack->on_packet(str(answered.c_str()), str("udp"), str("127.0.0.5"), 5062);
+  EXPECT_EQ(sent.back().status(), 200);
+  EXPECT_EQ(gui_calls("if_x_buttons"), 3);
+}
+
 TEST_F(Notify, TerminatedDialogSubscriptionIsMadeAgain) {
   const std::string call_id = dialog_subscription();
   const std::string doc =
