@@ -147,8 +147,8 @@ bool gui_object::dial_fkey_target(int index, const str& type, const str& target,
           hold_other_channels(ringing);
           answer_call(ringing);
         }
-      } else if (setting_bool(sid::redirect_ringing) && the_phone != nullptr) {
-        the_phone->sip.redirect_call(str(ringing->id, 0), target, str());
+      } else if (setting_bool(sid::redirect_ringing)) {
+        deflect_call(ringing, target);
       }
     }
     goto_best_state(false);

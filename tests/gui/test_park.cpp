@@ -1,6 +1,7 @@
 // Park bookkeeping of the GUI: a retrieval ignores park keys until the
 // dialog state is reported, and a park that ends clears what it left. The
-// orbit key deflects a ringing call, or asks a server that parks calls.
+// orbit and destination keys deflect a ringing call; the orbit key asks a
+// server that parks calls itself.
 
 #include "gui_fixture.h"
 
@@ -47,28 +48,32 @@ TEST_F(park, ParkingWithoutACallThatCanBeHeldDoesNothing) {
   EXPECT_EQ(gui->ignore_park_key, 0);
 }
 
-TEST_F(park, OrbitKeyDeflectsARingingCallWhenRingingCallsMayBeRedirected) {
+TEST_F(park, OrbitAndDestinationKeysDeflectARingingCallWhenRingingCallsMayBeRedirected) {
   gui->identities[0].address = "sip:100@pbx.example.com";
   set(sid::outgoing_identity, "1");
-  set(aid::fkey, 0, "orbit 700");
-  for (const char* redirect : {"off", "on"}) {
+  struct {
+    const char* key;
+    const char* redirect;
+  } cases[] = {{"orbit 700", "off"}, {"orbit 700", "on"}, {"dest 700", "off"}, {"dest 700", "on"}};
+  for (const auto& [key, redirect] : cases) {
+    set(aid::fkey, 0, key);
     gui->channels.clear();
     gui->ignore_park_key = 0;
     set(sid::redirect_ringing, redirect);
     list<str> history;
     gui->if_ring("21", 0, "\"Bob\" <sip:300@pbx.example.com>", "sip:100@pbx.example.com", str(), "0", str(), 0,
                  str(), str(), 0, 0xffff, history, str(), str());
-    ASSERT_EQ(gui->state, gui_object::kStateRinging) << redirect;
+    ASSERT_EQ(gui->state, gui_object::kStateRinging) << key << " " << redirect;
     log_clear();
     gui->handle_fkey("P1", true);
     gui_object::channel_iterator c = gui->find_channel_by_id(21);
     if (str(redirect) == "on") {
-      EXPECT_TRUE(logged("deflected incoming call"));
-      EXPECT_TRUE(!c.valid() || c->call_state == line_status::closed);
+      EXPECT_TRUE(logged("deflected incoming call")) << key;
+      EXPECT_TRUE(!c.valid() || c->call_state == line_status::closed) << key;
     } else {
-      EXPECT_FALSE(logged("deflected incoming call"));
-      ASSERT_TRUE(c.valid());
-      EXPECT_EQ(c->call_state, line_status::ringing);
+      EXPECT_FALSE(logged("deflected incoming call")) << key;
+      ASSERT_TRUE(c.valid()) << key;
+      EXPECT_EQ(c->call_state, line_status::ringing) << key;
     }
   }
 }
