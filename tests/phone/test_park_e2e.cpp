@@ -31,9 +31,12 @@ TEST_F(park_e2e, TalkingCallIsHeldAndReferredToTheOrbit) {
 
 TEST_F(park_e2e, OrbitKeyParksTheTalkingCall) {
   talking_call_is_parked([](gui_object& gui, int) {
-    gui.store()->set_array_value(aid::fkey, 0, str("orbit 700"), true);
-    gui.handle_fkey(str("P1"), true);
-    gui.handle_fkey(str("P1"), false);
+    // P2 becomes the orbit key just before the press: the test's server
+    // reports a ringing call to every watch, which would make the press a
+    // pickup of the orbit. The call itself is on P1.
+    gui.store()->set_array_value(aid::fkey, 1, str("orbit 700"), true);
+    gui.handle_fkey(str("P2"), true);
+    gui.handle_fkey(str("P2"), false);
   });
 }
 
