@@ -23,6 +23,13 @@ void* channel_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>
 
 }  // namespace
 
+// After a call ended, failed or connected: a held-back call-completion
+// request is dropped, else the active one ends unless the user waits on it.
+void gui_object::end_call_completion_after_call() {
+  if (!cc_pending_id.empty()) call_completion_clear();
+  else if (!cc_subscription_id.empty() && cc_waiting == 0) call_completion_unsubscribe();
+}
+
 // Refuses an offered call with "486 Busy Here".
 void gui_object::refuse_incoming_call(const str& call_id) {
   send_action_url("missed", call_id, str(), 0);
@@ -57,13 +64,14 @@ void gui_object::if_alert_info(const str& alert_uri, const str& info) {
 }
 
 void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, const str& other_party,
-                         const str&, const str& identity_text, const str& reply_number, int security_flags,
+                         const str& picture, const str& identity_text, const str& reply_number, int security_flags,
                          const str& request_uri, const str& alert_by_url, int intercom, int redirection,
                          const list<str>&, const str& subject, const str& call_center) {
   if (log_get_level(LOG_MOD_SIP) >= 9)
     log_printf(LOG_DEBUG2, LOG_MOD_SIP, "if_ring(%s, %d, %s, %d)\n", call_id.c_str(), remote_ice,
                identity_text.c_str(), intercom);
   delete_channels(line_status::closed, 6);
+  push_web_call_status("RING", call_id, caller, str(), picture);
   int identity = !identity_text.empty() ? identity_text.to_int(-1) + 1 : identity_for_address(other_party, false);
   channel_iterator known = find_channel_by_id(call_id.to_int(-1));
   if (known.valid()) {
@@ -130,6 +138,7 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
   channel->remote = caller;
   channel->local_address = other_party;
   channel->intercom = intercom != 0 && forced_answer_trusted ? 1 : 0;
+  if (!picture.empty()) channel->picture = WebUri(picture, true, true);
   channel->direction = 0;
   channel->failure_kind = 0;
   channel->set_call_state(line_status::offered);
@@ -195,6 +204,7 @@ void gui_object::if_ring_ice_ok(const str& call_id) {
 
 void gui_object::SipReportsEndOfIncomingCall(const str& call_id, const str& status, const str& reason,
                                              const str& taken_by, int code) {
+  push_web_call_status("CLOSED", call_id, str(), str(), str());
   channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
   if (!channel.valid()) return;
   channel->failure_kind = 0;
@@ -220,6 +230,7 @@ void gui_object::SipReportsEndOfIncomingCall(const str& call_id, const str& stat
   }
   // The far end has ended the call: nothing more goes to the stack.
   channel->close(1);
+  end_call_completion_after_call();
   goto_best_state(true);
   if (was_holding) holding_call = find_channel(line_status::holding);
   DisplayState(false, false);
@@ -227,7 +238,8 @@ void gui_object::SipReportsEndOfIncomingCall(const str& call_id, const str& stat
 
 // ---- outgoing calls ---------------------------------------------------------------
 
-void gui_object::if_ringing(const str& call_id, const str& progress, const str&, int security_flags) {
+void gui_object::if_ringing(const str& call_id, const str& progress, const str& picture, int security_flags) {
+  push_web_call_status("FREE", call_id, str(), picture, str());
   channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
   if (!channel.valid()) return;
   str kind, rest;
@@ -240,6 +252,7 @@ void gui_object::if_ringing(const str& call_id, const str& progress, const str&,
   }
   channel->call_status_text = rest;
   channel->local_tone = kind.equals(str("LOCAL")) ? 1 : 0;
+  if (!picture.empty() || channel->picture.IsSet()) channel->picture = WebUri(picture, true, true);
   channel->security = security_flags;
   DisplayState(false, false);
   goto_best_state(false);
@@ -258,6 +271,7 @@ void gui_object::ring_or_early_media(const str&, const str&) {}
 void gui_object::if_connected(const str& call_id, int security_flags, int announce) {
   if (log_get_level(LOG_MOD_GUI) >= 9)
     log_printf(LOG_DEBUG2, LOG_MOD_GUI, "if_connected(%s, %d, %d)\n", call_id.c_str(), security_flags, announce);
+  push_web_call_status("CONNECTED", call_id, str(), str(), str());
   channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
   if (!channel.valid()) {
     log_printf(LOG_DEBUG0, LOG_MOD_GUI, "if_connected: could not find connection[%s]\n", call_id.c_str());
@@ -269,6 +283,7 @@ void gui_object::if_connected(const str& call_id, int security_flags, int announ
   if (s == line_status::connected || s == line_status::calling || s == line_status::ringback ||
       s == line_status::ringing || s == line_status::on_hold) {
     channel->set_call_state(line_status::connected);
+    end_call_completion_after_call();
     if (announce != 0) mark_connected_once(*channel);
   } else if (s != line_status::holding) {
     log_printf(LOG_DEBUG0, LOG_MOD_GUI, "Stack says call is connected although connection is %s\n",
@@ -280,7 +295,8 @@ void gui_object::if_connected(const str& call_id, int security_flags, int announ
   if (!keys.empty() && media_interface != nullptr) media_interface->GenerateKeys(keys);
 }
 
-void gui_object::if_busy(const str& call_id, const str&, const str& detail) {
+void gui_object::if_busy(const str& call_id, const str& reason, const str& detail) {
+  push_web_call_status("BUSY", call_id, reason, str(), str());
   channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
   if (!channel.valid()) return;
   send_action_url("disconnected", call_id, str(), 0);
@@ -318,6 +334,7 @@ void gui_object::if_unreach(const str& call_id, const str& reason, const str& de
     channel->end_text = reason;
     channel->failure_detail = detail;
   }
+  end_call_completion_after_call();
   goto_best_state(false);
 }
 
@@ -337,6 +354,7 @@ void gui_object::if_call_changed(const str&) {
 }
 
 void gui_object::if_call_finished(const str& call_id) {
+  push_web_call_status("FINISHED", call_id, str(), str(), str());
   channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
   if (!channel.valid()) return;
   channel->failure_kind = 0;

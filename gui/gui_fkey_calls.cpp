@@ -60,6 +60,12 @@ void gui_object::handle_line_key_channel(channel_iterator channel) {
     case line_status::ringing:
       answer_call(channel);
       return;
+    case line_status::calling:
+    case line_status::ringback:
+      channel->terminate(kReasonUser);
+      if (!cc_subscription_id.empty()) call_completion_unsubscribe();
+      goto_best_state(false);
+      return;
     default:
       channel->terminate(kReasonUser);
       goto_best_state(false);
@@ -141,8 +147,8 @@ bool gui_object::dial_fkey_target(int index, const str& type, const str& target,
           hold_other_channels(ringing);
           answer_call(ringing);
         }
-      } else if (setting_bool(sid::redirect_ringing) && the_phone != nullptr) {
-        the_phone->sip.redirect_call(str(ringing->id, 0), target, str());
+      } else if (setting_bool(sid::redirect_ringing)) {
+        deflect_call(ringing, target);
       }
     }
     goto_best_state(false);
@@ -232,15 +238,26 @@ bool gui_object::handle_fkey_mult(const str& key) {
   return true;
 }
 
+// The park request of a server that parks calls itself ("ocs").
+bool gui_object::park_call() {
+  const int n = current_identity_number();
+  if (n < 1 || n > kIdentities) return false;
+  start_ignoring_park_key();
+  if (the_phone != nullptr) the_phone->sip.park_call(n - 1);
+  return true;
+}
+
 bool gui_object::handle_fkey_orbit(const str& key) {
+  if (setting(aid::user_server_type, current_identity_number()) == "ocs") {
+    park_call();
+    return true;
+  }
   call_key k = read_call_key(*this, key);
-  if (setting(aid::user_server_type, current_identity_number()) == "ocs") return true;
   if (store_ != nullptr) store_->set_value(sid::outgoing_identity, str(k.identity, 0));
   if (k.target.empty()) return true;
-  channel_iterator ringing = ringing_channel();
   if (state == kStateRinging || awaiting_transfer_target) {
-    if (ringing.valid() && setting_bool(sid::redirect_ringing) && the_phone != nullptr)
-      the_phone->sip.redirect_call(str(ringing->id, 0), k.target, str());
+    channel_iterator ringing = ringing_channel();
+    if (ringing.valid() && setting_bool(sid::redirect_ringing)) deflect_call(ringing, k.target);
     goto_best_state(false);
     return true;
   }
@@ -257,10 +274,7 @@ bool gui_object::handle_fkey_orbit(const str& key) {
     ignore_park_key = 0;
     return true;
   }
-  channel_iterator connected = find_channel(line_status::connected);
-  if (connected.valid() && hold_channel(connected, 0) && the_phone != nullptr)
-    the_phone->sip.start_transfer(str(connected->id, 0), make_dial_uri(k.target, k.identity - 1),
-                                  usable_identity_address(), str());
+  park_channel_to(find_channel(line_status::connected), k.target);
   return true;
 }
 

@@ -583,6 +583,8 @@ class gui_object : public call_events {
   void call_completion_unsubscribe();
   void call_completion_clear();
   void call_completion_call(int device);
+  // After a call ended, failed or connected.
+  void end_call_completion_after_call();
   str cc_subscription_id;  // empty: no call-completion subscription
   str cc_remote;
   int cc_remote_idle = 0;
@@ -676,6 +678,7 @@ class gui_object : public call_events {
   bool dial_fkey_target(int index, const str& type, const str& target, const str& identity_text);
   bool handle_fkey_mult(const str& key);
   bool handle_fkey_orbit(const str& key);
+  bool park_call();
   bool handle_fkey_recorder(const str& key);
   void handle_line_key_channel(channel_iterator channel);
   void start_dialing_on_channel(channel_iterator channel, const str& number);

@@ -3,7 +3,6 @@
 // ended as a timed message; any key clears the ended calls, a digit starts
 // the next call. Also the timer callback that presses CANCEL.
 
-#include "core/pending.h"
 #include "gui/gui_key_words.h"
 #include "gui/gui_object.h"
 #include "phone/phone.h"
@@ -88,7 +87,7 @@ bool gui_object::key_on_terminated(const str& key) {
     goto_best_state(true);
   };
   if (key_is_one_of(key, {"F_CANCEL", "CANCEL", "CLEAR", "F_CLEAR"})) {
-    if (cc_offered != 0 && cc_waiting == 0) PENDING("gui_object::call_completion_unsubscribe");
+    if (cc_offered != 0 && cc_waiting == 0) call_completion_unsubscribe();
     clear();
     return false;
   }

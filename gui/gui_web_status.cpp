@@ -38,11 +38,16 @@ str url_part(const str& text) {
 
 str html(const str& text) { return html_escape(text, false); }
 
+// Escaped for a quoted attribute value: quotes as well.
+str html_attribute(const str& text) {
+  return html(text).replace_all(str("\""), str("&#34;")).replace_all(str("'"), str("&#39;"));
+}
+
 // A picture only from a web address; anything else shows none.
 str picture_element(const str& uri) {
   const WebUri parsed(uri, false, false);
   if (uri.empty() || !(parsed.HasScheme("http") || parsed.HasScheme("https"))) return str();
-  return "<img align=\"right\" src=\"" + html(uri) + "\"></img>";
+  return "<img align=\"right\" src=\"" + html_attribute(uri) + "\"></img>";
 }
 
 str padded(const str& name) {
@@ -82,9 +87,10 @@ str gui_object::web_party_text(const str& party) {
 
 void gui_object::push_web_call_status(const str& event, const str& call_id, const str& text, const str& free_picture,
                                       const str& ring_picture) {
-  if (!setting_bool(sid::with_flash)) return;
+  // Cheap when nobody listens: the call events call this on every report.
+  if (!setting_bool(sid::with_flash) || the_phone == nullptr || webserver::xml_connection_count() == 0) return;
   const str fragment = web_call_fragment(event, call_id, text, free_picture, ring_picture);
-  if (!fragment.empty() && the_phone != nullptr) the_phone->web.push(fragment);
+  if (!fragment.empty()) the_phone->web.push(fragment);
 }
 
 str gui_object::web_call_fragment(const str& event, const str& call_id, const str& text, const str& free_picture,
@@ -92,23 +98,30 @@ str gui_object::web_call_fragment(const str& event, const str& call_id, const st
   const bool ring = event == "RING" || event == "INTRUDE";
   const bool connected = event == "CONNECTED", busy = event == "BUSY", free = event == "FREE";
   if (!ring && !connected && !busy && !free && event != "FINISHED" && event != "CLOSED") return str();
-  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
   str out = "<body>";
   if (ring) {
     out += picture_element(ring_picture);
     out += "<span class='section'>" + html(get_web_text(601)) + "</span><br>\n";
     out += "<a href=\"index?accept=" + url_part(call_id) + "\">" + html(web_party_text(text)) + "</a>";
-  } else if ((connected || busy || free) && channel.valid()) {
-    const str party = web_party_text(channel->remote);
-    if (free && !free_picture.empty()) channel->picture = WebUri(free_picture, true, true);
-    if (free && !free_picture.empty()) out += picture_element(free_picture);
-    else if (channel->picture.IsSet()) out += picture_element(channel->picture.ToString(false));
-    const int label = connected ? 600 : busy ? 602 : 603;
-    out += "<span class='section'>" + html(get_web_text(label)) + "</span>";
-    out += busy ? " " + html(text) + "<br>\n" : str("<br>\n");
-    out += "<a href=\"index?" + str(busy ? "number=" : "hangup=") + url_part(party) + "\">" + html(party) + "</a>";
+  } else if (connected || busy || free) {
+    channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
+    if (channel.valid()) {
+      const str party = web_party_text(channel->remote);
+      if (free) {
+        if (!free_picture.empty()) {
+          channel->picture = WebUri(free_picture, true, true);
+          out += picture_element(free_picture);
+        }
+      } else if (channel->picture.IsSet()) {
+        out += picture_element(channel->picture.ToString(false));
+      }
+      const int label = connected ? 600 : busy ? 602 : 603;
+      out += "<span class='section'>" + html(get_web_text(label)) + "</span>";
+      out += busy ? " " + html(text) + "<br>\n" : str("<br>\n");
+      out += "<a href=\"index?" + str(busy ? "number=" : "hangup=") + url_part(party) + "\">" + html(party) + "</a>";
+    }
   }
-  return out;
+  return out + CallListsUtils::WebCallListsHtml();
 }
 
 void gui_object::push_web_line_state() {

@@ -5,6 +5,10 @@
 void CallListsUtils::ClearLists() { PENDING("CallListsUtils::ClearLists"); }
 void CallLists::ForEach(int, formatter, const str&, void*, int) { PENDING("CallLists::ForEach"); }
 void CallListsUtils::OpenCallLists(int) { PENDING("CallListsUtils::OpenCallLists"); }
+str CallListsUtils::WebCallListsHtml() {
+  PENDING("CallListsUtils::WebCallListsHtml");
+  return str();
+}
 void CallLists::Load() { PENDING("CallLists::Load"); }
 int CallLists::GetMissedCounter() const {
   PENDING("CallLists::GetMissedCounter");

@@ -48,4 +48,7 @@ struct CallListsUtils {
   static void ClearLists();
   // Opens the call-list screen of a list type (2 the dialed calls).
   static void OpenCallLists(int list_type);
+  // The dialled, missed and received lists as the HTML the pushed web
+  // call view ends with.
+  static str WebCallListsHtml();
 };

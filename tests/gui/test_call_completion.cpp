@@ -1,6 +1,8 @@
 // Call completion: the subscription ids, the reports of the watched party
 // and the Call_completion screen's keys.
 
+#include <functional>
+
 #include "gui_fixture.h"
 
 namespace {
@@ -95,4 +97,45 @@ TEST_F(call_completion, WaitingScreenKeys) {
   gui->key_on_call_completion("CANCEL");
   EXPECT_TRUE(gui->cc_subscription_id.empty());
   EXPECT_EQ(gui->cc_waiting, 0);
+}
+
+TEST_F(call_completion, EndOfACallEndsTheWatchUnlessTheUserWaitsOnIt) {
+  using event = std::function<void(recording_gui&, const str&)>;
+  const event hung_up = [](recording_gui& g, const str& id) {
+    g.SipReportsEndOfIncomingCall(id, "200", "Bye", str(), -1);
+  };
+  const event answered = [](recording_gui& g, const str& id) { g.if_connected(id, 0, 1); };
+  const event unreachable = [](recording_gui& g, const str& id) { g.if_unreach(id, "Not Found", str()); };
+  const event cancel = [](recording_gui& g, const str&) { g.key_on_terminated("CANCEL"); };
+  struct {
+    const char* what;
+    int waiting;
+    int offered;
+    event happens;
+    bool ends;
+  } cases[] = {
+      {"far end hangs up", 0, 0, hung_up, true},
+      {"far end hangs up, user waits", 1, 0, hung_up, false},
+      {"answered", 0, 0, answered, true},
+      {"answered, user waits", 1, 0, answered, false},
+      {"unreachable", 0, 0, unreachable, true},
+      {"cancel on the end screen with an offer", 0, 1, cancel, true},
+      {"cancel on the end screen without one", 0, 0, cancel, false},
+  };
+  for (const auto& c : cases) {
+    gui->call_completion_unsubscribe();
+    gui->channels.clear();
+    dial("200");
+    gui_object::channel_iterator call = gui->find_channel(line_status::calling);
+    ASSERT_TRUE(call.valid()) << c.what;
+    ASSERT_FALSE(gui->cc_subscription_id.empty()) << c.what;
+    gui->cc_waiting = c.waiting;
+    gui->cc_offered = c.offered;
+    c.happens(*gui, str(call->id, 0));
+    EXPECT_EQ(gui->cc_subscription_id.empty(), c.ends) << c.what;
+    EXPECT_EQ(gui->cc_remote.empty(), c.ends) << c.what;
+    if (c.ends) {
+      EXPECT_EQ(gui->cc_offered, 0) << c.what;
+    }
+  }
 }

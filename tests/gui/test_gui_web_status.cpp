@@ -27,6 +27,9 @@ TEST_F(web_status_test, PicturesOnlyFromWebAddresses) {
   for (const char* picture : {"javascript:alert(1)", "file:///etc/passwd", "data:text/html,x", "\"onerror=\"x"})
     EXPECT_FALSE(gui->web_call_fragment("RING", "5", "sip:a@b", str(), picture).contains(str("<img"))) << picture;
   EXPECT_TRUE(gui->web_call_fragment("RING", "5", "sip:a@b", str(), "https://p/x.png").contains(str("<img")));
+  // A web address cannot leave the attribute it is written in.
+  const str quoted = gui->web_call_fragment("RING", "5", "sip:a@b", str(), "http://p/x.png\"onerror='y'");
+  EXPECT_TRUE(quoted.contains(str("src=\"http://p/x.png&#34;onerror=&#39;y&#39;\"></img>"))) << quoted.c_str();
 }
 
 TEST_F(web_status_test, FreePictureStaysWithTheCall) {

@@ -1,5 +1,7 @@
 // Park bookkeeping of the GUI: a retrieval ignores park keys until the
-// dialog state is reported, and a park that ends clears what it left.
+// dialog state is reported, and a park that ends clears what it left. The
+// orbit and destination keys deflect a ringing call; the orbit key asks a
+// server that parks calls itself.
 
 #include "gui_fixture.h"
 
@@ -44,4 +46,43 @@ TEST_F(park, ParkingWithoutACallThatCanBeHeldDoesNothing) {
   gui->park_channel_to(c, str("700"));
   EXPECT_EQ(gui->park_pending, 0);
   EXPECT_EQ(gui->ignore_park_key, 0);
+}
+
+TEST_F(park, OrbitAndDestinationKeysDeflectARingingCallWhenRingingCallsMayBeRedirected) {
+  gui->identities[0].address = "sip:100@pbx.example.com";
+  set(sid::outgoing_identity, "1");
+  struct {
+    const char* key;
+    const char* redirect;
+  } cases[] = {{"orbit 700", "off"}, {"orbit 700", "on"}, {"dest 700", "off"}, {"dest 700", "on"}};
+  for (const auto& [key, redirect] : cases) {
+    set(aid::fkey, 0, key);
+    gui->channels.clear();
+    gui->ignore_park_key = 0;
+    set(sid::redirect_ringing, redirect);
+    list<str> history;
+    gui->if_ring("21", 0, "\"Bob\" <sip:300@pbx.example.com>", "sip:100@pbx.example.com", str(), "0", str(), 0,
+                 str(), str(), 0, 0xffff, history, str(), str());
+    ASSERT_EQ(gui->state, gui_object::kStateRinging) << key << " " << redirect;
+    log_clear();
+    gui->handle_fkey("P1", true);
+    gui_object::channel_iterator c = gui->find_channel_by_id(21);
+    if (str(redirect) == "on") {
+      EXPECT_TRUE(logged("deflected incoming call")) << key;
+      EXPECT_TRUE(!c.valid() || c->call_state == line_status::closed) << key;
+    } else {
+      EXPECT_FALSE(logged("deflected incoming call")) << key;
+      ASSERT_TRUE(c.valid()) << key;
+      EXPECT_EQ(c->call_state, line_status::ringing) << key;
+    }
+  }
+}
+
+TEST_F(park, ServerParkingIdentityAsksTheServer) {
+  set(sid::outgoing_identity, "1");
+  set(aid::user_server_type, 1, "ocs");
+  set(aid::fkey, 0, "orbit 700");
+  EXPECT_TRUE(gui->handle_fkey("P1", true));
+  EXPECT_EQ(gui->ignore_park_key, 1);
+  EXPECT_EQ(gui->park_pending, 0);
 }

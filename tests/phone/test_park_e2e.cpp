@@ -1,8 +1,9 @@
 // Parking a call, with the phone object, the real lid and a sipp callee on
 // 127.0.0.1: the talking call is held (a=sendonly) and transferred to the
 // orbit by REFER; when the callee reports the orbit answered, the call ends
-// and the park is over on the phone.
+// and the park is over on the phone. The orbit key parks the same way.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,30 @@ class park_e2e : public sip_e2e {
     callee_.stop();
     sip_e2e::TearDown();
   }
+  // A talking call to the callee is parked by `park` (given the call's id).
+  void talking_call_is_parked(const std::function<void(gui_object&, int)>& park);
   peer_process callee_;
 };
 
 }  // namespace
 
 TEST_F(park_e2e, TalkingCallIsHeldAndReferredToTheOrbit) {
+  talking_call_is_parked(
+      [](gui_object& gui, int id) { gui.park_channel_to(gui.find_channel_by_id(id), str("700")); });
+}
+
+TEST_F(park_e2e, OrbitKeyParksTheTalkingCall) {
+  talking_call_is_parked([](gui_object& gui, int) {
+    // P2 becomes the orbit key just before the press: the test's server
+    // reports a ringing call to every watch, which would make the press a
+    // pickup of the orbit. The call itself is on P1.
+    gui.store()->set_array_value(aid::fkey, 1, str("orbit 700"), true);
+    gui.handle_fkey(str("P2"), true);
+    gui.handle_fkey(str("P2"), false);
+  });
+}
+
+void park_e2e::talking_call_is_parked(const std::function<void(gui_object&, int)>& park) {
   if (!have("sipp")) GTEST_SKIP() << "no sipp";
   if (access(lid_program().c_str(), X_OK) != 0) GTEST_SKIP() << "lid is not built: " << lid_program();
 
@@ -48,7 +67,7 @@ TEST_F(park_e2e, TalkingCallIsHeldAndReferredToTheOrbit) {
   };
   ASSERT_TRUE(spin(answered, 15000)) << diagnostics();
 
-  gui.park_channel_to(gui.find_channel_by_id(id), str("700"));
+  park(gui, id);
   EXPECT_EQ(gui.park_pending, 1);
   EXPECT_EQ(gui.ignore_park_key, 1);
 
