@@ -223,6 +223,10 @@ def config_xml(settings, extra=""):
     # tests do not run; a test that wants it sets pnp_config itself.
     if not any(name == "pnp_config" for name, _, _ in settings):
         settings = [("pnp_config", None, "off")] + list(settings)
+    # Without an identity the logon wizard would hold the phone on its
+    # logon page; a test of the wizard sets logon_wizard itself.
+    if not any(name == "logon_wizard" for name, _, _ in settings):
+        settings = [("logon_wizard", None, "off")] + list(settings)
     for name, idx, value in settings:
         attr = ' idx="%d"' % idx if idx is not None else ""
         rows.append('<%s%s perm="">%s</%s>' % (name, attr, value, name))
