@@ -16,7 +16,6 @@ has a fixed port and the prompt a fixed picture.
 Usage: logon_wizard.py <lid> <phoneapp>; exits 77 when a program or sipp
 is missing. E2E_UPDATE_SCREENS=1 writes the pictures instead of comparing.
 """
-import re
 import sys
 import time
 
@@ -32,12 +31,6 @@ REGISTRAR_PORT = 5062
 REGISTRAR_ROWS = 40
 
 
-def stored(phone, name, idx):
-    m = re.search(r'<%s idx="%d"[^>]*>([^<]*)</%s>' % (name, idx, name),
-                  e2e.read(phone.path("qeltconfig/config.xml")))
-    return m.group(1) if m else None
-
-
 def type_letters(phone, letters):
     """Types letters by multi-tap: the presses of one letter close
     together, then a pause that ends the letter."""
@@ -49,10 +42,7 @@ def type_letters(phone, letters):
 
 
 def steps(lid, phoneapp, work, failures, started):
-    registrar = e2e.Sipp("register_uas.xml", work, port=REGISTRAR_PORT)
-    started.append(registrar)
-    if not registrar.wait_bound():
-        failures.append("the sipp registrar did not start: " + registrar.output())
+    if not e2e.started_registrar(work, REGISTRAR_PORT, failures, started):
         return
     phone = e2e.Phone(lid, phoneapp, [
         ("network_id_port", None, e2e.free_port()), ("ntp_server", None, "127.0.0.1"),
@@ -85,8 +75,8 @@ def steps(lid, phoneapp, work, failures, started):
     screens.press(phone, "CANCEL")
     if not screens.expect(failures, phone, "logon_page"):
         return
-    if stored(phone, "user_name", 1):
-        failures.append("leaving the prompts stored user_name %r" % stored(phone, "user_name", 1))
+    if e2e.stored_setting(phone, "user_name", 1):
+        failures.append("leaving the prompts stored user_name %r" % e2e.stored_setting(phone, "user_name", 1))
     # Completing them: the account is stored and registers.
     screens.press(phone, "ENTER")
     if not screens.expect(failures, phone, "logon_user_name"):
@@ -97,20 +87,16 @@ def steps(lid, phoneapp, work, failures, started):
     if not screens.expect(failures, phone, "logon_registrar", 0, REGISTRAR_ROWS):
         return
     screens.press(phone, "ENTER")
-    if not e2e.wait(lambda: stored(phone, "user_name", 1) == "alice", 30):
-        failures.append("config.xml holds user_name %r, not \"alice\"" % stored(phone, "user_name", 1))
+    if not e2e.wait(lambda: e2e.stored_setting(phone, "user_name", 1) == "alice", 30):
+        failures.append("config.xml holds user_name %r, not \"alice\"" % e2e.stored_setting(phone, "user_name", 1))
     if not phone.wait_log(r"Registered at registrar as alice@", 30):
         failures.append("the phone did not register the account")
     # The idle screen below its title bar (date and running clock).
     screens.expect(failures, phone, "logon_idle", 10, 30)
 
 
-def run(lid, phoneapp, work):
-    return e2e.run_steps(steps, lid, phoneapp, work)
-
-
 def main():
-    return e2e.run_driver("logon-wizard", run, (e2e.SIPP,), own_net=True)
+    return e2e.run_steps_driver("logon-wizard", steps, own_net=True)
 
 
 if __name__ == "__main__":
