@@ -1,5 +1,6 @@
 // The Change_presence state: the presence activity of an identity chosen
-// from the activities the SIP stack offers, stored and published.
+// from the activities the SIP stack offers, stored and published; and the
+// agent-state menu entries that XML applications show.
 
 #include "core/log.h"
 #include "gui/gui_object.h"
