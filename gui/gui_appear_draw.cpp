@@ -260,7 +260,7 @@ void gui_object::draw_call_screen(const str& title, const str& main, const str& 
   }
   if (keys[0] != -1) set_softkeys(key_list(keys), false);
   draw_softkeys();
-  if (left.empty() && icon == 1) draw_state_icon();
+  if (left.empty() && icon == 1) draw_lock_icon();
   canvas.Flush(*this, left.empty());
 }
 

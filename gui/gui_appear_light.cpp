@@ -88,6 +88,6 @@ void gui_object::send_display_clear_lid() {
   lpcp_writer w("DISPLAY CLEAR_LID");
   w.header("CSeq", phone_cseq());
   send_message(the_phone, w);
-  draw_splash_image();
+  draw_startup_image();
   canvas.Flush(*this, false);
 }

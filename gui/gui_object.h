@@ -984,8 +984,10 @@ class gui_object : public call_events {
   str ringer_name(int index);
   // The language item that shows ringer `index` (0 outside the table).
   int ringer_text_item(int index);
-  void draw_state_icon();
-  void draw_splash_image();
+  // The padlock of call screens, placed by the state.
+  void draw_lock_icon();
+  // Clears the frame and draws the start-up picture.
+  void draw_startup_image();
   bool cancel_provisioning_retries(bool aborted);
   void setup_language(bool gui, bool web, bool force);
   void MbRegisterFunctions();

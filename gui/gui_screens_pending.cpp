@@ -11,13 +11,6 @@
 void gui_object::show_message(const str&, const str&, int, int) { PENDING("gui_object::show_message"); }
 void gui_object::close_message(int, bool) { PENDING("gui_object::close_message"); }
 void gui_object::show_web_address() { PENDING("gui_object::show_web_address"); }
-void gui_object::draw_state_icon() { PENDING("gui_object::draw_state_icon"); }
-// Until the start-up image is built in, the product name stands for it.
-void gui_object::draw_splash_image() {
-  PENDING("gui_object::draw_splash_image");
-  canvas.Clear();
-  canvas.DrawTextCentered(64, 27, 9, "qelt456-SIP", false, false, -1);
-}
 void gui_object::MbRegisterFunctions() { PENDING("gui_object::MbRegisterFunctions"); }
 void gui_object::MbAddVar(const str&, const str&, mb_function, const str&, bool) { PENDING("gui_object::MbAddVar"); }
 void gui_object::MbRemoveVar(const str&, const str&) { PENDING("gui_object::MbRemoveVar"); }
@@ -27,10 +20,6 @@ bool gui_object::MbOnKey(const str&) {
   return false;
 }
 void gui_object::mb_release_key_busy() { PENDING("gui_object::mb_release_key_busy"); }
-str gui_object::acd_states_function(const str&) {
-  PENDING("gui_object::acd_states_function");
-  return str();
-}
 str gui_object::memory_statistics() {
   PENDING("gui_object::memory_statistics");
   return str();

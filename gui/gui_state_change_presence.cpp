@@ -1,8 +1,10 @@
 // The Change_presence state: the presence activity of an identity chosen
-// from the activities the SIP stack offers, stored and published.
+// from the activities the SIP stack offers, stored and published; and the
+// agent-state menu entries that XML applications show.
 
 #include "core/log.h"
 #include "gui/gui_object.h"
+#include "models/presence_states.h"
 #include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -89,4 +91,31 @@ void gui_object::user_input_on_change_presence() {}
 void gui_object::leave_change_presence() {
   clock_timer.stop();
   presence_identity = 0;
+}
+
+// Menu entries for the call-centre agent states named in the argument:
+// "|" and then label, state name and the exit URL of its key action, each
+// followed by "|". Unknown words are skipped.
+str gui_object::acd_states_function(const str& arguments) {
+  struct agent_entry {
+    int label;
+    const char* action;
+  };
+  static const agent_entry kEntries[] = {
+      {1220, "F_CALL_AGENT_HACK_SEND_LOG_ON"},
+      {1221, "F_CALL_AGENT_HACK_SEND_LOG_OFF"},
+      {1217, "F_CALL_AGENT_HACK_SEND_AVAILABLE"},
+      {1218, "F_CALL_AGENT_HACK_SEND_UNAVAILABLE"},
+      {1219, "F_CALL_AGENT_HACK_SEND_WORKING_AFTER_CALL"},
+      {1222, ""},
+  };
+  constexpr int kCount = static_cast<int>(sizeof(kEntries) / sizeof(kEntries[0]));
+  str out("|");
+  for (const str& word : arguments.tokenize(" ", str(), true)) {
+    int s = AgentState::FromString(word);
+    if (s < 0 || s >= kCount) continue;
+    out += get_text(kEntries[s].label) + "|" + AgentState::ToString(s) + "|" + "qelt://mb_exit#xsiacd=" +
+           kEntries[s].action + "|";
+  }
+  return out;
 }

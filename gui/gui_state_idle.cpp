@@ -1,12 +1,13 @@
 // The Idle state: the resting screen with the date and clock, one line per
 // selectable identity with its marker, the status line and the idle soft
 // keys; the work deferred until the phone is idle; the digital clock of
-// title bars and the status line under lists.
+// title bars, the padlock of call screens and the status line under lists.
 
 #include "core/log.h"
 #include "core/timeutil.h"
 #include "gui/gui_object.h"
 #include "gui/status_messages.h"
+#include "phone/bmp.h"
 #include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -16,6 +17,7 @@ namespace {
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 constexpr int kClockMs = 1000;
+constexpr int kLogonPage = 10;
 constexpr int kTextFont = 9;
 constexpr int kStatusHeight = 10;
 constexpr int kLanguageUnconfigured = 1251;
@@ -34,11 +36,26 @@ int minutes_setting_ms(const str& text) {
 
 bool is_dial_key(const str& key) { return gui_object::is_dial_char(key); }
 
+// The 9 x 9 padlock of call screens, decoded once.
+const Image& padlock_image() {
+  static const char* const rows[9] = {"   ###   ", "  #   #  ", "  #   #  ", "  #####  ", " ####### ",
+                                      " ### ### ", " ####### ", " ####### ", "         "};
+  static const Image image(bmp_from_rows(rows, 9, 9));
+  return image;
+}
+
 }  // namespace
 
 // ---- State handlers ---------------------------------------------------------
 
 void gui_object::enter_on_idle() {
+  // Without an identity the phone rests on the logon page while the logon
+  // wizard is on.
+  if (logon_wizard_enabled != 0 && !any_identity_configured()) {
+    wizard_step = kLogonPage;
+    goto_state(kStateWizard);
+    return;
+  }
   TodosWhenPhoneTurnsIdle();
   menu_origin = 0;
   selection_list.clear();
@@ -272,6 +289,16 @@ void gui_object::draw_clock_at(int x, int y, bool invert, int hour, int minute, 
   canvas.DrawTextCentered(s + 4, y, kTextFont, minutes.left(1), invert, false, -1);
   canvas.DrawTextCentered(s + 10, y, kTextFont, minutes.substr(1), invert, false, -1);
   if (!suffix.empty()) canvas.DrawText(s + 14, y, kTextFont, suffix, invert, false, -1);
+}
+
+void gui_object::draw_lock_icon() {
+  int x = 80;
+  if (state == kStateIdle)
+    x = 120;
+  else if (state == kStateRinging)
+    x = setting_bool(sid::ringer_animation) ? 0 : 110;
+  const Image& lock = padlock_image();
+  canvas.DrawImage(x, 40, lock, 0, lock.width, false, true);
 }
 
 str gui_object::status_line_text() { return status_msgs_current_text(); }

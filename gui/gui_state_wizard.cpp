@@ -8,6 +8,7 @@
 #include "gui/gui_object.h"
 #include "gui/prov_utils.h"
 #include "gui/time_zones.h"
+#include "phone/canvas.h"
 #include "phone/phone.h"
 #include "settings/adapters.h"
 #include "settings/language.h"
@@ -448,4 +449,21 @@ void gui_object::draw_welcome_image() {
       canvas.DrawVLine(x, y, 5, true);
       canvas.DrawVLine(x + 5, y, 5, true);
     }
+}
+
+// The start-up picture: the product name in a frame, made once.
+void gui_object::draw_startup_image() {
+  static const Image picture = [] {
+    Canvas c;
+    c.DrawHLine(0, 0, Canvas::kWidth, true);
+    c.DrawHLine(0, Canvas::kHeight - 1, Canvas::kWidth, true);
+    c.DrawVLine(0, 0, Canvas::kHeight, true);
+    c.DrawVLine(Canvas::kWidth - 1, 0, Canvas::kHeight, true);
+    c.DrawHLine(16, 22, 96, true);
+    c.DrawHLine(16, 40, 96, true);
+    c.DrawTextCentered(64, 27, 9, "qelt456-SIP", false, false, -1);
+    return Image(display_screenshot_bmp(c));
+  }();
+  canvas.Clear();
+  canvas.DrawImage(0, 0, picture, 0, picture.width, false, true);
 }

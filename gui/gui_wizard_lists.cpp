@@ -139,6 +139,22 @@ void gui_object::build_wizard_list() {
   selection_list.set_title(get_text(kZoneTitle));
 }
 
+// One item per country tone scheme in table order, " " and the country's
+// name, the row as the value; the row of the current key is selected (-1
+// when none matches).
+int gui_object::wizard_country_items(const str& current_key, list<str>& items, list<str>& values) {
+  int selected = -1;
+  for (int row = 0; row < tone_scheme_count(); ++row) {
+    items.push_back(str(" ") + get_text(tone_scheme_country_text(row)));
+    values.push_back(str(row, 0));
+    if (selected < 0 && !current_key.empty() && str(tone_scheme_key(row)).equals(current_key)) selected = row;
+  }
+  return selected;
+}
+
+// The tone scheme key of a country row; empty outside the table.
+str gui_object::wizard_country_key(int row) { return str(tone_scheme_key(row)); }
+
 bool gui_object::wizard_zone_jump(bool forward) {
   int count = selection_list.size();
   str item, value;

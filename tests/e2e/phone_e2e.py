@@ -223,6 +223,10 @@ def config_xml(settings, extra=""):
     # tests do not run; a test that wants it sets pnp_config itself.
     if not any(name == "pnp_config" for name, _, _ in settings):
         settings = [("pnp_config", None, "off")] + list(settings)
+    # Without an identity the logon wizard would hold the phone on its
+    # logon page; a test of the wizard sets logon_wizard itself.
+    if not any(name == "logon_wizard" for name, _, _ in settings):
+        settings = [("logon_wizard", None, "off")] + list(settings)
     for name, idx, value in settings:
         attr = ' idx="%d"' % idx if idx is not None else ""
         rows.append('<%s%s perm="">%s</%s>' % (name, attr, value, name))
@@ -560,6 +564,30 @@ def run_steps(steps, lid, phoneapp, work):
     if len(started) > 1 and started[1]:
         print(started[1].tail(6000))
     return 1
+
+
+def run_steps_driver(name, steps, own_net=False):
+    """A driver's main() around run_steps (sipp needed): lid and phoneapp
+    from the command line, with `own_net` in a namespace of its own."""
+    return run_driver(name, lambda lid, phoneapp, work: run_steps(steps, lid, phoneapp, work), (SIPP,), own_net)
+
+
+def started_registrar(work, port, failures, started):
+    """The sipp registrar of register_uas.xml on `port`, put in `started`;
+    None, with the reason in `failures`, when it did not start."""
+    registrar = Sipp("register_uas.xml", work, port=port)
+    started.append(registrar)
+    if registrar.wait_bound():
+        return registrar
+    failures.append("the sipp registrar did not start: " + registrar.output())
+    return None
+
+
+def stored_setting(phone, name, idx=None):
+    """The value config.xml holds for the setting (at `idx`), or None."""
+    attr = ' idx="%d"' % idx if idx is not None else ""
+    m = re.search(r"<%s%s[^>]*>([^<]*)</%s>" % (name, attr, name), read(phone.path("qeltconfig/config.xml")))
+    return m.group(1) if m else None
 
 
 def run_modes(name, modes, usage):

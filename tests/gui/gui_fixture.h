@@ -45,7 +45,10 @@ class gui_test : public ::testing::Test {
     status_msgs_reset();
     store = std::make_unique<settings>();
     store->reset_to_defaults(str());
+    // Without an identity the logon wizard would hold the idle screen.
+    store->set_value(sid::logon_wizard, "off", true);
     gui = std::make_unique<recording_gui>(store.get());
+    gui->logon_wizard_enabled = 0;
     Canvas::LoadFonts();
   }
   void TearDown() override {

@@ -13,6 +13,9 @@ class dialog_screen : public phone_link {
  protected:
   void SetUp() override {
     phone_link::SetUp();
+    write_root_file("/qeltconfig/config.xml",
+                    "<settings><phone-settings e=\"2\">\n<logon_wizard perm=\"\">off</logon_wizard>\n"
+                    "</phone-settings></settings>\n");
     connect_and_start();
     gui().identities[0].address = "sip:100@192.0.2.1";
     the_phone->set.set_value(sid::outgoing_identity, "1", true);

@@ -133,3 +133,30 @@ TEST_F(idle, KeysOfTheIdleState) {
   EXPECT_FALSE(gui->key_on_idle("SOMETHING"));
   EXPECT_EQ(gui->state, gui_object::kStateIdle);
 }
+
+TEST_F(idle, PadlockPlacedByTheState) {
+  // A dark row under the icons shows that each clears its area.
+  gui->canvas.Clear();
+  gui->canvas.DrawHLine(0, 48, 128, true);
+  struct {
+    int state;
+    const char* animation;
+  } places[] = {
+      {gui_object::kStateIdle, "off"},     // x 120
+      {gui_object::kStateRinging, "off"},  // x 110
+      {gui_object::kStateRinging, "on"},   // x 0
+      {gui_object::kStateConnected, "on"}, // x 80
+  };
+  for (const auto& p : places) {
+    set(sid::ringer_animation, p.animation);
+    gui->state = p.state;
+    gui->draw_lock_icon();
+  }
+  EXPECT_TRUE(region_is("padlocks", 0, 40));
+}
+
+TEST_F(idle, StartupPictureCoversTheFrame) {
+  for (int y = 0; y < 64; y += 3) gui->canvas.DrawHLine(0, y, 128, true);
+  gui->draw_startup_image();
+  EXPECT_TRUE(screen_is("startup_image"));
+}

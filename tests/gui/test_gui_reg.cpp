@@ -76,6 +76,8 @@ TEST_F(reg_test, LogoffEmptiesTheIdentityAndGivesItsKeysToTheActiveLine) {
   EXPECT_NE(gui->state, gui_object::kStateWizard);
 
   // The last identity gone: the logon wizard, unless asked not to.
+  set(sid::logon_wizard, "on");
+  gui->logon_wizard_enabled = 1;
   gui->If_logoff(0, 1);
   EXPECT_NE(gui->state, gui_object::kStateWizard);
   set(aid::user_name, 1, "alice");

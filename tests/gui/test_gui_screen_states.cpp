@@ -2,6 +2,7 @@
 // through their key handlers.
 
 #include "gui_fixture.h"
+#include "settings/language.h"
 
 namespace {
 
@@ -210,4 +211,15 @@ TEST_F(screen_states, MenuFiguresAndPages) {
   gui->menu_page = 9;
   gui->goto_state(gui_object::kStateMenu);
   EXPECT_NE(gui->state, gui_object::kStateMenu);
+}
+
+TEST_F(screen_states, AgentStateMenuEntries) {
+  set_text(list<str>{"acd_ready", "Ready", "acd_log_on", "Log on"});
+  EXPECT_EQ(gui_object::acd_states_function(""), "|");
+  EXPECT_EQ(gui_object::acd_states_function("  "), "|");
+  EXPECT_EQ(gui_object::acd_states_function("ready bogus loggedOn ready"),
+            "|Ready|ready|qelt://mb_exit#xsiacd=F_CALL_AGENT_HACK_SEND_AVAILABLE|"
+            "Log on|loggedOn|qelt://mb_exit#xsiacd=F_CALL_AGENT_HACK_SEND_LOG_ON|"
+            "Ready|ready|qelt://mb_exit#xsiacd=F_CALL_AGENT_HACK_SEND_AVAILABLE|");
+  set_text(list<str>{"acd_ready", "", "acd_log_on", ""});
 }

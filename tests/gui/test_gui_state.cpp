@@ -36,6 +36,7 @@ class state_machine : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     g = std::make_unique<watched_gui>(store.get());
+    g->logon_wizard_enabled = 0;
   }
   void TearDown() override {
     g.reset();

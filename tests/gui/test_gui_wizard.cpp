@@ -21,6 +21,16 @@ class Wizard : public gui_test {
     gui->logon_wizard_enabled = 0;  // as the settings hook sets it
   }
   bool key(const char* k) { return gui->key_on_wizard(k); }
+  // Empties the language texts of the key, text pairs.
+  static void clear_texts(const list<str>& pairs) {
+    list<str> cleared;
+    for (auto it = pairs.begin(); it.valid(); ++it) {
+      cleared.push_back(*it);
+      cleared.push_back(str());
+      ++it;
+    }
+    set_text(cleared);
+  }
   // The zone rows listed, by key, joined by blanks.
   str listed_zones() {
     list<str> keys;
@@ -140,13 +150,7 @@ TEST_F(Wizard, ReducedZoneListOfTheLanguageAndGroupJumps) {
   zone_page(8);
   EXPECT_EQ(gui->selection_list.size(), kTimeZones);
   EXPECT_EQ(selected_zone(), "USA-10");
-  list<str> cleared;
-  for (auto it = texts.begin(); it.valid(); ++it) {
-    cleared.push_back(*it);
-    cleared.push_back(str());
-    ++it;
-  }
-  set_text(cleared);
+  clear_texts(texts);
 }
 
 TEST_F(Wizard, ZonePageOkWritesTheZoneAndMovesOn) {
@@ -237,4 +241,78 @@ TEST_F(Wizard, LogonPageLeadsToTheAccountOfIdentityOne) {
   EXPECT_EQ(gui->selected_identity, 0);
   EXPECT_EQ(gui->account_edit_step, 1);  // the Registrations state ran its first prompt
   EXPECT_EQ(gui->state, gui_object::kStateEdit);
+}
+
+TEST_F(Wizard, IdleWithoutIdentityRestsOnTheLogonPage) {
+  gui->wizard_first = 0;
+  set(sid::logon_wizard, "on");
+  gui->logon_wizard_enabled = 1;
+  gui->goto_state(gui_object::kStateIdle);
+  EXPECT_EQ(gui->state, gui_object::kStateWizard);
+  EXPECT_EQ(gui->wizard_step, 10);
+  EXPECT_TRUE(gui->is_idle_state());
+  // The phone's own way back to idle ends there as well.
+  gui->goto_best_state(true);
+  EXPECT_EQ(gui->state, gui_object::kStateWizard);
+
+  // With an identity, or with the wizard off, idle is idle.
+  set(aid::user_name, 1, "alice");
+  set(aid::user_host, 1, "pbx.test");
+  gui->goto_state(gui_object::kStateIdle);
+  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+  set(aid::user_name, 1, "");
+  set(sid::logon_wizard, "off");
+  gui->logon_wizard_enabled = 0;
+  gui->goto_state(gui_object::kStateIdle);
+  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+}
+
+TEST_F(Wizard, CountryListOfTheToneSchemes) {
+  const list<str> texts{"cntry_CHE", "Switzerland", "cntry_USA", "USA", "cntry_GER", "Germany",
+                        "cntry_AUT", "Austria"};
+  set_text(texts);
+  auto selected_key = [&] {
+    str item, value;
+    if (gui->selection_list.get_selected(item, value) < 0) return str("(none)");
+    return gui->wizard_country_key(value.to_int(-1));
+  };
+  // The first-time page proposes the country of the chosen zone.
+  set(sid::timezone, "CHE+1");
+  set(sid::tone_scheme, "");
+  zone_page(7);
+  EXPECT_EQ(gui->selection_list.size(), gui_object::tone_scheme_count());
+  EXPECT_EQ(selected_key(), "SWI");
+  str item, value;
+  gui->selection_list.get_selected(item, value);
+  EXPECT_EQ(item, " Switzerland");
+  // Sorted by the shown names: Austria before Germany.
+  auto position = [&](const char* text) {
+    int i = 0;
+    for (const str& it : gui->selection_list.items) {
+      if (it == text) return i;
+      ++i;
+    }
+    return -1;
+  };
+  int austria = position(" Austria");
+  int germany = position(" Germany");
+  EXPECT_GE(austria, 0);
+  EXPECT_LT(austria, germany);
+  EXPECT_FALSE(key("ENTER"));  // nothing else needed: idle
+  EXPECT_EQ(store->get_value(sid::tone_scheme), "SWI");
+  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+
+  // From the settings menu the stored key counts, in any case; a key no
+  // row has selects nothing and OK writes nothing.
+  set(sid::tone_scheme, "usa");
+  zone_page(12);
+  EXPECT_EQ(selected_key(), "USA");
+  set(sid::tone_scheme, "XYZ");
+  zone_page(12);
+  EXPECT_EQ(selected_key(), "(none)");
+  EXPECT_FALSE(key("ENTER"));
+  EXPECT_EQ(store->get_value(sid::tone_scheme), "XYZ");
+  EXPECT_EQ(gui->wizard_country_key(-1), "");
+  EXPECT_EQ(gui->wizard_country_key(gui_object::tone_scheme_count()), "");
+  clear_texts(texts);
 }

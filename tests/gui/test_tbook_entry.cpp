@@ -35,7 +35,9 @@ class tbook_entry_screen : public phone_root {
     clock_set_ms(1000000);
     the_phone = new phone(nullptr);
     the_phone->set.reset_to_defaults(str());
+    the_phone->set.set_value(sid::logon_wizard, "off", true);
     gui = &the_phone->gui;
+    gui->logon_wizard_enabled = 0;
     gui->goto_state(gui_object::kStateIdle);
     install_texts(true);
   }
