@@ -17,6 +17,9 @@ const Image& recording_dot_image() {
 
 }  // namespace
 
+// The flush hook of the canvas: the recording mark is its only overlay.
+void gui_object::flush_overlay() { draw_recording_dot(); }
+
 void gui_object::draw_recording_dot() {
   const int count = recording_dot_count++;
   if (count % 2 != 0 || state != kStateConnected) return;

@@ -48,4 +48,3 @@ bool gui_object::unhandled_key(const str& key) {
   goto_best_state(true);
   return true;
 }
-void gui_object::flush_overlay() { PENDING("gui_object::flush_overlay"); }

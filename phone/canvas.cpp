@@ -208,7 +208,6 @@ void Canvas::DrawAudioDeviceIndicator(gui_object& gui, int x, int y) {
 void Canvas::Flush(gui_object& gui, bool indicator) {
   if (gui.display_disabled()) return;
   gui.flush_overlay();
-  gui.draw_recording_dot();
   if (indicator) DrawAudioDeviceIndicator(gui, 121, 42);
   shown_texts = screen_texts;
   if (the_phone != nullptr && the_phone->display != nullptr) the_phone->display->DrawBitmap(frame, previous);
