@@ -325,6 +325,10 @@ void gui_object::enter_on_connected() {
   connected_call = find_channel(line_status::connected);
   if (!connected_call.valid()) connected_call = find_channel(line_status::on_hold);
   play_call_progress_tone(0);
+  // The watched party answered: its call-completion watch is done.
+  if (connected_call.valid() && !cc_subscription_id.empty() &&
+      uri_user_or_host(sip_uri_of(connected_call->remote)).equals(uri_user_or_host(sip_uri_of(cc_remote))))
+    call_completion_unsubscribe();
   if (connected_call.valid()) call_ticker = remote_contact_text(*connected_call);
   if (!connected_call.valid() && multicast_active == 0) {
     goto_best_state(false);

@@ -137,9 +137,11 @@ void gui_object::confirm_cancel() {
       return;
     case kActionTakeOffer:
       cc_offered = 0;
+      call_completion_clear();
       goto_best_state(true);
       return;
     case kActionKeepRequest:
+      call_completion_unsubscribe();
       cc_uri.clear();
       cc_subscribed = 0;
       goto_best_state(true);
@@ -181,6 +183,7 @@ bool gui_object::confirm_accept() {
     case kActionTakeOffer: {
       channel_iterator calling = find_channel(line_status::calling, line_status::ringback);
       str target = calling.valid() ? calling->remote : cc_uri;
+      call_completion_unsubscribe();
       if (!target.empty()) {
         call_completion_subscribe(make_dial_uri(target, current_identity()));
         delete_channels(line_status::calling, line_status::ringback, kEndReason);

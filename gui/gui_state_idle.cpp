@@ -74,6 +74,7 @@ bool gui_object::key_on_idle(const str& key) {
   load_input_mode();
   if (key == "F_CANCEL") {
     if (!cc_uri.empty() && call_lists.GetMissedCounter() == 0) {
+      call_completion_unsubscribe();
       cc_uri.clear();
       cc_subscribed = 0;
       return true;
@@ -218,7 +219,10 @@ void gui_object::TodosWhenPhoneTurnsIdle() {
   int ms = minutes_setting_ms(setting(sid::auto_logoff_time));
   if (ms > 0) TIMEOUT_START(auto_logoff_timer, ms, unregister_all_identities, 0, this, nullptr);
   hash_hold_timer.stop();
-  if (cc_uri.length() > 0 && cc_subscribed == 0 && cc_available == 0) cc_uri.clear();
+  if (cc_uri.length() > 0 && cc_subscribed == 0 && cc_available == 0) {
+    call_completion_unsubscribe();
+    cc_uri.clear();
+  }
   if (the_phone != nullptr && &the_phone->gui == this) the_phone->sip.delete_idle_connections();
   mb_contexts.clear();
   if (!keyboard_lock_timer.armed() && setting_bool(sid::enable_keyboard_lock) && !setting_bool(sid::keyboard_lock)) {

@@ -117,7 +117,8 @@ TEST_F(call_completion, EndOfACallEndsTheWatchUnlessTheUserWaitsOnIt) {
       {"far end hangs up", 0, 0, hung_up, true},
       {"far end hangs up, user waits", 1, 0, hung_up, false},
       {"answered", 0, 0, answered, true},
-      {"answered, user waits", 1, 0, answered, false},
+      // The watched party itself answered: its watch is done anyway.
+      {"answered, user waits", 1, 0, answered, true},
       {"unreachable", 0, 0, unreachable, true},
       {"cancel on the end screen with an offer", 0, 1, cancel, true},
       {"cancel on the end screen without one", 0, 0, cancel, false},
@@ -138,4 +139,20 @@ TEST_F(call_completion, EndOfACallEndsTheWatchUnlessTheUserWaitsOnIt) {
       EXPECT_EQ(gui->cc_offered, 0) << c.what;
     }
   }
+}
+
+TEST_F(call_completion, WatchOutlivesACallToSomeoneElse) {
+  gui->call_completion_subscribe("sip:200@pbx.example.com");
+  gui->cc_waiting = 1;
+  dial("201");
+  gui_object::channel_iterator other = gui->find_channel(line_status::calling);
+  ASSERT_TRUE(other.valid());
+  gui->if_connected(str(other->id, 0), 0, 1);
+  EXPECT_EQ(gui->cc_subscription_id, "1001");
+  gui->channels.clear();
+  dial("200");
+  gui_object::channel_iterator watched = gui->find_channel(line_status::calling);
+  ASSERT_TRUE(watched.valid());
+  gui->if_connected(str(watched->id, 0), 0, 1);
+  EXPECT_TRUE(gui->cc_subscription_id.empty());
 }
