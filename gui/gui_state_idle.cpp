@@ -66,6 +66,7 @@ void gui_object::leave_idle() {
   clock_timer.stop();
   auto_logoff_timer.stop();
   reboot_nr_timer.stop();
+  mwi_beep_timer.stop();
 }
 
 void gui_object::user_input_on_idle() {}

@@ -160,3 +160,12 @@ TEST_F(idle, StartupPictureCoversTheFrame) {
   gui->draw_startup_image();
   EXPECT_TRUE(screen_is("startup_image"));
 }
+
+TEST_F(idle, LeavingStopsTheIdleTimersAndTheMessageBeep) {
+  gui->goto_state(gui_object::kStateIdle);
+  TIMEOUT_START(gui->mwi_beep_timer, 30000, gui_object::mwi_beep_timeout, 0, gui.get(), nullptr);
+  ASSERT_TRUE(gui->mwi_beep_timer.armed());
+  gui->goto_state(gui_object::kStateSettings);
+  EXPECT_FALSE(gui->mwi_beep_timer.armed());
+  EXPECT_FALSE(gui->clock_timer.armed());
+}
