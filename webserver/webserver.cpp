@@ -135,7 +135,10 @@ int on_push_event(TplSocket* connection, const TplAddress* peer) {
       connection->setReceiveBuffer(kBufferBytes);
       connection->setUserValue(kRegistered);
       webserver::push_connections.push_back(connection);
-      if (the_phone != nullptr) the_phone->gui.push_web_line_state();
+      return 1;
+    case kTplConnected:
+      // Sends work from here on: the new client hears of the calls there are.
+      if ((connection->userValue() & kRegistered) != 0 && the_phone != nullptr) the_phone->gui.push_web_line_state();
       return 1;
     case kTplDisconnected:
       WEB_LOG(LOG_DEBUG2, "WEB: Flash %d disconnected %s\n", id, connection->remoteAddress().key().c_str());

@@ -24,15 +24,11 @@ class web_push : public phone_link {
                     "<pnp_config perm=\"\">off</pnp_config>\n</phone-settings></settings>\n");
     connect_and_start();
     ASSERT_NE(the_phone, nullptr);
-    client_ = socket(AF_INET, SOCK_STREAM, 0);
+    client_ = connect_client();
     ASSERT_GE(client_, 0);
-    fcntl(client_, F_SETFL, O_NONBLOCK);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(kPushPort);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    (void)!::connect(client_, reinterpret_cast<sockaddr*>(&to), sizeof(to));
     ASSERT_TRUE(until([] { return webserver::xml_connection_count() == 1; }));
+    // A new client first hears of the calls there are: none.
+    EXPECT_EQ(next_push(), "<html><head></head><body></html>\r\n");
     settle();
   }
   void TearDown() override {
@@ -59,6 +55,16 @@ class web_push : public phone_link {
     c->remote = "\"Bob\" <sip:bob@pbx>";
     c->set_call_state(s);
     return c;
+  }
+  int connect_client() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(kPushPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    (void)!::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    return fd;
   }
   int client_ = -1;
   std::string received_;
@@ -108,4 +114,14 @@ TEST_F(web_push, EachCallReportPushesItsView) {
   gui.if_connected("9", 0, 1);
   gui.if_call_finished("9");
   EXPECT_EQ(next_push(300), "");
+}
+
+TEST_F(web_push, ClientConnectingDuringACallHearsOfIt) {
+  outgoing(7, line_status::calling);
+  close(client_);
+  received_.clear();
+  client_ = connect_client();
+  ASSERT_GE(client_, 0);
+  const std::string pushed = next_push();
+  EXPECT_NE(pushed.find("<a href=\"index?hangup="), std::string::npos) << pushed;
 }
