@@ -200,5 +200,6 @@ bool gui_object::retrieve_channel(channel_iterator channel, bool hold_others) {
   channel->set_call_state(channel->remote_held != 0 ? line_status::on_hold : line_status::connected);
   if (holding_call == channel) holding_call = channel_iterator();
   connected_call = channel;
+  if (channel->context_keys_active != 0) set_context_key_labels(*channel);
   return true;
 }

@@ -320,6 +320,7 @@ bool gui_object::key_on_edit_number(const str& key) {
       DisplayState(false, 0);
       return true;
     }
+    send_abandoned_button_event();
     edit_buffer.clear();
     dial_text.clear();
     edit_cursor = 0;
@@ -408,8 +409,71 @@ bool gui_object::key_on_edit_number(const str& key) {
     }
     return true;
   }
-  if (is_function_key(key) || fixed_key_is_configured(key)) return handle_fkey(key, true);
+  if (!is_function_key(key)) return false;  // the generic key action runs after the state
+  if (parse_fkey_index(key) < 0) return handle_fkey(key, true);
+  return edit_number_line_key(key);
+}
+
+namespace {
+
+// Keys that start or act on a call of their own.
+bool is_call_fkey_type(const str& type) {
+  static const char* const kTypes[] = {"dest", "icom", "button", "keyevent", "orbit", "speed", "blf", "presence",
+                                       "bossadmin"};
+  for (const char* t : kTypes)
+    if (type == t) return true;
   return false;
+}
+
+}  // namespace
+
+// A P or EK key during number entry, by the key's type.
+bool gui_object::edit_number_line_key(const str& key) {
+  const int index = parse_fkey_index(key);
+  if (index < 0 || index >= kFkeys) return false;
+  const str type = fkey_type(index);
+  const bool seized = the_phone != nullptr && the_phone->sip.has_line_seize_subscription(fkey_identity_number(index) - 1);
+  if (is_call_fkey_type(type)) {
+    if (!seized) {
+      bool has_call_for = false;
+      for (const line_status& c : channels)
+        if (c.call_state == line_status::offhook && !remote_contact_uri_of(c).empty()) has_call_for = true;
+      if (!has_call_for) delete_channels(line_status::offhook, 6);
+    }
+    return handle_fkey(key, true);
+  }
+  if (type == "mult") {
+    const int appearance = key_dialog_states[index].state;
+    if (seized && appearance != 2 && appearance != 3) return false;
+    dial_text.clear();
+    delete_channels(line_status::offhook, 6);
+    last_fkey = key;
+    return handle_fkey(key, true);
+  }
+  if (type == "line") {
+    if (seized) return false;
+    dial_text.clear();
+    last_fkey = key;
+    return handle_fkey(key, true);
+  }
+  last_fkey = key;
+  return true;
+}
+
+// Abandoning number entry on a "button" key's call tells the key's server.
+void gui_object::send_abandoned_button_event() {
+  channel_iterator offhook = find_channel(line_status::offhook);
+  if (!offhook.valid() || offhook->line_key < 0 || offhook->line_key >= kFkeys) return;
+  const int k = offhook->line_key;
+  if (!(fkey_type(k) == "button")) return;
+  const str value = fkey_value(k).trim();
+  const int record = value.is_number() ? value.to_int(0) - 1 : value.equals(str("dnd"), false) ? 139 : 0;
+  send_button_event(record, fkey_identity_number(k) - 1, 0);
+}
+
+str gui_object::remote_contact_uri_of(const line_status& channel) {
+  if (the_phone == nullptr || &the_phone->gui != this) return str();
+  return the_phone->sip.call_on_behalf_of(channel.id);
 }
 
 // Every typed digit sends the call of the channel off hook again, with

@@ -837,6 +837,11 @@ class gui_object : public call_events {
   int find_fkey_by_type_and_uri(const str& type, const str& uri);
   // The first word of the key's identity text as a number.
   int fkey_identity_number(int key);
+  bool edit_number_line_key(const str& key);
+  void send_abandoned_button_event();
+  // The call-for address the SIP stack keeps for the channel's call.
+  str remote_contact_uri_of(const line_status& channel);
+  str last_fkey;  // the last function key handed on from number entry
   // A "button" key whose remote key record seizes the line.
   bool fkey_seizes_line(int key);
   int identity_number_for_uri(int index, const str& user, const str& host);

@@ -232,3 +232,34 @@ TEST_F(number_entry_link, OverlapDialingSendsEveryDigit) {
   EXPECT_TRUE(target().starts_with("sip:123@")) << target().c_str();
   EXPECT_EQ(c->remote, "123");
 }
+
+TEST_F(number_entry, FunctionKeysByTheirType) {
+  struct {
+    const char* definition;
+    int keeps_the_call;  // -1: the line key's own handler decides
+    bool remembered;
+  } cases[] = {
+      {"line", -1, true},
+      {"mult sip:100@pbx.example.com", 0, true},
+      {"blf sip:200@pbx.example.com", 0, false},
+      {"none", 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.definition);
+    gui->channels.clear();
+    gui->last_fkey.clear();
+    set(aid::fkey, 2, str(c.definition));
+    gui->allocate_channel(77, false, -1, "", "", 1)->set_call_state(line_status::offhook);
+    gui->enter_on_edit_number();
+    type("12");
+    const bool consumed = gui->key_on_edit_number("P3");
+    if (c.keeps_the_call >= 0) {
+      EXPECT_EQ(gui->find_channel_by_id(str("77")) != nullptr, c.keeps_the_call == 1);
+    }
+    EXPECT_EQ(gui->last_fkey == "P3", c.remembered);
+    // A type with no action of its own is taken and does nothing.
+    if (str(c.definition) == "none") {
+      EXPECT_TRUE(consumed);
+    }
+  }
+}
