@@ -116,6 +116,8 @@ str gui_object::determine_guess_number(const str& prefix, bool guessing, bool ne
   if (guessing && (!idle_like || prefix.length() >= start_length))
     request_directory_lookup(prefix, setting_bool(sid::ldap_predict_text) ? 0 : 1);
   if (guessing && prefix.length() >= start_length) {
+    const str listed = call_lists.GuessNumber(dial_text, prefix, next);
+    if (!listed.empty()) return listed;
     for (const tbook_entry& entry : tbook_entries) {
       if (tbook_entry_kind(entry) == 2) continue;
       str display = tbook_get_attribute(entry, 1, false);

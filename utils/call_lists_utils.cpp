@@ -14,6 +14,10 @@ int CallLists::GetMissedCounter() const {
   PENDING("CallLists::GetMissedCounter");
   return 0;
 }
+str CallLists::GuessNumber(const str&, const str&, bool) {
+  PENDING("CallLists::GuessNumber");
+  return str();
+}
 int CallLists::EntryCounter = 0;
 
 void CallLists::AddEntry(int, unsigned, const str&, const str&, const str&) { PENDING("CallLists::AddEntry"); }

@@ -36,6 +36,9 @@ struct CallLists {
   // Loads the lists from their settings.
   void Load();
   int GetMissedCounter() const;
+  // A number from the lists that completes the typed prefix (the one after
+  // `current` when `next`); empty when none does.
+  str GuessNumber(const str& current, const str& prefix, bool next);
   // Records a call in the list of the given type.
   void AddEntry(int list_type, unsigned contact_id, const str& local_address, const str& text1, const str& text2);
   void AddEntry(int list_type, const ContactId& contact, const str& local_address, const str& text1, const str& text2);
