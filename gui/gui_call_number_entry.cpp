@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "gui/fkey_enum.h"
+#include "gui/gui_key_words.h"
 #include "gui/gui_object.h"
 #include "phone/phone.h"
 #include "settings/language.h"
@@ -416,26 +417,13 @@ bool gui_object::key_on_edit_number(const str& key) {
   return edit_number_line_key(key);
 }
 
-namespace {
-
-// Keys that start or act on a call of their own.
-bool is_call_fkey_type(const str& type) {
-  static const char* const kTypes[] = {"dest", "icom", "button", "keyevent", "orbit", "speed", "blf", "presence",
-                                       "bossadmin"};
-  for (const char* t : kTypes)
-    if (type == t) return true;
-  return false;
-}
-
-}  // namespace
-
 // A P or EK key during number entry, by the key's type.
 bool gui_object::edit_number_line_key(const str& key) {
   const int index = parse_fkey_index(key);
   if (index < 0 || index >= kFkeys) return false;
   const str type = fkey_type(index);
   const bool seized = the_phone != nullptr && the_phone->sip.has_line_seize_subscription(fkey_identity_number(index) - 1);
-  if (is_call_fkey_type(type)) {
+  if (key_is_one_of(type, {"dest", "icom", "button", "keyevent", "orbit", "speed", "blf", "presence", "bossadmin"})) {
     if (!seized) {
       bool has_call_for = false;
       for (const line_status& c : channels)

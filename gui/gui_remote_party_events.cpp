@@ -111,7 +111,7 @@ str gui_object::call_for_text(const line_status& channel) {
   str on_behalf, call_for;
   if (the_phone != nullptr && &the_phone->gui == this) {
     on_behalf = the_phone->sip.call_line_uri(channel.id);
-    call_for = the_phone->sip.call_on_behalf_of(channel.id);
+    call_for = remote_contact_uri_of(channel);
   }
   if (on_behalf.empty() && call_for.empty()) return text;
   if (!text.empty()) text += " - ";

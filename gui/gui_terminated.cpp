@@ -114,11 +114,7 @@ bool gui_object::start_number_entry(const str& key, int identity, bool multitap)
   load_input_mode();
   edit_buffer = multitap && input_mode != 0 ? multitap_char(key, 0, input_mode == 2) : key;
   edit_cursor = edit_buffer.length();
-  str preselection = setting(sid::preselection_nr);
-  if (!preselection.empty()) {
-    edit_buffer = preselection + edit_buffer;
-    edit_cursor = edit_buffer.length();
-  }
+  apply_preselection();
   goto_state(kStateEditNumber);
   return true;
 }
