@@ -66,6 +66,12 @@ def hears(path, frequency, seconds=0.5):
     return 2 * power / (n * energy) > 0.5
 
 
+def report_first(failures):
+    """The failures before the long logs, so a cut report still shows them."""
+    for failure in failures:
+        print("FAIL: " + failure.splitlines()[0] if failure else "FAIL")
+
+
 def press(phone, *keys):
     for key in keys:
         e2e.press_key(phone, key)
@@ -165,6 +171,7 @@ def host(lid, phoneapp, work, failures):
         for side in sides:
             side.stop()
         if failures:
+            report_first(failures)
             for side in sides:
                 if side.phone:
                     print(side.phone.tail(20000))
@@ -180,7 +187,9 @@ class Coturn:
         self.port = e2e.free_port()
         self.dir = os.path.join(work, "coturn")
         os.makedirs(self.dir, exist_ok=True)
-        low = 20000 + self.port % 20000
+        # Relay ports below the kernel's ephemeral range, where the
+        # test's own free ports come from.
+        low = 20000 + self.port % 12000
         self.log = open(os.path.join(self.dir, "turn.log"), "wb")
         self.proc = subprocess.Popen([
             TURNSERVER, "-n", "--listening-ip=127.0.0.1", "--listening-port=%d" % self.port, "--relay-ip=127.0.0.1",
@@ -226,6 +235,8 @@ def relay(lid, phoneapp, work, failures):
     finally:
         for side in sides:
             side.stop()
+        if failures:
+            report_first(failures)
         if turn:
             turn.stop()
             if failures:
@@ -268,6 +279,7 @@ def fail(lid, phoneapp, work, failures):
             if p:
                 p.stop()
         if failures and callee and callee.phone:
+            report_first(failures)
             print(callee.phone.tail(20000))
 
 
