@@ -1,6 +1,23 @@
 #include "sip/sip_trace.h"
 
+#include <cstring>
+
 #include "core/timeutil.h"
+
+namespace {
+
+// Copies `text` into `store`, which grows (to whole kilobytes) only for a
+// longer text, and points `view` at the copy.
+void keep_copy(str& store, str& view, const str& text) {
+  view.clear();
+  const int n = text.length();
+  if (n == 0) return;
+  if (store.length() < n) store = str('\0', (n + 1023) / 1024 * 1024);
+  std::memcpy(store.data_mut(), text.data(), static_cast<size_t>(n));
+  view = store.substr(0, n);
+}
+
+}  // namespace
 
 str local_time_text(bool with_millis) {
   int millis = 0;
@@ -36,8 +53,8 @@ void sip_trace::record(const str& packet, const str& peer, int direction) {
   }
   entry& e = entries[next];
   e.direction = direction;
-  e.packet = packet;
-  e.peer = peer;
+  keep_copy(e.packet_store, e.packet, packet);
+  keep_copy(e.peer_store, e.peer, peer);
   e.seconds = local_now(&e.millis);
   if (count < kSize) ++count;
   next = (next + 1) % kSize;

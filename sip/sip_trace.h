@@ -17,6 +17,9 @@ class sip_trace {
     int direction = 0;  // 1 received, 0 sent
     str packet;
     str peer;  // transport ":" address ":" port
+    // The entry's own buffers that packet and peer are copied into; they
+    // grow only for a longer text, so the trace keeps no message's memory.
+    str packet_store, peer_store;
     int64_t seconds = 0;  // local time, written out when the page asks
     int millis = 0;
   };
