@@ -1,6 +1,9 @@
 #pragma once
 // Giving freed heap memory back to the system once a burst of traffic has
-// drained from the tables that held it.
+// drained from the tables that held it, and keeping the records of such a
+// burst out of the heap.
+
+#include <cstddef>
 
 // The watch over the tables' entry count.
 struct heap_release_mark {
@@ -19,3 +22,32 @@ bool heap_release_due(int count, heap_release_mark& mark, int min_peak = 256);
 
 // Returns the free pages of the heap to the system.
 void release_free_heap();
+
+// Memory apart from the heap for records that come and go in bursts and live
+// about as long as one another, such as the messages the SIP tables keep for
+// their lifetimes. While a zone_scope lives, list nodes and str buffers (up
+// to 4 KB) come from 16 KB blocks of their own, each holding slots of one
+// size, and a block goes back to the system whole once all its slots are
+// free. A burst of such records then leaves no holes in the heap among which
+// the long-lived objects made meanwhile would be scattered. For the main
+// loop's thread.
+
+class zone_scope {
+ public:
+  zone_scope();
+  ~zone_scope() { end(); }
+  zone_scope(const zone_scope&) = delete;
+  zone_scope& operator=(const zone_scope&) = delete;
+  // Ends the scope before its end of life.
+  void end();
+
+ private:
+  bool open_ = true;
+};
+
+// Memory from the zone inside a zone_scope, else from the heap; never null.
+void* zone_alloc(std::size_t bytes);
+// Frees memory of either kind.
+void zone_free(void* p) noexcept;
+// The zone's blocks that hold memory in use.
+int zone_blocks_in_use();

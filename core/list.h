@@ -3,8 +3,11 @@
 // holds a copy of its element. end() is the null iterator, so a position
 // can be tested with valid(). Nothing here throws.
 
+#include <cstddef>
 #include <initializer_list>
 #include <utility>
+
+#include "core/heap.h"
 
 template <typename T>
 class list {
@@ -15,6 +18,9 @@ class list {
     T value;
     template <typename... A>
     explicit node(A&&... a) : value(std::forward<A>(a)...) {}
+    // From the zone while a zone_scope lives (core/heap.h).
+    static void* operator new(std::size_t bytes) { return zone_alloc(bytes); }
+    static void operator delete(void* p) noexcept { zone_free(p); }
   };
 
   template <typename N, typename V>

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/heap.h"
 #include "core/list.h"
 #include "core/log.h"
 
@@ -147,8 +148,7 @@ str number_text(bool negative, unsigned long long magnitude, int width) {
 
 str::buffer* str::new_buffer(int capacity) {
   if (capacity < 1) capacity = 1;
-  void* mem = std::malloc(sizeof(buffer) + static_cast<size_t>(capacity) + 1);
-  if (mem == nullptr) std::abort();
+  void* mem = zone_alloc(sizeof(buffer) + static_cast<size_t>(capacity) + 1);  // never null
   buffer* b = static_cast<buffer*>(mem);
   b->refs = 1;
   b->capacity = capacity;
@@ -163,7 +163,7 @@ void str::drop(buffer* b) {
   if (b != nullptr && --b->refs == 0) {
     --g_buffer_count;
     g_buffer_bytes -= b->capacity;
-    std::free(b);
+    zone_free(b);
   }
 }
 

@@ -2,6 +2,7 @@
 // preparation, and the central processing that routes every message to its
 // call leg or to the handlers outside a dialog.
 
+#include "core/heap.h"
 #include "core/ip.h"
 #include "core/log.h"
 #include "core/message.h"
@@ -31,14 +32,18 @@ bool answer_complete(const sip_message& a) {
 
 // --- on_packet ----------------------------------------------------------------
 
-void sip::on_packet(const str& packet, const str& transport, const str& host, int port) {
-  if (receive_observer != nullptr) receive_observer(receive_context, packet, transport, host, port);
+void sip::on_packet(const str& given, const str& transport, const str& host, int port) {
+  if (receive_observer != nullptr) receive_observer(receive_context, given, transport, host, port);
   if (send_callback == nullptr) {
     SIP_LOG(2, "Send callback not initialized yet. Dropping this packet\n");
     return;
   }
   remove_dirty_host(transport, host, port);  // a host that sends is alive
-  if (transport == "udp" && packet.trim().empty()) return;  // CR LF keep-alive
+  if (transport == "udp" && given.trim().empty()) return;  // CR LF keep-alive
+  // The messages parsed from the text keep it for their lifetimes.
+  zone_scope kept_for_its_lifetime;
+  const str packet(given.data(), given.length());
+  kept_for_its_lifetime.end();
   sip_message msg(packet);
   ip_from_text(msg.source.address, host);
   msg.source.port = port;

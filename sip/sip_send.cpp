@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Common/dns/dns_resolver.h"
+#include "core/heap.h"
 #include "core/ip.h"
 #include "core/log.h"
 #include "core/random.h"
@@ -100,7 +101,9 @@ void sip::send_a_packet(pending_packet& p, const char* tag) {
     }
   }
   sip_message expanded = expand_message(m, transport, host, p.local_address);
+  zone_scope kept_for_its_lifetime;  // the wire text stays with the entry
   str text = expanded.serialize(compact ? 1 : 0);
+  kept_for_its_lifetime.end();
   if (udp) p.wire_text = text;
   int identity = m.identity;
   if (send_callback != nullptr) send_callback(send_context, id_arg(id), text, transport, host, port);
@@ -329,11 +332,13 @@ void sip::send_response(const sip_message& given) {
       pending_packets.erase(older);
   }
   const int id = next_packet_id++;
+  zone_scope kept_for_its_lifetime;  // the entry and its copies of the message
   pending_packet& p = pending_packets.add(id);
   p.plan.push_back(response_route(*this, work));
   p.message = work;
   pending_packets.index(p);
   p.submitted = given;
+  kept_for_its_lifetime.end();
   p.elapsed_ms = 0;
   p.interval_ms = get_sip_retry_t1();
   update_packet_ttl(p);
@@ -447,6 +452,7 @@ void sip::send_request(const sip_message& given, bool deferred) {
   if (work.max_forwards.empty()) work.max_forwards = str(get_max_forwards(), 0);
 
   const int id = next_packet_id++;
+  zone_scope kept_for_its_lifetime;  // the entry and its copies of the message
   pending_packet& p = pending_packets.add(id);
   p.dest_port = 0;
   p.elapsed_ms = 0;
@@ -466,6 +472,7 @@ void sip::send_request(const sip_message& given, bool deferred) {
   p.message = work;
   pending_packets.index(p);
   p.submitted = given;
+  kept_for_its_lifetime.end();
   if (deferred) {
     timeout::start(p.retransmit_timer, kUnit, __LINE__, "void sip::send_packet(const sip_message &, bool = false)", 0,
                    route_pending_packet, 0, this, id_arg(id));

@@ -51,6 +51,7 @@ str received_memory::key_of(const sip_message& m) {
 }
 
 received_packet& received_memory::add(int id, const sip_message& message) {
+  zone_scope kept_for_its_lifetime;
   received_packet& r = arrival_table::add(id);
   r.message = message;
   file(r, key_of(message));

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/heap.h"
+#include "core/list.h"
+#include "core/str.h"
 
 // The release comes once a large table has all but drained, again each
 // time what was left has halved, and then only after the next large rise.
@@ -36,4 +40,51 @@ TEST(Heap, ReleaseIsDueOnceATableDrainedFromALargePeakAndAsItsTailExpires) {
   EXPECT_TRUE(heap_release_due(18, mark));  // a sixteenth of 300
   EXPECT_FALSE(heap_release_due(256, mark));
   EXPECT_TRUE(heap_release_due(16, mark));  // 16 left counts as drained
+}
+
+// Nodes and texts made inside a zone scope fill blocks of their own, and
+// each block goes back once all it held is freed, whatever the order of the
+// frees; what is made outside stays on the heap.
+TEST(Heap, ZoneBlocksGoBackOnceAllTheyHeldIsFreed) {
+  const int before = zone_blocks_in_use();
+  list<str> outside;
+  for (int i = 0; i < 5000; ++i) outside.push_back(str(i, 0));
+  EXPECT_EQ(zone_blocks_in_use(), before);
+
+  list<str> kept, dropped;
+  {
+    zone_scope scope;
+    for (int i = 0; i < 20000; ++i) (i % 2 ? kept : dropped).push_back(str("message ") + str(i, 0));
+  }
+  const int filled = zone_blocks_in_use();
+  EXPECT_GE(filled - before, 40);  // 20000 nodes and texts in 16 KB blocks
+  for (int i = 0; i < 5000; ++i) outside.push_back(str(i, 0));
+  EXPECT_EQ(zone_blocks_in_use(), filled);
+
+  dropped.clear();  // every block still holds a kept node
+  EXPECT_EQ(zone_blocks_in_use(), filled);
+  int n = 1;
+  bool intact = true;
+  for (const str& s : kept) {
+    intact = intact && s == str("message ") + str(n, 0);
+    n += 2;
+  }
+  EXPECT_TRUE(intact);
+  while (kept.count() > 100) kept.pop_front();  // the oldest go first
+  EXPECT_LE(zone_blocks_in_use(), before + 4);  // the newest 100 nodes and their texts
+  kept.clear();
+  EXPECT_EQ(zone_blocks_in_use(), before);
+  {
+    zone_scope scope;  // freed slots are taken again
+    list<int> churn;
+    int most = 0;
+    for (int round = 0; round < 20000; ++round) {
+      for (int i = 0; i < 10; ++i) churn.push_back(i);
+      most = std::max(most, zone_blocks_in_use());
+      churn.pop_front();
+      while (churn.count() > 50) churn.pop_front();
+    }
+    EXPECT_LE(most, before + 1);
+  }
+  EXPECT_EQ(outside.count(), 10000);
 }
