@@ -8,13 +8,14 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; 
 
 // Index just past the first empty line at or after `from`; -1 when none.
 int header_block_end(const str& text, int from) {
+  const char* t = text.data();
   const int n = text.length();
-  for (int i = from; i + 1 < n; ++i) {
-    char c = text[i];
+  for (int i = from < 0 ? 0 : from; i + 1 < n; ++i) {
+    const char c = t[i];
     if (c != '\r' && c != '\n') continue;
-    char d = text[i + 1];
+    const char d = t[i + 1];
     if (c == d) return i + 2;  // CR CR or LF LF
-    if (c == '\r' && d == '\n' && i + 3 < n && text[i + 2] == '\r' && text[i + 3] == '\n') return i + 4;
+    if (c == '\r' && d == '\n' && i + 3 < n && t[i + 2] == '\r' && t[i + 3] == '\n') return i + 4;
   }
   return -1;
 }
