@@ -16,13 +16,6 @@
 #include "core/list.h"
 #include "core/log.h"
 
-struct str::buffer {
-  int refs;
-  int capacity;
-  int used;  // bytes in use from the start; views never reach past it
-  char* bytes;
-};
-
 namespace {
 
 // Live heap buffers and the bytes they hold.
@@ -308,8 +301,6 @@ void str::init() {
 
 // --- access ------------------------------------------------------------------
 
-const char* str::data() const { return buf_ != nullptr && end_ > begin_ ? buf_->bytes + begin_ : nullptr; }
-
 char* str::data_mut() {
   if (end_ <= begin_) return nullptr;
   make_unique(0);
@@ -334,12 +325,9 @@ const char* str::c_str() const {
   return buf_->bytes + begin_;
 }
 
-char str::operator[](int index) const {
-  if (index < 0 || index >= end_ - begin_) {
-    log_printf(LOG_ALERT, LOG_MOD_PHN, "%s: index out of bounds!\n", "char str::operator [](int) const");
-    return 0;
-  }
-  return buf_->bytes[begin_ + index];
+char str::out_of_bounds() {
+  log_printf(LOG_ALERT, LOG_MOD_PHN, "%s: index out of bounds!\n", "char str::operator [](int) const");
+  return 0;
 }
 
 void str::set_at(int index, char byte) {

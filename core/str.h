@@ -61,7 +61,7 @@ class str {
   bool is_empty() const { return end_ == begin_; }
 
   // Read-only pointer to the first byte (not terminated); null when empty.
-  const char* data() const;
+  const char* data() const { return buf_ != nullptr && end_ > begin_ ? buf_->bytes + begin_ : nullptr; }
   // Writable pointer to the first byte after unsharing; null when empty.
   char* data_mut();
   // NUL-terminated view ("" for an empty str). Valid until the str changes.
@@ -70,7 +70,10 @@ class str {
 
   // The byte at an index; outside the text logs "%s: index out of bounds!"
   // and gives 0.
-  char operator[](int index) const;
+  char operator[](int index) const {
+    if (static_cast<unsigned>(index) >= static_cast<unsigned>(end_ - begin_)) return out_of_bounds();
+    return buf_->bytes[begin_ + index];
+  }
   // Sets the byte at an index; at or past the end extends the str to
   // index + 1 bytes (zero-filled); a negative index does nothing.
   void set_at(int index, char byte);
@@ -248,7 +251,12 @@ class str {
 
   // Shared-buffer internals, exposed for tests and benchmarks.
   bool shares_buffer_with(const str& other) const { return buf_ != nullptr && buf_ == other.buf_; }
-  struct buffer;  // defined in str.cpp
+  struct buffer {
+    int refs;
+    int capacity;
+    int used;  // bytes in use from the start; views never reach past it
+    char* bytes;
+  };
 
  private:
   friend struct StrConst;
@@ -259,6 +267,8 @@ class str {
   static buffer* new_buffer(int capacity);
   static void drop(buffer* b);
   static str format_impl(const char* fmt, const fmt_arg* args, int count);
+  // Logs an index outside the text; 0.
+  static char out_of_bounds();
 
   mutable buffer* buf_;
   mutable int begin_;
