@@ -1,22 +1,25 @@
-// The Holding screen's end keys: which call CANCEL ends, by the held and
-// ringing calls and the cancel-on-hold setting.
+// The keys of the Holding and Calling screens with other calls beside:
+// which call CANCEL ends, by the held and ringing calls and the
+// cancel-on-hold setting; a call that rings during set-up is answered
+// instead, and a cancelled attempt hands back to the held call.
 
 #include "gui_fixture.h"
 
 namespace {
 
+constexpr int kCallingState = 9;
 constexpr int kHoldingState = 14;
 
-class holding_keys : public gui_test {
+class call_state_keys : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
     gui->identities[0].address = "sip:100@pbx.example.com";
     set(sid::outgoing_identity, "1");
   }
-  gui_object::channel_iterator add(int id, line_status::call_state_e s) {
+  gui_object::channel_iterator add(int id, line_status::call_state_e s, bool outgoing = false) {
     gui_object::channel_iterator c =
-        gui->allocate_channel(id, false, -1, "<sip:300@pbx.example.com>", "sip:100@pbx.example.com", 1);
+        gui->allocate_channel(id, outgoing, -1, "<sip:300@pbx.example.com>", "sip:100@pbx.example.com", 1);
     c->set_call_state(s);
     return c;
   }
@@ -28,7 +31,7 @@ class holding_keys : public gui_test {
 
 }  // namespace
 
-TEST_F(holding_keys, CancelEndsOnlyWhatItShould) {
+TEST_F(call_state_keys, CancelInHoldingEndsOnlyWhatItShould) {
   struct {
     const char* name;
     const char* cancel_on_hold;
@@ -67,4 +70,26 @@ TEST_F(holding_keys, CancelEndsOnlyWhatItShould) {
       EXPECT_EQ(live(3), !c.ringing_ends);
     }
   }
+}
+
+TEST_F(call_state_keys, EnterTakesTheCallThatRingsMeanwhile) {
+  add(1, line_status::calling, true);
+  gui->state = kCallingState;
+  EXPECT_FALSE(gui->key_on_calling("ENTER"));  // nothing rings
+  EXPECT_TRUE(live(1));
+  add(2, line_status::ringing, false);
+  EXPECT_TRUE(gui->key_on_calling("ENTER"));
+  EXPECT_FALSE(live(1));
+  EXPECT_EQ(gui->find_channel_by_id(2)->call_state, line_status::connected);
+  EXPECT_EQ(gui->state, gui_object::kStateConnected);
+}
+
+TEST_F(call_state_keys, CancelHandsBackToTheHeldCall) {
+  add(1, line_status::holding, false);
+  add(2, line_status::calling, true);
+  gui->state = kCallingState;
+  EXPECT_TRUE(gui->key_on_calling("CANCEL"));
+  EXPECT_FALSE(live(2));
+  EXPECT_TRUE(live(1));
+  EXPECT_EQ(gui->state, kHoldingState);
 }
