@@ -120,6 +120,10 @@ led* leds() {
 
 int g_local_word_sent = 0x7fff;
 
+// Display file writes held back (lcd_hold_commits) and whether one is due.
+int g_commit_holds = 0;
+bool g_commit_due = false;
+
 // What the display and LED files last got, and under which root: a request
 // that changes nothing (a DISPLAY ON while lit) does not touch them again.
 struct host_files_written {
@@ -336,7 +340,19 @@ void lcd_flush() {
       changed = true;
     }
   }
-  if (changed) files_written().display = platform::display_commit();
+  if (!changed) return;
+  if (g_commit_holds > 0) g_commit_due = true;
+  else files_written().display = platform::display_commit();
+}
+
+void lcd_hold_commits() { ++g_commit_holds; }
+
+void lcd_release_commits() {
+  if (g_commit_holds > 0) --g_commit_holds;
+  if (g_commit_holds > 0 || !g_commit_due) return;
+  g_commit_due = false;
+  forget_other_root();
+  files_written().display = platform::display_commit();
 }
 
 namespace {
