@@ -490,8 +490,12 @@ void dsp_dtmf_key(bool press, int key) {
     media_dtmf_key(false, static_cast<char>(key));
     return;
   }
+  // Only a dial key sounds: the hook switch ('y', 'z') and the function
+  // keys have no release that would end a tone.
   int low = 0, high = 0;
-  if (media_dsp().audio_device() == 3 || !dtmf_frequencies(static_cast<char>(key), low, high)) return;
+  if (media_dsp().audio_device() == 3 || !is_dial_key(key, false) ||
+      !dtmf_frequencies(static_cast<char>(key), low, high))
+    return;
   media_dtmf_key(true, static_cast<char>(key));
   // The local tone sounds while no stream runs or a running stream carries
   // DTMF (in band or as RTP events); for other streams only when local DTMF

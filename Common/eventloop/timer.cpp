@@ -28,6 +28,7 @@ unsigned timeout_limit_secs(unsigned secs) {
 // The queue: a binary heap of armed timers ordered by (expiry, start
 // order), each timer knowing its own index so it can leave in O(log n).
 struct timer_queue {
+  static constexpr int kMinCapacity = 64;
   static timeout** heap;
   static int size;
   static int capacity;
@@ -62,15 +63,15 @@ struct timer_queue {
     }
     place(i, t);
   }
+  static void resize(int to) {
+    timeout** moved = new timeout*[to];
+    if (size > 0) std::memcpy(moved, heap, sizeof(timeout*) * size);
+    delete[] heap;
+    heap = moved;
+    capacity = to;
+  }
   static void push(timeout* t) {
-    if (size == capacity) {
-      int grown = capacity == 0 ? 64 : capacity * 2;
-      timeout** bigger = new timeout*[grown];
-      if (size > 0) std::memcpy(bigger, heap, sizeof(timeout*) * size);
-      delete[] heap;
-      heap = bigger;
-      capacity = grown;
-    }
+    if (size == capacity) resize(capacity == 0 ? kMinCapacity : capacity * 2);
     place(size, t);
     ++size;
     sift_up(size - 1);
@@ -80,10 +81,13 @@ struct timer_queue {
     if (i < 0) return;
     t->heap_index_ = -1;
     --size;
-    if (i == size) return;
-    place(i, heap[size]);
-    sift_down(i);
-    sift_up(heap[i]->heap_index_);
+    if (i != size) {
+      place(i, heap[size]);
+      sift_down(i);
+      sift_up(heap[i]->heap_index_);
+    }
+    // A queue grown in a burst of calls gives its room back as it drains.
+    if (capacity > kMinCapacity && size < capacity / 4) resize(capacity / 2);
   }
 };
 
@@ -185,6 +189,8 @@ str timeout::label() const {
 }
 
 int timeout::count() { return timer_queue::size; }
+
+int timeout::queueCapacity() { return timer_queue::capacity; }
 
 int64_t timeout::msToNext() {
   if (timer_queue::size == 0) return -1;

@@ -120,6 +120,8 @@ class timeout {
   // --- the queue, for the event loop ---------------------------------------
   // Number of queued timers.
   static int count();
+  // Room the queue holds (it grows and shrinks with the count).
+  static int queueCapacity();
   static bool empty() { return count() == 0; }
   // Milliseconds until the first queued timer is due (0 when overdue, -1
   // when none is queued).

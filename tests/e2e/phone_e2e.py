@@ -7,6 +7,7 @@ tshark and reads back what the phone sent. Everything started here is
 stopped by the owner's stop() (the drivers call it in `finally`).
 """
 import errno
+import fcntl
 import http.server
 import os
 import re
@@ -493,6 +494,18 @@ def phone_and_server_namespaces(phone_ns, server_ns, server_address):
 def own_network():
     """Whether this run is in a network namespace of its own."""
     return os.environ.get("E2E_OWN_NETWORK") == "1"
+
+
+def fixed_port_lock(port):
+    """On the host's network, waits for and holds (until the process ends)
+    the lock file of a fixed port of the phone that other tests running at
+    the same time may want (tests/support/port_lock.h takes the same files);
+    None in a network of its own."""
+    if own_network():
+        return None
+    held = open("/tmp/phone-tests-port-%d.lock" % port, "a")
+    fcntl.flock(held, fcntl.LOCK_EX)
+    return held
 
 
 def in_own_network(required=True):

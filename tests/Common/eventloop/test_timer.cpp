@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "Common/eventloop/eventloop.h"
 #include "Common/eventloop/sobject.h"
 #include "Common/eventloop/timer.h"
@@ -55,6 +58,38 @@ TEST_F(ManualClock, TimersFireInExpiryOrderAndStartOrderOnTies) {
   EXPECT_EQ(r.trace, "bcda");
   EXPECT_FALSE(a.armed());
   EXPECT_EQ(timeout::count(), 0);
+}
+
+struct ExpiryRecorder {
+  int64_t last = -1;
+  int fired = 0;
+  bool in_order = true;
+  static void on_fire(void* self, void* delay) {
+    auto* r = static_cast<ExpiryRecorder*>(self);
+    const int64_t ms = reinterpret_cast<intptr_t>(delay);
+    if (ms < r->last) r->in_order = false;
+    r->last = ms;
+    ++r->fired;
+  }
+};
+
+// A burst of timers grows the queue; as they fire or stop it keeps its
+// order and gives its room back.
+TEST_F(ManualClock, QueueGrownInABurstShrinksAsItDrains) {
+  constexpr int kTimers = 10000;
+  ExpiryRecorder r;
+  std::vector<timeout> timers(kTimers);
+  for (int i = 0; i < kTimers; ++i) {
+    const intptr_t ms = (i * 7919) % kTimers + 1;
+    TIMEOUT_START(timers[i], ms, &ExpiryRecorder::on_fire, 0, &r, reinterpret_cast<void*>(ms));
+  }
+  EXPECT_GE(timeout::queueCapacity(), kTimers);
+  for (int i = 1; i < kTimers; i += 2) timers[i].stop();
+  for (int ms = 0; ms < kTimers; ms += 50) step(50);
+  EXPECT_EQ(r.fired, kTimers / 2);
+  EXPECT_TRUE(r.in_order);
+  EXPECT_EQ(timeout::count(), 0);
+  EXPECT_LE(timeout::queueCapacity(), 64);
 }
 
 TEST_F(ManualClock, RestartReplacesExpiryAndNegativeDelayIsZero) {
