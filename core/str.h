@@ -172,18 +172,20 @@ class str {
   static str join(const list<str>& items, const str& sep, bool skip_empty = false);
 
   // --- header blocks ("Name: value" lines) --------------------------------
+  // " \t\r\n", the default trim of the header functions (made once).
+  static const str& header_blanks();
   // Value of the first line whose trimmed key equals key or alt_key (no
   // case), trimmed of `trim`; empty when absent.
   static str header_value(const str& block, const str& key, const str& alt_key = str(),
-                          char sep = ':', const str& trim = str(" \t\r\n"));
+                          char sep = ':', const str& trim = header_blanks());
   static void header_value(str& out, const str& block, const str& key, const str& alt_key,
                            char sep, const str& trim);
   // The whole first matching line, without its line end.
   static str header_line(const str& block, const str& key, const str& alt_key = str(),
-                         char sep = ':', const str& trim = str(" \t\r\n"));
+                         char sep = ':', const str& trim = header_blanks());
   // Every matching line, each followed by CR LF, in order.
   static str header_lines(const str& block, const str& key, char sep = ':',
-                          const str& trim = str(" \t\r\n"));
+                          const str& trim = header_blanks());
   // Replaces the line of `key` by key + sep + filler + value + CR LF, or
   // appends that line when the key is absent.
   static void header_set(str& block, const str& key, const str& value, char sep = ':',
