@@ -228,6 +228,12 @@ def config_xml(settings, extra=""):
     # logon page; a test of the wizard sets logon_wizard itself.
     if not any(name == "logon_wizard" for name, _, _ in settings):
         settings = [("logon_wizard", None, "off")] + list(settings)
+    # An over-long selected line of a list starts to scroll once the list
+    # has been drawn a few times, which a loaded machine may do before a
+    # test has looked at it: the line stands still unless a test wants it
+    # to scroll.
+    if not any(name == "scroll_text_wait_multiplier" for name, _, _ in settings):
+        settings = [("scroll_text_wait_multiplier", None, 100000)] + list(settings)
     for name, idx, value in settings:
         attr = ' idx="%d"' % idx if idx is not None else ""
         rows.append('<%s%s perm="">%s</%s>' % (name, attr, value, name))
