@@ -492,8 +492,9 @@ def phone_and_server_namespaces(phone_ns, server_ns, server_address):
 
 
 def own_network():
-    """Whether this run is in a network namespace of its own."""
-    return os.environ.get("E2E_OWN_NETWORK") == "1"
+    """Whether this run is in a network namespace of its own (made by
+    tests/support/own_network.sh)."""
+    return os.environ.get("E2E_NETNS") == "1"
 
 
 def fixed_port_lock(port):
@@ -519,7 +520,9 @@ def in_own_network(required=True):
     unshare = shutil.which("unshare")
     ip = shutil.which("ip") or "/usr/sbin/ip"
     why = None
-    if not unshare or not os.access(ip, os.X_OK):
+    if os.environ.get("E2E_OWN_NETWORK"):
+        why = "E2E_OWN_NETWORK asks for the host's network"
+    elif not unshare or not os.access(ip, os.X_OK):
         why = "unshare or ip is not installed"
     elif subprocess.run([unshare, "--net", "true"], stderr=subprocess.DEVNULL).returncode != 0:
         why = "no network namespace may be made here"

@@ -15,7 +15,7 @@
 class fixed_port_lock {
  public:
   explicit fixed_port_lock(int port) {
-    const char* own = std::getenv("E2E_OWN_NETWORK");
+    const char* own = std::getenv("E2E_NETNS");
     if (own != nullptr && std::strcmp(own, "1") == 0) return;
     std::string path = "/tmp/phone-tests-port-" + std::to_string(port) + ".lock";
     fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
