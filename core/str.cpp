@@ -512,9 +512,19 @@ str str::format_impl(const char* fmt, const fmt_arg* args, int count) {
 
 // --- comparison --------------------------------------------------------------
 
+// One pass, no strlen: most texts differ in their first bytes. The text
+// has no NUL before its end, so a NUL of ours never matches.
 bool str::operator==(const char* text) const {
-  const int n = text != nullptr ? static_cast<int>(std::strlen(text)) : 0;
-  return equals(text, n, false);
+  const int n = length();
+  if (text == nullptr) return n == 0;
+  const char* d = data();
+  for (int i = 0; i < n; ++i) {
+    const char y = text[i];
+    if (y == 0) return false;
+    const char x = d[i];
+    if (x != y && fold_lower(x) != fold_lower(y)) return false;
+  }
+  return text[n] == 0;
 }
 
 bool str::equals(const char* bytes, int n, bool exact) const {
