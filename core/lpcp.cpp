@@ -1,10 +1,18 @@
 #include "core/lpcp.h"
 
+#include <cstring>
+
 #include "core/log.h"
 
 namespace {
 constexpr const char* kVersion = "LPCP/1.1";
+
+bool bytes_are_safe(const char* p, int n) {
+  for (int i = 0; i < n; ++i)
+    if (p[i] == '\r' || p[i] == '\n' || p[i] == '\0') return false;
+  return true;
 }
+}  // namespace
 
 lpcp_writer::lpcp_writer(const str& words) {
   if (!value_is_safe(words) || words.empty()) {
@@ -28,29 +36,36 @@ lpcp_writer lpcp_writer::reply(int code, const str& text) {
   return w;
 }
 
-bool lpcp_writer::value_is_safe(const str& value) {
-  const char* p = value.data();
-  for (int i = 0; i < value.length(); ++i)
-    if (p[i] == '\r' || p[i] == '\n' || p[i] == '\0') return false;
-  return true;
-}
+bool lpcp_writer::value_is_safe(const str& value) { return bytes_are_safe(value.data(), value.length()); }
 
-bool lpcp_writer::header(const str& name, const str& value) {
+bool lpcp_writer::header_bytes(const char* name, int name_length, const str& value) {
   if (!ok_ || closed_) return false;
-  if (name.empty() || !value_is_safe(name) || !value_is_safe(value) || name.find(':', 0) >= 0) {
+  const bool name_safe = bytes_are_safe(name, name_length);
+  if (name_length <= 0 || !name_safe || !value_is_safe(value) ||
+      std::memchr(name, ':', static_cast<size_t>(name_length)) != nullptr) {
     ok_ = false;
     log_printf(LOG_ERROR, LOG_MOD_PHN, "LPCP: refused unsafe header %s\n",
-               value_is_safe(name) ? name.c_str() : "(name)");
+               name_safe ? str(name, name_length).c_str() : "(name)");
     return false;
   }
-  text_.append(name);
+  text_.append(name, name_length);
   text_.append(": ");
   text_.append(value);
   text_.append("\r\n");
   return true;
 }
 
+bool lpcp_writer::header(const str& name, const str& value) {
+  return header_bytes(name.data(), name.length(), value);
+}
+
 bool lpcp_writer::header(const str& name, int value) { return header(name, str(value, 0)); }
+
+bool lpcp_writer::header(const char* name, const str& value) {
+  return header_bytes(name, name != nullptr ? static_cast<int>(std::strlen(name)) : 0, value);
+}
+
+bool lpcp_writer::header(const char* name, int value) { return header(name, str(value, 0)); }
 
 void lpcp_writer::body(const str& bytes) {
   if (!ok_ || closed_) return;

@@ -20,6 +20,9 @@ class lpcp_writer {
   // name or value is not safe to write.
   bool header(const str& name, const str& value);
   bool header(const str& name, int value);
+  // The same for a literal name (no str is made of it).
+  bool header(const char* name, const str& value);
+  bool header(const char* name, int value);
 
   // Writes "Content-Length", the empty line and the body; no header may
   // follow.
@@ -34,6 +37,7 @@ class lpcp_writer {
 
  private:
   lpcp_writer() = default;
+  bool header_bytes(const char* name, int name_length, const str& value);
   str text_;
   bool ok_ = true;
   bool closed_ = false;

@@ -1,5 +1,7 @@
 #include "core/message.h"
 
+#include <cstring>
+
 #include "core/encode.h"
 
 namespace {
@@ -7,16 +9,28 @@ namespace {
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Index just past the first empty line at or after `from`; -1 when none.
+// The line ends are found with memchr, CR and LF apart.
 int header_block_end(const str& text, int from) {
+  const char* t = text.data();
   const int n = text.length();
-  for (int i = from; i + 1 < n; ++i) {
-    char c = text[i];
-    if (c != '\r' && c != '\n') continue;
-    char d = text[i + 1];
+  const int start = from < 0 ? 0 : from;
+  if (start + 1 >= n) return -1;
+  auto next = [t, n](char c, int at) {
+    const void* p = std::memchr(t + at, c, static_cast<size_t>(n - at));
+    return p != nullptr ? static_cast<int>(static_cast<const char*>(p) - t) : n;
+  };
+  int cr = next('\r', start);
+  int lf = next('\n', start);
+  for (;;) {
+    const int i = cr < lf ? cr : lf;
+    if (i + 1 >= n) return -1;
+    const char c = t[i];
+    const char d = t[i + 1];
     if (c == d) return i + 2;  // CR CR or LF LF
-    if (c == '\r' && d == '\n' && i + 3 < n && text[i + 2] == '\r' && text[i + 3] == '\n') return i + 4;
+    if (c == '\r' && d == '\n' && i + 3 < n && t[i + 2] == '\r' && t[i + 3] == '\n') return i + 4;
+    if (cr == i) cr = next('\r', i + 1);
+    if (lf == i) lf = next('\n', i + 1);
   }
-  return -1;
 }
 
 // The boundary from a boundary text or a "boundary=" parameter text,
@@ -123,7 +137,8 @@ bool cut_first_message(str& out, const str& stream, bool need_length) {
   const int end = header_block_end(rest, 0);
   if (end < 0) return false;
   const str headers = rest.substr(0, end);
-  const str length = str::header_value(headers, str("Content-Length"), str("l"));
+  static const str kLength("Content-Length"), kCompactLength("l");
+  const str length = str::header_value(headers, kLength, kCompactLength, ':', StrConst::kWhiteSpace);
   if (length.empty()) {
     out = need_length ? headers : rest;
     return true;

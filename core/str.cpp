@@ -17,13 +17,6 @@
 #include "core/list.h"
 #include "core/log.h"
 
-struct str::buffer {
-  int refs;
-  int capacity;
-  int used;  // bytes in use from the start; views never reach past it
-  char* bytes;
-};
-
 namespace {
 
 // Live heap buffers and the bytes they hold.
@@ -308,8 +301,6 @@ void str::init() {
 
 // --- access ------------------------------------------------------------------
 
-const char* str::data() const { return buf_ != nullptr && end_ > begin_ ? buf_->bytes + begin_ : nullptr; }
-
 char* str::data_mut() {
   if (end_ <= begin_) return nullptr;
   make_unique(0);
@@ -334,12 +325,9 @@ const char* str::c_str() const {
   return buf_->bytes + begin_;
 }
 
-char str::operator[](int index) const {
-  if (index < 0 || index >= end_ - begin_) {
-    log_printf(LOG_ALERT, LOG_MOD_PHN, "%s: index out of bounds!\n", "char str::operator [](int) const");
-    return 0;
-  }
-  return buf_->bytes[begin_ + index];
+char str::out_of_bounds() {
+  log_printf(LOG_ALERT, LOG_MOD_PHN, "%s: index out of bounds!\n", "char str::operator [](int) const");
+  return 0;
 }
 
 void str::set_at(int index, char byte) {
@@ -524,9 +512,19 @@ str str::format_impl(const char* fmt, const fmt_arg* args, int count) {
 
 // --- comparison --------------------------------------------------------------
 
+// One pass, no strlen: most texts differ in their first bytes. The text
+// has no NUL before its end, so a NUL of ours never matches.
 bool str::operator==(const char* text) const {
-  const int n = text != nullptr ? static_cast<int>(std::strlen(text)) : 0;
-  return equals(text, n, false);
+  const int n = length();
+  if (text == nullptr) return n == 0;
+  const char* d = data();
+  for (int i = 0; i < n; ++i) {
+    const char y = text[i];
+    if (y == 0) return false;
+    const char x = d[i];
+    if (x != y && fold_lower(x) != fold_lower(y)) return false;
+  }
+  return text[n] == 0;
 }
 
 bool str::equals(const char* bytes, int n, bool exact) const {

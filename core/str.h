@@ -61,7 +61,7 @@ class str {
   bool is_empty() const { return end_ == begin_; }
 
   // Read-only pointer to the first byte (not terminated); null when empty.
-  const char* data() const;
+  const char* data() const { return buf_ != nullptr && end_ > begin_ ? buf_->bytes + begin_ : nullptr; }
   // Writable pointer to the first byte after unsharing; null when empty.
   char* data_mut();
   // NUL-terminated view ("" for an empty str). Valid until the str changes.
@@ -70,7 +70,10 @@ class str {
 
   // The byte at an index; outside the text logs "%s: index out of bounds!"
   // and gives 0.
-  char operator[](int index) const;
+  char operator[](int index) const {
+    if (static_cast<unsigned>(index) >= static_cast<unsigned>(end_ - begin_)) return out_of_bounds();
+    return buf_->bytes[begin_ + index];
+  }
   // Sets the byte at an index; at or past the end extends the str to
   // index + 1 bytes (zero-filled); a negative index does nothing.
   void set_at(int index, char byte);
@@ -169,18 +172,20 @@ class str {
   static str join(const list<str>& items, const str& sep, bool skip_empty = false);
 
   // --- header blocks ("Name: value" lines) --------------------------------
+  // " \t\r\n", the default trim of the header functions (made once).
+  static const str& header_blanks();
   // Value of the first line whose trimmed key equals key or alt_key (no
   // case), trimmed of `trim`; empty when absent.
   static str header_value(const str& block, const str& key, const str& alt_key = str(),
-                          char sep = ':', const str& trim = str(" \t\r\n"));
+                          char sep = ':', const str& trim = header_blanks());
   static void header_value(str& out, const str& block, const str& key, const str& alt_key,
                            char sep, const str& trim);
   // The whole first matching line, without its line end.
   static str header_line(const str& block, const str& key, const str& alt_key = str(),
-                         char sep = ':', const str& trim = str(" \t\r\n"));
+                         char sep = ':', const str& trim = header_blanks());
   // Every matching line, each followed by CR LF, in order.
   static str header_lines(const str& block, const str& key, char sep = ':',
-                          const str& trim = str(" \t\r\n"));
+                          const str& trim = header_blanks());
   // Replaces the line of `key` by key + sep + filler + value + CR LF, or
   // appends that line when the key is absent.
   static void header_set(str& block, const str& key, const str& value, char sep = ':',
@@ -248,7 +253,12 @@ class str {
 
   // Shared-buffer internals, exposed for tests and benchmarks.
   bool shares_buffer_with(const str& other) const { return buf_ != nullptr && buf_ == other.buf_; }
-  struct buffer;  // defined in str.cpp
+  struct buffer {
+    int refs;
+    int capacity;
+    int used;  // bytes in use from the start; views never reach past it
+    char* bytes;
+  };
 
  private:
   friend struct StrConst;
@@ -259,6 +269,8 @@ class str {
   static buffer* new_buffer(int capacity);
   static void drop(buffer* b);
   static str format_impl(const char* fmt, const fmt_arg* args, int count);
+  // Logs an index outside the text; 0.
+  static char out_of_bounds();
 
   mutable buffer* buf_;
   mutable int begin_;

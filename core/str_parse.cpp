@@ -74,11 +74,13 @@ bool next_line(const char* d, int n, int from, bool fold, int& line_end, int& ne
   if (from >= n) return false;
   int j = from;
   while (j < n) {
+    // The first CR or LF: the LF bounds the search for a CR.
+    const void* lf = std::memchr(d + j, '\n', static_cast<size_t>(n - j));
+    const int limit = lf != nullptr ? static_cast<int>(static_cast<const char*>(lf) - d) : n;
+    const void* cr = std::memchr(d + j, '\r', static_cast<size_t>(limit - j));
+    j = cr != nullptr ? static_cast<int>(static_cast<const char*>(cr) - d) : limit;
+    if (j >= n) break;
     const char c = d[j];
-    if (c != '\r' && c != '\n') {
-      ++j;
-      continue;
-    }
     int eol = 1;
     if (j + 1 < n && ((c == '\r' && d[j + 1] == '\n') || (c == '\n' && d[j + 1] == '\r'))) eol = 2;
     if (fold && j + eol < n && (d[j + eol] == ' ' || d[j + eol] == '\t')) {
@@ -331,6 +333,8 @@ str str::join(const list<str>& items, const str& sep, bool skip_empty) {
 }
 
 // --- header blocks -----------------------------------------------------------
+
+const str& str::header_blanks() { return StrConst::kWhiteSpace; }
 
 str str::header_value(const str& block, const str& key, const str& alt_key, char sep, const str& trim) {
   int ls, le, nx, vs;

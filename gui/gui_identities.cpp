@@ -113,8 +113,20 @@ int gui_object::identity_for_address(const str& address, bool strict) {
   for (int n = 1; n <= kIdentities; ++n)
     if (address == identities[n - 1].address) return n;
   str normal = normalize_uri(address);
+  // Most identities are unused and have no address: the normal form of an
+  // empty one is worked out once.
+  str empty_normal;
+  bool have_empty_normal = false;
+  auto normal_of = [&](const str& candidate) -> str {
+    if (!candidate.empty()) return normalize_uri(candidate);
+    if (!have_empty_normal) {
+      empty_normal = normalize_uri(candidate);
+      have_empty_normal = true;
+    }
+    return empty_normal;
+  };
   for (int n = 1; n <= kIdentities; ++n)
-    if (normal == normalize_uri(identities[n - 1].address)) return n;
+    if (normal == normal_of(identities[n - 1].address)) return n;
   if (!strict) {
     str composed[kIdentities];
     for (int n = 1; n <= kIdentities; ++n)
@@ -122,7 +134,7 @@ int gui_object::identity_for_address(const str& address, bool strict) {
     for (int n = 1; n <= kIdentities; ++n)
       if (address == composed[n - 1]) return n;
     for (int n = 1; n <= kIdentities; ++n)
-      if (normal == normalize_uri(composed[n - 1])) return n;
+      if (normal == normal_of(composed[n - 1])) return n;
   }
   str number = address.trim(" ");
   if (number.is_number() || (number.starts_with("+") && number.substr(1).is_number())) {

@@ -33,7 +33,12 @@ int mapped_key(const xml_tree& key) {
 
 int gui_object::set_context_key_labels(const line_status& channel) {
   for (int i = 0; i < kContextKeys; ++i) {
-    if (channel.context_key_images[i].empty()) continue;
+    // A key the call has no picture for shows none, not another call's.
+    if (channel.context_key_images[i].empty()) {
+      context_key_ids[i] = kNoContextKey;
+      context_key_texts[i].clear();
+      continue;
+    }
     softkey_images[i].Load(channel.context_key_images[i]);
     context_key_ids[i] = kFirstContextKeyId + i;
     context_key_texts[i] = channel.context_key_maps[i];

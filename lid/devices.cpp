@@ -120,6 +120,10 @@ led* leds() {
 
 int g_local_word_sent = 0x7fff;
 
+// Display file writes held back (lcd_hold_commits) and whether one is due.
+int g_commit_holds = 0;
+bool g_commit_due = false;
+
 // What the display and LED files last got, and under which root: a request
 // that changes nothing (a DISPLAY ON while lit) does not touch them again.
 struct host_files_written {
@@ -142,23 +146,38 @@ void forget_other_root() {
 }
 
 void write_led_file() {
+  // Built in place: the text is made on every LED or backlight request.
   std::string text;
-  text += std::string("backlight ") + (display().backlight ? "on" : "off") + "\n";
-  text += "contrast " + std::to_string(display().contrast) + "\n";
-  text += "word " + std::to_string(g_local_word_sent & 0xffff) + "\n";
+  text.reserve(512);
+  text += display().backlight ? "backlight on\n" : "backlight off\n";
+  text += "contrast ";
+  text += std::to_string(display().contrast);
+  text += "\nword ";
+  text += std::to_string(g_local_word_sent & 0xffff);
+  text += '\n';
   static const int kBits[14] = {15, 0, 4, 8, 11, 1, 5, 2, 6, 10, 14, 3, 7, 9};
   int word = led_word();
   for (int i = 0; i < 14; ++i) {
     bool bit = (word >> kBits[i]) & 1;
     bool lit = i == 0 ? bit : !bit;
-    text += "local" + std::to_string(i) + " " + (lit ? "on" : "off") + "\n";
+    text += "local";
+    text += std::to_string(i);
+    text += lit ? " on\n" : " off\n";
   }
+  const led* all = leds();
   for (int n = 1; n < kLedCount; ++n) {
-    const led& l = leds()[n];
+    const led& l = all[n];
     if (l.state.empty()) continue;
-    text += "led" + std::to_string(n) + " " + l.state.c_str();
-    if (l.state == "blink") text += " " + std::to_string(l.period) + (l.lit ? " lit" : " dark");
-    text += "\n";
+    text += "led";
+    text += std::to_string(n);
+    text += ' ';
+    text += l.state.c_str();
+    if (l.state == "blink") {
+      text += ' ';
+      text += std::to_string(l.period);
+      text += l.lit ? " lit" : " dark";
+    }
+    text += '\n';
   }
   forget_other_root();
   if (text == files_written().leds) return;
@@ -321,7 +340,19 @@ void lcd_flush() {
       changed = true;
     }
   }
-  if (changed) files_written().display = platform::display_commit();
+  if (!changed) return;
+  if (g_commit_holds > 0) g_commit_due = true;
+  else files_written().display = platform::display_commit();
+}
+
+void lcd_hold_commits() { ++g_commit_holds; }
+
+void lcd_release_commits() {
+  if (g_commit_holds > 0) --g_commit_holds;
+  if (g_commit_holds > 0 || !g_commit_due) return;
+  g_commit_due = false;
+  forget_other_root();
+  files_written().display = platform::display_commit();
 }
 
 namespace {
@@ -459,8 +490,12 @@ void dsp_dtmf_key(bool press, int key) {
     media_dtmf_key(false, static_cast<char>(key));
     return;
   }
+  // Only a dial key sounds: the hook switch ('y', 'z') and the function
+  // keys have no release that would end a tone.
   int low = 0, high = 0;
-  if (media_dsp().audio_device() == 3 || !dtmf_frequencies(static_cast<char>(key), low, high)) return;
+  if (media_dsp().audio_device() == 3 || !is_dial_key(key, false) ||
+      !dtmf_frequencies(static_cast<char>(key), low, high))
+    return;
   media_dtmf_key(true, static_cast<char>(key));
   // The local tone sounds while no stream runs or a running stream carries
   // DTMF (in band or as RTP events); for other streams only when local DTMF

@@ -17,6 +17,10 @@ void lcd_clear();
 void lcd_draw_text(int column, int row, const str& text);
 void lcd_draw_bitmap(int x, int y, int w, int h, const str& bytes);
 void lcd_flush();
+// Between hold and release (they nest) the host display file is written
+// once, at the release, for all the flushes in between.
+void lcd_hold_commits();
+void lcd_release_commits();
 void lcd_flush_items();
 void lcd_set_contrast(int value);
 void lcd_set_backlight(bool on);

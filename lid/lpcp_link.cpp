@@ -220,11 +220,15 @@ void lpcp_log_v(lpcp_link& link, int level, const char* format, va_list ap, bool
 
 void lpcp_receive(lpcp_link& link, const str& bytes) {
   link.receive_buffer.append(bytes);
+  // The requests that came together (a screen's tiles) write the display
+  // file once.
+  lcd_hold_commits();
   for (;;) {
     str message;
     if (!take_first_message(link.receive_buffer, message, true)) break;
     lpcp_dispatch(link, message);
   }
+  lcd_release_commits();
   if (link.receive_buffer.length() > kReceiveBufferCap) {
     lid_log(1, "LPCP: incomplete message of %d bytes dropped\n", link.receive_buffer.length());
     link.receive_buffer = str();

@@ -58,9 +58,13 @@ bool holds(const std::string& path, const char* data, size_t n) {
 // and the LEDs are mostly redrawn unchanged.
 bool write_whole(const std::string& path, const void* data, size_t n) {
   if (holds(path, static_cast<const char*>(data), n)) return true;
-  make_dirs_for(path);
   std::string tmp = path + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 && errno == ENOENT) {
+    // The folders are made on first use only.
+    make_dirs_for(path);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   if (fd < 0) return false;
   const char* p = static_cast<const char*>(data);
   size_t done = 0;

@@ -251,11 +251,30 @@ str filter_codecs_by_ptime(sdp_media& m, payload_format_map& formats, const str&
 }
 
 str getInternalSdpFmts(int identity, settings& set) {
+  bool sip_info_only = set.get_array_value(aid::user_dtmf_info, identity + 1).trim() == "sip_info_only";
+  const str codec_list = identity_codec_list(set, identity);
+  const int ptime = identity_ptime(set, identity);
+  // The formats follow from these three alone (every call and answer asks):
+  // the last answer is kept.
+  struct answer {
+    bool valid = false;
+    str codec_list;
+    int ptime = 0;
+    bool sip_info_only = false;
+    str formats;
+  };
+  static answer last;
+  if (last.valid && last.ptime == ptime && last.sip_info_only == sip_info_only &&
+      last.codec_list.equals(codec_list, true))
+    return last.formats;
   sdp_media m;
   payload_format_map formats;
-  bool sip_info_only = set.get_array_value(aid::user_dtmf_info, identity + 1).trim() == "sip_info_only";
-  return filter_codecs_by_ptime(m, formats, identity_codec_list(set, identity), identity_ptime(set, identity),
-                                sip_info_only);
+  last.formats = filter_codecs_by_ptime(m, formats, codec_list, ptime, sip_info_only);
+  last.codec_list = codec_list;
+  last.ptime = ptime;
+  last.sip_info_only = sip_info_only;
+  last.valid = true;
+  return last.formats;
 }
 
 str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, const str& codec_list, int* ptime_ms) {

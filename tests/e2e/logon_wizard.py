@@ -17,7 +17,6 @@ Usage: logon_wizard.py <lid> <phoneapp>; exits 77 when a program or sipp
 is missing. E2E_UPDATE_SCREENS=1 writes the pictures instead of comparing.
 """
 import sys
-import time
 
 import phone_calls as screens
 import phone_e2e as e2e
@@ -29,16 +28,21 @@ REGISTRAR_PORT = 5062
 # The registrar prompt above its input-mode mark, which the first pass
 # leaves at digits and the second turns to letters.
 REGISTRAR_ROWS = 40
+# How long the presses of one letter may lie apart (ms): long enough for
+# a loaded machine.
+STUTTER_MS = 5000
 
 
 def type_letters(phone, letters):
-    """Types letters by multi-tap: the presses of one letter close
-    together, then a pause that ends the letter."""
+    """Types letters by multi-tap, each press once the screen shows the
+    one before: two presses lid reads in one poll reach phoneapp in the
+    same millisecond, where the second counts as the first one again. The
+    next letter is on another key, which ends the letter before it."""
     for key, presses in letters:
         for _ in range(presses):
+            before = screens.frame(phone)
             e2e.press_key(phone, key)
-            time.sleep(0.15)
-        time.sleep(1.8)
+            e2e.wait(lambda: screens.frame(phone) not in (None, before), 10)
 
 
 def steps(lid, phoneapp, work, failures, started):
@@ -53,6 +57,7 @@ def steps(lid, phoneapp, work, failures, started):
         # The account waits for its user name.
         ("user_host", 1, "127.0.0.1:%d" % REGISTRAR_PORT), ("user_pass", 1, "secret"),
         ("user_expiry", 1, 60), ("user_idle_text", 1, "Alice desk"),
+        ("stutter_timeout", None, STUTTER_MS),
     ], work)
     started.append(phone)
     if not phone.wait_ready():

@@ -7,6 +7,7 @@ tshark and reads back what the phone sent. Everything started here is
 stopped by the owner's stop() (the drivers call it in `finally`).
 """
 import errno
+import fcntl
 import http.server
 import os
 import re
@@ -227,6 +228,12 @@ def config_xml(settings, extra=""):
     # logon page; a test of the wizard sets logon_wizard itself.
     if not any(name == "logon_wizard" for name, _, _ in settings):
         settings = [("logon_wizard", None, "off")] + list(settings)
+    # An over-long selected line of a list starts to scroll once the list
+    # has been drawn a few times, which a loaded machine may do before a
+    # test has looked at it: the line stands still unless a test wants it
+    # to scroll.
+    if not any(name == "scroll_text_wait_multiplier" for name, _, _ in settings):
+        settings = [("scroll_text_wait_multiplier", None, 100000)] + list(settings)
     for name, idx, value in settings:
         attr = ' idx="%d"' % idx if idx is not None else ""
         rows.append('<%s%s perm="">%s</%s>' % (name, attr, value, name))
@@ -491,8 +498,21 @@ def phone_and_server_namespaces(phone_ns, server_ns, server_address):
 
 
 def own_network():
-    """Whether this run is in a network namespace of its own."""
-    return os.environ.get("E2E_OWN_NETWORK") == "1"
+    """Whether this run is in a network namespace of its own (made by
+    tests/support/own_network.sh)."""
+    return os.environ.get("E2E_NETNS") == "1"
+
+
+def fixed_port_lock(port):
+    """On the host's network, waits for and holds (until the process ends)
+    the lock file of a fixed port of the phone that other tests running at
+    the same time may want (tests/support/port_lock.h takes the same files);
+    None in a network of its own."""
+    if own_network():
+        return None
+    held = open("/tmp/phone-tests-port-%d.lock" % port, "a")
+    fcntl.flock(held, fcntl.LOCK_EX)
+    return held
 
 
 def in_own_network(required=True):
@@ -506,7 +526,9 @@ def in_own_network(required=True):
     unshare = shutil.which("unshare")
     ip = shutil.which("ip") or "/usr/sbin/ip"
     why = None
-    if not unshare or not os.access(ip, os.X_OK):
+    if os.environ.get("E2E_OWN_NETWORK"):
+        why = "E2E_OWN_NETWORK asks for the host's network"
+    elif not unshare or not os.access(ip, os.X_OK):
         why = "unshare or ip is not installed"
     elif subprocess.run([unshare, "--net", "true"], stderr=subprocess.DEVNULL).returncode != 0:
         why = "no network namespace may be made here"

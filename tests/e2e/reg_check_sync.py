@@ -13,6 +13,7 @@ Usage: reg_check_sync.py <lid> <phoneapp>; exits 77 when a program or sipp
 is missing.
 """
 import http.server
+import socket
 import sys
 import threading
 
@@ -77,7 +78,10 @@ def run(lid, phoneapp, work):
     registrar = phone = None
     try:
         sip_port = e2e.free_port()
+        # The end marker is fetched from the phone's own web server: on a
+        # port of its own, not one another phone on the host may hold.
         registrar, phone, problem = e2e.registered_phone(lid, phoneapp, work, sip_port, [
+            ("http_port", None, e2e.free_port(socket.SOCK_STREAM)),
             ("setting_server", None, "http://127.0.0.1:%d%s" % (http.port, SETTINGS_PATH)),
             ("provisioning_order", None, "redirection:stop"),
             ("challenge_checksync", None, "off"), ("filter_registrar", None, "off")])

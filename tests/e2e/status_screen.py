@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The status-message list reached from the idle screen's soft key F4 on
 the real phone in host mode, driven through the key FIFO right after the
-identity registered and the phone took the hook back, and checked as the picture screens/status_list.pbm
+identity registered and the phone took the hook back, and checked once it
+settled (the selected message read) as the picture screens/status_list.pbm
 (rows below the title bar) of $PHONE_ROOT/tmp/display.pbm; CANCEL goes
 back to the idle screen.
 
@@ -21,8 +22,11 @@ BODY_ROWS = idle_screens.BODY_ROWS
 def steps(failures, phone):
     if not screens.expect(failures, phone, "idle_registered", BODY_TOP, BODY_ROWS, 30):
         return
+    before = screens.frame(phone)
     idle_screens.press(phone, "F4")
-    if screens.expect(failures, phone, "status_list", BODY_TOP, BODY_ROWS, 30):
+    # The selected message shows its unread mark for a second, then stays
+    # read: the settled list is the picture.
+    if screens.expect_settled(failures, phone, "status_list", lambda: True, before, 30, BODY_TOP, BODY_ROWS):
         idle_screens.press(phone, "CANCEL")
         screens.expect(failures, phone, "idle_registered", BODY_TOP, BODY_ROWS, 30)
 

@@ -82,7 +82,12 @@ def pushed_ring(push):
 
 
 def run(lid, phoneapp, work):
-    return e2e.run_steps(steps, lid, phoneapp, work)
+    held = e2e.fixed_port_lock(PUSH_PORT)
+    try:
+        return e2e.run_steps(steps, lid, phoneapp, work)
+    finally:
+        if held:
+            held.close()
 
 
 if __name__ == "__main__":

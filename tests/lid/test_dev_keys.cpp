@@ -109,8 +109,11 @@ TEST_F(DtmfTest, GeneratedDtmfPlaysEachKeyForATenthOfASecond) {
   dsp_dtmf_key(true, '5');
   EXPECT_FALSE(dsp.local_dtmf_active());
   dsp_set_audio_device(2, 0);
-  dsp_dtmf_key(true, 'p');  // not a dial key
-  EXPECT_FALSE(dsp.local_dtmf_active());
+  // Not dial keys: a function key, the hook switch lifted and put down.
+  for (char key : {'p', 'a', 'y', 'z'}) {
+    dsp_dtmf_key(true, key);
+    EXPECT_FALSE(dsp.local_dtmf_active()) << key;
+  }
   dsp_dtmf_key(true, '#');
   EXPECT_TRUE(dsp.local_dtmf_active());
   dsp_dtmf_key(false, '#');

@@ -99,6 +99,48 @@ class sip_e2e : public phone_link {
 
   connection* leg(const char* call_id) { return the_phone->sip.connections.find_by_call_id(str(call_id)); }
 
+  // The registrar, a callee running `callee_scenario` on a port of its own,
+  // and lid; once identity 1 is registered, a call from the GUI to the
+  // callee, answered. The call's channel id, or -1 (the failure reported).
+  int call_callee(peer_process& callee, const std::string& callee_scenario) {
+    const int server_port = spare_udp_port();
+    int callee_port = spare_udp_port();
+    for (int i = 0; i < 20 && callee_port == server_port; ++i) callee_port = spare_udp_port();
+    write_alice_config(server_port);
+    peers_.push_back(&callee);
+    if (!start_sipp(registrar_, scenario("events_server.xml"), server_port, {"-timeout", "120s"}, false) ||
+        !start_sipp(callee, callee_scenario, callee_port, {"-timeout", "90s", "-timeout_error"})) {
+      ADD_FAILURE() << "sipp did not start" << diagnostics();
+      return -1;
+    }
+    if (!start_lid()) {
+      ADD_FAILURE() << tail(lid_daemon_.read("stdout"));
+      return -1;
+    }
+    if (!spin([&] { return the_phone->sip.registrations[0].registered != 0; }, 15000)) {
+      ADD_FAILURE() << "not registered" << diagnostics();
+      return -1;
+    }
+    gui_object& gui = the_phone->gui;
+    const std::string uri = "sip:bob@127.0.0.1:" + std::to_string(callee_port);
+    gui_object::channel_iterator call =
+        gui.call_number(str(("<" + uri + ">").c_str()), gui.usable_identity_address(), str(uri.c_str()), str());
+    if (!call.valid()) {
+      ADD_FAILURE() << "no call to the callee";
+      return -1;
+    }
+    const int id = call->id;
+    auto answered = [&] {
+      connection* c = leg(std::to_string(id).c_str());
+      return c != nullptr && c->dialog_state == dialog_phase::confirmed;
+    };
+    if (!spin(answered, 15000)) {
+      ADD_FAILURE() << "the callee did not answer" << diagnostics();
+      return -1;
+    }
+    return id;
+  }
+
   // The messages the phone sent, oldest first.
   std::vector<std::string> sent() const {
     std::vector<std::string> out;

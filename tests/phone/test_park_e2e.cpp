@@ -44,28 +44,9 @@ void park_e2e::talking_call_is_parked(const std::function<void(gui_object&, int)
   if (!have("sipp")) GTEST_SKIP() << "no sipp";
   if (access(lid_program().c_str(), X_OK) != 0) GTEST_SKIP() << "lid is not built: " << lid_program();
 
-  const int server_port = spare_udp_port();
-  int callee_port = spare_udp_port();
-  for (int i = 0; i < 20 && callee_port == server_port; ++i) callee_port = spare_udp_port();
-  write_alice_config(server_port);
-  ASSERT_TRUE(start_sipp(registrar_, scenario("events_server.xml"), server_port, {"-timeout", "120s"}, false));
-  ASSERT_TRUE(start_sipp(callee_, scenario("park_callee.xml"), callee_port,
-                         {"-timeout", "90s", "-timeout_error"}));
-  peers_.push_back(&callee_);
-  ASSERT_TRUE(start_lid()) << tail(lid_daemon_.read("stdout"));
-  ASSERT_TRUE(spin([&] { return the_phone->sip.registrations[0].registered != 0; }, 15000)) << diagnostics();
-
+  const int id = call_callee(callee_, scenario("park_callee.xml"));
+  ASSERT_GE(id, 0);
   gui_object& gui = the_phone->gui;
-  const std::string callee = "sip:bob@127.0.0.1:" + std::to_string(callee_port);
-  gui_object::channel_iterator call =
-      gui.call_number(str(("<" + callee + ">").c_str()), gui.usable_identity_address(), str(callee.c_str()), str());
-  ASSERT_TRUE(call.valid());
-  const int id = call->id;
-  auto answered = [&] {
-    connection* c = leg(std::to_string(id).c_str());
-    return c != nullptr && c->dialog_state == dialog_phase::confirmed;
-  };
-  ASSERT_TRUE(spin(answered, 15000)) << diagnostics();
 
   park(gui, id);
   EXPECT_EQ(gui.park_pending, 1);

@@ -14,6 +14,7 @@ namespace {
 class periodic_link : public phone_link {
  protected:
   void SetUp() override {
+    start_ms_ = clock_now_ms();
     phone_link::SetUp();
     connect_and_start();
     // The idle phone's first audio update stops the tone player once.
@@ -25,6 +26,7 @@ class periodic_link : public phone_link {
     settle_quiet();
     lid_.clear();
     clock_set_manual(true);
+    setup_ms_ = clock_now_ms() - start_ms_;
   }
   void TearDown() override {
     clock_set_manual(false);
@@ -35,6 +37,9 @@ class periodic_link : public phone_link {
     clock_advance_ms(ms);
     settle();
   }
+  int64_t start_ms_ = 0;
+  // The real time the start-up took before the manual clock took over.
+  int64_t setup_ms_ = 0;
 };
 
 // The switch control file as a FIFO, so that each command can be read.
@@ -72,9 +77,13 @@ class switch_commands : public phone_root {
 }  // namespace
 
 TEST_F(periodic_link, KeepaliveAfterSixtySecondsThenEveryThirty) {
-  advance(59000);
+  // A minute from the start, of which the start-up has taken its part.
+  int64_t left = the_phone->keepalive_timer.remainingMs();
+  ASSERT_LE(left, 60000);
+  ASSERT_GE(left, 60000 - setup_ms_);
+  advance(left - 1);
   EXPECT_EQ(lid_.count_of("KEEPALIVE"), 0);
-  advance(1000);
+  advance(1);
   ASSERT_TRUE(until([&] { return lid_.count_of("KEEPALIVE") == 1; }));
   str k = lid_.find("KEEPALIVE");
   EXPECT_EQ(k, str::format("KEEPALIVE LPCP/1.1\r\nCSeq: %s\r\n\r\n", fake_lid::header(k, "CSeq").c_str()));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "phone_fixture.h"
+#include "support/port_lock.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ constexpr int kPushPort = 1800;
 
 class web_push : public phone_link {
  protected:
+  // Every phone with with_flash on listens on the push port.
+  fixed_port_lock push_port_{kPushPort};
   void SetUp() override {
     phone_link::SetUp();
     write_root_file("/qeltconfig/config.xml",

@@ -1,0 +1,95 @@
+// The keys of the Holding and Calling screens with other calls beside:
+// which call CANCEL ends, by the held and ringing calls and the
+// cancel-on-hold setting; a call that rings during set-up is answered
+// instead, and a cancelled attempt hands back to the held call.
+
+#include "gui_fixture.h"
+
+namespace {
+
+constexpr int kCallingState = 9;
+constexpr int kHoldingState = 14;
+
+class call_state_keys : public gui_test {
+ protected:
+  void SetUp() override {
+    gui_test::SetUp();
+    gui->identities[0].address = "sip:100@pbx.example.com";
+    set(sid::outgoing_identity, "1");
+  }
+  gui_object::channel_iterator add(int id, line_status::call_state_e s, bool outgoing = false) {
+    gui_object::channel_iterator c =
+        gui->allocate_channel(id, outgoing, -1, "<sip:300@pbx.example.com>", "sip:100@pbx.example.com", 1);
+    c->set_call_state(s);
+    return c;
+  }
+  bool live(int id) {
+    gui_object::channel_iterator c = gui->find_channel_by_id(id);
+    return c.valid() && c->call_state != line_status::closed;
+  }
+};
+
+}  // namespace
+
+TEST_F(call_state_keys, CancelInHoldingEndsOnlyWhatItShould) {
+  struct {
+    const char* name;
+    const char* cancel_on_hold;
+    int held;          // held calls, ids 1 and 2
+    bool rejected;     // the far end refused the retrieve of the shown call
+    bool ringing;      // call 3 rings
+    bool held_ends;    // the shown held call ends
+    bool ringing_ends;
+  } cases[] = {
+      {"setting off", "off", 1, false, false, false, false},
+      {"one held call", "on", 1, false, false, true, false},
+      {"two held calls", "on", 2, false, false, false, false},
+      {"retrieve refused", "off", 1, true, false, true, false},
+      {"a call rings", "on", 1, false, true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gui->channels.clear();
+    gui->holding_call = gui_object::channel_iterator();
+    set(sid::cancel_on_hold, c.cancel_on_hold);
+    for (int id = 1; id <= c.held; ++id) add(id, line_status::holding);
+    if (c.ringing) add(3, line_status::ringing);
+    gui->state = kHoldingState;
+    gui->enter_on_holding();
+    ASSERT_TRUE(gui->holding_call.valid());
+    const int shown = gui->holding_call->id;
+    gui->holding_call->retrieve_rejected = c.rejected ? 1 : 0;
+    EXPECT_TRUE(gui->key_on_holding("CANCEL"));
+    EXPECT_EQ(live(shown), !c.held_ends);
+    for (int id = 1; id <= c.held; ++id) {
+      if (id != shown) {
+        EXPECT_TRUE(live(id)) << id;
+      }
+    }
+    if (c.ringing) {
+      EXPECT_EQ(live(3), !c.ringing_ends);
+    }
+  }
+}
+
+TEST_F(call_state_keys, EnterTakesTheCallThatRingsMeanwhile) {
+  add(1, line_status::calling, true);
+  gui->state = kCallingState;
+  EXPECT_FALSE(gui->key_on_calling("ENTER"));  // nothing rings
+  EXPECT_TRUE(live(1));
+  add(2, line_status::ringing, false);
+  EXPECT_TRUE(gui->key_on_calling("ENTER"));
+  EXPECT_FALSE(live(1));
+  EXPECT_EQ(gui->find_channel_by_id(2)->call_state, line_status::connected);
+  EXPECT_EQ(gui->state, gui_object::kStateConnected);
+}
+
+TEST_F(call_state_keys, CancelHandsBackToTheHeldCall) {
+  add(1, line_status::holding, false);
+  add(2, line_status::calling, true);
+  gui->state = kCallingState;
+  EXPECT_TRUE(gui->key_on_calling("CANCEL"));
+  EXPECT_FALSE(live(2));
+  EXPECT_TRUE(live(1));
+  EXPECT_EQ(gui->state, kHoldingState);
+}
