@@ -33,10 +33,12 @@ import phone_e2e as e2e
 RATE = 8000
 
 
-def tone(frequency, seconds=4.0):
-    n = int(seconds * RATE)
-    samples = [int(8000 * math.sin(2 * math.pi * frequency * i / RATE)) for i in range(n)]
-    data = struct.pack("<%dh" % n, *samples)
+def tone(frequency, seconds=150):
+    """A microphone file of the tone. lid plays it once, from the first
+    stream on (early media too), so it lasts longer than the test's
+    longest call. One second holds whole periods and is repeated."""
+    second = [int(8000 * math.sin(2 * math.pi * frequency * i / RATE)) for i in range(RATE)]
+    data = struct.pack("<%dh" % RATE, *second) * int(seconds)
     return (b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
             struct.pack("<IHHIIHH", 16, 1, 1, RATE, RATE * 2, 2, 16) + b"data" + struct.pack("<I", len(data)) + data)
 
