@@ -18,7 +18,15 @@
 #endif
 #endif
 #if defined(ZONE_LEAK_ROOTS)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
+// Slots not handed out are poisoned, so the address check still sees a use
+// after free or past the end of zone memory.
+#define ZONE_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define ZONE_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define ZONE_POISON(p, n) ((void)(p), (void)(n))
+#define ZONE_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
 bool heap_release_due(int count, heap_release_mark& mark, int min_peak) {
@@ -135,6 +143,7 @@ int take_block(int kind) {
   // The leak check looks for pointers to the heap in the blocks in use.
   __lsan_register_root_region(block_at(b), kBlock);
 #endif
+  ZONE_POISON(block_at(b), kBlock);
   zone.blocks[b] = zone_block{};
   zone.blocks[b].kind = static_cast<std::uint16_t>(kind);
   list_block(b);
@@ -147,6 +156,7 @@ void release_block(int b) {
   if (zone.blocks[b].listed) unlist_block(b);
   zone.blocks[b] = zone_block{};
   madvise(block_at(b), kBlock, MADV_DONTNEED);
+  ZONE_POISON(block_at(b), kBlock);
 #if defined(ZONE_LEAK_ROOTS)
   __lsan_unregister_root_region(block_at(b), kBlock);
 #endif
@@ -181,6 +191,8 @@ void* zone_alloc(std::size_t bytes) {
   }
   ++blk.live;
   if (blk.freed == nullptr && blk.carved + size > kBlock) unlist_block(b);
+  ZONE_POISON(p, size);
+  ZONE_UNPOISON(p, bytes);
   return p;
 }
 
@@ -195,6 +207,9 @@ void zone_free(void* p) noexcept {
     release_block(b);
     return;
   }
+  const std::size_t size = kClassSize[blk.kind];
+  ZONE_POISON(p, size);
+  ZONE_UNPOISON(p, sizeof(free_slot));  // the free list's link
   auto* slot = static_cast<free_slot*>(p);
   slot->next = blk.freed;
   blk.freed = slot;

@@ -88,3 +88,26 @@ TEST(Heap, ZoneBlocksGoBackOnceAllTheyHeldIsFreed) {
   }
   EXPECT_EQ(outside.count(), 10000);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Zone memory that is not handed out stays visible to the address check:
+// a read after free and a read past the requested size are reported.
+TEST(HeapDeathTest, FreedOrUnrequestedZoneMemoryIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto take = [](std::size_t bytes) {
+    zone_scope scope;
+    return static_cast<volatile char*>(zone_alloc(bytes));
+  };
+  volatile char* kept = take(100);
+  kept[99] = 1;
+  EXPECT_DEATH(
+      {
+        volatile char* p = take(40);
+        zone_free(const_cast<char*>(p));
+        (void)p[20];
+      },
+      "use-after-poison");
+  EXPECT_DEATH((void)kept[110], "use-after-poison");
+  zone_free(const_cast<char*>(kept));
+}
+#endif
