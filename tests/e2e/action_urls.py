@@ -47,7 +47,7 @@ def run(lid, phoneapp, work):
             return 1
         extra = [
             ("speed", 2, "Bob &lt;sip:bob@127.0.0.1:%d&gt;" % callee_port),
-            ("keyboard_lock_pw", None, "4711"), ("user_hash", 1, "0123abcd"), ("auth_tmp_pass", 1, "tmp-secret"),
+            ("keyboard_lock_pw", None, "471147"), ("user_hash", 1, "0123abcd"), ("auth_tmp_pass", 1, "tmp-secret"),
             ("action_log_on_url", None,
              url(web.port, "logon", "id=$csta_id&ctx=$context_url&user=$user_name[1]&plain=text&none=$no_such_name&"
                  + secrets)),
@@ -89,7 +89,8 @@ def run(lid, phoneapp, work):
             f.write("ONHOOK\n")
         callee.wait(20)
         log = phone.text()
-        for secret in ("4711", "0123abcd", "tmp-secret"):
+        # Secrets long enough that no port or random Call-ID holds them by chance.
+        for secret in ("471147", "0123abcd", "tmp-secret"):
             if secret in "".join(str(q) for _, q in web.requests):
                 failures.append("a secret reached the web server: " + secret)
         if "Sending post request http://127.0.0.1:%d/logon" % web.port not in log:
