@@ -138,7 +138,7 @@ bool cut_first_message(str& out, const str& stream, bool need_length) {
   if (end < 0) return false;
   const str headers = rest.substr(0, end);
   static const str kLength("Content-Length"), kCompactLength("l");
-  const str length = str::header_value(headers, kLength, kCompactLength, ':', StrConst::kWhiteSpace);
+  const str length = str::header_value(headers, kLength, kCompactLength);
   if (length.empty()) {
     out = need_length ? headers : rest;
     return true;

@@ -115,16 +115,8 @@ int gui_object::identity_for_address(const str& address, bool strict) {
   str normal = normalize_uri(address);
   // Most identities are unused and have no address: the normal form of an
   // empty one is worked out once.
-  str empty_normal;
-  bool have_empty_normal = false;
-  auto normal_of = [&](const str& candidate) -> str {
-    if (!candidate.empty()) return normalize_uri(candidate);
-    if (!have_empty_normal) {
-      empty_normal = normalize_uri(candidate);
-      have_empty_normal = true;
-    }
-    return empty_normal;
-  };
+  const str empty_normal = normalize_uri(str());
+  auto normal_of = [&](const str& candidate) { return candidate.empty() ? empty_normal : normalize_uri(candidate); };
   for (int n = 1; n <= kIdentities; ++n)
     if (normal == normal_of(identities[n - 1].address)) return n;
   if (!strict) {
