@@ -4,6 +4,50 @@
 
 namespace {
 using R = ContactAccessResult;
+
+// A phone-number detail's value, whether it is dialable, and its number key.
+struct number_key {
+  str value;
+  bool dialable = false;
+  str key;
+};
+
+// The phone numbers of a contact in detail order. A value found in `known`
+// (byte for byte) takes its result from there: both tests depend on the
+// value alone. Their parses log a malformed value from SIP log level 4 on,
+// and there every value is parsed again, so the log keeps each line.
+list<number_key> phone_numbers(const Contact& contact, const list<number_key>* known) {
+  if (log_get_level(0) >= 4) known = nullptr;
+  list<number_key> out;
+  for (const ContactDetail& d : contact.GetDetails(DetailCategory::PhoneNumber)) {
+    number_key n;
+    n.value = d.GetValue();
+    const number_key* same = nullptr;
+    if (known != nullptr)
+      for (const number_key& k : *known)
+        if (k.value.equals(n.value, true)) {
+          same = &k;
+          break;
+        }
+    if (same != nullptr) {
+      n.dialable = same->dialable;
+      n.key = same->key;
+    } else {
+      n.dialable = contact_is_dialable(n.value);
+      if (n.dialable) n.key = contact_canonical_uri(n.value);
+    }
+    out.push_back(n);
+  }
+  return out;
+}
+
+// ContactManager::GetNumberKeys from the numbers phone_numbers found.
+list<str> number_keys(const list<number_key>& numbers) {
+  list<str> keys;
+  for (const number_key& n : numbers)
+    if (n.dialable) keys.push_back(n.key);
+  return keys;
+}
 }  // namespace
 
 // --- shared by both stores ------------------------------------------------------
@@ -16,11 +60,12 @@ ContactNumberStore::~ContactNumberStore() {
 int ContactNumberStore::ChangeDetail(ContactId& id, const ContactDetail& detail, bool set) {
   Contact* stored = Stored(id);
   if (stored == nullptr) return R::ErrorContactNotFound;
-  list<str> old_keys = GetNumberKeys(*stored);
+  // The details the change leaves as they were keep their number keys.
+  const list<number_key> before = phone_numbers(*stored, nullptr);
   ContactDetail d = detail;
   if (set) stored->SetDetail(d);
   else stored->AddDetail(d);
-  ReindexNumbers(id, old_keys, GetNumberKeys(*stored));
+  ReindexNumbers(id, number_keys(before), number_keys(phone_numbers(*stored, &before)));
   return R::AllGood;
 }
 
