@@ -33,6 +33,8 @@ int g_voice_fd[2] = {-1, -1};
 int g_dhcp_active = 0;
 str g_display_device = "/dev/roda-port";
 lid::timeout g_periodic_stats_timer;
+// The phoneapp's exit descriptor was readable: waitpid() at the next pass.
+bool g_phoneapp_exit_seen = false;
 
 void periodic_stats_timer_cb(uint32_t, uint32_t) {
   lpcp_send_periodic_rtp_stats(lpcp_link_global(), 0);
@@ -205,7 +207,12 @@ bool lid_loop_pass(int max_wait_ms) {
   set.add_read(g_voice_fd[0]);
   set.add_read(g_voice_fd[1]);
   if (serial_fd > 0) set.add_read(serial_fd);
-  if (check_phoneapp_child()) lid_connected = 0;
+  int exit_fd = phoneapp_exit_fd();
+  if ((exit_fd < 0 || g_phoneapp_exit_seen) && check_phoneapp_child()) lid_connected = 0;
+  g_phoneapp_exit_seen = false;
+  exit_fd = phoneapp_exit_fd();
+  set.add_read(exit_fd);
+  set.add_read(keypad_watched_fd());
   // A reconnect that left no socket is tried again as a fresh connect.
   if (lid_connected && !lpcp_socket_open()) lid_connected = 0;
   if (!lid_connected && boot_delay_over && !dhcp_inform_pending()) lid_connected = connect_phoneapp();
@@ -234,6 +241,8 @@ bool lid_loop_pass(int max_wait_ms) {
     return false;
   }
 
+  if (set.readable(exit_fd)) g_phoneapp_exit_seen = true;
+  if (set.readable(key_fifo_fd) && keypad_watched_fd() == key_fifo_fd) key_fifo_read();
   if (serial_fd > 0 && set.readable(serial_fd)) {
     unsigned char b;
     if (read(serial_fd, &b, 1) == 1) serial_input(b);
