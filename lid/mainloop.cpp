@@ -12,6 +12,7 @@
 #include "lid/devices.h"
 #include "lid/handlers.h"
 #include "lid/lidutil.h"
+#include "lid/lldp.h"
 #include "lid/lpcp_link.h"
 #include "lid/media_engine.h"
 #include "lid/netsvc.h"
@@ -222,6 +223,7 @@ bool lid_loop_pass(int max_wait_ms) {
   if (g_dhcp_active) set.add_read(dhcp_fd());
   set.add_read(eapol_fd());
   set.add_read(lldp_fd());
+  set.add_read(lldp_stored_policy_watch_fd());
   set.add_read(ipv4_monitor_fd());
   add_netsvc_reads(set);
   tunnels_add_to_sets(set);
@@ -242,6 +244,8 @@ bool lid_loop_pass(int max_wait_ms) {
   }
 
   if (set.readable(exit_fd)) g_phoneapp_exit_seen = true;
+  // Before the requests of this pass, which may set a TOS.
+  if (set.readable(lldp_stored_policy_watch_fd())) lldp_stored_policy_watch_read();
   if (set.readable(key_fifo_fd) && keypad_watched_fd() == key_fifo_fd) key_fifo_read();
   if (serial_fd > 0 && set.readable(serial_fd)) {
     unsigned char b;

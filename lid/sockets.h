@@ -129,6 +129,8 @@ struct udp_state {
   int write = 0;
   int sequence = 0;
   int turn_channel = 0;  // media goes to a TURN server framed with this channel
+  int tos_byte = 0;      // the TOS byte the socket has (0 on a new one)
+  int bound_port = 0;    // the port bound to; 0 when the kernel chose it
 };
 
 class udp {
