@@ -281,6 +281,8 @@ bool lid_loop_pass(int max_wait_ms) {
       }
       lpcp_receive(lpcp_link_global(), bytes);
       if (lid_reboot_requested()) return false;
+      // A short read took all there was; what came since is for the next pass.
+      if (bytes.length() < tcp_connection::kReceiveChunk) break;
     }
   }
   if (set.writable(lpcp_fd) && lpcp_socket().fd() == lpcp_fd) {
@@ -303,6 +305,12 @@ bool lid_loop_pass(int max_wait_ms) {
     if (r > 0) lldp_receive(str(buffer, static_cast<int>(r)));
   }
   if (set.readable(ipv4_monitor_fd())) ipv4_monitor_read();
+  // What this pass queued for phoneapp leaves now, not after one more poll().
+  tcp_connection& lpcp = lpcp_socket();
+  if (lpcp.pending_bytes() > 0 && lpcp.open() && !lpcp.state()->connecting) {
+    lpcp.flush(str());
+    lpcp_update_room();
+  }
   return !lid_reboot_requested();
 }
 

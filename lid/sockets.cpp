@@ -21,7 +21,7 @@
 int ipv6_mode = 0;
 
 namespace {
-char g_tcp_buffer[4000];
+char g_tcp_buffer[tcp_connection::kReceiveChunk];
 char g_udp_buffer4[32768];
 char g_udp_buffer6[32768];
 

@@ -69,6 +69,9 @@ class tcp_connection {
   bool connect_failed();
   bool send(const str& data);
   bool flush(const str& data);
+  // What one recv() gives, at most kReceiveChunk bytes; empty at the end or
+  // on an error.
+  static constexpr int kReceiveChunk = 4000;
   str receive();
   void set_send_limit(int n) {
     if (s_) s_->send_limit = n;
