@@ -415,8 +415,13 @@ void lpcp_quit(lpcp_link& link, const str& request) {
 }
 
 struct dispatch_entry {
+  using handler_fn = void (*)(lpcp_link&, const str&);
+  constexpr dispatch_entry(const char* w, handler_fn h) : word(w), length(0), handler(h) {
+    while (w[length] != '\0') ++length;
+  }
   const char* word;
-  void (*handler)(lpcp_link&, const str&);
+  int length;  // of word: most entries are passed over on it
+  handler_fn handler;
 };
 
 void lpcp_info_request(lpcp_link& link, const str& request) {
@@ -460,7 +465,7 @@ void lpcp_dispatch(lpcp_link& link, const str& message) {
   str first = message.field(0, ' ', false, false, true);
   if (first.field(0, '/') == "LPCP") return;
   for (const dispatch_entry& e : kDispatch) {
-    if (first == e.word) {
+    if (first.length() == e.length && first == e.word) {
       e.handler(link, message);
       return;
     }
