@@ -208,6 +208,24 @@ class request_index {
 }  // namespace
 
 str request_word(const str& request, int index) {
+  // The first line that is not empty; without a quote in it, its words are
+  // the runs of bytes between blanks.
+  const char* d = request.data();
+  const int n = request.length();
+  int b = 0;
+  while (b < n && (d[b] == '\r' || d[b] == '\n')) ++b;
+  int e = b;
+  while (e < n && d[e] != '\r' && d[e] != '\n') ++e;
+  if (index >= 0 && (e == b || memchr(d + b, '"', static_cast<size_t>(e - b)) == nullptr)) {
+    for (int k = 0, i = b;; ++k) {
+      while (i < e && d[i] == ' ') ++i;
+      if (i >= e) return str();
+      int j = i;
+      while (j < e && d[j] != ' ') ++j;
+      if (k == index) return request.substr(i, j - i);
+      i = j;
+    }
+  }
   str first_line = request.field(0, '\n', false, false, true);
   return first_line.field(index, ' ', false, true, true);
 }

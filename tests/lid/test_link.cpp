@@ -79,6 +79,25 @@ TEST_F(LidTest, RequestsAreFramedAndDispatched) {
   clock_offset = 0;
 }
 
+TEST(LidRequestWords, WordsOfTheFirstLine) {
+  struct word_case {
+    const char* request;
+    int index;
+    const char* word;
+  } cases[] = {
+      {"TUNNEL UDP SETUP LPCP/1.1\r\nName: a b\r\n\r\n", 2, "SETUP"},
+      {"TUNNEL UDP SETUP LPCP/1.1\r\nName: a b\r\n\r\n", 4, ""},
+      {"\r\n  SPEAKER   SYNTH \nX Y", 1, "SYNTH"},
+      {"\r\n  SPEAKER   SYNTH \nX Y", 2, ""},
+      {"FILE \"a b\"x STORE\r\n", 1, "a b"},
+      {"FILE \"a b\"x STORE\r\n", 2, "STORE"},
+      {"", 0, ""},
+      {"A B", -1, ""},
+  };
+  for (const word_case& c : cases)
+    EXPECT_STREQ(request_word(c.request, c.index).c_str(), c.word) << c.request << " " << c.index;
+}
+
 TEST_F(LidTest, HeaderLinesAsTheHandlersReadThem) {
   connect();
   std::string many = "STATE LPCP/1.1\r\n";
