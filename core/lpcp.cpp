@@ -12,6 +12,18 @@ bool bytes_are_safe(const char* p, int n) {
     if (p[i] == '\r' || p[i] == '\n' || p[i] == '\0') return false;
   return true;
 }
+
+bool has_colon(const str& text) { return text.find(':', 0) >= 0; }
+
+// A name a reader takes for the body length ("Content-Length" or its
+// compact form), in any case and between blanks.
+bool is_length_name(const char* name, int n) {
+  static const str kLength("Content-Length"), kCompactLength("l");
+  int b = 0;
+  while (b < n && (name[b] == ' ' || name[b] == '\t')) ++b;
+  while (n > b && (name[n - 1] == ' ' || name[n - 1] == '\t')) --n;
+  return kLength.equals(name + b, n - b) || kCompactLength.equals(name + b, n - b);
+}
 }  // namespace
 
 lpcp_writer::lpcp_writer(const str& words) {
@@ -20,6 +32,7 @@ lpcp_writer::lpcp_writer(const str& words) {
     log_printf(LOG_ERROR, LOG_MOD_PHN, "LPCP: refused request line\n");
     return;
   }
+  length_unknown_ = has_colon(words);
   text_ = words;
   text_.append(' ');
   text_.append(kVersion);
@@ -32,6 +45,7 @@ lpcp_writer lpcp_writer::reply(int code, const str& text) {
     w.ok_ = false;
     return w;
   }
+  w.length_unknown_ = has_colon(text);
   w.text_ = str::format("%S %d %s\r\n", kVersion, code, text);
   return w;
 }
@@ -48,6 +62,7 @@ bool lpcp_writer::header_bytes(const char* name, int name_length, const str& val
                name_safe ? str(name, name_length).c_str() : "(name)");
     return false;
   }
+  if (is_length_name(name, name_length)) length_unknown_ = true;
   text_.append(name, name_length);
   text_.append(": ");
   text_.append(value);

@@ -32,6 +32,10 @@ class lpcp_writer {
   // The finished message, or empty when a header was refused.
   str finish();
 
+  // True when the finished text is one whole message by construction: only
+  // body() gave a length, and the start line holds no colon (so that no line
+  // reads as a length header). A reader needs no second look at it then.
+  bool frames_itself() const { return ok_ && !length_unknown_; }
   // True when the text holds no CR, LF or NUL.
   static bool value_is_safe(const str& value);
 
@@ -41,4 +45,5 @@ class lpcp_writer {
   str text_;
   bool ok_ = true;
   bool closed_ = false;
+  bool length_unknown_ = false;  // a length header, or a colon in the start line
 };

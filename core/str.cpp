@@ -106,7 +106,9 @@ int search(const char* hay, int hay_n, const char* needle, int needle_n, int fro
 }
 
 bool in_set(char c, const char* set, int n) {
-  return n > 0 && std::memchr(set, c, static_cast<size_t>(n)) != nullptr;
+  for (int i = 0; i < n; ++i)
+    if (set[i] == c) return true;
+  return false;
 }
 
 // Decimal digits of v (most significant first) into out; returns the count.
@@ -347,7 +349,7 @@ void str::set_at(int index, char byte) {
 
 // --- building ----------------------------------------------------------------
 
-str& str::append(const char* bytes, int n) {
+str& str::append_grown(const char* bytes, int n) {
   if (bytes == nullptr || n <= 0) return *this;
   if (buf_ != nullptr && buf_->refs == 1 && end_ + n <= buf_->capacity) {
     buf_->used = end_;
@@ -373,15 +375,14 @@ str& str::append(const char* bytes, int n) {
   return *this;
 }
 
-str& str::append(char byte) { return append(&byte, 1); }
-
 str& str::append(const str& other) {
   if (other.empty()) return *this;
   if (empty()) {
     *this = other;
     return *this;
   }
-  str keep(other);  // other may be *this
+  if (other.buf_ != buf_) return append(other.data(), other.length());
+  str keep(other);  // other shares this buffer (may be *this)
   return append(keep.data(), keep.length());
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 template <typename T>
@@ -79,10 +80,30 @@ class str {
   void set_at(int index, char byte);
 
   // --- building -----------------------------------------------------------
-  str& append(const char* bytes, int n);
-  str& append(char byte);
+  str& append(const char* bytes, int n) {
+    // In place when this str alone holds a buffer with room.
+    if (n > 0 && bytes != nullptr && buf_ != nullptr && buf_->refs == 1 && end_ + n <= buf_->capacity) {
+      std::memmove(buf_->bytes + end_, bytes, static_cast<size_t>(n));
+      end_ += n;
+      buf_->used = end_;
+      return *this;
+    }
+    return append_grown(bytes, n);
+  }
+  str& append(char byte) {
+    // In place when this str alone holds a buffer with room.
+    if (buf_ != nullptr && buf_->refs == 1 && end_ < buf_->capacity) {
+      buf_->bytes[end_++] = byte;
+      buf_->used = end_;
+      return *this;
+    }
+    return append_grown(&byte, 1);
+  }
   str& append(const str& other);
   str& append(const char* text);
+  // Room for `extra` more bytes after the end, in a buffer this str alone
+  // holds, so that the appends that follow need no new buffer.
+  void reserve(int extra) { make_unique(extra); }
   str& operator+=(const str& other) { return append(other); }
   str& operator+=(const char* text) { return append(text); }
   str& operator+=(char byte) { return append(byte); }
@@ -265,6 +286,8 @@ class str {
   // A view of a buffer with static storage (the StrConst values).
   constexpr str(buffer* b, int begin, int end) noexcept : buf_(b), begin_(begin), end_(end) {}
   void assign_bytes(const char* bytes, int n);
+  // append() into a new buffer (or in place when there is room after all).
+  str& append_grown(const char* bytes, int n);
   void make_unique(int extra);
   static buffer* new_buffer(int capacity);
   static void drop(buffer* b);

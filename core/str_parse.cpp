@@ -14,8 +14,13 @@ namespace {
 
 inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// The sets are a few bytes long: a plain loop beats a call to memchr.
 inline bool in_set(char c, const str& set) {
-  return set.length() > 0 && std::memchr(set.data(), c, static_cast<size_t>(set.length())) != nullptr;
+  const char* s = set.data();
+  const int n = set.length();
+  for (int i = 0; i < n; ++i)
+    if (s[i] == c) return true;
+  return false;
 }
 
 // The field at or after position i: its start, its content range (quotes
@@ -398,6 +403,7 @@ str str::trim(const str& set) const {
   int b = 0, e = length();
   while (b < e && in_set(d[b], set)) ++b;
   while (e > b && in_set(d[e - 1], set)) --e;
+  if (b == 0 && e == length()) return *this;
   return substr(b, e - b);
 }
 

@@ -93,6 +93,12 @@ int phone::send_lpcp(const str& message, int, int) {
   return lpcp->queue(message);
 }
 
+int phone::send_whole_lpcp(const str& message) {
+  if (lpcp == nullptr) return kTplNone;
+  if (lpcp->state() != kTplConnected) return lpcp->state();
+  return lpcp->queue(message);
+}
+
 int phone::next_cseq() { return cseq++; }
 
 void phone::setup_tunnel(const str& transport, const str& name, const str& port) {

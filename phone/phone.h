@@ -52,6 +52,9 @@ class phone {
   // Hands a complete message to the connection. Returns the socket's send
   // result, or its state when it is not connected (the message is dropped).
   int send_lpcp(const str& message, int = 0, int = 0);
+  // The same for a message known to be whole (lpcp_writer::frames_itself),
+  // without the second look.
+  int send_whole_lpcp(const str& message);
   // The current CSeq number; the counter moves on by one.
   int next_cseq();
   str next_cseq_text() { return str(next_cseq(), 0); }

@@ -163,13 +163,17 @@ from_to_spec& from_to_spec::operator=(const str& value) {
   name_addr_form = parse(value, display, uri, param_text, false) ? 1 : 0;
   str scheme, user, host, port, uparams, headers;
   parse_sip_url(uri, scheme, user, host, port, uparams, headers);
-  address = scheme.empty() ? str("sip") : scheme;
+  address = str();
+  address.reserve((scheme.empty() ? 3 : scheme.length()) + 1 + (user.empty() ? 0 : user.length() + 1) +
+                  host.length());
+  if (scheme.empty()) address.append("sip", 3);
+  else address.append(scheme.data(), scheme.length());
   address.append(':');
   if (!user.empty()) {
-    address.append(user);
+    address.append(user.data(), user.length());
     address.append('@');
   }
-  address.append(host);
+  address.append(host.data(), host.length());
   if (uri.empty()) SIP_LOG(7, "SIP: using from_to_spec assign-oparator (=) with no URL on right side\n");
   read_params(*this, param_text);
   return *this;

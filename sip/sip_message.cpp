@@ -322,6 +322,11 @@ void sip_message::add_header_lines(const str& lines) {
 
 str sip_message::serialize(int compact) const {
   str out;
+  // Room for the usual message up front, so that it is not regrown on the
+  // way; a power of two, as the doubling of appends would have left it.
+  int room = 512;
+  while (room < 384 + body.length()) room *= 2;
+  out.reserve(room);
   if (is_request) {
     out.append(method);
     out.append(' ');

@@ -1,5 +1,7 @@
 #include "sip/sip_tools.h"
 
+#include <cstring>
+
 #include "core/log.h"
 #include "core/uri.h"
 
@@ -42,20 +44,30 @@ const str kTrimSet(" \t\r\n");
 // %00); returns the index where it stopped.
 int read_escaped(const str& t, int i, const char_class& cls, str& out) {
   const int n = t.length();
+  const char* d = t.data();
   while (i < n) {
-    char c = t[i];
-    if (c == '%' && i + 2 < n) {
-      int hi = hex_value(t[i + 1]);
-      int lo = hex_value(t[i + 2]);
-      if (hi < 0 || lo < 0) break;
-      if (hi == 0 && lo == 0) out.append(t.data() + i, 3);
-      else out.append(static_cast<char>(hi * 16 + lo));
-      i += 3;
+    // The run of plain class characters goes over in one piece.
+    int run = i;
+    while (run < n && d[run] != '%' && cls.has(d[run])) ++run;
+    if (run > i) {
+      out.append(d + i, run - i);
+      i = run;
       continue;
     }
-    if (!cls.has(c)) break;
-    out.append(c);
-    ++i;
+    if (d[i] != '%' || i + 2 >= n) {
+      if (d[i] == '%' && cls.has('%')) {
+        out.append('%');
+        ++i;
+        continue;
+      }
+      break;
+    }
+    int hi = hex_value(d[i + 1]);
+    int lo = hex_value(d[i + 2]);
+    if (hi < 0 || lo < 0) break;
+    if (hi == 0 && lo == 0) out.append(d + i, 3);
+    else out.append(static_cast<char>(hi * 16 + lo));
+    i += 3;
   }
   return i;
 }
@@ -64,72 +76,95 @@ int read_escaped(const str& t, int i, const char_class& cls, str& out) {
 
 void parse_sip_url(const str& text, str& scheme, str& user, str& host, str& port, str& params,
                    str& headers) {
-  str t = text.trim(kTrimSet);
+  // Works on offsets into `text`; every part but the user is a substring of it.
   scheme = str();
   user = str();
   host = str();
   port = str();
   params = str();
   headers = str();
-  int n = t.length();
-  int i = 0;
-  while (i < n && is_letter(t[i])) ++i;
-  if (i > 0 && i < n && t[i] == ':') {
-    str letters = t.substr(0, i);
-    str r = t.substr(i + 1);
-    int semi = r.find(';', 0);
-    str f = semi < 0 ? r : r.substr(0, semi);
-    bool accept = true;
-    if (f.is_number()) accept = letters == "sip" || letters == "sips" || letters == "tel";
+  const char* d = text.data();
+  int b = 0, e = text.length();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  auto trim_range = [&](int& from, int& to) {
+    while (from < to && blank(d[from])) ++from;
+    while (to > from && blank(d[to - 1])) --to;
+  };
+  trim_range(b, e);
+  if (b >= e) return;
+  int i = b;
+  while (i < e && is_letter(d[i])) ++i;
+  if (i > b && i < e && d[i] == ':') {
+    const str letters = text.substr(b, i - b);
+    // A number after the colon makes "host:port" of anything but sip, sips and tel.
+    bool accept = letters == "sip" || letters == "sips" || letters == "tel";
+    if (!accept) {
+      const char* semi = static_cast<const char*>(std::memchr(d + i + 1, ';', static_cast<size_t>(e - i - 1)));
+      const int f_end = semi != nullptr ? static_cast<int>(semi - d) : e;
+      accept = !text.substr(i + 1, f_end - i - 1).is_number();
+    }
     if (accept) {
       scheme = letters;
-      t = r;
+      b = i + 1;
     }
   }
-  n = t.length();
-  i = 0;
-  if (t.find('@', 0) >= 0) {
-    i = read_escaped(t, 0, user_chars(), user);
-    if (i < n && t[i] == ':') {
+  i = b;
+  if (std::memchr(d + b, '@', static_cast<size_t>(e - b)) != nullptr) {
+    const str t = text.substr(b, e - b);
+    int k = read_escaped(t, 0, user_chars(), user);
+    if (k < t.length() && t[k] == ':') {
       user.append(':');
-      i = read_escaped(t, i + 1, user_chars(), user);
+      k = read_escaped(t, k + 1, user_chars(), user);
     }
-    if (i >= n || t[i] != '@') SIP_LOG(9, "TOOLS: didn't find @ while parsing this URL %s\n", text.c_str());
-    ++i;
+    if (k >= t.length() || t[k] != '@') SIP_LOG(9, "TOOLS: didn't find @ while parsing this URL %s\n", text.c_str());
+    i = b + k + 1;
   }
   // Host: up to ';', '?' or a ':' outside brackets.
   int start = i;
   int depth = 0;
-  while (i < n) {
-    char c = t[i];
+  while (i < e) {
+    char c = d[i];
     if (c == '[') depth = 1;
     else if (c == ']') depth = 0;
     else if (c == ';' || c == '?' || (c == ':' && depth == 0)) break;
     ++i;
   }
-  host = t.substr(start, i - start).trim(kTrimSet);
-  t = t.substr(i).trim(kTrimSet);
-  if (!t.empty() && t[0] == ':') {
-    str rest = t.substr(1).trim(kTrimSet);
-    int j = 0;
-    while (j < rest.length() && port_chars().has(rest[j])) ++j;
-    port = rest.substr(0, j);
-    t = rest.substr(j).trim(kTrimSet);
+  if (start < e) {
+    int hb = start, he = i;
+    trim_range(hb, he);
+    host = text.substr(hb, he - hb);
   }
-  if (!t.empty() && t[0] == '?') {
-    headers = t.substr(1).trim(kTrimSet);
+  b = i < e ? i : e;
+  trim_range(b, e);
+  if (b < e && d[b] == ':') {
+    ++b;
+    trim_range(b, e);
+    int j = b;
+    while (j < e && port_chars().has(d[j])) ++j;
+    port = text.substr(b, j - b);
+    b = j;
+    trim_range(b, e);
+  }
+  if (b < e && d[b] == '?') {
+    int hb = b + 1, he = e;
+    trim_range(hb, he);
+    headers = text.substr(hb, he - hb);
     return;
   }
-  int q = t.find('?', 0);
-  str p = q < 0 ? t : t.substr(0, q);
-  for (int k = 0; k < p.length(); ++k) {
-    if (p[k] == '\r' || p[k] == '\n') {
-      p = p.substr(0, k);
+  const char* q = static_cast<const char*>(std::memchr(d + b, '?', static_cast<size_t>(e - b)));
+  const int q_at = q != nullptr ? static_cast<int>(q - d) : -1;
+  int pb = b, pe = q_at < 0 ? e : q_at;
+  for (int k = pb; k < pe; ++k) {
+    if (d[k] == '\r' || d[k] == '\n') {
+      pe = k;
       break;
     }
   }
-  params = p.trim(str("; \t"));
-  if (q >= 0) headers = t.substr(q + 1);
+  auto param_trim = [](char c) { return c == ';' || c == ' ' || c == '\t'; };
+  while (pb < pe && param_trim(d[pb])) ++pb;
+  while (pe > pb && param_trim(d[pe - 1])) --pe;
+  params = text.substr(pb, pe - pb);
+  if (q_at >= 0) headers = text.substr(q_at + 1, e - q_at - 1);
 }
 
 namespace {
@@ -257,9 +292,11 @@ str get_nth_param(const str& text, int n, char sep) {
 }
 
 str get_header_param(const str& value, const str& name, char sep) {
-  // One pass over the pieces (the same splitting as get_nth_param).
+  // One pass over the pieces (the same splitting as get_nth_param), on
+  // offsets: only the value found becomes a substring.
   const char* p = value.data();
   const int len = value.length();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   int start = 0;
   bool quoted = false;
   for (int i = 0; i <= len; ++i) {
@@ -275,24 +312,29 @@ str get_header_param(const str& value, const str& name, char sep) {
       }
       if (quoted || c != sep) continue;
     }
-    str piece = value.substr(start, i - start).trim(kTrimSet);
+    int b = start, e = i;
     start = i + 1;
-    if (piece.empty()) return str();
-    int eq = piece.find('=', 0);
-    if (eq >= 0) {
-      str key = piece.substr(0, eq).trim(kTrimSet);
-      if (key == name) {
-        str v = piece.substr(eq + 1).trim(kTrimSet);
-        if (!v.empty()) {
-          if (v[0] == '"') {
-            if (v.length() < 2 || v[v.length() - 1] != '"')
-              SIP_LOG(4, "SIP: missing 2nd quote at the end while parsing parameter: %s\n", v.c_str());
-            v = v.length() >= 2 ? v.substr(1, v.length() - 2) : str();
-          }
-          return v;
-        }
+    while (b < e && blank(p[b])) ++b;
+    while (e > b && blank(p[e - 1])) --e;
+    if (b == e) return str();
+    const char* eq = static_cast<const char*>(std::memchr(p + b, '=', static_cast<size_t>(e - b)));
+    if (eq == nullptr) continue;
+    const int at = static_cast<int>(eq - p);
+    int kb = b, ke = at;
+    while (kb < ke && blank(p[kb])) ++kb;
+    while (ke > kb && blank(p[ke - 1])) --ke;
+    if (!name.equals(p + kb, ke - kb)) continue;
+    int vb = at + 1, ve = e;
+    while (vb < ve && blank(p[vb])) ++vb;
+    if (vb == ve) continue;
+    if (p[vb] == '"') {
+      if (ve - vb < 2 || p[ve - 1] != '"') {
+        str v = value.substr(vb, ve - vb);
+        SIP_LOG(4, "SIP: missing 2nd quote at the end while parsing parameter: %s\n", v.c_str());
       }
+      return ve - vb >= 2 ? value.substr(vb + 1, ve - vb - 2) : str();
     }
+    return value.substr(vb, ve - vb);
   }
   return str();
 }

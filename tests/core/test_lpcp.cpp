@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/lpcp.h"
+#include "core/message.h"
 
 TEST(LpcpWriter, RequestWithHeadersAndBody) {
   lpcp_writer w(str("TUNNEL UDP PDU"));
@@ -38,4 +39,44 @@ TEST(LpcpWriter, RefusesValuesThatWouldSplitTheMessage) {
   EXPECT_FALSE(badname.header("Na:me", str("v")));
   lpcp_writer badline(str("STATE\r\nQUIT"));
   EXPECT_TRUE(badline.finish().empty());
+}
+
+// frames_itself() lets the sender skip its second look, so it must never be
+// true for a text that the reader would not take as exactly one message.
+TEST(LpcpWriter, FramesItselfOnlyWhenTheReaderAgrees) {
+  struct framing_case {
+    const char* what;
+    lpcp_writer w;
+    bool frames_itself;
+  };
+  auto with_header = [](const char* words, const char* name, const char* value) {
+    lpcp_writer w{str(words)};
+    w.header(name, str(value));
+    return w;
+  };
+  auto with_body = [](const char* words, const char* bytes) {
+    lpcp_writer w{str(words)};
+    w.header("CSeq", 3);
+    w.body(str(bytes));
+    return w;
+  };
+  framing_case cases[] = {
+      {"headers only", with_header("STATE", "CSeq", "1"), true},
+      {"body", with_body("TUNNEL UDP PDU", "abc\r\n\r\nQUIT LPCP/1.1\r\n\r\n"), true},
+      {"reply", lpcp_writer::reply(200, str("Ok")), true},
+      {"length header", with_header("STATE", "Content-Length", "0"), false},
+      {"compact length header", with_header("STATE", "L", "4"), false},
+      {"length header between blanks", with_header("STATE", " content-length\t", "0"), false},
+      {"colon in the request line", with_header("Content-Length: 9 X", "CSeq", "1"), false},
+      {"colon in the reply text", lpcp_writer::reply(200, str("l: 5")), false},
+      {"refused header", with_header("STATE", "Value", "a\nb"), false},
+  };
+  for (framing_case& c : cases) {
+    EXPECT_EQ(c.w.frames_itself(), c.frames_itself) << c.what;
+    const str m = c.w.finish();
+    if (!c.w.frames_itself()) continue;
+    str first;
+    ASSERT_TRUE(cut_first_message(first, m, true)) << c.what;
+    EXPECT_EQ(skip_whitespace(m) + first.length(), m.length()) << c.what;
+  }
 }

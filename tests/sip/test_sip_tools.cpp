@@ -28,6 +28,28 @@ TEST_F(SipToolsTest, ParseSipUrlTable) {
       {"sip:%41b%00c@h", "sip", "Ab%00c", "h", "", "", ""},
       {"sip:%zz@h%41", "sip", "", "zz@h%41", "", "", ""},
       {"  sips:bob@b.example?x=1  ", "sips", "bob", "b.example", "", "", "x=1"},
+      // Edge cases, with the results of the parser before it worked on offsets.
+      {"", "", "", "", "", "", ""},
+      {"   ", "", "", "", "", "", ""},
+      {"sip:", "sip", "", "", "", "", ""},
+      {"sip:@", "sip", "", "", "", "", ""},
+      {"@", "", "", "", "", "", ""},
+      {"sip:u@", "sip", "u", "", "", "", ""},
+      {"abc:123;x", "", "", "abc", "123", "x", ""},
+      {"abc:x12", "abc", "", "x12", "", "", ""},
+      {"sips:1234", "sips", "", "1234", "", "", ""},
+      {"sip:a%4", "sip", "", "a%4", "", "", ""},
+      {"sip:a%@h", "sip", "a", "@h", "", "", ""},
+      {"sip:u:p%3Aq@h", "sip", "u:p:q", "h", "", "", ""},
+      {"sip:u@h ; lr ; ? a=b ", "sip", "u", "h", "", "lr", " a=b"},
+      {"sip:u@h:5;x=1\r\n;y", "sip", "u", "h", "5", "x=1", ""},
+      {"sip:u@[::1]:5062;transport=udp", "sip", "u", "[::1]", "5062", "transport=udp", ""},
+      {"SIP:U@H:5;;;?", "SIP", "U", "H", "5", "", ""},
+      {"sip:u@h: 77 ;a", "sip", "u", "h", "77", "a", ""},
+      {"sip:u@h?;a", "sip", "u", "h", "", "", ";a"},
+      {"h;p?x?y", "", "", "h", "", "p", "x?y"},
+      {"u@h@i", "", "u", "h@i", "", "", ""},
+      {"sip:a b@h", "sip", "a", "b@h", "", "", ""},
   };
   for (const url_case& c : cases) {
     str scheme, user, host, port, params, headers;
@@ -48,6 +70,27 @@ TEST_F(SipToolsTest, HeaderParams) {
   EXPECT_EQ(S(get_via_param(via, str("rport"))), "");
   EXPECT_EQ(S(get_header_param(str("a;x=\"open"), str("x"), ';')), "ope");
   EXPECT_TRUE(logged("missing 2nd quote"));
+  // Edge cases, with the results of the look-up before it worked on offsets.
+  struct param_case {
+    const char* value;
+    const char* name;
+    char sep;
+    const char* expected;
+  };
+  const param_case params[] = {
+      {"x = 1 ; y= \"q\\\"z\" ;X=3", "y", ';', "q\\\"z"},
+      {";;branch=1", "branch", ';', ""},  // an empty piece ends the search
+      {"a=;a=2", "a", ';', "2"},          // an empty value does not count
+      {"a= \"\" ;b", "a", ';', ""},
+      {"a=\"", "a", ';', ""},
+      {"=v;b=1", "", ';', "v"},
+      {"k\\;x=1;x=2", "x", ';', "2"},     // an escaped separator does not split
+      {"realm=\"a, b\", nonce=x", "nonce", ',', "x"},
+      {"b=1;\tB = two words ", "B", ';', "1"},
+      {"c=1\\", "c", ';', ""},            // a backslash at the end hides the last piece
+  };
+  for (const param_case& c : params)
+    EXPECT_EQ(S(get_header_param(str(c.value), str(c.name), c.sep)), c.expected) << c.value << " / " << c.name;
   // A quoted comma does not split; an escaped quote does not end the quote.
   str list_text("\"Doe, John\" <sip:j@h>, \"a\\\"b,c\" <sip:k@h>");
   EXPECT_EQ(S(get_nth_param(list_text, 0, ',')), "\"Doe, John\" <sip:j@h>");
