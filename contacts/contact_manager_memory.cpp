@@ -41,6 +41,26 @@ list<number_key> phone_numbers(const Contact& contact, const list<number_key>* k
   return out;
 }
 
+// The numbers the last detail change found, in any store: the next change
+// or deletion is mostly about the same contact. The values are copies of
+// their own, so that the memo keeps no message buffer alive.
+list<number_key>& recent_numbers() {
+  static list<number_key> recent;
+  return recent;
+}
+
+void remember_numbers(const list<number_key>& numbers) {
+  list<number_key>& recent = recent_numbers();
+  recent.clear();
+  for (const number_key& n : numbers) {
+    number_key copy;
+    copy.value = str(n.value.data(), n.value.length());
+    copy.dialable = n.dialable;
+    copy.key = str(n.key.data(), n.key.length());
+    recent.push_back(copy);
+  }
+}
+
 // ContactManager::GetNumberKeys from the numbers phone_numbers found.
 list<str> number_keys(const list<number_key>& numbers) {
   list<str> keys;
@@ -61,11 +81,13 @@ int ContactNumberStore::ChangeDetail(ContactId& id, const ContactDetail& detail,
   Contact* stored = Stored(id);
   if (stored == nullptr) return R::ErrorContactNotFound;
   // The details the change leaves as they were keep their number keys.
-  const list<number_key> before = phone_numbers(*stored, nullptr);
+  const list<number_key> before = phone_numbers(*stored, &recent_numbers());
   ContactDetail d = detail;
   if (set) stored->SetDetail(d);
   else stored->AddDetail(d);
-  ReindexNumbers(id, number_keys(before), number_keys(phone_numbers(*stored, &before)));
+  const list<number_key> after = phone_numbers(*stored, &before);
+  ReindexNumbers(id, number_keys(before), number_keys(after));
+  remember_numbers(after);
   return R::AllGood;
 }
 
@@ -73,7 +95,7 @@ int ContactNumberStore::DeleteContact(const ContactId& id) {
   Contact* stored = Stored(id);
   if (stored == nullptr) return R::ErrorContactNotFound;
   ContactId copy = id;
-  ReindexNumbers(copy, GetNumberKeys(*stored), list<str>());
+  ReindexNumbers(copy, number_keys(phone_numbers(*stored, &recent_numbers())), list<str>());
   contacts.erase(id.GetLocalId());
   return R::AllGood;
 }
