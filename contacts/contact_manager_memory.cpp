@@ -4,6 +4,77 @@
 
 namespace {
 using R = ContactAccessResult;
+
+// A phone-number detail's value, whether it is dialable, and its number key.
+struct number_key {
+  str value;
+  bool dialable = false;
+  str key;
+};
+
+const number_key* find_value(const list<number_key>* numbers, const str& value) {
+  if (numbers != nullptr)
+    for (const number_key& k : *numbers)
+      if (k.value.equals(value, true)) return &k;
+  return nullptr;
+}
+
+// The phone numbers of a contact in detail order. A value found in `known`
+// or `also_known` (byte for byte) takes its result from there: both tests
+// depend on the value alone. Their parses log a malformed value from SIP
+// log level 4 on, and there every value is parsed again, so the log keeps
+// each line.
+list<number_key> phone_numbers(const Contact& contact, const list<number_key>* known,
+                               const list<number_key>* also_known = nullptr) {
+  const bool reuse = log_get_level(0) < 4;
+  list<number_key> out;
+  for (const ContactDetail& d : contact.GetDetails(DetailCategory::PhoneNumber)) {
+    number_key n;
+    n.value = d.GetValue();
+    const number_key* same = nullptr;
+    if (reuse) {
+      same = find_value(known, n.value);
+      if (same == nullptr) same = find_value(also_known, n.value);
+    }
+    if (same != nullptr) {
+      n.dialable = same->dialable;
+      n.key = same->key;
+    } else {
+      n.dialable = contact_is_dialable(n.value);
+      if (n.dialable) n.key = contact_canonical_uri(n.value);
+    }
+    out.push_back(n);
+  }
+  return out;
+}
+
+// The numbers the last detail change found, in any store: the next change
+// or deletion is mostly about the same contact. The values are copies of
+// their own, so that the memo keeps no message buffer alive.
+list<number_key>& recent_numbers() {
+  static list<number_key> recent;
+  return recent;
+}
+
+void remember_numbers(const list<number_key>& numbers) {
+  list<number_key>& recent = recent_numbers();
+  recent.clear();
+  for (const number_key& n : numbers) {
+    number_key copy;
+    copy.value = str(n.value.data(), n.value.length());
+    copy.dialable = n.dialable;
+    copy.key = str(n.key.data(), n.key.length());
+    recent.push_back(copy);
+  }
+}
+
+// ContactManager::GetNumberKeys from the numbers phone_numbers found.
+list<str> number_keys(const list<number_key>& numbers) {
+  list<str> keys;
+  for (const number_key& n : numbers)
+    if (n.dialable) keys.push_back(n.key);
+  return keys;
+}
 }  // namespace
 
 // --- shared by both stores ------------------------------------------------------
@@ -16,11 +87,14 @@ ContactNumberStore::~ContactNumberStore() {
 int ContactNumberStore::ChangeDetail(ContactId& id, const ContactDetail& detail, bool set) {
   Contact* stored = Stored(id);
   if (stored == nullptr) return R::ErrorContactNotFound;
-  list<str> old_keys = GetNumberKeys(*stored);
+  // The details the change leaves as they were keep their number keys.
+  const list<number_key> before = phone_numbers(*stored, &recent_numbers());
   ContactDetail d = detail;
   if (set) stored->SetDetail(d);
   else stored->AddDetail(d);
-  ReindexNumbers(id, old_keys, GetNumberKeys(*stored));
+  const list<number_key> after = phone_numbers(*stored, &before, &recent_numbers());
+  ReindexNumbers(id, number_keys(before), number_keys(after));
+  remember_numbers(after);
   return R::AllGood;
 }
 
@@ -28,7 +102,7 @@ int ContactNumberStore::DeleteContact(const ContactId& id) {
   Contact* stored = Stored(id);
   if (stored == nullptr) return R::ErrorContactNotFound;
   ContactId copy = id;
-  ReindexNumbers(copy, GetNumberKeys(*stored), list<str>());
+  ReindexNumbers(copy, number_keys(phone_numbers(*stored, &recent_numbers())), list<str>());
   contacts.erase(id.GetLocalId());
   return R::AllGood;
 }

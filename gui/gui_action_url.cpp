@@ -2,6 +2,8 @@
 // administrator set for the event, its "$" query values filled in, and
 // shows what a minibrowser document in the answer asks for.
 
+#include <cstring>
+
 #include "core/log.h"
 #include "core/url_fetch.h"
 #include "gui/gui_object.h"
@@ -51,7 +53,7 @@ str loggable(const WebUri& uri) {
 
 int action_url_setting(const str& event) {
   for (const action_event& e : kActionEvents)
-    if (event.equals(str(e.name), false)) return e.setting;
+    if (event.equals(e.name, static_cast<int>(strlen(e.name)), false)) return e.setting;
   return -1;
 }
 

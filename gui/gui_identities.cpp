@@ -30,6 +30,19 @@ str composed_address(const str& user, const str& user_host) {
   return out;
 }
 
+// The normal form of `text`, from the memo when it was made from the same
+// bytes (normalize_uri depends on its argument alone). Its parse logs a
+// malformed address from SIP log level 4 on: there it runs every time, so
+// the log keeps each line.
+const str& memo_normal(uri_normal_memo& memo, const str& text) {
+  if (!memo.valid || log_get_level(0) >= 4 || !memo.text.equals(text, true)) {
+    memo.text = str(text.data(), text.length());
+    memo.normal = gui_object::normalize_uri(text);
+    memo.valid = true;
+  }
+  return memo.normal;
+}
+
 }  // namespace
 
 bool gui_object::identity_is_configured(int n) {
@@ -112,13 +125,16 @@ int gui_object::identity_for_address(const str& address, bool strict) {
   if (address.empty()) return -1;
   for (int n = 1; n <= kIdentities; ++n)
     if (address == identities[n - 1].address) return n;
-  str normal = normalize_uri(address);
-  // Most identities are unused and have no address: the normal form of an
-  // empty one is worked out once.
-  const str empty_normal = normalize_uri(str());
-  auto normal_of = [&](const str& candidate) { return candidate.empty() ? empty_normal : normalize_uri(candidate); };
+  // Each call asks for the same few addresses: their normal forms are kept
+  // with the texts they were made from. Most identities are unused and have
+  // no address: the normal form of an empty one is worked out once.
+  const str normal = memo_normal(asked_address_normal, address);
+  static const str empty_normal = normalize_uri(str());
+  auto normal_of = [&](uri_normal_memo& memo, const str& candidate) -> const str& {
+    return candidate.empty() ? empty_normal : memo_normal(memo, candidate);
+  };
   for (int n = 1; n <= kIdentities; ++n)
-    if (normal == normal_of(identities[n - 1].address)) return n;
+    if (normal == normal_of(identities[n - 1].address_normal, identities[n - 1].address)) return n;
   if (!strict) {
     str composed[kIdentities];
     for (int n = 1; n <= kIdentities; ++n)
@@ -126,7 +142,7 @@ int gui_object::identity_for_address(const str& address, bool strict) {
     for (int n = 1; n <= kIdentities; ++n)
       if (address == composed[n - 1]) return n;
     for (int n = 1; n <= kIdentities; ++n)
-      if (normal == normal_of(composed[n - 1])) return n;
+      if (normal == normal_of(identities[n - 1].composed_normal, composed[n - 1])) return n;
   }
   str number = address.trim(" ");
   if (number.is_number() || (number.starts_with("+") && number.substr(1).is_number())) {

@@ -54,6 +54,29 @@ void state_text_led(gui_object& gui, const str& text, int& state, int& colour) {
   else colour = kRed;
 }
 
+// The LED rule of a key type. Type names compare without case, as `str ==`
+// does; the first letter picks the few names worth comparing, so the many
+// unused keys cost no string compares on each refresh.
+enum class led_rule { none, state_text, button, mult, orbit, dest, redirect, auto_answer, keyevent, call_agent, line };
+
+led_rule led_rule_of(const FkeyDefinition& record, const str& type) {
+  if (record.IsXmlDefinition()) return led_rule::state_text;
+  if (type.empty()) return led_rule::none;
+  static const struct {
+    const char* name;
+    led_rule rule;
+  } kRules[] = {
+      {"presence", led_rule::state_text}, {"bossadmin", led_rule::state_text}, {"button", led_rule::button},
+      {"mult", led_rule::mult},           {"orbit", led_rule::orbit},          {"dest", led_rule::dest},
+      {"blf", led_rule::dest},            {"redirect", led_rule::redirect},    {"auto_answer", led_rule::auto_answer},
+      {"keyevent", led_rule::keyevent},   {"call_agent", led_rule::call_agent}, {"line", led_rule::line}};
+  char first = type[0];
+  if (first >= 'A' && first <= 'Z') first = static_cast<char>(first - 'A' + 'a');
+  for (const auto& r : kRules)
+    if (r.name[0] == first && type == r.name) return r.rule;
+  return led_rule::none;
+}
+
 }  // namespace
 
 void gui_object::send_led_message(const str& body) {
@@ -131,7 +154,8 @@ void gui_object::message_led_state(bool ringing, int& state_value, int& colour) 
 }
 
 int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour, bool& ringing) {
-  str type = record.GetType();
+  const led_rule rule = led_rule_of(record, record.GetType());
+  if (rule == led_rule::none) return kOff;
   channel_iterator first;
   for (channel_iterator c = channels.begin(); c.valid(); ++c)
     if (c->line_key == index) {
@@ -139,12 +163,12 @@ int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour,
       break;
     }
   const int monitored = fkey_monitor_state(index);
-  if (record.IsXmlDefinition() || type == "presence" || type == "bossadmin") {
+  if (rule == led_rule::state_text) {
     int s = kOff;
     state_text_led(*this, record.GetState(), s, colour);
     return s;
   }
-  if (type == "button") {
+  if (rule == led_rule::button) {
     str value = fkey_value(index);
     int r = parse_led_key(value);
     if (r < 0) {
@@ -165,7 +189,7 @@ int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour,
     if (l == "record" || l == "message") return kBlink;
     return kOff;
   }
-  if (type == "mult") {
+  if (rule == led_rule::mult) {
     colour = kGreen;
     if (first.valid()) {
       int s = first->call_state;
@@ -184,12 +208,12 @@ int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour,
     }
     return kOff;
   }
-  if (type == "orbit") {
+  if (rule == led_rule::orbit) {
     if (monitored == 0) return kOff;
     colour = kRed;
     return kSlowBlink;
   }
-  if (type == "dest" || type == "blf") {
+  if (rule == led_rule::dest) {
     colour = kRed;
     int s = kOff;
     if (first.valid()) {
@@ -215,9 +239,9 @@ int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour,
     }
     return s;
   }
-  if (type == "redirect") return redirect_key_active(fkey_value(index), index) ? kOn : kOff;
-  if (type == "auto_answer") return auto_answer_key_active(fkey_value(index)) ? kOn : kOff;
-  if (type == "keyevent") {
+  if (rule == led_rule::redirect) return redirect_key_active(fkey_value(index), index) ? kOn : kOff;
+  if (rule == led_rule::auto_answer) return auto_answer_key_active(fkey_value(index)) ? kOn : kOff;
+  if (rule == led_rule::keyevent) {
     colour = kGreen;
     str value = fkey_value(index);
     str name = value.field(0, ':', false, true, true);
@@ -239,7 +263,7 @@ int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour,
     } else if (value == "F_HOLD") on = find_channel(line_status::holding).valid();
     return on ? kOn : kOff;
   }
-  if (type == "call_agent") {
+  if (rule == led_rule::call_agent) {
     int agent = the_phone != nullptr ? the_phone->presence.GetAgentState() : 1;
     str value = fkey_value(index);
     if (value == "F_CALL_AGENT_LOGGEDIN") return agent != 1 ? kOn : kOff;
@@ -247,7 +271,7 @@ int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour,
     if (value == "F_CALL_AGENT_WORKINGAFTERCALL") return agent == 4 ? kOn : kOff;
     return kOff;
   }
-  if (type == "line") {
+  if (rule == led_rule::line) {
     colour = kGreen;
     if (monitored == 1) {
       ringing = true;

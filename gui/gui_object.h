@@ -1852,6 +1852,7 @@ class gui_object : public call_events {
   int ignore_park_key = 0;
   timeout ignore_park_key_timer;
   identity_state identities[kIdentities];
+  uri_normal_memo asked_address_normal;  // of the last address identity_for_address was asked
   TimerManager timers;
   channel_list channels{1};
   FkeyDefinition fkeys[kFkeys];

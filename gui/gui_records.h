@@ -55,6 +55,14 @@ struct key_dialog_state {
   str texts[4];
 };
 
+// A text and its normal form (gui_object::normalize_uri), kept so that a
+// look-up asked the same text again does not parse it again.
+struct uri_normal_memo {
+  bool valid = false;
+  str text;  // a copy of its own, not a view into a message
+  str normal;
+};
+
 // The GUI's view of one identity.
 struct identity_state {
   // 0 registered, 1 failed, 2 registering, 3 closed, 4 inactive, 5 empty
@@ -81,6 +89,10 @@ struct identity_state {
   int missed_calls = 0;
   bool no_auto_logoff = false;
   str address;  // the address of record as the registrar reported it
+  // The normal forms of `address` and of the address composed from the
+  // identity's user name and host, for identity_for_address.
+  uri_normal_memo address_normal;
+  uri_normal_memo composed_normal;
 
   // State 5 and the status, rules, context and counter emptied; the rest
   // keeps its values.

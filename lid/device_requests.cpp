@@ -149,6 +149,10 @@ void lpcp_speaker(lpcp_link& link, const str& request) {
       mixer_mode = 1;
     } else if (v == "OFF") {
       mixer_mode = 0;
+    } else if (v == "IDLE") {
+      // phoneapp's mixer source with the stop script: the script silences
+      // the player, so nothing changes here and nothing is answered.
+      return;
     } else if (!(v == "SYNTH-RTP")) {
       lpcp_reply(link, request, "500 Bad Request");
       return;

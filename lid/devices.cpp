@@ -126,11 +126,26 @@ bool g_commit_due = false;
 
 // What the display and LED files last got, and under which root: a request
 // that changes nothing (a DISPLAY ON while lit) does not touch them again.
+// What the LED file shows; the file is built again only when one changed.
+struct led_file_inputs {
+  bool backlight = false;
+  int contrast = 0;
+  int word_sent = 0;
+  int word = 0;
+  unsigned led_changes = 0;
+  bool operator==(const led_file_inputs&) const = default;
+};
+
 struct host_files_written {
   std::string root;
   std::string leds;
   bool display = false;
+  bool led_inputs_known = false;
+  led_file_inputs led_inputs;
 };
+
+// Counts the changes of the key LEDs' states (what leds() holds).
+unsigned g_led_changes = 0;
 
 host_files_written& files_written() {
   static host_files_written w;
@@ -146,7 +161,11 @@ void forget_other_root() {
 }
 
 void write_led_file() {
-  // Built in place: the text is made on every LED or backlight request.
+  forget_other_root();
+  host_files_written& written = files_written();
+  const led_file_inputs inputs{display().backlight, display().contrast, g_local_word_sent & 0xffff, led_word(),
+                               g_led_changes};
+  if (written.led_inputs_known && inputs == written.led_inputs) return;
   std::string text;
   text.reserve(512);
   text += display().backlight ? "backlight on\n" : "backlight off\n";
@@ -179,13 +198,15 @@ void write_led_file() {
     }
     text += '\n';
   }
-  forget_other_root();
-  if (text == files_written().leds) return;
-  files_written().leds = platform::leds_write(text) ? text : std::string();
+  const bool same = text == written.leds;
+  if (!same) written.leds = platform::leds_write(text) ? text : std::string();
+  written.led_inputs = inputs;
+  written.led_inputs_known = same || !written.leds.empty();
 }
 
 void led_output(int n, bool lit) {
   leds()[n].lit = lit;
+  ++g_led_changes;
   if (n <= kKeyLeds) {
     set_local_led(n, lit);  // writes the LED file
   } else {
@@ -427,11 +448,13 @@ void lcd_set_led(const str& led_text, const str& state, int period) {
   if (s == "on" || s == "off") {
     l.timer.stop();
     l.state = s;
+    ++g_led_changes;
     led_output(static_cast<int>(n), s == "on");
   } else if (s == "blink") {
     l.timer.stop();
     l.state = s;
     l.period = period == 0 ? 250 : period;
+    ++g_led_changes;
     led_output(static_cast<int>(n), true);
     int half = l.period / 2;
     if (half >= 1 && half <= 4999) {

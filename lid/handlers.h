@@ -95,6 +95,9 @@ void keypad_read_event(int& event, bool& got);
 void keypad_poll_timer_cb(uint32_t, uint32_t);
 void keypad_poll_start();
 void keypad_poll_stop();
+// The key FIFO while the keypad is polled and the loop is to read it on
+// data (no timer on a host); -1 otherwise.
+int keypad_watched_fd();
 void roda456_handle_kb(int raw);
 void key_queue_reset();
 int key_queue_count();

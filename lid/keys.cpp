@@ -24,6 +24,7 @@ namespace {
 constexpr int kReplayQueueSize = 100;
 
 lid::timeout g_keypad_poll_timer;
+bool g_keypad_polling = false;
 lid::timeout g_replay_timer;
 lid::timeout g_headset_timer;
 int g_led_word = 0x7fff;
@@ -266,18 +267,28 @@ int code_of_key_name(const str& name) {
 
 void keypad_poll_timer_cb(uint32_t, uint32_t) {
   if (key_fifo_fd >= 0) {
+    // From now on the loop reads the FIFO when it has data.
     key_fifo_read();
-  } else {
-    int event = 0;
-    bool got = false;
-    keypad_read_event(event, got);
-    if (got) roda456_handle_kb(event);
+    return;
   }
+  int event = 0;
+  bool got = false;
+  keypad_read_event(event, got);
+  if (got) roda456_handle_kb(event);
   g_keypad_poll_timer.start(50, keypad_poll_timer_cb, 0, 0);
 }
 
-void keypad_poll_start() { g_keypad_poll_timer.start(50, keypad_poll_timer_cb, 0, 0); }
-void keypad_poll_stop() { g_keypad_poll_timer.stop(); }
+void keypad_poll_start() {
+  g_keypad_polling = true;
+  g_keypad_poll_timer.start(50, keypad_poll_timer_cb, 0, 0);
+}
+
+void keypad_poll_stop() {
+  g_keypad_polling = false;
+  g_keypad_poll_timer.stop();
+}
+
+int keypad_watched_fd() { return g_keypad_polling && !g_keypad_poll_timer.pending() ? key_fifo_fd : -1; }
 
 void key_fifo_read() {
   std::string line;

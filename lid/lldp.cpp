@@ -1,8 +1,10 @@
 #include "lid/lldp.h"
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/files.h"
 #include "core/mac_address.h"
@@ -21,6 +23,8 @@ namespace {
 constexpr uint16_t kLldpType = 0x88CC;
 const unsigned char kNearestBridge[6] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x0E};
 const char* const kStoredPolicy = "/qeltconfig/lldp_settings.txt";
+const char* const kStoredPolicyFolder = "/qeltconfig";
+const char* const kStoredPolicyName = "lldp_settings.txt";
 const char* const kRestartCount = "/qeltconfig/lldp_restarts.txt";
 
 lldp_socket g_socket;
@@ -283,8 +287,76 @@ void lldp_save_settings(int vlan, int priority, int dscp) {
                static_cast<char>(priority & 0xff), static_cast<char>(dscp & 0xff)};
   make_parent_dirs(kStoredPolicy);
   file_write_all(kStoredPolicy, str(b, 4));
+  lldp_forget_stored_policy();
 }
 
-void lldp_clear_settings() { unlink(platform_path(kStoredPolicy).c_str()); }
+void lldp_clear_settings() {
+  unlink(platform_path(kStoredPolicy).c_str());
+  lldp_forget_stored_policy();
+}
+
+namespace {
+
+// The stored policy as last read, kept until an inotify watch on its folder
+// reports a change of the file (every socket's TOS asks for it).
+struct stored_policy {
+  bool known = false;
+  bool present = false;
+  int vlan = 0, priority = 0, dscp = 0;
+  std::string root;  // the root folder the watch is for
+  int inotify_fd = -1;
+  int watch = -1;
+};
+stored_policy g_stored;
+
+bool watch_stored_policy() {
+  if (g_stored.inotify_fd < 0) g_stored.inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (g_stored.inotify_fd < 0) return false;
+  if (g_stored.watch >= 0 && g_stored.root == platform::root()) return true;
+  if (g_stored.watch >= 0) inotify_rm_watch(g_stored.inotify_fd, g_stored.watch);
+  g_stored.root = platform::root();
+  g_stored.watch = inotify_add_watch(g_stored.inotify_fd, platform_path(kStoredPolicyFolder).c_str(),
+                                     IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM |
+                                         IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+  return g_stored.watch >= 0;
+}
+
+}  // namespace
+
+bool lldp_stored_policy(int& vlan, int& priority, int& dscp) {
+  if (!g_stored.known || g_stored.root != platform::root()) {
+    // The watch comes first, so that a change after the read is reported.
+    bool watched = watch_stored_policy();
+    g_stored.present = lldp_load_settings(g_stored.vlan, g_stored.priority, g_stored.dscp);
+    g_stored.known = watched;
+  }
+  if (!g_stored.present) return false;
+  vlan = g_stored.vlan;
+  priority = g_stored.priority;
+  dscp = g_stored.dscp;
+  return true;
+}
+
+void lldp_forget_stored_policy() { g_stored.known = false; }
+
+int lldp_stored_policy_watch_fd() { return g_stored.watch >= 0 ? g_stored.inotify_fd : -1; }
+
+void lldp_stored_policy_watch_read() {
+  if (g_stored.inotify_fd < 0) return;
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    ssize_t n = read(g_stored.inotify_fd, buffer, sizeof buffer);
+    if (n <= 0) return;
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      if ((e->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) != 0 ||
+          (e->len > 0 && strcmp(e->name, kStoredPolicyName) == 0))
+        g_stored.known = false;
+      // The folder itself went: the next read sets the watch up again.
+      if ((e->mask & IN_IGNORED) != 0 && e->wd == g_stored.watch) g_stored.watch = -1;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  }
+}
 
 int lldp_restart_count() { return file_read(kRestartCount).trim().to_int(0); }

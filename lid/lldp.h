@@ -44,6 +44,16 @@ void lldp_reset_state();
 bool lldp_load_settings(int& vlan, int& priority, int& dscp);
 void lldp_save_settings(int vlan, int priority, int dscp);
 void lldp_clear_settings();
+// lldp_load_settings() read once and again only after the file changed:
+// an inotify watch on its folder, read by the loop, reports changes; where
+// no watch can be set the file is read on every call.
+bool lldp_stored_policy(int& vlan, int& priority, int& dscp);
+// Reads the file again at the next call (after lid itself wrote it).
+void lldp_forget_stored_policy();
+// The watch descriptor for the loop (-1 while there is no watch), and the
+// reading of its events.
+int lldp_stored_policy_watch_fd();
+void lldp_stored_policy_watch_read();
 
 // Policy restarts in a row: a policy that keeps changing restarts the
 // phone at most this many times until one is confirmed.

@@ -104,14 +104,140 @@ bool lpcp_set_room(bool room) {
 
 // ---- request parsing ----
 
+namespace {
+
+// The request being dispatched, its header lines found once: handlers ask
+// for a dozen headers of one request. Lines and keys are cut as
+// str::header_value cuts them (CR, LF or both end a line; the key is what
+// precedes the first colon; key and value trimmed of blanks, tabs, CR, LF).
+class request_index {
+ public:
+  explicit request_index(const str& request) : request_(request), outer_(current_) { current_ = this; }
+  ~request_index() { current_ = outer_; }
+  request_index(const request_index&) = delete;
+  request_index& operator=(const request_index&) = delete;
+
+  // The index of this request, or null when another one is asked about.
+  static request_index* of(const str& request) {
+    request_index* r = current_;
+    return r != nullptr && r->request_.data() == request.data() && r->request_.length() == request.length() ? r
+                                                                                                              : nullptr;
+  }
+
+  // False when the request has more header lines than the index holds.
+  bool find(const char* name, str& value) {
+    if (!built_) build();
+    if (overflow_) return false;
+    const int n = static_cast<int>(strlen(name));
+    const char* d = request_.data();
+    value = str();
+    for (int i = 0; i < count_; ++i) {
+      const line& l = lines_[i];
+      if (l.key_length == n && same_key(d + l.key_begin, name, n)) {
+        value = request_.substr(l.value_begin, l.value_length);
+        break;
+      }
+    }
+    return true;
+  }
+
+  const str& method() {
+    if (!method_known_) {
+      method_ = request_word(request_, 1);
+      method_known_ = true;
+    }
+    return method_;
+  }
+
+ private:
+  struct line {
+    int key_begin, key_length, value_begin, value_length;
+  };
+  static constexpr int kLines = 32;
+
+  static bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+  static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+  static bool same_key(const char* key, const char* name, int n) {
+    for (int i = 0; i < n; ++i)
+      if (key[i] != name[i] && lower(key[i]) != lower(name[i])) return false;
+    return true;
+  }
+
+  void build() {
+    built_ = true;
+    const int head = message_header_end(request_);
+    const char* d = request_.data();
+    const int n = head > 0 ? head : request_.length();
+    for (int from = 0; from < n;) {
+      const void* lf = memchr(d + from, '\n', static_cast<size_t>(n - from));
+      int end = lf != nullptr ? static_cast<int>(static_cast<const char*>(lf) - d) : n;
+      const void* cr = memchr(d + from, '\r', static_cast<size_t>(end - from));
+      if (cr != nullptr) end = static_cast<int>(static_cast<const char*>(cr) - d);
+      int next = end + 1;
+      if (end + 1 < n && ((d[end] == '\r' && d[end + 1] == '\n') || (d[end] == '\n' && d[end + 1] == '\r')))
+        next = end + 2;
+      const void* colon = memchr(d + from, ':', static_cast<size_t>(end - from));
+      if (colon != nullptr) {
+        if (count_ == kLines) {
+          overflow_ = true;
+          return;
+        }
+        const int c = static_cast<int>(static_cast<const char*>(colon) - d);
+        int kb = from, ke = c, vb = c + 1, ve = end;
+        while (kb < ke && blank(d[kb])) ++kb;
+        while (ke > kb && blank(d[ke - 1])) --ke;
+        while (vb < ve && blank(d[vb])) ++vb;
+        while (ve > vb && blank(d[ve - 1])) --ve;
+        lines_[count_++] = line{kb, ke - kb, vb, ve - vb};
+      }
+      from = next;
+    }
+  }
+
+  const str& request_;
+  request_index* outer_;
+  bool built_ = false;
+  bool overflow_ = false;
+  int count_ = 0;
+  line lines_[kLines];
+  bool method_known_ = false;
+  str method_;
+  static inline request_index* current_ = nullptr;
+};
+
+}  // namespace
+
 str request_word(const str& request, int index) {
+  // The first line that is not empty; without a quote in it, its words are
+  // the runs of bytes between blanks.
+  const char* d = request.data();
+  const int n = request.length();
+  int b = 0;
+  while (b < n && (d[b] == '\r' || d[b] == '\n')) ++b;
+  int e = b;
+  while (e < n && d[e] != '\r' && d[e] != '\n') ++e;
+  if (index >= 0 && (e == b || memchr(d + b, '"', static_cast<size_t>(e - b)) == nullptr)) {
+    for (int k = 0, i = b;; ++k) {
+      while (i < e && d[i] == ' ') ++i;
+      if (i >= e) return str();
+      int j = i;
+      while (j < e && d[j] != ' ') ++j;
+      if (k == index) return request.substr(i, j - i);
+      i = j;
+    }
+  }
   str first_line = request.field(0, '\n', false, false, true);
   return first_line.field(index, ' ', false, true, true);
 }
 
-str request_method(const str& request) { return request_word(request, 1); }
+str request_method(const str& request) {
+  if (request_index* r = request_index::of(request)) return r->method();
+  return request_word(request, 1);
+}
 
 str request_header(const str& request, const char* name) {
+  str value;
+  if (request_index* r = request_index::of(request); r != nullptr && r->find(name, value)) return value;
   int head = message_header_end(request);
   str block = head > 0 ? request.left(head) : request;
   return str::header_value(block, name);
@@ -307,8 +433,13 @@ void lpcp_quit(lpcp_link& link, const str& request) {
 }
 
 struct dispatch_entry {
+  using handler_fn = void (*)(lpcp_link&, const str&);
+  constexpr dispatch_entry(const char* w, handler_fn h) : word(w), length(0), handler(h) {
+    while (w[length] != '\0') ++length;
+  }
   const char* word;
-  void (*handler)(lpcp_link&, const str&);
+  int length;  // of word: most entries are passed over on it
+  handler_fn handler;
 };
 
 void lpcp_info_request(lpcp_link& link, const str& request) {
@@ -348,10 +479,11 @@ const dispatch_entry kDispatch[] = {
 }  // namespace
 
 void lpcp_dispatch(lpcp_link& link, const str& message) {
+  request_index index(message);
   str first = message.field(0, ' ', false, false, true);
   if (first.field(0, '/') == "LPCP") return;
   for (const dispatch_entry& e : kDispatch) {
-    if (first == e.word) {
+    if (first.length() == e.length && first == e.word) {
       e.handler(link, message);
       return;
     }

@@ -12,6 +12,7 @@
 #include "lid/devices.h"
 #include "lid/handlers.h"
 #include "lid/lidutil.h"
+#include "lid/lldp.h"
 #include "lid/lpcp_link.h"
 #include "lid/media_engine.h"
 #include "lid/netsvc.h"
@@ -33,6 +34,8 @@ int g_voice_fd[2] = {-1, -1};
 int g_dhcp_active = 0;
 str g_display_device = "/dev/roda-port";
 lid::timeout g_periodic_stats_timer;
+// The phoneapp's exit descriptor was readable: waitpid() at the next pass.
+bool g_phoneapp_exit_seen = false;
 
 void periodic_stats_timer_cb(uint32_t, uint32_t) {
   lpcp_send_periodic_rtp_stats(lpcp_link_global(), 0);
@@ -205,7 +208,12 @@ bool lid_loop_pass(int max_wait_ms) {
   set.add_read(g_voice_fd[0]);
   set.add_read(g_voice_fd[1]);
   if (serial_fd > 0) set.add_read(serial_fd);
-  if (check_phoneapp_child()) lid_connected = 0;
+  int exit_fd = phoneapp_exit_fd();
+  if ((exit_fd < 0 || g_phoneapp_exit_seen) && check_phoneapp_child()) lid_connected = 0;
+  g_phoneapp_exit_seen = false;
+  exit_fd = phoneapp_exit_fd();
+  set.add_read(exit_fd);
+  set.add_read(keypad_watched_fd());
   // A reconnect that left no socket is tried again as a fresh connect.
   if (lid_connected && !lpcp_socket_open()) lid_connected = 0;
   if (!lid_connected && boot_delay_over && !dhcp_inform_pending()) lid_connected = connect_phoneapp();
@@ -215,6 +223,7 @@ bool lid_loop_pass(int max_wait_ms) {
   if (g_dhcp_active) set.add_read(dhcp_fd());
   set.add_read(eapol_fd());
   set.add_read(lldp_fd());
+  set.add_read(lldp_stored_policy_watch_fd());
   set.add_read(ipv4_monitor_fd());
   add_netsvc_reads(set);
   tunnels_add_to_sets(set);
@@ -234,6 +243,10 @@ bool lid_loop_pass(int max_wait_ms) {
     return false;
   }
 
+  if (set.readable(exit_fd)) g_phoneapp_exit_seen = true;
+  // Before the requests of this pass, which may set a TOS.
+  if (set.readable(lldp_stored_policy_watch_fd())) lldp_stored_policy_watch_read();
+  if (set.readable(key_fifo_fd) && keypad_watched_fd() == key_fifo_fd) key_fifo_read();
   if (serial_fd > 0 && set.readable(serial_fd)) {
     unsigned char b;
     if (read(serial_fd, &b, 1) == 1) serial_input(b);
@@ -268,6 +281,8 @@ bool lid_loop_pass(int max_wait_ms) {
       }
       lpcp_receive(lpcp_link_global(), bytes);
       if (lid_reboot_requested()) return false;
+      // A short read took all there was; what came since is for the next pass.
+      if (bytes.length() < tcp_connection::kReceiveChunk) break;
     }
   }
   if (set.writable(lpcp_fd) && lpcp_socket().fd() == lpcp_fd) {
@@ -290,6 +305,12 @@ bool lid_loop_pass(int max_wait_ms) {
     if (r > 0) lldp_receive(str(buffer, static_cast<int>(r)));
   }
   if (set.readable(ipv4_monitor_fd())) ipv4_monitor_read();
+  // What this pass queued for phoneapp leaves now, not after one more poll().
+  tcp_connection& lpcp = lpcp_socket();
+  if (lpcp.pending_bytes() > 0 && lpcp.open() && !lpcp.state()->connecting) {
+    lpcp.flush(str());
+    lpcp_update_room();
+  }
   return !lid_reboot_requested();
 }
 

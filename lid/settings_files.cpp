@@ -9,6 +9,7 @@
 #include "core/files.h"
 #include "lid/devices.h"
 #include "lid/lidutil.h"
+#include "lid/lldp.h"
 #include "platform/devices.h"
 #include "platform/platform.h"
 
@@ -393,6 +394,7 @@ void factory_reset_files() {
                         "/qeltconfig/dialplan.xml"})
     truncate_file(f);
   unlink(platform_path("/qeltconfig/lldp_settings.txt").c_str());
+  lldp_forget_stored_policy();
   truncate_file("/tmp/network.xml");
   unlink(platform_path("/qeltconfig/param_map.xml").c_str());
 }

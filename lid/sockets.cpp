@@ -13,6 +13,7 @@
 
 #include "core/ip.h"
 #include "lid/lidutil.h"
+#include "lid/lldp.h"
 #include "lid/media_engine.h"
 #include "lid/netsvc.h"
 #include "lid/tunnels.h"
@@ -20,7 +21,7 @@
 int ipv6_mode = 0;
 
 namespace {
-char g_tcp_buffer[4000];
+char g_tcp_buffer[tcp_connection::kReceiveChunk];
 char g_udp_buffer4[32768];
 char g_udp_buffer6[32768];
 
@@ -87,23 +88,28 @@ int pick_port(int first, int last, bool pair, bool even) {
   return port;
 }
 
+bool set_tos_byte(int fd, int byte) {
+  unsigned char b = static_cast<unsigned char>(byte);
+  return setsockopt(fd, IPPROTO_IP, IP_TOS, &b, 1) == 0;
+}
+
 void set_tos_on(int fd, int tos) {
   if (fd < 0) return;
-  unsigned char b = static_cast<unsigned char>(effective_tos(tos));
-  setsockopt(fd, IPPROTO_IP, IP_TOS, &b, 1);
+  set_tos_byte(fd, effective_tos(tos));
 }
 
 void set_recv_err(int fd) {
   int one = 1;
   setsockopt(fd, IPPROTO_IP, IP_RECVERR, &one, sizeof one);
-  setsockopt(fd, IPPROTO_IPV6, IPV6_RECVERR, &one, sizeof one);
+  // IPv4 sockets refuse the IPv6 option.
+  if (ipv6_mode) setsockopt(fd, IPPROTO_IPV6, IPV6_RECVERR, &one, sizeof one);
 }
 
 }  // namespace
 
 int effective_tos(int tos) {
   int vlan = 0, prio = 0, dscp = 0;
-  if (lldp_load_settings(vlan, prio, dscp)) return (dscp * 4) & 0xff;
+  if (lldp_stored_policy(vlan, prio, dscp)) return (dscp * 4) & 0xff;
   return tos & 0xff;
 }
 
@@ -403,10 +409,13 @@ void udp::release() {
 
 void udp::close_fd() {
   if (s_->fd >= 0) {
-    shutdown(s_->fd, SHUT_RD);
+    // No shutdown(): it fails on a socket that was never connected, and
+    // these never are.
     close(s_->fd);
     s_->fd = -1;
   }
+  s_->tos_byte = 0;
+  s_->bound_port = 0;
 }
 
 namespace {
@@ -475,6 +484,7 @@ bool udp::set_port(unsigned port, const str& group, int unused, const str& local
     return false;
   }
   s_->fd = fd;
+  s_->bound_port = static_cast<int>(port);
   if (!ipv6_mode && !group.empty()) {
     ip_mreq m = {};
     if (inet_aton(group.c_str(), &m.imr_multiaddr) == 0) return false;
@@ -500,6 +510,7 @@ bool udp::set_port(int first, int last, bool pair, bool even) {
     if (fd < 0) return false;
     if (bind_any(fd, port) == 0) {
       s_->fd = fd;
+      s_->bound_port = port;
       return true;
     }
     lid_log(0, "udp::set_port: bind() to port %d failed\n", port);
@@ -568,6 +579,7 @@ str udp::receive6(sockaddr_in6& from) {
 
 int udp::local_port() const {
   if (s_->fd < 0) return 0;
+  if (s_->bound_port > 0) return s_->bound_port;
   sockaddr_storage a = {};
   socklen_t len = sizeof a;
   if (getsockname(s_->fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
@@ -575,7 +587,12 @@ int udp::local_port() const {
   return ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port);
 }
 
-void udp::set_tos(int tos) { set_tos_on(s_->fd, tos); }
+void udp::set_tos(int tos) {
+  if (s_->fd < 0) return;
+  // The byte stays with the socket: it is set only when it changes.
+  int byte = effective_tos(tos);
+  if (byte != s_->tos_byte && set_tos_byte(s_->fd, byte)) s_->tos_byte = byte;
+}
 
 str rtp_keepalive_packet() {
   str p;

@@ -69,6 +69,9 @@ class tcp_connection {
   bool connect_failed();
   bool send(const str& data);
   bool flush(const str& data);
+  // What one recv() gives, at most kReceiveChunk bytes; empty at the end or
+  // on an error.
+  static constexpr int kReceiveChunk = 4000;
   str receive();
   void set_send_limit(int n) {
     if (s_) s_->send_limit = n;
@@ -129,6 +132,8 @@ struct udp_state {
   int write = 0;
   int sequence = 0;
   int turn_channel = 0;  // media goes to a TURN server framed with this channel
+  int tos_byte = 0;      // the TOS byte the socket has (0 on a new one)
+  int bound_port = 0;    // the port bound to; 0 when the kernel chose it
 };
 
 class udp {

@@ -1,6 +1,7 @@
 #include "lid/supervise.h"
 
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,22 @@ int attempt_counter = 0;
 
 namespace {
 lid::timeout g_boot_delay_timer;
+// A pidfd of the running phoneapp: readable once it has ended, so the loop
+// need not ask waitpid() on every pass. -1 where the kernel has none.
+int g_exit_fd = -1;
+
+void close_exit_fd() {
+  if (g_exit_fd >= 0) close(g_exit_fd);
+  g_exit_fd = -1;
+}
+
+void open_exit_fd(pid_t pid) {
+  close_exit_fd();
+#ifdef SYS_pidfd_open
+  g_exit_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (g_exit_fd < 0) g_exit_fd = -1;
+#endif
+}
 
 void show_boot_delay(uint32_t r) {
   lcd_draw_text(0, 2, "Delay boot: " + str(static_cast<unsigned>(r), 0) + "s ");
@@ -99,6 +116,7 @@ int start_phoneapp() {
     return -1;
   }
   phoneapp_pid = pid;
+  open_exit_fd(pid);
   lid_log(5, "phoneapp started (pid %d)\n", static_cast<int>(pid));
   lcd_draw_text(0, 4, "qelt456-SIP 5.2.6.14.3");
   lcd_flush();
@@ -125,6 +143,7 @@ bool check_phoneapp_child() {
   pid_t r = waitpid(phoneapp_pid, &status, WNOHANG);
   if (r != phoneapp_pid) return false;
   phoneapp_pid = -9999;
+  close_exit_fd();
   lid_log(5, "phoneapp exited (status %d)\n", status);
   set_runtime_setting("lastexit", exit_record_text(status), "R", 2);
   set_runtime_setting("laststate", phoneapp_state_text, "R", 2);
@@ -133,6 +152,8 @@ bool check_phoneapp_child() {
   write_settings_xml(2);
   return true;
 }
+
+int phoneapp_exit_fd() { return phoneapp_pid > 0 ? g_exit_fd : -1; }
 
 str choose_control_host() {
   str c[3] = {get_setting("ctlserver1"), get_setting("ctlserver2"), "127.0.0.1"};

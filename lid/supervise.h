@@ -21,6 +21,9 @@ bool connect_phoneapp();
 void reconnect_phoneapp();
 // The waitpid() step; true when the child was found to have ended.
 bool check_phoneapp_child();
+// A descriptor that turns readable when the running phoneapp ends; -1 when
+// none is running or the kernel gives none (then check on every pass).
+int phoneapp_exit_fd();
 str exit_record_text(int status);
 void start_boot_delay();
 void stop_boot_delay();

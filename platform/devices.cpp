@@ -56,8 +56,21 @@ bool holds(const std::string& path, const char* data, size_t n) {
 // Replaces the file whole (new file, rename), unless it already holds the
 // bytes: each replacement costs the file system a flush, and the display
 // and the LEDs are mostly redrawn unchanged.
+// What this process last put in each file it replaces whole. Bytes other
+// than those are written without reading the file first: it holds them
+// only if another program wrote just them, and then they are written again.
+std::map<std::string, std::string>& last_written() {
+  static auto* written = new std::map<std::string, std::string>;
+  return *written;
+}
+
 bool write_whole(const std::string& path, const void* data, size_t n) {
-  if (holds(path, static_cast<const char*>(data), n)) return true;
+  std::map<std::string, std::string>& last = last_written();
+  auto known = last.find(path);
+  const bool other_bytes =
+      known != last.end() && !(known->second.size() == n && std::memcmp(known->second.data(), data, n) == 0);
+  if (!other_bytes && holds(path, static_cast<const char*>(data), n)) return true;
+  last.erase(path);
   std::string tmp = path + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0 && errno == ENOENT) {
@@ -79,7 +92,9 @@ bool write_whole(const std::string& path, const void* data, size_t n) {
     done += static_cast<size_t>(w);
   }
   ::close(fd);
-  return ::rename(tmp.c_str(), path.c_str()) == 0;
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return false;
+  last[path].assign(static_cast<const char*>(data), n);
+  return true;
 }
 
 }  // namespace

@@ -9,6 +9,11 @@ Per run: CPU per call (utime + stime of the callee's processes from
 and RSS before and after; after the runs the RSS once the packets'
 lifetimes have passed; and the ratios to baresip.
 
+The idle RSS the rest is compared with is taken after one warm-up call:
+the first call brings in code pages and the maths library's tables (tone
+and ringer synthesis) for good, which is not load. The RSS before any
+call is printed beside it.
+
 usage: bench_calls [CALLS [REST_SECONDS]]   (defaults 1000 and 80)
 Run from the build tree (build/bench/calls/bench_calls); lid and
 phoneapp are taken from that tree.
@@ -119,7 +124,12 @@ def sipp_calls(work, ruri, rate, calls):
 def measure(name, pids_of, ruri, work, calls, rest):
     """The runs against one callee; a list of result rows and the RSS figures."""
     rows = []
+    cold = rss_mb(pids_of())
+    sipp_calls(work, ruri, 1, 1)
+    time.sleep(2)
     idle = rss_mb(pids_of())
+    print("%-8s rss before any call %5.1f MB, after one warm-up call %5.1f MB (the idle value)" % (name, cold, idle),
+          flush=True)
     for rate in RATES:
         pids = pids_of()
         before_rss = rss_mb(pids)
@@ -138,7 +148,7 @@ def measure(name, pids_of, ruri, work, calls, rest):
     rested = rss_mb(pids_of())
     print("%-8s rss idle %5.1f MB, after the runs %5.1f MB, after %d s rest %5.1f MB" % (name, idle, loaded, rest,
                                                                                       rested), flush=True)
-    return rows, (idle, loaded, rested)
+    return rows, (cold, idle, loaded, rested)
 
 
 def phone_runs(work, calls, rest):
@@ -211,10 +221,11 @@ def main():
         theirs = baresip_runs(work, calls, rest)
         if ours is None:
             return 1
-        rows, (idle, _, rested) = ours
+        rows, (cold, idle, _, rested) = ours
         print("phone: second %d calls at 50/s against the first: cpu %.2f" % (calls, ratio(rows[2]["cpu"],
                                                                                  rows[1]["cpu"])))
-        print("phone: rss after rest minus idle: %+.1f MB" % (rested - idle))
+        print("phone: rss after rest minus idle (after the warm-up call): %+.1f MB; minus the rss before any call: "
+              "%+.1f MB" % (rested - idle, rested - cold))
         if theirs is not None:
             base, _ = theirs
             print("%-6s %10s %10s %10s" % ("rate", "cpu", "median", "p95"))

@@ -1,6 +1,7 @@
 #include "lid/media/tone.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -56,19 +57,38 @@ sample_fifo& media_sample_fifo() {
 // --- tone scripts -----------------------------------------------------------
 
 int tone_script::parse(const str& body) {
+  // One command a line; the line is trimmed of blanks, tabs and CR, empty
+  // lines are skipped, and fields are separated by runs of blanks.
   commands_.clear();
-  list<tone_command> parsed;
+  const char* d = body.data();
+  const int n = body.length();
+  constexpr int kFields = 10;
+  int field_begin[kFields], field_end[kFields];
   bool any = false;
-  for (const str& raw : body.tokenize("\n", " \t\r", true)) {
-    const str& line = raw;
-    str word = line.field(0, ' ');
+  for (int from = 0; from < n;) {
+    const void* lf = memchr(d + from, '\n', static_cast<size_t>(n - from));
+    int b = from, e = lf != nullptr ? static_cast<int>(static_cast<const char*>(lf) - d) : n;
+    from = e + 1;
+    while (b < e && (d[b] == ' ' || d[b] == '\t' || d[b] == '\r')) ++b;
+    while (e > b && (d[e - 1] == ' ' || d[e - 1] == '\t' || d[e - 1] == '\r')) --e;
+    if (b == e) continue;
+    int fields = 0;
+    for (int i = b; i < e && fields < kFields;) {
+      while (i < e && d[i] == ' ') ++i;
+      if (i >= e) break;
+      field_begin[fields] = i;
+      while (i < e && d[i] != ' ') ++i;
+      field_end[fields++] = i;
+    }
+    auto field = [&](int k) { return k < fields ? body.substr(field_begin[k], field_end[k] - field_begin[k]) : str(); };
+    str word = field(0);
     tone_command c;
     if (word == "PLAY" || word == "DING") {
       c.kind = word == "PLAY" ? tone_command::play : tone_command::ding;
-      c.duration_ms = line.field(1, ' ').to_int();
+      c.duration_ms = field(1).to_int();
       for (int t = 0; t < 4; ++t) {
-        str level = line.field(2 + 2 * t, ' ');
-        str freq = line.field(3 + 2 * t, ' ');
+        str level = field(2 + 2 * t);
+        str freq = field(3 + 2 * t);
         if (level.empty() && freq.empty()) break;
         c.levels[t] = level.to_int();
         c.frequencies[t] = freq.to_int();
@@ -76,24 +96,23 @@ int tone_script::parse(const str& body) {
       }
     } else if (word == "LOOP") {
       c.kind = tone_command::loop;
-      c.loop_lines = line.field(1, ' ').to_int();
-      c.loop_count = line.field(2, ' ').to_int();
-      c.loop_counter = line.field(3, ' ').to_int();
+      c.loop_lines = field(1).to_int();
+      c.loop_count = field(2).to_int();
+      c.loop_counter = field(3).to_int();
       if (c.loop_counter < 0 || c.loop_counter > 9) c.loop_counter = 0;
     } else if (word == "FILE") {
       c.kind = tone_command::file;
-      c.file_name = line.field(1, ' ', true).trim();
+      if (fields > 1) c.file_name = body.substr(field_begin[1], e - field_begin[1]).trim();
     } else if (word == "FIFO") {
       c.kind = tone_command::fifo;
     } else {
+      commands_.clear();
       return 0;
     }
-    parsed.push_back(c);
+    commands_.push_back(c);
     any = true;
   }
-  if (!any) return 0;
-  commands_ = parsed;
-  return 1;
+  return any ? 1 : 0;
 }
 
 tone_script& media_tone_script() {

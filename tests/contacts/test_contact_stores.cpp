@@ -134,6 +134,34 @@ TEST(MemoryStore, UpdateChangesOnlyDetailsAndAddResetsTheArgument) {
   EXPECT_NE(reused.id(), id);
 }
 
+// A change keeps the number keys of the details it leaves alone: the
+// changed ones must still move in the index.
+TEST(MemoryStore, ChangedNumbersMoveInTheIndex) {
+  ContactManagerMemory m(1);
+  ContactId id = add_with(m, {"sip:1@192.0.2.1", "sip:192.0.2.9"});
+  ContactId found;
+  EXPECT_EQ(m.FindByNumber("sip:192.0.2.9", found), R::ErrorContactNotFound);  // no user: not dialable
+  Contact c;
+  ASSERT_EQ(m.GetContact(id, c), R::AllGood);
+  for (ContactDetail d : c.GetDetails(DetailCategory::PhoneNumber)) {
+    d.SetValue(d.GetValue() == "sip:1@192.0.2.1" ? str("sip:2@192.0.2.1") : str("sip:3@192.0.2.9"));
+    EXPECT_EQ(m.UpdateDetail(id, d), R::AllGood);
+  }
+  EXPECT_EQ(m.FindByNumber("sip:1@192.0.2.1", found), R::ErrorContactNotFound);
+  EXPECT_EQ(m.FindByNumber("sip:2@192.0.2.1", found), R::AllGood);
+  EXPECT_EQ(found, id);
+  EXPECT_EQ(m.FindByNumber("sip:3@192.0.2.9", found), R::AllGood);
+  EXPECT_EQ(found, id);
+  // An added equal detail whose value differs in case takes the new value.
+  EXPECT_EQ(m.AddDetail(id, number("SIP:2@192.0.2.1")), R::AllGood);
+  ASSERT_EQ(m.GetContact(id, c), R::AllGood);
+  EXPECT_EQ(c.DetailCount(), 2);
+  EXPECT_EQ(m.FindByNumber("sip:2@192.0.2.1", found), R::AllGood);
+  EXPECT_EQ(m.DeleteContact(id), R::AllGood);
+  EXPECT_EQ(m.FindByNumber("sip:2@192.0.2.1", found), R::ErrorContactNotFound);
+  EXPECT_EQ(m.FindByNumber("sip:3@192.0.2.9", found), R::ErrorContactNotFound);
+}
+
 TEST(VcardStore, ContactGainingAnothersNumberMergesIntoIt) {
   ContactManagerVcard v(1);
   ContactId a = add_with(v, {"sip:x@192.0.2.1"});

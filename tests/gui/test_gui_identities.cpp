@@ -39,6 +39,26 @@ TEST_F(identities, AddressBelongsToAnIdentity) {
   EXPECT_EQ(store->get_value(sid::outgoing_identity), "4");
 }
 
+// The normal forms are kept between look-ups: a changed address or setting
+// must still be seen by the next one.
+TEST_F(identities, LookUpFollowsChangedAddressesAndSettings) {
+  gui->identities[1].address = "sip:alice@example.com";
+  set(aid::user_name, 4, "bob");
+  set(aid::user_host, 4, "pbx.local:5070");
+  EXPECT_EQ(gui->identity_for_address("<sip:alice@example.com>", false), 2);
+  EXPECT_EQ(gui->identity_for_address("<sip:bob@pbx.local:5070>", false), 4);
+  gui->identities[1].address = "sip:alice@other.example.com";
+  set(aid::user_host, 4, "pbx.local:5080");
+  EXPECT_EQ(gui->identity_for_address("<sip:alice@example.com>", false), -1);
+  EXPECT_EQ(gui->identity_for_address("<sip:bob@pbx.local:5070>", false), -1);
+  EXPECT_EQ(gui->identity_for_address("<sip:alice@other.example.com>", false), 2);
+  EXPECT_EQ(gui->identity_for_address("<sip:bob@pbx.local:5080>", false), 4);
+  gui->identities[1].address = str();
+  set(aid::user_name, 2, "alice");
+  set(aid::user_host, 2, "other.example.com");
+  EXPECT_EQ(gui->identity_for_address("<sip:alice@other.example.com>", false), 2);
+}
+
 TEST_F(identities, AddressesAndPredicates) {
   set(aid::user_name, 2, "carol");
   set(aid::user_host, 2, "example.org:5061");

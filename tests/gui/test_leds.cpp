@@ -106,6 +106,16 @@ TEST_F(leds, KeyStatesByType) {
   EXPECT_EQ(g->take(), str("Led: 2\r\nState: On\r\nColor: red\r\n|Led: 13\r\nState: Off\r\n"));
 }
 
+TEST_F(leds, TypeNamesIgnoreCaseAndUnknownTypesStayOff) {
+  key(0, "LINE");
+  key(1, "Blf sip:120@example.org");
+  key(2, "speed sip:130@example.org");
+  key(3, "");
+  for (int i = 0; i < 4; ++i) g->key_dialog_states[i].state = 2;
+  g->set_leds(0);
+  EXPECT_EQ(g->take(), str("Led: 1\r\nState: On\r\nColor: green\r\n|Led: 2\r\nState: On\r\nColor: red\r\n"));
+}
+
 TEST_F(leds, MuteKeyFollowsTheRingerWhileACallRings) {
   key(0, "keyevent F_MUTE");
   auto channel = g->allocate_channel(7, false, -1, str("sip:150@example.org"), str(), 0);

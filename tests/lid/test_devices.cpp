@@ -41,6 +41,15 @@ TEST_F(DeviceRequestTest, OnlyFailuresAreAnswered) {
                                                   "LPCP/1.1 503 Not implemented", "LPCP/1.1 404 Not found"}));
   EXPECT_EQ(default_audio_destination, 6);
   default_audio_destination = 0;
+
+  // The mixer source IDLE, which phoneapp sends with the stop script, is
+  // taken without a reply and changes nothing.
+  mixer_mode = 1;
+  fake.send_request("SPEAKER MIXER", {"Value: IDLE"});
+  fake.send_request("SPEAKER MIXER", {"Value: MAX"});
+  EXPECT_EQ(replies(1), (std::vector<std::string>{"LPCP/1.1 500 Bad Request"}));
+  EXPECT_EQ(mixer_mode, 1);
+  mixer_mode = 0;
 }
 
 TEST_F(DeviceRequestTest, SpeakerDestinationWords) {

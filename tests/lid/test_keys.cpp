@@ -73,7 +73,22 @@ TEST_F(KeysTest, KeyFifoLinesArePressedAndReleased) {
   clock_advance_ms(60);
   EXPECT_EQ(keys(), (std::vector<std::string>{"OFFHOOK LPCP/1.1", "DOWN LPCP/1.1 5", "UP LPCP/1.1 5",
                                               "DOWN LPCP/1.1 P12", "UP LPCP/1.1 P12", "DOWN LPCP/1.1 ENTER"}));
+  // From then on the loop reads the FIFO when a line comes, with no timer
+  // (the manual clock stands still).
+  fake.clear();
+  w = open(path("/dev/keys").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(w, 0);
+  ASSERT_EQ(write(w, "7\n", 2), 2);
+  close(w);
+  EXPECT_EQ(keys(), (std::vector<std::string>{"UP LPCP/1.1 ENTER", "DOWN LPCP/1.1 7", "UP LPCP/1.1 7"}));
+  // Stopped, the keypad is not read.
   keypad_poll_stop();
+  fake.clear();
+  w = open(path("/dev/keys").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(w, 0);
+  ASSERT_EQ(write(w, "8\n", 2), 2);
+  close(w);
+  EXPECT_TRUE(keys().empty());
   close(key_fifo_fd);
   key_fifo_fd = -1;
 }

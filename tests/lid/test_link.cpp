@@ -79,6 +79,53 @@ TEST_F(LidTest, RequestsAreFramedAndDispatched) {
   clock_offset = 0;
 }
 
+TEST(LidRequestWords, WordsOfTheFirstLine) {
+  struct word_case {
+    const char* request;
+    int index;
+    const char* word;
+  } cases[] = {
+      {"TUNNEL UDP SETUP LPCP/1.1\r\nName: a b\r\n\r\n", 2, "SETUP"},
+      {"TUNNEL UDP SETUP LPCP/1.1\r\nName: a b\r\n\r\n", 4, ""},
+      {"\r\n  SPEAKER   SYNTH \nX Y", 1, "SYNTH"},
+      {"\r\n  SPEAKER   SYNTH \nX Y", 2, ""},
+      {"FILE \"a b\"x STORE\r\n", 1, "a b"},
+      {"FILE \"a b\"x STORE\r\n", 2, "STORE"},
+      {"", 0, ""},
+      {"A B", -1, ""},
+  };
+  for (const word_case& c : cases)
+    EXPECT_STREQ(request_word(c.request, c.index).c_str(), c.word) << c.request << " " << c.index;
+}
+
+TEST_F(LidTest, HeaderLinesAsTheHandlersReadThem) {
+  connect();
+  std::string many = "STATE LPCP/1.1\r\n";
+  for (int i = 0; i < 40; ++i) many += "X-" + std::to_string(i) + ": " + std::to_string(i) + "\r\n";
+  many += "Method: last\r\nState: Late\r\n\r\n";
+  struct header_case {
+    std::string request;
+    const char* state;
+    const char* method;
+  } cases[] = {
+      {"STATE LPCP/1.1\r\nstate:  Idle \t\r\nMETHOD :x\r\n\r\n", "Idle", "x"},
+      {"STATE LPCP/1.1\nState:Ringing\nMethod: a: b\n\n", "Ringing", "a: b"},
+      {"STATE LPCP/1.1\r\nState: First\r\nState: Second\r\nNo colon\r\n: \r\n\r\n", "First", ""},
+      {"STATE LPCP/1.1\r\nContent-Length: 27\r\n\r\nState: body\r\nMethod: body\r\n", "", ""},
+      {many, "Late", "last"},
+  };
+  for (const header_case& c : cases) {
+    phoneapp_state_text = "before";
+    fake.send(c.request + "CLOCK NOW LPCP/1.1\r\nCSeq: 1\r\n\r\n");
+    ASSERT_TRUE(wait_message("LPCP/1.1"));
+    fake.clear();
+    EXPECT_STREQ(phoneapp_state_text.c_str(), c.state) << c.request;
+    EXPECT_STREQ(phoneapp_method_text.c_str(), c.method) << c.request;
+  }
+  phoneapp_state_text = str();
+  phoneapp_method_text = str();
+}
+
 TEST_F(LidTest, HeldLogLinesArriveInOrder) {
   lid_log(3, "one\n");
   lid_log(3, "two\n");

@@ -1,6 +1,11 @@
 // LLDP-MED: the advertisement, the policy learnt from the switch and the
 // stored policy.
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include "lid/sockets.h"
 #include "net_fixture.h"
 
 namespace {
@@ -182,6 +187,37 @@ TEST_F(LldpTest, StoredPolicyFile) {
   EXPECT_EQ(d, 63);
   lldp_clear_settings();
   EXPECT_FALSE(lldp_load_settings(v, p, d));
+}
+
+TEST_F(LldpTest, TosFollowsTheStoredPolicyFile) {
+  ASSERT_EQ(mkdir(path("/qeltconfig").c_str(), 0755), 0);
+  udp socket;
+  ASSERT_TRUE(socket.set_port(0u, str(), 0, str()));
+  auto socket_tos = [&] {
+    int v = -1;
+    socklen_t len = sizeof v;
+    EXPECT_EQ(getsockopt(socket.fd(), IPPROTO_IP, IP_TOS, &v, &len), 0);
+    return v;
+  };
+  EXPECT_EQ(effective_tos(0x1b8), 0xb8);  // none stored: the low byte asked for
+  socket.set_tos(0x10);
+  EXPECT_EQ(socket_tos(), 0x10);
+  stored(100, 5, 46);  // lid's own write counts at once
+  EXPECT_EQ(effective_tos(0x10), 184);
+  socket.set_tos(0x10);
+  EXPECT_EQ(socket_tos(), 184);
+  // Another program's changes count once the loop has seen them.
+  write_host_file("/qeltconfig/lldp_settings.txt", bytes({0, 100, 5, 10}));
+  for (int i = 0; i < 3; ++i) lid_loop_pass(0);
+  EXPECT_EQ(effective_tos(0x10), 40);
+  ASSERT_EQ(unlink(path("/qeltconfig/lldp_settings.txt").c_str()), 0);
+  for (int i = 0; i < 3; ++i) lid_loop_pass(0);
+  EXPECT_EQ(effective_tos(0x10), 0x10);
+  socket.set_tos(0);
+  EXPECT_EQ(socket_tos(), 0);
+  stored(100, 5, 46);
+  lldp_clear_settings();
+  EXPECT_EQ(effective_tos(0x10), 0x10);
 }
 
 TEST_F(LldpTest, VlanOfTheStoredPolicyOrTheSettings) {

@@ -66,6 +66,23 @@ TEST_F(LidTest, PhoneappIsStartedAndItsEndRecorded) {
   phoneapp_last_key = str();
 }
 
+TEST_F(LidTest, TheLoopNoticesTheEndOfPhoneapp) {
+  write_host_file("/pa.sh", "#!/bin/sh\nexec sleep 30\n");
+  chmod(path("/pa.sh").c_str(), 0755);
+  phoneapp_path = path("/pa.sh").c_str();
+  phoneapp_path_is_host = 1;
+  ASSERT_EQ(start_phoneapp(), 0);
+  const int pid = phoneapp_pid;
+  pump(50);
+  EXPECT_EQ(phoneapp_pid, pid);  // still running
+  stop_phoneapp();
+  EXPECT_TRUE(fake.wait_for([] { return phoneapp_pid == -9999; }, 5000, [] { lid_loop_pass(100); }));
+  EXPECT_NE(read_host_file("/qeltconfig/debug.xml").find("<lastexit perm=\"R\">term 9 "), std::string::npos);
+  EXPECT_EQ(lid_connected, 0);
+  phoneapp_path = "/mnt/phoneapp";
+  phoneapp_path_is_host = 0;
+}
+
 TEST_F(LidTest, ControlHostOrder) {
   struct host_case {
     const char* ctl1;

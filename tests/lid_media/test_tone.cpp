@@ -54,6 +54,45 @@ TEST(ToneScript, ParseTable) {
   }
 }
 
+// What each line becomes: blanks, tabs and CR around a line and runs of
+// blanks between fields do not count.
+TEST(ToneScript, FieldsOfEachLine) {
+  // Each command as text: kind, duration, tones (level/frequency), loop
+  // fields or file name.
+  auto text = [](const tone_command& c) {
+    std::string t = std::to_string(c.kind) + ":" + std::to_string(c.duration_ms);
+    for (int i = 0; i < c.tone_count; ++i) t += " " + std::to_string(c.levels[i]) + "/" + std::to_string(c.frequencies[i]);
+    if (c.kind == tone_command::loop)
+      t += " " + std::to_string(c.loop_lines) + "," + std::to_string(c.loop_count) + "," + std::to_string(c.loop_counter);
+    if (c.kind == tone_command::file) t += " [" + std::string(c.file_name.c_str()) + "]";
+    return t;
+  };
+  struct script_case {
+    const char* body;
+    int result;
+    const char* commands;
+  } cases[] = {
+      {"PLAY 0 0 0\n", 1, "0:0 0/0;"},
+      {" \tPLAY  225 40   400 \r\n\n\r\nLOOP 2 3 12\nDING 5 1 2 3 4 5 6 7 8 9 10", 1,
+       "0:225 40/400;2:0 2,3,0;1:5 1/2 3/4 5/6 7/8;"},
+      {"PLAY 100 20\nPLAY\n", 1, "0:100 20/0;0:0;"},
+      {"FILE  my ringer \t\nFIFO extra\nFILE\n", 1, "3:0 [my ringer];4:0;3:0 [];"},
+      {"play 1 2 3\n", 1, "0:1 2/3;"},
+      {"PLAY 1 2 3\nBEEP 1 2 3\n", 0, ""},
+      {"PLAY\tx 1\n", 0, ""},
+      {"", 0, ""},
+      {"\n \r\n", 0, ""},
+  };
+  for (const script_case& c : cases) {
+    tone_script script;
+    script.parse("PLAY 9 9 9\n");
+    EXPECT_EQ(script.parse(c.body), c.result) << c.body;
+    std::string got;
+    for (const tone_command& command : script.commands()) got += text(command) + ";";
+    EXPECT_EQ(got, c.commands) << c.body;
+  }
+}
+
 // A two-tone PLAY, then silence, repeated by a LOOP: the Goertzel filter
 // finds both frequencies in the tone parts and nothing in the gaps.
 TEST(TonePlayer, FrequenciesDurationsAndLoops) {
