@@ -181,7 +181,12 @@ from_to_spec& from_to_spec::operator=(const str& value) {
 
 str from_to_spec::to_string() const {
   if (uri == "*") return uri;
+  // Room for the usual text (quotes, brackets and separators included), so
+  // that it is not regrown piece by piece.
+  int room = display.length() + uri.length() + 8 + (tag.empty() ? 0 : tag.length() + 5);
+  for (const name_value& nv : params) room += nv.name.length() + nv.value.length() + 2;
   str out;
+  out.reserve(room);
   if (!display.empty()) {
     // Off, the name is written as a quoted string: its quotes and
     // backslashes escaped, so that it reads back as it is.

@@ -88,7 +88,13 @@ void sip::expand_placeholders(str& text, const str& transport, const str& host, 
     } else {
       return;
     }
-    text = text.substr(0, open) + value + text.substr(close + 1);
+    str expanded;
+    const int room = text.length() - (close + 1 - open) + value.length();
+    if (room > 0) expanded.reserve(room);
+    expanded.append(text.data(), open);
+    expanded.append(value.data(), value.length());
+    expanded.append(text.data() + close + 1, text.length() - close - 1);
+    text = expanded;
     from = open + value.length();
   }
 }
