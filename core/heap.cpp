@@ -94,6 +94,7 @@ struct zone_state {
   block_set spare = {};                // emptied blocks below `fresh`
   int fresh = 0;                       // blocks never handed out start here
   int in_use = 0;
+  heap_release_mark drain_mark;  // over the blocks in use
 };
 
 constinit zone_state zone;
@@ -183,6 +184,7 @@ int take_block(int kind) {
   if (slots % 64 != 0) blk.free_map[slots / 64] = (std::uint64_t{1} << (slots % 64)) - 1;
   zone.with_room[kind].add(b);
   ++zone.in_use;
+  (void)heap_release_due(zone.in_use, zone.drain_mark);  // sees the peak
   return b;
 }
 
@@ -195,20 +197,6 @@ void release_records_around(int b) {
   for (int other = first; other <= last; ++other)
     if (zone.blocks[other].live > 0) return;
   madvise(reinterpret_cast<char*>(zone.blocks) + page, kPage, MADV_DONTNEED);
-}
-
-// Gives an emptied block's pages back and keeps it for reuse.
-void release_block(int b) {
-  zone.with_room[zone.blocks[b].kind].remove(b);
-  zone.blocks[b] = zone_block{};
-  release_records_around(b);
-  madvise(block_at(b), kBlock, MADV_DONTNEED);
-  ZONE_POISON(block_at(b), kBlock);
-#if defined(ZONE_LEAK_ROOTS)
-  __lsan_unregister_root_region(block_at(b), kBlock);
-#endif
-  zone.spare.add(b);
-  --zone.in_use;
 }
 
 bool slot_free(const zone_block& blk, int slot) { return (blk.free_map[slot / 64] >> (slot % 64) & 1) != 0; }
@@ -231,6 +219,22 @@ void release_free_zone() {
   if (zone.base == nullptr) return;
   for (int b = 0; b < zone.fresh; ++b)
     if (zone.blocks[b].live > 0) trim_block(b);
+}
+
+// Gives an emptied block's pages back and keeps it for reuse.
+void release_block(int b) {
+  zone.with_room[zone.blocks[b].kind].remove(b);
+  zone.blocks[b] = zone_block{};
+  release_records_around(b);
+  madvise(block_at(b), kBlock, MADV_DONTNEED);
+  ZONE_POISON(block_at(b), kBlock);
+#if defined(ZONE_LEAK_ROOTS)
+  __lsan_unregister_root_region(block_at(b), kBlock);
+#endif
+  zone.spare.add(b);
+  --zone.in_use;
+  // The blocks a burst left partly used give back their free pages as it drains.
+  if (heap_release_due(zone.in_use, zone.drain_mark)) release_free_zone();
 }
 
 }  // namespace

@@ -29,11 +29,12 @@ void release_free_heap();
 // their lifetimes. While a zone_scope lives, list nodes and str buffers (up
 // to 4 KB) come from 16 KB blocks of their own, each holding slots of one
 // size, and a block goes back to the system whole once all its slots are
-// free. A block's lowest free slot is taken first, so the slots in use of a
-// block a burst left gather in its first pages and release_free_heap can
-// give back the rest. A burst of such records then leaves no holes in the heap among which
-// the long-lived objects made meanwhile would be scattered. For the main
-// loop's thread.
+// free. The lowest block with room and its lowest free slot are taken
+// first, so what a burst leaves behind gathers in few blocks and in their
+// first pages; as a large burst drains (and on release_free_heap) the pages
+// of those blocks that hold no slot in use go back too. A burst of such
+// records then leaves no holes in the heap among which the long-lived
+// objects made meanwhile would be scattered. For the main loop's thread.
 
 class zone_scope {
  public:

@@ -154,6 +154,27 @@ TEST(Heap, ZonePagesWithoutSlotsInUseGoBackOnRelease) {
   for (char* p : slots) zone_free(p);
 }
 
+// As a large burst drains from the zone, the block it leaves partly used
+// gives back its free pages without a heap release being asked for.
+TEST(Heap, ZoneDrainGivesBackTheFreePagesOfTheBlocksLeft) {
+  std::vector<char*> slots;
+  {
+    zone_scope scope;
+    for (int i = 0; i < 300 * 128; ++i) slots.push_back(static_cast<char*>(zone_alloc(128)));  // 300 blocks
+  }
+  std::sort(slots.begin(), slots.end());
+  for (char* p : slots) std::memset(p, 1, 128);
+  char* kept = slots.front();
+  for (char* p : slots)
+    if (p != kept) zone_free(p);
+  int resident_pages = 0;
+  for (char* p : slots)
+    if (page_of(p) != page_of(kept) && resident(page_of(p))) ++resident_pages;
+  EXPECT_EQ(resident_pages, 0);
+  EXPECT_EQ(kept[127], 1);
+  zone_free(kept);
+}
+
 // A block's lowest free slot is taken first, whatever the order of the frees.
 TEST(Heap, ZoneTakesTheLowestFreeSlotOfABlock) {
   zone_scope scope;
