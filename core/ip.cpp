@@ -21,31 +21,36 @@ str strip_brackets(const str& text) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A decimal field of 1 to 3 digits worth at most 255.
-bool octet_of(const str& field, int& value) {
-  if (field.empty() || field.length() > 3) return false;
+bool octet_of(const char* field, int n, int& value) {
+  if (n <= 0 || n > 3) return false;
   value = 0;
-  for (int i = 0; i < field.length(); ++i) {
+  for (int i = 0; i < n; ++i) {
     if (!is_digit(field[i])) return false;
     value = value * 10 + (field[i] - '0');
   }
   return value <= 255;
 }
 
-// Four dotted decimal fields from the digits and dots at the start of t.
-bool parse_ipv4(const str& t, unsigned char out[4]) {
-  int n = 0;
-  while (n < t.length() && (is_digit(t[n]) || t[n] == '.')) ++n;
-  str head = t.substr(0, n);
+// Four dotted decimal fields from the first n bytes of d (at most 4 taken).
+bool dotted_fields(const char* d, int n, unsigned char out[4]) {
   int fields = 0;
   int start = 0;
-  for (int i = 0; i <= head.length(); ++i) {
-    if (i < head.length() && head[i] != '.') continue;
+  for (int i = 0; i <= n; ++i) {
+    if (i < n && d[i] != '.') continue;
     int v;
-    if (fields == 4 || !octet_of(head.substr(start, i - start), v)) return false;
+    if (fields == 4 || !octet_of(d + start, i - start, v)) return false;
     out[fields++] = static_cast<unsigned char>(v);
     start = i + 1;
   }
   return fields == 4;
+}
+
+// Four dotted decimal fields from the digits and dots at the start of t.
+bool parse_ipv4(const str& t, unsigned char out[4]) {
+  const char* d = t.data();
+  int n = 0;
+  while (n < t.length() && (is_digit(d[n]) || d[n] == '.')) ++n;
+  return dotted_fields(d, n, out);
 }
 
 void append_group(str& out, unsigned g) {
@@ -141,14 +146,8 @@ bool has_two_colons(const str& text) { return text.count_char(':') > 1; }
 
 bool is_ipv4_literal(const str& text) {
   if (text.count_char('.') != 3) return false;
-  int start = 0;
-  for (int i = 0; i <= text.length(); ++i) {
-    if (i < text.length() && text[i] != '.') continue;
-    int v;
-    if (!octet_of(text.substr(start, i - start), v)) return false;
-    start = i + 1;
-  }
-  return true;
+  unsigned char b[4];
+  return dotted_fields(text.data(), text.length(), b);
 }
 
 int port_number_of_text(const str& text) {
@@ -187,7 +186,8 @@ str multicast_mac_of_ipv4(const str& text) {
   if (text.count_char('.') != 3) return str();
   int v[4] = {0, 0, 0, 0};
   for (int i = 1; i < 4; ++i) {
-    if (!octet_of(text.field(i, '.'), v[i])) return str();
+    const str f = text.field(i, '.');
+    if (!octet_of(f.data(), f.length(), v[i])) return str();
   }
   // An empty middle field would shift the fields; refuse it.
   if (text.field_count('.') != 4) return str();

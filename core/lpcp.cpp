@@ -33,10 +33,13 @@ lpcp_writer::lpcp_writer(const str& words) {
     return;
   }
   length_unknown_ = has_colon(words);
-  text_ = words;
+  // Room for the start line and a few headers, so that they go in without
+  // the text being regrown.
+  text_.reserve(words.length() + 128);
+  text_.append(words.data(), words.length());
   text_.append(' ');
   text_.append(kVersion);
-  text_.append("\r\n");
+  text_.append("\r\n", 2);
 }
 
 lpcp_writer lpcp_writer::reply(int code, const str& text) {
@@ -64,9 +67,9 @@ bool lpcp_writer::header_bytes(const char* name, int name_length, const str& val
   }
   if (is_length_name(name, name_length)) length_unknown_ = true;
   text_.append(name, name_length);
-  text_.append(": ");
-  text_.append(value);
-  text_.append("\r\n");
+  text_.append(": ", 2);
+  text_.append(value.data(), value.length());
+  text_.append("\r\n", 2);
   return true;
 }
 

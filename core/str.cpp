@@ -154,12 +154,10 @@ str::buffer* str::new_buffer(int capacity) {
   return b;
 }
 
-void str::drop(buffer* b) {
-  if (b != nullptr && --b->refs == 0) {
-    --g_buffer_count;
-    g_buffer_bytes -= b->capacity;
-    zone_free(b);
-  }
+void str::free_buffer(buffer* b) {
+  --g_buffer_count;
+  g_buffer_bytes -= b->capacity;
+  zone_free(b);
 }
 
 // Makes this str the only user of a heap buffer with room for `extra` more
@@ -248,39 +246,6 @@ str::str(long value, int width) : str() {
 }
 
 str::str(unsigned long value, int width) : str() { *this = number_text(false, value, width); }
-
-str::str(const str& other) noexcept : buf_(other.buf_), begin_(other.begin_), end_(other.end_) {
-  if (buf_ != nullptr) ++buf_->refs;
-}
-
-str::str(str&& other) noexcept : buf_(other.buf_), begin_(other.begin_), end_(other.end_) {
-  other.buf_ = nullptr;
-  other.begin_ = other.end_ = 0;
-}
-
-// Leaves the fields as they are, so a StrConst value still reads correctly
-// after its destructor ran during program exit.
-str::~str() { drop(buf_); }
-
-str& str::operator=(const str& other) noexcept {
-  if (other.buf_ != nullptr) ++other.buf_->refs;
-  drop(buf_);
-  buf_ = other.buf_;
-  begin_ = other.begin_;
-  end_ = other.end_;
-  return *this;
-}
-
-str& str::operator=(str&& other) noexcept {
-  if (this == &other) return *this;
-  drop(buf_);
-  buf_ = other.buf_;
-  begin_ = other.begin_;
-  end_ = other.end_;
-  other.buf_ = nullptr;
-  other.begin_ = other.end_ = 0;
-  return *this;
-}
 
 str& str::operator=(const char* text) {
   if (text == nullptr) {

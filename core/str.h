@@ -40,12 +40,35 @@ class str {
   str(unsigned value, int width);
   str(long value, int width);
   str(unsigned long value, int width);
-  str(const str& other) noexcept;
-  str(str&& other) noexcept;
-  ~str();
+  str(const str& other) noexcept : buf_(other.buf_), begin_(other.begin_), end_(other.end_) {
+    if (buf_ != nullptr) ++buf_->refs;
+  }
+  str(str&& other) noexcept : buf_(other.buf_), begin_(other.begin_), end_(other.end_) {
+    other.buf_ = nullptr;
+    other.begin_ = other.end_ = 0;
+  }
+  // Leaves the fields as they are, so a StrConst value still reads correctly
+  // after its destructor ran during program exit.
+  ~str() { drop(buf_); }
 
-  str& operator=(const str& other) noexcept;
-  str& operator=(str&& other) noexcept;
+  str& operator=(const str& other) noexcept {
+    if (other.buf_ != nullptr) ++other.buf_->refs;
+    drop(buf_);
+    buf_ = other.buf_;
+    begin_ = other.begin_;
+    end_ = other.end_;
+    return *this;
+  }
+  str& operator=(str&& other) noexcept {
+    if (this == &other) return *this;
+    drop(buf_);
+    buf_ = other.buf_;
+    begin_ = other.begin_;
+    end_ = other.end_;
+    other.buf_ = nullptr;
+    other.begin_ = other.end_ = 0;
+    return *this;
+  }
   str& operator=(const char* text);
 
   // Drops the buffer reference; init() zeroes buffer, begin and end.
@@ -290,7 +313,10 @@ class str {
   str& append_grown(const char* bytes, int n);
   void make_unique(int extra);
   static buffer* new_buffer(int capacity);
-  static void drop(buffer* b);
+  static void drop(buffer* b) {
+    if (b != nullptr && --b->refs == 0) free_buffer(b);
+  }
+  static void free_buffer(buffer* b);
   static str format_impl(const char* fmt, const fmt_arg* args, int count);
   // Logs an index outside the text; 0.
   static char out_of_bounds();

@@ -1,5 +1,7 @@
 #include "sip/sip_message.h"
 
+#include <cstring>
+
 #include "core/log.h"
 #include "sip/sip_tools.h"
 
@@ -84,19 +86,29 @@ bool number_overflows(const str& text) {
 
 // Splits one header line into name and value.
 void split_header_line(const str& line, str& name, str& value) {
-  int colon = line.find(':', 0);
-  if (colon < 0) {
-    name = line.trim(kTrimSet);
+  const char* d = line.data();
+  const int n = line.length();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  const char* colon_at = n > 0 ? static_cast<const char*>(std::memchr(d, ':', static_cast<size_t>(n))) : nullptr;
+  const int colon = colon_at != nullptr ? static_cast<int>(colon_at - d) : n;
+  int nb = 0, ne = colon;
+  while (nb < ne && blank(d[nb])) ++nb;
+  while (ne > nb && blank(d[ne - 1])) --ne;
+  name = line.substr(nb, ne - nb);
+  if (colon_at == nullptr) {
     value = str();
     return;
   }
-  name = line.substr(0, colon).trim(kTrimSet);
-  int i = colon;
-  while (i < line.length() && line[i] == ':') ++i;
-  value = line.substr(i).trim(kTrimSet);
+  int vb = colon, ve = n;
+  while (vb < ve && d[vb] == ':') ++vb;
+  while (vb < ve && blank(d[vb])) ++vb;
+  while (ve > vb && blank(d[ve - 1])) --ve;
+  value = line.substr(vb, ve - vb);
   // A folded line (RFC 3261 7.3.1): each line break with the white space
   // around it counts as one blank, so that no value holds CR or LF.
-  if (value.find('\r') < 0 && value.find('\n') < 0) return;
+  bool line_break = false;
+  for (int k = vb; k < ve && !line_break; ++k) line_break = d[k] == '\r' || d[k] == '\n';
+  if (!line_break) return;
   str unfolded;
   bool gap = false;
   for (int k = 0; k < value.length(); ++k) {
