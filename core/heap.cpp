@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 
@@ -40,12 +41,6 @@ bool heap_release_due(int count, heap_release_mark& mark, int min_peak) {
   return true;
 }
 
-void release_free_heap() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
-
 // --- the zone ------------------------------------------------------------------------
 
 namespace {
@@ -57,32 +52,55 @@ constexpr std::uint16_t kClassSize[] = {16,  32,  48,  64,  80,   96,   112,  12
                                         448, 512, 640, 768, 896, 1024, 1280, 1536, 1792, 2048, 2560, 3072, 4096};
 constexpr int kClasses = sizeof kClassSize / sizeof kClassSize[0];
 
-struct free_slot {
-  free_slot* next;
+constexpr std::size_t kPage = 4096;
+constexpr int kWords = static_cast<int>(kBlock / kClassSize[0] / 64);  // of a block's map of free slots
+
+// A block's record; all zero while the block is spare.
+struct zone_block {
+  // Bit i set: slot i is free. The lowest free slot is taken first, so the
+  // slots in use gather at the block's start and its last pages fall free.
+  std::uint64_t free_map[kWords];
+  std::uint16_t live;  // slots in use
+  std::uint16_t kind;  // size class
+  std::uint8_t low;    // no free slot in the map's words below this one
 };
 
-struct zone_block {
-  std::uint16_t live = 0;   // slots in use
-  std::uint16_t kind = 0;   // size class
-  std::uint32_t carved = 0; // bytes handed out from the start at least once
-  free_slot* freed = nullptr;
-  int prev = -1, next = -1;  // in its kind's list of blocks with room
-  bool listed = false;
+// A set of block numbers whose lowest member is found first.
+struct block_set {
+  std::uint64_t bits[kBlocks / 64];
+  int low;  // no member in the words below this one
+
+  void add(int b) {
+    bits[b / 64] |= std::uint64_t{1} << (b % 64);
+    low = std::min(low, b / 64);
+  }
+  void remove(int b) { bits[b / 64] &= ~(std::uint64_t{1} << (b % 64)); }
+  // The lowest member, or -1.
+  int first() {
+    while (low < kBlocks / 64 && bits[low] == 0) ++low;
+    return low == kBlocks / 64 ? -1 : low * 64 + std::countr_zero(bits[low]);
+  }
 };
 
 struct zone_state {
-  char* base = nullptr;
+  char* base = nullptr;  // the blocks
+  // Their records, in a mapping of their own so that the pages of the
+  // records of blocks no longer used can go back too.
+  zone_block* blocks = nullptr;
   bool unavailable = false;
-  int with_room[kClasses] = {};  // first block with a free slot, plus one (0: none)
-  int fresh = 0;               // blocks never handed out start here
+  // Blocks are taken lowest first, so those a burst used last empty first
+  // and the blocks in use stay few and low.
+  block_set with_room[kClasses] = {};  // blocks with a free slot, per size class
+  block_set spare = {};                // emptied blocks below `fresh`
+  int fresh = 0;                       // blocks never handed out start here
   int in_use = 0;
-  zone_block blocks[kBlocks] = {};
-  int spare[kBlocks] = {};  // emptied blocks, for reuse
-  int spare_count = 0;
+  heap_release_mark drain_mark;  // over the blocks in use
 };
 
 constinit zone_state zone;
 thread_local int scope_depth = 0;
+
+constexpr std::size_t kRecords = sizeof(zone_block) * kBlocks;
 
 bool in_zone(const void* p) {
   const char* c = static_cast<const char*>(p);
@@ -91,52 +109,66 @@ bool in_zone(const void* p) {
 
 char* block_at(int b) { return zone.base + kBlock * static_cast<std::size_t>(b); }
 
+// Per size class: the slots of a block, and the multiplier that divides an
+// offset in a block by the slot size ((offset * m) >> 32, exact below 16 KB).
+struct class_table {
+  std::uint8_t of_sixteenths[kBlock / 4 / 16 + 1];  // class of (bytes + 15) / 16, up to 4 KB
+  std::uint16_t slots[kClasses];
+  std::uint64_t divider[kClasses];
+};
+
+constexpr class_table make_class_table() {
+  class_table t{};
+  int c = 0;
+  for (std::size_t i = 0; i < sizeof t.of_sixteenths; ++i) {
+    while (kClassSize[c] < i * 16) ++c;
+    t.of_sixteenths[i] = static_cast<std::uint8_t>(c);
+  }
+  for (int k = 0; k < kClasses; ++k) {
+    t.slots[k] = static_cast<std::uint16_t>(kBlock / kClassSize[k]);
+    t.divider[k] = (std::uint64_t{1} << 32) / kClassSize[k] + 1;
+  }
+  return t;
+}
+
+constexpr class_table kClassTable = make_class_table();
+static_assert(kClassSize[kClasses - 1] == kBlock / 4);
+
+int slots_of(int kind) { return kClassTable.slots[kind]; }
+
 void* heap_alloc(std::size_t bytes) {
   void* p = std::malloc(bytes == 0 ? 1 : bytes);
   if (p == nullptr) std::abort();
   return p;
 }
 
+// The size class of a request, or -1 when it is too large for the zone.
 int size_class(std::size_t bytes) {
-  for (int c = 0; c < kClasses; ++c)
-    if (bytes <= kClassSize[c]) return c;
-  return -1;
+  return bytes <= kBlock / 4 ? kClassTable.of_sixteenths[(bytes + 15) / 16] : -1;
 }
 
-void list_block(int b) {
-  zone_block& blk = zone.blocks[b];
-  const int first = zone.with_room[blk.kind] - 1;
-  blk.prev = -1;
-  blk.next = first;
-  if (first >= 0) zone.blocks[first].prev = b;
-  zone.with_room[blk.kind] = b + 1;
-  blk.listed = true;
+bool reserve_zone() {
+  if (zone.base != nullptr) return true;
+  if (zone.unavailable) return false;
+  const int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
+  void* records = mmap(nullptr, kRecords, PROT_READ | PROT_WRITE, flags, -1, 0);
+  void* blocks = records == MAP_FAILED ? MAP_FAILED : mmap(nullptr, kBlock * kBlocks, PROT_READ | PROT_WRITE, flags, -1, 0);
+  if (blocks == MAP_FAILED) {
+    if (records != MAP_FAILED) munmap(records, kRecords);
+    zone.unavailable = true;
+    return false;
+  }
+  zone.blocks = static_cast<zone_block*>(records);
+  zone.base = static_cast<char*>(blocks);
+  return true;
 }
 
-void unlist_block(int b) {
-  zone_block& blk = zone.blocks[b];
-  if (blk.prev >= 0) zone.blocks[blk.prev].next = blk.next;
-  else zone.with_room[blk.kind] = blk.next + 1;
-  if (blk.next >= 0) zone.blocks[blk.next].prev = blk.prev;
-  blk.prev = blk.next = -1;
-  blk.listed = false;
-}
-
-// A block for slots of this kind, listed as having room; -1 when the zone
+// A block for slots of this kind, counted as having room; -1 when the zone
 // is used up or could not be reserved.
 int take_block(int kind) {
-  if (zone.base == nullptr) {
-    if (zone.unavailable) return -1;
-    void* m = mmap(nullptr, kBlock * kBlocks, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                   -1, 0);
-    if (m == MAP_FAILED) {
-      zone.unavailable = true;
-      return -1;
-    }
-    zone.base = static_cast<char*>(m);
-  }
-  int b;
-  if (zone.spare_count > 0) b = zone.spare[--zone.spare_count];
+  if (!reserve_zone()) return -1;
+  int b = zone.spare.first();
+  if (b >= 0) zone.spare.remove(b);
   else if (zone.fresh < kBlocks) b = zone.fresh++;
   else return -1;
 #if defined(ZONE_LEAK_ROOTS)
@@ -144,24 +176,65 @@ int take_block(int kind) {
   __lsan_register_root_region(block_at(b), kBlock);
 #endif
   ZONE_POISON(block_at(b), kBlock);
-  zone.blocks[b] = zone_block{};
-  zone.blocks[b].kind = static_cast<std::uint16_t>(kind);
-  list_block(b);
+  zone_block& blk = zone.blocks[b];
+  blk = zone_block{};
+  blk.kind = static_cast<std::uint16_t>(kind);
+  const int slots = slots_of(kind);
+  for (int w = 0; w < slots / 64; ++w) blk.free_map[w] = ~std::uint64_t{0};
+  if (slots % 64 != 0) blk.free_map[slots / 64] = (std::uint64_t{1} << (slots % 64)) - 1;
+  zone.with_room[kind].add(b);
   ++zone.in_use;
+  (void)heap_release_due(zone.in_use, zone.drain_mark);  // sees the peak
   return b;
+}
+
+// Gives back the page of records that holds block b's record once the
+// blocks of all records on it are spare.
+void release_records_around(int b) {
+  const std::size_t page = sizeof(zone_block) * static_cast<std::size_t>(b) / kPage * kPage;
+  const int first = static_cast<int>(page / sizeof(zone_block));
+  const int last = static_cast<int>(std::min((page + kPage - 1) / sizeof(zone_block), std::size_t{kBlocks - 1}));
+  for (int other = first; other <= last; ++other)
+    if (zone.blocks[other].live > 0) return;
+  madvise(reinterpret_cast<char*>(zone.blocks) + page, kPage, MADV_DONTNEED);
+}
+
+bool slot_free(const zone_block& blk, int slot) { return (blk.free_map[slot / 64] >> (slot % 64) & 1) != 0; }
+
+// Gives back the pages of a block in use that no slot in use touches.
+void trim_block(int b) {
+  const zone_block& blk = zone.blocks[b];
+  const std::size_t size = kClassSize[blk.kind];
+  const int slots = slots_of(blk.kind);
+  for (std::size_t page = 0; page < kBlock; page += kPage) {
+    bool unused = true;
+    const int last = static_cast<int>(std::min((page + kPage - 1) / size, static_cast<std::size_t>(slots - 1)));
+    for (int slot = static_cast<int>(page / size); slot <= last && unused; ++slot) unused = slot_free(blk, slot);
+    if (unused) madvise(block_at(b) + page, kPage, MADV_DONTNEED);
+  }
+}
+
+// Trims the blocks in use.
+void release_free_zone() {
+  if (zone.base == nullptr) return;
+  for (int b = 0; b < zone.fresh; ++b)
+    if (zone.blocks[b].live > 0) trim_block(b);
 }
 
 // Gives an emptied block's pages back and keeps it for reuse.
 void release_block(int b) {
-  if (zone.blocks[b].listed) unlist_block(b);
+  zone.with_room[zone.blocks[b].kind].remove(b);
   zone.blocks[b] = zone_block{};
+  release_records_around(b);
   madvise(block_at(b), kBlock, MADV_DONTNEED);
   ZONE_POISON(block_at(b), kBlock);
 #if defined(ZONE_LEAK_ROOTS)
   __lsan_unregister_root_region(block_at(b), kBlock);
 #endif
-  zone.spare[zone.spare_count++] = b;
+  zone.spare.add(b);
   --zone.in_use;
+  // The blocks a burst left partly used give back their free pages as it drains.
+  if (heap_release_due(zone.in_use, zone.drain_mark)) release_free_zone();
 }
 
 }  // namespace
@@ -174,24 +247,30 @@ void zone_scope::end() {
   --scope_depth;
 }
 
+heap_scope::heap_scope() : saved_depth_(scope_depth) { scope_depth = 0; }
+
+heap_scope::~heap_scope() { scope_depth += saved_depth_; }
+
+void release_free_heap() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+  release_free_zone();
+}
+
 void* zone_alloc(std::size_t bytes) {
   const int cls = scope_depth == 0 ? -1 : size_class(bytes);
   if (cls < 0) return heap_alloc(bytes);
-  int b = zone.with_room[cls] - 1;
+  int b = zone.with_room[cls].first();
   if (b < 0 && (b = take_block(cls)) < 0) return heap_alloc(bytes);
   zone_block& blk = zone.blocks[b];
-  const std::uint32_t size = kClassSize[cls];
-  void* p;
-  if (blk.freed != nullptr) {
-    p = blk.freed;
-    blk.freed = blk.freed->next;
-  } else {
-    p = block_at(b) + blk.carved;
-    blk.carved += size;
-  }
-  ++blk.live;
-  if (blk.freed == nullptr && blk.carved + size > kBlock) unlist_block(b);
-  ZONE_POISON(p, size);
+  int w = blk.low;
+  while (blk.free_map[w] == 0) ++w;  // a block with room has a free slot
+  const int slot = w * 64 + std::countr_zero(blk.free_map[w]);
+  blk.free_map[w] &= blk.free_map[w] - 1;
+  blk.low = static_cast<std::uint8_t>(w);
+  if (++blk.live == slots_of(cls)) zone.with_room[cls].remove(b);
+  char* p = block_at(b) + std::size_t{kClassSize[cls]} * static_cast<std::size_t>(slot);
   ZONE_UNPOISON(p, bytes);
   return p;
 }
@@ -201,19 +280,20 @@ void zone_free(void* p) noexcept {
     std::free(p);
     return;
   }
-  const int b = static_cast<int>((static_cast<char*>(p) - zone.base) / kBlock);
+  const std::size_t offset = static_cast<std::size_t>(static_cast<char*>(p) - zone.base);
+  const int b = static_cast<int>(offset / kBlock);
   zone_block& blk = zone.blocks[b];
+  const bool was_full = blk.live == slots_of(blk.kind);
   if (--blk.live == 0) {
     release_block(b);
     return;
   }
   const std::size_t size = kClassSize[blk.kind];
   ZONE_POISON(p, size);
-  ZONE_UNPOISON(p, sizeof(free_slot));  // the free list's link
-  auto* slot = static_cast<free_slot*>(p);
-  slot->next = blk.freed;
-  blk.freed = slot;
-  if (!blk.listed) list_block(b);
+  const int slot = static_cast<int>((offset % kBlock) * kClassTable.divider[blk.kind] >> 32);
+  blk.free_map[slot / 64] |= std::uint64_t{1} << (slot % 64);
+  if (slot / 64 < blk.low) blk.low = static_cast<std::uint8_t>(slot / 64);
+  if (was_full) zone.with_room[blk.kind].add(b);
 }
 
 int zone_blocks_in_use() { return zone.in_use; }

@@ -20,7 +20,8 @@ struct heap_release_mark {
 // subscriptions) never count as a burst.
 bool heap_release_due(int count, heap_release_mark& mark, int min_peak = 256);
 
-// Returns the free pages of the heap to the system.
+// Returns the free pages of the heap, and those of the zone's blocks that
+// hold no memory in use, to the system.
 void release_free_heap();
 
 // Memory apart from the heap for records that come and go in bursts and live
@@ -28,9 +29,12 @@ void release_free_heap();
 // their lifetimes. While a zone_scope lives, list nodes and str buffers (up
 // to 4 KB) come from 16 KB blocks of their own, each holding slots of one
 // size, and a block goes back to the system whole once all its slots are
-// free. A burst of such records then leaves no holes in the heap among which
-// the long-lived objects made meanwhile would be scattered. For the main
-// loop's thread.
+// free. The lowest block with room and its lowest free slot are taken
+// first, so what a burst leaves behind gathers in few blocks and in their
+// first pages; as a large burst drains (and on release_free_heap) the pages
+// of those blocks that hold no slot in use go back too. A burst of such
+// records then leaves no holes in the heap among which the long-lived
+// objects made meanwhile would be scattered. For the main loop's thread.
 
 class zone_scope {
  public:
@@ -43,6 +47,19 @@ class zone_scope {
 
  private:
   bool open_ = true;
+};
+
+// Within it, memory comes from the heap even inside a zone_scope: for what
+// lives on after a burst, such as the buffers of a table of fixed size.
+class heap_scope {
+ public:
+  heap_scope();
+  ~heap_scope();
+  heap_scope(const heap_scope&) = delete;
+  heap_scope& operator=(const heap_scope&) = delete;
+
+ private:
+  int saved_depth_;
 };
 
 // Memory from the zone inside a zone_scope, else from the heap; never null.

@@ -1327,6 +1327,7 @@ class gui_object : public call_events {
   bool contact_has_value(const ContactId& id, const str& text);
   bool contact_lacks_value(const ContactId& id, const str& text);
   void store_remote_party(const str& address, const str& display_name, const ContactId& id, bool set_source);
+  remote_numbers_memo& remote_numbers_of(const str& address);
   // Kind 0 name, 1 number, 2 address.
   str contact_text(const Contact& contact, int kind);
   list<str> contact_display_texts(const ContactId& id, bool no_line_prefix);
@@ -1853,6 +1854,8 @@ class gui_object : public call_events {
   timeout ignore_park_key_timer;
   identity_state identities[kIdentities];
   uri_normal_memo asked_address_normal;  // of the last address identity_for_address was asked
+  remote_numbers_memo remote_numbers;
+  lookup_candidate_memo lookup_candidate_last;
   TimerManager timers;
   channel_list channels{1};
   FkeyDefinition fkeys[kFkeys];

@@ -63,6 +63,26 @@ struct uri_normal_memo {
   str normal;
 };
 
+// The two numbers store_remote_party takes from a remote party's address,
+// kept for the next party with the same address: the address with its own
+// scheme in canonical form, and the dial number of its user part (empty
+// when there is none). Each is worked out when first asked.
+struct remote_numbers_memo {
+  str address;  // a copy of its own
+  bool has_uri_number = false;
+  bool has_user_number = false;
+  str uri_number;
+  str user_number;
+};
+
+// Whether a phone number's value may start a name lookup, for the value last
+// asked about.
+struct lookup_candidate_memo {
+  bool valid = false;
+  str value;  // a copy of its own
+  bool candidate = false;
+};
+
 // The GUI's view of one identity.
 struct identity_state {
   // 0 registered, 1 failed, 2 registering, 3 closed, 4 inactive, 5 empty

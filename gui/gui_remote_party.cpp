@@ -35,15 +35,51 @@ ContactDetail make_detail(int origin, int category, int sub_category, const str&
 
 // A number a lookup may start from: a dial number, or a bare IP address
 // literal as SIP URI.
-bool lookup_candidate(const ContactDetail& d) {
-  if (d.GetExtra() != 0) return false;
-  const str value = d.GetValue();
+bool lookup_candidate_value(const str& value) {
   if (is_dial_number(value)) return true;
   SipUri uri;
   if (!uri.Parse(value)) return false;
   return uri.GetHostPort().is_ip &&
          uri.AllPartsEmpty(kSipScheme | kSipUser | kSipUserParams | kSipPassword | kSipPort | kSipUriParams |
                            kSipHeaders);
+}
+
+// lookup_candidate_value from the memo when it holds the same value: the
+// call screens ask for the same party's numbers again and again.
+bool lookup_candidate(const ContactDetail& d, lookup_candidate_memo& memo) {
+  if (d.GetExtra() != 0) return false;
+  const str value = d.GetValue();
+  if (!memo.valid || !memo.value.equals(value, true)) {
+    memo.value = str(value.data(), value.length());
+    memo.candidate = lookup_candidate_value(value);
+    memo.valid = true;
+  }
+  return memo.candidate;
+}
+
+// The address with its own scheme in canonical form.
+str canonical_number(const str& address) {
+  SipUri canonical(contact_canonical_uri(address));
+  SipNameAddr written(address);
+  if (!written.GetUri().GetScheme().empty()) canonical.SetScheme(written.GetUri().GetScheme());
+  return canonical.ToString(kSipAllParts, true);
+}
+
+// The user part of the address (its host when it has none; the ext
+// parameter's user or host when it has one) when that is a dial number,
+// else empty.
+str user_dial_number(const str& address) {
+  str scheme, user, host, port, params, headers;
+  parse_sip_url(address, scheme, user, host, port, params, headers);
+  if (user.empty()) user = host;
+  str ext = get_header_param(params, str("ext"), ';');
+  if (!ext.empty()) {
+    str s2, u2, h2, p2, pa2, he2;
+    parse_sip_url(ext, s2, u2, h2, p2, pa2, he2);
+    str replacement = !u2.empty() ? u2 : h2;
+    if (!replacement.empty()) user = replacement;
+  }
+  return !user.empty() && is_dial_number(user) ? user : str();
 }
 
 }  // namespace
@@ -148,13 +184,14 @@ void gui_object::store_remote_party(const str& address_text, const str& display_
   if (address.empty()) return;
   ContactManagerRegistry& registry = contact_registry();
   ContactId target = id;
+  remote_numbers_memo& numbers = remote_numbers_of(address);
 
-  SipUri canonical(contact_canonical_uri(address));
-  SipNameAddr written(address);
-  if (!written.GetUri().GetScheme().empty()) canonical.SetScheme(written.GetUri().GetScheme());
+  if (!numbers.has_uri_number) {
+    numbers.uri_number = canonical_number(address);
+    numbers.has_uri_number = true;
+  }
   registry.AddDetail(target, make_detail(ContactManagers::Sip, DetailCategory::PhoneNumber,
-                                         NumberSubCategory::Unqualified,
-                                         canonical.ToString(kSipAllParts, true), set_source, source));
+                                         NumberSubCategory::Unqualified, numbers.uri_number, set_source, source));
 
   const int identity = id.GetManagerId().GetInstance();
   if (name.empty()) {
@@ -179,19 +216,28 @@ void gui_object::store_remote_party(const str& address_text, const str& display_
                                              name, set_source, source));
   }
 
-  str scheme, user, host, port, params, headers;
-  parse_sip_url(address, scheme, user, host, port, params, headers);
-  if (user.empty()) user = host;
-  str ext = get_header_param(params, str("ext"), ';');
-  if (!ext.empty()) {
-    str s2, u2, h2, p2, pa2, he2;
-    parse_sip_url(ext, s2, u2, h2, p2, pa2, he2);
-    str replacement = !u2.empty() ? u2 : h2;
-    if (!replacement.empty()) user = replacement;
+  // Asked again: from SIP log level 4 on the memo starts afresh each time.
+  remote_numbers_memo& same = remote_numbers_of(address);
+  if (!same.has_user_number) {
+    same.user_number = user_dial_number(address);
+    same.has_user_number = true;
   }
-  if (!user.empty() && is_dial_number(user))
+  if (!same.user_number.empty())
     registry.AddDetail(target, make_detail(ContactManagers::Sip, DetailCategory::PhoneNumber,
-                                           NumberSubCategory::Unqualified, user, set_source, source));
+                                           NumberSubCategory::Unqualified, same.user_number, set_source, source));
+}
+
+// The memo of the address's numbers, emptied when it held another address.
+// The parses log a malformed address from SIP log level 4 on: there it is
+// emptied every time, so the numbers are worked out (and logged) anew.
+remote_numbers_memo& gui_object::remote_numbers_of(const str& address) {
+  remote_numbers_memo& memo = remote_numbers;
+  if (log_get_level(0) >= 4 || !memo.address.equals(address, true) || memo.address.empty()) {
+    memo.address = str(address.data(), address.length());
+    memo.has_uri_number = false;
+    memo.has_user_number = false;
+  }
+  return memo;
 }
 
 namespace {
@@ -320,7 +366,7 @@ void gui_object::lookup_contact_name(const Contact& contact) {
   for (const ContactDetail& d : contact.GetDetails(DetailCategory::Name))
     if (d.GetOrigin() == ContactManagers::Ldap) return;
   for (const ContactDetail& d : contact.GetDetails(DetailCategory::PhoneNumber)) {
-    if (!lookup_candidate(d)) continue;
+    if (!lookup_candidate(d, lookup_candidate_last)) continue;
     guess_names.clear();
     guess_numbers.clear();
     guess_extra.clear();

@@ -141,6 +141,23 @@ class request_index {
     return true;
   }
 
+  // Every line of the key, whole and each followed by CR LF (as
+  // str::header_lines gives them); false as find() is.
+  bool lines(const char* name, str& out) {
+    if (!built_) build();
+    if (overflow_) return false;
+    const int n = static_cast<int>(strlen(name));
+    const char* d = request_.data();
+    out = str();
+    for (int i = 0; i < count_; ++i) {
+      const line& l = lines_[i];
+      if (l.key_length != n || !same_key(d + l.key_begin, name, n)) continue;
+      out.append(d + l.line_begin, l.line_end - l.line_begin);
+      out.append("\r\n", 2);
+    }
+    return true;
+  }
+
   const str& method() {
     if (!method_known_) {
       method_ = request_word(request_, 1);
@@ -151,7 +168,7 @@ class request_index {
 
  private:
   struct line {
-    int key_begin, key_length, value_begin, value_length;
+    int line_begin, line_end, key_begin, key_length, value_begin, value_length;
   };
   static constexpr int kLines = 32;
 
@@ -188,7 +205,7 @@ class request_index {
         while (ke > kb && blank(d[ke - 1])) --ke;
         while (vb < ve && blank(d[vb])) ++vb;
         while (ve > vb && blank(d[ve - 1])) --ve;
-        lines_[count_++] = line{kb, ke - kb, vb, ve - vb};
+        lines_[count_++] = line{from, end, kb, ke - kb, vb, ve - vb};
       }
       from = next;
     }
@@ -244,6 +261,8 @@ str request_header(const str& request, const char* name) {
 }
 
 str request_cseq_lines(const str& request) {
+  str lines;
+  if (request_index* r = request_index::of(request); r != nullptr && r->lines("CSeq", lines)) return lines;
   int head = message_header_end(request);
   str block = head > 0 ? request.left(head) : request;
   return str::header_lines(block, "CSeq");

@@ -40,10 +40,11 @@ void sip::on_packet(const str& given, const str& transport, const str& host, int
   }
   remove_dirty_host(transport, host, port);  // a host that sends is alive
   if (transport == "udp" && given.trim().empty()) return;  // CR LF keep-alive
-  // The messages parsed from the text keep it for their lifetimes.
-  zone_scope kept_for_its_lifetime;
+  // The text, what its parse makes and what its processing builds (the
+  // legs' messages and the answers) mostly go with the transactions, so they
+  // come from the zone; what lives on is a small part of it.
+  zone_scope burst_memory;
   const str packet(given.data(), given.length());
-  kept_for_its_lifetime.end();
   sip_message msg(packet);
   ip_from_text(msg.source.address, host);
   msg.source.port = port;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/heap.h"
 #include "core/timeutil.h"
 
 namespace {
@@ -12,7 +13,10 @@ void keep_copy(str& store, str& view, const str& text) {
   view.clear();
   const int n = text.length();
   if (n == 0) return;
-  if (store.length() < n) store = str('\0', (n + 1023) / 1024 * 1024);
+  if (store.length() < n) {
+    heap_scope lives_on;  // the trace's buffers outlive any burst
+    store = str('\0', (n + 1023) / 1024 * 1024);
+  }
   std::memcpy(store.data_mut(), text.data(), static_cast<size_t>(n));
   view = store.substr(0, n);
 }

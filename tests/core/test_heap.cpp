@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "core/heap.h"
 #include "core/list.h"
@@ -87,6 +93,146 @@ TEST(Heap, ZoneBlocksGoBackOnceAllTheyHeldIsFreed) {
     EXPECT_LE(most, before + 1);
   }
   EXPECT_EQ(outside.count(), 10000);
+}
+
+namespace {
+
+std::uintptr_t page_of(const void* p) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  return reinterpret_cast<std::uintptr_t>(p) / page * page;
+}
+
+bool resident(std::uintptr_t page) {
+  unsigned char in_core = 0;
+  return mincore(reinterpret_cast<void*>(page), 1, &in_core) == 0 && (in_core & 1) != 0;
+}
+
+}  // namespace
+
+// Once a burst has drained, the pages of the zone's blocks that still hold
+// a few slots in use go back where no slot in use lies, and the slots in use
+// keep what they hold.
+TEST(Heap, ZonePagesWithoutSlotsInUseGoBackOnRelease) {
+  std::vector<char*> slots;
+  {
+    zone_scope scope;
+    for (int i = 0; i < 1024; ++i) {
+      slots.push_back(static_cast<char*>(zone_alloc(128)));
+      std::memset(slots.back(), i % 251, 128);
+    }
+  }
+  std::vector<std::uintptr_t> kept_pages;
+  std::vector<int> kept;
+  for (int i = 0; i < 1024; ++i) {
+    if (i % 96 == 0) {
+      kept.push_back(i);
+      kept_pages.push_back(page_of(slots[i]));
+    }
+  }
+  for (int i = 0; i < 1024; ++i)
+    if (i % 96 != 0) zone_free(slots[i]);
+  release_free_heap();
+
+  int released = 0;
+  for (int i = 0; i < 1024; ++i) {
+    const std::uintptr_t page = page_of(slots[i]);
+    const bool holds_kept = std::find(kept_pages.begin(), kept_pages.end(), page) != kept_pages.end();
+    EXPECT_EQ(resident(page), holds_kept) << i;
+    released += holds_kept ? 0 : 1;
+  }
+  EXPECT_GT(released, 512);  // the slots on pages given back
+  for (int i : kept) {
+    char expected[128];
+    std::memset(expected, i % 251, sizeof expected);
+    EXPECT_EQ(std::memcmp(slots[i], expected, sizeof expected), 0) << i;
+  }
+  {
+    zone_scope scope;  // slots on pages given back are taken again
+    for (int i = 0; i < 1024; ++i)
+      if (i % 96 != 0) std::memset(slots[i] = static_cast<char*>(zone_alloc(128)), 7, 128);
+  }
+  for (char* p : slots) zone_free(p);
+}
+
+// As a large burst drains from the zone, the block it leaves partly used
+// gives back its free pages without a heap release being asked for.
+TEST(Heap, ZoneDrainGivesBackTheFreePagesOfTheBlocksLeft) {
+  std::vector<char*> slots;
+  {
+    zone_scope scope;
+    for (int i = 0; i < 300 * 128; ++i) slots.push_back(static_cast<char*>(zone_alloc(128)));  // 300 blocks
+  }
+  std::sort(slots.begin(), slots.end());
+  for (char* p : slots) std::memset(p, 1, 128);
+  char* kept = slots.front();
+  for (char* p : slots)
+    if (p != kept) zone_free(p);
+  int resident_pages = 0;
+  for (char* p : slots)
+    if (page_of(p) != page_of(kept) && resident(page_of(p))) ++resident_pages;
+  EXPECT_EQ(resident_pages, 0);
+  EXPECT_EQ(kept[127], 1);
+  zone_free(kept);
+}
+
+// A block's lowest free slot is taken first, whatever the order of the frees.
+TEST(Heap, ZoneTakesTheLowestFreeSlotOfABlock) {
+  zone_scope scope;
+  char* run[3] = {};
+  std::vector<char*> skipped;
+  for (int tries = 0; tries < 4; ++tries) {  // three slots in a row of one block
+    for (char*& p : run) p = static_cast<char*>(zone_alloc(200));
+    if (run[1] == run[0] + 224 && run[2] == run[1] + 224) break;
+    skipped.insert(skipped.end(), run, run + 3);
+  }
+  ASSERT_EQ(run[2], run[0] + 448);
+  zone_free(run[0]);
+  zone_free(run[2]);
+  EXPECT_EQ(zone_alloc(200), run[0]);
+  EXPECT_EQ(zone_alloc(200), run[2]);
+  for (char* p : run) zone_free(p);
+  for (char* p : skipped) zone_free(p);
+}
+
+// Slots come from the lowest block with room, so the blocks a burst filled
+// last are the first to empty and go back.
+TEST(Heap, ZoneTakesSlotsFromTheLowestBlockWithRoom) {
+  std::vector<char*> slots;
+  {
+    zone_scope scope;
+    for (int i = 0; i < 640; ++i) slots.push_back(static_cast<char*>(zone_alloc(128)));  // five blocks
+  }
+  std::sort(slots.begin(), slots.end());
+  char* lowest = slots.front();
+  char* highest = slots.back();
+  for (char* p : slots)
+    if (p != lowest && p != highest) zone_free(p);  // the highest block gets its room last
+  {
+    zone_scope scope;
+    char* next = static_cast<char*>(zone_alloc(128));
+    EXPECT_LT(next, lowest + 16 * 1024);
+    zone_free(next);
+  }
+  zone_free(lowest);
+  zone_free(highest);
+}
+
+// Inside a heap scope memory comes from the heap again, and the zone scope
+// around it holds once the heap scope has ended.
+TEST(Heap, HeapScopeKeepsMemoryOutOfTheZone) {
+  const int before = zone_blocks_in_use();
+  zone_scope scope;
+  list<str> kept;
+  {
+    heap_scope lives_on;
+    for (int i = 0; i < 2000; ++i) kept.push_back(str("kept ") + str(i, 0));
+    EXPECT_EQ(zone_blocks_in_use(), before);
+  }
+  list<str> burst;
+  for (int i = 0; i < 2000; ++i) burst.push_back(str("burst ") + str(i, 0));
+  EXPECT_GT(zone_blocks_in_use(), before);
+  burst.clear();
+  EXPECT_EQ(zone_blocks_in_use(), before);
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -76,6 +76,21 @@ TEST_F(remote_party, StoringAFarPartyKeepsItsAddressNameAndNumber) {
   }
 }
 
+// The numbers of an address are kept for the next party with the same
+// address: another address in between must not leak into it.
+TEST_F(remote_party, AnAddressStoredAgainGivesItsOwnNumbers) {
+  const char* bob = "sip:300@pbx.example.com";
+  const char* alice = "sip:alice@pbx.example.com;ext=42";
+  const str bob_numbers("PhoneNumber/Unknown=sip:300@pbx.example.com PhoneNumber/Unknown=300");
+  const str alice_numbers("PhoneNumber/Unknown=sip:alice@pbx.example.com PhoneNumber/Unknown=42");
+  const char* order[] = {bob, bob, alice, bob, alice, alice};
+  for (const char* address : order) {
+    ContactId id = fresh();
+    gui->store_remote_party(address, "", id, false);
+    EXPECT_EQ(details(id).replace_all(str("Sip/"), str()), address == bob ? bob_numbers : alice_numbers) << address;
+  }
+}
+
 TEST_F(remote_party, DisplayLinesFollowTheDisplayMethod) {
   ContactId id = fresh();
   gui->store_remote_party("sip:300@pbx.example.com", "Bob", id, false);

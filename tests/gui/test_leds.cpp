@@ -116,6 +116,23 @@ TEST_F(leds, TypeNamesIgnoreCaseAndUnknownTypesStayOff) {
   EXPECT_EQ(g->take(), str("Led: 1\r\nState: On\r\nColor: green\r\n|Led: 2\r\nState: On\r\nColor: red\r\n"));
 }
 
+// A call taking a line key refreshes the LEDs at once through a one-shot
+// timer of its own name; the timer is gone once it has run.
+TEST_F(leds, CallOnALineKeyRefreshesAtOnceAndLeavesNoTimerBehind) {
+  key(1, "line");
+  const int timers_before = g->timers.count();
+  for (int call = 0; call < 3; ++call) {
+    auto channel = g->allocate_channel(7 + call, false, 1, str("sip:150@example.org"), str(), 0);
+    ASSERT_TRUE(channel.valid());
+    advance(20);
+    EXPECT_EQ(g->take(), str("Led: 2\r\nState: On\r\nColor: green\r\n")) << call;
+    g->delete_channel(channel, 0);
+    g->set_leds(0);
+    EXPECT_EQ(g->take(), str("Led: 2\r\nState: Off\r\n")) << call;
+  }
+  EXPECT_EQ(g->timers.count(), timers_before);
+}
+
 TEST_F(leds, MuteKeyFollowsTheRingerWhileACallRings) {
   key(0, "keyevent F_MUTE");
   auto channel = g->allocate_channel(7, false, -1, str("sip:150@example.org"), str(), 0);

@@ -124,6 +124,11 @@ TEST_F(LidTest, HeaderLinesAsTheHandlersReadThem) {
   }
   phoneapp_state_text = str();
   phoneapp_method_text = str();
+
+  // A reply repeats the request's CSeq lines as they stand.
+  fake.send("CLOCK NOW LPCP/1.1\r\n cseq :  7 \r\nX: 1\nCSeq: 8\r\n\r\n");
+  ASSERT_TRUE(wait_message("LPCP/1.1"));
+  EXPECT_EQ(fake.starting_with("LPCP/1.1")[0], "LPCP/1.1 500 Bad Request\r\n cseq :  7 \r\nCSeq: 8\r\n\r\n");
 }
 
 TEST_F(LidTest, HeldLogLinesArriveInOrder) {
