@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -91,7 +92,11 @@ struct zone_state {
   // Blocks are taken lowest first, so those a burst used last empty first
   // and the blocks in use stay few and low.
   block_set with_room[kClasses] = {};  // blocks with a free slot, per size class
-  block_set spare = {};                // emptied blocks below `fresh`
+  block_set spare = {};                // emptied blocks below `fresh`, pages given back
+  // The last few emptied blocks keep their pages while traffic goes on, so
+  // the next block taken costs no page faults; a release gives them back.
+  int warm[8] = {};
+  int warm_count = 0;
   int fresh = 0;                       // blocks never handed out start here
   int in_use = 0;
   heap_release_mark drain_mark;  // over the blocks in use
@@ -167,10 +172,16 @@ bool reserve_zone() {
 // is used up or could not be reserved.
 int take_block(int kind) {
   if (!reserve_zone()) return -1;
-  int b = zone.spare.first();
-  if (b >= 0) zone.spare.remove(b);
-  else if (zone.fresh < kBlocks) b = zone.fresh++;
-  else return -1;
+  int b = -1;
+  if (zone.warm_count > 0) {
+    b = zone.warm[--zone.warm_count];
+  } else if ((b = zone.spare.first()) >= 0) {
+    zone.spare.remove(b);
+  } else if (zone.fresh < kBlocks) {
+    b = zone.fresh++;
+  } else {
+    return -1;
+  }
 #if defined(ZONE_LEAK_ROOTS)
   // The leak check looks for pointers to the heap in the blocks in use.
   __lsan_register_root_region(block_at(b), kBlock);
@@ -214,24 +225,33 @@ void trim_block(int b) {
   }
 }
 
-// Trims the blocks in use.
+// Gives back the pages of the warm blocks and trims the blocks in use.
 void release_free_zone() {
   if (zone.base == nullptr) return;
+  while (zone.warm_count > 0) {
+    const int b = zone.warm[--zone.warm_count];
+    madvise(block_at(b), kBlock, MADV_DONTNEED);
+    zone.spare.add(b);
+  }
   for (int b = 0; b < zone.fresh; ++b)
     if (zone.blocks[b].live > 0) trim_block(b);
 }
 
-// Gives an emptied block's pages back and keeps it for reuse.
+// Keeps an emptied block for reuse, warm or with its pages given back.
 void release_block(int b) {
   zone.with_room[zone.blocks[b].kind].remove(b);
   zone.blocks[b] = zone_block{};
   release_records_around(b);
-  madvise(block_at(b), kBlock, MADV_DONTNEED);
   ZONE_POISON(block_at(b), kBlock);
 #if defined(ZONE_LEAK_ROOTS)
   __lsan_unregister_root_region(block_at(b), kBlock);
 #endif
-  zone.spare.add(b);
+  if (zone.warm_count < static_cast<int>(std::size(zone.warm))) {
+    zone.warm[zone.warm_count++] = b;
+  } else {
+    madvise(block_at(b), kBlock, MADV_DONTNEED);
+    zone.spare.add(b);
+  }
   --zone.in_use;
   // The blocks a burst left partly used give back their free pages as it drains.
   if (heap_release_due(zone.in_use, zone.drain_mark)) release_free_zone();

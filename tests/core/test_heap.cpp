@@ -175,6 +175,34 @@ TEST(Heap, ZoneDrainGivesBackTheFreePagesOfTheBlocksLeft) {
   zone_free(kept);
 }
 
+// While traffic goes on, an emptied block keeps its pages and is the next
+// one taken; a release gives its pages back.
+TEST(Heap, AnEmptiedBlockStaysWarmUntilARelease) {
+  std::vector<char*> slots;
+  {
+    zone_scope scope;
+    for (int i = 0; i < 160; ++i) slots.push_back(static_cast<char*>(zone_alloc(4096)));  // 40 full blocks
+  }
+  for (char* p : slots) std::memset(p, 3, 4096);
+  std::sort(slots.begin(), slots.end());
+  const auto block = [](const char* p) { return reinterpret_cast<std::uintptr_t>(p) / (16 * 1024); };
+  ASSERT_EQ(block(slots[0]), block(slots[3]));
+  ASSERT_NE(block(slots[3]), block(slots[4]));
+  for (int i = 0; i < 4; ++i) zone_free(slots[i]);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(resident(page_of(slots[i]))) << i;
+  {
+    zone_scope scope;
+    slots[0] = static_cast<char*>(zone_alloc(4096));
+  }
+  EXPECT_EQ(block(slots[0]), block(slots[1]));
+  zone_free(slots[0]);
+  for (std::size_t i = 4; i < slots.size(); ++i) zone_free(slots[i]);
+  release_free_heap();
+  int resident_pages = 0;
+  for (char* p : slots) resident_pages += resident(page_of(p)) ? 1 : 0;
+  EXPECT_EQ(resident_pages, 0);
+}
+
 // A block's lowest free slot is taken first, whatever the order of the frees.
 TEST(Heap, ZoneTakesTheLowestFreeSlotOfABlock) {
   zone_scope scope;
