@@ -10,6 +10,9 @@ class display_link : public phone_link {
   void SetUp() override {
     phone_link::SetUp();
     connect_and_start();
+    // The phone's own timers (start-up tones, the first screens) would send
+    // in between; these tests count what the display device sends.
+    timeout::stopAll();
     lid_.clear();
   }
   // Waits until `n` requests arrived (and a little longer for extra ones).
