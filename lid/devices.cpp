@@ -124,8 +124,6 @@ int g_local_word_sent = 0x7fff;
 int g_commit_holds = 0;
 bool g_commit_due = false;
 
-// What the display and LED files last got, and under which root: a request
-// that changes nothing (a DISPLAY ON while lit) does not touch them again.
 // What the LED file shows; the file is built again only when one changed.
 struct led_file_inputs {
   bool backlight = false;
@@ -136,6 +134,8 @@ struct led_file_inputs {
   bool operator==(const led_file_inputs&) const = default;
 };
 
+// What the display and LED files last got, and under which root: a request
+// that changes nothing (a DISPLAY ON while lit) does not touch them again.
 struct host_files_written {
   std::string root;
   std::string leds;
@@ -448,13 +448,11 @@ void lcd_set_led(const str& led_text, const str& state, int period) {
   if (s == "on" || s == "off") {
     l.timer.stop();
     l.state = s;
-    ++g_led_changes;
     led_output(static_cast<int>(n), s == "on");
   } else if (s == "blink") {
     l.timer.stop();
     l.state = s;
     l.period = period == 0 ? 250 : period;
-    ++g_led_changes;
     led_output(static_cast<int>(n), true);
     int half = l.period / 2;
     if (half >= 1 && half <= 4999) {
