@@ -66,21 +66,42 @@ struct zone_block {
   std::uint8_t low;    // no free slot in the map's words below this one
 };
 
-// A set of block numbers whose lowest member is found first.
+// A set of block numbers whose lowest member is found first: a bit per
+// block, and a bit per word of those that is set while the word has one.
 struct block_set {
-  std::uint64_t bits[kBlocks / 64];
-  int low;  // no member in the words below this one
+  static constexpr int kWordsOfBits = kBlocks / 64;
+  std::uint64_t bits[kWordsOfBits];
+  std::uint64_t words[kWordsOfBits / 64];
 
   void add(int b) {
     bits[b / 64] |= std::uint64_t{1} << (b % 64);
-    low = std::min(low, b / 64);
+    words[b / 4096] |= std::uint64_t{1} << (b / 64 % 64);
   }
-  void remove(int b) { bits[b / 64] &= ~(std::uint64_t{1} << (b % 64)); }
+  void remove(int b) {
+    std::uint64_t& word = bits[b / 64];
+    word &= ~(std::uint64_t{1} << (b % 64));
+    if (word == 0) words[b / 4096] &= ~(std::uint64_t{1} << (b / 64 % 64));
+  }
   // The lowest member, or -1.
-  int first() {
-    while (low < kBlocks / 64 && bits[low] == 0) ++low;
-    return low == kBlocks / 64 ? -1 : low * 64 + std::countr_zero(bits[low]);
+  int first() const {
+    for (int s = 0; s < kWordsOfBits / 64; ++s) {
+      if (words[s] == 0) continue;
+      const int w = s * 64 + std::countr_zero(words[s]);
+      return w * 64 + std::countr_zero(bits[w]);
+    }
+    return -1;
   }
+};
+static_assert(kBlocks % 4096 == 0);
+
+// Slots freed inside a zone scope, kept per size class for the requests of
+// the same scope: the temporaries of one message's handling take them back
+// at once, without the free maps. They go back to their blocks when the
+// outermost scope ends.
+constexpr int kCachedSlots = 32;
+struct slot_cache {
+  void* slots[kCachedSlots];
+  int count;
 };
 
 struct zone_state {
@@ -100,6 +121,7 @@ struct zone_state {
   int fresh = 0;                       // blocks never handed out start here
   int in_use = 0;
   heap_release_mark drain_mark;  // over the blocks in use
+  slot_cache cached[kClasses] = {};
 };
 
 constinit zone_state zone;
@@ -257,6 +279,30 @@ void release_block(int b) {
   if (heap_release_due(zone.in_use, zone.drain_mark)) release_free_zone();
 }
 
+// Gives a slot back to its block.
+void free_slot(void* p) {
+  const std::size_t offset = static_cast<std::size_t>(static_cast<char*>(p) - zone.base);
+  const int b = static_cast<int>(offset / kBlock);
+  zone_block& blk = zone.blocks[b];
+  const bool was_full = blk.live == slots_of(blk.kind);
+  if (--blk.live == 0) {
+    release_block(b);
+    return;
+  }
+  const std::size_t size = kClassSize[blk.kind];
+  ZONE_POISON(p, size);
+  const int slot = static_cast<int>((offset % kBlock) * kClassTable.divider[blk.kind] >> 32);
+  blk.free_map[slot / 64] |= std::uint64_t{1} << (slot % 64);
+  if (slot / 64 < blk.low) blk.low = static_cast<std::uint8_t>(slot / 64);
+  if (was_full) zone.with_room[blk.kind].add(b);
+}
+
+// The cached slots go back to their blocks.
+void flush_slot_caches() {
+  for (slot_cache& cache : zone.cached)
+    while (cache.count > 0) free_slot(cache.slots[--cache.count]);
+}
+
 }  // namespace
 
 zone_scope::zone_scope() { ++scope_depth; }
@@ -264,7 +310,7 @@ zone_scope::zone_scope() { ++scope_depth; }
 void zone_scope::end() {
   if (!open_) return;
   open_ = false;
-  --scope_depth;
+  if (--scope_depth == 0) flush_slot_caches();
 }
 
 heap_scope::heap_scope() : saved_depth_(scope_depth) { scope_depth = 0; }
@@ -275,12 +321,19 @@ void release_free_heap() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
+  flush_slot_caches();
   release_free_zone();
 }
 
 void* zone_alloc(std::size_t bytes) {
   const int cls = scope_depth == 0 ? -1 : size_class(bytes);
   if (cls < 0) return heap_alloc(bytes);
+  slot_cache& cache = zone.cached[cls];
+  if (cache.count > 0) {
+    void* p = cache.slots[--cache.count];
+    ZONE_UNPOISON(p, bytes);
+    return p;
+  }
   int b = zone.with_room[cls].first();
   if (b < 0 && (b = take_block(cls)) < 0) return heap_alloc(bytes);
   zone_block& blk = zone.blocks[b];
@@ -300,20 +353,17 @@ void zone_free(void* p) noexcept {
     std::free(p);
     return;
   }
-  const std::size_t offset = static_cast<std::size_t>(static_cast<char*>(p) - zone.base);
-  const int b = static_cast<int>(offset / kBlock);
-  zone_block& blk = zone.blocks[b];
-  const bool was_full = blk.live == slots_of(blk.kind);
-  if (--blk.live == 0) {
-    release_block(b);
-    return;
+  if (scope_depth > 0) {
+    const int b = static_cast<int>(static_cast<std::size_t>(static_cast<char*>(p) - zone.base) / kBlock);
+    const int kind = zone.blocks[b].kind;
+    slot_cache& cache = zone.cached[kind];
+    if (cache.count < kCachedSlots) {
+      ZONE_POISON(p, kClassSize[kind]);
+      cache.slots[cache.count++] = p;
+      return;
+    }
   }
-  const std::size_t size = kClassSize[blk.kind];
-  ZONE_POISON(p, size);
-  const int slot = static_cast<int>((offset % kBlock) * kClassTable.divider[blk.kind] >> 32);
-  blk.free_map[slot / 64] |= std::uint64_t{1} << (slot % 64);
-  if (slot / 64 < blk.low) blk.low = static_cast<std::uint8_t>(slot / 64);
-  if (was_full) zone.with_room[blk.kind].add(b);
+  free_slot(p);
 }
 
 int zone_blocks_in_use() { return zone.in_use; }

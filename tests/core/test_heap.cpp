@@ -205,21 +205,53 @@ TEST(Heap, AnEmptiedBlockStaysWarmUntilARelease) {
 
 // A block's lowest free slot is taken first, whatever the order of the frees.
 TEST(Heap, ZoneTakesTheLowestFreeSlotOfABlock) {
-  zone_scope scope;
   char* run[3] = {};
   std::vector<char*> skipped;
-  for (int tries = 0; tries < 4; ++tries) {  // three slots in a row of one block
-    for (char*& p : run) p = static_cast<char*>(zone_alloc(200));
-    if (run[1] == run[0] + 224 && run[2] == run[1] + 224) break;
-    skipped.insert(skipped.end(), run, run + 3);
+  {
+    zone_scope scope;
+    for (int tries = 0; tries < 4; ++tries) {  // three slots in a row of one block
+      for (char*& p : run) p = static_cast<char*>(zone_alloc(200));
+      if (run[1] == run[0] + 224 && run[2] == run[1] + 224) break;
+      skipped.insert(skipped.end(), run, run + 3);
+    }
   }
   ASSERT_EQ(run[2], run[0] + 448);
   zone_free(run[0]);
   zone_free(run[2]);
-  EXPECT_EQ(zone_alloc(200), run[0]);
-  EXPECT_EQ(zone_alloc(200), run[2]);
+  {
+    zone_scope scope;
+    EXPECT_EQ(zone_alloc(200), run[0]);
+    EXPECT_EQ(zone_alloc(200), run[2]);
+  }
   for (char* p : run) zone_free(p);
   for (char* p : skipped) zone_free(p);
+}
+
+// Inside a scope a freed slot is the next one of its size taken; when the
+// outermost scope ends, the slots it freed and did not take again go back
+// to their blocks, and a block whose slots all went back is given back.
+TEST(Heap, SlotsFreedInAScopeAreTakenAgainAndGoBackAtItsEnd) {
+  const int before = zone_blocks_in_use();
+  std::vector<char*> slots;
+  char* other = nullptr;
+  {
+    zone_scope scope;
+    for (int i = 0; i < 3 * 128; ++i) slots.push_back(static_cast<char*>(zone_alloc(100)));  // three blocks
+    {
+      zone_scope inner;
+      char* late = slots.front();
+      zone_free(late);
+      EXPECT_EQ(zone_alloc(110), late);  // the same size class
+      char* small = static_cast<char*>(zone_alloc(16));
+      zone_free(small);
+      other = static_cast<char*>(zone_alloc(120));  // another size class
+      EXPECT_NE(other, small);
+    }
+    for (char* p : slots) zone_free(p);
+    zone_free(other);
+    EXPECT_GE(zone_blocks_in_use(), before + 3);  // held for this scope's requests
+  }
+  EXPECT_EQ(zone_blocks_in_use(), before);
 }
 
 // Slots come from the lowest block with room, so the blocks a burst filled
@@ -259,6 +291,7 @@ TEST(Heap, HeapScopeKeepsMemoryOutOfTheZone) {
   list<str> burst;
   for (int i = 0; i < 2000; ++i) burst.push_back(str("burst ") + str(i, 0));
   EXPECT_GT(zone_blocks_in_use(), before);
+  scope.end();
   burst.clear();
   EXPECT_EQ(zone_blocks_in_use(), before);
 }
