@@ -34,7 +34,11 @@ void release_free_heap();
 // first pages; as a large burst drains (and on release_free_heap) the pages
 // of those blocks that hold no slot in use go back too. A burst of such
 // records then leaves no holes in the heap among which the long-lived
-// objects made meanwhile would be scattered. For the main loop's thread.
+// objects made meanwhile would be scattered. Within a scope a freed slot is
+// the next one of its size handed out again (the temporaries of one
+// message's handling reuse memory that is still in the cache); the slots a
+// scope freed and did not take again go back to their blocks when the
+// outermost scope ends. For the main loop's thread.
 
 class zone_scope {
  public:
