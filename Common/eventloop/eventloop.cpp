@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <string.h>
 
 #include "Common/eventloop/timer.h"
@@ -12,12 +13,20 @@ namespace {
 
 Pollset* poll_list = nullptr;
 int poll_list_size = 0;
-bool table_dirty = true;
 
-pollfd* table = nullptr;
-Pollset** owners = nullptr;
-int table_size = 0;
-int table_capacity = 0;
+// The descriptors are watched by one epoll set: a Pollset is in it while it
+// is enabled with a descriptor. Descriptors epoll cannot watch (regular
+// files) are ready at every pass, as poll() reports them.
+int epoll_fd = -1;
+int watched = 0;       // Pollsets in the epoll set or always ready
+int always_ready = 0;  // of those, the ones epoll refused
+
+constexpr int kEventsPerPass = 64;
+// The events of the pass running; an entry whose Pollset went or was
+// disabled or moved to another descriptor meanwhile is cleared.
+epoll_event pass_events[kEventsPerPass];
+int pass_event_count = 0;
+bool in_dispatch = false;
 
 uint64_t passes = 0;
 uint64_t callbacks_run = 0;
@@ -25,30 +34,56 @@ uint64_t timers_run = 0;
 uint64_t task_mon_lines = 0;
 uint64_t loop_mon_lines = 0;
 
+int loop_epoll() {
+  if (epoll_fd < 0) {
+    epoll_fd = epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_fd < 0) log_printf(LOG_ERROR, LOG_MOD_PHN, "EventLoop: epoll_create1 failed: %s\n", strerror(errno));
+  }
+  return epoll_fd;
+}
+
+void forget_pass_events(const Pollset* p) {
+  if (!in_dispatch) return;
+  for (int i = 0; i < pass_event_count; ++i)
+    if (pass_events[i].data.ptr == p) pass_events[i].data.ptr = nullptr;
+}
+
 }  // namespace
 
-void EventLoop::rebuildTable() {
-  // The old slots are released before the table may be replaced.
-  for (int i = 0; i < table_size; ++i)
-    if (owners[i] != nullptr) owners[i]->slot_ = -1;
-  table_size = 0;
-  if (poll_list_size > table_capacity) {
-    delete[] table;
-    delete[] owners;
-    table_capacity = poll_list_size + 16;
-    table = new pollfd[table_capacity];
-    owners = new Pollset*[table_capacity];
+// Brings the epoll set in line with the Pollset: in it while enabled with a
+// descriptor, with its events.
+void Pollset::sync() {
+  const bool want = enabled_ && fd_ >= 0;
+  if (watch_ != kNotWatched && (!want || watched_fd_ != fd_)) {
+    if (watch_ == kEpoll) epoll_ctl(epoll_fd, EPOLL_CTL_DEL, watched_fd_, nullptr);
+    else --always_ready;
+    watch_ = kNotWatched;
+    watched_fd_ = -1;
+    --watched;
+    forget_pass_events(this);
   }
-  for (Pollset* p = poll_list; p != nullptr; p = p->next_) {
-    if (!p->enabled_ || p->fd_ < 0) continue;
-    table[table_size].fd = p->fd_;
-    table[table_size].events = p->events_;
-    table[table_size].revents = 0;
-    owners[table_size] = p;
-    p->slot_ = table_size;
-    ++table_size;
+  if (!want) return;
+  epoll_event e = {};
+  e.events = static_cast<uint32_t>(events_);  // POLLIN, POLLOUT ... have epoll's values
+  e.data.ptr = this;
+  if (watch_ == kEpoll) {
+    if (watched_events_ != events_ && epoll_ctl(epoll_fd, EPOLL_CTL_MOD, fd_, &e) == 0) watched_events_ = events_;
+    return;
   }
-  table_dirty = false;
+  if (watch_ == kAlwaysReady) return;
+  if (loop_epoll() < 0) return;
+  if (epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd_, &e) == 0) {
+    watch_ = kEpoll;
+  } else if (errno == EPERM) {
+    watch_ = kAlwaysReady;
+    ++always_ready;
+  } else {
+    log_printf(LOG_ERROR, LOG_MOD_PHN, "EventLoop: cannot watch fd %d: %s\n", fd_, strerror(errno));
+    return;
+  }
+  watched_fd_ = fd_;
+  watched_events_ = events_;
+  ++watched;
 }
 
 Pollset::Pollset() {
@@ -59,37 +94,25 @@ Pollset::Pollset() {
 }
 
 Pollset::~Pollset() {
-  if (slot_ >= 0) owners[slot_] = nullptr;  // a later callback of this pass skips it
+  enabled_ = false;
+  sync();
+  forget_pass_events(this);  // a later callback of this pass skips it
   if (prev_) prev_->next_ = next_;
   else poll_list = next_;
   if (next_) next_->prev_ = prev_;
   --poll_list_size;
-  table_dirty = true;
-}
-
-void Pollset::changed() {
-  table_dirty = true;
-  if (slot_ >= 0 && (!enabled_ || fd_ < 0)) {
-    owners[slot_] = nullptr;
-    slot_ = -1;
-  }
 }
 
 void Pollset::setFd(int fd) {
   if (fd == fd_) return;
-  if (slot_ >= 0) {
-    owners[slot_] = nullptr;
-    slot_ = -1;
-  }
   fd_ = fd;
-  changed();
+  sync();
 }
 
 void Pollset::setEvents(short events) {
   if (events == events_) return;
   events_ = events;
-  if (slot_ >= 0) table[slot_].events = events;  // takes effect at the next poll
-  else changed();
+  sync();  // takes effect at the next wait
 }
 
 void Pollset::setCallback(callback cb, void* arg) {
@@ -100,7 +123,7 @@ void Pollset::setCallback(callback cb, void* arg) {
 void Pollset::enable(bool on) {
   if (on == enabled_) return;
   enabled_ = on;
-  changed();
+  sync();
 }
 
 bool EventLoop::pass(int max_wait_ms) {
@@ -108,41 +131,55 @@ bool EventLoop::pass(int max_wait_ms) {
   const int64_t start = clock_now_ms();
   timers_run += static_cast<uint64_t>(timeout::runDue());
 
-  if (table_dirty) rebuildTable();
   int64_t wait = timeout::msToNext();
   if (max_wait_ms >= 0 && (wait < 0 || wait > max_wait_ms)) wait = max_wait_ms;
   if (wait > 0x7fffffff) wait = 0x7fffffff;
   if (clock_is_manual() && wait != 0) {
-    // The manual clock does not move while poll sleeps.
+    // The manual clock does not move while the wait sleeps.
     wait = max_wait_ms >= 0 ? max_wait_ms : 0;
   }
+  if (always_ready > 0) wait = 0;
 
-  int ready = poll(table, static_cast<nfds_t>(table_size), static_cast<int>(wait));
+  int ready = 0;
+  if (watched - always_ready > 0 && loop_epoll() >= 0) {
+    ready = epoll_wait(epoll_fd, pass_events, kEventsPerPass, static_cast<int>(wait));
+  } else if (wait != 0) {
+    ready = poll(nullptr, 0, static_cast<int>(wait));  // only the timers
+  }
   if (ready < 0) {
     if (errno == EINTR) return true;
     log_printf(LOG_ERROR, LOG_MOD_PHN, "EventLoop: poll failed: %s\n", strerror(errno));
     return false;
   }
+  pass_event_count = ready;
+  if (always_ready > 0) {
+    for (Pollset* p = poll_list; p != nullptr && pass_event_count < kEventsPerPass; p = p->next_) {
+      if (p->watch_ != Pollset::kAlwaysReady) continue;
+      epoll_event& e = pass_events[pass_event_count++];
+      e.events = static_cast<uint32_t>(p->events_ & (POLLIN | POLLOUT));
+      e.data.ptr = p;
+    }
+  }
 
-  for (int i = 0; ready > 0 && i < table_size; ++i) {
-    if (table[i].revents == 0) continue;
-    --ready;
-    Pollset* p = owners[i];
+  in_dispatch = true;
+  for (int i = 0; i < pass_event_count; ++i) {
+    Pollset* p = static_cast<Pollset*>(pass_events[i].data.ptr);
     if (p == nullptr || p->cb_ == nullptr) continue;  // gone or changed during this pass
-    p->revents_ = table[i].revents;
-    table[i].revents = 0;
+    p->revents_ = static_cast<short>(pass_events[i].events);
+    const int fd = p->fd_;
     const int64_t t0 = clock_now_ms();
     p->cb_(p, p->arg_);
     ++callbacks_run;
     const int64_t took = clock_now_ms() - t0;
     if (took > kTaskMonMs) {
       ++task_mon_lines;
-      log_printf(LOG_WARN, LOG_MOD_PHN, "TaskMon: fd %d callback took %ld ms\n", table[i].fd,
-                 static_cast<long>(took));
+      log_printf(LOG_WARN, LOG_MOD_PHN, "TaskMon: fd %d callback took %ld ms\n", fd, static_cast<long>(took));
     }
   }
+  in_dispatch = false;
+  pass_event_count = 0;
 
-  // A pass may take its poll time-out; more than 200 ms beyond is logged.
+  // A pass may take its wait time-out; more than 200 ms beyond is logged.
   const int64_t took = clock_now_ms() - start;
   if (wait >= 0 && took - wait > kLoopMonMs) {
     ++loop_mon_lines;
@@ -160,14 +197,11 @@ int EventLoop::run(int* stop) {
 }
 
 int EventLoop::pollListSize() { return poll_list_size; }
-int EventLoop::pollTableSize() {
-  if (table_dirty) rebuildTable();
-  return table_size;
-}
+int EventLoop::pollTableSize() { return watched; }
 uint64_t EventLoop::passCount() { return passes; }
 
 str EventLoop::statistics() {
-  str out = str::format("Polllist size: %d\r\nPolltable size: %d\r\n", poll_list_size, table_size);
+  str out = str::format("Polllist size: %d\r\nPolltable size: %d\r\n", poll_list_size, watched);
   out += str::format("Loop passes: %lu\r\nCallbacks: %lu\r\nTimers fired: %lu\r\nTimers queued: %d\r\n",
                      static_cast<unsigned long>(passes), static_cast<unsigned long>(callbacks_run),
                      static_cast<unsigned long>(timers_run), timeout::count());

@@ -1,8 +1,7 @@
 #pragma once
 // The single-threaded loop of phoneapp. Each pass fires the due timers in
-// expiry order, rebuilds the poll table when the set of descriptors
-// changed, polls with the time left to the next timer and calls the
-// callback of each ready descriptor. A callback over 300 ms logs a
+// expiry order, waits (epoll) with the time left to the next timer and calls
+// the callback of each ready descriptor. A callback over 300 ms logs a
 // "TaskMon" line; a pass that overruns its poll time-out by more than
 // 200 ms logs a "LoopMon" line.
 
@@ -37,7 +36,8 @@ class Pollset {
 
  private:
   friend class EventLoop;
-  void changed();
+  void sync();
+  enum watch_kind : char { kNotWatched, kEpoll, kAlwaysReady };
 
   int fd_ = -1;
   short events_ = 0;
@@ -45,7 +45,9 @@ class Pollset {
   bool enabled_ = false;
   callback cb_ = nullptr;
   void* arg_ = nullptr;
-  int slot_ = -1;  // index in the poll table, -1 when not in it
+  watch_kind watch_ = kNotWatched;
+  int watched_fd_ = -1;      // the descriptor watched, while watched
+  short watched_events_ = 0;
   str label_;
   Pollset* prev_ = nullptr;
   Pollset* next_ = nullptr;
@@ -69,7 +71,4 @@ class EventLoop {
   // Thresholds of the monitor lines, in ms (tests may lower them).
   static constexpr int kTaskMonMs = 300;
   static constexpr int kLoopMonMs = 200;
-
- private:
-  static void rebuildTable();
 };

@@ -73,6 +73,7 @@ TplSocket::TplSocket(DataCallback on_data, EventCallback on_event)
 TplSocket::~TplSocket() {
   for (Guard* g = guards_; g != nullptr; g = g->outer) g->alive = false;
   idle_timer_.stop();
+  poll_.enable(false);  // out of the loop's set while the descriptor is still open
   if (fd_ >= 0) {
     ::close(fd_);
     --open_sockets;
