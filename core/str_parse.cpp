@@ -167,10 +167,14 @@ parsed_number parse_decimal(const str& s, bool allow_minus) {
     r.negative = d[i] == '-';
     ++i;
   }
+  // Below this any digit fits: the exact check is needed only above it.
+  constexpr unsigned long long kRoomForAnyDigit = (ULLONG_MAX - 9) / 10;
   for (; i < n && d[i] >= '0' && d[i] <= '9'; ++i) {
     r.digits = true;
     const unsigned digit = static_cast<unsigned>(d[i] - '0');
-    if (r.magnitude > (ULLONG_MAX - digit) / 10) {
+    if (r.magnitude <= kRoomForAnyDigit) {
+      r.magnitude = r.magnitude * 10 + digit;
+    } else if (r.magnitude > (ULLONG_MAX - digit) / 10) {
       r.over64 = true;
       r.magnitude = ULLONG_MAX;
     } else if (!r.over64) {

@@ -282,10 +282,17 @@ bool parse_contact(const str& text, str& display, str& uri, str& params, bool ke
 str get_nth_param(const str& text, int n, char sep) {
   const char* p = text.data();
   const int len = text.length();
+  // Only backslash, quote and separator matter; other bytes are skipped.
+  bool special[256] = {};
+  special[static_cast<unsigned char>('\\')] = true;
+  special[static_cast<unsigned char>('"')] = true;
+  special[static_cast<unsigned char>(sep)] = true;
   int index = 0;
   int start = 0;
   bool quoted = false;
   for (int i = 0; i < len; ++i) {
+    while (i < len && !special[static_cast<unsigned char>(p[i])]) ++i;
+    if (i >= len) break;
     char c = p[i];
     if (c == '\\') {
       ++i;
