@@ -23,6 +23,22 @@ inline bool in_set(char c, const str& set) {
   return false;
 }
 
+// The same question for many bytes against one set: a table made once.
+struct byte_set {
+  bool bits[256] = {};
+  explicit byte_set(const str& set) {
+    const char* s = set.data();
+    for (int i = 0; i < set.length(); ++i) bits[static_cast<unsigned char>(s[i])] = true;
+  }
+  bool has(char c) const { return bits[static_cast<unsigned char>(c)]; }
+};
+
+// Blank, tab, CR and LF, the usual trim set.
+inline bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+inline bool is_white_set(const str& set) {
+  return set.length() == 4 && std::memcmp(set.data(), " \t\r\n", 4) == 0;
+}
+
 // The field at or after position i: its start, its content range (quotes
 // removed) and where scanning goes on. Separators before a field are
 // skipped, so no field is empty except a quoted "" one.
@@ -109,6 +125,7 @@ bool find_header(const str& block, const str& key, const str& alt_key, char sep,
   if (key.empty() && alt_key.empty()) return false;
   const char* d = block.data();
   const int n = block.length();
+  const byte_set blanks(trim);
   int from = 0;
   int end, nx;
   while (next_line(d, n, from, false, end, nx)) {
@@ -116,8 +133,8 @@ bool find_header(const str& block, const str& key, const str& alt_key, char sep,
     if (colon != nullptr) {
       const int c = static_cast<int>(static_cast<const char*>(colon) - d);
       int kb = from, ke = c;
-      while (kb < ke && in_set(d[kb], trim)) ++kb;
-      while (ke > kb && in_set(d[ke - 1], trim)) --ke;
+      while (kb < ke && blanks.has(d[kb])) ++kb;
+      while (ke > kb && blanks.has(d[ke - 1])) --ke;
       const int kn = ke - kb;
       if ((!key.empty() && key.equals(d + kb, kn)) || (!alt_key.empty() && alt_key.equals(d + kb, kn))) {
         line_start = from;
@@ -150,10 +167,14 @@ parsed_number parse_decimal(const str& s, bool allow_minus) {
     r.negative = d[i] == '-';
     ++i;
   }
+  // Below this any digit fits: the exact check is needed only above it.
+  constexpr unsigned long long kRoomForAnyDigit = (ULLONG_MAX - 9) / 10;
   for (; i < n && d[i] >= '0' && d[i] <= '9'; ++i) {
     r.digits = true;
     const unsigned digit = static_cast<unsigned>(d[i] - '0');
-    if (r.magnitude > (ULLONG_MAX - digit) / 10) {
+    if (r.magnitude <= kRoomForAnyDigit) {
+      r.magnitude = r.magnitude * 10 + digit;
+    } else if (r.magnitude > (ULLONG_MAX - digit) / 10) {
       r.over64 = true;
       r.magnitude = ULLONG_MAX;
     } else if (!r.over64) {
@@ -238,8 +259,14 @@ str str::line(int index, bool fold) const {
 str str::pop_line(bool fold) {
   int end, next;
   if (!next_line(data(), length(), 0, fold, end, next)) return str();
-  str first = substr(0, end);
-  cut(next);
+  // The line and the rest as views of this buffer, made in place.
+  str first;
+  if (end > 0) {
+    first = *this;
+    first.end_ = begin_ + end;
+  }
+  if (next >= length()) release();
+  else begin_ += next;
   return first;
 }
 
@@ -397,17 +424,36 @@ void str::header_set(str& block, const str& key, const str& value, char sep, con
 
 // --- trimming and case -------------------------------------------------------
 
-str str::trim(const str& set) const {
-  if (set.empty()) return *this;
-  const char* d = data();
-  int b = 0, e = length();
-  while (b < e && in_set(d[b], set)) ++b;
-  while (e > b && in_set(d[e - 1], set)) --e;
-  if (b == 0 && e == length()) return *this;
-  return substr(b, e - b);
+// The range left of [0, n) once bytes of the set are taken off both ends.
+template <typename InSet>
+inline void trimmed_range(const char* d, int n, InSet in, int& b, int& e) {
+  b = 0;
+  e = n;
+  while (b < e && in(d[b])) ++b;
+  while (e > b && in(d[e - 1])) --e;
 }
 
-str str::trim() const { return trim(StrConst::kWhiteSpace); }
+str str::trim(const str& set) const {
+  if (set.empty()) return *this;
+  int b, e;
+  if (is_white_set(set)) trimmed_range(data(), length(), is_white, b, e);
+  else trimmed_range(data(), length(), [&set](char c) { return in_set(c, set); }, b, e);
+  if (b == e) return str();
+  str r(*this);
+  r.end_ = begin_ + e;
+  r.begin_ = begin_ + b;
+  return r;
+}
+
+str str::trim() const {
+  int b, e;
+  trimmed_range(data(), length(), is_white, b, e);
+  if (b == e) return str();
+  str r(*this);
+  r.end_ = begin_ + e;
+  r.begin_ = begin_ + b;
+  return r;
+}
 
 str str::trim_char(char c) const {
   const char* d = data();

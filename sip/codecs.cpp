@@ -42,9 +42,21 @@ bool same_fmtp(const str& a, const str& b) { return a.replace_all(" ", "") == b.
 
 list<str> codec_keys(const str& codec_list) { return codec_list.tokenize(",", " \t", true); }
 
-bool list_has_key(const list<str>& keys, const str& key) {
-  for (const str& item : keys)
-    if (item.equals(key, true)) return true;
+// True when one of the keys of the list (as codec_keys splits it) is `key`,
+// exactly; read in place, without a list.
+bool list_has_key(const str& codec_list, const str& key) {
+  const char* d = codec_list.data();
+  const int n = codec_list.length();
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  int start = 0;
+  for (int i = 0; i <= n; ++i) {
+    if (i < n && d[i] != ',') continue;
+    int b = start, e = i;
+    start = i + 1;
+    while (b < e && blank(d[b])) ++b;
+    while (e > b && blank(d[e - 1])) --e;
+    if (e > b && key.equals(d + b, e - b, true)) return true;
+  }
   return false;
 }
 
@@ -73,7 +85,7 @@ remote_formats read_remote_formats(const sdp_media& m) {
   for (const str& a : m.attributes) {
     str name;
     str value;
-    if (!a.split_at(":", name, value)) continue;
+    if (!a.split_at(StrConst::kColon, name, value)) continue;
     bool rtpmap = name == "rtpmap";
     if (!rtpmap && name != "fmtp") continue;
     int pt = -1;
@@ -120,7 +132,8 @@ int match_row(const remote_format& f) {
   int standing = -1;
   int i = 0;
   for (const sdp_codec& c : sdp_codec_table()) {
-    if (c.encoding == f.encoding && c.clock_rate == f.clock_rate && !c.needs_check) {
+    if (c.clock_rate == f.clock_rate && !c.needs_check && c.encoding.length() == f.encoding.length() &&
+        c.encoding == f.encoding) {
       if (exact < 0 && !f.fmtp.empty() && same_fmtp(c.fmtp, f.fmtp)) exact = i;
       if (bare < 0 && f.fmtp.empty() && c.fmtp.empty()) bare = i;
       if (standing < 0 && c.default_entry) standing = i;
@@ -246,7 +259,7 @@ str filter_codecs_by_ptime(sdp_media& m, payload_format_map& formats, const str&
     add_format_attributes(m.attributes, c->pt, c->encoding, c->clock_rate, c->fmtp);
   }
   if (!numbers.empty()) m.attributes.push_back(str::format("ptime:%d", ptime_ms));
-  m.formats = str::join(numbers, " ");
+  m.formats = str::join(numbers, StrConst::kSpace);
   return m.formats;
 }
 
@@ -279,13 +292,12 @@ str getInternalSdpFmts(int identity, settings& set) {
 
 str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, const str& codec_list, int* ptime_ms) {
   formats.clear();
-  const list<str> keys = codec_keys(codec_list);
   const remote_formats described = read_remote_formats(remote);
   list<str> items;
   sset<int> seen_pts;
   sset<int> seen_rows;
   int position = 0;
-  for (const str& number : remote.formats.tokenize(" ", str(), true)) {
+  for (const str& number : remote.formats.tokenize(StrConst::kSpace, str(), true)) {
     int pt = -1;
     if (!read_pt(number, pt) || seen_pts.contains(pt)) continue;
     seen_pts.insert(pt);
@@ -295,7 +307,7 @@ str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, const
     if (row < 0) continue;
     const sdp_codec& c = *sdp_codec_table().at(row);
     const sdp_codec* standing = standing_row(c);
-    if (!list_has_key(keys, c.key) && (standing == nullptr || !list_has_key(keys, standing->key)))
+    if (!list_has_key(codec_list, c.key) && (standing == nullptr || !list_has_key(codec_list, standing->key)))
       continue;
     // One entry per codec: a second number for the same codec is dropped.
     int codec_id = standing != nullptr ? 1000 + standing->pt : row;
@@ -316,7 +328,7 @@ str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, const
       if (value >= 1 && value <= 200) *ptime_ms = value;
     }
   }
-  return str::join(items, " ");
+  return str::join(items, StrConst::kSpace);
 }
 
 str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, int identity, settings& set,
@@ -341,7 +353,7 @@ void build_answer_formats(sdp_media& answer, const str& codec_formats, const pay
     numbers.push_back(str(e.negotiated_pt, 0));
     add_format_attributes(answer.attributes, e.negotiated_pt, e.encoding, e.clock_rate, e.fmtp);
   };
-  for (const str& item : codec_formats.tokenize(" ", str(), true)) {
+  for (const str& item : codec_formats.tokenize(StrConst::kSpace, str(), true)) {
     int pt = item.field(0, ':').to_int(-1);
     for (const auto& e : negotiated)
       if (e.value.negotiated_pt == pt) add(e.value);
@@ -350,5 +362,5 @@ void build_answer_formats(sdp_media& answer, const str& codec_formats, const pay
   for (const auto& e : negotiated)
     if (is_telephone_event(e.value.encoding)) add(e.value);
   if (!numbers.empty() && ptime_ms > 0) answer.attributes.push_back(str::format("ptime:%d", ptime_ms));
-  answer.formats = str::join(numbers, " ");
+  answer.formats = str::join(numbers, StrConst::kSpace);
 }

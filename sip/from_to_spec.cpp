@@ -1,5 +1,7 @@
 #include "sip/from_to_spec.h"
 
+#include <cstring>
+
 #include "core/encode.h"
 #include "core/log.h"
 #include "settings/setting_ids.h"
@@ -10,15 +12,25 @@ namespace {
 
 const str kTrimSet(" \t\r\n");
 
-bool is_token_char(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  switch (c) {
-    case '-': case '.': case '!': case '%': case '*': case '_': case '+': case '`': case '\'': case '~':
-      return true;
-    default:
-      return false;
+// Appends the bytes of a text (into the buffer out already has, where
+// str::append would share an empty out's buffer with the text).
+inline void put(str& out, const str& s) { out.append(s.data(), s.length()); }
+
+// RFC 3261 token characters: letters, digits and -.!%*_+`'~, as a table.
+// Constant-initialised, so that it is ready for name-addresses parsed
+// during other files' static initialisation.
+struct token_table {
+  bool bits[256] = {};
+  constexpr token_table() {
+    for (int c = 'a'; c <= 'z'; ++c) bits[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) bits[c] = true;
+    for (int c = '0'; c <= '9'; ++c) bits[c] = true;
+    for (const char* p = "-.!%*_+`'~"; *p; ++p) bits[static_cast<unsigned char>(*p)] = true;
   }
-}
+};
+constexpr token_table kTokenChars;
+
+inline bool is_token_char(char c) { return kTokenChars.bits[static_cast<unsigned char>(c)]; }
 
 bool is_lws(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -136,16 +148,42 @@ void read_params(from_to_spec& f, const str& p) {
 void append_params(str& out, const from_to_spec& f) {
   for (const name_value& nv : f.params) {
     out.append(';');
-    out.append(nv.name);
+    put(out, nv.name);
     if (!nv.value.empty()) {
       out.append('=');
-      out.append(nv.value);
+      put(out, nv.value);
     }
   }
   if (!f.tag.empty()) {
-    out.append(";tag=");
-    out.append(f.tag);
+    out.append(";tag=", 5);
+    put(out, f.tag);
   }
+}
+
+// scheme ":" [user "@"] host; "sip" when there is no scheme. A part of the
+// URI text when the URI has those bytes in one run (no escape in the user),
+// else a text of its own.
+str address_of(const str& uri, const str& scheme, const str& user, const str& host) {
+  const int sn = scheme.length(), un = user.length(), hn = host.length();
+  const int n = sn + 1 + (un > 0 ? un + 1 : 0) + hn;
+  if (sn > 0 && hn > 0) {
+    const char* b = scheme.data();
+    const char* u = uri.data();
+    if (b >= u && b + n <= u + uri.length() && host.data() == b + n - hn && b[sn] == ':' &&
+        (un == 0 || (std::memcmp(b + sn + 1, user.data(), static_cast<size_t>(un)) == 0 && b[sn + 1 + un] == '@')))
+      return uri.substr(static_cast<int>(b - u), n);
+  }
+  str out;
+  out.reserve((sn == 0 ? 3 : sn) + 1 + (un > 0 ? un + 1 : 0) + hn);
+  if (sn == 0) out.append("sip", 3);
+  else out.append(scheme.data(), sn);
+  out.append(':');
+  if (un > 0) {
+    out.append(user.data(), un);
+    out.append('@');
+  }
+  out.append(host.data(), hn);
+  return out;
 }
 
 }  // namespace
@@ -163,24 +201,14 @@ from_to_spec& from_to_spec::operator=(const str& value) {
   name_addr_form = parse(value, display, uri, param_text, false) ? 1 : 0;
   str scheme, user, host, port, uparams, headers;
   parse_sip_url(uri, scheme, user, host, port, uparams, headers);
-  address = str();
-  address.reserve((scheme.empty() ? 3 : scheme.length()) + 1 + (user.empty() ? 0 : user.length() + 1) +
-                  host.length());
-  if (scheme.empty()) address.append("sip", 3);
-  else address.append(scheme.data(), scheme.length());
-  address.append(':');
-  if (!user.empty()) {
-    address.append(user.data(), user.length());
-    address.append('@');
-  }
-  address.append(host.data(), host.length());
+  address = address_of(uri, scheme, user, host);
   if (uri.empty()) SIP_LOG(7, "SIP: using from_to_spec assign-oparator (=) with no URL on right side\n");
   read_params(*this, param_text);
   return *this;
 }
 
 str from_to_spec::to_string() const {
-  if (uri == "*") return uri;
+  if (uri.length() == 1 && uri[0] == '*') return uri;
   // Room for the usual text (quotes, brackets and separators included), so
   // that it is not regrown piece by piece.
   int room = display.length() + uri.length() + 8 + (tag.empty() ? 0 : tag.length() + 5);
@@ -192,19 +220,19 @@ str from_to_spec::to_string() const {
     // backslashes escaped, so that it reads back as it is.
     if (sip_setting_on(sid::encode_display_name)) {
       out.append('"');
-      out.append(encode_display_name(display, true));
+      put(out, encode_display_name(display, true));
       out.append('"');
     } else {
-      out.append(quote_string(display));
+      put(out, quote_string(display));
     }
     out.append(' ');
   }
   if (!uri.empty()) {
     out.append('<');
     if (uri.length() >= 2 && uri[0] == '"' && uri[uri.length() - 1] == '"')
-      out.append(uri.substr(1, uri.length() - 2));
+      put(out, uri.substr(1, uri.length() - 2));
     else
-      out.append(uri);
+      put(out, uri);
     out.append('>');
   }
   append_params(out, *this);

@@ -3,6 +3,8 @@
 
 #include "sip/sdp.h"
 
+#include <utility>
+
 #include "core/encode.h"
 #include "core/log.h"
 #include "core/random.h"
@@ -310,8 +312,7 @@ void sdp_reader::finish() {
 }  // namespace
 
 sdp_status sdp::parse(const str& body) {
-  sdp d;
-  d.session_attributes.clear();
+  sdp d{unparsed{}};
   sdp_reader reader(d);
   bool first = true;
   int line_number = 0;
@@ -358,7 +359,7 @@ sdp_status sdp::parse(const str& body) {
   }
   reader.finish();
   d.absent = false;
-  *this = d;
+  *this = std::move(d);
   return sdp_status::ok;
 }
 

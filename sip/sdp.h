@@ -94,6 +94,12 @@ class sdp {
   list<str> session_bandwidths;
   list<sdp_media> media;
   bool absent = true;
+
+  // An absent description without the default origin, for parse() to fill
+  // in: a description it accepts brings an origin of its own, and one it
+  // refuses leaves the object absent.
+  struct unparsed {};
+  explicit sdp(unparsed) {}
 };
 
 // "inactive", "recvonly", "sendonly", "sendrecv" for 0 to 3; "invalid"

@@ -1,5 +1,6 @@
 #include "sip/sip_message.h"
 
+#include <climits>
 #include <cstring>
 
 #include "core/log.h"
@@ -16,7 +17,31 @@ const str P_PREFERRED_IDENTITY("P-Preferred-Identity"), PRIVACY("Privacy"), ID("
 namespace {
 
 const str kTrimSet(" \t\r\n");
+
+// Appends the bytes of a text (into the buffer out already has, where
+// str::append would share an empty out's buffer with the text).
+inline void put(str& out, const str& s) { out.append(s.data(), s.length()); }
+
+// Decimal text of a number, as str(value, 0) writes it, without a str of
+// its own.
+void put_number(str& out, int value) {
+  if (value == INT_MIN) {
+    put(out, str(value, 0));
+    return;
+  }
+  char digits[12];
+  int n = 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) out.append('-');
+  while (n > 0) out.append(digits[--n]);
+}
+
 const str kSipVersion("SIP/2.0");
+const str kBlankTab(" \t");
 
 enum header_kind {
   kOther,
@@ -38,10 +63,21 @@ enum header_kind {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
+// A header name against a known one, ASCII case ignored; the length
+// decides first.
+template <int N>
+bool is_name(const char* d, int n, const char (&known)[N]) {
+  if (n != N - 1) return false;
+  for (int i = 0; i < n; ++i)
+    if (lower(d[i]) != lower(known[i])) return false;
+  return true;
+}
+
 header_kind kind_of(const str& name) {
   const int n = name.length();
   if (n == 0) return kOther;
-  char c = lower(name[0]);
+  const char* d = name.data();
+  char c = lower(d[0]);
   if (n == 1) {
     switch (c) {
       case 'f': return kFrom;
@@ -55,22 +91,22 @@ header_kind kind_of(const str& name) {
     }
   }
   switch (c) {
-    case 'f': return name == "From" ? kFrom : kOther;
-    case 't': return name == "To" ? kTo : kOther;
-    case 'v': return name == "Via" ? kVia : kOther;
-    case 'm': return name == "Max-Forwards" ? kMaxForwards : kOther;
-    case 'e': return name == "Expires" ? kExpires : kOther;
-    case 'p': return name == "P-Asserted-Identity" ? kAssertedIdentity : kOther;
+    case 'f': return is_name(d, n, "From") ? kFrom : kOther;
+    case 't': return is_name(d, n, "To") ? kTo : kOther;
+    case 'v': return is_name(d, n, "Via") ? kVia : kOther;
+    case 'm': return is_name(d, n, "Max-Forwards") ? kMaxForwards : kOther;
+    case 'e': return is_name(d, n, "Expires") ? kExpires : kOther;
+    case 'p': return is_name(d, n, "P-Asserted-Identity") ? kAssertedIdentity : kOther;
     case 'r':
-      if (n == 4) return name == "RSeq" ? kRSeq : kOther;
-      if (n == 5) return name == "Route" ? kRoute : kOther;
-      return name == "Record-Route" ? kRecordRoute : kOther;
+      if (n == 4) return is_name(d, n, "RSeq") ? kRSeq : kOther;
+      if (n == 5) return is_name(d, n, "Route") ? kRoute : kOther;
+      return is_name(d, n, "Record-Route") ? kRecordRoute : kOther;
     case 'c':
       switch (n) {
-        case 4: return name == "CSeq" ? kCSeq : kOther;
-        case 7: return name == "Call-ID" ? kCallId : (name == "Contact" ? kContact : kOther);
-        case 12: return name == "Content-Type" ? kContentType : kOther;
-        case 14: return name == "Content-Length" ? kContentLength : kOther;
+        case 4: return is_name(d, n, "CSeq") ? kCSeq : kOther;
+        case 7: return is_name(d, n, "Call-ID") ? kCallId : (is_name(d, n, "Contact") ? kContact : kOther);
+        case 12: return is_name(d, n, "Content-Type") ? kContentType : kOther;
+        case 14: return is_name(d, n, "Content-Length") ? kContentLength : kOther;
         default: return kOther;
       }
     default:
@@ -106,8 +142,9 @@ void split_header_line(const str& line, str& name, str& value) {
   value = line.substr(vb, ve - vb);
   // A folded line (RFC 3261 7.3.1): each line break with the white space
   // around it counts as one blank, so that no value holds CR or LF.
-  bool line_break = false;
-  for (int k = vb; k < ve && !line_break; ++k) line_break = d[k] == '\r' || d[k] == '\n';
+  const size_t span = static_cast<size_t>(ve - vb);
+  const bool line_break = span > 0 && (std::memchr(d + vb, '\r', span) != nullptr ||
+                                       std::memchr(d + vb, '\n', span) != nullptr);
   if (!line_break) return;
   str unfolded;
   bool gap = false;
@@ -128,23 +165,39 @@ void split_header_line(const str& line, str& name, str& value) {
   value = unfolded;
 }
 
+// The first three fields at blanks, as line.field(0..2, ' ') gives them, in
+// one pass.
 bool first_blank_words(const str& line, str& w1, str& w2, str& w3) {
-  w1 = line.field(0, ' ');
-  w2 = line.field(1, ' ');
-  w3 = line.field(2, ' ');
+  const char* d = line.data();
+  const int n = line.length();
+  str* words[3] = {&w1, &w2, &w3};
+  int i = 0;
+  for (str* w : words) {
+    while (i < n && d[i] == ' ') ++i;
+    if (i >= n) {
+      *w = str();
+      continue;
+    }
+    const char* blank = static_cast<const char*>(std::memchr(d + i, ' ', static_cast<size_t>(n - i)));
+    const int j = blank != nullptr ? static_cast<int>(blank - d) : n;
+    *w = line.substr(i, j - i);
+    i = j;
+  }
   return !w1.empty();
 }
 
 // A URI that can stand between angle brackets and read back the same.
 bool uri_writable(const str& uri) {
-  for (int i = 0; i < uri.length(); ++i)
-    if (uri[i] == '<' || uri[i] == '>' || uri[i] == ' ' || uri[i] == '\t') return false;
+  const char* d = uri.data();
+  const int n = uri.length();
+  for (int i = 0; i < n; ++i)
+    if (d[i] == '<' || d[i] == '>' || d[i] == ' ' || d[i] == '\t') return false;
   return true;
 }
 
 void append_line(str& out, const char* name, const str& value) {
   out.append(name);
-  out.append(value);
+  put(out, value);
   out.append("\r\n", 2);
 }
 
@@ -191,7 +244,7 @@ void sip_message::parse() {
     version = w3;
   } else {
     status = w2.to_int(0);
-    reason = first.field_by_set(2, str(" \t"), true).trim(kTrimSet);
+    reason = first.field_by_set(2, kBlankTab, true).trim(kTrimSet);
   }
   str content_length;
   bool have_length = false;
@@ -227,7 +280,7 @@ void sip_message::parse() {
       }
       *seen = true;
     }
-    take_header(name, value);
+    take_header(kind, name, value);
   }
   if (have_length) {
     int n = content_length.to_int(0);
@@ -239,7 +292,11 @@ void sip_message::parse() {
 }
 
 void sip_message::take_header(const str& name, const str& value) {
-  switch (kind_of(name)) {
+  take_header(static_cast<int>(kind_of(name)), name, value);
+}
+
+void sip_message::take_header(int kind, const str& name, const str& value) {
+  switch (static_cast<header_kind>(kind)) {
     case kFrom:
       from = value;
       return;
@@ -275,12 +332,13 @@ void sip_message::take_header(const str& name, const str& value) {
       return;
     case kVia: {
       // Split at commas outside quotes, in one pass.
+      const char* d = value.data();
       const int n = value.length();
       int start = 0;
       bool quoted = false;
       for (int i = 0; i <= n; ++i) {
         if (i < n) {
-          char c = value[i];
+          char c = d[i];
           if (c == '\\') {
             ++i;
             continue;
@@ -296,8 +354,9 @@ void sip_message::take_header(const str& name, const str& value) {
       return;
     }
     case kMaxForwards: {
+      // t is trimmed already: number_overflows(t) without its second trim.
       str t = value.trim(kTrimSet);
-      if (number_overflows(t) || (t.is_number() && t.to_long() > 256)) malformed = 1;
+      if (t.is_number() && (t[0] == '-' || t.overflows() || t.to_long() > 256)) malformed = 1;
       max_forwards = value;
       return;
     }
@@ -340,15 +399,15 @@ str sip_message::serialize(int compact) const {
   while (room < 384 + body.length()) room *= 2;
   out.reserve(room);
   if (is_request) {
-    out.append(method);
+    put(out, method);
     out.append(' ');
-    out.append(request_uri.trim(kTrimSet));
+    put(out, request_uri.trim(kTrimSet));
     out.append(" SIP/2.0\r\n");
   } else {
     out.append("SIP/2.0 ");
-    out.append(str(status, 0));
+    put_number(out, status);
     out.append(' ');
-    out.append(reason);
+    put(out, reason);
     out.append("\r\n", 2);
   }
   for (const str& v : via) append_line(out, compact ? "v: " : "Via: ", v);
@@ -363,17 +422,17 @@ str sip_message::serialize(int compact) const {
   append_line(out, compact ? "t: " : "To: ", to.content());
   append_line(out, compact ? "i: " : "Call-ID: ", call_id);
   out.append("CSeq: ");
-  out.append(cseq_number);
+  put(out, cseq_number);
   out.append(' ');
-  out.append(cseq_method);
+  put(out, cseq_method);
   out.append("\r\n", 2);
   if (!max_forwards.empty()) append_line(out, "Max-Forwards: ", max_forwards);
   for (const from_to_spec& c : contact) append_line(out, compact ? "m: " : "Contact: ", c.to_string());
   for (const name_value& h : headers) {
     if (compact && h.name == "Refer-To") out.append('r');
-    else out.append(h.name);
+    else put(out, h.name);
     out.append(": ", 2);
-    out.append(h.value);
+    put(out, h.value);
     out.append("\r\n", 2);
   }
   if (!expires.empty()) append_line(out, "Expires: ", expires.trim(kTrimSet));
@@ -383,9 +442,9 @@ str sip_message::serialize(int compact) const {
     if (!content_type.empty())
       append_line(out, compact ? "c: " : "Content-Type: ", content_type.trim(kTrimSet));
     out.append(compact ? "l: " : "Content-Length: ");
-    out.append(str(body.length(), 0));
+    put_number(out, body.length());
     out.append("\r\n\r\n", 4);
-    out.append(body);
+    put(out, body);
   } else {
     out.append(compact ? "l: 0\r\n\r\n" : "Content-Length: 0\r\n\r\n");
   }
@@ -548,12 +607,13 @@ str tel_uri_number(const from_to_spec& name_addr) {
 }
 
 void append_name_addrs(list<from_to_spec>& out, const str& value) {
+  const char* d = value.data();
   const int n = value.length();
   int start = 0;
   bool quoted = false;
   bool angle = false;
   for (int i = 0; i <= n; ++i) {
-    char c = i < n ? value[i] : ',';
+    char c = i < n ? d[i] : ',';
     if (quoted) {
       if (c == '\\') ++i;
       else if (c == '"') quoted = false;

@@ -96,6 +96,8 @@ class sip_message {
 
  private:
   void parse();
+  // take_header once the name's kind is known.
+  void take_header(int kind, const str& name, const str& value);
 };
 
 // The number of a tel name-address: its "ext" parameter, else its host.

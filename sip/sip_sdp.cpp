@@ -412,7 +412,7 @@ int sip::process_sdp(connection& leg) {
     SIP_LOG(3, "SIP: Invalid Content-Type or mime body\n");
     return 0;
   }
-  sdp remote;
+  sdp remote{sdp::unparsed{}};
   if (remote.parse(msg.body) != sdp_status::ok) return 0;
   const bool identity_ok = leg.identity >= 0 && leg.identity < 12;
   const int line = leg.identity + 1;

@@ -46,11 +46,13 @@ int read_escaped(const str& t, int i, const char_class& cls, str& out) {
   const int n = t.length();
   const char* d = t.data();
   while (i < n) {
-    // The run of plain class characters goes over in one piece.
+    // The run of plain class characters goes over in one piece; into an
+    // empty result as a part of the text itself.
     int run = i;
     while (run < n && d[run] != '%' && cls.has(d[run])) ++run;
     if (run > i) {
-      out.append(d + i, run - i);
+      if (out.empty()) out = t.substr(i, run - i);
+      else out.append(d + i, run - i);
       i = run;
       continue;
     }
@@ -97,7 +99,9 @@ void parse_sip_url(const str& text, str& scheme, str& user, str& host, str& port
   if (i > b && i < e && d[i] == ':') {
     const str letters = text.substr(b, i - b);
     // A number after the colon makes "host:port" of anything but sip, sips and tel.
-    bool accept = letters == "sip" || letters == "sips" || letters == "tel";
+    const int ln = i - b;
+    bool accept = (ln == 3 && (letters.equals("sip", 3) || letters.equals("tel", 3))) ||
+                  (ln == 4 && letters.equals("sips", 4));
     if (!accept) {
       const char* semi = static_cast<const char*>(std::memchr(d + i + 1, ';', static_cast<size_t>(e - i - 1)));
       const int f_end = semi != nullptr ? static_cast<int>(semi - d) : e;
@@ -179,7 +183,17 @@ bool split_display(str& t, str& display, bool empty_quoted_counts) {
     int i = 1;
     bool closed = false;
     int read = 0;
-    while (i < n) {
+    // Without a backslash the name is the text between the quotes as it is.
+    const char* d = t.data();
+    const char* close = static_cast<const char*>(std::memchr(d + 1, '"', static_cast<size_t>(n - 1)));
+    const int end = close != nullptr ? static_cast<int>(close - d) : n;
+    if (std::memchr(d + 1, '\\', static_cast<size_t>(end - 1)) == nullptr) {
+      name = t.substr(1, end - 1);
+      read = end - 1;
+      i = end;
+      closed = close != nullptr;
+    }
+    while (i < n && !closed) {
       char c = t[i];
       if (c == '"') {
         closed = true;
@@ -268,10 +282,17 @@ bool parse_contact(const str& text, str& display, str& uri, str& params, bool ke
 str get_nth_param(const str& text, int n, char sep) {
   const char* p = text.data();
   const int len = text.length();
+  // Only backslash, quote and separator matter; other bytes are skipped.
+  bool special[256] = {};
+  special[static_cast<unsigned char>('\\')] = true;
+  special[static_cast<unsigned char>('"')] = true;
+  special[static_cast<unsigned char>(sep)] = true;
   int index = 0;
   int start = 0;
   bool quoted = false;
   for (int i = 0; i < len; ++i) {
+    while (i < len && !special[static_cast<unsigned char>(p[i])]) ++i;
+    if (i >= len) break;
     char c = p[i];
     if (c == '\\') {
       ++i;
@@ -297,9 +318,15 @@ str get_header_param(const str& value, const str& name, char sep) {
   const char* p = value.data();
   const int len = value.length();
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  // The bytes that matter while scanning: backslash, quote and separator.
+  bool special[256] = {};
+  special[static_cast<unsigned char>('\\')] = true;
+  special[static_cast<unsigned char>('"')] = true;
+  special[static_cast<unsigned char>(sep)] = true;
   int start = 0;
   bool quoted = false;
   for (int i = 0; i <= len; ++i) {
+    while (i < len && !special[static_cast<unsigned char>(p[i])]) ++i;
     if (i < len) {
       char c = p[i];
       if (c == '\\') {
@@ -426,15 +453,25 @@ str sip_unescape(const str& text) {
 }
 
 str quote_string(const str& text) {
-  str out("\"");
-  for (int i = 0; i < text.length(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
+  const char* d = text.data();
+  const int n = text.length();
+  str out;
+  out.reserve(n + 2);
+  out.append('"');
+  // Runs of plain bytes go over in one piece.
+  int run = 0;
+  for (int i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(d[i]);
+    bool plain = c == '\t' || c == ' ' || (c >= '!' && c <= '~' && c != '"' && c != '\\') || c >= 0x80;
+    if (plain) continue;
+    if (i > run) out.append(d + run, i - run);
+    run = i + 1;
     // CR, LF and NUL cannot stand in a header, not even as quoted pairs.
     if (c == '\r' || c == '\n' || c == '\0') continue;
-    bool plain = c == '\t' || c == ' ' || (c >= '!' && c <= '~' && c != '"' && c != '\\') || c >= 0x80;
-    if (!plain) out.append('\\');
+    out.append('\\');
     out.append(static_cast<char>(c));
   }
+  if (n > run) out.append(d + run, n - run);
   out.append('"');
   return out;
 }

@@ -1,5 +1,7 @@
 #include "sip/url.h"
 
+#include <cstring>
+
 #include "sip/sip_tools.h"
 
 const char* const url::user_chars =
@@ -46,101 +48,103 @@ void url::parse() {
   headers.clear();
   modified = 0;
   text = t;
-  str user_part, rest;
-  int at = t.find('@', 0);
-  if (at >= 0) {
-    user_part = t.substr(0, at);
-    rest = t.substr(at + 1);
-  } else {
-    rest = t;
-  }
-  if (!user_part.empty()) {
+  // Offsets into t; every part is a substring of it. `r` is where the part
+  // not yet read starts.
+  const char* d = t.data();
+  const int n = t.length();
+  const char* at_p = n > 0 ? static_cast<const char*>(std::memchr(d, '@', static_cast<size_t>(n))) : nullptr;
+  const int at = at_p != nullptr ? static_cast<int>(at_p - d) : -1;
+  int r = at >= 0 ? at + 1 : 0;
+  if (at > 0) {
+    int ub = 0;
     int i = 0;
-    while (i < user_part.length() && is_letter(user_part[i])) ++i;
-    if (i < user_part.length() && user_part[i] == ':') {
-      scheme = user_part.substr(0, i);
-      user_part = user_part.substr(i + 1);
+    while (i < at && is_letter(d[i])) ++i;
+    if (i < at && d[i] == ':') {
+      scheme = t.substr(0, i);
+      ub = i + 1;
     }
     int colon = -1;
-    for (int k = 0; k < user_part.length(); ++k) {
-      if (user_part[k] == '%') {
+    for (int k = ub; k < at; ++k) {
+      if (d[k] == '%') {
         k += 2;
         continue;
       }
-      if (user_part[k] == ':') {
+      if (d[k] == ':') {
         colon = k;
         break;
       }
     }
     if (colon >= 0) {
-      user = user_part.substr(0, colon);
-      password = user_part.substr(colon + 1);
+      user = t.substr(ub, colon - ub);
+      password = t.substr(colon + 1, at - colon - 1);
     } else {
-      user = user_part;
+      user = t.substr(ub, at - ub);
     }
     unescape_if_needed(user);
     unescape_if_needed(password);
   } else {
-    int i = 0;
-    while (i < rest.length() && is_letter(rest[i])) ++i;
-    if (i > 0 && i < rest.length() && rest[i] == ':') {
-      str after = rest.substr(i + 1);
-      int semi = after.find(';', 0);
-      str f = semi < 0 ? after : after.substr(0, semi);
-      if (!f.is_number()) {
-        scheme = rest.substr(0, i);
-        rest = after;
+    int i = r;
+    while (i < n && is_letter(d[i])) ++i;
+    if (i > r && i < n && d[i] == ':') {
+      const int after = i + 1;
+      const char* semi = static_cast<const char*>(std::memchr(d + after, ';', static_cast<size_t>(n - after)));
+      const int f_end = semi != nullptr ? static_cast<int>(semi - d) : n;
+      if (!t.substr(after, f_end - after).is_number()) {
+        scheme = t.substr(r, i - r);
+        r = after;
       }
     }
   }
   // Host.
-  int i = 0;
+  int i = r;
   bool bracket = false;
-  const int n = rest.length();
   while (i < n) {
-    char c = rest[i];
+    char c = d[i];
     if (c == '[') bracket = true;
     else if (c == ']') bracket = false;
     else if (!bracket && (c == ':' || c == ';' || c == '?')) break;
     ++i;
   }
-  host = rest.substr(0, i);
-  rest = rest.substr(i);
-  if (!rest.empty() && rest[0] == ':') {
-    int j = 1;
-    while (j < rest.length() && rest[j] >= '0' && rest[j] <= '9') ++j;
-    port = rest.substr(1, j - 1);
-    rest = rest.substr(j);
+  host = t.substr(r, i - r);
+  r = i;
+  if (r < n && d[r] == ':') {
+    int j = r + 1;
+    while (j < n && d[j] >= '0' && d[j] <= '9') ++j;
+    port = t.substr(r + 1, j - r - 1);
+    r = j;
   }
-  while (!rest.empty() && rest[0] == ';') {
-    rest = rest.substr(1);
-    int end = 0;
-    while (end < rest.length() && rest[end] != '=' && rest[end] != ';' && rest[end] != '?') ++end;
-    str name = rest.substr(0, end);
+  while (r < n && d[r] == ';') {
+    ++r;
+    int end = r;
+    while (end < n && d[end] != '=' && d[end] != ';' && d[end] != '?') ++end;
+    str name = t.substr(r, end - r);
     str value;
-    if (end < rest.length() && rest[end] == '=') {
+    if (end < n && d[end] == '=') {
       int v = end + 1;
       int ve = v;
-      while (ve < rest.length() && rest[ve] != ';' && rest[ve] != '?') ++ve;
-      value = rest.substr(v, ve - v);
-      rest = rest.substr(ve);
+      while (ve < n && d[ve] != ';' && d[ve] != '?') ++ve;
+      value = t.substr(v, ve - v);
+      r = ve;
     } else {
-      rest = rest.substr(end);
+      r = end;
     }
     unescape_if_needed(name);
     unescape_if_needed(value);
     if (!name.empty()) params.push_back(name_value(name, value));
   }
-  if (!rest.empty() && rest[0] == '?') {
-    rest = rest.substr(1);
-    while (!rest.empty()) {
-      int end = 0;
-      while (end < rest.length() && rest[end] != '=' && rest[end] != '&') ++end;
-      str name = rest.substr(0, end);
-      rest = end < rest.length() ? rest.substr(end + 1) : str();
-      int amp = rest.find('&', 0);
-      str value = amp < 0 ? rest : rest.substr(0, amp);
-      rest = amp < 0 ? str() : rest.substr(amp + 1);
+  if (r < n && d[r] == '?') {
+    ++r;
+    while (r < n) {
+      int end = r;
+      while (end < n && d[end] != '=' && d[end] != '&') ++end;
+      str name = t.substr(r, end - r);
+      r = end < n ? end + 1 : n;
+      // The value runs to the next "&" (after a name without "=", that of
+      // the piece after it).
+      const char* amp = static_cast<const char*>(std::memchr(d + r, '&', static_cast<size_t>(n - r)));
+      const int value_end = amp != nullptr ? static_cast<int>(amp - d) : n;
+      str value = t.substr(r, value_end - r);
+      r = amp != nullptr ? value_end + 1 : n;
       unescape_if_needed(name);
       unescape_if_needed(value);
       if (!name.empty()) headers.push_back(name_value(name, value));

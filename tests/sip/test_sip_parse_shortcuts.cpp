@@ -1,0 +1,212 @@
+// The shortcuts of the receive path: each must give what the general path
+// gives (names matched without case, parts taken from the packet text in
+// place, runs copied whole).
+
+#include "sip/codecs.h"
+#include "sip/from_to_spec.h"
+#include "sip/sdp.h"
+#include "sip/sip_message.h"
+#include "sip/sip_tools.h"
+#include "sip_test_util.h"
+
+namespace {
+
+class SipParseShortcutsTest : public SipLogTest {};
+
+// The address is a part of the URI text when the URI spells it out, and a
+// text of its own when the user had escapes.
+TEST_F(SipParseShortcutsTest, AddressInPlaceOrBuilt) {
+  struct address_case {
+    const char* value;
+    const char* address;
+    bool in_place;
+  };
+  const address_case cases[] = {
+      {"<sip:al@h.example:5060;transport=udp>", "sip:al@h.example", true},
+      {"\"A\" <sips:u:pw@h>;tag=1", "sips:u:pw@h", true},
+      {"<sip:h.example;lr>", "sip:h.example", true},
+      {"<tel:+4930123;ext=55>", "tel:+4930123", true},
+      {"<SIP:Al@H>", "SIP:Al@H", true},
+      {"<sip:a%41b@h>", "sip:aAb@h", false},
+      {"<sip:a%00b@h>", "sip:a%00b@h", true},
+      {"<al@h>", "sip:al@h", false},
+      {"<sip:al@>", "sip:al@", false},
+      {"<sip:[2001:db8::1]:5070>", "sip:[2001:db8::1]", true},
+  };
+  for (const address_case& c : cases) {
+    SCOPED_TRACE(c.value);
+    from_to_spec f(str(c.value));
+    EXPECT_EQ(S(f.address), c.address);
+    EXPECT_EQ(f.address.shares_buffer_with(f.uri), c.in_place);
+  }
+}
+
+// A quoted display name without backslashes is taken as it stands; with
+// them it is unescaped; an unclosed one runs to the end and leaves the
+// text to be read as a bare URI.
+TEST_F(SipParseShortcutsTest, QuotedDisplayNames) {
+  struct display_case {
+    const char* value;
+    const char* display;
+    const char* uri;
+  };
+  const display_case cases[] = {
+      {"\"Alice\" <sip:a@h>", "Alice", "sip:a@h"},
+      {"\"\" <sip:a@h>", "", "sip:a@h"},
+      {"\"A \\\"q\\\" \\\\\" <sip:a@h>", "A \"q\" \\", "sip:a@h"},
+      {"\"ends in \\", "ends in \\", "\"ends in \\"},
+      {"\"no close <sip:a@h>", "no close <sip:a@h>", "\"no close <sip:a@h>"},
+      {"\"J\xc3\xbcrgen\"<sip:j@h>", "J\xc3\xbcrgen", "sip:j@h"},
+  };
+  for (const display_case& c : cases) {
+    SCOPED_TRACE(c.value);
+    from_to_spec f(str(c.value));
+    EXPECT_EQ(S(f.display), c.display);
+    EXPECT_EQ(S(f.uri), c.uri);
+  }
+  // An empty quoted name is a display part only by the Contact rules.
+  EXPECT_EQ(from_to_spec(str("\"\" <sip:a@h>")).name_addr_form, 0);
+  str display, uri, params;
+  EXPECT_TRUE(parse_contact(str("\"\" <sip:a@h>"), display, uri, params, false));
+  EXPECT_TRUE(parse_contact(str("\"x%41\" <sip:a@h>;q=1"), display, uri, params, false));
+  EXPECT_EQ(S(display), "xA");
+  EXPECT_EQ(S(params), "q=1");
+}
+
+TEST_F(SipParseShortcutsTest, QuoteStringRuns) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "\"\""},
+      {"plain name", "\"plain name\""},
+      {"\"lead", "\"\\\"lead\""},
+      {"trail\\", "\"trail\\\\\""},
+      {std::string("a\r\nb\0c", 6), "\"abc\""},
+      {"\r\n", "\"\""},
+      {"tab\there\x7f", "\"tab\there\\\x7f\""},
+  };
+  for (const auto& [in, out] : cases) {
+    SCOPED_TRACE(in);
+    EXPECT_EQ(S(quote_string(str(in.data(), static_cast<int>(in.size())))), out);
+  }
+}
+
+// Header names are known in any case; a longer or shorter name is another
+// header.
+TEST_F(SipParseShortcutsTest, HeaderNamesWithoutCase) {
+  sip_message m{str("BYE sip:b@h SIP/2.0\r\n"
+                    "VIA: SIP/2.0/UDP h;branch=z9hG4bK1\r\n"
+                    "fROM: <sip:a@h>;tag=1\r\n"
+                    "TO: <sip:b@h>\r\n"
+                    "call-id: c1\r\n"
+                    "cseq: 2 BYE\r\n"
+                    "MAX-FORWARDS: 70\r\n"
+                    "record-route: <sip:p;lr>\r\n"
+                    "rseq: 7\r\n"
+                    "EXPIRES: 30\r\n"
+                    "Froms: x\r\n"
+                    "Contacts: y\r\n"
+                    "Vias: z\r\n"
+                    "CONTENT-length: 0\r\n"
+                    "\r\n")};
+  EXPECT_EQ(m.malformed, 0);
+  EXPECT_EQ(S(m.from.tag), "1");
+  EXPECT_EQ(S(m.to.uri), "sip:b@h");
+  EXPECT_EQ(S(m.call_id), "c1");
+  EXPECT_EQ(S(m.cseq_method), "BYE");
+  EXPECT_EQ(S(m.max_forwards), "70");
+  EXPECT_EQ(m.record_route.count(), 1);
+  EXPECT_EQ(S(m.rseq), "7");
+  EXPECT_EQ(S(m.expires), "30");
+  EXPECT_EQ(m.via.count(), 1);
+  EXPECT_EQ(S(m.get_header(str("Froms"), str())), "x");
+  EXPECT_EQ(S(m.get_header(str("Contacts"), str())), "y");
+  EXPECT_EQ(S(m.get_header(str("Vias"), str())), "z");
+  EXPECT_TRUE(m.contact.empty());
+  // A second From by another spelling is still a second From.
+  sip_message twice{str("SIP/2.0 200 OK\r\nFrom: <sip:a@h>\r\nf: <sip:c@h>\r\nTo: <sip:b@h>\r\n"
+                        "Call-ID: c\r\nCSeq: 1 BYE\r\n\r\n")};
+  EXPECT_EQ(twice.malformed, 1);
+}
+
+// Folded values become one blank per line break, LF alone or CR LF, blank
+// or tab; values without a fold are taken as they are.
+TEST_F(SipParseShortcutsTest, FoldedValues) {
+  sip_message m{str("OPTIONS sip:b@h SIP/2.0\r\n"
+                    "From: <sip:a@h>\r\nTo: <sip:b@h>\r\nCall-ID: c\r\nCSeq: 1 OPTIONS\r\n"
+                    "Subject: one\r\n\ttwo \r\n  three\n four\r\n"
+                    "X-Plain: a  b\t c\r\n"
+                    "\r\n")};
+  EXPECT_EQ(S(m.get_header(str("Subject"), str())), "one two three four");
+  EXPECT_EQ(S(m.get_header(str("X-Plain"), str())), "a  b\t c");
+}
+
+// A refused description leaves the object as it was; an accepted one
+// brings its own origin.
+TEST_F(SipParseShortcutsTest, SdpOriginOnlyFromTheBody) {
+  sdp d;
+  const uint64_t own_id = d.session_id;
+  EXPECT_EQ(d.parse(str("v=0\r\ns=-\r\nt=0 0\r\n")), sdp_status::missing_origin);
+  EXPECT_TRUE(d.absent);
+  EXPECT_EQ(d.session_id, own_id);
+  EXPECT_EQ(S(d.origin_user), "-");
+  EXPECT_EQ(S(d.timing), "0 0");
+
+  ASSERT_EQ(d.parse(str("v=0\r\no=bob 42 7 IN IP4 192.0.2.1\r\ns=talk\r\nt=1 2\r\n"
+                        "c=IN IP4 192.0.2.1\r\nm=audio 4000 RTP/AVP 0\r\na=sendonly\r\n")),
+            sdp_status::ok);
+  EXPECT_FALSE(d.absent);
+  EXPECT_EQ(S(d.origin_user), "bob");
+  EXPECT_EQ(d.session_id, 42u);
+  EXPECT_EQ(d.version, 7u);
+  EXPECT_EQ(S(d.origin_address), "192.0.2.1");
+  EXPECT_EQ(S(d.session_name), "talk");
+  EXPECT_EQ(S(d.timing), "1 2");
+  EXPECT_EQ(S(d.direction), "sendonly");
+  ASSERT_EQ(d.media.count(), 1);
+  EXPECT_EQ(S(sdp::serialize(d, 0)),
+            "v=0\r\no=bob 42 7 IN IP4 192.0.2.1\r\ns=talk\r\nc=IN IP4 192.0.2.1\r\nt=1 2\r\n"
+            "m=audio 4000 RTP/AVP 0\r\na=sendonly\r\n");
+
+  // Without the default origin, a refusal leaves it absent and empty, and
+  // an accepted description reads as into a default one.
+  sdp blank{sdp::unparsed{}};
+  EXPECT_EQ(blank.parse(str("v=0\r\nbad\r\n")), sdp_status::bad_line);
+  EXPECT_TRUE(blank.absent);
+  EXPECT_TRUE(blank.origin_user.empty());
+  ASSERT_EQ(blank.parse(str("v=0\r\no=bob 42 7 IN IP4 192.0.2.1\r\ns=talk\r\nt=1 2\r\n"
+                            "c=IN IP4 192.0.2.1\r\nm=audio 4000 RTP/AVP 0\r\na=sendonly\r\n")),
+            sdp_status::ok);
+  EXPECT_EQ(S(sdp::serialize(blank, 0)), S(sdp::serialize(d, 0)));
+
+  // A second parse replaces everything of the first.
+  ASSERT_EQ(d.parse(str("v=0\r\no=- 1 1 IN IP6 ::1\r\ns=x\r\nt=0 0\r\n")), sdp_status::ok);
+  EXPECT_TRUE(d.media.empty());
+  EXPECT_TRUE(d.address.empty());
+  EXPECT_TRUE(d.direction.empty());
+}
+
+// The phone's codec list is read with blanks around its keys and empty
+// items, and keys are compared exactly.
+TEST_F(SipParseShortcutsTest, CodecListKeysInPlace) {
+  struct list_case {
+    const char* list;
+    const char* expected;
+  };
+  const list_case cases[] = {
+      {" pcma ,\tpcmu\t", "8:PCMA 0:PCMU"},
+      {",,pcmu,,", "0:PCMU"},
+      {"pcmux,xpcma", ""},
+      {"PCMU", ""},
+      {"", ""},
+      {" , ", ""},
+  };
+  for (const list_case& c : cases) {
+    SCOPED_TRACE(c.list);
+    payload_format_map formats;
+    sdp_media remote;
+    remote.media = "audio";
+    remote.formats = "8 0";
+    EXPECT_EQ(S(negotiate_codecs(formats, remote, str(c.list))), c.expected);
+  }
+}
+
+}  // namespace
