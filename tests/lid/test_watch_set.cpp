@@ -5,22 +5,11 @@
 
 #include <cstdlib>
 
+#include "support/test_pipe.h"
+
 #include "lid/watch_set.h"
 
 namespace {
-
-struct Pipe {
-  int fds[2] = {-1, -1};
-  Pipe() { EXPECT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0); }
-  ~Pipe() { close_both(); }
-  void close_both() {
-    for (int& fd : fds) {
-      if (fd >= 0) close(fd);
-      fd = -1;
-    }
-  }
-  void put() const { EXPECT_EQ(write(fds[1], "x", 1), 1); }
-};
 
 // One pass as lid's loop makes it: the set afresh, then the wait.
 int pass(watch_set& set, std::initializer_list<int> reads, int write_fd = -1) {
@@ -36,7 +25,7 @@ int pass(watch_set& set, std::initializer_list<int> reads, int write_fd = -1) {
 // is not, and one asked for again is.
 TEST(WatchSet, ReportsWhatThePassAskedFor) {
   watch_set set;
-  Pipe a, b;
+  TestPipe a, b;
   a.put();
   b.put();
   EXPECT_EQ(pass(set, {a.fds[0], b.fds[0]}), 2);
@@ -60,11 +49,11 @@ TEST(WatchSet, ReportsWhatThePassAskedFor) {
 // out.
 TEST(WatchSet, DescriptorReopenedUnderTheSameNumberIsWatched) {
   watch_set set;
-  Pipe first;
+  TestPipe first;
   const int number = first.fds[0];
   EXPECT_EQ(pass(set, {number}), 0);
   first.close_both();
-  Pipe second;
+  TestPipe second;
   ASSERT_EQ(second.fds[0], number);
   second.put();
   EXPECT_EQ(pass(set, {number}), 1);

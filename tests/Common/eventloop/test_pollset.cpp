@@ -7,23 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/test_pipe.h"
+
 #include "Common/eventloop/eventloop.h"
 
 namespace {
-
-struct Pipe {
-  int fds[2] = {-1, -1};
-  Pipe() { EXPECT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0); }
-  ~Pipe() { close_both(); }
-  void close_both() {
-    for (int& fd : fds) {
-      if (fd >= 0) close(fd);
-      fd = -1;
-    }
-  }
-  void put() const { EXPECT_EQ(write(fds[1], "x", 1), 1); }
-  int read_end() const { return fds[0]; }
-};
 
 // Counts its calls; may destroy or disable another Pollset when called.
 struct Watcher {
@@ -59,7 +47,7 @@ struct Watcher {
 // A ready descriptor is reported while it stays ready, and no more once it
 // is drained or its Pollset is disabled.
 TEST(Pollset, ReadyDescriptorIsReportedUntilDrainedOrDisabled) {
-  Pipe pipe;
+  TestPipe pipe;
   Watcher w;
   w.watch(pipe.read_end());
   EventLoop::pass(0);
@@ -86,7 +74,7 @@ TEST(Pollset, ReadyDescriptorIsReportedUntilDrainedOrDisabled) {
 TEST(Pollset, PollsetGoneOrDisabledDuringAPassIsNotCalled) {
   for (bool destroy : {true, false}) {
     SCOPED_TRACE(destroy);
-    Pipe a, b;
+    TestPipe a, b;
     a.put();
     b.put();
     auto* first = new Watcher;
@@ -122,13 +110,13 @@ TEST(Pollset, PollsetGoneOrDisabledDuringAPassIsNotCalled) {
 // A descriptor closed and opened again under the same number, as a reader
 // that stops and starts does, is watched again once re-enabled.
 TEST(Pollset, ReopenedDescriptorWithTheSameNumberIsWatched) {
-  Pipe first;
+  TestPipe first;
   Watcher w;
   w.watch(first.read_end());
   const int number = first.read_end();
   w.set.enable(false);
   first.close_both();
-  Pipe second;
+  TestPipe second;
   ASSERT_EQ(second.read_end(), number);
   w.set.setFd(second.read_end());
   w.set.enable(true);
