@@ -8,6 +8,7 @@
 #include "core/str.h"
 
 #include <malloc.h>
+#include <pthread.h>
 
 #include <climits>
 #include <cstdlib>
@@ -137,6 +138,51 @@ str number_text(bool negative, unsigned long long magnitude, int width) {
   return str(out, k + n);
 }
 
+// --- texts of the program's read-only data ------------------------------------
+//
+// A text that lies in the program's own read-only data (a literal) never
+// changes and lives as long as the program: a str made from it refers to it
+// through a static buffer made once per text, instead of copying it. The
+// linker's etext ends the code; glibc's __data_start begins the writable
+// data; between them lie only constants.
+
+extern "C" char etext;
+extern "C" char __data_start;
+
+bool in_read_only_data(const char* p) { return p >= &etext && p < &__data_start; }
+
+constexpr int kLiteralSlots = 8192;  // a power of two
+struct literal_slot {
+  const char* text;
+  str::buffer* buffer;
+};
+literal_slot g_literals[kLiteralSlots];
+int g_literal_count = 0;
+const pthread_t g_main_thread = pthread_self();  // static initialisation runs there
+
+// The static buffer of a read-only text, made on its first use; null when
+// the table is full or on another thread than the main one.
+str::buffer* literal_buffer(const char* text) {
+  if (!pthread_equal(pthread_self(), g_main_thread)) return nullptr;
+  std::size_t h = (reinterpret_cast<std::uintptr_t>(text) * 0x9E3779B97F4A7C15ULL) >> 51;  // 13 bits
+  for (int probe = 0; probe < kLiteralSlots; ++probe, h = (h + 1) & (kLiteralSlots - 1)) {
+    literal_slot& slot = g_literals[h];
+    if (slot.text == text) return slot.buffer;
+    if (slot.text != nullptr) continue;
+    if (g_literal_count >= kLiteralSlots / 2) return nullptr;
+    const std::size_t n = std::strlen(text);
+    if (n == 0 || n > INT_MAX / 2) return nullptr;
+    heap_scope lives_on;  // with the program, not with a burst
+    auto* b = static_cast<str::buffer*>(std::malloc(sizeof(str::buffer)));
+    if (b == nullptr) return nullptr;
+    *b = str::buffer{kStaticRefs, static_cast<int>(n), static_cast<int>(n), const_cast<char*>(text)};
+    slot = literal_slot{text, b};
+    ++g_literal_count;
+    return b;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // --- buffers -----------------------------------------------------------------
@@ -202,7 +248,16 @@ void str::assign_bytes(const char* bytes, int n) {
 // --- construction ------------------------------------------------------------
 
 str::str(const char* text) : str() {
-  if (text != nullptr) assign_bytes(text, static_cast<int>(std::strlen(text)));
+  if (text == nullptr || *text == 0) return;
+  if (in_read_only_data(text)) {
+    if (buffer* b = literal_buffer(text)) {
+      ++b->refs;
+      buf_ = b;
+      end_ = b->used;
+      return;
+    }
+  }
+  assign_bytes(text, static_cast<int>(std::strlen(text)));
 }
 
 str::str(const char* bytes, int n) : str() { assign_bytes(bytes, n); }
@@ -342,8 +397,8 @@ str& str::append_grown(const char* bytes, int n) {
 
 str& str::append(const str& other) {
   if (other.empty()) return *this;
-  if (empty()) {
-    *this = other;
+  if (empty() && (buf_ == nullptr || buf_->refs != 1 || other.length() > buf_->capacity - end_)) {
+    *this = other;  // shares the buffer; a buffer of this str's own with room is filled instead
     return *this;
   }
   if (other.buf_ != buf_) return append(other.data(), other.length());

@@ -753,4 +753,51 @@ TEST(StrAccess, Statistics) {
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
 }
 
+// A str made from a literal refers to the literal itself, shared by every
+// str made from it; a write copies, and text that can change (a buffer on
+// the stack or the heap) is copied when the str is made.
+TEST(StrLiterals, LiteralsAreSharedAndWritesCopy) {
+  static const char kLiteral[] = "Content-Length";
+  str a(kLiteral), b(kLiteral);
+  EXPECT_TRUE(a.shares_buffer_with(b));
+  EXPECT_EQ(a.c_str(), kLiteral);
+  EXPECT_EQ(a.length(), 14);
+  a += ": 0";
+  EXPECT_EQ(S(a), "Content-Length: 0");
+  EXPECT_EQ(S(b), "Content-Length");
+  b.set_at(0, 'c');
+  EXPECT_EQ(S(b), "content-Length");
+  EXPECT_STREQ(kLiteral, "Content-Length");
+  str part = str(kLiteral).substr(8);
+  EXPECT_STREQ(part.c_str(), "Length");
+  str head = str(kLiteral).substr(0, 7);
+  EXPECT_STREQ(head.c_str(), "Content");  // terminated in a copy
+  EXPECT_STREQ(kLiteral, "Content-Length");
+
+  char on_stack[16] = "changeable";
+  str copied(on_stack);
+  on_stack[0] = 'X';
+  EXPECT_EQ(S(copied), "changeable");
+  char* on_heap = strdup("heap text");
+  str copied_too(on_heap);
+  on_heap[0] = 'X';
+  EXPECT_EQ(S(copied_too), "heap text");
+  free(on_heap);
+  EXPECT_TRUE(str("").empty());
+}
+
+// Appending to an empty str that holds room of its own fills that room.
+TEST(StrLiterals, AppendIntoReservedRoom) {
+  str out;
+  out.reserve(64);
+  const str word("word");
+  out.append(word);
+  out.append(str(" and more"));
+  EXPECT_EQ(S(out), "word and more");
+  EXPECT_FALSE(out.shares_buffer_with(word));
+  str plain;
+  plain.append(word);
+  EXPECT_TRUE(plain.shares_buffer_with(word));  // no room of its own: shared
+}
+
 }  // namespace
