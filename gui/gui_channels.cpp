@@ -35,14 +35,16 @@ gui_object::channel_iterator gui_object::find_channel(const list<int>& states, b
   return channels.end();
 }
 
-gui_object::channel_iterator gui_object::find_channel(call_state_e a) { return find_channel(list<int>(a), false, false); }
+// The one-, two- and three-state lookups compare in place: they run many
+// times for each call event and need no list of states.
+gui_object::channel_iterator gui_object::find_channel(call_state_e a) { return find_channel(a, a, a); }
 
-gui_object::channel_iterator gui_object::find_channel(call_state_e a, call_state_e b) {
-  return find_channel(list<int>{a, b}, false, false);
-}
+gui_object::channel_iterator gui_object::find_channel(call_state_e a, call_state_e b) { return find_channel(a, b, b); }
 
 gui_object::channel_iterator gui_object::find_channel(call_state_e a, call_state_e b, call_state_e c) {
-  return find_channel(list<int>{a, b, c}, false, false);
+  for (channel_iterator it = channels.begin(); it.valid(); ++it)
+    if (it->call_state == a || it->call_state == b || it->call_state == c) return it;
+  return channels.end();
 }
 
 list<unsigned> gui_object::channel_ids(const list<int>& states, bool exclude_held, bool negate, int identity) {
@@ -98,7 +100,11 @@ str gui_object::connected_channel_call_id(bool holding_too) {
   return c.valid() ? str(c->id, 0) : str();
 }
 
-int gui_object::count_channels(call_state_e state, bool negate) { return count_channels(list<int>(state), negate); }
+int gui_object::count_channels(call_state_e state, bool negate) {
+  int n = 0;
+  for (const line_status& c : channels) n += (c.call_state == state) != negate ? 1 : 0;
+  return n;
+}
 
 int gui_object::count_channels(const list<int>& states, bool negate) {
   int n = 0;
