@@ -138,7 +138,8 @@ gui_object::channel_iterator gui_object::allocate_channel(int id, bool incoming,
     log_printf(LOG_CRITIC, LOG_MOD_GUI, "Could not allocate new channel: %d calls at present", n);
     return channels.end();
   }
-  log_printf(LOG_INFO, LOG_MOD_GUI, "Allocating channel %d, line %d, current %d", id, current_identity(), n);
+  if (log_get_level(LOG_MOD_GUI) >= LOG_INFO)
+    log_printf(LOG_INFO, LOG_MOD_GUI, "Allocating channel %d, line %d, current %d", id, current_identity(), n);
   line_status fresh(this);
   if (is_shared_line(current_identity_number()) && (line_key < 0 || line_key >= kFkeys || fkey_type(line_key) != "mult"))
     line_key = -1;
@@ -227,8 +228,9 @@ void gui_object::terminate_all_channels() {
 
 void gui_object::delete_channel(channel_iterator channel, int reason) {
   if (!channel.valid()) return;
-  log_printf(LOG_INFO, LOG_MOD_GUI, "Deleting channel %d, identity %d, state %s, total connection count %d", channel->id,
-             channel->identity, channel->call_state_name().c_str(), channels.count());
+  if (log_get_level(LOG_MOD_GUI) >= LOG_INFO)
+    log_printf(LOG_INFO, LOG_MOD_GUI, "Deleting channel %d, identity %d, state %s, total connection count %d",
+               channel->id, channel->identity, channel->call_state_name().c_str(), channels.count());
   if (channel->call_state != line_status::closed) channel->terminate(reason);
   auto forget = [&channel](channel_iterator& remembered, const char* what) {
     if (remembered != channel) return;
