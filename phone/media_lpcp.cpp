@@ -95,7 +95,12 @@ void MediaLpcp11::SetSpeakerVolume(int level, const str& name) {
 }
 
 void MediaLpcp11::SetDefaultDestination(int device) {
+  int link = lpcp_link_id();
+  // Every ringing call asks for the default destination it has already.
+  if (link >= 0 && link == default_destination_link_ && device == default_destination_) return;
   send_value(kDefaultDestination, audio_device_name(device));
+  default_destination_link_ = link;
+  default_destination_ = device;
 }
 
 void MediaLpcp11::SetSpeakerDestination(int device, int) {
