@@ -48,7 +48,8 @@ constexpr int kMwiBeepMs = 2000;
 constexpr int kMwiReminderMs = 600000;
 constexpr int kAutoConnectDelayMs = 700;
 
-const char kStopScript[] = "PLAY 0 0 0\n";
+// The stop script goes out at the end of every tone: held once.
+const str kStopScript("PLAY 0 0 0\n");
 const char kCallEndScript[] = "PLAY 225 40 400\nPLAY 125 0 0\nLOOP 2 3 0\nPLAY 600 0 0\nLOOP 4 2 2\n";
 const char kCallCompletionScript[] = "PLAY 100 20 400\nPLAY 100 0 0\nLOOP 2 2 0\nPLAY 600 0 0\nLOOP 4 4 2\n";
 const char kPickupAlertScript[] =
@@ -97,8 +98,9 @@ str gui_object::knocking_tone_setting(sid::setting_name id) {
 }
 
 void gui_object::play_synth(const str& script) {
-  log_printf(LOG_DEBUG1, LOG_MOD_GUI, "PlaySynth %s\n", script.field(0, '\n').c_str());
-  if (script.equals(str(kStopScript))) {
+  if (log_get_level(LOG_MOD_GUI) >= LOG_DEBUG1)
+    log_printf(LOG_DEBUG1, LOG_MOD_GUI, "PlaySynth %s\n", script.field(0, '\n').c_str());
+  if (script.equals(kStopScript)) {
     tone_active = false;
     tone_start_mode = 0;
   } else {
@@ -117,7 +119,7 @@ void gui_object::set_synth_mode(int mode, int audio, bool force) {
   if (mode == synth_off && mcpa_active != 0) return;
   bool loudspeaker = audio == kAudioSpeaker && !setting_bool(sid::disable_speaker);
   bool headset = audio == kAudioHeadset;
-  set_headset_inactive(!(headset && setting(sid::headset_active).equals(str("on"))));
+  set_headset_inactive(!(headset && setting(sid::headset_active) == "on"));
   if (mode == synth_call_audio && mcpa_active != 0) mode = synth_multicast_audio;
   int flags[3] = {headset_inactive_flag, muted, speaker_forced};
   bool unchanged = mode == current_synth_mode && synth_request_quiet == !loudspeaker &&
@@ -131,7 +133,6 @@ void gui_object::set_synth_mode(int mode, int audio, bool force) {
   synth_request_headset = headset;
   for (int i = 0; i < 3; ++i) synth_device_flags[i] = flags[i];
   bool dual = speaker_forced != 0;
-  str identity_ringer = setting(aid::user_ringer, current_identity() + 1);
 
   if (uses_tone_route(mode)) route_tone_audio(loudspeaker, dual);
   auto ringer_route = [&]() {
@@ -142,7 +143,7 @@ void gui_object::set_synth_mode(int mode, int audio, bool force) {
     case synth_off:
       set_speaker_dest(0);
       set_speaker_mixer(kMixerIdle);
-      play_synth(str(kStopScript));
+      play_synth(kStopScript);
       if (headset && channels.empty()) send_wireless_headset(str("Onhook"));
       break;
     case synth_dial_tone:
@@ -160,17 +161,21 @@ void gui_object::set_synth_mode(int mode, int audio, bool force) {
       break;
     case synth_call_audio:
       set_speaker_mixer(kMixerRtp);
-      play_synth(str(kStopScript));
+      play_synth(kStopScript);
       break;
     case synth_multicast_audio:
       set_speaker_mixer(kMixerMulticast);
-      play_synth(str(kStopScript));
+      play_synth(kStopScript);
       break;
     case synth_ringer: {
       ringer_route();
       set_speaker_mixer(kMixerSynth);
+      if (alert_info_uri.empty()) {
+        play_ringer();
+        break;
+      }
       WebUri alert(alert_info_uri);
-      if (!alert_info_uri.empty() && !alert.GetFullPath().empty() && setting_bool(sid::alert_info_playback)) {
+      if (!alert.GetFullPath().empty() && setting_bool(sid::alert_info_playback)) {
         str path = alert.GetFullPath();
         if (alert.IsLocal()) {
           if (path.left(8).equals(str("Bellcore"))) {
@@ -205,9 +210,10 @@ void gui_object::set_synth_mode(int mode, int audio, bool force) {
         play_synth(ringer_script);
       }
       break;
-    case synth_ringer_preview:
+    case synth_ringer_preview: {
       ringer_route();
       set_speaker_mixer(kMixerSynth);
+      str identity_ringer = setting(aid::user_ringer, current_identity() + 1);
       if (identity_ringer.equals(str("Custom"))) {
         str custom = setting(aid::user_custom, current_identity() + 1);
         if (!custom.empty()) play_custom_melody(WebUri(custom), WebUri(), 10000);
@@ -215,6 +221,7 @@ void gui_object::set_synth_mode(int mode, int audio, bool force) {
         play_ringer_by_name(identity_ringer);
       }
       break;
+    }
     case synth_busy_tone:
       set_speaker_mixer(kMixerSynth);
       play_synth(tone_scheme_texts[3]);
@@ -236,7 +243,7 @@ void gui_object::set_synth_mode(int mode, int audio, bool force) {
     case synth_tone_with_call_audio:
       set_speaker_mixer(kMixerSynthRtp);
       stutter_timer.stop();
-      play_synth(str(kStopScript));
+      play_synth(kStopScript);
       break;
     case synth_message_waiting: {
       str kind = setting(sid::mwi_notification);
@@ -251,7 +258,7 @@ void gui_object::set_synth_mode(int mode, int audio, bool force) {
           TIMEOUT_START(mwi_reminder_timer, kMwiReminderMs, mwi_reminder_timeout, 0, this, nullptr);
       } else {
         set_speaker_dest(0);
-        play_synth(str(kStopScript));
+        play_synth(kStopScript);
       }
       break;
     }

@@ -81,7 +81,8 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
   bool own = identity >= 1 && identity <= kIdentities;
   str caller_class;
   bool vip = false;
-  if (caller_in_phone_book(user_at_host(caller), other_party, caller_class)) {
+  // The caller's address is worked out only when there is a book to look in.
+  if (!tbook_entries.empty() && caller_in_phone_book(user_at_host(caller), other_party, caller_class)) {
     if (caller_class.equals(str("deny"))) {
       deny_call(call_id, str("user-busy"), other_party, identity, false);
       return;
@@ -152,8 +153,7 @@ void gui_object::ring_ice_ok(channel_iterator channel) {
   if (!channel.valid()) return;
   channel->set_call_state(line_status::ringing);
   str policy = setting(sid::answer_after_policy);
-  bool policy_allows = policy.equals(str("always")) ||
-                       (policy.equals(str("idle")) && (is_idle_state() || state == kDialogState));
+  bool policy_allows = policy == "always" || (policy == "idle" && (is_idle_state() || state == kDialogState));
   if (policy_allows && forced_answer_trusted && call_info_id == str(channel->id, 0)) {
     call_info_id.clear();
     if (answer_after == 0) {
@@ -212,7 +212,7 @@ void gui_object::SipReportsEndOfIncomingCall(const str& call_id, const str& stat
   if (!reason.empty()) {
     channel->end_reason = reason;
     channel->end_text = reason;
-    if (reason.equals(str("Call completed elsewhere")) && !taken_by.empty())
+    if (reason == "Call completed elsewhere" && !taken_by.empty())
       channel->end_text = get_text(1136).trim() + " " + format_remote_identity(taken_by) + " " + get_text(1137).trim();
   } else if (code == 370) {
     channel->end_text = get_text(1185);

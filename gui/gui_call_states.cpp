@@ -52,8 +52,8 @@ bool is_dial_key(const str& key) {
 
 str gui_object::remote_contact_text(const line_status& channel) {
   str text;
-  Contact known;
-  if (!channel.contacts.empty() && contact_registry().GetContact(channel.contacts.front(), known) == 0)
+  // For a contact the registry does not know the texts are just "unknown".
+  if (!channel.contacts.empty())
     text = str::join(contact_display_texts(channel.contacts.front(), true), str(" ")).trim();
   if (text.empty() || text == "unknown") text = format_remote_identity(channel.remote).trim();
   if (text.empty()) return str("ID") + str(channel.id, 0);

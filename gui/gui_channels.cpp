@@ -35,14 +35,16 @@ gui_object::channel_iterator gui_object::find_channel(const list<int>& states, b
   return channels.end();
 }
 
-gui_object::channel_iterator gui_object::find_channel(call_state_e a) { return find_channel(list<int>(a), false, false); }
+// The one-, two- and three-state lookups compare in place: they run many
+// times for each call event and need no list of states.
+gui_object::channel_iterator gui_object::find_channel(call_state_e a) { return find_channel(a, a, a); }
 
-gui_object::channel_iterator gui_object::find_channel(call_state_e a, call_state_e b) {
-  return find_channel(list<int>{a, b}, false, false);
-}
+gui_object::channel_iterator gui_object::find_channel(call_state_e a, call_state_e b) { return find_channel(a, b, b); }
 
 gui_object::channel_iterator gui_object::find_channel(call_state_e a, call_state_e b, call_state_e c) {
-  return find_channel(list<int>{a, b, c}, false, false);
+  for (channel_iterator it = channels.begin(); it.valid(); ++it)
+    if (it->call_state == a || it->call_state == b || it->call_state == c) return it;
+  return channels.end();
 }
 
 list<unsigned> gui_object::channel_ids(const list<int>& states, bool exclude_held, bool negate, int identity) {
@@ -98,7 +100,11 @@ str gui_object::connected_channel_call_id(bool holding_too) {
   return c.valid() ? str(c->id, 0) : str();
 }
 
-int gui_object::count_channels(call_state_e state, bool negate) { return count_channels(list<int>(state), negate); }
+int gui_object::count_channels(call_state_e state, bool negate) {
+  int n = 0;
+  for (const line_status& c : channels) n += (c.call_state == state) != negate ? 1 : 0;
+  return n;
+}
 
 int gui_object::count_channels(const list<int>& states, bool negate) {
   int n = 0;
@@ -132,7 +138,8 @@ gui_object::channel_iterator gui_object::allocate_channel(int id, bool incoming,
     log_printf(LOG_CRITIC, LOG_MOD_GUI, "Could not allocate new channel: %d calls at present", n);
     return channels.end();
   }
-  log_printf(LOG_INFO, LOG_MOD_GUI, "Allocating channel %d, line %d, current %d", id, current_identity(), n);
+  if (log_get_level(LOG_MOD_GUI) >= LOG_INFO)
+    log_printf(LOG_INFO, LOG_MOD_GUI, "Allocating channel %d, line %d, current %d", id, current_identity(), n);
   line_status fresh(this);
   if (is_shared_line(current_identity_number()) && (line_key < 0 || line_key >= kFkeys || fkey_type(line_key) != "mult"))
     line_key = -1;
@@ -221,8 +228,9 @@ void gui_object::terminate_all_channels() {
 
 void gui_object::delete_channel(channel_iterator channel, int reason) {
   if (!channel.valid()) return;
-  log_printf(LOG_INFO, LOG_MOD_GUI, "Deleting channel %d, identity %d, state %s, total connection count %d", channel->id,
-             channel->identity, channel->call_state_name().c_str(), channels.count());
+  if (log_get_level(LOG_MOD_GUI) >= LOG_INFO)
+    log_printf(LOG_INFO, LOG_MOD_GUI, "Deleting channel %d, identity %d, state %s, total connection count %d",
+               channel->id, channel->identity, channel->call_state_name().c_str(), channels.count());
   if (channel->call_state != line_status::closed) channel->terminate(reason);
   auto forget = [&channel](channel_iterator& remembered, const char* what) {
     if (remembered != channel) return;

@@ -136,11 +136,14 @@ int gui_object::identity_for_address(const str& address, bool strict) {
   for (int n = 1; n <= kIdentities; ++n)
     if (normal == normal_of(identities[n - 1].address_normal, identities[n - 1].address)) return n;
   if (!strict) {
+    // The host is read only for an identity with a user name: without one
+    // the composed address is empty.
     str composed[kIdentities];
-    for (int n = 1; n <= kIdentities; ++n)
-      composed[n - 1] = composed_address(setting(aid::user_name, n), setting(aid::user_host, n));
-    for (int n = 1; n <= kIdentities; ++n)
+    for (int n = 1; n <= kIdentities; ++n) {
+      str user = setting(aid::user_name, n);
+      if (!user.empty()) composed[n - 1] = composed_address(user, setting(aid::user_host, n));
       if (address == composed[n - 1]) return n;
+    }
     for (int n = 1; n <= kIdentities; ++n)
       if (normal == normal_of(identities[n - 1].composed_normal, composed[n - 1])) return n;
   }

@@ -83,7 +83,8 @@ bool gui_object::dest_key_matches(int key, const str& user, const str& host) {
 }
 
 int gui_object::find_function_key_for_uri(const str& uri, const str& fallback, const str& local_uri) {
-  log_printf(LOG_INFO, LOG_MOD_GUI, "find_function_key_for_uri: Looking to match %s\n", uri.c_str());
+  if (log_get_level(LOG_MOD_GUI) >= LOG_INFO)
+    log_printf(LOG_INFO, LOG_MOD_GUI, "find_function_key_for_uri: Looking to match %s\n", uri.c_str());
   str display, address, params;
   parse_contact(uri, display, address, params, false);
   if (address.empty()) address = uri;

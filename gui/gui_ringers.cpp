@@ -182,7 +182,8 @@ void gui_object::play_ringer() {
       played = play_ringer_by_name(internal_ringer_file(alert_info_param));
     if (played) return;
   }
-  list<tbook_entry>::iterator entry = tbook_find_by_number(uri_user_or_host(channel->remote), false);
+  list<tbook_entry>::iterator entry =
+      tbook_entries.empty() ? tbook_entries.end() : tbook_find_by_number(uri_user_or_host(channel->remote), false);
   if (entry.valid()) {
     str group = tbook_get_attribute(*entry, 9, true);
     str sound;
@@ -211,18 +212,18 @@ void gui_object::play_ringer() {
 
 bool gui_object::play_ringer_by_name(const str& name) {
   if (name.empty()) return false;
-  if (name.equals(str("Silent"))) {
+  if (name == "Silent") {
     play_synth(str("PLAY 0 0 0\n"));
     return true;
   }
-  if (name.equals(str("Custom"))) {
+  if (name == "Custom") {
     str url = setting(sid::custom_melody_url);
     if (url.empty()) return false;
     play_custom_melody(WebUri(url), WebUri(), 10000);
     return true;
   }
   for (int i = 0; i < ringer_count(); ++i) {
-    if (!name.equals(str(kBuiltinRingers[i].name))) continue;
+    if (!(name == kBuiltinRingers[i].name)) continue;
     if (i == 0) store_ringer_file(str());
     play_synth(str(kBuiltinRingers[i].script));
     return true;

@@ -1,6 +1,8 @@
 // The local phone book: entry kinds, ids, lookups, attribute and display
 // texts, loading from flash and the change notification.
 
+#include <cstring>
+
 #include "core/files.h"
 #include "core/log.h"
 #include "gui/gui_object.h"
@@ -48,6 +50,12 @@ str group_text(const str& group) {
   return get_text(962);
 }
 
+// True when the text begins with the literal's bytes, case counting.
+bool begins_with(const str& text, const char* literal) {
+  const int n = static_cast<int>(std::strlen(literal));
+  return text.length() >= n && std::memcmp(text.data(), literal, static_cast<size_t>(n)) == 0;
+}
+
 }  // namespace
 
 int gui_object::tbook_entry_kind(const tbook_entry& entry) {
@@ -73,9 +81,9 @@ int gui_object::tbook_free_id() {
 }
 
 str gui_object::tbook_normalize_number(const str& number) {
-  if (number.starts_with(str("000"), true)) return number.substr(3);
-  if (number.starts_with(str("00"), true)) return number.substr(2);
-  if (number.starts_with(str("+"), true) || number.starts_with(str("0"), true)) return number.substr(1);
+  if (begins_with(number, "000")) return number.substr(3);
+  if (begins_with(number, "00")) return number.substr(2);
+  if (begins_with(number, "+") || begins_with(number, "0")) return number.substr(1);
   return number;
 }
 
@@ -87,8 +95,9 @@ void gui_object::tbook_normalize_group(str& type, str& group) {
 }
 
 list<tbook_entry>::iterator gui_object::tbook_find_by_number(const str& number, bool no_partial, const str* context) {
-  if (number.empty()) return tbook_entries.end();
-  const str own_line = str("line") + str(current_identity_number(), 0);
+  if (number.empty() || tbook_entries.empty()) return tbook_entries.end();
+  // Only a lookup in a context compares with the own line.
+  const str own_line = context != nullptr ? str("line") + str(current_identity_number(), 0) : str();
   const str uri = normalize_uri(number);
   const str user = uri_user_or_host(uri);
   const int at = uri.find('@');

@@ -8,7 +8,7 @@
 
 namespace {
 
-void send_simple(const char* words) {
+void send_simple(const str& words) {
   lpcp_writer w(words);
   w.header("CSeq", phone_cseq());
   send_message(the_phone, w);
@@ -50,6 +50,12 @@ void DisplayDeviceLid::SetContrast(int value) {
   send_message(the_phone, w);
 }
 
-void DisplayDeviceLid::On() { send_simple("DISPLAY ON"); }
+void DisplayDeviceLid::On() {
+  static const str kWords("DISPLAY ON");
+  send_simple(kWords);
+}
 
-void DisplayDeviceLid::Off() { send_simple("DISPLAY OFF"); }
+void DisplayDeviceLid::Off() {
+  static const str kWords("DISPLAY OFF");
+  send_simple(kWords);
+}

@@ -138,6 +138,10 @@ class MediaLpcp11 : public MediaInterface {
   // stored it; -1 when not known. The same data is not stored again.
   int ringer_link_ = -1;
   str ringer_data_;
+  // The default destination lid was last given over that link (socket
+  // id; -1 when not known): lid keeps it, so the same one is not sent again.
+  int default_destination_link_ = -1;
+  int default_destination_ = -1;
 };
 
 // The one media interface of the program, made before main runs.

@@ -14,7 +14,17 @@ namespace {
 
 void send(lpcp_writer& w, const str& body = str()) { send_message(the_phone, w, body); }
 
-void send_value(const char* words, const str& value) {
+// The request lines that go out for every call, held once.
+const str kSpeakerDestination("SPEAKER DESTINATION");
+const str kSpeakerMixer("SPEAKER MIXER");
+const str kSpeakerVolume("SPEAKER VOLUME");
+const str kSpeakerSynth("SPEAKER SYNTH");
+const str kMicSource("MIC SOURCE");
+const str kMicGain("MIC GAIN");
+const str kDefaultDestination("AUDIO DEFAULT_DESTINATION");
+const str kPlayLocalDtmf("PLAY_LOCAL_DTMF");
+
+void send_value(const str& words, const str& value) {
   lpcp_writer w(words);
   w.header("Value", value);
   w.header("CSeq", phone_cseq());
@@ -22,7 +32,7 @@ void send_value(const char* words, const str& value) {
 }
 
 // Name (when given), Content-Length, CSeq, body.
-void send_with_body(const char* words, const str& name, const str& body) {
+void send_with_body(const str& words, const str& name, const str& body) {
   lpcp_writer w(words);
   if (!name.empty()) w.header("Name", name);
   w.header("Content-Length", body.length());
@@ -77,7 +87,7 @@ void MediaLpcp11::DeleteFile(const str& name) {
 }
 
 void MediaLpcp11::SetSpeakerVolume(int level, const str& name) {
-  lpcp_writer w("SPEAKER VOLUME");
+  lpcp_writer w(kSpeakerVolume);
   w.header("Value", level);
   if (!name.empty()) w.header("Name", name);
   w.header("CSeq", phone_cseq());
@@ -85,21 +95,26 @@ void MediaLpcp11::SetSpeakerVolume(int level, const str& name) {
 }
 
 void MediaLpcp11::SetDefaultDestination(int device) {
-  send_value("AUDIO DEFAULT_DESTINATION", audio_device_name(device));
+  int link = lpcp_link_id();
+  // Every ringing call asks for the default destination it has already.
+  if (link >= 0 && link == default_destination_link_ && device == default_destination_) return;
+  send_value(kDefaultDestination, audio_device_name(device));
+  default_destination_link_ = link;
+  default_destination_ = device;
 }
 
 void MediaLpcp11::SetSpeakerDestination(int device, int) {
-  send_value("SPEAKER DESTINATION", audio_device_name(device));
+  send_value(kSpeakerDestination, audio_device_name(device));
 }
 
-void MediaLpcp11::SetSpeakerMixer(int source) { send_value("SPEAKER MIXER", audio_source_name(source)); }
+void MediaLpcp11::SetSpeakerMixer(int source) { send_value(kSpeakerMixer, audio_source_name(source)); }
 
 void MediaLpcp11::SetLogLevel(int) {}
 
-void MediaLpcp11::SetMicSource(int device) { send_value("MIC SOURCE", audio_device_name(device)); }
+void MediaLpcp11::SetMicSource(int device) { send_value(kMicSource, audio_device_name(device)); }
 
 void MediaLpcp11::SetMicGain(int gain, int, const str& name) {
-  lpcp_writer w("MIC GAIN");
+  lpcp_writer w(kMicGain);
   w.header("Value", gain);
   if (!name.empty()) w.header("Name", name);
   w.header("CSeq", phone_cseq());
@@ -107,8 +122,8 @@ void MediaLpcp11::SetMicGain(int gain, int, const str& name) {
 }
 
 void MediaLpcp11::PlayLocalDtmf(int volume, int micro_delay, bool on) {
-  lpcp_writer w("PLAY_LOCAL_DTMF");
-  w.header("Value", on ? "on" : "off");
+  lpcp_writer w(kPlayLocalDtmf);
+  w.header("Value", on ? StrConst::kOn : StrConst::kOff);
   w.header("Volume", volume);
   w.header("MicroDelay", micro_delay);
   w.header("CSeq", phone_cseq());
@@ -116,7 +131,7 @@ void MediaLpcp11::PlayLocalDtmf(int volume, int micro_delay, bool on) {
 }
 
 void MediaLpcp11::PlayOnSpeakerMixer(const str& text) {
-  lpcp_writer w("SPEAKER MIXER");
+  lpcp_writer w(kSpeakerMixer);
   w.header("Value", audio_source_name(4));
   w.header("Play", text);
   w.header("CSeq", phone_cseq());
@@ -127,7 +142,7 @@ void MediaLpcp11::DtmfKey(bool, char) {}
 
 void MediaLpcp11::GenerateKeys(const str& keys) { send_value("KEYS GENERATE", filterDtmfOnly(keys)); }
 
-void MediaLpcp11::SpeakerSynth(const str& script) { send_with_body("SPEAKER SYNTH", str(), script); }
+void MediaLpcp11::SpeakerSynth(const str& script) { send_with_body(kSpeakerSynth, str(), script); }
 
 void MediaLpcp11::RingOrEarlyMedia(const str& ssrc, const str& timeout_ms, const str& script) {
   lpcp_writer w("SPEAKER RING_OR_EARLY_MEDIA");

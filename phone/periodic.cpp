@@ -86,7 +86,8 @@ void phone::send_clock_offset() {
 }
 
 void phone::send_state(int state, const str& method) {
-  lpcp_writer w("STATE");
+  static const str kWords("STATE");
+  lpcp_writer w(kWords);
   w.header("CSeq", next_cseq_text());
   w.header("State", state);
   w.header("Method", method);

@@ -8,7 +8,6 @@
 
 namespace {
 
-const str kMacroPrefix("!");
 const str kMacroOpen("$(");
 const str kMacroClose(")");
 const str kCrLfLt("\r\n<");
@@ -50,13 +49,36 @@ constexpr int_range kRanges[] = {
 }  // namespace
 
 bool setting_has_macro(const str& text) {
-  return text.starts_with(kMacroPrefix, true) && text.contains(kMacroOpen, true) &&
-         text.contains(kMacroClose, true);
+  // Most values are plain: their first byte settles it.
+  if (text.empty() || text[0] != '!') return false;
+  return text.contains(kMacroOpen, true) && text.contains(kMacroClose, true);
 }
 
+namespace {
+
+// The fixed words, picked by length first: 1 true, 0 false, -1 none.
+int bool_word(const str& text) {
+  switch (text.length()) {
+    case 1:
+      return text == "1" ? 1 : text == "0" ? 0 : -1;
+    case 2:
+      return text == "on" ? 1 : text == "no" ? 0 : -1;
+    case 3:
+      return text == "yes" ? 1 : text == "off" ? 0 : -1;
+    case 4:
+      return text == "true" ? 1 : -1;
+    case 5:
+      return text == "false" ? 0 : -1;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
 bool parse_bool(const str& text, bool allow_language_words) {
-  if (text == "on" || text == "true" || text == "yes" || text == "1") return true;
-  if (text == "off" || text == "false" || text == "no" || text == "0") return false;
+  int word = bool_word(text);
+  if (word >= 0) return word == 1;
   if (!allow_language_words) return false;
   str yes = get_text(lang_yes);
   str on = get_text(lang_on);
@@ -107,12 +129,25 @@ str settings::get_value(int id) {
   return result;
 }
 
+// The stored value normalized as normalize_ip_value does; parsed again
+// only when the stored text differs from the one of the last read.
+const str& settings::normalized_address_value(array_setting& a, int index) {
+  if (!a.addresses) a.addresses = std::make_unique<normalized_address[]>(static_cast<size_t>(a.end - a.first));
+  normalized_address& n = a.addresses[index - a.first];
+  const str& stored = a.elements[index - a.first].value;
+  if (!n.stored.equals(stored, true)) {
+    n.stored = stored;
+    n.normal = stored;
+    normalize_ip_value(n.normal);
+  }
+  return n.normal;
+}
+
 str settings::get_array_value(int id, int index) {
   if (!array_in_range(id, index)) return str();
   array_setting& a = arrays_[id];
   setting_value& e = *a.element(index);
-  e.last_value = e.value;
-  if (is_ip_array_setting(id)) normalize_ip_value(e.last_value);
+  e.last_value = is_ip_array_setting(id) ? normalized_address_value(a, index) : e.value;
   if (setting_has_macro(e.last_value)) e.last_value = expand(e.last_value, a.name, index);
   return e.last_value;
 }

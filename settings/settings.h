@@ -33,11 +33,20 @@ struct setting_value {
   int need_reboot = 0;
 };
 
+// An address element's stored value and its normalized form, kept from
+// the last read so that a read of an unchanged value parses nothing.
+struct normalized_address {
+  str stored;
+  str normal;
+};
+
 struct array_setting {
   int first = 0;
   int end = 0;
   str name;  // base name
   std::unique_ptr<setting_value[]> elements;
+  // Only for the address arrays, made at their first read.
+  std::unique_ptr<normalized_address[]> addresses;
   int need_reboot = 0;
   setting_value* element(int index) {
     return index >= first && index < end ? &elements[index - first] : nullptr;
@@ -260,6 +269,7 @@ class settings {
  private:
   friend struct settings_access;
   str expand(const str& stored, const str& name, int index);
+  const str& normalized_address_value(array_setting& a, int index);
   void key_definition_hook(int id, int index, bool is_array, const str& value);
   void lock_uboot(const str& value);
   str check_array_value(int id, int index, const str& value);

@@ -103,6 +103,34 @@ TEST_F(media_requests, SameRingerIsStoredOnceOverOneLink) {
   EXPECT_TRUE(lid_.message(6).ends_with("WAVE", true));
 }
 
+// lid keeps the default destination: the same one over the same link is
+// not sent again, a different one or a new link sends it.
+TEST_F(media_requests, DefaultDestinationIsSentWhenItChanges) {
+  auto sent = [&] {
+    list<str> values;
+    for (int i = 0; i < lid_.count(); ++i)
+      if (lid_.message(i).starts_with("AUDIO DEFAULT_DESTINATION ", true))
+        values.push_back(fake_lid::header(lid_.message(i), "Value"));
+    return values;
+  };
+  media_.SetDefaultDestination(6);
+  media_.SetDefaultDestination(6);  // lid has it
+  media_.SetDefaultDestination(3);
+  media_.SetDefaultDestination(6);
+  media_.SetDefaultDestination(6);
+  settle_quiet();
+  EXPECT_EQ(sent(), (list<str>{"SPEAKER", "HANDSET", "SPEAKER"}));
+
+  lid_.close();
+  ASSERT_TRUE(until([] { return the_phone == nullptr; }));
+  lid_.clear();
+  connect_and_start();
+  lid_.clear();
+  media_.SetDefaultDestination(6);  // a new lid knows nothing yet
+  settle_quiet();
+  EXPECT_EQ(sent(), (list<str>{"SPEAKER"}));
+}
+
 TEST_F(media_requests, OperationsWithoutRequestTakeNoCseq) {
   EXPECT_EQ(media_.Init("tcp:127.0.0.1:1299"), 1);
   media_.Shutdown(0);

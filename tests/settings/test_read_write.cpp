@@ -90,7 +90,8 @@ TEST_F(SettingsTest, ParseBool) {
     bool value;
   } cases[] = {{"on", true},  {"TRUE", true},   {"Yes", true},  {"1", true},
                {"off", false}, {"false", false}, {"NO", false}, {"0", false},
-               {"enabled", false}, {"", false}};
+               {"enabled", false}, {"", false},   {"o", false},   {"onn", false},
+               {"tru", false},     {"2", false},   {"yes ", false}, {"falsE", false}};
   for (const auto& c : cases) EXPECT_EQ(parse_bool(c.text, false), c.value) << c.text;
   set_text(list<str>{"yes", "Ja", "on", "An"});
   EXPECT_TRUE(parse_bool("ja", true));
@@ -242,6 +243,28 @@ TEST_F(SettingsTest, IpNormalisation) {
   }
   set->set_array_value(aid::user_host, 2, "010.000.000.001");
   EXPECT_EQ(set->get_array_raw_value(aid::user_host, 2), str("10.0.0.1"));
+}
+
+// A read keeps the normalized address of the last one: it must give what
+// normalizing the stored text gives, each time that text changes.
+TEST_F(SettingsTest, AddressReadsFollowTheStoredText) {
+  set->set_value(sid::phone_name, "desk");
+  const char* stored[] = {"010.0.0.1:5060", "010.0.0.1:5060", "020.0.0.2", "", "host.example", "020.0.0.2",
+                          "!$(phone_name)", "1.2.3.300"};
+  for (const char* text : stored) {
+    SCOPED_TRACE(text);
+    set->set_array_all(aid::stun_server, text);  // stored as given, not normalized
+    for (int index : {1, 2}) {
+      str expected(text);
+      settings::normalize_ip_value(expected);
+      if (setting_has_macro(expected)) expected = str("desk");
+      EXPECT_EQ(set->get_array_value(aid::stun_server, index), expected);
+      EXPECT_EQ(set->get_array_value(aid::stun_server, index), expected);  // from the kept form
+    }
+  }
+  set->set_array_value(aid::stun_server, 1, "030.0.0.3");
+  EXPECT_EQ(set->get_array_value(aid::stun_server, 1), str("30.0.0.3"));
+  EXPECT_EQ(set->get_array_value(aid::stun_server, 2), str("1.2.3.300"));
 }
 
 TEST_F(SettingsTest, HideIdentityFollowsVoiceIdentity) {
