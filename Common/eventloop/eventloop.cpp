@@ -5,6 +5,8 @@
 #include <sys/epoll.h>
 #include <string.h>
 
+#include <iterator>
+
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -28,6 +30,14 @@ epoll_event pass_events[kEventsPerPass];
 int pass_event_count = 0;
 bool in_dispatch = false;
 
+// Pollsets whose events changed since the last wait: the epoll set learns
+// them just before the next one, so a change undone within a pass (POLLOUT
+// on while a queue fills, off once it is written) costs no system call.
+Pollset* changed_events[64];
+int changed_count = 0;
+
+void (*pass_end_hook)() = nullptr;
+
 uint64_t passes = 0;
 uint64_t callbacks_run = 0;
 uint64_t timers_run = 0;
@@ -40,6 +50,11 @@ int loop_epoll() {
     if (epoll_fd < 0) log_printf(LOG_ERROR, LOG_MOD_PHN, "EventLoop: epoll_create1 failed: %s\n", strerror(errno));
   }
   return epoll_fd;
+}
+
+void forget_changed_events(const Pollset* p) {
+  for (int i = 0; i < changed_count; ++i)
+    if (changed_events[i] == p) changed_events[i] = nullptr;
 }
 
 void forget_pass_events(const Pollset* p) {
@@ -96,6 +111,7 @@ Pollset::Pollset() {
 Pollset::~Pollset() {
   enabled_ = false;
   sync();
+  if (events_changed_) forget_changed_events(this);
   forget_pass_events(this);  // a later callback of this pass skips it
   if (prev_) prev_->next_ = next_;
   else poll_list = next_;
@@ -112,8 +128,16 @@ void Pollset::setFd(int fd) {
 void Pollset::setEvents(short events) {
   if (events == events_) return;
   events_ = events;
-  sync();  // takes effect at the next wait
+  if (watch_ != kEpoll || events_changed_) return;  // takes effect at the next wait
+  if (changed_count == static_cast<int>(std::size(changed_events))) {
+    sync();
+    return;
+  }
+  events_changed_ = true;
+  changed_events[changed_count++] = this;
 }
+
+void EventLoop::setPassEndHook(void (*hook)()) { pass_end_hook = hook; }
 
 void Pollset::setCallback(callback cb, void* arg) {
   cb_ = cb;
@@ -139,6 +163,13 @@ bool EventLoop::pass(int max_wait_ms) {
     wait = max_wait_ms >= 0 ? max_wait_ms : 0;
   }
   if (always_ready > 0) wait = 0;
+  for (int i = 0; i < changed_count; ++i) {
+    Pollset* p = changed_events[i];
+    if (p == nullptr) continue;
+    p->events_changed_ = false;
+    p->sync();
+  }
+  changed_count = 0;
 
   int ready = 0;
   if (watched - always_ready > 0 && loop_epoll() >= 0) {
@@ -178,6 +209,7 @@ bool EventLoop::pass(int max_wait_ms) {
   }
   in_dispatch = false;
   pass_event_count = 0;
+  if (pass_end_hook != nullptr) pass_end_hook();
 
   // A pass may take its wait time-out; more than 200 ms beyond is logged.
   const int64_t took = clock_now_ms() - start;

@@ -46,6 +46,7 @@ class Pollset {
   callback cb_ = nullptr;
   void* arg_ = nullptr;
   watch_kind watch_ = kNotWatched;
+  bool events_changed_ = false;  // waits to reach the epoll set
   int watched_fd_ = -1;      // the descriptor watched, while watched
   short watched_events_ = 0;
   str label_;
@@ -67,6 +68,9 @@ class EventLoop {
   static int pollListSize();
   static int pollTableSize();
   static uint64_t passCount();
+  // Called at the end of each pass, after the callbacks (the sockets write
+  // what the pass queued).
+  static void setPassEndHook(void (*hook)());
 
   // Thresholds of the monitor lines, in ms (tests may lower them).
   static constexpr int kTaskMonMs = 300;

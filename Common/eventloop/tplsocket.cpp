@@ -13,6 +13,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "Common/eventloop/eventloop.h"
 #include "core/log.h"
 
 // Marks a callback in progress; the destructor clears every open guard so
@@ -49,6 +53,12 @@ unsigned long bytes_sent = 0;
 unsigned long bytes_received = 0;
 TplTlsFactory tls_factory = nullptr;
 
+// The sockets with text queued during the running pass.
+std::vector<TplSocket*>& flush_list() {
+  static auto* list = new std::vector<TplSocket*>;  // outlives static sockets
+  return *list;
+}
+
 const char* const kStateNames[] = {"none",      "idle",          "waiting",      "accepted", "connecting",
                                    "connected", "disconnecting", "disconnected", "deleted"};
 
@@ -72,6 +82,10 @@ TplSocket::TplSocket(DataCallback on_data, EventCallback on_event)
 
 TplSocket::~TplSocket() {
   for (Guard* g = guards_; g != nullptr; g = g->outer) g->alive = false;
+  if (queued_for_flush_) {
+    std::vector<TplSocket*>& list = flush_list();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
   idle_timer_.stop();
   poll_.enable(false);  // out of the loop's set while the descriptor is still open
   if (fd_ >= 0) {
@@ -292,7 +306,24 @@ int TplSocket::queue(const str& data) {
   if ((state_ != kTplConnected && state_ != kTplConnecting) || fd_ < 0) return 0;
   tx_ += tls_ ? tls_->sendData(data) : data;
   updatePollEvents();
+  if (!queued_for_flush_) {
+    if (flush_list().empty()) EventLoop::setPassEndHook(&TplSocket::flushQueued);
+    flush_list().push_back(this);
+    queued_for_flush_ = true;
+  }
   return 1;
+}
+
+void TplSocket::flushQueued() {
+  std::vector<TplSocket*>& list = flush_list();
+  // A flush may end a connection, whose callbacks may queue on or delete
+  // other sockets of the list: one at a time, from the list as it is then.
+  while (!list.empty()) {
+    TplSocket* s = list.back();
+    list.pop_back();
+    s->queued_for_flush_ = false;
+    if (s->state_ == kTplConnected && s->fd_ >= 0 && !s->tx_.empty()) s->flush();
+  }
 }
 
 void TplSocket::flush() {

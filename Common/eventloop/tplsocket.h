@@ -134,6 +134,9 @@ class TplSocket : public SObject {
  private:
   static void on_poll(Pollset* set, void* self);
   static void on_idle_timer(void* self, void*);
+  // At the end of a loop pass: the connected sockets write what the pass
+  // queued, instead of waiting for one more pass to find them writable.
+  static void flushQueued();
   bool open(int family, int type, int protocol);
   void applyOptions();
   void setState(int state, const TplAddress* peer = nullptr);
@@ -166,6 +169,7 @@ class TplSocket : public SObject {
   int idle_ms_ = 0;
   bool got_data_ = false;
   bool delete_after_flush_ = false;
+  bool queued_for_flush_ = false;  // in the list flushQueued() writes
   int send_buffer_ = 0;
   int receive_buffer_ = 0;
   int tos_ = -1;

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <functional>
 
 #include "Common/eventloop/eventloop.h"
+#include "Common/eventloop/timer.h"
 #include "Common/eventloop/tplsocket.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "support/logged.h"
 #include "support/spin.h"
+#include "support/test_pipe.h"
 
 namespace {
 
@@ -188,6 +192,34 @@ TEST_F(Loopback, QueuedTextLeavesInOneWriteAtTheNextPoll) {
   EXPECT_EQ(client.queue("last"), 1);
   client.disconnect(false);
   ASSERT_TRUE(spin([&] { return peer.received == "last"; }));
+}
+
+// Text queued by a descriptor's callback leaves at the end of that pass, in
+// one write, without a pass more to find the socket writable.
+TEST_F(Loopback, TextQueuedDuringAPassLeavesAtItsEnd) {
+  TplSocket listener(&Peer::on_data, &Peer::on_event);
+  ASSERT_TRUE(listener.listen(loopback(TplAddress::kTcp)));
+  TplSocket client(&Peer::on_data, &Peer::on_event);
+  ASSERT_EQ(client.connect(loopback(TplAddress::kTcp, listener.localAddress().port())), 1);
+  ASSERT_TRUE(spin([&] { return client.state() == kTplConnected && peer.accepted.count() == 1; }));
+  TestPipe pipe;
+  Pollset readable;
+  readable.setFd(pipe.read_end());
+  readable.setEvents(POLLIN);
+  readable.setCallback(
+      [](Pollset*, void* socket) {
+        static_cast<TplSocket*>(socket)->queue("alpha\n");
+        static_cast<TplSocket*>(socket)->queue("beta\n");
+      },
+      &client);
+  readable.enable(true);
+  peer.reads = 0;
+  pipe.put();
+  EventLoop::pass(0);
+  readable.enable(false);
+  EXPECT_EQ(client.sendBufferLength(), 0);
+  ASSERT_TRUE(spin([&] { return peer.received.contains("alpha\nbeta\n"); }));
+  EXPECT_EQ(peer.reads, 1);
 }
 
 TEST_F(Loopback, RefusedPeerIsClosedAndImmediateDisconnectReportsOnce) {
