@@ -33,6 +33,42 @@ int header_block_end(const str& text, int from) {
   }
 }
 
+bool is_trim_byte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The value of the block's first "Content-Length" (or "l") line, as
+// str::header_value gives it: lines end at CR, LF, CR LF or LF CR; the key
+// is what precedes the line's first colon, the key and value trimmed of
+// blanks, tabs, CR and LF, the key compared without case. Empty when absent.
+str length_value(const str& block) {
+  const char* d = block.data();
+  const int n = block.length();
+  int from = 0;
+  while (from < n) {
+    const void* lf = std::memchr(d + from, '\n', static_cast<size_t>(n - from));
+    const int limit = lf != nullptr ? static_cast<int>(static_cast<const char*>(lf) - d) : n;
+    const void* cr = std::memchr(d + from, '\r', static_cast<size_t>(limit - from));
+    const int end = cr != nullptr ? static_cast<int>(static_cast<const char*>(cr) - d) : limit;
+    int next = end < n ? end + 1 : n;
+    if (end + 1 < n && ((d[end] == '\r' && d[end + 1] == '\n') || (d[end] == '\n' && d[end + 1] == '\r'))) ++next;
+    const void* colon = end > from ? std::memchr(d + from, ':', static_cast<size_t>(end - from)) : nullptr;
+    if (colon != nullptr) {
+      const int c = static_cast<int>(static_cast<const char*>(colon) - d);
+      int kb = from, ke = c;
+      while (kb < ke && is_trim_byte(d[kb])) ++kb;
+      while (ke > kb && is_trim_byte(d[ke - 1])) --ke;
+      const int kn = ke - kb;
+      if ((kn == 14 && block.substr(kb, 14) == "Content-Length") || (kn == 1 && (d[kb] == 'l' || d[kb] == 'L'))) {
+        int vb = c + 1, ve = end;
+        while (vb < ve && is_trim_byte(d[vb])) ++vb;
+        while (ve > vb && is_trim_byte(d[ve - 1])) --ve;
+        return block.substr(vb, ve - vb);
+      }
+    }
+    from = next;
+  }
+  return str();
+}
+
 // The boundary from a boundary text or a "boundary=" parameter text,
 // trimmed and unquoted.
 str boundary_value(const str& text) {
@@ -137,8 +173,7 @@ bool cut_first_message(str& out, const str& stream, bool need_length) {
   const int end = header_block_end(rest, 0);
   if (end < 0) return false;
   const str headers = rest.substr(0, end);
-  static const str kLength("Content-Length"), kCompactLength("l");
-  const str length = str::header_value(headers, kLength, kCompactLength);
+  const str length = length_value(headers);
   if (length.empty()) {
     out = need_length ? headers : rest;
     return true;

@@ -171,3 +171,41 @@ TEST(TakeFirstMessage, TheFramerCases) {
     EXPECT_EQ(std::string(stream.view()), c.rest) << c.name;
   }
 }
+
+// The body length is read as the header functions read a "Content-Length"
+// (or "l") header, whatever the bytes of the block: random blocks of the
+// bytes that matter give the same cut as that reading does.
+TEST(CutFirstMessage, LengthReadAsTheHeaderFunctionsReadIt) {
+  const char alphabet[] = {'C', 'o', 'n', 't', 'e', '-', 'L', 'g', 'h', 'l', 'E', ':', ' ', '\t',
+                           '\r', '\n', '1', '2', '0', '-', 'x', '\0'};
+  const str pieces[] = {str("Content-Length"), str("content-length"), str("l"), str("L"), str(": "),
+                        str(" :"), str("\r\n"), str("\n"), str("\r"), str("\n\r"), str("3"), str(" 12 ")};
+  unsigned seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 20000; ++round) {
+    str stream("X LPCP/1.1\r\n");
+    const int parts = static_cast<int>(next() % 12);
+    for (int i = 0; i < parts; ++i) {
+      if (next() % 2) stream += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+      else stream += str(alphabet[next() % sizeof alphabet], 1);
+    }
+    stream += "\r\n\r\nbody bytes";
+    for (bool need_length : {true, false}) {
+      str expected;
+      const str rest = stream.substr(skip_whitespace(stream));
+      const int end = message_header_end(rest);
+      bool complete = end >= 0;
+      if (complete) {
+        const str length = str::header_value(rest.substr(0, end), "Content-Length", "l");
+        long body = length.to_long();
+        if (body < 0) body = 0;
+        if (length.empty()) expected = need_length ? rest.substr(0, end) : rest;
+        else if (rest.length() - end < body) complete = false;
+        else expected = rest.substr(0, end + static_cast<int>(body));
+      }
+      str out;
+      ASSERT_EQ(cut_first_message(out, stream, need_length), complete) << round;
+      ASSERT_EQ(out.view(), complete ? expected.view() : std::string_view()) << round;
+    }
+  }
+}
