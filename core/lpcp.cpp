@@ -15,6 +15,21 @@ bool bytes_are_safe(const char* p, int n) {
 
 bool has_colon(const str& text) { return text.find(':', 0) >= 0; }
 
+// Decimal text of a value into `out` (room for 12 bytes); its length.
+int decimal(int value, char* out) {
+  char digits[12];
+  int n = 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  int k = 0;
+  if (value < 0) out[k++] = '-';
+  while (n > 0) out[k++] = digits[--n];
+  return k;
+}
+
 // A name a reader takes for the body length ("Content-Length" or its
 // compact form), in any case and between blanks.
 bool is_length_name(const char* name, int n) {
@@ -55,6 +70,19 @@ lpcp_writer lpcp_writer::reply(int code, const str& text) {
 
 bool lpcp_writer::value_is_safe(const str& value) { return bytes_are_safe(value.data(), value.length()); }
 
+bool lpcp_writer::header_number(const char* name, int name_length, int value) {
+  if (!ok_ || closed_ || name_length <= 0 || !bytes_are_safe(name, name_length) ||
+      std::memchr(name, ':', static_cast<size_t>(name_length)) != nullptr || is_length_name(name, name_length))
+    return header_bytes(name, name_length, str(value, 0));  // refused or logged as any header is
+  char digits[12];
+  const int n = decimal(value, digits);
+  text_.append(name, name_length);
+  text_.append(": ", 2);
+  text_.append(digits, n);
+  text_.append("\r\n", 2);
+  return true;
+}
+
 bool lpcp_writer::header_bytes(const char* name, int name_length, const str& value) {
   if (!ok_ || closed_) return false;
   const bool name_safe = bytes_are_safe(name, name_length);
@@ -77,19 +105,23 @@ bool lpcp_writer::header(const str& name, const str& value) {
   return header_bytes(name.data(), name.length(), value);
 }
 
-bool lpcp_writer::header(const str& name, int value) { return header(name, str(value, 0)); }
+bool lpcp_writer::header(const str& name, int value) { return header_number(name.data(), name.length(), value); }
 
 bool lpcp_writer::header(const char* name, const str& value) {
   return header_bytes(name, name != nullptr ? static_cast<int>(std::strlen(name)) : 0, value);
 }
 
-bool lpcp_writer::header(const char* name, int value) { return header(name, str(value, 0)); }
+bool lpcp_writer::header(const char* name, int value) {
+  return header_number(name, name != nullptr ? static_cast<int>(std::strlen(name)) : 0, value);
+}
 
 void lpcp_writer::body(const str& bytes) {
   if (!ok_ || closed_) return;
-  text_.append("Content-Length: ");
-  text_.append(str(bytes.length(), 0));
-  text_.append("\r\n\r\n");
+  char digits[12];
+  const int n = decimal(bytes.length(), digits);
+  text_.append("Content-Length: ", 16);
+  text_.append(digits, n);
+  text_.append("\r\n\r\n", 4);
   text_.append(bytes);
   closed_ = true;
 }

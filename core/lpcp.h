@@ -42,6 +42,7 @@ class lpcp_writer {
  private:
   lpcp_writer() = default;
   bool header_bytes(const char* name, int name_length, const str& value);
+  bool header_number(const char* name, int name_length, int value);
   str text_;
   bool ok_ = true;
   bool closed_ = false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "core/lpcp.h"
 #include "core/message.h"
 
@@ -11,6 +13,26 @@ TEST(LpcpWriter, RequestWithHeadersAndBody) {
   str m = w.finish();
   const char expected[] = "TUNNEL UDP PDU LPCP/1.1\r\nCSeq: 7\r\nName: SIP-1\r\nContent-Length: 3\r\n\r\na\0b";
   EXPECT_TRUE(m.equals(expected, sizeof(expected) - 1, true));
+}
+
+// Number headers are written as their decimal text; an unsafe name is
+// refused as with a text value, and a length header still counts as one.
+TEST(LpcpWriter, NumberHeaders) {
+  lpcp_writer w(str("MIC GAIN"));
+  EXPECT_TRUE(w.header("Gain", 0));
+  EXPECT_TRUE(w.header(str("Level"), -12));
+  EXPECT_TRUE(w.header("Low", INT_MIN));
+  EXPECT_TRUE(w.header("High", INT_MAX));
+  EXPECT_TRUE(w.frames_itself());
+  EXPECT_STREQ(w.finish().c_str(),
+               "MIC GAIN LPCP/1.1\r\nGain: 0\r\nLevel: -12\r\nLow: -2147483648\r\nHigh: 2147483647\r\n\r\n");
+  lpcp_writer with_length(str("X"));
+  EXPECT_TRUE(with_length.header("Content-Length", 4));
+  EXPECT_FALSE(with_length.frames_itself());
+  lpcp_writer bad(str("X"));
+  EXPECT_FALSE(bad.header("A:B", 1));
+  EXPECT_FALSE(bad.header("A\nB", 1));
+  EXPECT_TRUE(bad.finish().empty());
 }
 
 TEST(LpcpWriter, RequestWithoutBodyEndsWithEmptyLine) {
