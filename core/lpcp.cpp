@@ -15,21 +15,6 @@ bool bytes_are_safe(const char* p, int n) {
 
 bool has_colon(const str& text) { return text.find(':', 0) >= 0; }
 
-// Decimal text of a value into `out` (room for 12 bytes); its length.
-int decimal(int value, char* out) {
-  char digits[12];
-  int n = 0;
-  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  int k = 0;
-  if (value < 0) out[k++] = '-';
-  while (n > 0) out[k++] = digits[--n];
-  return k;
-}
-
 // A name a reader takes for the body length ("Content-Length" or its
 // compact form), in any case and between blanks.
 bool is_length_name(const char* name, int n) {
@@ -74,11 +59,9 @@ bool lpcp_writer::header_number(const char* name, int name_length, int value) {
   if (!ok_ || closed_ || name_length <= 0 || !bytes_are_safe(name, name_length) ||
       std::memchr(name, ':', static_cast<size_t>(name_length)) != nullptr || is_length_name(name, name_length))
     return header_bytes(name, name_length, str(value, 0));  // refused or logged as any header is
-  char digits[12];
-  const int n = decimal(value, digits);
   text_.append(name, name_length);
   text_.append(": ", 2);
-  text_.append(digits, n);
+  text_.append_decimal(value);
   text_.append("\r\n", 2);
   return true;
 }
@@ -117,10 +100,8 @@ bool lpcp_writer::header(const char* name, int value) {
 
 void lpcp_writer::body(const str& bytes) {
   if (!ok_ || closed_) return;
-  char digits[12];
-  const int n = decimal(bytes.length(), digits);
   text_.append("Content-Length: ", 16);
-  text_.append(digits, n);
+  text_.append_decimal(bytes.length());
   text_.append("\r\n\r\n", 4);
   text_.append(bytes);
   closed_ = true;

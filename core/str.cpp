@@ -406,6 +406,14 @@ str& str::append(const str& other) {
   return append(keep.data(), keep.length());
 }
 
+str& str::append_decimal(long long value) {
+  char digits[24];
+  if (value < 0) append('-');
+  const unsigned long long magnitude =
+      value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+  return append(digits, decimal_digits(magnitude, digits));
+}
+
 str& str::append(const char* text) {
   if (text == nullptr) return *this;
   return append(text, static_cast<int>(std::strlen(text)));
@@ -485,8 +493,7 @@ str str::format_impl(const char* fmt, const fmt_arg* args, int count) {
         if (numeric) {
           long long v = a.i;
           if (narrow && a.kind != fmt_arg::kUnsigned) v = static_cast<int>(v);
-          const bool neg = v < 0;
-          out.append(number_text(neg, neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v), 0));
+          out.append_decimal(v);
         }
         break;
       case 'u':
@@ -496,7 +503,8 @@ str str::format_impl(const char* fmt, const fmt_arg* args, int count) {
           unsigned long long v = static_cast<unsigned long long>(a.i);
           if (narrow) v = static_cast<unsigned>(v);
           if (conv == 'u') {
-            out.append(number_text(false, v, 0));
+            char digits[24];
+            out.append(digits, decimal_digits(v, digits));
             break;
           }
           static const char kHex[] = "0123456789ABCDEF";

@@ -124,6 +124,9 @@ class str {
   }
   str& append(const str& other);
   str& append(const char* text);
+  // The decimal text of a value (as str(value, 0) writes it), with no str
+  // made for it.
+  str& append_decimal(long long value);
   // Room for `extra` more bytes after the end, in a buffer this str alone
   // holds, so that the appends that follow need no new buffer.
   void reserve(int extra) { make_unique(extra); }

@@ -22,24 +22,6 @@ const str kTrimSet(" \t\r\n");
 // str::append would share an empty out's buffer with the text).
 inline void put(str& out, const str& s) { out.append(s.data(), s.length()); }
 
-// Decimal text of a number, as str(value, 0) writes it, without a str of
-// its own.
-void put_number(str& out, int value) {
-  if (value == INT_MIN) {
-    put(out, str(value, 0));
-    return;
-  }
-  char digits[12];
-  int n = 0;
-  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) out.append('-');
-  while (n > 0) out.append(digits[--n]);
-}
-
 const str kSipVersion("SIP/2.0");
 const str kBlankTab(" \t");
 
@@ -405,7 +387,7 @@ str sip_message::serialize(int compact) const {
     out.append(" SIP/2.0\r\n");
   } else {
     out.append("SIP/2.0 ");
-    put_number(out, status);
+    out.append_decimal(status);
     out.append(' ');
     put(out, reason);
     out.append("\r\n", 2);
@@ -442,7 +424,7 @@ str sip_message::serialize(int compact) const {
     if (!content_type.empty())
       append_line(out, compact ? "c: " : "Content-Type: ", content_type.trim(kTrimSet));
     out.append(compact ? "l: " : "Content-Length: ");
-    put_number(out, body.length());
+    out.append_decimal(body.length());
     out.append("\r\n\r\n", 4);
     put(out, body);
   } else {

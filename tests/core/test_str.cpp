@@ -786,6 +786,15 @@ TEST(StrLiterals, LiteralsAreSharedAndWritesCopy) {
   EXPECT_TRUE(str("").empty());
 }
 
+TEST(StrNumbers, AppendDecimal) {
+  for (long long v : {0LL, 7LL, -1LL, 1234567890123LL, LLONG_MIN, LLONG_MAX, static_cast<long long>(INT_MIN)}) {
+    str out("n=");
+    out.append_decimal(v);
+    EXPECT_EQ(S(out), "n=" + std::to_string(v));
+  }
+  EXPECT_EQ(S(str::format("%d %u %ld", -5, 4000000000u, -7L)), "-5 4000000000 -7");
+}
+
 // Appending to an empty str that holds room of its own fills that room.
 TEST(StrLiterals, AppendIntoReservedRoom) {
   str out;
