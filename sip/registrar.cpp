@@ -169,8 +169,8 @@ int sip::identity_from_uri(const str& uri, int* local) {
   }
   for (int i = 0; i < 12; ++i) {
     const registration& r = registrations[i];
-    if (sip_array_setting_on(aid::user_sipusername_as_line, i + 1) && !r.user_name.empty() &&
-        r.user_name.equals(u.user, true))
+    if (!r.user_name.empty() && r.user_name.equals(u.user, true) &&
+        sip_array_setting_on(aid::user_sipusername_as_line, i + 1))
       return i;
   }
   str port = sip_setting(sid::network_id_port);

@@ -14,6 +14,11 @@ unsigned nocase_hash(const str& text) {
   return h;
 }
 
+const str& default_failure_reason() {
+  static const str kNotFound("Not Found");
+  return kNotFound;
+}
+
 void sent_packets::unfile_call(pending_packet& packet) {
   list<pending_packet*>& calls = by_call_[nocase_hash(packet.call_index_key) % kCallBuckets];
   for (auto k = calls.begin(); k.valid(); ++k)

@@ -49,11 +49,10 @@ void sip::on_packet(const str& given, const str& transport, const str& host, int
   ip_from_text(msg.source.address, host);
   msg.source.port = port;
   msg.transport = transport;
-  const str peer = transport + ":" + host + ":" + str(port, 0);
 
   if (msg.malformed) {
     if (transport == "udp" && blank_first(packet)) return;
-    trace.record(packet, peer, 1);
+    trace.record(packet, transport, host, port, 1);
     if (msg.is_request) {
       if (!msg.via.empty() && !msg.cseq_number.empty() && !(msg.method == sip_names::ACK))
         send_canned(msg, 400, "Bad Request");
@@ -67,16 +66,16 @@ void sip::on_packet(const str& given, const str& transport, const str& host, int
     if (cut_first_message(packet, true).empty()) {
       if (blank_first(packet)) return;
       if (msg.is_request && !(msg.method == sip_names::ACK)) {
-        trace.record(packet, peer, 1);
+        trace.record(packet, transport, host, port, 1);
         send_canned(msg, 400, "Bad Request");
         return;
       }
     }
-    trace.record(packet, peer, 1);
+    trace.record(packet, transport, host, port, 1);
   } else if (transport == "tcp" || transport == "tls") {
-    trace.record(packet, peer, 1);
+    trace.record(packet, transport, host, port, 1);
   } else {
-    trace.record(packet, peer, 1);
+    trace.record(packet, transport, host, port, 1);
     prepare_via = false;
   }
   if (msg.is_request) {
@@ -113,21 +112,32 @@ void sip::mark_via_received(sip_message& request, const str& host, int port) {
     top += str(";received=") + host;
     params = params.empty() ? str("received=") + host : params + ";received=" + host;
   }
-  bool has_rport = false;
+  // Only an rport parameter changes the rest; without its name no piece
+  // can be one.
+  if (!params.contains(kRportParameter)) return;
+  static const str kRportValue(";rport=");
+  const str port_text(port, 0);
   str rebuilt;
+  rebuilt.reserve(8 + token.length() + 1 + sent_by.length() + params.length() + port_text.length() + 16);
+  rebuilt.append("SIP/2.0/", 8);
+  rebuilt.append(token);
+  rebuilt.append(' ');
+  rebuilt.append(sent_by);
+  bool has_rport = false;
   const int pieces = params.count_char(';') + 1;
   for (int i = 0; i < pieces; ++i) {
     str p = get_nth_param(params, i, ';');
     if (p.trim().empty()) continue;
-    str name = first_field_trimmed(p, '=');
-    if (name == kRportParameter) {
+    if (first_field_trimmed(p, '=') == kRportParameter) {
       has_rport = true;
-      rebuilt += str(";rport=") + str(port, 0);
+      rebuilt.append(kRportValue);
+      rebuilt.append(port_text);
     } else {
-      rebuilt += str(";") + p;
+      rebuilt.append(';');
+      rebuilt.append(p);
     }
   }
-  if (has_rport) top = str("SIP/2.0/") + token + " " + sent_by + rebuilt;
+  if (has_rport) top = rebuilt;
 }
 
 // --- responses outside a leg --------------------------------------------------
@@ -421,9 +431,12 @@ bool sip::is_trusted_source(int identity, const str& transport, const host_port&
   const str address = ip_to_text(source.address, false);
   const registration& reg = registrations[identity];
   if (!reg.trusted.empty()) {
-    const str wanted = transport + ":" + address;
+    // Entries are "transport:address".
+    const int n = transport.length();
     for (const str& t : reg.trusted)
-      if (t.equals(wanted, true)) return true;
+      if (t.length() == n + 1 + address.length() && t[n] == ':' && t.left(n).equals(transport, true) &&
+          t.substr(n + 1).equals(address, true))
+        return true;
     return false;
   }
   // The registrar and the outbound proxies of the identity.

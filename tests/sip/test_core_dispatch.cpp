@@ -115,6 +115,10 @@ TEST_F(CoreDispatch, ViaOfAReceivedRequest) {
        "SIP/2.0/UDP 10.0.0.9:5062;branch=z9hG4bK-1;received=127.0.0.1"},
       {"SIP/2.0/UDP 127.0.0.1:5062;branch=z9hG4bK-1", "127.0.0.1", "SIP/2.0/UDP 127.0.0.1:5062;branch=z9hG4bK-1"},
       {"SIP/2.0/TCP 127.0.0.1;rport=1;branch=b", "127.0.0.1", "SIP/2.0/TCP 127.0.0.1;rport=5062;branch=b"},
+      {"SIP/2.0/UDP 127.0.0.1:5062;RPort;branch=b", "127.0.0.1", "SIP/2.0/UDP 127.0.0.1:5062;rport=5062;branch=b"},
+      {"SIP/2.0/UDP 127.0.0.1:5062;branch=z9hG4bK-rport;x=rport", "127.0.0.1",
+       "SIP/2.0/UDP 127.0.0.1:5062;branch=z9hG4bK-rport;x=rport"},
+      {"SIP/2.0/UDP 127.0.0.1:5062 ; rport ;branch=b", "127.0.0.1", "SIP/2.0/UDP 127.0.0.1:5062;rport=5062;branch=b"},
   };
   for (const row& r : rows) {
     sip_message m;
