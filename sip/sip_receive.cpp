@@ -24,6 +24,20 @@ bool blank_first(const str& packet) {
 
 str first_field_trimmed(const str& value, char sep) { return get_nth_param(value, 0, sep).trim(); }
 
+// The text of a sender's address bytes. A call's requests come from
+// one peer, so the last one is kept with its own copy of the bytes.
+const str& sender_address_text(const str& address) {
+  static str last_address, last_text;
+  static bool valid = false;
+  if (!valid || !last_address.equals(address, true)) {
+    heap_scope lives_on;  // kept beyond any burst
+    last_address = str(address.data(), address.length());
+    last_text = ip_to_text(address, false);
+    valid = true;
+  }
+  return last_text;
+}
+
 bool answer_complete(const sip_message& a) {
   return !a.call_id.empty() && !a.from.uri.empty() && !a.to.uri.empty();
 }
@@ -428,7 +442,7 @@ bool sip::is_trusted_source(int identity, const str& transport, const host_port&
   // TCP and TLS peers get no pass of their own: anyone may open a stream to
   // the phone, so a stream is checked like a datagram.
   if (identity < 0 || identity > 11) return false;
-  const str address = ip_to_text(source.address, false);
+  const str address = sender_address_text(source.address);
   const registration& reg = registrations[identity];
   if (!reg.trusted.empty()) {
     // Entries are "transport:address".

@@ -94,6 +94,25 @@ TEST_F(CoreDispatch, UntrustedSourceOfAnIdentityIsSentToItsProxy) {
   EXPECT_EQ(sent[0].first_line().substr(0, 11), "SIP/2.0 200");
 }
 
+// The sender's address decides each time, also when it changes between
+// requests and comes back.
+TEST_F(CoreDispatch, EachRequestIsCheckedByItsOwnSender) {
+  store->set_array_value(aid::user_host, 1, str("127.0.0.9"));
+  const struct {
+    const char* sender;
+    bool trusted;
+  } senders[] = {{"127.0.0.1", false}, {"127.0.0.9", true}, {"127.0.0.9", true}, {"127.0.0.1", false},
+                 {"127.0.0.9", true}};
+  int n = 0;
+  for (const auto& s : senders) {
+    sent.clear();
+    const std::string call = "call-" + std::to_string(++n);
+    stack->on_packet(str(peer_request("OPTIONS", "", "", call.c_str()).c_str()), str("udp"), str(s.sender), 5062);
+    ASSERT_EQ(sent.size(), 1u) << s.sender;
+    EXPECT_EQ(sent[0].first_line().substr(0, 11), s.trusted ? "SIP/2.0 200" : "SIP/2.0 403") << s.sender;
+  }
+}
+
 TEST_F(CoreDispatch, StreamsFromUntrustedSourcesAreCheckedToo) {
   // Anyone may open a TCP connection to the phone: a stream gets no pass.
   store->set_array_value(aid::user_host, 1, str("127.0.0.9"));
