@@ -106,16 +106,19 @@ void sip::on_packet(const str& given, const str& transport, const str& host, int
 
 // --- Via ------------------------------------------------------------------------
 
-void sip::mark_via_received(sip_message& request, const str& host, int port) {
-  if (request.via.empty()) return;
-  str& top = request.via.front();
+namespace {
+
+// The top Via of a request received from host:port, with the received and
+// rport parameters of RFC 3261 18.2.1 and RFC 3581.
+str marked_via(const str& given, const str& host, int port) {
+  str top = given;
   // "SIP/2.0/UDP sent-by;params"
   int slash = top.find('/', 0);
   if (slash >= 0) slash = top.find('/', slash + 1);
-  if (slash < 0) return;
+  if (slash < 0) return top;
   str after = top.substr(slash + 1);
   int blank = after.find_first_of(" \t");
-  if (blank < 0) return;
+  if (blank < 0) return top;
   str token = after.substr(0, blank);
   str rest = after.substr(blank + 1).trim();
   int semi = rest.find(';', 0);
@@ -128,7 +131,7 @@ void sip::mark_via_received(sip_message& request, const str& host, int port) {
   }
   // Only an rport parameter changes the rest; without its name no piece
   // can be one.
-  if (!params.contains(kRportParameter)) return;
+  if (!params.contains(kRportParameter)) return top;
   static const str kRportValue(";rport=");
   const str port_text(port, 0);
   str rebuilt;
@@ -151,8 +154,31 @@ void sip::mark_via_received(sip_message& request, const str& host, int port) {
       rebuilt.append(p);
     }
   }
-  if (has_rport) top = rebuilt;
+  return has_rport ? rebuilt : top;
 }
+
+}  // namespace
+
+void sip::mark_via_received(sip_message& request, const str& host, int port) {
+  if (request.via.empty()) return;
+  str& top = request.via.front();
+  // A transaction's requests (INVITE, CANCEL, ACK) carry one Via: the last
+  // one is kept, marked, with its own copies of the texts.
+  static str last_via, last_host, last_marked;
+  static int last_port = -1;
+  if (last_port == port && last_via.equals(top, true) && last_host.equals(host, true)) {
+    top = last_marked;
+    return;
+  }
+  heap_scope lives_on;  // kept beyond any burst
+  last_via = str(top.data(), top.length());
+  last_host = str(host.data(), host.length());
+  last_port = port;
+  const str marked = marked_via(last_via, last_host, port);
+  last_marked = str(marked.data(), marked.length());
+  top = last_marked;
+}
+
 
 // --- responses outside a leg --------------------------------------------------
 

@@ -139,12 +139,32 @@ TEST_F(CoreDispatch, ViaOfAReceivedRequest) {
        "SIP/2.0/UDP 127.0.0.1:5062;branch=z9hG4bK-rport;x=rport"},
       {"SIP/2.0/UDP 127.0.0.1:5062 ; rport ;branch=b", "127.0.0.1", "SIP/2.0/UDP 127.0.0.1:5062;rport=5062;branch=b"},
   };
-  for (const row& r : rows) {
-    sip_message m;
-    m.via.push_back(str(r.via));
-    stack->mark_via_received(m, str(r.host), 5062);
-    EXPECT_EQ(S(m.via.front()), r.expected) << r.via;
-  }
+  // Each row twice in a row (the second time from the Via kept last), the
+  // table twice, and the same Via from another sender and port.
+  for (int round = 0; round < 4; ++round)
+    for (const row& r : rows) {
+      sip_message m;
+      m.via.push_back(str(r.via));
+      stack->mark_via_received(m, str(r.host), 5062);
+      EXPECT_EQ(S(m.via.front()), r.expected) << r.via;
+      if (round % 2 == 0) continue;
+      sip_message again;
+      again.via.push_back(str(r.via));
+      stack->mark_via_received(again, str(r.host), 5062);
+      EXPECT_EQ(S(again.via.front()), r.expected) << r.via;
+    }
+  sip_message m;
+  m.via.push_back(str("SIP/2.0/UDP 127.0.0.1:5062;branch=b;rport"));
+  stack->mark_via_received(m, str("127.0.0.1"), 5062);
+  EXPECT_EQ(S(m.via.front()), "SIP/2.0/UDP 127.0.0.1:5062;branch=b;rport=5062");
+  sip_message other_port;
+  other_port.via.push_back(str("SIP/2.0/UDP 127.0.0.1:5062;branch=b;rport"));
+  stack->mark_via_received(other_port, str("127.0.0.1"), 6000);
+  EXPECT_EQ(S(other_port.via.front()), "SIP/2.0/UDP 127.0.0.1:5062;branch=b;rport=6000");
+  sip_message other_host;
+  other_host.via.push_back(str("SIP/2.0/UDP 127.0.0.1:5062;branch=b;rport"));
+  stack->mark_via_received(other_host, str("127.0.0.2"), 6000);
+  EXPECT_EQ(S(other_host.via.front()), "SIP/2.0/UDP 127.0.0.1:5062;branch=b;rport=6000;received=127.0.0.2");
 }
 
 TEST_F(CoreDispatch, ResponsesToTheUnknownIdentityGoBackToTheRportPort) {
