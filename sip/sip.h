@@ -75,7 +75,11 @@ class sip {
   void* receive_context = nullptr;
 
   void send_packet(const sip_message& message, bool deferred = false);
+  // The same for a message built only to be sent: a response is kept as
+  // it is, not copied.
+  void send_packet(sip_message&& message, bool deferred = false);
   void send_response(const sip_message& response);
+  void send_response(sip_message&& response);
   void send_request(const sip_message& request, bool deferred);
   bool request_is_complete(const sip_message& request);
   void plan_request_route(sip_message& request, pending_packet& packet);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "Common/dns/dns_resolver.h"
 #include "core/heap.h"
@@ -344,7 +345,20 @@ void sip::send_packet(const sip_message& given, bool deferred) {
   else send_response(given);
 }
 
+void sip::send_packet(sip_message&& given, bool deferred) {
+  if (given.is_request) send_request(given, deferred);
+  else send_response(std::move(given));
+}
+
 void sip::send_response(const sip_message& given) {
+  if (given.via.empty()) return;
+  zone_scope kept_for_its_lifetime;  // the entry's copy of the message
+  sip_message copy(given);
+  kept_for_its_lifetime.end();
+  send_response(std::move(copy));
+}
+
+void sip::send_response(sip_message&& given) {
   if (given.via.empty()) return;
   // A newer response of the same server transaction replaces the older.
   for (int older : pending_packets.ids_with_call_id(given.call_id)) {
@@ -357,17 +371,18 @@ void sip::send_response(const sip_message& given) {
   zone_scope kept_for_its_lifetime;  // the entry and its copy of the message
   pending_packet& p = pending_packets.add(id);
   p.plan.push_back(response_route(*this, given));
-  p.message = given;  // a response goes out as given: no submitted copy
+  p.message = std::move(given);  // a response goes out as given: no submitted copy
   pending_packets.index(p);
   kept_for_its_lifetime.end();
+  const sip_message& m = p.message;
   p.elapsed_ms = 0;
   p.interval_ms = get_sip_retry_t1();
   update_packet_ttl(p);
-  if (given.status == 100 || !(given.cseq_method == sip_names::INVITE)) {
+  if (m.status == 100 || !(m.cseq_method == sip_names::INVITE)) {
     p.retransmit = 0;
   } else {
     p.retransmit = 1;
-    if (given.status < 200 && !sip_setting_on(sid::require_prack)) p.interval_ms = 60000;
+    if (m.status < 200 && !sip_setting_on(sid::require_prack)) p.interval_ms = 60000;
   }
   route_pending_packet(this, id_arg(id));
 }
