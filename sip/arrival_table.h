@@ -7,8 +7,8 @@
 #include "core/list.h"
 #include "core/str.h"
 
-// FNV-1a over the lower-cased bytes, for keys that compare without regard
-// to case.
+// A hash for keys that compare without regard to case: texts equal but
+// for the case of letters hash alike.
 unsigned nocase_hash(const str& text);
 
 template <typename T>

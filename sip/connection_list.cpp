@@ -127,6 +127,11 @@ void connection::reset_route_set() {
 }
 
 void connection::set_on_behalf_of(const str& name_addr) {
+  // No name: it differs from the identity's URI, which is never empty.
+  if (name_addr.empty()) {
+    if (core_stack() != nullptr) on_behalf_of = str();
+    return;
+  }
   from_to_spec given(name_addr);
   str own;
   if (core_stack() != nullptr) own = core_stack()->get_identity_uri(identity, false).uri;

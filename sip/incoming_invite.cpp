@@ -503,13 +503,29 @@ void ring_new_call(sip& s, connection& leg, caller_shown c, int redirection, con
   leg.set_remote_on_behalf_of(m.get_header(kOnBehalfOfHeader, str()));
 }
 
+// True when both have the same display name, URI, tag and parameters, byte
+// for byte: then their header texts are the same too.
+bool written_alike(const from_to_spec& a, const from_to_spec& b) {
+  if (!a.display.equals(b.display, true) || !a.uri.equals(b.uri, true) || !a.tag.equals(b.tag, true) ||
+      a.params.count() != b.params.count())
+    return false;
+  auto other = b.params.begin();
+  for (const name_value& nv : a.params) {
+    if (!nv.name.equals(other->name, true) || !nv.value.equals(other->value, true)) return false;
+    ++other;
+  }
+  return true;
+}
+
 }  // namespace
 
 void sip::process_invite(connection& leg) {
   sip_message& m = leg.message;
   leg.invite_completed = 1;
   leg.ack_cseq = 0;
-  if (leg.remote_party.uri.empty() || !(leg.remote_party.to_string() == m.from.to_string())) leg.remote_party = m.from;
+  if (leg.remote_party.uri.empty() ||
+      (!written_alike(leg.remote_party, m.from) && !(leg.remote_party.to_string() == m.from.to_string())))
+    leg.remote_party = m.from;
   if (leg.local_party.uri.empty()) leg.local_party = m.to;
   if (leg.local_party.display.empty() && valid_identity(leg.identity) &&
       sip_array_setting_on(aid::user_send_local_name, leg.identity + 1)) {

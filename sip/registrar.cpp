@@ -3,6 +3,7 @@
 #include "sip/registrar.h"
 
 #include "Common/dns/dns_resolver.h"
+#include "core/heap.h"
 #include "core/ip.h"
 #include "core/random.h"
 #include "core/uri.h"
@@ -31,6 +32,33 @@ const str kQuote("\"");
 // "no_unregister": removals of the identity's binding are never sent.
 bool removal_not_sent(int identity) {
   return sip_array_setting(aid::user_remove_all_bindings, identity + 1).equals(str("no_unregister"));
+}
+
+// The parts of a URI that name an identity: its "line" parameter, user and
+// host. A call asks about the same few URIs several times, so the last
+// ones are kept, each with its own copy of the URI text.
+struct identity_uri_parts {
+  str uri;
+  str line, user, host;  // host in lower case
+};
+
+const identity_uri_parts& parts_of_uri(const str& uri) {
+  static constexpr int kKept = 4;
+  static identity_uri_parts kept[kKept];
+  static int next = 0;
+  for (const identity_uri_parts& k : kept)
+    if (!k.uri.empty() && k.uri.equals(uri, true)) return k;
+  static const str kLine("line");
+  heap_scope lives_on;  // kept beyond any burst
+  identity_uri_parts& k = kept[next];
+  next = (next + 1) % kKept;
+  k.uri = str(uri.data(), uri.length());
+  url u(k.uri);
+  u.update();
+  k.line = u.get_param(kLine);
+  k.user = u.user;
+  k.host = u.host.to_lower();
+  return k;
 }
 
 }  // namespace
@@ -159,9 +187,8 @@ void sip::reset_watched_entities(int identity) {
 
 int sip::identity_from_uri(const str& uri, int* local) {
   if (uri.empty()) return -1;
-  url u(uri);
-  u.update();
-  str line = u.get_param(str("line"));
+  const identity_uri_parts& u = parts_of_uri(uri);
+  const str& line = u.line;
   if (!line.empty()) {
     for (int i = 0; i < 12; ++i)
       if (!registrations[i].line_token.empty() && registrations[i].line_token == line) return i;
@@ -169,12 +196,12 @@ int sip::identity_from_uri(const str& uri, int* local) {
   }
   for (int i = 0; i < 12; ++i) {
     const registration& r = registrations[i];
-    if (sip_array_setting_on(aid::user_sipusername_as_line, i + 1) && !r.user_name.empty() &&
-        r.user_name.equals(u.user, true))
+    if (!r.user_name.empty() && r.user_name.equals(u.user, true) &&
+        sip_array_setting_on(aid::user_sipusername_as_line, i + 1))
       return i;
   }
   str port = sip_setting(sid::network_id_port);
-  if (!port.empty() && port.to_int(0) == 5060 && u.user.empty() && u.host.to_lower() == sip_setting(sid::ip_adr)) {
+  if (!port.empty() && port.to_int(0) == 5060 && u.user.empty() && u.host == sip_setting(sid::ip_adr)) {
     if (local != nullptr) *local = 1;
     return 11;
   }

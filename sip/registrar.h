@@ -77,6 +77,16 @@ struct registration_metrics {
   str format_report(bool per_registration, const str& call_id) const;
 };
 
+// The Contact last built from an identity's settings, with the stored
+// setting texts and registration fields it was built from.
+struct contact_memo {
+  bool valid = false;
+  bool use_registered = false;
+  int reg_id = 0;
+  str user, host, as_line, outbound, server_type, line_token;
+  from_to_spec contact;
+};
+
 // One identity's registration state, as far as the transport uses it.
 struct registration {
   int registered = 0;
@@ -98,6 +108,7 @@ struct registration {
   list<str> discovered;
   list<str> trusted;
   str outbound_proxies;  // comma-separated, from user_outbound
+  contact_memo contact;  // of make_contact
   // ---- answers, redirects, STUN and keep-alive ----------------------------
   // line_token is the Contact "line" value, flow_address/flow_port the flow,
   // user_* the copies of the account settings, trusted/discovered the hosts.

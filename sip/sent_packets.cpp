@@ -3,15 +3,31 @@
 #include "sip/sent_packets.h"
 
 #include <cstdint>
+#include <cstring>
 
 unsigned nocase_hash(const str& text) {
-  uint32_t h = 2166136261u;
-  for (int i = 0; i < text.length(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-    h = (h ^ c) * 16777619u;
+  // Eight bytes a step, each with bit 5 set: a letter and its other case
+  // give the same value (so do a few other pairs, which only share a
+  // bucket).
+  constexpr uint64_t kFold = 0x2020202020202020ull;
+  constexpr uint64_t kPrime = 1099511628211ull;
+  uint64_t h = 14695981039346656037ull;
+  const char* p = text.data();
+  int n = text.length();
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    h = (h ^ (w | kFold)) * kPrime;
+    h ^= h >> 29;
   }
-  return h;
+  for (; n > 0; --n, ++p) h = (h ^ (static_cast<unsigned char>(*p) | 0x20u)) * kPrime;
+  h ^= h >> 32;
+  return static_cast<unsigned>(h);
+}
+
+const str& default_failure_reason() {
+  static const str kNotFound("Not Found");
+  return kNotFound;
 }
 
 void sent_packets::unfile_call(pending_packet& packet) {

@@ -17,9 +17,14 @@ constexpr int sip_timer_t2 = 4000;
 int get_sip_request_timeout();
 int get_max_forwards();
 
+// "Not Found": the failure of a packet before any route was tried.
+const str& default_failure_reason();
+
 // One message the phone sends, with its transaction state.
 struct pending_packet {
   int id = 0;
+  // A request as it was handed to the stack, before its Via and branch;
+  // a response goes out as given and is kept in message only.
   sip_message submitted;
   str wire_text;
   sip_message message;
@@ -34,7 +39,7 @@ struct pending_packet {
   int interval_ms = 0;
   timeout lifetime_timer;
   int failure_code = 404;
-  str failure_reason = str("Not Found");
+  str failure_reason = default_failure_reason();
   str local_address;
   struct {
     long sec = 0;

@@ -75,7 +75,11 @@ class sip {
   void* receive_context = nullptr;
 
   void send_packet(const sip_message& message, bool deferred = false);
+  // The same for a message built only to be sent: a response is kept as
+  // it is, not copied.
+  void send_packet(sip_message&& message, bool deferred = false);
   void send_response(const sip_message& response);
+  void send_response(sip_message&& response);
   void send_request(const sip_message& request, bool deferred);
   bool request_is_complete(const sip_message& request);
   void plan_request_route(sip_message& request, pending_packet& packet);
@@ -109,7 +113,12 @@ class sip {
                    str& realm, str& user, str& uri, str& nonce, str& response, str& qop, str& nc, str& cnonce,
                    str& opaque, int* stale, bool user_at_host);
   from_to_spec get_identity_uri(int identity, bool with_display);
+  // The identity's Contact; the one built from its settings is kept (in
+  // registrations[i].contact) until a setting text or registration field
+  // it was built from differs.
   from_to_spec make_contact(int identity, bool use_gruu, bool use_registered);
+  // The same Contact built anew, without the memo.
+  from_to_spec build_contact(int identity, bool use_gruu, bool use_registered);
   bool is_own_uri(const str& uri);
   bool call_id_in_use(const str& sip_call_id);
   bool has_option_tag(const list<str>& values, const str& tag);
@@ -191,7 +200,9 @@ class sip {
   smap<ComposedId, CallbackHandler::CallbackObject> callbacks;
   void register_callback(const ComposedId& key, std::function<void(var_set&)> fn);
 
-  // Transactions and repetitions.
+  // Transactions and repetitions. True for a repeated message (answered
+  // here); a response also gets, in answer, the request it answers as it
+  // was submitted (with its route plan).
   bool message_repetition(const sip_message& msg, const str& transport, sip_message& answer, time_value& ts);
   bool is_looped_request(const sip_message& request);
   static void remove_received_packet(void* self, void* id);

@@ -29,3 +29,13 @@ bool sip_setting_on(int id) { return parse_bool(sip_setting(id), false); }
 bool sip_array_setting_on(int id, int index) { return parse_bool(sip_array_setting(id, index), false); }
 
 int sip_setting_int(int id, int def) { return sip_setting(id).to_int(def); }
+
+const str& sip_setting_text(int id) {
+  settings* s = sip_settings();
+  return s != nullptr ? s->get_raw_value(id) : StrConst::kEmpty;
+}
+
+const str& sip_array_setting_text(int id, int index) {
+  settings* s = sip_settings();
+  return s != nullptr ? s->get_array_raw_value(id, index) : StrConst::kEmpty;
+}

@@ -18,3 +18,7 @@ str sip_array_setting(int id, int index);
 bool sip_setting_on(int id);
 bool sip_array_setting_on(int id, int index);
 int sip_setting_int(int id, int def);
+// The stored texts, before macros and address normalising (empty without
+// a store): the key of a memo of what is built from a setting.
+const str& sip_setting_text(int id);
+const str& sip_array_setting_text(int id, int index);

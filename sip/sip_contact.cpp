@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <ctime>
 
+#include "core/heap.h"
 #include "core/ip.h"
 #include "core/log.h"
 #include "core/random.h"
 #include "core/uri.h"
 #include "settings/setting_ids.h"
+#include "settings/settings.h"
 #include "sip/sip.h"
 #include "sip/sip_config.h"
 #include "sip/sip_tools.h"
@@ -56,7 +58,7 @@ from_to_spec sip::get_identity_uri(int identity, bool with_display) {
   return out;
 }
 
-from_to_spec sip::make_contact(int identity, bool use_gruu, bool use_registered) {
+from_to_spec sip::build_contact(int identity, bool use_gruu, bool use_registered) {
   from_to_spec out;
   out.name_addr_form = 1;
   if (identity < 0 || identity >= 12) {
@@ -93,6 +95,62 @@ from_to_spec sip::make_contact(int identity, bool use_gruu, bool use_registered)
     out.set_param(str("proxy"), str("replace"));
     out.normalize();
   }
+  return out;
+}
+
+namespace {
+
+// The stored texts a Contact is built from; a memo keeps them.
+struct contact_inputs {
+  const str& user;
+  const str& host;
+  const str& as_line;
+  const str& outbound;
+  const str& server_type;
+
+  bool has_macro() const {
+    return setting_has_macro(user) || setting_has_macro(host) || setting_has_macro(as_line) ||
+           setting_has_macro(outbound) || setting_has_macro(server_type);
+  }
+};
+
+bool same_text(const str& a, const str& b) { return a.equals(b, true); }
+
+bool memo_holds(const contact_memo& m, const registration& reg, bool use_registered, const contact_inputs& in) {
+  return m.valid && m.use_registered == use_registered && m.reg_id == reg.reg_id &&
+         same_text(m.line_token, reg.line_token) && same_text(m.user, in.user) && same_text(m.host, in.host) &&
+         same_text(m.as_line, in.as_line) && same_text(m.outbound, in.outbound) &&
+         same_text(m.server_type, in.server_type);
+}
+
+}  // namespace
+
+from_to_spec sip::make_contact(int identity, bool use_gruu, bool use_registered) {
+  if (identity < 0 || identity >= 12) return build_contact(identity, use_gruu, use_registered);
+  registration& reg = registrations[identity];
+  if (use_gruu && !reg.gruu.empty()) return build_contact(identity, use_gruu, use_registered);
+  const int index = identity + 1;
+  const contact_inputs in{use_registered ? reg.user_name : sip_array_setting_text(aid::user_name, index),
+                          use_registered ? reg.user_host : sip_array_setting_text(aid::user_host, index),
+                          sip_array_setting_text(aid::user_sipusername_as_line, index),
+                          sip_setting_text(sid::offer_outbound),
+                          sip_array_setting_text(aid::user_server_type, index)};
+  contact_memo& memo = reg.contact;
+  if (memo_holds(memo, reg, use_registered, in)) return memo.contact;
+  // A macro may read anything: what is built from one is not kept.
+  memo.valid = !in.has_macro();
+  if (!memo.valid) return build_contact(identity, use_gruu, use_registered);
+  heap_scope lives_on;  // the memo outlasts any burst
+  from_to_spec out = build_contact(identity, use_gruu, use_registered);
+  memo.use_registered = use_registered;
+  memo.reg_id = reg.reg_id;
+  memo.user = in.user;
+  memo.host = in.host;
+  memo.as_line = in.as_line;
+  memo.outbound = in.outbound;
+  memo.server_type = in.server_type;
+  memo.line_token = reg.line_token;
+  memo.contact = out;
   return out;
 }
 

@@ -28,6 +28,8 @@ struct received_packet {
 class received_memory : public arrival_table<received_packet> {
  public:
   received_packet& add(int id, const sip_message& message);
+  // The same, filed under its key_of already at hand.
+  received_packet& add(int id, const sip_message& message, const str& key);
   static str key_of(const sip_message& message);
 };
 

@@ -49,7 +49,8 @@ void sip::process_dialog_message(connection& leg, const sip_message& msg, bool a
     leg.remote_party = msg.to;
   }
   if (!leg.peer_supported_read) {
-    list<str> values = msg.get_header_values(str("Supported"), str("k"), ',');
+    static const str kSupported("Supported"), kSupportedShort("k");
+    list<str> values = msg.get_header_values(kSupported, kSupportedShort, ',');
     if (!values.empty()) {
       leg.peer_supported_read = 1;
       for (const str& v : values) {
@@ -59,16 +60,17 @@ void sip::process_dialog_message(connection& leg, const sip_message& msg, bool a
     }
   }
   if (!leg.peer_require_read) {
-    list<str> values = msg.get_header_values(str("Require"), str(), ',');
+    static const str kRequire("Require");
+    list<str> values = msg.get_header_values(kRequire, str(), ',');
     if (!values.empty()) {
       leg.peer_require_read = 1;
       for (const str& v : values)
         if (first_field_is(v, "100rel")) leg.peer_100rel = 1;
     }
   }
-  const str product("Audiocodes-Sip-Gateway-Mediant");
-  if (msg.get_header(str("User-Agent"), str()).trim().field(0, ' ') == product ||
-      msg.get_header(str("Server"), str()).trim().field(0, ' ') == product)
+  static const str product("Audiocodes-Sip-Gateway-Mediant"), kUserAgent("User-Agent"), kServer("Server");
+  if (msg.get_header(kUserAgent, str()).trim().field(0, ' ') == product ||
+      msg.get_header(kServer, str()).trim().field(0, ' ') == product)
     leg.peer_is_mediant = 1;
 
   const int id = leg.id;

@@ -61,27 +61,33 @@ void sip::expand_placeholders(str& text, const str& transport, const str& host, 
     if (close < 0) return;
     str name = text.substr(open + 1, close - open - 1).field(0, ' ');
     const bool udp = transport == "udp";
+    static const str kIp("x-qelt-ip"), kAdr("x-qelt-adr"), kVia("x-qelt-via"), kTrans("x-qelt-trans"),
+        kContact("x-qelt-contact"), kAvp("x-qelt-avp");
     str value;
-    if (name == "x-qelt-ip") {
+    if (name == kIp) {
       value = local_address_for(host, host_port()) + ":" + sip_setting(sid::sip_port);
-    } else if (name == "x-qelt-adr") {
+    } else if (name == kAdr) {
       value = local_address_for(host, host_port());
-    } else if (name == "x-qelt-via") {
+    } else if (name == kVia) {
       str la = local_address_for(host, public_address);
       value = str("SIP/2.0/") + transport.to_upper() + " ";
       if (!(la == "0.0.0.0") && udp) value.append(host_port_text(la, sip_setting(sid::sip_port)));
       else value.append(sent_by_text(public_address, local_address));
-    } else if (name == "x-qelt-trans") {
+    } else if (name == kTrans) {
       if (!udp) value = str(";transport=") + transport;
-    } else if (name == "x-qelt-contact") {
+    } else if (name == kContact) {
       str la = local_address_for(host, public_address);
       if (!(la == "0.0.0.0") && udp) {
-        value = la + ":" + sip_setting(sid::sip_port);
+        const str port = sip_setting(sid::sip_port);
+        value.reserve(la.length() + 1 + port.length());
+        value.append(la);
+        value.append(':');
+        value.append(port);
       } else {
         value = sent_by_text(public_address, local_address);
         if (!udp) value.append(str(";transport=") + transport);
       }
-    } else if (name == "x-qelt-avp") {
+    } else if (name == kAvp) {
       url u(request_uri);
       u.update();
       value = str(u.scheme == "sips" ? "RTP/SAVP" : "RTP/AVP");

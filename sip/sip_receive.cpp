@@ -24,6 +24,20 @@ bool blank_first(const str& packet) {
 
 str first_field_trimmed(const str& value, char sep) { return get_nth_param(value, 0, sep).trim(); }
 
+// The text of a sender's address bytes. A call's requests come from
+// one peer, so the last one is kept with its own copy of the bytes.
+const str& sender_address_text(const str& address) {
+  static str last_address, last_text;
+  static bool valid = false;
+  if (!valid || !last_address.equals(address, true)) {
+    heap_scope lives_on;  // kept beyond any burst
+    last_address = str(address.data(), address.length());
+    last_text = ip_to_text(address, false);
+    valid = true;
+  }
+  return last_text;
+}
+
 bool answer_complete(const sip_message& a) {
   return !a.call_id.empty() && !a.from.uri.empty() && !a.to.uri.empty();
 }
@@ -49,11 +63,10 @@ void sip::on_packet(const str& given, const str& transport, const str& host, int
   ip_from_text(msg.source.address, host);
   msg.source.port = port;
   msg.transport = transport;
-  const str peer = transport + ":" + host + ":" + str(port, 0);
 
   if (msg.malformed) {
     if (transport == "udp" && blank_first(packet)) return;
-    trace.record(packet, peer, 1);
+    trace.record(packet, transport, host, port, 1);
     if (msg.is_request) {
       if (!msg.via.empty() && !msg.cseq_number.empty() && !(msg.method == sip_names::ACK))
         send_canned(msg, 400, "Bad Request");
@@ -67,16 +80,16 @@ void sip::on_packet(const str& given, const str& transport, const str& host, int
     if (cut_first_message(packet, true).empty()) {
       if (blank_first(packet)) return;
       if (msg.is_request && !(msg.method == sip_names::ACK)) {
-        trace.record(packet, peer, 1);
+        trace.record(packet, transport, host, port, 1);
         send_canned(msg, 400, "Bad Request");
         return;
       }
     }
-    trace.record(packet, peer, 1);
+    trace.record(packet, transport, host, port, 1);
   } else if (transport == "tcp" || transport == "tls") {
-    trace.record(packet, peer, 1);
+    trace.record(packet, transport, host, port, 1);
   } else {
-    trace.record(packet, peer, 1);
+    trace.record(packet, transport, host, port, 1);
     prepare_via = false;
   }
   if (msg.is_request) {
@@ -93,16 +106,19 @@ void sip::on_packet(const str& given, const str& transport, const str& host, int
 
 // --- Via ------------------------------------------------------------------------
 
-void sip::mark_via_received(sip_message& request, const str& host, int port) {
-  if (request.via.empty()) return;
-  str& top = request.via.front();
+namespace {
+
+// The top Via of a request received from host:port, with the received and
+// rport parameters of RFC 3261 18.2.1 and RFC 3581.
+str marked_via(const str& given, const str& host, int port) {
+  str top = given;
   // "SIP/2.0/UDP sent-by;params"
   int slash = top.find('/', 0);
   if (slash >= 0) slash = top.find('/', slash + 1);
-  if (slash < 0) return;
+  if (slash < 0) return top;
   str after = top.substr(slash + 1);
   int blank = after.find_first_of(" \t");
-  if (blank < 0) return;
+  if (blank < 0) return top;
   str token = after.substr(0, blank);
   str rest = after.substr(blank + 1).trim();
   int semi = rest.find(';', 0);
@@ -113,22 +129,56 @@ void sip::mark_via_received(sip_message& request, const str& host, int port) {
     top += str(";received=") + host;
     params = params.empty() ? str("received=") + host : params + ";received=" + host;
   }
-  bool has_rport = false;
+  // Only an rport parameter changes the rest; without its name no piece
+  // can be one.
+  if (!params.contains(kRportParameter)) return top;
+  static const str kRportValue(";rport=");
+  const str port_text(port, 0);
   str rebuilt;
+  rebuilt.reserve(8 + token.length() + 1 + sent_by.length() + params.length() + port_text.length() + 16);
+  rebuilt.append("SIP/2.0/", 8);
+  rebuilt.append(token);
+  rebuilt.append(' ');
+  rebuilt.append(sent_by);
+  bool has_rport = false;
   const int pieces = params.count_char(';') + 1;
   for (int i = 0; i < pieces; ++i) {
     str p = get_nth_param(params, i, ';');
     if (p.trim().empty()) continue;
-    str name = first_field_trimmed(p, '=');
-    if (name == kRportParameter) {
+    if (first_field_trimmed(p, '=') == kRportParameter) {
       has_rport = true;
-      rebuilt += str(";rport=") + str(port, 0);
+      rebuilt.append(kRportValue);
+      rebuilt.append(port_text);
     } else {
-      rebuilt += str(";") + p;
+      rebuilt.append(';');
+      rebuilt.append(p);
     }
   }
-  if (has_rport) top = str("SIP/2.0/") + token + " " + sent_by + rebuilt;
+  return has_rport ? rebuilt : top;
 }
+
+}  // namespace
+
+void sip::mark_via_received(sip_message& request, const str& host, int port) {
+  if (request.via.empty()) return;
+  str& top = request.via.front();
+  // A transaction's requests (INVITE, CANCEL, ACK) carry one Via: the last
+  // one is kept, marked, with its own copies of the texts.
+  static str last_via, last_host, last_marked;
+  static int last_port = -1;
+  if (last_port == port && last_via.equals(top, true) && last_host.equals(host, true)) {
+    top = last_marked;
+    return;
+  }
+  heap_scope lives_on;  // kept beyond any burst
+  last_via = str(top.data(), top.length());
+  last_host = str(host.data(), host.length());
+  last_port = port;
+  const str marked = marked_via(last_via, last_host, port);
+  last_marked = str(marked.data(), marked.length());
+  top = last_marked;
+}
+
 
 // --- responses outside a leg --------------------------------------------------
 
@@ -418,12 +468,15 @@ bool sip::is_trusted_source(int identity, const str& transport, const host_port&
   // TCP and TLS peers get no pass of their own: anyone may open a stream to
   // the phone, so a stream is checked like a datagram.
   if (identity < 0 || identity > 11) return false;
-  const str address = ip_to_text(source.address, false);
+  const str address = sender_address_text(source.address);
   const registration& reg = registrations[identity];
   if (!reg.trusted.empty()) {
-    const str wanted = transport + ":" + address;
+    // Entries are "transport:address".
+    const int n = transport.length();
     for (const str& t : reg.trusted)
-      if (t.equals(wanted, true)) return true;
+      if (t.length() == n + 1 + address.length() && t[n] == ':' && t.left(n).equals(transport, true) &&
+          t.substr(n + 1).equals(address, true))
+        return true;
     return false;
   }
   // The registrar and the outbound proxies of the identity.

@@ -5,6 +5,7 @@
 // answers.
 
 #include "Common/dns/dns_resolver.h"
+#include "core/heap.h"
 #include "core/ip.h"
 #include "core/log.h"
 #include "core/regex.h"
@@ -28,6 +29,18 @@ void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id))
 int id_of(void* arg) { return static_cast<int>(reinterpret_cast<intptr_t>(arg)); }
 
 bool is_transport(const str& t) { return t == "udp" || t == "tcp" || t == "tls"; }
+
+// "ip_adr:sip_port", joined again only when either text changes.
+const str& local_address_text(const str& ip, const str& port) {
+  static str last_ip, last_port, joined;
+  if (joined.empty() || !last_ip.equals(ip, true) || !last_port.equals(port, true)) {
+    heap_scope lives_on;  // kept beyond any burst
+    last_ip = ip;
+    last_port = port;
+    joined = ip + ":" + port;
+  }
+  return joined;
+}
 
 bool is_discover(const sip_message& m) { return m.is_request && m.method == sip_names::DISCOVER; }
 
@@ -98,7 +111,8 @@ route_step route_udp(sip& s, int id, pending_packet& p, const route_entry& e) {
   p.dest_port = e.port.to_int(0);
   if (p.dest_port == 0) p.dest_port = 5060;
   p.failure_code = 599;
-  p.failure_reason = str("Network Failure");
+  static const str kNetworkFailure("Network Failure");
+  p.failure_reason = kNetworkFailure;
   if (is_discover(m)) {
     p.plan.pop_front();
     s.add_discovered_address(m.identity, p.dest_transport, ip_from_text(e.host));
@@ -114,7 +128,7 @@ route_step route_udp(sip& s, int id, pending_packet& p, const route_entry& e) {
     return route_step::wait;
   }
   p.plan.pop_front();
-  p.local_address = sip_setting(sid::ip_adr) + ":" + sip_port;
+  p.local_address = local_address_text(sip_setting(sid::ip_adr), sip_port);
   if (!m.ignore_dirty_host && s.host_dirty(p.dest_transport, p.dest_host, p.dest_port)) {
     SIP_LOG(6, "SIP: Did not route packet to %s:%s:%d, host marked unreachable\n", p.dest_transport.c_str(),
             p.dest_host.c_str(), p.dest_port);
@@ -140,7 +154,8 @@ route_step route_stream(sip& s, int id, pending_packet& p, const route_entry& e)
   p.dest_port = e.port.to_int(0);
   if (p.dest_port == 0) p.dest_port = tls ? 5061 : 5060;
   p.failure_code = tls ? 597 : 598;
-  p.failure_reason = str("Network Failure");
+  static const str kNetworkFailure("Network Failure");
+  p.failure_reason = kNetworkFailure;
   if (s.host_dirty(kind, p.dest_host, p.dest_port)) {
     if (tls)
       SIP_LOG(6, "Did not route packet to %s:%s:%d, host marked unreachable\n", kind.c_str(), p.dest_host.c_str(),

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "Common/dns/dns_resolver.h"
 #include "core/heap.h"
@@ -109,7 +110,7 @@ void sip::send_a_packet(pending_packet& p, const char* tag) {
   if (send_callback != nullptr) send_callback(send_context, id_arg(id), text, transport, host, port);
   trace.enabled = sip_tracing;
   trace.flood = flood_tracing;
-  trace.record(text, transport + ":" + host + ":" + str(port, 0), 0);
+  trace.record(text, transport, host, port, 0);
   if (!udp && register_of_identity) {
     registration& r = registrations[identity];
     r.flow_transport = transport;
@@ -280,19 +281,20 @@ namespace {
 // Where a response goes (RFC 3261 18.2.2, RFC 3581): the source of the
 // request on a stream, the maddr, the received address with rport or the
 // sent-by port, else the sent-by host looked up as a URL.
-route_entry response_route(sip& s, const sip_message& response) {
-  str top = response.via.front();
+route_entry route_by_via(sip& s, const sip_message& response, const str& top) {
+  static const str kReceived("received"), kMaddr("maddr"), kRport("rport");
   str protocol = top.field(0, ' ');
   int blank = top.find_first_of(" \t");
   str rest = blank < 0 ? str() : top.substr(blank + 1).trim();
   int semi = rest.find(';', 0);
   str sent_by = (semi < 0 ? rest : rest.substr(0, semi)).trim();
   str params = semi < 0 ? str() : rest.substr(semi + 1);
-  str received = get_header_param(params, str("received"), ';');
-  str maddr = get_header_param(params, str("maddr"), ';');
-  str rport = get_header_param(params, str("rport"), ';');
-  str sent_host = host_of_host_port(sent_by);
-  str sent_port = port_of_host_port(sent_by).trim();
+  str received = get_header_param(params, kReceived, ';');
+  str maddr = get_header_param(params, kMaddr, ';');
+  str rport = get_header_param(params, kRport, ';');
+  str sent_host, sent_port;
+  split_host_port_cached(sent_by, sent_host, sent_port);
+  sent_port = sent_port.trim();
   str port = rport.empty() ? sent_port : rport;
   str last3 = protocol.length() >= 3 ? protocol.right(3) : protocol;
   str tr = last3.to_lower();
@@ -300,7 +302,8 @@ route_entry response_route(sip& s, const sip_message& response) {
     SIP_LOG(3, "SIP: Unsupported transport layer  %s\n", last3.c_str());
     tr = str("?");
   }
-  str def_port(tr == "tls" ? "5061" : "5060");
+  static const str kTlsPort("5061"), kSipPort("5060");
+  const str& def_port = tr == "tls" ? kTlsPort : kSipPort;
   host_port source;
   if (!(tr == "udp") && s.received_request_source(response, source) && source.port != 0)
     return route_entry::address(tr, ip_to_text(source.address, source.address.length() == 16), str(source.port, 0));
@@ -314,6 +317,27 @@ route_entry response_route(sip& s, const sip_message& response) {
   return route_entry::lookup_url(tr, sent_by);
 }
 
+// A transaction sends several responses to one top Via. Over UDP the route
+// is the Via's alone, so the last one is kept with its own copy of the Via.
+struct via_route_memo {
+  str via;
+  route_entry route;
+};
+
+route_entry response_route(sip& s, const sip_message& response) {
+  static via_route_memo memo;
+  const str& top = response.via.front();
+  if (!memo.via.empty() && memo.via.equals(top, true)) return memo.route;
+  heap_scope lives_on;  // the memo outlasts the burst
+  str via(top.data(), top.length());
+  route_entry route = route_by_via(s, response, via);
+  if (route.type == route_entry::kind::udp) {
+    memo.via = via;
+    memo.route = route;
+  }
+  return route;
+}
+
 }  // namespace
 
 void sip::send_packet(const sip_message& given, bool deferred) {
@@ -321,32 +345,44 @@ void sip::send_packet(const sip_message& given, bool deferred) {
   else send_response(given);
 }
 
+void sip::send_packet(sip_message&& given, bool deferred) {
+  if (given.is_request) send_request(given, deferred);
+  else send_response(std::move(given));
+}
+
 void sip::send_response(const sip_message& given) {
-  sip_message work = given;
-  if (work.via.empty()) return;
+  if (given.via.empty()) return;
+  zone_scope kept_for_its_lifetime;  // the entry's copy of the message
+  sip_message copy(given);
+  kept_for_its_lifetime.end();
+  send_response(std::move(copy));
+}
+
+void sip::send_response(sip_message&& given) {
+  if (given.via.empty()) return;
   // A newer response of the same server transaction replaces the older.
-  for (int older : pending_packets.ids_with_call_id(work.call_id)) {
+  for (int older : pending_packets.ids_with_call_id(given.call_id)) {
     const sip_message& o = pending_packets.find(older)->message;
-    if (!o.is_request && o.cseq_number == work.cseq_number && o.cseq_method == work.cseq_method &&
-        o.via.count() == work.via.count() && o.via.front() == work.via.front())
+    if (!o.is_request && o.cseq_number == given.cseq_number && o.cseq_method == given.cseq_method &&
+        o.via.count() == given.via.count() && o.via.front() == given.via.front())
       pending_packets.erase(older);
   }
   const int id = next_packet_id++;
-  zone_scope kept_for_its_lifetime;  // the entry and its copies of the message
+  zone_scope kept_for_its_lifetime;  // the entry and its copy of the message
   pending_packet& p = pending_packets.add(id);
-  p.plan.push_back(response_route(*this, work));
-  p.message = work;
+  p.plan.push_back(response_route(*this, given));
+  p.message = std::move(given);  // a response goes out as given: no submitted copy
   pending_packets.index(p);
-  p.submitted = given;
   kept_for_its_lifetime.end();
+  const sip_message& m = p.message;
   p.elapsed_ms = 0;
   p.interval_ms = get_sip_retry_t1();
   update_packet_ttl(p);
-  if (work.status == 100 || !(work.cseq_method == sip_names::INVITE)) {
+  if (m.status == 100 || !(m.cseq_method == sip_names::INVITE)) {
     p.retransmit = 0;
   } else {
     p.retransmit = 1;
-    if (work.status < 200 && !sip_setting_on(sid::require_prack)) p.interval_ms = 60000;
+    if (m.status < 200 && !sip_setting_on(sid::require_prack)) p.interval_ms = 60000;
   }
   route_pending_packet(this, id_arg(id));
 }

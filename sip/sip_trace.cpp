@@ -21,6 +21,21 @@ void keep_copy(str& store, str& view, const str& text) {
   view = store.substr(0, n);
 }
 
+// The decimal text of n into out (room for 12 bytes); its length.
+int decimal_text(int n, char* out) {
+  char reversed[12];
+  int count = 0;
+  unsigned long long v = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+  do {
+    reversed[count++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  int length = 0;
+  if (n < 0) out[length++] = '-';
+  while (count > 0) out[length++] = reversed[--count];
+  return length;
+}
+
 }  // namespace
 
 str local_time_text(bool with_millis) {
@@ -45,23 +60,51 @@ str local_time_text(int64_t t, int millis, bool with_millis) {
   return out;
 }
 
-void sip_trace::record(const str& packet, const str& peer, int direction) {
-  if (!enabled) return;
+sip_trace::entry* sip_trace::take(const str& packet, int direction) {
+  if (!enabled) return nullptr;
   if (!flood) {
     str cseq = str::header_value(packet, str("CSeq"));
     static const char* const kQuiet[] = {"REGISTER", "SUBSCRIBE", "NOTIFY", "SERVICE"};
     for (const char* word : kQuiet) {
       int at = cseq.length() > 1 ? cseq.substr(1).find(str(word), true) : -1;
-      if (at >= 0) return;
+      if (at >= 0) return nullptr;
     }
   }
   entry& e = entries[next];
   e.direction = direction;
   keep_copy(e.packet_store, e.packet, packet);
-  keep_copy(e.peer_store, e.peer, peer);
   e.seconds = local_now(&e.millis);
   if (count < kSize) ++count;
   next = (next + 1) % kSize;
+  return &e;
+}
+
+void sip_trace::record(const str& packet, const str& peer, int direction) {
+  if (entry* e = take(packet, direction)) keep_copy(e->peer_store, e->peer, peer);
+}
+
+void sip_trace::record(const str& packet, const str& transport, const str& host, int port, int direction) {
+  entry* e = take(packet, direction);
+  if (e == nullptr) return;
+  e->peer.clear();  // the store's only holder, so it is written in place
+  char digits[16];
+  const int nd = decimal_text(port, digits);
+  const int n = transport.length() + 1 + host.length() + 1 + nd;
+  if (e->peer_store.length() < n) {
+    heap_scope lives_on;
+    e->peer_store = str('\0', (n + 1023) / 1024 * 1024);
+  }
+  char* out = e->peer_store.data_mut();
+  auto put = [&out](const char* bytes, int count) {
+    if (count > 0) std::memcpy(out, bytes, static_cast<size_t>(count));
+    out += count;
+  };
+  put(transport.data(), transport.length());
+  put(":", 1);
+  put(host.data(), host.length());
+  put(":", 1);
+  put(digits, nd);
+  e->peer = e->peer_store.substr(0, n);
 }
 
 str sip_trace::entry_html(int index) const {

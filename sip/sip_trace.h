@@ -31,7 +31,15 @@ class sip_trace {
   int enabled = 1;
 
   void record(const str& packet, const str& peer, int direction);
+  // The same with the peer as transport, host and port: its text is
+  // written straight into the entry.
+  void record(const str& packet, const str& transport, const str& host, int port, int direction);
   // Index 0 is the oldest kept entry; empty past the newest.
   str entry_html(int index) const;
   void clear();
+
+ private:
+  // The entry the packet goes into, with packet and time set; null when
+  // the trace keeps no such packet.
+  entry* take(const str& packet, int direction);
 };

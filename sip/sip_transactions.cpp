@@ -47,14 +47,25 @@ rack_value read_rack(const sip_message& prack) {
 // --- the memory ---------------------------------------------------------------------
 
 str received_memory::key_of(const sip_message& m) {
-  return m.call_id + " " + m.cseq_number + " " + m.cseq_method;
+  str key;
+  key.reserve(m.call_id.length() + m.cseq_number.length() + m.cseq_method.length() + 2);
+  key.append(m.call_id);
+  key.append(' ');
+  key.append(m.cseq_number);
+  key.append(' ');
+  key.append(m.cseq_method);
+  return key;
 }
 
 received_packet& received_memory::add(int id, const sip_message& message) {
+  return add(id, message, key_of(message));
+}
+
+received_packet& received_memory::add(int id, const sip_message& message, const str& key) {
   zone_scope kept_for_its_lifetime;
   received_packet& r = arrival_table::add(id);
   r.message = message;
-  file(r, key_of(message));
+  file(r, key);
   return r;
 }
 
@@ -104,8 +115,7 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
     if (send_callback != nullptr)
       send_callback(send_context, id_arg(resend->id), resend->wire_text, resend->dest_transport, resend->dest_host,
                     resend->dest_port);
-    trace.record(resend->wire_text,
-                 resend->dest_transport + ":" + resend->dest_host + ":" + str(resend->dest_port, 0), 0);
+    trace.record(resend->wire_text, resend->dest_transport, resend->dest_host, resend->dest_port, 0);
     timeout::start(found->expiry, __FILE__, __LINE__, __func__, memory_time_ms(), remove_received_packet, 0, this,
                    id_arg(found->id));
     return true;
@@ -113,7 +123,7 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
 
   // A new message: remember it.
   const int id = next_received_packet_id++;
-  received_packet& r = received_packets.add(id, msg);
+  received_packet& r = received_packets.add(id, msg, key);
   timeout::start(r.expiry, __FILE__, __LINE__, __func__, memory_time_ms(), remove_received_packet, 0, this,
                  id_arg(id));
 
@@ -155,6 +165,7 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
     update_packet_ttl(p);
     ts.sec = p.stamp.sec;
     ts.usec = p.stamp.usec;
+    if (msg.is_request) continue;  // an ACK takes no answer
     answer = p.submitted;
     answer.route_plan = p.dest_transport + " " + p.dest_host + " " + str(p.dest_port, 0);
     if (answer.branch.empty()) answer.branch = s.branch;

@@ -90,7 +90,8 @@ sip_message sip::leg_response(connection& leg, int code, const str& reason, int 
 
 void sip::send_100(connection& leg) {
   set_local_display_name(*this, leg);
-  send_packet(leg_response(leg, 100, str("Trying"), leg.invite_cseq, sip_names::INVITE, true, true, true));
+  static const str kTrying("Trying");
+  send_packet(leg_response(leg, 100, kTrying, leg.invite_cseq, sip_names::INVITE, true, true, true));
 }
 
 void sip::send_180(connection& leg) {
@@ -110,7 +111,8 @@ void sip::send_180(connection& leg) {
     with_sdp = true;
   }
   set_local_display_name(*this, leg);
-  sip_message r = leg_response(leg, 180, str("Ringing"), leg.invite_cseq, sip_names::INVITE, true, true, true);
+  static const str kRinging("Ringing");
+  sip_message r = leg_response(leg, 180, kRinging, leg.invite_cseq, sip_names::INVITE, true, true, true);
   if (sip_setting_on(sid::require_prack) && leg.peer_100rel) {
     r.set_header(str("Require"), str(), str("100rel"));
     r.rseq = str(++leg.rseq, 0);
@@ -229,7 +231,8 @@ void sip::send_ok_update(connection& leg) {
 }
 
 void sip::send_ok_cancel(connection& leg) {
-  send_packet(leg_response(leg, 200, str("OK"), leg.invite_cseq, sip_names::CANCEL, false, false, false));
+  static const str kOk("OK");
+  send_packet(leg_response(leg, 200, kOk, leg.invite_cseq, sip_names::CANCEL, false, false, false));
 }
 
 void sip::send_response(connection& leg, const str& status_line, int cseq, const str& method, const str& body) {

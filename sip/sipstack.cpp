@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Common/dns/dns_resolver.h"
+#include "core/heap.h"
 #include "core/ip.h"
 #include "core/log.h"
 #include "core/lpcp.h"
@@ -326,13 +327,23 @@ void sip_interface::send_pdu(void* context, void* packet_id, const str& data, co
     return;
   }
   if (transport == "udp") {
-    TplAddress to(has_two_colons(host) ? TplAddress::kIPv6 : TplAddress::kIPv4);
-    to.setTransport(TplAddress::kUdp);
-    str ip = host;
-    if (ip.length() >= 2 && ip[0] == '[' && ip[ip.length() - 1] == ']') ip = ip.substr(1, ip.length() - 2);
-    to.setIp(ip);
-    to.setPort(port);
-    self->udp_socket.send(data, &to);
+    // The packets of a call go to one peer: its address is kept as read.
+    static str last_host;
+    static int last_port = -1;
+    static TplAddress last_to;
+    if (last_port != port || !last_host.equals(host, true)) {
+      TplAddress to(has_two_colons(host) ? TplAddress::kIPv6 : TplAddress::kIPv4);
+      to.setTransport(TplAddress::kUdp);
+      str ip = host;
+      if (ip.length() >= 2 && ip[0] == '[' && ip[ip.length() - 1] == ']') ip = ip.substr(1, ip.length() - 2);
+      to.setIp(ip);
+      to.setPort(port);
+      heap_scope lives_on;  // kept beyond any burst
+      last_to = to;
+      last_host = str(host.data(), host.length());
+      last_port = port;
+    }
+    self->udp_socket.send(data, &last_to);
     if (id == 0) return;
     for (transport_connection& c : self->transport_connections) {
       if (!c.is_stream && c.port == port && c.host == host) {

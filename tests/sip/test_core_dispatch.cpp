@@ -94,6 +94,25 @@ TEST_F(CoreDispatch, UntrustedSourceOfAnIdentityIsSentToItsProxy) {
   EXPECT_EQ(sent[0].first_line().substr(0, 11), "SIP/2.0 200");
 }
 
+// The sender's address decides each time, also when it changes between
+// requests and comes back.
+TEST_F(CoreDispatch, EachRequestIsCheckedByItsOwnSender) {
+  store->set_array_value(aid::user_host, 1, str("127.0.0.9"));
+  const struct {
+    const char* sender;
+    bool trusted;
+  } senders[] = {{"127.0.0.1", false}, {"127.0.0.9", true}, {"127.0.0.9", true}, {"127.0.0.1", false},
+                 {"127.0.0.9", true}};
+  int n = 0;
+  for (const auto& s : senders) {
+    sent.clear();
+    const std::string call = "call-" + std::to_string(++n);
+    stack->on_packet(str(peer_request("OPTIONS", "", "", call.c_str()).c_str()), str("udp"), str(s.sender), 5062);
+    ASSERT_EQ(sent.size(), 1u) << s.sender;
+    EXPECT_EQ(sent[0].first_line().substr(0, 11), s.trusted ? "SIP/2.0 200" : "SIP/2.0 403") << s.sender;
+  }
+}
+
 TEST_F(CoreDispatch, StreamsFromUntrustedSourcesAreCheckedToo) {
   // Anyone may open a TCP connection to the phone: a stream gets no pass.
   store->set_array_value(aid::user_host, 1, str("127.0.0.9"));
@@ -115,13 +134,37 @@ TEST_F(CoreDispatch, ViaOfAReceivedRequest) {
        "SIP/2.0/UDP 10.0.0.9:5062;branch=z9hG4bK-1;received=127.0.0.1"},
       {"SIP/2.0/UDP 127.0.0.1:5062;branch=z9hG4bK-1", "127.0.0.1", "SIP/2.0/UDP 127.0.0.1:5062;branch=z9hG4bK-1"},
       {"SIP/2.0/TCP 127.0.0.1;rport=1;branch=b", "127.0.0.1", "SIP/2.0/TCP 127.0.0.1;rport=5062;branch=b"},
+      {"SIP/2.0/UDP 127.0.0.1:5062;RPort;branch=b", "127.0.0.1", "SIP/2.0/UDP 127.0.0.1:5062;rport=5062;branch=b"},
+      {"SIP/2.0/UDP 127.0.0.1:5062;branch=z9hG4bK-rport;x=rport", "127.0.0.1",
+       "SIP/2.0/UDP 127.0.0.1:5062;branch=z9hG4bK-rport;x=rport"},
+      {"SIP/2.0/UDP 127.0.0.1:5062 ; rport ;branch=b", "127.0.0.1", "SIP/2.0/UDP 127.0.0.1:5062;rport=5062;branch=b"},
   };
-  for (const row& r : rows) {
-    sip_message m;
-    m.via.push_back(str(r.via));
-    stack->mark_via_received(m, str(r.host), 5062);
-    EXPECT_EQ(S(m.via.front()), r.expected) << r.via;
-  }
+  // Each row twice in a row (the second time from the Via kept last), the
+  // table twice, and the same Via from another sender and port.
+  for (int round = 0; round < 4; ++round)
+    for (const row& r : rows) {
+      sip_message m;
+      m.via.push_back(str(r.via));
+      stack->mark_via_received(m, str(r.host), 5062);
+      EXPECT_EQ(S(m.via.front()), r.expected) << r.via;
+      if (round % 2 == 0) continue;
+      sip_message again;
+      again.via.push_back(str(r.via));
+      stack->mark_via_received(again, str(r.host), 5062);
+      EXPECT_EQ(S(again.via.front()), r.expected) << r.via;
+    }
+  sip_message m;
+  m.via.push_back(str("SIP/2.0/UDP 127.0.0.1:5062;branch=b;rport"));
+  stack->mark_via_received(m, str("127.0.0.1"), 5062);
+  EXPECT_EQ(S(m.via.front()), "SIP/2.0/UDP 127.0.0.1:5062;branch=b;rport=5062");
+  sip_message other_port;
+  other_port.via.push_back(str("SIP/2.0/UDP 127.0.0.1:5062;branch=b;rport"));
+  stack->mark_via_received(other_port, str("127.0.0.1"), 6000);
+  EXPECT_EQ(S(other_port.via.front()), "SIP/2.0/UDP 127.0.0.1:5062;branch=b;rport=6000");
+  sip_message other_host;
+  other_host.via.push_back(str("SIP/2.0/UDP 127.0.0.1:5062;branch=b;rport"));
+  stack->mark_via_received(other_host, str("127.0.0.2"), 6000);
+  EXPECT_EQ(S(other_host.via.front()), "SIP/2.0/UDP 127.0.0.1:5062;branch=b;rport=6000;received=127.0.0.2");
 }
 
 TEST_F(CoreDispatch, ResponsesToTheUnknownIdentityGoBackToTheRportPort) {

@@ -23,6 +23,25 @@ TEST_F(CoreLegs, LegIdsCountUpAndForkedInstancesTakeTheNext) {
   EXPECT_EQ(connection_peek_next_id(), old_id + 2);
 }
 
+// The party a call is on behalf of: another URI is kept, the identity's own
+// and no name clear it (a terminated dialog gives no name).
+TEST_F(CoreLegs, OnBehalfOfKeepsOnlyAnotherParty) {
+  store->set_array_value(aid::user_name, 1, str("alice"));
+  store->set_array_value(aid::user_host, 1, str("pbx.example"));
+  connection& leg = stack->connections.add_new();
+  leg.identity = 0;
+  leg.set_on_behalf_of(str("\"Boss\" <sip:boss@pbx.example>"));
+  EXPECT_EQ(S(leg.on_behalf_of), "sip:boss@pbx.example");
+  leg.set_on_behalf_of(str("<sip:alice@pbx.example>"));
+  EXPECT_EQ(S(leg.on_behalf_of), "sip:boss@pbx.example");
+  leg.set_on_behalf_of(str());
+  EXPECT_EQ(S(leg.on_behalf_of), "");
+  leg.set_on_behalf_of(str("sip:boss@pbx.example"));
+  leg.dialog_state = dialog_phase::early;
+  leg.set_dialog_state(dialog_phase::terminated);
+  EXPECT_EQ(S(leg.on_behalf_of), "");
+}
+
 TEST_F(CoreLegs, CountsLeaveOutControlDialogsAndTerminatedLegs) {
   connection& a = stack->connections.add_new();
   a.content_type = str("application/csta+xml");

@@ -32,11 +32,23 @@ TEST_F(RegRecordTest, IdentityFromUri) {
       {"sip:400@192.0.2.10", -1, 0},
       {"", -1, 0},
   };
-  for (const uri_case& c : cases) {
-    int local = 0;
-    EXPECT_EQ(stack->identity_from_uri(str(c.uri), &local), c.identity) << c.uri;
-    EXPECT_EQ(local, c.local) << c.uri;
-  }
+  // More rounds than URIs are kept: answers from kept and from new parts.
+  for (int round = 0; round < 3; ++round)
+    for (const uri_case& c : cases) {
+      int local = 0;
+      EXPECT_EQ(stack->identity_from_uri(str(c.uri), &local), c.identity) << c.uri;
+      EXPECT_EQ(local, c.local) << c.uri;
+    }
+  // A kept URI follows the records and settings it is compared with.
+  EXPECT_EQ(stack->identity_from_uri(str("sip:200@192.0.2.10")), 2);
+  stack->registrations[2].user_name = str("201");
+  EXPECT_EQ(stack->identity_from_uri(str("sip:200@192.0.2.10")), 5);
+  stack->registrations[3].line_token = str("other");
+  EXPECT_EQ(stack->identity_from_uri(str("sip:x@192.0.2.10;line=AbC12xyz")), -1);
+  EXPECT_EQ(stack->identity_from_uri(str("sip:192.0.2.10")), 11);
+  store->set_value(sid::ip_adr, str("192.0.2.11"));
+  EXPECT_EQ(stack->identity_from_uri(str("sip:192.0.2.10")), -1);
+  EXPECT_EQ(stack->identity_from_uri(str("sip:192.0.2.11")), 11);
 }
 
 TEST_F(RegRecordTest, TrustedSources) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -87,3 +88,27 @@ TEST(SentPackets, EraseNewCallIdAndClearLeaveNothingBehind) {
   sent(table, 1, "x");
   EXPECT_EQ(ids(table, "x"), std::vector<int>{1});
 }
+
+namespace {
+
+// Keys that differ only in the case of letters hash alike at every length
+// (whole eight-byte steps and the bytes after them), so a Call-ID is found
+// whatever the case it is asked in.
+TEST(SentPackets, KeysOfAnyCaseHashAlikeAndAreFound) {
+  const std::string lower = "a3f9-call-id@host.example.org;x";
+  for (size_t n = 0; n <= lower.size(); ++n) {
+    std::string a = lower.substr(0, n), b = a;
+    for (size_t i = 0; i < b.size(); i += 2) b[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(b[i])));
+    EXPECT_EQ(nocase_hash(str(a.c_str())), nocase_hash(str(b.c_str()))) << a;
+  }
+  EXPECT_NE(nocase_hash(str("call-1@h")), nocase_hash(str("call-2@h")));
+  sent_packets table;
+  sent(table, 1, "Mixed-Case-Call-Id@Host.Example", "G1");
+  sent(table, 2, "other-call@host", "g2");
+  EXPECT_EQ(ids(table, "mixed-case-call-id@host.example"), std::vector<int>({1}));
+  EXPECT_EQ(ids(table, "MIXED-CASE-CALL-ID@HOST.EXAMPLE"), std::vector<int>({1}));
+  EXPECT_EQ(of_call(table, "g1"), std::vector<int>({1}));
+  EXPECT_EQ(of_call(table, "G2"), std::vector<int>({2}));
+}
+
+}  // namespace

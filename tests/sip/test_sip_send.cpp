@@ -239,18 +239,25 @@ TEST_F(SipSendTest, ResponsePlansFromVia) {
       {"SIP/2.0/UDP 127.0.0.1;branch=z9hG4bK1", "127.0.0.1", 5060, "udp"},
       {"SIP/2.0/UDP h.example;maddr=127.0.0.1;branch=z9hG4bK1", "127.0.0.1", 5060, "udp"},
   };
-  for (const response_plan_case& c : cases) {
-    sent.clear();
-    stack->pending_packets.clear();
-    sip_message r(0, from_to_spec(str("<sip:a@h>")), from_to_spec(str("<sip:b@h>")), str("c"), str("1"), str("BYE"));
-    r.status = 200;
-    r.via.push_back(str(c.via));
-    stack->send_packet(r);
-    ASSERT_EQ(sent.size(), 1u) << c.via;
-    EXPECT_EQ(sent[0].host, c.expect_host) << c.via;
-    EXPECT_EQ(sent[0].port, c.expect_port) << c.via;
-    EXPECT_EQ(sent[0].transport, c.expect_transport) << c.via;
-  }
+  // Each Via twice in a row (the second time by the route kept for the
+  // last Via), and the whole table twice.
+  for (int round = 0; round < 4; ++round)
+    for (const response_plan_case& c : cases) {
+      sent.clear();
+      stack->pending_packets.clear();
+      sip_message r(0, from_to_spec(str("<sip:a@h>")), from_to_spec(str("<sip:b@h>")), str("c"), str("1"),
+                    str("BYE"));
+      r.status = 200;
+      r.via.push_back(str(c.via));
+      stack->send_packet(r);
+      if (round % 2 == 1) stack->send_packet(r);
+      ASSERT_EQ(sent.size(), round % 2 == 1 ? 2u : 1u) << c.via;
+      for (const auto& one : sent) {
+        EXPECT_EQ(one.host, c.expect_host) << c.via;
+        EXPECT_EQ(one.port, c.expect_port) << c.via;
+        EXPECT_EQ(one.transport, c.expect_transport) << c.via;
+      }
+    }
   sip_message r(0, from_to_spec(str("<sip:a@h>")), from_to_spec(str("<sip:b@h>")), str("c"), str("1"), str("BYE"));
   r.status = 200;
   r.via.push_back(str("SIP/2.0/SCTP 127.0.0.1;branch=z9hG4bK1"));

@@ -1,3 +1,9 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "sip_stack_fixture.h"
@@ -199,6 +205,56 @@ TEST_F(SipTransportTest, UdpPeerRecordsAndIcmp) {
   EXPECT_TRUE(logged("Keep alive: Connection to 127.0.0.1:5300 not found"));
   sip_interface::keep_con_alive(stack.get(), str("UDP"), str("127.0.0.1"), 5300, 30, 0);
   EXPECT_EQ(stack->transport_connections.front().keepalive_interval, 30);
+}
+
+// A UDP socket of the test on a loopback address; its port, and what it got.
+struct udp_peer {
+  int fd = -1;
+  int port = 0;
+  explicit udp_peer(const char* ip, int want_port = 0) {
+    fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(want_port));
+    inet_pton(AF_INET, ip, &a.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return;
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+  }
+  ~udp_peer() { close(fd); }
+  udp_peer(const udp_peer&) = delete;
+  udp_peer& operator=(const udp_peer&) = delete;
+  std::string next() {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 2000) != 1) return std::string();
+    char buf[256];
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  }
+};
+
+// Each datagram reaches the host and port it was sent to, also when the
+// destination changes from one packet to the next.
+TEST_F(SipTransportTest, UdpDatagramsReachEachDestination) {
+  store->set_value(sid::network_id_port, str("0"));
+  ASSERT_GT(stack->open_udp_port(), 0);
+  stack->loopback_allowed = true;
+  udp_peer a("127.0.0.1"), b("127.0.0.1");
+  ASSERT_GT(a.port, 0);
+  ASSERT_GT(b.port, 0);
+  udp_peer c("127.0.0.2", a.port);  // the same port on another host
+  ASSERT_EQ(c.port, a.port);
+  struct step {
+    udp_peer* to;
+    const char* host;
+    const char* text;
+  };
+  const step steps[] = {{&a, "127.0.0.1", "one"}, {&a, "127.0.0.1", "two"}, {&b, "127.0.0.1", "three"},
+                        {&c, "127.0.0.2", "four"}, {&a, "127.0.0.1", "five"}};
+  for (const step& s : steps)
+    sip_interface::send_pdu(stack.get(), nullptr, str(s.text), str("udp"), str(s.host), s.to->port);
+  for (const step& s : steps) EXPECT_EQ(s.to->next(), s.text);
 }
 
 TEST_F(SipTransportTest, RecordIdsAndNames) {

@@ -210,6 +210,53 @@ TEST_F(SipContactTest, MakeContact) {
   EXPECT_EQ(S(g.to_string()), "<sip:gruu@pbx.example;gr=1>;reg-id=2");
 }
 
+// The kept Contact is always the one built anew, and follows each setting
+// and registration field it is built from; one built from a macro is not
+// kept, as what the macro reads may change.
+TEST_F(SipContactTest, KeptContactFollowsItsInputs) {
+  auto contact = [&](const char* what) {
+    std::string kept = S(stack->make_contact(0, true, false).to_string());
+    EXPECT_EQ(kept, S(stack->build_contact(0, true, false).to_string())) << what;
+    return kept;
+  };
+  registration& reg = stack->registrations[0];
+  store->set_array_value(aid::user_name, 1, str("alice"));
+  store->set_array_value(aid::user_host, 1, str("10.1.2.3:5070"));
+  const std::string first = contact("first");
+  EXPECT_EQ(first, "<sip:alice@{x-qelt-contact};line=" + S(reg.line_token) + ">");
+  EXPECT_EQ(contact("again"), first);
+  reg.line_token = str();
+  const std::string renewed = contact("new token");
+  EXPECT_EQ(renewed, "<sip:alice@{x-qelt-contact};line=" + S(reg.line_token) + ">");
+  EXPECT_NE(renewed, first);
+  store->set_array_value(aid::user_name, 1, str("bob"));
+  EXPECT_NE(contact("user").find("<sip:bob@"), std::string::npos);
+  store->set_value(sid::offer_outbound, str("on"));
+  EXPECT_NE(contact("outbound").find(";ob>"), std::string::npos);
+  store->set_array_value(aid::user_sipusername_as_line, 1, str("on"));
+  EXPECT_EQ(contact("as line"), "<sip:bob@{x-qelt-contact};ob>");
+  EXPECT_TRUE(reg.line_token.empty());
+  store->set_array_value(aid::user_server_type, 1, str("ocs"));
+  EXPECT_NE(contact("server type").find("proxy=replace"), std::string::npos);
+  store->set_array_value(aid::user_server_type, 1, str(""));
+  reg.reg_id = 3;
+  EXPECT_EQ(contact("reg-id"), "<sip:bob@{x-qelt-contact};ob>;reg-id=3");
+  store->set_array_value(aid::user_host, 1, str(""));
+  EXPECT_EQ(contact("no host"), "<sip:{x-qelt-contact}>;reg-id=3");
+  store->set_array_value(aid::user_host, 1, str("pbx.example"));
+  store->set_array_value(aid::user_realname, 1, str("carol"));
+  store->set_array_value(aid::user_name, 1, str("!$(user_realname)"));
+  EXPECT_EQ(contact("macro"), "<sip:carol@{x-qelt-contact};ob>;reg-id=3");
+  store->set_array_value(aid::user_realname, 1, str("dave"));
+  EXPECT_EQ(contact("what the macro reads"), "<sip:dave@{x-qelt-contact};ob>;reg-id=3");
+  reg.user_name = str("erin");
+  reg.user_host = str("pbx.example");
+  EXPECT_EQ(S(stack->make_contact(0, true, true).to_string()), "<sip:erin@{x-qelt-contact};ob>;reg-id=3");
+  reg.user_name = str("frank");
+  EXPECT_EQ(S(stack->make_contact(0, true, true).to_string()), "<sip:frank@{x-qelt-contact};ob>;reg-id=3");
+  EXPECT_EQ(contact("settings again"), "<sip:dave@{x-qelt-contact};ob>;reg-id=3");
+}
+
 TEST_F(SipContactTest, IdentityUri) {
   store->set_value(sid::network_id_port, str("0"));
   EXPECT_EQ(S(stack->get_identity_uri(0, true).uri), "sip:192.0.2.5:5060");
@@ -265,6 +312,39 @@ TEST(SipTrace, RingAndFilters) {
   sip_trace u;
   u.record(str("<\xe4\x00%", 4), str("p"), 0);
   EXPECT_TRUE(u.entry_html(0).contains(str("&#60;&#228;&#37;</p>")));
+}
+
+// The peer given as its parts reads as the joined text, also when an entry's
+// store is reused for a longer or a shorter peer, and obeys the filters.
+TEST(SipTrace, PeerFromParts) {
+  sip_trace t;
+  struct peer_case {
+    const char* transport;
+    const char* host;
+    int port;
+    const char* text;
+  };
+  const peer_case cases[] = {{"udp", "10.0.0.1", 5060, "udp:10.0.0.1:5060"},
+                             {"tls", "[2001:db8::1]", 65535, "tls:[2001:db8::1]:65535"},
+                             {"tcp", "h", 0, "tcp:h:0"},
+                             {"udp", "", -1, "udp::-1"}};
+  for (int round = 0; round < 2 * sip_trace::kSize; ++round) {
+    const peer_case& c = cases[round % 4];
+    t.record(str::format("OPTIONS %d\r\n", round), str(c.transport), str(c.host), c.port, round % 2);
+    const sip_trace::entry& e = t.entries[(t.next + sip_trace::kSize - 1) % sip_trace::kSize];
+    EXPECT_EQ(S(e.peer), c.text);
+    EXPECT_EQ(e.direction, round % 2);
+  }
+  sip_trace joined;
+  joined.record(str("INVITE x\r\n"), str("udp:10.0.0.1:5060"), 1);
+  sip_trace parts;
+  parts.record(str("INVITE x\r\n"), str("udp"), str("10.0.0.1"), 5060, 1);
+  EXPECT_EQ(S(joined.entry_html(0)).substr(0, 40), S(parts.entry_html(0)).substr(0, 40));
+  parts.flood = 0;
+  parts.record(str("REGISTER sip:h SIP/2.0\r\nCSeq: 1 REGISTER\r\n"), str("udp"), str("h"), 1, 0);
+  parts.enabled = 0;
+  parts.record(str("x"), str("udp"), str("h"), 1, 0);
+  EXPECT_EQ(parts.count, 1);
 }
 
 }  // namespace
