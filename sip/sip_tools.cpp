@@ -155,7 +155,7 @@ void parse_sip_url(const str& text, str& scheme, str& user, str& host, str& port
     headers = text.substr(hb, he - hb);
     return;
   }
-  const char* q = static_cast<const char*>(std::memchr(d + b, '?', static_cast<size_t>(e - b)));
+  const char* q = b < e ? static_cast<const char*>(std::memchr(d + b, '?', static_cast<size_t>(e - b))) : nullptr;
   const int q_at = q != nullptr ? static_cast<int>(q - d) : -1;
   int pb = b, pe = q_at < 0 ? e : q_at;
   for (int k = pb; k < pe; ++k) {
