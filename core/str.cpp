@@ -172,8 +172,7 @@ str::buffer* literal_buffer(const char* text) {
     if (g_literal_count >= kLiteralSlots / 2) return nullptr;
     const std::size_t n = std::strlen(text);
     if (n == 0 || n > INT_MAX / 2) return nullptr;
-    heap_scope lives_on;  // with the program, not with a burst
-    auto* b = static_cast<str::buffer*>(std::malloc(sizeof(str::buffer)));
+    auto* b = static_cast<str::buffer*>(std::malloc(sizeof(str::buffer)));  // lives with the program
     if (b == nullptr) return nullptr;
     *b = str::buffer{kStaticRefs, static_cast<int>(n), static_cast<int>(n), const_cast<char*>(text)};
     slot = literal_slot{text, b};

@@ -14,8 +14,6 @@ const str kTrimSet(" \t\r\n");
 
 // Appends the bytes of a text (into the buffer out already has, where
 // str::append would share an empty out's buffer with the text).
-inline void put(str& out, const str& s) { out.append(s.data(), s.length()); }
-
 // RFC 3261 token characters: letters, digits and -.!%*_+`'~, as a table.
 // Constant-initialised, so that it is ready for name-addresses parsed
 // during other files' static initialisation.
@@ -148,15 +146,15 @@ void read_params(from_to_spec& f, const str& p) {
 void append_params(str& out, const from_to_spec& f) {
   for (const name_value& nv : f.params) {
     out.append(';');
-    put(out, nv.name);
+    out.append(nv.name);
     if (!nv.value.empty()) {
       out.append('=');
-      put(out, nv.value);
+      out.append(nv.value);
     }
   }
   if (!f.tag.empty()) {
     out.append(";tag=", 5);
-    put(out, f.tag);
+    out.append(f.tag);
   }
 }
 
@@ -220,19 +218,19 @@ str from_to_spec::to_string() const {
     // backslashes escaped, so that it reads back as it is.
     if (sip_setting_on(sid::encode_display_name)) {
       out.append('"');
-      put(out, encode_display_name(display, true));
+      out.append(encode_display_name(display, true));
       out.append('"');
     } else {
-      put(out, quote_string(display));
+      out.append(quote_string(display));
     }
     out.append(' ');
   }
   if (!uri.empty()) {
     out.append('<');
     if (uri.length() >= 2 && uri[0] == '"' && uri[uri.length() - 1] == '"')
-      put(out, uri.substr(1, uri.length() - 2));
+      out.append(uri.substr(1, uri.length() - 2));
     else
-      put(out, uri);
+      out.append(uri);
     out.append('>');
   }
   append_params(out, *this);

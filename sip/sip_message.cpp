@@ -20,8 +20,6 @@ const str kTrimSet(" \t\r\n");
 
 // Appends the bytes of a text (into the buffer out already has, where
 // str::append would share an empty out's buffer with the text).
-inline void put(str& out, const str& s) { out.append(s.data(), s.length()); }
-
 const str kSipVersion("SIP/2.0");
 const str kBlankTab(" \t");
 
@@ -179,7 +177,7 @@ bool uri_writable(const str& uri) {
 
 void append_line(str& out, const char* name, const str& value) {
   out.append(name);
-  put(out, value);
+  out.append(value);
   out.append("\r\n", 2);
 }
 
@@ -381,15 +379,15 @@ str sip_message::serialize(int compact) const {
   while (room < 384 + body.length()) room *= 2;
   out.reserve(room);
   if (is_request) {
-    put(out, method);
+    out.append(method);
     out.append(' ');
-    put(out, request_uri.trim(kTrimSet));
+    out.append(request_uri.trim(kTrimSet));
     out.append(" SIP/2.0\r\n");
   } else {
     out.append("SIP/2.0 ");
     out.append_decimal(status);
     out.append(' ');
-    put(out, reason);
+    out.append(reason);
     out.append("\r\n", 2);
   }
   for (const str& v : via) append_line(out, compact ? "v: " : "Via: ", v);
@@ -404,17 +402,17 @@ str sip_message::serialize(int compact) const {
   append_line(out, compact ? "t: " : "To: ", to.content());
   append_line(out, compact ? "i: " : "Call-ID: ", call_id);
   out.append("CSeq: ");
-  put(out, cseq_number);
+  out.append(cseq_number);
   out.append(' ');
-  put(out, cseq_method);
+  out.append(cseq_method);
   out.append("\r\n", 2);
   if (!max_forwards.empty()) append_line(out, "Max-Forwards: ", max_forwards);
   for (const from_to_spec& c : contact) append_line(out, compact ? "m: " : "Contact: ", c.to_string());
   for (const name_value& h : headers) {
     if (compact && h.name == "Refer-To") out.append('r');
-    else put(out, h.name);
+    else out.append(h.name);
     out.append(": ", 2);
-    put(out, h.value);
+    out.append(h.value);
     out.append("\r\n", 2);
   }
   if (!expires.empty()) append_line(out, "Expires: ", expires.trim(kTrimSet));
@@ -426,7 +424,7 @@ str sip_message::serialize(int compact) const {
     out.append(compact ? "l: " : "Content-Length: ");
     out.append_decimal(body.length());
     out.append("\r\n\r\n", 4);
-    put(out, body);
+    out.append(body);
   } else {
     out.append(compact ? "l: 0\r\n\r\n" : "Content-Length: 0\r\n\r\n");
   }

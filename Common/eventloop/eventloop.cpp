@@ -27,8 +27,7 @@ constexpr int kEventsPerPass = 64;
 // The events of the pass running; an entry whose Pollset went or was
 // disabled or moved to another descriptor meanwhile is cleared.
 epoll_event pass_events[kEventsPerPass];
-int pass_event_count = 0;
-bool in_dispatch = false;
+int pass_event_count = 0;  // 0 outside the dispatch of a pass
 
 // Pollsets whose events changed since the last wait: the epoll set learns
 // them just before the next one, so a change undone within a pass (POLLOUT
@@ -58,7 +57,6 @@ void forget_changed_events(const Pollset* p) {
 }
 
 void forget_pass_events(const Pollset* p) {
-  if (!in_dispatch) return;
   for (int i = 0; i < pass_event_count; ++i)
     if (pass_events[i].data.ptr == p) pass_events[i].data.ptr = nullptr;
 }
@@ -110,9 +108,8 @@ Pollset::Pollset() {
 
 Pollset::~Pollset() {
   enabled_ = false;
-  sync();
+  sync();  // a later callback of this pass skips it
   if (events_changed_) forget_changed_events(this);
-  forget_pass_events(this);  // a later callback of this pass skips it
   if (prev_) prev_->next_ = next_;
   else poll_list = next_;
   if (next_) next_->prev_ = prev_;
@@ -192,7 +189,6 @@ bool EventLoop::pass(int max_wait_ms) {
     }
   }
 
-  in_dispatch = true;
   for (int i = 0; i < pass_event_count; ++i) {
     Pollset* p = static_cast<Pollset*>(pass_events[i].data.ptr);
     if (p == nullptr || p->cb_ == nullptr) continue;  // gone or changed during this pass
@@ -207,7 +203,6 @@ bool EventLoop::pass(int max_wait_ms) {
       log_printf(LOG_WARN, LOG_MOD_PHN, "TaskMon: fd %d callback took %ld ms\n", fd, static_cast<long>(took));
     }
   }
-  in_dispatch = false;
   pass_event_count = 0;
   if (pass_end_hook != nullptr) pass_end_hook();
 
