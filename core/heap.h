@@ -4,6 +4,8 @@
 // burst out of the heap.
 
 #include <cstddef>
+#include <new>
+#include <utility>
 
 // The watch over the tables' entry count.
 struct heap_release_mark {
@@ -72,3 +74,43 @@ void* zone_alloc(std::size_t bytes);
 void zone_free(void* p) noexcept;
 // The zone's blocks that hold memory in use.
 int zone_blocks_in_use();
+
+// One object that only some records hold, owned alone and made in zone
+// memory inside a zone_scope (else on the heap), so that a record without
+// it carries only a pointer. Empty until made.
+template <typename T>
+class zone_box {
+ public:
+  zone_box() = default;
+  ~zone_box() { reset(); }
+  zone_box(const zone_box&) = delete;
+  zone_box& operator=(const zone_box&) = delete;
+  zone_box(zone_box&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  zone_box& operator=(zone_box&& o) noexcept {
+    if (this != &o) {
+      reset();
+      p_ = std::exchange(o.p_, nullptr);
+    }
+    return *this;
+  }
+
+  // A copy of `value` in place of what was held.
+  T& make(const T& value) {
+    static_assert(alignof(T) <= 16, "zone slots are 16-byte aligned");
+    T* made = new (zone_alloc(sizeof(T))) T(value);
+    reset();
+    p_ = made;
+    return *p_;
+  }
+  void reset() noexcept {
+    if (p_ == nullptr) return;
+    p_->~T();
+    zone_free(p_);
+    p_ = nullptr;
+  }
+  T* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};

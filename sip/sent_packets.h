@@ -4,6 +4,7 @@
 // is repeated, and consulted to recognise a request that looped back.
 
 #include "Common/eventloop/timer.h"
+#include "core/heap.h"
 #include "core/list.h"
 #include "core/str.h"
 #include "sip/arrival_table.h"
@@ -24,8 +25,8 @@ const str& default_failure_reason();
 struct pending_packet {
   int id = 0;
   // A request as it was handed to the stack, before its Via and branch;
-  // a response goes out as given and is kept in message only.
-  sip_message submitted;
+  // none for a response, which goes out as given and is kept in message.
+  zone_box<sip_message> submitted;
   str wire_text;
   sip_message message;
   int answered = 0;

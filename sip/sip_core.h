@@ -14,10 +14,10 @@ class sip;
 class connection;
 
 // One received message, kept for the memory time so that a retransmission
-// is recognised.
+// is recognised: by its mark, not a whole copy.
 struct received_packet {
   int id = 0;
-  sip_message message;
+  transaction_mark mark;
   str index_key;  // key of the entry in the stack's index
   timeout expiry;
 };

@@ -431,19 +431,42 @@ str sip_message::serialize(int compact) const {
   return out;
 }
 
-bool sip_message::same_transaction(const sip_message& o) const {
+bool sip_message::same_transaction(const sip_message& o) const { return transaction_mark(*this).same_transaction(o); }
+
+transaction_mark::transaction_mark(const sip_message& m)
+    : is_request(m.is_request),
+      status(m.status),
+      method(m.method),
+      request_uri(m.request_uri),
+      call_id(m.call_id),
+      from_tag(m.from.tag),
+      to_tag(m.to.tag),
+      cseq_number(m.cseq_number),
+      cseq_method(m.cseq_method),
+      rseq(m.rseq),
+      via_count(m.via.count()),
+      route_count(m.route.count()),
+      source(m.source) {
+  if (!m.via.empty()) top_via = m.via.front();
+  if (!is_request) {
+    body = m.body;
+    text = m.text;
+  }
+}
+
+bool transaction_mark::same_transaction(const sip_message& o) const {
   if (is_request != o.is_request) return false;
   if (is_request) {
-    if (!(request_uri == o.request_uri && route.count() == o.route.count() && call_id == o.call_id &&
-          from.tag == o.from.tag && to.tag == o.to.tag && cseq_number == o.cseq_number &&
-          cseq_method == o.cseq_method && method == o.method && via.count() == o.via.count()))
+    if (!(request_uri == o.request_uri && route_count == o.route.count() && call_id == o.call_id &&
+          from_tag == o.from.tag && to_tag == o.to.tag && cseq_number == o.cseq_number &&
+          cseq_method == o.cseq_method && method == o.method && via_count == o.via.count()))
       return false;
-    return via.empty() || via.front() == o.via.front();
+    return via_count == 0 || top_via == o.via.front();
   }
   if (!(status == o.status && call_id == o.call_id && cseq_number == o.cseq_number &&
-        cseq_method == o.cseq_method && via.count() == o.via.count()))
+        cseq_method == o.cseq_method && via_count == o.via.count()))
     return false;
-  if (via.empty() || o.via.empty()) {
+  if (via_count == 0) {
     SIP_LOG(2, "Message without via!\n");
     return false;
   }
@@ -451,8 +474,8 @@ bool sip_message::same_transaction(const sip_message& o) const {
     int semi = v.find(';', 0);
     return semi < 0 ? str() : get_header_param(v.substr(semi + 1), str("branch"), ';');
   };
-  if (!(branch_of(via.front()) == branch_of(o.via.front()) && from.tag == o.from.tag &&
-        to.tag == o.to.tag && body == o.body && text == o.text))
+  if (!(branch_of(top_via) == branch_of(o.via.front()) && from_tag == o.from.tag && to_tag == o.to.tag &&
+        body == o.body && text == o.text))
     return false;
   return rseq.empty() || rseq == o.rseq;
 }

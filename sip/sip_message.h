@@ -101,6 +101,35 @@ class sip_message {
 };
 
 // The number of a tel name-address: its "ext" parameter, else its host.
+// What a kept message needs for recognising its transaction again: the
+// fields same_transaction compares and the sender, without the header
+// lists. The texts share the message's buffers.
+struct transaction_mark {
+  int is_request = 0;
+  int status = 0;
+  str method;
+  str request_uri;
+  str call_id;
+  str from_tag;
+  str to_tag;
+  str cseq_number;
+  str cseq_method;
+  str rseq;
+  str top_via;
+  str body;  // a response's only: responses are compared whole
+  str text;
+  int via_count = 0;
+  int route_count = 0;
+  host_port source;
+
+  transaction_mark() = default;
+  explicit transaction_mark(const sip_message& m);
+  // True when `other` belongs to the transaction of the message marked: a
+  // request by its Request-URI, tags, CSeq, method and top Via; a response
+  // by its status, CSeq, branch, tags and whole text.
+  bool same_transaction(const sip_message& other) const;
+};
+
 str tel_uri_number(const from_to_spec& name_addr);
 // Splits a Contact-style value into name-addresses and appends them.
 void append_name_addrs(list<from_to_spec>& out, const str& value);

@@ -183,9 +183,10 @@ route_step route_stream(sip& s, int id, pending_packet& p, const route_entry& e)
   pending_packet* again = s.find_pending(id);
   if (again == nullptr) return route_step::wait;
   if (!local.empty()) {
-    const sip_message& sub = again->submitted;
-    if (sub.is_request && sub.method == sip_names::REGISTER && sub.identity >= 0 && sub.identity < 12)
-      s.set_identity_connection_id(s.registrations[sub.identity], local);
+    const sip_message* sub = again->submitted.get();
+    if (sub != nullptr && sub->is_request && sub->method == sip_names::REGISTER && sub->identity >= 0 &&
+        sub->identity < 12)
+      s.set_identity_connection_id(s.registrations[sub->identity], local);
     SIP_LOG(6, "SIP: Use Connection %s:%s for packet %d\n", kind.c_str(), local.c_str(), id);
     again->local_address = local;
     again->plan.pop_front();

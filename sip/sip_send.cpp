@@ -507,7 +507,7 @@ void sip::send_request(const sip_message& given, bool deferred) {
   work.via.push_front(top);
   p.message = work;
   pending_packets.index(p);
-  p.submitted = given;
+  p.submitted.make(given);
   kept_for_its_lifetime.end();
   if (deferred) {
     timeout::start(p.retransmit_timer, kUnit, __LINE__, "void sip::send_packet(const sip_message &, bool = false)", 0,

@@ -64,7 +64,7 @@ received_packet& received_memory::add(int id, const sip_message& message) {
 received_packet& received_memory::add(int id, const sip_message& message, const str& key) {
   zone_scope kept_for_its_lifetime;
   received_packet& r = arrival_table::add(id);
-  r.message = message;
+  r.mark = transaction_mark(message);
   file(r, key);
   return r;
 }
@@ -83,13 +83,13 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
   const str key = received_memory::key_of(msg);
   if (scan_received_packets) {
     for (received_packet& r : received_packets)
-      if (r.message.same_transaction(msg)) {
+      if (r.mark.same_transaction(msg)) {
         found = &r;
         break;
       }
   } else {
     for (received_packet* r : received_packets.candidates(key))
-      if (r->index_key == key && r->message.same_transaction(msg)) {
+      if (r->index_key == key && r->mark.same_transaction(msg)) {
         found = r;
         break;
       }
@@ -99,11 +99,11 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
     // A repeated request gets the newest response sent to it again; a
     // repeated 2xx the ACK, unless its repetition is held back.
     pending_packet* resend = nullptr;
-    for (pending_packet* q : pending_packets.with_call_id(found->message.call_id)) {
+    for (pending_packet* q : pending_packets.with_call_id(found->mark.call_id)) {
       pending_packet& p = *q;
       if (!(p.dest_transport == "udp")) continue;
       const sip_message& s = p.message;
-      if (!(s.call_id == found->message.call_id && s.cseq_number == found->message.cseq_number)) continue;
+      if (!(s.call_id == found->mark.call_id && s.cseq_number == found->mark.cseq_number)) continue;
       if (request_resend && !s.is_request && s.cseq_method == msg.method) {
         resend = &p;  // keep walking: the newest wins
       } else if (ack_resend && s.is_request && s.cseq_method == sip_names::ACK) {
@@ -166,7 +166,7 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
     ts.sec = p.stamp.sec;
     ts.usec = p.stamp.usec;
     if (msg.is_request) continue;  // an ACK takes no answer
-    answer = p.submitted;
+    answer = p.submitted ? *p.submitted.get() : sip_message();
     answer.route_plan = p.dest_transport + " " + p.dest_host + " " + str(p.dest_port, 0);
     if (answer.branch.empty()) answer.branch = s.branch;
   }

@@ -254,6 +254,46 @@ TEST(Heap, SlotsFreedInAScopeAreTakenAgainAndGoBackAtItsEnd) {
   EXPECT_EQ(zone_blocks_in_use(), before);
 }
 
+// A box made inside a scope holds its object in the zone and gives the slot
+// back when reset, replaced or destroyed; a moved box leaves its source empty.
+TEST(Heap, ZoneBoxOwnsOneObjectInTheZone) {
+  struct big {
+    char bytes[3000];
+    int* destroyed;
+    ~big() { ++*destroyed; }
+  };
+  const int before = zone_blocks_in_use();
+  int destroyed = 0;
+  big sample{};
+  sample.destroyed = &destroyed;
+  zone_box<big> box;
+  EXPECT_FALSE(box);
+  {
+    zone_scope scope;
+    box.make(sample);
+  }
+  ASSERT_TRUE(box);
+  EXPECT_EQ(zone_blocks_in_use(), before + 1);
+  {
+    zone_scope scope;
+    box.make(sample);  // the old object goes
+  }
+  EXPECT_EQ(destroyed, 1);
+  zone_box<big> moved(std::move(box));
+  EXPECT_FALSE(box);
+  ASSERT_TRUE(moved);
+  moved.reset();
+  EXPECT_EQ(destroyed, 2);
+  EXPECT_FALSE(moved);
+  EXPECT_EQ(zone_blocks_in_use(), before);
+  {
+    zone_box<big> outside;
+    outside.make(sample);  // no scope: the heap
+    EXPECT_EQ(zone_blocks_in_use(), before);
+  }
+  EXPECT_EQ(destroyed, 3);
+}
+
 // Slots come from the lowest block with room, so the blocks a burst filled
 // last are the first to empty and go back.
 TEST(Heap, ZoneTakesSlotsFromTheLowestBlockWithRoom) {
