@@ -102,6 +102,8 @@ class sip {
   // --- placeholders -----------------------------------------------------------
   sip_message expand_message(const sip_message& message, const str& transport, const str& host,
                              const str& local_address);
+  // False when expand_message would give the message back unchanged.
+  static bool needs_expansion(const sip_message& message);
   void expand_placeholders(str& text, const str& transport, const str& host, const str& local_address,
                            const host_port& public_address, const str& request_uri);
   str local_address_for(const str& host, const host_port& public_address);

@@ -16,6 +16,45 @@
 #include "sip/sip_tools.h"
 #include "sip/url.h"
 
+namespace {
+
+const str kPlaceholderPrefix("{x-qelt-");
+
+// The headers whose values are expanded besides From, Via and Contact.
+const str* const* expanded_headers() {
+  static const str kWwwContact("WWW-Contact"), kWarning("Warning"), kRealIp("X-Real-IP");
+  static const str* const kNames[] = {&kWwwContact, &kWarning, &kRealIp, nullptr};
+  return kNames;
+}
+
+// True for the body types whose placeholders are expanded.
+bool expanded_body_type(const str& content_type) {
+  static const char* const kTypes[] = {"application/xpidf+xml",       "multipart/mixed",
+                                       "multipart/alternative",       "application/dialog-info+xml",
+                                       "application/sdp",             "application/gw-sdp",
+                                       "application/csta+xml",        "application/vq-rtcpxr"};
+  str type = content_type.field(0, ';').trim();
+  for (const char* t : kTypes)
+    if (type == t) return true;
+  return false;
+}
+
+bool has_placeholder(const str& text) { return text.find(kPlaceholderPrefix, true, 0) >= 0; }
+
+}  // namespace
+
+bool sip::needs_expansion(const sip_message& m) {
+  if (has_placeholder(m.from.uri)) return true;
+  for (const str& v : m.via)
+    if (has_placeholder(v)) return true;
+  for (const from_to_spec& c : m.contact)
+    if (has_placeholder(c.uri)) return true;
+  // These are written back whenever present.
+  for (const str* const* name = expanded_headers(); *name != nullptr; ++name)
+    if (!m.get_header(**name, str()).empty()) return true;
+  return expanded_body_type(m.content_type) && has_placeholder(m.body);
+}
+
 sip_message sip::expand_message(const sip_message& message, const str& transport, const str& host,
                                 const str& local_address) {
   sip_message m = message;
@@ -28,33 +67,22 @@ sip_message sip::expand_message(const sip_message& message, const str& transport
     expand_placeholders(c.uri, transport, host, local_address, pub, m.request_uri);
     if (!before.equals(c.uri, true)) c.normalize();
   }
-  static const str kWwwContact("WWW-Contact"), kWarning("Warning"), kRealIp("X-Real-IP");
-  for (const str* name : {&kWwwContact, &kWarning, &kRealIp}) {
-    str v = m.get_header(*name, str());
+  for (const str* const* name = expanded_headers(); *name != nullptr; ++name) {
+    str v = m.get_header(**name, str());
     if (v.empty()) continue;
     expand_placeholders(v, transport, host, local_address, pub, m.request_uri);
-    m.set_header(*name, str(), v);
+    m.set_header(**name, str(), v);
   }
-  static const char* const kTypes[] = {"application/xpidf+xml",       "multipart/mixed",
-                                       "multipart/alternative",       "application/dialog-info+xml",
-                                       "application/sdp",             "application/gw-sdp",
-                                       "application/csta+xml",        "application/vq-rtcpxr"};
-  str type = m.content_type.field(0, ';').trim();
-  for (const char* t : kTypes) {
-    if (type == t) {
-      expand_placeholders(m.body, transport, host, local_address, pub, m.request_uri);
-      break;
-    }
-  }
+  if (expanded_body_type(m.content_type))
+    expand_placeholders(m.body, transport, host, local_address, pub, m.request_uri);
   return m;
 }
 
 void sip::expand_placeholders(str& text, const str& transport, const str& host, const str& local_address,
                               const host_port& public_address, const str& request_uri) {
-  static const str kPrefix("{x-qelt-");
   int from = 0;
   for (;;) {
-    int rel = text.find(kPrefix, true, from);
+    int rel = text.find(kPlaceholderPrefix, true, from);
     if (rel < 0) return;
     int open = from + rel;
     int close = text.find('}', open);

@@ -101,9 +101,14 @@ void sip::send_a_packet(pending_packet& p, const char* tag) {
       return;
     }
   }
-  sip_message expanded = expand_message(m, transport, host, p.local_address);
+  sip_message expanded;
+  const sip_message* out = &m;
+  if (needs_expansion(m)) {
+    expanded = expand_message(m, transport, host, p.local_address);
+    out = &expanded;
+  }
   zone_scope kept_for_its_lifetime;  // the wire text stays with the entry
-  str text = expanded.serialize(compact ? 1 : 0);
+  str text = out->serialize(compact ? 1 : 0);
   kept_for_its_lifetime.end();
   if (udp) p.wire_text = text;
   int identity = m.identity;

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "sip/sip_tools.h"
 #include "sip_stack_fixture.h"
 
@@ -365,6 +367,43 @@ TEST_F(SipSendTest, ExpandMessageKeepsStoredCopy) {
   sent.clear();
   stack->send_packet(other);
   EXPECT_EQ(S(sip_message(str(sent[0].data.c_str())).body), "{x-qelt-adr}");
+}
+
+// A message is copied for expansion only when expanding changes it: a
+// placeholder in From, Via, Contact or an expanded body type, or one of the
+// headers that are written back whenever present.
+TEST_F(SipSendTest, MessagesWithoutPlaceholdersGoOutUncopied) {
+  const char* kResponse =
+      "SIP/2.0 487 Request Terminated\r\nVia: SIP/2.0/UDP 10.0.0.9:5060;branch=z9hG4bK-x\r\n"
+      "From: <sip:bob@10.0.0.9>;tag=a\r\nTo: <sip:alice@127.0.0.1>;tag=b\r\nCall-ID: c1\r\n"
+      "CSeq: 1 INVITE\r\n%sContent-Length: 0\r\n\r\n";
+  struct row {
+    const char* headers;
+    const char* content_type;
+    const char* body;
+    bool needed;
+  } rows[] = {
+      {"", "", "", false},
+      {"Contact: <sip:alice@{x-qelt-contact}>\r\n", "", "", true},
+      {"Contact: <sip:alice@127.0.0.1>\r\n", "", "", false},
+      {"Warning: 399 host \"plain\"\r\n", "", "", true},
+      {"", "text/plain", "{x-qelt-adr}", false},
+      {"", "application/sdp", "c=IN IP4 {x-qelt-adr}\r\n", true},
+      {"", "application/sdp", "c=IN IP4 127.0.0.1\r\n", false},
+  };
+  for (const row& r : rows) {
+    char text[1024];
+    std::snprintf(text, sizeof text, kResponse, r.headers);
+    sip_message m{str(text)};
+    m.content_type = str(r.content_type);
+    m.body = str(r.body);
+    EXPECT_EQ(sip::needs_expansion(m), r.needed) << r.headers << r.body;
+    if (r.needed) continue;
+    sip_message expanded = stack->expand_message(m, str("udp"), str("127.0.0.1"), str());
+    EXPECT_EQ(S(expanded.serialize(0)), S(m.serialize(0))) << r.headers << r.body;
+  }
+  sip_message via{str("OPTIONS sip:a@127.0.0.1 SIP/2.0\r\nVia: {x-qelt-via};branch=z9hG4bK-1\r\n\r\n")};
+  EXPECT_TRUE(sip::needs_expansion(via));
 }
 
 TEST_F(SipSendTest, SipsHostGoesOverTls) {
