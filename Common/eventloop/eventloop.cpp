@@ -151,6 +151,8 @@ bool EventLoop::pass(int max_wait_ms) {
   ++passes;
   const int64_t start = clock_now_ms();
   timers_run += static_cast<uint64_t>(timeout::runDue());
+  // What the timers queued goes out now instead of waking the wait for room.
+  if (pass_end_hook != nullptr) pass_end_hook();
 
   int64_t wait = timeout::msToNext();
   if (max_wait_ms >= 0 && (wait < 0 || wait > max_wait_ms)) wait = max_wait_ms;

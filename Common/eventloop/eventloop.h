@@ -68,8 +68,8 @@ class EventLoop {
   static int pollListSize();
   static int pollTableSize();
   static uint64_t passCount();
-  // Called at the end of each pass, after the callbacks (the sockets write
-  // what the pass queued).
+  // Called after each pass's timers and again at its end, after the
+  // callbacks (the sockets write what was queued).
   static void setPassEndHook(void (*hook)());
 
   // Thresholds of the monitor lines, in ms (tests may lower them).
