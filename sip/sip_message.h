@@ -100,7 +100,6 @@ class sip_message {
   void take_header(int kind, const str& name, const str& value);
 };
 
-// The number of a tel name-address: its "ext" parameter, else its host.
 // What a kept message needs for recognising its transaction again: the
 // fields same_transaction compares and the sender, without the header
 // lists. The texts share the message's buffers.
@@ -130,6 +129,7 @@ struct transaction_mark {
   bool same_transaction(const sip_message& other) const;
 };
 
+// The number of a tel name-address: its "ext" parameter, else its host.
 str tel_uri_number(const from_to_spec& name_addr);
 // Splits a Contact-style value into name-addresses and appends them.
 void append_name_addrs(list<from_to_spec>& out, const str& value);
