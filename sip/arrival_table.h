@@ -1,82 +1,224 @@
 #pragma once
-// A table of records in arrival order, found by id and by a text key
-// through hash buckets, so that neither look-up grows with the number of
-// records kept. Records keep their address until erased. T has `int id`
-// and `str index_key` (the key the table filed it under).
+// A table of records in arrival order, found by id and by text keys through
+// hash chains whose bucket count follows the number of records, so that no
+// look-up grows with it and a drained table gives its buckets back. Records
+// keep their address until erased. T has `int id`; a record may be filed
+// under one text key per key kind (Keys of them), compared without regard
+// to case.
 
-#include "core/list.h"
+#include <cstddef>
+
+#include "core/heap.h"
 #include "core/str.h"
 
 // A hash for keys that compare without regard to case: texts equal but
 // for the case of letters hash alike.
 unsigned nocase_hash(const str& text);
 
-template <typename T>
+template <typename T, int Keys = 1>
 class arrival_table {
+  struct entry;
+  // A record's place in one chain. A chain runs oldest first; its head's
+  // prev is its tail.
+  struct link {
+    entry* next = nullptr;
+    entry* prev = nullptr;
+  };
+  // Chain 0 is the id's, chain k + 1 that of key kind k.
+  static constexpr int kChains = Keys + 1;
+  struct entry : T {
+    link order;  // arrival order: oldest first
+    link links[kChains];
+    str keys[Keys];
+    bool filed[Keys] = {};
+    // In the zone while a zone_scope lives, as list nodes are.
+    static void* operator new(std::size_t bytes) { return zone_alloc(bytes); }
+    static void operator delete(void* p) noexcept { zone_free(p); }
+  };
+  template <typename E, typename V>
+  class walk {
+   public:
+    explicit walk(E* at) : at_(at) {}
+    V& operator*() const { return *at_; }
+    V* operator->() const { return at_; }
+    walk& operator++() {
+      at_ = at_->order.next;
+      return *this;
+    }
+    bool operator!=(const walk& o) const { return at_ != o.at_; }
+    bool operator==(const walk& o) const { return at_ == o.at_; }
+
+   private:
+    E* at_;
+  };
+
  public:
+  // The records filed under one key, oldest first. Adding or erasing
+  // records while walking them is not allowed.
+  class filed_range {
+   public:
+    class iterator {
+     public:
+      iterator(entry* at, int kind, const str* key) : at_(at), kind_(kind), key_(key) { skip(); }
+      T* operator*() const { return at_; }
+      iterator& operator++() {
+        at_ = at_->links[kind_ + 1].next;
+        skip();
+        return *this;
+      }
+      bool operator!=(const iterator& o) const { return at_ != o.at_; }
+
+     private:
+      void skip() {
+        while (at_ != nullptr && !(at_->keys[kind_] == *key_)) at_ = at_->links[kind_ + 1].next;
+      }
+      entry* at_;
+      int kind_;
+      const str* key_;
+    };
+    filed_range(entry* head, int kind, str key) : head_(head), kind_(kind), key_(std::move(key)) {}
+    iterator begin() const { return iterator(head_, kind_, &key_); }
+    iterator end() const { return iterator(nullptr, kind_, &key_); }
+    bool empty() const { return !(begin() != end()); }
+
+   private:
+    entry* head_;
+    int kind_;
+    str key_;
+  };
+
   arrival_table() = default;
+  ~arrival_table() {
+    clear();
+    for (entry** b : buckets_) delete[] b;
+  }
   arrival_table(const arrival_table&) = delete;
   arrival_table& operator=(const arrival_table&) = delete;
 
-  T* find(int id) {
-    for (auto& it : by_id_[id_bucket(id)])
-      if (it->id == id) return &*it;
-    return nullptr;
-  }
-  // A fresh record at the end, filed under its id; `file` adds the key.
+  T* find(int id) { return find_entry(id); }
+  // A fresh record at the end, filed under its id; `file` adds a key.
   T& add(int id) {
-    auto it = entries_.emplace_back();
-    it->id = id;
-    by_id_[id_bucket(id)].push_back(it);
-    return *it;
+    entry& e = *new entry();
+    e.id = id;
+    e.order.prev = tail_;
+    if (tail_ != nullptr) tail_->order.next = &e;
+    else head_ = &e;
+    tail_ = &e;
+    ++count_;
+    if (count_ > bucket_count_) rehash(bucket_count_ == 0 ? kMinBuckets : bucket_count_ * 2);
+    else link_in(e, 0, id_bucket(id));
+    return e;
   }
-  // Files the record under `key` in place of the key it had.
-  void file(T& record, const str& key) {
-    unfile(record);
-    record.index_key = key;
-    by_key_[key_bucket(key)].push_back(&record);
+  // Files the record under `key` for key kind `kind`, in place of the key it
+  // had there. An empty key leaves it unfiled.
+  void file(T& record, const str& key, int kind = 0) {
+    entry& e = static_cast<entry&>(record);
+    unfile(e, kind);
+    if (key.empty()) return;
+    e.keys[kind] = key;
+    e.filed[kind] = true;
+    link_in(e, kind + 1, key_bucket(key));
   }
   void erase(int id) {
-    list<typename list<T>::iterator>& ids = by_id_[id_bucket(id)];
-    for (auto pos = ids.begin(); pos.valid(); ++pos) {
-      typename list<T>::iterator entry = *pos;
-      if (entry->id != id) continue;
-      unfile(*entry);
-      ids.erase(pos);
-      entries_.erase(entry);
-      return;
-    }
+    entry* e = find_entry(id);
+    if (e == nullptr) return;
+    for (int k = 0; k < Keys; ++k) unfile(*e, k);
+    link_out(*e, 0, id_bucket(id));
+    (e->order.prev != nullptr ? e->order.prev->order.next : head_) = e->order.next;
+    (e->order.next != nullptr ? e->order.next->order.prev : tail_) = e->order.prev;
+    --count_;
+    delete e;
+    if (bucket_count_ > kMinBuckets && count_ < bucket_count_ / 4) rehash(bucket_count_ / 2);
   }
   void clear() {
-    for (auto& b : by_id_) b.clear();
-    for (auto& b : by_key_) b.clear();
-    entries_.clear();
+    while (head_ != nullptr) {
+      entry* next = head_->order.next;
+      delete head_;
+      head_ = next;
+    }
+    tail_ = nullptr;
+    count_ = 0;
+    rehash(0);
   }
-  int count() const { return entries_.count(); }
-  bool empty() const { return entries_.empty(); }
-  T& front() { return entries_.front(); }
-  // The records that may be filed under the key (compare index_key),
-  // oldest first.
-  const list<T*>& candidates(const str& key) const { return by_key_[key_bucket(key)]; }
+  int count() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  T& front() { return *head_; }
+  // The records filed under `key` for key kind `kind`, oldest first.
+  filed_range filed_under(const str& key, int kind = 0) const {
+    entry* head = bucket_count_ == 0 || key.empty() ? nullptr : buckets_[kind + 1][key_bucket(key)];
+    return filed_range(head, kind, key);
+  }
+  int bucket_count() const { return bucket_count_; }
 
-  typename list<T>::iterator begin() { return entries_.begin(); }
-  typename list<T>::iterator end() { return entries_.end(); }
-  typename list<T>::const_iterator begin() const { return entries_.begin(); }
-  typename list<T>::const_iterator end() const { return entries_.end(); }
+  // The records in arrival order.
+  walk<entry, T> begin() { return walk<entry, T>(head_); }
+  walk<entry, T> end() { return walk<entry, T>(nullptr); }
+  walk<const entry, const T> begin() const { return walk<const entry, const T>(head_); }
+  walk<const entry, const T> end() const { return walk<const entry, const T>(nullptr); }
 
  private:
-  static constexpr int kBuckets = 4096;
-  static unsigned key_bucket(const str& key) { return nocase_hash(key) % kBuckets; }
-  static unsigned id_bucket(int id) { return static_cast<unsigned>(id) % kBuckets; }
-  void unfile(T& record) {
-    list<T*>& keys = by_key_[key_bucket(record.index_key)];
-    for (auto k = keys.begin(); k.valid(); ++k)
-      if (*k == &record) {
-        keys.erase(k);
-        return;
-      }
+  static constexpr int kMinBuckets = 64;
+  unsigned key_bucket(const str& key) const { return nocase_hash(key) & (bucket_count_ - 1); }
+  unsigned id_bucket(int id) const { return static_cast<unsigned>(id) & (bucket_count_ - 1); }
+
+  entry* find_entry(int id) {
+    if (bucket_count_ == 0) return nullptr;
+    for (entry* e = buckets_[0][id_bucket(id)]; e != nullptr; e = e->links[0].next)
+      if (e->id == id) return e;
+    return nullptr;
   }
-  list<T> entries_;  // oldest first
-  list<typename list<T>::iterator> by_id_[kBuckets];
-  list<T*> by_key_[kBuckets];
+  void link_in(entry& e, int chain, unsigned bucket) {
+    entry*& head = buckets_[chain][bucket];
+    link& l = e.links[chain];
+    l.next = nullptr;
+    if (head == nullptr) {
+      l.prev = &e;
+      head = &e;
+      return;
+    }
+    entry* tail = head->links[chain].prev;
+    l.prev = tail;
+    tail->links[chain].next = &e;
+    head->links[chain].prev = &e;
+  }
+  void link_out(entry& e, int chain, unsigned bucket) {
+    entry*& head = buckets_[chain][bucket];
+    link& l = e.links[chain];
+    if (&e == head) {
+      head = l.next;
+      if (head != nullptr) head->links[chain].prev = l.prev;
+    } else {
+      l.prev->links[chain].next = l.next;
+      if (l.next != nullptr) l.next->links[chain].prev = l.prev;
+      else head->links[chain].prev = l.prev;
+    }
+    l = link();
+  }
+  void unfile(entry& e, int kind) {
+    if (!e.filed[kind]) return;
+    link_out(e, kind + 1, key_bucket(e.keys[kind]));
+    e.filed[kind] = false;
+    e.keys[kind] = str();
+  }
+  // New bucket arrays of `count` buckets (0: none), the records chained
+  // again in arrival order so that every chain stays oldest first.
+  void rehash(int count) {
+    for (entry**& b : buckets_) {
+      delete[] b;
+      b = count == 0 ? nullptr : new entry*[static_cast<std::size_t>(count)]();
+    }
+    bucket_count_ = count;
+    if (count == 0) return;
+    for (entry* e = head_; e != nullptr; e = e->order.next) {
+      link_in(*e, 0, id_bucket(e->id));
+      for (int k = 0; k < Keys; ++k)
+        if (e->filed[k]) link_in(*e, k + 1, key_bucket(e->keys[k]));
+    }
+  }
+
+  entry* head_ = nullptr;  // the oldest
+  entry* tail_ = nullptr;
+  int count_ = 0;
+  entry** buckets_[kChains] = {};
+  int bucket_count_ = 0;  // a power of two, or 0
 };

@@ -49,31 +49,27 @@ struct pending_packet {
   // Lookups made for this packet while routing it; bounds the expansion of
   // "url" entries.
   int lookups = 0;
-  str index_key;       // the Call-ID the entry is filed under
-  str call_index_key;  // the GUI call id the entry is filed under
 };
 
 // The sent packets in sending order, found by id, by the Call-ID and by
 // the GUI call id of their message, without scanning.
-class sent_packets : public arrival_table<pending_packet> {
+class sent_packets : public arrival_table<pending_packet, 2> {
  public:
   // Files the entry under the Call-ID and the GUI call id its message
   // carries now.
-  void index(pending_packet& packet);
-  void erase(int id);
-  void clear();
-  // The entries that may carry this Call-ID (compare it), oldest first.
-  const list<pending_packet*>& with_call_id(const str& call_id) const { return candidates(call_id); }
-  // The entries that may belong to this GUI call (compare it).
-  const list<pending_packet*>& with_gui_call_id(const str& gui_call_id) const {
-    return by_call_[nocase_hash(gui_call_id) % kCallBuckets];
+  void index(pending_packet& packet) {
+    file(packet, packet.message.call_id, kCallId);
+    file(packet, packet.message.gui_call_id, kGuiCallId);
   }
+  // The entries filed under this Call-ID, oldest first.
+  filed_range with_call_id(const str& call_id) const { return filed_under(call_id, kCallId); }
+  // The entries filed under this GUI call id, oldest first.
+  filed_range with_gui_call_id(const str& gui_call_id) const { return filed_under(gui_call_id, kGuiCallId); }
   // Ids of the entries whose message carries this Call-ID, oldest first: a
   // copy, for loops that may erase entries.
   list<int> ids_with_call_id(const str& call_id) const;
 
  private:
-  static constexpr int kCallBuckets = 4096;
-  void unfile_call(pending_packet& packet);
-  list<pending_packet*> by_call_[kCallBuckets];
+  static constexpr int kCallId = 0;
+  static constexpr int kGuiCallId = 1;
 };

@@ -31,9 +31,9 @@ bool sip::received_request_source(const sip_message& response, host_port& source
   const str branch = get_header_param(response.via.front(), str("branch"), ';');
   if (branch.empty()) return false;
   const str key = received_memory::key_of(response);
-  for (const received_packet* p : received_packets.candidates(key)) {
+  for (const received_packet* p : received_packets.filed_under(key)) {
     const transaction_mark& request = p->mark;
-    if (!request.is_request || !(p->index_key == key) || request.via_count == 0) continue;
+    if (!request.is_request || request.via_count == 0) continue;
     if (!get_header_param(request.top_via, str("branch"), ';').equals(branch, true)) continue;
     source = request.source;
     return true;

@@ -18,7 +18,6 @@ class connection;
 struct received_packet {
   int id = 0;
   transaction_mark mark;
-  str index_key;  // key of the entry in the stack's index
   timeout expiry;
 };
 

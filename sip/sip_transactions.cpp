@@ -88,8 +88,8 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
         break;
       }
   } else {
-    for (received_packet* r : received_packets.candidates(key))
-      if (r->index_key == key && r->mark.same_transaction(msg)) {
+    for (received_packet* r : received_packets.filed_under(key))
+      if (r->mark.same_transaction(msg)) {
         found = r;
         break;
       }

@@ -42,7 +42,7 @@ std::vector<int> order(const sent_packets& table) {
 
 TEST(SentPackets, FoundByIdAndByCallIdInSendingOrder) {
   sent_packets table;
-  // More packets than buckets, so that every bucket holds several.
+  // Enough packets for the buckets to grow several times over.
   for (int i = 0; i < 10000; ++i) sent(table, 1000000 + i, "call-" + std::to_string(i % 1000));
   EXPECT_EQ(table.count(), 10000);
   ASSERT_NE(table.find(1004242), nullptr);
@@ -87,6 +87,27 @@ TEST(SentPackets, EraseNewCallIdAndClearLeaveNothingBehind) {
   EXPECT_TRUE(table.with_gui_call_id(str("-1")).empty());
   sent(table, 1, "x");
   EXPECT_EQ(ids(table, "x"), std::vector<int>{1});
+}
+
+// The buckets follow the count: a table drained after a burst gives back
+// its large bucket arrays, and the records left, those of a burst refiled
+// while the buckets change, are still found in their order.
+TEST(SentPackets, BucketsGrowWithABurstAndShrinkAsItDrains) {
+  sent_packets table;
+  for (int i = 0; i < 20000; ++i) {
+    sent(table, i, "call-" + std::to_string(i % 50), std::to_string(i % 7).c_str());
+    if (i >= 5000) table.erase(i - 5000);  // the oldest expire as new ones come
+  }
+  EXPECT_EQ(table.count(), 5000);
+  EXPECT_GE(table.bucket_count(), 5000);
+  EXPECT_LE(table.bucket_count(), 4 * 5000);
+  for (int i = 15000; i < 19990; ++i) table.erase(i);
+  EXPECT_EQ(order(table), (std::vector<int>{19990, 19991, 19992, 19993, 19994, 19995, 19996, 19997, 19998, 19999}));
+  EXPECT_LE(table.bucket_count(), 64);
+  EXPECT_EQ(ids(table, "call-41"), (std::vector<int>{19991}));
+  EXPECT_EQ(of_call(table, "0"), (std::vector<int>{19992, 19999}));
+  ASSERT_NE(table.find(19995), nullptr);
+  EXPECT_EQ(table.find(15000), nullptr);
 }
 
 namespace {
