@@ -336,7 +336,7 @@ void sip::process_dialog_subscriber_response(const sip_message& response) {
 void sip::process_notify_packet(list<dialog_subscription>::iterator, const sip_message& response) {
   for (received_packet& p : received_packets) {
     if (!p.mark.same_transaction(response)) continue;
-    timeout::start(p.expiry, __FILE__, __LINE__, __func__, 5000, remove_received_packet, 0, this, id_arg(p.id));
+    timeout::startCoarse(p.expiry, __FILE__, __LINE__, __func__, 5000, remove_received_packet, this, id_arg(p.id));
     return;
   }
 }

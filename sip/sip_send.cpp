@@ -202,8 +202,8 @@ void sip::update_packet_ttl(pending_packet& p) {
     life *= 2;
     if (life < 70000) life = 70000;
   }
-  timeout::start(p.lifetime_timer, kUnit, __LINE__, "void sip::update_packet_ttl(pending_packet &)", life,
-                 remove_pending_packet, 0, this, id_arg(p.id));
+  timeout::startCoarse(p.lifetime_timer, kUnit, __LINE__, "void sip::update_packet_ttl(pending_packet &)", life,
+                       remove_pending_packet, this, id_arg(p.id));
 }
 
 void sip::update_packet_timeout(pending_packet& p) {

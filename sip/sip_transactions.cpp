@@ -116,16 +116,16 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
       send_callback(send_context, id_arg(resend->id), resend->wire_text, resend->dest_transport, resend->dest_host,
                     resend->dest_port);
     trace.record(resend->wire_text, resend->dest_transport, resend->dest_host, resend->dest_port, 0);
-    timeout::start(found->expiry, __FILE__, __LINE__, __func__, memory_time_ms(), remove_received_packet, 0, this,
-                   id_arg(found->id));
+    timeout::startCoarse(found->expiry, __FILE__, __LINE__, __func__, memory_time_ms(), remove_received_packet, this,
+                         id_arg(found->id));
     return true;
   }
 
   // A new message: remember it.
   const int id = next_received_packet_id++;
   received_packet& r = received_packets.add(id, msg, key);
-  timeout::start(r.expiry, __FILE__, __LINE__, __func__, memory_time_ms(), remove_received_packet, 0, this,
-                 id_arg(id));
+  timeout::startCoarse(r.expiry, __FILE__, __LINE__, __func__, memory_time_ms(), remove_received_packet, this,
+                       id_arg(id));
 
   // A PRACK stops the reliable provisional response that its RAck names.
   if (msg.is_request && msg.method == sip_names::PRACK) {

@@ -27,52 +27,59 @@ unsigned timeout_limit_secs(unsigned secs) {
 
 // The queue: a binary heap of armed timers ordered by (expiry, start
 // order), each timer knowing its own index so it can leave in O(log n).
+// The heap holds each timer's order next to it, so that sifting compares
+// within the heap's own array and touches a timer only to move it.
 struct timer_queue {
   static constexpr int kMinCapacity = 64;
-  static timeout** heap;
+  struct slot {
+    int64_t expiry_ms;
+    uint64_t seq;
+    timeout* t;
+  };
+  static slot* heap;
   static int size;
   static int capacity;
 
-  static bool before(const timeout* a, const timeout* b) {
-    if (a->expiry_ms_ != b->expiry_ms_) return a->expiry_ms_ < b->expiry_ms_;
-    return a->seq_ < b->seq_;
+  static bool before(const slot& a, const slot& b) {
+    if (a.expiry_ms != b.expiry_ms) return a.expiry_ms < b.expiry_ms;
+    return a.seq < b.seq;
   }
-  static void place(int i, timeout* t) {
-    heap[i] = t;
-    t->heap_index_ = i;
+  static void place(int i, const slot& s) {
+    heap[i] = s;
+    s.t->heap_index_ = i;
   }
   static void sift_up(int i) {
-    timeout* t = heap[i];
+    const slot s = heap[i];
     while (i > 0) {
       int parent = (i - 1) / 2;
-      if (!before(t, heap[parent])) break;
+      if (!before(s, heap[parent])) break;
       place(i, heap[parent]);
       i = parent;
     }
-    place(i, t);
+    place(i, s);
   }
   static void sift_down(int i) {
-    timeout* t = heap[i];
+    const slot s = heap[i];
     for (;;) {
       int child = 2 * i + 1;
       if (child >= size) break;
       if (child + 1 < size && before(heap[child + 1], heap[child])) ++child;
-      if (!before(heap[child], t)) break;
+      if (!before(heap[child], s)) break;
       place(i, heap[child]);
       i = child;
     }
-    place(i, t);
+    place(i, s);
   }
   static void resize(int to) {
-    timeout** moved = new timeout*[to];
-    if (size > 0) std::memcpy(moved, heap, sizeof(timeout*) * size);
+    slot* moved = new slot[static_cast<std::size_t>(to)];
+    if (size > 0) std::memcpy(moved, heap, sizeof(slot) * static_cast<std::size_t>(size));
     delete[] heap;
     heap = moved;
     capacity = to;
   }
   static void push(timeout* t) {
     if (size == capacity) resize(capacity == 0 ? kMinCapacity : capacity * 2);
-    place(size, t);
+    heap[size] = slot{t->expiry_ms_, t->seq_, t};
     ++size;
     sift_up(size - 1);
   }
@@ -82,16 +89,17 @@ struct timer_queue {
     t->heap_index_ = -1;
     --size;
     if (i != size) {
-      place(i, heap[size]);
+      heap[i] = heap[size];
       sift_down(i);
-      sift_up(heap[i]->heap_index_);
+      sift_up(heap[i].t->heap_index_);
     }
     // A queue grown in a burst of calls gives its room back as it drains.
     if (capacity > kMinCapacity && size < capacity / 4) resize(capacity / 2);
   }
+  static timeout* first() { return heap[0].t; }
 };
 
-timeout** timer_queue::heap = nullptr;
+timer_queue::slot* timer_queue::heap = nullptr;
 int timer_queue::size = 0;
 int timer_queue::capacity = 0;
 timeout* timeout::firing_ = nullptr;
@@ -138,6 +146,16 @@ void timeout::dequeue() { timer_queue::remove(this); }
 
 void timeout::start(timeout& t, const char* file, int line, const char* function, int ms, callback cb,
                     int repeat, void* first, void* second) {
+  arm(t, file, line, function, ms, cb, repeat, first, second, 1);
+}
+
+void timeout::startCoarse(timeout& t, const char* file, int line, const char* function, int ms, callback cb,
+                          void* first, void* second) {
+  arm(t, file, line, function, ms, cb, 0, first, second, kCoarseGrainMs);
+}
+
+void timeout::arm(timeout& t, const char* file, int line, const char* function, int ms, callback cb, int repeat,
+                  void* first, void* second, int grain_ms) {
   if (scheduling_blocked) return;
   t.dequeue();
   int64_t delay = ms < 0 ? 0 : ms;
@@ -155,6 +173,7 @@ void timeout::start(timeout& t, const char* file, int line, const char* function
   t.delay_ms_ = static_cast<int>(delay);
   t.repeat_ = repeat;
   t.expiry_ms_ = clock_now_ms() + delay;
+  if (grain_ms > 1) t.expiry_ms_ = (t.expiry_ms_ + grain_ms - 1) / grain_ms * grain_ms;
   t.armed_ = true;
   ++t.generation_;
   t.enqueue();
@@ -168,7 +187,7 @@ void timeout::stop() {
 
 void timeout::stopAll() {
   while (timer_queue::size > 0) {
-    timeout* t = timer_queue::heap[0];
+    timeout* t = timer_queue::first();
     t->stop();
   }
   scheduling_blocked = true;
@@ -194,7 +213,7 @@ int timeout::queueCapacity() { return timer_queue::capacity; }
 
 int64_t timeout::msToNext() {
   if (timer_queue::size == 0) return -1;
-  int64_t left = timer_queue::heap[0]->expiry_ms_ - clock_now_ms();
+  int64_t left = timer_queue::heap[0].expiry_ms - clock_now_ms();
   return left < 0 ? 0 : left;
 }
 
@@ -206,8 +225,9 @@ int timeout::runDue() {
   int ran = 0;
   int64_t mark = now;  // end of the previous callback: one clock read per timer
   while (timer_queue::size > 0) {
-    timeout* t = timer_queue::heap[0];
-    if (t->expiry_ms_ > now || t->seq_ >= pass_seq) break;
+    const timer_queue::slot& first = timer_queue::heap[0];
+    if (first.expiry_ms > now || first.seq >= pass_seq) break;
+    timeout* t = first.t;
     t->fire(now, mark);
     ++ran;
   }

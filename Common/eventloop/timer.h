@@ -80,6 +80,13 @@ class timeout {
              void* first, void* second) {
     start(*this, file, line, function, ms, cb, repeat, first, second);
   }
+  // Arms a one-shot timer that ends a lifetime and needs no precision: its
+  // expiry is rounded up to the next kCoarseGrainMs mark of the clock, so
+  // that such timers started close together fire in one pass of the loop
+  // instead of waking it one by one. delay() still reads ms.
+  static constexpr int kCoarseGrainMs = 100;
+  static void startCoarse(timeout& t, const char* file, int line, const char* function, int ms, callback cb,
+                          void* first, void* second);
 
   // Disarms the timer; harmless when idle or when it is the one whose
   // callback is running (a repeating timer stopped in its own callback is
@@ -133,6 +140,9 @@ class timeout {
   static timeout* current() { return firing_; }
 
  private:
+  // start with the expiry rounded up to a multiple of grain_ms.
+  static void arm(timeout& t, const char* file, int line, const char* function, int ms, callback cb, int repeat,
+                  void* first, void* second, int grain_ms);
   void enqueue();
   void dequeue();
   void copyFrom(const timeout& o);

@@ -92,6 +92,32 @@ TEST_F(ManualClock, QueueGrownInABurstShrinksAsItDrains) {
   EXPECT_LE(timeout::queueCapacity(), 64);
 }
 
+// Coarse timers started close together fire in one pass at the next 100 ms
+// mark, in start order, after the exact timers due before it; their delay
+// reads as given.
+TEST_F(ManualClock, CoarseTimersFireTogetherAtTheNextMark) {
+  Recorder r;
+  timeout a, b, c, exact;
+  clock_set_ms(1000010);
+  timeout::startCoarse(a, __FILE__, __LINE__, __func__, 500, &Recorder::on_fire, &r, (void*)"a");
+  step(40);
+  timeout::startCoarse(b, __FILE__, __LINE__, __func__, 500, &Recorder::on_fire, &r, (void*)"b");
+  TIMEOUT_START(exact, 540, &Recorder::on_fire, 0, &r, (void*)"x");
+  step(60);  // 1000110: past the mark, into the next grain
+  timeout::startCoarse(c, __FILE__, __LINE__, __func__, 500, &Recorder::on_fire, &r, (void*)"c");
+  EXPECT_EQ(a.delay(), 500);
+  EXPECT_EQ(b.remainingMs(), 1000600 - 1000110);
+  clock_set_ms(1000599);
+  EventLoop::pass(0);
+  EXPECT_EQ(r.trace, "x");
+  step(1);
+  EXPECT_EQ(r.trace, "xab");
+  step(99);
+  EXPECT_EQ(r.trace, "xab");
+  step(1);
+  EXPECT_EQ(r.trace, "xabc");
+}
+
 TEST_F(ManualClock, RestartReplacesExpiryAndNegativeDelayIsZero) {
   Recorder r;
   timeout a;
