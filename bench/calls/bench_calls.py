@@ -42,15 +42,24 @@ TICK = os.sysconf("SC_CLK_TCK")
 
 
 def cpu_seconds(pids):
-    total = 0
+    """The CPU time of the processes: their threads' run time to the nanosecond where the kernel keeps it (the
+    utime and stime of /proc/<pid>/stat round each reading to a clock tick, 10 ms, a few per cent of a run)."""
+    total = 0.0
     for pid in pids:
         try:
-            with open("/proc/%d/stat" % pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])  # utime, stime
+            ns = 0
+            for task in os.listdir("/proc/%d/task" % pid):
+                with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                    ns += int(f.read().split()[0])
+            total += ns / 1e9
         except (OSError, IndexError, ValueError):
-            pass
-    return total / TICK
+            try:
+                with open("/proc/%d/stat" % pid) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                total += (int(fields[11]) + int(fields[12])) / TICK  # utime, stime
+            except (OSError, IndexError, ValueError):
+                pass
+    return total
 
 
 def rss_mb(pids):
@@ -224,6 +233,9 @@ def main():
         rows, (cold, idle, _, rested) = ours
         print("phone: second %d calls at 50/s against the first: cpu %.2f" % (calls, ratio(rows[2]["cpu"],
                                                                                  rows[1]["cpu"])))
+        if theirs is not None:
+            print("baresip: second %d calls at 50/s against the first: cpu %.2f (how much two like runs differ "
+                  "here)" % (calls, ratio(theirs[0][2]["cpu"], theirs[0][1]["cpu"])))
         print("phone: rss after rest minus idle (after the warm-up call): %+.1f MB; minus the rss before any call: "
               "%+.1f MB" % (rested - idle, rested - cold))
         if theirs is not None:
