@@ -4,7 +4,7 @@
 
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/display_device.h"
+#include "phone/device/display_device.h"
 #include "phone/lpcp_send.h"
 #include "phone/phone.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/media_interface.h"
+#include "phone/device/media_interface.h"
 #include "settings/settings.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/idn.h"
 #include "gui/gui_object.h"
-#include "phone/media_interface.h"
+#include "phone/device/media_interface.h"
 #include "phone/phone.h"
 #include "settings/settings.h"
 

@@ -6,7 +6,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/media_interface.h"
+#include "phone/device/media_interface.h"
 #include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"

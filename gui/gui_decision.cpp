@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "gui/fkey_enum.h"
 #include "gui/gui_object.h"
-#include "gui/provisioning.h"
+#include "provisioning/provisioning.h"
 #include "settings/language.h"
 
 namespace {

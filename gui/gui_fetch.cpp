@@ -5,8 +5,8 @@
 #include "gui/gui_object.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "webserver/tftpclient.h"
-#include "webserver/webclient.h"
+#include "webclient/tftpclient.h"
+#include "webclient/webclient.h"
 
 namespace {
 

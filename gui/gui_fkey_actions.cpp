@@ -6,7 +6,7 @@
 #include "core/uri.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/gui_object.h"
-#include "phone/media_interface.h"
+#include "phone/device/media_interface.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // open the volume screen for the device in use.
 
 #include "gui/gui_object.h"
-#include "phone/media_interface.h"
+#include "phone/device/media_interface.h"
 #include "phone/phone.h"
 #include "settings/settings.h"
 

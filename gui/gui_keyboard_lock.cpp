@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "core/random.h"
 #include "crypto/digest.h"
-#include "gui/emergency_calls.h"
+#include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
 #include "phone/phone.h"
 #include "settings/language.h"

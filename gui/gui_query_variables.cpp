@@ -4,7 +4,7 @@
 
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "gui/provisioning.h"
+#include "provisioning/provisioning.h"
 #include "phone/phone.h"
 #include "settings/settings.h"
 #include "settings/settings_host.h"

@@ -2,8 +2,8 @@
 // every flush of the display.
 
 #include "gui/gui_object.h"
-#include "phone/bmp.h"
-#include "phone/canvas.h"
+#include "phone/device/bmp.h"
+#include "phone/device/canvas.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "phone/phone.h"
 #include "settings/language.h"
 #include "sip/sip_tools.h"
-#include "utils/contact_utils.h"
+#include "contacts/contact_utils.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "gui/gui_object.h"
-#include "phone/bmp.h"
-#include "phone/canvas.h"
+#include "phone/device/bmp.h"
+#include "phone/device/canvas.h"
 #include "settings/settings.h"
 
 namespace {

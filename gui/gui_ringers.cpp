@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "core/url_fetch.h"
 #include "gui/gui_object.h"
-#include "phone/media_interface.h"
+#include "phone/device/media_interface.h"
 #include "settings/settings.h"
 
 namespace {

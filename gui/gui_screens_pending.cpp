@@ -3,9 +3,9 @@
 // the minibrowser, whose bodies come with those parts of the GUI.
 
 #include "core/pending.h"
-#include "gui/emergency_calls.h"
+#include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
-#include "gui/provisioning.h"
+#include "provisioning/provisioning.h"
 #include "gui/status_messages.h"
 
 void gui_object::show_message(const str&, const str&, int, int) { PENDING("gui_object::show_message"); }

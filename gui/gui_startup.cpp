@@ -3,7 +3,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "gui/provisioning.h"
+#include "provisioning/provisioning.h"
 #include "gui/status_message_id.h"
 #include "phone/phone.h"
 #include "settings/settings.h"

@@ -12,7 +12,7 @@
 #include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "webserver/webclient.h"
+#include "webclient/webclient.h"
 
 void split_indexed_name(const str& name, str& base, str& index);
 

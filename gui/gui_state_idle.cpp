@@ -7,7 +7,7 @@
 #include "core/timeutil.h"
 #include "gui/gui_object.h"
 #include "gui/status_messages.h"
-#include "phone/bmp.h"
+#include "phone/device/bmp.h"
 #include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"

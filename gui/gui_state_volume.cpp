@@ -3,8 +3,8 @@
 // a bar of boxes, applied while it changes and stored when confirmed.
 
 #include "gui/gui_object.h"
-#include "phone/display_device.h"
-#include "phone/media_interface.h"
+#include "phone/device/display_device.h"
+#include "phone/device/media_interface.h"
 #include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"

@@ -10,7 +10,7 @@
 #include "gui/gui_object.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
-#include "webserver/xcapclient.h"
+#include "webclient/xcapclient.h"
 
 namespace {
 

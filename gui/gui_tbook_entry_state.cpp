@@ -7,7 +7,7 @@
 #include "gui/settings_screen.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "webserver/xcapclient.h"
+#include "webclient/xcapclient.h"
 
 namespace {
 

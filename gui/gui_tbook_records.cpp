@@ -8,7 +8,7 @@
 #include "gui/gui_object.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "webserver/xcapclient.h"
+#include "webclient/xcapclient.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "core/timeutil.h"
 #include "gui/gui_object.h"
-#include "phone/media_interface.h"
+#include "phone/device/media_interface.h"
 #include "sip/sip_tools.h"
 
 namespace {

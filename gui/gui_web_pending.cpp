@@ -3,7 +3,7 @@
 
 #include "core/pending.h"
 #include "gui/gui_object.h"
-#include "gui/provisioning.h"
+#include "provisioning/provisioning.h"
 #include "phone/phone.h"
 #include "settings/settings.h"
 

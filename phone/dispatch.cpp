@@ -14,7 +14,7 @@
 #include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/setting_ids.h"
-#include "tr69/snmp_agent.h"
+#include "snmp/snmp_agent.h"
 
 namespace {
 

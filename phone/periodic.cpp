@@ -14,7 +14,7 @@
 #include "phone/lpcp_send.h"
 #include "phone/phone.h"
 #include "settings/setting_ids.h"
-#include "tr69/provisioning.h"
+#include "provisioning/provisioning_lists.h"
 #include "utils/call_lists_utils.h"
 
 namespace {

@@ -4,19 +4,19 @@
 // application state from the stored files.
 
 #include "Common/dns/dns_resolver.h"
-#include "Common/eventloop/ntp_client.h"
+#include "utils/ntp_client.h"
 #include "Common/eventloop/syslog_client.h"
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_manager_registry.h"
 #include "contacts/mwi.h"
 #include "contacts/ocip_client.h"
-#include "webserver/xcapclient.h"
+#include "webclient/xcapclient.h"
 #include "core/str.h"
 #include "csta/csta.h"
 #include "fkeys/key_handler.h"
 #include "fkeys/phone_state_conditions.h"
 #include "fkeys/replacement_plan.h"
-#include "gui/emergency_calls.h"
+#include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
 #include "models/presence.h"
 #include "phone/retry_schedules.h"
@@ -25,15 +25,15 @@
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "tr69/tr69.h"
-#include "webserver/tftpclient.h"
-#include "webserver/web_dispatcher.h"
-#include "webserver/webclient.h"
+#include "webclient/tftpclient.h"
+#include "webclient/web_dispatcher.h"
+#include "webclient/webclient.h"
 #include "webserver/webserver.h"
 #include "xml/xml_map.h"
 
 #include <memory>
 
-#include "phone/display_device.h"
+#include "phone/device/display_device.h"
 
 class TplSocket;
 

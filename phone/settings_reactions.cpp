@@ -5,7 +5,7 @@
 #include "Common/dns/dns_resolver.h"
 #include "core/log.h"
 #include "gui/status_messages.h"
-#include "phone/media_interface.h"
+#include "phone/device/media_interface.h"
 #include "phone/phone.h"
 #include "phone/settings_wiring.h"
 #include "settings/adapters.h"

@@ -20,8 +20,8 @@
 #include "Common/eventloop/tplsocket.h"
 #include "core/log.h"
 #include "core/timeutil.h"
-#include "phone/canvas.h"
-#include "phone/media_interface.h"
+#include "phone/device/canvas.h"
+#include "phone/device/media_interface.h"
 #include "phone/phone.h"
 
 str html_dir = "html/";

@@ -11,7 +11,7 @@
 #include "sip/sip.h"
 #include "sip/sip_config.h"
 #include "sip/sip_tools.h"
-#include "webserver/webclient.h"
+#include "webclient/webclient.h"
 #include "xml/xml_tree.h"
 
 namespace {

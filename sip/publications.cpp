@@ -5,7 +5,7 @@
 // emergency INVITE.
 
 #include "core/uri.h"
-#include "gui/emergency_calls.h"
+#include "emergency/emergency_calls.h"
 #include "phone/phone.h"
 #include "settings/setting_ids.h"
 #include "sip/call_events.h"

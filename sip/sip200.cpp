@@ -3,7 +3,7 @@
 
 #include "core/pending.h"
 #include "sip/call_events.h"
-#include "phone/media_interface.h"
+#include "phone/device/media_interface.h"
 #include "settings/language.h"
 #include "settings/setting_ids.h"
 #include "sip/connection_list.h"

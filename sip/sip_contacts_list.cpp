@@ -2,7 +2,7 @@
 // unsubscribing the identity's own resource list, and the NOTIFY hook that
 // names the changed document.
 
-#include "webserver/xcapclient.h"
+#include "webclient/xcapclient.h"
 #include "phone/phone.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"

@@ -10,7 +10,7 @@
 #include "core/lpcp.h"
 #include "core/message.h"
 #include "core/pending.h"
-#include "phone/media_interface.h"
+#include "phone/device/media_interface.h"
 #include "phone/phone.h"
 #include "platform/platform.h"
 #include "settings/setting_ids.h"

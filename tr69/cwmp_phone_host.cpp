@@ -1,7 +1,7 @@
 // The TR-069 client's view of the running phone.
 
 #include "core/log.h"
-#include "gui/provisioning.h"
+#include "provisioning/provisioning.h"
 #include "phone/phone.h"
 #include "tls/certificates.h"
 #include "tr69/tr69.h"

@@ -6,7 +6,7 @@
 #include "settings/settings.h"
 #include "tr69/cwmp_request.h"
 #include "tr69/tr69.h"
-#include "webserver/webclient.h"
+#include "webclient/webclient.h"
 #include "xml/soap.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "settings/settings.h"
 #include "tr69/param_parser.h"
-#include "webserver/webclient.h"
+#include "webclient/webclient.h"
 
 namespace {
 

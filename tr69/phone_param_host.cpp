@@ -2,7 +2,7 @@
 
 #include "core/timeutil.h"
 #include "core/url_fetch.h"
-#include "gui/provisioning.h"
+#include "provisioning/provisioning.h"
 #include "phone/phone.h"
 #include "tr69/tr69.h"
 

@@ -8,7 +8,7 @@
 #include "core/files.h"
 #include "core/uri.h"
 #include "gui/gui_object.h"
-#include "phone/canvas.h"
+#include "phone/device/canvas.h"
 #include "phone/phone.h"
 #include "phone/startup.h"
 #include "platform/platform.h"

@@ -15,7 +15,7 @@
 #include "settings/settings.h"
 #include "tls/certificates.h"
 #include "tr69/param_parser.h"
-#include "utils/contact_utils.h"
+#include "contacts/contact_utils.h"
 #include "webserver/web_private.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "core/files.h"
 #include "core/uri.h"
 #include "gui/gui_object.h"
-#include "phone/media_interface.h"
+#include "phone/device/media_interface.h"
 #include "phone/phone.h"
 #include "platform/platform.h"
 #include "settings/settings.h"

@@ -11,7 +11,7 @@
 #include "core/message.h"
 #include "core/uri.h"
 #include "gui/gui_object.h"
-#include "gui/provisioning.h"
+#include "provisioning/provisioning.h"
 #include "phone/phone.h"
 #include "settings/settings.h"
 #include "sip/sip_tools.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/emergency_calls.h"
+#include "emergency/emergency_calls.h"
 #include "xml/xml_test_util.h"
 
 TEST(emergency, LocationDocumentCarriesTheEntity) {

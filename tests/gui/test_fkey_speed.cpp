@@ -2,7 +2,7 @@
 // places and is generated once the call connects.
 
 #include "gui_fixture.h"
-#include "phone/media_interface.h"
+#include "phone/device/media_interface.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/text_util.h"
 #include "core/url_fetch.h"
 #include "gui_fixture.h"
-#include "phone/media_interface.h"
+#include "phone/device/media_interface.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "core/url_fetch.h"
 #include "gui/fkey_enum.h"
-#include "gui/provisioning.h"
+#include "provisioning/provisioning.h"
 #include "gui_fixture.h"
 #include "settings/language.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/emergency_calls.h"
+#include "emergency/emergency_calls.h"
 
 TEST(emergency, NumbersByTable) {
   EmergencyCalls e;

@@ -20,7 +20,7 @@
 #include "core/log.h"
 #include "core/message.h"
 #include "gui/status_messages.h"
-#include "phone/canvas.h"
+#include "phone/device/canvas.h"
 #include "phone/phone.h"
 #include "phone/startup.h"
 #include "platform/platform.h"

@@ -1,6 +1,6 @@
 // The display device's block transfer, the frame buffer and the screenshot.
 
-#include "phone/display_device.h"
+#include "phone/device/display_device.h"
 #include "phone_fixture.h"
 
 namespace {

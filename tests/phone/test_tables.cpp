@@ -5,7 +5,7 @@
 
 #include "core/list.h"
 #include "core/log.h"
-#include "phone/challenge_entry.h"
+#include "gui/challenge_entry.h"
 #include "phone/connection_ids.h"
 #include "phone/retry_schedules.h"
 

@@ -1,7 +1,7 @@
 // Fonts, text measuring and drawing, shortening, and the BMP loader.
 
 #include "core/log.h"
-#include "phone/canvas.h"
+#include "phone/device/canvas.h"
 #include "phone_fixture.h"
 #include "support/logged.h"
 #include "support/pbm_fixture.h"

@@ -12,7 +12,7 @@
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
 #include "core/log.h"
-#include "phone/media_interface.h"
+#include "phone/device/media_interface.h"
 #include "sip/ice_engine.h"
 #include "sip/stun_codec.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "phone/media_interface.h"
+#include "phone/device/media_interface.h"
 #include "core/ip.h"
 #include "tests/support/loopback_port.h"
 

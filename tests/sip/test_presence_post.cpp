@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "peer_stack_fixture.h"
-#include "webserver/webclient.h"
+#include "webclient/webclient.h"
 #include "xml/xml_test_util.h"
 
 TEST_F(PeerStackTest, PresencePostedToTheHostedPbx) {

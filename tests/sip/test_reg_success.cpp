@@ -1,6 +1,6 @@
 // Successful responses of call legs and the session timer.
 
-#include "phone/media_interface.h"
+#include "phone/device/media_interface.h"
 #include "reg_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "phone/media_interface.h"
+#include "phone/device/media_interface.h"
 #include "sip_stack_fixture.h"
 
 namespace {

@@ -1,0 +1,61 @@
+// The display device over LPCP: changed 32x8 blocks as DISPLAY BITMAP.
+
+#include "phone/device/display_device.h"
+
+#include "core/lpcp.h"
+#include "phone/lpcp_send.h"
+#include "phone/phone.h"
+
+namespace {
+
+void send_simple(const str& words) {
+  lpcp_writer w(words);
+  w.header("CSeq", phone_cseq());
+  send_message(the_phone, w);
+}
+
+}  // namespace
+
+DisplayDevice* create_display_device() { return new DisplayDeviceLid(); }
+
+void DisplayDeviceLid::DrawBitmap(const uint32_t* new_frame, uint32_t* old_frame) {
+  for (int y = 0; y < 64; y += 8) {
+    for (int k = 0; k < 4; ++k) {
+      bool differs = false;
+      for (int r = 0; r < 8 && !differs; ++r) differs = new_frame[4 * (y + r) + k] != old_frame[4 * (y + r) + k];
+      if (!differs) continue;
+      lpcp_writer w("DISPLAY BITMAP");
+      w.header("Pos", str::format("%d %d", 32 * k, y));
+      w.header("CSeq", phone_cseq());
+      w.header("Size", "32 8");
+      w.header("Content-Length", 32);
+      str body;
+      for (int r = 0; r < 8; ++r) {
+        uint32_t word = new_frame[4 * (y + r) + k];
+        old_frame[4 * (y + r) + k] = word;
+        body.append(static_cast<char>(word >> 24));
+        body.append(static_cast<char>(word >> 16));
+        body.append(static_cast<char>(word >> 8));
+        body.append(static_cast<char>(word));
+      }
+      send_message(the_phone, w, body);
+    }
+  }
+}
+
+void DisplayDeviceLid::SetContrast(int value) {
+  lpcp_writer w("DISPLAY CONTRAST");
+  w.header("Value", value);
+  w.header("CSeq", phone_cseq());
+  send_message(the_phone, w);
+}
+
+void DisplayDeviceLid::On() {
+  static const str kWords("DISPLAY ON");
+  send_simple(kWords);
+}
+
+void DisplayDeviceLid::Off() {
+  static const str kWords("DISPLAY OFF");
+  send_simple(kWords);
+}

@@ -1,0 +1,438 @@
+// Provisioning by URL: the sources of the provisioning order, the queue
+// of settings files of one attempt, fetch results and retries, the end of
+// an attempt and the user's cancel.
+
+#include "provisioning/provisioning.h"
+
+#include "core/clock.h"
+#include "core/files.h"
+#include "core/ip.h"
+#include "core/log.h"
+#include "core/pending.h"
+#include "core/url_fetch.h"
+#include "gui/gui_object.h"
+#include "phone/phone.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+#include "provisioning/provisioning_lists.h"
+
+// No redirection service is built in: the source "redirection" is used
+// only with a setting_server, and the phone never reports its MAC address
+// to a host nobody configured.
+const char kDefaultRedirectionUrl[] = "";
+const char kDefaultSettingsUrl[] = "";
+
+namespace {
+
+constexpr int kGuardMs = 300000;
+constexpr int kRetryPauseMs = 2000;
+const char kManualTag[] = "load_settings_manually";
+const char kDefaultFileName[] = "qelt456.htm";
+
+provisioning_data* g_current = nullptr;
+
+#define PROV_LOG(level, ...) log_printf(level, LOG_MOD_PHN, __VA_ARGS__)
+
+const WebUri& end_marker() {
+  static const WebUri marker(kDummyUrl, true, true);
+  return marker;
+}
+
+bool is_end_marker(const WebUri& url) { return url.GetFullPath().equals(end_marker().GetFullPath(), true); }
+
+// A provisioning address: an IPv4 literal other than 0.0.0.0, or IPv6.
+bool ip_address_valid(const str& text) {
+  if (has_two_colons(text)) return true;
+  return is_ipv4_literal(text) && text != "0.0.0.0";
+}
+
+str setting_of(gui_object& g, sid::setting_name id) { return g.setting(id); }
+
+// The phone of this GUI, when it is the running one.
+phone* phone_of(gui_object& g) { return the_phone != nullptr && &the_phone->gui == &g ? the_phone : nullptr; }
+
+// The end marker goes to the phone's own web server.
+WebUri fetchable(gui_object& g, const WebUri& url) {
+  if (!is_end_marker(url) || url.GetHost() != "127.0.0.1") return url;
+  WebUri local = url;
+  int port = setting_of(g, sid::http_port).to_int(0);
+  if (port > 0 && port <= 65535) local.SetPort(port);
+  return local;
+}
+
+void fetch_settings_file(gui_object& g, provisioning_data& p, const WebUri& url) {
+  if (url.HasScheme(str("tftp"))) p.tftp_fetch_made = true;
+  url_fetch(fetchable(g, url), &on_settings_fetched, str(), 0);
+}
+
+void guard_fired(void* gui, void*) { end_provisioning_attempt(gui, nullptr); }
+
+void start_guard(provisioning_data& p) { TIMEOUT_START(p.guard_timer, kGuardMs, guard_fired, 0, p.gui, nullptr); }
+
+void enter_wizard(gui_object& g) {
+  settings* set = g.store();
+  if (set != nullptr) {
+    set->ApplyInitially();
+    set->notify_identities();
+  }
+  // Until the setup wizard's screens ask anything, an idle GUI stays idle.
+  if (g.state != gui_object::kStateIdle) g.goto_state(gui_object::kStateWizard);
+}
+
+void fetch_next_settings_url(gui_object& g, int code, bool manual) {
+  provisioning_data& p = g.prov;
+  if (manual || p.queue.empty()) return;
+  if (code == 499) p.queue.pop_front();
+  if (p.queue.empty()) {
+    PROV_LOG(LOG_NOTICE, "Config setup: all setting urls attempted\n");
+    return;
+  }
+  WebUri next = p.queue.front();
+  p.queue.pop_front();
+  fetch_settings_file(g, p, next);
+}
+
+void retry_pause_over(void* gui, void*) {
+  auto* g = static_cast<gui_object*>(gui);
+  fetch_next_settings_url(*g, g->prov.retry_code, false);
+}
+
+// A result for the end marker: the attempt is complete.
+void finish_attempt(gui_object& g) {
+  settings* set = g.store();
+  if (set != nullptr) {
+    set->set_finished(true);
+    set->set_force_write(false);
+  }
+  PROV_LOG(LOG_INFO, "Config setup: finished true\n");
+  if (set != nullptr && set->get_bool(sid::auto_reboot_on_setting_change, -1) && set->need_reboot_pending) {
+    PROV_LOG(LOG_NOTICE, "Config setup: Reboot to apply settings!\n");
+    if (phone* ph = phone_of(g)) ph->sip.reboot_request(false, false);
+  } else {
+    provisioning_check_firmware(g);
+  }
+  start_upload_fetches();
+  int result = provisioning_load_config(g);
+  if (result > 0 && !g.settings_reload_requested && set != nullptr) set->RequestStoreToFlash();
+}
+
+}  // namespace
+
+provisioning_data::provisioning_data() { g_current = this; }
+
+provisioning_data::~provisioning_data() {
+  if (g_current == this) g_current = nullptr;
+}
+
+provisioning_data* current_provisioning() { return g_current; }
+
+gui_object* provisioning_gui() { return g_current != nullptr ? g_current->gui : nullptr; }
+
+const WebUri& current_provisioning_server() {
+  static const WebUri none;
+  return g_current != nullptr ? g_current->current_server : none;
+}
+
+list<WebUri>& provisioning_fetch_list() {
+  static list<WebUri> none;
+  return g_current != nullptr ? g_current->queue : none;
+}
+
+const WebUri& provisioning_fetch_end_marker() { return end_marker(); }
+
+void SetProvisioningDone() {
+  if (g_current != nullptr) g_current->state = -1;
+  PROV_LOG(LOG_NOTICE, "SetProvisioningDone\n");
+}
+
+void SetProvisioningActive() {
+  if (g_current == nullptr || g_current->state >= 0) return;
+  g_current->state = 0;
+  PROV_LOG(LOG_NOTICE, "SetProvisioningActive\n");
+}
+
+int provisioning_load_config(gui_object& g) {
+  provisioning_data& p = g.prov;
+  p.gui = &g;
+  settings* set = g.store();
+  const char* exit_text = nullptr;
+  if (set == nullptr || !ip_address_valid(setting_of(g, sid::ip_adr))) {
+    exit_text = "Loading config without proper network setup\n";
+  } else if (setting_of(g, sid::update_policy) == "never_update") {
+    exit_text = "Don't load settings from remote site.\n";
+  } else {
+    if (!p.source_selected && p.remaining_order.empty()) p.remaining_order = setting_of(g, sid::provisioning_order);
+    if (!p.source_selected && p.remaining_order.empty()) exit_text = "Setting 'provisioning_order' is not set.\n";
+  }
+  if (exit_text == nullptr) {
+    if (next_provisioning_source(g, p.source_type)) {
+      p.failed = false;
+      p.source_selected = true;
+      if (!p.source_type.equals(str("tr69"), false)) {
+        provisioning_fetch_settings(g, p.current_server, false);
+        return 0;
+      }
+      // The management server's client takes over from here.
+      p.tr69_started = set->get_bool(sid::tr69_use_acs, -1);
+      if (phone* ph = phone_of(g)) ph->tr69_client.init();
+      end_provisioning_attempt(&g, &g);
+    }
+    if (p.source_selected || (p.tr69_started && p.source_type.equals(str("tr69"), false))) {
+      if (p.remaining_order.empty()) {
+        PROV_LOG(LOG_NOTICE, "Go to wizzard if all settings have been read.\n");
+        p.source_selected = false;
+        if ((p.tr69_started && p.source_type.equals(str("tr69"), false)) || g.settings_reload_requested ||
+            p.settings_from_acs) {
+          g.setup_language(true, true, false);
+          set->notify_identities();
+          g.settings_reload_requested = 0;
+          p.settings_from_acs = false;
+          return 2;
+        }
+        if (!set->get_bool(sid::tr69_use_acs, -1)) SetProvisioningDone();
+        list<str> names;
+        list_directory(str("/tmp/"), str("upload_"), names);
+        for (auto it = names.begin(); it.valid(); ++it) PROV_LOG(LOG_NOTICE, "Found file: >%s<\n", it->c_str());
+      }
+      enter_wizard(g);
+      if (!g.any_identity_configured())
+        if (phone* ph = phone_of(g)) ph->sip.pnp_pending = 1;
+      return 1;
+    }
+    exit_text = "Did not do a single provisioning attempt.\n";
+  }
+  PROV_LOG(LOG_NOTICE, "%s", exit_text);
+  end_provisioning_attempt(&g, &g);
+  return -1;
+}
+
+bool next_provisioning_source(gui_object& g, str& type) {
+  provisioning_data& p = g.prov;
+  str order = setting_of(g, sid::provisioning_order);
+  if (!p.order_seen) {
+    p.order_seen = true;
+    p.last_order = order;
+  }
+  if (!order.equals(p.last_order, false)) {
+    PROV_LOG(LOG_NOTICE, "provisioning_order has changed, using it --> old: >%s< new: >%s<\n", p.last_order.c_str(),
+             order.c_str());
+    p.remaining_order = order;
+    p.last_order = order;
+    p.last_successful = false;
+    p.proceed_after_success = true;
+  } else if (p.last_successful && !p.proceed_after_success) {
+    p.proceed_after_success = true;
+    p.remaining_order = str();
+    p.prio = 1;
+    PROV_LOG(LOG_NOTICE, "Last provisioning was successful, thus stop here!\n");
+    return false;
+  }
+  while (!p.remaining_order.empty()) {
+    str entry, rest;
+    if (!p.remaining_order.split_at(str(" "), entry, rest)) {
+      entry = p.remaining_order;
+      rest = str();
+    }
+    p.remaining_order = rest;
+    str option;
+    if (!entry.split_at(str(":"), type, option)) {
+      type = entry;
+      option = str();
+    }
+    if (type.empty()) continue;
+    WebUri url;
+    if (type.equals(str("pnp"), false)) {
+      url = WebUri(setting_of(g, sid::pnp_server), false, false);
+    } else if (type.equals(str("redirection"), false)) {
+      str server = setting_of(g, sid::setting_server);
+      url = WebUri(server.empty() ? str(kDefaultSettingsUrl) : server, false, false);
+    } else if (type.equals(str("dhcp"), false)) {
+      str server = setting_of(g, sid::update_server);
+      url = WebUri(server, false, false);
+      if (!server.empty() && url.GetBaseName(true).empty()) url.SetFileName(setting_of(g, sid::update_filename));
+    } else if (type.equals(str("tr69"), false) && g.setting_bool(sid::tr69_use_acs)) {
+      url = WebUri(setting_of(g, sid::tr69_acs_url), true, true);
+    }
+    if (url.IsSet()) {
+      p.last_successful = false;
+      p.proceed_after_success = option.equals(str("proceed"), false);
+      PROV_LOG(LOG_NOTICE, "Setting server prio %d, type %s, url: >%s<\n", p.prio++, type.c_str(),
+               url.ToString().c_str());
+      p.current_server = url;
+      return true;
+    }
+    PROV_LOG(LOG_NOTICE, "Skipping prio %d setting server, type %s, url: >%s<\n", p.prio++, type.c_str(),
+             url.ToString().c_str());
+  }
+  p.prio = 1;
+  return false;
+}
+
+void build_settings_url_queue(gui_object& g, const WebUri& given) {
+  provisioning_data& p = g.prov;
+  WebUri u = given;
+  bool has_file = !u.GetBaseName(true).empty();
+  p.queue.clear();
+  bool mac_replaced = ProvisioningReplacements(u, 1);
+  if (u.IsEmpty()) return;
+  str mac = setting_of(g, sid::mac);
+  bool carries_mac = mac_replaced || (!mac.empty() && u.ToString(true).contains(mac, true));
+  p.url_without_scheme = u.GetScheme().empty();
+  if (!p.url_without_scheme) u.NormalizeScheme(true);
+  if (!has_file) u.SetFileName(str(kDefaultFileName));
+  if (!p.url_without_scheme) {
+    p.queue.push_back(u);
+    WebUri m = AddMacAddress(u);
+    if (!carries_mac && !(m == u)) p.queue.push_back(m);
+    return;
+  }
+  // Without a scheme the file is looked for over TFTP first, then HTTP.
+  WebUri tftp = u;
+  tftp.SetScheme(str("tftp"));
+  tftp.NormalizeScheme(true);
+  p.queue.push_back(tftp);
+  if (!carries_mac) p.queue.push_back(AddMacAddress(tftp));
+  WebUri http = u;
+  http.SetPort(0);
+  http.SetScheme(str("http"));
+  http.NormalizeScheme(true);
+  p.queue.push_back(http);
+  if (!carries_mac) p.queue.push_back(AddMacAddress(http));
+}
+
+void provisioning_fetch_settings(gui_object& g, const WebUri& url, bool from_acs) {
+  provisioning_data& p = g.prov;
+  p.gui = &g;
+  if (from_acs) p.settings_from_acs = true;
+  build_settings_url_queue(g, url);
+  if (p.queue.empty()) {
+    // Nothing to fetch: the attempt ends like one whose files were all
+    // tried.
+    end_provisioning_attempt(&g, nullptr);
+    return;
+  }
+  p.queue.push_back(end_marker());
+  p.start_ms = clock_now_ms();
+  WebUri first = p.queue.front();
+  p.queue.pop_front();
+  fetch_settings_file(g, p, first);
+  if (uri_is_usable(first)) {
+    start_guard(p);
+  } else {
+    PROV_LOG(LOG_NOTICE, "fetch_settings_from_url: try to handle an invalid URL >%s<.", first.ToString().c_str());
+    end_provisioning_attempt(&g, nullptr);
+  }
+}
+
+void on_settings_fetched(const WebUri& url, const str& tag, int code, const str& body) {
+  provisioning_data* p = g_current;
+  if (p == nullptr || p->gui == nullptr) return;
+  gui_object& g = *p->gui;
+  PROV_LOG(LOG_INFO, "Config setup: code: %d, uri: %s\n", code, url.ToString().c_str());
+  bool manual = tag.equals(str(kManualTag), true);
+  if (!manual) p->guard_timer.stop();
+  bool gave_up = false;
+  if (code >= 200 && code <= 299) {
+    str text = body;
+    if (!decrypt_provisioned_file(g, text)) {
+      PROV_LOG(LOG_ERROR, "Config setup: refusing a settings file that does not decrypt\n");
+    } else if (apply_provisioned_settings(g, text, manual)) {
+      return;
+    }
+  } else if ((code == 400 || code == 408 || code == 500) && !is_end_marker(url) && !g.settings_reload_requested) {
+    gave_up = provisioning_handle_error(g, code, url);
+    if (!gave_up) return;  // fetched again after the pause
+  } else {
+    PROV_LOG(LOG_WARN, "Config setup: code: %d, uri: %s\n", code, url.ToString().c_str());
+  }
+  fetch_next_settings_url(g, code, manual);
+  if (!gave_up) {
+    if (!manual && is_end_marker(url)) finish_attempt(g);
+    return;
+  }
+  end_provisioning_attempt(&g, nullptr);
+}
+
+bool provisioning_handle_error(gui_object& g, int code, const WebUri& url) {
+  provisioning_data& p = g.prov;
+  p.guard_timer.stop();
+  start_upload_fetches();
+  int64_t elapsed = clock_now_ms() - p.start_ms;
+  p.duration = elapsed > 0 ? static_cast<unsigned>(elapsed / 1000) : 0;
+  if (p.duration >= p.time_budget) {
+    SetProvisioningDone();
+  } else if (p.state == 0) {
+    unsigned sum = 0;
+    while (sum < p.time_budget) sum += p.duration + 2;
+    p.time_budget = sum - 2;
+  }
+  if (p.state >= 0) {
+    WebUri again(url.ToString(), true, true);
+    p.queue.push_front(again);
+    PROV_LOG(LOG_NOTICE, "Config setup: return code %d; requeueing >%s<; attempt: %d, state: %d, duration: %d/%d\n",
+             code, again.ToString().c_str(), p.state + 1, g.state, static_cast<int>(p.duration),
+             static_cast<int>(p.time_budget));
+    ++p.state;
+    if (uri_is_usable(again)) {
+      start_guard(p);
+    } else {
+      PROV_LOG(LOG_NOTICE, "Config setup: try to handle an invalid URL >%s<.", again.ToString().c_str());
+      p.last_successful = false;
+    }
+    // The retry waits on a timer; the loop goes on meanwhile.
+    p.retry_code = code;
+    TIMEOUT_START(p.retry_timer, kRetryPauseMs, retry_pause_over, 0, &g, nullptr);
+    return false;
+  }
+  PROV_LOG(LOG_NOTICE, "Config setup: return code %d; giving up on >%s<\n", code, url.ToString().c_str());
+  p.queue.clear();
+  settings* set = g.store();
+  if (set != nullptr) {
+    set->set_finished(true);
+    set->set_force_write(false);
+  }
+  p.last_successful = false;
+  p.failed = !(url == WebUri(str(kDefaultRedirectionUrl), true, true));
+  return true;
+}
+
+void end_provisioning_attempt(void* gui, void* abort) {
+  auto* g = static_cast<gui_object*>(gui);
+  if (g == nullptr) return;
+  provisioning_data& p = g->prov;
+  p.queue.clear();
+  p.retry_timer.stop();
+  p.tftp_fetch_made = false;
+  SetProvisioningDone();
+  if (abort == nullptr) {
+    provisioning_load_config(*g);
+    return;
+  }
+  if (g->setting(sid::update_policy) != "never_update" && !g->setting_bool(sid::tr69_use_acs)) p.failed = true;
+  enter_wizard(*g);
+}
+
+bool gui_object::cancel_provisioning_retries(bool go_to_wizard) {
+  if (prov.state < 0) return false;
+  PROV_LOG(LOG_CRITIC, "User canceled provisioning retry attempts in %s mode!\n", state_name(state).c_str());
+  SetProvisioningDone();
+  if (!go_to_wizard) return false;
+  end_provisioning_attempt(this, this);
+  return true;
+}
+
+void gui_object::load_config() { provisioning_load_config(*this); }
+
+str provisioning_status_text(gui_object& g) {
+  return get_text_by_key(g.setting_bool(sid::tr69_use_acs) ? str("tr69_provisioning") : str("start_provisioning"));
+}
+
+str provisioning_eta_text(gui_object& g) {
+  if (g.setting_bool(sid::tr69_use_acs)) return get_text_by_key(str("tr69_provisioning"));
+  unsigned left = g.prov.time_budget - g.prov.duration;
+  return str::format("Prov. ETA %u secs  ", left);
+}
+
+str provisioning_failed_text(gui_object& g) {
+  return g.setting_bool(sid::tr69_use_acs) ? str("TR-069 failed...") : str("Provisioning Server failed...  ");
+}

@@ -1,0 +1,231 @@
+// The GUI and web languages: chosen from the files in flash and the
+// language lists of settings files, downloaded when they are URLs, and
+// stored in flash in place of the old file of their kind.
+
+#include "core/files.h"
+#include "core/log.h"
+#include "core/url_fetch.h"
+#include "gui/gui_object.h"
+#include "provisioning/provisioning.h"
+#include "phone/phone.h"
+#include "settings/language.h"
+#include "provisioning/provisioning_lists.h"
+#include "xml/read_xml.h"
+#include "xml/xml_tree.h"
+
+namespace {
+
+const char kLanguageDir[] = "/mnt/qeltlang/";
+const char kWebTag[] = "web_language";
+
+// What differs between the two kinds.
+struct language_kind {
+  bool gui;
+  const char* prefix;
+  const char* root;
+  const char* entry;
+  const char* word;  // "gui" or "web" in the log lines
+};
+const language_kind kGuiKind{true, "gui_lang_", "phrases", "phrase", "gui"};
+const language_kind kWebKind{false, "web_lang_", "w_phrases", "w_phrase", "web"};
+
+list<str>& names_of(gui_object& g, const language_kind& k) { return k.gui ? g.gui_languages : g.web_languages; }
+list<str>& files_of(gui_object& g, const language_kind& k) { return k.gui ? g.gui_language_urls : g.web_language_urls; }
+int& count_of(gui_object& g, const language_kind& k) { return k.gui ? g.gui_language_count : g.web_language_count; }
+
+
+// The name a language file gives itself: the attribute "t" of its element
+// "language".
+str language_file_name(const str& path) {
+  str text = file_read(path);
+  if (text.empty()) return str();
+  xml_tree tree(text, true);
+  auto child = tree.FindChild(str("language"));
+  return child.valid() ? child->GetAttribute("t", false) : str();
+}
+
+void match_language(const str& name, const str& wanted, int index, int& found, int& fallback, bool english_fallback) {
+  if (name.equals(wanted, false)) found = index;
+  if (english_fallback && fallback < 0 && name.equals(str("English"), false)) fallback = index;
+}
+
+str entry_at(const list<str>& items, int index) {
+  int i = 0;
+  for (auto it = items.begin(); it.valid(); ++it, ++i)
+    if (i == index) return *it;
+  return str();
+}
+
+void install_texts(const language_kind& k, const str& source, bool from_file) {
+  list<str> pairs = read_xml(source, str(k.root), str(k.entry), str("n"), str("t"), from_file);
+  if (k.gui)
+    set_text(pairs);
+  else
+    set_web_text(pairs);
+}
+
+// Stores a downloaded file of the kind in place of the stored one.
+void store_language_file(gui_object& g, const language_kind& k, const str& file_name, const str& body) {
+  list<str> stored;
+  list_directory(str(kLanguageDir), str(k.prefix), stored);
+  if (stored.empty()) {
+    log_printf(LOG_CRITIC, LOG_MOD_PHN, "No language file found !?!\n");
+    return;
+  }
+  str old = str(kLanguageDir) + stored.front();
+  log_printf(LOG_NOTICE, LOG_MOD_PHN, "Number of language files found: %d !?!\n", stored.count());
+  if (!safe_file_name(file_name) || !file_name.starts_with(str(k.prefix), false) ||
+      !file_name.ends_with(str(".xml"), false)) {
+    log_printf(LOG_CRITIC, LOG_MOD_PHN, "Cannot build proper new file name for file: >%s< !\n", file_name.c_str());
+    return;
+  }
+  if (stored.count() == 1) {
+    file_remove(old);
+    log_printf(LOG_NOTICE, LOG_MOD_PHN, "Removed file %s sucessfully.\n", old.c_str());
+  }
+  list<str>& names = names_of(g, k);
+  list<str>& files = files_of(g, k);
+  auto name_it = names.begin();
+  for (auto it = files.begin(); it.valid(); ++it, ++name_it) {
+    if (*it == old) {
+      files.erase(it);
+      if (name_it.valid()) names.erase(name_it);
+      break;
+    }
+  }
+  count_of(g, k) = names.count();
+  str path = str(kLanguageDir) + file_name;
+  if (file_write(path, body))
+    log_printf(LOG_NOTICE, LOG_MOD_PHN, "Wrote file %s sucessfully.\n", path.c_str());
+  else
+    log_printf(LOG_CRITIC, LOG_MOD_PHN, "Cannot write file %s !\n", path.c_str());
+}
+
+void on_language_download(const WebUri& url, const str& tag, int code, const str& body) {
+  gui_object* g = provisioning_gui();
+  if (g == nullptr) return;
+  const language_kind& k = tag == kWebTag ? kWebKind : kGuiKind;
+  if (code < 200 || code > 299) {
+    g->close_message(g->provisioning_message_id);
+    g->show_message(get_text_by_key(str("setup_language")), get_text_by_key(str("download_failed")), 0, 0);
+    log_printf(LOG_NOTICE, LOG_MOD_PHN, "on_language_download: Cannot download >%s<. Error >%d<!\n",
+               url.ToString().c_str(), code);
+    return;
+  }
+  install_texts(k, body, false);
+  if (k.gui) {
+    g->gui_language_index = tag.to_int(0);
+    g->language = g->setting(sid::language);
+  } else {
+    g->web_language = g->setting(sid::web_language);
+  }
+  store_language_file(*g, k, url.GetFileName(true), body);
+  g->close_message(g->provisioning_message_id);
+  if (k.gui) {
+    g->init_softkey_labels();
+    g->DisplayState(false, 0);
+  }
+}
+
+// Chooses and loads the language of one kind.
+void setup_kind(gui_object& g, const language_kind& k, bool scan_flash) {
+  str wanted = g.setting(k.gui ? sid::language : sid::web_language);
+  list<str>& names = names_of(g, k);
+  list<str>& files = files_of(g, k);
+  int found = -1, fallback = -1;
+  int flash_files = 0;
+  if (scan_flash) {
+    log_printf(LOG_INFO, LOG_MOD_PHN, "Adding local %s languages from flash to list!\n", k.word);
+    list<str> stored;
+    list_directory(str(kLanguageDir), str(k.prefix), stored);
+    flash_files = stored.count();
+    for (auto it = stored.begin(); it.valid(); ++it) {
+      str path = str(kLanguageDir) + *it;
+      int index = 0, at = -1;
+      for (auto f = files.begin(); f.valid(); ++f, ++index)
+        if (*f == path) at = index;
+      if (at >= 0) {
+        match_language(entry_at(names, at), wanted, at, found, fallback, k.gui);
+        log_printf(LOG_INFO, LOG_MOD_PHN, "Do not add %s lang: %s, it's already in the list!\n", k.word, path.c_str());
+        continue;
+      }
+      str name = language_file_name(path);
+      if (name.empty()) continue;
+      log_printf(LOG_INFO, LOG_MOD_PHN, "Adding %s lang:%s, fn:%s\n", k.word, name.c_str(), path.c_str());
+      names.push_back(name);
+      files.push_back(path);
+      match_language(name, wanted, names.count() - 1, found, fallback, k.gui);
+    }
+  }
+  if (found < 0 && (!scan_flash || names.count() > flash_files)) {
+    log_printf(LOG_INFO, LOG_MOD_PHN, "Searching for matching %s lang old:%s, new:%s\n", k.word,
+               (k.gui ? g.language : g.web_language).c_str(), wanted.c_str());
+    int index = 0;
+    for (auto it = names.begin(); it.valid(); ++it, ++index) match_language(*it, wanted, index, found, fallback, k.gui);
+  }
+  if (found < 0) {
+    if (names.empty() || files.empty()) {
+      log_printf(LOG_WARN, LOG_MOD_PHN, "No %s language file found !!!\n", k.word);
+      count_of(g, k) = names.count();
+      return;
+    }
+    found = fallback >= 0 ? fallback : 0;
+    log_printf(LOG_INFO, LOG_MOD_PHN, "Falling back to default %s lang at index: %d\n", k.word, found);
+  }
+  WebUri url(entry_at(files, found), false, false);
+  url.NormalizeScheme(true);
+  log_printf(LOG_NOTICE, LOG_MOD_PHN, "Using %s lang %s at index:%d from: %s\n", k.word,
+             entry_at(names, found).c_str(), found, url.ToString().c_str());
+  ProvisioningReplacements(url, 0);
+  if (uri_is_usable(url)) {
+    g.show_message(get_text_by_key(str("setup_language")), get_text_by_key(str("please_wait")), 0, 0);
+    url_fetch(url, &on_language_download, k.gui ? str(found, 0) : str(kWebTag), 0);
+  } else {
+    str path = url.GetFullPath();
+    if (path.empty()) {
+      log_printf(LOG_FATAL, LOG_MOD_PHN, "Invalid %s language file name:%s\n", k.word, path.c_str());
+    } else if (found >= files.count()) {
+      log_printf(LOG_FATAL, LOG_MOD_PHN, "%s language missmatch, fnd:%d, lst:%d\n", k.gui ? "Gui" : "Web", found,
+                 files.count());
+    } else {
+      if (path[0] != '/') path = str("/") + path;
+      install_texts(k, path, true);
+      if (k.gui) {
+        g.language = wanted;
+        g.gui_language_index = found;
+        g.init_softkey_labels();
+      } else {
+        g.web_language = wanted;
+      }
+    }
+  }
+  count_of(g, k) = names.count();
+}
+
+}  // namespace
+
+void gui_object::setup_language(bool gui, bool web, bool scan_flash) {
+  prov.gui = this;
+  str shown_gui = get_text_by_key(str("language_name"));
+  str shown_web = get_web_text_by_key(str("language_name"));
+  str wanted_gui = setting(sid::language), wanted_web = setting(sid::web_language);
+  log_printf(LOG_INFO, LOG_MOD_PHN, "Entering setup_language(): gui:%d, web:%d, add:%d\n", gui ? 1 : 0, web ? 1 : 0,
+             scan_flash ? 1 : 0);
+  log_printf(LOG_INFO, LOG_MOD_PHN, "Gui lang old:%s, new:%s\n", language.c_str(), wanted_gui.c_str());
+  log_printf(LOG_INFO, LOG_MOD_PHN, "Web lang old:%s, new:%s\n", web_language.c_str(), wanted_web.c_str());
+  log_printf(LOG_INFO, LOG_MOD_PHN, "Currently displaying: gui:%s, web:%s\n", shown_gui.c_str(), shown_web.c_str());
+  if (languages_changed) {
+    languages_changed = 0;
+  } else {
+    if (gui && !wanted_gui.empty() && wanted_gui.equals(language, false) && wanted_gui.equals(shown_gui, false)) {
+      log_printf(LOG_INFO, LOG_MOD_PHN, "No gui lang changes, skipping it!\n");
+      gui = false;
+    }
+    if (web && !wanted_web.empty() && wanted_web.equals(web_language, false) && wanted_web.equals(shown_web, false)) {
+      log_printf(LOG_INFO, LOG_MOD_PHN, "No web lang changes, skipping it!\n");
+      web = false;
+    }
+  }
+  if (gui) setup_kind(*this, kGuiKind, scan_flash);
+  if (web) setup_kind(*this, kWebKind, scan_flash);
+}

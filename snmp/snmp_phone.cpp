@@ -1,0 +1,120 @@
+// The SNMP agent's link to the running phone: its objects, its settings and
+// the answer sent back through lid.
+
+#include "Common/eventloop/timer.h"
+#include "core/files.h"
+#include "core/log.h"
+#include "core/lpcp.h"
+#include "phone/lpcp_send.h"
+#include "phone/phone.h"
+#include "settings/setting_ids.h"
+#include "snmp/snmp_agent.h"
+#include "utils/call_lists_utils.h"
+#include "webserver/webserver.h"
+
+namespace {
+
+void set_integer(snmp_value& v, int32_t n) {
+  v.tag = 0x02;
+  v.content = snmp_integer_content(n);
+}
+void set_text(snmp_value& v, const str& text) {
+  v.tag = 0x04;
+  v.content = text;
+}
+
+str trim_line_ends(str text) {
+  while (!text.empty() && (text[0] == '\r' || text[0] == '\n')) text = text.substr(1);
+  while (!text.empty() && (text[text.length() - 1] == '\r' || text[text.length() - 1] == '\n'))
+    text = text.left(text.length() - 1);
+  return text;
+}
+
+int registered_count(const phone& ph) {
+  int n = 0;
+  for (const auto& r : ph.sip.registrations) n += r.registered != 0 ? 1 : 0;
+  return n;
+}
+
+void snmp_send_pdu(phone* ph, const str& response, const str& remote) {
+  lpcp_writer w("TUNNEL UDP PDU");
+  w.header("Name", "SNMP");
+  w.header("Remote", remote);
+  w.header("Content-Length", response.length());
+  w.header("CSeq", ph->next_cseq_text());
+  send_message(ph, w, response);
+}
+
+}  // namespace
+
+uint32_t snmp_interface_counters(int column) { return snmp_interface_counters(file_read("/proc/net/dev"), column); }
+
+bool snmp_phone_value(int x, int y, snmp_value& v) {
+  phone* ph = the_phone;
+  if (ph == nullptr) return false;
+  switch (x) {
+    case 1:
+    case 2:
+      v.tag = 0x41;
+      v.content = snmp_unsigned_content(snmp_interface_counters(x == 1 ? y - 1 : y + 7));
+      return true;
+    case 3:
+      set_integer(v, ph->sip.registrations[y - 1].registered != 0 ? 1 : 0);
+      return true;
+    case 4:
+      set_text(v, str("qelt456-SIP 5.2.6.14.3 ") + ph->set.get_value(sid::uboot_version));
+      return true;
+    case 5:
+      set_integer(v, registered_count(*ph));
+      return true;
+    case 6:
+      set_integer(v, CallLists::EntryCounter);
+      return true;
+    case 7:
+      set_text(v, free_memory_kb_text());
+      return true;
+    case 8:
+      set_text(v, uptime_text());
+      return true;
+    case 9:
+      set_text(v, trim_line_ends(file_read("/proc/loadavg")));
+      return true;
+    case 10:
+      set_text(v, memory_info_text());
+      return true;
+    case 11:
+      set_text(v, phone_uptime_text());
+      return true;
+    case 12:
+      set_text(v, str::format("in: %d out: %d", ph->sip.received_packets.count(), ph->sip.pending_packets.count()));
+      return true;
+    case 13:
+      set_text(v, str::format("con: %d http: %d https: %d xml: %d", ph->sip.connections.count(false),
+                              webserver::http_connection_count(), webserver::https_connection_count(),
+                              webserver::xml_connection_count()));
+      return true;
+    case 14:
+      set_text(v, str::format("timeouts: %d", timeout::count()));
+      return true;
+    case 15:
+      // The phone keeps no www subscriptions of its own.
+      set_text(v, str::format("sub: %d dialog: %d www: %d", ph->sip.subscriptions.count(),
+                              ph->sip.dialog_subscriptions.count(), 0));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void snmp_agent_on_packet(const str& packet, const host_port& source) {
+  phone* ph = the_phone;
+  if (ph == nullptr) return;
+  if (!snmp_trusted_source(source.address, ph->set.get_value(sid::snmp_trusted_addresses))) {
+    log_printf(5, LOG_MOD_TOOLS, "SNMP: Received packet from non-trusted source %s\n",
+               ip_to_text(source.address).c_str());
+    return;
+  }
+  const str response = snmp_answer(packet, ph->set.get_value(sid::snmp_community), snmp_phone_value);
+  if (response.empty()) return;
+  snmp_send_pdu(ph, response, ip_to_text(source.address, true) + ":" + str(source.port, 0));
+}

@@ -1,0 +1,226 @@
+// Provisioning: the order of sources, the queue of settings URLs, URL
+// placeholders, fetch results with their retries, old-style files and
+// uploads.
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/url_fetch.h"
+#include "provisioning/provisioning.h"
+#include "gui/gui_fixture.h"
+#include "platform/platform.h"
+#include "settings/settings_host.h"
+#include "provisioning/provisioning_lists.h"
+
+namespace {
+
+std::vector<std::string> g_fetched;
+
+void record_fetch(const WebUri& uri, fetch_callback, const str& tag, int) {
+  g_fetched.push_back(std::string(uri.ToString().c_str()) + (tag.empty() ? "" : " " + std::string(tag.c_str())));
+}
+
+class provisioning_test : public gui_test {
+ protected:
+  void SetUp() override {
+    gui_test::SetUp();
+    running = std::make_unique<running_settings_registration>(store.get());
+    g_fetched.clear();
+    set_url_fetcher(&record_fetch);
+    set(sid::ip_adr, str("10.1.2.3"));
+    set(sid::mac, str("0090ab123456"));
+    set(sid::provisioning_order, str(""));
+  }
+  void TearDown() override {
+    set_url_fetcher(nullptr);
+    gui->prov.guard_timer.stop();
+    gui->prov.retry_timer.stop();
+    running.reset();
+    gui_test::TearDown();
+  }
+  std::vector<std::string> queue() {
+    std::vector<std::string> out;
+    for (auto it = gui->prov.queue.begin(); it.valid(); ++it) out.push_back(it->ToString().c_str());
+    return out;
+  }
+  // Answers the last fetch.
+  void answer(int code, const str& body = str()) {
+    ASSERT_FALSE(g_fetched.empty());
+    std::string url = g_fetched.back().substr(0, g_fetched.back().find(' '));
+    on_settings_fetched(WebUri(str(url.c_str())), str(), code, body);
+  }
+
+  std::unique_ptr<running_settings_registration> running;
+};
+
+TEST_F(provisioning_test, QueueVariantsBySchemeAndFileName) {
+  const struct {
+    const char* url;
+    std::vector<std::string> queue;
+  } cases[] = {
+      {"http://prov/dir/phone.xml",
+       {"http://prov:80/dir/phone.xml", "http://prov:80/dir/phone-0090ab123456.xml"}},
+      {"https://prov/dir/",
+       {"https://prov:443/dir/qelt456.htm", "https://prov:443/dir/qelt456-0090ab123456.htm"}},
+      {"10.0.0.9",
+       {"tftp://10.0.0.9:69/qelt456.htm", "tftp://10.0.0.9:69/qelt456-0090ab123456.htm",
+        "http://10.0.0.9:80/qelt456.htm", "http://10.0.0.9:80/qelt456-0090ab123456.htm"}},
+      {"http://prov/{mac}.xml", {"http://prov:80/0090ab123456.xml"}},
+      {"http://prov/0090ab123456.xml", {"http://prov:80/0090ab123456.xml"}},
+  };
+  for (const auto& c : cases) {
+    build_settings_url_queue(*gui, WebUri(str(c.url), false, false));
+    EXPECT_EQ(queue(), c.queue) << c.url;
+  }
+}
+
+TEST_F(provisioning_test, OrderTakesConfiguredSourcesAndStopsAfterSuccess) {
+  set(sid::provisioning_order, str("pnp:stop dhcp:proceed redirection"));
+  set(sid::update_server, str("tftp://10.0.0.9"));
+  set(sid::update_filename, str("boot.cfg"));
+  set(sid::setting_server, str("http://prov/s.xml"));
+  str type;
+  gui->prov.remaining_order = store->get_value(sid::provisioning_order);
+  ASSERT_TRUE(next_provisioning_source(*gui, type));
+  EXPECT_EQ(std::string(type.c_str()), "dhcp");
+  EXPECT_EQ(std::string(current_provisioning_server().ToString().c_str()), "tftp://10.0.0.9/boot.cfg");
+  EXPECT_TRUE(logged("Skipping prio 1 setting server, type pnp"));
+  gui->prov.last_successful = true;  // "proceed": the next source follows
+  ASSERT_TRUE(next_provisioning_source(*gui, type));
+  EXPECT_EQ(std::string(type.c_str()), "redirection");
+  gui->prov.last_successful = true;
+  EXPECT_FALSE(next_provisioning_source(*gui, type));
+  EXPECT_TRUE(logged("Last provisioning was successful, thus stop here!"));
+
+  // A changed order starts again from its first entry.
+  set(sid::provisioning_order, str("redirection"));
+  ASSERT_TRUE(next_provisioning_source(*gui, type));
+  EXPECT_EQ(std::string(type.c_str()), "redirection");
+}
+
+TEST_F(provisioning_test, PlaceholdersTakeTheServerInUse) {
+  gui->prov.current_server = WebUri(str("https://user:pw@base:8443/prov/dir/"), false, false);
+  WebUri a(str("http://{prov_host_path}/qelt456/qelt456-firmware.htm"), true, true);
+  EXPECT_TRUE(ProvisioningReplacements(a, 0));
+  EXPECT_EQ(std::string(a.ToString().c_str()), "https://user:pw@base:8443/prov/dir/qelt456/qelt456-firmware.htm");
+  WebUri b(str("http://{prov_host}/f/{mac}.cfg"), true, true);
+  EXPECT_TRUE(ProvisioningReplacements(b, 1));
+  EXPECT_EQ(std::string(b.ToString().c_str()), "https://user:pw@base:8443/f/0090ab123456.cfg");
+  WebUri plain(str("http://h/x.cfg"), true, true);
+  EXPECT_FALSE(ProvisioningReplacements(plain, 1));
+  EXPECT_EQ(std::string(plain.ToString().c_str()), "http://h:80/x.cfg");
+
+  gui->prov.current_server = WebUri();
+  WebUri none(str("http://{prov_host}/x.cfg"), true, true);
+  EXPECT_FALSE(ProvisioningReplacements(none, 0));
+  EXPECT_FALSE(none.IsSet());
+}
+
+TEST_F(provisioning_test, FailedFetchIsRetriedOnATimerWithinTheBudget) {
+  provisioning_fetch_settings(*gui, WebUri(str("http://prov/s.xml"), false, false), false);
+  ASSERT_EQ(g_fetched.size(), 1u);
+  advance(30000);
+  answer(500);
+  // The budget stretches to whole retry periods; nothing is fetched
+  // before the pause is over, and the loop is not blocked meanwhile.
+  EXPECT_EQ(gui->prov.time_budget, 94u);
+  EXPECT_EQ(std::string(provisioning_eta_text(*gui).c_str()), "Prov. ETA 64 secs  ");
+  EXPECT_EQ(g_fetched.size(), 1u);
+  advance(1990);
+  EXPECT_EQ(g_fetched.size(), 1u);
+  advance(10);
+  ASSERT_EQ(g_fetched.size(), 2u);
+  EXPECT_EQ(g_fetched[1], "http://prov:80/s.xml");
+  // After the budget it gives up and the attempt ends.
+  advance(70000);
+  answer(408);
+  EXPECT_TRUE(logged("Config setup: return code 408; giving up on"));
+  EXPECT_TRUE(gui->prov.queue.empty());
+  EXPECT_TRUE(gui->prov.failed);
+}
+
+TEST_F(provisioning_test, AttemptEndsWithTheEndMarkerAndAppliesTheFile) {
+  set(sid::http_port, str("8080"));
+  provisioning_fetch_settings(*gui, WebUri(str("http://prov/s.xml"), false, false), false);
+  answer(200, str("<settings><phone-settings><phone_name perm=\"\">desk-9</phone_name></phone-settings></settings>"));
+  EXPECT_EQ(std::string(store->get_value(sid::phone_name).c_str()), "desk-9");
+  ASSERT_EQ(g_fetched.size(), 2u);
+  answer(404);  // the MAC variant is missing
+  ASSERT_EQ(g_fetched.size(), 3u);
+  EXPECT_EQ(g_fetched[2], "http://127.0.0.1:8080/dummy.htm");
+  answer(404);
+  EXPECT_TRUE(logged("Config setup: finished true"));
+  EXPECT_EQ(store->initially_applied, 1);
+}
+
+TEST_F(provisioning_test, OldStyleFilesHonourTheirFlags) {
+  set(sid::phone_name, str("kept"));
+  gui->prov.queue.push_back(WebUri(str("http://prov/s-0090ab123456.xml"), true, true));
+  gui->prov.queue.push_back(WebUri(str("http://prov/other.xml"), true, true));
+  apply_old_style_settings(*gui,
+                           str("# comment\n  ; also\n<ignored: x\nphone_name!: new\nuser_name2$: bob\n"
+                               "language#: Deutsch\nno_such_setting: 1\n"),
+                           false);
+  EXPECT_EQ(std::string(store->get_value(sid::phone_name).c_str()), "kept");
+  EXPECT_EQ(std::string(store->get_array_value(aid::user_name, 2).c_str()), "bob");
+  EXPECT_EQ(std::string(store->array_record(aid::user_name).elements[1].perm.c_str()), "RW");
+  EXPECT_EQ(std::string(store->get_value(sid::language).c_str()), "Deutsch");
+  EXPECT_EQ(std::string(store->record(sid::language).perm.c_str()), "-");
+  EXPECT_TRUE(logged("Unknown setting name no_such_setting"));
+  EXPECT_EQ(queue(), (std::vector<std::string>{"http://prov:80/s-0090ab123456.xml", "http://127.0.0.1:80/dummy.htm"}));
+  apply_old_style_settings(*gui, str("phone_name!: new\n"), true);
+  EXPECT_EQ(std::string(store->get_value(sid::phone_name).c_str()), "new");
+}
+
+class upload_test : public provisioning_test {
+ protected:
+  void SetUp() override {
+    provisioning_test::SetUp();
+    char tmpl[] = "/tmp/prov_test_XXXXXX";
+    root_ = mkdtemp(tmpl);
+    setenv("PHONE_ROOT", root_.c_str(), 1);
+    platform::reload_root();
+  }
+  void TearDown() override {
+    std::system(("rm -rf " + root_).c_str());
+    unsetenv("PHONE_ROOT");
+    platform::reload_root();
+    provisioning_test::TearDown();
+  }
+  bool exists(const char* rel) const { return std::ifstream(root_ + rel).good(); }
+  std::string root_;
+};
+
+TEST_F(upload_test, UploadsAreStoredByTypeUnderSafeNames) {
+  const str moh_ok(' ', 128000), moh_big(' ', 128001);
+  OnFileUpload(WebUri(str("http://h/x/music.wav")), str("moh|http://h/x/music.wav"), 200, moh_big);
+  EXPECT_FALSE(exists("/mnt/moh.wav"));
+  OnFileUpload(WebUri(str("http://h/x/music.wav")), str("moh|http://h/x/music.wav"), 200, moh_ok);
+  EXPECT_TRUE(exists("/mnt/moh.wav"));
+  OnFileUpload(WebUri(str("http://h/x/")), str("tmp|http://h/x/"), 200, str("a"));
+  EXPECT_TRUE(logged("Cannot build proper new file name"));
+  OnFileUpload(WebUri(str("http://h/x/notes.txt")), str("tmp|http://h/x/notes.txt"), 200, str("a"));
+  EXPECT_TRUE(exists("/tmp/upload_notes.txt"));
+  OnFileUpload(WebUri(str("http://h/x/%2e%2e%2fescape")), str("tmp|http://h/x/%2e%2e%2fescape"), 200, str("a"));
+  EXPECT_FALSE(exists("/tmp/upload_../escape"));
+  OnFileUpload(WebUri(str("http://h/d.xml")), str("defaults|http://h/d.xml"), 404, str("x"));
+  EXPECT_FALSE(exists("/qeltconfig/defaults.xml"));
+  OnFileUpload(WebUri(str("http://h/d.xml")), str("font|http://h/d.xml"), 200, str("x"));
+  EXPECT_TRUE(logged("OnFileUpload: Unknown data type >font<"));
+}
+
+TEST_F(upload_test, UploadListFetchesEachEntryOnce) {
+  AddToUploadList(WebUri(str("http://h/a.wav")), upload_type_from_string(str("MOH")));
+  int before = upload_list_length();
+  start_upload_fetches();
+  start_upload_fetches();
+  ASSERT_EQ(g_fetched.size(), 1u);
+  EXPECT_EQ(g_fetched[0], "http://h:80/a.wav moh|http://h:80/a.wav");
+  OnFileUpload(WebUri(str("http://h/a.wav")), str("moh|http://h:80/a.wav"), 500, str());
+  EXPECT_EQ(upload_list_length(), before - 1);
+  EXPECT_EQ(upload_type_from_string(str("nothing")), UploadType::End);
+}
+
+}  // namespace
