@@ -1,4 +1,5 @@
 #include "core/lpcp.h"
+#include "core/lpcp_link.h"
 
 #include <cstring>
 
@@ -114,4 +115,16 @@ str lpcp_writer::finish() {
     closed_ = true;
   }
   return text_;
+}
+
+bool send_message(lpcp_link& link, lpcp_writer& w, const str& body) {
+  str message = w.finish();
+  if (message.empty()) return false;
+  if (body.empty() && w.frames_itself()) {
+    link.send_whole(message);
+    return true;
+  }
+  message.append(body);
+  link.send(message);
+  return true;
 }

@@ -11,6 +11,7 @@
 #include "contacts/mwi.h"
 #include "contacts/ocip_client.h"
 #include "webclient/xcapclient.h"
+#include "core/lpcp_link.h"
 #include "core/str.h"
 #include "csta/csta.h"
 #include "fkeys/key_handler.h"
@@ -37,11 +38,11 @@
 
 class TplSocket;
 
-class phone {
+class phone : public lpcp_link {
  public:
   // Takes ownership of the accepted LPCP connection.
   explicit phone(TplSocket* lpcp);
-  ~phone();
+  ~phone() override;
   phone(const phone&) = delete;
   phone& operator=(const phone&) = delete;
 
@@ -55,9 +56,11 @@ class phone {
   // The same for a message known to be whole (lpcp_writer::frames_itself),
   // without the second look.
   int send_whole_lpcp(const str& message);
+  // The link to lid that the subsystems are handed.
+  void send(const str& message) override { send_lpcp(message); }
+  void send_whole(const str& message) override { send_whole_lpcp(message); }
   // The current CSeq number; the counter moves on by one.
-  int next_cseq();
-  str next_cseq_text() { return str(next_cseq(), 0); }
+  int next_cseq() override;
   // Appends received bytes and processes every complete message. True when
   // one of them was a reply carrying awaited_cseq (-1: none awaited).
   bool handle_lpcp(const str& received, int awaited_cseq);

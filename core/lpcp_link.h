@@ -1,0 +1,26 @@
+#pragma once
+// The LPCP connection to lid as the subsystems of phoneapp see it. The
+// phone object implements it; each subsystem that talks to lid is handed
+// one at construction (tests hand a recording one).
+
+#include "core/lpcp.h"
+#include "core/str.h"
+
+class lpcp_link {
+ public:
+  virtual ~lpcp_link() = default;
+  // Hands a complete message to the connection; dropped when lid is not
+  // connected.
+  virtual void send(const str& message) = 0;
+  // The same for a message known to be whole (lpcp_writer::frames_itself),
+  // without the second look.
+  virtual void send_whole(const str& message) { send(message); }
+  // The current CSeq number; the counter moves on by one.
+  virtual int next_cseq() = 0;
+  str next_cseq_text() { return str(next_cseq(), 0); }
+};
+
+// Finishes the writer's message, appends a body whose length header the
+// caller wrote itself (where Content-Length does not come last) and sends
+// it. False when the writer refused a value (nothing is sent then).
+bool send_message(lpcp_link& link, lpcp_writer& w, const str& body = str());
