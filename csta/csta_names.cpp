@@ -261,5 +261,22 @@ int csta_enum_sentinel(int table) { return valid_table(table) ? kTables[table].c
 
 str csta_event_name(int type, int legacy_level) {
   if (type == 9 && legacy_level >= 3) return str("Transfered");
-  return csta_enum_name(EventType, type);
+  return csta_enum_name(CstaEnumTable::EventType, type);
+}
+
+int csta_local_state(int connection_state) {
+  switch (connection_state) {
+    case 0:
+      return CstaState::Initiated;
+    case 1:
+      return CstaState::Alerting;
+    case 2:
+      return CstaState::Connected;
+    case 3:
+      return CstaState::Hold;
+    case 4:
+      return CstaState::Fail;
+    default:
+      return CstaState::Null;
+  }
 }
