@@ -4,20 +4,6 @@ namespace {
 
 constexpr int kIdentities = 12;
 
-// line_status::call_state_e
-enum call_state : int {
-  connected = 0,
-  holding = 1,
-  on_hold = 2,
-  offered = 3,
-  ringing = 4,
-  closed = 5,
-  offhook = 6,
-  calling = 7,
-  ringback = 8,
-  auto_redial = 9,
-};
-
 // The GUI's result of hold, retrieve, conference and transfer as a
 // CallControl result.
 CallControl::Result from_gui_result(int result) {
@@ -57,7 +43,7 @@ void CallControl::calls_of_device(const str& device, list<unsigned>& ids) const 
   if (identity < 1) return;
   for (const call_channel& call : host_.calls()) {
     if (call.identity != identity) continue;
-    if (call.call_state == connected || call.call_state == on_hold)
+    if (call.call_state == CallState::connected || call.call_state == CallState::on_hold)
       ids.push_front(static_cast<unsigned>(call.id));
     else
       ids.push_back(static_cast<unsigned>(call.id));
@@ -129,18 +115,18 @@ CallControl::Result CallControl::get_call_info(CallInfo& info, bool no_states) c
 
 int CallControl::connection_state(const call_channel& call) {
   switch (call.call_state) {
-    case connected:
-    case on_hold:
-    case calling:
-    case ringback:
+    case CallState::connected:
+    case CallState::on_hold:
+    case CallState::calling:
+    case CallState::ringback:
       return Connected;
-    case holding:
+    case CallState::holding:
       return Hold;
-    case offered:
-    case offhook:
-    case auto_redial:
+    case CallState::offered:
+    case CallState::offhook:
+    case CallState::auto_redial:
       return Initiated;
-    case ringing:
+    case CallState::ringing:
       return Alerting;
     default:
       return Null;
@@ -150,14 +136,14 @@ int CallControl::connection_state(const call_channel& call) {
 int CallControl::remote_connection_state(const call_channel& call) {
   if (call.on_hold) return Hold;
   switch (call.call_state) {
-    case connected:
-    case holding:
-    case offered:
-    case ringing:
+    case CallState::connected:
+    case CallState::holding:
+    case CallState::offered:
+    case CallState::ringing:
       return Connected;
-    case on_hold:
+    case CallState::on_hold:
       return Hold;
-    case ringback:
+    case CallState::ringback:
       return Alerting;
     default:
       return Null;
@@ -187,7 +173,7 @@ CallControl::Result CallControl::make_call_with_options(const str& device, const
 CallControl::Result CallControl::answer_call(int call_id) {
   call_channel call;
   if (!host_.find_call(call_id, call)) return NoSuchCall;
-  if (call.call_state != ringing) return WrongState;
+  if (call.call_state != CallState::ringing) return WrongState;
   // The GUI checks again; a call that stopped ringing meanwhile is no success.
   return host_.answer_ringing_call(call_id) ? Ok : WrongState;
 }
@@ -227,7 +213,7 @@ CallControl::Result CallControl::transfer_calls(int a, int b) {
 }
 
 CallControl::Result CallControl::send_digits(str digits, const list<unsigned>& ids) {
-  if (!ids.empty() && !calls_in_states(ids, list<int>{connected}, true)) return WrongState;
+  if (!ids.empty() && !calls_in_states(ids, list<int>{CallState::connected}, true)) return WrongState;
   host_.send_dtmf_digits(digits);
   return Ok;
 }

@@ -9,15 +9,29 @@
 
 class Contact;
 
+// The call states of line_status (line_status::call_state_e).
+struct CallState {
+  enum : int {
+    connected = 0,
+    holding = 1,  // this phone holds the call
+    on_hold = 2,  // the far end holds it
+    offered = 3,
+    ringing = 4,
+    closed = 5,
+    offhook = 6,
+    calling = 7,
+    ringback = 8,
+    auto_redial = 9,
+    other = 10,
+  };
+};
+
 // One call as the GUI's channel list holds it (a line_status).
 struct call_channel {
   int id = 0;             // the channel id: the call id of CallControl
   int identity = 0;       // 1 to 12
   bool incoming = false;  // the line_status direction is 0
-  // line_status::call_state_e: connected 0, holding 1, on_hold 2,
-  // offered 3, ringing 4, closed 5, offhook 6, calling 7, ringback 8,
-  // auto_redial 9.
-  int call_state = 5;
+  int call_state = CallState::closed;
   bool on_hold = false;  // line_status::is_on_hold: on_hold, or holding while the far end holds too
   int end_reason = 7;    // 7 until the call is closed with a reason
   str remote_party;      // the far end's name-addr

@@ -12,7 +12,9 @@
 #include "contacts/ocip_client.h"
 #include "webserver/xcapclient.h"
 #include "core/str.h"
-#include "csta/csta.h"
+#include "csta/call_control.h"
+#include "csta/csta_monitor.h"
+#include "csta/event_monitor.h"
 #include "fkeys/key_handler.h"
 #include "fkeys/phone_state_conditions.h"
 #include "fkeys/replacement_plan.h"
@@ -138,7 +140,7 @@ class phone {
   CallControl call_control{call_host};
   EventMonitor event_monitor;
   IdentityDevices identity_devices{call_host};
-  CstaMonitor csta{call_control, event_monitor, identity_devices};
+  CstaMonitor csta{call_control, event_monitor, identity_devices, set};
   KeyHandler key_handler;
   PhoneStateConditions phone_state_conditions;
   XmlMap custom_texts;
