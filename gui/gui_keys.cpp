@@ -308,7 +308,8 @@ void gui_object::toggle_recording() {
   if (mechanism == "SIP") {
     send_record_event(id, on);
   } else if (mechanism.starts_with("DTMF")) {
-    if (the_phone != nullptr) the_phone->call_control.send_digits(mechanism.substr(4), list<int>(channel->id));
+    if (the_phone != nullptr)
+      (void)the_phone->call_control.send_digits(mechanism.substr(4), list<unsigned>{static_cast<unsigned>(channel->id)});
   } else if (mechanism.starts_with("SIP_CALL:")) {
     str target = mechanism.substr(9);
     if (on) {

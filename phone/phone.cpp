@@ -56,7 +56,7 @@ unsigned limited_secs(const str& value) {
 }  // namespace
 
 phone::phone(TplSocket* socket)
-    : lpcp(socket), csta(&call_control, call_event_lists, &event_monitor, &identity_devices), ntp(&dns) {
+    : lpcp(socket), ntp(&dns) {
   SetMaxAllowedConferenceMembers();
   set.set_host(&settings_glue);
   watch_settings(*this);

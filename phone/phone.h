@@ -13,12 +13,15 @@
 #include "webclient/xcapclient.h"
 #include "core/lpcp_link.h"
 #include "core/str.h"
-#include "csta/csta.h"
+#include "csta/call_control.h"
+#include "csta/csta_monitor.h"
+#include "csta/event_monitor.h"
 #include "fkeys/key_handler.h"
 #include "fkeys/phone_state_conditions.h"
 #include "fkeys/replacement_plan.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
+#include "phone/call_control_phone_host.h"
 #include "models/presence.h"
 #include "phone/retry_schedules.h"
 #include "phone/settings_wiring.h"
@@ -136,11 +139,11 @@ class phone : public lpcp_link {
   // Connections on the TR-069 and socket-policy ports, closed when idle.
   side_port_connections side_ports{&phone::send_tunnel_close, this};
   sip_interface sip;
-  CallControl call_control;
-  list<event_monitor_entry> call_event_lists[5];
+  phone_call_control_host call_host{gui};
+  CallControl call_control{call_host};
   EventMonitor event_monitor;
-  IdentityDevices identity_devices;
-  CstaMonitor csta;
+  IdentityDevices identity_devices{call_host};
+  CstaMonitor csta{call_control, event_monitor, identity_devices, set};
   KeyHandler key_handler;
   PhoneStateConditions phone_state_conditions;
   XmlMap custom_texts;

@@ -53,6 +53,7 @@ void phone_settings_host::apply_initially(settings& set) {
   ph.dns.set_keep_empty_answers(true);
   ph.phone_state_conditions.Reload();
   ph.csta_disabled = !set.get_bool(sid::csta_control, -1);
+  ph.csta.set_disabled(ph.csta_disabled != 0);
 
   str v;
   if (!(v = set.get_value(sid::syslog_server)).empty()) ph.syslog.setServer(v, set.address_mode);

@@ -242,7 +242,8 @@ str csta_soap_request(webserver&, const str& body) {
         run_command(tag.substr(kPrefixLength), element.GetInnerXml(), command, status, content))
       return csta_http_reply(csta_soap_reply(command, status, content), !successful(status));
   }
+  // The page sits behind the web login.
   str answer;
-  if (the_phone != nullptr) the_phone->csta.handle_request(answer, body, nullptr, str());
+  if (the_phone != nullptr) answer = the_phone->csta.handle_request(body, nullptr, str(), csta_trust::trusted);
   return csta_http_reply(answer, answer.contains(str("SOAP-ENV:Fault"), true));
 }

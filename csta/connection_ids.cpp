@@ -1,4 +1,4 @@
-#include "phone/connection_ids.h"
+#include "csta/connection_ids.h"
 
 str make_connection_id(connection_id_registry& registry, const list<unsigned int>& call_ids) {
   if (call_ids.empty()) return str();
