@@ -72,6 +72,9 @@ class browser {
   void MbLoadUrl(const WebUri& uri, bool new_context, bool force);
   void MbShow();
   void MbClose(bool suspend = false, bool all = false);
+  // Every context closed (their callbacks released), the GUI state left as
+  // it is: for the GUI's own screens that replace every document.
+  void clear_contexts();
   void MbRefresh();
   void MbSetListCallback(mb_context& context, int arg, list_listener callback);
   static void MbGoBack(void* self, void*);

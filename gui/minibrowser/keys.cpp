@@ -152,8 +152,9 @@ void browser::MbLayoutList(int selectable, int speedselect, int has_scrollbar, i
 void browser::MbRelayoutList() {
   if (contexts_.empty()) return;
   mb_context& c = current();
-  // Nothing to lay out for a picture, or while no object is parsed.
-  if (c.doc_type == mb_doc_image || c.doc_type == mb_doc_none) return;
+  // Nothing to lay out for a picture, a form (the Edit state shows it) or
+  // while no object is parsed.
+  if (c.doc_type == mb_doc_image || c.doc_type == mb_doc_input || c.doc_type == mb_doc_none) return;
   MbLayoutList(c.selectable, c.speedselect, c.has_scrollbar, c.sort, -1);
 }
 

@@ -97,12 +97,7 @@ void browser::MbClose(bool suspend, bool all) {
   for (int slot = 0; slot < 4; ++slot) host_.set_document_label(slot, str());
   if (contexts_.empty()) return;
   if (all) {
-    // Every context's clean-ups run before it goes.
-    while (!contexts_.empty()) {
-      mb_context* c = &current();
-      c->handler.Release(0);
-      erase_context(c);
-    }
+    clear_contexts();
     host_.goto_best_state(true);
     return;
   }
@@ -123,6 +118,15 @@ void browser::MbClose(bool suspend, bool all) {
     return;
   }
   host_.goto_best_state(true);
+}
+
+void browser::clear_contexts() {
+  // Every context's clean-ups run before it goes.
+  while (!contexts_.empty()) {
+    mb_context* c = &current();
+    c->handler.Release(0);
+    erase_context(c);
+  }
 }
 
 void browser::MbSetListCallback(mb_context& context, int arg, list_listener callback) {
