@@ -64,13 +64,9 @@ void mb_context::run_fragment_commands() {
   list<pair<str, str>> kept;
   bool accepted = false;
   for (const pair<str, str>& p : pairs) {
-    str command = p.first;
+    str command;
     str argument;
-    int colon = p.first.find(':');
-    if (colon >= 0) {
-      command = p.first.left(colon);
-      argument = p.first.substr(colon + 1);
-    }
+    p.first.split_at(":", command, argument);
     if (command == "menu") {
       set_menu_path(p.second);
     } else if (command == "var") {

@@ -34,25 +34,17 @@ const char* truth(bool flag) { return flag ? "true" : "false"; }
 // "|start|...|end|"; empty for a step of 0, an empty first field or more
 // than kMaxEnumValues values.
 str enum_values(const str& arg) {
-  str first = arg;
+  str first;
   str rest;
-  int colon = arg.find(':');
-  if (colon >= 0) {
-    first = arg.left(colon);
-    rest = arg.substr(colon + 1);
-  }
+  bool range = arg.split_at(":", first, rest);
   if (first.empty()) return str();
   long start = 1;
   long end = first.to_int(0);
   long step = 1;
-  if (colon >= 0) {
-    str second = rest;
+  if (range) {
+    str second;
     str third;
-    int c2 = rest.find(':');
-    if (c2 >= 0) {
-      second = rest.left(c2);
-      third = rest.substr(c2 + 1);
-    }
+    rest.split_at(":", second, third);
     start = first.to_int(0);
     end = second.to_int(0);
     if (!third.empty()) step = third.to_int(0);
@@ -138,7 +130,8 @@ void browser::MbRegisterFunctions() {
   register_dollar("checkbox_property", [](const str&) { return str("none"); });
   register_dollar("lang", [&h](const str& arg) { return h.text_by_key(arg); });
   register_dollar("wlang", [&h](const str& arg) { return h.web_text_by_key(arg); });
-  register_dollar("var", [this](const str& arg) { return has_context() ? pair_value(current().doc_vars, arg) : str(); });
+  register_dollar("var",
+                  [this](const str& arg) { return has_context() ? pair_value(current().doc_vars, arg) : str(); });
   register_dollar("fragment",
                   [this](const str& arg) { return has_context() ? pair_value(current().fragment, arg) : str(); });
   register_dollar("set", [this](const str& arg) { return setting_for_document(arg); });

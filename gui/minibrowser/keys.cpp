@@ -283,13 +283,9 @@ bool browser::choose_menu_item(mb_context& c) {
       log_printf(LOG_WARN, LOG_MOD_GUI, "Minibrowser: action of an untrusted document refused\n");
       return true;
     }
-    str name = action;
+    str name;
     str argument;
-    int colon = action.find(':');
-    if (colon >= 0) {
-      name = action.left(colon);
-      argument = action.substr(colon + 1);
-    }
+    action.split_at(":", name, argument);
     MbCallVar("Action", name, argument, str());
     if (contexts_.empty()) return false;
     if (holds(&c) && c.load_state == mb_parse) c.load_state = mb_shown;

@@ -89,8 +89,8 @@ void browser::display_on_minibrowser(bool reparse, bool from_timer) {
       if (contexts_.count() < count) return;
       if (!from_timer) {
         redraw_pending_ = 0;
-        display_timer_name_ =
-            timers_.Start("mb_display", kDisplayThrottleMs, &browser::mb_display_timer_callback, 0, this, nullptr, true);
+        display_timer_name_ = timers_.Start("mb_display", kDisplayThrottleMs, &browser::mb_display_timer_callback, 0,
+                                            this, nullptr, true);
       }
       return;
     }

@@ -31,13 +31,9 @@ str browser::MbExpand(const str& text) {
 
 str browser::mb_expand_macro(const str& inner) {
   if (inner.is_number()) return host_.text(inner.to_int(0));
-  str name = inner;
+  str name;
   str arg;
-  int colon = inner.find(':');
-  if (colon >= 0) {
-    name = inner.left(colon);
-    arg = inner.substr(colon + 1);
-  }
+  inner.split_at(":", name, arg);
   if (!MbHasVar("$", name)) return str();
   return MbCallVar("$", name, arg, str());
 }

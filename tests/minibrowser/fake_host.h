@@ -117,7 +117,9 @@ class fake_host : public minibrowser::minibrowser_host {
   bool on_key(const str& key) override;
   void redraw_state() override { record("redraw_state", str()); }
   void stop_state_timer() override { record("stop_state_timer", str()); }
-  bool key_moves_selection(const str& key) override { return key == "UP" || key == "DOWN" || key == "F_UP" || key == "F_DOWN"; }
+  bool key_moves_selection(const str& key) override {
+    return key == "UP" || key == "DOWN" || key == "F_UP" || key == "F_DOWN";
+  }
   bool execute_key(const str& key) override {
     record("execute_key", key);
     return true;

@@ -165,7 +165,8 @@ TEST_F(keys, SpeedSelect) {
 }
 
 TEST_F(keys, SearchListQueriesAfterTheMinimumAndDelay) {
-  open("<QeltIPPhoneMenu speedselect='off'><InputField><Prompt>Find: </Prompt><Minimum>3</Minimum><Timeout>500</Timeout>"
+  open("<QeltIPPhoneMenu speedselect='off'><InputField><Prompt>Find: </Prompt><Minimum>3</Minimum>"
+       "<Timeout>500</Timeout>"
        "<Handler event='timeout'>http://apps.example/find#var:q=$[current_input]</Handler>"
        "<Handler event='keypress'>http://apps.example/all</Handler><Key>F_OK</Key></InputField>"
        "<MenuItem><Name>hit</Name></MenuItem></QeltIPPhoneMenu>");

@@ -57,7 +57,8 @@ TEST_F(loading, HttpErrorShowsThePageAndGoesBack) {
   b->MbLoadUrl(WebUri("http://user:secret@apps.example/missing", true, true), false, false);
   host.answer(404, str());
   EXPECT_TRUE(host.called("page title_error 404|bad_server_response\nerror_code 404"));
-  EXPECT_TRUE(logged("Could not access requested minibrowser xml http://apps.example:80/missing. HTTP status code: 404"));
+  EXPECT_TRUE(
+      logged("Could not access requested minibrowser xml http://apps.example:80/missing. HTTP status code: 404"));
   EXPECT_FALSE(logged("secret"));
   advance(1400);
   EXPECT_TRUE(b->has_context());
@@ -71,7 +72,8 @@ TEST_F(loading, ResultsOfAClosedContextAreDropped) {
   open(text("other"));
   host.answer(200, text("late"));
   EXPECT_EQ(items(), "other");
-  EXPECT_TRUE(logged("Discarding URL fetch http://apps.example:80/slow, originating minibrowser instance already closed"));
+  EXPECT_TRUE(
+      logged("Discarding URL fetch http://apps.example:80/slow, originating minibrowser instance already closed"));
   EXPECT_FALSE(logged("secret"));
 }
 
