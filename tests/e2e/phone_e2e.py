@@ -402,6 +402,10 @@ class Phone:
         if html:
             # The repository's pages where lid's host mode serves them.
             shutil.copytree(os.path.join(HERE, "..", "..", "html"), os.path.join(self.root, "mnt", "html"))
+        # The minibrowser's built-in screens (messages, decisions) belong
+        # to every phone, pages or not.
+        shutil.copytree(os.path.join(HERE, "..", "..", "xml", "gui"), os.path.join(self.root, "mnt", "html", "xml", "gui"),
+                        dirs_exist_ok=True)
         self.log_path = os.path.join(self.root, "lid.log")
         self.lid_port = free_port(socket.SOCK_STREAM)
         self.tap = None
