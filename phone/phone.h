@@ -23,6 +23,7 @@
 #include "phone/retry_schedules.h"
 #include "phone/settings_wiring.h"
 #include "phone/side_ports.h"
+#include "phone/tr69_hosts.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "tr69/tr69.h"
@@ -132,7 +133,10 @@ class phone : public lpcp_link {
   ocip_client ocip;
   Presence presence;
   ContactManagerRegistry contacts;
-  tr69 tr69_client;
+  // What the TR-069 client and its parameter map reach of the phone.
+  phone_cwmp_host cwmp_glue{*this};
+  phone_param_host param_glue{*this};
+  tr69 tr69_client{cwmp_glue, param_glue, *this};
   // Connections on the TR-069 and socket-policy ports, closed when idle.
   side_port_connections side_ports{&phone::send_tunnel_close, this};
   sip_interface sip;
