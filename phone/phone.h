@@ -23,6 +23,7 @@
 #include "phone/retry_schedules.h"
 #include "phone/settings_wiring.h"
 #include "phone/side_ports.h"
+#include "phone/snmp_status.h"
 #include "phone/tr69_hosts.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
@@ -155,6 +156,9 @@ class phone : public lpcp_link {
   dns_resolver dns;
   ntp_client ntp;
   SyslogClient syslog;
+  // The SNMP agent reads the phone's counts through snmp_glue.
+  phone_snmp_status snmp_glue{*this};
+  snmp_agent snmp{set, snmp_glue, *this};
   timeout factory_reset_timer;
   timeout reboot_timer;
   timeout mac_table_timer;
