@@ -25,6 +25,7 @@
 #include "phone/side_ports.h"
 #include "phone/snmp_status.h"
 #include "phone/tr69_hosts.h"
+#include "phone/web_server_host.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "tr69/tr69.h"
@@ -126,7 +127,9 @@ class phone : public lpcp_link {
   // The SIP stack reports to gui until sip below is gone.
   call_events_registration gui_events{&gui};
   ReplacementPlan replacement_plan;
-  webserver web;
+  // The web server is handed the phone's objects (some made after it).
+  phone_web_host web_glue{*this};
+  webserver web{web_server_links(*this)};
   webclient web_client;
   XcapClient xcap;
   tftpclient tftp;
