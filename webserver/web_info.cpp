@@ -15,7 +15,7 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
-#include "tls/certificates.h"
+#include "webserver/web_certificates.h"
 #include "tr69/tr69.h"
 #include "webserver/web_host.h"
 #include "webserver/web_private.h"
@@ -210,13 +210,13 @@ bool info_command(webserver& ws, const web_command& c, str& out) {
   } else if (k == "netinfo") {
     out = escaped_file("/proc/net/dev");
   } else if (k == "authority_certs") {
-    out = tls::AuthorityCertificatesText();
+    out = authority_certificates_html();
   } else if (k == "server_certs") {
-    out = with_form_tag(ws, tls::ServerCertificatesText());
+    out = with_form_tag(ws, server_certificates_html());
   } else if (k == "unknown_certs") {
-    out = with_form_tag(ws, tls::ServerCertificatesHtml());
+    out = with_form_tag(ws, unknown_certificates_html());
   } else if (k == "tlsdsk_certs") {
-    out = tls::OwnCertificateHtml();
+    out = own_certificates_html(ws.store());
   } else if (k == "memstat") {
     out = memstat(ws);
   } else if (k == "contacts") {
