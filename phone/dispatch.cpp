@@ -148,7 +148,7 @@ void on_udp_tunnel(phone& ph, const str& message, const str& word3) {
   if (name == "SNMP") {
     if (word3 == "PDU" && !body.empty()) {
       host_port source(ip_from_text(host_of_host_port(host)), port_of_host_port(host).to_int(0));
-      snmp_agent_on_packet(body, source);
+      ph.snmp.on_packet(body, source);
     }
     return;
   }

@@ -26,6 +26,9 @@
 #include "phone/retry_schedules.h"
 #include "phone/settings_wiring.h"
 #include "phone/side_ports.h"
+#include "phone/snmp_status.h"
+#include "phone/tr69_hosts.h"
+#include "phone/web_server_host.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "tr69/tr69.h"
@@ -127,7 +130,9 @@ class phone : public lpcp_link {
   // The SIP stack reports to gui until sip below is gone.
   call_events_registration gui_events{&gui};
   ReplacementPlan replacement_plan;
-  webserver web;
+  // The web server is handed the phone's objects (some made after it).
+  phone_web_host web_glue{*this};
+  webserver web{web_server_links(*this)};
   webclient web_client;
   XcapClient xcap;
   tftpclient tftp;
@@ -135,7 +140,10 @@ class phone : public lpcp_link {
   ocip_client ocip;
   Presence presence;
   ContactManagerRegistry contacts;
-  tr69 tr69_client;
+  // What the TR-069 client and its parameter map reach of the phone.
+  phone_cwmp_host cwmp_glue{*this};
+  phone_param_host param_glue{*this};
+  tr69 tr69_client{cwmp_glue, param_glue, *this};
   // Connections on the TR-069 and socket-policy ports, closed when idle.
   side_port_connections side_ports{&phone::send_tunnel_close, this};
   sip_interface sip;
@@ -154,6 +162,9 @@ class phone : public lpcp_link {
   dns_resolver dns;
   ntp_client ntp;
   SyslogClient syslog;
+  // The SNMP agent reads the phone's counts through snmp_glue.
+  phone_snmp_status snmp_glue{*this};
+  snmp_agent snmp{set, snmp_glue, *this};
   timeout factory_reset_timer;
   timeout reboot_timer;
   timeout mac_table_timer;

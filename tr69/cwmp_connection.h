@@ -71,9 +71,6 @@ class connection_requests {
   timeout block_timer_;
 };
 
-// Sends "TUNNEL TCP PDU" or "TUNNEL TCP CLOSE" for "TR69 <tunnel>" to lid.
-void send_tr69_tunnel_message(const str& words, int tunnel, const str& body);
-
 // The request text with the value of its Authorization line replaced by
 // "***", for the log.
 str mask_authorization(const str& request);

@@ -73,8 +73,8 @@ namespace {
 
 // The Digest realm: dns_domain as it stands when it holds text that can
 // sit in a quoted string, else "qelt".
-str digest_realm() {
-  const str domain = web_setting(sid::dns_domain);
+str digest_realm(const webserver& ws) {
+  const str domain = ws.setting(sid::dns_domain);
   if (domain.trim().empty()) return str("qelt");
   for (int i = 0; i < domain.length(); ++i) {
     unsigned char c = static_cast<unsigned char>(domain[i]);
@@ -83,7 +83,7 @@ str digest_realm() {
   return domain;
 }
 
-bool digest_scheme() { return web_setting(sid::http_scheme) == "on"; }
+bool digest_scheme(const webserver& ws) { return ws.setting(sid::http_scheme) == "on"; }
 
 }  // namespace
 
@@ -91,10 +91,10 @@ bool webserver::check_credentials(const str& method, const str& uri, const str& 
                                   bool& stale) {
   stale = false;
   const str scheme_word = authorization.field(0, ' ');
-  const str admin_user = web_admin_user();
-  const str http_user = web_setting(sid::http_user);
-  const str http_pass = web_setting(sid::http_pass);
-  if (digest_scheme()) {
+  const str admin_user = setting(sid::web_admin_user);
+  const str http_user = setting(sid::http_user);
+  const str http_pass = setting(sid::http_pass);
+  if (digest_scheme(*this)) {
     if (!(scheme_word == "Digest")) return false;
     WEB_LOG(LOG_INFO, "WEB: %d Digest authentication\n", request_id_);
     const str params = authorization.substr(scheme_word.length()).trim();
@@ -107,11 +107,11 @@ bool webserver::check_credentials(const str& method, const str& uri, const str& 
     const str cnonce = list_param_value(params, str("cnonce"));
     const str opaque = list_param_value(params, str("opaque"));
     const str response = list_param_value(params, str("response")).to_lower();
-    if (!realm.equals(digest_realm(), true) || !digest_uri.equals(uri, true)) return false;
+    if (!realm.equals(digest_realm(*this), true) || !digest_uri.equals(uri, true)) return false;
     if (!(qop == "auth") || nc.length() != 8 || cnonce.empty()) return false;
     str password;
     if (!admin_user.empty() && user == admin_user) {
-      password = web_setting(sid::admin_mode_password);
+      password = setting(sid::admin_mode_password);
       admin_login = 1;
     } else if (!http_pass.empty() && user == http_user) {
       password = http_pass;
@@ -143,7 +143,7 @@ bool webserver::check_credentials(const str& method, const str& uri, const str& 
   str user, password;
   if (!decoded.split_at(str(":"), user, password)) return false;
   if (!admin_user.empty() && user == admin_user) {
-    if (!web_secret_equal(password, web_setting(sid::admin_mode_password))) return false;
+    if (!web_secret_equal(password, setting(sid::admin_mode_password))) return false;
     admin_login = 1;
     return true;
   }
@@ -190,7 +190,7 @@ bool webserver::check_login(TplSocket& connection, const str& method, const str&
 }
 
 void webserver::restart_session_timer() {
-  const str minutes = web_setting(sid::web_logout_timer);
+  const str minutes = setting(sid::web_logout_timer);
   if (!minutes.is_number()) return;
   const int n = minutes.to_int(0);
   if (n < 1) {
@@ -204,7 +204,7 @@ void webserver::restart_session_timer() {
 
 void webserver::send_challenge(TplSocket& connection, bool stale) {
   str response;
-  if (digest_scheme()) {
+  if (digest_scheme(*this)) {
     auto* record = new nonce_record;
     record->nonce = random_hex32();
     record->opaque = random_hex32();
@@ -215,7 +215,7 @@ void webserver::send_challenge(TplSocket& connection, bool stale) {
       nonces_.erase(nonces_.begin());
     }
     response = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"";
-    response += digest_realm();
+    response += digest_realm(*this);
     response += "\", qop=\"auth\", nonce=\"";
     response += record->nonce;
     response += "\", opaque=\"";

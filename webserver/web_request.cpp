@@ -116,7 +116,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   peer_address_ = connection.remoteAddress().ipText();
   request_id_ = connection.id();
 
-  const str http_pass = web_setting(sid::http_pass);
+  const str http_pass = setting(sid::http_pass);
 
   // The target: "/" is the index page; the path is decoded and confined.
   str target = raw_target == "/" ? str("index.htm") : raw_target;

@@ -12,11 +12,11 @@
 #include "core/uri.h"
 #include "gui/gui_object.h"
 #include "provisioning/provisioning.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
 #include "tls/certificates.h"
-#include "tr69/param_parser.h"
+#include "tr69/tr69.h"
 #include "webserver/web_private.h"
 #include "xml/xml_tree.h"
 
@@ -74,21 +74,21 @@ bool settings_document(const str& text) {
   return false;
 }
 
-void load_settings_by_hand(const str& content) {
+void load_settings_by_hand(webserver& ws, const str& content) {
   if (!settings_document(content)) {
     WEB_LOG(LOG_ERROR, "Conf setup: uploaded settings file is no settings document, nothing changed\n");
     return;
   }
-  settings& set = web_settings();
+  settings& set = ws.store();
   set.set_finished(false);
   WEB_LOG(LOG_DEBUG0, "Conf setup: load settings manually: reset\n");
   set.factory_reset(false);
   set.set_force_write(true);
   // The provisioning record knows its GUI once a cycle ran; an upload may
   // come before any.
-  web_gui().prov.gui = &web_gui();
+  ws.gui().prov.gui = &ws.gui();
   on_settings_fetched(WebUri(), str("load_settings_manually"), 200, content);
-  if (the_phone != nullptr) the_phone->sip.reboot_request(true, false);
+  ws.links().sip.reboot_request(true, false);
 }
 
 // Splits at the first separator outside quotes, as the CSV reader does.
@@ -254,18 +254,18 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
     if (p.name == "hidden_tag" && tag.empty()) tag = p.content.trim();
     admin_parts = admin_parts || is_admin_part(p.name);
   }
-  if (web_token_required() && (tag.empty() || !web_secret_equal(tag, hidden_tag))) {
+  if (token_required() && (tag.empty() || !web_secret_equal(tag, hidden_tag))) {
     WEB_LOG(LOG_INFO, "Invalid request due to nonmatching tag! (Re)Authentication started!\n");
     upload_refused = 1;
     return str();
   }
-  if (admin_parts && !(web_gui().admin_mode || admin_login)) {
+  if (admin_parts && !(gui().admin_mode || admin_login)) {
     WEB_LOG(LOG_NOTICE, "WEB: upload refused, administrator rights needed\n");
     upload_refused = 2;
     return str();
   }
 
-  settings& set = web_settings();
+  settings& set = store();
   str result, tbook_file, file_type, first_line;
   bool have_tbook = false;
   for (const upload_part& p : parts) {
@@ -276,11 +276,11 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
     } else if (n == "tbook_photo") {
       tbook_edit[kTbUploadedPhoto] = p.content;
     } else if (n == "man_set_file") {
-      load_settings_by_hand(p.content);
+      load_settings_by_hand(*this, p.content);
     } else if (n == "cert_file") {
       set.set_value(sid::webserver_cert, p.content);
     } else if (n == "load_param_map") {
-      param_parser::set_param_map(p.content, str("Read in user uploaded param_file\n"), true);
+      links_.cwmp.params.set_map(p.content, str("Read in user uploaded param_file\n"), true);
     } else if (n == "load_dialplan") {
       set.replace_dialplan = 1;
       set.read_xml_text(p.content, 0);
@@ -295,7 +295,7 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
       if (plain_page_name(p.content)) page_name = p.content;
     } else if (n == "enable_tls_server_authentication") {
       set.set_value(sid::tls_server_authentication, str("on"));
-      if (the_phone != nullptr) the_phone->sip.reboot_request(true, false);
+      links_.sip.reboot_request(true, false);
     } else {
       str::header_set(result, n, p.content, ':', str(" "));
     }
@@ -303,8 +303,8 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
   if (have_tbook) {
     const bool header = parse_bool(first_line, true);
     const str type = file_type.trim();
-    if (type == "csv" || type == "csvjis") web_gui().tbook_upload_rows = tbook_parse_csv(tbook_file, header);
-    else if (type == "unicode") web_gui().tbook_upload_rows = tbook_parse_unicode(tbook_file, header);
+    if (type == "csv" || type == "csvjis") gui().tbook_upload_rows = tbook_parse_csv(tbook_file, header);
+    else if (type == "unicode") gui().tbook_upload_rows = tbook_parse_unicode(tbook_file, header);
     else WEB_LOG(LOG_CRITIC, "Unknown file type %s\n", type.c_str());
   }
   return result;

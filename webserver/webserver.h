@@ -3,7 +3,8 @@
 // (Basic and Digest, the web user and the administrator), the page
 // templates with their commands and the GET answers and downloads.
 //
-// Lifetime: a member of `phone`. The listeners are members. Accepted
+// Lifetime: a member of `phone`, handed the objects it works with at
+// construction (web_host.h). The listeners are members. Accepted
 // connections belong to the event loop and are deleted with deleteLater;
 // the connection lists and the flash downloads hold plain pointers, and the
 // disconnect event of a connection takes it out of both before it goes, so
@@ -15,16 +16,33 @@
 #include "Common/eventloop/tplsocket.h"
 #include "core/list.h"
 #include "core/str.h"
+#include "webserver/web_host.h"
 
 struct tbook_entry;
 struct call_list_entry;
 
 class webserver {
  public:
-  webserver();
+  explicit webserver(const webserver_links& links);
   ~webserver();
   webserver(const webserver&) = delete;
   webserver& operator=(const webserver&) = delete;
+
+  // --- the phone around it ----------------------------------------------------
+  const webserver_links& links() const { return links_; }
+  settings& store() const { return links_.store; }
+  gui_object& gui() const { return links_.gui; }
+  str setting(int id) const;
+  str array_setting(int id, int index) const;
+  // The setting read as on/off (parse_bool with the language words, on
+  // when unset).
+  bool setting_on(int id) const;
+  // The page directory (--html-dir, ending in "/").
+  const str& html_dir() const { return links_.html_dir; }
+  // Forms must carry the hidden tag (use_hidden_tags, on by default).
+  bool token_required() const;
+  // use_hidden_tags on and both passwords set: the pages are protected.
+  bool protected_condition() const;
 
   // --- listeners and connections --------------------------------------------
   // Opens the listeners the settings ask for; called whenever the whole
@@ -206,6 +224,9 @@ class webserver {
   struct nonce_record;
   struct flash_download;
 
+  // The flash image is readable again; a failure asks for a reboot (not
+  // while the server goes).
+  void remount_writable();
   void listen_on(TplSocket& listener, uint16_t& port_member, const str& port, int transport);
   // True when the request may go on; otherwise its answer (a challenge or
   // the login-failed page) has been sent.
@@ -222,6 +243,9 @@ class webserver {
   void start_flash_download(TplSocket& connection);
   static void on_flash_timer(void* self, void* download);
 
+  webserver_links links_;
+  // Set by the destructor: the objects around are going too.
+  bool closing_ = false;
   list<login_state*> logins_;
   list<nonce_record*> nonces_;
   list<flash_download*> flash_downloads_;
