@@ -9,7 +9,7 @@
 #include "core/random.h"
 #include "core/timeutil.h"
 #include "core/uri.h"
-#include "csta/csta.h"
+#include "csta/csta_monitor.h"
 #include "gui/gui_object.h"
 #include "settings/settings.h"
 #include "webserver/web_forms.h"
