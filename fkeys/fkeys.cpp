@@ -38,7 +38,7 @@ bool FkeyDefinition::Load(const str& text, int identity, int current_identity, b
   store_.Clear();
   subscription_ = SubscriptionKey();
   value_.clear();
-  store_.SetIdentity(identity >= 1 && identity <= 12 ? identity : 0);
+  store_.SetTypeAndIdentity(str(), identity >= 1 && identity <= 12 ? identity : 0);
   str trimmed = text.trim();
   xml_ = trimmed.starts_with("<");
   if (xml_) return true;
