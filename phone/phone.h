@@ -139,7 +139,7 @@ class phone {
   IdentityDevices identity_devices;
   CstaMonitor csta;
   KeyHandler key_handler;
-  PhoneStateConditions phone_state_conditions;
+  PhoneStateConditions phone_state_conditions{set, gui.fkey_glue};
   XmlMap custom_texts;
   EmergencyCalls emergency;
   EmergencyCalls& emergency_calls = emergency;
