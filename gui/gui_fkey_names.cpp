@@ -121,8 +121,7 @@ bool gui_object::run_fkey_action_as_identity(FkeyDefinition& definition, int eve
     remembered = setting(sid::outgoing_identity);
     store_->set_value(sid::outgoing_identity, str(identity, 0));
   }
-  CallControl* control = the_phone != nullptr ? &the_phone->call_control : nullptr;
-  definition.RunAction(event, control, usable_identity_address());
+  definition.RunAction(static_cast<KeyEvent>(event), fkey_glue, usable_identity_address());
   if (!remembered.empty() && store_ != nullptr) store_->set_value(sid::outgoing_identity, remembered);
   return true;
 }

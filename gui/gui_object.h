@@ -33,6 +33,7 @@
 #include "core/url_fetch.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/callback_map.h"
+#include "gui/fkey_glue.h"
 #include "gui/gui_constants.h"
 #include "gui/gui_records.h"
 #include "gui/line_stat.h"
@@ -1860,6 +1861,8 @@ class gui_object : public call_events {
   channel_list channels{1};
   FkeyDefinition fkeys[kFkeys];
   FkeyDefinition fixed_fkeys[kFixedFkeys];
+  // What the key definitions and the message LED ask of the phone.
+  gui_fkey_host fkey_glue{*this};
   list<SubscriptionKey> key_subscriptions;
   timeout auto_answer_timer;
   int provisioning_message_id = 0;

@@ -153,7 +153,7 @@ class phone : public lpcp_link {
   IdentityDevices identity_devices{call_host};
   CstaMonitor csta{call_control, event_monitor, identity_devices, set};
   KeyHandler key_handler;
-  PhoneStateConditions phone_state_conditions;
+  PhoneStateConditions phone_state_conditions{set, gui.fkey_glue};
   XmlMap custom_texts;
   EmergencyCalls emergency;
   EmergencyCalls& emergency_calls = emergency;

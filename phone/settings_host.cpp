@@ -180,8 +180,8 @@ void phone_settings_host::key_setting_written(int id, int index, bool is_array, 
   str type = set.get_array_value(aid::user_server_type, identity);
   bool event_list = (type == "broadsoft" || type == "metaswitch") &&
                     !set.get_array_value(aid::user_event_list_uri, identity).empty();
-  FkeyDefinition definition;
-  definition.Load(text, identity, current, event_list);
+  FkeyDefinition definition(1);
+  definition.Load(text, identity, current, event_list, gui.fkey_glue);
   gui.release_key_subscription(definition, gui.get_fkey(key, group));
 }
 
