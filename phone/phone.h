@@ -20,12 +20,12 @@
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
 #include "models/presence.h"
-#include "phone/retry_schedules.h"
 #include "phone/settings_wiring.h"
 #include "phone/side_ports.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "tr69/tr69.h"
+#include "utils/retry_schedules.h"
 #include "webclient/tftpclient.h"
 #include "webclient/web_dispatcher.h"
 #include "webclient/webclient.h"
@@ -35,6 +35,9 @@
 #include <memory>
 
 #include "phone/device/display_device.h"
+#include "phone/device/media_interface.h"
+#include "phone/lower_hosts.h"
+#include "tls/tls_session.h"
 
 class TplSocket;
 
@@ -61,6 +64,8 @@ class phone : public lpcp_link {
   void send_whole(const str& message) override { send_whole_lpcp(message); }
   // The current CSeq number; the counter moves on by one.
   int next_cseq() override;
+  // The socket id of the connected LPCP socket; -1 when there is none.
+  int connection_id() const override;
   // Appends received bytes and processes every complete message. True when
   // one of them was a reply carrying awaited_cseq (-1: none awaited).
   bool handle_lpcp(const str& received, int awaited_cseq);
@@ -117,10 +122,17 @@ class phone : public lpcp_link {
   settings set;
   // The store the free functions of settings/ read while this phone lives.
   running_settings_registration running_set{&set};
+  // The media requests go over this phone's link while it lives.
+  MediaLpcp11 media{*this, set};
+  media_interface_registration media_registration{media};
+  // Before the subsystems that resolve names through it, after them gone.
+  dns_resolver dns;
   int& address_mode = set.address_mode;  // 1 IPv4, 2 IPv6
   // Installed on set by the constructor, removed by the destructor.
   phone_settings_host settings_glue{*this};
   gui_object gui{&set};
+  // The TLS engine reads this store and alerts through the GUI.
+  tls::engine_registration tls_engine{set, unknown_certificate_alert(gui)};
   // The SIP stack reports to gui until sip below is gone.
   call_events_registration gui_events{&gui};
   ReplacementPlan replacement_plan;
@@ -129,13 +141,15 @@ class phone : public lpcp_link {
   XcapClient xcap;
   tftpclient tftp;
   TickTime start_time;
-  ocip_client ocip;
+  phone_ocip_prompts ocip_prompts{gui};
+  ocip_client ocip{*this, set, dns, ocip_prompts};
   Presence presence;
-  ContactManagerRegistry contacts;
+  ContactManagerRegistry contacts{dns, ocip};
   tr69 tr69_client;
   // Connections on the TR-069 and socket-policy ports, closed when idle.
   side_port_connections side_ports{&phone::send_tunnel_close, this};
-  sip_interface sip;
+  phone_sip_host sip_glue{*this};
+  sip_interface sip{sip_glue, set, dns};
   CallControl call_control;
   list<event_monitor_entry> call_event_lists[5];
   EventMonitor event_monitor;
@@ -148,7 +162,6 @@ class phone : public lpcp_link {
   EmergencyCalls& emergency_calls = emergency;
   Mwi mwi;
   Dispatcher web_services;
-  dns_resolver dns;
   ntp_client ntp;
   SyslogClient syslog;
   timeout factory_reset_timer;
