@@ -8,12 +8,13 @@
 #include "core/log.h"
 #include "core/sip_text.h"
 #include "core/uri.h"
+#include "support/logged.h"
 
 namespace {
 
 std::string S(const str& s) { return std::string(s.view()); }
 
-// Quiet logging with the lines kept for inspection.
+// Quiet logging with the lines kept for inspection (support/logged.h).
 class SipToolsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -22,11 +23,6 @@ class SipToolsTest : public ::testing::Test {
     log_clear();
   }
   void TearDown() override { log_set_stderr(true); }
-  static bool logged(const char* text) {
-    for (int i = 0; i < log_line_count(); ++i)
-      if (log_get_line(i).contains(str(text), true)) return true;
-    return false;
-  }
 };
 
 struct url_case {
