@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings& set = fuzz_settings();
   static dropped_link link;
-  static dns_resolver dns;
+  // Made once for all inputs and never destroyed (nothing is resolved).
+  static dns_resolver& dns = *new dns_resolver();
   static no_prompts prompts;
   const str input = fuzz_input(data, size);
   const int split = size > 0 ? data[0] % (input.length() + 1) : 0;
