@@ -56,7 +56,7 @@ class settings;
 // The address book's eight list formats, as the value editor offers them.
 extern const edit_choice_item tbook_sort_choices[8];
 
-class gui_object : public call_events {
+class gui_object : public call_events, public canvas_owner {
  public:
   // GUI states by number.
   static constexpr int kStateMenu = 0;
@@ -183,7 +183,7 @@ class gui_object : public call_events {
   static void enable_display_timeout(void* gui, void*);
   void send_backlight(int level);
   void send_display_clear_lid();
-  bool display_disabled();
+  bool display_disabled() override;
 
   // ---- Text, URI and small device utilities (gui_text_uri.cpp) -------------
   void format_date_time(str& time_text, str& date_text);
@@ -316,7 +316,10 @@ class gui_object : public call_events {
   int parse_led_key(const str& text);
   // event: 0 press, 1 release, 2 notification
   bool run_fkey_action_as_identity(FkeyDefinition& definition, int event);
-  void flush_overlay();
+  void flush_overlay() override;
+  // What the canvas asks at each flush (gui_canvas_owner.cpp).
+  audio_icon audio_device_icon() override;
+  DisplayDevice* canvas_display() override;
   // What the state machine asks of the screens and the minibrowser.
   bool confirm_still_valid();
   void TodosWhenPhoneTurnsIdle();

@@ -23,7 +23,6 @@
 #include "gui/gui_object.h"
 #include "phone/call_control_phone_host.h"
 #include "models/presence.h"
-#include "phone/retry_schedules.h"
 #include "phone/settings_wiring.h"
 #include "phone/side_ports.h"
 #include "phone/snmp_status.h"
@@ -32,6 +31,7 @@
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "tr69/tr69.h"
+#include "utils/retry_schedules.h"
 #include "webclient/tftpclient.h"
 #include "webclient/web_dispatcher.h"
 #include "webclient/webclient.h"
@@ -41,6 +41,9 @@
 #include <memory>
 
 #include "phone/device/display_device.h"
+#include "phone/device/media_interface.h"
+#include "phone/lower_hosts.h"
+#include "tls/tls_session.h"
 
 class TplSocket;
 
@@ -67,6 +70,8 @@ class phone : public lpcp_link {
   void send_whole(const str& message) override { send_whole_lpcp(message); }
   // The current CSeq number; the counter moves on by one.
   int next_cseq() override;
+  // The socket id of the connected LPCP socket; -1 when there is none.
+  int connection_id() const override;
   // Appends received bytes and processes every complete message. True when
   // one of them was a reply carrying awaited_cseq (-1: none awaited).
   bool handle_lpcp(const str& received, int awaited_cseq);
@@ -123,10 +128,17 @@ class phone : public lpcp_link {
   settings set;
   // The store the free functions of settings/ read while this phone lives.
   running_settings_registration running_set{&set};
+  // The media requests go over this phone's link while it lives.
+  MediaLpcp11 media{*this, set};
+  media_interface_registration media_registration{media};
+  // Before the subsystems that resolve names through it, after them gone.
+  dns_resolver dns;
   int& address_mode = set.address_mode;  // 1 IPv4, 2 IPv6
   // Installed on set by the constructor, removed by the destructor.
   phone_settings_host settings_glue{*this};
   gui_object gui{&set};
+  // The TLS engine reads this store and alerts through the GUI.
+  tls::engine_registration tls_engine{set, unknown_certificate_alert(gui)};
   // The SIP stack reports to gui until sip below is gone.
   call_events_registration gui_events{&gui};
   ReplacementPlan replacement_plan;
@@ -137,16 +149,18 @@ class phone : public lpcp_link {
   XcapClient xcap;
   tftpclient tftp;
   TickTime start_time;
-  ocip_client ocip;
+  phone_ocip_prompts ocip_prompts{gui};
+  ocip_client ocip{*this, set, dns, ocip_prompts};
   Presence presence;
-  ContactManagerRegistry contacts;
+  ContactManagerRegistry contacts{dns, ocip};
   // What the TR-069 client and its parameter map reach of the phone.
   phone_cwmp_host cwmp_glue{*this};
   phone_param_host param_glue{*this};
   tr69 tr69_client{cwmp_glue, param_glue, *this};
   // Connections on the TR-069 and socket-policy ports, closed when idle.
   side_port_connections side_ports{&phone::send_tunnel_close, this};
-  sip_interface sip;
+  phone_sip_host sip_glue{*this};
+  sip_interface sip{sip_glue, set, dns};
   phone_call_control_host call_host{gui};
   CallControl call_control{call_host};
   EventMonitor event_monitor;
@@ -159,7 +173,6 @@ class phone : public lpcp_link {
   EmergencyCalls& emergency_calls = emergency;
   Mwi mwi;
   Dispatcher web_services;
-  dns_resolver dns;
   ntp_client ntp;
   SyslogClient syslog;
   // The SNMP agent reads the phone's counts through snmp_glue.

@@ -26,7 +26,6 @@
 
 str html_dir = "html/";
 TplSocket* lpcp_listener = nullptr;
-MediaInterface* media_interface = new MediaLpcp11();
 
 namespace {
 
@@ -242,24 +241,17 @@ int phoneapp_main(int argc, char** argv) {
   if (parsed == 0) {
     html_dir = options.html_dir;
     if (options.log_level >= 0) log_set_level(options.log_level);
-    if (media_interface->Init(options.media_address) == 0) {
-      log_printf(LOG_FATAL, LOG_MOD_PHN, "Media Init failed\n");
-    } else {
-      Canvas::LoadFonts();
-      log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up\n");
-      log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 2\n");
-      if (open_lpcp_listener(options.server_port)) {
-        log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 3\n");
-        int stop = 0;
-        EventLoop::run(&stop);
-        log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 4\n");
-        if (lpcp_listener != nullptr) lpcp_listener->disconnect(true);
-        media_interface->Shutdown(0);
-        media_interface->deleteLater();
-        media_interface = nullptr;
-        SObject::deletePendingNow();
-        result = 0;
-      }
+    Canvas::LoadFonts();
+    log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up\n");
+    log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 2\n");
+    if (open_lpcp_listener(options.server_port)) {
+      log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 3\n");
+      int stop = 0;
+      EventLoop::run(&stop);
+      log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 4\n");
+      if (lpcp_listener != nullptr) lpcp_listener->disconnect(true);
+      SObject::deletePendingNow();
+      result = 0;
     }
   }
   kmsg.stop();

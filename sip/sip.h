@@ -28,6 +28,7 @@
 #include "sip/subscription.h"
 
 class dns_resolver;
+class sip_host;
 class xml_tree;
 class WebUri;
 class sip_interface;
@@ -42,7 +43,10 @@ class sip {
   using keepalive_fn = void (*)(void* context, const str& transport, const str& host, int port, int seconds,
                                 int identity);
 
-  sip() = default;
+  // A stack on its own: the quiet host of sip/sip_host.h.
+  sip();
+  // A stack that asks the host for what lies around it.
+  explicit sip(sip_host& host);
   sip(const sip&) = delete;
   sip& operator=(const sip&) = delete;
 
@@ -64,9 +68,11 @@ class sip {
   void* keepalive_context = nullptr;
   registration registrations[12];
   sip_trace trace;
-  // The resolver used for routing; null takes the phone's.
+  // The resolver used for routing; null: names are not resolved.
   dns_resolver* resolver = nullptr;
   dns_resolver* dns();
+  // What the stack asks of the program around it (sip/sip_host.h).
+  sip_host& host() const { return host_; }
   // The transport the routing asks for TCP and TLS connections.
   sip_interface* transport_layer = nullptr;
   // Sees every received message first (the SIP core's entry point).
@@ -280,6 +286,12 @@ class sip {
   // In-dialog processing and the leg's timers.
   // ack_required: a 2xx to the leg's INVITE transaction, no repetition.
   void process_dialog_message(connection& leg, const sip_message& msg, bool ack_required = false);
+  // Its phases: a request to its method's handler; a response to the
+  // leg's INVITE (false when processing ends there); any response to its
+  // status handler.
+  void dispatch_dialog_request(connection& leg, const sip_message& msg);
+  bool take_invite_response(connection& leg, const sip_message& msg, unsigned cseq, bool ack_required);
+  void dispatch_dialog_response(int leg_id, const sip_message& msg, unsigned cseq);
   void monitor_dialog(connection& leg, const sip_message& msg);
   // Error-Info, rejected hold or retrieve, configured failover: true when
   // the response was dealt with before its status handler.
@@ -397,7 +409,6 @@ class sip {
   void register_identity(int identity, bool force, bool random);
   void send_register(int identity, const str& expires);
   str get_instance_id(int identity, bool raw);
-  static str create_instance_uuid(bool dashes);
   void discover_registrar(int identity);
   str address_of_record(int identity);
   // A response to a REGISTER: matched by Call-ID and CSeq to its identity,
@@ -815,4 +826,7 @@ class sip {
   bool ice_candidates_after_allocation(connection& leg);
   static void append_candidate_attributes(list<media_candidate>& candidates, list<str>& out,
                                           const TransportAddressPair* selected, bool with_rtcp);
+
+ private:
+  sip_host& host_;
 };

@@ -12,7 +12,6 @@
 #include "core/log.h"
 #include "core/random.h"
 #include "core/text_util.h"
-#include "phone/phone.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
 #include "sip/sip_config.h"
@@ -47,10 +46,7 @@ int get_max_forwards() {
   return n > 0 ? n : 70;
 }
 
-dns_resolver* sip::dns() {
-  if (resolver != nullptr) return resolver;
-  return the_phone != nullptr ? &the_phone->dns : nullptr;
-}
+dns_resolver* sip::dns() { return resolver; }
 
 pending_packet* sip::find_pending(int id) { return pending_packets.find(id); }
 

@@ -9,6 +9,7 @@
 #include "core/smap.h"
 #include "core/str.h"
 
+class settings;
 struct x509_certificate;
 
 namespace tls {
@@ -34,8 +35,8 @@ extern str localhost_fingerprint;
 // exists, otherwise it stays on and setting_switched_on asks the caller to
 // write "on" back into the setting. Always 1.
 int LoadServerAuthenticationFlag(bool setting_on, bool& setting_switched_on);
-// The same through the settings store (see certificates_settings.h).
-void LoadServerAuthenticationFlag();
+// The same on a settings store: the setting is read there and written back.
+void LoadServerAuthenticationFlag(settings& set);
 void LoadAuthorityCertificates();
 void LoadServerCertificates();
 // Indexes every parsable certificate file of the directory by subject key.

@@ -10,7 +10,7 @@
 #include "core/ip.h"
 #include "core/message.h"
 #include "core/log.h"
-#include "phone/retry_schedules.h"
+#include "utils/retry_schedules.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "webclient/tftpclient.h"

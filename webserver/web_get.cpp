@@ -166,7 +166,7 @@ void webserver::serve_special(TplSocket& connection, const str& name, str& conte
     return false;
   };
   if (name == "screen.bmp") {
-    if (admin_only(false)) content = display_screenshot_bmp(gui);
+    if (admin_only(false)) content = display_screenshot_bmp(gui.canvas);
   } else if (name == "trace.pcap") {
     // The frames may hold anything that crossed the wire.
     if (!admin_only(false)) return;

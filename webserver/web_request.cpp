@@ -92,7 +92,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
     return refuse_request(connection, buffer, "HTTP/1.1 501 Not Implemented\r\n", "Transfer-Encoding not supported");
 
   str message;
-  if (!cut_first_message(message, buffer, true)) return;  // body still arriving
+  if (!cut_first_message(message, buffer, true, length_header::content_length)) return;  // body still arriving
   buffer.cut(lead + message.length());
   const str request_line = message.line(0);
   WEB_LOG(LOG_INFO, "WEB: Request %d/%d/%d: %s\n", connection.id(), message.length(), buffer.length(),

@@ -1,4 +1,4 @@
-#include "sip/sip_tools.h"
+#include "core/sip_text.h"
 
 #include <cstring>
 
@@ -39,6 +39,12 @@ int hex_value(char c) {
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 const str kTrimSet(" \t\r\n");
+
+// The SIP stack's log module (0), as its own lines are.
+#define SIP_TEXT_LOG(level, ...)                                            \
+  do {                                                                      \
+    if (log_get_level(0) >= (level)) log_printf((level), 0, __VA_ARGS__); \
+  } while (0)
 
 // Reads the run of class characters from t[i], decoding %xx escapes (except
 // %00); returns the index where it stopped.
@@ -120,7 +126,8 @@ void parse_sip_url(const str& text, str& scheme, str& user, str& host, str& port
       user.append(':');
       k = read_escaped(t, k + 1, user_chars(), user);
     }
-    if (k >= t.length() || t[k] != '@') SIP_LOG(9, "TOOLS: didn't find @ while parsing this URL %s\n", text.c_str());
+    if (k >= t.length() || t[k] != '@')
+      SIP_TEXT_LOG(9, "TOOLS: didn't find @ while parsing this URL %s\n", text.c_str());
     i = b + k + 1;
   }
   // Host: up to ';', '?' or a ':' outside brackets.
@@ -243,7 +250,7 @@ bool split_name_addr(const str& text, str& display, str& uri, str& params, bool 
   if (!t.empty() && t[0] == '<') {
     int gt = t.find('>', 1);
     if (gt < 0) {
-      SIP_LOG(4, "Strange contact: %s\n", text.c_str());
+      SIP_TEXT_LOG(4, "Strange contact: %s\n", text.c_str());
       uri = t.substr(1);
     } else {
       uri = t.substr(1, gt - 1).trim(kTrimSet);
@@ -357,7 +364,7 @@ str get_header_param(const str& value, const str& name, char sep) {
     if (p[vb] == '"') {
       if (ve - vb < 2 || p[ve - 1] != '"') {
         str v = value.substr(vb, ve - vb);
-        SIP_LOG(4, "SIP: missing 2nd quote at the end while parsing parameter: %s\n", v.c_str());
+        SIP_TEXT_LOG(4, "SIP: missing 2nd quote at the end while parsing parameter: %s\n", v.c_str());
       }
       return ve - vb >= 2 ? value.substr(vb + 1, ve - vb - 2) : str();
     }

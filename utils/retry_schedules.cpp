@@ -1,4 +1,4 @@
-#include "phone/retry_schedules.h"
+#include "utils/retry_schedules.h"
 
 #include "Common/eventloop/timer.h"
 #include "core/random.h"
