@@ -17,7 +17,7 @@ void send_tr69_tunnel_message(const str& words, int tunnel, const str& body) {
   send_message(ph, w, body);
 }
 
-void tr69::on_tcp_accept(int connection, const str&) { requests.on_accept(connection); }
+void tr69::on_tcp_accept(int connection, const str& remote) { requests.on_accept(connection, remote); }
 
 void tr69::on_lpcp_command(int connection, const str& data) {
   phone* ph = the_phone;
