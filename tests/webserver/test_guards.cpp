@@ -44,10 +44,9 @@ TEST_F(guard_test, FailedLoginsCountForThePhoneAsAWhole) {
   const std::string good = "GET / HTTP/1.0\r\n" + basic(":Pass") + "\r\n";
   const std::string bad = "GET / HTTP/1.0\r\n" + basic(":wrong") + "\r\n";
   EXPECT_EQ(status_of(get(good, "127.0.0.1")), "HTTP/1.1 200 Ok");
-  char source[16];
   for (int i = 0; i < 5; ++i) {
-    snprintf(source, sizeof(source), "127.0.0.%d", 10 + i);
-    EXPECT_EQ(status_of(get(bad, source)), "HTTP/1.1 401 Unauthorized") << source;
+    const std::string source = "127.0.0." + std::to_string(10 + i);
+    EXPECT_EQ(status_of(get(bad, source.c_str())), "HTTP/1.1 401 Unauthorized") << source;
   }
   EXPECT_EQ(body_of(get(good, "127.0.0.20")), "<html>blocked 127.0.0.20</html>");
   EXPECT_EQ(body_of(get(bad, "127.0.0.21")), "<html>blocked 127.0.0.21</html>");

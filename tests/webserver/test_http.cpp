@@ -349,11 +349,10 @@ TEST_F(http_test, FunctionKeyFormsStoreTypeArgumentIdentityAndKeyActions) {
 TEST_F(http_test, ConnectionsBeyondTheCapAreClosedAtOnce) {
   std::vector<std::unique_ptr<http_client>> clients;
   // Sources of their own: one source holds only a share of the slots.
-  char source[16];
   for (int i = 0; i < 33; ++i) {
-    snprintf(source, sizeof(source), "127.0.0.%d", 2 + i / 4);
+    const std::string source = "127.0.0." + std::to_string(2 + i / 4);
     clients.push_back(std::make_unique<http_client>());
-    ASSERT_TRUE(clients.back()->connect_to(port_, source));
+    ASSERT_TRUE(clients.back()->connect_to(port_, source.c_str()));
     for (int k = 0; k < 5; ++k) EventLoop::pass(2);
   }
   EXPECT_EQ(webserver::http_connection_count(), 32);
