@@ -239,6 +239,23 @@ bool webserver::check_login(TplSocket& connection, const str& method, const str&
   return true;
 }
 
+void webserver::offered_credentials(const str& method, const str& uri, const str& authorization) {
+  if (authorization.empty()) return;
+  const int64_t now = clock_now_ms();
+  login_state* login = login_of(peer_address_, false);
+  if (login != nullptr && (login->blocked_until_ms != 0 || login->failures >= kMaxFailures)) return;
+  if (globally_blocked(now) && !trusted_address(peer_address_)) return;
+  bool stale = false;
+  if (check_credentials(method, uri, authorization, stale)) {
+    authenticated = 1;
+    return;
+  }
+  admin_login = 0;
+  if (stale) return;
+  login_of(peer_address_, true)->failures++;
+  count_failure(now);
+}
+
 void webserver::restart_session_timer() {
   const str minutes = web_setting(sid::web_logout_timer);
   if (!minutes.is_number()) return;

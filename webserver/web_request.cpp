@@ -216,11 +216,8 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
     bool stale = false;
     str credentials = str::header_value(headers, str("Authorization"));
     if (!check_login(connection, method, raw_target, credentials, stale)) return;
-  } else if (!logged_out && !str::header_value(headers, str("Authorization")).empty()) {
-    // Credentials a browser sends unasked still tell whose session it is.
-    bool stale = false;
-    authenticated = check_credentials(method, raw_target, str::header_value(headers, str("Authorization")), stale);
-    if (!authenticated) admin_login = 0;
+  } else if (!logged_out) {
+    offered_credentials(method, raw_target, str::header_value(headers, str("Authorization")));
   }
   hidden_tag = form_tag(admin_login != 0 ? 2 : authenticated != 0 ? 1 : 0);
   // A change asked for by a page of another site is refused, whatever it

@@ -223,6 +223,10 @@ class webserver {
   bool check_login(TplSocket& connection, const str& method, const str& uri, const str& authorization,
                    bool& stale);
   bool check_credentials(const str& method, const str& uri, const str& authorization, bool& stale);
+  // Credentials a request carries that needs none (a browser sends them
+  // unasked): they still tell whose session it is, and count like any
+  // other login when wrong; a blocked address's are not looked at.
+  void offered_credentials(const str& method, const str& uri, const str& authorization);
   void send_challenge(TplSocket& connection, bool stale);
   void send_login_failed(TplSocket& connection, const str& address);
   void restart_session_timer();

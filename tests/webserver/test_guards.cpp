@@ -119,3 +119,20 @@ TEST_F(guard_test, FormsNeedTheSessionsTagAndAPageOfThePhone) {
   EXPECT_EQ(status_of(post("phone_name=Good&SETTINGS=1&hidden_tag=" + admin_tag, own)), "HTTP/1.1 200 Ok");
   EXPECT_EQ(set().get_value(sid::phone_name), str("Good"));
 }
+
+// Without a web password the pages need no login, but credentials a
+// browser sends along still pick the session's tag: wrong ones count as
+// failed logins, or the tag would tell a guesser when a password is right.
+TEST_F(guard_test, CredentialsSentUnaskedCountLikeAnyLogin) {
+  const std::string form_page = "GET /form.htm HTTP/1.0\r\n";
+  const std::string admin_tag(web().form_tag(2).c_str());
+  EXPECT_NE(body_of(get(form_page + basic("diredover:Admin42") + "\r\n")).find(admin_tag), std::string::npos);
+  for (int i = 0; i < 5; ++i) {
+    const std::string source = "127.0.0." + std::to_string(30 + i);
+    const std::string page = body_of(get(form_page + basic("diredover:guess") + "\r\n", source.c_str()));
+    EXPECT_EQ(page.find(admin_tag), std::string::npos) << source;
+  }
+  // Blocked now: the right password from a new address picks no tag.
+  EXPECT_EQ(body_of(get(form_page + basic("diredover:Admin42") + "\r\n", "127.0.0.40")).find(admin_tag),
+            std::string::npos);
+}
