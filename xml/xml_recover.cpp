@@ -228,7 +228,7 @@ enum class children_end { own_end_tag, enclosing_end_tag, end_of_text };
 
 class recoverer {
  public:
-  recoverer(const str& text, xml_recovery& r) : text_(text), s_(text), r_(r) {}
+  recoverer(const str& text, xml_recovery& r) : text_(text), s_(text), r_(r), budget_(4 * text.length()) {}
 
   void set_root_name(const str& name) { names_[0] = name; }
 
@@ -318,7 +318,7 @@ class recoverer {
   // kept; one that an enclosing end tag ends was a stray start tag, and
   // what it seemed to hold is read again as its siblings.
   int recover_child(xml_tree& parent, int lt, int level) {
-    if (level + 1 >= kMaxRecoverLevel) return -1;
+    if (level + 1 >= kMaxRecoverLevel || budget_ <= 0) return -1;
     s_.forget_failure();
     int nb = 0, ne = 0;
     bool empty = false;
@@ -329,6 +329,7 @@ class recoverer {
     names_[level + 1] = name;
     const int kept_before = r_.kept, skipped_before = r_.skipped;
     children_end how = read_children(child, p, level + 1);
+    budget_ -= p - lt;
     if (how == children_end::enclosing_end_tag || r_.kept == kept_before) {
       r_.kept = kept_before;
       r_.skipped = skipped_before;
@@ -342,6 +343,9 @@ class recoverer {
   const str& text_;
   scanner s_;
   xml_recovery& r_;
+  // Bytes the recoveries of broken elements may still read: a text of
+  // many broken containers is not read again for each of them.
+  long budget_;
   str names_[kMaxRecoverLevel];
 };
 

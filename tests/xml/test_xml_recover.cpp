@@ -152,6 +152,13 @@ TEST(XmlRecover, ManyBrokenElementsStayCheap) {
   xml_recovery r = xml_recover_document(str(text.data(), static_cast<int>(text.size())));
   EXPECT_TRUE(r.damaged);
   EXPECT_EQ(kept(r).back(), "s=kept");
+  // Unclosed elements that each hold one: none is read to the end again.
+  std::string nested_text = "<settings>";
+  for (int i = 0; i < 20000; ++i) nested_text += "<d" + std::to_string(i) + "><s/>";
+  nested_text += "<s perm=\"\">kept</s></settings>";
+  r = xml_recover_document(str(nested_text.data(), static_cast<int>(nested_text.size())));
+  EXPECT_TRUE(r.damaged);
+  EXPECT_EQ(kept(r).back(), "s=kept");
 }
 
 }  // namespace
