@@ -101,6 +101,10 @@ str provisioning_failed_text(gui_object& gui);
 
 // A received settings file: true when it redirected the phone.
 bool apply_provisioned_settings(gui_object& gui, const str& text, bool manual);
+// A received XML settings document is checked whole before any of it is
+// applied: false, logged, when it is damaged or a store could not write
+// its values back. Other texts (old-style lines) pass.
+bool provisioned_file_storable(gui_object& gui, const WebUri& url, const str& text);
 void apply_old_style_settings(gui_object& gui, const str& text, bool manual);
 
 // URL helpers.

@@ -277,6 +277,12 @@ class sip {
   static int simultaneous_call_limit();
   // The call legs that are not over, the given one left out.
   int calls_in_progress(const connection& besides) const;
+  // Incoming calls not answered yet that one source address may hold: one
+  // peer's calls never fill every channel, so others still ring.
+  static constexpr int kMaxRingingPerSource = 4;
+  // The unanswered incoming legs opened from the address `leg` came from,
+  // `leg` left out.
+  int ringing_calls_from(const connection& leg) const;
   void send_487(connection& leg) { send_final_response(leg, str("487 Request Terminated")); }
   void send_488(connection& leg) { send_status_response(leg, str("488 Not Acceptable Here")); }
   void send_491(connection& leg) { send_status_response(leg, str("491 Request Pending")); }

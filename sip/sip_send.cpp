@@ -359,8 +359,34 @@ void sip::send_response(const sip_message& given) {
   send_response(std::move(copy));
 }
 
+namespace {
+
+// Sent packets kept at most before the oldest responses that wait for
+// nothing go: each answer to a flood of requests is kept for its
+// lifetime, so a repeated request gets it again, and must not pile up.
+constexpr int kMaxPendingPackets = 1024;
+
+// Drops the oldest kept responses that are not retransmitted (the phone's
+// own requests and the 2xx to INVITE that wait for their ACK stay) until
+// the table is under its cap.
+void drop_oldest_kept_responses(sent_packets& packets) {
+  while (packets.count() >= kMaxPendingPackets) {
+    const pending_packet* oldest = nullptr;
+    for (const pending_packet& p : packets)
+      if (!p.message.is_request && !p.retransmit) {
+        oldest = &p;
+        break;
+      }
+    if (oldest == nullptr) return;
+    packets.erase(oldest->id);
+  }
+}
+
+}  // namespace
+
 void sip::send_response(sip_message&& given) {
   if (given.via.empty()) return;
+  drop_oldest_kept_responses(pending_packets);
   // A newer response of the same server transaction replaces the older.
   for (int older : pending_packets.ids_with_call_id(given.call_id)) {
     const sip_message& o = pending_packets.find(older)->message;

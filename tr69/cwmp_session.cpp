@@ -516,7 +516,7 @@ void tr69::send_tunnel_message(const str& words, int tunnel, const str& body) {
   send_message(lid_, w, body);
 }
 
-void tr69::on_tcp_accept(int connection, const str&) { requests.on_accept(connection); }
+void tr69::on_tcp_accept(int connection, const str& remote) { requests.on_accept(connection, remote); }
 
 void tr69::on_lpcp_command(int connection, const str& data) {
   requests.on_data(connection, data, setting(sid::tr69_cnr_user), setting(sid::tr69_cnr_pass),

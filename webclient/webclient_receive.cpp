@@ -68,6 +68,17 @@ void webclient::on_tcp_packet(const str& data, int id) {
     uint64_t so_far = static_cast<uint64_t>(it->rx_buffer.length());
     fits = so_far <= static_cast<uint64_t>(kMaxUnframedBody) && memory_fits(so_far, it->memory_margin, available, needed);
   }
+  if (fits && it->max_body > 0) {
+    const uint64_t body_so_far = static_cast<uint64_t>(it->rx_buffer.length() - headers.length());
+    if ((has_length && length > static_cast<uint64_t>(it->max_body)) ||
+        (!has_length && body_so_far > static_cast<uint64_t>(it->max_body) + 16)) {
+      log_printf(LOG_ERROR, LOG_MOD_PHN, "WEBCLIENT: Aborting reception from %s: more than the %d bytes taken\n",
+                 uri_for_log(it->uri).c_str(), it->max_body);
+      if (it->headers_as_tag) it->tag = headers;
+      finish(it, 4242, str());
+      return;
+    }
+  }
   if (!fits) {
     log_printf(LOG_CRITIC, LOG_MOD_PHN, "WEBCLIENT: Aborting reception: avail %lu, needed %lu\n",
                static_cast<unsigned long>(available), static_cast<unsigned long>(needed));
@@ -190,6 +201,7 @@ void webclient::redirect(iterator it, const str& headers) {
   o.memory_margin = it->memory_margin;
   o.origin_host = it->origin_host;
   o.redirects = it->redirects + 1;
+  o.max_body = it->max_body;
   o.prompt_mode = it->prompt_mode;
   drop_request(it);
   start(o);

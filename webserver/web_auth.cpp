@@ -1,6 +1,13 @@
 // Login: Basic and Digest (RFC 2617, qop "auth") for the web user and the
-// administrator user, the nonces the server issued, the login block per
-// peer address and the web session timer.
+// administrator user, the nonces the server issued, the login blocks and
+// the web session timer.
+//
+// Failed logins are counted twice: for their address, which is blocked
+// after five, and for the phone as a whole, so that a guesser gets no more
+// tries by changing addresses: five failures from anywhere block every
+// address for block_seconds, except the addresses that logged in since the
+// start (a guesser cannot join them without the password). A failure-free
+// block_seconds clears the phone-wide count.
 
 #include "core/clock.h"
 #include "core/encode.h"
@@ -18,6 +25,8 @@ constexpr int kMaxNonces = 64;
 // Failed logins of one address before it is blocked.
 constexpr int kMaxFailures = 5;
 constexpr int kMaxLogins = 32;
+// Addresses remembered for having logged in.
+constexpr int kMaxTrusted = 8;
 
 }  // namespace
 
@@ -36,6 +45,7 @@ struct webserver::nonce_record {
 };
 
 void webserver::clear_auth_state() {
+  trusted_addresses_.clear();
   for (login_state* l : logins_) delete l;
   logins_.clear();
   for (nonce_record* n : nonces_) delete n;
@@ -67,6 +77,36 @@ webserver::login_state* webserver::login_of(const str& address, bool create) {
   l->last_ms = now;
   logins_.push_back(l);
   return l;
+}
+
+bool webserver::trusted_address(const str& address) const {
+  for (const str& a : trusted_addresses_)
+    if (a.equals(address, true)) return true;
+  return false;
+}
+
+void webserver::trust_address(const str& address) {
+  if (address.empty() || trusted_address(address)) return;
+  if (trusted_addresses_.count() >= kMaxTrusted) trusted_addresses_.erase(trusted_addresses_.begin());
+  trusted_addresses_.push_back(address);
+}
+
+bool webserver::globally_blocked(int64_t now) {
+  if (global_block_until_ms_ != 0 && now >= global_block_until_ms_) {
+    global_block_until_ms_ = 0;
+    failed_logins_ = 0;
+  }
+  if (global_block_until_ms_ == 0 && failed_logins_ > 0 &&
+      now - last_failure_ms_ >= static_cast<int64_t>(timeout_limit_secs(block_seconds)) * 1000)
+    failed_logins_ = 0;
+  return global_block_until_ms_ != 0;
+}
+
+void webserver::count_failure(int64_t now) {
+  last_failure_ms_ = now;
+  if (++failed_logins_ < kMaxFailures || global_block_until_ms_ != 0) return;
+  global_block_until_ms_ = now + static_cast<int64_t>(timeout_limit_secs(block_seconds)) * 1000;
+  WEB_LOG(LOG_NOTICE, "Login failed 3 times, blocked for a minute!\n");
 }
 
 namespace {
@@ -168,6 +208,12 @@ bool webserver::check_login(TplSocket& connection, const str& method, const str&
     send_login_failed(connection, peer_address_);
     return false;
   }
+  // Neither are those of any other address while the phone-wide block
+  // lasts, but for the addresses that logged in before.
+  if (globally_blocked(now) && !trusted_address(peer_address_)) {
+    send_login_failed(connection, peer_address_);
+    return false;
+  }
   if (authorization.empty()) {
     send_challenge(connection, false);
     return false;
@@ -178,15 +224,36 @@ bool webserver::check_login(TplSocket& connection, const str& method, const str&
   }
   if (!check_credentials(method, uri, authorization, stale)) {
     admin_login = 0;
-    if (!stale) login_of(peer_address_, true)->failures++;
+    if (!stale) {
+      login_of(peer_address_, true)->failures++;
+      count_failure(now);
+    }
     send_challenge(connection, stale);
     return false;
   }
   if (login != nullptr) login->failures = 0;
+  trust_address(peer_address_);
   blocked_address = str();
   authenticated = 1;
   restart_session_timer();
   return true;
+}
+
+void webserver::offered_credentials(const str& method, const str& uri, const str& authorization) {
+  if (authorization.empty()) return;
+  const int64_t now = clock_now_ms();
+  login_state* login = login_of(peer_address_, false);
+  if (login != nullptr && (login->blocked_until_ms != 0 || login->failures >= kMaxFailures)) return;
+  if (globally_blocked(now) && !trusted_address(peer_address_)) return;
+  bool stale = false;
+  if (check_credentials(method, uri, authorization, stale)) {
+    authenticated = 1;
+    return;
+  }
+  admin_login = 0;
+  if (stale) return;
+  login_of(peer_address_, true)->failures++;
+  count_failure(now);
 }
 
 void webserver::restart_session_timer() {

@@ -272,7 +272,8 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
     bool handled = false;
     serve_special(connection, name, content, type, dated, handled);
     if (handled) return;
-  } else {
+  } else if (file_resolves_under(file, photo ? str(kPhotoDir) : dir)) {
+    // A link that leads out of the folder is not followed.
     content = file_read(file);
   }
 

@@ -12,6 +12,7 @@
 #include "core/uri.h"
 #include "gui/gui_object.h"
 #include "provisioning/provisioning.h"
+#include "settings/document_check.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
@@ -63,23 +64,17 @@ bool is_admin_part(const str& name) {
   return false;
 }
 
-// A settings document the store would read: XML with a known root.
-bool settings_document(const str& text) {
-  xml_tree tree(text, true);
-  static const char* const kRoots[] = {"setting-files", "settings", "phone-settings", "network-settings",
-                                       "function-keys", "functionKeys", "phone-book", "tbook", "dial-plan",
-                                       "dialplan"};
-  for (const char* r : kRoots)
-    if (tree.GetTagName() == r) return true;
-  return false;
-}
-
-void load_settings_by_hand(webserver& ws, const str& content) {
-  if (!settings_document(content)) {
-    WEB_LOG(LOG_ERROR, "Conf setup: uploaded settings file is no settings document, nothing changed\n");
-    return;
-  }
+// An uploaded settings file replaces every setting: it is checked whole
+// first, and one that cannot be stored as it is changes nothing. False,
+// with the reason for the page, when refused.
+bool load_settings_by_hand(webserver& ws, const str& content, str& refusal) {
   settings& set = ws.store();
+  str reason;
+  if (check_settings_document(set, content, true, reason) != settings_document_fault::none) {
+    WEB_LOG(LOG_ERROR, "Conf setup: uploaded settings file refused, nothing changed: %s\n", reason.c_str());
+    refusal = "The settings file was not loaded: " + reason + ". The stored settings are unchanged.";
+    return false;
+  }
   set.set_finished(false);
   WEB_LOG(LOG_DEBUG0, "Conf setup: load settings manually: reset\n");
   set.factory_reset(false);
@@ -89,6 +84,7 @@ void load_settings_by_hand(webserver& ws, const str& content) {
   ws.gui().prov.gui = &ws.gui();
   on_settings_fetched(WebUri(), str("load_settings_manually"), 200, content);
   ws.links().sip.reboot_request(true, false);
+  return true;
 }
 
 // Splits at the first separator outside quotes, as the CSV reader does.
@@ -276,7 +272,7 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
     } else if (n == "tbook_photo") {
       tbook_edit[kTbUploadedPhoto] = p.content;
     } else if (n == "man_set_file") {
-      load_settings_by_hand(*this, p.content);
+      if (!load_settings_by_hand(*this, p.content, upload_refusal)) upload_refused = 3;
     } else if (n == "cert_file") {
       set.set_value(sid::webserver_cert, p.content);
     } else if (n == "load_param_map") {

@@ -5,11 +5,13 @@
 #include "webserver/webserver.h"
 
 #include "core/log.h"
+#include "core/message.h"
 #include "core/random.h"
 #include "gui/gui_object.h"
 #include "settings/settings.h"
 #include "tls/certificates.h"
 #include "webserver/web_private.h"
+#include "webserver/web_slots.h"
 
 list<TplSocket*> webserver::push_connections;
 list<TplSocket*> webserver::http_connections;
@@ -30,9 +32,9 @@ constexpr intptr_t kRegistered = 1;
 constexpr intptr_t kKeepAlive = 2;
 constexpr int kBufferBytes = 65535;
 constexpr int kPushPort = 1800;
-// Open connections at most; a further peer is closed at once. Push
-// connections stay open by design, so they have a cap of their own.
-constexpr int kMaxConnections = 32;
+// Open connections at most (web_slots::kMaxConnections); a further peer is
+// closed at once. Push connections stay open by design, so they have a cap
+// of their own.
 constexpr int kMaxPushConnections = 8;
 
 void refuse(TplSocket* connection, const char* message) {
@@ -68,6 +70,8 @@ void on_http_data(TplSocket* connection, str* received) {
       return refuse(connection, "Access has been disabled");
   }
   serve_requests(connection, received);
+  if (connection->state() == kTplConnected && !connection->deletePending())
+    web_slots::after_data(connection, received->length(), !message_headers(*received).empty());
 }
 
 int on_http_event(TplSocket* connection, const TplAddress* peer) {
@@ -81,8 +85,15 @@ int on_http_event(TplSocket* connection, const TplAddress* peer) {
     case kTplAccepted:
       WEB_LOG(LOG_DEBUG2, "WEB: HTTP %d/%d accepted from %s\n", id, port,
               connection->remoteAddress().key().c_str());
-      if (http_count + https_count >= kMaxConnections) {
+      if (http_count + https_count >= web_slots::kMaxConnections) {
         WEB_LOG(LOG_NOTICE, "WEB: HTTP %d refused, %d connections open\n", id, http_count + https_count);
+        connection->disconnect(true);
+        connection->deleteLater();
+        return 1;
+      }
+      if (!web_slots::admit(connection)) {
+        WEB_LOG(LOG_NOTICE, "WEB: HTTP %d refused, %s holds %d connections already\n", id,
+                connection->remoteAddress().ipText().c_str(), web_slots::kMaxPerSource);
         connection->disconnect(true);
         connection->deleteLater();
         return 1;
@@ -98,6 +109,7 @@ int on_http_event(TplSocket* connection, const TplAddress* peer) {
     case kTplDisconnected:
       WEB_LOG(LOG_DEBUG2, "WEB: HTTP %d/%d disconnected\n", id, port);
       if (connection->userValue() & kRegistered) {
+        web_slots::release(connection);
         connection->setUserValue(0);
         if (connection->isTls()) --https_count;
         else --http_count;
@@ -169,7 +181,8 @@ webserver::webserver(const webserver_links& links)
   static const char* const kKeyNames[] = {"f1_softkey", "f2_softkey", "f3_softkey", "f4_softkey", "upkey",
                                           "leftkey",    "rightkey",   "okkey",      "cancelkey",  "downkey"};
   for (const char* name : kKeyNames) key_names.push_back(str(name));
-  hidden_tag = random_alnum(16);
+  tag_key = random_alnum(16);
+  hidden_tag = form_tag(0);
 }
 
 webserver::~webserver() {
@@ -307,7 +320,7 @@ void webserver::disconnect_all(list<TplSocket*>& connections) {
 void webserver::on_session_timeout(void* self, void*) {
   auto* ws = static_cast<webserver*>(self);
   ws->reauth_required = 1;
-  ws->hidden_tag = random_alnum(16);
+  ws->tag_key = random_alnum(16);
 }
 
 webserver* web_running_server() { return the_server; }

@@ -28,7 +28,7 @@ class csta_test : public web_test {
     listen();
   }
   std::string csta(const std::string& body, bool tagged = true) {
-    const std::string target = tagged ? "/csta?hidden_tag=" + std::string(web().hidden_tag.c_str()) : "/csta";
+    const std::string target = tagged ? "/csta?hidden_tag=" + std::string(web().form_tag(2).c_str()) : "/csta";
     return get("POST " + target + " HTTP/1.0\r\n" + basic("diredover:Admin42") +
                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
   }
