@@ -414,8 +414,10 @@ bool invite_acceptable(sip& s, connection& leg, bool reinvite, bool had_tag, boo
       return false;
     }
     leg.caller_address = m.source.address;
+    // The identity's registrar and proxies carry every caller's calls: only
+    // other sources are held to a few ringing calls each.
     const int ringing = s.ringing_calls_from(leg);
-    if (ringing >= sip::kMaxRingingPerSource) {
+    if (ringing >= sip::kMaxRingingPerSource && !s.is_trusted_source(leg.identity, m.transport, m.source, str())) {
       SIP_LOG(2, "SIP: %d calls from %s ring already, new call refused\n", ringing, leg.caller_address.c_str());
       s.send_status_response(leg, str("486 Busy Here"));
       return false;

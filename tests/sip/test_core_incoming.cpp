@@ -218,7 +218,7 @@ TEST_F(CoreIncoming, OnePeerRingsOnlyAFewCallsAtOnce) {
   store->set_value(sid::filter_registrar, str("off"));  // calls from anywhere
   for (int i = 0; i <= sip::kMaxRingingPerSource; ++i) {
     sent.clear();
-    receive(peer_request("INVITE", "", offer(), "flood-" + std::to_string(i)));
+    receive_from(peer_request("INVITE", "", offer(), "flood-" + std::to_string(i)), "127.0.0.3");
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back().first_line(),
               i < sip::kMaxRingingPerSource ? "SIP/2.0 100 Trying" : "SIP/2.0 486 Busy Here") << i;
@@ -227,6 +227,14 @@ TEST_F(CoreIncoming, OnePeerRingsOnlyAFewCallsAtOnce) {
   receive_from(peer_request("INVITE", "", offer(), "other-caller"), "127.0.0.2");
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent.back().first_line(), "SIP/2.0 100 Trying");
+  // The registrar (127.0.0.1) carries the calls of many callers: more of
+  // its calls ring than one stranger may hold.
+  for (int i = 0; i <= sip::kMaxRingingPerSource; ++i) {
+    sent.clear();
+    receive(peer_request("INVITE", "", offer(), "via-registrar-" + std::to_string(i)));
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().first_line(), "SIP/2.0 100 Trying") << i;
+  }
 }
 
 // Every ringing call held media ports in lid and nothing limited them:
