@@ -6,12 +6,12 @@
 #include "core/files.h"
 #include "settings/setting_ids.h"
 #include "tls/x509.h"
+#include "support/test_pki.h"
 
 namespace {
 
 std::string pki;
 
-int sh(const std::string& command) { return run_in(pki, command); }
 
 str read(const std::string& file) { return read_bytes(pki + file); }
 
@@ -22,29 +22,7 @@ class CertificatePages : public TlsTest {
   static void TearDownTestSuite() { system(("rm -rf " + pki).c_str()); }
   static void SetUpTestSuite() {
     pki = ::testing::TempDir() + "tls_pages_" + std::to_string(getpid()) + "/";
-    ASSERT_EQ(system(("rm -rf " + pki + " && mkdir -p " + pki + "db && touch " + pki + "db/index.txt && echo 1000 > " +
-                      pki + "db/serial")
-                         .c_str()),
-              0);
-    std::ofstream(pki + "ca.cnf") << "[ca]\ndefault_ca = c\n[c]\ndatabase = db/index.txt\nserial = db/serial\n"
-                                     "new_certs_dir = db\ndefault_md = sha256\npolicy = p\nunique_subject = no\n"
-                                     "[p]\ncommonName = supplied\n";
-    ASSERT_EQ(sh("openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 30 -subj '/CN=Page CA' "
-                 "-addext basicConstraints=critical,CA:TRUE"),
-              0);
-    const char* leaves[][2] = {{"leaf", "/CN=leaf.test"}, {"html", "/CN=<b>x<\\/b>"}, {"old", "/CN=old.test"}};
-    for (const auto& l : leaves) {
-      std::string name = l[0];
-      ASSERT_EQ(sh("openssl req -newkey rsa:1024 -nodes -keyout " + name + ".key -out " + name + ".csr -subj '" + l[1] +
-                   "'"),
-                0);
-      std::string dates = name == "old" ? "-startdate 200101000000Z -enddate 200201000000Z" : "-days 10";
-      ASSERT_EQ(sh("openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -notext " + dates + " -in " + name +
-                   ".csr -out " + name + ".pem"),
-                0);
-    }
-    for (const char* name : {"ca", "leaf", "html", "old"})
-      ASSERT_EQ(sh(std::string("openssl x509 -in ") + name + ".pem -outform DER -out " + name + ".der"), 0);
+    ASSERT_TRUE(make_test_pki(pki));
   }
   void SetUp() override {
     TlsTest::SetUp();
