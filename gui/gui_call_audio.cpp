@@ -10,14 +10,6 @@
 
 namespace {
 
-constexpr int kCallCompletionState = 10;
-constexpr int kTransferState = 13;
-constexpr int kHoldingState = 14;
-constexpr int kChangeVolumeState = 17;
-constexpr int kRingtoneState = 18;
-constexpr int kMulticastState = 27;
-constexpr int kCallingState = 9;
-
 constexpr int kSilence = 0;
 constexpr int kDialTone = 1;
 constexpr int kRingbackTone = 2;
@@ -30,7 +22,7 @@ constexpr int kHoldingReminder = 16;
 }  // namespace
 
 bool gui_object::calling_has_early_dialog() {
-  return state == kCallingState && find_channel(line_status::ringback).valid();
+  return state == gui_state::calling && find_channel(line_status::ringback).valid();
 }
 
 void gui_object::load_knocking_call_states() {
@@ -86,7 +78,7 @@ void gui_object::update_audio_state() {
     }
     if (!knocking && !occupied) {
       bool ring = ringer_muted == 0;
-      if (state == kHoldingState) {
+      if (state == gui_state::holding) {
         ring = ring && !setting_bool(sid::suppress_ringing_during_hold);
         if (!ring) set_synth_mode(setting_bool(sid::cw_dialtone) ? kDialTone : kSilence, audio_device, false);
       } else if (!ring) {
@@ -97,13 +89,13 @@ void gui_object::update_audio_state() {
     }
   } else if (!outgoing.valid() && !talking.valid()) {
     bool dial_keys = tone_scheme_local_dtmf != 0 && (setting_bool(sid::dtmf_speaker_phone) || audio_device != 0);
-    if (state == kHoldingState) {
+    if (state == gui_state::holding) {
       if (setting_bool(sid::cw_dialtone)) set_synth_mode(kDialTone, audio_device, false);
       else if (!held.valid() && !setting_bool(sid::holding_reminder)) set_synth_mode(kSilence, audio_device, false);
     } else if (offhook.valid()) {
       if (identities[current_identity()].registration_state == 1) {
         set_synth_mode(kCongestion, audio_device, false);
-      } else if (state != kRingtoneState) {
+      } else if (state != gui_state::ringtone) {
         bool dial_tone = dial_text.empty();
         for (const str& word :
              setting(aid::secondary_dialtone_when, current_identity_number()).tokenize(str(" "), str(), true))
@@ -111,11 +103,11 @@ void gui_object::update_audio_state() {
         if (dial_tone) set_synth_mode(kDialTone, audio_device, false);
         else set_synth_mode(dial_keys ? kDialling : kSilence, audio_device, false);
       }
-    } else if (state == kCallCompletionState) {
+    } else if (state == gui_state::call_completion) {
       set_synth_mode(kSilence, audio_device, false);
-    } else if (state == kStateEditNumber || state == kTransferState) {
+    } else if (state == gui_state::edit_number || state == gui_state::transfer) {
       set_synth_mode(dial_keys ? kDialling : kSilence, audio_device, false);
-    } else if (state != kChangeVolumeState && state != kRingtoneState && state != kMulticastState) {
+    } else if (state != gui_state::change_volume && state != gui_state::ringtone && state != gui_state::multicast) {
       if (settled) set_synth_mode(kSilence, audio_device, false);
     }
   }

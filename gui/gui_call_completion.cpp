@@ -13,8 +13,6 @@
 namespace {
 
 const char* const kPurpose = "call-completion";
-constexpr int kCallingState = 9;
-constexpr int kTerminatedState = 15;
 constexpr int kToneAlert = 17;
 constexpr int kAnyDevice = 3;
 
@@ -80,14 +78,14 @@ void gui_object::if_dialog(const str& name, const str& state_text, const str& en
       cc_remote_state = state_text;
       if (idle) {
         cc_remote_idle = 1;
-        if (state == kStateCallCompletion) DisplayState(false, false);
-        else goto_state(kStateCallCompletion);
+        if (state == gui_state::call_completion) DisplayState(false, false);
+        else goto_state(gui_state::call_completion);
         return;
       }
       cc_remote_idle = 0;
       DisplayState(false, false);
     }
-    if ((state == kCallingState || state == kTerminatedState) && setting_bool(sid::call_completion) &&
+    if ((state == gui_state::calling || state == gui_state::terminated) && setting_bool(sid::call_completion) &&
         cc_offered == 0) {
       cc_offered = 1;
       DisplayState(false, false);

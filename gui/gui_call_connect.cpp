@@ -13,8 +13,6 @@ namespace {
 
 str id_text(const line_status& channel) { return str(channel.id, 0); }
 
-constexpr int kCallingState = 9;
-
 }  // namespace
 
 // ---- dialling -----------------------------------------------------------------
@@ -70,7 +68,7 @@ gui_object::channel_iterator gui_object::start_call(const str& target, const str
     return channel;
   }
   call_attempt(channel, uri, local_address, extra1);
-  if (channel.valid() && channel->call_state == line_status::calling) goto_state(kCallingState);
+  if (channel.valid() && channel->call_state == line_status::calling) goto_state(gui_state::calling);
   return channel;
 }
 
@@ -90,7 +88,7 @@ void gui_object::connect_channel(channel_iterator channel) {
   call_lists.AddEntry(3, channel->first_contact(), channel->local_address, str(),
                      str());
   answer_call(channel);
-  goto_state(kStateConnected);
+  goto_state(gui_state::connected);
 }
 
 void gui_object::connect_channel_with_tone(channel_iterator channel) {

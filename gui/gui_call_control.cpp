@@ -135,7 +135,7 @@ int gui_object::send_dtmf_digits(const str& digits) {
     bool digit = (c >= '0' && c <= '9') || c == '*' || c == '#';
     bool letter = (c >= 'A' && c <= 'D') || (c >= 'a' && c <= 'd');
     if (!digit && !letter) continue;
-    if (digit && (state == kStateConnected || state == kStateConference)) {
+    if (digit && (state == gui_state::connected || state == gui_state::conference)) {
       in_stream += str(&c, 1);
       continue;
     }

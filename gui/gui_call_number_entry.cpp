@@ -113,7 +113,7 @@ str gui_object::determine_guess_number(const str& prefix, bool guessing, bool ne
   selected_guess.clear();
   if (prefix.empty() || setting_bool(sid::keyboard_lock)) return prefix;
   int start_length = setting(sid::guess_start_length).to_int(4);
-  const bool idle_like = state == kStateEditNumber || is_idle_state();
+  const bool idle_like = state == gui_state::edit_number || is_idle_state();
   if (guessing && (!idle_like || prefix.length() >= start_length))
     request_directory_lookup(prefix, setting_bool(sid::ldap_predict_text) ? 0 : 1);
   if (guessing && prefix.length() >= start_length) {
@@ -176,7 +176,7 @@ void gui_object::proxy_guess_timeout(void* gui, void*) {
 }
 
 bool gui_object::is_dialing() {
-  return state == kStateEditNumber && (!selected_guess.empty() || !dial_text.empty());
+  return state == gui_state::edit_number && (!selected_guess.empty() || !dial_text.empty());
 }
 
 // ---- the state's handlers ---------------------------------------------------
@@ -331,7 +331,7 @@ bool gui_object::key_on_edit_number(const str& key) {
     delete_channels(line_status::offhook, 3);
     finish_pending_conference();
     goto_best_state(true);
-    if (state == kStateEditNumber) display_on_edit_number(true);
+    if (state == gui_state::edit_number) display_on_edit_number(true);
     return true;
   }
   if (key.equals(str("CLEAR")) || key.equals(str("F_CLEAR"))) {
@@ -544,6 +544,7 @@ void gui_object::dial_hint_timeout(void* gui, void*) {
 void gui_object::cursor_style_timeout(void* gui, void*) {
   gui_object* g = self(gui);
   g->cursor_style = 2;
-  if (g->state == kStateEditNumber) g->dial_text = g->determine_guess_number(g->edit_buffer, g->guess_active != 0);
+  if (g->state == gui_state::edit_number)
+    g->dial_text = g->determine_guess_number(g->edit_buffer, g->guess_active != 0);
   g->DisplayState(false, 0);
 }

@@ -43,7 +43,7 @@ bool gui_object::cmc_key_action() {
   edit_return_state = state;
   const str name("cmc_code");
   const str title = get_text(kCmcTitleText);
-  goto_state(kStateEdit);
+  goto_state(gui_state::edit);
   edit_name = name;
   edit_title = title;
   return true;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kDialogState = 26;
 constexpr int kRefreshMs = 1000;
 constexpr int kTitleText = 775;
 constexpr int kPartyChars = 12;
@@ -260,7 +259,7 @@ void gui_object::build_dialog_list(list<str>& items, list<str>& values) {
 // ---- the state ---------------------------------------------------------------------
 
 void gui_object::enter_on_dialog() {
-  if (!dialog_by_activity) home_state = kDialogState;
+  if (!dialog_by_activity) home_state = gui_state::dialog;
   selection_list.clear();
   TIMEOUT_START(dialog_timer, kRefreshMs, dialog_refresh, -1, this, nullptr);
 }
@@ -277,7 +276,7 @@ void gui_object::dialog_refresh(void* gui, void*) {
     g->display_on_dialog(false);
     return;
   }
-  g->home_state = kStateIdle;
+  g->home_state = gui_state::idle;
   g->goto_best_state(true);
 }
 
@@ -299,7 +298,7 @@ void gui_object::display_on_dialog(bool full) {
 
 bool gui_object::key_on_dialog(const str& key) {
   if (key.equals(str("CANCEL"), false) || key.equals(str("F_CANCEL"), false)) {
-    home_state = kStateIdle;
+    home_state = gui_state::idle;
     goto_best_state(true);
     return false;
   }

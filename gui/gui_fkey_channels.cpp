@@ -18,7 +18,7 @@ void gui_object::start_dialing_on_channel(channel_iterator channel, const str& n
   edit_buffer = number;
   edit_cursor = number.length();
   set_intercom_audio_device();
-  goto_state(kStateEditNumber);
+  goto_state(gui_state::edit_number);
 }
 
 void gui_object::start_ignoring_park_key() {

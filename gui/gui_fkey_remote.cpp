@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kReasonTidy = 6;
-constexpr int kStateCalling = 9;
 
 // Header fields a remote key's call may carry from its URI.
 const char* const kAllowedCallHeaders[] = {"Subject", "Priority", "Alert-Info", "Call-Info", "Organization",
@@ -188,7 +187,7 @@ void gui_object::if_x_buttons(const str& identity, const str&, const str& body) 
           channel_iterator c = find_channel(line_status::offhook);
           if (c.valid()) if_busy(str(c->id, 0), str("Timeout"), str("busy"));
         } else if (value == "dialtone") {
-          if (find_channel(line_status::offhook).valid()) goto_state(kStateEditNumber);
+          if (find_channel(line_status::offhook).valid()) goto_state(gui_state::edit_number);
         } else if (value == "ringback") {
           channel_iterator c = find_channel(line_status::calling);
           if (c.valid()) if_ringing(str(c->id, 0), c->remote, str(), 0);
@@ -216,7 +215,7 @@ void gui_object::if_line_seize(const str& call_id, bool active) {
   }
   c->seize_request = 0;
   call_attempt(c, c->remote, c->local_address, c->call_attempt_extra);
-  goto_state(kStateCalling);
+  goto_state(gui_state::calling);
 }
 
 void gui_object::if_shared_line_state(const str& key, const str& appearance, const str& state_text) {

@@ -55,7 +55,7 @@ bool gui_object::handle_fkey_speed(const str& key) {
     action = fkey_type(index);
     context = fkey_identity_text(index);
   }
-  if (state == kStateEditNumber && awaiting_transfer_target && !edit_buffer.empty()) {
+  if (state == gui_state::edit_number && awaiting_transfer_target && !edit_buffer.empty()) {
     for (int i = 0; i < value.length(); ++i)
       if (value[i] >= '0' && value[i] <= '9') {
         value = value.left(i) + edit_buffer + value.substr(i);

@@ -197,14 +197,14 @@ void gui_object::on_registration_state(const str& type, const str& state_word, c
       record.registration_state = 0;
     } else if (state_word == "CLOSED") {
       record.reset();
-      if (state != kStateRinging) DisplayState(false, 0);
+      if (state != gui_state::ringing) DisplayState(false, 0);
       registration_pending = 0;
       return;
     } else {
       record.registration_state = 1;
     }
     if (registrar) record.status_text = status_text;
-    if (state != kStateRinging) DisplayState(false, 0);
+    if (state != gui_state::ringing) DisplayState(false, 0);
     if (record.registration_state == 0) update_redirection_state();
   }
   registration_pending = 0;

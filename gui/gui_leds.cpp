@@ -25,7 +25,6 @@ constexpr int kGreenOrange = 5;
 const char* const kColourNames[6] = {"red", "green", "orange", "red_green", "red_orange", "green_orange"};
 
 constexpr int kMessageLed = 0;
-constexpr int kStateDialog = 26;
 
 bool in_word_list(const str& words, const str& word) {
   if (word.empty()) return false;
@@ -251,12 +250,12 @@ int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour,
     else if (value == "F_CONFERENCE") on = is_conference();
     else if (name == "F_AUTO_ANSWER") on = auto_answer_key_active(argument);
     else if (value == "F_MUTE") on = channels.empty() ? dnd_allowed(current_identity_number()) : mute_state();
-    else if (value == "F_TRANSFER") on = state == kStateTransfer;
-    else if (value == "F_ADR_BOOK") on = state == kStateAddressbook;
+    else if (value == "F_TRANSFER") on = state == gui_state::transfer;
+    else if (value == "F_ADR_BOOK") on = state == gui_state::addressbook;
     else if (value == "F_DND") {
       colour = kRed;
       on = dnd_allowed(current_identity_number());
-    } else if (value == "F_RETRIEVE") on = has_new_messages() || state == 20;
+    } else if (value == "F_RETRIEVE") on = has_new_messages() || state == gui_state::mwi;
     else if (value == "F_REC") {
       channel_iterator c = find_channel(line_status::connected);
       on = c.valid() && c->recording != 0;
@@ -309,18 +308,19 @@ void gui_object::set_leds(int all_off) {
   }
   bool active = false;
   for (int i = 0; i < kFkeys && !active; ++i) active = key_dialog_states[i].state != 0;
-  int asked = active && setting_bool(sid::goto_monitor_state_on_line_activity) ? kStateDialog : kStateIdle;
+  gui_state asked =
+      active && setting_bool(sid::goto_monitor_state_on_line_activity) ? gui_state::dialog : gui_state::idle;
   bool changed = asked != line_activity_state;
   line_activity_state = asked;
-  if (asked != kStateIdle && changed && asked != state) {
+  if (asked != gui_state::idle && changed && asked != state) {
     if (in_word_list(setting(sid::pui_states_allowing_state_switch_on_activity), state_name(state))) {
       monitor_state_switched = true;
       goto_state(asked);
     }
-  } else if (asked == kStateIdle && monitor_state_switched) {
+  } else if (asked == gui_state::idle && monitor_state_switched) {
     monitor_state_switched = false;
-    if (state == kStateDialog) goto_best_state(true);
-  } else if (changed && state == kStateDialog) {
+    if (state == gui_state::dialog) goto_best_state(true);
+  } else if (changed && state == gui_state::dialog) {
     set_display_light(0);
   }
 }

@@ -47,7 +47,7 @@ void gui_object::start_multicast(const str& name, const str& address) {
   multicast_ports.push_back(port);
   multicast_active = 1;
   MbRefresh();
-  if (state == kStateMulticast && !minibrowser_owns_screen()) DisplayState(false, false);
+  if (state == gui_state::multicast && !minibrowser_owns_screen()) DisplayState(false, false);
 }
 
 int gui_object::find_multicast_port(const str& name) {
@@ -77,7 +77,7 @@ void gui_object::stop_multicast(const str& name) {
   multicast_active = multicast_ports.empty() ? 0 : 1;
   if (multicast_active != 0) {
     MbRefresh();
-    if (state == kStateMulticast && !minibrowser_owns_screen()) DisplayState(false, false);
+    if (state == gui_state::multicast && !minibrowser_owns_screen()) DisplayState(false, false);
   } else {
     goto_best_state(false);
   }

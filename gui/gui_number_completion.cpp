@@ -67,8 +67,8 @@ void sort_guesses(list<str>& names, list<str>& numbers, list<str>& keys) {
 void gui_object::completion_request_timeout(void* gui, void*) {
   gui_object* g = self(gui);
   str kind;
-  if (g->state == kStateEditNumber) kind = "guess";
-  else if (g->state == kStateAddressbook) kind = "address";
+  if (g->state == gui_state::edit_number) kind = "guess";
+  else if (g->state == gui_state::addressbook) kind = "address";
   else return;
   if (g->guess_request_pending || g->proxy_text.empty() || the_phone == nullptr) return;
   const int n = g->current_identity_number();
@@ -110,7 +110,7 @@ void gui_object::add_number_guesses(const list<str>& lines, const list<str>& add
 
 void gui_object::add_guesses(const list<str>& texts, const list<str>& numbers) {
   guess_request_pending = false;
-  if (state == kStateEditNumber && input_mode == 0 &&
+  if (state == gui_state::edit_number && input_mode == 0 &&
       edit_buffer.length() < setting(sid::guess_start_length).to_int(4))
     return;
   auto number = numbers.begin();

@@ -35,6 +35,7 @@
 #include "gui/callback_map.h"
 #include "gui/gui_constants.h"
 #include "gui/gui_records.h"
+#include "gui/gui_state.h"
 #include "gui/line_stat.h"
 #include "gui/mb_context.h"
 #include "provisioning/provisioning.h"
@@ -57,25 +58,6 @@ extern const edit_choice_item tbook_sort_choices[8];
 
 class gui_object : public call_events {
  public:
-  // GUI states by number.
-  static constexpr int kStateMenu = 0;
-  static constexpr int kStateAddressbook = 2;
-  static constexpr int kStateConfirm = 6;
-  static constexpr int kStateWizard = 7;
-  static constexpr int kStateEditNumber = 8;
-  static constexpr int kStateCallCompletion = 10;
-  static constexpr int kStateRinging = 11;
-  static constexpr int kStateConnected = 12;
-  static constexpr int kStateTransfer = 13;
-  static constexpr int kStateEdit = 16;
-  static constexpr int kStateChangeVolume = 17;
-  static constexpr int kStateRingtone = 18;
-  static constexpr int kStateSettings = 19;
-  static constexpr int kStateConference = 23;
-  static constexpr int kStateMulticast = 27;
-  static constexpr int kStateIdle = 29;
-  static constexpr int kStateNone = 30;
-  static constexpr int kNoState = 32;
   static constexpr int kDialplanSlots = kDialplanTemplateSlots;
   static constexpr int kSoftkeyIds = 99;
   static constexpr int kSoftkeyRow = 24;
@@ -275,7 +257,7 @@ class gui_object : public call_events {
   // Changes the state: leave, enter, key tones, redraw and audio. A request
   // for the current state only redraws, except for Menu, Ringing, Holding
   // and Idle, which are left and entered again.
-  void goto_state(int new_state);
+  void goto_state(gui_state new_state);
   // The state the calls in progress ask for; without `force` a screen the
   // user opened stays.
   void goto_best_state(bool force);
@@ -286,18 +268,18 @@ class gui_object : public call_events {
   static void DisplayStateCbAtNextLoop(void* gui, void* fast);
   static void DisplayStateCbThrottleEnd(void* gui, void* owed);
   static void DisplayStateCbRepeat(void* gui, void*);
-  static str state_name(int state);
+  static str state_name(gui_state state);
   // Virtual so that tests can watch what reaches the state machine.
   virtual bool on_key(const str& key);
   void user_input();
   bool is_idle_state();
-  bool is_idle_state(int s);
+  bool is_idle_state(gui_state s);
   bool is_terminated_state() const;
   bool is_non_call_state();
-  bool is_non_call_state(int s) const;
+  bool is_non_call_state(gui_state s) const;
   // Reports a step of the state machine to lid ("STATE"); virtual so that
   // tests can watch the steps.
-  virtual void send_state_step(int s, const char* method);
+  virtual void send_state_step(gui_state s, const char* method);
   // Reports a call event to the event monitor (class 0 call state, class 1
   // hold); virtual so that tests can watch them.
   virtual void notify_call_event(int event_class, int value, const str& call_id);
@@ -319,7 +301,7 @@ class gui_object : public call_events {
   // What the state machine asks of the screens and the minibrowser.
   bool confirm_still_valid();
   void TodosWhenPhoneTurnsIdle();
-  void prompt_credentials(int return_state, int identity, const str& realm);
+  void prompt_credentials(gui_state return_state, int identity, const str& realm);
   void MbClose(bool stop_timers, bool pop);
   void MbRefresh();
   void display_on_minibrowser(bool full, bool flag);
@@ -446,7 +428,7 @@ class gui_object : public call_events {
   str decision_text;
   str decision_action;
   bool decision_offers[3] = {};  // yes, no, abort
-  int decision_return_state = kStateIdle;
+  gui_state decision_return_state = gui_state::idle;
 
   // ---- Text and address entry (gui_text_entry.cpp) ---------------------------
   str input_mode_name() const;
@@ -712,10 +694,10 @@ class gui_object : public call_events {
   bool settings_applied = false;
   bool expansion_keys_set_up = false;
   str barge_in_key;
-  int line_activity_state = kStateIdle;  // what line activity asked for last
+  gui_state line_activity_state = gui_state::idle;  // what line activity asked for last
   // Dialog (26) while the monitored-calls list has entries, else Idle;
   // `changed` when its number of entries changed (gui_line_key_led.cpp).
-  int line_key_led_state(bool& changed);
+  gui_state line_key_led_state(bool& changed);
   int line_activity_entries = 0;
   bool monitor_state_switched = false;
 
@@ -1103,7 +1085,7 @@ class gui_object : public call_events {
   // Requests between the states (set before goto_state).
   int confirm_action = -1;
   int menu_page = 0;
-  int menu_return_state = kStateIdle;
+  gui_state menu_return_state = gui_state::idle;
   int account_edit_step = 0;
   // The Edit request's editor kind and choice list (kind 5); its target is
   // edit_name, its input mode input_mode.
@@ -1601,7 +1583,7 @@ class gui_object : public call_events {
   // ---- Members ---------------------------------------------------------------
   int ethernet_connected = 1;
   // ---- State machine members ------------------------------------------------
-  int home_state = kStateIdle;     // where goto_best_state goes without calls
+  gui_state home_state = gui_state::idle;  // where goto_best_state goes without calls
   timeout next_loop_timer;         // the deferred redraw of the next loop pass
   timeout redraw_throttle_timer;   // closes the redraw window (100 or 200 ms)
   timeout redraw_repeat_timer;     // redraws while the window stays open
@@ -1627,8 +1609,8 @@ class gui_object : public call_events {
   str pc_port_speed_text;
   str lan_port_link_text;
   str pc_port_link_text;
-  int state = kStateIdle;
-  list<int> blocked_states;  // states goto_state refuses
+  gui_state state = gui_state::idle;
+  list<gui_state> blocked_states;  // states goto_state refuses
   int fkey_handled_flag = 0;
   int call_from_fkey = 0;
   int mcpa_active = 0;
@@ -1723,15 +1705,15 @@ class gui_object : public call_events {
   int cc_identity = 0;
   int tbook_entry_redraw = 0;
   int edit_purpose = 1;
-  int pin_return_state = kNoState;
+  gui_state pin_return_state = gui_state::unset;
   int volume_target = 2;
   str edit_title;
   str edit_hint;
   str edit_name;
-  int edit_return_state = 0;
+  gui_state edit_return_state = gui_state::menu;
   bool (*edit_callback)(const str& text, const str& result, int flag) = nullptr;
   str edit_result;
-  int dialog_return_state = kStateIdle;
+  gui_state dialog_return_state = gui_state::idle;
   int leds_initialised = 0;
   int edit_identity = 0;
   int edit_input_kind = 0;
@@ -1775,7 +1757,7 @@ class gui_object : public call_events {
   str message_title;
   str message_text;
   str message_extra;
-  int message_return_state = 0;
+  gui_state message_return_state = gui_state::menu;
   int message_id = 0;
   int message_flags = 0;
   str edit_buffer;
@@ -1809,8 +1791,8 @@ class gui_object : public call_events {
   int line_seize_pending = 0;
   str mult_key_text;
   int shared_line_appearance = 1;
-  int return_state = 0;
-  int previous_state = 0;
+  gui_state return_state = gui_state::menu;
+  gui_state previous_state = gui_state::menu;
   str tone_scheme_texts[5];
   int tone_scheme_local_dtmf = 0;
   int pin_editor_open = 0;
@@ -1838,7 +1820,7 @@ class gui_object : public call_events {
   list<tbook_entry>::iterator tbook_member_cursor;
   int tbook_field = 0;
   int tbook_fields[10] = {};
-  int tbook_return_state = kStateAddressbook;
+  gui_state tbook_return_state = gui_state::addressbook;
   int speaker_dest = 0;
   int speaker_mixer = 0;
   timeout synth_timer;

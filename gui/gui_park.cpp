@@ -8,12 +8,6 @@
 #include "phone/phone.h"
 #include "settings/settings.h"
 
-namespace {
-
-constexpr int kTerminatedState = 15;
-
-}  // namespace
-
 void gui_object::pickup_call(channel_iterator channel, const str& key, const str& target) {
   if (!channel.valid()) return;
   hold_other_channels(channel);
@@ -39,7 +33,7 @@ void gui_object::pickup_call(channel_iterator channel, const str& key, const str
   }
   call_lists.AddEntry(3, channel->first_contact(), channel->local_address, str(), str());
   begin_park_retrieve(key);
-  goto_state(kStateConnected);
+  goto_state(gui_state::connected);
 }
 
 void gui_object::begin_park_retrieve(const str& key) {
@@ -70,7 +64,7 @@ void gui_object::finish_park() {
   ignore_park_key = 0;
   ignore_park_key_timer.stop();
   delete_channels(line_status::closed, 6);
-  if (state == kTerminatedState) {
+  if (state == gui_state::terminated) {
     terminate_all_channels();
     goto_best_state(false);
   }

@@ -15,9 +15,6 @@ constexpr int kReasonRefused = 2;
 constexpr int kReasonRedirected = 4;
 constexpr int kMessageMs = 5000;
 constexpr int kDfksMessageMs = 3000;
-constexpr int kMenuState = 0;
-constexpr int kWizardState = 7;
-constexpr int kSettingsState = 19;
 
 // What was last reported, for the life of the program: the phone object
 // (and its GUI) is rebuilt when lid reconnects.
@@ -76,7 +73,8 @@ void gui_object::toggle_dnd(int identity) {
   } else {
     store_->set_array_value(aid::dnd_mode, n, value);
   }
-  if (state == kMenuState || state == kWizardState || state == kSettingsState) store_->RequestStoreToFlash(false);
+  if (state == gui_state::menu || state == gui_state::wizard || state == gui_state::settings)
+    store_->RequestStoreToFlash(false);
 }
 
 bool gui_object::mute_state() {

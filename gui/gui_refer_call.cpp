@@ -24,7 +24,7 @@ void gui_object::if_refer(const str& call_id, const str& local, const str& refer
   edit_buffer = target;
   edit_cursor = edit_buffer.length();
   set_intercom_audio_device();
-  goto_state(kStateEditNumber);
+  goto_state(gui_state::edit_number);
 }
 
 void gui_object::if_state(const str& call_id, const str& status_line) {

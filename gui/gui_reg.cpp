@@ -87,7 +87,7 @@ void gui_object::if_proxy_config(const str& text) {
 }
 
 void gui_object::if_completion_failed(const str& text) {
-  if (state != kStateEditNumber || guess_active == 0) return;
+  if (state != gui_state::edit_number || guess_active == 0) return;
   guess_request_pending = false;
   if (dial_text == edit_buffer && !text.empty()) {
     str rest = text;

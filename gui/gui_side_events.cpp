@@ -10,18 +10,15 @@
 
 namespace {
 
-constexpr int kRegistrationsState = 1;
-constexpr int kInfoState = 21;
 constexpr int kNtpWaitMs = 120000;
 constexpr int kNtpMessageMs = 15000;
 constexpr int kTimeSynchronisedEvent = 4;
 
 // The screens from which a challenge may open the credential prompt.
 bool challenge_may_prompt(gui_object& g) {
-  const int s = g.state;
-  return g.is_idle_state() || s == gui_object::kStateMenu || s == kRegistrationsState ||
-         s == gui_object::kStateWizard || s == gui_object::kStateEdit || s == gui_object::kStateSettings ||
-         s == kInfoState;
+  const gui_state s = g.state;
+  return g.is_idle_state() || s == gui_state::menu || s == gui_state::registrations || s == gui_state::wizard ||
+         s == gui_state::edit || s == gui_state::settings || s == gui_state::info;
 }
 
 }  // namespace

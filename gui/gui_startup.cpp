@@ -50,7 +50,7 @@ void gui_object::init() {
   for (const str& word : setting(sid::call_states_when_knocking).tokenize(" ", str(), true))
     knocking_call_states.push_back(line_status::call_state_from_name(word));
 
-  if (setting(sid::ip_adr).empty()) goto_state(kStateWizard);
+  if (setting(sid::ip_adr).empty()) goto_state(gui_state::wizard);
   MbRegisterFunctions();
 
   add_status_callback(*this, StatusMessageId::PhoneHasMissedCalls, [](var_set&) {
@@ -73,7 +73,7 @@ void gui_object::init() {
   }
 
   int lock_secs = setting(sid::keyboard_lock_timeout).to_int(0);
-  if (lock_secs != 0 && state != kStateConnected && state != kStateConference) {
+  if (lock_secs != 0 && state != gui_state::connected && state != gui_state::conference) {
     unsigned secs = timeout_limit_secs(static_cast<unsigned>(lock_secs));
     TIMEOUT_START(keyboard_lock_timer, static_cast<int>(secs * 1000), keyboard_lock_timeout, 0, this,
                   reinterpret_cast<void*>(static_cast<intptr_t>(lock_secs)));

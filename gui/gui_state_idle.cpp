@@ -53,7 +53,7 @@ void gui_object::enter_on_idle() {
   // wizard is on.
   if (logon_wizard_enabled != 0 && !any_identity_configured()) {
     wizard_step = kLogonPage;
-    goto_state(kStateWizard);
+    goto_state(gui_state::wizard);
     return;
   }
   TodosWhenPhoneTurnsIdle();
@@ -152,7 +152,7 @@ void gui_object::draw_idle_screen(bool force) {
 
 void gui_object::toggle_seconds(void* gui, void*) {
   gui_object* g = self(gui);
-  if (g->minibrowser_owns_screen() || g->state != kStateIdle) return;
+  if (g->minibrowser_owns_screen() || g->state != gui_state::idle) return;
   g->display_on_idle(false);
   TIMEOUT_START(g->clock_timer, kClockMs, toggle_seconds, 0, g, nullptr);
 }
@@ -298,9 +298,9 @@ void gui_object::draw_clock_at(int x, int y, bool invert, int hour, int minute, 
 
 void gui_object::draw_lock_icon() {
   int x = 80;
-  if (state == kStateIdle)
+  if (state == gui_state::idle)
     x = 120;
-  else if (state == kStateRinging)
+  else if (state == gui_state::ringing)
     x = setting_bool(sid::ringer_animation) ? 0 : 110;
   const Image& lock = padlock_image();
   canvas.DrawImage(x, 40, lock, 0, lock.width, false, true);

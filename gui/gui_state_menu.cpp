@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kInactivityMs = 60000;
-constexpr int kStateRegistrations = 1;
 constexpr int kLastPage = 8;
 const char kFirmwareText[] = "qelt456-SIP 5.2.6.14.3";
 
@@ -138,10 +137,10 @@ void gui_object::display_on_menu(bool) {
 }
 
 void gui_object::menu_exit() {
-  if (previous_state != kStateRegistrations && previous_state != kStateEdit && previous_state != kStateRingtone &&
-      goto_previous_state())
+  if (previous_state != gui_state::registrations && previous_state != gui_state::edit &&
+      previous_state != gui_state::ringtone && goto_previous_state())
     return;
-  if (menu_return_state == kStateSettings) goto_state(kStateSettings);
+  if (menu_return_state == gui_state::settings) goto_state(gui_state::settings);
   else goto_best_state(true);
 }
 
@@ -177,7 +176,7 @@ bool gui_object::menu_page_action() {
       if (own_phone(this)) the_phone->sip.unregister_identity(n - 1, true, 0);
       if (!any_identity_usable()) {
         wizard_step = 10;
-        goto_state(kStateWizard);
+        goto_state(gui_state::wizard);
         return false;
       }
       if (str(n, 0) == setting(sid::active_line)) switch_identity(1);
@@ -194,7 +193,7 @@ bool gui_object::menu_page_action() {
     case 3:
       account_edit_step = 0;
       selected_identity = v - 1;
-      goto_state(kStateRegistrations);
+      goto_state(gui_state::registrations);
       return false;
     case 5:
       if (own_phone(this) && !value.empty()) the_phone->sip.register_identities(v, false, false);
@@ -204,7 +203,7 @@ bool gui_object::menu_page_action() {
       account_edit_step = 0;
       selected_identity = v - 1;
       ringtone_mode = 1;
-      goto_state(kStateRingtone);
+      goto_state(gui_state::ringtone);
       return false;
     case 7:
       return !value.empty() && key_on_menu(value);

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kStateMwi = 20;
-
 Mwi* mwi_model() { return the_phone != nullptr ? &the_phone->mwi : nullptr; }
 
 // "new/old (urgent new/urgent old)" of a Voice-Message value.
@@ -39,7 +37,7 @@ void gui_object::if_message_summary(int identity, const str&, const str& body) {
   unsigned new_count = 0, old_count = 0;
   parse_voice_counts(voice, new_count, old_count);
   mwi->SetSummary(identity, new_count, old_count, account);
-  if (state == kStateMwi) goto_best_state(true);
+  if (state == gui_state::mwi) goto_best_state(true);
 }
 
 bool gui_object::has_new_messages() {
@@ -67,7 +65,7 @@ bool gui_object::message_key(const str& key) {
   int i = current_identity();
   bool mailbox = mwi != nullptr && (!mwi->GetMessageAccount(i).empty() || !setting(aid::user_mailbox, i + 1).empty());
   if (mailbox && mwi->GetNewCount(i) > 0) dial_mailbox(audio_device_of_key(key), i);
-  else goto_state(kStateMwi);
+  else goto_state(gui_state::mwi);
   return true;
 }
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kStateStatusMessages = 4;
 constexpr int kInactivityMs = 60000;
 constexpr int kMarkReadMs = 1000;
 constexpr int kPopupMs = 2000;
@@ -220,7 +219,7 @@ bool gui_object::key_on_status_messages(const str& key) {
 void gui_object::mark_status_message_read(const str& name, TimerManager* manager) {
   TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
   SelectionListCtx* list = entry != nullptr ? static_cast<SelectionListCtx*>(entry->data1) : nullptr;
-  if (list == nullptr || list->gui == nullptr || list->gui->state != kStateStatusMessages) return;
+  if (list == nullptr || list->gui == nullptr || list->gui->state != gui_state::status_messages) return;
   SelectionListCtx::SelectedEntry selected = list->selected_iterators();
   if (!selected.item.valid()) return;
   StatusMessageEntry* e = status_msgs_entry(selected.value_text().to_int(-1));

@@ -115,7 +115,7 @@ bool gui_object::start_number_entry(const str& key, int identity, bool multitap)
   edit_buffer = multitap && input_mode != 0 ? multitap_char(key, 0, input_mode == 2) : key;
   edit_cursor = edit_buffer.length();
   apply_preselection();
-  goto_state(kStateEditNumber);
+  goto_state(gui_state::edit_number);
   return true;
 }
 

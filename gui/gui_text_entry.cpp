@@ -132,7 +132,7 @@ int gui_object::insert_typed_key(bool guess, str& identity_text, int no_repeat) 
   edit_buffer = edit_buffer.left(edit_cursor) + text + edit_buffer.substr(edit_cursor);
   edit_cursor += text.length();
   dial_text = edit_buffer;
-  if (state == kStateEditNumber || state == kStateTransfer || state == kStateIdle) {
+  if (state == gui_state::edit_number || state == gui_state::transfer || state == gui_state::idle) {
     int n = current_identity_number();
     const identity_state& id = identities[n - 1];
     if (!id.number_rules.empty()) {

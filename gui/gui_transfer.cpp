@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kStateHolding = 14;
 constexpr int kReasonDeleted = 3;
 constexpr int kReasonTransferred = 4;
 constexpr int kReasonTidy = 6;
@@ -54,12 +53,12 @@ bool gui_object::transfer_key_action() {
     if (only_ringing || key_is_function_key != 0) {
       transfer_source = ringing;
       cmc_for_active_call(false);
-      goto_state(kStateTransfer);
+      goto_state(gui_state::transfer);
       return true;
     }
   }
   channel_iterator partner;
-  if (state == kStateHolding && holding_call.valid()) partner = holding_call;
+  if (state == gui_state::holding && holding_call.valid()) partner = holding_call;
   if (!partner.valid()) partner = find_channel(line_status::ringback);
   if (!partner.valid()) partner = find_channel(line_status::connected);
   if (!partner.valid()) return false;
@@ -71,7 +70,7 @@ bool gui_object::transfer_key_action() {
     return true;
   }
   if (find_channel(line_status::holding).valid() || !setting_bool(sid::disable_blind_transfer)) {
-    goto_state(kStateTransfer);
+    goto_state(gui_state::transfer);
     return true;
   }
   channel_iterator talking = find_channel(line_status::connected);
@@ -84,7 +83,7 @@ void gui_object::set_transfer_partner(channel_iterator channel) {
 }
 
 bool gui_object::transfer_pending() {
-  return state == kStateTransfer || (awaiting_transfer_target && transfer_source.valid());
+  return state == gui_state::transfer || (awaiting_transfer_target && transfer_source.valid());
 }
 
 // ---- candidates -------------------------------------------------------------
@@ -137,7 +136,7 @@ void gui_object::enter_transfer_number() {
   awaiting_transfer_target = true;
   edit_cursor = 0;
   guess_active = 0;
-  goto_state(kStateEditNumber);
+  goto_state(gui_state::edit_number);
 }
 
 void gui_object::finish_pending_conference() {

@@ -241,7 +241,7 @@ void gui_object::web_remote_command(const str& command, const str& number, const
   } else if (command == "FORCEIDLE") {
     cancel_outgoing_calls(3);
     terminate_all_channels();
-    goto_state(kStateIdle);
+    goto_state(gui_state::idle);
   } else if (command == "ACCEPT") {
     OnKey("ENTER", true, false);
   }

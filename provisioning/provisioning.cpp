@@ -76,7 +76,7 @@ void enter_wizard(gui_object& g) {
     set->notify_identities();
   }
   // Until the setup wizard's screens ask anything, an idle GUI stays idle.
-  if (g.state != gui_object::kStateIdle) g.goto_state(gui_object::kStateWizard);
+  if (g.state != gui_state::idle) g.goto_state(gui_state::wizard);
 }
 
 void fetch_next_settings_url(gui_object& g, int code, bool manual) {
@@ -370,7 +370,7 @@ bool provisioning_handle_error(gui_object& g, int code, const WebUri& url) {
     WebUri again(url.ToString(), true, true);
     p.queue.push_front(again);
     PROV_LOG(LOG_NOTICE, "Config setup: return code %d; requeueing >%s<; attempt: %d, state: %d, duration: %d/%d\n",
-             code, again.ToString().c_str(), p.state + 1, g.state, static_cast<int>(p.duration),
+             code, again.ToString().c_str(), p.state + 1, gui_state_number(g.state), static_cast<int>(p.duration),
              static_cast<int>(p.time_budget));
     ++p.state;
     if (uri_is_usable(again)) {

@@ -20,7 +20,6 @@ namespace {
 const char kFirmwarePageTemplate[] = "http://{prov_host_path}/qelt456/qelt456-firmware.htm";
 constexpr unsigned kMaxCheckSecs = 1209600;
 
-
 void firmware_timer_fired(void* gui, void*) { provisioning_check_firmware(*static_cast<gui_object*>(gui)); }
 
 void retry_update(void* gui, void*) {
@@ -170,7 +169,7 @@ void provisioning_software_update(gui_object& g, const str& url) {
 }
 
 void provisioning_software_update_step(gui_object& g, const void* confirmed) {
-  if (confirmed == nullptr && g.state != gui_object::kStateIdle && !g.channels.empty()) {
+  if (confirmed == nullptr && g.state != gui_state::idle && !g.channels.empty()) {
     schedule_software_update(g);
     return;
   }

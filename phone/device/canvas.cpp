@@ -197,7 +197,7 @@ void Canvas::DrawAudioDeviceIndicator(gui_object& gui, int x, int y) {
   const Image* icon = nullptr;
   if (gui.audio_device == 1) {
     icon = &headset_icon();
-  } else if (gui.state == gui_object::kStateIdle) {
+  } else if (gui.state == gui_state::idle) {
     return;
   } else {
     icon = gui.audio_device == 2 ? &handset_icon() : &speaker_icon();

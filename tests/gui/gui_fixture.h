@@ -16,6 +16,11 @@
 #include "support/logged.h"
 #include "support/pbm_fixture.h"
 
+// Failure messages name the GUI states.
+inline void PrintTo(gui_state s, std::ostream* os) {
+  *os << gui_object::state_name(s).c_str() << " (" << gui_state_number(s) << ")";
+}
+
 class recording_gui : public gui_object {
  public:
   using gui_object::gui_object;

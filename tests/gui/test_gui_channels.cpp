@@ -95,7 +95,7 @@ TEST_F(channels, DeletingResetsWhatPointsAtTheChannel) {
   gui->transfer_source = a;
   gui->connected_call = a;
   gui->holding_call = b;
-  gui->blocked_states.push_back(gui_object::kStateMenu);
+  gui->blocked_states.push_back(gui_state::menu);
   a->set_emergency(true);
   gui->delete_channel(a, 3);
   EXPECT_FALSE(gui->transfer_source.valid());

@@ -119,9 +119,9 @@ TEST_F(keyboard_lock_test, LockedKeysPassOrOpenTheConfirmScreen) {
   for (const char* key : {"OFFHOOK", "ONHOOK", "SPEAKER", "HEADSET", "MUTE", "VOLUME_UP"})
     EXPECT_EQ(gui->keyboard_lock_filter_key(key, true), 0) << key;
   EXPECT_EQ(gui->keyboard_lock_filter_key("5", false), 1);
-  EXPECT_NE(gui->state, gui_object::kStateConfirm);
+  EXPECT_NE(gui->state, gui_state::confirm);
   EXPECT_EQ(gui->keyboard_lock_filter_key("5", true), 1);
-  EXPECT_EQ(gui->state, gui_object::kStateConfirm);
+  EXPECT_EQ(gui->state, gui_state::confirm);
   EXPECT_EQ(gui->edit_purpose, 8);
   set(sid::keyboard_lock, "off");
   EXPECT_EQ(gui->keyboard_lock_filter_key("5", true), 0);

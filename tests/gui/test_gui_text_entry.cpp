@@ -25,7 +25,7 @@ class text_entry : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     g = std::make_unique<editing_gui>(store.get());
-    g->state = gui_object::kStateEdit;
+    g->state = gui_state::edit;
   }
   void TearDown() override {
     g.reset();
