@@ -5,7 +5,6 @@
 // and key.
 
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
 
 namespace {
@@ -32,7 +31,7 @@ void gui_object::load_knocking_call_states() {
 }
 
 void gui_object::update_audio_state() {
-  if (the_phone == nullptr) return;
+  if (!links_.host.drives_audio()) return;
   if (pin_entry_active) key_tones_on = false;
   else key_tones_on = find_channel(line_status::connected).valid() || calling_has_early_dialog() ||
                       tone_scheme_local_dtmf != 0;

@@ -5,11 +5,12 @@
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
 #include "phone/device/media_interface.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
 
 namespace {
@@ -28,7 +29,7 @@ void gui_object::end_call_completion_after_call() {
 // Refuses an offered call with "486 Busy Here".
 void gui_object::refuse_incoming_call(const str& call_id) {
   send_action_url("missed", call_id, str(), 0);
-  if (the_phone != nullptr) the_phone->sip.reject_call(call_id, str("486 Busy Here"));
+  links_.sip.reject_call(call_id, str("486 Busy Here"));
 }
 
 void gui_object::mark_connected_once(line_status& channel) {
@@ -47,7 +48,7 @@ void gui_object::if_incoming_call_info(const str& call_id, const str& answer_aft
   call_info_id = call_id;
   answer_after = answer_after_text.trim().empty() ? -1 : answer_after_text.trim().to_int(0);
   // Only a server the phone trusts may make it answer by itself.
-  forced_answer_trusted = the_phone != nullptr && the_phone->sip.call_from_trusted_source(call_id);
+  forced_answer_trusted = links_.sip.call_from_trusted_source(call_id);
   if (!cwi.empty()) cwi_allowed = !cwi.equals(str("false"));
 }
 
@@ -90,7 +91,7 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
     return;
   }
   bool no_call_waiting = !cwi_allowed || setting(sid::call_waiting) == "off" ||
-                         (the_phone != nullptr && the_phone->emergency.is_call_active());
+                         links_.emergency.is_call_active();
   bool another_call = state != gui_state::auto_redial && count_channels(line_status::closed, true) > 0;
   bool forward_always = (setting_bool(sid::redirect_allways) && !(own && setting_bool(aid::using_server_managed_fwd_all,
                                                                                          identity))) ||
@@ -100,7 +101,7 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
   bool forward_now = setting_bool(sid::redirect_on_timeout) &&
                      !(own && setting_bool(aid::using_server_managed_fwd_time, identity)) &&
                      setting(sid::redirect_time).to_int(0) == 0;
-  bool inhibited = the_phone != nullptr && the_phone->sip.is_diversion_inhibited(call_id);
+  bool inhibited = links_.sip.is_diversion_inhibited(call_id);
   bool busy_screen = (no_call_waiting || forward_busy) &&
                      (state == gui_state::ringing || state == gui_state::edit_number || state == gui_state::calling);
   if ((no_call_waiting && another_call) || busy_screen) {
@@ -124,7 +125,7 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
   if (redirection != 0xffff) channel->diversion = redirection;
   str channel_id(channel->id, 0);
   // The stack takes the channel id as the call's id and answers the INVITE with its ringing response.
-  if (the_phone != nullptr) the_phone->sip.change_call_id(call_id, channel_id, true);
+  links_.sip.change_call_id(call_id, channel_id, true);
   channel->reply_to = reply_number;
   channel->subject = subject;
   channel->call_center_info = call_center;
@@ -432,7 +433,7 @@ void gui_object::if_talk_hold_event(const str& call_id, const str& event) {
   if (!channel.valid()) return;
   if (event.equals(str("talk"))) {
     // A remote "talk" answers the call: only a trusted server may ask that.
-    if (the_phone == nullptr || !the_phone->sip.call_from_trusted_source(call_id)) return;
+    if (!links_.sip.call_from_trusted_source(call_id)) return;
     if (channel->call_state == line_status::ringing) {
       auto_connect_channel(channel);
     } else if (channel->call_state == line_status::holding) {

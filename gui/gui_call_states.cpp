@@ -6,7 +6,6 @@
 #include "core/log.h"
 #include "gui/fkey_enum.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "sip/sip_tools.h"

@@ -5,9 +5,9 @@
 #include "core/log.h"
 #include "crypto/digest.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ void gui_object::apply_realm_credentials(int n) {
   const str digest_realm = realm == kEmptyRealm ? str() : realm;
   store_->set_array_value(aid::user_hash, n, md5_hex(user + ":" + digest_realm + ":" + password));
   store_->set_array_value(aid::user_pass, n, str());
-  if (the_phone != nullptr) the_phone->sip.register_identities(str(n - 1, 0), false, false);
+  links_.sip.register_identities(str(n - 1, 0), false, false);
 }
 
 void gui_object::prompt_http_client_user(int mode, const str& text) {

@@ -8,9 +8,9 @@
 #include "core/text_util.h"
 #include "core/uri.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
 
 namespace {
@@ -147,8 +147,7 @@ str gui_object::sip_uri_of(const str& party) {
 }
 
 void gui_object::add_subscription_dialogs(list<str>& items, list<str>& values) {
-  if (the_phone == nullptr) return;
-  sip& stack = the_phone->sip;
+  sip& stack = links_.sip;
   const bool show_connected = setting_bool(sid::show_connected_call_in_monitor_view);
   const bool names = setting_bool(sid::show_name_dialog);
   list<monitored_entity>& entities = stack.dialog_states;
@@ -373,8 +372,7 @@ void gui_object::dial_with_headers(channel_iterator channel, const str& uri, con
   channel->set_call_state(line_status::calling);
   if (log_get_level(LOG_MOD_GUI) >= 5)
     log_printf(LOG_INFO, LOG_MOD_GUI, "Dialog pickup: calling %s\n", uri.c_str());
-  if (the_phone != nullptr)
-    the_phone->sip.start_outgoing_call(str(channel->id, 0), uri, str(), header_text, str(), 0, false);
+  links_.sip.start_outgoing_call(str(channel->id, 0), uri, str(), header_text, str(), 0, false);
 }
 
 // ---- monitored keys ---------------------------------------------------------------------

@@ -5,9 +5,9 @@
 #include "core/log.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void gui_object::handle_line_key_channel(channel_iterator channel) {
     case line_status::connected:
     case line_status::on_hold:
       if (setting_bool(aid::user_enable_hookflash, channel->get_identity())) {
-        if (the_phone != nullptr) the_phone->sip.send_cmc_info(id, str("application/broadsoft"), str("event flashhook\r\n"));
+        links_.sip.send_cmc_info(id, str("application/broadsoft"), str("event flashhook\r\n"));
         return;
       }
       ok = hold_channel(channel, 0);
@@ -158,8 +158,7 @@ bool gui_object::dial_fkey_target(int index, const str& type, const str& target,
     if (record == invalid_fkey()) return false;
     int id = record->GetIdentity() >= 1 ? record->GetIdentity() : current_identity_number();
     str uri = make_dial_uri(record->GetValue().field(0, '|', false, true, true), id - 1);
-    if (!uri.empty() && the_phone != nullptr)
-      the_phone->sip.start_transfer(str(transfer_source->id, 0), uri, usable_identity_address(), str());
+    if (!uri.empty()) links_.sip.start_transfer(str(transfer_source->id, 0), uri, usable_identity_address(), str());
     goto_best_state(true);
     return true;
   }
@@ -242,7 +241,7 @@ bool gui_object::park_call() {
   const int n = current_identity_number();
   if (n < 1 || n > kIdentities) return false;
   start_ignoring_park_key();
-  if (the_phone != nullptr) the_phone->sip.park_call(n - 1);
+  links_.sip.park_call(n - 1);
   return true;
 }
 
@@ -278,7 +277,7 @@ bool gui_object::handle_fkey_orbit(const str& key) {
 }
 
 void gui_object::send_record_event(const str& call_id, bool on) {
-  if (the_phone != nullptr) the_phone->sip.send_cmc_info(call_id, str("Record"), str(on ? "on" : "off"));
+  links_.sip.send_cmc_info(call_id, str("Record"), str(on ? "on" : "off"));
 }
 
 bool gui_object::handle_fkey_recorder(const str& key) {

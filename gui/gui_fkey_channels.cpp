@@ -4,7 +4,6 @@
 
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -109,12 +109,10 @@ bool gui_object::handle_fkey_transfer(const str& value) {
   }
   channel_iterator channel = find_channel(line_status::connected, line_status::on_hold);
   channel_iterator ringing = ringing_channel();
-  if (the_phone != nullptr) {
-    if (channel.valid())
-      the_phone->sip.start_transfer(str(channel->id, 0), value, usable_identity_address(), str());
-    else if (ringing.valid() && setting_bool(sid::redirect_ringing))
-      the_phone->sip.redirect_call(str(ringing->id, 0), value, str());
-  }
+  if (channel.valid())
+    links_.sip.start_transfer(str(channel->id, 0), value, usable_identity_address(), str());
+  else if (ringing.valid() && setting_bool(sid::redirect_ringing))
+    links_.sip.redirect_call(str(ringing->id, 0), value, str());
   goto_best_state(true);
   return false;
 }
@@ -189,10 +187,10 @@ void gui_object::redirect_ringing_calls() {
   int ks = -1, kn = -1, ki = -1;
   redirect_status(str(), str(current_identity_number(), 0), ks, kn, ki);
   str target = setting_or_empty(kn, ki);
-  if (target.empty() || the_phone == nullptr) return;
+  if (target.empty()) return;
   for (channel_iterator c = channels.begin(); c.valid(); ++c) {
     if (c->call_state != line_status::ringing) continue;
-    the_phone->sip.redirect_call(str(c->id, 0), target, str("unconditional"));
+    links_.sip.redirect_call(str(c->id, 0), target, str("unconditional"));
     c->terminate(3);
     forwarded = true;
   }

@@ -4,9 +4,9 @@
 // for, and running a key definition as that identity.
 
 #include "core/log.h"
+#include "csta/csta.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
 
 namespace {
@@ -121,8 +121,7 @@ bool gui_object::run_fkey_action_as_identity(FkeyDefinition& definition, int eve
     remembered = setting(sid::outgoing_identity);
     store_->set_value(sid::outgoing_identity, str(identity, 0));
   }
-  CallControl* control = the_phone != nullptr ? &the_phone->call_control : nullptr;
-  definition.RunAction(event, control, usable_identity_address());
+  definition.RunAction(event, &links_.call_control, usable_identity_address());
   if (!remembered.empty() && store_ != nullptr) store_->set_value(sid::outgoing_identity, remembered);
   return true;
 }

@@ -6,7 +6,6 @@
 #include "core/text_util.h"
 #include "core/uri.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
@@ -134,12 +133,12 @@ bool gui_object::handle_fkey_button(const str& key) {
 }
 
 void gui_object::send_button_event(int record, int identity_index, int) {
-  if (record < 0 || record >= kRemoteKeys || the_phone == nullptr) return;
+  if (record < 0 || record >= kRemoteKeys) return;
   if (identity_index < 0) identity_index = current_identity();
   const fkey_remote_state& r = fkey_remote_states[record];
-  str body = str("k=") + r.key + "\r\na=" + r.action + "\r\nt=" + the_phone->sip.get_instance_id(identity_index, false) +
+  str body = str("k=") + r.key + "\r\na=" + r.action + "\r\nt=" + links_.sip.get_instance_id(identity_index, false) +
              "\r\n";
-  the_phone->sip.send_buttons_message(str(identity_index, 0), r.n, body);
+  links_.sip.send_buttons_message(str(identity_index, 0), r.n, body);
 }
 
 void gui_object::if_x_buttons(const str& identity, const str&, const str& body) {

@@ -7,8 +7,8 @@
 #include "core/text_util.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ bool gui_object::handle_fkey_speed(const str& key) {
 
   channel_iterator ringing = ringing_channel();
   if (ringing.valid() && (action == "speed" || action == "blf") && setting_bool(sid::redirect_ringing)) {
-    if (the_phone != nullptr) the_phone->sip.redirect_call(str(ringing->id, 0), v.target, str());
+    links_.sip.redirect_call(str(ringing->id, 0), v.target, str());
     goto_best_state(false);
     return false;
   }

@@ -5,8 +5,8 @@
 
 #include "gui/gui_object.h"
 #include "phone/device/media_interface.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr int kDtmfFrameMs = 160;
 }  // namespace
 
 void gui_object::send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) {
-  if (the_phone != nullptr) the_phone->sip.send_info_dtmf(call_id, digit, duration_ms);
+  links_.sip.send_info_dtmf(call_id, digit, duration_ms);
 }
 
 void gui_object::key_tone_and_dtmf(const str& key, bool pressed) {

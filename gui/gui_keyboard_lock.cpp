@@ -10,7 +10,6 @@
 #include "crypto/digest.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -191,7 +190,7 @@ int gui_object::keyboard_lock_filter_key(const str& key, bool pin_entry) {
 }
 
 bool gui_object::locked_emergency_dial(const str& key) {
-  list<str> candidates = the_phone != nullptr ? the_phone->emergency.numbers() : list<str>();
+  list<str> candidates = links_.emergency.numbers();
   const str extra = setting(sid::keyboard_lock_emergency);
   for (int i = 0;; ++i) {
     const str field = extra.field(i, ' ');

@@ -7,8 +7,9 @@
 // monotonic clock.
 
 #include "core/log.h"
+#include "csta/csta.h"
+#include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "utils/call_lists_utils.h"
 
@@ -168,7 +169,7 @@ bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool k
                state_name(state).c_str(), gui_state_number(state));
 
   channel_iterator talking = find_channel(line_status::connected);
-  if (talking.valid() && talking->is_emergency() && the_phone != nullptr &&
+  if (talking.valid() && talking->is_emergency() &&
       EmergencyCalls::is_key_refused(key, setting(sid::emergency_accepted_callkeys))) {
     show_message(get_text(1142), get_text(1208), 2000, 0);
     return false;
@@ -261,7 +262,7 @@ bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool k
 bool gui_object::deliver_press(const str& key_in) {
   str key = key_in;
   user_input();
-  if (the_phone != nullptr) the_phone->send_state(gui_state_number(state), "key");
+  links_.host.send_state(state, "key");
   gui_state remembered = state;
   bool mb_result = false;
   if (minibrowser_owns_screen()) {
@@ -310,7 +311,7 @@ void gui_object::toggle_recording() {
   if (mechanism == "SIP") {
     send_record_event(id, on);
   } else if (mechanism.starts_with("DTMF")) {
-    if (the_phone != nullptr) the_phone->call_control.send_digits(mechanism.substr(4), list<int>(channel->id));
+    links_.call_control.send_digits(mechanism.substr(4), list<int>(channel->id));
   } else if (mechanism.starts_with("SIP_CALL:")) {
     str target = mechanism.substr(9);
     if (on) {

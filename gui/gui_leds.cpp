@@ -3,10 +3,12 @@
 // call, dialog, presence and agent states, and each change goes to lid as
 // a "DISPLAY LED" request.
 
+#include "contacts/mwi.h"
 #include "core/log.h"
+#include "core/lpcp_link.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
+#include "models/presence.h"
 
 namespace {
 
@@ -79,10 +81,9 @@ led_rule led_rule_of(const FkeyDefinition& record, const str& type) {
 }  // namespace
 
 void gui_object::send_led_message(const str& body) {
-  if (the_phone == nullptr) return;
   str message = str("DISPLAY LED LPCP/1.1\r\nContent-Length: ") + str(body.length(), 0) + "\r\nCSeq: " +
-                the_phone->next_cseq_text() + "\r\n\r\n" + body;
-  the_phone->send_lpcp(message);
+                links_.lpcp.next_cseq_text() + "\r\n\r\n" + body;
+  links_.lpcp.send(message);
 }
 
 // With `remember`, an unchanged state and colour are not sent again.
@@ -139,9 +140,9 @@ void gui_object::message_led_state(bool ringing, int& state_value, int& colour) 
     } else if (word == "PhoneHasMonitoringLineKeyInStateRinging") {
       holds = ringing;
     } else if (word == "CurrentIdentityHasVoiceMessages") {
-      holds = has_new_messages() && the_phone != nullptr && the_phone->mwi.GetNewCount(current_identity()) > 0;
+      holds = has_new_messages() && links_.mwi.GetNewCount(current_identity()) > 0;
     } else if (word == "PhoneHasVoiceMessages") {
-      for (int i = 0; i < kIdentities && the_phone != nullptr && !holds; ++i) holds = the_phone->mwi.GetNewCount(i) > 0;
+      for (int i = 0; i < kIdentities && !holds; ++i) holds = links_.mwi.GetNewCount(i) > 0;
     } else if (word == "PhoneHasMissedCalls") {
       for (int i = 0; i < kIdentities && !holds; ++i) holds = identities[i].missed_calls > 0;
     }
@@ -263,7 +264,7 @@ int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour,
     return on ? kOn : kOff;
   }
   if (rule == led_rule::call_agent) {
-    int agent = the_phone != nullptr ? the_phone->presence.GetAgentState() : 1;
+    int agent = links_.presence.GetAgentState();
     str value = fkey_value(index);
     if (value == "F_CALL_AGENT_LOGGEDIN") return agent != 1 ? kOn : kOff;
     if (value == "F_CALL_AGENT_READY") return agent == 2 || agent == 4 ? kOn : kOff;

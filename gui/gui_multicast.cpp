@@ -7,8 +7,8 @@
 #include "gui/fkey_enum.h"
 #include "gui/gui_key_words.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -26,9 +26,10 @@ int port_setting(gui_object& gui, sid::setting_name id, unsigned fallback) {
 }  // namespace
 
 str gui_object::multicast_page_text(const str&) {
-  if (the_phone == nullptr) return str();
+  gui_object* gui = running_gui();
+  if (gui == nullptr) return str();
   str out;
-  for (const rtp_port& port : the_phone->gui.multicast_ports) out += port->destination + "<br>";
+  for (const rtp_port& port : gui->multicast_ports) out += port->destination + "<br>";
   return out;
 }
 
@@ -120,7 +121,7 @@ bool gui_object::key_on_multicast(const str& key) {
 }
 
 void gui_object::enter_on_multicast() {
-  if (the_phone != nullptr) the_phone->sip.close_multicast_ports();
+  links_.sip.close_multicast_ports();
   MbAddVar(str("generate"), str("Text"), multicast_page_text, str(), false);
   MbOpenXml(str("xml/gui/state_multicast.xml"));
 }
@@ -130,7 +131,7 @@ void gui_object::leave_multicast() {
   set_synth_mode(kToneOff, audio_device, false);
   multicast_ports.clear();
   multicast_active = 0;
-  if (the_phone != nullptr) the_phone->sip.open_multicast_ports();
+  links_.sip.open_multicast_ports();
 }
 
 // The minibrowser draws this screen from its document; without one the

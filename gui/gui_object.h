@@ -2,7 +2,9 @@
 // The GUI object: everything the phone's user interface remembers between
 // two events. Exactly one exists, a member of the phone object; it owns
 // every list, map, timer and record in it and is rebuilt with the phone
-// when lid reconnects. The SIP stack reaches it through call_events.
+// when lid reconnects. The SIP stack reaches it through call_events,
+// provisioning through provisioning_host; it is handed the objects below
+// it and its host (gui_host.h) at construction.
 //
 // Its operations live in one file per facet:
 //   gui_object.cpp        construction, setting accessors, current identity
@@ -15,13 +17,13 @@
 //   gui_channels.cpp      call channels
 //   gui_identities.cpp    identities and registration events
 //   gui_dial.cpp          dial URIs and placing calls
+//   gui_provisioning.cpp  what provisioning asks of the GUI
 // The *_pending.cpp files hold the entry points other GUI parts will build.
 //
 // Iterators into `channels` are reset by delete_channel before their node
 // goes.
 
 #include <cstdint>
-#include <memory>
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_manager_registry.h"
@@ -34,6 +36,7 @@
 #include "fkeys/fkey_definition.h"
 #include "gui/callback_map.h"
 #include "gui/gui_constants.h"
+#include "gui/gui_host.h"
 #include "gui/gui_records.h"
 #include "gui/gui_state.h"
 #include "gui/line_stat.h"
@@ -56,7 +59,7 @@ class settings;
 // The address book's eight list formats, as the value editor offers them.
 extern const edit_choice_item tbook_sort_choices[8];
 
-class gui_object : public call_events {
+class gui_object : public call_events, public provisioning_host {
  public:
   static constexpr int kDialplanSlots = kDialplanTemplateSlots;
   static constexpr int kSoftkeyIds = 99;
@@ -71,8 +74,9 @@ class gui_object : public call_events {
 
   using SelectionListCtx = ::SelectionListCtx;
 
-  // The settings store the GUI reads; null for a GUI outside a phone.
-  explicit gui_object(settings* store = nullptr);
+  // The settings store the GUI reads (null: every setting reads empty) and
+  // the objects it works with.
+  gui_object(settings* store, const gui_links& links);
   ~gui_object() override;
   gui_object(const gui_object&) = delete;
   gui_object& operator=(const gui_object&) = delete;
@@ -92,7 +96,8 @@ class gui_object : public call_events {
   bool headset_inactive() const { return headset_inactive_flag != 0; }
   void set_headset_inactive(bool inactive) { headset_inactive_flag = inactive ? 1 : 0; }
   void set_audio_device_field(int device) { audio_device = device; }
-  settings* store() const { return store_; }
+  settings* store() const override { return store_; }
+  const gui_links& links() const { return links_; }
 
   // ---- Start-up (gui_startup.cpp) ------------------------------------------
   void init();
@@ -222,7 +227,7 @@ class gui_object : public call_events {
   bool identity_state_is(int index, int value) const;
   // Some identity has a stored address and is registered.
   bool any_identity_usable() const;
-  bool any_identity_configured();
+  bool any_identity_configured() override;
   static bool touch_ocs_identity(int n);
   static bool touch_ocs_identity_for_edit(int n);
   int ocs_identity_state(int n);
@@ -413,12 +418,13 @@ class gui_object : public call_events {
   // ---- Provisioning pop-up (gui_fetch.cpp) ---------------------------------
   // Replaces the last provisioning pop-up by one with the language texts
   // of the two keys; `id` becomes the stored provisioning message id.
-  void show_provisioning_message(const str& title_key, const str& text_key, int ms, int id);
+  void show_provisioning_message(const str& title_key, const str& text_key, int ms, int id) override;
 
   // ---- Decisions (gui_decision.cpp) ----------------------------------------
   // A question with up to three answers, shown by the Confirm state; the
   // answer ("yes", "no" or "abort") goes to decision_answer with `action`.
-  void show_decision(const str& title, const str& text, bool yes, bool no, bool abort, const str& action);
+  void show_decision(const str& title, const str& text, bool yes, bool no, bool abort,
+                     const str& action) override;
   void draw_decision();
   bool key_on_decision(const str& key);
   void decision_answer(const str& answer);
@@ -874,7 +880,7 @@ class gui_object : public call_events {
   // The channel whose "$" call variables a URL gets: the call id's, or with
   // none the last ringing, connected or ringback one, else the last calling.
   const line_status* query_channel(const str& call_id);
-  WebUri replace_query_variables(const WebUri& url, const str& call_id, const str& led_text);
+  WebUri replace_query_variables(const WebUri& url, const str& call_id, const str& led_text) override;
   // A call, identity, LED or phone variable; false for any other name.
   bool call_or_phone_variable(const str& name, const line_status* channel, const str& call_id,
                               const list<str>& led_fields, str& value);
@@ -1298,9 +1304,8 @@ class gui_object : public call_events {
     str channel_id;
     ContactId contact;
   };
-  // The contact store the GUI works on: the phone's, or the GUI's own when
-  // it runs without a phone.
-  ContactManagerRegistry& contact_registry();
+  // The contact store the GUI works on.
+  ContactManagerRegistry& contact_registry() { return links_.contacts; }
   ContactId contact_id_for_number(const str& number, int identity);
   ContactId contact_id_for_numbers(const list<str>& numbers, int identity, bool always_new);
   void renew_contact(const ContactId& id, int identity);
@@ -1329,7 +1334,6 @@ class gui_object : public call_events {
   // True when the channel's SIP call leg has that Call-ID.
   bool is_current_call(channel_iterator channel, const str& sip_call_id);
   smap<unsigned, request_info> pending_requests;
-  std::unique_ptr<ContactManagerRegistry> own_contacts;
   // Phone book: applies an import form (field0, field1, ... column
   // assignments of tbook_upload_rows, or a delete), finds or creates the
   // entry of a number, sets one attribute by kind, makes an entry a member
@@ -1545,6 +1549,7 @@ class gui_object : public call_events {
 
  private:
   settings* store_ = nullptr;
+  gui_links links_;
   // Keypad bounce filter: the last accepted key, whether it is still down
   // and when it went down.
   struct keypad_filter_state {
@@ -1839,7 +1844,7 @@ class gui_object : public call_events {
   remote_numbers_memo remote_numbers;
   lookup_candidate_memo lookup_candidate_last;
   TimerManager timers;
-  channel_list channels{1};
+  channel_list channels{1, links_.contacts};
   FkeyDefinition fkeys[kFkeys];
   FkeyDefinition fixed_fkeys[kFixedFkeys];
   list<SubscriptionKey> key_subscriptions;
@@ -1874,6 +1879,25 @@ class gui_object : public call_events {
   bool admin_mode = false;
   int notify_settings_pending = 0;
 
-  // ---- Provisioning (gui/provisioning*.cpp) ---------------------------------
+  // ---- Provisioning ------------------------------------------------------------
   provisioning_data prov;
+  // What provisioning asks of the GUI (gui_provisioning.cpp).
+  provisioning_data& provisioning() override { return prov; }
+  dns_resolver& resolver() override { return links_.dns; }
+  str page_dir() const override { return links_.host.page_dir(); }
+  bool screen_idle() const override { return state == gui_state::idle; }
+  bool has_calls() const override { return !channels.empty(); }
+  int screen_state_number() const override { return gui_state_number(state); }
+  void open_wizard() override;
+  bool reload_requested() const override { return settings_reload_requested != 0; }
+  void clear_reload_request() override { settings_reload_requested = 0; }
+  void close_provisioning_message() override;
+  language_lists languages() override;
+  void gui_texts_changed(bool redraw) override;
+  void request_reboot() override { links_.host.request_reboot(false, false); }
+  void start_tr69() override { links_.host.start_tr69(); }
+  void request_plug_and_play() override;
+  void set_update_confirmation_pending(bool pending) override { links_.host.set_update_confirmation_pending(pending); }
+  void reset_failed_update() override { links_.host.reset_failed_update(); }
+  void clear_failed_update() override { links_.host.clear_failed_update(); }
 };

@@ -2,11 +2,12 @@
 
 #include "core/files.h"
 #include "core/log.h"
+#include "fkeys/key_handler.h"
 #include "gui/gui_object.h"
-#include "provisioning/provisioning.h"
 #include "gui/status_message_id.h"
-#include "phone/phone.h"
+#include "provisioning/provisioning.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -53,9 +54,8 @@ void gui_object::init() {
   if (setting(sid::ip_adr).empty()) goto_state(gui_state::wizard);
   MbRegisterFunctions();
 
-  add_status_callback(*this, StatusMessageId::PhoneHasMissedCalls, [](var_set&) {
-    if (the_phone != nullptr) the_phone->key_handler.RunAction("F_MISSED_LIST");
-  });
+  add_status_callback(*this, StatusMessageId::PhoneHasMissedCalls,
+                      [this](var_set&) { links_.key_handler.RunAction("F_MISSED_LIST"); });
   add_status_callback(*this, StatusMessageId::FirmwareUpdateFailed, [](var_set&) { show_swupd_failed_message(); });
   add_status_callback(*this, StatusMessageId::PhoneHasFirmwareUpdate, [](var_set&) { show_swupd_available_message(); });
   add_status_callback(*this, StatusMessageId::PhoneWantsToUpdate, [](var_set&) { show_swupd_boot_message(); });
@@ -85,6 +85,5 @@ void gui_object::init() {
   timers.Start("led_controller", 500, led_controller_timer, -1, this, nullptr, true);
   timers.Start("status_polling", 1000, collect_status_messages, -1, this, nullptr, true);
 
-  if (the_phone != nullptr)
-    the_phone->sip.register_callback(ComposedId("Sip", "aoc", str()), [this](var_set& event) { if_aoc(event); });
+  links_.sip.register_callback(ComposedId("Sip", "aoc", str()), [this](var_set& event) { if_aoc(event); });
 }

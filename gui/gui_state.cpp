@@ -3,9 +3,9 @@
 // redraw with its throttle, and the state predicates.
 
 #include "core/log.h"
+#include "csta/csta.h"
 #include "gui/gui_object.h"
 #include "gui/gui_state_table.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
 
 namespace {
@@ -46,11 +46,11 @@ bool call_driven_state(gui_state s) {
 }  // namespace
 
 void gui_object::send_state_step(gui_state s, const char* method) {
-  if (the_phone != nullptr && &the_phone->gui == this) the_phone->send_state(gui_state_number(s), method);
+  links_.host.send_state(s, method);
 }
 
 void gui_object::notify_call_event(int event_class, int value, const str& call_id) {
-  if (the_phone != nullptr && &the_phone->gui == this) the_phone->event_monitor.Notify(event_class, value, call_id);
+  links_.events.Notify(event_class, value, call_id);
 }
 
 bool gui_object::on_key(const str& key) {

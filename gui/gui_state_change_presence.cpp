@@ -5,9 +5,9 @@
 #include "core/log.h"
 #include "gui/gui_object.h"
 #include "models/presence_states.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -22,11 +22,9 @@ void gui_object::enter_on_change_presence() {
   str current = setting(aid::presence_state, presence_identity);
   list<str> names;
   int selected = -1;
-  if (the_phone != nullptr && &the_phone->gui == this) {
-    for (const presence_activity& a : the_phone->sip.activities) {
-      if (selected < 0 && a.id == current) selected = names.count();
-      names.push_back(a.id);
-    }
+  for (const presence_activity& a : links_.sip.activities) {
+    if (selected < 0 && a.id == current) selected = names.count();
+    names.push_back(a.id);
   }
   if (selected < 0) selected = names.count();
   selection_list.setup(0, 10, 128, 44, 9, names, names, selected, true, true, 0, true);
@@ -76,7 +74,7 @@ bool gui_object::key_on_change_presence(const str& key) {
       return true;
     }
     if (store_ != nullptr) store_->set_array_value(aid::presence_state, n, value, false);
-    if (the_phone != nullptr && &the_phone->gui == this) the_phone->sip.publish_presence(value, n - 1, str());
+    links_.sip.publish_presence(value, n - 1, str());
     home_state = gui_state::idle;
     goto_best_state(true);
     return true;

@@ -4,7 +4,6 @@
 
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -88,7 +87,7 @@ void gui_object::confirm_password_step() {
   edit_buffer.clear();
   if (typed.equals(setting(sid::admin_mode_password), true)) {
     confirm_password_tries = 0;
-    if (the_phone != nullptr && &the_phone->gui == this) the_phone->sip.reboot_request(true, true);
+    links_.host.request_reboot(true, true);
     goto_state(gui_state::settings);
     return;
   }
@@ -200,7 +199,7 @@ bool gui_object::confirm_accept() {
       goto_best_state(true);
       return false;
     default:
-      if (the_phone != nullptr && &the_phone->gui == this) the_phone->sip.reboot_request(true, false);
+      links_.host.request_reboot(true, false);
       goto_best_state(true);
       return true;
   }

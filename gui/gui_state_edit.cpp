@@ -9,7 +9,6 @@
 #include "gui/gui_object.h"
 #include "gui/gui_state_table.h"
 #include "gui/settings_screen.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "webclient/webclient.h"

@@ -8,9 +8,9 @@
 #include "gui/gui_object.h"
 #include "gui/status_messages.h"
 #include "phone/device/bmp.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ void gui_object::toggle_seconds(void* gui, void*) {
 void gui_object::reboot_after_nr_timeout(void* gui, void*) {
   gui_object* g = self(gui);
   if (!g->any_identity_usable()) {
-    if (the_phone != nullptr && &the_phone->gui == g) the_phone->sip.reboot_request(false, false);
+    g->links_.host.request_reboot(false, false);
     return;
   }
   if (log_get_level(LOG_MOD_GUI) > 5)
@@ -224,7 +224,7 @@ void gui_object::TodosWhenPhoneTurnsIdle() {
     call_completion_unsubscribe();
     cc_uri.clear();
   }
-  if (the_phone != nullptr && &the_phone->gui == this) the_phone->sip.delete_idle_connections();
+  links_.sip.delete_idle_connections();
   mb_contexts.clear();
   if (!keyboard_lock_timer.armed() && setting_bool(sid::enable_keyboard_lock) && !setting_bool(sid::keyboard_lock)) {
     int secs = setting(sid::keyboard_lock_timeout).to_int(0);
@@ -241,7 +241,7 @@ void gui_object::TodosWhenPhoneTurnsIdle() {
 void gui_object::unregister_all_identities(void* gui, void*) {
   gui_object* g = self(gui);
   if (log_get_level(LOG_MOD_GUI) > 5) log_printf(LOG_INFO, LOG_MOD_GUI, "Unregister All Identities\n");
-  if (the_phone != nullptr && &the_phone->gui == g) the_phone->sip.unregister_all(true, true);
+  g->links_.sip.unregister_all(true, true);
   g->goto_best_state(true);
 }
 

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "core/files.h"
+#include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ str account_text(gui_object& g, int n) {
 }
 
 bool is_key(const str& key, const char* a, const char* b) { return key.equals(str(a)) || key.equals(str(b)); }
-
-bool own_phone(gui_object* g) { return the_phone != nullptr && &the_phone->gui == g; }
 
 uint64_t count_of(const str& text) { return std::strtoull(text.c_str(), nullptr, 10); }
 
@@ -173,7 +172,7 @@ bool gui_object::menu_page_action() {
       str base, index;
       split_indexed_name(value.field(0, ' '), base, index);
       int n = index.to_int(0);
-      if (own_phone(this)) the_phone->sip.unregister_identity(n - 1, true, 0);
+      links_.sip.unregister_identity(n - 1, true, 0);
       if (!any_identity_usable()) {
         wizard_step = 10;
         goto_state(gui_state::wizard);
@@ -196,7 +195,7 @@ bool gui_object::menu_page_action() {
       goto_state(gui_state::registrations);
       return false;
     case 5:
-      if (own_phone(this) && !value.empty()) the_phone->sip.register_identities(v, false, false);
+      if (!value.empty()) links_.sip.register_identities(v, false, false);
       menu_exit();
       return false;
     case 6:
@@ -208,7 +207,7 @@ bool gui_object::menu_page_action() {
     case 7:
       return !value.empty() && key_on_menu(value);
     case 8:
-      if (own_phone(this)) the_phone->emergency.set_location_dismissed(true);
+      links_.emergency.set_location_dismissed(true);
       goto_best_state(true);
       return false;
     case 4:

@@ -7,7 +7,6 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -404,7 +403,7 @@ str gui_object::settings_vlan_reset(const str&) {
   const char* lldp = "/qeltconfig/lldp_settings.txt";
   if (!file_read(lldp).empty()) {
     file_remove(lldp);
-    if (the_phone != nullptr) the_phone->sip.reboot_request(true, false);
+    links_.host.request_reboot(true, false);
   }
   return str();
 }

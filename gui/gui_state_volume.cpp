@@ -5,7 +5,6 @@
 #include "gui/gui_object.h"
 #include "phone/device/display_device.h"
 #include "phone/device/media_interface.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -61,8 +60,7 @@ bool is_key(const str& key, const char* a, const char* b, const char* c = nullpt
 
 void gui_object::set_contrast(int value) {
   contrast = value;
-  DisplayDevice* display = the_phone != nullptr && &the_phone->gui == this ? the_phone->display.get() : nullptr;
-  if (display != nullptr) display->SetContrast(value);
+  if (DisplayDevice* display = links_.host.display()) display->SetContrast(value);
 }
 
 int gui_object::speaker_volume_level(int level) {

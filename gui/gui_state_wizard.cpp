@@ -9,7 +9,6 @@
 #include "provisioning/prov_utils.h"
 #include "gui/time_zones.h"
 #include "phone/device/canvas.h"
-#include "phone/phone.h"
 #include "settings/adapters.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -377,7 +376,7 @@ bool gui_object::wizard_accept() {
   int page = wizard_step;
   if (page == 1 || page == 14) {
     if (store_ != nullptr) store_->set_value(sid::dhcp, "on");
-    if (the_phone != nullptr) the_phone->sip.reboot_request(true, false);
+    links_.host.request_reboot(true, false);
     return true;
   }
   if (is_address_page(page)) {
@@ -395,7 +394,7 @@ bool gui_object::wizard_accept() {
     if (step == 3) {
       wizard_step = wizard_next_page();
       if (wizard_step == 0) goto_state(gui_state::idle);
-      if (the_phone != nullptr) the_phone->sip.reboot_request(true, false);
+      links_.host.request_reboot(true, false);
       return wizard_step != 0;
     }
     str next = setting(kTargets[step + 1]);

@@ -5,9 +5,9 @@
 #include "core/ip.h"
 #include "core/regex.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "settings/settings_host.h"
 
 namespace {
 
@@ -179,7 +179,8 @@ bool gui_object::is_dial_char(const str& text) {
 }
 
 bool gui_object::is_valid_ip_address(const str& text) {
-  str own = the_phone != nullptr ? the_phone->set.get_value(sid::ip_adr) : str();
+  settings* set = running_settings();
+  str own = set != nullptr ? set->get_value(sid::ip_adr) : str();
   return is_valid_ip_address(text, own.count_char(':') >= 2);
 }
 

@@ -4,7 +4,6 @@
 #include "core/pending.h"
 #include "gui/gui_object.h"
 #include "provisioning/provisioning.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
 
 int gui_object::mb_stack_size() {

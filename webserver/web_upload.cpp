@@ -86,7 +86,7 @@ void load_settings_by_hand(const str& content) {
   set.set_force_write(true);
   // The provisioning record knows its GUI once a cycle ran; an upload may
   // come before any.
-  web_gui().prov.gui = &web_gui();
+  web_gui().prov.host = &web_gui();
   on_settings_fetched(WebUri(), str("load_settings_manually"), 200, content);
   if (the_phone != nullptr) the_phone->sip.reboot_request(true, false);
 }

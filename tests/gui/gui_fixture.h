@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "gui/gui_object.h"
 #include "gui/status_messages.h"
+#include "gui_world.h"
 #include "phone/phone_fixture.h"
 #include "settings/settings.h"
 #include "support/logged.h"
@@ -52,12 +53,14 @@ class gui_test : public ::testing::Test {
     store->reset_to_defaults(str());
     // Without an identity the logon wizard would hold the idle screen.
     store->set_value(sid::logon_wizard, "off", true);
-    gui = std::make_unique<recording_gui>(store.get());
+    world = std::make_unique<gui_world>();
+    gui = std::make_unique<recording_gui>(store.get(), world->links());
     gui->logon_wizard_enabled = 0;
     Canvas::LoadFonts();
   }
   void TearDown() override {
     gui.reset();
+    world.reset();
     store.reset();
     clock_set_manual(false);
   }
@@ -84,5 +87,7 @@ class gui_test : public ::testing::Test {
   }
 
   std::unique_ptr<settings> store;
+  // What the GUI is handed; it outlives every GUI of the test.
+  std::unique_ptr<gui_world> world;
   std::unique_ptr<recording_gui> gui;
 };

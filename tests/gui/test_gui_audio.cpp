@@ -44,7 +44,7 @@ class audio : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     gui.reset();
-    auto* g = new audio_gui(store.get());
+    auto* g = new audio_gui(store.get(), world->links());
     g->log = &sent;
     gui.reset(g);
     media.log = &sent;

@@ -7,9 +7,12 @@ namespace {
 
 class call_control : public gui_test {
  protected:
+  // A channel in a call state; the call's leg in the stack is not made
+  // (the stack would refuse a re-INVITE on a leg without a dialog).
   void add(int id, line_status::call_state_e s) {
     gui_object::channel_iterator c = gui->allocate_channel(id, false, -1, "sip:200@pbx", "sip:100@pbx", 1);
     c->set_call_state(s);
+    world->sip.connections.legs.clear();
   }
   static list<unsigned> ids(std::initializer_list<unsigned> values) {
     list<unsigned> out;

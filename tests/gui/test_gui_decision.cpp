@@ -26,7 +26,7 @@ class decision : public gui_test {
     texts(false);
     g_fetched.clear();
     set_url_fetcher(&record);
-    gui->prov.gui = gui.get();
+    gui->prov.host = gui.get();
     set(sid::update_policy, str("ask_for_update"));
     set(sid::firmware_status, str("http://10.0.0.9/fw.htm"));
     gui->prov.software_update_url = "http://10.0.0.8/image.bin";
