@@ -1,7 +1,7 @@
 #include "contacts/contact_manager.h"
 
 #include "core/clock.h"
-#include "sip/sip_tools.h"
+#include "core/sip_text.h"
 
 // Read from the program's one clock, so that tests can step it.
 ContactTime contact_time_now() {

@@ -20,8 +20,8 @@ void log8(const char* format, const void* self) {
 }
 
 // "tcp:" address ":" port, or empty while the name is not resolved.
-str server_address(const str& server, bool ask) {
-  const str host = contact_server_host(server, &ContactManagerLdap::OnServerResolved, ask);
+str server_address(dns_resolver* dns, const str& server, bool ask) {
+  const str host = contact_server_host(dns, server, &ContactManagerLdap::OnServerResolved, nullptr, ask);
   if (host.empty()) return str();
   str port = setting(sid::ldap_port);
   if (port.empty()) port = "389";
@@ -59,11 +59,12 @@ void add_items(Contact& c, const list<str>& items, int category, bool numbers, c
 }
 }  // namespace
 
-ContactManagerLdap::ContactManagerLdap(int instance) : DirectoryStore(ContactManagers::Ldap, instance) {
+ContactManagerLdap::ContactManagerLdap(int instance, dns_resolver* dns)
+    : DirectoryStore(ContactManagers::Ldap, instance), dns_(dns) {
   log8("::ContactManagerLdap %p\n", this);
 }
 
-ContactManagerLdap::ContactManagerLdap(const ContactManagerLdap& o) : DirectoryStore(o) {
+ContactManagerLdap::ContactManagerLdap(const ContactManagerLdap& o) : DirectoryStore(o), dns_(o.dns_) {
   log8("::ContactManagerLdap %p\n", this);
 }
 
@@ -102,14 +103,14 @@ int ContactManagerLdap::Search(int type, const str& text, ContactSearchCallback 
 
 void ContactManagerLdap::Connect(const str& server) {
   if (server.empty()) return;
-  const str address = server_address(server, true);
+  const str address = server_address(dns_, server, true);
   if (!address.empty()) ldap_client().open(address);
 }
 
-void ContactManagerLdap::OnServerResolved(void*, void*) {
+void ContactManagerLdap::OnServerResolved(void* resolver, void*) {
   const str server = setting(sid::ldap_server);
   if (server.empty()) return;
-  const str address = server_address(server, false);
+  const str address = server_address(static_cast<dns_resolver*>(resolver), server, false);
   if (!address.empty()) ldap_client().open(address);
 }
 

@@ -1,29 +1,21 @@
 #include "contacts/contact_manager_ocip.h"
 
-#include "contacts/contact_server.h"
+#include "contacts/ocip_client.h"
 #include "core/log.h"
-#include "phone/phone.h"
+#include "settings/settings.h"
+#include "settings/settings_host.h"
 #include "xml/xml_tree.h"
 
 namespace {
 using R = ContactAccessResult;
 
 str setting(int id) {
-  settings* set = the_phone != nullptr ? &the_phone->set : running_settings();
+  settings* set = running_settings();
   return set != nullptr ? set->get_value(id) : str();
 }
 
 void log8(const char* format, const void* self) {
   if (log_get_level(0) >= 8) log_printf(8, LOG_MOD_PHN, format, self);
-}
-
-// host ":" port of the server, or empty while its name is not resolved.
-str server_address(bool ask) {
-  const str host = contact_server_host(setting(sid::ocip_server), &ContactManagerOcip::OnServerResolved, ask);
-  if (host.empty()) return str();
-  str port = setting(sid::ocip_port);
-  if (port.empty()) port = "2208";
-  return host + ":" + port;
 }
 
 void add_name(Contact& c, int sub, const str& value) {
@@ -33,23 +25,24 @@ void add_name(Contact& c, int sub, const str& value) {
 }
 }  // namespace
 
-ContactManagerOcip::ContactManagerOcip(int instance) : DirectoryStore(ContactManagers::Ocip, instance) {
+ContactManagerOcip::ContactManagerOcip(int instance, ocip_client* client)
+    : DirectoryStore(ContactManagers::Ocip, instance), client_(client) {
   log8("::ContactManagerOcip %p\n", this);
 }
 
-ContactManagerOcip::ContactManagerOcip(const ContactManagerOcip& o) : DirectoryStore(o) {
+ContactManagerOcip::ContactManagerOcip(const ContactManagerOcip& o) : DirectoryStore(o), client_(o.client_) {
   log8("::ContactManagerOcip %p\n", this);
 }
 
 ContactManagerOcip::~ContactManagerOcip() {
   log8("::~ContactManagerOcip %p\n", this);
-  if (the_phone != nullptr && the_phone->ocip.callback_owner() == this) the_phone->ocip.set_callback(nullptr, nullptr);
+  if (client_ != nullptr && client_->callback_owner() == this) client_->set_callback(nullptr, nullptr);
 }
 
 int ContactManagerOcip::Search(int type, const str& text, ContactSearchCallback cb, unsigned& started) {
-  if (cb == nullptr || setting(sid::ocip_server).empty() || the_phone == nullptr) return R::ErrorNotInitialized;
-  ocip_client& client = the_phone->ocip;
-  if (!client.is_connected()) Connect();
+  if (cb == nullptr || setting(sid::ocip_server).empty() || client_ == nullptr) return R::ErrorNotInitialized;
+  ocip_client& client = *client_;
+  if (!client.is_connected()) client.connect_to_server();
   callback = cb;
   contacts.clear();
   started = 1;
@@ -102,16 +95,4 @@ void ContactManagerOcip::ProcessDirectory(const xml_tree& response) {
     contacts.insert(c.GetLocalId(), c);
   }
   Complete();
-}
-
-void ContactManagerOcip::Connect() {
-  if (the_phone == nullptr) return;
-  const str address = server_address(true);
-  if (!address.empty()) the_phone->ocip.connect(address);
-}
-
-void ContactManagerOcip::OnServerResolved(void*, void*) {
-  if (the_phone == nullptr) return;
-  const str address = server_address(false);
-  if (!address.empty()) the_phone->ocip.connect(address);
 }

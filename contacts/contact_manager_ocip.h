@@ -4,11 +4,14 @@
 
 #include "contacts/contact_store.h"
 
+class ocip_client;
 class xml_tree;
 
 class ContactManagerOcip : public DirectoryStore {
  public:
-  explicit ContactManagerOcip(int instance);
+  // Searches through the client; without one (null) every search answers
+  // ErrorNotInitialized.
+  explicit ContactManagerOcip(int instance, ocip_client* client = nullptr);
   virtual ~ContactManagerOcip();
   ContactManagerOcip(const ContactManagerOcip& o);
 
@@ -17,7 +20,6 @@ class ContactManagerOcip : public DirectoryStore {
   static void OnDirectoryResponse(const xml_tree& response, void* data);
   void ProcessDirectory(const xml_tree& response);
 
-  // Opens a session from the settings ocip_server and ocip_port.
-  static void Connect();
-  static void OnServerResolved(void*, void*);
+ private:
+  ocip_client* client_;
 };

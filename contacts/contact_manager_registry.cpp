@@ -10,10 +10,12 @@ ContactManagerInvalid& invalid_manager() {
   return *shared;
 }
 
-template <typename M>
-M& find_or_make(smap<unsigned, M>& map, unsigned instance) {
+// The manager of the instance, made on first use with the arguments after
+// the instance number.
+template <typename M, typename... A>
+M& find_or_make(smap<unsigned, M>& map, unsigned instance, A... args) {
   if (M* m = map.find(instance)) return *m;
-  return map.insert_node(new typename smap<unsigned, M>::element(instance, static_cast<int>(instance)))->value;
+  return map.insert_node(new typename smap<unsigned, M>::element(instance, static_cast<int>(instance), args...))->value;
 }
 
 ContactId legacy_id(unsigned contact_id) {
@@ -66,9 +68,13 @@ ContactManager& ContactManagerRegistry::GetManager(const ManagerId& id) {
   }
 }
 
-ContactManagerLdap& ContactManagerRegistry::CreateLdapManager(unsigned instance) { return find_or_make(ldap, instance); }
+ContactManagerLdap& ContactManagerRegistry::CreateLdapManager(unsigned instance) {
+  return find_or_make(ldap, instance, dns_);
+}
 
-ContactManagerOcip& ContactManagerRegistry::CreateOcipManager(unsigned instance) { return find_or_make(ocip, instance); }
+ContactManagerOcip& ContactManagerRegistry::CreateOcipManager(unsigned instance) {
+  return find_or_make(ocip, instance, ocip_);
+}
 
 void ContactManagerRegistry::Garbage() {
   for (auto it = vcard.begin(); it.valid(); ++it) it->value.Clear(false);

@@ -11,8 +11,17 @@
 #include "core/smap.h"
 #include "core/str.h"
 
+class dns_resolver;
+class ocip_client;
+
 class ContactManagerRegistry {
  public:
+  // The program's registry: its directory managers resolve server names
+  // through dns and search the OCI-P directory through ocip_directory; both
+  // outlive the registry.
+  ContactManagerRegistry(dns_resolver& dns, ocip_client& ocip_directory) : dns_(&dns), ocip_(&ocip_directory) {}
+  // A registry of its own (a test's, the GUI's without a phone): directory
+  // servers only by address, no OCI-P directory.
   ContactManagerRegistry() = default;
   ~ContactManagerRegistry();
   ContactManagerRegistry(const ContactManagerRegistry&) = delete;
@@ -57,4 +66,6 @@ class ContactManagerRegistry {
   smap<unsigned, ContactManagerVcard> vcard;
   smap<unsigned, ContactManagerLdap> ldap;
   smap<unsigned, ContactManagerOcip> ocip;
+  dns_resolver* dns_ = nullptr;
+  ocip_client* ocip_ = nullptr;
 };

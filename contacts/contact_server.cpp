@@ -1,17 +1,16 @@
 #include "contacts/contact_server.h"
 
 #include "Common/dns/dns_resolver.h"
-#include "phone/phone.h"
 
-str contact_server_host(const str& server, contact_resolved_fn resolved, bool ask) {
+str contact_server_host(dns_resolver* dns, const str& server, contact_resolved_fn resolved, void* context,
+                        bool ask) {
   if (server.empty() || !dns_resolver::needs_resolution(server)) return server;
-  if (the_phone == nullptr) return str();
-  dns_resolver& dns = the_phone->dns;
+  if (dns == nullptr) return str();
   str host = server;
-  dns.resolve_cname_chain(host);
+  dns->resolve_cname_chain(host);
   str answers;
-  if (!dns.lookup_cache(host, kDnsA, answers) || answers.line(0).empty()) {
-    if (ask) dns.request_dns(host, host, kDnsA, resolved, nullptr, nullptr);
+  if (!dns->lookup_cache(host, kDnsA, answers) || answers.line(0).empty()) {
+    if (ask) dns->request_dns(host, host, kDnsA, resolved, dns, context);
     return str();
   }
   return answers.line(0);

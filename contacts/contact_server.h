@@ -4,8 +4,13 @@
 
 #include "core/str.h"
 
-using contact_resolved_fn = void (*)(void*, void*);
+class dns_resolver;
 
-// Empty while the name is not in the DNS cache; with `ask`, a query is sent
-// then and `resolved` runs once its answer is in.
-str contact_server_host(const str& server, contact_resolved_fn resolved, bool ask);
+// The resolver's callback: the resolver itself and the caller's context.
+using contact_resolved_fn = void (*)(void* resolver, void* context);
+
+// Empty while the name is not in the resolver's cache; with `ask`, a query
+// is sent then and `resolved` runs once its answer is in. Without a
+// resolver (null) only an address is taken.
+str contact_server_host(dns_resolver* dns, const str& server, contact_resolved_fn resolved, void* context,
+                        bool ask);

@@ -2,12 +2,13 @@
 
 #include <ctime>
 
-#include "contacts/contact_manager_ocip.h"
+#include "contacts/contact_server.h"
 #include "core/encode.h"
 #include "core/log.h"
 #include "core/lpcp.h"
+#include "core/lpcp_link.h"
 #include "crypto/digest.h"
-#include "phone/phone.h"
+#include "settings/settings.h"
 #include "xml/xml_tree.h"
 
 #define OCIP_LOG(level, ...)                                                       \
@@ -16,20 +17,6 @@
   } while (0)
 
 namespace {
-
-settings* phone_settings() { return the_phone != nullptr ? &the_phone->set : running_settings(); }
-
-str setting(int id) {
-  settings* set = phone_settings();
-  return set != nullptr ? set->get_value(id) : str();
-}
-
-void send_lpcp(lpcp_writer& w, const str& body = str()) {
-  if (the_phone == nullptr) return;
-  str message = w.finish();
-  if (message.empty()) return;  // a header was refused
-  the_phone->send_lpcp(message + body);
-}
 
 // Text content of an element.
 str element(const char* name, const str& value) {
@@ -40,14 +27,19 @@ bool has_type(const str& pdu, const char* response) {
   return pdu.find(str("xsi:type=\"") + response + "\"", true) >= 0;
 }
 
-int hits_limit() {
-  const str hits = setting(sid::ocip_max_hits);
-  return hits.empty() ? 50 : hits.to_int(0);
-}
+int hits_limit(const str& hits) { return hits.empty() ? 50 : hits.to_int(0); }
 
 const str kEndMarker("</directoryTable></command></BroadsoftDocument>");
 
 }  // namespace
+
+str ocip_client::setting(int id) { return store_.get_value(id); }
+
+void ocip_client::send_lpcp(lpcp_writer& w, const str& body) {
+  str message = w.finish();
+  if (message.empty()) return;  // a header was refused
+  link_.send(message + body);
+}
 
 const str& ocip_client::tunnel_name() {
   static const str name("OCIP0 1");
@@ -65,7 +57,7 @@ void ocip_client::send_pdu(const str& body) {
   lpcp_writer w(str("TUNNEL TCP PDU"));
   w.header(str("Name"), tunnel_name());
   w.header(str("Content-Length"), body.length());
-  w.header(str("CSeq"), the_phone != nullptr ? the_phone->next_cseq() : 0);
+  w.header(str("CSeq"), link_.next_cseq());
   send_lpcp(w, body);
 }
 
@@ -80,7 +72,7 @@ void ocip_client::connect(const str& address) {
   w.header(str("Name"), tunnel_name());
   w.header(str("Content-Length"), 0);
   w.header(str("Remote"), remote_address);
-  w.header(str("CSeq"), the_phone != nullptr ? the_phone->next_cseq() : 0);
+  w.header(str("CSeq"), link_.next_cseq());
   send_lpcp(w);
   connection_state = 1;
   send_authentication_request();
@@ -115,7 +107,7 @@ void ocip_client::close() {
   lpcp_writer w(str("TUNNEL TCP CLOSE"));
   w.header(str("Name"), tunnel_name());
   w.header(str("Content-Length"), 0);
-  w.header(str("CSeq"), the_phone != nullptr ? the_phone->next_cseq() : 0);
+  w.header(str("CSeq"), link_.next_cseq());
   send_lpcp(w);
   logged_in = 0;
   reassembly = str();
@@ -131,7 +123,7 @@ void ocip_client::lookup(const str& name) {
 void ocip_client::send_detailed_search_request(const str& name) {
   lookup_pending = 0;
   str elements = element("userId", user_id) + element("includeCommonPhoneList", "true") +
-                 element("responseSizeLimit", str(hits_limit(), 0));
+                 element("responseSizeLimit", str(hits_limit(setting(sid::ocip_max_hits)), 0));
   if (!name.empty())
     elements += str("<searchCriteriaUserLastName>") + element("mode", "Starts With") + element("value", name) +
                 element("isCaseInsensitive", "true") + "</searchCriteriaUserLastName>";
@@ -152,10 +144,8 @@ void ocip_client::set_callback(result_callback cb, void* data) {
 }
 
 bool ocip_client::is_configured() const {
-  settings* set = phone_settings();
-  if (set == nullptr) return false;
   for (int i = 1; i <= 12; ++i)
-    if (set->get_array_value(aid::user_server_type, i) == "broadsoft") return true;
+    if (store_.get_array_value(aid::user_server_type, i) == "broadsoft") return true;
   return false;
 }
 
@@ -208,26 +198,44 @@ void ocip_client::on_error_response(const str& pdu) {
   for (const xml_tree& summary : command->GetChildren("summary"))
     message += summary.GetTagName() + ": " + summary.GetInnerXml() + "\n";
   OCIP_LOG(5, "OCI-P Error Response: %s\n", message.c_str());
-  if (the_phone != nullptr) the_phone->gui.show_message(str("OCI-P"), message, 4000, 0);
+  prompts_.show_error(message);
 }
 
 void ocip_client::request_credentials() {
-  if (the_phone == nullptr) return;
-  the_phone->gui.request_user_and_password(&ocip_client::on_credentials, this, setting(sid::ocip_username),
-                                           setting(sid::ocip_password), str("Ocip"));
+  prompts_.request_credentials(*this, setting(sid::ocip_username), setting(sid::ocip_password));
 }
 
 int ocip_client::on_credentials(void* self, const str& text, const str& step, int confirmed) {
-  (void)self;
-  settings* set = phone_settings();
   // A cancelled prompt leaves the client logged out: the next search
   // starts a fresh session.
-  if (!confirmed || set == nullptr) return 1;
+  if (!confirmed || self == nullptr) return 1;
+  ocip_client& client = *static_cast<ocip_client*>(self);
   if (step == "user") {
-    set->set_value(sid::ocip_username, text);
+    client.store_.set_value(sid::ocip_username, text);
   } else if (step == "pwd") {
-    set->set_value(sid::ocip_password, text);
-    ContactManagerOcip::Connect();
+    client.store_.set_value(sid::ocip_password, text);
+    client.connect_to_server();
   }
   return 1;
+}
+
+str ocip_client::server_address(bool ask) {
+  const str host = contact_server_host(&dns_, setting(sid::ocip_server), &ocip_client::on_server_resolved, this, ask);
+  if (host.empty()) return str();
+  str port = setting(sid::ocip_port);
+  if (port.empty()) port = "2208";
+  return host + ":" + port;
+}
+
+void ocip_client::connect_to_server() {
+  const str address = server_address(true);
+  if (!address.empty()) connect(address);
+}
+
+// The client outlives the resolver (the phone holds both), so the answer
+// never finds it gone.
+void ocip_client::on_server_resolved(void*, void* self) {
+  ocip_client& client = *static_cast<ocip_client*>(self);
+  const str address = client.server_address(false);
+  if (!address.empty()) client.connect(address);
 }

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -181,6 +183,15 @@ int file_size(const str& path) {
 
 void file_remove(const str& path) {
   if (unlink(real_path(path).c_str()) != 0) log_printf(LOG_CRITIC, LOG_MOD_PHN, "Cannot remove file %s", path.c_str());
+}
+
+bool file_resolves_under(const str& file, const str& dir) {
+  char out[PATH_MAX];
+  if (realpath(real_path(dir.empty() ? str(".") : dir).c_str(), out) == nullptr) return false;
+  std::string root(out);
+  if (root.empty() || root.back() != '/') root += '/';
+  if (realpath(real_path(file).c_str(), out) == nullptr) return false;
+  return std::string(out).compare(0, root.size(), root) == 0;
 }
 
 int write_file_limit(const str& path) {

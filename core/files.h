@@ -16,6 +16,11 @@ int file_size(const str& path);
 // Unlinks the file; a failure is only logged ("Cannot remove file %s").
 void file_remove(const str& path);
 
+// Whether the file exists and, with every link in it and in `dir`
+// resolved, lies inside the folder `dir` (both through platform_path): a
+// link that leads out of a folder served or read from is not followed.
+bool file_resolves_under(const str& file, const str& dir);
+
 // The most bytes write_file and file_write accept for a path.
 int write_file_limit(const str& path);
 

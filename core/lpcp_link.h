@@ -17,6 +17,10 @@ class lpcp_link {
   virtual void send_whole(const str& message) { send(message); }
   // The current CSeq number; the counter moves on by one.
   virtual int next_cseq() = 0;
+  // Names the connection: lid keeps some state per connection (a stored
+  // file), which a new connection must be given again. -1 while there is
+  // no connection.
+  virtual int connection_id() const { return -1; }
   str next_cseq_text() { return str(next_cseq(), 0); }
 };
 

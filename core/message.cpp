@@ -35,11 +35,13 @@ int header_block_end(const str& text, int from) {
 
 bool is_trim_byte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The value of the block's first "Content-Length" (or "l") line, as
-// str::header_value gives it: lines end at CR, LF, CR LF or LF CR; the key
-// is what precedes the line's first colon, the key and value trimmed of
-// blanks, tabs, CR and LF, the key compared without case. Empty when absent.
-str length_value(const str& block) {
+// The value of the block's first "Content-Length" (with the rule, or "l")
+// line, as str::header_value gives it: lines end at CR, LF, CR LF or LF CR;
+// the key is what precedes the line's first colon, the key and value
+// trimmed of blanks, tabs, CR and LF, the key compared without case. Empty
+// when absent.
+str length_value(const str& block, length_header rule) {
+  const bool compact = rule == length_header::content_length_or_l;
   const char* d = block.data();
   const int n = block.length();
   int from = 0;
@@ -57,7 +59,8 @@ str length_value(const str& block) {
       while (kb < ke && is_trim_byte(d[kb])) ++kb;
       while (ke > kb && is_trim_byte(d[ke - 1])) --ke;
       const int kn = ke - kb;
-      if ((kn == 14 && block.substr(kb, 14) == "Content-Length") || (kn == 1 && (d[kb] == 'l' || d[kb] == 'L'))) {
+      if ((kn == 14 && block.substr(kb, 14) == "Content-Length") ||
+          (compact && kn == 1 && (d[kb] == 'l' || d[kb] == 'L'))) {
         int vb = c + 1, ve = end;
         while (vb < ve && is_trim_byte(d[vb])) ++vb;
         while (ve > vb && is_trim_byte(d[ve - 1])) --ve;
@@ -167,13 +170,13 @@ int skip_whitespace(const str& text) {
   return i;
 }
 
-bool cut_first_message(str& out, const str& stream, bool need_length) {
+bool cut_first_message(str& out, const str& stream, bool need_length, length_header rule) {
   out = str();
   const str rest = stream.substr(skip_whitespace(stream));
   const int end = header_block_end(rest, 0);
   if (end < 0) return false;
   const str headers = rest.substr(0, end);
-  const str length = length_value(headers);
+  const str length = length_value(headers, rule);
   if (length.empty()) {
     out = need_length ? headers : rest;
     return true;
@@ -185,15 +188,15 @@ bool cut_first_message(str& out, const str& stream, bool need_length) {
   return true;
 }
 
-str cut_first_message(const str& stream, bool need_length) {
+str cut_first_message(const str& stream, bool need_length, length_header rule) {
   str out;
-  cut_first_message(out, stream, need_length);
+  cut_first_message(out, stream, need_length, rule);
   return out;
 }
 
-bool take_first_message(str& stream, str& message, bool need_length) {
+bool take_first_message(str& stream, str& message, bool need_length, length_header rule) {
   str out;
-  if (!cut_first_message(out, stream, need_length)) return false;
+  if (!cut_first_message(out, stream, need_length, rule)) return false;
   message = out;
   stream = stream.substr(skip_whitespace(stream) + out.length());
   return true;

@@ -10,11 +10,13 @@
 //   the byte sequences CR LF CR LF, LF LF and CR CR; the block includes it.
 //   So CR LF LF ends a block; LF CR LF does not. The end found does not
 //   move when more bytes arrive.
-// - The body is as many bytes after the block as the first Content-Length
-//   header (compact "l") of the block gives; a negative value counts as 0.
-//   More than is buffered: the message is incomplete. Without the header,
-//   or with an empty value, the message is the block alone when the caller
-//   needs a length, else everything buffered.
+// - The body is as many bytes after the block as the first length header
+//   of the block gives; a negative value counts as 0. The caller names the
+//   header: Content-Length for HTTP; Content-Length or its compact form
+//   "l" for SIP (RFC 3261 section 7.3.3) and LPCP. More than is buffered:
+//   the message is incomplete. Without the header, or with an empty value,
+//   the message is the block alone when the caller needs a length, else
+//   everything buffered.
 // - Fewer bytes than one whole message: nothing is cut.
 
 #include "core/list.h"
@@ -23,14 +25,20 @@
 // Number of leading tab, LF, CR and blank bytes.
 int skip_whitespace(const str& text);
 
+// The header that gives a message's body length.
+enum class length_header {
+  content_length,       // HTTP (RFC 9112 section 6.3): Content-Length only
+  content_length_or_l,  // SIP and LPCP: Content-Length or the compact "l"
+};
+
 // The first complete message of `stream` after its leading white space.
 // `out` is empty, and the result false, while the message is incomplete.
 // The stream is not changed.
-bool cut_first_message(str& out, const str& stream, bool need_length);
-str cut_first_message(const str& stream, bool need_length);
+bool cut_first_message(str& out, const str& stream, bool need_length, length_header rule);
+str cut_first_message(const str& stream, bool need_length, length_header rule);
 // Takes the first complete message off the front of `stream`, with the
 // white space before it. False, and both unchanged, while incomplete.
-bool take_first_message(str& stream, str& message, bool need_length);
+bool take_first_message(str& stream, str& message, bool need_length, length_header rule);
 
 // Index just past the empty line that ends the header block, counted from
 // the start of `message` (white space before the block included); -1 when

@@ -93,6 +93,32 @@ str random_hex32() {
   return str(text, 32);
 }
 
+namespace {
+
+// Four lower-case hex digits of ((random 16 bits & mask) | bits).
+str random_hex_group(int mask, int bits) {
+  str b = random_bytes(2);
+  unsigned v = (static_cast<unsigned char>(b[0]) << 8) | static_cast<unsigned char>(b[1]);
+  v = (v & static_cast<unsigned>(mask)) | static_cast<unsigned>(bits);
+  str hex = str::hex(v & 0xffff, 4);
+  return hex.to_lower();
+}
+
+}  // namespace
+
+str random_uuid(bool dashes) {
+  // RFC 4122 section 4.4: version 4 in the third group, variant 10xx in the
+  // fourth.
+  static const int groups[8][2] = {{0xffff, 0},      {0xffff, 0}, {0xffff, 0}, {0x0fff, 0x4000},
+                                   {0x3fff, 0x8000}, {0xffff, 0}, {0xffff, 0}, {0xffff, 0}};
+  str out;
+  for (int g = 0; g < 8; ++g) {
+    out += random_hex_group(groups[g][0], groups[g][1]);
+    if (dashes && g >= 1 && g <= 4) out += "-";
+  }
+  return out;
+}
+
 int random_int(int a, int b) {
   double span = static_cast<double>(b) - static_cast<double>(a) + 1.0;
   // Truncating the offset alone keeps a negative a reachable.

@@ -20,6 +20,9 @@ str random_alnum(int n);
 void random_alnum(str& out, int n);
 // 32 random lower-case hex digits (CSPRNG).
 str random_hex32();
+// A random (version 4) UUID in lower-case hex: 32 digits, or with dashes
+// the 8-4-4-4-12 form of 36 characters (CSPRNG).
+str random_uuid(bool dashes);
 
 // a + (b - a + 1) * r truncated, r = random() / 2^31: an integer in [a, b].
 int random_int(int a, int b);

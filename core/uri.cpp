@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/encode.h"
+#include "core/files.h"
 #include "core/ip.h"
 #include "core/list.h"
 #include "platform/platform.h"
@@ -423,27 +424,12 @@ str local_path_of_uri(const WebUri& uri, const str& base_dir) {
   return out;
 }
 
-namespace {
-
-// The path with every link resolved; empty when it does not exist.
-str resolved_path(const str& path) {
-  char out[PATH_MAX];
-  if (realpath(platform_path(path.view()).c_str(), out) == nullptr) return str();
-  return str(out);
-}
-
-}  // namespace
-
 str local_file_of_uri(const WebUri& uri) { return local_file_of_uri(uri, file_uri_base_dir()); }
 
 str local_file_of_uri(const WebUri& uri, const str& base_dir) {
   str lexical = local_path_of_uri(uri, base_dir);
   if (lexical.empty()) return str();
-  str root = resolved_path(base_dir.empty() ? str(".") : base_dir);
-  str file = resolved_path(lexical);
-  if (root.empty() || file.empty()) return str();
-  if (!root.ends_with(str("/"), true)) root.append('/');
-  return file.starts_with(root, true) ? lexical : str();
+  return file_resolves_under(lexical, base_dir) ? lexical : str();
 }
 
 namespace {

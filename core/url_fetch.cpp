@@ -4,9 +4,20 @@
 
 namespace {
 url_fetch_fn installed_fetcher = nullptr;
+url_capped_fetch_fn installed_capped_fetcher = nullptr;
 }
 
 void set_url_fetcher(url_fetch_fn fetcher) { installed_fetcher = fetcher; }
+
+void set_capped_url_fetcher(url_capped_fetch_fn fetcher) { installed_capped_fetcher = fetcher; }
+
+void url_fetch_capped(const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes) {
+  if (installed_capped_fetcher == nullptr) {
+    url_fetch(uri, callback, tag, 0);
+    return;
+  }
+  installed_capped_fetcher(uri, callback, tag, max_body_bytes);
+}
 
 void url_fetch(const WebUri& uri, fetch_callback callback, const str& tag, int prompt_mode) {
   if (installed_fetcher == nullptr) {

@@ -18,6 +18,14 @@ using url_fetch_fn = void (*)(const WebUri& uri, fetch_callback callback, const 
 // Installs the fetch function (null removes it).
 void set_url_fetcher(url_fetch_fn fetcher);
 
+// A fetch whose body is refused as it arrives once it passes
+// `max_body_bytes` (the client's own code 4242, no body): for documents
+// that are read whole into memory.
+using url_capped_fetch_fn = void (*)(const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes);
+void set_capped_url_fetcher(url_capped_fetch_fn fetcher);
+// Fetches with the capped function; without one, with the plain one.
+void url_fetch_capped(const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes);
+
 // Fetches with the installed function. Without one (a program or test
 // without web client) nothing is fetched and the callback is not called.
 void url_fetch(const WebUri& uri, fetch_callback callback, const str& tag, int prompt_mode = 0);

@@ -3,7 +3,7 @@
 #include "emergency/emergency_calls.h"
 
 #include "core/text_util.h"
-#include "sip/sip_tools.h"
+#include "core/sip_text.h"
 
 void EmergencyCalls::set_numbers(const str& space_separated) {
   number_list_.clear();

@@ -1,11 +1,84 @@
 #pragma once
-// The actions of the function keys, by action word.
+// KeyHandler: the names of the keys and key actions the phone reports
+// ("OFFHOOK", "ENTER", "F_HOLD", "TKEY_TRANSFER" ...) and the action types
+// they map to. Several names share one type, so a soft key, a fixed key and
+// a function-key action that do the same thing are handled once. Names
+// compare without regard to case.
 
+#include "core/smap.h"
 #include "core/str.h"
 
 class KeyHandler {
  public:
+  // Stored as a 32-bit int; 31 has no name, None stands for every name
+  // that is not in the map.
+  enum ActionType : int {
+    Left = 0,
+    Right = 1,
+    Up = 2,
+    Down = 3,
+    Ok = 4,
+    Cancel = 5,
+    Abort = 6,
+    VolumeUp = 7,
+    VolumeDown = 8,
+    Mute = 9,
+    HeadsetMute = 10,
+    Speaker = 11,
+    Headset = 12,
+    DualAudio = 13,
+    Offhook = 14,
+    Onhook = 15,
+    HeadsetOffhook = 16,
+    HeadsetOnhook = 17,
+    DenyAll = 18,
+    Deny = 19,
+    Transfer = 20,
+    Hold = 21,
+    HoldPrivate = 22,
+    Retrieve = 23,
+    Conference = 24,
+    ConfSplit = 25,
+    ConfKick = 26,
+    AddToConf = 27,
+    Cmc = 28,
+    SpeedDial = 29,
+    Presence = 30,
+    DirectorySearch = 32,
+    Abs = 33,
+    Ocip = 34,
+    Favorites = 35,
+    PhoneBook = 36,
+    Dialog = 37,
+    ContactPool = 38,
+    CallList = 39,
+    MissedList = 40,
+    AcceptedList = 41,
+    DialedList = 42,
+    Redirect = 43,
+    RedirectOff = 44,
+    Status = 45,
+    Clock = 46,
+    PkeyList = 47,
+    Regs = 48,
+    Message = 49,
+    Delete = 50,
+    Clear = 51,
+    Details = 52,
+    ParkOrbit = 53,
+    SafeTransfer = 54,
+    None = 55,
+  };
+
+  // Builds the action map.
   KeyHandler();
+  // Empties the map, then fills it with every name of the table.
+  void BuildActionMap();
+  // The type of a name; None for an empty name or one not in the map.
+  ActionType ActionByName(const str& name) const;
   // Runs the action of a key-action word ("F_MISSED_LIST" ...).
   void RunAction(const str& action);
+
+ private:
+  smap<str, ActionType> actions_;
 };

@@ -4,7 +4,6 @@
 // for, and running a key definition as that identity.
 
 #include "core/log.h"
-#include "csta/csta.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/gui_object.h"
 #include "settings/settings.h"
@@ -121,7 +120,7 @@ bool gui_object::run_fkey_action_as_identity(FkeyDefinition& definition, int eve
     remembered = setting(sid::outgoing_identity);
     store_->set_value(sid::outgoing_identity, str(identity, 0));
   }
-  definition.RunAction(event, &links_.call_control, usable_identity_address());
+  definition.RunAction(static_cast<KeyEvent>(event), fkey_glue, usable_identity_address());
   if (!remembered.empty() && store_ != nullptr) store_->set_value(sid::outgoing_identity, remembered);
   return true;
 }

@@ -42,17 +42,17 @@ void gui_object::SetupKey(int index, int group) {
   int k = fkey_identity(index, group);
   int c = current_identity_number();
   bool event_list = event_list_server(*this, k != 0 ? k : c);
-  FkeyDefinition loaded;
-  loaded.Load(text, k, c, event_list);
+  FkeyDefinition loaded(1);
+  loaded.Load(text, k, c, event_list, fkey_glue);
   complete_key_subscription(loaded);
   bool changed = !loaded.GetSettingText().equals(record->GetSettingText(), false) || record->IsIdle() != loaded.IsIdle();
   if (changed) {
-    record->Load(text, k, c, event_list);
+    record->Load(text, k, c, event_list, fkey_glue);
     set_fkey_identity(index, group, record->GetIdentity());
     if (group == 4 && !record->IsXmlDefinition() && !text.trim().starts_with("keyevent")) {
       str t = text.trim();
       str as_event = t.starts_with("key_event") ? str("keyevent") + t.substr(9) : str("keyevent ") + t;
-      record->Load(as_event, k, c, true);
+      record->Load(as_event, k, c, true, fkey_glue);
     }
     complete_key_subscription(*record);
   }

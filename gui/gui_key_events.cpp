@@ -68,7 +68,7 @@ void gui_object::if_fkey_notify(const xml_tree& body, const str& part) {
   const str action = setting(sid::action_received_subscr_notify_url).trim();
   if (action.starts_with("<")) {
     FkeyDefinition& definition = received_notify_definition();
-    definition.Load(action, 0, current_identity_number(), false);
+    definition.Load(action, 0, current_identity_number(), false, fkey_glue);
     if (store_ != nullptr) store_->set_value(sid::action_received_subscr_notify_url, definition.GetSettingText());
     offer_notify(definition, body, headers);
   } else if (!action.empty()) {

@@ -7,7 +7,7 @@
 // monotonic clock.
 
 #include "core/log.h"
-#include "csta/csta.h"
+#include "csta/call_control.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
 #include "settings/language.h"
@@ -311,7 +311,7 @@ void gui_object::toggle_recording() {
   if (mechanism == "SIP") {
     send_record_event(id, on);
   } else if (mechanism.starts_with("DTMF")) {
-    links_.call_control.send_digits(mechanism.substr(4), list<int>(channel->id));
+    (void)links_.call_control.send_digits(mechanism.substr(4), list<unsigned>{static_cast<unsigned>(channel->id)});
   } else if (mechanism.starts_with("SIP_CALL:")) {
     str target = mechanism.substr(9);
     if (on) {

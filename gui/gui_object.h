@@ -35,6 +35,7 @@
 #include "core/url_fetch.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/callback_map.h"
+#include "gui/fkey_glue.h"
 #include "gui/gui_constants.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
@@ -59,7 +60,7 @@ class settings;
 // The address book's eight list formats, as the value editor offers them.
 extern const edit_choice_item tbook_sort_choices[8];
 
-class gui_object : public call_events, public provisioning_host {
+class gui_object : public call_events, public canvas_owner, public provisioning_host {
  public:
   static constexpr int kDialplanSlots = kDialplanTemplateSlots;
   static constexpr int kSoftkeyIds = 99;
@@ -169,7 +170,7 @@ class gui_object : public call_events, public provisioning_host {
   static void enable_display_timeout(void* gui, void*);
   void send_backlight(int level);
   void send_display_clear_lid();
-  bool display_disabled();
+  bool display_disabled() override;
 
   // ---- Text, URI and small device utilities (gui_text_uri.cpp) -------------
   void format_date_time(str& time_text, str& date_text);
@@ -302,7 +303,10 @@ class gui_object : public call_events, public provisioning_host {
   int parse_led_key(const str& text);
   // event: 0 press, 1 release, 2 notification
   bool run_fkey_action_as_identity(FkeyDefinition& definition, int event);
-  void flush_overlay();
+  void flush_overlay() override;
+  // What the canvas asks at each flush (gui_canvas_owner.cpp).
+  audio_icon audio_device_icon() override;
+  DisplayDevice* canvas_display() override;
   // What the state machine asks of the screens and the minibrowser.
   bool confirm_still_valid();
   void TodosWhenPhoneTurnsIdle();
@@ -1847,6 +1851,8 @@ class gui_object : public call_events, public provisioning_host {
   channel_list channels{1, links_.contacts};
   FkeyDefinition fkeys[kFkeys];
   FkeyDefinition fixed_fkeys[kFixedFkeys];
+  // What the key definitions and the message LED ask of the phone.
+  gui_fkey_host fkey_glue{*this};
   list<SubscriptionKey> key_subscriptions;
   timeout auto_answer_timer;
   int provisioning_message_id = 0;

@@ -4,7 +4,7 @@
 // request.
 
 #include "core/log.h"
-#include "csta/csta.h"
+#include "csta/event_monitor.h"
 #include "gui/gui_object.h"
 #include "settings/language.h"
 #include "utils/ntp.h"

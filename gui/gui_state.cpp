@@ -3,7 +3,7 @@
 // redraw with its throttle, and the state predicates.
 
 #include "core/log.h"
-#include "csta/csta.h"
+#include "csta/event_monitor.h"
 #include "gui/gui_object.h"
 #include "gui/gui_state_table.h"
 #include "settings/settings.h"

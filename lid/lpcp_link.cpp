@@ -370,7 +370,7 @@ void lpcp_receive(lpcp_link& link, const str& bytes) {
   lcd_hold_commits();
   for (;;) {
     str message;
-    if (!take_first_message(link.receive_buffer, message, true)) break;
+    if (!take_first_message(link.receive_buffer, message, true, length_header::content_length_or_l)) break;
     lpcp_dispatch(link, message);
   }
   lcd_release_commits();

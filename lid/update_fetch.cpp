@@ -8,12 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
-#include "core/message.h"
+#include "core/chunked.h"
 #include "core/ip.h"
+#include "core/message.h"
 #include "lid/devices.h"
 #include "lid/handlers.h"
 #include "lid/identity.h"
@@ -237,33 +237,7 @@ int http_header_end(const str& text) {
 }
 
 bool http_decode_chunked(const str& body, str& out) {
-  out = str();
-  int p = 0;
-  for (;;) {
-    int eol = body.find(str("\r\n"), true, p);
-    if (eol < 0) return false;
-    str size_text = body.substr(p, eol).field(0, ';').trim();
-    if (size_text.empty()) return false;
-    for (int i = 0; i < size_text.length(); ++i)
-      if (!isxdigit(static_cast<unsigned char>(size_text[i]))) return false;
-    if (size_text.length() > 7) return false;
-    int size = static_cast<int>(size_text.parse_hex_int());
-    p += eol + 2;
-    if (size == 0) {
-      // Trailer lines up to the empty line that ends the message.
-      for (;;) {
-        int end = body.find(str("\r\n"), true, p);
-        if (end < 0) return false;
-        if (end == 0) return true;
-        p += end + 2;
-      }
-    }
-    if (body.length() - p < size + 2) return false;
-    out += body.substr(p, size);
-    if (out.length() > kMaxImageBytes) return false;
-    if (!body.substr(p + size, 2).equals("\r\n", 2, true)) return false;
-    p += size + 2;
-  }
+  return decode_chunked(body, out, kMaxImageBytes) == chunked_status::complete;
 }
 
 int http_message_length(const str& text) {

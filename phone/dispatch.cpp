@@ -148,7 +148,7 @@ void on_udp_tunnel(phone& ph, const str& message, const str& word3) {
   if (name == "SNMP") {
     if (word3 == "PDU" && !body.empty()) {
       host_port source(ip_from_text(host_of_host_port(host)), port_of_host_port(host).to_int(0));
-      snmp_agent_on_packet(body, source);
+      ph.snmp.on_packet(body, source);
     }
     return;
   }
@@ -275,7 +275,7 @@ bool phone::handle_lpcp(const str& received, int awaited_cseq) {
   bool awaited_seen = false;
   for (;;) {
     str message;
-    if (!take_first_message(lpcp_buffer, message, true)) break;
+    if (!take_first_message(lpcp_buffer, message, true, length_header::content_length_or_l)) break;
     sip.on_lid_command(message);
     if (awaited_cseq != -1 && word_of(message, 0) == "LPCP/1.1" &&
         header(message, "CSeq").to_int(0) == awaited_cseq)

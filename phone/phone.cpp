@@ -56,7 +56,7 @@ unsigned limited_secs(const str& value) {
 }  // namespace
 
 phone::phone(TplSocket* socket)
-    : lpcp(socket), csta(&call_control, call_event_lists, &event_monitor, &identity_devices), ntp(&dns) {
+    : lpcp(socket), ntp(&dns) {
   SetMaxAllowedConferenceMembers();
   set.set_host(&settings_glue);
   watch_settings(*this);
@@ -86,7 +86,8 @@ int phone::send_lpcp(const str& message, int, int) {
   // Whoever built the text, it must be one whole message: a value that
   // carried an empty line would otherwise start a request of its own.
   str first;
-  if (!cut_first_message(first, message, true) || skip_whitespace(message) + first.length() != message.length()) {
+  if (!cut_first_message(first, message, true, length_header::content_length_or_l) ||
+      skip_whitespace(message) + first.length() != message.length()) {
     log_printf(LOG_ERROR, LOG_MOD_PHN, "LPCP: refused to send a text that is not one message\n");
     return 0;
   }
@@ -100,6 +101,11 @@ int phone::send_whole_lpcp(const str& message) {
 }
 
 int phone::next_cseq() { return cseq++; }
+
+int phone::connection_id() const {
+  if (lpcp == nullptr || lpcp->state() != kTplConnected) return -1;
+  return lpcp->id();
+}
 
 void phone::setup_tunnel(const str& transport, const str& name, const str& port) {
   log_printf(LOG_INFO, LOG_MOD_PHN, "Setup port %s on %s:%s\n", name.c_str(), transport.c_str(), port.c_str());
@@ -197,7 +203,7 @@ void phone::init() {
     TIMEOUT_START(keepalive_timer, 60000, watchdog_keepalive, 0, nullptr, nullptr);
   }
   TIMEOUT_START(daily_timer, 86400000, daily_proc, 0, nullptr, nullptr);
-  display.reset(create_display_device());
+  display.reset(create_display_device(*this));
   reset_mac_table(nullptr, nullptr);
   gui.init();
   sip.init();
@@ -248,7 +254,7 @@ void phone::init() {
     send_message(this, w);
   }
 
-  tls::LoadServerAuthenticationFlag();
+  tls::LoadServerAuthenticationFlag(set);
   tls::LoadAuthorityCertificates();
   tls::LoadServerCertificates();
   tls::InstallSocketFactory();

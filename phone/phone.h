@@ -13,20 +13,26 @@
 #include "webclient/xcapclient.h"
 #include "core/lpcp_link.h"
 #include "core/str.h"
-#include "csta/csta.h"
+#include "csta/call_control.h"
+#include "csta/csta_monitor.h"
+#include "csta/event_monitor.h"
 #include "fkeys/key_handler.h"
 #include "fkeys/phone_state_conditions.h"
 #include "fkeys/replacement_plan.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
-#include "models/presence.h"
+#include "phone/call_control_phone_host.h"
 #include "phone/gui_host.h"
-#include "phone/retry_schedules.h"
+#include "models/presence.h"
 #include "phone/settings_wiring.h"
 #include "phone/side_ports.h"
+#include "phone/snmp_status.h"
+#include "phone/tr69_hosts.h"
+#include "phone/web_server_host.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "tr69/tr69.h"
+#include "utils/retry_schedules.h"
 #include "webclient/tftpclient.h"
 #include "webclient/web_dispatcher.h"
 #include "webclient/webclient.h"
@@ -36,6 +42,9 @@
 #include <memory>
 
 #include "phone/device/display_device.h"
+#include "phone/device/media_interface.h"
+#include "phone/lower_hosts.h"
+#include "tls/tls_session.h"
 
 class TplSocket;
 
@@ -62,6 +71,8 @@ class phone : public lpcp_link {
   void send_whole(const str& message) override { send_whole_lpcp(message); }
   // The current CSeq number; the counter moves on by one.
   int next_cseq() override;
+  // The socket id of the connected LPCP socket; -1 when there is none.
+  int connection_id() const override;
   // Appends received bytes and processes every complete message. True when
   // one of them was a reply carrying awaited_cseq (-1: none awaited).
   bool handle_lpcp(const str& received, int awaited_cseq);
@@ -118,6 +129,11 @@ class phone : public lpcp_link {
   settings set;
   // The store the free functions of settings/ read while this phone lives.
   running_settings_registration running_set{&set};
+  // The media requests go over this phone's link while it lives.
+  MediaLpcp11 media{*this, set};
+  media_interface_registration media_registration{media};
+  // Before the subsystems that resolve names through it, after them gone.
+  dns_resolver dns;
   int& address_mode = set.address_mode;  // 1 IPv4, 2 IPv6
   // Installed on set by the constructor, removed by the destructor.
   phone_settings_host settings_glue{*this};
@@ -127,36 +143,47 @@ class phone : public lpcp_link {
                                  call_control, key_handler}};
   // The GUI that callbacks without a context reach while this phone lives.
   running_gui_registration running_gui{&gui};
+  // The TLS engine reads this store and alerts through the GUI.
+  tls::engine_registration tls_engine{set, unknown_certificate_alert(gui)};
   // The SIP stack reports to gui until sip below is gone.
   call_events_registration gui_events{&gui};
   ReplacementPlan replacement_plan;
-  webserver web;
+  // The web server is handed the phone's objects (some made after it).
+  phone_web_host web_glue{*this};
+  webserver web{web_server_links(*this)};
   webclient web_client;
   XcapClient xcap;
   tftpclient tftp;
   TickTime start_time;
-  ocip_client ocip;
+  phone_ocip_prompts ocip_prompts{gui};
+  ocip_client ocip{*this, set, dns, ocip_prompts};
   Presence presence;
-  ContactManagerRegistry contacts;
-  tr69 tr69_client;
+  ContactManagerRegistry contacts{dns, ocip};
+  // What the TR-069 client and its parameter map reach of the phone.
+  phone_cwmp_host cwmp_glue{*this};
+  phone_param_host param_glue{*this};
+  tr69 tr69_client{cwmp_glue, param_glue, *this};
   // Connections on the TR-069 and socket-policy ports, closed when idle.
   side_port_connections side_ports{&phone::send_tunnel_close, this};
-  sip_interface sip;
-  CallControl call_control;
-  list<event_monitor_entry> call_event_lists[5];
+  phone_sip_host sip_glue{*this};
+  sip_interface sip{sip_glue, set, dns};
+  phone_call_control_host call_host{gui};
+  CallControl call_control{call_host};
   EventMonitor event_monitor;
-  IdentityDevices identity_devices;
-  CstaMonitor csta;
+  IdentityDevices identity_devices{call_host};
+  CstaMonitor csta{call_control, event_monitor, identity_devices, set};
   KeyHandler key_handler;
-  PhoneStateConditions phone_state_conditions;
+  PhoneStateConditions phone_state_conditions{set, gui.fkey_glue};
   XmlMap custom_texts;
   EmergencyCalls emergency;
   EmergencyCalls& emergency_calls = emergency;
   Mwi mwi;
   Dispatcher web_services;
-  dns_resolver dns;
   ntp_client ntp;
   SyslogClient syslog;
+  // The SNMP agent reads the phone's counts through snmp_glue.
+  phone_snmp_status snmp_glue{*this};
+  snmp_agent snmp{set, snmp_glue, *this};
   timeout factory_reset_timer;
   timeout reboot_timer;
   timeout mac_table_timer;

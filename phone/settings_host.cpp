@@ -53,6 +53,7 @@ void phone_settings_host::apply_initially(settings& set) {
   ph.dns.set_keep_empty_answers(true);
   ph.phone_state_conditions.Reload();
   ph.csta_disabled = !set.get_bool(sid::csta_control, -1);
+  ph.csta.set_disabled(ph.csta_disabled != 0);
 
   str v;
   if (!(v = set.get_value(sid::syslog_server)).empty()) ph.syslog.setServer(v, set.address_mode);
@@ -179,8 +180,8 @@ void phone_settings_host::key_setting_written(int id, int index, bool is_array, 
   str type = set.get_array_value(aid::user_server_type, identity);
   bool event_list = (type == "broadsoft" || type == "metaswitch") &&
                     !set.get_array_value(aid::user_event_list_uri, identity).empty();
-  FkeyDefinition definition;
-  definition.Load(text, identity, current, event_list);
+  FkeyDefinition definition(1);
+  definition.Load(text, identity, current, event_list, gui.fkey_glue);
   gui.release_key_subscription(definition, gui.get_fkey(key, group));
 }
 

@@ -26,7 +26,6 @@
 
 str html_dir = "html/";
 TplSocket* lpcp_listener = nullptr;
-MediaInterface* media_interface = new MediaLpcp11();
 
 namespace {
 
@@ -52,6 +51,16 @@ void delete_doomed_phone(void*, void*) {
   phone* gone = doomed_phone;
   doomed_phone = nullptr;
   delete gone;
+}
+
+// A port that cannot be bound (another program holds it) is tried again
+// at this pace, for as long as it takes.
+constexpr int kListenRetryMs = 3000;
+int listen_port = 0;
+timeout listen_retry_timer;
+
+void retry_lpcp_listener(void*, void*) {
+  if (lpcp_listener == nullptr) keep_lpcp_listener(listen_port);
 }
 
 int dsp_device_seen = 0;
@@ -103,16 +112,28 @@ bool open_lpcp_listener(int port) {
   local.setTransport(TplAddress::kTcp);
   local.setLoopback();
   local.setPort(port);
-  lpcp_listener = new TplSocket(on_lpcp_message, on_lpcp_socket_event);
-  if (!lpcp_listener->listen(local)) {
+  auto* s = new TplSocket(on_lpcp_message, on_lpcp_socket_event);
+  lpcp_listener = s;
+  if (!s->listen(local)) {
     log_printf(LOG_FATAL, LOG_MOD_PHN, "FATAL: Could not open TCP port %u\n", static_cast<unsigned>(port));
-    TplSocket* s = lpcp_listener;
-    lpcp_listener = nullptr;
-    s->disconnect(true);
-    s->deleteLater();
+    // The failed listen may have reported the listener gone already, which
+    // forgot it and let it go.
+    if (lpcp_listener == s) {
+      lpcp_listener = nullptr;
+      s->disconnect(true);
+    }
+    if (!s->deletePending()) s->deleteLater();
     return false;
   }
   return true;
+}
+
+void keep_lpcp_listener(int port) {
+  listen_port = port;
+  if (open_lpcp_listener(port)) return;
+  log_printf(LOG_ERROR, LOG_MOD_PHN, "LPCP: port %d cannot be bound, trying again in %d s\n", port,
+             kListenRetryMs / 1000);
+  TIMEOUT_START(listen_retry_timer, kListenRetryMs, retry_lpcp_listener, 0, nullptr, nullptr);
 }
 
 int on_lpcp_socket_event(TplSocket* socket, const TplAddress* peer) {
@@ -141,6 +162,9 @@ int on_lpcp_socket_event(TplSocket* socket, const TplAddress* peer) {
         log_printf(LOG_FATAL, LOG_MOD_PHN, "LPCP: %d listener went down!\n", socket->id());
         lpcp_listener = nullptr;
         socket->deleteLater();
+        // Opened again from the loop, not from inside this socket's call.
+        if (listen_port != 0 && !listen_retry_timer.armed())
+          TIMEOUT_START(listen_retry_timer, kListenRetryMs, retry_lpcp_listener, 0, nullptr, nullptr);
         return 1;
       }
       log_printf(LOG_FATAL, LOG_MOD_PHN, "LPCP: %d disconnected\n", socket->id());
@@ -242,25 +266,18 @@ int phoneapp_main(int argc, char** argv) {
   if (parsed == 0) {
     html_dir = options.html_dir;
     if (options.log_level >= 0) log_set_level(options.log_level);
-    if (media_interface->Init(options.media_address) == 0) {
-      log_printf(LOG_FATAL, LOG_MOD_PHN, "Media Init failed\n");
-    } else {
-      Canvas::LoadFonts();
-      log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up\n");
-      log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 2\n");
-      if (open_lpcp_listener(options.server_port)) {
-        log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 3\n");
-        int stop = 0;
-        EventLoop::run(&stop);
-        log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 4\n");
-        if (lpcp_listener != nullptr) lpcp_listener->disconnect(true);
-        media_interface->Shutdown(0);
-        media_interface->deleteLater();
-        media_interface = nullptr;
-        SObject::deletePendingNow();
-        result = 0;
-      }
-    }
+    Canvas::LoadFonts();
+    log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up\n");
+    log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 2\n");
+    keep_lpcp_listener(options.server_port);
+    log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 3\n");
+    int stop = 0;
+    EventLoop::run(&stop);
+    log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 4\n");
+    listen_retry_timer.stop();
+    if (lpcp_listener != nullptr) lpcp_listener->disconnect(true);
+    SObject::deletePendingNow();
+    result = 0;
   }
   kmsg.stop();
   return result;

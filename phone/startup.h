@@ -34,6 +34,9 @@ extern TplSocket* lpcp_listener;
 // Opens the LPCP listener on 127.0.0.1:port; false when the port cannot be
 // opened.
 bool open_lpcp_listener(int port);
+// Opens it, and while the port cannot be bound (or the listener goes down
+// later) logs that and tries again every few seconds from the loop.
+void keep_lpcp_listener(int port);
 // Event callback of the listener and of each accepted connection. Only
 // loopback peers are accepted, and only while no phone object exists.
 int on_lpcp_socket_event(TplSocket* socket, const TplAddress* peer);

@@ -24,6 +24,9 @@ const char kDefaultSettingsUrl[] = "";
 namespace {
 
 constexpr int kGuardMs = 300000;
+// A settings file is read whole into memory: a larger one is refused while
+// it arrives (the web interface takes uploads up to the same size).
+constexpr int kMaxSettingsFileBytes = 4 * 1024 * 1024;
 constexpr int kRetryPauseMs = 2000;
 const char kManualTag[] = "load_settings_manually";
 const char kDefaultFileName[] = "qelt456.htm";
@@ -56,7 +59,7 @@ WebUri fetchable(provisioning_host& h, const WebUri& url) {
 
 void fetch_settings_file(provisioning_host& h, provisioning_data& p, const WebUri& url) {
   if (url.HasScheme(str("tftp"))) p.tftp_fetch_made = true;
-  url_fetch(fetchable(h, url), &on_settings_fetched, str(), 0);
+  url_fetch_capped(fetchable(h, url), &on_settings_fetched, str(), kMaxSettingsFileBytes);
 }
 
 provisioning_host& host_of(void* host) { return *static_cast<provisioning_host*>(host); }
@@ -353,6 +356,9 @@ void on_settings_fetched(const WebUri& url, const str& tag, int code, const str&
     str text = body;
     if (!decrypt_provisioned_file(h, text)) {
       PROV_LOG(LOG_ERROR, "Config setup: refusing a settings file that does not decrypt\n");
+    } else if (!manual && !is_end_marker(url) && !provisioned_file_storable(h, url, text)) {
+      p->last_successful = false;
+      p->failed = true;
     } else if (apply_provisioned_settings(h, text, manual)) {
       return;
     }

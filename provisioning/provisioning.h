@@ -110,6 +110,10 @@ str provisioning_failed_text(provisioning_host& host);
 
 // A received settings file: true when it redirected the phone.
 bool apply_provisioned_settings(provisioning_host& host, const str& text, bool manual);
+// A received XML settings document is checked whole before any of it is
+// applied: false, logged, when it is damaged or a store could not write
+// its values back. Other texts (old-style lines) pass.
+bool provisioned_file_storable(provisioning_host& host, const WebUri& url, const str& text);
 void apply_old_style_settings(provisioning_host& host, const str& text, bool manual);
 
 // URL helpers.

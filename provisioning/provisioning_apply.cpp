@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "provisioning/provisioning.h"
 #include "provisioning/provisioning_host.h"
+#include "settings/document_check.h"
 #include "settings/settings.h"
 
 namespace {
@@ -81,6 +82,17 @@ void apply_old_style_settings(provisioning_host& h, const str& text, bool manual
     if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '<') continue;
     apply_old_line(*set, line, manual);
   }
+}
+
+bool provisioned_file_storable(provisioning_host& h, const WebUri& url, const str& text) {
+  settings* set = h.store();
+  if (set == nullptr || !looks_like_xml(text)) return true;
+  str reason;
+  settings_document_fault fault = check_settings_document(*set, text, false, reason);
+  if (fault == settings_document_fault::none || fault == settings_document_fault::not_settings) return true;
+  log_printf(LOG_ERROR, LOG_MOD_PHN, "Config setup: refusing the settings file from %s, nothing applied: %s\n",
+             url.GetHostPort().c_str(), reason.c_str());
+  return false;
 }
 
 bool apply_provisioned_settings(provisioning_host& h, const str& text, bool manual) {

@@ -37,6 +37,8 @@ int find_setting_linear(const settings& set, const str& name);
 
 // Scalars that are never marked changed (mac, sip_port, outgoing_identity).
 bool is_never_stored(int id);
+// A root element the store reads as a settings document.
+bool is_settings_document_root(const str& tag);
 // Arrays kept in the function-key file.
 bool is_fkey_file_array(int id);
 

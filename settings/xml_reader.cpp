@@ -45,6 +45,16 @@ const kind_name kKinds[] = {
     {"certificates", doc_kind::certificates, "authority-certificates"},
 };
 
+}  // namespace
+
+bool is_settings_document_root(const str& tag) {
+  for (const kind_name& k : kKinds)
+    if (tag == k.root) return true;
+  return false;
+}
+
+namespace {
+
 str value_of(const xml_tree& e, bool one_byte) {
   return e.ChildCount() > 0 ? e.GetInnerXml() : e.GetText(one_byte);
 }

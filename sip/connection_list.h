@@ -48,6 +48,8 @@ class connection {
 
   sip_message message;  // the received message being processed
   str request_uri;
+  // The source address of the INVITE that opened an incoming leg.
+  str caller_address;
   from_to_spec remote_target;
   sip_message last_request;  // the last request sent (the INVITE)
   str sip_call_id;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "models/presence.h"
-#include "phone/phone.h"
+#include "sip/sip_host.h"
 #include "settings/settings.h"
 #include "settings/setting_ids.h"
 #include "sip/call_events.h"
@@ -305,7 +305,7 @@ void sip::process_as_feature_event_notify(const str& call_id, const from_to_spec
     for (const agent_event& a : kAgentEvents) {
       if (part.find(str(a.end_tag), true) < 0) continue;
       SIP_LOG(6, "%s", a.log_text);
-      if (the_phone != nullptr) the_phone->presence.SetAgentState(a.state, false);
+      host().set_agent_state(a.state);
       agent = true;
       break;
     }

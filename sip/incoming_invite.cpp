@@ -317,6 +317,15 @@ int sip::simultaneous_call_limit() {
   return n < static_cast<unsigned>(kMaxSimultaneousCalls) ? static_cast<int>(n) : kMaxSimultaneousCalls;
 }
 
+int sip::ringing_calls_from(const connection& leg) const {
+  int n = 0;
+  for (const connection& c : connections.legs)
+    if (&c != &leg && !c.outgoing && !c.dialogless && !c.sip_call_id.empty() &&
+        c.dialog_state < dialog_phase::confirmed && c.caller_address.equals(leg.caller_address, true))
+      ++n;
+  return n;
+}
+
 int sip::calls_in_progress(const connection& besides) const {
   int n = 0;
   for (const connection& c : connections.legs)
@@ -401,6 +410,15 @@ bool invite_acceptable(sip& s, connection& leg, bool reinvite, bool had_tag, boo
     const int calls = s.calls_in_progress(leg);
     if (calls >= s.simultaneous_call_limit()) {
       SIP_LOG(2, "SIP: %d calls at present, new call refused\n", calls);
+      s.send_status_response(leg, str("486 Busy Here"));
+      return false;
+    }
+    leg.caller_address = m.source.address;
+    // The identity's registrar and proxies carry every caller's calls: only
+    // other sources are held to a few ringing calls each.
+    const int ringing = s.ringing_calls_from(leg);
+    if (ringing >= sip::kMaxRingingPerSource && !s.is_trusted_source(leg.identity, m.transport, m.source, str())) {
+      SIP_LOG(2, "SIP: %d calls from %s ring already, new call refused\n", ringing, leg.caller_address.c_str());
       s.send_status_response(leg, str("486 Busy Here"));
       return false;
     }

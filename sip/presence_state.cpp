@@ -4,7 +4,6 @@
 
 #include "core/ip.h"
 #include "core/uri.h"
-#include "phone/phone.h"
 #include "settings/presence_lists.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"

@@ -6,7 +6,7 @@
 
 #include "core/uri.h"
 #include "emergency/emergency_calls.h"
-#include "phone/phone.h"
+#include "sip/sip_host.h"
 #include "settings/setting_ids.h"
 #include "sip/call_events.h"
 #include "sip/sip.h"
@@ -138,8 +138,7 @@ void sip::end_identity_subscriptions(int identity) {
 }
 
 str sip::location_body_part(int, const str& entity, const str& content_id, bool with_headers) {
-  if (the_phone == nullptr) return str();
-  const str document = the_phone->emergency.location_document(entity);
+  const str document = host().emergency_location(entity);
   if (document.empty() || !with_headers) return document;
   return str("Content-Type: application/pidf+xml\r\nContent-Transfer-Encoding: 7bit\r\nContent-ID: <") + content_id +
          ">\r\nContent-Disposition: render; handling=optional\r\n\r\n" + document;

@@ -98,14 +98,6 @@ str host_entry(const str& transport, const str& address) {
   return transport + ":" + ip_to_text(address, address.length() == 16);
 }
 
-str random_hex_group(int mask, int bits) {
-  str b = random_bytes(2);
-  unsigned v = (static_cast<unsigned char>(b[0]) << 8) | static_cast<unsigned char>(b[1]);
-  v = (v & static_cast<unsigned>(mask)) | static_cast<unsigned>(bits);
-  str hex = str::hex(v & 0xffff, 4);
-  return hex.to_lower();
-}
-
 str make_stun_transaction_id() { return random_bytes(16); }
 
 void get_rtp_port_range(unsigned short& start, unsigned short& end) {
@@ -422,17 +414,6 @@ str sip::get_instance_id(int identity, bool raw) {
   }
   if (raw) return uuid;
   return str("<urn:uuid:") + uuid + ">";
-}
-
-str sip::create_instance_uuid(bool dashes) {
-  static const int groups[8][2] = {{0xffff, 0},      {0xffff, 0}, {0xffff, 0}, {0x0fff, 0x4000},
-                                   {0x3fff, 0x8000}, {0xffff, 0}, {0xffff, 0}, {0xffff, 0}};
-  str out;
-  for (int g = 0; g < 8; ++g) {
-    out += random_hex_group(groups[g][0], groups[g][1]);
-    if (dashes && g >= 1 && g <= 4) out += "-";
-  }
-  return out;
 }
 
 void sip::discover_registrar(int identity) {

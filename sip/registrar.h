@@ -166,9 +166,6 @@ struct registration {
 // "TCP:" style host entry: transport, ":" and the binary address as text.
 str host_entry(const str& transport, const str& address);
 
-// Four lowercase hex digits of ((random 16 bits & mask) | bits).
-str random_hex_group(int mask, int bits);
-
 // 16 random bytes for a STUN transaction.
 str make_stun_transaction_id();
 // A STUN Binding Request (RFC 3489) with a zero CHANGE-REQUEST.

@@ -3,7 +3,7 @@
 
 #include "core/ip.h"
 #include "sip/call_events.h"
-#include "phone/phone.h"
+#include "sip/sip_host.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
 #include "sip/registrar.h"
@@ -386,8 +386,7 @@ void sip::process_registrar_packet(registration& r, sip_message& m, const str& t
   if (!report.empty()) send_registration_report(identity, report);
   if (identity == 0 && first_registration_response) {
     first_registration_response = 0;
-    if (the_phone != nullptr)
-      the_phone->check_firmware_update(m.get_header(str("User-Agent"), str()), m.get_header(str("Server"), str()));
+    sip::host().check_firmware_update(m.get_header(str("User-Agent"), str()), m.get_header(str("Server"), str()));
   }
   if (!r.redial_call_id.empty()) {
     if (r.registered && sip_call_events()->has_channel(r.redial_call_id)) {

@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "core/random.h"
 #include "phone/device/media_interface.h"
-#include "phone/phone.h"
+#include "sip/sip_host.h"
 #include "settings/settings.h"
 #include "sip/ice_engine.h"
 #include "sip/sdp.h"
@@ -32,9 +32,9 @@ str protocol_of(const rtp_port_data& d) {
   return d.transport_mode == kTransportTcp || d.transport_mode == kTransportTls ? str("TCP") : str("UDP");
 }
 
-str codec_tos_text() { return the_phone != nullptr ? the_phone->codec_tos() : str(); }
+str codec_tos_text() { return current_sip_host().codec_tos(); }
 
-int take_cseq() { return the_phone != nullptr ? the_phone->next_cseq() : 0; }
+int take_cseq() { return current_sip_host().next_media_cseq(); }
 
 host_port local_address(int port) {
   str ip = sip_setting(sid::ip_adr);

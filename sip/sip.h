@@ -28,6 +28,7 @@
 #include "sip/subscription.h"
 
 class dns_resolver;
+class sip_host;
 class xml_tree;
 class WebUri;
 class sip_interface;
@@ -42,7 +43,10 @@ class sip {
   using keepalive_fn = void (*)(void* context, const str& transport, const str& host, int port, int seconds,
                                 int identity);
 
-  sip() = default;
+  // A stack on its own: the quiet host of sip/sip_host.h.
+  sip();
+  // A stack that asks the host for what lies around it.
+  explicit sip(sip_host& host);
   sip(const sip&) = delete;
   sip& operator=(const sip&) = delete;
 
@@ -64,9 +68,11 @@ class sip {
   void* keepalive_context = nullptr;
   registration registrations[12];
   sip_trace trace;
-  // The resolver used for routing; null takes the phone's.
+  // The resolver used for routing; null: names are not resolved.
   dns_resolver* resolver = nullptr;
   dns_resolver* dns();
+  // What the stack asks of the program around it (sip/sip_host.h).
+  sip_host& host() const { return host_; }
   // The transport the routing asks for TCP and TLS connections.
   sip_interface* transport_layer = nullptr;
   // Sees every received message first (the SIP core's entry point).
@@ -271,6 +277,12 @@ class sip {
   static int simultaneous_call_limit();
   // The call legs that are not over, the given one left out.
   int calls_in_progress(const connection& besides) const;
+  // Incoming calls not answered yet that one source address may hold: one
+  // peer's calls never fill every channel, so others still ring.
+  static constexpr int kMaxRingingPerSource = 4;
+  // The unanswered incoming legs opened from the address `leg` came from,
+  // `leg` left out.
+  int ringing_calls_from(const connection& leg) const;
   void send_487(connection& leg) { send_final_response(leg, str("487 Request Terminated")); }
   void send_488(connection& leg) { send_status_response(leg, str("488 Not Acceptable Here")); }
   void send_491(connection& leg) { send_status_response(leg, str("491 Request Pending")); }
@@ -280,6 +292,12 @@ class sip {
   // In-dialog processing and the leg's timers.
   // ack_required: a 2xx to the leg's INVITE transaction, no repetition.
   void process_dialog_message(connection& leg, const sip_message& msg, bool ack_required = false);
+  // Its phases: a request to its method's handler; a response to the
+  // leg's INVITE (false when processing ends there); any response to its
+  // status handler.
+  void dispatch_dialog_request(connection& leg, const sip_message& msg);
+  bool take_invite_response(connection& leg, const sip_message& msg, unsigned cseq, bool ack_required);
+  void dispatch_dialog_response(int leg_id, const sip_message& msg, unsigned cseq);
   void monitor_dialog(connection& leg, const sip_message& msg);
   // Error-Info, rejected hold or retrieve, configured failover: true when
   // the response was dealt with before its status handler.
@@ -397,7 +415,6 @@ class sip {
   void register_identity(int identity, bool force, bool random);
   void send_register(int identity, const str& expires);
   str get_instance_id(int identity, bool raw);
-  static str create_instance_uuid(bool dashes);
   void discover_registrar(int identity);
   str address_of_record(int identity);
   // A response to a REGISTER: matched by Call-ID and CSeq to its identity,
@@ -815,4 +832,7 @@ class sip {
   bool ice_candidates_after_allocation(connection& leg);
   static void append_candidate_attributes(list<media_candidate>& candidates, list<str>& out,
                                           const TransportAddressPair* selected, bool with_rtcp);
+
+ private:
+  sip_host& host_;
 };

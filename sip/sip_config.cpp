@@ -1,18 +1,23 @@
 #include "sip/sip_config.h"
 
-#include "phone/phone.h"
 #include "settings/settings.h"
 
 namespace {
 settings* installed = nullptr;
-}
+settings* registered = nullptr;
+}  // namespace
 
-settings* sip_settings() {
-  if (installed != nullptr) return installed;
-  return the_phone != nullptr ? &the_phone->set : nullptr;
-}
+settings* sip_settings() { return installed != nullptr ? installed : registered; }
 
 void sip_use_settings(settings* store) { installed = store; }
+
+sip_settings_registration::sip_settings_registration(settings& store) : store_(store), previous_(registered) {
+  registered = &store;
+}
+
+sip_settings_registration::~sip_settings_registration() {
+  if (registered == &store_) registered = previous_;
+}
 
 str sip_setting(int id) {
   settings* s = sip_settings();

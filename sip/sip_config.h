@@ -1,14 +1,30 @@
 #pragma once
-// The settings that the SIP code reads: the phone's own store, or the one a
-// test installs. Without either every setting reads as empty.
+// The settings that the SIP code reads: the store the program's stack was
+// handed, or the one a test installs. Without either every setting reads as
+// empty.
 
 #include "core/str.h"
 
 class settings;
 
+// The store a test installed, else the registered one; null without either.
 settings* sip_settings();
-// Installs a store in place of the phone's (null returns to the phone's).
+// Installs a store in place of the registered one (null returns to it).
 void sip_use_settings(settings* store);
+
+// Makes a store the registered one for its own lifetime and puts back the
+// one before (the program's stack registers the store it was handed).
+class sip_settings_registration {
+ public:
+  explicit sip_settings_registration(settings& store);
+  ~sip_settings_registration();
+  sip_settings_registration(const sip_settings_registration&) = delete;
+  sip_settings_registration& operator=(const sip_settings_registration&) = delete;
+
+ private:
+  settings& store_;
+  settings* previous_;
+};
 
 // The current text of a scalar setting; empty without a store.
 str sip_setting(int id);

@@ -3,7 +3,7 @@
 // names the changed document.
 
 #include "webclient/xcapclient.h"
-#include "phone/phone.h"
+#include "sip/sip_host.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
 #include "sip/sip_config.h"
@@ -74,6 +74,6 @@ bool sip::get_mime_part_by_content_id(const str& call_id, const str&, const str&
   const int identity = it->identity;
   if (!(sip_array_setting(aid::user_server_type, identity + 1) == "bria")) return false;
   const str content_id = external_body_content_id(body);
-  if (the_phone != nullptr) the_phone->xcap.OnNotify(content_id, identity);
+  host().xcap_notify(content_id, identity);
   return true;
 }

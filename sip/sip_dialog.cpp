@@ -36,11 +36,9 @@ int response_handler(int code) {
   return 0;
 }
 
-}  // namespace
-
-void sip::process_dialog_message(connection& leg, const sip_message& msg, bool ack_required) {
-  const unsigned n = msg.cseq_number.to_unsigned();
-  leg.message = msg;
+// What a message says of the peer: the remote party and, read once, its
+// Supported and Require options and whether it is a Mediant gateway.
+void take_peer_properties(connection& leg, const sip_message& msg, unsigned n) {
   if (msg.is_request) {
     if (msg.method == sip_names::INVITE) leg.invite_cseq = static_cast<int>(n);
     leg.remote_cseq = static_cast<int>(n);
@@ -72,92 +70,109 @@ void sip::process_dialog_message(connection& leg, const sip_message& msg, bool a
   if (msg.get_header(kUserAgent, str()).trim().field(0, ' ') == product ||
       msg.get_header(kServer, str()).trim().field(0, ' ') == product)
     leg.peer_is_mediant = 1;
+}
 
+}  // namespace
+
+void sip::process_dialog_message(connection& leg, const sip_message& msg, bool ack_required) {
+  const unsigned n = msg.cseq_number.to_unsigned();
+  leg.message = msg;
+  take_peer_properties(leg, msg, n);
   const int id = leg.id;
   if (msg.is_request) {
-    const str& m = msg.method;
-    if (m == sip_names::INVITE || m == sip_names::SUBSCRIBE) {
-      leg.record_routes = msg.record_route;
-      if (!leg.outgoing) update_route_set(leg, true, true);
-    }
-    leg.request_vias = msg.via;
-    if (m == sip_names::INVITE) process_invite(leg);
-    else if (m == sip_names::ACK) process_ack(leg);
-    else if (m == sip_names::CANCEL) process_cancel(leg);
-    else if (m == sip_names::OPTIONS) send_ok_options_in_dialog(leg);
-    else if (m == sip_names::BYE) process_bye(leg);
-    else if (m == sip_names::REFER) process_refer(leg);
-    else if (m == sip_names::NOTIFY) process_dialog_event(leg);
-    else if (m == sip_names::PRACK) process_prack(leg);
-    else if (m == sip_names::INFO) process_info(leg);
-    else if (m == sip_names::MESSAGE) process_message(leg);
-    else if (m == sip_names::UPDATE) process_update(leg);
-    else send_status_response(leg, str("501 Not Implemented"));
+    dispatch_dialog_request(leg, msg);
   } else {
-    const int code = msg.status;
-    if (msg.cseq_method == sip_names::INVITE) {
-      gui_call_state(leg, msg.text.line(0));
-      if (code >= 101 && code <= 299) update_route_set(leg, false, code >= 200);
-      if (code >= 200 && code < 300) leg.received_definitive_response = 1;
-      leg.invite_completed = 1;
-      if (code >= 200 && code < 300) {
-        if (!msg.fake && ack_required) {
-          switch (leg.service_state) {
-            case 1:
-              leg.service_state = 0;
-              leg.service_cseq = 0;
-              send_ack(leg);
-              break;
-            case 4: break;
-            case 5: return;
-            case 6: send_ack(leg, str("application/sdp"), leg.moh_sdp); break;
-            default: send_ack(leg); break;
-          }
-        }
-        if (leg.cancelled) {
-          SIP_LOG(7, "SIP: its too late to cancel\n");
-          send_bye(leg);
-        }
-      }
-      if (leg.cancel_pending) {
-        leg.cancel_pending = 0;
-        if (code < 200) send_cancel(leg);
-        else if (code < 300) send_bye(leg);
-      }
-      if (code >= 180 && code <= 299 && leg.sva == "NR") {
-        leg.post_dial_delay = static_cast<int>(leg.invite_time.ms_until(time_value::now()));
-        leg.sva = str("RG");
-        if (leg.identity >= 0 && leg.identity < 12) {
-          leg.sfc = failed_setups[leg.identity];
-          failed_setups[leg.identity] = 0;
-        }
-      }
-      if (!leg.held_call_id.empty() && leg.service_state == 2 && static_cast<int>(n) == leg.service_cseq &&
-          take_moh_answer(leg))
-        return;
-    }
-    if (connection* again = connections.find_by_id(id)) {
-      if (!handled_before_status(*again, msg, n) &&
-          !(again->service_state == 4 && msg.cseq_method == sip_names::INVITE &&
-            process_moh_service_response(*again, n))) {
-        // A response is never answered; one outside the classes is dropped.
-        int handler = response_handler(code);
-        if (handler == 0) SIP_LOG(4, "SIP: ignoring response with status %d\n", code);
-        else process_response_code(handler, *again);
-      }
-    }
-    if (connection* again = connections.find_by_id(id)) {
-      if (code >= 200) {
-        if (static_cast<int>(n) == again->service_cseq && again->service_state >= 1 && again->service_state <= 3) {
-          again->service_state = 0;
-          again->service_cseq = 0;
-        }
-        if (code != 491) again->retry_offset = 0;
-      }
-    }
+    if (msg.cseq_method == sip_names::INVITE && !take_invite_response(leg, msg, n, ack_required)) return;
+    dispatch_dialog_response(id, msg, n);
   }
   if (connection* again = connections.find_by_id(id))
     if (!again->ringing_deferred) again->message.clear();
+}
+
+void sip::dispatch_dialog_request(connection& leg, const sip_message& msg) {
+  const str& m = msg.method;
+  if (m == sip_names::INVITE || m == sip_names::SUBSCRIBE) {
+    leg.record_routes = msg.record_route;
+    if (!leg.outgoing) update_route_set(leg, true, true);
+  }
+  leg.request_vias = msg.via;
+  if (m == sip_names::INVITE) process_invite(leg);
+  else if (m == sip_names::ACK) process_ack(leg);
+  else if (m == sip_names::CANCEL) process_cancel(leg);
+  else if (m == sip_names::OPTIONS) send_ok_options_in_dialog(leg);
+  else if (m == sip_names::BYE) process_bye(leg);
+  else if (m == sip_names::REFER) process_refer(leg);
+  else if (m == sip_names::NOTIFY) process_dialog_event(leg);
+  else if (m == sip_names::PRACK) process_prack(leg);
+  else if (m == sip_names::INFO) process_info(leg);
+  else if (m == sip_names::MESSAGE) process_message(leg);
+  else if (m == sip_names::UPDATE) process_update(leg);
+  else send_status_response(leg, str("501 Not Implemented"));
+}
+
+bool sip::take_invite_response(connection& leg, const sip_message& msg, unsigned n, bool ack_required) {
+  const int code = msg.status;
+  gui_call_state(leg, msg.text.line(0));
+  if (code >= 101 && code <= 299) update_route_set(leg, false, code >= 200);
+  if (code >= 200 && code < 300) leg.received_definitive_response = 1;
+  leg.invite_completed = 1;
+  if (code >= 200 && code < 300) {
+    if (!msg.fake && ack_required) {
+      switch (leg.service_state) {
+        case 1:
+          leg.service_state = 0;
+          leg.service_cseq = 0;
+          send_ack(leg);
+          break;
+        case 4: break;
+        case 5: return false;
+        case 6: send_ack(leg, str("application/sdp"), leg.moh_sdp); break;
+        default: send_ack(leg); break;
+      }
+    }
+    if (leg.cancelled) {
+      SIP_LOG(7, "SIP: its too late to cancel\n");
+      send_bye(leg);
+    }
+  }
+  if (leg.cancel_pending) {
+    leg.cancel_pending = 0;
+    if (code < 200) send_cancel(leg);
+    else if (code < 300) send_bye(leg);
+  }
+  if (code >= 180 && code <= 299 && leg.sva == "NR") {
+    leg.post_dial_delay = static_cast<int>(leg.invite_time.ms_until(time_value::now()));
+    leg.sva = str("RG");
+    if (leg.identity >= 0 && leg.identity < 12) {
+      leg.sfc = failed_setups[leg.identity];
+      failed_setups[leg.identity] = 0;
+    }
+  }
+  return !(!leg.held_call_id.empty() && leg.service_state == 2 && static_cast<int>(n) == leg.service_cseq &&
+           take_moh_answer(leg));
+}
+
+void sip::dispatch_dialog_response(int id, const sip_message& msg, unsigned n) {
+  const int code = msg.status;
+  if (connection* again = connections.find_by_id(id)) {
+    if (!handled_before_status(*again, msg, n) &&
+        !(again->service_state == 4 && msg.cseq_method == sip_names::INVITE &&
+          process_moh_service_response(*again, n))) {
+      // A response is never answered; one outside the classes is dropped.
+      int handler = response_handler(code);
+      if (handler == 0) SIP_LOG(4, "SIP: ignoring response with status %d\n", code);
+      else process_response_code(handler, *again);
+    }
+  }
+  if (connection* again = connections.find_by_id(id)) {
+    if (code >= 200) {
+      if (static_cast<int>(n) == again->service_cseq && again->service_state >= 1 && again->service_state <= 3) {
+        again->service_state = 0;
+        again->service_cseq = 0;
+      }
+      if (code != 491) again->retry_offset = 0;
+    }
+  }
 }
 
 bool sip::handled_before_status(connection& leg, const sip_message& msg, unsigned n) {

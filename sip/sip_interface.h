@@ -12,7 +12,10 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "sip/sip.h"
+#include "sip/sip_config.h"
 
+class settings;
+class sip_host;
 class tls_session;
 
 // The LPCP side that the transport talks to: the phone's link, or a test's.
@@ -73,7 +76,13 @@ class sip_interface : public sip {
   // partial message grows past it is closed.
   static constexpr int kMaxStreamBuffer = 131072;
 
+  // A stack on its own (tests): the quiet host; the settings a test
+  // installs with sip_use_settings.
   sip_interface();
+  // The program's stack: asks the host, reads the store (the SIP settings
+  // while the stack lives) and resolves names through dns. All three
+  // outlive the stack.
+  sip_interface(sip_host& host, settings& store, dns_resolver& dns);
   ~sip_interface();
 
   int port_open = 0;
@@ -83,8 +92,8 @@ class sip_interface : public sip {
   int default_keepalive = 60;
   timeout port_timer;
   TplSocket udp_socket;
-  // Null: the phone's LPCP link.
-  sip_lpcp_port* lpcp = nullptr;
+  // The LPCP side: the host's, unless a test puts its own.
+  sip_lpcp_port* lpcp;
   // Loopback and broadcast peers are refused on the device; in host mode
   // (PHONE_ROOT set) the peers run on 127.0.0.1 and loopback is allowed.
   bool loopback_allowed = false;
@@ -145,6 +154,8 @@ class sip_interface : public sip {
   str next_cseq();
 
  private:
+  // Registers the store for the stack's lifetime (the program's stack).
+  std::unique_ptr<sip_settings_registration> settings_registration_;
   str signaling_tos();
   transport_connection* find_stream(const str& transport, const str& host, int port);
   transport_connection* find_by_id(int id);

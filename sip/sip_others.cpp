@@ -10,14 +10,13 @@
 
 #include "core/ip.h"
 #include "core/message.h"
-#include "phone/phone.h"
+#include "sip/sip_host.h"
 #include "settings/settings.h"
 #include "settings/setting_ids.h"
 #include "sip/call_events.h"
 #include "sip/sip.h"
 #include "sip/sip_config.h"
 #include "sip/sip_tools.h"
-#include "tr69/tr69.h"
 
 namespace {
 
@@ -282,7 +281,7 @@ void sip::process_check_sync(notify_context& c) {
                         is_trusted_source(c.m.identity, c.m.transport, c.m.source, str()));
   if (!trusted && !process_authorization(c.m)) return set_status(c, 401, "Unauthorized");
   if (sip_setting_on(sid::tr69_use_acs)) {
-    if (the_phone != nullptr) the_phone->tr69_client.send_connection_request();
+    host().send_tr69_connection_request();
     return;
   }
   const str reboot = get_header_param(c.event.field(1, ';', true), str("reboot"), ';').trim();

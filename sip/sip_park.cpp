@@ -1,6 +1,7 @@
 // The call park request: a new leg without media whose INVITE carries a
 // park request naming the connected (or held) call.
 
+#include "core/random.h"
 #include "sip/call_events.h"
 #include "sip/sip.h"
 #include "sip/sip_contact.h"
@@ -61,7 +62,7 @@ void sip::park_call(int identity) {
   leg.identity = identity;
   leg.local_party = get_identity_uri(identity, false);
   leg.ms_conversation_id = connected_call_conversation_id();
-  if (leg.ms_conversation_id.empty()) leg.ms_conversation_id = create_instance_uuid(false);
+  if (leg.ms_conversation_id.empty()) leg.ms_conversation_id = random_uuid(false);
   leg.initial_invite = 1;
   leg.sip_call_id = make_unique_id();
   ++leg.local_cseq;

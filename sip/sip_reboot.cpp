@@ -2,7 +2,7 @@
 // the identities with the wait for the time from NTP.
 
 #include "sip/call_events.h"
-#include "phone/phone.h"
+#include "sip/sip_host.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
 #include "sip/sip_config.h"
@@ -33,16 +33,8 @@ void sip::reboot_request(bool force, bool reset) {
   }
   unregister_all(false, false);
   const int delay = sip_setting(sid::sip_shutdown_timeout).to_int(0);
-  if (reboot_hook != nullptr) {
-    reboot_hook(delay, reset);
-  } else if (the_phone == nullptr) {
-    SIP_LOG(2, "SIP: no phone to reboot\n");
-  } else if (reset) {
-    timeout::start(the_phone->reboot_timer, "sip/sip.cpp", 2062, "void sip::reboot_request(bool, bool)", delay,
-                   &phone::reset_and_reboot, 0, the_phone, nullptr);
-  } else {
-    the_phone->reboot(delay, false);
-  }
+  if (reboot_hook != nullptr) reboot_hook(delay, reset);
+  else host().reboot(delay, reset);
 }
 
 void sip::delete_idle_connections() {
@@ -69,7 +61,7 @@ void sip::register_identities(const str& first, bool force, bool flag) {
   const int start = first.empty() ? 0 : first.to_int(0);
   if (start < 0 || start >= 12) return;
   const int last = first.empty() ? 11 : start;
-  const bool ntp_time = the_phone != nullptr && the_phone->ntp.has_time();
+  const bool ntp_time = host().network_time_known();
   for (int i = start; i <= last; ++i) {
     registration& reg = registrations[i];
     if (!sip_array_setting_on(aid::user_active, i + 1)) {

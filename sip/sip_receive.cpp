@@ -77,7 +77,7 @@ void sip::on_packet(const str& given, const str& transport, const str& host, int
   }
   bool prepare_via = true;
   if (transport == "udp") {
-    if (cut_first_message(packet, true).empty()) {
+    if (cut_first_message(packet, true, length_header::content_length_or_l).empty()) {
       if (blank_first(packet)) return;
       if (msg.is_request && !(msg.method == sip_names::ACK)) {
         trace.record(packet, transport, host, port, 1);

@@ -401,6 +401,122 @@ bool take_srtp(connection& leg, const sdp& remote, const str& kept_crypto_key, c
 
 }  // namespace
 
+namespace {
+
+// One pass over the media lines of a remote description: what the lines
+// are weighed against and what the pass has taken so far.
+struct sdp_pass {
+  sdp_pass(sip& s, connection& l, sdp& r, const sdp& kept, const srtp_offer& o, bool answer, bool identity, bool ice,
+           bool ocs_identity, const str& type, settings* settings_store)
+      : stack(s),
+        leg(l),
+        remote(r),
+        kept_remote(kept),
+        offer(o),
+        answering(answer),
+        identity_ok(identity),
+        ice_enabled(ice),
+        ocs(ocs_identity),
+        server_type(type),
+        store(settings_store),
+        peer(r.address) {}
+  sip& stack;
+  connection& leg;
+  sdp& remote;
+  const sdp& kept_remote;
+  const srtp_offer& offer;
+  const bool answering;
+  const bool identity_ok;
+  const bool ice_enabled;
+  const bool ocs;
+  const str server_type;
+  settings* store;
+  str peer;
+  bool accepted = false;
+  bool earlier_answered = false;  // the audio line taken up before got an answer line
+  sdp_media earlier;              // that line, with port 0
+  bool srtp_switched_off = false;
+};
+
+// The line as the answer takes it when it is not the audio line used:
+// port 0 (a refused line in the answer, an extra line otherwise). False
+// when the line is to be weighed as the audio line.
+bool set_aside(sdp_pass& p, const sdp_media& m) {
+  if (m.port == "0") {
+    if (p.answering) p.leg.local_sdp.media.push_back(m);
+    return true;
+  }
+  const bool audio = m.media == "audio";
+  if (!audio || (!((p.offer.mandatory || p.offer.optional) && m.profile == "RTP/SAVP") && p.accepted)) {
+    const sdp_media off = with_port_zero(m);
+    if (!p.leg.local_sdp.has_media(off)) p.leg.local_sdp.media.push_back(off);
+    return true;
+  }
+  return false;
+}
+
+// Takes an acceptable audio line: its address, ICE, codec, direction,
+// transport, answer line and RTCP.
+void take_audio_line(sdp_pass& p, const sdp_media& m, const str& formats, const media_transport& transport,
+                     const payload_format_map& negotiated) {
+  connection& leg = p.leg;
+  if (!m.address.empty()) p.peer = m.address;
+  const bool ice = p.ice_enabled && !leg.media_bypass;
+  if (leg.media_bypass) {
+    leg.ice = 0;
+    leg.remote_ice = 0;
+    leg.bandwidth_managed = 0;
+  }
+  if (ice && leg.ice) take_ice_attributes(leg, m, p.peer);
+  for (const str& a : m.attributes)
+    if (attribute_name(a) == "x-bypass") leg.media_bypass = 1;
+  leg.remote_sdp = p.remote;
+  take_codec(leg, formats, host_port_text(p.peer, m.port));
+
+  if (p.stack.find_transfer(leg.call_id) == p.stack.transfers.end())
+    take_remote_direction(leg, p.remote.direction, p.peer, p.ocs, p.server_type);
+  leg.local_sdp.direction = sdp_direction_name(leg.hold_state);
+
+  apply_media_transport(leg, transport);
+
+  if (p.answering) {
+    leg.local_sdp.media.push_back(answer_line(p.stack, leg, p.remote, m, transport.prefix, negotiated));
+    p.earlier_answered = true;
+  }
+  take_alternative_and_rtcp(leg, m, p.peer);
+  p.accepted = true;
+}
+
+// One media line of the remote description.
+void weigh_media_line(sdp_pass& p, const sdp_media& m) {
+  if (set_aside(p, m)) return;
+  connection& leg = p.leg;
+  // A further audio line considered: the earlier one's answer turns into a refusal.
+  if (p.earlier_answered && p.answering && !leg.local_sdp.media.empty()) leg.local_sdp.media.back() = p.earlier;
+  p.earlier = with_port_zero(m);
+  p.earlier_answered = false;
+
+  payload_format_map negotiated;
+  const str formats = p.store != nullptr && p.identity_ok
+                          ? negotiate_codecs(negotiated, m, leg.identity, *p.store, leg.rtp)
+                          : str();
+  const media_transport transport = read_media_transport(m);
+  const bool savp_line = is_savp(m.profile);
+  bool acceptable = p.offer.mandatory ? savp_line : (leg.srtp ? true : !savp_line);
+  if (leg.srtp || p.srtp_switched_off) {
+    p.remote.crypto_key = p.stack.select_crypto_attribute(m, leg);
+    acceptable = take_srtp(leg, p.remote, p.kept_remote.crypto_key, p.offer, p.srtp_switched_off, acceptable);
+  }
+  if (formats.empty() || !acceptable) {
+    // The answer keeps one line per offered line.
+    if (p.answering) leg.local_sdp.media.push_back(p.earlier);
+    return;
+  }
+  take_audio_line(p, m, formats, transport, negotiated);
+}
+
+}  // namespace
+
 int sip::process_sdp(connection& leg) {
   sip_message& msg = leg.message;
   if (msg.body.empty()) return leg.remote_sdp.absent ? 0 : 1;
@@ -426,7 +542,6 @@ int sip::process_sdp(connection& leg) {
   const rtp_port kept_port = leg.rtp;
   const int kept_hold = leg.hold_state;
   if (remote.address.empty()) return 0;
-  str peer = remote.address;
   list<sdp_media> saved_media;
   if (answering) {
     leg.local_sdp.timing = remote.timing;
@@ -438,72 +553,11 @@ int sip::process_sdp(connection& leg) {
   const srtp_offer offer{answering, ocs, policy && leg.srtp && savp_setting == "mandatory",
                          policy && leg.srtp && savp_setting == "optional"};
 
-  bool accepted = false;
-  bool earlier_answered = false;  // the audio line taken up before got an answer line
-  sdp_media earlier;              // that line, with port 0
-  bool srtp_switched_off = false;
-  settings* store = sip_settings();
-  for (const sdp_media& m : remote.media) {
-    if (m.port == "0") {
-      if (answering) leg.local_sdp.media.push_back(m);
-      continue;
-    }
-    const bool audio = m.media == "audio";
-    if (!audio || (!((offer.mandatory || offer.optional) && m.profile == "RTP/SAVP") && accepted)) {
-      const sdp_media off = with_port_zero(m);
-      if (!leg.local_sdp.has_media(off)) leg.local_sdp.media.push_back(off);
-      continue;
-    }
-    // A further audio line considered: the earlier one's answer turns into a refusal.
-    if (earlier_answered && answering && !leg.local_sdp.media.empty()) leg.local_sdp.media.back() = earlier;
-    earlier = with_port_zero(m);
-    earlier_answered = false;
+  sdp_pass pass(*this, leg, remote, kept_remote, offer, answering, identity_ok, ice_enabled, ocs, server_type,
+                sip_settings());
+  for (const sdp_media& m : remote.media) weigh_media_line(pass, m);
 
-    payload_format_map negotiated;
-    const str formats = store != nullptr && identity_ok ? negotiate_codecs(negotiated, m, leg.identity, *store, leg.rtp)
-                                                        : str();
-    const media_transport transport = read_media_transport(m);
-    const bool savp_line = is_savp(m.profile);
-    bool acceptable = offer.mandatory ? savp_line : (leg.srtp ? true : !savp_line);
-    if (leg.srtp || srtp_switched_off) {
-      remote.crypto_key = select_crypto_attribute(m, leg);
-      acceptable = take_srtp(leg, remote, kept_remote.crypto_key, offer, srtp_switched_off, acceptable);
-    }
-    if (formats.empty() || !acceptable) {
-      // The answer keeps one line per offered line.
-      if (answering) leg.local_sdp.media.push_back(earlier);
-      continue;
-    }
-
-    // Accepted.
-    if (!m.address.empty()) peer = m.address;
-    const bool ice = ice_enabled && !leg.media_bypass;
-    if (leg.media_bypass) {
-      leg.ice = 0;
-      leg.remote_ice = 0;
-      leg.bandwidth_managed = 0;
-    }
-    if (ice && leg.ice) take_ice_attributes(leg, m, peer);
-    for (const str& a : m.attributes)
-      if (attribute_name(a) == "x-bypass") leg.media_bypass = 1;
-    leg.remote_sdp = remote;
-    take_codec(leg, formats, host_port_text(peer, m.port));
-
-    if (find_transfer(leg.call_id) == transfers.end())
-      take_remote_direction(leg, remote.direction, peer, ocs, server_type);
-    leg.local_sdp.direction = sdp_direction_name(leg.hold_state);
-
-    apply_media_transport(leg, transport);
-
-    if (answering) {
-      leg.local_sdp.media.push_back(answer_line(*this, leg, remote, m, transport.prefix, negotiated));
-      earlier_answered = true;
-    }
-    take_alternative_and_rtcp(leg, m, peer);
-    accepted = true;
-  }
-
-  if (answering && !accepted) {
+  if (answering && !pass.accepted) {
     if (leg.media_bypass) {
       SIP_LOG(6, "SIP: sip::process_sdp: bypass SDP is not acceptable. Retrying with regular SDP.\n");
       leg.media_bypass = 0;
@@ -520,5 +574,5 @@ int sip::process_sdp(connection& leg) {
     leg.rtp = kept_port;
     leg.hold_state = kept_hold;
   }
-  return accepted ? 1 : 0;
+  return pass.accepted ? 1 : 0;
 }

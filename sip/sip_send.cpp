@@ -12,7 +12,6 @@
 #include "core/log.h"
 #include "core/random.h"
 #include "core/text_util.h"
-#include "phone/phone.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
 #include "sip/sip_config.h"
@@ -47,10 +46,7 @@ int get_max_forwards() {
   return n > 0 ? n : 70;
 }
 
-dns_resolver* sip::dns() {
-  if (resolver != nullptr) return resolver;
-  return the_phone != nullptr ? &the_phone->dns : nullptr;
-}
+dns_resolver* sip::dns() { return resolver; }
 
 pending_packet* sip::find_pending(int id) { return pending_packets.find(id); }
 
@@ -363,8 +359,34 @@ void sip::send_response(const sip_message& given) {
   send_response(std::move(copy));
 }
 
+namespace {
+
+// Sent packets kept at most before the oldest responses that wait for
+// nothing go: each answer to a flood of requests is kept for its
+// lifetime, so a repeated request gets it again, and must not pile up.
+constexpr int kMaxPendingPackets = 1024;
+
+// Drops the oldest kept responses that are not retransmitted (the phone's
+// own requests and the 2xx to INVITE that wait for their ACK stay) until
+// the table is under its cap.
+void drop_oldest_kept_responses(sent_packets& packets) {
+  while (packets.count() >= kMaxPendingPackets) {
+    const pending_packet* oldest = nullptr;
+    for (const pending_packet& p : packets)
+      if (!p.message.is_request && !p.retransmit) {
+        oldest = &p;
+        break;
+      }
+    if (oldest == nullptr) return;
+    packets.erase(oldest->id);
+  }
+}
+
+}  // namespace
+
 void sip::send_response(sip_message&& given) {
   if (given.via.empty()) return;
+  drop_oldest_kept_responses(pending_packets);
   // A newer response of the same server transaction replaces the older.
   for (int older : pending_packets.ids_with_call_id(given.call_id)) {
     const sip_message& o = pending_packets.find(older)->message;

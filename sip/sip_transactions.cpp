@@ -20,6 +20,11 @@ void release_drained_heap(sip& s) {
   if (heap_release_due(s.pending_packets.count() + s.received_packets.count(), s.table_mark)) release_free_heap();
 }
 
+// Received messages remembered at most: a flood of new requests (each
+// kept for the memory time) costs no more than this; the oldest are
+// forgotten first, so only their late retransmissions go unrecognised.
+constexpr int kMaxReceivedPackets = 2048;
+
 // 64 x T1, at least 32 s.
 int memory_time_ms() {
   int m = 64 * get_sip_retry_t1();
@@ -122,6 +127,7 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
   }
 
   // A new message: remember it.
+  while (received_packets.count() >= kMaxReceivedPackets) received_packets.erase(received_packets.begin()->id);
   const int id = next_received_packet_id++;
   received_packet& r = received_packets.add(id, msg, key);
   timeout::startCoarse(r.expiry, __FILE__, __LINE__, __func__, memory_time_ms(), remove_received_packet, this,

@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "core/random.h"
 #include "sip/call_events.h"
-#include "phone/phone.h"
+#include "sip/sip_host.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
 #include "sip/codecs.h"
@@ -274,7 +274,7 @@ void sip::send_final_response(connection& leg, const str& status_line) {
 // The emergency call's location goes along as a second MIME part that the
 // Geolocation header points at.
 void sip::add_emergency_location(connection& leg, sip_message& m, str& content_type, str& content) {
-  if (the_phone == nullptr || !the_phone->emergency.has_location()) return;
+  if (!host().has_emergency_location()) return;
   const str uri = leg.local_party.uri;
   const int colon = uri.find(str(":"), true);
   const str cid = colon >= 0 ? uri.substr(colon + 1) : uri;
@@ -331,7 +331,7 @@ void sip::send_invite(connection& leg, bool explicit_body, bool repeat, const st
     parse_sip_url(leg.remote_target.uri, scheme, user, host, port, params, headers);
     if (get_header_param(params, str("opaque"), ';') == "app:voicemail")
       m.set_header(str("Ms-Exchange-Command"), str(), str("skip-pin"));
-    if (leg.ms_conversation_id.empty()) leg.ms_conversation_id = create_instance_uuid(false);
+    if (leg.ms_conversation_id.empty()) leg.ms_conversation_id = random_uuid(false);
     m.set_header(str("Ms-Conversation-ID"), str(), leg.ms_conversation_id);
     str subnet;
     if (get_local_network_address(subnet)) m.add_header(str("ms-subnet"), str(), subnet);

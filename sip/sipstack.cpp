@@ -11,11 +11,12 @@
 #include "core/message.h"
 #include "core/pending.h"
 #include "phone/device/media_interface.h"
-#include "phone/phone.h"
 #include "platform/platform.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
+#include "sip/call_events.h"
 #include "sip/sip_config.h"
+#include "sip/sip_host.h"
 #include "sip/sip_interface.h"
 
 #include "platform/platform.h"
@@ -29,23 +30,6 @@ int next_name_number = 0;
 
 void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
 
-// The phone's LPCP link.
-class phone_lpcp_port : public sip_lpcp_port {
- public:
-  void send(const str& message) override {
-    if (the_phone != nullptr) the_phone->send_lpcp(message);
-  }
-  str next_cseq() override { return the_phone != nullptr ? the_phone->next_cseq_text() : str("1"); }
-  str signaling_tos() override {
-    return the_phone != nullptr ? the_phone->signaling_tos() : sip_setting(sid::signaling_tos);
-  }
-};
-
-phone_lpcp_port& default_port() {
-  static phone_lpcp_port port;
-  return port;
-}
-
 str header_of(const str& message, const char* name) { return str::header_value(message, str(name)); }
 
 // STUN on the SIP port: Binding Requests (0x0001) and the responses
@@ -58,10 +42,22 @@ bool stun_message(const str& data) {
 
 }  // namespace
 
-sip_interface::sip_interface() : udp_socket(&sip_interface::on_udp_pdu, &sip_interface::on_udp_listener_state) {
+sip_interface::sip_interface()
+    : udp_socket(&sip_interface::on_udp_pdu, &sip_interface::on_udp_listener_state), lpcp(&host()) {
   udp_socket.setUserValue(reinterpret_cast<intptr_t>(this));
   transport_layer = this;
   // On the host the peers run on loopback.
+  loopback_allowed = platform::host_mode();
+}
+
+sip_interface::sip_interface(sip_host& host, settings& store, dns_resolver& dns)
+    : sip(host),
+      udp_socket(&sip_interface::on_udp_pdu, &sip_interface::on_udp_listener_state),
+      lpcp(&host),
+      settings_registration_(std::make_unique<sip_settings_registration>(store)) {
+  udp_socket.setUserValue(reinterpret_cast<intptr_t>(this));
+  transport_layer = this;
+  resolver = &dns;
   loopback_allowed = platform::host_mode();
 }
 
@@ -72,14 +68,12 @@ sip_interface::~sip_interface() {
 
 void sip_interface::send_lpcp(const str& message) {
   if (message.empty()) return;
-  (lpcp != nullptr ? *lpcp : static_cast<sip_lpcp_port&>(default_port())).send(message);
+  lpcp->send(message);
 }
 
-str sip_interface::next_cseq() { return (lpcp != nullptr ? *lpcp : static_cast<sip_lpcp_port&>(default_port())).next_cseq(); }
+str sip_interface::next_cseq() { return lpcp->next_cseq(); }
 
-str sip_interface::signaling_tos() {
-  return (lpcp != nullptr ? *lpcp : static_cast<sip_lpcp_port&>(default_port())).signaling_tos();
-}
+str sip_interface::signaling_tos() { return lpcp->signaling_tos(); }
 
 void sip_interface::init() {
   send_callback = &sip_interface::send_pdu;
@@ -566,7 +560,7 @@ void sip_interface::on_stream_data(const str& name, const str& body) {
     if (c == nullptr) return;
     c->receive_buffer.cut(skip_whitespace(c->receive_buffer));
     str msg;
-    if (!take_first_message(c->receive_buffer, msg, true)) break;
+    if (!take_first_message(c->receive_buffer, msg, true, length_header::content_length_or_l)) break;
     str transport(c->is_tls ? "tls" : "tcp");
     str host = c->host;
     int port = c->port;
@@ -667,7 +661,7 @@ void sip_interface::open_multicast_port(const str& port, const str& address, con
   if (address.empty() || port.empty() || !sip_setting_on(sid::multicast_listen)) return;
   if (media_interface != nullptr) media_interface->MulticastSetup(next_cseq(), name, address, port);
   SIP_LOG(3, "pha:setup mc port %s %s:%s!\n", name.c_str(), address.c_str(), port.c_str());
-  if (the_phone != nullptr) phone::reset_mac_table(the_phone, nullptr);
+  host().reset_mac_table();
 }
 
 void sip_interface::close_multicast_ports() {

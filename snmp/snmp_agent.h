@@ -12,7 +12,8 @@
 #include "core/ip.h"
 #include "core/str.h"
 
-void snmp_agent_on_packet(const str& packet, const host_port& source);
+class lpcp_link;
+class settings;
 
 // True when the address (4 or 16 bytes) matches an entry of the list
 // (entries separated by blanks, tabs, CR or LF: an address, or an address
@@ -40,9 +41,47 @@ str snmp_unsigned_content(uint32_t value);
 uint32_t snmp_interface_counters(const str& dev_text, int column);
 uint32_t snmp_interface_counters(int column);
 
-// The phone's own objects.
-bool snmp_phone_value(int x, int y, snmp_value& value);
-
 // The response to one datagram, or empty when it gets none (its reason is
 // logged).
 str snmp_answer(const str& packet, const str& community, const snmp_value_source& values);
+
+// The live figures of the status objects, as the phone counts them.
+class snmp_status_source {
+ public:
+  virtual ~snmp_status_source() = default;
+  // Identity index 0 to 11 is registered.
+  virtual bool identity_registered(int index) = 0;
+  // Registrations held.
+  virtual int registered_count() = 0;
+  // SIP packets received and waiting to be sent.
+  virtual int received_packets() = 0;
+  virtual int pending_packets() = 0;
+  // Open SIP connections.
+  virtual int sip_connections() = 0;
+  // Open HTTP, HTTPS and push connections of the web server.
+  virtual int http_connections() = 0;
+  virtual int https_connections() = 0;
+  virtual int xml_connections() = 0;
+  // SIP subscriptions and dialog subscriptions.
+  virtual int subscriptions() = 0;
+  virtual int dialog_subscriptions() = 0;
+};
+
+// The agent of the running phone: reads its settings and status source and
+// answers through lid's tunnel.
+class snmp_agent {
+ public:
+  snmp_agent(settings& store, snmp_status_source& status, lpcp_link& lid);
+  snmp_agent(const snmp_agent&) = delete;
+  snmp_agent& operator=(const snmp_agent&) = delete;
+
+  // One datagram of the tunnel "SNMP"; untrusted sources get no answer.
+  void on_packet(const str& packet, const host_port& source);
+  // The phone's own objects.
+  bool value(int x, int y, snmp_value& value);
+
+ private:
+  settings& store_;
+  snmp_status_source& status_;
+  lpcp_link& lid_;
+};

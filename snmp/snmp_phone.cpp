@@ -1,16 +1,15 @@
-// The SNMP agent's link to the running phone: its objects, its settings and
-// the answer sent back through lid.
+// The SNMP agent's objects of the running phone, its settings and the
+// answer sent back through lid.
 
 #include "Common/eventloop/timer.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "core/lpcp.h"
-#include "phone/lpcp_send.h"
-#include "phone/phone.h"
+#include "core/lpcp_link.h"
 #include "settings/setting_ids.h"
+#include "settings/settings.h"
 #include "snmp/snmp_agent.h"
 #include "utils/call_lists_utils.h"
-#include "webserver/webserver.h"
 
 namespace {
 
@@ -30,28 +29,23 @@ str trim_line_ends(str text) {
   return text;
 }
 
-int registered_count(const phone& ph) {
-  int n = 0;
-  for (const auto& r : ph.sip.registrations) n += r.registered != 0 ? 1 : 0;
-  return n;
-}
-
-void snmp_send_pdu(phone* ph, const str& response, const str& remote) {
+void snmp_send_pdu(lpcp_link& lid, const str& response, const str& remote) {
   lpcp_writer w("TUNNEL UDP PDU");
   w.header("Name", "SNMP");
   w.header("Remote", remote);
   w.header("Content-Length", response.length());
-  w.header("CSeq", ph->next_cseq_text());
-  send_message(ph, w, response);
+  w.header("CSeq", lid.next_cseq_text());
+  send_message(lid, w, response);
 }
 
 }  // namespace
 
 uint32_t snmp_interface_counters(int column) { return snmp_interface_counters(file_read("/proc/net/dev"), column); }
 
-bool snmp_phone_value(int x, int y, snmp_value& v) {
-  phone* ph = the_phone;
-  if (ph == nullptr) return false;
+snmp_agent::snmp_agent(settings& store, snmp_status_source& status, lpcp_link& lid)
+    : store_(store), status_(status), lid_(lid) {}
+
+bool snmp_agent::value(int x, int y, snmp_value& v) {
   switch (x) {
     case 1:
     case 2:
@@ -59,13 +53,13 @@ bool snmp_phone_value(int x, int y, snmp_value& v) {
       v.content = snmp_unsigned_content(snmp_interface_counters(x == 1 ? y - 1 : y + 7));
       return true;
     case 3:
-      set_integer(v, ph->sip.registrations[y - 1].registered != 0 ? 1 : 0);
+      set_integer(v, status_.identity_registered(y - 1) ? 1 : 0);
       return true;
     case 4:
-      set_text(v, str("qelt456-SIP 5.2.6.14.3 ") + ph->set.get_value(sid::uboot_version));
+      set_text(v, str("qelt456-SIP 5.2.6.14.3 ") + store_.get_value(sid::uboot_version));
       return true;
     case 5:
-      set_integer(v, registered_count(*ph));
+      set_integer(v, status_.registered_count());
       return true;
     case 6:
       set_integer(v, CallLists::EntryCounter);
@@ -86,35 +80,33 @@ bool snmp_phone_value(int x, int y, snmp_value& v) {
       set_text(v, phone_uptime_text());
       return true;
     case 12:
-      set_text(v, str::format("in: %d out: %d", ph->sip.received_packets.count(), ph->sip.pending_packets.count()));
+      set_text(v, str::format("in: %d out: %d", status_.received_packets(), status_.pending_packets()));
       return true;
     case 13:
-      set_text(v, str::format("con: %d http: %d https: %d xml: %d", ph->sip.connections.count(false),
-                              webserver::http_connection_count(), webserver::https_connection_count(),
-                              webserver::xml_connection_count()));
+      set_text(v, str::format("con: %d http: %d https: %d xml: %d", status_.sip_connections(),
+                              status_.http_connections(), status_.https_connections(), status_.xml_connections()));
       return true;
     case 14:
       set_text(v, str::format("timeouts: %d", timeout::count()));
       return true;
     case 15:
       // The phone keeps no www subscriptions of its own.
-      set_text(v, str::format("sub: %d dialog: %d www: %d", ph->sip.subscriptions.count(),
-                              ph->sip.dialog_subscriptions.count(), 0));
+      set_text(v, str::format("sub: %d dialog: %d www: %d", status_.subscriptions(), status_.dialog_subscriptions(),
+                              0));
       return true;
     default:
       return false;
   }
 }
 
-void snmp_agent_on_packet(const str& packet, const host_port& source) {
-  phone* ph = the_phone;
-  if (ph == nullptr) return;
-  if (!snmp_trusted_source(source.address, ph->set.get_value(sid::snmp_trusted_addresses))) {
+void snmp_agent::on_packet(const str& packet, const host_port& source) {
+  if (!snmp_trusted_source(source.address, store_.get_value(sid::snmp_trusted_addresses))) {
     log_printf(5, LOG_MOD_TOOLS, "SNMP: Received packet from non-trusted source %s\n",
                ip_to_text(source.address).c_str());
     return;
   }
-  const str response = snmp_answer(packet, ph->set.get_value(sid::snmp_community), snmp_phone_value);
+  const str response = snmp_answer(packet, store_.get_value(sid::snmp_community),
+                                   [this](int x, int y, snmp_value& v) { return value(x, y, v); });
   if (response.empty()) return;
-  snmp_send_pdu(ph, response, ip_to_text(source.address, true) + ":" + str(source.port, 0));
+  snmp_send_pdu(lid_, response, ip_to_text(source.address, true) + ":" + str(source.port, 0));
 }

@@ -9,6 +9,7 @@
 #include "core/smap.h"
 #include "core/str.h"
 
+class settings;
 struct x509_certificate;
 
 namespace tls {
@@ -34,8 +35,8 @@ extern str localhost_fingerprint;
 // exists, otherwise it stays on and setting_switched_on asks the caller to
 // write "on" back into the setting. Always 1.
 int LoadServerAuthenticationFlag(bool setting_on, bool& setting_switched_on);
-// The same through the settings store (see certificates_settings.h).
-void LoadServerAuthenticationFlag();
+// The same on a settings store: the setting is read there and written back.
+void LoadServerAuthenticationFlag(settings& set);
 void LoadAuthorityCertificates();
 void LoadServerCertificates();
 // Indexes every parsable certificate file of the directory by subject key.
@@ -46,15 +47,6 @@ bool ReadIndexedCertificate(const str& key, const str& directory, const smap<str
                             x509_certificate& out);
 // The trust decision for a server's certificate: true = trusted.
 bool VerifyCertificate(const x509_certificate& cert);
-// Kinds of certificate block on the certificate pages.
-enum certificate_kind : int {
-  kUnknownCertificate = 0,      // refused by a handshake: an add link
-  kServerCertificate = 1,       // in server_certs: a delete link
-  kAuthorityCertificate = 2,    // a trust anchor
-  kProvisionedCertificate = 3,  // in provisioned_certs: a provisioned tag
-  kOwnCertificate = 4,          // an identity's TLS-DSK certificate
-};
-
 // Stores a certificate received by provisioning when the store already
 // trusts it; false (and a log line) otherwise.
 bool AddProvisionedCertificate(const str& der);
@@ -66,17 +58,6 @@ bool AddServerCertificateData(const str& subject_key);
 // Removes the server_certs file and index entry of a subject key (40 hex
 // digits; anything else is refused). Always true.
 bool DeleteServerCertificate(const str& subject_key);
-// The HTML block of one certificate, appended to block.
-void CertificateHtml(const x509_certificate& cert, const str& file_name, str& block, int kind);
-// The blocks of every index entry whose file is in the directory, in key
-// order.
-void IndexedCertificatesHtml(const smap<str, str>& index, const str& directory, str& page, int kind);
-// The page template commands: "authority_certs", "server_certs"
-// (server and provisioned), "unknown_certs" and "tlsdsk_certs".
-str AuthorityCertificatesText();
-str ServerCertificatesText();
-str ServerCertificatesHtml();
-str OwnCertificateHtml();
 // Entries of the TLS session cache.
 int SessionCount();
 

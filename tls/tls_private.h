@@ -99,7 +99,7 @@ bool empty_client_certificate();
 str setting_text(int id);
 str array_setting_text(int id, int index);
 
-// Puts the "unknown certificate" message on the phone's display.
+// Runs the registered alert for a certificate not seen before.
 void announce_unknown_certificate();
 
 }  // namespace tls_detail

@@ -12,6 +12,7 @@
 // then on it ignores what it receives and the owner closes the connection.
 
 #include <cstdint>
+#include <functional>
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -256,7 +257,30 @@ class tls_session {
 class settings;
 
 namespace tls {
-// Installs a settings store for the TLS code in place of the phone's (null
-// returns to the phone's); tests use it.
+
+// What the program that runs the engine hands it: the settings store it
+// reads and what to do when a server shows a certificate not seen before
+// (the phone shows an alert). In force for the registration's lifetime;
+// the one before comes back after it. Without one every setting reads as
+// empty and a refused certificate is only logged.
+class engine_registration {
+ public:
+  engine_registration(settings& store, std::function<void()> on_unknown_certificate);
+  ~engine_registration();
+  engine_registration(const engine_registration&) = delete;
+  engine_registration& operator=(const engine_registration&) = delete;
+
+  settings& store() const { return store_; }
+  void announce_unknown_certificate() const;
+
+ private:
+  settings& store_;
+  std::function<void()> on_unknown_certificate_;
+  const engine_registration* previous_;
+};
+
+// Installs a settings store for the TLS code in place of the registered one
+// (null returns to it); tests use it.
 void use_settings(settings* store);
+
 }  // namespace tls

@@ -1,8 +1,6 @@
-// What the TLS engine reads of the phone: its settings store (or one a
-// test installs) and its display, for refused certificates.
+// What the TLS engine reads of the program: the settings store it was
+// handed (or one a test installs) and the alert for refused certificates.
 
-#include "phone/phone.h"
-#include "settings/language.h"
 #include "settings/settings.h"
 #include "tls/tls_private.h"
 #include "tls/tls_session.h"
@@ -10,15 +8,29 @@
 namespace {
 
 settings* installed = nullptr;
+const tls::engine_registration* registered = nullptr;
 
 settings* store() {
   if (installed != nullptr) return installed;
-  return the_phone != nullptr ? &the_phone->set : nullptr;
+  return registered != nullptr ? &registered->store() : nullptr;
 }
 
 }  // namespace
 
 namespace tls {
+
+engine_registration::engine_registration(settings& store, std::function<void()> on_unknown_certificate)
+    : store_(store), on_unknown_certificate_(std::move(on_unknown_certificate)), previous_(registered) {
+  registered = this;
+}
+
+engine_registration::~engine_registration() {
+  if (registered == this) registered = previous_;
+}
+
+void engine_registration::announce_unknown_certificate() const {
+  if (on_unknown_certificate_) on_unknown_certificate_();
+}
 
 void use_settings(settings* s) { installed = s; }
 
@@ -41,9 +53,7 @@ bool weak_suites_allowed() { return parse_bool(setting_text(sid::tls_weak_suites
 bool empty_client_certificate() { return parse_bool(setting_text(sid::empty_tls_client_cert), false); }
 
 void announce_unknown_certificate() {
-  if (the_phone == nullptr) return;
-  the_phone->gui.show_message(get_text(lang_tls_unknown_certificate_alert_title),
-                              get_text(lang_tls_unknown_certificate_alert), 0, 0);
+  if (registered != nullptr) registered->announce_unknown_certificate();
 }
 
 }  // namespace tls_detail

@@ -1,5 +1,6 @@
 #include "tr69/cwmp_connection.h"
 
+#include "core/clock.h"
 #include "core/log.h"
 #include "core/random.h"
 #include "core/text_util.h"
@@ -49,6 +50,16 @@ bool parse_nc(const str& text, unsigned& nc) {
   return true;
 }
 
+// "address:port", "[v6]:port" or a bare address: the address.
+str address_of(const str& remote) {
+  if (remote.starts_with("[")) {
+    const int close = remote.find(']');
+    return close > 0 ? remote.substr(1, close - 1) : remote;
+  }
+  const int colon = remote.find(':');
+  return colon >= 0 && remote.find(':', colon + 1) < 0 ? remote.left(colon) : remote;
+}
+
 }  // namespace
 
 str mask_authorization(const str& request) {
@@ -61,7 +72,44 @@ str mask_authorization(const str& request) {
 connection_requests::connection_requests(lpcp_fn send, std::function<void()> accepted)
     : send_(std::move(send)), accepted_(std::move(accepted)) {}
 
-connection_requests::~connection_requests() { block_timer_.stop(); }
+connection_requests::~connection_requests() = default;
+
+connection_requests::source_record* connection_requests::source_of(const str& address, bool create) {
+  const int64_t now = clock_now_ms();
+  for (source_record& s : sources_)
+    if (s.address.equals(address, true)) {
+      s.last_ms = now;
+      return &s;
+    }
+  if (!create) return nullptr;
+  if (static_cast<int>(sources_.size()) >= kMaxSources) {
+    size_t oldest = 0;
+    for (size_t i = 1; i < sources_.size(); ++i)
+      if (sources_[i].last_ms < sources_[oldest].last_ms) oldest = i;
+    sources_.erase(sources_.begin() + static_cast<long>(oldest));
+  }
+  source_record fresh;
+  fresh.address = address;
+  fresh.last_ms = now;
+  sources_.push_back(fresh);
+  return &sources_.back();
+}
+
+const connection_requests::source_record* connection_requests::find_source(const str& address) const {
+  for (const source_record& s : sources_)
+    if (s.address.equals(address, true)) return &s;
+  return nullptr;
+}
+
+int connection_requests::attempts(const str& source) const {
+  const source_record* s = find_source(source);
+  return s != nullptr ? s->attempts : 0;
+}
+
+bool connection_requests::blocked(const str& source) const {
+  const source_record* s = find_source(source);
+  return s != nullptr && s->blocked_until_ms != 0 && clock_now_ms() < s->blocked_until_ms;
+}
 
 list<html_request>::iterator connection_requests::find_connection(int tunnel) {
   for (auto it = connections_.begin(); it != connections_.end(); ++it)
@@ -69,11 +117,13 @@ list<html_request>::iterator connection_requests::find_connection(int tunnel) {
   return connections_.end();
 }
 
-void connection_requests::on_accept(int tunnel) {
+void connection_requests::on_accept(int tunnel, const str& remote) {
   if (find_connection(tunnel) != connections_.end()) return;
   // Abandoned connections (a challenge never answered) do not pile up.
   while (connections_.count() >= kMaxConnections) connections_.erase(connections_.rbegin());
-  connections_.push_front(html_request(tunnel));
+  html_request record(tunnel);
+  record.source = address_of(remote);
+  connections_.push_front(record);
 }
 
 void connection_requests::on_data(int tunnel, const str& data, const str& user, const str& password,
@@ -98,9 +148,12 @@ void connection_requests::on_data(int tunnel, const str& data, const str& user, 
   }
   log_printf(7, LOG_MOD_TR69, "Authentication check\n");
   if (check_digest(authorization, method, user, password, realm)) {
+    if (source_record* s = source_of(c->source, false)) {
+      s->attempts = 0;
+      s->blocked_until_ms = 0;
+    }
     send_on_connection(c, kOk);
     close_connection(c);
-    attempts_ = 0;
     if (accepted_) accepted_();
     return;
   }
@@ -141,9 +194,15 @@ bool connection_requests::check_digest(const str& authorization, const str& meth
 
 void connection_requests::challenge(list<html_request>::iterator c, const str& realm) {
   log_printf(7, LOG_MOD_TR69, "Sending authentication\n");
-  if (attempts_ < kAttemptLimit) {
-    ++attempts_;
-    log_printf(7, LOG_MOD_TR69, "Authentication attempt %d\n", attempts_);
+  source_record& source = *source_of(c->source, true);
+  const int64_t now = clock_now_ms();
+  if (source.blocked_until_ms != 0 && now >= source.blocked_until_ms) {
+    source.blocked_until_ms = 0;
+    source.attempts = 0;
+  }
+  if (source.attempts < kAttemptLimit) {
+    ++source.attempts;
+    log_printf(7, LOG_MOD_TR69, "Authentication attempt %d\n", source.attempts);
     issued_nonce n;
     n.nonce = random_hex32();
     n.opaque = random_hex32();
@@ -159,15 +218,13 @@ void connection_requests::challenge(list<html_request>::iterator c, const str& r
     send_on_connection(c, text);
     return;
   }
-  if (!block_timer_.armed())
-    block_timer_.start(__FILE__, __LINE__, __func__, kBlockMs, block_callback, 0, this, nullptr);
+  if (source.blocked_until_ms == 0) source.blocked_until_ms = now + kBlockMs;
   log_printf(5, LOG_MOD_TR69,
              "Received request with invalid credentials the %ith time. Blocking for a minute.!\n", kAttemptLimit);
   send_on_connection(c, kForbidden);
   close_connection(c);
 }
 
-void connection_requests::block_callback(void* self, void*) { static_cast<connection_requests*>(self)->end_block(); }
 
 void connection_requests::send_on_connection(list<html_request>::iterator c, const str& text) {
   c->send_buffer += text;

@@ -2,10 +2,10 @@
 // Connection requests of the ACS: HTTP GETs on lid's TCP tunnel "TR69",
 // checked with HTTP Digest and answered over the tunnel.
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
-#include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
 
@@ -15,6 +15,8 @@ struct html_request {
   // keeps it.
   int serial;
   int tunnel_number;
+  // The peer's address without its port; empty when lid did not name it.
+  str source;
   // Bytes waiting to be sent on the connection.
   str send_buffer;
   explicit html_request(int tunnel);
@@ -24,7 +26,12 @@ struct html_request {
 class connection_requests {
  public:
   // Challenges without a success before requests are refused for a minute.
+  // Counted for each source address on its own, so that requests from
+  // elsewhere never block the ACS's own.
   static constexpr int kAttemptLimit = 25;
+  // Sources whose failures are remembered at most; the one seen longest
+  // ago makes room.
+  static constexpr int kMaxSources = 32;
   static constexpr int kBlockMs = 60000;
   static constexpr int kPieceBytes = 8000;
   // Open connections kept at most; a new one drops the oldest record.
@@ -39,17 +46,19 @@ class connection_requests {
   connection_requests(const connection_requests&) = delete;
   connection_requests& operator=(const connection_requests&) = delete;
 
-  void on_accept(int tunnel);
+  // `remote`: the peer as lid names it ("address:port").
+  void on_accept(int tunnel, const str& remote = str());
   // One received PDU, taken as a whole request. With `user` or `password`
   // empty every GET is accepted.
   void on_data(int tunnel, const str& data, const str& user, const str& password, const str& realm);
 
   list<html_request>::iterator find_connection(int tunnel);
   int open_connections() const { return connections_.count(); }
-  int attempts() const { return attempts_; }
-  bool blocked() const { return block_timer_.armed(); }
-  // The block timer's end.
-  void end_block() { attempts_ = 0; }
+  // Challenges without a success of the source (an address without port).
+  int attempts(const str& source = str()) const;
+  bool blocked(const str& source = str()) const;
+  // Ends every block.
+  void end_block() { sources_.clear(); }
 
  private:
   struct issued_nonce {
@@ -61,18 +70,21 @@ class connection_requests {
   void challenge(list<html_request>::iterator c, const str& realm);
   void send_on_connection(list<html_request>::iterator c, const str& text);
   void close_connection(list<html_request>::iterator c);
-  static void block_callback(void* self, void*);
+  struct source_record {
+    str address;
+    int attempts = 0;
+    int64_t blocked_until_ms = 0;  // 0: not blocked
+    int64_t last_ms = 0;
+  };
+  source_record* source_of(const str& address, bool create);
+  const source_record* find_source(const str& address) const;
 
   lpcp_fn send_;
   std::function<void()> accepted_;
   list<html_request> connections_;  // newest first
   std::vector<issued_nonce> nonces_;  // newest last
-  int attempts_ = 0;
-  timeout block_timer_;
+  std::vector<source_record> sources_;
 };
-
-// Sends "TUNNEL TCP PDU" or "TUNNEL TCP CLOSE" for "TR69 <tunnel>" to lid.
-void send_tr69_tunnel_message(const str& words, int tunnel, const str& body);
 
 // The request text with the value of its Authorization line replaced by
 // "***", for the log.

@@ -234,7 +234,7 @@ void tr69::trigger_update(int seconds) {
 void tr69::update_callback(void*, void*) {
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "TR69 Update Callback\n");
   tr69* t = instance();
-  if (t != nullptr && t->host_ != nullptr) t->host_->software_update(t->update_url_);
+  if (t != nullptr) t->host_.software_update(t->update_url_);
 }
 
 void tr69::send_transfer_complete(const str& id, bool upload) {

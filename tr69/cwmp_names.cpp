@@ -71,7 +71,7 @@ void tr69::handle_add_object(const soap_envelope& request) {
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "TR69 AddObject");
   params.suppress_notify = 1;
   write_setting(sid::tr69_bootstrap, str("off"));
-  if (host_ != nullptr) host_->provisioning_done();
+  host_.provisioning_done();
   params.suppress_notify = 0;
   request_store();
   str name;

@@ -2,6 +2,7 @@
 // the ACS, the handling of its answers and the dispatch of its requests.
 
 #include "core/log.h"
+#include "core/lpcp.h"
 #include "core/timeutil.h"
 #include "settings/settings.h"
 #include "tr69/cwmp_fault.h"
@@ -64,9 +65,8 @@ str cookie_of(const str& line) {
 
 }  // namespace
 
-tr69::tr69() {
-  params.set_host(&phone_param_host());
-  host_ = &phone_cwmp_host();
+tr69::tr69(cwmp_host& host, param_host& params_host, lpcp_link& lid)
+    : params(params_host), host_(host), lid_(lid) {
   g_client = this;
 }
 
@@ -76,7 +76,7 @@ tr69::~tr69() {
 
 tr69* tr69::instance() { return g_client; }
 
-settings* tr69::store() const { return host_ != nullptr ? host_->store() : nullptr; }
+settings* tr69::store() const { return host_.store(); }
 
 str tr69::setting(int id) const {
   settings* s = store();
@@ -103,7 +103,7 @@ void tr69::init() {
     log_envelopes = true;
     log_printf(LOG_NOTICE, LOG_MOD_TR69, "Logging of envelopes for debuging purposes enabled.");
   }
-  retry_schedule = host_ != nullptr ? host_->add_retry_schedule(str(kRetrySchedule)) : -1;
+  retry_schedule = host_.add_retry_schedule(str(kRetrySchedule));
   if (retry_schedule < 0)
     log_printf(LOG_WARN, LOG_MOD_TR69, "No BOTV keys left.");
   else
@@ -163,7 +163,7 @@ void tr69::on_acs_changed() {
              "ACS has changed. Switching on bootstrap and trigger bootstrap inform callback.\n");
   params.suppress_notify = 1;
   write_setting(sid::tr69_bootstrap, str("on"));
-  if (host_ != nullptr) host_->provisioning_active();
+  host_.provisioning_active();
   params.suppress_notify = 0;
   request_store();
   bootstrap_timer.start("tr69/tr69.cpp", __LINE__, "void tr69::on_acs_changed()", 10000,
@@ -224,9 +224,8 @@ void tr69::send_envelope(const soap_envelope& envelope, bool use_retry_schedule)
   const str headers = post_headers(envelope.GetBody(), cookie_text(), false);
   int timeout = kPostTimeoutMs;
   if (use_retry_schedule && retry_schedule >= 0) timeout = -retry_schedule;
-  if (host_ != nullptr)
-    host_->http_request(uri, str("POST"), text, headers, &tr69::on_message, str(),
-                        timeout, true, !empty, false, 0);
+  host_.http_request(uri, str("POST"), text, headers, &tr69::on_message, str(),
+                     timeout, true, !empty, false, 0);
 }
 
 int tr69::post_to_acs(const str& text) {
@@ -244,9 +243,8 @@ int tr69::post_to_acs(const str& text) {
     log_envelope(text, true);
   }
   const str headers = post_headers(text, cookie_text(), true);
-  if (host_ == nullptr) return -1;
-  return host_->http_request(uri, str("POST"), text, headers, &tr69::on_message,
-                             str(), kPostTimeoutMs, true, true, true, 0);
+  return host_.http_request(uri, str("POST"), text, headers, &tr69::on_message,
+                            str(), kPostTimeoutMs, true, true, true, 0);
 }
 
 void tr69::log_envelope(const str& text, bool sent) {
@@ -263,7 +261,7 @@ void tr69::on_message(const WebUri&, const str& headers, int code, const str& bo
 void tr69::on_response(const str& headers, int code, const str& body) {
   log_printf(LOG_DEBUG0, LOG_MOD_TR69, "ACS response with code %i\n", code);
   log_printf(LOG_DEBUG0, LOG_MOD_TR69, "ACS response with data %s\n", soap_mask_secrets(body).c_str());
-  if (host_ != nullptr) host_->provisioning_successful(true);
+  host_.provisioning_successful(true);
   if (code == 204) {
     end_of_session();
     return;
@@ -294,7 +292,7 @@ void tr69::on_response(const str& headers, int code, const str& body) {
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "received error or unknown message type %d. Data: %s\n", code,
              soap_mask_secrets(body).c_str());
   unset_cookie();
-  if (host_ != nullptr) host_->provisioning_successful(false);
+  host_.provisioning_successful(false);
 }
 
 void tr69::end_of_session() {
@@ -306,7 +304,7 @@ void tr69::end_of_session() {
   if (reboot_pending) {
     log_printf(LOG_NOTICE, LOG_MOD_TR69, "ACS requested reboot. Rebooting NOW.\r\n");
     if (settings* s = store()) s->RequestStoreToFlash(true);
-    if (host_ != nullptr) host_->reboot(false);
+    host_.reboot(false);
     return;
   }
   if (upload_failed) {
@@ -319,12 +317,12 @@ void tr69::end_of_session() {
     send_inform(device_id());
     connection_request_queued = false;
   }
-  if (factory_reset_pending && host_ != nullptr) host_->reboot(true);
+  if (factory_reset_pending) host_.reboot(true);
 }
 
 void tr69::set_cookie(const str& text) {
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "Set cookie value to %s\n", text.c_str());
-  if (host_ != nullptr) host_->provisioning_active();
+  host_.provisioning_active();
   const int n = text.field_count(',', true);
   for (int i = 0; i < n; ++i) {
     const str piece = text.field(i, ',', false, true).trim(str(" \t\r\n"));
@@ -341,7 +339,7 @@ void tr69::unset_cookie() {
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "Unset Cookie\n");
   in_session = false;
   cookies.clear();
-  if (host_ != nullptr) host_->provisioning_done();
+  host_.provisioning_done();
 }
 
 str tr69::cookie_text() const { return str::join(cookies, str(";")); }
@@ -453,7 +451,7 @@ void tr69::on_inform_response(const soap_envelope& response) {
   if (!setting_on(sid::tr69_bootstrap)) {
     params.suppress_notify = 1;
     write_setting(sid::tr69_bootstrap, str("off"));
-    if (host_ != nullptr) host_->provisioning_done();
+    host_.provisioning_done();
     params.suppress_notify = 0;
     request_store();
   }
@@ -488,7 +486,7 @@ void tr69::reregister_callback(void*, void*) {
   if (t == nullptr) return;
   for (int line : t->params.reregister_lines) {
     log_printf(LOG_NOTICE, LOG_MOD_TR69, "Reregistering line %i\n", line);
-    if (t->host_ != nullptr) t->host_->reregister(line);
+    t->host_.reregister(line);
   }
   t->params.reregister_lines.clear();
 }
@@ -506,4 +504,37 @@ void tr69::send_fault(int code, const str& id) { send_answer(id, fault_text(code
 str tr69::set_parameter_values_fault() {
   return cwmp_set_parameter_values_fault(wrong_parameters,
                                          [this](const str& name) { return params.get_parameter_modifier(name); });
+}
+
+// --- connection requests ------------------------------------------------------
+
+void tr69::send_tunnel_message(const str& words, int tunnel, const str& body) {
+  lpcp_writer w(words);
+  w.header("Name", str("TR69 ") + str(tunnel, 0));
+  if (!body.empty()) w.header("Content-Length", body.length());
+  w.header("CSeq", lid_.next_cseq_text());
+  send_message(lid_, w, body);
+}
+
+void tr69::on_tcp_accept(int connection, const str& remote) { requests.on_accept(connection, remote); }
+
+void tr69::on_lpcp_command(int connection, const str& data) {
+  requests.on_data(connection, data, setting(sid::tr69_cnr_user), setting(sid::tr69_cnr_pass),
+                   setting(sid::dns_domain));
+}
+
+void tr69::send_connection_request() {
+  log_printf(5, LOG_MOD_TR69, "Sending Connection Request\n");
+  add_inform_event(6);
+  send_inform(device_id());
+}
+
+void tr69::request_session() {
+  add_inform_event(6);
+  if (!cookies.empty() || in_session) {
+    log_printf(5, LOG_MOD_TR69, "We are in a session. Will queue Connection Request.\n");
+    connection_request_queued = true;
+    return;
+  }
+  send_inform(device_id());
 }

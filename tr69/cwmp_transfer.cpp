@@ -81,11 +81,11 @@ void tr69::handle_download(const soap_envelope& request) {
     // The update resolves its host anew.
     if (settings* s = store()) s->set_value(sid::update_host_f, str(), true);
     if (t.delay <= 0) {
-      if (host_ != nullptr) host_->software_update(uri.ToString());
+      host_.software_update(uri.ToString());
       send_download_response(true, current_time(), current_time(), id);
       request_store();
       write_setting(sid::tr69_events, events_text);
-      if (host_ != nullptr) host_->reboot(false);
+      host_.reboot(false);
     } else {
       log_printf(LOG_NOTICE, LOG_MOD_TR69, "Trigger update in %i seconds.", t.delay);
       update_url_ = uri.ToString();
@@ -96,26 +96,22 @@ void tr69::handle_download(const soap_envelope& request) {
     }
   } else if (t.file_type.contains(str("Configuration"), true)) {
     // Answered as pending; the TransferComplete reports how the fetch ended.
-    if (host_ != nullptr)
-      host_->http_request(uri, str("GET"), str(), str("Accept: */*\r\n"), &tr69::on_configuration_downloaded, tag,
-                          kTransferTimeoutMs, false, false, false, 0);
+    host_.http_request(uri, str("GET"), str(), str("Accept: */*\r\n"), &tr69::on_configuration_downloaded, tag,
+                       kTransferTimeoutMs, false, false, false, 0);
     send_download_response(true, start, current_time(), id);
   } else if (t.file_type.contains(str("X 02A3C5 ParameterMap"), true)) {
-    if (host_ != nullptr)
-      host_->http_request(uri, str("GET"), str(), str(), &param_parser::on_param_map_downloaded, str(),
-                          kTransferTimeoutMs, false, false, false, 0);
+    host_.http_request(uri, str("GET"), str(), str(), &param_parser::on_param_map_downloaded, str(),
+                       kTransferTimeoutMs, false, false, false, 0);
     download_pending = false;
     send_download_response(true, start, current_time(), id);
   } else if (t.file_type.contains(str("X 02A3C5 Defaults"), true)) {
     log_printf(LOG_NOTICE, LOG_MOD_TR69, "Download new Factory Defaults from %s", webclient::uri_for_log(uri).c_str());
-    if (host_ != nullptr)
-      host_->http_request(uri, str("GET"), str(), str("Accept: */*\r\n"), &tr69::on_defaults_downloaded, tag,
-                          kTransferTimeoutMs, false, false, false, 100);
+    host_.http_request(uri, str("GET"), str(), str("Accept: */*\r\n"), &tr69::on_defaults_downloaded, tag,
+                       kTransferTimeoutMs, false, false, false, 100);
   } else if (t.file_type.contains(str("X 02A3C5 Certificate"), true)) {
     log_printf(LOG_NOTICE, LOG_MOD_TR69, "Download Certificate from %s", webclient::uri_for_log(uri).c_str());
-    if (host_ != nullptr)
-      host_->http_request(uri, str("GET"), str(), str("Accept: */*\r\n"), &tr69::on_certificate_downloaded, tag,
-                          kTransferTimeoutMs, false, false, false, 100);
+    host_.http_request(uri, str("GET"), str(), str("Accept: */*\r\n"), &tr69::on_certificate_downloaded, tag,
+                       kTransferTimeoutMs, false, false, false, 100);
   } else {
     log_printf(0, LOG_MOD_TR69, "filetype %s isn't supported to download!", t.file_type.c_str());
     write_setting(sid::tr69_download_status, str());
@@ -134,7 +130,7 @@ void tr69::on_configuration_downloaded(const WebUri&, const str& tag, int code, 
     fault = 9010;
   } else if (body.trim().empty()) {
     fault = 9018;
-  } else if (t->host_ == nullptr || !t->host_->apply_settings(body)) {
+  } else if (!t->host_.apply_settings(body)) {
     fault = 9018;
   }
   if (fault == 0) t->request_store();
@@ -187,7 +183,7 @@ void tr69::on_certificate_downloaded(const WebUri&, const str& tag, int code, co
     t->send_fault(9017, id);
     return;
   }
-  if (t->host_ != nullptr) t->host_->add_certificate(body);
+  t->host_.add_certificate(body);
   t->download_pending = false;
   t->add_inform_event(22);
   t->add_inform_event(7);
@@ -225,7 +221,7 @@ void tr69::handle_upload(const soap_envelope& request) {
     file += "</settings>";
   } else if (t.file_type.contains(str("Log"), true)) {
     log_printf(LOG_NOTICE, LOG_MOD_TR69, "Upload log file.");
-    if (host_ != nullptr) file = host_->log_text();
+    file = host_.log_text();
   } else if (t.file_type.contains(str("X 02A3C5 ParameterMap"), true)) {
     log_printf(LOG_NOTICE, LOG_MOD_TR69, "Upload parameter map.");
     file = params.map();
@@ -238,9 +234,8 @@ void tr69::handle_upload(const soap_envelope& request) {
   }
   upload_envelope_id = id;
   transfer_start_time = current_time();
-  if (host_ != nullptr)
-    host_->http_request(uri, str("PUT"), file, str(), &tr69::on_upload_done, id, kTransferTimeoutMs, true, false,
-                        false, 0);
+  host_.http_request(uri, str("PUT"), file, str(), &tr69::on_upload_done, id, kTransferTimeoutMs, true, false,
+                     false, 0);
 }
 
 void tr69::on_upload_done(const WebUri&, const str&, int code, const str&) {
@@ -275,7 +270,7 @@ void tr69::reboot_callback(void*, void*) {
   tr69* t = instance();
   if (t == nullptr) return;
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "ACS requested reboot but did not end session. Rebooting NOW.");
-  if (t->host_ != nullptr) t->host_->reboot(false);
+  t->host_.reboot(false);
 }
 
 void tr69::handle_factory_reset(const soap_envelope& request) {

@@ -65,8 +65,8 @@ void tr69::handle_get_parameter_values(const soap_envelope& request) {
         if (text.length() > kStreamBytes) {
           if (stream == -1) {
             stream = post_to_acs(answer.ToString(1) + text);
-          } else if (host_ != nullptr) {
-            host_->http_chunk(stream, text, 2);
+          } else {
+            host_.http_chunk(stream, text, 2);
           }
           text = str();
         }
@@ -90,8 +90,8 @@ void tr69::handle_get_parameter_values(const soap_envelope& request) {
   if (stream == -1) {
     answer.SetBody(text + end);
     send_envelope(answer, false);
-  } else if (host_ != nullptr) {
-    host_->http_chunk(stream, text + end + answer.ToString(2), 3);
+  } else {
+    host_.http_chunk(stream, text + end + answer.ToString(2), 3);
   }
 }
 
@@ -161,7 +161,7 @@ void tr69::handle_set_parameter_values(const soap_envelope& request) {
   params.suppress_notify = 1;
   if (new_acs != nullptr) {
     write_setting(sid::tr69_bootstrap, str("on"));
-    if (host_ != nullptr) host_->provisioning_active();
+    host_.provisioning_active();
     params.set_parameter_value(new_acs->name, new_acs->value, key, true);
   } else {
     write_setting(sid::tr69_bootstrap, str("off"));

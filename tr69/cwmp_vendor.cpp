@@ -63,9 +63,8 @@ void tr69::handle_get_web_content(const soap_envelope& request) {
     uri.SetPort(setting(sid::http_port).to_int(80));
   }
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "Qelt Webcontent :: Fetching URL %s.", uri.ToString().c_str());
-  if (host_ != nullptr)
-    host_->http_request(uri, str("GET"), str(), str(), &tr69::on_web_content, id, kFetchTimeoutMs, false, false, false,
-                        0);
+  host_.http_request(uri, str("GET"), str(), str(), &tr69::on_web_content, id, kFetchTimeoutMs, false, false, false,
+                     0);
 }
 
 void tr69::on_web_content(const WebUri&, const str& tag, int code, const str& body) {
@@ -125,7 +124,7 @@ void tr69::handle_minibrowser(const soap_envelope& request) {
     send_fault(9001, request.GetCwmpId());
     return;
   }
-  if (host_ != nullptr) host_->show_xml(document);
+  host_.show_xml(document);
   send_answer(request.GetCwmpId(),
               "<" + method_name + "Response><Status>1</Status></" + method_name + "Response>");
 }

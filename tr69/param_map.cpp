@@ -112,7 +112,7 @@ bool param_map_cursor::find_line(const str& path) {
   return false;
 }
 
-param_parser::param_parser() { g_instance = this; }
+param_parser::param_parser(param_host& host) : host_(host) { g_instance = this; }
 
 param_parser::~param_parser() {
   if (g_instance == this) g_instance = nullptr;

@@ -181,16 +181,16 @@ void param_parser::parameter_changed(int id) {
   int modifier = get_parameter_modifier(path);
   if (modifier == kParamPassive) {
     log_printf(LOG_NOTICE, LOG_MOD_TR69, "Parameter set to passive notification. Send inform later.\n");
-    if (host_ != nullptr) host_->value_changed(path, false);
+    host_.value_changed(path, false);
   } else if (modifier == kParamActive) {
     log_printf(LOG_NOTICE, LOG_MOD_TR69, "Parameter set to active notification. Send inform.\n");
-    if (host_ != nullptr) host_->value_changed(path, true);
+    host_.value_changed(path, true);
   }
 }
 
 // The first line whose value refers to exactly this scalar setting.
 str param_parser::find_path_for_stk(int setting) {
-  settings* set = host_ != nullptr ? host_->store() : nullptr;
+  settings* set = host_.store();
   str name = set != nullptr && setting >= 0 && setting < kScalarSettingCount ? set->record(setting).name : str();
   param_map_cursor c(map());
   bool first = true;
@@ -213,14 +213,13 @@ str param_parser::find_path_for_stk(int setting) {
 
 void param_parser::init_first_use_date() {
   str path("Device.DeviceInfo.FirstUseDate");
-  if (!is_dynamic(path) || host_ == nullptr) return;
+  if (!is_dynamic(path)) return;
   log_printf(LOG_NOTICE, LOG_MOD_TR69, "Initializing first use\n");
-  update_value(path, host_->current_datetime(), true, true);
+  update_value(path, host_.current_datetime(), true, true);
 }
 
 bool param_parser::set_periodic_inform_time() {
-  if (host_ == nullptr) return false;
-  return update_value(str("Device.ManagementServer.PeriodicInformTime"), host_->current_datetime(), false, true);
+  return update_value(str("Device.ManagementServer.PeriodicInformTime"), host_.current_datetime(), false, true);
 }
 
 int param_parser::AddObject(const str& object_path) {

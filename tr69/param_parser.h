@@ -85,13 +85,12 @@ struct param_map_cursor {
 
 class param_parser {
  public:
-  param_parser();
+  explicit param_parser(param_host& host);
   ~param_parser();
   param_parser(const param_parser&) = delete;
   param_parser& operator=(const param_parser&) = delete;
 
-  void set_host(param_host* host) { host_ = host; }
-  param_host* host() const { return host_; }
+  param_host& host() const { return host_; }
   // The map object of the running phone (the last one created).
   static param_parser* instance();
 
@@ -163,5 +162,5 @@ class param_parser {
   static void on_reregister_timer(void* self, void* unused);
 
   str map_text_;
-  param_host* host_ = nullptr;
+  param_host& host_;
 };

@@ -38,7 +38,7 @@ bool has_line_break(const str& value) {
 
 bool param_parser::is_masked_path(const str& path) {
   if (path.contains(str("Password"), true) || path.contains(str("X_Qelt_HttpPass"), true)) return true;
-  settings* set = host_ != nullptr ? host_->store() : nullptr;
+  settings* set = host_.store();
   if (set == nullptr) return false;
   str name;
   if (path.starts_with(str(kGenericPrefix), true)) {
@@ -73,12 +73,12 @@ int param_parser::set_parameter_value(const str& path, const str& value, const s
     if (value.empty()) return kFaultInvalidValue;
     if (!apply) return kParamOk;
     log_printf(LOG_NOTICE, LOG_MOD_TR69, "Update firmware from URL %s\n", value.c_str());
-    settings* set = host_ != nullptr ? host_->store() : nullptr;
+    settings* set = host_.store();
     if (set != nullptr) {
       set->set_value(sid::update_host_f, str(), true);
       set->RequestStoreToFlash();
     }
-    if (host_ != nullptr) host_->start_software_update(value);
+    host_.start_software_update(value);
     return kParamOk;
   }
   if (path.equals(str("Device.X_Qelt_UploadGUI"), false) || path.equals(str("Device.X_Qelt_UploadWeb"), false))
@@ -88,12 +88,10 @@ int param_parser::set_parameter_value(const str& path, const str& value, const s
     WebUri uri(value, true);
     if (uri.GetHost().empty()) return kFaultInvalidValue;
     if (!apply) return kParamOk;
-    if (host_ != nullptr) {
-      if (path.equals(str("Device.X_Qelt_ConfigUrl"), false))
-        host_->fetch_settings(uri);
-      else
-        host_->fetch_param_map(uri);
-    }
+    if (path.equals(str("Device.X_Qelt_ConfigUrl"), false))
+      host_.fetch_settings(uri);
+    else
+      host_.fetch_param_map(uri);
     return kParamOk;
   }
   if (path.contains(str("OutboundProxyPort"), true)) {
@@ -115,7 +113,7 @@ int param_parser::set_generic(const str& path, const str& value, bool apply) {
     log_printf(LOG_DEBUG2, LOG_MOD_TR69, "Generic parameter handling is not enabled.");
     return kFaultInvalidName;
   }
-  settings* set = host_ != nullptr ? host_->store() : nullptr;
+  settings* set = host_.store();
   if (set == nullptr) return kFaultInvalidName;
   str name = path.substr(kGenericPrefixLength);
   log_printf(LOG_DEBUG2, LOG_MOD_TR69, "Generic parameters enabled. Checking for setting: %s.\n", name.c_str());
@@ -155,7 +153,7 @@ int param_parser::set_outbound_proxy_port(const param_line& line, const str& val
   str ref;
   reference_of(line.value, ref);
   int index = ref.field(1, '|').to_int(0);
-  settings* set = host_ != nullptr ? host_->store() : nullptr;
+  settings* set = host_.store();
   if (set == nullptr || !set->array_in_range(aid::user_outbound, index)) return kFaultInvalidName;
   if (!value.is_number() || value.to_int(0) <= 0 || value.to_int(0) > 65535) return kFaultInvalidValue;
   if (!apply) return kParamOk;
@@ -191,7 +189,7 @@ int param_parser::set_mapped(const str& path, const str& value, const str& param
     return kFaultInvalidName;
   }
   if (modifier == kParamReadOnly) return kFaultNotWritable;
-  settings* set = host_ != nullptr ? host_->store() : nullptr;
+  settings* set = host_.store();
   param_map_cursor c(map());
   param_line parsed;
   if (!c.find_line(path) || !parse_param_line(c.current, parsed)) return kFaultInvalidName;
@@ -232,8 +230,8 @@ int param_parser::set_mapped(const str& path, const str& value, const str& param
     if (!update_value(path, value, true, true)) return kFaultInvalidValue;
     set_parameter_key(parameter_key);
   }
-  if (path.equals(str("Device.ManagementServer.PeriodicInformInterval"), false) && host_ != nullptr)
-    host_->schedule_periodic_inform(value.to_int(0));
+  if (path.equals(str("Device.ManagementServer.PeriodicInformInterval"), false))
+    host_.schedule_periodic_inform(value.to_int(0));
   return kParamOk;
 }
 
@@ -254,8 +252,7 @@ void param_parser::on_reregister_timer(void* self, void*) {
   auto* p = static_cast<param_parser*>(self);
   std::set<int> lines;
   lines.swap(p->reregister_lines);
-  if (p->host_ == nullptr) return;
-  for (int line : lines) p->host_->reregister_line(line);
+  for (int line : lines) p->host_.reregister_line(line);
 }
 
 void param_parser::on_param_map_downloaded(const WebUri& uri, const str&, int code, const str& body) {

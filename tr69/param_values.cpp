@@ -37,7 +37,7 @@ str port_of(const str& value) {
 
 // A secret's value never leaves through the map.
 str param_parser::setting_text(int id, int index) {
-  settings* set = host_ != nullptr ? host_->store() : nullptr;
+  settings* set = host_.store();
   if (set == nullptr) return str();
   if (index < 0) {
     if (settings::is_masked_name(set->record(id).name)) return str();
@@ -60,7 +60,7 @@ int param_parser::voice_profile_number(const str& line_head) {
 
 str param_parser::special_value(const str& name, bool& found) {
   found = true;
-  settings* set = host_ != nullptr ? host_->store() : nullptr;
+  settings* set = host_.store();
   if (name.equals(str("serialnumber"), true)) return set != nullptr ? set->get_value(sid::mac).substr(6) : str();
   if (name.equals(str("PHA2_PRODUCT"), true)) return str("qelt456");
   if (name.equals(str("PHA2_VERSION"), true)) return str("qelt456-SIP 5.2.6.14.3");
@@ -99,15 +99,15 @@ str param_parser::special_value(const str& name, bool& found) {
 
 str param_parser::special_key_value(const str& key, int n, const str& line_head, bool& found) {
   found = true;
-  settings* set = host_ != nullptr ? host_->store() : nullptr;
+  settings* set = host_.store();
   if (key.equals(str("LINESTATUS"), true)) {
-    if (n < 0 || n >= kIdentityCount || host_ == nullptr) return str("Error");
-    return host_->line_status(n);
+    if (n < 0 || n >= kIdentityCount) return str("Error");
+    return host_.line_status(n);
   }
   if (key.equals(str("LINECALLSTATE"), true)) {
     int profile = voice_profile_number(line_head);
-    if (host_ == nullptr || profile < 0) return str("Idle");
-    return host_->line_call_state(profile + 1, n);
+    if (profile < 0) return str("Idle");
+    return host_.line_call_state(profile + 1, n);
   }
   if (key.equals(str("LOGOFF"), true)) return str();
   if (set == nullptr) return str();
@@ -144,7 +144,7 @@ str param_parser::resolve_one(const str& line_head, const str& value, bool& whol
   str special = special_value(ref, found);
   whole = found;
   if (found) return special;
-  settings* set = host_ != nullptr ? host_->store() : nullptr;
+  settings* set = host_.store();
   int bar = ref.find('|');
   if (bar < 0) {
     int id = set != nullptr ? set->find_setting(ref) : sid::no_setting;
@@ -188,7 +188,7 @@ str param_parser::get_parameter_value(const str& path, bool replace) {
   }
   if (path.equals(str(kGenericSwitch), false)) return str("0");
   if (generic_enabled()) {
-    settings* set = host_ != nullptr ? host_->store() : nullptr;
+    settings* set = host_.store();
     str name = path.length() > kGenericPrefixLength ? path.substr(kGenericPrefixLength) : str();
     if (set != nullptr && path.starts_with(str(kGenericPrefix), true) && !name.empty()) {
       log_printf(LOG_DEBUG2, LOG_MOD_TR69, "Generic parameters enabled. Checking for setting: %s.\n", name.c_str());

@@ -3,6 +3,7 @@
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
+#include "core/lpcp_link.h"
 #include "core/str.h"
 #include "core/uri.h"
 #include "core/url_fetch.h"
@@ -50,20 +51,20 @@ enum cwmp_method : int {
 
 class tr69 {
  public:
-  tr69();
+  // The host gives what the client needs of the phone, params_host what its
+  // parameter map needs; connection requests are answered through lid.
+  tr69(cwmp_host& host, param_host& params_host, lpcp_link& lid);
   ~tr69();
   tr69(const tr69&) = delete;
   tr69& operator=(const tr69&) = delete;
 
   // The client the static callbacks work on (the last one constructed).
   static tr69* instance();
-  // The phone's links by default; tests give their own.
-  void set_host(cwmp_host* host) { host_ = host; }
-  cwmp_host* host() const { return host_; }
+  cwmp_host& host() const { return host_; }
 
   // Set while the client changes parameters.
   int tr69_settings_pending = 0;
-  // The parameter map, wired to the running phone.
+  // The parameter map.
   param_parser params;
 
   // A connection request on the tunnel "TR69 <connection>".
@@ -73,7 +74,12 @@ class tr69 {
   void send_connection_request();
 
   // Connection requests on the tunnel "TR69".
-  connection_requests requests{send_tr69_tunnel_message, [this] { request_session(); }};
+  connection_requests requests{[this](const str& words, int tunnel, const str& body) {
+                                 send_tunnel_message(words, tunnel, body);
+                               },
+                               [this] { request_session(); }};
+  // Sends "TUNNEL TCP PDU" or "TUNNEL TCP CLOSE" for "TR69 <tunnel>" to lid.
+  void send_tunnel_message(const str& words, int tunnel, const str& body);
   // A session with the event "6 CONNECTION REQUEST" (queued while one runs).
   void request_session();
   // The "ID" header of the requests the client starts: 100, 101, ...
@@ -204,10 +210,6 @@ class tr69 {
   void drop_stale_cookies(const str& cookie);
   void end_of_session();
 
-  cwmp_host* host_ = nullptr;
+  cwmp_host& host_;
+  lpcp_link& lid_;
 };
-
-// The map's link to the running phone (the_phone).
-param_host& phone_param_host();
-// The client's link to the running phone.
-cwmp_host& phone_cwmp_host();

@@ -10,7 +10,7 @@
 #include "core/ip.h"
 #include "core/message.h"
 #include "core/log.h"
-#include "phone/retry_schedules.h"
+#include "utils/retry_schedules.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "webclient/tftpclient.h"
@@ -118,6 +118,7 @@ webclient::webclient() {
   if (instance_ == nullptr) {
     instance_ = this;
     set_url_fetcher(&webclient::fetch_url);
+    set_capped_url_fetcher(&webclient::fetch_url_capped);
   }
 }
 
@@ -131,6 +132,7 @@ webclient::~webclient() {
   if (instance_ == this) {
     instance_ = nullptr;
     set_url_fetcher(nullptr);
+    set_capped_url_fetcher(nullptr);
   }
 }
 
@@ -216,6 +218,7 @@ int webclient::start(const start_options& o) {
   webclient_request& r = requests.front();
   r.memory_margin = o.memory_margin;
   r.redirects = o.redirects;
+  r.max_body = o.max_body;
   if (!o.origin_host.empty()) r.origin_host = o.origin_host;
   give_socket(r);
 
@@ -498,6 +501,21 @@ void webclient::on_tcp_close(int id) {
     return;
   }
   deliver_at_close(it);
+}
+
+void webclient::fetch_url_capped(const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes) {
+  if (instance_ == nullptr || !(uri.HasScheme("http") || uri.HasScheme("https"))) {
+    fetch_url(uri, callback, tag, 0);
+    return;
+  }
+  start_options o;
+  o.uri = uri;
+  o.method = "GET";
+  o.headers = "Accept: */*\r\n";
+  o.callback = callback;
+  o.tag = tag;
+  o.max_body = max_body_bytes;
+  instance_->start(o);
 }
 
 void webclient::fetch_url(const WebUri& uri, fetch_callback callback, const str& tag, int prompt_mode) {

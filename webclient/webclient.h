@@ -98,6 +98,7 @@ struct webclient_request {
   int redirects = 0;
   int auth_rounds = 0;  // challenges answered so far
   bool idle = false;    // a session request whose answer was delivered
+  int max_body = 0;     // bytes of body the caller takes; 0: no cap
 
   webclient_request() = default;
   webclient_request(const WebUri& uri, const str& method, const str& body, const str& headers,
@@ -154,6 +155,9 @@ class webclient {
   // tftp through the phone's TFTP client, file from the local files (404
   // when unreadable), any other scheme 400.
   static void fetch_url(const WebUri& uri, fetch_callback callback, const str& tag, int prompt_mode);
+  // The same with a cap on the body (core/url_fetch.h's url_fetch_capped);
+  // tftp and file fetches are not capped.
+  static void fetch_url_capped(const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes);
 
   // The next piece of a chunked body: 2 for another piece, 3 for the last.
   int retry_request(int id, const str& body, int chunk_state);
@@ -208,6 +212,7 @@ class webclient {
     str session;
     str origin_host;  // empty: the URI's own host
     int redirects = 0;
+    int max_body = 0;  // bytes; 0: no cap of the caller's
   };
 
   int start(const start_options& options);

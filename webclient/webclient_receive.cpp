@@ -1,6 +1,7 @@
 // Reception of a web-client response: the proxy's CONNECT answer, framing
-// by Content-Length, chunked decoding (RFC 7230, 4.1), the memory check,
-// challenges, redirects and session cookies.
+// by Content-Length (HTTP knows no compact "l"), chunked decoding
+// (core/chunked.h), the memory check, challenges, redirects and session
+// cookies.
 //
 // Everything received stays in the request's rx_buffer and is framed again
 // from its start when more bytes arrive. The memory check runs as soon as
@@ -8,6 +9,7 @@
 // memory budget or kMaxUnframedBody.
 
 #include "Common/eventloop/tplsocket.h"
+#include "core/chunked.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "core/message.h"
@@ -20,32 +22,10 @@ int status_of(const str& message) { return message.field(1, ' ').to_int(0); }
 // The Content-Length of a header block; false when it has none that is a
 // plain decimal number.
 bool content_length(const str& headers, uint64_t& length) {
-  str value = str::header_value(headers, "Content-Length", "l");
+  str value = str::header_value(headers, "Content-Length");
   if (value.empty() || !value.is_number() || value.to_long() < 0) return false;
   length = static_cast<uint64_t>(value.to_long());
   return true;
-}
-
-enum class chunks { complete, incomplete };
-
-// Decodes a chunked body from its start into `data`.
-chunks decode_chunked(const str& body, str& data) {
-  data = str();
-  int pos = 0;
-  const int n = body.length();
-  for (;;) {
-    int eol = body.find("\r\n", true, pos);
-    if (eol < 0) return chunks::incomplete;
-    str size_line = body.substr(pos, eol);
-    str size_text = size_line.field(0, ';').trim();
-    if (size_line.starts_with(";", true)) size_text = str();
-    unsigned size = size_text.empty() ? 0 : size_text.parse_hex_int();
-    pos += eol + 2;
-    if (size == 0) return chunks::complete;  // trailer lines are not looked at
-    if (static_cast<int64_t>(pos) + size + 2 > n) return chunks::incomplete;
-    data += body.substr(pos, static_cast<int>(size));
-    pos += static_cast<int>(size) + 2;
-  }
 }
 
 }  // namespace
@@ -88,6 +68,17 @@ void webclient::on_tcp_packet(const str& data, int id) {
     uint64_t so_far = static_cast<uint64_t>(it->rx_buffer.length());
     fits = so_far <= static_cast<uint64_t>(kMaxUnframedBody) && memory_fits(so_far, it->memory_margin, available, needed);
   }
+  if (fits && it->max_body > 0) {
+    const uint64_t body_so_far = static_cast<uint64_t>(it->rx_buffer.length() - headers.length());
+    if ((has_length && length > static_cast<uint64_t>(it->max_body)) ||
+        (!has_length && body_so_far > static_cast<uint64_t>(it->max_body) + 16)) {
+      log_printf(LOG_ERROR, LOG_MOD_PHN, "WEBCLIENT: Aborting reception from %s: more than the %d bytes taken\n",
+                 uri_for_log(it->uri).c_str(), it->max_body);
+      if (it->headers_as_tag) it->tag = headers;
+      finish(it, 4242, str());
+      return;
+    }
+  }
   if (!fits) {
     log_printf(LOG_CRITIC, LOG_MOD_PHN, "WEBCLIENT: Aborting reception: avail %lu, needed %lu\n",
                static_cast<unsigned long>(available), static_cast<unsigned long>(needed));
@@ -96,7 +87,8 @@ void webclient::on_tcp_packet(const str& data, int id) {
     return;
   }
 
-  str message = has_length ? cut_first_message(it->rx_buffer, true) : it->rx_buffer.substr(skip_whitespace(it->rx_buffer));
+  str message = has_length ? cut_first_message(it->rx_buffer, true, length_header::content_length)
+                           : it->rx_buffer.substr(skip_whitespace(it->rx_buffer));
   if (message.empty()) return;  // the announced body has not arrived yet
   if (it->headers_as_tag) it->tag = headers;
 
@@ -134,7 +126,13 @@ void webclient::handle_proxy_answer(iterator it, const str& data) {
 
 void webclient::deliver_chunked(iterator it, const str& message, const str& headers, int status) {
   str data;
-  if (decode_chunked(message_body(message), data) == chunks::incomplete) return;
+  const chunked_status decoded = decode_chunked(message_body(message), data, kMaxUnframedBody);
+  if (decoded == chunked_status::incomplete) return;
+  if (decoded == chunked_status::malformed) {
+    log_printf(LOG_ERROR, LOG_MOD_PHN, "WEBCLIENT: malformed chunked body from %s\n", uri_for_log(it->uri).c_str());
+    finish(it, 500, str());
+    return;
+  }
   if (status == 401 || status == 407) {
     handle_challenge(*it, message, status == 407, false);  // ends, resends or waits by itself
     return;
@@ -203,6 +201,7 @@ void webclient::redirect(iterator it, const str& headers) {
   o.memory_margin = it->memory_margin;
   o.origin_host = it->origin_host;
   o.redirects = it->redirects + 1;
+  o.max_body = it->max_body;
   o.prompt_mode = it->prompt_mode;
   drop_request(it);
   start(o);
@@ -226,7 +225,7 @@ void webclient::deliver_at_close(iterator it) {
       body = body.left(static_cast<int>(length));
     }
   } else if (str::header_value(headers, "Transfer-Encoding") == "chunked") {
-    if (decode_chunked(body, decoded) == chunks::incomplete) {
+    if (decode_chunked(body, decoded, kMaxUnframedBody) != chunked_status::complete) {
       code = 500;
       body = str();
     } else {

@@ -40,6 +40,7 @@ int webclient::SessionRequest(const str& name, const WebUri& uri, const str& met
     o.chunked = it->chunk_state != 0;
     o.timeout = it->retry_schedule >= 0 ? -it->retry_schedule : it->timeout_ms;
     o.memory_margin = it->memory_margin;
+    o.max_body = it->max_body;
     o.prompt_mode = prompt_mode;
     o.session = name;
     drop_request(it);

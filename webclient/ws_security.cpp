@@ -8,7 +8,6 @@
 #include "core/uri.h"
 #include "crypto/digest.h"
 #include "crypto/hmac.h"
-#include "sip/sip.h"
 #include "tls/tls_services.h"
 #include "tls/x509.h"
 #include "webclient/web_service_names.h"
@@ -114,7 +113,7 @@ str WebTicket::GetSecurityHeader(const str&) {
 
 str WebTicket::MakeRequestSecurityToken() {
   Reset();
-  context = sip::create_instance_uuid(true);
+  context = random_uuid(true);
   client_entropy = random_bytes(32);
   str claims;
   if (!claims_uri.empty())

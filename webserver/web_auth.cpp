@@ -1,6 +1,13 @@
 // Login: Basic and Digest (RFC 2617, qop "auth") for the web user and the
-// administrator user, the nonces the server issued, the login block per
-// peer address and the web session timer.
+// administrator user, the nonces the server issued, the login blocks and
+// the web session timer.
+//
+// Failed logins are counted twice: for their address, which is blocked
+// after five, and for the phone as a whole, so that a guesser gets no more
+// tries by changing addresses: five failures from anywhere block every
+// address for block_seconds, except the addresses that logged in since the
+// start (a guesser cannot join them without the password). A failure-free
+// block_seconds clears the phone-wide count.
 
 #include "core/clock.h"
 #include "core/encode.h"
@@ -18,6 +25,8 @@ constexpr int kMaxNonces = 64;
 // Failed logins of one address before it is blocked.
 constexpr int kMaxFailures = 5;
 constexpr int kMaxLogins = 32;
+// Addresses remembered for having logged in.
+constexpr int kMaxTrusted = 8;
 
 }  // namespace
 
@@ -36,6 +45,7 @@ struct webserver::nonce_record {
 };
 
 void webserver::clear_auth_state() {
+  trusted_addresses_.clear();
   for (login_state* l : logins_) delete l;
   logins_.clear();
   for (nonce_record* n : nonces_) delete n;
@@ -69,12 +79,42 @@ webserver::login_state* webserver::login_of(const str& address, bool create) {
   return l;
 }
 
+bool webserver::trusted_address(const str& address) const {
+  for (const str& a : trusted_addresses_)
+    if (a.equals(address, true)) return true;
+  return false;
+}
+
+void webserver::trust_address(const str& address) {
+  if (address.empty() || trusted_address(address)) return;
+  if (trusted_addresses_.count() >= kMaxTrusted) trusted_addresses_.erase(trusted_addresses_.begin());
+  trusted_addresses_.push_back(address);
+}
+
+bool webserver::globally_blocked(int64_t now) {
+  if (global_block_until_ms_ != 0 && now >= global_block_until_ms_) {
+    global_block_until_ms_ = 0;
+    failed_logins_ = 0;
+  }
+  if (global_block_until_ms_ == 0 && failed_logins_ > 0 &&
+      now - last_failure_ms_ >= static_cast<int64_t>(timeout_limit_secs(block_seconds)) * 1000)
+    failed_logins_ = 0;
+  return global_block_until_ms_ != 0;
+}
+
+void webserver::count_failure(int64_t now) {
+  last_failure_ms_ = now;
+  if (++failed_logins_ < kMaxFailures || global_block_until_ms_ != 0) return;
+  global_block_until_ms_ = now + static_cast<int64_t>(timeout_limit_secs(block_seconds)) * 1000;
+  WEB_LOG(LOG_NOTICE, "Login failed 3 times, blocked for a minute!\n");
+}
+
 namespace {
 
 // The Digest realm: dns_domain as it stands when it holds text that can
 // sit in a quoted string, else "qelt".
-str digest_realm() {
-  const str domain = web_setting(sid::dns_domain);
+str digest_realm(const webserver& ws) {
+  const str domain = ws.setting(sid::dns_domain);
   if (domain.trim().empty()) return str("qelt");
   for (int i = 0; i < domain.length(); ++i) {
     unsigned char c = static_cast<unsigned char>(domain[i]);
@@ -83,7 +123,7 @@ str digest_realm() {
   return domain;
 }
 
-bool digest_scheme() { return web_setting(sid::http_scheme) == "on"; }
+bool digest_scheme(const webserver& ws) { return ws.setting(sid::http_scheme) == "on"; }
 
 }  // namespace
 
@@ -91,10 +131,10 @@ bool webserver::check_credentials(const str& method, const str& uri, const str& 
                                   bool& stale) {
   stale = false;
   const str scheme_word = authorization.field(0, ' ');
-  const str admin_user = web_admin_user();
-  const str http_user = web_setting(sid::http_user);
-  const str http_pass = web_setting(sid::http_pass);
-  if (digest_scheme()) {
+  const str admin_user = setting(sid::web_admin_user);
+  const str http_user = setting(sid::http_user);
+  const str http_pass = setting(sid::http_pass);
+  if (digest_scheme(*this)) {
     if (!(scheme_word == "Digest")) return false;
     WEB_LOG(LOG_INFO, "WEB: %d Digest authentication\n", request_id_);
     const str params = authorization.substr(scheme_word.length()).trim();
@@ -107,11 +147,11 @@ bool webserver::check_credentials(const str& method, const str& uri, const str& 
     const str cnonce = list_param_value(params, str("cnonce"));
     const str opaque = list_param_value(params, str("opaque"));
     const str response = list_param_value(params, str("response")).to_lower();
-    if (!realm.equals(digest_realm(), true) || !digest_uri.equals(uri, true)) return false;
+    if (!realm.equals(digest_realm(*this), true) || !digest_uri.equals(uri, true)) return false;
     if (!(qop == "auth") || nc.length() != 8 || cnonce.empty()) return false;
     str password;
     if (!admin_user.empty() && user == admin_user) {
-      password = web_setting(sid::admin_mode_password);
+      password = setting(sid::admin_mode_password);
       admin_login = 1;
     } else if (!http_pass.empty() && user == http_user) {
       password = http_pass;
@@ -143,7 +183,7 @@ bool webserver::check_credentials(const str& method, const str& uri, const str& 
   str user, password;
   if (!decoded.split_at(str(":"), user, password)) return false;
   if (!admin_user.empty() && user == admin_user) {
-    if (!web_secret_equal(password, web_setting(sid::admin_mode_password))) return false;
+    if (!web_secret_equal(password, setting(sid::admin_mode_password))) return false;
     admin_login = 1;
     return true;
   }
@@ -168,6 +208,12 @@ bool webserver::check_login(TplSocket& connection, const str& method, const str&
     send_login_failed(connection, peer_address_);
     return false;
   }
+  // Neither are those of any other address while the phone-wide block
+  // lasts, but for the addresses that logged in before.
+  if (globally_blocked(now) && !trusted_address(peer_address_)) {
+    send_login_failed(connection, peer_address_);
+    return false;
+  }
   if (authorization.empty()) {
     send_challenge(connection, false);
     return false;
@@ -178,19 +224,40 @@ bool webserver::check_login(TplSocket& connection, const str& method, const str&
   }
   if (!check_credentials(method, uri, authorization, stale)) {
     admin_login = 0;
-    if (!stale) login_of(peer_address_, true)->failures++;
+    if (!stale) {
+      login_of(peer_address_, true)->failures++;
+      count_failure(now);
+    }
     send_challenge(connection, stale);
     return false;
   }
   if (login != nullptr) login->failures = 0;
+  trust_address(peer_address_);
   blocked_address = str();
   authenticated = 1;
   restart_session_timer();
   return true;
 }
 
+void webserver::offered_credentials(const str& method, const str& uri, const str& authorization) {
+  if (authorization.empty()) return;
+  const int64_t now = clock_now_ms();
+  login_state* login = login_of(peer_address_, false);
+  if (login != nullptr && (login->blocked_until_ms != 0 || login->failures >= kMaxFailures)) return;
+  if (globally_blocked(now) && !trusted_address(peer_address_)) return;
+  bool stale = false;
+  if (check_credentials(method, uri, authorization, stale)) {
+    authenticated = 1;
+    return;
+  }
+  admin_login = 0;
+  if (stale) return;
+  login_of(peer_address_, true)->failures++;
+  count_failure(now);
+}
+
 void webserver::restart_session_timer() {
-  const str minutes = web_setting(sid::web_logout_timer);
+  const str minutes = setting(sid::web_logout_timer);
   if (!minutes.is_number()) return;
   const int n = minutes.to_int(0);
   if (n < 1) {
@@ -204,7 +271,7 @@ void webserver::restart_session_timer() {
 
 void webserver::send_challenge(TplSocket& connection, bool stale) {
   str response;
-  if (digest_scheme()) {
+  if (digest_scheme(*this)) {
     auto* record = new nonce_record;
     record->nonce = random_hex32();
     record->opaque = random_hex32();
@@ -215,7 +282,7 @@ void webserver::send_challenge(TplSocket& connection, bool stale) {
       nonces_.erase(nonces_.begin());
     }
     response = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"";
-    response += digest_realm();
+    response += digest_realm(*this);
     response += "\", qop=\"auth\", nonce=\"";
     response += record->nonce;
     response += "\", opaque=\"";

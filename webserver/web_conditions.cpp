@@ -1,9 +1,11 @@
 // Page conditions and the skip commands that hide page regions by them.
 
+#include "contacts/ocip_client.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 #include "tls/certificates.h"
+#include "webclient/xcapclient.h"
 #include "webserver/web_private.h"
 
 namespace {
@@ -22,8 +24,8 @@ const char* const kAlwaysTrue[] = {
     "NO_VKEY_SCREEN", "NOT_KALDURE", "NOT_NTLM", "BRIA", "NOT_QELT_TW", "WITH_ETH_STAT_CTRL", "IS_NOT_TW",
     "NOT_QELTKW2", "NOT_QELTKW2XR"};
 
-bool admin_mode_on() { return web_setting_on(sid::admin_mode); }
-bool user_admin_mode_on() { return web_setting_on(sid::user_admin_mode); }
+bool admin_mode_on(const webserver& ws) { return ws.setting_on(sid::admin_mode); }
+bool user_admin_mode_on(const webserver& ws) { return ws.setting_on(sid::user_admin_mode); }
 
 // "LINE_nn_INACTIVE" with a two-digit n from 01 to 12; -1 for any other tag.
 int inactive_line_of(const str& tag) {
@@ -39,40 +41,41 @@ int inactive_line_of(const str& tag) {
 bool webserver::page_condition(const str& tag) {
   for (const char* t : kAlwaysTrue)
     if (tag == t) return true;
-  settings& set = web_settings();
-  if (tag == "NOT_EKB") return web_gui().expansion_module_type.empty() && web_gui().expansion_module_count < 1;
-  if (tag == "WITHOUT_FLASH") return !web_setting_on(sid::with_flash);
-  if (tag == "WITH_FLASH") return web_setting_on(sid::with_flash);
-  if (tag == "SIPSTACK_ENABLED") return the_phone == nullptr || !the_phone->sip.is_stack_disabled();
-  if (tag == "IN_ADMIN_MODE") return admin_mode_on();
-  if (tag == "NOT_IN_ADMIN_MODE") return !admin_mode_on();
-  if (tag == "IN_ENHANCED_USER_MODE") return user_admin_mode_on() && !admin_mode_on();
-  if (tag == "IN_USER_MODE") return !user_admin_mode_on() && !admin_mode_on();
-  if (tag == "NOT_IN_ENHANCED_USER_MODE") return !(user_admin_mode_on() && !admin_mode_on());
-  if (tag == "USER_ADMIN_MODE_1_AND_ADMIN") return web_setting(sid::user_admin_mode).equals("1", 1, true) && admin_mode_on();
+  settings& set = store();
+  if (tag == "NOT_EKB") return gui().expansion_module_type.empty() && gui().expansion_module_count < 1;
+  if (tag == "WITHOUT_FLASH") return !setting_on(sid::with_flash);
+  if (tag == "WITH_FLASH") return setting_on(sid::with_flash);
+  if (tag == "SIPSTACK_ENABLED") return !links_.sip.is_stack_disabled();
+  if (tag == "IN_ADMIN_MODE") return admin_mode_on(*this);
+  if (tag == "NOT_IN_ADMIN_MODE") return !admin_mode_on(*this);
+  if (tag == "IN_ENHANCED_USER_MODE") return user_admin_mode_on(*this) && !admin_mode_on(*this);
+  if (tag == "IN_USER_MODE") return !user_admin_mode_on(*this) && !admin_mode_on(*this);
+  if (tag == "NOT_IN_ENHANCED_USER_MODE") return !(user_admin_mode_on(*this) && !admin_mode_on(*this));
+  if (tag == "USER_ADMIN_MODE_1_AND_ADMIN")
+    return setting(sid::user_admin_mode).equals("1", 1, true) && admin_mode_on(*this);
   if (tag == "TLS_SERVER_AUTHENTICATION_ENABLED") return tls::server_authentication != 0;
-  if (tag == "BRIA_NOW") return the_phone != nullptr && the_phone->xcap.IsActive();
-  if (tag == "NO_BRIA_NOW") return the_phone == nullptr || !the_phone->xcap.IsActive();
+  if (tag == "BRIA_NOW") return links_.xcap.IsActive();
+  if (tag == "NO_BRIA_NOW") return !links_.xcap.IsActive();
   if (tag == "NO_REBOOT_DESIRED") return set.need_reboot_pending == 0;
   if (tag == "EVERYTHING_STORED")
     return (!set.tbook_changed && set.config_stored && set.fkeys_stored && set.replacement_plan_stored &&
             set.dialplan_stored) ||
-           set.store_timer.armed() || web_setting_on(sid::disable_storing_changes);
-  if (tag == "WITHOUT_ADVERTISEMENT") return !web_setting_on(sid::advertisement);
+           set.store_timer.armed() || setting_on(sid::disable_storing_changes);
+  if (tag == "WITHOUT_ADVERTISEMENT") return !setting_on(sid::advertisement);
   if (tag == "LOGOUT_FROM_PAGE")
-    return !web_password_set(web_setting(sid::http_pass)) || !web_password_set(web_setting(sid::admin_mode_password)) ||
+    return !web_password_set(setting(sid::http_pass)) || !web_password_set(setting(sid::admin_mode_password)) ||
            reauth_required != 0 || logged_out;
   if (tag == "PAGE_IS_PROTECTED")
-    return web_setting_on(sid::ignore_security_warning) ||
-           (web_password_set(web_setting(sid::http_pass)) && web_password_set(web_setting(sid::admin_mode_password)));
-  if (tag == "NOT_OCIP") return the_phone == nullptr || !the_phone->ocip.is_configured();
+    return setting_on(sid::ignore_security_warning) ||
+           (web_password_set(setting(sid::http_pass)) && web_password_set(setting(sid::admin_mode_password)));
+  if (tag == "NOT_OCIP") return !links_.ocip.is_configured();
   if (tag == "NOT_METASWITCH") {
     for (int n = 1; n <= kIdentityCount; ++n)
-      if (web_array_setting(aid::user_server_type, n).equals("metaswitch", 10)) return false;
+      if (array_setting(aid::user_server_type, n).equals("metaswitch", 10)) return false;
     return true;
   }
   int line = inactive_line_of(tag);
-  if (line > 0) return !parse_bool(web_array_setting(aid::user_active, line), true);
+  if (line > 0) return !parse_bool(array_setting(aid::user_active, line), true);
   if (tag == "NO_DIALING") return !dialing_allowed();
   return false;
 }
@@ -90,7 +93,7 @@ bool skip_command(webserver& ws, const web_command& c, str& skip) {
     for (int i = 1;; ++i) {
       const str name = line_name(ws, c.word(i));
       if (name.empty()) break;
-      if (setting_value_of(name).empty()) {
+      if (setting_value_of(ws, name).empty()) {
         skip_by_value = true;
         skip = c.rest();
         break;

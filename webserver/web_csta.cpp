@@ -9,8 +9,8 @@
 #include "core/random.h"
 #include "core/timeutil.h"
 #include "core/uri.h"
+#include "csta/csta_monitor.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
 #include "webserver/web_forms.h"
 #include "webserver/web_private.h"
@@ -31,28 +31,28 @@ bool successful(const str& status) { return status.equals(kSuccess, static_cast<
 
 str parameter(const str& name, const str& text) { return csta_soap_parameter(name, text); }
 
-str gui_command(int type, const str& call, const str& second = str(), const str& target = str()) {
-  return web_gui().remote_command(type, call, second, target, str());
+str gui_command(gui_object& gui, int type, const str& call, const str& second = str(), const str& target = str()) {
+  return gui.remote_command(type, call, second, target, str());
 }
 
 // One call parameter; a missing one leaves the status empty.
-str one_call(int type, const str& params, const char* name) {
+str one_call(gui_object& gui, int type, const str& params, const char* name) {
   const str call = parameter(str(name), params);
-  return call.empty() ? str() : gui_command(type, call);
+  return call.empty() ? str() : gui_command(gui, type, call);
 }
 
-str two_calls(int type, const str& params, const char* call_name, const char* other_name, bool target) {
+str two_calls(gui_object& gui, int type, const str& params, const char* call_name, const char* other_name,
+              bool target) {
   const str call = parameter(str(call_name), params);
   const str other = parameter(str(other_name), params);
   if (call.empty() || other.empty()) return str();
-  return target ? gui_command(type, call, str(), other) : gui_command(type, call, other);
+  return target ? gui_command(gui, type, call, str(), other) : gui_command(gui, type, call, other);
 }
 
-str make_call(const str& params, str& content) {
+str make_call(gui_object& gui, const str& params, str& content) {
   str status(kSuccess);
   const str calling = parameter(str("callingDevice"), params);
   const str called = parameter(str("calledDirectoryNumber"), params);
-  gui_object& gui = web_gui();
   if (!called.empty()) {
     if (!calling.empty()) {
       gui.select_identity_for_address(calling);
@@ -94,9 +94,8 @@ bool action_setting(const str& name) {
   return false;
 }
 
-str set_settings(const str& params) {
+str set_settings(settings& set, const str& params) {
   str status(kSuccess);
-  settings& set = web_settings();
   str text = params;
   for (;;) {
     text = text.trim(str(" \t\r\n"));
@@ -122,17 +121,18 @@ str set_settings(const str& params) {
   return status;
 }
 
-str xml_push(const str& params) {
+str xml_push(gui_object& gui, const str& params) {
   const str document = parameter(str("document"), params).trim(str(" \t\r\n"));
   if (document.length() < 2 || document[0] != '"' || document[document.length() - 1] != '"')
     return str("Invalid XMLDocument");
-  web_gui().MbOpenUrl(document.substr(1, document.length() - 2), true, WebUri());
+  gui.MbOpenUrl(document.substr(1, document.length() - 2), true, WebUri());
   return str(kSuccess);
 }
 
 // Runs a recognised command; false when the name is none of them.
-bool run_command(const str& name, const str& params, str& command, str& status, str& content) {
-  const bool legacy = web_setting(sid::csta_legacy_control).equals("0", 1, true);
+bool run_command(webserver& ws, const str& name, const str& params, str& command, str& status, str& content) {
+  gui_object& gui = ws.gui();
+  const bool legacy = ws.setting(sid::csta_legacy_control).equals("0", 1, true);
   struct entry {
     const char* name;
     bool legacy;
@@ -146,27 +146,28 @@ bool run_command(const str& name, const str& params, str& command, str& status, 
     if (e.legacy && !legacy) continue;
     if (!name.equals(e.name, static_cast<int>(strlen(e.name)), false)) continue;
     command = str(e.name);
-    if (command == "AnswerCall") status = one_call(0, params, "callToBeAnswered");
-    else if (command == "ClearConnection") status = one_call(1, params, "connectionToBeCleared");
-    else if (command == "HoldCall") status = one_call(3, params, "callToBeHeld");
-    else if (command == "RetrieveCall") status = one_call(4, params, "callToBeRetrieved");
-    else if (command == "TransferCall") status = two_calls(5, params, "activeCall", "heldCall", false);
-    else if (command == "MakeCall") status = make_call(params, content);
-    else if (command == "ClearCall") status = one_call(2, params, "callToBeCleared");
-    else if (command == "SingleStepTransferCall") status = two_calls(6, params, "activeCall", "transferredTo", true);
+    if (command == "AnswerCall") status = one_call(gui, 0, params, "callToBeAnswered");
+    else if (command == "ClearConnection") status = one_call(gui, 1, params, "connectionToBeCleared");
+    else if (command == "HoldCall") status = one_call(gui, 3, params, "callToBeHeld");
+    else if (command == "RetrieveCall") status = one_call(gui, 4, params, "callToBeRetrieved");
+    else if (command == "TransferCall") status = two_calls(gui, 5, params, "activeCall", "heldCall", false);
+    else if (command == "MakeCall") status = make_call(gui, params, content);
+    else if (command == "ClearCall") status = one_call(gui, 2, params, "callToBeCleared");
+    else if (command == "SingleStepTransferCall")
+      status = two_calls(gui, 6, params, "activeCall", "transferredTo", true);
     else if (command == "GetId") {
       content = new_id();
       command = str("SingleStepTransferCall");
       status = str(kSuccess);
     } else if (command == "GetSettings") {
-      content = web_settings().csta_settings_xml();
+      content = ws.store().csta_settings_xml();
       status = str(kSuccess);
     } else if (command == "SetSettings") {
-      status = set_settings(params);
+      status = set_settings(ws.store(), params);
     } else if (command == "XmlPush") {
-      status = xml_push(params);
+      status = xml_push(gui, params);
     } else {
-      web_gui().send_action_url(str("firewall_test"), str(), str(), 0);
+      gui.send_action_url(str("firewall_test"), str(), str(), 0);
       status = str(kSuccess);
     }
     return true;
@@ -230,7 +231,7 @@ str csta_http_reply(const str& body, bool error) {
          str::format("Content-Length: %d\r\n\r\n", body.length()) + body;
 }
 
-str csta_soap_request(webserver&, const str& body) {
+str csta_soap_request(webserver& ws, const str& body) {
   str decoded;
   url_decode(decoded, body, true);
   const str inner = csta_soap_body(decoded);
@@ -239,10 +240,11 @@ str csta_soap_request(webserver&, const str& body) {
     const str tag = element.GetTagName();
     str command, status, content;
     if (tag.length() > kPrefixLength &&
-        run_command(tag.substr(kPrefixLength), element.GetInnerXml(), command, status, content))
+        run_command(ws, tag.substr(kPrefixLength), element.GetInnerXml(), command, status, content))
       return csta_http_reply(csta_soap_reply(command, status, content), !successful(status));
   }
+  // The page sits behind the web login.
   str answer;
-  if (the_phone != nullptr) the_phone->csta.handle_request(answer, body, nullptr, str());
+  answer = ws.links().csta.handle_request(body, nullptr, str(), csta_trust::trusted);
   return csta_http_reply(answer, answer.contains(str("SOAP-ENV:Fault"), true));
 }

@@ -60,9 +60,9 @@ const nav_entry kNavigation[] = {
     {"settings", "settings.htm", true},
 };
 
-str leftnav_menu() {
-  const bool admin = web_setting_on(sid::admin_mode);
-  const str hidden = web_setting(admin ? sid::leftnav_hidden_admin : sid::leftnav_hidden_user);
+str leftnav_menu(const webserver& ws) {
+  const bool admin = ws.setting_on(sid::admin_mode);
+  const str hidden = ws.setting(admin ? sid::leftnav_hidden_admin : sid::leftnav_hidden_user);
   str out;
   for (const nav_entry& e : kNavigation) {
     if (e.admin_only && !admin) continue;
@@ -100,7 +100,7 @@ bool include_name_ok(const str& name) {
 str include_file(webserver& ws, const str& name, str& skip) {
   if (!include_name_ok(name) || include_depth >= kMaxIncludeDepth) return str();
   ++include_depth;
-  str out = ws.expand_template(file_read(web_html_dir() + name), skip);
+  str out = ws.expand_template(file_read(ws.html_dir() + name), skip);
   --include_depth;
   return out;
 }
@@ -112,8 +112,8 @@ str menu_mark(const str& key, bool bold) {
   return bold ? "<b>" + text + "</b>" : text;
 }
 
-str advertisement_url() {
-  WebUri uri(web_setting(sid::advertisement_url));
+str advertisement_url(const webserver& ws) {
+  WebUri uri(ws.setting(sid::advertisement_url));
   uri_replace(uri, str("{web_lng_iso_code}"), get_web_text(wlang_iso_code).to_lower(), WebUri::kWhole);
   return html_attr_escape(uri.ToString(false));
 }
@@ -125,7 +125,7 @@ bool decor_command(webserver& ws, const web_command& c, str& skip, str& out) {
   if (k == "file") {
     out = include_file(ws, c.word(1), skip);
   } else if (k == "qelt_type") {
-    const str name = web_setting(sid::phone_name);
+    const str name = ws.setting(sid::phone_name);
     out = name.empty() ? str("qelt 456") : html_attr_escape(name);
   } else if (k == "qelt_type_short") {
     out = str("qelt456");
@@ -134,19 +134,19 @@ bool decor_command(webserver& ws, const web_command& c, str& skip, str& out) {
   } else if (k == "qelt_type_wiki") {
     out = str();
   } else if (k == "qelt_type_version") {
-    out = html_attr_escape(web_setting(sid::firmware_version));
+    out = html_attr_escape(ws.setting(sid::firmware_version));
   } else if (k == "qelt_reauthentication_time") {
     out = str(ws.block_seconds / 60, 0);
   } else if (k == "qelt_ip_blocked") {
     out = html_attr_escape(ws.blocked_address);
   } else if (k == "password_not_set") {
-    if (!web_password_set(web_setting(sid::http_pass))) out = get_web_text(893);
-    else if (!web_password_set(web_setting(sid::admin_mode_password))) out = get_web_text(898);
+    if (!web_password_set(ws.setting(sid::http_pass))) out = get_web_text(893);
+    else if (!web_password_set(ws.setting(sid::admin_mode_password))) out = get_web_text(898);
   } else if (k == "hidden_tag") {
-    if (web_token_required())
+    if (ws.token_required())
       out = "<input type=\"hidden\" value=\"" + ws.hidden_tag + "\" name=\"hidden_tag\" class=\"input\">";
   } else if (k == "hidden_tag_qs") {
-    if (web_token_required()) out = "&hidden_tag=" + ws.hidden_tag;
+    if (ws.token_required()) out = "&hidden_tag=" + ws.hidden_tag;
   } else if (k == "text_direction") {
     out = web_language_is_rtl() ? str("dir=\"rtl\"") : str("dir=\"ltr\"");
   } else if (k == "img-corner-gif") {
@@ -162,13 +162,13 @@ bool decor_command(webserver& ws, const web_command& c, str& skip, str& out) {
   } else if (k == "readtitle") {
     out = html_attr_escape(page_title);
   } else if (k == "help") {
-    out = help_link_html(c.word(1));
+    out = help_link_html(ws, c.word(1));
   } else if (k == "link_to_manual") {
     out = str("<a href=\"") + kManualBase + "qelt456\">" + html_attr_escape(get_web_text(46)) + "</a>\r\n";
   } else if (k == "advertisement_url") {
-    out = advertisement_url();
+    out = advertisement_url(ws);
   } else if (k == "leftnav_menu") {
-    out = leftnav_menu();
+    out = leftnav_menu(ws);
   } else {
     return false;
   }

@@ -28,7 +28,7 @@ str input_field(webserver& ws, const web_command& c) {
   const bool password = k == "inpass";
   const bool multi = k == "input_field";
   const str name = line_name(ws, c.word(2));
-  str value = setting_value_of(name);
+  str value = setting_value_of(ws, name);
   str label;
   if (k == "input_no_trans") url_decode(label, c.word(1), true);
   else label = label_text(c.word(1));
@@ -47,13 +47,13 @@ str input_field(webserver& ws, const web_command& c) {
   out += "</TD><TD><input type=\"";
   out += password ? "password" : "text";
   out += "\"";
-  if (setting_is_read_only(name)) out += " disabled";
-  out += " id=\"" + html_attr_escape(name) + "\" " + tabindex_attribute() + " value=\"";
+  if (setting_is_read_only(ws, name)) out += " disabled";
+  out += " id=\"" + html_attr_escape(name) + "\" " + tabindex_attribute(ws) + " value=\"";
   out += password ? str("********") : html_attr_escape(value);
   out += "\" name=\"" + html_attr_escape(name);
   if (multi && third.is_number()) out += "_" + html_attr_escape(third);
   out += "\" class=\"" + html_attr_escape(css) + "\">";
-  out += help_link_html(k == "input_no_trans" ? str("speed") : help_anchor(c.word(2)));
+  out += help_link_html(ws, k == "input_no_trans" ? str("speed") : help_anchor(c.word(2)));
   out += "\n";
   return out;
 }
@@ -88,7 +88,7 @@ str radio_pair(webserver& ws, const web_command& c) {
     else if (f.starts_with(str("col"))) span = f.substr(3).to_int(0);
   }
   const str name = line_name(ws, c.word(2));
-  const str value = setting_value_of(name);
+  const str value = setting_value_of(ws, name);
   str suffix, on_label, off_label;
   bool on;
   if (c.word(3) == "multiple_setting") {
@@ -103,7 +103,7 @@ str radio_pair(webserver& ws, const web_command& c) {
     off_label = label_text(c.word(4));
     on = c.keyword == "radio_on" ? true : c.keyword == "radio_off" ? false : parse_bool(value, true);
   }
-  const bool read_only = setting_is_read_only(name);
+  const bool read_only = setting_is_read_only(ws, name);
   str out("<td class=\"normalText\"");
   if (span > 0) out += str::format(" colspan=%d", span);
   out += ">";
@@ -118,19 +118,19 @@ str radio_pair(webserver& ws, const web_command& c) {
     if (!is_on) out += "\n";
     out += "<input class=\"radio\" type=\"radio\" hidefocus ";
     if (read_only) out += "disabled ";
-    out += tabindex_attribute();
+    out += tabindex_attribute(ws);
     out += " name=\"" + html_attr_escape(name + suffix) + "\" value=\"" + (is_on ? "on" : "off") + "\"";
     if (on == is_on) out += " checked";
     out += ">" + html_attr_escape(is_on ? on_label : off_label);
   }
-  out += help_link_html(help_anchor(c.word(2)));
+  out += help_link_html(ws, help_anchor(c.word(2)));
   out += "\n</td>";
   return out;
 }
 
 str checkbox(webserver& ws, const web_command& c) {
   const str name = line_name(ws, c.word(2));
-  const str value = setting_value_of(name);
+  const str value = setting_value_of(ws, name);
   const str n = c.word(4);
   const str match = c.word(5);
   bool checked;
@@ -141,14 +141,14 @@ str checkbox(webserver& ws, const web_command& c) {
   out += html_attr_escape(label_text(c.word(1)));
   out += "<input type=\"hidden\" value=\"off\" name=\"" + html_attr_escape(name) + "\">";
   out += "</td><td class=\"normalText\"><input class=\"checkbox\" type=\"checkbox\" hidefocus ";
-  if (setting_is_read_only(name)) out += "disabled ";
-  out += tabindex_attribute();
+  if (setting_is_read_only(ws, name)) out += "disabled ";
+  out += tabindex_attribute(ws);
   out += " name=\"" + html_attr_escape(name);
   if (is_decimal(n)) out += "_" + n;
   out += "\" value=\"on\"";
   if (checked) out += " checked";
   out += ">";
-  if (!(c.word(3) == "no_help")) out += help_link_html(help_anchor(c.word(2)));
+  if (!(c.word(3) == "no_help")) out += help_link_html(ws, help_anchor(c.word(2)));
   out += "</td>";
   return out;
 }
@@ -156,26 +156,26 @@ str checkbox(webserver& ws, const web_command& c) {
 bool selected(webserver& ws, const str& name, const str& option) {
   if (name.starts_with(str("f_op"))) {
     const int index = name.substr(4).to_int(0);
-    return option == value_word(web_array_setting(aid::fkey, index), 0);
+    return option == value_word(ws.array_setting(aid::fkey, index), 0);
   }
-  if (name.starts_with(str("d_op_"))) return option == value_word(setting_value_of(name.substr(5)), 0);
+  if (name.starts_with(str("d_op_"))) return option == value_word(setting_value_of(ws, name.substr(5)), 0);
   if (name == "tbook_contact") return option == ws.tbook_edit[webserver::kTbContactType];
   if (name == "tbook_nr_type") return option == ws.tbook_edit[webserver::kTbNumberType];
   if (name == "tbook_group") return option == ws.tbook_edit[webserver::kTbGroup];
   if (name == "tbook_outgoingid") return option == ws.tbook_edit[webserver::kTbOutgoing];
-  return option == setting_value_of(name);
+  return option == setting_value_of(ws, name);
 }
 
-str language_select(const str& which) {
+str language_select(const webserver& ws, const str& which) {
   const bool gui = which == "gui";
-  settings& set = web_settings();
+  settings& set = ws.store();
   const int id = gui ? sid::language : sid::web_language;
   const str current = set.get_value(id);
-  const gui_object& g = web_gui();
+  const gui_object& g = ws.gui();
   const int count = gui ? g.gui_languages.count() : g.web_languages.count();
   str out("<select size=\"1\" ");
   if (!set.is_writable(id)) out += "disabled ";
-  out += str("name=\"") + (gui ? "language" : "web_language") + "\" " + tabindex_attribute() +
+  out += str("name=\"") + (gui ? "language" : "web_language") + "\" " + tabindex_attribute(ws) +
          " class=\"select3\">\r\n";
   for (int i = 0; i < count; ++i) {
     const str name = gui ? get_language(i) : get_web_language(i);
@@ -192,9 +192,9 @@ bool field_command(webserver& ws, const web_command& c, str& out) {
   if (k == "input" || k == "input_no_trans" || k == "inpass" || k == "input_field") {
     out = input_field(ws, c);
   } else if (k == "qvalue") {
-    out = qvalue_options(setting_value_of(line_name(ws, c.word(1))));
+    out = qvalue_options(setting_value_of(ws, line_name(ws, c.word(1))));
   } else if (k == "tabindex") {
-    out = tabindex_attribute();
+    out = tabindex_attribute(ws);
   } else if (k == "radio" || k == "radio_on" || k == "radio_off") {
     out = radio_pair(ws, c);
   } else if (k == "checkbox") {
@@ -202,22 +202,22 @@ bool field_command(webserver& ws, const web_command& c, str& out) {
   } else if (k == "selected") {
     if (selected(ws, line_name(ws, c.word(1)), c.word(2))) out = " selected";
   } else if (k == "checked") {
-    if (parse_bool(c.word(2), true) == parse_bool(setting_value_of(line_name(ws, c.word(1))), true))
+    if (parse_bool(c.word(2), true) == parse_bool(setting_value_of(ws, line_name(ws, c.word(1))), true))
       out = " checked";
   } else if (k == "cvalue") {
-    if (c.word(2) == setting_value_of(line_name(ws, c.word(1)))) out = " checked";
+    if (c.word(2) == setting_value_of(ws, line_name(ws, c.word(1)))) out = " checked";
   } else if (k == "disabled") {
-    if (setting_is_read_only(line_name(ws, c.word(1)))) out = " disabled ";
+    if (setting_is_read_only(ws, line_name(ws, c.word(1)))) out = " disabled ";
   } else if (k == "value") {
-    out = html_attr_escape(setting_value_of(c.word(1)));
+    out = html_attr_escape(setting_value_of(ws, c.word(1)));
   } else if (k == "line") {
     out = str(ws.line_index, 0);
   } else if (k == "codec") {
-    out = codec_list_input_html(web_settings(), c.text, ws.line_index);
+    out = codec_list_input_html(ws.store(), c.text, ws.line_index);
   } else if (k == "current_codeclist") {
-    out = codec_list_support_html(web_settings(), c.text, ws.line_index);
+    out = codec_list_support_html(ws.store(), c.text, ws.line_index);
   } else if (k == "language") {
-    out = language_select(c.word(1));
+    out = language_select(ws, c.word(1));
   } else {
     return false;
   }

@@ -8,8 +8,8 @@
 // definition.
 
 #include "core/text_util.h"
+#include "fkeys/replacement_plan.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "webserver/web_private.h"
@@ -20,13 +20,13 @@ constexpr int kFunctionKeys = 138;
 
 // The setting text of a key of group 0 (function keys), 2 (navigation
 // keys), 3 (fixed keys) or 4 (soft keys); empty for any other key.
-str key_setting_text(int index, int group) {
+str key_setting_text(const webserver& ws, int index, int group) {
   if (index < 0) return str();
   switch (group) {
-    case 0: return index < kFunctionKeys ? web_array_setting(aid::fkey, index) : str();
-    case 2: return index < 6 ? web_setting(sid::idle_ok_key_action + index) : str();
-    case 3: return index < 12 ? web_setting(sid::dkey_record + index) : str();
-    case 4: return index < 4 ? web_setting(sid::gui_fkey1 + index) : str();
+    case 0: return index < kFunctionKeys ? ws.array_setting(aid::fkey, index) : str();
+    case 2: return index < 6 ? ws.setting(sid::idle_ok_key_action + index) : str();
+    case 3: return index < 12 ? ws.setting(sid::dkey_record + index) : str();
+    case 4: return index < 4 ? ws.setting(sid::gui_fkey1 + index) : str();
     default: return str();
   }
 }
@@ -77,9 +77,9 @@ const char* const kBlue = "#d6dff5";
 const char* const kStd = "#eae8d9";
 
 // The identity options of a context select.
-str identity_options(const str& current) {
+str identity_options(const webserver& ws, const str& current) {
   str out = option_html(str("active"), get_web_text(617), current, str(), str(), false);
-  gui_object& gui = web_gui();
+  gui_object& gui = ws.gui();
   for (int n = 1; n <= kIdentityCount; ++n) {
     str address = gui.identity_address(n);
     if (address.empty()) address = get_web_text_by_key("adr_lineid" + str(n, 0));
@@ -105,15 +105,15 @@ str fkey_setting_editor(webserver& ws, const web_command& c, bool blue) {
   const str name = line_name(ws, c.word(1));
   str base, index;
   split_indexed_name(name, base, index);
-  const str value = setting_value_of(name);
+  const str value = setting_value_of(ws, name);
   const str type = value.field(0, ' ', false, true);
   const str argument = html_attr_escape(value.field(1, ' ', true));
-  const bool read_only = setting_is_read_only(name);
+  const bool read_only = setting_is_read_only(ws, name);
   const char* select = blue ? "select_blue" : "select_std";
   str out("<td class=\"normalText\"><select ");
   if (read_only) out += "disabled ";
   out += "name=\"fkey_context" + html_attr_escape(index) + "\" size=\"1\" class=\"" + select + "\">\n";
-  out += identity_options(setting_value_of("fkey_context" + index));
+  out += identity_options(ws, setting_value_of(ws, "fkey_context" + index));
   out += "</select></td><td class=\"normalText\"><select ";
   if (read_only) out += "disabled ";
   out += "name=\"f_op" + html_attr_escape(index) + "\" size=\"1\" class=\"" + select + "\">\n";
@@ -125,14 +125,14 @@ str fkey_setting_editor(webserver& ws, const web_command& c, bool blue) {
   return out;
 }
 
-str dkey_editor(const web_command& c, bool blue) {
+str dkey_editor(const webserver& ws, const web_command& c, bool blue) {
   const str name = c.word(1);
-  const int id = web_settings().find_setting(name);
+  const int id = ws.store().find_setting(name);
   const int index = id - sid::dkey_record;
-  const str text = index >= 0 && index < 12 ? key_setting_text(index, 3) : str();
+  const str text = index >= 0 && index < 12 ? key_setting_text(ws, index, 3) : str();
   const str type = key_type(text);
-  const str argument = html_attr_escape(is_xml_definition(text) ? setting_value_of(name) : key_value(text));
-  const bool read_only = setting_is_read_only(name);
+  const str argument = html_attr_escape(is_xml_definition(text) ? setting_value_of(ws, name) : key_value(text));
+  const bool read_only = setting_is_read_only(ws, name);
   const char* color = blue ? kBlue : kStd;
   const char* select = blue ? "select_blue" : "select_std";
   const str n = html_attr_escape(name);
@@ -144,7 +144,7 @@ str dkey_editor(const web_command& c, bool blue) {
   if (type == "keyevent") {
     out += "<select id=\"d_arg_" + n + "\" name=\"d_arg_" + n + "\" size=\"1\"";
     if (read_only) out += " disabled";
-    out += str(" class=\"") + select + "\">\n" + keyevent_options_html(3, index, 3, false) + "</select>";
+    out += str(" class=\"") + select + "\">\n" + keyevent_options_html(ws, 3, index, 3, false) + "</select>";
   } else {
     out += "<input type=\"text\" id=\"d_arg_" + n + "\" name=\"d_arg_" + n + "\" size=\"10\" value=\"" + argument +
            "\"";
@@ -156,9 +156,9 @@ str dkey_editor(const web_command& c, bool blue) {
 }
 
 // The page script that swaps an argument cell (see fkey_row_html).
-str switch_function() {
-  str f1 = keyevent_options_html(1, -1, 0, true).replace_all(str("'"), str("\\'"));
-  str f3 = keyevent_options_html(3, -1, 3, true).replace_all(str("'"), str("\\'"));
+str switch_function(const webserver& ws) {
+  str f1 = keyevent_options_html(ws, 1, -1, 0, true).replace_all(str("'"), str("\\'"));
+  str f3 = keyevent_options_html(ws, 3, -1, 3, true).replace_all(str("'"), str("\\'"));
   str out(
       "function switchFieldCombo(targetType, tableDataId, targetId) {\n"
       "  var cell = document.getElementById(tableDataId);\n"
@@ -187,8 +187,8 @@ str switch_function() {
 
 }  // namespace
 
-str keyevent_options_html(int mode, int index, int group, bool no_newline) {
-  const str text = key_setting_text(index, group);
+str keyevent_options_html(const webserver& ws, int mode, int index, int group, bool no_newline) {
+  const str text = key_setting_text(ws, index, group);
   list<str> labels, values;
   for (const keyevent_entry& e : kKeyEvents) {
     if (!(e.modes & (1 << mode))) continue;
@@ -213,19 +213,17 @@ str keyevent_options_html(int mode, int index, int group, bool no_newline) {
   return out;
 }
 
-str fkey_type_options_html(const str& current, const str& cell_id, const str& target_id) {
+str fkey_type_options_html(const webserver& ws, const str& current, const str& cell_id, const str& target_id) {
   list<str> labels, values;
   for (const key_type_entry& t : kKeyTypes) {
     labels.push_back(get_web_text(t.label));
     values.push_back(str(t.value));
   }
-  if (the_phone != nullptr) {
-    for (const pair<str, str>& key : the_phone->replacement_plan.KeyIds()) {
-      str label = get_web_text_by_key(key.second);
-      if (label.empty() || label == "...") label = key.first;
-      labels.push_back(label);
-      values.push_back(key.first);
-    }
+  for (const pair<str, str>& key : ws.links().replacement_plan.KeyIds()) {
+    str label = get_web_text_by_key(key.second);
+    if (label.empty() || label == "...") label = key.first;
+    labels.push_back(label);
+    values.push_back(key.first);
   }
   sort_str_lists_nocase(labels, &values);
   str out = option_html(str("none"), get_web_text(732), current, cell_id, target_id, false);
@@ -237,9 +235,9 @@ str fkey_type_options_html(const str& current, const str& cell_id, const str& ta
   return out;
 }
 
-str fkey_row_html(int index, bool blue, const str& label) {
-  const str text = key_setting_text(index, 0);
-  const bool read_only = index >= kFunctionKeys || !web_settings().array_is_writable(aid::fkey, index);
+str fkey_row_html(const webserver& ws, int index, bool blue, const str& label) {
+  const str text = key_setting_text(ws, index, 0);
+  const bool read_only = index >= kFunctionKeys || !ws.store().array_is_writable(aid::fkey, index);
   str type = key_type(text);
   str argument = html_attr_escape(is_xml_definition(text) ? text : key_value(text));
   const str value = key_value(text);
@@ -262,18 +260,18 @@ str fkey_row_html(int index, bool blue, const str& label) {
   out += "<td class=\"normalText\"><select ";
   if (read_only) out += "disabled ";
   out += "name=\"fkey_context" + i + "\" size=\"1\" class=\"" + select + "\">\n";
-  out += identity_options(index < kFunctionKeys ? web_array_setting(aid::fkey_context, index) : str());
+  out += identity_options(ws, index < kFunctionKeys ? ws.array_setting(aid::fkey_context, index) : str());
   out += "</select></td>\n<td class=\"normalText\"><select ";
   if (read_only) out += "disabled ";
   out += "name=\"f_op" + i + "\" size=\"1\" class=\"" + select + "\">\n";
-  out += fkey_type_options_html(type, "fieldOrCombo" + i, "f_arg" + i);
+  out += fkey_type_options_html(ws, type, "fieldOrCombo" + i, "f_arg" + i);
   out += "</select></td>\n";
   out += "<td class=\"normalText\" id=\"fieldOrCombo" + i + "\" bgcolor=\"" + (blue ? kBlue : kStd) + "\">";
   const str right_label = "<TD width=\"3%\" class=\"normalText\">" + l + "</TD><td><img src=\"img/fkright_off.gif\"></td>";
   if (type == "keyevent") {
     out += "<select id=\"f_arg" + i + "\" name=\"f_arg" + i + "\" size=\"1\"";
     if (read_only) out += " disabled";
-    out += str(" class=\"") + select + "\">\n" + keyevent_options_html(1, index, 0, false) + "</select>";
+    out += str(" class=\"") + select + "\">\n" + keyevent_options_html(ws, 1, index, 0, false) + "</select>";
     if (!blue) out += right_label;
   } else {
     out += "<input type=\"text\" id=\"f_arg" + i + "\" ";
@@ -285,14 +283,14 @@ str fkey_row_html(int index, bool blue, const str& label) {
   return out;
 }
 
-str fkey_table_html() {
+str fkey_table_html(const webserver& ws) {
   const str spacer("<TR><TD></TD><TD class=\"normalText\">&nbsp;</TD></TR>\n");
   str out = spacer;
   for (int i = 6; i <= 11; ++i) {
-    out += fkey_row_html(i, false, "P" + str(i + 1, 0));
-    out += fkey_row_html(i - 6, true, "P" + str(i - 5, 0));
+    out += fkey_row_html(ws, i, false, "P" + str(i + 1, 0));
+    out += fkey_row_html(ws, i - 6, true, "P" + str(i - 5, 0));
   }
-  gui_object& gui = web_gui();
+  gui_object& gui = ws.gui();
   if (gui.expansion_module_type.empty() || gui.expansion_module_count <= 0) return out;
   out += spacer;
   for (int m = 1; m <= gui.expansion_module_count; ++m) {
@@ -300,15 +298,15 @@ str fkey_table_html() {
            "</B></TD></TR>\n" + spacer;
     const int base = 12 + 42 * (m - 1);
     for (int j = 0; j <= 9; ++j) {
-      out += fkey_row_html(base + j, true, "EK" + str(j + 1, 0));
-      out += fkey_row_html(base + 11 + j, false, "EK" + str(j + 12, 0));
+      out += fkey_row_html(ws, base + j, true, "EK" + str(j + 1, 0));
+      out += fkey_row_html(ws, base + 11 + j, false, "EK" + str(j + 12, 0));
     }
-    out += fkey_row_html(base + 10, true, str("EK11")) + spacer;
+    out += fkey_row_html(ws, base + 10, true, str("EK11")) + spacer;
     for (int j = 0; j <= 9; ++j) {
-      out += fkey_row_html(base + 21 + j, true, "EK" + str(j + 22, 0));
-      out += fkey_row_html(base + 32 + j, false, "EK" + str(j + 33, 0));
+      out += fkey_row_html(ws, base + 21 + j, true, "EK" + str(j + 22, 0));
+      out += fkey_row_html(ws, base + 32 + j, false, "EK" + str(j + 33, 0));
     }
-    out += fkey_row_html(base + 31, true, str("EK32")) + spacer;
+    out += fkey_row_html(ws, base + 31, true, str("EK32")) + spacer;
   }
   return out;
 }
@@ -320,7 +318,7 @@ bool fkey_command(webserver& ws, const web_command& c, str& out) {
     const str n = k.substr(7);
     if (n.length() == 1 && n[0] >= '1' && n[0] <= '4') {
       out = "<select name=\"f" + n + "_softkey\" size=\"1\" class=\"select_blue\">" +
-            keyevent_options_html(2, n.to_int(0) - 1, 4, false) + "</select>";
+            keyevent_options_html(ws, 2, n.to_int(0) - 1, 4, false) + "</select>";
     } else {
       out = str("</select>");
     }
@@ -329,14 +327,14 @@ bool fkey_command(webserver& ws, const web_command& c, str& out) {
   for (int i = 0; i < 6; ++i) {
     if (k == kNavigation[i]) {
       out = str("<select name=\"") + kNavigation[i] + "\" size=\"1\" class=\"select_std\">" +
-            keyevent_options_html(0, i, 2, false) + "</select>";
+            keyevent_options_html(ws, 0, i, 2, false) + "</select>";
       return true;
     }
   }
-  if (k == "fkeys") out = fkey_table_html();
+  if (k == "fkeys") out = fkey_table_html(ws);
   else if (k == "fkey" || k == "fkey_blue") out = fkey_setting_editor(ws, c, k == "fkey_blue");
-  else if (k == "dkey" || k == "dkey_blue") out = dkey_editor(c, k == "dkey_blue");
-  else if (k == "fieldComboSwitchFunction") out = switch_function();
+  else if (k == "dkey" || k == "dkey_blue") out = dkey_editor(ws, c, k == "dkey_blue");
+  else if (k == "fieldComboSwitchFunction") out = switch_function(ws);
   else return false;
   return true;
 }

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "phone/phone.h"
 #include "platform/devices.h"
 #include "platform/platform.h"
+#include "sip/sip_interface.h"
 #include "webserver/web_private.h"
 
 namespace {
@@ -21,16 +21,16 @@ constexpr int kChunkBytes = 1024;
 constexpr int kQueuedBytes = 65536;
 constexpr int kPollMs = 5;
 
-void remount_writable() {
+}  // namespace
+
+void webserver::remount_writable() {
   if (!platform::privileged_remount_root(false)) {
     WEB_LOG(LOG_NOTICE, "Could not remount falsh partition read write. Reboot Phone.\n");
-    if (the_phone != nullptr) the_phone->sip.reboot_request(true, false);
+    if (!closing_) links_.sip.reboot_request(true, false);
     return;
   }
   WEB_LOG(LOG_NOTICE, "Flash partition is writable again\n");
 }
-
-}  // namespace
 
 struct webserver::flash_download {
   TplSocket* connection = nullptr;
@@ -41,12 +41,12 @@ struct webserver::flash_download {
 
 void webserver::start_flash_download(TplSocket& connection) {
   WEB_LOG(LOG_NOTICE, "Preparing download of flash partition\n");
-  const str file = web_html_dir() + "flash_partition";
+  const str file = html_dir() + "flash_partition";
   auto not_found = [&] {
     send_response(connection, error_page("HTTP/1.1 404 Not Found\r\n", "File " + html_escape(file, false) + " not found"));
     finish_response(connection);
   };
-  if (!web_setting_on(sid::admin_mode)) return not_found();
+  if (!setting_on(sid::admin_mode)) return not_found();
   WEB_LOG(LOG_NOTICE, "Remount flash partition read only\n");
   if (!platform::privileged_remount_root(true)) {
     WEB_LOG(LOG_NOTICE, "Could not mount flash partition. Return value %d\n", -1);

@@ -5,7 +5,7 @@
 #include "webserver/web_private.h"
 
 bool webserver::dialing_allowed() {
-  const str value = web_setting(sid::dial_from_wui);
-  if (value == "admin_only") return web_gui().admin_mode;
+  const str value = setting(sid::dial_from_wui);
+  if (value == "admin_only") return gui().admin_mode;
   return parse_bool(value, true);
 }

@@ -9,11 +9,10 @@
 #include "core/uri.h"
 #include "gui/gui_object.h"
 #include "phone/device/canvas.h"
-#include "phone/phone.h"
-#include "phone/startup.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
-#include "tr69/param_parser.h"
+#include "sip/sip_interface.h"
+#include "tr69/tr69.h"
 #include "webserver/web_private.h"
 
 namespace {
@@ -135,8 +134,6 @@ int64_t parse_http_date(const str& text) {
   return static_cast<int64_t>(timegm(&tm));
 }
 
-str web_html_dir() { return html_dir; }
-
 void webserver::send_admin_required(TplSocket& connection) {
   send_response(connection, error_page(
       str("HTTP/1.1 403 Forbidden") + "\r\n",
@@ -147,7 +144,7 @@ void webserver::send_admin_required(TplSocket& connection) {
 
 namespace {
 
-bool admin_rights(const webserver& ws) { return web_gui().admin_mode || ws.admin_login; }
+bool admin_rights(const webserver& ws) { return ws.gui().admin_mode || ws.admin_login; }
 
 }  // namespace
 
@@ -155,8 +152,8 @@ bool admin_rights(const webserver& ws) { return web_gui().admin_mode || ws.admin
 // (refused for want of rights, or the flash image).
 void webserver::serve_special(TplSocket& connection, const str& name, str& content, str& type, bool& dated,
                               bool& handled) {
-  settings& set = web_settings();
-  gui_object& gui = web_gui();
+  settings& set = store();
+  gui_object& gui = this->gui();
   handled = false;
   dated = true;
   auto admin_only = [&](bool secret) {
@@ -169,7 +166,7 @@ void webserver::serve_special(TplSocket& connection, const str& name, str& conte
     return false;
   };
   if (name == "screen.bmp") {
-    if (admin_only(false)) content = display_screenshot_bmp(gui);
+    if (admin_only(false)) content = display_screenshot_bmp(gui.canvas);
   } else if (name == "trace.pcap") {
     // The frames may hold anything that crossed the wire.
     if (!admin_only(false)) return;
@@ -190,7 +187,7 @@ void webserver::serve_special(TplSocket& connection, const str& name, str& conte
     type = "application/unknown";
     dated = false;
   } else if (name == "param_map") {
-    content = param_parser::get_param_map();
+    content = links_.cwmp.params.map();
     type = "text/plain";
     dated = false;
   } else if (name == "state_of_gui.htm" || name == "state_of_identity.htm") {
@@ -199,7 +196,7 @@ void webserver::serve_special(TplSocket& connection, const str& name, str& conte
     type = "text/plain; charset=UTF-8";
     dated = false;
   } else if (name == "dirty_hosts.htm") {
-    if (the_phone != nullptr) the_phone->sip.dirty_hosts_text(content);
+    links_.sip.dirty_hosts_text(content);
     type = "text/plain";
     dated = false;
   } else if (name == "dialplan.xml") {
@@ -234,7 +231,7 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
                            const str& if_modified_since, bool redirect, const str& host) {
   str file;
   str name = target;  // the target within its folder
-  const str dir = web_html_dir();
+  const str dir = html_dir();
   const bool photo = target.starts_with(kPhotoPrefix, true);
   if (photo) {
     str photo = target.substr(kPhotoPrefix.length());
@@ -249,7 +246,7 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
   } else {
     str page_name, query;
     if (target.split_at(str("?"), page_name, query)) {
-      if (web_protected_condition() && web_setting_on(sid::restrict_uri_queries) && !query_allowed(page_name, query)) {
+      if (protected_condition() && setting_on(sid::restrict_uri_queries) && !query_allowed(page_name, query)) {
         WEB_LOG(LOG_ALERT, "This request isn't allowed with restricted queries: %s.\n", target.c_str());
         connection.disconnect(false);
         connection.deleteLater();
@@ -261,8 +258,7 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
     file = dir + target;
   }
 
-  if (!photo && security_warning_pending && !web_setting_on(sid::ignore_security_warning) &&
-      !web_protected_condition()) {
+  if (!photo && security_warning_pending && !setting_on(sid::ignore_security_warning) && !protected_condition()) {
     security_warning_pending = false;
     name = str("security.htm");
     file = dir + name;
@@ -276,7 +272,8 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
     bool handled = false;
     serve_special(connection, name, content, type, dated, handled);
     if (handled) return;
-  } else {
+  } else if (file_resolves_under(file, photo ? str(kPhotoDir) : dir)) {
+    // A link that leads out of the folder is not followed.
     content = file_read(file);
   }
 
@@ -289,10 +286,10 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
   const bool local_xml = !special && name.ends_with(str(".xml")) && connection.remoteAddress().isLoopback();
   if ((htm && !special) || local_xml || (special && name == "dummy.htm")) {
     if (redirect) {
-      WebUri uri(host.empty() ? web_setting(sid::ip_adr) : host, false, false);
+      WebUri uri(host.empty() ? setting(sid::ip_adr) : host, false, false);
       const bool tls = connection.isTls();
       uri.SetScheme(str(tls ? "https" : "http"));
-      if (uri.GetPort() == 0) uri.SetPort(web_setting(tls ? sid::https_port : sid::http_port).to_int(0));
+      if (uri.GetPort() == 0) uri.SetPort(setting(tls ? sid::https_port : sid::http_port).to_int(0));
       uri.SetFileName(target);
       send_response(connection, "HTTP/1.1 302 Moved Temporarily\r\nLocation: " + uri.ToString(true) +
                       "\r\nContent-Length: 0\r\n\r\n");

@@ -9,20 +9,22 @@
 
 #include "Common/eventloop/eventloop.h"
 #include "core/files.h"
+#include "Common/dns/dns_resolver.h"
+#include "contacts/contact_utils.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
-#include "tls/certificates.h"
-#include "tr69/param_parser.h"
-#include "contacts/contact_utils.h"
+#include "sip/sip_interface.h"
+#include "webserver/web_certificates.h"
+#include "tr69/tr69.h"
+#include "webserver/web_host.h"
 #include "webserver/web_private.h"
 
 namespace {
 
 // The certificate links act as forms: they carry the session's tag.
 str with_form_tag(const webserver& ws, const str& html) {
-  if (!web_token_required()) return html;
+  if (!ws.token_required()) return html;
   return html.replace_all(str("certificates.htm?"), "certificates.htm?hidden_tag=" + ws.hidden_tag + "&amp;");
 }
 
@@ -33,14 +35,13 @@ str reg_state_line(webserver& ws, const str& keyword) {
   if (keyword.length() > 14 && keyword[14] == '$') index = ws.line_index - 1;
   else index = keyword.substr(14).to_int(0) - 1;
   if (index < 0) return str();
-  return web_gui().registrations_html(index, 0);
+  return ws.gui().registrations_html(index, 0);
 }
 
-str stack_trace() {
+str stack_trace(const webserver& ws) {
   str out;
-  if (the_phone == nullptr) return out;
   for (int i = 0;; ++i) {
-    const str entry = the_phone->sip.sip_trace_html(i);
+    const str entry = ws.links().sip.sip_trace_html(i);
     if (entry.empty()) break;
     if (i > 0) out += "<hr>\n";
     out += entry;
@@ -105,12 +106,11 @@ str meminfo() {
   return html_attr_escape(out);
 }
 
-str memstat() {
-  str out;
-  if (the_phone != nullptr) out += the_phone->sip.status_text() + the_phone->statistics();
+str memstat(const webserver& ws) {
+  str out = ws.links().sip.status_text() + ws.links().host.statistics();
   out += TplSocket::statistics() + EventLoop::statistics() + "\r\n" + str::statistics();
-  if (web_setting_on(sid::tr69_use_acs))
-    out += str::format("tr69::param_map size: %d\r\n", param_parser::get_param_map().length());
+  if (ws.setting_on(sid::tr69_use_acs))
+    out += str::format("tr69::param_map size: %d\r\n", ws.links().cwmp.params.map().length());
   return html_attr_escape(out);
 }
 
@@ -125,7 +125,7 @@ const key_group kKeyGroups[] = {{"LineKey", 0, 138},       {"ContextKey", 4, 4},
                                 {"SpringboardKey", 1, 0},  {"GeneralPurposeXml", 5, 7},
                                 {"XmlsForEventListUri", 6, 12}};
 
-str xml_entities() {
+str xml_entities(const webserver& ws) {
   const key_group* g = nullptr;
   for (const key_group& k : kKeyGroups)
     if (webserver::request_query.type.equals(k.name, static_cast<int>(strlen(k.name)), true)) g = &k;
@@ -136,7 +136,7 @@ str xml_entities() {
     for (const key_group& k : kKeyGroups) out += str::format(" %d of type %S\n", k.keys, k.name);
     return html_attr_escape(out);
   }
-  gui_object& gui = web_gui();
+  gui_object& gui = ws.gui();
   const int index = webserver::request_query.index;
   str type, state;
   list<str> variables, arrays;
@@ -163,7 +163,7 @@ str xml_entities() {
 
 bool info_command(webserver& ws, const web_command& c, str& out) {
   const str& k = c.keyword;
-  settings& set = web_settings();
+  settings& set = ws.store();
   if (k.starts_with(str("reg_state_line"))) {
     out = reg_state_line(ws, k);
   } else if (k == "uptime") {
@@ -173,7 +173,7 @@ bool info_command(webserver& ws, const web_command& c, str& out) {
   } else if (k == "memfree") {
     out = free_memory_kb_text();
   } else if (k == "provtype") {
-    out = web_setting_on(sid::tr69_use_acs) ? str("TR-069") : str("qelt Provisioning");
+    out = ws.setting_on(sid::tr69_use_acs) ? str("TR-069") : str("qelt Provisioning");
   } else if (k == "loadavg") {
     out = escaped_file("/proc/loadavg");
   } else if (k == "phaexit" || k == "phamethod" || k == "lastkey" || k == "lastsignal") {
@@ -184,7 +184,7 @@ bool info_command(webserver& ws, const web_command& c, str& out) {
     const str state = set.get_value(sid::laststate);
     out = html_attr_escape(gui_object::state_name(gui_state_of_number(state.to_int(-1))) + " " + state);
   } else if (k == "stacktrace") {
-    out = stack_trace();
+    out = stack_trace(ws);
   } else if (k == "pcap_number") {
     out = str::format("%u", static_cast<unsigned>(ws.capture.records.count()));
   } else if (k == "pcap_size") {
@@ -196,34 +196,34 @@ bool info_command(webserver& ws, const web_command& c, str& out) {
   } else if (k == "debuglog") {
     out = escaped_file("debug.log");
   } else if (k == "eth_net_state" || k == "eth_pc_state" || k == "eth_net_link" || k == "eth_pc_link") {
-    gui_object& gui = web_gui();
+    gui_object& gui = ws.gui();
     out = html_attr_escape(k == "eth_net_state" ? gui.lan_port_speed_text : k == "eth_pc_state" ? gui.pc_port_speed_text
                            : k == "eth_net_link" ? gui.lan_port_link_text : gui.pc_port_link_text);
   } else if (k == "dnscache") {
-    if (the_phone != nullptr) out = the_phone->dns.status_html();
+    out = ws.links().dns.status_html();
   } else if (k == "meminfo") {
     out = meminfo();
   } else if (k == "outgoing_subinfo") {
-    if (the_phone != nullptr) out = the_phone->sip.registration_html();
+    out = ws.links().sip.registration_html();
   } else if (k == "incoming_subinfo") {
-    if (the_phone != nullptr) out = the_phone->sip.subscription_html();
+    out = ws.links().sip.subscription_html();
   } else if (k == "netinfo") {
     out = escaped_file("/proc/net/dev");
   } else if (k == "authority_certs") {
-    out = tls::AuthorityCertificatesText();
+    out = authority_certificates_html();
   } else if (k == "server_certs") {
-    out = with_form_tag(ws, tls::ServerCertificatesText());
+    out = with_form_tag(ws, server_certificates_html());
   } else if (k == "unknown_certs") {
-    out = with_form_tag(ws, tls::ServerCertificatesHtml());
+    out = with_form_tag(ws, unknown_certificates_html());
   } else if (k == "tlsdsk_certs") {
-    out = tls::OwnCertificateHtml();
+    out = own_certificates_html(ws.store());
   } else if (k == "memstat") {
-    out = memstat();
+    out = memstat(ws);
   } else if (k == "contacts") {
     out = html_attr_escape(ContactUtils::DumpContacts(webserver::request_query.contactmanager,
                                                       webserver::request_query.identity.to_int(0)));
   } else if (k == "xml_entities") {
-    out = xml_entities();
+    out = xml_entities(ws);
   } else if (k == "settings") {
     // The listing masks secrets, and still only the administrator's own
     // login may read it.

@@ -4,7 +4,6 @@
 
 #include <sys/time.h>
 
-#include "phone/phone.h"
 #include "webserver/web_private.h"
 
 namespace {
@@ -34,7 +33,7 @@ str webserver::pcap_buffer::file_text() const {
 }
 
 void webserver::on_pcap_data(TplSocket*, str* received) {
-  webserver* ws = the_phone != nullptr ? &the_phone->web : nullptr;
+  webserver* ws = web_running_server();
   if (received->empty()) return;
   if (ws != nullptr) {
     struct timeval now {};

@@ -37,14 +37,14 @@ void form_call::raw_answer(const str& text) {
   ws.finish_response(connection);
 }
 
-str webserver::hidden_tag_suffix() const { return web_token_required() ? "&hidden_tag=" + hidden_tag : str(); }
+str webserver::hidden_tag_suffix() const { return token_required() ? "&hidden_tag=" + hidden_tag : str(); }
 
 namespace {
 
 // The form's tag against the session's: exact, and never an empty tag.
 // Forms from every address need it, the local one too.
 bool tag_accepted(const webserver& ws, const form_call& f) {
-  if (!web_token_required()) return true;
+  if (!ws.token_required()) return true;
   const str tag = f.field("hidden_tag");
   return !tag.empty() && web_secret_equal(tag, ws.hidden_tag);
 }
@@ -70,7 +70,7 @@ void webserver::post_file(TplSocket& connection, const str& request, const str& 
   str bare_page, page_query;
   page.split_at(str("?"), bare_page, page_query);
   if (bare_page.equals("csta", 4, false) && (page_query.empty() || !csta_query_tag(page).empty())) {
-    if (web_token_required() && !web_secret_equal(csta_query_tag(page), hidden_tag)) {
+    if (token_required() && !web_secret_equal(csta_query_tag(page), hidden_tag)) {
       WEB_LOG(LOG_INFO, "Invalid request due to nonmatching tag! (Re)Authentication started!\n");
       reauth_required = 1;
       send_response(connection, error_page("HTTP/1.1 403 Forbidden\r\n", "The form has expired. Please load the page again."));

@@ -11,8 +11,8 @@
 
 namespace {
 
-void remote(const char* command, const str& number, const str& identity) {
-  web_gui().web_remote_command(str(command), number, identity, str());
+void remote(const form_call& f, const char* command, const str& number, const str& identity) {
+  f.ws.gui().web_remote_command(str(command), number, identity, str());
 }
 
 // The identity of a call: active_line as given, else the identity with
@@ -20,7 +20,7 @@ void remote(const char* command, const str& number, const str& identity) {
 str active_line(const form_call& f, const str& identity_address) {
   const str line = f.field("active_line");
   if (!line.empty() || identity_address.empty()) return line;
-  const int n = web_gui().identity_for_address(identity_address, false);
+  const int n = f.ws.gui().identity_for_address(identity_address, false);
   return n < 0 ? str("1") : str(n, 0);
 }
 
@@ -39,7 +39,7 @@ bool dial_list_entry(form_call& f) {
   if (list_type == 0 || id < 0) return false;
   call_list_entry entry;
   if (!CallLists::GetEntryById(list_type, id, entry)) entry = call_list_entry();
-  remote("DIAL", entry.remote_party, active_line(f, entry.identity_address));
+  remote(f, "DIAL", entry.remote_party, active_line(f, entry.identity_address));
   f.redirect(str("index.htm"));
   return true;
 }
@@ -52,8 +52,8 @@ bool speed_dial(form_call& f) {
   for (int i = start; i < value.length(); ++i)
     if (value[i] < '0' || value[i] > '9') return false;
   const int index = form_decimal(value);
-  const str number = index >= 0 && index <= 32 ? web_array_setting(aid::speed, index) : str();
-  remote("DIAL", number, str());
+  const str number = index >= 0 && index <= 32 ? f.ws.array_setting(aid::speed, index) : str();
+  remote(f, "DIAL", number, str());
   f.serve(str("speed.htm"));
   return true;
 }
@@ -62,35 +62,35 @@ bool speed_dial(form_call& f) {
 
 bool dialling_rows(form_call& f) {
   if (f.set("HANGUP")) {
-    remote("HANGUP", f.field("HANGUP"), str());
+    remote(f, "HANGUP", f.field("HANGUP"), str());
     f.serve(str("index.htm"));
     return true;
   }
   if (f.set("FORCEIDLE")) {
-    remote("FORCEIDLE", str(), str());
+    remote(f, "FORCEIDLE", str(), str());
     f.serve(str("index.htm"));
     return true;
   }
   if (f.set("NUMBER")) {
-    remote("DIAL", f.field("NUMBER"), active_line(f, f.field("outgoing_uri")));
+    remote(f, "DIAL", f.field("NUMBER"), active_line(f, f.field("outgoing_uri")));
     f.redirect(str("index.htm"));
     return true;
   }
   if (f.set("CONF")) {
-    remote("CONFERENCE", f.field("CONF"), active_line(f, f.field("outgoing_uri")));
+    remote(f, "CONFERENCE", f.field("CONF"), active_line(f, f.field("outgoing_uri")));
     f.serve(str("index.htm"));
     return true;
   }
   if (f.set("indexdial") && dial_list_entry(f)) return true;
   if (f.set("ACCEPT")) {
-    remote("ACCEPT", f.field("ACCEPT"), str());
+    remote(f, "ACCEPT", f.field("ACCEPT"), str());
     f.serve(str("index.htm"));
     return true;
   }
   if (f.set("ADRNUMBER")) {
     const str outgoing = f.field("outgoing");
     const str identity = outgoing.length() >= 5 && outgoing.starts_with(str("line")) ? outgoing.substr(4) : str();
-    remote("DIAL", f.field("ADRNUMBER"), identity);
+    remote(f, "DIAL", f.field("ADRNUMBER"), identity);
     f.redirect(str("adr.htm"));
     return true;
   }

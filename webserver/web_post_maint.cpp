@@ -8,9 +8,9 @@
 
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 #include "webserver/web_forms.h"
 #include "webserver/web_private.h"
 
@@ -37,8 +37,8 @@ void stop_capture(webserver& ws) {
   WEB_LOG(LOG_DEBUG2, "WEB: stop pcap trace\n");
 }
 
-void start_logon_wizard() {
-  gui_object& gui = web_gui();
+void start_logon_wizard(webserver& ws) {
+  gui_object& gui = ws.gui();
   gui.wizard_step = 10;
   gui.goto_state(gui_state::wizard);
 }
@@ -55,14 +55,14 @@ void play_ringer(form_call& f) {
   f.ws.apply_settings_form(f.fields);
   str bare, query;
   if (!f.page.split_at(str("?"), bare, query) || query.empty()) {
-    web_gui().play_web_ringer(f.number("PLAY_RINGER"), false);
+    f.ws.gui().play_web_ringer(f.number("PLAY_RINGER"), false);
     return f.serve(str("index.htm"));
   }
   query = query.field(0, '?');
   str before, after;
   query.split_at(str("="), before, after);
   const int n = form_decimal(after);
-  web_gui().play_web_ringer(n, true);
+  f.ws.gui().play_web_ringer(n, true);
   f.serve("line_login.htm?l=" + str(n, 0) + f.ws.hidden_tag_suffix());
 }
 
@@ -79,7 +79,7 @@ void write_key_actions(form_call& f) {
   for (const auto& k : kKeys) {
     const str value = f.field(k.field);
     if (value.empty() || value.equals("DoNtChAnGeThIsSeTtInG", 21, true)) continue;
-    web_settings().set_value(k.id, k.keyevent ? "keyevent " + value : value);
+    f.ws.store().set_value(k.id, k.keyevent ? "keyevent " + value : value);
   }
 }
 
@@ -87,13 +87,13 @@ void write_key_actions(form_call& f) {
 
 bool maintenance_trace_rows(form_call& f) {
   if (f.set("swload")) {
-    gui_object& gui = web_gui();
+    gui_object& gui = f.ws.gui();
     gui.firmware_update_uri = f.field("firmware");
-    if (!gui.firmware_update_uri.empty()) web_settings().set_value(sid::update_host_f, str(), true);
+    if (!gui.firmware_update_uri.empty()) f.ws.store().set_value(sid::update_host_f, str(), true);
     gui.SoftwareUpdate();
   } else if (f.set("cfm_no")) {
   } else if (f.set("cleartrace")) {
-    if (the_phone != nullptr) the_phone->sip.clear_sip_trace();
+    f.ws.links().sip.clear_sip_trace();
   } else if (f.set("start_pcap")) {
     start_capture(f.ws);
     f.serve(str("pcap.htm"));
@@ -110,30 +110,30 @@ bool maintenance_trace_rows(form_call& f) {
 }
 
 bool maintenance_rows(form_call& f) {
-  settings& set = web_settings();
+  settings& set = f.ws.store();
+  sip_interface& sip = f.ws.links().sip;
   if (f.set("RESET") || f.set("REBOOT")) {
     const bool reset = f.set("RESET");
     f.redirect(str("reboot.htm"));
-    if (the_phone != nullptr) the_phone->sip.reboot_request(true, reset);
+    sip.reboot_request(true, reset);
     return true;
   }
   if (f.set("REREGISTER")) {
     f.ws.apply_settings_form(f.fields);
     const int n = f.number("REREGISTER");
-    if (n >= 1 && n <= kIdentityCount && the_phone != nullptr)
-      the_phone->sip.register_identities(str(n - 1, 0), true, false);
+    if (n >= 1 && n <= kIdentityCount) sip.register_identities(str(n - 1, 0), true, false);
   }
   if (f.set("LOGOFFALL")) {
-    if (the_phone != nullptr) the_phone->sip.unregister_all(true, false);
+    sip.unregister_all(true, false);
     f.redirect(str("info.htm"));
-    start_logon_wizard();
+    start_logon_wizard(f.ws);
     return true;
   }
   if (f.set("LOGOFFLINE")) {
     const int n = f.number("LOGOFFLINE");
-    if (n >= 1 && n <= kIdentityCount && the_phone != nullptr) the_phone->sip.unregister_identity(n - 1, true, 0);
-    gui_object& gui = web_gui();
-    if (!gui.any_identity_usable()) start_logon_wizard();
+    if (n >= 1 && n <= kIdentityCount) sip.unregister_identity(n - 1, true, 0);
+    gui_object& gui = f.ws.gui();
+    if (!gui.any_identity_usable()) start_logon_wizard(f.ws);
     else if (n == set.get_value(sid::active_line).to_int(0)) gui.switch_identity(-1);
     f.redirect(str("info.htm"));
     return true;

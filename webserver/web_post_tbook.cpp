@@ -33,7 +33,7 @@ bool prefixed_field(const form_call& f, const char* prefix, str& id, str& field_
 }
 
 bool add_or_change(form_call& f) {
-  gui_object& gui = web_gui();
+  gui_object& gui = f.ws.gui();
   enum { kAdd, kMember, kChange } action = kAdd;
   str id;
   if (!f.set("ADD_BOOK")) {
@@ -75,7 +75,7 @@ bool add_or_change(form_call& f) {
 }
 
 void load_entry(webserver& ws, int id) {
-  gui_object& gui = web_gui();
+  gui_object& gui = ws.gui();
   auto entry = gui.tbook_find_by_id(id);
   if (!entry.valid()) return;
   static const struct {
@@ -111,7 +111,7 @@ void prefill_entry(form_call& f) {
   webserver& ws = f.ws;
   ws.tbook_edit[webserver::kTbName] = html_char_refs(xml_unescape(f.field("name")));
   ws.tbook_edit[webserver::kTbNumber] = xml_unescape(f.field("nameadd"));
-  const int n = web_gui().identity_for_address(f.field("outgoing"), false);
+  const int n = ws.gui().identity_for_address(f.field("outgoing"), false);
   ws.tbook_edit[webserver::kTbOutgoing] = n >= 0 ? "line" + str(n, 0) : str("active");
 }
 
@@ -122,7 +122,7 @@ bool certificate_forms(form_call& f) {
   const str add = f.field("add");
   if (!del.empty()) {
     tls::DeleteServerCertificate(del);
-    web_settings().need_reboot_pending = 1;
+    f.ws.store().need_reboot_pending = 1;
     f.redirect(str("certificates_server_certs.htm"));
     return true;
   }
@@ -149,7 +149,7 @@ void page_selection_row(form_call& f) {
 
 bool tbook_apply_row(form_call& f) {
   if (!f.set("SaveAP")) return false;
-  web_gui().tbook_apply_web_form(f.fields);
+  f.ws.gui().tbook_apply_web_form(f.fields);
   f.serve(f.page);
   return true;
 }
@@ -158,13 +158,13 @@ bool tbook_entry_rows(form_call& f) {
   if (f.set("GET_PHOTO_URI")) {
     const int at = f.page.find(str("?l="), true);
     const int n = at >= 0 ? form_decimal(f.page.substr(at + 3)) : 0;
-    if (n > 0) web_settings().set_array_value(aid::user_pic, n, web_gui().identity_photo_uri(n).ToString(true));
+    if (n > 0) f.ws.store().set_array_value(aid::user_pic, n, f.ws.gui().identity_photo_uri(n).ToString(true));
     f.serve(f.page);
     return true;
   }
   if (add_or_change(f)) return true;
   if (f.set("namedel")) {
-    web_gui().tbook_delete_by_id(f.number("namedel"));
+    f.ws.gui().tbook_delete_by_id(f.number("namedel"));
     f.redirect(str("adr.htm"));
     return true;
   }
@@ -183,7 +183,7 @@ bool tbook_edit_rows(form_call& f) {
     return true;
   }
   if (f.set("DEL_TBOOK")) {
-    web_gui().tbook_delete_all();
+    f.ws.gui().tbook_delete_all();
     f.redirect(str("adr.htm"));
     return true;
   }

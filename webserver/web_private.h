@@ -1,42 +1,26 @@
 #pragma once
-// What the files of the web server share: the way to the phone's settings
-// and GUI, the template command words, the conventions of the field
-// commands and the command families.
+// What the files of the web server share: the password rules, the
+// template command words, the conventions of the field commands and the
+// command families.
 
 #include "core/log.h"
 #include "core/str.h"
 #include "settings/setting_ids.h"
 #include "webserver/webserver.h"
 
-class settings;
-class gui_object;
+// --- passwords ------------------------------------------------------------------
 
-// --- the phone around the web server ------------------------------------------
-
-// The settings store and the GUI of the phone (the web server lives inside
-// the phone object, so both exist while it does).
-settings& web_settings();
-gui_object& web_gui();
-str web_setting(int id);
-str web_array_setting(int id, int index);
-// The setting read as on/off (parse_bool with the language words).
-bool web_setting_on(int id);
-// The page directory (--html-dir, ending in "/").
-str web_html_dir();
 // "Set" for a password: not empty and not the default "7391".
 bool web_password_set(const str& password);
-// use_hidden_tags on and both passwords set: the pages are protected.
-bool web_protected_condition();
-// Forms must carry the hidden tag (use_hidden_tags, on by default).
-bool web_token_required();
-// The administrator user's name (web_admin_user).
-str web_admin_user();
 // Equal lengths and bytes, in time that does not depend on where they
 // differ.
 bool web_secret_equal(const str& a, const str& b);
 // Installs the web texts of the page directory's language when nothing
 // else has installed web texts yet.
-void web_texts_ensure();
+void web_texts_ensure(const webserver& ws);
+// The web server whose listeners are open (the last one made); null while
+// there is none. Only for the socket callbacks, which get no context.
+webserver* web_running_server();
 
 // Log lines of the web server (module 0).
 #define WEB_LOG(level, ...)                                                  \
@@ -58,13 +42,13 @@ struct web_command {
 };
 
 // Conventions of the field commands.
-str setting_value_of(const str& name);
-bool setting_is_read_only(const str& name);
+str setting_value_of(const webserver& ws, const str& name);
+bool setting_is_read_only(const webserver& ws, const str& name);
 // The web text of a label key, URL-decoded in form mode.
 str label_text(const str& key);
 str html_attr_escape(const str& text);
-str help_link_html(const str& anchor);
-str tabindex_attribute();
+str help_link_html(const webserver& ws, const str& anchor);
+str tabindex_attribute(const webserver& ws);
 str option_html(const str& value, const str& text, const str& current, const str& cell_id,
                 const str& target_id, bool no_newline);
 // The part of a setting-name argument before its first "$".
@@ -83,7 +67,7 @@ bool info_command(webserver& ws, const web_command& c, str& out);
 bool decor_command(webserver& ws, const web_command& c, str& skip, str& out);
 
 // Key-event and key-type option lists of the function-key editors.
-str keyevent_options_html(int mode, int index, int group, bool no_newline);
-str fkey_type_options_html(const str& current, const str& cell_id, const str& target_id);
-str fkey_table_html();
-str fkey_row_html(int index, bool blue, const str& label);
+str keyevent_options_html(const webserver& ws, int mode, int index, int group, bool no_newline);
+str fkey_type_options_html(const webserver& ws, const str& current, const str& cell_id, const str& target_id);
+str fkey_table_html(const webserver& ws);
+str fkey_row_html(const webserver& ws, int index, bool blue, const str& label);

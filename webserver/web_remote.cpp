@@ -12,7 +12,6 @@
 #include "core/uri.h"
 #include "gui/gui_object.h"
 #include "phone/device/media_interface.h"
-#include "phone/phone.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "webserver/web_forms.h"
@@ -67,8 +66,7 @@ str masked_form(const str& fields) {
 
 // --- command.htm -------------------------------------------------------------------
 
-void queue_keys(const str& value) {
-  gui_object& gui = web_gui();
+void queue_keys(gui_object& gui, const str& value) {
   key_events events;
   events.push_back(pair<str, str>(str(), str()));
   for (const str& item : value.tokenize(str(";"), str(), true)) {
@@ -83,9 +81,8 @@ void queue_keys(const str& value) {
   start_key_step(gui.timers, 0, events);
 }
 
-void simulate_dtmf(const str& value) {
+void simulate_dtmf(gui_object& gui, const str& value) {
   WEB_LOG(LOG_INFO, "webserver::post_file: simulating DTMF keys %s\n", value.c_str());
-  gui_object& gui = web_gui();
   for (int i = 0;; ++i) {
     const str word = value.field(i, ' ');
     if (word.empty()) break;
@@ -97,7 +94,7 @@ void simulate_dtmf(const str& value) {
 
 void command_page(form_call& f) {
   bool acted = false;
-  gui_object& gui = web_gui();
+  gui_object& gui = f.ws.gui();
   if (f.set("HANGUP")) {
     gui.web_remote_command(str("HANGUP"), str(), str(), str());
     acted = true;
@@ -107,16 +104,16 @@ void command_page(form_call& f) {
     acted = true;
   }
   if (f.set("KEY")) {
-    queue_keys(f.field("KEY"));
+    queue_keys(gui, f.field("KEY"));
     acted = true;
   }
   if (f.set("KEY_DTMF")) {
-    simulate_dtmf(f.field("KEY_DTMF"));
+    simulate_dtmf(gui, f.field("KEY_DTMF"));
     acted = true;
   }
   if (f.set("DNS_CACHE_CLEAR")) {
     WEB_LOG(LOG_DEBUG2, "WEB: request dns cache clear\n");
-    if (the_phone != nullptr) the_phone->dns.clear_cache();
+    f.ws.links().dns.clear_cache();
     acted = true;
   }
   if (!str::header_line(f.fields, str("RELEASE_ALL_CALLS")).empty()) {
@@ -133,8 +130,7 @@ void command_page(form_call& f) {
 
 // --- minibrowser.htm ---------------------------------------------------------------
 
-void store_minibrowser_settings(const str& fields) {
-  settings& set = web_settings();
+void store_minibrowser_settings(settings& set, const str& fields) {
   const int lines = fields.empty() ? 0 : fields.count_char('\n') + 1;
   WEB_LOG(LOG_WARN, "Found %d parameters\n", lines);
   for (int i = 0; i < lines; ++i) {
@@ -163,8 +159,8 @@ void minibrowser_page(form_call& f) {
   str status("HTTP/1.1 400 Bad Request\r\n");
   if (uri.IsSet()) {
     WEB_LOG(LOG_WARN, "Request : %s\n", masked_form(f.fields).c_str());
-    if (f.set("settings")) store_minibrowser_settings(f.fields);
-    gui_object& gui = web_gui();
+    if (f.set("settings")) store_minibrowser_settings(f.ws.store(), f.fields);
+    gui_object& gui = f.ws.gui();
     if (!gui.mb_shows_context()) gui.MbShowScreen();
     gui.fetch_url(uri, str(), 100);
     status = str("HTTP/1.1 200 Ok\r\n");
@@ -208,8 +204,8 @@ bool system_path_allowed(const str& fs) {
 // administrator password given exactly; never with an empty password.
 bool system_access(const form_call& f) {
   const str pwd = f.field("pwd");
-  const str password = web_setting(sid::admin_mode_password);
-  return f.ws.admin_login != 0 && web_setting_on(sid::admin_mode) && !pwd.empty() && !password.empty() &&
+  const str password = f.ws.setting(sid::admin_mode_password);
+  return f.ws.admin_login != 0 && f.ws.setting_on(sid::admin_mode) && !pwd.empty() && !password.empty() &&
          web_secret_equal(pwd, password);
 }
 
@@ -253,7 +249,8 @@ bool remote_page_rows(form_call& f) {
 }
 
 void webserver::play_key_events(const str& name, TimerManager* manager) {
-  if (manager == nullptr || the_phone == nullptr) return;
+  webserver* ws = web_running_server();
+  if (manager == nullptr || ws == nullptr) return;
   key_events events;
   TimerManager::ManagerTimer* timer = manager->Find(name);
   if (timer != nullptr && timer->data != nullptr) {
@@ -263,7 +260,7 @@ void webserver::play_key_events(const str& name, TimerManager* manager) {
   // The expired step is done; its successor carries the rest.
   manager->Stop(name);
   if (events.empty()) return;
-  gui_object& gui = the_phone->gui;
+  gui_object& gui = ws->gui();
   key_event(gui, events.begin()->first, false);
   events.erase(events.begin());
   if (events.empty()) {

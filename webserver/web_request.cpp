@@ -10,6 +10,8 @@
 #include "core/encode.h"
 #include "core/message.h"
 #include "core/random.h"
+#include "core/uri.h"
+#include "crypto/hmac.h"
 #include "webserver/web_private.h"
 
 namespace {
@@ -71,7 +73,53 @@ bool is_navigation_query(const str& query) {
   return query.starts_with(str("l="), false) && query.substr(2).is_number() && query.find('&') < 0;
 }
 
+// "host:port" of a URI or a Host header value, in lower case, with the
+// scheme's port when none is given.
+str authority(const str& host, int port, bool tls) {
+  return host.to_lower() + ":" + str(port != 0 ? port : (tls ? 443 : 80), 0);
+}
+
+// The Origin header (or, without one, the Referer) names another host
+// than the Host header; "null" is no host of ours either.
+bool foreign_origin(const str& headers, const str& host, bool tls) {
+  str from = str::header_value(headers, str("Origin"));
+  if (from.empty()) from = str::header_value(headers, str("Referer"));
+  if (from.empty() || host.empty()) return false;
+  const WebUri source(from, true, true);
+  const WebUri own(host, false, false);
+  const bool source_tls = source.GetScheme().equals(str("https"), false);
+  if (!(from == "null") &&
+      authority(source.GetHost(), source.GetPort(), source_tls).equals(authority(own.GetHost(), own.GetPort(), tls), true))
+    return false;
+  WEB_LOG(LOG_NOTICE, "WEB: a request from another site (%s) refused\n", from.c_str());
+  return true;
+}
+
 }  // namespace
+
+void webserver::answer_multipart(TplSocket& connection, const str& message, str& target, const str& body,
+                                 const str& parameters, const str& host) {
+  str boundary = str::header_value(parameters.replace_char(';', '\n'), str("boundary"), str(), '=');
+  boundary = boundary.trim_char('"').trim(str(" \t"));
+  str fields = parse_multipart_upload(target, body, boundary);
+  if (upload_refused == 1) {
+    reauth_required = 1;
+    send_response(connection, error_page("HTTP/1.1 403 Forbidden\r\n", "The form has expired. Please load the page again."));
+    return finish_response(connection);
+  }
+  if (upload_refused == 2) return send_admin_required(connection);
+  if (upload_refused == 3) {
+    send_response(connection, error_page("HTTP/1.1 400 Bad Request\r\n", html_attr_escape(upload_refusal)));
+    return finish_response(connection);
+  }
+  if (fields.contains(str("tbook_contact"), true)) post_file(connection, message, target, fields, host);
+  else handle_get(connection, message, target, str(), false, host);
+}
+
+str webserver::form_tag(int who) const {
+  static const char* const kWho[] = {"none", "user", "admin"};
+  return hex_encode(hmac_sha1(tag_key, str(kWho[who < 0 || who > 2 ? 0 : who]))).left(16);
+}
 
 void webserver::onRequest(TplSocket& connection, str& buffer) {
   const int lead = skip_whitespace(buffer);
@@ -92,7 +140,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
     return refuse_request(connection, buffer, "HTTP/1.1 501 Not Implemented\r\n", "Transfer-Encoding not supported");
 
   str message;
-  if (!cut_first_message(message, buffer, true)) return;  // body still arriving
+  if (!cut_first_message(message, buffer, true, length_header::content_length)) return;  // body still arriving
   buffer.cut(lead + message.length());
   const str request_line = message.line(0);
   WEB_LOG(LOG_INFO, "WEB: Request %d/%d/%d: %s\n", connection.id(), message.length(), buffer.length(),
@@ -116,7 +164,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   peer_address_ = connection.remoteAddress().ipText();
   request_id_ = connection.id();
 
-  const str http_pass = web_setting(sid::http_pass);
+  const str http_pass = setting(sid::http_pass);
 
   // The target: "/" is the index page; the path is decoded and confined.
   str target = raw_target == "/" ? str("index.htm") : raw_target;
@@ -143,7 +191,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
     body = str("PAGE_LOGOUT:Logout");
     target = str("logged_out.htm");
     page = target;
-    if (!logged_out) hidden_tag = random_alnum(16);
+    if (!logged_out) tag_key = random_alnum(16);
     logged_out = true;
   } else if (logged_out && !target.equals("img/head.png", 12, true)) {
     logged_out = false;
@@ -168,25 +216,18 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
     bool stale = false;
     str credentials = str::header_value(headers, str("Authorization"));
     if (!check_login(connection, method, raw_target, credentials, stale)) return;
+  } else if (!logged_out) {
+    offered_credentials(method, raw_target, str::header_value(headers, str("Authorization")));
   }
+  hidden_tag = form_tag(admin_login != 0 ? 2 : authenticated != 0 ? 1 : 0);
+  // A change asked for by a page of another site is refused, whatever it
+  // carries (RFC 6454: browsers name the page's origin on every POST).
+  if ((post || (has_query && !is_navigation_query(query))) && foreign_origin(headers, host, connection.isTls()))
+    return refuse_request(connection, buffer, "HTTP/1.1 403 Forbidden\r\n", "Requests from other sites are refused.");
 
   if (post) {
-    if (media == "multipart/form-data") {
-      str boundary = str::header_value(parameters.replace_char(';', '\n'), str("boundary"), str(), '=');
-      boundary = boundary.trim_char('"').trim(str(" \t"));
-      str fields = parse_multipart_upload(target, body, boundary);
-      if (upload_refused == 1) {
-        reauth_required = 1;
-        send_response(connection, error_page("HTTP/1.1 403 Forbidden\r\n", "The form has expired. Please load the page again."));
-        return finish_response(connection);
-      }
-      if (upload_refused == 2) return send_admin_required(connection);
-      if (fields.contains(str("tbook_contact"), true)) post_file(connection, message, target, fields, host);
-      else handle_get(connection, message, target, str(), false, host);
-    } else {
-      post_file(connection, message, target, body, host);
-    }
-    return;
+    if (media == "multipart/form-data") return answer_multipart(connection, message, target, body, parameters, host);
+    return post_file(connection, message, target, body, host);
   }
   handle_get(connection, message, target, str::header_value(headers, str("If-Modified-Since")), false, host);
 }

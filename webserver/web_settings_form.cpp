@@ -6,7 +6,6 @@
 #include "core/text_util.h"
 #include "fkeys/replacement_plan.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
 #include "webserver/web_private.h"
 #include "xml/xml_tree.h"
@@ -28,13 +27,10 @@ bool in_skip_list(const webserver& ws, const str& name) {
   return false;
 }
 
-ReplacementPlan* replacement_plan() { return the_phone != nullptr ? &the_phone->replacement_plan : nullptr; }
-
 // The stored argument of a number-like key: the number part becomes a dial
 // URI while the key's identity is registered; a "|" suffix is kept.
-str key_argument(const str& type, const str& argument, int key) {
+str key_argument(gui_object& gui, const str& type, const str& argument, int key) {
   if (argument.empty() || !number_like(type)) return argument;
-  gui_object& gui = web_gui();
   const int identity = gui.fkey_identity_text(key).to_int(0);
   if (identity < 1 || identity > kIdentityCount || gui.identities[identity - 1].registration_state != 0)
     return argument;
@@ -46,30 +42,30 @@ str key_argument(const str& type, const str& argument, int key) {
   return out;
 }
 
-str key_value(const str& type, const str& argument, const str& raw_argument, const str& label) {
+str key_value(ReplacementPlan& plan, const str& type, const str& argument, const str& raw_argument,
+              const str& label) {
   if (type.equals("xml", 3, true)) return raw_argument;
-  ReplacementPlan* plan = replacement_plan();
-  if (plan != nullptr && plan->HasKey(type)) return plan->InitializationXml(type, raw_argument, label);
+  if (plan.HasKey(type)) return plan.InitializationXml(type, raw_argument, label);
   return type + " " + argument;
 }
 
-void write_function_key(const str& form, const str& n, const str& type) {
+void write_function_key(webserver& ws, const str& form, const str& n, const str& type) {
   const str raw = str::header_value(form, "f_arg" + n);
-  const str argument = key_argument(type, xml_unescape(raw), n.to_int(0));
+  const str argument = key_argument(ws.gui(), type, xml_unescape(raw), n.to_int(0));
   const str label = str::header_value(form, "fkey_label" + n);
-  web_settings().set_array_value(aid::fkey, n.to_int(0), key_value(type, argument, raw, label).trim());
+  ws.store().set_array_value(aid::fkey, n.to_int(0),
+                             key_value(ws.links().replacement_plan, type, argument, raw, label).trim());
 }
 
-void write_key_setting(const str& form, const str& name, const str& type) {
-  settings& set = web_settings();
+void write_key_setting(webserver& ws, const str& form, const str& name, const str& type) {
+  settings& set = ws.store();
   const int id = set.find_setting(name);
   if (id == sid::no_setting) return;
   const str raw = str::header_value(form, "d_arg_" + name);
-  set.set_value(id, key_value(type, xml_unescape(raw), raw, str()).trim());
+  set.set_value(id, key_value(ws.links().replacement_plan, type, xml_unescape(raw), raw, str()).trim());
 }
 
-void write_other(const str& full_name, str value) {
-  settings& set = web_settings();
+void write_other(settings& set, const str& full_name, str value) {
   str name = full_name;
   if (set.set_special_by_name(name, -1, value)) return;
   const int id = set.find_setting(full_name);
@@ -98,7 +94,7 @@ void write_other(const str& full_name, str value) {
 }  // namespace
 
 void webserver::apply_settings_form(const str& form) {
-  settings& set = web_settings();
+  settings& set = store();
   set.begin_identity_batch();
   for (int i = 0;; ++i) {
     const str line = form.line(i);
@@ -119,26 +115,26 @@ void webserver::apply_settings_form(const str& form) {
     if (settings::is_password_name(name) && value == "********") continue;
     if (in_skip_list(*this, name)) continue;
     if (name.starts_with(str("f_op"))) {
-      write_function_key(form, name.substr(4), value);
+      write_function_key(*this, form, name.substr(4), value);
       continue;
     }
     if (name.starts_with(str("d_op_"))) {
-      write_key_setting(form, name.substr(5), value);
+      write_key_setting(*this, form, name.substr(5), value);
       continue;
     }
     if (name.starts_with(str("f_arg")) || name.starts_with(str("d_arg_"))) continue;
-    write_other(name, value);
+    write_other(set, name, value);
   }
   set.end_identity_batch();
 }
 
 str webserver::form_field_value(const str& name) {
   auto part = [](const str& value, int index) { return value.field(index, ' ', false, true, true); };
-  if (name.starts_with(str("f_op"))) return part(web_array_setting(aid::fkey, name.substr(4).to_int(0)), 0);
-  if (name.starts_with(str("f_arg"))) return part(web_array_setting(aid::fkey, name.substr(5).to_int(0)), 1);
-  if (name.starts_with(str("d_op_"))) return part(setting_value_of(name.substr(5)), 0);
-  if (name.starts_with(str("d_arg_"))) return part(setting_value_of(name.substr(6)), 1);
+  if (name.starts_with(str("f_op"))) return part(array_setting(aid::fkey, name.substr(4).to_int(0)), 0);
+  if (name.starts_with(str("f_arg"))) return part(array_setting(aid::fkey, name.substr(5).to_int(0)), 1);
+  if (name.starts_with(str("d_op_"))) return part(setting_value_of(*this, name.substr(5)), 0);
+  if (name.starts_with(str("d_arg_"))) return part(setting_value_of(*this, name.substr(6)), 1);
   if (name == "extension_board")
-    return str::format("%s (%d)", &web_gui().expansion_module_type, web_gui().expansion_module_count);
-  return setting_value_of(name);
+    return str::format("%s (%d)", &gui().expansion_module_type, gui().expansion_module_count);
+  return setting_value_of(*this, name);
 }

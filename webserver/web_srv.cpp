@@ -3,14 +3,13 @@
 // and port become user_outbound with the transport of the name.
 
 #include "Common/dns/dns_resolver.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
 #include "webserver/web_private.h"
 
 void srv_outbound_callback(void* server, void*) {
   auto* ws = static_cast<webserver*>(server);
-  if (ws == nullptr || the_phone == nullptr || ws->srv_names.empty()) return;
-  dns_resolver& dns = the_phone->dns;
+  if (ws == nullptr || ws->srv_names.empty()) return;
+  dns_resolver& dns = ws->links().dns;
   const str name = *ws->srv_names.begin();
   str answer;
   if (dns.lookup_cache(dns.resolve_cname_chain(name, kDnsSrv), kDnsSrv, answer) && !answer.empty()) {
@@ -18,7 +17,7 @@ void srv_outbound_callback(void* server, void*) {
                                                                                                  : str("tcp");
     const str seps(" \r\n");
     const str value = answer.field_by_set(2, seps) + ":" + answer.field_by_set(3, seps) + ";transport=" + transport;
-    web_settings().set_array_value(aid::user_outbound, 1, value);
+    ws->store().set_array_value(aid::user_outbound, 1, value);
     return;
   }
   ws->srv_names.erase(ws->srv_names.begin());

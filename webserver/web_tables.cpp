@@ -63,7 +63,7 @@ void webserver::call_list_row(const call_list_entry& entry, int list_type, const
     if (!display.empty()) name_part = "&name=" + url_encode(display, true);
     if (!entry.identity_address.empty()) outgoing_part = "&outgoing=" + url_encode(entry.identity_address, true);
   }
-  const list<str> lines = web_gui().contact_display_texts(entry.remote_party);
+  const list<str> lines = gui().contact_display_texts(entry.remote_party);
   if (!lines.empty()) {
     out += "<br>";
     for (const str& line : lines) out += cell_text(line) + " ";
@@ -98,7 +98,7 @@ str webserver::address_book_row(int& row, const str& display, const str& number,
   out += "<td class=\"form\" align=\"center\"><a href=\"adr.htm?namedel=" + id + tag +
          "\"><img src=\"img/delete.gif\" width=\"12\" height=\"12\" border=\"0\" alt=\"delete\"></a></td>\r\n";
   if (dialing_allowed()) {
-    const int identity_number = web_gui().identity_for_address(identity, false);
+    const int identity_number = gui().identity_for_address(identity, false);
     out += "<td class=\"form\" align=\"center\"><a href=\"adr.htm?adrnumber=" + html_escape(number, true) +
            "&outgoing=line" + str(identity_number, 0) + tag +
            "\"><img src=\"img/telephone.gif\" width=\"12\" height=\"12\" border=\"0\" alt=\"dial\"></a></td>\r\n";

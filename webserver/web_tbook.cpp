@@ -21,10 +21,10 @@ str decoded_text(int item) {
 str button(webserver& ws, const web_command& c) {
   const str name = c.word(1);
   const str& index = ws.tbook_edit[webserver::kTbIndex];
-  gui_object& gui = web_gui();
+  gui_object& gui = ws.gui();
   if (name == "get_photo_uri") {
-    const str number = web_array_setting(aid::user_name, ws.line_index) + "@" +
-                       web_array_setting(aid::user_host, ws.line_index);
+    const str number = ws.array_setting(aid::user_name, ws.line_index) + "@" +
+                       ws.array_setting(aid::user_host, ws.line_index);
     auto entry = gui.tbook_find_by_number(number, true);
     if (!entry.valid() || gui.tbook_get_attribute(*entry, 18, false).empty()) return str();
   }
@@ -49,7 +49,7 @@ str button(webserver& ws, const web_command& c) {
   }
   out += html_attr_escape(label);
   if (!label.empty() || !field.empty()) out += "\" name=\"" + html_attr_escape(field);
-  out += "\" " + tabindex_attribute() + " class=\"button\">";
+  out += "\" " + tabindex_attribute(ws) + " class=\"button\">";
   return out;
 }
 
@@ -85,7 +85,7 @@ void call_list_formatter(const call_list_entry& entry, int list_type, const str&
 }
 
 str list_include(webserver& ws, const str& which) {
-  if (web_setting(sid::user_admin_mode).equals("1", 1, true) && web_setting_on(sid::admin_mode)) return str();
+  if (ws.setting(sid::user_admin_mode).equals("1", 1, true) && ws.setting_on(sid::admin_mode)) return str();
   int list_type = 1;
   str context("misseddel=:m");
   if (which == "lastcalls") {
@@ -125,7 +125,7 @@ str member_name(gui_object& gui, const tbook_entry& member) {
 }
 
 str tbook_table(webserver& ws) {
-  gui_object& gui = web_gui();
+  gui_object& gui = ws.gui();
   list<tbook_entry> copy = gui.tbook_entries;
   gui.tbook_filter_list(copy, 6, str("Member_Alias"), false);
   list<str> texts, indexes, extras;
@@ -160,7 +160,7 @@ str tbook_table(webserver& ws) {
 
 str outgoing_line_options(webserver& ws) {
   str out;
-  gui_object& gui = web_gui();
+  gui_object& gui = ws.gui();
   for (int n = 1; n <= kIdentityCount; ++n) {
     const str value = "line" + str(n, 0);
     out += "<option value=" + value;
@@ -186,7 +186,7 @@ bool tbook_command(webserver& ws, const web_command& c, str& out) {
     out = html_attr_escape(ws.confirm_question);
   } else if (k == "finalize_checkbox_tag") {
     if (c.word(1) == "tbook_is_favorit") {
-      out = tabindex_attribute() + " name=\"tbook_favorit\"";
+      out = tabindex_attribute(ws) + " name=\"tbook_favorit\"";
       if (ws.tbook_favorite) out += " checked";
     }
   } else if (k == "listinclude") {
@@ -194,11 +194,11 @@ bool tbook_command(webserver& ws, const web_command& c, str& out) {
   } else if (k == "speed_dial") {
     if (ws.dialing_allowed()) {
       out = "<a href=\"speed.htm?speeddial=" + url_encode(c.word(1), true);
-      if (web_token_required()) out += "&amp;hidden_tag=" + ws.hidden_tag;
+      if (ws.token_required()) out += "&amp;hidden_tag=" + ws.hidden_tag;
       out += "\"><img src=\"img/telephone.gif\" width=\"12\" height=\"12\" border=\"0\" alt=\"dial\"></a>";
     }
   } else if (k == "adrpreview") {
-    out = ws.tbook_import_table(web_gui().tbook_upload_rows);
+    out = ws.tbook_import_table(ws.gui().tbook_upload_rows);
   } else if (k == "tbook_selection_outgoing_line") {
     out = outgoing_line_options(ws);
   } else if (k == "tbook") {

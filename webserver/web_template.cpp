@@ -21,7 +21,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; 
 }  // namespace
 
 str webserver::expand_template(const str& text, str& skip) {
-  web_texts_ensure();
+  web_texts_ensure(*this);
   tab_index = 1;
   str out;
   const int n = text.length();
@@ -93,10 +93,10 @@ str help_anchor(const str& argument) {
   return at < 0 ? argument : argument.substr(0, at);
 }
 
-str setting_value_of(const str& name) { return web_settings().get_value_by_name(name); }
+str setting_value_of(const webserver& ws, const str& name) { return ws.store().get_value_by_name(name); }
 
-bool setting_is_read_only(const str& name) {
-  settings& set = web_settings();
+bool setting_is_read_only(const webserver& ws, const str& name) {
+  settings& set = ws.store();
   int id = set.find_setting(name);
   if (id != sid::no_setting) return !set.is_writable(id);
   str base, index;
@@ -112,15 +112,15 @@ str label_text(const str& key) {
   return out;
 }
 
-str help_link_html(const str& anchor) {
-  const str link = web_setting(sid::documentation_link);
+str help_link_html(const webserver& ws, const str& anchor) {
+  const str link = ws.setting(sid::documentation_link);
   if (link.empty()) return str();
   return "&nbsp;<a href=\"" + html_attr_escape(link + anchor) +
          "\"><img src=\"img/help.gif\" border=\"0\" alt=\"help\"></a>";
 }
 
-str tabindex_attribute() {
-  if (web_setting(sid::documentation_link).empty()) return str();
+str tabindex_attribute(const webserver& ws) {
+  if (ws.setting(sid::documentation_link).empty()) return str();
   return str::format("tabindex=%d", webserver::tab_index++);
 }
 
@@ -144,19 +144,19 @@ str option_html(const str& value, const str& text, const str& current, const str
 
 // --- web texts -------------------------------------------------------------------------
 
-void web_texts_ensure() {
+void web_texts_ensure(const webserver& ws) {
   // The language set-up installs the web texts; until it has, the page
   // directory's own language file stands in. A language name is a plain
   // word, never a path.
   static str tried;
   if (!get_web_text(wlang_iso_code).empty()) return;
-  str language = web_setting(sid::web_language);
+  str language = ws.setting(sid::web_language);
   for (int i = 0; i < language.length(); ++i) {
     char c = language[i];
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
       language = str("English");
   }
-  const str dir = web_html_dir() + "lang/";
+  const str dir = ws.html_dir() + "lang/";
   str file = dir + "web_lang_" + language + ".xml";
   if (file_size(file) <= 0) file = dir + "web_lang_English.xml";
   if (file.equals(tried, true)) return;

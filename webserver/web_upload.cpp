@@ -12,11 +12,12 @@
 #include "core/uri.h"
 #include "gui/gui_object.h"
 #include "provisioning/provisioning.h"
-#include "phone/phone.h"
+#include "settings/document_check.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
 #include "tls/certificates.h"
-#include "tr69/param_parser.h"
+#include "tr69/tr69.h"
 #include "webserver/web_private.h"
 #include "xml/xml_tree.h"
 
@@ -63,32 +64,27 @@ bool is_admin_part(const str& name) {
   return false;
 }
 
-// A settings document the store would read: XML with a known root.
-bool settings_document(const str& text) {
-  xml_tree tree(text, true);
-  static const char* const kRoots[] = {"setting-files", "settings", "phone-settings", "network-settings",
-                                       "function-keys", "functionKeys", "phone-book", "tbook", "dial-plan",
-                                       "dialplan"};
-  for (const char* r : kRoots)
-    if (tree.GetTagName() == r) return true;
-  return false;
-}
-
-void load_settings_by_hand(const str& content) {
-  if (!settings_document(content)) {
-    WEB_LOG(LOG_ERROR, "Conf setup: uploaded settings file is no settings document, nothing changed\n");
-    return;
+// An uploaded settings file replaces every setting: it is checked whole
+// first, and one that cannot be stored as it is changes nothing. False,
+// with the reason for the page, when refused.
+bool load_settings_by_hand(webserver& ws, const str& content, str& refusal) {
+  settings& set = ws.store();
+  str reason;
+  if (check_settings_document(set, content, true, reason) != settings_document_fault::none) {
+    WEB_LOG(LOG_ERROR, "Conf setup: uploaded settings file refused, nothing changed: %s\n", reason.c_str());
+    refusal = "The settings file was not loaded: " + reason + ". The stored settings are unchanged.";
+    return false;
   }
-  settings& set = web_settings();
   set.set_finished(false);
   WEB_LOG(LOG_DEBUG0, "Conf setup: load settings manually: reset\n");
   set.factory_reset(false);
   set.set_force_write(true);
   // The provisioning record knows its GUI once a cycle ran; an upload may
   // come before any.
-  web_gui().prov.host = &web_gui();
+  ws.gui().prov.host = &ws.gui();
   on_settings_fetched(WebUri(), str("load_settings_manually"), 200, content);
-  if (the_phone != nullptr) the_phone->sip.reboot_request(true, false);
+  ws.links().sip.reboot_request(true, false);
+  return true;
 }
 
 // Splits at the first separator outside quotes, as the CSV reader does.
@@ -254,18 +250,18 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
     if (p.name == "hidden_tag" && tag.empty()) tag = p.content.trim();
     admin_parts = admin_parts || is_admin_part(p.name);
   }
-  if (web_token_required() && (tag.empty() || !web_secret_equal(tag, hidden_tag))) {
+  if (token_required() && (tag.empty() || !web_secret_equal(tag, hidden_tag))) {
     WEB_LOG(LOG_INFO, "Invalid request due to nonmatching tag! (Re)Authentication started!\n");
     upload_refused = 1;
     return str();
   }
-  if (admin_parts && !(web_gui().admin_mode || admin_login)) {
+  if (admin_parts && !(gui().admin_mode || admin_login)) {
     WEB_LOG(LOG_NOTICE, "WEB: upload refused, administrator rights needed\n");
     upload_refused = 2;
     return str();
   }
 
-  settings& set = web_settings();
+  settings& set = store();
   str result, tbook_file, file_type, first_line;
   bool have_tbook = false;
   for (const upload_part& p : parts) {
@@ -276,11 +272,11 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
     } else if (n == "tbook_photo") {
       tbook_edit[kTbUploadedPhoto] = p.content;
     } else if (n == "man_set_file") {
-      load_settings_by_hand(p.content);
+      if (!load_settings_by_hand(*this, p.content, upload_refusal)) upload_refused = 3;
     } else if (n == "cert_file") {
       set.set_value(sid::webserver_cert, p.content);
     } else if (n == "load_param_map") {
-      param_parser::set_param_map(p.content, str("Read in user uploaded param_file\n"), true);
+      links_.cwmp.params.set_map(p.content, str("Read in user uploaded param_file\n"), true);
     } else if (n == "load_dialplan") {
       set.replace_dialplan = 1;
       set.read_xml_text(p.content, 0);
@@ -295,7 +291,7 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
       if (plain_page_name(p.content)) page_name = p.content;
     } else if (n == "enable_tls_server_authentication") {
       set.set_value(sid::tls_server_authentication, str("on"));
-      if (the_phone != nullptr) the_phone->sip.reboot_request(true, false);
+      links_.sip.reboot_request(true, false);
     } else {
       str::header_set(result, n, p.content, ':', str(" "));
     }
@@ -303,8 +299,8 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
   if (have_tbook) {
     const bool header = parse_bool(first_line, true);
     const str type = file_type.trim();
-    if (type == "csv" || type == "csvjis") web_gui().tbook_upload_rows = tbook_parse_csv(tbook_file, header);
-    else if (type == "unicode") web_gui().tbook_upload_rows = tbook_parse_unicode(tbook_file, header);
+    if (type == "csv" || type == "csvjis") gui().tbook_upload_rows = tbook_parse_csv(tbook_file, header);
+    else if (type == "unicode") gui().tbook_upload_rows = tbook_parse_unicode(tbook_file, header);
     else WEB_LOG(LOG_CRITIC, "Unknown file type %s\n", type.c_str());
   }
   return result;

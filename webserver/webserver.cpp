@@ -5,12 +5,13 @@
 #include "webserver/webserver.h"
 
 #include "core/log.h"
+#include "core/message.h"
 #include "core/random.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
 #include "tls/certificates.h"
 #include "webserver/web_private.h"
+#include "webserver/web_slots.h"
 
 list<TplSocket*> webserver::push_connections;
 list<TplSocket*> webserver::http_connections;
@@ -31,9 +32,9 @@ constexpr intptr_t kRegistered = 1;
 constexpr intptr_t kKeepAlive = 2;
 constexpr int kBufferBytes = 65535;
 constexpr int kPushPort = 1800;
-// Open connections at most; a further peer is closed at once. Push
-// connections stay open by design, so they have a cap of their own.
-constexpr int kMaxConnections = 32;
+// Open connections at most (web_slots::kMaxConnections); a further peer is
+// closed at once. Push connections stay open by design, so they have a cap
+// of their own.
 constexpr int kMaxPushConnections = 8;
 
 void refuse(TplSocket* connection, const char* message) {
@@ -69,6 +70,8 @@ void on_http_data(TplSocket* connection, str* received) {
       return refuse(connection, "Access has been disabled");
   }
   serve_requests(connection, received);
+  if (connection->state() == kTplConnected && !connection->deletePending())
+    web_slots::after_data(connection, received->length(), !message_headers(*received).empty());
 }
 
 int on_http_event(TplSocket* connection, const TplAddress* peer) {
@@ -82,8 +85,15 @@ int on_http_event(TplSocket* connection, const TplAddress* peer) {
     case kTplAccepted:
       WEB_LOG(LOG_DEBUG2, "WEB: HTTP %d/%d accepted from %s\n", id, port,
               connection->remoteAddress().key().c_str());
-      if (http_count + https_count >= kMaxConnections) {
+      if (http_count + https_count >= web_slots::kMaxConnections) {
         WEB_LOG(LOG_NOTICE, "WEB: HTTP %d refused, %d connections open\n", id, http_count + https_count);
+        connection->disconnect(true);
+        connection->deleteLater();
+        return 1;
+      }
+      if (!web_slots::admit(connection)) {
+        WEB_LOG(LOG_NOTICE, "WEB: HTTP %d refused, %s holds %d connections already\n", id,
+                connection->remoteAddress().ipText().c_str(), web_slots::kMaxPerSource);
         connection->disconnect(true);
         connection->deleteLater();
         return 1;
@@ -99,6 +109,7 @@ int on_http_event(TplSocket* connection, const TplAddress* peer) {
     case kTplDisconnected:
       WEB_LOG(LOG_DEBUG2, "WEB: HTTP %d/%d disconnected\n", id, port);
       if (connection->userValue() & kRegistered) {
+        web_slots::release(connection);
         connection->setUserValue(0);
         if (connection->isTls()) --https_count;
         else --http_count;
@@ -138,7 +149,8 @@ int on_push_event(TplSocket* connection, const TplAddress* peer) {
       return 1;
     case kTplConnected:
       // Sends work from here on: the new client hears of the calls there are.
-      if ((connection->userValue() & kRegistered) != 0 && the_phone != nullptr) the_phone->gui.push_web_line_state();
+      if ((connection->userValue() & kRegistered) != 0 && the_server != nullptr)
+        the_server->gui().push_web_line_state();
       return 1;
     case kTplDisconnected:
       WEB_LOG(LOG_DEBUG2, "WEB: Flash %d disconnected %s\n", id, connection->remoteAddress().key().c_str());
@@ -159,19 +171,22 @@ bool is_http_or_https(const str& type) { return type == "http_https" || type == 
 
 }  // namespace
 
-webserver::webserver()
+webserver::webserver(const webserver_links& links)
     : pcap_socket(webserver::on_pcap_data, webserver::on_pcap_event),
       push_listener(on_push_data, on_push_event),
       http_listener(on_http_data, on_http_event),
-      https_listener(on_http_data, on_http_event) {
+      https_listener(on_http_data, on_http_event),
+      links_(links) {
   the_server = this;
   static const char* const kKeyNames[] = {"f1_softkey", "f2_softkey", "f3_softkey", "f4_softkey", "upkey",
                                           "leftkey",    "rightkey",   "okkey",      "cancelkey",  "downkey"};
   for (const char* name : kKeyNames) key_names.push_back(str(name));
-  hidden_tag = random_alnum(16);
+  tag_key = random_alnum(16);
+  hidden_tag = form_tag(0);
 }
 
 webserver::~webserver() {
+  closing_ = true;
   disconnect_all(push_connections);
   disconnect_all(http_connections);
   pcap_socket.disconnect(false);
@@ -184,8 +199,8 @@ webserver::~webserver() {
 }
 
 void webserver::init() {
-  settings& set = web_settings();
-  const bool protect = web_protected_condition();
+  settings& set = store();
+  const bool protect = protected_condition();
   const str kind = set.get_value(sid::webserver_type);
   WEB_LOG(LOG_INFO, "WEBSV: init %s, protected %d\n", kind.c_str(), protect ? 1 : 0);
   const str http_port = set.get_value(sid::http_port);
@@ -206,7 +221,7 @@ void webserver::listen_on(TplSocket& listener, uint16_t& port_member, const str&
     port_member = 0;
     return;
   }
-  TplAddress local(the_phone != nullptr && the_phone->address_mode == 2 ? TplAddress::kIPv6 : TplAddress::kIPv4);
+  TplAddress local(store().address_mode == 2 ? TplAddress::kIPv6 : TplAddress::kIPv4);
   local.setTransport(transport);
   local.setAny();
   local.setPort(port_member);
@@ -220,10 +235,10 @@ void webserver::listen_https(const str& port) {
 }
 
 void webserver::listen_push() {
-  if (web_setting_on(sid::with_flash)) {
+  if (setting_on(sid::with_flash)) {
     // Already listening: the push connections stay as they are.
     if (push_listener.state() == kTplWaiting) return;
-    TplAddress local(the_phone != nullptr && the_phone->address_mode == 2 ? TplAddress::kIPv6 : TplAddress::kIPv4);
+    TplAddress local(store().address_mode == 2 ? TplAddress::kIPv6 : TplAddress::kIPv4);
     local.setTransport(TplAddress::kTcp);
     local.setAny();
     local.setPort(kPushPort);
@@ -275,12 +290,11 @@ str webserver::statistics() const {
   out += str::format("authority certificates: %d\r\n", tls::authority_certificates.count());
   out += str::format("server certificates: %d\r\n", tls::server_certificates.count());
   out += str::format("unknown certificates: %d\r\n", tls::unknown_certificates.count());
-  gui_object* gui = the_phone != nullptr ? &the_phone->gui : nullptr;
-  const int stack = gui != nullptr ? gui->mb_stack_size() : 0;
+  const int stack = gui().mb_stack_size();
   out += str::format("mb stack size: %u\r\n", static_cast<unsigned>(stack));
   if (stack > 0) {
-    out += str::format("mb url history: %u\r\n", static_cast<unsigned>(gui->mb_url_history_size()));
-    out += str::format("mb softkeys: %u\r\n", static_cast<unsigned>(gui->mb_softkey_count()));
+    out += str::format("mb url history: %u\r\n", static_cast<unsigned>(gui().mb_url_history_size()));
+    out += str::format("mb softkeys: %u\r\n", static_cast<unsigned>(gui().mb_softkey_count()));
   }
   return out;
 }
@@ -306,27 +320,25 @@ void webserver::disconnect_all(list<TplSocket*>& connections) {
 void webserver::on_session_timeout(void* self, void*) {
   auto* ws = static_cast<webserver*>(self);
   ws->reauth_required = 1;
-  ws->hidden_tag = random_alnum(16);
+  ws->tag_key = random_alnum(16);
 }
+
+webserver* web_running_server() { return the_server; }
 
 // --- the phone around the web server ---------------------------------------------
 
-settings& web_settings() { return the_phone->set; }
-gui_object& web_gui() { return the_phone->gui; }
-str web_setting(int id) { return the_phone->set.get_value(id); }
-str web_array_setting(int id, int index) { return the_phone->set.get_array_value(id, index); }
-bool web_setting_on(int id) { return parse_bool(web_setting(id), true); }
+str webserver::setting(int id) const { return store().get_value(id); }
+str webserver::array_setting(int id, int index) const { return store().get_array_value(id, index); }
+bool webserver::setting_on(int id) const { return parse_bool(setting(id), true); }
 
 bool web_password_set(const str& password) { return !password.empty() && !password.equals("7391", 4, true); }
 
-bool web_token_required() { return web_setting_on(sid::use_hidden_tags); }
+bool webserver::token_required() const { return setting_on(sid::use_hidden_tags); }
 
-bool web_protected_condition() {
-  return web_token_required() && web_password_set(web_setting(sid::http_pass)) &&
-         web_password_set(web_setting(sid::admin_mode_password));
+bool webserver::protected_condition() const {
+  return token_required() && web_password_set(setting(sid::http_pass)) &&
+         web_password_set(setting(sid::admin_mode_password));
 }
-
-str web_admin_user() { return web_setting(sid::web_admin_user); }
 
 bool web_secret_equal(const str& a, const str& b) {
   if (a.length() != b.length()) return false;

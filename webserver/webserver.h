@@ -3,7 +3,8 @@
 // (Basic and Digest, the web user and the administrator), the page
 // templates with their commands and the GET answers and downloads.
 //
-// Lifetime: a member of `phone`. The listeners are members. Accepted
+// Lifetime: a member of `phone`, handed the objects it works with at
+// construction (web_host.h). The listeners are members. Accepted
 // connections belong to the event loop and are deleted with deleteLater;
 // the connection lists and the flash downloads hold plain pointers, and the
 // disconnect event of a connection takes it out of both before it goes, so
@@ -16,16 +17,33 @@
 #include "core/encode.h"
 #include "core/list.h"
 #include "core/str.h"
+#include "webserver/web_host.h"
 
 struct tbook_entry;
 struct call_list_entry;
 
 class webserver {
  public:
-  webserver();
+  explicit webserver(const webserver_links& links);
   ~webserver();
   webserver(const webserver&) = delete;
   webserver& operator=(const webserver&) = delete;
+
+  // --- the phone around it ----------------------------------------------------
+  const webserver_links& links() const { return links_; }
+  settings& store() const { return links_.store; }
+  gui_object& gui() const { return links_.gui; }
+  str setting(int id) const;
+  str array_setting(int id, int index) const;
+  // The setting read as on/off (parse_bool with the language words, on
+  // when unset).
+  bool setting_on(int id) const;
+  // The page directory (--html-dir, ending in "/").
+  const str& html_dir() const { return links_.html_dir; }
+  // Forms must carry the hidden tag (use_hidden_tags, on by default).
+  bool token_required() const;
+  // use_hidden_tags on and both passwords set: the pages are protected.
+  bool protected_condition() const;
 
   // --- listeners and connections --------------------------------------------
   // Opens the listeners the settings ask for; called whenever the whole
@@ -147,9 +165,15 @@ class webserver {
   int block_seconds = 60;
   // The address shown by the login-failed page.
   str blocked_address;
-  // The form-protection token: 16 characters from the CSPRNG, one per web
-  // session (renewed when the session times out and on logout).
+  // The form-protection token of the request being handled: the tag of its
+  // authenticated user (form_tag).
   str hidden_tag;
+  // The key the tags are made with: 16 characters from the CSPRNG, one per
+  // web session (renewed when the session times out and on logout).
+  str tag_key;
+  // The tag of a session: who 0 not logged in, 1 the web user, 2 the
+  // administrator user. A page served to one never carries another's.
+  str form_tag(int who) const;
   timeout session_timer;
   // The packet capture: pcap records (16-byte header and the frame),
   // oldest first, kept below 500,000 bytes in all.
@@ -169,8 +193,9 @@ class webserver {
   // page name: that query was checked with the form.
   int form_reentry = 0;
   // The last multipart form was refused: 1 its tag, 2 it needs the
-  // administrator.
+  // administrator, 3 its settings file (upload_refusal says why).
   int upload_refused = 0;
+  str upload_refusal;
   // SRV names still to try for the outbound proxy of identity 1.
   list<str> srv_names;
   TplSocket pcap_socket;
@@ -207,12 +232,23 @@ class webserver {
   struct nonce_record;
   struct flash_download;
 
+  // The flash image is readable again; a failure asks for a reboot (not
+  // while the server goes).
+  void remount_writable();
   void listen_on(TplSocket& listener, uint16_t& port_member, const str& port, int transport);
+  // A multipart/form-data POST: its parts act, then the answer (a refusal
+  // of the whole form, or the page).
+  void answer_multipart(TplSocket& connection, const str& message, str& target, const str& body,
+                        const str& parameters, const str& host);
   // True when the request may go on; otherwise its answer (a challenge or
   // the login-failed page) has been sent.
   bool check_login(TplSocket& connection, const str& method, const str& uri, const str& authorization,
                    bool& stale);
   bool check_credentials(const str& method, const str& uri, const str& authorization, bool& stale);
+  // Credentials a request carries that needs none (a browser sends them
+  // unasked): they still tell whose session it is, and count like any
+  // other login when wrong; a blocked address's are not looked at.
+  void offered_credentials(const str& method, const str& uri, const str& authorization);
   void send_challenge(TplSocket& connection, bool stale);
   void send_login_failed(TplSocket& connection, const str& address);
   void restart_session_timer();
@@ -223,6 +259,20 @@ class webserver {
   void start_flash_download(TplSocket& connection);
   static void on_flash_timer(void* self, void* download);
 
+  webserver_links links_;
+  // Set by the destructor: the objects around are going too.
+  bool closing_ = false;
+  // The phone-wide count of failed logins (whatever their address) and the
+  // block it leads to; the addresses that logged in during this run, which
+  // such a block does not shut out.
+  bool globally_blocked(int64_t now);
+  void count_failure(int64_t now);
+  bool trusted_address(const str& address) const;
+  void trust_address(const str& address);
+  int failed_logins_ = 0;
+  int64_t last_failure_ms_ = 0;
+  int64_t global_block_until_ms_ = 0;  // 0: no block
+  list<str> trusted_addresses_;
   list<login_state*> logins_;
   list<nonce_record*> nonces_;
   list<flash_download*> flash_downloads_;

@@ -52,6 +52,7 @@ class scanner {
     return true;
   }
   str name(int from, int to) const { return str(d_ + from, to - from); }
+  unsigned char byte(int pos) const { return pos < n_ ? static_cast<unsigned char>(d_[pos]) : 0; }
 
   // A comment, processing instruction or declaration at `pos` ("<!" or
   // "<?"); the offset after it, or -1 when it is none or not closed.
@@ -122,7 +123,10 @@ class scanner {
   int element(int pos, int depth) {
     auto known = ends_.find(pos);
     if (known != ends_.end()) return known->second;
-    if (depth >= xml_tree::kMaxDepth) return fail(pos);
+    if (depth >= xml_tree::kMaxDepth) {
+      if (fail_at_ < 0) too_deep_ = true;
+      return fail(pos);
+    }
     int nb = 0, ne = 0;
     bool empty = false;
     int p = start_tag(pos, nb, ne, empty);
@@ -168,12 +172,18 @@ class scanner {
     return -1;
   }
   int failed_at() const { return fail_at_; }
-  void forget_failure() { fail_at_ = -1; }
+  // The first failure was nesting past kMaxDepth.
+  bool failed_too_deep() const { return too_deep_; }
+  void forget_failure() {
+    fail_at_ = -1;
+    too_deep_ = false;
+  }
 
  private:
   const char* d_;
   int n_;
   int fail_at_ = -1;
+  bool too_deep_ = false;
   std::unordered_map<int, int> ends_;
 };
 
@@ -198,6 +208,149 @@ bool xml_well_formed(const str& text, int* error_offset) {
   return bad < 0;
 }
 
+namespace {
+
+// A broken element is recovered only right under the root: the documents
+// of a settings container. Deeper down a broken element is passed over and
+// what follows it read as its siblings.
+constexpr int kMaxRecoverLevel = 2;
+
+// Whether the content of the element whose start tag ends at `p` begins
+// with a child element: a container, whose own children are worth
+// recovering when it is broken as a whole.
+bool holds_elements(const scanner& s, int p) {
+  int q = s.skip_space(p);
+  return s.at(q, "<") && is_name_start(s.byte(q + 1));
+}
+
+// How the reading of an element's children ended.
+enum class children_end { own_end_tag, enclosing_end_tag, end_of_text };
+
+class recoverer {
+ public:
+  recoverer(const str& text, xml_recovery& r) : text_(text), s_(text), r_(r), budget_(4 * text.length()) {}
+
+  void set_root_name(const str& name) { names_[0] = name; }
+
+  // Reads the children of `parent`, whose start tag ends at `p` and whose
+  // name is names_[level], into it; `p` ends where reading stopped. The
+  // root reads to its end tag at the end of the text (a root end tag in
+  // the middle is damage); a nested element to its own end tag, or up to
+  // the end tag of an element around it, which is left to that one.
+  children_end read_children(xml_tree& parent, int& p, int level) {
+    const int n = s_.length();
+    while (p < n) {
+      int lt = s_.find(p, '<');
+      if (!s_.blank(p, lt < 0 ? n : lt)) ++r_.skipped;
+      if (lt < 0) break;
+      s_.forget_failure();
+      if (!s_.at(lt, "</")) {
+        p = read_child(parent, lt, level);
+        continue;
+      }
+      int eb = 0, ee = 0;
+      int next = s_.end_tag(lt, eb, ee);
+      if (next >= 0) {
+        const str name = s_.name(eb, ee);
+        if (level == 0 && name.equals(names_[0], true) && s_.skip_misc(next, false) == n) {
+          p = n;
+          return children_end::own_end_tag;
+        }
+        if (level > 0 && name.equals(names_[level], true)) {
+          p = next;
+          return children_end::own_end_tag;
+        }
+        if (level > 0 && encloses(name, level)) {
+          p = lt;
+          return children_end::enclosing_end_tag;
+        }
+      }
+      ++r_.skipped;
+      p = next >= 0 ? next : lt + 2;
+    }
+    p = n;
+    return children_end::end_of_text;
+  }
+
+ private:
+  bool encloses(const str& name, int level) const {
+    for (int i = 0; i < level; ++i)
+      if (name.equals(names_[i], true)) return true;
+    return false;
+  }
+
+  // One piece at `lt` (not an end tag): kept, recovered or passed over;
+  // the offset after it.
+  int read_child(xml_tree& parent, int lt, int level) {
+    int nb = 0, ne = 0;
+    bool empty = false;
+    int next = -1;
+    if (s_.at(lt, "<![CDATA[")) {
+      next = s_.after(lt + 9, "]]>");
+    } else if (s_.at(lt, "<!") || s_.at(lt, "<?")) {
+      next = s_.misc(lt, false);
+    } else if (level == 0 && s_.start_tag(lt, nb, ne, empty) >= 0 && s_.name(nb, ne).equals(names_[0], true)) {
+      // The root opened again (two documents run together): its children
+      // are read as the first one's.
+      ++r_.skipped;
+      return s_.start_tag(lt, nb, ne, empty);
+    } else {
+      s_.forget_failure();
+      next = s_.element(lt, level + 1);
+      if (next >= 0) {
+        parent.AddChild(xml_tree(text_.substr(lt, next - lt), true));
+        ++r_.kept;
+        return next;
+      }
+      // Nesting past the cap is no container to recover.
+      if (!s_.failed_too_deep()) next = recover_child(parent, lt, level);
+    }
+    if (next < 0) {
+      ++r_.skipped;
+      return lt + 1;
+    }
+    return next;
+  }
+
+  // A broken element at `lt` that holds elements, closed by its own end
+  // tag or cut off by the end of the text: its start tag with the children
+  // that are well-formed, when there are any. -1 otherwise, with nothing
+  // kept; one that an enclosing end tag ends was a stray start tag, and
+  // what it seemed to hold is read again as its siblings.
+  int recover_child(xml_tree& parent, int lt, int level) {
+    if (level + 1 >= kMaxRecoverLevel || budget_ <= 0) return -1;
+    s_.forget_failure();
+    int nb = 0, ne = 0;
+    bool empty = false;
+    int p = s_.start_tag(lt, nb, ne, empty);
+    if (p < 0 || empty || !holds_elements(s_, p)) return -1;
+    const str name = s_.name(nb, ne);
+    xml_tree child(text_.substr(lt, p - lt) + "</" + name + ">", true);
+    names_[level + 1] = name;
+    const int kept_before = r_.kept, skipped_before = r_.skipped;
+    children_end how = read_children(child, p, level + 1);
+    budget_ -= p - lt;
+    if (how == children_end::enclosing_end_tag || r_.kept == kept_before) {
+      r_.kept = kept_before;
+      r_.skipped = skipped_before;
+      return -1;
+    }
+    ++r_.skipped;  // the element itself was broken
+    parent.AddChild(child);
+    return p;
+  }
+
+  const str& text_;
+  scanner s_;
+  xml_recovery& r_;
+  // Bytes the recoveries of broken elements may still read: a text of
+  // many broken containers is not read again for each of them.
+  long budget_;
+  str names_[kMaxRecoverLevel];
+};
+
+}  // namespace
+
 xml_recovery xml_recover_document(const str& text) {
   xml_recovery r;
   int bad = -1;
@@ -208,7 +361,6 @@ xml_recovery xml_recover_document(const str& text) {
   r.damaged = true;
   r.first_damage = bad;
   scanner s(text);
-  int n = s.length();
   // The root start tag: the first "<" that begins one.
   int nb = 0, ne = 0, p = -1;
   bool empty = false;
@@ -224,48 +376,8 @@ xml_recovery xml_recover_document(const str& text) {
   str start = text.substr(lt, p - lt);
   r.root = xml_tree(empty ? start : start + "</" + root_name + ">", true);
   if (empty) return r;
-
-  int eb2 = 0, ee2 = 0;
-  while (p < n) {
-    lt = s.find(p, '<');
-    if (!s.blank(p, lt < 0 ? n : lt)) ++r.skipped;
-    if (lt < 0) break;
-    s.forget_failure();
-    int next = -1;
-    if (s.at(lt, "</")) {
-      int eb = 0, ee = 0;
-      next = s.end_tag(lt, eb, ee);
-      // The root's end tag ends the reading only where nothing follows it;
-      // one in the middle is damage like any other stray end tag.
-      if (next >= 0 && s.name(eb, ee).equals(root_name, true) && s.skip_misc(next, false) == n) break;
-      ++r.skipped;
-      p = next >= 0 ? next : lt + 2;
-      continue;
-    }
-    if (s.at(lt, "<![CDATA[")) {
-      next = s.after(lt + 9, "]]>");
-    } else if (s.at(lt, "<!") || s.at(lt, "<?")) {
-      next = s.misc(lt, false);
-    } else if (s.start_tag(lt, eb2, ee2, empty) >= 0 && s.name(eb2, ee2).equals(root_name, true)) {
-      // The root opened again (two documents run together): its children
-      // are read as the first one's.
-      ++r.skipped;
-      p = s.start_tag(lt, eb2, ee2, empty);
-      continue;
-    } else {
-      s.forget_failure();
-      next = s.element(lt, 1);
-      if (next >= 0) {
-        r.root.AddChild(xml_tree(text.substr(lt, next - lt), true));
-        ++r.kept;
-      }
-    }
-    if (next < 0) {
-      ++r.skipped;
-      p = lt + 1;
-      continue;
-    }
-    p = next;
-  }
+  recoverer reader(text, r);
+  reader.set_root_name(root_name);
+  reader.read_children(r.root, p, 0);
   return r;
 }

@@ -28,5 +28,8 @@ struct xml_recovery {
 // A well-formed text is parsed as it stands. A damaged one keeps its root
 // start tag and every child element that is well-formed on its own, in
 // order; stray end tags, broken elements and text between the children are
-// passed over. Reading ends at the root's end tag or the end of the text.
+// passed over. A broken child that holds elements (the documents of a
+// settings container) is read the same way, down to a few levels, and kept
+// with the children it still has. Reading ends at the root's end tag or
+// the end of the text.
 xml_recovery xml_recover_document(const str& text);

@@ -109,6 +109,13 @@ class XpathOperand {
   str ToString() const;
 
  private:
+  // The phases of parsing: a quoted or decimal literal, then a path with
+  // an attribute, text or function at its end.
+  bool parse_literal(str& source);
+  void parse_attribute_call(str& source, char next);
+  void parse_selector_call(const str& name, str& source);
+  void parse_call(const str& name, str& source);
+
   str text;
   int kind = kNone;
   Xpath path;

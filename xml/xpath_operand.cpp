@@ -36,36 +36,7 @@ XpathOperand::~XpathOperand() = default;
 
 XpathOperand::XpathOperand(str& source) {
   source = xpath_trim(source);
-  if (source.empty()) return;
-  char c = source[0];
-
-  if (c == '"' || c == '\'') {
-    int close = source.find(c, 1);
-    if (close < 0) {
-      log_error(c == '"' ? "XpathOperand: invalid operand which starts with dbl-quote but doesn't end with it: %s\n"
-                         : "XpathOperand: invalid operand which starts with quote but doesn't end with it: %s\n",
-                source.substr(1));
-      return;
-    }
-    text = source.substr(1, close - 1);
-    source.cut(close + 1);
-    kind = kLiteral;
-    return;
-  }
-  if (c >= '0' && c <= '9') {
-    int i = 0;
-    while (i < source.length() && source[i] >= '0' && source[i] <= '9') ++i;
-    text = source.substr(0, i);
-    source.cut(i);
-    kind = kLiteral;
-    return;
-  }
-  if (c == '*') {
-    log_error("XpathOperand: invalid operand '*' (any) at : %s\n'*' is only allowed for describing attribute names and element nodes\n",
-              source);
-    source.cut(1);
-    return;
-  }
+  if (source.empty() || parse_literal(source)) return;
 
   path.SetExpression(source);
   source = xpath_trim(source);
@@ -90,24 +61,7 @@ XpathOperand::XpathOperand(str& source) {
     return;
   }
   if (name == "attribute") {
-    if (next == '(') {
-      source.cut(1);
-      str selected = attribute_selector(source);
-      int close = source.find(')');
-      if (close < 0) {
-        log_error("XpathOperand: invalid attribute-fkt which starts with '(' but has no closing ')' at: %s\n",
-                  source);
-        return;
-      }
-      source.cut(close + 1);
-      text = selected;
-    } else if (next == ':') {
-      source.cut(2);
-      text = attribute_selector(source);
-    } else {
-      text = name;
-    }
-    kind = kAttribute;
+    parse_attribute_call(source, next);
     return;
   }
   if (next != '(') {
@@ -116,34 +70,98 @@ XpathOperand::XpathOperand(str& source) {
   }
   source.cut(1);
   source = xpath_trim(source);
-
   if (name == "text" || name == "position" || name == "last") {
-    if (!begins(source, ")")) {
-      log_error(name == "text"       ? "XpathOperand: invalid text selector cause it doesn't have brackets at %s\n"
-                : name == "position" ? "XpathOperand: invalid position selector cause it doesn't have brackets at %s\n"
-                                     : "XpathOperand: invalid last-function cause it doesn't have empty brackets at %s\n",
+    parse_selector_call(name, source);
+    return;
+  }
+  parse_call(name, source);
+}
+
+// A quoted or decimal literal, or the refused '*'; false when the source
+// starts with none of them.
+bool XpathOperand::parse_literal(str& source) {
+  char c = source[0];
+  if (c == '"' || c == '\'') {
+    int close = source.find(c, 1);
+    if (close < 0) {
+      log_error(c == '"' ? "XpathOperand: invalid operand which starts with dbl-quote but doesn't end with it: %s\n"
+                         : "XpathOperand: invalid operand which starts with quote but doesn't end with it: %s\n",
+                source.substr(1));
+      return true;
+    }
+    text = source.substr(1, close - 1);
+    source.cut(close + 1);
+    kind = kLiteral;
+    return true;
+  }
+  if (c >= '0' && c <= '9') {
+    int i = 0;
+    while (i < source.length() && source[i] >= '0' && source[i] <= '9') ++i;
+    text = source.substr(0, i);
+    source.cut(i);
+    kind = kLiteral;
+    return true;
+  }
+  if (c == '*') {
+    log_error("XpathOperand: invalid operand '*' (any) at : %s\n'*' is only allowed for describing attribute names and element nodes\n",
+              source);
+    source.cut(1);
+    return true;
+  }
+  return false;
+}
+
+// attribute(name), attribute::name or a plain attribute named "attribute".
+void XpathOperand::parse_attribute_call(str& source, char next) {
+  if (next == '(') {
+    source.cut(1);
+    str selected = attribute_selector(source);
+    int close = source.find(')');
+    if (close < 0) {
+      log_error("XpathOperand: invalid attribute-fkt which starts with '(' but has no closing ')' at: %s\n",
                 source);
       return;
     }
-    source.cut(1);
-    if (name == "text") {
-      kind = kText;
-      text = str("text");
-    } else if (name == "position") {
-      kind = kPosition;
-      text = str("position");
-    } else {
-      kind = kFunction;
-      text = str("last");
-      source = xpath_trim(source);
-      if (begins(source, "-")) {
-        source.cut(1);
-        arguments.push_back(XpathOperand(source));
-      }
-    }
+    source.cut(close + 1);
+    text = selected;
+  } else if (next == ':') {
+    source.cut(2);
+    text = attribute_selector(source);
+  } else {
+    text = str("attribute");
+  }
+  kind = kAttribute;
+}
+
+// text(), position() and last() (with an optional "-n" after last()).
+void XpathOperand::parse_selector_call(const str& name, str& source) {
+  if (!begins(source, ")")) {
+    log_error(name == "text"       ? "XpathOperand: invalid text selector cause it doesn't have brackets at %s\n"
+              : name == "position" ? "XpathOperand: invalid position selector cause it doesn't have brackets at %s\n"
+                                   : "XpathOperand: invalid last-function cause it doesn't have empty brackets at %s\n",
+              source);
     return;
   }
+  source.cut(1);
+  if (name == "text") {
+    kind = kText;
+    text = str("text");
+  } else if (name == "position") {
+    kind = kPosition;
+    text = str("position");
+  } else {
+    kind = kFunction;
+    text = str("last");
+    source = xpath_trim(source);
+    if (begins(source, "-")) {
+      source.cut(1);
+      arguments.push_back(XpathOperand(source));
+    }
+  }
+}
 
+// Any other function: its comma-separated arguments up to the ")".
+void XpathOperand::parse_call(const str& name, str& source) {
   if (!(name == "min") && !(name == "max") && log_get_level() >= LOG_WARN)
     log_printf(LOG_WARN, LOG_MOD_PHN, "Warning: Xpath has unrecognized function: %s\n", name.c_str());
   for (;;) {

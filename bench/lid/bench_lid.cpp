@@ -117,7 +117,7 @@ struct relay {
       ssize_t r = recv(conn, buf, sizeof buf, MSG_DONTWAIT);
       if (r > 0) in.append(buf, static_cast<int>(r));
       str message;
-      while (take_first_message(in, message, true)) ++got;
+      while (take_first_message(in, message, true, length_header::content_length_or_l)) ++got;
     }
   }
 };

@@ -20,7 +20,7 @@ struct quiet_phone {
     log_set_stderr(false);
     log_set_level(0);
     ph = new phone(nullptr);
-    ph->display.reset(create_display_device());
+    ph->display.reset(create_display_device(*ph));
     the_phone = ph;
   }
   ~quiet_phone() {

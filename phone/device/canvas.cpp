@@ -7,8 +7,6 @@
 
 #include "phone/device/bmp.h"
 #include "phone/device/display_device.h"
-#include "phone/phone.h"
-#include "settings/setting_ids.h"
 
 namespace {
 
@@ -191,26 +189,30 @@ void Canvas::DrawImage(int x, int y, const Image& image, int first, int end, boo
   }
 }
 
-void Canvas::DrawAudioDeviceIndicator(gui_object& gui, int x, int y) {
-  if (gui.is_non_call_state()) return;
-  if (the_phone == nullptr || !the_phone->set.get_bool(sid::audio_device_indicator, -1)) return;
+void Canvas::DrawAudioDeviceIndicator(canvas_owner& owner, int x, int y) {
   const Image* icon = nullptr;
-  if (gui.audio_device == 1) {
-    icon = &headset_icon();
-  } else if (gui.state == gui_state::idle) {
-    return;
-  } else {
-    icon = gui.audio_device == 2 ? &handset_icon() : &speaker_icon();
+  switch (owner.audio_device_icon()) {
+    case canvas_owner::audio_icon::none:
+      return;
+    case canvas_owner::audio_icon::headset:
+      icon = &headset_icon();
+      break;
+    case canvas_owner::audio_icon::handset:
+      icon = &handset_icon();
+      break;
+    case canvas_owner::audio_icon::speaker:
+      icon = &speaker_icon();
+      break;
   }
   DrawImage(x, y, *icon, 0, 128, false, true);
 }
 
-void Canvas::Flush(gui_object& gui, bool indicator) {
-  if (gui.display_disabled()) return;
-  gui.flush_overlay();
-  if (indicator) DrawAudioDeviceIndicator(gui, 121, 42);
+void Canvas::Flush(canvas_owner& owner, bool indicator) {
+  if (owner.display_disabled()) return;
+  owner.flush_overlay();
+  if (indicator) DrawAudioDeviceIndicator(owner, 121, 42);
   shown_texts = screen_texts;
-  if (the_phone != nullptr && the_phone->display != nullptr) the_phone->display->DrawBitmap(frame, previous);
+  if (DisplayDevice* display = owner.canvas_display()) display->DrawBitmap(frame, previous);
 }
 
 str display_screenshot_bmp(const Canvas& canvas) {
@@ -228,4 +230,3 @@ str display_screenshot_bmp(const Canvas& canvas) {
   return bmp_header(Canvas::kWidth, Canvas::kHeight, pixels.length()) + pixels;
 }
 
-str display_screenshot_bmp(const gui_object& gui) { return display_screenshot_bmp(gui.canvas); }

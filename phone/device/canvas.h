@@ -10,7 +10,7 @@
 #include "core/list.h"
 #include "core/str.h"
 
-class gui_object;
+class DisplayDevice;
 
 // A one-bit picture: rows of 32-bit words, top row first, most significant
 // bit leftmost, 1 = dark.
@@ -30,6 +30,23 @@ class Image {
 
   uint32_t word(int row, int index) const;
   bool pixel(int x, int y) const;
+};
+
+// What a flush asks of the screen's owner (the GUI).
+class canvas_owner {
+ public:
+  // The audio-device icon of the bottom right corner.
+  enum class audio_icon { none, headset, handset, speaker };
+
+  virtual ~canvas_owner() = default;
+  // While true nothing is drawn over the frame and nothing is sent.
+  virtual bool display_disabled() = 0;
+  // Draws what lies over every screen just before the frame goes out.
+  virtual void flush_overlay() = 0;
+  // The icon for the audio device in use; none where none is shown.
+  virtual audio_icon audio_device_icon() = 0;
+  // Where the frame goes; null while there is no display device.
+  virtual DisplayDevice* canvas_display() = 0;
 };
 
 class Canvas {
@@ -56,10 +73,10 @@ class Canvas {
   // Source columns first .. end - 1 of every row, (sx, sy) landing on
   // (x + sx - first, y + sy), inside the clip only.
   void DrawImage(int x, int y, const Image& image, int first, int end, bool invert, bool opaque);
-  void DrawAudioDeviceIndicator(gui_object& gui, int x, int y);
-  // Sends the changed blocks through the phone's display device, unless
-  // the GUI has the display disabled.
-  void Flush(gui_object& gui, bool indicator);
+  void DrawAudioDeviceIndicator(canvas_owner& owner, int x, int y);
+  // Sends the changed blocks through the owner's display device, unless
+  // the owner has the display disabled.
+  void Flush(canvas_owner& owner, bool indicator);
 
   // --- text -----------------------------------------------------------------
   // Builds the font images; called once before the loop runs.
@@ -99,7 +116,6 @@ class Canvas {
 };
 
 // The current frame as a 128x64 one-bit BMP file (1086 bytes).
-str display_screenshot_bmp(const gui_object& gui);
 str display_screenshot_bmp(const Canvas& canvas);
 
 // The image of a font; null where the font has none.

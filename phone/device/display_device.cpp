@@ -3,20 +3,15 @@
 #include "phone/device/display_device.h"
 
 #include "core/lpcp.h"
-#include "phone/lpcp_send.h"
-#include "phone/phone.h"
+#include "core/lpcp_link.h"
 
-namespace {
-
-void send_simple(const str& words) {
+void DisplayDeviceLid::send_simple(const str& words) {
   lpcp_writer w(words);
-  w.header("CSeq", phone_cseq());
-  send_message(the_phone, w);
+  w.header("CSeq", link_.next_cseq_text());
+  send_message(link_, w);
 }
 
-}  // namespace
-
-DisplayDevice* create_display_device() { return new DisplayDeviceLid(); }
+DisplayDevice* create_display_device(lpcp_link& link) { return new DisplayDeviceLid(link); }
 
 void DisplayDeviceLid::DrawBitmap(const uint32_t* new_frame, uint32_t* old_frame) {
   for (int y = 0; y < 64; y += 8) {
@@ -26,7 +21,7 @@ void DisplayDeviceLid::DrawBitmap(const uint32_t* new_frame, uint32_t* old_frame
       if (!differs) continue;
       lpcp_writer w("DISPLAY BITMAP");
       w.header("Pos", str::format("%d %d", 32 * k, y));
-      w.header("CSeq", phone_cseq());
+      w.header("CSeq", link_.next_cseq_text());
       w.header("Size", "32 8");
       w.header("Content-Length", 32);
       str body;
@@ -38,7 +33,7 @@ void DisplayDeviceLid::DrawBitmap(const uint32_t* new_frame, uint32_t* old_frame
         body.append(static_cast<char>(word >> 8));
         body.append(static_cast<char>(word));
       }
-      send_message(the_phone, w, body);
+      send_message(link_, w, body);
     }
   }
 }
@@ -46,8 +41,8 @@ void DisplayDeviceLid::DrawBitmap(const uint32_t* new_frame, uint32_t* old_frame
 void DisplayDeviceLid::SetContrast(int value) {
   lpcp_writer w("DISPLAY CONTRAST");
   w.header("Value", value);
-  w.header("CSeq", phone_cseq());
-  send_message(the_phone, w);
+  w.header("CSeq", link_.next_cseq_text());
+  send_message(link_, w);
 }
 
 void DisplayDeviceLid::On() {

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "core/str.h"
+
+class lpcp_link;
+
 class Devices {
  public:
   virtual ~Devices() = default;
@@ -21,10 +25,17 @@ class DisplayDevice : public Devices {
 
 class DisplayDeviceLid : public DisplayDevice {
  public:
+  // The requests go over the link, which outlives the device.
+  explicit DisplayDeviceLid(lpcp_link& link) : link_(link) {}
   void DrawBitmap(const uint32_t* new_frame, uint32_t* old_frame) override;
   void SetContrast(int value) override;
   void On() override;
   void Off() override;
+
+ private:
+  void send_simple(const str& words);
+  lpcp_link& link_;
 };
 
-DisplayDevice* create_display_device();
+// The display device of phoneapp: DisplayDeviceLid over the link.
+DisplayDevice* create_display_device(lpcp_link& link);

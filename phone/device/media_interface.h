@@ -10,6 +10,9 @@
 #include "core/list.h"
 #include "core/str.h"
 
+class lpcp_link;
+class settings;
+
 // One payload format of a stream: the four bytes of the stream body.
 struct payload_format {
   int codec_pt = 0;       // the phone's own payload number of the codec
@@ -99,6 +102,9 @@ class MediaInterface : public SObject {
 
 class MediaLpcp11 : public MediaInterface {
  public:
+  // The requests go over the link; the store gives the RTCP-XR setting of
+  // the streams. Both outlive the interface.
+  MediaLpcp11(lpcp_link& link, settings& store) : link_(link), settings_(store) {}
   int Init(const str& media_address) override;
   void Shutdown(int how) override;
   void AllowRtpOnMute(bool allow) override;
@@ -134,6 +140,8 @@ class MediaLpcp11 : public MediaInterface {
   void CloseStream(const str& ssrc, const int* hold) override;
 
  private:
+  lpcp_link& link_;
+  settings& settings_;
   // The ringer file lid holds: its data and the LPCP link (socket id) that
   // stored it; -1 when not known. The same data is not stored again.
   int ringer_link_ = -1;
@@ -144,8 +152,23 @@ class MediaLpcp11 : public MediaInterface {
   int default_destination_ = -1;
 };
 
-// The one media interface of the program, made before main runs.
+// The media interface of the program: the running phone's, installed by a
+// media_interface_registration for its lifetime; null while there is none.
 extern MediaInterface* media_interface;
+
+// Makes an interface the program's one for its own lifetime and puts back
+// the one before.
+class media_interface_registration {
+ public:
+  explicit media_interface_registration(MediaInterface& media);
+  ~media_interface_registration();
+  media_interface_registration(const media_interface_registration&) = delete;
+  media_interface_registration& operator=(const media_interface_registration&) = delete;
+
+ private:
+  MediaInterface& media_;
+  MediaInterface* previous_;
+};
 
 // The codec catalogue the SDP layer reads.
 struct codec_entry {

@@ -1,18 +1,14 @@
 // MediaLpcp11: each media operation is one LPCP request to lid.
 
-#include "Common/eventloop/tplsocket.h"
 #include "core/encode.h"
 #include "core/log.h"
 #include "core/lpcp.h"
+#include "core/lpcp_link.h"
 #include "core/text_util.h"
-#include "phone/lpcp_send.h"
 #include "phone/device/media_interface.h"
-#include "phone/phone.h"
-#include "settings/setting_ids.h"
+#include "settings/settings.h"
 
 namespace {
-
-void send(lpcp_writer& w, const str& body = str()) { send_message(the_phone, w, body); }
 
 // The request lines that go out for every call, held once.
 const str kSpeakerDestination("SPEAKER DESTINATION");
@@ -24,31 +20,36 @@ const str kMicGain("MIC GAIN");
 const str kDefaultDestination("AUDIO DEFAULT_DESTINATION");
 const str kPlayLocalDtmf("PLAY_LOCAL_DTMF");
 
-void send_value(const str& words, const str& value) {
+void send_value(lpcp_link& link, const str& words, const str& value) {
   lpcp_writer w(words);
   w.header("Value", value);
-  w.header("CSeq", phone_cseq());
-  send(w);
+  w.header("CSeq", link.next_cseq_text());
+  send_message(link, w);
 }
 
 // Name (when given), Content-Length, CSeq, body.
-void send_with_body(const str& words, const str& name, const str& body) {
+void send_with_body(lpcp_link& link, const str& words, const str& name, const str& body) {
   lpcp_writer w(words);
   if (!name.empty()) w.header("Name", name);
   w.header("Content-Length", body.length());
-  w.header("CSeq", phone_cseq());
-  send(w, body);
+  w.header("CSeq", link.next_cseq_text());
+  send_message(link, w, body);
 }
 
 const char* bool_text(bool on) { return on ? "true" : "false"; }
 
-// The id of the connected LPCP socket; -1 when there is none.
-int lpcp_link_id() {
-  if (the_phone == nullptr || the_phone->lpcp == nullptr || the_phone->lpcp->state() != kTplConnected) return -1;
-  return the_phone->lpcp->id();
+}  // namespace
+
+MediaInterface* media_interface = nullptr;
+
+media_interface_registration::media_interface_registration(MediaInterface& media)
+    : media_(media), previous_(media_interface) {
+  media_interface = &media;
 }
 
-}  // namespace
+media_interface_registration::~media_interface_registration() {
+  if (media_interface == &media_) media_interface = previous_;
+}
 
 int MediaLpcp11::Init(const str&) { return 1; }
 
@@ -56,23 +57,23 @@ void MediaLpcp11::Shutdown(int) {}
 
 void MediaLpcp11::AllowRtpOnMute(bool allow) {
   lpcp_writer w("ALLOW_RTP_ON_MUTE");
-  w.header("CSeq", phone_cseq());
+  w.header("CSeq", link_.next_cseq_text());
   w.header("Value", allow ? "on" : "off");
-  send(w);
+  send_message(link_, w);
 }
 
 void MediaLpcp11::ReloadMohFile() {
   lpcp_writer w("MOH RELOAD_FILE");
-  w.header("CSeq", phone_cseq());
-  send(w);
+  w.header("CSeq", link_.next_cseq_text());
+  send_message(link_, w);
 }
 
 void MediaLpcp11::StoreRinger(const str& data) {
-  int link = lpcp_link_id();
+  int link = link_.connection_id();
   // Each ringing call asks for the same file: lid has it already.
   if (link >= 0 && link == ringer_link_ && data.equals(ringer_data_, true)) return;
   DeleteFile("RINGER");
-  send_with_body("FILE STORE", "RINGER", data);
+  send_with_body(link_, "FILE STORE", "RINGER", data);
   ringer_link_ = link;
   ringer_data_ = data;
 }
@@ -82,43 +83,43 @@ void MediaLpcp11::DeleteFile(const str& name) {
   lpcp_writer w("FILE DELETE");
   w.header("Name", name);
   w.header("Content-Length", 0);
-  w.header("CSeq", phone_cseq());
-  send(w);
+  w.header("CSeq", link_.next_cseq_text());
+  send_message(link_, w);
 }
 
 void MediaLpcp11::SetSpeakerVolume(int level, const str& name) {
   lpcp_writer w(kSpeakerVolume);
   w.header("Value", level);
   if (!name.empty()) w.header("Name", name);
-  w.header("CSeq", phone_cseq());
-  send(w);
+  w.header("CSeq", link_.next_cseq_text());
+  send_message(link_, w);
 }
 
 void MediaLpcp11::SetDefaultDestination(int device) {
-  int link = lpcp_link_id();
+  int link = link_.connection_id();
   // Every ringing call asks for the default destination it has already.
   if (link >= 0 && link == default_destination_link_ && device == default_destination_) return;
-  send_value(kDefaultDestination, audio_device_name(device));
+  send_value(link_, kDefaultDestination, audio_device_name(device));
   default_destination_link_ = link;
   default_destination_ = device;
 }
 
 void MediaLpcp11::SetSpeakerDestination(int device, int) {
-  send_value(kSpeakerDestination, audio_device_name(device));
+  send_value(link_, kSpeakerDestination, audio_device_name(device));
 }
 
-void MediaLpcp11::SetSpeakerMixer(int source) { send_value(kSpeakerMixer, audio_source_name(source)); }
+void MediaLpcp11::SetSpeakerMixer(int source) { send_value(link_, kSpeakerMixer, audio_source_name(source)); }
 
 void MediaLpcp11::SetLogLevel(int) {}
 
-void MediaLpcp11::SetMicSource(int device) { send_value(kMicSource, audio_device_name(device)); }
+void MediaLpcp11::SetMicSource(int device) { send_value(link_, kMicSource, audio_device_name(device)); }
 
 void MediaLpcp11::SetMicGain(int gain, int, const str& name) {
   lpcp_writer w(kMicGain);
   w.header("Value", gain);
   if (!name.empty()) w.header("Name", name);
-  w.header("CSeq", phone_cseq());
-  send(w);
+  w.header("CSeq", link_.next_cseq_text());
+  send_message(link_, w);
 }
 
 void MediaLpcp11::PlayLocalDtmf(int volume, int micro_delay, bool on) {
@@ -126,42 +127,42 @@ void MediaLpcp11::PlayLocalDtmf(int volume, int micro_delay, bool on) {
   w.header("Value", on ? StrConst::kOn : StrConst::kOff);
   w.header("Volume", volume);
   w.header("MicroDelay", micro_delay);
-  w.header("CSeq", phone_cseq());
-  send(w);
+  w.header("CSeq", link_.next_cseq_text());
+  send_message(link_, w);
 }
 
 void MediaLpcp11::PlayOnSpeakerMixer(const str& text) {
   lpcp_writer w(kSpeakerMixer);
   w.header("Value", audio_source_name(4));
   w.header("Play", text);
-  w.header("CSeq", phone_cseq());
-  send(w);
+  w.header("CSeq", link_.next_cseq_text());
+  send_message(link_, w);
 }
 
 void MediaLpcp11::DtmfKey(bool, char) {}
 
-void MediaLpcp11::GenerateKeys(const str& keys) { send_value("KEYS GENERATE", filterDtmfOnly(keys)); }
+void MediaLpcp11::GenerateKeys(const str& keys) { send_value(link_, "KEYS GENERATE", filterDtmfOnly(keys)); }
 
-void MediaLpcp11::SpeakerSynth(const str& script) { send_with_body(kSpeakerSynth, str(), script); }
+void MediaLpcp11::SpeakerSynth(const str& script) { send_with_body(link_, kSpeakerSynth, str(), script); }
 
 void MediaLpcp11::RingOrEarlyMedia(const str& ssrc, const str& timeout_ms, const str& script) {
   lpcp_writer w("SPEAKER RING_OR_EARLY_MEDIA");
   w.header("SSRC", hex_encode(ssrc));
   w.header("Timeout", timeout_ms);
   w.header("Content-Length", script.length());
-  w.header("CSeq", phone_cseq());
-  send(w, script);
+  w.header("CSeq", link_.next_cseq_text());
+  send_message(link_, w, script);
 }
 
-void MediaLpcp11::SendTcpPdu(const str& name, const str& data) { send_with_body("TUNNEL TCP PDU", name, data); }
+void MediaLpcp11::SendTcpPdu(const str& name, const str& data) { send_with_body(link_, "TUNNEL TCP PDU", name, data); }
 
 void MediaLpcp11::SendUdpPdu(const str& name, const str& remote, const str& data) {
   lpcp_writer w("TUNNEL UDP PDU");
   w.header("Name", name);
   w.header("Remote", remote);
   w.header("Content-Length", data.length());
-  w.header("CSeq", phone_cseq());
-  send(w, data);
+  w.header("CSeq", link_.next_cseq_text());
+  send_message(link_, w, data);
 }
 
 void MediaLpcp11::RtpSetup(const str& protocol, const str& cseq, uint16_t rtp_port, uint16_t rtcp_port,
@@ -171,7 +172,7 @@ void MediaLpcp11::RtpSetup(const str& protocol, const str& cseq, uint16_t rtp_po
   w.header("Port", str::format("%u %u", static_cast<unsigned>(rtp_port), static_cast<unsigned>(rtcp_port)));
   w.header("Tos", tos);
   w.header("CSeq", cseq);
-  send(w);
+  send_message(link_, w);
 }
 
 void MediaLpcp11::MulticastSetup(const str& cseq, const str& name, const str& address, const str& port) {
@@ -180,7 +181,7 @@ void MediaLpcp11::MulticastSetup(const str& cseq, const str& name, const str& ad
   w.header("MC_IP", address);
   w.header("Name", name);
   w.header("CSeq", cseq);
-  send(w);
+  send_message(link_, w);
 }
 
 void MediaLpcp11::TcpSetup(const str& cseq, const str& name, const str& remote, const str& tos) {
@@ -189,22 +190,22 @@ void MediaLpcp11::TcpSetup(const str& cseq, const str& name, const str& remote, 
   w.header("Remote", remote);
   w.header("Tos", tos);
   w.header("CSeq", cseq);
-  send(w);
+  send_message(link_, w);
 }
 
 void MediaLpcp11::CloseTunnel(const str& protocol, const str& name) {
   lpcp_writer w(str("TUNNEL ") + protocol + " CLOSE");
   w.header("Name", name);
-  w.header("CSeq", phone_cseq());
-  send(w);
+  w.header("CSeq", link_.next_cseq_text());
+  send_message(link_, w);
 }
 
 void MediaLpcp11::SetSymmetricRtp(const str& name, bool on) {
   lpcp_writer w("TUNNEL UDP SYMRTP");
   w.header("Name", name);
   w.header("State", on ? "on" : "off");
-  w.header("CSeq", phone_cseq());
-  send(w);
+  w.header("CSeq", link_.next_cseq_text());
+  send_message(link_, w);
 }
 
 void MediaLpcp11::GetCallStats(const str& protocol, const str& cseq, const str& name, int stream,
@@ -228,7 +229,7 @@ void MediaLpcp11::GetCallStats(const str& protocol, const str& cseq, const str& 
     }
     w.header(name_part.trim(), value.trim());
   }
-  send(w);
+  send_message(link_, w);
 }
 
 str stream_body(const list<payload_format>& formats) {
@@ -264,7 +265,7 @@ bool MediaLpcp11::SetupStream(const stream_description& d) {
     if (!d.rtcp_remote.empty()) w.header("RTCP-Remote", d.rtcp_remote);
     if (d.rtcp_turn_channel != 0) w.header("RTCP-Turn-Channel", d.rtcp_turn_channel);
   }
-  str xr = the_phone != nullptr ? the_phone->set.get_value(sid::rtcp_xr) : str();
+  str xr = settings_.get_value(sid::rtcp_xr);
   if (!xr.empty()) w.header("RTCP-XR", xr);
   w.header("Dtmf-Type", d.dtmf_inband ? 1 : (d.dtmf_outband ? 2 : 0));
   w.header("Dtmf-Outband-Codec", telephone_event ? 101 : 0);
@@ -290,7 +291,7 @@ bool MediaLpcp11::SetupStream(const stream_description& d) {
   if (d.protocol == "TCP") w.header("OCS-Relay", bool_text(d.relay));
   w.header("CSeq", d.cseq);
   w.body(body);
-  return send_message(the_phone, w);
+  return send_message(link_, w);
 }
 
 void MediaLpcp11::HoldStream(const str& protocol, int stream, const str& rtp_name, const str& rtcp_name,
@@ -301,16 +302,16 @@ void MediaLpcp11::HoldStream(const str& protocol, int stream, const str& rtp_nam
   if (!rtcp_name.empty()) w.header("RTCP-Name", rtcp_name);
   w.header("On-hold", "true");
   w.header("Hold-state", hold_state);
-  w.header("CSeq", phone_cseq());
-  send(w);
+  w.header("CSeq", link_.next_cseq_text());
+  send_message(link_, w);
 }
 
 void MediaLpcp11::CloseStream(const str& ssrc, const int* hold) {
   lpcp_writer w("TUNNEL STREAM CLOSE");
   w.header("SSRC", hex_encode(ssrc));
-  w.header("CSeq", phone_cseq());
+  w.header("CSeq", link_.next_cseq_text());
   w.header("Hold", hold != nullptr ? *hold : 0);
-  send(w);
+  send_message(link_, w);
 }
 
 namespace {

@@ -98,7 +98,7 @@ TEST(LpcpWriter, FramesItselfOnlyWhenTheReaderAgrees) {
     const str m = c.w.finish();
     if (!c.w.frames_itself()) continue;
     str first;
-    ASSERT_TRUE(cut_first_message(first, m, true)) << c.what;
+    ASSERT_TRUE(cut_first_message(first, m, true, length_header::content_length_or_l)) << c.what;
     EXPECT_EQ(skip_whitespace(m) + first.length(), m.length()) << c.what;
   }
 }

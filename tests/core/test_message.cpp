@@ -36,7 +36,7 @@ TEST(CutFirstMessage, Framing) {
   };
   for (const Case& c : cases) {
     str out("junk");
-    bool complete = cut_first_message(out, str(c.stream), c.need_length);
+    bool complete = cut_first_message(out, str(c.stream), c.need_length, length_header::content_length_or_l);
     EXPECT_EQ(out.view(), c.expected) << c.name;
     EXPECT_EQ(complete, *c.expected != '\0') << c.name;
   }
@@ -45,9 +45,39 @@ TEST(CutFirstMessage, Framing) {
 TEST(CutFirstMessage, BinaryBodyKept) {
   str stream("M\r\nl: 3\r\n\r\n");
   stream.append("a\0b", 3);
-  str out = cut_first_message(stream, true);
+  str out = cut_first_message(stream, true, length_header::content_length_or_l);
   EXPECT_EQ(out.length(), stream.length());
   EXPECT_EQ(out[out.length() - 2], '\0');
+}
+
+// HTTP names its body length Content-Length only: a compact "l" is some
+// other header there, while SIP and LPCP take it for the length.
+TEST(CutFirstMessage, TheCallerNamesTheLengthHeader) {
+  struct Case {
+    const char* name;
+    const char* stream;
+    length_header rule;
+    const char* expected;  // "" while incomplete
+  } cases[] = {
+      {"HTTP: l is no length", "HTTP/1.1 200 OK\r\nl: 5\r\n\r\nhelloEXTRA", length_header::content_length,
+       "HTTP/1.1 200 OK\r\nl: 5\r\n\r\n"},
+      {"HTTP: Content-Length is", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA",
+       length_header::content_length, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"},
+      {"HTTP: l before Content-Length", "GET / HTTP/1.1\r\nl: 1\r\nContent-Length: 3\r\n\r\nabcd",
+       length_header::content_length, "GET / HTTP/1.1\r\nl: 1\r\nContent-Length: 3\r\n\r\nabc"},
+      {"HTTP: a large l does not wait", "HTTP/1.1 200 OK\r\nL: 99\r\n\r\nab", length_header::content_length,
+       "HTTP/1.1 200 OK\r\nL: 99\r\n\r\n"},
+      {"SIP: l is the length", "SIP/2.0 200 OK\r\nl: 5\r\n\r\nhelloEXTRA", length_header::content_length_or_l,
+       "SIP/2.0 200 OK\r\nl: 5\r\n\r\nhello"},
+      {"SIP: the first of l and Content-Length", "SIP/2.0 200 OK\r\nl: 1\r\nContent-Length: 3\r\n\r\nabcd",
+       length_header::content_length_or_l, "SIP/2.0 200 OK\r\nl: 1\r\nContent-Length: 3\r\n\r\na"},
+  };
+  for (const Case& c : cases) {
+    str out("junk");
+    bool complete = cut_first_message(out, str(c.stream), true, c.rule);
+    EXPECT_EQ(out.view(), c.expected) << c.name;
+    EXPECT_EQ(complete, *c.expected != '\0') << c.name;
+  }
 }
 
 TEST(MessageParts, HeadersAndBody) {
@@ -166,7 +196,8 @@ TEST(TakeFirstMessage, TheFramerCases) {
     str stream(c.stream.data(), static_cast<int>(c.stream.size()));
     std::vector<std::string> taken;
     str message;
-    while (take_first_message(stream, message, true)) taken.emplace_back(message.view());
+    while (take_first_message(stream, message, true, length_header::content_length_or_l))
+      taken.emplace_back(message.view());
     EXPECT_EQ(taken, c.messages) << c.name;
     EXPECT_EQ(std::string(stream.view()), c.rest) << c.name;
   }
@@ -204,7 +235,7 @@ TEST(CutFirstMessage, LengthReadAsTheHeaderFunctionsReadIt) {
         else expected = rest.substr(0, end + static_cast<int>(body));
       }
       str out;
-      ASSERT_EQ(cut_first_message(out, stream, need_length), complete) << round;
+      ASSERT_EQ(cut_first_message(out, stream, need_length, length_header::content_length_or_l), complete) << round;
       ASSERT_EQ(out.view(), complete ? expected.view() : std::string_view()) << round;
     }
   }

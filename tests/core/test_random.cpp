@@ -28,6 +28,19 @@ TEST(Random, CsprngTextsHaveTheirAlphabetAndDiffer) {
   EXPECT_TRUE(random_alnum(0).empty());
 }
 
+TEST(Random, UuidsAreVersionFour) {
+  for (int i = 0; i < 20; ++i) {
+    std::string plain(random_uuid(false).view());
+    ASSERT_EQ(plain.size(), 32u);
+    EXPECT_EQ(plain[12], '4');
+    EXPECT_NE(std::string("89ab").find(plain[16]), std::string::npos) << plain;
+    std::string dashed(random_uuid(true).view());
+    ASSERT_EQ(dashed.size(), 36u);
+    EXPECT_EQ(dashed[8], '-');
+    EXPECT_EQ(dashed[23], '-');
+  }
+}
+
 TEST(Random, AlnumUsesEveryCharacter) {
   str many = random_alnum(5000);
   std::set<char> used(many.view().begin(), many.view().end());

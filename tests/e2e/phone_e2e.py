@@ -402,6 +402,10 @@ class Phone:
         if html:
             # The repository's pages where lid's host mode serves them.
             shutil.copytree(os.path.join(HERE, "..", "..", "html"), os.path.join(self.root, "mnt", "html"))
+        # The minibrowser's built-in screens (messages, decisions) belong
+        # to every phone, pages or not.
+        shutil.copytree(os.path.join(HERE, "..", "..", "xml", "gui"), os.path.join(self.root, "mnt", "html", "xml", "gui"),
+                        dirs_exist_ok=True)
         self.log_path = os.path.join(self.root, "lid.log")
         self.lid_port = free_port(socket.SOCK_STREAM)
         self.tap = None
@@ -516,27 +520,21 @@ def fixed_port_lock(port):
 
 
 def in_own_network(required=True):
-    """Runs this script again in a network namespace of its own (only its
-    loopback, brought up), for tests of the phone's fixed ports that other
-    tests' phones hold at the same time. Returns None inside the namespace;
-    outside, the exit status of the run inside it. When no namespace can be
-    made: SKIP, or None (run here, sharing the ports) unless `required`."""
+    """Runs this script again through tests/support/own_network.sh, which
+    makes the network namespace (only its loopback, brought up), for tests
+    of the phone's fixed ports that other tests' phones hold at the same
+    time. Returns None inside the namespace; outside, the exit status of
+    the run inside it. When the wrapper made none (it ran the script on the
+    host's network): SKIP, or None (run here, sharing the ports) unless
+    `required`."""
     if own_network():
         return None
-    unshare = shutil.which("unshare")
-    ip = shutil.which("ip") or "/usr/sbin/ip"
-    why = None
-    if os.environ.get("E2E_OWN_NETWORK"):
-        why = "E2E_OWN_NETWORK asks for the host's network"
-    elif not unshare or not os.access(ip, os.X_OK):
-        why = "unshare or ip is not installed"
-    elif subprocess.run([unshare, "--net", "true"], stderr=subprocess.DEVNULL).returncode != 0:
-        why = "no network namespace may be made here"
-    if why:
-        print(("SKIP: " if required else "note: sharing the host's network: ") + why)
+    if os.environ.get("E2E_REENTERED"):
+        print(("SKIP: " if required else "note: sharing the host's network: ") + "no network namespace was made")
         return SKIP if required else None
     wrapper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "own_network.sh")
-    return subprocess.run([wrapper, sys.executable] + sys.argv).returncode
+    env = dict(os.environ, E2E_REENTERED="1")
+    return subprocess.run([wrapper, sys.executable] + sys.argv, env=env).returncode
 
 
 def drive(name, lid, phoneapp, run, tools=(SIPP, TSHARK)):

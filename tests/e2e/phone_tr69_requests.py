@@ -3,7 +3,9 @@
 
 curl --digest with the configured credentials is accepted with
 "HTTP/1.1 200 Ok"; a request without credentials is challenged 25 times
-in a row and the 26th is refused with 403 and closed.
+in a row and the 26th is refused with 403 and closed. The failures count
+for their source alone: while requests from 127.0.0.2 are refused, the
+ACS's from 127.0.0.1 is still accepted.
 
 The port is fixed, so the test runs in a network namespace of its own.
 Usage: phone_tr69_requests.py <lid> <phoneapp>; exits 77 when a program is
@@ -19,10 +21,11 @@ CURL = "/usr/bin/curl"
 PORT = 7547
 
 
-def raw_get(path="/"):
-    """One GET on a connection of its own; the answer until the phone closes
-    or 30 s pass (a loaded machine can hold the phone for seconds)."""
-    s = socket.create_connection(("127.0.0.1", PORT), 30)
+def raw_get(path="/", source="127.0.0.1"):
+    """One GET on a connection of its own from `source`; the answer until
+    the phone closes or 30 s pass (a loaded machine can hold the phone for
+    seconds)."""
+    s = socket.create_connection(("127.0.0.1", PORT), 30, (source, 0))
     s.settimeout(30)
     answer = b""
     try:
@@ -59,6 +62,15 @@ def run(lid, phoneapp, work):
                               "http://127.0.0.1:%d/cr" % PORT], capture_output=True, timeout=60)
         if b"HTTP/1.1 200 Ok" not in out.stdout:
             failures.append("curl --digest: %r %r" % (out.stdout[-400:], out.stderr[-400:]))
+        # A stranger's unauthenticated GETs: refused after 25, and the ACS
+        # still gets in.
+        stranger = [raw_get(source="127.0.0.2") for _ in range(26)]
+        if not stranger[-1].startswith(b"HTTP/1.1 403"):
+            failures.append("the stranger's 26th GET got %r" % stranger[-1][:80])
+        out = subprocess.run([CURL, "-s", "-i", "--max-time", "30", "--digest", "-u", "acs:Secret",
+                              "http://127.0.0.1:%d/cr" % PORT], capture_output=True, timeout=60)
+        if b"HTTP/1.1 200 Ok" not in out.stdout:
+            failures.append("the ACS was refused while a stranger is blocked: %r" % out.stdout[-400:])
         wrong = subprocess.run([CURL, "-s", "-i", "--max-time", "30", "--digest", "-u", "acs:secret",
                                 "http://127.0.0.1:%d/cr" % PORT], capture_output=True, timeout=60)
         if b"200 Ok" in wrong.stdout:

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The web interface of a real phone (lid starting phoneapp in host mode)
-driven by curl: Basic and Digest login, the login block, keep-alive,
+driven by curl: Basic and Digest login, the login block (failures count
+for the phone as a whole and for each address), keep-alive,
 the settings download (checked by xmllint), the screenshot, the phone-book
 export, and HTTPS over TLS 1.0.
 
@@ -110,11 +111,14 @@ def run(work, lid, phoneapp):
         check("Digest login", status(["--digest", "-u", "%s:%s" % (USER, PASSWORD), base + "index.htm"]), "200")
         check("Digest wrong password", status(["--digest", "-u", "%s:x" % USER, base + "index.htm"]), "401")
 
-        # Five failures from one address, then the login-failed page; the
-        # block keeps to that address.
+        # Failures count for the phone as a whole: the two wrong passwords
+        # above and three from 127.0.0.2 make five (four when the first is
+        # a minute old), then the login-failed page.
         bad = ["--digest", "-u", "%s:wrong" % USER, base + "index.htm"]
-        for i in range(5):
-            check("failure %d" % (i + 1), status(bad, "127.0.0.2"), "401")
+        answers = [status(bad, "127.0.0.2") for _ in range(5)]
+        challenged = len(answers) - len([a for a in answers if a != "401"])
+        if answers[:challenged] != ["401"] * challenged or challenged not in (3, 4) or answers[-1] != "200":
+            failures.append("five failures from 127.0.0.2 got %s" % answers)
         # Blocked now: the right password is not even looked at.
         rc, page, _ = curl(["--digest", "-u", "%s:%s" % (USER, PASSWORD), base + "index.htm"], "127.0.0.2")
         if b"Too many failed logins from 127.0.0.2" not in page:

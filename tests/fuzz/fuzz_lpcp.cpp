@@ -16,13 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool need_length : {false, true}) {
     str stream = all.left(cut);
     str message;
-    while (take_first_message(stream, message, need_length)) {
+    while (take_first_message(stream, message, need_length, length_header::content_length_or_l)) {
       (void)message_headers(message);
       (void)message_body(message);
     }
     stream = stream + all.substr(cut);
     int guard = 0;
-    while (take_first_message(stream, message, need_length) && ++guard < 100000) {
+    while (take_first_message(stream, message, need_length, length_header::content_length_or_l) && ++guard < 100000) {
       (void)message_header_end(message);
       (void)message_body(message);
     }

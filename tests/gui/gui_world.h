@@ -7,7 +7,9 @@
 #include "contacts/contact_manager_registry.h"
 #include "contacts/mwi.h"
 #include "core/lpcp_link.h"
-#include "csta/csta.h"
+#include "csta/call_control.h"
+#include "csta/call_control_host.h"
+#include "csta/event_monitor.h"
 #include "emergency/emergency_calls.h"
 #include "fkeys/key_handler.h"
 #include "gui/gui_host.h"
@@ -37,6 +39,29 @@ class quiet_gui_host : public gui_host {
   void start_tr69() override {}
 };
 
+// Call control without calls: every operation finds nothing to act on.
+class no_calls_host : public call_control_host {
+ public:
+  list<call_channel> calls() const override { return list<call_channel>(); }
+  bool find_call(int, call_channel&) const override { return false; }
+  str identity_address(int) const override { return str(); }
+  int identity_for_address(const str&) const override { return -1; }
+  bool identity_is_active(int) const override { return false; }
+  bool identity_is_usable(int) const override { return false; }
+  str normalize_uri(const str& uri) const override { return uri; }
+  str csta_device_uri(const str&, int) const override { return str(); }
+  int start_call(const str&, const str&, int) override { return -1; }
+  int call_number(const str&, const str&, const str&, const str&) override { return -1; }
+  bool answer_ringing_call(int) override { return false; }
+  bool end_call(int) override { return false; }
+  int hold_calls(const list<unsigned>&, int) override { return 2; }
+  int retrieve_calls(const list<unsigned>&) override { return 2; }
+  int conference_calls(const list<unsigned>&) override { return 2; }
+  int transfer_calls(int, int) override { return 2; }
+  void send_dtmf_digits(const str&) override {}
+  void update_remote_contact(int, const Contact&) override {}
+};
+
 class dropped_lpcp : public lpcp_link {
  public:
   void send(const str&) override {}
@@ -57,7 +82,8 @@ struct gui_world {
   dns_resolver dns;
   ntp_client ntp{&dns};
   EventMonitor events;
-  CallControl call_control;
+  no_calls_host call_host;
+  CallControl call_control{call_host};
   KeyHandler key_handler;
 
   gui_links links() {

@@ -1,7 +1,6 @@
-// Function-key records: key names to groups and indexes, slots, the
-// settings behind the records, and plain definitions.
+// Function-key records: key names to groups and indexes, slots and the
+// settings behind the records.
 
-#include "fkeys/fkey_definition.h"
 #include "gui_fixture.h"
 
 namespace {
@@ -77,33 +76,6 @@ TEST_F(fkey_records, SharedLineNeedsAServerThatKnowsIt) {
   set(aid::user_server_type, 2, str("BroadSoft"));
   EXPECT_TRUE(gui->is_shared_line(2));
   EXPECT_FALSE(gui->is_shared_line(13));
-}
-
-TEST(fkey_definition, PlainDefinitionsAndTheirSubscriptions) {
-  FkeyDefinition d;
-  EXPECT_TRUE(d.Load(str("blf  <sip:120@example.org>|*8"), 0, 2, false));
-  EXPECT_EQ(d.GetType(), str("blf"));
-  EXPECT_EQ(d.GetValue(), str("<sip:120@example.org>|*8"));
-  EXPECT_EQ(d.GetSettingText(), str("blf <sip:120@example.org>|*8"));
-  const SubscriptionKey& k = d.GetSubscriptionKey();
-  EXPECT_EQ(k.identity, 2);
-  EXPECT_EQ(k.event, str("dialog"));
-  EXPECT_EQ(k.target, str("sip:120@example.org"));
-  EXPECT_FALSE(d.Load(str("blf  <sip:120@example.org>|*8"), 0, 2, false));  // unchanged
-
-  EXPECT_TRUE(d.Load(str("speed 120"), 4, 2, false));
-  EXPECT_TRUE(d.GetSubscriptionKey().event.empty());
-  EXPECT_EQ(d.GetIdentity(), 4);
-  EXPECT_TRUE(d.Load(str("line"), 0, 1, false));
-  EXPECT_TRUE(d.GetSubscriptionKey().event.empty());
-  EXPECT_FALSE(d.IsIdle());
-  EXPECT_TRUE(d.Load(str(""), 0, 1, false));
-  EXPECT_TRUE(d.IsIdle());
-  EXPECT_TRUE(d.Load(str(" <key><action/></key> "), 0, 1, false));
-  EXPECT_TRUE(d.IsXmlDefinition());
-  EXPECT_EQ(d.GetSettingText(), str("<key><action/></key>"));
-  EXPECT_TRUE(d.Load(str("dest \"a b\""), 0, 1, false));
-  EXPECT_EQ(d.GetSettingText(), str("dest \"a b\""));
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ class fkey_setup : public gui_test {
   }
   // What the settings store does when a key's setting is written.
   void write_key(int index, const char* text) {
-    FkeyDefinition replacement;
-    replacement.Load(str(text), 0, gui->current_identity_number(), false);
+    FkeyDefinition replacement(1);
+    replacement.Load(str(text), 0, gui->current_identity_number(), false, gui->fkey_glue);
     gui->release_key_subscription(replacement, gui->get_fkey(index, 0));
     set(aid::fkey, index, str(text));
     gui->SetupKey(index, 0);
@@ -28,7 +28,7 @@ TEST_F(fkey_setup, KeysWatchingOneTargetShareOneSubscription) {
   ASSERT_EQ(gui->key_subscriptions.count(), 1);
   const SubscriptionKey& k = gui->key_subscriptions.front();
   EXPECT_EQ(k.event, str("dialog"));
-  EXPECT_EQ(k.target, str("sip:120@pbx.example.com;user=phone"));
+  EXPECT_EQ(k.target, str("<sip:120@pbx.example.com;user=phone>"));
   EXPECT_TRUE(gui->get_fkey(1, 0)->GetSubscriptionKey() == k) << gui->get_fkey(1, 0)->GetSubscriptionKey().target.c_str();
   write_key(0, "blf 120");  // the same text again
   EXPECT_EQ(gui->key_subscriptions.count(), 1);
@@ -38,7 +38,7 @@ TEST_F(fkey_setup, KeysWatchingOneTargetShareOneSubscription) {
   EXPECT_EQ(gui->key_subscriptions.count(), 2);  // key 1 still needs it
   write_key(1, "line");
   EXPECT_EQ(gui->key_subscriptions.count(), 1);
-  EXPECT_TRUE(gui->key_subscriptions.front().target.starts_with("sip:130@"));
+  EXPECT_TRUE(gui->key_subscriptions.front().target.starts_with("<sip:130@"));
 }
 
 TEST_F(fkey_setup, SoftKeysAreStoredAsKeyEvents) {

@@ -2,11 +2,11 @@
 // places and is generated once the call connects.
 
 #include "gui_fixture.h"
-#include "phone/device/media_interface.h"
+#include "support/unlinked_media.h"
 
 namespace {
 
-class generated_keys_media : public MediaLpcp11 {
+class generated_keys_media : public unlinked_media {
  public:
   void GenerateKeys(const str& keys) override { generated.push_back(keys); }
   list<str> generated;

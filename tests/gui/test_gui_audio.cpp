@@ -5,12 +5,12 @@
 #include "core/text_util.h"
 #include "core/url_fetch.h"
 #include "gui_fixture.h"
-#include "phone/device/media_interface.h"
+#include "support/unlinked_media.h"
 
 namespace {
 
 // Every media request as a short text, in order.
-class recording_media : public MediaLpcp11 {
+class recording_media : public unlinked_media {
  public:
   void SetDefaultDestination(int d) override { add("DEFAULT " + audio_device_name(d)); }
   void SetSpeakerDestination(int d, int) override { add("DEST " + audio_device_name(d)); }

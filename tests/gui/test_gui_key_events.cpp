@@ -26,7 +26,7 @@ class key_events : public gui_test {
   void key(int k, const char* text, const char* identity = "1") {
     set(aid::fkey, k, text);
     set(aid::fkey_context, k, identity);
-    gui->fkeys[k].Load(str(text), str(identity).to_int(0), 1, false);
+    gui->fkeys[k].Load(str(text), str(identity).to_int(0), 1, false, gui->fkey_glue);
   }
 };
 
@@ -52,10 +52,11 @@ TEST_F(key_events, ReceivedNotificationsReachTheActionUrl) {
   gui->if_fkey_notify(body, str("Content-ID: <a>"));
   EXPECT_EQ(log_lines_with("Fetching URL: http://web.example:80/notify"), 2);
   // A definition in the setting is kept as the setting's text, not fetched.
-  set(sid::action_received_subscr_notify_url, " <key><notify/></key> ");
+  set(sid::action_received_subscr_notify_url,
+      " <NotifyParsingRules type='applies'><level1 translates_to='yes'>/presence</level1></NotifyParsingRules> ");
   gui->if_fkey_notify(body, str());
   EXPECT_EQ(log_lines_with("Fetching URL"), 2);
-  EXPECT_EQ(gui->setting(sid::action_received_subscr_notify_url), str("<key><notify/></key>"));
+  EXPECT_TRUE(gui->setting(sid::action_received_subscr_notify_url).starts_with("<NotifyParsingRules type=\"applies\">"));
 }
 
 TEST_F(key_events, PresenceStatesOfTheWatchingKey) {

@@ -23,7 +23,7 @@ class leds : public gui_test {
     gui_test::SetUp();
     for (int i = 0; i < gui_object::kFkeys; ++i) set(aid::fkey, i, str(""));
     g = std::make_unique<led_gui>(store.get(), world->links());
-    for (int i = 0; i < gui_object::kFkeys; ++i) g->get_fkey(i, 0)->Load(str(""), 0, 1, false);
+    for (int i = 0; i < gui_object::kFkeys; ++i) g->get_fkey(i, 0)->Load(str(""), 0, 1, false, g->fkey_glue);
     g->set_leds(1);
     g->take();
   }
@@ -33,7 +33,7 @@ class leds : public gui_test {
   }
   void key(int index, const char* text) {
     set(aid::fkey, index, str(text));
-    g->get_fkey(index, 0)->Load(str(text), 0, 1, false);
+    g->get_fkey(index, 0)->Load(str(text), 0, 1, false, g->fkey_glue);
   }
   std::unique_ptr<led_gui> g;
 };

@@ -76,6 +76,17 @@ class phone_root : public ::testing::Test {
   std::string root_;
 };
 
+// The link of whichever phone lid is connected to (a new connection makes
+// a new phone), for devices that a test keeps across connections.
+class current_phone_link : public lpcp_link {
+ public:
+  void send(const str& message) override {
+    if (the_phone != nullptr) the_phone->send(message);
+  }
+  int next_cseq() override { return the_phone != nullptr ? the_phone->next_cseq() : 0; }
+  int connection_id() const override { return the_phone != nullptr ? the_phone->connection_id() : -1; }
+};
+
 class phone_link : public phone_root {
  protected:
   void SetUp() override {

@@ -21,7 +21,8 @@ class display_link : public phone_link {
     settle();
     EXPECT_EQ(lid_.count(), n);
   }
-  DisplayDeviceLid device_;
+  current_phone_link link_;
+  DisplayDeviceLid device_{link_};
   uint32_t new_[256] = {};
   uint32_t old_[256] = {};
 };

@@ -20,7 +20,9 @@ class media_requests : public phone_link {
     return lid_.message(0);
   }
   int base_ = 0;
-  MediaLpcp11 media_;
+  current_phone_link link_;
+  settings store_;
+  MediaLpcp11 media_{link_, store_};
 };
 
 }  // namespace

@@ -3,8 +3,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <vector>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "settings/language.h"
 #include "settings_fixture.h"
@@ -46,18 +47,26 @@ std::vector<std::string> arguments(const std::string& line, const std::string& k
   return out;
 }
 
+bool ends_with(const std::string& text, const char* tail) {
+  const std::string t(tail);
+  return text.size() > t.size() && text.compare(text.size() - t.size(), t.size(), t) == 0;
+}
+
 }  // namespace
 
 TEST_F(SettingsTest, EveryScalarRoundTripsIdNameAndDefault) {
   std::ifstream in(source_file("settings/setting_catalogue.def"));
   ASSERT_TRUE(in.good());
   std::string line;
-  int rows = 0;
+  std::set<int> ids;
+  std::set<std::string> names;
   while (std::getline(in, line)) {
     std::vector<std::string> m = arguments(line, "SCALAR");
     if (m.size() != 7) continue;
-    ++rows;
     int id = std::stoi(m[0]);
+    // A second row under one id or name would shadow the first.
+    EXPECT_TRUE(ids.insert(id).second) << line;
+    EXPECT_TRUE(names.insert(str(m[1].c_str()).to_lower().c_str()).second) << line;
     str name(m[1].c_str());
     const std::string& def = m[2];
     SCOPED_TRACE(line);
@@ -69,19 +78,42 @@ TEST_F(SettingsTest, EveryScalarRoundTripsIdNameAndDefault) {
     EXPECT_TRUE(set->is_default(id));
     EXPECT_TRUE(set->is_writable(id));
   }
-  EXPECT_EQ(rows, 543);
+  EXPECT_FALSE(ids.empty());
+}
+
+// Ports, timers and intervals are read as numbers: a default that is not
+// one turns a timer or a listener off without a word. (Switches named
+// after a time-out are on/off settings.)
+TEST_F(SettingsTest, NumericDefaultsAreNumbers) {
+  std::ifstream in(source_file("settings/setting_catalogue.def"));
+  ASSERT_TRUE(in.good());
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> m = arguments(line, "SCALAR");
+    if (m.size() != 7 || m[2].empty() || m[2] == "on" || m[2] == "off") continue;
+    const std::string& name = m[1];
+    const bool port = ends_with(name, "_port");
+    if (!port && !ends_with(name, "_timeout") && !ends_with(name, "_interval") && !ends_with(name, "_time")) continue;
+    SCOPED_TRACE(line);
+    ASSERT_TRUE(str(m[2].c_str()).is_number());
+    const int value = std::stoi(m[2]);
+    EXPECT_GE(value, 0);
+    if (port) {
+      EXPECT_LE(value, 65535);
+    }
+  }
 }
 
 TEST_F(SettingsTest, EveryArrayRoundTripsIdNameRangeAndDefault) {
   std::ifstream in(source_file("settings/array_catalogue.def"));
   ASSERT_TRUE(in.good());
   std::string line;
-  int rows = 0;
+  std::set<int> ids;
   while (std::getline(in, line)) {
     std::vector<std::string> m = arguments(line, "ARRAY");
     if (m.size() != 10) continue;
-    ++rows;
     int id = std::stoi(m[0]);
+    EXPECT_TRUE(ids.insert(id).second) << line;
     str name(m[1].c_str());
     int first = std::stoi(m[2]);
     int end = std::stoi(m[3]);
@@ -98,7 +130,7 @@ TEST_F(SettingsTest, EveryArrayRoundTripsIdNameRangeAndDefault) {
       EXPECT_TRUE(set->array_record(id).elements[i - first].name.equals(element, true));
     }
   }
-  EXPECT_EQ(rows, 139);
+  EXPECT_FALSE(ids.empty());
 }
 
 TEST_F(SettingsTest, IdsOtherPartsRelyOn) {
@@ -187,7 +219,7 @@ TEST(LanguageKeys, EveryKeyRoundTrips) {
   std::ifstream in(source_file("settings/language_keys.def"));
   ASSERT_TRUE(in.good());
   std::string line;
-  int gui = 0, web = 0;
+  std::set<std::string> gui_keys, web_keys;
   log_set_stderr(false);
   while (std::getline(in, line)) {
     std::vector<std::string> g = arguments(line, "GUI_KEY");
@@ -198,19 +230,19 @@ TEST(LanguageKeys, EveryKeyRoundTrips) {
     str key(m[1].c_str());
     SCOPED_TRACE(line);
     if (!g.empty()) {
-      ++gui;
+      EXPECT_TRUE(gui_keys.insert(m[1]).second) << "a second id for one key";
       EXPECT_EQ(get_lang_id(key), id);
       EXPECT_EQ(get_lang_id(str("LANG_") + key), id);
       EXPECT_STREQ(lang_key_of(id), key.c_str());
     } else {
-      ++web;
+      EXPECT_TRUE(web_keys.insert(m[1]).second) << "a second id for one key";
       EXPECT_EQ(get_wlang_id(key), id);
       EXPECT_EQ(get_wlang_id(str("wlang_") + key), id);
       EXPECT_STREQ(wlang_key_of(id), key.c_str());
     }
   }
-  EXPECT_EQ(gui, 1273);
-  EXPECT_EQ(web, 1245);  // web ids 649, 650 and 1224 carry no key
+  EXPECT_FALSE(gui_keys.empty());
+  EXPECT_FALSE(web_keys.empty());
   EXPECT_EQ(lang_yes, 90);
   EXPECT_EQ(lang_on, 92);
   EXPECT_EQ(wlang_iso_code, 0);

@@ -85,6 +85,10 @@ class SipCoreTest : public SipLogTest {
   void receive(const std::string& text, const char* transport = "udp") {
     stack->on_packet(str(text.c_str()), str(transport), str("127.0.0.1"), 5062);
   }
+  // The same from another source address.
+  void receive_from(const std::string& text, const char* address) {
+    stack->on_packet(str(text.c_str()), str("udp"), str(address), 5062);
+  }
   // lid's answer to the open request of the leg's media port.
   void ports_allocated(connection& leg) {
     stack->on_media_port_reply(str(leg.rtp->udp_cseq, 0), str("40000 40001"));

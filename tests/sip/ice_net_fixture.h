@@ -12,7 +12,7 @@
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
 #include "core/log.h"
-#include "phone/device/media_interface.h"
+#include "support/unlinked_media.h"
 #include "sip/ice_engine.h"
 #include "sip/stun_codec.h"
 
@@ -23,7 +23,7 @@ struct ice_datagram {
   int64_t at_ms;
 };
 
-class ice_wire : public MediaLpcp11 {
+class ice_wire : public unlinked_media {
  public:
   std::vector<ice_datagram> queue, all;
   void SendUdpPdu(const str& name, const str& remote, const str& data) override {

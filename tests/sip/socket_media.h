@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "phone/device/media_interface.h"
+#include "support/unlinked_media.h"
 #include "core/ip.h"
 #include "tests/support/loopback_port.h"
 
-class socket_media : public MediaLpcp11 {
+class socket_media : public unlinked_media {
  public:
   struct tunnel {
     std::string name;

@@ -92,6 +92,7 @@ TEST_F(CoreIncoming, SessionIntervalIsNegotiated) {
   };
   int n = 0;
   for (const row& r : rows) {
+    stack->connections.legs.clear();  // one peer rings only a few calls at once
     store->set_value(sid::session_timer, str(r.session_timer));
     std::string call_id = "st-" + std::to_string(n++);
     connection& leg = incoming(r.headers, call_id);
@@ -211,6 +212,31 @@ TEST_F(CoreIncoming, ChecksOfANewInvite) {
   }
 }
 
+// Twelve INVITEs of one peer, never cancelled, filled every channel and
+// kept everyone else busy: one source rings only a few calls at once.
+TEST_F(CoreIncoming, OnePeerRingsOnlyAFewCallsAtOnce) {
+  store->set_value(sid::filter_registrar, str("off"));  // calls from anywhere
+  for (int i = 0; i <= sip::kMaxRingingPerSource; ++i) {
+    sent.clear();
+    receive_from(peer_request("INVITE", "", offer(), "flood-" + std::to_string(i)), "127.0.0.3");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().first_line(),
+              i < sip::kMaxRingingPerSource ? "SIP/2.0 100 Trying" : "SIP/2.0 486 Busy Here") << i;
+  }
+  sent.clear();
+  receive_from(peer_request("INVITE", "", offer(), "other-caller"), "127.0.0.2");
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().first_line(), "SIP/2.0 100 Trying");
+  // The registrar (127.0.0.1) carries the calls of many callers: more of
+  // its calls ring than one stranger may hold.
+  for (int i = 0; i <= sip::kMaxRingingPerSource; ++i) {
+    sent.clear();
+    receive(peer_request("INVITE", "", offer(), "via-registrar-" + std::to_string(i)));
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().first_line(), "SIP/2.0 100 Trying") << i;
+  }
+}
+
 // Every ringing call held media ports in lid and nothing limited them:
 // unanswered INVITEs piled up until lid ran out of descriptors.
 TEST_F(CoreIncoming, CallsBeyondTheLimitAreBusyAndGetNoMediaPorts) {
@@ -220,6 +246,7 @@ TEST_F(CoreIncoming, CallsBeyondTheLimitAreBusyAndGetNoMediaPorts) {
   };
   const limit_case cases[] = {{"off", sip::kMaxSimultaneousCalls}, {"2", 2}, {"40", sip::kMaxSimultaneousCalls},
                               {"x", 0}};
+  store->set_value(sid::filter_registrar, str("off"));  // calls from anywhere
   int n = 0;
   for (const limit_case& c : cases) {
     stack->connections.legs.clear();
@@ -227,7 +254,9 @@ TEST_F(CoreIncoming, CallsBeyondTheLimitAreBusyAndGetNoMediaPorts) {
     for (int i = 0; i <= c.calls; ++i) {
       sent.clear();
       const std::string call_id = "cap-" + std::to_string(n++);
-      receive(peer_request("INVITE", "", offer(), call_id));
+      // Each from an address of its own: one source rings only a few.
+      const std::string source = "127.0.1." + std::to_string(i + 1);
+      receive_from(peer_request("INVITE", "", offer(), call_id), source.c_str());
       connection* leg = stack->connections.find_by_sip_call_id(str(call_id.c_str()));
       ASSERT_NE(leg, nullptr);
       ASSERT_FALSE(sent.empty());

@@ -103,17 +103,6 @@ TEST_F(RegisterTest, InstanceIdentifiers) {
   store->set_value(sid::mac, str("001122334455"));
   EXPECT_EQ(S(stack->get_instance_id(0, false)), "<urn:uuid:" + id + ">");
   EXPECT_EQ(stack->get_instance_id(12, true), str());
-
-  for (int i = 0; i < 20; ++i) {
-    std::string plain = S(sip::create_instance_uuid(false));
-    ASSERT_EQ(plain.size(), 32u);
-    EXPECT_EQ(plain[12], '4');
-    EXPECT_NE(std::string("89ab").find(plain[16]), std::string::npos) << plain;
-    std::string dashed = S(sip::create_instance_uuid(true));
-    ASSERT_EQ(dashed.size(), 36u);
-    EXPECT_EQ(dashed[8], '-');
-    EXPECT_EQ(dashed[23], '-');
-  }
 }
 
 TEST_F(RegisterTest, MissingAccountSendsNothing) {

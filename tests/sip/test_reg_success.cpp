@@ -1,6 +1,6 @@
 // Successful responses of call legs and the session timer.
 
-#include "phone/device/media_interface.h"
+#include "support/unlinked_media.h"
 #include "reg_fixture.h"
 
 namespace {
@@ -140,7 +140,7 @@ TEST_F(SuccessTest, InviteAnswerReportsByHoldState) {
 }
 
 // Records the ring-or-early-media requests instead of sending them.
-class ring_media : public MediaLpcp11 {
+class ring_media : public unlinked_media {
  public:
   void RingOrEarlyMedia(const str& ssrc, const str& timeout_ms, const str& script) override {
     calls.push_back(S(ssrc) + "|" + S(timeout_ms) + "|" + S(script));

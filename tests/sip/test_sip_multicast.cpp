@@ -1,13 +1,13 @@
 #include <string>
 #include <vector>
 
-#include "phone/device/media_interface.h"
+#include "support/unlinked_media.h"
 #include "sip_stack_fixture.h"
 
 namespace {
 
 // Records the multicast requests instead of sending them.
-class recording_media : public MediaLpcp11 {
+class recording_media : public unlinked_media {
  public:
   void MulticastSetup(const str&, const str& name, const str& address, const str& port) override {
     setups.push_back(S(name) + " " + S(address) + ":" + S(port));

@@ -84,7 +84,7 @@ void exercise(const str& text) {
   url v(text);
   (void)(u == v);
   (void)get_sip_date(text);
-  (void)cut_first_message(text, true);
+  (void)cut_first_message(text, true, length_header::content_length_or_l);
 }
 
 TEST_F(SipRobustTest, TruncationsAndMutations) {

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/lpcp_link.h"
+#include "core/message.h"
+#include "settings/setting_ids.h"
+#include "settings/settings.h"
 #include "support/logged.h"
 #include "snmp/snmp_agent.h"
 #include "snmp/snmp_ber.h"
@@ -284,6 +288,63 @@ TEST(SnmpAgent, InterfaceCountersLeaveOutLoopbackAndWrap) {
   EXPECT_EQ(snmp_interface_counters(dev, 8), 701u);
   EXPECT_EQ(snmp_interface_counters(dev, 15), 0u);
   EXPECT_EQ(snmp_interface_counters(dev, 40), 0u);
+}
+
+// The phone's counts as a status source gives them.
+struct fake_status : snmp_status_source {
+  bool identity_registered(int index) override { return index == 1; }
+  int registered_count() override { return 1; }
+  int received_packets() override { return 3; }
+  int pending_packets() override { return 4; }
+  int sip_connections() override { return 5; }
+  int http_connections() override { return 6; }
+  int https_connections() override { return 7; }
+  int xml_connections() override { return 8; }
+  int subscriptions() override { return 9; }
+  int dialog_subscriptions() override { return 10; }
+};
+
+struct recording_link : lpcp_link {
+  std::vector<str> sent;
+  int cseq = 7;
+  void send(const str& message) override { sent.push_back(message); }
+  int next_cseq() override { return cseq++; }
+};
+
+TEST(SnmpAgent, PhoneObjectsGoBackThroughLidToTrustedSourcesOnly) {
+  settings store;
+  store.reset_to_defaults(str());
+  store.set_value(sid::snmp_community, str("public"));
+  store.set_value(sid::snmp_trusted_addresses, str("127.0.0.0/8"));
+  store.set_value(sid::uboot_version, str("U1"));
+  fake_status status;
+  recording_link lid;
+  snmp_agent agent(store, status, lid);
+
+  const str get = request(0, "public", 0xA0, {object({3, 2}), object({3, 1}), object({4}), object({5}), object({12}),
+                                              object({13}), object({15})});
+  agent.on_packet(get, host_port(ip_from_text("127.0.0.1"), 4000));
+  ASSERT_EQ(lid.sent.size(), 1u);
+  const str message = lid.sent[0];
+  EXPECT_TRUE(message.starts_with(str("TUNNEL UDP PDU")));
+  const str headers = message_headers(message);
+  EXPECT_EQ(str::header_value(headers, str("Name")), str("SNMP"));
+  EXPECT_EQ(str::header_value(headers, str("Remote")), str("127.0.0.1:4000"));
+  EXPECT_EQ(str::header_value(headers, str("CSeq")), str("7"));
+  response_read r = read_response(message_body(message));
+  ASSERT_EQ(r.bindings.size(), 7u);
+  EXPECT_EQ(hex(r.bindings[0].value), "01");
+  EXPECT_EQ(hex(r.bindings[1].value), "00");
+  EXPECT_EQ(r.bindings[2].value, str("qelt456-SIP 5.2.6.14.3 U1"));
+  EXPECT_EQ(hex(r.bindings[3].value), "01");
+  EXPECT_EQ(r.bindings[4].value, str("in: 3 out: 4"));
+  EXPECT_EQ(r.bindings[5].value, str("con: 5 http: 6 https: 7 xml: 8"));
+  EXPECT_EQ(r.bindings[6].value, str("sub: 9 dialog: 10 www: 0"));
+
+  agent.on_packet(get, host_port(ip_from_text("192.0.2.1"), 4000));
+  EXPECT_EQ(lid.sent.size(), 1u);
+  EXPECT_TRUE(logged("SNMP: Received packet from non-trusted source 192.0.2.1"));
+  store.store_timer.stop();
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ void fake_lid::pump() {
   }
   for (;;) {
     str msg;
-    if (!take_first_message(rx_, msg, true)) break;
+    if (!take_first_message(rx_, msg, true, length_header::content_length_or_l)) break;
     messages_.push_back(msg);
     str line = start_line(msg);
     if (!auto_answer_ || line.starts_with("LPCP/1.1")) continue;

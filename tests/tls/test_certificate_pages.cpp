@@ -1,5 +1,5 @@
-// Adding, accepting and deleting certificates, and the HTML of the
-// certificate pages, on certificates made by openssl.
+// Adding, accepting and deleting certificates on certificates made by
+// openssl (the pages that show them: tests/webserver).
 
 #include "tls_fixture.h"
 
@@ -100,49 +100,6 @@ TEST_F(CertificatePages, AcceptAndDelete) {
   ASSERT_TRUE(file_write(str(platform_path("/qeltconfig/keep.DER")), str("x")));
   EXPECT_TRUE(tls::DeleteServerCertificate(str("../../keep")));
   EXPECT_EQ(file_size(str(platform_path("/qeltconfig/keep.DER"))), 1);
-}
-
-TEST_F(CertificatePages, PagesShowStoredAndRefusedCertificates) {
-  store->set_value(sid::admin_mode, str("on"));
-  ASSERT_TRUE(tls::AddServerCertificate(der_of("leaf")));
-  ASSERT_TRUE(tls::AddServerCertificate(der_of("old")));
-  str page = tls::ServerCertificatesText();
-  EXPECT_TRUE(page.contains(str("certificates.htm?del=") + key_of("leaf"), true));
-  EXPECT_TRUE(page.contains(str("Filename on FS:</td><td nowrap class=\"normalText\">") + key_of("leaf") + ".DER", true));
-  EXPECT_TRUE(page.contains(str("Common Name: <b>leaf.test</b>"), true));
-  // openssl ca without extensions makes version 1 certificates.
-  EXPECT_TRUE(page.contains(str("Version:</td><td class=\"normalText\">1</td>"), true));
-  // Ascending subject keys, whatever the order of adding.
-  const bool leaf_first = str::less_nocase(key_of("leaf"), key_of("old"));
-  EXPECT_EQ(page.find(key_of("leaf"), true) < page.find(key_of("old"), true), leaf_first);
-  // Only the expired one carries the red mark.
-  const int marks = page.count_char('(') - 4;  // two "(oid name)" pairs per block
-  EXPECT_EQ(marks, 1);
-  EXPECT_TRUE(page.contains(str("<b><font color=\"red\">&nbsp;("), true));
-
-  // A refused certificate's name cannot write HTML into the page.
-  tls::unknown_certificates.insert(key_of("html"), der_of("html"));
-  str unknown = tls::ServerCertificatesHtml();
-  EXPECT_TRUE(unknown.contains(str("certificates.htm?add=") + key_of("html"), true));
-  EXPECT_FALSE(unknown.contains(str("<b>x</b>"), true));
-  EXPECT_TRUE(unknown.contains(str("&lt;b&gt;x&lt;/b&gt;"), true));
-
-  ASSERT_TRUE(file_write(str(platform_path(tls::kAuthorityDirectory)) + "anchor.crt", der_of("ca")));
-  tls::LoadAuthorityCertificates();
-  EXPECT_TRUE(tls::AuthorityCertificatesText().contains(str("Page CA"), true));
-}
-
-TEST_F(CertificatePages, IdentityCertificates) {
-  str pem = read("leaf.pem");
-  str key = read("leaf.key");
-  store->set_array_value(aid::user_tlsdsk_store, 2, pem + key);
-  store->set_array_value(aid::user_tlsdsk_store, 3, pem);
-  store->set_array_value(aid::user_tlsdsk_store, 4, str("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"));
-  str page = tls::OwnCertificateHtml();
-  EXPECT_TRUE(page.contains(str("none (TLS-DSK-2)</td>"), true));
-  EXPECT_TRUE(page.contains(str("none (TLS-DSK-3)<b><font color=\"red\">  The private key was lost!</font></b>"), true));
-  EXPECT_TRUE(page.contains(str(" 4:</td>"), true));
-  EXPECT_FALSE(page.contains(str("TLS-DSK-1"), true));
 }
 
 }  // namespace

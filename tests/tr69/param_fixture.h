@@ -55,7 +55,6 @@ class ParamMapTest : public ::testing::Test {
     clock_set_manual(true);
     set.reset_to_defaults(str());
     host.set = &set;
-    map.set_host(&host);
   }
   void TearDown() override {
     map.reregister_timer.stop();
@@ -80,5 +79,5 @@ class ParamMapTest : public ::testing::Test {
   std::string root_;
   settings set;
   recording_host host;
-  param_parser map;
+  param_parser map{host};
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/text_util.h"
 #include "crypto/digest.h"
 #include "support/logged.h"
@@ -120,6 +121,41 @@ TEST_F(ConnectionRequestTest, BlockedAfterTheAttemptLimit) {
   cr.end_block();
   request(201, "GET / HTTP/1.1\r\n\r\n");
   EXPECT_EQ(out.back().body.rfind("HTTP/1.1 401", 0), 0u);
+}
+
+// A stranger's failures block only the stranger: the ACS, at another
+// address, still gets its challenge and is accepted; the stranger's block
+// ends after a minute.
+TEST_F(ConnectionRequestTest, FailuresBlockOnlyTheSourceThatFailed) {
+  clock_set_manual(true);
+  for (int i = 0; i < 30; ++i) {
+    cr.on_accept(100 + i, "10.0.0.9:4000");
+    cr.on_data(100 + i, str("GET / HTTP/1.1\r\n\r\n"), "acs", "Secret", "example.net");
+  }
+  EXPECT_TRUE(cr.blocked("10.0.0.9"));
+  EXPECT_EQ(out.back().words, "TUNNEL TCP CLOSE");
+  EXPECT_EQ(out[out.size() - 2].body.rfind("HTTP/1.1 403", 0), 0u);
+
+  cr.on_accept(1, "10.0.0.1:5000");
+  cr.on_data(1, str("GET /cr HTTP/1.1\r\n\r\n"), "acs", "Secret", "example.net");
+  EXPECT_EQ(out.back().body.rfind("HTTP/1.1 401", 0), 0u);
+  cr.on_data(1, str(authorized_get(challenge_param("nonce"), challenge_param("opaque"), "00000001")), "acs", "Secret",
+             "example.net");
+  EXPECT_EQ(accepted, 1);
+  EXPECT_FALSE(cr.blocked("10.0.0.1"));
+
+  // Still blocked just before the minute is over, challenged again after.
+  clock_advance_ms(connection_requests::kBlockMs - 1);
+  request(300, "GET / HTTP/1.1\r\n\r\n");
+  cr.on_accept(301, "10.0.0.9:4001");
+  cr.on_data(301, str("GET / HTTP/1.1\r\n\r\n"), "acs", "Secret", "example.net");
+  EXPECT_EQ(out[out.size() - 2].body.rfind("HTTP/1.1 403", 0), 0u);
+  clock_advance_ms(1);
+  cr.on_accept(302, "10.0.0.9:4002");
+  cr.on_data(302, str("GET / HTTP/1.1\r\n\r\n"), "acs", "Secret", "example.net");
+  EXPECT_EQ(out.back().body.rfind("HTTP/1.1 401", 0), 0u);
+  EXPECT_EQ(cr.attempts("10.0.0.9"), 1);
+  clock_set_manual(false);
 }
 
 TEST_F(ConnectionRequestTest, RecordsNewestFirstWithASerialAndACap) {

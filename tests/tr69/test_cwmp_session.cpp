@@ -54,6 +54,14 @@ struct fake_cwmp_host : cwmp_host {
   str log_text() override { return str("line one\nline two\n"); }
 };
 
+// The messages the client sends to lid.
+struct recording_link : lpcp_link {
+  std::vector<std::string> sent;
+  int cseq = 1;
+  void send(const str& message) override { sent.push_back(message.c_str()); }
+  int next_cseq() override { return cseq++; }
+};
+
 const char* kMap =
     "string:Device.DeviceInfo.ManufacturerOUI!=02A3C5\n"
     "string:Device.DeviceInfo.ProductClass!=Desk\n"
@@ -78,8 +86,6 @@ class CwmpSessionTest : public ParamMapTest {
   void SetUp() override {
     ParamMapTest::SetUp();
     web.set = &set;
-    client.set_host(&web);
-    client.params.set_host(&host);
     client.params.set_map(str((std::string("header\n") + kMap).c_str()), str(), false);
     set.set_value(sid::tr69_use_acs, str("on"));
     set.set_value(sid::tr69_acs_url, str("http://acs.test:7000/cwmp"));
@@ -111,7 +117,8 @@ class CwmpSessionTest : public ParamMapTest {
   }
 
   fake_cwmp_host web;
-  tr69 client;
+  recording_link lid;
+  tr69 client{web, host, lid};
 };
 
 TEST_F(CwmpSessionTest, FirstInformCarriesBootEventsDeviceAndParameters) {

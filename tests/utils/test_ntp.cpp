@@ -129,14 +129,19 @@ Responder* Responder::current = nullptr;
 
 TEST(NtpClient, AcceptsOnlyTheAnswerToItsRequestFromItsServer) {
   log_set_stderr(false);
+  // The client's word on each answer is what the test waits for: a loaded
+  // machine may take long to carry an answer over loopback.
+  const int level = log_get_level();
+  if (level < LOG_DEBUG0) log_set_level(LOG_DEBUG0);
   struct Case {
     Responder::Mode mode;
     bool accepted;
+    const char* outcome;  // the log line the answer leads to
   } cases[] = {
-      {Responder::kWrongOrigin, false},
-      {Responder::kKissOfDeath, false},
-      {Responder::kFromStranger, false},
-      {Responder::kGood, true},
+      {Responder::kWrongOrigin, false, "NTP: answer not for our request dropped"},
+      {Responder::kKissOfDeath, false, "is not synchronised"},
+      {Responder::kFromStranger, false, "NTP: answer from udp:127.0.0.1:"},
+      {Responder::kGood, true, "NTP: time 3600000000 from"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
@@ -149,12 +154,12 @@ TEST(NtpClient, AcceptsOnlyTheAnswerToItsRequestFromItsServer) {
     ASSERT_TRUE(r.socket.listen(local));
     r.stranger.listen(local);
 
+    log_clear();
     ntp_client client;
     TimeSeen seen;
     client.set_time_handler(&TimeSeen::on_time, &seen);
     client.set_server(str::format("127.0.0.1:%d", r.socket.localAddress().port()));
-    ASSERT_TRUE(spin([&] { return r.requests == 1; }));
-    for (int i = 0; i < 20; ++i) EventLoop::pass(5);
+    ASSERT_TRUE(spin([&] { return r.requests >= 1 && logged(c.outcome); }, 30000)) << c.outcome;
     EXPECT_EQ(client.has_time(), c.accepted);
     EXPECT_EQ(seen.calls, c.accepted ? 1 : 0);
     if (c.accepted) {
@@ -162,6 +167,7 @@ TEST(NtpClient, AcceptsOnlyTheAnswerToItsRequestFromItsServer) {
     }
   }
   SObject::deletePendingNow();
+  log_set_level(level);
   log_set_stderr(true);
 }
 

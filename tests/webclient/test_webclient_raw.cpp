@@ -1,6 +1,7 @@
 // Responses no stock server sends on request, from a raw peer that writes
-// canned bytes: compact Content-Length, chunk extensions and bad chunk
-// sizes, unfollowed redirects, partial and broken answers.
+// canned bytes: a compact length header (no length in HTTP), chunk
+// extensions and bad chunk sizes, unfollowed redirects, partial and broken
+// answers.
 
 #include <sys/socket.h>
 
@@ -51,11 +52,14 @@ TEST_F(WebClientTest, CannedResponsesAreFramedAsTheyMean) {
   };
   const std::string alphabet = "abcdefghijklmnopqrstuvwxyz";
   const canned_case cases[] = {
-      {"compact length", "HTTP/1.1 200 OK\r\nl: 5\r\n\r\nhelloEXTRA", 200, "hello"},
+      // HTTP has no compact form: the body runs to the end of the connection.
+      {"l is no length header", "HTTP/1.1 200 OK\r\nl: 5\r\n\r\nhelloEXTRA", 200, "helloEXTRA"},
       {"chunk extension", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1a;name=v\r\n" + alphabet + "\r\n0\r\n\r\n",
        200, "abcdefghijklmnopqrstuvwxyz"},
-      {"a size that is no number ends the body",
-       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\nmore\r\n", 200, "hello"},
+      {"a size that is no number fails the body",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\nmore\r\n", 500, ""},
+      {"a chunk without its CR LF fails the body",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhelloXY0\r\n\r\n", 500, ""},
       {"301 is delivered, not followed", "HTTP/1.1 301 Moved\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n", 301,
        ""},
       {"an error without length comes with what arrived", "HTTP/1.1 404 Not Found\r\n\r\npartial", 404, "partial"},

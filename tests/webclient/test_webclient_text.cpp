@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log.h"
-#include "phone/retry_schedules.h"
+#include "utils/retry_schedules.h"
 #include "webclient/webclient.h"
 
 namespace {

@@ -28,7 +28,7 @@ class csta_test : public web_test {
     listen();
   }
   std::string csta(const std::string& body, bool tagged = true) {
-    const std::string target = tagged ? "/csta?hidden_tag=" + std::string(web().hidden_tag.c_str()) : "/csta";
+    const std::string target = tagged ? "/csta?hidden_tag=" + std::string(web().form_tag(2).c_str()) : "/csta";
     return get("POST " + target + " HTTP/1.0\r\n" + basic("diredover:Admin42") +
                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
   }
@@ -57,14 +57,19 @@ TEST_F(csta_test, SoapCommandsAreAnsweredHereOnceAnEnvelopeWasSeen) {
     const char* status;
     const char* operation;
   } cases[] = {
-      // The six older commands only with csta_legacy_control exactly "0".
-      {"3", envelope("<csta:AnswerCall/>"), "HTTP/1.1 200 Ok", "none"},
-      {"00", envelope("<csta:AnswerCall/>"), "HTTP/1.1 200 Ok", "none"},
+      // The six older commands only with csta_legacy_control exactly "0";
+      // otherwise the CSTA monitor answers (here: a mandatory parameter is
+      // missing).
+      {"3", envelope("<csta:AnswerCall/>"), "HTTP/1.1 500 Internal Server Error", "generic"},
+      {"00", envelope("<csta:AnswerCall/>"), "HTTP/1.1 500 Internal Server Error", "generic"},
       {"0", envelope("<csta:AnswerCall/>"), "HTTP/1.1 500 Internal Server Error", ""},
-      // Names lose five characters whatever they are.
-      {"3", envelope("<ClearCall><callToBeCleared>1</callToBeCleared></ClearCall>"), "HTTP/1.1 200 Ok", "none"},
+      // Names lose five characters whatever they are; the CSTA monitor
+      // knows no ClearCall.
+      {"3", envelope("<ClearCall><callToBeCleared>1</callToBeCleared></ClearCall>"),
+       "HTTP/1.1 500 Internal Server Error", "serviceNotSupported"},
       {"3", envelope("<ns12:ClearCall/>"), "HTTP/1.1 500 Internal Server Error", ""},
-      {"3", envelope("<csta:GetId/>", "soapenv"), "HTTP/1.1 200 Ok", "none"},
+      // An envelope of another prefix goes to the CSTA monitor, which knows no GetId.
+      {"3", envelope("<csta:GetId/>", "soapenv"), "HTTP/1.1 500 Internal Server Error", "serviceNotSupported"},
       {"3", envelope("<csta:XmlPush><csta:document>&lt;x/&gt;</csta:document></csta:XmlPush>"),
        "HTTP/1.1 500 Internal Server Error", "Invalid XMLDocument"},
       {"3", envelope("<csta:XmlPush><csta:document>\"&lt;x/&gt;\"</csta:document></csta:XmlPush>"),

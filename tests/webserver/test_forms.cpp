@@ -22,7 +22,7 @@ class form_test : public web_test {
     set().set_value(sid::admin_mode_password, str("Admin42"));
     listen();
   }
-  std::string tag() const { return std::string(const_cast<form_test*>(this)->web().hidden_tag.c_str()); }
+  std::string tag() const { return std::string(const_cast<form_test*>(this)->web().form_tag(2).c_str()); }
   // A POST by the administrator; the session's tag is added unless the
   // form has one.
   std::string post(const std::string& page, std::string form) {

@@ -119,7 +119,7 @@ TEST_F(http_test, WithoutAWebPasswordChangesAndSecretsStillNeedTheAdministrator)
   set().set_value(sid::admin_mode_password, str("Admin42"));
   EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n\r\n")), "HTTP/1.1 200 Ok");
   EXPECT_EQ(status_of(get("GET /settings.cfg HTTP/1.0\r\n\r\n")), "HTTP/1.1 401 Unauthorized");
-  std::string form = "phone_name=New&SETTINGS=Save&hidden_tag=" + std::string(web().hidden_tag.c_str());
+  std::string form = "phone_name=New&SETTINGS=Save&hidden_tag=" + std::string(web().form_tag(2).c_str());
   std::string post = "POST /index.htm HTTP/1.0\r\nContent-Length: " + std::to_string(form.size()) + "\r\n";
   EXPECT_EQ(status_of(get(post + "\r\n" + form)), "HTTP/1.1 401 Unauthorized");
   EXPECT_EQ(set().get_value(sid::phone_name), str(""));
@@ -140,7 +140,7 @@ TEST_F(http_test, FormsNeedTheSessionsHiddenTag) {
   EXPECT_EQ(status_of(post("phone_name=Evil&SETTINGS=1&hidden_tag=0123456789abcdef")), "HTTP/1.1 403 Forbidden");
   EXPECT_EQ(status_of(post("phone_name=Evil&SETTINGS=1&hidden_tag=")), "HTTP/1.1 401 Unauthorized");
   EXPECT_EQ(set().get_value(sid::phone_name), str(""));
-  std::string tag(web().hidden_tag.c_str());
+  std::string tag(web().form_tag(1).c_str());
   EXPECT_EQ(status_of(post("phone_name=Good+one&http_pass=********&SETTINGS=1&hidden_tag=" + tag)), "HTTP/1.1 200 Ok");
   EXPECT_EQ(set().get_value(sid::phone_name), str("Good one"));
   EXPECT_EQ(set().get_value(sid::http_pass), str("Pass"));  // the mask changes nothing
@@ -221,7 +221,7 @@ TEST_F(http_test, LogoutServesItsPageAndLogoWithoutLogin) {
   EXPECT_EQ(status_of(get("GET /img/head.png.css HTTP/1.0\r\n\r\n")), "HTTP/1.1 401 Unauthorized");
   EXPECT_EQ(status_of(get("GET /img/head.png HTTP/1.0\r\n\r\n")), "HTTP/1.1 401 Unauthorized");
   // The login button of that page goes back to the page and asks again.
-  std::string login = "PAGE_LOGIN=Login&hidden_tag=" + std::string(web().hidden_tag.c_str());
+  std::string login = "PAGE_LOGIN=Login&hidden_tag=" + std::string(web().form_tag(1).c_str());
   std::string r = get("POST /index.htm HTTP/1.0\r\nHost: phone:8080\r\n" + basic(":Pass") +
                       "Content-Length: " + std::to_string(login.size()) + "\r\n\r\n" + login);
   EXPECT_EQ(status_of(r), "HTTP/1.1 302 Moved Temporarily");
@@ -272,7 +272,7 @@ TEST_F(http_test, ProtectedPhonesRefuseUnknownQueriesAndWarnUnprotectedOnes) {
   c.send_text("GET /index.htm?x=1 HTTP/1.0\r\n" + basic(":Pass") + "\r\n");
   EXPECT_EQ(c.response(1000), "");
   EXPECT_TRUE(c.closed_by_server());
-  const std::string tag(web().hidden_tag.c_str());
+  const std::string tag(web().form_tag(1).c_str());
   EXPECT_EQ(status_of(get("GET /index.htm?indexdial=1 HTTP/1.0\r\n" + basic(":Pass") + "\r\n")),
             "HTTP/1.1 403 Forbidden");
   EXPECT_EQ(status_of(get("GET /index.htm?indexdial=1&hidden_tag=" + tag + " HTTP/1.0\r\n" + basic(":Pass") + "\r\n")),
@@ -286,11 +286,11 @@ TEST_F(http_test, TheWebSessionEndsAfterItsIdleTime) {
   set().set_value(sid::web_logout_timer, str("1"));
   clock_set_manual(true);
   EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n" + basic(":Pass") + "\r\n")), "HTTP/1.1 200 Ok");
-  const str tag = web().hidden_tag;
+  const str tag = web().form_tag(1);
   clock_advance_ms(61000);
   EventLoop::pass(0);
   EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n" + basic(":Pass") + "\r\n")), "HTTP/1.1 401 Unauthorized");
-  EXPECT_NE(web().hidden_tag, tag);
+  EXPECT_NE(web().form_tag(1), tag);
   EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n" + basic(":Pass") + "\r\n")), "HTTP/1.1 200 Ok");
   clock_set_manual(false);
 }
@@ -334,7 +334,7 @@ TEST_F(http_test, FunctionKeyFormsStoreTypeArgumentIdentityAndKeyActions) {
   set().set_value(sid::admin_mode_password, str("Admin42"));
   std::string form = "f_op3=dest&f_arg3=123&fkey_context3=2&f_op4=dest&f_arg4=&okkey=F_REDIAL&f1_softkey="
                      "DoNtChAnGeThIsSeTtInG&d_op_dkey_menu=speed&d_arg_dkey_menu=9&SETTINGS=Save&hidden_tag=" +
-                     std::string(web().hidden_tag.c_str());
+                     std::string(web().form_tag(2).c_str());
   std::string r = get("POST /fkeys.htm HTTP/1.0\r\n" + basic("diredover:Admin42") +
                       "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form);
   EXPECT_EQ(status_of(r), "HTTP/1.1 404 Not Found");  // no fkeys.htm in this folder
@@ -348,9 +348,11 @@ TEST_F(http_test, FunctionKeyFormsStoreTypeArgumentIdentityAndKeyActions) {
 
 TEST_F(http_test, ConnectionsBeyondTheCapAreClosedAtOnce) {
   std::vector<std::unique_ptr<http_client>> clients;
+  // Sources of their own: one source holds only a share of the slots.
   for (int i = 0; i < 33; ++i) {
+    const std::string source = "127.0.0." + std::to_string(2 + i / 4);
     clients.push_back(std::make_unique<http_client>());
-    ASSERT_TRUE(clients.back()->connect_to(port_));
+    ASSERT_TRUE(clients.back()->connect_to(port_, source.c_str()));
     for (int k = 0; k < 5; ++k) EventLoop::pass(2);
   }
   EXPECT_EQ(webserver::http_connection_count(), 32);

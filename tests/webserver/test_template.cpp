@@ -184,10 +184,10 @@ TEST_F(web_test, FunctionKeyEditors) {
     table = table.substr(at + 6);
   }
   EXPECT_EQ(rows, 13);  // the spacer and twelve keys
-  str conference = fkey_row_html(2, true, str("P3"));
+  str conference = fkey_row_html(web(), 2, true, str("P3"));
   EXPECT_TRUE(conference.contains(str("<option value=\"conference\" onclick")));
   EXPECT_TRUE(conference.contains(str("value=\"2\" class=\"inputbig_blue\"")));
-  EXPECT_TRUE(fkey_row_html(3, false, str("P4")).contains(str("<select id=\"f_arg3\"")));
+  EXPECT_TRUE(fkey_row_html(web(), 3, false, str("P4")).contains(str("<select id=\"f_arg3\"")));
   set().set_value(sid::gui_fkey1, str("keyevent F_REGS"));
   set().set_value(sid::idle_ok_key_action, str("keyevent F_REGS"));
   str soft = command("softkey1");

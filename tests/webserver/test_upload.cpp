@@ -50,7 +50,8 @@ class upload_test : public web_test {
     const std::string b = "xYzZY";
     std::string body;
     std::vector<part> all = parts;
-    if (with_tag) all.push_back({"hidden_tag", std::string(web().hidden_tag.c_str())});
+    const int who = std::string(login).rfind("diredover:", 0) == 0 ? 2 : 1;
+    if (with_tag) all.push_back({"hidden_tag", std::string(web().form_tag(who).c_str())});
     for (const part& p : all)
       body += "--" + b + "\r\nContent-Disposition: form-data; name=\"" + p.name + "\"; filename=\"f\"\r\n" +
               "Content-Type: application/octet-stream\r\n\r\n" + p.content + "\r\n";

@@ -44,8 +44,15 @@ inline std::ostream& operator<<(std::ostream& os, const str& s) { return os << s
 class http_client {
  public:
   ~http_client() { close_connection(); }
-  bool connect_to(int port) {
+  // From `source` (an address of 127/8) when given.
+  bool connect_to(int port, const char* source = nullptr) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (source != nullptr) {
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      inet_pton(AF_INET, source, &from.sin_addr);
+      if (::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof(from)) != 0) return false;
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -89,6 +96,12 @@ class http_client {
       EventLoop::pass(5);
       read_some();
     }
+  }
+  // Whether the server has closed the connection, without running the loop
+  // (for tests on the manual clock).
+  bool closed_now() {
+    read_some();
+    return closed_;
   }
   // True once the server closed the connection (after the loop ran a
   // while).
@@ -157,10 +170,10 @@ class web_test : public phone_root {
     set().set_value(sid::http_port, str(port_, 0));
     ASSERT_EQ(web().http_listen_port, port_);
   }
-  // One request on a fresh connection.
-  std::string get(const std::string& request) {
+  // One request on a fresh connection (from `source` when given).
+  std::string get(const std::string& request, const char* source = nullptr) {
     http_client c;
-    EXPECT_TRUE(c.connect_to(port_));
+    EXPECT_TRUE(c.connect_to(port_, source));
     c.send_text(request);
     return c.response();
   }

@@ -102,6 +102,47 @@ TEST(XmlRecover, DamagedSettingsDocumentsKeepEveryWellFormedChild) {
   EXPECT_FALSE(xml_recover_document(str("no markup <")).root.IsValid());
 }
 
+// A container of settings documents (config.xml's <settings>): one stray
+// tag in a document must not cost the settings before it, after it, nor
+// the documents beside it.
+TEST(XmlRecover, DamageInsideADocumentOfAContainerKeepsTheRest) {
+  const std::string doc_head = "<phone-settings e=\"2\">\r\n", s1 = "<s1 perm=\"\">1</s1>\r\n",
+                    s2 = "<s2 perm=\"\">2</s2>\r\n", doc_tail = "</phone-settings>",
+                    keys = "<functionKeys e=\"2\"><fkey idx=\"1\">speed</fkey></functionKeys>";
+  struct nested_case {
+    const char* what;
+    std::string inside;  // between s1 and s2
+    bool with_tail;      // the document's end tag is there
+  };
+  const nested_case cases[] = {
+      {"a stray start tag", "<x>\r\n", true},
+      {"a stray end tag", "</x>\r\n", true},
+      {"a broken setting", "<s9 perm=\"\">a<b</s9>\r\n", true},
+      {"a cut start tag", "<s9 perm=\"", true},
+  };
+  for (const nested_case& c : cases) {
+    const std::string text = "<settings>" + doc_head + s1 + c.inside + s2 + doc_tail + keys + "</settings>\r\n";
+    xml_recovery r = xml_recover_document(str(text.data(), static_cast<int>(text.size())));
+    EXPECT_TRUE(r.damaged) << c.what;
+    ASSERT_TRUE(r.root.IsValid()) << c.what;
+    EXPECT_EQ(r.root.GetTagName(), str("settings")) << c.what;
+    ASSERT_EQ(r.root.ChildCount(), 2) << c.what;
+    xml_recovery doc;
+    doc.root = *r.root.GetChildList().begin();
+    EXPECT_EQ(doc.root.GetTagName(), str("phone-settings")) << c.what;
+    EXPECT_EQ(doc.root.GetAttribute(str("e")), str("2")) << c.what;
+    EXPECT_EQ(kept(doc), (std::vector<std::string>{"s1=1", "s2=2"})) << c.what;
+    EXPECT_EQ(r.root.GetChildList().back().GetTagName(), str("functionKeys")) << c.what;
+  }
+  // A document cut off inside: what came before its cut is kept.
+  const std::string cut = "<settings>" + doc_head + s1 + s2 + "<s3 perm=\"\">3";
+  xml_recovery r = xml_recover_document(str(cut.data(), static_cast<int>(cut.size())));
+  ASSERT_EQ(r.root.ChildCount(), 1);
+  xml_recovery doc;
+  doc.root = *r.root.GetChildList().begin();
+  EXPECT_EQ(kept(doc), (std::vector<std::string>{"s1=1", "s2=2"}));
+}
+
 TEST(XmlRecover, ManyBrokenElementsStayCheap) {
   // Thousands of unclosed elements: each start is tried, none rescans the
   // whole text.
@@ -109,6 +150,13 @@ TEST(XmlRecover, ManyBrokenElementsStayCheap) {
   for (int i = 0; i < 20000; ++i) text += "<s" + std::to_string(i) + " perm=\"\">x\r\n";
   text += "<s perm=\"\">kept</s></phone-settings>";
   xml_recovery r = xml_recover_document(str(text.data(), static_cast<int>(text.size())));
+  EXPECT_TRUE(r.damaged);
+  EXPECT_EQ(kept(r).back(), "s=kept");
+  // Unclosed elements that each hold one: none is read to the end again.
+  std::string nested_text = "<settings>";
+  for (int i = 0; i < 20000; ++i) nested_text += "<d" + std::to_string(i) + "><s/>";
+  nested_text += "<s perm=\"\">kept</s></settings>";
+  r = xml_recover_document(str(nested_text.data(), static_cast<int>(nested_text.size())));
   EXPECT_TRUE(r.damaged);
   EXPECT_EQ(kept(r).back(), "s=kept");
 }

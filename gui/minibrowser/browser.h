@@ -1,0 +1,229 @@
+#pragma once
+// The XML minibrowser: a stack of open documents (contexts) shown on the
+// display and driven by the keys, the template engine of the documents
+// (Repeat, If, macros and the `$` functions), the commands carried in URL
+// fragments, and the message and decision pop-ups.
+//
+// The most recently pushed context is the current one. A document is
+// active while the stack is not empty, the current context is shown and it
+// belongs to the current GUI state or to none; every entry point tests
+// that first. Operations that may close the current context compare the
+// stack count before and after and stop working on a context that is gone.
+//
+// Everything the browser needs of the GUI and the phone goes through the
+// host it is given; it owns its contexts, variables and timers.
+
+#include <memory>
+
+#include "Common/eventloop/timer.h"
+#include "core/list.h"
+#include "core/str.h"
+#include "core/uri.h"
+#include "gui/minibrowser/context.h"
+#include "gui/minibrowser/host.h"
+#include "xml/xml_tree.h"
+
+namespace minibrowser {
+
+// Limits on what a document can make the browser build.
+constexpr int kMaxEnumValues = 1000;           // values of one $(enum:...)
+constexpr int kMaxRepeatOutput = 256 * 1024;   // bytes all Repeats of a parse produce
+constexpr int kMaxRepeatDepth = 8;             // Repeats produced inside Repeats
+constexpr int kMinFetchDelayMs = 1000;         // a document's fetch element
+
+// The 17 root tag names of minibrowser documents.
+bool is_minibrowser_root_name(const str& name);
+// A one-bit BMP whose rows, as its header gives them, lie inside the data.
+bool bmp_fits(const str& bmp);
+// The text cut at its first character: ",a,,b," gives "a", "", "b".
+list<str> split_by_first_char(const str& text);
+// The rest of the first line of `text` that begins with `prefix` (no case).
+str get_line_value(const str& prefix, const str& text);
+
+// How the GUI key dispatcher goes on after the document saw a key.
+struct key_route {
+  bool handled = false;  // the document consumed the key
+  bool pass_on = false;  // the GUI's own handling sees the key too
+  str key;               // the key it sees (the document's mapped key)
+};
+
+class browser {
+ public:
+  explicit browser(minibrowser_host& host);
+  ~browser();
+  browser(const browser&) = delete;
+  browser& operator=(const browser&) = delete;
+
+  minibrowser_host& host() { return host_; }
+
+  // --- contexts ----------------------------------------------------------------
+  bool is_active() const;
+  bool has_context() const { return !contexts_.empty(); }
+  int stack_size() const { return contexts_.count(); }
+  mb_context& current() { return contexts_.back(); }
+  const mb_context& current() const { return contexts_.back(); }
+  mb_context& push_context();
+  // True while the context is on the stack (callbacks may have closed it).
+  bool holds(const mb_context* context) const;
+  int next_context_id() { return next_context_id_++; }
+
+  void MbOpenUrl(const str& text, bool new_context, const WebUri& uri);
+  bool MbOpenXml(const str& path, bool new_context, const str& fragment, bool trusted);
+  void MbLoadUrl(const WebUri& uri, bool new_context, bool force);
+  void MbShow();
+  void MbClose(bool suspend = false, bool all = false);
+  // Every context closed (their callbacks released), the GUI state left as
+  // it is: for the GUI's own screens that replace every document.
+  void clear_contexts();
+  void MbRefresh();
+  void MbSetListCallback(mb_context& context, int arg, list_listener callback);
+  static void MbGoBack(void* self, void*);
+
+  // --- display and keys ------------------------------------------------------
+  bool MbOnKey(const str& key);
+  // The dispatcher's rule around MbOnKey for one key press.
+  key_route MbDispatchKey(const str& key);
+  void MbParseSoftKeys(const xml_tree& object);
+  void MbApplyLeds(const xml_tree& object);
+  bool MbSoftKey(const str& key, bool probe);
+  void MbSetSoftKeys(int mode);
+  void MbLayoutList(int selectable, int speedselect, int has_scrollbar, int sort, int select);
+  void MbRelayoutList();
+  void MbDrawList(int sort);
+  void MbWrapLines(const str& text, int width, list<str>& lines);
+  void MbOnImageFetched(int status, const str& body);
+  bool MbKeyLists(const str& key);
+  bool MbHandleSpeedkey(const str& key);
+  static void MbOnSpeedTimer(void* self, void*);
+  static void MbOnQueryTimer(void* self, void*);
+
+  // --- fragment commands and actions -------------------------------------------
+  bool MbAction(const str& name, const str& value, bool deferred);
+  static void MbRunFragmentFunctions(const str& timer_name, TimerManager* manager);
+
+  // --- message and decision pop-ups ----------------------------------------------
+  int show_message(const str& title, const str& text, int timeout_ms, bool locked);
+  void close_message(int handle, bool stay);
+  void show_decision(const str& title, const str& text, bool yes, bool no, bool abort, const str& action);
+  void show_web_address();
+  // A message titled with the error text, not locked.
+  int show_error(const str& text, int timeout_ms);
+  bool key_on_minibrowser_message(const str& key);
+  void enter_on_minibrowser_message();
+  void leave_minibrowser_message();
+  int message_handle() const { return msg_handle_; }
+
+  // --- loading and fetch results -------------------------------------------------
+  void display_on_minibrowser(bool reparse = false, bool from_timer = false);
+  void MbOnFetch(const WebUri& uri, const str& id, int status, const str& body);
+  void MbOnFetchUrl(const WebUri& uri, const str& id, int status, const str& body);
+  void MbOnActionUrl(const WebUri& uri, const str& id, int status, const str& body);
+  void MbShowErrorAndGoBack(const str& title, const str& text);
+  void MbShowHttpError(int status);
+  static void minibrowser_handle_loading_timeout(void* self, void*);
+  void MbDrawLoadingImage();
+  void MbDrawLoadingFrame(const str& bmp);
+  static void mb_display_timer_callback(const str& name, TimerManager* manager);
+  static void MbOnFetchTimer(void* self, void*);
+  // Stops the display throttle ("mb_display") and forgets a redraw.
+  void reset_display_timer();
+  // Whether the current document may lead to the URL: a file: URL is
+  // refused for a document that does not come from a file (with the error
+  // page when asked).
+  bool may_follow(const WebUri& target, bool show_error);
+
+  // --- documents ---------------------------------------------------------------------
+  void MbParseDocument();
+  void MbParseObject(const xml_tree& element);
+  void MbParseCommon(const xml_tree& element);
+  void MbSetTitle(const xml_tree& element);
+  void MbParserFetch(const xml_tree& element);
+  void MbApplyLed(const xml_tree& led);
+  void MbResetListDocument(int doc_type, const xml_tree& element);
+
+  // --- templates ---------------------------------------------------------------------
+  str MbExpand(const str& text);
+  str mb_expand_macro(const str& inner);
+  void MbApplyRepeats(xml_tree& parent);
+  void MbApplyConditions(xml_tree& parent);
+  // A condition as If and the condition function read it; with `expand`
+  // the operands are macro-expanded first.
+  bool evaluate_condition(const str& condition, bool expand);
+
+  // --- variables -----------------------------------------------------------------------
+  void MbAddVar(const str& kind, const str& name, mb_var_handler handler, const str& value, bool global);
+  void MbRemoveVar(const str& kind, const str& name);
+  const mb_var* MbFindVar(const str& kind, const str& name) const;
+  bool MbHasVar(const str& kind, const str& name) const { return MbFindVar(kind, name) != nullptr; }
+  bool MbHasAnyVars() const;
+  str MbCallVar(const str& kind, const str& name, const str& arg, const str& arg2);
+  str MbCallGenerator(const str& kind, const str& name, const str& a, const str& b, str& extra);
+  void MbRegisterFunctions();
+
+  // --- menus -----------------------------------------------------------------------------
+  void MbParseMenu(const xml_tree& menu);
+  static str MbAppendItemData(const str& prefix, const str& value, const str& data);
+  str selected_item_id();
+  void MbSelectItemById(const str& id);
+
+  // --- other objects ---------------------------------------------------------------------
+  void MbParseText(const xml_tree& object);
+  void MbParseAudio(const xml_tree& object);
+  void MbParseInput(const xml_tree& object);
+  void MbParseDirectory(const xml_tree& object);
+  void MbParseTbook(const xml_tree& object);
+  void MbParseImageFile(const xml_tree& object);
+  void MbParseImage(const xml_tree& object);
+
+  // --- for the GUI's own screens and the web interface -----------------------------
+  int softkey_count() const { return contexts_.empty() ? 0 : current().softkeys.count(); }
+  int url_history_size() const { return contexts_.empty() ? 0 : current().history.count(); }
+  // The document no longer holds the last key (the idle screen may dial).
+  void release_key_busy();
+
+ private:
+  friend class mb_context;
+
+  void erase_context(const mb_context* context);
+  void submit_input(mb_context& context);
+  void update_history(mb_context& context);
+  // The URL as the log shows it: no user, no password.
+  static str uri_for_log(const WebUri& uri);
+  void start_fetch(mb_context& context);
+  void apply_repeats(xml_tree& parent, int depth);
+  void unroll_repeat(xml_tree& parent, xml_tree::child_iterator& it, int depth);
+  void apply_common_attributes(const xml_tree& element);
+  void draw_image(const str& bmp);
+  bool choose_menu_item(mb_context& context);
+  void re_arm_search(mb_context& context);
+  bool dial_directory_entry(const str& key);
+  str setting_for_document(const str& name);
+  void register_dollar(const char* name, std::function<str(const str& arg)> fn);
+  void add_message_vars();
+
+  minibrowser_host& host_;
+  list<mb_context> contexts_;
+  list<mb_var> global_vars_;
+  TimerManager timers_;
+  str display_timer_name_;
+  int redraw_pending_ = 0;
+  timeout loading_timer_;
+  timeout error_timer_;
+  timeout fetch_timer_;
+  int loading_frame_ = 0;
+  int repeat_budget_ = 0;  // bytes Repeats may still produce in this parse
+  int next_context_id_;
+
+  str msg_title_;
+  str msg_text_;
+  str msg_timeout_;
+  int msg_return_state_ = kStateNone;
+  int msg_handle_ = 0;
+  int msg_locked_ = 0;
+
+  // Fetch results check this before touching the browser: a fetch may
+  // answer after the browser is gone.
+  std::shared_ptr<int> alive_;
+};
+
+}  // namespace minibrowser

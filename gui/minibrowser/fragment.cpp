@@ -1,0 +1,165 @@
+// Commands in a URL's fragment: document variables, a submenu, setting
+// changes, and actions that dial, transfer or answer an update question.
+// Everything but the variables and the submenu needs a trusted URL; the
+// actions that dial, transfer or update run on the next loop turn.
+
+#include "core/log.h"
+#include "core/text_util.h"
+#include "gui/minibrowser/browser.h"
+
+namespace minibrowser {
+
+namespace {
+
+// The value of the first pair named `name` becomes `value`; a pair is
+// added when there is none.
+void set_pair(list<pair<str, str>>& pairs, const str& name, const str& value) {
+  for (pair<str, str>& p : pairs) {
+    if (p.first == name) {
+      p.second = value;
+      return;
+    }
+  }
+  pairs.push_back(pair<str, str>(name, value));
+}
+
+enum class when { deferred, both };
+
+struct action_row {
+  const char* name;
+  when runs;
+};
+
+const action_row kActions[] = {
+    {"calllistprepare2dial", when::deferred},
+    {"calllistdial", when::deferred},
+    {"calllisttransfer", when::deferred},
+    {"contactdial", when::deferred},
+    {"contacttransfer", when::deferred},
+    {"numberdial", when::deferred},
+    {"applyline", when::deferred},
+    {"swupdfailed", when::deferred},
+    {"swupdavailable", when::deferred},
+    {"swupdboot", when::deferred},
+    {"check_for_software_update_and_trigger_it", when::deferred},
+    {"barge_in", when::deferred},
+    {"calllistclear", when::both},
+    {"calllistdelete", when::both},
+    {"calllistsave", when::both},
+    {"contactquery", when::both},
+    {"collapsegroup", when::both},
+    {"xsiacd", when::both},
+};
+
+}  // namespace
+
+void mb_context::run_fragment_commands() {
+  browser& owner = mb;
+  minibrowser_host& host = owner.host();
+  fragment = split_pairs(uri.GetFragment(), '&', '=', true);
+  const int generation = ++fragment_generation;
+  const bool trusted = is_trusted();
+  // Walk a copy: an action may load another URL into this context.
+  list<pair<str, str>> pairs = fragment;
+  list<pair<str, str>> kept;
+  bool accepted = false;
+  for (const pair<str, str>& p : pairs) {
+    str command;
+    str argument;
+    p.first.split_at(":", command, argument);
+    if (command == "menu") {
+      set_menu_path(p.second);
+    } else if (command == "var") {
+      set_pair(doc_vars, argument, p.second);
+    } else if (command == "clearvar") {
+      doc_vars.clear();
+    } else if (!trusted) {
+      // Settings and actions only from trusted URLs.
+    } else if (command == "set") {
+      host.set_setting(argument, p.second);
+    } else if (command == "setcache") {
+      set_pair(setting_cache, argument, p.second);
+    } else if (command == "flush") {
+      list<pair<str, str>> cache = setting_cache;
+      setting_cache.clear();
+      for (const pair<str, str>& entry : cache) host.set_setting(entry.first, entry.second);
+    } else if (command == "toggleset") {
+      host.toggle_setting(argument);
+    } else if (command == "clearcache") {
+      setting_cache.clear();
+    } else if (command == "reloadset") {
+      host.run(effect::check_sync, str());
+    } else if (command == "next_edit_mode") {
+      host.run(effect::cycle_input_mode, str());
+    } else if (owner.MbAction(p.first, p.second, false)) {
+      accepted = true;
+      if (!owner.holds(this) || fragment_generation != generation) return;
+      continue;
+    }
+    if (!owner.holds(this) || fragment_generation != generation) return;
+    kept.push_back(p);
+  }
+  fragment = kept;
+  if (trusted && !fragment.empty()) {
+    str name = owner.timers_.Start("fragment functions", 0, &browser::MbRunFragmentFunctions, 0, &owner, nullptr, true);
+    var_set* data = owner.timers_.GetData(name);
+    if (data != nullptr) data->lists.insert("fragvars", fragment);
+  }
+  if (accepted) owner.MbRefresh();
+}
+
+void browser::MbRunFragmentFunctions(const str& timer_name, TimerManager* manager) {
+  TimerManager::ManagerTimer* entry = manager->Find(timer_name);
+  if (entry == nullptr) return;
+  browser* b = static_cast<browser*>(entry->data1);
+  list<pair<str, str>> pairs;
+  if (entry->data != nullptr) {
+    const list<pair<str, str>>* found = entry->data->lists.find("fragvars");
+    if (found != nullptr) pairs = *found;
+  }
+  manager->Stop(timer_name);
+  for (const pair<str, str>& p : pairs) b->MbAction(p.first, p.second, true);
+}
+
+bool browser::MbAction(const str& name, const str& value, bool deferred) {
+  const action_row* row = nullptr;
+  for (const action_row& r : kActions)
+    if (name == r.name) row = &r;
+  if (row == nullptr || (!deferred && row->runs != when::both)) return false;
+  const str action = row->name;
+  const bool yes = value == "yes";
+  const bool no = value == "no";
+  if (action == "calllistprepare2dial") host_.run(effect::call_list_prepare_to_dial, value);
+  else if (action == "calllistdial") host_.run(effect::call_list_dial, value);
+  else if (action == "calllisttransfer") host_.run(effect::call_list_transfer, value);
+  else if (action == "contactdial") host_.run(effect::contact_dial, value);
+  else if (action == "contacttransfer") host_.run(effect::contact_transfer, value);
+  else if (action == "numberdial") host_.dial(host_.audio_device_of_key(str()), value);
+  else if (action == "applyline") host_.run(effect::notify_identities, value);
+  else if (action == "swupdfailed") {
+    if (yes) {
+      host_.run(effect::reset_swupd_failed, value);
+      host_.run(effect::check_firmware, value);
+    }
+    host_.run(effect::clear_swupd_failed_flag, value);
+  } else if (action == "swupdavailable") {
+    if (yes) host_.run(effect::software_update, value);
+    else if (no) host_.run(effect::software_update_cancel, value);
+  } else if (action == "swupdboot") {
+    if (yes) host_.run(effect::software_update_start, value);
+    else if (no) host_.run(effect::software_update_cancel, value);
+  } else if (action == "check_for_software_update_and_trigger_it") {
+    host_.run(effect::look_up_firmware_via_dns, value);
+    host_.run(effect::check_firmware, value);
+  } else if (action == "barge_in") {
+    if (yes) host_.run(effect::barge_in, value);
+  } else if (action == "calllistclear") host_.run(effect::call_list_clear, value);
+  else if (action == "calllistdelete") host_.run(effect::call_list_delete, value);
+  else if (action == "calllistsave") host_.run(effect::call_list_save, value);
+  else if (action == "contactquery") host_.run(effect::contact_query, value);
+  else if (action == "collapsegroup") host_.run(effect::collapse_group, value);
+  else if (action == "xsiacd") host_.run(effect::agent_key, value);
+  return true;
+}
+
+}  // namespace minibrowser

@@ -1,0 +1,207 @@
+#pragma once
+// What the minibrowser needs of the GUI and the phone: the screen, the soft
+// keys, the GUI's one selection list, the state machine and its Edit state,
+// fetching, settings, texts, calls and the actions that documents may ask
+// for. The GUI implements it and hands it to the browser at construction;
+// tests hand a recording fake.
+
+#include <functional>
+
+#include "core/list.h"
+#include "core/str.h"
+#include "core/uri.h"
+
+class Canvas;
+
+namespace minibrowser {
+
+// GUI state numbers the minibrowser names.
+constexpr int kStateEdit = 16;
+constexpr int kStateMinibrowserMessage = 28;
+constexpr int kStateNone = 30;
+constexpr int kStateMinibrowser = 31;
+
+// Soft-key ids: Ok, abort and reload, and the first of the four document
+// keys (60..63, pressed as "F_REMOTE_F1".."F_REMOTE_F4").
+constexpr int kSoftkeyOk = 1;
+constexpr int kSoftkeyAbort = 75;
+constexpr int kSoftkeyUpdate = 91;
+constexpr int kSoftkeyDocument = 60;
+
+// What a document's URL fragment or menu action asks the phone to do; the
+// browser decides whether and when, the host carries it out.
+enum class effect {
+  call_list_prepare_to_dial,  // value: the entry
+  call_list_dial,
+  call_list_transfer,
+  call_list_clear,  // value: the list type
+  call_list_delete,
+  call_list_save,
+  contact_dial,  // value: contact id text and detail
+  contact_transfer,
+  contact_query,  // value: the back end; the host adds the identity
+  collapse_group,
+  notify_identities,       // identities re-apply changed settings
+  reset_swupd_failed,      // phone::reset_swupd_failed
+  clear_swupd_failed_flag, // the phone's failed-update flag
+  check_firmware,
+  software_update,         // start the pending update
+  software_update_start,   // start with the stored URL
+  software_update_cancel,
+  look_up_firmware_via_dns,
+  barge_in,                // the remembered shared-appearance key
+  agent_key,               // value: the key name
+  check_sync,              // reload the settings when the calls allow
+  cycle_input_mode,
+};
+
+// The Edit state as an Input object starts it.
+struct edit_request {
+  int edit_type = 4;   // 0 digits, 13 digits * #, 4/14/15 text, 11 password
+  int input_mode = 2;  // 0 "123", 1 "abc", 2 "ABC"
+  str title;
+  str text;  // the buffer, cursor after its last character
+};
+
+// Told by the selection list about a change of the selected item.
+using list_listener = void (*)(int arg, const str& selected_value);
+
+// A fetch result: HTTP status (or a client's own code) and the body.
+using fetch_done = std::function<void(int status, const str& body)>;
+
+class minibrowser_host {
+ public:
+  virtual ~minibrowser_host() = default;
+
+  // --- screen -----------------------------------------------------------------
+  // The 128x64 frame buffer the browser draws images and the loading
+  // screen into; flush_display sends it to the display.
+  virtual Canvas& canvas() = 0;
+  virtual void flush_display() = 0;
+  virtual void draw_title(const str& title) = 0;
+  virtual void draw_text_page(const str& title, const str& text) = 0;
+  // The text word-wrapped to `width` pixels in `font`, lines joined by LF.
+  virtual str wrap_text(const str& text, int width, int font) = 0;
+
+  // --- soft keys ----------------------------------------------------------------
+  // Labels of the four document keys (slot 0..3 is id 60..63).
+  virtual void set_document_label(int slot, const str& label) = 0;
+  virtual str document_label(int slot) = 0;
+  // The soft-key id of a key action, 0 for none; the label of an id.
+  virtual int softkey_for_key_action(const str& key) = 0;
+  virtual str softkey_label(int id) = 0;
+  // The row of four ids (0 empty), shown from its first page.
+  virtual void set_softkeys(const int ids[4]) = 0;
+  // The current state's row for the key id, and the row of that id alone.
+  virtual void set_state_softkeys(int id) = 0;
+  virtual void set_softkey_row(int id) = 0;
+  virtual void set_softkey(int id, int position) = 0;
+  virtual void draw_softkeys() = 0;
+
+  // --- the GUI's selection list ----------------------------------------------
+  // Geometry, items with their hidden values and icons (empty: none), the
+  // first item selected, not yet drawn.
+  virtual void list_setup(int x, int y, int width, int height, int font, const list<str>& items,
+                          const list<str>& values, const list<str>& icons, bool selectable, int numbering,
+                          bool scrollbar) = 0;
+  // New texts for the items, geometry and selection kept.
+  virtual void list_replace_items(const list<str>& items, const list<str>& values) = 0;
+  virtual void list_clear() = 0;
+  virtual str list_title() = 0;
+  virtual void list_set_title(const str& title) = 0;
+  virtual bool list_select(int index) = 0;
+  virtual void list_select_in_page(int index) = 0;
+  virtual void list_up() = 0;
+  virtual void list_down() = 0;
+  virtual int list_selected_index() = 0;
+  // The selected item's hidden value; empty when nothing is selected.
+  virtual str list_selected_value() = 0;
+  virtual int list_cursor_row() = 0;
+  virtual void list_set_cursor_row(int row) = 0;
+  virtual int list_size() = 0;
+  virtual int list_visible_lines() = 0;
+  virtual void list_set_listener(int arg, list_listener listener) = 0;
+  virtual void list_draw() = 0;
+
+  // --- state machine, key handling and text entry ----------------------------
+  virtual int state() = 0;
+  virtual str state_name(int state) = 0;
+  // gui_object::goto_state: leaving for a state other than Minibrowser
+  // suspends an active document (MbClose with suspend).
+  virtual void goto_state(int state) = 0;
+  virtual void goto_best_state(bool force) = 0;
+  // The key to the current state's own key handler.
+  virtual bool on_key(const str& key) = 0;
+  // The current state drawn again at the next loop turn.
+  virtual void redraw_state() = 0;
+  virtual void stop_state_timer() = 0;
+  // KeyHandler: a key of the action types Up or Down; a key carried out.
+  virtual bool key_moves_selection(const str& key) = 0;
+  virtual bool execute_key(const str& key) = 0;
+  // The last key pressed (what ended the Edit state).
+  virtual str last_key() = 0;
+  // Text entry: the edit buffer, the mode (0 123, 1 abc, 2 ABC), the mode
+  // after it, and a typed key put into the buffer (multi-tap in letter
+  // modes, with prediction).
+  virtual str edit_buffer() = 0;
+  virtual void set_edit_buffer(const str& text) = 0;
+  virtual int input_mode() = 0;
+  virtual void set_input_mode(int mode) = 0;
+  virtual int next_input_mode() = 0;
+  virtual void insert_typed_key(const str& key, bool predict) = 0;
+  // True once after the multi-tap entry itself injected "F_BACK".
+  virtual bool take_multitap_back() = 0;
+  // The Edit state with the request's fields, returning to the current
+  // state; its auxiliary buffer and target name emptied.
+  virtual void open_edit(const edit_request& request) = 0;
+
+  // --- fetching ------------------------------------------------------------------
+  // gui_object::fetch_url: http, https, tftp, file (only below the page
+  // folder) and qelt://mb_exit; its log line leaves user and password
+  // out. `done` may run inside the call (local files) or later, or never
+  // for a scheme it does not know.
+  virtual void fetch(const WebUri& uri, int option, fetch_done done) = 0;
+  // The query values beginning with '$' replaced by the phone's values.
+  virtual WebUri replace_query_variables(const WebUri& uri) = 0;
+
+  // --- settings and texts ----------------------------------------------------------
+  // A setting by name ("name", "name[i]", "namei"); a password setting is
+  // read as empty without allow_passwords. False for an unknown name.
+  virtual bool get_setting(const str& name, str& value, bool allow_passwords) = 0;
+  virtual bool set_setting(const str& name, const str& value) = 0;
+  virtual void toggle_setting(const str& name) = 0;
+  virtual str text(int id) = 0;  // "..." outside the table
+  virtual str text_by_key(const str& key) = 0;
+  virtual str web_text_by_key(const str& key) = 0;
+
+  // --- phone and calls ------------------------------------------------------------
+  // Channels in the call state of that name ("connected", "ringing", ...).
+  virtual int count_channels(const str& state_name) = 0;
+  virtual int current_identity_number() = 0;
+  virtual str identity_display_text(int identity) = 0;
+  // The dialable URI of a number for the outgoing identity.
+  virtual str make_dial_uri(const str& number) = 0;
+  virtual bool touch_ocs_identity(int identity) = 0;
+  virtual str vendor() = 0;
+  virtual bool update_pending() = 0;
+  virtual str presence_icon(const str& state) = 0;
+  // A function-key definition text without its type word.
+  virtual str remove_cmd(const str& definition) = 0;
+  // SPEAKER 0, HEADSET and HEADSET_OFFHOOK 1, OFFHOOK 2, other keys 3.
+  virtual int audio_device_of_key(const str& key) = 0;
+  // Dials with the usable identity address.
+  virtual void dial(int audio_device, const str& number) = 0;
+  virtual void cmc_for_active_call(bool end) = 0;
+  virtual void send_dtmf_settings(bool dtmf) = 0;
+  // The first call that is calling (0) or in ringback played locally (1)
+  // or by the far end (2); -1 when none.
+  virtual int ringback_state() = 0;
+  // The tone synthesizer for the current audio device.
+  virtual void set_synth_mode(int mode) = 0;
+  virtual void set_led_by_name(int number, const str& mode, const str& colour) = 0;
+  // The local phone book's list set up and drawn.
+  virtual void show_addressbook() = 0;
+  virtual void run(effect what, const str& value) = 0;
+};
+
+}  // namespace minibrowser

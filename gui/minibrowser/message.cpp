@@ -1,0 +1,110 @@
+// The message and decision pop-ups: two built-in screens of the page
+// folder, xml/gui/message.xml shown in the state Minibrowser_Message and
+// xml/gui/decision.xml shown as an ordinary document.
+
+#include "core/encode.h"
+#include "core/log.h"
+#include "gui/minibrowser/browser.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+
+namespace minibrowser {
+
+namespace {
+
+const char* const kMessageScreen = "xml/gui/message.xml";
+const char* const kDecisionScreen = "xml/gui/decision.xml";
+constexpr int kLastHandle = 100;
+
+}  // namespace
+
+void browser::add_message_vars() {
+  MbAddVar("$", "msg_title", mb_var_value, msg_title_, false);
+  MbAddVar("$", "msg_text", mb_var_value, msg_text_, false);
+  if (!msg_timeout_.empty()) MbAddVar("$", "msg_timeout", mb_var_value, msg_timeout_, false);
+}
+
+int browser::show_message(const str& title, const str& text, int timeout_ms, bool locked) {
+  msg_title_ = title;
+  msg_text_ = text;
+  msg_locked_ = locked ? 1 : 0;
+  msg_timeout_ = timeout_ms > 0 ? str(timeout_ms, 0) : str();
+  if (host_.state() == kStateMinibrowserMessage) {
+    MbRemoveVar("$", "msg_title");
+    MbRemoveVar("$", "msg_text");
+    MbRemoveVar("$", "msg_timeout");
+    add_message_vars();
+    MbRefresh();
+  } else {
+    push_context();
+    msg_return_state_ = host_.state();
+    host_.goto_state(kStateMinibrowserMessage);
+  }
+  msg_handle_ = msg_handle_ >= kLastHandle ? 0 : msg_handle_ + 1;
+  return msg_handle_;
+}
+
+void browser::enter_on_minibrowser_message() {
+  add_message_vars();
+  MbOpenXml(kMessageScreen, false, str(), false);
+  msg_locked_ = 0;
+}
+
+void browser::leave_minibrowser_message() { host_.list_clear(); }
+
+bool browser::key_on_minibrowser_message(const str& key) {
+  if (msg_locked_ != 0) return false;
+  if (key == "F_CANCEL" || key == "CANCEL" || key == "F_ABORT" || key == "F_OK" || key == "ENTER") {
+    if (key == "F_OK" || key == "ENTER") MbClose();
+    host_.goto_state(msg_return_state_);
+    return true;
+  }
+  if (host_.key_moves_selection(key)) {
+    MbRefresh();
+    return true;
+  }
+  host_.execute_key(key);
+  return true;
+}
+
+void browser::close_message(int handle, bool stay) {
+  msg_locked_ = 0;
+  if (handle == msg_handle_) MbClose();
+  if (!stay) host_.goto_state(msg_return_state_);
+}
+
+int browser::show_error(const str& text, int timeout_ms) {
+  return show_message(host_.text(lang_title_error), text, timeout_ms, false);
+}
+
+void browser::show_decision(const str& title, const str& text, bool yes, bool no, bool abort, const str& action) {
+  // Each value encoded, so that no text can add commands of its own to the
+  // screen's trusted URL.
+  str fragment = str("var:action=") + url_encode(action, true) + "&var:dsc_title=" + url_encode(title, true) +
+                 "&var:dsc_text=" + url_encode(text, true) + "&var:dsc_yes=" + bool_to_setting_text(yes) +
+                 "&var:dsc_no=" + bool_to_setting_text(no) + "&var:dsc_abort=" + bool_to_setting_text(abort);
+  // The phone's own screen: its answer URL carries the action.
+  MbOpenXml(kDecisionScreen, true, fragment, true);
+}
+
+void browser::show_web_address() {
+  str type;
+  str address;
+  str port;
+  host_.get_setting("webserver_type", type, false);
+  host_.get_setting("ip_adr", address, false);
+  str link;
+  if (type.ends_with("https")) {
+    host_.get_setting("https_port", port, false);
+    link = str("  https://") + address + ":" + port;
+  } else if (type.starts_with("http")) {
+    host_.get_setting("http_port", port, false);
+    link = str("  http://") + address + ":" + port;
+  }
+  str first = link.empty() ? str() : host_.text(lang_goto_phonepage_msg);
+  str text = first + "\n" + link + "\n" + host_.text(lang_goto_qelt_help_msg) + "\n" +
+             host_.text(lang_qelt_help_page);
+  show_message(host_.text(lang_help_label), text, 0, false);
+}
+
+}  // namespace minibrowser

@@ -1,0 +1,151 @@
+// Documents are templates: Repeat elements unrolled over a list of values,
+// If, Elif and Else kept or dropped by a condition, and "$(" ... ")"
+// macros replaced by language texts and `$` functions.
+
+#include "core/expr.h"
+#include "core/log.h"
+#include "core/text_util.h"
+#include "core/var_set.h"
+#include "gui/minibrowser/browser.h"
+
+namespace minibrowser {
+
+list<str> split_by_first_char(const str& text) {
+  list<str> pieces;
+  if (text.length() < 2) return pieces;
+  const char separator = text[0];
+  int start = 1;
+  while (start < text.length()) {
+    int end = text.find(separator, start);
+    if (end < 0) end = text.length();
+    pieces.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return pieces;
+}
+
+str browser::MbExpand(const str& text) {
+  return apply_expansion(
+      text, [this](const str& inner, const var_set&) { return mb_expand_macro(inner); }, "$(", ")", var_set(), false);
+}
+
+str browser::mb_expand_macro(const str& inner) {
+  if (inner.is_number()) return host_.text(inner.to_int(0));
+  str name;
+  str arg;
+  inner.split_at(":", name, arg);
+  if (!MbHasVar("$", name)) return str();
+  return MbCallVar("$", name, arg, str());
+}
+
+void browser::MbApplyRepeats(xml_tree& parent) {
+  repeat_budget_ = kMaxRepeatOutput;
+  apply_repeats(parent, 0);
+}
+
+void browser::apply_repeats(xml_tree& parent, int depth) {
+  list<xml_tree>& children = parent.GetChildList();
+  for (auto it = children.begin(); it.valid();) {
+    if (it->GetTagName() != "Repeat") {
+      apply_repeats(*it, depth);
+      ++it;
+      continue;
+    }
+    unroll_repeat(parent, it, depth);
+  }
+}
+
+// Replaces the Repeat at `it` by its output, whose own Repeats are
+// unrolled first; `it` ends on the element after the output.
+void browser::unroll_repeat(xml_tree& parent, xml_tree::child_iterator& it, int depth) {
+  list<str> values = split_by_first_char(MbExpand(it->GetAttribute("values")));
+  list<str> tokens = split_by_first_char(it->GetAttribute("token"));
+  str body = it->GetInnerXml();
+  parent.RemoveChild(it);
+  if (values.empty() || tokens.empty()) return;
+  if (depth >= kMaxRepeatDepth) {
+    log_printf(LOG_WARN, LOG_MOD_GUI, "Minibrowser: Repeat nested deeper than %d dropped\n", kMaxRepeatDepth);
+    return;
+  }
+  str output;
+  auto value = values.begin();
+  while (value.valid()) {
+    str copy = body;
+    for (const str& token : tokens) {
+      if (!value.valid()) break;
+      copy = copy.replace_all(token, *value);
+      ++value;
+    }
+    output += copy;
+    if (output.length() > repeat_budget_) {
+      log_printf(LOG_WARN, LOG_MOD_GUI, "Minibrowser: Repeat output over %d bytes dropped\n", kMaxRepeatOutput);
+      repeat_budget_ = 0;
+      return;
+    }
+  }
+  repeat_budget_ -= output.length();
+  if (output.empty()) return;
+  xml_tree produced;
+  produced.SetInnerXml(output);
+  apply_repeats(produced, depth + 1);
+  parent.InsertChildren(produced, it);
+}
+
+bool browser::evaluate_condition(const str& condition, bool expand) {
+  str lhs;
+  str rhs;
+  int op = CMP_TRUTH;
+  parse_comparison(condition, lhs, op, rhs);
+  // A leading "!" (not "!=") negates the rest.
+  str trimmed = condition.trim();
+  bool negate = lhs.empty() && op == CMP_NE && trimmed.starts_with("!") && !trimmed.starts_with("!=");
+  if (negate) {
+    str rest = rhs;
+    parse_comparison(rest, lhs, op, rhs);
+  }
+  if (expand && !contexts_.empty()) {
+    mb_context& c = current();
+    c.reveal_passwords = c.is_trusted() ? 1 : 0;
+    lhs = MbExpand(lhs);
+    rhs = MbExpand(rhs);
+    if (!contexts_.empty()) current().reveal_passwords = 0;
+  } else if (expand) {
+    lhs = MbExpand(lhs);
+    rhs = MbExpand(rhs);
+  }
+  bool result = compare_values(lhs, op, rhs);
+  return negate ? !result : result;
+}
+
+void browser::MbApplyConditions(xml_tree& parent) {
+  list<xml_tree>& children = parent.GetChildList();
+  // Set while the element at `it` continues the chain of a false If.
+  bool chained = false;
+  for (auto it = children.begin(); it.valid();) {
+    const str& tag = it->GetTagName();
+    bool is_if = tag == "If" || (chained && tag == "Elif");
+    bool is_else = chained && tag == "Else";
+    chained = false;
+    if (!is_if && !is_else) {
+      MbApplyConditions(*it);
+      ++it;
+      continue;
+    }
+    bool holds = is_else || evaluate_condition(it->GetAttribute("condition"), true);
+    if (!holds) {
+      parent.RemoveChild(it);
+      while (it.valid() && it->GetTagName().starts_with("!")) parent.RemoveChild(it);
+      chained = it.valid() && (it->GetTagName() == "Elif" || it->GetTagName() == "Else");
+      continue;
+    }
+    auto first = parent.InsertChildren(*it, it);
+    parent.RemoveChild(it);
+    while (it.valid() && (it->GetTagName() == "Elif" || it->GetTagName() == "Else" ||
+                          it->GetTagName().starts_with("!")))
+      parent.RemoveChild(it);
+    // The kept content is walked too, so nested conditions are evaluated.
+    if (first.valid()) it = first;
+  }
+}
+
+}  // namespace minibrowser

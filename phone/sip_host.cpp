@@ -1,0 +1,41 @@
+// The SIP stack's host: what the stack asks of the phone around it.
+
+#include "phone/lower_hosts.h"
+#include "phone/phone.h"
+
+void phone_sip_host::send(const str& message) { ph_.send_lpcp(message); }
+
+str phone_sip_host::next_cseq() { return ph_.next_cseq_text(); }
+
+str phone_sip_host::signaling_tos() { return ph_.signaling_tos(); }
+
+str phone_sip_host::codec_tos() { return ph_.codec_tos(); }
+
+int phone_sip_host::next_media_cseq() { return ph_.next_cseq(); }
+
+void phone_sip_host::check_firmware_update(const str& user_agent, const str& server) {
+  ph_.check_firmware_update(user_agent, server);
+}
+
+void phone_sip_host::send_tr69_connection_request() { ph_.tr69_client.send_connection_request(); }
+
+void phone_sip_host::reboot(int delay_ms, bool reset) {
+  if (reset) {
+    timeout::start(ph_.reboot_timer, "sip/sip.cpp", 2062, "void sip::reboot_request(bool, bool)", delay_ms,
+                   &phone::reset_and_reboot, 0, &ph_, nullptr);
+  } else {
+    ph_.reboot(delay_ms, false);
+  }
+}
+
+void phone_sip_host::reset_mac_table() { phone::reset_mac_table(&ph_, nullptr); }
+
+bool phone_sip_host::has_emergency_location() { return ph_.emergency.has_location(); }
+
+str phone_sip_host::emergency_location(const str& entity) { return ph_.emergency.location_document(entity); }
+
+void phone_sip_host::xcap_notify(const str& content_id, int identity) { ph_.xcap.OnNotify(content_id, identity); }
+
+bool phone_sip_host::network_time_known() { return ph_.ntp.has_time(); }
+
+void phone_sip_host::set_agent_state(int state) { ph_.presence.SetAgentState(state, false); }

@@ -1,0 +1,12 @@
+// The TLS engine's alert for a refused certificate, shown by the GUI.
+
+#include "gui/gui_object.h"
+#include "phone/lower_hosts.h"
+#include "settings/language.h"
+
+std::function<void()> unknown_certificate_alert(gui_object& gui) {
+  return [&gui] {
+    gui.show_message(get_text(lang_tls_unknown_certificate_alert_title), get_text(lang_tls_unknown_certificate_alert),
+                     0, 0);
+  };
+}

@@ -1,0 +1,46 @@
+// The quiet stand-in for a stack made on its own, and the host of the
+// process's stack.
+
+#include "sip/sip_host.h"
+
+#include "settings/setting_ids.h"
+#include "sip/sip.h"
+#include "sip/sip_config.h"
+#include "sip/sip_core.h"
+#include "sip/sip_tools.h"
+
+namespace {
+
+class quiet_host final : public sip_host {
+ public:
+  void send(const str&) override {}
+  str next_cseq() override { return str("1"); }
+  str signaling_tos() override { return sip_setting(sid::signaling_tos); }
+  str codec_tos() override { return str(); }
+  int next_media_cseq() override { return 0; }
+  void check_firmware_update(const str&, const str&) override {}
+  void send_tr69_connection_request() override {}
+  void reboot(int, bool) override { SIP_LOG(2, "SIP: no phone to reboot\n"); }
+  void reset_mac_table() override {}
+  bool has_emergency_location() override { return false; }
+  str emergency_location(const str&) override { return str(); }
+  void xcap_notify(const str&, int) override {}
+  bool network_time_known() override { return false; }
+  void set_agent_state(int) override {}
+};
+
+}  // namespace
+
+sip_host& quiet_sip_host() {
+  static quiet_host host;
+  return host;
+}
+
+sip_host& current_sip_host() {
+  sip* stack = core_stack();
+  return stack != nullptr ? stack->host() : quiet_sip_host();
+}
+
+sip::sip() : host_(quiet_sip_host()) {}
+
+sip::sip(sip_host& host) : host_(host) {}

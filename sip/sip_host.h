@@ -1,0 +1,50 @@
+#pragma once
+// What the SIP stack needs of the program around it: the LPCP side of the
+// transport, the media TOS and CSeqs, the services of higher subsystems
+// that a SIP message can start (the firmware check after the first
+// registration, a TR-069 connection request, a reboot, the MAC-table
+// reset) and the few calls into the phone's own objects (the emergency
+// location, the XCAP client, the network time, the agent state).
+//
+// The phone implements it (phone/sip_host.cpp) and hands it to its stack
+// at construction. A stack made on its own (tests) gets the quiet
+// stand-in: nothing is sent, nothing is known, nothing reboots.
+
+#include "core/str.h"
+#include "sip/sip_interface.h"
+
+class sip_host : public sip_lpcp_port {
+ public:
+  // The TOS of media (the one learnt by LLDP, else the setting).
+  virtual str codec_tos() = 0;
+  // The LPCP CSeq number of a media request; the counter moves on.
+  virtual int next_media_cseq() = 0;
+  // The first answer of identity 1's registrar: its User-Agent and Server
+  // headers decide whether a firmware update is looked for.
+  virtual void check_firmware_update(const str& user_agent, const str& server) = 0;
+  // A check-sync NOTIFY while TR-069 is in use: the ACS is asked to connect.
+  virtual void send_tr69_connection_request() = 0;
+  // Reboots after delay_ms (when the phone is ready for it); with reset
+  // the settings go back to the factory's first.
+  virtual void reboot(int delay_ms, bool reset) = 0;
+  // The switch's MAC table is rebuilt (a multicast port was opened).
+  virtual void reset_mac_table() = 0;
+
+  // ---- the phone's own objects ---------------------------------------------
+  virtual bool has_emergency_location() = 0;
+  // The location document (PIDF-LO) of the entity; empty when none.
+  virtual str emergency_location(const str& entity) = 0;
+  // A contact-list NOTIFY's external body for the XCAP client.
+  virtual void xcap_notify(const str& content_id, int identity) = 0;
+  // True once the clock was set from a time server.
+  virtual bool network_time_known() = 0;
+  // An agent state (call-centre feature event) for the presence model.
+  virtual void set_agent_state(int state) = 0;
+};
+
+// The stand-in of a stack on its own: sends nothing, answers CSeq "1" for
+// the transport and 0 for media, the TOS settings, and no location or time.
+sip_host& quiet_sip_host();
+// The host of the process's stack (sip/sip_core.h core_stack); the quiet
+// stand-in while there is none.
+sip_host& current_sip_host();

@@ -1,0 +1,287 @@
+#include "fake_host.h"
+
+#include "core/files.h"
+#include "core/uri.h"
+#include "settings/language.h"
+
+using namespace minibrowser;
+
+fake_host::fake_host() { Canvas::LoadFonts(); }
+
+void fake_host::record(const char* name, const str& args) {
+  std::string line = name;
+  if (!args.empty()) line += std::string(" ") + args.c_str();
+  calls.push_back(line);
+}
+
+std::string fake_host::calls_with(const std::string& prefix) const {
+  std::string out;
+  for (const std::string& line : calls) {
+    if (line.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!out.empty()) out += " | ";
+    out += line;
+  }
+  return out;
+}
+
+bool fake_host::called(const std::string& line) const {
+  for (const std::string& c : calls)
+    if (c == line) return true;
+  return false;
+}
+
+void fake_host::answer(int status, const str& body) {
+  ASSERT_FALSE(fetches.empty());
+  pending_fetch f = fetches.front();
+  fetches.erase(fetches.begin());
+  f.done(status, body);
+}
+
+void fake_host::draw_text_page(const str& page_title, const str& text) {
+  record("page", page_title + "|" + text);
+  screen.Clear();
+  screen.DrawText(0, 0, 9, page_title, false, false, 0);
+}
+
+// Words joined by one blank, lines kept, as the GUI's word wrap gives them
+// for a wide screen.
+str fake_host::wrap_text(const str& text, int, int) {
+  list<str> lines;
+  for (const str& line : text.tokenize("\n")) lines.push_back(str::join(line.tokenize(" \t", str(), true), " "));
+  return str::join(lines, "\n").trim();
+}
+
+int fake_host::softkey_for_key_action(const str& key) {
+  if (key == "F_CANCEL") return 2;
+  if (key == "F_OK") return 1;
+  return 0;
+}
+
+void fake_host::set_softkeys(const int ids[4]) {
+  str text;
+  for (int i = 0; i < 4; ++i) {
+    row[i] = ids[i];
+    text += str(ids[i], 0);
+    if (i < 3) text += " ";
+  }
+  record("set_softkeys", text);
+}
+
+void fake_host::set_softkey(int id, int position) {
+  if (position >= 0 && position < 4) row[position] = id;
+}
+
+// Each key a dark box in the bottom row, so that pictures show whether the
+// bar is drawn below or over an image.
+void fake_host::draw_softkeys() {
+  record("draw_softkeys", str());
+  for (int i = 0; i < 4; ++i) {
+    if (row[i] == 0) continue;
+    for (int y = 56; y < 64; ++y)
+      for (int x = i * 32 + 2; x < i * 32 + 30; ++x) screen.SetPixel(x, y, true);
+  }
+}
+
+void fake_host::list_setup(int, int y, int, int height, int, const list<str>& new_items, const list<str>& new_values,
+                           const list<str>& new_icons, bool is_selectable, int numbered, bool) {
+  items = new_items;
+  values = new_values;
+  icons = new_icons;
+  selectable = is_selectable;
+  numbering = numbered;
+  list_y = y;
+  list_height = height;
+  selected = 0;
+  cursor = 0;
+}
+
+void fake_host::list_replace_items(const list<str>& new_items, const list<str>& new_values) {
+  items = new_items;
+  values = new_values;
+}
+
+void fake_host::list_clear() {
+  items.clear();
+  values.clear();
+  icons.clear();
+  title.clear();
+  selected = 0;
+  cursor = 0;
+}
+
+bool fake_host::list_select(int index) {
+  if (index < 0 || index >= items.count()) return false;
+  selected = index;
+  return true;
+}
+
+str fake_host::list_selected_value() {
+  const str* v = values.at(selected);
+  return v != nullptr ? *v : str();
+}
+
+void fake_host::goto_state(int s) {
+  record("goto_state", str(s, 0));
+  if (s == current_state) {
+    if (mb != nullptr && mb->is_active()) mb->MbRefresh();
+    return;
+  }
+  if (mb != nullptr && mb->is_active() && s != kStateMinibrowser) mb->MbClose(true);
+  int old = current_state;
+  if (old == kStateMinibrowserMessage && mb != nullptr) mb->leave_minibrowser_message();
+  current_state = s;
+  if (s == kStateMinibrowserMessage && mb != nullptr) mb->enter_on_minibrowser_message();
+  if (mb != nullptr && mb->is_active()) mb->MbRefresh();
+}
+
+void fake_host::goto_best_state(bool force) {
+  record("goto_best_state", force ? "1" : "0");
+  current_state = 29;
+}
+
+bool fake_host::on_key(const str& key) {
+  record("on_key", key);
+  if (current_state == kStateMinibrowserMessage && mb != nullptr) return mb->key_on_minibrowser_message(key);
+  return false;
+}
+
+void fake_host::open_edit(const edit_request& request) {
+  last_edit = request;
+  edit = request.text;
+  mode = request.input_mode;
+  record("open_edit", str(request.edit_type, 0) + " " + str(request.input_mode, 0) + " " + request.title + "|" +
+                          request.text);
+  goto_state(kStateEdit);
+}
+
+void fake_host::fetch(const WebUri& uri, int option, fetch_done done) {
+  record("fetch", uri.ToString());
+  if (uri.HasScheme("file")) {
+    str path = local_file_of_uri(uri);
+    done(200, path.empty() ? str() : file_read(path));
+    return;
+  }
+  pending_fetch f;
+  f.uri = uri;
+  f.option = option;
+  f.done = std::move(done);
+  fetches.push_back(f);
+}
+
+bool fake_host::get_setting(const str& name, str& value, bool allow_passwords) {
+  const str* v = settings.find(name);
+  if (v == nullptr) return false;
+  if (name.contains("pass") && !allow_passwords) return true;
+  value = *v;
+  return true;
+}
+
+bool fake_host::set_setting(const str& name, const str& value) {
+  record("set_setting", name + "=" + value);
+  if (settings.find(name) == nullptr) return false;
+  settings.insert(name, value);
+  return true;
+}
+
+void fake_host::toggle_setting(const str& name) {
+  record("toggle_setting", name);
+  str* v = settings.find(name);
+  if (v != nullptr) *v = *v == "on" ? str("off") : str("on");
+}
+
+str fake_host::text(int id) {
+  const char* key = lang_key_of(id);
+  return key != nullptr && *key != 0 ? str(key) : str("...");
+}
+
+str fake_host::remove_cmd(const str& definition) {
+  int blank = definition.find(' ');
+  if (blank > 0 && (definition.left(blank) == "speed" || definition.left(blank) == "line"))
+    return definition.substr(blank + 1);
+  return definition;
+}
+
+int fake_host::audio_device_of_key(const str& key) {
+  if (key == "SPEAKER") return 0;
+  if (key == "HEADSET" || key == "HEADSET_OFFHOOK") return 1;
+  if (key == "OFFHOOK") return 2;
+  return 3;
+}
+
+void fake_host::run(effect what, const str& value) {
+  static const char* const names[] = {"call_list_prepare_to_dial",
+                                      "call_list_dial",
+                                      "call_list_transfer",
+                                      "call_list_clear",
+                                      "call_list_delete",
+                                      "call_list_save",
+                                      "contact_dial",
+                                      "contact_transfer",
+                                      "contact_query",
+                                      "collapse_group",
+                                      "notify_identities",
+                                      "reset_swupd_failed",
+                                      "clear_swupd_failed_flag",
+                                      "check_firmware",
+                                      "software_update",
+                                      "software_update_start",
+                                      "software_update_cancel",
+                                      "look_up_firmware_via_dns",
+                                      "barge_in",
+                                      "agent_key",
+                                      "check_sync",
+                                      "cycle_input_mode"};
+  record("run", str(names[static_cast<int>(what)]) + (value.empty() ? str() : str(" ") + value));
+}
+
+// --- fixture ---------------------------------------------------------------------
+
+void mb_test::SetUp() {
+  log_set_stderr(false);
+  log_set_level(LOG_DEBUG2);
+  log_clear();
+  clock_set_manual(true);
+  clock_set_ms(1000000);
+  old_base_ = file_uri_base_dir();
+  set_file_uri_base_dir(str(PHONE_TEST_SOURCE_ROOT "/"));
+  b = std::make_unique<browser>(host);
+  host.mb = b.get();
+  b->MbRegisterFunctions();
+}
+
+void mb_test::TearDown() {
+  host.mb = nullptr;
+  b.reset();
+  set_file_uri_base_dir(old_base_);
+  clock_set_manual(false);
+}
+
+void mb_test::advance(int ms) {
+  for (int t = 0; t < ms; t += 10) {
+    clock_advance_ms(ms - t < 10 ? ms - t : 10);
+    timeout::runDue();
+  }
+}
+
+bool mb_test::press(const char* key) {
+  host.last = key;
+  key_route route = b->MbDispatchKey(key);
+  bool handled = route.handled;
+  if (route.pass_on) handled = host.on_key(route.key) || handled;
+  // The GUI redraws after every key; an active document draws itself.
+  if (b->is_active()) b->display_on_minibrowser(false, false);
+  // Keys come slower than the browser parses a document again.
+  advance(250);
+  return handled;
+}
+
+void mb_test::open(const char* xml, const char* url) { b->MbOpenUrl(xml, true, WebUri(url, true, true)); }
+
+std::string mb_test::items() const {
+  std::string out;
+  for (const str& item : host.items) {
+    if (!out.empty()) out += "|";
+    out += item.c_str();
+  }
+  return out;
+}

@@ -1,0 +1,194 @@
+#pragma once
+// A recording host for the minibrowser: the GUI's state machine as far as
+// the browser sees it (goto_state suspends and refreshes documents as the
+// GUI does and enters the message state), a list model for the selection
+// list, settings in a map, fetches kept until a test answers them (file:
+// URLs answered at once from the page folder), and every other call written
+// to a log of lines.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Common/eventloop/timer.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/smap.h"
+#include "gui/minibrowser/browser.h"
+#include "phone/device/canvas.h"
+#include "support/logged.h"
+
+struct pending_fetch {
+  WebUri uri;
+  int option = 0;
+  minibrowser::fetch_done done;
+};
+
+class fake_host : public minibrowser::minibrowser_host {
+ public:
+  fake_host();
+
+  minibrowser::browser* mb = nullptr;
+  Canvas screen;
+  int flushes = 0;
+  std::vector<std::string> calls;  // "name arguments" of the recorded calls
+  std::vector<pending_fetch> fetches;
+
+  // State machine and text entry.
+  int current_state = 29;  // Idle
+  str edit;
+  int mode = 2;
+  str last;
+  bool multitap_back = false;
+  minibrowser::edit_request last_edit;
+
+  // Selection list model.
+  list<str> items;
+  list<str> values;
+  list<str> icons;
+  str title;
+  int selected = 0;
+  int cursor = 0;
+  int visible = 4;
+  bool selectable = false;
+  int numbering = 0;
+  int list_y = 0;
+  int list_height = 0;
+  int labels_drawn = 0;
+
+  // Soft keys.
+  str document_labels[4];
+  int row[4] = {0, 0, 0, 0};
+
+  // Settings (names containing "pass" are passwords) and phone values.
+  smap<str, str> settings;
+  int ringback = -1;
+  bool pending_update = false;
+
+  // The recorded calls that begin with `prefix`, joined by " | ".
+  std::string calls_with(const std::string& prefix) const;
+  bool called(const std::string& line) const;
+  void forget_calls() { calls.clear(); }
+  // Answers the oldest kept fetch.
+  void answer(int status, const str& body);
+  std::string fetched_url(size_t i) const { return i < fetches.size() ? fetches[i].uri.ToString().c_str() : ""; }
+
+  // --- minibrowser_host ---------------------------------------------------------
+  Canvas& canvas() override { return screen; }
+  void flush_display() override { ++flushes; }
+  void draw_title(const str& text) override { record("draw_title", text); }
+  void draw_text_page(const str& page_title, const str& text) override;
+  str wrap_text(const str& text, int width, int font) override;
+  void set_document_label(int slot, const str& label) override {
+    if (slot >= 0 && slot < 4) document_labels[slot] = label;
+  }
+  str document_label(int slot) override { return slot >= 0 && slot < 4 ? document_labels[slot] : str(); }
+  int softkey_for_key_action(const str& key) override;
+  str softkey_label(int id) override { return str("key") + str(id, 0); }
+  void set_softkeys(const int ids[4]) override;
+  void set_state_softkeys(int id) override { record("set_state_softkeys", str(id, 0)); }
+  void set_softkey_row(int id) override { record("set_softkey_row", str(id, 0)); }
+  void set_softkey(int id, int position) override;
+  void draw_softkeys() override;
+  void list_setup(int x, int y, int width, int height, int font, const list<str>& new_items,
+                  const list<str>& new_values, const list<str>& new_icons, bool is_selectable, int numbered,
+                  bool scrollbar) override;
+  void list_replace_items(const list<str>& new_items, const list<str>& new_values) override;
+  void list_clear() override;
+  str list_title() override { return title; }
+  void list_set_title(const str& text) override { title = text; }
+  bool list_select(int index) override;
+  void list_select_in_page(int index) override { list_select(index); }
+  void list_up() override { list_select(selected > 0 ? selected - 1 : items.count() - 1); }
+  void list_down() override { list_select(selected + 1 < items.count() ? selected + 1 : 0); }
+  int list_selected_index() override { return selected; }
+  str list_selected_value() override;
+  int list_cursor_row() override { return cursor; }
+  void list_set_cursor_row(int r) override { cursor = r; }
+  int list_size() override { return items.count(); }
+  int list_visible_lines() override { return visible; }
+  void list_set_listener(int, minibrowser::list_listener) override {}
+  void list_draw() override { record("list_draw", str(items.count(), 0)); }
+  int state() override { return current_state; }
+  str state_name(int s) override { return str("state") + str(s, 0); }
+  void goto_state(int s) override;
+  void goto_best_state(bool force) override;
+  bool on_key(const str& key) override;
+  void redraw_state() override { record("redraw_state", str()); }
+  void stop_state_timer() override { record("stop_state_timer", str()); }
+  bool key_moves_selection(const str& key) override {
+    return key == "UP" || key == "DOWN" || key == "F_UP" || key == "F_DOWN";
+  }
+  bool execute_key(const str& key) override {
+    record("execute_key", key);
+    return true;
+  }
+  str last_key() override { return last; }
+  str edit_buffer() override { return edit; }
+  void set_edit_buffer(const str& text) override { edit = text; }
+  int input_mode() override { return mode; }
+  void set_input_mode(int m) override { mode = m; }
+  int next_input_mode() override { return mode == 2 ? 0 : mode + 1; }
+  void insert_typed_key(const str& key, bool) override { edit += key; }
+  bool take_multitap_back() override {
+    bool was = multitap_back;
+    multitap_back = false;
+    return was;
+  }
+  void open_edit(const minibrowser::edit_request& request) override;
+  void fetch(const WebUri& uri, int option, minibrowser::fetch_done done) override;
+  WebUri replace_query_variables(const WebUri& uri) override { return uri; }
+  bool get_setting(const str& name, str& value, bool allow_passwords) override;
+  bool set_setting(const str& name, const str& value) override;
+  void toggle_setting(const str& name) override;
+  str text(int id) override;
+  str text_by_key(const str& key) override { return str("<") + key + ">"; }
+  str web_text_by_key(const str& key) override { return str("[") + key + "]"; }
+  int count_channels(const str& name) override { return name == "ringing" ? 2 : 0; }
+  int current_identity_number() override { return 3; }
+  str identity_display_text(int identity) override { return str("identity ") + str(identity, 0); }
+  str make_dial_uri(const str& number) override { return str("sip:") + number + "@pbx.example"; }
+  bool touch_ocs_identity(int) override { return false; }
+  str vendor() override { return "Deskphone"; }
+  bool update_pending() override { return pending_update; }
+  str presence_icon(const str& s) override { return str("icon") + s; }
+  str remove_cmd(const str& definition) override;
+  int audio_device_of_key(const str& key) override;
+  void dial(int audio_device, const str& number) override {
+    record("dial", str(audio_device, 0) + " " + number);
+  }
+  void cmc_for_active_call(bool end) override { record("cmc", end ? "1" : "0"); }
+  void send_dtmf_settings(bool on) override { record("dtmf", on ? "1" : "0"); }
+  int ringback_state() override { return ringback; }
+  void set_synth_mode(int synth) override { record("synth", str(synth, 0)); }
+  void set_led_by_name(int number, const str& led_mode, const str& colour) override {
+    record("led", str(number, 0) + " " + led_mode + " " + colour);
+  }
+  void show_addressbook() override { record("show_addressbook", str()); }
+  void run(minibrowser::effect what, const str& value) override;
+
+  void record(const char* name, const str& args);
+};
+
+// A browser on a fake host, on the manual clock, with the phone's `$`
+// functions registered and the repository as the page folder (so the
+// built-in screens are xml/gui/... of the source tree).
+class mb_test : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Steps the manual clock in 10 ms steps, running the timers that fall due.
+  void advance(int ms);
+  // A key as the GUI delivers it: the document first, then the state's own
+  // handling when the document passes it on, then a redraw; 250 ms pass.
+  bool press(const char* key);
+  // A document given as text, shown in a new context (as a pushed one).
+  void open(const char* xml, const char* url = "http://apps.example/doc.xml");
+  minibrowser::mb_context& top() { return b->current(); }
+  std::string items() const;
+
+  fake_host host;
+  std::unique_ptr<minibrowser::browser> b;
+  str old_base_;
+};

@@ -1,0 +1,126 @@
+// The message and decision pop-ups with the phone's own screens
+// xml/gui/message.xml and xml/gui/decision.xml.
+
+#include "fake_host.h"
+
+using namespace minibrowser;
+
+namespace {
+
+class messages : public mb_test {};
+
+TEST_F(messages, MessageShowsInItsStateAndReturns) {
+  host.current_state = 12;
+  int handle = b->show_message("Call failed", "Busy here", 0, false);
+  EXPECT_EQ(handle, 1);
+  EXPECT_EQ(host.current_state, kStateMinibrowserMessage);
+  EXPECT_STREQ(host.title.c_str(), "Call failed");
+  EXPECT_EQ(items(), "Busy here");
+  EXPECT_EQ(top().relevant, 1);
+  EXPECT_EQ(top().owner_state, kStateMinibrowserMessage);
+  press("F_OK");
+  EXPECT_EQ(host.current_state, 12);
+  EXPECT_FALSE(b->has_context());
+}
+
+TEST_F(messages, CancelGoesBackThroughTheDocument) {
+  host.current_state = 29;
+  b->show_message("T", "text", 0, false);
+  press("CANCEL");
+  EXPECT_EQ(host.current_state, 29);
+  EXPECT_FALSE(b->has_context());
+}
+
+TEST_F(messages, SecondMessageReplacesTheFirstInPlace) {
+  int first = b->show_message("One", "first", 0, false);
+  int second = b->show_message("Two", "second\nline", 0, false);
+  EXPECT_EQ(second, first + 1);
+  EXPECT_EQ(b->stack_size(), 1);
+  advance(250);
+  EXPECT_STREQ(host.title.c_str(), "Two");
+  EXPECT_EQ(items(), "second|line");
+  b->close_message(first, false);
+  EXPECT_TRUE(b->has_context());
+  b->close_message(second, false);
+  EXPECT_FALSE(b->has_context());
+  EXPECT_EQ(host.current_state, 29);
+}
+
+TEST_F(messages, LockedOnlyWhenReplacingAMessageOnScreen) {
+  b->show_message("A", "a", 0, true);
+  // Shown from another state the message can be dismissed at once.
+  EXPECT_TRUE(b->key_on_minibrowser_message("F_CANCEL"));
+  EXPECT_EQ(host.current_state, 29);
+  b->MbClose(false, true);
+  b->show_message("A", "a", 0, false);
+  int handle = b->show_message("B", "b", 0, true);
+  EXPECT_FALSE(b->key_on_minibrowser_message("F_OK"));
+  EXPECT_FALSE(b->key_on_minibrowser_message("CANCEL"));
+  b->close_message(handle, false);
+  EXPECT_EQ(host.current_state, 29);
+  EXPECT_FALSE(b->has_context());
+}
+
+TEST_F(messages, OtherKeysGoToTheKeyHandler) {
+  b->show_message("A", "a", 0, false);
+  host.forget_calls();
+  EXPECT_TRUE(b->key_on_minibrowser_message("OFFHOOK"));
+  EXPECT_EQ(host.calls_with("execute_key"), "execute_key OFFHOOK");
+  EXPECT_TRUE(b->key_on_minibrowser_message("UP"));
+  EXPECT_EQ(host.current_state, kStateMinibrowserMessage);
+}
+
+TEST_F(messages, TimeoutClosesTheMessage) {
+  host.current_state = 12;
+  b->show_message("A", "a", 300, false);
+  advance(900);
+  EXPECT_TRUE(b->has_context());  // a document reloads once a second at most
+  advance(400);
+  EXPECT_FALSE(b->has_context());
+  EXPECT_EQ(host.current_state, 12);
+}
+
+TEST_F(messages, HandlesWrapAfterAHundred) {
+  int handle = 0;
+  for (int i = 0; i < 101; ++i) handle = b->show_message("A", "a", 0, false);
+  EXPECT_EQ(handle, 0);
+}
+
+TEST_F(messages, WebAddress) {
+  host.settings.insert("webserver_type", "http_https");
+  host.settings.insert("ip_adr", "10.1.2.3");
+  host.settings.insert("https_port", "443");
+  host.settings.insert("http_port", "80");
+  b->show_web_address();
+  EXPECT_STREQ(host.title.c_str(), "help_label");
+  EXPECT_EQ(items(), "goto_phonepage_msg|https://10.1.2.3:443|goto_qelt_help_msg|qelt_help_page");
+}
+
+TEST_F(messages, DecisionAnswersWithItsAction) {
+  open("<QeltIPPhoneText><Text>below</Text></QeltIPPhoneText>");
+  b->show_decision("Update", "Install now?", true, true, false, "swupdavailable");
+  EXPECT_STREQ(host.title.c_str(), "Update");
+  EXPECT_EQ(items(), "Install now?");
+  EXPECT_STREQ(host.document_labels[0].c_str(), "<yes>");
+  EXPECT_STREQ(host.document_labels[1].c_str(), "<no>");
+  EXPECT_TRUE(host.document_labels[3].empty());
+  host.forget_calls();
+  press("F_REMOTE_F1");
+  // The answer runs on the next loop turn; the question is gone and the
+  // document below shows again.
+  EXPECT_EQ(host.calls_with("run"), "run software_update yes");
+  EXPECT_EQ(b->stack_size(), 1);
+  EXPECT_EQ(items(), "below");
+}
+
+TEST_F(messages, DecisionTextsCannotAddCommands) {
+  host.settings.insert("admin_mode", "off");
+  b->show_decision("T&set:admin_mode=on", "x&swupdboot=yes", true, false, true, "barge_in");
+  EXPECT_STREQ(host.title.c_str(), "T&set:admin_mode=on");
+  EXPECT_EQ(items(), "x&swupdboot=yes");
+  press("F_REMOTE_F4");
+  EXPECT_EQ(host.calls_with("set_setting") + host.calls_with("run"), "");
+  EXPECT_FALSE(b->has_context());
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// Macros, `$` functions, Repeat and If/Elif/Else of the document templates.
+
+#include "fake_host.h"
+
+using namespace minibrowser;
+
+namespace {
+
+class templates : public mb_test {
+ protected:
+  void SetUp() override {
+    mb_test::SetUp();
+    host.settings.insert("http_port", "8080");
+    host.settings.insert("http_pass", "secret");
+    mb_context& c = b->push_context();
+    c.uri = WebUri("file:///xml/gui/settings.xml", true, true);
+    c.uri.SetTrusted(true);
+    c.doc_vars.push_back(pair<str, str>("x", "abc"));
+    c.doc_vars.push_back(pair<str, str>("n", "010"));
+    c.doc_vars.push_back(pair<str, str>("m", "10x"));
+    c.fragment.push_back(pair<str, str>("sub", "Menu2"));
+    c.typed = "typed";
+  }
+  // The document's top-level elements after Repeat and If.
+  std::string rewritten(const char* xml) {
+    xml_tree tree;
+    tree.SetInnerXml(xml);
+    b->MbApplyRepeats(tree);
+    b->MbApplyConditions(tree);
+    std::string out;
+    for (const xml_tree& e : tree.GetChildList()) {
+      if (!out.empty()) out += " ";
+      out += e.GetTagName().c_str();
+      str v = e.GetAttribute("v");
+      if (!v.empty()) out += std::string("=") + v.c_str();
+    }
+    return out;
+  }
+};
+
+struct macro_case {
+  const char* text;
+  const char* expected;
+};
+
+TEST_F(templates, MacrosAndFunctions) {
+  const macro_case cases[] = {
+      {"$(enum:3)", "|1|2|3|"},
+      {"$(enum:5:3)", "|5|4|3|"},
+      {"$(enum:1:9:4)", "|1|5|9|"},
+      {"$(enum:4:4)", "|4|"},
+      {"$(enum:1:5:0)", ""},
+      {"$(enum::5)", ""},
+      {"$(x_o:on)", "[\xe2\x98\x91]"},
+      {"$(x_o:maybe)", "[\xe2\x98\x90]"},
+      {"$(condition:!1==2)", "1"},
+      {"$(condition:abc)", "1"},
+      {"$(condition:no)", "0"},
+      {"$(remove_cmd:speed 123)", "123"},
+      {"$(remove_cmd:hello world)", "hello world"},
+      {"$(set:nosuchsetting)", "?"},
+      {"$(set:http_port)", "8080"},
+      {"$(set:http_pass)", ""},  // a password only while a condition may read it
+      {"$(LINES:ringing)", "2"},
+      {"$(var:x)", "abc"},
+      {"$(var:nosuch)", ""},
+      {"$(fragment:sub)", "Menu2"},
+      {"$(empty:$(var:x))", "false"},
+      {"$(empty:$(var:nosuch))", "true"},
+      {"$(lang:yes)", "<yes>"},
+      {"$(wlang:yes)", "[yes]"},
+      {"$(976)", "title_error"},
+      {"$(nosuch:1)", ""},
+      {"a$()b", "ab"},
+      {"$(math_eval:2*3+4)", "10"},
+      {"$(math_eval:1/0)", ""},
+      {"$(urlencode:a b/c)", "a%20b%2fc"},
+      {"$(create_url:123)", "sip%3a123%40pbx.example"},
+      {"$(user_displayname:3)", "identity 3"},
+      {"$(user_displayname:13)", ""},
+      {"$(on_off:yes)", "on"},
+      {"$(yes_no:0)", "no"},
+      {"$(current_input)", "typed"},
+      {"$(current_line)", "3"},
+      {"$(show_feature:FEATURE_PARK_ORBIT)", "false"},
+      {"$(phone_state)", "state29"},
+      {"$(display_type)/$(arch_series)/$(max_pkeys)", "monochrome/qelt4XX/12"},
+      {"$(update_available)", "false"},
+      {"$(presence_icon:4)", "icon4"},
+      {"$(edition)", "Deskphone"},
+      // Nested macros expand innermost first.
+      {"$(lang:$(var:x))", "<abc>"},
+  };
+  for (const macro_case& c : cases) EXPECT_STREQ(b->MbExpand(c.text).c_str(), c.expected) << c.text;
+}
+
+TEST_F(templates, MacroValuesAreExpandedAgainForThreePassesAtMost) {
+  b->MbAddVar("$", "deep", [](const str&, const str&, const str&, const str&, str&) { return str("$(deep)"); },
+              str(), false);
+  b->MbAddVar("$", "once", [](const str&, const str&, const str&, const str&, str&) { return str("$(var:x)"); },
+              str(), false);
+  EXPECT_STREQ(b->MbExpand("$(once)").c_str(), "abc");
+  EXPECT_STREQ(b->MbExpand("$(deep)").c_str(), "$(deep)");
+}
+
+TEST_F(templates, EnumIsBounded) {
+  EXPECT_EQ(b->MbExpand("$(enum:1000)").length(), 3894);
+  EXPECT_TRUE(b->MbExpand("$(enum:1001)").empty());
+  EXPECT_TRUE(b->MbExpand("$(enum:-2000000000:2000000000)").empty());
+}
+
+TEST_F(templates, SettingsOnlyForTrustedDocuments) {
+  top().uri = WebUri("http://apps.example/a.xml", true, true);
+  EXPECT_TRUE(b->MbExpand("$(set:http_port)").empty());
+  host.settings.insert("mb_trusted_hosts", "other.example apps.example");
+  EXPECT_STREQ(b->MbExpand("$(set:http_port)").c_str(), "8080");
+  // A local URL that no trusted code opened is not trusted.
+  top().uri = WebUri("http://127.0.0.1/a.xml", true, true);
+  EXPECT_TRUE(b->MbExpand("$(set:http_port)").empty());
+}
+
+TEST_F(templates, VariablesLookUpGlobalFirstAndRemoveOnlyTheContexts) {
+  b->MbAddVar("$", "set", mb_var_value, "mine", false);
+  EXPECT_STREQ(b->MbExpand("$(set:http_port)").c_str(), "8080");
+  b->MbAddVar("$", "twice", mb_var_value, "first", false);
+  b->MbAddVar("$", "TWICE", mb_var_value, "second", false);
+  EXPECT_STREQ(b->MbExpand("$(twice)").c_str(), "first");
+  b->MbRemoveVar("$", "twice");
+  EXPECT_FALSE(b->MbHasVar("$", "twice"));
+  b->MbRemoveVar("$", "set");
+  EXPECT_TRUE(b->MbHasVar("$", "set"));
+}
+
+struct rewrite_case {
+  const char* xml;
+  const char* expected;
+};
+
+TEST_F(templates, RepeatAndConditions) {
+  const rewrite_case cases[] = {
+      {"<Repeat values=',a,b,c' token=',X'><I v='X'/></Repeat>", "I=a I=b I=c"},
+      {"<Repeat values='|1|2|3|4|5' token='|A|B'><I v='A-B'/></Repeat>", "I=1-2 I=3-4 I=5-B"},
+      {"<Repeat values='$(enum:1:3)' token=',#'><I v='#'/></Repeat>", "I=1 I=2 I=3"},
+      {"<Repeat token=',X'><I/></Repeat><J/>", "J"},
+      // A Repeat inside the body is unrolled in each copy.
+      {"<Repeat values=',a,b' token=',X'><Repeat values=',1,2' token=',Y'><I v='XY'/></Repeat></Repeat>",
+       "I=a1 I=a2 I=b1 I=b2"},
+      {"<If condition='!$(empty:$(var:x))'><I/></If>", "I"},
+      {"<If condition='$(var:n)==10'><I/></If>", "I"},
+      {"<If condition='$(var:m)==10'><I/></If>", ""},
+      {"<If condition='$(var:nosuch)'><I/></If><Else><E/></Else>", "E"},
+      {"<If condition='no'><I/></If><!-- c --><Else><E/></Else>", "E"},
+      {"<If condition='1'><I/></If><Elif condition='1'><J/></Elif><!-- c --><Else><E/></Else><K/>", "I K"},
+      {"<If condition='0'><I/></If><Elif condition='x = x'><J/></Elif><Else><E/></Else>", "J"},
+      {"<If><I/></If>", ""},
+      {"<Else><E/></Else>", "Else"},
+      {"<If condition='1'><If condition='0'><I/></If><J/></If>", "J"},
+      // A condition's operands may read passwords in a trusted document.
+      {"<If condition='$(set:http_pass) = secret'><I/></If>", "I"},
+  };
+  for (const rewrite_case& c : cases) EXPECT_EQ(rewritten(c.xml), c.expected) << c.xml;
+  EXPECT_EQ(top().reveal_passwords, 0);
+}
+
+TEST_F(templates, RepeatOutputAndNestingAreBounded) {
+  // Ten levels of Repeat, each doubling its body: 1024 copies of <I/> would
+  // be built without the depth bound.
+  std::string xml = "<I/>";
+  for (int i = 0; i < 10; ++i)
+    xml = "<Repeat values=',a,b' token=',K" + std::to_string(i) + "'>" + xml + "</Repeat>";
+  xml_tree tree;
+  tree.SetInnerXml(xml.c_str());
+  b->MbApplyRepeats(tree);
+  EXPECT_EQ(tree.ChildCount(), 0) << tree.ToString().c_str();
+  EXPECT_TRUE(logged("nested deeper"));
+
+  // A body copied a thousand times over the output budget.
+  std::string big(400, 'x');
+  open(("<QeltIPPhoneMenu><Repeat values='$(enum:1000)' token=',#'><MenuItem><Name>" + big +
+        "#</Name></MenuItem></Repeat><MenuItem><Name>last</Name></MenuItem></QeltIPPhoneMenu>")
+           .c_str());
+  EXPECT_EQ(items(), "last");
+  EXPECT_TRUE(logged("Repeat output over"));
+}
+
+TEST_F(templates, SplitByFirstChar) {
+  list<str> pieces = split_by_first_char(",a,,b,");
+  EXPECT_STREQ(str::join(pieces, "/").c_str(), "a//b");
+  EXPECT_EQ(pieces.count(), 3);
+  EXPECT_TRUE(split_by_first_char(",").empty());
+  EXPECT_TRUE(split_by_first_char("").empty());
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// What keeps one peer from shutting everyone else out of the web server,
+// and from acting through another site's page: the phone-wide count of
+// failed logins, the share of connection slots one source holds, the time
+// a request may take, and the form tag bound to the session with the check
+// of the Origin and Referer headers.
+
+#include <memory>
+#include <vector>
+
+#include "web_fixture.h"
+#include "webserver/web_slots.h"
+
+class guard_test : public web_test {
+ protected:
+  void SetUp() override {
+    web_test::SetUp();
+    page("index.htm", "<html>line <?ssi line?></html>");
+    page("form.htm", "<?ssi hidden_tag?>");
+    page("login_failed.htm", "<html>blocked <?ssi qelt_ip_blocked?></html>");
+    set().set_value(sid::admin_mode_password, str("Admin42"));
+    listen();
+  }
+  void TearDown() override {
+    clock_set_manual(false);
+    web_test::TearDown();
+  }
+  // Runs the loop `n` times (the manual clock does not move by itself).
+  static void passes(int n) {
+    for (int i = 0; i < n; ++i) EventLoop::pass(2);
+  }
+  std::string post(const std::string& form, const std::string& extra) {
+    return get("POST /index.htm HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n" +
+               basic("diredover:Admin42") + extra + "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" +
+               form);
+  }
+};
+
+// Guesses spread over many addresses get no more tries than from one: after
+// five failures anywhere no credentials are looked at for a minute, not
+// even the right ones from a new address, but an address that logged in
+// before is not shut out.
+TEST_F(guard_test, FailedLoginsCountForThePhoneAsAWhole) {
+  set().set_value(sid::http_pass, str("Pass"));
+  const std::string good = "GET / HTTP/1.0\r\n" + basic(":Pass") + "\r\n";
+  const std::string bad = "GET / HTTP/1.0\r\n" + basic(":wrong") + "\r\n";
+  EXPECT_EQ(status_of(get(good, "127.0.0.1")), "HTTP/1.1 200 Ok");
+  for (int i = 0; i < 5; ++i) {
+    const std::string source = "127.0.0." + std::to_string(10 + i);
+    EXPECT_EQ(status_of(get(bad, source.c_str())), "HTTP/1.1 401 Unauthorized") << source;
+  }
+  EXPECT_EQ(body_of(get(good, "127.0.0.20")), "<html>blocked 127.0.0.20</html>");
+  EXPECT_EQ(body_of(get(bad, "127.0.0.21")), "<html>blocked 127.0.0.21</html>");
+  EXPECT_EQ(body_of(get(good, "127.0.0.1")), "<html>line 0</html>");
+  clock_set_manual(true);
+  clock_advance_ms(61000);
+  EXPECT_EQ(body_of(get(good, "127.0.0.20")), "<html>line 0</html>");
+}
+
+TEST_F(guard_test, OneSourceHoldsOnlyAShareOfTheSlots) {
+  std::vector<std::unique_ptr<http_client>> held;
+  for (int i = 0; i <= web_slots::kMaxPerSource; ++i) {
+    held.push_back(std::make_unique<http_client>());
+    ASSERT_TRUE(held.back()->connect_to(port_, "127.0.0.2"));
+    passes(5);
+  }
+  EXPECT_TRUE(held.back()->closed_by_server(1000));
+  EXPECT_FALSE(held.front()->closed_by_server(100));
+  EXPECT_EQ(webserver::http_connection_count(), web_slots::kMaxPerSource);
+  EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n\r\n", "127.0.0.3")), "HTTP/1.1 200 Ok");
+}
+
+// One byte every two seconds keeps the idle time-out away, not the bound
+// of the request: the connection is closed once the header is late.
+TEST_F(guard_test, ARequestThatTricklesLosesItsSlot) {
+  clock_set_manual(true);
+  http_client slow;
+  ASSERT_TRUE(slow.connect_to(port_, "127.0.0.2"));
+  const std::string request = "GET / HTTP/1.0\r\nX-Slow: ";
+  int sent = 0;
+  bool closed = false;
+  for (; sent < 40 && !closed; ++sent) {
+    slow.send_text(std::string(1, request[static_cast<size_t>(sent) % request.size()]));
+    clock_advance_ms(2000);
+    passes(10);
+    closed = slow.closed_now();
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_LE(sent * 2000, web_slots::kHeaderMs + 4000);
+  // A request sent whole is served, also after such a one.
+  clock_set_manual(false);
+  http_client quick;
+  ASSERT_TRUE(quick.connect_to(port_, "127.0.0.2"));
+  quick.send_text("GET / HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(status_of(quick.response()), "HTTP/1.1 200 Ok");
+}
+
+// The tag of a page served without credentials does not carry a change of
+// the logged-in administrator, and a change asked for by another site's
+// page is refused whatever tag it has.
+TEST_F(guard_test, FormsNeedTheSessionsTagAndAPageOfThePhone) {
+  const std::string anonymous = body_of(get("GET /form.htm HTTP/1.0\r\n\r\n"));
+  const std::string admin_tag(web().form_tag(2).c_str());
+  ASSERT_NE(anonymous.find("value=\""), std::string::npos);
+  EXPECT_EQ(anonymous.find(admin_tag), std::string::npos);
+  const std::string anonymous_tag = anonymous.substr(anonymous.find("value=\"") + 7, 16);
+  EXPECT_EQ(status_of(post("phone_name=Evil&SETTINGS=1&hidden_tag=" + anonymous_tag, "")), "HTTP/1.1 403 Forbidden");
+  web().reauth_required = 0;
+  EXPECT_EQ(set().get_value(sid::phone_name), str(""));
+
+  const std::string form = "phone_name=Evil&SETTINGS=1&hidden_tag=" + admin_tag;
+  for (const char* foreign : {"Origin: http://evil.example\r\n", "Origin: null\r\n",
+                              "Referer: http://evil.example/page.htm\r\n",
+                              "Origin: http://127.0.0.1:1\r\n"}) {
+    EXPECT_EQ(status_of(post(form, foreign)), "HTTP/1.1 403 Forbidden") << foreign;
+    EXPECT_EQ(set().get_value(sid::phone_name), str("")) << foreign;
+  }
+  const std::string own = "Origin: http://127.0.0.1:" + std::to_string(port_) + "\r\nReferer: http://127.0.0.1:" +
+                          std::to_string(port_) + "/index.htm\r\n";
+  EXPECT_EQ(status_of(post("phone_name=Good&SETTINGS=1&hidden_tag=" + admin_tag, own)), "HTTP/1.1 200 Ok");
+  EXPECT_EQ(set().get_value(sid::phone_name), str("Good"));
+}
+
+// Without a web password the pages need no login, but credentials a
+// browser sends along still pick the session's tag: wrong ones count as
+// failed logins, or the tag would tell a guesser when a password is right.
+TEST_F(guard_test, CredentialsSentUnaskedCountLikeAnyLogin) {
+  const std::string form_page = "GET /form.htm HTTP/1.0\r\n";
+  const std::string admin_tag(web().form_tag(2).c_str());
+  EXPECT_NE(body_of(get(form_page + basic("diredover:Admin42") + "\r\n")).find(admin_tag), std::string::npos);
+  for (int i = 0; i < 5; ++i) {
+    const std::string source = "127.0.0." + std::to_string(30 + i);
+    const std::string page = body_of(get(form_page + basic("diredover:guess") + "\r\n", source.c_str()));
+    EXPECT_EQ(page.find(admin_tag), std::string::npos) << source;
+  }
+  // Blocked now: the right password from a new address picks no tag.
+  EXPECT_EQ(body_of(get(form_page + basic("diredover:Admin42") + "\r\n", "127.0.0.40")).find(admin_tag),
+            std::string::npos);
+}
