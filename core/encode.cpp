@@ -239,3 +239,22 @@ str encode_display_name(const str& text, bool enabled) {
   }
   return out;
 }
+
+str html_escape(const str& text, bool encode_plus) {
+  str out;
+  const int n = text.length();
+  for (int i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\r' || c == '\n') {
+      out += "<br>\n";
+      if (i + 1 < n && (text[i + 1] == '\r' || text[i + 1] == '\n')) ++i;
+    } else if (encode_plus && c == '+') {
+      out += "%2b";
+    } else if (c >= 33 && c <= 126 && c != '%' && c != '&' && c != '<' && c != '>') {
+      out += static_cast<char>(c);
+    } else {
+      out += str::format("&#%d;", static_cast<int>(c));
+    }
+  }
+  return out;
+}

@@ -46,3 +46,8 @@ str rot13(const str& text);
 // digits; "%" itself is kept, so existing %xx escapes stay as they are.
 // Without it the text comes back unchanged.
 str encode_display_name(const str& text, bool enabled);
+
+// Text for HTML: CR and LF (a pair counting once) become "<br>\n", "+"
+// becomes "%2b" with encode_plus, printable ASCII other than "%", "&", "<"
+// and ">" stays, every other byte becomes "&#" decimal ";".
+str html_escape(const str& text, bool encode_plus);

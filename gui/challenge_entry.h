@@ -2,6 +2,7 @@
 // One queued text-entry prompt (user name or password) of the GUI.
 
 #include "core/str.h"
+#include "gui/gui_state.h"
 
 struct challenge_entry {
   int mode = 0;  // 4 user-name prompt, 11 password prompt
@@ -12,6 +13,6 @@ struct challenge_entry {
   str initial;
   int (*callback)(const str& value, const str& tag, int arg) = nullptr;
   str tag;
-  int input_mode = 0;    // the text-entry mode the step starts in
-  int return_state = 0;  // the GUI state the step returns to
+  int input_mode = 0;                        // the text-entry mode the step starts in
+  gui_state return_state = gui_state::menu;  // the GUI state the step returns to
 };

@@ -6,7 +6,7 @@
 #include "gui/gui_object.h"
 #include "gui/status_message_id.h"
 #include "gui/status_messages.h"
-#include "phone/phone.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ str gui_fkey_host::dial_uri(const str& number, int identity_index) {
 }
 
 void gui_fkey_host::forget_notify_bodies() {
-  if (the_phone != nullptr) the_phone->sip.forget_notify_bodies();
+  gui_.links().sip.forget_notify_bodies();
 }
 
 int gui_fkey_host::make_call(const str& device, const str& number) {

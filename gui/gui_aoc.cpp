@@ -10,8 +10,6 @@
 namespace {
 
 constexpr int kDeferralMs = 1000;
-constexpr int kCallingState = 9;
-constexpr int kTerminatedState = 15;
 constexpr int kChargeMessageMs = 5000;
 constexpr int kChargeTitleText = 159;
 
@@ -25,10 +23,9 @@ void run_aoc(gui_object& gui, var_set& data) { gui.if_aoc(data); }
 const state_filtered_proc kAocProc{&run_aoc};
 
 // The states in which a waiting charge may be shown.
-const list<unsigned>& charge_states() {
-  static const list<unsigned> states{static_cast<unsigned>(gui_object::kStateIdle), kCallingState,
-                                     static_cast<unsigned>(gui_object::kStateConnected), kTerminatedState,
-                                     static_cast<unsigned>(gui_object::kStateConference)};
+const list<gui_state>& charge_states() {
+  static const list<gui_state> states{gui_state::idle, gui_state::calling, gui_state::connected, gui_state::terminated,
+                                      gui_state::conference};
   return states;
 }
 
@@ -46,7 +43,7 @@ void gui_object::run_state_filtered_timer(const str& name, TimerManager* manager
   void* const* states = entry->data->pointers.find(str("states"));
   void* const* proc = entry->data->pointers.find(str("proc"));
   if (states == nullptr || proc == nullptr || *states == nullptr || *proc == nullptr) return;
-  if (!static_cast<const list<unsigned>*>(*states)->contains(static_cast<unsigned>(gui.state))) return;
+  if (!static_cast<const list<gui_state>*>(*states)->contains(gui.state)) return;
   // The handler gets its own copy: it may end this timer and its data.
   var_set data = *entry->data;
   static_cast<const state_filtered_proc*>(*proc)->run(gui, data);
@@ -58,14 +55,15 @@ void gui_object::if_aoc(var_set& params) {
   const str call_id = text_of(params, "GuiId");
   const str currency = text_of(params, "currency");
   const str charge = text_of(params, "charge");
-  const bool idle_like = state == kStateIdle || is_terminated_state();
-  const bool showable = idle_like || state == kCallingState || state == kStateConnected || state == kStateConference;
+  const bool idle_like = state == gui_state::idle || is_terminated_state();
+  const bool showable =
+      idle_like || state == gui_state::calling || state == gui_state::connected || state == gui_state::conference;
   if (!showable) {
     latest_charge_timer = timers.Start(str("AOC"), kDeferralMs, &gui_object::run_state_filtered_timer, -1, this,
                                        nullptr, true);
     var_set* data = timers.GetData(latest_charge_timer);
     if (data == nullptr) return;
-    data->pointers.insert(str("states"), const_cast<list<unsigned>*>(&charge_states()));
+    data->pointers.insert(str("states"), const_cast<list<gui_state>*>(&charge_states()));
     data->pointers.insert(str("proc"), const_cast<state_filtered_proc*>(&kAocProc));
     data->texts.insert(str("GuiId"), call_id);
     data->texts.insert(str("currency"), currency);

@@ -337,7 +337,7 @@ int gui_object::next_input_mode(int mode) {
 
 void gui_object::cycle_input_mode() {
   input_mode = next_input_mode(input_mode);
-  if (state == kStateEditNumber) store_input_mode();
+  if (state == gui_state::edit_number) store_input_mode();
 }
 
 int gui_object::input_mode_softkey() const {
@@ -348,6 +348,6 @@ int gui_object::input_mode_softkey() const {
 }
 
 void gui_object::edit_mode_timeout() {
-  if (!(setting_bool(sid::block_url_dialing) && state == kStateEditNumber)) cycle_input_mode();
+  if (!(setting_bool(sid::block_url_dialing) && state == gui_state::edit_number)) cycle_input_mode();
   DisplayState(false, 0);
 }

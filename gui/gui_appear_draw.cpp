@@ -188,7 +188,7 @@ void gui_object::draw_text_page(bool framed, const str& title, const str& text, 
 void gui_object::draw_number_line(int y, const str& text, int line_mode) {
   int p = edit_cursor;
   int blanks = 0;
-  if (state == kStateEditNumber && line_mode != 0 && text != edit_buffer) {
+  if (state == gui_state::edit_number && line_mode != 0 && text != edit_buffer) {
     // A formatted number: the cursor steps over the characters that are
     // not digits.
     int skipped = 0;
@@ -253,8 +253,8 @@ void gui_object::draw_call_screen(const str& title, const str& main, const str& 
   }
   if (!left.empty()) {
     canvas.DrawText(0, 40, kTextFont, left, false, true, -1);
-    if (state == kStateConnected && !edit_buffer.empty()) edit_buffer.clear();
-  } else if (state == kStateConnected && !edit_buffer.empty()) {
+    if (state == gui_state::connected && !edit_buffer.empty()) edit_buffer.clear();
+  } else if (state == gui_state::connected && !edit_buffer.empty()) {
     str digits = setting_bool(sid::show_ivr_digits) ? edit_buffer : str('*', edit_buffer.length());
     canvas.DrawText(0, 40, kTextFont, digits.right(14), false, true, -1);
   }

@@ -4,9 +4,8 @@
 
 #include "core/log.h"
 #include "gui/gui_object.h"
+#include "core/lpcp_link.h"
 #include "phone/device/display_device.h"
-#include "phone/lpcp_send.h"
-#include "phone/phone.h"
 
 namespace {
 
@@ -15,8 +14,6 @@ constexpr int kBlinkMs = 1000;
 constexpr int kDisabledMs = 1000;
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
-
-DisplayDevice* display_device() { return the_phone != nullptr ? the_phone->display.get() : nullptr; }
 
 }  // namespace
 
@@ -47,12 +44,12 @@ void gui_object::restore_display_light() { set_display_light(is_idle_state() ? t
 
 void gui_object::display_light_on() {
   backlight_level = 15;
-  if (DisplayDevice* d = display_device()) d->On();
+  if (DisplayDevice* d = links_.host.display()) d->On();
 }
 
 void gui_object::display_light_off() {
   backlight_level = 0;
-  if (DisplayDevice* d = display_device()) d->Off();
+  if (DisplayDevice* d = links_.host.display()) d->Off();
 }
 
 void gui_object::toggle_light(void* gui, void*) {
@@ -79,15 +76,15 @@ bool gui_object::display_disabled() { return display_disabled_flag != 0; }
 void gui_object::send_backlight(int level) {
   lpcp_writer w("DISPLAY BACKLIGHT");
   w.header("Value", level);
-  w.header("CSeq", phone_cseq());
-  send_message(the_phone, w);
+  w.header("CSeq", links_.lpcp.next_cseq_text());
+  send_message(links_.lpcp, w);
   backlight_level = level;
 }
 
 void gui_object::send_display_clear_lid() {
   lpcp_writer w("DISPLAY CLEAR_LID");
-  w.header("CSeq", phone_cseq());
-  send_message(the_phone, w);
+  w.header("CSeq", links_.lpcp.next_cseq_text());
+  send_message(links_.lpcp, w);
   draw_startup_image();
   canvas.Flush(*this, false);
 }

@@ -46,7 +46,7 @@ void gui_object::set_audio_device(int device) {
                                            : device == kAudioHandset ? kRouteHandset
                                                                      : kRouteSpeaker);
   speaker_forced = 0;
-  if (mcpa_active != 0 || state == kStateMulticast) set_synth_mode(kSynthCallAudio, audio_device, false);
+  if (mcpa_active != 0 || state == gui_state::multicast) set_synth_mode(kSynthCallAudio, audio_device, false);
   else play_call_progress_tone(0);
 }
 
@@ -194,7 +194,7 @@ void gui_object::set_speaker_mixer(int source) {
   if (media_interface != nullptr) media_interface->SetSpeakerMixer(source);
 }
 
-bool gui_object::audio_in_use() { return !channels.empty() || mcpa_active != 0 || state == kStateMulticast; }
+bool gui_object::audio_in_use() { return !channels.empty() || mcpa_active != 0 || state == gui_state::multicast; }
 
 bool gui_object::handle_audio_key(const str& key) {
   if (channels.empty()) return false;

@@ -2,9 +2,8 @@
 // passes the phone's hook and ringing signals on to the headset, each as
 // one "WIRELESS_HS" message with a Value header.
 
+#include "core/lpcp_link.h"
 #include "gui/gui_object.h"
-#include "phone/lpcp_send.h"
-#include "phone/phone.h"
 
 namespace {
 
@@ -20,8 +19,8 @@ constexpr int kRingRepeatMs = 3000;
 void gui_object::transmit_wireless_headset(const str& value) {
   lpcp_writer w("WIRELESS_HS");
   w.header("Value", value);
-  w.header("CSeq", phone_cseq());
-  send_message(the_phone, w);
+  w.header("CSeq", links_.lpcp.next_cseq_text());
+  send_message(links_.lpcp, w);
 }
 
 void gui_object::send_wireless_headset(const str& value) {

@@ -340,12 +340,13 @@ void gui_object::stutter_timeout(void* gui, void*) {
 
 void gui_object::mwi_beep_timeout(void* gui, void*) {
   gui_object* g = self(gui);
-  if (g->state == kStateIdle || g->is_non_call_state()) g->set_speaker_dest(0);
+  if (g->state == gui_state::idle || g->is_non_call_state()) g->set_speaker_dest(0);
 }
 
 void gui_object::mwi_reminder_timeout(void* gui, void*) {
   gui_object* g = self(gui);
-  if (g->state == kStateIdle || g->is_non_call_state()) g->set_synth_mode(synth_message_waiting, g->audio_device, true);
+  if (g->state == gui_state::idle || g->is_non_call_state())
+    g->set_synth_mode(synth_message_waiting, g->audio_device, true);
 }
 
 void gui_object::delayed_knocking_tone(void* gui, void*) {

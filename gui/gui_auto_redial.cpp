@@ -167,6 +167,6 @@ bool gui_object::new_call_with_key(const str& key) {
   apply_preselection();
   edit_cursor = edit_buffer.length();
   dial_text.clear();
-  goto_state(kStateEditNumber);
+  goto_state(gui_state::edit_number);
   return true;
 }

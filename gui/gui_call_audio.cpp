@@ -5,18 +5,9 @@
 // and key.
 
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
 
 namespace {
-
-constexpr int kCallCompletionState = 10;
-constexpr int kTransferState = 13;
-constexpr int kHoldingState = 14;
-constexpr int kChangeVolumeState = 17;
-constexpr int kRingtoneState = 18;
-constexpr int kMulticastState = 27;
-constexpr int kCallingState = 9;
 
 constexpr int kSilence = 0;
 constexpr int kDialTone = 1;
@@ -30,7 +21,7 @@ constexpr int kHoldingReminder = 16;
 }  // namespace
 
 bool gui_object::calling_has_early_dialog() {
-  return state == kCallingState && find_channel(line_status::ringback).valid();
+  return state == gui_state::calling && find_channel(line_status::ringback).valid();
 }
 
 void gui_object::load_knocking_call_states() {
@@ -40,7 +31,7 @@ void gui_object::load_knocking_call_states() {
 }
 
 void gui_object::update_audio_state() {
-  if (the_phone == nullptr) return;
+  if (!links_.host.drives_audio()) return;
   if (pin_entry_active) key_tones_on = false;
   else key_tones_on = find_channel(line_status::connected).valid() || calling_has_early_dialog() ||
                       tone_scheme_local_dtmf != 0;
@@ -86,7 +77,7 @@ void gui_object::update_audio_state() {
     }
     if (!knocking && !occupied) {
       bool ring = ringer_muted == 0;
-      if (state == kHoldingState) {
+      if (state == gui_state::holding) {
         ring = ring && !setting_bool(sid::suppress_ringing_during_hold);
         if (!ring) set_synth_mode(setting_bool(sid::cw_dialtone) ? kDialTone : kSilence, audio_device, false);
       } else if (!ring) {
@@ -97,13 +88,13 @@ void gui_object::update_audio_state() {
     }
   } else if (!outgoing.valid() && !talking.valid()) {
     bool dial_keys = tone_scheme_local_dtmf != 0 && (setting_bool(sid::dtmf_speaker_phone) || audio_device != 0);
-    if (state == kHoldingState) {
+    if (state == gui_state::holding) {
       if (setting_bool(sid::cw_dialtone)) set_synth_mode(kDialTone, audio_device, false);
       else if (!held.valid() && !setting_bool(sid::holding_reminder)) set_synth_mode(kSilence, audio_device, false);
     } else if (offhook.valid()) {
       if (identities[current_identity()].registration_state == 1) {
         set_synth_mode(kCongestion, audio_device, false);
-      } else if (state != kRingtoneState) {
+      } else if (state != gui_state::ringtone) {
         bool dial_tone = dial_text.empty();
         for (const str& word :
              setting(aid::secondary_dialtone_when, current_identity_number()).tokenize(str(" "), str(), true))
@@ -111,11 +102,11 @@ void gui_object::update_audio_state() {
         if (dial_tone) set_synth_mode(kDialTone, audio_device, false);
         else set_synth_mode(dial_keys ? kDialling : kSilence, audio_device, false);
       }
-    } else if (state == kCallCompletionState) {
+    } else if (state == gui_state::call_completion) {
       set_synth_mode(kSilence, audio_device, false);
-    } else if (state == kStateEditNumber || state == kTransferState) {
+    } else if (state == gui_state::edit_number || state == gui_state::transfer) {
       set_synth_mode(dial_keys ? kDialling : kSilence, audio_device, false);
-    } else if (state != kChangeVolumeState && state != kRingtoneState && state != kMulticastState) {
+    } else if (state != gui_state::change_volume && state != gui_state::ringtone && state != gui_state::multicast) {
       if (settled) set_synth_mode(kSilence, audio_device, false);
     }
   }

@@ -6,15 +6,13 @@
 #include "gui/fkey_enum.h"
 #include "gui/gui_key_words.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
 const char* const kPurpose = "call-completion";
-constexpr int kCallingState = 9;
-constexpr int kTerminatedState = 15;
 constexpr int kToneAlert = 17;
 constexpr int kAnyDevice = 3;
 
@@ -24,8 +22,7 @@ void gui_object::call_completion_subscribe(const str& uri) {
   select_identity_for_address(str());
   log_printf(LOG_INFO, LOG_MOD_GUI, "Subscribe for call completion on %s\n", cc_subscription_id.c_str());
   if (!cc_pending_remote.empty() && uri.equals(cc_pending_remote, false)) {
-    if (!cc_subscription_id.empty() && the_phone != nullptr)
-      the_phone->sip.stop_dialog_subscription(cc_subscription_id, str(kPurpose));
+    if (!cc_subscription_id.empty()) links_.sip.stop_dialog_subscription(cc_subscription_id, str(kPurpose));
     cc_remote = uri;
     cc_subscription_id = cc_pending_id;
     cc_remote_state = cc_pending_state;
@@ -39,17 +36,15 @@ void gui_object::call_completion_subscribe(const str& uri) {
   cc_remote = uri;
   ++cc_counter;
   cc_subscription_id = str(cc_counter, 0);
-  if (the_phone != nullptr)
-    the_phone->sip.subscribe_dialog_state(cc_subscription_id, uri, str(kPurpose), current_identity(), false, false,
-                                          str(), SubscriptionKey());
+  links_.sip.subscribe_dialog_state(cc_subscription_id, uri, str(kPurpose), current_identity(), false, false, str(),
+                                    SubscriptionKey());
   cc_remote_state = "idle";
   cc_offered = cc_remote_idle = 0;
   call_completion_clear();
 }
 
 void gui_object::call_completion_unsubscribe() {
-  if (the_phone != nullptr && !cc_subscription_id.empty())
-    the_phone->sip.stop_dialog_subscription(cc_subscription_id, str(kPurpose));
+  if (!cc_subscription_id.empty()) links_.sip.stop_dialog_subscription(cc_subscription_id, str(kPurpose));
   cc_offered = cc_remote_idle = cc_waiting = 0;
   cc_subscription_id.clear();
   cc_remote.clear();
@@ -57,8 +52,7 @@ void gui_object::call_completion_unsubscribe() {
 }
 
 void gui_object::call_completion_clear() {
-  if (the_phone != nullptr && !cc_pending_id.empty())
-    the_phone->sip.stop_dialog_subscription(cc_pending_id, str(kPurpose));
+  if (!cc_pending_id.empty()) links_.sip.stop_dialog_subscription(cc_pending_id, str(kPurpose));
   cc_pending_remote.clear();
   cc_pending_id.clear();
   cc_pending_state.clear();
@@ -80,14 +74,14 @@ void gui_object::if_dialog(const str& name, const str& state_text, const str& en
       cc_remote_state = state_text;
       if (idle) {
         cc_remote_idle = 1;
-        if (state == kStateCallCompletion) DisplayState(false, false);
-        else goto_state(kStateCallCompletion);
+        if (state == gui_state::call_completion) DisplayState(false, false);
+        else goto_state(gui_state::call_completion);
         return;
       }
       cc_remote_idle = 0;
       DisplayState(false, false);
     }
-    if ((state == kCallingState || state == kTerminatedState) && setting_bool(sid::call_completion) &&
+    if ((state == gui_state::calling || state == gui_state::terminated) && setting_bool(sid::call_completion) &&
         cc_offered == 0) {
       cc_offered = 1;
       DisplayState(false, false);

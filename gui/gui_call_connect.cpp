@@ -5,15 +5,13 @@
 
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
 
 namespace {
 
 str id_text(const line_status& channel) { return str(channel.id, 0); }
-
-constexpr int kCallingState = 9;
 
 }  // namespace
 
@@ -70,7 +68,7 @@ gui_object::channel_iterator gui_object::start_call(const str& target, const str
     return channel;
   }
   call_attempt(channel, uri, local_address, extra1);
-  if (channel.valid() && channel->call_state == line_status::calling) goto_state(kCallingState);
+  if (channel.valid() && channel->call_state == line_status::calling) goto_state(gui_state::calling);
   return channel;
 }
 
@@ -81,7 +79,7 @@ void gui_object::answer_call(channel_iterator channel) {
   channel->timer.stop();
   channel->set_call_state(line_status::connected);
   connected_call = channel;
-  if (the_phone != nullptr) the_phone->sip.answer_call(id_text(*channel));
+  links_.sip.answer_call(id_text(*channel));
 }
 
 void gui_object::connect_channel(channel_iterator channel) {
@@ -90,7 +88,7 @@ void gui_object::connect_channel(channel_iterator channel) {
   call_lists.AddEntry(3, channel->first_contact(), channel->local_address, str(),
                      str());
   answer_call(channel);
-  goto_state(kStateConnected);
+  goto_state(gui_state::connected);
 }
 
 void gui_object::connect_channel_with_tone(channel_iterator channel) {
@@ -155,9 +153,7 @@ void gui_object::auto_connect_channel(channel_iterator channel) {
 bool gui_object::hold_channel(channel_iterator channel, int option) {
   if (!channel.valid()) return false;
   if (channel->call_state == line_status::holding) return true;
-  if (the_phone == nullptr ||
-      !the_phone->sip.process_hold(id_text(*channel), setting(aid::user_moh, channel->identity), option))
-    return false;
+  if (!links_.sip.process_hold(id_text(*channel), setting(aid::user_moh, channel->identity), option)) return false;
   channel->set_call_state(line_status::holding);
   holding_call = channel;
   set_synth_mode(0, audio_device, false);
@@ -192,7 +188,7 @@ bool gui_object::hold_first_other_call(const list<unsigned>& keep_ids) {
 bool gui_object::retrieve_channel(channel_iterator channel, bool hold_others) {
   if (!channel.valid()) return false;
   if (hold_others && !no_other_call_to_hold(channel)) return false;
-  if (the_phone == nullptr || !the_phone->sip.unhold_call(id_text(*channel))) return false;
+  if (!links_.sip.unhold_call(id_text(*channel))) return false;
   channel_iterator dialling = find_channel(line_status::offhook, line_status::calling, line_status::ringback);
   if (!dialling.valid()) dialling = find_channel(line_status::auto_redial);
   if (dialling.valid()) delete_channel(dialling, 3);

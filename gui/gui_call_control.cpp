@@ -8,13 +8,13 @@
 #include "core/idn.h"
 #include "gui/gui_object.h"
 #include "phone/device/media_interface.h"
-#include "phone/phone.h"
+#include "sip/sip_interface.h"
 #include "settings/settings.h"
 
 namespace {
 
-bool reinvite_blocked(const line_status& channel) {
-  return the_phone != nullptr && the_phone->sip.is_hold_blocked(str(channel.id, 0));
+bool reinvite_blocked(gui_object& gui, const line_status& channel) {
+  return gui.links().sip.is_hold_blocked(str(channel.id, 0));
 }
 
 bool listed(const list<unsigned>& ids, const line_status& channel) {
@@ -59,7 +59,7 @@ int gui_object::hold_calls(const list<unsigned>& ids, int option) {
   for (const line_status& c : channels) {
     if (!listed(ids, c)) continue;
     if (active(c)) {
-      if (reinvite_blocked(c)) return 3;
+      if (reinvite_blocked(*this, c)) return 3;
     } else if (c.call_state != line_status::holding) {
       return 1;
     }
@@ -74,7 +74,7 @@ int gui_object::retrieve_calls(const list<unsigned>& ids) {
   for (const line_status& c : channels) {
     bool mine = listed(ids, c);
     if (mine && c.call_state > line_status::on_hold) return 1;
-    if ((mine || active(c)) && reinvite_blocked(c)) return 3;
+    if ((mine || active(c)) && reinvite_blocked(*this, c)) return 3;
   }
   for (channel_iterator it = channels.begin(); it.valid(); ++it)
     if (!listed(ids, *it) && active(*it)) hold_channel(it, 0);
@@ -96,7 +96,7 @@ int gui_object::retrieve_calls(const list<unsigned>& ids) {
 int gui_object::conference_calls(const list<unsigned>& ids) {
   if (!all_calls_exist(ids)) return 2;
   int met = 0;
-  int limit = the_phone != nullptr ? static_cast<int>(the_phone->max_conference_members()) : 3;
+  int limit = static_cast<int>(max_conference_members());
   for (const line_status& c : channels) {
     bool tested = false;
     if (listed(ids, c)) {
@@ -106,7 +106,7 @@ int gui_object::conference_calls(const list<unsigned>& ids) {
     } else {
       tested = active(c);
     }
-    if (tested && reinvite_blocked(c)) return 3;
+    if (tested && reinvite_blocked(*this, c)) return 3;
   }
   for (channel_iterator it = channels.begin(); it.valid(); ++it)
     if (!listed(ids, *it) && active(*it)) hold_channel(it, 0);
@@ -135,13 +135,13 @@ int gui_object::send_dtmf_digits(const str& digits) {
     bool digit = (c >= '0' && c <= '9') || c == '*' || c == '#';
     bool letter = (c >= 'A' && c <= 'D') || (c >= 'a' && c <= 'd');
     if (!digit && !letter) continue;
-    if (digit && (state == kStateConnected || state == kStateConference)) {
+    if (digit && (state == gui_state::connected || state == gui_state::conference)) {
       in_stream += str(&c, 1);
       continue;
     }
     for (const line_status& channel : channels)
-      if (channel.call_state == line_status::connected && the_phone != nullptr)
-        the_phone->sip.send_info_dtmf(str(channel.id, 0), str(&c, 1), str("160"));
+      if (channel.call_state == line_status::connected)
+        links_.sip.send_info_dtmf(str(channel.id, 0), str(&c, 1), str("160"));
   }
   if (!in_stream.empty()) {
     if (media_interface != nullptr) media_interface->GenerateKeys(in_stream);
@@ -155,7 +155,7 @@ gui_object::channel_iterator gui_object::call_number(const str& number, const st
                                                      const str& request_target, const str& extra_headers) {
   if (number.empty()) return channels.end();
   for (const line_status& c : channels)
-    if (active(c) && reinvite_blocked(c)) return channels.end();
+    if (active(c) && reinvite_blocked(*this, c)) return channels.end();
   hold_other_channels(channel_iterator());
   delete_channels(line_status::offhook, 3);
   channel_iterator channel = allocate_channel(++last_channel_id, false, -1, number, local_address, 0);
@@ -179,8 +179,7 @@ gui_object::channel_iterator gui_object::start_channel_call(const str& number, c
   channel->set_call_state(line_status::connected);
   select_identity_for_address(local_address);
   channel->set_identity(setting(sid::outgoing_identity).to_int(0));
-  if (the_phone != nullptr)
-    the_phone->sip.call_from_outgoing_identity(str(channel->id, 0), dialled, request_target, extra_headers);
+  links_.sip.call_from_outgoing_identity(str(channel->id, 0), dialled, request_target, extra_headers);
   goto_best_state(false);
   return channel;
 }

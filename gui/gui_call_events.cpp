@@ -5,19 +5,15 @@
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
 #include "phone/device/media_interface.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
 
 namespace {
-
-constexpr int kCallingState = 9;
-constexpr int kAutoRedialState = 22;
-constexpr int kDialogState = 26;
-constexpr int kTransferState = 13;
 
 void* channel_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
 
@@ -33,7 +29,7 @@ void gui_object::end_call_completion_after_call() {
 // Refuses an offered call with "486 Busy Here".
 void gui_object::refuse_incoming_call(const str& call_id) {
   send_action_url("missed", call_id, str(), 0);
-  if (the_phone != nullptr) the_phone->sip.reject_call(call_id, str("486 Busy Here"));
+  links_.sip.reject_call(call_id, str("486 Busy Here"));
 }
 
 void gui_object::mark_connected_once(line_status& channel) {
@@ -52,7 +48,7 @@ void gui_object::if_incoming_call_info(const str& call_id, const str& answer_aft
   call_info_id = call_id;
   answer_after = answer_after_text.trim().empty() ? -1 : answer_after_text.trim().to_int(0);
   // Only a server the phone trusts may make it answer by itself.
-  forced_answer_trusted = the_phone != nullptr && the_phone->sip.call_from_trusted_source(call_id);
+  forced_answer_trusted = links_.sip.call_from_trusted_source(call_id);
   if (!cwi.empty()) cwi_allowed = !cwi.equals(str("false"));
 }
 
@@ -95,8 +91,8 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
     return;
   }
   bool no_call_waiting = !cwi_allowed || setting(sid::call_waiting) == "off" ||
-                         (the_phone != nullptr && the_phone->emergency.is_call_active());
-  bool another_call = state != kAutoRedialState && count_channels(line_status::closed, true) > 0;
+                         links_.emergency.is_call_active();
+  bool another_call = state != gui_state::auto_redial && count_channels(line_status::closed, true) > 0;
   bool forward_always = (setting_bool(sid::redirect_allways) && !(own && setting_bool(aid::using_server_managed_fwd_all,
                                                                                          identity))) ||
                         (own && !setting(aid::redirect_identity_allways, identity).empty());
@@ -105,9 +101,9 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
   bool forward_now = setting_bool(sid::redirect_on_timeout) &&
                      !(own && setting_bool(aid::using_server_managed_fwd_time, identity)) &&
                      setting(sid::redirect_time).to_int(0) == 0;
-  bool inhibited = the_phone != nullptr && the_phone->sip.is_diversion_inhibited(call_id);
+  bool inhibited = links_.sip.is_diversion_inhibited(call_id);
   bool busy_screen = (no_call_waiting || forward_busy) &&
-                     (state == kStateRinging || state == kStateEditNumber || state == kCallingState);
+                     (state == gui_state::ringing || state == gui_state::edit_number || state == gui_state::calling);
   if ((no_call_waiting && another_call) || busy_screen) {
     if (!setting_bool(sid::ignore_missed_calls_on_busy)) call_lists.AddEntry(1, 0u, other_party, caller, str());
     deny_call(call_id, str("user-busy"), other_party, identity, false);
@@ -129,7 +125,7 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
   if (redirection != 0xffff) channel->diversion = redirection;
   str channel_id(channel->id, 0);
   // The stack takes the channel id as the call's id and answers the INVITE with its ringing response.
-  if (the_phone != nullptr) the_phone->sip.change_call_id(call_id, channel_id, true);
+  links_.sip.change_call_id(call_id, channel_id, true);
   channel->reply_to = reply_number;
   channel->subject = subject;
   channel->call_center_info = call_center;
@@ -145,7 +141,7 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
   channel->set_call_state(line_status::offered);
   if (remote_ice != 0) return;
   ring_ice_ok(channel);
-  if (state != kTransferState) goto_best_state(true);
+  if (state != gui_state::transfer) goto_best_state(true);
   send_action_url("incoming_call", channel_id, str(), 0);
 }
 
@@ -153,7 +149,7 @@ void gui_object::ring_ice_ok(channel_iterator channel) {
   if (!channel.valid()) return;
   channel->set_call_state(line_status::ringing);
   str policy = setting(sid::answer_after_policy);
-  bool policy_allows = policy == "always" || (policy == "idle" && (is_idle_state() || state == kDialogState));
+  bool policy_allows = policy == "always" || (policy == "idle" && (is_idle_state() || state == gui_state::dialog));
   if (policy_allows && forced_answer_trusted && call_info_id == str(channel->id, 0)) {
     call_info_id.clear();
     if (answer_after == 0) {
@@ -198,7 +194,7 @@ void gui_object::if_ring_ice_ok(const str& call_id) {
     return;
   }
   ring_ice_ok(channel);
-  goto_best_state(state != kTransferState);
+  goto_best_state(state != gui_state::transfer);
   send_action_url("incoming_call", str(channel->id, 0), str(), 0);
 }
 
@@ -259,7 +255,7 @@ void gui_object::if_ringing(const str& call_id, const str& progress, const str& 
 }
 
 void gui_object::if_early_media(const str& call_id) {
-  if (state != kCallingState || !find_channel_by_id(call_id.to_int(-1)).valid()) return;
+  if (state != gui_state::calling || !find_channel_by_id(call_id.to_int(-1)).valid()) return;
   if (muted == 0 && setting_bool(sid::rtp_early_media_muted)) {
     muted = 1;
     muted_by_early_media = true;
@@ -307,7 +303,7 @@ void gui_object::if_busy(const str& call_id, const str& reason, const str& detai
     channel->seize_pending = 0;
   } else if (setting_bool(sid::auto_redial) && !find_channel(line_status::auto_redial).valid()) {
     channel->set_call_state(line_status::auto_redial);
-    goto_state(kAutoRedialState);
+    goto_state(gui_state::auto_redial);
     return;
   }
   channel->close(0);
@@ -437,7 +433,7 @@ void gui_object::if_talk_hold_event(const str& call_id, const str& event) {
   if (!channel.valid()) return;
   if (event.equals(str("talk"))) {
     // A remote "talk" answers the call: only a trusted server may ask that.
-    if (the_phone == nullptr || !the_phone->sip.call_from_trusted_source(call_id)) return;
+    if (!links_.sip.call_from_trusted_source(call_id)) return;
     if (channel->call_state == line_status::ringing) {
       auto_connect_channel(channel);
     } else if (channel->call_state == line_status::holding) {

@@ -6,9 +6,9 @@
 #include "gui/fkey_enum.h"
 #include "gui/gui_key_words.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ str gui_object::determine_guess_number(const str& prefix, bool guessing, bool ne
   selected_guess.clear();
   if (prefix.empty() || setting_bool(sid::keyboard_lock)) return prefix;
   int start_length = setting(sid::guess_start_length).to_int(4);
-  const bool idle_like = state == kStateEditNumber || is_idle_state();
+  const bool idle_like = state == gui_state::edit_number || is_idle_state();
   if (guessing && (!idle_like || prefix.length() >= start_length))
     request_directory_lookup(prefix, setting_bool(sid::ldap_predict_text) ? 0 : 1);
   if (guessing && prefix.length() >= start_length) {
@@ -153,7 +153,7 @@ str gui_object::determine_guess_number(const str& prefix, bool guessing, bool ne
   }
   TIMEOUT_START(guess_timer, kGuessRequestMs, proxy_guess_timeout, 0, this, nullptr);
   if (proxy_text.empty()) {
-    if (the_phone != nullptr) the_phone->sip.send_proxy_config_publish(str(current_identity(), 0));
+    links_.sip.send_proxy_config_publish(str(current_identity(), 0));
   } else {
     TIMEOUT_START(url_guess_timer, kGuessRequestMs, completion_request_timeout, 0, this, nullptr);
   }
@@ -169,14 +169,14 @@ void gui_object::request_directory_lookup(const str& text, int kind) {
 
 void gui_object::proxy_guess_timeout(void* gui, void*) {
   gui_object* g = self(gui);
-  if (!g->setting_bool(sid::use_proxy_number_guessing) || g->guess_request_pending || the_phone == nullptr) return;
-  the_phone->sip.send_number_guessing_publish(str(g->current_identity(), 0), g->edit_buffer);
+  if (!g->setting_bool(sid::use_proxy_number_guessing) || g->guess_request_pending) return;
+  g->links_.sip.send_number_guessing_publish(str(g->current_identity(), 0), g->edit_buffer);
   g->guess_timer.stop();
   g->guess_request_pending = true;
 }
 
 bool gui_object::is_dialing() {
-  return state == kStateEditNumber && (!selected_guess.empty() || !dial_text.empty());
+  return state == gui_state::edit_number && (!selected_guess.empty() || !dial_text.empty());
 }
 
 // ---- the state's handlers ---------------------------------------------------
@@ -331,7 +331,7 @@ bool gui_object::key_on_edit_number(const str& key) {
     delete_channels(line_status::offhook, 3);
     finish_pending_conference();
     goto_best_state(true);
-    if (state == kStateEditNumber) display_on_edit_number(true);
+    if (state == gui_state::edit_number) display_on_edit_number(true);
     return true;
   }
   if (key.equals(str("CLEAR")) || key.equals(str("F_CLEAR"))) {
@@ -422,7 +422,7 @@ bool gui_object::edit_number_line_key(const str& key) {
   const int index = parse_fkey_index(key);
   if (index < 0 || index >= kFkeys) return false;
   const str type = fkey_type(index);
-  const bool seized = the_phone != nullptr && the_phone->sip.has_line_seize_subscription(fkey_identity_number(index) - 1);
+  const bool seized = links_.sip.has_line_seize_subscription(fkey_identity_number(index) - 1);
   if (key_is_one_of(type, {"dest", "icom", "button", "keyevent", "orbit", "speed", "blf", "presence", "bossadmin"})) {
     if (!seized) {
       bool has_call_for = false;
@@ -462,8 +462,7 @@ void gui_object::send_abandoned_button_event() {
 }
 
 str gui_object::remote_contact_uri_of(const line_status& channel) {
-  if (the_phone == nullptr || &the_phone->gui != this) return str();
-  return the_phone->sip.call_on_behalf_of(channel.id);
+  return links_.sip.call_on_behalf_of(channel.id);
 }
 
 // Every typed digit sends the call of the channel off hook again, with
@@ -472,9 +471,7 @@ void gui_object::overlap_dial() {
   channel_iterator channel = find_channel(line_status::offhook);
   if (!channel.valid()) return;
   channel->remote = edit_buffer;
-  if (the_phone != nullptr)
-    the_phone->sip.start_outgoing_call(str(channel->id, 0), make_dial_uri(edit_buffer, -1), str(), str(), str(), 0,
-                                       false);
+  links_.sip.start_outgoing_call(str(channel->id, 0), make_dial_uri(edit_buffer, -1), str(), str(), str(), 0, false);
 }
 
 // The call goes out without ICE: the identity's user_ice is off while the
@@ -544,6 +541,7 @@ void gui_object::dial_hint_timeout(void* gui, void*) {
 void gui_object::cursor_style_timeout(void* gui, void*) {
   gui_object* g = self(gui);
   g->cursor_style = 2;
-  if (g->state == kStateEditNumber) g->dial_text = g->determine_guess_number(g->edit_buffer, g->guess_active != 0);
+  if (g->state == gui_state::edit_number)
+    g->dial_text = g->determine_guess_number(g->edit_buffer, g->guess_active != 0);
   g->DisplayState(false, 0);
 }

@@ -6,7 +6,6 @@
 #include "core/log.h"
 #include "gui/fkey_enum.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "sip/sip_tools.h"
@@ -17,7 +16,6 @@ constexpr int kTextFont = 9;
 constexpr int kCallRefreshMs = 1000;
 constexpr int kRingerAnimationMs = 500;
 constexpr int kDefaultRingSecs = 60;
-constexpr int kHoldingState = 14;
 constexpr int kPrivateCall = 5;  // low byte of a channel's diversion
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
@@ -108,7 +106,7 @@ bool gui_object::call_key_fallback(const str& key) {
     if (type.equals(str("keyevent")) && !value.empty()) action = value;
   }
   if (action.equals(str("ONHOOK"))) {
-    if (state == kStateEditNumber) return key_on_edit_number(str("CANCEL"));
+    if (state == gui_state::edit_number) return key_on_edit_number(str("CANCEL"));
     if (find_channel(line_status::calling, line_status::ringback).valid()) {
       cancel_outgoing_calls(3);
       goto_best_state(false);
@@ -125,7 +123,7 @@ bool gui_object::call_key_fallback(const str& key) {
   if (is_key(action, "F_CONF_ON", "CONFERENCE", "F_CONFERENCE") || is_key(action, "TKEY_CONFERENCE"))
     return conference_key_action();
   if (is_key(action, "F_HOLD", "HOLD", "F_RETRIEVE")) {
-    if (state == kHoldingState) return key_on_holding(str("F_HOLD"));
+    if (state == gui_state::holding) return key_on_holding(str("F_HOLD"));
     channel_iterator talking = find_channel(line_status::connected);
     if (!talking.valid()) return false;
     if (hold_channel(talking, 0)) goto_best_state(false);

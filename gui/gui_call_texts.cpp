@@ -4,12 +4,13 @@
 // pushed minibrowser documents, and the bookkeeping of calls that a REFER
 // from outside asked for.
 
-#include "core/log.h"
+#include "contacts/mwi.h"
 #include "core/encode.h"
+#include "core/log.h"
 #include "core/text_util.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "sip/from_to_spec.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ void gui_object::drop_first_channel_contact(const str& call_id) {
 }
 
 bool gui_object::is_current_call(channel_iterator channel, const str& sip_call_id) {
-  if (!channel.valid() || sip_call_id.empty() || the_phone == nullptr || &the_phone->gui != this) return false;
-  return the_phone->sip.get_sip_call_id(str(channel->id, 0)) == sip_call_id;
+  if (!channel.valid() || sip_call_id.empty()) return false;
+  return links_.sip.get_sip_call_id(str(channel->id, 0)) == sip_call_id;
 }
 
 void gui_object::if_desktop_message(const str& identity, const str& content_type, const str& encoding,
@@ -83,8 +84,7 @@ void gui_object::if_desktop_message(const str& identity, const str& content_type
 
 void gui_object::if_mwi_account(const str& to, const str& from_uri, const str& body) {
   const int identity = identity_for_address(to, false);
-  if (the_phone == nullptr || &the_phone->gui != this) return;
-  the_phone->mwi.AddMessage(identity - 1, from_uri, body);
+  links_.mwi.AddMessage(identity - 1, from_uri, body);
 }
 
 void gui_object::if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone) {

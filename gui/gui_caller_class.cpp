@@ -3,7 +3,7 @@
 // entry whose number ends in "*" covers every number it begins.
 
 #include "gui/gui_object.h"
-#include "phone/phone.h"
+#include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
 
 namespace {
@@ -24,7 +24,7 @@ str gui_object::user_at_host(const str& party) {
 
 bool gui_object::caller_in_phone_book(const str& caller_uri, const str& local_uri, str& contact_type) {
   if (tbook_entries.empty()) return false;
-  const int call_identity = the_phone != nullptr ? the_phone->sip.identity_from_uri(local_uri) : -1;
+  const int call_identity = links_.sip.identity_from_uri(local_uri);
   const str caller = uri_user_or_host(caller_uri);
   const str book_form = tbook_normalize_number(caller);
   list<tbook_entry>::iterator fallback = tbook_entries.end();

@@ -4,10 +4,11 @@
 // the remembered ringing channel. Lookups return their iterator by value.
 
 #include "core/log.h"
+#include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ gui_object::channel_iterator gui_object::allocate_channel(int id, bool incoming,
     } else {
       int appearance_state = key_dialog_states[line_key].state;
       if (appearance_state == 0) line_seize_pending = 1;
-      if (appearance_state == 1 && the_phone != nullptr && the_phone->sip.has_line_seize_subscription(identity - 1)) {
+      if (appearance_state == 1 && links_.sip.has_line_seize_subscription(identity - 1)) {
         log_printf(LOG_NOTICE, LOG_MOD_GUI, "Line seize is still active");
         refusal = "shared_seize_active";
       } else {
@@ -203,13 +204,9 @@ gui_object::channel_iterator gui_object::allocate_channel(int id, bool incoming,
   channel_iterator channel = channels.push_back(fresh);
   channel->set_call_state(line_status::offhook);
   if (line_key > 0) timers.Start("led_controller", 0, led_controller_timer, 0, this, nullptr, true);
-  if (the_phone != nullptr) {
-    bool seize = line_seize_pending != 0;
-    the_phone->sip.reject_no_channel(str(id, 0), seize, shared_line_appearance);
-    line_seize_pending = seize ? 1 : 0;
-  } else {
-    line_seize_pending = 0;
-  }
+  bool seize = line_seize_pending != 0;
+  links_.sip.reject_no_channel(str(id, 0), seize, shared_line_appearance);
+  line_seize_pending = seize ? 1 : 0;
   channel->seize_pending = line_seize_pending;
   log_printf(LOG_INFO, LOG_MOD_GUI, "Line-Seize subscription was %ssent", line_seize_pending != 0 ? "" : "not ");
   shared_line_appearance = 1;
@@ -242,7 +239,7 @@ void gui_object::delete_channel(channel_iterator channel, int reason) {
   forget(holding_call, "Deleting holding_call");
   forget(connected_call, "Deleting connected_call");
   if (channel->is_emergency()) {
-    if (the_phone != nullptr) the_phone->emergency.set_call_active(false);
+    links_.emergency.set_call_active(false);
     blocked_states.clear();
   }
   channels.erase(channel);

@@ -3,8 +3,8 @@
 // and the code itself, sent in the call.
 
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -16,11 +16,11 @@ constexpr int kCmcEditChoice = 0;
 void gui_object::set_cmc_events(bool on) { cmc_events = on ? 1 : 0; }
 
 void gui_object::send_cmc_event(bool start) {
-  if (cmc_events == 0 || the_phone == nullptr) return;
+  if (cmc_events == 0) return;
   channel_iterator channel = find_channel(line_status::connected);
   if (!channel.valid()) channel = find_channel(line_status::ringing);
   if (!channel.valid()) return;
-  the_phone->sip.process_cmc_key(str(start ? "CMC_START" : "CMC_END"), str(channel->id, 0), str());
+  links_.sip.process_cmc_key(str(start ? "CMC_START" : "CMC_END"), str(channel->id, 0), str());
 }
 
 void gui_object::cmc_for_active_call(bool end) {
@@ -29,8 +29,8 @@ void gui_object::cmc_for_active_call(bool end) {
 
 void gui_object::send_cmc_code(const str& code) {
   channel_iterator channel = find_channel(line_status::connected);
-  if (!channel.valid() || the_phone == nullptr) return;
-  the_phone->sip.process_cmc_key(str("CMC_CODE"), str(channel->id, 0), code);
+  if (!channel.valid()) return;
+  links_.sip.process_cmc_key(str("CMC_CODE"), str(channel->id, 0), code);
 }
 
 bool gui_object::cmc_key_action() {
@@ -43,7 +43,7 @@ bool gui_object::cmc_key_action() {
   edit_return_state = state;
   const str name("cmc_code");
   const str title = get_text(kCmcTitleText);
-  goto_state(kStateEdit);
+  goto_state(gui_state::edit);
   edit_name = name;
   edit_title = title;
   return true;

@@ -5,11 +5,12 @@
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "emergency/emergency_calls.h"
 #include "gui/gui_key_words.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -17,7 +18,6 @@ constexpr int kEndedByUser = 3;
 constexpr int kReasonTidy = 6;
 constexpr int kRefreshMs = 1000;
 constexpr int kRefusalMs = 2000;
-constexpr unsigned kMembersWithoutPhone = 3;
 
 // Minutes:seconds below an hour, hours:minutes from then on.
 str conference_duration(int64_t secs) {
@@ -48,9 +48,7 @@ bool gui_object::toggle_conference_flag() {
   return conference_active != 0;
 }
 
-unsigned gui_object::max_conference_members() const {
-  return the_phone != nullptr ? the_phone->max_conference_members() : kMembersWithoutPhone;
-}
+unsigned gui_object::max_conference_members() const { return links_.host.max_conference_members(); }
 
 bool gui_object::conference_has_room(unsigned channels_count) {
   unsigned most = max_conference_members();
@@ -65,7 +63,7 @@ void gui_object::recall_connection() {
   for (const line_status& c : channels) {
     if (c.call_state != line_status::connected) continue;
     if (log_get_level(LOG_MOD_GUI) >= 9) log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Recalling connection %d\n", c.id);
-    if (the_phone != nullptr) the_phone->sip.restart_media(str(c.id, 0));
+    links_.sip.restart_media(str(c.id, 0));
     ++restarted;
   }
   conference_active = restarted > 1 ? 1 : 0;
@@ -74,7 +72,7 @@ void gui_object::recall_connection() {
 // ---- joining the calls ----------------------------------------------------------
 
 bool gui_object::start_conference() {
-  if (the_phone != nullptr && the_phone->emergency.is_call_active()) {
+  if (links_.emergency.is_call_active()) {
     show_message(get_text(1142), str("forbidden"), kRefusalMs, 0);
     return false;
   }

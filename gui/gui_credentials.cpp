@@ -5,9 +5,9 @@
 #include "core/log.h"
 #include "crypto/digest.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -22,14 +22,15 @@ void gui_object::challenge_user(int index, const str& realm) {
   if (index < 0 || index >= kIdentities) return;
   const str text = realm.empty() ? str(kEmptyRealm) : realm;
   if (store_ != nullptr) store_->set_array_value(aid::auth_tmp_realm, index + 1, text);
-  if (state != kStateWizard && state != kStateEdit) {
+  if (state != gui_state::wizard && state != gui_state::edit) {
     prompt_credentials(state, index + 1, text);
   } else if (log_get_level(LOG_MOD_PHN) >= LOG_INFO) {
-    log_printf(LOG_INFO, LOG_MOD_PHN, "gui_object::challenge_user: Challenge User but wrong state %d\n", state);
+    log_printf(LOG_INFO, LOG_MOD_PHN, "gui_object::challenge_user: Challenge User but wrong state %d\n",
+               gui_state_number(state));
   }
 }
 
-void gui_object::prompt_credentials(int return_state, int n, const str& realm) {
+void gui_object::prompt_credentials(gui_state return_state, int n, const str& realm) {
   edit_buffer.clear();
   edit_title = get_text(1138) + ":";
   if (valid_identity(n)) {
@@ -46,7 +47,7 @@ void gui_object::prompt_credentials(int return_state, int n, const str& realm) {
   edit_cursor = 0;
   const str hint = edit_hint, title = edit_title, name = edit_name;
   const int identity = edit_identity;
-  goto_state(kStateEdit);
+  goto_state(gui_state::edit);
   edit_hint = hint;
   edit_title = title;
   edit_name = name;
@@ -70,7 +71,7 @@ void gui_object::apply_realm_credentials(int n) {
   const str digest_realm = realm == kEmptyRealm ? str() : realm;
   store_->set_array_value(aid::user_hash, n, md5_hex(user + ":" + digest_realm + ":" + password));
   store_->set_array_value(aid::user_pass, n, str());
-  if (the_phone != nullptr) the_phone->sip.register_identities(str(n - 1, 0), false, false);
+  links_.sip.register_identities(str(n - 1, 0), false, false);
 }
 
 void gui_object::prompt_http_client_user(int mode, const str& text) {
@@ -88,7 +89,7 @@ void gui_object::prompt_http_client_user(int mode, const str& text) {
   edit_cursor = edit_buffer.length();
   edit_return_state = state;
   const str name = edit_name, title = edit_title;
-  goto_state(kStateEdit);
+  goto_state(gui_state::edit);
   edit_name = name;
   edit_title = title;
 }
@@ -115,8 +116,9 @@ void gui_object::queue_credential_steps(int input, const str& user_title, const 
   chain.target = "chain";
   start_edit_request(chain);
   const str name = edit_name, title = edit_title, value = edit_buffer;
-  const int back = edit_return_state, kind = edit_choice, mode = input_mode;
-  goto_state(kStateEdit);
+  const gui_state back = edit_return_state;
+  const int kind = edit_choice, mode = input_mode;
+  goto_state(gui_state::edit);
   edit_name = name;
   edit_title = title;
   edit_buffer = value;

@@ -29,10 +29,10 @@ void gui_object::show_decision(const str& title, const str& text, bool yes, bool
   decision_offers[kNo] = no;
   decision_offers[kAbort] = abort;
   log_printf(LOG_NOTICE, LOG_MOD_GUI, "decision question %s\n", action.c_str());
-  if (state != kStateConfirm || confirm_action != kConfirmDecision) decision_return_state = state;
+  if (state != gui_state::confirm || confirm_action != kConfirmDecision) decision_return_state = state;
   confirm_action = kConfirmDecision;
-  if (state == kStateConfirm) DisplayState(true, true);
-  else goto_state(kStateConfirm);
+  if (state == gui_state::confirm) DisplayState(true, true);
+  else goto_state(gui_state::confirm);
 }
 
 void gui_object::draw_decision() {
@@ -64,10 +64,10 @@ bool gui_object::key_on_decision(const str& key) {
 void gui_object::decision_answer(const str& answer) {
   str action = decision_action;
   decision_action.clear();
-  int back = decision_return_state;
+  gui_state back = decision_return_state;
   leave_decision();
   confirm_action = -1;
-  if (back == kStateConfirm || back == kStateNone) goto_best_state(true);
+  if (back == gui_state::confirm || back == gui_state::none) goto_best_state(true);
   else goto_state(back);
   log_printf(LOG_NOTICE, LOG_MOD_GUI, "decision %s: %s\n", action.c_str(), answer.c_str());
   if (!software_update_decision(*this, action, answer))

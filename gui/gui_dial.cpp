@@ -8,10 +8,11 @@
 #include "core/idn.h"
 #include "core/log.h"
 #include "core/regex.h"
+#include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
 
 namespace {
@@ -158,17 +159,15 @@ void gui_object::call_attempt(channel_iterator channel, const str& dial_text, co
                               const str& display_name) {
   if (!channel.valid()) return;
   str number = dial_text;
-  if (the_phone != nullptr) {
-    EmergencyCalls& emergency = the_phone->emergency;
-    str target = emergency.target_of(dial_text);
-    if (!target.empty()) {
-      channel->set_emergency(true);
-      emergency.set_call_active(true);
-      number = target;
-    } else if (emergency.is_emergency_number(dial_text, false)) {
-      channel->set_emergency(true);
-      emergency.set_call_active(true);
-    }
+  EmergencyCalls& emergency = links_.emergency;
+  str target = emergency.target_of(dial_text);
+  if (!target.empty()) {
+    channel->set_emergency(true);
+    emergency.set_call_active(true);
+    number = target;
+  } else if (emergency.is_emergency_number(dial_text, false)) {
+    channel->set_emergency(true);
+    emergency.set_call_active(true);
   }
   if (setting_bool(sid::naptr_sip_uri)) {
     number = uri_user_or_host(dial_text);
@@ -207,8 +206,7 @@ void gui_object::place_call(const str& dial_text, channel_iterator channel, cons
     str kind = display_name.empty() && channel->intercom != 0 ? str("icom") : str();
     if (display_name.equals(str("icom"), false)) kind = "icom";
     str uri = make_dial_uri(number, static_cast<unsigned>(outgoing - 1), channel->is_emergency(), true, true);
-    if (the_phone != nullptr)
-      the_phone->sip.start_outgoing_call(str(channel->id, 0), uri, str(), kind, str(), channel->emergency, false);
+    links_.sip.start_outgoing_call(str(channel->id, 0), uri, str(), kind, str(), channel->emergency, false);
     str display, trailing;
     parse_contact(uri, display, dialled, trailing, false);
     int at = dialled.find('@');
@@ -258,11 +256,11 @@ void gui_object::on_ethernet_replug(bool link_up) {
   if (!link_was_down_) return;
   str replug = setting(sid::ethernet_replug);
   if (replug == "reboot") {
-    if (the_phone != nullptr) the_phone->sip.reboot_request(true, false);
+    links_.host.request_reboot(true, false);
     return;
   }
-  if (replug == "reregister" && the_phone != nullptr)
-    the_phone->sip.register_identities(str(), true, setting(sid::retry_after_failed_register).contains(","));
+  if (replug == "reregister")
+    links_.sip.register_identities(str(), true, setting(sid::retry_after_failed_register).contains(","));
   if (link_down_message_id_ != -1) {
     close_message(link_down_message_id_);
     link_down_message_id_ = -1;

@@ -8,14 +8,13 @@
 #include "core/text_util.h"
 #include "core/uri.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
 
 namespace {
 
-constexpr int kDialogState = 26;
 constexpr int kRefreshMs = 1000;
 constexpr int kTitleText = 775;
 constexpr int kPartyChars = 12;
@@ -148,8 +147,7 @@ str gui_object::sip_uri_of(const str& party) {
 }
 
 void gui_object::add_subscription_dialogs(list<str>& items, list<str>& values) {
-  if (the_phone == nullptr) return;
-  sip& stack = the_phone->sip;
+  sip& stack = links_.sip;
   const bool show_connected = setting_bool(sid::show_connected_call_in_monitor_view);
   const bool names = setting_bool(sid::show_name_dialog);
   list<monitored_entity>& entities = stack.dialog_states;
@@ -260,7 +258,7 @@ void gui_object::build_dialog_list(list<str>& items, list<str>& values) {
 // ---- the state ---------------------------------------------------------------------
 
 void gui_object::enter_on_dialog() {
-  if (!dialog_by_activity) home_state = kDialogState;
+  if (!dialog_by_activity) home_state = gui_state::dialog;
   selection_list.clear();
   TIMEOUT_START(dialog_timer, kRefreshMs, dialog_refresh, -1, this, nullptr);
 }
@@ -277,7 +275,7 @@ void gui_object::dialog_refresh(void* gui, void*) {
     g->display_on_dialog(false);
     return;
   }
-  g->home_state = kStateIdle;
+  g->home_state = gui_state::idle;
   g->goto_best_state(true);
 }
 
@@ -299,7 +297,7 @@ void gui_object::display_on_dialog(bool full) {
 
 bool gui_object::key_on_dialog(const str& key) {
   if (key.equals(str("CANCEL"), false) || key.equals(str("F_CANCEL"), false)) {
-    home_state = kStateIdle;
+    home_state = gui_state::idle;
     goto_best_state(true);
     return false;
   }
@@ -374,8 +372,7 @@ void gui_object::dial_with_headers(channel_iterator channel, const str& uri, con
   channel->set_call_state(line_status::calling);
   if (log_get_level(LOG_MOD_GUI) >= 5)
     log_printf(LOG_INFO, LOG_MOD_GUI, "Dialog pickup: calling %s\n", uri.c_str());
-  if (the_phone != nullptr)
-    the_phone->sip.start_outgoing_call(str(channel->id, 0), uri, str(), header_text, str(), 0, false);
+  links_.sip.start_outgoing_call(str(channel->id, 0), uri, str(), header_text, str(), 0, false);
 }
 
 // ---- monitored keys ---------------------------------------------------------------------

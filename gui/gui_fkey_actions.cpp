@@ -61,7 +61,7 @@ bool gui_object::handle_fkey(const str& key, bool pressed) {
     if (type == "recorder") return handle_fkey_recorder(key);
     if (type == "multicast") {
       key_on_multicast(key);
-      goto_state(kStateMulticast);
+      goto_state(gui_state::multicast);
       return true;
     }
   }

@@ -3,7 +3,7 @@
 
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
+#include "models/presence.h"
 
 namespace {
 
@@ -47,8 +47,7 @@ bool gui_object::handle_fkey_call_agent(const str& key) {
 
 bool gui_object::handle_agent_key(const str& name) {
   log_printf(LOG_INFO, LOG_MOD_GUI, "handling agent key: %s\n", name.c_str());
-  if (the_phone == nullptr) return false;
-  Presence& presence = the_phone->presence;
+  Presence& presence = links_.presence;
   int next = next_agent_state(name, presence.GetAgentState());
   if (next < 0) return false;
   presence.SetAgentState(next, true);

@@ -5,13 +5,12 @@
 #include "core/log.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
-constexpr int kStateCalling = 9;
 constexpr int kReasonUser = 3;
 constexpr int kReasonTidy = 6;
 
@@ -47,7 +46,7 @@ void gui_object::handle_line_key_channel(channel_iterator channel) {
     case line_status::connected:
     case line_status::on_hold:
       if (setting_bool(aid::user_enable_hookflash, channel->get_identity())) {
-        if (the_phone != nullptr) the_phone->sip.send_cmc_info(id, str("application/broadsoft"), str("event flashhook\r\n"));
+        links_.sip.send_cmc_info(id, str("application/broadsoft"), str("event flashhook\r\n"));
         return;
       }
       ok = hold_channel(channel, 0);
@@ -94,7 +93,7 @@ bool gui_object::handle_fkey_line(const str& key) {
     handle_line_key_channel(own);
     return false;
   }
-  if (state == kStateRinging) {
+  if (state == gui_state::ringing) {
     channel_iterator c = allocate_channel(++last_channel_id, false, k.index, str(), str(), 0);
     if (!c.valid()) return false;
     start_dialing_on_channel(c, str());
@@ -111,7 +110,7 @@ bool gui_object::handle_fkey_line(const str& key) {
     return true;
   }
   conference_mode = 0;
-  if (state == kStateCalling) return false;
+  if (state == gui_state::calling) return false;
   channel_iterator c = allocate_channel(++last_channel_id, false, k.index, str(), str(), 0);
   if (!c.valid()) return false;
   if (fkey_monitor_state(k.index) == 1) {
@@ -135,12 +134,12 @@ bool gui_object::dial_fkey_target(int index, const str& type, const str& target,
     if (type == "icom") {
       intercom_pending = true;
       intercom_next_call = true;
-      goto_state(kStateEditNumber);
+      goto_state(gui_state::edit_number);
     }
     return true;
   }
   channel_iterator ringing = ringing_channel();
-  if (state == kStateRinging || (ringing.valid() && awaiting_transfer_target)) {
+  if (state == gui_state::ringing || (ringing.valid() && awaiting_transfer_target)) {
     if (ringing.valid()) {
       if (uri_user_or_host(ringing->remote) == uri_user_or_host(target) && type == "dest") {
         if (!find_channel(line_status::calling, line_status::ringback).valid()) {
@@ -159,8 +158,7 @@ bool gui_object::dial_fkey_target(int index, const str& type, const str& target,
     if (record == invalid_fkey()) return false;
     int id = record->GetIdentity() >= 1 ? record->GetIdentity() : current_identity_number();
     str uri = make_dial_uri(record->GetValue().field(0, '|', false, true, true), id - 1);
-    if (!uri.empty() && the_phone != nullptr)
-      the_phone->sip.start_transfer(str(transfer_source->id, 0), uri, usable_identity_address(), str());
+    if (!uri.empty()) links_.sip.start_transfer(str(transfer_source->id, 0), uri, usable_identity_address(), str());
     goto_best_state(true);
     return true;
   }
@@ -169,7 +167,7 @@ bool gui_object::dial_fkey_target(int index, const str& type, const str& target,
     handle_line_key_channel(own);
     return false;
   }
-  if (state == kStateCalling) return false;
+  if (state == gui_state::calling) return false;
   bool pickup = index >= 0 && index < kFkeys && fkey_monitor_state(index) == 1 && type == "dest" &&
                 !key_dialog_states[index].texts[2].empty();
   if (pickup) {
@@ -188,7 +186,7 @@ bool gui_object::dial_fkey_target(int index, const str& type, const str& target,
   set_intercom_audio_device();
   call_attempt(c, target, identity_address(current_identity_number()), str());
   if (type == "p2t") p2t_active = true;
-  goto_state(kStateCalling);
+  goto_state(gui_state::calling);
   return true;
 }
 
@@ -201,7 +199,7 @@ bool gui_object::handle_fkey_mult(const str& key) {
   }
   if (store_ != nullptr) store_->set_value(sid::outgoing_identity, str(k.identity, 0));
   if (k.target.empty()) return true;
-  if (state == kStateRinging) {
+  if (state == gui_state::ringing) {
     for (channel_iterator c = channels.begin(); c.valid(); ++c)
       if (c->call_state == line_status::ringing && c->get_identity() == k.identity) {
         hold_other_channels(c);
@@ -227,7 +225,7 @@ bool gui_object::handle_fkey_mult(const str& key) {
     hold_other_channels(c);
     set_intercom_audio_device();
     call_attempt(c, k.target, identity_address(current_identity_number()), str());
-    goto_state(kStateCalling);
+    goto_state(gui_state::calling);
     return true;
   }
   if (m == 1) {
@@ -243,7 +241,7 @@ bool gui_object::park_call() {
   const int n = current_identity_number();
   if (n < 1 || n > kIdentities) return false;
   start_ignoring_park_key();
-  if (the_phone != nullptr) the_phone->sip.park_call(n - 1);
+  links_.sip.park_call(n - 1);
   return true;
 }
 
@@ -255,7 +253,7 @@ bool gui_object::handle_fkey_orbit(const str& key) {
   call_key k = read_call_key(*this, key);
   if (store_ != nullptr) store_->set_value(sid::outgoing_identity, str(k.identity, 0));
   if (k.target.empty()) return true;
-  if (state == kStateRinging || awaiting_transfer_target) {
+  if (state == gui_state::ringing || awaiting_transfer_target) {
     channel_iterator ringing = ringing_channel();
     if (ringing.valid() && setting_bool(sid::redirect_ringing)) deflect_call(ringing, k.target);
     goto_best_state(false);
@@ -266,7 +264,7 @@ bool gui_object::handle_fkey_orbit(const str& key) {
     handle_line_key_channel(own);
     return false;
   }
-  if (state == kStateCalling) return false;
+  if (state == gui_state::calling) return false;
   if (park_pending != 0) return true;
   int m = fkey_monitor_state(k.index);
   if (m == 1 || m == 2) {
@@ -279,7 +277,7 @@ bool gui_object::handle_fkey_orbit(const str& key) {
 }
 
 void gui_object::send_record_event(const str& call_id, bool on) {
-  if (the_phone != nullptr) the_phone->sip.send_cmc_info(call_id, str("Record"), str(on ? "on" : "off"));
+  links_.sip.send_cmc_info(call_id, str("Record"), str(on ? "on" : "off"));
 }
 
 bool gui_object::handle_fkey_recorder(const str& key) {
@@ -299,12 +297,12 @@ bool gui_object::handle_fkey_recorder(const str& key) {
     if (!c.valid()) return false;
     channel_iterator connected = find_channel(line_status::connected);
     if (!connected.valid()) {
-      if (is_idle_state() || state == kStateEditNumber) {
+      if (is_idle_state() || state == gui_state::edit_number) {
         c->recording = 1;
         set_intercom_audio_device();
         call_attempt(c, value, identity_address(current_identity_number()), str());
         send_record_event(str(c->id, 0), true);
-        goto_state(kStateCalling);
+        goto_state(gui_state::calling);
         return true;
       }
       delete_channel(c, kReasonTidy);

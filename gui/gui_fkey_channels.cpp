@@ -4,7 +4,6 @@
 
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
 
 namespace {
@@ -18,7 +17,7 @@ void gui_object::start_dialing_on_channel(channel_iterator channel, const str& n
   edit_buffer = number;
   edit_cursor = number.length();
   set_intercom_audio_device();
-  goto_state(kStateEditNumber);
+  goto_state(gui_state::edit_number);
 }
 
 void gui_object::start_ignoring_park_key() {

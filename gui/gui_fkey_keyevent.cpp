@@ -4,16 +4,12 @@
 
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
-constexpr int kStateMenu = 0;
-constexpr int kStateWizard = 7;
-constexpr int kStateSettings = 19;
-constexpr int kStateHolding = 14;
 // The Confirm state's questions these keys ask.
 constexpr int kConfirmReboot = 1;
 constexpr int kConfirmLogoffAll = 2;
@@ -24,7 +20,9 @@ int identity_number(const str& text) {
   return n >= 1 && n <= gui_object::kIdentities ? n : 0;
 }
 
-bool in_settings_screens(int state) { return state == kStateMenu || state == kStateWizard || state == kStateSettings; }
+bool in_settings_screens(gui_state state) {
+  return state == gui_state::menu || state == gui_state::wizard || state == gui_state::settings;
+}
 
 }  // namespace
 
@@ -58,13 +56,13 @@ bool gui_object::handle_fkey_keyevent(const str& key) {
       unregister_all_identities(this, nullptr);
     } else {
       confirm_action = kConfirmLogoffAll;
-      goto_state(kStateConfirm);
+      goto_state(gui_state::confirm);
     }
     return false;
   }
   if (name == "F_REBOOT") {
     confirm_action = kConfirmReboot;
-    goto_state(kStateConfirm);
+    goto_state(gui_state::confirm);
     return false;
   }
   if (name == "F_TRANSFER") {
@@ -90,18 +88,18 @@ bool gui_object::handle_fkey_conference(const str& value) {
 }
 
 bool gui_object::handle_fkey_transfer(const str& value) {
-  if (state != kStateRinging && state != kStateConnected && state != kStateHolding) return false;
+  if (state != gui_state::ringing && state != gui_state::connected && state != gui_state::holding) return false;
   if (value.ends_with(";")) {
     channel_iterator channel = find_channel(line_status::connected, line_status::on_hold);
     if (!channel.valid()) channel = find_channel(line_status::ringing);
     if (channel.valid()) {
-      goto_state(kStateNone);
+      goto_state(gui_state::none);
       transfer_source = channel;
       edit_buffer = value.left(value.length() - 1);
       awaiting_transfer_target = true;
       edit_cursor = 0;
       guess_completion.clear();
-      goto_state(kStateEditNumber);
+      goto_state(gui_state::edit_number);
     }
     return false;
   }
@@ -111,12 +109,10 @@ bool gui_object::handle_fkey_transfer(const str& value) {
   }
   channel_iterator channel = find_channel(line_status::connected, line_status::on_hold);
   channel_iterator ringing = ringing_channel();
-  if (the_phone != nullptr) {
-    if (channel.valid())
-      the_phone->sip.start_transfer(str(channel->id, 0), value, usable_identity_address(), str());
-    else if (ringing.valid() && setting_bool(sid::redirect_ringing))
-      the_phone->sip.redirect_call(str(ringing->id, 0), value, str());
-  }
+  if (channel.valid())
+    links_.sip.start_transfer(str(channel->id, 0), value, usable_identity_address(), str());
+  else if (ringing.valid() && setting_bool(sid::redirect_ringing))
+    links_.sip.redirect_call(str(ringing->id, 0), value, str());
   goto_best_state(true);
   return false;
 }
@@ -169,10 +165,10 @@ bool gui_object::handle_fkey_redirect(const str& target, const str& identity_tex
   if (target.empty()) {
     edit_buffer = setting_or_empty(kn, ki);
     edit_title = get_text(819);
-    edit_return_state = kStateIdle;
+    edit_return_state = gui_state::idle;
     edit_cursor = edit_buffer.length();
     input_mode = 0;
-    goto_state(kStateEdit);
+    goto_state(gui_state::edit);
     return true;
   }
   // A target given by the key always sets the forwarding; whether ringing
@@ -191,14 +187,14 @@ void gui_object::redirect_ringing_calls() {
   int ks = -1, kn = -1, ki = -1;
   redirect_status(str(), str(current_identity_number(), 0), ks, kn, ki);
   str target = setting_or_empty(kn, ki);
-  if (target.empty() || the_phone == nullptr) return;
+  if (target.empty()) return;
   for (channel_iterator c = channels.begin(); c.valid(); ++c) {
     if (c->call_state != line_status::ringing) continue;
-    the_phone->sip.redirect_call(str(c->id, 0), target, str("unconditional"));
+    links_.sip.redirect_call(str(c->id, 0), target, str("unconditional"));
     c->terminate(3);
     forwarded = true;
   }
-  if (forwarded && state == kStateRinging) goto_best_state(true);
+  if (forwarded && state == gui_state::ringing) goto_best_state(true);
 }
 
 bool gui_object::handle_fkey_auto_answer(const str& value) {

@@ -6,7 +6,6 @@
 #include "core/log.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
 
 namespace {

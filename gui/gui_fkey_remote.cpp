@@ -6,7 +6,6 @@
 #include "core/text_util.h"
 #include "core/uri.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
@@ -14,7 +13,6 @@
 namespace {
 
 constexpr int kReasonTidy = 6;
-constexpr int kStateCalling = 9;
 
 // Header fields a remote key's call may carry from its URI.
 const char* const kAllowedCallHeaders[] = {"Subject", "Priority", "Alert-Info", "Call-Info", "Organization",
@@ -135,12 +133,12 @@ bool gui_object::handle_fkey_button(const str& key) {
 }
 
 void gui_object::send_button_event(int record, int identity_index, int) {
-  if (record < 0 || record >= kRemoteKeys || the_phone == nullptr) return;
+  if (record < 0 || record >= kRemoteKeys) return;
   if (identity_index < 0) identity_index = current_identity();
   const fkey_remote_state& r = fkey_remote_states[record];
-  str body = str("k=") + r.key + "\r\na=" + r.action + "\r\nt=" + the_phone->sip.get_instance_id(identity_index, false) +
+  str body = str("k=") + r.key + "\r\na=" + r.action + "\r\nt=" + links_.sip.get_instance_id(identity_index, false) +
              "\r\n";
-  the_phone->sip.send_buttons_message(str(identity_index, 0), r.n, body);
+  links_.sip.send_buttons_message(str(identity_index, 0), r.n, body);
 }
 
 void gui_object::if_x_buttons(const str& identity, const str&, const str& body) {
@@ -188,7 +186,7 @@ void gui_object::if_x_buttons(const str& identity, const str&, const str& body) 
           channel_iterator c = find_channel(line_status::offhook);
           if (c.valid()) if_busy(str(c->id, 0), str("Timeout"), str("busy"));
         } else if (value == "dialtone") {
-          if (find_channel(line_status::offhook).valid()) goto_state(kStateEditNumber);
+          if (find_channel(line_status::offhook).valid()) goto_state(gui_state::edit_number);
         } else if (value == "ringback") {
           channel_iterator c = find_channel(line_status::calling);
           if (c.valid()) if_ringing(str(c->id, 0), c->remote, str(), 0);
@@ -216,7 +214,7 @@ void gui_object::if_line_seize(const str& call_id, bool active) {
   }
   c->seize_request = 0;
   call_attempt(c, c->remote, c->local_address, c->call_attempt_extra);
-  goto_state(kStateCalling);
+  goto_state(gui_state::calling);
 }
 
 void gui_object::if_shared_line_state(const str& key, const str& appearance, const str& state_text) {

@@ -5,8 +5,8 @@
 #include "core/log.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ void gui_object::SetupKey(int index, int group) {
     return;
   }
   key_subscriptions.push_back(key);
-  if (the_phone != nullptr) the_phone->sip.subscribe_key(key);
+  links_.sip.subscribe_key(key);
 }
 
 void gui_object::subscribe_expansion_keys(int from_settings) {
@@ -101,7 +101,7 @@ void gui_object::unsubscribe_key(const FkeyDefinition& record) {
   const SubscriptionKey& s = record.GetSubscriptionKey();
   for (auto it = key_subscriptions.begin(); it.valid(); ++it) {
     if (!(*it == s)) continue;
-    if (the_phone != nullptr) the_phone->sip.unsubscribe_key(s);
+    links_.sip.unsubscribe_key(s);
     key_subscriptions.erase(it);
     return;
   }

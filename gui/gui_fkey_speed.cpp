@@ -7,8 +7,8 @@
 #include "core/text_util.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ bool gui_object::handle_fkey_speed(const str& key) {
     action = fkey_type(index);
     context = fkey_identity_text(index);
   }
-  if (state == kStateEditNumber && awaiting_transfer_target && !edit_buffer.empty()) {
+  if (state == gui_state::edit_number && awaiting_transfer_target && !edit_buffer.empty()) {
     for (int i = 0; i < value.length(); ++i)
       if (value[i] >= '0' && value[i] <= '9') {
         value = value.left(i) + edit_buffer + value.substr(i);
@@ -68,7 +68,7 @@ bool gui_object::handle_fkey_speed(const str& key) {
 
   channel_iterator ringing = ringing_channel();
   if (ringing.valid() && (action == "speed" || action == "blf") && setting_bool(sid::redirect_ringing)) {
-    if (the_phone != nullptr) the_phone->sip.redirect_call(str(ringing->id, 0), v.target, str());
+    links_.sip.redirect_call(str(ringing->id, 0), v.target, str());
     goto_best_state(false);
     return false;
   }

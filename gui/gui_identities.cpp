@@ -5,10 +5,10 @@
 
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "sip/registrar.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -83,13 +83,13 @@ bool gui_object::touch_ocs_identity(int) { return false; }
 bool gui_object::touch_ocs_identity_for_edit(int) { return false; }
 
 int gui_object::ocs_identity_state(int n) {
-  if (!identity_is_ocs(n) || the_phone == nullptr) return 1;
-  return the_phone->sip.registrations[n - 1].ocs_state.available;
+  if (!identity_is_ocs(n)) return 1;
+  return links_.sip.registrations[n - 1].ocs_state.available;
 }
 
 str gui_object::ocs_identity_status_text(int n) {
-  if (!valid_number(n) || the_phone == nullptr) return str();
-  return the_phone->sip.registrations[n - 1].ocs_state.shown_text();
+  if (!valid_number(n)) return str();
+  return links_.sip.registrations[n - 1].ocs_state.shown_text();
 }
 
 str gui_object::limited_function_text(int n) { return valid_number(n) ? get_text_by_key("limited_func_exp") : str(); }
@@ -197,28 +197,18 @@ void gui_object::on_registration_state(const str& type, const str& state_word, c
       record.registration_state = 0;
     } else if (state_word == "CLOSED") {
       record.reset();
-      if (state != kStateRinging) DisplayState(false, 0);
+      if (state != gui_state::ringing) DisplayState(false, 0);
       registration_pending = 0;
       return;
     } else {
       record.registration_state = 1;
     }
     if (registrar) record.status_text = status_text;
-    if (state != kStateRinging) DisplayState(false, 0);
+    if (state != gui_state::ringing) DisplayState(false, 0);
     if (record.registration_state == 0) update_redirection_state();
   }
   registration_pending = 0;
-  if (any_identity_usable() || the_phone == nullptr) return;
-  // Deferred factory resets and reboots wait for the identities to
-  // unregister: the last one has.
-  if (the_phone->factory_reset_timer.armed()) {
-    the_phone->factory_reset_timer.stop();
-    phone::reset_and_reboot(nullptr, nullptr);
-  }
-  if (the_phone != nullptr && the_phone->reboot_timer.armed()) {
-    the_phone->reboot_timer.stop();
-    phone::reboot_proc(nullptr, nullptr);
-  }
+  if (!any_identity_usable()) links_.host.identities_unregistered();
 }
 
 void gui_object::reset_identity_states(bool keep_no_auto_logoff) {

@@ -5,25 +5,24 @@
 
 #include "gui/gui_object.h"
 #include "phone/device/media_interface.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
-constexpr int kStateCalling = 9;
 constexpr int kDtmfFrameMs = 160;
 
 }  // namespace
 
 void gui_object::send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) {
-  if (the_phone != nullptr) the_phone->sip.send_info_dtmf(call_id, digit, duration_ms);
+  links_.sip.send_info_dtmf(call_id, digit, duration_ms);
 }
 
 void gui_object::key_tone_and_dtmf(const str& key, bool pressed) {
   bool locked = setting_bool(sid::keyboard_lock);
   if (pressed && locked) return;
   bool dial_char = is_dial_char(key);
-  if (dial_char && state != kStateMenu && state != kStateWizard && state != kStateEdit) {
+  if (dial_char && state != gui_state::menu && state != gui_state::wizard && state != gui_state::edit) {
     if (!pressed) {
       if (!pending_dtmf_key.empty()) pending_dtmf_key.clear();
       else if (media_interface != nullptr) media_interface->DtmfKey(false, key[0]);
@@ -32,7 +31,8 @@ void gui_object::key_tone_and_dtmf(const str& key, bool pressed) {
       else if (media_interface != nullptr) media_interface->DtmfKey(true, key[0]);
     }
   }
-  if (locked || (state != kStateCalling && state != kStateConnected && state != kStateConference)) return;
+  if (locked || (state != gui_state::calling && state != gui_state::connected && state != gui_state::conference))
+    return;
   bool function_key = !dial_char && is_function_key(key);
   if (!dial_char && !function_key) return;
   if (pressed) {
@@ -71,12 +71,13 @@ void gui_object::key_tone_and_dtmf(const str& key, bool pressed) {
 
 void gui_object::update_audio_after_key(const str&) {
   bool idle = is_idle_state();
-  return_state = idle ? kStateIdle : state;
-  if (state == kStateIdle && audio_device == kAudioHandset && mcpa_active == 0) toggle_speaker();
-  bool call = state == kStateCalling || state == kStateConnected || state == kStateConference || mcpa_active != 0;
-  bool ringing = state == kStateRinging;
+  return_state = idle ? gui_state::idle : state;
+  if (state == gui_state::idle && audio_device == kAudioHandset && mcpa_active == 0) toggle_speaker();
+  bool call = state == gui_state::calling || state == gui_state::connected || state == gui_state::conference ||
+              mcpa_active != 0;
+  bool ringing = state == gui_state::ringing;
   if (audio_device == kAudioSpeaker || speaker_forced != 0) volume_target = call ? 5 : idle || ringing ? 8 : 2;
   else if (audio_device == kAudioHandset) volume_target = call || ringing ? 3 : idle ? 6 : 0;
   else volume_target = call || ringing ? 4 : idle ? 7 : 1;
-  goto_state(kStateChangeVolume);
+  goto_state(gui_state::change_volume);
 }

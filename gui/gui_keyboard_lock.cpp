@@ -10,7 +10,6 @@
 #include "crypto/digest.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -18,7 +17,6 @@ namespace {
 
 constexpr int kPinEditKind = 11;
 constexpr int kLockedPurpose = 8;
-constexpr int kMinibrowserMessageState = 28;
 // Wrong PINs that lock for good when max_pin_retry sets no limit.
 constexpr int kDefaultPinRetries = 10;
 constexpr int kPinHashRounds = 1000;
@@ -148,19 +146,19 @@ int gui_object::keyboard_lock_filter_key(const str& key, bool pin_entry) {
   if (key_in(key, {"OFFHOOK", "ONHOOK", "SPEAKER", "HEADSET"})) return 0;
   bool confirm_screen = true;
   switch (state) {
-    case kStateConfirm:
-    case kMinibrowserMessageState:
+    case gui_state::confirm:
+    case gui_state::minibrowser_message:
       if (is_confirm_or_cancel_key(mapped)) return 0;
       confirm_screen = false;
       break;
-    case kStateEditNumber:
-    case kStateConnected:
+    case gui_state::edit_number:
+    case gui_state::connected:
       if (mapped == "CANCEL") return 0;
       break;
-    case kStateRinging:
+    case gui_state::ringing:
       if (mapped == "ENTER") return 0;
       break;
-    case kStateEdit:
+    case gui_state::edit:
       if (edit_name.starts_with("_PIN_") && is_pin_edit_key(mapped)) return 0;
       break;
     default:
@@ -186,13 +184,13 @@ int gui_object::keyboard_lock_filter_key(const str& key, bool pin_entry) {
   if (confirm_screen) {
     edit_purpose = kLockedPurpose;
     pin_return_state = state;
-    goto_state(kStateConfirm);
+    goto_state(gui_state::confirm);
   }
   return 1;
 }
 
 bool gui_object::locked_emergency_dial(const str& key) {
-  list<str> candidates = the_phone != nullptr ? the_phone->emergency.numbers() : list<str>();
+  list<str> candidates = links_.emergency.numbers();
   const str extra = setting(sid::keyboard_lock_emergency);
   for (int i = 0;; ++i) {
     const str field = extra.field(i, ' ');
@@ -238,7 +236,7 @@ void gui_object::keyboard_lock_timeout(void* gui_arg, void* seconds) {
       gui->update_keyboard_lock(false);
     } else {
       if (gui->minibrowser_owns_screen()) gui->MbClose(true, true);
-      gui->goto_state(kStateIdle);
+      gui->goto_state(gui_state::idle);
     }
     log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard locked.\n");
     gui->store_lock(true);
@@ -268,7 +266,7 @@ void gui_object::start_pin_entry() {
   } else {
     edit_title = get_text(719);
     edit_name = "_PIN_UNLOCK_";
-    edit_return_state = pin_return_state == kNoState ? kStateIdle : pin_return_state;
+    edit_return_state = pin_return_state == gui_state::unset ? gui_state::idle : pin_return_state;
   }
   open_pin_editor();
 }
@@ -302,8 +300,8 @@ void gui_object::open_pin_editor() {
   input_mode = 0;
   const str name = edit_name;
   const str title = edit_title;
-  const int back = edit_return_state;
-  goto_state(kStateEdit);
+  const gui_state back = edit_return_state;
+  goto_state(gui_state::edit);
   // Entering the editor again keeps the mode the lock gave it.
   edit_name = name;
   edit_title = title;
@@ -314,7 +312,7 @@ void gui_object::open_pin_editor() {
 }
 
 void gui_object::end_pin_entry(bool press_onhook) {
-  if (state == kStateEdit) pin_editor_open = 0;
+  if (state == gui_state::edit) pin_editor_open = 0;
   pin_entry_active = false;
   edit_buffer.clear();
   goto_best_state(true);

@@ -7,8 +7,9 @@
 // monotonic clock.
 
 #include "core/log.h"
+#include "csta/call_control.h"
+#include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "utils/call_lists_utils.h"
 
@@ -72,7 +73,7 @@ bool gui_object::key_filtered_by_keypad(const str& key, bool pressed) {
   }
   if (ignored && log_get_level(LOG_MOD_GUI) >= 9)
     log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d) ignored, State %s (%d)\n", logged_key(key),
-               pressed ? 1 : 0, state_name(state).c_str(), state);
+               pressed ? 1 : 0, state_name(state).c_str(), gui_state_number(state));
   return ignored;
 }
 
@@ -119,7 +120,8 @@ bool gui_object::hook_key(const str& key, bool& handled) {
       return true;
     }
     if (log_get_level(LOG_MOD_GUI) >= 6)
-      log_printf(LOG_INFO, LOG_MOD_GUI, "Hook switch pressed in state %s (%d)\n", state_name(state).c_str(), state);
+      log_printf(LOG_INFO, LOG_MOD_GUI, "Hook switch pressed in state %s (%d)\n", state_name(state).c_str(),
+                 gui_state_number(state));
     handset_off_hook = 0;
     channel_iterator talking = find_channel(line_status::connected);
     send_action_url("onhook", talking.valid() ? str(talking->id, 0) : str(), str(), 0);
@@ -142,7 +144,8 @@ bool gui_object::hook_key(const str& key, bool& handled) {
       return true;
     }
     if (log_get_level(LOG_MOD_GUI) >= 6)
-      log_printf(LOG_INFO, LOG_MOD_GUI, "Hook switch released in state %s (%d)\n", state_name(state).c_str(), state);
+      log_printf(LOG_INFO, LOG_MOD_GUI, "Hook switch released in state %s (%d)\n", state_name(state).c_str(),
+                 gui_state_number(state));
     onhook_delivered = 0;
     handset_off_hook = 1;
     channel_iterator ringing = ringing_channel();
@@ -163,10 +166,10 @@ bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool k
   if (keypad && key_filtered_by_keypad(key, pressed)) return false;
   if (log_get_level(LOG_MOD_GUI) >= 9)
     log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d), State %s (%d)\n", logged_key(key), pressed ? 1 : 0,
-               state_name(state).c_str(), state);
+               state_name(state).c_str(), gui_state_number(state));
 
   channel_iterator talking = find_channel(line_status::connected);
-  if (talking.valid() && talking->is_emergency() && the_phone != nullptr &&
+  if (talking.valid() && talking->is_emergency() &&
       EmergencyCalls::is_key_refused(key, setting(sid::emergency_accepted_callkeys))) {
     show_message(get_text(1142), get_text(1208), 2000, 0);
     return false;
@@ -182,7 +185,7 @@ bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool k
     update_audio_state();
     return false;
   }
-  if (!locked && lock_secs != 0 && state != kStateConnected && state != kStateConference) {
+  if (!locked && lock_secs != 0 && state != gui_state::connected && state != gui_state::conference) {
     unsigned secs = timeout_limit_secs(static_cast<unsigned>(lock_secs));
     TIMEOUT_START(keyboard_lock_timer, static_cast<int>(secs * 1000), keyboard_lock_timeout, 0, this,
                   seconds_arg(lock_secs));
@@ -259,8 +262,8 @@ bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool k
 bool gui_object::deliver_press(const str& key_in) {
   str key = key_in;
   user_input();
-  if (the_phone != nullptr) the_phone->send_state(state, "key");
-  int remembered = state;
+  links_.host.send_state(state, "key");
+  gui_state remembered = state;
   bool mb_result = false;
   if (minibrowser_owns_screen()) {
     int documents = mb_contexts.count();
@@ -294,7 +297,7 @@ bool gui_object::deliver_press(const str& key_in) {
 bool gui_object::minibrowser_owns_screen() const {
   if (mb_contexts.empty()) return false;
   const mb_context& top = mb_contexts.front();
-  return top.active != 0 && (top.state == state || top.state == kStateNone);
+  return top.active != 0 && (top.state == state || top.state == gui_state::none);
 }
 
 // Turns recording of the first connected call on or off.
@@ -308,8 +311,7 @@ void gui_object::toggle_recording() {
   if (mechanism == "SIP") {
     send_record_event(id, on);
   } else if (mechanism.starts_with("DTMF")) {
-    if (the_phone != nullptr)
-      (void)the_phone->call_control.send_digits(mechanism.substr(4), list<unsigned>{static_cast<unsigned>(channel->id)});
+    (void)links_.call_control.send_digits(mechanism.substr(4), list<unsigned>{static_cast<unsigned>(channel->id)});
   } else if (mechanism.starts_with("SIP_CALL:")) {
     str target = mechanism.substr(9);
     if (on) {
@@ -336,16 +338,16 @@ str gui_object::translate_key(const str& key) {
     return str();
   }
   if (key == "SETTINGS" || key == "F_SETTINGS") {
-    if (state == kStateSettings) {
+    if (state == gui_state::settings) {
       goto_best_state(true);
     } else {
       mb_contexts.clear();
-      goto_state(kStateSettings);
+      goto_state(gui_state::settings);
     }
     return str();
   }
   if (key == "MENU" || key == "QELT") return str();
-  bool in_call_view = state == kStateConnected || state == kStateConference;
+  bool in_call_view = state == gui_state::connected || state == gui_state::conference;
   auto support = [this]() {
     if (ringing_channel().valid()) conference_mode = 0;
     else conference_mode = conference_mode != 0 ? 0 : 1;
@@ -356,18 +358,18 @@ str gui_object::translate_key(const str& key) {
     return str();
   }
   if (key == "HELP") {
-    if (state == kStateMenu && menu_origin == 0) {
+    if (state == gui_state::menu && menu_origin == 0) {
       goto_best_state(true);
     } else if (in_call_view) {
       support();
-    } else if (state == kStateIdle || state == kStateWizard) {
+    } else if (state == gui_state::idle || state == gui_state::wizard) {
       return_state = state;
       menu_origin = 0;
-      goto_state(kStateMenu);
+      goto_state(gui_state::menu);
     }
     return str();
   }
-  if (key == "CANCEL" && state == kStateConnected && conference_mode != 0) {
+  if (key == "CANCEL" && state == gui_state::connected && conference_mode != 0) {
     conference_mode = 0;
     return str();
   }
@@ -377,10 +379,11 @@ str gui_object::translate_key(const str& key) {
     return str();
   }
   if (key == "VOLUME_UP" || key == "VOLUME_DOWN") {
-    static const int kNoVolumeStates[] = {kStateConfirm, kStateWizard, kStateCallCompletion, kStateTransfer,
-                                          kStateEdit,    kStateChangeVolume, kStateRingtone, kStateMulticast};
+    static const gui_state kNoVolumeStates[] = {gui_state::confirm,  gui_state::wizard,   gui_state::call_completion,
+                                                gui_state::transfer, gui_state::edit,     gui_state::change_volume,
+                                                gui_state::ringtone, gui_state::multicast};
     bool refused = false;
-    for (int s : kNoVolumeStates) refused = refused || state == s;
+    for (gui_state s : kNoVolumeStates) refused = refused || state == s;
     if (!refused) update_audio_after_key(key);
     return key;
   }
@@ -399,7 +402,7 @@ str gui_object::translate_key(const str& key) {
   }
   if (key == "F_LOGON_USER") {
     edit_purpose = 2;
-    goto_state(kStateConfirm);
+    goto_state(gui_state::confirm);
     return str();
   }
   return key;

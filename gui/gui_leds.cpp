@@ -3,10 +3,12 @@
 // call, dialog, presence and agent states, and each change goes to lid as
 // a "DISPLAY LED" request.
 
+#include "contacts/mwi.h"
 #include "core/log.h"
+#include "core/lpcp_link.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
+#include "models/presence.h"
 
 namespace {
 
@@ -25,7 +27,6 @@ constexpr int kGreenOrange = 5;
 const char* const kColourNames[6] = {"red", "green", "orange", "red_green", "red_orange", "green_orange"};
 
 constexpr int kMessageLed = 0;
-constexpr int kStateDialog = 26;
 
 bool in_word_list(const str& words, const str& word) {
   if (word.empty()) return false;
@@ -80,10 +81,9 @@ led_rule led_rule_of(const FkeyDefinition& record, const str& type) {
 }  // namespace
 
 void gui_object::send_led_message(const str& body) {
-  if (the_phone == nullptr) return;
   str message = str("DISPLAY LED LPCP/1.1\r\nContent-Length: ") + str(body.length(), 0) + "\r\nCSeq: " +
-                the_phone->next_cseq_text() + "\r\n\r\n" + body;
-  the_phone->send_lpcp(message);
+                links_.lpcp.next_cseq_text() + "\r\n\r\n" + body;
+  links_.lpcp.send(message);
 }
 
 // With `remember`, an unchanged state and colour are not sent again.
@@ -140,9 +140,9 @@ void gui_object::message_led_state(bool ringing, int& state_value, int& colour) 
     } else if (word == "PhoneHasMonitoringLineKeyInStateRinging") {
       holds = ringing;
     } else if (word == "CurrentIdentityHasVoiceMessages") {
-      holds = has_new_messages() && the_phone != nullptr && the_phone->mwi.GetNewCount(current_identity()) > 0;
+      holds = has_new_messages() && links_.mwi.GetNewCount(current_identity()) > 0;
     } else if (word == "PhoneHasVoiceMessages") {
-      for (int i = 0; i < kIdentities && the_phone != nullptr && !holds; ++i) holds = the_phone->mwi.GetNewCount(i) > 0;
+      for (int i = 0; i < kIdentities && !holds; ++i) holds = links_.mwi.GetNewCount(i) > 0;
     } else if (word == "PhoneHasMissedCalls") {
       for (int i = 0; i < kIdentities && !holds; ++i) holds = identities[i].missed_calls > 0;
     }
@@ -251,12 +251,12 @@ int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour,
     else if (value == "F_CONFERENCE") on = is_conference();
     else if (name == "F_AUTO_ANSWER") on = auto_answer_key_active(argument);
     else if (value == "F_MUTE") on = channels.empty() ? dnd_allowed(current_identity_number()) : mute_state();
-    else if (value == "F_TRANSFER") on = state == kStateTransfer;
-    else if (value == "F_ADR_BOOK") on = state == kStateAddressbook;
+    else if (value == "F_TRANSFER") on = state == gui_state::transfer;
+    else if (value == "F_ADR_BOOK") on = state == gui_state::addressbook;
     else if (value == "F_DND") {
       colour = kRed;
       on = dnd_allowed(current_identity_number());
-    } else if (value == "F_RETRIEVE") on = has_new_messages() || state == 20;
+    } else if (value == "F_RETRIEVE") on = has_new_messages() || state == gui_state::mwi;
     else if (value == "F_REC") {
       channel_iterator c = find_channel(line_status::connected);
       on = c.valid() && c->recording != 0;
@@ -264,7 +264,7 @@ int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour,
     return on ? kOn : kOff;
   }
   if (rule == led_rule::call_agent) {
-    int agent = the_phone != nullptr ? the_phone->presence.GetAgentState() : 1;
+    int agent = links_.presence.GetAgentState();
     str value = fkey_value(index);
     if (value == "F_CALL_AGENT_LOGGEDIN") return agent != 1 ? kOn : kOff;
     if (value == "F_CALL_AGENT_READY") return agent == 2 || agent == 4 ? kOn : kOff;
@@ -309,18 +309,19 @@ void gui_object::set_leds(int all_off) {
   }
   bool active = false;
   for (int i = 0; i < kFkeys && !active; ++i) active = key_dialog_states[i].state != 0;
-  int asked = active && setting_bool(sid::goto_monitor_state_on_line_activity) ? kStateDialog : kStateIdle;
+  gui_state asked =
+      active && setting_bool(sid::goto_monitor_state_on_line_activity) ? gui_state::dialog : gui_state::idle;
   bool changed = asked != line_activity_state;
   line_activity_state = asked;
-  if (asked != kStateIdle && changed && asked != state) {
+  if (asked != gui_state::idle && changed && asked != state) {
     if (in_word_list(setting(sid::pui_states_allowing_state_switch_on_activity), state_name(state))) {
       monitor_state_switched = true;
       goto_state(asked);
     }
-  } else if (asked == kStateIdle && monitor_state_switched) {
+  } else if (asked == gui_state::idle && monitor_state_switched) {
     monitor_state_switched = false;
-    if (state == kStateDialog) goto_best_state(true);
-  } else if (changed && state == kStateDialog) {
+    if (state == gui_state::dialog) goto_best_state(true);
+  } else if (changed && state == gui_state::dialog) {
     set_display_light(0);
   }
 }

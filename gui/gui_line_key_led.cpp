@@ -5,15 +5,9 @@
 #include "settings/language.h"
 #include "settings/settings.h"
 
-namespace {
-
-constexpr int kDialogState = 26;
-
-}  // namespace
-
-int gui_object::line_key_led_state(bool& changed) {
+gui_state gui_object::line_key_led_state(bool& changed) {
   changed = false;
-  if (get_text_by_key(str("language_name")).empty()) return kStateIdle;
+  if (get_text_by_key(str("language_name")).empty()) return gui_state::idle;
   list<str> items, values;
   if (setting_bool(sid::goto_monitor_state_on_line_activity)) {
     build_dialog_list(items, values);
@@ -23,5 +17,5 @@ int gui_object::line_key_led_state(bool& changed) {
       line_activity_entries = entries;
     }
   }
-  return items.empty() ? kStateIdle : kDialogState;
+  return items.empty() ? gui_state::idle : gui_state::dialog;
 }

@@ -3,11 +3,12 @@
 // free line key; and the shared-line keys the SIP stack's appearance
 // events name.
 
+#include "Common/dns/dns_resolver.h"
 #include "core/log.h"
 #include "core/uri.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
 
 namespace {
@@ -78,7 +79,7 @@ bool gui_object::dest_key_matches(int key, const str& user, const str& host) {
   if (!(key_user == user)) return false;
   if (key_host.empty() || host.empty() || key_host == host) return true;
   str cached;
-  return the_phone != nullptr && the_phone->dns.lookup_cache(key_host, kDnsA, cached) &&
+  return links_.dns.lookup_cache(key_host, kDnsA, cached) &&
          cached.trim("\r\n").field(0, '\n').trim("\r\n") == host;
 }
 
@@ -88,7 +89,7 @@ int gui_object::find_function_key_for_uri(const str& uri, const str& fallback, c
   str display, address, params;
   parse_contact(uri, display, address, params, false);
   if (address.empty()) address = uri;
-  const int index = the_phone != nullptr ? the_phone->sip.identity_from_uri(uri) : -1;
+  const int index = links_.sip.identity_from_uri(uri);
   if (!get_header_param(params, str("line"), ';').empty() && index >= 0 && index < kIdentities &&
       !stored_identity_address(index).empty())
     address = stored_identity_address(index);

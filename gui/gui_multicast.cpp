@@ -7,8 +7,8 @@
 #include "gui/fkey_enum.h"
 #include "gui/gui_key_words.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -26,9 +26,10 @@ int port_setting(gui_object& gui, sid::setting_name id, unsigned fallback) {
 }  // namespace
 
 str gui_object::multicast_page_text(const str&) {
-  if (the_phone == nullptr) return str();
+  gui_object* gui = running_gui();
+  if (gui == nullptr) return str();
   str out;
-  for (const rtp_port& port : the_phone->gui.multicast_ports) out += port->destination + "<br>";
+  for (const rtp_port& port : gui->multicast_ports) out += port->destination + "<br>";
   return out;
 }
 
@@ -47,7 +48,7 @@ void gui_object::start_multicast(const str& name, const str& address) {
   multicast_ports.push_back(port);
   multicast_active = 1;
   MbRefresh();
-  if (state == kStateMulticast && !minibrowser_owns_screen()) DisplayState(false, false);
+  if (state == gui_state::multicast && !minibrowser_owns_screen()) DisplayState(false, false);
 }
 
 int gui_object::find_multicast_port(const str& name) {
@@ -77,7 +78,7 @@ void gui_object::stop_multicast(const str& name) {
   multicast_active = multicast_ports.empty() ? 0 : 1;
   if (multicast_active != 0) {
     MbRefresh();
-    if (state == kStateMulticast && !minibrowser_owns_screen()) DisplayState(false, false);
+    if (state == gui_state::multicast && !minibrowser_owns_screen()) DisplayState(false, false);
   } else {
     goto_best_state(false);
   }
@@ -120,7 +121,7 @@ bool gui_object::key_on_multicast(const str& key) {
 }
 
 void gui_object::enter_on_multicast() {
-  if (the_phone != nullptr) the_phone->sip.close_multicast_ports();
+  links_.sip.close_multicast_ports();
   MbAddVar(str("generate"), str("Text"), multicast_page_text, str(), false);
   MbOpenXml(str("xml/gui/state_multicast.xml"));
 }
@@ -130,7 +131,7 @@ void gui_object::leave_multicast() {
   set_synth_mode(kToneOff, audio_device, false);
   multicast_ports.clear();
   multicast_active = 0;
-  if (the_phone != nullptr) the_phone->sip.open_multicast_ports();
+  links_.sip.open_multicast_ports();
 }
 
 // The minibrowser draws this screen from its document; without one the

@@ -9,8 +9,8 @@
 #include "core/uri.h"
 #include "gui/fkey_enum.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
+#include "webclient/webclient.h"
 
 namespace {
 
@@ -19,9 +19,6 @@ constexpr int kCompletionTimeoutMs = 30000;
 constexpr int kGuessTitleText = 787;
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
-
-// The phone's GUI, which the web client's answers reach.
-gui_object* phone_gui() { return the_phone != nullptr ? &the_phone->gui : nullptr; }
 
 // The lines of a text up to the first empty one, at most kMaxGuessLines.
 list<str> guess_lines(const str& text) {
@@ -67,10 +64,11 @@ void sort_guesses(list<str>& names, list<str>& numbers, list<str>& keys) {
 void gui_object::completion_request_timeout(void* gui, void*) {
   gui_object* g = self(gui);
   str kind;
-  if (g->state == kStateEditNumber) kind = "guess";
-  else if (g->state == kStateAddressbook) kind = "address";
+  if (g->state == gui_state::edit_number) kind = "guess";
+  else if (g->state == gui_state::addressbook) kind = "address";
   else return;
-  if (g->guess_request_pending || g->proxy_text.empty() || the_phone == nullptr) return;
+  webclient* client = webclient::instance();
+  if (g->guess_request_pending || g->proxy_text.empty() || client == nullptr) return;
   const int n = g->current_identity_number();
   WebUri uri(g->setting(aid::user_host, n), true, true);
   uri.SetFileName(str("post.htm"));
@@ -81,14 +79,14 @@ void gui_object::completion_request_timeout(void* gui, void*) {
   uri.AddQueryParameter(str("lookup"), kind);
   uri.AddQueryParameter(str("max-hits"), str("10"));
   uri.AddQueryParameter(str("tag"), g->guess_tag);
-  the_phone->web_client.request(uri, str("GET"), str(), str("Accept: */*\r\n"), &on_completion_response, str(),
-                                kCompletionTimeoutMs);
+  client->request(uri, str("GET"), str(), str("Accept: */*\r\n"), &on_completion_response, str(),
+                  kCompletionTimeoutMs);
   g->url_guess_timer.stop();
   g->guess_request_pending = true;
 }
 
 void gui_object::on_completion_response(const WebUri&, const str&, int code, const str& body) {
-  if (gui_object* g = phone_gui()) g->completion_answer(code, body);
+  if (gui_object* g = running_gui()) g->completion_answer(code, body);
 }
 
 void gui_object::completion_answer(int code, const str& body) {
@@ -110,7 +108,7 @@ void gui_object::add_number_guesses(const list<str>& lines, const list<str>& add
 
 void gui_object::add_guesses(const list<str>& texts, const list<str>& numbers) {
   guess_request_pending = false;
-  if (state == kStateEditNumber && input_mode == 0 &&
+  if (state == gui_state::edit_number && input_mode == 0 &&
       edit_buffer.length() < setting(sid::guess_start_length).to_int(4))
     return;
   auto number = numbers.begin();

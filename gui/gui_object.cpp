@@ -11,7 +11,7 @@ gui_time gui_time::now() {
   return gui_time{ms / 1000, (ms % 1000) * 1000};
 }
 
-gui_object::gui_object(settings* store) : store_(store) {
+gui_object::gui_object(settings* store, const gui_links& links) : store_(store), links_(links) {
   mb_load_timer_name.clear();
   for (tbook_filter& f : tbook_filters) f.field = f.flag = 0;
   for (int& f : tbook_fields) f = 0;

@@ -2,7 +2,9 @@
 // The GUI object: everything the phone's user interface remembers between
 // two events. Exactly one exists, a member of the phone object; it owns
 // every list, map, timer and record in it and is rebuilt with the phone
-// when lid reconnects. The SIP stack reaches it through call_events.
+// when lid reconnects. The SIP stack reaches it through call_events,
+// provisioning through provisioning_host; it is handed the objects below
+// it and its host (gui_host.h) at construction.
 //
 // Its operations live in one file per facet:
 //   gui_object.cpp        construction, setting accessors, current identity
@@ -15,13 +17,13 @@
 //   gui_channels.cpp      call channels
 //   gui_identities.cpp    identities and registration events
 //   gui_dial.cpp          dial URIs and placing calls
+//   gui_provisioning.cpp  what provisioning asks of the GUI
 // The *_pending.cpp files hold the entry points other GUI parts will build.
 //
 // Iterators into `channels` are reset by delete_channel before their node
 // goes.
 
 #include <cstdint>
-#include <memory>
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_manager_registry.h"
@@ -35,7 +37,9 @@
 #include "gui/callback_map.h"
 #include "gui/fkey_glue.h"
 #include "gui/gui_constants.h"
+#include "gui/gui_host.h"
 #include "gui/gui_records.h"
+#include "gui/gui_state.h"
 #include "gui/line_stat.h"
 #include "gui/mb_context.h"
 #include "provisioning/provisioning.h"
@@ -56,27 +60,8 @@ class settings;
 // The address book's eight list formats, as the value editor offers them.
 extern const edit_choice_item tbook_sort_choices[8];
 
-class gui_object : public call_events, public canvas_owner {
+class gui_object : public call_events, public canvas_owner, public provisioning_host {
  public:
-  // GUI states by number.
-  static constexpr int kStateMenu = 0;
-  static constexpr int kStateAddressbook = 2;
-  static constexpr int kStateConfirm = 6;
-  static constexpr int kStateWizard = 7;
-  static constexpr int kStateEditNumber = 8;
-  static constexpr int kStateCallCompletion = 10;
-  static constexpr int kStateRinging = 11;
-  static constexpr int kStateConnected = 12;
-  static constexpr int kStateTransfer = 13;
-  static constexpr int kStateEdit = 16;
-  static constexpr int kStateChangeVolume = 17;
-  static constexpr int kStateRingtone = 18;
-  static constexpr int kStateSettings = 19;
-  static constexpr int kStateConference = 23;
-  static constexpr int kStateMulticast = 27;
-  static constexpr int kStateIdle = 29;
-  static constexpr int kStateNone = 30;
-  static constexpr int kNoState = 32;
   static constexpr int kDialplanSlots = kDialplanTemplateSlots;
   static constexpr int kSoftkeyIds = 99;
   static constexpr int kSoftkeyRow = 24;
@@ -90,8 +75,9 @@ class gui_object : public call_events, public canvas_owner {
 
   using SelectionListCtx = ::SelectionListCtx;
 
-  // The settings store the GUI reads; null for a GUI outside a phone.
-  explicit gui_object(settings* store = nullptr);
+  // The settings store the GUI reads (null: every setting reads empty) and
+  // the objects it works with.
+  gui_object(settings* store, const gui_links& links);
   ~gui_object() override;
   gui_object(const gui_object&) = delete;
   gui_object& operator=(const gui_object&) = delete;
@@ -111,7 +97,8 @@ class gui_object : public call_events, public canvas_owner {
   bool headset_inactive() const { return headset_inactive_flag != 0; }
   void set_headset_inactive(bool inactive) { headset_inactive_flag = inactive ? 1 : 0; }
   void set_audio_device_field(int device) { audio_device = device; }
-  settings* store() const { return store_; }
+  settings* store() const override { return store_; }
+  const gui_links& links() const { return links_; }
 
   // ---- Start-up (gui_startup.cpp) ------------------------------------------
   void init();
@@ -241,7 +228,7 @@ class gui_object : public call_events, public canvas_owner {
   bool identity_state_is(int index, int value) const;
   // Some identity has a stored address and is registered.
   bool any_identity_usable() const;
-  bool any_identity_configured();
+  bool any_identity_configured() override;
   static bool touch_ocs_identity(int n);
   static bool touch_ocs_identity_for_edit(int n);
   int ocs_identity_state(int n);
@@ -276,7 +263,7 @@ class gui_object : public call_events, public canvas_owner {
   // Changes the state: leave, enter, key tones, redraw and audio. A request
   // for the current state only redraws, except for Menu, Ringing, Holding
   // and Idle, which are left and entered again.
-  void goto_state(int new_state);
+  void goto_state(gui_state new_state);
   // The state the calls in progress ask for; without `force` a screen the
   // user opened stays.
   void goto_best_state(bool force);
@@ -287,18 +274,18 @@ class gui_object : public call_events, public canvas_owner {
   static void DisplayStateCbAtNextLoop(void* gui, void* fast);
   static void DisplayStateCbThrottleEnd(void* gui, void* owed);
   static void DisplayStateCbRepeat(void* gui, void*);
-  static str state_name(int state);
+  static str state_name(gui_state state);
   // Virtual so that tests can watch what reaches the state machine.
   virtual bool on_key(const str& key);
   void user_input();
   bool is_idle_state();
-  bool is_idle_state(int s);
+  bool is_idle_state(gui_state s);
   bool is_terminated_state() const;
   bool is_non_call_state();
-  bool is_non_call_state(int s) const;
+  bool is_non_call_state(gui_state s) const;
   // Reports a step of the state machine to lid ("STATE"); virtual so that
   // tests can watch the steps.
-  virtual void send_state_step(int s, const char* method);
+  virtual void send_state_step(gui_state s, const char* method);
   // Reports a call event to the event monitor (class 0 call state, class 1
   // hold); virtual so that tests can watch them.
   virtual void notify_call_event(int event_class, int value, const str& call_id);
@@ -323,7 +310,7 @@ class gui_object : public call_events, public canvas_owner {
   // What the state machine asks of the screens and the minibrowser.
   bool confirm_still_valid();
   void TodosWhenPhoneTurnsIdle();
-  void prompt_credentials(int return_state, int identity, const str& realm);
+  void prompt_credentials(gui_state return_state, int identity, const str& realm);
   void MbClose(bool stop_timers, bool pop);
   void MbRefresh();
   void display_on_minibrowser(bool full, bool flag);
@@ -435,12 +422,13 @@ class gui_object : public call_events, public canvas_owner {
   // ---- Provisioning pop-up (gui_fetch.cpp) ---------------------------------
   // Replaces the last provisioning pop-up by one with the language texts
   // of the two keys; `id` becomes the stored provisioning message id.
-  void show_provisioning_message(const str& title_key, const str& text_key, int ms, int id);
+  void show_provisioning_message(const str& title_key, const str& text_key, int ms, int id) override;
 
   // ---- Decisions (gui_decision.cpp) ----------------------------------------
   // A question with up to three answers, shown by the Confirm state; the
   // answer ("yes", "no" or "abort") goes to decision_answer with `action`.
-  void show_decision(const str& title, const str& text, bool yes, bool no, bool abort, const str& action);
+  void show_decision(const str& title, const str& text, bool yes, bool no, bool abort,
+                     const str& action) override;
   void draw_decision();
   bool key_on_decision(const str& key);
   void decision_answer(const str& answer);
@@ -450,7 +438,7 @@ class gui_object : public call_events, public canvas_owner {
   str decision_text;
   str decision_action;
   bool decision_offers[3] = {};  // yes, no, abort
-  int decision_return_state = kStateIdle;
+  gui_state decision_return_state = gui_state::idle;
 
   // ---- Text and address entry (gui_text_entry.cpp) ---------------------------
   str input_mode_name() const;
@@ -716,10 +704,10 @@ class gui_object : public call_events, public canvas_owner {
   bool settings_applied = false;
   bool expansion_keys_set_up = false;
   str barge_in_key;
-  int line_activity_state = kStateIdle;  // what line activity asked for last
+  gui_state line_activity_state = gui_state::idle;  // what line activity asked for last
   // Dialog (26) while the monitored-calls list has entries, else Idle;
   // `changed` when its number of entries changed (gui_line_key_led.cpp).
-  int line_key_led_state(bool& changed);
+  gui_state line_key_led_state(bool& changed);
   int line_activity_entries = 0;
   bool monitor_state_switched = false;
 
@@ -896,7 +884,7 @@ class gui_object : public call_events, public canvas_owner {
   // The channel whose "$" call variables a URL gets: the call id's, or with
   // none the last ringing, connected or ringback one, else the last calling.
   const line_status* query_channel(const str& call_id);
-  WebUri replace_query_variables(const WebUri& url, const str& call_id, const str& led_text);
+  WebUri replace_query_variables(const WebUri& url, const str& call_id, const str& led_text) override;
   // A call, identity, LED or phone variable; false for any other name.
   bool call_or_phone_variable(const str& name, const line_status* channel, const str& call_id,
                               const list<str>& led_fields, str& value);
@@ -1107,7 +1095,7 @@ class gui_object : public call_events, public canvas_owner {
   // Requests between the states (set before goto_state).
   int confirm_action = -1;
   int menu_page = 0;
-  int menu_return_state = kStateIdle;
+  gui_state menu_return_state = gui_state::idle;
   int account_edit_step = 0;
   // The Edit request's editor kind and choice list (kind 5); its target is
   // edit_name, its input mode input_mode.
@@ -1320,9 +1308,8 @@ class gui_object : public call_events, public canvas_owner {
     str channel_id;
     ContactId contact;
   };
-  // The contact store the GUI works on: the phone's, or the GUI's own when
-  // it runs without a phone.
-  ContactManagerRegistry& contact_registry();
+  // The contact store the GUI works on.
+  ContactManagerRegistry& contact_registry() { return links_.contacts; }
   ContactId contact_id_for_number(const str& number, int identity);
   ContactId contact_id_for_numbers(const list<str>& numbers, int identity, bool always_new);
   void renew_contact(const ContactId& id, int identity);
@@ -1351,7 +1338,6 @@ class gui_object : public call_events, public canvas_owner {
   // True when the channel's SIP call leg has that Call-ID.
   bool is_current_call(channel_iterator channel, const str& sip_call_id);
   smap<unsigned, request_info> pending_requests;
-  std::unique_ptr<ContactManagerRegistry> own_contacts;
   // Phone book: applies an import form (field0, field1, ... column
   // assignments of tbook_upload_rows, or a delete), finds or creates the
   // entry of a number, sets one attribute by kind, makes an entry a member
@@ -1567,6 +1553,7 @@ class gui_object : public call_events, public canvas_owner {
 
  private:
   settings* store_ = nullptr;
+  gui_links links_;
   // Keypad bounce filter: the last accepted key, whether it is still down
   // and when it went down.
   struct keypad_filter_state {
@@ -1605,7 +1592,7 @@ class gui_object : public call_events, public canvas_owner {
   // ---- Members ---------------------------------------------------------------
   int ethernet_connected = 1;
   // ---- State machine members ------------------------------------------------
-  int home_state = kStateIdle;     // where goto_best_state goes without calls
+  gui_state home_state = gui_state::idle;  // where goto_best_state goes without calls
   timeout next_loop_timer;         // the deferred redraw of the next loop pass
   timeout redraw_throttle_timer;   // closes the redraw window (100 or 200 ms)
   timeout redraw_repeat_timer;     // redraws while the window stays open
@@ -1631,8 +1618,8 @@ class gui_object : public call_events, public canvas_owner {
   str pc_port_speed_text;
   str lan_port_link_text;
   str pc_port_link_text;
-  int state = kStateIdle;
-  list<int> blocked_states;  // states goto_state refuses
+  gui_state state = gui_state::idle;
+  list<gui_state> blocked_states;  // states goto_state refuses
   int fkey_handled_flag = 0;
   int call_from_fkey = 0;
   int mcpa_active = 0;
@@ -1727,15 +1714,15 @@ class gui_object : public call_events, public canvas_owner {
   int cc_identity = 0;
   int tbook_entry_redraw = 0;
   int edit_purpose = 1;
-  int pin_return_state = kNoState;
+  gui_state pin_return_state = gui_state::unset;
   int volume_target = 2;
   str edit_title;
   str edit_hint;
   str edit_name;
-  int edit_return_state = 0;
+  gui_state edit_return_state = gui_state::menu;
   bool (*edit_callback)(const str& text, const str& result, int flag) = nullptr;
   str edit_result;
-  int dialog_return_state = kStateIdle;
+  gui_state dialog_return_state = gui_state::idle;
   int leds_initialised = 0;
   int edit_identity = 0;
   int edit_input_kind = 0;
@@ -1779,7 +1766,7 @@ class gui_object : public call_events, public canvas_owner {
   str message_title;
   str message_text;
   str message_extra;
-  int message_return_state = 0;
+  gui_state message_return_state = gui_state::menu;
   int message_id = 0;
   int message_flags = 0;
   str edit_buffer;
@@ -1813,8 +1800,8 @@ class gui_object : public call_events, public canvas_owner {
   int line_seize_pending = 0;
   str mult_key_text;
   int shared_line_appearance = 1;
-  int return_state = 0;
-  int previous_state = 0;
+  gui_state return_state = gui_state::menu;
+  gui_state previous_state = gui_state::menu;
   str tone_scheme_texts[5];
   int tone_scheme_local_dtmf = 0;
   int pin_editor_open = 0;
@@ -1842,7 +1829,7 @@ class gui_object : public call_events, public canvas_owner {
   list<tbook_entry>::iterator tbook_member_cursor;
   int tbook_field = 0;
   int tbook_fields[10] = {};
-  int tbook_return_state = kStateAddressbook;
+  gui_state tbook_return_state = gui_state::addressbook;
   int speaker_dest = 0;
   int speaker_mixer = 0;
   timeout synth_timer;
@@ -1861,7 +1848,7 @@ class gui_object : public call_events, public canvas_owner {
   remote_numbers_memo remote_numbers;
   lookup_candidate_memo lookup_candidate_last;
   TimerManager timers;
-  channel_list channels{1};
+  channel_list channels{1, links_.contacts};
   FkeyDefinition fkeys[kFkeys];
   FkeyDefinition fixed_fkeys[kFixedFkeys];
   // What the key definitions and the message LED ask of the phone.
@@ -1898,6 +1885,25 @@ class gui_object : public call_events, public canvas_owner {
   bool admin_mode = false;
   int notify_settings_pending = 0;
 
-  // ---- Provisioning (gui/provisioning*.cpp) ---------------------------------
+  // ---- Provisioning ------------------------------------------------------------
   provisioning_data prov;
+  // What provisioning asks of the GUI (gui_provisioning.cpp).
+  provisioning_data& provisioning() override { return prov; }
+  dns_resolver& resolver() override { return links_.dns; }
+  str page_dir() const override { return links_.host.page_dir(); }
+  bool screen_idle() const override { return state == gui_state::idle; }
+  bool has_calls() const override { return !channels.empty(); }
+  int screen_state_number() const override { return gui_state_number(state); }
+  void open_wizard() override;
+  bool reload_requested() const override { return settings_reload_requested != 0; }
+  void clear_reload_request() override { settings_reload_requested = 0; }
+  void close_provisioning_message() override;
+  language_lists languages() override;
+  void gui_texts_changed(bool redraw) override;
+  void request_reboot() override { links_.host.request_reboot(false, false); }
+  void start_tr69() override { links_.host.start_tr69(); }
+  void request_plug_and_play() override;
+  void set_update_confirmation_pending(bool pending) override { links_.host.set_update_confirmation_pending(pending); }
+  void reset_failed_update() override { links_.host.reset_failed_update(); }
+  void clear_failed_update() override { links_.host.clear_failed_update(); }
 };

@@ -5,14 +5,8 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
-
-namespace {
-
-constexpr int kTerminatedState = 15;
-
-}  // namespace
+#include "sip/sip_interface.h"
 
 void gui_object::pickup_call(channel_iterator channel, const str& key, const str& target) {
   if (!channel.valid()) return;
@@ -20,8 +14,7 @@ void gui_object::pickup_call(channel_iterator channel, const str& key, const str
   if (channel->local_address.empty()) channel->local_address = identity_address(channel->identity);
   if (channel->line_key < 0) channel->line_key = find_line_key(str(), channel->local_address);
   channel->direction = 0;
-  int sent = 0;
-  if (the_phone != nullptr) sent = the_phone->sip.pickup_call(str(channel->id, 0), key, target);
+  int sent = links_.sip.pickup_call(str(channel->id, 0), key, target);
   if (sent != 1) {
     log_printf(LOG_CRITIC, LOG_MOD_GUI, "Pickup on channel id %d not successful\n", channel->id);
     delete_channel(channel, 6);
@@ -39,7 +32,7 @@ void gui_object::pickup_call(channel_iterator channel, const str& key, const str
   }
   call_lists.AddEntry(3, channel->first_contact(), channel->local_address, str(), str());
   begin_park_retrieve(key);
-  goto_state(kStateConnected);
+  goto_state(gui_state::connected);
 }
 
 void gui_object::begin_park_retrieve(const str& key) {
@@ -70,17 +63,17 @@ void gui_object::finish_park() {
   ignore_park_key = 0;
   ignore_park_key_timer.stop();
   delete_channels(line_status::closed, 6);
-  if (state == kTerminatedState) {
+  if (state == gui_state::terminated) {
     terminate_all_channels();
     goto_best_state(false);
   }
 }
 
 void gui_object::park_channel_to(channel_iterator channel, const str& target) {
-  if (!channel.valid() || the_phone == nullptr) return;
+  if (!channel.valid()) return;
   const str id(channel->id, 0);
-  if (!the_phone->sip.process_hold(id, setting(aid::user_moh, channel->identity), 0)) return;
-  the_phone->sip.transfer_call(id, make_dial_uri(target, static_cast<unsigned>(current_identity()), false, true, false));
+  if (!links_.sip.process_hold(id, setting(aid::user_moh, channel->identity), 0)) return;
+  links_.sip.transfer_call(id, make_dial_uri(target, static_cast<unsigned>(current_identity()), false, true, false));
   start_park();
   goto_best_state(false);
 }

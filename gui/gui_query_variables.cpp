@@ -2,80 +2,14 @@
 // minibrowser addresses) filled with the phone's values: the call, the
 // identity, the phone, an LED text and any setting that is not a secret.
 
-#include "core/log.h"
 #include "gui/gui_object.h"
-#include "provisioning/provisioning.h"
-#include "phone/phone.h"
+#include "provisioning/url_values.h"
 #include "settings/settings.h"
 #include "settings/settings_host.h"
+#include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
 
-void split_indexed_name(const str& name, str& base, str& index);
-
 namespace {
-
-// The value of a "$" variable; empty for a name found nowhere.
-using variable_fn = str (*)(void* context, const str& name);
-
-// Each "name=$var" pair of the query with its value replaced, the others
-// as they stand, in their order.
-WebUri replace_values(const WebUri& url, variable_fn value_of, void* context) {
-  const str& query = url.GetQuery();
-  if (query.find('$') < 0) return url;
-  if (log_get_level(LOG_MOD_TOOLS) >= LOG_DEBUG0)
-    log_printf(LOG_DEBUG0, LOG_MOD_TOOLS, "ReplaceQueryVariables in >%s<\n", query.c_str());
-  str out;
-  list<str> pairs = query.tokenize(str("&"));
-  for (auto it = pairs.begin(); it.valid(); ++it) {
-    str name, value;
-    if (!it->split_at(str("="), name, value)) name = *it;
-    if (!out.empty()) out += "&";
-    if (value.empty() || value[0] != '$') {
-      out += *it;
-      continue;
-    }
-    str replaced = value.length() > 1 ? value_of(context, value.substr(1)) : str();
-    if (!replaced.empty() && replaced[0] == '$') replaced = str();
-    // The name as it was written, the value encoded.
-    WebUri tmp;
-    tmp.AddQueryParameter(str("v"), replaced);
-    out += name + "=" + tmp.GetQuery().substr(2);
-  }
-  WebUri result = url;
-  result.SetQuery(out);
-  if (log_get_level(LOG_MOD_TOOLS) >= LOG_DEBUG0)
-    log_printf(LOG_DEBUG0, LOG_MOD_TOOLS, "ReplaceQueryVariables replaced: >%s<\n", out.c_str());
-  return result;
-}
-
-}  // namespace
-
-// A setting's value by name, scalar or indexed ("name[i]" or "namei");
-// empty for a name the store masks, under any spelling it resolves by.
-str query_setting_value(settings* set, const str& name) {
-  if (set == nullptr || name.empty() || settings::is_masked_name(name)) return str();
-  if (set->find_setting(name) != sid::no_setting) return set->get_value_by_name(name, false);
-  str base, index;
-  split_indexed_name(name, base, index);
-  if (base.empty() || settings::is_masked_name(base) || set->find_array_setting(base) == aid::no_array_setting)
-    return str();
-  return set->get_value_by_name(name, false);
-}
-
-namespace {
-
-struct plain_context {
-  settings* set;
-  const str* csta_id;
-  const str* led_text;
-};
-
-str plain_variable(void* context, const str& name) {
-  const plain_context& c = *static_cast<const plain_context*>(context);
-  if (name.equals(str("csta_id"), false)) return *c.csta_id;
-  if (name.equals(str("led"), false)) return *c.led_text;
-  return query_setting_value(c.set, name);
-}
 
 struct gui_context {
   gui_object* gui;
@@ -92,12 +26,6 @@ str gui_variable(void* context, const str& name) {
 }
 
 }  // namespace
-
-WebUri ReplaceQueryVariables(const WebUri& url, const str& csta_id, const str& led_text) {
-  if (the_phone != nullptr) return the_phone->gui.replace_query_variables(url, csta_id, led_text);
-  plain_context c{running_settings(), &csta_id, &led_text};
-  return replace_values(url, &plain_variable, &c);
-}
 
 const line_status* gui_object::query_channel(const str& call_id) {
   if (!call_id.empty()) return find_channel_by_id(call_id);
@@ -124,7 +52,7 @@ WebUri gui_object::replace_query_variables(const WebUri& url, const str& call_id
     for (int i = 0; i < 3; ++i) c.led_fields.push_back(str());
     c.led_fields.push_back(led_text);
   }
-  return replace_values(url, &gui_variable, &c);
+  return replace_query_values(url, &gui_variable, &c);
 }
 
 bool gui_object::call_or_phone_variable(const str& name, const line_status* channel, const str& call_id,
@@ -137,7 +65,7 @@ bool gui_object::call_or_phone_variable(const str& name, const line_status* chan
     switch (i) {
       case 0: value = normalize_uri(channel->local_address); break;
       case 1: value = normalize_uri(channel->remote); break;
-      case 2: value = the_phone != nullptr ? the_phone->sip.get_sip_call_id(str(channel->id, 0)) : str(); break;
+      case 2: value = links_.sip.get_sip_call_id(str(channel->id, 0)); break;
       case 3: {
         str display, uri, params;
         if (parse_contact(channel->remote, display, uri, params, true)) value = display;

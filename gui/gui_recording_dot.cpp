@@ -22,7 +22,7 @@ void gui_object::flush_overlay() { draw_recording_dot(); }
 
 void gui_object::draw_recording_dot() {
   const int count = recording_dot_count++;
-  if (count % 2 != 0 || state != kStateConnected) return;
+  if (count % 2 != 0 || state != gui_state::connected) return;
   channel_iterator talking = find_channel(line_status::connected);
   if (!talking.valid()) return;
   if (talking->recording == 0) {

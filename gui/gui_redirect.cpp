@@ -4,9 +4,9 @@
 
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
 
 namespace {
@@ -15,9 +15,6 @@ constexpr int kReasonRefused = 2;
 constexpr int kReasonRedirected = 4;
 constexpr int kMessageMs = 5000;
 constexpr int kDfksMessageMs = 3000;
-constexpr int kMenuState = 0;
-constexpr int kWizardState = 7;
-constexpr int kSettingsState = 19;
 
 // What was last reported, for the life of the program: the phone object
 // (and its GUI) is rebuilt when lid reconnects.
@@ -76,7 +73,8 @@ void gui_object::toggle_dnd(int identity) {
   } else {
     store_->set_array_value(aid::dnd_mode, n, value);
   }
-  if (state == kMenuState || state == kWizardState || state == kSettingsState) store_->RequestStoreToFlash(false);
+  if (state == gui_state::menu || state == gui_state::wizard || state == gui_state::settings)
+    store_->RequestStoreToFlash(false);
 }
 
 bool gui_object::mute_state() {
@@ -155,8 +153,7 @@ void gui_object::send_feature_code(const str& code, int identity) {
     dial(3, uri, usable_identity_address(), str());
   } else {
     ++last_channel_id;
-    if (the_phone != nullptr)
-      the_phone->sip.start_outgoing_call(str(last_channel_id, 0), uri, str(), str(), str(), 0, true);
+    links_.sip.start_outgoing_call(str(last_channel_id, 0), uri, str(), str(), str(), 0, true);
   }
   if (remembered != own) store_->set_value(sid::outgoing_identity, remembered);
 }
@@ -276,7 +273,7 @@ bool gui_object::redirect_call(const str& call_id, const str& reason, const str&
   }
   log_printf(LOG_INFO, LOG_MOD_GUI, "Redirecting call id=%s red_num=%s reason=%s\n", call_id.c_str(), uri.c_str(),
              reason.c_str());
-  if (the_phone != nullptr) the_phone->sip.redirect_call(call_id, uri, reason);
+  links_.sip.redirect_call(call_id, uri, reason);
   channel_iterator channel = find_channel_by_id_text(call_id);
   if (channel.valid()) channel->call_status_text = str("Redirected to ") + target;
   return true;
@@ -286,13 +283,13 @@ bool gui_object::deny_call(const str& call_id, const str& reason, const str& cal
   send_action_url("missed", call_id, str(), 0);
   if (setting_bool(sid::disconnected_url_on_reject)) send_action_url("disconnected", call_id, str(), 0);
   if (dnd_allowed(current_identity_number())) {
-    if (the_phone != nullptr) the_phone->sip.reject_call(call_id, str("480 Do Not Disturb"));
+    links_.sip.reject_call(call_id, str("480 Do Not Disturb"));
     return true;
   }
   if (redirect_call(call_id, reason, called, identity)) return false;
   str status = decline && setting_bool(sid::reject_calls_with_603) ? "603 Decline" : "486 Busy Here";
   log_printf(LOG_INFO, LOG_MOD_GUI, "Denying call id=%s reason=%s\n", call_id.c_str(), reason.c_str());
-  if (the_phone != nullptr) the_phone->sip.reject_call(call_id, status);
+  links_.sip.reject_call(call_id, status);
   return true;
 }
 

@@ -3,7 +3,7 @@
 
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
+#include "sip/sip_interface.h"
 
 // The new call gets a channel id of its own: the REFER's call id names the
 // stack's leg of the REFER itself, which answers and notifies the referrer.
@@ -14,17 +14,17 @@ void gui_object::if_refer(const str& call_id, const str& local, const str& refer
   if (is_idle_state()) channel = allocate_channel(last_channel_id + 1, true, -1, local, referrer, -1);
   if (channel.valid()) ++last_channel_id;
   if (!channel.valid()) {
-    if (the_phone != nullptr) the_phone->sip.send_refer_response(call_id, str("486 Busy Here"));
+    links_.sip.send_refer_response(call_id, str("486 Busy Here"));
     return;
   }
-  if (the_phone != nullptr) the_phone->sip.send_refer_response(call_id, str("202 Accepted"));
+  links_.sip.send_refer_response(call_id, str("202 Accepted"));
   channel->refer_id = call_id;
   hold_other_channels(channel);
   channel->set_call_state(line_status::offhook);
   edit_buffer = target;
   edit_cursor = edit_buffer.length();
   set_intercom_audio_device();
-  goto_state(kStateEditNumber);
+  goto_state(gui_state::edit_number);
 }
 
 void gui_object::if_state(const str& call_id, const str& status_line) {
@@ -33,11 +33,11 @@ void gui_object::if_state(const str& call_id, const str& status_line) {
     log_printf(LOG_DEBUG2, LOG_MOD_GUI, "if_state(%s, %s)\n", call_id.c_str(), status_line.c_str());
   if (!channel.valid()) return;
   int code = status_line.field(1, ' ').to_int(0);
-  if (!channel->refer_id.empty() && the_phone != nullptr) {
+  if (!channel->refer_id.empty()) {
     bool final = code >= 200;
-    the_phone->sip.send_refer_notify(channel->refer_id, status_line + "\r\n",
-                                     str(final ? "terminated;reason=noresource" : "active;expires=60"));
-    if (final) the_phone->sip.set_call_direction_tag(channel->refer_id, 0);
+    links_.sip.send_refer_notify(channel->refer_id, status_line + "\r\n",
+                                 str(final ? "terminated;reason=noresource" : "active;expires=60"));
+    if (final) links_.sip.set_call_direction_tag(channel->refer_id, 0);
   }
   if (code >= 100 && code <= 199) DisplayState(false, false);
   goto_best_state(false);

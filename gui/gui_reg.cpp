@@ -3,11 +3,12 @@
 // the answer to the feature-event subscription and the completion
 // server's configuration and failures.
 
+#include "contacts/mwi.h"
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
 #include "utils/call_lists_utils.h"
+#include "webclient/web_dispatcher.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void gui_object::If_logoff(int index, int no_wizard) {
   const int n = index + 1;
   if (store_ != nullptr)
     for (aid::array_setting_name id : kLogoffSettings) store_->set_array_value(id, n, str());
-  if (the_phone != nullptr) the_phone->web_services.Logoff(n);
+  if (Dispatcher* services = Dispatcher::instance()) services->Logoff(n);
   if (store_ != nullptr) {
     for (int key = 0; key < kFkeys; ++key) {
       str context = setting(aid::fkey_context, key);
@@ -45,10 +46,8 @@ void gui_object::If_logoff(int index, int no_wizard) {
       store_->set_array_value(aid::fkey, key, str("line"));
     }
   }
-  if (the_phone != nullptr) {
-    the_phone->mwi.RemoveAccount(index);
-    the_phone->mwi.RemoveMessage(index);
-  }
+  links_.mwi.RemoveAccount(index);
+  links_.mwi.RemoveMessage(index);
   for (int list_type = 1; list_type <= 3; ++list_type) CallLists::Clear(list_type);
   if (setting_bool(sid::save_latest_callrecords_to_flash)) CallListsUtils::ClearLists();
   if (any_identity_configured()) {
@@ -87,7 +86,7 @@ void gui_object::if_proxy_config(const str& text) {
 }
 
 void gui_object::if_completion_failed(const str& text) {
-  if (state != kStateEditNumber || guess_active == 0) return;
+  if (state != gui_state::edit_number || guess_active == 0) return;
   guess_request_pending = false;
   if (dial_text == edit_buffer && !text.empty()) {
     str rest = text;

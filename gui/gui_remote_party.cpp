@@ -4,14 +4,15 @@
 // a contact from the phone book, the directory and presence.
 
 #include "contacts/contact_select.h"
+#include "contacts/contact_utils.h"
 #include "core/log.h"
 #include "core/sip_uri.h"
 #include "core/text_util.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
+#include "models/presence.h"
 #include "settings/language.h"
+#include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
-#include "contacts/contact_utils.h"
 
 namespace {
 
@@ -83,12 +84,6 @@ str user_dial_number(const str& address) {
 }
 
 }  // namespace
-
-ContactManagerRegistry& gui_object::contact_registry() {
-  if (the_phone != nullptr && &the_phone->gui == this) return the_phone->contacts;
-  if (!own_contacts) own_contacts = std::make_unique<ContactManagerRegistry>();
-  return *own_contacts;
-}
 
 ContactId gui_object::contact_id_for_number(const str& number, int identity) {
   ContactManager& m = contact_registry().GetManager(ManagerId(ContactManagers::Memory, identity));
@@ -331,10 +326,9 @@ list<str> gui_object::contact_display_texts(const ContactId& id, bool no_line_pr
 
 list<ContactDetail> gui_object::presence_contact_details(const Contact& contact, int category, int sub_category) {
   list<ContactDetail> found;
-  if (the_phone == nullptr || &the_phone->gui != this) return found;
   const int index = contact.GetManagerId().GetInstance() - 1;
   if (index < 0) return found;
-  Presence& presence = the_phone->presence;
+  Presence& presence = links_.presence;
   ContactManagerRegistry& registry = contact_registry();
   for (const ContactDetail& d : contact.GetDialableNumbers()) {
     if (d.GetValue().find(str("user=phone")) >= 0) continue;
@@ -359,7 +353,7 @@ list<ContactDetail> gui_object::presence_contact_details(const Contact& contact,
 }
 
 void gui_object::display_state_cb(unsigned, const str&, unsigned) {
-  if (the_phone != nullptr) the_phone->gui.DisplayState(false, false);
+  if (gui_object* gui = running_gui()) gui->DisplayState(false, false);
 }
 
 void gui_object::lookup_contact_name(const Contact& contact) {
@@ -423,14 +417,14 @@ void gui_object::request_number_lookup(const str& number, const request_info& re
   const int n = current_identity_number();
   if (setting_bool(sid::presence_lookup_number) && setting_bool(aid::user_presence_subscription, n)) {
     const str buddies = setting(aid::user_presence_buddy_list_uri, n);
-    if (buddies.empty() || the_phone == nullptr || &the_phone->gui != this) return;
+    if (buddies.empty()) return;
     const str uri = make_dial_uri(buddies, static_cast<unsigned>(-1), false, true, false);
-    the_phone->sip.subscribe_presence_search(n - 1, uri, true, number, str(), 0, SubscriptionKey());
+    links_.sip.subscribe_presence_search(n - 1, uri, true, number, str(), 0, SubscriptionKey());
   }
 }
 
 void gui_object::on_lookup_result(ListContact& results, unsigned request_id) {
-  if (the_phone != nullptr) the_phone->gui.lookup_result(results, request_id);
+  if (gui_object* gui = running_gui()) gui->lookup_result(results, request_id);
 }
 
 void gui_object::lookup_result(ListContact& results, unsigned request_id) {

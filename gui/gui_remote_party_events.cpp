@@ -4,8 +4,9 @@
 
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
+#include "models/presence.h"
 #include "settings/language.h"
+#include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
 
 namespace {
@@ -108,11 +109,8 @@ str gui_object::call_for_text(const line_status& channel) {
     return str();
   }
   if (s == line_status::calling || s == line_status::ringback) return text;
-  str on_behalf, call_for;
-  if (the_phone != nullptr && &the_phone->gui == this) {
-    on_behalf = the_phone->sip.call_line_uri(channel.id);
-    call_for = remote_contact_uri_of(channel);
-  }
+  str on_behalf = links_.sip.call_line_uri(channel.id);
+  str call_for = remote_contact_uri_of(channel);
   if (on_behalf.empty() && call_for.empty()) return text;
   if (!text.empty()) text += " - ";
   str party;
@@ -124,7 +122,7 @@ str gui_object::call_for_text(const line_status& channel) {
     party = call_for;
   }
   const unsigned index = static_cast<unsigned>(channel.identity - 1);
-  Presence& presence = the_phone->presence;
+  Presence& presence = links_.presence;
   presence.Request(index, party, &gui_object::display_state_cb);
   str known;
   if (presence.Find(Presence::MakeKey(index, contact_canonical_uri(party)), known) != 0) {

@@ -88,14 +88,14 @@ bool gui_object::key_on_ringtone(const str& key) {
       ringer_script = ringer_melody(i);
       break;
     }
-    if (menu_return_state == kStateSettings) goto_state(kStateSettings);
+    if (menu_return_state == gui_state::settings) goto_state(gui_state::settings);
     else goto_best_state(true);
     return false;
   }
   if (key.equals(str("ENTER")) || key.equals(str("F_OK"))) {
     const int index = ringtone_selected_ringer();
     if (index >= 0 && store() != nullptr) store()->set_array_value(aid::user_ringer, n, ringer_name(index));
-    goto_state(kStateMenu);
+    goto_state(gui_state::menu);
     return false;
   }
   const bool up = key.equals(str("F_UP")) || key.equals(str("UP"));

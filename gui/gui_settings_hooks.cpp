@@ -4,8 +4,8 @@
 
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 void gui_object::apply_display_method(const str& value) {
   if (value.empty()) return;
@@ -17,8 +17,8 @@ void gui_object::apply_display_method(const str& value) {
 }
 
 void gui_object::on_identity_settings_changed(int line) {
-  if (line < 1 || line > kIdentities || the_phone == nullptr) return;
-  the_phone->sip.register_identities(str(line - 1, 0), true, false);
+  if (line < 1 || line > kIdentities) return;
+  links_.sip.register_identities(str(line - 1, 0), true, false);
 }
 
 void gui_object::set_identity_dialplan(int setting_id, int identity, const str& value) {

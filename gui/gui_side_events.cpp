@@ -4,24 +4,22 @@
 // request.
 
 #include "core/log.h"
+#include "csta/event_monitor.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
+#include "utils/ntp.h"
 
 namespace {
 
-constexpr int kRegistrationsState = 1;
-constexpr int kInfoState = 21;
 constexpr int kNtpWaitMs = 120000;
 constexpr int kNtpMessageMs = 15000;
 constexpr int kTimeSynchronisedEvent = 4;
 
 // The screens from which a challenge may open the credential prompt.
 bool challenge_may_prompt(gui_object& g) {
-  const int s = g.state;
-  return g.is_idle_state() || s == gui_object::kStateMenu || s == kRegistrationsState ||
-         s == gui_object::kStateWizard || s == gui_object::kStateEdit || s == gui_object::kStateSettings ||
-         s == kInfoState;
+  const gui_state s = g.state;
+  return g.is_idle_state() || s == gui_state::menu || s == gui_state::registrations || s == gui_state::wizard ||
+         s == gui_state::edit || s == gui_state::settings || s == gui_state::info;
 }
 
 }  // namespace
@@ -38,14 +36,13 @@ bool gui_object::has_channel(const str& call_id) { return find_channel_by_id_tex
 
 void gui_object::InterfaceWaitingOnNtp() {
   TIMEOUT_START(ntp_wait_timer, kNtpWaitMs, ntp_wait_timeout, 0, this, nullptr);
-  if (the_phone != nullptr && &the_phone->gui == this)
-    the_phone->event_monitor.Subscribe(kTimeSynchronisedEvent, 0, ntp_time_set, str());
+  links_.events.Subscribe(kTimeSynchronisedEvent, 0, ntp_time_set, str());
 }
 
 void gui_object::ntp_wait_timeout(void* gui, void*) {
   auto* g = static_cast<gui_object*>(gui);
   // The time may have come without its event reaching the GUI.
-  if (the_phone != nullptr && &the_phone->gui == g && the_phone->ntp.has_time()) {
+  if (g->links_.ntp.has_time()) {
     g->ntp_time_arrived();
     return;
   }
@@ -54,7 +51,7 @@ void gui_object::ntp_wait_timeout(void* gui, void*) {
 }
 
 void gui_object::ntp_time_set(int, const str&, const str&) {
-  if (the_phone != nullptr) the_phone->gui.ntp_time_arrived();
+  if (gui_object* gui = running_gui()) gui->ntp_time_arrived();
 }
 
 void gui_object::ntp_time_arrived() {

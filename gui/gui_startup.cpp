@@ -2,11 +2,12 @@
 
 #include "core/files.h"
 #include "core/log.h"
+#include "fkeys/key_handler.h"
 #include "gui/gui_object.h"
-#include "provisioning/provisioning.h"
 #include "gui/status_message_id.h"
-#include "phone/phone.h"
+#include "provisioning/provisioning.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -50,12 +51,11 @@ void gui_object::init() {
   for (const str& word : setting(sid::call_states_when_knocking).tokenize(" ", str(), true))
     knocking_call_states.push_back(line_status::call_state_from_name(word));
 
-  if (setting(sid::ip_adr).empty()) goto_state(kStateWizard);
+  if (setting(sid::ip_adr).empty()) goto_state(gui_state::wizard);
   MbRegisterFunctions();
 
-  add_status_callback(*this, StatusMessageId::PhoneHasMissedCalls, [](var_set&) {
-    if (the_phone != nullptr) the_phone->key_handler.RunAction("F_MISSED_LIST");
-  });
+  add_status_callback(*this, StatusMessageId::PhoneHasMissedCalls,
+                      [this](var_set&) { links_.key_handler.RunAction("F_MISSED_LIST"); });
   add_status_callback(*this, StatusMessageId::FirmwareUpdateFailed, [](var_set&) { show_swupd_failed_message(); });
   add_status_callback(*this, StatusMessageId::PhoneHasFirmwareUpdate, [](var_set&) { show_swupd_available_message(); });
   add_status_callback(*this, StatusMessageId::PhoneWantsToUpdate, [](var_set&) { show_swupd_boot_message(); });
@@ -73,7 +73,7 @@ void gui_object::init() {
   }
 
   int lock_secs = setting(sid::keyboard_lock_timeout).to_int(0);
-  if (lock_secs != 0 && state != kStateConnected && state != kStateConference) {
+  if (lock_secs != 0 && state != gui_state::connected && state != gui_state::conference) {
     unsigned secs = timeout_limit_secs(static_cast<unsigned>(lock_secs));
     TIMEOUT_START(keyboard_lock_timer, static_cast<int>(secs * 1000), keyboard_lock_timeout, 0, this,
                   reinterpret_cast<void*>(static_cast<intptr_t>(lock_secs)));
@@ -85,6 +85,5 @@ void gui_object::init() {
   timers.Start("led_controller", 500, led_controller_timer, -1, this, nullptr, true);
   timers.Start("status_polling", 1000, collect_status_messages, -1, this, nullptr, true);
 
-  if (the_phone != nullptr)
-    the_phone->sip.register_callback(ComposedId("Sip", "aoc", str()), [this](var_set& event) { if_aoc(event); });
+  links_.sip.register_callback(ComposedId("Sip", "aoc", str()), [this](var_set& event) { if_aoc(event); });
 }

@@ -3,23 +3,15 @@
 // redraw with its throttle, and the state predicates.
 
 #include "core/log.h"
+#include "csta/event_monitor.h"
 #include "gui/gui_object.h"
 #include "gui/gui_state_table.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
 
 namespace {
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
-constexpr int kStateStatusMessages = 4;
-constexpr int kStateCalling = 9;
-constexpr int kStateHolding = 14;
-constexpr int kStateTerminated = 15;
-constexpr int kStateAutoRedial = 22;
-constexpr int kStateDialog = 26;
-constexpr int kStateMinibrowserMessage = 28;
-constexpr int kStateMinibrowser = 31;
 constexpr int kWizardIdleStep = 10;
 constexpr int kReasonTidy = 6;
 
@@ -32,19 +24,19 @@ constexpr int kRepeatMs = 500;
 void* const kRedrawOwed = reinterpret_cast<void*>(static_cast<intptr_t>(42));
 
 // States that a new call may replace without force.
-bool call_driven_state(int s) {
+bool call_driven_state(gui_state s) {
   switch (s) {
-    case kStateStatusMessages:
-    case gui_object::kStateEditNumber:
-    case kStateCalling:
-    case gui_object::kStateCallCompletion:
-    case gui_object::kStateRinging:
-    case gui_object::kStateConnected:
-    case kStateHolding:
-    case kStateTerminated:
-    case gui_object::kStateConference:
-    case kStateAutoRedial:
-    case gui_object::kStateMulticast:
+    case gui_state::status_messages:
+    case gui_state::edit_number:
+    case gui_state::calling:
+    case gui_state::call_completion:
+    case gui_state::ringing:
+    case gui_state::connected:
+    case gui_state::holding:
+    case gui_state::terminated:
+    case gui_state::conference:
+    case gui_state::auto_redial:
+    case gui_state::multicast:
       return true;
     default:
       return false;
@@ -53,20 +45,20 @@ bool call_driven_state(int s) {
 
 }  // namespace
 
-void gui_object::send_state_step(int s, const char* method) {
-  if (the_phone != nullptr && &the_phone->gui == this) the_phone->send_state(s, method);
+void gui_object::send_state_step(gui_state s, const char* method) {
+  links_.host.send_state(s, method);
 }
 
 void gui_object::notify_call_event(int event_class, int value, const str& call_id) {
-  if (the_phone != nullptr && &the_phone->gui == this) the_phone->event_monitor.Notify(event_class, value, call_id);
+  links_.events.Notify(event_class, value, call_id);
 }
 
 bool gui_object::on_key(const str& key) {
   const gui_state_handlers* h = state_handlers(state);
-  if (state == kStateNone || state == kStateMinibrowser) return false;
+  if (state == gui_state::none || state == gui_state::minibrowser) return false;
   if (h == nullptr || h->key == nullptr) {
     if (log_get_level(LOG_MOD_GUI) >= 9)
-      log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::on_key: State %d not handled!\n", state);
+      log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::on_key: State %d not handled!\n", gui_state_number(state));
     return false;
   }
   if ((this->*(h->key))(key)) return true;
@@ -79,18 +71,18 @@ void gui_object::user_input() {
   if (h != nullptr && h->user_input != nullptr) (this->*(h->user_input))();
 }
 
-void gui_object::goto_state(int target) {
+void gui_object::goto_state(gui_state target) {
   if (blocked_states.contains(target)) return;
   bool overlay = minibrowser_owns_screen();
-  if (target == state && target != kStateMenu && target != kStateRinging && target != kStateHolding &&
-      target != kStateIdle) {
+  if (target == state && target != gui_state::menu && target != gui_state::ringing && target != gui_state::holding &&
+      target != gui_state::idle) {
     if (overlay) MbRefresh();
     else DisplayState(overlay_at_last_change, false);
     return;
   }
   overlay_at_last_change = overlay;
-  if (overlay && target != kStateMinibrowser) MbClose(true, false);
-  int old = state;
+  if (overlay && target != gui_state::minibrowser) MbClose(true, false);
+  gui_state old = state;
   send_state_step(old, "leave");
   const gui_state_handlers* h = state_handlers(old);
   if (h != nullptr && h->leave != nullptr) (this->*(h->leave))();
@@ -100,25 +92,25 @@ void gui_object::goto_state(int target) {
   state = target;
   send_state_step(target, "enter");
   if (minibrowser_owns_screen()) MbRefresh();
-  if (!(target == old && target == kStateIdle)) restore_display_light();
+  if (!(target == old && target == gui_state::idle)) restore_display_light();
   if (!minibrowser_owns_screen()) {
     h = state_handlers(target);
     if (h != nullptr && h->enter != nullptr) (this->*(h->enter))();
   }
   switch (target) {
-    case kStateEditNumber:
-    case kStateTransfer:
-    case kStateHolding:
-    case kStateTerminated:
-    case kStateIdle:
+    case gui_state::edit_number:
+    case gui_state::transfer:
+    case gui_state::holding:
+    case gui_state::terminated:
+    case gui_state::idle:
       update_local_dtmf();
       break;
-    case kStateConnected:
-    case kStateConference:
+    case gui_state::connected:
+    case gui_state::conference:
       send_dtmf_settings(true);
       break;
     default:
-      send_dtmf_settings(!(channels.empty() && multicast_active == 0 && state != kStateDialog));
+      send_dtmf_settings(!(channels.empty() && multicast_active == 0 && state != gui_state::dialog));
       break;
   }
   selection_list.reset_ticker();
@@ -136,29 +128,30 @@ bool gui_object::goto_previous_state() {
 bool gui_object::goto_call_state() {
   using ls = line_status;
   if (find_channel(ls::offhook).valid()) {
-    goto_state(kStateEditNumber);
+    goto_state(gui_state::edit_number);
     return true;
   }
   if (find_channel(ls::calling, ls::ringback).valid()) {
-    goto_state(kStateCalling);
+    goto_state(gui_state::calling);
     return true;
   }
   if (find_channel(ls::connected, ls::on_hold).valid()) {
-    goto_state(is_conference() ? kStateConference : kStateConnected);
+    goto_state(is_conference() ? gui_state::conference : gui_state::connected);
     delete_channels(ls::closed, kReasonTidy);
     return true;
   }
   static const struct {
     call_state_e call;
-    int screen;
-  } kOrder[] = {{ls::closed, kStateTerminated}, {ls::holding, kStateHolding}, {ls::ringing, kStateRinging}};
+    gui_state screen;
+  } kOrder[] = {
+      {ls::closed, gui_state::terminated}, {ls::holding, gui_state::holding}, {ls::ringing, gui_state::ringing}};
   for (const auto& rule : kOrder) {
     if (!find_channel(rule.call).valid()) continue;
     goto_state(rule.screen);
     return true;
   }
   if (find_channel(ls::auto_redial).valid() && handset_off_hook == 0) {
-    goto_state(kStateAutoRedial);
+    goto_state(gui_state::auto_redial);
     return true;
   }
   return false;
@@ -171,26 +164,26 @@ void gui_object::goto_fresh_number_entry() {
   dial_text.clear();
   ++last_channel_id;
   if (!allocate_channel(last_channel_id, false, -1, str(), str(), -1).valid()) {
-    goto_state(kStateIdle);
+    goto_state(gui_state::idle);
     return;
   }
   apply_preselection();
-  goto_state(kStateEditNumber);
+  goto_state(gui_state::edit_number);
 }
 
 void gui_object::goto_best_state(bool force) {
   if (log_get_level(LOG_MOD_GUI) >= 8)
-    log_printf(LOG_DEBUG1, LOG_MOD_GUI, "Goto Best State from '%s' (%d), force %d\n", state_name(state).c_str(), state,
-               force ? 1 : 0);
-  if (!force && !call_driven_state(state) && !is_idle_state() && (state != kStateConfirm || confirm_still_valid()))
+    log_printf(LOG_DEBUG1, LOG_MOD_GUI, "Goto Best State from '%s' (%d), force %d\n", state_name(state).c_str(),
+               gui_state_number(state), force ? 1 : 0);
+  if (!force && !call_driven_state(state) && !is_idle_state() && (state != gui_state::confirm || confirm_still_valid()))
     return;
   if (awaiting_transfer_target) {
-    if (state != kStateEditNumber) goto_state(kStateEditNumber);
+    if (state != gui_state::edit_number) goto_state(gui_state::edit_number);
     return;
   }
-  if ((cc_offered != 0 && cc_waiting == 0 && state != kStateCalling) ||
-      (state == kStateTerminated && cc_remote_state == "talking")) {
-    goto_state(kStateCallCompletion);
+  if ((cc_offered != 0 && cc_waiting == 0 && state != gui_state::calling) ||
+      (state == gui_state::terminated && cc_remote_state == "talking")) {
+    goto_state(gui_state::call_completion);
     return;
   }
   if (goto_call_state()) return;
@@ -201,9 +194,9 @@ void gui_object::goto_best_state(bool force) {
   awaiting_transfer_target = false;
   transfer_source = channel_iterator();
   load_input_mode();
-  int target = home_state;
+  gui_state target = home_state;
   int edited = store_ != nullptr ? store_->find_setting(edit_name) : -1;
-  if (state == kStateEdit && (edited == sid::admin_mode_login || edited == sid::reset_settings)) {
+  if (state == gui_state::edit && (edited == sid::admin_mode_login || edited == sid::reset_settings)) {
     target = edit_return_state;
   } else {
     for (int n = 1; n <= kIdentities; ++n) {
@@ -213,7 +206,7 @@ void gui_object::goto_best_state(bool force) {
       return;
     }
   }
-  if (target != kStateIdle) TodosWhenPhoneTurnsIdle();
+  if (target != gui_state::idle) TodosWhenPhoneTurnsIdle();
   goto_state(target);
 }
 
@@ -263,29 +256,37 @@ bool gui_object::is_conference() {
 
 bool gui_object::is_idle_state() { return is_idle_state(state); }
 
-bool gui_object::is_idle_state(int s) {
+bool gui_object::is_idle_state(gui_state s) {
   if (minibrowser_owns_screen()) return false;
-  return s == kStateIdle || (state == kStateWizard && wizard_step == kWizardIdleStep);
+  return s == gui_state::idle || (state == gui_state::wizard && wizard_step == kWizardIdleStep);
 }
 
 bool gui_object::is_terminated_state() const {
-  return state == kStateTerminated || (state == kStateMinibrowserMessage && message_return_state == kStateTerminated);
+  return state == gui_state::terminated ||
+         (state == gui_state::minibrowser_message && message_return_state == gui_state::terminated);
 }
 
 bool gui_object::is_non_call_state() { return is_non_call_state(state); }
 
-bool gui_object::is_non_call_state(int s) const {
-  if (s >= 0 && s <= 7) return true;
+bool gui_object::is_non_call_state(gui_state s) const {
   switch (s) {
-    case kStateEdit:
-    case kStateRingtone:
-    case kStateSettings:
-    case 20:  // Mwi
-    case 21:  // Info
-    case 24:  // Change_presence
-    case kStateDialog:
+    case gui_state::menu:
+    case gui_state::registrations:
+    case gui_state::addressbook:
+    case gui_state::tbook_entry:
+    case gui_state::status_messages:
+    case gui_state::status_msg_details:
+    case gui_state::confirm:
+    case gui_state::wizard:
+    case gui_state::edit:
+    case gui_state::ringtone:
+    case gui_state::settings:
+    case gui_state::mwi:
+    case gui_state::info:
+    case gui_state::change_presence:
+    case gui_state::dialog:
       return true;
-    case kStateChangeVolume:
+    case gui_state::change_volume:
       return volume_target < 3 || volume_target > 5;
     default:
       return false;

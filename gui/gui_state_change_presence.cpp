@@ -5,30 +5,26 @@
 #include "core/log.h"
 #include "gui/gui_object.h"
 #include "models/presence_states.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
-
-constexpr int kStateChangePresence = 24;
 
 bool is_key(const str& key, const char* a, const char* b) { return key.equals(str(a)) || key.equals(str(b)); }
 
 }  // namespace
 
 void gui_object::enter_on_change_presence() {
-  home_state = kStateChangePresence;
+  home_state = gui_state::change_presence;
   selection_list.clear();
   if (presence_identity < 1 || presence_identity > kIdentities) presence_identity = current_identity_number();
   str current = setting(aid::presence_state, presence_identity);
   list<str> names;
   int selected = -1;
-  if (the_phone != nullptr && &the_phone->gui == this) {
-    for (const presence_activity& a : the_phone->sip.activities) {
-      if (selected < 0 && a.id == current) selected = names.count();
-      names.push_back(a.id);
-    }
+  for (const presence_activity& a : links_.sip.activities) {
+    if (selected < 0 && a.id == current) selected = names.count();
+    names.push_back(a.id);
   }
   if (selected < 0) selected = names.count();
   selection_list.setup(0, 10, 128, 44, 9, names, names, selected, true, true, 0, true);
@@ -38,7 +34,7 @@ void gui_object::enter_on_change_presence() {
 void gui_object::display_on_change_presence(bool) {
   int n = current_identity_number();
   if (identity_is_ocs(n) && ocs_identity_state(n) == 0) {
-    home_state = kStateIdle;
+    home_state = gui_state::idle;
     goto_best_state(true);
     show_message(get_text(976), limited_function_text(n), 5000, 0);
     return;
@@ -51,7 +47,7 @@ void gui_object::display_on_change_presence(bool) {
 
 bool gui_object::key_on_change_presence(const str& key) {
   if (is_key(key, "CANCEL", "F_CANCEL")) {
-    home_state = kStateIdle;
+    home_state = gui_state::idle;
     goto_best_state(true);
     return false;
   }
@@ -78,8 +74,8 @@ bool gui_object::key_on_change_presence(const str& key) {
       return true;
     }
     if (store_ != nullptr) store_->set_array_value(aid::presence_state, n, value, false);
-    if (the_phone != nullptr && &the_phone->gui == this) the_phone->sip.publish_presence(value, n - 1, str());
-    home_state = kStateIdle;
+    links_.sip.publish_presence(value, n - 1, str());
+    home_state = gui_state::idle;
     goto_best_state(true);
     return true;
   }

@@ -4,7 +4,6 @@
 
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -46,7 +45,7 @@ bool is_key(const str& key, const char* a, const char* b = nullptr) {
 void gui_object::enter_on_confirm() {
   // A fresh question starts the password count again; a return from the
   // password prompt keeps it.
-  if (previous_state != kStateEdit) confirm_password_tries = 0;
+  if (previous_state != gui_state::edit) confirm_password_tries = 0;
 }
 
 void gui_object::user_input_on_confirm() {}
@@ -88,23 +87,23 @@ void gui_object::confirm_password_step() {
   edit_buffer.clear();
   if (typed.equals(setting(sid::admin_mode_password), true)) {
     confirm_password_tries = 0;
-    if (the_phone != nullptr && &the_phone->gui == this) the_phone->sip.reboot_request(true, true);
-    goto_state(kStateSettings);
+    links_.host.request_reboot(true, true);
+    goto_state(gui_state::settings);
     return;
   }
   if (confirm_password_tries >= kMaxPasswordTries) {
     confirm_password_tries = 0;
     log_printf(LOG_WARN, LOG_MOD_GUI, "Settings reset refused: wrong administrator password\n");
-    goto_state(kStateSettings);
+    goto_state(gui_state::settings);
     return;
   }
   ++confirm_password_tries;
   edit_title = get_text(565);
   edit_name = setting_element_name(sid::reset_settings);
-  edit_return_state = kStateConfirm;
+  edit_return_state = gui_state::confirm;
   edit_cursor = 0;
   edit_choice = kMaskedEntry;
-  goto_state(kStateEdit);
+  goto_state(gui_state::edit);
 }
 
 bool gui_object::key_on_confirm(const str& key) {
@@ -128,12 +127,12 @@ bool gui_object::key_on_confirm(const str& key) {
 void gui_object::confirm_cancel() {
   switch (confirm_action) {
     case kActionLogoffAll:
-      if (!mb_contexts.empty()) goto_state(kStateSettings);
+      if (!mb_contexts.empty()) goto_state(gui_state::settings);
       else goto_best_state(true);
       return;
     case kActionDeleteEntry:
     case kActionPhoneBook:
-      goto_state(kStateAddressbook);
+      goto_state(gui_state::addressbook);
       return;
     case kActionTakeOffer:
       cc_offered = 0;
@@ -151,7 +150,7 @@ void gui_object::confirm_cancel() {
       goto_best_state(true);
       return;
     default:
-      goto_state(kStateSettings);
+      goto_state(gui_state::settings);
   }
 }
 
@@ -168,11 +167,11 @@ bool gui_object::confirm_accept() {
         tbook_cursor = tbook_entries.end();
         tbook_delete_by_id(id);
       }
-      goto_state(kStateAddressbook);
+      goto_state(gui_state::addressbook);
       return true;
     case kActionPhoneBook:
       // The phone-book question has no action of its own.
-      goto_state(kStateAddressbook);
+      goto_state(gui_state::addressbook);
       return true;
     case kActionEndConference:
       for (line_status& channel : channels)
@@ -200,7 +199,7 @@ bool gui_object::confirm_accept() {
       goto_best_state(true);
       return false;
     default:
-      if (the_phone != nullptr && &the_phone->gui == this) the_phone->sip.reboot_request(true, false);
+      links_.host.request_reboot(true, false);
       goto_best_state(true);
       return true;
   }

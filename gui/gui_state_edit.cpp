@@ -9,7 +9,6 @@
 #include "gui/gui_object.h"
 #include "gui/gui_state_table.h"
 #include "gui/settings_screen.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "webclient/webclient.h"
@@ -25,7 +24,6 @@ constexpr int kAdminLeaveFailures = 3;
 // restarts) every further entry is refused until a minute has passed.
 constexpr int kAdminRefuseFailures = 5;
 constexpr int kAdminRefuseMs = 60000;
-constexpr int kStateRegistrations = 1;
 constexpr int kWrongPasswordText = 791;
 const char kAdminFailuresFile[] = "/qeltconfig/admin_failures";
 
@@ -90,8 +88,8 @@ void gui_object::start_edit_request(const challenge_entry& request_in) {
 }
 
 void gui_object::return_from_edit() {
-  if (state != kStateEdit) return;
-  if (edit_return_state == kStateEdit) goto_best_state(true);
+  if (state != gui_state::edit) return;
+  if (edit_return_state == gui_state::edit) goto_best_state(true);
   else goto_state(edit_return_state);
 }
 
@@ -152,7 +150,7 @@ void gui_object::leave_edit() {
   edit_message.clear();
   edit_title.clear();
   edit_identity = 0;
-  pin_return_state = kNoState;
+  pin_return_state = gui_state::unset;
   pin_editor_open = 0;
 }
 
@@ -196,7 +194,7 @@ bool gui_object::edit_cancel() {
   } else if (redirect_entry_active) {
     redirect_entry_active = false;
   } else if (edit_name == "reset_settings") {
-    goto_state(kStateSettings);
+    goto_state(gui_state::settings);
     return false;
   }
   return_from_edit();
@@ -227,12 +225,12 @@ bool gui_object::edit_selection_action(const str& value) {
     return false;
   }
   if (value.empty() || !value.is_number()) return false;
-  const int n = value.to_int(-1);
-  if (n < 0 || value.length() > 2 || state_handlers(n) == nullptr) {
+  const gui_state target = gui_state_of_number(value.to_int(-1));
+  if (value.length() > 2 || state_handlers(target) == nullptr) {
     log_printf(LOG_WARN, LOG_MOD_GUI, "Edit: no state %s to go to\n", value.c_str());
     return false;
   }
-  goto_state(n);
+  goto_state(target);
   return true;
 }
 
@@ -585,7 +583,7 @@ bool gui_object::edit_typed_char(const str& key) {
       if (edit_choice_is_selection()) {
         // A digit on a choice field leaves it and starts a call there.
         edit_cancel();
-        return state != kStateEdit && on_key(key);
+        return state != gui_state::edit && on_key(key);
       }
       return false;
   }
@@ -606,8 +604,8 @@ bool gui_object::key_on_edit(const str& key) {
       edit_ip_address_key(key, edit_buffer, edit_cursor);
       return true;
     }
-    if (edit_return_state == kStateRegistrations || edit_return_state == kStateAddressbook ||
-        edit_return_state == kStateIdle || wizard_step == 9 || edit_choice == 11 || edit_choice == 4 ||
+    if (edit_return_state == gui_state::registrations || edit_return_state == gui_state::addressbook ||
+        edit_return_state == gui_state::idle || wizard_step == 9 || edit_choice == 11 || edit_choice == 4 ||
         starts(edit_name, "auth_tmp") || starts(edit_name, "fkey")) {
       edit_back();
       return true;

@@ -8,9 +8,9 @@
 #include "gui/gui_object.h"
 #include "gui/status_messages.h"
 #include "phone/device/bmp.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ void gui_object::enter_on_idle() {
   // wizard is on.
   if (logon_wizard_enabled != 0 && !any_identity_configured()) {
     wizard_step = kLogonPage;
-    goto_state(kStateWizard);
+    goto_state(gui_state::wizard);
     return;
   }
   TodosWhenPhoneTurnsIdle();
@@ -152,7 +152,7 @@ void gui_object::draw_idle_screen(bool force) {
 
 void gui_object::toggle_seconds(void* gui, void*) {
   gui_object* g = self(gui);
-  if (g->minibrowser_owns_screen() || g->state != kStateIdle) return;
+  if (g->minibrowser_owns_screen() || g->state != gui_state::idle) return;
   g->display_on_idle(false);
   TIMEOUT_START(g->clock_timer, kClockMs, toggle_seconds, 0, g, nullptr);
 }
@@ -160,7 +160,7 @@ void gui_object::toggle_seconds(void* gui, void*) {
 void gui_object::reboot_after_nr_timeout(void* gui, void*) {
   gui_object* g = self(gui);
   if (!g->any_identity_usable()) {
-    if (the_phone != nullptr && &the_phone->gui == g) the_phone->sip.reboot_request(false, false);
+    g->links_.host.request_reboot(false, false);
     return;
   }
   if (log_get_level(LOG_MOD_GUI) > 5)
@@ -224,7 +224,7 @@ void gui_object::TodosWhenPhoneTurnsIdle() {
     call_completion_unsubscribe();
     cc_uri.clear();
   }
-  if (the_phone != nullptr && &the_phone->gui == this) the_phone->sip.delete_idle_connections();
+  links_.sip.delete_idle_connections();
   mb_contexts.clear();
   if (!keyboard_lock_timer.armed() && setting_bool(sid::enable_keyboard_lock) && !setting_bool(sid::keyboard_lock)) {
     int secs = setting(sid::keyboard_lock_timeout).to_int(0);
@@ -241,7 +241,7 @@ void gui_object::TodosWhenPhoneTurnsIdle() {
 void gui_object::unregister_all_identities(void* gui, void*) {
   gui_object* g = self(gui);
   if (log_get_level(LOG_MOD_GUI) > 5) log_printf(LOG_INFO, LOG_MOD_GUI, "Unregister All Identities\n");
-  if (the_phone != nullptr && &the_phone->gui == g) the_phone->sip.unregister_all(true, true);
+  g->links_.sip.unregister_all(true, true);
   g->goto_best_state(true);
 }
 
@@ -298,9 +298,9 @@ void gui_object::draw_clock_at(int x, int y, bool invert, int hour, int minute, 
 
 void gui_object::draw_lock_icon() {
   int x = 80;
-  if (state == kStateIdle)
+  if (state == gui_state::idle)
     x = 120;
-  else if (state == kStateRinging)
+  else if (state == gui_state::ringing)
     x = setting_bool(sid::ringer_animation) ? 0 : 110;
   const Image& lock = padlock_image();
   canvas.DrawImage(x, 40, lock, 0, lock.width, false, true);

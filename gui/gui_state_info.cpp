@@ -50,7 +50,7 @@ void gui_object::display_on_info(bool full) {
 
 bool gui_object::key_on_info(const str& key) {
   if (key == "CANCEL" || key == "F_CANCEL" || key == "CLEAR" || key == "ENTER" || key == "F_OK") {
-    goto_state(kStateSettings);
+    goto_state(gui_state::settings);
     return false;
   }
   return false;

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "core/files.h"
+#include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
 constexpr int kInactivityMs = 60000;
-constexpr int kStateRegistrations = 1;
 constexpr int kLastPage = 8;
 const char kFirmwareText[] = "qelt456-SIP 5.2.6.14.3";
 
@@ -25,8 +25,6 @@ str account_text(gui_object& g, int n) {
 }
 
 bool is_key(const str& key, const char* a, const char* b) { return key.equals(str(a)) || key.equals(str(b)); }
-
-bool own_phone(gui_object* g) { return the_phone != nullptr && &the_phone->gui == g; }
 
 uint64_t count_of(const str& text) { return std::strtoull(text.c_str(), nullptr, 10); }
 
@@ -138,10 +136,10 @@ void gui_object::display_on_menu(bool) {
 }
 
 void gui_object::menu_exit() {
-  if (previous_state != kStateRegistrations && previous_state != kStateEdit && previous_state != kStateRingtone &&
-      goto_previous_state())
+  if (previous_state != gui_state::registrations && previous_state != gui_state::edit &&
+      previous_state != gui_state::ringtone && goto_previous_state())
     return;
-  if (menu_return_state == kStateSettings) goto_state(kStateSettings);
+  if (menu_return_state == gui_state::settings) goto_state(gui_state::settings);
   else goto_best_state(true);
 }
 
@@ -174,10 +172,10 @@ bool gui_object::menu_page_action() {
       str base, index;
       split_indexed_name(value.field(0, ' '), base, index);
       int n = index.to_int(0);
-      if (own_phone(this)) the_phone->sip.unregister_identity(n - 1, true, 0);
+      links_.sip.unregister_identity(n - 1, true, 0);
       if (!any_identity_usable()) {
         wizard_step = 10;
-        goto_state(kStateWizard);
+        goto_state(gui_state::wizard);
         return false;
       }
       if (str(n, 0) == setting(sid::active_line)) switch_identity(1);
@@ -194,22 +192,22 @@ bool gui_object::menu_page_action() {
     case 3:
       account_edit_step = 0;
       selected_identity = v - 1;
-      goto_state(kStateRegistrations);
+      goto_state(gui_state::registrations);
       return false;
     case 5:
-      if (own_phone(this) && !value.empty()) the_phone->sip.register_identities(v, false, false);
+      if (!value.empty()) links_.sip.register_identities(v, false, false);
       menu_exit();
       return false;
     case 6:
       account_edit_step = 0;
       selected_identity = v - 1;
       ringtone_mode = 1;
-      goto_state(kStateRingtone);
+      goto_state(gui_state::ringtone);
       return false;
     case 7:
       return !value.empty() && key_on_menu(value);
     case 8:
-      if (own_phone(this)) the_phone->emergency.set_location_dismissed(true);
+      links_.emergency.set_location_dismissed(true);
       goto_best_state(true);
       return false;
     case 4:

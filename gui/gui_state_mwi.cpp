@@ -2,16 +2,13 @@
 // state with the current identity's summary, whether messages wait, and
 // calling an identity's voice mailbox.
 
+#include "contacts/mwi.h"
 #include "core/message.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
+#include "sip/sip_interface.h"
 
 namespace {
-
-constexpr int kStateMwi = 20;
-
-Mwi* mwi_model() { return the_phone != nullptr ? &the_phone->mwi : nullptr; }
 
 // "new/old (urgent new/urgent old)" of a Voice-Message value.
 void parse_voice_counts(const str& text, unsigned& new_count, unsigned& old_count) {
@@ -23,12 +20,11 @@ void parse_voice_counts(const str& text, unsigned& new_count, unsigned& old_coun
 }  // namespace
 
 void gui_object::if_message_summary(int identity, const str&, const str& body) {
-  Mwi* mwi = mwi_model();
-  if (mwi == nullptr || identity < 0 || identity >= kIdentities) return;
+  if (identity < 0 || identity >= kIdentities) return;
   str block = message_headers(body);
   if (block.empty()) block = body;
   str account = str::header_value(block, str("Message-Account"));
-  if (the_phone->sip.is_ocs_identity(identity)) account.clear();
+  if (links_.sip.is_ocs_identity(identity)) account.clear();
   str missed = str::header_value(block, str("Missed-Calls-Message"));
   if (!missed.empty()) {
     identities[identity].missed_calls = missed.field(0, '/').trim().to_int(0);
@@ -38,20 +34,17 @@ void gui_object::if_message_summary(int identity, const str&, const str& body) {
   if (voice.empty()) voice = str::header_value(block, str("Voicemail"));
   unsigned new_count = 0, old_count = 0;
   parse_voice_counts(voice, new_count, old_count);
-  mwi->SetSummary(identity, new_count, old_count, account);
-  if (state == kStateMwi) goto_best_state(true);
+  links_.mwi.SetSummary(identity, new_count, old_count, account);
+  if (state == gui_state::mwi) goto_best_state(true);
 }
 
 bool gui_object::has_new_messages() {
-  Mwi* mwi = mwi_model();
-  if (mwi == nullptr) return false;
   int i = current_identity();
-  return mwi->HasMessage(i) || mwi->HasAccount(i);
+  return links_.mwi.HasMessage(i) || links_.mwi.HasAccount(i);
 }
 
 void gui_object::dial_mailbox(int audio_device, int identity_index) {
-  Mwi* mwi = mwi_model();
-  str target = mwi != nullptr ? mwi->GetMessageAccount(identity_index) : str();
+  str target = links_.mwi.GetMessageAccount(identity_index);
   if (target.empty()) target = setting(aid::user_mailbox, identity_index + 1);
   if (target.empty()) return;
   dial(audio_device, target, stored_identity_address(identity_index), str());
@@ -63,18 +56,17 @@ bool gui_object::message_key(const str& key) {
   if (!(key == "RETRIEVE" || key == "F_RETRIEVE" || key == "F_MESSAGE")) return false;
   // A defined key has run its own definition already.
   if (key == "RETRIEVE" && fixed_key_is_configured(key)) return false;
-  Mwi* mwi = mwi_model();
   int i = current_identity();
-  bool mailbox = mwi != nullptr && (!mwi->GetMessageAccount(i).empty() || !setting(aid::user_mailbox, i + 1).empty());
-  if (mailbox && mwi->GetNewCount(i) > 0) dial_mailbox(audio_device_of_key(key), i);
-  else goto_state(kStateMwi);
+  bool mailbox = !links_.mwi.GetMessageAccount(i).empty() || !setting(aid::user_mailbox, i + 1).empty();
+  if (mailbox && links_.mwi.GetNewCount(i) > 0) dial_mailbox(audio_device_of_key(key), i);
+  else goto_state(gui_state::mwi);
   return true;
 }
 
 void gui_object::enter_on_mwi() {
-  Mwi* mwi = mwi_model();
+  const Mwi& mwi = links_.mwi;
   int i = current_identity();
-  if (mwi == nullptr || !mwi->HasAccount(i)) return;
+  if (!mwi.HasAccount(i)) return;
   selection_list.clear();
   list<str> lines;
   lines.push_back(get_text(119));
@@ -85,8 +77,8 @@ void gui_object::enter_on_mwi() {
     lines.push_back(realname);
     lines.push_back(str("(") + stored_identity_address(i) + ")");
   }
-  lines.push_back(get_text(120) + " " + str(mwi->GetNewCount(i), 0) + " " + get_text(122));
-  lines.push_back(str(mwi->GetOldCount(i), 0) + " " + get_text(123));
+  lines.push_back(get_text(120) + " " + str(mwi.GetNewCount(i), 0) + " " + get_text(122));
+  lines.push_back(str(mwi.GetOldCount(i), 0) + " " + get_text(123));
   lines.push_back(get_text(124));
   selection_list.setup(0, 0, 128, 52, 9, lines, list<str>(), 0, false, false, 0, true);
 }
@@ -95,19 +87,17 @@ void gui_object::user_input_on_mwi() {}
 void gui_object::leave_mwi() {}
 
 void gui_object::display_on_mwi(bool) {
-  Mwi* mwi = mwi_model();
-  if (mwi == nullptr || !mwi->HasAccount(current_identity())) return;
+  if (!links_.mwi.HasAccount(current_identity())) return;
   set_softkeys(list<int>(), false);
   draw_softkeys();
   selection_list.draw();
 }
 
 bool gui_object::key_on_mwi(const str& key) {
-  Mwi* mwi = mwi_model();
   int i = current_identity();
-  bool has_text = mwi != nullptr && !mwi->GetMessageText(i).empty();
+  bool has_text = !links_.mwi.GetMessageText(i).empty();
   auto cancel = [&]() {
-    if (has_text) mwi->RemoveMessage(i);
+    if (has_text) links_.mwi.RemoveMessage(i);
     goto_best_state(true);
     return false;
   };

@@ -38,7 +38,7 @@ void gui_object::display_on_registrations(bool) {
     edit_choice = kTextWithInputMode;
     edit_cursor = edit_buffer.length();
     edit_return_state = state;
-    goto_state(kStateEdit);
+    goto_state(gui_state::edit);
   } else if (account_edit_step == 1) {
     edit_title = get_text(kRegistrarTitle);
     edit_name = setting_element_name(aid::user_host, n);
@@ -47,12 +47,12 @@ void gui_object::display_on_registrations(bool) {
       str proxy = setting(sid::sip_proxy);
       edit_buffer = proxy.empty() ? setting(sid::dns_domain) : proxy;
     }
-    edit_return_state = kStateIdle;
+    edit_return_state = gui_state::idle;
     account_edit_step = 0;
     edit_choice = kTextWithInputMode;
     edit_cursor = edit_buffer.length();
-    goto_state(kStateEdit);
+    goto_state(gui_state::edit);
   } else {
-    goto_state(kStateIdle);
+    goto_state(gui_state::idle);
   }
 }

@@ -37,7 +37,7 @@ bool gui_object::unhandled_key(const str& key) {
   if (handle_audio_key(key)) return true;
   // The key actions that open the status and presence screens.
   if (key == "F_STATUS" || key == "F_PRESENCE") {
-    goto_state(key == "F_STATUS" ? 4 : 24);
+    goto_state(key == "F_STATUS" ? gui_state::status_messages : gui_state::change_presence);
     return true;
   }
   if (message_key(key)) return true;

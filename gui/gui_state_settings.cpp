@@ -7,14 +7,12 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
 namespace {
 
 constexpr int kInactivityMs = 60000;
-constexpr int kStatusMessagesState = 4;
 constexpr int kNoSetting = kScalarSettingCount;  // one past the last scalar setting
 
 const setting_choice kBacklight[] = {{"on", 638}, {"off", 639}};
@@ -83,7 +81,7 @@ void gui_object::inactivity_timeout(void* gui, void*) {
 void gui_object::enter_on_settings() {
   confirm_action = -1;
   TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
-  if (!mb_contexts.empty() && mb_contexts.front().state == kStateSettings && !settings_actions.empty()) {
+  if (!mb_contexts.empty() && mb_contexts.front().state == gui_state::settings && !settings_actions.empty()) {
     // Back from a state opened here: the same screen, nothing registered
     // again. The minibrowser marks the context active once its document
     // shows.
@@ -91,7 +89,7 @@ void gui_object::enter_on_settings() {
     return;
   }
   mb_context context;
-  context.state = kStateSettings;
+  context.state = gui_state::settings;
   mb_contexts.push_front(context);
   register_settings_actions();
   // The document is "xml/gui/state_settings.xml" of the page directory with
@@ -124,7 +122,7 @@ bool gui_object::key_on_settings(const str& key) {
       return false;
     return unhandled_key(key);
   }
-  if (mb_contexts.empty() || mb_contexts.front().state != kStateSettings) {
+  if (mb_contexts.empty() || mb_contexts.front().state != gui_state::settings) {
     goto_best_state(true);
     return false;
   }
@@ -260,7 +258,7 @@ void gui_object::build_settings_menu(bool keep_selection) {
     items.push_back(item);
     values.push_back(a.name);
   }
-  if (state == kStateSettings && selection_list.size() == items.count())
+  if (state == gui_state::settings && selection_list.size() == items.count())
     settings_menu_row = selection_list.selected_index();
   int keep = keep_selection ? settings_menu_row : 0;
   if (keep < 0 || keep >= items.count()) keep = 0;
@@ -275,7 +273,7 @@ void gui_object::refresh_settings_screen() {
     MbRefresh();
     return;
   }
-  if (state == kStateSettings) {
+  if (state == gui_state::settings) {
     build_settings_menu(true);
     DisplayState(true, false);
   }
@@ -320,7 +318,7 @@ str gui_object::settings_edit_choice(const str& value) {
   edit_choice = 5;
   input_mode = 0;
   edit_return_state = state;
-  goto_state(kStateEdit);
+  goto_state(gui_state::edit);
   return str();
 }
 
@@ -340,7 +338,7 @@ str gui_object::settings_edit_text(const str& value) {
   input_mode = value_field(value, 3);
   edit_cursor = edit_buffer.length();
   edit_return_state = state;
-  goto_state(kStateEdit);
+  goto_state(gui_state::edit);
   return str();
 }
 
@@ -351,7 +349,7 @@ str gui_object::settings_admin_mode(const str&) {
   edit_cursor = 0;
   edit_choice = 11;
   edit_return_state = state;
-  goto_state(kStateEdit);
+  goto_state(gui_state::edit);
   return str();
 }
 
@@ -366,27 +364,27 @@ str gui_object::settings_user_mode(const str&) {
 
 str gui_object::settings_open_wizard(const str& value) {
   wizard_step = value.to_int(0);
-  goto_state(kStateWizard);
+  goto_state(gui_state::wizard);
   return str();
 }
 
 str gui_object::settings_open_menu(const str& value) {
   menu_page = value.to_int(0);
   menu_return_state = state;
-  goto_state(kStateMenu);
+  goto_state(gui_state::menu);
   return str();
 }
 
 str gui_object::settings_open_contrast(const str& value) {
   volume_target = value.to_int(0);
   menu_return_state = state;
-  goto_state(kStateChangeVolume);
+  goto_state(gui_state::change_volume);
   return str();
 }
 
 str gui_object::settings_confirm(const str& value) {
   confirm_action = value.to_int(0);
-  goto_state(kStateConfirm);
+  goto_state(gui_state::confirm);
   return str();
 }
 
@@ -405,7 +403,7 @@ str gui_object::settings_vlan_reset(const str&) {
   const char* lldp = "/qeltconfig/lldp_settings.txt";
   if (!file_read(lldp).empty()) {
     file_remove(lldp);
-    if (the_phone != nullptr) the_phone->sip.reboot_request(true, false);
+    links_.host.request_reboot(true, false);
   }
   return str();
 }
@@ -416,7 +414,7 @@ str gui_object::settings_handle_redirect(const str&) {
 }
 
 str gui_object::settings_show_status_messages(const str&) {
-  goto_state(kStatusMessagesState);
+  goto_state(gui_state::status_messages);
   return str();
 }
 

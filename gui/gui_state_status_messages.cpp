@@ -9,13 +9,12 @@
 #include "gui/gui_object.h"
 #include "gui/status_message_id.h"
 #include "gui/status_messages.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
-constexpr int kStateStatusMessages = 4;
 constexpr int kInactivityMs = 60000;
 constexpr int kMarkReadMs = 1000;
 constexpr int kPopupMs = 2000;
@@ -61,14 +60,14 @@ void gui_object::collect_status_messages(const str& name, TimerManager* manager)
 
 void gui_object::collect_status_pass() {
   int n = current_identity_number();
-  bool own_phone = the_phone != nullptr && &the_phone->gui == this;
+  const gui_host& host = links_.host;
   status_msgs_begin_pass();
   set_message(SM::PhoneHasFirmwareUpdate, !prov.software_update_url.empty(), get_text(291));
-  set_message(SM::FirmwareUpdateFailed, own_phone && the_phone->failed_update != 0, get_text(1224));
+  set_message(SM::FirmwareUpdateFailed, host.update_failed(), get_text(1224));
   set_message(SM::EthernetUnplugged, ethernet_connected == 0, get_text(297));
-  set_message(SM::PhoneWantsToUpdate, own_phone && the_phone->update_confirmation_pending, get_text(295));
-  set_message(SM::PhoneWantsReboot, own_phone && the_phone->reboot_pending, get_text(782));
-  set_message(SM::PhoneHasDisabledSipStack, own_phone && the_phone->sip.is_stack_disabled(), get_text(974));
+  set_message(SM::PhoneWantsToUpdate, host.update_confirmation_pending(), get_text(295));
+  set_message(SM::PhoneWantsReboot, host.reboot_pending(), get_text(782));
+  set_message(SM::PhoneHasDisabledSipStack, links_.sip.is_stack_disabled(), get_text(974));
   set_message(SM::PhoneHasLowMemory, free_memory_bytes() / 1024 < kLowMemoryKib, get_text(975));
   clear_message(SM::PhoneRefusedHugeXcapSync);
   for (int k = 1; k <= kIdentities; ++k) {
@@ -220,7 +219,7 @@ bool gui_object::key_on_status_messages(const str& key) {
 void gui_object::mark_status_message_read(const str& name, TimerManager* manager) {
   TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
   SelectionListCtx* list = entry != nullptr ? static_cast<SelectionListCtx*>(entry->data1) : nullptr;
-  if (list == nullptr || list->gui == nullptr || list->gui->state != kStateStatusMessages) return;
+  if (list == nullptr || list->gui == nullptr || list->gui->state != gui_state::status_messages) return;
   SelectionListCtx::SelectedEntry selected = list->selected_iterators();
   if (!selected.item.valid()) return;
   StatusMessageEntry* e = status_msgs_entry(selected.value_text().to_int(-1));

@@ -5,7 +5,6 @@
 #include "gui/gui_object.h"
 #include "phone/device/display_device.h"
 #include "phone/device/media_interface.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -61,8 +60,7 @@ bool is_key(const str& key, const char* a, const char* b, const char* c = nullpt
 
 void gui_object::set_contrast(int value) {
   contrast = value;
-  DisplayDevice* display = the_phone != nullptr && &the_phone->gui == this ? the_phone->display.get() : nullptr;
-  if (display != nullptr) display->SetContrast(value);
+  if (DisplayDevice* display = links_.host.display()) display->SetContrast(value);
 }
 
 int gui_object::speaker_volume_level(int level) {
@@ -74,7 +72,7 @@ void gui_object::enter_on_change_volume() {
   int stored = setting(row_of(volume_target).setting).to_int(0);
   edit_cursor = volume_target == kContrastTarget ? stored / 2 : stored;
   if (volume_target <= 2) set_synth_mode(kSynthDialTone, audio_device, false);
-  else if (volume_target == 6 || volume_target == 7 || (volume_target == 8 && menu_return_state == kStateIdle))
+  else if (volume_target == 6 || volume_target == 7 || (volume_target == 8 && menu_return_state == gui_state::idle))
     set_synth_mode(kSynthRingerPreview, audio_device, false);
   user_input_on_change_volume();
 }
@@ -132,16 +130,16 @@ bool gui_object::key_on_change_volume(const str& key) {
   bool contrast_target = volume_target == kContrastTarget;
   if (is_key(key, "CANCEL", "F_ABORT", "F_CANCEL")) {
     if (!contrast_target) live_volume(setting(row.setting).to_int(0));
-    if (contrast_target) goto_state(kStateSettings);
+    if (contrast_target) goto_state(gui_state::settings);
     else goto_best_state(true);
     return !contrast_target;
   }
   if (is_key(key, "ENTER", "F_OK") || is_dial_char(key)) {
     int value = contrast_target ? 2 * edit_cursor : edit_cursor;
     if (store_ != nullptr) store_->set_value(row.setting, str(value, 0));
-    if (contrast_target) goto_state(kStateSettings);
+    if (contrast_target) goto_state(gui_state::settings);
     else goto_best_state(true);
-    if (store_ != nullptr && (state == kStateMenu || state == kStateWizard || state == kStateSettings))
+    if (store_ != nullptr && (state == gui_state::menu || state == gui_state::wizard || state == gui_state::settings))
       store_->RequestStoreToFlash(false);
     return !contrast_target;
   }

@@ -9,7 +9,6 @@
 #include "provisioning/prov_utils.h"
 #include "gui/time_zones.h"
 #include "phone/device/canvas.h"
-#include "phone/phone.h"
 #include "settings/adapters.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -20,8 +19,6 @@ constexpr int kStartMs = 1000;
 constexpr int kCheckerMs = 500;
 constexpr const char* kChecker = "wizard_checker";
 constexpr const char* kPreviousState = "previous state";
-constexpr int kRegistrationsState = 1;
-constexpr int kMinibrowserState = 31;
 
 // Soft-key ids.
 constexpr int kNone = 0, kOk = 1, kCancel = 2, kLeft = 3, kRight = 4, kClear = 7, kBack = 8, kAll = 71, kReduced = 72,
@@ -121,7 +118,7 @@ int gui_object::wizard_next_page() {
     account_edit_step = 0;
     selected_identity = 0;
     menu_return_state = state;
-    goto_state(kRegistrationsState);
+    goto_state(gui_state::registrations);
     return 9;
   }
   if (logon_wizard_enabled != 0) {
@@ -149,9 +146,10 @@ void gui_object::wizard_checker_tick(const str&, TimerManager* manager) {
   int needed = g->wizard_needed_page();
   if (needed == 0) {
     manager->Stop(kChecker);
-    if (g->state == kStateWizard ||
-        (g->state == kStateEdit && (g->edit_return_state == kStateWizard || g->edit_return_state == kMinibrowserState)))
-      g->goto_state(kStateIdle);
+    if (g->state == gui_state::wizard ||
+        (g->state == gui_state::edit &&
+         (g->edit_return_state == gui_state::wizard || g->edit_return_state == gui_state::minibrowser)))
+      g->goto_state(gui_state::idle);
     return;
   }
   var_set* vars = manager->GetData(kChecker);
@@ -162,10 +160,10 @@ void gui_object::wizard_checker_tick(const str&, TimerManager* manager) {
 }
 
 void gui_object::start_logon_wizard() {
-  if (state == kStateWizard) return;
+  if (state == gui_state::wizard) return;
   if (logon_wizard_enabled != 0) {
     wizard_step = 10;
-    goto_state(kStateWizard);
+    goto_state(gui_state::wizard);
     log_printf(LOG_INFO, LOG_MOD_GUI, "Start Logon Wizard\n");
   } else {
     goto_best_state(true);
@@ -176,9 +174,9 @@ void gui_object::wizard_abort() {
   if (wizard_step >= 1 && wizard_step <= 9) {
     menu_page = 0;
     menu_return_state = state;
-    goto_state(kStateMenu);
+    goto_state(gui_state::menu);
   } else {
-    goto_state(kStateSettings);
+    goto_state(gui_state::settings);
   }
 }
 
@@ -203,7 +201,7 @@ void gui_object::enter_on_wizard() {
   }
   int page = wizard_step;
   if (page < 6 || page > 18) {
-    goto_state(kStateIdle);
+    goto_state(gui_state::idle);
   } else if (page == 6 || page == 7 || page == 11 || page == 12) {
     build_wizard_list();
   } else if (page == 8 || page == 13) {
@@ -225,7 +223,7 @@ void gui_object::enter_on_wizard() {
     } else {
       wizard_step = 0;
     }
-    if (wizard_step == 0) goto_state(kStateIdle);
+    if (wizard_step == 0) goto_state(gui_state::idle);
   }
 }
 
@@ -273,14 +271,14 @@ bool gui_object::key_on_wizard(const str& key) {
     fixed_key_definition(key, type, value);
     if (type.equals("keyevent") && value.equals("F_SETTINGS")) {
       mb_contexts.clear();
-      goto_state(kStateSettings);
+      goto_state(gui_state::settings);
     } else if (type.equals("keyevent") && value.equals("F_SUPPORT")) {
       show_web_address();
     } else if (key.equals("F_ABORT")) {
       wizard_abort();
     } else {
       wizard_step = wizard_next_page();
-      if (wizard_step == 0) goto_state(kStateIdle);
+      if (wizard_step == 0) goto_state(gui_state::idle);
     }
     return true;
   }
@@ -289,7 +287,7 @@ bool gui_object::key_on_wizard(const str& key) {
     if (page == 6 || page == 7 || page == 8) return true;
     if (page == 1 || page == 14) return key_on_wizard("F_CANCEL");
     if (page >= 11 && page <= 13) {
-      goto_state(kStateSettings);
+      goto_state(gui_state::settings);
       return false;
     }
     if (address) {
@@ -297,7 +295,7 @@ bool gui_object::key_on_wizard(const str& key) {
       DisplayState(false, false);
       return true;
     }
-    goto_state(kStateIdle);
+    goto_state(gui_state::idle);
     return false;
   }
   if (key.equals("F_ABORT")) {
@@ -378,7 +376,7 @@ bool gui_object::wizard_accept() {
   int page = wizard_step;
   if (page == 1 || page == 14) {
     if (store_ != nullptr) store_->set_value(sid::dhcp, "on");
-    if (the_phone != nullptr) the_phone->sip.reboot_request(true, false);
+    links_.host.request_reboot(true, false);
     return true;
   }
   if (is_address_page(page)) {
@@ -395,8 +393,8 @@ bool gui_object::wizard_accept() {
     if (store_ != nullptr) store_->set_value(kTargets[step], edit_buffer);
     if (step == 3) {
       wizard_step = wizard_next_page();
-      if (wizard_step == 0) goto_state(kStateIdle);
-      if (the_phone != nullptr) the_phone->sip.reboot_request(true, false);
+      if (wizard_step == 0) goto_state(gui_state::idle);
+      links_.host.request_reboot(true, false);
       return wizard_step != 0;
     }
     str next = setting(kTargets[step + 1]);
@@ -421,13 +419,13 @@ bool gui_object::wizard_accept() {
   if (page <= 8) {
     wizard_step = wizard_next_page();
     if (wizard_step == 0) {
-      goto_state(kStateIdle);
+      goto_state(gui_state::idle);
       return false;
     }
     DisplayState(true, false);
     return true;
   }
-  goto_state(kStateSettings);
+  goto_state(gui_state::settings);
   return false;
 }
 

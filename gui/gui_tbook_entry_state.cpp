@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kStateTBookEntry = 3;
 constexpr int kInactivityMs = 60000;
 constexpr int kSavedPopupMs = 2000;
 constexpr int kEditorText = 4;
@@ -152,7 +151,7 @@ void gui_object::display_on_tbook_entry(bool) {
     tbook_list_built = false;
     return;
   }
-  if (state != kStateTBookEntry) return;
+  if (state != gui_state::tbook_entry) return;
   if (!tbook_cursor.valid()) {
     key_on_tbook_entry(str("F_CANCEL"));
     return;
@@ -192,12 +191,12 @@ void gui_object::tbook_open_number_list(list<tbook_entry>::iterator contact) {
   edit_buffer.clear();
   edit_hint.clear();
   edit_cursor = 0;
-  edit_return_state = kStateAddressbook;
+  edit_return_state = gui_state::addressbook;
   input_mode = 0;
   edit_choice = kEditorSelection;
   edit_name.clear();
   set_softkeys(1, false);
-  goto_state(kStateEdit);
+  goto_state(gui_state::edit);
 }
 
 bool gui_object::key_on_tbook_entry(const str& key) {
@@ -207,8 +206,8 @@ bool gui_object::key_on_tbook_entry(const str& key) {
       goto_best_state(true);
       return false;
     }
-    int back = tbook_return_state == kStateTBookEntry ? kStateAddressbook : tbook_return_state;
-    if (back == kStateAddressbook && tbook_cursor.valid()) {
+    gui_state back = tbook_return_state == gui_state::tbook_entry ? gui_state::addressbook : tbook_return_state;
+    if (back == gui_state::addressbook && tbook_cursor.valid()) {
       auto shown = get_master_of_member(tbook_cursor);
       if (!shown.valid()) shown = tbook_cursor;
       const int id = shown->id;
@@ -237,7 +236,7 @@ bool gui_object::key_on_tbook_entry(const str& key) {
   }
   if (key_in(key, {"CLEAR", "F_CLEAR", "F_DELETE"})) {
     confirm_action = kConfirmDeleteEntry;
-    goto_state(kStateConfirm);
+    goto_state(gui_state::confirm);
     return false;
   }
   if (key_in(key, {"LEFT", "F_DLEFT", "RIGHT", "F_RIGHT"})) return false;
@@ -337,7 +336,7 @@ bool gui_object::tbook_open_prompt(int t, bool stored) {
   edit_buffer = have ? tbook_get_attribute(*tbook_cursor, t, true) : str();
   edit_choice = kEditorText;
   input_mode = 1;
-  edit_return_state = kStateTBookEntry;
+  edit_return_state = gui_state::tbook_entry;
   edit_name.clear();
   edit_hint.clear();
   guess_numbers.clear();
@@ -423,6 +422,6 @@ bool gui_object::tbook_open_prompt(int t, bool stored) {
   }
   edit_cursor = edit_buffer.length();
   edit_cancelled = false;
-  goto_state(kStateEdit);
+  goto_state(gui_state::edit);
   return true;
 }

@@ -35,7 +35,7 @@ void gui_object::open_tbook_sort_choice() {
     break;
   }
   edit_buffer = get_text(tbook_sort_choices[shown].text);
-  goto_state(kStateEdit);
+  goto_state(gui_state::edit);
 }
 
 bool gui_object::tbook_sort_changed() {

@@ -3,9 +3,9 @@
 // ended as a timed message; any key clears the ended calls, a digit starts
 // the next call. Also the timer callback that presses CANCEL.
 
+#include "emergency/emergency_calls.h"
 #include "gui/gui_key_words.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -28,7 +28,7 @@ void gui_object::enter_on_terminated() {
     channel_iterator c = it;
     ++it;
     if (c->call_state != line_status::closed || !c->charge_text.empty()) continue;
-    if (c->is_emergency() && the_phone != nullptr) the_phone->emergency.set_call_active(false);
+    if (c->is_emergency()) links_.emergency.set_call_active(false);
     if (shows_end_screen(c->end_code)) continue;
     if (c->end_code == 3) cc_offered = 0;
     delete_channel(c, kReasonTidy);
@@ -115,7 +115,7 @@ bool gui_object::start_number_entry(const str& key, int identity, bool multitap)
   edit_buffer = multitap && input_mode != 0 ? multitap_char(key, 0, input_mode == 2) : key;
   edit_cursor = edit_buffer.length();
   apply_preselection();
-  goto_state(kStateEditNumber);
+  goto_state(gui_state::edit_number);
   return true;
 }
 

@@ -5,9 +5,9 @@
 #include "core/ip.h"
 #include "core/regex.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "settings/settings_host.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ int gui_object::insert_typed_key(bool guess, str& identity_text, int no_repeat) 
   edit_buffer = edit_buffer.left(edit_cursor) + text + edit_buffer.substr(edit_cursor);
   edit_cursor += text.length();
   dial_text = edit_buffer;
-  if (state == kStateEditNumber || state == kStateTransfer || state == kStateIdle) {
+  if (state == gui_state::edit_number || state == gui_state::transfer || state == gui_state::idle) {
     int n = current_identity_number();
     const identity_state& id = identities[n - 1];
     if (!id.number_rules.empty()) {
@@ -179,7 +179,8 @@ bool gui_object::is_dial_char(const str& text) {
 }
 
 bool gui_object::is_valid_ip_address(const str& text) {
-  str own = the_phone != nullptr ? the_phone->set.get_value(sid::ip_adr) : str();
+  settings* set = running_settings();
+  str own = set != nullptr ? set->get_value(sid::ip_adr) : str();
   return is_valid_ip_address(text, own.count_char(':') >= 2);
 }
 

@@ -110,7 +110,7 @@ void gui_object::play_web_ringer(int index, bool by_identity) {
   if (!is_idle_state()) return;
   auto play = [this]() {
     ringtone_preview = 0;
-    goto_state(kStateRingtone);
+    goto_state(gui_state::ringtone);
     set_synth_mode(kRingerSynthMode, audio_device, false);
   };
   if (by_identity) {

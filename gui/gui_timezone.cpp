@@ -8,7 +8,6 @@
 #include "core/timeutil.h"
 #include "gui/gui_object.h"
 #include "gui/time_zones.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
 
 namespace {
@@ -58,5 +57,5 @@ void gui_object::apply_dst_at(const str& rule, int64_t now) {
   zone.dst_start = dst_start;
   zone.dst_end = dst_end;
   time_zone_set(zone);
-  if (the_phone != nullptr) the_phone->send_clock_offset();
+  links_.host.send_clock_offset();
 }

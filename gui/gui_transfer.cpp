@@ -7,14 +7,13 @@
 #include "core/uri.h"
 #include "gui/gui_key_words.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
 
 namespace {
 
-constexpr int kStateHolding = 14;
 constexpr int kReasonDeleted = 3;
 constexpr int kReasonTransferred = 4;
 constexpr int kReasonTidy = 6;
@@ -54,12 +53,12 @@ bool gui_object::transfer_key_action() {
     if (only_ringing || key_is_function_key != 0) {
       transfer_source = ringing;
       cmc_for_active_call(false);
-      goto_state(kStateTransfer);
+      goto_state(gui_state::transfer);
       return true;
     }
   }
   channel_iterator partner;
-  if (state == kStateHolding && holding_call.valid()) partner = holding_call;
+  if (state == gui_state::holding && holding_call.valid()) partner = holding_call;
   if (!partner.valid()) partner = find_channel(line_status::ringback);
   if (!partner.valid()) partner = find_channel(line_status::connected);
   if (!partner.valid()) return false;
@@ -71,7 +70,7 @@ bool gui_object::transfer_key_action() {
     return true;
   }
   if (find_channel(line_status::holding).valid() || !setting_bool(sid::disable_blind_transfer)) {
-    goto_state(kStateTransfer);
+    goto_state(gui_state::transfer);
     return true;
   }
   channel_iterator talking = find_channel(line_status::connected);
@@ -84,7 +83,7 @@ void gui_object::set_transfer_partner(channel_iterator channel) {
 }
 
 bool gui_object::transfer_pending() {
-  return state == kStateTransfer || (awaiting_transfer_target && transfer_source.valid());
+  return state == gui_state::transfer || (awaiting_transfer_target && transfer_source.valid());
 }
 
 // ---- candidates -------------------------------------------------------------
@@ -137,7 +136,7 @@ void gui_object::enter_transfer_number() {
   awaiting_transfer_target = true;
   edit_cursor = 0;
   guess_active = 0;
-  goto_state(kStateEditNumber);
+  goto_state(gui_state::edit_number);
 }
 
 void gui_object::finish_pending_conference() {
@@ -388,7 +387,7 @@ void gui_object::attended_transfer(channel_iterator source, channel_iterator tar
     return;
   }
   unsigned source_id = static_cast<unsigned>(source->id);
-  if (the_phone != nullptr) the_phone->sip.attended_transfer(str(source->id, 0), str(target->id, 0));
+  links_.sip.attended_transfer(str(source->id, 0), str(target->id, 0));
   auto it = pending_channel_ids.find(source_id);
   if (it.valid()) pending_channel_ids.erase(it);
 }
@@ -410,7 +409,7 @@ bool gui_object::blind_transfer(channel_iterator channel, const str& target) {
   int identity = channel->identity >= 1 && channel->identity <= kIdentities ? channel->identity - 1 : current_identity();
   str uri = make_dial_uri(number, static_cast<unsigned>(identity), false, true, true);
   str id(channel->id, 0);
-  if (the_phone != nullptr) the_phone->sip.transfer_call(id, uri);
+  links_.sip.transfer_call(id, uri);
   send_action_url("transfer", id, str(), 0);
   send_action_url("blind_transfer", id, str(), 0);
   auto it = pending_channel_ids.find(static_cast<unsigned>(channel->id));
@@ -425,7 +424,7 @@ void gui_object::deflect_call(channel_iterator ringing, const str& target) {
   send_action_url("disconnected", id, str(), 0);
   if (setting_bool(sid::disable_deflection)) {
     log9("rejected deflecting incoming call (setting disable_deflection is on), returning busy here instead.\n");
-    if (the_phone != nullptr) the_phone->sip.reject_call(id, str("486 Busy Here"));
+    links_.sip.reject_call(id, str("486 Busy Here"));
     ringing->call_status_text = "Redirection not possible";
     call_lists.AddEntry(1, ringing->first_contact(), ringing->local_address,
                         ringing->remote, str());
@@ -433,7 +432,7 @@ void gui_object::deflect_call(channel_iterator ringing, const str& target) {
   } else {
     log9("deflected incoming call.\n");
     str uri = make_dial_uri(target, static_cast<unsigned>(current_identity()), false, true, true);
-    if (the_phone != nullptr) the_phone->sip.redirect_call(id, uri, str("user-busy"));
+    links_.sip.redirect_call(id, uri, str("user-busy"));
     send_action_url("transfer", id, str(), 0);
     send_action_url("blind_transfer", id, str(), 0);
     ringing->call_status_text = str("Redirected to ") + target;
@@ -459,7 +458,7 @@ void gui_object::if_transfer_failed(const str& call_id, bool retrieve) {
                        .valid())
     retrieve_channel(channel, false);
   goto_best_state(false);
-  if (the_phone != nullptr) the_phone->sip.clear_refer_to(call_id);
+  links_.sip.clear_refer_to(call_id);
   show_message(get_text(976), get_text(1162), kTransferFailedMs, 0);
 }
 
@@ -477,7 +476,7 @@ void gui_object::call_on_identity(const str& number, const str& local_address, c
   } else {
     for (const line_status& c : channels) {
       if (c.call_state != line_status::connected && c.call_state != line_status::on_hold) continue;
-      if (the_phone != nullptr && the_phone->sip.is_hold_blocked(str(c.id, 0))) return;
+      if (links_.sip.is_hold_blocked(str(c.id, 0))) return;
     }
     hold_other_channels(channel_iterator());
     channel = allocate_channel(last_channel_id + 1, false, -1, number, local_address, identity);

@@ -4,12 +4,7 @@
 #include "core/pending.h"
 #include "gui/gui_object.h"
 #include "provisioning/provisioning.h"
-#include "phone/phone.h"
 #include "settings/settings.h"
-
-
-
-
 
 int gui_object::mb_stack_size() {
   PENDING("gui_object::mb_stack_size");
@@ -25,10 +20,6 @@ int gui_object::mb_softkey_count() {
   PENDING("gui_object::mb_softkey_count");
   return 0;
 }
-
-
-
-
 
 void gui_object::tbook_filter_list(list<tbook_entry>& entries, int attribute, const str& text, bool keep_matching) {
   PENDING("gui_object::tbook_filter_list");
@@ -49,9 +40,6 @@ void gui_object::tbook_list_texts(const list<tbook_entry>& entries, int, list<st
   }
 }
 
-
-
-
 list<str> gui_object::contact_display_texts(const str&) {
   PENDING("gui_object::contact_display_texts");
   return list<str>();
@@ -59,15 +47,12 @@ list<str> gui_object::contact_display_texts(const str&) {
 
 void gui_object::tbook_apply_web_form(const str&) { PENDING("gui_object::tbook_apply_web_form"); }
 
-
-
-
 void gui_object::MbOpenUrl(const str&, bool, const WebUri&) { PENDING("gui_object::MbOpenUrl"); }
 void gui_object::MbShowScreen() { PENDING("gui_object::MbShowScreen"); }
 
 bool gui_object::mb_shows_context() {
   if (mb_contexts.empty()) return false;
   const mb_context& front = *mb_contexts.begin();
-  return front.active != 0 && (front.state == state || front.state == 30);
+  return front.active != 0 && (front.state == state || front.state == gui_state::none);
 }
 void gui_object::SoftwareUpdate() { provisioning_software_update(*this, firmware_update_uri); }

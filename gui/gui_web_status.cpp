@@ -8,11 +8,10 @@
 #include "core/log.h"
 #include "core/text_util.h"
 #include "gui/gui_object.h"
-#include "phone/phone.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
-#include "webserver/webserver.h"
 
 namespace {
 
@@ -88,9 +87,9 @@ str gui_object::web_party_text(const str& party) {
 void gui_object::push_web_call_status(const str& event, const str& call_id, const str& text, const str& free_picture,
                                       const str& ring_picture) {
   // Cheap when nobody listens: the call events call this on every report.
-  if (!setting_bool(sid::with_flash) || the_phone == nullptr || webserver::xml_connection_count() == 0) return;
+  if (!setting_bool(sid::with_flash) || !links_.host.has_web_push_clients()) return;
   const str fragment = web_call_fragment(event, call_id, text, free_picture, ring_picture);
-  if (!fragment.empty()) the_phone->web.push(fragment);
+  if (!fragment.empty()) links_.host.push_web_status(fragment);
 }
 
 str gui_object::web_call_fragment(const str& event, const str& call_id, const str& text, const str& free_picture,
@@ -188,17 +187,15 @@ str gui_object::remote_command(int type, const str& call_id, const str& second_c
       if (!held.valid()) return str("Invalid CallID");
       if (held->call_state != line_status::holding || channel->call_state != line_status::connected) return wrong;
       // The held call is handed to the active one's party.
-      if (the_phone != nullptr) the_phone->sip.transfer_call(str(held->id, 0), str(channel->id, 0));
+      links_.sip.transfer_call(str(held->id, 0), str(channel->id, 0));
       return done;
     }
     case 6:
       if (target.empty()) return wrong;
-      if (the_phone != nullptr) {
-        if (channel->call_state == line_status::connected)
-          the_phone->sip.transfer_call(str(channel->id, 0), make_dial_uri(target, channel->identity - 1));
-        else if (channel->call_state == line_status::ringing)
-          the_phone->sip.redirect_call(str(channel->id, 0), make_dial_uri(target, channel->identity - 1), str());
-      }
+      if (channel->call_state == line_status::connected)
+        links_.sip.transfer_call(str(channel->id, 0), make_dial_uri(target, channel->identity - 1));
+      else if (channel->call_state == line_status::ringing)
+        links_.sip.redirect_call(str(channel->id, 0), make_dial_uri(target, channel->identity - 1), str());
       goto_best_state(true);
       return done;
     case 7: {
@@ -218,7 +215,7 @@ str gui_object::remote_command(int type, const str& call_id, const str& second_c
 
 void gui_object::web_remote_command(const str& command, const str& number, const str& line, const str&) {
   if (command == "DIAL" || command == "CONFERENCE") {
-    if (number.empty() || the_phone == nullptr || !the_phone->web.dialing_allowed()) return;
+    if (number.empty() || !links_.host.web_dialing_allowed()) return;
     int index = current_identity();
     const str trimmed = line.trim();
     if (trimmed.is_number() && trimmed.to_int(0) >= 1 && trimmed.to_int(0) <= kIdentities)
@@ -241,7 +238,7 @@ void gui_object::web_remote_command(const str& command, const str& number, const
   } else if (command == "FORCEIDLE") {
     cancel_outgoing_calls(3);
     terminate_all_channels();
-    goto_state(kStateIdle);
+    goto_state(gui_state::idle);
   } else if (command == "ACCEPT") {
     OnKey("ENTER", true, false);
   }
@@ -271,15 +268,13 @@ str gui_object::html_identities_dump() {
            (current_identity() == n - 1 ? "yes" : "no") + "\t" + registration_word(id.registration_state) + "\n";
   }
   out += kRule + hash_title("LINES") + "# call_direction call_id identity call_state remote\n";
-  if (the_phone != nullptr) {
-    for (const line_status& c : channels) {
-      const connection* leg = the_phone->sip.connections.find_by_call_id(str(c.id, 0));
-      if (leg == nullptr) continue;
-      str display, uri, params;
-      parse_contact(c.remote, display, uri, params, true);
-      out += str(leg->outgoing != 0 ? "out" : "in") + "\t" + html(leg->call_id) + "\t" + str(leg->identity + 1, 0) +
-             "\t" + c.call_state_name(c.call_state) + "\t" + (uri.empty() ? str("n/a") : html(uri)) + "\n";
-    }
+  for (const line_status& c : channels) {
+    const connection* leg = links_.sip.connections.find_by_call_id(str(c.id, 0));
+    if (leg == nullptr) continue;
+    str display, uri, params;
+    parse_contact(c.remote, display, uri, params, true);
+    out += str(leg->outgoing != 0 ? "out" : "in") + "\t" + html(leg->call_id) + "\t" + str(leg->identity + 1, 0) +
+           "\t" + c.call_state_name(c.call_state) + "\t" + (uri.empty() ? str("n/a") : html(uri)) + "\n";
   }
   out += kRule;
   return page(out);

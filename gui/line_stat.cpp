@@ -5,7 +5,8 @@
 #include "core/pending.h"
 #include "gui/gui_object.h"
 #include "contacts/contact_id.h"
-#include "phone/phone.h"
+#include "contacts/contact_manager_registry.h"
+#include "sip/sip_interface.h"
 
 namespace {
 
@@ -196,11 +197,11 @@ void line_status::terminate(int reason) {
   if (outgoing && gui != nullptr) gui->send_action_url("disconnected", call_id, str(), 0);
   if (reason != 0 && reason != kReasonMarkOnly && gui != nullptr) {
     if (talking) {
-      if (the_phone != nullptr) the_phone->sip.hangup_call(call_id);
+      gui->links().sip.hangup_call(call_id);
     } else if (call_state == ringing) {
       if (reason != kReasonQuiet) gui->deny_call(call_id, "user-busy", local_address, identity, reason == kReasonByUser);
     } else if (outgoing) {
-      if (reason != kReasonQuiet && the_phone != nullptr) the_phone->sip.cancel_call(call_id);
+      if (reason != kReasonQuiet) gui->links().sip.cancel_call(call_id);
     }
   }
   close(reason);
@@ -212,7 +213,7 @@ void line_status::close(int reason) {
   if (gui == nullptr) return;
   // The call's own context-key pictures leave the soft keys with it.
   if (context_keys_active != 0) gui->softkey_images_on = 0;
-  if (the_phone != nullptr) the_phone->sip.end_dialog_of_call(str(id, 0));
+  gui->links().sip.end_dialog_of_call(str(id, 0));
 }
 
 void line_status::set_identity(int n) {
@@ -242,7 +243,5 @@ void channel_list::clear() {
 void channel_list::notify_removed(int direction) {
   if (notify == 0 || !empty()) return;
   if (direction == 1 || direction == 2) PENDING("CallLists::RemoveDialedDuplicate");
-  if (the_phone == nullptr) return;
-  // The identities' local contact stores held the calls' remote parties.
-  for (int n = 1; n <= 12; ++n) the_phone->contacts.GetManager(ManagerId(0, n)).Clear(true);
+  for (int n = 1; n <= 12; ++n) contacts_.GetManager(ManagerId(0, n)).Clear(true);
 }

@@ -149,15 +149,21 @@ struct line_status {
   gui_object* gui = nullptr;  // the GUI that owns the channel, if any
 };
 
+class ContactManagerRegistry;
+
 // The channels, oldest first. Removals that empty the list tidy up after
-// the last call when `notify` is set.
+// the last call when `notify` is set: the identities' local contact stores
+// in `contacts` held the calls' remote parties.
 class channel_list : public list<line_status> {
  public:
-  explicit channel_list(int notify_on) : notify(notify_on) {}
+  channel_list(int notify_on, ContactManagerRegistry& contacts) : notify(notify_on), contacts_(contacts) {}
   // Removes the channel and returns the position after it.
   iterator erase(iterator pos);
   void clear();
   void notify_removed(int direction);
 
   int notify = 0;
+
+ private:
+  ContactManagerRegistry& contacts_;
 };

@@ -4,6 +4,7 @@
 // full content; the core reads only the fields below.
 
 #include "core/str.h"
+#include "gui/gui_state.h"
 
 // A `$`-function of the minibrowser's templates.
 using mb_function = str (*)(const str& arguments);
@@ -16,10 +17,10 @@ struct mb_var {
 };
 
 // One open document. It owns the screen while active and belonging to the
-// current GUI state or to the state None (30).
+// current GUI state or to the state None.
 struct mb_context {
   int active = 0;
-  int state = 30;
+  gui_state state = gui_state::none;
   int key_busy = 0;
   // Keys the document does not use go on to the GUI when pass_on is set;
   // a key the document hands back waits in pass_on_key.

@@ -20,7 +20,6 @@ constexpr int kStatusLineWithoutKeys = 54;
 constexpr int kRedrawMs = 1000;
 const char kLabelArrow[] = " \xe2\x80\xa3";  // a blank and U+2023
 const char kNeverHighlighted[] = "-1";
-constexpr int kStatusMessagesState = 4;
 
 // The entries of a list as a vector of positions, for index access.
 str nth(const list<str>& l, int n) {
@@ -88,7 +87,7 @@ bool SelectionListCtx::setup(int new_x, int new_y, int new_width, int new_height
   scrollable = is_scrollable;
   y = new_y < kTitleRows ? kTitleRows : new_y;
   line_height = 10;
-  if (gui != nullptr && gui->state == gui_object::kStateEditNumber) {
+  if (gui != nullptr && gui->state == gui_state::edit_number) {
     list<str> cut;
     for (const str& item : new_items) cut.push_back(gui_object::fit_text_head(item, kEditNumberItemWidth, font));
     items = cut;
@@ -476,7 +475,7 @@ void SelectionListCtx::draw(bool from_timer) {
   c.Clear();
   apply_search();
   str status = gui->status_line_text();
-  bool status_line = !status.empty() && gui->state != kStatusMessagesState;
+  bool status_line = !status.empty() && gui->state != gui_state::status_messages;
   bool softkeys = gui->has_softkeys();
   visible = status_line ? 3 : 4;
   if (!softkeys && !keep_softkey_row) ++visible;

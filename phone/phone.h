@@ -22,6 +22,7 @@
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
 #include "phone/call_control_phone_host.h"
+#include "phone/gui_host.h"
 #include "models/presence.h"
 #include "phone/settings_wiring.h"
 #include "phone/side_ports.h"
@@ -136,7 +137,12 @@ class phone : public lpcp_link {
   int& address_mode = set.address_mode;  // 1 IPv4, 2 IPv6
   // Installed on set by the constructor, removed by the destructor.
   phone_settings_host settings_glue{*this};
-  gui_object gui{&set};
+  // What the GUI asks of the phone; the GUI is handed the members below it.
+  phone_gui_host gui_glue{*this};
+  gui_object gui{&set, gui_links{gui_glue, *this, sip, emergency, presence, mwi, contacts, dns, ntp, event_monitor,
+                                 call_control, key_handler}};
+  // The GUI that callbacks without a context reach while this phone lives.
+  running_gui_registration running_gui{&gui};
   // The TLS engine reads this store and alerts through the GUI.
   tls::engine_registration tls_engine{set, unknown_certificate_alert(gui)};
   // The SIP stack reports to gui until sip below is gone.

@@ -3,8 +3,8 @@
 #include "provisioning/prov_utils.h"
 
 #include "core/log.h"
-#include "gui/gui_object.h"
 #include "provisioning/provisioning.h"
+#include "provisioning/provisioning_host.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "settings/settings_host.h"
@@ -110,10 +110,10 @@ void UcFirmwareUpdateAvailableResponseReceived(const WebUri&, const str& tag, in
   bool internal = parse_bool(tag.field(0, ':'), false);
   bool do_not_check = parse_bool(tag.field(1, ':'), false);
   bool show_result = parse_bool(tag.field(2, ':'), false);
-  gui_object* g = provisioning_gui();
+  provisioning_host* h = provisioning_current_host();
   if (count < 1) {
-    if (count == 0 && show_result && g != nullptr)
-      g->show_provisioning_message(str("check_sw_update"), str("firmware_update_not_available"), 3000, 0);
+    if (count == 0 && show_result && h != nullptr)
+      h->show_provisioning_message(str("check_sw_update"), str("firmware_update_not_available"), 3000, 0);
     return;
   }
   auto update = tree.FindChild(str("Update"));
@@ -136,10 +136,10 @@ void UcFirmwareUpdateAvailableResponseReceived(const WebUri&, const str& tag, in
                "updates other than via TFTP/HTTP (no TLS), thus no update!");
     return;
   }
-  if (g == nullptr) return;
-  g->prov.software_update_url = image;
+  if (h == nullptr) return;
+  h->provisioning().software_update_url = image;
   (void)do_not_check;
-  schedule_software_update(*g);
+  schedule_software_update(*h);
 }
 
 }  // namespace ProvUtils

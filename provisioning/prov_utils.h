@@ -5,8 +5,6 @@
 #include "core/str.h"
 #include "core/uri.h"
 
-class gui_object;
-
 namespace ProvUtils {
 
 // Asks the service of the phone's DNS domain; 1 when a request was sent.

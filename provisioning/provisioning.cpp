@@ -10,11 +10,10 @@
 #include "core/log.h"
 #include "core/pending.h"
 #include "core/url_fetch.h"
-#include "gui/gui_object.h"
-#include "phone/phone.h"
+#include "provisioning/provisioning_host.h"
+#include "provisioning/provisioning_lists.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "provisioning/provisioning_lists.h"
 
 // No redirection service is built in: the source "redirection" is used
 // only with a setting_server, and the phone never reports its MAC address
@@ -49,41 +48,37 @@ bool ip_address_valid(const str& text) {
   return is_ipv4_literal(text) && text != "0.0.0.0";
 }
 
-str setting_of(gui_object& g, sid::setting_name id) { return g.setting(id); }
-
-// The phone of this GUI, when it is the running one.
-phone* phone_of(gui_object& g) { return the_phone != nullptr && &the_phone->gui == &g ? the_phone : nullptr; }
-
 // The end marker goes to the phone's own web server.
-WebUri fetchable(gui_object& g, const WebUri& url) {
+WebUri fetchable(provisioning_host& h, const WebUri& url) {
   if (!is_end_marker(url) || url.GetHost() != "127.0.0.1") return url;
   WebUri local = url;
-  int port = setting_of(g, sid::http_port).to_int(0);
+  int port = host_setting(h, sid::http_port).to_int(0);
   if (port > 0 && port <= 65535) local.SetPort(port);
   return local;
 }
 
-void fetch_settings_file(gui_object& g, provisioning_data& p, const WebUri& url) {
+void fetch_settings_file(provisioning_host& h, provisioning_data& p, const WebUri& url) {
   if (url.HasScheme(str("tftp"))) p.tftp_fetch_made = true;
-  url_fetch_capped(fetchable(g, url), &on_settings_fetched, str(), kMaxSettingsFileBytes);
+  url_fetch_capped(fetchable(h, url), &on_settings_fetched, str(), kMaxSettingsFileBytes);
 }
 
-void guard_fired(void* gui, void*) { end_provisioning_attempt(gui, nullptr); }
+provisioning_host& host_of(void* host) { return *static_cast<provisioning_host*>(host); }
 
-void start_guard(provisioning_data& p) { TIMEOUT_START(p.guard_timer, kGuardMs, guard_fired, 0, p.gui, nullptr); }
+void guard_fired(void* host, void*) { end_provisioning_attempt(host_of(host), false); }
 
-void enter_wizard(gui_object& g) {
-  settings* set = g.store();
+void start_guard(provisioning_data& p) { TIMEOUT_START(p.guard_timer, kGuardMs, guard_fired, 0, p.host, nullptr); }
+
+void enter_wizard(provisioning_host& h) {
+  settings* set = h.store();
   if (set != nullptr) {
     set->ApplyInitially();
     set->notify_identities();
   }
-  // Until the setup wizard's screens ask anything, an idle GUI stays idle.
-  if (g.state != gui_object::kStateIdle) g.goto_state(gui_object::kStateWizard);
+  h.open_wizard();
 }
 
-void fetch_next_settings_url(gui_object& g, int code, bool manual) {
-  provisioning_data& p = g.prov;
+void fetch_next_settings_url(provisioning_host& h, int code, bool manual) {
+  provisioning_data& p = h.provisioning();
   if (manual || p.queue.empty()) return;
   if (code == 499) p.queue.pop_front();
   if (p.queue.empty()) {
@@ -92,17 +87,17 @@ void fetch_next_settings_url(gui_object& g, int code, bool manual) {
   }
   WebUri next = p.queue.front();
   p.queue.pop_front();
-  fetch_settings_file(g, p, next);
+  fetch_settings_file(h, p, next);
 }
 
-void retry_pause_over(void* gui, void*) {
-  auto* g = static_cast<gui_object*>(gui);
-  fetch_next_settings_url(*g, g->prov.retry_code, false);
+void retry_pause_over(void* host, void*) {
+  provisioning_host& h = host_of(host);
+  fetch_next_settings_url(h, h.provisioning().retry_code, false);
 }
 
 // A result for the end marker: the attempt is complete.
-void finish_attempt(gui_object& g) {
-  settings* set = g.store();
+void finish_attempt(provisioning_host& h) {
+  settings* set = h.store();
   if (set != nullptr) {
     set->set_finished(true);
     set->set_force_write(false);
@@ -110,14 +105,16 @@ void finish_attempt(gui_object& g) {
   PROV_LOG(LOG_INFO, "Config setup: finished true\n");
   if (set != nullptr && set->get_bool(sid::auto_reboot_on_setting_change, -1) && set->need_reboot_pending) {
     PROV_LOG(LOG_NOTICE, "Config setup: Reboot to apply settings!\n");
-    if (phone* ph = phone_of(g)) ph->sip.reboot_request(false, false);
+    h.request_reboot();
   } else {
-    provisioning_check_firmware(g);
+    provisioning_check_firmware(h);
   }
   start_upload_fetches();
-  int result = provisioning_load_config(g);
-  if (result > 0 && !g.settings_reload_requested && set != nullptr) set->RequestStoreToFlash();
+  int result = provisioning_load_config(h);
+  if (result > 0 && !h.reload_requested() && set != nullptr) set->RequestStoreToFlash();
 }
+
+provisioning_host* g_running = nullptr;
 
 }  // namespace
 
@@ -129,7 +126,28 @@ provisioning_data::~provisioning_data() {
 
 provisioning_data* current_provisioning() { return g_current; }
 
-gui_object* provisioning_gui() { return g_current != nullptr ? g_current->gui : nullptr; }
+provisioning_host* provisioning_current_host() { return g_current != nullptr ? g_current->host : nullptr; }
+
+provisioning_host* running_provisioning_host() { return g_running; }
+
+provisioning_host_registration::provisioning_host_registration(provisioning_host* host)
+    : host_(host), previous_(g_running) {
+  g_running = host;
+}
+
+provisioning_host_registration::~provisioning_host_registration() {
+  if (g_running == host_) g_running = previous_;
+}
+
+str host_setting(const provisioning_host& host, sid::setting_name id) {
+  settings* set = host.store();
+  return set != nullptr ? set->get_value(id) : str();
+}
+
+bool host_setting_bool(const provisioning_host& host, sid::setting_name id) {
+  settings* set = host.store();
+  return set != nullptr && set->get_bool(id, -1);
+}
 
 const WebUri& current_provisioning_server() {
   static const WebUri none;
@@ -154,41 +172,41 @@ void SetProvisioningActive() {
   PROV_LOG(LOG_NOTICE, "SetProvisioningActive\n");
 }
 
-int provisioning_load_config(gui_object& g) {
-  provisioning_data& p = g.prov;
-  p.gui = &g;
-  settings* set = g.store();
+int provisioning_load_config(provisioning_host& h) {
+  provisioning_data& p = h.provisioning();
+  p.host = &h;
+  settings* set = h.store();
   const char* exit_text = nullptr;
-  if (set == nullptr || !ip_address_valid(setting_of(g, sid::ip_adr))) {
+  if (set == nullptr || !ip_address_valid(host_setting(h, sid::ip_adr))) {
     exit_text = "Loading config without proper network setup\n";
-  } else if (setting_of(g, sid::update_policy) == "never_update") {
+  } else if (host_setting(h, sid::update_policy) == "never_update") {
     exit_text = "Don't load settings from remote site.\n";
   } else {
-    if (!p.source_selected && p.remaining_order.empty()) p.remaining_order = setting_of(g, sid::provisioning_order);
+    if (!p.source_selected && p.remaining_order.empty()) p.remaining_order = host_setting(h, sid::provisioning_order);
     if (!p.source_selected && p.remaining_order.empty()) exit_text = "Setting 'provisioning_order' is not set.\n";
   }
   if (exit_text == nullptr) {
-    if (next_provisioning_source(g, p.source_type)) {
+    if (next_provisioning_source(h, p.source_type)) {
       p.failed = false;
       p.source_selected = true;
       if (!p.source_type.equals(str("tr69"), false)) {
-        provisioning_fetch_settings(g, p.current_server, false);
+        provisioning_fetch_settings(h, p.current_server, false);
         return 0;
       }
       // The management server's client takes over from here.
       p.tr69_started = set->get_bool(sid::tr69_use_acs, -1);
-      if (phone* ph = phone_of(g)) ph->tr69_client.init();
-      end_provisioning_attempt(&g, &g);
+      h.start_tr69();
+      end_provisioning_attempt(h, true);
     }
     if (p.source_selected || (p.tr69_started && p.source_type.equals(str("tr69"), false))) {
       if (p.remaining_order.empty()) {
         PROV_LOG(LOG_NOTICE, "Go to wizzard if all settings have been read.\n");
         p.source_selected = false;
-        if ((p.tr69_started && p.source_type.equals(str("tr69"), false)) || g.settings_reload_requested ||
+        if ((p.tr69_started && p.source_type.equals(str("tr69"), false)) || h.reload_requested() ||
             p.settings_from_acs) {
-          g.setup_language(true, true, false);
+          setup_languages(h, true, true, false);
           set->notify_identities();
-          g.settings_reload_requested = 0;
+          h.clear_reload_request();
           p.settings_from_acs = false;
           return 2;
         }
@@ -197,21 +215,20 @@ int provisioning_load_config(gui_object& g) {
         list_directory(str("/tmp/"), str("upload_"), names);
         for (auto it = names.begin(); it.valid(); ++it) PROV_LOG(LOG_NOTICE, "Found file: >%s<\n", it->c_str());
       }
-      enter_wizard(g);
-      if (!g.any_identity_configured())
-        if (phone* ph = phone_of(g)) ph->sip.pnp_pending = 1;
+      enter_wizard(h);
+      if (!h.any_identity_configured()) h.request_plug_and_play();
       return 1;
     }
     exit_text = "Did not do a single provisioning attempt.\n";
   }
   PROV_LOG(LOG_NOTICE, "%s", exit_text);
-  end_provisioning_attempt(&g, &g);
+  end_provisioning_attempt(h, true);
   return -1;
 }
 
-bool next_provisioning_source(gui_object& g, str& type) {
-  provisioning_data& p = g.prov;
-  str order = setting_of(g, sid::provisioning_order);
+bool next_provisioning_source(provisioning_host& h, str& type) {
+  provisioning_data& p = h.provisioning();
+  str order = host_setting(h, sid::provisioning_order);
   if (!p.order_seen) {
     p.order_seen = true;
     p.last_order = order;
@@ -245,16 +262,16 @@ bool next_provisioning_source(gui_object& g, str& type) {
     if (type.empty()) continue;
     WebUri url;
     if (type.equals(str("pnp"), false)) {
-      url = WebUri(setting_of(g, sid::pnp_server), false, false);
+      url = WebUri(host_setting(h, sid::pnp_server), false, false);
     } else if (type.equals(str("redirection"), false)) {
-      str server = setting_of(g, sid::setting_server);
+      str server = host_setting(h, sid::setting_server);
       url = WebUri(server.empty() ? str(kDefaultSettingsUrl) : server, false, false);
     } else if (type.equals(str("dhcp"), false)) {
-      str server = setting_of(g, sid::update_server);
+      str server = host_setting(h, sid::update_server);
       url = WebUri(server, false, false);
-      if (!server.empty() && url.GetBaseName(true).empty()) url.SetFileName(setting_of(g, sid::update_filename));
-    } else if (type.equals(str("tr69"), false) && g.setting_bool(sid::tr69_use_acs)) {
-      url = WebUri(setting_of(g, sid::tr69_acs_url), true, true);
+      if (!server.empty() && url.GetBaseName(true).empty()) url.SetFileName(host_setting(h, sid::update_filename));
+    } else if (type.equals(str("tr69"), false) && host_setting_bool(h, sid::tr69_use_acs)) {
+      url = WebUri(host_setting(h, sid::tr69_acs_url), true, true);
     }
     if (url.IsSet()) {
       p.last_successful = false;
@@ -271,14 +288,14 @@ bool next_provisioning_source(gui_object& g, str& type) {
   return false;
 }
 
-void build_settings_url_queue(gui_object& g, const WebUri& given) {
-  provisioning_data& p = g.prov;
+void build_settings_url_queue(provisioning_host& h, const WebUri& given) {
+  provisioning_data& p = h.provisioning();
   WebUri u = given;
   bool has_file = !u.GetBaseName(true).empty();
   p.queue.clear();
   bool mac_replaced = ProvisioningReplacements(u, 1);
   if (u.IsEmpty()) return;
-  str mac = setting_of(g, sid::mac);
+  str mac = host_setting(h, sid::mac);
   bool carries_mac = mac_replaced || (!mac.empty() && u.ToString(true).contains(mac, true));
   p.url_without_scheme = u.GetScheme().empty();
   if (!p.url_without_scheme) u.NormalizeScheme(true);
@@ -303,64 +320,64 @@ void build_settings_url_queue(gui_object& g, const WebUri& given) {
   if (!carries_mac) p.queue.push_back(AddMacAddress(http));
 }
 
-void provisioning_fetch_settings(gui_object& g, const WebUri& url, bool from_acs) {
-  provisioning_data& p = g.prov;
-  p.gui = &g;
+void provisioning_fetch_settings(provisioning_host& h, const WebUri& url, bool from_acs) {
+  provisioning_data& p = h.provisioning();
+  p.host = &h;
   if (from_acs) p.settings_from_acs = true;
-  build_settings_url_queue(g, url);
+  build_settings_url_queue(h, url);
   if (p.queue.empty()) {
     // Nothing to fetch: the attempt ends like one whose files were all
     // tried.
-    end_provisioning_attempt(&g, nullptr);
+    end_provisioning_attempt(h, false);
     return;
   }
   p.queue.push_back(end_marker());
   p.start_ms = clock_now_ms();
   WebUri first = p.queue.front();
   p.queue.pop_front();
-  fetch_settings_file(g, p, first);
+  fetch_settings_file(h, p, first);
   if (uri_is_usable(first)) {
     start_guard(p);
   } else {
     PROV_LOG(LOG_NOTICE, "fetch_settings_from_url: try to handle an invalid URL >%s<.", first.ToString().c_str());
-    end_provisioning_attempt(&g, nullptr);
+    end_provisioning_attempt(h, false);
   }
 }
 
 void on_settings_fetched(const WebUri& url, const str& tag, int code, const str& body) {
   provisioning_data* p = g_current;
-  if (p == nullptr || p->gui == nullptr) return;
-  gui_object& g = *p->gui;
+  if (p == nullptr || p->host == nullptr) return;
+  provisioning_host& h = *p->host;
   PROV_LOG(LOG_INFO, "Config setup: code: %d, uri: %s\n", code, url.ToString().c_str());
   bool manual = tag.equals(str(kManualTag), true);
   if (!manual) p->guard_timer.stop();
   bool gave_up = false;
   if (code >= 200 && code <= 299) {
     str text = body;
-    if (!decrypt_provisioned_file(g, text)) {
+    if (!decrypt_provisioned_file(h, text)) {
       PROV_LOG(LOG_ERROR, "Config setup: refusing a settings file that does not decrypt\n");
-    } else if (!manual && !is_end_marker(url) && !provisioned_file_storable(g, url, text)) {
+    } else if (!manual && !is_end_marker(url) && !provisioned_file_storable(h, url, text)) {
       p->last_successful = false;
       p->failed = true;
-    } else if (apply_provisioned_settings(g, text, manual)) {
+    } else if (apply_provisioned_settings(h, text, manual)) {
       return;
     }
-  } else if ((code == 400 || code == 408 || code == 500) && !is_end_marker(url) && !g.settings_reload_requested) {
-    gave_up = provisioning_handle_error(g, code, url);
+  } else if ((code == 400 || code == 408 || code == 500) && !is_end_marker(url) && !h.reload_requested()) {
+    gave_up = provisioning_handle_error(h, code, url);
     if (!gave_up) return;  // fetched again after the pause
   } else {
     PROV_LOG(LOG_WARN, "Config setup: code: %d, uri: %s\n", code, url.ToString().c_str());
   }
-  fetch_next_settings_url(g, code, manual);
+  fetch_next_settings_url(h, code, manual);
   if (!gave_up) {
-    if (!manual && is_end_marker(url)) finish_attempt(g);
+    if (!manual && is_end_marker(url)) finish_attempt(h);
     return;
   }
-  end_provisioning_attempt(&g, nullptr);
+  end_provisioning_attempt(h, false);
 }
 
-bool provisioning_handle_error(gui_object& g, int code, const WebUri& url) {
-  provisioning_data& p = g.prov;
+bool provisioning_handle_error(provisioning_host& h, int code, const WebUri& url) {
+  provisioning_data& p = h.provisioning();
   p.guard_timer.stop();
   start_upload_fetches();
   int64_t elapsed = clock_now_ms() - p.start_ms;
@@ -376,7 +393,7 @@ bool provisioning_handle_error(gui_object& g, int code, const WebUri& url) {
     WebUri again(url.ToString(), true, true);
     p.queue.push_front(again);
     PROV_LOG(LOG_NOTICE, "Config setup: return code %d; requeueing >%s<; attempt: %d, state: %d, duration: %d/%d\n",
-             code, again.ToString().c_str(), p.state + 1, g.state, static_cast<int>(p.duration),
+             code, again.ToString().c_str(), p.state + 1, h.screen_state_number(), static_cast<int>(p.duration),
              static_cast<int>(p.time_budget));
     ++p.state;
     if (uri_is_usable(again)) {
@@ -387,12 +404,12 @@ bool provisioning_handle_error(gui_object& g, int code, const WebUri& url) {
     }
     // The retry waits on a timer; the loop goes on meanwhile.
     p.retry_code = code;
-    TIMEOUT_START(p.retry_timer, kRetryPauseMs, retry_pause_over, 0, &g, nullptr);
+    TIMEOUT_START(p.retry_timer, kRetryPauseMs, retry_pause_over, 0, &h, nullptr);
     return false;
   }
   PROV_LOG(LOG_NOTICE, "Config setup: return code %d; giving up on >%s<\n", code, url.ToString().c_str());
   p.queue.clear();
-  settings* set = g.store();
+  settings* set = h.store();
   if (set != nullptr) {
     set->set_finished(true);
     set->set_force_write(false);
@@ -402,43 +419,33 @@ bool provisioning_handle_error(gui_object& g, int code, const WebUri& url) {
   return true;
 }
 
-void end_provisioning_attempt(void* gui, void* abort) {
-  auto* g = static_cast<gui_object*>(gui);
-  if (g == nullptr) return;
-  provisioning_data& p = g->prov;
+void end_provisioning_attempt(provisioning_host& h, bool abort) {
+  provisioning_data& p = h.provisioning();
   p.queue.clear();
   p.retry_timer.stop();
   p.tftp_fetch_made = false;
   SetProvisioningDone();
-  if (abort == nullptr) {
-    provisioning_load_config(*g);
+  if (!abort) {
+    provisioning_load_config(h);
     return;
   }
-  if (g->setting(sid::update_policy) != "never_update" && !g->setting_bool(sid::tr69_use_acs)) p.failed = true;
-  enter_wizard(*g);
+  if (host_setting(h, sid::update_policy) != "never_update" && !host_setting_bool(h, sid::tr69_use_acs))
+    p.failed = true;
+  enter_wizard(h);
 }
 
-bool gui_object::cancel_provisioning_retries(bool go_to_wizard) {
-  if (prov.state < 0) return false;
-  PROV_LOG(LOG_CRITIC, "User canceled provisioning retry attempts in %s mode!\n", state_name(state).c_str());
-  SetProvisioningDone();
-  if (!go_to_wizard) return false;
-  end_provisioning_attempt(this, this);
-  return true;
+str provisioning_status_text(provisioning_host& h) {
+  const bool acs = host_setting_bool(h, sid::tr69_use_acs);
+  return get_text_by_key(acs ? str("tr69_provisioning") : str("start_provisioning"));
 }
 
-void gui_object::load_config() { provisioning_load_config(*this); }
-
-str provisioning_status_text(gui_object& g) {
-  return get_text_by_key(g.setting_bool(sid::tr69_use_acs) ? str("tr69_provisioning") : str("start_provisioning"));
-}
-
-str provisioning_eta_text(gui_object& g) {
-  if (g.setting_bool(sid::tr69_use_acs)) return get_text_by_key(str("tr69_provisioning"));
-  unsigned left = g.prov.time_budget - g.prov.duration;
+str provisioning_eta_text(provisioning_host& h) {
+  if (host_setting_bool(h, sid::tr69_use_acs)) return get_text_by_key(str("tr69_provisioning"));
+  const provisioning_data& p = h.provisioning();
+  unsigned left = p.time_budget - p.duration;
   return str::format("Prov. ETA %u secs  ", left);
 }
 
-str provisioning_failed_text(gui_object& g) {
-  return g.setting_bool(sid::tr69_use_acs) ? str("TR-069 failed...") : str("Provisioning Server failed...  ");
+str provisioning_failed_text(provisioning_host& h) {
+  return host_setting_bool(h, sid::tr69_use_acs) ? str("TR-069 failed...") : str("Provisioning Server failed...  ");
 }

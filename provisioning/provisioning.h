@@ -9,29 +9,37 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "settings/setting_ids.h"
 
-class gui_object;
+class provisioning_host;
 
 // The questions of the three update status messages, on the running
-// phone's GUI (else the provisioning one); the forms with a GUI ask there.
+// phone's host (else the one provisioning worked for last); the forms
+// with a host ask there.
 void show_swupd_failed_message();
 void show_swupd_available_message();
 void show_swupd_boot_message();
-void show_swupd_failed_message(gui_object& g);
-void show_swupd_available_message(gui_object& g);
-void show_swupd_boot_message(gui_object& g);
+void show_swupd_failed_message(provisioning_host& host);
+void show_swupd_available_message(provisioning_host& host);
+void show_swupd_boot_message(provisioning_host& host);
 // The user's answer ("yes", "no", "abort") to one of those questions;
 // false when the action is none of theirs.
-bool software_update_decision(gui_object& g, const str& action, const str& answer);
+bool software_update_decision(provisioning_host& host, const str& action, const str& answer);
 
-// What the GUI keeps of provisioning (one per gui_object).
+// A setting of the host's store: its text (empty without a store), and
+// its flag (false without one).
+str host_setting(const provisioning_host& host, sid::setting_name id);
+bool host_setting_bool(const provisioning_host& host, sid::setting_name id);
+
+// What a host keeps of provisioning (one per host).
 struct provisioning_data {
   provisioning_data();
   ~provisioning_data();
   provisioning_data(const provisioning_data&) = delete;
   provisioning_data& operator=(const provisioning_data&) = delete;
 
-  gui_object* gui = nullptr;
+  // The host the running steps work for; set by the first of them.
+  provisioning_host* host = nullptr;
   str remaining_order;
   bool last_successful = false;
   bool failed = false;
@@ -70,9 +78,9 @@ struct provisioning_data {
   str image_checked;
 };
 
-// The state of the running GUI (null without one), and its GUI.
+// The state made last (null without one), and the host it works for.
 provisioning_data* current_provisioning();
-gui_object* provisioning_gui();
+provisioning_host* provisioning_current_host();
 // The URL of the provisioning source in use.
 const WebUri& current_provisioning_server();
 
@@ -82,30 +90,31 @@ extern const char kDefaultSettingsUrl[];
 
 // One step of the provisioning cycle: -1 nothing (more) to try, 0 a fetch
 // started, 1 complete (Wizard), 2 complete after a reload.
-int provisioning_load_config(gui_object& gui);
-bool next_provisioning_source(gui_object& gui, str& type);
-void build_settings_url_queue(gui_object& gui, const WebUri& url);
+int provisioning_load_config(provisioning_host& host);
+bool next_provisioning_source(provisioning_host& host, str& type);
+void build_settings_url_queue(provisioning_host& host, const WebUri& url);
 // Fetches one settings file now (from_acs: asked for by the management
 // server).
-void provisioning_fetch_settings(gui_object& gui, const WebUri& url, bool from_acs);
+void provisioning_fetch_settings(provisioning_host& host, const WebUri& url, bool from_acs);
 void on_settings_fetched(const WebUri& url, const str& tag, int code, const str& body);
-bool provisioning_handle_error(gui_object& gui, int code, const WebUri& url);
-// Timer form: first the gui, second non-null to abort.
-void end_provisioning_attempt(void* gui, void* abort);
+bool provisioning_handle_error(provisioning_host& host, int code, const WebUri& url);
+// Ends the attempt: the next source is tried, or with `abort` the wizard
+// takes over.
+void end_provisioning_attempt(provisioning_host& host, bool abort);
 void SetProvisioningDone();
 void SetProvisioningActive();
 // The status texts of the idle screen.
-str provisioning_status_text(gui_object& gui);
-str provisioning_eta_text(gui_object& gui);
-str provisioning_failed_text(gui_object& gui);
+str provisioning_status_text(provisioning_host& host);
+str provisioning_eta_text(provisioning_host& host);
+str provisioning_failed_text(provisioning_host& host);
 
 // A received settings file: true when it redirected the phone.
-bool apply_provisioned_settings(gui_object& gui, const str& text, bool manual);
+bool apply_provisioned_settings(provisioning_host& host, const str& text, bool manual);
 // A received XML settings document is checked whole before any of it is
 // applied: false, logged, when it is damaged or a store could not write
 // its values back. Other texts (old-style lines) pass.
-bool provisioned_file_storable(gui_object& gui, const WebUri& url, const str& text);
-void apply_old_style_settings(gui_object& gui, const str& text, bool manual);
+bool provisioned_file_storable(provisioning_host& host, const WebUri& url, const str& text);
+void apply_old_style_settings(provisioning_host& host, const str& text, bool manual);
 
 // URL helpers.
 WebUri AddMacAddress(const WebUri& url);
@@ -118,7 +127,7 @@ bool safe_file_name(const str& name);
 
 // Decrypts an encrypted settings file in place; false for one that does
 // not decrypt to a settings text (it is then not applied).
-bool decrypt_provisioned_file(gui_object& gui, str& text);
+bool decrypt_provisioned_file(provisioning_host& host, str& text);
 // The plain file (encrypted set when it carried a marker), or the file as
 // it is. default_key is the key text of the first marker, and of the
 // second while secret is empty.
@@ -126,14 +135,19 @@ str decrypt_provisioning_file(const str& file, const str& mac, const str& defaul
                               bool& encrypted);
 
 // The firmware check at the end of an attempt, and periodically.
-void provisioning_check_firmware(gui_object& gui);
+void provisioning_check_firmware(provisioning_host& host);
 void on_firmware_info_fetched(const WebUri& url, const str& tag, int code, const str& body);
 // Starts a software update from the URL (unconfirmed).
-void provisioning_software_update(gui_object& gui, const str& url);
+void provisioning_software_update(provisioning_host& host, const str& url);
 // One step of the update to software_update_url; non-null confirmed: the
 // user (or the postponement) agreed.
-void provisioning_software_update_step(gui_object& gui, const void* confirmed);
-void schedule_software_update(gui_object& gui);
-int software_update_delay_ms(gui_object& gui);
-void software_update_start(gui_object& gui);
-void software_update_cancel(gui_object& gui);
+void provisioning_software_update_step(provisioning_host& host, const void* confirmed);
+void schedule_software_update(provisioning_host& host);
+int software_update_delay_ms(provisioning_host& host);
+void software_update_start(provisioning_host& host);
+void software_update_cancel(provisioning_host& host);
+
+// Chooses and loads the GUI and (or) web language: from the files in
+// flash (with scan_flash) and the lists of settings files, downloading
+// those that are URLs.
+void setup_languages(provisioning_host& host, bool gui, bool web, bool scan_flash);

@@ -2,8 +2,8 @@
 // style file of "name: value" lines, and the redirection it may carry.
 
 #include "core/log.h"
-#include "gui/gui_object.h"
 #include "provisioning/provisioning.h"
+#include "provisioning/provisioning_host.h"
 #include "settings/document_check.h"
 #include "settings/settings.h"
 
@@ -59,10 +59,10 @@ void apply_old_line(settings& set, const str& line, bool manual) {
 
 }  // namespace
 
-void apply_old_style_settings(gui_object& g, const str& text, bool manual) {
+void apply_old_style_settings(provisioning_host& h, const str& text, bool manual) {
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "Config setup: found old style settings\n");
-  provisioning_data& p = g.prov;
-  settings* set = g.store();
+  provisioning_data& p = h.provisioning();
+  settings* set = h.store();
   if (set == nullptr) return;
   if (!p.queue.empty()) {
     // Only a waiting file of this phone's own MAC address is still fetched.
@@ -84,8 +84,8 @@ void apply_old_style_settings(gui_object& g, const str& text, bool manual) {
   }
 }
 
-bool provisioned_file_storable(gui_object& g, const WebUri& url, const str& text) {
-  settings* set = g.store();
+bool provisioned_file_storable(provisioning_host& h, const WebUri& url, const str& text) {
+  settings* set = h.store();
   if (set == nullptr || !looks_like_xml(text)) return true;
   str reason;
   settings_document_fault fault = check_settings_document(*set, text, false, reason);
@@ -95,11 +95,11 @@ bool provisioned_file_storable(gui_object& g, const WebUri& url, const str& text
   return false;
 }
 
-bool apply_provisioned_settings(gui_object& g, const str& text, bool manual) {
-  settings* set = g.store();
+bool apply_provisioned_settings(provisioning_host& h, const str& text, bool manual) {
+  settings* set = h.store();
   if (set == nullptr) return false;
-  provisioning_data& p = g.prov;
-  if (!g.settings_reload_requested) set->set_finished(false);
+  provisioning_data& p = h.provisioning();
+  if (!h.reload_requested()) set->set_finished(false);
   set->set_force_write(true);
   set->replace_dialplan = 1;
   str old_server = set->get_value(sid::setting_server);
@@ -114,7 +114,7 @@ bool apply_provisioned_settings(gui_object& g, const str& text, bool manual) {
     }
   }
   if (set->read_xml_text(text, 0) == 0)
-    apply_old_style_settings(g, text, manual);
+    apply_old_style_settings(h, text, manual);
   else
     log_printf(LOG_NOTICE, LOG_MOD_PHN, "Config setup: found xml style settings\n");
   str new_server = set->get_value(sid::setting_server);
@@ -128,7 +128,7 @@ bool apply_provisioned_settings(gui_object& g, const str& text, bool manual) {
   mark_finished(*set);
   if (target.IsSet()) {
     p.current_server = target;
-    provisioning_fetch_settings(g, target, false);
+    provisioning_fetch_settings(h, target, false);
     return true;
   }
   // An emptied redirection: go on with the files still queued.

@@ -4,7 +4,6 @@
 #include "core/encode.h"
 #include "core/log.h"
 #include "crypto/rc4.h"
-#include "gui/gui_object.h"
 #include "provisioning/provisioning.h"
 
 namespace {
@@ -51,10 +50,10 @@ str decrypt_provisioning_file(const str& file, const str& mac, const str& defaul
   return plain;
 }
 
-bool decrypt_provisioned_file(gui_object& g, str& text) {
+bool decrypt_provisioned_file(provisioning_host& h, str& text) {
   bool encrypted = false;
-  str plain = decrypt_provisioning_file(text, g.setting(sid::mac), g.setting(sid::provisioning_default_key),
-                                        g.setting(sid::tftp_secret), encrypted);
+  str plain = decrypt_provisioning_file(text, host_setting(h, sid::mac), host_setting(h, sid::provisioning_default_key),
+                                        host_setting(h, sid::tftp_secret), encrypted);
   if (!encrypted) return true;
   if (!looks_like_settings(plain)) return false;
   text = plain;

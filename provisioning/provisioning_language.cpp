@@ -5,11 +5,10 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core/url_fetch.h"
-#include "gui/gui_object.h"
 #include "provisioning/provisioning.h"
-#include "phone/phone.h"
-#include "settings/language.h"
+#include "provisioning/provisioning_host.h"
 #include "provisioning/provisioning_lists.h"
+#include "settings/language.h"
 #include "xml/read_xml.h"
 #include "xml/xml_tree.h"
 
@@ -29,9 +28,9 @@ struct language_kind {
 const language_kind kGuiKind{true, "gui_lang_", "phrases", "phrase", "gui"};
 const language_kind kWebKind{false, "web_lang_", "w_phrases", "w_phrase", "web"};
 
-list<str>& names_of(gui_object& g, const language_kind& k) { return k.gui ? g.gui_languages : g.web_languages; }
-list<str>& files_of(gui_object& g, const language_kind& k) { return k.gui ? g.gui_language_urls : g.web_language_urls; }
-int& count_of(gui_object& g, const language_kind& k) { return k.gui ? g.gui_language_count : g.web_language_count; }
+list<str>& names_of(const language_lists& l, const language_kind& k) { return k.gui ? l.gui_names : l.web_names; }
+list<str>& files_of(const language_lists& l, const language_kind& k) { return k.gui ? l.gui_files : l.web_files; }
+int& count_of(const language_lists& l, const language_kind& k) { return k.gui ? l.gui_count : l.web_count; }
 
 
 // The name a language file gives itself: the attribute "t" of its element
@@ -65,7 +64,7 @@ void install_texts(const language_kind& k, const str& source, bool from_file) {
 }
 
 // Stores a downloaded file of the kind in place of the stored one.
-void store_language_file(gui_object& g, const language_kind& k, const str& file_name, const str& body) {
+void store_language_file(const language_lists& l, const language_kind& k, const str& file_name, const str& body) {
   list<str> stored;
   list_directory(str(kLanguageDir), str(k.prefix), stored);
   if (stored.empty()) {
@@ -83,8 +82,8 @@ void store_language_file(gui_object& g, const language_kind& k, const str& file_
     file_remove(old);
     log_printf(LOG_NOTICE, LOG_MOD_PHN, "Removed file %s sucessfully.\n", old.c_str());
   }
-  list<str>& names = names_of(g, k);
-  list<str>& files = files_of(g, k);
+  list<str>& names = names_of(l, k);
+  list<str>& files = files_of(l, k);
   auto name_it = names.begin();
   for (auto it = files.begin(); it.valid(); ++it, ++name_it) {
     if (*it == old) {
@@ -93,7 +92,7 @@ void store_language_file(gui_object& g, const language_kind& k, const str& file_
       break;
     }
   }
-  count_of(g, k) = names.count();
+  count_of(l, k) = names.count();
   str path = str(kLanguageDir) + file_name;
   if (file_write(path, body))
     log_printf(LOG_NOTICE, LOG_MOD_PHN, "Wrote file %s sucessfully.\n", path.c_str());
@@ -102,36 +101,35 @@ void store_language_file(gui_object& g, const language_kind& k, const str& file_
 }
 
 void on_language_download(const WebUri& url, const str& tag, int code, const str& body) {
-  gui_object* g = provisioning_gui();
-  if (g == nullptr) return;
+  provisioning_host* h = provisioning_current_host();
+  if (h == nullptr) return;
   const language_kind& k = tag == kWebTag ? kWebKind : kGuiKind;
   if (code < 200 || code > 299) {
-    g->close_message(g->provisioning_message_id);
-    g->show_message(get_text_by_key(str("setup_language")), get_text_by_key(str("download_failed")), 0, 0);
+    h->close_provisioning_message();
+    h->show_message(get_text_by_key(str("setup_language")), get_text_by_key(str("download_failed")), 0, 0);
     log_printf(LOG_NOTICE, LOG_MOD_PHN, "on_language_download: Cannot download >%s<. Error >%d<!\n",
                url.ToString().c_str(), code);
     return;
   }
   install_texts(k, body, false);
+  const language_lists lists = h->languages();
   if (k.gui) {
-    g->gui_language_index = tag.to_int(0);
-    g->language = g->setting(sid::language);
+    lists.gui_index = tag.to_int(0);
+    lists.gui_language = host_setting(*h, sid::language);
   } else {
-    g->web_language = g->setting(sid::web_language);
+    lists.web_language = host_setting(*h, sid::web_language);
   }
-  store_language_file(*g, k, url.GetFileName(true), body);
-  g->close_message(g->provisioning_message_id);
-  if (k.gui) {
-    g->init_softkey_labels();
-    g->DisplayState(false, 0);
-  }
+  store_language_file(lists, k, url.GetFileName(true), body);
+  h->close_provisioning_message();
+  if (k.gui) h->gui_texts_changed(true);
 }
 
 // Chooses and loads the language of one kind.
-void setup_kind(gui_object& g, const language_kind& k, bool scan_flash) {
-  str wanted = g.setting(k.gui ? sid::language : sid::web_language);
-  list<str>& names = names_of(g, k);
-  list<str>& files = files_of(g, k);
+void setup_kind(provisioning_host& h, const language_kind& k, bool scan_flash) {
+  str wanted = host_setting(h, k.gui ? sid::language : sid::web_language);
+  const language_lists lists = h.languages();
+  list<str>& names = names_of(lists, k);
+  list<str>& files = files_of(lists, k);
   int found = -1, fallback = -1;
   int flash_files = 0;
   if (scan_flash) {
@@ -159,14 +157,14 @@ void setup_kind(gui_object& g, const language_kind& k, bool scan_flash) {
   }
   if (found < 0 && (!scan_flash || names.count() > flash_files)) {
     log_printf(LOG_INFO, LOG_MOD_PHN, "Searching for matching %s lang old:%s, new:%s\n", k.word,
-               (k.gui ? g.language : g.web_language).c_str(), wanted.c_str());
+               (k.gui ? lists.gui_language : lists.web_language).c_str(), wanted.c_str());
     int index = 0;
     for (auto it = names.begin(); it.valid(); ++it, ++index) match_language(*it, wanted, index, found, fallback, k.gui);
   }
   if (found < 0) {
     if (names.empty() || files.empty()) {
       log_printf(LOG_WARN, LOG_MOD_PHN, "No %s language file found !!!\n", k.word);
-      count_of(g, k) = names.count();
+      count_of(lists, k) = names.count();
       return;
     }
     found = fallback >= 0 ? fallback : 0;
@@ -178,7 +176,7 @@ void setup_kind(gui_object& g, const language_kind& k, bool scan_flash) {
              entry_at(names, found).c_str(), found, url.ToString().c_str());
   ProvisioningReplacements(url, 0);
   if (uri_is_usable(url)) {
-    g.show_message(get_text_by_key(str("setup_language")), get_text_by_key(str("please_wait")), 0, 0);
+    h.show_message(get_text_by_key(str("setup_language")), get_text_by_key(str("please_wait")), 0, 0);
     url_fetch(url, &on_language_download, k.gui ? str(found, 0) : str(kWebTag), 0);
   } else {
     str path = url.GetFullPath();
@@ -191,41 +189,44 @@ void setup_kind(gui_object& g, const language_kind& k, bool scan_flash) {
       if (path[0] != '/') path = str("/") + path;
       install_texts(k, path, true);
       if (k.gui) {
-        g.language = wanted;
-        g.gui_language_index = found;
-        g.init_softkey_labels();
+        lists.gui_language = wanted;
+        lists.gui_index = found;
+        h.gui_texts_changed(false);
       } else {
-        g.web_language = wanted;
+        lists.web_language = wanted;
       }
     }
   }
-  count_of(g, k) = names.count();
+  count_of(lists, k) = names.count();
 }
 
 }  // namespace
 
-void gui_object::setup_language(bool gui, bool web, bool scan_flash) {
-  prov.gui = this;
+void setup_languages(provisioning_host& h, bool gui, bool web, bool scan_flash) {
+  h.provisioning().host = &h;
+  const language_lists lists = h.languages();
   str shown_gui = get_text_by_key(str("language_name"));
   str shown_web = get_web_text_by_key(str("language_name"));
-  str wanted_gui = setting(sid::language), wanted_web = setting(sid::web_language);
+  str wanted_gui = host_setting(h, sid::language), wanted_web = host_setting(h, sid::web_language);
   log_printf(LOG_INFO, LOG_MOD_PHN, "Entering setup_language(): gui:%d, web:%d, add:%d\n", gui ? 1 : 0, web ? 1 : 0,
              scan_flash ? 1 : 0);
-  log_printf(LOG_INFO, LOG_MOD_PHN, "Gui lang old:%s, new:%s\n", language.c_str(), wanted_gui.c_str());
-  log_printf(LOG_INFO, LOG_MOD_PHN, "Web lang old:%s, new:%s\n", web_language.c_str(), wanted_web.c_str());
+  log_printf(LOG_INFO, LOG_MOD_PHN, "Gui lang old:%s, new:%s\n", lists.gui_language.c_str(), wanted_gui.c_str());
+  log_printf(LOG_INFO, LOG_MOD_PHN, "Web lang old:%s, new:%s\n", lists.web_language.c_str(), wanted_web.c_str());
   log_printf(LOG_INFO, LOG_MOD_PHN, "Currently displaying: gui:%s, web:%s\n", shown_gui.c_str(), shown_web.c_str());
-  if (languages_changed) {
-    languages_changed = 0;
+  if (lists.changed) {
+    lists.changed = 0;
   } else {
-    if (gui && !wanted_gui.empty() && wanted_gui.equals(language, false) && wanted_gui.equals(shown_gui, false)) {
+    if (gui && !wanted_gui.empty() && wanted_gui.equals(lists.gui_language, false) &&
+        wanted_gui.equals(shown_gui, false)) {
       log_printf(LOG_INFO, LOG_MOD_PHN, "No gui lang changes, skipping it!\n");
       gui = false;
     }
-    if (web && !wanted_web.empty() && wanted_web.equals(web_language, false) && wanted_web.equals(shown_web, false)) {
+    if (web && !wanted_web.empty() && wanted_web.equals(lists.web_language, false) &&
+        wanted_web.equals(shown_web, false)) {
       log_printf(LOG_INFO, LOG_MOD_PHN, "No web lang changes, skipping it!\n");
       web = false;
     }
   }
-  if (gui) setup_kind(*this, kGuiKind, scan_flash);
-  if (web) setup_kind(*this, kWebKind, scan_flash);
+  if (gui) setup_kind(h, kGuiKind, scan_flash);
+  if (web) setup_kind(h, kWebKind, scan_flash);
 }

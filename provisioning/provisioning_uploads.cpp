@@ -4,18 +4,20 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core/url_fetch.h"
-#include "provisioning/provisioning.h"
 #include "phone/device/media_interface.h"
-#include "phone/startup.h"
+#include "provisioning/provisioning.h"
+#include "provisioning/provisioning_host.h"
+#include "provisioning/provisioning_lists.h"
 #include "settings/settings.h"
 #include "settings/settings_host.h"
 #include "tls/certificates.h"
 #include "tr69/param_parser.h"
-#include "provisioning/provisioning_lists.h"
 
 namespace {
 
 constexpr int kMaxMohBytes = 128000;
+// The web pages' directory while no phone says otherwise.
+const char kDefaultPageDir[] = "html/";
 
 struct upload_entry {
   WebUri uri;
@@ -77,7 +79,8 @@ str running_value(sid::setting_name id) {
 // A relative destination lies under the web server's root.
 str destination_path(const char* dest) {
   if (dest[0] == '/') return str(dest);
-  str dir = html_dir;
+  provisioning_host* host = running_provisioning_host();
+  str dir = host != nullptr ? host->page_dir() : str(kDefaultPageDir);
   if (!dir.empty() && dir[dir.length() - 1] != '/') dir += '/';
   return dir + dest;
 }

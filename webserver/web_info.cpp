@@ -182,7 +182,7 @@ bool info_command(webserver& ws, const web_command& c, str& out) {
     out = html_attr_escape(set.get_value(id));
   } else if (k == "phastate") {
     const str state = set.get_value(sid::laststate);
-    out = html_attr_escape(gui_object::state_name(state.to_int(-1)) + " " + state);
+    out = html_attr_escape(gui_object::state_name(gui_state_of_number(state.to_int(-1))) + " " + state);
   } else if (k == "stacktrace") {
     out = stack_trace(ws);
   } else if (k == "pcap_number") {

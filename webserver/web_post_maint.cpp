@@ -40,7 +40,7 @@ void stop_capture(webserver& ws) {
 void start_logon_wizard(webserver& ws) {
   gui_object& gui = ws.gui();
   gui.wizard_step = 10;
-  gui.goto_state(gui_object::kStateWizard);
+  gui.goto_state(gui_state::wizard);
 }
 
 void ask(webserver& ws, int question, const char* no_field, const str& yes_field) {

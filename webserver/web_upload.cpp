@@ -81,7 +81,7 @@ bool load_settings_by_hand(webserver& ws, const str& content, str& refusal) {
   set.set_force_write(true);
   // The provisioning record knows its GUI once a cycle ran; an upload may
   // come before any.
-  ws.gui().prov.gui = &ws.gui();
+  ws.gui().prov.host = &ws.gui();
   on_settings_fetched(WebUri(), str("load_settings_manually"), 200, content);
   ws.links().sip.reboot_request(true, false);
   return true;

@@ -14,6 +14,7 @@
 
 #include "Common/eventloop/timer.h"
 #include "Common/eventloop/tplsocket.h"
+#include "core/encode.h"
 #include "core/list.h"
 #include "core/str.h"
 #include "webserver/web_host.h"
@@ -280,10 +281,6 @@ class webserver {
   int request_id_ = 0;
 };
 
-// Text for HTML: CR and LF (a pair counting once) become "<br>\n", "+"
-// becomes "%2b" with encode_plus, printable ASCII other than "%", "&", "<"
-// and ">" stays, every other byte becomes "&#" decimal ";".
-str html_escape(const str& text, bool encode_plus);
 // Multi-byte UTF-8 characters as decimal character references; a text
 // without them comes back unchanged.
 str html_char_refs(const str& text);

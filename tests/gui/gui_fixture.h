@@ -11,10 +11,16 @@
 #include "core/log.h"
 #include "gui/gui_object.h"
 #include "gui/status_messages.h"
+#include "gui_world.h"
 #include "phone/phone_fixture.h"
 #include "settings/settings.h"
 #include "support/logged.h"
 #include "support/pbm_fixture.h"
+
+// Failure messages name the GUI states.
+inline void PrintTo(gui_state s, std::ostream* os) {
+  *os << gui_object::state_name(s).c_str() << " (" << gui_state_number(s) << ")";
+}
 
 class recording_gui : public gui_object {
  public:
@@ -47,12 +53,14 @@ class gui_test : public ::testing::Test {
     store->reset_to_defaults(str());
     // Without an identity the logon wizard would hold the idle screen.
     store->set_value(sid::logon_wizard, "off", true);
-    gui = std::make_unique<recording_gui>(store.get());
+    world = std::make_unique<gui_world>();
+    gui = std::make_unique<recording_gui>(store.get(), world->links());
     gui->logon_wizard_enabled = 0;
     Canvas::LoadFonts();
   }
   void TearDown() override {
     gui.reset();
+    world.reset();
     store.reset();
     clock_set_manual(false);
   }
@@ -79,5 +87,7 @@ class gui_test : public ::testing::Test {
   }
 
   std::unique_ptr<settings> store;
+  // What the GUI is handed; it outlives every GUI of the test.
+  std::unique_ptr<gui_world> world;
   std::unique_ptr<recording_gui> gui;
 };

@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr int kAutoRedial = 22;
-constexpr int kCalling = 9;
-
 class auto_redial : public gui_test {
  protected:
   void SetUp() override {
@@ -34,7 +31,7 @@ class auto_redial : public gui_test {
 TEST_F(auto_redial, OfferArmCountdownAndRedialComingBackArmed) {
   ASSERT_GT(busy_call(), 0);
   ASSERT_TRUE(waiting().valid());
-  EXPECT_EQ(gui->state, kAutoRedial);
+  EXPECT_EQ(gui->state, gui_state::auto_redial);
   EXPECT_EQ(waiting()->auto_redial_active, 0);
   // Not armed: nothing counts and nothing is dialled.
   advance(10000);
@@ -52,11 +49,11 @@ TEST_F(auto_redial, OfferArmCountdownAndRedialComingBackArmed) {
   ASSERT_TRUE(again.valid());
   EXPECT_EQ(again->remote, "200");
   EXPECT_EQ(again->auto_redial_active, 1);
-  EXPECT_EQ(gui->state, kCalling);
+  EXPECT_EQ(gui->state, gui_state::calling);
 
   // Busy again: the countdown runs at once, without a key.
   gui->if_busy(str(again->id, 0), "BUSY", "486");
-  EXPECT_EQ(gui->state, kAutoRedial);
+  EXPECT_EQ(gui->state, gui_state::auto_redial);
   EXPECT_EQ(gui->auto_redial_countdown, 3);
   advance(3100);
   EXPECT_TRUE(gui->find_channel(line_status::calling).valid());
@@ -70,20 +67,20 @@ TEST_F(auto_redial, WaysOutDropTheNumber) {
     int handset;  // off hook
     bool armed;
     int calls_left;  // channels that remain
-    int state;
+    gui_state state;
   } cases[] = {
-      {"CANCEL", 0, false, 0, gui_object::kStateIdle},
-      {"F_CANCEL", 0, true, 0, gui_object::kStateIdle},
+      {"CANCEL", 0, false, 0, gui_state::idle},
+      {"F_CANCEL", 0, true, 0, gui_state::idle},
       // The loudspeaker already on, handset down: the key ends it.
-      {"SPEAKER", 0, false, 0, gui_object::kStateIdle},
+      {"SPEAKER", 0, false, 0, gui_state::idle},
       // Not armed: a hook key opens a new number entry instead.
-      {"OFFHOOK", 1, false, 1, gui_object::kStateEditNumber},
+      {"OFFHOOK", 1, false, 1, gui_state::edit_number},
       // Armed: a hook key redials at once.
-      {"OFFHOOK", 1, true, 1, kCalling},
+      {"OFFHOOK", 1, true, 1, gui_state::calling},
   };
   for (const auto& c : cases) {
     gui->channels.clear();
-    gui->goto_state(gui_object::kStateIdle);
+    gui->goto_state(gui_state::idle);
     gui->handset_off_hook = 0;
     ASSERT_GT(busy_call(), 0) << c.key;
     gui->audio_device = 0;
@@ -101,7 +98,7 @@ TEST_F(auto_redial, DigitStartsANewNumberAndTheWaitingNumberStays) {
   ASSERT_GT(busy_call(), 0);
   gui->key_on_auto_redial("ENTER");
   gui->key_on_auto_redial("5");
-  EXPECT_EQ(gui->state, gui_object::kStateEditNumber);
+  EXPECT_EQ(gui->state, gui_state::edit_number);
   EXPECT_EQ(gui->edit_buffer, "5");
   EXPECT_TRUE(waiting().valid());
   EXPECT_FALSE(gui->auto_redial_timer.armed());

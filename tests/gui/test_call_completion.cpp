@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kCalling = 9;
-
 class call_completion : public gui_test {
  protected:
   void SetUp() override {
@@ -45,13 +43,13 @@ TEST_F(call_completion, FreePartyIsOfferedAndCalledBack) {
   EXPECT_EQ(gui->cc_remote_idle, 0);
   gui->if_dialog("1001", "talking", str());
   EXPECT_EQ(gui->cc_remote_state, "talking");
-  EXPECT_NE(gui->state, gui_object::kStateCallCompletion);
+  EXPECT_NE(gui->state, gui_state::call_completion);
   gui->if_dialog("1001", "idle", str());
   EXPECT_EQ(gui->cc_remote_idle, 1);
-  EXPECT_EQ(gui->state, gui_object::kStateCallCompletion);
+  EXPECT_EQ(gui->state, gui_state::call_completion);
   // A digit does nothing on the question; ENTER calls and ends the watch.
   EXPECT_FALSE(gui->key_on_call_completion("5"));
-  EXPECT_EQ(gui->state, gui_object::kStateCallCompletion);
+  EXPECT_EQ(gui->state, gui_state::call_completion);
   gui->key_on_call_completion("ENTER");
   // The call back is a call attempt of its own: a fresh watch.
   EXPECT_EQ(gui->cc_subscription_id, "1002");
@@ -59,7 +57,7 @@ TEST_F(call_completion, FreePartyIsOfferedAndCalledBack) {
   gui_object::channel_iterator call = gui->find_channel(line_status::calling);
   ASSERT_TRUE(call.valid());
   EXPECT_EQ(call->remote, "sip:200@pbx.example.com");
-  EXPECT_EQ(gui->state, kCalling);
+  EXPECT_EQ(gui->state, gui_state::calling);
 }
 
 TEST_F(call_completion, PeerToPeerRingingToIdleDoesNotCallBack) {
@@ -69,7 +67,7 @@ TEST_F(call_completion, PeerToPeerRingingToIdleDoesNotCallBack) {
   } cases[] = {{"ringing", 0}, {"talking", 1}};
   for (const auto& c : cases) {
     gui->call_completion_unsubscribe();
-    gui->goto_state(gui_object::kStateIdle);
+    gui->goto_state(gui_state::idle);
     gui->call_completion_subscribe("sip:200@pbx.example.com");
     gui->cc_remote_state = c.before;
     gui->if_dialog(gui->cc_subscription_id, "idle", str());
@@ -80,19 +78,19 @@ TEST_F(call_completion, PeerToPeerRingingToIdleDoesNotCallBack) {
 
 TEST_F(call_completion, WaitingScreenKeys) {
   gui->call_completion_subscribe("sip:200@pbx.example.com");
-  gui->goto_state(gui_object::kStateCallCompletion);
+  gui->goto_state(gui_state::call_completion);
   // ENTER on the waiting text keeps the watch and leaves the screen.
   gui->key_on_call_completion("F_OK");
   EXPECT_EQ(gui->cc_waiting, 1);
   EXPECT_EQ(gui->cc_subscription_id, "1001");
   // A digit starts a new number and keeps the watch.
-  gui->goto_state(gui_object::kStateCallCompletion);
+  gui->goto_state(gui_state::call_completion);
   gui->key_on_call_completion("4");
-  EXPECT_EQ(gui->state, gui_object::kStateEditNumber);
+  EXPECT_EQ(gui->state, gui_state::edit_number);
   EXPECT_EQ(gui->edit_buffer, "4");
   EXPECT_EQ(gui->cc_subscription_id, "1001");
   // Function keys do nothing; CANCEL ends the watch.
-  gui->goto_state(gui_object::kStateCallCompletion);
+  gui->goto_state(gui_state::call_completion);
   EXPECT_FALSE(gui->key_on_call_completion("P3"));
   gui->key_on_call_completion("CANCEL");
   EXPECT_TRUE(gui->cc_subscription_id.empty());

@@ -34,15 +34,15 @@ TEST_F(cmc, KeyOpensTheCodeEntryForOneActiveCall) {
     SCOPED_TRACE(c.calls.size());
     gui->channels.clear();
     gui->pin_entry_active = false;
-    gui->state = gui_object::kStateConnected;
+    gui->state = gui_state::connected;
     for (line_status::call_state_e s : c.calls) add(s);
     gui->edit_buffer = "12";
     EXPECT_EQ(gui->cmc_key_action(), c.opens);
     EXPECT_EQ(gui->pin_entry_active, c.opens);
     if (!c.opens) continue;
-    EXPECT_EQ(gui->state, gui_object::kStateEdit);
+    EXPECT_EQ(gui->state, gui_state::edit);
     EXPECT_EQ(gui->edit_name, "cmc_code");
-    EXPECT_EQ(gui->edit_return_state, gui_object::kStateConnected);
+    EXPECT_EQ(gui->edit_return_state, gui_state::connected);
     EXPECT_EQ(gui->edit_buffer, "");
   }
 }
@@ -51,7 +51,7 @@ TEST_F(cmc, ConfirmingOrCancellingEndsTheEntry) {
   for (const char* key : {"ENTER", "CANCEL"}) {
     SCOPED_TRACE(key);
     gui->channels.clear();
-    gui->state = gui_object::kStateConnected;
+    gui->state = gui_state::connected;
     add(line_status::connected);
     ASSERT_TRUE(gui->cmc_key_action());
     gui->edit_buffer = "4711";

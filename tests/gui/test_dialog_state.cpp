@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kDialogState = 26;
-
 class dialog_screen : public phone_link {
  protected:
   void SetUp() override {
@@ -114,7 +112,7 @@ TEST_F(dialog_screen, RemoteKeysCutTheirTextsAndRingingPickupKeysComeFirst) {
 TEST_F(dialog_screen, PickupThroughTheSubscriptionSendsReplaces) {
   monitored_entity& e = entity("7");
   add(e, "1", "early", "recipient", "<sip:201@192.0.2.1>", "\"Bob\" <sip:bob@192.0.2.1>");
-  gui().goto_state(kDialogState);
+  gui().goto_state(gui_state::dialog);
   gui().display_on_dialog(true);
   ASSERT_EQ(gui().selection_list.size(), 1);
   gui().key_on_dialog("ENTER");
@@ -132,7 +130,7 @@ TEST_F(dialog_screen, PickupThroughTheSubscriptionSendsReplaces) {
   e.dialogs.clear();
   add(e, "2", "confirmed", "recipient", "<sip:201@192.0.2.1>", "<sip:carl@192.0.2.1>");
   the_phone->set.set_value(sid::refuse_call_pickup_of_connected_calls, "on", true);
-  gui().goto_state(kDialogState);
+  gui().goto_state(gui_state::dialog);
   gui().display_on_dialog(true);
   gui().key_on_dialog("F_OK");
   EXPECT_TRUE(gui().channels.empty());
@@ -159,7 +157,7 @@ TEST_F(dialog_screen, TargetHeadersPassOnlyAllowedNamesWithoutLineBreaks) {
   key.i = "Desk";
   key.l = "Bob";
   key.n = "sip:bob@192.0.2.1?Replaces=abc%3Bto-tag%3D1&X-Evil=1";
-  gui().goto_state(kDialogState);
+  gui().goto_state(gui_state::dialog);
   gui().display_on_dialog(true);
   gui().key_on_dialog("ENTER");
   connection* leg = nullptr;
@@ -173,9 +171,9 @@ TEST_F(dialog_screen, TargetHeadersPassOnlyAllowedNamesWithoutLineBreaks) {
 TEST_F(dialog_screen, EmptyListLeavesTheStateWithinASecond) {
   monitored_entity& e = entity("8");
   add(e, "1", "early", "recipient", "<sip:201@192.0.2.1>", "<sip:bob@192.0.2.1>");
-  gui().goto_state(kDialogState);
-  EXPECT_EQ(gui().home_state, kDialogState);
+  gui().goto_state(gui_state::dialog);
+  EXPECT_EQ(gui().home_state, gui_state::dialog);
   e.dialogs.clear();
-  EXPECT_TRUE(until([&] { return gui().state == gui_object::kStateIdle; }, 3000));
-  EXPECT_EQ(gui().home_state, gui_object::kStateIdle);
+  EXPECT_TRUE(until([&] { return gui().state == gui_state::idle; }, 3000));
+  EXPECT_EQ(gui().home_state, gui_state::idle);
 }

@@ -44,7 +44,7 @@ class audio : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     gui.reset();
-    auto* g = new audio_gui(store.get());
+    auto* g = new audio_gui(store.get(), world->links());
     g->log = &sent;
     gui.reset(g);
     media.log = &sent;
@@ -227,7 +227,7 @@ TEST_F(audio, HeadsetHookMessages) {
   gui->OnWirelessMessage("Offhook", 0);
   gui->take_keys();
   take();
-  gui->state = gui_object::kStateEditNumber;
+  gui->state = gui_state::edit_number;
   gui->dial_text = "12";
   gui->OnWirelessMessage("Onhook", 0);
   EXPECT_EQ(take(), "HS Onhook");
@@ -342,7 +342,7 @@ TEST_F(audio, AutoConnectToneSettingAndHeadsetDelay) {
 
 TEST_F(audio, MessageWaitingReminderBeepsAndStops) {
   set(sid::mwi_notification, "reminder");
-  gui->state = gui_object::kStateIdle;
+  gui->state = gui_state::idle;
   gui->set_synth_mode(15, gui_object::kAudioSpeaker, true);
   EXPECT_EQ(take(), "DEST RINGER | VOLUME 10 | MIXER SYNTH | SYNTH PLAY 200 20 528\nPLAY 100 0 0\nLOOP 2 3 0\n");
   advance(2000);
@@ -667,7 +667,7 @@ TEST_F(audio, ReplayAndPreviewOfConfiguredMelodies) {
 
 TEST_F(audio, LocalKeyToneWaitsForAPlayingTone) {
   gui->key_tones_on = true;
-  gui->state = gui_object::kStateEditNumber;
+  gui->state = gui_state::edit_number;
   gui->current_synth_mode = 0;
   gui->key_tone_and_dtmf("5", true);
   gui->key_tone_and_dtmf("5", false);
@@ -677,7 +677,7 @@ TEST_F(audio, LocalKeyToneWaitsForAPlayingTone) {
   gui->key_tone_and_dtmf("5", false);
   EXPECT_EQ(take(), "DOWN 5 | UP 5");
   // Not in the menu, and not while the keyboard is locked.
-  gui->state = gui_object::kStateMenu;
+  gui->state = gui_state::menu;
   gui->key_tone_and_dtmf("5", true);
   EXPECT_EQ(take(), "");
 }
@@ -686,7 +686,7 @@ TEST_F(audio, DigitsGoToTheFarEndWithTheHeldTimeInFrames) {
   call(1, line_status::connected);
   call(2, line_status::ringback);
   call(3, line_status::holding);
-  gui->state = gui_object::kStateConnected;
+  gui->state = gui_state::connected;
   struct {
     const char* key;
     int held_ms;
@@ -714,10 +714,10 @@ TEST_F(audio, DigitsGoToTheFarEndWithTheHeldTimeInFrames) {
   EXPECT_EQ(take(), "INFO 1 1 160 | INFO 1 2 160 | INFO 1 # 160 | INFO 2 1 160 | INFO 2 2 160 | INFO 2 # 160");
   gui->conference_active = 0;
   // Nothing while ringing, nothing while the keyboard is locked.
-  gui->state = gui_object::kStateRinging;
+  gui->state = gui_state::ringing;
   gui->key_tone_and_dtmf("5", true);
   gui->key_tone_and_dtmf("5", false);
-  gui->state = gui_object::kStateConnected;
+  gui->state = gui_state::connected;
   set(sid::keyboard_lock, "on");
   gui->key_tone_and_dtmf("5", true);
   gui->key_tone_and_dtmf("5", false);
@@ -726,33 +726,33 @@ TEST_F(audio, DigitsGoToTheFarEndWithTheHeldTimeInFrames) {
 
 TEST_F(audio, VolumeKeysOpenTheVolumeScreenForTheDeviceInUse) {
   struct {
-    int state;
+    gui_state state;
     int device;
     bool dual;
     int target;
   } cases[] = {
-      {gui_object::kStateConnected, gui_object::kAudioSpeaker, false, 5},
-      {gui_object::kStateConnected, gui_object::kAudioHandset, true, 5},  // dual audio counts as loudspeaker
-      {gui_object::kStateConnected, gui_object::kAudioHandset, false, 3},
-      {gui_object::kStateConnected, gui_object::kAudioHeadset, false, 4},
-      {gui_object::kStateRinging, gui_object::kAudioSpeaker, false, 8},
-      {gui_object::kStateRinging, gui_object::kAudioHandset, false, 3},
-      {gui_object::kStateIdle, gui_object::kAudioHeadset, false, 7},
-      {gui_object::kStateMenu, gui_object::kAudioSpeaker, false, 2},
-      {gui_object::kStateMenu, gui_object::kAudioHandset, false, 0},
-      {gui_object::kStateMenu, gui_object::kAudioHeadset, false, 1},
+      {gui_state::connected, gui_object::kAudioSpeaker, false, 5},
+      {gui_state::connected, gui_object::kAudioHandset, true, 5},  // dual audio counts as loudspeaker
+      {gui_state::connected, gui_object::kAudioHandset, false, 3},
+      {gui_state::connected, gui_object::kAudioHeadset, false, 4},
+      {gui_state::ringing, gui_object::kAudioSpeaker, false, 8},
+      {gui_state::ringing, gui_object::kAudioHandset, false, 3},
+      {gui_state::idle, gui_object::kAudioHeadset, false, 7},
+      {gui_state::menu, gui_object::kAudioSpeaker, false, 2},
+      {gui_state::menu, gui_object::kAudioHandset, false, 0},
+      {gui_state::menu, gui_object::kAudioHeadset, false, 1},
   };
   for (const auto& c : cases) {
     gui->state = c.state;
     gui->audio_device = c.device;
     gui->speaker_forced = c.dual ? 1 : 0;
     gui->update_audio_after_key("VOLUME_UP");
-    EXPECT_EQ(gui->volume_target, c.target) << c.state << " " << c.device;
-    EXPECT_EQ(gui->return_state, c.state) << c.state;
-    EXPECT_EQ(gui->state, gui_object::kStateChangeVolume);
+    EXPECT_EQ(gui->volume_target, c.target) << gui_state_number(c.state) << " " << c.device;
+    EXPECT_EQ(gui->return_state, c.state) << gui_state_number(c.state);
+    EXPECT_EQ(gui->state, gui_state::change_volume);
   }
   // Idle with the handset lifted: the loudspeaker first, and its idle target.
-  gui->state = gui_object::kStateIdle;
+  gui->state = gui_state::idle;
   gui->audio_device = gui_object::kAudioHandset;
   gui->handset_off_hook = 1;
   gui->update_audio_after_key("VOLUME_DOWN");

@@ -7,9 +7,12 @@ namespace {
 
 class call_control : public gui_test {
  protected:
+  // A channel in a call state; the call's leg in the stack is not made
+  // (the stack would refuse a re-INVITE on a leg without a dialog).
   void add(int id, line_status::call_state_e s) {
     gui_object::channel_iterator c = gui->allocate_channel(id, false, -1, "sip:200@pbx", "sip:100@pbx", 1);
     c->set_call_state(s);
+    world->sip.connections.legs.clear();
   }
   static list<unsigned> ids(std::initializer_list<unsigned> values) {
     list<unsigned> out;
@@ -51,14 +54,14 @@ TEST_F(call_control, CallsInStatesAndAnswerById) {
 
 TEST_F(call_control, DtmfDigitsInACallScreen) {
   add(1, line_status::connected);
-  gui->state = gui_object::kStateConnected;
+  gui->state = gui_state::connected;
   EXPECT_EQ(gui->send_dtmf_digits("12x#"), 0);
   // The digits go into the stream once and show on the screen; nothing
   // reaches the key path (which would sound them a second time).
   EXPECT_EQ(gui->edit_buffer, "12#");
   EXPECT_EQ(gui->take_keys(), "");
   gui->edit_buffer.clear();
-  gui->state = gui_object::kStateIdle;
+  gui->state = gui_state::idle;
   gui->send_dtmf_digits("5");
   EXPECT_EQ(gui->edit_buffer, "");
 }

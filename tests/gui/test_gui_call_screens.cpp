@@ -25,7 +25,7 @@ class call_screens : public gui_test {
 
 TEST_F(call_screens, CallingShowsTheCalledParty) {
   add(1, line_status::calling, "\"Carol\" <sip:200@pbx.example.com>");
-  gui->state = 9;
+  gui->state = gui_state::calling;
   gui->display_on_calling(true);
   EXPECT_TRUE(screen_is("calling"));
   // CANCEL drops the attempt.
@@ -35,7 +35,7 @@ TEST_F(call_screens, CallingShowsTheCalledParty) {
 
 TEST_F(call_screens, RingingShowsTheCaller) {
   add(2, line_status::ringing, "\"Bob\" <sip:300@pbx.example.com>");
-  gui->state = gui_object::kStateRinging;
+  gui->state = gui_state::ringing;
   gui->enter_on_ringing();
   gui->display_on_ringing(true);
   EXPECT_TRUE(screen_is("ringing"));
@@ -59,7 +59,7 @@ TEST_F(call_screens, RingTimeLimits) {
 TEST_F(call_screens, ConnectedShowsTheDuration) {
   gui_object::channel_iterator c = add(3, line_status::connected, "\"Bob\" <sip:300@pbx.example.com>");
   gui->mark_connected_once(*c);
-  gui->state = gui_object::kStateConnected;
+  gui->state = gui_state::connected;
   gui->enter_on_connected();
   advance(307000);
   gui->display_on_connected(true);
@@ -74,7 +74,7 @@ TEST_F(call_screens, ConnectedShowsTheDuration) {
 TEST_F(call_screens, CancelInACallWithAWaitingCall) {
   add(4, line_status::connected, "<sip:300@pbx.example.com>");
   add(5, line_status::ringing, "<sip:301@pbx.example.com>");
-  gui->state = gui_object::kStateConnected;
+  gui->state = gui_state::connected;
   // CANCEL rejects the waiting call; F_ABORT ends the talking one.
   EXPECT_TRUE(gui->key_on_connected("CANCEL"));
   EXPECT_FALSE(gui->find_channel_by_id(5).valid());
@@ -87,7 +87,7 @@ TEST_F(call_screens, CancelInACallWithAWaitingCall) {
 
 TEST_F(call_screens, HoldingShowsTheHeldCall) {
   add(7, line_status::holding, "\"Bob\" <sip:300@pbx.example.com>");
-  gui->state = 14;
+  gui->state = gui_state::holding;
   gui->enter_on_holding();
   EXPECT_EQ(gui->holding_call, gui->find_channel_by_id(7));
   gui->display_on_holding(true);

@@ -95,7 +95,7 @@ TEST_F(channels, DeletingResetsWhatPointsAtTheChannel) {
   gui->transfer_source = a;
   gui->connected_call = a;
   gui->holding_call = b;
-  gui->blocked_states.push_back(gui_object::kStateMenu);
+  gui->blocked_states.push_back(gui_state::menu);
   a->set_emergency(true);
   gui->delete_channel(a, 3);
   EXPECT_FALSE(gui->transfer_source.valid());
@@ -144,7 +144,7 @@ class shared_line_gui : public recording_gui {
 }  // namespace
 
 TEST_F(channels, SharedLineWithoutItsKeyIsRefused) {
-  shared_line_gui shared(store.get());
+  shared_line_gui shared(store.get(), world->links());
   EXPECT_FALSE(shared.allocate_channel(5, false, -1, "", "", -1).valid());
   EXPECT_TRUE(logged("No shared line key available"));
   EXPECT_TRUE(shared.channels.empty());

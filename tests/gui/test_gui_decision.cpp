@@ -26,7 +26,7 @@ class decision : public gui_test {
     texts(false);
     g_fetched.clear();
     set_url_fetcher(&record);
-    gui->prov.gui = gui.get();
+    gui->prov.host = gui.get();
     set(sid::update_policy, str("ask_for_update"));
     set(sid::firmware_status, str("http://10.0.0.9/fw.htm"));
     gui->prov.software_update_url = "http://10.0.0.8/image.bin";
@@ -64,14 +64,14 @@ class decision : public gui_test {
 
 TEST_F(decision, UpdateQuestionShowsItsTextsAndAnswers) {
   show_swupd_available_message(*gui);
-  EXPECT_EQ(gui->state, gui_object::kStateConfirm);
+  EXPECT_EQ(gui->state, gui_state::confirm);
   gui->DisplayState(true, true);
   EXPECT_TRUE(screen_is("decision_update"));
   // A key that answers nothing leaves the question up.
   press("5");
-  EXPECT_EQ(gui->state, gui_object::kStateConfirm);
+  EXPECT_EQ(gui->state, gui_state::confirm);
   press("F3");
-  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+  EXPECT_EQ(gui->state, gui_state::idle);
   // The document keys are free again once the question is gone.
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(gui->softkey_labels[fkey_enum::remote_f1 + i].label.empty());
 }
@@ -99,7 +99,7 @@ TEST_F(decision, AnswersDoWhatTheUpdateAsks) {
     SCOPED_TRACE(std::string("question ") + std::to_string(c.q) + " key " + c.key);
     log_clear();
     g_fetched.clear();
-    gui->goto_state(gui_object::kStateIdle);
+    gui->goto_state(gui_state::idle);
     gui->prov.software_update_url = "http://10.0.0.8/image.bin";
     set(sid::update_host_f, str());
     set(sid::firmware, str());
@@ -108,7 +108,7 @@ TEST_F(decision, AnswersDoWhatTheUpdateAsks) {
     if (c.q == failed) show_swupd_failed_message(*gui);
     gui->DisplayState(true, true);
     press(c.key);
-    EXPECT_EQ(gui->state, c.answered ? gui_object::kStateIdle : gui_object::kStateConfirm);
+    EXPECT_EQ(gui->state, c.answered ? gui_state::idle : gui_state::confirm);
     EXPECT_EQ(value(sid::update_host_f), c.prepared ? "10.0.0.8:80" : "");
     EXPECT_EQ(value(sid::firmware), c.prepared ? "http://10.0.0.8/image.bin" : "");
     EXPECT_EQ(logged("software update: starting procedure"), c.started);

@@ -11,14 +11,14 @@ namespace {
 class edit_test : public rooted_gui_test {
  protected:
   void open(int choice, const str& key, const str& text = str()) {
-    gui->goto_state(gui_object::kStateIdle);
+    gui->goto_state(gui_state::idle);
     gui->edit_choice = choice;
     gui->edit_name = key;
     gui->edit_buffer = text;
     gui->edit_cursor = text.length();
-    gui->edit_return_state = gui_object::kStateIdle;
+    gui->edit_return_state = gui_state::idle;
     gui->input_mode = 0;
-    gui->goto_state(gui_object::kStateEdit);
+    gui->goto_state(gui_state::edit);
   }
   void type(const char* keys) {
     for (const char* k = keys; *k != '\0'; ++k) {
@@ -46,10 +46,10 @@ TEST_F(edit_test, ConfirmedTextGoesIntoTheNamedSetting) {
   type("7");
   EXPECT_FALSE(gui->key_on_edit("ENTER"));
   EXPECT_EQ(store->get_array_value(aid::user_realname, 2), str("Bob7"));
-  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+  EXPECT_EQ(gui->state, gui_state::idle);
   open(4, "no_such_setting", "x");
   EXPECT_FALSE(gui->key_on_edit("ENTER"));
-  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+  EXPECT_EQ(gui->state, gui_state::idle);
 }
 
 TEST_F(edit_test, CancelLeavesTheSettingAlone) {
@@ -57,7 +57,7 @@ TEST_F(edit_test, CancelLeavesTheSettingAlone) {
   open(4, "redirect_number", "new");
   EXPECT_FALSE(gui->key_on_edit("CANCEL"));
   EXPECT_EQ(store->get_value(sid::redirect_number), str("old"));
-  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+  EXPECT_EQ(gui->state, gui_state::idle);
 }
 
 TEST_F(edit_test, UserNameWithHostSplitsIntoBoth) {
@@ -100,7 +100,7 @@ TEST_F(edit_test, SelectionOnlyGoesToStatesThatExist) {
     gui->selection_list.down(line);
     log_clear();
     gui->key_on_edit("ENTER");
-    EXPECT_EQ(gui->state, gui_object::kStateIdle) << line;
+    EXPECT_EQ(gui->state, gui_state::idle) << line;
   }
   gui->selection_list.items = items;
   gui->selection_list.values = values;
@@ -116,7 +116,7 @@ TEST_F(edit_test, AdminPasswordIsExactNeverEmptyAndItsFailuresAreKept) {
   for (const char* wrong : {"", "739", "73911"}) {
     open(11, "admin_mode_login", wrong);
     EXPECT_TRUE(gui->key_on_edit("ENTER")) << wrong;
-    EXPECT_EQ(gui->state, gui_object::kStateEdit);
+    EXPECT_EQ(gui->state, gui_state::edit);
   }
   EXPECT_TRUE(gui->inactivity_timer.armed());
   EXPECT_EQ(file_read("/qeltconfig/admin_failures").trim(), str("3"));

@@ -93,7 +93,7 @@ TEST_F(idle, IdentityLinesWithMarkers) {
   identity(5, "eve", "example.com", 0);
   set(aid::hide_identity, 5, "on");
   set(sid::active_line, "1");
-  gui->goto_state(gui_object::kStateIdle);
+  gui->goto_state(gui_state::idle);
   gui->DisplayState(true, true);
   EXPECT_TRUE(region_is("idle_identities", 0, 10));
   // A redraw with nothing changed leaves the frame alone.
@@ -118,20 +118,20 @@ TEST_F(idle, StatusLineTextAndArea) {
 
 TEST_F(idle, KeysOfTheIdleState) {
   identity(1, "alice", "example.com", 0);
-  gui->goto_state(gui_object::kStateIdle);
+  gui->goto_state(gui_state::idle);
   // A digit opens number entry with the digit typed.
   EXPECT_TRUE(gui->key_on_idle("5"));
-  EXPECT_EQ(gui->state, gui_object::kStateEditNumber);
+  EXPECT_EQ(gui->state, gui_state::edit_number);
   EXPECT_EQ(gui->edit_buffer, "5");
   gui->delete_channels(line_status::offhook, 3);
-  gui->goto_state(gui_object::kStateIdle);
+  gui->goto_state(gui_state::idle);
   // Identity switching is consumed; F_OK and unknown keys are not.
   EXPECT_TRUE(gui->key_on_idle("F_NEXT_ID"));
   EXPECT_TRUE(gui->key_on_idle("f_prev_id"));
   EXPECT_FALSE(gui->key_on_idle("F_OK"));
   EXPECT_FALSE(gui->key_on_idle("F_CANCEL"));
   EXPECT_FALSE(gui->key_on_idle("SOMETHING"));
-  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+  EXPECT_EQ(gui->state, gui_state::idle);
 }
 
 TEST_F(idle, PadlockPlacedByTheState) {
@@ -139,13 +139,13 @@ TEST_F(idle, PadlockPlacedByTheState) {
   gui->canvas.Clear();
   gui->canvas.DrawHLine(0, 48, 128, true);
   struct {
-    int state;
+    gui_state state;
     const char* animation;
   } places[] = {
-      {gui_object::kStateIdle, "off"},     // x 120
-      {gui_object::kStateRinging, "off"},  // x 110
-      {gui_object::kStateRinging, "on"},   // x 0
-      {gui_object::kStateConnected, "on"}, // x 80
+      {gui_state::idle, "off"},     // x 120
+      {gui_state::ringing, "off"},  // x 110
+      {gui_state::ringing, "on"},   // x 0
+      {gui_state::connected, "on"}, // x 80
   };
   for (const auto& p : places) {
     set(sid::ringer_animation, p.animation);
@@ -162,10 +162,10 @@ TEST_F(idle, StartupPictureCoversTheFrame) {
 }
 
 TEST_F(idle, LeavingStopsTheIdleTimersAndTheMessageBeep) {
-  gui->goto_state(gui_object::kStateIdle);
+  gui->goto_state(gui_state::idle);
   TIMEOUT_START(gui->mwi_beep_timer, 30000, gui_object::mwi_beep_timeout, 0, gui.get(), nullptr);
   ASSERT_TRUE(gui->mwi_beep_timer.armed());
-  gui->goto_state(gui_object::kStateSettings);
+  gui->goto_state(gui_state::settings);
   EXPECT_FALSE(gui->mwi_beep_timer.armed());
   EXPECT_FALSE(gui->clock_timer.armed());
 }

@@ -27,7 +27,7 @@ TEST_F(keyboard_lock_test, WrongPinsLockForGoodAndTheCountOutlivesTheProgram) {
   EXPECT_FALSE(unlock_with("2222"));
   // A restart does not give fresh tries.
   gui.reset();
-  gui = std::make_unique<recording_gui>(store.get());
+  gui = std::make_unique<recording_gui>(store.get(), world->links());
   // The third wrong PIN closes the editor for good.
   EXPECT_TRUE(unlock_with("3333"));
   EXPECT_TRUE(gui->keyboard_permanently_locked());
@@ -119,9 +119,9 @@ TEST_F(keyboard_lock_test, LockedKeysPassOrOpenTheConfirmScreen) {
   for (const char* key : {"OFFHOOK", "ONHOOK", "SPEAKER", "HEADSET", "MUTE", "VOLUME_UP"})
     EXPECT_EQ(gui->keyboard_lock_filter_key(key, true), 0) << key;
   EXPECT_EQ(gui->keyboard_lock_filter_key("5", false), 1);
-  EXPECT_NE(gui->state, gui_object::kStateConfirm);
+  EXPECT_NE(gui->state, gui_state::confirm);
   EXPECT_EQ(gui->keyboard_lock_filter_key("5", true), 1);
-  EXPECT_EQ(gui->state, gui_object::kStateConfirm);
+  EXPECT_EQ(gui->state, gui_state::confirm);
   EXPECT_EQ(gui->edit_purpose, 8);
   set(sid::keyboard_lock, "off");
   EXPECT_EQ(gui->keyboard_lock_filter_key("5", true), 0);

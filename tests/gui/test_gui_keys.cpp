@@ -149,16 +149,16 @@ TEST_F(keys, TranslatedAndConsumedKeys) {
   struct {
     const char* key;
     const char* delivered;
-    int state_after;
+    gui_state state_after;
   } cases[] = {
-      {"MENU", "", gui_object::kStateIdle},
-      {"REC", "", gui_object::kStateIdle},  // no connected call: nothing to record
-      {"VOLUME_UP", "VOLUME_UP", gui_object::kStateChangeVolume},  // the volume screen opens
-      {"CONFERENCE:123", "CONFERENCE:123", 9},  // the number is dialled: Calling
-      {"F_LOGON_USER", "", gui_object::kStateConfirm},
+      {"MENU", "", gui_state::idle},
+      {"REC", "", gui_state::idle},  // no connected call: nothing to record
+      {"VOLUME_UP", "VOLUME_UP", gui_state::change_volume},  // the volume screen opens
+      {"CONFERENCE:123", "CONFERENCE:123", gui_state::calling},  // the number is dialled
+      {"F_LOGON_USER", "", gui_state::confirm},
   };
   for (const auto& c : cases) {
-    gui->state = gui_object::kStateIdle;
+    gui->state = gui_state::idle;
     EXPECT_TRUE(gui->OnKey(c.key, true)) << c.key;
     EXPECT_EQ(gui->take_keys(), c.delivered) << c.key;
     EXPECT_EQ(gui->state, c.state_after) << c.key;
@@ -184,7 +184,7 @@ TEST_F(keys, KeyTimesFollowTheMonotonicClockAndArmTheLockTimer) {
 
   // Not in a call.
   gui->keyboard_lock_timer.stop();
-  gui->state = gui_object::kStateConnected;
+  gui->state = gui_state::connected;
   gui->OnKey("2", true);
   EXPECT_FALSE(gui->keyboard_lock_timer.armed());
 }

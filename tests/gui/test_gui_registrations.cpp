@@ -21,33 +21,33 @@ TEST_F(RegistrationsState, UserNameThenRegistrarThenIdle) {
     set(aid::user_host, 3, c.user_host);
     set(sid::sip_proxy, c.sip_proxy);
     set(sid::dns_domain, c.dns_domain);
-    gui->goto_state(gui_object::kStateIdle);
+    gui->goto_state(gui_state::idle);
     gui->selected_identity = 2;
     gui->account_edit_step = 0;
     gui->input_mode = 2;
-    gui->goto_state(1);
+    gui->goto_state(gui_state::registrations);
     advance(300);
-    EXPECT_EQ(gui->state, gui_object::kStateEdit);
+    EXPECT_EQ(gui->state, gui_state::edit);
     EXPECT_EQ(gui->edit_buffer, "alice");
     EXPECT_EQ(gui->edit_name, "user_name3");
     EXPECT_EQ(gui->edit_cursor, 5);
     EXPECT_EQ(gui->edit_choice, 4);
-    EXPECT_EQ(gui->edit_return_state, 1);
+    EXPECT_EQ(gui->edit_return_state, gui_state::registrations);
     EXPECT_EQ(gui->account_edit_step, 1);
     EXPECT_FALSE(gui->key_on_registrations("ENTER"));
 
     // The editor confirmed: back in Registrations for the registrar.
-    gui->goto_state(1);
+    gui->goto_state(gui_state::registrations);
     advance(300);
-    EXPECT_EQ(gui->state, gui_object::kStateEdit);
+    EXPECT_EQ(gui->state, gui_state::edit);
     EXPECT_EQ(gui->edit_buffer, c.offered) << c.user_host;
     EXPECT_EQ(gui->edit_name, "user_host3");
-    EXPECT_EQ(gui->edit_return_state, gui_object::kStateIdle);
+    EXPECT_EQ(gui->edit_return_state, gui_state::idle);
     EXPECT_EQ(gui->account_edit_step, 0);
     EXPECT_EQ(gui->input_mode, 2);  // left as it was
   }
   gui->account_edit_step = 7;
-  gui->goto_state(1);
+  gui->goto_state(gui_state::registrations);
   advance(300);
-  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+  EXPECT_EQ(gui->state, gui_state::idle);
 }

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr int kStateInfo = 21;
-constexpr int kStateChangePresence = 24;
-
 class screen_states : public gui_test {
  protected:
   void SetUp() override {
@@ -23,7 +20,7 @@ class screen_states : public gui_test {
   }
   void confirm(int action) {
     gui->confirm_action = action;
-    gui->goto_state(gui_object::kStateConfirm);
+    gui->goto_state(gui_state::confirm);
     gui->DisplayState(true, true);
   }
 };
@@ -34,26 +31,26 @@ TEST_F(screen_states, ResetPasswordIsExactAndLimited) {
   set(sid::admin_mode_password, "Secret");
   confirm(0);
   // The prompt opens masked; a wrong-case answer is wrong.
-  ASSERT_EQ(gui->state, gui_object::kStateEdit);
+  ASSERT_EQ(gui->state, gui_state::edit);
   EXPECT_EQ(gui->edit_choice, 11);
-  EXPECT_EQ(gui->edit_return_state, gui_object::kStateConfirm);
+  EXPECT_EQ(gui->edit_return_state, gui_state::confirm);
   for (int k = 0; k < gui_object::kMaxPasswordTries - 1; ++k) {
     gui->edit_buffer = "secret";
-    gui->goto_state(gui_object::kStateConfirm);
+    gui->goto_state(gui_state::confirm);
     gui->DisplayState(true, true);
-    ASSERT_EQ(gui->state, gui_object::kStateEdit) << k;
+    ASSERT_EQ(gui->state, gui_state::edit) << k;
   }
   gui->edit_buffer = "SECRET";
-  gui->goto_state(gui_object::kStateConfirm);
+  gui->goto_state(gui_state::confirm);
   gui->DisplayState(true, true);
-  EXPECT_EQ(gui->state, gui_object::kStateSettings);
+  EXPECT_EQ(gui->state, gui_state::settings);
   EXPECT_EQ(gui->edit_buffer, "");
   // A new question counts again; the exact password is taken.
   confirm(0);
   gui->edit_buffer = "Secret";
-  gui->goto_state(gui_object::kStateConfirm);
+  gui->goto_state(gui_state::confirm);
   gui->DisplayState(true, true);
-  EXPECT_EQ(gui->state, gui_object::kStateSettings);
+  EXPECT_EQ(gui->state, gui_state::settings);
   EXPECT_EQ(gui->confirm_password_tries, 0);
 }
 
@@ -61,12 +58,12 @@ TEST_F(screen_states, ConfirmAnswers) {
   struct {
     int action;
     const char* key;
-    int state;
+    gui_state state;
   } cases[] = {
-      {1, "CANCEL", gui_object::kStateSettings},  {1, "CLEAR", gui_object::kStateSettings},
-      {2, "F_CANCEL", gui_object::kStateIdle},    {3, "CLEAR", gui_object::kStateAddressbook},
-      {4, "ENTER", gui_object::kStateAddressbook}, {4, "CANCEL", gui_object::kStateAddressbook},
-      {5, "CANCEL", gui_object::kStateIdle},      {7, "F_OK", gui_object::kStateIdle},
+      {1, "CANCEL", gui_state::settings},  {1, "CLEAR", gui_state::settings},
+      {2, "F_CANCEL", gui_state::idle},    {3, "CLEAR", gui_state::addressbook},
+      {4, "ENTER", gui_state::addressbook}, {4, "CANCEL", gui_state::addressbook},
+      {5, "CANCEL", gui_state::idle},      {7, "F_OK", gui_state::idle},
   };
   for (const auto& c : cases) {
     // Without the settings screen's document open.
@@ -79,7 +76,7 @@ TEST_F(screen_states, ConfirmAnswers) {
   store->need_reboot_pending = 1;
   confirm(1);
   EXPECT_FALSE(gui->key_on_confirm("5"));
-  EXPECT_EQ(gui->state, gui_object::kStateConfirm);
+  EXPECT_EQ(gui->state, gui_state::confirm);
   key("CANCEL");
   EXPECT_EQ(store->need_reboot_pending, 0);
   // The conference question stays only while a conference exists.
@@ -105,7 +102,7 @@ TEST_F(screen_states, VolumeLevelsAndLimits) {
   for (const auto& c : cases) {
     set(c.setting, c.stored);
     gui->volume_target = c.target;
-    gui->goto_state(gui_object::kStateChangeVolume);
+    gui->goto_state(gui_state::change_volume);
     key(c.key);
     EXPECT_EQ(gui->edit_cursor, c.level) << c.target << " " << c.key;
     key("CANCEL");
@@ -114,30 +111,30 @@ TEST_F(screen_states, VolumeLevelsAndLimits) {
   // A digit confirms, as does a rest of three seconds.
   set(sid::vol_ringer, "10");
   gui->volume_target = 8;
-  gui->goto_state(gui_object::kStateChangeVolume);
+  gui->goto_state(gui_state::change_volume);
   key("VOLUME_DOWN");
   key("5");
   EXPECT_EQ(gui->setting(sid::vol_ringer), "9");
   set(sid::vol_handset, "5");
   gui->volume_target = 6;
-  gui->goto_state(gui_object::kStateChangeVolume);
+  gui->goto_state(gui_state::change_volume);
   key("RIGHT");
   EXPECT_TRUE(screen_is("volume_six"));
   advance(3100);
   EXPECT_EQ(gui->setting(sid::vol_handset), "6");
-  EXPECT_NE(gui->state, gui_object::kStateChangeVolume);
+  EXPECT_NE(gui->state, gui_state::change_volume);
 }
 
 TEST_F(screen_states, ContrastIsStoredDoubled) {
   set(sid::contrast, "20");
   gui->volume_target = 9;
-  gui->goto_state(gui_object::kStateChangeVolume);
+  gui->goto_state(gui_state::change_volume);
   EXPECT_EQ(gui->edit_cursor, 10);
   key("RIGHT");
   EXPECT_EQ(gui->contrast, 22);
   key("ENTER");
   EXPECT_EQ(gui->setting(sid::contrast), "22");
-  EXPECT_EQ(gui->state, gui_object::kStateSettings);
+  EXPECT_EQ(gui->state, gui_state::settings);
 }
 
 TEST_F(screen_states, InfoCountersAndKeys) {
@@ -149,25 +146,25 @@ TEST_F(screen_states, InfoCountersAndKeys) {
   EXPECT_EQ(gui_object::net_dev_field(dev, 1), "17");
   EXPECT_EQ(gui_object::net_dev_field(dev, 9), "11");
   EXPECT_EQ(gui_object::net_dev_field("  lo: 1 2 3\n", 1), "");
-  gui->goto_state(kStateInfo);
+  gui->goto_state(gui_state::info);
   EXPECT_EQ(gui->selection_list.size(), 3);
   EXPECT_TRUE(gui->clock_timer.armed());
   key("CLEAR");
-  EXPECT_EQ(gui->state, gui_object::kStateSettings);
+  EXPECT_EQ(gui->state, gui_state::settings);
   EXPECT_FALSE(gui->clock_timer.armed());
 }
 
 TEST_F(screen_states, PresenceWithoutActivities) {
   // Without offered activities ENTER changes nothing; CANCEL rests in Idle.
-  gui->goto_state(kStateChangePresence);
-  EXPECT_EQ(gui->home_state, kStateChangePresence);
+  gui->goto_state(gui_state::change_presence);
+  EXPECT_EQ(gui->home_state, gui_state::change_presence);
   EXPECT_EQ(gui->presence_identity, 1);
   EXPECT_TRUE(key("ENTER"));
-  EXPECT_EQ(gui->state, kStateChangePresence);
+  EXPECT_EQ(gui->state, gui_state::change_presence);
   EXPECT_EQ(gui->setting(aid::presence_state, 1), "Available");
   key("CANCEL");
-  EXPECT_EQ(gui->state, gui_object::kStateIdle);
-  EXPECT_EQ(gui->home_state, gui_object::kStateIdle);
+  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->home_state, gui_state::idle);
   EXPECT_EQ(gui->presence_identity, 0);
 }
 
@@ -190,27 +187,27 @@ TEST_F(screen_states, MenuFiguresAndPages) {
   set(aid::user_host, 3, "example.com");
   set(sid::active_line, "3");
   gui->menu_page = 2;
-  gui->menu_return_state = gui_object::kStateIdle;
-  gui->goto_state(gui_object::kStateMenu);
+  gui->menu_return_state = gui_state::idle;
+  gui->goto_state(gui_state::menu);
   EXPECT_EQ(gui->selection_list.size(), 2);
   EXPECT_EQ(gui->selection_list.selected_index(), 1);
   key("F_UP");
   key("ENTER");
   EXPECT_EQ(gui->setting(sid::active_line), "1");
   EXPECT_EQ(gui->setting(sid::outgoing_identity), "1");
-  EXPECT_NE(gui->state, gui_object::kStateMenu);
+  EXPECT_NE(gui->state, gui_state::menu);
   // The log-in page leaves out registered identities and names the others
   // without a user by number.
   gui->identities[0].registration_state = 0;
   gui->identities[0].address = "alice@example.com";
   gui->menu_page = 4;
-  gui->goto_state(gui_object::kStateMenu);
+  gui->goto_state(gui_state::menu);
   EXPECT_EQ(gui->selection_list.size(), 11);
   EXPECT_EQ(gui->selection_list.items.front(), "2:");
   // A page out of range leaves at once.
   gui->menu_page = 9;
-  gui->goto_state(gui_object::kStateMenu);
-  EXPECT_NE(gui->state, gui_object::kStateMenu);
+  gui->goto_state(gui_state::menu);
+  EXPECT_NE(gui->state, gui_state::menu);
 }
 
 TEST_F(screen_states, AgentStateMenuEntries) {

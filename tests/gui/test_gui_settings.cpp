@@ -11,9 +11,9 @@ class SettingsState : public gui_test {
   // Keys straight to the state machine (the fixture's on_key only records).
   bool key(const char* k) { return gui->gui_object::on_key(k); }
   void open() {
-    gui->goto_state(gui_object::kStateIdle);
+    gui->goto_state(gui_state::idle);
     gui->mb_contexts.clear();
-    gui->goto_state(gui_object::kStateSettings);
+    gui->goto_state(gui_state::settings);
     advance(300);
   }
   str action_names() {
@@ -31,16 +31,16 @@ class SettingsState : public gui_test {
 }  // namespace
 
 TEST_F(SettingsState, TheSettingsKeyOpensTheMenuAndAgainLeavesIt) {
-  gui->state = gui_object::kStateIdle;
+  gui->state = gui_state::idle;
   gui->mb_contexts.push_front(mb_context());  // a stale document goes
   EXPECT_TRUE(gui->translate_key("SETTINGS").empty());
-  EXPECT_EQ(gui->state, gui_object::kStateSettings);
+  EXPECT_EQ(gui->state, gui_state::settings);
   ASSERT_EQ(gui->mb_contexts.count(), 1);
-  EXPECT_EQ(gui->mb_contexts.front().state, gui_object::kStateSettings);
+  EXPECT_EQ(gui->mb_contexts.front().state, gui_state::settings);
   advance(300);
   EXPECT_TRUE(screen_is("settings_menu"));
   EXPECT_TRUE(gui->translate_key("SETTINGS").empty());
-  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+  EXPECT_EQ(gui->state, gui_state::idle);
 }
 
 TEST_F(SettingsState, EnteringAgainKeepsTheRegisteredActions) {
@@ -48,9 +48,9 @@ TEST_F(SettingsState, EnteringAgainKeepsTheRegisteredActions) {
   int count = gui->settings_actions.count();
   EXPECT_GT(count, 40);
   EXPECT_EQ(gui->confirm_action, -1);
-  gui->goto_state(gui_object::kStateConfirm);
+  gui->goto_state(gui_state::confirm);
   gui->confirm_action = 2;
-  gui->goto_state(gui_object::kStateSettings);
+  gui->goto_state(gui_state::settings);
   EXPECT_EQ(gui->settings_actions.count(), count);
   EXPECT_EQ(gui->mb_contexts.count(), 1);
   EXPECT_EQ(gui->confirm_action, -1);
@@ -104,23 +104,23 @@ TEST_F(SettingsState, ChoiceAndTextEditsHandTheSettingToTheEditor) {
   open();
   set(sid::call_waiting, "");
   gui->run_settings_action("call_waiting");
-  EXPECT_EQ(gui->state, gui_object::kStateEdit);
+  EXPECT_EQ(gui->state, gui_state::edit);
   EXPECT_EQ(gui->edit_buffer, "On");  // the first choice's text
   EXPECT_EQ(gui->edit_name, "call_waiting");
   EXPECT_EQ(gui->edit_choice, 5);
   EXPECT_EQ(gui->edit_choice_count, 4);
-  EXPECT_EQ(gui->edit_return_state, gui_object::kStateSettings);
+  EXPECT_EQ(gui->edit_return_state, gui_state::settings);
 
-  gui->goto_state(gui_object::kStateSettings);
+  gui->goto_state(gui_state::settings);
   set(sid::call_waiting, "VISUAL");
   gui->run_settings_action("call_waiting");
   EXPECT_EQ(gui->edit_buffer, "Visual only");
-  gui->goto_state(gui_object::kStateSettings);
+  gui->goto_state(gui_state::settings);
   set(sid::call_waiting, "sometimes");  // no choice: the stored text
   gui->run_settings_action("call_waiting");
   EXPECT_EQ(gui->edit_buffer, "sometimes");
 
-  gui->goto_state(gui_object::kStateSettings);
+  gui->goto_state(gui_state::settings);
   set(sid::http_user, "admin");
   gui->run_settings_action("webserver_user");
   EXPECT_EQ(gui->edit_buffer, "admin");

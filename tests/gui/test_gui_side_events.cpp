@@ -15,7 +15,7 @@ class side_events : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    gui.reset(new message_gui(store.get()));
+    gui.reset(new message_gui(store.get(), world->links()));
   }
   message_gui& g() { return static_cast<message_gui&>(*gui); }
   bool ntp_messages(bool waiting, bool unreachable) {
@@ -29,21 +29,21 @@ class side_events : public gui_test {
 
 TEST_F(side_events, ChallengePromptsOnlyFromQuietScreens) {
   struct {
-    int state;
+    gui_state state;
     const char* challenge_response;
     const char* identity;
     bool prompts;
   } cases[] = {
-      {gui_object::kStateIdle, "on", "0", true},
-      {gui_object::kStateMenu, "on", "2", true},
-      {gui_object::kStateSettings, "on", "11", true},
-      {21 /* Info */, "on", "0", true},
-      {gui_object::kStateConnected, "on", "0", false},
-      {gui_object::kStateRinging, "on", "0", false},
-      {gui_object::kStateIdle, "off", "0", false},
-      {gui_object::kStateIdle, "on", "12", false},
-      {gui_object::kStateIdle, "on", "-1", false},
-      {gui_object::kStateIdle, "on", "x", false},
+      {gui_state::idle, "on", "0", true},
+      {gui_state::menu, "on", "2", true},
+      {gui_state::settings, "on", "11", true},
+      {gui_state::info, "on", "0", true},
+      {gui_state::connected, "on", "0", false},
+      {gui_state::ringing, "on", "0", false},
+      {gui_state::idle, "off", "0", false},
+      {gui_state::idle, "on", "12", false},
+      {gui_state::idle, "on", "-1", false},
+      {gui_state::idle, "on", "x", false},
   };
   for (const auto& c : cases) {
     for (int n = 1; n <= 12; ++n) set(aid::auth_tmp_realm, n, "");
@@ -53,7 +53,8 @@ TEST_F(side_events, ChallengePromptsOnlyFromQuietScreens) {
     int prompted = 0;
     for (int n = 1; n <= 12; ++n)
       if (gui->setting(aid::auth_tmp_realm, n) == "pbx.example.com") prompted = n;
-    EXPECT_EQ(prompted != 0, c.prompts) << c.state << " " << c.challenge_response << " " << c.identity;
+    EXPECT_EQ(prompted != 0, c.prompts) << gui_state_number(c.state) << " " << c.challenge_response << " "
+                                        << c.identity;
     if (c.prompts) {
       EXPECT_EQ(prompted, str(c.identity).to_int(0) + 1);
     }

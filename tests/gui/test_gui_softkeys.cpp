@@ -69,27 +69,27 @@ TEST_F(softkeys, RowsArePackedAndPaged) {
 TEST_F(softkeys, KeyActionsNameTheirSoftKey) {
   struct {
     const char* action;
-    int state;
+    gui_state state;
     int id;
   } cases[] = {
-      {"", gui_object::kStateIdle, 0},
-      {"f_ok", gui_object::kStateIdle, 1},
-      {"F_MESSAGE", gui_object::kStateIdle, 0},  // two entries share the name
-      {"F_REDIAL(Idle)", gui_object::kStateConnected, 0},
-      {"F_REDIAL(not:Connected)", gui_object::kStateIdle, 13},
-      {"F_REDIAL(not:Connected)", gui_object::kStateConnected, 0},
-      {"F_REDIAL(Menu,Idle)", gui_object::kStateIdle, 13},
-      {"F_REDIRECT", gui_object::kStateIdle, fkey_enum::redirect_on},
-      {"F_REC", gui_object::kStateIdle, 0},  // no connected call
-      {"F_CALL_COMPLETION", gui_object::kStateIdle, 0},
-      {"nonsense", gui_object::kStateIdle, 0},
+      {"", gui_state::idle, 0},
+      {"f_ok", gui_state::idle, 1},
+      {"F_MESSAGE", gui_state::idle, 0},  // two entries share the name
+      {"F_REDIAL(Idle)", gui_state::connected, 0},
+      {"F_REDIAL(not:Connected)", gui_state::idle, 13},
+      {"F_REDIAL(not:Connected)", gui_state::connected, 0},
+      {"F_REDIAL(Menu,Idle)", gui_state::idle, 13},
+      {"F_REDIRECT", gui_state::idle, fkey_enum::redirect_on},
+      {"F_REC", gui_state::idle, 0},  // no connected call
+      {"F_CALL_COMPLETION", gui_state::idle, 0},
+      {"nonsense", gui_state::idle, 0},
   };
   for (const auto& c : cases) {
     gui->state = c.state;
-    EXPECT_EQ(gui->softkey_for_key_action(c.action), c.id) << c.action << " in " << c.state;
+    EXPECT_EQ(gui->softkey_for_key_action(c.action), c.id) << c.action << " in " << gui_state_number(c.state);
   }
   // Redial only while another call fits.
-  gui->state = gui_object::kStateIdle;
+  gui->state = gui_state::idle;
   set(sid::number_simultaneous_calls, "1");
   gui->channels.push_back(line_status());
   EXPECT_EQ(gui->softkey_for_key_action("F_REDIAL"), 0);
@@ -108,7 +108,7 @@ TEST_F(softkeys, TextModesLoadCycleAndStore) {
     EXPECT_EQ(gui->input_mode, c.mode) << c.stored;
   }
   EXPECT_EQ(gui->input_mode_softkey(), fkey_enum::digits_mode);
-  gui->state = gui_object::kStateEditNumber;
+  gui->state = gui_state::edit_number;
   gui->cycle_input_mode();
   EXPECT_EQ(gui->input_mode, 0);
   EXPECT_EQ(store->get_value(sid::edit_alpha_mode), "123");

@@ -10,8 +10,8 @@ class startup : public gui_test {};
 }  // namespace
 
 TEST_F(startup, FreshObjectIsIdleWithNothingShown) {
-  EXPECT_EQ(gui->state, gui_object::kStateIdle);
-  EXPECT_EQ(gui->dialog_return_state, gui_object::kStateIdle);
+  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->dialog_return_state, gui_state::idle);
   EXPECT_TRUE(gui->channels.empty());
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(gui->shown_softkeys[i], 0);
@@ -59,7 +59,7 @@ TEST_F(startup, InitChoosesTheFirstStateAndStartsItsTimers) {
   set(sid::ip_adr, "192.0.2.10");
   set(sid::call_states_when_knocking, "connected  holding nonsense");
   gui->init();
-  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+  EXPECT_EQ(gui->state, gui_state::idle);
   EXPECT_EQ(gui->last_channel_id, 1);
   EXPECT_EQ(store->get_value(sid::firmware_version), "qelt456-SIP 5.2.6.14.3");
   EXPECT_EQ(gui->knocking_call_states, (list<int>{0, 1, 10}));
@@ -81,10 +81,10 @@ TEST_F(startup, InitChoosesTheFirstStateAndStartsItsTimers) {
   EXPECT_EQ(gui->softkey_label(1), "F_OK");
   EXPECT_EQ(gui->softkey_label_text(1), "Ok");
 
-  recording_gui fresh(store.get());
+  recording_gui fresh(store.get(), world->links());
   set(sid::ip_adr, "");
   fresh.init();
-  EXPECT_EQ(fresh.state, gui_object::kStateWizard);
+  EXPECT_EQ(fresh.state, gui_state::wizard);
 }
 
 TEST_F(startup, KeyboardLockTimeoutIsLimitedToFourteenDays) {
@@ -93,7 +93,7 @@ TEST_F(startup, KeyboardLockTimeoutIsLimitedToFourteenDays) {
     int delay_ms;  // 0: not armed
   } cases[] = {{"", 0}, {"0", 0}, {"30", 30000}, {"2000000", 1209600000}, {"-5", 1209600000}};
   for (const auto& c : cases) {
-    recording_gui g(store.get());
+    recording_gui g(store.get(), world->links());
     set(sid::keyboard_lock_timeout, c.seconds);
     log_clear();
     g.init();

@@ -12,7 +12,9 @@ using ls = line_status;
 class watched_gui : public gui_object {
  public:
   using gui_object::gui_object;
-  void send_state_step(int s, const char* method) override { steps.push_back(str(s, 0) + " " + method); }
+  void send_state_step(gui_state s, const char* method) override {
+    steps.push_back(str(gui_state_number(s), 0) + " " + method);
+  }
   void notify_call_event(int event_class, int value, const str& call_id) override {
     events.push_back(str(event_class, 0) + "," + str(value, 0) + "@" + call_id);
   }
@@ -35,7 +37,7 @@ class state_machine : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    g = std::make_unique<watched_gui>(store.get());
+    g = std::make_unique<watched_gui>(store.get(), world->links());
     g->logon_wizard_enabled = 0;
   }
   void TearDown() override {
@@ -61,70 +63,73 @@ class state_machine : public gui_test {
 }  // namespace
 
 TEST_F(state_machine, StateChangeStepsAndSameStateRequests) {
-  g->goto_state(gui_object::kStateSettings);
+  g->goto_state(gui_state::settings);
   EXPECT_EQ(steps(), "29 leave 19 enter");
-  EXPECT_EQ(g->previous_state, gui_object::kStateIdle);
+  EXPECT_EQ(g->previous_state, gui_state::idle);
   // The same state again only asks for a redraw.
-  g->goto_state(gui_object::kStateSettings);
+  g->goto_state(gui_state::settings);
   EXPECT_EQ(steps(), "");
   EXPECT_TRUE(g->next_loop_timer.armed());
   // Idle (like Menu, Ringing and Holding) is left and entered again.
-  g->goto_state(gui_object::kStateIdle);
-  g->goto_state(gui_object::kStateIdle);
+  g->goto_state(gui_state::idle);
+  g->goto_state(gui_state::idle);
   EXPECT_EQ(steps(), "19 leave 29 enter 29 leave 29 enter");
   EXPECT_FALSE(g->goto_previous_state());
-  g->goto_state(gui_object::kStateSettings);
+  g->goto_state(gui_state::settings);
   EXPECT_TRUE(g->goto_previous_state());
-  EXPECT_EQ(g->state, gui_object::kStateIdle);
+  EXPECT_EQ(g->state, gui_state::idle);
   // A state the emergency mode blocks is refused.
   steps();
-  g->blocked_states.push_back(gui_object::kStateMenu);
-  g->goto_state(gui_object::kStateMenu);
-  EXPECT_EQ(g->state, gui_object::kStateIdle);
+  g->blocked_states.push_back(gui_state::menu);
+  g->goto_state(gui_state::menu);
+  EXPECT_EQ(g->state, gui_state::idle);
   EXPECT_EQ(steps(), "");
 }
 
 TEST_F(state_machine, KeysOfStatesWithoutHandler) {
-  g->state = 25;
+  g->state = gui_state_of_number(25);
   EXPECT_FALSE(g->on_key("5"));
   EXPECT_TRUE(logged("gui_object::on_key: State 25 not handled!"));
   log_clear();
-  for (int s : {gui_object::kStateNone, 31}) {
+  for (gui_state s : {gui_state::none, gui_state::minibrowser}) {
     g->state = s;
     EXPECT_FALSE(g->on_key("5"));
   }
   EXPECT_FALSE(logged("not handled"));
-  g->state = 40;
+  g->state = static_cast<gui_state>(40);  // no state has this number
   EXPECT_FALSE(g->on_key("5"));
   EXPECT_TRUE(logged("State 40 not handled!"));
   g->user_input();
   EXPECT_EQ(steps(), "40 user_input");
-  EXPECT_EQ(gui_object::state_name(25), "");
-  EXPECT_EQ(gui_object::state_name(32), "unknown");
-  EXPECT_EQ(gui_object::state_name(-1), "unknown");
+  EXPECT_EQ(gui_object::state_name(gui_state_of_number(25)), "");
+  EXPECT_EQ(gui_object::state_name(gui_state_of_number(32)), "unknown");
+  EXPECT_EQ(gui_object::state_name(gui_state_of_number(-1)), "unknown");
 }
 
 TEST_F(state_machine, BestStateByCallPriority) {
   struct {
     const char* what;
-    int start;
+    gui_state start;
     bool force;
     std::initializer_list<ls::call_state_e> calls;
-    int expected;
+    gui_state expected;
     int channels_left;
   } cases[] = {
-      {"a screen the user opened stays", gui_object::kStateSettings, false, {ls::ringing}, 19, 1},
-      {"unless forced", gui_object::kStateSettings, true, {ls::ringing}, 11, 1},
-      {"number entry wins over a ringing call", 29, false, {ls::ringing, ls::offhook}, 8, 2},
-      {"calling wins over talking", 29, false, {ls::connected, ls::ringback}, 9, 2},
-      {"talking wins, the ended call goes", 15, false, {ls::closed, ls::holding, ls::connected}, 12, 2},
-      {"held by the far end counts as talking", 29, false, {ls::on_hold}, 12, 1},
-      {"two talking calls are a conference", 29, false, {ls::connected, ls::connected}, 23, 2},
-      {"an ended call before a held one", 29, false, {ls::holding, ls::closed}, 15, 2},
-      {"a held call before a ringing one", 29, false, {ls::ringing, ls::holding}, 14, 2},
-      {"a waiting redial", 29, false, {ls::auto_redial}, 22, 1},
-      {"an offered call is not shown", 12, false, {ls::offered}, 29, 1},
-      {"nothing left", 12, false, {}, 29, 0},
+      {"a screen the user opened stays", gui_state::settings, false, {ls::ringing}, gui_state::settings, 1},
+      {"unless forced", gui_state::settings, true, {ls::ringing}, gui_state::ringing, 1},
+      {"number entry wins over a ringing call",
+       gui_state::idle, false, {ls::ringing, ls::offhook}, gui_state::edit_number, 2},
+      {"calling wins over talking", gui_state::idle, false, {ls::connected, ls::ringback}, gui_state::calling, 2},
+      {"talking wins, the ended call goes",
+       gui_state::terminated, false, {ls::closed, ls::holding, ls::connected}, gui_state::connected, 2},
+      {"held by the far end counts as talking", gui_state::idle, false, {ls::on_hold}, gui_state::connected, 1},
+      {"two talking calls are a conference",
+       gui_state::idle, false, {ls::connected, ls::connected}, gui_state::conference, 2},
+      {"an ended call before a held one", gui_state::idle, false, {ls::holding, ls::closed}, gui_state::terminated, 2},
+      {"a held call before a ringing one", gui_state::idle, false, {ls::ringing, ls::holding}, gui_state::holding, 2},
+      {"a waiting redial", gui_state::idle, false, {ls::auto_redial}, gui_state::auto_redial, 1},
+      {"an offered call is not shown", gui_state::connected, false, {ls::offered}, gui_state::idle, 1},
+      {"nothing left", gui_state::connected, false, {}, gui_state::idle, 0},
   };
   for (const auto& c : cases) {
     g->channels.clear();
@@ -142,28 +147,28 @@ TEST_F(state_machine, BestStateOverlaysTransferAndHome) {
   // step counts as Idle.
   mb_context doc;
   doc.active = 1;
-  doc.state = gui_object::kStateIdle;
+  doc.state = gui_state::idle;
   g->mb_contexts.push_back(doc);
   g->goto_best_state(false);
-  EXPECT_EQ(g->state, gui_object::kStateIdle);
+  EXPECT_EQ(g->state, gui_state::idle);
   g->mb_contexts.clear();
-  g->state = gui_object::kStateWizard;
+  g->state = gui_state::wizard;
   g->wizard_step = 10;
   g->goto_best_state(false);
-  EXPECT_EQ(g->state, gui_object::kStateRinging);
+  EXPECT_EQ(g->state, gui_state::ringing);
   // A transfer waiting for its target number opens number entry.
   g->awaiting_transfer_target = true;
   g->goto_best_state(false);
-  EXPECT_EQ(g->state, gui_object::kStateEditNumber);
+  EXPECT_EQ(g->state, gui_state::edit_number);
   // Nothing in progress: the home state, and the transfer partner is
   // forgotten.
   g->awaiting_transfer_target = false;
   g->transfer_source = add_channel(ls::holding);
   g->transfer_source->set_call_state(ls::closed);
   g->channels.clear();
-  g->home_state = 26;
+  g->home_state = gui_state::dialog;
   g->goto_best_state(true);
-  EXPECT_EQ(g->state, 26);
+  EXPECT_EQ(g->state, gui_state::dialog);
   EXPECT_FALSE(g->transfer_source.valid());
 }
 
@@ -171,7 +176,7 @@ TEST_F(state_machine, HandsetLiftedOpensNumberEntry) {
   set(sid::preselection_nr, "0");
   g->handset_off_hook = 1;
   g->goto_best_state(true);
-  EXPECT_EQ(g->state, gui_object::kStateEditNumber);
+  EXPECT_EQ(g->state, gui_state::edit_number);
   ASSERT_EQ(g->channels.count(), 1);
   EXPECT_EQ(g->channels.front().call_state, ls::offhook);
   EXPECT_EQ(g->channels.front().id, 1);
@@ -181,13 +186,13 @@ TEST_F(state_machine, HandsetLiftedOpensNumberEntry) {
   g->channels.clear();
   set(sid::idle_offhook, "on");
   g->goto_best_state(true);
-  EXPECT_EQ(g->state, gui_object::kStateIdle);
+  EXPECT_EQ(g->state, gui_state::idle);
   // No channel to be had: Idle instead of number entry.
   set(sid::idle_offhook, "off");
   set(sid::number_simultaneous_calls, "0");
-  g->state = gui_object::kStateConnected;
+  g->state = gui_state::connected;
   g->goto_best_state(false);
-  EXPECT_EQ(g->state, gui_object::kStateIdle);
+  EXPECT_EQ(g->state, gui_state::idle);
   EXPECT_TRUE(g->channels.empty());
 }
 
@@ -284,7 +289,7 @@ TEST_F(state_machine, FallbackRemovesForgottenChannels) {
   answered->set_call_state(ls::ringing);
   answered->set_call_state(ls::connected);
   g->connected_call = offered;
-  g->state = gui_object::kStateConnected;
+  g->state = gui_state::connected;
   advance(line_status::kFallbackMs - 10);
   EXPECT_EQ(g->channels.count(), 2);
   advance(20);
@@ -292,7 +297,7 @@ TEST_F(state_machine, FallbackRemovesForgottenChannels) {
   EXPECT_EQ(g->channels.front().call_state, ls::connected);
   EXPECT_FALSE(g->connected_call.valid());
   EXPECT_TRUE(logged("had to remove obsolete connection 1 by fallback-timer!"));
-  EXPECT_EQ(g->state, gui_object::kStateConnected);
+  EXPECT_EQ(g->state, gui_state::connected);
 }
 
 TEST_F(state_machine, NamesAndPredicates) {
@@ -315,13 +320,16 @@ TEST_F(state_machine, NamesAndPredicates) {
   EXPECT_EQ(bare.get_diversion(0xff), 3);
 
   struct {
-    int state;
+    gui_state state;
     bool non_call;
-  } cases[] = {{0, true}, {7, true}, {8, false}, {12, false}, {16, true}, {17, true}, {26, true}, {29, false}};
-  for (const auto& c : cases) EXPECT_EQ(g->is_non_call_state(c.state), c.non_call) << c.state;
+  } cases[] = {{gui_state::menu, true},       {gui_state::wizard, true},         {gui_state::edit_number, false},
+               {gui_state::connected, false}, {gui_state::edit, true},           {gui_state::change_volume, true},
+               {gui_state::dialog, true},     {gui_state::idle, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(g->is_non_call_state(c.state), c.non_call) << gui_object::state_name(c.state).c_str();
   g->volume_target = 4;  // a call's headset volume
-  EXPECT_FALSE(g->is_non_call_state(gui_object::kStateChangeVolume));
-  g->state = 28;
-  g->message_return_state = 15;
+  EXPECT_FALSE(g->is_non_call_state(gui_state::change_volume));
+  g->state = gui_state::minibrowser_message;
+  g->message_return_state = gui_state::terminated;
   EXPECT_TRUE(g->is_terminated_state());
 }

@@ -140,7 +140,7 @@ TEST_F(status_messages, ListScreenKeys) {
   status_msgs_apply_show_directly(list<str>());
   pass({{SM::PhoneHasFirmwareUpdate, "Update ready"}, {SM::PhoneHasNoAdminPassword, "No admin password"},
         {SM::CurrentIdentityIsNotRegistered, "Not registered"}});
-  gui->goto_state(4);
+  gui->goto_state(gui_state::status_messages);
   gui->DisplayState(true, true);
   EXPECT_TRUE(screen_is("status_list"));
   // Resting on a message for a second marks it read, also the first id.
@@ -168,5 +168,5 @@ TEST_F(status_messages, ListScreenKeys) {
   EXPECT_EQ(gui->selection_list.size(), 3);
   // CANCEL leaves the screen.
   key("CANCEL");
-  EXPECT_EQ(gui->state, gui_object::kStateIdle);
+  EXPECT_EQ(gui->state, gui_state::idle);
 }

@@ -24,8 +24,8 @@ class text_entry : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
-    g = std::make_unique<editing_gui>(store.get());
-    g->state = gui_object::kStateEdit;
+    g = std::make_unique<editing_gui>(store.get(), world->links());
+    g->state = gui_state::edit;
   }
   void TearDown() override {
     g.reset();

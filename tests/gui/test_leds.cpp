@@ -22,7 +22,7 @@ class leds : public gui_test {
   void SetUp() override {
     gui_test::SetUp();
     for (int i = 0; i < gui_object::kFkeys; ++i) set(aid::fkey, i, str(""));
-    g = std::make_unique<led_gui>(store.get());
+    g = std::make_unique<led_gui>(store.get(), world->links());
     for (int i = 0; i < gui_object::kFkeys; ++i) g->get_fkey(i, 0)->Load(str(""), 0, 1, false, g->fkey_glue);
     g->set_leds(1);
     g->take();

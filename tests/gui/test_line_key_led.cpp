@@ -28,13 +28,13 @@ TEST_F(line_activity, DialogWhileMonitoredCallsAreListed) {
   struct {
     const char* monitor_setting;
     int leds_initialised;
-    int state;
+    gui_state state;
     bool changed;
   } steps[] = {
-      {"off", 1, gui_object::kStateIdle, false},
-      {"on", 1, 26, true},   // 0 -> 1 entry
-      {"on", 1, 26, false},  // still 1
-      {"on", 0, 26, true},   // LEDs not set up yet
+      {"off", 1, gui_state::idle, false},
+      {"on", 1, gui_state::dialog, true},   // 0 -> 1 entry
+      {"on", 1, gui_state::dialog, false},  // still 1
+      {"on", 0, gui_state::dialog, true},   // LEDs not set up yet
   };
   for (const auto& s : steps) {
     set(sid::goto_monitor_state_on_line_activity, s.monitor_setting);
@@ -48,8 +48,8 @@ TEST_F(line_activity, DialogWhileMonitoredCallsAreListed) {
   key.l.clear();
   gui->leds_initialised = 1;
   bool changed = false;
-  EXPECT_EQ(gui->line_key_led_state(changed), gui_object::kStateIdle);
+  EXPECT_EQ(gui->line_key_led_state(changed), gui_state::idle);
   EXPECT_TRUE(changed);
-  EXPECT_EQ(gui->line_key_led_state(changed), gui_object::kStateIdle);
+  EXPECT_EQ(gui->line_key_led_state(changed), gui_state::idle);
   EXPECT_FALSE(changed);
 }

@@ -25,7 +25,7 @@ class ringtone_state : public rooted_gui_test {
  protected:
   void SetUp() override {
     rooted_gui_test::SetUp();
-    gui->goto_state(gui_object::kStateIdle);
+    gui->goto_state(gui_state::idle);
     ringer_texts(true);
   }
   void TearDown() override {
@@ -35,7 +35,7 @@ class ringtone_state : public rooted_gui_test {
   void open(int identity_index) {
     gui->selected_identity = identity_index;
     gui->ringtone_mode = 1;
-    gui->goto_state(gui_object::kStateRingtone);
+    gui->goto_state(gui_state::ringtone);
     advance(20);
   }
   bool key(const char* k) {
@@ -60,7 +60,7 @@ TEST_F(ringtone_state, CustomIsOfferedOnlyWithAMelodyAndTheStoredRingerIsSelecte
   EXPECT_TRUE(screen_is("ringtone_list"));
 
   set(aid::user_custom, 2, "http://127.0.0.1:9/melody.wav");
-  gui->goto_state(gui_object::kStateIdle);
+  gui->goto_state(gui_state::idle);
   open(1);
   EXPECT_EQ(gui->selection_list.size(), 12);
 }
@@ -79,9 +79,9 @@ TEST_F(ringtone_state, MovingPreviewsAndCancelKeepsTheStoredRinger) {
   EXPECT_FALSE(gui->key_on_ringtone("5"));
   EXPECT_TRUE(gui->key_on_ringtone("SPEAKER"));
 
-  gui->menu_return_state = gui_object::kStateSettings;
+  gui->menu_return_state = gui_state::settings;
   key("CANCEL");
-  EXPECT_EQ(gui->state, gui_object::kStateSettings);
+  EXPECT_EQ(gui->state, gui_state::settings);
   EXPECT_EQ(gui->ringer_script, gui->ringer_melody(0));
   EXPECT_EQ(gui->setting(aid::user_ringer, 1), str("Ringer1"));
 }
@@ -92,7 +92,7 @@ TEST_F(ringtone_state, EnterStoresTheRingerAndGoesBackToTheMenu) {
   EXPECT_EQ(selected_value(), str("Ringer5"));
   key("ENTER");
   EXPECT_EQ(gui->setting(aid::user_ringer, 4), str("Ringer5"));
-  EXPECT_EQ(gui->state, gui_object::kStateMenu);
+  EXPECT_EQ(gui->state, gui_state::menu);
   // Leaving stored the settings at once.
   EXPECT_TRUE(file_read("/qeltconfig/config.xml").contains(str("Ringer5"), true));
 }
@@ -100,7 +100,7 @@ TEST_F(ringtone_state, EnterStoresTheRingerAndGoesBackToTheMenu) {
 TEST_F(ringtone_state, OtherModesListNothing) {
   gui->selected_identity = 0;
   gui->ringtone_mode = 0;
-  gui->goto_state(gui_object::kStateRingtone);
+  gui->goto_state(gui_state::ringtone);
   EXPECT_EQ(gui->selection_list.size(), 0);
 }
 

@@ -197,7 +197,7 @@ TEST_F(selection_list, TickerOfALongLine) {
   l().draw();
   EXPECT_EQ(l().ticker_text, start.substr(1) + start.left(1));
   // A state change stops it.
-  gui->goto_state(gui_object::kStateSettings);
+  gui->goto_state(gui_state::settings);
   EXPECT_FALSE(l().ticker_running());
 }
 

@@ -38,7 +38,7 @@ TEST_F(sip_e2e, CancelledCallCompletionUnsubscribes) {
   };
   ASSERT_TRUE(spin(watching, 10000)) << diagnostics();
 
-  gui.goto_state(gui_object::kStateCallCompletion);
+  gui.goto_state(gui_state::call_completion);
   gui.OnKey(str("CANCEL"), true);
   gui.OnKey(str("CANCEL"), false);
   EXPECT_TRUE(gui.cc_subscription_id.empty());

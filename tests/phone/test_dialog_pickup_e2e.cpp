@@ -49,7 +49,7 @@ class dialog_pickup_e2e : public sip_e2e {
       return items.count() == 1;
     };
     ASSERT_TRUE(spin(listed, 10000)) << diagnostics();
-    gui.goto_state(26);
+    gui.goto_state(gui_state::dialog);
     ASSERT_TRUE(spin([&] { return gui.selection_list.size() == 1; }, 5000)) << diagnostics();
     EXPECT_EQ(text(gui.selection_list.items.front()), listed_text);
     gui.OnKey(str("ENTER"), true);

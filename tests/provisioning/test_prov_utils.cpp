@@ -17,7 +17,7 @@ class prov_utils_test : public gui_test {
     running = std::make_unique<running_settings_registration>(store.get());
     set(sid::mac, str("0090AB123456"));
     set(sid::ip_adr, str("10.1.2.3"));
-    gui->prov.gui = gui.get();
+    gui->prov.host = gui.get();
   }
   void TearDown() override {
     gui->prov.update_retry_timer.stop();

@@ -13,7 +13,6 @@
 #include "crypto/rc4.h"
 #include "provisioning/provisioning.h"
 #include "gui/gui_fixture.h"
-#include "phone/phone.h"
 #include "platform/platform.h"
 #include "settings/language.h"
 #include "settings/settings_host.h"
@@ -53,7 +52,7 @@ class provisioning_files_test : public gui_test {
     g_fetches.clear();
     set_url_fetcher(&record);
     set(sid::mac, str("0090AB123456"));
-    gui->prov.gui = gui.get();
+    gui->prov.host = gui.get();
   }
   void TearDown() override {
     set_url_fetcher(nullptr);
@@ -172,10 +171,9 @@ struct query_recorder : dns_sender {
 };
 
 TEST_F(provisioning_files_test, UpdateHostNameIsAskedForItsAddress) {
-  the_phone = new phone(nullptr);
   query_recorder sender;
-  the_phone->dns.set_servers(list<str>{str("127.0.0.1")});
-  the_phone->dns.set_sender(&sender);
+  world->dns.set_servers(list<str>{str("127.0.0.1")});
+  world->dns.set_sender(&sender);
   gui->prov.software_update_url = "http://update.test/image.bin";
   static const int yes = 1;
   provisioning_software_update_step(*gui, &yes);
@@ -184,9 +182,7 @@ TEST_F(provisioning_files_test, UpdateHostNameIsAskedForItsAddress) {
   ASSERT_GE(q.size(), 4u);
   // The question ends in QTYPE and QCLASS: A (1), IN (1).
   EXPECT_EQ(q.substr(q.size() - 4), std::string("\0\1\0\1", 4));
-  the_phone->dns.set_sender(nullptr);
-  delete the_phone;
-  the_phone = nullptr;
+  world->dns.set_sender(nullptr);
 }
 
 TEST_F(provisioning_files_test, ImageIsCheckedAgainstThePageDigestBeforeItIsHandedOn) {

@@ -1,0 +1,40 @@
+// What provisioning asks of the GUI (gui_object is its provisioning_host),
+// and the GUI's own provisioning steps: the user's cancel of the retries,
+// the reload after provisioning changed the configuration, the languages.
+
+#include "core/log.h"
+#include "gui/gui_object.h"
+#include "sip/sip_interface.h"
+
+void gui_object::open_wizard() {
+  // Until the setup wizard's screens ask anything, an idle GUI stays idle.
+  if (state != gui_state::idle) goto_state(gui_state::wizard);
+}
+
+void gui_object::close_provisioning_message() { close_message(provisioning_message_id); }
+
+language_lists gui_object::languages() {
+  return language_lists{gui_languages, gui_language_urls, gui_language_count, gui_language_index, language,
+                        web_languages, web_language_urls, web_language_count, web_language, languages_changed};
+}
+
+void gui_object::gui_texts_changed(bool redraw) {
+  init_softkey_labels();
+  if (redraw) DisplayState(false, false);
+}
+
+void gui_object::request_plug_and_play() { links_.sip.pnp_pending = 1; }
+
+bool gui_object::cancel_provisioning_retries(bool go_to_wizard) {
+  if (prov.state < 0) return false;
+  log_printf(LOG_CRITIC, LOG_MOD_PHN, "User canceled provisioning retry attempts in %s mode!\n",
+             state_name(state).c_str());
+  SetProvisioningDone();
+  if (!go_to_wizard) return false;
+  end_provisioning_attempt(*this, true);
+  return true;
+}
+
+void gui_object::load_config() { provisioning_load_config(*this); }
+
+void gui_object::setup_language(bool gui, bool web, bool scan_flash) { setup_languages(*this, gui, web, scan_flash); }

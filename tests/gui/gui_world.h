@@ -1,0 +1,92 @@
+#pragma once
+// What a GUI outside a phone is handed: a quiet host (no display, no
+// audio, no web server, no update marks), an LPCP link that drops what it
+// is given, and fresh objects below the GUI.
+
+#include "Common/dns/dns_resolver.h"
+#include "contacts/contact_manager_registry.h"
+#include "contacts/mwi.h"
+#include "core/lpcp_link.h"
+#include "csta/call_control.h"
+#include "csta/call_control_host.h"
+#include "csta/event_monitor.h"
+#include "emergency/emergency_calls.h"
+#include "fkeys/key_handler.h"
+#include "gui/gui_host.h"
+#include "models/presence.h"
+#include "sip/sip_interface.h"
+#include "utils/ntp.h"
+
+class quiet_gui_host : public gui_host {
+ public:
+  void send_state(gui_state, const char*) override {}
+  void send_clock_offset() override {}
+  DisplayDevice* display() override { return nullptr; }
+  bool drives_audio() const override { return false; }
+  str page_dir() const override { return str("html/"); }
+  bool has_web_push_clients() override { return false; }
+  void push_web_status(const str&) override {}
+  bool web_dialing_allowed() override { return false; }
+  unsigned max_conference_members() const override { return 3; }
+  void request_reboot(bool, bool) override {}
+  void identities_unregistered() override {}
+  bool update_failed() const override { return false; }
+  bool update_confirmation_pending() const override { return false; }
+  bool reboot_pending() const override { return false; }
+  void set_update_confirmation_pending(bool) override {}
+  void reset_failed_update() override {}
+  void clear_failed_update() override {}
+  void start_tr69() override {}
+};
+
+// Call control without calls: every operation finds nothing to act on.
+class no_calls_host : public call_control_host {
+ public:
+  list<call_channel> calls() const override { return list<call_channel>(); }
+  bool find_call(int, call_channel&) const override { return false; }
+  str identity_address(int) const override { return str(); }
+  int identity_for_address(const str&) const override { return -1; }
+  bool identity_is_active(int) const override { return false; }
+  bool identity_is_usable(int) const override { return false; }
+  str normalize_uri(const str& uri) const override { return uri; }
+  str csta_device_uri(const str&, int) const override { return str(); }
+  int start_call(const str&, const str&, int) override { return -1; }
+  int call_number(const str&, const str&, const str&, const str&) override { return -1; }
+  bool answer_ringing_call(int) override { return false; }
+  bool end_call(int) override { return false; }
+  int hold_calls(const list<unsigned>&, int) override { return 2; }
+  int retrieve_calls(const list<unsigned>&) override { return 2; }
+  int conference_calls(const list<unsigned>&) override { return 2; }
+  int transfer_calls(int, int) override { return 2; }
+  void send_dtmf_digits(const str&) override {}
+  void update_remote_contact(int, const Contact&) override {}
+};
+
+class dropped_lpcp : public lpcp_link {
+ public:
+  void send(const str&) override {}
+  int next_cseq() override { return cseq_++; }
+
+ private:
+  int cseq_ = 1;
+};
+
+struct gui_world {
+  quiet_gui_host host;
+  dropped_lpcp lpcp;
+  sip_interface sip;
+  EmergencyCalls emergency;
+  Presence presence;
+  Mwi mwi;
+  ContactManagerRegistry contacts;
+  dns_resolver dns;
+  ntp_client ntp{&dns};
+  EventMonitor events;
+  no_calls_host call_host;
+  CallControl call_control{call_host};
+  KeyHandler key_handler;
+
+  gui_links links() {
+    return gui_links{host, lpcp, sip, emergency, presence, mwi, contacts, dns, ntp, events, call_control, key_handler};
+  }
+};
