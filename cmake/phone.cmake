@@ -22,8 +22,6 @@ function(phone_library name)
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
-  # Libraries that still call each other are repeated on the link line.
-  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # phone_test(<name> LIBS <libs>...): one GoogleTest executable of every
