@@ -1600,121 +1600,34 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool overlay_at_last_change = false;
   bool handling_key = false;       // set by the device link around a key
   int softkey_page = 0;
-  int cc_offered = 0;  // a call-completion offer is pending
-  int cc_waiting = 0;
-  str cc_remote_state;
   // ---------------------------------------------------------------------------
-  int mb_load_timer_armed = 0;
   str mb_load_timer_name;
-  str config_uri;
-  int last_provisioning_ok = 0;
-  int provisioning_retry = 0;
   timeout firmware_check_timer;
-  int language_state = 0;
-  int wizard_language_index = 0;
   str expansion_module_type;  // version text of the expansion module
-  int expansion_module_count = 0;
   str lan_port_speed_text;
   str pc_port_speed_text;
   str lan_port_link_text;
   str pc_port_link_text;
   gui_state state = gui_state::idle;
   list<gui_state> blocked_states;  // states goto_state refuses
-  int fkey_handled_flag = 0;
-  int call_from_fkey = 0;
-  int mcpa_active = 0;
-  list<str> guess_numbers;
-  list<str> guess_names;
-  list<str> guess_extra;
-  timeout idle_refresh_timer;
-  int redirect_entry_pending = 0;
-  int wizard_flag = 0;
-  int idle_shows_fetched_text = 0;
   callback_map status_callbacks;  // the actions behind status messages
-  timeout wireless_headset_timer;
-  timeout call_progress_timer;
-  timeout keyboard_lock_timer;
   timeout refresh_timer;
-  timeout auto_logoff_timer;
-  timeout onhook_delay_timer;
-  int onhook_delivered = 0;
   int settings_sync_pending = 0;
   int settings_reload_requested = 0;
   int settings_refresh_due = 0;
   timeout settings_refresh_timer;
-  int menu_redraw_flag = 0;
-  str status_timer_name;
-  smap<unsigned, request_info> number_lookups;
-  timeout inactivity_timer;
-  timeout mb_fetch_timer;
   timeout mb_loading_timer;
-  int blink_count = 0;
-  int menu_origin = 0;
   int conference_pending = 0;
-  list<list<str>> tbook_web_form;
-  int registrations_flag = 0;
-  int selected_identity = 0;
   key_event_record last_key;
   key_event_record previous_key;
-  str last_dial_key;
-  int typed_count = 0;
-  int guess_active = 0;
-  timeout number_entry_timer;
-  int number_entry_redraw = 0;
-  int number_entry_fresh = 1;
-  int multitap_pending = 0;
-  timeout number_entry_hint_timer;
-  timeout auto_dial_timer;
-  timeout multitap_timer;
-  timeout guess_timer;
-  timeout tbook_jump_timer;
-  str tbook_search_text;
-  str guess_number;
-  str proxy_text;
-  int guess_done = 0;
-  timeout ring_timer;
-  timeout ring_timer2;
   timeout headset_ring_timer;
-  int ring_allowed = 1;
-  int ringing_channel_id = 0;
-  int terminated_channel_id = 0;
-  channel_iterator connected_call;
-  channel_iterator holding_call;
-  melody_cache_entry melody_cache[5];
-  ringer_record ringer_source;
-  timeout custom_melody_timer;
-  int custom_melody_loading = 0;
-  timeout ringer_timer;
-  int conference_mode = 0;
-  list<int> knocking_call_states;
-  list<unsigned> pending_channel_ids;
-  channel_iterator transfer_source;
-  channel_iterator transfer_target;
-  str transfer_number;
-  timeout terminated_timer;
-  int park_pending = 0;
-  int park_retrieve_pending = 0;
   // ---- Pickup and park (gui_park.cpp) ----
   void begin_park_retrieve(const str& key);
   bool end_park_retrieve();
   void start_park();
   void finish_park();
   void park_channel_to(channel_iterator channel, const str& target);
-  int cc_available = 0;
-  int cc_subscribed = 0;
-  str cc_uri;
-  str cc_state;
-  int cc_id = 1000;
-  str cc_name;
   int cc_disabled = 0;
-  str cc_subscription;
-  str cc_call_id;
-  int cc_enabled = 0;
-  str cc_identity_uri;
-  int cc_identity = 0;
-  int tbook_entry_redraw = 0;
-  int edit_purpose = 1;
-  gui_state pin_return_state = gui_state::unset;
   int volume_target = 2;
   str edit_title;
   str edit_hint;
@@ -1723,33 +1636,13 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool (*edit_callback)(const str& text, const str& result, int flag) = nullptr;
   str edit_result;
   gui_state dialog_return_state = gui_state::idle;
-  int leds_initialised = 0;
   int edit_identity = 0;
-  int edit_input_kind = 0;
-  int edit_show_cursor = 1;
-  int edit_font = 0;
-  const str* edit_choices = nullptr;
-  int edit_choice_index = 0;
-  int provisioning_state = 0;
-  int provisioning_duration = 0;
-  gui_time provisioning_start;
   int ringtone_preview = 0;
-  str ringer_script;
-  str progress_tone_script;
-  int wizard_step = 0;
-  timeout wizard_timer;
-  int wizard_first = 1;
-  list<WebUri> settings_uri_queue;
-  int settings_fetch_active = 0;
-  int url_fetch_started = 0;
   str firmware_update_uri;
   ::softkey_label softkey_labels[kSoftkeyIds];
   int softkey_first = 0;
   int softkey_row[kSoftkeyRow] = {};
-  fkey_remote_state fkey_remote_states[kRemoteKeys];
   int context_key_ids[4] = {10, 10, 10, 10};
-  str context_key_texts[4];
-  int softkey_images_on = 0;
   int display_disabled_flag = 0;
   timeout display_disable_timer;
   int shown_softkeys[4] = {};
@@ -1760,104 +1653,34 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   display_light_mode_t display_light = constant_on;
   timeout display_light_timer;
   int backlight_level = 0;
-  int contrast = 0;
-  int info_page = 0;
-  timeout auto_redial_timer;
   str message_title;
-  str message_text;
-  str message_extra;
   gui_state message_return_state = gui_state::menu;
   int message_id = 0;
-  int message_flags = 0;
   str edit_buffer;
   int edit_cursor = 0;
-  int edit_flag = 0;
   int input_mode = 0;  // 0 "123", 1 "abc", 2 "ABC"
   list<challenge_entry> challenges;
-  str dial_text;
-  int guess_offset = 0;
-  str guess_completion;
-  int last_channel_id = 0;
   int handset_off_hook = 0;
-  int headset_inactive_flag = 0;
-  int wireless_headset_offhook = 0;
   list<mb_context> mb_contexts;
-  timeout mb_error_timer;
   int mb_key_not_cancel = 0;
-  timeout dialog_timer;
-  int audio_device = 0;  // 0 loudspeaker, 1 headset, 2 handset
-  int muted = 0;
-  int early_media = 0;
-  int ringer_muted = 0;
-  int logon_wizard_enabled = 1;
-  int wizard_done = 0;
-  int speaker_forced = 0;
   int registration_pending = 1;
-  timeout synth_idle_timer;
-  timeout synth_stop_timer;
   str alert_info;
-  int auto_answer_delay = 10;
-  int line_seize_pending = 0;
-  str mult_key_text;
-  int shared_line_appearance = 1;
   gui_state return_state = gui_state::menu;
   gui_state previous_state = gui_state::menu;
-  str tone_scheme_texts[5];
-  int tone_scheme_local_dtmf = 0;
-  int pin_editor_open = 0;
-  int dtmf_flag = 0;
-  str dtmf_digits;
-  int conference_active = 0;
-  int conference_id = 0;
-  int conference_counter = 0;
-  int key_is_function_key = 0;
-  timeout cancel_hold_timer;
-  timeout dnd_hold_timer;
-  timeout hash_hold_timer;
   int presence_identity = 0;
   str remote_party;
-  int web_server_enabled = 1;
   CallLists call_lists;
-  list<tbook_entry> tbook_entries;  // the local phone book
-  list<tbook_entry>::iterator tbook_cursor;
-  int tbook_sort = 0;
-  int tbook_redraw = 0;
-  tbook_entry tbook_edit_entry;
-  int tbook_readonly = 0;
-  tbook_filter tbook_filters[5];
-  int tbook_mode = 0;
-  list<tbook_entry>::iterator tbook_member_cursor;
-  int tbook_field = 0;
-  int tbook_fields[10] = {};
-  gui_state tbook_return_state = gui_state::addressbook;
-  int speaker_dest = 0;
-  int speaker_mixer = 0;
-  timeout synth_timer;
-  int current_synth_mode = 0;
-  int synth_previous = 0;
   int synth_toggle = 0;
   int synth_forced = 0;
-  timeout synth_mode_timer;
-  int led_states[kLeds] = {};
-  int led_params[kLeds] = {};
-  key_dialog_state key_dialog_states[kFkeys];
-  int ignore_park_key = 0;
   timeout ignore_park_key_timer;
   identity_state identities[kIdentities];
   uri_normal_memo asked_address_normal;  // of the last address identity_for_address was asked
-  remote_numbers_memo remote_numbers;
-  lookup_candidate_memo lookup_candidate_last;
   TimerManager timers;
-  channel_list channels{1, links_.contacts};
-  FkeyDefinition fkeys[kFkeys];
   FkeyDefinition fixed_fkeys[kFixedFkeys];
   // What the key definitions and the message LED ask of the phone.
   gui_fkey_host fkey_glue{*this};
-  list<SubscriptionKey> key_subscriptions;
-  timeout auto_answer_timer;
   int provisioning_message_id = 0;
   dialplan_template dialplan[kDialplanSlots];
-  int dialplan_matched = 0;
   // The GUI and web language names and files (set by the settings store).
   list<str> gui_languages;
   list<str> gui_language_urls;
@@ -1873,14 +1696,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int64_t dst_end = 0;    // UTC seconds, its end (excluded)
   int dst_offset = 0;     // seconds added inside; 0 without daylight saving
   int utc_offset = 0;     // standard-time offset from UTC in seconds
-  int multicast_active = 0;
   timeout ntp_wait_timer;
   int ntp_unreachable = 0;
   bool importing_settings = false;  // settings of a SIP request are being read
-  int new_pin_entry = 0;
-  int pin_tries = 0;
   int dfks_failed = 0;
-  int cmc_events = 1;
   // Kept for the settings store's side effects.
   bool admin_mode = false;
   int notify_settings_pending = 0;
@@ -1906,4 +1725,119 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void set_update_confirmation_pending(bool pending) override { links_.host.set_update_confirmation_pending(pending); }
   void reset_failed_update() override { links_.host.reset_failed_update(); }
   void clear_failed_update() override { links_.host.clear_failed_update(); }
+
+  // ---- Members of the calls (gui_calls) ----
+  timeout ring_timer;
+  int ringing_channel_id = 0;
+  channel_iterator connected_call;
+  channel_iterator holding_call;
+  ringer_record ringer_source;
+  timeout ringer_timer;
+  int muted = 0;
+  int line_seize_pending = 0;
+  int shared_line_appearance = 1;
+  int conference_id = 0;
+  remote_numbers_memo remote_numbers;
+  lookup_candidate_memo lookup_candidate_last;
+  channel_list channels{1, links_.contacts};
+  timeout auto_answer_timer;
+  int cmc_events = 1;
+
+  // ---- Members of the call features (transfer, conference, park, call completion, auto redial, redirect, dialog state, multicast) ----
+  int cc_offered = 0;  // a call-completion offer is pending
+  int cc_waiting = 0;
+  str cc_remote_state;
+  list<unsigned> pending_channel_ids;
+  channel_iterator transfer_source;
+  channel_iterator transfer_target;
+  int park_retrieve_pending = 0;
+  timeout auto_redial_timer;
+  int last_channel_id = 0;
+  timeout dialog_timer;
+  int conference_active = 0;
+  int conference_counter = 0;
+  int key_is_function_key = 0;
+  int multicast_active = 0;
+
+  // ---- Members of the number entry and dialling (gui_dialling) ----
+  list<str> guess_numbers;
+  list<str> guess_names;
+  list<str> guess_extra;
+  int guess_active = 0;
+  int multitap_pending = 0;
+  timeout auto_dial_timer;
+  timeout guess_timer;
+  str proxy_text;
+  str dial_text;
+  int guess_offset = 0;
+
+  // ---- Members of the phone-book editor (gui_phonebook) ----
+  list<tbook_entry> tbook_entries;  // the local phone book
+  list<tbook_entry>::iterator tbook_cursor;
+  int tbook_sort = 0;
+  tbook_filter tbook_filters[5];
+  int tbook_field = 0;
+  int tbook_fields[10] = {};
+  gui_state tbook_return_state = gui_state::addressbook;
+
+  // ---- Members of the audio (gui_audio) ----
+  int mcpa_active = 0;
+  melody_cache_entry melody_cache[5];
+  list<int> knocking_call_states;
+  str ringer_script;
+  int headset_inactive_flag = 0;
+  int wireless_headset_offhook = 0;
+  int audio_device = 0;  // 0 loudspeaker, 1 headset, 2 handset
+  int ringer_muted = 0;
+  int speaker_forced = 0;
+  str tone_scheme_texts[5];
+  int tone_scheme_local_dtmf = 0;
+  int current_synth_mode = 0;
+
+  // ---- Members of the keys and LEDs (gui_keys, gui_leds, gui_fkeys) ----
+  int expansion_module_count = 0;
+  int call_from_fkey = 0;
+  timeout keyboard_lock_timer;
+  timeout onhook_delay_timer;
+  int onhook_delivered = 0;
+  int menu_origin = 0;
+  int conference_mode = 0;
+  int park_pending = 0;
+  int edit_purpose = 1;
+  gui_state pin_return_state = gui_state::unset;
+  int leds_initialised = 0;
+  fkey_remote_state fkey_remote_states[kRemoteKeys];
+  str context_key_texts[4];
+  int softkey_images_on = 0;
+  str guess_completion;
+  int pin_editor_open = 0;
+  timeout cancel_hold_timer;
+  timeout dnd_hold_timer;
+  timeout hash_hold_timer;
+  int led_states[kLeds] = {};
+  int led_params[kLeds] = {};
+  key_dialog_state key_dialog_states[kFkeys];
+  int ignore_park_key = 0;
+  FkeyDefinition fkeys[kFkeys];
+  list<SubscriptionKey> key_subscriptions;
+  int new_pin_entry = 0;
+  int pin_tries = 0;
+
+  // ---- Members of the idle, menu, settings and wizard screens (gui_screens) ----
+  timeout auto_logoff_timer;
+  timeout inactivity_timer;
+  int selected_identity = 0;
+  timeout number_entry_timer;
+  str guess_number;
+  int cc_available = 0;
+  int cc_subscribed = 0;
+  str cc_uri;
+  int wizard_step = 0;
+  timeout wizard_timer;
+  int wizard_first = 1;
+  int contrast = 0;
+  int early_media = 0;
+  int logon_wizard_enabled = 1;
+
+  // ---- Members of the web status push (gui_web_status) ----
 };
