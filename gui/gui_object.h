@@ -1037,6 +1037,13 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void tbook_load();
   void tbook_delete_all();
   void tbook_straiten();
+  // The steps of tbook_straiten, in order.
+  void tbook_drop_unusable();
+  void tbook_pick_masters(list<str>& handled);
+  void tbook_settle_masters();
+  void tbook_settle_orphans(list<str>& handled);
+  void tbook_drop_duplicates();
+  void tbook_check_photos();
   list<tbook_entry>::iterator tbook_find_by_id(int id);
   int tbook_free_id();
   void tbook_normalize_group(str& type, str& group);
@@ -1346,6 +1353,13 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool tbook_find_or_make_record(const str& number, list<tbook_entry>::iterator& entry, const str& outgoing);
   // 1 when the attribute was written, 0 when refused.
   int tbook_change_number(list<tbook_entry>::iterator entry, const str& value, int kind);
+  // The attributes of tbook_change_number with rules of their own; 0 when refused (logged).
+  int tbook_refuse(const tbook_entry& entry, const char* why);
+  int tbook_set_number(list<tbook_entry>::iterator entry, const str& value);
+  int tbook_set_type(list<tbook_entry>::iterator entry, const str& value);
+  int tbook_set_group(list<tbook_entry>::iterator entry, const str& value, list<tbook_entry>::iterator master);
+  void tbook_set_birthday(tbook_entry& entry, const str& value);
+  bool tbook_is_bria();
   void make_member(list<tbook_entry>::iterator member, list<tbook_entry>::iterator master);
   bool tbook_delete_by_id(int id);
   // ---- Phone-book records and editing (gui_tbook_records.cpp, gui_tbook_editing.cpp) ----

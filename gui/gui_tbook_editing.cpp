@@ -131,6 +131,85 @@ void gui_object::tbook_change_master_number(const str& number, entry_it master) 
     if (tbook_entry_kind(e) == 3 && e.last_name.equals(old)) e.last_name = number;
 }
 
+int gui_object::tbook_refuse(const tbook_entry& e, const char* why) {
+  if (log_get_level(LOG_MOD_GUI) >= LOG_DEBUG2)
+    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "(tbook) %s [%s %s]\n", why, tbook_get_text(e, 7, true).c_str(),
+               tbook_get_text(e, 5, true).c_str());
+  return 0;
+}
+
+int gui_object::tbook_set_number(entry_it e, const str& value) {
+  if (value.empty()) return tbook_refuse(*e, "cannot change number to invalid value (StrConst::kEmpty)");
+  const int kind = tbook_entry_kind(*e);
+  const str old = e->number;
+  e->number = value;
+  if (!tbook_number_is_unique(e)) {
+    e->number = old;
+    return tbook_refuse(*e, "cannot change number to invalid value (duplicate)");
+  }
+  if (!tbook_syncing && e->number_type.empty() && value.contains(str("@"), true)) e->number_type = "sip";
+  if (kind == 3) {
+    if (e->last_name.equals(old)) {
+      bool other_has_old = false;
+      for (const tbook_entry& m : tbook_entries)
+        if (m.id != e->id && tbook_entry_kind(m) == 3 && m.last_name.equals(e->last_name) && m.number.equals(old))
+          other_has_old = true;
+      if (!other_has_old) tbook_change_master_number(value, get_master(old));
+    }
+    return 1;
+  }
+  if (kind == 2) {
+    e->number = old;
+    return tbook_refuse(*e, "masters cannot change their number");
+  }
+  return 1;
+}
+
+int gui_object::tbook_set_type(entry_it e, const str& value) {
+  const int kind = tbook_entry_kind(*e);
+  if (kind == 2) return tbook_refuse(*e, "masters don't have contact-types");
+  str type = value, group;
+  tbook_normalize_group(type, group);
+  if (!group.empty()) e->group = group;
+  e->type = type;
+  for (tbook_entry& other : tbook_entries)
+    if (tbook_entry_kind(other) != 2 && other.number.equals(e->number)) other.type = type;
+  if (tbook_is_bria() && kind == 3) {
+    for (tbook_entry& m : tbook_entries)
+      if (tbook_entry_kind(m) == 3 && m.last_name.equals(e->last_name)) m.type = type;
+  }
+  return 1;
+}
+
+int gui_object::tbook_set_group(entry_it e, const str& value, entry_it owner) {
+  const bool member = tbook_entry_kind(*e) == 3;
+  const str group = value.equals(str("none")) ? str() : value;
+  e->group = group;
+  if (member && !value.empty() && owner.valid() && owner->group.equals(group)) e->group.clear();
+  if (tbook_is_bria()) {
+    const str key = member ? e->last_name : e->number;
+    for (tbook_entry& m : tbook_entries)
+      if (tbook_entry_kind(m) == 3 && m.last_name.equals(key)) m.group.clear();
+    entry_it top = get_master_of_member(e);
+    if (!value.empty() && top.valid()) top->group = group;
+  }
+  return 1;
+}
+
+// Day and month in either order: "d.m.y" or "m/d/y".
+void gui_object::tbook_set_birthday(tbook_entry& e, const str& value) {
+  const bool dotted = value.field_count('.') >= 2;
+  const char sep = dotted ? '.' : '/';
+  const str first = value.field(0, sep), second = value.field(1, sep);
+  e.birthday_day = static_cast<unsigned char>((dotted ? first : second).to_int(0) & 0xff);
+  e.birthday_month = static_cast<unsigned char>((dotted ? second : first).to_int(0) & 0xff);
+  e.birthday_year = value.field(2, sep);
+}
+
+bool gui_object::tbook_is_bria() {
+  return setting(aid::user_server_type, setting(sid::active_line).to_int(1)).equals(str("bria"));
+}
+
 int gui_object::tbook_change_number(entry_it e, const str& value, int n) {
   if (!e.valid() || n == 0) return 0;
   const int kind = tbook_entry_kind(*e);
@@ -141,61 +220,18 @@ int gui_object::tbook_change_number(entry_it e, const str& value, int n) {
     if (member && owner.valid()) owner->mod = 1;
     else e->mod = 1;
   }
-  auto refuse = [&](const char* why) {
-    if (log_get_level(LOG_MOD_GUI) >= LOG_DEBUG2)
-      log_printf(LOG_DEBUG2, LOG_MOD_GUI, "(tbook) %s [%s %s]\n", why, tbook_get_text(*e, 7, true).c_str(),
-                 tbook_get_text(*e, 5, true).c_str());
-    return 0;
-  };
+  auto refuse = [&](const char* why) { return tbook_refuse(*e, why); };
   // A member keeps its own copy of a text only where it differs from its master's.
-  auto drop_if_master_has = [&](str& field, const str tbook_entry::*master_field) {
+  auto set_text = [&](str& field, const str tbook_entry::*master_field) {
+    field = value;
     if (member && !value.empty() && owner.valid() && ((*owner).*master_field).equals(value)) field.clear();
+    return 1;
   };
-  const bool bria = setting(aid::user_server_type, setting(sid::active_line).to_int(1)).equals(str("bria"));
+  static constexpr const char* kNoMemberBirthday = "members don't save birthday, thats done in the master";
   switch (n) {
-    case 1:
-      e->name = value;
-      drop_if_master_has(e->name, &tbook_entry::name);
-      return 1;
-    case 2: {
-      if (value.empty()) return refuse("cannot change number to invalid value (StrConst::kEmpty)");
-      const str old = e->number;
-      e->number = value;
-      if (!tbook_number_is_unique(e)) {
-        e->number = old;
-        return refuse("cannot change number to invalid value (duplicate)");
-      }
-      if (!tbook_syncing && e->number_type.empty() && value.contains(str("@"), true)) e->number_type = "sip";
-      if (member) {
-        if (e->last_name.equals(old)) {
-          bool other_has_old = false;
-          for (const tbook_entry& m : tbook_entries)
-            if (m.id != e->id && tbook_entry_kind(m) == 3 && m.last_name.equals(e->last_name) && m.number.equals(old))
-              other_has_old = true;
-          if (!other_has_old) tbook_change_master_number(value, get_master(old));
-        }
-        return 1;
-      }
-      if (master) {
-        e->number = old;
-        return refuse("masters cannot change their number");
-      }
-      return 1;
-    }
-    case 4: {
-      if (master) return refuse("masters don't have contact-types");
-      str type = value, group;
-      tbook_normalize_group(type, group);
-      if (!group.empty()) e->group = group;
-      e->type = type;
-      for (tbook_entry& other : tbook_entries)
-        if (tbook_entry_kind(other) != 2 && other.number.equals(e->number)) other.type = type;
-      if (bria) {
-        for (tbook_entry& m : tbook_entries)
-          if (member && tbook_entry_kind(m) == 3 && m.last_name.equals(e->last_name)) m.type = type;
-      }
-      return 1;
-    }
+    case 1: return set_text(e->name, &tbook_entry::name);
+    case 2: return tbook_set_number(e, value);
+    case 4: return tbook_set_type(e, value);
     case 5: {
       if (master) return refuse("masters don't have outgoing id's");
       const str old = e->context;
@@ -215,54 +251,24 @@ int gui_object::tbook_change_number(entry_it e, const str& value, int n) {
       if (master) return refuse("masters don't have number types");
       e->number_type = value;
       return 1;
-    case 9: {
-      const str group = value.equals(str("none")) ? str() : value;
-      e->group = group;
-      if (member && !value.empty() && owner.valid() && owner->group.equals(group)) e->group.clear();
-      if (bria) {
-        const str key = member ? e->last_name : e->number;
-        for (tbook_entry& m : tbook_entries)
-          if (tbook_entry_kind(m) == 3 && m.last_name.equals(key)) m.group.clear();
-        entry_it top = get_master_of_member(e);
-        if (!value.empty() && top.valid()) top->group = group;
-      }
+    case 9: return tbook_set_group(e, value, owner);
+    case 10:
+      if (member) return refuse(kNoMemberBirthday);
+      tbook_set_birthday(*e, value);
       return 1;
-    }
-    case 10: {
-      if (member) return refuse("members don't save birthday, thats done in the master");
-      const bool dotted = value.field_count('.') >= 2;
-      const char sep = dotted ? '.' : '/';
-      const str first = value.field(0, sep), second = value.field(1, sep);
-      e->birthday_day = static_cast<unsigned char>((dotted ? first : second).to_int(0) & 0xff);
-      e->birthday_month = static_cast<unsigned char>((dotted ? second : first).to_int(0) & 0xff);
-      e->birthday_year = value.field(2, sep);
-      return 1;
-    }
     case 11:
     case 12:
-      if (member) return refuse("members don't save birthday, thats done in the master");
+      if (member) return refuse(kNoMemberBirthday);
       (n == 11 ? e->birthday_day : e->birthday_month) = static_cast<unsigned char>(value.to_int(0) & 0xff);
       return 1;
     case 13:
-      if (member) return refuse("members don't save birthday, thats done in the master");
+      if (member) return refuse(kNoMemberBirthday);
       e->birthday_year = value;
       return 1;
-    case 14:
-      e->title = value;
-      drop_if_master_has(e->title, &tbook_entry::title);
-      return 1;
-    case 15:
-      e->organization = value;
-      drop_if_master_has(e->organization, &tbook_entry::organization);
-      return 1;
-    case 16:
-      e->email = value;
-      drop_if_master_has(e->email, &tbook_entry::email);
-      return 1;
-    case 17:
-      e->note = value;
-      drop_if_master_has(e->note, &tbook_entry::note);
-      return 1;
+    case 14: return set_text(e->title, &tbook_entry::title);
+    case 15: return set_text(e->organization, &tbook_entry::organization);
+    case 16: return set_text(e->email, &tbook_entry::email);
+    case 17: return set_text(e->note, &tbook_entry::note);
     case 18: return 1;
     case 19:
       e->action_url = WebUri(value);
@@ -422,9 +428,8 @@ void gui_object::tbook_delete_all() {
   clean_photo_dir(list<str>());
 }
 
-void gui_object::tbook_straiten() {
-  log_printf(LOG_NOTICE, LOG_MOD_GUI, "Starting straiten of tbook, size now is %d\n", tbook_entries.count());
-  // 1. Entries without number or reference go; contexts must name an identity.
+// Entries without number or reference go; contexts must name an identity.
+void gui_object::tbook_drop_unusable() {
   for (auto it = tbook_entries.begin(); it.valid();) {
     const int kind = tbook_entry_kind(*it);
     if (it->number.empty() || (kind == 3 && it->last_name.empty())) {
@@ -437,8 +442,10 @@ void gui_object::tbook_straiten() {
     if (!c.starts_with(str("line"), true) || !rest.is_number() || n < 1 || n > 12) it->context.clear();
     ++it;
   }
-  // 2. The first non-member with a member's reference is its master; others with that number go.
-  list<str> handled;
+}
+
+// The first non-member with a member's reference is its master; others with that number go.
+void gui_object::tbook_pick_masters(list<str>& handled) {
   for (const tbook_entry& m : tbook_entries) {
     if (tbook_entry_kind(m) != 3 || handled.contains(m.last_name)) continue;
     const str reference = m.last_name;
@@ -459,7 +466,10 @@ void gui_object::tbook_straiten() {
       }
     }
   }
-  // 3. Every master has two members or stops being one.
+}
+
+// Every master has two members or stops being one.
+void gui_object::tbook_settle_masters() {
   for (auto master = tbook_entries.begin(); master.valid(); ++master) {
     if (tbook_entry_kind(*master) != 2) continue;
     const str number = master->number;
@@ -499,7 +509,10 @@ void gui_object::tbook_straiten() {
         if (tbook_entry_kind(e) == 3 && e.last_name.equals(number)) e.last_name = first_number;
     }
   }
-  // 4. Members whose reference names no entry.
+}
+
+// Members whose reference names no entry.
+void gui_object::tbook_settle_orphans(list<str>& handled) {
   for (auto it = tbook_entries.begin(); it.valid(); ++it) {
     if (tbook_entry_kind(*it) != 3 || handled.contains(it->last_name)) continue;
     const str reference = it->last_name;
@@ -516,15 +529,10 @@ void gui_object::tbook_straiten() {
       it->last_name.clear();
     }
   }
-  // 5. Members carry no birthday or favourite.
-  for (tbook_entry& e : tbook_entries) {
-    if (tbook_entry_kind(e) != 3) continue;
-    e.birthday_day = 0;
-    e.birthday_month = 0;
-    e.birthday_year.clear();
-    e.fav = 0;
-  }
-  // 6. Duplicates of number and context; the scan restarts when removal took more than one entry.
+}
+
+// Duplicates of number and context; the scan restarts when removal took more than one entry.
+void gui_object::tbook_drop_duplicates() {
   for (bool again = true; again;) {
     again = false;
     for (auto a = tbook_entries.begin(); a.valid() && !again; ++a) {
@@ -538,7 +546,10 @@ void gui_object::tbook_straiten() {
       }
     }
   }
-  // 7. Photos: names of missing files are dropped, files no entry names go.
+}
+
+// Photos: names of missing files are dropped, files no entry names go.
+void gui_object::tbook_check_photos() {
   list<str> photos;
   for (tbook_entry& e : tbook_entries) {
     if (e.photo_filename.empty() || photos.contains(e.photo_filename)) continue;
@@ -551,6 +562,25 @@ void gui_object::tbook_straiten() {
     photos.push_back(e.photo_filename);
   }
   clean_photo_dir(photos);
+}
+
+void gui_object::tbook_straiten() {
+  log_printf(LOG_NOTICE, LOG_MOD_GUI, "Starting straiten of tbook, size now is %d\n", tbook_entries.count());
+  tbook_drop_unusable();
+  list<str> handled;
+  tbook_pick_masters(handled);
+  tbook_settle_masters();
+  tbook_settle_orphans(handled);
+  // Members carry no birthday or favourite.
+  for (tbook_entry& e : tbook_entries) {
+    if (tbook_entry_kind(e) != 3) continue;
+    e.birthday_day = 0;
+    e.birthday_month = 0;
+    e.birthday_year.clear();
+    e.fav = 0;
+  }
+  tbook_drop_duplicates();
+  tbook_check_photos();
   log_printf(LOG_NOTICE, LOG_MOD_GUI, "Done straiten of tbook, size now is %d\n", tbook_entries.count());
 }
 

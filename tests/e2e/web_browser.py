@@ -27,7 +27,9 @@ def words(text):
 
 
 def ocr(png):
-    out = subprocess.run([TESSERACT, png, "stdout"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    # One thread: tesseract's OpenMP threads spin for minutes on a loaded machine.
+    env = dict(os.environ, OMP_THREAD_LIMIT="1")
+    out = subprocess.run([TESSERACT, png, "stdout"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
     return words(out.stdout.decode(errors="replace"))
 
 
