@@ -21,6 +21,7 @@ struct rsa_key {
   bigint dQ;  // d mod (q - 1)
   bigint p;
   bigint q;
+  bigint qInv;  // q^-1 mod p; derived from qP where a key lacks it
 };
 
 // The first 256 primes, 2 to 1619.
@@ -52,8 +53,12 @@ int rsa_key_export(unsigned char* buffer, int& size, int blob_type, const rsa_ke
 int rsa_key_import(const unsigned char* buffer, int size, rsa_key& key);
 
 // The RSA primitive on big-endian bytes: public (flag non-zero) or
-// private (CRT when available). Fails for an input above N, a public key
-// asked for a private operation, or an output larger than out_size.
+// private. Fails for an input above N, a public key asked for a private
+// operation, or an output larger than out_size. The private operation
+// runs in constant time (fixed-window Montgomery exponentiation) with the
+// CRT values where the key has p and q, whatever its type, else with d;
+// a CRT result is checked with the public exponent before it is given
+// out (a faulty one is computed again with d, or refused).
 int rsa_modexp(const unsigned char* in, int in_len, unsigned char* out, int& out_size, int public_flag,
                const rsa_key& key);
 // PKCS#1 v1.5 signature of a 20-byte SHA-1 digest (with its DigestInfo),
@@ -65,6 +70,10 @@ str rsa_sign_block_type1(str& out, const str& data, const rsa_key& key);
 // The public operation; the minimal big-endian result.
 str rsa_public_op(str& out, const str& data, const rsa_key& key);
 str rsa_private_op(str& out, const char* data, int length, const rsa_key& key);
+// The private operation with the result as many bytes as the modulus,
+// leading zeros kept (nothing about the result steers the work); empty
+// when refused.
+str rsa_private_op_padded(str& out, const char* data, int length, const rsa_key& key);
 str rsa_public_op_buffer(str& out, const char* data, int& length, const rsa_key& key);
 
 // Triple-length padding of n data bytes (1 <= n <= 512) into 3n bytes.

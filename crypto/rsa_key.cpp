@@ -29,7 +29,8 @@ const uint32_t SMALL_PRIMES[256] = {
 namespace {
 
 void init_key_numbers(rsa_key& key) {
-  bigint_init_multi(&key.e, &key.d, &key.N, &key.qP, &key.pQ, &key.dP, &key.dQ, &key.p, &key.q, nullptr);
+  bigint_init_multi(&key.e, &key.d, &key.N, &key.qP, &key.pQ, &key.dP, &key.dQ, &key.p, &key.q, &key.qInv,
+                    nullptr);
 }
 
 // Miller-Rabin with the first eight table primes as bases; N odd, above the
@@ -91,7 +92,7 @@ int complete_key(rsa_key& key, const bigint& p, const bigint& q, const bigint& p
       bigint_mul(&p, &q, &key.N) != BIGINT_OK || bigint_sub_digit(&p, 1, &p1) != BIGINT_OK ||
       bigint_sub_digit(&q, 1, &q1) != BIGINT_OK || bigint_mod(&key.d, &p1, &key.dP) != BIGINT_OK ||
       bigint_mod(&key.d, &q1, &key.dQ) != BIGINT_OK || bigint_inverse_mod(&q, &p, &t) != BIGINT_OK ||
-      bigint_mod(&t, &p, &t) != BIGINT_OK || bigint_mul_mod(&t, &q, &key.N, &key.qP) != BIGINT_OK ||
+      bigint_mod(&t, &p, &key.qInv) != BIGINT_OK || bigint_mul_mod(&key.qInv, &q, &key.N, &key.qP) != BIGINT_OK ||
       bigint_inverse_mod(&p, &q, &t) != BIGINT_OK || bigint_mod(&t, &q, &t) != BIGINT_OK ||
       bigint_mul_mod(&t, &p, &key.N, &key.pQ) != BIGINT_OK || bigint_copy(&p, &key.p) != BIGINT_OK ||
       bigint_copy(&q, &key.q) != BIGINT_OK) {
@@ -237,7 +238,7 @@ int rsa_key_components(const rsa_key& key, str& N, str& e, str& d, str& p, str& 
 }
 
 void rsa_key_clear(rsa_key& key) {
-  bigint* numbers[] = {&key.e, &key.d, &key.N, &key.qP, &key.pQ, &key.dP, &key.dQ, &key.p, &key.q};
+  bigint* numbers[] = {&key.e, &key.d, &key.N, &key.qP, &key.pQ, &key.dP, &key.dQ, &key.p, &key.q, &key.qInv};
   for (bigint* n : numbers) bigint_init(n);
 }
 
@@ -312,6 +313,10 @@ int rsa_key_import(const unsigned char* buffer, int size, rsa_key& key) {
       return 0;
     }
     pos += int(len);
+  }
+  // The blob carries q x (q^-1 mod p), which is exactly that product.
+  if (blob_type == 2 && !bigint_is_zero(&key.q) && bigint_divide(&key.qP, &key.q, &key.qInv, nullptr) != BIGINT_OK) {
+    bigint_set_zero(&key.qInv);
   }
   key.type = blob_type;
   return 1;

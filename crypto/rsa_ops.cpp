@@ -5,6 +5,7 @@
 #include "core/encode.h"
 #include "crypto/bigint_priv.h"
 #include "crypto/rsa.h"
+#include "crypto/rsa_private.h"
 
 namespace {
 
@@ -56,19 +57,19 @@ int rsa_modexp(const unsigned char* in, int in_len, unsigned char* out, int& out
   bigint_init_multi(&x, &y, nullptr);
   if (bigint_from_bytes(&x, in, in_len) != BIGINT_OK) return 0;
   if (bigint_compare(&x, &key.N) == BIGINT_GT) return 0;
-  if (pub) {
-    if (bigint_pow_mod(&x, &key.e, &key.N, &y) != BIGINT_OK) return 0;
-  } else if (key.type == RSA_KEY_PRIVATE_CRT) {
-    bigint a, b;
-    bigint_init_multi(&a, &b, nullptr);
-    if (bigint_pow_mod(&x, &key.dP, &key.p, &a) != BIGINT_OK || bigint_pow_mod(&x, &key.dQ, &key.q, &b) != BIGINT_OK ||
-        bigint_mul(&a, &key.qP, &a) != BIGINT_OK || bigint_mul(&b, &key.pQ, &b) != BIGINT_OK ||
-        bigint_add(&a, &b, &a) != BIGINT_OK || bigint_mod(&a, &key.N, &y) != BIGINT_OK) {
-      return 0;
-    }
-  } else {
-    if (bigint_pow_mod(&x, &key.d, &key.N, &y) != BIGINT_OK) return 0;
+  if (!pub) {
+    const int k = bigint_byte_size(&key.N);
+    unsigned char result[kMaxBytes];
+    if (k > kMaxBytes || !rsa_private_block(key, x, result, k)) return 0;
+    // The minimal big-endian result, as for the public operation.
+    int skip = 0;
+    while (skip < k && result[skip] == 0) ++skip;
+    if (k - skip > out_size) return 0;
+    memcpy(out, result + skip, size_t(k - skip));
+    out_size = k - skip;
+    return 1;
   }
+  if (bigint_pow_mod(&x, &key.e, &key.N, &y) != BIGINT_OK) return 0;
   int n = bigint_byte_size(&y);
   if (n > out_size) return 0;
   bigint_to_bytes(&y, out);
@@ -110,6 +111,21 @@ str rsa_private_op(str& out, const char* data, int length, const rsa_key& key) {
   if (rsa_modexp(reinterpret_cast<const unsigned char*>(data), length, result, size, 0, key)) {
     out = str(reinterpret_cast<const char*>(result), size);
   }
+  return out;
+}
+
+str rsa_private_op_padded(str& out, const char* data, int length, const rsa_key& key) {
+  out = str();
+  if (key.type == RSA_KEY_PUBLIC || key.N.used == 0 || length < 0 || length > kMaxBytes) return out;
+  bigint x;
+  bigint_init(&x);
+  if (bigint_from_bytes(&x, reinterpret_cast<const unsigned char*>(data), length) != BIGINT_OK ||
+      bigint_compare(&x, &key.N) == BIGINT_GT) {
+    return out;
+  }
+  const int k = bigint_byte_size(&key.N);
+  unsigned char result[kMaxBytes];
+  if (k <= kMaxBytes && rsa_private_block(key, x, result, k)) out = str(reinterpret_cast<const char*>(result), k);
   return out;
 }
 

@@ -495,8 +495,8 @@ void tls_engine::client_key_exchange(tls_session& s, const str& body) {
       }
     }
     str block;
-    if (encrypted.length() == k) rsa_private_op(block, encrypted.data(), encrypted.length(), s.own_key);
-    block = str(char(0), k - block.length()) + block;
+    if (encrypted.length() == k) rsa_private_op_padded(block, encrypted.data(), encrypted.length(), s.own_key);
+    if (block.length() != k) block = str(char(0), k);
     // RFC 5246, 7.4.7.1: a malformed block or a wrong version gives a
     // random secret, so the Finished fails without telling why.
     const int sep = block.find(char(0), 2);

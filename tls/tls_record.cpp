@@ -50,10 +50,9 @@ bool same_bytes(const str& a, const str& b) {
   return diff == 0;
 }
 
-// CBC over whole blocks in place, with the direction's chaining value.
-void cbc_encrypt(tls_record_cipher& c, str& data) {
-  uint8_t* p = reinterpret_cast<uint8_t*>(data.data_mut());
-  const int n = data.length();
+// CBC over n bytes (whole blocks) in place, with the direction's chaining
+// value.
+void cbc_encrypt(tls_record_cipher& c, uint8_t* p, int n) {
   if (c.code == kCipherAes) {
     aes_cbc_encrypt(c.aes, c.iv, p, n);
     return;
@@ -66,9 +65,7 @@ void cbc_encrypt(tls_record_cipher& c, str& data) {
   }
 }
 
-void cbc_decrypt(tls_record_cipher& c, str& data) {
-  uint8_t* p = reinterpret_cast<uint8_t*>(data.data_mut());
-  const int n = data.length();
+void cbc_decrypt(tls_record_cipher& c, uint8_t* p, int n) {
   if (c.code == kCipherAes) {
     aes_cbc_decrypt(c.aes, c.iv, p, n);
     return;
@@ -111,28 +108,38 @@ void tls_session::key_direction(tls_record_cipher& c, bool own) {
 }
 
 str tls_session::protect(const str& data, int content_type) {
-  str out;
   tls_record_cipher& c = send_cipher;
   const int bs = c.active ? block_size(c.code) : 0;
+  const int mac = c.active ? mac_length(mac_algorithm) : 0;
+  // An empty record before each data record of a CBC suite, so the chained
+  // IV of the data record is not known to whoever chose its plain text.
+  const bool split = bs > 0 && content_type == kApplicationData;
+  const int fragments = (data.length() + kFragment - 1) / kFragment;
+  str out;
+  out.reserve(data.length() + fragments * (split ? 2 : 1) * (5 + mac + 16));
+  // Each record is written straight into out and encrypted there.
   auto one_record = [&](const str& fragment) {
-    str body = fragment;
-    if (c.active) body += record_mac(*this, c.mac_secret, keys.send_sequence++, content_type, fragment);
-    if (c.active && c.code == kCipherRc4) {
-      rc4_crypt(body, c.rc4, body);
-    } else if (bs > 0) {
-      const int pad = bs - 1 - body.length() % bs;
-      body += str(char(pad), pad + 1);
-      cbc_encrypt(c, body);
+    const int n = fragment.length();
+    const int padded = bs > 0 ? (n + mac) / bs * bs + bs : n + mac;
+    out.append(char(content_type)).append(version).append(char(padded >> 8)).append(char(padded & 0xFF));
+    const int body_at = out.length();
+    out.append(fragment);
+    if (!c.active) return;
+    out.append(record_mac(*this, c.mac_secret, keys.send_sequence++, content_type, fragment));
+    if (c.code == kCipherRc4) {
+      str body = out.substr(body_at), sealed;
+      rc4_crypt(sealed, c.rc4, body);
+      out = out.left(body_at) + sealed;
+      return;
     }
-    out += char(content_type);
-    out += version;
-    out += uint_to_bytes(unsigned(body.length()), 2);
-    out += body;
+    if (bs > 0) {
+      const int pad = padded - n - mac - 1;
+      for (int i = 0; i <= pad; ++i) out.append(char(pad));
+      cbc_encrypt(c, reinterpret_cast<uint8_t*>(out.data_mut()) + body_at, padded);
+    }
   };
   for (int at = 0; at < data.length(); at += kFragment) {
-    // An empty record first, so the chained IV of the data record is not
-    // known to whoever chose its plain text.
-    if (bs > 0 && content_type == kApplicationData) one_record(str());
+    if (split) one_record(str());
     one_record(data.substr(at, kFragment));
   }
   return out;
@@ -153,7 +160,7 @@ bool tls_session::unprotect(const str& body, int content_type, str& plain) {
     rc4_crypt(text, c.rc4, body);
   } else if (bs > 0) {
     if (text.length() % bs != 0 || text.length() < bs || text.length() < mac + 1) return false;
-    cbc_decrypt(c, text);
+    cbc_decrypt(c, reinterpret_cast<uint8_t*>(text.data_mut()), text.length());
   }
   if (text.length() < mac) return false;
   content = text.length() - mac;

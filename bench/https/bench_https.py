@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""The phone's HTTPS server beside openssl s_server, and its HTTP server
+beside lighttpd, in the same run on loopback, with the same 2048-bit RSA
+key and certificate:
+
+- new TLS 1.0 AES128-SHA handshakes a second (openssl s_time -new);
+- a 10 MB file over HTTPS and over HTTP (curl), and the phone's HTTPS
+  rate against its own HTTP rate.
+
+Each figure is the median of three runs, ours and the peer's alternated.
+
+usage: bench_https [HANDSHAKE_SECONDS]   (default 5)
+Run from the build tree (build/bench/https/bench_https); lid and phoneapp
+are taken from that tree.
+"""
+import os
+import re
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BUILD = os.path.normpath(os.path.join(HERE, "..", ".."))
+SOURCE = os.path.normpath(os.path.join(BUILD, ".."))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+from phone_e2e import Phone, free_port, stop_process, tcp_port_listening, wait  # noqa: E402
+
+LID = os.path.join(BUILD, "lid", "lid")
+PHONEAPP = os.path.join(BUILD, "phone", "phoneapp")
+OPENSSL = "/usr/bin/openssl"
+CURL = "/usr/bin/curl"
+LIGHTTPD = "/usr/sbin/lighttpd"
+# A type the phone serves as a plain file.
+FILE = "big.pcap"
+FILE_BYTES = 10 * 1024 * 1024
+TLS10 = ["-tls1", "-cipher", "AES128-SHA:@SECLEVEL=0"]
+RUNS = 3
+
+
+def handshakes_per_second(port, seconds):
+    """Full handshakes a second of openssl s_time against the port."""
+    out = subprocess.run([OPENSSL, "s_time", "-connect", "127.0.0.1:%d" % port, "-new", "-time", str(seconds)] + TLS10,
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=seconds * 4 + 60).stdout.decode()
+    m = re.search(r"(\d+) connections in ([\d.]+) real seconds", out)
+    if not m or float(m.group(2)) <= 0:
+        raise RuntimeError("s_time gave no rate:\n" + out[-800:])
+    return int(m.group(1)) / float(m.group(2))
+
+
+def download_mb_per_second(url):
+    """curl's rate for the file, in MB/s; the size is checked."""
+    cmd = [CURL, "-s", "-k", "-o", "/dev/null", "--max-time", "120", "-w", "%{size_download} %{speed_download}"]
+    if url.startswith("https"):
+        cmd += ["--tlsv1.0", "--tls-max", "1.0", "--ciphers", "AES128-SHA:@SECLEVEL=0"]
+    out = subprocess.run(cmd + [url], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=180).stdout.decode()
+    fields = out.split()
+    if len(fields) != 2 or int(fields[0]) != FILE_BYTES:
+        raise RuntimeError("curl %s gave %r" % (url, out[-400:]))
+    return float(fields[1]) / 1e6
+
+
+def median_pair(ours, theirs):
+    """Medians of RUNS alternated runs of the two measurements."""
+    a, b = [], []
+    for _ in range(RUNS):
+        a.append(ours())
+        b.append(theirs())
+    return statistics.median(a), statistics.median(b)
+
+
+def make_credentials(work):
+    key, cert = os.path.join(work, "key.pem"), os.path.join(work, "cert.pem")
+    subprocess.run([OPENSSL, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
+                    "30", "-subj", "/CN=127.0.0.1"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    # The traditional RSA PRIVATE KEY form, which every reader takes.
+    rsa_key = os.path.join(work, "key-rsa.pem")
+    subprocess.run([OPENSSL, "rsa", "-in", key, "-out", rsa_key, "-traditional"], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+    return rsa_key, cert
+
+
+def main():
+    seconds = int(sys.argv[1]) if len(sys.argv) > 1 else 5
+    for tool in (LID, PHONEAPP, OPENSSL, CURL, LIGHTTPD):
+        if not os.access(tool, os.X_OK):
+            print("bench_https: %s is missing" % tool)
+            return 0
+    work = tempfile.mkdtemp(prefix="bench-https-")
+    static = os.path.join(work, "static")
+    os.makedirs(static)
+    payload = os.urandom(FILE_BYTES)
+    with open(os.path.join(static, FILE), "wb") as f:
+        f.write(payload)
+    key, cert = make_credentials(work)
+    with open(key, "rb") as f:
+        key_pem = f.read()
+    with open(cert, "rb") as f:
+        cert_pem = f.read()
+    http_port, https_port = free_port(socket.SOCK_STREAM), free_port(socket.SOCK_STREAM)
+    s_server_port, lighttpd_port = free_port(socket.SOCK_STREAM), free_port(socket.SOCK_STREAM)
+    settings = [("http_port", None, http_port), ("https_port", None, https_port),
+                ("webserver_type", None, "http_https"), ("network_id_port", None, free_port()),
+                ("ignore_security_warning", None, "on"), ("log_level", None, 3)]
+    files = {"qeltconfig/certificate.cer": cert_pem, "qeltconfig/private.pem": key_pem, "mnt/html/" + FILE: payload}
+    phone = Phone(LID, PHONEAPP, settings, work, files=files)
+    s_server = lighttpd = None
+    try:
+        s_server = subprocess.Popen([OPENSSL, "s_server", "-accept", str(s_server_port), "-cert", cert, "-key", key,
+                                     "-WWW", "-quiet", "-no_ticket"] + TLS10, cwd=static, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        conf = os.path.join(work, "lighttpd.conf")
+        with open(conf, "w") as f:
+            f.write('server.document-root = "%s"\nserver.bind = "127.0.0.1"\nserver.port = %d\n'
+                    'server.errorlog = "%s"\nmimetype.assign = (".pcap" => "application/octet-stream")\n'
+                    % (static, lighttpd_port, os.path.join(work, "lighttpd.err")))
+        lighttpd = subprocess.Popen([LIGHTTPD, "-D", "-f", conf], stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+        for port, name in ((https_port, "the phone's HTTPS server"), (http_port, "the phone's HTTP server"),
+                           (s_server_port, "openssl s_server"), (lighttpd_port, "lighttpd")):
+            if not wait(lambda: tcp_port_listening(port), 60, 0.2):
+                print("bench_https: %s did not come up" % name)
+                print(phone.tail())
+                return 1
+        ours_hs, peer_hs = median_pair(lambda: handshakes_per_second(https_port, seconds),
+                                       lambda: handshakes_per_second(s_server_port, seconds))
+        ours_tls, peer_tls = median_pair(
+            lambda: download_mb_per_second("https://127.0.0.1:%d/%s" % (https_port, FILE)),
+            lambda: download_mb_per_second("https://127.0.0.1:%d/%s" % (s_server_port, FILE)))
+        ours_http, peer_http = median_pair(
+            lambda: download_mb_per_second("http://127.0.0.1:%d/%s" % (http_port, FILE)),
+            lambda: download_mb_per_second("http://127.0.0.1:%d/%s" % (lighttpd_port, FILE)))
+        print("loopback, median of %d alternated runs; TLS 1.0 AES128-SHA, RSA 2048" % RUNS)
+        print("%-34s %12s %12s %-16s %7s" % ("figure", "phone", "peer", "(peer)", "ratio"))
+        print("%-34s %10.0f/s %10.0f/s %-16s %7.2f" % ("new TLS handshakes", ours_hs, peer_hs, "openssl s_server",
+                                                     ours_hs / peer_hs))
+        print("%-34s %7.0f MB/s %7.0f MB/s %-16s %7.2f" % ("10 MB over https", ours_tls, peer_tls, "openssl s_server",
+                                                          ours_tls / peer_tls))
+        print("%-34s %7.0f MB/s %7.0f MB/s %-16s %7.2f" % ("10 MB over http", ours_http, peer_http, "lighttpd",
+                                                          ours_http / peer_http))
+        print("%-34s %7.0f MB/s %7.0f MB/s %-16s %7.2f" % ("phone: https beside its http", ours_tls, ours_http,
+                                                          "(phone http)", ours_tls / ours_http))
+        return 0
+    finally:
+        stop_process(s_server)
+        stop_process(lighttpd)
+        phone.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
