@@ -5,6 +5,7 @@
 // and key.
 
 #include "gui/gui_object.h"
+#include "phone/device/media_interface.h"
 #include "settings/settings.h"
 
 namespace {
@@ -37,6 +38,11 @@ void gui_object::update_audio_state() {
                       tone_scheme_local_dtmf != 0;
 
   channel_iterator ringing = find_channel(line_status::ringing);
+  const bool transferring = transfer_pending();
+  // The transfer partner ringing alone is no call to ring for.
+  if (ringing.valid() && transferring && count_channels(line_status::ringing, false) == 1 &&
+      transfer_source.valid() && transfer_source->id == ringing->id)
+    ringing = channel_iterator();
   if (!ringing.valid()) {
     call_waiting_runs = 0;
     ringer_muted = 0;
@@ -63,7 +69,7 @@ void gui_object::update_audio_state() {
     bool knocking = false;
     for (int s : knocking_call_states)
       if (find_channel(static_cast<call_state_e>(s)).valid()) knocking = true;
-    bool occupied = speech_path_open || outgoing.valid() ||
+    bool occupied = speech_path_open || outgoing.valid() || transferring ||
                     (setting(sid::tone_scheme) == "AUS" && handset_off_hook != 0);
     str waiting = setting(sid::call_waiting);
     if (knocking && (setting_bool(sid::call_waiting) || waiting == "ringer")) {
@@ -99,16 +105,21 @@ void gui_object::update_audio_state() {
         for (const str& word :
              setting(aid::secondary_dialtone_when, current_identity_number()).tokenize(str(" "), str(), true))
           if (word == dial_text) dial_tone = true;
-        if (dial_tone) set_synth_mode(kDialTone, audio_device, false);
-        else set_synth_mode(dial_keys ? kDialling : kSilence, audio_device, false);
+        if (!dial_tone) set_synth_mode(dial_keys ? kDialling : kSilence, audio_device, false);
+        else if (!transferring) set_synth_mode(kDialTone, audio_device, false);
       }
     } else if (state == gui_state::call_completion) {
       set_synth_mode(kSilence, audio_device, false);
     } else if (state == gui_state::edit_number || state == gui_state::transfer) {
       set_synth_mode(dial_keys ? kDialling : kSilence, audio_device, false);
     } else if (state != gui_state::change_volume && state != gui_state::ringtone && state != gui_state::multicast) {
-      if (settled) set_synth_mode(kSilence, audio_device, false);
+      if (settled && !should_goto_monitor_state()) set_synth_mode(kSilence, audio_device, false);
     }
   }
   play_call_progress_tone(0);
+  // A key pressed while the tone generator was silent sounds now.
+  if (!pending_dtmf_key.empty()) {
+    if (media_interface != nullptr) media_interface->DtmfKey(true, pending_dtmf_key[0]);
+    pending_dtmf_key.clear();
+  }
 }

@@ -17,7 +17,7 @@ str id_text(const line_status& channel) { return str(channel.id, 0); }
 
 // ---- dialling -----------------------------------------------------------------
 
-void gui_object::dial(int kind, const str& number, const str& local_address, const str& tag) {
+void gui_object::dial(int kind, const str& number, const str& local_address, const str& tag, bool redial) {
   if (find_channel(line_status::calling, line_status::ringback).valid()) return;
   // A number typed for a pending transfer is where the partner goes.
   if (!find_channel(line_status::offhook).valid() && !number.empty() && transfer_source.valid()) {
@@ -33,7 +33,8 @@ void gui_object::dial(int kind, const str& number, const str& local_address, con
     goto_best_state(true);
     return;
   }
-  start_call(number, local_address, kind, tag, str("hold"));
+  channel_iterator channel = start_call(number, local_address, kind, tag, str("hold"));
+  if (channel.valid()) channel->auto_redial_active = redial ? 1 : 0;
 }
 
 gui_object::channel_iterator gui_object::start_call(const str& target, const str& local_address, int kind,
@@ -51,7 +52,7 @@ gui_object::channel_iterator gui_object::start_call(const str& target, const str
   }
   channel_iterator channel = existing;
   if (!channel.valid()) {
-    channel = allocate_channel(++last_channel_id, false, -1, uri, local_address, 0);
+    channel = allocate_channel(++last_channel_id, false, -1, uri, local_address, -1);
     if (!channel.valid()) return channels.end();
   }
   channel->set_call_state(line_status::offhook);
@@ -74,12 +75,21 @@ gui_object::channel_iterator gui_object::start_call(const str& target, const str
 
 // ---- answering ------------------------------------------------------------------
 
+// Taking a call drops the phone's own attempts that are still being set
+// up: the user has chosen this call instead.
 void gui_object::answer_call(channel_iterator channel) {
   if (!channel.valid()) return;
+  int id = channel->id;
+  cancel_outgoing_calls(2);
+  channel = find_channel_by_id(id);
+  if (!channel.valid()) return;
+  auto_answer_timer.stop();
+  if (store_ != nullptr) store_->set_value(sid::outgoing_identity, str(channel->get_identity(), 0));
+  links_.sip.answer_call(id_text(*channel));
   channel->timer.stop();
   channel->set_call_state(line_status::connected);
   connected_call = channel;
-  links_.sip.answer_call(id_text(*channel));
+  remote_party.clear();
 }
 
 void gui_object::connect_channel(channel_iterator channel) {

@@ -158,7 +158,7 @@ gui_object::channel_iterator gui_object::call_number(const str& number, const st
     if (active(c) && reinvite_blocked(*this, c)) return channels.end();
   hold_other_channels(channel_iterator());
   delete_channels(line_status::offhook, 3);
-  channel_iterator channel = allocate_channel(++last_channel_id, false, -1, number, local_address, 0);
+  channel_iterator channel = allocate_channel(++last_channel_id, false, -1, number, local_address, -1);
   if (!channel.valid()) return channels.end();
   return start_channel_call(number, local_address, request_target, extra_headers, channel);
 }

@@ -4,7 +4,9 @@
 // it and asks for the best screen state.
 
 #include "core/clock.h"
+#include "core/ip.h"
 #include "core/log.h"
+#include "core/sip_text.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
 #include "phone/device/media_interface.h"
@@ -62,7 +64,7 @@ void gui_object::if_alert_info(const str& alert_uri, const str& info) {
 void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, const str& other_party,
                          const str& picture, const str& identity_text, const str& reply_number, int security_flags,
                          const str& request_uri, const str& alert_by_url, int intercom, int redirection,
-                         const list<str>&, const str& subject, const str& call_center) {
+                         const list<str>& history_info, const str& subject, const str& call_center) {
   if (log_get_level(LOG_MOD_SIP) >= 9)
     log_printf(LOG_DEBUG2, LOG_MOD_SIP, "if_ring(%s, %d, %s, %d)\n", call_id.c_str(), remote_ice,
                identity_text.c_str(), intercom);
@@ -122,6 +124,7 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
   }
   channel->contacts.clear();
   channel->contacts.push_back(incoming_caller_contact(caller, reply_number, channel->identity));
+  collect_related_contacts(*channel, other_party, history_info);
   if (redirection != 0xffff) channel->diversion = redirection;
   str channel_id(channel->id, 0);
   // The stack takes the channel id as the call's id and answers the INVITE with its ringing response.
@@ -145,6 +148,35 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
   send_action_url("incoming_call", channel_id, str(), 0);
 }
 
+// The other parties an incoming request names: the called address when
+// it is not one of the phone's own hosts, and the first History-Info
+// target (who diverted the call).
+void gui_object::collect_related_contacts(line_status& channel, const str& called, const list<str>& history_info) {
+  list<str> addresses;
+  if (!called.empty()) {
+    str scheme, user, host, port, params, headers;
+    parse_sip_url(sip_uri_of(called), scheme, user, host, port, params, headers);
+    const str own_host = host_of_host_port(setting(aid::user_host, channel.identity));
+    if (!host.empty() && !host.equals(setting(sid::ip_adr)) && !host.equals(own_host)) addresses.push_back(called);
+  }
+  if (!history_info.empty()) addresses.push_back(history_info.front());
+  for (const str& address : addresses) {
+    str display, uri, params;
+    parse_contact(address, display, uri, params, false);
+    list<str> numbers;
+    numbers.push_back(uri);
+    ContactId id = contact_id_for_numbers(numbers, channel.identity, true);
+    if (!id.IsValid()) continue;
+    bool known = false;
+    for (const ContactId& other : channel.related_contacts) known = known || other == id;
+    if (known) continue;
+    channel.related_contacts.push_back(id);
+    store_remote_party(uri, display, id, false);
+    if (log_get_level(LOG_MOD_GUI) >= 9)
+      log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Call %d names %s\n", channel.id, address.c_str());
+  }
+}
+
 void gui_object::ring_ice_ok(channel_iterator channel) {
   if (!channel.valid()) return;
   channel->set_call_state(line_status::ringing);
@@ -166,6 +198,8 @@ void gui_object::ring_ice_ok(channel_iterator channel) {
     auto_connect_channel(channel);
     return;
   }
+  // A call that rings while call completion is offered is shown, not the offer.
+  if (state == gui_state::call_completion && cc_offered != 0) cc_waiting = 1;
   start_ring_timeout(channel);
   int open = count_channels(line_status::closed, true);
   int ringing = count_channels(line_status::ringing, false);
@@ -223,13 +257,27 @@ void gui_object::SipReportsEndOfIncomingCall(const str& call_id, const str& stat
     send_action_url("missed", call_id, str(), 0);
     send_action_url("disconnected", call_id, str(), 0);
     channel->timer.stop();
+  } else if (channel->call_state == line_status::calling || channel->call_state == line_status::ringback) {
+    send_action_url("disconnected", call_id, str(), 0);
   }
+  end_recording_with(channel);
   // The far end has ended the call: nothing more goes to the stack.
   channel->close(1);
   end_call_completion_after_call();
   goto_best_state(true);
   if (was_holding) holding_call = find_channel(line_status::holding);
   DisplayState(false, false);
+}
+
+// The recorder's call (the last connected one) ends with the call it
+// records.
+void gui_object::end_recording_with(channel_iterator ended) {
+  channel_iterator recorded = find_channel(line_status::connected);
+  if (!recorded.valid() || ended->recording == 0 || recorded->recording == 0) return;
+  recorded->recording = 0;
+  if (count_channels(line_status::connected, false) != 2 || recorded != ended) return;
+  channel_iterator recorder = find_channel(list<int>{line_status::connected}, true, false);
+  if (recorder.valid() && recorder != ended) recorder->terminate(6);
 }
 
 // ---- outgoing calls ---------------------------------------------------------------
@@ -259,6 +307,8 @@ void gui_object::if_early_media(const str& call_id) {
   if (muted == 0 && setting_bool(sid::rtp_early_media_muted)) {
     muted = 1;
     muted_by_early_media = true;
+    // The microphone goes quiet now, not at the next audio change.
+    set_mic_gain(0);
   }
 }
 
@@ -369,8 +419,16 @@ void gui_object::if_hold(const str& call_id) {
   if (channel->call_state == line_status::holding) {
     channel->remote_held = 1;
   } else {
+    bool conference = is_conference();
     channel->set_call_state(line_status::on_hold);
     if (channel->conference_id != conference_id) channel->conference_id = 0;
+    // A member held by its far end keeps its place, to rejoin on resume.
+    if (conference) {
+      int talking = count_channels(line_status::connected, false);
+      channel->conference_id = conference_id;
+      if (talking == 1) find_channel(line_status::connected)->conference_id = conference_id;
+      if (talking < 2) clear_conference_flag();
+    }
   }
   goto_best_state(false);
 }

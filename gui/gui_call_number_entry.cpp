@@ -499,7 +499,7 @@ void gui_object::display_on_edit_number(bool) {
   }
   str name;
   channel_iterator ringing = find_channel(line_status::ringing);
-  if (ringing.valid()) name = ringing->remote;
+  if (ringing.valid()) name = remote_contact_text(*ringing);
   str hint;
   if (dial_hint_due && !dial_text.empty()) {
     hint = get_text(264);

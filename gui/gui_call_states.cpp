@@ -162,6 +162,11 @@ bool gui_object::key_on_calling(const str& key) {
     connect_channel_with_tone(find_channel_by_id(id));
     return true;
   }
+  if (is_key(key, "F_CALL_COMPLETION")) {
+    delete_channels(line_status::calling, line_status::ringback, 3);
+    goto_state(gui_state::call_completion);
+    return false;
+  }
   if (is_key(key, "RIGHT", "F_RIGHT")) return select_ringing_channel(false);
   if (is_key(key, "LEFT")) return select_ringing_channel(true);
   if (is_key(key, "MENU") || is_dial_key(key)) return false;
@@ -185,10 +190,12 @@ void gui_object::display_on_calling(bool) {
     if (count_channels(line_status::ringing, false) >= 2) keys[2] = softkey_for_key_action(str("F_RIGHT"));
     keys[3] = softkey_for_key_action(str("F_DENY"));
   }
+  if (cc_offered != 0 && cc_waiting == 0) keys[keys[0] == 0 ? 0 : 2] = softkey_for_key_action(str("F_CALL_COMPLETION"));
   str centre = call->is_emergency() ? get_text(1182) : remote_contact_text(*call);
   str title = title_setting(*this, sid::calling_title, "lang_calling", 257);
   if (setting_bool(sid::show_call_status) && !call->call_status_text.empty()) title = call->call_status_text;
   str left = !waiting.empty() ? waiting : call->charge_text;
+  if (left.empty()) left = call_for_text(*call);
   draw_call_screen(title, centre, str(), left, call->security == 3 ? 1 : 0, keys, 0);
 }
 
@@ -288,6 +295,14 @@ void gui_object::display_on_ringing(bool) {
   str called_user = uri_user_or_host(call->local_address);
   str called_name = format_remote_identity(call->local_address);
   str diverted_by;
+  if (!call->related_contacts.empty()) {
+    list<str> lines = contact_display_texts(call->related_contacts.front(), false);
+    if (!lines.empty()) called_name = lines.count() > 1 ? lines.front() + " " + *(++lines.begin()) : lines.front();
+  }
+  if (call->related_contacts.count() >= 2) {
+    list<str> lines = contact_display_texts(call->related_contacts.back(), false);
+    if (!lines.empty()) diverted_by = lines.front();
+  }
   const str call_for = call_for_text(*call);
   if (!call_for.empty()) {
     if (call->get_diversion(0xff) != kPrivateCall) called_user = diverted_by;
@@ -413,12 +428,26 @@ void gui_object::display_on_connected(bool) {
     if (!setting_bool(sid::disable_deflection) && !setting_bool(sid::disable_transfer_soft_key_in_call))
       keys[3] = softkey_for_key_action(str("F_TRANSFER"));
   } else {
+    const bool conference = is_conference();
+    const unsigned calls = static_cast<unsigned>(count_channels(line_status::connected, false) + count_held_channels());
+    if (calls > 1 && calls <= max_conference_members()) {
+      if (conference && !setting_bool(sid::disable_transfer_soft_key_in_call))
+        keys[0] = softkey_for_key_action(str("F_HOLD"));
+      else if (!conference && !setting_bool(sid::disable_conference_soft_key_in_call))
+        keys[0] = softkey_for_key_action(str("F_CONF_ON"));
+    }
     if (muted != 0) keys[1] = softkey_for_key_action(str("F_UNMUTE"));
-    keys[2] = softkey_for_key_action(str(setting_bool(sid::cmc_feature) ? "F_CMC" : "F_DIALOG"));
+    else if (audio_device != 0) keys[1] = softkey_for_key_action(str("F_DUAL_AUDIO"));
+    if (!conference) keys[2] = softkey_for_key_action(str(setting_bool(sid::cmc_feature) ? "F_CMC" : "F_DIALOG"));
     if (!setting_bool(sid::disable_transfer_soft_key_in_call)) keys[3] = softkey_for_key_action(str("F_TRANSFER"));
   }
   str left = call->info_text;
-  if (ringing.valid()) left = remote_contact_text(*ringing);
+  if (left.empty()) left = call_for_text(*call);
+  if (ringing.valid()) {
+    const str ringing_for = call_for_text(*ringing);
+    left = remote_contact_text(*ringing);
+    if (!ringing_for.empty()) left += " " + ringing_for;
+  }
   str duration;
   if (call->connected_once != 0) {
     int64_t now_ms = clock_now_ms();

@@ -236,7 +236,11 @@ void gui_object::display_on_conference(bool) {
   if (!first->charge_text.empty()) duration = first->charge_text + " " + duration;
   str left = first->info_text;
   channel_iterator ringing = ringing_channel();
-  if (ringing.valid()) left = remote_contact_text(*ringing);
+  if (ringing.valid()) {
+    const str ringing_for = call_for_text(*ringing);
+    left = remote_contact_text(*ringing);
+    if (!ringing_for.empty()) left += " " + ringing_for;
+  }
   bool no_transfer_key = setting_bool(sid::disable_transfer_soft_key_in_call);
   int keys[4] = {0, 0, 0, 0};
   if (left.empty()) {

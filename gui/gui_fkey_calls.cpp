@@ -94,13 +94,13 @@ bool gui_object::handle_fkey_line(const str& key) {
     return false;
   }
   if (state == gui_state::ringing) {
-    channel_iterator c = allocate_channel(++last_channel_id, false, k.index, str(), str(), 0);
+    channel_iterator c = allocate_channel(++last_channel_id, false, k.index, str(), str(), -1);
     if (!c.valid()) return false;
     start_dialing_on_channel(c, str());
     return true;
   }
   if (!k.target.empty() && is_idle_state()) {
-    channel_iterator c = allocate_channel(++last_channel_id, false, k.index, k.target, str(), 0);
+    channel_iterator c = allocate_channel(++last_channel_id, false, k.index, k.target, str(), -1);
     if (!c.valid()) return false;
     if (fkey_monitor_state(k.index) == 1) {
       c->close(kReasonTidy);
@@ -111,7 +111,7 @@ bool gui_object::handle_fkey_line(const str& key) {
   }
   conference_mode = 0;
   if (state == gui_state::calling) return false;
-  channel_iterator c = allocate_channel(++last_channel_id, false, k.index, str(), str(), 0);
+  channel_iterator c = allocate_channel(++last_channel_id, false, k.index, str(), str(), -1);
   if (!c.valid()) return false;
   if (fkey_monitor_state(k.index) == 1) {
     c->close(kReasonTidy);
@@ -178,7 +178,7 @@ bool gui_object::dial_fkey_target(int index, const str& type, const str& target,
     handle_fkey_speed(str("P") + str(index + 1, 0));
     return true;
   }
-  channel_iterator c = allocate_channel(++last_channel_id, false, index, target, str(), 0);
+  channel_iterator c = allocate_channel(++last_channel_id, false, index, target, str(), -1);
   if (!c.valid()) return false;
   c->set_call_state(line_status::offhook);
   if (type == "icom" || type == "p2t") c->intercom = 1;
@@ -216,7 +216,7 @@ bool gui_object::handle_fkey_mult(const str& key) {
     return false;
   }
   if (shared && m == 4) return false;
-  channel_iterator c = allocate_channel(++last_channel_id, false, k.index, k.target, str(), 0);
+  channel_iterator c = allocate_channel(++last_channel_id, false, k.index, k.target, str(), -1);
   if (!c.valid()) return false;
   if (shared && (m == 2 || m == 3)) {
     // Barging into an appearance active elsewhere needs the decision
@@ -293,7 +293,7 @@ bool gui_object::handle_fkey_recorder(const str& key) {
   if (value.empty()) return true;
   channel_iterator own = line_key >= 0 ? find_channel_by_line_key(line_key) : channel_iterator();
   if (!own.valid() && channels.count() < 2) {
-    channel_iterator c = allocate_channel(++last_channel_id, false, line_key, value, str(), 0);
+    channel_iterator c = allocate_channel(++last_channel_id, false, line_key, value, str(), -1);
     if (!c.valid()) return false;
     channel_iterator connected = find_channel(line_status::connected);
     if (!connected.valid()) {

@@ -121,7 +121,7 @@ bool gui_object::handle_fkey_button(const str& key) {
   } else if (r.action == "seize") {
     send_button_event(record, identity_index, 0);
     if (!find_channel_by_line_key(key_index).valid()) {
-      channel_iterator c = allocate_channel(++last_channel_id, false, key_index, str(), str(), 0);
+      channel_iterator c = allocate_channel(++last_channel_id, false, key_index, str(), str(), -1);
       if (c.valid()) start_dialing_on_channel(c, str());
     }
   } else if (r.action == "release") {

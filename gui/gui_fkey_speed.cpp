@@ -91,7 +91,7 @@ bool gui_object::handle_fkey_speed(const str& key) {
   }
   if (v.incomplete) {
     channel_iterator channel = find_channel_by_line_key(index);
-    if (!channel.valid()) channel = allocate_channel(++last_channel_id, false, index, str(), str(), 0);
+    if (!channel.valid()) channel = allocate_channel(++last_channel_id, false, index, str(), str(), -1);
     if (channel.valid()) start_dialing_on_channel(channel, number);
     return false;
   }

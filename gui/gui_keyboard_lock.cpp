@@ -1,8 +1,11 @@
 // The keyboard lock: which keys pass while it is on, locking by the held
 // "*" key or after idle time, and the PIN editor's modes (unlock, reset
 // by the SIP password, change). The PIN is kept as a salted hash; wrong
-// entries are counted across restarts and end in a permanent lock.
+// entries are counted across restarts and end in a permanent lock when
+// max_pin_retry sets a limit; without one each wrong PIN past the tenth
+// makes the phone wait, twice as long each time.
 
+#include "core/clock.h"
 #include "core/encode.h"
 #include "core/files.h"
 #include "core/log.h"
@@ -17,8 +20,12 @@ namespace {
 
 constexpr int kPinEditKind = 11;
 constexpr int kLockedPurpose = 8;
-// Wrong PINs that lock for good when max_pin_retry sets no limit.
+// Wrong PINs after which, when max_pin_retry sets no limit, the phone
+// waits before it checks another: 30 s, doubled with each further one up
+// to about 8.5 hours.
 constexpr int kDefaultPinRetries = 10;
+constexpr int64_t kPinWaitMs = 30000;
+constexpr int kPinWaitDoublings = 10;
 constexpr int kPinHashRounds = 1000;
 const char kPinTriesFile[] = "/qeltconfig/pin_tries";
 const char kPinHashTag[] = "$pin1$";
@@ -298,6 +305,8 @@ void gui_object::open_pin_editor() {
   edit_cursor = 0;
   edit_choice = kPinEditKind;
   input_mode = 0;
+  // A call in progress hears of the code entry (client-matter-code events).
+  cmc_for_active_call(false);
   const str name = edit_name;
   const str title = edit_title;
   const gui_state back = edit_return_state;
@@ -312,7 +321,10 @@ void gui_object::open_pin_editor() {
 }
 
 void gui_object::end_pin_entry(bool press_onhook) {
-  if (state == gui_state::edit) pin_editor_open = 0;
+  if (state == gui_state::edit) {
+    cmc_for_active_call(true);
+    pin_editor_open = 0;
+  }
   pin_entry_active = false;
   edit_buffer.clear();
   goto_best_state(true);
@@ -323,6 +335,7 @@ void gui_object::end_pin_entry(bool press_onhook) {
 
 bool gui_object::check_pin(const str& typed) {
   if (keyboard_permanently_locked()) return false;
+  if (setting(sid::max_pin_retry).trim().to_int(0) <= 0) return check_pin_with_wait(typed);
   const int limit = pin_retry_limit();
   pin_tries = stored_pin_tries();
   if (pin_tries >= limit) {
@@ -336,6 +349,29 @@ bool gui_object::check_pin(const str& typed) {
     return true;
   }
   if (pin_tries >= limit) lock_permanently();
+  return false;
+}
+
+bool gui_object::check_pin_with_wait(const str& typed) {
+  const int64_t now = clock_now_ms();
+  if (now < pin_wait_until_ms) {
+    log_printf(LOG_NOTICE, LOG_MOD_GUI, "PIN not checked: %lld s to wait\n",
+               static_cast<long long>((pin_wait_until_ms - now + 999) / 1000));
+    return false;
+  }
+  pin_tries = stored_pin_tries();
+  store_pin_tries(++pin_tries);
+  if (pin_matches(typed)) {
+    pin_tries = 0;
+    store_pin_tries(0);
+    pin_wait_until_ms = 0;
+    return true;
+  }
+  if (pin_tries >= kDefaultPinRetries) {
+    const int doublings = pin_tries - kDefaultPinRetries < kPinWaitDoublings ? pin_tries - kDefaultPinRetries
+                                                                             : kPinWaitDoublings;
+    pin_wait_until_ms = now + (kPinWaitMs << doublings);
+  }
   return false;
 }
 

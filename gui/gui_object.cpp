@@ -34,10 +34,17 @@ str gui_object::setting(aid::array_setting_name id, int index) {
   return store_ != nullptr ? store_->get_array_value(id, index) : str();
 }
 
+namespace {
+
+// The scalar ids that settings texts may name by number: 0 to 548.
+constexpr unsigned kGuiScalarIds = 549;
+
+}  // namespace
+
 str gui_object::setting_or_empty(int id, int index) {
   if (store_ == nullptr) return str();
   if (index < 0) {
-    if (static_cast<unsigned>(id) >= static_cast<unsigned>(kScalarSettingCount)) return str();
+    if (static_cast<unsigned>(id) >= kGuiScalarIds) return str();
     return store_->get_value(id);
   }
   if (static_cast<unsigned>(id) >= static_cast<unsigned>(kArraySettingCount)) return str();

@@ -87,8 +87,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // take 1..12); empty outside the store's range or without a store.
   str setting(sid::setting_name id);
   str setting(aid::array_setting_name id, int index);
-  // A negative index reads scalar `id` (0..550), else indexed `id` (0..140)
-  // at `index`; an id outside that gives the empty text, respectively false.
+  // A negative index reads scalar `id` (0..548 by number, the store's
+  // range for setting_bool), else indexed `id` (0..140) at `index`; an id
+  // outside that gives the empty text, respectively false.
   str setting_or_empty(int id, int index);
   bool setting_bool(int id, int index = -1);
   // The identity index 0..11 used for outgoing calls, and its number 1..12.
@@ -819,7 +820,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool agent_key_action(const str& key);
   channel_iterator start_call(const str& target, const str& local_address, int kind, const str& extra1,
                               const str& extra2);
-  void dial(int kind, const str& number, const str& local_address, const str& tag);
+  // `redial` marks the new call as dialled again by auto redial.
+  void dial(int kind, const str& number, const str& local_address, const str& tag, bool redial = false);
   void update_redirection_state();
   void update_dnd_state();
   // The line key of a call to or from these addresses, -1 when none.
@@ -872,6 +874,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void set_lock_off();
   void lock_permanently();
   int pin_retry_limit();
+  // The PIN check without a retry limit: false while the phone waits.
+  bool check_pin_with_wait(const str& typed);
+  // Without max_pin_retry: no PIN is checked before this time (clock ms).
+  int64_t pin_wait_until_ms = 0;
   int min_pin_length();
   str pin_length_hint();
   // A count kept in a file of its own (0 when there is none).
@@ -921,6 +927,13 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // channel could be allocated.
   bool start_number_entry(const str& key, int identity, bool multitap);
   int last_end_screen_channel = 0;  // the closed call whose end message showed last
+  void show_end_screen(const str& title, const str& text, int ms);
+  static void end_screen_timeout(void* gui, void*);
+  // Deletes the closed channels and lets the other calls choose the screen.
+  void clear_ended_calls();
+  str end_screen_title;
+  str end_screen_text;
+  timeout end_screen_timer;  // the end message's display time
   // ---- Local conference (gui_conference.cpp) ---------------------------------
   void set_conference_flag(bool count);
   void clear_conference_flag();
@@ -1159,6 +1172,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void reset_channel_text(const str& call_id) override;
   void SipReportsEndOfIncomingCall(const str& call_id, const str& code, const str& reason, const str& accepted_by,
                                    int failure_code) override;
+  void end_recording_with(channel_iterator ended);
+  void collect_related_contacts(line_status& channel, const str& called, const list<str>& history_info);
   void set_fkey_dialog_state(const str& uri, const str& state) override;
   void if_busy(const str& call_id, const str& reason, const str& detail) override;
   void if_unreach(const str& call_id, const str& reason, const str& detail) override;

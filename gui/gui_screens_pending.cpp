@@ -20,10 +20,6 @@ bool gui_object::MbOnKey(const str&) {
   return false;
 }
 void gui_object::mb_release_key_busy() { PENDING("gui_object::mb_release_key_busy"); }
-str gui_object::memory_statistics() {
-  PENDING("gui_object::memory_statistics");
-  return str();
-}
 
 
 

@@ -1,7 +1,8 @@
 // The end-of-call screen: after a call ended while its channel still
 // exists (closed), it picks the end tone and shows who it was and why it
-// ended as a timed message; any key clears the ended calls, a digit starts
-// the next call. Also the timer callback that presses CANCEL.
+// ended as a timed message; any key, the hook switch put down or the end
+// of the message's time clears the ended calls, a digit starts the next
+// call. Also the timer callback that presses CANCEL.
 
 #include "emergency/emergency_calls.h"
 #include "gui/gui_key_words.h"
@@ -15,6 +16,10 @@ constexpr int kReasonTidy = 6;
 constexpr int kShortMs = 2000;
 constexpr int kLongMs = 5000;
 constexpr int kParkedMs = 5000;
+constexpr int kTextFont = 9;
+// The message's lines: below the title bar, above the soft keys.
+constexpr int kMessageTop = 16;
+constexpr int kMessageHeight = 27;
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
@@ -39,7 +44,7 @@ void gui_object::enter_on_terminated() {
     park_pending = 0;
     ignore_park_key = 0;
     set_synth_mode(0, audio_device, false);
-    show_message(str(), get_text(148), kParkedMs, 0);
+    show_end_screen(str(), get_text(148), kParkedMs);
     return;
   }
   if (!find_channel(line_status::closed).valid()) {
@@ -72,27 +77,57 @@ void gui_object::enter_on_terminated() {
   if (!call->charge_text.empty()) ms = kLongMs;
   set_synth_mode(mode, audio_device, false);
   last_end_screen_channel = find_channel(line_status::closed)->id;
-  show_message(title, info.empty() ? party : info + "\n" + party, ms, 0);
+  show_end_screen(title, info.empty() ? party : info + "\n" + party, ms);
 }
 
-void gui_object::leave_terminated() { call_refresh_timer.stop(); }
+// The message shows for `ms`; the screen ends with it, whether or not a
+// pop-up could be shown.
+void gui_object::show_end_screen(const str& title, const str& text, int ms) {
+  end_screen_title = title;
+  end_screen_text = text;
+  TIMEOUT_START(end_screen_timer, ms, end_screen_timeout, 0, this, nullptr);
+  show_message(title, text, ms, 0);
+  DisplayState(false, false);
+}
+
+void gui_object::end_screen_timeout(void* gui, void*) {
+  gui_object* g = self(gui);
+  if (g->state != gui_state::terminated) return;
+  g->clear_ended_calls();
+}
+
+void gui_object::clear_ended_calls() {
+  delete_channels(line_status::closed, kReasonTidy);
+  goto_best_state(true);
+}
+
+void gui_object::leave_terminated() {
+  call_refresh_timer.stop();
+  end_screen_timer.stop();
+}
 
 void gui_object::user_input_on_terminated() {}
 
-void gui_object::display_on_terminated(bool) {}
+// The end message on the screen itself, under any pop-up that shows it:
+// the title bar, then the message's lines.
+void gui_object::display_on_terminated(bool) {
+  canvas.Clear();
+  set_softkeys(list<int>{0, 0, 0, 0}, false);
+  draw_title(end_screen_title);
+  draw_wrapped_text(0, kMessageTop, Canvas::kWidth, kMessageHeight, end_screen_text, kTextFont);
+  draw_softkeys();
+  canvas.Flush(*this, true);
+}
 
 bool gui_object::key_on_terminated(const str& key) {
-  auto clear = [this]() {
-    delete_channels(line_status::closed, kReasonTidy);
-    goto_best_state(true);
-  };
   if (key_is_one_of(key, {"F_CANCEL", "CANCEL", "CLEAR", "F_CLEAR"})) {
     if (cc_offered != 0 && cc_waiting == 0) call_completion_unsubscribe();
-    clear();
+    clear_ended_calls();
     return false;
   }
-  if (key_is_one_of(key, {"F_OK", "ENTER", "OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK"})) {
-    clear();
+  // The handset put down after the far end hung up ends the screen too.
+  if (key_is_one_of(key, {"F_OK", "ENTER", "OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK", "ONHOOK"})) {
+    clear_ended_calls();
     return false;
   }
   if (is_dial_char(key)) {

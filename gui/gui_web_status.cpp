@@ -4,10 +4,12 @@
 // Texts that come from outside (parties, URIs, registrar texts) are
 // HTML-escaped wherever they land in a page.
 
+#include "contacts/mwi.h"
 #include "core/encode.h"
 #include "core/log.h"
 #include "core/text_util.h"
 #include "gui/gui_object.h"
+#include "models/presence.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
@@ -145,6 +147,29 @@ void gui_object::push_web_line_state() {
   push_web_call_status("CLOSED", str(), str(), str(), str());
 }
 
+// The GUI's lines of the phone's statistics. The call lists and the
+// contact statistics count nothing until they keep entries of their own.
+str gui_object::memory_statistics() {
+  const str crlf("\r\n");
+  str out = str::format("gui.mwi: %u", static_cast<unsigned>(links_.mwi.GetMessageCount())) + crlf;
+  out += str("gui.dialed_records: 0") + crlf;
+  out += str("gui.missed_records: 0") + crlf;
+  out += str("gui.received_records: 0") + crlf;
+  out += str::format("gui.tbook_records: %u", static_cast<unsigned>(tbook_entries.count())) + crlf;
+  out += str::format("gui.lines: %u", static_cast<unsigned>(channels.count()));
+  if (!channels.empty()) {
+    out += "  ( ";
+    for (const line_status& channel : channels) out += channel.call_state_name() + " ";
+    out += ")";
+  }
+  out += crlf;
+  out += str("gui.setting_urls: 0") + crlf;
+  out += str("settings.finished: 0") + crlf;
+  out += crlf + crlf;
+  out += links_.presence.ToString() + crlf;
+  return out;
+}
+
 str gui_object::remote_command(int type, const str& call_id, const str& second_call_id, const str& target,
                                const str& calling_device) {
   if (!setting_bool(sid::csta_control)) return str("CSTA control not allowed");
@@ -186,16 +211,14 @@ str gui_object::remote_command(int type, const str& call_id, const str& second_c
       channel_iterator held = find_channel_by_id_text(second_call_id);
       if (!held.valid()) return str("Invalid CallID");
       if (held->call_state != line_status::holding || channel->call_state != line_status::connected) return wrong;
-      // The held call is handed to the active one's party.
-      links_.sip.transfer_call(str(held->id, 0), str(channel->id, 0));
+      // The held call is handed to the active one's party (REFER with Replaces).
+      attended_transfer(held, channel);
       return done;
     }
     case 6:
       if (target.empty()) return wrong;
-      if (channel->call_state == line_status::connected)
-        links_.sip.transfer_call(str(channel->id, 0), make_dial_uri(target, channel->identity - 1));
-      else if (channel->call_state == line_status::ringing)
-        links_.sip.redirect_call(str(channel->id, 0), make_dial_uri(target, channel->identity - 1), str());
+      if (channel->call_state == line_status::connected) blind_transfer_channel(&channel, target);
+      else if (channel->call_state == line_status::ringing) deflect_call(channel, target);
       goto_best_state(true);
       return done;
     case 7: {

@@ -68,6 +68,7 @@ line_status::line_status(const line_status& o)
       line_key(o.line_key),
       remote(o.remote),
       contacts(o.contacts),
+      related_contacts(o.related_contacts),
       picture(o.picture),
       local_address(o.local_address),
       reply_to(o.reply_to),
@@ -220,9 +221,21 @@ void line_status::set_identity(int n) {
   if (n < 1 || n > 12 || (n == identity && !contacts.empty())) return;
   identity = n;
   contacts.clear();
+  related_contacts.clear();
   if (gui == nullptr) return;
   remote_target_text = gui->setting(aid::user_realname, n);
   if (remote_target_text.empty()) remote_target_text = gui->setting(aid::user_name, n);
+  // The identity's own contact stands first among the call's other parties.
+  const str own = gui->identity_address(n);
+  if (!own.empty()) {
+    list<str> numbers;
+    numbers.push_back(own);
+    ContactId id = gui->contact_id_for_numbers(numbers, n, false);
+    if (id.IsValid()) {
+      related_contacts.push_back(id);
+      gui->store_remote_party(own, remote_target_text, id, false);
+    }
+  }
   // A placeholder for the remote party in the identity's own store.
   contacts.push_back(ContactId(ManagerId(ContactManagers::Memory, n)));
 }

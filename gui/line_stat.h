@@ -97,6 +97,7 @@ struct line_status {
   int line_key = -1;  // function key showing the call, -1 none
   str remote;         // remote party (URI or name-addr text)
   list<ContactId> contacts;  // the first stands for the remote party
+  list<ContactId> related_contacts;  // other parties the request names (called party, diverting party)
   WebUri picture;
   str local_address;  // the local identity address of the call
   str reply_to;

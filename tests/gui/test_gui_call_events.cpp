@@ -188,3 +188,65 @@ TEST_F(call_reports, HoldStatesOfBothSides) {
   EXPECT_EQ(call(3)->retrieve_rejected, 1);
   EXPECT_EQ(gui->holding_call, call(3));
 }
+
+// A call that rings while call completion is offered is shown, not the
+// offer.
+TEST_F(call_reports, RingingDuringACallCompletionOffer) {
+  gui->cc_offered = 1;
+  gui->cc_subscription_id = "1001";
+  gui->state = gui_state::call_completion;
+  ring_in("40");
+  EXPECT_EQ(gui->cc_waiting, 1);
+  EXPECT_EQ(gui->state, gui_state::ringing);
+}
+
+// The diverting party (the first History-Info target) joins the call's
+// other parties after the identity's own contact.
+TEST_F(call_reports, DivertedCallNamesWhoDiverted) {
+  set(aid::user_host, 1, "pbx.example.com");
+  list<str> history;
+  history.push_back("\"Sales\" <sip:sales@pbx.example.com>;index=1");
+  history.push_back("<sip:100@pbx.example.com>;index=1.1");
+  gui->if_ring("41", 0, "\"Bob\" <sip:300@pbx.example.com>", "sip:100@pbx.example.com", str(), "0", str(), 0,
+               str(), str(), 0, 0, history, str(), str());
+  gui_object::channel_iterator c = call(41);
+  ASSERT_TRUE(c.valid());
+  ASSERT_EQ(c->related_contacts.count(), 2);
+  list<str> lines = gui->contact_display_texts(c->related_contacts.back(), false);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "Sales");
+}
+
+// The recorder's call (the second connected one) ends with the recorded
+// call.
+TEST_F(call_reports, RecorderCallEndsWithTheRecordedCall) {
+  ring_in("42");
+  gui->connect_channel(call(42));
+  call(42)->recording = 1;
+  gui_object::channel_iterator recorder =
+      gui->allocate_channel(43, false, -1, "sip:rec@pbx.example.com", "sip:100@pbx.example.com", 1);
+  recorder->set_call_state(line_status::connected);
+  recorder->recording = 1;
+  gui->SipReportsEndOfIncomingCall("42", "200", "Bye", str(), -1);
+  EXPECT_EQ(call(42)->call_state, line_status::closed);
+  // Ended without an end screen of its own, the recorder's channel is gone.
+  EXPECT_FALSE(call(43).valid());
+}
+
+// A conference member that its far end holds and resumes rejoins.
+TEST_F(call_reports, ConferenceMemberHeldByItsFarEndRejoins) {
+  ring_in("50");
+  gui->connect_channel(call(50));
+  gui_object::channel_iterator other =
+      gui->allocate_channel(51, false, -1, "sip:400@pbx.example.com", "sip:100@pbx.example.com", 1);
+  other->set_call_state(line_status::connected);
+  gui->conference_id = 5;
+  gui->conference_active = 1;
+  gui->if_hold("50");
+  EXPECT_EQ(call(50)->call_state, line_status::on_hold);
+  EXPECT_EQ(call(50)->conference_id, 5);
+  EXPECT_EQ(call(51)->conference_id, 5);
+  gui->if_talkagain("50", 0);
+  EXPECT_EQ(call(50)->call_state, line_status::connected);
+  EXPECT_EQ(gui->conference_active, 1);
+}

@@ -1,4 +1,5 @@
-// The call screens as a person sees them, and the keys they take.
+// The call screens as a person sees them, the keys they take, and how the
+// end screen of a call ends.
 
 #include "gui_fixture.h"
 
@@ -13,8 +14,8 @@ class call_screens : public gui_test {
     set(sid::outgoing_identity, "1");
     set(sid::display_method, "display_name");
   }
-  gui_object::channel_iterator add(int id, line_status::call_state_e s, const char* remote) {
-    gui_object::channel_iterator c = gui->allocate_channel(id, false, -1, remote, "sip:100@pbx.example.com", 1);
+  gui_object::channel_iterator add(int id, line_status::call_state_e s, const char* remote, bool incoming = false) {
+    gui_object::channel_iterator c = gui->allocate_channel(id, incoming, -1, remote, "sip:100@pbx.example.com", 1);
     c->remote = remote;
     c->set_call_state(s);
     return c;
@@ -96,4 +97,120 @@ TEST_F(call_screens, HoldingShowsTheHeldCall) {
   gui->key_on_holding("4");
   EXPECT_EQ(gui->edit_buffer, "4");
   EXPECT_TRUE(gui->find_channel(line_status::offhook).valid());
+}
+
+// ---- the end of a call, answering, new calls ----
+
+// How long each kind of end stays on the screen before the phone is idle.
+TEST_F(call_screens, TheEndScreenEndsByItself) {
+  struct {
+    const char* what;
+    int end_code;
+    int failure_kind;
+    int shown_ms;
+  } cases[] = {
+      {"busy", 0, 0, 5000},
+      {"unreachable", 5, 2, 5000},
+      {"hung up by the far end", 1, 0, 2000},
+  };
+  int id = 7;
+  for (const auto& c : cases) {
+    gui_object::channel_iterator call = add(++id, line_status::calling, "\"Carol\" <sip:200@pbx.example.com>");
+    gui->goto_best_state(true);
+    call->failure_kind = c.failure_kind;
+    call->end_text = "Busy";
+    call->close(c.end_code);
+    gui->goto_best_state(true);
+    ASSERT_EQ(gui->state, gui_state::terminated) << c.what;
+    advance(c.shown_ms - 100);
+    EXPECT_EQ(gui->state, gui_state::terminated) << c.what;
+    advance(200);
+    EXPECT_EQ(gui->state, gui_state::idle) << c.what;
+    EXPECT_TRUE(gui->channels.empty()) << c.what;
+  }
+}
+
+TEST_F(call_screens, TheEndScreenShowsWhoAndWhy) {
+  gui_object::channel_iterator call = add(18, line_status::ringback, "\"Carol\" <sip:200@pbx.example.com>");
+  gui->goto_best_state(true);
+  call->end_text = "Busy Here";
+  call->close(0);
+  gui->goto_best_state(true);
+  ASSERT_EQ(gui->state, gui_state::terminated);
+  gui->display_on_terminated(true);
+  EXPECT_TRUE(screen_is("end_busy"));
+}
+
+// The far end hung up a call answered on the handset: putting the handset
+// down ends the end screen at once.
+TEST_F(call_screens, OnhookEndsTheEndScreen) {
+  gui_object::channel_iterator call = add(9, line_status::connected, "\"Bob\" <sip:300@pbx.example.com>", true);
+  gui->goto_best_state(true);
+  ASSERT_EQ(gui->state, gui_state::connected);
+  call->close(1);
+  gui->goto_best_state(true);
+  ASSERT_EQ(gui->state, gui_state::terminated);
+  EXPECT_FALSE(gui->key_on_terminated("ONHOOK"));
+  EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_TRUE(gui->channels.empty());
+}
+
+TEST_F(call_screens, AnsweringDropsTheOutgoingAttempt) {
+  set(sid::outgoing_identity, "1");
+  add(10, line_status::calling, "<sip:200@pbx.example.com>");
+  gui_object::channel_iterator ringing = add(11, line_status::ringing, "<sip:300@pbx.example.com>", true);
+  ringing->set_identity(2);
+  gui->remote_party = "sip:200@pbx.example.com";
+  TIMEOUT_START(gui->auto_answer_timer, 3000, gui_object::auto_answer_timeout, 0, gui.get(), nullptr);
+  gui->answer_call(ringing);
+  EXPECT_FALSE(gui->find_channel_by_id(10).valid());
+  EXPECT_EQ(gui->find_channel_by_id(11)->call_state, line_status::connected);
+  EXPECT_FALSE(gui->auto_answer_timer.armed());
+  EXPECT_EQ(gui->setting(sid::outgoing_identity), "2");
+  EXPECT_TRUE(gui->remote_party.empty());
+}
+
+// New calls let the allocator choose the identity: the current one, not
+// a fixed first.
+TEST_F(call_screens, NewCallsTakeTheCurrentIdentity) {
+  gui->identities[1].address = "sip:101@pbx.example.com";
+  set(sid::outgoing_identity, "2");
+  gui_object::channel_iterator call = gui->start_call("sip:200@pbx.example.com", str(), 3, str(), str());
+  ASSERT_TRUE(call.valid());
+  EXPECT_EQ(call->get_identity(), 2);
+}
+
+TEST_F(call_screens, DialMarksARedial) {
+  gui->dial(3, "sip:200@pbx.example.com", "sip:100@pbx.example.com", str(), true);
+  gui_object::channel_iterator call = gui->channels.begin();
+  ASSERT_TRUE(call.valid());
+  EXPECT_EQ(call->auto_redial_active, 1);
+}
+
+// The Calling screen offers call completion when the far end is busy,
+// and its key leaves the attempt for the Call_completion screen.
+TEST_F(call_screens, CallingOffersCallCompletion) {
+  add(20, line_status::ringback, "<sip:200@pbx.example.com>");
+  gui->state = gui_state::calling;
+  gui->cc_offered = 1;
+  gui->display_on_calling(true);
+  EXPECT_EQ(gui->shown_softkeys[0], gui->softkey_for_key_action(str("F_CALL_COMPLETION")));
+  EXPECT_FALSE(gui->key_on_calling("F_CALL_COMPLETION"));
+  EXPECT_FALSE(gui->find_channel_by_id(20).valid());
+  EXPECT_EQ(gui->state, gui_state::call_completion);
+}
+
+// A talking call beside a held one offers the conference; on the handset
+// the dual-audio key.
+TEST_F(call_screens, ConnectedOffersConferenceAndDualAudio) {
+  add(21, line_status::connected, "<sip:200@pbx.example.com>");
+  add(22, line_status::holding, "<sip:201@pbx.example.com>");
+  gui->state = gui_state::connected;
+  gui->audio_device = 2;
+  gui->display_on_connected(true);
+  EXPECT_EQ(gui->shown_softkeys[0], gui->softkey_for_key_action(str("F_CONF_ON")));
+  EXPECT_EQ(gui->shown_softkeys[1], gui->softkey_for_key_action(str("F_DUAL_AUDIO")));
+  set(sid::disable_conference_soft_key_in_call, "on");
+  gui->display_on_connected(true);
+  EXPECT_EQ(gui->shown_softkeys[0], 0);
 }

@@ -56,12 +56,25 @@ TEST_F(keyboard_lock_test, PinsAreComparedExactlyAndEmptyNeverMatches) {
   EXPECT_FALSE(gui->check_pin(""));
 }
 
-TEST_F(keyboard_lock_test, WithoutAMaximumTriesAreStillLimited) {
+// Without a maximum the phone never locks for good: past ten wrong PINs
+// it waits before the next check, twice as long after each wrong one.
+TEST_F(keyboard_lock_test, WithoutAMaximumWrongPinsMakeThePhoneWait) {
   lock_with_pin("4711", "");
-  for (int i = 0; i < 9; ++i) EXPECT_FALSE(unlock_with("0000"));
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(unlock_with("0000"));
   EXPECT_FALSE(gui->keyboard_permanently_locked());
-  EXPECT_TRUE(unlock_with("0000"));
-  EXPECT_TRUE(gui->keyboard_permanently_locked());
+  // 30 s: the right PIN is not even checked meanwhile.
+  clock_advance_ms(29000);
+  EXPECT_FALSE(gui->check_pin("4711"));
+  EXPECT_TRUE(logged("PIN not checked"));
+  clock_advance_ms(1000);
+  EXPECT_FALSE(gui->check_pin("0000"));
+  // Then 60 s.
+  clock_advance_ms(59000);
+  EXPECT_FALSE(gui->check_pin("4711"));
+  clock_advance_ms(1000);
+  EXPECT_TRUE(gui->check_pin("4711"));
+  EXPECT_FALSE(gui->keyboard_permanently_locked());
+  EXPECT_EQ(gui->pin_tries, 0);
 }
 
 TEST_F(keyboard_lock_test, PinIsStoredAsHashAndAClearOneIsConverted) {

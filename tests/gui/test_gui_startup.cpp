@@ -26,7 +26,7 @@ TEST_F(startup, SettingAccessorsKeepToTheStoresRanges) {
   struct {
     int id, index;
     bool found;
-  } cases[] = {{550, -1, true}, {551, -1, false}, {140, 1, true}, {141, 1, false}, {-1, -1, false}};
+  } cases[] = {{548, -1, true}, {549, -1, false}, {140, 1, true}, {141, 1, false}, {-1, -1, false}};
   for (const auto& c : cases) {
     str expected = c.index < 0 ? store->get_value(c.id) : store->get_array_value(c.id, c.index);
     EXPECT_EQ(gui->setting_or_empty(c.id, c.index), c.found ? expected : str()) << c.id;

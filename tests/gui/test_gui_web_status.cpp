@@ -67,6 +67,35 @@ TEST_F(web_status_test, RemoteCommandResults) {
   EXPECT_EQ(gui->remote_command(0, "1", str(), str(), str()), str("CSTA control not allowed"));
 }
 
+// A single-step transfer of a ringing call is a deflection, refused (486)
+// with disable_deflection; one of a talking call a blind transfer, left
+// alone with disable_blind_transfer.
+TEST_F(web_status_test, SingleStepTransferFollowsTheTransferSettings) {
+  set(sid::disable_deflection, "on");
+  add(1, line_status::ringing, "sip:a@pbx");
+  EXPECT_EQ(gui->remote_command(6, "1", str(), "200", str()), str("Command successful"));
+  gui_object::channel_iterator refused = gui->find_channel_by_id(1);
+  EXPECT_TRUE(!refused.valid() || refused->call_status_text == "Redirection not possible");
+  set(sid::disable_deflection, "off");
+  add(2, line_status::ringing, "sip:b@pbx");
+  EXPECT_EQ(gui->remote_command(6, "2", str(), "200", str()), str("Command successful"));
+  gui_object::channel_iterator deflected = gui->find_channel_by_id(2);
+  EXPECT_TRUE(!deflected.valid() || deflected->call_status_text == "Redirected to 200");
+  set(sid::disable_blind_transfer, "on");
+  add(3, line_status::connected, "sip:c@pbx");
+  EXPECT_EQ(gui->remote_command(6, "3", str(), "200", str()), str("Command successful"));
+  EXPECT_EQ(gui->find_channel_by_id(3)->call_state, line_status::connected);
+}
+
+TEST_F(web_status_test, MemoryStatisticsListTheLines) {
+  add(1, line_status::connected, "sip:a@pbx");
+  add(2, line_status::holding, "sip:b@pbx");
+  const str text = gui->memory_statistics();
+  EXPECT_TRUE(text.starts_with(str("gui.mwi: 0\r\n"))) << text.c_str();
+  EXPECT_TRUE(text.contains(str("\r\ngui.lines: 2  ( connected holding )\r\n"))) << text.c_str();
+  EXPECT_TRUE(text.contains(str("\r\ngui.tbook_records: 0\r\n"))) << text.c_str();
+}
+
 TEST_F(web_status_test, StatusTextsEscapeWhatCameFromOutside) {
   set(aid::user_name, 1, "a<b");
   set(aid::user_host, 1, "pbx");
