@@ -19,9 +19,24 @@ void log8(const char* format, const void* self) {
   if (log_get_level(0) >= 8) log_printf(8, LOG_MOD_PHN, format, self);
 }
 
+// The server setting is a host, or an LDAP URL of one: "ldap://host" is
+// the plain form, "ldaps://host" asks for TLS (by StartTLS).
+str server_host(const str& server, bool& tls) {
+  str host = server.trim();
+  tls = false;
+  if (host.starts_with(str("ldaps://"))) {
+    tls = true;
+    host = host.substr(8);
+  } else if (host.starts_with(str("ldap://"))) {
+    host = host.substr(7);
+  }
+  const int slash = host.find('/');
+  return slash >= 0 ? host.left(slash) : host;
+}
+
 // "tcp:" address ":" port, or empty while the name is not resolved.
-str server_address(dns_resolver* dns, const str& server, bool ask) {
-  const str host = contact_server_host(dns, server, &ContactManagerLdap::OnServerResolved, nullptr, ask);
+str server_address(dns_resolver* dns, const str& server, bool ask, bool& tls) {
+  const str host = contact_server_host(dns, server_host(server, tls), &ContactManagerLdap::OnServerResolved, nullptr, ask);
   if (host.empty()) return str();
   str port = setting(sid::ldap_port);
   if (port.empty()) port = "389";
@@ -103,15 +118,18 @@ int ContactManagerLdap::Search(int type, const str& text, ContactSearchCallback 
 
 void ContactManagerLdap::Connect(const str& server) {
   if (server.empty()) return;
-  const str address = server_address(dns_, server, true);
-  if (!address.empty()) ldap_client().open(address);
+  bool tls = false;
+  const str address = server_address(dns_, server, true, tls);
+  if (!address.empty()) ldap_client().open(address, tls);
 }
 
 void ContactManagerLdap::OnServerResolved(void* resolver, void*) {
   const str server = setting(sid::ldap_server);
   if (server.empty()) return;
-  const str address = server_address(static_cast<dns_resolver*>(resolver), server, false);
-  if (!address.empty()) ldap_client().open(address);
+  bool tls = false;
+  const str address = server_address(static_cast<dns_resolver*>(resolver), server, false, tls);
+  if (!address.empty()) ldap_client().open(address, tls);
+  else ldap_client().abandon_search(str("Could not resolve ") + server_host(server, tls));
 }
 
 void ContactManagerLdap::Disconnect() { ldap_client().close(); }

@@ -104,10 +104,10 @@ str ldap_unbind_request(unsigned id) { return ber_element(0x30, ber_message_id(i
 
 str ldap_search_request(unsigned id, const str& base, const str& max_hits, const str& filter,
                         const list<str>& attributes) {
-  // A limit as a minimal signed INTEGER, so that limits from 32768 up are
-  // not read as negative.
+  // The limit in two octets; from 32768 up a leading zero octet keeps it
+  // from being read as a negative INTEGER.
   const unsigned limit = max_hits.empty() ? 50u : static_cast<unsigned>(max_hits.to_int(0)) % 65536u;
-  int octets = limit < 0x80 ? 1 : limit < 0x8000 ? 2 : 3;
+  const int octets = limit < 0x8000 ? 2 : 3;
   str attrs;
   for (const str& a : attributes) attrs += ber_element(0x04, a);
   str op = ber_element(0x04, base) + str("\x0a\x01\x02\x0a\x01\x00", 6) + ber_element(0x02, big_endian(limit, octets)) +

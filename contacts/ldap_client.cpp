@@ -78,12 +78,18 @@ str& last_password() {
   static str s;
   return s;
 }
+bool& last_tls() {
+  static bool tls = false;
+  return tls;
+}
 }  // namespace
 
-bool ldap::open(const str& address) {
+bool ldap::open(const str& address, bool tls) {
   const str user = get_ldap_username();
   const str password = get_ldap_password();
-  if (bound && address == last_address() && user == last_user() && password.equals(last_password(), true)) return true;
+  if (bound && address == last_address() && user == last_user() && password.equals(last_password(), true) &&
+      tls == last_tls())
+    return true;
   if (address.empty() || address.find('\n') >= 0 || address.find('\r') >= 0 || connect(address) == 0) {
     LDAP_LOG(3, "Could not connect to %s\n", address.c_str());
     return false;
@@ -91,6 +97,9 @@ bool ldap::open(const str& address) {
   last_address() = address;
   last_user() = user;
   last_password() = password;
+  last_tls() = tls;
+  if (tls != tls_wanted) bind_pending = false;  // a bind of the other kind is no answer to this one
+  tls_wanted = tls;
   bind(user, password);
   return true;
 }
@@ -100,8 +109,7 @@ void ldap::bind(const str& name, const str& password) {
   next_message_id = 1;
   bound = false;
   bind_pending = true;
-  if (!password.empty() && !is_tls()) {
-    // No password leaves the phone in clear: TLS first.
+  if (tls_wanted && !is_tls()) {
     bind_name = name;
     bind_password = password;
     starttls_pending = true;
@@ -124,6 +132,26 @@ void ldap::close() {
   closing = true;
   disconnect(false);
   closing = false;
+}
+
+void ldap::connection_replaced() {
+  bound = false;
+  bind_pending = false;
+  starttls_pending = false;
+  next_message_id = 0;
+  bind_password = str();
+}
+
+void ldap::end_waiting_search() {
+  if (!search_pending) return;
+  search_pending = false;
+  report(LdapEntry());
+}
+
+void ldap::abandon_search(const str& why) {
+  if (!search_pending) return;
+  LDAP_LOG(3, "%s\n", why.c_str());
+  end_waiting_search();
 }
 
 void ldap::on_closed() {
@@ -259,6 +287,9 @@ void ldap::handle_message(const str& content, bool& stop) {
 void ldap::on_bind_response(const str& op) {
   if (octet(op, 0) != 0x0a || octet(op, 2) != 0) {
     LDAP_LOG(3, "LDAP bind failed (%d)\n", static_cast<int>(octet(op, 2)));
+    // The next open binds again, with the settings as they are then.
+    bind_pending = false;
+    end_waiting_search();
     return;
   }
   bound = true;
@@ -268,9 +299,19 @@ void ldap::on_bind_response(const str& op) {
 
 void ldap::on_starttls_response(const str& op) {
   starttls_pending = false;
-  if (octet(op, 0) != 0x0a || octet(op, 2) != 0 || !start_tls()) {
-    LDAP_LOG(3, "LDAP server refused StartTLS: no bind with a password\n");
+  const bool agreed = octet(op, 0) == 0x0a && octet(op, 2) == 0;
+  if (!agreed || !start_tls()) {
+    if (agreed) LDAP_LOG(3, "LDAP: could not start TLS: no bind\n");
+    else LDAP_LOG(3, "LDAP server refused StartTLS (%d): no bind\n", static_cast<int>(octet(op, 2)));
     bind_password = str();
+    bind_pending = false;
+    end_waiting_search();
+    if (agreed) {  // the server now waits for a TLS handshake that will not come
+      closing = true;
+      disconnect(false);
+      closing = false;
+      connection_replaced();
+    }
     return;
   }
   send(ldap_bind_request(static_cast<unsigned>(next_message_id++), bind_name, bind_password));

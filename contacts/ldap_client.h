@@ -2,8 +2,9 @@
 // The LDAP client: one connection to the directory, a simple bind, one
 // search at a time, each result entry handed to a callback. `ldap` holds
 // the protocol state and reads the responses; LdapTpl carries the bytes
-// over a TplSocket. A bind with a password goes only over TLS: on a plain
-// connection the client asks for StartTLS first.
+// over a TplSocket. The bind goes out as soon as the connection is asked
+// for; where the settings ask for TLS, StartTLS comes first and a refusal
+// ends the search with a log line.
 
 #include "Common/eventloop/tplsocket.h"
 #include "core/list.h"
@@ -29,14 +30,18 @@ class ldap {
   void reset();
   void set_callback(LdapEntryCallback cb, void* data);
   void* callback_owner() const { return callback_data; }
-  // address: "tcp:" host ":" port. True when bound or a bind is under way.
-  bool open(const str& address);
+  // address: "tcp:" host ":" port; tls: StartTLS before the bind. True
+  // when bound or a bind is under way.
+  bool open(const str& address, bool tls = false);
   void close();
   // Match kind 1: equality, 2: initial substring.
   void search(const str& text, bool e164, bool predict, int kind);
   void on_data(const str& bytes);
   // The transport lost the connection (not by our own doing).
   void on_closed();
+  // The server cannot be reached (its name has no address): a search that
+  // waits for the bind ends now.
+  void abandon_search(const str& why);
 
   bool is_bound() const { return bound; }
 
@@ -47,6 +52,10 @@ class ldap {
   // Starts TLS on the open connection; false when it cannot.
   virtual bool start_tls() = 0;
   virtual bool is_tls() const = 0;
+
+  // A new connection: no bind on it yet. A search waiting for the bind
+  // stays waiting.
+  void connection_replaced();
 
   // Set while the client itself drops the connection.
   bool closing = false;
@@ -60,6 +69,8 @@ class ldap {
   void on_starttls_response(const str& op);
   void on_search_done();
   void report(const LdapEntry& entry);
+  // Ends a search that waits for a bind that will not come.
+  void end_waiting_search();
   LdapEntry parse_entry(const str& content);
   int parse_values(LdapEntry& entry, const str& type, const str& set);
 
@@ -77,7 +88,9 @@ class ldap {
   void* callback_data = nullptr;
   // A search was sent (or waits) and its end has not been reported.
   bool search_active = false;
-  // StartTLS asked for; the bind with the password follows its success.
+  // The settings ask for TLS on this connection.
+  bool tls_wanted = false;
+  // StartTLS asked for; the bind follows its success.
   bool starttls_pending = false;
   str bind_name;
   str bind_password;

@@ -31,7 +31,7 @@ int LdapTpl::connect(const str& address) {
     drop_socket();
     new_socket();
   }
-  reset();
+  connection_replaced();
   TplAddress remote;
   if (!remote.setByKey(address)) {
     if (log_get_level(LOG_MOD_LDAP) >= 3) log_printf(3, LOG_MOD_LDAP, "Invalid Address '%s'\n", address.c_str());

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
 
 #include "core/files.h"
 #include "core/ip.h"
@@ -299,10 +300,12 @@ bool dhcp_start() {
   str dns = get_setting("dns_server1", from_runtime);
   if (on && c.state != dhcp_state::bound) address = str();
   if (!on) {
-    set_runtime_setting("ip_adr", address, "RW", 0);
-    set_runtime_setting("netmask", netmask, "RW", 0);
-    set_runtime_setting("gateway", gateway, "RW", 0);
-    set_runtime_setting("dns_server1", dns, "RW", 0);
+    // A value stored here stays; an empty one would keep the answer of a
+    // later DHCPINFORM out, so only what the configuration names is stored.
+    const std::pair<const char*, const str*> fixed[] = {
+        {"ip_adr", &address}, {"netmask", &netmask}, {"gateway", &gateway}, {"dns_server1", &dns}};
+    for (const auto& [name, value] : fixed)
+      if (!value->empty()) set_runtime_setting(name, *value, "RW", 0);
   }
   if (address.empty()) return c.state == dhcp_state::bound;
   str plain = address.field(0, '/');

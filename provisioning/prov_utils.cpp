@@ -129,8 +129,8 @@ void UcFirmwareUpdateAvailableResponseReceived(const WebUri&, const str& tag, in
                image.c_str());
     return;
   }
-  // Images come over TFTP, HTTP or HTTPS.
-  if (!url.HasScheme(str("http")) && !url.HasScheme(str("https")) && !url.HasScheme(str("tftp"))) {
+  // lid fetches images over TFTP and HTTP only.
+  if (!url.HasScheme(str("http")) && !url.HasScheme(str("tftp"))) {
     log_printf(LOG_WARN, LOG_MOD_PHN,
                "ProvUtils::UcFirmwareUpdateAvailableResponseReceived: qelt4XX phones aren't able to handle firmware "
                "updates other than via TFTP/HTTP (no TLS), thus no update!");

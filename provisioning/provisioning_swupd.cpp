@@ -181,6 +181,15 @@ void provisioning_software_update_step(provisioning_host& h, const void* confirm
   WebUri url(p.software_update_url, false, false);
   if (url.GetScheme().empty()) url.SetScheme(str("tftp"));
   url.NormalizeScheme(true);
+  // lid fetches images over TFTP and HTTP only: any other scheme would
+  // restart the phone into an update that cannot start.
+  if (!url.HasScheme(str("http")) && !url.HasScheme(str("tftp"))) {
+    log_printf(LOG_WARN, LOG_MOD_PHN,
+               "SoftwareUpdate: >%s< refused: images come only over TFTP or HTTP (no TLS), thus no update!\n",
+               p.software_update_url.c_str());
+    software_update_cancel(h);
+    return;
+  }
   if (!resolve_update_host(h, url)) {
     log_printf(LOG_NOTICE, LOG_MOD_PHN, "SoftwareUpdate DNS: trying to resolve >%s<\n", url.GetHost().c_str());
     return;

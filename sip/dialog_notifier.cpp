@@ -42,12 +42,15 @@ str state_xml(const str& name, const str& reason = str()) {
 }
 
 // The seconds of an Expires value: a number, else a SIP date; 0 when it
-// cannot be read. A negative number counts as 0.
+// cannot be read.
 int expiry_seconds(const str& value) {
   if (value.trim().empty()) return 0;
   int e = value.is_number() ? value.to_int(0) : get_sip_date(value);
   return e < 0 ? 0 : e;
 }
+
+// Expires is delta-seconds (RFC 3261, 20.19): a leading minus is no value.
+bool negative_expiry(const str& value) { return value.trim().starts_with(str("-")); }
 
 }  // namespace
 
@@ -123,12 +126,14 @@ str sip::dialog_element_xml_brief(connection& leg) {
 // --- incoming SUBSCRIBE ------------------------------------------------------------
 
 // Whether the subscriber may watch the identity: the monitoring group, or
-// by default the identity's own credentials. Sets the challenge realm for
-// a refusal that asks for credentials.
+// by default the identity's registrar and proxies as they are, anyone
+// else with the identity's own credentials. Sets the challenge realm for a
+// refusal that asks for credentials.
 bool sip::dialog_subscriber_authorised(sip_message& request, int identity, bool& allowed, str& realm) {
   const str group = sip_array_setting(aid::extension_monitoring_group, identity + 1);
   realm = str();
   if (group.empty()) {
+    if (is_trusted_source(identity, request.transport, request.source, str())) return true;
     if (process_authorization(request)) return true;
     const bool has_secret = !sip_array_setting(aid::user_pass, identity + 1).empty() ||
                             !sip_array_setting(aid::user_hash, identity + 1).empty();
@@ -168,14 +173,15 @@ void sip::process_subscribe(const sip_message& msg) {
     allowed = sip_array_setting_on(aid::user_allow_inc_dialog_subscribe, identity + 1);
     if (allowed) authorised = dialog_subscriber_authorised(request, identity, allowed, realm);
   }
-  const bool accepted = package == dialog_package::kEvent && allowed && authorised;
+  const bool has_contact = !request.contact.empty();
+  const str contact_expires = has_contact ? request.contact.front().get_param(str("expires")) : str();
+  const bool bad_expiry =
+      negative_expiry(request.expires) || (request.expires.empty() && negative_expiry(contact_expires));
+  const bool accepted = package == dialog_package::kEvent && allowed && authorised && !bad_expiry;
 
   int expiry = expiry_seconds(request.expires);
-  const bool has_contact = !request.contact.empty();
-  if (has_contact && accepted && request.expires.empty()) {
-    const str param = request.contact.front().get_param(str("expires"));
-    if (!param.empty()) expiry = expiry_seconds(param);
-  }
+  if (has_contact && accepted && request.expires.empty() && !contact_expires.empty())
+    expiry = expiry_seconds(contact_expires);
 
   list<dialog_subscription>::iterator record = dialog_subscriptions.end();
   if (has_contact && accepted) {
@@ -215,6 +221,9 @@ void sip::process_subscribe(const sip_message& msg) {
     r.reason = str("OK");
     r.expires = str(expiry, 0);
     if (has_contact) r.contact.push_back(make_contact(identity, true, false));
+  } else if (bad_expiry) {
+    r.status = 400;
+    r.reason = str("Bad Request");
   } else if (!found) {
     r.status = 404;
     r.reason = str("Not Found");

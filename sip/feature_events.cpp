@@ -26,7 +26,7 @@ const str kContentType("application/x-as-feature-event+xml");
 const char kXmlHeader[] = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
 const char kCstaNamespace[] = "http://www.ecma-international.org/standards/ecma-323/csta/ed3";
 constexpr int kExpiry = 3600;
-constexpr int kDefaultRingbackCycleMs = 5000;
+constexpr int kCommonRingbackCycleMs = 5000;
 
 str csta_start(const char* element) { return str(kXmlHeader) + "<" + element + " xmlns=\"" + kCstaNamespace + "\">"; }
 
@@ -37,16 +37,14 @@ bool active_line_is_broadsoft() {
   return sip_array_setting(aid::user_server_type, n).equals(str("broadsoft"));
 }
 
-// The ring-back cycle of the configured tone scheme; a scheme the table
-// does not know counts as the common 5 s cycle.
-int ringback_cycle_ms() {
-  const int cycle = sip_call_events()->ringback_cycle_ms(sip_setting(sid::tone_scheme));
-  return cycle > 0 ? cycle : kDefaultRingbackCycleMs;
-}
+// The ring-back cycle of the configured tone scheme; 0 for a scheme the
+// tone table does not know.
+int ringback_cycle_ms() { return sip_call_events()->ringback_cycle_ms(sip_setting(sid::tone_scheme)); }
 
 str ring_count_text(const str& ring_seconds) {
   if (ring_seconds.empty()) return str("5");
   const int cycle = ringback_cycle_ms();
+  if (cycle <= 0) return str();  // no cycle to count rings by: the server's own count
   const int seconds = ring_seconds.to_int(0);
   int t = ((seconds + cycle / 1000) * 1000) / cycle;
   if (active_line_is_broadsoft()) {
@@ -92,9 +90,10 @@ bool dfks_enabled(int identity) {
   return sip_array_setting_on(aid::dfks, identity + 1);
 }
 
+// identity -1: the first one of whatever identity.
 list<subscription>::iterator sip::find_feature_event_subscription(int identity) {
   auto it = subscriptions.begin();
-  while (it != subscriptions.end() && !(it->event == kEvent && it->identity == identity)) ++it;
+  while (it != subscriptions.end() && !(it->event == kEvent && (identity < 0 || it->identity == identity))) ++it;
   return it;
 }
 
@@ -127,8 +126,9 @@ bool sip::subscribe_as_feature_event_active_line() {
   return true;
 }
 
-// The subscription a request goes on: the identity's own, else a new one
-// of the active line. Null when there is none to be had.
+// The subscription a request goes on: the identity's own (any identity's
+// for -1), else a new one of the active line. Null when there is none to
+// be had.
 subscription* sip::feature_event_subscription_for(int identity) {
   auto it = find_feature_event_subscription(identity);
   if (it != subscriptions.end()) return &*it;
@@ -152,7 +152,7 @@ void sip::set_do_not_disturb_csta(bool on, int identity) {
 void sip::set_agent_state_csta(const str& state) {
   sip* stack = core_stack();
   if (stack == nullptr) return;
-  subscription* s = stack->feature_event_subscription_for(active_line_identity());
+  subscription* s = stack->feature_event_subscription_for(-1);
   if (s == nullptr) return;
   SIP_LOG(6, "Send as-feature-event agent state: %s\n", state.c_str());
   stack->send_feature_event_request(*s, csta_start("SetAgentState") + "<requestedAgentState>" + state +
@@ -160,7 +160,7 @@ void sip::set_agent_state_csta(const str& state) {
 }
 
 void sip::set_forwarding_csta(const str& type, const str& number, bool activate, const str& ring_seconds) {
-  subscription* s = feature_event_subscription_for(active_line_identity());
+  subscription* s = feature_event_subscription_for(-1);
   if (s == nullptr) {
     SIP_LOG(2, "Could not send subscribe (dfks)!\n");
     return;
@@ -173,10 +173,11 @@ void sip::set_forwarding_csta(const str& type, const str& number, bool activate,
   send_feature_event_request(*s, body);
 }
 
-// Refused: a final answer of 300 or above. A 202 still takes the request.
+// Taken only by a 200: any other final answer, a 202 among them (the
+// request may still be refused), marks the requests as refused.
 void sip::on_as_feature_event_response(const sip_message& response) {
   if (response.status < 200) return;
-  sip_call_events()->set_feature_event_refused(response.status >= 300);
+  sip_call_events()->set_feature_event_refused(response.status > 200);
 }
 
 // --- the server's events ---------------------------------------------------------
@@ -259,7 +260,10 @@ void sip::apply_forwarding_event(const str& part, int identity_number) {
 void sip::apply_ring_count(const str& rings, int identity_number) {
   const int count = rings.to_int(0);
   if (rings.empty() || count <= 0) return;
-  const int cycle = ringback_cycle_ms();
+  // A scheme the table does not know counts as the common 5 s cycle, so
+  // that the delay stays some seconds per ring.
+  const int known = ringback_cycle_ms();
+  const int cycle = known > 0 ? known : kCommonRingbackCycleMs;
   write_server_state(sid::ring_count, 0, str(count, 0));
   const int current = sip_call_events()->redirect_timeout_seconds(identity_number);
   const int whole = cycle / 1000;

@@ -3,6 +3,7 @@
 // that update the watched entities.
 
 #include "core/uri.h"
+#include "settings/language.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
 #include "sip/call_events.h"
@@ -138,7 +139,15 @@ str sip::presence_status_glyph(const str& status) const {
   return str::utf16_from_codepoint(0x0866) + " " + status;
 }
 
-str sip::presence_state_text(const watched_entity& entity) { return presence_status_glyph(entity.status); }
+// The state as the screen words it, in the language of the GUI.
+str sip::presence_state_text(const watched_entity& entity) {
+  const str& status = entity.status;
+  if (status == "Available" || status == "open" || presence_activity_available(status))
+    return get_text(lang_presence_online);
+  if (status == "closed" || status.empty()) return get_text(lang_presence_offline);
+  if (status == "Busy") return get_text(lang_presence_busy);
+  return get_text(lang_presence_offline) + " " + status;
+}
 
 // --- NOTIFY bodies ------------------------------------------------------------------
 

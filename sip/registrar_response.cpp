@@ -13,6 +13,7 @@
 #include "sip/sip_core.h"
 #include "sip/sip_tools.h"
 #include "sip/url.h"
+#include "webclient/xcapclient.h"
 
 namespace {
 
@@ -242,6 +243,8 @@ void registrar_bound(sip& s, registration& r, const sip_message& m) {
     if (settings* store = sip_settings()) store->set_array_value(aid::user_presence_buddy_list_uri, idx, aor);
   }
   s.refresh_identity_subscriptions(identity, aor);
+  // The phone book of the identity's XCAP server follows the registration.
+  if (XcapClient* xcap = XcapClient::instance()) xcap->RegistrationConfirmed(identity);
 }
 
 void registrar_timed_out(sip& s, registration& r, const sip_message& m) {

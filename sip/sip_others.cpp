@@ -367,8 +367,9 @@ void sip::report_presence_search_results() {
     const str word = state.field(0, ' ');
     str rest = state.field(1, ' ', true);
     if (!rest.empty()) rest = str(" (") + rest + ")";
-    const str address = str(" <") + e.uri + ">";
-    lines.push_back(word + " " + sip_call_events()->format_remote_identity(address) + rest);
+    const str address = e.name + " <" + (e.preferred_uri.empty() ? e.uri : e.preferred_uri) + ">";
+    const str shown = sip_call_events()->format_remote_identity(address);
+    lines.push_back(word.empty() ? shown + rest : word + " " + shown + rest);
     addresses.push_back(address);
   }
   sip_call_events()->add_number_guesses(lines, addresses);

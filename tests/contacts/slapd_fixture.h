@@ -1,7 +1,9 @@
 #pragma once
-// A slapd of the test's own on 127.0.0.1: its configuration, a test
-// certificate made by openssl, and a small directory of people. Stopped
-// and removed with the object.
+// A slapd of the test's own on 127.0.0.1: its configuration, and a small
+// directory of people; with TLS a test certificate made by openssl, and
+// simple binds taken only on a protected connection. Without, slapd's own
+// defaults: no StartTLS, simple binds in clear. Stopped and removed with
+// the object.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,24 +17,24 @@
 
 class slapd_fixture {
  public:
-  // simple_bind_ssf: the security strength a simple bind needs (1: TLS).
-  explicit slapd_fixture(int simple_bind_ssf = 1) {
+  explicit slapd_fixture(bool tls = false) {
     char dir_template[] = "/tmp/ldaptest.XXXXXX";
     dir = mkdtemp(dir_template);
     port = spare_tcp_port();
-    run("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + dir + "/key.pem -out " + dir +
-        "/cert.pem -days 2 -subj /CN=127.0.0.1 >/dev/null 2>&1");
+    std::string tls_config;
+    if (tls) {
+      run("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + dir + "/key.pem -out " + dir +
+          "/cert.pem -days 2 -subj /CN=127.0.0.1 >/dev/null 2>&1");
+      tls_config = "TLSCertificateFile " + dir + "/cert.pem\n" + "TLSCertificateKeyFile " + dir + "/key.pem\n" +
+                   "TLSCipherSuite NORMAL:+VERS-TLS1.0:+RSA:+SHA1:+AES-128-CBC\n" + "security simple_bind=1\n";
+    }
     write("slapd.conf",
           "include /etc/ldap/schema/core.schema\n"
           "include /etc/ldap/schema/cosine.schema\n"
           "include /etc/ldap/schema/inetorgperson.schema\n"
           "modulepath /usr/lib/ldap\n"
           "moduleload back_mdb\n"
-          "pidfile " + dir + "/slapd.pid\n"
-          "TLSCertificateFile " + dir + "/cert.pem\n"
-          "TLSCertificateKeyFile " + dir + "/key.pem\n"
-          "TLSCipherSuite NORMAL:+VERS-TLS1.0:+RSA:+SHA1:+AES-128-CBC\n"
-          "security simple_bind=" + std::to_string(simple_bind_ssf) + "\n"
+          "pidfile " + dir + "/slapd.pid\n" + tls_config +
           "database mdb\n"
           "suffix \"dc=example,dc=com\"\n"
           "rootdn \"cn=admin,dc=example,dc=com\"\n"

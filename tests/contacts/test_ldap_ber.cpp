@@ -50,15 +50,15 @@ TEST(LdapBer, Requests) {
   EXPECT_EQ(S(ldap_unbind_request(2)), H("30 05 02 01 02 42 00"));
   list<str> attrs{str("cn"), str("telephoneNumber")};
   str filter = ldap_encode_filter("(cn=%)", "ab", 2);
-  // The size limit is the shortest signed INTEGER.
+  // The size limit takes two octets, 50 when the setting is empty.
   EXPECT_EQ(S(ldap_search_request(2, "ou=people", "", filter, attrs)),
-            H("30 42 02 01 02 63 3d 04 09 'ou=people' 0a 01 02 0a 01 00 02 01 32 02 01 00 01 01 00 "
+            H("30 43 02 01 02 63 3e 04 09 'ou=people' 0a 01 02 0a 01 00 02 02 00 32 02 01 00 01 01 00 "
               "a4 0a 04 02 'cn' 30 04 80 02 'ab' 30 15 04 02 'cn' 04 0f 'telephoneNumber'"));
   const struct {
     const char* hits;
     const char* octets;
-  } limits[] = {{"0", "02 01 00"}, {"abc", "02 01 00"}, {"200", "02 02 00 c8"}, {"40000", "02 03 00 9c 40"},
-                {"65537", "02 01 01"}};
+  } limits[] = {{"0", "02 02 00 00"}, {"abc", "02 02 00 00"}, {"200", "02 02 00 c8"},
+                {"32767", "02 02 7f ff"}, {"40000", "02 03 00 9c 40"}, {"65537", "02 02 00 01"}};
   for (auto& l : limits) {
     std::string req = S(ldap_search_request(2, "", l.hits, filter, list<str>()));
     EXPECT_NE(req.find(H(std::string("0a 01 00 ") + l.octets + " 02 01 00")), std::string::npos) << l.hits;

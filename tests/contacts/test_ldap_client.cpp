@@ -12,6 +12,7 @@
 #include "core/clock.h"
 #include "settings/settings.h"
 #include "settings/settings_host.h"
+#include "support/logged.h"
 
 namespace {
 
@@ -94,13 +95,20 @@ TEST_F(LdapClient, EmptyMessagesAreDroppedAndBadStreamsUnbind) {
   EXPECT_FALSE(client.is_bound());
 }
 
-TEST_F(LdapClient, PasswordOnlyAfterStartTls) {
+TEST_F(LdapClient, PasswordBindGoesOutAtOnceUnlessTlsIsAskedFor) {
   set.set_value(sid::ldap_username, "cn=admin", true);
   set.set_value(sid::ldap_password, "s3cret", true);
   client.open("tcp:127.0.0.1:389");
   ASSERT_EQ(client.sent.size(), 1u);
+  EXPECT_EQ(client.sent[0], std::string(ldap_bind_request(1, "cn=admin", "s3cret").view()));
+  EXPECT_FALSE(client.tls_started);
+  client.close();
+
+  // Asked for TLS: StartTLS first, the password only inside it.
+  client.sent.clear();
+  client.open("tcp:127.0.0.1:389", true);
+  ASSERT_EQ(client.sent.size(), 1u);
   EXPECT_EQ(client.sent[0], std::string(ldap_starttls_request(1).view()));
-  EXPECT_EQ(client.sent[0].find("s3cret"), std::string::npos);
   client.on_data(msg(1, 0x78, ok_result()));
   EXPECT_TRUE(client.tls_started);
   ASSERT_EQ(client.sent.size(), 2u);
@@ -109,13 +117,30 @@ TEST_F(LdapClient, PasswordOnlyAfterStartTls) {
   EXPECT_TRUE(client.is_bound());
 }
 
-TEST_F(LdapClient, RefusedStartTlsSendsNoPassword) {
+TEST_F(LdapClient, RefusedStartTlsEndsTheSearchWithoutThePassword) {
   set.set_value(sid::ldap_password, "s3cret", true);
-  client.open("tcp:127.0.0.1:389");
+  client.open("tcp:127.0.0.1:389", true);
+  client.search("ab", false, false, 2);
+  log_clear();
   client.on_data(msg(1, 0x78, str("\x0a\x01\x02\x04\x00\x04\x00", 7)));  // protocolError
+  EXPECT_TRUE(logged("LDAP server refused StartTLS (2)"));
+  EXPECT_EQ(got, (std::vector<std::string>{"end"}));
   EXPECT_FALSE(client.tls_started);
   for (const std::string& s : client.sent) EXPECT_EQ(s.find("s3cret"), std::string::npos);
   EXPECT_FALSE(client.is_bound());
+}
+
+TEST_F(LdapClient, FailedBindEndsTheSearchAndTheNextOpenBindsAgain) {
+  set.set_value(sid::ldap_username, "cn=admin", true);
+  set.set_value(sid::ldap_password, "wrong", true);
+  client.open("tcp:127.0.0.1:389");
+  client.search("ab", false, false, 2);
+  client.on_data(msg(1, 0x61, str("\x0a\x01\x31\x04\x00\x04\x00", 7)));  // invalidCredentials
+  EXPECT_EQ(got, (std::vector<std::string>{"end"}));
+  set.set_value(sid::ldap_password, "right", true);
+  client.open("tcp:127.0.0.1:389");
+  ASSERT_EQ(client.sent.size(), 2u);
+  EXPECT_EQ(client.sent[1], std::string(ldap_bind_request(1, "cn=admin", "right").view()));
 }
 
 TEST_F(LdapClient, LostConnectionEndsTheSearchAndRetryFollowsAnEmptyNumberSearch) {

@@ -1,6 +1,7 @@
 // The LDAP directory against a real slapd on loopback: keypad searches,
-// number lookups with their international form, anonymous binds and a
-// simple bind over StartTLS.
+// number lookups with their international form, anonymous and password
+// binds on slapd's defaults, StartTLS where the server setting asks for
+// TLS, a server named by DNS (dnsmasq), and recovery from a wrong password.
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "Common/dns/dns_resolver.h"
 #include "contacts/contact_manager_ldap.h"
 #include "slapd_fixture.h"
 #include "settings/settings.h"
 #include "settings/settings_host.h"
 #include "support/logged.h"
+#include "support/loopback_port.h"
+#include "support/peer_process.h"
 #include "support/spin.h"
 #include "tls/tls_socket.h"
 
@@ -42,6 +46,7 @@ struct results {
 
 class LdapDirectory : public ::testing::Test {
  protected:
+  explicit LdapDirectory(bool tls = false) : ldap(tls) {}
   void SetUp() override {
     ASSERT_TRUE(ldap.up) << "slapd did not start";
     tls::InstallSocketFactory();
@@ -115,8 +120,7 @@ TEST_F(LdapDirectory, AnonymousBindWorksWithoutTls) {
   EXPECT_EQ(results::names[0], "Cleo Stone");
 }
 
-TEST_F(LdapDirectory, PasswordBindGoesOverStartTls) {
-  // The server takes simple binds only on a protected connection.
+TEST_F(LdapDirectory, PasswordBindWithoutStartTlsOnTheServersDefaults) {
   set.set_value(sid::ldap_username, "cn=admin,dc=example,dc=com", true);
   set.set_value(sid::ldap_password, "secret", true);
   ASSERT_TRUE(search(ContactSearchType::Like, "Ann"));
@@ -128,19 +132,77 @@ TEST_F(LdapDirectory, PasswordBindGoesOverStartTls) {
   EXPECT_EQ(results::names[0], "Cleo Stone");
 }
 
-TEST_F(LdapDirectory, WrongPasswordEndsNoSearchButClosingResets) {
+TEST_F(LdapDirectory, WrongPasswordThenTheRightOneRecoversWithoutDisconnect) {
   set.set_value(sid::ldap_username, "cn=admin,dc=example,dc=com", true);
   set.set_value(sid::ldap_password, "wrong", true);
-  unsigned started = 0;
   log_clear();
-  ASSERT_EQ(manager.Search(ContactSearchType::Like, "Ann", &results::on_done, started), ContactAccessResult::AllGood);
-  ASSERT_TRUE(spin([] { return logged("LDAP bind failed (49)"); }, 8000));
-  spin([] { return false; }, 50);
-  EXPECT_EQ(results::calls, 0);
-  ContactManagerLdap::Disconnect();
+  // The failed bind ends the search: an empty result, not a wait.
+  ASSERT_TRUE(search(ContactSearchType::Like, "Ann"));
+  EXPECT_TRUE(results::names.empty());
+  EXPECT_TRUE(logged("LDAP bind failed (49)"));
   set.set_value(sid::ldap_password, "secret", true);
   ASSERT_TRUE(search(ContactSearchType::Like, "Ann"));
-  EXPECT_EQ(results::names.size(), 1u);
+  ASSERT_EQ(results::names.size(), 1u);
+  EXPECT_EQ(results::names[0], "Ann Lee");
+}
+
+TEST_F(LdapDirectory, TlsAskedOfAServerWithoutItEndsWithAMessage) {
+  set.set_value(sid::ldap_server, "ldaps://127.0.0.1", true);
+  set.set_value(sid::ldap_username, "cn=admin,dc=example,dc=com", true);
+  set.set_value(sid::ldap_password, "secret", true);
+  log_clear();
+  ASSERT_TRUE(search(ContactSearchType::Like, "Ann"));
+  EXPECT_TRUE(results::names.empty());
+  EXPECT_TRUE(logged("LDAP server refused StartTLS"));
+}
+
+// dnsmasq answering directory.test with 127.0.0.1 on a spare port.
+TEST_F(LdapDirectory, ServerNamedByDnsFindsEntries) {
+  const int dns_port = spare_udp_port();
+  peer_process dnsmasq;
+  dnsmasq.start({"dnsmasq", "-k", "--conf-file=/dev/null", "--no-resolv", "--no-hosts",
+                 "--port=" + std::to_string(dns_port), "--listen-address=127.0.0.1", "--bind-interfaces",
+                 "--pid-file=", "--user=root", "--host-record=directory.test,127.0.0.1"});
+  ASSERT_TRUE(spin([dns_port] { return udp_port_taken(dns_port); }, 10000)) << "dnsmasq did not start";
+  dns_resolver dns;
+  dns.set_servers({str(("127.0.0.1:" + std::to_string(dns_port)).c_str())});
+  dns.set_sender();
+  ContactManagerLdap named(2, &dns);
+  set.set_value(sid::ldap_server, "directory.test", true);
+  results::reset();
+  unsigned started = 0;
+  // The search is asked for before the name has an address.
+  ASSERT_EQ(named.Search(ContactSearchType::Like, "Cle", &results::on_done, started), ContactAccessResult::AllGood);
+  ASSERT_TRUE(spin([] { return results::calls > 0; }, 8000));
+  ASSERT_EQ(results::names.size(), 1u);
+  EXPECT_EQ(results::names[0], "Cleo Stone");
+  ContactManagerLdap::Disconnect();
+  dns.close_sockets();
+}
+
+// A server that takes simple binds only over TLS, asked for it by the
+// server setting.
+class LdapDirectoryTls : public LdapDirectory {
+ protected:
+  LdapDirectoryTls() : LdapDirectory(true) {}
+};
+
+TEST_F(LdapDirectoryTls, PasswordBindGoesOverStartTls) {
+  set.set_value(sid::ldap_server, "ldaps://127.0.0.1", true);
+  set.set_value(sid::ldap_username, "cn=admin,dc=example,dc=com", true);
+  set.set_value(sid::ldap_password, "secret", true);
+  ASSERT_TRUE(search(ContactSearchType::Like, "Ann"));
+  ASSERT_EQ(results::names.size(), 1u);
+  EXPECT_EQ(results::names[0], "Ann Lee");
+}
+
+TEST_F(LdapDirectoryTls, PasswordInClearIsRefusedByTheServer) {
+  set.set_value(sid::ldap_username, "cn=admin,dc=example,dc=com", true);
+  set.set_value(sid::ldap_password, "secret", true);
+  log_clear();
+  ASSERT_TRUE(search(ContactSearchType::Like, "Ann"));
+  EXPECT_TRUE(results::names.empty());
+  EXPECT_TRUE(logged("LDAP bind failed (13)"));  // confidentialityRequired
 }
 
 }  // namespace

@@ -182,7 +182,12 @@ TEST_F(NetnsTest, StaticAddressAsksForTheRestWithDhcpInform) {
   config("ip_adr", "10.33.0.9");
   config("netmask", "255.255.255.0");
   config("ipv4_conflict_detection", "off");
-  start_dnsmasq("10.33.0.0,static,255.255.255.0", {"--dhcp-option=option:sip-server,10.33.0.5"});
+  // No gateway and no DNS server in the configuration: the DHCPINFORM
+  // asks for them too, and its answer fills them in.
+  config("dhcp_options_on_inform", "3 6 43 120 125");
+  start_dnsmasq("10.33.0.0,static,255.255.255.0",
+                {"--dhcp-option=option:sip-server,10.33.0.5", "--dhcp-option=option:router,10.33.0.1",
+                 "--dhcp-option=option:dns-server,10.33.0.53"});
   ASSERT_TRUE(dhcp_start());
   EXPECT_STREQ(interface_address("eth0").c_str(), "10.33.0.9");
   // phoneapp waits while the DHCPINFORM runs, and no longer once answered.
@@ -192,6 +197,8 @@ TEST_F(NetnsTest, StaticAddressAsksForTheRestWithDhcpInform) {
   EXPECT_TRUE(log_has("dnsmasq.log", "DHCPINFORM(srv0) 10.33.0.9"));
   EXPECT_STREQ(get_setting("sip_proxy", true).c_str(), "10.33.0.5");
   EXPECT_STREQ(get_setting("ip_adr", true).c_str(), "10.33.0.9");
+  EXPECT_STREQ(get_setting("gateway", true).c_str(), "10.33.0.1");
+  EXPECT_STREQ(get_setting("dns_server1", true).c_str(), "10.33.0.53");
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST_F(prov_utils_test, AnswersSetThePendingUpdate) {
       {"0:1:0",
        "<Response><NumOfFiles>1</NumOfFiles><Update><BaseURL>http://in/fw</BaseURL>"
        "<ExternalBaseURL>https://out/fw</ExternalBaseURL></Update></Response>",
-       "https://out/fw/CPE.nbt"},
+       ""},  // lid cannot fetch over https
       {"1:1:1", "<Response><NumOfFiles>0</NumOfFiles></Response>", ""},
       {"1:1:0", "<Response><Update><BaseURL>http://uc/fw</BaseURL></Update></Response>", ""},
       {"1:1:0", "<Response><NumOfFiles>1</NumOfFiles><Update><BaseURL>ftp://uc/fw</BaseURL></Update></Response>",

@@ -190,22 +190,34 @@ TEST_F(provisioning_files_test, ImageIsCheckedAgainstThePageDigestBeforeItIsHand
   const str image("firmware image bytes");
   str digest = hex_encode(sha256_digest(image), false);
   on_firmware_info_fetched(WebUri(str("http://fw/p")), str(), 200,
-                           str("firmware: https://10.0.0.7/fw.bin\nfirmware_sha256: ") + digest + "\n");
+                           str("firmware: http://10.0.0.7/fw.bin\nfirmware_sha256: ") + digest + "\n");
   ASSERT_EQ(g_fetches.size(), 1u);
-  EXPECT_EQ(g_fetches[0].url, "https://10.0.0.7:443/fw.bin");
+  EXPECT_EQ(g_fetches[0].url, "http://10.0.0.7:80/fw.bin");
   EXPECT_EQ(value(sid::update_host_f), "");
-  g_fetches[0].callback(WebUri(str("https://10.0.0.7/fw.bin")), str(g_fetches[0].tag.c_str()), 200,
+  g_fetches[0].callback(WebUri(str("http://10.0.0.7/fw.bin")), str(g_fetches[0].tag.c_str()), 200,
                         str("tampered image"));
   EXPECT_EQ(value(sid::update_host_f), "");
   EXPECT_TRUE(gui->prov.software_update_url.empty());
   EXPECT_TRUE(logged("does not match its SHA-256"));
 
-  gui->prov.software_update_url = "https://10.0.0.7/fw.bin";
+  gui->prov.software_update_url = "http://10.0.0.7/fw.bin";
   provisioning_software_update_step(*gui, nullptr);
   ASSERT_EQ(g_fetches.size(), 2u);
-  g_fetches[1].callback(WebUri(str("https://10.0.0.7/fw.bin")), str(g_fetches[1].tag.c_str()), 200, image);
-  EXPECT_EQ(value(sid::update_host_f), "10.0.0.7:443");
-  EXPECT_EQ(value(sid::firmware), "https://10.0.0.7/fw.bin");
+  g_fetches[1].callback(WebUri(str("http://10.0.0.7/fw.bin")), str(g_fetches[1].tag.c_str()), 200, image);
+  EXPECT_EQ(value(sid::update_host_f), "10.0.0.7:80");
+  EXPECT_EQ(value(sid::firmware), "http://10.0.0.7/fw.bin");
+}
+
+TEST_F(provisioning_files_test, ImageOverHttpsIsRefusedWithoutARestart) {
+  set(sid::update_policy, str("auto_update"));
+  log_clear();
+  on_firmware_info_fetched(WebUri(str("http://fw/p")), str(), 200, str("firmware: https://10.0.0.7/fw.bin\n"));
+  EXPECT_TRUE(g_fetches.empty());
+  EXPECT_EQ(value(sid::update_host_f), "");
+  EXPECT_EQ(value(sid::firmware), "");
+  EXPECT_TRUE(gui->prov.software_update_url.empty());
+  EXPECT_TRUE(logged("images come only over TFTP or HTTP (no TLS), thus no update!"));
+  EXPECT_FALSE(logged("starting procedure"));
 }
 
 TEST_F(provisioning_files_test, LanguagesFromFlashAndFromUrls) {

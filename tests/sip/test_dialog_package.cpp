@@ -39,15 +39,42 @@ class DialogPackage : public SubscriptionTest {
   }
 };
 
+TEST_F(DialogPackage, RegistrarsAndProxiesWatchWithoutCredentials) {
+  // Requests from other hosts reach the package (with the filter on they
+  // get 403 before it).
+  store->set_value(sid::filter_registrar, str("off"));
+  store->set_array_value(aid::user_host, 1, str("127.0.0.9"));
+  store->set_array_value(aid::user_outbound, 1, str("sip:127.0.0.8:5060;lr"));
+  store->set_array_value(aid::user_pass, 1, str("secret"));
+  for (const char* server : {"127.0.0.9", "127.0.0.8"}) {
+    sent.clear();
+    receive_from(subscribe(std::string("t-") + server, "Expires: 3600\r\n"), server);
+    ASSERT_EQ(with_status(200).size(), 1u) << server;
+    EXPECT_EQ(notifies().size(), 1u) << server;
+  }
+  // Anyone else is asked for the identity's credentials.
+  receive(subscribe("t-other", "Expires: 3600\r\n"));
+  EXPECT_EQ(sent.back().status(), 401);
+  EXPECT_EQ(stack->dialog_subscriptions.count(), 2);
+  // Trusted or not, an expiry below zero is no value.
+  receive_from(request("SUBSCRIBE", "t-neg", "Event: dialog\r\nContact: <sip:watcher@127.0.0.1:5062>;expires=-1\r\n"),
+               "127.0.0.9");
+  EXPECT_EQ(sent.back().status(), 400);
+  EXPECT_EQ(stack->dialog_subscriptions.count(), 2);
+}
+
 TEST_F(DialogPackage, SubscribersAreCheckedBeforeTheyWatch) {
-  // By default the identity's own credentials.
+  // By default the identity's own credentials, for hosts other than its
+  // registrar.
+  store->set_value(sid::filter_registrar, str("off"));
+  store->set_array_value(aid::user_host, 1, str("127.0.0.9"));
   receive(subscribe("w1", "Expires: 3600\r\n"));
   EXPECT_EQ(sent.back().status(), 403);  // no password: no credentials can pass
   store->set_array_value(aid::user_pass, 1, str("secret"));
   const std::string w2 = subscribe("w2", "Expires: 3600\r\n");
   receive(w2);
   ASSERT_EQ(sent.back().status(), 401);
-  EXPECT_TRUE(S(sent.back().parsed().get_header(str("WWW-Authenticate"), str())).find("realm=\"127.0.0.1\"") !=
+  EXPECT_TRUE(S(sent.back().parsed().get_header(str("WWW-Authenticate"), str())).find("realm=\"127.0.0.9\"") !=
               std::string::npos);
   receive(with_credentials(w2, "100", "secret", "SUBSCRIBE"));
   EXPECT_EQ(last_status(), "SIP/2.0 200 OK");

@@ -114,8 +114,8 @@ TEST_F(EventPackages, FeatureEventRequestsGoOnTheSubscription) {
   EXPECT_TRUE(first.body.empty());
   EXPECT_EQ(S(first.request_uri), "sip:100@127.0.0.1");
 
-  // 202 still takes the request; a refusal is 300 and above.
-  for (const auto& [code, refused] : {std::pair{202, "0"}, std::pair{403, "1"}, std::pair{200, "0"}}) {
+  // Only a 200 takes the requests; a 202 leaves them unconfirmed.
+  for (const auto& [code, refused] : {std::pair{202, "1"}, std::pair{403, "1"}, std::pair{200, "0"}}) {
     answer(last_subscribe(), code, "X", "Expires: 3600\r\nContact: <sip:100@127.0.0.1:5062>\r\n");
     EXPECT_TRUE(gui_events.calls.back().ends_with(str(refused))) << code;
   }
@@ -131,14 +131,32 @@ TEST_F(EventPackages, FeatureEventRequestsGoOnTheSubscription) {
   EXPECT_TRUE(S(last_subscribe().body).find("<device></device><forwardingType>forwardBusy</forwardingType>"
                                             "<activateForward>false</activateForward><forwardDN>555</forwardDN>"
                                             "</SetForwarding>") != std::string::npos);
-  // A missing tone scheme counts as a 5 s ring-back cycle.
+  // A tone scheme the tone table does not know gives no ring count.
   stack->set_forwarding_csta(str("forwardNoAns"), str("555"), true, str("20"));
-  EXPECT_TRUE(S(last_subscribe().body).find("<ringCount>5</ringCount>") != std::string::npos);
+  EXPECT_TRUE(S(last_subscribe().body).find("<ringCount></ringCount>") != std::string::npos);
 
   // The refresh at expiry carries no request.
   stack->on_subscription_timer(stack.get(), reinterpret_cast<void*>(static_cast<uintptr_t>(
                                                 stack->subscriptions.front().id)));
   EXPECT_TRUE(last_subscribe().body.empty());
+}
+
+TEST_F(EventPackages, AgentAndForwardingRequestsTakeAnyIdentitysSubscription) {
+  // Line 1 is active and has no feature events; line 2 has them.
+  store->set_value(sid::active_line, str("1"));
+  store->set_array_value(aid::dfks, 2, str("on"));
+  stack->subscribe_as_feature_event(1, stack->get_identity_uri(1, false), true);
+  ASSERT_EQ(subscribes().size(), 1u);
+  const sip_message line2 = last_subscribe();
+  answer(line2, 200, "OK", "Expires: 3600\r\nContact: <sip:101@127.0.0.1:5062>\r\n");
+  stack->set_forwarding_csta(str("forwardImmediate"), str("555"), true, str());
+  ASSERT_EQ(subscribes().size(), 2u);
+  EXPECT_EQ(S(last_subscribe().call_id), S(line2.call_id));
+  EXPECT_NE(S(last_subscribe().body).find("<forwardingType>forwardImmediate</forwardingType>"), std::string::npos);
+  sip::set_agent_state_csta(str("loggedOn"));
+  ASSERT_EQ(subscribes().size(), 3u);
+  EXPECT_EQ(S(last_subscribe().call_id), S(line2.call_id));
+  EXPECT_NE(S(last_subscribe().body).find("<requestedAgentState>loggedOn</requestedAgentState>"), std::string::npos);
 }
 
 TEST_F(EventPackages, ServerEventsAreWrittenWithoutBeingSentBack) {

@@ -166,6 +166,30 @@ TEST_F(PresenceNotify, SearchQueriesAreEscapedAndSentOnce) {
   EXPECT_TRUE(stack->find_subscription_by_call_id(first.call_id) == stack->subscriptions.end());
 }
 
+TEST_F(PresenceNotify, SearchResultsReachTheDiallingScreenWithNameAndPreferredUri) {
+  SubscriptionKey key(1, str("presence"), str("<sip:search@127.0.0.1>"), list<str>(), str("<sip:search@127.0.0.1>"));
+  stack->subscribe_presence_search(0, str(), true, str("Smith"), str(), 0, key);
+  sip_message sub = last_subscribe();
+  answer(sub, 200, "OK", "Expires: 3600\r\n");
+  const std::string body =
+      "--b1\r\nContent-Type: application/rlmi+xml\r\n\r\n"
+      "<list><resource uri=\"sip:smith@example.com\"><name>Ann Smith</name></resource></list>\r\n"
+      "--b1\r\nContent-Type: application/pidf+xml\r\n\r\n" +
+      pidf("sip:smith@example.com",
+           "<tuple id=\"t\"><status><basic>open</basic></status>"
+           "<telepo:preferred-uri>sip:ann.mobile@example.com</telepo:preferred-uri></tuple>") +
+      "\r\n--b1--\r\n";
+  receive(request("NOTIFY", S(sub.call_id), kEvent, "multipart/related;type=\"application/rlmi+xml\";boundary=b1",
+                  body, 1));
+  EXPECT_EQ(last_status(), "SIP/2.0 200 Ok");
+  ASSERT_EQ(gui_calls("add_number_guesses"), 1);
+  bool shown = false;
+  for (const str& c : gui_events.calls)
+    shown = shown || c.contains(str("Ann Smith <sip:ann.mobile@example.com>"));
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(stack->search_results.empty());
+}
+
 TEST_F(PresenceNotify, FunctionKeySubscriptions) {
   SubscriptionKey key(1, str("presence"), str("<sip:bob@127.0.0.1>"), list<str>(), str("<sip:bob@127.0.0.1>"));
   stack->subscribe_key(key);
