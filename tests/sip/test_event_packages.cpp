@@ -256,6 +256,24 @@ TEST_F(EventPackages, CstaRequestsFromOtherHostsAreChallenged) {
   EXPECT_EQ(only_leg().csta_cseq, 5);
 }
 
+// Regression: a call answered (CSTA AnswerCall) and cleared again before
+// lid allocated its media ports got its 200 after the leg had ended, and
+// no BYE ever followed.
+TEST_F(EventPackages, CallHungUpWhileItsAnswerWaitsForMediaIsRefused) {
+  receive(peer_request("INVITE", "", offer(), "call-1"));
+  connection& leg = *stack->connections.find_by_sip_call_id(str("call-1"));
+  const str call_id = leg.call_id;
+  stack->answer_call(call_id);
+  ASSERT_EQ(leg.rtp_wait_200, 1);
+  EXPECT_TRUE(with_status(200).empty());
+  // What the GUI's channel does when it is cleared.
+  stack->hangup_call(call_id);
+  stack->end_dialog_of_call(call_id);
+  ports_allocated(leg);
+  EXPECT_TRUE(with_status(200).empty());
+  EXPECT_EQ(last_status(), "SIP/2.0 487 Request Terminated");
+}
+
 TEST_F(EventPackages, CstaEventsLeaveFromATimer) {
   connection& leg = answered_call();
   stack->SendCstaSipInfo(str(leg.id, 0), str("<Event1/>"));
