@@ -9,6 +9,9 @@ The phone's identity 1 (alice) is registered at a sipp registrar. By mode:
         EstablishedEvent, clears it with ClearConnection (the caller gets
         the phone's BYE) and is told ConnectionClearedEvent twice; the
         phone is idle again.
+  digest  with csta_challenge 1 the application's INVITE and its INFO with
+        MonitorStart are each challenged and pass with the identity's
+        credentials.
   http  curl posts to the web server's "csta" page behind the web login:
         a request without credentials is refused; MakeCall (plain POST) to
         bob, HoldCall (SOAP 1.2) and RetrieveCall (plain) re-INVITE him;
@@ -17,7 +20,7 @@ The phone's identity 1 (alice) is registered at a sipp registrar. By mode:
         with the SOAP fault "CSTA Error"; ClearConnection ends what is
         left and the phone is idle again.
 
-Usage: csta_control.py <lid> <phoneapp> sip|http; exits 77 when a program,
+Usage: csta_control.py <lid> <phoneapp> sip|digest|http; exits 77 when a program,
 sipp or curl is missing.
 """
 import re
@@ -101,6 +104,23 @@ def over_sip(lid, phoneapp, work, failures, started):
     if not got(caller, "recv", "BYE "):
         failures.append("ClearConnection sent the caller no BYE")
     idle_again(failures, phone)
+
+
+def over_sip_with_digest(lid, phoneapp, work, failures, started):
+    sip_port, registrar = phone_with_registrar(lid, phoneapp, work, failures, started, [("csta_challenge", None, 1)])
+    if registrar is None:
+        return
+    cti = e2e.Sipp("csta_digest_uac.xml", work, ["127.0.0.1:%d" % sip_port, "-key", "ruri",
+                                                  e2e.registered_contact(registrar), "-key", "device",
+                                                  "sip:alice@127.0.0.1:%d" % registrar.port, "-au", "alice", "-ap",
+                                                  "secret", "-m", "1", "-timeout", "60s", "-timeout_error"])
+    started.append(cti)
+    if not finished(failures, cti, "the CSTA application"):
+        return
+    statuses = [f for d, f, _, _ in cti.messages() if d == "recv"]
+    if statuses[:2] != ["SIP/2.0 401 Unauthorized", "SIP/2.0 200 Ok"] or \
+            statuses[2:4] != ["SIP/2.0 401 Unauthorized", "SIP/2.0 200 Ok"]:
+        failures.append("the requests were not challenged once each: %s" % statuses)
 
 
 # --- CSTA over HTTP ------------------------------------------------------------------
@@ -266,4 +286,5 @@ def with_peers(steps):
 
 
 if __name__ == "__main__":
-    sys.exit(e2e.run_modes("csta_control", {"sip": with_peers(over_sip), "http": with_peers(over_http)}, __doc__))
+    sys.exit(e2e.run_modes("csta_control", {"sip": with_peers(over_sip), "digest": with_peers(over_sip_with_digest),
+                                                "http": with_peers(over_http)}, __doc__))
