@@ -30,5 +30,5 @@ class phone_call_control_host : public call_control_host {
   void update_remote_contact(int id, const Contact& contact) override;
 
  private:
-  [[maybe_unused]] gui_object& gui_;
+  gui_object& gui_;
 };

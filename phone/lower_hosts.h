@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "contacts/ocip_client.h"
+#include "csta/csta_monitors.h"
 #include "sip/sip_host.h"
 
 class gui_object;
@@ -27,8 +28,9 @@ class phone_ocip_prompts final : public ocip_prompts {
 
 // The SIP stack's host: the phone's LPCP link, TOS values, firmware check,
 // TR-069 client, reboot, switch and its emergency, XCAP, NTP and presence
-// objects.
-class phone_sip_host final : public sip_host {
+// objects, and its CSTA server: uaCSTA requests go to it, the events of
+// monitors started over SIP come back as INFOs on their dialog.
+class phone_sip_host final : public sip_host, public csta_reply_sink {
  public:
   explicit phone_sip_host(phone& owner) : ph_(owner) {}
   void send(const str& message) override;
@@ -45,6 +47,9 @@ class phone_sip_host final : public sip_host {
   void xcap_notify(const str& content_id, int identity) override;
   bool network_time_known() override;
   void set_agent_state(int state) override;
+  str csta_request(const str& body, int leg_id, bool trusted) override;
+  void dialog_ended(int leg_id) override;
+  void send_csta(const str& reply_context, const str& xml_text) override;
 
  private:
   phone& ph_;

@@ -3,6 +3,13 @@
 #include "phone/lower_hosts.h"
 #include "phone/phone.h"
 
+namespace {
+
+// The dialog state EventMonitor names "terminated".
+constexpr int kDialogTerminated = 5;
+
+}  // namespace
+
 void phone_sip_host::send(const str& message) { ph_.send_lpcp(message); }
 
 str phone_sip_host::next_cseq() { return ph_.next_cseq_text(); }
@@ -39,3 +46,15 @@ void phone_sip_host::xcap_notify(const str& content_id, int identity) { ph_.xcap
 bool phone_sip_host::network_time_known() { return ph_.ntp.has_time(); }
 
 void phone_sip_host::set_agent_state(int state) { ph_.presence.SetAgentState(state, false); }
+
+str phone_sip_host::csta_request(const str& body, int leg_id, bool trusted) {
+  return ph_.csta.handle_request(body, this, str(leg_id, 0), trusted ? csta_trust::trusted : csta_trust::untrusted);
+}
+
+void phone_sip_host::dialog_ended(int leg_id) {
+  ph_.event_monitor.Notify(EventMonitor::DialogStateChanged, kDialogTerminated, str(leg_id, 0));
+}
+
+void phone_sip_host::send_csta(const str& reply_context, const str& xml_text) {
+  ph_.sip.SendCstaSipInfo(reply_context, xml_text);
+}

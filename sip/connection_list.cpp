@@ -10,6 +10,7 @@
 #include "sip/call_events.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
+#include "sip/sip_host.h"
 #include "sip/sip_config.h"
 #include "sip/sip_tools.h"
 
@@ -75,7 +76,10 @@ void connection::set_dialog_state(dialog_phase state) {
     if (!(type == "broadsoft") && !(type == "metaswitch"))
       sip_call_events()->set_fkey_dialog_state(local_party.uri, str("idle"));
   }
-  if (stack != nullptr) stack->mark_for_deletion(*this, old != dialog_phase::idle);
+  if (stack != nullptr) {
+    stack->host().dialog_ended(id);
+    stack->mark_for_deletion(*this, old != dialog_phase::idle);
+  }
 }
 
 void connection::set_service_state(int state) {

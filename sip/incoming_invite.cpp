@@ -589,7 +589,7 @@ void sip::process_invite(connection& leg) {
       leg.csta_cseq = leg.remote_cseq;
     }
     if (leg.remote_cseq == 0 || leg.remote_cseq != leg.csta_cseq) {
-      leg.csta_response = csta_request(m.body, leg.id);
+      leg.csta_response = csta_request(leg);
       leg.csta_cseq = leg.remote_cseq;
     }
     send_ok_invite(leg, true);

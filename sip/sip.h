@@ -374,7 +374,9 @@ class sip {
 
   // Services of registration and the event packages that the calls use.
   int process_sdp(connection& leg);
-  str csta_request(const str& body, int leg_id);
+  // The CSTA engine's answer to the uaCSTA request that is the leg's
+  // current message.
+  str csta_request(connection& leg);
   void prepare_local_media(connection& leg);
   void process_response_code(int handler, connection& leg);
   void process_ack(connection& leg);
@@ -587,6 +589,11 @@ class sip {
   void process_sipfrag_info(connection& leg);
   void process_call_waiting_info(connection& leg);
   void process_csta_info(connection& leg);
+  // A uaCSTA request may control the phone when it comes from a server the
+  // identity names (registrar, outbound proxy) or passes a Digest
+  // challenge; false when it was answered with the challenge or a refusal.
+  bool admit_csta_request(sip_message& msg);
+  bool csta_from_identity_server(const sip_message& msg);
   // Queues a CSTA event of the call leg with that numeric id (decimal).
   void SendCstaSipInfo(const str& cid, const str& body);
   static void SendCstaSipInfoTimer(const str& name, TimerManager* manager);

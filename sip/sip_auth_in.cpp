@@ -102,7 +102,10 @@ bool sip::check_request_authorization(sip_message& request) {
     send_packet(r);
     return false;
   }
-  if (process_authorization(request)) return true;
+  if (process_authorization(request)) {
+    request.authorized = 1;
+    return true;
+  }
   SIP_LOG(6, "SIP: Challenge %s \n", request.method.c_str());
   sip_message r;
   make_response(r, request, 401, str("Unauthorized"));

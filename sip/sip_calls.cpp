@@ -370,6 +370,12 @@ void sip::on_rtp_allocated(int leg_id) {
   }
   if (leg->rtp_wait_200) {
     leg->rtp_wait_200 = 0;
+    if (leg->dialog_state == dialog_phase::terminated) {
+      // Hung up while the answer waited for its media: a 200 now would
+      // leave the caller in a call no BYE ever ends.
+      send_final_response(*leg, str("487 Request Terminated"));
+      return;
+    }
     leg->cac = leg->rtp->turn.bw_check_enabled;
     leg->apply_hold_state();
     send_ok_invite(*leg);

@@ -27,6 +27,8 @@ class quiet_host final : public sip_host {
   void xcap_notify(const str&, int) override {}
   bool network_time_known() override { return false; }
   void set_agent_state(int) override {}
+  str csta_request(const str&, int, bool) override { return str(); }
+  void dialog_ended(int) override {}
 };
 
 }  // namespace

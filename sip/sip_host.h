@@ -40,6 +40,14 @@ class sip_host : public sip_lpcp_port {
   virtual bool network_time_known() = 0;
   // An agent state (call-centre feature event) for the presence model.
   virtual void set_agent_state(int state) = 0;
+
+  // ---- uaCSTA ------------------------------------------------------------------
+  // The answer document of a CSTA request on the leg with that number;
+  // trusted when it came from the identity's servers or passed a Digest
+  // challenge. Events go later through SendCstaSipInfo on that leg.
+  virtual str csta_request(const str& body, int leg_id, bool trusted) = 0;
+  // The dialog of the leg with that number ended.
+  virtual void dialog_ended(int leg_id) = 0;
 };
 
 // The stand-in of a stack on its own: sends nothing, answers CSeq "1" for

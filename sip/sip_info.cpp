@@ -6,6 +6,7 @@
 #include "settings/setting_ids.h"
 #include "sip/call_events.h"
 #include "sip/sip.h"
+#include "sip/sip_host.h"
 #include "sip/sip_config.h"
 #include "sip/sip_tools.h"
 
@@ -102,11 +103,38 @@ void sip::process_call_waiting_info(connection& leg) {
   send_status_response(leg, str("200 Ok"));
 }
 
+// Requests outside the trusted servers are challenged for the identity's
+// credentials; the threshold setting challenges every one.
+bool sip::admit_csta_request(sip_message& msg) {
+  if (msg.authorized) return true;
+  if (sip_setting_int(sid::csta_challenge, 0) < 1 && csta_from_identity_server(msg)) return true;
+  return check_request_authorization(msg);
+}
+
+// Only a server the identity names counts: without one no source is
+// trusted.
+bool sip::csta_from_identity_server(const sip_message& msg) {
+  const int identity = msg.identity;
+  if (identity < 0 || identity > 11) return false;
+  const bool named = !registrations[identity].trusted.empty() ||
+                     !sip_array_setting(aid::user_host, identity + 1).trim().empty() ||
+                     !sip_array_setting(aid::user_outbound, identity + 1).trim().empty();
+  return named && is_trusted_source(identity, msg.transport, msg.source, str());
+}
+
+str sip::csta_request(connection& leg) {
+  sip_message& m = leg.message;
+  if (m.identity < 0) m.identity = leg.identity;
+  const bool trusted =
+      m.authorized != 0 || (sip_setting_int(sid::csta_challenge, 0) < 1 && csta_from_identity_server(m));
+  return host().csta_request(m.body, leg.id, trusted);
+}
+
 // A repeated INFO (same CSeq) gets the stored answer; the engine runs once.
 void sip::process_csta_info(connection& leg) {
   const int cseq = static_cast<int>(leg.message.cseq_number.to_unsigned());
   if (cseq != leg.csta_cseq) {
-    leg.csta_response = csta_request(leg.message.body, leg.id);
+    leg.csta_response = csta_request(leg);
     leg.csta_cseq = cseq;
   }
   SIP_LOG(9, "Responding to uaCSTA request on sip connection %d\n", leg.id);

@@ -4,6 +4,7 @@
 // request inside a dialog, and the hand-over to the dialog processing.
 
 #include "core/log.h"
+#include "core/sip_text.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
 #include "sip/sip_config.h"
@@ -206,6 +207,10 @@ bool sip::accept_request_in_dialog(connection& leg, sip_message& msg) {
       !(msg.method == sip_names::BYE) && !(msg.method == sip_names::CANCEL)) {
     msg.identity = leg.identity;
     if (!check_request_authorization(msg)) return false;
+  }
+  if (!is_ack && get_nth_param(msg.content_type, 0, ';').trim() == "application/csta+xml") {
+    msg.identity = leg.identity;
+    if (!admit_csta_request(msg)) return false;
   }
   return true;
 }

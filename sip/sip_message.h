@@ -59,6 +59,7 @@ class sip_message {
   str content_type;
   str body;
   int identity = -1;
+  int authorized = 0;  // its Digest answer was checked and good
   str gui_call_id;
   TimerManager timers;
 

@@ -373,10 +373,9 @@ void sip::process_invite_outside_dialog(sip_message& msg) {
     else send_canned(msg, 481, "Call/Transaction Does Not Exist");
     return;
   }
-  if (first_field_trimmed(msg.content_type, ';') == "application/csta+xml" &&
-      sip_setting_int(sid::csta_challenge, 0) >= 1) {
+  if (first_field_trimmed(msg.content_type, ';') == "application/csta+xml") {
     msg.identity = identity;
-    if (!check_request_authorization(msg)) return;
+    if (!admit_csta_request(msg)) return;
   }
   if (ip_identity) {
     str allowed = sip_setting(sid::sip_ip_dialin_content_types);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/sip_text.h"
+#include "crypto/digest.h"
 #include "sip/event_packages.h"
 #include "subscription_fixture.h"
 
@@ -236,6 +238,58 @@ TEST_F(EventPackages, InfoBodiesInACall) {
   only_leg().csta_response = str("<MakeCallResponse/>");
   receive(in_call("INFO", 40, "application/csta+xml", "<MakeCall/>", "-again"));
   EXPECT_EQ(S(sent.back().parsed().body), "<MakeCallResponse/>");
+}
+
+// A uaCSTA request controls the phone: only the identity's servers may
+// send one unchallenged; anyone else answers a Digest challenge first.
+TEST_F(EventPackages, CstaRequestsFromOtherHostsAreChallenged) {
+  store->set_value(sid::filter_registrar, str("off"));  // other hosts reach the phone at all
+  answered_call();
+  receive_from(in_call("INFO", 2, "application/csta+xml", "<MakeCall/>"), "10.0.0.9");
+  EXPECT_EQ(last_status(), "SIP/2.0 403 Forbidden");  // no password to challenge with
+  EXPECT_EQ(only_leg().csta_cseq, 0);
+
+  store->set_array_value(aid::user_pass, 1, str("secret"));
+  receive_from(in_call("INFO", 3, "application/csta+xml", "<MakeCall/>"), "10.0.0.9");
+  ASSERT_EQ(last_status(), "SIP/2.0 401 Unauthorized");
+  const str challenge =
+      sent.back().parsed().get_header(str("WWW-Authenticate"), str()).trim().field_by_set(1, str(" \t"), true);
+  const str nonce = get_digest_param(challenge, str("nonce"));
+  const str realm = get_digest_param(challenge, str("realm"));
+  const str uri("sip:100@127.0.0.1:5060");
+  const str response =
+      md5_digest_response(nonce, str("100"), realm, str("secret"), str("INFO"), uri, str(), str(), str());
+  std::string answered = in_call("INFO", 4, "application/csta+xml", "<MakeCall/>");
+  const std::string authorization = "Authorization: Digest username=\"100\", realm=\"" + S(realm) +
+                                    "\", nonce=\"" + S(nonce) + "\", uri=\"" + S(uri) + "\", response=\"" +
+                                    S(response) + "\"\r\n";
+  answered.insert(answered.find("Max-Forwards"), authorization);
+  receive_from(answered, "10.0.0.9");
+  EXPECT_EQ(last_status(), "SIP/2.0 200 Ok");
+  EXPECT_EQ(only_leg().csta_cseq, 4);
+
+  // The registrar's address needs no challenge.
+  receive(in_call("INFO", 5, "application/csta+xml", "<MakeCall/>"));
+  EXPECT_EQ(last_status(), "SIP/2.0 200 Ok");
+  EXPECT_EQ(only_leg().csta_cseq, 5);
+}
+
+// Regression: a call answered (CSTA AnswerCall) and cleared again before
+// lid allocated its media ports got its 200 after the leg had ended, and
+// no BYE ever followed.
+TEST_F(EventPackages, CallHungUpWhileItsAnswerWaitsForMediaIsRefused) {
+  receive(peer_request("INVITE", "", offer(), "call-1"));
+  connection& leg = *stack->connections.find_by_sip_call_id(str("call-1"));
+  const str call_id = leg.call_id;
+  stack->answer_call(call_id);
+  ASSERT_EQ(leg.rtp_wait_200, 1);
+  EXPECT_TRUE(with_status(200).empty());
+  // What the GUI's channel does when it is cleared.
+  stack->hangup_call(call_id);
+  stack->end_dialog_of_call(call_id);
+  ports_allocated(leg);
+  EXPECT_TRUE(with_status(200).empty());
+  EXPECT_EQ(last_status(), "SIP/2.0 487 Request Terminated");
 }
 
 TEST_F(EventPackages, CstaEventsLeaveFromATimer) {
