@@ -15,13 +15,14 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/cpu_clock.h"
 #include "core/log.h"
 #include "settings/settings.h"
 #include "tls/tls_session.h"
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using clock_type = bench::cpu_clock;
 
 settings& store() {
   static settings* s = [] {
