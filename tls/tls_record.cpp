@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "crypto/cbc_seal.h"
 #include "crypto/der.h"
 #include "crypto/digest.h"
 #include "crypto/hmac.h"
@@ -21,16 +22,26 @@ namespace {
 
 int block_size(int cipher) { return cipher == kCipherAes ? 16 : (cipher == kCipherDes || cipher == kCipherTripleDes) ? 8 : 0; }
 
+// What TLS 1.0 MACs before the fragment: sequence number, type, version
+// and length.
+str tls_mac_head(const tls_session& s, uint64_t seq, int content_type, int length) {
+  char seq_bytes[8];
+  for (int i = 0; i < 8; ++i) seq_bytes[i] = char((seq >> (8 * (7 - i))) & 0xFF);
+  str head(seq_bytes, 8);
+  head.append(char(content_type)).append(s.version).append(char((length >> 8) & 0xFF)).append(char(length & 0xFF));
+  return head;
+}
+
 // The MAC of one record of the given content type.
 str record_mac(const tls_session& s, const str& secret, uint64_t seq, int content_type, const str& fragment) {
-  str seq_bytes;
-  for (int i = 7; i >= 0; --i) seq_bytes.append(char((seq >> (8 * i)) & 0xFF));
   if (s.protocol == 0) {
-    str head = seq_bytes + char(content_type) + s.version + uint_to_bytes(unsigned(fragment.length()), 2);
+    str head = tls_mac_head(s, seq, content_type, fragment.length());
     if (s.mac_algorithm == 2) return hmac_sha1(secret, head, fragment);
     if (s.mac_algorithm == 1) return hmac_md5(secret, head, fragment);
     return str();
   }
+  str seq_bytes;
+  for (int i = 7; i >= 0; --i) seq_bytes.append(char((seq >> (8 * i)) & 0xFF));
   str head = seq_bytes + char(content_type) + uint_to_bytes(unsigned(fragment.length()), 2);
   if (s.mac_algorithm == 2) {
     str inner = sha1_digest(secret + str(char(0x36), 40) + head + fragment);
@@ -125,6 +136,13 @@ str tls_session::protect(const str& data, int content_type) {
     const int body_at = out.length();
     out.append(fragment);
     if (!c.active) return;
+    if (c.code == kCipherAes && mac_algorithm == 2 && protocol == 0) {
+      // MAC and cipher in one pass over the room the record needs.
+      out.append(str(char(0), padded - n));
+      hmac_sha1_aes_cbc_seal(c.mac_secret, tls_mac_head(*this, keys.send_sequence++, content_type, n),
+                             reinterpret_cast<uint8_t*>(out.data_mut()) + body_at, n, c.aes, c.iv);
+      return;
+    }
     out.append(record_mac(*this, c.mac_secret, keys.send_sequence++, content_type, fragment));
     if (c.code == kCipherRc4) {
       str body = out.substr(body_at), sealed;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/support/cpu_clock.h"
 #include "crypto/rsa.h"
 
 namespace {
@@ -87,12 +88,12 @@ BENCHMARK_CAPTURE(openssl, rsa2048_private, 2048, false);
 BENCHMARK_CAPTURE(ours, rsa2048_public, 2048, true);
 BENCHMARK_CAPTURE(openssl, rsa2048_public, 2048, true);
 
-// Mean time of one call, in microseconds.
+// Mean CPU time of one call, in microseconds.
 template <typename F>
 double time_us(F f, int rounds) {
-  auto t0 = std::chrono::steady_clock::now();
+  auto t0 = bench::cpu_clock::now();
   for (int i = 0; i < rounds; ++i) f();
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / rounds;
+  return std::chrono::duration<double, std::micro>(bench::cpu_clock::now() - t0).count() / rounds;
 }
 
 void print_ratios() {

@@ -26,7 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.normpath(os.path.join(HERE, "..", ".."))
 SOURCE = os.path.normpath(os.path.join(BUILD, ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
-from phone_e2e import Phone, free_port, stop_process, tcp_port_listening, wait  # noqa: E402
+from phone_e2e import Phone, free_port, stop_process, wait  # noqa: E402
 
 LID = os.path.join(BUILD, "lid", "lid")
 PHONEAPP = os.path.join(BUILD, "phone", "phoneapp")
@@ -38,6 +38,16 @@ FILE = "big.pcap"
 FILE_BYTES = 10 * 1024 * 1024
 TLS10 = ["-tls1", "-cipher", "AES128-SHA:@SECLEVEL=0"]
 RUNS = 3
+
+
+def accepts(port):
+    """Whether a connection to the port on loopback is taken (s_server
+    listens on IPv6 as well, so /proc/net/tcp does not show it)."""
+    try:
+        socket.create_connection(("127.0.0.1", port), 0.5).close()
+        return True
+    except OSError:
+        return False
 
 
 def handshakes_per_second(port, seconds):
@@ -119,7 +129,7 @@ def main():
         lighttpd = subprocess.Popen([LIGHTTPD, "-D", "-f", conf], stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
         for port, name in ((https_port, "the phone's HTTPS server"), (http_port, "the phone's HTTP server"),
                            (s_server_port, "openssl s_server"), (lighttpd_port, "lighttpd")):
-            if not wait(lambda: tcp_port_listening(port), 60, 0.2):
+            if not wait(lambda: accepts(port), 60, 0.2):
                 print("bench_https: %s did not come up" % name)
                 print(phone.tail())
                 return 1

@@ -15,13 +15,14 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/cpu_clock.h"
 #include "core/log.h"
 #include "settings/settings.h"
 #include "tls/tls_session.h"
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using clock_type = bench::cpu_clock;
 
 settings& store() {
   static settings* s = [] {
@@ -230,6 +231,26 @@ void print_ratios() {
   double tb = seconds([&] { b.move(chunk2); }, n);
   std::printf("%-30s %10.0f MB/s %10.0f MB/s %8.2f\n", "bulk records, protect + open", n * kChunk / ta / 1e6,
               n * kChunk / tb / 1e6, tb / ta);
+  // A whole 10 MB response handed over at once, as the web server sends a
+  // file: the sending side only.
+  const int big_bytes = 10 << 20;
+  str big(char('b'), big_bytes);
+  std::string big2(size_t(big_bytes), 'b');
+  const int sends = 10;
+  double tc = seconds(
+      [&] {
+        a.server.send_data(big);
+        a.server.output.clear();
+      },
+      sends);
+  double td = seconds(
+      [&] {
+        SSL_write(b.server.ssl, big2.data(), big_bytes);
+        (void)BIO_reset(b.server.out);
+      },
+      sends);
+  std::printf("%-30s %10.0f MB/s %10.0f MB/s %8.2f\n", "10 MB in one send, protect", sends * big_bytes / tc / 1e6,
+              sends * big_bytes / td / 1e6, td / tc);
 }
 
 }  // namespace

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "core/encode.h"
 #include "crypto/digest.h"
+#include "crypto/aes.h"
+#include "crypto/cbc_seal.h"
+#include "crypto/digest_ctx.h"
 #include "crypto/hmac.h"
 
 namespace {
@@ -98,6 +104,38 @@ TEST(PHash, WholeBlocks) {
     EXPECT_TRUE(m.equals(p_hash_reference(hmac_md5, bin_secret, bin_seed, c.length), true));
     EXPECT_TRUE(s.equals(p_hash_reference(hmac_sha1, bin_secret, bin_seed, c.length), true));
   }
+}
+
+// The one-pass seal gives what the MAC, the padding and CBC give one after
+// the other, at lengths around the block sizes, chained over records, with
+// and without the processor's instructions, and with a key over 64 bytes.
+TEST(HmacSha1AesCbcSeal, MatchesMacThenEncrypt) {
+  for (bool instructions : {true, false}) {
+    aes_allow_instructions(instructions);
+    crypto_detail::sha1_allow_instructions(instructions);
+    for (const str& key : {bytes_from(1, 20), bytes_from(3, 80)}) {
+      aes_context aes;
+      ASSERT_EQ(aes_set_key(aes, bytes_from(9, 16)), 1);
+      uint8_t iv_a[16] = {5}, iv_b[16] = {5};
+      const str head = bytes_from(40, 13);
+      for (int n : {0, 1, 15, 16, 17, 63, 64, 65, 127, 1000, 16000}) {
+        std::string a(size_t(n) + 36, '\0'), b;
+        for (int i = 0; i < n; ++i) a[size_t(i)] = char(i * 7 + n);
+        b = a;
+        str mac = hmac_sha1(key, head, str(a.data(), n));
+        memcpy(&a[size_t(n)], mac.data(), 20);
+        const int pad = 15 - (n + 20) % 16;
+        memset(&a[size_t(n) + 20], pad, size_t(pad) + 1);
+        const int length = n + 20 + pad + 1;
+        aes_cbc_encrypt(aes, iv_a, reinterpret_cast<uint8_t*>(a.data()), length);
+        EXPECT_EQ(hmac_sha1_aes_cbc_seal(key, head, reinterpret_cast<uint8_t*>(b.data()), n, aes, iv_b), length) << n;
+        EXPECT_EQ(a.substr(0, size_t(length)), b.substr(0, size_t(length))) << n;
+        EXPECT_EQ(memcmp(iv_a, iv_b, 16), 0) << n;
+      }
+    }
+  }
+  aes_allow_instructions(true);
+  crypto_detail::sha1_allow_instructions(true);
 }
 
 }  // namespace
