@@ -12,6 +12,7 @@
 #include "platform/devices.h"
 #include "platform/platform.h"
 #include "sip/sip_interface.h"
+#include "webserver/web_files.h"
 #include "webserver/web_private.h"
 
 namespace {
@@ -100,6 +101,7 @@ void webserver::on_flash_timer(void* self, void* download) {
 }
 
 void webserver::forget_connection(TplSocket* connection) {
+  web_files::forget(connection);
   for (auto it = flash_downloads_.begin(); it.valid();) {
     flash_download* d = *it;
     if (connection != nullptr && d->connection != connection) {

@@ -1,8 +1,6 @@
 // GET answers: queries handed to the form side, photos, the named
 // downloads, template pages and plain files with their types and dates.
 
-#include <sys/stat.h>
-
 #include <ctime>
 
 #include "core/files.h"
@@ -13,6 +11,7 @@
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "tr69/tr69.h"
+#include "webserver/web_files.h"
 #include "webserver/web_private.h"
 
 namespace {
@@ -59,19 +58,8 @@ const file_type kFileTypes[] = {
     {".swf", "application/x-shockwave-flash", true},
 };
 
-const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// RFC 7231 IMF-fixdate.
-str http_date(time_t t) {
-  struct tm tm {};
-  gmtime_r(&t, &tm);
-  char buf[40];
-  snprintf(buf, sizeof(buf), "%s, %02d %s %04d %02d:%02d:%02d GMT", kWeekdays[tm.tm_wday], tm.tm_mday,
-           kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return str(buf);
-}
 
 int month_of(const str& name) {
   for (int i = 0; i < 12; ++i)
@@ -223,6 +211,16 @@ bool is_special(const str& name) {
   return false;
 }
 
+// The next request of a keep-alive connection waits while a file is
+// streamed; one that arrived meanwhile is not read again, so the
+// connection is closed and the client asks again.
+void finish_stream(TplSocket& connection) {
+  webserver* ws = web_running_server();
+  if (ws != nullptr && connection.receiveBufferLength() == 0) return ws->finish_response(connection);
+  connection.disconnect(false);
+  connection.deleteLater();
+}
+
 str not_found(const str& file) { return webserver::error_page("HTTP/1.1 404 Not Found\r\n", "File " + html_escape(file, false) + " not found"); }
 
 }  // namespace
@@ -268,16 +266,18 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
   str type;
   bool dated = true;
   bool special = !photo && is_special(name);
+  web_files::served_file found;
+  bool on_disk = false;
   if (special) {
     bool handled = false;
     serve_special(connection, name, content, type, dated, handled);
     if (handled) return;
-  } else if (file_resolves_under(file, photo ? str(kPhotoDir) : dir)) {
-    // A link that leads out of the folder is not followed.
-    content = file_read(file);
+  } else if (web_files::find(file, photo ? str(kPhotoDir) : dir, found) && found.size > 0) {
+    on_disk = true;
+    content = found.content;
   }
 
-  if (content.empty() && !(special && name == "dummy.htm") && !(name == "xml_entities.htm")) {
+  if (!on_disk && content.empty() && !(special && name == "dummy.htm") && !(name == "xml_entities.htm")) {
     send_response(connection, not_found(file));
     return finish_response(connection);
   }
@@ -296,7 +296,7 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
       return finish_response(connection);
     }
     str skip;
-    const str page_text = expand_template(content, skip);
+    const str page_text = expand_template(on_disk ? web_files::whole_content(file, found) : content, skip);
     send_response(connection, str::format(
         "HTTP/1.1 200 Ok\r\nServer: qelt embedded\r\nContent-Type: text/html\r\nCache-Control: "
         "no-cache\r\nCache-Control: no-store\r\nContent-Length: %d\r\n\r\n%s",
@@ -315,19 +315,25 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
     return finish_response(connection);
   }
   // Files are dated by their own modification time.
-  time_t modified = build_time();
-  if (!special) {
-    struct stat st {};
-    if (stat(platform_path(file.view()).c_str(), &st) == 0) modified = st.st_mtime;
-  }
+  const time_t modified = on_disk ? found.modified : build_time();
   const int64_t since = if_modified_since.empty() ? -1 : parse_http_date(if_modified_since);
   if (dated && since >= 0 && since >= static_cast<int64_t>(modified)) {
     send_response(connection, str("HTTP/1.1 304 Not Modified\r\n\r\n"));
     return finish_response(connection);
   }
-  str head = str::format("HTTP/1.1 200 Ok\r\nContent-Length: %d\r\n", content.length());
-  if (dated) head += "Last-Modified: " + http_date(modified) + "\r\nCache-Control: public\r\n";
+  const int64_t length = on_disk ? found.size : content.length();
+  str head = str::format("HTTP/1.1 200 Ok\r\n%sContent-Length: %ld\r\n", connection_line(connection),
+                         static_cast<long>(length));
+  if (dated) head += "Last-Modified: " + (on_disk ? found.last_modified : web_files::http_date(modified)) + "\r\nCache-Control: public\r\n";
   head += "Content-Type: " + type + "\r\n\r\n";
-  send_response(connection, head + content);
+  if (on_disk && !found.whole) {
+    if (!web_files::stream(connection, head, file, found.size, &finish_stream)) {
+      send_response(connection, not_found(file));
+      finish_response(connection);
+    }
+    return;
+  }
+  head += content;
+  connection.send(head);
   finish_response(connection);
 }

@@ -13,6 +13,7 @@
 #include "core/uri.h"
 #include "crypto/hmac.h"
 #include "webserver/web_private.h"
+#include "webserver/web_slots.h"
 
 namespace {
 
@@ -118,7 +119,13 @@ void webserver::answer_multipart(TplSocket& connection, const str& message, str&
 
 str webserver::form_tag(int who) const {
   static const char* const kWho[] = {"none", "user", "admin"};
-  return hex_encode(hmac_sha1(tag_key, str(kWho[who < 0 || who > 2 ? 0 : who]))).left(16);
+  const int i = who < 0 || who > 2 ? 0 : who;
+  // Made once per key: every request asks for one.
+  if (!(tags_key_ == tag_key) || tags_key_.empty()) {
+    for (int w = 0; w < 3; ++w) tags_[w] = hex_encode(hmac_sha1(tag_key, str(kWho[w]))).left(16);
+    tags_key_ = tag_key;
+  }
+  return tags_[i];
 }
 
 void webserver::onRequest(TplSocket& connection, str& buffer) {
@@ -153,6 +160,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   const str connection_header = str::header_value(headers, str("Connection"));
   bool keep = version == "HTTP/1.1" ? !is_token_in(connection_header, "close")
                                     : is_token_in(connection_header, "keep-alive");
+  if (web_slots::request_yields(&connection)) keep = false;
   connection.setUserValue((connection.userValue() & ~2) | (keep ? 2 : 0));
   const str host = str::header_value(headers, str("Host"));
 

@@ -5,6 +5,11 @@
 // time from its first byte. Slow senders (one byte every few seconds, a
 // handshake left half-open) are closed when their time is up, whatever
 // the idle time-out says.
+//
+// A peer beyond its source's share is not turned away: it waits, accepted
+// but unread, until a slot of its source frees (at most kMaxWaiting such
+// peers, each for at most kWaitMs). Beyond the shared cap the listeners
+// stop accepting, so further peers wait in the listen backlog.
 
 class TplSocket;
 
@@ -19,16 +24,36 @@ constexpr int kMaxPerSource = 8;
 constexpr int kHeaderMs = 10000;
 constexpr int kBodyMs = 60000;
 constexpr int kHandshakeMs = 10000;
+// Peers that wait for a slot of their source, and how long each may.
+constexpr int kMaxWaiting = 64;
+constexpr int kWaitMs = 30000;
+// The listen backlog: room for the peers that arrive while all slots are
+// busy.
+constexpr int kBacklog = 128;
 
-// A connection just accepted: false (and nothing kept) when its source
-// holds its share already.
-[[nodiscard]] bool admit(TplSocket* connection);
+enum class admission { admitted, waiting, refused };
+// A connection just accepted: admitted to a slot, kept waiting for one of
+// its source (it must not be read meanwhile), or refused (nothing kept)
+// when even the waiting room is full.
+[[nodiscard]] admission admit(TplSocket* connection);
 // After the received bytes were served: `pending` bytes of an unfinished
 // request wait (0: none), `headers_done` when its blank line is among them.
 void after_data(TplSocket* connection, int pending, bool headers_done);
-// The connection goes.
-void release(TplSocket* connection);
-// Connections of the source now.
+// The connection goes. Returns the waiting connection of the same source
+// that takes its slot now (null when none waits or it was a waiting one).
+[[nodiscard]] TplSocket* release(TplSocket* connection);
+// Admitted connections of the source now.
 int count_of_source(const TplSocket* connection);
+// Connections waiting for a slot of their source.
+int waiting_count();
+// Another connection of this one's source waits for a slot: an idle
+// keep-alive connection of the source gives its slot up after kYieldMs,
+// a busy one after kYieldRequests requests.
+bool source_waits(const TplSocket* connection);
+constexpr int kYieldMs = 50;
+constexpr int kYieldRequests = 100;
+// Counts a request of the connection; true when it is to be the last on
+// this connection, so that a waiting peer of its source gets the slot.
+[[nodiscard]] bool request_yields(TplSocket* connection);
 
 }  // namespace web_slots

@@ -4,12 +4,15 @@
 
 #include "webserver/webserver.h"
 
+#include <utility>
+
 #include "core/log.h"
 #include "core/message.h"
 #include "core/random.h"
 #include "gui/gui_object.h"
 #include "settings/settings.h"
 #include "tls/certificates.h"
+#include "webserver/web_files.h"
 #include "webserver/web_private.h"
 #include "webserver/web_slots.h"
 
@@ -30,11 +33,12 @@ int https_count = 0;
 // Owner-value bits of a connection.
 constexpr intptr_t kRegistered = 1;
 constexpr intptr_t kKeepAlive = 2;
+constexpr intptr_t kWaiting = 4;  // accepted, waits for a slot of its source
 constexpr int kBufferBytes = 65535;
 constexpr int kPushPort = 1800;
-// Open connections at most (web_slots::kMaxConnections); a further peer is
-// closed at once. Push connections stay open by design, so they have a cap
-// of their own.
+// Open connections at most: web_slots::kMaxConnections (further peers
+// wait in the backlog). Push connections stay open by design, so they have
+// a cap of their own.
 constexpr int kMaxPushConnections = 8;
 
 void refuse(TplSocket* connection, const char* message) {
@@ -45,9 +49,10 @@ void refuse(TplSocket* connection, const char* message) {
 
 // Answers every complete request that waits: a request without a body
 // ends at its blank line, so pipelined requests are each answered. Stops
-// once a response closes the connection.
+// once a response closes the connection or streams a file.
 void serve_requests(TplSocket* connection, str* received) {
-  while (the_server != nullptr && connection->state() == kTplConnected && !received->empty()) {
+  while (the_server != nullptr && connection->state() == kTplConnected && !received->empty() &&
+         !web_files::streaming(connection)) {
     int before = received->length();
     the_server->onRequest(*connection, *received);
     if (received->length() == before) return;  // incomplete: wait for more
@@ -70,8 +75,45 @@ void on_http_data(TplSocket* connection, str* received) {
       return refuse(connection, "Access has been disabled");
   }
   serve_requests(connection, received);
-  if (connection->state() == kTplConnected && !connection->deletePending())
+  if (connection->state() == kTplConnected && !connection->deletePending() && !received->empty()) {
+    // A request in progress keeps its slot for the time it may take.
+    connection->setIdleTimeout(30000);
     web_slots::after_data(connection, received->length(), !message_headers(*received).empty());
+  } else if (connection->state() == kTplConnected && !connection->deletePending()) {
+    web_slots::after_data(connection, 0, false);
+  }
+}
+
+// While every slot is taken the listeners accept nobody: further peers
+// wait in the listen backlog instead of being turned away.
+void update_listeners() {
+  if (the_server == nullptr) return;
+  const bool full = http_count + https_count >= web_slots::kMaxConnections;
+  the_server->http_listener.pauseReading(full);
+  the_server->https_listener.pauseReading(full);
+}
+
+// A peer of the source waits: one of its connections that idles between
+// requests gives its slot up soon, unless a request arrives.
+void yield_idle_slot(const TplSocket* waiting) {
+  const str source = waiting->remoteAddress().ipText();
+  const std::pair<int, int> yielding(web_slots::kYieldMs, web_slots::kYieldMs);
+  for (TplSocket* c : webserver::http_connections)
+    if ((c->userValue() & kKeepAlive) != 0 && c->receiveBufferLength() == 0 && !web_files::streaming(c) &&
+        c->idleTimeouts() != yielding && c->remoteAddress().ipText().equals(source, true)) {
+      c->setIdleTimeout(web_slots::kYieldMs);
+      return;
+    }
+}
+
+// A connection given a slot: counted, listed, read from.
+void take_slot(TplSocket* connection) {
+  if (connection->isTls()) ++https_count;
+  else ++http_count;
+  connection->setUserValue(kRegistered);
+  connection->setTimeouts(5000, 30000);
+  connection->pauseReading(false);
+  webserver::http_connections.push_back(connection);
 }
 
 int on_http_event(TplSocket* connection, const TplAddress* peer) {
@@ -82,40 +124,57 @@ int on_http_event(TplSocket* connection, const TplAddress* peer) {
       if (peer != nullptr) WEB_LOG(LOG_DEBUG2, "WEB: HTTP accepting from %s\n", peer->key().c_str());
       else WEB_LOG(LOG_DEBUG2, "WEB: HTTP listening\n");
       return 1;
-    case kTplAccepted:
+    case kTplAccepted: {
       WEB_LOG(LOG_DEBUG2, "WEB: HTTP %d/%d accepted from %s\n", id, port,
               connection->remoteAddress().key().c_str());
       if (http_count + https_count >= web_slots::kMaxConnections) {
+        // Only when the listeners could not be paused in time.
         WEB_LOG(LOG_NOTICE, "WEB: HTTP %d refused, %d connections open\n", id, http_count + https_count);
         connection->disconnect(true);
         connection->deleteLater();
+        update_listeners();
         return 1;
       }
-      if (!web_slots::admit(connection)) {
-        WEB_LOG(LOG_NOTICE, "WEB: HTTP %d refused, %s holds %d connections already\n", id,
-                connection->remoteAddress().ipText().c_str(), web_slots::kMaxPerSource);
+      connection->setSendBuffer(kBufferBytes);
+      connection->setReceiveBuffer(kBufferBytes);
+      const web_slots::admission admitted = web_slots::admit(connection);
+      if (admitted == web_slots::admission::refused) {
+        WEB_LOG(LOG_NOTICE, "WEB: HTTP %d refused, %s holds %d connections and %d wait already\n", id,
+                connection->remoteAddress().ipText().c_str(), web_slots::kMaxPerSource, web_slots::waiting_count());
         connection->disconnect(true);
         connection->deleteLater();
         return 1;
       }
-      if (connection->isTls()) ++https_count;
-      else ++http_count;
-      connection->setUserValue(kRegistered);
-      connection->setSendBuffer(kBufferBytes);
-      connection->setReceiveBuffer(kBufferBytes);
-      connection->setTimeouts(5000, 30000);
-      webserver::http_connections.push_back(connection);
+      if (admitted == web_slots::admission::waiting) {
+        WEB_LOG(LOG_INFO, "WEB: HTTP %d waits, %s holds %d connections already\n", id,
+                connection->remoteAddress().ipText().c_str(), web_slots::kMaxPerSource);
+        connection->setUserValue(kWaiting);
+        connection->pauseReading(true);
+        yield_idle_slot(connection);
+        return 1;
+      }
+      take_slot(connection);
+      update_listeners();
       return 1;
+    }
     case kTplDisconnected:
       WEB_LOG(LOG_DEBUG2, "WEB: HTTP %d/%d disconnected\n", id, port);
-      if (connection->userValue() & kRegistered) {
-        web_slots::release(connection);
+      if (connection->userValue() & (kRegistered | kWaiting)) {
+        const bool registered = (connection->userValue() & kRegistered) != 0;
+        TplSocket* next = web_slots::release(connection);
         connection->setUserValue(0);
-        if (connection->isTls()) --https_count;
-        else --http_count;
-        webserver::remove_connection(connection, webserver::http_connections);
-        if (the_server != nullptr) the_server->forget_connection(connection);
+        if (registered) {
+          if (connection->isTls()) --https_count;
+          else --http_count;
+          webserver::remove_connection(connection, webserver::http_connections);
+          if (the_server != nullptr) the_server->forget_connection(connection);
+        }
         connection->deleteLater();
+        if (next != nullptr) {
+          WEB_LOG(LOG_INFO, "WEB: HTTP %d takes the slot of %d\n", next->id(), id);
+          take_slot(next);
+        }
+        update_listeners();
       }
       return 1;
     default:
@@ -225,7 +284,8 @@ void webserver::listen_on(TplSocket& listener, uint16_t& port_member, const str&
   local.setTransport(transport);
   local.setAny();
   local.setPort(port_member);
-  if (!listener.listen(local)) WEB_LOG(LOG_FATAL, "Could not listen on %s\n", local.key().c_str());
+  if (!listener.listen(local, web_slots::kBacklog)) WEB_LOG(LOG_FATAL, "Could not listen on %s\n", local.key().c_str());
+  update_listeners();
 }
 
 void webserver::listen_http(const str& port) { listen_on(http_listener, http_listen_port, port, TplAddress::kTcp); }
@@ -254,14 +314,21 @@ void webserver::send_response(TplSocket& connection, const str& response, bool c
     connection.send(response);
     return;
   }
+  connection.send(response.substr(0, end + 2) + connection_line(connection, closing) + response.substr(end + 2));
+}
+
+const char* webserver::connection_line(const TplSocket& connection, bool closing) {
   const bool keep = !closing && (connection.userValue() & kKeepAlive) != 0;
-  connection.send(response.substr(0, end + 2) + (keep ? "Connection: Keep-Alive\r\n" : "Connection: close\r\n") +
-                  response.substr(end + 2));
+  return keep ? "Connection: Keep-Alive\r\n" : "Connection: close\r\n";
 }
 
 void webserver::finish_response(TplSocket& connection) {
   if (connection.userValue() & kKeepAlive) {
-    connection.setIdleTimeout(connection.isTls() ? 10000 : 3000);
+    const int idle_ms = web_slots::source_waits(&connection) ? web_slots::kYieldMs
+                        : connection.isTls()                   ? 10000
+                                                               : 3000;
+    // The request's bytes restarted the same time-out a moment ago.
+    if (connection.idleTimeouts() != std::pair<int, int>(idle_ms, idle_ms)) connection.setIdleTimeout(idle_ms);
     return;
   }
   connection.disconnect(false);

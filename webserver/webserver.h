@@ -83,6 +83,8 @@ class webserver {
   // "Keep-Alive" when the connection stays open for the next request,
   // "close" when it is closed after this one (or when `closing`).
   static void send_response(TplSocket& connection, const str& response, bool closing = false);
+  // That Connection header line, ending in CR LF.
+  static const char* connection_line(const TplSocket& connection, bool closing = false);
   // 403 asking for administrator mode, then finish_response.
   void send_admin_required(TplSocket& connection);
   // The phone book as CSV (RFC 4180), one CR LF ended line per entry.
@@ -174,6 +176,8 @@ class webserver {
   // The tag of a session: who 0 not logged in, 1 the web user, 2 the
   // administrator user. A page served to one never carries another's.
   str form_tag(int who) const;
+  mutable str tags_key_;  // the key tags_ were made with
+  mutable str tags_[3];
   timeout session_timer;
   // The packet capture: pcap records (16-byte header and the frame),
   // oldest first, kept below 500,000 bytes in all.

@@ -145,7 +145,7 @@ void TplSocket::closeNow() {
   tx_.release();
 }
 
-bool TplSocket::listen(const TplAddress& local) {
+bool TplSocket::listen(const TplAddress& local, int backlog) {
   if (fd_ >= 0) closeNow();
   local_ = local;
   transport_ = local.transport() == TplAddress::kNoTransport ? TplAddress::kUdp : local.transport();
@@ -170,7 +170,7 @@ bool TplSocket::listen(const TplAddress& local) {
         log_printf(LOG_ERROR, LOG_MOD_PHN, "TPL: Socket %d: Could not bind %s: %s\n", id_, local.key().c_str(),
                    strerror(errno));
         ok = false;
-      } else if (stream && ::listen(fd_, 10) != 0) {
+      } else if (stream && ::listen(fd_, backlog) != 0) {
         log_printf(LOG_ERROR, LOG_MOD_PHN, "TPL: Socket %d: Could not listen on %s: %s\n", id_,
                    local.key().c_str(), strerror(errno));
         ok = false;
@@ -183,7 +183,7 @@ bool TplSocket::listen(const TplAddress& local) {
     setState(kTplDisconnected);
     return false;
   }
-  poll_.setEvents(POLLIN);
+  poll_.setEvents(reading_paused_ ? 0 : POLLIN);
   poll_.enable(true);
   setState(transport_ == TplAddress::kTcp || transport_ == TplAddress::kTls ? kTplWaiting : kTplConnected);
   return true;
@@ -354,8 +354,15 @@ void TplSocket::updatePollEvents() {
   if (fd_ < 0) return;
   short events = 0;
   if (state_ == kTplConnecting || !tx_.empty()) events |= POLLOUT;
-  if (state_ != kTplConnecting && state_ != kTplDisconnecting) events |= POLLIN;
+  if (state_ != kTplConnecting && state_ != kTplDisconnecting && !reading_paused_) events |= POLLIN;
   poll_.setEvents(events);
+}
+
+void TplSocket::pauseReading(bool paused) {
+  if (paused == reading_paused_) return;
+  reading_paused_ = paused;
+  if (state_ == kTplWaiting) poll_.setEvents(paused ? 0 : POLLIN);
+  else updatePollEvents();
 }
 
 void TplSocket::disconnect(bool immediate) {
@@ -451,7 +458,7 @@ void TplSocket::on_poll(Pollset* set, void* self) {
   const short ev = set->revents();
   if (s->fd_ < 0) return;
   if (s->state_ == kTplWaiting) {
-    s->handleAccept();
+    if (!s->reading_paused_) s->handleAccept();
     return;
   }
   if (s->state_ == kTplConnecting) {
@@ -475,15 +482,25 @@ void TplSocket::on_poll(Pollset* set, void* self) {
   }
   Guard guard(s);
   if ((ev & POLLOUT) != 0) {
+    const bool had_data = !s->tx_.empty();
     s->flush();
     if (!guard.alive || s->fd_ < 0) return;
+    if (had_data && s->tx_.empty() && s->state_ == kTplConnected && s->on_drained_ != nullptr) {
+      s->on_drained_(s);
+      if (!guard.alive || s->fd_ < 0) return;
+    }
+  }
+  if (s->reading_paused_) {
+    // Nothing is read; a peer that reset the connection has gone.
+    if ((ev & (POLLHUP | POLLERR)) != 0 && s->state_ == kTplConnected) s->disconnect(true);
+    return;
   }
   if ((ev & (POLLIN | POLLHUP | POLLERR)) != 0 && s->state_ == kTplConnected) s->handleRead();
 }
 
 void TplSocket::handleAccept() {
   Guard guard(this);
-  for (int i = 0; i < kMaxReadsPerPass && guard.alive && state_ == kTplWaiting; ++i) {
+  for (int i = 0; i < kMaxReadsPerPass && guard.alive && state_ == kTplWaiting && !reading_paused_; ++i) {
     sockaddr_storage sa{};
     socklen_t len = sizeof(sa);
     int fd = accept4(fd_, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -510,7 +527,7 @@ void TplSocket::handleAccept() {
     child->tos_ = tos_;
     child->applyOptions();
     child->poll_.setFd(fd);
-    child->poll_.setEvents(POLLIN);
+    child->poll_.setEvents(POLLIN);  // the accepted event may pause it
     read_bound_address(fd, transport_, child->local_);
     Guard child_guard(child);
     child->setState(kTplAccepted, &peer);

@@ -12,6 +12,7 @@
 // to connected.
 
 #include <cstdint>
+#include <utility>
 
 #include "Common/eventloop/eventloop.h"
 #include "Common/eventloop/sobject.h"
@@ -62,15 +63,16 @@ class TplSocket : public SObject {
  public:
   using DataCallback = void (*)(TplSocket* socket, str* received);
   using EventCallback = int (*)(TplSocket* socket, const TplAddress* peer);
+  using DrainCallback = void (*)(TplSocket* socket);
 
   TplSocket(DataCallback on_data, EventCallback on_event);
   // Stops its timer, closes the descriptor, drops a TLS session.
   ~TplSocket() override;
 
   // Opens, binds and starts reading. UDP and raw/packet sockets are then
-  // connected; TCP and TLS sockets listen (backlog 10) in state waiting.
-  // False on failure.
-  bool listen(const TplAddress& local);
+  // connected; TCP and TLS sockets listen (with that backlog) in state
+  // waiting. False on failure.
+  bool listen(const TplAddress& local, int backlog = 10);
   // Opens a non-blocking socket bound to `local` (or the wildcard address
   // of the remote's family), sets TCP_SYNCNT when syn_count > 0 and
   // connects. 1 when connected or connecting (the event callback follows
@@ -101,6 +103,17 @@ class TplSocket : public SObject {
   // or no TLS is available.
   bool startClientTls();
 
+  // Paused: the socket's readable events are not polled. A listener then
+  // accepts nobody (new peers wait in its backlog), a connection reads
+  // nothing (the bytes wait in the kernel) and is closed only when its
+  // peer resets it. Unpausing picks up whatever waits.
+  void pauseReading(bool paused);
+  bool readingPaused() const { return reading_paused_; }
+  // Called once the send buffer has been written out completely on a
+  // writable event (not from inside send), so a sender of a long stream
+  // can queue its next block; null for none.
+  void setDrainCallback(DrainCallback on_drained) { on_drained_ = on_drained; }
+
   void setSendBuffer(int bytes);
   void setReceiveBuffer(int bytes);
   bool setTos(int tos);
@@ -108,6 +121,7 @@ class TplSocket : public SObject {
   // arriving (first_ms for the first period, then idle_ms).
   void setIdleTimeout(int ms) { setTimeouts(ms, ms); }
   void setTimeouts(int first_ms, int idle_ms);
+  std::pair<int, int> idleTimeouts() const { return {first_idle_ms_, idle_ms_}; }
   // Disconnects when the connection is not up within ms.
   void setConnectTimeout(int ms);
 
@@ -153,6 +167,7 @@ class TplSocket : public SObject {
 
   DataCallback on_data_;
   EventCallback on_event_;
+  DrainCallback on_drained_ = nullptr;
   int fd_ = -1;
   int state_ = kTplNone;
   int id_;
@@ -170,6 +185,7 @@ class TplSocket : public SObject {
   bool got_data_ = false;
   bool delete_after_flush_ = false;
   bool queued_for_flush_ = false;  // in the list flushQueued() writes
+  bool reading_paused_ = false;
   int send_buffer_ = 0;
   int receive_buffer_ = 0;
   int tos_ = -1;

@@ -1,9 +1,19 @@
 #!/usr/bin/env python3
-"""Requests per second of the phone's web server with and without
-keep-alive, measured by ab (apache2-utils) on loopback, beside lighttpd
-serving the same pages as static files in the same run.
+"""The phone's web server beside lighttpd serving the same files as static
+files, in the same run, on loopback:
 
-usage: bench_web [REQUESTS [CONCURRENCY]]   (defaults 2000 and 4)
+- keep-alive requests/s for a 1.3 KB file (style.css) at concurrency 1, 10
+  and 50 (wrk, which opens a new connection where the server closed an
+  idle one, and counts socket errors and other answers than 2xx/3xx);
+- new connections at concurrency 50 (ab without keep-alive): requests/s
+  and how many failed (a reset counts as failed);
+- 10 MB over http (curl): MB/s;
+- the phoneapp RSS before and after six 10 MB downloads.
+
+Each server is pinned to the same core, the client to another; every
+figure is the median of 3 runs, the two servers alternating.
+
+usage: bench_web [SECONDS]   (default 3 per keep-alive run)
 Run from the build tree (build/bench/web/bench_web); lid and phoneapp are
 taken from that tree.
 """
@@ -11,6 +21,7 @@ import os
 import re
 import shutil
 import socket
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -20,13 +31,18 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.normpath(os.path.join(HERE, "..", ".."))
 SOURCE = os.path.normpath(os.path.join(BUILD, ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
-from phone_e2e import Phone, free_port, stop_process  # noqa: E402
+from phone_e2e import Phone, children, free_port, stop_process  # noqa: E402
 
 LID = os.path.join(BUILD, "lid", "lid")
 PHONEAPP = os.path.join(BUILD, "phone", "phoneapp")
 AB = "/usr/bin/ab"
+WRK = "/usr/bin/wrk"
+CURL = "/usr/bin/curl"
 LIGHTTPD = "/usr/sbin/lighttpd"
-PAGES = ("index.htm", "style.css")
+SMALL = "style.css"
+BULK = "bulk.png"
+BULK_BYTES = 10 * 1024 * 1024
+RUNS = 3
 
 
 def wait_port(port, seconds):
@@ -53,23 +69,111 @@ def fetch(port, page):
     return data.split(b"\r\n\r\n", 1)[1]
 
 
-def ab(port, page, requests, concurrency, keep_alive):
-    cmd = [AB, "-q", "-n", str(requests), "-c", str(concurrency), "-s", "10"]
+def cores():
+    """A core for the servers and two for the client."""
+    mine = sorted(os.sched_getaffinity(0))
+    if len(mine) < 3:
+        return None, None
+    return mine[-1], "%d,%d" % (mine[-3], mine[-2])
+
+
+def pin(pid, core):
+    if core is None:
+        return
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            os.sched_setaffinity(int(task), {core})
+    except OSError:
+        pass
+
+
+def client(cmd, core):
+    if core is not None:
+        cmd = ["taskset", "-c", str(core)] + cmd
+    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300).stdout.decode()
+
+
+def ab(port, requests, concurrency, keep_alive, core):
+    """(requests/s, failed) of one ab run; resets count as failed."""
+    cmd = [AB, "-q", "-r", "-n", str(requests), "-c", str(concurrency), "-s", "20"]
     if keep_alive:
         cmd.append("-k")
-    cmd.append("http://127.0.0.1:%d/%s" % (port, page))
-    out = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120).stdout.decode()
+    cmd.append("http://127.0.0.1:%d/%s" % (port, SMALL))
+    out = client(cmd, core)
     rate = re.search(r"Requests per second:\s+([\d.]+)", out)
+    complete = re.search(r"Complete requests:\s+(\d+)", out)
     failed = re.search(r"Failed requests:\s+(\d+)", out)
+    non2xx = re.search(r"Non-2xx responses:\s+(\d+)", out)
+    if not rate or not complete:
+        return 0.0, requests
+    lost = requests - int(complete.group(1))
+    return float(rate.group(1)), lost + int(failed.group(1) if failed else 0) + int(non2xx.group(1) if non2xx else 0)
+
+
+def wrk(port, seconds, concurrency, core):
+    """(requests/s, failed) of one wrk run."""
+    threads = 1 if concurrency < 2 else 2
+    out = client([WRK, "-t%d" % threads, "-c%d" % concurrency, "-d%ds" % seconds,
+                  "http://127.0.0.1:%d/%s" % (port, SMALL)], core)
+    rate = re.search(r"Requests/sec:\s+([\d.]+)", out)
     if not rate:
-        raise RuntimeError("ab gave no rate for %s:\n%s" % (page, out[-800:]))
-    return float(rate.group(1)), int(failed.group(1)) if failed else 0
+        return 0.0, 1
+    failed = 0
+    errors = re.search(r"Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+)", out)
+    if errors:
+        failed += sum(int(g) for g in errors.groups())
+    non2xx = re.search(r"Non-2xx or 3xx responses:\s+(\d+)", out)
+    if non2xx:
+        failed += int(non2xx.group(1))
+    return float(rate.group(1)), failed
+
+
+def bulk(port, core):
+    """MB/s of one 10 MB download."""
+    out = client([CURL, "-s", "-o", "/dev/null", "-w", "%{speed_download} %{size_download}",
+                  "http://127.0.0.1:%d/%s" % (port, BULK)], core)
+    try:
+        speed, size = out.split()
+        if int(float(size)) != BULK_BYTES:
+            return 0.0
+        return float(speed) / 1e6
+    except ValueError:
+        return 0.0
+
+
+def status_kb(pid, field):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            m = re.search(r"%s:\s+(\d+) kB" % field, f.read())
+        return int(m.group(1)) if m else 0
+    except OSError:
+        return 0
+
+
+def median_pair(run_phone, run_stock):
+    """Medians of RUNS alternated runs of each; each run gives (value, failed)."""
+    phone, stock = [], []
+    for _ in range(RUNS):
+        phone.append(run_phone())
+        stock.append(run_stock())
+    return ((statistics.median(v for v, _ in phone), max(f for _, f in phone)),
+            (statistics.median(v for v, _ in stock), max(f for _, f in stock)))
+
+
+def row(name, phone, stock, unit):
+    ratio = phone[0] / stock[0] if stock[0] else float("nan")
+    notes = []
+    if phone[1]:
+        notes.append("phone %d failed" % phone[1])
+    if stock[1]:
+        notes.append("lighttpd %d failed" % stock[1])
+    print("%-34s %12.0f %12.0f %7.2f  %s %s" % (name, phone[0], stock[0], ratio, unit,
+                                                 "(" + ", ".join(notes) + ")" if notes else "(none failed)"))
 
 
 def main():
-    requests = int(sys.argv[1]) if len(sys.argv) > 1 else 2000
-    concurrency = int(sys.argv[2]) if len(sys.argv) > 2 else 4
-    for tool in (LID, PHONEAPP, AB, LIGHTTPD):
+    seconds = int(sys.argv[1]) if len(sys.argv) > 1 else 3
+    for tool in (LID, PHONEAPP, AB, WRK, CURL, LIGHTTPD):
         if not os.access(tool, os.X_OK):
             print("bench_web: %s is missing" % tool)
             return 0
@@ -79,36 +183,66 @@ def main():
     settings = [("http_port", None, phone_port), ("https_port", None, free_port(socket.SOCK_STREAM)),
                 ("network_id_port", None, free_port()), ("ignore_security_warning", None, "on"),
                 ("log_level", None, 3)]
+    bulk_data = os.urandom(BULK_BYTES)
     phone = Phone(LID, PHONEAPP, settings, work, html=True)
+    with open(phone.path("mnt/html/" + BULK), "wb") as f:
+        f.write(bulk_data)
     lighttpd = None
+    server_core, client_core = cores()
     try:
         if not wait_port(phone_port, 60):
             print("bench_web: the phone's web server did not come up")
             return 1
-        # The same pages, as the phone serves them, as static files.
+        phoneapps = [p for p in children(phone.proc.pid) if "phoneapp" in open("/proc/%d/cmdline" % p).read()]
+        if not phoneapps:
+            print("bench_web: no phoneapp process found")
+            return 1
+        phoneapp = phoneapps[0]
+        pin(phoneapp, server_core)
+        # The same files, as the phone serves them, as static files.
         os.makedirs(static)
-        for page in PAGES:
-            with open(os.path.join(static, page), "wb") as f:
-                f.write(fetch(phone_port, page))
+        with open(os.path.join(static, SMALL), "wb") as f:
+            f.write(fetch(phone_port, SMALL))
+        with open(os.path.join(static, BULK), "wb") as f:
+            f.write(bulk_data)
         conf = os.path.join(work, "lighttpd.conf")
         with open(conf, "w") as f:
             f.write('server.document-root = "%s"\nserver.bind = "127.0.0.1"\nserver.port = %d\n'
                     'server.max-keep-alive-requests = 100000\nserver.errorlog = "%s"\n'
-                    'mimetype.assign = (".htm" => "text/html", ".css" => "text/css")\n'
+                    'mimetype.assign = (".css" => "text/css", ".png" => "image/png")\n'
                     % (static, lighttpd_port, os.path.join(work, "lighttpd.err")))
         lighttpd = subprocess.Popen([LIGHTTPD, "-D", "-f", conf], stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
         if not wait_port(lighttpd_port, 20):
             print("bench_web: lighttpd did not come up")
             return 1
-        print("requests %d, concurrency %d, loopback" % (requests, concurrency))
-        print("%-10s %-10s %12s %12s %8s" % ("page", "keep-alive", "phone req/s", "lighttpd", "ratio"))
-        for page in PAGES:
-            for keep in (False, True):
-                phone_rate, phone_failed = ab(phone_port, page, requests, concurrency, keep)
-                stock_rate, _ = ab(lighttpd_port, page, requests, concurrency, keep)
-                note = " (%d failed)" % phone_failed if phone_failed else ""
-                print("%-10s %-10s %12.0f %12.0f %8.2f%s" % (page, "yes" if keep else "no", phone_rate, stock_rate,
-                                                            phone_rate / stock_rate, note))
+        pin(lighttpd.pid, server_core)
+
+        # RSS first, before the other runs have touched the heap.
+        for _ in range(2):
+            fetch(phone_port, SMALL)
+        before = status_kb(phoneapp, "VmRSS")
+        got = [bulk(phone_port, client_core) for _ in range(6)]
+        time.sleep(1)  # the connections' deferred deletions
+        after = status_kb(phoneapp, "VmRSS")
+        peak = status_kb(phoneapp, "VmHWM")
+
+        print("loopback, servers on core %s, client on core %s, median of %d alternated runs"
+              % (server_core, client_core, RUNS))
+        print("%-34s %12s %12s %7s" % ("figure", "phone", "lighttpd", "ratio"))
+        for c in (1, 10, 50):
+            row("keep-alive req/s, %s, c=%d" % (SMALL, c),
+                *median_pair(lambda: wrk(phone_port, seconds, c, client_core),
+                             lambda: wrk(lighttpd_port, seconds, c, client_core)), "req/s")
+        row("new connections req/s, c=50",
+            *median_pair(lambda: ab(phone_port, 5000, 50, False, client_core),
+                         lambda: ab(lighttpd_port, 5000, 50, False, client_core)), "req/s")
+        row("http 10 MB download",
+            *median_pair(lambda: (bulk(phone_port, client_core), 0), lambda: (bulk(lighttpd_port, client_core), 0)),
+            "MB/s")
+        failed = sum(1 for g in got if g == 0.0)
+        print("phoneapp RSS before / after six 10 MB downloads: %.1f / %.1f MB (+%.1f MB), peak %.1f MB%s"
+              % (before / 1024.0, after / 1024.0, (after - before) / 1024.0, peak / 1024.0,
+                 " (%d downloads failed)" % failed if failed else ""))
         return 0
     finally:
         stop_process(lighttpd)

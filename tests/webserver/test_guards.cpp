@@ -56,6 +56,9 @@ TEST_F(guard_test, FailedLoginsCountForThePhoneAsAWhole) {
   EXPECT_EQ(body_of(get(good, "127.0.0.20")), "<html>line 0</html>");
 }
 
+// A source's connections beyond its share wait unread, and one is served
+// as soon as a slot of that source frees; other sources are served
+// meanwhile.
 TEST_F(guard_test, OneSourceHoldsOnlyAShareOfTheSlots) {
   std::vector<std::unique_ptr<http_client>> held;
   for (int i = 0; i <= web_slots::kMaxPerSource; ++i) {
@@ -63,10 +66,37 @@ TEST_F(guard_test, OneSourceHoldsOnlyAShareOfTheSlots) {
     ASSERT_TRUE(held.back()->connect_to(port_, "127.0.0.2"));
     passes(5);
   }
-  EXPECT_TRUE(held.back()->closed_by_server(1000));
-  EXPECT_FALSE(held.front()->closed_by_server(100));
+  held.back()->send_text("GET / HTTP/1.0\r\n\r\n");
+  EXPECT_FALSE(held.back()->closed_by_server(200));
   EXPECT_EQ(webserver::http_connection_count(), web_slots::kMaxPerSource);
+  EXPECT_EQ(web_slots::waiting_count(), 1);
   EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n\r\n", "127.0.0.3")), "HTTP/1.1 200 Ok");
+  held.front()->close_connection();
+  EXPECT_EQ(status_of(held.back()->response()), "HTTP/1.1 200 Ok");
+  EXPECT_EQ(web_slots::waiting_count(), 0);
+}
+
+// A keep-alive connection that idles gives its slot up to a waiting peer
+// of its source at once, instead of after its idle time.
+TEST_F(guard_test, AnIdleConnectionYieldsToAWaitingPeerOfItsSource) {
+  std::vector<std::unique_ptr<http_client>> held;
+  for (int i = 0; i < web_slots::kMaxPerSource; ++i) {
+    held.push_back(std::make_unique<http_client>());
+    ASSERT_TRUE(held.back()->connect_to(port_, "127.0.0.2"));
+    held.back()->send_text("GET / HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(status_of(held.back()->response()), "HTTP/1.1 200 Ok");
+  }
+  clock_set_manual(true);
+  http_client late;
+  ASSERT_TRUE(late.connect_to(port_, "127.0.0.2"));
+  late.send_text("GET / HTTP/1.0\r\n\r\n");
+  passes(10);
+  EXPECT_EQ(web_slots::waiting_count(), 1);
+  // Well within the keep-alive idle time of 3 s.
+  clock_advance_ms(web_slots::kYieldMs + 10);
+  for (int k = 0; k < 500 && !late.closed_now(); ++k) EventLoop::pass(1);
+  EXPECT_EQ(status_of(late.response()), "HTTP/1.1 200 Ok");
+  EXPECT_EQ(webserver::http_connection_count(), web_slots::kMaxPerSource - 1);
 }
 
 // One byte every two seconds keeps the idle time-out away, not the bound

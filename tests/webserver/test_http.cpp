@@ -1,6 +1,9 @@
 // Requests over real connections: framing, pages and files, downloads and
 // their rights, login with Basic and Digest, the login block, forms.
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -8,6 +11,8 @@
 #include "core/text_util.h"
 #include "crypto/digest.h"
 #include "web_fixture.h"
+#include "webserver/web_files.h"
+#include "webserver/web_slots.h"
 
 namespace {
 
@@ -346,19 +351,71 @@ TEST_F(http_test, FunctionKeyFormsStoreTypeArgumentIdentityAndKeyActions) {
   EXPECT_EQ(set().get_value(sid::dkey_menu), str("speed 9"));
 }
 
-TEST_F(http_test, ConnectionsBeyondTheCapAreClosedAtOnce) {
+// Peers beyond the shared slots are not turned away: the listener stops
+// accepting, they wait in its backlog and each is answered once a slot
+// frees.
+TEST_F(http_test, ConnectionsBeyondTheCapWaitInTheBacklog) {
   std::vector<std::unique_ptr<http_client>> clients;
   // Sources of their own: one source holds only a share of the slots.
-  for (int i = 0; i < 33; ++i) {
+  const int total = web_slots::kMaxConnections + 8;
+  for (int i = 0; i < total; ++i) {
     const std::string source = "127.0.0." + std::to_string(2 + i / 4);
     clients.push_back(std::make_unique<http_client>());
-    ASSERT_TRUE(clients.back()->connect_to(port_, source.c_str()));
-    for (int k = 0; k < 5; ++k) EventLoop::pass(2);
+    ASSERT_TRUE(clients.back()->connect_to(port_, source.c_str())) << i;
   }
-  EXPECT_EQ(webserver::http_connection_count(), 32);
-  EXPECT_TRUE(clients.back()->closed_by_server(1000));
-  EXPECT_FALSE(clients.front()->closed_by_server(100));
+  for (int k = 0; k < 500 && webserver::http_connection_count() < web_slots::kMaxConnections; ++k)
+    EventLoop::pass(2);
+  EXPECT_EQ(webserver::http_connection_count(), web_slots::kMaxConnections);
+  EXPECT_TRUE(web().http_listener.readingPaused());
+  for (auto& c : clients) c->send_text("GET /style.css HTTP/1.0\r\n\r\n");
+  for (int i = 0; i < total; ++i) {
+    const std::string r = clients[static_cast<size_t>(i)]->response(10000);
+    EXPECT_EQ(status_of(r), "HTTP/1.1 200 Ok") << i;
+    EXPECT_EQ(body_of(r), "body{}") << i;
+  }
+  EXPECT_FALSE(web().http_listener.readingPaused());
   clients.clear();
-  for (int k = 0; k < 50 && webserver::http_connection_count() > 0; ++k) EventLoop::pass(5);
+  for (int k = 0; k < 200 && webserver::http_connection_count() > 0; ++k) EventLoop::pass(5);
   EXPECT_EQ(webserver::http_connection_count(), 0);
+}
+
+// A file larger than the cache keeps whole goes out in blocks as the
+// client reads: the server never queues it whole. The connection stays
+// for the next request.
+TEST_F(http_test, LargeFilesAreSentInBlocks) {
+  std::string big;
+  for (int i = 0; big.size() < 3u * 1024 * 1024; ++i) big += "block " + std::to_string(i) + "\n";
+  page("big.png", big);
+  http_client c;
+  ASSERT_TRUE(c.connect_to(port_));
+  c.send_text("GET /big.png HTTP/1.1\r\n\r\n");
+  int most_queued = 0;
+  for (int k = 0; k < 50; ++k) {
+    EventLoop::pass(2);
+    for (TplSocket* s : webserver::http_connections) most_queued = std::max(most_queued, s->sendBufferLength());
+  }
+  EXPECT_GT(most_queued, 0);
+  EXPECT_LE(most_queued, web_files::kBlockBytes);
+  const std::string r = c.response(20000);
+  EXPECT_EQ(status_of(r), "HTTP/1.1 200 Ok");
+  EXPECT_EQ(header_of(r, "Content-Length"), std::to_string(big.size()));
+  EXPECT_EQ(header_of(r, "Connection"), "Keep-Alive");
+  EXPECT_TRUE(body_of(r) == big);
+  c.send_text("GET /style.css HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(body_of(c.response()), "body{}");
+}
+
+// Files are read once and served again from memory, but a change of the
+// file (a rewrite, its removal, a link out of the folder in its place) is
+// seen by the next request.
+TEST_F(http_test, ServedFilesFollowTheirChanges) {
+  EXPECT_EQ(body_of(get("GET /style.css HTTP/1.0\r\n\r\n")), "body{}");
+  page("style.css", "p{}{}");
+  EXPECT_EQ(body_of(get("GET /style.css HTTP/1.0\r\n\r\n")), "p{}{}");
+  write_root_file("/qeltconfig/outside.css", str("secret"));
+  const std::string html = root_ + "/mnt/html/style.css";
+  ASSERT_EQ(::unlink(html.c_str()), 0);
+  EXPECT_EQ(status_of(get("GET /style.css HTTP/1.0\r\n\r\n")), "HTTP/1.1 404 Not Found");
+  ASSERT_EQ(::symlink((root_ + "/qeltconfig/outside.css").c_str(), html.c_str()), 0);
+  EXPECT_EQ(status_of(get("GET /style.css HTTP/1.0\r\n\r\n")), "HTTP/1.1 404 Not Found");
 }
