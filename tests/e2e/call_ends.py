@@ -73,6 +73,8 @@ def idle_phone(lid, phoneapp, work, failures, started, extra=(), sip_port=None):
             ("ignore_security_warning", None, "on"), idle_screens.onhook_setting(), ("log_level", None, "9")] + list(extra)
     registrar, phone, problem = e2e.registered_phone(lid, phoneapp, work, sip_port or e2e.free_port(), rows)
     started += [registrar, phone]
+    if phone:
+        phone.registrar = registrar
     if problem:
         failures.append(problem)
         return None
@@ -153,6 +155,75 @@ class SilentCallee:
         self.sock.close()
 
 
+def sip_headers(message):
+    head = message.split("\r\n\r\n", 1)[0].split("\r\n")
+    return head[0], head[1:]
+
+
+def header_values(lines, name):
+    return [l.split(":", 1)[1].strip() for l in lines if l.split(":", 1)[0].strip().lower() == name.lower()]
+
+
+class WatchedBusyCallee(SilentCallee):
+    """A callee on 127.0.0.1 that is busy (100, then 486 to each INVITE)
+    and that the phone may watch: a dialog SUBSCRIBE gets 200 and a NOTIFY
+    saying that the callee talks (RFC 4235). sipp keeps one scenario per
+    Call-ID; the phone's INVITE and SUBSCRIBE have two."""
+
+    TAG = "busy-1"
+
+    def run(self):
+        while not self.stopped:
+            try:
+                data, peer = self.sock.recvfrom(65536)
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            self.packets.append(data)
+            self.answer(data.decode(errors="replace"), peer)
+
+    def reply(self, lines, status, peer, extra=()):
+        keep = [l for l in lines if l.split(":", 1)[0].strip().lower() in ("via", "from", "call-id", "cseq")]
+        to = header_values(lines, "To")[0]
+        if ";tag=" not in to:
+            to += ";tag=" + self.TAG
+        out = ["SIP/2.0 " + status] + keep + ["To: " + to, "Contact: <sip:bob@127.0.0.1:%d>" % self.port] + \
+            list(extra) + ["Content-Length: 0", "", ""]
+        self.sock.sendto("\r\n".join(out).encode(), peer)
+
+    def answer(self, message, peer):
+        first, lines = sip_headers(message)
+        if first.startswith("INVITE "):
+            self.reply(lines, "100 Trying", peer)
+            self.reply(lines, "486 Busy Here", peer)
+        elif first.startswith("SUBSCRIBE "):
+            self.reply(lines, "200 OK", peer, ["Expires: 3600"])
+            expires = header_values(lines, "Expires")
+            if expires and expires[0] == "0":
+                return
+            contact = header_values(lines, "Contact")[0].split("<", 1)[-1].split(">", 1)[0]
+            body = ('<?xml version="1.0"?>\r\n<dialog-info xmlns="urn:ietf:params:xml:ns:dialog-info" '
+                    'version="0" state="full" entity="sip:bob@127.0.0.1:%d">\r\n<dialog id="1" '
+                    'direction="initiator"><state>confirmed</state></dialog>\r\n</dialog-info>\r\n' % self.port)
+            to = header_values(lines, "To")[0]
+            notify = ["NOTIFY %s SIP/2.0" % contact,
+                      "Via: SIP/2.0/UDP 127.0.0.1:%d;branch=z9hG4bK-notify-%d" % (self.port, len(self.packets)),
+                      "From: %s%s" % (to, "" if ";tag=" in to else ";tag=" + self.TAG),
+                      "To: " + header_values(lines, "From")[0],
+                      "Call-ID: " + header_values(lines, "Call-ID")[0], "CSeq: 1 NOTIFY",
+                      "Contact: <sip:bob@127.0.0.1:%d>" % self.port, "Max-Forwards: 70", "Event: dialog",
+                      "Subscription-State: active;expires=3600", "Content-Type: application/dialog-info+xml",
+                      "Content-Length: %d" % len(body), "", body]
+            self.sock.sendto("\r\n".join(notify).encode(), peer)
+
+    def acked(self):
+        return any(p.startswith(b"ACK ") for p in list(self.packets))
+
+    def notify_answered(self):
+        return any(p.startswith(b"SIP/2.0 200") and b"NOTIFY" in p for p in list(self.packets))
+
+
 def noanswer(lid, phoneapp, work, failures, started):
     callee = SilentCallee()
     started.append(callee)
@@ -177,10 +248,9 @@ def hangup(lid, phoneapp, work, failures, started):
     phone = idle_phone(lid, phoneapp, work, failures, started, [("release_sound", None, "on")], sip_port)
     if not phone:
         return
-    registrar = started[0]
     before = frame(phone)
     caller = e2e.Sipp("call_caller_uac.xml", work, ["127.0.0.1:%d" % sip_port, "-s", "alice", "-key",
-                                                    "ruri", e2e.registered_contact(registrar), "-d", "3000", "-m",
+                                                    "ruri", e2e.registered_contact(phone.registrar), "-d", "3000", "-m",
                                                     "1", "-timeout", "60s", "-timeout_error"])
     started.append(caller)
     if not e2e.wait(lambda: bool(received(caller, "SIP/2.0 180")), 30):
@@ -214,10 +284,9 @@ def refuse_ringing(failures, phone, caller):
         failures.append("the caller's scenario failed: %s" % [f for _, f, _, _ in caller.messages()])
 
 
-def ring_in(work, started, sip_port, scenario="refused_caller_uac.xml"):
-    registrar = started[0]
+def ring_in(work, started, phone, sip_port, scenario="refused_caller_uac.xml"):
     caller = e2e.Sipp(scenario, work, ["127.0.0.1:%d" % sip_port, "-s", "alice", "-key", "ruri",
-                                       e2e.registered_contact(registrar), "-m", "1", "-timeout", "60s",
+                                       e2e.registered_contact(phone.registrar), "-m", "1", "-timeout", "60s",
                                        "-timeout_error"])
     started.append(caller)
     return caller
@@ -226,11 +295,8 @@ def ring_in(work, started, sip_port, scenario="refused_caller_uac.xml"):
 def cc_ring(lid, phoneapp, work, failures, started):
     """A busy callee watched for call completion; a call that rings while
     the offer shows is shown."""
-    callee = e2e.Sipp("cc_busy_callee_uas.xml", work, ["-m", "1", "-timeout", "120s"])
+    callee = WatchedBusyCallee()
     started.append(callee)
-    if not callee.wait_bound():
-        failures.append("the sipp callee did not start: " + callee.output())
-        return
     sip_port = e2e.free_port()
     phone = idle_phone(lid, phoneapp, work, failures, started,
                        [("speed", 2, "Bob &lt;sip:bob@127.0.0.1:%d&gt;" % callee.port),
@@ -238,14 +304,16 @@ def cc_ring(lid, phoneapp, work, failures, started):
     if not phone:
         return
     press(phone, "2", "ENTER")
-    before = frame(phone)
     # The end screen of the busy call gives way to the call-completion offer.
-    if not expect_settled(failures, phone, "cc_offer", lambda: bool(received(callee, "SIP/2.0 200")) and
-                          any(d == "sent" and f.startswith("NOTIFY ") for d, f, _, _ in callee.messages()),
-                          before, 40, BODY_TOP, BODY_ROWS):
+    if not expect(failures, phone, "end_busy", BODY_TOP, BODY_ROWS, 20):
+        return
+    before = frame(phone)
+    # The offer's page has no title bar: its text stands in the top rows.
+    if not expect_settled(failures, phone, "cc_offer", lambda: callee.acked() and callee.notify_answered(),
+                          before, 40):
         return
     offer = frame(phone)
-    caller = ring_in(work, started, sip_port)
+    caller = ring_in(work, started, phone, sip_port)
     if not expect_settled(failures, phone, "cc_ringing", lambda: bool(received(caller, "SIP/2.0 180")), offer,
                           30, 0, 10):
         return
@@ -261,7 +329,7 @@ def diverted(lid, phoneapp, work, failures, started):
     if not phone:
         return
     before = frame(phone)
-    caller = ring_in(work, started, sip_port, "diverted_caller_uac.xml")
+    caller = ring_in(work, started, phone, sip_port, "diverted_caller_uac.xml")
     # The caller, then the party that diverted the call.
     if not expect_settled(failures, phone, "ringing_diverted", lambda: bool(received(caller, "SIP/2.0 180")),
                           before, 30, BODY_TOP, BODY_ROWS):
@@ -419,7 +487,7 @@ def single_step(lid, phoneapp, work, failures, started):
     if not back_to_idle(failures, phone, 30, "after the transfer of the talking call"):
         return
     # A ringing call goes to carol with a redirection.
-    caller = ring_in(work, started, sip_port)
+    caller = ring_in(work, started, phone, sip_port)
     if not e2e.wait(lambda: bool(received(caller, "SIP/2.0 180")), 30):
         failures.append("the phone did not ring")
         return

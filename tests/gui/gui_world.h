@@ -19,10 +19,12 @@
 
 class quiet_gui_host : public gui_host {
  public:
+  // The call audio controller runs only for a host that drives the audio.
+  bool audio = false;
   void send_state(gui_state, const char*) override {}
   void send_clock_offset() override {}
   DisplayDevice* display() override { return nullptr; }
-  bool drives_audio() const override { return false; }
+  bool drives_audio() const override { return audio; }
   str page_dir() const override { return str("html/"); }
   bool has_web_push_clients() override { return false; }
   void push_web_status(const str&) override {}

@@ -762,3 +762,24 @@ TEST_F(audio, VolumeKeysOpenTheVolumeScreenForTheDeviceInUse) {
 }
 
 }  // namespace
+
+// The call audio controller: a digit pressed while the tone generator was
+// silent sounds at the end of the run; the partner of a pending transfer
+// that rings alone gets no ringer, another ringing call does.
+TEST_F(audio, CallAudioControllerKeyToneAndTransferPartner) {
+  world->host.audio = true;
+  gui->pending_dtmf_key = "5";
+  gui->update_audio_state();
+  EXPECT_TRUE(take().contains(str("DOWN 5")));
+  EXPECT_TRUE(gui->pending_dtmf_key.empty());
+
+  gui_object::channel_iterator partner = call(1, line_status::ringing);
+  gui->transfer_source = partner;
+  gui->state = gui_state::transfer;
+  gui->update_audio_state();
+  EXPECT_NE(gui->current_synth_mode, 5);
+  gui->state = gui_state::ringing;
+  gui->transfer_source = gui_object::channel_iterator();
+  gui->update_audio_state();
+  EXPECT_EQ(gui->current_synth_mode, 5);
+}
