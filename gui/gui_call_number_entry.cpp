@@ -265,47 +265,7 @@ bool gui_object::key_on_edit_number(const str& key) {
     guess_numbers.clear();
     guess_extra.clear();
   }
-  auto dial_now = [&](const str& dial_key) {
-    if (!guess_names.empty()) {
-      str item, value;
-      if (selection_list.get_selected(item, value) >= 0 && !value.empty()) selected_guess = value;
-    }
-    str text = !selected_guess.empty() ? selected_guess : dial_text;
-    if (text.empty()) return;
-    text = ip_from_star_notation(text);
-    dial(audio_device_of_key(dial_key), text, usable_identity_address(), str());
-  };
-
-  if (is_dial_key(key)) {
-    if (key == "#" && is_test_call_code(edit_buffer) && setting_bool(sid::test_call_codes)) {
-      str destination = setting(sid::test_call_destination).trim();
-      if (!destination.empty()) return start_test_call(destination);
-      log_printf(LOG_NOTICE, LOG_MOD_GUI, "Test call code without a test_call_destination\n");
-    }
-    if (key == "#" && input_mode != 0) {
-      dial_text = determine_guess_number(edit_buffer, true, true);
-      DisplayState(false, 0);
-      return true;
-    }
-    edit_buffer = edit_buffer.left(edit_cursor) + key + edit_buffer.substr(edit_cursor);
-    edit_cursor += key.length();
-    bool send_now = false;
-    str fixed_identity;
-    dial_text = evaluate_dialplan(edit_buffer, send_now, fixed_identity);
-    if (!send_now && !dial_text.empty() && input_mode == 0 && dial_text == edit_buffer)
-      dial_text = determine_guess_number(edit_buffer, guess_active != 0);
-    if (second_dialtone_active && edit_buffer.empty()) edit_cursor = 0;
-    cursor_style = input_mode != 0 ? 1 : 2;
-    if (input_mode != 0) TIMEOUT_START(cursor_style_timer, kCursorStyleMs, cursor_style_timeout, 0, this, nullptr);
-    if (setting_bool(sid::overlap_dialing)) overlap_dial();
-    if (!fixed_identity.empty()) {
-      log_printf(LOG_INFO, 0, "Dialplan entry with fixed outgoing identity %s matched.\n", fixed_identity.c_str());
-      select_identity_for_address(fixed_identity);
-    }
-    if (send_now) return key_on_edit_number(str("ENTER"));
-    DisplayState(false, 0);
-    return true;
-  }
+  if (is_dial_key(key)) return number_entry_dial_char(key);
   if (key.starts_with(str("uni"))) {
     str text = key.substr(3);
     edit_buffer = edit_buffer.left(edit_cursor) + text + edit_buffer.substr(edit_cursor);
@@ -315,25 +275,7 @@ bool gui_object::key_on_edit_number(const str& key) {
     DisplayState(false, 0);
     return true;
   }
-  if (key.equals(str("CANCEL")) || key.equals(str("F_CANCEL"))) {
-    if (!selected_guess.empty() || dial_text != edit_buffer) {
-      selected_guess.clear();
-      dial_text = edit_buffer;
-      guess_active = 0;
-      DisplayState(false, 0);
-      return true;
-    }
-    send_abandoned_button_event();
-    edit_buffer.clear();
-    dial_text.clear();
-    edit_cursor = 0;
-    guess_active = 0;
-    delete_channels(line_status::offhook, 3);
-    finish_pending_conference();
-    goto_best_state(true);
-    if (state == gui_state::edit_number) display_on_edit_number(true);
-    return true;
-  }
+  if (key.equals(str("CANCEL")) || key.equals(str("F_CANCEL"))) return number_entry_cancel();
   if (key.equals(str("CLEAR")) || key.equals(str("F_CLEAR"))) {
     edit_buffer.clear();
     dial_text.clear();
@@ -345,7 +287,7 @@ bool gui_object::key_on_edit_number(const str& key) {
   bool transfer_key = key.equals(str("TRANSFER")) || key.equals(str("F_TRANSFER"));
   if (key.equals(str("ENTER")) || key.equals(str("OFFHOOK")) || key.equals(str("HEADSET_OFFHOOK")) ||
       key.equals(str("SPEAKER")) || key.equals(str("F_DIAL")) || (transfer_key && awaiting_transfer_target)) {
-    dial_now(key);
+    number_entry_dial(key);
     return true;
   }
   if (key.equals(str("F_OK")) || key.equals(str("F_ACCEPT_CALL"))) {
@@ -355,34 +297,15 @@ bool gui_object::key_on_edit_number(const str& key) {
       connect_channel_with_tone(find_channel(line_status::ringing));
       return true;
     }
-    dial_now(str("ENTER"));
+    number_entry_dial(str("ENTER"));
     return false;
   }
   if ((key.equals(str("LEFT")) || key.equals(str("RIGHT"))) && dial_text.empty()) {
     update_audio_after_key(key);
     return true;
   }
-  if (key.equals(str("LEFT")) || key.equals(str("F_LEFT"))) {
-    if (edit_buffer.utf8_to_ucs2().ucs2_has_rtl()) return false;
-    guess_active = 0;
-    if (edit_cursor > 0) edit_cursor -= utf8_last_char_length(edit_buffer.left(edit_cursor));
-    guess_offset = 0;
-    dial_text = edit_buffer;
-    DisplayState(false, 0);
-    return true;
-  }
-  if (key.equals(str("RIGHT")) || key.equals(str("F_RIGHT"))) {
-    if (edit_buffer.utf8_to_ucs2().ucs2_has_rtl()) return false;
-    if (guess_active != 0) {
-      edit_buffer = dial_text;
-      edit_cursor += guess_offset;
-      guess_active = 0;
-      guess_offset = 0;
-    }
-    if (edit_cursor + guess_offset < dial_text.length()) edit_cursor += utf8_length_at(dial_text, edit_cursor);
-    DisplayState(false, 0);
-    return true;
-  }
+  if (key.equals(str("LEFT")) || key.equals(str("F_LEFT"))) return number_entry_cursor(false);
+  if (key.equals(str("RIGHT")) || key.equals(str("F_RIGHT"))) return number_entry_cursor(true);
   if (key.equals(str("F_URLU")) || key.equals(str("F_URLL")) || key.equals(str("F_123")) ||
       key.equals(str("F_HEB")) || key.equals(str("F_CYRILLIC"))) {
     multitap_pending = 0;
@@ -390,20 +313,7 @@ bool gui_object::key_on_edit_number(const str& key) {
     DisplayState(false, 0);
     return true;
   }
-  if (key.equals(str("F_BACK"))) {
-    if (edit_cursor > 0) {
-      int n = utf8_last_char_length(edit_buffer.left(edit_cursor));
-      edit_buffer = edit_buffer.left(edit_cursor - n) + edit_buffer.substr(edit_cursor);
-      edit_cursor -= n;
-    }
-    dial_text = edit_buffer;
-    if (back_by_multitap == 0 && guess_active != 0 &&
-        edit_buffer.length() >= setting(sid::guess_start_length).to_int(4))
-      request_directory_lookup(edit_buffer, 0);
-    back_by_multitap = 0;
-    DisplayState(false, 0);
-    return true;
-  }
+  if (key.equals(str("F_BACK"))) return number_entry_back();
   if (key.equals(str("F_UP")) || key.equals(str("F_DOWN"))) {
     if (!guess_names.empty()) {
       if (key.equals(str("F_UP"))) selection_list.up(1);
@@ -415,6 +325,109 @@ bool gui_object::key_on_edit_number(const str& key) {
   if (!is_function_key(key)) return false;  // the generic key action runs after the state
   if (parse_fkey_index(key) < 0) return handle_fkey(key, true);
   return edit_number_line_key(key);
+}
+
+// Dials the chosen guess, else the dial plan's number, on the key's device.
+void gui_object::number_entry_dial(const str& key) {
+  if (!guess_names.empty()) {
+    str item, value;
+    if (selection_list.get_selected(item, value) >= 0 && !value.empty()) selected_guess = value;
+  }
+  str text = !selected_guess.empty() ? selected_guess : dial_text;
+  if (text.empty()) return;
+  text = ip_from_star_notation(text);
+  dial(audio_device_of_key(key), text, usable_identity_address(), str());
+}
+
+// A typed dial character: test-call codes, "#" as the guess key outside the
+// digits mode, else the character with the dial plan run on the number.
+bool gui_object::number_entry_dial_char(const str& key) {
+  if (key == "#" && is_test_call_code(edit_buffer) && setting_bool(sid::test_call_codes)) {
+    str destination = setting(sid::test_call_destination).trim();
+    if (!destination.empty()) return start_test_call(destination);
+    log_printf(LOG_NOTICE, LOG_MOD_GUI, "Test call code without a test_call_destination\n");
+  }
+  if (key == "#" && input_mode != 0) {
+    dial_text = determine_guess_number(edit_buffer, true, true);
+    DisplayState(false, 0);
+    return true;
+  }
+  edit_buffer = edit_buffer.left(edit_cursor) + key + edit_buffer.substr(edit_cursor);
+  edit_cursor += key.length();
+  bool send_now = false;
+  str fixed_identity;
+  dial_text = evaluate_dialplan(edit_buffer, send_now, fixed_identity);
+  if (!send_now && !dial_text.empty() && input_mode == 0 && dial_text == edit_buffer)
+    dial_text = determine_guess_number(edit_buffer, guess_active != 0);
+  if (second_dialtone_active && edit_buffer.empty()) edit_cursor = 0;
+  cursor_style = input_mode != 0 ? 1 : 2;
+  if (input_mode != 0) TIMEOUT_START(cursor_style_timer, kCursorStyleMs, cursor_style_timeout, 0, this, nullptr);
+  if (setting_bool(sid::overlap_dialing)) overlap_dial();
+  if (!fixed_identity.empty()) {
+    log_printf(LOG_INFO, 0, "Dialplan entry with fixed outgoing identity %s matched.\n", fixed_identity.c_str());
+    select_identity_for_address(fixed_identity);
+  }
+  if (send_now) return key_on_edit_number(str("ENTER"));
+  DisplayState(false, 0);
+  return true;
+}
+
+// CANCEL drops a shown guess first; then the number entry and its call.
+bool gui_object::number_entry_cancel() {
+  if (!selected_guess.empty() || dial_text != edit_buffer) {
+    selected_guess.clear();
+    dial_text = edit_buffer;
+    guess_active = 0;
+    DisplayState(false, 0);
+    return true;
+  }
+  send_abandoned_button_event();
+  edit_buffer.clear();
+  dial_text.clear();
+  edit_cursor = 0;
+  guess_active = 0;
+  delete_channels(line_status::offhook, 3);
+  finish_pending_conference();
+  goto_best_state(true);
+  if (state == gui_state::edit_number) display_on_edit_number(true);
+  return true;
+}
+
+// The cursor keys; right takes a shown guess into the number. Numbers
+// written right to left leave the keys to the generic action.
+bool gui_object::number_entry_cursor(bool right) {
+  if (edit_buffer.utf8_to_ucs2().ucs2_has_rtl()) return false;
+  if (!right) {
+    guess_active = 0;
+    if (edit_cursor > 0) edit_cursor -= utf8_last_char_length(edit_buffer.left(edit_cursor));
+    guess_offset = 0;
+    dial_text = edit_buffer;
+  } else {
+    if (guess_active != 0) {
+      edit_buffer = dial_text;
+      edit_cursor += guess_offset;
+      guess_active = 0;
+      guess_offset = 0;
+    }
+    if (edit_cursor + guess_offset < dial_text.length()) edit_cursor += utf8_length_at(dial_text, edit_cursor);
+  }
+  DisplayState(false, 0);
+  return true;
+}
+
+// Deletes the character before the cursor and looks the rest up again.
+bool gui_object::number_entry_back() {
+  if (edit_cursor > 0) {
+    int n = utf8_last_char_length(edit_buffer.left(edit_cursor));
+    edit_buffer = edit_buffer.left(edit_cursor - n) + edit_buffer.substr(edit_cursor);
+    edit_cursor -= n;
+  }
+  dial_text = edit_buffer;
+  if (back_by_multitap == 0 && guess_active != 0 && edit_buffer.length() >= setting(sid::guess_start_length).to_int(4))
+    request_directory_lookup(edit_buffer, 0);
+  back_by_multitap = 0;
+  DisplayState(false, 0);
+  return true;
 }
 
 // A P or EK key during number entry, by the key's type.

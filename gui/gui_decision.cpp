@@ -70,6 +70,10 @@ void gui_object::decision_answer(const str& answer) {
   if (back == gui_state::confirm || back == gui_state::none) goto_best_state(true);
   else goto_state(back);
   log_printf(LOG_NOTICE, LOG_MOD_GUI, "decision %s: %s\n", action.c_str(), answer.c_str());
+  if (action == "barge_in") {
+    barge_in_answered(answer == "yes");
+    return;
+  }
   if (!software_update_decision(*this, action, answer))
     log_printf(LOG_WARN, LOG_MOD_GUI, "decision %s: no handler\n", action.c_str());
 }

@@ -108,4 +108,9 @@ bool gui_object::handle_fkey_dtmf(const str& key) {
   return true;
 }
 
-void gui_object::post_action_url(const WebUri& uri) { fetch_url(uri, str(), 100); }
+// Through the GUI's fetch, so that file, tftp and the phone's own "qelt"
+// addresses work as for any other URL a key names.
+void gui_object::post_action_url(const WebUri& uri) {
+  if (uri.IsEmpty()) return;
+  fetch_url(replace_query_variables(uri, str(), str()), str(), 100);
+}

@@ -85,6 +85,15 @@ static bool pickup_monitored(gui_object& gui, int index) {
   return true;
 }
 
+// A ringing call a key takes: the audio device, the other calls held, the
+// received-calls list.
+static void answer_from_key(gui_object& gui, gui_object::channel_iterator channel) {
+  gui.set_intercom_audio_device();
+  gui.hold_other_channels(channel);
+  gui.call_lists.AddEntry(3, channel->first_contact(), channel->local_address, str(), str());
+  gui.answer_call(channel);
+}
+
 bool gui_object::handle_fkey_line(const str& key) {
   call_key k = read_call_key(*this, key);
   if (store_ != nullptr) store_->set_value(sid::outgoing_identity, k.identity_text);
@@ -142,10 +151,7 @@ bool gui_object::dial_fkey_target(int index, const str& type, const str& target,
   if (state == gui_state::ringing || (ringing.valid() && awaiting_transfer_target)) {
     if (ringing.valid()) {
       if (uri_user_or_host(ringing->remote) == uri_user_or_host(target) && type == "dest") {
-        if (!find_channel(line_status::calling, line_status::ringback).valid()) {
-          hold_other_channels(ringing);
-          answer_call(ringing);
-        }
+        if (!find_channel(line_status::calling, line_status::ringback).valid()) answer_from_key(*this, ringing);
       } else if (setting_bool(sid::redirect_ringing)) {
         deflect_call(ringing, target);
       }
@@ -158,8 +164,11 @@ bool gui_object::dial_fkey_target(int index, const str& type, const str& target,
     if (record == invalid_fkey()) return false;
     int id = record->GetIdentity() >= 1 ? record->GetIdentity() : current_identity_number();
     str uri = make_dial_uri(record->GetValue().field(0, '|', false, true, true), id - 1);
-    if (!uri.empty()) links_.sip.start_transfer(str(transfer_source->id, 0), uri, usable_identity_address(), str());
-    goto_best_state(true);
+    if (!uri.empty()) {
+      blind_transfer_channel(&transfer_source, uri);
+      finish_pending_conference();
+      goto_best_state(true);
+    }
     return true;
   }
   channel_iterator own = find_channel_by_line_key(index);
@@ -168,17 +177,16 @@ bool gui_object::dial_fkey_target(int index, const str& type, const str& target,
     return false;
   }
   if (state == gui_state::calling) return false;
-  bool pickup = index >= 0 && index < kFkeys && fkey_monitor_state(index) == 1 && type == "dest" &&
-                !key_dialog_states[index].texts[2].empty();
+  const bool pickup = index >= 0 && index < kFkeys && fkey_monitor_state(index) == 1 && type == "dest" &&
+                      !key_dialog_states[index].texts[0].empty();
   if (pickup) {
-    if (!key_dialog_states[index].texts[0].empty()) {
-      pickup_monitored(*this, index);
-      return true;
-    }
-    handle_fkey_speed(str("P") + str(index + 1, 0));
+    // With no stored display text the monitored call is dialled as a speed dial.
+    if (key_dialog_states[index].texts[2].empty()) handle_fkey_speed(str("P") + str(index + 1, 0));
+    else pickup_monitored(*this, index);
     return true;
   }
-  channel_iterator c = allocate_channel(++last_channel_id, false, index, target, str(), -1);
+  channel_iterator c = is_shared_line(n) ? shared_line_channel(n)
+                                         : allocate_channel(++last_channel_id, false, index, target, str(), -1);
   if (!c.valid()) return false;
   c->set_call_state(line_status::offhook);
   if (type == "icom" || type == "p2t") c->intercom = 1;
@@ -202,8 +210,7 @@ bool gui_object::handle_fkey_mult(const str& key) {
   if (state == gui_state::ringing) {
     for (channel_iterator c = channels.begin(); c.valid(); ++c)
       if (c->call_state == line_status::ringing && c->get_identity() == k.identity) {
-        hold_other_channels(c);
-        answer_call(c);
+        answer_from_key(*this, c);
         break;
       }
     goto_best_state(false);
@@ -218,10 +225,15 @@ bool gui_object::handle_fkey_mult(const str& key) {
   if (shared && m == 4) return false;
   channel_iterator c = allocate_channel(++last_channel_id, false, k.index, k.target, str(), -1);
   if (!c.valid()) return false;
-  if (shared && (m == 2 || m == 3)) {
-    // Barging into an appearance active elsewhere needs the decision
-    // dialog of the minibrowser; a held one is retrieved by calling it.
-    if (m == 2) barge_in_key = key;
+  if (shared && m == 2) {
+    // Active on another phone: the call is placed once the user agrees
+    // (barge_in_answered).
+    barge_in_key = key;
+    show_decision(get_text(1144), get_text(1272), true, true, false, str("barge_in"));
+    return true;
+  }
+  if (shared && m == 3) {
+    // Held on another phone: retrieved by calling the appearance.
     hold_other_channels(c);
     set_intercom_audio_device();
     call_attempt(c, k.target, identity_address(current_identity_number()), str());
@@ -234,6 +246,37 @@ bool gui_object::handle_fkey_mult(const str& key) {
   }
   if (park_pending == 0 && (shared || !find_channel(line_status::connected).valid())) start_dialing_on_channel(c, str());
   return true;
+}
+
+void gui_object::barge_in_answered(bool yes) {
+  const str key = barge_in_key;
+  barge_in_key.clear();
+  if (key.empty()) return;
+  call_key k = read_call_key(*this, key);
+  channel_iterator c = find_channel_by_line_key(k.index);
+  if (!c.valid()) return;
+  if (!yes || k.target.empty()) {
+    // The channel made for the barge-in (seizing the appearance) carries
+    // no call yet.
+    if (c->call_state == line_status::closed || c->call_state == line_status::offhook) {
+      delete_channel(c, kReasonTidy);
+      goto_best_state(false);
+    }
+    return;
+  }
+  hold_other_channels(c);
+  set_intercom_audio_device();
+  call_attempt(c, k.target, identity_address(current_identity_number()), str());
+  goto_state(gui_state::calling);
+}
+
+gui_object::channel_iterator gui_object::shared_line_channel(int identity) {
+  if (!links_.sip.has_line_seize_subscription(identity - 1))
+    return allocate_channel(++last_channel_id, false, -1, str(), str(), 0);
+  channel_iterator offhook = find_channel(line_status::offhook);
+  if (!offhook.valid() || offhook->get_identity() != identity) return channels.end();
+  shared_line_appearance = offhook->appearance_index;
+  return offhook;
 }
 
 // The park request of a server that parks calls itself ("ocs").

@@ -13,6 +13,8 @@ namespace {
 // The Confirm state's questions these keys ask.
 constexpr int kConfirmReboot = 1;
 constexpr int kConfirmLogoffAll = 2;
+// The editor's kind for a text with its input-mode indicator.
+constexpr int kEditTextWithInputMode = 4;
 
 int identity_number(const str& text) {
   if (!text.trim().is_number()) return 0;
@@ -109,10 +111,8 @@ bool gui_object::handle_fkey_transfer(const str& value) {
   }
   channel_iterator channel = find_channel(line_status::connected, line_status::on_hold);
   channel_iterator ringing = ringing_channel();
-  if (channel.valid())
-    links_.sip.start_transfer(str(channel->id, 0), value, usable_identity_address(), str());
-  else if (ringing.valid() && setting_bool(sid::redirect_ringing))
-    links_.sip.redirect_call(str(ringing->id, 0), value, str());
+  if (channel.valid()) blind_transfer_channel(&channel, value);
+  else if (ringing.valid() && setting_bool(sid::redirect_ringing)) deflect_call(ringing, value);
   goto_best_state(true);
   return false;
 }
@@ -163,34 +163,40 @@ bool gui_object::handle_fkey_redirect(const str& target, const str& identity_tex
     return true;
   }
   if (target.empty()) {
-    edit_buffer = setting_or_empty(kn, ki);
-    edit_title = get_text(819);
-    edit_return_state = gui_state::idle;
-    edit_cursor = edit_buffer.length();
-    input_mode = 0;
-    goto_state(gui_state::edit);
+    open_redirect_target_editor(setting_element_name(kn, ki));
     return true;
   }
-  // A target given by the key always sets the forwarding; whether ringing
-  // calls follow it at once is what redirect_ringing decides.
+  if (!setting_bool(sid::redirect_ringing)) return true;
   if (store_ != nullptr) {
     store_->set_any_value(target, kn, ki);
     if (in_settings_screens(state)) store_->RequestStoreToFlash(false);
     if (ks >= 0) store_->set_any_value(str("on"), ks, ki);
   }
-  if (setting_bool(sid::redirect_ringing)) redirect_ringing_calls();
+  redirect_ringing_calls();
   return true;
+}
+
+// The Edit state asks for the forwarding target and stores it under the
+// setting named, switching that forwarding on (edit_redirect_target).
+void gui_object::open_redirect_target_editor(const str& setting_name) {
+  if (setting_name.empty()) return;
+  edit_buffer = redirect_always_target(current_identity_number());
+  edit_title = get_text(819);
+  edit_name = setting_name;
+  edit_return_state = gui_state::idle;
+  edit_choice = kEditTextWithInputMode;
+  input_mode = 0;
+  edit_cursor = edit_buffer.length();
+  goto_state(gui_state::edit);
+  // After the state change: leaving an editor clears it.
+  redirect_entry_active = true;
 }
 
 void gui_object::redirect_ringing_calls() {
   bool forwarded = false;
-  int ks = -1, kn = -1, ki = -1;
-  redirect_status(str(), str(current_identity_number(), 0), ks, kn, ki);
-  str target = setting_or_empty(kn, ki);
-  if (target.empty()) return;
   for (channel_iterator c = channels.begin(); c.valid(); ++c) {
     if (c->call_state != line_status::ringing) continue;
-    links_.sip.redirect_call(str(c->id, 0), target, str("unconditional"));
+    if (!redirect_call(str(c->id, 0), str("unconditional"), c->remote, c->get_identity())) continue;
     c->terminate(3);
     forwarded = true;
   }

@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "fkeys/fkey_definition.h"
+#include "fkeys/replacement_plan.h"
 #include "gui/gui_object.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
@@ -13,6 +14,8 @@ namespace {
 constexpr int kKeySlots = 179;
 constexpr int kModuleKeys = 42;
 constexpr int kFirstModuleKey = 12;
+// The identities' event-list entries (user_event_list_uri).
+constexpr int kEventListGroup = 6;
 
 bool complete(const SubscriptionKey& k) {
   return k.identity != 0 && !k.event.empty() && !k.target.empty() && !k.contact.empty();
@@ -35,6 +38,14 @@ void gui_object::complete_key_subscription(FkeyDefinition& definition) {
   definition.SetSubscriptionKey(k);
 }
 
+// A plain entry (a number or URI) becomes the definition the replacement
+// plan gives the identity's event list.
+void gui_object::load_event_list_entry(FkeyDefinition& record, int index, const str& text) {
+  const str uri = make_dial_uri(text.trim(str("<>")), -1).trim(str("<>"));
+  const str definition = links_.replacement_plan.ApplyToKey(str("user_event_list_uri"), uri, index + 1);
+  record.Load(definition, 0, 0, true, fkey_glue);
+}
+
 void gui_object::SetupKey(int index, int group) {
   FkeyDefinition* record = get_fkey(index, group);
   if (record == invalid_fkey()) return;
@@ -54,6 +65,8 @@ void gui_object::SetupKey(int index, int group) {
       str as_event = t.starts_with("key_event") ? str("keyevent") + t.substr(9) : str("keyevent ") + t;
       record->Load(as_event, k, c, true, fkey_glue);
     }
+    if (group == kEventListGroup && !record->IsXmlDefinition() && !text.empty())
+      load_event_list_entry(*record, index, text);
     complete_key_subscription(*record);
   }
   if (!fkey_setting_has_macro(index, group)) {

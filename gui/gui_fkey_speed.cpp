@@ -8,7 +8,6 @@
 #include "fkeys/fkey_definition.h"
 #include "gui/gui_object.h"
 #include "settings/settings.h"
-#include "sip/sip_interface.h"
 
 namespace {
 
@@ -68,7 +67,7 @@ bool gui_object::handle_fkey_speed(const str& key) {
 
   channel_iterator ringing = ringing_channel();
   if (ringing.valid() && (action == "speed" || action == "blf") && setting_bool(sid::redirect_ringing)) {
-    links_.sip.redirect_call(str(ringing->id, 0), v.target, str());
+    deflect_call(ringing, v.target);
     goto_best_state(false);
     return false;
   }

@@ -17,6 +17,7 @@ class EventMonitor;
 class KeyHandler;
 class Mwi;
 class Presence;
+class ReplacementPlan;
 class dns_resolver;
 class gui_object;
 class lpcp_link;
@@ -81,6 +82,8 @@ struct gui_links {
   EventMonitor& events;
   CallControl& call_control;
   KeyHandler& key_handler;
+  // Turns the identities' plain event-list entries into key definitions.
+  ReplacementPlan& replacement_plan;
 };
 
 // The phone's GUI, for the callbacks that come without a context (the web

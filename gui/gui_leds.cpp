@@ -9,6 +9,7 @@
 #include "fkeys/fkey_definition.h"
 #include "gui/gui_object.h"
 #include "models/presence.h"
+#include "utils/call_lists_utils.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ constexpr int kGreenOrange = 5;
 const char* const kColourNames[6] = {"red", "green", "orange", "red_green", "red_orange", "green_orange"};
 
 constexpr int kMessageLed = 0;
+// The call-list screen's list of dialled calls.
+constexpr int kDialedList = 2;
 
 bool in_word_list(const str& words, const str& word) {
   if (word.empty()) return false;
@@ -58,7 +61,20 @@ void state_text_led(gui_object& gui, const str& text, int& state, int& colour) {
 // The LED rule of a key type. Type names compare without case, as `str ==`
 // does; the first letter picks the few names worth comparing, so the many
 // unused keys cost no string compares on each refresh.
-enum class led_rule { none, state_text, button, mult, orbit, dest, redirect, auto_answer, keyevent, call_agent, line };
+enum class led_rule {
+  none,
+  state_text,
+  button,
+  mult,
+  orbit,
+  dest,
+  redirect,
+  auto_answer,
+  keyevent,
+  call_agent,
+  line,
+  multicast
+};
 
 led_rule led_rule_of(const FkeyDefinition& record, const str& type) {
   if (record.IsXmlDefinition()) return led_rule::state_text;
@@ -70,7 +86,8 @@ led_rule led_rule_of(const FkeyDefinition& record, const str& type) {
       {"presence", led_rule::state_text}, {"bossadmin", led_rule::state_text}, {"button", led_rule::button},
       {"mult", led_rule::mult},           {"orbit", led_rule::orbit},          {"dest", led_rule::dest},
       {"blf", led_rule::dest},            {"redirect", led_rule::redirect},    {"auto_answer", led_rule::auto_answer},
-      {"keyevent", led_rule::keyevent},   {"call_agent", led_rule::call_agent}, {"line", led_rule::line}};
+      {"keyevent", led_rule::keyevent},   {"call_agent", led_rule::call_agent}, {"line", led_rule::line},
+      {"multicast", led_rule::multicast}};
   char first = type[0];
   if (first >= 'A' && first <= 'Z') first = static_cast<char>(first - 'A' + 'a');
   for (const auto& r : kRules)
@@ -153,139 +170,168 @@ void gui_object::message_led_state(bool ringing, int& state_value, int& colour) 
   }
 }
 
-int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour, bool& ringing) {
-  const led_rule rule = led_rule_of(record, record.GetType());
-  if (rule == led_rule::none) return kOff;
-  channel_iterator first;
+// The first channel bound to the key, end when none.
+gui_object::channel_iterator gui_object::first_channel_of_key(int index) {
   for (channel_iterator c = channels.begin(); c.valid(); ++c)
-    if (c->line_key == index) {
-      first = c;
-      break;
+    if (c->line_key == index) return c;
+  return channels.end();
+}
+
+int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour, bool& ringing) {
+  switch (led_rule_of(record, record.GetType())) {
+    case led_rule::state_text: {
+      int s = kOff;
+      state_text_led(*this, record.GetState(), s, colour);
+      return s;
     }
-  const int monitored = fkey_monitor_state(index);
-  if (rule == led_rule::state_text) {
-    int s = kOff;
-    state_text_led(*this, record.GetState(), s, colour);
-    return s;
-  }
-  if (rule == led_rule::button) {
-    str value = fkey_value(index);
-    int r = parse_led_key(value);
-    if (r < 0) {
-      log_printf(LOG_DEBUG1, LOG_MOD_GUI, "set_leds: invalid key assignment k=%s\n", value.c_str());
+    case led_rule::button: return button_key_led(index, colour, ringing);
+    case led_rule::mult: return mult_key_led(index, colour, ringing);
+    case led_rule::orbit:
+      if (fkey_monitor_state(index) == 0) return kOff;
       colour = kRed;
-      return kOff;
-    }
-    if (r >= kRemoteKeys) return kOff;
-    const fkey_remote_state& remote = fkey_remote_states[r];
-    colour = remote.colour;
-    const str& l = remote.c;
-    if (l == "on" || l == "seized") return kOn;
-    if (l == "pickup") {
-      ringing = true;
-      return kFastBlink;
-    }
-    if (l == "hold" || l == "park") return kSlowBlink;
-    if (l == "record" || l == "message") return kBlink;
-    return kOff;
+      return kSlowBlink;
+    case led_rule::dest: return dest_key_led(index, colour, ringing);
+    case led_rule::redirect: return redirect_key_active(fkey_value(index), index) ? kOn : kOff;
+    case led_rule::auto_answer: return auto_answer_key_active(fkey_value(index)) ? kOn : kOff;
+    case led_rule::keyevent:
+      colour = kGreen;
+      return keyevent_key_lit(index, colour) ? kOn : kOff;
+    case led_rule::call_agent: return call_agent_key_led(fkey_value(index));
+    case led_rule::line: return line_key_led(index, colour, ringing);
+    case led_rule::multicast: return find_multicast_port(str(index, 0)) >= 0 ? kOn : kOff;
+    case led_rule::none: break;
   }
-  if (rule == led_rule::mult) {
-    colour = kGreen;
-    if (first.valid()) {
-      int s = first->call_state;
-      if (in_talk(s)) return kOn;
-      if (s == line_status::holding) return kSlowBlink;
-      if (s == line_status::ringing) {
-        ringing = true;
-        return kFastBlink;
-      }
-    }
-    if (monitored == 3) return kSlowBlink;
-    if (monitored == 2 || monitored == 4) return kOn;
-    if (monitored == 1) {
-      ringing = true;
-      return kFastBlink;
-    }
-    return kOff;
-  }
-  if (rule == led_rule::orbit) {
-    if (monitored == 0) return kOff;
+  return kOff;
+}
+
+// A remote key record's LED text and colour.
+int gui_object::button_key_led(int index, int& colour, bool& ringing) {
+  const str value = fkey_value(index);
+  const int r = parse_led_key(value);
+  if (r < 0) {
+    log_printf(LOG_DEBUG1, LOG_MOD_GUI, "set_leds: invalid key assignment k=%s\n", value.c_str());
     colour = kRed;
+    return kOff;
+  }
+  if (r >= kRemoteKeys) return kOff;
+  const fkey_remote_state& remote = fkey_remote_states[r];
+  colour = remote.colour;
+  const str& l = remote.c;
+  if (l == "on" || l == "seized") return kOn;
+  if (l == "pickup") {
+    ringing = true;
+    return kFastBlink;
+  }
+  if (l == "hold" || l == "park") return kSlowBlink;
+  if (l == "record" || l == "message") return kBlink;
+  return kOff;
+}
+
+// A shared appearance: its own call first, else the appearance's state.
+int gui_object::mult_key_led(int index, int& colour, bool& ringing) {
+  colour = kGreen;
+  channel_iterator first = first_channel_of_key(index);
+  if (first.valid()) {
+    const int s = first->call_state;
+    if (in_talk(s)) return kOn;
+    if (s == line_status::holding) return kSlowBlink;
+    if (s == line_status::ringing) {
+      ringing = true;
+      return kFastBlink;
+    }
+  }
+  const int monitored = fkey_monitor_state(index);
+  if (monitored == 3) return kSlowBlink;
+  if (monitored == 2 || monitored == 4) return kOn;
+  if (monitored == 1) {
+    ringing = true;
+    return kFastBlink;
+  }
+  return kOff;
+}
+
+// A destination or BLF key: its own call first, else the monitored dialog.
+int gui_object::dest_key_led(int index, int& colour, bool& ringing) {
+  colour = kRed;
+  int s = kOff;
+  channel_iterator first = first_channel_of_key(index);
+  if (first.valid()) {
+    const int cs = first->call_state;
+    if (cs == line_status::connected || cs == line_status::holding || cs == line_status::calling ||
+        cs == line_status::ringback)
+      colour = kGreen;
+    if (in_talk(cs)) {
+      s = kOn;
+    } else if (cs == line_status::holding) {
+      s = kSlowBlink;
+      colour = kRed;
+    } else if (cs == line_status::ringing) {
+      s = kFastBlink;
+      ringing = true;
+    }
+  }
+  const int monitored = fkey_monitor_state(index);
+  if (s == kOff && monitored == 1) {
+    ringing = true;
+    s = kSlowBlink;
+  } else if (s == kOff && monitored == 2) {
+    s = kOn;
+  }
+  return s;
+}
+
+// Whether the key event the key stands for is in force; F_DND lights red.
+bool gui_object::keyevent_key_lit(int index, int& colour) {
+  const str value = fkey_value(index);
+  const str name = value.field(0, ':', false, true, true);
+  const str argument = value.field(1, ':', false, true, true);
+  if (name == "F_REDIRECT") return redirect_key_active(argument, index);
+  if (value == "F_CONFERENCE") return is_conference();
+  if (name == "F_AUTO_ANSWER") return auto_answer_key_active(argument);
+  if (value == "F_MUTE") return channels.empty() ? dnd_allowed(current_identity_number()) : mute_state();
+  if (value == "F_TRANSFER") return state == gui_state::transfer;
+  if (value == "F_ADR_BOOK") return state == gui_state::addressbook;
+  if (value == "F_REDIAL") {
+    int shown = 0;
+    return CallListsUtils::IsCallListScreenOpen(shown) && shown == kDialedList;
+  }
+  if (value == "F_DND") {
+    colour = kRed;
+    return dnd_allowed(current_identity_number());
+  }
+  if (value == "F_RETRIEVE") return has_new_messages() || state == gui_state::mwi;
+  if (value == "F_REC") {
+    channel_iterator c = find_channel(line_status::connected);
+    return c.valid() && c->recording != 0;
+  }
+  if (value == "F_HOLD") return find_channel(line_status::holding).valid();
+  return false;
+}
+
+// Agent states: 1 logged off, 2 ready, 4 working after a call.
+int gui_object::call_agent_key_led(const str& value) {
+  const int agent = links_.presence.GetAgentState();
+  if (value == "F_CALL_AGENT_LOGGEDIN") return agent != 1 ? kOn : kOff;
+  if (value == "F_CALL_AGENT_READY") return agent == 2 || agent == 4 ? kOn : kOff;
+  if (value == "F_CALL_AGENT_WORKINGAFTERCALL") return agent == 4 ? kOn : kOff;
+  return kOff;
+}
+
+// A line key: the monitored dialog first, else its first open call.
+int gui_object::line_key_led(int index, int& colour, bool& ringing) {
+  colour = kGreen;
+  const int monitored = fkey_monitor_state(index);
+  if (monitored == 1) {
+    ringing = true;
     return kSlowBlink;
   }
-  if (rule == led_rule::dest) {
-    colour = kRed;
-    int s = kOff;
-    if (first.valid()) {
-      int cs = first->call_state;
-      if (cs == line_status::connected || cs == line_status::holding || cs == line_status::calling ||
-          cs == line_status::ringback)
-        colour = kGreen;
-      if (in_talk(cs)) {
-        s = kOn;
-      } else if (cs == line_status::holding) {
-        s = kSlowBlink;
-        colour = kRed;
-      } else if (cs == line_status::ringing) {
-        s = kFastBlink;
-        ringing = true;
-      }
-    }
-    if (s == kOff && monitored == 1) {
-      ringing = true;
-      s = kSlowBlink;
-    } else if (s == kOff && monitored == 2) {
-      s = kOn;
-    }
-    return s;
-  }
-  if (rule == led_rule::redirect) return redirect_key_active(fkey_value(index), index) ? kOn : kOff;
-  if (rule == led_rule::auto_answer) return auto_answer_key_active(fkey_value(index)) ? kOn : kOff;
-  if (rule == led_rule::keyevent) {
-    colour = kGreen;
-    str value = fkey_value(index);
-    str name = value.field(0, ':', false, true, true);
-    str argument = value.field(1, ':', false, true, true);
-    bool on = false;
-    if (name == "F_REDIRECT") on = redirect_key_active(argument, index);
-    else if (value == "F_CONFERENCE") on = is_conference();
-    else if (name == "F_AUTO_ANSWER") on = auto_answer_key_active(argument);
-    else if (value == "F_MUTE") on = channels.empty() ? dnd_allowed(current_identity_number()) : mute_state();
-    else if (value == "F_TRANSFER") on = state == gui_state::transfer;
-    else if (value == "F_ADR_BOOK") on = state == gui_state::addressbook;
-    else if (value == "F_DND") {
-      colour = kRed;
-      on = dnd_allowed(current_identity_number());
-    } else if (value == "F_RETRIEVE") on = has_new_messages() || state == gui_state::mwi;
-    else if (value == "F_REC") {
-      channel_iterator c = find_channel(line_status::connected);
-      on = c.valid() && c->recording != 0;
-    } else if (value == "F_HOLD") on = find_channel(line_status::holding).valid();
-    return on ? kOn : kOff;
-  }
-  if (rule == led_rule::call_agent) {
-    int agent = links_.presence.GetAgentState();
-    str value = fkey_value(index);
-    if (value == "F_CALL_AGENT_LOGGEDIN") return agent != 1 ? kOn : kOff;
-    if (value == "F_CALL_AGENT_READY") return agent == 2 || agent == 4 ? kOn : kOff;
-    if (value == "F_CALL_AGENT_WORKINGAFTERCALL") return agent == 4 ? kOn : kOff;
-    return kOff;
-  }
-  if (rule == led_rule::line) {
-    colour = kGreen;
-    if (monitored == 1) {
-      ringing = true;
-      return kSlowBlink;
-    }
-    if (monitored == 2) return kOn;
-    for (channel_iterator c = channels.begin(); c.valid(); ++c) {
-      if (c->line_key != index || c->call_state == line_status::closed) continue;
-      int cs = c->call_state;
-      if (in_talk(cs)) return kOn;
-      if (cs == line_status::holding) return kSlowBlink;
-      if (cs == line_status::ringing) return kFastBlink;
-      return kOff;
-    }
+  if (monitored == 2) return kOn;
+  for (channel_iterator c = channels.begin(); c.valid(); ++c) {
+    if (c->line_key != index || c->call_state == line_status::closed) continue;
+    const int cs = c->call_state;
+    if (in_talk(cs)) return kOn;
+    if (cs == line_status::holding) return kSlowBlink;
+    if (cs == line_status::ringing) return kFastBlink;
     return kOff;
   }
   return kOff;

@@ -516,6 +516,16 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool edit_back();
   bool edit_cancel();
   bool edit_confirm();
+  // The steps of a confirmed value, by what the editor was opened for;
+  // each returns what edit_confirm does (true: the editor stays open).
+  bool edit_confirm_unnamed();
+  bool edit_confirm_cmc(const str& text);
+  bool edit_confirm_callback(const str& text);
+  bool edit_confirm_http_client(const str& text);
+  bool edit_confirm_choice(const str& text);
+  bool edit_confirm_setting(const str& text);
+  void edit_store_address(const str& text);
+  void edit_store_on_off(bool on);
   bool run_edit_callback(const str& text, bool confirmed);
   void request_flash_store();
   bool edit_selection_action(const str& value);
@@ -661,6 +671,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool redirect_status(const str& target, const str& identity_text, int& state_setting, int& number_setting,
                        int& identity_index);
   void redirect_ringing_calls();
+  // The Edit state for the forwarding target stored under `setting_name`.
+  void open_redirect_target_editor(const str& setting_name);
   bool redirect_key_active(const str& target, int index);
   bool auto_answer_key_active(const str& value);
   bool handle_fkey_button(const str& key);
@@ -670,6 +682,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool handle_fkey_dest(const str& key);
   bool dial_fkey_target(int index, const str& type, const str& target, const str& identity_text);
   bool handle_fkey_mult(const str& key);
+  // The user's answer to the barge-in question of a shared-appearance key.
+  void barge_in_answered(bool yes);
+  // The channel of a call on a shared line of the identity 1..12; end when
+  // the seized appearance belongs to another identity.
+  channel_iterator shared_line_channel(int identity);
   bool handle_fkey_orbit(const str& key);
   bool park_call();
   bool handle_fkey_recorder(const str& key);
@@ -677,7 +694,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void start_dialing_on_channel(channel_iterator channel, const str& number);
   void start_ignoring_park_key();
   static void park_key_ignore_timeout(void* gui, void*);
-  // Fetches an action URL (a key's press or release URL).
+  // Sends an action URL of a key, a remote key or a notification, its "$"
+  // query values filled in as for the phone's own events.
   void post_action_url(const WebUri& uri);
   // The monitored state word of a function key, 0 outside 0..137.
   int fkey_monitor_state(int index) const;
@@ -685,6 +703,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // dial URI of the key's identity.
   void complete_key_subscription(FkeyDefinition& definition);
   void unsubscribe_key(const FkeyDefinition& record);
+  void load_event_list_entry(FkeyDefinition& record, int index, const str& text);
   void set_led(int index, int state, int colour, bool remember);
   void set_led_by_name(int index, const str& mode, const str& colour);
   // Virtual so that tests can watch the LED requests.
@@ -692,6 +711,14 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The message LED's mode and colour from the phone's state.
   void message_led_state(bool ringing, int& state, int& colour);
   int led_state_of_key(int index, FkeyDefinition& record, int& colour, bool& ringing);
+  // The LED rules of the key types that read calls and states.
+  channel_iterator first_channel_of_key(int index);
+  int button_key_led(int index, int& colour, bool& ringing);
+  int mult_key_led(int index, int& colour, bool& ringing);
+  int dest_key_led(int index, int& colour, bool& ringing);
+  bool keyevent_key_lit(int index, int& colour);
+  int call_agent_key_led(const str& value);
+  int line_key_led(int index, int& colour, bool& ringing);
   str softkey_key_name(const str& key);
   // The header lines a remote key's call takes from its URI's headers
   // part: allowed names only, values without control characters.
@@ -1455,6 +1482,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void leave_edit_number();
   void user_input_on_edit_number();
   bool key_on_edit_number(const str& key);
+  // The steps of the number entry's keys (gui_call_number_entry.cpp).
+  void number_entry_dial(const str& key);
+  bool number_entry_dial_char(const str& key);
+  bool number_entry_cancel();
+  bool number_entry_cursor(bool right);
+  bool number_entry_back();
   // The test call of a service code: false when no channel was free.
   bool start_test_call(const str& destination);
   void overlap_dial();

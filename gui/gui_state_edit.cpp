@@ -150,6 +150,7 @@ void gui_object::leave_edit() {
   edit_message.clear();
   edit_title.clear();
   edit_identity = 0;
+  redirect_entry_active = false;
   pin_return_state = gui_state::unset;
   pin_editor_open = 0;
 }
@@ -351,62 +352,71 @@ void gui_object::edit_fkey_value(const str& text) {
 
 bool gui_object::edit_confirm() {
   const str text = edit_buffer;
-  if (edit_name.empty()) {
-    if (edit_choice == 8 || edit_choice == 9) {
-      edit_buffer = parse_bool(edit_buffer, true) ? "true" : "false";
-    } else if (edit_choice == 5) {
-      for (int i = 0; i < edit_choice_count; ++i)
-        if (edit_buffer == edit_choice_label(i)) {
-          edit_buffer = edit_choice_list[i].value;
-          break;
-        }
-    } else if (edit_choice == 6) {
-      edit_buffer = "edit_choice:" + str(selection_list.selected_index(), 0);
-    } else if (edit_choice == 7) {
-      str item, value;
-      selection_list.get_selected(item, value);
-      if (edit_selection_action(value)) return false;
-    }
-    return_from_edit();
+  if (edit_name.empty()) return edit_confirm_unnamed();
+  if (edit_name == "cmc_code") return edit_confirm_cmc(text);
+  if (edit_name == "callback") return edit_confirm_callback(text);
+  if (key_is(edit_name, {"HTTP_CLIENT_USER", "HTTP_CLIENT_PHONE_NUM", "HTTP_CLIENT_PW"}))
+    return edit_confirm_http_client(text);
+  if (edit_choice == 18 || edit_choice == 10 || (edit_choice >= 5 && edit_choice <= 9))
+    return edit_confirm_choice(text);
+  return edit_confirm_setting(text);
+}
+
+// A value without a setting: the caller reads edit_buffer, the selection
+// made readable (true/false, the choice's value, "edit_choice:" index).
+bool gui_object::edit_confirm_unnamed() {
+  if (edit_choice == 8 || edit_choice == 9) {
+    edit_buffer = parse_bool(edit_buffer, true) ? "true" : "false";
+  } else if (edit_choice == 5) {
+    for (int i = 0; i < edit_choice_count; ++i)
+      if (edit_buffer == edit_choice_label(i)) {
+        edit_buffer = edit_choice_list[i].value;
+        break;
+      }
+  } else if (edit_choice == 6) {
+    edit_buffer = "edit_choice:" + str(selection_list.selected_index(), 0);
+  } else if (edit_choice == 7) {
+    str item, value;
+    selection_list.get_selected(item, value);
+    if (edit_selection_action(value)) return false;
+  }
+  return_from_edit();
+  request_flash_store();
+  return false;
+}
+
+bool gui_object::edit_confirm_cmc(const str& text) {
+  send_cmc_code(text);
+  send_cmc_event(false);
+  pin_entry_active = false;
+  edit_buffer.clear();
+  return_from_edit();
+  request_flash_store();
+  return false;
+}
+
+// A callback's prompt; a queued challenge follows in the same editor.
+bool gui_object::edit_confirm_callback(const str& text) {
+  if (text.empty()) {
     request_flash_store();
     return false;
   }
-  if (edit_name == "cmc_code") {
-    send_cmc_code(text);
-    send_cmc_event(false);
-    pin_entry_active = false;
-    edit_buffer.clear();
-    return_from_edit();
-    request_flash_store();
-    return false;
-  }
-  if (edit_name == "callback") {
-    if (text.empty()) {
-      request_flash_store();
-      return false;
-    }
-    if (run_edit_callback(text, true) && !challenges.empty()) {
-      challenge_entry next = challenges.front();
-      challenges.pop_front();
-      start_edit_request(next);
-      return true;
-    }
-    return_from_edit();
-    request_flash_store();
-    return false;
-  }
-  if (edit_name == "HTTP_CLIENT_USER" || edit_name == "HTTP_CLIENT_PHONE_NUM") {
-    if (text.empty()) return false;
-    remembered_http_user() = text;
-    edit_title = get_text(edit_name == "HTTP_CLIENT_USER" ? 126 : 1250);
-    edit_name = "HTTP_CLIENT_PW";
-    edit_buffer.clear();
-    edit_cursor = 0;
-    edit_choice = 11;
+  if (run_edit_callback(text, true) && !challenges.empty()) {
+    challenge_entry next = challenges.front();
+    challenges.pop_front();
+    start_edit_request(next);
     return true;
   }
+  return_from_edit();
+  request_flash_store();
+  return false;
+}
+
+// The HTTP client's credentials: the user name (or phone number), then the
+// password, which restarts the request.
+bool gui_object::edit_confirm_http_client(const str& text) {
+  if (text.empty()) return false;
   if (edit_name == "HTTP_CLIENT_PW") {
-    if (text.empty()) return false;
     edit_buffer.clear();
     edit_cursor = 0;
     return_from_edit();
@@ -414,24 +424,21 @@ bool gui_object::edit_confirm() {
     remembered_http_user().clear();
     return false;
   }
-  if (edit_choice == 18) {
-    return_from_edit();
-    request_flash_store();
-    return false;
-  }
+  remembered_http_user() = text;
+  edit_title = get_text(edit_name == "HTTP_CLIENT_USER" ? 126 : 1250);
+  edit_name = "HTTP_CLIENT_PW";
+  edit_buffer.clear();
+  edit_cursor = 0;
+  edit_choice = 11;
+  return true;
+}
+
+// The selection kinds: an IP address (10), a choice or list (5 to 7), on
+// or off (8, 9); 18 only confirms.
+bool gui_object::edit_confirm_choice(const str& text) {
   if (edit_choice == 10) {
-    if (store_ != nullptr) {
-      int id = store_->find_setting(edit_name);
-      if (id != sid::no_setting) {
-        str address = strip_ip_address(text);
-        store_->set_value(id, store_->get_value(id).empty() && address == "0.0.0.0" ? str() : address);
-      }
-    }
-    return_from_edit();
-    request_flash_store();
-    return false;
-  }
-  if (edit_choice >= 5 && edit_choice <= 7) {
+    edit_store_address(text);
+  } else if (edit_choice >= 5 && edit_choice <= 7) {
     str value = text;
     if (edit_choice == 5) {
       for (int i = 0; i < edit_choice_count; ++i) {
@@ -447,58 +454,58 @@ bool gui_object::edit_confirm() {
       store_->set_value(store_->find_setting(edit_name), value);
     if (edit_choice == 6) edit_buffer = "edit_choice:" + str(selection_list.selected_index(), 0);
     if (edit_choice == 7 && edit_selection_action(value)) return false;
-    return_from_edit();
-    request_flash_store();
-    return false;
+  } else if (edit_choice == 8 || edit_choice == 9) {
+    edit_store_on_off(parse_bool(text, true));
   }
-  if (edit_choice == 8 || edit_choice == 9) {
-    const bool on = parse_bool(text, true);
-    if (store_ != nullptr) {
-      int id = store_->find_setting(edit_name);
-      if (id != sid::no_setting) {
-        store_->set_value(id, on ? "true" : "false");
-      } else {
-        str base, index;
-        split_indexed_name(edit_name, base, index);
-        int aid_ = base.empty() ? aid::no_array_setting : store_->find_array_setting(base);
-        if (aid_ != aid::no_array_setting) store_->set_array_value(aid_, index.to_int(0), on ? "on" : "off");
-      }
-    }
-    return_from_edit();
-    request_flash_store();
-    return false;
+  return_from_edit();
+  request_flash_store();
+  return false;
+}
+
+// An address setting; "0.0.0.0" for an unset one leaves it unset.
+void gui_object::edit_store_address(const str& text) {
+  if (store_ == nullptr) return;
+  int id = store_->find_setting(edit_name);
+  if (id == sid::no_setting) return;
+  str address = strip_ip_address(text);
+  store_->set_value(id, store_->get_value(id).empty() && address == "0.0.0.0" ? str() : address);
+}
+
+// A scalar setting takes "true" or "false", an indexed one "on" or "off".
+void gui_object::edit_store_on_off(bool on) {
+  if (store_ == nullptr) return;
+  int id = store_->find_setting(edit_name);
+  if (id != sid::no_setting) {
+    store_->set_value(id, on ? "true" : "false");
+    return;
   }
+  str base, index;
+  split_indexed_name(edit_name, base, index);
+  int aid_ = base.empty() ? aid::no_array_setting : store_->find_array_setting(base);
+  if (aid_ != aid::no_array_setting) store_->set_array_value(aid_, index.to_int(0), on ? "on" : "off");
+}
+
+// A text stored under the setting the editor names, with the special
+// meanings of key labels and values, account names, PINs, the
+// administrator password, forwarding targets and realm passwords.
+bool gui_object::edit_confirm_setting(const str& text) {
   if (starts(edit_name, "fkey_label")) {
     const int n = edit_name.substr(10).to_int(-1);
     if (store_ != nullptr && n >= 0) store_->set_array_value(aid::fkey_label, n, text);
-    finish_edit();
-    return false;
-  }
-  if (starts(edit_name, "fkey")) {
+  } else if (starts(edit_name, "fkey")) {
     edit_fkey_value(text);
-    finish_edit();
-    return false;
-  }
-  if (starts(edit_name, "user_name")) {
+  } else if (starts(edit_name, "user_name")) {
     if (edit_user_name(text)) return true;
-    finish_edit();
-    return false;
-  }
-  if (starts(edit_name, "user_host")) {
+  } else if (starts(edit_name, "user_host")) {
     store_edit_setting(edit_name, text);
     if (store_ != nullptr) store_->notify_identities();
-    finish_edit();
-    return false;
-  }
-  if (starts(edit_name, "_PIN_")) return !pin_entered(text);
-  if (edit_name == "admin_mode_login" || edit_name == "reset_settings")
+  } else if (starts(edit_name, "_PIN_")) {
+    return !pin_entered(text);
+  } else if (edit_name == "admin_mode_login" || edit_name == "reset_settings") {
     return edit_admin_password(text);
-  if (redirect_entry_active) {
+  } else if (redirect_entry_active) {
     edit_redirect_target(text);
-    finish_edit();
-    return false;
-  }
-  if (starts(edit_name, "auth_tmp")) {
+  } else if (starts(edit_name, "auth_tmp")) {
     // The typed password stays in memory: apply_realm_credentials turns it
     // into the identity's digest hash.
     str base, index;

@@ -140,7 +140,7 @@ class phone : public lpcp_link {
   // What the GUI asks of the phone; the GUI is handed the members below it.
   phone_gui_host gui_glue{*this};
   gui_object gui{&set, gui_links{gui_glue, *this, sip, emergency, presence, mwi, contacts, dns, ntp, event_monitor,
-                                 call_control, key_handler}};
+                                 call_control, key_handler, replacement_plan}};
   // The GUI that callbacks without a context reach while this phone lives.
   running_gui_registration running_gui{&gui};
   // The TLS engine reads this store and alerts through the GUI.

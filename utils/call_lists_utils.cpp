@@ -5,6 +5,11 @@
 void CallListsUtils::ClearLists() { PENDING("CallListsUtils::ClearLists"); }
 void CallLists::ForEach(int, formatter, const str&, void*, int) { PENDING("CallLists::ForEach"); }
 void CallListsUtils::OpenCallLists(int) { PENDING("CallListsUtils::OpenCallLists"); }
+
+bool CallListsUtils::IsCallListScreenOpen(int&) {
+  PENDING("CallListsUtils::IsCallListScreenOpen");
+  return false;
+}
 str CallListsUtils::WebCallListsHtml() {
   PENDING("CallListsUtils::WebCallListsHtml");
   return str();

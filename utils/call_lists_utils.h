@@ -51,6 +51,9 @@ struct CallListsUtils {
   static void ClearLists();
   // Opens the call-list screen of a list type (2 the dialed calls).
   static void OpenCallLists(int list_type);
+  // True while the call-list screen is shown; `list_type` then the type
+  // of the list it shows (1 missed, 2 dialed, 3 received, 4 parked).
+  static bool IsCallListScreenOpen(int& list_type);
   // The dialled, missed and received lists as the HTML the pushed web
   // call view ends with.
   static str WebCallListsHtml();

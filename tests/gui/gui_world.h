@@ -12,6 +12,7 @@
 #include "csta/event_monitor.h"
 #include "emergency/emergency_calls.h"
 #include "fkeys/key_handler.h"
+#include "fkeys/replacement_plan.h"
 #include "gui/gui_host.h"
 #include "models/presence.h"
 #include "sip/sip_interface.h"
@@ -87,8 +88,10 @@ struct gui_world {
   no_calls_host call_host;
   CallControl call_control{call_host};
   KeyHandler key_handler;
+  ReplacementPlan replacement_plan;
 
   gui_links links() {
-    return gui_links{host, lpcp, sip, emergency, presence, mwi, contacts, dns, ntp, events, call_control, key_handler};
+    return gui_links{host,   lpcp,         sip,          emergency,  presence,        mwi, contacts, dns, ntp,
+                     events, call_control, key_handler, replacement_plan};
   }
 };

@@ -68,9 +68,15 @@ TEST_F(fkey_setup, ExpansionKeysOnceModulesAndSettingsAreKnown) {
   EXPECT_TRUE(gui->get_fkey(54, 0)->IsIdle());
 }
 
-TEST_F(fkey_setup, RedirectKeyWithTargetSetsForwardingEvenWithoutRedirectingRingingCalls) {
+// A redirect key with a target switches forwarding on only while ringing
+// calls are redirected (redirect_ringing); pressed again it switches off.
+TEST_F(fkey_setup, RedirectKeyWithTargetSwitchesForwardingWhileRingingCallsAreRedirected) {
   set(sid::redirect_ringing, str("off"));
   set(aid::fkey, 0, str("redirect 100"));
+  EXPECT_TRUE(gui->handle_fkey(str("P1"), true));
+  EXPECT_EQ(store->get_value(sid::redirect_allways), str("off"));
+  EXPECT_EQ(store->get_value(sid::redirect_number), str());
+  set(sid::redirect_ringing, str("on"));
   EXPECT_TRUE(gui->handle_fkey(str("P1"), true));
   EXPECT_EQ(store->get_value(sid::redirect_allways), str("on"));
   EXPECT_EQ(store->get_value(sid::redirect_number), str("100"));
@@ -145,3 +151,26 @@ TEST_F(fkey_setup, RebootAndLogOffAllAskFirst) {
 }
 
 }  // namespace
+
+// A plain event-list entry of an identity becomes the definition the
+// replacement plan gives it, with the entry as a dial URI and the
+// identity's number; an XML entry is taken as it stands.
+TEST_F(fkey_setup, EventListEntryTakesTheReplacementPlansDefinition) {
+  xml_tree plan(str("<ReplacementPlan><setting_replacement id='user_event_list_uri'>"
+                    "<general type='blf'/></setting_replacement></ReplacementPlan>"),
+                true);
+  world->replacement_plan.Parse(plan);
+  set(aid::user_host, 2, "pbx.example.com");
+  set(aid::user_event_list_uri, 2, "sip:list2@pbx.example.com");
+  gui->SetupKey(1, 6);
+  FkeyDefinition* entry = gui->get_fkey(1, 6);
+  ASSERT_TRUE(entry->IsXmlDefinition());
+  const str stored = store->get_array_value(aid::user_event_list_uri, 2);
+  EXPECT_TRUE(stored.contains(str("setting_value"))) << stored.c_str();
+  EXPECT_TRUE(stored.contains(str("sip:list2@pbx.example.com"))) << stored.c_str();
+  EXPECT_TRUE(stored.contains(str("setting_index"))) << stored.c_str();
+  set(aid::user_event_list_uri, 3, "<general type='speed'/>");
+  gui->SetupKey(2, 6);
+  EXPECT_TRUE(gui->get_fkey(2, 6)->IsXmlDefinition());
+  EXPECT_FALSE(store->get_array_value(aid::user_event_list_uri, 3).contains(str("setting_value")));
+}

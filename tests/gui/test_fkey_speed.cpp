@@ -74,3 +74,64 @@ TEST_F(fkey_speed, IncompleteNumberOpensNumberEntryWithoutTheDtmfText) {
   EXPECT_TRUE(entry->post_connect_keys.empty());
   EXPECT_TRUE(logged("Ignoring DTMF parameter of speed dial number 120"));
 }
+
+// A speed key pressed while a call rings once sent a raw 302 with the key's
+// text; the call is deflected now, or refused while deflection is off.
+TEST_F(fkey_speed, KeyPressedWhileACallRingsDeflectsIt) {
+  for (const char* disabled : {"off", "on"}) {
+    SCOPED_TRACE(disabled);
+    log_clear();
+    set(sid::disable_deflection, disabled);
+    set(aid::fkey, 0, "speed 300");
+    auto ringing = gui->allocate_channel(7, false, -1, "sip:200@pbx.example.com", "sip:100@pbx.example.com", 1);
+    ASSERT_TRUE(ringing.valid());
+    ringing->set_call_state(line_status::ringing);
+    gui->handle_fkey("P1", true);
+    EXPECT_EQ(logged("deflected incoming call."), str(disabled) == "off");
+    EXPECT_EQ(logged("rejected deflecting incoming call"), str(disabled) == "on");
+    EXPECT_FALSE(gui->find_channel(line_status::calling).valid());  // nothing dialled
+    EXPECT_FALSE(gui->ringing_channel().valid());
+    gui->delete_channels(line_status::closed, 3);
+  }
+}
+
+// A transfer key with a target once placed a consultation call; it
+// transfers the call blind, unless blind transfers are disabled.
+TEST_F(fkey_speed, TransferKeyTransfersBlind) {
+  for (const char* disabled : {"off", "on"}) {
+    SCOPED_TRACE(disabled);
+    log_clear();
+    set(sid::disable_blind_transfer, disabled);
+    set(aid::fkey, 1, "transfer 300");
+    auto call = gui->allocate_channel(8, false, -1, "sip:200@pbx.example.com", "sip:100@pbx.example.com", 1);
+    ASSERT_TRUE(call.valid());
+    call->set_call_state(line_status::connected);
+    gui->goto_state(gui_state::connected);
+    gui->handle_fkey("P2", true);
+    EXPECT_EQ(logged("doing blind transfer."), str(disabled) == "off");
+    EXPECT_EQ(logged("rejected blind transfer"), str(disabled) == "on");
+    EXPECT_FALSE(gui->find_channel(line_status::calling).valid());  // no consultation call
+    gui->delete_channels(line_status::connected, 3);
+  }
+}
+
+// A shared appearance active on another phone asks whether to barge in;
+// only a yes places the call on the key.
+TEST_F(fkey_speed, MultKeyActiveElsewhereAsksBeforeBargingIn) {
+  set(aid::user_shared_line, 1, "on");
+  set(aid::user_server_type, 1, "broadsoft");
+  set(aid::fkey, 2, "mult sip:140@pbx.example.com");
+  set(aid::fkey_context, 2, "1");
+  for (const char* answer : {"no", "yes"}) {
+    SCOPED_TRACE(answer);
+    gui->goto_state(gui_state::idle);
+    gui->key_dialog_states[2].state = 2;
+    EXPECT_TRUE(gui->handle_fkey("P3", true));
+    EXPECT_EQ(gui->state, gui_state::confirm);
+    EXPECT_EQ(gui->decision_action, str("barge_in"));
+    EXPECT_FALSE(gui->find_channel(line_status::calling).valid());
+    gui->decision_answer(answer);
+    EXPECT_EQ(gui->find_channel(line_status::calling).valid(), str(answer) == "yes");
+    EXPECT_TRUE(gui->barge_in_key.empty());
+  }
+}

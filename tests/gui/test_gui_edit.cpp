@@ -156,3 +156,44 @@ TEST_F(edit_test, PasswordFieldShowsStarsOnly) {
 }
 
 }  // namespace
+
+// A redirect key without a target once typed its number into whatever
+// setting the last editor had named (after a cancelled web-user edit,
+// http_user became "200") and never turned forwarding on.
+TEST_F(edit_test, RedirectKeyAsksForItsOwnTargetAndSwitchesForwardingOn) {
+  set(sid::http_user, "admin");
+  open(4, "http_user", "admin");
+  EXPECT_FALSE(gui->key_on_edit("CANCEL"));
+  for (const char* key : {"redirect", "keyevent F_REDIRECT"}) {
+    SCOPED_TRACE(key);
+    set(sid::redirect_allways, "off");
+    set(sid::redirect_number, "");
+    set(aid::fkey, 0, key);
+    gui->goto_state(gui_state::idle);
+    gui->handle_fkey("P1", true);
+    ASSERT_EQ(gui->state, gui_state::edit);
+    EXPECT_EQ(gui->edit_name, str("redirect_number"));
+    EXPECT_EQ(gui->edit_choice, 4);
+    type("200");
+    EXPECT_FALSE(gui->key_on_edit("ENTER"));
+    EXPECT_EQ(gui->state, gui_state::idle);
+    EXPECT_EQ(store->get_value(sid::redirect_number), str("200"));
+    EXPECT_TRUE(store->get_bool(sid::redirect_allways, -1));
+    EXPECT_EQ(store->get_value(sid::http_user), str("admin"));
+    // Pressed again, the key switches forwarding off.
+    gui->handle_fkey("P1", true);
+    EXPECT_FALSE(store->get_bool(sid::redirect_allways, -1));
+  }
+}
+
+// The editor's forwarding flag ends with the editor: a later edit of
+// another setting stores its own value.
+TEST_F(edit_test, ForwardingEntryLeftUnconfirmedDoesNotCaptureTheNextEdit) {
+  gui->handle_fkey_redirect(str(), str(), -1, false);
+  ASSERT_EQ(gui->state, gui_state::edit);
+  gui->goto_state(gui_state::idle);
+  open(4, "user_realname2", "Bob");
+  EXPECT_FALSE(gui->key_on_edit("ENTER"));
+  EXPECT_EQ(store->get_array_value(aid::user_realname, 2), str("Bob"));
+  EXPECT_FALSE(store->get_bool(sid::redirect_allways, -1));
+}

@@ -147,3 +147,16 @@ TEST_F(leds, MuteKeyFollowsTheRingerWhileACallRings) {
 }
 
 }  // namespace
+
+// A multicast key is lit while its page (the stream "RP_MC" and the key
+// index) runs; another key's stream leaves it dark.
+TEST_F(leds, MulticastKeyIsOnWhileItsStreamRuns) {
+  key(4, "multicast 239.255.42.7:5000");
+  key(5, "multicast 239.255.42.8:5000");
+  g->start_multicast(str("4"), str("239.255.42.7:5000"));
+  g->set_leds(0);
+  EXPECT_EQ(g->take(), str("Led: 5\r\nState: On\r\nColor: red\r\n"));
+  g->stop_multicast(str("4"));
+  g->set_leds(0);
+  EXPECT_EQ(g->take(), str("Led: 5\r\nState: Off\r\n"));
+}
