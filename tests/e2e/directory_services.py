@@ -128,6 +128,16 @@ def type_digits(phone, digits):
         e2e.wait(lambda: False, 0.3)
 
 
+def search_until(phone, digits, done, tries=3, seconds=20):
+    """Types the digits until done() holds (keys that reached the phone
+    before its screen was up are typed again); done()'s last answer."""
+    for _ in range(tries):
+        type_digits(phone, digits)
+        if e2e.wait(done, seconds):
+            return True
+    return False
+
+
 def ldap(lid, phoneapp, work, failures):
     server = phone = None
     http_port = e2e.free_port(socket.SOCK_STREAM)
@@ -148,24 +158,22 @@ def ldap(lid, phoneapp, work, failures):
         if not phone.wait_ready():
             failures.append("the phone did not come up")
             return
-        type_digits(phone, "0301")
-        if not e2e.wait(lambda: "RESULT tag=97 err=49" in server.text(), 30):
+        if not search_until(phone, "0301", lambda: "RESULT tag=97 err=49" in server.text()):
             failures.append("the wrong password was not sent as a bind:\n" + server.text()[-1500:])
             return
         if not phone.wait_log(r"LDAP bind failed \(49\)", 10):
             failures.append("the failed bind left no log line")
         if not save_settings(failures, http_port, [("ldap_password", "secret")]):
             return
-        type_digits(phone, "0301")
-        if not e2e.wait(lambda: "RESULT tag=97 err=0" in server.text() and "nentries=1" in server.text(), 30):
+        if not search_until(phone, "0301",
+                            lambda: "RESULT tag=97 err=0" in server.text() and "nentries=1" in server.text()):
             failures.append("the right password did not bind and search:\n" + server.text()[-1500:])
         # Asked for TLS, the server without it refuses StartTLS: a message,
         # no bind.
         binds = server.text().count("BIND dn=")
         if not save_settings(failures, http_port, [("ldap_server", "ldaps://127.0.0.1")]):
             return
-        type_digits(phone, "0301")
-        if not phone.wait_log(r"LDAP server refused StartTLS", 30):
+        if not search_until(phone, "0301", lambda: "LDAP server refused StartTLS" in phone.text()):
             failures.append("a refused StartTLS left no message")
         if server.text().count("BIND dn=") != binds:
             failures.append("a bind went out although StartTLS was refused")
