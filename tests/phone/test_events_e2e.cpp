@@ -145,8 +145,8 @@ class events_e2e : public sip_e2e {
     }
   }
 
-  // A watcher subscribes to the phone (challenged, then the first full
-  // document); then OPTIONS, a caller with PRACK that the phone answers
+  // A watcher on the registrar's address subscribes to the phone (taken
+  // without credentials, then the first full document); then OPTIONS, a caller with PRACK that the phone answers
   // after the PRACK, and a call answered elsewhere whose end reason
   // reaches the GUI.
   void check_watcher_and_calls() {
