@@ -48,7 +48,8 @@ class phone_sip_host final : public sip_host, public csta_reply_sink {
   bool network_time_known() override;
   void set_agent_state(int state) override;
   str csta_request(const str& body, int leg_id, bool trusted) override;
-  void dialog_ended(int leg_id) override;
+  void dialog_state_changed(int leg_id, int state) override;
+  void call_action_taken(call_action action, const str& argument) override;
   void send_csta(const str& reply_context, const str& xml_text) override;
 
  private:

@@ -3,13 +3,6 @@
 #include "phone/lower_hosts.h"
 #include "phone/phone.h"
 
-namespace {
-
-// The dialog state EventMonitor names "terminated".
-constexpr int kDialogTerminated = 5;
-
-}  // namespace
-
 void phone_sip_host::send(const str& message) { ph_.send_lpcp(message); }
 
 str phone_sip_host::next_cseq() { return ph_.next_cseq_text(); }
@@ -51,8 +44,13 @@ str phone_sip_host::csta_request(const str& body, int leg_id, bool trusted) {
   return ph_.csta.handle_request(body, this, str(leg_id, 0), trusted ? csta_trust::trusted : csta_trust::untrusted);
 }
 
-void phone_sip_host::dialog_ended(int leg_id) {
-  ph_.event_monitor.Notify(EventMonitor::DialogStateChanged, kDialogTerminated, str(leg_id, 0));
+void phone_sip_host::dialog_state_changed(int leg_id, int state) {
+  ph_.event_monitor.Notify(EventMonitor::DialogStateChanged, state, str(leg_id, 0));
+}
+
+void phone_sip_host::call_action_taken(call_action action, const str& argument) {
+  const int value = action == call_action::transfer_started ? EventMonitor::TransferStarted : EventMonitor::DigitSent;
+  ph_.event_monitor.Notify(EventMonitor::CallAction, value, argument);
 }
 
 void phone_sip_host::send_csta(const str& reply_context, const str& xml_text) {

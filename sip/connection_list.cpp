@@ -64,6 +64,7 @@ void connection::set_dialog_state(dialog_phase state) {
   dialog_state = state;
   SIP_LOG(6, "SIP: Dialog %s/%d/%d going to %s\n", call_id.c_str(), id, static_cast<int>(old), state_name(state));
   sip* stack = core_stack();
+  if (stack != nullptr) stack->host().dialog_state_changed(id, static_cast<int>(state));
   if (stack != nullptr) stack->send_dialog_info_notify(*this);
   if (stack != nullptr &&
       (state == dialog_phase::confirmed || (state == dialog_phase::terminated && old == dialog_phase::confirmed)))
@@ -76,10 +77,7 @@ void connection::set_dialog_state(dialog_phase state) {
     if (!(type == "broadsoft") && !(type == "metaswitch"))
       sip_call_events()->set_fkey_dialog_state(local_party.uri, str("idle"));
   }
-  if (stack != nullptr) {
-    stack->host().dialog_ended(id);
-    stack->mark_for_deletion(*this, old != dialog_phase::idle);
-  }
+  if (stack != nullptr) stack->mark_for_deletion(*this, old != dialog_phase::idle);
 }
 
 void connection::set_service_state(int state) {

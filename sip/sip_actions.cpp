@@ -8,6 +8,7 @@
 #include "sip/call_events.h"
 #include "settings/setting_ids.h"
 #include "sip/sip.h"
+#include "sip/sip_host.h"
 #include "sip/sip_config.h"
 #include "sip/sip_tools.h"
 #include "sip/url.h"
@@ -170,7 +171,7 @@ dial_code:
 void sip::attended_transfer(const str& call_id, const str& target_call_id) {
   connection* t = connections.find_by_call_id(target_call_id);
   if (t == nullptr) return;
-  // The event monitor (class 1, value 0) hears of it once CSTA is there.
+  host().call_action_taken(sip_host::call_action::transfer_started, target_call_id + " " + call_id);
   connection* refer_leg = connections.find_by_call_id(call_id);
   connection* described = t;
   str replaces;
@@ -264,7 +265,7 @@ void sip::send_cmc_info(const str& call_id, const str& kind, const str& value) {
 void sip::send_info_dtmf(const str& call_id, const str& digit, const str& duration) {
   connection* leg = connections.find_by_call_id(call_id);
   if (leg == nullptr) return;
-  // The event monitor (class 1, value 2) hears of it once CSTA is there.
+  host().call_action_taken(sip_host::call_action::digit_sent, call_id + " " + digit);
   const str mode = sip_array_setting(aid::user_dtmf_info, leg->identity + 1);
   if (sip_array_setting_on(aid::user_dtmf_info, leg->identity + 1) || mode == "sip_info_only")
     send_info(*leg, str("application/dtmf-relay"), str("Signal= ") + digit + "\r\nDuration= " + duration);

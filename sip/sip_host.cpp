@@ -28,7 +28,8 @@ class quiet_host final : public sip_host {
   bool network_time_known() override { return false; }
   void set_agent_state(int) override {}
   str csta_request(const str&, int, bool) override { return str(); }
-  void dialog_ended(int) override {}
+  void dialog_state_changed(int, int) override {}
+  void call_action_taken(call_action, const str&) override {}
 };
 
 }  // namespace

@@ -46,8 +46,14 @@ class sip_host : public sip_lpcp_port {
   // trusted when it came from the identity's servers or passed a Digest
   // challenge. Events go later through SendCstaSipInfo on that leg.
   virtual str csta_request(const str& body, int leg_id, bool trusted) = 0;
-  // The dialog of the leg with that number ended.
-  virtual void dialog_ended(int leg_id) = 0;
+  // A dialog of the leg with that number changed to the state (the
+  // dialog_phase number, 5 terminated).
+  virtual void dialog_state_changed(int leg_id, int state) = 0;
+  // A call action for the phone's event monitor: an attended transfer is
+  // started ("target-call-id call-id"), a DTMF digit is sent ("call-id
+  // digit").
+  enum class call_action { transfer_started, digit_sent };
+  virtual void call_action_taken(call_action action, const str& argument) = 0;
 };
 
 // The stand-in of a stack on its own: sends nothing, answers CSeq "1" for
