@@ -222,13 +222,24 @@ uint64_t window_at(const uint64_t* e, int words, int at) {
   return v & (kTable - 1);
 }
 
-// r = table[index], reading every entry.
+// r = table[index], reading every entry; two words at a time.
 void select_entry(uint64_t* r, const uint64_t (&table)[kTable][kMax], int n, uint64_t index) {
-  for (int j = 0; j < n; ++j) r[j] = 0;
+  typedef uint64_t pair __attribute__((vector_size(16)));
+  pair acc[kMax / 2] = {};
+  uint64_t tail = 0;
+  const int pairs = n / 2;
   for (int k = 0; k < kTable; ++k) {
     const uint64_t mask = zero_mask(uint64_t(k) ^ index);
-    for (int j = 0; j < n; ++j) r[j] |= table[k][j] & mask;
+    const pair masks = {mask, mask};
+    for (int j = 0; j < pairs; ++j) {
+      pair v;
+      memcpy(&v, &table[k][2 * j], sizeof v);
+      acc[j] |= v & masks;
+    }
+    if (n % 2 != 0) tail |= table[k][n - 1] & mask;
   }
+  memcpy(r, acc, sizeof(uint64_t) * size_t(2 * pairs));
+  if (n % 2 != 0) r[n - 1] = tail;
 }
 
 }  // namespace

@@ -57,11 +57,18 @@ int rsa_modexp(const unsigned char* in, int in_len, unsigned char* out, int& out
   bigint_init_multi(&x, &y, nullptr);
   if (bigint_from_bytes(&x, in, in_len) != BIGINT_OK) return 0;
   if (bigint_compare(&x, &key.N) == BIGINT_GT) return 0;
+  // The word arithmetic gives k bytes; the caller gets the minimal
+  // big-endian result.
+  const int k = bigint_byte_size(&key.N);
+  unsigned char result[kMaxBytes];
+  bool done = false;
   if (!pub) {
-    const int k = bigint_byte_size(&key.N);
-    unsigned char result[kMaxBytes];
     if (k > kMaxBytes || !rsa_private_block(key, x, result, k)) return 0;
-    // The minimal big-endian result, as for the public operation.
+    done = true;
+  } else {
+    done = k <= kMaxBytes && rsa_public_block(key, x, result, k);
+  }
+  if (done) {
     int skip = 0;
     while (skip < k && result[skip] == 0) ++skip;
     if (k - skip > out_size) return 0;
@@ -69,6 +76,7 @@ int rsa_modexp(const unsigned char* in, int in_len, unsigned char* out, int& out
     out_size = k - skip;
     return 1;
   }
+  // A modulus the word arithmetic does not take (even, or over 4096 bits).
   if (bigint_pow_mod(&x, &key.e, &key.N, &y) != BIGINT_OK) return 0;
   int n = bigint_byte_size(&y);
   if (n > out_size) return 0;

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int kMax = MONTGOMERY_MAX_WORDS;
+constexpr int kMaxBytes = 4096;
 
 // Wipes secret intermediate words on the way out.
 template <int N>
@@ -59,25 +60,33 @@ void pow_of_wide(const montgomery_modulus& mod, uint64_t* r, const uint64_t* x_w
   montgomery_from(mod, r, r);
 }
 
-// Whether y^e mod N equals x mod N (x and y as big-endian bytes of k).
+// Whether y^e mod N equals x mod N (y as big-endian bytes of k).
 bool matches_public(const rsa_key& key, const unsigned char* y, const bigint& x, int k) {
-  montgomery_modulus n_mod;
-  if (bigint_is_zero(&key.e) || montgomery_set_modulus(n_mod, key.N) != BIGINT_OK) return true;  // nothing to check with
-  const int n = n_mod.words;
-  uint64_t wide[2 * kMax], ym[kMax], got[kMax], want[kMax];
-  words_from_bytes(wide, 2 * n, y, k);
-  montgomery_to(n_mod, ym, wide);
-  montgomery_pow_public(n_mod, got, ym, key.e);
-  montgomery_from(n_mod, got, got);
-  if (!words_from_bigint(wide, 2 * n, x)) return false;
-  montgomery_to(n_mod, want, wide);
-  montgomery_from(n_mod, want, want);
-  uint64_t diff = 0;
-  for (int j = 0; j < n; ++j) diff |= got[j] ^ want[j];
+  bigint y_value;
+  bigint_init(&y_value);
+  unsigned char got[kMaxBytes], want[kMaxBytes] = {};
+  if (k > kMaxBytes || bigint_from_bytes(&y_value, y, k) != BIGINT_OK) return false;
+  if (!rsa_public_block(key, y_value, got, k)) return true;  // nothing to check with
+  if (bigint_compare(&x, &key.N) != BIGINT_EQ) bigint_to_bytes(&x, want + (k - bigint_byte_size(&x)));
+  unsigned char diff = 0;
+  for (int i = 0; i < k; ++i) diff |= got[i] ^ want[i];
   return diff == 0;
 }
 
 }  // namespace
+
+bool rsa_public_block(const rsa_key& key, const bigint& x, unsigned char* out, int k) {
+  montgomery_modulus mod;
+  if (bigint_is_zero(&key.e) || montgomery_set_modulus(mod, key.N) != BIGINT_OK) return false;
+  const int n = mod.words;
+  uint64_t wide[2 * kMax], base[kMax], y[kMax];
+  if (!words_from_bigint(wide, 2 * n, x)) return false;
+  montgomery_to(mod, base, wide);
+  montgomery_pow_public(mod, y, base, key.e);
+  montgomery_from(mod, y, y);
+  words_to_bytes(y, n, out, k);
+  return true;
+}
 
 bool rsa_private_block_plain(const rsa_key& key, const bigint& x, unsigned char* out, int k) {
   if (bigint_is_zero(&key.d)) return false;

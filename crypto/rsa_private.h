@@ -1,5 +1,6 @@
 #pragma once
-// The RSA private-key operation, constant-time.
+// The RSA operations on the word arithmetic of crypto/montgomery: the
+// private one in constant time, the public one fast.
 
 #include "crypto/bigint.h"
 
@@ -17,3 +18,7 @@ bool rsa_private_block(const rsa_key& key, const bigint& x, unsigned char* out, 
 // lacks what that form needs.
 bool rsa_private_block_crt(const rsa_key& key, const bigint& x, unsigned char* out, int k);
 bool rsa_private_block_plain(const rsa_key& key, const bigint& x, unsigned char* out, int k);
+// out = x^e mod N as exactly k bytes for 0 <= x <= N (square and
+// multiply: e is public). False when N is even or over 4096 bits, or e is
+// zero.
+bool rsa_public_block(const rsa_key& key, const bigint& x, unsigned char* out, int k);

@@ -93,7 +93,8 @@ def make_credentials(work):
 
 
 def main():
-    seconds = int(sys.argv[1]) if len(sys.argv) > 1 else 5
+    # scripts/bench hands every benchmark the same arguments: only a number is ours.
+    seconds = int(sys.argv[1]) if len(sys.argv) > 1 and sys.argv[1].isdigit() else 5
     for tool in (LID, PHONEAPP, OPENSSL, CURL, LIGHTTPD):
         if not os.access(tool, os.X_OK):
             print("bench_https: %s is missing" % tool)

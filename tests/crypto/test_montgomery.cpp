@@ -165,18 +165,20 @@ const openssl_key& key_of(int bits) {
   return k;
 }
 
-// openssl's raw private-key result for the input.
-std::string openssl_raw(const openssl_key& k, const std::string& input) {
+// openssl's raw private-key (decrypt) or public-key (encrypt) result for
+// the input.
+std::string openssl_raw(const openssl_key& k, const std::string& input, bool is_public = false) {
   std::string in = write_temp_file("raw_in.bin", str(input.data(), int(input.size())));
-  run_result r = run_command("openssl pkeyutl -decrypt -inkey " + k.path + " -pkeyopt rsa_padding_mode:none -in " +
-                             in + " | od -An -v -tx1 | tr -d ' \\n'");
+  run_result r = run_command("openssl pkeyutl " + std::string(is_public ? "-encrypt" : "-decrypt") + " -inkey " +
+                             k.path + " -pkeyopt rsa_padding_mode:none -in " + in + " | od -An -v -tx1 | tr -d ' \\n'");
   return r.status == 0 ? r.output : "failed: " + r.output;
 }
 
-std::string ours_raw(const rsa_key& key, const std::string& input) {
+std::string ours_raw(const rsa_key& key, const std::string& input, bool is_public = false) {
   unsigned char out[512];
   int size = sizeof out;
-  if (!rsa_modexp(reinterpret_cast<const unsigned char*>(input.data()), int(input.size()), out, size, 0, key))
+  if (!rsa_modexp(reinterpret_cast<const unsigned char*>(input.data()), int(input.size()), out, size,
+                  is_public ? 1 : 0, key))
     return "refused";
   int k = bigint_byte_size(&key.N);
   std::string padded(size_t(k - size), '\0');
@@ -201,6 +203,7 @@ TEST(RsaPrivate, AgreesWithOpenssl) {
     small[size_t(len) - 1] = 2;
     for (const std::string& input : {random_input, below_n, small}) {
       EXPECT_EQ(ours_raw(k.key, input), openssl_raw(k, input)) << bits;
+      EXPECT_EQ(ours_raw(k.key, input, true), openssl_raw(k, input, true)) << bits << " public";
     }
   }
 }
