@@ -97,6 +97,8 @@ str read_whole(int fd, int size) {
   return str(bytes.data(), got);
 }
 
+constexpr int kStreamSendBuffer = 4 * kBlockBytes;
+
 struct stream_state {
   int fd = -1;
   int64_t left = 0;
@@ -225,6 +227,9 @@ bool stream(TplSocket& connection, const str& head, const str& file, int64_t siz
   s.left = size;
   s.done = done;
   streams()[&connection] = s;
+  // Room in the kernel for a few blocks, so that it never runs dry while
+  // the loop reads the next.
+  connection.setSendBuffer(kStreamSendBuffer);
   connection.setDrainCallback(&refill);
   connection.send(head);
   refill(&connection);

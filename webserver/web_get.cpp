@@ -3,11 +3,9 @@
 
 #include <ctime>
 
-#include "core/files.h"
 #include "core/uri.h"
 #include "gui/gui_object.h"
 #include "phone/device/canvas.h"
-#include "platform/platform.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "tr69/tr69.h"
