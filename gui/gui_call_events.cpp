@@ -264,7 +264,9 @@ void gui_object::SipReportsEndOfIncomingCall(const str& call_id, const str& stat
   // The far end has ended the call: nothing more goes to the stack.
   channel->close(1);
   end_call_completion_after_call();
-  goto_best_state(true);
+  // An open minibrowser document gives way; closing it picks the state.
+  if (state == gui_state::minibrowser) MbClose(false, true);
+  else goto_best_state(true);
   if (was_holding) holding_call = find_channel(line_status::holding);
   DisplayState(false, false);
 }
