@@ -10,8 +10,9 @@ In a network namespace of its own, loopback carries multicast (a route for
           a socket of this test joins it. P1 in the idle state starts the
           page: lid is asked for a port and a stream to the group, the
           Multicast screen lists the group, RTP reaches the group's members
-          and the listening port is closed meanwhile. P1 again stops the
-          page, leaves the screen and opens the listening port again.
+          and the listening port is closed meanwhile; P1's LED is on while
+          the page plays. P1 again stops the page, its LED goes dark, the
+          screen is left and the listening port opened again.
 
 Usage: multicast_paging.py <lid> <phoneapp>; exits 77 when a program is
 missing or no network namespace can be had. E2E_UPDATE_SCREENS=1 writes the
@@ -158,6 +159,11 @@ def listen(phone, failures, listen_port):
         pager.stop()
 
 
+def led_on(phone, led):
+    text = e2e.read(phone.path("tmp/leds.txt"))
+    return any(line.startswith("led%d on" % led) for line in text.splitlines())
+
+
 def page(phone, failures, page_port):
     member = group_member(PAGE_GROUP, page_port)
     try:
@@ -171,7 +177,11 @@ def page(phone, failures, page_port):
             failures.append("no RTP reached the group %s:%d: %s" % (PAGE_GROUP, page_port, streams_to(phone, address)))
         if not phone.wait_log(r"Multicast: closed >mc_name1<", 20):
             failures.append("the listening port was not closed while paging")
+        if not e2e.wait(lambda: led_on(phone, 1), 10):
+            failures.append("P1's LED is not on while its page plays:\n" + e2e.read(phone.path("tmp/leds.txt")))
         calls.press(phone, "P1")
+        if not e2e.wait(lambda: not led_on(phone, 1), 10):
+            failures.append("P1's LED stays on after the page")
         if not e2e.wait(lambda: page_rows(phone) != calls.read_picture(PICTURE[0]), 20):
             failures.append("the screen still lists the group:\n" + calls.text_of(phone))
         if not phone.wait_log(r"Multicast: allocated >mc_name1< [1-9]", 20, 2):

@@ -13,8 +13,11 @@ $PHONE_ROOT/tmp/leds.txt. By mode:
          RETRIEVE shows the message-waiting summary.
   web    the web page sets P2 to a speed dial and its key sequence
          (command.htm KEY) presses P2: the call reaches the callee.
+  deflect  a sipp call rings; the speed-dial key P1 (300) deflects it: the
+         caller gets a 302 whose Contact is the dial URI of 300 at the
+         identity's registrar, and the phone is idle again.
 
-Usage: phone_fkeys.py <lid> <phoneapp> speed|blf|mwi|web; exits 77 when a
+Usage: phone_fkeys.py <lid> <phoneapp> speed|blf|mwi|web|deflect; exits 77 when a
 program or sipp is missing. E2E_UPDATE_SCREENS=1 writes the screen pictures
 instead of comparing them.
 """
@@ -191,8 +194,48 @@ def web(lid, phoneapp, work, failures):
                 p.stop()
 
 
+def final_answer(caller):
+    for d, f, m, _ in caller.messages():
+        if d == "recv" and f.startswith("SIP/2.0 ") and f.split()[1] >= "200":
+            return f, m
+    return None
+
+
+def deflect(lid, phoneapp, work, failures):
+    registrar = phone = caller = None
+    try:
+        sip_port = e2e.free_port()
+        registrar, phone, problem = e2e.registered_phone(lid, phoneapp, work, sip_port, [("fkey", 0, "speed 300")])
+        if problem:
+            failures.append(problem)
+            return
+        before = phone_calls.frame(phone)
+        caller = e2e.Sipp("refused_caller_uac.xml", work, [
+            "127.0.0.1:%d" % sip_port, "-s", "alice", "-key", "ruri", e2e.registered_contact(registrar),
+            "-m", "1", "-timeout", "40s", "-timeout_error"])
+        # The title with the caller (the bell below it moves).
+        if not phone_calls.expect_settled(failures, phone, "ringing_sipp", lambda: any(
+                d == "recv" and f.startswith("SIP/2.0 180") for d, f, _, _ in caller.messages()), before, height=10):
+            return
+        phone_calls.press(phone, "P1")
+        if not e2e.wait(lambda: final_answer(caller) is not None, 20):
+            failures.append("the caller got no final answer: %s" % [f for _, f, _, _ in caller.messages()])
+            return
+        first, message = final_answer(caller)
+        contact = e2e.header(message, "Contact") or ""
+        if first.split()[1] != "302" or "sip:300@127.0.0.1" not in contact:
+            failures.append("the call was not deflected to the dial URI of 300: %s %s" % (first, contact))
+        if caller.wait(20) != 0:
+            failures.append("the caller's scenario failed: %s" % [f for _, f, _, _ in caller.messages()])
+        phone_calls.expect(failures, phone, "idle_softkeys", 51, 13)
+    finally:
+        for p in (caller, phone, registrar):
+            if p:
+                p.stop()
+
+
 def main():
-    return e2e.run_modes("fkeys", {"speed": speed, "blf": blf, "mwi": mwi, "web": web}, __doc__)
+    return e2e.run_modes("fkeys", {"speed": speed, "blf": blf, "mwi": mwi, "web": web, "deflect": deflect}, __doc__)
 
 
 if __name__ == "__main__":

@@ -11,8 +11,12 @@ calls bob, speed dial 3 carol. By mode:
             other call; ENTER sends bob a REFER to carol with a Replaces
             naming the call to carol; after bob's NOTIFY the phone hangs
             up on bob; the call to carol is taken back and ended.
+  key       a call to bob; the transfer key P1 (target carol) transfers it
+            blind at once: bob gets a REFER to carol, carol no call; bob's
+            NOTIFY ends the call; hung up and with its end screen cleared,
+            the phone is idle again.
 
-Usage: phone_transfer.py <lid> <phoneapp> blind|attended; exits 77 when a
+Usage: phone_transfer.py <lid> <phoneapp> blind|attended|key; exits 77 when a
 program or sipp is missing.
 """
 import os
@@ -25,6 +29,9 @@ from phone_calls import SCREENS, expect, frame, press, read_picture, started_pho
 # The Transfer screen shows the other call's party as received, with the
 # peer's port at its end: its picture covers the columns left of the port.
 TRANSFER_COLUMNS = 84
+# The idle screen's soft keys (the lines above them show the identity
+# with a port of the run, and status messages).
+IDLE_TOP, IDLE_ROWS = 51, 13
 
 
 def expect_left(failures, phone, name, columns, seconds=20):
@@ -80,8 +87,8 @@ def peers(work, *scenarios):
     return out
 
 
-def run_mode(lid, phoneapp, work, failures, attended):
-    bob, carol = peers(work, "transfer_uas.xml", "call_callee_uas.xml")
+def run_mode(lid, phoneapp, work, failures, attended, key=False):
+    bob, carol = peers(work, "blind_transfer_uas.xml" if key else "transfer_uas.xml", "call_callee_uas.xml")
     registrar = phone = None
     try:
         for name, peer in (("bob", bob), ("carol", carol)):
@@ -90,7 +97,8 @@ def run_mode(lid, phoneapp, work, failures, attended):
                 return
         registrar, phone, problem = started_phone(lid, phoneapp, work, e2e.free_port(), [
             ("speed", 2, "Bob &lt;sip:bob@127.0.0.1:%d&gt;" % bob.port),
-            ("speed", 3, "Carol &lt;sip:carol@127.0.0.1:%d&gt;" % carol.port)])
+            ("speed", 3, "Carol &lt;sip:carol@127.0.0.1:%d&gt;" % carol.port),
+            ("fkey", 0, "transfer &lt;sip:carol@127.0.0.1:%d&gt;" % carol.port)])
         if problem:
             failures.append(problem)
             return
@@ -114,6 +122,8 @@ def run_mode(lid, phoneapp, work, failures, attended):
                 return
             expect_left(failures, phone, "transfer", TRANSFER_COLUMNS)
             press(phone, "ENTER")
+        elif key:
+            press(phone, "P1")
         else:
             press(phone, "TRANSFER")
             if not e2e.wait(lambda: held(bob), 20):
@@ -134,6 +144,13 @@ def run_mode(lid, phoneapp, work, failures, attended):
         elif "Replaces" in target:
             failures.append("a blind transfer carries a Replaces: %s" % target)
         finished(failures, bob, "bob")
+        if key:
+            if count(carol, "recv", "INVITE "):
+                failures.append("the transfer key called carol instead of transferring blind")
+            # The end screen of bob's call; hung up and cleared, the phone is idle.
+            expect(failures, phone, "transferred_bob", 0, 39, 20)
+            press(phone, "ONHOOK", "CANCEL")
+            expect(failures, phone, "idle_softkeys", IDLE_TOP, IDLE_ROWS, 20)
         if attended:
             # Take the call to carol back (the first ENTER may only clear
             # the end screen of bob's call) and end it.
@@ -159,18 +176,18 @@ def stop_all(started, phone, failures):
         print(phone.tail())
 
 
-MODES = {"blind": False, "attended": True}
+MODES = {"blind": (False, False), "attended": (True, False), "key": (False, True)}
 
 
 def main():
     if len(sys.argv) != 4 or sys.argv[3] not in MODES:
         print(__doc__)
         return 2
-    attended = MODES[sys.argv[3]]
+    attended, key = MODES[sys.argv[3]]
 
     def run(lid, phoneapp, work):
         failures = []
-        run_mode(lid, phoneapp, work, failures, attended)
+        run_mode(lid, phoneapp, work, failures, attended, key)
         return e2e.verdict(failures, None, 0, None)
     return e2e.run_driver("transfer-" + sys.argv[3], run, (e2e.SIPP,))
 

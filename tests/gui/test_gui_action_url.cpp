@@ -93,3 +93,19 @@ TEST_F(action_url_test, ExpandedUrlIsRequestedAndLogged) {
 }
 
 }  // namespace
+
+// The URLs of url keys and of the notification setting were fetched with
+// their "$" values as written; they are filled now, secrets left out.
+TEST_F(action_url_test, KeyAndNotificationUrlsGetTheirValues) {
+  set(sid::phone_name, "desk7");
+  set(sid::http_pass, "topsecret");
+  set(aid::fkey, 0, "url http://web.example/k?n=$phone_name&p=$http_pass");
+  log_clear();
+  gui->handle_fkey("P1", true);
+  EXPECT_TRUE(logged("web.example:80/k?n=desk7&p="));
+  set(sid::action_received_subscr_notify_url, "http://web.example/notify?n=$phone_name");
+  gui->if_fkey_notify(xml_tree(str("<dialog-info/>"), true), str());
+  EXPECT_TRUE(logged("web.example:80/notify?n=desk7"));
+  EXPECT_FALSE(logged("topsecret"));
+  EXPECT_FALSE(logged("Fetching URL: http://web.example:80/k?n=$"));
+}
