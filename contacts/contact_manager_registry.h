@@ -40,6 +40,11 @@ class ContactManagerRegistry {
 
   // Drops directory caches that are no longer in use.
   void Garbage();
+  // The OCI-P directory client the registry searches through; null without one.
+  ocip_client* OcipDirectory() const { return ocip_; }
+  // Closes the LDAP directory connection (the next search connects and
+  // binds again).
+  static void CloseLdapConnection() { ContactManagerLdap::Disconnect(); }
 
   // Each answers a ContactAccessResult; ids whose manager is invalid or
   // has no store answer ErrorContactNotFound.

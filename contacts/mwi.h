@@ -13,6 +13,7 @@ class Mwi {
   // Voice-message data from a message summary of an account.
   void SetSummary(int account, unsigned new_count, unsigned old_count, const str& message_account) {
     if (!valid(account)) return;
+    if (new_count > accounts_[account].new_count) new_messages_ = true;
     accounts_[account].has_account = true;
     accounts_[account].new_count = new_count;
     accounts_[account].old_count = old_count;
@@ -34,7 +35,12 @@ class Mwi {
   void AddMessage(int identity, const str& sender, const str& text) {
     if (messages_.size() >= kMaxMessages) return;
     messages_.push_back(message{sender, identity, text});
+    new_messages_ = true;
   }
+  // Set when new voice messages (a higher new count) or a text message
+  // arrived; the idle screen's message-waiting tone reads and clears it.
+  bool HasNewMessageFlag() const { return new_messages_; }
+  void ClearNewMessageFlag() { new_messages_ = false; }
   bool HasMessage(int identity) const { return find_message(identity) != nullptr; }
   // The text of the identity's oldest message; empty when none.
   str GetMessageText(int identity) const {
@@ -80,4 +86,5 @@ class Mwi {
   }
   account_data accounts_[kAccounts];
   list<message> messages_;
+  bool new_messages_ = false;
 };

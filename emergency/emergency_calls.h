@@ -40,6 +40,9 @@ class EmergencyCalls {
   // The location page is due: never, as long as no location source sets
   // the two status flags.
   bool must_show_location() const { return location_known_ && !location_dismissed_ && location_required_; }
+  // The first of those flags; the menu's location page shows no address
+  // while it is set.
+  bool location_status_set() const { return location_known_; }
   // The location document (built empty; nothing fills it yet) for the
   // menu's location page and the emergency INVITEs.
   const pidf::Presence& location() const { return location_; }

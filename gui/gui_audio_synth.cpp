@@ -84,6 +84,211 @@ bool uses_tone_route(int mode) {
   }
 }
 
+
+// What a request asked for, handed to the steps that play it.
+struct synth_request {
+  int audio;
+  bool loudspeaker;
+  bool headset;
+  bool dual;
+};
+
+// The three device flags a repeated request is compared on.
+void device_flags(const gui_object& g, int (&flags)[3]) {
+  flags[0] = g.headset_inactive_flag;
+  flags[1] = g.muted;
+  flags[2] = g.speaker_forced;
+}
+
+// The same mode for the same devices as the last accepted request.
+bool request_is_repeat(const gui_object& g, int mode, bool loudspeaker, bool headset) {
+  int flags[3];
+  device_flags(g, flags);
+  return mode == g.current_synth_mode && g.synth_request_quiet == !loudspeaker && g.synth_request_headset == headset &&
+         flags[0] == g.synth_device_flags[0] && flags[1] == g.synth_device_flags[1] &&
+         flags[2] == g.synth_device_flags[2];
+}
+
+void remember_request(gui_object& g, bool loudspeaker, bool headset) {
+  g.synth_request_quiet = !loudspeaker;
+  g.synth_request_headset = headset;
+  device_flags(g, g.synth_device_flags);
+}
+
+// The modes that play one script or knocking tone with one mixer source:
+// a row per mode, the script given directly or as a tone-scheme text.
+struct fixed_tone {
+  int mode;
+  int mixer;           // -1: the mixer is left alone (knocking tones)
+  const char* script;  // null: tone_scheme_texts[scheme]
+  int scheme;
+  bool knocking;
+};
+
+const fixed_tone kFixedTones[] = {
+    {synth_ringback_tone, kMixerSynth, nullptr, 2, false},
+    {synth_call_audio, kMixerRtp, "PLAY 0 0 0\n", 0, false},
+    {synth_multicast_audio, kMixerMulticast, "PLAY 0 0 0\n", 0, false},
+    {synth_busy_tone, kMixerSynth, nullptr, 3, false},
+    {synth_congestion_tone, kMixerSynth, nullptr, 4, false},
+    {synth_call_waiting_tone, -1, "440 100 100 2", 0, true},
+    {synth_call_waiting_long, -1, "440 100 100 4", 0, true},
+    {synth_call_end_tone, kMixerSynth, kCallEndScript, 0, false},
+    {synth_hold_reminder, -1, "300 200 200 2", 0, true},
+    {synth_call_completion_tone, kMixerSynth, kCallCompletionScript, 0, false},
+    {synth_hold_stream, kMixerSynth, "FIFO\n", 0, false},
+    {synth_pickup_alert, kMixerSynth, kPickupAlertScript, 0, false},
+};
+
+// Plays a mode of the table; false for the modes that choose their sound.
+bool play_fixed_tone(gui_object& g, int mode) {
+  for (const fixed_tone& tone : kFixedTones) {
+    if (tone.mode != mode) continue;
+    if (tone.mixer >= 0) g.set_speaker_mixer(tone.mixer);
+    str text = tone.script != nullptr ? str(tone.script) : g.tone_scheme_texts[tone.scheme];
+    if (tone.knocking) g.play_knocking_tone(text);
+    else g.play_synth(text);
+    return true;
+  }
+  return false;
+}
+
+void play_dial_tone(gui_object& g) {
+  g.set_speaker_mixer(kMixerSynth);
+  if (g.has_new_messages() && g.setting(sid::mwi_dialtone).equals(str("stutter"))) {
+    g.play_synth(g.tone_scheme_texts[1]);
+    TIMEOUT_START(g.stutter_timer, kStutterMs, gui_object::stutter_timeout, 0, &g, nullptr);
+  } else {
+    g.play_synth(g.tone_scheme_texts[0]);
+  }
+}
+
+// A local alert-info names a Bellcore melody or a ringer; a remote one is
+// a melody to fetch.
+void play_alert_info_ringer(gui_object& g, const WebUri& alert) {
+  str path = alert.GetFullPath();
+  if (!alert.IsLocal()) {
+    g.play_custom_melody(WebUri(), alert, 3000);
+    return;
+  }
+  if (path.left(8).equals(str("Bellcore"))) {
+    log_printf(LOG_NOTICE, LOG_MOD_GUI, "Playing Bellcore melody\n");
+    g.play_bellcore_melody(path);
+  } else if (!g.play_ringer_by_name(path)) {
+    if (g.is_internal_ringer_text(path)) {
+      g.play_ringer_by_name(g.internal_ringer_file(path));
+    } else {
+      log_printf(LOG_ERROR, LOG_MOD_GUI, "Bellcore melody not found, playing default ringer\n");
+      g.play_ringer();
+    }
+  }
+}
+
+// The incoming call's ringer: its alert-info when playback allows it.
+void play_incoming_ringer(gui_object& g) {
+  if (g.alert_info_uri.empty()) {
+    g.play_ringer();
+    return;
+  }
+  WebUri alert(g.alert_info_uri);
+  if (!alert.GetFullPath().empty() && g.setting_bool(sid::alert_info_playback)) play_alert_info_ringer(g, alert);
+  else g.play_ringer();
+}
+
+void play_ringer_replay(gui_object& g) {
+  // The web page's preview names its melody for the time of the request.
+  if (g.ringer_source.custom_melody.IsSet()) {
+    g.play_custom_melody(g.ringer_source.custom_melody, WebUri(), 10000);
+  } else if (g.custom_melody_uri.IsSet()) {
+    g.play_custom_melody(g.custom_melody_uri, WebUri(), 10000);
+  } else {
+    if (g.ringer_script.equals(g.ringer_melody(0))) g.store_ringer_file(str());
+    g.play_synth(g.ringer_script);
+  }
+}
+
+void play_ringer_preview(gui_object& g) {
+  int n = g.current_identity() + 1;
+  str identity_ringer = g.setting(aid::user_ringer, n);
+  if (identity_ringer.equals(str("Custom"))) {
+    str custom = g.setting(aid::user_custom, n);
+    if (!custom.empty()) g.play_custom_melody(WebUri(custom), WebUri(), 10000);
+  } else {
+    g.play_ringer_by_name(identity_ringer);
+  }
+}
+
+// The message-waiting signal as mwi_notification asks: a beep, a beep
+// with a reminder every ten minutes, or silence.
+void play_message_waiting(gui_object& g, const synth_request& request) {
+  str kind = g.setting(sid::mwi_notification);
+  if (!kind.equals(str("silent"))) {
+    if (request.audio != gui_object::kAudioHandset) g.route_ringer_audio(request.loudspeaker, request.dual);
+    g.set_speaker_mixer(kMixerSynth);
+  }
+  if (kind.equals(str("beep")) || kind.equals(str("reminder"))) {
+    g.play_synth(str(kMwiBeepScript));
+    TIMEOUT_START(g.mwi_beep_timer, kMwiBeepMs, gui_object::mwi_beep_timeout, 0, &g, nullptr);
+    if (kind.equals(str("reminder")))
+      TIMEOUT_START(g.mwi_reminder_timer, kMwiReminderMs, gui_object::mwi_reminder_timeout, 0, &g, nullptr);
+  } else {
+    g.set_speaker_dest(0);
+    g.play_synth(kStopScript);
+  }
+}
+
+void play_auto_connect_tone(gui_object& g, int audio) {
+  str text = g.knocking_tone_setting(sid::auto_connect_indication_tone);
+  if (text.empty()) text = str(kDefaultAutoConnectTone);
+  g.auto_connect_tone_text = text;
+  if (audio == gui_object::kAudioHeadset)
+    TIMEOUT_START(g.auto_connect_tone_timer, kAutoConnectDelayMs, gui_object::delayed_knocking_tone, 0, &g, nullptr);
+  else
+    g.play_knocking_tone(text);
+}
+
+// The modes whose sound depends on the call, the identity or the settings.
+void play_chosen_tone(gui_object& g, int mode, const synth_request& request) {
+  bool ringer = mode == synth_ringer || mode == synth_ringer_replay || mode == synth_ringer_preview;
+  if (ringer) {
+    if (request.audio != gui_object::kAudioHandset) g.route_ringer_audio(request.loudspeaker, request.dual);
+    g.set_speaker_mixer(kMixerSynth);
+  }
+  switch (mode) {
+    case synth_off:
+      g.set_speaker_dest(0);
+      g.set_speaker_mixer(kMixerIdle);
+      g.play_synth(kStopScript);
+      if (request.headset && g.channels.empty()) g.send_wireless_headset(str("Onhook"));
+      break;
+    case synth_dial_tone:
+      play_dial_tone(g);
+      break;
+    case synth_ringer:
+      play_incoming_ringer(g);
+      break;
+    case synth_ringer_replay:
+      play_ringer_replay(g);
+      break;
+    case synth_ringer_preview:
+      play_ringer_preview(g);
+      break;
+    case synth_tone_with_call_audio:
+      g.set_speaker_mixer(kMixerSynthRtp);
+      g.stutter_timer.stop();
+      g.play_synth(kStopScript);
+      break;
+    case synth_message_waiting:
+      play_message_waiting(g, request);
+      break;
+    case synth_auto_connect_tone:
+      play_auto_connect_tone(g, request.audio);
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 str gui_object::knocking_tone_setting(sid::setting_name id) {
@@ -121,175 +326,15 @@ void gui_object::set_synth_mode(int mode, int audio, bool force) {
   bool headset = audio == kAudioHeadset;
   set_headset_inactive(!(headset && setting(sid::headset_active) == "on"));
   if (mode == synth_call_audio && mcpa_active != 0) mode = synth_multicast_audio;
-  int flags[3] = {headset_inactive_flag, muted, speaker_forced};
-  bool unchanged = mode == current_synth_mode && synth_request_quiet == !loudspeaker &&
-                   synth_request_headset == headset && flags[0] == synth_device_flags[0] &&
-                   flags[1] == synth_device_flags[1] && flags[2] == synth_device_flags[2];
-  if (!force && !always_replayed(current_synth_mode) && unchanged) return;
+  if (!force && !always_replayed(current_synth_mode) && request_is_repeat(*this, mode, loudspeaker, headset)) return;
   log_printf(LOG_DEBUG1, LOG_MOD_GUI, "SetSynthMode %d -> %d, audio %d, force %d\n", current_synth_mode, mode, audio,
              force ? 1 : 0);
   current_synth_mode = mode;
-  synth_request_quiet = !loudspeaker;
-  synth_request_headset = headset;
-  for (int i = 0; i < 3; ++i) synth_device_flags[i] = flags[i];
-  bool dual = speaker_forced != 0;
-
-  if (uses_tone_route(mode)) route_tone_audio(loudspeaker, dual);
-  auto ringer_route = [&]() {
-    if (audio != kAudioHandset) route_ringer_audio(loudspeaker, dual);
-  };
-
-  switch (mode) {
-    case synth_off:
-      set_speaker_dest(0);
-      set_speaker_mixer(kMixerIdle);
-      play_synth(kStopScript);
-      if (headset && channels.empty()) send_wireless_headset(str("Onhook"));
-      break;
-    case synth_dial_tone:
-      set_speaker_mixer(kMixerSynth);
-      if (has_new_messages() && setting(sid::mwi_dialtone).equals(str("stutter"))) {
-        play_synth(tone_scheme_texts[1]);
-        TIMEOUT_START(stutter_timer, kStutterMs, stutter_timeout, 0, this, nullptr);
-      } else {
-        play_synth(tone_scheme_texts[0]);
-      }
-      break;
-    case synth_ringback_tone:
-      set_speaker_mixer(kMixerSynth);
-      play_synth(tone_scheme_texts[2]);
-      break;
-    case synth_call_audio:
-      set_speaker_mixer(kMixerRtp);
-      play_synth(kStopScript);
-      break;
-    case synth_multicast_audio:
-      set_speaker_mixer(kMixerMulticast);
-      play_synth(kStopScript);
-      break;
-    case synth_ringer: {
-      ringer_route();
-      set_speaker_mixer(kMixerSynth);
-      if (alert_info_uri.empty()) {
-        play_ringer();
-        break;
-      }
-      WebUri alert(alert_info_uri);
-      if (!alert.GetFullPath().empty() && setting_bool(sid::alert_info_playback)) {
-        str path = alert.GetFullPath();
-        if (alert.IsLocal()) {
-          if (path.left(8).equals(str("Bellcore"))) {
-            log_printf(LOG_NOTICE, LOG_MOD_GUI, "Playing Bellcore melody\n");
-            play_bellcore_melody(path);
-          } else if (!play_ringer_by_name(path)) {
-            if (is_internal_ringer_text(path)) {
-              play_ringer_by_name(internal_ringer_file(path));
-            } else {
-              log_printf(LOG_ERROR, LOG_MOD_GUI, "Bellcore melody not found, playing default ringer\n");
-              play_ringer();
-            }
-          }
-        } else {
-          play_custom_melody(WebUri(), alert, 3000);
-        }
-      } else {
-        play_ringer();
-      }
-      break;
-    }
-    case synth_ringer_replay:
-      ringer_route();
-      set_speaker_mixer(kMixerSynth);
-      // The web page's preview names its melody for the time of the request.
-      if (ringer_source.custom_melody.IsSet()) {
-        play_custom_melody(ringer_source.custom_melody, WebUri(), 10000);
-      } else if (custom_melody_uri.IsSet()) {
-        play_custom_melody(custom_melody_uri, WebUri(), 10000);
-      } else {
-        if (ringer_script.equals(ringer_melody(0))) store_ringer_file(str());
-        play_synth(ringer_script);
-      }
-      break;
-    case synth_ringer_preview: {
-      ringer_route();
-      set_speaker_mixer(kMixerSynth);
-      str identity_ringer = setting(aid::user_ringer, current_identity() + 1);
-      if (identity_ringer.equals(str("Custom"))) {
-        str custom = setting(aid::user_custom, current_identity() + 1);
-        if (!custom.empty()) play_custom_melody(WebUri(custom), WebUri(), 10000);
-      } else {
-        play_ringer_by_name(identity_ringer);
-      }
-      break;
-    }
-    case synth_busy_tone:
-      set_speaker_mixer(kMixerSynth);
-      play_synth(tone_scheme_texts[3]);
-      break;
-    case synth_congestion_tone:
-      set_speaker_mixer(kMixerSynth);
-      play_synth(tone_scheme_texts[4]);
-      break;
-    case synth_call_waiting_tone:
-      play_knocking_tone(str("440 100 100 2"));
-      break;
-    case synth_call_waiting_long:
-      play_knocking_tone(str("440 100 100 4"));
-      break;
-    case synth_call_end_tone:
-      set_speaker_mixer(kMixerSynth);
-      play_synth(str(kCallEndScript));
-      break;
-    case synth_tone_with_call_audio:
-      set_speaker_mixer(kMixerSynthRtp);
-      stutter_timer.stop();
-      play_synth(kStopScript);
-      break;
-    case synth_message_waiting: {
-      str kind = setting(sid::mwi_notification);
-      if (!kind.equals(str("silent"))) {
-        ringer_route();
-        set_speaker_mixer(kMixerSynth);
-      }
-      if (kind.equals(str("beep")) || kind.equals(str("reminder"))) {
-        play_synth(str(kMwiBeepScript));
-        TIMEOUT_START(mwi_beep_timer, kMwiBeepMs, mwi_beep_timeout, 0, this, nullptr);
-        if (kind.equals(str("reminder")))
-          TIMEOUT_START(mwi_reminder_timer, kMwiReminderMs, mwi_reminder_timeout, 0, this, nullptr);
-      } else {
-        set_speaker_dest(0);
-        play_synth(kStopScript);
-      }
-      break;
-    }
-    case synth_hold_reminder:
-      play_knocking_tone(str("300 200 200 2"));
-      break;
-    case synth_call_completion_tone:
-      set_speaker_mixer(kMixerSynth);
-      play_synth(str(kCallCompletionScript));
-      break;
-    case synth_auto_connect_tone: {
-      str text = knocking_tone_setting(sid::auto_connect_indication_tone);
-      if (text.empty()) text = str(kDefaultAutoConnectTone);
-      auto_connect_tone_text = text;
-      if (audio == kAudioHeadset)
-        TIMEOUT_START(auto_connect_tone_timer, kAutoConnectDelayMs, delayed_knocking_tone, 0, this, nullptr);
-      else
-        play_knocking_tone(text);
-      break;
-    }
-    case synth_hold_stream:
-      set_speaker_mixer(kMixerSynth);
-      play_synth(str("FIFO\n"));
-      break;
-    case synth_pickup_alert:
-      set_speaker_mixer(kMixerSynth);
-      play_synth(str(kPickupAlertScript));
-      break;
-    default:
-      break;
-  }
+  remember_request(*this, loudspeaker, headset);
+  synth_request request{audio, loudspeaker, headset, speaker_forced != 0};
+  if (uses_tone_route(mode)) route_tone_audio(loudspeaker, request.dual);
+  if (play_fixed_tone(*this, mode)) return;
+  play_chosen_tone(*this, mode, request);
 }
 
 void gui_object::play_call_progress_tone(int which) {

@@ -51,6 +51,12 @@ void gui_object::call_completion_unsubscribe() {
   cc_remote_state.clear();
 }
 
+// A remote hang-up or forced idle drops a call-completion request whose
+// offer the user has not taken up.
+void gui_object::end_unaccepted_call_completion() {
+  if (!cc_subscription_id.empty() && cc_waiting == 0) call_completion_unsubscribe();
+}
+
 void gui_object::call_completion_clear() {
   if (!cc_pending_id.empty()) links_.sip.stop_dialog_subscription(cc_pending_id, str(kPurpose));
   cc_pending_remote.clear();

@@ -331,6 +331,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static void toggle_seconds(void* gui, void*);
   static void reboot_after_nr_timeout(void* gui, void*);
   void mwi_indication();
+  // Steps of TodosWhenPhoneTurnsIdle.
+  void reset_call_scratch_state();
+  void start_keyboard_lock_timer();
+  void recover_ocip_directory();
   // "month/day" or "day.month." as date_us_format says; today's date so.
   str date_text(int day, int month);
   str date_title_text();
@@ -374,8 +378,13 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void build_status_list(int select);
   static void mark_status_message_read(const str& name, TimerManager* manager);
   static void status_details_timeout(void* gui, void*);
+  void collect_message_waiting(int account);
   str status_direct_seen;      // the idle text of the previous pass
   int status_missed_seen = 0;  // the missed-call count of the previous pass
+  // The new voice-message counts of the previous pass: the current
+  // identity's and all identities' together.
+  unsigned status_voice_seen = 0;
+  unsigned status_voice_total_seen = 0;
 
   // ---- Confirm (gui_state_confirm.cpp) ----------------------------------------
   static constexpr int kMaxPasswordTries = 3;
@@ -585,6 +594,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // ---- Call completion (gui_call_completion.cpp) ----
   void call_completion_unsubscribe();
   void call_completion_clear();
+  void end_unaccepted_call_completion();
   void call_completion_call(int device);
   // After a call ended, failed or connected.
   void end_call_completion_after_call();

@@ -7,8 +7,11 @@
 #include "sip/sip_interface.h"
 
 void gui_object::open_wizard() {
-  // Until the setup wizard's screens ask anything, an idle GUI stays idle.
+  // Until the setup wizard's screens ask anything, an idle GUI stays idle;
+  // its screen is drawn now that the settings are in (the start-up
+  // picture would stay otherwise).
   if (state != gui_state::idle) goto_state(gui_state::wizard);
+  else DisplayState(false, false);
 }
 
 void gui_object::close_provisioning_message() { close_message(provisioning_message_id); }

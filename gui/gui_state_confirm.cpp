@@ -114,7 +114,7 @@ bool gui_object::key_on_confirm(const str& key) {
   }
   if (is_key(key, "ENTER", "F_OK") || is_key(key, "F_DELETE")) return confirm_accept();
   if (is_key(key, "ONHOOK")) {
-    if (confirm_action == kActionUnlock) goto_best_state(true);
+    if (confirm_action == kActionUnlock) end_pin_entry(true);
     return false;
   }
   if (is_function_key(key)) {
@@ -146,8 +146,10 @@ void gui_object::confirm_cancel() {
       goto_best_state(true);
       return;
     case kActionEndConference:
-    case kActionUnlock:
       goto_best_state(true);
+      return;
+    case kActionUnlock:
+      end_pin_entry(false);
       return;
     default:
       goto_state(gui_state::settings);
@@ -195,8 +197,8 @@ bool gui_object::confirm_accept() {
       goto_best_state(true);
       return false;
     case kActionUnlock:
-      // Unlocking asks for the PIN in the keyboard lock's own prompt.
-      goto_best_state(true);
+      // A new PIN, the PIN, or at once without one.
+      update_keyboard_lock(true);
       return false;
     default:
       links_.host.request_reboot(true, false);

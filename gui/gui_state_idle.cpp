@@ -3,6 +3,9 @@
 // keys; the work deferred until the phone is idle; the digital clock of
 // title bars, the padlock of call screens and the status line under lists.
 
+#include "contacts/contact_manager_registry.h"
+#include "contacts/mwi.h"
+#include "contacts/ocip_client.h"
 #include "core/log.h"
 #include "core/timeutil.h"
 #include "gui/gui_object.h"
@@ -24,6 +27,7 @@ constexpr int kLanguageUnconfigured = 1251;
 constexpr int kConfiguredWord = 6;
 constexpr int kSynthOff = 0;
 constexpr int kSynthMessageWaiting = 15;
+constexpr int kMissedList = 1;
 
 // A delay configured in minutes as milliseconds, limited to 14 days; 0
 // when the text is no number above 0.
@@ -73,7 +77,14 @@ void gui_object::user_input_on_idle() {}
 
 bool gui_object::key_on_idle(const str& key) {
   load_input_mode();
+  // Every key on the idle screen postpones a pending software update by
+  // its full delay.
+  postpone_software_update(*this);
   if (key == "F_CANCEL") {
+    if (should_goto_monitor_state()) {
+      clear_monitored_key_dialogs();
+      return true;
+    }
     if (!cc_uri.empty() && call_lists.GetMissedCounter() == 0) {
       call_completion_unsubscribe();
       cc_uri.clear();
@@ -119,6 +130,9 @@ void gui_object::display_on_idle(bool force) {
 bool gui_object::settings_loaded() const { return store_ != nullptr && store_->finished != 0; }
 
 void gui_object::draw_idle_screen(bool force) {
+  // A counter left over after the missed list was emptied is reset.
+  bool stale_missed = call_lists.GetMissedCounter() > 0 && call_lists.IsEmpty(kMissedList);
+  update_missed_calls_counter(stale_missed ? 1 : 0);
   if (show_idle_xml_screen()) return;
   list<str> texts, numbers, markers;
   int position = identity_choices(texts, numbers, markers);
@@ -147,7 +161,7 @@ void gui_object::draw_idle_screen(bool force) {
     selection_list.set_show_clock(setting_bool(sid::show_clock));
     selection_list.draw();
   }
-  mwi_indication();
+  if (!should_goto_monitor_state()) mwi_indication();
 }
 
 void gui_object::toggle_seconds(void* gui, void*) {
@@ -169,9 +183,16 @@ void gui_object::reboot_after_nr_timeout(void* gui, void*) {
 
 void gui_object::mwi_indication() {
   if (!is_idle_state()) return;
-  // Waiting messages of the active identity sound with the message-waiting
-  // model; without them the synthesizer rests unless paging plays.
-  if (mcpa_active == 0 && current_synth_mode == kSynthMessageWaiting) set_synth_mode(kSynthOff, audio_device, false);
+  // New messages of the active identity sound once; without waiting
+  // messages the synthesizer rests unless paging plays.
+  Mwi& mwi = links_.mwi;
+  if (has_new_messages()) {
+    set_synth_mode(mwi.HasNewMessageFlag() ? kSynthMessageWaiting : kSynthOff, audio_device, false);
+  } else if (mcpa_active == 0) {
+    mwi_reminder_timer.stop();
+    set_synth_mode(kSynthOff, audio_device, false);
+  }
+  mwi.ClearNewMessageFlag();
 }
 
 str gui_object::identity_display_text(int n) {
@@ -187,16 +208,30 @@ str gui_object::identity_display_text(int n) {
   return user.empty() ? host : user + "@" + host;
 }
 
-// The call lists keep the shown counter; a reset clears the identities'
-// counts it is summed from.
+// The call lists' counter: the sum over the identities, or the active
+// identity's count; a reset clears the counts it is made of.
 void gui_object::update_missed_calls_counter(int reset) {
-  if (reset == 0) return;
   if (setting_bool(sid::global_missed_counter)) {
-    for (identity_state& id : identities) id.missed_calls = 0;
+    call_lists.ResetMissedCounter();
+    int sum = 0;
+    for (identity_state& id : identities) {
+      if (reset != 0) {
+        id.missed_calls = 0;
+        continue;
+      }
+      sum += id.missed_calls;
+      call_lists.SetMissedCounter(sum);
+    }
     return;
   }
   int active = setting(sid::active_line).to_int(0);
-  if (active >= 1 && active <= kIdentities) identities[active - 1].missed_calls = 0;
+  if (active < 1 || active > kIdentities) return;
+  if (reset == 0) {
+    call_lists.SetMissedCounter(identities[active - 1].missed_calls);
+    return;
+  }
+  call_lists.ResetMissedCounter();
+  identities[active - 1].missed_calls = 0;
 }
 
 void gui_object::TodosWhenPhoneTurnsIdle() {
@@ -204,6 +239,29 @@ void gui_object::TodosWhenPhoneTurnsIdle() {
     logon_page_shown = false;
     if (store_ != nullptr) store_->notify_identities();
   }
+  reset_call_scratch_state();
+  if (store_ != nullptr) store_->set_value(sid::outgoing_identity, setting(sid::active_line));
+  remote_party.clear();
+  int ms = minutes_setting_ms(setting(sid::auto_logoff_time));
+  if (ms > 0) TIMEOUT_START(auto_logoff_timer, ms, unregister_all_identities, 0, this, nullptr);
+  hash_hold_timer.stop();
+  push_web_call_status(str("CLOSED"), str(), str(), str(), str());
+  if (cc_uri.length() > 0 && cc_subscribed == 0 && cc_available == 0) {
+    call_completion_unsubscribe();
+    cc_uri.clear();
+  }
+  set_synth_mode(kSynthOff, audio_device, true);
+  if (should_goto_monitor_state()) mwi_indication();
+  links_.sip.delete_idle_connections();
+  mb_contexts.clear();
+  start_keyboard_lock_timer();
+  recover_ocip_directory();
+  // A settings reload the server asked for during calls runs now.
+  if (settings_sync_pending != 0 && channels.empty()) load_settings_now();
+}
+
+// What the last call left behind, cleared before the phone rests.
+void gui_object::reset_call_scratch_state() {
   alert_info_uri.clear();
   alert_info_param.clear();
   alert_info.clear();
@@ -213,29 +271,30 @@ void gui_object::TodosWhenPhoneTurnsIdle() {
   last_function_key.clear();
   muted = 0;
   early_media = 0;
+  // A failed bind is retried by the next search on a fresh connection.
+  ContactManagerRegistry::CloseLdapConnection();
   park_pending = 0;
   cwi_allowed = true;
-  if (store_ != nullptr) store_->set_value(sid::outgoing_identity, setting(sid::active_line));
-  remote_party.clear();
-  int ms = minutes_setting_ms(setting(sid::auto_logoff_time));
-  if (ms > 0) TIMEOUT_START(auto_logoff_timer, ms, unregister_all_identities, 0, this, nullptr);
-  hash_hold_timer.stop();
-  if (cc_uri.length() > 0 && cc_subscribed == 0 && cc_available == 0) {
-    call_completion_unsubscribe();
-    cc_uri.clear();
-  }
-  links_.sip.delete_idle_connections();
-  mb_contexts.clear();
-  if (!keyboard_lock_timer.armed() && setting_bool(sid::enable_keyboard_lock) && !setting_bool(sid::keyboard_lock)) {
-    int secs = setting(sid::keyboard_lock_timeout).to_int(0);
-    if (secs > 0) {
-      unsigned limited = timeout_limit_secs(static_cast<unsigned>(secs));
-      TIMEOUT_START(keyboard_lock_timer, static_cast<int>(limited * 1000u), keyboard_lock_timeout, 0, this,
-                    reinterpret_cast<void*>(static_cast<intptr_t>(secs)));
-    }
-  }
-  // A settings reload the server asked for during calls runs now.
-  if (settings_sync_pending != 0 && channels.empty()) load_settings_now();
+  select_default_audio_device();
+}
+
+void gui_object::start_keyboard_lock_timer() {
+  if (keyboard_lock_timer.armed() || !setting_bool(sid::enable_keyboard_lock) || setting_bool(sid::keyboard_lock))
+    return;
+  int secs = setting(sid::keyboard_lock_timeout).to_int(0);
+  if (secs <= 0) return;
+  unsigned limited = timeout_limit_secs(static_cast<unsigned>(secs));
+  TIMEOUT_START(keyboard_lock_timer, static_cast<int>(limited * 1000u), keyboard_lock_timeout, 0, this,
+                reinterpret_cast<void*>(static_cast<intptr_t>(secs)));
+}
+
+// The OCI-P directory alternates between logged in and connecting on each
+// turn to idle, so a directory whose login failed tries again.
+void gui_object::recover_ocip_directory() {
+  ocip_client* ocip = links_.contacts.OcipDirectory();
+  if (ocip == nullptr || !ocip->is_configured()) return;
+  if (ocip->is_connected() != 0) ocip->close();
+  else ocip->connect_to_server();
 }
 
 void gui_object::unregister_all_identities(void* gui, void*) {

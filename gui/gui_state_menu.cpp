@@ -28,6 +28,19 @@ bool is_key(const str& key, const char* a, const char* b) { return key.equals(st
 
 uint64_t count_of(const str& text) { return std::strtoull(text.c_str(), nullptr, 10); }
 
+// The E911 page: the last civic address of the location in the template's
+// form, or the language's text while the location's status flag is set.
+str location_page_text(const EmergencyCalls& emergency, const str& format) {
+  if (emergency.location_status_set()) return get_text(1189);
+  const pidf::CivicAddress* civic = nullptr;
+  for (const auto& tuple : emergency.location().tuples())
+    civic = &tuple.value.status().geopriv().location_info().civic_address();
+  return civic != nullptr ? civic->GenerateDisplayString(format) : str();
+}
+
+// The login prompt of the Menu needs nothing back.
+bool ignore_login(const str&, const str&, int) { return true; }
+
 }  // namespace
 
 str gui_object::packet_count_text(uint64_t count) {
@@ -85,7 +98,7 @@ void gui_object::build_menu_page() {
       break;
     }
     case 8:
-      selection_list.set_text(get_text(1189), 124);
+      selection_list.set_text(location_page_text(links_.emergency, setting(sid::location_template)), 124);
       items = selection_list.items;
       selectable = false;
       break;
@@ -145,6 +158,11 @@ void gui_object::menu_exit() {
 
 bool gui_object::key_on_menu(const str& key) {
   if (is_key(key, "CANCEL", "F_CANCEL")) {
+    if (menu_page == 8 && links_.emergency.must_show_location()) {
+      links_.emergency.set_location_dismissed(true);
+      goto_best_state(true);
+      return false;
+    }
     if (menu_page == 3 && store_ != nullptr) store_->notify_identities();
     menu_exit();
     return false;
@@ -190,6 +208,10 @@ bool gui_object::menu_page_action() {
       menu_exit();
       return false;
     case 3:
+      if (setting(aid::user_server_type, v).equals(str("ocs"))) {
+        MbOpenXml(str("xml/login_wizard/login_wizard.xml?index=") + value + "&sub=*[@id=\"uri\"]");
+        return true;
+      }
       account_edit_step = 0;
       selected_identity = v - 1;
       goto_state(gui_state::registrations);
@@ -207,10 +229,11 @@ bool gui_object::menu_page_action() {
     case 7:
       return !value.empty() && key_on_menu(value);
     case 8:
-      links_.emergency.set_location_dismissed(true);
+      if (links_.emergency.must_show_location()) links_.emergency.set_location_dismissed(true);
       goto_best_state(true);
       return false;
     case 4:
+      request_login(value, &ignore_login);
       return true;
     default:
       menu_exit();

@@ -3,6 +3,7 @@
 // details state.
 
 #include "Common/ipv4_monitor/ipv4_monitor.h"
+#include "contacts/mwi.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "gui/fkey_enum.h"
@@ -34,6 +35,11 @@ void set_message(int id, bool on, const str& text) {
 }
 
 void clear_message(int id) { set_message(id, false, str()); }
+
+// "new <new> old <old>" with the language's words.
+str voice_counts_text(unsigned fresh, unsigned old) {
+  return str::format("%u %s %u %s", fresh, get_text(122).c_str(), old, get_text(123).c_str());
+}
 
 // A weak password: empty or the default administrator password.
 bool weak_password(const str& value) { return value.empty() || value == kDefaultAdminPassword; }
@@ -103,9 +109,12 @@ void gui_object::collect_status_pass() {
       set_message(SM::PhoneKnowsCallCanBeCompleted, true, party + " " + get_text(1049));
     }
   }
-  clear_message(SM::CurrentIdentityForewardsWhenBusy);
-  clear_message(SM::CurrentIdentityForewardsAfterTimeout);
-  set_message(SM::CurrentIdentityForewardsAlways, redirect_always_active(n), get_text(815));
+  set_message(SM::CurrentIdentityForewardsWhenBusy, redirect_busy_active(n),
+              get_text(816) + ": " + redirect_busy_target(n));
+  set_message(SM::CurrentIdentityForewardsAfterTimeout, redirect_timeout_active(n),
+              get_text(817) + ": " + redirect_timeout_target(n));
+  set_message(SM::CurrentIdentityForewardsAlways, redirect_always_active(n),
+              get_text(815) + ": " + redirect_always_target(n));
   set_message(SM::PhoneWaitsOnNtpServer, ntp_wait_timer.armed(), get_text(1183));
   set_message(SM::PhoneCannotReachNtpServer, ntp_unreachable != 0, get_text(1184));
   set_message(SM::DfksFailed, dfks_failed != 0, get_text(1196));
@@ -113,13 +122,11 @@ void gui_object::collect_status_pass() {
   set_message(SM::PhoneHasNoHttpPassword, warn && weak_password(setting(sid::http_pass)), get_text(797));
   set_message(SM::PhoneHasNoAdminPassword, warn && weak_password(setting(sid::admin_mode_password)), get_text(796));
   set_message(SM::PhoneIsLocked, setting_bool(sid::keyboard_lock), str("\xee\xac\x82") + get_text(1160));
-  bool dnd = dnd_allowed(n) || !(fkey_remote_states[kDndRecord].state == "off");
+  // The record's second text: a reset sets it to "off", a server's "dnd" state sets it.
+  bool dnd = dnd_allowed(n) || !fkey_remote_states[kDndRecord].c.equals(str("off"));
   set_message(SM::CurrentIdentityIsDnd, dnd, str("\xe0\xa1\x90") + get_text(290));
   set_message(SM::PhoneHasIncomingPublicAnnouncement, mcpa_active != 0, "PA");
-  clear_message(SM::PhoneHasTextMessages);
-  clear_message(SM::CurrentIdentityHasTextMessages);
-  clear_message(SM::CurrentIdentityHasVoiceMessages);
-  clear_message(SM::PhoneHasVoiceMessages);
+  collect_message_waiting(n - 1);
   int missed = call_lists.GetMissedCounter();
   if (missed < 1) {
     clear_message(SM::PhoneHasMissedCalls);
@@ -141,6 +148,29 @@ void gui_object::collect_status_pass() {
     status_direct_seen = direct;
     DisplayState(false, false);
   }
+}
+
+// Text and voice messages: a new voice message shows a read or dismissed
+// message again, unread.
+void gui_object::collect_message_waiting(int account) {
+  const Mwi& mwi = links_.mwi;
+  bool any_text = false;
+  unsigned new_sum = 0, old_sum = 0;
+  for (int i = 0; i < kIdentities; ++i) {
+    any_text = any_text || mwi.HasMessage(i);
+    new_sum += mwi.GetNewCount(i);
+    old_sum += mwi.GetOldCount(i);
+  }
+  set_message(SM::PhoneHasTextMessages, any_text, get_text(121));
+  set_message(SM::CurrentIdentityHasTextMessages, mwi.HasMessage(account), get_text(121));
+  unsigned fresh = mwi.GetNewCount(account);
+  if (fresh > status_voice_seen) clear_message(SM::CurrentIdentityHasVoiceMessages);
+  set_message(SM::CurrentIdentityHasVoiceMessages, mwi.HasAccount(account),
+              voice_counts_text(fresh, mwi.GetOldCount(account)));
+  status_voice_seen = fresh;
+  if (new_sum > status_voice_total_seen) clear_message(SM::PhoneHasVoiceMessages);
+  set_message(SM::PhoneHasVoiceMessages, new_sum != 0 || old_sum != 0, voice_counts_text(new_sum, old_sum));
+  status_voice_total_seen = new_sum;
 }
 
 // ---- Status_messages ------------------------------------------------------

@@ -59,6 +59,8 @@ bool is_key(const str& key, const char* a, const char* b, const char* c = nullpt
 }  // namespace
 
 void gui_object::set_contrast(int value) {
+  // The display takes 0..31; anything else is the middle setting.
+  if (value < 0 || value > 31) value = 11;
   contrast = value;
   if (DisplayDevice* display = links_.host.display()) display->SetContrast(value);
 }

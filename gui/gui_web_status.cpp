@@ -257,10 +257,12 @@ void gui_object::web_remote_command(const str& command, const str& number, const
     cancel_outgoing_calls(3);
     delete_channels(line_status::connected, line_status::on_hold, 3);
     delete_channels(line_status::ringing, line_status::closed, 3);
+    end_unaccepted_call_completion();
     goto_best_state(false);
   } else if (command == "FORCEIDLE") {
     cancel_outgoing_calls(3);
     terminate_all_channels();
+    end_unaccepted_call_completion();
     goto_state(gui_state::idle);
   } else if (command == "ACCEPT") {
     OnKey("ENTER", true, false);

@@ -186,7 +186,11 @@ int provisioning_load_config(provisioning_host& h) {
     if (!p.source_selected && p.remaining_order.empty()) exit_text = "Setting 'provisioning_order' is not set.\n";
   }
   if (exit_text == nullptr) {
-    if (next_provisioning_source(h, p.source_type)) {
+    bool found = next_provisioning_source(h, p.source_type);
+    // A phone with no settings server: the redirection source had nothing
+    // to fetch, and the cycle completes as after that source's attempt.
+    if (!found && p.redirection_without_server && p.remaining_order.empty()) p.source_selected = true;
+    if (found) {
       p.failed = false;
       p.source_selected = true;
       if (!p.source_type.equals(str("tr69"), false)) {
@@ -228,6 +232,7 @@ int provisioning_load_config(provisioning_host& h) {
 
 bool next_provisioning_source(provisioning_host& h, str& type) {
   provisioning_data& p = h.provisioning();
+  p.redirection_without_server = false;
   str order = host_setting(h, sid::provisioning_order);
   if (!p.order_seen) {
     p.order_seen = true;
@@ -266,6 +271,7 @@ bool next_provisioning_source(provisioning_host& h, str& type) {
     } else if (type.equals(str("redirection"), false)) {
       str server = host_setting(h, sid::setting_server);
       url = WebUri(server.empty() ? str(kDefaultSettingsUrl) : server, false, false);
+      if (!url.IsSet()) p.redirection_without_server = true;
     } else if (type.equals(str("dhcp"), false)) {
       str server = host_setting(h, sid::update_server);
       url = WebUri(server, false, false);

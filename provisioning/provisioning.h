@@ -60,6 +60,10 @@ struct provisioning_data {
   int prio = 1;
   bool proceed_after_success = true;
   bool source_selected = false;
+  // The last look for a source passed "redirection" without a settings
+  // server: no redirection service is built in, so that source counts as
+  // tried and found nothing to provision.
+  bool redirection_without_server = false;
   bool order_seen = false;
   str last_order;
   str source_type;
@@ -144,6 +148,9 @@ void provisioning_software_update(provisioning_host& host, const str& url);
 void provisioning_software_update_step(provisioning_host& host, const void* confirmed);
 void schedule_software_update(provisioning_host& host);
 int software_update_delay_ms(provisioning_host& host);
+// A key pressed on the idle screen: a postponed update waits the full
+// delay again, so it never restarts the phone while it is being used.
+void postpone_software_update(provisioning_host& host);
 void software_update_start(provisioning_host& host);
 void software_update_cancel(provisioning_host& host);
 

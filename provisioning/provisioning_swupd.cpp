@@ -208,6 +208,11 @@ void schedule_software_update(provisioning_host& h) {
              static_cast<unsigned long>(delay / 1000));
 }
 
+void postpone_software_update(provisioning_host& h) {
+  timeout& timer = h.provisioning().update_retry_timer;
+  if (timer.armed()) TIMEOUT_START(timer, software_update_delay_ms(h), retry_update, 0, &h, nullptr);
+}
+
 void software_update_start(provisioning_host& h) {
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "software update: starting procedure with URL: >%s<!\n",
              h.provisioning().software_update_url.c_str());

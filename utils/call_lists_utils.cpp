@@ -19,6 +19,12 @@ int CallLists::GetMissedCounter() const {
   PENDING("CallLists::GetMissedCounter");
   return 0;
 }
+void CallLists::SetMissedCounter(int) { PENDING("CallLists::SetMissedCounter"); }
+void CallLists::ResetMissedCounter() { PENDING("CallLists::ResetMissedCounter"); }
+bool CallLists::IsEmpty(int) const {
+  PENDING("CallLists::IsEmpty");
+  return true;
+}
 str CallLists::GuessNumber(const str&, const str&, bool) {
   PENDING("CallLists::GuessNumber");
   return str();

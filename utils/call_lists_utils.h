@@ -36,6 +36,10 @@ struct CallLists {
   // Loads the lists from their settings.
   void Load();
   int GetMissedCounter() const;
+  void SetMissedCounter(int count);
+  void ResetMissedCounter();
+  // The list of that type (1 missed, 2 dialled, 3 received) has no entry.
+  bool IsEmpty(int list_type) const;
   // A number from the lists that completes the typed prefix (the one after
   // `current` when `next`); empty when none does.
   str GuessNumber(const str& current, const str& prefix, bool next);

@@ -45,10 +45,12 @@ def onhook_setting():
     return ("action_onhook_url", None, "http://127.0.0.1:%d/onhook" % e2e.free_port(e2e.socket.SOCK_STREAM))
 
 
-def with_idle_phone(lid, phoneapp, work, extra, steps, hook_url=False):
+def with_idle_phone(lid, phoneapp, work, extra, steps, hook_url=False, tap=False):
     """Identity 1 ("Alice desk") registered at a sipp registrar, the phone
-    brought to the idle screen (with `hook_url`, once it took the hook),
-    then steps(failures, phone); everything started is stopped. Gives the
+    brought to the idle screen (with `hook_url`, once it took the hook;
+    with `tap`, its LPCP link watched by phone.tap), then steps(failures,
+    phone), where phone.registrar and phone.sip_port name the registrar
+    and the phone's SIP port; everything started is stopped. Gives the
     exit status."""
     failures = []
     registrar = phone = None
@@ -57,12 +59,14 @@ def with_idle_phone(lid, phoneapp, work, extra, steps, hook_url=False):
     if hook_url:
         rows.append(onhook_setting())
     try:
-        registrar, phone, problem = e2e.registered_phone(lid, phoneapp, work, e2e.free_port(), rows)
+        sip_port = e2e.free_port()
+        registrar, phone, problem = e2e.registered_phone(lid, phoneapp, work, sip_port, rows, tap=tap)
         if problem:
             failures.append(problem)
         elif not to_idle(phone, hook_url):
             failures.append("the phone did not take the hook back")
         else:
+            phone.registrar, phone.sip_port = registrar, sip_port
             steps(failures, phone)
     finally:
         if phone:

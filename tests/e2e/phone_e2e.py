@@ -653,12 +653,12 @@ def verdict(failures, capture, port, phone):
     return 0
 
 
-def registered_phone(lid, phoneapp, work, sip_port, extra=(), files=None, html=False):
+def registered_phone(lid, phoneapp, work, sip_port, extra=(), files=None, html=False, tap=False):
     """A sipp registrar and a phone on `sip_port` whose identity 1 (alice,
     password secret) registered there, plus `extra` settings rows and
-    `files` in its root (as Phone takes them): (registrar, phone, None), or
-    a reason in place of None when that failed; the caller stops what was
-    started."""
+    `files` in its root (as Phone takes them; with `tap` its LPCP link
+    runs through an LpcpTap): (registrar, phone, None), or a reason in
+    place of None when that failed; the caller stops what was started."""
     registrar_port = free_port()
     registrar = Sipp("register_uas.xml", work, port=registrar_port)
     if not registrar.wait_bound():
@@ -667,7 +667,7 @@ def registered_phone(lid, phoneapp, work, sip_port, extra=(), files=None, html=F
         ("network_id_port", None, sip_port), ("ntp_server", None, "127.0.0.1"),
         ("user_host", 1, "127.0.0.1:%d" % registrar_port), ("user_name", 1, "alice"),
         ("user_pass", 1, "secret"), ("user_expiry", 1, 60),
-    ] + list(extra), work, files=files, html=html)
+    ] + list(extra), work, files=files, html=html, tap=tap)
     if not phone.wait_ready() or not phone.wait_log(r"Registered at registrar as alice@", 15):
         return registrar, phone, "the phone did not come up and register\n" + phone.tail()
     return registrar, phone, None

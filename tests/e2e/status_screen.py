@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The status-message list reached from the idle screen's soft key F4 on
-the real phone in host mode, driven through the key FIFO right after the
+the real phone in host mode (with forwarding when busy on, which the list
+names), driven through the key FIFO right after the
 identity registered and the phone took the hook back, and checked once it
 settled (the selected message read) as the picture screens/status_list.pbm
 (rows below the title bar) of $PHONE_ROOT/tmp/display.pbm; CANCEL goes
@@ -32,7 +33,11 @@ def steps(failures, phone):
 
 
 def run(lid, phoneapp, work):
-    return idle_screens.with_idle_phone(lid, phoneapp, work, [], steps, hook_url=True)
+    # Forwarding when busy is on: its message is listed, though not shown
+    # on the idle screen's status line.
+    rows = [("redirect_on_busy", None, "on"), ("redirect_busy_number", None, "201"),
+            ("status_msgs_that_show_directly", None, "PhoneProvisioningFailed")]
+    return idle_screens.with_idle_phone(lid, phoneapp, work, rows, steps, hook_url=True)
 
 
 def main():

@@ -2,6 +2,7 @@
 // wireless headset link, the country tone schemes and the ringers, watched
 // as the media requests they make.
 
+#include "contacts/mwi.h"
 #include "core/text_util.h"
 #include "core/url_fetch.h"
 #include "gui_fixture.h"
@@ -349,6 +350,53 @@ TEST_F(audio, MessageWaitingReminderBeepsAndStops) {
   EXPECT_EQ(take(), "DEST NONE | MICSRC NONE | VOLUME 0 | GAIN 0");
   advance(598000);
   EXPECT_TRUE(take().starts_with("DEST RINGER | VOLUME 10 | MIXER SYNTH | SYNTH PLAY 200 20 528"));
+}
+
+TEST_F(audio, IdlePhoneBeepsOnceForNewMessages) {
+  set(sid::mwi_notification, "beep");
+  set(sid::active_line, "1");
+  gui->state = gui_state::idle;
+  gui->mwi_indication();
+  EXPECT_EQ(take(), "");  // nothing waits, the synthesizer already rests
+  world->mwi.SetSummary(0, 2, 0, str());
+  gui->mwi_indication();
+  EXPECT_EQ(take(), "DEST RINGER | VOLUME 10 | MIXER SYNTH | SYNTH PLAY 200 20 528\nPLAY 100 0 0\nLOOP 2 3 0\n");
+  // The next redraw finds no news: the beep is over and stays over.
+  gui->mwi_indication();
+  EXPECT_EQ(take(), "DEST NONE | MICSRC NONE | VOLUME 0 | GAIN 0 | MIXER IDLE | SYNTH PLAY 0 0 0\n");
+  world->mwi.SetSummary(0, 2, 0, str());
+  gui->mwi_indication();
+  EXPECT_EQ(take(), "");
+  // Another identity's news does not sound for the active one; outside the
+  // idle screen nothing is asked for.
+  world->mwi.SetSummary(0, 3, 0, str());
+  gui->state = gui_state::settings;
+  gui->mwi_indication();
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(audio, TurningIdleSilencesTheSynthAndChoosesTheDevice) {
+  gui->handset_off_hook = 0;
+  gui->set_synth_mode(1, gui_object::kAudioSpeaker, false);
+  take();
+  gui->TodosWhenPhoneTurnsIdle();
+  str sent_now = take();
+  // The device from the hook, then the stop script, forced.
+  EXPECT_TRUE(sent_now.starts_with("DEFAULT SPEAKER")) << sent_now.c_str();
+  EXPECT_TRUE(sent_now.contains("MIXER IDLE | SYNTH PLAY 0 0 0\n")) << sent_now.c_str();
+  gui->TodosWhenPhoneTurnsIdle();
+  EXPECT_TRUE(take().contains("SYNTH PLAY 0 0 0\n"));
+}
+
+TEST_F(audio, ContrastOutsideTheDisplaysRangeIsTheMiddleValue) {
+  const struct {
+    int value;
+    int stored;
+  } cases[] = {{32, 11}, {-1, 11}, {31, 31}, {0, 0}, {14, 14}};
+  for (const auto& c : cases) {
+    gui->set_contrast(c.value);
+    EXPECT_EQ(gui->contrast, c.stored) << c.value;
+  }
 }
 
 // ---- tone schemes --------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The status-message table, the collection pass that raises and clears its
 // rows, and the status list screen.
 
+#include "contacts/mwi.h"
 #include "gui/status_message_id.h"
 #include "gui/status_messages.h"
 #include "gui_fixture.h"
@@ -134,6 +135,64 @@ TEST_F(status_messages, CollectionPass) {
   EXPECT_TRUE(status_msg_is_active(SM::PhoneIsLocked));
   EXPECT_TRUE(status_msgs_entry(SM::PhoneIsLocked)->text.starts_with("\xee\xac\x82"));
   EXPECT_EQ(status_msgs_current_text(), "");
+}
+
+TEST_F(status_messages, ForwardingAndMessageWaitingOfTheCurrentIdentity) {
+  set(sid::active_line, "1");
+  set(sid::ignore_security_warning, "on");
+  set(sid::redirect_on_busy, "on");
+  set(sid::redirect_busy_number, "201");
+  set(sid::redirect_on_timeout, "on");
+  set(sid::redirect_time_number, "202");
+  set(sid::redirect_allways, "on");
+  set(sid::redirect_number, "200");
+  Mwi& mwi = world->mwi;
+  mwi.SetSummary(0, 2, 1, "sip:vm@example.com");
+  mwi.SetSummary(3, 1, 4, str());
+  mwi.AddMessage(3, "sip:bob@example.com", "hello");
+  gui->collect_status_pass();
+  struct {
+    int id;
+    str text;
+  } raised[] = {
+      {SM::CurrentIdentityForewardsWhenBusy, get_text(816) + ": 201"},
+      {SM::CurrentIdentityForewardsAfterTimeout, get_text(817) + ": 202"},
+      {SM::CurrentIdentityForewardsAlways, get_text(815) + ": 200"},
+      {SM::CurrentIdentityHasVoiceMessages, "2 " + get_text(122) + " 1 " + get_text(123)},
+      {SM::PhoneHasVoiceMessages, "3 " + get_text(122) + " 5 " + get_text(123)},
+      {SM::PhoneHasTextMessages, get_text(121)},
+  };
+  for (const auto& r : raised) {
+    EXPECT_TRUE(status_msg_is_active(r.id)) << StatusMessageId::ToString(r.id).c_str();
+    EXPECT_EQ(status_msgs_entry(r.id)->text, r.text) << StatusMessageId::ToString(r.id).c_str();
+  }
+  // The server-driven "dnd" key record rests at "off": no do-not-disturb.
+  EXPECT_FALSE(status_msg_is_active(SM::CurrentIdentityIsDnd));
+  // The text message waits for identity 4, not for the current one; the
+  // blocked total is raised but hidden.
+  EXPECT_FALSE(status_msg_is_active(SM::CurrentIdentityHasTextMessages));
+  EXPECT_TRUE(status_msg_is_hidden(SM::PhoneHasVoiceMessages));
+
+  // A read and dismissed voice message shows again, unread, when a new one
+  // arrives; fewer new ones leave it dismissed.
+  StatusMessageEntry& voice = row(SM::CurrentIdentityHasVoiceMessages);
+  status_msgs_set_dismissed(voice, true);
+  voice.seen = true;
+  mwi.SetSummary(0, 1, 2, str());
+  gui->collect_status_pass();
+  EXPECT_TRUE(voice.hidden);
+  mwi.SetSummary(0, 3, 2, str());
+  gui->collect_status_pass();
+  EXPECT_FALSE(voice.hidden);
+  EXPECT_FALSE(voice.seen);
+
+  set(sid::redirect_on_busy, "off");
+  set(sid::redirect_on_timeout, "off");
+  gui->fkey_remote_states[139].c = "dnd";
+  gui->collect_status_pass();
+  EXPECT_TRUE(status_msg_is_active(SM::CurrentIdentityIsDnd));
+  EXPECT_FALSE(status_msg_is_active(SM::CurrentIdentityForewardsWhenBusy));
+  EXPECT_FALSE(status_msg_is_active(SM::CurrentIdentityForewardsAfterTimeout));
 }
 
 TEST_F(status_messages, ListScreenKeys) {

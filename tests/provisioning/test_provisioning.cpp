@@ -100,6 +100,43 @@ TEST_F(provisioning_test, OrderTakesConfiguredSourcesAndStopsAfterSuccess) {
   EXPECT_EQ(std::string(type.c_str()), "redirection");
 }
 
+TEST_F(provisioning_test, NothingConfiguredCompletesTheCycleWithoutFailure) {
+  // A fresh phone: the default order, no server of any source.
+  set(sid::provisioning_order, str("redirection:stop pnp:stop dhcp:stop tr69:stop"));
+  gui->goto_state(gui_state::settings);
+  EXPECT_EQ(provisioning_load_config(*gui), 1);
+  EXPECT_TRUE(g_fetched.empty());
+  for (const char* skipped : {"Skipping prio 1 setting server, type redirection", "Skipping prio 2 setting server, type pnp",
+                              "Skipping prio 3 setting server, type dhcp", "Skipping prio 4 setting server, type tr69"})
+    EXPECT_TRUE(logged(skipped)) << skipped;
+  EXPECT_FALSE(logged("Did not do a single provisioning attempt"));
+  EXPECT_FALSE(gui->prov.failed);
+  EXPECT_EQ(gui->prov.state, -1);
+  EXPECT_EQ(gui->state, gui_state::wizard);
+
+  // An order whose sources are all unset still tries nothing and fails.
+  gui->goto_state(gui_state::settings);
+  set(sid::provisioning_order, str("pnp dhcp"));
+  EXPECT_EQ(provisioning_load_config(*gui), -1);
+  EXPECT_TRUE(logged("Did not do a single provisioning attempt"));
+  EXPECT_TRUE(gui->prov.failed);
+}
+
+TEST_F(provisioning_test, IdleKeysPostponeAPendingUpdate) {
+  set(sid::update_after_idle_timeout, str("2"));
+  postpone_software_update(*gui);  // nothing pending
+  EXPECT_FALSE(gui->prov.update_retry_timer.armed());
+  schedule_software_update(*gui);
+  advance(100000);
+  gui->goto_state(gui_state::idle);
+  gui->key_on_idle("SOMETHING");
+  // The full delay starts again with the key.
+  advance(110000);
+  EXPECT_TRUE(gui->prov.update_retry_timer.armed());
+  advance(10000);
+  EXPECT_FALSE(gui->prov.update_retry_timer.armed());
+}
+
 TEST_F(provisioning_test, PlaceholdersTakeTheServerInUse) {
   gui->prov.current_server = WebUri(str("https://user:pw@base:8443/prov/dir/"), false, false);
   WebUri a(str("http://{prov_host_path}/qelt456/qelt456-firmware.htm"), true, true);
