@@ -4,11 +4,13 @@
 // that a SIP message can start (the firmware check after the first
 // registration, a TR-069 connection request, a reboot, the MAC-table
 // reset) and the few calls into the phone's own objects (the emergency
-// location, the XCAP client, the network time, the agent state).
+// location, the XCAP client, the network time, the agent state, the CSTA
+// server and the call-event monitor).
 //
 // The phone implements it (phone/sip_host.cpp) and hands it to its stack
 // at construction. A stack made on its own (tests) gets the quiet
-// stand-in: nothing is sent, nothing is known, nothing reboots.
+// stand-in: nothing is sent, nothing is known, nothing reboots, and a
+// uaCSTA request gets an empty answer.
 
 #include "core/str.h"
 #include "sip/sip_interface.h"

@@ -29,6 +29,12 @@ str command_of(const str& line) {
   return line.left(end);
 }
 
+// Passed a Digest challenge, or came from the identity's own servers while
+// the threshold setting does not challenge every request.
+bool csta_trusted(sip& s, const sip_message& msg) {
+  return msg.authorized != 0 || (sip_setting_int(sid::csta_challenge, 0) < 1 && s.csta_from_identity_server(msg));
+}
+
 }  // namespace
 
 void sip::process_info(connection& leg) {
@@ -104,12 +110,8 @@ void sip::process_call_waiting_info(connection& leg) {
 }
 
 // Requests outside the trusted servers are challenged for the identity's
-// credentials; the threshold setting challenges every one.
-bool sip::admit_csta_request(sip_message& msg) {
-  if (msg.authorized) return true;
-  if (sip_setting_int(sid::csta_challenge, 0) < 1 && csta_from_identity_server(msg)) return true;
-  return check_request_authorization(msg);
-}
+// credentials.
+bool sip::admit_csta_request(sip_message& msg) { return csta_trusted(*this, msg) || check_request_authorization(msg); }
 
 // Only a server the identity names counts: without one no source is
 // trusted.
@@ -125,9 +127,7 @@ bool sip::csta_from_identity_server(const sip_message& msg) {
 str sip::csta_request(connection& leg) {
   sip_message& m = leg.message;
   if (m.identity < 0) m.identity = leg.identity;
-  const bool trusted =
-      m.authorized != 0 || (sip_setting_int(sid::csta_challenge, 0) < 1 && csta_from_identity_server(m));
-  return host().csta_request(m.body, leg.id, trusted);
+  return host().csta_request(m.body, leg.id, csta_trusted(*this, m));
 }
 
 // A repeated INFO (same CSeq) gets the stored answer; the engine runs once.
