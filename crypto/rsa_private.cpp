@@ -1,11 +1,13 @@
 // The RSA private-key operation: CRT with Garner's recombination (RFC 8017,
-// 5.1.2) on constant-time Montgomery arithmetic, the plain form with d, and
-// the check of a CRT result with the public exponent.
+// 5.1.2) and blinded exponents on constant-time Montgomery arithmetic, the
+// plain form with d, and the check of a CRT result with the public
+// exponent.
 
 #include "crypto/rsa_private.h"
 
 #include <cstring>
 
+#include "core/random.h"
 #include "crypto/bigint_priv.h"
 #include "crypto/montgomery.h"
 #include "crypto/rsa.h"
@@ -51,13 +53,32 @@ bool crt_coefficient(const rsa_key& key, bigint& qinv) {
   return bigint_inverse_mod(&key.q, &key.p, &qinv) == BIGINT_OK && bigint_mod(&qinv, &key.p, &qinv) == BIGINT_OK;
 }
 
-// x^exponent mod the modulus, x given as 2 x words words below m R; the
-// plain result in r.
-void pow_of_wide(const montgomery_modulus& mod, uint64_t* r, const uint64_t* x_wide, const uint64_t* exponent) {
+// x^exponent mod the modulus (exponent of exp_words words), x given as
+// 2 x words words below m R; the plain result in r.
+void pow_of_wide(const montgomery_modulus& mod, uint64_t* r, const uint64_t* x_wide, const uint64_t* exponent,
+                 int exp_words) {
   secret_words<kMax> base;
   montgomery_to(mod, base, x_wide);
-  montgomery_pow(mod, r, base, exponent, mod.words);
+  montgomery_pow(mod, r, base, exponent, exp_words);
   montgomery_from(mod, r, r);
+}
+
+// out (words + 1 words) = d + k (m - 1) for the odd prime m and a fresh
+// random k: the same power mod m (x^(m-1) = 1 for x not divisible by m,
+// and 0 stays 0), with a different exponent each time, so what the
+// exponentiation leaks of its exponent is of no use from one operation to
+// the next.
+void blinded_exponent(const montgomery_modulus& mod, uint64_t* out, const uint64_t* d) {
+  uint64_t k = 0;
+  random_fill(&k, sizeof k);
+  uint64_t carry = 0;
+  for (int j = 0; j < mod.words; ++j) {
+    const uint64_t m_minus_1 = j == 0 ? mod.m[0] & ~uint64_t(1) : mod.m[j];
+    const unsigned __int128 t = (unsigned __int128)m_minus_1 * k + d[j] + carry;
+    out[j] = uint64_t(t);
+    carry = uint64_t(t >> 64);
+  }
+  out[mod.words] = carry;
 }
 
 // Whether y^e mod N equals x mod N (y as big-endian bytes of k).
@@ -96,7 +117,7 @@ bool rsa_private_block_plain(const rsa_key& key, const bigint& x, unsigned char*
   secret_words<kMax> d, y;
   secret_words<2 * kMax> wide;
   if (!words_from_bigint(d, n, key.d) || !words_from_bigint(wide, 2 * n, x)) return false;
-  pow_of_wide(mod, y, wide, d);
+  pow_of_wide(mod, y, wide, d, n);
   words_to_bytes(y, n, out, k);
   return true;
 }
@@ -114,6 +135,7 @@ bool rsa_private_block_crt(const rsa_key& key, const bigint& x, unsigned char* o
   bigint qinv;
   bigint_init(&qinv);
   secret_words<kMax> dp, dq, coefficient, m1, m2, h;
+  secret_words<kMax + 1> exponent;
   secret_words<2 * kMax> wide, y;
   if (!crt_coefficient(key, qinv) || !words_from_bigint(coefficient, np, qinv) || !words_from_bigint(dp, np, key.dP) ||
       !words_from_bigint(dq, nq, key.dQ)) {
@@ -123,9 +145,11 @@ bool rsa_private_block_crt(const rsa_key& key, const bigint& x, unsigned char* o
   bigint_set_zero(&qinv);
   // m1 = x^dP mod p, m2 = x^dQ mod q.
   if (!words_from_bigint(wide, 2 * np, x)) return false;
-  pow_of_wide(P, m1, wide, dp);
+  blinded_exponent(P, exponent, dp);
+  pow_of_wide(P, m1, wide, exponent, np + 1);
   if (!words_from_bigint(wide, 2 * nq, x)) return false;
-  pow_of_wide(Q, m2, wide, dq);
+  blinded_exponent(Q, exponent, dq);
+  pow_of_wide(Q, m2, wide, exponent, nq + 1);
   // h = (m1 - m2) q^-1 mod p, with m2 (below q < R_p) taken mod p and the
   // coefficient in Montgomery form.
   for (int j = 0; j < 2 * np; ++j) wide[j] = j < nq ? m2[j] : 0;

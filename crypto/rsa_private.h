@@ -10,7 +10,8 @@ struct rsa_key;
 // for 0 <= x <= N. With the CRT (p, q, dP, dQ and q^-1 mod p, the last
 // derived when the key lacks it) where the key has p and q, else with d;
 // each exponentiation is Montgomery's with a fixed window, so the time
-// does not depend on the key's secret numbers or the result. A CRT result
+// does not depend on the key's secret numbers or the result, and the CRT
+// exponents are blinded afresh each time (dP + k (p - 1), k random). A CRT result
 // is checked against x with the public exponent; a wrong one (a fault) is
 // computed again with d. False when the key has neither form.
 bool rsa_private_block(const rsa_key& key, const bigint& x, unsigned char* out, int k);

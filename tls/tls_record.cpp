@@ -145,9 +145,10 @@ str tls_session::protect(const str& data, int content_type) {
     }
     out.append(record_mac(*this, c.mac_secret, keys.send_sequence++, content_type, fragment));
     if (c.code == kCipherRc4) {
-      str body = out.substr(body_at), sealed;
-      rc4_crypt(sealed, c.rc4, body);
-      out = out.left(body_at) + sealed;
+      str sealed;
+      rc4_crypt(sealed, c.rc4, out.substr(body_at));
+      out = out.left(body_at);  // the same buffer, written on from here
+      out.append(sealed);
       return;
     }
     if (bs > 0) {
