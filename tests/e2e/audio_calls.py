@@ -8,7 +8,8 @@ The phone's identity 1 is registered at a sipp registrar. By mode:
            SPEAKER moves the call to the loudspeaker, HEADSET to the headset
            and back, ONHOOK hangs up: each step gives exactly its
            AUDIO DEFAULT_DESTINATION, SPEAKER DESTINATION, SPEAKER VOLUME,
-           MIC GAIN, SPEAKER MIXER (and WIRELESS_HS) requests.
+           MIC GAIN, SPEAKER MIXER (and WIRELESS_HS) requests (on hanging
+           up also those of the phone turning idle).
   melody   the Alert-Info is a WAV file on an HTTP server this test starts on
            127.0.0.2 (a trusted host): the phone fetches it, stores its
            samples in lid as the file RINGER and plays that file.
@@ -137,8 +138,10 @@ def routing(lid, phoneapp, work, failures):
         step(failures, phone, "HEADSET again", "HEADSET",
              ["WIRELESS_HS Onhook", "AUDIO DEFAULT_DESTINATION HANDSET", "SPEAKER DESTINATION HANDSET",
               "SPEAKER VOLUME 13", "MIC GAIN 5", "SPEAKER MIXER RTP"])
-        step(failures, phone, "ONHOOK", "ONHOOK",
-             ["SPEAKER DESTINATION NONE", "MIC SOURCE NONE", "SPEAKER VOLUME 0", "MIC GAIN 0", "SPEAKER MIXER IDLE"])
+        # The call's end stops the sound; the phone turning idle takes the
+        # device from the hook and stops the synthesizer once more, forced.
+        off = ["SPEAKER DESTINATION NONE", "MIC SOURCE NONE", "SPEAKER VOLUME 0", "MIC GAIN 0", "SPEAKER MIXER IDLE"]
+        step(failures, phone, "ONHOOK", "ONHOOK", off + ["AUDIO DEFAULT_DESTINATION SPEAKER"] + off)
         caller_done(failures, caller)
     finally:
         stop_all(failures, phone, caller, phone, registrar)

@@ -154,3 +154,16 @@ TEST_F(call_completion, WatchOutlivesACallToSomeoneElse) {
   gui->if_connected(str(watched->id, 0), 0, 1);
   EXPECT_TRUE(gui->cc_subscription_id.empty());
 }
+
+TEST_F(call_completion, WebHangUpAndForcedIdleEndAnUntakenRequest) {
+  for (const char* command : {"HANGUP", "FORCEIDLE"}) {
+    gui->call_completion_subscribe("sip:200@pbx.example.com");
+    ASSERT_FALSE(gui->cc_subscription_id.empty());
+    gui->cc_waiting = 1;  // the user waits on it: it stays
+    gui->web_remote_command(command, str(), str(), str());
+    EXPECT_FALSE(gui->cc_subscription_id.empty()) << command;
+    gui->cc_waiting = 0;
+    gui->web_remote_command(command, str(), str(), str());
+    EXPECT_TRUE(gui->cc_subscription_id.empty()) << command;
+  }
+}

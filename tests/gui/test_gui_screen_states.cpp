@@ -1,7 +1,9 @@
 // The Confirm, Change_volume, Info and Change_presence states driven
 // through their key handlers.
 
+#include "emergency/emergency_calls.h"
 #include "gui_fixture.h"
+#include "pidf/document.h"
 #include "settings/language.h"
 
 namespace {
@@ -208,6 +210,49 @@ TEST_F(screen_states, MenuFiguresAndPages) {
   gui->menu_page = 9;
   gui->goto_state(gui_state::menu);
   EXPECT_NE(gui->state, gui_state::menu);
+}
+
+TEST_F(screen_states, MenuLoginAndLocationPages) {
+  // ENTER on the log-in page asks for the chosen identity's user name.
+  gui->menu_page = 4;
+  gui->menu_return_state = gui_state::idle;
+  gui->goto_state(gui_state::menu);
+  key("F_DOWN");
+  key("ENTER");
+  EXPECT_EQ(gui->state, gui_state::edit);
+  EXPECT_EQ(gui->edit_title, get_text(1249));
+  // The password of identity 2 is asked for next.
+  ASSERT_EQ(gui->challenges.size(), 1);
+  EXPECT_EQ(gui->challenges.front().tag, "pwd:2");
+
+  // The location page shows the last civic address in the template's form.
+  ASSERT_EQ(pidf::parse_document(world->emergency.location(),
+                                 str("<presence entity=\"pres:a@example.com\"><tuple id=\"1\"><status><geopriv>"
+                                     "<location-info><civicAddress><country>DE</country><A3>Berlin</A3>"
+                                     "<RD>Hauptstr</RD><HNO>5</HNO></civicAddress></location-info><usage-rules/>"
+                                     "</geopriv></status></tuple></presence>")),
+            1);
+  set(sid::location_template, "{RD} {HNO}, {A3}");
+  gui->menu_page = 8;
+  gui->goto_state(gui_state::menu);
+  ASSERT_EQ(gui->selection_list.size(), 1);
+  EXPECT_EQ(gui->selection_list.items.front(), "Hauptstr 5, Berlin");
+  // CANCEL on a page that is not due only leaves the menu.
+  key("CANCEL");
+  EXPECT_NE(gui->state, gui_state::menu);
+  EXPECT_FALSE(world->emergency.must_show_location());
+}
+
+TEST_F(screen_states, UnlockQuestionUnlocksWithoutPin) {
+  set(sid::enable_keyboard_lock, "on");
+  set(sid::keyboard_lock, "on");
+  set(sid::keyboard_lock_pw, "");
+  gui->confirm_action = 8;
+  gui->goto_state(gui_state::confirm);
+  gui->key_on_confirm("ENTER");
+  EXPECT_FALSE(gui->setting_bool(sid::keyboard_lock));
+  EXPECT_TRUE(logged("Keyboard unlocked."));
+  EXPECT_NE(gui->state, gui_state::confirm);
 }
 
 TEST_F(screen_states, AgentStateMenuEntries) {
