@@ -84,7 +84,7 @@ bool gui_object::key_on_idle(const str& key) {
   }
   if (key == "F_OK") return false;
   if (is_dial_key(key)) {
-    if (minibrowser_owns_screen() && mb_contexts.front().key_busy != 0) return false;
+    if (minibrowser_owns_screen() && mb_key_taken()) return false;
     return new_call_with_key(key);
   }
   if (key == "F_PREV_ID" || key == "F_NEXT_ID") {
@@ -225,7 +225,8 @@ void gui_object::TodosWhenPhoneTurnsIdle() {
     cc_uri.clear();
   }
   links_.sip.delete_idle_connections();
-  mb_contexts.clear();
+  mb_clear_contexts();
+  settings_screen_open = false;
   if (!keyboard_lock_timer.armed() && setting_bool(sid::enable_keyboard_lock) && !setting_bool(sid::keyboard_lock)) {
     int secs = setting(sid::keyboard_lock_timeout).to_int(0);
     if (secs > 0) {

@@ -127,6 +127,7 @@ bool browser::MbAction(const str& name, const str& value, bool deferred) {
     if (name == r.name) row = &r;
   if (row == nullptr || (!deferred && row->runs != when::both)) return false;
   const str action = row->name;
+  log_printf(LOG_NOTICE, LOG_MOD_GUI, "Minibrowser: action %s: %s\n", action.c_str(), value.c_str());
   const bool yes = value == "yes";
   const bool no = value == "no";
   if (action == "calllistprepare2dial") host_.run(effect::call_list_prepare_to_dial, value);
