@@ -38,16 +38,17 @@ SLOW_MS = 3000
 
 
 def bmp(width, height, dark):
-    """A one-bit BMP of the size whose pixels dark(x, y) names are set."""
+    """A one-bit BMP of the size with the usual palette (entry 0 black,
+    entry 1 white), dark where dark(x, y) holds."""
     row_bytes = (width + 31) // 32 * 4
     rows = b""
     for y in range(height - 1, -1, -1):
-        row = bytearray(row_bytes)
+        row = bytearray(b"\xff" * row_bytes)
         for x in range(width):
             if dark(x, y):
-                row[x // 8] |= 0x80 >> (x % 8)
+                row[x // 8] &= ~(0x80 >> (x % 8)) & 0xff
         rows += bytes(row)
-    palette = b"\xff\xff\xff\x00\x00\x00\x00\x00"
+    palette = b"\x00\x00\x00\x00\xff\xff\xff\x00"
     offset = 14 + 40 + len(palette)
     header = b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset)
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 1, 0, len(rows), 2835, 2835, 2, 0)
