@@ -432,20 +432,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void show_provisioning_message(const str& title_key, const str& text_key, int ms, int id) override;
 
   // ---- Decisions (gui_decision.cpp) ----------------------------------------
-  // A question with up to three answers, shown by the Confirm state; the
-  // answer ("yes", "no" or "abort") goes to decision_answer with `action`.
+  // A question with up to three answers, the minibrowser's decision screen;
+  // the answer ("yes", "no" or "abort") runs as the action's fragment
+  // command.
   void show_decision(const str& title, const str& text, bool yes, bool no, bool abort,
                      const str& action) override;
-  void draw_decision();
-  bool key_on_decision(const str& key);
-  void decision_answer(const str& answer);
-  void leave_decision();
-  static constexpr int kConfirmDecision = 100;  // confirm_action of a decision
-  str decision_title;
-  str decision_text;
-  str decision_action;
-  bool decision_offers[3] = {};  // yes, no, abort
-  gui_state decision_return_state = gui_state::idle;
 
   // ---- Text and address entry (gui_text_entry.cpp) ---------------------------
   str input_mode_name() const;
