@@ -13,6 +13,7 @@ shows before the phone goes back to the menu; a picture; a URL whose
 and taken from a host named in mb_trusted_hosts (http_client_user, seen in
 config.xml); and a directory whose entry dials a sipp callee that answers
 486 Busy Here: the end-of-call message shows and the phone is idle again.
+Last, a document from tftpd-hpa.
 
 Usage: minibrowser_documents.py <lid> <phoneapp>; exits 77 when a program
 or sipp is missing. E2E_UPDATE_SCREENS=1 writes the pictures instead of
@@ -33,6 +34,7 @@ import phone_calls as screens
 import idle_screens
 
 CURL = "/usr/bin/curl"
+TFTPD = "/usr/sbin/in.tftpd"
 USER, PASSWORD = "user", "s3cret"
 SLOW_MS = 3000
 
@@ -213,7 +215,7 @@ class Menu:
         return self.keys("mb_menu_title", "CANCEL", height=10)
 
 
-def steps(failures, phone, web_port, server, callee):
+def steps(failures, phone, web_port, server, callee, tftp_port):
     before = screens.frame(phone)
     status = push(web_port, "http://127.0.0.1:%d/menu.xml" % server.port)
     if status != "200":
@@ -272,13 +274,22 @@ def steps(failures, phone, web_port, server, callee):
         failures.append("no INVITE reached the callee")
         return
     see(failures, phone, "mb_call_failed", before)
-    screens.expect(failures, phone, "idle_registered", idle_screens.BODY_TOP, idle_screens.BODY_ROWS, 60)
+    if not screens.expect(failures, phone, "idle_registered", idle_screens.BODY_TOP, idle_screens.BODY_ROWS, 60):
+        return
+
+    # A document over TFTP (tftpd-hpa), pushed from the idle screen.
+    before = screens.frame(phone)
+    status = push(web_port, "tftp://127.0.0.1:%d/news.xml" % tftp_port)
+    if status != "200":
+        failures.append("the minibrowser page answered %s for the TFTP URL" % status)
+    else:
+        see(failures, phone, "mb_tftp", before)
 
 
 def run(lid, phoneapp, work):
     callee_port = e2e.free_port()
     callee = e2e.Sipp("busy_callee_uas.xml", work, ["-m", "1", "-timeout", "120s"], port=callee_port)
-    server = trusted = None
+    server = trusted = tftpd = None
     try:
         if not callee.wait_bound():
             print("FAIL: the sipp callee did not start: " + callee.output())
@@ -290,22 +301,32 @@ def run(lid, phoneapp, work):
         pages.update(documents("http://127.0.0.1:%d" % server.port, "http://127.0.0.2:%d" % trusted.port,
                                callee_port))
         pages["/picture.bmp"] = PICTURE
+        tftp_root = os.path.join(work, "tftp")
+        os.makedirs(tftp_root)
+        with open(os.path.join(tftp_root, "news.xml"), "w") as f:
+            f.write("<QeltIPPhoneText><Title>Over TFTP</Title><Text>Fetched from tftpd.</Text></QeltIPPhoneText>")
+        tftp_port = e2e.free_port()
+        tftpd = subprocess.Popen([TFTPD, "--foreground", "--listen", "--ipv4", "--user", "root", "--address",
+                                  "127.0.0.1:%d" % tftp_port, "--secure", tftp_root],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         web_port = e2e.free_port(socket.SOCK_STREAM)
         rows = [("http_port", None, web_port), ("webserver_type", None, "http"), ("http_user", None, USER),
                 ("http_pass", None, PASSWORD), ("use_hidden_tags", None, "off"),
                 ("mb_trusted_hosts", None, "127.0.0.2")]
         return idle_screens.with_idle_phone(
-            lid, phoneapp, work, rows, lambda failures, phone: steps(failures, phone, web_port, server, callee))
+            lid, phoneapp, work, rows, lambda failures, phone: steps(failures, phone, web_port, server, callee, tftp_port))
     finally:
         for s in (server, trusted):
             if s:
                 s.stop()
+        if tftpd:
+            e2e.stop_process(tftpd)
         callee.stop()
 
 
 def main():
     lid, phoneapp = sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else ""
-    return e2e.drive("minibrowser", lid, phoneapp, lambda work: run(lid, phoneapp, work), tools=(e2e.SIPP,))
+    return e2e.drive("minibrowser", lid, phoneapp, lambda work: run(lid, phoneapp, work), tools=(e2e.SIPP, TFTPD))
 
 
 if __name__ == "__main__":
