@@ -15,5 +15,3 @@ const str kNumberKindBusiness = "business";
 const tbook_filter kTbookFilterDeny = {4, "deny", 0};
 const tbook_filter kTbookFilterTrue = {20, "true", 1};
 const tbook_filter kTbookFilterMemberAlias = {6, "Member_Alias", 0};
-
-list<mb_var> mb_global_vars;

@@ -1,11 +1,10 @@
 #pragma once
 // Constant words and records that the GUI shares with the SIP stack, the
 // settings store, the phone book and the web pages. Built before main
-// runs; only the minibrowser's variable list changes afterwards.
+// runs.
 
 #include "core/list.h"
 #include "core/str.h"
-#include "gui/mb_context.h"
 
 // Dialog-package words (the dialog list and dialog notifications).
 extern const str kDialogIdle;       // "idle"
@@ -32,6 +31,3 @@ struct tbook_filter {
 extern const tbook_filter kTbookFilterDeny;         // 4 "deny" 0
 extern const tbook_filter kTbookFilterTrue;         // 20 "true" 1
 extern const tbook_filter kTbookFilterMemberAlias;  // 6 "Member_Alias" 0
-
-// The minibrowser's global functions and variables.
-extern list<mb_var> mb_global_vars;

@@ -64,6 +64,7 @@ void gui_object::fetch_url(const WebUri& uri, fetch_callback callback, const str
 void gui_object::show_provisioning_message(const str& title_key, const str& text_key, int ms, int id) {
   close_message(provisioning_message_id, true);
   show_message(get_text_by_key(title_key), get_text_by_key(text_key), ms, id);
-  // The pop-up keeps the id it was asked for.
-  provisioning_message_id = id;
+  // The next one replaces this pop-up, and close_provisioning_message
+  // closes it.
+  provisioning_message_id = message_id;
 }

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "csta/call_control.h"
 #include "emergency/emergency_calls.h"
+#include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
 #include "settings/language.h"
 #include "utils/call_lists_utils.h"
@@ -265,16 +266,12 @@ bool gui_object::deliver_press(const str& key_in) {
   links_.host.send_state(state, "key");
   gui_state remembered = state;
   bool mb_result = false;
+  mb_component().host.set_last_key(key);
   if (minibrowser_owns_screen()) {
-    int documents = mb_contexts.count();
-    bool pass_on = mb_contexts.front().pass_on != 0;
-    mb_result = MbOnKey(key);
-    if (mb_contexts.count() == documents && !mb_contexts.empty() && !mb_contexts.front().pass_on_key.empty()) {
-      key = mb_contexts.front().pass_on_key;
-      mb_contexts.front().pass_on_key.clear();
-      mb_key_not_cancel = key != "CANCEL" ? 1 : 0;
-    }
-    if (state != remembered || mb_contexts.count() != documents || !pass_on) return mb_result;
+    minibrowser::key_route route = mb_component().browser.MbDispatchKey(key);
+    mb_result = route.handled;
+    key = route.key;
+    if (!route.pass_on) return mb_result;
   }
   int group = 7;
   int index = key_to_fkey_index(key, group);
@@ -292,12 +289,6 @@ bool gui_object::deliver_press(const str& key_in) {
   }
   bool handled = on_key(key);
   return handled || mb_result;
-}
-
-bool gui_object::minibrowser_owns_screen() const {
-  if (mb_contexts.empty()) return false;
-  const mb_context& top = mb_contexts.front();
-  return top.active != 0 && (top.state == state || top.state == gui_state::none);
 }
 
 // Turns recording of the first connected call on or off.
@@ -341,7 +332,8 @@ str gui_object::translate_key(const str& key) {
     if (state == gui_state::settings) {
       goto_best_state(true);
     } else {
-      mb_contexts.clear();
+      mb_clear_contexts();
+      settings_screen_open = false;
       goto_state(gui_state::settings);
     }
     return str();

@@ -127,7 +127,7 @@ void gui_object::enter_on_multicast() {
 }
 
 void gui_object::leave_multicast() {
-  if (!mb_contexts.empty()) MbRemoveVar(str("Text"), str("generate"));
+  MbRemoveVar(str("Text"), str("generate"));
   set_synth_mode(kToneOff, audio_device, false);
   multicast_ports.clear();
   multicast_active = 0;

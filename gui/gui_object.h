@@ -24,6 +24,7 @@
 // goes.
 
 #include <cstdint>
+#include <memory>
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_manager_registry.h"
@@ -41,7 +42,6 @@
 #include "gui/gui_records.h"
 #include "gui/gui_state.h"
 #include "gui/line_stat.h"
-#include "gui/mb_context.h"
 #include "provisioning/provisioning.h"
 #include "gui/selection_list.h"
 #include "gui/settings_screen.h"
@@ -56,6 +56,11 @@
 
 class from_to_spec;
 class settings;
+struct gui_minibrowser;
+
+// A `$`-function of the minibrowser's documents that the GUI or the phone
+// registers: the argument text in, the value out.
+using mb_function = str (*)(const str& arguments);
 
 // The address book's eight list formats, as the value editor offers them.
 extern const edit_choice_item tbook_sort_choices[8];
@@ -312,9 +317,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool confirm_still_valid();
   void TodosWhenPhoneTurnsIdle();
   void prompt_credentials(gui_state return_state, int identity, const str& realm);
-  void MbClose(bool stop_timers, bool pop);
+  // The minibrowser's document closed; with `suspend` it stays on the
+  // stack (a state change away from it), with `all` every one goes.
+  void MbClose(bool suspend = false, bool all = false);
   void MbRefresh();
-  void display_on_minibrowser(bool full, bool flag);
+  void display_on_minibrowser(bool reparse = false, bool from_timer = false);
   // The status-message line under lists, and the clock of a title bar.
   str status_line_text();
   void draw_status_line(int y);
@@ -435,20 +442,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void show_provisioning_message(const str& title_key, const str& text_key, int ms, int id) override;
 
   // ---- Decisions (gui_decision.cpp) ----------------------------------------
-  // A question with up to three answers, shown by the Confirm state; the
-  // answer ("yes", "no" or "abort") goes to decision_answer with `action`.
+  // A question with up to three answers, the minibrowser's decision screen;
+  // the answer ("yes", "no" or "abort") runs as the action's fragment
+  // command.
   void show_decision(const str& title, const str& text, bool yes, bool no, bool abort,
                      const str& action) override;
-  void draw_decision();
-  bool key_on_decision(const str& key);
-  void decision_answer(const str& answer);
-  void leave_decision();
-  static constexpr int kConfirmDecision = 100;  // confirm_action of a decision
-  str decision_title;
-  str decision_text;
-  str decision_action;
-  bool decision_offers[3] = {};  // yes, no, abort
-  gui_state decision_return_state = gui_state::idle;
 
   // ---- Text and address entry (gui_text_entry.cpp) ---------------------------
   str input_mode_name() const;
@@ -1040,8 +1038,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void MbRegisterFunctions();
   void MbAddVar(const str& name, const str& kind, mb_function handler, const str& value, bool global);
   void MbRemoveVar(const str& kind, const str& name);
-  // Opens a built-in document (such as "xml/gui/state_multicast.xml").
-  void MbOpenXml(const str& path);
+  // Opens a built-in document of the page folder (such as
+  // "xml/gui/message.xml"); false, opening nothing, when it is missing.
+  bool MbOpenXml(const str& path, bool new_context = false, const str& fragment = str(), bool trusted = false);
   bool MbOnKey(const str& key);
   void mb_release_key_busy();
   static void collect_status_messages(const str& name, TimerManager* manager);
@@ -1147,6 +1146,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str setting_element_name(int id, int index = -1);
   list<settings_action> settings_actions;
   int settings_menu_row = 0;  // the stand-in menu's selection
+  // The Settings screen is open (states it opened return to it); a fresh
+  // Settings state registers its actions again.
+  bool settings_screen_open = false;
   // Menu-like states: after 60 s without input the best state.
   static void inactivity_timeout(void* gui, void*);
   // Requests between the states (set before goto_state).
@@ -1463,6 +1465,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // Minibrowser: a document opened from its text or address, the screen
   // brought up, and a document fetched into the front context.
   void MbOpenUrl(const str& source, bool new_context, const WebUri& uri);
+  void MbLoadUrl(const WebUri& uri, bool new_context, bool force);
+  // A document fetched into the front context (the web interface's
+  // minibrowser page), the URL's "$" query values filled in.
+  void MbFetchDocument(const WebUri& uri);
   void MbShowScreen();
   // fetch_url (gui_fetch.cpp): by scheme through the web client, the local
   // files below the page folder, the TFTP client, or the phone's own qelt
@@ -1733,8 +1739,17 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int input_mode = 0;  // 0 "123", 1 "abc", 2 "ABC"
   list<challenge_entry> challenges;
   int handset_off_hook = 0;
-  list<mb_context> mb_contexts;
-  int mb_key_not_cancel = 0;
+  // ---- Minibrowser (gui_minibrowser.cpp) ----
+  // The browser and its host on this GUI, made at first use.
+  gui_minibrowser& mb_component();
+  // Every document closed without a state change (the GUI's own screens
+  // that replace them).
+  void mb_clear_contexts();
+  // The shown document took the last key (idle does not dial with it).
+  bool mb_key_taken();
+  std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)> mb_component_{nullptr, nullptr};
+  // The browser's host works the GUI's own handling of keys.
+  friend class gui_mb_host;
   int registration_pending = 1;
   str alert_info;
   gui_state return_state = gui_state::menu;

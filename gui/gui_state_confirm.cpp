@@ -52,11 +52,9 @@ void gui_object::user_input_on_confirm() {}
 
 void gui_object::leave_confirm() {
   if (store_ != nullptr) store_->need_reboot_pending = 0;
-  if (confirm_action == kConfirmDecision) leave_decision();
 }
 
 bool gui_object::confirm_still_valid() {
-  if (confirm_action == kConfirmDecision) return !decision_action.empty();
   if (confirm_action == kActionEndConference) return is_conference();
   if (confirm_action == kActionTakeOffer)
     return !cc_uri.empty() || find_channel(line_status::calling, line_status::ringback).valid();
@@ -64,10 +62,6 @@ bool gui_object::confirm_still_valid() {
 }
 
 void gui_object::display_on_confirm(bool) {
-  if (confirm_action == kConfirmDecision) {
-    draw_decision();
-    return;
-  }
   if (confirm_action == kActionReset) {
     confirm_password_step();
     return;
@@ -107,7 +101,6 @@ void gui_object::confirm_password_step() {
 }
 
 bool gui_object::key_on_confirm(const str& key) {
-  if (confirm_action == kConfirmDecision) return key_on_decision(key);
   if (is_key(key, "CANCEL", "F_CANCEL") || is_key(key, "CLEAR")) {
     confirm_cancel();
     return false;
@@ -127,7 +120,7 @@ bool gui_object::key_on_confirm(const str& key) {
 void gui_object::confirm_cancel() {
   switch (confirm_action) {
     case kActionLogoffAll:
-      if (!mb_contexts.empty()) goto_state(gui_state::settings);
+      if (settings_screen_open) goto_state(gui_state::settings);
       else goto_best_state(true);
       return;
     case kActionDeleteEntry:

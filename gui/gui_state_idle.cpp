@@ -95,7 +95,7 @@ bool gui_object::key_on_idle(const str& key) {
   }
   if (key == "F_OK") return false;
   if (is_dial_key(key)) {
-    if (minibrowser_owns_screen() && mb_contexts.front().key_busy != 0) return false;
+    if (minibrowser_owns_screen() && mb_key_taken()) return false;
     return new_call_with_key(key);
   }
   if (key == "F_PREV_ID" || key == "F_NEXT_ID") {
@@ -253,7 +253,8 @@ void gui_object::TodosWhenPhoneTurnsIdle() {
   set_synth_mode(kSynthOff, audio_device, true);
   if (should_goto_monitor_state()) mwi_indication();
   links_.sip.delete_idle_connections();
-  mb_contexts.clear();
+  mb_clear_contexts();
+  settings_screen_open = false;
   start_keyboard_lock_timer();
   recover_ocip_directory();
   // A settings reload the server asked for during calls runs now.

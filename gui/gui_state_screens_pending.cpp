@@ -1,5 +1,5 @@
 // Handlers of the screens whose bodies come with those screens, and what
-// the state machine asks of them and of the minibrowser.
+// the state machine asks of them.
 
 #include "core/pending.h"
 #include "gui/gui_object.h"
@@ -19,16 +19,6 @@ void gui_object::enter_on_addressbook() {
   PENDING("gui_object::enter_on_addressbook");
 }
 void gui_object::display_on_addressbook(bool) { PENDING("gui_object::display_on_addressbook"); }
-bool gui_object::key_on_minibrowser_message(const str&) {
-  PENDING("gui_object::key_on_minibrowser_message");
-  return false;
-}
-void gui_object::leave_minibrowser_message() { PENDING("gui_object::leave_minibrowser_message"); }
-void gui_object::enter_on_minibrowser_message() { PENDING("gui_object::enter_on_minibrowser_message"); }
-
-void gui_object::MbClose(bool, bool) { PENDING("gui_object::MbClose"); }
-void gui_object::MbRefresh() { PENDING("gui_object::MbRefresh"); }
-void gui_object::display_on_minibrowser(bool, bool) { PENDING("gui_object::display_on_minibrowser"); }
 // Until the key actions are built, the audio keys switch the device during
 // a call, hanging up ends number entry and two key actions open their
 // screens.

@@ -81,16 +81,13 @@ void gui_object::inactivity_timeout(void* gui, void*) {
 void gui_object::enter_on_settings() {
   confirm_action = -1;
   TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
-  if (!mb_contexts.empty() && mb_contexts.front().state == gui_state::settings && !settings_actions.empty()) {
+  if (settings_screen_open && !settings_actions.empty()) {
     // Back from a state opened here: the same screen, nothing registered
-    // again. The minibrowser marks the context active once its document
-    // shows.
+    // again.
     refresh_settings_screen();
     return;
   }
-  mb_context context;
-  context.state = gui_state::settings;
-  mb_contexts.push_front(context);
+  settings_screen_open = true;
   register_settings_actions();
   // The document is "xml/gui/state_settings.xml" of the page directory with
   // the variable dfks ("var:dfks=false" while the feature-key
@@ -122,7 +119,7 @@ bool gui_object::key_on_settings(const str& key) {
       return false;
     return unhandled_key(key);
   }
-  if (mb_contexts.empty() || mb_contexts.front().state != gui_state::settings) {
+  if (!settings_screen_open) {
     goto_best_state(true);
     return false;
   }

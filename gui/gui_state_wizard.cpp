@@ -270,7 +270,8 @@ bool gui_object::key_on_wizard(const str& key) {
     str type, value;
     fixed_key_definition(key, type, value);
     if (type.equals("keyevent") && value.equals("F_SETTINGS")) {
-      mb_contexts.clear();
+      mb_clear_contexts();
+      settings_screen_open = false;
       goto_state(gui_state::settings);
     } else if (type.equals("keyevent") && value.equals("F_SUPPORT")) {
       show_web_address();

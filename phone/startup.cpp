@@ -20,6 +20,7 @@
 #include "Common/eventloop/tplsocket.h"
 #include "core/log.h"
 #include "core/timeutil.h"
+#include "core/uri.h"
 #include "phone/device/canvas.h"
 #include "phone/device/media_interface.h"
 #include "phone/phone.h"
@@ -265,6 +266,8 @@ int phoneapp_main(int argc, char** argv) {
   int result = -1;
   if (parsed == 0) {
     html_dir = options.html_dir;
+    // file: URLs (the minibrowser's built-in screens) resolve below it.
+    set_file_uri_base_dir(html_dir);
     if (options.log_level >= 0) log_set_level(options.log_level);
     Canvas::LoadFonts();
     log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up\n");

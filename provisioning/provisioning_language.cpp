@@ -176,7 +176,7 @@ void setup_kind(provisioning_host& h, const language_kind& k, bool scan_flash) {
              entry_at(names, found).c_str(), found, url.ToString().c_str());
   ProvisioningReplacements(url, 0);
   if (uri_is_usable(url)) {
-    h.show_message(get_text_by_key(str("setup_language")), get_text_by_key(str("please_wait")), 0, 0);
+    h.show_provisioning_message(str("setup_language"), str("please_wait"), 0, 0);
     url_fetch(url, &on_language_download, k.gui ? str(found, 0) : str(kWebTag), 0);
   } else {
     str path = url.GetFullPath();

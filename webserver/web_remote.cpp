@@ -70,7 +70,7 @@ void queue_keys(gui_object& gui, const str& value) {
   key_events events;
   events.push_back(pair<str, str>(str(), str()));
   for (const str& item : value.tokenize(str(";"), str(), true)) {
-    if (gui.mb_shows_context()) gui.mb_contexts.begin()->key_busy = 0;
+    if (gui.mb_shows_context()) gui.mb_release_key_busy();
     str name, rest, hold, pause;
     if (!item.split_at(str(","), name, rest)) name = item;
     if (!rest.split_at(str(","), hold, pause)) hold = rest;
@@ -161,8 +161,7 @@ void minibrowser_page(form_call& f) {
     WEB_LOG(LOG_WARN, "Request : %s\n", masked_form(f.fields).c_str());
     if (f.set("settings")) store_minibrowser_settings(f.ws.store(), f.fields);
     gui_object& gui = f.ws.gui();
-    if (!gui.mb_shows_context()) gui.MbShowScreen();
-    gui.fetch_url(uri, str(), 100);
+    gui.MbFetchDocument(uri);
     status = str("HTTP/1.1 200 Ok\r\n");
   }
   f.raw_answer(status);

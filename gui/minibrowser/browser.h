@@ -190,6 +190,7 @@ class browser {
   // The URL as the log shows it: no user, no password.
   static str uri_for_log(const WebUri& uri);
   void start_fetch(mb_context& context);
+  void keep_shown_document(mb_context& context);
   void apply_repeats(xml_tree& parent, int depth);
   void unroll_repeat(xml_tree& parent, xml_tree::child_iterator& it, int depth);
   void apply_common_attributes(const xml_tree& element);

@@ -144,11 +144,15 @@ void browser::MbParseObject(const xml_tree& element) {
 
 void browser::MbParseCommon(const xml_tree& element) {
   if (contexts_.empty()) return;
+  // The screen's owner first: leaving the GUI state for Minibrowser may
+  // empty the list, its title and the document's keys.
+  mb_context* c = &current();
+  apply_common_attributes(element);
+  if (!holds(c) || c != &current()) return;
   MbParseSoftKeys(element);
   MbApplyLeds(element);
   MbSetTitle(element);
   MbParserFetch(element);
-  apply_common_attributes(element);
 }
 
 void browser::apply_common_attributes(const xml_tree& element) {

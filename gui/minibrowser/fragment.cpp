@@ -127,6 +127,7 @@ bool browser::MbAction(const str& name, const str& value, bool deferred) {
     if (name == r.name) row = &r;
   if (row == nullptr || (!deferred && row->runs != when::both)) return false;
   const str action = row->name;
+  log_printf(LOG_NOTICE, LOG_MOD_GUI, "Minibrowser: action %s: %s\n", action.c_str(), value.c_str());
   const bool yes = value == "yes";
   const bool no = value == "no";
   if (action == "calllistprepare2dial") host_.run(effect::call_list_prepare_to_dial, value);
@@ -152,7 +153,8 @@ bool browser::MbAction(const str& name, const str& value, bool deferred) {
     host_.run(effect::look_up_firmware_via_dns, value);
     host_.run(effect::check_firmware, value);
   } else if (action == "barge_in") {
-    if (yes) host_.run(effect::barge_in, value);
+    // Every answer: a refused barge-in frees the appearance it seized.
+    host_.run(effect::barge_in, value);
   } else if (action == "calllistclear") host_.run(effect::call_list_clear, value);
   else if (action == "calllistdelete") host_.run(effect::call_list_delete, value);
   else if (action == "calllistsave") host_.run(effect::call_list_save, value);

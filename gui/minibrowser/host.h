@@ -49,7 +49,7 @@ enum class effect {
   software_update_start,   // start with the stored URL
   software_update_cancel,
   look_up_firmware_via_dns,
-  barge_in,                // the remembered shared-appearance key
+  barge_in,                // the answer to the barge-in question ("yes" barges in)
   agent_key,               // value: the key name
   check_sync,              // reload the settings when the calls allow
   cycle_input_mode,

@@ -63,6 +63,17 @@ bool is_fetchable_scheme(const WebUri& uri) {
 
 }  // namespace
 
+// A load that failed never reached the history: a placeholder stands for
+// it, so that going back after the error page returns to the document
+// shown before instead of the one before that.
+void browser::keep_shown_document(mb_context& c) {
+  if (c.history.empty()) return;
+  // The list stays where it was when the document is fetched again.
+  c.history.back().index = host_.list_selected_index();
+  c.history.back().row = host_.list_cursor_row();
+  c.history.push_back(mb_url());
+}
+
 void browser::reset_display_timer() {
   if (!display_timer_name_.empty()) timers_.Stop(display_timer_name_);
   display_timer_name_.clear();
@@ -125,6 +136,7 @@ void browser::start_fetch(mb_context& c) {
       var_set(), false));
   if (!is_fetchable_scheme(target)) {
     log_printf(LOG_ERROR, LOG_MOD_GUI, "unsupported scheme in URL: %s\n", uri_for_log(target).c_str());
+    keep_shown_document(c);
     MbShowErrorAndGoBack(host_.text(lang_title_error), host_.text(lang_bad_server_response));
     return;
   }
@@ -166,6 +178,7 @@ void browser::MbOnFetchUrl(const WebUri& uri, const str&, int status, const str&
   if (status < 200 || status > 299) {
     log_printf(LOG_NOTICE, LOG_MOD_GUI, "Could not access requested minibrowser xml %s. HTTP status code: %i \n",
                uri_for_log(uri).c_str(), status);
+    keep_shown_document(c);
     MbShowHttpError(status);
     return;
   }

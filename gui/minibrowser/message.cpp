@@ -3,6 +3,7 @@
 // xml/gui/decision.xml shown as an ordinary document.
 
 #include "core/encode.h"
+#include "core/files.h"
 #include "core/log.h"
 #include "gui/minibrowser/browser.h"
 #include "settings/language.h"
@@ -15,6 +16,11 @@ namespace {
 const char* const kMessageScreen = "xml/gui/message.xml";
 const char* const kDecisionScreen = "xml/gui/decision.xml";
 constexpr int kLastHandle = 100;
+
+bool screen_readable(const char* path) {
+  str local = local_file_of_uri(file_uri_of_path(path));
+  return !local.empty() && !file_read(local).empty();
+}
 
 }  // namespace
 
@@ -35,6 +41,9 @@ int browser::show_message(const str& title, const str& text, int timeout_ms, boo
     MbRemoveVar("$", "msg_timeout");
     add_message_vars();
     MbRefresh();
+  } else if (!screen_readable(kMessageScreen)) {
+    // Without its screen the message would leave the GUI on a blank state.
+    log_printf(LOG_ERROR, LOG_MOD_GUI, "Minibrowser: no message screen for %s: %s\n", title.c_str(), text.c_str());
   } else {
     push_context();
     msg_return_state_ = host_.state();
@@ -67,10 +76,13 @@ bool browser::key_on_minibrowser_message(const str& key) {
   return true;
 }
 
+// Another message's handle leaves the screen alone: the one on screen
+// stays, and a GUI that has moved on since is not sent back.
 void browser::close_message(int handle, bool stay) {
   msg_locked_ = 0;
-  if (handle == msg_handle_) MbClose();
-  if (!stay) host_.goto_state(msg_return_state_);
+  if (handle != msg_handle_) return;
+  MbClose();
+  if (!stay && host_.state() == kStateMinibrowserMessage) host_.goto_state(msg_return_state_);
 }
 
 int browser::show_error(const str& text, int timeout_ms) {

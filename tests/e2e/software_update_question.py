@@ -102,7 +102,7 @@ def run(lid, phoneapp, work):
             if shown is None or shown != e2e.read_bytes(PICTURE):
                 failures.append("the question does not look as recorded")
             e2e.press_key(phone, "F1")
-            if not phone.wait_log(r"decision swupdavailable: abort", 20):
+            if not phone.wait_log(r"Minibrowser: action swupdavailable: abort", 20):
                 failures.append("'Later' was not taken")
         if failures:
             failures.append("requests: %r" % web.requests)
@@ -115,7 +115,7 @@ def run(lid, phoneapp, work):
         if "SoftwareUpdate URL: >http://127.0.0.1:%d%s<" % (web.port, image) not in text:
             failures.append("the update was not prepared")
         if text.find("starting procedure") >= 0 and text.find("starting procedure") < text.find(
-                "decision swupdavailable: abort"):
+                "Minibrowser: action swupdavailable: abort"):
             failures.append("the update started before 'Yes'")
     finally:
         for p in (phone, web):

@@ -126,11 +126,12 @@ TEST_F(fkey_speed, MultKeyActiveElsewhereAsksBeforeBargingIn) {
     SCOPED_TRACE(answer);
     gui->goto_state(gui_state::idle);
     gui->key_dialog_states[2].state = 2;
+    log_clear();
     EXPECT_TRUE(gui->handle_fkey("P3", true));
-    EXPECT_EQ(gui->state, gui_state::confirm);
-    EXPECT_EQ(gui->decision_action, str("barge_in"));
+    EXPECT_TRUE(logged("decision question barge_in"));
     EXPECT_FALSE(gui->find_channel(line_status::calling).valid());
-    gui->decision_answer(answer);
+    // What the decision screen's answer reaches.
+    gui->barge_in_answered(str(answer) == "yes");
     EXPECT_EQ(gui->find_channel(line_status::calling).valid(), str(answer) == "yes");
     EXPECT_TRUE(gui->barge_in_key.empty());
   }

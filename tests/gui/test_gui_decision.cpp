@@ -1,4 +1,5 @@
-// The software-update questions on the screen and what their answers do.
+// The software-update questions on the screen (the minibrowser's decision
+// screen of the page folder) and what their answers do.
 
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ class decision : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
+    old_base_ = file_uri_base_dir();
+    set_file_uri_base_dir(str(PHONE_TEST_SOURCE_ROOT "/"));
+    gui->init_softkey_labels();
+    gui->MbRegisterFunctions();
     texts(false);
     g_fetched.clear();
     set_url_fetcher(&record);
@@ -35,6 +40,8 @@ class decision : public gui_test {
     set_url_fetcher(nullptr);
     gui->prov.firmware_check_timer.stop();
     texts(true);
+    gui->mb_clear_contexts();
+    set_file_uri_base_dir(old_base_);
     gui_test::TearDown();
   }
   // Installs the texts, or puts back the ones they replaced.
@@ -53,23 +60,28 @@ class decision : public gui_test {
     set_text(pairs);
   }
   list<str> saved_;
-  // A key as the user presses it: soft keys become their names first.
+  str old_base_;
+  // A key as the user presses it (soft keys become their names first),
+  // then the redraw and the loop turns that carry out the answer.
   void press(const char* key) {
+    // The device link redraws after a key that may have changed the screen.
     tap(str(key));
+    gui->DisplayState(false, false);
     for (const str& k : gui->keys) gui->gui_object::on_key(k);
     gui->keys.clear();
+    advance(300);
   }
   std::string value(sid::setting_name id) { return store->get_value(id).c_str(); }
 };
 
 TEST_F(decision, UpdateQuestionShowsItsTextsAndAnswers) {
   show_swupd_available_message(*gui);
-  EXPECT_EQ(gui->state, gui_state::confirm);
-  gui->DisplayState(true, true);
+  EXPECT_EQ(gui->state, gui_state::minibrowser);
+  advance(300);
   EXPECT_TRUE(screen_is("decision_update"));
   // A key that answers nothing leaves the question up.
   press("5");
-  EXPECT_EQ(gui->state, gui_state::confirm);
+  EXPECT_EQ(gui->state, gui_state::minibrowser);
   press("F3");
   EXPECT_EQ(gui->state, gui_state::idle);
   // The document keys are free again once the question is gone.
@@ -106,9 +118,9 @@ TEST_F(decision, AnswersDoWhatTheUpdateAsks) {
     if (c.q == available) show_swupd_available_message(*gui);
     if (c.q == boot) show_swupd_boot_message(*gui);
     if (c.q == failed) show_swupd_failed_message(*gui);
-    gui->DisplayState(true, true);
+    advance(300);
     press(c.key);
-    EXPECT_EQ(gui->state, c.answered ? gui_state::idle : gui_state::confirm);
+    EXPECT_EQ(gui->state, c.answered ? gui_state::idle : gui_state::minibrowser);
     EXPECT_EQ(value(sid::update_host_f), c.prepared ? "10.0.0.8:80" : "");
     EXPECT_EQ(value(sid::firmware), c.prepared ? "http://10.0.0.8/image.bin" : "");
     EXPECT_EQ(logged("software update: starting procedure"), c.started);

@@ -113,10 +113,10 @@ TEST_F(keys, SoftKeysBecomeTheKeysShownAboveThem) {
   // the screen (one that passes its keys on).
   set(sid::dkey_fkey1, "keyevent F_MENU");
   tap("F1");
-  mb_context document;
-  document.active = 1;
-  document.pass_on = 1;
-  gui->mb_contexts.push_back(document);
+  gui->MbOpenUrl("<QeltIPPhoneText state=\"relevant\"><Text>x</Text></QeltIPPhoneText>", true, WebUri());
+  ASSERT_TRUE(gui->minibrowser_owns_screen());
+  gui->set_softkeys(list<int>{fkey_enum::ok, fkey_enum::none2, 0, fkey_enum::cancel}, true);
+  gui->draw_softkeys();
   tap("F1");
   EXPECT_EQ(gui->take_keys(), "DKEY_F1 F_OK");
 }

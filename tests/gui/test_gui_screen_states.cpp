@@ -69,7 +69,7 @@ TEST_F(screen_states, ConfirmAnswers) {
   };
   for (const auto& c : cases) {
     // Without the settings screen's document open.
-    gui->mb_contexts.clear();
+    gui->settings_screen_open = false;
     confirm(c.action);
     key(c.key);
     EXPECT_EQ(gui->state, c.state) << c.action << " " << c.key;

@@ -12,7 +12,7 @@ class SettingsState : public gui_test {
   bool key(const char* k) { return gui->gui_object::on_key(k); }
   void open() {
     gui->goto_state(gui_state::idle);
-    gui->mb_contexts.clear();
+    gui->settings_screen_open = false;
     gui->goto_state(gui_state::settings);
     advance(300);
   }
@@ -32,11 +32,12 @@ class SettingsState : public gui_test {
 
 TEST_F(SettingsState, TheSettingsKeyOpensTheMenuAndAgainLeavesIt) {
   gui->state = gui_state::idle;
-  gui->mb_contexts.push_front(mb_context());  // a stale document goes
-  EXPECT_TRUE(gui->translate_key("SETTINGS").empty());
+  gui->MbOpenUrl("<QeltIPPhoneText state=\"relevant\"><Text>x</Text></QeltIPPhoneText>", true, WebUri());
+  EXPECT_EQ(gui->mb_stack_size(), 1);
+  EXPECT_TRUE(gui->translate_key("SETTINGS").empty());  // the document goes
   EXPECT_EQ(gui->state, gui_state::settings);
-  ASSERT_EQ(gui->mb_contexts.count(), 1);
-  EXPECT_EQ(gui->mb_contexts.front().state, gui_state::settings);
+  EXPECT_EQ(gui->mb_stack_size(), 0);
+  EXPECT_TRUE(gui->settings_screen_open);
   advance(300);
   EXPECT_TRUE(screen_is("settings_menu"));
   EXPECT_TRUE(gui->translate_key("SETTINGS").empty());
@@ -52,7 +53,7 @@ TEST_F(SettingsState, EnteringAgainKeepsTheRegisteredActions) {
   gui->confirm_action = 2;
   gui->goto_state(gui_state::settings);
   EXPECT_EQ(gui->settings_actions.count(), count);
-  EXPECT_EQ(gui->mb_contexts.count(), 1);
+  EXPECT_TRUE(gui->settings_screen_open);
   EXPECT_EQ(gui->confirm_action, -1);
 }
 

@@ -145,13 +145,10 @@ TEST_F(state_machine, BestStateOverlaysTransferAndHome) {
   add_channel(ls::ringing);
   // A minibrowser document over Idle keeps the screen; the wizard's idle
   // step counts as Idle.
-  mb_context doc;
-  doc.active = 1;
-  doc.state = gui_state::idle;
-  g->mb_contexts.push_back(doc);
+  g->MbOpenUrl("<QeltIPPhoneText state=\"relevant\"><Text>x</Text></QeltIPPhoneText>", true, WebUri());
   g->goto_best_state(false);
   EXPECT_EQ(g->state, gui_state::idle);
-  g->mb_contexts.clear();
+  g->mb_clear_contexts();
   g->state = gui_state::wizard;
   g->wizard_step = 10;
   g->goto_best_state(false);

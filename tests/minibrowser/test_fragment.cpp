@@ -123,7 +123,7 @@ TEST_F(fragment, ActionValues) {
       {"swupdavailable=no", "run software_update_cancel no"},
       {"swupdavailable=abort", ""},
       {"swupdboot=yes", "run software_update_start yes"},
-      {"barge_in=no", ""},
+      {"barge_in=no", "run barge_in no"},
       {"barge_in=yes", "run barge_in yes"},
       {"check_for_software_update_and_trigger_it=1", "run look_up_firmware_via_dns 1 | run check_firmware 1"},
       {"xsiacd=F_CALL_AGENT_READY", "run agent_key F_CALL_AGENT_READY"},

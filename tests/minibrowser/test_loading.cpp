@@ -61,8 +61,19 @@ TEST_F(loading, HttpErrorShowsThePageAndGoesBack) {
       logged("Could not access requested minibrowser xml http://apps.example:80/missing. HTTP status code: 404"));
   EXPECT_FALSE(logged("secret"));
   advance(1400);
-  EXPECT_TRUE(b->has_context());
+  EXPECT_EQ(host.fetches.size(), 0u);
+  // Back to the document shown before the failed load, not past it.
   advance(200);
+  ASSERT_TRUE(b->has_context());
+  EXPECT_EQ(host.fetched_url(0), "http://apps.example:80/a");
+  host.answer(200, text("first"));
+  EXPECT_EQ(items(), "first");
+}
+
+TEST_F(loading, HttpErrorOfTheFirstDocumentCloses) {
+  load("http://apps.example/missing");
+  host.answer(404, str());
+  advance(1600);
   EXPECT_FALSE(b->has_context());
 }
 

@@ -41,6 +41,7 @@ TEST_F(messages, SecondMessageReplacesTheFirstInPlace) {
   EXPECT_EQ(items(), "second|line");
   b->close_message(first, false);
   EXPECT_TRUE(b->has_context());
+  EXPECT_EQ(host.current_state, 28);  // the second message stays on screen
   b->close_message(second, false);
   EXPECT_FALSE(b->has_context());
   EXPECT_EQ(host.current_state, 29);
@@ -101,16 +102,22 @@ TEST_F(messages, DecisionAnswersWithItsAction) {
   b->show_decision("Update", "Install now?", true, true, false, "swupdavailable");
   EXPECT_STREQ(host.title.c_str(), "Update");
   EXPECT_EQ(items(), "Install now?");
-  EXPECT_STREQ(host.document_labels[0].c_str(), "<yes>");
+  // Later, no and yes from the left, as the other questions of the phone.
+  EXPECT_TRUE(host.document_labels[0].empty());
   EXPECT_STREQ(host.document_labels[1].c_str(), "<no>");
-  EXPECT_TRUE(host.document_labels[3].empty());
+  EXPECT_STREQ(host.document_labels[2].c_str(), "<yes>");
   host.forget_calls();
-  press("F_REMOTE_F1");
+  press("F_REMOTE_F3");
   // The answer runs on the next loop turn; the question is gone and the
   // document below shows again.
   EXPECT_EQ(host.calls_with("run"), "run software_update yes");
   EXPECT_EQ(b->stack_size(), 1);
   EXPECT_EQ(items(), "below");
+  // ENTER answers yes too.
+  b->show_decision("Update", "Install now?", true, true, false, "swupdboot");
+  host.forget_calls();
+  press("ENTER");
+  EXPECT_EQ(host.calls_with("run"), "run software_update_start yes");
 }
 
 TEST_F(messages, DecisionTextsCannotAddCommands) {
@@ -118,8 +125,9 @@ TEST_F(messages, DecisionTextsCannotAddCommands) {
   b->show_decision("T&set:admin_mode=on", "x&swupdboot=yes", true, false, true, "barge_in");
   EXPECT_STREQ(host.title.c_str(), "T&set:admin_mode=on");
   EXPECT_EQ(items(), "x&swupdboot=yes");
-  press("F_REMOTE_F4");
-  EXPECT_EQ(host.calls_with("set_setting") + host.calls_with("run"), "");
+  press("F_REMOTE_F1");
+  // Only the question's own answer runs.
+  EXPECT_EQ(host.calls_with("set_setting") + host.calls_with("run"), "run barge_in abort");
   EXPECT_FALSE(b->has_context());
 }
 

@@ -1,0 +1,411 @@
+// The minibrowser on the GUI: the host that draws documents on the GUI's
+// canvas and selection list, hands Input objects to the Edit state,
+// fetches through fetch_url and reaches the settings and the calls; and
+// the gui_object members that forward to the browser.
+
+#include <map>
+
+#include "core/log.h"
+#include "gui/gui_minibrowser.h"
+#include "gui/gui_object.h"
+#include "provisioning/prov_utils.h"
+#include "provisioning/provisioning.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+
+namespace {
+
+// Fetches under way: fetch_url's callback has only its tag to find the
+// browser's continuation by. A host drops its own when it goes.
+struct pending_fetch {
+  const gui_mb_host* owner;
+  minibrowser::fetch_done done;
+};
+
+std::map<int, pending_fetch>& pending_fetches() {
+  static std::map<int, pending_fetch> fetches;
+  return fetches;
+}
+
+int next_fetch_tag() {
+  static int tag = 0;
+  return ++tag;
+}
+
+void on_fetched(const WebUri&, const str& tag, int status, const str& body) {
+  auto it = pending_fetches().find(tag.to_int(0));
+  if (it == pending_fetches().end()) return;
+  minibrowser::fetch_done done = std::move(it->second.done);
+  pending_fetches().erase(it);
+  if (done) done(status, body);
+}
+
+line_status::call_state_e channel_state_of(const str& name) {
+  return static_cast<line_status::call_state_e>(line_status::call_state_from_name(name));
+}
+
+}  // namespace
+
+gui_mb_host::~gui_mb_host() {
+  for (auto it = pending_fetches().begin(); it != pending_fetches().end();) {
+    if (it->second.owner == this) it = pending_fetches().erase(it);
+    else ++it;
+  }
+}
+
+// ---- screen ------------------------------------------------------------------
+
+Canvas& gui_mb_host::canvas() { return gui_.canvas; }
+void gui_mb_host::flush_display() { gui_.canvas.Flush(gui_, true); }
+void gui_mb_host::draw_title(const str& title) { gui_.draw_title(title); }
+
+void gui_mb_host::draw_text_page(const str& title, const str& text) {
+  const int keys[4] = {0, 0, 0, 0};
+  gui_.draw_text_page(false, title, text, keys);
+  gui_.canvas.Flush(gui_, true);
+}
+
+str gui_mb_host::wrap_text(const str& text, int width, int font) { return gui_.wrap_text(width, text, font); }
+
+// ---- soft keys ---------------------------------------------------------------
+
+void gui_mb_host::set_document_label(int slot, const str& label) {
+  if (slot >= 0 && slot < 4) gui_.softkey_labels[minibrowser::kSoftkeyDocument + slot].label = label;
+}
+
+str gui_mb_host::document_label(int slot) {
+  return slot >= 0 && slot < 4 ? gui_.softkey_labels[minibrowser::kSoftkeyDocument + slot].label : str();
+}
+
+int gui_mb_host::softkey_for_key_action(const str& key) { return gui_.softkey_for_key_action(key); }
+str gui_mb_host::softkey_label(int id) { return gui_.softkey_label_text(id); }
+
+void gui_mb_host::set_softkeys(const int ids[4]) { gui_.set_softkeys(list<int>{ids[0], ids[1], ids[2], ids[3]}, true); }
+void gui_mb_host::set_state_softkeys(int id) { gui_.set_softkeys(id, true); }
+void gui_mb_host::set_softkey_row(int id) { gui_.set_softkey_row(id, true); }
+void gui_mb_host::set_softkey(int id, int position) { gui_.set_softkey(id, position); }
+void gui_mb_host::draw_softkeys() {
+  gui_.draw_softkeys();
+  gui_.canvas.Flush(gui_, true);
+}
+
+// ---- the selection list --------------------------------------------------------
+
+void gui_mb_host::list_setup(int x, int y, int width, int height, int font, const list<str>& items,
+                             const list<str>& values, const list<str>&, bool selectable, int numbering,
+                             bool scrollbar) {
+  SelectionListCtx& l = gui_.selection_list;
+  str title = l.get_title();
+  l.clear();
+  l.setup(x, y, width, height, font, items, values, 0, selectable, selectable, numbering, scrollbar);
+  l.set_title(title);
+}
+
+void gui_mb_host::list_replace_items(const list<str>& items, const list<str>& values) {
+  SelectionListCtx& l = gui_.selection_list;
+  l.items = items;
+  l.values = values;
+  while (l.values.count() < l.items.count()) l.values.push_back(str());
+}
+
+void gui_mb_host::list_clear() { gui_.selection_list.clear(); }
+str gui_mb_host::list_title() { return gui_.selection_list.get_title(); }
+void gui_mb_host::list_set_title(const str& title) { gui_.selection_list.set_title(title); }
+bool gui_mb_host::list_select(int index) { return gui_.selection_list.select(index); }
+void gui_mb_host::list_select_in_page(int index) { gui_.selection_list.select_in_page(index); }
+void gui_mb_host::list_up() { gui_.selection_list.up(1); }
+void gui_mb_host::list_down() { gui_.selection_list.down(1); }
+int gui_mb_host::list_selected_index() { return gui_.selection_list.selected_index(); }
+str gui_mb_host::list_selected_value() { return gui_.selection_list.selected_iterators().value_text(); }
+int gui_mb_host::list_cursor_row() { return static_cast<int>(gui_.selection_list.get_cursor_row()); }
+void gui_mb_host::list_set_cursor_row(int row) { gui_.selection_list.set_cursor_row(row < 0 ? 0 : row); }
+int gui_mb_host::list_size() { return gui_.selection_list.size(); }
+int gui_mb_host::list_visible_lines() { return static_cast<int>(gui_.selection_list.visible_lines()); }
+// The GUI's list tells its own callbacks about the selection; the screens
+// that want to hear of it register with the list.
+void gui_mb_host::list_set_listener(int, minibrowser::list_listener) {}
+void gui_mb_host::list_draw() { gui_.selection_list.draw(); }
+
+// ---- state machine, keys and text entry ------------------------------------------
+
+int gui_mb_host::state() { return gui_state_number(gui_.state); }
+str gui_mb_host::state_name(int state) { return gui_object::state_name(gui_state_of_number(state)); }
+void gui_mb_host::goto_state(int state) { gui_.goto_state(gui_state_of_number(state)); }
+void gui_mb_host::goto_best_state(bool force) { gui_.goto_best_state(force); }
+bool gui_mb_host::on_key(const str& key) { return gui_.on_key(key); }
+void gui_mb_host::redraw_state() { gui_.DisplayState(true, false); }
+void gui_mb_host::stop_state_timer() { gui_.inactivity_timer.stop(); }
+
+bool gui_mb_host::key_moves_selection(const str& key) {
+  return key == "UP" || key == "DOWN" || key == "F_UP" || key == "F_DOWN";
+}
+
+bool gui_mb_host::execute_key(const str& key) { return gui_.unhandled_key(key); }
+str gui_mb_host::edit_buffer() { return gui_.edit_buffer; }
+
+void gui_mb_host::set_edit_buffer(const str& text) {
+  gui_.edit_buffer = text;
+  gui_.edit_cursor = text.length();
+}
+
+int gui_mb_host::input_mode() { return gui_.input_mode; }
+void gui_mb_host::set_input_mode(int mode) { gui_.input_mode = mode; }
+int gui_mb_host::next_input_mode() { return gui_object::next_input_mode(gui_.input_mode); }
+
+void gui_mb_host::insert_typed_key(const str& key, bool) {
+  if (gui_.input_mode == 0 || !key.is_number()) {
+    gui_.edit_buffer += key;
+    gui_.edit_cursor = gui_.edit_buffer.length();
+    return;
+  }
+  str identity_text;
+  gui_.edit_cursor = gui_.edit_buffer.length();
+  gui_.insert_typed_key(false, identity_text, 0);
+}
+
+bool gui_mb_host::take_multitap_back() {
+  bool was = gui_.back_by_multitap != 0;
+  gui_.back_by_multitap = 0;
+  return was;
+}
+
+void gui_mb_host::open_edit(const minibrowser::edit_request& request) {
+  gui_.edit_name.clear();
+  gui_.edit_hint.clear();
+  gui_.edit_message.clear();
+  gui_.edit_request_callback = nullptr;
+  gui_.edit_credentials_callback = nullptr;
+  gui_.edit_callback = nullptr;
+  gui_.edit_choice = request.edit_type;
+  gui_.input_mode = request.input_mode;
+  gui_.edit_return_state = gui_.state;
+  gui_.edit_title = request.title;
+  set_edit_buffer(request.text);
+  gui_.goto_state(gui_state::edit);
+}
+
+// ---- fetching ------------------------------------------------------------------
+
+void gui_mb_host::fetch(const WebUri& uri, int option, minibrowser::fetch_done done) {
+  int tag = next_fetch_tag();
+  pending_fetches()[tag] = pending_fetch{this, std::move(done)};
+  gui_.fetch_url(uri, on_fetched, str(tag, 0), option);
+}
+
+WebUri gui_mb_host::replace_query_variables(const WebUri& uri) {
+  return gui_.replace_query_variables(uri, str(), str());
+}
+
+// ---- settings and texts ----------------------------------------------------------
+
+bool gui_mb_host::get_setting(const str& name, str& value, bool allow_passwords) {
+  settings* store = gui_.store();
+  if (store == nullptr) return false;
+  if (!allow_passwords && settings::is_password_name(name)) {
+    str ignored;
+    if (!store->get_by_name(name, ignored, gui_.current_identity_number(), false)) return false;
+    value.clear();
+    return true;
+  }
+  return store->get_by_name(name, value, gui_.current_identity_number(), allow_passwords);
+}
+
+// A document's change is kept like one made on the settings screens.
+bool gui_mb_host::set_setting(const str& name, const str& value) {
+  settings* store = gui_.store();
+  if (store == nullptr || !store->set_by_name(name, value, gui_.current_identity_number())) return false;
+  log_printf(LOG_NOTICE, LOG_MOD_GUI, "Minibrowser: setting %s changed\n", name.c_str());
+  store->RequestStoreToFlash(false);
+  return true;
+}
+
+void gui_mb_host::toggle_setting(const str& name) {
+  settings* store = gui_.store();
+  if (store == nullptr) return;
+  store->toggle_by_name(name);
+  store->RequestStoreToFlash(false);
+}
+
+str gui_mb_host::text(int id) { return get_text(id); }
+str gui_mb_host::text_by_key(const str& key) { return get_text_by_key(key); }
+str gui_mb_host::web_text_by_key(const str& key) { return get_web_text_by_key(key); }
+
+// ---- phone and calls ---------------------------------------------------------------
+
+int gui_mb_host::count_channels(const str& state_name) {
+  int state = line_status::call_state_from_name(state_name);
+  if (state == 10) return 0;
+  return gui_.count_channels(channel_state_of(state_name), false);
+}
+
+int gui_mb_host::current_identity_number() { return gui_.current_identity_number(); }
+
+str gui_mb_host::identity_display_text(int identity) {
+  str name = gui_.setting(aid::user_realname, identity);
+  return name.empty() ? gui_.setting(aid::user_name, identity) : name;
+}
+
+str gui_mb_host::make_dial_uri(const str& number) {
+  return gui_.make_dial_uri(number, static_cast<unsigned>(gui_.current_identity()), false, true, false);
+}
+
+bool gui_mb_host::touch_ocs_identity(int) { return false; }
+str gui_mb_host::vendor() { return gui_.setting(sid::phone_type); }
+bool gui_mb_host::update_pending() { return !gui_.firmware_update_uri.empty(); }
+str gui_mb_host::presence_icon(const str&) { return str(); }
+
+str gui_mb_host::remove_cmd(const str& definition) {
+  str text = definition.trim();
+  int blank = text.find(' ');
+  return blank < 0 ? str() : text.substr(blank + 1).trim();
+}
+
+int gui_mb_host::audio_device_of_key(const str& key) {
+  if (key == "SPEAKER") return 0;
+  if (key == "HEADSET" || key == "HEADSET_OFFHOOK") return 1;
+  if (key == "OFFHOOK") return 2;
+  return 3;
+}
+
+void gui_mb_host::dial(int audio_device, const str& number) {
+  gui_.dial(audio_device, number, gui_.usable_identity_address(), str());
+}
+
+void gui_mb_host::cmc_for_active_call(bool end) { gui_.cmc_for_active_call(end); }
+void gui_mb_host::send_dtmf_settings(bool dtmf) { gui_.send_dtmf_settings(dtmf); }
+int gui_mb_host::ringback_state() { return -1; }
+void gui_mb_host::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
+
+void gui_mb_host::set_led_by_name(int number, const str& mode, const str& colour) {
+  gui_.set_led_by_name(number, mode, colour);
+}
+
+void gui_mb_host::show_addressbook() { gui_.goto_state(gui_state::addressbook); }
+
+void gui_mb_host::run(minibrowser::effect what, const str& value) {
+  using minibrowser::effect;
+  switch (what) {
+    case effect::notify_identities:
+      if (gui_.store() != nullptr) gui_.store()->ApplyInitially();
+      return;
+    case effect::reset_swupd_failed:
+      gui_.reset_failed_update();
+      return;
+    case effect::clear_swupd_failed_flag:
+      gui_.clear_failed_update();
+      return;
+    case effect::check_firmware:
+      provisioning_check_firmware(gui_);
+      return;
+    case effect::software_update:
+      software_update_decision(gui_, "swupdavailable", "yes");
+      return;
+    case effect::software_update_start:
+      software_update_start(gui_);
+      return;
+    case effect::software_update_cancel:
+      software_update_cancel(gui_);
+      return;
+    case effect::look_up_firmware_via_dns:
+      ProvUtils::UcLookUpFirmwareUpdateViaDNS(true);
+      return;
+    case effect::agent_key:
+      gui_.handle_agent_key(value);
+      return;
+    case effect::check_sync:
+      gui_.if_check_sync();
+      return;
+    case effect::cycle_input_mode:
+      gui_.cycle_input_mode();
+      return;
+    case effect::barge_in:
+      gui_.barge_in_answered(value == "yes");
+      return;
+    default:
+      // The call-list and contact actions belong to screens the
+      // GUI does not show as documents.
+      log_printf(LOG_NOTICE, LOG_MOD_GUI, "Minibrowser: action %d not available here\n", static_cast<int>(what));
+      return;
+  }
+}
+
+// ---- gui_object's members ------------------------------------------------------------
+
+gui_minibrowser& gui_object::mb_component() {
+  if (!mb_component_) {
+    mb_component_ = std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)>(
+        new gui_minibrowser(*this), [](gui_minibrowser* p) { delete p; });
+  }
+  return *mb_component_;
+}
+
+bool gui_object::minibrowser_owns_screen() const { return mb_component_ && mb_component_->browser.is_active(); }
+bool gui_object::mb_shows_context() { return minibrowser_owns_screen(); }
+
+void gui_object::mb_clear_contexts() {
+  if (mb_component_) mb_component_->browser.clear_contexts();
+}
+
+bool gui_object::mb_key_taken() {
+  return mb_component_ && mb_component_->browser.has_context() && mb_component_->browser.current().key_taken != 0;
+}
+
+void gui_object::show_message(const str& title, const str& text, int ms, int flag) {
+  message_id = mb_component().browser.show_message(title, text, ms, flag != 0);
+}
+
+void gui_object::close_message(int id, bool stay) { mb_component().browser.close_message(id, stay); }
+void gui_object::show_web_address() { mb_component().browser.show_web_address(); }
+void gui_object::MbRegisterFunctions() { mb_component().browser.MbRegisterFunctions(); }
+
+void gui_object::MbAddVar(const str& name, const str& kind, mb_function handler, const str& value, bool global) {
+  minibrowser::mb_var_handler call;
+  if (handler != nullptr)
+    call = [handler](const str&, const str&, const str& arg, const str& arg2, str&) {
+      return handler(arg.empty() ? arg2 : arg);
+    };
+  else
+    call = minibrowser::mb_var_value;
+  mb_component().browser.MbAddVar(kind, name, call, value, global);
+}
+
+void gui_object::MbRemoveVar(const str& kind, const str& name) { mb_component().browser.MbRemoveVar(kind, name); }
+
+bool gui_object::MbOpenXml(const str& path, bool new_context, const str& fragment, bool trusted) {
+  return mb_component().browser.MbOpenXml(path, new_context, fragment, trusted);
+}
+
+void gui_object::MbOpenUrl(const str& source, bool new_context, const WebUri& uri) {
+  mb_component().browser.MbOpenUrl(source, new_context, uri);
+}
+
+void gui_object::MbLoadUrl(const WebUri& uri, bool new_context, bool force) {
+  mb_component().browser.MbLoadUrl(uri, new_context, force);
+}
+
+void gui_object::MbShowScreen() { mb_component().browser.MbShow(); }
+
+// Loaded into the front context like a link, so that the document keeps
+// its address: going back from the documents it leads to fetches it again.
+void gui_object::MbFetchDocument(const WebUri& uri) {
+  mb_component().browser.MbLoadUrl(replace_query_variables(uri, str(), str()), false, false);
+}
+bool gui_object::MbOnKey(const str& key) { return mb_component().browser.MbOnKey(key); }
+void gui_object::mb_release_key_busy() { mb_component().browser.release_key_busy(); }
+void gui_object::MbClose(bool suspend, bool all) { mb_component().browser.MbClose(suspend, all); }
+void gui_object::MbRefresh() { mb_component().browser.MbRefresh(); }
+
+void gui_object::display_on_minibrowser(bool reparse, bool from_timer) {
+  mb_component().browser.display_on_minibrowser(reparse, from_timer);
+}
+
+int gui_object::mb_stack_size() { return mb_component_ ? mb_component_->browser.stack_size() : 0; }
+int gui_object::mb_url_history_size() { return mb_component_ ? mb_component_->browser.url_history_size() : 0; }
+int gui_object::mb_softkey_count() { return mb_component_ ? mb_component_->browser.softkey_count() : 0; }
+
+bool gui_object::key_on_minibrowser_message(const str& key) {
+  return mb_component().browser.key_on_minibrowser_message(key);
+}
+
+void gui_object::leave_minibrowser_message() { mb_component().browser.leave_minibrowser_message(); }
+void gui_object::enter_on_minibrowser_message() { mb_component().browser.enter_on_minibrowser_message(); }

@@ -1,0 +1,116 @@
+#pragma once
+// The GUI's side of the minibrowser: the host through which the browser
+// draws on the GUI's canvas and selection list, reaches the state machine,
+// the Edit state, fetches, settings, texts and calls, and the browser
+// itself. gui_object owns one (gui_object::mb_component) and its Mb*
+// members forward to it.
+
+#include "gui/minibrowser/browser.h"
+#include "gui/minibrowser/host.h"
+
+class gui_object;
+
+class gui_mb_host : public minibrowser::minibrowser_host {
+ public:
+  explicit gui_mb_host(gui_object& gui) : gui_(gui) {}
+  ~gui_mb_host() override;
+  gui_mb_host(const gui_mb_host&) = delete;
+  gui_mb_host& operator=(const gui_mb_host&) = delete;
+
+  // The key the GUI is delivering (what ends the Edit state).
+  void set_last_key(const str& key) { last_key_ = key; }
+
+  Canvas& canvas() override;
+  void flush_display() override;
+  void draw_title(const str& title) override;
+  void draw_text_page(const str& title, const str& text) override;
+  str wrap_text(const str& text, int width, int font) override;
+
+  void set_document_label(int slot, const str& label) override;
+  str document_label(int slot) override;
+  int softkey_for_key_action(const str& key) override;
+  str softkey_label(int id) override;
+  void set_softkeys(const int ids[4]) override;
+  void set_state_softkeys(int id) override;
+  void set_softkey_row(int id) override;
+  void set_softkey(int id, int position) override;
+  void draw_softkeys() override;
+
+  void list_setup(int x, int y, int width, int height, int font, const list<str>& items, const list<str>& values,
+                  const list<str>& icons, bool selectable, int numbering, bool scrollbar) override;
+  void list_replace_items(const list<str>& items, const list<str>& values) override;
+  void list_clear() override;
+  str list_title() override;
+  void list_set_title(const str& title) override;
+  bool list_select(int index) override;
+  void list_select_in_page(int index) override;
+  void list_up() override;
+  void list_down() override;
+  int list_selected_index() override;
+  str list_selected_value() override;
+  int list_cursor_row() override;
+  void list_set_cursor_row(int row) override;
+  int list_size() override;
+  int list_visible_lines() override;
+  void list_set_listener(int arg, minibrowser::list_listener listener) override;
+  void list_draw() override;
+
+  int state() override;
+  str state_name(int state) override;
+  void goto_state(int state) override;
+  void goto_best_state(bool force) override;
+  bool on_key(const str& key) override;
+  void redraw_state() override;
+  void stop_state_timer() override;
+  bool key_moves_selection(const str& key) override;
+  bool execute_key(const str& key) override;
+  str last_key() override { return last_key_; }
+  str edit_buffer() override;
+  void set_edit_buffer(const str& text) override;
+  int input_mode() override;
+  void set_input_mode(int mode) override;
+  int next_input_mode() override;
+  void insert_typed_key(const str& key, bool predict) override;
+  bool take_multitap_back() override;
+  void open_edit(const minibrowser::edit_request& request) override;
+
+  void fetch(const WebUri& uri, int option, minibrowser::fetch_done done) override;
+  WebUri replace_query_variables(const WebUri& uri) override;
+
+  bool get_setting(const str& name, str& value, bool allow_passwords) override;
+  bool set_setting(const str& name, const str& value) override;
+  void toggle_setting(const str& name) override;
+  str text(int id) override;
+  str text_by_key(const str& key) override;
+  str web_text_by_key(const str& key) override;
+
+  int count_channels(const str& state_name) override;
+  int current_identity_number() override;
+  str identity_display_text(int identity) override;
+  str make_dial_uri(const str& number) override;
+  bool touch_ocs_identity(int identity) override;
+  str vendor() override;
+  bool update_pending() override;
+  str presence_icon(const str& state) override;
+  str remove_cmd(const str& definition) override;
+  int audio_device_of_key(const str& key) override;
+  void dial(int audio_device, const str& number) override;
+  void cmc_for_active_call(bool end) override;
+  void send_dtmf_settings(bool dtmf) override;
+  int ringback_state() override;
+  void set_synth_mode(int mode) override;
+  void set_led_by_name(int number, const str& mode, const str& colour) override;
+  void show_addressbook() override;
+  void run(minibrowser::effect what, const str& value) override;
+
+ private:
+  gui_object& gui_;
+  str last_key_;
+};
+
+// What gui_object owns of the minibrowser: the host and the browser on it.
+struct gui_minibrowser {
+  explicit gui_minibrowser(gui_object& gui) : host(gui), browser(host) {}
+  gui_mb_host host;
+  minibrowser::browser browser;
+};
