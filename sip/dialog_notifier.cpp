@@ -133,7 +133,11 @@ bool sip::dialog_subscriber_authorised(sip_message& request, int identity, bool&
   const str group = sip_array_setting(aid::extension_monitoring_group, identity + 1);
   realm = str();
   if (group.empty()) {
-    if (is_trusted_source(identity, request.transport, request.source, str())) return true;
+    // An identity without registrar or proxy has no servers to trust.
+    const bool has_servers = !registrations[identity].trusted.empty() ||
+                             !sip_array_setting(aid::user_host, identity + 1).empty() ||
+                             !sip_array_setting(aid::user_outbound, identity + 1).empty();
+    if (has_servers && is_trusted_source(identity, request.transport, request.source, str())) return true;
     if (process_authorization(request)) return true;
     const bool has_secret = !sip_array_setting(aid::user_pass, identity + 1).empty() ||
                             !sip_array_setting(aid::user_hash, identity + 1).empty();

@@ -43,9 +43,12 @@ TEST_F(DialogPackage, RegistrarsAndProxiesWatchWithoutCredentials) {
   // Requests from other hosts reach the package (with the filter on they
   // get 403 before it).
   store->set_value(sid::filter_registrar, str("off"));
+  store->set_array_value(aid::user_pass, 1, str("secret"));
+  // Without registrar or proxy no host is trusted.
+  receive_from(subscribe("t-none", "Expires: 3600\r\n"), "127.0.0.9");
+  EXPECT_EQ(sent.back().status(), 401);
   store->set_array_value(aid::user_host, 1, str("127.0.0.9"));
   store->set_array_value(aid::user_outbound, 1, str("sip:127.0.0.8:5060;lr"));
-  store->set_array_value(aid::user_pass, 1, str("secret"));
   for (const char* server : {"127.0.0.9", "127.0.0.8"}) {
     sent.clear();
     receive_from(subscribe(std::string("t-") + server, "Expires: 3600\r\n"), server);
