@@ -101,6 +101,7 @@ constexpr int kStreamSendBuffer = 4 * kBlockBytes;
 
 struct stream_state {
   int fd = -1;
+  int64_t offset = 0;
   int64_t left = 0;
   stream_done done = nullptr;
 };
@@ -137,9 +138,19 @@ void refill(TplSocket* connection) {
       connection->setIdleTimeout(30000);
       return;
     }
-    const size_t want = static_cast<size_t>(s.left < kBlockBytes ? s.left : kBlockBytes);
-    ssize_t n = ::read(s.fd, buf, want);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = 0;
+    if (!connection->isTls()) {
+      // Plain TCP: straight from the kernel's cache, no copy here.
+      n = static_cast<ssize_t>(connection->sendFile(s.fd, s.offset, s.left));
+      if (n == 0) {
+        connection->setIdleTimeout(30000);
+        return;
+      }
+    } else {
+      const size_t want = static_cast<size_t>(s.left < kBlockBytes ? s.left : kBlockBytes);
+      n = ::read(s.fd, buf, want);
+      if (n < 0 && errno == EINTR) continue;
+    }
     if (n <= 0) {
       log_printf(LOG_NOTICE, LOG_MOD_PHN, "WEB: %d: file ended %ld bytes early\n", connection->id(),
                  static_cast<long>(s.left));
@@ -149,6 +160,7 @@ void refill(TplSocket* connection) {
       return;
     }
     s.left -= n;
+    if (!connection->isTls()) continue;
     // A failed send disconnects, whose event ends the stream.
     connection->send(str(buf, static_cast<int>(n)));
   }

@@ -3,9 +3,10 @@
 // cache that keeps it open: each request checks it with one fstat
 // (device, inode, size, times and links left); only when that changed is
 // it confined to its folder again (links resolved), opened and read. Files up to kWholeBytes are kept whole, at most
-// kCachedBytes of them in all; a larger file is never held: it is sent in
-// blocks of kBlockBytes, the next one read when the connection has written
-// out the last.
+// kCachedBytes of them in all; a larger file is never held: over plain
+// TCP the kernel sends it from its own cache (sendfile), over TLS it is
+// sent in blocks of kBlockBytes; either goes on when the connection has
+// written out what it had.
 
 #include <cstdint>
 #include <ctime>

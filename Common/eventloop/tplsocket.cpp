@@ -10,6 +10,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <string.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -143,6 +144,7 @@ void TplSocket::closeNow() {
     fd_ = -1;
   }
   tx_.release();
+  file_waits_ = false;
 }
 
 bool TplSocket::listen(const TplAddress& local, int backlog) {
@@ -353,9 +355,30 @@ void TplSocket::flush() {
 void TplSocket::updatePollEvents() {
   if (fd_ < 0) return;
   short events = 0;
-  if (state_ == kTplConnecting || !tx_.empty()) events |= POLLOUT;
+  if (state_ == kTplConnecting || !tx_.empty() || file_waits_) events |= POLLOUT;
   if (state_ != kTplConnecting && state_ != kTplDisconnecting && !reading_paused_) events |= POLLIN;
   poll_.setEvents(events);
+}
+
+int64_t TplSocket::sendFile(int file_fd, int64_t& offset, int64_t count) {
+  if (tls_ != nullptr || transport_ != TplAddress::kTcp || state_ != kTplConnected || fd_ < 0 || !tx_.empty())
+    return -1;
+  off_t at = static_cast<off_t>(offset);
+  for (;;) {
+    ssize_t n = ::sendfile(fd_, file_fd, &at, static_cast<size_t>(count));
+    if (n > 0) {
+      bytes_sent += static_cast<unsigned long>(n);
+      offset = static_cast<int64_t>(at);
+      return n;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      file_waits_ = true;
+      updatePollEvents();
+      return 0;
+    }
+    return -1;
+  }
 }
 
 void TplSocket::pauseReading(bool paused) {
@@ -482,7 +505,8 @@ void TplSocket::on_poll(Pollset* set, void* self) {
   }
   Guard guard(s);
   if ((ev & POLLOUT) != 0) {
-    const bool had_data = !s->tx_.empty();
+    const bool had_data = !s->tx_.empty() || s->file_waits_;
+    s->file_waits_ = false;
     s->flush();
     if (!guard.alive || s->fd_ < 0) return;
     if (had_data && s->tx_.empty() && s->state_ == kTplConnected && s->on_drained_ != nullptr) {

@@ -103,6 +103,13 @@ class TplSocket : public SObject {
   // or no TLS is available.
   bool startClientTls();
 
+  // Plain TCP with nothing waiting in the send buffer: sends up to `count`
+  // bytes of the open file from `offset` (advanced by what went) straight
+  // from the kernel's cache. Returns the bytes sent; 0 when the kernel has
+  // no room now (the drain callback follows); -1 when the file has ended,
+  // on an error, or for a socket that cannot (TLS, bytes waiting).
+  int64_t sendFile(int file_fd, int64_t& offset, int64_t count);
+
   // Paused: the socket's readable events are not polled. A listener then
   // accepts nobody (new peers wait in its backlog), a connection reads
   // nothing (the bytes wait in the kernel) and is closed only when its
@@ -186,6 +193,7 @@ class TplSocket : public SObject {
   bool delete_after_flush_ = false;
   bool queued_for_flush_ = false;  // in the list flushQueued() writes
   bool reading_paused_ = false;
+  bool file_waits_ = false;  // sendFile found no room: waits to be writable
   int send_buffer_ = 0;
   int receive_buffer_ = 0;
   int tos_ = -1;
