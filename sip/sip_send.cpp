@@ -366,14 +366,15 @@ namespace {
 // lifetime, so a repeated request gets it again, and must not pile up.
 constexpr int kMaxPendingPackets = 1024;
 
-// Drops the oldest kept responses that are not retransmitted (the phone's
-// own requests and the 2xx to INVITE that wait for their ACK stay) until
-// the table is under its cap.
+// Drops the oldest kept responses until the table is under its cap. The
+// phone's own requests and the 2xx to INVITE that wait for their ACK stay;
+// an error answer to an INVITE goes too (its retransmissions end early),
+// as a flood of INVITEs would otherwise keep one for each for 32 s.
 void drop_oldest_kept_responses(sent_packets& packets) {
   while (packets.count() >= kMaxPendingPackets) {
     const pending_packet* oldest = nullptr;
     for (const pending_packet& p : packets)
-      if (!p.message.is_request && !p.retransmit) {
+      if (!p.message.is_request && (!p.retransmit || p.message.status >= 300)) {
         oldest = &p;
         break;
       }

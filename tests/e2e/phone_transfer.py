@@ -147,9 +147,9 @@ def run_mode(lid, phoneapp, work, failures, attended, key=False):
         if key:
             if count(carol, "recv", "INVITE "):
                 failures.append("the transfer key called carol instead of transferring blind")
-            # The end screen of bob's call; hung up and cleared, the phone is idle.
-            expect(failures, phone, "transferred_bob", 0, 39, 20)
-            press(phone, "ONHOOK", "CANCEL")
+            # The end screen of bob's call clears itself after its message;
+            # the handset put down, the phone is idle.
+            press(phone, "ONHOOK")
             expect(failures, phone, "idle_softkeys", IDLE_TOP, IDLE_ROWS, 20)
         if attended:
             # Take the call to carol back (the first ENTER may only clear
