@@ -314,7 +314,7 @@ def cc_ring(lid, phoneapp, work, failures, started):
         return
     offer = frame(phone)
     caller = ring_in(work, started, phone, sip_port)
-    if not expect_settled(failures, phone, "cc_ringing", lambda: bool(received(caller, "SIP/2.0 180")), offer,
+    if not expect_settled(failures, phone, "ringing_sipp", lambda: bool(received(caller, "SIP/2.0 180")), offer,
                           30, 0, 10):
         return
     refuse_ringing(failures, phone, caller)

@@ -87,8 +87,9 @@ def run_key(lid, phoneapp, work, failures):
             return
         expect(failures, phone, "idle_softkeys", IDLE_TOP, IDLE_ROWS)
         before = stored_settings(phone)
+        # The key opens the number editor (with no title texts it looks like
+        # any empty editor): the digits typed show in it.
         press(phone, "P1")
-        expect(failures, phone, "redirect_target_entry")
         press(phone, "2", "0", "0")
         expect(failures, phone, "redirect_target_200")
         press(phone, "ENTER")
