@@ -37,6 +37,7 @@
 #include "fkeys/fkey_definition.h"
 #include "gui/callback_map.h"
 #include "gui/fkey_glue.h"
+#include "gui/gui_audio.h"
 #include "gui/gui_constants.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
@@ -100,8 +101,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The identity index 0..11 used for outgoing calls, and its number 1..12.
   int current_identity();
   int current_identity_number();
-  bool headset_inactive() const { return headset_inactive_flag != 0; }
-  void set_headset_inactive(bool inactive) { headset_inactive_flag = inactive ? 1 : 0; }
+  bool headset_inactive() const { return audio_.headset_inactive(); }
+  void set_headset_inactive(bool inactive) { audio_.set_headset_inactive(inactive); }
   void set_audio_device_field(int device) { audio_device = device; }
   settings* store() const override { return store_; }
   const gui_links& links() const { return links_; }
@@ -750,10 +751,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // ---- Audio devices, tones, ringers, headset link and key DTMF -------------
   // (gui_audio_device.cpp, gui_audio_synth.cpp, gui_ringers.cpp,
   // gui_audio_headset.cpp, gui_key_dtmf.cpp, gui_tone_schemes.cpp)
-  static constexpr int kAudioSpeaker = 0;
-  static constexpr int kAudioHeadset = 1;
-  static constexpr int kAudioHandset = 2;
-  static constexpr int kAudioIgnore = 3;
+  static constexpr int kAudioSpeaker = gui_audio::kAudioSpeaker;
+  static constexpr int kAudioHeadset = gui_audio::kAudioHeadset;
+  static constexpr int kAudioHandset = gui_audio::kAudioHandset;
+  static constexpr int kAudioIgnore = gui_audio::kAudioIgnore;
   void select_default_audio_device();
   void toggle_headset();
   bool headset_preferred();
@@ -790,7 +791,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str internal_ringer_file(const str& text);
   static str bellcore_name(int index);
   static str bellcore_melody(int index);
-  static int bellcore_count() { return 4; }
+  static int bellcore_count() { return gui_audio::bellcore_count(); }
   str cached_melody();
   // The samples of a RIFF/WAVE file, 16-bit words turned big-endian.
   static str extract_wav_samples(const str& data);
@@ -816,26 +817,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // One digit to the far end of a call as SIP INFO; virtual so that tests
   // can watch it.
   virtual void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms);
-  bool mixer_rtp = false;
-  bool tone_active = false;
-  int tone_start_mode = 0;
-  bool synth_request_quiet = false;    // the negated loudspeaker flag
-  bool synth_request_headset = false;  // of the last accepted request
-  // Headset inactive, muted, dual audio; as an idle phone's first request
-  // finds them, so that lid, silent at start, is not told to be silent.
-  int synth_device_flags[3] = {1, 0, 0};
-  str hold_stream;
-  str auto_connect_tone_text;
-  timeout stutter_timer;
-  timeout mwi_beep_timer;
-  timeout mwi_reminder_timer;
-  timeout auto_connect_tone_timer;
-  timeout headset_reoffhook_timer;
-  bool headset_rang_once = false;
-  WebUri custom_melody_uri;
-  bool melody_fetch_pending = false;
-  timeout melody_fetch_timer;
-  timeout ring_delay_timer;
   str pending_dtmf_key;
   gui_time dtmf_key_pressed;
 
@@ -1025,7 +1006,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void show_web_address();
   void update_missed_calls_counter(int reset);
   str ringer_melody(int index);
-  static int ringer_count() { return 12; }
+  static int ringer_count() { return gui_audio::ringer_count(); }
   str ringer_name(int index);
   // The language item that shows ringer `index` (0 outside the table).
   int ringer_text_item(int index);
@@ -1698,7 +1679,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int conference_pending = 0;
   key_event_record last_key;
   key_event_record previous_key;
-  timeout headset_ring_timer;
   // ---- Pickup and park (gui_park.cpp) ----
   void begin_park_retrieve(const str& key);
   bool end_park_retrieve();
@@ -1869,17 +1849,22 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
 
   // ---- Members of the audio (gui_audio) ----
   int mcpa_active = 0;
-  melody_cache_entry melody_cache[5];
   list<int> knocking_call_states;
-  str ringer_script;
-  int headset_inactive_flag = 0;
-  int wireless_headset_offhook = 0;
-  int audio_device = 0;  // 0 loudspeaker, 1 headset, 2 handset
   int ringer_muted = 0;
-  int speaker_forced = 0;
-  str tone_scheme_texts[5];
-  int tone_scheme_local_dtmf = 0;
-  int current_synth_mode = 0;
+  // The audio component and its host on this GUI; the audio members above
+  // forward to it (gui_audio.cpp).
+  gui_audio& audio_component() { return audio_; }
+  gui_audio_adapter audio_host_{*this};
+  gui_audio audio_{audio_host_};
+  // The component's state that the rest of the GUI reads and sets by name.
+  int& audio_device = audio_.audio_device;  // 0 loudspeaker, 1 headset, 2 handset
+  int& speaker_forced = audio_.speaker_forced;
+  int& current_synth_mode = audio_.current_synth_mode;
+  int& tone_scheme_local_dtmf = audio_.tone_scheme_local_dtmf;
+  str& ringer_script = audio_.ringer_script;
+  timeout& mwi_beep_timer = audio_.mwi_beep_timer;
+  timeout& mwi_reminder_timer = audio_.mwi_reminder_timer;
+  timeout& headset_ring_timer = audio_.headset_ring_timer;
 
   // ---- Members of the keys and LEDs (gui_keys, gui_leds, gui_fkeys) ----
   int expansion_module_count = 0;

@@ -41,12 +41,6 @@ struct ringer_record {
   WebUri custom_melody;
 };
 
-// A downloaded custom melody and the text kept with it.
-struct melody_cache_entry {
-  WebUri uri;
-  str text;
-};
-
 // A function key as a shared-line appearance or a monitored dialog: the
 // state (0 idle, 1 alerting or ringing, 2 active or talking, 3 held,
 // 4 seized or proceeding) and four texts describing it.

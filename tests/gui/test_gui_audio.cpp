@@ -214,16 +214,16 @@ TEST_F(audio, WirelessHeadsetValuesAreSentOnChangeOnly) {
 TEST_F(audio, HeadsetHookMessages) {
   gui->OnWirelessMessage("Offhook", 0);
   EXPECT_EQ(gui->take_keys(), "HEADSET_OFFHOOK");
-  EXPECT_EQ(gui->wireless_headset_offhook, 1);
+  EXPECT_EQ(gui->audio_component().wireless_headset_offhook, 1);
   // An on-hook while the loudspeaker is the device is ignored.
   gui->audio_device = gui_object::kAudioSpeaker;
   gui->OnWirelessMessage("Onhook", 0);
   EXPECT_EQ(gui->take_keys(), "");
-  EXPECT_EQ(gui->wireless_headset_offhook, 1);
+  EXPECT_EQ(gui->audio_component().wireless_headset_offhook, 1);
   gui->audio_device = gui_object::kAudioHeadset;
   gui->OnWirelessMessage("Onhook", 0);
   EXPECT_EQ(gui->take_keys(), "HEADSET_ONHOOK");
-  EXPECT_EQ(gui->wireless_headset_offhook, 0);
+  EXPECT_EQ(gui->audio_component().wireless_headset_offhook, 0);
   // While dialling: on hook, and 500 ms later off hook again.
   gui->OnWirelessMessage("Offhook", 0);
   gui->take_keys();
@@ -287,11 +287,11 @@ TEST_F(audio, SynthRequestsAreSkippedUnlessSomethingChanged) {
 }
 
 TEST_F(audio, StopOnTheHeadsetWithoutCallPutsItOnHook) {
-  gui->wireless_headset_offhook = 1;
+  gui->audio_component().wireless_headset_offhook = 1;
   gui->set_synth_mode(0, gui_object::kAudioHeadset, true);
   EXPECT_EQ(take(), "DEST NONE | MICSRC NONE | VOLUME 0 | GAIN 0 | MIXER IDLE | SYNTH PLAY 0 0 0\n | HS Onhook");
-  EXPECT_FALSE(gui->tone_active);
-  EXPECT_EQ(gui->tone_start_mode, 0);
+  EXPECT_FALSE(gui->audio_component().tone_active);
+  EXPECT_EQ(gui->audio_component().tone_start_mode, 0);
 }
 
 TEST_F(audio, CallProgressToneByTheCallsFailure) {
@@ -320,7 +320,7 @@ TEST_F(audio, CallProgressToneByTheCallsFailure) {
   set(aid::user_stream, 1, "http://moh.example.com/stream");
   gui->play_call_progress_tone(0);
   EXPECT_EQ(gui->current_synth_mode, 20);
-  EXPECT_EQ(gui->hold_stream, "http://moh.example.com/stream");
+  EXPECT_EQ(gui->audio_component().hold_stream, "http://moh.example.com/stream");
   EXPECT_TRUE(take().contains("SYNTH FIFO\n"));
   // Call-waiting beeps go over the call audio.
   gui->play_call_progress_tone(1);
@@ -515,7 +515,7 @@ TEST_F(audio, CountryToneSchemes) {
     ++index;
     // Set through the setting as the web page or provisioning would.
     gui->apply_tone_scheme(str(r.key));
-    for (int which = 0; which < 5; ++which) EXPECT_EQ(gui->tone_scheme_texts[which], r.scripts[which]) << r.key;
+    for (int which = 0; which < 5; ++which) EXPECT_EQ(gui->audio_component().tone_scheme_texts[which], r.scripts[which]) << r.key;
     EXPECT_EQ(gui->tone_scheme_local_dtmf, r.local_dtmf) << r.key;
     EXPECT_EQ(gui->ringback_cycle_ms(str(r.key)), r.ring_cycle_ms) << r.key;
     // What the synthesizer plays for dial, ringback and busy.
@@ -530,18 +530,18 @@ TEST_F(audio, CountryToneSchemes) {
 
 TEST_F(audio, ToneSchemeKeysMatchWholeAndWithoutCase) {
   gui->apply_tone_scheme("");
-  EXPECT_EQ(gui->tone_scheme_texts[0], "");
+  EXPECT_EQ(gui->audio_component().tone_scheme_texts[0], "");
   // Nothing active yet: an unknown key loads the first row.
   gui->apply_tone_scheme("XYZ");
-  EXPECT_EQ(gui->tone_scheme_texts[0], "PLAY 0 8 400 8 425 8 450\n");
+  EXPECT_EQ(gui->audio_component().tone_scheme_texts[0], "PLAY 0 8 400 8 425 8 450\n");
   gui->apply_tone_scheme("usa");
-  EXPECT_EQ(gui->tone_scheme_texts[0], "PLAY 0 15 440 15 350\n");
+  EXPECT_EQ(gui->audio_component().tone_scheme_texts[0], "PLAY 0 15 440 15 350\n");
   for (const char* unknown : {"US", "USA ", "CHE", "XYZ", ""}) {
     gui->apply_tone_scheme(unknown);
-    EXPECT_EQ(gui->tone_scheme_texts[0], "PLAY 0 15 440 15 350\n") << unknown;
+    EXPECT_EQ(gui->audio_component().tone_scheme_texts[0], "PLAY 0 15 440 15 350\n") << unknown;
   }
   gui->apply_tone_scheme("SWI");
-  EXPECT_EQ(gui->tone_scheme_texts[3], "PLAY 500 15 425\nPLAY 500 0 0\nLOOP 2 0 0\n");
+  EXPECT_EQ(gui->audio_component().tone_scheme_texts[3], "PLAY 500 15 425\nPLAY 500 0 0\nLOOP 2 0 0\n");
 }
 
 // ---- ringers --------------------------------------------------------------------
@@ -658,7 +658,7 @@ TEST_F(audio, AlertInfoMelodyIsFetchedOnlyFromTrustedHosts) {
   // The answer is cached, stored as the ringer file and played.
   gui->custom_melody_received(WebUri("http://melodies.example.org/ring.wav"), 200, wav("abcdef"));
   EXPECT_EQ(take(), "STORE 6 | SYNTH FILE RINGER\nPLAY 25 0 0\nLOOP 2 0 0\n");
-  EXPECT_FALSE(gui->melody_fetch_timer.armed());
+  EXPECT_FALSE(gui->audio_component().melody_fetch_timer.armed());
   // The next ring plays from the cache without a download.
   fetches.clear();
   gui->set_synth_mode(5, gui_object::kAudioSpeaker, false);
@@ -680,11 +680,11 @@ TEST_F(audio, MelodyDownloadFallsBackAndCacheKeepsFive) {
   EXPECT_EQ(take(), "");
   // An error answer is not cached.
   gui->custom_melody_received(WebUri("http://m.example.org/err.wav"), 404, "nope");
-  EXPECT_FALSE(gui->melody_cache[0].uri == WebUri("http://m.example.org/err.wav"));
+  EXPECT_FALSE(gui->audio_component().melody_cache[0].uri == WebUri("http://m.example.org/err.wav"));
   for (int i = 0; i < 5; ++i)
     gui->custom_melody_received(WebUri(str("http://m.example.org/") + str(i, 0) + ".wav"), 200, wav("cd"));
-  EXPECT_TRUE(gui->melody_cache[0].uri == WebUri("http://m.example.org/4.wav"));
-  for (const melody_cache_entry& e : gui->melody_cache) EXPECT_FALSE(e.uri == WebUri("http://m.example.org/slow.wav"));
+  EXPECT_TRUE(gui->audio_component().melody_cache[0].uri == WebUri("http://m.example.org/4.wav"));
+  for (const melody_cache_entry& e : gui->audio_component().melody_cache) EXPECT_FALSE(e.uri == WebUri("http://m.example.org/slow.wav"));
 }
 
 TEST_F(audio, ReplayAndPreviewOfConfiguredMelodies) {
@@ -700,12 +700,12 @@ TEST_F(audio, ReplayAndPreviewOfConfiguredMelodies) {
   gui->set_synth_mode(7, gui_object::kAudioSpeaker, true);
   EXPECT_TRUE(take().ends_with("STORE 4 | SYNTH FILE RINGER\nPLAY 1000 0 0\nLOOP 2 0 0\n"));
   // The web page's replay of that melody plays it from the cache.
-  gui->custom_melody_uri = WebUri();
+  gui->audio_component().custom_melody_uri = WebUri();
   gui->ringer_source.custom_melody = WebUri("http://tones.example.net/mine.wav");
   gui->set_synth_mode(6, gui_object::kAudioSpeaker, false);
   EXPECT_TRUE(take().ends_with("STORE 4 | SYNTH FILE RINGER\nPLAY 1000 0 0\nLOOP 2 0 0\n"));
   // Without a melody the replay is the ringer of last resort.
-  gui->custom_melody_uri = WebUri();
+  gui->audio_component().custom_melody_uri = WebUri();
   gui->ringer_source.custom_melody = WebUri();
   gui->ringer_script = gui->ringer_melody(2);
   gui->set_synth_mode(6, gui_object::kAudioSpeaker, false);

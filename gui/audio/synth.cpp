@@ -6,13 +6,13 @@
 
 #include "core/log.h"
 #include "core/uri.h"
-#include "gui/gui_object.h"
+#include "gui/audio/audio.h"
 #include "phone/device/media_interface.h"
 #include "settings/settings.h"
 
 namespace {
 
-gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
+gui_audio* self(void* audio) { return static_cast<gui_audio*>(audio); }
 
 enum synth_mode : int {
   synth_off = 0,
@@ -94,14 +94,14 @@ struct synth_request {
 };
 
 // The three device flags a repeated request is compared on.
-void device_flags(const gui_object& g, int (&flags)[3]) {
+void device_flags(gui_audio& g, int (&flags)[3]) {
   flags[0] = g.headset_inactive_flag;
-  flags[1] = g.muted;
+  flags[1] = g.host().muted();
   flags[2] = g.speaker_forced;
 }
 
 // The same mode for the same devices as the last accepted request.
-bool request_is_repeat(const gui_object& g, int mode, bool loudspeaker, bool headset) {
+bool request_is_repeat(gui_audio& g, int mode, bool loudspeaker, bool headset) {
   int flags[3];
   device_flags(g, flags);
   return mode == g.current_synth_mode && g.synth_request_quiet == !loudspeaker && g.synth_request_headset == headset &&
@@ -109,7 +109,7 @@ bool request_is_repeat(const gui_object& g, int mode, bool loudspeaker, bool hea
          flags[2] == g.synth_device_flags[2];
 }
 
-void remember_request(gui_object& g, bool loudspeaker, bool headset) {
+void remember_request(gui_audio& g, bool loudspeaker, bool headset) {
   g.synth_request_quiet = !loudspeaker;
   g.synth_request_headset = headset;
   device_flags(g, g.synth_device_flags);
@@ -141,7 +141,7 @@ const fixed_tone kFixedTones[] = {
 };
 
 // Plays a mode of the table; false for the modes that choose their sound.
-bool play_fixed_tone(gui_object& g, int mode) {
+bool play_fixed_tone(gui_audio& g, int mode) {
   for (const fixed_tone& tone : kFixedTones) {
     if (tone.mode != mode) continue;
     if (tone.mixer >= 0) g.set_speaker_mixer(tone.mixer);
@@ -153,11 +153,11 @@ bool play_fixed_tone(gui_object& g, int mode) {
   return false;
 }
 
-void play_dial_tone(gui_object& g) {
+void play_dial_tone(gui_audio& g) {
   g.set_speaker_mixer(kMixerSynth);
-  if (g.has_new_messages() && g.setting(sid::mwi_dialtone).equals(str("stutter"))) {
+  if (g.host().has_new_messages() && g.setting(sid::mwi_dialtone).equals(str("stutter"))) {
     g.play_synth(g.tone_scheme_texts[1]);
-    TIMEOUT_START(g.stutter_timer, kStutterMs, gui_object::stutter_timeout, 0, &g, nullptr);
+    TIMEOUT_START(g.stutter_timer, kStutterMs, gui_audio::stutter_timeout, 0, &g, nullptr);
   } else {
     g.play_synth(g.tone_scheme_texts[0]);
   }
@@ -165,7 +165,7 @@ void play_dial_tone(gui_object& g) {
 
 // A local alert-info names a Bellcore melody or a ringer; a remote one is
 // a melody to fetch.
-void play_alert_info_ringer(gui_object& g, const WebUri& alert) {
+void play_alert_info_ringer(gui_audio& g, const WebUri& alert) {
   str path = alert.GetFullPath();
   if (!alert.IsLocal()) {
     g.play_custom_melody(WebUri(), alert, 3000);
@@ -185,20 +185,20 @@ void play_alert_info_ringer(gui_object& g, const WebUri& alert) {
 }
 
 // The incoming call's ringer: its alert-info when playback allows it.
-void play_incoming_ringer(gui_object& g) {
-  if (g.alert_info_uri.empty()) {
+void play_incoming_ringer(gui_audio& g) {
+  if (g.host().alert_info_uri().empty()) {
     g.play_ringer();
     return;
   }
-  WebUri alert(g.alert_info_uri);
+  WebUri alert(g.host().alert_info_uri());
   if (!alert.GetFullPath().empty() && g.setting_bool(sid::alert_info_playback)) play_alert_info_ringer(g, alert);
   else g.play_ringer();
 }
 
-void play_ringer_replay(gui_object& g) {
+void play_ringer_replay(gui_audio& g) {
   // The web page's preview names its melody for the time of the request.
-  if (g.ringer_source.custom_melody.IsSet()) {
-    g.play_custom_melody(g.ringer_source.custom_melody, WebUri(), 10000);
+  if (g.host().ringer_source_melody().IsSet()) {
+    g.play_custom_melody(g.host().ringer_source_melody(), WebUri(), 10000);
   } else if (g.custom_melody_uri.IsSet()) {
     g.play_custom_melody(g.custom_melody_uri, WebUri(), 10000);
   } else {
@@ -207,7 +207,7 @@ void play_ringer_replay(gui_object& g) {
   }
 }
 
-void play_ringer_preview(gui_object& g) {
+void play_ringer_preview(gui_audio& g) {
   int n = g.current_identity() + 1;
   str identity_ringer = g.setting(aid::user_ringer, n);
   if (identity_ringer.equals(str("Custom"))) {
@@ -220,38 +220,38 @@ void play_ringer_preview(gui_object& g) {
 
 // The message-waiting signal as mwi_notification asks: a beep, a beep
 // with a reminder every ten minutes, or silence.
-void play_message_waiting(gui_object& g, const synth_request& request) {
+void play_message_waiting(gui_audio& g, const synth_request& request) {
   str kind = g.setting(sid::mwi_notification);
   if (!kind.equals(str("silent"))) {
-    if (request.audio != gui_object::kAudioHandset) g.route_ringer_audio(request.loudspeaker, request.dual);
+    if (request.audio != gui_audio::kAudioHandset) g.route_ringer_audio(request.loudspeaker, request.dual);
     g.set_speaker_mixer(kMixerSynth);
   }
   if (kind.equals(str("beep")) || kind.equals(str("reminder"))) {
     g.play_synth(str(kMwiBeepScript));
-    TIMEOUT_START(g.mwi_beep_timer, kMwiBeepMs, gui_object::mwi_beep_timeout, 0, &g, nullptr);
+    TIMEOUT_START(g.mwi_beep_timer, kMwiBeepMs, gui_audio::mwi_beep_timeout, 0, &g, nullptr);
     if (kind.equals(str("reminder")))
-      TIMEOUT_START(g.mwi_reminder_timer, kMwiReminderMs, gui_object::mwi_reminder_timeout, 0, &g, nullptr);
+      TIMEOUT_START(g.mwi_reminder_timer, kMwiReminderMs, gui_audio::mwi_reminder_timeout, 0, &g, nullptr);
   } else {
     g.set_speaker_dest(0);
     g.play_synth(kStopScript);
   }
 }
 
-void play_auto_connect_tone(gui_object& g, int audio) {
+void play_auto_connect_tone(gui_audio& g, int audio) {
   str text = g.knocking_tone_setting(sid::auto_connect_indication_tone);
   if (text.empty()) text = str(kDefaultAutoConnectTone);
   g.auto_connect_tone_text = text;
-  if (audio == gui_object::kAudioHeadset)
-    TIMEOUT_START(g.auto_connect_tone_timer, kAutoConnectDelayMs, gui_object::delayed_knocking_tone, 0, &g, nullptr);
+  if (audio == gui_audio::kAudioHeadset)
+    TIMEOUT_START(g.auto_connect_tone_timer, kAutoConnectDelayMs, gui_audio::delayed_knocking_tone, 0, &g, nullptr);
   else
     g.play_knocking_tone(text);
 }
 
 // The modes whose sound depends on the call, the identity or the settings.
-void play_chosen_tone(gui_object& g, int mode, const synth_request& request) {
+void play_chosen_tone(gui_audio& g, int mode, const synth_request& request) {
   bool ringer = mode == synth_ringer || mode == synth_ringer_replay || mode == synth_ringer_preview;
   if (ringer) {
-    if (request.audio != gui_object::kAudioHandset) g.route_ringer_audio(request.loudspeaker, request.dual);
+    if (request.audio != gui_audio::kAudioHandset) g.route_ringer_audio(request.loudspeaker, request.dual);
     g.set_speaker_mixer(kMixerSynth);
   }
   switch (mode) {
@@ -259,7 +259,7 @@ void play_chosen_tone(gui_object& g, int mode, const synth_request& request) {
       g.set_speaker_dest(0);
       g.set_speaker_mixer(kMixerIdle);
       g.play_synth(kStopScript);
-      if (request.headset && g.channels.empty()) g.send_wireless_headset(str("Onhook"));
+      if (request.headset && !g.host().has_calls()) g.send_wireless_headset(str("Onhook"));
       break;
     case synth_dial_tone:
       play_dial_tone(g);
@@ -291,7 +291,7 @@ void play_chosen_tone(gui_object& g, int mode, const synth_request& request) {
 
 }  // namespace
 
-str gui_object::knocking_tone_setting(sid::setting_name id) {
+str gui_audio::knocking_tone_setting(sid::setting_name id) {
   str value = setting(id);
   if (value.empty()) return value;
   bool usable = false;
@@ -302,7 +302,7 @@ str gui_object::knocking_tone_setting(sid::setting_name id) {
   return str();
 }
 
-void gui_object::play_synth(const str& script) {
+void gui_audio::play_synth(const str& script) {
   if (log_get_level(LOG_MOD_GUI) >= LOG_DEBUG1)
     log_printf(LOG_DEBUG1, LOG_MOD_GUI, "PlaySynth %s\n", script.field(0, '\n').c_str());
   if (script.equals(kStopScript)) {
@@ -315,17 +315,17 @@ void gui_object::play_synth(const str& script) {
   if (media_interface != nullptr) media_interface->SpeakerSynth(script);
 }
 
-void gui_object::play_knocking_tone(const str& text) {
+void gui_audio::play_knocking_tone(const str& text) {
   tone_active = true;
   if (media_interface != nullptr) media_interface->PlayOnSpeakerMixer(text);
 }
 
-void gui_object::set_synth_mode(int mode, int audio, bool force) {
-  if (mode == synth_off && mcpa_active != 0) return;
+void gui_audio::set_synth_mode(int mode, int audio, bool force) {
+  if (mode == synth_off && host_.multicast_active()) return;
   bool loudspeaker = audio == kAudioSpeaker && !setting_bool(sid::disable_speaker);
   bool headset = audio == kAudioHeadset;
   set_headset_inactive(!(headset && setting(sid::headset_active) == "on"));
-  if (mode == synth_call_audio && mcpa_active != 0) mode = synth_multicast_audio;
+  if (mode == synth_call_audio && host_.multicast_active()) mode = synth_multicast_audio;
   if (!force && !always_replayed(current_synth_mode) && request_is_repeat(*this, mode, loudspeaker, headset)) return;
   log_printf(LOG_DEBUG1, LOG_MOD_GUI, "SetSynthMode %d -> %d, audio %d, force %d\n", current_synth_mode, mode, audio,
              force ? 1 : 0);
@@ -337,7 +337,7 @@ void gui_object::set_synth_mode(int mode, int audio, bool force) {
   play_chosen_tone(*this, mode, request);
 }
 
-void gui_object::play_call_progress_tone(int which) {
+void gui_audio::play_call_progress_tone(int which) {
   if (which == 1) {
     set_synth_mode(synth_call_waiting_tone, audio_device, false);
     return;
@@ -351,9 +351,9 @@ void gui_object::play_call_progress_tone(int which) {
     return;
   }
   if (which != 0) return;
-  channel_iterator channel = find_channel(line_status::connected, line_status::on_hold);
-  if (!channel.valid()) return;
-  switch (channel->failure_kind) {
+  audio_talking_call channel;
+  if (!host_.talking_call(channel)) return;
+  switch (channel.failure_kind) {
     case 1:
       set_synth_mode(synth_ringback_tone, audio_device, false);
       return;
@@ -369,8 +369,8 @@ void gui_object::play_call_progress_tone(int which) {
     default:
       break;
   }
-  str stream = setting(aid::user_stream, channel->identity);
-  if (channel->call_state == line_status::on_hold && !stream.empty()) {
+  str stream = setting(aid::user_stream, channel.identity);
+  if (channel.on_hold && !stream.empty()) {
     hold_stream = stream;
     set_synth_mode(synth_hold_stream, audio_device, false);
     return;
@@ -378,23 +378,23 @@ void gui_object::play_call_progress_tone(int which) {
   set_synth_mode(synth_call_audio, audio_device, false);
 }
 
-void gui_object::stutter_timeout(void* gui, void*) {
-  gui_object* g = self(gui);
+void gui_audio::stutter_timeout(void* audio, void*) {
+  gui_audio* g = self(audio);
   if (g->current_synth_mode == synth_dial_tone) g->play_synth(g->tone_scheme_texts[0]);
 }
 
-void gui_object::mwi_beep_timeout(void* gui, void*) {
-  gui_object* g = self(gui);
-  if (g->state == gui_state::idle || g->is_non_call_state()) g->set_speaker_dest(0);
+void gui_audio::mwi_beep_timeout(void* audio, void*) {
+  gui_audio* g = self(audio);
+  if (g->host_.idle_or_non_call_screen()) g->set_speaker_dest(0);
 }
 
-void gui_object::mwi_reminder_timeout(void* gui, void*) {
-  gui_object* g = self(gui);
-  if (g->state == gui_state::idle || g->is_non_call_state())
+void gui_audio::mwi_reminder_timeout(void* audio, void*) {
+  gui_audio* g = self(audio);
+  if (g->host_.idle_or_non_call_screen())
     g->set_synth_mode(synth_message_waiting, g->audio_device, true);
 }
 
-void gui_object::delayed_knocking_tone(void* gui, void*) {
-  gui_object* g = self(gui);
+void gui_audio::delayed_knocking_tone(void* audio, void*) {
+  gui_audio* g = self(audio);
   g->play_knocking_tone(g->auto_connect_tone_text);
 }

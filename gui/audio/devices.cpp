@@ -4,7 +4,7 @@
 // microphone gain, and the speaker mixer source.
 
 #include "core/log.h"
-#include "gui/gui_object.h"
+#include "gui/audio/audio.h"
 #include "phone/device/media_interface.h"
 #include "settings/settings.h"
 
@@ -29,16 +29,16 @@ constexpr int kSynthCallAudio = 3;
 
 }  // namespace
 
-bool gui_object::headset_preferred() {
-  if (handset_off_hook != 0) return false;
+bool gui_audio::headset_preferred() {
+  if (host_.handset_off_hook()) return false;
   return setting(sid::headset_active).equals(str("on"));
 }
 
-void gui_object::set_audio_device(int device) {
+void gui_audio::set_audio_device(int device) {
   if (device == kAudioSpeaker && setting_bool(sid::disable_speaker)) device = kAudioHandset;
-  int ringing = count_channels(line_status::ringing, false);
+  int ringing = host_.ringing_calls();
   log_printf(LOG_DEBUG1, LOG_MOD_GUI, "set_audio_device: early offhook: incoming rings %d\n", ringing);
-  if (device == kAudioHeadset && !channels.empty() && ringing == 0) send_wireless_headset(str("Offhook"));
+  if (device == kAudioHeadset && host_.has_calls() && ringing == 0) send_wireless_headset(str("Offhook"));
   if (device != kAudioHeadset && device != audio_device) send_wireless_headset(str("Onhook"));
   audio_device = device;
   if (media_interface != nullptr)
@@ -46,16 +46,16 @@ void gui_object::set_audio_device(int device) {
                                            : device == kAudioHandset ? kRouteHandset
                                                                      : kRouteSpeaker);
   speaker_forced = 0;
-  if (mcpa_active != 0 || state == gui_state::multicast) set_synth_mode(kSynthCallAudio, audio_device, false);
+  if (host_.multicast_active() || host_.multicast_screen()) set_synth_mode(kSynthCallAudio, audio_device, false);
   else play_call_progress_tone(0);
 }
 
-void gui_object::select_default_audio_device() {
-  int device = headset_preferred() ? kAudioHeadset : handset_off_hook != 0 ? kAudioHandset : kAudioSpeaker;
+void gui_audio::select_default_audio_device() {
+  int device = headset_preferred() ? kAudioHeadset : host_.handset_off_hook() ? kAudioHandset : kAudioSpeaker;
   set_audio_device(device);
 }
 
-void gui_object::set_intercom_audio_device(bool intercom) {
+void gui_audio::set_intercom_audio_device(bool intercom) {
   if (!intercom) {
     select_default_audio_device();
     return;
@@ -69,9 +69,9 @@ void gui_object::set_intercom_audio_device(bool intercom) {
   set_audio_device(device);
 }
 
-void gui_object::toggle_speaker() {
+void gui_audio::toggle_speaker() {
   if (setting_bool(sid::disable_speaker)) return;
-  if (handset_off_hook != 0) {
+  if (host_.handset_off_hook()) {
     if (audio_device == kAudioSpeaker || speaker_forced != 0) set_audio_device(kAudioHandset);
     else set_audio_device(kAudioSpeaker);
   } else if (audio_device != kAudioSpeaker) {
@@ -88,38 +88,38 @@ void gui_object::toggle_speaker() {
   }
 }
 
-void gui_object::toggle_headset() {
+void gui_audio::toggle_headset() {
   bool in_use = setting(sid::headset_active).equals(str("on")) && !headset_inactive();
   if (in_use) {
     if (store() != nullptr) store()->set_value(sid::headset_active, str("off"), true);
     set_headset_inactive(true);
-    set_audio_device(handset_off_hook != 0 ? kAudioHandset : kAudioSpeaker);
+    set_audio_device(host_.handset_off_hook() ? kAudioHandset : kAudioSpeaker);
   } else {
     if (store() != nullptr) store()->set_value(sid::headset_active, str("on"), true);
     set_headset_inactive(false);
     set_audio_device(kAudioHeadset);
   }
-  if (is_idle_state() && !audio_in_use()) {
+  if (host_.idle_screen() && !audio_in_use()) {
     route_to_earpiece(false);
-    mwi_indication();
+    host_.mwi_indication();
   }
 }
 
-void gui_object::route_to_earpiece(bool dual) {
+void gui_audio::route_to_earpiece(bool dual) {
   if (headset_inactive()) {
     set_speaker_dest(dual ? kRouteHandsetDual : kRouteHandset);
     return;
   }
   set_speaker_dest(dual ? kRouteHeadsetDual : kRouteHeadset);
-  if (current_synth_mode != kSynthRinger && !channels.empty()) send_wireless_headset(str("Offhook"));
+  if (current_synth_mode != kSynthRinger && host_.has_calls()) send_wireless_headset(str("Offhook"));
 }
 
-void gui_object::route_tone_audio(bool loudspeaker, bool dual) {
+void gui_audio::route_tone_audio(bool loudspeaker, bool dual) {
   if (loudspeaker) set_speaker_dest(kRouteSpeaker);
   else route_to_earpiece(dual);
 }
 
-void gui_object::route_ringer_audio(bool loudspeaker, bool dual) {
+void gui_audio::route_ringer_audio(bool loudspeaker, bool dual) {
   if (loudspeaker) {
     set_speaker_dest(kRouteRinger);
     return;
@@ -130,7 +130,7 @@ void gui_object::route_ringer_audio(bool loudspeaker, bool dual) {
   else route_to_earpiece(dual);
 }
 
-void gui_object::set_speaker_dest(int route) {
+void gui_audio::set_speaker_dest(int route) {
   if (route == kRouteNone) {
     mixer_rtp = false;
     tone_active = false;
@@ -170,17 +170,17 @@ void gui_object::set_speaker_dest(int route) {
   }
 }
 
-void gui_object::set_speaker_volume(int level) {
+void gui_audio::set_speaker_volume(int level) {
   log_printf(LOG_DEBUG1, LOG_MOD_GUI, "Speaker Volume %d (%s)\n", level, "");
   if (media_interface != nullptr) media_interface->SetSpeakerVolume(level, str());
 }
 
-void gui_object::set_mic_gain(int level) {
-  if (muted != 0) level = 0;
+void gui_audio::set_mic_gain(int level) {
+  if (host_.muted() != 0) level = 0;
   if (media_interface != nullptr) media_interface->SetMicGain(level, setting_bool(sid::high_mic_gain) ? 1 : 0, str());
 }
 
-void gui_object::set_speaker_mixer(int source) {
+void gui_audio::set_speaker_mixer(int source) {
   log_printf(LOG_DEBUG1, LOG_MOD_GUI, "Speaker Mixer %d\n", source);
   if (source == kMixerRtp) {
     mixer_rtp = true;
@@ -194,10 +194,10 @@ void gui_object::set_speaker_mixer(int source) {
   if (media_interface != nullptr) media_interface->SetSpeakerMixer(source);
 }
 
-bool gui_object::audio_in_use() { return !channels.empty() || mcpa_active != 0 || state == gui_state::multicast; }
+bool gui_audio::audio_in_use() { return host_.has_calls() || host_.multicast_active() || host_.multicast_screen(); }
 
-bool gui_object::handle_audio_key(const str& key) {
-  if (channels.empty()) return false;
+bool gui_audio::handle_audio_key(const str& key) {
+  if (!host_.has_calls()) return false;
   if (key.equals(str("SPEAKER"))) {
     toggle_speaker();
   } else if (key.equals(str("HEADSET"))) {

@@ -2,7 +2,7 @@
 // scripts, whether dialled keys sound locally and the length of one ring
 // cadence. The setting tone_scheme picks the row the tones come from.
 
-#include "gui/gui_object.h"
+#include "gui/audio/audio.h"
 
 namespace {
 
@@ -82,9 +82,9 @@ bool valid_row(int row) { return row >= 0 && row < kRows; }
 
 }  // namespace
 
-int gui_object::tone_scheme_count() { return kRows; }
+int gui_audio::tone_scheme_count() { return kRows; }
 
-int gui_object::tone_scheme_row(const str& key) {
+int gui_audio::tone_scheme_row(const str& key) {
   for (int row = 0; row < kRows; ++row) {
     str name(kToneSchemes[row].key);
     if (name.length() == key.length() && name.equals(key)) return row;
@@ -92,10 +92,10 @@ int gui_object::tone_scheme_row(const str& key) {
   return -1;
 }
 
-const char* gui_object::tone_scheme_key(int row) { return valid_row(row) ? kToneSchemes[row].key : ""; }
+const char* gui_audio::tone_scheme_key(int row) { return valid_row(row) ? kToneSchemes[row].key : ""; }
 
 // which: 0 dial, 1 stutter dial, 2 ringback, 3 busy, 4 congestion.
-const char* gui_object::tone_scheme_script(int row, int which) {
+const char* gui_audio::tone_scheme_script(int row, int which) {
   if (!valid_row(row)) return "";
   const scheme_row& r = kToneSchemes[row];
   switch (which) {
@@ -114,11 +114,11 @@ const char* gui_object::tone_scheme_script(int row, int which) {
   }
 }
 
-int gui_object::tone_scheme_country_text(int row) { return valid_row(row) ? kToneSchemes[row].country_text : 0; }
-int gui_object::tone_scheme_ring_cycle_ms(int row) { return valid_row(row) ? kToneSchemes[row].ring_cycle_ms : 0; }
-int gui_object::tone_scheme_local_dtmf_flag(int row) { return valid_row(row) ? kToneSchemes[row].local_dtmf : 0; }
+int gui_audio::tone_scheme_country_text(int row) { return valid_row(row) ? kToneSchemes[row].country_text : 0; }
+int gui_audio::tone_scheme_ring_cycle_ms(int row) { return valid_row(row) ? kToneSchemes[row].ring_cycle_ms : 0; }
+int gui_audio::tone_scheme_local_dtmf_flag(int row) { return valid_row(row) ? kToneSchemes[row].local_dtmf : 0; }
 
-void gui_object::apply_tone_scheme(const str& value) {
+void gui_audio::apply_tone_scheme(const str& value) {
   if (value.empty()) return;
   int row = tone_scheme_row(value);
   if (row < 0 && !tone_scheme_texts[0].empty()) return;
@@ -127,7 +127,7 @@ void gui_object::apply_tone_scheme(const str& value) {
   tone_scheme_local_dtmf = kToneSchemes[row].local_dtmf;
 }
 
-int gui_object::ringback_cycle_ms(const str& tone_scheme) {
+int gui_audio::ringback_cycle_ms(const str& tone_scheme) {
   int row = tone_scheme_row(tone_scheme);
   return tone_scheme_ring_cycle_ms(row < 0 ? 0 : row);
 }

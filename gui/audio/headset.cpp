@@ -2,12 +2,11 @@
 // passes the phone's hook and ringing signals on to the headset, each as
 // one "WIRELESS_HS" message with a Value header.
 
-#include "core/lpcp_link.h"
-#include "gui/gui_object.h"
+#include "gui/audio/audio.h"
 
 namespace {
 
-gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
+gui_audio* self(void* audio) { return static_cast<gui_audio*>(audio); }
 
 constexpr int kSynthRinger = 5;
 constexpr int kReoffhookMs = 500;
@@ -16,46 +15,39 @@ constexpr int kRingRepeatMs = 3000;
 
 }  // namespace
 
-void gui_object::transmit_wireless_headset(const str& value) {
-  lpcp_writer w("WIRELESS_HS");
-  w.header("Value", value);
-  w.header("CSeq", links_.lpcp.next_cseq_text());
-  send_message(links_.lpcp, w);
-}
-
-void gui_object::send_wireless_headset(const str& value) {
+void gui_audio::send_wireless_headset(const str& value) {
   bool ringing = value.equals(str("Ringing"));
   bool offhook = value.equals(str("Offhook"));
   bool onhook = value.equals(str("Onhook"));
   bool was_offhook = wireless_headset_offhook != 0;
-  if (ringing || (offhook && !was_offhook) || (onhook && was_offhook)) transmit_wireless_headset(value);
+  if (ringing || (offhook && !was_offhook) || (onhook && was_offhook)) host_.transmit_wireless_headset(value);
   if (offhook && !was_offhook) wireless_headset_offhook = 1;
   if (onhook && was_offhook) wireless_headset_offhook = 0;
 }
 
-void gui_object::OnWirelessMessage(const str& value, int) {
+void gui_audio::OnWirelessMessage(const str& value, int) {
   if (value.equals(str("Offhook"))) {
     wireless_headset_offhook = 1;
-    OnKey(str("HEADSET_OFFHOOK"), true);
+    host_.press_key(str("HEADSET_OFFHOOK"));
     return;
   }
   if (!value.equals(str("Onhook")) || audio_device != kAudioHeadset) return;
-  if (is_dialing()) {
+  if (host_.dialing()) {
     send_wireless_headset(str("Onhook"));
     TIMEOUT_START(headset_reoffhook_timer, kReoffhookMs, headset_reoffhook, 0, this, nullptr);
     return;
   }
   wireless_headset_offhook = 0;
-  OnKey(str("HEADSET_ONHOOK"), true);
+  host_.press_key(str("HEADSET_ONHOOK"));
 }
 
-void gui_object::headset_reoffhook(void* gui, void*) {
-  self(gui)->send_wireless_headset(str("Offhook"));
-  self(gui)->OnKey(str("HEADSET_OFFHOOK"), true);
+void gui_audio::headset_reoffhook(void* audio, void*) {
+  self(audio)->send_wireless_headset(str("Offhook"));
+  self(audio)->host_.press_key(str("HEADSET_OFFHOOK"));
 }
 
-void gui_object::HeadsetRinging(void* gui, void*) {
-  gui_object* g = self(gui);
+void gui_audio::HeadsetRinging(void* audio, void*) {
+  gui_audio* g = self(audio);
   if (g->current_synth_mode == kSynthRinger && !g->setting(sid::headset_active).equals(str("off"))) {
     if (!g->setting_bool(sid::headset_rings_once)) {
       g->send_wireless_headset(str("Ringing"));

@@ -7,13 +7,13 @@
 
 #include "core/log.h"
 #include "core/url_fetch.h"
-#include "gui/gui_object.h"
+#include "gui/audio/audio.h"
 #include "phone/device/media_interface.h"
 #include "settings/settings.h"
 
 namespace {
 
-gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
+gui_audio* self(void* audio) { return static_cast<gui_audio*>(audio); }
 
 constexpr int kSynthRinger = 5;
 constexpr int kSynthRingerReplay = 6;
@@ -105,8 +105,8 @@ uint32_t le32(const str& d, int at) {
          static_cast<uint32_t>(static_cast<unsigned char>(d[at + 3])) << 24;
 }
 
-// The GUI whose melody download is on its way (one phone, one GUI).
-gui_object* melody_requester = nullptr;
+// The audio whose melody download is on its way (one phone, one GUI).
+gui_audio* melody_requester = nullptr;
 
 void melody_fetched(const WebUri& uri, const str&, int code, const str& body) {
   if (melody_requester != nullptr) melody_requester->custom_melody_received(uri, code, body);
@@ -129,38 +129,45 @@ str host_of(const str& text) {
 
 }  // namespace
 
-str gui_object::ringer_name(int index) {
+gui_audio::gui_audio(gui_audio_host& host) : host_(host) { ringer_script = ringer_melody(0); }
+
+gui_audio::~gui_audio() {
+  // A download that ends after this audio is gone finds nobody to tell.
+  if (melody_requester == this) melody_requester = nullptr;
+}
+
+str gui_audio::ringer_name(int index) {
   return index >= 0 && index < ringer_count() ? str(kBuiltinRingers[index].name) : str();
 }
 
-int gui_object::ringer_text_item(int index) {
+int gui_audio::ringer_text_item(int index) {
   return index >= 0 && index < ringer_count() ? kBuiltinRingers[index].text : 0;
 }
 
-str gui_object::ringer_melody(int index) {
+str gui_audio::ringer_melody(int index) {
   return index >= 0 && index < ringer_count() ? str(kBuiltinRingers[index].script) : str();
 }
 
-str gui_object::bellcore_name(int index) {
+str gui_audio::bellcore_name(int index) {
   return index >= 0 && index < bellcore_count() ? str(kBellcoreMelodies[index].name) : str();
 }
 
-str gui_object::bellcore_melody(int index) {
+str gui_audio::bellcore_melody(int index) {
   return index >= 0 && index < bellcore_count() ? str(kBellcoreMelodies[index].script) : str();
 }
 
-void gui_object::store_ringer_file(const str& data) {
+void gui_audio::store_ringer_file(const str& data) {
   if (media_interface != nullptr) media_interface->StoreRinger(data.empty() ? builtin_ringer_sample() : data);
 }
 
-void gui_object::play_ringer() {
-  channel_iterator channel = find_channel(line_status::ringing);
-  if (!channel.valid()) return;
-  int n = channel->identity;
+void gui_audio::play_ringer() {
+  audio_ringing_call channel;
+  if (!host_.ringing_call(channel)) return;
+  int n = channel.identity;
   int delay = setting(aid::ring_after_delay, n).to_int(0);
-  if (channel->ring_delay_started != 0 && ring_delay_timer.armed()) return;
-  if (delay > 0 && channel->ring_delay_started == 0) {
-    channel->ring_delay_started = 1;
+  if (channel.ring_delay_started && ring_delay_timer.armed()) return;
+  if (delay > 0 && !channel.ring_delay_started) {
+    host_.mark_ring_delay_started();
     unsigned secs = static_cast<unsigned>(delay);
     if (secs > kMaxDelaySecs) {
       log_printf(LOG_FATAL, LOG_MOD_GUI, "Time of %u is too long for a callback, limit it to %u\n", secs,
@@ -170,6 +177,7 @@ void gui_object::play_ringer() {
     TIMEOUT_START(ring_delay_timer, static_cast<int>(secs * 1000), ring_delay_timeout, 0, this, nullptr);
     return;
   }
+  const str alert_info_param = host_.alert_info_param();
   if (!alert_info_param.empty()) {
     bool played = false;
     if (alert_info_param.equals(setting(sid::alert_internal_ring_text)))
@@ -182,19 +190,17 @@ void gui_object::play_ringer() {
       played = play_ringer_by_name(internal_ringer_file(alert_info_param));
     if (played) return;
   }
-  list<tbook_entry>::iterator entry =
-      tbook_entries.empty() ? tbook_entries.end() : tbook_find_by_number(uri_user_or_host(channel->remote), false);
-  if (entry.valid()) {
-    str group = tbook_get_attribute(*entry, 9, true);
+  str group, category;
+  if (host_.phone_book_caller(channel.remote, group, category)) {
     str sound;
     if (group.equals(str("friend"))) sound = setting(sid::friends_ring_sound);
     else if (group.equals(str("family"))) sound = setting(sid::family_ring_sound);
     else if (group.equals(str("colleague"))) sound = setting(sid::colleagues_ring_sound);
     else if (group.equals(str("work"))) sound = setting(sid::work_ring_sound);
-    else if (tbook_get_attribute(*entry, 4, false).equals(str("vip"))) sound = setting(sid::vip_ring_sound);
+    else if (category.equals(str("vip"))) sound = setting(sid::vip_ring_sound);
     if (!sound.empty() && play_ringer_by_name(sound)) return;
   }
-  int ring_class = channel->get_diversion(0x1ff);
+  int ring_class = channel.ring_class;
   str selected = ring_class >= 1 && ring_class <= 4 ? setting(aid::user_ringer_forwarded_calls, n)
                  : ring_class == 5                  ? setting(aid::user_ringer_private_line, n)
                                                     : setting(aid::user_ringer, n);
@@ -210,7 +216,7 @@ void gui_object::play_ringer() {
   play_synth(ringer_script);
 }
 
-bool gui_object::play_ringer_by_name(const str& name) {
+bool gui_audio::play_ringer_by_name(const str& name) {
   if (name.empty()) return false;
   if (name == "Silent") {
     play_synth(str("PLAY 0 0 0\n"));
@@ -231,7 +237,7 @@ bool gui_object::play_ringer_by_name(const str& name) {
   return false;
 }
 
-void gui_object::play_bellcore_melody(const str& name) {
+void gui_audio::play_bellcore_melody(const str& name) {
   for (const named_script& m : kBellcoreMelodies) {
     if (!name.equals(str(m.name))) continue;
     play_synth(str(m.script));
@@ -239,21 +245,21 @@ void gui_object::play_bellcore_melody(const str& name) {
   }
 }
 
-bool gui_object::is_internal_ringer_text(const str& text) {
+bool gui_audio::is_internal_ringer_text(const str& text) {
   for (int i = 0; i <= 10; ++i)
     if (text.equals(setting(aid::internal_ringer_text, i))) return true;
   return false;
 }
 
-str gui_object::internal_ringer_file(const str& text) {
+str gui_audio::internal_ringer_file(const str& text) {
   for (int i = 0; i <= 10; ++i)
     if (text.equals(setting(aid::internal_ringer_text, i))) return setting(aid::internal_ringer_file, i);
   log_printf(LOG_NOTICE, LOG_MOD_GUI, "Could not find Dozur/Dazuze custom internal ringer texts\n");
   return str();
 }
 
-str gui_object::cached_melody() {
-  WebUri alert(alert_info_uri);
+str gui_audio::cached_melody() {
+  WebUri alert(host_.alert_info_uri());
   for (const melody_cache_entry& entry : melody_cache) {
     if (!entry.uri.IsSet()) continue;
     if ((alert.IsSet() && entry.uri == alert) || (custom_melody_uri.IsSet() && entry.uri == custom_melody_uri))
@@ -262,7 +268,7 @@ str gui_object::cached_melody() {
   return str();
 }
 
-bool gui_object::melody_host_trusted(const WebUri& uri) {
+bool gui_audio::melody_host_trusted(const WebUri& uri) {
   str host = uri.GetHost();
   if (host.empty()) return false;
   auto same = [&host](const str& configured) {
@@ -279,7 +285,7 @@ bool gui_object::melody_host_trusted(const WebUri& uri) {
   return false;
 }
 
-void gui_object::play_custom_melody(const WebUri& uri, const WebUri& alternative, int fallback_ms) {
+void gui_audio::play_custom_melody(const WebUri& uri, const WebUri& alternative, int fallback_ms) {
   const WebUri& melody = alternative.IsSet() ? alternative : uri;
   if (!melody.IsSet()) return;
   custom_melody_uri = melody;
@@ -304,7 +310,7 @@ void gui_object::play_custom_melody(const WebUri& uri, const WebUri& alternative
   melody_fetch_pending = true;
 }
 
-void gui_object::custom_melody_received(const WebUri& uri, int status, const str& body) {
+void gui_audio::custom_melody_received(const WebUri& uri, int status, const str& body) {
   if (status >= 200 && status <= 299 && body.length() > 0 && body.length() < kMaxMelodyBytes) {
     for (int i = kMelodyCacheSize - 1; i > 0; --i) melody_cache[i] = melody_cache[i - 1];
     melody_cache[0].uri = uri;
@@ -324,20 +330,20 @@ void gui_object::custom_melody_received(const WebUri& uri, int status, const str
   play_synth(str(kFreshRingerFileScript));
 }
 
-void gui_object::custom_melody_timeout(void* gui, void*) {
-  gui_object* g = self(gui);
+void gui_audio::custom_melody_timeout(void* audio, void*) {
+  gui_audio* g = self(audio);
   g->melody_fetch_pending = false;
   if (g->current_synth_mode != kSynthRinger && g->current_synth_mode != kSynthRingerReplay) return;
   g->store_ringer_file(str());
   g->play_synth(g->ringer_script);
 }
 
-void gui_object::ring_delay_timeout(void* gui, void*) {
-  gui_object* g = self(gui);
+void gui_audio::ring_delay_timeout(void* audio, void*) {
+  gui_audio* g = self(audio);
   if (g->current_synth_mode == kSynthRinger) g->play_ringer();
 }
 
-str gui_object::extract_wav_samples(const str& data) {
+str gui_audio::extract_wav_samples(const str& data) {
   int length = data.length();
   if (length < 12 || !data.left(4).equals(str("RIFF"), true) || !data.substr(8, 4).equals(str("WAVE"), true)) return str();
   bool have_format = false;

@@ -1,0 +1,230 @@
+#pragma once
+// The GUI's audio: which device carries a call or a tone (loudspeaker,
+// headset, handset) with its volume and microphone gain, the tone
+// synthesizer's modes, the ringers and downloaded melodies, the country
+// tone schemes and the wireless headset link. It owns the audio state,
+// its flags and timers; what it needs of the rest of the GUI (settings,
+// calls, screens, keys, the phone book, lid) it asks of the host it is
+// handed at construction. Media requests go to `media_interface`.
+//
+// Its operations live in one file per facet:
+//   devices.cpp       device choice and routes
+//   synth.cpp         tone synthesizer modes
+//   ringers.cpp       ringers, Bellcore melodies, downloaded melodies
+//   headset.cpp       the wireless headset link
+//   tone_schemes.cpp  the country tone schemes
+
+#include "Common/eventloop/timer.h"
+#include "core/str.h"
+#include "core/uri.h"
+#include "settings/setting_ids.h"
+
+class settings;
+
+// The call that rings first, as the ringer choice reads it.
+struct audio_ringing_call {
+  int identity = 0;
+  bool ring_delay_started = false;
+  str remote;
+  int ring_class = 0;  // the diversion class of the call (1..4 forwarded, 5 private line)
+};
+
+// The call whose progress tone plays (connected or on hold).
+struct audio_talking_call {
+  int identity = 0;
+  int failure_kind = 0;  // 1 ringback, 2 congestion, 3 dial tone, 4 busy
+  bool on_hold = false;
+};
+
+// What the audio asks of the rest of the GUI. The GUI implements it; tests
+// hand a fake.
+class gui_audio_host {
+ public:
+  virtual ~gui_audio_host() = default;
+
+  // Settings as the GUI reads them (empty without a store).
+  virtual str setting(sid::setting_name id) = 0;
+  virtual str setting(aid::array_setting_name id, int index) = 0;
+  virtual bool setting_bool(int id, int index) = 0;
+  virtual settings* store() = 0;
+  // The identity index 0..11 used for outgoing calls.
+  virtual int current_identity() = 0;
+
+  // Calls and screens.
+  virtual bool has_calls() = 0;
+  virtual int ringing_calls() = 0;
+  // False when no call rings.
+  virtual bool ringing_call(audio_ringing_call& call) = 0;
+  virtual void mark_ring_delay_started() = 0;
+  // False when no call is connected or on hold.
+  virtual bool talking_call(audio_talking_call& call) = 0;
+  virtual bool handset_off_hook() = 0;
+  virtual int muted() = 0;
+  virtual bool multicast_active() = 0;  // a multicast page plays
+  virtual bool multicast_screen() = 0;  // the Multicast screen is up
+  virtual bool idle_screen() = 0;
+  // The Idle screen or one that belongs to no call.
+  virtual bool idle_or_non_call_screen() = 0;
+  virtual bool dialing() = 0;
+  virtual bool has_new_messages() = 0;
+  virtual void mwi_indication() = 0;
+  // A key press as the GUI handles it.
+  virtual void press_key(const str& key) = 0;
+
+  // The incoming call's ringer sources: the Alert-Info URI and parameter,
+  // the melody a web page asked to preview, and the caller's phone-book
+  // group and category (false when the caller is not in the phone book).
+  virtual str alert_info_uri() = 0;
+  virtual str alert_info_param() = 0;
+  virtual WebUri ringer_source_melody() = 0;
+  virtual bool phone_book_caller(const str& remote, str& group, str& category) = 0;
+
+  // One WIRELESS_HS request to lid.
+  virtual void transmit_wireless_headset(const str& value) = 0;
+};
+
+// A downloaded custom melody and the text kept with it.
+struct melody_cache_entry {
+  WebUri uri;
+  str text;
+};
+
+class gui_audio {
+ public:
+  static constexpr int kAudioSpeaker = 0;
+  static constexpr int kAudioHeadset = 1;
+  static constexpr int kAudioHandset = 2;
+  static constexpr int kAudioIgnore = 3;
+  static constexpr int kIdentities = 12;
+
+  explicit gui_audio(gui_audio_host& host);
+  ~gui_audio();
+  gui_audio(const gui_audio&) = delete;
+  gui_audio& operator=(const gui_audio&) = delete;
+
+  // ---- Devices and routes (devices.cpp) ----
+  bool headset_preferred();
+  void set_audio_device(int device);
+  void select_default_audio_device();
+  void set_intercom_audio_device(bool intercom);
+  void toggle_speaker();
+  void toggle_headset();
+  void route_to_earpiece(bool dual);
+  void route_tone_audio(bool loudspeaker, bool dual);
+  void route_ringer_audio(bool loudspeaker, bool dual);
+  // Destination with its volume and microphone gain (routes 0..8).
+  void set_speaker_dest(int route);
+  void set_speaker_volume(int level);
+  void set_mic_gain(int level);
+  void set_speaker_mixer(int source);
+  bool audio_in_use();
+  // The hook and audio keys during a call (SPEAKER, HEADSET, OFFHOOK,
+  // HEADSET_OFFHOOK): true when the key switched the device.
+  bool handle_audio_key(const str& key);
+  bool headset_inactive() const { return headset_inactive_flag != 0; }
+  void set_headset_inactive(bool inactive) { headset_inactive_flag = inactive ? 1 : 0; }
+
+  // ---- Tone synthesizer (synth.cpp) ----
+  void set_synth_mode(int mode, int audio, bool force);
+  // 0 the call's progress tone, 1 call waiting, 2 long call waiting, 3 ringer.
+  void play_call_progress_tone(int which);
+  // One tone script, one knocking tone (mixed over the call audio).
+  void play_synth(const str& script);
+  void play_knocking_tone(const str& text);
+  // The setting's value, or empty when it names no usable knocking tone.
+  str knocking_tone_setting(sid::setting_name id);
+  static void stutter_timeout(void* audio, void*);
+  static void mwi_beep_timeout(void* audio, void*);
+  static void mwi_reminder_timeout(void* audio, void*);
+  static void delayed_knocking_tone(void* audio, void*);
+
+  // ---- Ringers (ringers.cpp) ----
+  static int ringer_count() { return 12; }
+  str ringer_name(int index);
+  // The language item that shows ringer `index` (0 outside the table).
+  int ringer_text_item(int index);
+  str ringer_melody(int index);
+  static str bellcore_name(int index);
+  static str bellcore_melody(int index);
+  static int bellcore_count() { return 4; }
+  void play_ringer();
+  bool play_ringer_by_name(const str& name);
+  void play_bellcore_melody(const str& name);
+  void play_custom_melody(const WebUri& uri, const WebUri& alternative, int fallback_ms);
+  bool is_internal_ringer_text(const str& text);
+  str internal_ringer_file(const str& text);
+  str cached_melody();
+  // The samples of a RIFF/WAVE file, 16-bit words turned big-endian.
+  static str extract_wav_samples(const str& data);
+  // Stores the ringer file; empty data stores the built-in sample.
+  void store_ringer_file(const str& data);
+  // Whether a melody may be fetched from the URI's host: a configured
+  // server or melody host of the phone, or one of `mb_trusted_hosts`.
+  bool melody_host_trusted(const WebUri& uri);
+  void custom_melody_received(const WebUri& uri, int status, const str& body);
+  static void custom_melody_timeout(void* audio, void*);
+  static void ring_delay_timeout(void* audio, void*);
+
+  // ---- Wireless headset (headset.cpp) ----
+  // Sends a value when it changes the headset's state.
+  void send_wireless_headset(const str& value);
+  void OnWirelessMessage(const str& value, int flag);
+  static void headset_reoffhook(void* audio, void*);
+  static void HeadsetRinging(void* audio, void*);
+
+  // ---- Tone schemes (tone_schemes.cpp) ----
+  // The tone scheme of a key of the country table; -1 when none matches.
+  static int tone_scheme_row(const str& key);
+  static int tone_scheme_count();
+  static const char* tone_scheme_key(int row);
+  // which: 0 dial, 1 stutter dial, 2 ringback, 3 busy, 4 congestion.
+  static const char* tone_scheme_script(int row, int which);
+  static int tone_scheme_country_text(int row);
+  static int tone_scheme_ring_cycle_ms(int row);
+  static int tone_scheme_local_dtmf_flag(int row);
+  void apply_tone_scheme(const str& value);
+  int ringback_cycle_ms(const str& tone_scheme);
+
+  gui_audio_host& host() { return host_; }
+  // The host's settings, read as the GUI reads them.
+  str setting(sid::setting_name id) { return host_.setting(id); }
+  str setting(aid::array_setting_name id, int index) { return host_.setting(id, index); }
+  bool setting_bool(int id, int index = -1) { return host_.setting_bool(id, index); }
+  settings* store() { return host_.store(); }
+  int current_identity() { return host_.current_identity(); }
+
+  // ---- State ----
+  int audio_device = 0;  // 0 loudspeaker, 1 headset, 2 handset
+  int speaker_forced = 0;
+  int headset_inactive_flag = 0;
+  int wireless_headset_offhook = 0;
+  bool mixer_rtp = false;
+  bool tone_active = false;
+  int current_synth_mode = 0;
+  int tone_start_mode = 0;
+  bool synth_request_quiet = false;    // the negated loudspeaker flag
+  bool synth_request_headset = false;  // of the last accepted request
+  // Headset inactive, muted, dual audio; as an idle phone's first request
+  // finds them, so that lid, silent at start, is not told to be silent.
+  int synth_device_flags[3] = {1, 0, 0};
+  str tone_scheme_texts[5];
+  int tone_scheme_local_dtmf = 0;
+  str ringer_script;
+  str hold_stream;
+  str auto_connect_tone_text;
+  bool headset_rang_once = false;
+  melody_cache_entry melody_cache[5];
+  WebUri custom_melody_uri;
+  bool melody_fetch_pending = false;
+  timeout stutter_timer;
+  timeout mwi_beep_timer;
+  timeout mwi_reminder_timer;
+  timeout auto_connect_tone_timer;
+  timeout headset_reoffhook_timer;
+  timeout headset_ring_timer;
+  timeout melody_fetch_timer;
+  timeout ring_delay_timer;
+
+ private:
+  gui_audio_host& host_;
+};

@@ -1,0 +1,181 @@
+// The audio component on a host of its own, without a GUI: what it asks of
+// the host (the ringing call, its ring delay, the phone book, key presses,
+// lid's headset link) and a melody download that outlives it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Common/eventloop/timer.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/url_fetch.h"
+#include "gui/audio/audio.h"
+#include "settings/settings.h"
+#include "support/unlinked_media.h"
+
+namespace {
+
+// A host of one settings store and one optional ringing call; what the
+// audio asks it to do is recorded.
+class fake_host : public gui_audio_host {
+ public:
+  str setting(sid::setting_name id) override { return db.get_value(id); }
+  str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
+  bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
+  settings* store() override { return &db; }
+  int current_identity() override { return 0; }
+
+  bool has_calls() override { return ringing; }
+  int ringing_calls() override { return ringing ? 1 : 0; }
+  bool ringing_call(audio_ringing_call& call) override {
+    if (!ringing) return false;
+    call.identity = 1;
+    call.ring_delay_started = ring_delay_started;
+    call.remote = "sip:200@pbx.example.com";
+    return true;
+  }
+  void mark_ring_delay_started() override {
+    ring_delay_started = true;
+    log.push_back("MARK");
+  }
+  bool talking_call(audio_talking_call&) override { return false; }
+  bool handset_off_hook() override { return false; }
+  int muted() override { return 0; }
+  bool multicast_active() override { return false; }
+  bool multicast_screen() override { return false; }
+  bool idle_screen() override { return !ringing; }
+  bool idle_or_non_call_screen() override { return !ringing; }
+  bool dialing() override { return false; }
+  bool has_new_messages() override { return false; }
+  void mwi_indication() override {}
+  void press_key(const str& key) override { log.push_back("KEY " + key); }
+
+  str alert_info_uri() override { return alert_uri; }
+  str alert_info_param() override { return str(); }
+  WebUri ringer_source_melody() override { return WebUri(); }
+  bool phone_book_caller(const str& remote, str& group, str& category) override {
+    log.push_back("LOOKUP " + remote);
+    if (phone_book_group.empty()) return false;
+    group = phone_book_group;
+    category = str();
+    return true;
+  }
+  void transmit_wireless_headset(const str& value) override { log.push_back("HS " + value); }
+
+  settings db;
+  bool ringing = false;
+  bool ring_delay_started = false;
+  str alert_uri;
+  str phone_book_group;
+  list<str> log;
+};
+
+class recording_media : public unlinked_media {
+ public:
+  void SpeakerSynth(const str& script) override { log->push_back("SYNTH " + script.field(0, '\n')); }
+  void StoreRinger(const str&) override { log->push_back("STORE"); }
+  list<str>* log = nullptr;
+};
+
+fetch_callback pending_fetch = nullptr;
+WebUri pending_uri;
+void keep_fetch(const WebUri& uri, fetch_callback callback, const str&, int) {
+  pending_uri = uri;
+  pending_fetch = callback;
+}
+
+class audio_component : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_set_stderr(false);
+    clock_set_manual(true);
+    clock_set_ms(1000000);
+    host.db.reset_to_defaults(str());
+    media.log = &host.log;
+    saved_ = media_interface;
+    media_interface = &media;
+    pending_fetch = nullptr;
+    set_url_fetcher(&keep_fetch);
+    audio = std::make_unique<gui_audio>(host);
+  }
+  void TearDown() override {
+    audio.reset();
+    set_url_fetcher(nullptr);
+    media_interface = saved_;
+    clock_set_manual(false);
+  }
+  void advance(int ms) {
+    for (int t = 0; t < ms; t += 10) {
+      clock_advance_ms(ms - t < 10 ? ms - t : 10);
+      timeout::runDue();
+    }
+  }
+  // The recorded requests joined by " | "; emptied.
+  str take() {
+    str out = str::join(host.log, " | ");
+    host.log.clear();
+    return out;
+  }
+
+  fake_host host;
+  recording_media media;
+  MediaInterface* saved_ = nullptr;
+  std::unique_ptr<gui_audio> audio;
+};
+
+TEST_F(audio_component, RingerWaitsForTheRingDelayTheHostKeepsPerCall) {
+  host.ringing = true;
+  host.db.set_array_value(aid::ring_after_delay, 1, "2", true);
+  host.db.set_array_value(aid::user_ringer, 1, "Ringer3", true);
+  audio->play_ringer();
+  EXPECT_EQ(take(), "MARK");
+  // Asked again while the delay runs: still silent, the call is not marked twice.
+  audio->play_ringer();
+  EXPECT_EQ(take(), "");
+  advance(1990);
+  EXPECT_EQ(take(), "");
+  audio->set_synth_mode(5, gui_audio::kAudioHandset, false);
+  host.log.clear();
+  advance(20);
+  EXPECT_EQ(take(), "LOOKUP sip:200@pbx.example.com | SYNTH " + audio->ringer_melody(2).field(0, '\n'));
+}
+
+TEST_F(audio_component, PhoneBookGroupChoosesTheSound) {
+  host.ringing = true;
+  host.phone_book_group = "family";
+  host.db.set_value(sid::family_ring_sound, "Ringer6", true);
+  host.db.set_array_value(aid::user_ringer, 1, "Ringer3", true);
+  audio->play_ringer();
+  EXPECT_EQ(take(), "LOOKUP sip:200@pbx.example.com | SYNTH " + audio->ringer_melody(5).field(0, '\n'));
+  // Not in the phone book: the identity's ringer.
+  host.phone_book_group = str();
+  audio->play_ringer();
+  EXPECT_EQ(take(), "LOOKUP sip:200@pbx.example.com | SYNTH " + audio->ringer_melody(2).field(0, '\n'));
+}
+
+TEST_F(audio_component, HeadsetHookButtonBecomesAKeyAndTheHookGoesToLid) {
+  audio->OnWirelessMessage("Offhook", 0);
+  EXPECT_EQ(take(), "KEY HEADSET_OFFHOOK");
+  audio->audio_device = gui_audio::kAudioHeadset;
+  audio->OnWirelessMessage("Onhook", 0);
+  EXPECT_EQ(take(), "KEY HEADSET_ONHOOK");
+  // Only a change of the headset's hook goes to lid.
+  audio->send_wireless_headset("Offhook");
+  audio->send_wireless_headset("Offhook");
+  audio->send_wireless_headset("Onhook");
+  EXPECT_EQ(take(), "HS Offhook | HS Onhook");
+}
+
+// A download still on its way when the GUI (and its audio) is rebuilt
+// reaches nobody: it once wrote into the freed object.
+TEST_F(audio_component, MelodyArrivingAfterTheAudioIsGoneIsDropped) {
+  host.db.set_value(sid::custom_melody_url, "http://m.example.org/ring.wav", true);
+  EXPECT_TRUE(audio->play_ringer_by_name("Custom"));
+  ASSERT_NE(pending_fetch, nullptr);
+  audio.reset();
+  pending_fetch(pending_uri, "ringer", 200, "RIFF....WAVEdata");
+  SUCCEED();
+}
+
+}  // namespace
