@@ -42,6 +42,7 @@
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
 #include "gui/gui_state.h"
+#include "gui/gui_web_push.h"
 #include "gui/line_stat.h"
 #include "provisioning/provisioning.h"
 #include "gui/selection_list.h"
@@ -749,8 +750,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool monitor_state_switched = false;
 
   // ---- Audio devices, tones, ringers, headset link and key DTMF -------------
-  // (gui_audio_device.cpp, gui_audio_synth.cpp, gui_ringers.cpp,
-  // gui_audio_headset.cpp, gui_key_dtmf.cpp, gui_tone_schemes.cpp)
+  // (forwards to the audio component, gui_audio.cpp; key DTMF is
+  // gui_key_dtmf.cpp)
   static constexpr int kAudioSpeaker = gui_audio::kAudioSpeaker;
   static constexpr int kAudioHeadset = gui_audio::kAudioHeadset;
   static constexpr int kAudioHandset = gui_audio::kAudioHandset;
@@ -1912,4 +1913,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int logon_wizard_enabled = 1;
 
   // ---- Members of the web status push (gui_web_status) ----
+  // The pushed call view and its host on this GUI; the push members above
+  // forward to it (gui_web_push.cpp).
+  gui_web_push& web_push_component() { return web_push_; }
+  gui_web_push_adapter web_push_host_{*this};
+  gui_web_push web_push_{web_push_host_};
 };
