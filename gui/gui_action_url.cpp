@@ -6,6 +6,8 @@
 
 #include "core/log.h"
 #include "core/url_fetch.h"
+#include "gui/gui_host.h"
+#include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
 #include "settings/settings.h"
 
@@ -57,14 +59,16 @@ int action_url_setting(const str& event) {
   return -1;
 }
 
-void MbOnActionUrl(const WebUri&, const str&, int status, const str& body) {
-  if (status >= 200 && status <= 299) {
-    // The minibrowser shows its documents; until it reads them every 2xx
-    // answer counts as plain data.
-    log_printf(LOG_INFO, LOG_MOD_PHN, "Action URL returned non-minibrowser data.\n");
+// The answer goes to the running GUI's minibrowser, which shows a document
+// of its own and logs anything else.
+void MbOnActionUrl(const WebUri& uri, const str& tag, int status, const str& body) {
+  gui_object* gui = running_gui();
+  if (gui != nullptr) {
+    gui->mb_component().browser.MbOnActionUrl(uri, tag, status, body);
     return;
   }
-  log_printf(LOG_NOTICE, LOG_MOD_PHN, "Server rejected Action URL request with %d >%s<\n", status, body.c_str());
+  if (status >= 200 && status <= 299) log_printf(LOG_INFO, LOG_MOD_PHN, "Action URL returned non-minibrowser data.\n");
+  else log_printf(LOG_NOTICE, LOG_MOD_PHN, "Server rejected Action URL request with %d >%s<\n", status, body.c_str());
 }
 
 void gui_object::send_action_url(const str& event, const str& call_id, const str& parameter, int) {

@@ -23,33 +23,40 @@ void gui_object::call_completion_subscribe(const str& uri) {
   log_printf(LOG_INFO, LOG_MOD_GUI, "Subscribe for call completion on %s\n", cc_subscription_id.c_str());
   if (!cc_pending_remote.empty() && uri.equals(cc_pending_remote, false)) {
     if (!cc_subscription_id.empty()) links_.sip.stop_dialog_subscription(cc_subscription_id, str(kPurpose));
-    cc_remote = uri;
+    cc_remote = cc_uri = uri;
     cc_subscription_id = cc_pending_id;
     cc_remote_state = cc_pending_state;
-    cc_offered = cc_remote_idle = cc_pending_remote_idle;
+    cc_offered = cc_remote_idle = cc_available = cc_pending_remote_idle;
+    cc_subscribed = 0;
     cc_pending_remote.clear();
     cc_pending_id.clear();
     cc_pending_state.clear();
     cc_pending_remote_idle = cc_pending_enabled = 0;
     return;
   }
-  cc_remote = uri;
+  cc_remote = cc_uri = uri;
   ++cc_counter;
   cc_subscription_id = str(cc_counter, 0);
   links_.sip.subscribe_dialog_state(cc_subscription_id, uri, str(kPurpose), current_identity(), false, false, str(),
                                     SubscriptionKey());
   cc_remote_state = "idle";
-  cc_offered = cc_remote_idle = 0;
+  cc_offered = cc_remote_idle = cc_available = cc_subscribed = 0;
   call_completion_clear();
 }
 
 void gui_object::call_completion_unsubscribe() {
   if (!cc_subscription_id.empty()) links_.sip.stop_dialog_subscription(cc_subscription_id, str(kPurpose));
   cc_offered = cc_remote_idle = cc_waiting = 0;
+  cc_available = cc_subscribed = 0;
   cc_subscription_id.clear();
   cc_remote.clear();
+  cc_uri.clear();
   cc_remote_state.clear();
 }
+
+// The user takes up the offer: the request outlives the calls that come
+// and go, and the idle phone keeps it.
+void gui_object::call_completion_wait() { cc_waiting = cc_subscribed = 1; }
 
 // A remote hang-up or forced idle drops a call-completion request whose
 // offer the user has not taken up.
@@ -89,7 +96,7 @@ void gui_object::if_dialog(const str& name, const str& state_text, const str& en
     }
     if ((state == gui_state::calling || state == gui_state::terminated) && setting_bool(sid::call_completion) &&
         cc_offered == 0) {
-      cc_offered = 1;
+      cc_offered = cc_available = 1;
       DisplayState(false, false);
     }
     return;
@@ -139,7 +146,7 @@ bool gui_object::key_on_call_completion(const str& key) {
   }
   if (key_is_one_of(key, {"ENTER", "F_OK"})) {
     if (cc_remote_idle == 0) {
-      cc_waiting = 1;
+      call_completion_wait();
       goto_best_state(false);
     } else {
       call_completion_call(kAnyDevice);
@@ -155,7 +162,7 @@ bool gui_object::key_on_call_completion(const str& key) {
   }
   if (is_dial_char(key)) {
     if (cc_remote_idle != 0) return false;
-    cc_waiting = 1;
+    call_completion_wait();
     new_call_with_key(key);
     return false;
   }

@@ -148,6 +148,19 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
   send_action_url("incoming_call", channel_id, str(), 0);
 }
 
+// The phone's address, the identity's host, or a server the identity's
+// registration trusts (its transport, ":" and the address).
+bool gui_object::is_own_host(int identity, const str& host) {
+  if (host.equals(setting(sid::ip_adr)) || host.equals(host_of_host_port(setting(aid::user_host, identity))))
+    return true;
+  if (identity < 1 || identity > kIdentities) return false;
+  const registration& reg = links_.sip.registrations[identity - 1];
+  const str entry = reg.flow_transport + ":" + host;
+  for (const str& trusted : reg.trusted)
+    if (trusted.equals(entry, false)) return true;
+  return false;
+}
+
 // The other parties an incoming request names: the called address when
 // it is not one of the phone's own hosts, and the first History-Info
 // target (who diverted the call).
@@ -156,8 +169,7 @@ void gui_object::collect_related_contacts(line_status& channel, const str& calle
   if (!called.empty()) {
     str scheme, user, host, port, params, headers;
     parse_sip_url(sip_uri_of(called), scheme, user, host, port, params, headers);
-    const str own_host = host_of_host_port(setting(aid::user_host, channel.identity));
-    if (!host.empty() && !host.equals(setting(sid::ip_adr)) && !host.equals(own_host)) addresses.push_back(called);
+    if (!host.empty() && !is_own_host(channel.identity, host)) addresses.push_back(called);
   }
   if (!history_info.empty()) addresses.push_back(history_info.front());
   for (const str& address : addresses) {
@@ -199,7 +211,7 @@ void gui_object::ring_ice_ok(channel_iterator channel) {
     return;
   }
   // A call that rings while call completion is offered is shown, not the offer.
-  if (state == gui_state::call_completion && cc_offered != 0) cc_waiting = 1;
+  if (state == gui_state::call_completion && cc_offered != 0) call_completion_wait();
   start_ring_timeout(channel);
   int open = count_channels(line_status::closed, true);
   int ringing = count_channels(line_status::ringing, false);

@@ -87,6 +87,13 @@ void gui_object::call_refresh_tick(void* gui, void*) {
   if (!g->minibrowser_owns_screen()) g->DisplayState(false, false);
 }
 
+int gui_object::outgoing_ringback_state() {
+  channel_iterator channel = find_channel(line_status::calling, line_status::ringback);
+  if (!channel.valid()) return -1;
+  if (channel->call_state == line_status::calling) return 0;
+  return channel->local_tone != 0 ? 1 : 2;
+}
+
 void gui_object::cancel_outgoing_calls(int reason) {
   if (!find_channel(line_status::calling, line_status::ringback).valid()) return;
   delete_channels(line_status::calling, line_status::ringback, reason);

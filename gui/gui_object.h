@@ -596,6 +596,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void call_completion_clear();
   void end_unaccepted_call_completion();
   void call_completion_call(int device);
+  // The user takes up the offer (cc_waiting, and cc_subscribed with it).
+  void call_completion_wait();
   // After a call ended, failed or connected.
   void end_call_completion_after_call();
   str cc_subscription_id;  // empty: no call-completion subscription
@@ -1195,6 +1197,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
                                    int failure_code) override;
   void end_recording_with(channel_iterator ended);
   void collect_related_contacts(line_status& channel, const str& called, const list<str>& history_info);
+  bool is_own_host(int identity, const str& host);
   void set_fkey_dialog_state(const str& uri, const str& state) override;
   void if_busy(const str& call_id, const str& reason, const str& detail) override;
   void if_unreach(const str& call_id, const str& reason, const str& detail) override;
@@ -1527,6 +1530,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void end_active_call();
   void hold_all_calls();
   bool call_key_fallback(const str& key);
+  // The first call being set up: 0 calling, 1 ringback played here, 2
+  // ringback from the far end; -1 without one.
+  int outgoing_ringback_state();
   static void call_refresh_tick(void* gui, void*);
   static void ringing_time_expired(void* gui, void*);
   static void ringer_animation_tick(void* gui, void*);

@@ -128,14 +128,12 @@ void gui_object::confirm_cancel() {
       goto_state(gui_state::addressbook);
       return;
     case kActionTakeOffer:
-      cc_offered = 0;
+      cc_offered = cc_available = 0;
       call_completion_clear();
       goto_best_state(true);
       return;
     case kActionKeepRequest:
       call_completion_unsubscribe();
-      cc_uri.clear();
-      cc_subscribed = 0;
       goto_best_state(true);
       return;
     case kActionEndConference:

@@ -152,6 +152,9 @@ void gui_object::leave_edit() {
   edit_identity = 0;
   redirect_entry_active = false;
   pin_return_state = gui_state::unset;
+  // A PIN entry left any other way than by its own end (cancelled, timed
+  // out) ends the code entry the call was told of.
+  if (pin_editor_open != 0) cmc_for_active_call(true);
   pin_editor_open = 0;
 }
 

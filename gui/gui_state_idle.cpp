@@ -87,13 +87,22 @@ bool gui_object::key_on_idle(const str& key) {
     }
     if (!cc_uri.empty() && call_lists.GetMissedCounter() == 0) {
       call_completion_unsubscribe();
-      cc_uri.clear();
-      cc_subscribed = 0;
       return true;
     }
     return false;
   }
-  if (key == "F_OK") return false;
+  if (key == "F_OK") {
+    // A monitored call is about to be picked up: a channel for it, on the
+    // line key and identity a new call would take.
+    if (should_goto_monitor_state()) {
+      channel_iterator channel = allocate_channel(++last_channel_id, false, -1, str(), str(), -1);
+      if (channel.valid()) {
+        channel->line_key = find_line_key(str(), str());
+        channel->local_address = usable_identity_address();
+      }
+    }
+    return false;
+  }
   if (is_dial_key(key)) {
     if (minibrowser_owns_screen() && mb_key_taken()) return false;
     return new_call_with_key(key);
@@ -246,10 +255,8 @@ void gui_object::TodosWhenPhoneTurnsIdle() {
   if (ms > 0) TIMEOUT_START(auto_logoff_timer, ms, unregister_all_identities, 0, this, nullptr);
   hash_hold_timer.stop();
   push_web_call_status(str("CLOSED"), str(), str(), str(), str());
-  if (cc_uri.length() > 0 && cc_subscribed == 0 && cc_available == 0) {
-    call_completion_unsubscribe();
-    cc_uri.clear();
-  }
+  // A request the user never took up and whose party is not free is dropped.
+  if (!cc_uri.empty() && cc_subscribed == 0 && cc_remote_idle == 0) call_completion_unsubscribe();
   set_synth_mode(kSynthOff, audio_device, true);
   if (should_goto_monitor_state()) mwi_indication();
   links_.sip.delete_idle_connections();

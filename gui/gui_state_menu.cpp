@@ -191,9 +191,10 @@ bool gui_object::menu_page_action() {
       split_indexed_name(value.field(0, ' '), base, index);
       int n = index.to_int(0);
       links_.sip.unregister_identity(n - 1, true, 0);
+      // The last usable identity gone: the logon page, while the logon
+      // wizard is on; else the phone rests as usual.
       if (!any_identity_usable()) {
-        wizard_step = 10;
-        goto_state(gui_state::wizard);
+        start_logon_wizard();
         return false;
       }
       if (str(n, 0) == setting(sid::active_line)) switch_identity(1);

@@ -99,7 +99,7 @@ void gui_object::collect_status_pass() {
     clear_message(SM::PhoneIsWaitingForCallCompletion);
   } else {
     str party = format_remote_identity(cc_uri);
-    if (cc_available == 0) {
+    if (cc_remote_idle == 0) {
       str text = get_text(1048);
       int at = text.find("%dst");
       text = at >= 0 ? text.left(at) + party + text.substr(at + 4) : party + " " + text;

@@ -35,7 +35,7 @@ void gui_object::enter_on_terminated() {
     if (c->call_state != line_status::closed || !c->charge_text.empty()) continue;
     if (c->is_emergency()) links_.emergency.set_call_active(false);
     if (shows_end_screen(c->end_code)) continue;
-    if (c->end_code == 3) cc_offered = 0;
+    if (c->end_code == 3) cc_offered = cc_available = 0;
     delete_channel(c, kReasonTidy);
   }
   channel_iterator shown = find_channel_by_id(last_end_screen_channel);

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "gui/status_message_id.h"
 #include "gui_fixture.h"
 
 namespace {
@@ -159,11 +160,74 @@ TEST_F(call_completion, WebHangUpAndForcedIdleEndAnUntakenRequest) {
   for (const char* command : {"HANGUP", "FORCEIDLE"}) {
     gui->call_completion_subscribe("sip:200@pbx.example.com");
     ASSERT_FALSE(gui->cc_subscription_id.empty());
-    gui->cc_waiting = 1;  // the user waits on it: it stays
+    gui->call_completion_wait();  // the user waits on it: it stays
     gui->web_remote_command(command, str(), str(), str());
     EXPECT_FALSE(gui->cc_subscription_id.empty()) << command;
-    gui->cc_waiting = 0;
+    gui->cc_waiting = gui->cc_subscribed = 0;
     gui->web_remote_command(command, str(), str(), str());
     EXPECT_TRUE(gui->cc_subscription_id.empty()) << command;
   }
+}
+
+TEST_F(call_completion, IdlePhoneKeepsOnlyARequestTakenUpOrFree) {
+  const std::function<void(recording_gui&)> never = [](recording_gui&) {};
+  const std::function<void(recording_gui&)> taken_up = [](recording_gui& g) {
+    g.goto_state(gui_state::call_completion);
+    g.key_on_call_completion("ENTER");
+  };
+  const std::function<void(recording_gui&)> party_free = [](recording_gui& g) {
+    g.if_dialog(g.cc_subscription_id, "talking", str());
+    g.if_dialog(g.cc_subscription_id, "idle", str());
+  };
+  struct {
+    const char* what;
+    std::function<void(recording_gui&)> then;
+    bool kept;
+  } cases[] = {
+      {"never taken up", never, false},
+      {"taken up on the waiting screen", taken_up, true},
+      {"the party is free", party_free, true},
+  };
+  for (const auto& c : cases) {
+    gui->call_completion_unsubscribe();
+    gui->call_completion_subscribe("sip:200@pbx.example.com");
+    EXPECT_EQ(gui->cc_uri, "sip:200@pbx.example.com") << c.what;
+    c.then(*gui);
+    gui->TodosWhenPhoneTurnsIdle();
+    EXPECT_EQ(gui->cc_subscription_id.empty(), !c.kept) << c.what;
+    EXPECT_EQ(gui->cc_uri.empty(), !c.kept) << c.what;
+  }
+}
+
+TEST_F(call_completion, CancelOnTheIdleScreenDropsTheRequest) {
+  gui->goto_state(gui_state::idle);
+  gui->call_completion_subscribe("sip:200@pbx.example.com");
+  gui->call_completion_wait();
+  EXPECT_TRUE(gui->key_on_idle("F_CANCEL"));
+  EXPECT_TRUE(gui->cc_subscription_id.empty());
+  EXPECT_TRUE(gui->cc_uri.empty());
+  EXPECT_EQ(gui->cc_subscribed, 0);
+  // Nothing left to drop: the key is not the idle screen's.
+  EXPECT_FALSE(gui->key_on_idle("F_CANCEL"));
+}
+
+TEST_F(call_completion, StatusLineFollowsTheRequest) {
+  using SM = StatusMessageId;
+  gui->call_completion_subscribe("sip:200@pbx.example.com");
+  gui->collect_status_pass();
+  // Not taken up: neither message.
+  EXPECT_FALSE(status_msg_is_active(SM::PhoneIsWaitingForCallCompletion));
+  EXPECT_FALSE(status_msg_is_active(SM::PhoneKnowsCallCanBeCompleted));
+  gui->call_completion_wait();
+  gui->collect_status_pass();
+  EXPECT_TRUE(status_msg_is_active(SM::PhoneIsWaitingForCallCompletion));
+  EXPECT_FALSE(status_msg_is_active(SM::PhoneKnowsCallCanBeCompleted));
+  gui->if_dialog(gui->cc_subscription_id, "talking", str());
+  gui->if_dialog(gui->cc_subscription_id, "idle", str());
+  gui->collect_status_pass();
+  EXPECT_FALSE(status_msg_is_active(SM::PhoneIsWaitingForCallCompletion));
+  EXPECT_TRUE(status_msg_is_active(SM::PhoneKnowsCallCanBeCompleted));
+  gui->call_completion_unsubscribe();
+  gui->collect_status_pass();
+  EXPECT_FALSE(status_msg_is_active(SM::PhoneKnowsCallCanBeCompleted));
 }

@@ -61,16 +61,25 @@ TEST_F(cmc, ConfirmingOrCancellingEndsTheEntry) {
   }
 }
 
-class cmc_link : public phone_link {};
+class cmc_link : public phone_link {
+ protected:
+  // A started phone with an outgoing call; `leg` is the call's SIP leg.
+  void start_with_call() {
+    connect_and_start();
+    gui_object& gui = the_phone->gui;
+    gui.identities[0].address = "sip:alice@192.0.2.1:5070";
+    c = gui.start_call("123", "", 3, "", "");
+    ASSERT_TRUE(c.valid());
+    leg = the_phone->sip.connections.find_by_call_id(str(c->id, 0));
+    ASSERT_NE(leg, nullptr);
+  }
+  gui_object::channel_iterator c;
+  connection* leg = nullptr;
+};
 
 TEST_F(cmc_link, EventsAndCodeReachTheCallsLeg) {
-  connect_and_start();
+  ASSERT_NO_FATAL_FAILURE(start_with_call());
   gui_object& gui = the_phone->gui;
-  gui.identities[0].address = "sip:alice@192.0.2.1:5070";
-  gui_object::channel_iterator c = gui.start_call("123", "", 3, "", "");
-  ASSERT_TRUE(c.valid());
-  connection* leg = the_phone->sip.connections.find_by_call_id(str(c->id, 0));
-  ASSERT_NE(leg, nullptr);
   // A call being set up is active, but only a connected or ringing call
   // takes the event.
   c->set_call_state(line_status::calling);
@@ -90,4 +99,24 @@ TEST_F(cmc_link, EventsAndCodeReachTheCallsLeg) {
   EXPECT_FALSE(leg->rtp->dtmf_enabled);
   gui.send_cmc_event(false);
   EXPECT_TRUE(leg->rtp->dtmf_enabled);
+}
+
+TEST_F(cmc_link, PinEntryDuringACallIsFramedByTheEvents) {
+  ASSERT_NO_FATAL_FAILURE(start_with_call());
+  gui_object& gui = the_phone->gui;
+  c->set_call_state(line_status::connected);
+  the_phone->set.set_value(sid::keyboard_lock_pw, "1234", true);
+  // The right PIN and a cancelled entry both give the call its DTMF back.
+  for (const char* end : {"ENTER", "CANCEL"}) {
+    SCOPED_TRACE(end);
+    the_phone->set.set_value(sid::keyboard_lock, "on", true);
+    gui.start_pin_entry();
+    ASSERT_EQ(gui.state, gui_state::edit);
+    EXPECT_FALSE(leg->rtp->dtmf_enabled);
+    gui.edit_buffer = "1234";
+    gui.edit_cursor = 4;
+    gui.key_on_edit(end);
+    EXPECT_NE(gui.state, gui_state::edit);
+    EXPECT_TRUE(leg->rtp->dtmf_enabled);
+  }
 }

@@ -1,6 +1,7 @@
 // Action URLs: which setting an event reads, and the "$" query values.
 
 #include "core/url_fetch.h"
+#include "gui/gui_host.h"
 #include "gui_fixture.h"
 
 namespace {
@@ -10,7 +11,15 @@ list<str>& fetched() {
   return urls;
 }
 
-void capture_fetch(const WebUri& uri, fetch_callback, const str&, int) { fetched().push_back(uri.ToString()); }
+fetch_callback& answer() {
+  static fetch_callback callback = nullptr;
+  return callback;
+}
+
+void capture_fetch(const WebUri& uri, fetch_callback callback, const str&, int) {
+  fetched().push_back(uri.ToString());
+  answer() = callback;
+}
 
 class action_url_test : public gui_test {
  protected:
@@ -108,4 +117,28 @@ TEST_F(action_url_test, KeyAndNotificationUrlsGetTheirValues) {
   EXPECT_TRUE(logged("web.example:80/notify?n=desk7"));
   EXPECT_FALSE(logged("topsecret"));
   EXPECT_FALSE(logged("Fetching URL: http://web.example:80/k?n=$"));
+}
+
+TEST_F(action_url_test, SuccessfulAnswerWithADocumentIsShown) {
+  running_gui_registration running(gui.get());
+  set(sid::action_hold, "http://web.example/hold");
+  gui->goto_state(gui_state::idle);
+  struct {
+    int status;
+    const char* body;
+    bool shown;
+  } cases[] = {
+      {404, "<QeltIPPhoneText><Text>x</Text></QeltIPPhoneText>", false},
+      {200, "<html><body>ok</body></html>", false},
+      {200, "<QeltIPPhoneText><Title>Pushed</Title><Text>Hello</Text></QeltIPPhoneText>", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    SCOPED_TRACE(c.body);
+    answer() = nullptr;
+    gui->send_action_url("hold", "", "", 0);
+    ASSERT_NE(answer(), nullptr);
+    answer()(WebUri("http://web.example/hold", true, true), str(), c.status, c.body);
+    EXPECT_EQ(gui->minibrowser_owns_screen(), c.shown);
+  }
 }

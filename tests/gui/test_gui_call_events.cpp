@@ -217,6 +217,36 @@ TEST_F(call_reports, DivertedCallNamesWhoDiverted) {
   EXPECT_EQ(lines.front(), "Sales");
 }
 
+// The called address joins the other parties only when it names nobody
+// of the phone's own: not its address, not the identity's host, not a
+// server the identity's registration trusts.
+TEST_F(call_reports, CalledAddressOfThePhonesOwnIsNoOtherParty) {
+  set(aid::user_host, 1, "pbx.example.com");
+  set(sid::ip_adr, "192.0.2.5");
+  registration& reg = world->sip.registrations[0];
+  reg.flow_transport = "udp";
+  reg.trusted.push_back("udp:192.0.2.10");
+  struct {
+    const char* called;
+    int parties;  // the identity's own contact, and the called one
+  } cases[] = {
+      {"sip:100@192.0.2.5", 1},
+      {"sip:100@pbx.example.com", 1},
+      {"sip:100@192.0.2.10", 1},
+      {"sip:100@192.0.2.11", 2},
+  };
+  int id = 50;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.called);
+    ++id;
+    gui->if_ring(str(id, 0), 0, "\"Bob\" <sip:300@pbx.example.com>", c.called, str(), "0", str(), 0, str(), str(), 0,
+                 0xffff, list<str>(), str(), str());
+    gui_object::channel_iterator ch = call(id);
+    ASSERT_TRUE(ch.valid());
+    EXPECT_EQ(ch->related_contacts.count(), c.parties);
+  }
+}
+
 // The recorder's call (the second connected one) ends with the recorded
 // call.
 TEST_F(call_reports, RecorderCallEndsWithTheRecordedCall) {

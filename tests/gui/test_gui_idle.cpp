@@ -134,6 +134,34 @@ TEST_F(idle, KeysOfTheIdleState) {
   EXPECT_EQ(gui->state, gui_state::idle);
 }
 
+TEST_F(idle, OkWhileMonitoredCallsAreActiveTakesAChannel) {
+  identity(1, "alice", "example.com", 0);
+  gui->identities[0].address = "sip:alice@example.com";
+  set(sid::active_line, "1");
+  store->set_array_all(aid::fkey, "none");
+  set(aid::fkey, 3, "blf sip:140@example.com");
+  key_dialog_state& d = gui->key_dialog_states[3];
+  d.state = 1;
+  d.texts[0] = "sip:140@example.com";
+  d.texts[1] = "Bob";
+  for (const char* monitor : {"off", "on"}) {
+    SCOPED_TRACE(monitor);
+    gui->channels.clear();
+    set(sid::goto_monitor_state_on_line_activity, monitor);
+    // The key goes on to the generic handling in both cases.
+    EXPECT_FALSE(gui->key_on_idle("F_OK"));
+    if (str(monitor) == "off") {
+      EXPECT_EQ(gui->channels.count(), 0);
+      continue;
+    }
+    ASSERT_EQ(gui->channels.count(), 1);
+    const line_status& c = gui->channels.front();
+    EXPECT_EQ(c.id, gui->last_channel_id);
+    EXPECT_EQ(c.local_address, "sip:alice@example.com");
+    EXPECT_EQ(c.line_key, gui->find_line_key(str(), str()));
+  }
+}
+
 TEST_F(idle, PadlockPlacedByTheState) {
   // A dark row under the icons shows that each clears its area.
   gui->canvas.Clear();

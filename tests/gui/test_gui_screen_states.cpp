@@ -265,3 +265,29 @@ TEST_F(screen_states, AgentStateMenuEntries) {
             "Ready|ready|qelt://mb_exit#xsiacd=F_CALL_AGENT_HACK_SEND_AVAILABLE|");
   set_text(list<str>{"acd_ready", "", "acd_log_on", ""});
 }
+
+TEST_F(screen_states, MenuLogOffOfTheLastIdentityOpensTheLogonPageOnlyWhenItIsOn) {
+  // Identity 1 is configured but not registered: logging it off leaves no
+  // usable identity.
+  set(aid::user_name, 1, "alice");
+  set(aid::user_host, 1, "example.com");
+  gui->identities[0].address = "sip:alice@example.com";
+  gui->identities[0].registration_state = 1;
+  for (const char* logon : {"off", "on"}) {
+    SCOPED_TRACE(logon);
+    set(sid::logon_wizard, logon);
+    gui->logon_wizard_enabled = str(logon) == "on" ? 1 : 0;
+    gui->goto_state(gui_state::idle);
+    gui->menu_page = 1;
+    gui->menu_return_state = gui_state::idle;
+    gui->goto_state(gui_state::menu);
+    ASSERT_EQ(gui->selection_list.size(), 1);
+    key("ENTER");
+    if (gui->logon_wizard_enabled != 0) {
+      EXPECT_EQ(gui->state, gui_state::wizard);
+      EXPECT_EQ(gui->wizard_step, 10);
+    } else {
+      EXPECT_EQ(gui->state, gui_state::idle);
+    }
+  }
+}

@@ -1,5 +1,6 @@
 // Cancelling the outgoing calls also ends what call completion had set up.
 
+#include "gui/gui_minibrowser.h"
 #include "gui_fixture.h"
 
 TEST_F(gui_test, CancellingOutgoingCallsEndsCallCompletion) {
@@ -26,4 +27,38 @@ TEST_F(gui_test, CancellingOutgoingCallsEndsCallCompletion) {
     EXPECT_EQ(gui->cc_subscription_id == "1001", c.subscription_kept);
     EXPECT_EQ(gui->cc_pending_id == "1002", c.pending_kept);
   }
+}
+
+// A document that asks for the ringback gets the tone of the call being
+// set up: the state the minibrowser is given, and the tone it asks for.
+TEST_F(gui_test, DocumentRingbackFollowsTheOutgoingCall) {
+  struct {
+    const char* what;
+    line_status::call_state_e call_state;  // closed: no call
+    int local_tone;
+    int ringback_state;
+  } cases[] = {
+      {"calling", line_status::calling, 1, 0},
+      {"ringback played here", line_status::ringback, 1, 1},
+      {"ringback from the far end", line_status::ringback, 0, 2},
+      {"connected", line_status::connected, 1, -1},
+      {"no call", line_status::closed, 1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gui->channels.clear();
+    if (c.call_state != line_status::closed) {
+      gui_object::channel_iterator ch = gui->allocate_channel(1, false, -1, "sip:200@pbx", "", 1);
+      ch->set_call_state(c.call_state);
+      ch->local_tone = c.local_tone;
+    }
+    EXPECT_EQ(gui->mb_component().host.ringback_state(), c.ringback_state);
+  }
+  gui->channels.clear();
+  gui_object::channel_iterator ch = gui->allocate_channel(1, false, -1, "sip:200@pbx", "", 1);
+  ch->set_call_state(line_status::ringback);
+  ch->local_tone = 0;
+  gui->current_synth_mode = 9;
+  gui->MbOpenUrl("<QeltIPPhoneText><Audio>Ringback</Audio><Text>x</Text></QeltIPPhoneText>", true, WebUri());
+  EXPECT_EQ(gui->current_synth_mode, 3);
 }
