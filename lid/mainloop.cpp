@@ -33,15 +33,8 @@ int g_oakcmd_fd = -1;
 int g_voice_fd[2] = {-1, -1};
 int g_dhcp_active = 0;
 str g_display_device = "/dev/roda-port";
-lid::timeout g_periodic_stats_timer;
 // The phoneapp's exit descriptor was readable: waitpid() at the next pass.
 bool g_phoneapp_exit_seen = false;
-
-void periodic_stats_timer_cb(uint32_t, uint32_t) {
-  lpcp_send_periodic_rtp_stats(lpcp_link_global(), 0);
-  lpcp_send_periodic_rtp_stats(lpcp_link_global(), 1);
-  g_periodic_stats_timer.start(1000, periodic_stats_timer_cb, 0, 0);
-}
 
 void run_due_timers() {
   lid::TickTime now = lid::TickTime::now();
@@ -196,7 +189,6 @@ void lid_startup() {
   lid_connected = 0;
   if (g_switch_fd >= 0) ethernet_link_poll_start();
   ext_module_init();
-  periodic_stats_timer_cb(0, 0);
 }
 
 bool lid_loop_pass(int max_wait_ms) {

@@ -30,6 +30,7 @@ constexpr int kStatsPeriodMs = 5000;
 
 lid::timeout g_media_timer;
 lid::timeout g_rtcp_timer;
+lid::timeout g_periodic_stats_timer;
 int64_t g_next_frame_ms = 0;
 
 // Music on hold: the bytes of /mnt/moh.wav, from start to end and round
@@ -373,6 +374,7 @@ void bind_stream_record(const str& name, const str& rtcp_name, int channel) {
   rtp_stream& r = media_record(channel);
   r.stream_name = name;
   r.rtcp_name = rtcp_name;
+  periodic_rtp_stats_tick();
   for (auto it = kept_streams().begin(); it.valid(); ++it) {
     if (!r.local_ssrc.empty() && it->local_ssrc.equals(r.local_ssrc, true)) {
       // The kept stream comes back: its channel state (SRTP, sequence
@@ -667,6 +669,7 @@ void media_engine_touch() {
 void media_engine_stop() {
   g_media_timer.stop();
   g_rtcp_timer.stop();
+  g_periodic_stats_timer.stop();
   for (rtp_stream& r : g_records) {
     r.timer.stop();
     r.media.stop();
@@ -683,6 +686,24 @@ void media_engine_stop() {
   kept_streams().clear();
   media_tone_player().stop();
   g_moh_loaded = false;
+}
+
+namespace {
+
+bool names_a_stream() { return !g_records[0].stream_name.empty() || !g_records[1].stream_name.empty(); }
+
+// Once a second while a record names a stream; with none, no wake-up.
+void periodic_stats_timer_cb(uint32_t, uint32_t) {
+  lpcp_send_periodic_rtp_stats(lpcp_link_global(), 0);
+  lpcp_send_periodic_rtp_stats(lpcp_link_global(), 1);
+  if (names_a_stream()) g_periodic_stats_timer.start(1000, periodic_stats_timer_cb, 0, 0);
+}
+
+}  // namespace
+
+void periodic_rtp_stats_tick() {
+  if (names_a_stream() && !g_periodic_stats_timer.pending())
+    g_periodic_stats_timer.start(1000, periodic_stats_timer_cb, 0, 0);
 }
 
 void lpcp_send_periodic_rtp_stats(lpcp_link& link, int channel) {

@@ -69,6 +69,9 @@ void bind_stream_record(const str& name, const str& rtcp_name, int channel);
 void remove_double_ssrc(const str& name, const str& rtcp_name, rtp_stream& record);
 bool close_stream_by_ssrc(const str& ssrc, int hold);
 void rtcp_tick();
+// Starts the once-a-second PERIODIC_RTP_STATS reports when a record names
+// a stream and they are not running; they stop once no record does.
+void periodic_rtp_stats_tick();
 void report_rtcp_stats(rtp_stream& record);
 void rtp_stream_reset(rtp_stream& record);
 void rtp_stream_set_mode(rtp_stream& record, int mode);

@@ -161,6 +161,7 @@ void lpcp_udp_stream(lpcp_link& link, const str& request) {
   }
   record.stream_name = name;
   record.rtcp_name = rtcp_name;
+  periodic_rtp_stats_tick();
   bool read = flag(request, "Read");
   bool write = flag(request, "Write");
   int hold = flag(request, "On-hold") && header(request, "Hold-state").to_long() != 0 ? 1 : 0;

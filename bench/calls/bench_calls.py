@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Ring-and-cancel calls from sipp at 10, 50, 50 and 100 calls/s against
 lid and phoneapp (registered at a sipp registrar) and, when it is
-installed, against baresip (answer mode manual) in the same run, all in a
-network namespace of their own with only its loopback.
+installed, against baresip (answer mode manual) in the same run, once with
+its stock modules and once without audio modules, all in a network
+namespace of their own with only its loopback.
 
 Per run: CPU per call (utime + stime of the callee's processes from
 /proc), INVITE->180 median and p95 (sipp's response times), failed calls
 and RSS before and after; after the runs the RSS once the packets'
-lifetimes have passed; and the ratios to baresip.
+lifetimes have passed; and the ratios to each baresip set-up.
 
 The idle RSS the rest is compared with is taken after one warm-up call:
 the first call brings in code pages and the maths library's tables (tone
@@ -180,7 +181,21 @@ def phone_runs(work, calls, rest):
         registrar.stop()
 
 
-def baresip_runs(work, calls, rest):
+# The two baresip set-ups the phone is measured against: its stock module
+# set (the one its first start writes into a fresh config, ringing through
+# ALSA's null device as no sound card is here) and a lean one with the
+# codec and the account only, no audio modules.
+BARESIP_SETUPS = (
+    ("stock", "audio_player alsa,null\naudio_source alsa,null\naudio_alert alsa,null\n"
+              "module g711.so\nmodule alsa.so\nmodule stun.so\nmodule turn.so\nmodule ice.so\n"
+              "module_tmp uuid.so\nmodule_tmp account.so\nmodule_app auloop.so\nmodule_app contact.so\n"
+              "module_app debug_cmd.so\nmodule_app menu.so\nmodule_app vidloop.so\n"),
+    ("lean", "module g711.so\nmodule account.so\naudio_player\naudio_source\naudio_alert\n"),
+)
+
+
+def baresip_runs(work, calls, rest, setup):
+    name, modules_conf = setup
     if not os.access(BARESIP, os.X_OK):
         print("bench_calls: baresip is not installed (Debian package baresip); its figures are left out")
         return None
@@ -188,9 +203,8 @@ def baresip_runs(work, calls, rest):
     conf = tempfile.mkdtemp(prefix="baresip-", dir=work)
     modules = "/usr/lib/baresip/modules"
     with open(os.path.join(conf, "config"), "w") as f:
-        f.write("poll_method epoll\nnet_interface 127.0.0.1\nsip_listen 127.0.0.1:%d\nmodule_path %s\n"
-                "module g711.so\nmodule account.so\n"
-                "audio_player\naudio_source\naudio_alert\n" % (port, modules))
+        f.write("poll_method epoll\nnet_interface 127.0.0.1\nsip_listen 127.0.0.1:%d\nmodule_path %s\n%s"
+                % (port, modules, modules_conf))
     with open(os.path.join(conf, "accounts"), "w") as f:
         f.write("<sip:bench@127.0.0.1:%d>;regint=0;answermode=manual\n" % port)
     with open(os.path.join(conf, "contacts"), "w") as f:
@@ -201,9 +215,9 @@ def baresip_runs(work, calls, rest):
         if not wait(lambda: udp_port_taken(port) or proc.poll() is not None, 10) or proc.poll() is not None:
             log.flush()
             with open(os.path.join(conf, "log"), errors="replace") as f:
-                print("bench_calls: baresip did not start:\n" + f.read()[-800:])
+                print("bench_calls: baresip (%s) did not start:\n" % name + f.read()[-800:])
             return None
-        return measure("baresip", lambda: [proc.pid], "sip:bench@127.0.0.1:%d" % port, work, calls, rest)
+        return measure("bs-" + name, lambda: [proc.pid], "sip:bench@127.0.0.1:%d" % port, work, calls, rest)
     finally:
         stop_process(proc)
         log.close()
@@ -213,38 +227,49 @@ def ratio(a, b):
     return a / b if b else float("nan")
 
 
+def enter_own_network(name, tools):
+    """None once in a network namespace of its own with every tool there;
+    else the exit status to end with (0 when a tool is missing)."""
+    for tool in tools:
+        if not os.access(tool, os.X_OK):
+            print("%s: %s is missing" % (name, tool))
+            return 0
+    return in_own_network(required=False)
+
+
 def main():
     calls = int(sys.argv[1]) if len(sys.argv) > 1 else 1000
     rest = int(sys.argv[2]) if len(sys.argv) > 2 else 80
-    for tool in (LID, PHONEAPP, SIPP):
-        if not os.access(tool, os.X_OK):
-            print("bench_calls: %s is missing" % tool)
-            return 0
-    status = in_own_network(required=False)
+    status = enter_own_network("bench_calls", (LID, PHONEAPP, SIPP))
     if status is not None:
         return status
     work = tempfile.mkdtemp(prefix="bench-calls-")
     try:
         print("%d ring-and-cancel calls per run, rates %s calls/s, loopback" % (calls, "/".join(map(str, RATES))))
         ours = phone_runs(work, calls, rest)
-        theirs = baresip_runs(work, calls, rest)
+        peers = [(setup[0], baresip_runs(work, calls, rest, setup)) for setup in BARESIP_SETUPS]
         if ours is None:
             return 1
         rows, (cold, idle, _, rested) = ours
         print("phone: second %d calls at 50/s against the first: cpu %.2f" % (calls, ratio(rows[2]["cpu"],
                                                                                  rows[1]["cpu"])))
-        if theirs is not None:
-            print("baresip: second %d calls at 50/s against the first: cpu %.2f (how much two like runs differ "
-                  "here)" % (calls, ratio(theirs[0][2]["cpu"], theirs[0][1]["cpu"])))
+        for name, theirs in peers:
+            if theirs is not None:
+                print("baresip %s: second %d calls at 50/s against the first: cpu %.2f (how much two like runs "
+                      "differ here)" % (name, calls, ratio(theirs[0][2]["cpu"], theirs[0][1]["cpu"])))
         print("phone: rss after rest minus idle (after the warm-up call): %+.1f MB; minus the rss before any call: "
               "%+.1f MB" % (rested - idle, rested - cold))
-        if theirs is not None:
-            base, _ = theirs
-            print("%-6s %10s %10s %10s" % ("rate", "cpu", "median", "p95"))
+        for name, theirs in peers:
+            if theirs is None:
+                continue
+            base, (_, their_idle, _, their_rested) = theirs
+            print("against baresip %s: idle rss %.2f, rss after rest %.2f (phone / baresip)" % (
+                name, ratio(idle, their_idle), ratio(rested, their_rested)))
+            print("%-6s %10s %10s %10s %10s %10s" % ("rate", "phone cpu", "peer cpu", "cpu", "median", "p95"))
             for mine, other in zip(rows, base):
-                print("%4d/s %10.2f %10.2f %10.2f   (phone / baresip)" % (
-                    mine["rate"], ratio(mine["cpu"], other["cpu"]), ratio(mine["median"], other["median"]),
-                    ratio(mine["p95"], other["p95"])))
+                print("%4d/s %7.2f ms %7.2f ms %10.2f %10.2f %10.2f   (phone / baresip %s)" % (
+                    mine["rate"], mine["cpu"], other["cpu"], ratio(mine["cpu"], other["cpu"]),
+                    ratio(mine["median"], other["median"]), ratio(mine["p95"], other["p95"]), name))
         return 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

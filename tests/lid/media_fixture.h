@@ -109,6 +109,7 @@ class MediaTest : public LidTest {
       clock_advance_ms(20);
       lid_loop_pass(0);
       lid_loop_pass(0);
+      fake.poll(0);
     }
     fake.poll(5);
   }

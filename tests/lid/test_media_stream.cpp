@@ -3,6 +3,7 @@
 
 #include <netinet/tcp.h>
 
+#include "lid/timer.h"
 #include "media_fixture.h"
 
 namespace {
@@ -141,6 +142,30 @@ TEST_F(MediaTest, RtpTimeoutAfterFiveSilentChecksOnceOnly) {
   EXPECT_EQ(fake.count("RTP_TIMEOUT"), 1);
   // RTCP went out on every check.
   EXPECT_EQ(drain(rtcp_fd_).size(), 12u);
+}
+
+// The once-a-second packet counts go out while a record names a stream;
+// without one no timer is left to wake lid.
+TEST_F(MediaTest, PeriodicStatsOnlyWhileAStreamIsNamed) {
+  start_dsp();
+  connect();
+  run_ms(3000);
+  EXPECT_TRUE(lid::timeout::empty());
+  rtp_setup();
+  request("TUNNEL UDP STREAM", stream_headers(), pcmu_body());
+  run_ms(3000);
+  std::vector<std::string> stats = fake.starting_with("PERIODIC_RTP_STATS");
+  ASSERT_EQ(stats.size(), 3u);
+  EXPECT_EQ(header_of(stats.back(), "Name"), "RP1");
+  EXPECT_GT(std::stoi(header_of(stats.back(), "Total_Tx_Pkts")), 100);
+  // The call ends: its sockets close.
+  request("TUNNEL UDP CLOSE", {"Name: RP1"});
+  request("TUNNEL UDP CLOSE", {"Name: RC1"});
+  run_ms(20);
+  fake.clear();
+  run_ms(3000);
+  EXPECT_EQ(fake.count("PERIODIC_RTP_STATS"), 0);
+  EXPECT_TRUE(lid::timeout::empty());
 }
 
 TEST_F(MediaTest, SrtpBothWaysWithTamperedPacketsDropped) {
