@@ -291,3 +291,30 @@ TEST_F(screen_states, MenuLogOffOfTheLastIdentityOpensTheLogonPageOnlyWhenItIsOn
     }
   }
 }
+
+TEST_F(screen_states, MenuLogOnPageEditsTheAccountAndEndsInIdle) {
+  // With the logon wizard on and no account yet, the account typed in
+  // ends on the idle screen, not on the logon page.
+  set(sid::logon_wizard, "on");
+  gui->logon_wizard_enabled = 1;
+  gui->menu_page = 3;
+  gui->menu_return_state = gui_state::settings;
+  gui->goto_state(gui_state::menu);
+  ASSERT_EQ(gui->selection_list.size(), 12);
+  EXPECT_EQ(gui->selection_list.items.front(), "1:");
+  key("F_DOWN");
+  key("ENTER");
+  ASSERT_EQ(gui->state, gui_state::edit);
+  EXPECT_EQ(gui->edit_name, gui->setting_element_name(aid::user_name, 2));
+  gui->edit_buffer = "bob";
+  gui->edit_cursor = 3;
+  key("ENTER");
+  ASSERT_EQ(gui->state, gui_state::edit);
+  EXPECT_EQ(gui->edit_name, gui->setting_element_name(aid::user_host, 2));
+  gui->edit_buffer = "pbx.example.com";
+  gui->edit_cursor = 15;
+  key("ENTER");
+  EXPECT_EQ(gui->setting(aid::user_name, 2), "bob");
+  EXPECT_EQ(gui->setting(aid::user_host, 2), "pbx.example.com");
+  EXPECT_EQ(gui->state, gui_state::idle);
+}
