@@ -131,8 +131,10 @@ def sipp_calls(work, ruri, rate, calls):
     return failed, delays, repeated
 
 
-def measure(name, pids_of, ruri, work, calls, rest):
-    """The runs against one callee; a list of result rows and the RSS figures."""
+def measure(name, pids_of, ruri, work, calls, rest, split=None):
+    """The runs against one callee; a list of result rows and the RSS figures.
+    With `split` (two names), the CPU per call is printed also for the first
+    of pids_of() and for the others apart."""
     rows = []
     cold = rss_mb(pids_of())
     sipp_calls(work, ruri, 1, 1)
@@ -144,14 +146,17 @@ def measure(name, pids_of, ruri, work, calls, rest):
         pids = pids_of()
         before_rss = rss_mb(pids)
         before_cpu = cpu_seconds(pids)
+        before_first = cpu_seconds(pids[:1])
         failed, times, repeated = sipp_calls(work, ruri, rate, calls)
         pids = pids_of()
         cpu_ms = (cpu_seconds(pids) - before_cpu) * 1000.0 / calls
+        first_ms = (cpu_seconds(pids[:1]) - before_first) * 1000.0 / calls
         rows.append({"rate": rate, "cpu": cpu_ms, "median": percentile(times, 0.5), "p95": percentile(times, 0.95),
                      "failed": failed, "repeated": repeated, "rss_before": before_rss, "rss_after": rss_mb(pids)})
-        print("%-8s %4d/s  cpu/call %6.2f ms  180 median %7.2f ms  p95 %7.2f ms  failed %4d  repeated 180/487 %3d"
-              "  rss %5.1f -> %5.1f MB" % (name, rate, cpu_ms, rows[-1]["median"], rows[-1]["p95"], failed, repeated,
-                                          before_rss, rows[-1]["rss_after"]), flush=True)
+        parts = " (%s %.2f, %s %.2f)" % (split[0], first_ms, split[1], cpu_ms - first_ms) if split else ""
+        print("%-8s %4d/s  cpu/call %6.2f ms%s  180 median %7.2f ms  p95 %7.2f ms  failed %4d  repeated 180/487 %3d"
+              "  rss %5.1f -> %5.1f MB" % (name, rate, cpu_ms, parts, rows[-1]["median"], rows[-1]["p95"], failed,
+                                          repeated, before_rss, rows[-1]["rss_after"]), flush=True)
         time.sleep(2)
     loaded = rss_mb(pids_of())
     time.sleep(rest)
@@ -174,7 +179,7 @@ def phone_runs(work, calls, rest):
 
         def pids():
             return [phone.proc.pid] + children(phone.proc.pid)
-        return measure("phone", pids, ruri, work, calls, rest)
+        return measure("phone", pids, ruri, work, calls, rest, split=("lid", "phoneapp"))
     finally:
         if phone:
             phone.stop()
