@@ -3,11 +3,11 @@
 // connection that lid relays (tunnel "OCIP0 1") and fetches that user's
 // phone directory, handed whole to a result callback.
 
+#include "core/lpcp_link.h"
 #include "core/str.h"
 
 class dns_resolver;
 class lpcp_writer;
-class lpcp_link;
 class ocip_client;
 class settings;
 class xml_tree;

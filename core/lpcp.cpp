@@ -117,7 +117,7 @@ str lpcp_writer::finish() {
   return text_;
 }
 
-bool send_message(lpcp_link& link, lpcp_writer& w, const str& body) {
+bool phoneapp_side::send_message(lpcp_link& link, lpcp_writer& w, const str& body) {
   str message = w.finish();
   if (message.empty()) return false;
   if (body.empty() && w.frames_itself()) {

@@ -6,6 +6,10 @@
 #include "core/lpcp.h"
 #include "core/str.h"
 
+// In a namespace of its own: lid has a link object of the same name, and
+// lid links this library too.
+inline namespace phoneapp_side {
+
 class lpcp_link {
  public:
   virtual ~lpcp_link() = default;
@@ -28,3 +32,6 @@ class lpcp_link {
 // caller wrote itself (where Content-Length does not come last) and sends
 // it. False when the writer refused a value (nothing is sent then).
 bool send_message(lpcp_link& link, lpcp_writer& w, const str& body = str());
+
+}  // namespace phoneapp_side
+

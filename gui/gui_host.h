@@ -5,6 +5,7 @@
 // own objects and its adapter (phone/gui_host.cpp); tests hand theirs and a
 // quiet host. Every object handed in outlives the GUI's use of it.
 
+#include "core/lpcp_link.h"
 #include "core/str.h"
 #include "gui/gui_state.h"
 #include "provisioning/provisioning_host.h"
@@ -20,7 +21,6 @@ class Presence;
 class ReplacementPlan;
 class dns_resolver;
 class gui_object;
-class lpcp_link;
 class ntp_client;
 class sip_interface;
 

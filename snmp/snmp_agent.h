@@ -10,9 +10,9 @@
 #include <functional>
 
 #include "core/ip.h"
+#include "core/lpcp_link.h"
 #include "core/str.h"
 
-class lpcp_link;
 class settings;
 
 // True when the address (4 or 16 bytes) matches an entry of the list

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "core/lpcp_link.h"
 #include "core/str.h"
 
-class lpcp_link;
 
 class Devices {
  public:

@@ -8,9 +8,9 @@
 
 #include "Common/eventloop/sobject.h"
 #include "core/list.h"
+#include "core/lpcp_link.h"
 #include "core/str.h"
 
-class lpcp_link;
 class settings;
 
 // One payload format of a stream: the four bytes of the stream body.
