@@ -204,6 +204,11 @@ void gui_object::tbook_set_birthday(tbook_entry& e, const str& value) {
   e.birthday_day = static_cast<unsigned char>((dotted ? first : second).to_int(0) & 0xff);
   e.birthday_month = static_cast<unsigned char>((dotted ? second : first).to_int(0) & 0xff);
   e.birthday_year = value.field(2, sep);
+  // No day 32 or month 13: an impossible date keeps only its year.
+  if (e.birthday_day > 31 || e.birthday_month > 12) {
+    e.birthday_day = 0;
+    e.birthday_month = 0;
+  }
 }
 
 bool gui_object::tbook_is_bria() {
@@ -259,8 +264,12 @@ int gui_object::tbook_change_number(entry_it e, const str& value, int n) {
     case 11:
     case 12:
       if (member) return refuse(kNoMemberBirthday);
-      (n == 11 ? e->birthday_day : e->birthday_month) = static_cast<unsigned char>(value.to_int(0) & 0xff);
+    {
+      const int number = value.to_int(0);
+      if (number < 0 || number > (n == 11 ? 31 : 12)) return 0;
+      (n == 11 ? e->birthday_day : e->birthday_month) = static_cast<unsigned char>(number);
       return 1;
+    }
     case 13:
       if (member) return refuse(kNoMemberBirthday);
       e->birthday_year = value;
