@@ -1429,6 +1429,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // A member's master (marked "MASTER"), any other entry itself.
   list<tbook_entry>::iterator get_master_of_member(list<tbook_entry>::iterator entry);
   bool tbook_number_is_unique(list<tbook_entry>::iterator entry);
+  // After a name change: the memory contact of the number takes the new name.
+  void tbook_update_contact(list<tbook_entry>::iterator entry);
   void tbook_change_master_number(const str& number, list<tbook_entry>::iterator master);
   // A new single entry for the number; end when empty or the book is full.
   list<tbook_entry>::iterator tbook_make_record(const str& number);

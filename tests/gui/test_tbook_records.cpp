@@ -141,6 +141,19 @@ TEST_F(tbook_test, AttributeWritesFollowTheirRules) {
   EXPECT_EQ(gui->tbook_change_number(a, "x", 3), 0);
 }
 
+TEST_F(tbook_test, ANewNameReachesTheCallersContact) {
+  entry_it bob = add("300@pbx.example.com", str(), "Bob");
+  ContactId id = gui->contact_id_for_number("sip:300@pbx.example.com", 1);
+  gui->store_remote_party("sip:300@pbx.example.com", "", id, false);
+  gui->apply_display_method("display_name");
+  gui->tbook_change_number(bob, "Rob", 6);
+  EXPECT_EQ(str::join(gui->contact_display_texts(id, true), str("|")), "Rob");
+  // A second change replaces the name the first one gave.
+  gui->tbook_change_number(bob, "Robert", 6);
+  gui->tbook_change_number(bob, "Smith", 7);
+  EXPECT_EQ(str::join(gui->contact_display_texts(id, true), str("|")), "Robert Smith");
+}
+
 TEST_F(tbook_test, ContactTypeVipReachesEveryEntryOfTheNumber) {
   entry_it a = add("100", "line1");
   entry_it b = add("100", "line2");
