@@ -1424,6 +1424,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // Text 7 of the entry found for the number; empty when none.
   str tbook_name_for_number(const str& number, bool no_partial);
   bool tbook_has_number(const str& number);
+  // The current entry steps through the book; past either end it is none.
+  bool tbook_cursor_next();
+  bool tbook_cursor_prev();
+  // The letters mode of the screen's name search.
+  void tbook_search_input_mode();
   // The first entry that is not a member with this number; end when none.
   list<tbook_entry>::iterator get_master(const str& number);
   // A member's master (marked "MASTER"), any other entry itself.

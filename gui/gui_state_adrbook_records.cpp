@@ -309,6 +309,26 @@ str gui_object::tbook_get_text(const tbook_entry& e, int kind, bool follow) {
   }
 }
 
+bool gui_object::tbook_cursor_next() {
+  if (tbook_cursor.valid()) ++tbook_cursor;
+  else tbook_cursor = tbook_entries.begin();
+  addressbook_purpose = 0;
+  return true;
+}
+
+bool gui_object::tbook_cursor_prev() {
+  if (!tbook_cursor.valid()) {
+    tbook_cursor = tbook_entries.rbegin();
+  } else if (tbook_cursor == tbook_entries.begin()) {
+    tbook_cursor = tbook_entries.end();
+  } else {
+    --tbook_cursor;
+  }
+  return true;
+}
+
+void gui_object::tbook_search_input_mode() { input_mode = 1; }
+
 void gui_object::tbook_reload() {
   settings* set = store();
   // A change not stored yet is never lost to a reload.

@@ -211,6 +211,20 @@ TEST_F(adrbook, WithoutPermissionOnlyTheTitleShowsAndAnyKeyLeaves) {
   EXPECT_EQ(gui->state, gui_state::idle);
 }
 
+TEST_F(adrbook, ACallPartyShowsItsPhoneBookNameOrItsOwn) {
+  add("300@pbx.example.com", "Bob");
+  struct {
+    const char* party;
+    const char* lines;
+  } cases[] = {
+      {"\"Robert\" <sip:300@pbx.example.com>", "Bob|300"},
+      {"\"Carol\" <sip:400@pbx.example.com>", "Carol|400"},
+      {"sip:500@pbx.example.com", "500"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(str::join(gui->contact_display_texts(str(c.party)), "|"), c.lines) << c.party;
+}
+
 // ---- The import of an uploaded table ----
 
 namespace {

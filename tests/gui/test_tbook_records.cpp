@@ -154,6 +154,20 @@ TEST_F(tbook_test, ANewNameReachesTheCallersContact) {
   EXPECT_EQ(str::join(gui->contact_display_texts(id, true), str("|")), "Robert Smith");
 }
 
+TEST_F(tbook_test, TheCursorPassesThroughNoneAtEitherEnd) {
+  entry_it first = add("1");
+  entry_it last = add("2");
+  gui->tbook_cursor = first;
+  gui->tbook_cursor_prev();
+  EXPECT_FALSE(gui->tbook_cursor.valid());
+  gui->tbook_cursor_prev();
+  EXPECT_EQ(id_of(gui->tbook_cursor), last->id);
+  gui->tbook_cursor_next();
+  EXPECT_FALSE(gui->tbook_cursor.valid());
+  gui->tbook_cursor_next();
+  EXPECT_EQ(id_of(gui->tbook_cursor), first->id);
+}
+
 TEST_F(tbook_test, ContactTypeVipReachesEveryEntryOfTheNumber) {
   entry_it a = add("100", "line1");
   entry_it b = add("100", "line2");
