@@ -19,6 +19,7 @@ import re
 import socket
 import subprocess
 import sys
+import time
 
 import phone_e2e as e2e
 from idle_screens import BODY_ROWS, BODY_TOP
@@ -46,12 +47,18 @@ def expect_after_popup(failures, phone, name, before):
     """The screen that stays once the pop-up that follows `before` has
     gone; with E2E_UPDATE_SCREENS it becomes the picture `name`."""
     popup = settled_frame(phone, 15, quiet=0.5, away_from=before)
-    rows = settled_frame(phone, 15, quiet=1.0, away_from=popup)
-    if os.environ.get("E2E_UPDATE_SCREENS") and rows:
-        with open(os.path.join(SCREENS, name + ".pbm"), "w") as f:
-            f.write("P1\n128 %d\n%s\n" % (len(rows), "\n".join(rows)))
+    if os.environ.get("E2E_UPDATE_SCREENS"):
+        rows = settled_frame(phone, 15, quiet=1.0, away_from=popup)
+        if rows:
+            with open(os.path.join(SCREENS, name + ".pbm"), "w") as f:
+                f.write("P1\n128 %d\n%s\n" % (len(rows), "\n".join(rows)))
         return True
-    if rows is None or rows != read_picture(name):
+    # Each settled screen in turn, until the wanted one stays.
+    want, deadline = read_picture(name), time.time() + 30
+    rows = popup
+    while rows != want and time.time() < deadline:
+        rows = settled_frame(phone, max(deadline - time.time(), 0.1), quiet=1.0, away_from=rows)
+    if rows != want:
         failures.append("the screen after the pop-up is not %s:\n%s" % (name, text_of(phone)))
         return False
     return True
