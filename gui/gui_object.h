@@ -1031,7 +1031,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void status_msgs_init();
   void tbook_reset_filters();
   void if_aoc(var_set& event);
-  // ---- Address-book sort choice (gui_tbook_sort.cpp) ----
+  // ---- Address-book sort choice (gui_state_adrbook.cpp) ----
   // The value editor over tbook_sort_choices for the setting tbook_sort.
   void open_tbook_sort_choice();
   // True when tbook_sort differs (ignoring case) from the value seen at the
@@ -1067,7 +1067,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void apply_display_method(const str& value);
   static void unregister_all_identities(void* gui, void*);
   void init_regex_dialplan();
-  void tbook_load();
+  // Empties the book and reads it from flash, unless a change is not stored yet.
+  void tbook_reload();
   void tbook_delete_all();
   void tbook_straiten();
   // The steps of tbook_straiten, in order.
@@ -1401,18 +1402,25 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool tbook_is_bria();
   void make_member(list<tbook_entry>::iterator member, list<tbook_entry>::iterator master);
   bool tbook_delete_by_id(int id);
-  // ---- Phone-book records and editing (gui_tbook_records.cpp, gui_tbook_editing.cpp) ----
+  // ---- Phone-book records and editing (gui_state_adrbook_records.cpp, gui_state_adrbook_editing.cpp) ----
   // The display text of a row kind 1 to 27 (empty for others).
   str tbook_get_text(const tbook_entry& entry, int kind, bool follow_master);
   static str tbook_normalize_number(const str& number);
   // Text 7 of the entry found for the number; empty when none.
   str tbook_name_for_number(const str& number, bool no_partial);
   bool tbook_has_number(const str& number);
+  // The current entry steps through the book; past either end it is none.
+  bool tbook_cursor_next();
+  bool tbook_cursor_prev();
+  // The letters mode of the screen's name search.
+  void tbook_search_input_mode();
   // The first entry that is not a member with this number; end when none.
   list<tbook_entry>::iterator get_master(const str& number);
   // A member's master (marked "MASTER"), any other entry itself.
   list<tbook_entry>::iterator get_master_of_member(list<tbook_entry>::iterator entry);
   bool tbook_number_is_unique(list<tbook_entry>::iterator entry);
+  // After a name change: the memory contact of the number takes the new name.
+  void tbook_update_contact(list<tbook_entry>::iterator entry);
   void tbook_change_master_number(const str& number, list<tbook_entry>::iterator master);
   // A new single entry for the number; end when empty or the book is full.
   list<tbook_entry>::iterator tbook_make_record(const str& number);
@@ -1425,7 +1433,33 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void tbook_remove_filter(const tbook_filter& filter);
   // Set while the XCAP exchange applies the server's contacts.
   bool tbook_syncing = false;
-  // ---- Phone-book entry screen (gui_tbook_entry_state.cpp) ----
+  // ---- Phone-book screen (gui_state_adrbook.cpp) ----
+  // Opens the Addressbook state: view 0 the whole book, 1 the favourites.
+  void open_addressbook(int view);
+  void jump_tbook(const str& text, bool suggest = false);
+  void tbook_follow_selection();
+  void fill_addressbook_list();
+  void setup_addressbook_list();
+  // Drops the entries that do not pass the filter (attribute 0: none).
+  void tbook_filter_list(list<tbook_entry>& entries, const tbook_filter& filter);
+  // The pick lists of the screen (Edit state, choose a row).
+  void addressbook_pick(const str& title_key);
+  void addressbook_member_rows(const tbook_entry& entry);
+  bool addressbook_enter_key(const str& key);
+  bool addressbook_details_key(const str& key);
+  bool addressbook_favorites_key();
+  bool addressbook_add_key();
+  bool addressbook_typed_key(const str& key);
+  bool addressbook_pick_returned();
+  // The row text of an entry in a list format; mode 10 sets the sort key.
+  str tbook_row_text(const tbook_entry& entry, int mode, str& key);
+  int addressbook_view = 0;     // 0 whole book, 1 favourites, 4 no permission
+  int addressbook_purpose = 0;  // after a pick: 1 join, 2 open, 3 dial, 4 favourite
+  // ---- Phone-book web import (gui_state_adrbook_web.cpp) ----
+  // The values are indexed by attribute number (1 to 22).
+  void tbook_import_row_fields(list<tbook_entry>::iterator entry, const str* values, bool member);
+  void tbook_master_from_single(list<tbook_entry>::iterator single, const str* values);
+  // ---- Phone-book entry screen (gui_state_adrbook_entry.cpp) ----
   // The shown entry is tbook_cursor; the running edit sequence is
   // tbook_fields (0, then up to nine attributes) at step tbook_field.
   str tbook_field_label(int kind);
@@ -1441,7 +1475,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool tbook_new_number = false;   // the number prompt started empty: a new entry
   bool tbook_list_built = false;
   list<tbook_entry>::iterator tbook_attach_to;
-  int addressbook_list_mode = 0;  // 2: the numbers of one contact
   bool edit_cancelled = false;    // set by the Edit state when its prompt is cancelled
   // ---- Ringtone state (gui_ringtone_state.cpp) ----
   void setup_ringtone_list();

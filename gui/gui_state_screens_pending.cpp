@@ -4,27 +4,17 @@
 #include "core/pending.h"
 #include "gui/gui_object.h"
 
-bool gui_object::key_on_addressbook(const str& key) {
-  if (key.equals(str("TKEY_TB_SORT"))) {
-    open_tbook_sort_choice();
-    return false;
-  }
-  PENDING("gui_object::key_on_addressbook");
-  return false;
-}
-void gui_object::user_input_on_addressbook() { PENDING("gui_object::user_input_on_addressbook"); }
-void gui_object::leave_on_addressbook() { PENDING("gui_object::leave_on_addressbook"); }
-void gui_object::enter_on_addressbook() {
-  tbook_sort_changed();
-  PENDING("gui_object::enter_on_addressbook");
-}
-void gui_object::display_on_addressbook(bool) { PENDING("gui_object::display_on_addressbook"); }
 // Until the key actions are built, the audio keys switch the device during
 // a call, hanging up ends number entry and two key actions open their
 // screens.
 bool gui_object::unhandled_key(const str& key) {
   PENDING("KeyHandler::Execute");
   if (handle_audio_key(key)) return true;
+  // The key actions that open the phone book and its favourites.
+  if (key == "F_ADR_BOOK" || key == "PHONE_BOOK" || key == "F_FAVORITES" || key == "TKEY_IDLE_FAVORITES") {
+    open_addressbook(key == "F_ADR_BOOK" || key == "PHONE_BOOK" ? 0 : 1);
+    return true;
+  }
   // The key actions that open the status and presence screens.
   if (key == "F_STATUS" || key == "F_PRESENCE") {
     goto_state(key == "F_STATUS" ? gui_state::status_messages : gui_state::change_presence);

@@ -77,6 +77,10 @@ void settings::read_tbook_item(xml_tree& item, bool one_byte) {
   e.mod = parse_bool(item.GetAttribute("mod", one_byte).trim(StrConst::kWhiteSpace), false);
 
   auto found = host_->tbook_find_by_id(id);
+  // An item never takes over another number's entry: it is matched by its
+  // number, or becomes an entry of its own under a free id.
+  const bool id_taken = found.valid() && found->number != e.number;
+  if (id_taken) found = book->end();
   if (!found.valid()) {
     for (auto it = book->begin(); it.valid(); ++it) {
       if (it->number != e.number || it->context != e.context) continue;
@@ -105,7 +109,13 @@ void settings::read_tbook_item(xml_tree& item, bool one_byte) {
     t.birthday_month = e.birthday_month;
     t.birthday_year = e.birthday_year;
   } else {
-    auto pos = book->begin();
+    if (id_taken) {
+      e.id = host_->tbook_free_id();
+      if (e.id < 0) return;
+    }
+    // The stored file keeps its order, so that it reads back as it was
+    // written; other documents add their entries in name order.
+    auto pos = loading ? book->end() : book->begin();
     while (pos.valid() && !str::less_nocase(e.name, pos->name)) ++pos;
     book->insert(pos, e);
   }

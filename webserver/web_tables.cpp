@@ -165,5 +165,10 @@ str webserver::tbook_import_table(const list<list<str>>& rows) {
     started = started || &row == first;
     if (started && complete(row)) out += html_table_row(row, false);
   }
+  // The table is applied with the columns chosen above.
+  out += "<tr><td class=\"normalText\" colspan=\"" + str(first->count(), 0) +
+         "\"><input type=\"checkbox\" name=\"delete\" value=\"on\"> " +
+         cell_text(get_web_text_by_key(str("adr_deleteadrbook"))) + " <input type=\"submit\" name=\"SaveAP\" value=\"" +
+         html_attr_escape(get_web_text_by_key(str("adr_save_preview_button"))) + "\" class=\"button\"></td></tr>\r\n";
   return out;
 }

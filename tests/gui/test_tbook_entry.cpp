@@ -1,57 +1,21 @@
 // The phone-book entry screen: its rows by entry kind, and editing a row
 // as a sequence of prompts that come back with their answers.
 
-#include "gui_fixture.h"
-#include "phone/phone_fixture.h"
-#include "settings/language.h"
+#include "tbook_phone_fixture.h"
 
 namespace {
 
-// Texts of the screen's labels and choices, key and text; emptied again after each test.
-const char* const kTexts[] = {
-    "tb_name_label", "Name", "tb_number_label", "Number", "tb_number_type_label", "Type",
-    "tb_group_label", "Group", "tb_birthdate_label", "Birthday", "tbook_new_item", "New number",
-    "enum_disp_func_key_none", "none", "list_details", "Details", "grouptype_none", "no group",
-    "nrtype_sip", "SIP", "nrtype_cell", "Mobile", "nrtype_fixed", "Fixed", "nrtype_privat", "Home",
-    "nrtype_business", "Business", "month_unknown", "-", "month_11", "November", "month_12", "December",
-};
-
-void install_texts(bool on) {
-  list<str> pairs;
-  for (size_t i = 0; i + 1 < sizeof(kTexts) / sizeof(kTexts[0]); i += 2) {
-    pairs.push_back(str(kTexts[i]));
-    pairs.push_back(on ? str(kTexts[i + 1]) : str());
-  }
-  set_text(pairs);
-}
-
-class tbook_entry_screen : public phone_root {
+class tbook_entry_screen : public tbook_phone_test {
  protected:
-  void SetUp() override {
-    phone_root::SetUp();
-    clock_set_manual(true);
-    clock_set_ms(1000000);
-    the_phone = new phone(nullptr);
-    the_phone->set.reset_to_defaults(str());
-    the_phone->set.set_value(sid::logon_wizard, "off", true);
-    gui = &the_phone->gui;
-    gui->logon_wizard_enabled = 0;
-    gui->goto_state(gui_state::idle);
-    install_texts(true);
-  }
-  void TearDown() override {
-    install_texts(false);
-    phone_root::TearDown();
-    clock_set_manual(false);
-  }
-  void advance(int ms) {
-    for (int t = 0; t < ms; t += 10) {
-      clock_advance_ms(10);
-      timeout::runDue();
-    }
-  }
+  tbook_entry_screen()
+      : tbook_phone_test({
+            "tb_name_label", "Name", "tb_number_label", "Number", "tb_number_type_label", "Type",
+            "tb_group_label", "Group", "tb_birthdate_label", "Birthday", "tbook_new_item", "New number",
+            "enum_disp_func_key_none", "none", "list_details", "Details", "grouptype_none", "no group",
+            "nrtype_sip", "SIP", "nrtype_cell", "Mobile", "nrtype_fixed", "Fixed", "nrtype_privat", "Home",
+            "nrtype_business", "Business", "month_unknown", "-", "month_11", "November", "month_12", "December",
+        }) {}
   list<tbook_entry>::iterator by_id(int id) { return gui->tbook_find_by_id(id); }
-  gui_object* gui = nullptr;
   // A key as the state machine sees it, then the redraw that follows.
   bool press(const char* key) {
     gui->last_key.key = key;

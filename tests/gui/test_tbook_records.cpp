@@ -52,9 +52,13 @@ TEST_F(tbook_test, NumberLookupPrefersWholeAddressThenUserPartThenTails) {
   set(sid::partial_lookup, "on");
   EXPECT_EQ(id_of(find("+4912")), tail->id);
   EXPECT_FALSE(find("+4912", true).valid());
-  // A number that normalises to nothing matches every tail: the last one.
-  entry_it last = add("777");
-  EXPECT_EQ(id_of(find("+")), last->id);
+  // A number that normalises to nothing, or an entry whose number does,
+  // matches no tail.
+  add("777");
+  EXPECT_FALSE(find("+").valid());
+  EXPECT_FALSE(find("0").valid());
+  add("00");
+  EXPECT_FALSE(find("5555").valid());
 }
 
 TEST_F(tbook_test, LookupWithAContextKeepsToItsIdentity) {
@@ -116,7 +120,10 @@ TEST_F(tbook_test, AttributeWritesFollowTheirRules) {
     const char* text;
     int day, month;
     const char* year;
-  } birthdays[] = {{"31.12.1970", 31, 12, "1970"}, {"12/31/1970", 31, 12, "1970"}, {"1970", 0, 178, ""}};
+  } birthdays[] = {{"31.12.1970", 31, 12, "1970"}, {"12/31/1970", 31, 12, "1970"},
+                   // Impossible dates keep only their year.
+                   {"1970", 0, 0, ""},           {"32.1.1970", 0, 0, "1970"},
+                   {"1.13.1970", 0, 0, "1970"}};
   for (const auto& c : birthdays) {
     gui->tbook_change_number(a, c.text, 10);
     EXPECT_EQ(a->birthday_day, c.day) << c.text;
@@ -124,7 +131,41 @@ TEST_F(tbook_test, AttributeWritesFollowTheirRules) {
     EXPECT_EQ(a->birthday_year, str(c.year)) << c.text;
   }
   EXPECT_EQ(gui->tbook_get_attribute(*a, 12, false), str());
+  // Day and month alone are range checked too.
+  EXPECT_EQ(gui->tbook_change_number(a, "31", 11), 1);
+  EXPECT_EQ(gui->tbook_change_number(a, "12", 12), 1);
+  EXPECT_EQ(gui->tbook_change_number(a, "32", 11), 0);
+  EXPECT_EQ(gui->tbook_change_number(a, "300", 12), 0);
+  EXPECT_EQ(a->birthday_day, 31);
+  EXPECT_EQ(a->birthday_month, 12);
   EXPECT_EQ(gui->tbook_change_number(a, "x", 3), 0);
+}
+
+TEST_F(tbook_test, ANewNameReachesTheCallersContact) {
+  entry_it bob = add("300@pbx.example.com", str(), "Bob");
+  ContactId id = gui->contact_id_for_number("sip:300@pbx.example.com", 1);
+  gui->store_remote_party("sip:300@pbx.example.com", "", id, false);
+  gui->apply_display_method("display_name");
+  gui->tbook_change_number(bob, "Rob", 6);
+  EXPECT_EQ(str::join(gui->contact_display_texts(id, true), str("|")), "Rob");
+  // A second change replaces the name the first one gave.
+  gui->tbook_change_number(bob, "Robert", 6);
+  gui->tbook_change_number(bob, "Smith", 7);
+  EXPECT_EQ(str::join(gui->contact_display_texts(id, true), str("|")), "Robert Smith");
+}
+
+TEST_F(tbook_test, TheCursorPassesThroughNoneAtEitherEnd) {
+  entry_it first = add("1");
+  entry_it last = add("2");
+  gui->tbook_cursor = first;
+  gui->tbook_cursor_prev();
+  EXPECT_FALSE(gui->tbook_cursor.valid());
+  gui->tbook_cursor_prev();
+  EXPECT_EQ(id_of(gui->tbook_cursor), last->id);
+  gui->tbook_cursor_next();
+  EXPECT_FALSE(gui->tbook_cursor.valid());
+  gui->tbook_cursor_next();
+  EXPECT_EQ(id_of(gui->tbook_cursor), first->id);
 }
 
 TEST_F(tbook_test, ContactTypeVipReachesEveryEntryOfTheNumber) {
@@ -286,7 +327,7 @@ TEST_F(tbook_file_test, ChangesReachTheFileAndComeBack) {
 
   // A reload with nothing pending gives the same book.
   g().tbook_entries.clear();
-  g().tbook_load();
+  g().tbook_reload();
   ASSERT_EQ(g().tbook_entries.count(), 1);
   EXPECT_EQ(g().tbook_entries.front().name, str("A&B"));
   EXPECT_EQ(g().tbook_entries.front().context, str("line2"));
@@ -294,8 +335,29 @@ TEST_F(tbook_file_test, ChangesReachTheFileAndComeBack) {
   // A change not yet stored is never lost to a reload.
   g().tbook_entries.front().name = "Changed";
   g().tbook_changed();
-  g().tbook_load();
+  g().tbook_reload();
   EXPECT_EQ(g().tbook_entries.front().name, str("Changed"));
+}
+
+TEST_F(tbook_file_test, ABookTooLargeForItsFileStaysMarkedChanged) {
+  auto small = g().tbook_make_record("1");
+  g().tbook_changed();
+  run_store();
+  const str stored = file_read("/qeltconfig/tbook.xml");
+  ASSERT_FALSE(stored.empty());
+  EXPECT_EQ(the_phone->set.tbook_changed, 0);
+  // 200 long notes are more than the file may hold.
+  small->note = str(std::string(600, 'n').c_str());
+  for (int i = 0; i < 199; ++i) g().tbook_make_record(str(1000 + i, 0))->note = small->note;
+  g().tbook_changed();
+  EXPECT_FALSE(the_phone->set.StoreToFlash());
+  EXPECT_EQ(the_phone->set.tbook_changed, 1);
+  EXPECT_EQ(file_read("/qeltconfig/tbook.xml"), stored);
+  // Once it fits again, the next store writes it.
+  for (tbook_entry& e : g().tbook_entries) e.note.clear();
+  EXPECT_TRUE(the_phone->set.StoreToFlash());
+  EXPECT_EQ(the_phone->set.tbook_changed, 0);
+  EXPECT_NE(file_read("/qeltconfig/tbook.xml"), stored);
 }
 
 TEST_F(tbook_file_test, PhotosNoEntryNamesAreRemoved) {

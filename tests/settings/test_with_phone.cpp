@@ -62,7 +62,7 @@ TEST_F(PhoneTest, PhoneBookItems) {
       "<item index=\"7\" context=\"line2\"><name>Zed three</name><number>100</number></item>"
       "<item><name>no number</name></item>"
       "</tbook>",
-      1);
+      0);
   ASSERT_EQ(book().count(), 4);
   EXPECT_EQ(book().front().name, str("Amy"));  // sorted by name on insertion
   const tbook_entry* zed = entry(book(), 4);
@@ -90,6 +90,16 @@ TEST_F(PhoneTest, PhoneBookItems) {
   set->read_xml_text(doc, 1);
   EXPECT_EQ(book().count(), 4);
   EXPECT_EQ(set->write_tbook_xml(true), doc);
+  // The stored file keeps its own order, sorted or not.
+  book().clear();
+  set->read_xml_text("<tbook e=\"2\"><item><name>Zed</name><number>1</number></item>"
+                     "<item><name>Amy</name><number>2</number></item></tbook>", 1);
+  ASSERT_EQ(book().count(), 2);
+  EXPECT_EQ(book().front().name, str("Zed"));
+  doc = set->write_tbook_xml(true);
+  book().clear();
+  set->read_xml_text(doc, 1);
+  EXPECT_EQ(set->write_tbook_xml(true), doc);
 }
 
 TEST_F(PhoneTest, ProvisionedPhoneBookChangesAreStored) {
@@ -99,6 +109,33 @@ TEST_F(PhoneTest, ProvisionedPhoneBookChangesAreStored) {
   set->read_xml_text("<tbook><item index=\"1\"><name>B</name><number>1</number></item></tbook>", 0);
   set->set_provisioning_import(false);
   EXPECT_EQ(book().front().name, str("B"));
+  EXPECT_EQ(set->tbook_changed, 1);
+}
+
+TEST_F(PhoneTest, AnItemWithATakenIdAndAnotherNumberIsNotMergedIntoIt) {
+  set->read_xml_text("<tbook><item index=\"1\"><name>A</name><number>100</number></item></tbook>", 1);
+  set->read_xml_text("<tbook><item index=\"1\"><name>B</name><number>200</number></item></tbook>", 1);
+  ASSERT_EQ(book().count(), 2);
+  const tbook_entry* a = entry(book(), 1);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->name, str("A"));
+  EXPECT_EQ(a->number, str("100"));
+  const tbook_entry* b = entry(book(), 0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->number, str("200"));
+  // The same number under that id still updates it.
+  set->read_xml_text("<tbook><item index=\"1\"><name>C</name><number>100</number></item></tbook>", 1);
+  EXPECT_EQ(book().count(), 2);
+  EXPECT_EQ(entry(book(), 1)->name, str("C"));
+}
+
+TEST_F(PhoneTest, AProvisionedEntrySortedBeforeOthersIsStoredToo) {
+  set->read_xml_text("<tbook><item><name>Zed</name><number>1</number></item></tbook>", 1);
+  set->tbook_changed = 0;
+  set->set_provisioning_import(true);
+  set->read_xml_text("<tbook><item><name>Amy</name><number>2</number></item></tbook>", 0);
+  set->set_provisioning_import(false);
+  EXPECT_EQ(book().front().name, str("Amy"));
   EXPECT_EQ(set->tbook_changed, 1);
 }
 

@@ -100,7 +100,7 @@ void gui_object::enter_on_tbook_entry() {
 }
 
 void gui_object::leave_tbook_entry() {
-  if (addressbook_list_mode != 2 && !(tbook_edit_active && tbook_field == 9)) selection_list.clear();
+  if (addressbook_purpose != 2 && !(tbook_edit_active && tbook_field == 9)) selection_list.clear();
   inactivity_timer.stop();
 }
 
@@ -159,7 +159,7 @@ void gui_object::display_on_tbook_entry(bool) {
   if (!tbook_list_built) {
     const int id = tbook_cursor->id;
     if (tbook_edit_ended) show_message(get_text(867), get_text(1202), kSavedPopupMs, 0);
-    else tbook_load();
+    else tbook_reload();
     tbook_edit_ended = false;
     tbook_cursor = tbook_find_by_id(id);
     if (!tbook_cursor.valid()) {
@@ -186,7 +186,7 @@ void gui_object::tbook_open_number_list(list<tbook_entry>::iterator contact) {
   values.push_back(str("201"));
   selection_list.setup(0, 10, 128, 44, 9, items, values, 0, true, true, 0, true);
   selection_list.set_title(tbook_get_text(*contact, 7, true));
-  addressbook_list_mode = 2;
+  addressbook_purpose = 2;
   edit_title = get_text(968);
   edit_buffer.clear();
   edit_hint.clear();
@@ -211,7 +211,7 @@ bool gui_object::key_on_tbook_entry(const str& key) {
       auto shown = get_master_of_member(tbook_cursor);
       if (!shown.valid()) shown = tbook_cursor;
       const int id = shown->id;
-      tbook_load();
+      tbook_reload();
       tbook_cursor = tbook_find_by_id(id);
       if (tbook_cursor.valid() && tbook_entry_kind(*tbook_cursor) == 2) {
         tbook_open_number_list(tbook_cursor);

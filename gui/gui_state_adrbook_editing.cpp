@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "contacts/contact_manager_memory.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "gui/gui_object.h"
@@ -204,6 +205,11 @@ void gui_object::tbook_set_birthday(tbook_entry& e, const str& value) {
   e.birthday_day = static_cast<unsigned char>((dotted ? first : second).to_int(0) & 0xff);
   e.birthday_month = static_cast<unsigned char>((dotted ? second : first).to_int(0) & 0xff);
   e.birthday_year = value.field(2, sep);
+  // No day 32 or month 13: an impossible date keeps only its year.
+  if (e.birthday_day > 31 || e.birthday_month > 12) {
+    e.birthday_day = 0;
+    e.birthday_month = 0;
+  }
 }
 
 bool gui_object::tbook_is_bria() {
@@ -246,6 +252,7 @@ int gui_object::tbook_change_number(entry_it e, const str& value, int n) {
     case 7:
       if (member) return refuse("cannot change members name and thus destroying his reference to the master");
       (n == 6 ? e->first_name : e->last_name) = value;
+      tbook_update_contact(e);
       return 1;
     case 8:
       if (master) return refuse("masters don't have number types");
@@ -259,8 +266,12 @@ int gui_object::tbook_change_number(entry_it e, const str& value, int n) {
     case 11:
     case 12:
       if (member) return refuse(kNoMemberBirthday);
-      (n == 11 ? e->birthday_day : e->birthday_month) = static_cast<unsigned char>(value.to_int(0) & 0xff);
+    {
+      const int number = value.to_int(0);
+      if (number < 0 || number > (n == 11 ? 31 : 12)) return 0;
+      (n == 11 ? e->birthday_day : e->birthday_month) = static_cast<unsigned char>(number);
       return 1;
+    }
     case 13:
       if (member) return refuse(kNoMemberBirthday);
       e->birthday_year = value;
@@ -289,6 +300,23 @@ int gui_object::tbook_change_number(entry_it e, const str& value, int n) {
       return 1;
     default: return 0;
   }
+}
+
+// The current identity's contact of the entry's number shows the new name.
+void gui_object::tbook_update_contact(entry_it e) {
+  ContactManager& m = contact_registry().GetManager(ManagerId(ContactManagers::Memory, current_identity_number()));
+  if (!m.IsValid()) return;
+  ContactManagerMemory& memory = static_cast<ContactManagerMemory&>(m);
+  ContactId id;
+  if (memory.FindByNumber(e->number, id) != ContactAccessResult::AllGood) return;
+  ContactDetail name(ContactManagers::InternalTbook, DetailCategory::Name, NameSubCategory::DisplayName);
+  name.SetValue(tbook_get_text(*e, 9, true));
+  // The name the phone book gave before is replaced, not joined by another.
+  Contact stored;
+  if (contact_registry().GetContact(id, stored) == ContactAccessResult::AllGood)
+    for (const ContactDetail& d : stored.GetDetails(DetailCategory::Name, NameSubCategory::DisplayName))
+      if (d.GetOrigin() == ContactManagers::InternalTbook) name.SetKey(d.GetKey());
+  memory.UpdateDetail(id, name);
 }
 
 void gui_object::make_member(entry_it member, entry_it target) {

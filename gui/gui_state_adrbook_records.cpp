@@ -121,9 +121,11 @@ list<tbook_entry>::iterator gui_object::tbook_find_by_number(const str& number, 
       by_user = it;
       continue;
     }
-    if (!partial) continue;
+    if (!partial || normal.empty()) continue;
     const int e_at = e.number.find('@');
     const str e_normal = tbook_normalize_number(e_at >= 0 ? e.number.left(e_at) : e.number);
+    // An empty tail would match every number.
+    if (e_normal.empty()) continue;
     const bool own_shorter = e_normal.length() < normal.length();
     const str& shorter = own_shorter ? e_normal : normal;
     const str& longer = own_shorter ? normal : e_normal;
@@ -307,7 +309,27 @@ str gui_object::tbook_get_text(const tbook_entry& e, int kind, bool follow) {
   }
 }
 
-void gui_object::tbook_load() {
+bool gui_object::tbook_cursor_next() {
+  if (tbook_cursor.valid()) ++tbook_cursor;
+  else tbook_cursor = tbook_entries.begin();
+  addressbook_purpose = 0;
+  return true;
+}
+
+bool gui_object::tbook_cursor_prev() {
+  if (!tbook_cursor.valid()) {
+    tbook_cursor = tbook_entries.rbegin();
+  } else if (tbook_cursor == tbook_entries.begin()) {
+    tbook_cursor = tbook_entries.end();
+  } else {
+    --tbook_cursor;
+  }
+  return true;
+}
+
+void gui_object::tbook_search_input_mode() { input_mode = 1; }
+
+void gui_object::tbook_reload() {
   settings* set = store();
   // A change not stored yet is never lost to a reload.
   if (set == nullptr || set->tbook_changed) return;

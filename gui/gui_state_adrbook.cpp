@@ -1,0 +1,584 @@
+// The phone-book screen (Addressbook): the sorted, filtered list of the
+// entries with jumping by initial, dialling, the entry editor, deleting,
+// favourites and the choice of the list format; the rows and filters the
+// web pages use too, and the reload from flash.
+
+#include "core/log.h"
+#include "core/text_util.h"
+#include "gui/fkey_enum.h"
+#include "gui/gui_constants.h"
+#include "gui/gui_object.h"
+#include "phone/device/canvas.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+#include "sip/sip_interface.h"
+
+namespace {
+constexpr int kSortChoices = 8;
+constexpr int kSortTitleText = 967;
+constexpr int kInactivityMs = 60000;
+constexpr int kLookupDelayMs = 500;
+constexpr int kListFont = 9;
+constexpr int kTbookMax = 200;
+constexpr int kNewEntryValue = 200;
+constexpr int kNewMemberValue = 201;
+constexpr int kConfirmDeleteEntry = 3;
+// Soft keys of the list: sort, edit, delete.
+constexpr int kSoftkeySort = 89;
+constexpr int kSoftkeyEdit = 9;
+constexpr int kSoftkeyDelete = 87;
+const char* const kEditChoicePrefix = "edit_choice:";
+}  // namespace
+
+// Stored value (the list format code) and its label's language text, in
+// the order the editor steps through them.
+const edit_choice_item tbook_sort_choices[kSortChoices] = {
+    {str("6"), 927}, {str("8"), 931},  {str("9"), 932}, {str("10"), 934},
+    {str("11"), 938}, {str("13"), 939}, {str("7"), 930}, {str("12"), 933},
+};
+
+void gui_object::open_tbook_sort_choice() {
+  edit_title = get_text(kSortTitleText);
+  edit_buffer = setting(sid::tbook_sort);
+  edit_cursor = edit_buffer.length();
+  edit_return_state = state;
+  edit_name = "tbook_sort";
+  dial_text.clear();
+  edit_choice_list = tbook_sort_choices;
+  edit_choice_count = kSortChoices;
+  edit_choice = 5;
+  input_mode = 0;
+  int shown = 0;
+  for (int i = 0; i < edit_choice_count; ++i) {
+    if (!edit_buffer.equals(tbook_sort_choices[i].value, false)) continue;
+    shown = i;
+    break;
+  }
+  edit_buffer = get_text(tbook_sort_choices[shown].text);
+  goto_state(gui_state::edit);
+}
+
+bool gui_object::tbook_sort_changed() {
+  const str now = setting(sid::tbook_sort);
+  if (!tbook_sort_seen_once) {
+    tbook_sort_seen_once = true;
+    tbook_sort_seen = now;
+    return false;
+  }
+  if (now.equals(tbook_sort_seen, false)) return false;
+  tbook_sort_seen = now;
+  tbook_cursor = tbook_entries.end();
+  return true;
+}
+
+int gui_object::tbook_list_format() {
+  const int code = setting(sid::tbook_sort).trim().to_int(0);
+  return code >= 1 && code <= 13 ? code : 1;
+}
+
+// ---- Opening, entering and leaving ----
+
+void gui_object::open_addressbook(int view) {
+  addressbook_view = view;
+  tbook_cursor = tbook_entries.end();
+  goto_state(gui_state::addressbook);
+}
+
+void gui_object::enter_on_addressbook() {
+  if (setting(sid::user_admin_mode).equals(str("1")) && parse_bool(setting(sid::admin_mode), true)) {
+    addressbook_view = 4;
+    return;
+  }
+  guess_tag.clear();
+  guess_result_text.clear();
+  proxy_text.clear();
+  guess_request_pending = false;
+  TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
+  input_mode = 1;
+  tbook_reset_filters();
+  tbook_apply_filter(kTbookFilterDeny);
+  if (addressbook_view == 1) tbook_apply_filter(kTbookFilterTrue);
+  else if (addressbook_view == 0) tbook_apply_filter(kTbookFilterMemberAlias);
+  if (edit_buffer.starts_with(str(kEditChoicePrefix), true) && addressbook_pick_returned()) return;
+  addressbook_purpose = 0;
+  tbook_sort_changed();
+  setup_addressbook_list();
+}
+
+// Finishes a pick that the Edit state returned; true when the state was left.
+bool gui_object::addressbook_pick_returned() {
+  edit_buffer.clear();
+  str item, value;
+  selection_list.get_selected(item, value);
+  const int id = value.to_int(0);
+  if (!value.empty() && id >= 0 && id < kTbookMax) {
+    switch (addressbook_purpose) {
+      case 1: {
+        auto target = tbook_find_by_id(id);
+        if (tbook_cursor.valid() && tbook_entry_kind(*tbook_cursor) == 2) {
+          list<tbook_entry> members;
+          tbook_collect_members(*tbook_cursor, members);
+          for (const tbook_entry& m : members) make_member(tbook_find_by_id(m.id), target);
+        } else {
+          make_member(tbook_cursor, target);
+        }
+        tbook_changed();
+        break;
+      }
+      case 2:
+        tbook_cursor = tbook_find_by_id(id);
+        addressbook_purpose = 0;
+        tbook_edit_active = false;
+        tbook_return_state = gui_state::addressbook;
+        goto_state(gui_state::tbook_entry);
+        return true;
+      case 3:
+        tbook_cursor = tbook_find_by_id(id);
+        key_on_addressbook(str("ENTER"));
+        addressbook_purpose = 0;
+        return true;
+      case 4:
+        tbook_cursor = tbook_find_by_id(id);
+        tbook_change_number(tbook_cursor, str("true"), 20);
+        tbook_changed();
+        break;
+      default: break;
+    }
+  } else if (id == kNewMemberValue && addressbook_purpose == 2) {
+    const str first = selection_list.values.empty() ? str() : selection_list.values.front();
+    tbook_attach_to = tbook_find_by_id(first.to_int(-1));
+    addressbook_purpose = 0;
+    addressbook_add_key();
+    return true;
+  }
+  return false;
+}
+
+void gui_object::leave_on_addressbook() {
+  inactivity_timer.stop();
+  url_guess_timer.stop();
+}
+
+void gui_object::user_input_on_addressbook() {
+  TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
+}
+
+// ---- The list ----
+
+void gui_object::fill_addressbook_list() {
+  selection_list.clear();
+  list<tbook_entry> shown = tbook_entries;
+  for (const tbook_filter& f : tbook_filters) tbook_filter_list(shown, f);
+  list<str> items, values, starts;
+  tbook_list_texts(shown, tbook_list_format(), items, values, starts);
+  if (addressbook_view == 0 && tbook_free_id() >= 0) {
+    items.push_back(get_text_by_key(str("tbook_new_item")));
+    values.push_back(str(kNewEntryValue, 0));
+    starts.push_back(str("0"));
+  }
+  selection_list.setup(0, 0, 128, 54, kListFont, items, values, 0, true, true, 0, true);
+  selection_list.extras = starts;
+}
+
+void gui_object::setup_addressbook_list() {
+  fill_addressbook_list();
+  selection_list.select(0);
+  selection_list.set_title(get_text_by_key(str(addressbook_view == 1 ? "title_favorites" : "menu100_phone_book")));
+}
+
+void gui_object::tbook_follow_selection() {
+  str item, value;
+  const int row = selection_list.get_selected(item, value);
+  tbook_cursor = row >= 0 && value.is_number() ? tbook_find_by_id(value.to_int(-1)) : tbook_entries.end();
+}
+
+void gui_object::display_on_addressbook(bool from_start) {
+  if (addressbook_view == 4) {
+    canvas.Clear();
+    draw_title(get_text_by_key(str("title_no_permission")));
+    canvas.Flush(*this, true);
+    return;
+  }
+  set_softkeys(list<int>{kSoftkeySort, kSoftkeyEdit, kSoftkeyDelete}, from_start);
+  if (tbook_cursor.valid()) {
+    const str id(tbook_cursor->id, 0);
+    for (int i = 0; i < selection_list.size(); ++i) {
+      str item, value;
+      selection_list.get_selected(item, value);
+      if (value == id) break;
+      selection_list.up(1);
+    }
+  }
+  selection_list.draw();
+}
+
+// ---- Keys ----
+
+void gui_object::addressbook_pick(const str& title_key) {
+  edit_title = get_text_by_key(title_key);
+  edit_buffer.clear();
+  dial_text.clear();
+  edit_cursor = 0;
+  input_mode = 0;
+  edit_choice = 6;
+  edit_return_state = gui_state::addressbook;
+  edit_name.clear();
+  goto_state(gui_state::edit);
+}
+
+// The member rows of the entry's master in the list, under the selected row's text.
+void gui_object::addressbook_member_rows(const tbook_entry& entry) {
+  str item, value;
+  selection_list.get_selected(item, value);
+  selection_list.clear();
+  list<tbook_entry> members;
+  tbook_collect_members(entry, members);
+  list<str> items, values, starts;
+  tbook_list_texts(members, 4, items, values, starts);
+  selection_list.setup(0, 10, 128, 44, kListFont, items, values, 0, true, true, 0, true);
+  selection_list.set_title(item);
+}
+
+bool gui_object::addressbook_add_key() {
+  tbook_edit_active = true;
+  tbook_new_number = false;
+  tbook_field = 0;
+  for (int& step : tbook_fields) step = 0;
+  tbook_fields[1] = 2;
+  tbook_fields[2] = 1;
+  tbook_cursor = tbook_entries.end();
+  tbook_return_state = gui_state::addressbook;
+  goto_state(gui_state::tbook_entry);
+  return false;
+}
+
+bool gui_object::addressbook_enter_key(const str& key) {
+  str item, value;
+  selection_list.get_selected(item, value);
+  if (!tbook_cursor.valid()) {
+    if (item == get_text_by_key(str("tbook_new_item"))) return addressbook_add_key();
+    return false;
+  }
+  if (tbook_entry_kind(*tbook_cursor) == 2) {
+    addressbook_member_rows(*tbook_cursor);
+    addressbook_purpose = 3;
+    set_softkeys(fkey_enum::ok, false);
+    addressbook_pick(str("title_select_entry"));
+    return false;
+  }
+  if (transfer_pending()) {
+    dial_text = tbook_cursor->number;
+    dial(audio_device_of_key(key), dial_text, usable_identity_address(), str());
+    return false;
+  }
+  tbook_dial_entry(tbook_cursor, key);
+  return false;
+}
+
+bool gui_object::addressbook_details_key(const str& key) {
+  str item, value;
+  selection_list.get_selected(item, value);
+  if (!tbook_cursor.valid()) {
+    if (item == get_text_by_key(str("tbook_new_item"))) return addressbook_add_key();
+    return false;
+  }
+  (void)key;
+  if (tbook_entry_kind(*tbook_cursor) == 1) {
+    tbook_return_state = gui_state::addressbook;
+    tbook_edit_active = false;
+    for (int& step : tbook_fields) step = 0;
+    goto_state(gui_state::tbook_entry);
+    return false;
+  }
+  auto master = get_master_of_member(tbook_cursor);
+  addressbook_member_rows(*tbook_cursor);
+  selection_list.extras.clear();
+  if (!master.valid()) {
+    setup_addressbook_list();
+    return true;
+  }
+  selection_list.items.push_front(tbook_get_text(*master, 7, false));
+  selection_list.values.push_front(str(master->id, 0));
+  selection_list.items.push_back(get_text_by_key(str("tbook_new_item")));
+  selection_list.values.push_back(str(kNewMemberValue, 0));
+  selection_list.select(0);
+  addressbook_purpose = 2;
+  set_softkeys(fkey_enum::ok, false);
+  addressbook_pick(str("title_select_entry"));
+  return false;
+}
+
+bool gui_object::addressbook_favorites_key() {
+  selection_list.clear();
+  list<tbook_entry> shown = tbook_entries;
+  tbook_remove_filter(kTbookFilterTrue);
+  for (const tbook_filter& f : tbook_filters) tbook_filter_list(shown, f);
+  tbook_filter_list(shown, kTbookFilterMemberAlias);
+  tbook_filter_list(shown, tbook_filter{20, str("true"), 0});
+  list<str> items, values, starts;
+  tbook_list_texts(shown, tbook_list_format(), items, values, starts);
+  selection_list.setup(0, 10, 128, 44, kListFont, items, values, 0, true, true, 0, true);
+  selection_list.extras = starts;
+  addressbook_purpose = 4;
+  addressbook_pick(str("title_add_to_favorites"));
+  return false;
+}
+
+// A digit, '#', '*' or '.': the list jumps to the first row starting with
+// the letter the key types; the edit buffer is left as it was.
+bool gui_object::addressbook_typed_key(const str& key) {
+  const bool suggest = key == "#" && input_mode != 0;
+  str identity_text;
+  insert_typed_key(false, identity_text, 0);
+  if (!identity_text.empty()) {
+    log_printf(LOG_INFO, LOG_MOD_GUI, "Dialplan entry with fixed outgoing identity %s matched.\n",
+               identity_text.c_str());
+    select_identity_for_address(identity_text);
+  }
+  const int length = utf8_last_char_length(edit_buffer.left(edit_cursor));
+  const str typed = edit_buffer.substr(edit_cursor - length, length);
+  jump_tbook(typed, suggest);
+  edit_buffer = edit_buffer.left(edit_cursor - length) + edit_buffer.substr(edit_cursor);
+  edit_cursor -= length;
+  return true;
+}
+
+bool gui_object::key_on_addressbook(const str& key) {
+  auto is = [&key](std::initializer_list<const char*> names) {
+    for (const char* n : names)
+      if (key == n) return true;
+    return false;
+  };
+  auto follow = [this] {
+    tbook_cursor = tbook_entries.end();
+    tbook_follow_selection();
+  };
+  if (addressbook_view == 4 || is({"CANCEL", "F_CANCEL"})) {
+    goto_best_state(true);
+    return false;
+  }
+  if (key == "ENTER") {
+    follow();
+    return addressbook_enter_key(key);
+  }
+  if (is({"OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK"})) {
+    if (handle_audio_key(key)) return false;
+    follow();
+    if (tbook_cursor.valid()) tbook_dial_entry(tbook_cursor, key);
+    return false;
+  }
+  if (is({"CLEAR", "F_DELETE"})) {
+    follow();
+    if (!tbook_cursor.valid()) return false;
+    if (addressbook_view == 1) {
+      tbook_change_number(tbook_cursor, str("false"), 20);
+      tbook_changed();
+      setup_addressbook_list();
+      return true;
+    }
+    confirm_action = kConfirmDeleteEntry;
+    goto_state(gui_state::confirm);
+    return false;
+  }
+  if (is({"F_UP", "F_DOWN"})) {
+    if (key == "F_UP") selection_list.up(1);
+    else selection_list.down(1);
+    follow();
+    return true;
+  }
+  if (is({"LEFT", "F_DLEFT"})) {
+    int step = static_cast<int>(selection_list.visible_lines());
+    const int row = selection_list.selected_index();
+    if (row > 0 && row < step) step = row;
+    selection_list.up(step);
+    follow();
+    return true;
+  }
+  if (is({"RIGHT", "F_RIGHT"})) {
+    int step = static_cast<int>(selection_list.visible_lines());
+    const int row = selection_list.selected_index();
+    const int last = selection_list.size() - 1;
+    if (row != last && row + step > last) step = last - row;
+    selection_list.down(step);
+    follow();
+    return true;
+  }
+  if (is({"F_DETAILS", "F_EDIT"})) {
+    follow();
+    return addressbook_details_key(key);
+  }
+  if (key == "TKEY_TB_SORT") {
+    open_tbook_sort_choice();
+    return false;
+  }
+  // The pick is under way: the key is used up here.
+  if (key == "F_FAVORITES") {
+    addressbook_favorites_key();
+    return true;
+  }
+  if (key == "F_NEXT_WIN") return true;
+  if (key == "F_ADD") return addressbook_add_key();
+  if (key.length() == 1 && (is_dial_char(key) || key == ".")) return addressbook_typed_key(key);
+  if (is_function_key(key)) {
+    inactivity_timer.stop();
+    return handle_fkey(key, true);
+  }
+  if (is({"F_URLL", "F_URLU", "F_123", "F_HEB", "F_CYRILLIC"})) {
+    cycle_input_mode();
+    return true;
+  }
+  return false;
+}
+
+void gui_object::jump_tbook(const str& text, bool suggest) {
+  const str wanted = text.utf8_substr(0, 1).utf8_to_ucs2().ucs2_to_upper();
+  int row = 0;
+  for (const str& item : selection_list.items) {
+    if (item.utf8_substr(0, 1).utf8_to_ucs2().ucs2_to_upper().equals(wanted, true)) {
+      selection_list.select(row);
+      selection_list.set_cursor_row(0);
+      tbook_follow_selection();
+      break;
+    }
+    ++row;
+  }
+  if (suggest && !guess_result_text.empty()) {
+    const str first = guess_result_text.pop_line();
+    const str next = guess_result_text.pop_line();
+    const str name = first.field(0, ',', false, true);
+    dial_text = !name.empty() ? next.field(0, ',', false, true) : next.field(1, ',', false, true);
+    DisplayState();
+    return;
+  }
+  if (guess_request_pending || text.empty()) return;
+  if (proxy_text.empty()) links_.sip.send_proxy_config_publish(str(current_identity(), 0));
+  else TIMEOUT_START(url_guess_timer, kLookupDelayMs, completion_request_timeout, 0, this, nullptr);
+}
+
+// ---- Filters and rows ----
+
+void gui_object::tbook_filter_list(list<tbook_entry>& entries, const tbook_filter& filter) {
+  if (filter.field == 0) return;
+  for (auto it = entries.begin(); it.valid();) {
+    const bool equal = tbook_get_attribute(*it, filter.field, false) == filter.value;
+    if (equal != (filter.flag != 0)) it = entries.erase(it);
+    else ++it;
+  }
+}
+
+void gui_object::tbook_filter_list(list<tbook_entry>& entries, int attribute, const str& text, bool keep_matching) {
+  tbook_filter_list(entries, tbook_filter{attribute, text, keep_matching ? 1 : 0});
+}
+
+namespace {
+
+str first_set(std::initializer_list<str> texts) {
+  for (const str& t : texts)
+    if (!t.empty()) return t;
+  return str();
+}
+
+// Long texts of the labelled formats are cut to fit beside the name.
+str shortened(const str& text, const char* tail) {
+  if (Canvas::TextWidth(kListFont, text) <= 50) return text;
+  return Canvas::TruncateText(text, 35, kListFont) + tail;
+}
+
+}  // namespace
+
+str gui_object::tbook_row_text(const tbook_entry& e, int mode, str& key) {
+  auto a = [&](int n) { return tbook_get_attribute(e, n, true); };
+  auto t = [&](int kind) { return tbook_get_text(e, kind, true); };
+  const str full = t(8), name = a(1), with_identity = t(5);
+  switch (mode) {
+    case 1: return first_set({full, name, with_identity, str("?")});
+    case 2: return first_set({name, full, with_identity, str("?")});
+    case 3: {
+      const str number = a(2);
+      if (name.empty()) return number;
+      if (number.empty() || number == name) return name;
+      return name + ", " + number;
+    }
+    case 4: {
+      const str number = tbook_get_attribute(e, 2, false);
+      str text = first_set({tbook_get_attribute(e, 1, false), tbook_get_text(e, 12, false)});
+      if (text == number) text.clear();
+      if (text.empty()) return number;
+      if (Canvas::TextWidth(kListFont, text) > 50) {
+        text = Canvas::TruncateText(text, 35, kListFont);
+        text += text.ends_with(str(" ")) ? ".." : "...";
+      }
+      return number.empty() ? text : text + ", " + number;
+    }
+    case 5:
+      if (full.empty()) return name;
+      return name.empty() ? full : full + ", " + name;
+    case 6: return first_set({name, full, str("? ") + with_identity});
+    case 7: {
+      str label = t(4);
+      if (tbook_entry_kind(e) == 2) {
+        list<tbook_entry> members;
+        tbook_collect_members(e, members);
+        for (auto m = members.begin(); m.valid(); ++m) {
+          const str own = tbook_get_text(*m, 4, true);
+          if (m == members.begin()) label = own;
+          else if (!own.equals(label, true)) label = "?";
+        }
+      }
+      return label;
+    }
+    case 8:
+    case 9: {
+      const str first = a(6), last = a(7);
+      str text = first_set({mode == 8 ? first : last, name, str("?")});
+      const str other = mode == 8 ? last : first;
+      if (!other.empty()) text = str::format(mode == 8 ? "%S %S" : "%S, %S", text.c_str(), other.c_str());
+      if (text == "?" && !with_identity.empty()) text = str::format("%S %S", "?", with_identity.c_str());
+      return text;
+    }
+    case 10: {
+      const int month = a(12).to_int(0), day = a(11).to_int(0);
+      auto two_digits = [](int n) { return (n < 10 ? str("0") : str()) + str(n, 0); };
+      if (month > 0) key = two_digits(month) + two_digits(day);
+      else key = a(13).empty() ? str("\x7f") : str("~");
+      return t(14);
+    }
+    case 11: return a(14);
+    case 12: return t(13);
+    case 13: return a(15);
+    default: return t(9);
+  }
+}
+
+void gui_object::tbook_list_texts(const list<tbook_entry>& entries, int mode, list<str>& items, list<str>& values,
+                                  list<str>& starts) {
+  items.clear();
+  values.clear();
+  starts.clear();
+  list<str> keys;
+  const bool labelled = mode == 7 || mode == 10 || mode == 11 || mode == 12 || mode == 13;
+  for (const tbook_entry& e : entries) {
+    str key;
+    str text = tbook_row_text(e, mode, key);
+    if (labelled) {
+      if (text.empty()) text = "?";
+      text = shortened(text, "..") + "; " + tbook_get_text(e, 9, true);
+    }
+    if (key.empty()) {
+      key = text.starts_with(str("?"), true) ? str("\x7f\x7f\x7f\x7f\x7f\x7f\x7f")
+                                              : text.utf8_to_ucs2().ucs2_to_upper().ucs2_to_utf8();
+    }
+    keys.push_back(key);
+    items.push_back(text);
+    values.push_back(str(e.id, 0));
+  }
+  sort_str_lists_nocase(keys, &items, &values);
+  str previous;
+  int row = 0;
+  for (const str& key : keys) {
+    const str group = mode == 10 ? key.left(2) : key.utf8_substr(0, 1);
+    if (row == 0 || !group.equals(previous, true)) starts.push_back(str(row, 0));
+    previous = group;
+    ++row;
+  }
+}
