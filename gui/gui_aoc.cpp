@@ -76,8 +76,7 @@ void gui_object::if_aoc(var_set& params) {
   channel_iterator channel = find_channel_by_id_text(call_id);
   if (channel.valid() && display && !charge.trim().empty()) {
     channel->charge_text = " " + text;
-    call_lists.SetCharge(channel->first_contact(), identity_address(channel->identity), channel->direction == 0 ? 3 : 2,
-                         text);
+    call_lists.SetCosts(channel->first_contact(), identity_address(channel->identity), channel->direction == 0, text);
   }
   if (idle_like) {
     if (display) show_message(get_text(kChargeTitleText), text, kChargeMessageMs, 0);

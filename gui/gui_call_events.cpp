@@ -89,7 +89,7 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
   }
   if (!vip && dnd_allowed(identity) && !(own && setting_bool(aid::using_server_managed_dnd, identity))) {
     deny_call(call_id, str("user-busy"), other_party, identity, false);
-    call_lists.AddEntry(1, 0u, other_party, caller, str());
+    call_lists.AddIncoming(identity - 1, ContactId(), caller, str());
     return;
   }
   bool no_call_waiting = !cwi_allowed || setting(sid::call_waiting) == "off" ||
@@ -107,7 +107,7 @@ void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, 
   bool busy_screen = (no_call_waiting || forward_busy) &&
                      (state == gui_state::ringing || state == gui_state::edit_number || state == gui_state::calling);
   if ((no_call_waiting && another_call) || busy_screen) {
-    if (!setting_bool(sid::ignore_missed_calls_on_busy)) call_lists.AddEntry(1, 0u, other_party, caller, str());
+    if (!setting_bool(sid::ignore_missed_calls_on_busy)) call_lists.AddIncoming(identity - 1, ContactId(), caller, str());
     deny_call(call_id, str("user-busy"), other_party, identity, false);
     return;
   }
@@ -264,8 +264,7 @@ void gui_object::SipReportsEndOfIncomingCall(const str& call_id, const str& stat
   channel->end_status = status;
   bool was_holding = channel->call_state == line_status::holding;
   if (channel->call_state == line_status::ringing) {
-    call_lists.AddEntry(1, channel->first_contact(), channel->local_address,
-                        channel->remote, str());
+    add_missed_call(channel);
     send_action_url("missed", call_id, str(), 0);
     send_action_url("disconnected", call_id, str(), 0);
     channel->timer.stop();

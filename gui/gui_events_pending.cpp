@@ -1,9 +1,26 @@
 // The GUI's side of the SIP stack's subscriptions and event packages.
 
-#include "core/pending.h"
 #include "gui/gui_object.h"
 
-bool gui_object::update_parked_call(const str&, const str&, const str&) {
-  PENDING("CallLists::FindByCallId");
-  return false;
+// The parked call ended: its Parked entry names who took it and how long
+// it stayed parked.
+bool gui_object::update_parked_call(const str& sip_call_id, const str& remote, const str& target) {
+  CallLists::iterator it = call_lists.FindByCallId(kCallListParked, sip_call_id);
+  if (!it.valid()) return false;
+  it->SetRemote(remote);
+  it->call_id = str();
+  it->SetLocal(target);
+  const call_list_time start = it->GetStartTime();
+  const call_list_time now = CallLists::Now();
+  const int64_t ms = (static_cast<int64_t>(now.sec) - start.sec) * 1000 + (now.usec - start.usec) / 1000;
+  it->SetDuration(format_call_duration(static_cast<int>(ms / 1000)));
+  return true;
+}
+
+void gui_object::add_parked_call(int identity, const str& sip_call_id, const str& orbit) {
+  channel_iterator parked = find_channel(line_status::connected, line_status::holding);
+  const ContactId contact = parked.valid() ? parked->first_contact() : ContactId();
+  const int id = call_lists.AddEntry(kCallListParked, contact, identity_address(identity + 1), str(), orbit);
+  CallLists::iterator entry = call_lists.FindById(kCallListParked, id);
+  if (entry.valid()) entry->call_id = sip_call_id;
 }

@@ -389,8 +389,13 @@ str gui_object::translate_key(const str& key) {
     return key;
   }
   if (key == "REDIAL" || key == "F_REDIAL") {
-    CallListsUtils::OpenCallLists(2);
+    CallListsUtils::OpenCallLists(kCallListDialed, awaiting_transfer_target);
     return key;
+  }
+  // The call-list keys open the choice of lists or one list.
+  if (key == "F_CALL_LIST" || key == "F_MISSED_LIST") {
+    CallListsUtils::OpenCallLists(key == "F_CALL_LIST" ? kCallListNone : kCallListMissed, awaiting_transfer_target);
+    return str();
   }
   if (key == "F_LOGON_USER") {
     edit_purpose = 2;

@@ -321,6 +321,24 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
     case effect::barge_in:
       gui_.barge_in_answered(value == "yes");
       return;
+    case effect::call_list_prepare_to_dial:
+      CallListsUtils::OnCallListPrepare2Dial(value);
+      return;
+    case effect::call_list_dial:
+      CallListsUtils::OnCallListDial(value);
+      return;
+    case effect::call_list_transfer:
+      CallListsUtils::OnCallListTransfer(value);
+      return;
+    case effect::call_list_clear:
+      CallListsUtils::OnCallListClear(value);
+      return;
+    case effect::call_list_delete:
+      CallListsUtils::OnCallListDelete(value);
+      return;
+    case effect::call_list_save:
+      CallListsUtils::OnCallListSave(value);
+      return;
     default:
       // The call-list and contact actions belong to screens the
       // GUI does not show as documents.

@@ -54,6 +54,7 @@
 #include "settings/tbook_entry.h"
 #include "sip/call_events.h"
 #include "sip/rtpport.h"
+#include "gui/gui_call_lists.h"
 #include "utils/call_lists_utils.h"
 
 class from_to_spec;
@@ -1274,6 +1275,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void set_importing_settings(bool on) override;
   void set_cmc_events(bool on) override;
   bool update_parked_call(const str& sip_call_id, const str& remote, const str& target) override;
+  void add_parked_call(int identity, const str& sip_call_id, const str& orbit) override;
   void if_key_mapping(const str& call_id, const str& body) override;
   // The channel's context-key pictures on the soft keys; the channel's flag.
   int set_context_key_labels(const line_status& channel);
@@ -1777,6 +1779,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int presence_identity = 0;
   str remote_party;
   CallLists call_lists;
+  // ---- Call lists (gui_call_lists.cpp) ----
+  // The lists' and their screens' side of the GUI, installed for the GUI's
+  // lifetime; a channel's entries.
+  gui_call_lists call_lists_glue{*this};
+  friend class gui_call_lists;
+  int add_missed_call(channel_iterator channel);
   int synth_toggle = 0;
   int synth_forced = 0;
   timeout ignore_park_key_timer;
@@ -1846,7 +1854,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int conference_id = 0;
   remote_numbers_memo remote_numbers;
   lookup_candidate_memo lookup_candidate_last;
-  channel_list channels{1, links_.contacts};
+  channel_list channels{1, links_.contacts, &call_lists};
   timeout auto_answer_timer;
   int cmc_events = 1;
 

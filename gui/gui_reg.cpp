@@ -48,7 +48,7 @@ void gui_object::If_logoff(int index, int no_wizard) {
   }
   links_.mwi.RemoveAccount(index);
   links_.mwi.RemoveMessage(index);
-  for (int list_type = 1; list_type <= 3; ++list_type) CallLists::Clear(list_type);
+  call_lists.ClearAll();
   if (setting_bool(sid::save_latest_callrecords_to_flash)) CallListsUtils::ClearLists();
   if (any_identity_configured()) {
     if (store_ != nullptr) store_->RequestStoreToFlash(false);

@@ -2,7 +2,6 @@
 
 #include "core/clock.h"
 #include "core/log.h"
-#include "core/pending.h"
 #include "gui/gui_object.h"
 #include "contacts/contact_id.h"
 #include "contacts/contact_manager_registry.h"
@@ -191,7 +190,10 @@ void line_status::terminate(int reason) {
   bool outgoing = call_state == calling || call_state == ringback;
   if (talking) {
     if (gui != nullptr) {
-      PENDING("CallLists::SetDuration");  // the call's duration in the Received or Dialed list
+      call_list_time start;
+      start.sec = start_secs;
+      start.usec = start_usecs;
+      gui->call_lists.SetDuration(first_contact(), local_address, direction == 0, start, str());
     }
     remote_held = 0;
   }
@@ -242,9 +244,9 @@ void line_status::set_identity(int n) {
 
 channel_list::iterator channel_list::erase(iterator pos) {
   if (!pos.valid()) return pos;
-  int direction = pos->direction;
+  const int end_code = pos->end_code;
   iterator next = list<line_status>::erase(pos);
-  notify_removed(direction);
+  notify_removed(end_code);
   return next;
 }
 
@@ -253,8 +255,8 @@ void channel_list::clear() {
   notify_removed(2);
 }
 
-void channel_list::notify_removed(int direction) {
+void channel_list::notify_removed(int end_code) {
   if (notify == 0 || !empty()) return;
-  if (direction == 1 || direction == 2) PENDING("CallLists::RemoveDialedDuplicate");
+  if ((end_code == 1 || end_code == 2) && lists_ != nullptr) lists_->RemoveDialedDuplicate();
   for (int n = 1; n <= 12; ++n) contacts_.GetManager(ManagerId(0, n)).Clear(true);
 }

@@ -150,6 +150,7 @@ struct line_status {
   gui_object* gui = nullptr;  // the GUI that owns the channel, if any
 };
 
+class CallLists;
 class ContactManagerRegistry;
 
 // The channels, oldest first. Removals that empty the list tidy up after
@@ -157,14 +158,17 @@ class ContactManagerRegistry;
 // in `contacts` held the calls' remote parties.
 class channel_list : public list<line_status> {
  public:
-  channel_list(int notify_on, ContactManagerRegistry& contacts) : notify(notify_on), contacts_(contacts) {}
+  channel_list(int notify_on, ContactManagerRegistry& contacts, CallLists* lists = nullptr)
+      : notify(notify_on), contacts_(contacts), lists_(lists) {}
   // Removes the channel and returns the position after it.
   iterator erase(iterator pos);
   void clear();
-  void notify_removed(int direction);
+  // The list became empty after a call that ended with the code.
+  void notify_removed(int end_code);
 
   int notify = 0;
 
  private:
   ContactManagerRegistry& contacts_;
+  CallLists* lists_;
 };

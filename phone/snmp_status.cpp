@@ -18,3 +18,5 @@ int phone_snmp_status::https_connections() { return webserver::https_connection_
 int phone_snmp_status::xml_connections() { return webserver::xml_connection_count(); }
 int phone_snmp_status::subscriptions() { return ph_.sip.subscriptions.count(); }
 int phone_snmp_status::dialog_subscriptions() { return ph_.sip.dialog_subscriptions.count(); }
+
+int phone_snmp_status::call_list_entries_added() { return ph_.gui.call_lists.GetAddedCounter(); }

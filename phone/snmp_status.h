@@ -20,6 +20,7 @@ class phone_snmp_status : public snmp_status_source {
   int xml_connections() override;
   int subscriptions() override;
   int dialog_subscriptions() override;
+  int call_list_entries_added() override;
 
  private:
   phone& ph_;

@@ -128,6 +128,11 @@ class call_events {
   // The Parked call-list entry of that Call-ID takes the end of the parked
   // call; false when there is none.
   virtual bool update_parked_call(const str& sip_call_id, const str& remote, const str& target) = 0;
+  // A call of identity index 0 to 11 was parked at the orbit; the park
+  // dialog's Call-ID names it in the later call-park NOTIFY.
+  virtual void add_parked_call(int identity, const str& sip_call_id, const str& orbit) {
+    (void)identity, (void)sip_call_id, (void)orbit;
+  }
   virtual void if_key_mapping(const str& call_id, const str& body) = 0;
   // The party a call now reaches (To of a sipfrag).
   virtual void if_sipfrag_to(const str& call_id, const str& to) = 0;

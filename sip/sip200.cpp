@@ -1,7 +1,6 @@
 // Successful responses (200, 202) to the requests of a call leg, and the
 // session timer (RFC 4028) they set up.
 
-#include "core/pending.h"
 #include "sip/call_events.h"
 #include "phone/device/media_interface.h"
 #include "settings/language.h"
@@ -102,9 +101,7 @@ bool sip::park_orbit(const str& body, str& orbit) {
 void sip::process_park_result(connection& answered, connection& request) {
   str orbit, text;
   if (park_orbit(request.message.body, orbit)) text = get_text_by_key(str("unpark_with")) + " " + orbit;
-  // The parked party's contact and the parked-calls entry belong to the
-  // phone book and call lists.
-  PENDING("CallLists::AddEntry");
+  sip_call_events()->add_parked_call(answered.identity, answered.sip_call_id, orbit);
   answered.set_dialog_state(dialog_phase::terminated);
   gui_show_message(get_text_by_key(str("call_parked")), text, 60000);
 }

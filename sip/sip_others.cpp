@@ -103,9 +103,10 @@ void sip::process_notify(const sip_message& msg) {
   if (c.identity >= 0 && (m.identity < 0 || m.identity > 11)) m.identity = c.identity;
 
   if (m.content_type.trim() == "application/ms-call-park+xml") {
-    const bool known = process_call_park_notify(m);
-    if (known) set_status(c, 200, "Ok");
-    else set_status(c, 481, "Call Leg/Transaction Does Not Exist");
+    // Answered 200 whether or not a Parked entry carries its Call-ID: the
+    // server only reports the end of a call it parked for the phone.
+    process_call_park_notify(m);
+    set_status(c, 200, "Ok");
     answer_notify(c);
     return;
   }

@@ -65,6 +65,8 @@ class snmp_status_source {
   // SIP subscriptions and dialog subscriptions.
   virtual int subscriptions() = 0;
   virtual int dialog_subscriptions() = 0;
+  // Entries added to the call lists since start.
+  virtual int call_list_entries_added() { return 0; }
 };
 
 // The agent of the running phone: reads its settings and status source and

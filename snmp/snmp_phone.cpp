@@ -9,7 +9,6 @@
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
 #include "snmp/snmp_agent.h"
-#include "utils/call_lists_utils.h"
 
 namespace {
 
@@ -62,7 +61,7 @@ bool snmp_agent::value(int x, int y, snmp_value& v) {
       set_integer(v, status_.registered_count());
       return true;
     case 6:
-      set_integer(v, CallLists::EntryCounter);
+      set_integer(v, status_.call_list_entries_added());
       return true;
     case 7:
       set_text(v, free_memory_kb_text());

@@ -1,42 +1,349 @@
 #include "utils/call_lists_utils.h"
 
-#include "core/pending.h"
+#include "Common/eventloop/timer.h"
+#include "settings/setting_ids.h"
+#include "settings/settings.h"
+#include "xml/xml_tree.h"
 
-void CallListsUtils::ClearLists() { PENDING("CallListsUtils::ClearLists"); }
-void CallLists::ForEach(int, formatter, const str&, void*, int) { PENDING("CallLists::ForEach"); }
-void CallListsUtils::OpenCallLists(int) { PENDING("CallListsUtils::OpenCallLists"); }
+bool CallListsUtils::transfer_mode = false;
 
-bool CallListsUtils::IsCallListScreenOpen(int&) {
-  PENDING("CallListsUtils::IsCallListScreenOpen");
-  return false;
+namespace {
+
+call_list_screens* screens = nullptr;
+timeout refresh_timer;
+
+const char* const kChoiceDocument = "xml/gui/call_lists.xml";
+const char* const kListDocument = "xml/gui/call_lists_list.xml";
+
+const int kRecordIds[3][6] = {
+    {aid::callrecord_dialed_local, aid::callrecord_dialed_remote, aid::callrecord_dialed_time,
+     aid::callrecord_dialed_date, aid::callrecord_dialed_duration, aid::callrecord_dialed_costs},
+    {aid::callrecord_received_local, aid::callrecord_received_remote, aid::callrecord_received_time,
+     aid::callrecord_received_date, aid::callrecord_received_duration, aid::callrecord_received_costs},
+    {aid::callrecord_missed_local, aid::callrecord_missed_remote, aid::callrecord_missed_time,
+     aid::callrecord_missed_date, aid::callrecord_missed_duration, aid::callrecord_missed_costs},
+};
+const int kStoredTypes[3] = {kCallListDialed, kCallListReceived, kCallListMissed};
+
+// A text that goes into a document through a list: markup characters as
+// entities, "|" (the field separator) as a reference, and "$(" broken so
+// that a party's name is never read as a macro.
+str list_field(const str& text) {
+  return xml_escape(text, true).replace_all(str("|"), str("&#124;")).replace_all(str("$("), str("$ ("));
 }
+
+// The type and id of "Type,id"; a missing id is -1.
+void split_entry(const str& value, int& type, str& id) {
+  str name;
+  if (!value.split_at(str(","), name, id)) id = str("-1");
+  type = call_list_type_by_name(name);
+}
+
+int entry_id(const str& id_text) {
+  if (id_text.trim() == "sel" && screens != nullptr) return screens->selected_item_id().to_int(-1);
+  return id_text.to_int(-1);
+}
+
+bool find_entry(const str& value, int& type, call_list_entry& entry) {
+  if (screens == nullptr) return false;
+  str id;
+  split_entry(value, type, id);
+  return screens->lists().GetEntryById(type, entry_id(id), entry) != 0;
+}
+
+// The short form of the date: time today, date without year this year,
+// only the year before.
+str when_text(const call_list_entry& e, bool detail) {
+  str time_now, date_now;
+  screens->now(time_now, date_now);
+  const str date = e.GetDate();
+  const str time = e.GetTime().trim();
+  if (date == date_now) return time;
+  if (date.right(4) == date_now.right(4)) {
+    const str shortened = date.find('/') > 0 ? date.left(date.length() - 5) : date.left(date.length() - 4);
+    return detail ? shortened + "  " + time : shortened;
+  }
+  return detail ? date + "  " + time : date.right(4);
+}
+
+str item_text(CallLists::iterator it, int type, int, void*) {
+  const str name = CallListsUtils::EntryName(*it);
+  const str command = CallListsUtils::transfer_mode ? str("calllisttransfer") : str("calllistdial");
+  const str url = "qelt://mb_exit/#" + command + "=" + call_list_type_name(type) + "," + str(it->GetId(), 0);
+  return "|" + list_field(when_text(*it, false) + " " + name) + "|" + str(it->GetId(), 0) + "|" + list_field(url);
+}
+
+str store_entry(CallLists::iterator it, int, int position, void* context) {
+  const int* ids = static_cast<const int*>(context);
+  settings* set = screens->store();
+  set->set_array_value(ids[0], position, it->GetLocal());
+  set->set_array_value(ids[1], position, it->GetRemote());
+  set->set_array_value(ids[2], position, it->GetTime());
+  set->set_array_value(ids[3], position, it->GetDate());
+  set->set_array_value(ids[4], position, it->GetDuration());
+  set->set_array_value(ids[5], position, it->GetCosts());
+  return str();
+}
+
+str html_text(const str& text) { return xml_escape(text, true); }
+
+str web_row(CallLists::iterator it, int type, int, void*) {
+  str row = html_text(it->GetDate()) + "\t" + html_text(it->GetTime()) + "\t";
+  row += type == kCallListMissed ? str(it->GetCount(), 0) : html_text(it->GetDuration());
+  row += "\t" + html_text(screens->normalize(it->GetLocal())) + "\t<a href=\"index.htm?indexdial=" +
+         str(it->GetId(), 0);
+  row += type == kCallListDialed ? ";type=d\">" : type == kCallListMissed ? ";type=m\">" : ";type=r\">";
+  row += html_text(screens->normalize(it->GetRemote())) + "</a>\n";
+  return row;
+}
+
+}  // namespace
+
+void CallListsUtils::Install(call_list_screens* s) {
+  screens = s;
+  if (s == nullptr) refresh_timer.stop();
+}
+
+str CallListsUtils::EntryName(const call_list_entry& entry) {
+  if (screens == nullptr || !entry.GetContactId().IsValid()) return str();
+  return screens->entry_name(entry.GetContactId(), entry.GetRemote());
+}
+
+void CallListsUtils::RegisterFunctions(int type, bool transfer) {
+  if (screens == nullptr) return;
+  CallLists& lists = screens->lists();
+  lists.ResetCursors();
+  lists.SetCurrentType(type);
+  transfer_mode = transfer;
+  if (screens->has_function(str("call_list"))) return;
+  screens->add_function(str("call_list"), GetCallList);
+  screens->add_function(str("call_list_details"), EntryDetailText);
+  screens->add_function(str("calllistpresence"), GetCallListPresence);
+}
+
+void CallListsUtils::OpenCallLists(int type, bool transfer) {
+  if (screens == nullptr) return;
+  RegisterFunctions(type, transfer);
+  if (type == kCallListNone) {
+    screens->open_document(str(kChoiceDocument), str(), OnListInform);
+    return;
+  }
+  const int current = screens->lists().GetCurrentType();
+  const str fragment = "var:cancel=abort&var:calllist_type=" + call_list_type_name(current) +
+                       "&var:calllist_title=" + call_list_title(current);
+  screens->open_document(str(kListDocument), fragment, OnListInform);
+}
+
+bool CallListsUtils::IsCallListScreenOpen() {
+  str file, url;
+  if (screens == nullptr || !screens->document_shown(file, url) || file.empty()) return false;
+  return str(kListDocument).find(file, true) >= 0;
+}
+
+bool CallListsUtils::IsCallListScreenOpen(int& type) {
+  type = screens == nullptr ? 0 : screens->lists().GetCurrentType();
+  return IsCallListScreenOpen();
+}
+
+void CallListsUtils::OnListInform(int, const str& selected_value) {
+  if (screens == nullptr) return;
+  str url;
+  for (const str& line : selected_value.tokenize(str("\n")))
+    if (url.empty() && line.starts_with(str("_url:"), true)) url = line.substr(5);
+  const int hash = url.find('#');
+  if (hash < 0) return;
+  str command, value, name, rest;
+  url.substr(hash + 1).split_at(str("="), command, value);
+  value.split_at(str(","), name, rest);
+  if (call_list_type_by_name(name) == kCallListMissed) screens->missed_calls_seen();
+}
+
+str CallListsUtils::GetCallList(const str& type_name) {
+  if (screens == nullptr) return str();
+  CallLists& lists = screens->lists();
+  const int type = call_list_type_by_name(type_name);
+  if (type == kCallListMissed) lists.ResetMissedCounter();
+  lists.ForEach(type, item_text, nullptr, -1);
+  str text = lists.GetText();
+  if (text.empty()) {
+    str file, url;
+    screens->document_shown(file, url);
+    return "|" + list_field(screens->text_by_key(str("list_no_data"))) + "||" + list_field(url) + "|";
+  }
+  return text + "|";
+}
+
+str CallListsUtils::EntryDetailText(const str& argument) {
+  if (screens == nullptr) return str();
+  int type = 0;
+  call_list_entry e;
+  const bool found = find_entry(argument, type, e);
+  const str no_data = screens->text_by_key(str("list_no_data"));
+  if (!found || type < kCallListMissed || type > kCallListParked || !screens->lists().HasCursor(type))
+    return no_data;
+  auto t = [](const char* key) { return screens->text_by_key(str(key)); };
+  const str to = t("list_details_to"), from = t("list_details_from"), time = t("list_details_time"),
+            duration = t("list_details_duration");
+  const str when = when_text(e, true).trim();
+  str out;
+  if (type == kCallListParked) {
+    const str local = screens->format_party(e.GetLocal());
+    if (e.call_id.empty()) {
+      const str label = t("call_unparked");
+      if (!local.empty())
+        out = str::format("%s - %s\n%s: %s\n%s %s\n%s %s", label, e.GetRemote(), t("retr_by"), local, time, when,
+                          duration, e.GetDuration().trim());
+      else
+        out = str::format("%s - %s\n%s %s\n%s %s", label, e.GetRemote(), time, when, duration,
+                          e.GetDuration().trim());
+    } else {
+      out = str::format("%s\n%s %s", t("unpark_with") + " " + e.GetRemote(), time, when);
+    }
+  } else {
+    str a, b, d_label = duration, d = e.GetDuration().trim(), costs = e.GetCosts();
+    if (type == kCallListDialed) {
+      a = screens->format_party(e.GetRemote());
+      b = screens->format_party(e.GetLocal());
+    } else {
+      a = screens->format_party(e.GetLocal());
+      b = screens->format_party(e.GetRemote());
+    }
+    if (type == kCallListMissed) {
+      d_label = t("list_details_missed");
+      d = str(e.GetCount(), 0);
+      costs = str();
+    }
+    const str costs_label = costs.empty() ? str() : t("list_details_costs");
+    out = str::format("%s %s\n%s %s\n%s %s\n%s %s\n%s %s", to, a, from, b, time, when, d_label, d, costs_label, costs);
+  }
+  if (!e.on_behalf_of.empty()) out += "\n" + t("on_behalf_of") + ": " + e.on_behalf_of;
+  return out;
+}
+
+str CallListsUtils::GetCallListPresence(const str& argument) {
+  if (screens == nullptr) return str();
+  int type = 0;
+  call_list_entry e;
+  if (!find_entry(argument, type, e)) return str();
+  str address = screens->contact_presence_address(e.GetContactId());
+  if (address.empty()) {
+    str display;
+    screens->split_party(e.GetRemote(), display, address);
+  }
+  int identity = e.GetIdentityIndex();
+  if (identity == -1) identity = screens->identity_for_address(e.GetLocal()) - 1;
+  if (identity < 0) return str("1");
+  return str(screens->request_presence(identity, address, PresenceRefresh), 0);
+}
+
+void CallListsUtils::PresenceRefresh(unsigned, const str&, unsigned) {
+  if (screens == nullptr) return;
+  if (!refresh_timer.armed()) TIMEOUT_START(refresh_timer, 250, OnRefreshTimer, 0, nullptr, nullptr);
+  screens->refresh_document();
+}
+
+void CallListsUtils::OnRefreshTimer(void*, void*) {
+  str file, url;
+  if (screens == nullptr || !screens->document_shown(file, url)) return;
+  screens->select_item_by_id(screens->selected_item_id());
+  screens->refresh_document();
+}
+
+void CallListsUtils::OnCallListDial(const str& value) {
+  int type = 0;
+  call_list_entry e;
+  if (!find_entry(value, type, e)) return;
+  if (type == kCallListParked && e.call_id.empty()) {
+    screens->close_document();
+    screens->show_message(screens->text_by_key(str("call_unparked")), e.GetRemote() + " " + e.GetLocal(), 15000);
+    return;
+  }
+  str number = e.GetRemote();
+  if (type != kCallListParked && e.GetContactId().IsValid()) {
+    const str chosen = screens->contact_call_number(e.GetContactId());
+    if (!chosen.empty()) number = chosen;
+  }
+  screens->make_call(e.GetLocal(), number);
+  screens->close_document();
+}
+
+void CallListsUtils::OnCallListPrepare2Dial(const str& value) {
+  str file, url;
+  if (screens == nullptr || !screens->document_shown(file, url)) return;
+  int type = 0;
+  call_list_entry e;
+  if (!find_entry(value, type, e)) return;
+  screens->close_document();
+  screens->prepare_to_dial(e.GetRemote());
+}
+
+void CallListsUtils::OnCallListTransfer(const str& value) {
+  int type = 0;
+  call_list_entry e;
+  if (!find_entry(value, type, e)) return;
+  screens->transfer(e.GetRemote(), e.GetLocal());
+  screens->close_document();
+}
+
+void CallListsUtils::OnCallListClear(const str& value) {
+  if (screens == nullptr) return;
+  str name, rest;
+  value.split_at(str(","), name, rest);
+  screens->lists().Clear(call_list_type_by_name(name));
+}
+
+void CallListsUtils::OnCallListDelete(const str& value) {
+  if (screens == nullptr) return;
+  int type = 0;
+  str id;
+  split_entry(value, type, id);
+  if (id.trim().empty()) return;
+  screens->lists().DeleteEntry(entry_id(id), type);
+}
+
+void CallListsUtils::OnCallListSave(const str& value) {
+  int type = 0;
+  call_list_entry e;
+  str name, id;
+  value.split_at(str(","), name, id);
+  if (id.trim().empty() || !find_entry(value, type, e)) return;
+  const str contact = e.GetContactId().IsValid() ? screens->contact_name(e.GetContactId()) : str();
+  str display, uri;
+  screens->split_party(e.GetRemote(), display, uri);
+  if (!contact.empty()) display = contact;
+  if (uri.empty()) return;
+  screens->save_to_phone_book(display, uri);
+}
+
+void CallListsUtils::ClearLists() {
+  if (screens == nullptr || screens->store() == nullptr) return;
+  settings* set = screens->store();
+  if (!parse_bool(set->get_value(sid::save_latest_callrecords_to_flash), false)) return;
+  for (int l = 0; l < 3; ++l) {
+    for (int id : kRecordIds[l]) set->set_array_all(id, str());
+    screens->lists().ForEach(kStoredTypes[l], store_entry, const_cast<int*>(kRecordIds[l]), 5);
+  }
+}
+
 str CallListsUtils::WebCallListsHtml() {
-  PENDING("CallListsUtils::WebCallListsHtml");
-  return str();
+  if (screens == nullptr) return str("</body>");
+  static const struct {
+    int type;
+    const char* title;
+    const char* third;
+  } kSections[] = {{kCallListDialed, "index_dialednumbers", "index_duration"},
+                   {kCallListMissed, "index_missedcalls", "index_missed"},
+                   {kCallListReceived, "index_receivedcalls", "index_duration"}};
+  auto w = [](const char* key) { return screens->web_text_by_key(str(key)); };
+  str out;
+  for (const auto& s : kSections) {
+    out += "<br><br><p class='section'>" + html_text(w(s.title)) + "</p>\n";
+    out += "<textformat tabstops='[90,160,250,420]'><span class='header'>" + html_text(w("index_date")) + "\t" +
+           html_text(w("index_time")) + "\t" + html_text(w(s.third)) + "\t" + html_text(w("index_local_identity")) +
+           "\t" + html_text(w("index_number")) + "</span>\n";
+    screens->lists().ForEach(s.type, web_row, nullptr, -1);
+    out += screens->lists().GetText();
+    out += "</textformat>\n";
+  }
+  return out + "</body>";
 }
-void CallLists::Load() { PENDING("CallLists::Load"); }
-int CallLists::GetMissedCounter() const {
-  PENDING("CallLists::GetMissedCounter");
-  return 0;
-}
-void CallLists::SetMissedCounter(int) { PENDING("CallLists::SetMissedCounter"); }
-void CallLists::ResetMissedCounter() { PENDING("CallLists::ResetMissedCounter"); }
-bool CallLists::IsEmpty(int) const {
-  PENDING("CallLists::IsEmpty");
-  return true;
-}
-str CallLists::GuessNumber(const str&, const str&, bool) {
-  PENDING("CallLists::GuessNumber");
-  return str();
-}
-int CallLists::EntryCounter = 0;
-
-void CallLists::AddEntry(int, unsigned, const str&, const str&, const str&) { PENDING("CallLists::AddEntry"); }
-void CallLists::AddEntry(int, const ContactId&, const str&, const str&, const str&) { PENDING("CallLists::AddEntry"); }
-void CallLists::SetCharge(const ContactId&, const str&, int, const str&) { PENDING("CallLists::SetCharge"); }
-bool CallLists::GetEntryById(int, int, call_list_entry&) {
-  PENDING("CallLists::GetEntryById");
-  return false;
-}
-void CallLists::DeleteEntry(int, int) { PENDING("CallLists::DeleteEntry"); }
-void CallLists::Clear(int) { PENDING("CallLists::Clear"); }

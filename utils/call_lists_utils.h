@@ -1,64 +1,96 @@
 #pragma once
-// Helpers of the call lists.
+// The call lists on the display and the web pages: the `$` functions and
+// commands of the call-list documents, the store of the newest entries in
+// the call-record settings and the web call-list section. The GUI installs
+// its side (call_list_screens) once at start.
 
+#include "contacts/call_lists.h"
 #include "core/str.h"
 
-class ContactId;
+class settings;
 
-// One entry of a call list.
-struct call_list_entry {
-  int id = 0;
-  int count = 0;
-  str costs;
-  str date;
-  str duration;
-  str identity_address;
-  str remote_party;
-  str time;
-};
-
-// The call lists: 1 missed, 2 dialled, 3 received.
-struct CallLists {
-  // Running count of entries added (AddEntry adds 1 for each).
-  static int EntryCounter;
-  using formatter = void (*)(const call_list_entry& entry, int list_type, const str& context, void* data);
-  // Calls the formatter for each entry of the list, at most `limit`
-  // entries (-1: all).
-  static void ForEach(int list_type, formatter format, const str& context, void* data, int limit);
-
-  // Copies the entry with the id into `entry`; false (entry untouched)
-  // when the list has none.
-  static bool GetEntryById(int list_type, int id, call_list_entry& entry);
-  // Deletes the entries with the id (the missed-calls counter follows).
-  static void DeleteEntry(int id, int list_type);
-  // Deletes every entry of a list type.
-  static void Clear(int list_type);
-  // Loads the lists from their settings.
-  void Load();
-  int GetMissedCounter() const;
-  void SetMissedCounter(int count);
-  void ResetMissedCounter();
-  // The list of that type (1 missed, 2 dialled, 3 received) has no entry.
-  bool IsEmpty(int list_type) const;
-  // A number from the lists that completes the typed prefix (the one after
-  // `current` when `next`); empty when none does.
-  str GuessNumber(const str& current, const str& prefix, bool next);
-  // Records a call in the list of the given type.
-  void AddEntry(int list_type, unsigned contact_id, const str& local_address, const str& text1, const str& text2);
-  void AddEntry(int list_type, const ContactId& contact, const str& local_address, const str& text1, const str& text2);
-  // Stores the charge text in the entry of the call of that contact.
-  void SetCharge(const ContactId& contact, const str& identity_address, int list_type, const str& charge);
+// What the screens need of the GUI.
+class call_list_screens {
+ public:
+  virtual ~call_list_screens() = default;
+  virtual CallLists& lists() = 0;
+  virtual settings* store() = 0;
+  // --- the minibrowser ---------------------------------------------------------
+  virtual bool has_function(const str& name) = 0;
+  virtual void add_function(const str& name, str (*function)(const str& argument)) = 0;
+  // Opens a built-in document in the current context; the list's
+  // selection changes are reported to `listener`.
+  virtual bool open_document(const str& path, const str& fragment,
+                             void (*listener)(int arg, const str& selected_value)) = 0;
+  // A document is shown: the file name of its first URL (percent-decoded)
+  // and its whole URL; empty when none is shown.
+  virtual bool document_shown(str& file_name, str& url) = 0;
+  virtual void close_document() = 0;
+  virtual void refresh_document() = 0;
+  virtual str selected_item_id() = 0;
+  virtual void select_item_by_id(const str& id) = 0;
+  virtual void show_message(const str& title, const str& text, int ms) = 0;
+  // --- texts -----------------------------------------------------------------------
+  virtual str text_by_key(const str& key) = 0;
+  virtual str web_text_by_key(const str& key) = 0;
+  virtual void now(str& time_text, str& date_text) = 0;
+  // The party as the display method shows it (blank separator).
+  virtual str format_party(const str& party) = 0;
+  virtual str normalize(const str& address) = 0;
+  virtual void split_party(const str& party, str& display, str& uri) = 0;
+  // --- contacts and the phone book ---------------------------------------------
+  virtual str entry_name(const ContactId& contact, const str& remote) = 0;
+  // The name of a readable contact (display name, else first and last).
+  virtual str contact_name(const ContactId& contact) = 0;
+  // The number a call to the contact uses: its last InputForCall number;
+  // empty when none.
+  virtual str contact_call_number(const ContactId& contact) = 0;
+  // The address presence is asked for; empty when the contact has none.
+  virtual str contact_presence_address(const ContactId& contact) = 0;
+  // A new phone-book record with the name for a number not yet in the book.
+  virtual void save_to_phone_book(const str& name, const str& uri) = 0;
+  virtual int identity_for_address(const str& address) = 0;
+  // --- calls -----------------------------------------------------------------------
+  virtual void make_call(const str& local, const str& number) = 0;
+  // Number entry with the text.
+  virtual void prepare_to_dial(const str& number) = 0;
+  // Transfers the held (else the ringing) call; false when there is none.
+  virtual bool transfer(const str& number, const str& local) = 0;
+  // The presence state of the address (Presence::Request).
+  virtual int request_presence(int identity, const str& address, void (*changed)(unsigned, const str&, unsigned)) = 0;
+  virtual void missed_calls_seen() = 0;
 };
 
 struct CallListsUtils {
-  // Empties the call lists when the setting for that asks for it.
+  // The GUI's side; null uninstalls.
+  static void Install(call_list_screens* screens);
+
+  static void OpenCallLists(int type, bool transfer = false);
+  static void RegisterFunctions(int type, bool transfer);
+  static bool IsCallListScreenOpen();
+  // The same, with the type of the list the screens opened last.
+  static bool IsCallListScreenOpen(int& type);
+  // Writes the newest entries into the call-record settings.
   static void ClearLists();
-  // Opens the call-list screen of a list type (2 the dialed calls).
-  static void OpenCallLists(int list_type);
-  // True while the call-list screen is shown; `list_type` then the type
-  // of the list it shows (1 missed, 2 dialed, 3 received, 4 parked).
-  static bool IsCallListScreenOpen(int& list_type);
-  // The dialled, missed and received lists as the HTML the pushed web
-  // call view ends with.
   static str WebCallListsHtml();
+  static void PresenceRefresh(unsigned, const str&, unsigned);
+
+  // The commands of the documents.
+  static void OnCallListDial(const str& value);
+  static void OnCallListPrepare2Dial(const str& value);
+  static void OnCallListTransfer(const str& value);
+  static void OnCallListClear(const str& value);
+  static void OnCallListDelete(const str& value);
+  static void OnCallListSave(const str& value);
+
+  // The `$` functions.
+  static str GetCallList(const str& type_name);
+  static str EntryDetailText(const str& argument);
+  static str GetCallListPresence(const str& argument);
+
+  static str EntryName(const call_list_entry& entry);
+  static void OnListInform(int arg, const str& selected_value);
+  static void OnRefreshTimer(void*, void*);
+
+  static bool transfer_mode;
 };

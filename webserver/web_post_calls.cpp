@@ -38,8 +38,8 @@ bool dial_list_entry(form_call& f) {
   else if (type == "r") list_type = 3;
   if (list_type == 0 || id < 0) return false;
   call_list_entry entry;
-  if (!CallLists::GetEntryById(list_type, id, entry)) entry = call_list_entry();
-  remote(f, "DIAL", entry.remote_party, active_line(f, entry.identity_address));
+  if (!f.ws.gui().call_lists.GetEntryById(list_type, id, entry)) entry = call_list_entry();
+  remote(f, "DIAL", entry.GetRemote(), active_line(f, entry.GetLocal()));
   f.redirect(str("index.htm"));
   return true;
 }
@@ -106,10 +106,10 @@ bool call_list_delete_rows(form_call& f) {
     if (!f.set(l.field)) continue;
     const int id = f.number(l.field);
     if (id < 0) {
-      CallLists::Clear(l.list_type);
+      f.ws.gui().call_lists.Clear(l.list_type);
       CallListsUtils::ClearLists();
     } else {
-      CallLists::DeleteEntry(id, l.list_type);
+      f.ws.gui().call_lists.DeleteEntry(id, l.list_type);
     }
     f.redirect(str("index.htm"));
     return true;

@@ -40,30 +40,30 @@ void webserver::call_list_row(const call_list_entry& entry, int list_type, const
   context.split_at(str(":"), param, letter);
   const str tag = hidden_tag_suffix();
   str& out = call_list_html;
-  out += "<tr><td class=\"normalText\">" + cell_text(entry.date) + "</td><td class=\"normalText\">" +
-         cell_text(entry.time);
+  out += "<tr><td class=\"normalText\">" + cell_text(entry.GetDate()) + "</td><td class=\"normalText\">" +
+         cell_text(entry.GetTime());
   if (list_type == 1) {
-    out += "</td><td class=\"normalText\">" + str(entry.count, 0);
+    out += "</td><td class=\"normalText\">" + str(entry.GetCount(), 0);
   } else {
-    out += "</td><td class=\"normalText\">" + cell_text(entry.duration);
-    out += "</td><td class=\"normalText\">" + cell_text(entry.costs);
+    out += "</td><td class=\"normalText\">" + cell_text(entry.GetDuration());
+    out += "</td><td class=\"normalText\">" + cell_text(entry.GetCosts());
   }
-  out += "</td><td class=\"normalText\">" + cell_text(gui_object::normalize_uri(entry.identity_address)) +
+  out += "</td><td class=\"normalText\">" + cell_text(gui_object::normalize_uri(entry.GetLocal())) +
          "</td><td class=\"normalText\">";
   str user, host, port, name_part, outgoing_part;
   if (dialing_allowed()) {
-    out += "</td><td class=\"normalText\"><a href=\"index.htm?indexdial=" + str(entry.id, 0) + ";type=" +
-           html_escape(letter, true) + tag + "\">" + cell_text(entry.remote_party) + "</a>";
+    out += "</td><td class=\"normalText\"><a href=\"index.htm?indexdial=" + str(entry.GetId(), 0) + ";type=" +
+           html_escape(letter, true) + tag + "\">" + cell_text(entry.GetRemote()) + "</a>";
     str display, uri, params, scheme, uri_params, headers;
-    parse_contact(entry.remote_party, display, uri, params, false);
+    parse_contact(entry.GetRemote(), display, uri, params, false);
     parse_sip_url(uri, scheme, user, host, port, uri_params, headers);
     // The values are percent-encoded, so that a remote name cannot add
     // fields of its own to the link.
     user = url_encode(user, true);
     if (!display.empty()) name_part = "&name=" + url_encode(display, true);
-    if (!entry.identity_address.empty()) outgoing_part = "&outgoing=" + url_encode(entry.identity_address, true);
+    if (!entry.GetLocal().empty()) outgoing_part = "&outgoing=" + url_encode(entry.GetLocal(), true);
   }
-  const list<str> lines = gui().contact_display_texts(entry.remote_party);
+  const list<str> lines = gui().contact_display_texts(entry.GetRemote());
   if (!lines.empty()) {
     out += "<br>";
     for (const str& line : lines) out += cell_text(line) + " ";
@@ -81,7 +81,7 @@ void webserver::call_list_row(const call_list_entry& entry, int list_type, const
     v += e(name_part + outgoing_part);
     out += "<a href=\"adr.htm?nameadd=" + v + tag + "\"> " + " " + kEditImage;
   }
-  out += "<td class=\"form\" align=\"center\"><a href=\"index.htm?" + html_escape(param, true) + str(entry.id, 0) +
+  out += "<td class=\"form\" align=\"center\"><a href=\"index.htm?" + html_escape(param, true) + str(entry.GetId(), 0) +
          tag + "\"><img src=\"img/delete.gif\" width=\"12\" height=\"12\" border=\"0\" alt=\"delete\"></a></td>\r\n";
   out += "</td></tr>\n";
 }

@@ -78,10 +78,13 @@ str edit_field(webserver& ws, const str& field) {
 
 struct call_list_context {
   webserver* ws;
+  str context;
 };
 
-void call_list_formatter(const call_list_entry& entry, int list_type, const str& context, void* data) {
-  static_cast<call_list_context*>(data)->ws->call_list_row(entry, list_type, context);
+str call_list_formatter(CallLists::iterator entry, int list_type, int, void* data) {
+  call_list_context* c = static_cast<call_list_context*>(data);
+  c->ws->call_list_row(*entry, list_type, c->context);
+  return str();
 }
 
 str list_include(webserver& ws, const str& which) {
@@ -96,8 +99,8 @@ str list_include(webserver& ws, const str& which) {
     context = str("receiveddel=:r");
   }
   ws.call_list_html = str();
-  call_list_context data{&ws};
-  CallLists::ForEach(list_type, call_list_formatter, context, &data, -1);
+  call_list_context data{&ws, context};
+  ws.gui().call_lists.ForEach(list_type, call_list_formatter, &data, -1);
   return ws.call_list_html;
 }
 

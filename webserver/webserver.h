@@ -20,7 +20,7 @@
 #include "webserver/web_host.h"
 
 struct tbook_entry;
-struct call_list_entry;
+class call_list_entry;
 
 class webserver {
  public:

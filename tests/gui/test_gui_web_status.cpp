@@ -40,7 +40,8 @@ TEST_F(web_status_test, FreePictureStaysWithTheCall) {
   gui->find_channel_by_id(7)->set_call_state(line_status::connected);
   const str connected = gui->web_call_fragment("CONNECTED", "7", str(), str(), str());
   EXPECT_TRUE(connected.contains(str("<img")) && connected.contains(str("/bob.png\"")));
-  EXPECT_EQ(gui->web_call_fragment("CONNECTED", "8", str(), str(), str()), str("<body>"));
+  // No such call: only the call lists.
+  EXPECT_EQ(gui->web_call_fragment("CONNECTED", "8", str(), str(), str()), "<body>" + CallListsUtils::WebCallListsHtml());
   EXPECT_EQ(gui->web_call_fragment("OTHER", "7", str(), str(), str()), str());
 }
 

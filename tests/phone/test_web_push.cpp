@@ -31,7 +31,11 @@ class web_push : public phone_link {
     ASSERT_GE(client_, 0);
     ASSERT_TRUE(until([] { return webserver::xml_connection_count() == 1; }));
     // A new client first hears of the calls there are: none.
-    EXPECT_EQ(next_push(), "<html><head></head><body></html>\r\n");
+    const std::string first = next_push();
+    EXPECT_EQ(first.compare(0, 25, "<html><head></head><body>"), 0) << first;
+    EXPECT_EQ(first.find("<img"), std::string::npos) << first;
+    EXPECT_EQ(first.find("indexdial"), std::string::npos) << first;  // the call lists are empty
+    EXPECT_NE(first.find("</body></html>\r\n"), std::string::npos) << first;
     settle();
   }
   void TearDown() override {
@@ -98,9 +102,9 @@ TEST_F(web_push, EachCallReportPushesItsView) {
        {"/bob.png\"></img>", "<a href=\"index?hangup=Bob\">Bob</a>"}},
       {"busy", [&] { gui.if_busy("9", "Busy <Here>", "busy"); },
        {" Busy&#32;&#60;Here&#62;<br>\n", "<a href=\"index?number=Bob\">"}},
-      {"call record finished", [&] { gui.if_call_finished("7"); }, {"<html><head></head><body></html>\r\n"}},
+      {"call record finished", [&] { gui.if_call_finished("7"); }, {"<p class='section'>", "</body></html>\r\n"}},
       {"call ended", [&] { gui.SipReportsEndOfIncomingCall("7", "200", "Bye", str(), -1); },
-       {"<html><head></head><body></html>\r\n"}},
+       {"<p class='section'>", "</body></html>\r\n"}},
   };
   for (const auto& c : cases) {
     c.report();
@@ -109,7 +113,7 @@ TEST_F(web_push, EachCallReportPushesItsView) {
     EXPECT_EQ(pushed.compare(0, 25, "<html><head></head><body>"), 0) << c.what << ": " << pushed;
     for (const std::string& part : c.shown) EXPECT_NE(pushed.find(part), std::string::npos) << c.what << ": " << pushed;
     EXPECT_EQ(pushed.find("<b>"), std::string::npos) << c.what << ": " << pushed;
-    EXPECT_EQ(pushed.find("</b"), std::string::npos) << c.what << ": " << pushed;
+    EXPECT_EQ(pushed.find("</b>"), std::string::npos) << c.what << ": " << pushed;
   }
 
   // Off: the open connection hears nothing more.

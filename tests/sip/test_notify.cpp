@@ -272,10 +272,10 @@ TEST_F(Notify, FinalNotifyReachesItsSubscriptionAfterUnregistration) {
   EXPECT_EQ(sent.back().status(), 404);
 }
 
-TEST_F(Notify, CallParkNotifyIsAnswered) {
+TEST_F(Notify, CallParkNotifyIsAnsweredWithOrWithoutItsEntry) {
   const std::string body = "<?xml version=\"1.0\"?><park><reason>retrieval</reason><target>sip:300@pbx</target></park>";
   receive(request("NOTIFY", "park-1", "Event: x-ms-call-park\r\n", "application/ms-call-park+xml", body));
-  EXPECT_EQ(sent.back().status(), 481);
+  EXPECT_EQ(last_status(), "SIP/2.0 200 Ok");
   EXPECT_EQ(gui_calls("update_parked_call"), 1);
   EXPECT_TRUE(gui_events.calls.back().contains(str("set_cmc_events 1")));
   gui_events.lookups.parked_call_known = true;

@@ -8,13 +8,13 @@ class table_test : public web_test {};
 
 TEST_F(table_test, CallListRowsEscapeTheirPartiesAndDialOnlyWhenAllowed) {
   call_list_entry e;
-  e.id = 4;
-  e.count = 2;
-  e.date = str("01.02.");
-  e.time = str("10:00");
-  e.duration = str("0:30");
-  e.identity_address = str("sip:100@pbx.test");
-  e.remote_party = str("\"Bob <x>&RESET=1\" <sip:123@h.test:5062>");
+  e.SetId(4);
+  e.SetCount(2);
+  e.SetDate(str("01.02."));
+  e.SetTime(str("10:00"));
+  e.SetDuration(str("0:30"));
+  e.SetLocal(str("sip:100@pbx.test"));
+  e.SetRemote(str("\"Bob <x>&RESET=1\" <sip:123@h.test:5062>"));
   web().call_list_html = str();
   web().call_list_row(e, 1, str("misseddel=:m"));
   const std::string missed(web().call_list_html.c_str());

@@ -1,0 +1,67 @@
+#pragma once
+// The GUI's side of the call lists: what the lists and their screens ask
+// of the GUI, and the entry of a call channel.
+
+#include "contacts/call_lists.h"
+#include "utils/call_lists_utils.h"
+
+class gui_object;
+struct line_status;
+
+class gui_call_lists : public call_lists_host, public call_list_screens {
+ public:
+  explicit gui_call_lists(gui_object& gui);
+  ~gui_call_lists() override;
+  gui_call_lists(const gui_call_lists&) = delete;
+  gui_call_lists& operator=(const gui_call_lists&) = delete;
+
+  // What a channel gives the lists (invalid for none).
+  static call_list_channel channel_of(const line_status* channel);
+
+  // call_lists_host
+  int call_list_identity(const str& local_address) override;
+  str call_list_identity_address(int index) override;
+  str call_list_normalize(const str& address) override;
+  void call_list_now(str& time_text, str& date_text) override;
+  str call_list_party_name(const ContactId& contact, const str& remote) override;
+  void call_list_split_party(const str& party, str& display, str& uri) override;
+  void call_list_missed_seen() override;
+  void call_list_missed_call(int identity_index) override;
+  bool call_list_emergency_active() override;
+  ContactManagerRegistry& call_list_contacts() override;
+  settings* call_list_settings() override;
+
+  // call_list_screens
+  CallLists& lists() override;
+  settings* store() override;
+  bool has_function(const str& name) override;
+  void add_function(const str& name, str (*function)(const str& argument)) override;
+  bool open_document(const str& path, const str& fragment,
+                     void (*listener)(int arg, const str& selected_value)) override;
+  bool document_shown(str& file_name, str& url) override;
+  void close_document() override;
+  void refresh_document() override;
+  str selected_item_id() override;
+  void select_item_by_id(const str& id) override;
+  void show_message(const str& title, const str& text, int ms) override;
+  str text_by_key(const str& key) override;
+  str web_text_by_key(const str& key) override;
+  void now(str& time_text, str& date_text) override;
+  str format_party(const str& party) override;
+  str normalize(const str& address) override;
+  void split_party(const str& party, str& display, str& uri) override;
+  str entry_name(const ContactId& contact, const str& remote) override;
+  str contact_name(const ContactId& contact) override;
+  str contact_call_number(const ContactId& contact) override;
+  str contact_presence_address(const ContactId& contact) override;
+  void save_to_phone_book(const str& name, const str& uri) override;
+  int identity_for_address(const str& address) override;
+  void make_call(const str& local, const str& number) override;
+  void prepare_to_dial(const str& number) override;
+  bool transfer(const str& number, const str& local) override;
+  int request_presence(int identity, const str& address, void (*changed)(unsigned, const str&, unsigned)) override;
+  void missed_calls_seen() override;
+
+ private:
+  gui_object& gui_;
+};

@@ -1,0 +1,262 @@
+// The call-list screens' side: the list text the documents read, the
+// detail text, the commands, the store of the newest entries and the web
+// section.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "contacts/contact_manager_registry.h"
+#include "core/sip_text.h"
+#include "settings/setting_ids.h"
+#include "settings/settings.h"
+#include "utils/call_lists_utils.h"
+
+namespace {
+
+std::string S(const str& s) { return std::string(s.view()); }
+
+const char* const kLine = "sip:100@pbx.test";
+
+class fake_screens : public call_lists_host, public call_list_screens {
+ public:
+  fake_screens() {
+    set.reset_to_defaults(str());
+    lists_.set_host(this);
+    CallListsUtils::Install(this);
+    CallListsUtils::transfer_mode = false;
+  }
+  ~fake_screens() override { CallListsUtils::Install(nullptr); }
+
+  // call_lists_host
+  int call_list_identity(const str& local) override { return local == kLine ? 1 : -1; }
+  str call_list_identity_address(int) override { return str(kLine); }
+  str call_list_normalize(const str& a) override { return normalize(a); }
+  void call_list_now(str& t, str& d) override {
+    t = time;
+    d = date;
+  }
+  str call_list_party_name(const ContactId& c, const str& r) override { return entry_name(c, r); }
+  void call_list_split_party(const str& p, str& d, str& u) override { split_party(p, d, u); }
+  void call_list_missed_seen() override { ++seen; }
+  void call_list_missed_call(int) override {}
+  bool call_list_emergency_active() override { return false; }
+  ContactManagerRegistry& call_list_contacts() override { return registry; }
+  settings* call_list_settings() override { return &set; }
+
+  // call_list_screens
+  CallLists& lists() override { return lists_; }
+  settings* store() override { return &set; }
+  bool has_function(const str& name) override { return functions.find(S(name) + ",") != std::string::npos; }
+  void add_function(const str& name, str (*)(const str&)) override { functions += S(name) + ","; }
+  bool open_document(const str& path, const str& fragment, void (*)(int, const str&)) override {
+    opened = S(path) + "#" + S(fragment);
+    return true;
+  }
+  bool document_shown(str& file, str& url) override {
+    file = shown_file;
+    url = shown_url;
+    return !shown_file.empty();
+  }
+  void close_document() override { log += "close;"; }
+  void refresh_document() override {}
+  str selected_item_id() override { return selected; }
+  void select_item_by_id(const str&) override {}
+  void show_message(const str& title, const str& text, int ms) override {
+    log += "message " + S(title) + ": " + S(text) + " " + std::to_string(ms) + ";";
+  }
+  str text_by_key(const str& key) override { return "<" + key + ">"; }
+  str web_text_by_key(const str& key) override { return "{" + key + "}"; }
+  void now(str& t, str& d) override { call_list_now(t, d); }
+  str format_party(const str& p) override { return p; }
+  str normalize(const str& a) override { return a.starts_with(str("sip:")) ? a.substr(4) : a; }
+  void split_party(const str& p, str& d, str& u) override {
+    str params;
+    parse_contact(p, d, u, params, false);
+  }
+  str entry_name(const ContactId& c, const str& r) override { return c.IsValid() ? r + " " : str(); }
+  str contact_name(const ContactId&) override { return str(); }
+  str contact_call_number(const ContactId&) override { return str(); }
+  str contact_presence_address(const ContactId&) override { return str(); }
+  void save_to_phone_book(const str& name, const str& uri) override {
+    log += "save " + S(name) + " " + S(uri) + ";";
+  }
+  int identity_for_address(const str& a) override { return call_list_identity(a); }
+  void make_call(const str& local, const str& number) override {
+    log += "call " + S(local) + " " + S(number) + ";";
+  }
+  void prepare_to_dial(const str& number) override { log += "edit " + S(number) + ";"; }
+  bool transfer(const str& number, const str&) override {
+    log += "transfer " + S(number) + ";";
+    return true;
+  }
+  int request_presence(int, const str&, void (*)(unsigned, const str&, unsigned)) override { return 2; }
+  void missed_calls_seen() override { ++seen; }
+
+  ContactId contact() {
+    Contact c;
+    registry.GetManager(ManagerId(ContactManagers::Memory, 1)).AddContact(c);
+    return c.id();
+  }
+
+  ContactManagerRegistry registry;
+  settings set;
+  CallLists lists_;
+  std::string functions, opened, log;
+  str time = str("10:00"), date = str("12/30/2026");
+  str shown_file, shown_url, selected;
+  int seen = 0;
+};
+
+class CallListScreens : public ::testing::Test {
+ protected:
+  // An entry added on the given date, with a contact.
+  int add(int type, const char* remote, const char* date) {
+    screens.date = str(date);
+    const int id = screens.lists_.AddEntry(type, screens.contact(), str(kLine), str(remote), str());
+    screens.date = str("12/30/2026");
+    return id;
+  }
+  fake_screens screens;
+};
+
+TEST_F(CallListScreens, OpeningRegistersOnceAndNamesTheList) {
+  CallListsUtils::OpenCallLists(kCallListMissed, false);
+  EXPECT_EQ(screens.opened,
+            "xml/gui/call_lists_list.xml#var:cancel=abort&var:calllist_type=Missed&var:calllist_title=lang_list_missed");
+  CallListsUtils::OpenCallLists(kCallListNone, true);
+  EXPECT_EQ(screens.opened, "xml/gui/call_lists.xml#");
+  EXPECT_EQ(screens.functions, "call_list,call_list_details,calllistpresence,");
+  EXPECT_TRUE(CallListsUtils::transfer_mode);
+
+  screens.shown_file = str("call_lists.xml");
+  EXPECT_FALSE(CallListsUtils::IsCallListScreenOpen());
+  screens.shown_file = str("call_lists_list.xml");
+  EXPECT_TRUE(CallListsUtils::IsCallListScreenOpen());
+}
+
+TEST_F(CallListScreens, ListTextShowsWhenAndNameWithItsExitUrl) {
+  add(kCallListMissed, "sip:old@far.test", "12/24/2014");
+  add(kCallListMissed, "sip:year@far.test", "12/24/2026");
+  add(kCallListMissed, "sip:today@far.test", "12/30/2026");
+  screens.lists_.SetMissedCounter(3);
+  EXPECT_EQ(S(CallListsUtils::GetCallList(str("missed"))),
+            "|10:00 sip:today@far.test |2|qelt://mb_exit/#calllistdial=Missed,2"
+            "|12/24 sip:year@far.test |1|qelt://mb_exit/#calllistdial=Missed,1"
+            "|2014 sip:old@far.test |0|qelt://mb_exit/#calllistdial=Missed,0|");
+  EXPECT_EQ(screens.lists_.GetMissedCounter(), 0);
+
+  CallListsUtils::RegisterFunctions(kCallListDialed, true);
+  screens.date = str("24.12.2026");
+  add(kCallListDialed, "sip:x@far.test", "20.12.2026");
+  EXPECT_EQ(S(CallListsUtils::GetCallList(str("Dialed"))),
+            "|20.12. sip:x@far.test |0|qelt://mb_exit/#calllisttransfer=Dialed,0|");
+}
+
+TEST_F(CallListScreens, PartyTextsCannotBreakTheListOrTheDocument) {
+  add(kCallListReceived, "\"A|B <x> & $(setting:pw)\" <sip:a@far.test>", "12/30/2026");
+  const std::string text = S(CallListsUtils::GetCallList(str("Received")));
+  EXPECT_EQ(text.find("A|B"), std::string::npos) << text;
+  EXPECT_EQ(text.find("<x>"), std::string::npos) << text;
+  EXPECT_EQ(text.find("$(setting"), std::string::npos) << text;
+  // Text, id and URL: four separators and the closing one.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '|'), 4) << text;
+}
+
+TEST_F(CallListScreens, AnEmptyListReopensItsDocument) {
+  screens.shown_file = str("call_lists_list.xml");
+  screens.shown_url = str("file:///xml/gui/call_lists_list.xml#var:calllist_type=Missed");
+  screens.lists_.SetMissedCounter(2);
+  EXPECT_EQ(S(CallListsUtils::GetCallList(str("Missed"))),
+            "|&lt;list_no_data&gt;||file:///xml/gui/call_lists_list.xml#var:calllist_type=Missed|");
+  EXPECT_EQ(screens.lists_.GetMissedCounter(), 0);
+}
+
+TEST_F(CallListScreens, DetailTexts) {
+  add(kCallListMissed, "sip:m@far.test", "12/24/2026");
+  add(kCallListMissed, "sip:m@far.test", "12/24/2026");
+  EXPECT_EQ(S(CallListsUtils::EntryDetailText(str("Missed,0"))), "<list_no_data>");  // no saved position
+  screens.lists_.ResetCursors();
+  EXPECT_EQ(S(CallListsUtils::EntryDetailText(str("Missed,0"))),
+            "<list_details_to> sip:100@pbx.test\n<list_details_from> sip:m@far.test\n"
+            "<list_details_time> 12/24  10:00\n<list_details_missed> 2\n ");
+  EXPECT_EQ(S(CallListsUtils::EntryDetailText(str("Missed,9"))), "<list_no_data>");
+
+  const int id = screens.lists_.AddEntry(kCallListParked, ContactId(), str(kLine), str("sip:p@far.test"), str("*77"));
+  screens.lists_.FindById(kCallListParked, id)->call_id = str("park-1");
+  screens.lists_.ResetCursors();
+  EXPECT_EQ(S(CallListsUtils::EntryDetailText(str("Parked,0"))),
+            "<unpark_with> sip:p@far.test\n<list_details_time> 10:00\n<on_behalf_of>: *77");
+}
+
+TEST_F(CallListScreens, Commands) {
+  add(kCallListMissed, "sip:1@far.test", "12/30/2026");
+  add(kCallListMissed, "sip:2@far.test", "12/30/2026");
+  add(kCallListMissed, "\"Ann\" <sip:3@far.test>", "12/30/2026");
+  CallListsUtils::OnCallListDelete(str("Missed,"));
+  EXPECT_EQ(screens.lists_.Size(kCallListMissed), 3);
+  EXPECT_EQ(screens.seen, 0);
+  screens.selected = str("1");
+  CallListsUtils::OnCallListDelete(str("Missed,SEL"));
+  EXPECT_EQ(screens.lists_.Size(kCallListMissed), 2);
+  EXPECT_EQ(screens.seen, 1);
+
+  CallListsUtils::OnCallListDial(str("Missed,0"));
+  CallListsUtils::OnCallListDial(str("Missed,5"));
+  CallListsUtils::OnCallListSave(str("Missed,2"));
+  CallListsUtils::OnCallListSave(str("Missed"));
+  CallListsUtils::OnCallListTransfer(str("Missed,2"));
+  EXPECT_EQ(screens.log,
+            "call sip:100@pbx.test sip:1@far.test;close;save Ann sip:3@far.test;transfer \"Ann\" <sip:3@far.test>;"
+            "close;");
+  screens.log.clear();
+  CallListsUtils::OnCallListPrepare2Dial(str("Missed,0"));
+  EXPECT_EQ(screens.log, "");  // no document shown
+  screens.shown_file = str("call_lists_list.xml");
+  CallListsUtils::OnCallListPrepare2Dial(str("Missed,0"));
+  EXPECT_EQ(screens.log, "close;edit sip:1@far.test;");
+
+  const int id = screens.lists_.AddEntry(kCallListParked, ContactId(), str(kLine), str("sip:p@far.test"), str());
+  screens.log.clear();
+  CallListsUtils::OnCallListDial(str("Parked,") + str(id, 0));
+  EXPECT_EQ(screens.log, "close;message <call_unparked>: sip:p@far.test sip:100@pbx.test 15000;");
+
+  CallListsUtils::OnCallListClear(str("Missed,7"));
+  EXPECT_TRUE(screens.lists_.IsEmpty(kCallListMissed));
+}
+
+TEST_F(CallListScreens, TheFiveNewestEntriesAreStored) {
+  for (int i = 0; i < 7; ++i) add(kCallListDialed, ("sip:" + std::to_string(i) + "@far.test").c_str(), "12/30/2026");
+  screens.set.set_array_value(aid::callrecord_missed_remote, 3, str("stale"), true);
+  CallListsUtils::ClearLists();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(S(screens.set.get_array_value(aid::callrecord_dialed_remote, i)),
+              "sip:" + std::to_string(6 - i) + "@far.test");
+    EXPECT_EQ(S(screens.set.get_array_value(aid::callrecord_dialed_local, i)), kLine);
+    EXPECT_EQ(S(screens.set.get_array_value(aid::callrecord_dialed_duration, i)), " 0:00");
+  }
+  EXPECT_EQ(S(screens.set.get_array_value(aid::callrecord_missed_remote, 3)), "");
+
+  screens.set.set_value(sid::save_latest_callrecords_to_flash, str("off"), true);
+  add(kCallListReceived, "sip:r@far.test", "12/30/2026");
+  CallListsUtils::ClearLists();
+  EXPECT_EQ(S(screens.set.get_array_value(aid::callrecord_received_remote, 0)), "");
+}
+
+TEST_F(CallListScreens, WebSectionListsDialedMissedReceived) {
+  const std::string empty = S(CallListsUtils::WebCallListsHtml());
+  EXPECT_EQ(empty.find("{index_dialednumbers}"), empty.find("<p class='section'>") + 19);
+  EXPECT_LT(empty.find("{index_dialednumbers}"), empty.find("{index_missedcalls}"));
+  EXPECT_LT(empty.find("{index_missedcalls}"), empty.find("{index_receivedcalls}"));
+  EXPECT_EQ(empty.substr(empty.size() - 7), "</body>");
+
+  add(kCallListMissed, "sip:<b>@far.test", "12/30/2026");
+  const std::string html = S(CallListsUtils::WebCallListsHtml());
+  EXPECT_NE(html.find("12/30/2026\t10:00\t1\t100@pbx.test\t<a href=\"index.htm?indexdial=0;type=m\">"
+                      "&lt;b&gt;@far.test</a>\n"),
+            std::string::npos)
+      << html;
+}
+
+}  // namespace
