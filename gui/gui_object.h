@@ -28,6 +28,7 @@
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_manager_registry.h"
+#include "contacts/tbook_records.h"
 #include "core/list.h"
 #include "core/records.h"
 #include "core/smap.h"
@@ -53,6 +54,7 @@
 #include "sip/call_events.h"
 #include "sip/rtpport.h"
 #include "utils/call_lists_utils.h"
+#include "utils/contact_utils.h"
 
 class from_to_spec;
 class settings;
@@ -1440,6 +1442,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void tbook_remove_filter(const tbook_filter& filter);
   // Set while the XCAP exchange applies the server's contacts.
   bool tbook_syncing = false;
+  // ---- The XCAP exchange's view of the phone book (gui_xcap_records.cpp) ----
+  tbook_records& xcap_records();
+  std::unique_ptr<tbook_records> xcap_records_;
+  // ---- The contact-list screens' view of the GUI (gui_contact_list.cpp) ----
+  void link_contact_lists();
+  std::unique_ptr<contact_list_host> contact_list_links_;
   // ---- Phone-book entry screen (gui_tbook_entry_state.cpp) ----
   // The shown entry is tbook_cursor; the running edit sequence is
   // tbook_fields (0, then up to nine attributes) at step tbook_field.
