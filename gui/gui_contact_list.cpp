@@ -1,6 +1,7 @@
 // The contact-list screens' view of the GUI: the minibrowser, the current
 // identity, settings, calls and transfers, for ContactUtils.
 
+#include "csta/call_control.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
 #include "settings/language.h"
@@ -46,8 +47,11 @@ class contact_list_links final : public contact_list_host {
   str identity_setting(int id, int n) override { return gui_.setting(static_cast<aid::array_setting_name>(id), n); }
   str text(int item) override { return get_text(item); }
   void show_message(const str& title, const str& text) override { gui_.show_message(title, text, 0, 0); }
-  void dial(const str& number, const Contact*) override {
-    gui_.dial(gui_.audio_device, number, gui_.usable_identity_address(), str());
+  void dial(const str& number, const Contact* contact) override {
+    CallControl& calls = gui_.links().call_control;
+    int call_id = 0;
+    if (calls.make_call(gui_.usable_identity_address(), number, false, call_id) != CallControl::Ok) return;
+    if (contact != nullptr) (void)calls.update_call_contact(call_id, *contact);
   }
   bool transfer(const str& number) override {
     gui_object::channel_iterator call = gui_.find_channel(line_status::holding);

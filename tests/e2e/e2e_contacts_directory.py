@@ -5,9 +5,9 @@ A slapd of the test's own holds Ann Lee, whose number attribute is the
 SIP address of a sipp callee. Digits typed on the idle screen of the
 registered phone search the directory; the result opens the contact-list
 screen (screens/contacts_directory_list.pbm: the query field with the
-digits, then Ann's name). Her item, with one number, dials at once: the INVITE reaches the callee, the call connects
-(screens/contacts_directory_connected.pbm), and after the handset goes
-down the phone is idle again.
+digits, then Ann's name). Her item, with one number, dials at once: the INVITE reaches the callee, the call connects and
+names her as the directory does (screens/contacts_directory_connected.pbm),
+and after the handset goes down the phone is idle again.
 
 Usage: e2e_contacts_directory.py <lid> <phoneapp>; exits 77 when a program
 or peer is missing.
