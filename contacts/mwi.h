@@ -1,90 +1,76 @@
 #pragma once
-// Message waiting: the received messages and voice-message data per account
-// (identity index 0..11).
+// Message waiting: per identity (index 0 to 11) the voice-mail account and
+// the new and old voice-message counts of the last message summary, an
+// alert that new voice messages arrived, and the received text messages.
+//
+// The alert is kept per identity, so that a summary of one identity never
+// sounds or silences another's. Indices outside 0..11 are refused by every
+// operation. At most kMaxMessages text messages are kept; a new one then
+// drops the oldest.
 
 #include "core/list.h"
+#include "core/smap.h"
 #include "core/str.h"
 
 class Mwi {
  public:
-  static constexpr int kAccounts = 12;
-  Mwi() = default;
+  static constexpr int kIdentities = 12;
+  static constexpr int kMaxMessages = 100;
 
-  // Voice-message data from a message summary of an account.
-  void SetSummary(int account, unsigned new_count, unsigned old_count, const str& message_account) {
-    if (!valid(account)) return;
-    if (new_count > accounts_[account].new_count) new_messages_ = true;
-    accounts_[account].has_account = true;
-    accounts_[account].new_count = new_count;
-    accounts_[account].old_count = old_count;
-    if (!message_account.empty()) accounts_[account].message_account = message_account;
-  }
-  bool HasAccount(int account) const { return valid(account) && accounts_[account].has_account; }
-  unsigned GetNewCount(int account) const { return valid(account) ? accounts_[account].new_count : 0; }
-  unsigned GetOldCount(int account) const { return valid(account) ? accounts_[account].old_count : 0; }
-  str GetMessageAccount(int account) const { return valid(account) ? accounts_[account].message_account : str(); }
-  // Received text messages: one list for all identities, oldest first, at
-  // most kMaxMessages records. The identity index is stored as given (-2
-  // for an address no identity owns).
-  struct message {
+  struct voice_message_data {
+    str account;
+    unsigned int identity = 0;
+    int new_count = 0;
+    int total_count = 0;  // new plus old
+  };
+  struct text_message {
     str sender;
     int identity = 0;
     str text;
   };
-  static constexpr int kMaxMessages = 100;
-  void AddMessage(int identity, const str& sender, const str& text) {
-    if (messages_.size() >= kMaxMessages) return;
-    messages_.push_back(message{sender, identity, text});
-    new_messages_ = true;
-  }
-  // Set when new voice messages (a higher new count) or a text message
-  // arrived; the idle screen's message-waiting tone reads and clears it.
-  bool HasNewMessageFlag() const { return new_messages_; }
-  void ClearNewMessageFlag() { new_messages_ = false; }
-  bool HasMessage(int identity) const { return find_message(identity) != nullptr; }
+
+  Mwi() = default;
+
+  // The fields of one message-summary body: the account, the
+  // Messages-Waiting text and the Voice-Message text ("2/8 (0/2)").
+  void ParseMessageSummary(int i, const str& account, const str& waiting, const str& voice);
+  // Creates, updates or removes the identity's data. new_count "New" with
+  // an empty old_count: messages wait, counts not given.
+  void Update(int i, const str& account, bool waiting, const str& new_count, const str& old_count);
+  // Forgets the identity's voice-message data; the flags stay.
+  void RemoveAccount(int i);
+
+  bool HasAccount(int i) const { return find(i) != nullptr; }
+  bool HasWaitingMessages(int i) const;
+  // Empty, 0 or 0 for an identity without data.
+  str GetAccount(int i) const;
+  int GetNewCount(int i) const;
+  int GetOldCount(int i) const;
+
+  // New voice messages arrived for the identity; the idle screen clears it
+  // once it has sounded.
+  int GetAlert(int i) const { return valid(i) ? alert[i] : 0; }
+  void SetAlert(int i, int value);
+  // A summary said that messages wait without giving their counts.
+  bool CountsMissing() const { return counts_missing != 0; }
+
+  void AddMessage(int i, const str& sender, const str& text);
+  bool HasMessage(int i) const { return find_message(i) != nullptr; }
   // The text of the identity's oldest message; empty when none.
-  str GetMessageText(int identity) const {
-    const message* m = find_message(identity);
-    return m != nullptr ? m->text : str();
-  }
-  // The identity's oldest message; ask HasMessage first.
-  const message& GetMessage(int identity) const {
-    static const message none;
-    const message* m = find_message(identity);
-    return m != nullptr ? *m : none;
-  }
-  int GetMessageCount() const { return messages_.size(); }
-  // Forgets the account's voice-message data (its messages stay).
-  void RemoveAccount(int account) {
-    if (!valid(account)) return;
-    account_data& a = accounts_[account];
-    a.has_account = false;
-    a.new_count = 0;
-    a.old_count = 0;
-    a.message_account.clear();
-  }
-  void RemoveMessage(int identity) {
-    for (auto it = messages_.begin(); it.valid(); ++it)
-      if (it->identity == identity) {
-        messages_.erase(it);
-        return;
-      }
-  }
+  str GetMessageText(int i) const;
+  // The identity's oldest message; ask HasMessage first (an empty record
+  // otherwise).
+  const text_message& GetMessage(int i) const;
+  void RemoveMessage(int i);
+  int GetMessageCount() const { return messages.count(); }
 
  private:
-  struct account_data {
-    bool has_account = false;
-    unsigned new_count = 0;
-    unsigned old_count = 0;
-    str message_account;
-  };
-  static bool valid(int account) { return account >= 0 && account < kAccounts; }
-  const message* find_message(int identity) const {
-    for (const message& m : messages_)
-      if (m.identity == identity) return &m;
-    return nullptr;
-  }
-  account_data accounts_[kAccounts];
-  list<message> messages_;
-  bool new_messages_ = false;
+  static bool valid(int i) { return i >= 0 && i < kIdentities; }
+  const voice_message_data* find(int i) const;
+  const text_message* find_message(int i) const;
+
+  smap<unsigned int, voice_message_data> accounts;
+  list<text_message> messages;  // oldest first
+  int alert[kIdentities] = {};
+  int counts_missing = 0;
 };

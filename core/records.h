@@ -45,9 +45,12 @@ struct ComposedId {
   ComposedId() = default;
   ComposedId(const str& a, const str& b, const str& c) : first(a), second(b), third(c) {}
 
-  bool operator==(const ComposedId& o) const {
-    return first == o.first && second == o.second && third == o.third;
-  }
+  str GetFirst() const { return first; }
+  str GetSecond() const { return second; }
+  str GetThird() const { return third; }
+
+  bool Compare(const ComposedId& o) const { return first == o.first && second == o.second && third == o.third; }
+  bool operator==(const ComposedId& o) const { return Compare(o); }
   bool operator!=(const ComposedId& o) const { return !(*this == o); }
   bool operator<(const ComposedId& o) const {
     if (first != o.first) return str::less_nocase(first, o.first);

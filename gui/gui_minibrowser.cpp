@@ -339,6 +339,20 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
     case effect::call_list_save:
       CallListsUtils::OnCallListSave(value);
       return;
+    case effect::contact_dial:
+      ContactUtils::OnContactDial(value);
+      return;
+    case effect::contact_transfer:
+      ContactUtils::OnContactTransfer(value);
+      return;
+    case effect::contact_query: {
+      unsigned request = 0;
+      ContactUtils::OnContactQuery(value, gui_.current_identity_number(), request);
+      return;
+    }
+    case effect::collapse_group:
+      ContactUtils::OnCollapseGroup();
+      return;
     default:
       // The call-list and contact actions belong to screens the
       // GUI does not show as documents.

@@ -28,6 +28,7 @@
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_manager_registry.h"
+#include "contacts/tbook_records.h"
 #include "core/list.h"
 #include "core/records.h"
 #include "core/smap.h"
@@ -56,6 +57,7 @@
 #include "sip/rtpport.h"
 #include "gui/gui_call_lists.h"
 #include "utils/call_lists_utils.h"
+#include "utils/contact_utils.h"
 
 class from_to_spec;
 class settings;
@@ -1461,6 +1463,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The values are indexed by attribute number (1 to 22).
   void tbook_import_row_fields(list<tbook_entry>::iterator entry, const str* values, bool member);
   void tbook_master_from_single(list<tbook_entry>::iterator single, const str* values);
+  // ---- The XCAP exchange's view of the phone book (gui_xcap_records.cpp) ----
+  tbook_records& xcap_records();
+  std::unique_ptr<tbook_records> xcap_records_;
+  // ---- The contact-list screens' view of the GUI (gui_contact_list.cpp) ----
+  void link_contact_lists();
+  std::unique_ptr<contact_list_host> contact_list_links_;
   // ---- Phone-book entry screen (gui_state_adrbook_entry.cpp) ----
   // The shown entry is tbook_cursor; the running edit sequence is
   // tbook_fields (0, then up to nine attributes) at step tbook_field.

@@ -4,7 +4,7 @@
 // a contact from the phone book, the directory and presence.
 
 #include "contacts/contact_select.h"
-#include "contacts/contact_utils.h"
+#include "utils/contact_utils.h"
 #include "core/log.h"
 #include "core/sip_uri.h"
 #include "core/text_util.h"

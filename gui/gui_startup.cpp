@@ -86,4 +86,5 @@ void gui_object::init() {
   timers.Start("status_polling", 1000, collect_status_messages, -1, this, nullptr, true);
 
   links_.sip.register_callback(ComposedId("Sip", "aoc", str()), [this](var_set& event) { if_aoc(event); });
+  link_contact_lists();
 }

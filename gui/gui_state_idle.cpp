@@ -195,13 +195,14 @@ void gui_object::mwi_indication() {
   // New messages of the active identity sound once; without waiting
   // messages the synthesizer rests unless paging plays.
   Mwi& mwi = links_.mwi;
+  const int i = current_identity();
   if (has_new_messages()) {
-    set_synth_mode(mwi.HasNewMessageFlag() ? kSynthMessageWaiting : kSynthOff, audio_device, false);
+    set_synth_mode(mwi.GetAlert(i) ? kSynthMessageWaiting : kSynthOff, audio_device, false);
   } else if (mcpa_active == 0) {
     mwi_reminder_timer.stop();
     set_synth_mode(kSynthOff, audio_device, false);
   }
-  mwi.ClearNewMessageFlag();
+  mwi.SetAlert(i, 0);
 }
 
 str gui_object::identity_display_text(int n) {

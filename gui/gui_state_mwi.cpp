@@ -8,17 +8,6 @@
 #include "settings/language.h"
 #include "sip/sip_interface.h"
 
-namespace {
-
-// "new/old (urgent new/urgent old)" of a Voice-Message value.
-void parse_voice_counts(const str& text, unsigned& new_count, unsigned& old_count) {
-  str counts = text.trim().field(0, ' ');
-  new_count = counts.field(0, '/').trim().to_unsigned();
-  old_count = counts.field(1, '/').trim().to_unsigned();
-}
-
-}  // namespace
-
 void gui_object::if_message_summary(int identity, const str&, const str& body) {
   if (identity < 0 || identity >= kIdentities) return;
   str block = message_headers(body);
@@ -30,11 +19,11 @@ void gui_object::if_message_summary(int identity, const str&, const str& body) {
     identities[identity].missed_calls = missed.field(0, '/').trim().to_int(0);
     update_missed_calls_counter(0);
   }
+  str waiting = str::header_value(block, str("Messages-Waiting"));
+  if (waiting.empty()) waiting = str::header_value(block, str("Message-Waiting"));
   str voice = str::header_value(block, str("Voice-Message"));
   if (voice.empty()) voice = str::header_value(block, str("Voicemail"));
-  unsigned new_count = 0, old_count = 0;
-  parse_voice_counts(voice, new_count, old_count);
-  links_.mwi.SetSummary(identity, new_count, old_count, account);
+  links_.mwi.ParseMessageSummary(identity, account, waiting, voice);
   if (state == gui_state::mwi) goto_best_state(true);
 }
 
@@ -44,7 +33,7 @@ bool gui_object::has_new_messages() {
 }
 
 void gui_object::dial_mailbox(int audio_device, int identity_index) {
-  str target = links_.mwi.GetMessageAccount(identity_index);
+  str target = links_.mwi.GetAccount(identity_index);
   if (target.empty()) target = setting(aid::user_mailbox, identity_index + 1);
   if (target.empty()) return;
   dial(audio_device, target, stored_identity_address(identity_index), str());
@@ -57,7 +46,7 @@ bool gui_object::message_key(const str& key) {
   // A defined key has run its own definition already.
   if (key == "RETRIEVE" && fixed_key_is_configured(key)) return false;
   int i = current_identity();
-  bool mailbox = !links_.mwi.GetMessageAccount(i).empty() || !setting(aid::user_mailbox, i + 1).empty();
+  bool mailbox = !links_.mwi.GetAccount(i).empty() || !setting(aid::user_mailbox, i + 1).empty();
   if (mailbox && links_.mwi.GetNewCount(i) > 0) dial_mailbox(audio_device_of_key(key), i);
   else goto_state(gui_state::mwi);
   return true;

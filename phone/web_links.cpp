@@ -56,6 +56,7 @@ void link_web_clients(phone& ph) {
   xcap.phone_book_changed = &phone_book_changed;
   xcap.identity_registered = &identity_registered;
   xcap.watchdog_pause = &watchdog_pause;
+  xcap.records = &ph.gui.xcap_records();
   ph.xcap.set_links(xcap);
 
   dispatcher_links services;

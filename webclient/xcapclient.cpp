@@ -20,7 +20,7 @@ constexpr int kMaxDeletedIds = 200;
 // The phone book's own exchanger behind the client's view of it.
 class bria_document : public xcap_phone_book {
  public:
-  explicit bria_document(const str& xml) : exchanger_(xml) {}
+  bria_document(const str& xml, tbook_records* records) : exchanger_(xml, records) {}
   int CountEntries() override { return exchanger_.CountEntries(); }
   bool HasParseErrors() override { return exchanger_.HasParseErrors(); }
   void DeleteLocallyDeleted(const list<str>& ids) override { exchanger_.DeleteLocallyDeleted(ids); }
@@ -30,7 +30,9 @@ class bria_document : public xcap_phone_book {
   BriaTbookXchanger exchanger_;
 };
 
-std::unique_ptr<xcap_phone_book> open_bria_document(const str& xml) { return std::make_unique<bria_document>(xml); }
+std::unique_ptr<xcap_phone_book> open_bria_document(const str& xml, tbook_records* records) {
+  return std::make_unique<bria_document>(xml, records);
+}
 
 }  // namespace
 
@@ -228,7 +230,7 @@ void XcapClient::Merge(const str& body, int interval_s) {
     return;
   }
   std::unique_ptr<xcap_phone_book> book =
-      links_.open_document != nullptr ? links_.open_document(body) : open_bria_document(body);
+      links_.open_document != nullptr ? links_.open_document(body) : open_bria_document(body, links_.records);
   const int entries = book->CountEntries();
   if (entries > kMaxEntries) {
     too_big = true;

@@ -23,6 +23,7 @@
 #include "xml/xml_tree.h"
 
 class settings;
+class tbook_records;
 class webclient;
 
 // The exchanger's view of one server document: parsed from the text,
@@ -46,6 +47,8 @@ struct xcap_links {
   webclient* web = nullptr;
   // The exchanger for a server document; null uses the phone book's own.
   std::unique_ptr<xcap_phone_book> (*open_document)(const str& xml) = nullptr;
+  // The local phone book the phone book's own exchanger merges with.
+  tbook_records* records = nullptr;
   // Empties the in-memory phone book (and resets its current entry).
   void (*clear_phone_book)(bool reset_current) = nullptr;
   // Resets every entry's change mark.

@@ -10,7 +10,7 @@
 #include "Common/eventloop/eventloop.h"
 #include "core/files.h"
 #include "Common/dns/dns_resolver.h"
-#include "contacts/contact_utils.h"
+#include "utils/contact_utils.h"
 #include "gui/gui_object.h"
 #include "platform/platform.h"
 #include "settings/settings.h"

@@ -86,10 +86,11 @@ def save_settings(failures, http_port, fields):
 
 
 class Slapd:
-    """slapd with its own configuration and a one-person directory on a
-    spare loopback port, logging its operations (stats) to a file."""
+    """slapd with its own configuration and a directory (by default one
+    person) on a spare loopback port, logging its operations (stats) to a
+    file."""
 
-    def __init__(self, work):
+    def __init__(self, work, ldif=LDIF):
         self.dir = os.path.join(work, "slapd")
         os.makedirs(os.path.join(self.dir, "db"))
         self.port = e2e.free_port(socket.SOCK_STREAM)
@@ -101,7 +102,7 @@ class Slapd:
                     "rootdn \"cn=admin,%s\"\nrootpw secret\ndirectory %s/db\naccess to * by * read\n"
                     % (self.dir, BASE_DN, BASE_DN, self.dir))
         with open(os.path.join(self.dir, "data.ldif"), "w") as f:
-            f.write(LDIF)
+            f.write(ldif)
         subprocess.run(["/usr/sbin/slapadd", "-f", conf, "-l", os.path.join(self.dir, "data.ldif")],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.log = os.path.join(self.dir, "slapd.log")

@@ -28,16 +28,16 @@ def scripts(phone):
     return [b.decode(errors="replace") for w, _, b in phone.tap.sent_messages() if w == "SPEAKER SYNTH"]
 
 
-def notify(work, phone, failures):
-    """One message summary to the phone's registered contact; True when it
-    got its 200."""
-    sender = e2e.Sipp("mwi_notify_uac.xml", work, ["127.0.0.1:%d" % phone.sip_port, "-s", "alice", "-key", "ruri",
-                                                   e2e.registered_contact(phone.registrar), "-m", "1",
-                                                   "-timeout", "30s", "-timeout_error"])
+def notify(work, phone, failures, scenario="mwi_notify_uac.xml"):
+    """One message summary (the sipp scenario) to the phone's registered
+    contact; True when it got its 200."""
+    sender = e2e.Sipp(scenario, work, ["127.0.0.1:%d" % phone.sip_port, "-s", "alice", "-key", "ruri",
+                                       e2e.registered_contact(phone.registrar), "-m", "1",
+                                       "-timeout", "30s", "-timeout_error"])
     try:
         status = sender.wait(30)
         if status != 0:
-            failures.append("the NOTIFY got no 200 (%s): %s" % (status, [f for _, f, _, _ in sender.messages()]))
+            failures.append("%s got no 200 (%s): %s" % (scenario, status, [f for _, f, _, _ in sender.messages()]))
             return False
         return True
     finally:

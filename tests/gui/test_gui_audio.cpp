@@ -358,18 +358,18 @@ TEST_F(audio, IdlePhoneBeepsOnceForNewMessages) {
   gui->state = gui_state::idle;
   gui->mwi_indication();
   EXPECT_EQ(take(), "");  // nothing waits, the synthesizer already rests
-  world->mwi.SetSummary(0, 2, 0, str());
+  world->mwi.Update(0, str(), true, "2", "0");
   gui->mwi_indication();
   EXPECT_EQ(take(), "DEST RINGER | VOLUME 10 | MIXER SYNTH | SYNTH PLAY 200 20 528\nPLAY 100 0 0\nLOOP 2 3 0\n");
   // The next redraw finds no news: the beep is over and stays over.
   gui->mwi_indication();
   EXPECT_EQ(take(), "DEST NONE | MICSRC NONE | VOLUME 0 | GAIN 0 | MIXER IDLE | SYNTH PLAY 0 0 0\n");
-  world->mwi.SetSummary(0, 2, 0, str());
+  world->mwi.Update(0, str(), true, "2", "0");
   gui->mwi_indication();
   EXPECT_EQ(take(), "");
   // Another identity's news does not sound for the active one; outside the
   // idle screen nothing is asked for.
-  world->mwi.SetSummary(0, 3, 0, str());
+  world->mwi.Update(0, str(), true, "3", "0");
   gui->state = gui_state::settings;
   gui->mwi_indication();
   EXPECT_EQ(take(), "");

@@ -147,8 +147,8 @@ TEST_F(status_messages, ForwardingAndMessageWaitingOfTheCurrentIdentity) {
   set(sid::redirect_allways, "on");
   set(sid::redirect_number, "200");
   Mwi& mwi = world->mwi;
-  mwi.SetSummary(0, 2, 1, "sip:vm@example.com");
-  mwi.SetSummary(3, 1, 4, str());
+  mwi.Update(0, "sip:vm@example.com", true, "2", "1");
+  mwi.Update(3, str(), true, "1", "4");
   mwi.AddMessage(3, "sip:bob@example.com", "hello");
   gui->collect_status_pass();
   struct {
@@ -178,10 +178,10 @@ TEST_F(status_messages, ForwardingAndMessageWaitingOfTheCurrentIdentity) {
   StatusMessageEntry& voice = row(SM::CurrentIdentityHasVoiceMessages);
   status_msgs_set_dismissed(voice, true);
   voice.seen = true;
-  mwi.SetSummary(0, 1, 2, str());
+  mwi.Update(0, str(), true, "1", "2");
   gui->collect_status_pass();
   EXPECT_TRUE(voice.hidden);
-  mwi.SetSummary(0, 3, 2, str());
+  mwi.Update(0, str(), true, "3", "2");
   gui->collect_status_pass();
   EXPECT_FALSE(voice.hidden);
   EXPECT_FALSE(voice.seen);

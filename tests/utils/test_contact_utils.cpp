@@ -1,0 +1,229 @@
+// The contact-list screens: the list texts the documents read, the
+// commands, queries and diagnostics, over a registry of real contact
+// managers and a recording GUI.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "contacts/contact_manager_registry.h"
+#include "settings/setting_ids.h"
+#include "utils/contact_utils.h"
+
+namespace {
+
+class recording_host : public contact_list_host {
+ public:
+  ContactManagerRegistry contacts;
+  std::vector<std::string> log;
+  str typed;
+  str server_type = "default";
+  bool has_held_call = false;
+  str shown;
+
+  ContactManagerRegistry& registry() override { return contacts; }
+  bool open_document(const str& path, bool, const str& fragment, bool trusted) override {
+    log.push_back(std::string("open ") + path.c_str() + "#" + fragment.c_str() + (trusted ? " trusted" : ""));
+    shown = path;
+    return true;
+  }
+  bool has_function(const str&, const str& name) override { return functions.contains(name); }
+  void add_function(const str&, const str& name, str (*)(const str&)) override { functions.push_back(name); }
+  void add_close_callback(const ComposedId& key, void (*)()) override {
+    log.push_back(std::string("close callback ") + key.GetSecond().c_str() + "/" + key.GetThird().c_str());
+  }
+  void close_context() override { log.push_back("close"); }
+  str shown_document() override { return shown; }
+  void refresh() override {}
+  str input_text() override { return typed; }
+  int text_entry_mode() override { return 1; }
+  void set_text_entry_mode(int) override {}
+  int current_identity_number() override { return 1; }
+  bool identity_registered(int) override { return false; }
+  bool is_ocs_identity(int) override { return false; }
+  str scalar_setting(int id) override { return id == sid::contactquery_start_length ? str("3") : str("off"); }
+  str identity_setting(int, int) override { return server_type; }
+  str text(int) override { return str("Error"); }
+  void show_message(const str& title, const str& text) override {
+    log.push_back(std::string("message ") + title.c_str() + ": " + text.c_str());
+  }
+  void dial(const str& number, const Contact* contact) override {
+    log.push_back(std::string("dial ") + number.c_str() + (contact != nullptr ? " with contact" : ""));
+  }
+  bool transfer(const str& number) override {
+    if (!has_held_call) return false;
+    log.push_back(std::string("transfer ") + number.c_str());
+    return true;
+  }
+  void delete_offhook_channels() override { log.push_back("delete offhook"); }
+  bool in_transfer_state() override { return false; }
+  bool transfer_target_pending() override { return false; }
+  void set_transfer_target_pending() override {}
+  void show_addressbook() override {}
+  int presence_state(const str&) override { return 1; }
+  str presence_key(const str& address) override { return address; }
+  void register_call_list_functions(bool) override {}
+
+  list<str> functions;
+};
+
+ContactDetail number_detail(int sub, const str& value, const str& label = str()) {
+  ContactDetail d(ContactManagers::Memory, DetailCategory::PhoneNumber, sub);
+  d.SetValue(value);
+  d.SetLabel(label);
+  return d;
+}
+
+ContactDetail name_detail(int sub, const str& value) {
+  ContactDetail d(ContactManagers::Memory, DetailCategory::Name, sub);
+  d.SetValue(value);
+  return d;
+}
+
+class contact_screens : public ::testing::Test {
+ protected:
+  void SetUp() override { ContactUtils::SetHost(&host); }
+  void TearDown() override {
+    ContactUtils::DummyGarbage();
+    ContactUtils::SetHost(nullptr);
+  }
+  // A contact stored in identity 1's memory store.
+  Contact stored(const std::vector<ContactDetail>& details, int type = ContactType::Person) {
+    Contact c(ManagerId(ContactManagers::Memory, 1));
+    EXPECT_EQ(host.contacts.GetManager(ManagerId(ContactManagers::Memory, 1)).AddContact(c), 0);
+    c.SetType(type);
+    for (ContactDetail d : details) c.AddDetail(d);
+    EXPECT_EQ(host.contacts.UpdateContact(c), 0);
+    return c;
+  }
+  void show(const ListContact& results) {
+    ContactUtils::OpenContactList(ContactManagers::Ldap, str(), str("off"), false, false, false, results, 7);
+  }
+  recording_host host;
+};
+
+}  // namespace
+
+TEST_F(contact_screens, OpeningRegistersAndPassesTheVariables) {
+  ContactUtils::OpenContactList(ContactManagers::Ldap, str(), str("off"), true, false, true, ListContact(), 7);
+  ASSERT_GE(host.log.size(), 3u);
+  EXPECT_EQ(host.log[0],
+            "open xml/gui/contact_list.xml#var:manager_name=Ldap&var:input_minimum=3&var:input_default=&var:sort=off"
+            "&var:predict=on&var:transfer=off&var:lookup=on trusted");
+  EXPECT_EQ(host.log[1], "delete offhook");
+  EXPECT_EQ(host.log[2], "close callback Ldap/7");
+  for (const char* name : {"contacts", "contactssize", "contact_numbers", "contact_details", "contact_detail",
+                           "contactpresence", "contactsearchpending"})
+    EXPECT_TRUE(host.functions.contains(str(name))) << name;
+  EXPECT_TRUE(ContactUtils::IsContactListScreenOpen());
+  EXPECT_EQ(ContactUtils::GetContacts(str()), str());
+  EXPECT_EQ(ContactUtils::GetContactsSize(str()), str("0"));
+}
+
+TEST_F(contact_screens, ItemsLeadToTheCallTheNumbersOrTheGroup) {
+  const Contact one = stored({name_detail(NameSubCategory::DisplayName, "Ann <A|B>"), number_detail(2, "sip:ann@pbx")});
+  const Contact two = stored({name_detail(NameSubCategory::FirstName, "Bo"), name_detail(NameSubCategory::LastName, "Ek"),
+                              number_detail(0, "100"), number_detail(1, "0170")});
+  ContactDetail mail(ContactManagers::Memory, DetailCategory::EmailAddress, 0);
+  mail.SetValue("team@pbx");
+  const Contact group = stored({name_detail(NameSubCategory::DisplayName, "Team"), mail}, ContactType::Group);
+  ListContact results;
+  for (const Contact& c : {one, two, group}) results.push_back(c);
+  show(results);
+  const std::string a = one.id().ToString().c_str(), b = two.id().ToString().c_str(),
+                    g = group.id().ToString().c_str();
+  const std::string list_uri = "file:///xml/gui/contact_list.xml#";
+  EXPECT_EQ(std::string(ContactUtils::GetContacts(str()).c_str()),
+            "|Ann &lt;A&#124;B&gt;|" + a + "|qelt://mb_exit#var:Group=0&amp;contactdial=" + a + "|42|false" +
+                "|Bo Ek|" + b + "|" + list_uri + "sub=*[@id=&quot;numbers&quot;]|42|false" +
+                "|Team|" + g + "|" + list_uri + "var:Group=1&amp;contactdial=" + g + "|42|false|");
+  EXPECT_NE(std::string(ContactUtils::GetContacts(str("force_numberview")).c_str())
+                .find("|" + a + "|" + list_uri + "sub="),
+            std::string::npos);
+  EXPECT_EQ(ContactUtils::GetContactsSize(str()), str("3"));
+}
+
+TEST_F(contact_screens, NumbersAreLabelledAndOutliveTheDirectory) {
+  const Contact c = stored({number_detail(NumberSubCategory::Mobile, "0170"),
+                            number_detail(NumberSubCategory::Office, "100", "Desk"),
+                            number_detail(NumberSubCategory::Unqualified, "200")});
+  EXPECT_EQ(ContactUtils::GetContactNumbers(str("garbage")), str("|||"));
+  EXPECT_EQ(ContactUtils::GetContactNumbers(str("256.999")), str("|"));
+  const str text = ContactUtils::GetContactNumbers(c.id().ToString());
+  // A copy in the memory store with its own id carries the numbers.
+  const str copy = text.field(1, '|').field(0, ';');
+  ASSERT_NE(copy, c.id().ToString());
+  const std::string id = copy.c_str();
+  EXPECT_EQ(std::string(text.c_str()), "|Mobile: 0170|" + id + ";0170|qelt://mb_exit#contactdial=" + id + ";0170|" +
+                                           "Desk: 100|" + id + ";100|qelt://mb_exit#contactdial=" + id + ";100|" +
+                                           "PhoneNumber: 200|" + id + ";200|qelt://mb_exit#contactdial=" + id +
+                                           ";200|");
+  Contact kept;
+  EXPECT_EQ(host.contacts.GetContact(ContactId(copy), kept), 0);
+}
+
+TEST_F(contact_screens, DetailTexts) {
+  const Contact c = stored({name_detail(NameSubCategory::FirstName, "Bo"), number_detail(NumberSubCategory::Mobile, "0170"),
+                            number_detail(NumberSubCategory::Mobile, "0171"), number_detail(NumberSubCategory::Home, "9")});
+  const str id = c.id().ToString();
+  struct {
+    const char* argument;
+    const char* text;
+  } cases[] = {
+      {";All[PhoneNumber, Mobile]", "Mobile:\r\n- 0170\r\nMobile:\r\n- 0171\r\n"},
+      {";Value[PhoneNumber,]", "017001719"},
+      {";Label[Name,FirstName]", "FirstName"},
+      {";Other[PhoneNumber,Home]", ""},
+      {";Value[Nonsense,Home]", ""},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(ContactUtils::GetContactDetail(id + k.argument), str(k.text)) << k.argument;
+  EXPECT_EQ(ContactUtils::GetContactDetails(id), str("Bo\t\r\n\t\t0170\t\r\n\t\t0171\t\r\n\t\t9\t\r\n\t\t"));
+  EXPECT_EQ(ContactUtils::GetContactDetails(str("x")), str());
+}
+
+TEST_F(contact_screens, QueriesAndTheirFailures) {
+  unsigned request = 0;
+  show(ListContact());
+  host.log.clear();
+  ContactUtils::OnContactQuery(str("Ldap"), 1, request);  // nothing typed: no search
+  EXPECT_TRUE(host.log.empty());
+  EXPECT_EQ(ContactUtils::GetSearchPending(str()), str("false"));
+  host.typed = "ann";
+  ContactUtils::OnContactQuery(str("Vcard"), 1, request);
+  ContactUtils::OnContactQuery(str("Abs"), 1, request);
+  ASSERT_EQ(host.log.size(), 2u);
+  EXPECT_EQ(host.log[0], "message Contact query: Unknown backend: Vcard");
+  EXPECT_EQ(host.log[1], "message Error: Abs: ErrorNotSupportedByManager");
+  EXPECT_EQ(ContactUtils::GetSearchPending(str()), str("false"));
+}
+
+TEST_F(contact_screens, DialAndTransfer) {
+  const Contact c = stored({number_detail(2, "100"), number_detail(1, "0170")});
+  const str id = c.id().ToString();
+  ContactUtils::OnContactDial(id + ";0170");
+  ContactUtils::OnContactDial(id);
+  ContactUtils::OnContactDial(str("bad;555"));  // an unreadable contact still dials its number
+  ContactUtils::OnContactTransfer(id);          // no call to transfer: the list stays
+  host.has_held_call = true;
+  ContactUtils::OnContactTransfer(id);
+  ContactUtils::OnContactTransfer(str(";777"));
+  const std::vector<std::string> expected = {"dial 0170 with contact", "close", "dial 100 with contact", "close",
+                                             "dial 555",               "close", "transfer 100",          "transfer 777"};
+  EXPECT_EQ(host.log, expected);
+}
+
+TEST_F(contact_screens, Diagnostics) {
+  EXPECT_EQ(ContactUtils::StatisticsText(), str("contacts:\n\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"));
+  const Contact c = stored({name_detail(NameSubCategory::DisplayName, "Ann"), number_detail(2, "100", "Büro")});
+  const str dump = ContactUtils::DumpContacts(str("Memory"), 1);
+  const std::string id = c.id().ToString().c_str();
+  EXPECT_EQ(std::string(dump.c_str()),
+            "\nId " + id + "\n\n"
+            " #Name:          Ann\n"
+            "  sub-category:  4\n  org.manager:   Memory\n  source:        Unknown\n"
+            " \xE2\x80\xA3" "Büro(PhoneNumber): 100\n"
+            "  sub-category:  2\n  org.manager:   Memory\n  source:        Unknown\n  lookup:        false\n");
+  EXPECT_EQ(ContactUtils::DumpContacts(str("Abs"), 1), str());
+}

@@ -1,0 +1,514 @@
+#include "utils/contact_utils.h"
+
+#include "Common/eventloop/timer.h"
+#include "contacts/contact_manager_registry.h"
+#include "core/log.h"
+#include "core/uri.h"
+#include "settings/language.h"
+#include "settings/setting_ids.h"
+#include "settings/settings.h"
+#include "xml/xml_tree.h"
+
+namespace {
+
+const char* const kContactList = "xml/gui/contact_list.xml";
+const char* const kContactPool = "xml/gui/contact_pool.xml";
+constexpr int kRefreshMs = 250;
+
+enum search_type { kT9 = 0, kLike = 1, kMatch = 2, kExpandGroup = 3 };
+
+// The static state of the screens.
+struct screen_state {
+  contact_list_host* host = nullptr;
+  ListContact result_list;
+  ListContact group_stack;  // innermost first
+  bool search_pending = false;
+  bool transfer_mode = false;
+  timeout refresh_timer;
+};
+
+screen_state& state() {
+  static screen_state s;
+  return s;
+}
+
+contact_list_host* host() { return state().host; }
+
+// One field of a list text: "|" and the text, escaped for the markup the
+// document pastes it into.
+void add_field(str& out, const str& text) {
+  out += '|';
+  out += xml_escape(text).replace_all(str("|"), str("&#124;"));
+}
+
+str on_off(bool flag) { return flag ? str("on") : str("off"); }
+
+// "id;number" split at the first ";".
+void split_value(const str& value, str& id_text, str& number) {
+  const int semicolon = value.find(';');
+  id_text = semicolon >= 0 ? value.left(semicolon) : value;
+  number = semicolon >= 0 ? value.substr(semicolon + 1) : str();
+}
+
+bool read_contact(const str& id_text, Contact& out) {
+  if (host() == nullptr) return false;
+  ContactId id(id_text);
+  if (!id.IsValid()) return false;
+  return host()->registry().GetContact(id, out) == ContactAccessResult::AllGood;
+}
+
+str exit_url(const str& fragment) { return str("qelt://mb_exit#") + fragment; }
+
+str list_url(const str& fragment) {
+  WebUri uri = file_uri_of_path(str(kContactList));
+  uri.SetTrusted();
+  uri.SetFragment(fragment);
+  return uri.ToString();
+}
+
+str command() { return state().transfer_mode ? str("contacttransfer") : str("contactdial"); }
+
+int entry_search_type() { return host()->text_entry_mode() != 0 ? kLike : kT9; }
+
+void on_refresh_timer(void*, void*) {
+  contact_list_host* h = host();
+  if (h != nullptr && !h->shown_document().empty()) h->refresh();
+}
+
+void arm_refresh() {
+  timeout& t = state().refresh_timer;
+  if (!t.armed()) TIMEOUT_START(t, kRefreshMs, on_refresh_timer, 0, nullptr, nullptr);
+}
+
+str number_label(const ContactDetail& d) {
+  if (d.GetSubCategory() == NumberSubCategory::Unqualified) return d.GetLabel();
+  const str own = d.GetLabel();
+  if (!own.empty() && own != DetailCategory::ToString(DetailCategory::PhoneNumber)) return own;
+  return NumberSubCategory::ToString(d.GetSubCategory());
+}
+
+str trim_blanks(const str& text) { return text.trim(); }
+
+// Filled up with spaces to 17 characters (UTF-8 characters counted).
+str pad17(const str& text) {
+  static const str spaces("                 ");
+  const int length = text.utf8_length();
+  return length >= 17 ? text : text + spaces.left(17 - length);
+}
+
+str dump_details(const Contact& contact, int category) {
+  str out;
+  const str category_name = DetailCategory::ToString(category);
+  for (const ContactDetail& d : contact.GetDetails(category)) {
+    const str label = d.GetLabel();
+    const str head = label != category_name ? str::format(" \xE2\x80\xA3%s(%s): ", label, category_name)
+                                            : str::format(" #%s: ", label);
+    out += pad17(head) + d.GetValue() + "\n";
+    out += pad17(str("  sub-category: ")) + str(d.GetSubCategory(), 0) + "\n";
+    out += pad17(str("  org.manager: ")) + ContactManagers::ToString(d.GetOrigin()) + "\n";
+    out += pad17(str("  source: ")) + SourceIndicator::ToString(d.GetSource()) + "\n";
+    if (category == DetailCategory::PhoneNumber)
+      out += pad17(str("  lookup: ")) + (d.GetExtra() != 0 ? "true" : "false") + "\n";
+  }
+  return out;
+}
+
+ListContact all_contacts(int type, int identity) {
+  contact_list_host* h = host();
+  if (h == nullptr) return ListContact();
+  ContactManager& m = h->registry().GetManager(ManagerId(type, identity));
+  if (!m.IsValid()) return ListContact();
+  if (auto* store = dynamic_cast<ContactStore*>(&m)) return store->GetAllContacts();
+  return ListContact();
+}
+
+void dial_contact(const str& number, const str& id_text) {
+  Contact contact;
+  const bool known = read_contact(id_text, contact);
+  host()->dial(number, known ? &contact : nullptr);
+  host()->close_context();
+}
+
+}  // namespace
+
+void ContactUtils::SetHost(contact_list_host* h) {
+  state().host = h;
+  if (h == nullptr) state().refresh_timer.stop();
+}
+
+const ListContact& ContactUtils::Results() { return state().result_list; }
+
+str ContactUtils::RegisterFunctions(int manager_type, const str& input_default, const str& sort, bool predict,
+                                    bool transfer, bool lookup) {
+  screen_state& s = state();
+  s.result_list.clear();
+  s.group_stack.clear();
+  s.transfer_mode = transfer;
+  contact_list_host* h = host();
+  str minimum("3");
+  if (h != nullptr) {
+    if (!h->has_function(str("$"), str("contacts"))) {
+      h->add_function(str("$"), str("contacts"), &GetContacts);
+      h->add_function(str("$"), str("contactssize"), &GetContactsSize);
+      h->add_function(str("$"), str("contact_numbers"), &GetContactNumbers);
+      h->add_function(str("$"), str("contact_details"), &GetContactDetails);
+      h->add_function(str("$"), str("contact_detail"), &GetContactDetail);
+      h->add_function(str("$"), str("contactpresence"), &GetContactPresence);
+      h->add_function(str("$"), str("contactsearchpending"), &GetSearchPending);
+    }
+    minimum = h->scalar_setting(sid::contactquery_start_length);
+  }
+  return str::format("var:manager_name=%s&var:input_minimum=%s&var:input_default=%s&var:sort=%s&var:predict=%s"
+                     "&var:transfer=%s&var:lookup=%s",
+                     ContactManagers::ToString(manager_type), minimum, input_default, sort, on_off(predict),
+                     on_off(transfer), on_off(lookup));
+}
+
+void ContactUtils::OpenContactList(int manager_type, const str& input_default, const str& sort, bool predict,
+                                   bool transfer, bool lookup, const ListContact& initial_results, unsigned request) {
+  const str variables = RegisterFunctions(manager_type, input_default, sort, predict, transfer, lookup);
+  screen_state& s = state();
+  s.result_list = initial_results;
+  s.search_pending = false;
+  contact_list_host* h = host();
+  // Trusted: the built-in document runs the dial and transfer commands of its items.
+  if (h == nullptr || !h->open_document(str(kContactList), false, variables, true)) return;
+  if (lookup) h->delete_offhook_channels();
+  h->add_close_callback(ComposedId(str("ContactUtils"), ContactManagers::ToString(manager_type), str(request, 0)),
+                        &DummyGarbage);
+  if (!input_default.empty() && initial_results.empty()) {
+    unsigned own_request = 0;
+    OnContactQuery(ContactManagers::ToString(manager_type), h->current_identity_number(), own_request);
+  }
+}
+
+void ContactUtils::ShowContactList(int manager_type, const str& input_default, const str& sort, bool predict,
+                                   bool transfer, bool lookup) {
+  OpenContactList(manager_type, input_default, sort, predict, transfer, lookup, ListContact(), 0);
+}
+
+void ContactUtils::OpenContactPool() {
+  contact_list_host* h = host();
+  if (h == nullptr) return;
+  if (h->in_transfer_state()) h->set_transfer_target_pending();
+  const bool transfer = h->transfer_target_pending();
+  h->add_function(str("Action"), str("addressbook"), &ActionAddressbook);
+  h->add_function(str("Action"), str("ldap"), &ActionLdap);
+  h->register_call_list_functions(transfer);
+  h->open_document(str(kContactPool), true, str(), false);
+}
+
+str ContactUtils::ActionAddressbook(const str&) {
+  if (host() != nullptr) host()->show_addressbook();
+  return str();
+}
+
+str ContactUtils::ActionLdap(const str&) {
+  contact_list_host* h = host();
+  if (h == nullptr) return str();
+  h->set_text_entry_mode(h->is_ocs_identity(h->current_identity_number()) ? 0 : 1);
+  const bool initial = parse_bool(h->scalar_setting(sid::perform_initial_query_in_ldap_state), false);
+  ShowContactList(ContactManagers::Ldap, initial ? str("*") : str(), h->scalar_setting(sid::ldap_sort_results),
+                  parse_bool(h->scalar_setting(sid::ldap_predict_text), false), h->transfer_target_pending(), false);
+  return str();
+}
+
+str ContactUtils::OnContactQuery(const str& backend, int identity_number, unsigned& request) {
+  contact_list_host* h = host();
+  if (h == nullptr) return str();
+  const str text = h->input_text();
+  if (text.empty()) {
+    state().result_list.clear();
+    ListContact none;
+    ContactResult(none, request);
+    return str();
+  }
+  const int type = ContactManagers::FromString(backend);
+  int search = -1;
+  if (backend.equals(str("Abs"), true)) search = entry_search_type();
+  else if (backend.equals(str("Ldap"), true))
+    search = parse_bool(h->scalar_setting(sid::ldap_predict_text), false) ? kT9 : kLike;
+  else if (backend.equals(str("Ocip"), true)) search = kLike;
+  if (search < 0) {
+    h->show_message(str("Contact query"), str("Unknown backend: ") + backend);
+    return str();
+  }
+  Search(ManagerId(type, identity_number), search, text, request);
+  return str();
+}
+
+int ContactUtils::Search(const ManagerId& manager, int search_type, const str& text, unsigned& request) {
+  contact_list_host* h = host();
+  if (h == nullptr) return ContactAccessResult::ErrorNotInitialized;
+  const int result = h->registry().GetManager(manager).Search(search_type, text, &ContactResult, request);
+  if (result != ContactAccessResult::AllGood) {
+    const str qualified = ContactAccessResult::ToQualifiedString(result);
+    const int colons = qualified.find(str("::"));
+    h->show_message(h->text(lang_title_error),
+                    str::format("%s: %s", ContactManagers::ToString(manager.GetType()),
+                                colons >= 0 ? qualified.substr(colons + 2) : qualified));
+    return result;
+  }
+  state().search_pending = true;
+  return result;
+}
+
+void ContactUtils::ContactResult(ListContact& found, unsigned) {
+  screen_state& s = state();
+  s.result_list = found;
+  s.search_pending = false;
+  arm_refresh();
+}
+
+void ContactUtils::PresenceRefresh(unsigned, const str&, unsigned) { arm_refresh(); }
+
+int ContactUtils::ExpandGroup(const Contact& group) {
+  const list<ContactDetail> mails = group.GetDetails(DetailCategory::EmailAddress);
+  if (mails.empty()) return ContactAccessResult::ErrorInvalidArgument;
+  state().group_stack.push_front(group);
+  unsigned request = 0;
+  return Search(group.GetManagerId(), kExpandGroup, mails.front().GetValue(), request);
+}
+
+void ContactUtils::OnCollapseGroup() {
+  screen_state& s = state();
+  if (s.group_stack.empty() || host() == nullptr) return;
+  if (s.group_stack.count() == 1) {
+    const Contact group = s.group_stack.front();
+    s.group_stack.pop_front();
+    unsigned request = 0;
+    Search(group.GetManagerId(), entry_search_type(), host()->input_text(), request);
+    return;
+  }
+  s.group_stack.pop_front();
+  const Contact outer = s.group_stack.front();
+  s.group_stack.pop_front();
+  ExpandGroup(outer);
+}
+
+void ContactUtils::OnContactDial(const str& value) {
+  if (host() == nullptr) return;
+  str id_text, number;
+  split_value(value, id_text, number);
+  if (!number.empty()) {
+    dial_contact(number, id_text);
+    return;
+  }
+  Contact contact;
+  if (!read_contact(id_text, contact)) return;
+  if (contact.GetType() == ContactType::Group) {
+    ExpandGroup(contact);
+    return;
+  }
+  const list<ContactDetail> numbers = contact.GetDetails(DetailCategory::PhoneNumber);
+  if (numbers.empty()) return;
+  host()->dial(numbers.front().GetValue(), &contact);
+  host()->close_context();
+}
+
+void ContactUtils::OnContactTransfer(const str& value) {
+  contact_list_host* h = host();
+  if (h == nullptr) return;
+  str id_text, number;
+  split_value(value, id_text, number);
+  Contact contact;
+  if (number.empty() && read_contact(id_text, contact)) {
+    if (contact.GetType() == ContactType::Group) {
+      ExpandGroup(contact);
+      return;
+    }
+    const list<ContactDetail> numbers = contact.GetDetails(DetailCategory::PhoneNumber);
+    if (numbers.empty()) return;
+    number = numbers.front().GetValue();
+  }
+  if (number.empty()) return;
+  // The transfer itself closes the list only when there is a call to
+  // transfer; otherwise the list stays open.
+  h->transfer(number);
+}
+
+bool ContactUtils::HasResults() { return !state().result_list.empty(); }
+
+bool ContactUtils::IsContactListScreenOpen() {
+  return host() != nullptr && host()->shown_document().contains(str(kContactList), true);
+}
+
+void ContactUtils::DummyGarbage() {
+  if (log_get_level(LOG_MOD_TOOLS) >= 6)
+    log_printf(LOG_INFO, LOG_MOD_TOOLS, "ContactUtils::DummyGarbage() was called!\n");
+  state().result_list.clear();
+}
+
+str ContactUtils::ContactName(const Contact& contact) {
+  const list<ContactDetail> display = contact.GetDetails(DetailCategory::Name, NameSubCategory::DisplayName);
+  if (!display.empty()) return display.front().GetValue();
+  const list<ContactDetail> first = contact.GetDetails(DetailCategory::Name, NameSubCategory::FirstName);
+  const list<ContactDetail> last = contact.GetDetails(DetailCategory::Name, NameSubCategory::LastName);
+  str name = first.empty() ? str() : first.front().GetValue();
+  if (!last.empty()) name = name + " " + last.front().GetValue();
+  return name;
+}
+
+str ContactUtils::GetContacts(const str& mode) {
+  const screen_state& s = state();
+  if (s.result_list.empty()) return str();
+  contact_list_host* h = host();
+  const bool ocs = h != nullptr &&
+                   h->identity_setting(aid::user_server_type, h->current_identity_number()).equals(str("ocs"));
+  const bool force_numbers = mode.equals(str("force_numberview"));
+  str out;
+  for (const Contact& c : s.result_list) {
+    const str id = c.id().ToString();
+    str url;
+    if (c.GetType() == ContactType::Group)
+      url = list_url(str("var:Group=1&") + command() + "=" + id);
+    else if (c.GetDetails(DetailCategory::PhoneNumber).count() == 1 && !force_numbers)
+      url = exit_url(str("var:Group=0&") + command() + "=" + id);
+    else
+      url = list_url(str("sub=*[@id=\"numbers\"]"));
+    add_field(out, ContactName(c));
+    add_field(out, id);
+    add_field(out, url);
+    add_field(out, ocs ? GetContactPresence(id) : str("42"));
+    add_field(out, str("false"));
+  }
+  out += '|';
+  return out;
+}
+
+str ContactUtils::GetContactsSize(const str&) { return str(state().result_list.count(), 0); }
+
+str ContactUtils::GetSearchPending(const str&) { return state().search_pending ? str("true") : str("false"); }
+
+str ContactUtils::GetContactNumbers(const str& id_text) {
+  ContactId id(id_text);
+  if (!id.IsValid() || host() == nullptr) return str("|||");
+  ContactManagerRegistry& registry = host()->registry();
+  Contact found;
+  if (registry.GetContact(id, found) != ContactAccessResult::AllGood) return str("|");
+  // Kept in the identity's memory store, so that the numbers' ids outlive
+  // the directory's result list.
+  ContactManager& memory = registry.GetManager(ManagerId(ContactManagers::Memory, id.GetManagerId().GetInstance()));
+  Contact local(ManagerId(ContactManagers::Memory, id.GetManagerId().GetInstance()));
+  if (memory.AddContact(local) != ContactAccessResult::AllGood) return str("|");
+  local.MergeDetails(found);
+  registry.UpdateContact(local);
+  const str local_id = local.id().ToString();
+  str out("|");
+  for (const ContactDetail& d : local.GetDetails(DetailCategory::PhoneNumber)) {
+    const str number = d.GetValue();
+    str text;
+    add_field(text, number_label(d) + ": " + number);
+    add_field(text, local_id + ";" + number);
+    add_field(text, exit_url(command() + "=" + local_id + ";" + number));
+    out += text.substr(1) + "|";
+  }
+  return out;
+}
+
+str ContactUtils::GetContactDetails(const str& id_text) {
+  Contact contact;
+  if (!read_contact(id_text, contact)) return str();
+  str out;
+  for (int category : {static_cast<int>(DetailCategory::Name), static_cast<int>(DetailCategory::PhoneNumber)})
+    for (const ContactDetail& d : contact.GetDetails(category)) out += d.GetValue() + "\t\r\n\t\t";
+  return out;
+}
+
+str ContactUtils::GetContactDetail(const str& argument) {
+  const int semicolon = argument.find(';');
+  const str id_text = semicolon >= 0 ? argument.left(semicolon) : argument;
+  const str rest = semicolon >= 0 ? argument.substr(semicolon + 1) : str();
+  const int bracket = rest.find('[');
+  const str field = bracket >= 0 ? rest.left(bracket) : rest;
+  str inner = bracket >= 0 ? rest.substr(bracket + 1) : str();
+  if (!inner.empty()) inner = inner.left(inner.length() - 1);
+  const int comma = inner.find(',');
+  const str category_name = trim_blanks(comma >= 0 ? inner.left(comma) : inner);
+  const str sub_name = trim_blanks(comma >= 0 ? inner.substr(comma + 1) : str());
+  Contact contact;
+  bool found = read_contact(id_text, contact);
+  if (!found && !state().group_stack.empty()) {
+    contact = state().group_stack.front();
+    found = true;
+  }
+  if (!found) return str();
+  const int category = DetailCategory::FromString(category_name);
+  list<ContactDetail> details;
+  if (category == DetailCategory::Name) {
+    details = contact.GetDetails(category, NameSubCategory::FromString(sub_name));
+  } else if (category == DetailCategory::PhoneNumber) {
+    const int sub = NumberSubCategory::FromString(sub_name);
+    details = NumberSubCategory::IsValid(sub) ? contact.GetDetails(category, sub) : contact.GetDetails(category);
+  } else {
+    details = contact.GetDetails(category);
+  }
+  str out;
+  for (const ContactDetail& d : details) {
+    str label = d.GetLabel();
+    if (label == DetailCategory::ToString(category)) {
+      if (category == DetailCategory::Name) label = NameSubCategory::ToString(d.GetSubCategory());
+      else if (category == DetailCategory::PhoneNumber) label = NumberSubCategory::ToString(d.GetSubCategory());
+    }
+    if (field.equals(str("Label"))) out += label;
+    else if (field.equals(str("Value"))) out += d.GetValue();
+    else if (field.equals(str("All"))) out += label + ":" + "\r\n" + "- " + d.GetValue() + "\r\n";
+  }
+  return out;
+}
+
+str ContactUtils::GetContactPresence(const str& id_text) {
+  Contact contact;
+  if (!read_contact(id_text, contact)) return str();
+  if (contact.GetType() == ContactType::Group) return str("13");
+  if (contact.GetType() == ContactType::Device) return str("1");
+  const list<ContactDetail> dialable = contact.GetDialableNumbers();
+  const list<ContactDetail> numbers = contact.GetDetails(DetailCategory::PhoneNumber);
+  const str address = !dialable.empty() ? dialable.front().GetValue()
+                      : !numbers.empty() ? numbers.front().GetValue()
+                                         : str();
+  const int presence = host()->presence_state(address);
+  if (!address.empty()) {
+    ContactDetail d(numbers.empty() ? static_cast<int>(ContactManagers::Unknown) : numbers.front().GetOrigin(),
+                    DetailCategory::Presence, 0);
+    d.SetValue(host()->presence_key(address));
+    contact.SetDetail(d);
+    host()->registry().UpdateContact(contact);
+  }
+  return str(presence, 0);
+}
+
+str ContactUtils::StatisticsText() {
+  str header, rows[5];
+  contact_list_host* h = host();
+  const int types[5] = {ContactManagers::Memory, ContactManagers::Ldap, ContactManagers::Ocip, ContactManagers::Abs,
+                        ContactManagers::Vcard};
+  for (int n = 1; h != nullptr && n <= 12; ++n) {
+    if (!h->identity_registered(n)) continue;
+    header += str::format("Identity %d:\t", n);
+    for (int r = 0; r < 5; ++r) {
+      const int count =
+          types[r] == ContactManagers::Abs ? 0 : h->registry().GetManager(ManagerId(types[r], n)).GetContactCount();
+      rows[r] += str::format("%s:\t%d\t", ContactManagers::ToString(types[r]), count);
+    }
+  }
+  str out = str("contacts:\n\n") + header + "\r\n\r\n";
+  for (const str& row : rows) out += row + "\r\n";
+  return out;
+}
+
+str ContactUtils::DumpContacts(const str& manager_type_name, int identity_number) {
+  const int type = ContactManagers::FromString(manager_type_name);
+  const bool own_store = type == ContactManagers::Memory || type == ContactManagers::Ldap ||
+                         type == ContactManagers::Ocip || type == ContactManagers::Vcard;
+  const ListContact contacts = own_store ? all_contacts(type, identity_number) : state().result_list;
+  str out;
+  for (const Contact& c : contacts) {
+    if (c.GetManagerId().GetType() != type) continue;
+    out += str::format("\nId %s\n\n", c.id().ToString());
+    for (int category = DetailCategory::First(); DetailCategory::IsValid(category);
+         category = DetailCategory::Next(category))
+      out += dump_details(c, category);
+  }
+  return out;
+}
