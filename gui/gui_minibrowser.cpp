@@ -6,8 +6,11 @@
 #include <map>
 
 #include "core/log.h"
+#include "core/pending.h"
+#include "gui/gui_fkey_type_names.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
+#include "models/presence.h"
 #include "provisioning/prov_utils.h"
 #include "provisioning/provisioning.h"
 #include "settings/language.h"
@@ -121,9 +124,24 @@ int gui_mb_host::list_cursor_row() { return static_cast<int>(gui_.selection_list
 void gui_mb_host::list_set_cursor_row(int row) { gui_.selection_list.set_cursor_row(row < 0 ? 0 : row); }
 int gui_mb_host::list_size() { return gui_.selection_list.size(); }
 int gui_mb_host::list_visible_lines() { return static_cast<int>(gui_.selection_list.visible_lines()); }
-// The GUI's list tells its own callbacks about the selection; the screens
-// that want to hear of it register with the list.
-void gui_mb_host::list_set_listener(int, minibrowser::list_listener) {}
+// The list waits `arg` ms after each change of the selection before it
+// tells the listener.
+void gui_mb_host::list_set_listener(int arg, minibrowser::list_listener listener) {
+  listener_ = std::move(listener);
+  listener_arg_ = arg;
+  if (listener_ && arg > 0) gui_.selection_list.set_inform_callback(static_cast<unsigned>(arg), on_list_inform);
+  else gui_.selection_list.set_inform_callback(0, nullptr);
+}
+
+void gui_mb_host::on_list_inform(const str& timer_name, TimerManager* manager) {
+  TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(timer_name) : nullptr;
+  SelectionListCtx* l = entry != nullptr ? static_cast<SelectionListCtx*>(entry->data1) : nullptr;
+  if (l == nullptr || l->gui == nullptr || !l->gui->mb_component_) return;
+  gui_mb_host& host = l->gui->mb_component_->host;
+  if (!host.listener_) return;
+  minibrowser::list_listener listener = host.listener_;  // it may set another
+  listener(host.listener_arg_, l->selected_iterators().value_text());
+}
 void gui_mb_host::list_draw() { gui_.selection_list.draw(); }
 
 // ---- state machine, keys and text entry ------------------------------------------
@@ -249,16 +267,12 @@ str gui_mb_host::make_dial_uri(const str& number) {
   return gui_.make_dial_uri(number, static_cast<unsigned>(gui_.current_identity()), false, true, false);
 }
 
-bool gui_mb_host::touch_ocs_identity(int) { return false; }
+bool gui_mb_host::touch_ocs_identity(int identity) { return gui_object::touch_ocs_identity(identity); }
 str gui_mb_host::vendor() { return gui_.setting(sid::phone_type); }
 bool gui_mb_host::update_pending() { return !gui_.firmware_update_uri.empty(); }
-str gui_mb_host::presence_icon(const str&) { return str(); }
+str gui_mb_host::presence_icon(const str& state) { return Presence::MbPresenceIcon(state); }
 
-str gui_mb_host::remove_cmd(const str& definition) {
-  str text = definition.trim();
-  int blank = text.find(' ');
-  return blank < 0 ? str() : text.substr(blank + 1).trim();
-}
+str gui_mb_host::remove_cmd(const str& definition) { return mb_remove_cmd(definition); }
 
 int gui_mb_host::audio_device_of_key(const str& key) {
   if (key == "SPEAKER") return 0;
@@ -280,7 +294,10 @@ void gui_mb_host::set_led_by_name(int number, const str& mode, const str& colour
   gui_.set_led_by_name(number, mode, colour);
 }
 
-void gui_mb_host::show_addressbook() { gui_.goto_state(gui_state::addressbook); }
+void gui_mb_host::addressbook_list(list<str>& items, list<str>& values) {
+  list<str> extras;
+  gui_.tbook_list_texts(gui_.tbook_entries, gui_.tbook_list_format(), items, values, extras);
+}
 
 void gui_mb_host::run(minibrowser::effect what, const str& value) {
   using minibrowser::effect;

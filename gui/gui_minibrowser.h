@@ -19,6 +19,9 @@ class gui_mb_host : public minibrowser::minibrowser_host {
 
   // The key the GUI is delivering (what ends the Edit state).
   void set_last_key(const str& key) { last_key_ = key; }
+  // The selection list's rested selection, handed to the document's
+  // listener (the list's "selectionlist inform" timer).
+  static void on_list_inform(const str& timer_name, TimerManager* manager);
 
   Canvas& canvas() override;
   void flush_display() override;
@@ -100,12 +103,14 @@ class gui_mb_host : public minibrowser::minibrowser_host {
   int ringback_state() override;
   void set_synth_mode(int mode) override;
   void set_led_by_name(int number, const str& mode, const str& colour) override;
-  void show_addressbook() override;
+  void addressbook_list(list<str>& items, list<str>& values) override;
   void run(minibrowser::effect what, const str& value) override;
 
  private:
   gui_object& gui_;
   str last_key_;
+  minibrowser::list_listener listener_;
+  int listener_arg_ = 0;
 };
 
 // What gui_object owns of the minibrowser: the host and the browser on it.

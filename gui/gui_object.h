@@ -387,8 +387,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
 
   // ---- Status messages and their screens (gui_state_status_messages.cpp) ----
   void collect_status_pass();
-  void build_status_list(int select);
-  static void mark_status_message_read(const str& name, TimerManager* manager);
+  // The screen is the document xml/gui/state_status_messages.xml; its list
+  // comes from the `$` function status_message.
+  static str status_message_document_text(const str& empty_text);
+  bool status_screen_on_top();
+  int selected_status_message();
+  void mark_status_message_read();
   static void status_details_timeout(void* gui, void*);
   void collect_message_waiting(int account);
   str status_direct_seen;      // the idle text of the previous pass
@@ -1104,9 +1108,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int display_method = 1;
   // The completion of the Menu's login prompt: does nothing, gives value.
   static int ignore_login_result(const void* context, const void* text, int value);
-  // The Settings state (gui_state_settings.cpp): its actions, the choice
-  // lists of its choice settings, the menu it shows while no minibrowser
-  // document draws it.
+  // The Settings state (gui_state_settings.cpp): its actions, registered
+  // into the context of its document, and the choice lists of its choice
+  // settings.
   static const setting_choices& find_setting_choices(int id);
   str settings_toggle(const str& value);
   str settings_edit_choice(const str& value);
@@ -1125,15 +1129,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str settings_support(const str& value);
   void register_settings_actions();
   void add_settings_action(const str& name, settings_handler handler, const str& value);
-  // Runs the named action; false when the menu has none of that name.
-  bool run_settings_action(const str& name);
-  void refresh_settings_screen();
-  void build_settings_menu(bool keep_selection);
+  // The global `$` function status_message (the list of the status
+  // messages), registered once.
+  void add_status_message_function();
   // The store's name of a scalar setting, of an element of an indexed one;
   // empty outside the store's range.
   str setting_element_name(int id, int index = -1);
-  list<settings_action> settings_actions;
-  int settings_menu_row = 0;  // the stand-in menu's selection
   // The Settings screen is open (states it opened return to it); a fresh
   // Settings state registers its actions again.
   bool settings_screen_open = false;

@@ -1,19 +1,28 @@
-// The Settings state: the phone's settings menu. Its entries are named
-// actions registered on entry; a handler flips an on/off setting, hands a
-// setting to the Edit state or opens another state. The menu document of
-// the minibrowser shows them; while no document draws the screen the state
-// lists the actions itself, one row each, and ENTER runs the selected one.
+// The Settings state: the phone's settings menu. The state draws nothing
+// itself: it opens the built-in menu document xml/gui/state_settings.xml
+// in a context of its own, in which it registers one "Action" record per
+// entry; a handler flips an on/off setting, hands a setting to the Edit
+// state or opens another state.
 
 #include "core/files.h"
 #include "core/log.h"
+#include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
+#include "gui/status_messages.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
 namespace {
 
+// The changed entry shown where it was: choosing it made the menu
+// preselect it by pages, which would move the list under the user's eyes.
+void keep_list_place(minibrowser::browser& b) {
+  if (b.has_context()) b.current().save_selection();
+}
+
 constexpr int kInactivityMs = 60000;
 constexpr int kNoSetting = kScalarSettingCount;  // one past the last scalar setting
+const char kSettingsScreen[] = "xml/gui/state_settings.xml";
 
 const setting_choice kBacklight[] = {{"on", 638}, {"off", 639}};
 const setting_choice kAutoDial[] = {{"off", 639}, {"2", 684}, {"5", 685}, {"10", 686}, {"15", 687}};
@@ -45,15 +54,6 @@ int value_index(gui_object& g, const str& value) {
   return index == -1 ? g.current_identity_number() : index;
 }
 
-// A row text of the menu list: the action name as words.
-str row_label(const str& name) {
-  str label = name;
-  for (int i = 0; i < label.length(); ++i)
-    if (label[i] == '_') label.set_at(i, ' ');
-  if (!label.empty() && label[0] >= 'a' && label[0] <= 'z') label.set_at(0, static_cast<char>(label[0] - 'a' + 'A'));
-  return label;
-}
-
 }  // namespace
 
 const setting_choices& gui_object::find_setting_choices(int id) {
@@ -81,19 +81,22 @@ void gui_object::inactivity_timeout(void* gui, void*) {
 void gui_object::enter_on_settings() {
   confirm_action = -1;
   TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
-  if (settings_screen_open && !settings_actions.empty()) {
+  settings_screen_open = true;
+  WebUri uri = file_uri_of_path(kSettingsScreen);
+  uri.SetTrusted(true);
+  uri.SetFragment(str("var:dfks=") + (dfks_failed != 0 ? "false" : "true"));
+  minibrowser::browser& b = mb_component().browser;
+  if (b.has_context() && b.current().owner_state == gui_state_number(gui_state::settings)) {
     // Back from a state opened here: the same screen, nothing registered
     // again.
-    refresh_settings_screen();
+    b.current().shown = 1;
+    MbRefresh();
     return;
   }
-  settings_screen_open = true;
+  b.push_context();
   register_settings_actions();
-  // The document is "xml/gui/state_settings.xml" of the page directory with
-  // the variable dfks ("var:dfks=false" while the feature-key
-  // synchronisation failed); until the minibrowser loads it, the list below
-  // stands in for it.
-  build_settings_menu(false);
+  add_status_message_function();
+  b.MbLoadUrl(uri, false, false);
 }
 
 void gui_object::user_input_on_settings() {
@@ -101,63 +104,47 @@ void gui_object::user_input_on_settings() {
 }
 
 void gui_object::leave_settings() {
-  if (!minibrowser_owns_screen()) settings_menu_row = selection_list.selected_index();
   cmc_for_active_call(1);
   inactivity_timer.stop();
 }
 
-void gui_object::display_on_settings(bool) {
-  if (minibrowser_owns_screen()) return;
-  selection_list.draw();
-}
+void gui_object::display_on_settings(bool) {}
 
 bool gui_object::key_on_settings(const str& key) {
-  if (minibrowser_owns_screen()) {
-    // The document has had the navigation keys already.
-    if (key == "F_UP" || key == "F_DOWN" || key == "LEFT" || key == "RIGHT" || key == "ENTER" || key == "F_OK" ||
-        key == "CANCEL" || key == "F_CANCEL" || key == "F_ABORT")
-      return false;
-    return unhandled_key(key);
-  }
-  if (!settings_screen_open) {
+  if (!minibrowser_owns_screen()) {
     goto_best_state(true);
     return false;
   }
-  if (key == "F_UP" || key == "UP") {
-    selection_list.up(1);
-    DisplayState(false, false);
-    return true;
-  }
-  if (key == "F_DOWN" || key == "DOWN") {
-    selection_list.down(1);
-    DisplayState(false, false);
-    return true;
-  }
-  if (key == "ENTER" || key == "F_OK" || key == "OK" || key == "RIGHT") {
-    str item, value;
-    selection_list.get_selected(item, value);
-    run_settings_action(value);
-    return true;
-  }
-  if (key == "CANCEL" || key == "F_CANCEL" || key == "LEFT" || key == "F_ABORT") {
-    goto_best_state(true);
+  // The document has had the navigation keys already.
+  if (key == "F_UP" || key == "F_DOWN" || key == "UP" || key == "DOWN" || key == "LEFT" || key == "RIGHT" ||
+      key == "ENTER" || key == "F_OK" || key == "OK" || key == "CANCEL" || key == "F_CANCEL" || key == "F_ABORT")
     return false;
-  }
-  return false;
+  return unhandled_key(key);
 }
 
-// ---- Registration and the stand-in menu ---------------------------------------
+// ---- Registration ------------------------------------------------------------------
 
+// Into the current context: the records go with the screen's context.
 void gui_object::add_settings_action(const str& name, settings_handler handler, const str& value) {
-  settings_action a;
-  a.name = name;
-  a.handler = handler;
-  a.value = value;
-  settings_actions.push_back(a);
+  mb_component().browser.MbAddVar(
+      "Action", name,
+      [this, handler](const str&, const str&, const str&, const str&, str& stored) {
+        str copy = stored;  // the handler may close the context that holds it
+        return (this->*handler)(copy);
+      },
+      value, false);
+}
+
+void gui_object::add_status_message_function() {
+  minibrowser::browser& b = mb_component().browser;
+  if (b.MbHasVar("$", "status_message")) return;
+  b.MbAddVar(
+      "$", "status_message",
+      [](const str&, const str&, const str&, const str&, str&) { return status_message_document_text(get_text(154)); },
+      str(), true);
 }
 
 void gui_object::register_settings_actions() {
-  settings_actions.clear();
   using g = gui_object;
   auto add = [this](const char* name, settings_handler h, const str& v) { add_settings_action(name, h, v); };
   add("language", &g::settings_open_wizard, "11");
@@ -232,51 +219,8 @@ void gui_object::register_settings_actions() {
   add("change_pin", &g::settings_change_pin, str());
 }
 
-bool gui_object::run_settings_action(const str& name) {
-  for (const settings_action& a : settings_actions) {
-    if (!a.name.equals(name, true)) continue;
-    settings_action chosen = a;  // the handler may register the actions anew
-    (this->*chosen.handler)(chosen.value);
-    return true;
-  }
-  return false;
-}
-
-void gui_object::build_settings_menu(bool keep_selection) {
-  list<str> items, values;
-  for (const settings_action& a : settings_actions) {
-    str item = row_label(a.name);
-    if (a.handler == &gui_object::settings_toggle) {
-      int id = value_field(a.value, 0);
-      int index = value_index(*this, a.value);
-      str stored = index > 0 ? setting_or_empty(id, index) : setting_or_empty(id, -1);
-      item += parse_bool(stored, true) ? ": on" : ": off";
-    }
-    items.push_back(item);
-    values.push_back(a.name);
-  }
-  if (state == gui_state::settings && selection_list.size() == items.count())
-    settings_menu_row = selection_list.selected_index();
-  int keep = keep_selection ? settings_menu_row : 0;
-  if (keep < 0 || keep >= items.count()) keep = 0;
-  selection_list.clear();
-  set_softkeys(list<int>(), true);
-  selection_list.setup(0, 10, 128, 0, 9, items, values, keep, true, true, 0, true);
-  selection_list.set_title("Settings");
-}
-
-void gui_object::refresh_settings_screen() {
-  if (minibrowser_owns_screen()) {
-    MbRefresh();
-    return;
-  }
-  if (state == gui_state::settings) {
-    build_settings_menu(true);
-    DisplayState(true, false);
-  }
-}
-
 // ---- Action handlers -------------------------------------------------------------
+
 
 str gui_object::settings_toggle(const str& value) {
   int id = value_field(value, 0);
@@ -290,7 +234,8 @@ str gui_object::settings_toggle(const str& value) {
       store_->set_value(id, next);
     store_->RequestStoreToFlash();
   }
-  refresh_settings_screen();
+  keep_list_place(mb_component().browser);
+  MbRefresh();
   return str();
 }
 
@@ -355,7 +300,8 @@ str gui_object::settings_user_mode(const str&) {
     store_->set_bool(sid::admin_mode, false);
     store_->RequestStoreToFlash();
   }
-  refresh_settings_screen();
+  keep_list_place(mb_component().browser);
+  MbRefresh();
   return str();
 }
 
@@ -387,7 +333,8 @@ str gui_object::settings_confirm(const str& value) {
 
 str gui_object::settings_toggle_dnd(const str&) {
   toggle_dnd(-1);
-  refresh_settings_screen();
+  keep_list_place(mb_component().browser);
+  MbRefresh();
   return str();
 }
 

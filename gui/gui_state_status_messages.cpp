@@ -6,13 +6,14 @@
 #include "contacts/mwi.h"
 #include "core/files.h"
 #include "core/log.h"
-#include "gui/fkey_enum.h"
+#include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
 #include "gui/status_message_id.h"
 #include "gui/status_messages.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
+#include "xml/xml_tree.h"
 
 namespace {
 
@@ -22,8 +23,9 @@ constexpr int kPopupMs = 2000;
 constexpr int kLowMemoryKib = 200;
 constexpr int kDndRecord = 139;
 constexpr int kConfiguredWord = 6;
-constexpr int kDeleteSoftkey = 87;
 const char kDefaultAdminPassword[] = "7391";
+const char kStatusScreen[] = "xml/gui/state_status_messages.xml";
+constexpr int kFirstDismissable = 1;  // the update message stays
 
 using SM = StatusMessageId;
 
@@ -43,13 +45,6 @@ str voice_counts_text(unsigned fresh, unsigned old) {
 
 // A weak password: empty or the default administrator password.
 bool weak_password(const str& value) { return value.empty() || value == kDefaultAdminPassword; }
-
-// The id of the selected item of the status list; -1 without one.
-int selected_message_id(SelectionListCtx& list) {
-  str item, value;
-  if (list.get_selected(item, value) < 0) return -1;
-  return value.to_int(-1);
-}
 
 }  // namespace
 
@@ -175,47 +170,50 @@ void gui_object::collect_message_waiting(int account) {
 
 // ---- Status_messages ------------------------------------------------------
 
+// The list text for a document template: the texts come from servers and
+// users, so they are written as XML text and cannot call `$` functions.
+str gui_object::status_message_document_text(const str& empty_text) {
+  return xml_escape(status_message_list_text(empty_text)).replace_all("$(", "$ (").replace_all("$[", "$ [");
+}
+
 void gui_object::user_input_on_status_messages() {
   TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
 }
 
+bool gui_object::status_screen_on_top() {
+  minibrowser::browser& b = mb_component().browser;
+  return b.has_context() && b.current().owner_state == gui_state_number(gui_state::status_messages);
+}
+
 void gui_object::enter_on_status_messages() {
   user_input_on_status_messages();
-  build_status_list(0);
+  minibrowser::browser& b = mb_component().browser;
+  if (status_screen_on_top()) {
+    b.current().shown = 1;
+    MbRefresh();
+    return;
+  }
+  minibrowser::mb_context& screen = b.push_context();
+  add_status_message_function();
+  WebUri uri = file_uri_of_path(kStatusScreen);
+  uri.SetTrusted(true);
+  b.MbSetListCallback(screen, kMarkReadMs, [this](int, const str&) { mark_status_message_read(); });
+  b.MbLoadUrl(uri, false, false);
 }
 
 void gui_object::leave_status_messages() {
+  if (status_screen_on_top()) mb_component().browser.close_quietly();
   inactivity_timer.stop();
-  selection_list.clear();
 }
 
-void gui_object::display_on_status_messages(bool) {
-  set_softkeys(list<int>{fkey_enum::cancel, kDeleteSoftkey, 0, fkey_enum::ok}, false);
-  selection_list.draw();
-}
+void gui_object::display_on_status_messages(bool) {}
 
-// The list of the visible messages (the selection kept by position).
-void gui_object::build_status_list(int select) {
-  str text = status_message_list_text(get_text(154));
-  list<str> items, values;
-  // Text and id alternate between the bars.
-  int start = 1;
-  bool is_id = false;
-  for (int k = 1; k < text.length(); ++k) {
-    if (text[k] != '|') continue;
-    (is_id ? values : items).push_back(text.substr(start, k - start));
-    is_id = !is_id;
-    start = k + 1;
-  }
-  selection_list.clear();
-  selection_list.setup(0, 10, 128, 44, 9, items, values, select, true, true, 0, true);
-  selection_list.set_title(get_text(1142));
-  selection_list.set_inform_callback(kMarkReadMs, mark_status_message_read);
-}
+// The id of the selected message (-1 for the placeholder of an empty list).
+int gui_object::selected_status_message() { return mb_component().browser.selected_item_id().to_int(0); }
 
 bool gui_object::key_on_status_messages(const str& key) {
   if (key == "ENTER" || key == "F_OK" || key == "F_DETAILS") {
-    int id = selected_message_id(selection_list);
+    int id = selected_status_message();
     if (id < 0 || id >= kStatusMessageCount ||
         !status_callbacks.call(ComposedId("StatusMessage", StatusMessageId::ToString(id), str())))
       show_message(get_text(1142), get_text(1170), kPopupMs, 0);
@@ -225,38 +223,36 @@ bool gui_object::key_on_status_messages(const str& key) {
     goto_best_state(false);
     return false;
   }
-  if (key == "F_UP" || key == "F_DOWN") {
-    if (key == "F_UP") selection_list.up(1);
-    else selection_list.down(1);
-    return true;
-  }
   if (key == "F_DELETE") {
-    StatusMessageEntry* e = status_msgs_entry(selected_message_id(selection_list));
-    if (e != nullptr) {
-      status_msgs_set_dismissed(*e, true);
-      build_status_list(selection_list.selected_index());
+    int id = selected_status_message();
+    if (id >= kFirstDismissable && id < kStatusMessageCount) {
+      status_msgs_set_dismissed(*status_msgs_entry(id), true);
+      MbRefresh();
     }
     return false;
   }
   if (key.length() == 1 && key[0] == '*') {
     for (int id = 0; id < kStatusMessageCount; ++id) status_msgs_set_dismissed(*status_msgs_entry(id), false);
-    build_status_list(selection_list.selected_index());
+    MbRefresh();
     return true;
   }
-  return false;
+  return false;  // the generic key actions follow
 }
 
-void gui_object::mark_status_message_read(const str& name, TimerManager* manager) {
-  TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
-  SelectionListCtx* list = entry != nullptr ? static_cast<SelectionListCtx*>(entry->data1) : nullptr;
-  if (list == nullptr || list->gui == nullptr || list->gui->state != gui_state::status_messages) return;
-  SelectionListCtx::SelectedEntry selected = list->selected_iterators();
-  if (!selected.item.valid()) return;
-  StatusMessageEntry* e = status_msgs_entry(selected.value_text().to_int(-1));
-  if (e == nullptr || !selected.item->starts_with("*")) return;
-  *selected.item = selected.item->substr(1);
-  e->seen = true;
-  list->draw(true);
+// The selection rested on a message: its unread mark goes at once, the
+// order changes at the next evaluation of the document.
+void gui_object::mark_status_message_read() {
+  if (!minibrowser_owns_screen()) return;
+  minibrowser::browser& b = mb_component().browser;
+  minibrowser::mb_context& c = b.current();
+  int id = selected_status_message();
+  int index = selection_list.selected_index();
+  if (index < 0 || index >= c.items.count() || id < kFirstDismissable || id >= kStatusMessageCount) return;
+  str& text = *c.items.at(index);
+  if (!text.starts_with("*")) return;
+  text = text.substr(1);
+  status_msgs_entry(id)->seen = true;
+  b.MbRedrawList();
 }
 
 // ---- Status_msg_details ---------------------------------------------------

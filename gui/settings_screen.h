@@ -1,6 +1,6 @@
 #pragma once
 // What the settings screens hand around: the choices of a choice setting
-// and the named actions of the settings menu.
+// and the handlers of the settings menu's actions.
 
 #include "core/str.h"
 
@@ -22,11 +22,6 @@ struct setting_choices {
   int count = 0;
 };
 
-// One entry of the settings menu: its name, its handler and the value text
-// the handler gets. Handlers return an empty text.
+// The handler of an entry of the settings menu, given the value text
+// registered with it. Handlers return an empty text.
 using settings_handler = str (gui_object::*)(const str& value);
-struct settings_action {
-  str name;
-  settings_handler handler = nullptr;
-  str value;
-};

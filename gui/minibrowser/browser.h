@@ -75,6 +75,9 @@ class browser {
   // Every context closed (their callbacks released), the GUI state left as
   // it is: for the GUI's own screens that replace every document.
   void clear_contexts();
+  // The current context closed without a key to the state below and
+  // without a change of the GUI state: for a screen's own leave step.
+  void close_quietly();
   void MbRefresh();
   void MbSetListCallback(mb_context& context, int arg, list_listener callback);
   static void MbGoBack(void* self, void*);
@@ -90,6 +93,8 @@ class browser {
   void MbLayoutList(int selectable, int speedselect, int has_scrollbar, int sort, int select);
   void MbRelayoutList();
   void MbDrawList(int sort);
+  // The list drawn again from the context's items with the same selection.
+  void MbRedrawList();
   void MbWrapLines(const str& text, int width, list<str>& lines);
   void MbOnImageFetched(int status, const str& body);
   bool MbKeyLists(const str& key);

@@ -63,8 +63,9 @@ struct edit_request {
   str text;  // the buffer, cursor after its last character
 };
 
-// Told by the selection list about a change of the selected item.
-using list_listener = void (*)(int arg, const str& selected_value);
+// Told by the selection list about a change of the selected item, once
+// the selection rested for `arg` milliseconds.
+using list_listener = std::function<void(int arg, const str& selected_value)>;
 
 // A fetch result: HTTP status (or a client's own code) and the body.
 using fetch_done = std::function<void(int status, const str& body)>;
@@ -199,8 +200,9 @@ class minibrowser_host {
   // The tone synthesizer for the current audio device.
   virtual void set_synth_mode(int mode) = 0;
   virtual void set_led_by_name(int number, const str& mode, const str& colour) = 0;
-  // The local phone book's list set up and drawn.
-  virtual void show_addressbook() = 0;
+  // The entries of the local phone book as list texts, with the data of
+  // each (its record id).
+  virtual void addressbook_list(list<str>& items, list<str>& values) = 0;
   virtual void run(effect what, const str& value) = 0;
 };
 

@@ -162,6 +162,14 @@ void browser::MbDrawList(int sort) {
   if (!contexts_.empty()) current().draw_list(sort);
 }
 
+void browser::MbRedrawList() {
+  if (contexts_.empty()) return;
+  mb_context& c = current();
+  c.save_selection();
+  host_.list_replace_items(c.items, c.item_data);
+  c.draw_list(0);
+}
+
 void browser::MbWrapLines(const str& text, int width, list<str>& lines) {
   lines.clear();
   str wrapped = host_.wrap_text(text, width, kListFont);

@@ -196,9 +196,13 @@ void browser::MbParseDirectory(const xml_tree& object) {
 void browser::MbParseTbook(const xml_tree& object) {
   if (contexts_.empty()) return;
   MbResetListDocument(mb_doc_tbook, object);
+  mb_context& c = current();
+  host_.addressbook_list(c.items, c.item_data);
+  host_.canvas().Clear();
   MbSetSoftKeys(1);
-  host_.show_addressbook();
-  current().load_state = mb_shown;
+  // Not numbered: digits type, as in texts.
+  MbLayoutList(1, 0, c.has_scrollbar, 0, -1);
+  c.load_state = mb_shown;
 }
 
 void browser::MbParseImageFile(const xml_tree& object) {

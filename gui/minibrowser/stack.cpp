@@ -129,9 +129,19 @@ void browser::clear_contexts() {
   }
 }
 
+void browser::close_quietly() {
+  loading_timer_.stop();
+  fetch_timer_.stop();
+  for (int slot = 0; slot < 4; ++slot) host_.set_document_label(slot, str());
+  if (contexts_.empty()) return;
+  mb_context* c = &current();
+  c->handler.Release(0);
+  if (holds(c)) erase_context(c);
+}
+
 void browser::MbSetListCallback(mb_context& context, int arg, list_listener callback) {
   context.list_inform_arg = arg;
-  context.list_inform_callback = callback;
+  context.list_inform_callback = std::move(callback);
 }
 
 void browser::MbGoBack(void* self, void*) {

@@ -45,10 +45,11 @@ def onhook_setting():
     return ("action_onhook_url", None, "http://127.0.0.1:%d/onhook" % e2e.free_port(e2e.socket.SOCK_STREAM))
 
 
-def with_idle_phone(lid, phoneapp, work, extra, steps, hook_url=False, tap=False):
+def with_idle_phone(lid, phoneapp, work, extra, steps, hook_url=False, tap=False, files=None):
     """Identity 1 ("Alice desk") registered at a sipp registrar, the phone
     brought to the idle screen (with `hook_url`, once it took the hook;
-    with `tap`, its LPCP link watched by phone.tap), then steps(failures,
+    with `tap`, its LPCP link watched by phone.tap; `files` in its root as
+    Phone takes them), then steps(failures,
     phone), where phone.registrar and phone.sip_port name the registrar
     and the phone's SIP port; everything started is stopped. Gives the
     exit status."""
@@ -60,7 +61,7 @@ def with_idle_phone(lid, phoneapp, work, extra, steps, hook_url=False, tap=False
         rows.append(onhook_setting())
     try:
         sip_port = e2e.free_port()
-        registrar, phone, problem = e2e.registered_phone(lid, phoneapp, work, sip_port, rows, tap=tap)
+        registrar, phone, problem = e2e.registered_phone(lid, phoneapp, work, sip_port, rows, files=files, tap=tap)
         if problem:
             failures.append(problem)
         elif not to_idle(phone, hook_url):

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The settings menu of the real phone in host mode, driven through the key
-FIFO: SETTINGS opens the menu (checked against a picture of the display),
-DOWN moves to the "guess number" entry, ENTER turns it on, the row shows it
+FIFO: SETTINGS opens the menu document (checked against a picture of the
+display), DOWN moves to the "guess number" entry, ENTER turns it on, the
+row shows it in its place
 and config.xml stores it; SETTINGS again leaves the menu. The menu's time zone
 entry opens the wizard's zone list with the configured zone selected; DOWN
 and ENTER choose the next zone, which config.xml stores with its offset,
@@ -21,11 +22,13 @@ import phone_e2e as e2e
 # Rows above the status line, which the status messages may fill.
 TOP, HEIGHT = 0, 50
 GUESS_NUMBER_ROW = 14  # the entry's place in the menu
+# The title and the menu's five lines.
+ENTRY_HEIGHT = 55
 
 
-def expect(failures, phone, name):
-    """The top rows show picture `name`; with E2E_UPDATE_SCREENS the rows
-    of the settled screen become it."""
+def expect(failures, phone, name, height=None):
+    """The top rows (`height` of them, else HEIGHT) show picture `name`;
+    with E2E_UPDATE_SCREENS the rows of the settled screen become it."""
     if os.environ.get("E2E_UPDATE_SCREENS"):
         state = {"rows": None, "since": time.time()}
 
@@ -35,7 +38,7 @@ def expect(failures, phone, name):
                 state["rows"], state["since"] = rows, time.time()
             return rows is not None and time.time() - state["since"] > 2
         e2e.wait(settled, 30)
-    return screens.expect(failures, phone, name, TOP, HEIGHT, 20)
+    return screens.expect(failures, phone, name, TOP, height or HEIGHT, 20)
 
 
 def stored(phone, name):
@@ -71,13 +74,15 @@ def run(lid, phoneapp, work):
         screens.press(phone, "SETTINGS")
         if expect(failures, phone, "settings_menu"):
             screens.press(phone, *(["DOWN"] * GUESS_NUMBER_ROW))
-            expect(failures, phone, "settings_guess_number_off")
+            # The entry is on the menu's last line, which the pictures of
+            # the change take in.
+            expect(failures, phone, "settings_guess_number_off", ENTRY_HEIGHT)
             screens.press(phone, "ENTER")
-            expect(failures, phone, "settings_guess_number_on")
+            expect(failures, phone, "settings_guess_number_on", ENTRY_HEIGHT)
             if not e2e.wait(lambda: stored(phone, "guess_number") == "on", 30):
                 failures.append("config.xml holds guess_number %r, not \"on\"" % stored(phone, "guess_number"))
             screens.press(phone, "SETTINGS")
-            screens.leaves(failures, phone, "settings_guess_number_on", TOP, HEIGHT)
+            screens.leaves(failures, phone, "settings_guess_number_on", TOP, ENTRY_HEIGHT)
             time_zone(failures, phone)
     finally:
         phone.stop()

@@ -12,8 +12,19 @@ class screen_states : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
+    // The Settings state that answers return to shows its page-folder
+    // document.
+    old_base_ = file_uri_base_dir();
+    set_file_uri_base_dir(str(PHONE_TEST_SOURCE_ROOT "/"));
+    gui->MbRegisterFunctions();
     gui->init_softkey_labels();
   }
+  void TearDown() override {
+    gui->mb_clear_contexts();
+    set_file_uri_base_dir(old_base_);
+    gui_test::TearDown();
+  }
+  str old_base_;
   // A key given to the current state's handler, then the redraw.
   bool key(const char* k) {
     bool used = gui->gui_object::on_key(k);

@@ -4,6 +4,7 @@
 #include "contacts/mwi.h"
 #include "gui/status_message_id.h"
 #include "gui/status_messages.h"
+#include "gui/gui_minibrowser.h"
 #include "gui_fixture.h"
 #include "settings/language.h"
 
@@ -17,6 +18,9 @@ class status_messages : public gui_test {
  protected:
   void SetUp() override {
     gui_test::SetUp();
+    old_base_ = file_uri_base_dir();
+    set_file_uri_base_dir(str(PHONE_TEST_SOURCE_ROOT "/"));
+    gui->MbRegisterFunctions();
     gui->init_softkey_labels();
     status_msgs_reset();
     status_msgs_apply_show_directly(words("PhoneHasNoAdminPassword CurrentIdentityIsNotRegistered"));
@@ -25,26 +29,43 @@ class status_messages : public gui_test {
     status_msgs_apply_blocked(words("PhoneHasVoiceMessages"));
   }
   void TearDown() override {
+    gui->mb_clear_contexts();
+    set_file_uri_base_dir(old_base_);
     status_msgs_reset();
     gui_test::TearDown();
   }
+  str old_base_;
   StatusMessageEntry& row(int id) { return *status_msgs_entry(id); }
   // One pass of the model the way the collection raises messages.
   void pass(std::initializer_list<std::pair<int, const char*>> raised) {
     status_msgs_begin_pass();
     for (const auto& r : raised) status_msgs_raise(row(r.first), r.second);
   }
-  // The ids of the status list in order.
+  // The ids of the list text in order.
   str ids_of_list() {
-    gui->build_status_list(0);
-    return str::join(gui->selection_list.values, " ");
+    list<str> ids;
+    str text = status_message_list_text("none");
+    list<str> fields = text.substr(1).tokenize("|", str(), false);
+    bool is_id = false;
+    for (const str& f : fields) {
+      if (is_id) ids.push_back(f);
+      is_id = !is_id;
+    }
+    return str::join(ids, " ");
   }
-  // A key given to the current state's handler, then the redraw that
-  // follows every key.
-  bool key(const char* k) {
-    bool used = gui->gui_object::on_key(k);
-    gui->DisplayState(false, true);
-    return used;
+  // The screen's document: the ids of its items in order.
+  str ids_on_screen() {
+    list<str> ids;
+    for (const str& data : gui->selection_list.values) ids.push_back(minibrowser::get_line_value("_id:", data));
+    return str::join(ids, " ");
+  }
+  // A key as the device link delivers it: the document first, then the
+  // state (the fixture records what reaches it) and the key a closing
+  // document hands the state.
+  void key(const char* k) {
+    tap(str(k));
+    for (const str& recorded : gui->keys) gui->gui_object::on_key(recorded);
+    gui->keys.clear();
   }
 };
 
@@ -200,32 +221,69 @@ TEST_F(status_messages, ListScreenKeys) {
   pass({{SM::PhoneHasFirmwareUpdate, "Update ready"}, {SM::PhoneHasNoAdminPassword, "No admin password"},
         {SM::CurrentIdentityIsNotRegistered, "Not registered"}});
   gui->goto_state(gui_state::status_messages);
-  gui->DisplayState(true, true);
+  advance(300);
+  EXPECT_TRUE(gui->minibrowser_owns_screen());
   EXPECT_TRUE(screen_is("status_list"));
-  // Resting on a message for a second marks it read, also the first id.
+  // The important message first, then the others in raise order.
+  EXPECT_EQ(ids_on_screen(), "9 0 31");
+  // Resting on a message for a second marks it read in place.
   advance(1100);
   EXPECT_TRUE(row(SM::CurrentIdentityIsNotRegistered).seen);
-  // The important message first, then the others in raise order.
-  EXPECT_EQ(str::join(gui->selection_list.values, " "), "9 0 31");
-  key("F_DOWN");
+  EXPECT_EQ(*gui->selection_list.items.at(0), "Not registered");
+  // A rest shorter than a second marks nothing; the update message is
+  // never marked read.
+  key("DOWN");
   advance(500);
-  key("F_DOWN");
-  key("F_UP");
+  key("DOWN");
   advance(1100);
-  EXPECT_FALSE(row(SM::PhoneHasNoAdminPassword).seen);
-  EXPECT_TRUE(row(SM::PhoneHasFirmwareUpdate).seen);
-  EXPECT_EQ(*gui->selection_list.items.at(1), "Update ready");
-  // F_DELETE dismisses the selected message, id 0 included; an essential
-  // one stays; "*" restores them.
+  EXPECT_FALSE(row(SM::PhoneHasFirmwareUpdate).seen);
+  EXPECT_TRUE(row(SM::PhoneHasNoAdminPassword).seen);
+  EXPECT_EQ(*gui->selection_list.items.at(1), "*Update ready");
+  EXPECT_EQ(*gui->selection_list.items.at(2), "No admin password");
+  // F_DELETE dismisses the selected message, but not the update message
+  // nor an essential one; "*" restores them.
   key("F_DELETE");
-  EXPECT_TRUE(status_msg_is_hidden(SM::PhoneHasFirmwareUpdate));
-  gui->selection_list.select(0);
+  advance(300);
+  EXPECT_TRUE(status_msg_is_hidden(SM::PhoneHasNoAdminPassword));
+  // Now unread before read; the selection's place is gone, the first item
+  // is selected.
+  EXPECT_EQ(ids_on_screen(), "0 9");
+  EXPECT_EQ(gui->selection_list.selected_index(), 0);
+  key("F_DELETE");
+  EXPECT_FALSE(status_msg_is_hidden(SM::PhoneHasFirmwareUpdate));
+  key("DOWN");
   key("F_DELETE");
   EXPECT_FALSE(status_msg_is_hidden(SM::CurrentIdentityIsNotRegistered));
   key("*");
-  EXPECT_FALSE(status_msg_is_hidden(SM::PhoneHasFirmwareUpdate));
+  advance(300);
+  EXPECT_FALSE(status_msg_is_hidden(SM::PhoneHasNoAdminPassword));
   EXPECT_EQ(gui->selection_list.size(), 3);
-  // CANCEL leaves the screen.
+  EXPECT_EQ(gui->mb_stack_size(), 1);
+  // CANCEL leaves the screen, and its context goes.
   key("CANCEL");
   EXPECT_EQ(gui->state, gui_state::idle);
+  EXPECT_EQ(gui->mb_stack_size(), 0);
+}
+
+TEST_F(status_messages, EmptyListAndServerTexts) {
+  gui->goto_state(gui_state::status_messages);
+  advance(300);
+  // The placeholder: ENTER shows the pop-up, F_DELETE does nothing.
+  EXPECT_EQ(ids_on_screen(), "-1");
+  key("F_DELETE");
+  EXPECT_EQ(gui->state, gui_state::status_messages);
+  key("ENTER");
+  EXPECT_EQ(gui->state, gui_state::minibrowser_message);
+  gui->goto_state(gui_state::idle);
+  gui->mb_clear_contexts();
+  // A server's text is shown as it is written, never read as markup or
+  // as a function call of the document.
+  pass({{SM::ServerMessageToBeShownDirectly, "a<b> & $(lines:closed) </MenuItem>"}});
+  gui->goto_state(gui_state::status_messages);
+  advance(300);
+  EXPECT_EQ(ids_on_screen(), str(SM::ServerMessageToBeShownDirectly, 0));
+  EXPECT_EQ(*gui->selection_list.items.at(0), "*a<b> & $ (lines:closed) </MenuItem>");
+  // Entering again while the screen is on top pushes no second context.
+  gui->goto_state(gui_state::status_messages);
+  EXPECT_EQ(gui->mb_stack_size(), 1);
 }

@@ -65,6 +65,8 @@ class fake_host : public minibrowser::minibrowser_host {
   smap<str, str> settings;
   int ringback = -1;
   bool pending_update = false;
+  list<str> tbook_items;
+  list<str> tbook_values;
 
   // The recorded calls that begin with `prefix`, joined by " | ".
   std::string calls_with(const std::string& prefix) const;
@@ -165,7 +167,10 @@ class fake_host : public minibrowser::minibrowser_host {
   void set_led_by_name(int number, const str& led_mode, const str& colour) override {
     record("led", str(number, 0) + " " + led_mode + " " + colour);
   }
-  void show_addressbook() override { record("show_addressbook", str()); }
+  void addressbook_list(list<str>& items, list<str>& values) override {
+    items = tbook_items;
+    values = tbook_values;
+  }
   void run(minibrowser::effect what, const str& value) override;
 
   void record(const char* name, const str& args);

@@ -349,9 +349,17 @@ TEST_F(documents, DirectoryListsEntriesWithNumbersAndDialsOne) {
 }
 
 TEST_F(documents, PhoneBookDocument) {
-  open("<QeltIPPhoneTbook/>");
+  host.tbook_items = list<str>{"Ann", "Bob"};
+  host.tbook_values = list<str>{"7", "9"};
+  open("<QeltIPPhoneTbook><Title>Book</Title></QeltIPPhoneTbook>");
   EXPECT_EQ(top().doc_type, mb_doc_tbook);
-  EXPECT_TRUE(host.called("show_addressbook"));
+  EXPECT_EQ(top().load_state, mb_shown);
+  // The book's entries in the document's list, not numbered.
+  EXPECT_EQ(str::join(host.items, " "), "Ann Bob");
+  EXPECT_EQ(str::join(host.values, " "), "7 9");
+  EXPECT_EQ(host.numbering, 0);
+  press("DOWN");
+  EXPECT_EQ(host.selected, 1);
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// Documents on the GUI: an input form typed in its letter mode through the
+// Edit state and sent back in its URL.
+
+#include "gui/gui_minibrowser.h"
+#include "gui_fixture.h"
+
+namespace {
+
+class gui_documents : public gui_test {
+ protected:
+  void SetUp() override {
+    gui_test::SetUp();
+    gui->MbRegisterFunctions();
+    gui->init_softkey_labels();
+  }
+  void TearDown() override {
+    gui->mb_clear_contexts();
+    gui_test::TearDown();
+  }
+  // A key as the device link delivers it, then the keys the state machine
+  // was handed.
+  void press(const char* key) {
+    tap(str(key));
+    for (const str& k : gui->keys) gui->gui_object::on_key(k);
+    gui->keys.clear();
+    advance(300);
+  }
+};
+
+}  // namespace
+
+TEST_F(gui_documents, LettersTypedIntoAFormGoBackInItsUrl) {
+  gui->goto_state(gui_state::idle);
+  gui->MbOpenUrl(
+      "<QeltIPPhoneInput><URL>http://10.0.0.5/named.xml</URL><InputItem><DisplayName>Name</DisplayName>"
+      "<QueryStringParam>name</QueryStringParam><InputFlags>A</InputFlags></InputItem></QeltIPPhoneInput>",
+      true, WebUri());
+  advance(300);
+  ASSERT_EQ(gui->state, gui_state::edit);
+  EXPECT_EQ(gui->input_mode, 1);
+  press("2");
+  press("8");
+  advance(1100);
+  EXPECT_EQ(gui->edit_buffer, "at");
+  press("ENTER");
+  ASSERT_EQ(gui->mb_stack_size(), 1);
+  EXPECT_EQ(gui->mb_component().browser.current().get_uri().ToString(), "http://10.0.0.5:80/named.xml?name=at");
+}
+
