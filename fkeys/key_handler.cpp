@@ -2,7 +2,7 @@
 
 #include "fkeys/key_handler.h"
 
-#include "core/pending.h"
+#include "fkeys/key_host.h"
 
 namespace {
 
@@ -114,4 +114,4 @@ KeyHandler::ActionType KeyHandler::ActionByName(const str& name) const {
   return type != nullptr ? *type : None;
 }
 
-void KeyHandler::RunAction(const str&) { PENDING("KeyHandler::RunAction"); }
+void KeyHandler::RunAction(const str& action, key_host& host) { (void)Execute(ActionByName(action), host); }

@@ -32,7 +32,9 @@ int gui_fkey_host::make_call(const str& device, const str& number) {
 int gui_fkey_host::make_call_with_options(const str& device, const str& number, const str& request_uri,
                                           const str& extra_header) {
   if (number.empty()) return kEmptyNumber;
-  return gui_.call_number(number, device, request_uri, extra_header).valid() ? kCallMade : kNoCall;
+  // Without a request URI of its own the call goes to the dialled number.
+  const str target = request_uri.empty() ? dial_uri(number, gui_.current_identity()) : request_uri;
+  return gui_.call_number(number, device, target, extra_header).valid() ? kCallMade : kNoCall;
 }
 
 bool gui_fkey_host::connected_call(int& call_id) {

@@ -57,20 +57,25 @@ smap<str, str> gui_object::notify_part_headers(const str& part) {
   return headers;
 }
 
-void gui_object::offer_notify(FkeyDefinition& definition, const xml_tree& body, const smap<str, str>& headers) {
-  if (definition.ApplyNotify(body, headers)) run_fkey_action_as_identity(definition, kNotifyEvent);
+bool gui_object::offer_notify(FkeyDefinition& definition, const xml_tree& body, const smap<str, str>& headers) {
+  if (!definition.ApplyNotify(body, headers)) return false;
+  run_fkey_action_as_identity(definition, kNotifyEvent);
+  return true;
 }
 
 void gui_object::if_fkey_notify(const xml_tree& body, const str& part) {
   const smap<str, str> headers = notify_part_headers(part);
+  bool applied = false;
   for (const key_group_span& g : kNotifiedGroups)
-    for (int i = 0; i < g.count; ++i) offer_notify(get_fkey_definition(i, g.group), body, headers);
+    for (int i = 0; i < g.count; ++i) applied = offer_notify(get_fkey_definition(i, g.group), body, headers) || applied;
+  // The soft keys of the idle screen show the labels the notification set.
+  if (applied && is_idle_state()) DisplayState(false, false);
   const str action = setting(sid::action_received_subscr_notify_url).trim();
   if (action.starts_with("<")) {
     FkeyDefinition& definition = received_notify_definition();
     definition.Load(action, 0, current_identity_number(), false, fkey_glue);
     if (store_ != nullptr) store_->set_value(sid::action_received_subscr_notify_url, definition.GetSettingText());
-    offer_notify(definition, body, headers);
+    (void)offer_notify(definition, body, headers);
   } else if (!action.empty()) {
     post_action_url(WebUri(action, true, true));
   }

@@ -240,12 +240,14 @@ bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool k
   bool hook_result = hook_key(key, handled);
   if (handled) return hook_result;
 
+  key_from_softkey = false;
   if (key.length() == 2 && key[0] == 'F' && key[1] >= '1' && key[1] <= '4') {
     int n = key[1] - '0';
     str dkey = setting(static_cast<sid::setting_name>(sid::dkey_fkey1 + n - 1));
     if (is_idle_state() && !dkey.empty() && !minibrowser_owns_screen()) {
       key = str("DKEY_F") + str(n, 0);
     } else {
+      key_from_softkey = true;
       str name = softkey_label(shown_softkeys[n - 1]);
       if (!name.empty() && name != "F_NONE2") key = name;
     }
@@ -254,8 +256,13 @@ bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool k
     key = translate_key(key);
     if (key.empty()) return true;
   }
-  if (!as_press) return is_function_key(key) ? handle_fkey(key, false) : false;
-  return deliver_press(key);
+  if (!as_press) {
+    key_from_softkey = false;
+    return is_function_key(key) ? handle_fkey(key, false) : false;
+  }
+  bool delivered = deliver_press(key);
+  key_from_softkey = false;
+  return delivered;
 }
 
 // The last step of a press: the minibrowser, the function-key definitions

@@ -148,26 +148,15 @@ int gui_object::fkey_monitor_state(int index) const {
 
 // The phone-state conditions of the message LED, first holding one wins.
 void gui_object::message_led_state(bool ringing, int& state_value, int& colour) {
-  state_value = kOff;
-  colour = kRed;
-  for (const str& word : setting(sid::led_message_usage).tokenize(str(" \t"))) {
-    bool holds = false;
-    if (word == "PhoneHasCallInStateRinging") {
-      holds = ringing_channel().valid();
-    } else if (word == "PhoneHasMonitoringLineKeyInStateRinging") {
-      holds = ringing;
-    } else if (word == "CurrentIdentityHasVoiceMessages") {
-      holds = has_new_messages() && links_.mwi.GetNewCount(current_identity()) > 0;
-    } else if (word == "PhoneHasVoiceMessages") {
-      for (int i = 0; i < kIdentities && !holds; ++i) holds = links_.mwi.GetNewCount(i) > 0;
-    } else if (word == "PhoneHasMissedCalls") {
-      for (int i = 0; i < kIdentities && !holds; ++i) holds = identities[i].missed_calls > 0;
-    }
-    if (holds) {
-      state_text_led(*this, word, state_value, colour);
-      return;
-    }
-  }
+  // Mode codes 0 on, 1 off, 2 slow, 3 medium, 4 fast blinking; colour
+  // codes 1 and 3 orange, 2 green, 4 red, 0 the default orange.
+  static const int kModes[5] = {kOn, kOff, kSlowBlink, kBlink, kFastBlink};
+  static const int kColours[5] = {kOrange, kOrange, kGreen, kOrange, kRed};
+  int mode = 1;
+  int code = 0;
+  if (message_led_conditions != nullptr) message_led_conditions->Evaluate(1, ringing ? 1 : 0, mode, code);
+  state_value = mode >= 0 && mode < 5 ? kModes[mode] : kOff;
+  colour = code >= 0 && code < 5 ? kColours[code] : kGreenOrange;
 }
 
 // The first channel bound to the key, end when none.

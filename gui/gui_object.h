@@ -39,6 +39,7 @@
 #include "gui/callback_map.h"
 #include "gui/fkey_glue.h"
 #include "gui/gui_audio.h"
+#include "gui/key_glue.h"
 #include "gui/gui_constants.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
@@ -1250,7 +1251,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void if_fkey_notify(const xml_tree& document, const str& part) override;
   // The header lines of a NOTIFY body part by name.
   static smap<str, str> notify_part_headers(const str& part);
-  void offer_notify(FkeyDefinition& definition, const xml_tree& body, const smap<str, str>& headers);
+  // True when the notification applied to the key.
+  bool offer_notify(FkeyDefinition& definition, const xml_tree& body, const smap<str, str>& headers);
   void if_presence(const str& basic, const str& entity, const str& activity, const str& user_input) override;
   void set_feature_event_refused(bool refused) override;
   // ---- Registration, log-off, settings reload, completion server (gui_reg.cpp) ----
@@ -1803,6 +1805,16 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   FkeyDefinition fixed_fkeys[kFixedFkeys];
   // What the key definitions and the message LED ask of the phone.
   gui_fkey_host fkey_glue{*this};
+  // ---- Key actions of the keys the states leave (gui_key_fallthrough.cpp) ----
+  // What KeyHandler's key actions ask of the GUI.
+  gui_key_host key_glue{*this};
+  // Set while a key from a soft key (F1..F4) is handled.
+  bool key_from_softkey = false;
+  // The text entry's cursor mode (0, 1 or 2) as the key actions leave it.
+  int text_cursor_mode = 0;
+  // The message LED's conditions; none until the phone hands them in.
+  PhoneStateConditions* message_led_conditions = nullptr;
+  void set_message_led_conditions(PhoneStateConditions* conditions) { message_led_conditions = conditions; }
   int provisioning_message_id = 0;
   dialplan_template dialplan[kDialplanSlots];
   // The GUI and web language names and files (set by the settings store).

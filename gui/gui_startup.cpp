@@ -55,7 +55,7 @@ void gui_object::init() {
   MbRegisterFunctions();
 
   add_status_callback(*this, StatusMessageId::PhoneHasMissedCalls,
-                      [this](var_set&) { links_.key_handler.RunAction("F_MISSED_LIST"); });
+                      [this](var_set&) { links_.key_handler.RunAction("F_MISSED_LIST", key_glue); });
   add_status_callback(*this, StatusMessageId::FirmwareUpdateFailed, [](var_set&) { show_swupd_failed_message(); });
   add_status_callback(*this, StatusMessageId::PhoneHasFirmwareUpdate, [](var_set&) { show_swupd_available_message(); });
   add_status_callback(*this, StatusMessageId::PhoneWantsToUpdate, [](var_set&) { show_swupd_boot_message(); });

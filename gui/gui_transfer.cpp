@@ -462,7 +462,7 @@ void gui_object::if_transfer_failed(const str& call_id, bool retrieve) {
   show_message(get_text(976), get_text(1162), kTransferFailedMs, 0);
 }
 
-bool gui_object::take_private_transfer(const str&) { return false; }
+bool gui_object::take_private_transfer(const str& call_id) { return key_glue.take_safe_transfer(call_id.to_int(-1)); }
 
 // ---- a call from a given identity -------------------------------------------
 

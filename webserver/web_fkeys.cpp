@@ -240,6 +240,15 @@ str fkey_row_html(const webserver& ws, int index, bool blue, const str& label) {
   const bool read_only = index >= kFunctionKeys || !ws.store().array_is_writable(aid::fkey, index);
   str type = key_type(text);
   str argument = html_attr_escape(is_xml_definition(text) ? text : key_value(text));
+  // A definition made from a template of the replacement plan shows as
+  // the template's type with the argument typed for it.
+  FkeyDefinition* key = ws.gui().get_fkey(index, 0);
+  str plan_id, plan_argument, plan_label;
+  if (key != nullptr && key->IsXmlDefinition() &&
+      ws.links().replacement_plan.GetKeyTexts(*key, ws.gui().fkey_glue, plan_id, plan_argument, plan_label)) {
+    type = plan_id;
+    argument = html_attr_escape(plan_argument);
+  }
   const str value = key_value(text);
   if (type == "keyevent" && value.starts_with(str("F_CONFERENCE"), true)) {
     str rest = value.substr(value.find(':') + 1);

@@ -160,3 +160,27 @@ TEST(FkeyDefinitions, IdentityAndInitialStateOfXmlKeys) {
     EXPECT_EQ(S(d.GetState()), c.state) << c.text;
   }
 }
+
+TEST(FkeyDefinitions, APresenceNoteBecomesTheLabel) {
+  fake_fkey_host host;
+  FkeyDefinition d(1);
+  ASSERT_TRUE(d.Load(str("<general type='buddy'/>"
+                         "<initialization><variable name='label' value='Buddy'/></initialization>"
+                         "<subscription type='presence' for='sip:140@127.0.0.1'/>"
+                         "<NotifyParsingRules type='applies'><level1 translates_to='yes'>/presence</level1>"
+                         "</NotifyParsingRules>"
+                         "<NotifyParsingRules type='state'>"
+                         "<level1 translates_to='AVAILABLE'>/presence/tuple/status[basic='open']</level1>"
+                         "</NotifyParsingRules>"
+                         "<NotifyParsingRules type='variable' id='label'>"
+                         "<level1 fetch_content='1'>/presence/tuple/note</level1></NotifyParsingRules>"),
+                     1, 1, false, host));
+  EXPECT_EQ(S(d.GetLabel()), "Buddy");
+  const xml_tree body(str("<?xml version=\"1.0\"?>\n<presence xmlns=\"urn:ietf:params:xml:ns:pidf\" "
+                          "entity=\"sip:140@127.0.0.1\">\n<tuple id=\"t1\"><status><basic>open</basic></status>"
+                          "<note>Lunch</note></tuple>\n</presence>"),
+                      true);
+  EXPECT_EQ(d.ApplyNotify(body, smap<str, str>()), 1);
+  EXPECT_EQ(S(d.GetState()), "AVAILABLE");
+  EXPECT_EQ(S(d.GetLabel()), "Lunch");
+}

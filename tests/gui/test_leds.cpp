@@ -1,6 +1,7 @@
 // Key LEDs: the request bodies, the remember rule and the states computed
 // per key type.
 
+#include "fkeys/phone_state_conditions.h"
 #include "gui_fixture.h"
 
 namespace {
@@ -23,12 +24,16 @@ class leds : public gui_test {
     gui_test::SetUp();
     for (int i = 0; i < gui_object::kFkeys; ++i) set(aid::fkey, i, str(""));
     g = std::make_unique<led_gui>(store.get(), world->links());
+    conditions = std::make_unique<PhoneStateConditions>(*store, g->fkey_glue);
+    conditions->Reload();
+    g->set_message_led_conditions(conditions.get());
     for (int i = 0; i < gui_object::kFkeys; ++i) g->get_fkey(i, 0)->Load(str(""), 0, 1, false, g->fkey_glue);
     g->set_leds(1);
     g->take();
   }
   void TearDown() override {
     g.reset();
+    conditions.reset();
     gui_test::TearDown();
   }
   void key(int index, const char* text) {
@@ -36,6 +41,7 @@ class leds : public gui_test {
     g->get_fkey(index, 0)->Load(str(text), 0, 1, false, g->fkey_glue);
   }
   std::unique_ptr<led_gui> g;
+  std::unique_ptr<PhoneStateConditions> conditions;
 };
 
 TEST_F(leds, RequestBodiesOfEachState) {
@@ -91,13 +97,13 @@ TEST_F(leds, KeyStatesByType) {
   g->set_leds(0);
   // Line: green slow blink; blf: red slow blink; presence AWAY: on, orange;
   // mult active elsewhere: on, green; hold key: on, green; the message LED
-  // blinks fast for the monitored ringing party.
+  // blinks fast for the monitored ringing party, in the default orange.
   EXPECT_EQ(g->take(), str("Led: 1\r\nFreq: 2000\r\nState: Blink\r\nColor: green\r\n|"
                            "Led: 2\r\nFreq: 2000\r\nState: Blink\r\nColor: red\r\n|"
                            "Led: 3\r\nState: On\r\nColor: orange\r\n|"
                            "Led: 4\r\nState: On\r\nColor: green\r\n|"
                            "Led: 5\r\nState: On\r\nColor: green\r\n|"
-                           "Led: 13\r\nFreq: 500\r\nState: Blink\r\nColor: red\r\n"));
+                           "Led: 13\r\nFreq: 500\r\nState: Blink\r\nColor: orange\r\n"));
   // A talking monitored party lights the blf key in red.
   key(1, "blf sip:120@example.org");
   key(5, "dtmf 123");

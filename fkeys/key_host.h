@@ -1,0 +1,154 @@
+#pragma once
+// key_host: what KeyHandler's key actions need of the GUI. The GUI
+// implements it (gui/key_glue.h); tests record the calls.
+//
+// Calls are named by their channel id; -1 is "no call". Identity indexes
+// are 0..11.
+
+#include "core/list.h"
+#include "core/str.h"
+#include "csta/call_control_host.h"
+
+class key_host {
+ public:
+  // The screens the key actions test or open; other is every other one.
+  enum class screen : int {
+    other,
+    menu,
+    addressbook,
+    tbook_entry,
+    status_messages,
+    calling,
+    ringing,
+    connected,
+    transfer,
+    holding,
+    edit,
+    change_presence,
+    dialog,
+    multicast,
+  };
+  // Audio devices.
+  enum device : int { loudspeaker = 0, headset = 1, handset = 2 };
+  // Contact-list managers.
+  enum manager : int { abs = 1, ldap = 3, ocip = 4 };
+
+  struct call {
+    int id = -1;
+    int state = CallState::connected;  // a CallState value
+    bool incoming = false;
+    str remote;  // name-addr of the far end
+  };
+
+  virtual ~key_host() = default;
+
+  // ---- calls and screens --------------------------------------------------------
+  // The channels in list order.
+  virtual list<call> calls() = 0;
+  // The ringing channel: the remembered one while it still rings, else the
+  // first ringing one; -1 when none.
+  virtual int ringing_call() = 0;
+  virtual screen current_screen() = 0;
+  virtual void goto_screen(screen s) = 0;
+  virtual void goto_best_state(bool force) = 0;
+  virtual bool setting_on(const char* name) = 0;
+  virtual str setting(const char* name) = 0;
+  // An identity setting of an index 0..11.
+  virtual str identity_setting(const char* name, int index) = 0;
+  virtual void set_setting(const char* name, const str& value) = 0;
+
+  // ---- flags ------------------------------------------------------------------------
+  virtual void toggle_mic_mute() = 0;
+  virtual void toggle_ringer_mute() = 0;
+  virtual void clear_early_media_mute() = 0;
+  virtual bool dual_audio() = 0;
+  virtual void set_dual_audio(bool on) = 0;
+  // A soft key (F1..F5) is being handled.
+  virtual bool softkey_pressed() = 0;
+  virtual bool transfer_selection() = 0;
+  virtual void set_transfer_selection() = 0;
+  virtual int audio_device() = 0;
+  virtual bool handset_lifted() = 0;
+  // Between "MCPA START" and "MCPA STOP".
+  virtual bool mcpa_active() = 0;
+  virtual bool headset_inactive() = 0;
+  virtual void set_headset_inactive(bool inactive) = 0;
+  virtual bool audio_in_use() = 0;
+
+  // ---- audio --------------------------------------------------------------------------
+  virtual void toggle_headset() = 0;
+  virtual void toggle_speaker() = 0;
+  virtual void set_audio_device(int device) = 0;
+  virtual void set_speaker_dest(int route) = 0;
+  virtual void route_to_earpiece(bool dual) = 0;
+  // The tone and audio mode of the connected or held call re-applied.
+  virtual void replay_call_tone() = 0;
+
+  // ---- call handling --------------------------------------------------------------
+  virtual void toggle_dnd_all() = 0;
+  virtual void reject_ringing_call() = 0;
+  // The phone-book entry of the number found or made (named when made),
+  // marked "deny".
+  virtual void block_number(const str& name, const str& uri) = 0;
+  // Cancel in a conference (short when short_cancel_denies_call is on).
+  virtual void conference_cancel(const str& key, bool short_cancel) = 0;
+  // Ends the connected or held call.
+  virtual void connected_cancel() = 0;
+  virtual bool is_conference() = 0;
+  virtual void clear_conference_flag() = 0;
+  virtual void hold_all_calls() = 0;
+  virtual void hold_call(int id, bool private_hold) = 0;
+  virtual bool start_conference() = 0;
+  // Dials with the key's own audio choice from the usable identity.
+  virtual void dial(const str& number, const str& label) = 0;
+  // The message key: the mailbox or the message-waiting summary.
+  virtual void message_key(const str& key) = 0;
+  virtual void answer_call(int id) = 0;
+  // Holds every connected or on-hold call.
+  virtual void hold_other_calls() = 0;
+  // True when a preselection number was put into the edit buffer.
+  virtual bool apply_preselection() = 0;
+  virtual void clear_edit_buffer() = 0;
+  // Allocates a dial-prompt channel with the next id; false at the limit.
+  virtual bool allocate_offhook_call() = 0;
+  // Empties the edit buffer and the guesses, deletes offhook channels.
+  virtual void tidy_number_entry() = 0;
+  virtual void clear_calls(const list<unsigned>& ids) = 0;
+  virtual void hold_calls(const list<unsigned>& ids) = 0;
+  virtual void transfer_calls(int held, int id) = 0;
+
+  // ---- transfer ---------------------------------------------------------------------
+  virtual str preset_transfer_target() = 0;
+  virtual void clear_preset_transfer_target() = 0;
+  virtual void blind_transfer(int id, const str& target) = 0;
+  virtual void set_transfer_call(int id) = 0;
+  // The valid transfer channel; -1 when none.
+  virtual int transfer_call() = 0;
+  virtual void set_safe_transfer(int id) = 0;
+  // The channel selected in the Holding screen; -1 when none.
+  virtual int holding_selection() = 0;
+  virtual void attended_transfer(int held, int id) = 0;
+  virtual void deflect_call(int id, const str& target) = 0;
+  virtual void cmc_for_active_call() = 0;
+  // The Edit_number handler given "ENTER".
+  virtual int edit_number_enter() = 0;
+
+  // ---- screens of their own -------------------------------------------------------
+  // The CMC start event for the call, then the code entry.
+  virtual void start_cmc_entry(int id) = 0;
+  virtual void set_input_mode(int mode) = 0;
+  virtual void set_cursor_mode(int mode) = 0;
+  virtual void show_contact_list(int manager, const str& input_default, const str& sort, bool predict,
+                                 bool transfer) = 0;
+  virtual bool identity_is_ocs() = 0;
+  virtual void show_message(const str& title, const str& text, int ms) = 0;
+  virtual void open_contact_pool() = 0;
+  virtual void open_call_lists(int type, bool transfer) = 0;
+  // Opens the address book (mode 0 all, 1 favourites) at its end.
+  virtual void open_addressbook(int mode) = 0;
+  // Opens the entry of the number, made and named when new.
+  virtual void open_tbook_entry(const str& name, const str& uri) = 0;
+  virtual void redirect(bool off) = 0;
+  virtual void park_call() = 0;
+  virtual void open_menu_page(int page) = 0;
+};
