@@ -2,6 +2,9 @@
 // letters the keys type, favourites, deleting, adding an entry with the
 // editor, and the import of an uploaded table.
 
+#include <string>
+
+#include "core/files.h"
 #include "tbook_phone_fixture.h"
 
 namespace {
@@ -15,7 +18,8 @@ class adrbook : public tbook_phone_test {
             "tbook_new_item", "New entry", "menu100_phone_book", "Phone book", "title_favorites", "Favorites",
             "title_no_permission", "No permission", "grouptype_none", "none", "grouptype_family", "Family",
             "grouptype_friend", "Friend", "nrtype_sip", "SIP", "nrtype_cell", "Mobile", "active_id", "Any",
-            "title_select_entry", "Select", "title_add_to_favorites", "Add favourite",
+            "title_select_entry", "Select", "title_add_to_favorites", "Add favourite", "tb_nickname", "Nick",
+            "tb_firstname", "First", "tb_lastname", "Last",
         }) {}
   void set(sid::setting_name id, const str& value) { the_phone->set.set_value(id, value, true); }
   entry_it add(const char* number, const char* name, const char* first = "", const char* last = "") {
@@ -25,13 +29,15 @@ class adrbook : public tbook_phone_test {
     e->last_name = last;
     return e;
   }
-  // A key pressed and released as the keypad gives it, then the redraw.
+  // A key pressed and released as the keypad gives it, then the redraw;
+  // the next key comes after the keypad's threshold for a change of
+  // navigation keys, within the multi-tap time.
   void press(const char* key) {
     gui->OnKey(key, true, true);
     advance(50);
     gui->OnKey(key, false, true);
     gui->DisplayState(true, true);
-    advance(20);
+    advance(350);
   }
   str rows() { return str::join(gui->selection_list.items, "|"); }
   str selected() {
@@ -158,7 +164,10 @@ TEST_F(adrbook, FavouritesAreAddedPickedAndDroppedAtOnce) {
   press("CLEAR");
   EXPECT_EQ(gui->state, gui_state::addressbook);
   EXPECT_EQ(rows(), "Bob");
-  EXPECT_EQ(the_phone->set.tbook_changed, 1);
+  // Both changes reach the file.
+  const std::string stored(file_read("/qeltconfig/tbook.xml").c_str());
+  EXPECT_NE(stored.find("fav=\"true\""), std::string::npos);
+  EXPECT_EQ(stored.find("fav=\"true\""), stored.rfind("fav=\"true\""));
 }
 
 TEST_F(adrbook, AddEntryAsksNumberThenNameAndComesBackToTheList) {
@@ -198,6 +207,44 @@ TEST_F(adrbook, AMasterListsItsNumbersToDialOrEdit) {
   press("ENTER");
   ASSERT_EQ(gui->state, gui_state::edit);
   EXPECT_EQ(rows(), "SIP, 100|SIP, 200");
+}
+
+TEST_F(adrbook, PagesMoveByTheVisibleRowsAndStopAtTheEnds) {
+  for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}) add(name, name);
+  gui->open_addressbook(0);
+  const int page = static_cast<int>(gui->selection_list.visible_lines());
+  const int last = gui->selection_list.size() - 1;
+  ASSERT_GT(last, 2 * page);
+  press("RIGHT");
+  EXPECT_EQ(gui->selection_list.selected_index(), page);
+  press("LEFT");
+  EXPECT_EQ(gui->selection_list.selected_index(), 0);
+  press("F_DOWN");
+  press("F_DOWN");
+  press("LEFT");  // a page up from near the top stops at the first row
+  EXPECT_EQ(gui->selection_list.selected_index(), 0);
+  gui->selection_list.select(last - 1);
+  press("RIGHT");  // and a page down near the end at the last
+  EXPECT_EQ(gui->selection_list.selected_index(), last);
+  EXPECT_EQ(selected(), "New entry");
+}
+
+TEST_F(adrbook, ANewSortOrderForgetsTheCurrentEntry) {
+  add("100", "Bob", "Robert", "Smith");
+  add("200", "Al", "Zed", "Adams");
+  gui->open_addressbook(0);
+  EXPECT_EQ(rows(), "Robert Smith|Zed Adams|New entry");
+  press("F_DOWN");
+  ASSERT_TRUE(gui->tbook_cursor.valid());
+  press("TKEY_TB_SORT");
+  ASSERT_EQ(gui->state, gui_state::edit);
+  gui->key_on_edit("RIGHT");  // from the nickname to the first name
+  gui->key_on_edit("RIGHT");  // and the last name
+  press("ENTER");
+  ASSERT_EQ(gui->state, gui_state::addressbook);
+  EXPECT_EQ(the_phone->set.get_value(sid::tbook_sort), "9");
+  EXPECT_FALSE(gui->tbook_cursor.valid());
+  EXPECT_EQ(rows(), "Adams, Zed|Smith, Robert|New entry");
 }
 
 TEST_F(adrbook, WithoutPermissionOnlyTheTitleShowsAndAnyKeyLeaves) {
