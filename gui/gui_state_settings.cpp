@@ -115,11 +115,9 @@ bool gui_object::key_on_settings(const str& key) {
     goto_best_state(true);
     return false;
   }
-  // The document has had the navigation keys already.
-  if (key == "F_UP" || key == "F_DOWN" || key == "UP" || key == "DOWN" || key == "LEFT" || key == "RIGHT" ||
-      key == "ENTER" || key == "F_OK" || key == "OK" || key == "CANCEL" || key == "F_CANCEL" || key == "F_ABORT")
-    return false;
-  return unhandled_key(key);
+  // The document has had the navigation keys already; the others go to
+  // the key actions, which on_key runs once this returns false.
+  return false;
 }
 
 // ---- Registration ------------------------------------------------------------------

@@ -169,6 +169,11 @@ TEST_F(SettingsState, KeysOfTheScreen) {
   press("CANCEL");
   EXPECT_EQ(gui->mb_stack_size(), 0);
   EXPECT_EQ(gui->state, gui_state::idle);
+  // Other keys are the key actions' (once).
+  open();
+  EXPECT_TRUE(key("F_STATUS"));
+  EXPECT_EQ(gui->state, gui_state::status_messages);
+  gui->goto_state(gui_state::idle);
   // Without its document the state goes to the best state on any key.
   gui->mb_clear_contexts();
   gui->state = gui_state::settings;
