@@ -116,9 +116,8 @@ bool gui_object::key_on_idle(const str& key) {
     last_function_key = key;
     return handle_fkey(key, true);
   }
-  // Lifting the handset selects it and opens number entry.
+  // Lifting the handset opens number entry.
   if (key == "OFFHOOK") {
-    set_audio_device(kAudioHandset);
     goto_best_state(true);
     return true;
   }
