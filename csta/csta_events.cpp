@@ -29,6 +29,13 @@ str csta_event_reporting::call_id_of(int channel) {
 }
 
 void csta_event_reporting::on_call_state_changed(int state, const str& channel, const csta_legacy& legacy) {
+  // Nothing monitors: only the state is kept; the devices are read when the
+  // first monitor starts (monitoring_started).
+  if (monitors_.empty() && log_get_level() < 9) {
+    CallControl::CallInfo call;
+    call.call_id = channel.to_int(0);
+    return update_details(call, state, true);
+  }
   const CallControl::CallInfo call = read_call(channel.to_int(0));
   if (log_get_level() >= 9) log_printf(9, LOG_MOD_CSTA, "Received event for identity %s\n", call.device.c_str());
   const list<str> ids = monitors_.monitors_of_device(call_control_, call.device);
@@ -96,6 +103,7 @@ void csta_event_reporting::on_call_action(int action, const str& argument, const
     case EventMonitor::TransferCompleted:
       return transfer_completed(argument, legacy);
     case EventMonitor::DigitSent: {
+      if (monitors_.empty()) return;
       const CallControl::CallInfo call = read_call(argument.field(0, ' ').to_int(0));
       const list<str> ids = monitors_.monitors_of_device(call_control_, call.device);
       if (ids.empty()) return;
@@ -107,6 +115,7 @@ void csta_event_reporting::on_call_action(int action, const str& argument, const
     case EventMonitor::RetrievedByRemote:
     case EventMonitor::HeldLocally:
     case EventMonitor::RetrievedLocally: {
+      if (monitors_.empty()) return;
       const CallControl::CallInfo call = read_call(argument.to_int(0));
       const list<str> ids = monitors_.monitors_of_device(call_control_, call.device);
       if (ids.empty()) return;
@@ -159,6 +168,14 @@ void csta_event_reporting::on_number_entry_started(const csta_legacy& legacy) {
     events out;
     build_simple(CstaEventType::ServiceInitiated, call, out);
     report(ids, out, legacy);
+  }
+}
+
+void csta_event_reporting::monitoring_started() {
+  for (auto it = details_.begin(); it.valid(); ++it) {
+    const CallControl::CallInfo call = read_call(it->key.to_int(0));
+    if (!call.device.empty()) it->value.device = call.device;
+    if (!call.remote_device.empty()) it->value.remote_device = call.remote_device;
   }
 }
 

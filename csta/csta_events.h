@@ -40,6 +40,9 @@ class csta_event_reporting {
   void on_call_action(int action, const str& argument, const csta_legacy& legacy);
   // The user started entering a number.
   void on_number_entry_started(const csta_legacy& legacy);
+  // The first monitor started: the kept calls' devices are read, as no
+  // change read them while nothing monitored.
+  void monitoring_started();
 
   const ConnectionDetails* details(const str& channel) const { return details_.find(channel); }
   int details_count() const { return details_.count(); }

@@ -151,6 +151,7 @@ void CstaMonitor::sync_monitor_subscriptions() {
   const bool want = !monitors_.empty();
   if (want == watching_monitor_events_) return;
   watching_monitor_events_ = want;
+  if (want) events_.monitoring_started();
   event_monitor_.SetSubscription(want, EventMonitor::DialogStateChanged, kDialogTerminated,
                                  &CstaMonitor::on_dialog_state, this, str());
   event_monitor_.SetSubscription(want, EventMonitor::NumberEntryStarted, 0, &CstaMonitor::on_number_entry, this,

@@ -173,6 +173,36 @@ TEST_F(csta_events_test, UnmonitoredCallsAreRememberedUntilTheyClose) {
   EXPECT_TRUE(csta.connection_ids.empty());
 }
 
+// Calls that changed while nothing monitored: once a monitor starts, their
+// memory holds their devices, and a transfer between them reports them.
+// At the phone's usual log level, as the debug level takes the full path.
+TEST_F(csta_events_test, CallsSeenBeforeTheFirstMonitorKeepTheirDevices) {
+  struct quiet_log {
+    int was = log_get_level();
+    quiet_log() { log_set_level(3); }
+    ~quiet_log() { log_set_level(was); }
+  } quiet;
+  host.add(12, kConnected, true, "sip:301@far.example.com");
+  host.add(14, kConnected, true, "sip:302@far.example.com");
+  set_state(12, kConnected);
+  set_state(14, kConnected);
+  const str m = start_monitor();
+  const auto* kept = csta.event_reporting().details(str("12"));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->device, kL);
+  EXPECT_EQ(kept->remote_device, "sip:301@far.example.com");
+  action(EventMonitor::TransferStarted, "12 14");
+  set_state(12, kClosed);
+  set_state(14, kClosed);
+  EXPECT_EQ(sent(), m + ":TransferedEvent");
+  const str docs = documents();
+  EXPECT_TRUE(docs.contains(line("TransferedEvent/secondaryOldCall/deviceID", kL), true)) << docs.c_str();
+  EXPECT_TRUE(docs.contains(line("TransferedEvent/transferredToDevice/deviceIdentifier", "sip:301@far.example.com"),
+                            true))
+      << docs.c_str();
+  EXPECT_EQ(csta.event_reporting().details_count(), 0);
+}
+
 TEST_F(csta_events_test, EveryMonitorOfTheDeviceInKeyOrder) {
   str a = start_monitor("7");
   str b = start_monitor("8");
