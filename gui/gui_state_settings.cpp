@@ -110,7 +110,7 @@ void gui_object::leave_settings() {
 
 void gui_object::display_on_settings(bool) {}
 
-bool gui_object::key_on_settings(const str& key) {
+bool gui_object::key_on_settings(const str&) {
   if (!minibrowser_owns_screen()) {
     goto_best_state(true);
     return false;
