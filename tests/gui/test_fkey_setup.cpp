@@ -111,9 +111,9 @@ TEST_F(fkey_setup, AutoAnswerKeysFollowIdentityOne) {
 }
 
 TEST_F(fkey_setup, KeyEventsReachTheKeyEntryByName) {
-  set(aid::fkey, 6, str("keyevent F_CALL_LIST"));
+  set(aid::fkey, 6, str("keyevent F_PRESENCE"));
   gui->handle_fkey(str("P7"), true);
-  EXPECT_EQ(gui->take_keys(), str("F_CALL_LIST"));
+  EXPECT_EQ(gui->take_keys(), str("F_PRESENCE"));
   set(aid::fkey, 6, str("none"));
   EXPECT_FALSE(gui->handle_fkey(str("P7"), true));
   EXPECT_TRUE(gui->handle_fkey(str("P7"), false));
