@@ -95,8 +95,7 @@ void gui_object::answer_call(channel_iterator channel) {
 void gui_object::connect_channel(channel_iterator channel) {
   if (!channel.valid()) return;
   hold_other_channels(channel);
-  call_lists.AddEntry(3, channel->first_contact(), channel->local_address, str(),
-                     str());
+  add_channel_entry(3, channel);
   answer_call(channel);
   goto_state(gui_state::connected);
 }

@@ -7,6 +7,7 @@
 #include "models/presence.h"
 #include "settings/language.h"
 
+
 namespace {
 
 // The contact when it can be read.
@@ -33,7 +34,7 @@ call_list_channel gui_call_lists::channel_of(const line_status* channel) {
   out.has_contact = !channel->contacts.empty();
   if (out.has_contact) out.contact = channel->first_contact();
   out.identity = channel->get_identity();
-  out.local = channel->local_address;
+  out.local = gui_.identity_address(out.identity);
   out.remote = channel->remote;
   out.line_uri = channel->remote_target_text;
   out.end_reason_text = channel->end_reason;
@@ -41,7 +42,15 @@ call_list_channel gui_call_lists::channel_of(const line_status* channel) {
   return out;
 }
 
-int gui_call_lists::call_list_identity(const str& local_address) { return gui_.identity_for_address(local_address, false); }
+// The address of a call comes as a name-address, "<sip:...>" included.
+int gui_call_lists::call_list_identity(const str& local_address) {
+  const int n = gui_.identity_for_address(local_address, false);
+  if (n >= 1) return n;
+  str display, uri, params;
+  parse_contact(local_address, display, uri, params, false);
+  if (uri.empty() || uri == local_address) return n;
+  return gui_.identity_for_address(uri, false);
+}
 str gui_call_lists::call_list_identity_address(int index) { return gui_.stored_identity_address(index); }
 str gui_call_lists::call_list_normalize(const str& address) { return gui_object::normalize_uri(address); }
 void gui_call_lists::call_list_now(str& time_text, str& date_text) { gui_.format_date_time(time_text, date_text); }
@@ -160,7 +169,7 @@ void gui_call_lists::save_to_phone_book(const str& name, const str& uri) {
   gui_.tbook_changed();
 }
 
-int gui_call_lists::identity_for_address(const str& address) { return gui_.identity_for_address(address, false); }
+int gui_call_lists::identity_for_address(const str& address) { return call_list_identity(address); }
 
 void gui_call_lists::make_call(const str& local, const str& number) {
   gui_.dial(3, number, local.empty() ? gui_.usable_identity_address() : local, str());
@@ -188,5 +197,9 @@ int gui_call_lists::request_presence(int identity, const str& address,
 void gui_call_lists::missed_calls_seen() { gui_.update_missed_calls_counter(1); }
 
 int gui_object::add_missed_call(channel_iterator channel) {
-  return call_lists.AddMissedCall(gui_call_lists::channel_of(channel.valid() ? &*channel : nullptr));
+  return call_lists.AddMissedCall(call_lists_glue.channel_of(channel.valid() ? &*channel : nullptr));
+}
+
+int gui_object::add_channel_entry(int type, channel_iterator channel) {
+  return call_lists.AddChannel(type, call_lists_glue.channel_of(channel.valid() ? &*channel : nullptr));
 }

@@ -16,7 +16,7 @@ class gui_call_lists : public call_lists_host, public call_list_screens {
   gui_call_lists& operator=(const gui_call_lists&) = delete;
 
   // What a channel gives the lists (invalid for none).
-  static call_list_channel channel_of(const line_status* channel);
+  call_list_channel channel_of(const line_status* channel);
 
   // call_lists_host
   int call_list_identity(const str& local_address) override;

@@ -249,8 +249,7 @@ bool gui_object::key_on_ringing(const str& key) {
     channel_iterator call = ringing_channel();
     if (call.valid()) {
       hold_other_channels(call);
-      call_lists.AddEntry(3, call->first_contact(), call->local_address, str(),
-                          str());
+      add_channel_entry(3, call);
       bool headset = setting(sid::headset_active) == "on";
       if (find_channel(line_status::holding).valid()) {
         if (handset_off_hook == 0 && audio_device != 0 && headset) set_audio_device(1);

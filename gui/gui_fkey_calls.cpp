@@ -90,7 +90,7 @@ static bool pickup_monitored(gui_object& gui, int index) {
 static void answer_from_key(gui_object& gui, gui_object::channel_iterator channel) {
   gui.set_intercom_audio_device();
   gui.hold_other_channels(channel);
-  gui.call_lists.AddEntry(3, channel->first_contact(), channel->local_address, str(), str());
+  gui.add_channel_entry(3, channel);
   gui.answer_call(channel);
 }
 

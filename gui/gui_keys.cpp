@@ -402,7 +402,7 @@ str gui_object::translate_key(const str& key) {
   // The call-list keys open the choice of lists or one list.
   if (key == "F_CALL_LIST" || key == "F_MISSED_LIST") {
     CallListsUtils::OpenCallLists(key == "F_CALL_LIST" ? kCallListNone : kCallListMissed, awaiting_transfer_target);
-    return str();
+    return key;
   }
   if (key == "F_LOGON_USER") {
     edit_purpose = 2;

@@ -1796,6 +1796,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_call_lists call_lists_glue{*this};
   friend class gui_call_lists;
   int add_missed_call(channel_iterator channel);
+  int add_channel_entry(int type, channel_iterator channel);
+  // The idle screen's line of unseen missed calls.
+  str missed_calls_text(int missed);
   int synth_toggle = 0;
   int synth_forced = 0;
   timeout ignore_park_key_timer;

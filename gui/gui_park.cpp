@@ -30,7 +30,7 @@ void gui_object::pickup_call(channel_iterator channel, const str& key, const str
     channel->start_usecs = static_cast<int>(now_ms % 1000) * 1000;
     channel->connected_once = 1;
   }
-  call_lists.AddEntry(3, channel->first_contact(), channel->local_address, str(), str());
+  add_channel_entry(3, channel);
   begin_park_retrieve(key);
   goto_state(gui_state::connected);
 }

@@ -310,8 +310,7 @@ void gui_object::ring_timeout(void* gui, void* id) {
     return;
   }
   bool refused = g->deny_call(str(channel->id, 0), str("no-answer"), channel->local_address, channel->identity, false);
-  g->call_lists.AddEntry(1, channel->first_contact(), channel->local_address,
-                         channel->remote, str());
+  g->add_missed_call(channel);
   g->delete_channel(channel, refused ? kReasonRefused : kReasonRedirected);
   g->goto_best_state(true);
 }

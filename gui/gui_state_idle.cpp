@@ -374,7 +374,21 @@ void gui_object::draw_lock_icon() {
   canvas.DrawImage(x, 40, lock, 0, lock.width, false, true);
 }
 
-str gui_object::status_line_text() { return status_msgs_current_text(); }
+// The status message shown at once, else the missed-call line of the call
+// lists while they hold unseen missed calls.
+str gui_object::status_line_text() {
+  const str text = status_msgs_current_text();
+  const int missed = call_lists.GetMissedCounter();
+  if (!text.empty() || missed < 1 || !is_idle_state()) return text;
+  return missed_calls_text(missed);
+}
+
+// The language's text of missed calls, English where it has none.
+str gui_object::missed_calls_text(int missed) {
+  str label = get_text(111).trim();
+  if (label.empty()) label = str("Missed calls:");
+  return label + " " + str(missed, 0);
+}
 
 void gui_object::draw_status_line(int y) { draw_status_line(str(), 0, y); }
 

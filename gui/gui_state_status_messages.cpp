@@ -127,7 +127,7 @@ void gui_object::collect_status_pass() {
     clear_message(SM::PhoneHasMissedCalls);
   } else {
     if (missed != status_missed_seen) clear_message(SM::PhoneHasMissedCalls);
-    set_message(SM::PhoneHasMissedCalls, true, get_text(111) + str(missed, 0));
+    set_message(SM::PhoneHasMissedCalls, true, missed_calls_text(missed));
   }
   status_missed_seen = missed;
   const identity_state& id = identities[n - 1];

@@ -426,8 +426,7 @@ void gui_object::deflect_call(channel_iterator ringing, const str& target) {
     log9("rejected deflecting incoming call (setting disable_deflection is on), returning busy here instead.\n");
     links_.sip.reject_call(id, str("486 Busy Here"));
     ringing->call_status_text = "Redirection not possible";
-    call_lists.AddEntry(1, ringing->first_contact(), ringing->local_address,
-                        ringing->remote, str());
+    add_missed_call(ringing);
     ringing->terminate(kReasonTidy);
   } else {
     log9("deflected incoming call.\n");
@@ -437,8 +436,7 @@ void gui_object::deflect_call(channel_iterator ringing, const str& target) {
     send_action_url("blind_transfer", id, str(), 0);
     ringing->call_status_text = str("Redirected to ") + target;
     send_action_url("missed", id, str(), 0);
-    call_lists.AddEntry(1, ringing->first_contact(), ringing->local_address,
-                        ringing->remote, str());
+    add_missed_call(ringing);
     ringing->close(kReasonTidy);
   }
   finish_pending_conference();

@@ -85,8 +85,7 @@ str gui_object::remote_command(int type, const str& call_id, const str& second_c
       if (channel->call_state != line_status::ringing) return wrong;
       set_intercom_audio_device();
       hold_other_channels(channel);
-      call_lists.AddEntry(3, channel->first_contact(), channel->local_address,
-                          str(), str());
+      add_channel_entry(3, channel);
       answer_call(channel);
       goto_best_state(true);
       return done;

@@ -193,7 +193,7 @@ void line_status::terminate(int reason) {
       call_list_time start;
       start.sec = start_secs;
       start.usec = start_usecs;
-      gui->call_lists.SetDuration(first_contact(), local_address, direction == 0, start, str());
+      gui->call_lists.SetDuration(first_contact(), gui->identity_address(identity), direction == 0, start, str());
     }
     remote_held = 0;
   }

@@ -165,6 +165,8 @@ str CallListsUtils::GetCallList(const str& type_name) {
   if (type == kCallListMissed) lists.ResetMissedCounter();
   lists.ForEach(type, item_text, nullptr, -1);
   str text = lists.GetText();
+  // The list opens focused on its newest entry: the missed calls are seen.
+  if (type == kCallListMissed && !text.empty()) screens->missed_calls_seen();
   if (text.empty()) {
     str file, url;
     screens->document_shown(file, url);

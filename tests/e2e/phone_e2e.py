@@ -387,21 +387,25 @@ class Phone:
         return os.path.join(self.root, rel)
 
     def __init__(self, lid, phoneapp, settings, workdir, tap=False, extra_xml="", html=False, prefix=(), env=None,
-                 files=None):
-        self.root = tempfile.mkdtemp(prefix="root-", dir=workdir)
-        os.makedirs(os.path.join(self.root, "qeltconfig"))
+                 files=None, root=None):
+        # With `root`, the phone starts again on the root of an earlier
+        # one, its stored files as that one left them.
+        self.root = root or tempfile.mkdtemp(prefix="root-", dir=workdir)
+        os.makedirs(os.path.join(self.root, "qeltconfig"), exist_ok=True)
         # `files`: further files of the root before the start (relative
         # path: bytes); a config.xml among them replaces the one built of
         # the settings.
         files = dict(files or {})
-        files.setdefault("qeltconfig/config.xml", config_xml(settings, extra_xml).encode())
+        if not root:
+            files.setdefault("qeltconfig/config.xml", config_xml(settings, extra_xml).encode())
         for rel, data in files.items():
             os.makedirs(os.path.dirname(os.path.join(self.root, rel)), exist_ok=True)
             with open(os.path.join(self.root, rel), "wb") as f:
                 f.write(data)
         if html:
             # The repository's pages where lid's host mode serves them.
-            shutil.copytree(os.path.join(HERE, "..", "..", "html"), os.path.join(self.root, "mnt", "html"))
+            shutil.copytree(os.path.join(HERE, "..", "..", "html"), os.path.join(self.root, "mnt", "html"),
+                            dirs_exist_ok=True)
         # The minibrowser's built-in screens (messages, decisions) belong
         # to every phone, pages or not.
         shutil.copytree(os.path.join(HERE, "..", "..", "xml", "gui"), os.path.join(self.root, "mnt", "html", "xml", "gui"),

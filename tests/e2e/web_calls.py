@@ -59,7 +59,7 @@ def steps(lid, phoneapp, work, failures, started):
         failures.append("the identities page does not list the call, escaped:\n" + lines)
     ring = pushed_ring(push)
     push.close()
-    if "index?accept=" not in ring or "<b>" in ring or "</b" in ring:
+    if "index?accept=" not in ring or "<b>" in ring or "</b>" in ring:
         failures.append("the push client is not told of the call, escaped:\n" + ring)
 
 

@@ -146,6 +146,7 @@ TEST_F(CallListScreens, ListTextShowsWhenAndNameWithItsExitUrl) {
             "|12/24 sip:year@far.test |1|qelt://mb_exit/#calllistdial=Missed,1"
             "|2014 sip:old@far.test |0|qelt://mb_exit/#calllistdial=Missed,0|");
   EXPECT_EQ(screens.lists_.GetMissedCounter(), 0);
+  EXPECT_EQ(screens.seen, 1);
 
   CallListsUtils::RegisterFunctions(kCallListDialed, true);
   screens.date = str("24.12.2026");
