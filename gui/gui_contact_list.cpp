@@ -13,7 +13,7 @@ namespace {
 class contact_list_links final : public contact_list_host {
  public:
   explicit contact_list_links(gui_object& gui) : gui_(gui) { ContactUtils::SetHost(this); }
-  ~contact_list_links() override { ContactUtils::SetHost(nullptr); }
+  ~contact_list_links() override { ContactUtils::ReleaseHost(this); }
 
   ContactManagerRegistry& registry() override { return gui_.contact_registry(); }
   bool open_document(const str& path, bool new_context, const str& fragment, bool trusted) override {

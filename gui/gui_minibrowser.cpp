@@ -15,6 +15,7 @@
 #include "provisioning/provisioning.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "utils/contact_utils.h"
 
 namespace {
 

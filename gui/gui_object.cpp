@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "settings/settings.h"
+#include "utils/contact_utils.h"
 
 gui_time gui_time::now() {
   int64_t ms = clock_now_ms();

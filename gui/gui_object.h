@@ -58,11 +58,11 @@
 #include "sip/rtpport.h"
 #include "gui/gui_call_lists.h"
 #include "utils/call_lists_utils.h"
-#include "utils/contact_utils.h"
 
 class from_to_spec;
 class settings;
 struct gui_minibrowser;
+class contact_list_host;
 
 // A `$`-function of the minibrowser's documents that the GUI or the phone
 // registers: the argument text in, the value out.

@@ -136,6 +136,10 @@ void ContactUtils::SetHost(contact_list_host* h) {
   if (h == nullptr) state().refresh_timer.stop();
 }
 
+void ContactUtils::ReleaseHost(contact_list_host* h) {
+  if (state().host == h) SetHost(nullptr);
+}
+
 const ListContact& ContactUtils::Results() { return state().result_list; }
 
 str ContactUtils::RegisterFunctions(int manager_type, const str& input_default, const str& sort, bool predict,

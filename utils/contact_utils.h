@@ -74,6 +74,8 @@ class contact_list_host {
 class ContactUtils {
  public:
   static void SetHost(contact_list_host* host);
+  // Forgets the host when it is the registered one (a newer GUI's stays).
+  static void ReleaseHost(contact_list_host* host);
 
   static void OpenContactList(int manager_type, const str& input_default, const str& sort, bool predict,
                               bool transfer, bool lookup, const ListContact& initial_results, unsigned request);
