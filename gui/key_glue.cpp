@@ -6,6 +6,7 @@
 #include "gui/gui_object.h"
 #include "settings/settings.h"
 #include "utils/call_lists_utils.h"
+#include "utils/contact_utils.h"
 
 namespace {
 
