@@ -361,11 +361,13 @@ bool gui_object::key_on_addressbook(const str& key) {
     follow();
     return addressbook_enter_key(key);
   }
+  // Consumed here: the key actions must not take the hook or audio key
+  // a second time.
   if (is({"OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK"})) {
-    if (handle_audio_key(key)) return false;
+    if (handle_audio_key(key)) return true;
     follow();
     if (tbook_cursor.valid()) tbook_dial_entry(tbook_cursor, key);
-    return false;
+    return true;
   }
   if (is({"CLEAR", "F_DELETE"})) {
     follow();

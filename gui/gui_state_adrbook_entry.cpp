@@ -224,7 +224,7 @@ bool gui_object::key_on_tbook_entry(const str& key) {
   if (key_in(key, {"ENTER", "F_OK", "F_EDIT"})) return tbook_start_edit();
   if (key_in(key, {"OFFHOOK", "SPEAKER", "F_DIAL", "HEADSET_OFFHOOK"})) {
     if (key.equals(str("F_DIAL")) || !handle_audio_key(key)) tbook_dial_entry(tbook_cursor, key);
-    return false;
+    return true;  // consumed: not to the key actions a second time
   }
   if (key_in(key, {"F_UP", "UP"})) {
     selection_list.up(1);
