@@ -7,6 +7,7 @@
 #include "Common/eventloop/tpladdress.h"
 #include "Common/eventloop/tplsocket.h"
 #include "core/files.h"
+#include "core/heap.h"
 #include "core/ip.h"
 #include "core/message.h"
 #include "core/log.h"
@@ -335,7 +336,16 @@ void webclient::finish(iterator position, int code, const str& body) {
   str tag = position->tag;
   fetch_callback cb = position->callback;
   drop_request(position);
+  if (body.length() >= kReleaseAfterBody) release_heap_ = true;
   if (cb != nullptr) cb(uri, tag, code, body);
+}
+
+// Once the bytes of a large body are freed (on the way back to the loop),
+// the heap gives their pages back.
+void webclient::release_heap_if_due() {
+  if (!release_heap_) return;
+  release_heap_ = false;
+  release_free_heap();
 }
 
 void webclient::send_tcp(webclient_request& r) {
@@ -393,7 +403,10 @@ void webclient::on_socket_data(TplSocket* socket, str* data) {
   if (data == nullptr || data->empty()) return;
   str bytes = *data;
   data->clear();
-  if (instance_ != nullptr) instance_->on_tcp_packet(bytes, static_cast<int>(socket->userValue()));
+  if (instance_ == nullptr) return;
+  instance_->on_tcp_packet(bytes, static_cast<int>(socket->userValue()));
+  bytes = str();
+  instance_->release_heap_if_due();
 }
 
 int webclient::on_socket_event(TplSocket* socket, const TplAddress*) {
@@ -439,6 +452,7 @@ void webclient::request_timeout(void* client, void* id_value) {
   int id = static_cast<int>(reinterpret_cast<intptr_t>(id_value));
   if (id < 0) self->on_tcp_close(-id);
   else self->on_timeout(id);
+  self->release_heap_if_due();
 }
 
 void webclient::on_timeout(int id) {

@@ -262,6 +262,11 @@ class webclient {
   list<webclient_request> requests;  // newest first
   smap<str, HttpSessionData> sessions;
   bool waiting_for_user = false;
+  // A body of at least kReleaseAfterBody bytes was delivered: the free heap
+  // goes back to the system once the callback's caller has let go of it.
+  static constexpr int kReleaseAfterBody = 1024 * 1024;
+  bool release_heap_ = false;
+  void release_heap_if_due();
   str server_user, server_password;
   str proxy_user, proxy_password;
   bool prompt_is_proxy = false;

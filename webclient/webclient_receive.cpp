@@ -87,6 +87,19 @@ void webclient::on_tcp_packet(const str& data, int id) {
     return;
   }
 
+  // Room for the whole announced message at once, when this packet ended
+  // the header block, instead of doubling the buffer (and copying it) as
+  // the body comes in.
+  const bool headers_just_ended = it->rx_buffer.length() - data.length() < headers.length() + 4;
+  if (has_length && headers_just_ended && length <= static_cast<uint64_t>(kMaxUnframedBody) * 64) {
+    const int64_t missing = static_cast<int64_t>(headers.length()) + 4 + static_cast<int64_t>(length) -
+                            it->rx_buffer.length();
+    if (missing > 0) {
+      headers = str();  // shares the buffer: it would be copied for nothing
+      it->rx_buffer.reserve(static_cast<int>(missing));
+      headers = message_headers(it->rx_buffer);
+    }
+  }
   str message = has_length ? cut_first_message(it->rx_buffer, true, length_header::content_length)
                            : it->rx_buffer.substr(skip_whitespace(it->rx_buffer));
   if (message.empty()) return;  // the announced body has not arrived yet
