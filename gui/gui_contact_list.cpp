@@ -69,7 +69,7 @@ class contact_list_links final : public contact_list_host {
   void show_addressbook() override { gui_.goto_state(gui_state::addressbook); }
   int presence_state(const str&) override { return 1; }
   str presence_key(const str& address) override { return address; }
-  void register_call_list_functions(bool) override {}
+  void register_call_list_functions(bool transfer) override { CallListsUtils::RegisterFunctions(0, transfer); }
 
  private:
   minibrowser::browser& browser() { return gui_.mb_component().browser; }
