@@ -544,8 +544,6 @@ void gui_object::display_on_edit_number(bool) {
 
 void gui_object::edit_number_idle_timeout(void* gui, void*) { self(gui)->key_on_edit_number(str("CANCEL")); }
 
-void gui_object::auto_dial_timeout(void* gui, void*) { self(gui)->key_on_edit_number(str("ENTER")); }
-
 void gui_object::dial_hint_timeout(void* gui, void*) {
   self(gui)->dial_hint_due = true;
   self(gui)->DisplayState(false, 0);
