@@ -7,6 +7,7 @@
 #include "gui/fkey_enum.h"
 #include "gui/gui_object.h"
 #include "settings/language.h"
+#include "sip/sip_interface.h"
 #include "webclient/webclient.h"
 
 namespace {
@@ -51,6 +52,10 @@ void gui_dialing_adapter::send_completion_request(const WebUri& uri, int timeout
                                  str(), timeout_ms);
 }
 
+void gui_dialing_adapter::send_number_guessing(const str& typed) {
+  gui_.links().sip.send_number_guessing_publish(str(gui_.current_identity(), 0), typed);
+}
+
 void gui_dialing_adapter::show_guesses() {
   gui_.show_guess_list();
   gui_.DisplayState(false, 0);
@@ -78,6 +83,14 @@ void gui_object::on_completion_response(const WebUri&, const str&, int code, con
 void gui_object::completion_answer(int code, const str& body) { dialing_.completion_answer(code, body); }
 void gui_object::add_number_guesses(const list<str>& lines, const list<str>& addresses) { add_guesses(lines, addresses); }
 void gui_object::add_guesses(const list<str>& texts, const list<str>& numbers) { dialing_.add_guesses(texts, numbers); }
+void gui_object::proxy_guess_timeout(void* gui, void*) {
+  gui_dialing::proxy_guess_timeout(&self(gui)->dialing_, nullptr);
+}
+
+// ---- The typed number as text ------------------------------------------------------
+
+str gui_object::format_us_number(const str& number) const { return dialing_.format_us_number(number); }
+str gui_object::ip_from_star_notation(const str& text) { return gui_dialing::ip_from_star_notation(text); }
 
 // ---- The guess list ----------------------------------------------------------------
 

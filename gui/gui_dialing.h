@@ -32,6 +32,7 @@ class gui_dialing_adapter : public gui_dialing_host {
   bool has_proxy() override;
   bool web_client_ready() override;
   void send_completion_request(const WebUri& uri, int timeout_ms) override;
+  void send_number_guessing(const str& typed) override;
   void show_guesses() override;
 
  private:

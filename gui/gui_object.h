@@ -1604,7 +1604,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   channel_iterator start_channel_call(const str& number, const str& local_address, const str& request_target,
                                       const str& extra_headers, channel_iterator channel);
   bool multi_call_operation = false;
-  bool us_number_format = false;
   bool dial_hint_due = false;
   bool awaiting_transfer_target = false;
   bool intercom_next_call = false;
@@ -1846,9 +1845,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool& guess_request_pending = dialing_.guess_request_pending;
   str& guess_tag = dialing_.guess_tag;
   str& guess_result_text = dialing_.guess_result_text;
+  timeout& guess_timer = dialing_.guess_timer;
+  bool& us_number_format = dialing_.us_number_format;
   int guess_active = 0;
   int multitap_pending = 0;
-  timeout guess_timer;
   str proxy_text;
   str dial_text;
   int guess_offset = 0;

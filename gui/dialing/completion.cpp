@@ -78,6 +78,14 @@ void gui_dialing::completion_request_timeout(void* dialing, void*) {
   g->guess_request_pending = true;
 }
 
+void gui_dialing::proxy_guess_timeout(void* dialing, void*) {
+  gui_dialing* g = self(dialing);
+  if (!g->setting_bool(sid::use_proxy_number_guessing) || g->guess_request_pending) return;
+  g->host_.send_number_guessing(g->host_.edit_buffer());
+  g->guess_timer.stop();
+  g->guess_request_pending = true;
+}
+
 void gui_dialing::completion_answer(int code, const str& body) {
   guess_request_pending = false;
   if (code < 200 || code > 299) return;

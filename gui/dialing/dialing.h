@@ -4,12 +4,13 @@
 // completion by the servers (the completion service's request and answer
 // and the guesses that come back). It owns that state, its flags and
 // timers; what it needs of the rest of the GUI (settings, the typed text,
-// the screen, the web client) it asks of the host it is handed at
-// construction.
+// the screen, the SIP stack, the web client) it asks of the host it is
+// handed at construction.
 //
 // Its operations live in one file per facet:
-//   dialplan.cpp    the template dial plan and the auto-dial timer
-//   completion.cpp  the completion service and the guesses
+//   dialplan.cpp     the template dial plan and the auto-dial timer
+//   completion.cpp   the completion service, number guessing and the guesses
+//   number_text.cpp  the US number format and IP addresses typed with stars
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -51,6 +52,8 @@ class gui_dialing_host {
   virtual bool has_proxy() = 0;
   virtual bool web_client_ready() = 0;
   virtual void send_completion_request(const WebUri& uri, int timeout_ms) = 0;
+  // The SIP stack's number-guessing request of the typed text.
+  virtual void send_number_guessing(const str& typed) = 0;
   // The guesses changed: the guess list is shown.
   virtual void show_guesses() = 0;
 };
@@ -78,6 +81,18 @@ class gui_dialing {
   static void completion_request_timeout(void* dialing, void*);
   void completion_answer(int code, const str& body);
   void add_guesses(const list<str>& texts, const list<str>& numbers);
+  // The number-guessing request of the typed text.
+  static void proxy_guess_timeout(void* dialing, void*);
+
+  // ---- The typed number as text (number_text.cpp) ----
+  // Digits only (the empty text counts).
+  static bool all_digits(const str& text);
+  // The US format is on when the setting asks for it and the time zone is
+  // one of the USA's.
+  void choose_us_number_format();
+  str format_us_number(const str& number) const;
+  // "10*0*0*1" as "10.0.0.1"; other texts as they are.
+  static str ip_from_star_notation(const str& text);
 
   gui_dialing_host& host() { return host_; }
   str setting(sid::setting_name id) { return host_.setting(id); }
@@ -95,6 +110,8 @@ class gui_dialing {
   bool guess_request_pending = false;
   str guess_tag;          // "tag" of the last completion answer, sent back
   str guess_result_text;  // the result lines of the last completion answer
+  timeout guess_timer;
+  bool us_number_format = false;
 
  private:
   gui_dialing_host& host_;

@@ -1,7 +1,7 @@
 // The dialling component on a host of its own, without a GUI: what it asks
-// of the host for the secondary dial tone and the auto-dial timer, and the
+// of the host for the secondary dial tone and the auto-dial timer, the
 // completion request it builds from the host's identity, typed text and
-// screen.
+// screen, and the stack's number guessing.
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,7 @@ class fake_host : public gui_dialing_host {
   bool has_proxy() override { return proxy; }
   bool web_client_ready() override { return client; }
   void send_completion_request(const WebUri& uri, int) override { log.push_back("GET " + uri.ToString()); }
+  void send_number_guessing(const str& text) override { log.push_back("GUESS " + text); }
   void show_guesses() override { log.push_back("SHOW"); }
 
   settings db;
@@ -159,6 +160,20 @@ TEST_F(dialing_component, GuessesWaitForTheStartLengthWhileDigitsAreTyped) {
   dialing.add_guesses(list<str>{str("1200 Dan")}, list<str>{str("1200")});
   EXPECT_EQ(str::join(dialing.guess_numbers, "|"), str("1200"));
   EXPECT_EQ(take(), "SHOW");
+}
+
+TEST_F(dialing_component, NumberGuessingAsksTheStackOnceWhileItIsOn) {
+  host.typed = "1234";
+  gui_dialing::proxy_guess_timeout(&dialing, nullptr);
+  EXPECT_EQ(take(), "");
+  host.db.set_value(sid::use_proxy_number_guessing, "on", true);
+  gui_dialing::proxy_guess_timeout(&dialing, nullptr);
+  EXPECT_EQ(take(), "GUESS 1234");
+  EXPECT_TRUE(dialing.guess_request_pending);
+  // No second request while the first is unanswered, nor a completion one.
+  gui_dialing::proxy_guess_timeout(&dialing, nullptr);
+  gui_dialing::completion_request_timeout(&dialing, nullptr);
+  EXPECT_EQ(take(), "");
 }
 
 }  // namespace
