@@ -1494,6 +1494,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void display_on_edit_number(bool full);
   bool is_dialing();
   str determine_guess_number(const str& prefix, bool guessing, bool next = false);
+  // (forward to the dialling component, gui_dialing.cpp)
   str format_us_number(const str& number) const;
   static str ip_from_star_notation(const str& text);
   static int audio_device_of_key(const str& key);
