@@ -19,38 +19,6 @@ constexpr int kGuessRequestMs = 500;
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
-bool all_digits(const str& text) {
-  for (int i = 0; i < text.length(); ++i)
-    if (text[i] < '0' || text[i] > '9') return false;
-  return true;
-}
-
-// Country-code lengths by the first two digits of an international number.
-const char kCountryCodeLengths[10][11] = {
-    "0000000000", "1111111111", "2333333223", "2222232332", "2232222222",
-    "3222222223", "2222222333", "1111111111", "3222232332", "2222223323",
-};
-
-int country_code_length(const str& digits) {
-  if (digits.length() < 2) return 0;
-  char a = digits[0], b = digits[1];
-  if (a < '0' || a > '9' || b < '0' || b > '9') return 0;
-  return kCountryCodeLengths[a - '0'][b - '0'] - '0';
-}
-
-// The first four dotted parts, trimmed, without leading zeros.
-str normalize_dotted_quad(const str& text) {
-  list<str> parts;
-  for (int i = 0; i < 4; ++i) {
-    str part = text.field(i, '.').trim();
-    int z = 0;
-    while (z < part.length() - 1 && part[z] == '0') ++z;
-    part = part.substr(z);
-    parts.push_back(part.empty() ? str("0") : part);
-  }
-  return str::join(parts, str("."));
-}
-
 // The length of the UTF-8 character that starts at `i`.
 int utf8_length_at(const str& text, int i) {
   int n = 1;
@@ -75,33 +43,6 @@ int gui_object::audio_device_of_key(const str& key) {
   if (key.equals(str("HEADSET")) || key.equals(str("HEADSET_OFFHOOK"))) return 1;
   if (key.equals(str("OFFHOOK"))) return 2;
   return 3;
-}
-
-str gui_object::format_us_number(const str& number) const {
-  if (!us_number_format || number.length() <= 3) return number;
-  str head = number.left(3);
-  str rest = number.substr(3);
-  if (head == "011") {
-    int n = country_code_length(rest);
-    if (n > 0 && n < rest.length()) return str("011-") + rest.left(n) + "-" + rest.substr(n);
-    return str("011-") + rest;
-  }
-  if (head == "555") return str("(") + head + ")-" + rest;
-  if (rest.length() < 4) return str("(") + head + ")" + rest;
-  return str("(") + head + ")" + rest.left(3) + "-" + rest.substr(3);
-}
-
-str gui_object::ip_from_star_notation(const str& text) {
-  if (text.empty() || text[0] == '*') return text;
-  for (int i = 0; i < 4; ++i) {
-    str part = text.field(i, '*');
-    if (part.empty() || !all_digits(part) || part.length() > 3) return text;
-    int value = part.to_int(-1);
-    if (value > 255 || (i == 0 && value < 1)) return text;
-  }
-  // The fields must be the leading ones: "**" would skip an empty field.
-  if (text.contains(str("**"))) return text;
-  return normalize_dotted_quad(text.replace_char('*', '.'));
 }
 
 // ---- the typed text ---------------------------------------------------------
@@ -167,14 +108,6 @@ void gui_object::request_directory_lookup(const str& text, int kind) {
   request_number_lookup(text, request);
 }
 
-void gui_object::proxy_guess_timeout(void* gui, void*) {
-  gui_object* g = self(gui);
-  if (!g->setting_bool(sid::use_proxy_number_guessing) || g->guess_request_pending) return;
-  g->links_.sip.send_number_guessing_publish(str(g->current_identity(), 0), g->edit_buffer);
-  g->guess_timer.stop();
-  g->guess_request_pending = true;
-}
-
 bool gui_object::is_dialing() {
   return state == gui_state::edit_number && (!selected_guess.empty() || !dial_text.empty());
 }
@@ -198,14 +131,7 @@ void gui_object::enter_on_edit_number() {
   guess_result_text.clear();
   proxy_text.clear();
   guess_request_pending = false;
-  us_number_format = false;
-  if (setting_bool(sid::dialnumber_us_format)) {
-    static const char* const kUsZones[] = {"USA-10", "USA2-10", "USA-9", "USA-8",
-                                           "USA-7",  "USA2-7",  "USA-6", "USA-5"};
-    str zone = setting(sid::timezone);
-    for (const char* name : kUsZones)
-      if (zone.equals(str(name))) us_number_format = true;
-  }
+  dialing_.choose_us_number_format();
   user_input_on_edit_number();
   if (!edit_buffer.empty() && input_mode != 0) {
     cursor_style = 1;
@@ -535,7 +461,7 @@ void gui_object::display_on_edit_number(bool) {
     hint = dial_text;
     line_mode = 0;
   }
-  str number = input_mode == 0 && all_digits(edit_buffer) ? format_us_number(edit_buffer) : edit_buffer;
+  str number = input_mode == 0 && gui_dialing::all_digits(edit_buffer) ? format_us_number(edit_buffer) : edit_buffer;
   const int keys[4] = {mode_key, fkey_enum::back, third, fourth};
   draw_call_screen(title, number, hint, name, 0, keys, line_mode);
 }
@@ -543,8 +469,6 @@ void gui_object::display_on_edit_number(bool) {
 // ---- timers -------------------------------------------------------------------
 
 void gui_object::edit_number_idle_timeout(void* gui, void*) { self(gui)->key_on_edit_number(str("CANCEL")); }
-
-void gui_object::auto_dial_timeout(void* gui, void*) { self(gui)->key_on_edit_number(str("ENTER")); }
 
 void gui_object::dial_hint_timeout(void* gui, void*) {
   self(gui)->dial_hint_due = true;

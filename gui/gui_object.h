@@ -41,6 +41,7 @@
 #include "gui/gui_audio.h"
 #include "gui/key_glue.h"
 #include "gui/gui_constants.h"
+#include "gui/gui_dialing.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
 #include "gui/gui_state.h"
@@ -73,7 +74,7 @@ extern const edit_choice_item tbook_sort_choices[8];
 
 class gui_object : public call_events, public canvas_owner, public provisioning_host {
  public:
-  static constexpr int kDialplanSlots = kDialplanTemplateSlots;
+  static constexpr int kDialplanSlots = gui_dialing::kDialplanSlots;
   static constexpr int kSoftkeyIds = 99;
   static constexpr int kSoftkeyRow = 24;
   static constexpr int kRemoteKeys = 150;
@@ -1263,7 +1264,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // A completion request got no answer; a text not empty is shown as the
   // completion while none is.
   void if_completion_failed(const str& text);
-  // The completion service request of the typed text, and its answer.
+  // The completion service request of the typed text, and its answer
+  // (forwards to the dialling component, gui_dialing.cpp).
   static void completion_request_timeout(void* gui, void*);
   static void on_completion_response(const WebUri& uri, const str& tag, int code, const str& body);
   void completion_answer(int code, const str& body);
@@ -1273,10 +1275,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void draw_guess_list();
   // The number-guessing request of the typed text.
   static void proxy_guess_timeout(void* gui, void*);
-  timeout url_guess_timer;
-  bool guess_request_pending = false;
-  str guess_tag;          // "tag" of the last completion answer, sent back
-  str guess_result_text;  // the result lines of the last completion answer
   void set_importing_settings(bool on) override;
   void set_cmc_events(bool on) override;
   bool update_parked_call(const str& sip_call_id, const str& remote, const str& target) override;
@@ -1514,7 +1512,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void SoftwareUpdate();
 
   // ==== Call handling: dial plan, number entry and the call states ==========
-  // (gui_dialplan.cpp, gui_call_number_entry.cpp, gui_call_states.cpp,
+  // (gui_dialing.cpp, gui_call_number_entry.cpp, gui_call_states.cpp,
   // gui_call_connect.cpp)
   // The dial plan on the typed text: the text to show and dial. `send_now`
   // is only ever set; `identity` gets the address a template fixes.
@@ -1542,6 +1540,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void display_on_edit_number(bool full);
   bool is_dialing();
   str determine_guess_number(const str& prefix, bool guessing, bool next = false);
+  // (forward to the dialling component, gui_dialing.cpp)
   str format_us_number(const str& number) const;
   static str ip_from_star_notation(const str& text);
   static int audio_device_of_key(const str& key);
@@ -1652,8 +1651,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   channel_iterator start_channel_call(const str& number, const str& local_address, const str& request_target,
                                       const str& extra_headers, channel_iterator channel);
   bool multi_call_operation = false;
-  bool second_dialtone_active = false;
-  bool us_number_format = false;
   bool dial_hint_due = false;
   bool awaiting_transfer_target = false;
   bool intercom_next_call = false;
@@ -1819,7 +1816,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   PhoneStateConditions* message_led_conditions = nullptr;
   void set_message_led_conditions(PhoneStateConditions* conditions) { message_led_conditions = conditions; }
   int provisioning_message_id = 0;
-  dialplan_template dialplan[kDialplanSlots];
   // The GUI and web language names and files (set by the settings store).
   list<str> gui_languages;
   list<str> gui_language_urls;
@@ -1899,13 +1895,26 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int multicast_active = 0;
 
   // ---- Members of the number entry and dialling (gui_dialling) ----
-  list<str> guess_numbers;
-  list<str> guess_names;
-  list<str> guess_extra;
+  // The dial plan and number completion with their host on this GUI; the
+  // dial-plan and completion members above forward to it (gui_dialing.cpp).
+  gui_dialing& dialing_component() { return dialing_; }
+  gui_dialing_adapter dialing_host_{*this};
+  gui_dialing dialing_{dialing_host_};
+  // The component's state that the rest of the GUI reads and sets by name.
+  dialplan_template (&dialplan)[kDialplanSlots] = dialing_.dialplan;
+  bool& second_dialtone_active = dialing_.second_dialtone_active;
+  timeout& auto_dial_timer = dialing_.auto_dial_timer;
+  list<str>& guess_numbers = dialing_.guess_numbers;
+  list<str>& guess_names = dialing_.guess_names;
+  list<str>& guess_extra = dialing_.guess_extra;
+  timeout& url_guess_timer = dialing_.url_guess_timer;
+  bool& guess_request_pending = dialing_.guess_request_pending;
+  str& guess_tag = dialing_.guess_tag;
+  str& guess_result_text = dialing_.guess_result_text;
+  timeout& guess_timer = dialing_.guess_timer;
+  bool& us_number_format = dialing_.us_number_format;
   int guess_active = 0;
   int multitap_pending = 0;
-  timeout auto_dial_timer;
-  timeout guess_timer;
   str proxy_text;
   str dial_text;
   int guess_offset = 0;

@@ -1,24 +1,21 @@
 // Number completion by the servers: the completion service's HTTP request
-// and answer, the guesses that come back (from it or from the SIP stack's
-// number guessing) and their list on the dialling screen.
+// and answer, and the guesses that come back (from it or from the SIP
+// stack's number guessing). Their list on the dialling screen is the GUI's
+// (gui_dialing.cpp).
 
 #include <algorithm>
 #include <vector>
 
 #include "core/log.h"
 #include "core/uri.h"
-#include "gui/fkey_enum.h"
-#include "gui/gui_object.h"
-#include "settings/language.h"
-#include "webclient/webclient.h"
+#include "gui/dialing/dialing.h"
 
 namespace {
 
 constexpr int kMaxGuessLines = 100;
 constexpr int kCompletionTimeoutMs = 30000;
-constexpr int kGuessTitleText = 787;
 
-gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
+gui_dialing* self(void* dialing) { return static_cast<gui_dialing*>(dialing); }
 
 // The lines of a text up to the first empty one, at most kMaxGuessLines.
 list<str> guess_lines(const str& text) {
@@ -61,35 +58,35 @@ void sort_guesses(list<str>& names, list<str>& numbers, list<str>& keys) {
 
 }  // namespace
 
-void gui_object::completion_request_timeout(void* gui, void*) {
-  gui_object* g = self(gui);
-  str kind;
-  if (g->state == gui_state::edit_number) kind = "guess";
-  else if (g->state == gui_state::addressbook) kind = "address";
-  else return;
-  webclient* client = webclient::instance();
-  if (g->guess_request_pending || g->proxy_text.empty() || client == nullptr) return;
-  const int n = g->current_identity_number();
+void gui_dialing::completion_request_timeout(void* dialing, void*) {
+  gui_dialing* g = self(dialing);
+  str kind = g->host_.completion_lookup();
+  if (kind.empty()) return;
+  if (g->guess_request_pending || !g->host_.has_proxy() || !g->host_.web_client_ready()) return;
+  const int n = g->host_.current_identity_number();
   WebUri uri(g->setting(aid::user_host, n), true, true);
   uri.SetFileName(str("post.htm"));
   uri.AddQueryParameter(str("action"), str("COMPLETE"));
   uri.AddQueryParameter(str("user"), g->setting(aid::user_name, n));
   uri.AddQueryParameter(str("domain"), uri.GetHostPort());
-  uri.AddQueryParameter(str(), g->edit_buffer);
+  uri.AddQueryParameter(str(), g->host_.edit_buffer());
   uri.AddQueryParameter(str("lookup"), kind);
   uri.AddQueryParameter(str("max-hits"), str("10"));
   uri.AddQueryParameter(str("tag"), g->guess_tag);
-  client->request(uri, str("GET"), str(), str("Accept: */*\r\n"), &on_completion_response, str(),
-                  kCompletionTimeoutMs);
+  g->host_.send_completion_request(uri, kCompletionTimeoutMs);
   g->url_guess_timer.stop();
   g->guess_request_pending = true;
 }
 
-void gui_object::on_completion_response(const WebUri&, const str&, int code, const str& body) {
-  if (gui_object* g = running_gui()) g->completion_answer(code, body);
+void gui_dialing::proxy_guess_timeout(void* dialing, void*) {
+  gui_dialing* g = self(dialing);
+  if (!g->setting_bool(sid::use_proxy_number_guessing) || g->guess_request_pending) return;
+  g->host_.send_number_guessing(g->host_.edit_buffer());
+  g->guess_timer.stop();
+  g->guess_request_pending = true;
 }
 
-void gui_object::completion_answer(int code, const str& body) {
+void gui_dialing::completion_answer(int code, const str& body) {
   guess_request_pending = false;
   if (code < 200 || code > 299) return;
   str rest = body;
@@ -98,19 +95,15 @@ void gui_object::completion_answer(int code, const str& body) {
   // The line after the header line is not part of the results.
   rest.pop_line();
   guess_result_text = rest;
-  if (dial_text == edit_buffer && !guess_result_text.empty()) {
+  if (host_.dial_text() == host_.edit_buffer() && !guess_result_text.empty()) {
     list<str> lines = guess_lines(guess_result_text);
     add_guesses(lines, lines);
   }
 }
 
-void gui_object::add_number_guesses(const list<str>& lines, const list<str>& addresses) { add_guesses(lines, addresses); }
-
-void gui_object::add_guesses(const list<str>& texts, const list<str>& numbers) {
+void gui_dialing::add_guesses(const list<str>& texts, const list<str>& numbers) {
   guess_request_pending = false;
-  if (state == gui_state::edit_number && input_mode == 0 &&
-      edit_buffer.length() < setting(sid::guess_start_length).to_int(4))
-    return;
+  if (host_.typing_digits() && host_.edit_buffer().length() < setting(sid::guess_start_length).to_int(4)) return;
   auto number = numbers.begin();
   for (const str& text : texts) {
     guess_names.push_back(text);
@@ -119,26 +112,5 @@ void gui_object::add_guesses(const list<str>& texts, const list<str>& numbers) {
   }
   if (guess_names.empty()) return;
   if (setting_bool(sid::ldap_sort_results)) sort_guesses(guess_names, guess_numbers, guess_extra);
-  show_guess_list();
-  DisplayState(false, 0);
-}
-
-void gui_object::show_guess_list() {
-  list<str> items = guess_names;
-  list<str> values = guess_numbers;
-  items.push_front(edit_buffer);
-  values.push_front(edit_buffer);
-  selection_list.clear();
-  selection_list.extras = guess_extra;
-  selection_list.setup(0, 10, 128, 44, 9, items, values, 0, true, true, 0, true);
-  selection_list.set_title(get_text(kGuessTitleText));
-  selection_list.select(0);
-}
-
-void gui_object::draw_guess_list() {
-  canvas.Clear();
-  selection_list.set_title(get_text(kGuessTitleText));
-  const int mode_key = setting_bool(sid::block_url_dialing) ? 0 : input_mode_softkey();
-  set_softkeys(list<int>{mode_key, fkey_enum::back, fkey_enum::cancel, fkey_enum::ok}, true);
-  selection_list.draw();
+  host_.show_guesses();
 }

@@ -11,8 +11,9 @@
 // when X is the last typed character. Rewrite characters replace the typed
 // ones from the left; "." and the end of the rewrite copy them.
 
+#include "gui/dialing/dialing.h"
+
 #include "core/log.h"
-#include "gui/gui_object.h"
 
 namespace {
 
@@ -99,21 +100,29 @@ struct dialplan_match {
   }
 };
 
+gui_dialing* self(void* dialing) { return static_cast<gui_dialing*>(dialing); }
+
 }  // namespace
 
-void gui_object::arm_auto_dial(int secs) {
+gui_dialing::gui_dialing(gui_dialing_host& host) : host_(host) {
+  for (dialplan_template& d : dialplan) d.identity = 0;
+}
+
+void gui_dialing::auto_dial_timeout(void* dialing, void*) { self(dialing)->host_.auto_dial(); }
+
+void gui_dialing::arm_auto_dial(int secs) {
   unsigned limited = timeout_limit_secs(secs < 0 ? kMaxTimerSecs + 1 : static_cast<unsigned>(secs));
   TIMEOUT_START(auto_dial_timer, static_cast<int>(limited * 1000), auto_dial_timeout, 0, this, nullptr);
 }
 
-void gui_object::auto_dial_or_stop() {
+void gui_dialing::auto_dial_or_stop() {
   str value = setting(sid::auto_dial);
   int secs = value.to_int(0);
   if (!value.equals(str("off")) && secs > 0) arm_auto_dial(secs);
   else auto_dial_timer.stop();
 }
 
-str gui_object::evaluate_dialplan(const str& number, bool& send_now, str& identity) {
+str gui_dialing::evaluate_dialplan(const str& number, bool& send_now, str& identity) {
   str outcome;
   str pattern;
   int rewrite_length = 0;
@@ -124,7 +133,7 @@ str gui_object::evaluate_dialplan(const str& number, bool& send_now, str& identi
       outcome.clear();
       break;
     }
-    identity = templ.identity >= 1 ? identity_address(templ.identity) : str();
+    identity = templ.identity >= 1 ? host_.identity_address(templ.identity) : str();
     timeout_secs = templ.timeout.to_int(0);
     rewrite_length = templ.rewrite.length();
     pattern = templ.match;
@@ -141,10 +150,9 @@ str gui_object::evaluate_dialplan(const str& number, bool& send_now, str& identi
     outcome = m.result;
     switch (how) {
       case dialplan_match::dial_tone:
-        DisplayState(false, 0);
-        set_synth_mode(1, audio_device, true);
+        host_.second_dial_tone();
         second_dialtone_active = true;
-        edit_buffer = m.result;
+        host_.set_edit_buffer(m.result);
         return m.result;
       case dialplan_match::send_now:
         send_now = true;

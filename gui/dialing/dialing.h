@@ -1,0 +1,118 @@
+#pragma once
+// The GUI's dialling: the template dial plan run over the typed text (its
+// templates, the auto-dial timer, the secondary dial tone) and number
+// completion by the servers (the completion service's request and answer
+// and the guesses that come back). It owns that state, its flags and
+// timers; what it needs of the rest of the GUI (settings, the typed text,
+// the screen, the SIP stack, the web client) it asks of the host it is
+// handed at construction.
+//
+// Its operations live in one file per facet:
+//   dialplan.cpp     the template dial plan and the auto-dial timer
+//   completion.cpp   the completion service, number guessing and the guesses
+//   number_text.cpp  the US number format and IP addresses typed with stars
+
+#include "Common/eventloop/timer.h"
+#include "core/list.h"
+#include "core/str.h"
+#include "core/uri.h"
+#include "settings/dialplan_template.h"
+#include "settings/setting_ids.h"
+
+// What the dialling asks of the rest of the GUI. The GUI implements it;
+// tests hand a fake.
+class gui_dialing_host {
+ public:
+  virtual ~gui_dialing_host() = default;
+
+  // Settings as the GUI reads them (empty without a store).
+  virtual str setting(sid::setting_name id) = 0;
+  virtual str setting(aid::array_setting_name id, int index) = 0;
+  virtual bool setting_bool(int id, int index) = 0;
+  // The address of identity 1..12, and the number of the one in use.
+  virtual str identity_address(int identity) = 0;
+  virtual int current_identity_number() = 0;
+
+  // The typed text, the text shown and dialled, and whether digits are
+  // typed on the dialling screen (input mode 0).
+  virtual str edit_buffer() = 0;
+  virtual str dial_text() = 0;
+  virtual bool typing_digits() = 0;
+  // An access digit was typed: the screen is redrawn and the secondary
+  // dial tone plays; then the entry restarts with the rewritten text.
+  virtual void second_dial_tone() = 0;
+  virtual void set_edit_buffer(const str& typed) = 0;
+  // The auto-dial timer ran out: the typed number is dialled.
+  virtual void auto_dial() = 0;
+
+  // What a completion request looks up on this screen ("guess" on the
+  // dialling screen, "address" in the phone book, empty elsewhere).
+  virtual str completion_lookup() = 0;
+  // A proxy is known, and the web client that asks the service.
+  virtual bool has_proxy() = 0;
+  virtual bool web_client_ready() = 0;
+  virtual void send_completion_request(const WebUri& uri, int timeout_ms) = 0;
+  // The SIP stack's number-guessing request of the typed text.
+  virtual void send_number_guessing(const str& typed) = 0;
+  // The guesses changed: the guess list is shown.
+  virtual void show_guesses() = 0;
+};
+
+class gui_dialing {
+ public:
+  static constexpr int kDialplanSlots = kDialplanTemplateSlots;
+
+  explicit gui_dialing(gui_dialing_host& host);
+  gui_dialing(const gui_dialing&) = delete;
+  gui_dialing& operator=(const gui_dialing&) = delete;
+
+  // ---- Dial plan (dialplan.cpp) ----
+  // The dial plan on the typed text: the text to show and dial. `send_now`
+  // is only ever set; `identity` gets the address a template fixes.
+  str evaluate_dialplan(const str& number, bool& send_now, str& identity);
+  // The auto-dial timer with `secs` (limited to 14 days), or as the setting
+  // auto_dial says (stopped when off).
+  void arm_auto_dial(int secs);
+  void auto_dial_or_stop();
+  static void auto_dial_timeout(void* dialing, void*);
+
+  // ---- Number completion (completion.cpp) ----
+  // The completion service request of the typed text, and its answer.
+  static void completion_request_timeout(void* dialing, void*);
+  void completion_answer(int code, const str& body);
+  void add_guesses(const list<str>& texts, const list<str>& numbers);
+  // The number-guessing request of the typed text.
+  static void proxy_guess_timeout(void* dialing, void*);
+
+  // ---- The typed number as text (number_text.cpp) ----
+  // Digits only (the empty text counts).
+  static bool all_digits(const str& text);
+  // The US format is on when the setting asks for it and the time zone is
+  // one of the USA's.
+  void choose_us_number_format();
+  str format_us_number(const str& number) const;
+  // "10*0*0*1" as "10.0.0.1"; other texts as they are.
+  static str ip_from_star_notation(const str& text);
+
+  gui_dialing_host& host() { return host_; }
+  str setting(sid::setting_name id) { return host_.setting(id); }
+  str setting(aid::array_setting_name id, int index) { return host_.setting(id, index); }
+  bool setting_bool(int id, int index = -1) { return host_.setting_bool(id, index); }
+
+  // ---- State ----
+  dialplan_template dialplan[kDialplanSlots];
+  bool second_dialtone_active = false;
+  timeout auto_dial_timer;
+  list<str> guess_numbers;
+  list<str> guess_names;
+  list<str> guess_extra;
+  timeout url_guess_timer;
+  bool guess_request_pending = false;
+  str guess_tag;          // "tag" of the last completion answer, sent back
+  str guess_result_text;  // the result lines of the last completion answer
+  timeout guess_timer;
+  bool us_number_format = false;
+
+ private:
+  gui_dialing_host& host_;
+};

@@ -1,0 +1,115 @@
+// The GUI's dialling: the host gui_dialing works through, the dial-plan and
+// completion members of gui_object, which forward to the component, and
+// the guess list on the dialling screen.
+
+#include "gui/gui_dialing.h"
+
+#include "gui/fkey_enum.h"
+#include "gui/gui_object.h"
+#include "settings/language.h"
+#include "sip/sip_interface.h"
+#include "webclient/webclient.h"
+
+namespace {
+
+constexpr int kGuessTitleText = 787;
+
+gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
+
+}  // namespace
+
+// ---- The host ----------------------------------------------------------------
+
+str gui_dialing_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
+str gui_dialing_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
+bool gui_dialing_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
+str gui_dialing_adapter::identity_address(int identity) { return gui_.identity_address(identity); }
+int gui_dialing_adapter::current_identity_number() { return gui_.current_identity_number(); }
+
+str gui_dialing_adapter::edit_buffer() { return gui_.edit_buffer; }
+str gui_dialing_adapter::dial_text() { return gui_.dial_text; }
+bool gui_dialing_adapter::typing_digits() { return gui_.state == gui_state::edit_number && gui_.input_mode == 0; }
+
+void gui_dialing_adapter::second_dial_tone() {
+  gui_.DisplayState(false, 0);
+  gui_.set_synth_mode(1, gui_.audio_device, true);
+}
+
+void gui_dialing_adapter::set_edit_buffer(const str& typed) { gui_.edit_buffer = typed; }
+void gui_dialing_adapter::auto_dial() { gui_.key_on_edit_number(str("ENTER")); }
+
+str gui_dialing_adapter::completion_lookup() {
+  if (gui_.state == gui_state::edit_number) return str("guess");
+  if (gui_.state == gui_state::addressbook) return str("address");
+  return str();
+}
+
+bool gui_dialing_adapter::has_proxy() { return !gui_.proxy_text.empty(); }
+bool gui_dialing_adapter::web_client_ready() { return webclient::instance() != nullptr; }
+
+void gui_dialing_adapter::send_completion_request(const WebUri& uri, int timeout_ms) {
+  webclient::instance()->request(uri, str("GET"), str(), str("Accept: */*\r\n"), &gui_object::on_completion_response,
+                                 str(), timeout_ms);
+}
+
+void gui_dialing_adapter::send_number_guessing(const str& typed) {
+  gui_.links().sip.send_number_guessing_publish(str(gui_.current_identity(), 0), typed);
+}
+
+void gui_dialing_adapter::show_guesses() {
+  gui_.show_guess_list();
+  gui_.DisplayState(false, 0);
+}
+
+// ---- Dial plan -----------------------------------------------------------------
+
+str gui_object::evaluate_dialplan(const str& number, bool& send_now, str& identity) {
+  return dialing_.evaluate_dialplan(number, send_now, identity);
+}
+void gui_object::arm_auto_dial(int secs) { dialing_.arm_auto_dial(secs); }
+void gui_object::auto_dial_or_stop() { dialing_.auto_dial_or_stop(); }
+void gui_object::auto_dial_timeout(void* gui, void*) { gui_dialing::auto_dial_timeout(&self(gui)->dialing_, nullptr); }
+
+// ---- Number completion -----------------------------------------------------------
+
+void gui_object::completion_request_timeout(void* gui, void*) {
+  gui_dialing::completion_request_timeout(&self(gui)->dialing_, nullptr);
+}
+
+void gui_object::on_completion_response(const WebUri&, const str&, int code, const str& body) {
+  if (gui_object* g = running_gui()) g->completion_answer(code, body);
+}
+
+void gui_object::completion_answer(int code, const str& body) { dialing_.completion_answer(code, body); }
+void gui_object::add_number_guesses(const list<str>& lines, const list<str>& addresses) { add_guesses(lines, addresses); }
+void gui_object::add_guesses(const list<str>& texts, const list<str>& numbers) { dialing_.add_guesses(texts, numbers); }
+void gui_object::proxy_guess_timeout(void* gui, void*) {
+  gui_dialing::proxy_guess_timeout(&self(gui)->dialing_, nullptr);
+}
+
+// ---- The typed number as text ------------------------------------------------------
+
+str gui_object::format_us_number(const str& number) const { return dialing_.format_us_number(number); }
+str gui_object::ip_from_star_notation(const str& text) { return gui_dialing::ip_from_star_notation(text); }
+
+// ---- The guess list ----------------------------------------------------------------
+
+void gui_object::show_guess_list() {
+  list<str> items = guess_names;
+  list<str> values = guess_numbers;
+  items.push_front(edit_buffer);
+  values.push_front(edit_buffer);
+  selection_list.clear();
+  selection_list.extras = guess_extra;
+  selection_list.setup(0, 10, 128, 44, 9, items, values, 0, true, true, 0, true);
+  selection_list.set_title(get_text(kGuessTitleText));
+  selection_list.select(0);
+}
+
+void gui_object::draw_guess_list() {
+  canvas.Clear();
+  selection_list.set_title(get_text(kGuessTitleText));
+  const int mode_key = setting_bool(sid::block_url_dialing) ? 0 : input_mode_softkey();
+  set_softkeys(list<int>{mode_key, fkey_enum::back, fkey_enum::cancel, fkey_enum::ok}, true);
+  selection_list.draw();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The GUI's side of its dialling: the host through which gui_dialing reads
+// the settings and the typed text, plays the secondary dial tone, dials
+// and asks the completion service. gui_object owns one with the component
+// on it (gui_object::dialing_component) and its dial-plan and completion
+// members forward to it.
+
+#include "gui/dialing/dialing.h"
+
+class gui_object;
+
+class gui_dialing_adapter : public gui_dialing_host {
+ public:
+  explicit gui_dialing_adapter(gui_object& gui) : gui_(gui) {}
+  gui_dialing_adapter(const gui_dialing_adapter&) = delete;
+  gui_dialing_adapter& operator=(const gui_dialing_adapter&) = delete;
+
+  str setting(sid::setting_name id) override;
+  str setting(aid::array_setting_name id, int index) override;
+  bool setting_bool(int id, int index) override;
+  str identity_address(int identity) override;
+  int current_identity_number() override;
+
+  str edit_buffer() override;
+  str dial_text() override;
+  bool typing_digits() override;
+  void second_dial_tone() override;
+  void set_edit_buffer(const str& typed) override;
+  void auto_dial() override;
+
+  str completion_lookup() override;
+  bool has_proxy() override;
+  bool web_client_ready() override;
+  void send_completion_request(const WebUri& uri, int timeout_ms) override;
+  void send_number_guessing(const str& typed) override;
+  void show_guesses() override;
+
+ private:
+  gui_object& gui_;
+};

@@ -1,0 +1,179 @@
+// The dialling component on a host of its own, without a GUI: what it asks
+// of the host for the secondary dial tone and the auto-dial timer, the
+// completion request it builds from the host's identity, typed text and
+// screen, and the stack's number guessing.
+
+#include <gtest/gtest.h>
+
+#include "Common/eventloop/timer.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "gui/dialing/dialing.h"
+#include "settings/settings.h"
+
+namespace {
+
+// A host of one settings store and a typed text; what the dialling asks
+// it to do is recorded.
+class fake_host : public gui_dialing_host {
+ public:
+  str setting(sid::setting_name id) override { return db.get_value(id); }
+  str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
+  bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
+  str identity_address(int identity) override { return str("sip:id") + str(identity, 0) + "@pbx.example.com"; }
+  int current_identity_number() override { return 1; }
+
+  str edit_buffer() override { return typed; }
+  str dial_text() override { return shown; }
+  bool typing_digits() override { return digits; }
+  void second_dial_tone() override { log.push_back("TONE"); }
+  void set_edit_buffer(const str& text) override {
+    typed = text;
+    log.push_back("EDIT '" + text + "'");
+  }
+  void auto_dial() override { log.push_back("DIAL " + typed); }
+
+  str completion_lookup() override { return lookup; }
+  bool has_proxy() override { return proxy; }
+  bool web_client_ready() override { return client; }
+  void send_completion_request(const WebUri& uri, int) override { log.push_back("GET " + uri.ToString()); }
+  void send_number_guessing(const str& text) override { log.push_back("GUESS " + text); }
+  void show_guesses() override { log.push_back("SHOW"); }
+
+  settings db;
+  str typed;
+  str shown;
+  bool digits = true;
+  str lookup = "guess";
+  bool proxy = true;
+  bool client = true;
+  list<str> log;
+};
+
+class dialing_component : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_set_stderr(false);
+    clock_set_manual(true);
+    clock_set_ms(1000000);
+    host.db.reset_to_defaults(str());
+    host.db.set_array_value(aid::user_host, 1, "pbx.example.com", true);
+    host.db.set_array_value(aid::user_name, 1, "alice", true);
+  }
+  void TearDown() override { clock_set_manual(false); }
+  void advance(int ms) {
+    clock_advance_ms(ms);
+    timeout::runDue();
+  }
+  // The recorded requests joined by " | "; emptied.
+  str take() {
+    str out = str::join(host.log, " | ");
+    host.log.clear();
+    return out;
+  }
+  str type(const char* text, bool& send_now) {
+    host.typed = text;
+    str identity;
+    send_now = false;
+    return dialing.evaluate_dialplan(host.typed, send_now, identity);
+  }
+
+  fake_host host;
+  gui_dialing dialing{host};
+};
+
+TEST_F(dialing_component, AccessDigitPlaysTheToneThenRestartsTheEntryOnTheRestOfTheTemplate) {
+  dialing.dialplan[0].match = "0,...";
+  dialing.dialplan[0].timeout = "0";
+  bool send_now = false;
+  type("0", send_now);
+  EXPECT_EQ(take(), "TONE | EDIT ''");
+  EXPECT_TRUE(dialing.second_dialtone_active);
+  EXPECT_FALSE(send_now);
+  // After the tone the typed text is matched against what follows the comma.
+  EXPECT_EQ(type("123", send_now), str("123"));
+  EXPECT_TRUE(send_now);
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(dialing_component, AutoDialTimerDialsThroughTheHostWhenItRunsOut) {
+  dialing.dialplan[0].match = "1..";
+  dialing.dialplan[0].timeout = "2";
+  bool send_now = false;
+  EXPECT_EQ(type("123", send_now), str("123"));
+  EXPECT_FALSE(send_now);
+  ASSERT_TRUE(dialing.auto_dial_timer.armed());
+  advance(1900);
+  EXPECT_EQ(take(), "");
+  advance(200);
+  EXPECT_EQ(take(), "DIAL 123");
+}
+
+TEST_F(dialing_component, CompletionRequestCarriesIdentityTypedTextLookupAndLastTag) {
+  host.typed = "1234";
+  host.shown = "1234";
+  gui_dialing::completion_request_timeout(&dialing, nullptr);
+  const str first = take();
+  EXPECT_TRUE(first.starts_with("GET ")) << first.c_str();
+  for (const char* part : {"pbx.example.com", "post.htm", "action=COMPLETE", "user=alice", "lookup=guess",
+                           "max-hits=10", "=1234"})
+    EXPECT_TRUE(first.contains(part)) << part << " in " << first.c_str();
+  EXPECT_TRUE(dialing.guess_request_pending);
+
+  // Pending: no second request until the answer; the answer's tag goes back.
+  gui_dialing::completion_request_timeout(&dialing, nullptr);
+  EXPECT_EQ(take(), "");
+  dialing.completion_answer(200, "tag: t-9\r\nheader\r\n1200 Dan\r\n");
+  EXPECT_FALSE(dialing.guess_request_pending);
+  EXPECT_EQ(take(), "SHOW");
+  host.lookup = "address";
+  gui_dialing::completion_request_timeout(&dialing, nullptr);
+  const str second = take();
+  EXPECT_TRUE(second.contains("tag=t-9")) << second.c_str();
+  EXPECT_TRUE(second.contains("lookup=address")) << second.c_str();
+}
+
+TEST_F(dialing_component, NoCompletionRequestWithoutScreenProxyOrClient) {
+  struct {
+    const char* lookup;
+    bool proxy;
+    bool client;
+  } cases[] = {{"", true, true}, {"guess", false, true}, {"guess", true, false}};
+  for (const auto& c : cases) {
+    host.lookup = c.lookup;
+    host.proxy = c.proxy;
+    host.client = c.client;
+    gui_dialing::completion_request_timeout(&dialing, nullptr);
+    EXPECT_EQ(take(), "") << c.lookup << c.proxy << c.client;
+    EXPECT_FALSE(dialing.guess_request_pending);
+  }
+}
+
+TEST_F(dialing_component, GuessesWaitForTheStartLengthWhileDigitsAreTyped) {
+  host.db.set_value(sid::guess_start_length, "4", true);
+  host.typed = "12";
+  dialing.add_guesses(list<str>{str("1200 Dan")}, list<str>{str("1200")});
+  EXPECT_TRUE(dialing.guess_names.empty());
+  EXPECT_EQ(take(), "");
+  // Letters typed: the length does not matter.
+  host.digits = false;
+  dialing.add_guesses(list<str>{str("1200 Dan")}, list<str>{str("1200")});
+  EXPECT_EQ(str::join(dialing.guess_numbers, "|"), str("1200"));
+  EXPECT_EQ(take(), "SHOW");
+}
+
+TEST_F(dialing_component, NumberGuessingAsksTheStackOnceWhileItIsOn) {
+  host.typed = "1234";
+  gui_dialing::proxy_guess_timeout(&dialing, nullptr);
+  EXPECT_EQ(take(), "");
+  host.db.set_value(sid::use_proxy_number_guessing, "on", true);
+  gui_dialing::proxy_guess_timeout(&dialing, nullptr);
+  EXPECT_EQ(take(), "GUESS 1234");
+  EXPECT_TRUE(dialing.guess_request_pending);
+  // No second request while the first is unanswered, nor a completion one.
+  gui_dialing::proxy_guess_timeout(&dialing, nullptr);
+  gui_dialing::completion_request_timeout(&dialing, nullptr);
+  EXPECT_EQ(take(), "");
+}
+
+}  // namespace
