@@ -127,7 +127,10 @@ void gui_audio::apply_tone_scheme(const str& value) {
   tone_scheme_local_dtmf = kToneSchemes[row].local_dtmf;
 }
 
+// 0 for a name the table does not know. With no scheme set the phone plays
+// the first row's tones, so that row's cycle counts.
 int gui_audio::ringback_cycle_ms(const str& tone_scheme) {
+  if (tone_scheme.empty()) return tone_scheme_ring_cycle_ms(0);
   int row = tone_scheme_row(tone_scheme);
-  return tone_scheme_ring_cycle_ms(row < 0 ? 0 : row);
+  return row < 0 ? 0 : tone_scheme_ring_cycle_ms(row);
 }

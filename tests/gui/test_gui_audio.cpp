@@ -509,6 +509,10 @@ const tone_scheme_row kCountryToneSchemes[] = {
 
 TEST_F(audio, CountryToneSchemes) {
   ASSERT_EQ(gui_object::tone_scheme_count(), 19);
+  // A name the table does not know has no cycle to count rings by; with no
+  // scheme set the first row plays, so its cycle counts.
+  EXPECT_EQ(gui->ringback_cycle_ms(str("ATLANTIS")), 0);
+  EXPECT_EQ(gui->ringback_cycle_ms(str()), kCountryToneSchemes[0].ring_cycle_ms);
   int index = 0;
   for (const tone_scheme_row& r : kCountryToneSchemes) {
     EXPECT_EQ(str(gui_object::tone_scheme_key(index)), r.key);
