@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A failed provisioning, on the real programs in host mode: the phone's
-settings server (`setting_server`, a local HTTP server) answers every
-request with 500. The phone retries the settings file within its time
+settings server (`setting_server`) is a local HTTP server answering
+every request with 500, or a port that refuses the connection. The phone
+retries the settings file within its time
 budget, gives up ("giving up on"), completes the cycle and goes on to its
 idle screen, whose status line reads "Provisioning Server failed..."
 (screens/provisioning_failed_idle.pbm, the rows below the title bar).
@@ -12,6 +13,7 @@ comparing.
 """
 import socket
 import sys
+import threading
 
 import phone_e2e as e2e
 import phone_calls as screens
@@ -20,12 +22,11 @@ BODY_TOP = 10
 BODY_ROWS = 54
 
 
-def run(lid, phoneapp, work):
-    failures = []
+def one_case(lid, phoneapp, work, name, url, failures):
+    """One phone whose settings server is `url`: retried, given up, then
+    the idle screen with the failure line."""
     phone = None
-    server = e2e.HttpRecorder(answer=lambda path, n: (500, b"broken"))
     try:
-        url = "http://127.0.0.1:%d/prov/" % server.port
         phone = e2e.Phone(lid, phoneapp, [
             ("network_id_port", None, e2e.free_port()),
             ("http_port", None, e2e.free_port(socket.SOCK_STREAM)),
@@ -33,21 +34,41 @@ def run(lid, phoneapp, work):
             ("setting_server", None, url),
         ], work, html=True)
         if not phone.wait_ready():
-            failures.append("the phone did not come up")
-        else:
-            if not phone.wait_log("requeueing >" + url, 30):
-                failures.append("the failed fetch was not retried")
-            startup = screens.frame(phone)
-            gave_up = lambda: "giving up on >" + url in phone.text()
-            screens.expect_settled(failures, phone, "provisioning_failed_idle", gave_up, startup, 150,
-                                   BODY_TOP, BODY_ROWS)
-            if not server.got("/prov/qelt456.htm"):
-                failures.append("the settings file was never asked for")
+            failures.append(name + ": the phone did not come up")
+            return
+        if not phone.wait_log("requeueing >" + url, 30):
+            failures.append(name + ": the failed fetch was not retried")
+        startup = screens.frame(phone)
+        gave_up = lambda: "giving up on >" + url in phone.text()
+        mine = []
+        screens.expect_settled(mine, phone, "provisioning_failed_idle", gave_up, startup, 150, BODY_TOP, BODY_ROWS)
+        failures.extend(name + ": " + f for f in mine)
+        if mine:
+            failures.append(phone.tail())
     finally:
         if phone:
             phone.stop()
+
+
+def run(lid, phoneapp, work):
+    failures = []
+    server = e2e.HttpRecorder(answer=lambda path, n: (500, b"broken"))
+    # Nobody listens on a port just handed out and closed again.
+    cases = [("server answers 500", "http://127.0.0.1:%d/prov/" % server.port),
+             ("connection refused", "http://127.0.0.1:%d/prov/" % e2e.free_port(socket.SOCK_STREAM))]
+    try:
+        # Each case waits out the retry budget; the phones run side by side.
+        threads = [threading.Thread(target=one_case, args=(lid, phoneapp, work, name, url, failures))
+                   for name, url in cases]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        if not server.got("/prov/qelt456.htm"):
+            failures.append("the settings file was never asked for")
+    finally:
         server.stop()
-    return e2e.verdict(failures, None, 0, phone)
+    return e2e.verdict(failures, None, 0, None)
 
 
 def main():
