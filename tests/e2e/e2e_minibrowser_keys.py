@@ -8,7 +8,8 @@ of the test's own on 127.0.0.1, which answers the first request with a text
 document: the display shows it (screens/leftovers_action_document.pbm).
 Lifting the handset then leaves the document for number entry
 (screens/dialling.pbm) and requests the off-hook action URL; putting it
-down brings back the idle screen.
+down brings back the idle screen. On the Settings document, UP moves the
+selection back up.
 
 Usage: e2e_minibrowser_keys.py <lid> <phoneapp>; exits 77 when a program
 or sipp is missing.
@@ -36,10 +37,35 @@ def answers():
     return answer
 
 
+def settings_up(failures, phone):
+    """UP moves the Settings document's selection back: DOWN, DOWN, UP shows
+    what one DOWN showed."""
+    idle_rows = screens.frame(phone)
+    screens.press(phone, "SETTINGS")
+    if screens.settled_frame(phone, 30, away_from=idle_rows) is None:
+        failures.append("SETTINGS did not open the settings screen")
+        return
+    menu = screens.frame(phone)
+    screens.press(phone, "DOWN")
+    second = screens.settled_frame(phone, 30, away_from=menu)
+    if second is None:
+        failures.append("DOWN did not move the settings selection")
+        return
+    screens.press(phone, "DOWN")
+    if screens.settled_frame(phone, 30, away_from=second) is None:
+        failures.append("a second DOWN did not move the settings selection")
+        return
+    screens.press(phone, "UP")
+    if not e2e.wait(lambda: screens.frame(phone) == second, 30):
+        failures.append("UP did not move the settings selection back:\n" + screens.text_of(phone))
+
+
 def run(lid, phoneapp, work):
     web = e2e.HttpRecorder(answer=answers())
     extra = [("action_onhook_url", None, "http://127.0.0.1:%d/desk.xml" % web.port),
-             ("action_offhook_url", None, "http://127.0.0.1:%d/lifted" % web.port)]
+             ("action_offhook_url", None, "http://127.0.0.1:%d/lifted" % web.port),
+             # The key itself, not its key event.
+             ("dkey_settings", None, "")]
 
     def lifted():
         with web.lock:
@@ -55,7 +81,9 @@ def run(lid, phoneapp, work):
         if not screens.expect(failures, phone, "dialling"):
             return
         e2e.press_key(phone, "ONHOOK")
-        screens.expect(failures, phone, "idle_registered", idle.BODY_TOP, idle.BODY_ROWS, 30)
+        if not screens.expect(failures, phone, "idle_registered", idle.BODY_TOP, idle.BODY_ROWS, 30):
+            return
+        settings_up(failures, phone)
 
     try:
         return idle.with_idle_phone(lid, phoneapp, work, extra, steps)
