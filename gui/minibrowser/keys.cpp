@@ -196,11 +196,19 @@ key_route browser::MbDispatchKey(const str& key) {
   int state = host_.state();
   int count = contexts_.count();
   route.handled = MbOnKey(key);
-  if (contexts_.count() == count && !contexts_.empty() && !current().mapped_key.empty()) {
+  bool unchanged = host_.state() == state && contexts_.count() == count;
+  if (unchanged && !current().mapped_key.empty()) {
     route.key = current().mapped_key;
     current().mapped_key.clear();
   }
-  route.pass_on = relevant && host_.state() == state && contexts_.count() == count;
+  route.pass_on = relevant && unchanged;
+  // The hook switch leaves a full-screen document that did not take it; the
+  // best state then follows the handset (number entry when lifted). Putting
+  // it down also reaches the state below, which ends a call or idles.
+  if (!relevant && unchanged && !route.handled && (route.key == "OFFHOOK" || route.key == "ONHOOK")) {
+    MbClose();
+    route.pass_on = route.key == "ONHOOK";
+  }
   return route;
 }
 

@@ -314,7 +314,8 @@ def run(lid, phoneapp, work):
                 ("http_pass", None, PASSWORD), ("use_hidden_tags", None, "off"),
                 ("mb_trusted_hosts", None, "127.0.0.2")]
         return idle_screens.with_idle_phone(
-            lid, phoneapp, work, rows, lambda failures, phone: steps(failures, phone, web_port, server, callee, tftp_port))
+            lid, phoneapp, work, rows, lambda failures, phone: steps(failures, phone, web_port, server, callee, tftp_port),
+            hook_url=True)
     finally:
         for s in (server, trusted):
             if s:

@@ -107,7 +107,7 @@ def documents_phone(lid, phoneapp, work):
         def steps(failures, phone):
             if letters(failures, phone, web_port, server):
                 phone_book(failures, phone, web_port, server)
-        return idle_screens.with_idle_phone(lid, phoneapp, work, rows, steps,
+        return idle_screens.with_idle_phone(lid, phoneapp, work, rows, steps, hook_url=True,
                                             files={"qeltconfig/tbook.xml": PHONE_BOOK})
     finally:
         server.stop()

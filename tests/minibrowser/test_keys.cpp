@@ -192,4 +192,37 @@ TEST_F(keys, SearchListQueriesAfterTheMinimumAndDelay) {
   EXPECT_EQ(host.fetched_url(0), "http://apps.example:80/all");
 }
 
+// The hook switch over a document: a full-screen document that does not
+// take it is left for the GUI (putting the handset down also reaches the
+// state below); a relevant one passes it on and stays; a directory dials.
+TEST_F(keys, HookSwitchLeavesAFullScreenDocumentThatDoesNotTakeIt) {
+  struct hook_case {
+    const char* xml;
+    const char* key;
+    bool stays;
+    bool passed_on;
+  };
+  const hook_case cases[] = {
+      {"<QeltIPPhoneText><Text>t</Text></QeltIPPhoneText>", "OFFHOOK", false, false},
+      {"<QeltIPPhoneText><Text>t</Text></QeltIPPhoneText>", "ONHOOK", false, true},
+      {"<QeltIPPhoneMenu><MenuItem><Name>m</Name></MenuItem></QeltIPPhoneMenu>", "OFFHOOK", false, false},
+      {"<QeltIPPhoneText state='relevant'><Text>t</Text></QeltIPPhoneText>", "OFFHOOK", true, true},
+      {"<QeltIPPhoneText state='relevant'><Text>t</Text></QeltIPPhoneText>", "ONHOOK", true, true},
+      {"<QeltIPPhoneText><Text>t</Text></QeltIPPhoneText>", "ENTER", true, false},
+  };
+  for (const hook_case& c : cases) {
+    b->MbClose(false, true);
+    host.calls.clear();
+    open(c.xml);
+    ASSERT_TRUE(b->is_active()) << c.xml;
+    host.calls.clear();
+    press(c.key);
+    EXPECT_EQ(b->has_context(), c.stays) << c.xml << " " << c.key;
+    EXPECT_EQ(host.called(std::string("on_key ") + c.key), c.passed_on) << c.xml << " " << c.key;
+    if (!c.stays) {
+      EXPECT_TRUE(host.called("goto_best_state 1")) << c.xml << " " << c.key;
+    }
+  }
+}
+
 }  // namespace
