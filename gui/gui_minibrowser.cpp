@@ -404,6 +404,10 @@ void gui_object::show_message(const str& title, const str& text, int ms, int fla
   message_id = mb_component().browser.show_message(title, text, ms, flag != 0);
 }
 
+void gui_object::gui_show_error(const str& text, int timeout_ms) {
+  message_id = mb_component().browser.show_error(text, timeout_ms);
+}
+
 void gui_object::close_message(int id, bool stay) { mb_component().browser.close_message(id, stay); }
 void gui_object::show_web_address() { mb_component().browser.show_web_address(); }
 void gui_object::MbRegisterFunctions() { mb_component().browser.MbRegisterFunctions(); }

@@ -1005,6 +1005,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
 
   // ---- Other screens, status messages, minibrowser, provisioning -----------
   void show_message(const str& title, const str& text, int ms, int flag) override;
+  // The message pop-up with the error title, not locked.
+  void gui_show_error(const str& text, int timeout_ms);
   // Two text prompts in a row, steps "user" then "pwd", with the defaults
   // as initial texts and the prefix before language texts 125 and 126 as
   // titles. A confirmed entry goes to the callback (text, step, 1), which

@@ -2,6 +2,7 @@
 // xml/gui/message.xml and xml/gui/decision.xml.
 
 #include "fake_host.h"
+#include "settings/language.h"
 
 using namespace minibrowser;
 
@@ -21,6 +22,16 @@ TEST_F(messages, MessageShowsInItsStateAndReturns) {
   press("F_OK");
   EXPECT_EQ(host.current_state, 12);
   EXPECT_FALSE(b->has_context());
+}
+
+TEST_F(messages, ErrorHasTheErrorTitle) {
+  host.current_state = 12;
+  b->show_error("Address in use", 0);
+  EXPECT_EQ(host.current_state, kStateMinibrowserMessage);
+  EXPECT_EQ(host.title, host.text(lang_title_error));
+  EXPECT_EQ(items(), "Address in use");
+  press("F_OK");
+  EXPECT_EQ(host.current_state, 12);
 }
 
 TEST_F(messages, CancelGoesBackThroughTheDocument) {
