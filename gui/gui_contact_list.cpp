@@ -72,6 +72,10 @@ class contact_list_links final : public contact_list_host {
     return gui_.links().presence.Request(identity_index(), address, &ContactUtils::PresenceRefresh);
   }
   str presence_key(const str& address) override { return Presence::MakeKey(identity_index(), address); }
+  str presence_contact(const str& key) override {
+    str contact;
+    return gui_.links().presence.Find(key, contact) != 0 ? contact : str();
+  }
   void register_call_list_functions(bool transfer) override { CallListsUtils::RegisterFunctions(0, transfer); }
 
  private:
