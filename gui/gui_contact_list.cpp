@@ -4,6 +4,7 @@
 #include "csta/call_control.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
+#include "models/presence.h"
 #include "settings/language.h"
 #include "sip/sip_interface.h"
 #include "utils/contact_utils.h"
@@ -67,12 +68,19 @@ class contact_list_links final : public contact_list_host {
   bool transfer_target_pending() override { return gui_.awaiting_transfer_target; }
   void set_transfer_target_pending() override { gui_.awaiting_transfer_target = true; }
   void show_addressbook() override { gui_.goto_state(gui_state::addressbook); }
-  int presence_state(const str&) override { return 1; }
-  str presence_key(const str& address) override { return address; }
+  int presence_state(const str& address) override {
+    return gui_.links().presence.Request(identity_index(), address, &ContactUtils::PresenceRefresh);
+  }
+  str presence_key(const str& address) override { return Presence::MakeKey(identity_index(), address); }
+  str presence_contact(const str& key) override {
+    str contact;
+    return gui_.links().presence.Find(key, contact) != 0 ? contact : str();
+  }
   void register_call_list_functions(bool transfer) override { CallListsUtils::RegisterFunctions(0, transfer); }
 
  private:
   minibrowser::browser& browser() { return gui_.mb_component().browser; }
+  unsigned identity_index() { return static_cast<unsigned>(gui_.current_identity()); }
   gui_object& gui_;
 };
 

@@ -8,6 +8,7 @@
 #include "gui/gui_object.h"
 #include "settings/language.h"
 #include "sip/sip_interface.h"
+#include "utils/contact_utils.h"
 #include "webclient/webclient.h"
 
 namespace {
@@ -37,6 +38,7 @@ void gui_dialing_adapter::second_dial_tone() {
 
 void gui_dialing_adapter::set_edit_buffer(const str& typed) { gui_.edit_buffer = typed; }
 void gui_dialing_adapter::auto_dial() { gui_.key_on_edit_number(str("ENTER")); }
+bool gui_dialing_adapter::contact_list_open() { return ContactUtils::IsContactListScreenOpen(); }
 
 str gui_dialing_adapter::completion_lookup() {
   if (gui_.state == gui_state::edit_number) return str("guess");

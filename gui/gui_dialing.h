@@ -27,6 +27,7 @@ class gui_dialing_adapter : public gui_dialing_host {
   void second_dial_tone() override;
   void set_edit_buffer(const str& typed) override;
   void auto_dial() override;
+  bool contact_list_open() override;
 
   str completion_lookup() override;
   bool has_proxy() override;

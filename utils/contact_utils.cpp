@@ -393,8 +393,17 @@ str ContactUtils::GetContactNumbers(const str& id_text) {
   // Kept in the identity's memory store, so that the numbers' ids outlive
   // the directory's result list.
   ContactManager& memory = registry.GetManager(ManagerId(ContactManagers::Memory, id.GetManagerId().GetInstance()));
+  // A contact the presence model already keeps for it is used instead.
   Contact local(ManagerId(ContactManagers::Memory, id.GetManagerId().GetInstance()));
-  if (memory.AddContact(local) != ContactAccessResult::AllGood) return str("|");
+  bool kept = false;
+  for (const ContactDetail& d : found.GetDetails(DetailCategory::Presence)) {
+    const str known = host()->presence_contact(d.GetValue());
+    if (!known.empty() && registry.GetContact(ContactId(known), local) == ContactAccessResult::AllGood) {
+      kept = true;
+      break;
+    }
+  }
+  if (!kept && memory.AddContact(local) != ContactAccessResult::AllGood) return str("|");
   local.MergeDetails(found);
   registry.UpdateContact(local);
   const str local_id = local.id().ToString();

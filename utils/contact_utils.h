@@ -67,6 +67,9 @@ class contact_list_host {
   // it when unknown); the key under which the presence model keeps it.
   virtual int presence_state(const str& address) = 0;
   virtual str presence_key(const str& address) = 0;
+  // The contact (its id text) the presence model keeps for a key; empty
+  // when it keeps none.
+  virtual str presence_contact(const str& key) = 0;
   // Lets the pool show the call lists.
   virtual void register_call_list_functions(bool transfer) = 0;
 };

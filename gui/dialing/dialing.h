@@ -44,6 +44,9 @@ class gui_dialing_host {
   virtual void set_edit_buffer(const str& typed) = 0;
   // The auto-dial timer ran out: the typed number is dialled.
   virtual void auto_dial() = 0;
+  // The contact list is shown: the dial plan leaves the auto-dial timer
+  // as it is instead of arming it from the auto_dial setting.
+  virtual bool contact_list_open() = 0;
 
   // What a completion request looks up on this screen ("guess" on the
   // dialling screen, "address" in the phone book, empty elsewhere).
@@ -71,7 +74,8 @@ class gui_dialing {
   // is only ever set; `identity` gets the address a template fixes.
   str evaluate_dialplan(const str& number, bool& send_now, str& identity);
   // The auto-dial timer with `secs` (limited to 14 days), or as the setting
-  // auto_dial says (stopped when off).
+  // auto_dial says (stopped when off; not touched while the contact list
+  // is shown).
   void arm_auto_dial(int secs);
   void auto_dial_or_stop();
   static void auto_dial_timeout(void* dialing, void*);

@@ -118,8 +118,8 @@ void gui_dialing::arm_auto_dial(int secs) {
 void gui_dialing::auto_dial_or_stop() {
   str value = setting(sid::auto_dial);
   int secs = value.to_int(0);
-  if (!value.equals(str("off")) && secs > 0) arm_auto_dial(secs);
-  else auto_dial_timer.stop();
+  if (value.equals(str("off")) || secs <= 0) auto_dial_timer.stop();
+  else if (!host_.contact_list_open()) arm_auto_dial(secs);
 }
 
 str gui_dialing::evaluate_dialplan(const str& number, bool& send_now, str& identity) {

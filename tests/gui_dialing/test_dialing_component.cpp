@@ -32,6 +32,7 @@ class fake_host : public gui_dialing_host {
     log.push_back("EDIT '" + text + "'");
   }
   void auto_dial() override { log.push_back("DIAL " + typed); }
+  bool contact_list_open() override { return list_open; }
 
   str completion_lookup() override { return lookup; }
   bool has_proxy() override { return proxy; }
@@ -47,6 +48,7 @@ class fake_host : public gui_dialing_host {
   str lookup = "guess";
   bool proxy = true;
   bool client = true;
+  bool list_open = false;
   list<str> log;
 };
 
@@ -107,6 +109,41 @@ TEST_F(dialing_component, AutoDialTimerDialsThroughTheHostWhenItRunsOut) {
   EXPECT_EQ(take(), "");
   advance(200);
   EXPECT_EQ(take(), "DIAL 123");
+}
+
+// Without a completing template the auto_dial setting decides; while the
+// contact list is shown it leaves a running timer running and a stopped one
+// stopped, so typing a search does not dial it.
+TEST_F(dialing_component, NoMatchLeavesTheTimerAloneWhileTheContactListIsShown) {
+  dialing.dialplan[0].match = "0...";
+  dialing.dialplan[0].timeout = "9";
+  struct {
+    const char* auto_dial;
+    bool list_open;
+    int before_s;  // -1: stopped
+    const char* typed;
+    int after_s;
+  } cases[] = {
+      {"5", false, -1, "7", 5},   // no match
+      {"5", false, -1, "01", 5},  // a match not yet complete
+      {"5", true, -1, "7", -1},
+      {"5", true, 3, "7", 3},
+      {"5", true, 3, "01", 3},
+      {"off", true, 3, "7", -1},
+      {"0", true, 3, "7", -1},
+      // A completed template arms its own timeout all the same.
+      {"5", true, 3, "0123", 9},
+  };
+  for (const auto& c : cases) {
+    host.db.set_value(sid::auto_dial, c.auto_dial, true);
+    host.list_open = c.list_open;
+    dialing.auto_dial_timer.stop();
+    if (c.before_s >= 0) dialing.arm_auto_dial(c.before_s);
+    bool send_now = false;
+    type(c.typed, send_now);
+    int after_s = dialing.auto_dial_timer.armed() ? dialing.auto_dial_timer.delay() / 1000 : -1;
+    EXPECT_EQ(after_s, c.after_s) << c.auto_dial << (c.list_open ? " open " : " closed ") << c.typed;
+  }
 }
 
 TEST_F(dialing_component, CompletionRequestCarriesIdentityTypedTextLookupAndLastTag) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "contacts/contact_manager_registry.h"
+#include "core/smap.h"
 #include "settings/setting_ids.h"
 #include "utils/contact_utils.h"
 
@@ -63,9 +64,14 @@ class recording_host : public contact_list_host {
   void show_addressbook() override {}
   int presence_state(const str&) override { return 1; }
   str presence_key(const str& address) override { return address; }
+  str presence_contact(const str& key) override {
+    const str* c = presence_contacts.find(key);
+    return c != nullptr ? *c : str();
+  }
   void register_call_list_functions(bool) override {}
 
   list<str> functions;
+  smap<str, str> presence_contacts;
 };
 
 ContactDetail number_detail(int sub, const str& value, const str& label = str()) {
@@ -161,6 +167,28 @@ TEST_F(contact_screens, NumbersAreLabelledAndOutliveTheDirectory) {
                                            ";200|");
   Contact kept;
   EXPECT_EQ(host.contacts.GetContact(ContactId(copy), kept), 0);
+}
+
+// A directory contact whose presence key the presence model knows lends
+// its numbers to the contact kept for that key instead of a new copy.
+TEST_F(contact_screens, NumbersGoToTheContactThePresenceModelKeeps) {
+  ContactDetail key(ContactManagers::Memory, DetailCategory::Presence, 0);
+  key.SetValue("sip:ann@pbx1");
+  const Contact found = stored({number_detail(NumberSubCategory::Office, "100"), key});
+  const Contact kept = stored({name_detail(NameSubCategory::DisplayName, "Ann")});
+  const std::string id = kept.id().ToString().c_str();
+  host.presence_contacts.insert(str("sip:ann@pbx1"), kept.id().ToString());
+  EXPECT_EQ(std::string(ContactUtils::GetContactNumbers(found.id().ToString()).c_str()),
+            "|Office: 100|" + id + ";100|qelt://mb_exit#contactdial=" + id + ";100|");
+  Contact merged;
+  ASSERT_EQ(host.contacts.GetContact(kept.id(), merged), 0);
+  EXPECT_EQ(merged.GetDetails(DetailCategory::PhoneNumber).count(), 1);
+  EXPECT_EQ(merged.GetDetails(DetailCategory::Name).count(), 1);
+  // A key the model keeps no contact for: a new copy as before.
+  host.presence_contacts.clear();
+  const str copy = ContactUtils::GetContactNumbers(found.id().ToString()).field(1, '|').field(0, ';');
+  EXPECT_NE(copy, kept.id().ToString());
+  EXPECT_NE(copy, found.id().ToString());
 }
 
 TEST_F(contact_screens, DetailTexts) {
