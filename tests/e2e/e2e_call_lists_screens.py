@@ -37,9 +37,9 @@ def invites(sipp):
 
 
 def list_screen(failures, phone, name):
-    """The list titled as `name`_title with the soft keys of `name`_keys."""
+    """The list titled as `name`_title with the soft keys every list shows."""
     screens.expect(failures, phone, name + "_title", 0, TITLE_ROWS)
-    screens.expect(failures, phone, name + "_keys", SOFTKEY_TOP, SOFTKEY_ROWS)
+    screens.expect(failures, phone, "call_lists_list_keys", SOFTKEY_TOP, SOFTKEY_ROWS)
 
 
 def idle_again(failures, phone, when):
