@@ -211,6 +211,31 @@ TEST_F(call_completion, CancelOnTheIdleScreenDropsTheRequest) {
   EXPECT_FALSE(gui->key_on_idle("F_CANCEL"));
 }
 
+// CANCEL on the idle screen first clears the missed calls; only when none are
+// counted does it drop the desktop text and the call-completion request.
+TEST_F(call_completion, IdleCancelDropsTextAndRequestOnlyWithoutMissedCalls) {
+  set(sid::cancel_desktop, "on");
+  for (int missed : {2, 0}) {
+    gui->goto_state(gui_state::idle);
+    gui->call_completion_subscribe("sip:200@pbx.example.com");
+    gui->call_completion_wait();
+    identity_state& id = gui->identities[0];
+    id.desktop_type = "text/plain;charset=utf-8";
+    id.desktop_text = "lunch at noon";
+    id.missed_calls = missed;
+    gui->call_lists.SetMissedCounter(missed);
+
+    EXPECT_EQ(gui->key_on_idle("F_CANCEL"), missed == 0) << missed;
+    EXPECT_EQ(gui->cc_uri.empty(), missed == 0) << missed;
+    gui->OnKey("CANCEL", true, true);
+    gui->OnKey("CANCEL", false, true);
+    EXPECT_EQ(gui->call_lists.GetMissedCounter(), 0) << missed;
+    EXPECT_EQ(id.desktop_text.empty(), missed == 0) << missed;
+    EXPECT_EQ(id.desktop_type.empty(), missed == 0) << missed;
+    gui->call_completion_unsubscribe();
+  }
+}
+
 TEST_F(call_completion, StatusLineFollowsTheRequest) {
   using SM = StatusMessageId;
   gui->call_completion_subscribe("sip:200@pbx.example.com");

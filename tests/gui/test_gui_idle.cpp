@@ -2,6 +2,7 @@
 // digital clock, the status line and the keys of the idle state.
 
 #include "gui/fkey_enum.h"
+#include "gui/status_messages.h"
 #include "gui_fixture.h"
 #include "settings/language.h"
 
@@ -114,6 +115,32 @@ TEST_F(idle, StatusLineTextAndArea) {
   for (int x = 0; x < 128; ++x) gui->canvas.SetPixel(x, 45, true);
   gui->draw_status_line("Forwarded: 200", -1, -1);
   EXPECT_TRUE(region_is("status_line", 0, 40));
+}
+
+// Texts wider than the screen: the selected identity line scrolls, the other
+// lines and the status line (here the desktop text) are cut at their edge.
+TEST_F(idle, WideTextsAreScrolledOrCutAtTheEdge) {
+  const char* wide = "Reception and front desk of building four";
+  identity(1, "alice", "example.com", 0);
+  identity(2, "bob", "example.com", 0);
+  set(aid::user_idle_text, 1, wide);
+  set(aid::user_idle_text, 2, wide);
+  set(sid::active_line, "1");
+  identity_state& id = gui->identities[0];
+  id.address = "sip:alice@example.com";
+  id.desktop_type = "text/plain";
+  id.desktop_text = "Meeting moved to room 4711 on the third floor at noon";
+  status_msgs_reset();
+  status_msgs_apply_show_directly(str("ServerMessageToBeShownDirectly").tokenize(" ", str(), true));
+  gui->goto_state(gui_state::idle);
+  gui->collect_status_pass();
+  ASSERT_EQ(gui->status_line_text(), id.desktop_text);
+  gui->DisplayState(true, true);
+  EXPECT_TRUE(region_is("idle_wide_texts", 0, 10));
+  // After the ticker's pause only the selected line has moved.
+  advance(4000);
+  EXPECT_TRUE(region_is("idle_wide_texts_scrolled", 0, 10));
+  status_msgs_reset();
 }
 
 TEST_F(idle, KeysOfTheIdleState) {
