@@ -372,8 +372,7 @@ void gui_mb_host::run(minibrowser::effect what, const str& value) {
       ContactUtils::OnCollapseGroup();
       return;
     default:
-      // The call-list and contact actions belong to screens the
-      // GUI does not show as documents.
+      // An action no screen of this GUI offers.
       log_printf(LOG_NOTICE, LOG_MOD_GUI, "Minibrowser: action %d not available here\n", static_cast<int>(what));
       return;
   }
