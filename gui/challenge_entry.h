@@ -2,7 +2,7 @@
 // One queued text-entry prompt (user name or password) of the GUI.
 
 #include "core/str.h"
-#include "gui/gui_state.h"
+#include "gui/state/gui_state.h"
 
 struct challenge_entry {
   int mode = 0;  // 4 user-name prompt, 11 password prompt

@@ -7,7 +7,7 @@
 
 #include "core/lpcp_link.h"
 #include "core/str.h"
-#include "gui/gui_state.h"
+#include "gui/state/gui_state.h"
 #include "provisioning/provisioning_host.h"
 
 class CallControl;

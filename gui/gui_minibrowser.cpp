@@ -147,9 +147,9 @@ void gui_mb_host::list_draw() { gui_.selection_list.draw(); }
 
 // ---- state machine, keys and text entry ------------------------------------------
 
-int gui_mb_host::state() { return gui_state_number(gui_.state); }
-str gui_mb_host::state_name(int state) { return gui_object::state_name(gui_state_of_number(state)); }
-void gui_mb_host::goto_state(int state) { gui_.goto_state(gui_state_of_number(state)); }
+gui_state gui_mb_host::state() { return gui_.state; }
+str gui_mb_host::state_name(gui_state state) { return gui_object::state_name(state); }
+void gui_mb_host::goto_state(gui_state state) { gui_.goto_state(state); }
 void gui_mb_host::goto_best_state(bool force) { gui_.goto_best_state(force); }
 bool gui_mb_host::on_key(const str& key) { return gui_.on_key(key); }
 void gui_mb_host::redraw_state() { gui_.DisplayState(true, false); }
@@ -253,7 +253,7 @@ str gui_mb_host::web_text_by_key(const str& key) { return get_web_text_by_key(ke
 
 int gui_mb_host::count_channels(const str& state_name) {
   int state = line_status::call_state_from_name(state_name);
-  if (state == 10) return 0;
+  if (state == line_status::own_state) return 0;
   return gui_.count_channels(channel_state_of(state_name), false);
 }
 

@@ -58,9 +58,9 @@ class gui_mb_host : public minibrowser::minibrowser_host {
   void list_set_listener(int arg, minibrowser::list_listener listener) override;
   void list_draw() override;
 
-  int state() override;
-  str state_name(int state) override;
-  void goto_state(int state) override;
+  gui_state state() override;
+  str state_name(gui_state state) override;
+  void goto_state(gui_state state) override;
   void goto_best_state(bool force) override;
   bool on_key(const str& key) override;
   void redraw_state() override;

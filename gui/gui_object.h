@@ -44,7 +44,7 @@
 #include "gui/gui_dialing.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
-#include "gui/gui_state.h"
+#include "gui/state/gui_state.h"
 #include "gui/gui_web_push.h"
 #include "gui/line_stat.h"
 #include "provisioning/provisioning.h"

@@ -86,7 +86,7 @@ void gui_object::enter_on_settings() {
   uri.SetTrusted(true);
   uri.SetFragment(str("var:dfks=") + (dfks_failed != 0 ? "false" : "true"));
   minibrowser::browser& b = mb_component().browser;
-  if (b.has_context() && b.current().owner_state == gui_state_number(gui_state::settings)) {
+  if (b.has_context() && b.current().owner_state == gui_state::settings) {
     // Back from a state opened here: the same screen, nothing registered
     // again.
     b.current().shown = 1;

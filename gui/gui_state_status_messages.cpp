@@ -182,7 +182,7 @@ void gui_object::user_input_on_status_messages() {
 
 bool gui_object::status_screen_on_top() {
   minibrowser::browser& b = mb_component().browser;
-  return b.has_context() && b.current().owner_state == gui_state_number(gui_state::status_messages);
+  return b.has_context() && b.current().owner_state == gui_state::status_messages;
 }
 
 void gui_object::enter_on_status_messages() {

@@ -223,7 +223,7 @@ class browser {
   str msg_title_;
   str msg_text_;
   str msg_timeout_;
-  int msg_return_state_ = kStateNone;
+  gui_state msg_return_state_ = gui_state::none;
   int msg_handle_ = 0;
   int msg_locked_ = 0;
 

@@ -114,7 +114,7 @@ class mb_context {
   browser& mb;
 
   int id;
-  int owner_state = kStateNone;
+  gui_state owner_state = gui_state::none;
   int shown = 0;
   int load_state = mb_wait;
   int doc_type = mb_doc_none;

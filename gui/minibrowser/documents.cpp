@@ -91,7 +91,7 @@ void browser::MbParseDocument() {
   }
   if (contexts_.empty()) return;
   c = &current();
-  if (c->shown != 0 && (c->owner_state == host_.state() || c->owner_state == kStateNone) &&
+  if (c->shown != 0 && (c->owner_state == host_.state() || c->owner_state == gui_state::none) &&
       c->load_state != mb_shown)
     MbShowErrorAndGoBack(host_.text(lang_title_error), host_.text(lang_bad_xml_response));
 }
@@ -160,9 +160,9 @@ void browser::apply_common_attributes(const xml_tree& element) {
   c->relevant = element.GetAttribute("state") == "relevant" ? 1 : 0;
   if (c->relevant != 0) {
     c->owner_state = host_.state();
-  } else if (c->owner_state == kStateNone && host_.state() != kStateMinibrowser) {
-    c->owner_state = kStateMinibrowser;
-    host_.goto_state(kStateMinibrowser);
+  } else if (c->owner_state == gui_state::none && host_.state() != gui_state::minibrowser) {
+    c->owner_state = gui_state::minibrowser;
+    host_.goto_state(gui_state::minibrowser);
     if (contexts_.empty() || !holds(c)) {
       log_printf(LOG_ERROR, LOG_MOD_GUI, "Something went wrong with minibrowser states. Abort!\n");
       return;

@@ -10,16 +10,11 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "gui/state/gui_state.h"
 
 class Canvas;
 
 namespace minibrowser {
-
-// GUI state numbers the minibrowser names.
-constexpr int kStateEdit = 16;
-constexpr int kStateMinibrowserMessage = 28;
-constexpr int kStateNone = 30;
-constexpr int kStateMinibrowser = 31;
 
 // Soft-key ids: Ok, abort and reload, and the first of the four document
 // keys (60..63, pressed as "F_REMOTE_F1".."F_REMOTE_F4").
@@ -125,11 +120,11 @@ class minibrowser_host {
   virtual void list_draw() = 0;
 
   // --- state machine, key handling and text entry ----------------------------
-  virtual int state() = 0;
-  virtual str state_name(int state) = 0;
+  virtual gui_state state() = 0;
+  virtual str state_name(gui_state state) = 0;
   // gui_object::goto_state: leaving for a state other than Minibrowser
   // suspends an active document (MbClose with suspend).
-  virtual void goto_state(int state) = 0;
+  virtual void goto_state(gui_state state) = 0;
   virtual void goto_best_state(bool force) = 0;
   // The key to the current state's own key handler.
   virtual bool on_key(const str& key) = 0;

@@ -193,7 +193,7 @@ key_route browser::MbDispatchKey(const str& key) {
     return route;
   }
   bool relevant = current().relevant != 0;
-  int state = host_.state();
+  gui_state state = host_.state();
   int count = contexts_.count();
   route.handled = MbOnKey(key);
   bool unchanged = host_.state() == state && contexts_.count() == count;

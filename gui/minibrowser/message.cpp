@@ -35,7 +35,7 @@ int browser::show_message(const str& title, const str& text, int timeout_ms, boo
   msg_text_ = text;
   msg_locked_ = locked ? 1 : 0;
   msg_timeout_ = timeout_ms > 0 ? str(timeout_ms, 0) : str();
-  if (host_.state() == kStateMinibrowserMessage) {
+  if (host_.state() == gui_state::minibrowser_message) {
     MbRemoveVar("$", "msg_title");
     MbRemoveVar("$", "msg_text");
     MbRemoveVar("$", "msg_timeout");
@@ -47,7 +47,7 @@ int browser::show_message(const str& title, const str& text, int timeout_ms, boo
   } else {
     push_context();
     msg_return_state_ = host_.state();
-    host_.goto_state(kStateMinibrowserMessage);
+    host_.goto_state(gui_state::minibrowser_message);
   }
   msg_handle_ = msg_handle_ >= kLastHandle ? 0 : msg_handle_ + 1;
   return msg_handle_;
@@ -82,7 +82,7 @@ void browser::close_message(int handle, bool stay) {
   msg_locked_ = 0;
   if (handle != msg_handle_) return;
   MbClose();
-  if (!stay && host_.state() == kStateMinibrowserMessage) host_.goto_state(msg_return_state_);
+  if (!stay && host_.state() == gui_state::minibrowser_message) host_.goto_state(msg_return_state_);
 }
 
 int browser::show_error(const str& text, int timeout_ms) {

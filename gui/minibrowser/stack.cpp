@@ -27,7 +27,7 @@ browser::~browser() {
 bool browser::is_active() const {
   if (contexts_.empty()) return false;
   const mb_context& c = contexts_.back();
-  return c.shown != 0 && (c.owner_state == host_.state() || c.owner_state == kStateNone);
+  return c.shown != 0 && (c.owner_state == host_.state() || c.owner_state == gui_state::none);
 }
 
 mb_context& browser::push_context() { return *contexts_.emplace_back(*this); }

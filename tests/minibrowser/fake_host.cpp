@@ -120,28 +120,28 @@ str fake_host::list_selected_value() {
   return v != nullptr ? *v : str();
 }
 
-void fake_host::goto_state(int s) {
-  record("goto_state", str(s, 0));
+void fake_host::goto_state(gui_state s) {
+  record("goto_state", str(gui_state_number(s), 0));
   if (s == current_state) {
     if (mb != nullptr && mb->is_active()) mb->MbRefresh();
     return;
   }
-  if (mb != nullptr && mb->is_active() && s != kStateMinibrowser) mb->MbClose(true);
-  int old = current_state;
-  if (old == kStateMinibrowserMessage && mb != nullptr) mb->leave_minibrowser_message();
+  if (mb != nullptr && mb->is_active() && s != gui_state::minibrowser) mb->MbClose(true);
+  gui_state old = current_state;
+  if (old == gui_state::minibrowser_message && mb != nullptr) mb->leave_minibrowser_message();
   current_state = s;
-  if (s == kStateMinibrowserMessage && mb != nullptr) mb->enter_on_minibrowser_message();
+  if (s == gui_state::minibrowser_message && mb != nullptr) mb->enter_on_minibrowser_message();
   if (mb != nullptr && mb->is_active()) mb->MbRefresh();
 }
 
 void fake_host::goto_best_state(bool force) {
   record("goto_best_state", force ? "1" : "0");
-  current_state = 29;
+  current_state = gui_state::idle;
 }
 
 bool fake_host::on_key(const str& key) {
   record("on_key", key);
-  if (current_state == kStateMinibrowserMessage && mb != nullptr) return mb->key_on_minibrowser_message(key);
+  if (current_state == gui_state::minibrowser_message && mb != nullptr) return mb->key_on_minibrowser_message(key);
   return false;
 }
 
@@ -151,7 +151,7 @@ void fake_host::open_edit(const edit_request& request) {
   mode = request.input_mode;
   record("open_edit", str(request.edit_type, 0) + " " + str(request.input_mode, 0) + " " + request.title + "|" +
                           request.text);
-  goto_state(kStateEdit);
+  goto_state(gui_state::edit);
 }
 
 void fake_host::fetch(const WebUri& uri, int option, fetch_done done) {

@@ -36,7 +36,7 @@ class fake_host : public minibrowser::minibrowser_host {
   std::vector<pending_fetch> fetches;
 
   // State machine and text entry.
-  int current_state = 29;  // Idle
+  gui_state current_state = gui_state::idle;
   str edit;
   int mode = 2;
   str last;
@@ -112,9 +112,9 @@ class fake_host : public minibrowser::minibrowser_host {
   int list_visible_lines() override { return visible; }
   void list_set_listener(int, minibrowser::list_listener) override {}
   void list_draw() override { record("list_draw", str(items.count(), 0)); }
-  int state() override { return current_state; }
-  str state_name(int s) override { return str("state") + str(s, 0); }
-  void goto_state(int s) override;
+  gui_state state() override { return current_state; }
+  str state_name(gui_state s) override { return str("state") + str(gui_state_number(s), 0); }
+  void goto_state(gui_state s) override;
   void goto_best_state(bool force) override;
   bool on_key(const str& key) override;
   void redraw_state() override { record("redraw_state", str()); }

@@ -100,10 +100,10 @@ TEST_F(keys, SoftKeyItems) {
 }
 
 TEST_F(keys, RelevantDocumentsPassTheirKeysOn) {
-  host.current_state = 12;
+  host.current_state = gui_state::connected;
   open("<QeltIPPhoneText state='relevant'><SoftKeyItem><Name>F1</Name><SoftKey>F_HOLD</SoftKey></SoftKeyItem>"
        "<Text>t</Text></QeltIPPhoneText>");
-  EXPECT_EQ(host.current_state, 12);
+  EXPECT_EQ(host.current_state, gui_state::connected);
   host.forget_calls();
   press("F_REMOTE_F1");
   EXPECT_EQ(host.calls_with("on_key"), "on_key F_HOLD");
@@ -117,11 +117,11 @@ TEST_F(keys, RelevantDocumentsPassTheirKeysOn) {
 
 TEST_F(keys, SuspendedDocumentsComeBackWithTheirState) {
   open("<QeltIPPhoneText><Text>t</Text></QeltIPPhoneText>");
-  host.goto_state(12);
+  host.goto_state(gui_state::connected);
   EXPECT_TRUE(b->has_context());
   EXPECT_FALSE(b->is_active());
   EXPECT_FALSE(press("F_ABORT"));
-  host.goto_state(kStateMinibrowser);
+  host.goto_state(gui_state::minibrowser);
   EXPECT_TRUE(b->is_active());
 }
 
