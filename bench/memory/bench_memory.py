@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Memory of lid and phoneapp beside baresip, in a network namespace of
+its own: the idle RSS with 1 and with 12 identities (baresip with 1 and 12
+accounts), and the RSS after a sweep of ring-and-cancel calls up to 400
+calls/s, right after it and once the packets' lifetimes (70 s) have
+passed, with 12 identities.
+
+usage: bench_memory [SECONDS_PER_RATE [REST_SECONDS]]   (defaults 4 and 75)
+Run from the build tree (build/bench/memory/bench_memory).
+"""
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BUILD = os.path.normpath(os.path.join(HERE, "..", ".."))
+SOURCE = os.path.normpath(os.path.join(BUILD, ".."))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+sys.path.insert(0, os.path.join(SOURCE, "bench", "calls"))
+from phone_e2e import (SIPP, Phone, Sipp, children, free_port, registered_contact, stop_process,  # noqa: E402
+                       udp_port_taken, wait)
+import bench_calls  # noqa: E402
+from bench_calls import BARESIP, BARESIP_SETUPS, enter_own_network, ratio, rss_mb, sipp_calls  # noqa: E402
+
+# Imported from the source tree, the call benchmark finds its scenario here.
+bench_calls.SCENARIO = os.path.join(SOURCE, "bench", "calls", "ring_cancel_uac.xml")
+
+LID = os.path.join(BUILD, "lid", "lid")
+PHONEAPP = os.path.join(BUILD, "phone", "phoneapp")
+SWEEP = (50, 100, 200, 300, 400)
+IDENTITIES = 12
+
+
+def settle(pids_of, seconds=3):
+    """The RSS once it has not moved for a second (at most `seconds` more)."""
+    last = rss_mb(pids_of())
+    end = time.time() + seconds
+    while time.time() < end:
+        time.sleep(1)
+        now = rss_mb(pids_of())
+        if abs(now - last) < 0.05:
+            return now
+        last = now
+    return last
+
+
+def sweep(name, pids_of, ruri, work, per_rate, rest):
+    """(idle, after the sweep, after the rest) in MB, and the failed calls."""
+    sipp_calls(work, ruri, 1, 1)  # the first call's code pages and tables, kept for good
+    idle = settle(pids_of)
+    failed = 0
+    for rate in SWEEP:
+        failed += sipp_calls(work, ruri, rate, rate * per_rate)[0]
+    after = settle(pids_of)
+    time.sleep(rest)
+    rested = settle(pids_of)
+    print("%-10s idle %5.1f MB, after the sweep to %d calls/s %5.1f MB, after %d s rest %5.1f MB (%+.1f MB), "
+          "failed calls %d" % (name, idle, SWEEP[-1], after, rest, rested, rested - idle, failed), flush=True)
+    return idle, after, rested
+
+
+def phone(work, identities, per_rate, rest):
+    registrar = Sipp("register_uas.xml", work, port=free_port())
+    ph = None
+    try:
+        if not registrar.wait_bound():
+            print("bench_memory: the sipp registrar did not start")
+            return None
+        rows = [("network_id_port", None, free_port()), ("ntp_server", None, "127.0.0.1"), ("log_level", None, 3)]
+        for n in range(1, identities + 1):
+            rows += [("user_host", n, "127.0.0.1:%d" % registrar.port), ("user_name", n, "alice"),
+                     ("user_pass", n, "secret"), ("user_expiry", n, 60)]
+        ph = Phone(LID, PHONEAPP, rows, work)
+        if not ph.wait_ready() or not ph.wait_log(r"Registered at registrar as alice@", 30, count=identities):
+            print("bench_memory: the phone's %d identities did not register\n%s" % (identities, ph.tail()))
+            return None
+        ruri = registered_contact(registrar)
+
+        def pids():
+            return [ph.proc.pid] + children(ph.proc.pid)
+        name = "phone/%d" % identities
+        if per_rate <= 0:
+            sipp_calls(work, ruri, 1, 1)
+            idle = settle(pids)
+            print("%-10s idle %5.1f MB" % (name, idle), flush=True)
+            return idle, None, None
+        return sweep(name, pids, ruri, work, per_rate, rest)
+    finally:
+        if ph:
+            ph.stop()
+        registrar.stop()
+
+
+def baresip(work, accounts, per_rate, rest):
+    import subprocess
+    modules_conf = BARESIP_SETUPS[0][1]
+    port = free_port()
+    conf = tempfile.mkdtemp(prefix="baresip-", dir=work)
+    with open(os.path.join(conf, "config"), "w") as f:
+        f.write("poll_method epoll\nnet_interface 127.0.0.1\nsip_listen 127.0.0.1:%d\nmodule_path %s\n%s"
+                % (port, "/usr/lib/baresip/modules", modules_conf))
+    with open(os.path.join(conf, "accounts"), "w") as f:
+        for n in range(accounts):
+            f.write("<sip:bench%d@127.0.0.1:%d>;regint=0;answermode=manual\n" % (n, port))
+    open(os.path.join(conf, "contacts"), "w").close()
+    log = open(os.path.join(conf, "log"), "wb")
+    proc = subprocess.Popen([BARESIP, "-f", conf], stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        if not wait(lambda: udp_port_taken(port) or proc.poll() is not None, 10) or proc.poll() is not None:
+            print("bench_memory: baresip did not start")
+            return None
+        ruri = "sip:bench0@127.0.0.1:%d" % port
+        name = "baresip/%d" % accounts
+        if per_rate <= 0:
+            sipp_calls(work, ruri, 1, 1)
+            idle = settle(lambda: [proc.pid])
+            print("%-10s idle %5.1f MB" % (name, idle), flush=True)
+            return idle, None, None
+        return sweep(name, lambda: [proc.pid], ruri, work, per_rate, rest)
+    finally:
+        stop_process(proc)
+        log.close()
+
+
+def main():
+    per_rate = int(sys.argv[1]) if len(sys.argv) > 1 else 4
+    rest = int(sys.argv[2]) if len(sys.argv) > 2 else 75
+    status = enter_own_network("bench_memory", (LID, PHONEAPP, SIPP))
+    if status is not None:
+        return status
+    have_peer = os.access(BARESIP, os.X_OK)
+    if not have_peer:
+        print("bench_memory: baresip is not installed (Debian package baresip); its figures are left out")
+    work = tempfile.mkdtemp(prefix="bench-memory-")
+    try:
+        one = phone(work, 1, 0, 0)
+        many = phone(work, IDENTITIES, per_rate, rest)
+        peer_one = baresip(work, 1, 0, 0) if have_peer else None
+        peer_many = baresip(work, IDENTITIES, 0, 0) if have_peer else None
+        peer_sweep = baresip(work, 1, per_rate, rest) if have_peer else None
+        if one is None or many is None:
+            return 1
+        if peer_one and peer_many:
+            print("idle rss, 1 / %d identities: phone %.1f / %.1f MB, baresip %.1f / %.1f MB; ratio %.2f / %.2f; "
+                  "phone with %d against baresip with 1: %.2f" % (
+                      IDENTITIES, one[0], many[0], peer_one[0], peer_many[0], ratio(one[0], peer_one[0]),
+                      ratio(many[0], peer_many[0]), IDENTITIES, ratio(many[0], peer_one[0])))
+        if peer_sweep:
+            print("rss after the sweep: phone %.1f MB, baresip %.1f MB, ratio %.2f; after the rest: phone %.1f MB "
+                  "(%+.1f MB of idle), baresip %.1f MB (%+.1f MB of idle)" % (
+                      many[1], peer_sweep[1], ratio(many[1], peer_sweep[1]), many[2], many[2] - many[0],
+                      peer_sweep[2], peer_sweep[2] - peer_sweep[0]))
+        return 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
