@@ -1,5 +1,7 @@
 #include "lid/media/codec.h"
 
+#include <dlfcn.h>
+
 #include <string>
 
 extern "C" {
@@ -17,6 +19,48 @@ extern "C" {
 namespace {
 
 using pcm = std::basic_string<int16_t>;
+
+// G.722 and G.726 come from libspandsp, loaded on the first call that needs
+// them: the library brings a chain of image libraries that would otherwise
+// stay resident in lid for nothing.
+struct spandsp_api {
+  decltype(&::g722_encode_init) g722_enc_init = nullptr;
+  decltype(&::g722_decode_init) g722_dec_init = nullptr;
+  decltype(&::g722_encode_free) g722_enc_free = nullptr;
+  decltype(&::g722_decode_free) g722_dec_free = nullptr;
+  decltype(&::g722_encode) g722_enc = nullptr;
+  decltype(&::g722_decode) g722_dec = nullptr;
+  decltype(&::g726_init) g726_open = nullptr;
+  decltype(&::g726_free) g726_close = nullptr;
+  decltype(&::g726_encode) g726_enc = nullptr;
+  decltype(&::g726_decode) g726_dec = nullptr;
+};
+
+template <typename F>
+bool resolve(void* library, const char* name, F& f) {
+  f = reinterpret_cast<F>(dlsym(library, name));
+  return f != nullptr;
+}
+
+// The library's functions, or null when it is not there (kept loaded).
+const spandsp_api* spandsp() {
+  static const spandsp_api* api = [] () -> const spandsp_api* {
+    void* library = dlopen("libspandsp.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static spandsp_api loaded;
+    bool ok = resolve(library, "g722_encode_init", loaded.g722_enc_init) &&
+              resolve(library, "g722_decode_init", loaded.g722_dec_init) &&
+              resolve(library, "g722_encode_free", loaded.g722_enc_free) &&
+              resolve(library, "g722_decode_free", loaded.g722_dec_free) &&
+              resolve(library, "g722_encode", loaded.g722_enc) &&
+              resolve(library, "g722_decode", loaded.g722_dec) &&
+              resolve(library, "g726_init", loaded.g726_open) && resolve(library, "g726_free", loaded.g726_close) &&
+              resolve(library, "g726_encode", loaded.g726_enc) &&
+              resolve(library, "g726_decode", loaded.g726_dec);
+    return ok ? &loaded : nullptr;
+  }();
+  return api;
+}
 
 class g711_codec : public voice_codec {
  public:
@@ -75,21 +119,22 @@ class gsm_codec : public voice_codec {
 
 class g722_codec : public voice_codec {
  public:
-  g722_codec()
-      : enc_(g722_encode_init(nullptr, 64000, G722_SAMPLE_RATE_8000)),
-        dec_(g722_decode_init(nullptr, 64000, G722_SAMPLE_RATE_8000)) {}
+  explicit g722_codec(const spandsp_api& api)
+      : api_(api),
+        enc_(api.g722_enc_init(nullptr, 64000, G722_SAMPLE_RATE_8000)),
+        dec_(api.g722_dec_init(nullptr, 64000, G722_SAMPLE_RATE_8000)) {}
   ~g722_codec() override {
-    g722_encode_free(enc_);
-    g722_decode_free(dec_);
+    api_.g722_enc_free(enc_);
+    api_.g722_dec_free(dec_);
   }
   void encode(const int16_t* s, int n, str& out) override {
     std::basic_string<uint8_t> bytes(static_cast<size_t>(n), 0);
-    int made = g722_encode(enc_, bytes.data(), s, n);
+    int made = api_.g722_enc(enc_, bytes.data(), s, n);
     out.append(reinterpret_cast<const char*>(bytes.data()), made);
   }
   bool decode(const str& payload, pcm& out) override {
     pcm samples(static_cast<size_t>(payload.length()) * 2 + 2, 0);
-    int made = g722_decode(dec_, samples.data(), reinterpret_cast<const uint8_t*>(payload.data()),
+    int made = api_.g722_dec(dec_, samples.data(), reinterpret_cast<const uint8_t*>(payload.data()),
                            payload.length());
     out.append(samples.data(), static_cast<size_t>(made));
     return true;
@@ -98,27 +143,29 @@ class g722_codec : public voice_codec {
   int frame_bytes() const override { return 1; }
 
  private:
+  const spandsp_api& api_;
   g722_encode_state_t* enc_;
   g722_decode_state_t* dec_;
 };
 
 class g726_codec : public voice_codec {
  public:
-  explicit g726_codec(bool rfc3551)
-      : enc_(g726_init(nullptr, 32000, G726_ENCODING_LINEAR, rfc3551 ? G726_PACKING_RIGHT : G726_PACKING_LEFT)),
-        dec_(g726_init(nullptr, 32000, G726_ENCODING_LINEAR, rfc3551 ? G726_PACKING_RIGHT : G726_PACKING_LEFT)) {}
+  g726_codec(const spandsp_api& api, bool rfc3551)
+      : api_(api),
+        enc_(api.g726_open(nullptr, 32000, G726_ENCODING_LINEAR, rfc3551 ? G726_PACKING_RIGHT : G726_PACKING_LEFT)),
+        dec_(api.g726_open(nullptr, 32000, G726_ENCODING_LINEAR, rfc3551 ? G726_PACKING_RIGHT : G726_PACKING_LEFT)) {}
   ~g726_codec() override {
-    g726_free(enc_);
-    g726_free(dec_);
+    api_.g726_close(enc_);
+    api_.g726_close(dec_);
   }
   void encode(const int16_t* s, int n, str& out) override {
     std::basic_string<uint8_t> bytes(static_cast<size_t>(n) / 2 + 1, 0);
-    int made = g726_encode(enc_, bytes.data(), s, n - n % 2);
+    int made = api_.g726_enc(enc_, bytes.data(), s, n - n % 2);
     out.append(reinterpret_cast<const char*>(bytes.data()), made);
   }
   bool decode(const str& payload, pcm& out) override {
     pcm samples(static_cast<size_t>(payload.length()) * 2 + 2, 0);
-    int made = g726_decode(dec_, samples.data(), reinterpret_cast<const uint8_t*>(payload.data()),
+    int made = api_.g726_dec(dec_, samples.data(), reinterpret_cast<const uint8_t*>(payload.data()),
                            payload.length());
     out.append(samples.data(), static_cast<size_t>(made));
     return true;
@@ -127,6 +174,7 @@ class g726_codec : public voice_codec {
   int frame_bytes() const override { return 1; }
 
  private:
+  const spandsp_api& api_;
   g726_state_t* enc_;
   g726_state_t* dec_;
 };
@@ -186,11 +234,16 @@ std::unique_ptr<voice_codec> codec_open(int codec, bool rfc3551_packing, str& re
     case kCodecGsm:
       return std::make_unique<gsm_codec>();
     case kCodecG722:
-      return std::make_unique<g722_codec>();
     case kCodecG726:
-      return std::make_unique<g726_codec>(rfc3551_packing);
-    case kCodecAal2G726:
-      return std::make_unique<g726_codec>(false);
+    case kCodecAal2G726: {
+      const spandsp_api* api = spandsp();
+      if (api == nullptr) {
+        reason = "G.722 and G.726 need libspandsp.so.2, which did not load";
+        return nullptr;
+      }
+      if (codec == kCodecG722) return std::make_unique<g722_codec>(*api);
+      return std::make_unique<g726_codec>(*api, codec == kCodecG726 && rfc3551_packing);
+    }
     case kCodecG729:
       return std::make_unique<g729_codec>(vad);
     case kCodecG723:
