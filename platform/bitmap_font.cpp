@@ -111,14 +111,20 @@ const bitmap_glyph* bitmap_font::find(uint32_t code) const {
   return it == glyphs_.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+struct builtin_entry {
+  std::string_view name;
+  std::unique_ptr<bitmap_font> font;
+  bool tried = false;
+};
+
+builtin_entry g_builtin[] = {{"6x10", nullptr}, {"5x7", nullptr}, {"5x8", nullptr}, {"8x16", nullptr}};
+
+}  // namespace
+
 const bitmap_font* builtin_font(std::string_view name) {
-  struct entry {
-    std::string_view name;
-    std::unique_ptr<bitmap_font> font;
-    bool tried = false;
-  };
-  static entry fonts[] = {{"6x10", nullptr}, {"5x7", nullptr}, {"5x8", nullptr}, {"8x16", nullptr}};
-  for (entry& e : fonts) {
+  for (builtin_entry& e : g_builtin) {
     if (e.name != name) continue;
     if (!e.tried) {
       e.tried = true;
@@ -129,6 +135,13 @@ const bitmap_font* builtin_font(std::string_view name) {
     return e.font.get();
   }
   return nullptr;
+}
+
+void release_builtin_fonts() {
+  for (builtin_entry& e : g_builtin) {
+    e.font.reset();
+    e.tried = false;
+  }
 }
 
 }  // namespace platform

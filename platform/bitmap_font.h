@@ -52,8 +52,11 @@ class bitmap_font {
 };
 
 // A misc-fixed font by its file name ("6x10", "5x7", "5x8", "8x16");
-// null when the build had no such font to convert. Parsed once, kept for
-// the life of the program.
+// null when the build had no such font to convert. Parsed once, kept
+// until release_builtin_fonts.
 const bitmap_font* builtin_font(std::string_view name);
+// Drops the parsed fonts (a later builtin_font parses again): their glyphs
+// are needed only while the display's font images are made.
+void release_builtin_fonts();
 
 }  // namespace platform

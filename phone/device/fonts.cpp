@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/heap.h"
 #include "core/log.h"
 #include "phone/device/bmp.h"
 #include "phone/device/canvas.h"
@@ -441,6 +442,8 @@ void Canvas::LoadFonts() {
   reset();
   for (int k = 0; k < 27; ++k) fixed[k] = hebrew[k];
   load_font(11, 100, 11, 27, fixed, blank, {{"5x8", "6x10"}, 1488, 8});
+  platform::release_builtin_fonts();
+  release_free_heap();
 }
 
 const Image* font_image(int font) {
