@@ -320,8 +320,12 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
     return finish_response(connection);
   }
   const int64_t length = on_disk ? found.size : content.length();
-  str head = str::format("HTTP/1.1 200 Ok\r\n%sContent-Length: %ld\r\n", connection_line(connection),
-                         static_cast<long>(length));
+  str head("HTTP/1.1 200 Ok\r\n");
+  head.reserve(160 + (on_disk && !found.whole ? 0 : content.length()));
+  head += connection_line(connection);
+  head += "Content-Length: ";
+  head.append_decimal(static_cast<long long>(length));
+  head += "\r\n";
   if (dated) head += "Last-Modified: " + (on_disk ? found.last_modified : web_files::http_date(modified)) + "\r\nCache-Control: public\r\n";
   head += "Content-Type: " + type + "\r\n\r\n";
   if (on_disk && !found.whole) {

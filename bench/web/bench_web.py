@@ -46,7 +46,7 @@ BULK_BYTES = 10 * 1024 * 1024
 RUNS = 3
 # The connections the phone's web server serves at once from one source
 # address (webserver/web_slots.h).
-PER_SOURCE = 8
+PER_SOURCE = 24
 
 
 def wait_port(port, seconds):

@@ -2,8 +2,7 @@
 """Where the web server's time goes per keep-alive request: phoneapp of the
 build tree sampled with perf (cpu-clock, call graphs) while wrk sends
 keep-alive requests for style.css at concurrency C for S seconds; prints
-the requests served, the samples per 1000 requests and the top entries by
-self and by inclusive time.
+the requests served and the top entries by self and by inclusive time.
 
 usage: profile_web [S] [C]   (defaults 10 and 10)
 Run from the build tree (build/bench/web/profile_web).
@@ -63,7 +62,7 @@ def main():
             return 1
         url = "http://127.0.0.1:%d/style.css" % port
         data = os.path.join(work, "perf.data")
-        perf = subprocess.Popen([PERF, "record", "-q", "-e", "cpu-clock", "-F", "4000", "-g", "-p", str(pids[0]),
+        perf = subprocess.Popen([PERF, "record", "-q", "-e", "cpu-clock", "-F", "1000", "--call-graph", "dwarf,16384", "-p", str(pids[0]),
                                  "-o", data], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.5)
         out = subprocess.run([WRK, "-t2", "-c%d" % c, "-d%ds" % seconds, url], stdout=subprocess.PIPE).stdout.decode()
@@ -74,16 +73,13 @@ def main():
         report = subprocess.run([PERF, "report", "-i", data, "--stdio", "--no-children", "--sort", "symbol",
                                  "-g", "none", "--percent-limit", "0.7"],
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode()
-        samples = re.search(r"# Samples: (\d+)", report)
-        n = int(samples.group(1)) if samples else 0
-        print("%d requests at c=%d in %d s; %d samples of phoneapp (%.1f per 1000 requests)"
-              % (requests, c, seconds, n, 1000.0 * n / requests if requests else 0))
+        print("%d requests at c=%d in %d s" % (requests, c, seconds))
         print("--- self")
         for line in report.splitlines():
             if line.strip() and not line.startswith("#"):
                 print(line[:160])
         report = subprocess.run([PERF, "report", "-i", data, "--stdio", "--children", "--sort", "symbol",
-                                 "-g", "none", "--percent-limit", "3"],
+                                 "-g", "none", "--percent-limit", "1.5"],
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode()
         print("--- inclusive")
         for line in report.splitlines():
