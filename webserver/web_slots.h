@@ -17,7 +17,10 @@ class TplSocket;
 
 namespace web_slots {
 
-// Slots all connections share, and the most one source address holds.
+// Slots all connections share, and the most one source address holds:
+// enough for one browser, office behind one address or tool to be served
+// at the concurrency it opens, while a quarter of the slots stays for the
+// other addresses.
 constexpr int kMaxConnections = 32;
 constexpr int kMaxPerSource = 24;
 // From the first byte of a request to its blank line, from there to the
