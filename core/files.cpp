@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/clock.h"
+#include "core/file_replacement.h"
 #include "core/log.h"
 #include "platform/platform.h"
 
@@ -83,6 +84,17 @@ struct write_result {
 // nothing and can hold the caller for seconds on a busy host.
 bool kept_in_ram(const std::string& real) { return is_under(real, "/tmp/"); }
 
+// Makes a rename in the folder of `real` durable.
+void sync_directory_of(const std::string& real) {
+  std::string::size_type slash = real.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : real.substr(0, slash == 0 ? 1 : slash);
+  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+}
+
 // Writes the bytes to a new file beside `real`, flushes it (unless it is
 // kept in RAM) and renames it over `real`. The temporary file is removed
 // on any failure.
@@ -125,15 +137,7 @@ write_result write_replace(const std::string& real, const str& content, mode_t m
     unlink(temp.c_str());
     return r;
   }
-  if (!durable) return r;
-  // Make the rename itself durable.
-  std::string::size_type slash = real.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : real.substr(0, slash == 0 ? 1 : slash);
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
+  if (durable) sync_directory_of(real);
   return r;
 }
 
@@ -257,6 +261,56 @@ bool file_write(const str& path, const str& content) {
     return false;
   }
   return true;
+}
+
+file_replacement::file_replacement(const str& path) {
+  if (path.empty()) return;
+  static std::atomic<unsigned> counter{0};
+  real_ = real_path(path);
+  if (!make_parent_dirs(real_)) {
+    log_printf(LOG_ERROR, LOG_MOD_PHN, "Could not open %s for writing", path.c_str());
+    return;
+  }
+  temp_ = real_ + ".part" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
+  fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_for(real_));
+  if (fd_ < 0) log_printf(LOG_ERROR, LOG_MOD_PHN, "Could not open %s for writing", path.c_str());
+}
+
+bool file_replacement::write(const char* bytes, int n) {
+  if (fd_ < 0) return false;
+  int done = 0;
+  while (done < n) {
+    ssize_t w = ::write(fd_, bytes + done, static_cast<size_t>(n - done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      discard();
+      return false;
+    }
+    done += static_cast<int>(w);
+  }
+  written_ += n;
+  return true;
+}
+
+bool file_replacement::commit() {
+  if (fd_ < 0) return false;
+  const bool durable = !kept_in_ram(real_);
+  bool saved = !durable || fsync(fd_) == 0;
+  saved = close(fd_) == 0 && saved;
+  fd_ = -1;
+  if (!saved || rename(temp_.c_str(), real_.c_str()) != 0) {
+    unlink(temp_.c_str());
+    return false;
+  }
+  if (durable) sync_directory_of(real_);
+  return true;
+}
+
+void file_replacement::discard() {
+  if (fd_ < 0) return;
+  close(fd_);
+  fd_ = -1;
+  unlink(temp_.c_str());
 }
 
 str dir_list(const str& dir) {

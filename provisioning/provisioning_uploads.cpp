@@ -12,6 +12,7 @@
 #include "settings/settings_host.h"
 #include "tls/certificates.h"
 #include "tr69/param_parser.h"
+#include "webclient/webclient.h"
 
 namespace {
 
@@ -168,6 +169,61 @@ void AddToUploadList(const WebUri& url, UploadType type) {
 
 int upload_list_length() { return upload_list().count(); }
 
+namespace {
+
+// The file an upload of the type is stored in, for a file named `name`
+// where the server gave it; empty for the types read in memory.
+str upload_file_path(UploadType type, const str& name) {
+  if (type == UploadType::tmp) return str("/tmp/upload_") + name;
+  if (type == UploadType::moh) return str("/mnt/moh.wav");
+  if (const char* dest = upload_destination(type)) return destination_path(dest);
+  return str();
+}
+
+void forget_upload(UploadType type, const str& url_text) {
+  WebUri key(url_text, true, true);
+  for (auto it = upload_list().begin(); it.valid(); ++it) {
+    if (it->type == type && it->uri == key) {
+      upload_list().erase(it);
+      break;
+    }
+  }
+}
+
+void moh_file_stored(const str& url_text) {
+  log_printf(LOG_NOTICE, LOG_MOD_PHN, "OnFileUpload: Write Moh File.\n");
+  if (settings* set = running_settings()) set->set_value(sid::upload_moh, url_text);
+  if (media_interface != nullptr) media_interface->ReloadMohFile();
+}
+
+// The end of an upload fetched straight into its file.
+void OnFileFetched(const WebUri&, const str& tag, int code, const str&) {
+  str type_name, url_text;
+  if (!tag.split_at(str("|"), type_name, url_text)) type_name = tag;
+  UploadType type = upload_type_from_string(type_name);
+  if (code < 200 || code > 299) {
+    log_printf(LOG_NOTICE, LOG_MOD_PHN, "OnFileUpload: Can not upload >%s<. Error >%d<!\n", url_text.c_str(), code);
+  } else if (type == UploadType::moh) {
+    moh_file_stored(url_text);
+  }
+  forget_upload(type, url_text);
+}
+
+// Files are fetched into their place in blocks; the types read in memory,
+// and schemes the web client does not fetch, come whole to OnFileUpload.
+void start_upload_fetch(UploadType type, const WebUri& resolved, const str& tag) {
+  const str name = resolved.GetFileName(true);
+  const bool named = (type != UploadType::tmp && type != UploadType::moh) || safe_file_name(name);
+  const str path = named ? upload_file_path(type, name) : str();
+  if (!path.empty()) {
+    const int cap = type == UploadType::moh ? kMaxMohBytes : write_file_limit(path);
+    if (webclient::fetch_url_to_file(resolved, path, &OnFileFetched, tag, cap)) return;
+  }
+  url_fetch(resolved, &OnFileUpload, tag, 0);
+}
+
+}  // namespace
+
 void start_upload_fetches() {
   for (auto it = upload_list().begin(); it.valid(); ++it) {
     if (it->started) continue;
@@ -175,7 +231,7 @@ void start_upload_fetches() {
     str text = it->uri.ToString();
     if (!ProvisioningReplacements(resolved, 0)) break;
     it->started = true;
-    url_fetch(resolved, &OnFileUpload, upload_type_name(it->type) + "|" + text, 0);
+    start_upload_fetch(it->type, resolved, upload_type_name(it->type) + "|" + text);
   }
 }
 
@@ -202,17 +258,15 @@ void OnFileUpload(const WebUri& url, const str& tag, int code, const str& body) 
       return;
     }
     if (type == UploadType::tmp) {
-      WriteIt(body, str("/tmp/upload_") + name);
+      WriteIt(body, upload_file_path(type, name));
     } else {
       if (body.length() > kMaxMohBytes) {
         log_printf(LOG_FATAL, LOG_MOD_PHN, "OnFileUpload: moh file size %dkb is too large, allowed is %dkb!\n",
                    body.length(), kMaxMohBytes);
         return;
       }
-      WriteIt(body, str("/mnt/moh.wav"));
-      log_printf(LOG_NOTICE, LOG_MOD_PHN, "OnFileUpload: Write Moh File.\n");
-      if (settings* set = running_settings()) set->set_value(sid::upload_moh, url_text);
-      if (media_interface != nullptr) media_interface->ReloadMohFile();
+      WriteIt(body, upload_file_path(type, name));
+      moh_file_stored(url_text);
     }
   } else if (type == UploadType::certificates) {
     if (body.empty()) {
@@ -233,11 +287,5 @@ void OnFileUpload(const WebUri& url, const str& tag, int code, const str& body) 
   } else {
     log_printf(LOG_ALERT, LOG_MOD_PHN, "OnFileUpload: Unknown data type >%s< !\n", type_name.c_str());
   }
-  WebUri key(url_text, true, true);
-  for (auto it = upload_list().begin(); it.valid(); ++it) {
-    if (it->type == type && it->uri == key) {
-      upload_list().erase(it);
-      break;
-    }
-  }
+  forget_upload(type, url_text);
 }

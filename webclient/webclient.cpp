@@ -220,6 +220,7 @@ int webclient::start(const start_options& o) {
   r.memory_margin = o.memory_margin;
   r.redirects = o.redirects;
   r.max_body = o.max_body;
+  r.file_path = o.file_path;
   if (!o.origin_host.empty()) r.origin_host = o.origin_host;
   give_socket(r);
 
@@ -470,7 +471,7 @@ void webclient::on_timeout(int id) {
              "WEBCLIENT: request %s stopped due to no response from server for con_id:%d; resending with timeout %lu ms\n",
              shown.c_str(), id, static_cast<unsigned long>(it->timeout_ms));
   close_connection(*it);
-  it->rx_buffer = str();
+  it->reset_receive();
   resend_request(*it);
 }
 
@@ -517,11 +518,8 @@ void webclient::on_tcp_close(int id) {
   deliver_at_close(it);
 }
 
-void webclient::fetch_url_capped(const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes) {
-  if (instance_ == nullptr || !(uri.HasScheme("http") || uri.HasScheme("https"))) {
-    fetch_url(uri, callback, tag, 0);
-    return;
-  }
+void webclient::start_get(const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes,
+                          const str& file_path) {
   start_options o;
   o.uri = uri;
   o.method = "GET";
@@ -529,7 +527,23 @@ void webclient::fetch_url_capped(const WebUri& uri, fetch_callback callback, con
   o.callback = callback;
   o.tag = tag;
   o.max_body = max_body_bytes;
-  instance_->start(o);
+  o.file_path = file_path;
+  start(o);
+}
+
+void webclient::fetch_url_capped(const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes) {
+  if (instance_ == nullptr || !(uri.HasScheme("http") || uri.HasScheme("https"))) {
+    fetch_url(uri, callback, tag, 0);
+    return;
+  }
+  instance_->start_get(uri, callback, tag, max_body_bytes, str());
+}
+
+bool webclient::fetch_url_to_file(const WebUri& uri, const str& path, fetch_callback callback, const str& tag,
+                                  int max_body_bytes) {
+  if (instance_ == nullptr || path.empty() || !(uri.HasScheme("http") || uri.HasScheme("https"))) return false;
+  instance_->start_get(uri, callback, tag, max_body_bytes, path);
+  return true;
 }
 
 void webclient::fetch_url(const WebUri& uri, fetch_callback callback, const str& tag, int prompt_mode) {

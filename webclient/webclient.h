@@ -23,8 +23,10 @@
 //   4242 the announced or received body does not fit into free memory
 
 #include <cstdint>
+#include <memory>
 
 #include "Common/eventloop/timer.h"
+#include "core/chunked.h"
 #include "core/list.h"
 #include "core/smap.h"
 #include "core/str.h"
@@ -35,6 +37,7 @@
 class TplAddress;
 class TplSocket;
 class dns_resolver;
+class file_replacement;
 class retry_schedules;
 class settings;
 
@@ -67,7 +70,23 @@ struct webclient_request {
   TplSocket* socket = nullptr;  // not owned: released through close_connection
   bool is_https = false;
   bool headers_as_tag = false;
+  // Reception of the current response (reset_receive starts it over):
+  // rx_buffer holds the bytes up to the end of the header block, then the
+  // block itself; the body is taken piece by piece into rx_body, or into
+  // the file of a fetch to file.
   str rx_buffer;
+  int header_end = -1;  // past the block's empty line in rx_buffer; -1 while open
+  str rx_headers;
+  int rx_status = 0;
+  bool rx_has_length = false;
+  uint64_t rx_length = 0;
+  bool rx_chunked = false;
+  uint64_t rx_body_bytes = 0;  // body bytes received, before decoding
+  str rx_body;
+  chunked_decoder rx_decoder{0};
+  str file_path;                            // a fetch to file: where the body goes
+  std::shared_ptr<file_replacement> file;  // the file being written, for a 2xx
+  void reset_receive();
   int chunk_state = 0;  // 0 plain, 1 first chunk, 2 further chunks, 3 last chunk
   WebUri uri;
   str method;
@@ -159,6 +178,18 @@ class webclient {
   // tftp and file fetches are not capped.
   static void fetch_url_capped(const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes);
 
+  // A GET over http or https whose body is written to the file at `path`
+  // as it arrives, never held whole: a temporary file in the same directory
+  // is renamed over `path` only when a 2xx body is complete and its
+  // framing checked, so a failed fetch leaves the old file as it was and no
+  // temporary one. The callback gets the status and an empty body (other
+  // statuses: their body, as a plain fetch); with a 2xx the file is in
+  // place. A body over max_body_bytes (0: no cap) ends with 4242; a file
+  // that cannot be written with 500. False, with nothing started, for any
+  // other scheme or without a client: the caller fetches in memory then.
+  static bool fetch_url_to_file(const WebUri& uri, const str& path, fetch_callback callback, const str& tag,
+                                int max_body_bytes = 0);
+
   // The next piece of a chunked body: 2 for another piece, 3 for the last.
   int retry_request(int id, const str& body, int chunk_state);
 
@@ -213,9 +244,13 @@ class webclient {
     str origin_host;  // empty: the URI's own host
     int redirects = 0;
     int max_body = 0;  // bytes; 0: no cap of the caller's
+    str file_path;     // a fetch to file
   };
 
   int start(const start_options& options);
+  // A GET with "Accept: */*" and the defaults.
+  void start_get(const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes,
+                 const str& file_path);
   iterator find_by_id(int id);
   iterator find_by_key(const str& key);
   bool find_session_request(const str& name, iterator& position, HttpSessionData*& session);
@@ -235,8 +270,15 @@ class webclient {
   void give_socket(webclient_request& request);
   void on_connected(TplSocket* socket);
   void handle_proxy_answer(iterator position, const str& data);
-  void deliver(iterator position, const str& message);
-  void deliver_chunked(iterator position, const str& message, const str& headers, int status);
+  // The header block is complete: its checks; false when they ended the
+  // request.
+  bool begin_body(iterator position);
+  // The next body bytes; may end the request.
+  void take_body(iterator position, const char* bytes, int length);
+  bool store_body(webclient_request& request, const char* bytes, int length);
+  // The body is complete: the file is put in place, the answer delivered.
+  void body_complete(iterator position);
+  void deliver(iterator position);
   void redirect(iterator position, const str& headers);
   // The connection ended after some bytes of the response.
   void deliver_at_close(iterator position);

@@ -238,7 +238,7 @@ int webclient::handle_challenge(webclient_request& r, const str& response, bool 
   }
   extra += answer;
   log_printf(LOG_NOTICE, LOG_MOD_PHN, "webclient::handle_challenge: resending request !\n");
-  r.rx_buffer = str();
+  r.reset_receive();
   if (r.session.empty()) {
     close_connection(r);
     last_id = next_id(last_id);

@@ -3,13 +3,16 @@
 // (core/chunked.h), the memory check, challenges, redirects and session
 // cookies.
 //
-// Everything received stays in the request's rx_buffer and is framed again
-// from its start when more bytes arrive. The memory check runs as soon as
-// the header block is complete; bodies without a length are cut off at the
-// memory budget or kMaxUnframedBody.
+// The header block is framed once; the body is then taken piece by piece
+// as packets arrive (chunks decoded as they come), into memory or, for a
+// fetch to file, into a temporary file put in place once the body is
+// complete. The memory check runs as soon as the header block is complete;
+// bodies without a length are cut off at the memory budget or
+// kMaxUnframedBody.
 
 #include "Common/eventloop/tplsocket.h"
 #include "core/chunked.h"
+#include "core/file_replacement.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "core/message.h"
@@ -38,6 +41,20 @@ bool webclient::memory_fits(uint64_t length, unsigned margin, uint64_t& availabl
   return available >= needed;
 }
 
+void webclient_request::reset_receive() {
+  rx_buffer = str();
+  header_end = -1;
+  rx_headers = str();
+  rx_status = 0;
+  rx_has_length = false;
+  rx_length = 0;
+  rx_chunked = false;
+  rx_body_bytes = 0;
+  rx_body = str();
+  rx_decoder = chunked_decoder(0);
+  file.reset();
+}
+
 void webclient::on_tcp_packet(const str& data, int id) {
   auto it = find_by_id(id);
   if (!it.valid()) return;
@@ -49,69 +66,146 @@ void webclient::on_tcp_packet(const str& data, int id) {
     handle_proxy_answer(it, data);
     return;
   }
+  if (it->header_end >= 0) {
+    take_body(it, data.data(), data.length());
+    return;
+  }
+  // The header block is framed once, when its empty line has arrived.
+  const int before = it->rx_buffer.length();
   it->rx_buffer += data;
-
-  str headers = message_headers(it->rx_buffer);
-  if (headers.empty()) {
+  const int end = message_header_end(it->rx_buffer);
+  if (end < 0) {
     if (it->rx_buffer.length() > 65536) finish(it, 500, str());  // no header block in sight
     return;
   }
-  const int status = status_of(headers);
-  uint64_t length = 0;
-  const bool has_length = content_length(headers, length);
-  uint64_t available = 0, needed = 0;
-  const bool chunked = str::header_value(headers, "Transfer-Encoding") == "chunked";
-  bool fits = true;
-  if (has_length) {
-    fits = memory_fits(length, it->memory_margin, available, needed);
-  } else {
-    uint64_t so_far = static_cast<uint64_t>(it->rx_buffer.length());
-    fits = so_far <= static_cast<uint64_t>(kMaxUnframedBody) && memory_fits(so_far, it->memory_margin, available, needed);
-  }
-  if (fits && it->max_body > 0) {
-    const uint64_t body_so_far = static_cast<uint64_t>(it->rx_buffer.length() - headers.length());
-    if ((has_length && length > static_cast<uint64_t>(it->max_body)) ||
-        (!has_length && body_so_far > static_cast<uint64_t>(it->max_body) + 16)) {
+  it->header_end = end;
+  it->rx_buffer = it->rx_buffer.left(end);
+  if (!begin_body(it)) return;
+  const int from = end - before;  // the body's first byte in this packet
+  take_body(it, data.data() + from, data.length() - from);
+}
+
+bool webclient::begin_body(iterator it) {
+  webclient_request& r = *it;
+  r.rx_headers = message_headers(r.rx_buffer);
+  r.rx_status = status_of(r.rx_headers);
+  r.rx_has_length = content_length(r.rx_headers, r.rx_length);
+  r.rx_chunked = !r.rx_has_length && str::header_value(r.rx_headers, "Transfer-Encoding") == "chunked";
+  if (r.rx_chunked) r.rx_decoder = chunked_decoder(kMaxUnframedBody);
+  if (r.rx_has_length) {
+    uint64_t available = 0, needed = 0;
+    if (!memory_fits(r.rx_length, r.memory_margin, available, needed)) {
+      log_printf(LOG_CRITIC, LOG_MOD_PHN, "WEBCLIENT: Aborting reception: avail %lu, needed %lu\n",
+                 static_cast<unsigned long>(available), static_cast<unsigned long>(needed));
+      if (r.headers_as_tag) r.tag = r.rx_headers;
+      finish(it, 4242, str());
+      return false;
+    }
+    if (r.max_body > 0 && r.rx_length > static_cast<uint64_t>(r.max_body)) {
       log_printf(LOG_ERROR, LOG_MOD_PHN, "WEBCLIENT: Aborting reception from %s: more than the %d bytes taken\n",
-                 uri_for_log(it->uri).c_str(), it->max_body);
-      if (it->headers_as_tag) it->tag = headers;
+                 uri_for_log(r.uri).c_str(), r.max_body);
+      if (r.headers_as_tag) r.tag = r.rx_headers;
+      finish(it, 4242, str());
+      return false;
+    }
+  }
+  if (!r.file_path.empty() && r.rx_status >= 200 && r.rx_status <= 299) {
+    r.file = std::make_shared<file_replacement>(r.file_path);
+    if (!r.file->ok()) {
+      log_printf(LOG_ERROR, LOG_MOD_PHN, "WEBCLIENT: cannot write %s for %s\n", r.file_path.c_str(),
+                 uri_for_log(r.uri).c_str());
+      finish(it, 500, str());
+      return false;
+    }
+  } else if (r.rx_has_length && r.rx_length <= static_cast<uint64_t>(kMaxUnframedBody) * 64) {
+    // Room for the whole announced body at once instead of doubling the
+    // buffer (and copying it) as the body comes in.
+    r.rx_body.reserve(static_cast<int>(r.rx_length));
+  }
+  return true;
+}
+
+bool webclient::store_body(webclient_request& r, const char* bytes, int length) {
+  if (length <= 0) return true;
+  if (r.file == nullptr) {
+    r.rx_body.append(bytes, length);
+    return true;
+  }
+  return r.file->write(bytes, length);
+}
+
+void webclient::take_body(iterator it, const char* bytes, int length) {
+  webclient_request& r = *it;
+  r.rx_body_bytes += static_cast<uint64_t>(length);
+  if (!r.rx_has_length) {
+    // Bodies without a length are cut off at the memory budget, at
+    // kMaxUnframedBody and past the caller's cap.
+    const uint64_t so_far = static_cast<uint64_t>(r.header_end) + r.rx_body_bytes;
+    uint64_t available = 0, needed = 0;
+    const bool fits =
+        so_far <= static_cast<uint64_t>(kMaxUnframedBody) && memory_fits(so_far, r.memory_margin, available, needed);
+    if (!fits) {
+      log_printf(LOG_CRITIC, LOG_MOD_PHN, "WEBCLIENT: Aborting reception: avail %lu, needed %lu\n",
+                 static_cast<unsigned long>(available), static_cast<unsigned long>(needed));
+      if (r.headers_as_tag) r.tag = r.rx_headers;
+      finish(it, 4242, str());
+      return;
+    }
+    if (r.max_body > 0 && r.rx_body_bytes > static_cast<uint64_t>(r.max_body) + 16) {
+      log_printf(LOG_ERROR, LOG_MOD_PHN, "WEBCLIENT: Aborting reception from %s: more than the %d bytes taken\n",
+                 uri_for_log(r.uri).c_str(), r.max_body);
+      if (r.headers_as_tag) r.tag = r.rx_headers;
       finish(it, 4242, str());
       return;
     }
   }
-  if (!fits) {
-    log_printf(LOG_CRITIC, LOG_MOD_PHN, "WEBCLIENT: Aborting reception: avail %lu, needed %lu\n",
-               static_cast<unsigned long>(available), static_cast<unsigned long>(needed));
-    if (it->headers_as_tag) it->tag = headers;
-    finish(it, 4242, str());
+  bool complete = false;
+  bool stored = true;
+  if (r.rx_has_length) {
+    const uint64_t got = r.rx_body_bytes - static_cast<uint64_t>(length);
+    const uint64_t missing = r.rx_length > got ? r.rx_length - got : 0;
+    const int take = missing < static_cast<uint64_t>(length) ? static_cast<int>(missing) : length;
+    stored = store_body(r, bytes, take);
+    complete = got + static_cast<uint64_t>(take) >= r.rx_length;
+  } else if (r.rx_chunked) {
+    str data;
+    const chunked_status decoded = r.rx_decoder.feed(bytes, length, data);
+    if (decoded == chunked_status::malformed) {
+      log_printf(LOG_ERROR, LOG_MOD_PHN, "WEBCLIENT: malformed chunked body from %s\n", uri_for_log(r.uri).c_str());
+      finish(it, 500, str());
+      return;
+    }
+    stored = store_body(r, data.data(), data.length());
+    complete = decoded == chunked_status::complete;
+  } else {
+    stored = store_body(r, bytes, length);
+    // A 200 without a length ends with the connection (on_tcp_close);
+    // other statuses are taken as they stand.
+    complete = r.rx_status != 200;
+  }
+  if (!stored) {
+    log_printf(LOG_ERROR, LOG_MOD_PHN, "WEBCLIENT: cannot write %s for %s\n", r.file_path.c_str(),
+               uri_for_log(r.uri).c_str());
+    finish(it, 500, str());
     return;
   }
+  if (complete) body_complete(it);
+}
 
-  // Room for the whole announced message at once, when this packet ended
-  // the header block, instead of doubling the buffer (and copying it) as
-  // the body comes in.
-  const bool headers_just_ended = it->rx_buffer.length() - data.length() < headers.length() + 4;
-  if (has_length && headers_just_ended && length <= static_cast<uint64_t>(kMaxUnframedBody) * 64) {
-    const int64_t missing = static_cast<int64_t>(headers.length()) + 4 + static_cast<int64_t>(length) -
-                            it->rx_buffer.length();
-    if (missing > 0) {
-      headers = str();  // shares the buffer: it would be copied for nothing
-      it->rx_buffer.reserve(static_cast<int>(missing));
-      headers = message_headers(it->rx_buffer);
+void webclient::body_complete(iterator it) {
+  webclient_request& r = *it;
+  if (r.headers_as_tag) r.tag = r.rx_headers;
+  if (r.file != nullptr) {
+    const bool placed = r.file->commit();
+    r.file.reset();
+    if (!placed) {
+      log_printf(LOG_ERROR, LOG_MOD_PHN, "WEBCLIENT: cannot write %s for %s\n", r.file_path.c_str(),
+                 uri_for_log(r.uri).c_str());
+      finish(it, 500, str());
+      return;
     }
   }
-  str message = has_length ? cut_first_message(it->rx_buffer, true, length_header::content_length)
-                           : it->rx_buffer.substr(skip_whitespace(it->rx_buffer));
-  if (message.empty()) return;  // the announced body has not arrived yet
-  if (it->headers_as_tag) it->tag = headers;
-
-  if (chunked && !has_length) {
-    deliver_chunked(it, message, headers, status);
-    return;
-  }
-  // A 200 without a length ends with the connection (on_tcp_close).
-  if (!has_length && status == 200) return;
-  deliver(it, message);
+  deliver(it);
 }
 
 void webclient::handle_proxy_answer(iterator it, const str& data) {
@@ -137,29 +231,12 @@ void webclient::handle_proxy_answer(iterator it, const str& data) {
   send_tcp(*it);
 }
 
-void webclient::deliver_chunked(iterator it, const str& message, const str& headers, int status) {
-  str data;
-  const chunked_status decoded = decode_chunked(message_body(message), data, kMaxUnframedBody);
-  if (decoded == chunked_status::incomplete) return;
-  if (decoded == chunked_status::malformed) {
-    log_printf(LOG_ERROR, LOG_MOD_PHN, "WEBCLIENT: malformed chunked body from %s\n", uri_for_log(it->uri).c_str());
-    finish(it, 500, str());
-    return;
-  }
+void webclient::deliver(iterator it) {
+  const str headers = it->rx_headers;
+  const str body = it->rx_body;
+  const int status = it->rx_status;
   if (status == 401 || status == 407) {
-    handle_challenge(*it, message, status == 407, false);  // ends, resends or waits by itself
-    return;
-  }
-  (void)headers;
-  finish(it, status, data);
-}
-
-void webclient::deliver(iterator it, const str& message) {
-  const str headers = message_headers(message);
-  const str body = message_body(message);
-  const int status = status_of(headers);
-  if (status == 401 || status == 407) {
-    handle_challenge(*it, message, status == 407, false);  // ends, resends or waits by itself
+    handle_challenge(*it, headers + body, status == 407, false);  // ends, resends or waits by itself
     return;
   }
   const bool in_session = !it->session.empty();
@@ -173,7 +250,7 @@ void webclient::deliver(iterator it, const str& message) {
   }
   if (HttpSessionData* s = sessions.find(it->session))
     s->cookie_store.ParseSetCookieHeaders(it->uri, str::header_lines(headers, "Set-Cookie"));
-  it->rx_buffer = str();
+  it->reset_receive();
   it->idle = true;
   stop_timers(*it);
   WebUri uri = it->uri;
@@ -185,7 +262,7 @@ void webclient::deliver(iterator it, const str& message) {
 void webclient::redirect(iterator it, const str& headers) {
   str location = str::header_value(headers, "Location");
   if (location.empty()) {
-    finish(it, 302, message_body(it->rx_buffer));
+    finish(it, 302, str(it->rx_body));
     return;
   }
   WebUri target(location, true, true);
@@ -196,12 +273,12 @@ void webclient::redirect(iterator it, const str& headers) {
              target.ToString().c_str());
   if (it->redirects >= kMaxRedirects) {
     log_printf(LOG_ERROR, LOG_MOD_PHN, "WEBCLIENT: too many redirects for %s\n", uri_for_log(it->uri).c_str());
-    finish(it, 302, message_body(it->rx_buffer));
+    finish(it, 302, str(it->rx_body));
     return;
   }
   if (it->is_https && !target.IsHttps()) {
     log_printf(LOG_ERROR, LOG_MOD_PHN, "WEBCLIENT: refusing a redirect from https to %s\n", target.ToString().c_str());
-    finish(it, 302, message_body(it->rx_buffer));
+    finish(it, 302, str(it->rx_body));
     return;
   }
   start_options o;
@@ -216,47 +293,42 @@ void webclient::redirect(iterator it, const str& headers) {
   o.redirects = it->redirects + 1;
   o.max_body = it->max_body;
   o.prompt_mode = it->prompt_mode;
+  o.file_path = it->file_path;
   drop_request(it);
   start(o);
 }
 
 void webclient::deliver_at_close(iterator it) {
-  str headers = message_headers(it->rx_buffer);
-  int code = status_of(it->rx_buffer);
-  str body = message_body(it->rx_buffer);
-  uint64_t length = 0;
-  str decoded;
-  // A body the connection cut short is no success.
-  if (headers.empty()) {
+  webclient_request& r = *it;
+  // Only a body without length or chunks ends with the connection; any
+  // other body the connection cut short is no success.
+  int code = r.rx_status;
+  str body = r.rx_body;
+  if (r.header_end < 0 || r.rx_has_length || r.rx_chunked) {
     code = 500;
     body = str();
-  } else if (content_length(headers, length)) {
-    if (static_cast<uint64_t>(body.length()) < length) {
+  }
+  if (code != 500 && r.file != nullptr) {
+    if (!r.file->commit()) {
+      log_printf(LOG_ERROR, LOG_MOD_PHN, "WEBCLIENT: cannot write %s for %s\n", r.file_path.c_str(),
+                 uri_for_log(r.uri).c_str());
       code = 500;
-      body = str();
-    } else {
-      body = body.left(static_cast<int>(length));
-    }
-  } else if (str::header_value(headers, "Transfer-Encoding") == "chunked") {
-    if (decode_chunked(body, decoded, kMaxUnframedBody) != chunked_status::complete) {
-      code = 500;
-      body = str();
-    } else {
-      body = decoded;
     }
   }
-  if (it->headers_as_tag && !headers.empty()) it->tag = headers;
-  if (!it->session.empty() && sessions.find(it->session) != nullptr) {
+  r.file.reset();
+  const str headers = r.rx_headers;
+  if (r.headers_as_tag && !headers.empty()) r.tag = headers;
+  if (!r.session.empty() && sessions.find(r.session) != nullptr) {
     if (code != 500) {
-      if (HttpSessionData* s = sessions.find(it->session))
-        s->cookie_store.ParseSetCookieHeaders(it->uri, str::header_lines(headers, "Set-Cookie"));
+      if (HttpSessionData* s = sessions.find(r.session))
+        s->cookie_store.ParseSetCookieHeaders(r.uri, str::header_lines(headers, "Set-Cookie"));
     }
-    stop_timers(*it);
-    it->rx_buffer = str();
-    it->idle = true;
-    WebUri uri = it->uri;
-    str tag = it->tag;
-    fetch_callback cb = it->callback;
+    stop_timers(r);
+    r.reset_receive();
+    r.idle = true;
+    WebUri uri = r.uri;
+    str tag = r.tag;
+    fetch_callback cb = r.callback;
     if (cb != nullptr) cb(uri, tag, code, body);
     return;
   }

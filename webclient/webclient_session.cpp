@@ -58,7 +58,7 @@ int webclient::SessionRequest(const str& name, const WebUri& uri, const str& met
     it->origin_host = uri.GetHost();
     it->user = uri.GetUser(true);
     it->password = uri.GetPassword(true);
-    it->rx_buffer = str();
+    it->reset_receive();
     it->auth_rounds = 0;
     it->idle = false;
     start_timers(*it);

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "Common/eventloop/eventloop.h"
 #include "Common/eventloop/tplsocket.h"
 #include "core/files.h"
 #include "core/log.h"
@@ -52,6 +53,7 @@ struct entry {
   str dir;  // the folder it was confined to
   served_file file;
   uint64_t used = 0;
+  uint64_t checked = 0;  // the check that found it current (check_mark)
 };
 
 std::unordered_map<std::string, entry>& cache() {
@@ -60,6 +62,11 @@ std::unordered_map<std::string, entry>& cache() {
 }
 uint64_t uses = 0;
 long cached_bytes = 0;
+// Files are checked once per loop pass: the requests that one pass serves
+// arrived together, so they see the files as they were then. A change made
+// through the server itself starts a new check (recheck()).
+uint64_t rechecks = 0;
+uint64_t check_mark() { return (EventLoop::passCount() << 16) + (rechecks & 0xffff) + 1; }
 
 void drop(std::unordered_map<std::string, entry>::iterator it) {
   cached_bytes -= it->second.file.content.length();
@@ -68,9 +75,14 @@ void drop(std::unordered_map<std::string, entry>::iterator it) {
 }
 
 // The cached entry still names the file at its path.
-bool still_current(const entry& e) {
+bool still_current(entry& e) {
+  if (e.fd < 0) return false;
+  const uint64_t mark = check_mark();
+  if (e.checked == mark) return true;
   struct stat st {};
-  return e.fd >= 0 && ::fstat(e.fd, &st) == 0 && st.st_nlink > 0 && identity_of(st) == e.id;
+  if (::fstat(e.fd, &st) != 0 || st.st_nlink == 0 || !(identity_of(st) == e.id)) return false;
+  e.checked = mark;
+  return true;
 }
 
 // Room for `bytes` more: the least recently used entries go.
@@ -229,6 +241,8 @@ str whole_content(const str& file, const served_file& found) { return found.whol
 void clear() {
   while (!cache().empty()) drop(cache().begin());
 }
+
+void recheck() { ++rechecks; }
 
 bool stream(TplSocket& connection, const str& head, const str& file, int64_t size, stream_done done) {
   const int fd = ::open(platform_path(file.view()).c_str(), O_RDONLY | O_CLOEXEC);

@@ -1,7 +1,7 @@
 #pragma once
 // The files the web server serves. A file is looked up through a small
-// cache that keeps it open: each request checks it with one fstat
-// (device, inode, size, times and links left); only when that changed is
+// cache that keeps it open: it is checked with one fstat (device, inode,
+// size, times and links left) once in each loop pass that asks for it; only when that changed is
 // it confined to its folder again (links resolved), opened and read. Files up to kWholeBytes are kept whole, at most
 // kCachedBytes of them in all; a larger file is never held: over plain
 // TCP the kernel sends it from its own cache (sendfile), over TLS it is
@@ -41,6 +41,9 @@ str whole_content(const str& file, const served_file& found);
 str http_date(time_t t);
 // Forgets every cached file.
 void clear();
+// The server may have changed files: the next request checks again, also
+// within the same loop pass.
+void recheck();
 
 // Called when a stream has sent all its bytes.
 using stream_done = void (*)(TplSocket& connection);

@@ -1,6 +1,9 @@
 // GET answers: queries handed to the form side, photos, the named
 // downloads, template pages and plain files with their types and dates.
 
+#include <strings.h>
+
+#include <cstring>
 #include <ctime>
 
 #include "core/uri.h"
@@ -209,6 +212,13 @@ bool is_special(const str& name) {
   return false;
 }
 
+// The name ends with the extension, case ignored (as str::ends_with does),
+// without a str made of the extension for every request.
+bool has_extension(const str& name, const char* extension) {
+  const int n = static_cast<int>(std::strlen(extension));
+  return n <= name.length() && strncasecmp(name.data() + name.length() - n, extension, static_cast<size_t>(n)) == 0;
+}
+
 // The next request of a keep-alive connection waits while a file is
 // streamed; one that arrived meanwhile is not read again, so the
 // connection is closed and the client asks again.
@@ -303,7 +313,7 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
   }
 
   for (const file_type& t : kFileTypes) {
-    if (name.ends_with(str(t.extension))) {
+    if (has_extension(name, t.extension)) {
       type = t.type;
       dated = t.dated;
     }
@@ -320,8 +330,12 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
     return finish_response(connection);
   }
   const int64_t length = on_disk ? found.size : content.length();
-  str head = str::format("HTTP/1.1 200 Ok\r\n%sContent-Length: %ld\r\n", connection_line(connection),
-                         static_cast<long>(length));
+  str head("HTTP/1.1 200 Ok\r\n");
+  head.reserve(160 + (on_disk && !found.whole ? 0 : content.length()));
+  head += connection_line(connection);
+  head += "Content-Length: ";
+  head.append_decimal(static_cast<long long>(length));
+  head += "\r\n";
   if (dated) head += "Last-Modified: " + (on_disk ? found.last_modified : web_files::http_date(modified)) + "\r\nCache-Control: public\r\n";
   head += "Content-Type: " + type + "\r\n\r\n";
   if (on_disk && !found.whole) {

@@ -12,6 +12,7 @@
 #include "core/random.h"
 #include "core/uri.h"
 #include "crypto/hmac.h"
+#include "webserver/web_files.h"
 #include "webserver/web_private.h"
 #include "webserver/web_slots.h"
 
@@ -153,7 +154,8 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   WEB_LOG(LOG_INFO, "WEB: Request %d/%d/%d: %s\n", connection.id(), message.length(), buffer.length(),
           request_line.c_str());
 
-  const str headers = message_headers(message);
+  // The block framed above is this message's (both start at `lead`).
+  const str& headers = headers_seen;
   const str method = request_line.field(0, ' ');
   const str raw_target = request_line.field(1, ' ', false, true);
   const str version = request_line.field(2, ' ');
@@ -169,7 +171,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   authenticated = 0;
   request_query.index = -1;
   request_query.type = str();
-  peer_address_ = connection.remoteAddress().ipText();
+  peer_address_ = web_slots::source_of(&connection);
   request_id_ = connection.id();
 
   const str http_pass = setting(sid::http_pass);
@@ -190,7 +192,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   const str parameters = semi >= 0 ? media.substr(semi + 1) : str();
   if (semi >= 0) media = media.substr(0, semi);
   media = media.trim(str(" \t\r\n"));
-  str body = message_body(message);
+  str body = message.substr(headers.length());
   str form;
   url_decode(form, body, true);
 
@@ -207,6 +209,8 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
 
   const bool post = method == "POST";
   const bool get = method == "GET";
+  // A request after this one, even in the same packet, sees what it changed.
+  if (!get || has_query) web_files::recheck();
   if (!post && !get) {
     send_response(connection, error_page("HTTP/1.1 501 Not Implemented\r\n", "Unknown request"), true);
     connection.disconnect(false);

@@ -90,6 +90,11 @@ int count_of_source(const TplSocket* connection) {
 
 int waiting_count() { return waiting_connections; }
 
+str source_of(const TplSocket* connection) {
+  auto it = slots().find(const_cast<TplSocket*>(connection));
+  return it != slots().end() ? it->second.source : connection->remoteAddress().ipText();
+}
+
 namespace {
 
 bool waits_for(const str& source) {

@@ -11,13 +11,18 @@
 // peers, each for at most kWaitMs). Beyond the shared cap the listeners
 // stop accepting, so further peers wait in the listen backlog.
 
+#include "core/str.h"
+
 class TplSocket;
 
 namespace web_slots {
 
-// Slots all connections share, and the most one source address holds.
+// Slots all connections share, and the most one source address holds:
+// enough for one browser, office behind one address or tool to be served
+// at the concurrency it opens, while a quarter of the slots stays for the
+// other addresses.
 constexpr int kMaxConnections = 32;
-constexpr int kMaxPerSource = 8;
+constexpr int kMaxPerSource = 24;
 // From the first byte of a request to its blank line, from there to the
 // end of its body, and from the accept of a TLS connection to its first
 // request byte.
@@ -42,6 +47,8 @@ void after_data(TplSocket* connection, int pending, bool headers_done);
 // The connection goes. Returns the waiting connection of the same source
 // that takes its slot now (null when none waits or it was a waiting one).
 [[nodiscard]] TplSocket* release(TplSocket* connection);
+// The source address of the connection as text (kept from its accept).
+str source_of(const TplSocket* connection);
 // Admitted connections of the source now.
 int count_of_source(const TplSocket* connection);
 // Connections waiting for a slot of their source.

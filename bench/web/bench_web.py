@@ -3,7 +3,7 @@
 files, in the same run, on loopback:
 
 - keep-alive requests/s for a 1.3 KB file (style.css) at concurrency 1,
-  8 (what the phone serves at once from one source address), 10 and 50
+  10, 24 (what the phone serves at once from one source address) and 50
   (wrk, which opens a new connection where the server closed an idle one,
   and counts socket errors and other answers than 2xx/3xx);
 - new connections at concurrency 50 (ab without keep-alive): requests/s
@@ -46,7 +46,7 @@ BULK_BYTES = 10 * 1024 * 1024
 RUNS = 3
 # The connections the phone's web server serves at once from one source
 # address (webserver/web_slots.h).
-PER_SOURCE = 8
+PER_SOURCE = 24
 
 
 def wait_port(port, seconds):
@@ -233,13 +233,13 @@ def main():
         print("loopback, servers on core %s, client on core %s, median of %d alternated runs"
               % (server_core, client_core, RUNS))
         print("%-34s %12s %12s %7s" % ("figure", "phone", "lighttpd", "ratio"))
-        # wrk's connections all come from 127.0.0.1, and the phone serves 8 at
-        # a time from one source address (the rest wait for a slot of it):
-        # c=8 is the most one source gets served at once; at c=10 and c=50
-        # the phone serves 8 of the connections while lighttpd serves all.
+        # wrk's connections all come from 127.0.0.1, and the phone serves
+        # PER_SOURCE at a time from one source address (the rest wait for a
+        # slot of it): at c=50 the phone serves PER_SOURCE of the
+        # connections while lighttpd serves all.
         print("keep-alive runs come from one source address: the phone serves %d of its connections at once"
               % PER_SOURCE)
-        for c in (1, PER_SOURCE, 10, 50):
+        for c in (1, 10, PER_SOURCE, 50):
             row("keep-alive req/s, %s, c=%d" % (SMALL, c),
                 *median_pair(lambda: wrk(phone_port, seconds, c, client_core),
                              lambda: wrk(lighttpd_port, seconds, c, client_core)), "req/s")

@@ -1,6 +1,11 @@
 // The web client's memory around large fetches: RSS and its peak (VmHWM)
 // before, during and after fetching a 10 MB file from python3's http.server
-// on 127.0.0.1, plain (Content-Length) and several times in a row.
+// on 127.0.0.1 (Content-Length) six times in a row: first into a file
+// (fetch_url_to_file, the body written in blocks as it arrives), then into
+// memory (the body handed to the callback whole). The file fetches run
+// first, so the peak after them is theirs.
+//
+// usage: bench_webclient [file|memory]   (default: both)
 
 #include <malloc.h>
 #include <signal.h>
@@ -43,7 +48,7 @@ bool port_open(int port) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   char tmpl[] = "/tmp/bench-webclient-XXXXXX";
   const std::string dir = mkdtemp(tmpl);
   {
@@ -73,13 +78,22 @@ int main() {
 
   std::printf("rss before any fetch %ld kB, peak %ld kB\n", status_kb("VmRSS:"), status_kb("VmHWM:"));
   const WebUri uri(str::format("http://127.0.0.1:%d/big.bin", port), true, true);
-  for (int round = 1; round <= 6; ++round) {
-    done_code = 0;
-    client.request(uri, "GET", str(), "Accept: */*\r\n", on_done, str("bench"), 30000);
-    const int64_t end = clock_now_ms() + 60000;
-    while (done_code == 0 && clock_now_ms() < end) EventLoop::pass(10);
-    std::printf("fetch %d: code %d, %d bytes; rss %ld kB, peak %ld kB\n", round, done_code, done_length,
-                status_kb("VmRSS:"), status_kb("VmHWM:"));
+  const std::string only = argc > 1 ? argv[1] : "";
+  const str target((dir + "/fetched.bin").c_str());
+  for (const char* mode : {"file", "memory"}) {
+    if (!only.empty() && only != mode) continue;
+    const bool to_file = std::string(mode) == "file";
+    for (int round = 1; round <= 6; ++round) {
+      done_code = 0;
+      if (to_file) webclient::fetch_url_to_file(uri, target, on_done, str("bench"));
+      else client.request(uri, "GET", str(), "Accept: */*\r\n", on_done, str("bench"), 30000);
+      const int64_t end = clock_now_ms() + 60000;
+      while (done_code == 0 && clock_now_ms() < end) EventLoop::pass(10);
+      std::ifstream written(dir + "/fetched.bin", std::ios::binary | std::ios::ate);
+      const long file_bytes = to_file && written ? static_cast<long>(written.tellg()) : 0;
+      std::printf("%s fetch %d: code %d, %ld bytes; rss %ld kB, peak %ld kB\n", mode, round, done_code,
+                  to_file ? file_bytes : static_cast<long>(done_length), status_kb("VmRSS:"), status_kb("VmHWM:"));
+    }
   }
   malloc_trim(0);
   std::printf("after malloc_trim: rss %ld kB\n", status_kb("VmRSS:"));

@@ -7,12 +7,18 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+
 #include "core/url_fetch.h"
 #include "provisioning/provisioning.h"
 #include "gui/gui_fixture.h"
 #include "platform/platform.h"
 #include "settings/settings_host.h"
 #include "provisioning/provisioning_lists.h"
+#include "support/loopback_port.h"
+#include "support/peer_process.h"
+#include "support/spin.h"
+#include "webclient/webclient.h"
 
 namespace {
 
@@ -258,6 +264,42 @@ TEST_F(upload_test, UploadListFetchesEachEntryOnce) {
   OnFileUpload(WebUri(str("http://h/a.wav")), str("moh|http://h:80/a.wav"), 500, str());
   EXPECT_EQ(upload_list_length(), before - 1);
   EXPECT_EQ(upload_type_from_string(str("nothing")), UploadType::End);
+}
+
+// Files asked for over http are fetched into their place: a whole one
+// lands there, one over its cap or missing on the server leaves the old
+// file (or none), and no temporary file stays behind.
+TEST_F(upload_test, FilesOverHttpAreFetchedIntoTheirPlace) {
+  const std::string served = root_ + "/served";
+  ASSERT_EQ(std::system(("mkdir -p " + served + " " + root_ + "/mnt " + root_ + "/tmp").c_str()), 0);
+  std::ofstream(served + "/notes.txt") << std::string(100000, 'n');
+  std::ofstream(served + "/big.wav") << std::string(128001, 'w');
+  std::ofstream(root_ + "/mnt/moh.wav") << "old";
+  const int port = spare_tcp_port();
+  peer_process server({"python3", "-m", "http.server", "--bind", "127.0.0.1", "-d", served, std::to_string(port)});
+  ASSERT_TRUE(spin([&] { return tcp_port_open(port); }, 10000));
+  webclient client;
+  const int before = upload_list_length();
+  const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
+  AddToUploadList(WebUri(str((base + "notes.txt").c_str())), UploadType::tmp);
+  AddToUploadList(WebUri(str((base + "big.wav").c_str())), UploadType::moh);
+  AddToUploadList(WebUri(str((base + "missing.txt").c_str())), UploadType::tmp);
+  start_upload_fetches();
+  ASSERT_TRUE(spin([&] { return upload_list_length() == before; }, 20000));
+  std::ifstream notes(root_ + "/tmp/upload_notes.txt");
+  const std::string got((std::istreambuf_iterator<char>(notes)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(got == std::string(100000, 'n')) << got.size();
+  std::ifstream moh(root_ + "/mnt/moh.wav");
+  const std::string moh_text((std::istreambuf_iterator<char>(moh)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(moh_text, "old");
+  EXPECT_TRUE(logged("big.wav<. Error >4242<"));  // refused as it came, not read whole
+  EXPECT_FALSE(exists("/tmp/upload_missing.txt"));
+  for (const char* dir : {"/tmp", "/mnt"}) {
+    DIR* d = opendir((root_ + dir).c_str());
+    ASSERT_NE(d, nullptr);
+    while (dirent* e = readdir(d)) EXPECT_EQ(std::string(e->d_name).find(".part"), std::string::npos) << e->d_name;
+    closedir(d);
+  }
 }
 
 }  // namespace

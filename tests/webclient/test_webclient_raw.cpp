@@ -1,9 +1,11 @@
 // Responses no stock server sends on request, from a raw peer that writes
 // canned bytes: a compact length header (no length in HTTP), chunk
 // extensions and bad chunk sizes, unfollowed redirects, partial and broken
-// answers.
+// answers; fetches to file, whole or cut short.
 
+#include <dirent.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -76,6 +78,58 @@ TEST_F(WebClientTest, CannedResponsesAreFramedAsTheyMean) {
     settle(50);
     EXPECT_EQ(results().size(), 1u) << c.what;
   }
+}
+
+// A fetch to file puts the file in place only for a whole, well-framed 2xx
+// body; every failure keeps the old file and leaves no temporary file.
+TEST_F(WebClientTest, FetchToFileReplacesTheFileOnlyWhenTheBodyIsWhole) {
+  char tmpl[] = "/tmp/wc-file-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string path = dir + "/ring.wav";
+  const std::string big(200000, 'r');
+  struct file_case {
+    const char* what;
+    std::string bytes;
+    int max_body;
+    int code;
+    std::string file;  // afterwards
+  } cases[] = {
+      {"whole with a length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfresh", 0, 200, "fresh"},
+      {"whole in chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nnew\r\n4\r\ner!!\r\n0\r\n\r\n", 0,
+       200, "newer!!"},
+      {"whole to the connection's end", "HTTP/1.1 200 OK\r\n\r\n" + big, 0, 200, big},
+      {"cut short of its length", "HTTP/1.1 200 OK\r\nContent-Length: 900000\r\n\r\n" + big, 0, 500, "old"},
+      {"cut inside the chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nshort", 0, 500, "old"},
+      {"malformed chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nnewXY0\r\n\r\n", 0, 500, "old"},
+      {"over the cap as it arrives", "HTTP/1.1 200 OK\r\n\r\n" + big, 1000, 4242, "old"},
+      {"an error page is no file", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", 0, 404, "old"},
+  };
+  for (const file_case& c : cases) {
+    results().clear();
+    std::ofstream(path) << "old";
+    canned_peer peer(c.bytes);
+    ASSERT_TRUE(webclient::fetch_url_to_file(WebUri(str::format("http://127.0.0.1:%d/x", peer.port()), true, true),
+                                             str(path.c_str()), record_result, str(c.what), c.max_body));
+    ASSERT_TRUE(wait_results(1)) << c.what;
+    EXPECT_EQ(results()[0].code, c.code) << c.what;
+    if (c.code == 200) {
+      EXPECT_TRUE(results()[0].body.empty()) << c.what;
+    }
+    std::ifstream in(path);
+    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got.size(), c.file.size()) << c.what;
+    EXPECT_TRUE(got == c.file) << c.what;
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+      closedir(d);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"ring.wav"}) << c.what;
+  }
+  EXPECT_FALSE(webclient::fetch_url_to_file(WebUri(str("tftp://127.0.0.1/x"), true, true), str(path.c_str()),
+                                            record_result, str("t")));
+  (void)system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace
