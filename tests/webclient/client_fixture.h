@@ -94,7 +94,7 @@ class dnsmasq_peer {
     process_.start({"dnsmasq", "-k", "--conf-file=/dev/null", "--no-resolv", "--no-hosts",
                     "--port=" + std::to_string(port_), "--listen-address=127.0.0.1", "--bind-interfaces",
                     "--pid-file=", "--user=root", "--host-record=pbx.test,127.0.0.1"});
-    for (int i = 0; i < 100 && !udp_port_taken(port_); ++i) usleep(50000);
+    for (int i = 0; i < 600 && !udp_port_taken(port_); ++i) usleep(50000);  // up to 30 s on a busy machine
   }
   peer_process process_;
   int port_ = 0;
