@@ -42,6 +42,7 @@
 #include "gui/key_glue.h"
 #include "gui/gui_constants.h"
 #include "gui/gui_dialing.h"
+#include "gui/gui_phonebook.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
 #include "gui/gui_state.h"
@@ -1051,8 +1052,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool tbook_sort_changed();
   // The list format tbook_sort selects: 1 to 13, 1 for anything else.
   int tbook_list_format();
-  str tbook_sort_seen;
-  bool tbook_sort_seen_once = false;
   // ---- Advice of charge (gui_aoc.cpp) ----
   // Runs the handler of a state-filtered timer's data ("proc") when the
   // screen state is in its "states" list, then ends the timer.
@@ -1438,8 +1437,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool tbook_dial_entry(list<tbook_entry>::iterator entry, const str& key);
   void tbook_apply_filter(const tbook_filter& filter);
   void tbook_remove_filter(const tbook_filter& filter);
-  // Set while the XCAP exchange applies the server's contacts.
-  bool tbook_syncing = false;
   // ---- Phone-book screen (gui_state_adrbook.cpp) ----
   // Opens the Addressbook state: view 0 the whole book, 1 the favourites.
   void open_addressbook(int view);
@@ -1922,9 +1919,18 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int guess_offset = 0;
 
   // ---- Members of the phone-book editor (gui_phonebook) ----
-  list<tbook_entry> tbook_entries;  // the local phone book
-  list<tbook_entry>::iterator tbook_cursor;
-  int tbook_sort = 0;
+  // The phone book with its host on this GUI; the phone-book members above
+  // forward to it (gui_phonebook.cpp).
+  gui_phonebook& phonebook_component() { return phonebook_; }
+  gui_phonebook_adapter phonebook_host_{*this};
+  gui_phonebook phonebook_{phonebook_host_};
+  // The component's state that the rest of the GUI reads and sets by name.
+  list<tbook_entry>& tbook_entries = phonebook_.tbook_entries;  // the local phone book
+  list<tbook_entry>::iterator& tbook_cursor = phonebook_.tbook_cursor;
+  int& tbook_sort = phonebook_.tbook_sort;
+  bool& tbook_syncing = phonebook_.tbook_syncing;
+  str& tbook_sort_seen = phonebook_.tbook_sort_seen;
+  bool& tbook_sort_seen_once = phonebook_.tbook_sort_seen_once;
   tbook_filter tbook_filters[5];
   int tbook_field = 0;
   int tbook_fields[10] = {};
