@@ -996,7 +996,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // Arms the ringing call's no-answer forwarding timer.
   void start_ring_timeout(channel_iterator channel);
   static void ring_timeout(void* gui, void* channel_id);
-  // ---- Phone-book class of callers (gui_caller_class.cpp) ----
+  // ---- Phone-book class of callers (gui_phonebook.cpp) ----
   // The phone-book entry of a caller ("user@host") on the called address:
   // true with the entry's contact type ("deny", "vip" ...) when one
   // matches; the entry becomes tbook_cursor.
@@ -1043,7 +1043,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void status_msgs_init();
   void tbook_reset_filters();
   void if_aoc(var_set& event);
-  // ---- Address-book sort choice (gui_state_adrbook.cpp) ----
+  // ---- Address-book sort choice (gui_state_adrbook.cpp, gui_phonebook.cpp) ----
   // The value editor over tbook_sort_choices for the setting tbook_sort.
   void open_tbook_sort_choice();
   // True when tbook_sort differs (ignoring case) from the value seen at the
@@ -1081,13 +1081,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void tbook_reload();
   void tbook_delete_all();
   void tbook_straiten();
-  // The steps of tbook_straiten, in order.
-  void tbook_drop_unusable();
-  void tbook_pick_masters(list<str>& handled);
-  void tbook_settle_masters();
-  void tbook_settle_orphans(list<str>& handled);
-  void tbook_drop_duplicates();
-  void tbook_check_photos();
   list<tbook_entry>::iterator tbook_find_by_id(int id);
   int tbook_free_id();
   void tbook_normalize_group(str& type, str& group);
@@ -1399,16 +1392,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool tbook_find_or_make_record(const str& number, list<tbook_entry>::iterator& entry, const str& outgoing);
   // 1 when the attribute was written, 0 when refused.
   int tbook_change_number(list<tbook_entry>::iterator entry, const str& value, int kind);
-  // The attributes of tbook_change_number with rules of their own; 0 when refused (logged).
-  int tbook_refuse(const tbook_entry& entry, const char* why);
-  int tbook_set_number(list<tbook_entry>::iterator entry, const str& value);
-  int tbook_set_type(list<tbook_entry>::iterator entry, const str& value);
-  int tbook_set_group(list<tbook_entry>::iterator entry, const str& value, list<tbook_entry>::iterator master);
-  void tbook_set_birthday(tbook_entry& entry, const str& value);
-  bool tbook_is_bria();
   void make_member(list<tbook_entry>::iterator member, list<tbook_entry>::iterator master);
   bool tbook_delete_by_id(int id);
-  // ---- Phone-book records and editing (gui_state_adrbook_records.cpp, gui_state_adrbook_editing.cpp) ----
+  // ---- Phone-book records and editing (gui_phonebook.cpp, gui_state_adrbook.cpp) ----
   // The display text of a row kind 1 to 27 (empty for others).
   str tbook_get_text(const tbook_entry& entry, int kind, bool follow_master);
   static str tbook_normalize_number(const str& number);
@@ -1459,13 +1445,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str tbook_row_text(const tbook_entry& entry, int mode, str& key);
   int addressbook_view = 0;     // 0 whole book, 1 favourites, 4 no permission
   int addressbook_purpose = 0;  // after a pick: 1 join, 2 open, 3 dial, 4 favourite
-  // ---- Phone-book web import (gui_state_adrbook_web.cpp) ----
-  // The values are indexed by attribute number (1 to 22).
-  void tbook_import_row_fields(list<tbook_entry>::iterator entry, const str* values, bool member);
-  void tbook_master_from_single(list<tbook_entry>::iterator single, const str* values);
-  // ---- The XCAP exchange's view of the phone book (gui_xcap_records.cpp) ----
+  // ---- The XCAP exchange's view of the phone book (gui_phonebook.cpp) ----
   tbook_records& xcap_records();
-  std::unique_ptr<tbook_records> xcap_records_;
   // ---- The contact-list screens' view of the GUI (gui_contact_list.cpp) ----
   void link_contact_lists();
   std::unique_ptr<contact_list_host> contact_list_links_;

@@ -135,9 +135,6 @@ class gui_phonebook {
   // Applies an import form (field0, field1 ... column meanings of the
   // uploaded rows, or a delete); rows without a number leave the table.
   void tbook_apply_web_form(list<list<str>>& table, const str& form);
-  // The values are indexed by attribute number (1 to 22).
-  void tbook_import_row_fields(entry_it entry, const str* values, bool member);
-  void tbook_master_from_single(entry_it single, const str* values);
   // The display lines of a call party (name, number).
   list<str> contact_display_texts(const str& party);
 
@@ -178,6 +175,9 @@ class gui_phonebook {
   void tbook_settle_orphans(list<str>& handled);
   void tbook_drop_duplicates();
   void tbook_check_photos();
+  // A row's values into an entry, indexed by attribute number (1 to 22).
+  void tbook_import_row_fields(entry_it entry, const str* values, bool member);
+  void tbook_master_from_single(entry_it single, const str* values);
 
   // The host's answers under the names the moved code uses.
   settings* store() { return host_.store(); }
