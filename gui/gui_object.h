@@ -42,6 +42,7 @@
 #include "gui/key_glue.h"
 #include "gui/gui_constants.h"
 #include "gui/gui_dialing.h"
+#include "gui/gui_phonebook.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
 #include "gui/state/gui_state.h"
@@ -995,7 +996,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // Arms the ringing call's no-answer forwarding timer.
   void start_ring_timeout(channel_iterator channel);
   static void ring_timeout(void* gui, void* channel_id);
-  // ---- Phone-book class of callers (gui_caller_class.cpp) ----
+  // ---- Phone-book class of callers (gui_phonebook.cpp) ----
   // The phone-book entry of a caller ("user@host") on the called address:
   // true with the entry's contact type ("deny", "vip" ...) when one
   // matches; the entry becomes tbook_cursor.
@@ -1042,7 +1043,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void status_msgs_init();
   void tbook_reset_filters();
   void if_aoc(var_set& event);
-  // ---- Address-book sort choice (gui_state_adrbook.cpp) ----
+  // ---- Address-book sort choice (gui_state_adrbook.cpp, gui_phonebook.cpp) ----
   // The value editor over tbook_sort_choices for the setting tbook_sort.
   void open_tbook_sort_choice();
   // True when tbook_sort differs (ignoring case) from the value seen at the
@@ -1051,8 +1052,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool tbook_sort_changed();
   // The list format tbook_sort selects: 1 to 13, 1 for anything else.
   int tbook_list_format();
-  str tbook_sort_seen;
-  bool tbook_sort_seen_once = false;
   // ---- Advice of charge (gui_aoc.cpp) ----
   // Runs the handler of a state-filtered timer's data ("proc") when the
   // screen state is in its "states" list, then ends the timer.
@@ -1082,13 +1081,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void tbook_reload();
   void tbook_delete_all();
   void tbook_straiten();
-  // The steps of tbook_straiten, in order.
-  void tbook_drop_unusable();
-  void tbook_pick_masters(list<str>& handled);
-  void tbook_settle_masters();
-  void tbook_settle_orphans(list<str>& handled);
-  void tbook_drop_duplicates();
-  void tbook_check_photos();
   list<tbook_entry>::iterator tbook_find_by_id(int id);
   int tbook_free_id();
   void tbook_normalize_group(str& type, str& group);
@@ -1400,16 +1392,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool tbook_find_or_make_record(const str& number, list<tbook_entry>::iterator& entry, const str& outgoing);
   // 1 when the attribute was written, 0 when refused.
   int tbook_change_number(list<tbook_entry>::iterator entry, const str& value, int kind);
-  // The attributes of tbook_change_number with rules of their own; 0 when refused (logged).
-  int tbook_refuse(const tbook_entry& entry, const char* why);
-  int tbook_set_number(list<tbook_entry>::iterator entry, const str& value);
-  int tbook_set_type(list<tbook_entry>::iterator entry, const str& value);
-  int tbook_set_group(list<tbook_entry>::iterator entry, const str& value, list<tbook_entry>::iterator master);
-  void tbook_set_birthday(tbook_entry& entry, const str& value);
-  bool tbook_is_bria();
   void make_member(list<tbook_entry>::iterator member, list<tbook_entry>::iterator master);
   bool tbook_delete_by_id(int id);
-  // ---- Phone-book records and editing (gui_state_adrbook_records.cpp, gui_state_adrbook_editing.cpp) ----
+  // ---- Phone-book records and editing (gui_phonebook.cpp, gui_state_adrbook.cpp) ----
   // The display text of a row kind 1 to 27 (empty for others).
   str tbook_get_text(const tbook_entry& entry, int kind, bool follow_master);
   static str tbook_normalize_number(const str& number);
@@ -1438,8 +1423,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool tbook_dial_entry(list<tbook_entry>::iterator entry, const str& key);
   void tbook_apply_filter(const tbook_filter& filter);
   void tbook_remove_filter(const tbook_filter& filter);
-  // Set while the XCAP exchange applies the server's contacts.
-  bool tbook_syncing = false;
   // ---- Phone-book screen (gui_state_adrbook.cpp) ----
   // Opens the Addressbook state: view 0 the whole book, 1 the favourites.
   void open_addressbook(int view);
@@ -1462,13 +1445,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str tbook_row_text(const tbook_entry& entry, int mode, str& key);
   int addressbook_view = 0;     // 0 whole book, 1 favourites, 4 no permission
   int addressbook_purpose = 0;  // after a pick: 1 join, 2 open, 3 dial, 4 favourite
-  // ---- Phone-book web import (gui_state_adrbook_web.cpp) ----
-  // The values are indexed by attribute number (1 to 22).
-  void tbook_import_row_fields(list<tbook_entry>::iterator entry, const str* values, bool member);
-  void tbook_master_from_single(list<tbook_entry>::iterator single, const str* values);
-  // ---- The XCAP exchange's view of the phone book (gui_xcap_records.cpp) ----
+  // ---- The XCAP exchange's view of the phone book (gui_phonebook.cpp) ----
   tbook_records& xcap_records();
-  std::unique_ptr<tbook_records> xcap_records_;
   // ---- The contact-list screens' view of the GUI (gui_contact_list.cpp) ----
   void link_contact_lists();
   std::unique_ptr<contact_list_host> contact_list_links_;
@@ -1922,9 +1900,18 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int guess_offset = 0;
 
   // ---- Members of the phone-book editor (gui_phonebook) ----
-  list<tbook_entry> tbook_entries;  // the local phone book
-  list<tbook_entry>::iterator tbook_cursor;
-  int tbook_sort = 0;
+  // The phone book with its host on this GUI; the phone-book members above
+  // forward to it (gui_phonebook.cpp).
+  gui_phonebook& phonebook_component() { return phonebook_; }
+  gui_phonebook_adapter phonebook_host_{*this};
+  gui_phonebook phonebook_{phonebook_host_};
+  // The component's state that the rest of the GUI reads and sets by name.
+  list<tbook_entry>& tbook_entries = phonebook_.tbook_entries;  // the local phone book
+  list<tbook_entry>::iterator& tbook_cursor = phonebook_.tbook_cursor;
+  int& tbook_sort = phonebook_.tbook_sort;
+  bool& tbook_syncing = phonebook_.tbook_syncing;
+  str& tbook_sort_seen = phonebook_.tbook_sort_seen;
+  bool& tbook_sort_seen_once = phonebook_.tbook_sort_seen_once;
   tbook_filter tbook_filters[5];
   int tbook_field = 0;
   int tbook_fields[10] = {};

@@ -58,24 +58,6 @@ void gui_object::open_tbook_sort_choice() {
   goto_state(gui_state::edit);
 }
 
-bool gui_object::tbook_sort_changed() {
-  const str now = setting(sid::tbook_sort);
-  if (!tbook_sort_seen_once) {
-    tbook_sort_seen_once = true;
-    tbook_sort_seen = now;
-    return false;
-  }
-  if (now.equals(tbook_sort_seen, false)) return false;
-  tbook_sort_seen = now;
-  tbook_cursor = tbook_entries.end();
-  return true;
-}
-
-int gui_object::tbook_list_format() {
-  const int code = setting(sid::tbook_sort).trim().to_int(0);
-  return code >= 1 && code <= 13 ? code : 1;
-}
-
 // ---- Opening, entering and leaving ----
 
 void gui_object::open_addressbook(int view) {
@@ -213,6 +195,26 @@ void gui_object::display_on_addressbook(bool from_start) {
 }
 
 // ---- Keys ----
+
+bool gui_object::tbook_cursor_next() {
+  if (tbook_cursor.valid()) ++tbook_cursor;
+  else tbook_cursor = tbook_entries.begin();
+  addressbook_purpose = 0;
+  return true;
+}
+
+bool gui_object::tbook_cursor_prev() {
+  if (!tbook_cursor.valid()) {
+    tbook_cursor = tbook_entries.rbegin();
+  } else if (tbook_cursor == tbook_entries.begin()) {
+    tbook_cursor = tbook_entries.end();
+  } else {
+    --tbook_cursor;
+  }
+  return true;
+}
+
+void gui_object::tbook_search_input_mode() { input_mode = 1; }
 
 void gui_object::addressbook_pick(const str& title_key) {
   edit_title = get_text_by_key(title_key);
@@ -458,6 +460,38 @@ void gui_object::jump_tbook(const str& text, bool suggest) {
 }
 
 // ---- Filters and rows ----
+
+void gui_object::tbook_reset_filters() {
+  for (tbook_filter& f : tbook_filters) {
+    f.field = 0;
+    f.value.clear();
+    f.flag = 0;
+  }
+}
+
+void gui_object::tbook_apply_filter(const tbook_filter& filter) {
+  for (tbook_filter& f : tbook_filters) {
+    if (f.field != filter.field) continue;
+    f.value = filter.value;
+    return;
+  }
+  for (tbook_filter& f : tbook_filters) {
+    if (f.field != 0) continue;
+    f = filter;
+    return;
+  }
+  log_printf(LOG_WARN, LOG_MOD_GUI, "(tbook) unable to apply tbook filter, cause to many filters already set.\n");
+}
+
+void gui_object::tbook_remove_filter(const tbook_filter& filter) {
+  for (tbook_filter& f : tbook_filters) {
+    if (f.field != filter.field) continue;
+    f.field = 0;
+    f.value.clear();
+    f.flag = 0;
+    return;
+  }
+}
 
 void gui_object::tbook_filter_list(list<tbook_entry>& entries, const tbook_filter& filter) {
   if (filter.field == 0) return;

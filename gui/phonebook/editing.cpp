@@ -5,13 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "contacts/contact_manager_memory.h"
 #include "core/files.h"
 #include "core/log.h"
-#include "gui/gui_object.h"
+#include "gui/phonebook/phonebook.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
-#include "webclient/xcapclient.h"
 
 namespace {
 
@@ -21,10 +19,6 @@ const char* const kPhotoDir = "/mnt/photo/";
 const str kUnknownPhoto("qelt_photo_unknown.png");
 
 using entry_it = list<tbook_entry>::iterator;
-
-void tell_server_deleted(const str& entry_id) {
-  if (XcapClient* xcap = XcapClient::instance()) xcap->DeleteEntry(entry_id);
-}
 
 // Empties and removes one photo file, so that nothing of it is left on flash.
 void drop_photo_file(const str& name) {
@@ -45,7 +39,7 @@ void clean_photo_dir(const list<str>& keep) {
 }
 
 void make_member_of(tbook_entry& e, const str& master_number) {
-  e.first_name = kMemberAlias;
+  e.first_name = gui_phonebook::kMemberAlias;
   e.last_name = master_number;
 }
 
@@ -75,7 +69,7 @@ void take_set_texts(tbook_entry& to, const tbook_entry& from) {
 
 }  // namespace
 
-entry_it gui_object::tbook_make_record(const str& number) {
+entry_it gui_phonebook::tbook_make_record(const str& number) {
   if (number.empty()) return tbook_entries.end();
   const int id = tbook_free_id();
   if (tbook_entries.count() >= kTbookMax || id < 0) {
@@ -90,7 +84,7 @@ entry_it gui_object::tbook_make_record(const str& number) {
   return tbook_entries.push_back(e);
 }
 
-bool gui_object::tbook_find_or_make_record(const str& number, entry_it& entry, const str& outgoing) {
+bool gui_phonebook::tbook_find_or_make_record(const str& number, entry_it& entry, const str& outgoing) {
   entry = tbook_entries.end();
   if (number.empty()) return true;
   entry = tbook_find_by_number(normalize_uri(number), true, &outgoing);
@@ -99,7 +93,7 @@ bool gui_object::tbook_find_or_make_record(const str& number, entry_it& entry, c
   return false;
 }
 
-bool gui_object::tbook_find_or_make_record(const str& number, entry_it& entry) {
+bool gui_phonebook::tbook_find_or_make_record(const str& number, entry_it& entry) {
   entry = tbook_entries.end();
   if (number.empty()) return true;
   entry = tbook_find_by_number(normalize_uri(number), true);
@@ -108,7 +102,7 @@ bool gui_object::tbook_find_or_make_record(const str& number, entry_it& entry) {
   return false;
 }
 
-bool gui_object::tbook_number_is_unique(entry_it entry) {
+bool gui_phonebook::tbook_number_is_unique(entry_it entry) {
   if (!entry.valid()) return true;
   for (const tbook_entry& e : tbook_entries) {
     if (e.id == entry->id || tbook_entry_kind(e) == 2) continue;
@@ -117,7 +111,7 @@ bool gui_object::tbook_number_is_unique(entry_it entry) {
   return true;
 }
 
-void gui_object::tbook_change_master_number(const str& number, entry_it master) {
+void gui_phonebook::tbook_change_master_number(const str& number, entry_it master) {
   if (!master.valid() || tbook_entry_kind(*master) != 2) {
     log_printf(LOG_DEBUG0, LOG_MOD_GUI, "(tbook) call of tbook_change_master_number with invalid master");
     return;
@@ -132,14 +126,14 @@ void gui_object::tbook_change_master_number(const str& number, entry_it master) 
     if (tbook_entry_kind(e) == 3 && e.last_name.equals(old)) e.last_name = number;
 }
 
-int gui_object::tbook_refuse(const tbook_entry& e, const char* why) {
+int gui_phonebook::tbook_refuse(const tbook_entry& e, const char* why) {
   if (log_get_level(LOG_MOD_GUI) >= LOG_DEBUG2)
     log_printf(LOG_DEBUG2, LOG_MOD_GUI, "(tbook) %s [%s %s]\n", why, tbook_get_text(e, 7, true).c_str(),
                tbook_get_text(e, 5, true).c_str());
   return 0;
 }
 
-int gui_object::tbook_set_number(entry_it e, const str& value) {
+int gui_phonebook::tbook_set_number(entry_it e, const str& value) {
   if (value.empty()) return tbook_refuse(*e, "cannot change number to invalid value (StrConst::kEmpty)");
   const int kind = tbook_entry_kind(*e);
   const str old = e->number;
@@ -166,7 +160,7 @@ int gui_object::tbook_set_number(entry_it e, const str& value) {
   return 1;
 }
 
-int gui_object::tbook_set_type(entry_it e, const str& value) {
+int gui_phonebook::tbook_set_type(entry_it e, const str& value) {
   const int kind = tbook_entry_kind(*e);
   if (kind == 2) return tbook_refuse(*e, "masters don't have contact-types");
   str type = value, group;
@@ -182,7 +176,7 @@ int gui_object::tbook_set_type(entry_it e, const str& value) {
   return 1;
 }
 
-int gui_object::tbook_set_group(entry_it e, const str& value, entry_it owner) {
+int gui_phonebook::tbook_set_group(entry_it e, const str& value, entry_it owner) {
   const bool member = tbook_entry_kind(*e) == 3;
   const str group = value.equals(str("none")) ? str() : value;
   e->group = group;
@@ -198,7 +192,7 @@ int gui_object::tbook_set_group(entry_it e, const str& value, entry_it owner) {
 }
 
 // Day and month in either order: "d.m.y" or "m/d/y".
-void gui_object::tbook_set_birthday(tbook_entry& e, const str& value) {
+void gui_phonebook::tbook_set_birthday(tbook_entry& e, const str& value) {
   const bool dotted = value.field_count('.') >= 2;
   const char sep = dotted ? '.' : '/';
   const str first = value.field(0, sep), second = value.field(1, sep);
@@ -212,11 +206,11 @@ void gui_object::tbook_set_birthday(tbook_entry& e, const str& value) {
   }
 }
 
-bool gui_object::tbook_is_bria() {
+bool gui_phonebook::tbook_is_bria() {
   return setting(aid::user_server_type, setting(sid::active_line).to_int(1)).equals(str("bria"));
 }
 
-int gui_object::tbook_change_number(entry_it e, const str& value, int n) {
+int gui_phonebook::tbook_change_number(entry_it e, const str& value, int n) {
   if (!e.valid() || n == 0) return 0;
   const int kind = tbook_entry_kind(*e);
   const bool member = kind == 3;
@@ -303,23 +297,11 @@ int gui_object::tbook_change_number(entry_it e, const str& value, int n) {
 }
 
 // The current identity's contact of the entry's number shows the new name.
-void gui_object::tbook_update_contact(entry_it e) {
-  ContactManager& m = contact_registry().GetManager(ManagerId(ContactManagers::Memory, current_identity_number()));
-  if (!m.IsValid()) return;
-  ContactManagerMemory& memory = static_cast<ContactManagerMemory&>(m);
-  ContactId id;
-  if (memory.FindByNumber(e->number, id) != ContactAccessResult::AllGood) return;
-  ContactDetail name(ContactManagers::InternalTbook, DetailCategory::Name, NameSubCategory::DisplayName);
-  name.SetValue(tbook_get_text(*e, 9, true));
-  // The name the phone book gave before is replaced, not joined by another.
-  Contact stored;
-  if (contact_registry().GetContact(id, stored) == ContactAccessResult::AllGood)
-    for (const ContactDetail& d : stored.GetDetails(DetailCategory::Name, NameSubCategory::DisplayName))
-      if (d.GetOrigin() == ContactManagers::InternalTbook) name.SetKey(d.GetKey());
-  memory.UpdateDetail(id, name);
+void gui_phonebook::tbook_update_contact(entry_it e) {
+  host_.rename_memory_contact(e->number, tbook_get_text(*e, 9, true));
 }
 
-void gui_object::make_member(entry_it member, entry_it target) {
+void gui_phonebook::make_member(entry_it member, entry_it target) {
   if (!member.valid() || !target.valid()) return;
   switch (tbook_entry_kind(*target)) {
     case 1: {
@@ -375,7 +357,7 @@ void gui_object::make_member(entry_it member, entry_it target) {
   if (member->name.equals(target->name)) member->name.clear();
 }
 
-void gui_object::tbook_remove_entry(entry_it& entry) {
+void gui_phonebook::tbook_remove_entry(entry_it& entry) {
   if (!entry.valid()) return;
   log_printf(LOG_NOTICE, LOG_MOD_GUI, "Deleting tbook entry %s\n", tbook_get_text(*entry, 9, true).c_str());
   const int id = entry->id;
@@ -406,7 +388,7 @@ void gui_object::tbook_remove_entry(entry_it& entry) {
                  "(tbook) tbook_remove_entry detected inconsistent internal adr.book (single desguised as member)\n");
       if (!tbook_syncing) {
         log_printf(LOG_DEBUG2, LOG_MOD_PHN, "TBOOK: Deleting entry %d\n", master->id);
-        tell_server_deleted(master->entry_id);
+        host_.xcap_entry_deleted(master->entry_id);
       }
       tbook_entries.erase(master);
     } else if (siblings == 1) {
@@ -429,12 +411,12 @@ void gui_object::tbook_remove_entry(entry_it& entry) {
   if (!entry.valid()) return;
   if (!tbook_syncing && tbook_entry_kind(*entry) != 3) {
     log_printf(LOG_DEBUG2, LOG_MOD_PHN, "TBOOK: Deleting entry %d\n", id);
-    tell_server_deleted(entry->entry_id);
+    host_.xcap_entry_deleted(entry->entry_id);
   }
   entry = tbook_entries.erase(entry);
 }
 
-bool gui_object::tbook_delete_by_id(int id) {
+bool gui_phonebook::tbook_delete_by_id(int id) {
   entry_it it = tbook_find_by_id(id);
   if (!it.valid()) return false;
   tbook_remove_entry(it);
@@ -442,12 +424,12 @@ bool gui_object::tbook_delete_by_id(int id) {
   return true;
 }
 
-void gui_object::tbook_delete_all() {
+void gui_phonebook::tbook_delete_all() {
   log_printf(LOG_ALERT, LOG_MOD_GUI, "Deleting entire tbook\n");
   if (!tbook_syncing) {
     for (const tbook_entry& e : tbook_entries) {
       log_printf(LOG_DEBUG2, LOG_MOD_PHN, "TBOOK: Deleting entry %d\n", e.id);
-      tell_server_deleted(e.entry_id);
+      host_.xcap_entry_deleted(e.entry_id);
     }
   }
   tbook_entries.clear();
@@ -457,7 +439,7 @@ void gui_object::tbook_delete_all() {
 }
 
 // Entries without number or reference go; contexts must name an identity.
-void gui_object::tbook_drop_unusable() {
+void gui_phonebook::tbook_drop_unusable() {
   for (auto it = tbook_entries.begin(); it.valid();) {
     const int kind = tbook_entry_kind(*it);
     if (it->number.empty() || (kind == 3 && it->last_name.empty())) {
@@ -473,7 +455,7 @@ void gui_object::tbook_drop_unusable() {
 }
 
 // The first non-member with a member's reference is its master; others with that number go.
-void gui_object::tbook_pick_masters(list<str>& handled) {
+void gui_phonebook::tbook_pick_masters(list<str>& handled) {
   for (const tbook_entry& m : tbook_entries) {
     if (tbook_entry_kind(m) != 3 || handled.contains(m.last_name)) continue;
     const str reference = m.last_name;
@@ -497,7 +479,7 @@ void gui_object::tbook_pick_masters(list<str>& handled) {
 }
 
 // Every master has two members or stops being one.
-void gui_object::tbook_settle_masters() {
+void gui_phonebook::tbook_settle_masters() {
   for (auto master = tbook_entries.begin(); master.valid(); ++master) {
     if (tbook_entry_kind(*master) != 2) continue;
     const str number = master->number;
@@ -540,7 +522,7 @@ void gui_object::tbook_settle_masters() {
 }
 
 // Members whose reference names no entry.
-void gui_object::tbook_settle_orphans(list<str>& handled) {
+void gui_phonebook::tbook_settle_orphans(list<str>& handled) {
   for (auto it = tbook_entries.begin(); it.valid(); ++it) {
     if (tbook_entry_kind(*it) != 3 || handled.contains(it->last_name)) continue;
     const str reference = it->last_name;
@@ -560,7 +542,7 @@ void gui_object::tbook_settle_orphans(list<str>& handled) {
 }
 
 // Duplicates of number and context; the scan restarts when removal took more than one entry.
-void gui_object::tbook_drop_duplicates() {
+void gui_phonebook::tbook_drop_duplicates() {
   for (bool again = true; again;) {
     again = false;
     for (auto a = tbook_entries.begin(); a.valid() && !again; ++a) {
@@ -577,7 +559,7 @@ void gui_object::tbook_drop_duplicates() {
 }
 
 // Photos: names of missing files are dropped, files no entry names go.
-void gui_object::tbook_check_photos() {
+void gui_phonebook::tbook_check_photos() {
   list<str> photos;
   for (tbook_entry& e : tbook_entries) {
     if (e.photo_filename.empty() || photos.contains(e.photo_filename)) continue;
@@ -592,7 +574,7 @@ void gui_object::tbook_check_photos() {
   clean_photo_dir(photos);
 }
 
-void gui_object::tbook_straiten() {
+void gui_phonebook::tbook_straiten() {
   log_printf(LOG_NOTICE, LOG_MOD_GUI, "Starting straiten of tbook, size now is %d\n", tbook_entries.count());
   tbook_drop_unusable();
   list<str> handled;
@@ -610,27 +592,4 @@ void gui_object::tbook_straiten() {
   tbook_drop_duplicates();
   tbook_check_photos();
   log_printf(LOG_NOTICE, LOG_MOD_GUI, "Done straiten of tbook, size now is %d\n", tbook_entries.count());
-}
-
-bool gui_object::tbook_dial_entry(entry_it entry, const str& key) {
-  if (!entry.valid()) return false;
-  const str number = tbook_get_attribute(*entry, 2, true);
-  channel_iterator channel = find_channel_by_uri(number);
-  if (channel.valid()) {
-    switch (channel->call_state) {
-      case line_status::connected:
-      case line_status::holding:
-      case line_status::on_hold:
-      case line_status::ringing:
-      case line_status::calling:
-      case line_status::ringback:
-      case line_status::auto_redial: return false;
-      default: break;
-    }
-  }
-  int line = 0;
-  str caller = identity_address_of_line(entry->context, line);
-  if (caller.empty()) caller = usable_identity_address();
-  dial(audio_device_of_key(key), entry->number, caller, str());
-  return true;
 }

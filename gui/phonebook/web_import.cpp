@@ -4,7 +4,7 @@
 
 #include "core/encode.h"
 #include "core/sip_text.h"
-#include "gui/gui_object.h"
+#include "gui/phonebook/phonebook.h"
 
 #include <vector>
 
@@ -70,7 +70,7 @@ import_row row_values(const list<str>& cells, const list<const column_meaning*>&
 
 // Writes a row's values into an entry, in the order the rules of masters
 // and members need; the member's own first and last name are left to the caller.
-void gui_object::tbook_import_row_fields(entry_it e, const str* values, bool member) {
+void gui_phonebook::tbook_import_row_fields(entry_it e, const str* values, bool member) {
   auto v = [values](int n) { return values[n]; };
   if (!member) {
     tbook_change_number(e, v(1), 1);
@@ -88,8 +88,7 @@ void gui_object::tbook_import_row_fields(entry_it e, const str* values, bool mem
   if (!member) tbook_change_number(e, v(22), 22);
 }
 
-void gui_object::tbook_apply_web_form(const str& form) {
-  list<list<str>>& table = tbook_upload_rows;
+void gui_phonebook::tbook_apply_web_form(list<list<str>>& table, const str& form) {
   if (table.empty()) return;
   if (str::header_value(form, str("delete")) == "on") tbook_delete_all();
   list<const column_meaning*> columns;
@@ -166,7 +165,7 @@ void gui_object::tbook_apply_web_form(const str& form) {
 
 // A master row for the number of a single entry S: S becomes the first
 // member of a new master that takes the person data.
-void gui_object::tbook_master_from_single(entry_it single, const str* values) {
+void gui_phonebook::tbook_master_from_single(entry_it single, const str* values) {
   entry_it e = tbook_make_record(values[2]);
   if (!e.valid()) return;
   const tbook_entry s = *single;
@@ -201,7 +200,7 @@ void gui_object::tbook_master_from_single(entry_it single, const str* values) {
   tbook_change_number(single, s.action_url.IsSet() ? s.action_url.ToString() : str(), 19);
 }
 
-list<str> gui_object::contact_display_texts(const str& party) {
+list<str> gui_phonebook::contact_display_texts(const str& party) {
   list<str> lines;
   if (party.empty()) return lines;
   str display, uri, params;

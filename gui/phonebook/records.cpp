@@ -1,14 +1,14 @@
 // The local phone book: entry kinds, ids, lookups, attribute and display
-// texts, loading from flash and the change notification.
+// texts, loading from flash, the change notification and the list format
+// the sort setting picks.
 
 #include <cstring>
 
 #include "core/files.h"
 #include "core/log.h"
-#include "gui/gui_object.h"
+#include "gui/phonebook/phonebook.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "webclient/xcapclient.h"
 
 namespace {
 
@@ -58,19 +58,21 @@ bool begins_with(const str& text, const char* literal) {
 
 }  // namespace
 
-int gui_object::tbook_entry_kind(const tbook_entry& entry) {
+const str gui_phonebook::kMemberAlias("Member_Alias");
+
+int gui_phonebook::tbook_entry_kind(const tbook_entry& entry) {
   if (entry.first_name.equals(kMemberAlias)) return 3;
   if (entry.type.equals(kMasterType)) return 2;
   return 1;
 }
 
-list<tbook_entry>::iterator gui_object::tbook_find_by_id(int id) {
+list<tbook_entry>::iterator gui_phonebook::tbook_find_by_id(int id) {
   for (auto it = tbook_entries.begin(); it.valid(); ++it)
     if (it->id == id) return it;
   return tbook_entries.end();
 }
 
-int gui_object::tbook_free_id() {
+int gui_phonebook::tbook_free_id() {
   if (tbook_entries.count() >= kTbookMax) return -1;
   bool used[kTbookMax] = {};
   for (const tbook_entry& e : tbook_entries)
@@ -80,21 +82,21 @@ int gui_object::tbook_free_id() {
   return -1;
 }
 
-str gui_object::tbook_normalize_number(const str& number) {
+str gui_phonebook::tbook_normalize_number(const str& number) {
   if (begins_with(number, "000")) return number.substr(3);
   if (begins_with(number, "00")) return number.substr(2);
   if (begins_with(number, "+") || begins_with(number, "0")) return number.substr(1);
   return number;
 }
 
-void gui_object::tbook_normalize_group(str& type, str& group) {
+void gui_phonebook::tbook_normalize_group(str& type, str& group) {
   if (type.equals(str("vip")) || type.equals(str("deny"))) return;
   if (type.equals(str("colleagues"))) group = "colleague";
   else if (type.equals(str("friends"))) group = "friend";
   type.clear();
 }
 
-list<tbook_entry>::iterator gui_object::tbook_find_by_number(const str& number, bool no_partial, const str* context) {
+gui_phonebook::entry_it gui_phonebook::tbook_find_by_number(const str& number, bool no_partial, const str* context) {
   if (number.empty() || tbook_entries.empty()) return tbook_entries.end();
   // Only a lookup in a context compares with the own line.
   const str own_line = context != nullptr ? str("line") + str(current_identity_number(), 0) : str();
@@ -144,19 +146,19 @@ list<tbook_entry>::iterator gui_object::tbook_find_by_number(const str& number, 
   return by_tail;
 }
 
-str gui_object::tbook_name_for_number(const str& number, bool no_partial) {
+str gui_phonebook::tbook_name_for_number(const str& number, bool no_partial) {
   if (number.empty()) return str();
   auto it = tbook_find_by_number(number, no_partial);
   return it.valid() ? tbook_get_text(*it, 7, true) : str();
 }
 
-bool gui_object::tbook_has_number(const str& number) {
+bool gui_phonebook::tbook_has_number(const str& number) {
   for (const tbook_entry& e : tbook_entries)
     if (e.number.equals(number)) return true;
   return false;
 }
 
-list<tbook_entry>::iterator gui_object::get_master(const str& number) {
+list<tbook_entry>::iterator gui_phonebook::get_master(const str& number) {
   if (number.empty()) {
     log_printf(LOG_DEBUG2, LOG_MOD_GUI, "(tbook) get_master must fail due to unset search-number\n");
     return tbook_entries.end();
@@ -167,7 +169,7 @@ list<tbook_entry>::iterator gui_object::get_master(const str& number) {
   return tbook_entries.end();
 }
 
-list<tbook_entry>::iterator gui_object::get_master_of_member(list<tbook_entry>::iterator entry) {
+list<tbook_entry>::iterator gui_phonebook::get_master_of_member(list<tbook_entry>::iterator entry) {
   if (!entry.valid() || tbook_entry_kind(*entry) != 3) return entry;
   for (auto it = tbook_entries.begin(); it.valid(); ++it) {
     if (tbook_entry_kind(*it) == 3 || !it->number.equals(entry->last_name)) continue;
@@ -179,14 +181,14 @@ list<tbook_entry>::iterator gui_object::get_master_of_member(list<tbook_entry>::
   return tbook_entries.end();
 }
 
-void gui_object::tbook_collect_members(const tbook_entry& entry, list<tbook_entry>& members) {
+void gui_phonebook::tbook_collect_members(const tbook_entry& entry, list<tbook_entry>& members) {
   const str key = tbook_entry_kind(entry) == 3 ? entry.last_name : entry.number;
   members.clear();
   for (const tbook_entry& e : tbook_entries)
     if (tbook_entry_kind(e) == 3 && e.last_name.equals(key)) members.push_back(e);
 }
 
-str gui_object::tbook_get_attribute(const tbook_entry& e, int n, bool follow_master) {
+str gui_phonebook::tbook_get_attribute(const tbook_entry& e, int n, bool follow_master) {
   if (follow_master && tbook_entry_kind(e) == 3 && !is_own_only(n)) {
     if (is_follow_from_master(n)) {
       auto master = get_master(e.last_name);
@@ -234,7 +236,7 @@ str gui_object::tbook_get_attribute(const tbook_entry& e, int n, bool follow_mas
   }
 }
 
-str gui_object::tbook_get_text(const tbook_entry& e, int kind, bool follow) {
+str gui_phonebook::tbook_get_text(const tbook_entry& e, int kind, bool follow) {
   if (kind == 5 || kind == 9 || kind == 14) follow = true;
   auto attr = [&](int n) { return tbook_get_attribute(e, n, follow); };
   const bool favourite = attr(20).equals(str("true"));
@@ -309,27 +311,7 @@ str gui_object::tbook_get_text(const tbook_entry& e, int kind, bool follow) {
   }
 }
 
-bool gui_object::tbook_cursor_next() {
-  if (tbook_cursor.valid()) ++tbook_cursor;
-  else tbook_cursor = tbook_entries.begin();
-  addressbook_purpose = 0;
-  return true;
-}
-
-bool gui_object::tbook_cursor_prev() {
-  if (!tbook_cursor.valid()) {
-    tbook_cursor = tbook_entries.rbegin();
-  } else if (tbook_cursor == tbook_entries.begin()) {
-    tbook_cursor = tbook_entries.end();
-  } else {
-    --tbook_cursor;
-  }
-  return true;
-}
-
-void gui_object::tbook_search_input_mode() { input_mode = 1; }
-
-void gui_object::tbook_reload() {
+void gui_phonebook::tbook_reload() {
   settings* set = store();
   // A change not stored yet is never lost to a reload.
   if (set == nullptr || set->tbook_changed) return;
@@ -339,51 +321,19 @@ void gui_object::tbook_reload() {
   tbook_cursor = tbook_entries.begin();
 }
 
-void gui_object::tbook_changed() {
+void gui_phonebook::tbook_changed() {
   if (settings* set = store()) {
     set->tbook_changed = 1;
     set->RequestStoreToFlash(false);
   }
-  if (XcapClient* xcap = XcapClient::instance()) xcap->TbookChanged();
+  host_.xcap_book_changed();
 }
 
-void gui_object::tbook_clear_marks() {
+void gui_phonebook::tbook_clear_marks() {
   for (tbook_entry& e : tbook_entries) e.mod = 0;
 }
 
-void gui_object::tbook_reset_filters() {
-  for (tbook_filter& f : tbook_filters) {
-    f.field = 0;
-    f.value.clear();
-    f.flag = 0;
-  }
-}
-
-void gui_object::tbook_apply_filter(const tbook_filter& filter) {
-  for (tbook_filter& f : tbook_filters) {
-    if (f.field != filter.field) continue;
-    f.value = filter.value;
-    return;
-  }
-  for (tbook_filter& f : tbook_filters) {
-    if (f.field != 0) continue;
-    f = filter;
-    return;
-  }
-  log_printf(LOG_WARN, LOG_MOD_GUI, "(tbook) unable to apply tbook filter, cause to many filters already set.\n");
-}
-
-void gui_object::tbook_remove_filter(const tbook_filter& filter) {
-  for (tbook_filter& f : tbook_filters) {
-    if (f.field != filter.field) continue;
-    f.field = 0;
-    f.value.clear();
-    f.flag = 0;
-    return;
-  }
-}
-
-WebUri gui_object::identity_photo_uri(int identity) {
+WebUri gui_phonebook::identity_photo_uri(int identity) {
   if (identity < 1 || identity > 12) return WebUri();
   const str address = setting(aid::user_name, identity) + "@" + setting(aid::user_host, identity);
   auto it = tbook_find_by_number(address, true);
@@ -393,4 +343,22 @@ WebUri gui_object::identity_photo_uri(int identity) {
   str port = setting(sid::http_port);
   if (port.empty()) port = "80";
   return WebUri(str("http://") + setting(sid::ip_adr) + ":" + port + "/mnt/photo/" + photo);
+}
+
+bool gui_phonebook::tbook_sort_changed() {
+  const str now = setting(sid::tbook_sort);
+  if (!tbook_sort_seen_once) {
+    tbook_sort_seen_once = true;
+    tbook_sort_seen = now;
+    return false;
+  }
+  if (now.equals(tbook_sort_seen, false)) return false;
+  tbook_sort_seen = now;
+  tbook_cursor = tbook_entries.end();
+  return true;
+}
+
+int gui_phonebook::tbook_list_format() {
+  const int code = setting(sid::tbook_sort).trim().to_int(0);
+  return code >= 1 && code <= 13 ? code : 1;
 }

@@ -1,0 +1,39 @@
+#pragma once
+// The GUI's side of its phone book: the host through which gui_phonebook
+// reads the settings and identities, forms URIs, tells the XCAP client and
+// renames memory contacts. gui_object owns one with the component on it
+// (gui_object::phonebook_component) and its phone-book members forward
+// to it.
+
+#include "gui/phonebook/phonebook.h"
+
+class gui_object;
+
+class gui_phonebook_adapter : public gui_phonebook_host {
+ public:
+  explicit gui_phonebook_adapter(gui_object& gui) : gui_(gui) {}
+  gui_phonebook_adapter(const gui_phonebook_adapter&) = delete;
+  gui_phonebook_adapter& operator=(const gui_phonebook_adapter&) = delete;
+
+  settings* store() override;
+  str setting(sid::setting_name id) override;
+  str setting(aid::array_setting_name id, int index) override;
+
+  int current_identity() override;
+  int current_identity_number() override;
+  str identity_display_text(int identity) override;
+  str identity_address_of_line(const str& context, int& line) override;
+  int identity_of_local_uri(const str& local_uri) override;
+  str make_dial_uri(const str& number, int identity) override;
+
+  str normalize_uri(const str& uri) override;
+  str uri_user_or_host(const str& uri) override;
+  str join_uri_parts(const str& user, const str& host, const str& port) override;
+
+  void xcap_book_changed() override;
+  void xcap_entry_deleted(const str& entry_id) override;
+  void rename_memory_contact(const str& number, const str& name) override;
+
+ private:
+  gui_object& gui_;
+};

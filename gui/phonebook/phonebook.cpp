@@ -1,0 +1,7 @@
+// The phone book's construction.
+
+#include "gui/phonebook/phonebook.h"
+
+gui_phonebook::gui_phonebook(gui_phonebook_host& host) : host_(host) {}
+
+gui_phonebook::~gui_phonebook() = default;

@@ -1,0 +1,194 @@
+#pragma once
+// The GUI's phone book: the local entries (singles, masters and their
+// members) with their lookups, attribute and display texts, the editing
+// rules of masters and members, the repair after a load or an import, the
+// import of an uploaded table, the list format the sort setting picks, the
+// phone book's word on a caller and the view the XCAP exchange works on.
+// It owns the book, its current entry and flags; what it needs of the rest
+// of the GUI (settings, identities, URI forms, the XCAP client, the
+// contact store) it asks of the host it is handed at construction.
+//
+// Its operations live in one file per facet:
+//   records.cpp       kinds, ids, lookups, texts, loading and the sort choice
+//   editing.cpp       new entries, attribute writes, removal and repair
+//   web_import.cpp    the import of an uploaded table, a party's lines
+//   caller_class.cpp  the phone-book entry of a caller
+//   xcap_records.cpp  the view of the XCAP exchange
+
+#include <memory>
+
+#include "contacts/tbook_records.h"
+#include "core/list.h"
+#include "core/str.h"
+#include "core/uri.h"
+#include "settings/setting_ids.h"
+#include "settings/tbook_entry.h"
+
+class settings;
+
+// What the phone book asks of the rest of the GUI. The GUI implements it;
+// tests hand a fake.
+class gui_phonebook_host {
+ public:
+  virtual ~gui_phonebook_host() = default;
+
+  // The settings store (null without one) and its values (empty without).
+  virtual settings* store() = 0;
+  virtual str setting(sid::setting_name id) = 0;
+  virtual str setting(aid::array_setting_name id, int index) = 0;
+
+  // The identity in use (0 to 11), its number (1 to 12), the display text
+  // of identity 1 to 12, the address of an entry's context ("line3") with
+  // its number, the identity a call's local address names, and a number as
+  // a dial URI of an identity.
+  virtual int current_identity() = 0;
+  virtual int current_identity_number() = 0;
+  virtual str identity_display_text(int identity) = 0;
+  virtual str identity_address_of_line(const str& context, int& line) = 0;
+  virtual int identity_of_local_uri(const str& local_uri) = 0;
+  virtual str make_dial_uri(const str& number, int identity) = 0;
+
+  // The GUI's URI forms: user@host[:port], the user (or host) alone, and
+  // the parts joined.
+  virtual str normalize_uri(const str& uri) = 0;
+  virtual str uri_user_or_host(const str& uri) = 0;
+  virtual str join_uri_parts(const str& user, const str& host, const str& port) = 0;
+
+  // The XCAP client is told of a change and of an entry gone from the book.
+  virtual void xcap_book_changed() = 0;
+  virtual void xcap_entry_deleted(const str& entry_id) = 0;
+  // The current identity's memory contact of the number shows the name.
+  virtual void rename_memory_contact(const str& number, const str& name) = 0;
+};
+
+class gui_phonebook {
+ public:
+  using entry_it = list<tbook_entry>::iterator;
+
+  explicit gui_phonebook(gui_phonebook_host& host);
+  gui_phonebook(const gui_phonebook&) = delete;
+  gui_phonebook& operator=(const gui_phonebook&) = delete;
+  ~gui_phonebook();
+
+  // "Member_Alias": the first name that marks a member.
+  static const str kMemberAlias;
+
+  // ---- Records (records.cpp) ----
+  // 1 single, 2 master, 3 member.
+  int tbook_entry_kind(const tbook_entry& entry);
+  entry_it tbook_find_by_id(int id);
+  // The lowest free id; -1 when the book is full.
+  int tbook_free_id();
+  static str tbook_normalize_number(const str& number);
+  void tbook_normalize_group(str& type, str& group);
+  // With a context, only the entries that serve it take part (empty or
+  // "active": the entries for any identity and for the current one).
+  entry_it tbook_find_by_number(const str& number, bool no_partial, const str* context = nullptr);
+  // Text 7 of the entry found for the number; empty when none.
+  str tbook_name_for_number(const str& number, bool no_partial);
+  bool tbook_has_number(const str& number);
+  // The first entry that is not a member with this number; end when none.
+  entry_it get_master(const str& number);
+  // A member's master (marked "MASTER"), any other entry itself.
+  entry_it get_master_of_member(entry_it entry);
+  void tbook_collect_members(const tbook_entry& entry, list<tbook_entry>& members);
+  // Attribute 1 to 22 (1 name, 2 number, 4 contact type ...).
+  str tbook_get_attribute(const tbook_entry& entry, int n, bool follow_master);
+  // The display text of a row kind 1 to 27 (empty for others).
+  str tbook_get_text(const tbook_entry& entry, int kind, bool follow_master);
+  // Empties the book and reads it from flash, unless a change is not stored yet.
+  void tbook_reload();
+  // The book changed: marked dirty, stored to flash, the XCAP client told.
+  void tbook_changed();
+  void tbook_clear_marks();
+  // The photo of identity 1 to 12's own entry on the web server; unset when none.
+  WebUri identity_photo_uri(int identity);
+  // True when tbook_sort differs (ignoring case) from the value seen at the
+  // previous call (the first call only remembers it); the current entry is
+  // then cleared.
+  bool tbook_sort_changed();
+  // The list format tbook_sort selects: 1 to 13, 1 for anything else.
+  int tbook_list_format();
+
+  // ---- Editing (editing.cpp) ----
+  // A new single entry for the number; end when empty or the book is full.
+  entry_it tbook_make_record(const str& number);
+  // True when found, false when made (or the book is full: entry is end).
+  bool tbook_find_or_make_record(const str& number, entry_it& entry, const str& outgoing);
+  bool tbook_find_or_make_record(const str& number, entry_it& entry);
+  bool tbook_number_is_unique(entry_it entry);
+  void tbook_change_master_number(const str& number, entry_it master);
+  // 1 when the attribute was written, 0 when refused (logged).
+  int tbook_change_number(entry_it entry, const str& value, int n);
+  // After a name change: the memory contact of the number takes the new name.
+  void tbook_update_contact(entry_it entry);
+  void make_member(entry_it member, entry_it master);
+  // Removes one entry with its master and member rules; `entry` then
+  // points to the entry after it.
+  void tbook_remove_entry(entry_it& entry);
+  bool tbook_delete_by_id(int id);
+  void tbook_delete_all();
+  // Restores the rules of masters and members after a load or an import.
+  void tbook_straiten();
+
+  // ---- Web import (web_import.cpp) ----
+  // Applies an import form (field0, field1 ... column meanings of the
+  // uploaded rows, or a delete); rows without a number leave the table.
+  void tbook_apply_web_form(list<list<str>>& table, const str& form);
+  // The display lines of a call party (name, number).
+  list<str> contact_display_texts(const str& party);
+
+  // ---- Callers (caller_class.cpp) ----
+  // The entry of a caller ("user@host") on the called address: true with
+  // the entry's contact type ("deny", "vip" ...) when one matches; the
+  // entry becomes tbook_cursor.
+  bool caller_in_phone_book(const str& caller_uri, const str& local_uri, str& contact_type);
+  // The user, host and port of a party (name-addr or URI).
+  static void split_party(const str& text, str& user, str& host, str& port);
+
+  // ---- The XCAP exchange's view (xcap_records.cpp) ----
+  tbook_records& xcap_records();
+
+  gui_phonebook_host& host() { return host_; }
+
+  // ---- State ----
+  list<tbook_entry> tbook_entries;  // the local phone book
+  entry_it tbook_cursor;
+  int tbook_sort = 0;
+  // Set while the XCAP exchange applies the server's contacts.
+  bool tbook_syncing = false;
+  str tbook_sort_seen;
+  bool tbook_sort_seen_once = false;
+
+ private:
+  // The attribute setters with rules of their own; 0 when refused (logged).
+  int tbook_refuse(const tbook_entry& entry, const char* why);
+  int tbook_set_number(entry_it entry, const str& value);
+  int tbook_set_type(entry_it entry, const str& value);
+  int tbook_set_group(entry_it entry, const str& value, entry_it master);
+  void tbook_set_birthday(tbook_entry& entry, const str& value);
+  bool tbook_is_bria();
+  // The steps of tbook_straiten, in order.
+  void tbook_drop_unusable();
+  void tbook_pick_masters(list<str>& handled);
+  void tbook_settle_masters();
+  void tbook_settle_orphans(list<str>& handled);
+  void tbook_drop_duplicates();
+  void tbook_check_photos();
+  // A row's values into an entry, indexed by attribute number (1 to 22).
+  void tbook_import_row_fields(entry_it entry, const str* values, bool member);
+  void tbook_master_from_single(entry_it single, const str* values);
+
+  // The host's answers under the names the moved code uses.
+  settings* store() { return host_.store(); }
+  str setting(sid::setting_name id) { return host_.setting(id); }
+  str setting(aid::array_setting_name id, int index) { return host_.setting(id, index); }
+  int current_identity() { return host_.current_identity(); }
+  int current_identity_number() { return host_.current_identity_number(); }
+  str identity_display_text(int identity) { return host_.identity_display_text(identity); }
+  str normalize_uri(const str& uri) { return host_.normalize_uri(uri); }
+  str uri_user_or_host(const str& uri) { return host_.uri_user_or_host(uri); }
+
+  gui_phonebook_host& host_;
+  std::unique_ptr<tbook_records> xcap_records_;
+};

@@ -1,0 +1,170 @@
+// The phone book on a host of its own, without a GUI: how it finds a
+// caller through the host's identities and dial URIs, and what it tells
+// the host's XCAP client and contact store when entries change or go.
+
+#include <gtest/gtest.h>
+
+#include "core/log.h"
+#include "gui/phonebook/phonebook.h"
+#include "settings/settings.h"
+
+namespace {
+
+// A host of one settings store; identity n's address is "id<n>@pbx", a
+// bare number dials as "<number>@pbx", and what the book tells it is
+// recorded.
+class fake_host : public gui_phonebook_host {
+ public:
+  settings* store() override { return nullptr; }
+  str setting(sid::setting_name id) override { return db.get_value(id); }
+  str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
+
+  int current_identity() override { return 0; }
+  int current_identity_number() override { return 1; }
+  str identity_display_text(int identity) override { return str("id") + str(identity, 0); }
+  str identity_address_of_line(const str& context, int& line) override {
+    if (!context.starts_with(str("line"), true)) return str();
+    line = context.substr(4).to_int(0);
+    return str("id") + str(line, 0) + "@pbx";
+  }
+  int identity_of_local_uri(const str& local_uri) override { return local_uri.field(0, '@').substr(2).to_int(1) - 1; }
+  str make_dial_uri(const str& number, int identity) override {
+    dialled_as.push_back(number + " " + str(identity, 0));
+    return number + "@pbx";
+  }
+
+  str normalize_uri(const str& uri) override { return uri.starts_with(str("sip:"), true) ? uri.substr(4) : uri; }
+  str uri_user_or_host(const str& uri) override {
+    const str bare = normalize_uri(uri);
+    const int at = bare.find('@');
+    return at > 0 ? bare.left(at) : bare;
+  }
+  str join_uri_parts(const str& user, const str& host, const str& port) override {
+    const str where = port.empty() ? host : host + ":" + port;
+    if (user.empty() || where.empty()) return user + where;
+    return user + "@" + where;
+  }
+
+  void xcap_book_changed() override { told.push_back("CHANGED"); }
+  void xcap_entry_deleted(const str& entry_id) override { told.push_back("DELETED " + entry_id); }
+  void rename_memory_contact(const str& number, const str& name) override {
+    told.push_back("RENAME " + number + " " + name);
+  }
+
+  settings db;
+  list<str> told;
+  list<str> dialled_as;
+};
+
+class phonebook_component : public ::testing::Test {
+ protected:
+  void SetUp() override { log_set_stderr(false); }
+
+  gui_phonebook::entry_it add(const char* number, const char* type = "", const char* context = "") {
+    auto e = book.tbook_make_record(str(number));
+    e->type = type;
+    e->context = context;
+    return e;
+  }
+
+  fake_host host;
+  gui_phonebook book{host};
+};
+
+// Exact addresses, a user on the entry's identity, a deny prefix and a
+// bare number; the entry found becomes the current one.
+TEST_F(phonebook_component, finds_callers_through_the_hosts_identities) {
+  add("300@other", "vip");
+  add("200@pbx", "deny", "line2");
+  add("12*", "deny");
+  add("400", "vip", "line2");
+  struct {
+    const char* caller;
+    const char* local;
+    bool found;
+    const char* type;
+  } cases[] = {
+      {"300@other", "id1@pbx", true, "vip"},
+      {"200@10.0.0.1", "id2@pbx", true, "deny"},  // the entry's line was called
+      {"200@10.0.0.1", "id1@pbx", false, ""},     // another identity was called
+      {"12345@pbx", "id1@pbx", true, "deny"},
+      {"1299@far", "id3@pbx", true, "deny"},
+      {"400@far", "id1@pbx", true, "vip"},
+      {"13@pbx", "id1@pbx", false, ""},
+  };
+  for (const auto& c : cases) {
+    book.tbook_cursor = book.tbook_entries.end();
+    str type;
+    EXPECT_EQ(book.caller_in_phone_book(str(c.caller), str(c.local), type), c.found) << c.caller << " " << c.local;
+    EXPECT_EQ(type, str(c.type)) << c.caller;
+    EXPECT_EQ(book.tbook_cursor.valid(), c.found) << c.caller;
+    if (c.found) {
+      EXPECT_EQ(book.tbook_cursor->type, str(c.type)) << c.caller;
+    }
+  }
+  // Bare numbers were dialled on their entry's identity (line2 is identity 1).
+  EXPECT_TRUE(host.dialled_as.contains(str("12* 0")));
+  EXPECT_TRUE(host.dialled_as.contains(str("400 1")));
+}
+
+// The server hears of each removed entry once; while the exchange applies
+// the server's contacts it hears nothing and no entry is marked modified.
+TEST_F(phonebook_component, removal_tells_the_server_unless_syncing) {
+  auto a = add("100@pbx");
+  a->entry_id = "e-100";
+  auto b = add("101@pbx");
+  b->entry_id = "e-101";
+  EXPECT_TRUE(book.tbook_delete_by_id(a->id));
+  EXPECT_FALSE(book.tbook_delete_by_id(77));
+  EXPECT_EQ(host.told, (list<str>{str("DELETED e-100"), str("CHANGED")}));
+
+  host.told.clear();
+  book.tbook_syncing = true;
+  auto c = book.tbook_make_record(str("102@pbx"));
+  EXPECT_EQ(c->mod, 0);
+  book.tbook_remove_entry(b);
+  EXPECT_TRUE(host.told.empty());
+  EXPECT_EQ(book.tbook_entries.count(), 1);
+}
+
+// A master and its members: removing one of two members folds the other
+// back into a single entry, and the server hears of no entry gone.
+TEST_F(phonebook_component, a_contact_of_two_numbers_folds_back_into_a_single) {
+  auto first = add("100@pbx");
+  book.tbook_change_number(first, str("Ann"), 6);
+  auto second = add("101@pbx");
+  book.make_member(second, first);
+  ASSERT_EQ(book.tbook_entries.count(), 3);
+  auto master = book.get_master_of_member(second);
+  ASSERT_TRUE(master.valid());
+  EXPECT_EQ(book.tbook_entry_kind(*master), 2);
+  EXPECT_EQ(book.tbook_get_text(*second, 8, true), str("Ann"));
+
+  host.told.clear();
+  auto gone = book.tbook_find_by_number(str("101@pbx"), true);
+  book.tbook_remove_entry(gone);
+  ASSERT_EQ(book.tbook_entries.count(), 1);
+  const tbook_entry& left = book.tbook_entries.front();
+  EXPECT_EQ(book.tbook_entry_kind(left), 1);
+  EXPECT_EQ(left.number, str("100@pbx"));
+  EXPECT_EQ(book.tbook_get_text(left, 8, true), str("Ann"));
+  EXPECT_TRUE(host.told.empty());
+}
+
+// A name change renames the number's memory contact through the host; a
+// member's name is refused (it names the master) and renames nothing.
+TEST_F(phonebook_component, name_changes_rename_the_memory_contact) {
+  auto e = add("100@pbx");
+  EXPECT_EQ(book.tbook_change_number(e, str("Ann"), 6), 1);
+  EXPECT_EQ(book.tbook_change_number(e, str("Lee"), 7), 1);
+  EXPECT_EQ(host.told, (list<str>{str("RENAME 100@pbx Ann"), str("RENAME 100@pbx Ann Lee")}));
+
+  auto m = add("101@pbx");
+  book.make_member(m, e);
+  host.told.clear();
+  m = book.tbook_find_by_number(str("101@pbx"), true);
+  EXPECT_EQ(book.tbook_change_number(m, str("Bob"), 6), 0);
+  EXPECT_TRUE(host.told.empty());
+}
+
+}  // namespace
