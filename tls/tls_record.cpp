@@ -138,7 +138,8 @@ str tls_session::protect(const str& data, int content_type) {
     if (!c.active) return;
     if (c.code == kCipherAes && mac_algorithm == 2 && protocol == 0) {
       // MAC and cipher in one pass over the room the record needs.
-      out.append(str(char(0), padded - n));
+      static const char kRoom[16 + 20] = {};
+      out.append(kRoom, padded - n);
       hmac_sha1_aes_cbc_seal(c.mac_secret, tls_mac_head(*this, keys.send_sequence++, content_type, n),
                              reinterpret_cast<uint8_t*>(out.data_mut()) + body_at, n, c.aes, c.iv);
       return;
