@@ -183,6 +183,11 @@ class str {
   // substr applied in place.
   str& cut(int start, int len = -1);
   str left(int n) const { return substr(0, n); }
+  // Keeps the first n bytes (0 <= n < length()) and the buffer, which the
+  // appends that follow fill again when this str alone holds it.
+  void truncate(int n) {
+    if (n >= 0 && n < end_ - begin_) end_ = begin_ + n;
+  }
   str right(int n) const { return n >= length() ? *this : substr(length() - n); }
 
   // The index-th field (from 0) of the text split at `sep` (and at CR and

@@ -234,6 +234,8 @@ void ni_cbc_decrypt(const aes_context&, uint8_t*, uint8_t*, int) {}
 
 void aes_allow_instructions(bool allowed) { instructions_allowed = allowed; }
 
+bool aes_uses_instructions() { return have_aes_ni(); }
+
 int aes_set_key(aes_context& ctx, const str& key) {
   const int nk = key.length() / 4;
   if (key.length() != 16 && key.length() != 32) return 0;

@@ -29,3 +29,5 @@ void aes_cbc_decrypt(const aes_context& ctx, uint8_t iv[16], uint8_t* data, int 
 // False keeps to the table path even where the instructions exist (tests
 // run both); true (the start value) uses them where present.
 void aes_allow_instructions(bool allowed);
+// Whether the AES instructions are used now.
+bool aes_uses_instructions();

@@ -23,6 +23,14 @@ using block_transform = void (*)(uint32_t* state, const uint8_t* block);
 // straight from the input.
 void block_update(block_state& b, uint32_t* state, const void* bytes, size_t n, block_transform transform);
 
+// Counts n bytes (whole blocks) that the caller folded into the state
+// itself, with no partial block waiting.
+inline void block_count(block_state& b, size_t n) {
+  const uint64_t bits = (uint64_t(b.count_hi) << 32 | b.count_lo) + uint64_t(n) * 8;
+  b.count_lo = uint32_t(bits);
+  b.count_hi = uint32_t(bits >> 32);
+}
+
 // Pads with 0x80 and zeros to 56 mod 64, then appends the 64-bit bit count
 // taken before the padding, as the digest orders its bytes.
 void block_pad(block_state& b, uint32_t* state, const uint8_t count[8], block_transform transform);
@@ -55,6 +63,8 @@ void sha1_final(sha1_context& ctx, uint8_t out[20]);
 // False keeps SHA-1 to its portable code where the processor has the SHA
 // instructions (tests run both); true, the start value, uses them.
 void sha1_allow_instructions(bool allowed);
+// Whether SHA-1 runs on the SHA instructions now.
+bool sha1_uses_instructions();
 
 // SHA-256 (FIPS 180-4).
 struct sha256_context {

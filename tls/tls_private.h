@@ -32,8 +32,8 @@ constexpr int kFinished = 20;
 // (2^14 + 2048, RFC 2246, 6.2.3).
 constexpr int kMaxPlaintext = 16384;
 constexpr int kMaxCiphertext = 16384 + 2048;
-// Fragments of the data the session sends.
-constexpr int kFragment = 16000;
+// Fragments of the data the session sends: full records.
+constexpr int kFragment = kMaxPlaintext;
 // A handshake message longer than this is refused (certificate chains).
 constexpr int kMaxHandshakeMessage = 65536;
 

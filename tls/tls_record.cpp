@@ -20,6 +20,10 @@ using namespace tls_detail;
 
 namespace {
 
+// The largest record buffer a session keeps for its next records: a few
+// full records (the web server sends files in 64 KB blocks).
+constexpr int kKeptSendRoom = 128 * 1024;
+
 int block_size(int cipher) { return cipher == kCipherAes ? 16 : (cipher == kCipherDes || cipher == kCipherTripleDes) ? 8 : 0; }
 
 // What TLS 1.0 MACs before the fragment: sequence number, type, version
@@ -126,7 +130,10 @@ str tls_session::protect(const str& data, int content_type) {
   // IV of the data record is not known to whoever chose its plain text.
   const bool split = bs > 0 && content_type == kApplicationData;
   const int fragments = (data.length() + kFragment - 1) / kFragment;
-  str out;
+  // The buffer of the records before, unless another still holds it: a
+  // stream of blocks is sent from one buffer instead of a new one each.
+  str out = std::move(send_room_);
+  out.truncate(0);
   out.reserve(data.length() + fragments * (split ? 2 : 1) * (5 + mac + 16));
   // Each record is written straight into out and encrypted there.
   auto one_record = [&](const str& fragment) {
@@ -138,7 +145,8 @@ str tls_session::protect(const str& data, int content_type) {
     if (!c.active) return;
     if (c.code == kCipherAes && mac_algorithm == 2 && protocol == 0) {
       // MAC and cipher in one pass over the room the record needs.
-      out.append(str(char(0), padded - n));
+      static const char kRoom[16 + 20] = {};
+      out.append(kRoom, padded - n);
       hmac_sha1_aes_cbc_seal(c.mac_secret, tls_mac_head(*this, keys.send_sequence++, content_type, n),
                              reinterpret_cast<uint8_t*>(out.data_mut()) + body_at, n, c.aes, c.iv);
       return;
@@ -161,6 +169,7 @@ str tls_session::protect(const str& data, int content_type) {
     if (split) one_record(str());
     one_record(data.substr(at, kFragment));
   }
+  if (out.length() <= kKeptSendRoom) send_room_ = out;
   return out;
 }
 

@@ -252,6 +252,7 @@ class tls_session {
   str client_version_;            // from the ClientHello, checked in the pre-master
   str handshake_buffer_;          // handshake bytes not yet a whole message
   int64_t hello_ms_ = 0;          // when the ClientHello that made the session id came
+  str send_room_;                 // the buffer of the last records sent, filled again once the socket is done with it
 };
 
 class settings;

@@ -5,7 +5,10 @@ key and certificate:
 
 - new TLS 1.0 AES128-SHA handshakes a second (openssl s_time -new);
 - a 10 MB file over HTTPS and over HTTP (curl), and the phone's HTTPS
-  rate against its own HTTP rate.
+  rate against its own HTTP rate;
+- the CPU time each server and curl spent per download (steadier than
+  the rates on a busy machine; curl's share bounds what a faster server
+  can reach).
 
 Each figure is the median of three runs, ours and the peer's alternated.
 
@@ -15,6 +18,7 @@ are taken from that tree.
 """
 import os
 import re
+import resource
 import shutil
 import socket
 import statistics
@@ -58,6 +62,42 @@ def handshakes_per_second(port, seconds):
     if not m or float(m.group(2)) <= 0:
         raise RuntimeError("s_time gave no rate:\n" + out[-800:])
     return int(m.group(1)) / float(m.group(2))
+
+
+def cpu_seconds(pid):
+    """CPU time of a running process, all its threads (the scheduler's
+    count in nanoseconds, finer than the clock ticks of /proc/PID/stat)."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total / 1e9
+
+
+def children_cpu_seconds():
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
+
+
+class CpuTally:
+    """CPU seconds per download of a server process and of curl."""
+
+    def __init__(self, pid):
+        self.pid, self.server, self.client, self.runs = pid, 0.0, 0.0, 0
+
+    def measure(self, f):
+        s0, c0 = cpu_seconds(self.pid), children_cpu_seconds()
+        rate = f()
+        self.server += cpu_seconds(self.pid) - s0
+        self.client += children_cpu_seconds() - c0
+        self.runs += 1
+        return rate
+
+    def per_run_ms(self):
+        return 1000 * self.server / self.runs, 1000 * self.client / self.runs
 
 
 def download_mb_per_second(url):
@@ -136,11 +176,17 @@ def main():
                 return 1
         ours_hs, peer_hs = median_pair(lambda: handshakes_per_second(https_port, seconds),
                                        lambda: handshakes_per_second(s_server_port, seconds))
+        phoneapp = [p for p in phone.own_processes() if os.path.basename(os.readlink("/proc/%d/exe" % p)) == "phoneapp"]
+        ours_tls_cpu, peer_tls_cpu = CpuTally(phoneapp[0]), CpuTally(s_server.pid)
+        ours_http_cpu = CpuTally(phoneapp[0])
         ours_tls, peer_tls = median_pair(
-            lambda: download_mb_per_second("https://127.0.0.1:%d/%s" % (https_port, FILE)),
-            lambda: download_mb_per_second("https://127.0.0.1:%d/%s" % (s_server_port, FILE)))
+            lambda: ours_tls_cpu.measure(
+                lambda: download_mb_per_second("https://127.0.0.1:%d/%s" % (https_port, FILE))),
+            lambda: peer_tls_cpu.measure(
+                lambda: download_mb_per_second("https://127.0.0.1:%d/%s" % (s_server_port, FILE))))
         ours_http, peer_http = median_pair(
-            lambda: download_mb_per_second("http://127.0.0.1:%d/%s" % (http_port, FILE)),
+            lambda: ours_http_cpu.measure(
+                lambda: download_mb_per_second("http://127.0.0.1:%d/%s" % (http_port, FILE))),
             lambda: download_mb_per_second("http://127.0.0.1:%d/%s" % (lighttpd_port, FILE)))
         print("loopback, median of %d alternated runs; TLS 1.0 AES128-SHA, RSA 2048" % RUNS)
         print("%-34s %12s %12s %-16s %7s" % ("figure", "phone", "peer", "(peer)", "ratio"))
@@ -152,6 +198,18 @@ def main():
                                                           ours_http / peer_http))
         print("%-34s %7.0f MB/s %7.0f MB/s %-16s %7.2f" % ("phone: https beside its http", ours_tls, ours_http,
                                                           "(phone http)", ours_tls / ours_http))
+        ours_server_ms, ours_curl_ms = ours_tls_cpu.per_run_ms()
+        peer_server_ms, peer_curl_ms = peer_tls_cpu.per_run_ms()
+        http_server_ms, http_curl_ms = ours_http_cpu.per_run_ms()
+        print("CPU per 10 MB download (mean of %d; lower is better)" % RUNS)
+        print("%-34s %9.1f ms %9.1f ms %-16s %7.2f" % ("server, https", ours_server_ms, peer_server_ms,
+                                                      "openssl s_server", ours_server_ms / max(peer_server_ms, 0.1)))
+        print("%-34s %9.1f ms %9.1f ms %-16s %7.2f" % ("curl, https from each", ours_curl_ms, peer_curl_ms,
+                                                      "openssl s_server", ours_curl_ms / max(peer_curl_ms, 0.1)))
+        print("%-34s %9.1f ms %9.1f ms %-16s" % ("phone's server, https / http", ours_server_ms, http_server_ms,
+                                                 "(phone http)"))
+        print("%-34s %9.1f ms %9.1f ms %-16s" % ("curl, https / http from the phone", ours_curl_ms, http_curl_ms,
+                                                 "(phone http)"))
         return 0
     finally:
         stop_process(s_server)

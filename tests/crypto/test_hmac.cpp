@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/encode.h"
 #include "crypto/digest.h"
@@ -107,31 +109,114 @@ TEST(PHash, WholeBlocks) {
 }
 
 // The one-pass seal gives what the MAC, the padding and CBC give one after
-// the other, at lengths around the block sizes, chained over records, with
-// and without the processor's instructions, and with a key over 64 bytes.
+// the other, at lengths around the cipher's and the hash's blocks (the
+// hash's blocks start 51 bytes into the fragment), chained over records,
+// with AES-128 and AES-256, with and without the processor's instructions,
+// and with a key over 64 bytes.
 TEST(HmacSha1AesCbcSeal, MatchesMacThenEncrypt) {
   for (bool instructions : {true, false}) {
     aes_allow_instructions(instructions);
     crypto_detail::sha1_allow_instructions(instructions);
-    for (const str& key : {bytes_from(1, 20), bytes_from(3, 80)}) {
-      aes_context aes;
-      ASSERT_EQ(aes_set_key(aes, bytes_from(9, 16)), 1);
-      uint8_t iv_a[16] = {5}, iv_b[16] = {5};
-      const str head = bytes_from(40, 13);
-      for (int n : {0, 1, 15, 16, 17, 63, 64, 65, 127, 1000, 16000}) {
-        std::string a(size_t(n) + 36, '\0'), b;
-        for (int i = 0; i < n; ++i) a[size_t(i)] = char(i * 7 + n);
-        b = a;
-        str mac = hmac_sha1(key, head, str(a.data(), n));
-        memcpy(&a[size_t(n)], mac.data(), 20);
-        const int pad = 15 - (n + 20) % 16;
-        memset(&a[size_t(n) + 20], pad, size_t(pad) + 1);
-        const int length = n + 20 + pad + 1;
-        aes_cbc_encrypt(aes, iv_a, reinterpret_cast<uint8_t*>(a.data()), length);
-        EXPECT_EQ(hmac_sha1_aes_cbc_seal(key, head, reinterpret_cast<uint8_t*>(b.data()), n, aes, iv_b), length) << n;
-        EXPECT_EQ(a.substr(0, size_t(length)), b.substr(0, size_t(length))) << n;
-        EXPECT_EQ(memcmp(iv_a, iv_b, 16), 0) << n;
+    for (int aes_bytes : {16, 32}) {
+      for (const str& key : {bytes_from(1, 20), bytes_from(3, 80)}) {
+        aes_context aes;
+        ASSERT_EQ(aes_set_key(aes, bytes_from(9, aes_bytes)), 1);
+        uint8_t iv_a[16] = {5}, iv_b[16] = {5};
+        const str head = bytes_from(40, 13);
+        for (int n : {0, 1, 15, 16, 17, 50, 51, 63, 64, 65, 114, 115, 116, 127, 179, 1000, 16000, 16383, 16384}) {
+          SCOPED_TRACE(testing::Message() << "instructions " << instructions << ", AES key " << aes_bytes
+                                          << ", MAC key " << key.length() << ", length " << n);
+          std::string a(size_t(n) + 36, '\0'), b;
+          for (int i = 0; i < n; ++i) a[size_t(i)] = char(i * 7 + n);
+          b = a;
+          str mac = hmac_sha1(key, head, str(a.data(), n));
+          memcpy(&a[size_t(n)], mac.data(), 20);
+          const int pad = 15 - (n + 20) % 16;
+          memset(&a[size_t(n) + 20], pad, size_t(pad) + 1);
+          const int length = n + 20 + pad + 1;
+          aes_cbc_encrypt(aes, iv_a, reinterpret_cast<uint8_t*>(a.data()), length);
+          EXPECT_EQ(hmac_sha1_aes_cbc_seal(key, head, reinterpret_cast<uint8_t*>(b.data()), n, aes, iv_b), length);
+          EXPECT_EQ(a.substr(0, size_t(length)), b.substr(0, size_t(length)));
+          EXPECT_EQ(memcmp(iv_a, iv_b, 16), 0);
+        }
       }
+    }
+  }
+  aes_allow_instructions(true);
+  crypto_detail::sha1_allow_instructions(true);
+}
+
+// Known answers (HMAC-SHA1 and AES-CBC computed apart, by another
+// implementation): the SHA-1 of the sealed body and its last block, the
+// chaining value left behind, on both paths.
+TEST(HmacSha1AesCbcSeal, KnownAnswers) {
+  struct {
+    int aes_bytes;
+    const char* body_sha1;
+    const char* last_block;
+  } cases[] = {
+      {16, "8b72b3f548628757afcd10362718b7e3f1061fd0", "5cfae3b870a2b78b695c560311411e4e"},
+      {32, "ed1074fd101be277c5576cc39c08b211eccf9b23", "ffaa0a11ee712ff306695c5380639d6c"},
+  };
+  const int n = 300;
+  for (bool instructions : {true, false}) {
+    aes_allow_instructions(instructions);
+    crypto_detail::sha1_allow_instructions(instructions);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "instructions " << instructions << ", AES key " << c.aes_bytes);
+      aes_context aes;
+      ASSERT_EQ(aes_set_key(aes, bytes_from(9, c.aes_bytes)), 1);
+      uint8_t iv[16] = {5};
+      std::string body(size_t(n) + 36, '\0');
+      for (int i = 0; i < n; ++i) body[size_t(i)] = char(i * 7 + n);
+      const int length =
+          hmac_sha1_aes_cbc_seal(bytes_from(1, 20), bytes_from(40, 13), reinterpret_cast<uint8_t*>(body.data()), n,
+                                 aes, iv);
+      ASSERT_EQ(length, 336);
+      EXPECT_STREQ(hex(sha1_digest(str(body.data(), length))).c_str(), c.body_sha1);
+      EXPECT_STREQ(hex(str(body.data() + length - 16, 16)).c_str(), c.last_block);
+      EXPECT_STREQ(hex(str(reinterpret_cast<const char*>(iv), 16)).c_str(), c.last_block);
+    }
+  }
+  aes_allow_instructions(true);
+  crypto_detail::sha1_allow_instructions(true);
+}
+
+// The instruction path and the portable path seal random records of every
+// length up to a few hash blocks, and some long ones, to the same bytes,
+// one record after another on the same chain.
+TEST(HmacSha1AesCbcSeal, PathsAgreeOnRandomRecords) {
+  std::mt19937 rng(55);
+  auto random_bytes = [&](int n) {
+    str s;
+    for (int i = 0; i < n; ++i) s.append(char(rng()));
+    return s;
+  };
+  std::vector<int> lengths;
+  for (int n = 0; n <= 300; ++n) lengths.push_back(n);
+  for (int i = 0; i < 20; ++i) lengths.push_back(int(rng() % 16385));
+  for (int aes_bytes : {16, 32}) {
+    SCOPED_TRACE(aes_bytes);
+    aes_context aes;
+    ASSERT_EQ(aes_set_key(aes, random_bytes(aes_bytes)), 1);
+    const str key = random_bytes(20);
+    uint8_t iv_fast[16], iv_portable[16];
+    const str iv = random_bytes(16);
+    memcpy(iv_fast, iv.data(), 16);
+    memcpy(iv_portable, iv.data(), 16);
+    for (int n : lengths) {
+      const str head = random_bytes(13);
+      std::string fast = std::string(random_bytes(n).view()) + std::string(36, '\0'), portable = fast;
+      aes_allow_instructions(true);
+      crypto_detail::sha1_allow_instructions(true);
+      const int a = hmac_sha1_aes_cbc_seal(key, head, reinterpret_cast<uint8_t*>(fast.data()), n, aes, iv_fast);
+      aes_allow_instructions(false);
+      crypto_detail::sha1_allow_instructions(false);
+      const int b =
+          hmac_sha1_aes_cbc_seal(key, head, reinterpret_cast<uint8_t*>(portable.data()), n, aes, iv_portable);
+      ASSERT_EQ(a, b) << n;
+      ASSERT_TRUE(fast.compare(0, size_t(a), portable, 0, size_t(b)) == 0) << n;
+      ASSERT_EQ(memcmp(iv_fast, iv_portable, 16), 0) << n;
     }
   }
   aes_allow_instructions(true);

@@ -5,6 +5,8 @@
 #include "tls_fixture.h"
 #include "tls_peer.h"
 
+#include "core/encode.h"
+#include "crypto/digest.h"
 #include "settings/setting_ids.h"
 
 namespace {
@@ -108,6 +110,45 @@ TEST_F(TlsOpenssl, OpensslClientResumesWithServer) {
   EXPECT_EQ(count("Reused, "), 5) << out;
   EXPECT_EQ(count("Protocol  : TLSv1\n"), 6) << out;
   EXPECT_EQ(tls_session_cache.size(), 1);
+}
+
+// The phone as server sends a response of many full records and a short
+// last one; s_client takes every byte (its digest is compared), with
+// AES-128 and AES-256 records.
+TEST_F(TlsOpenssl, OpensslClientReceivesLongResponse) {
+  str data;
+  for (int i = 0; i < 12 * 16384 + 777; ++i) data.append(char((i * 131) ^ (i >> 9)));
+  const std::string digest = std::string(hex_encode(sha1_digest(data)).c_str()) + "  -";
+  for (const char* cipher : {"AES128-SHA", "AES256-SHA"}) {
+    SCOPED_TRACE(cipher);
+    int port = 0;
+    int listener = listen_any(port);
+    child client(std::string("openssl s_client -quiet -tls1 -cipher '") + cipher + ":@SECLEVEL=0' -connect 127.0.0.1:" +
+                     std::to_string(port) + " < /dev/null 2> /dev/null | sha1sum",
+                 pki + "s_client_long.log");
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    int fd = accept(listener, nullptr, nullptr);
+    close(listener);
+    tls_session s(false, 0, true);
+    bool sent = false;
+    EXPECT_TRUE(pump(fd, s, [&] {
+      if (s.established() && !sent) {
+        s.send_data(data);
+        sent = true;
+        return false;
+      }
+      return s.failed() || (sent && s.output.empty());
+    }));
+    EXPECT_FALSE(s.failed());
+    str bye = s.make_alert(kTlsCloseNotify, kTlsWarning);
+    write_all(fd, bye);
+    close(fd);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (client.running() && std::chrono::steady_clock::now() < until) usleep(20000);
+    std::string out = client.output();
+    EXPECT_EQ(out.substr(0, out.find('\n')), digest);
+  }
 }
 
 }  // namespace
