@@ -15,6 +15,7 @@ str gui_screens_adapter::setting(aid::array_setting_name id, int index) { return
 bool gui_screens_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
 settings* gui_screens_adapter::store() { return gui_.store(); }
 bool gui_screens_adapter::settings_loaded() { return gui_.settings_loaded(); }
+int gui_screens_adapter::language_count() { return gui_.gui_language_count; }
 
 bool gui_screens_adapter::any_identity_configured() { return gui_.any_identity_configured(); }
 bool gui_screens_adapter::any_identity_usable() { return gui_.any_identity_usable(); }
@@ -79,3 +80,61 @@ void gui_screens_adapter::setup_finished() {
 
 str gui_screens_adapter::edit_buffer() { return gui_.edit_buffer; }
 void gui_screens_adapter::show_wizard_page() { gui_.display_on_wizard(true); }
+
+namespace {
+
+gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
+
+}  // namespace
+
+// ---- Idle screen -------------------------------------------------------------
+
+void gui_object::enter_on_idle() { screens_.enter_idle(); }
+void gui_object::leave_idle() { screens_.leave_idle(); }
+void gui_object::display_on_idle(bool force) { screens_.display_idle(force); }
+void gui_object::toggle_seconds(void* gui, void*) { gui_screens::toggle_seconds(&self(gui)->screens_, nullptr); }
+void gui_object::reboot_after_nr_timeout(void* gui, void*) {
+  gui_screens::reboot_after_nr_timeout(&self(gui)->screens_, nullptr);
+}
+void gui_object::unregister_all_identities(void* gui, void*) {
+  gui_screens::unregister_all_identities(&self(gui)->screens_, nullptr);
+}
+void gui_object::idle_screen_retry_due(void* gui, void*) {
+  gui_screens::idle_screen_retry_due(&self(gui)->screens_, nullptr);
+}
+str gui_object::date_text(int day, int month) { return screens_.date_text(day, month); }
+str gui_object::phone_title_text() { return screens_.phone_title_text(); }
+void gui_object::draw_clock_at(int x, int y, bool inverse, int hour, int minute, int second) {
+  screens_.draw_clock_at(x, y, inverse, hour, minute, second);
+}
+void gui_object::draw_analog_clock_at(int x, int y, bool clear, int hour, int minute) {
+  screens_.draw_analog_clock_at(x, y, clear, hour, minute);
+}
+
+// ---- Menu and settings screens -------------------------------------------------
+
+void gui_object::enter_on_menu() { screens_.enter_menu(); }
+void gui_object::user_input_on_menu() { screens_.restart_inactivity(); }
+void gui_object::leave_menu() { screens_.leave_menu(); }
+void gui_object::user_input_on_settings() { screens_.restart_inactivity(); }
+void gui_object::leave_settings() { screens_.leave_settings(); }
+void gui_object::inactivity_timeout(void* gui, void*) { gui_screens::inactivity_timeout(&self(gui)->screens_, nullptr); }
+str gui_object::packet_count_text(uint64_t count) { return gui_screens::packet_count_text(count); }
+int gui_object::nominal_memory_mb(uint64_t total_bytes) { return gui_screens::nominal_memory_mb(total_bytes); }
+
+// ---- Wizard --------------------------------------------------------------------
+
+void gui_object::enter_on_wizard() { screens_.enter_wizard(); }
+void gui_object::leave_wizard() { screens_.leave_wizard(); }
+int gui_object::wizard_needed_page() { return screens_.wizard_needed_page(); }
+int gui_object::wizard_next_page() { return screens_.wizard_next_page(); }
+void gui_object::start_logon_wizard() { screens_.start_logon_wizard(); }
+void gui_object::wizard_abort() { screens_.wizard_abort(); }
+void gui_object::wizard_timer_expired(void* gui, void*) {
+  gui_screens::wizard_timer_expired(&self(gui)->screens_, nullptr);
+}
+void gui_object::wizard_checker_tick(const str& name, TimerManager* manager) {
+  gui_screens::wizard_checker_tick(name, manager);
+}
+void gui_object::draw_welcome_image() { screens_.draw_welcome_image(); }
+void gui_object::draw_startup_image() { screens_.draw_startup_image(); }

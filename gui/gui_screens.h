@@ -21,6 +21,7 @@ class gui_screens_adapter : public gui_screens_host {
   bool setting_bool(int id, int index) override;
   settings* store() override;
   bool settings_loaded() override;
+  int language_count() override;
 
   bool any_identity_configured() override;
   bool any_identity_usable() override;

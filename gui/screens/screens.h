@@ -38,6 +38,8 @@ class gui_screens_host {
   virtual settings* store() = 0;
   // The stored settings are read to their end.
   virtual bool settings_loaded() = 0;
+  // The GUI languages to choose from.
+  virtual int language_count() = 0;
 
   // Identities 1..12.
   virtual bool any_identity_configured() = 0;
