@@ -1891,11 +1891,13 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str& guess_result_text = dialing_.guess_result_text;
   timeout& guess_timer = dialing_.guess_timer;
   bool& us_number_format = dialing_.us_number_format;
-  int guess_active = 0;
-  int multitap_pending = 0;
-  str proxy_text;
-  str dial_text;
-  int guess_offset = 0;
+  int& guess_active = dialing_.guess_active;
+  int& multitap_pending = dialing_.multitap_pending;
+  str& proxy_text = dialing_.proxy_text;
+  str& dial_text = dialing_.dial_text;
+  int& guess_offset = dialing_.guess_offset;
+  timeout& number_entry_timer = dialing_.number_entry_timer;
+  str& guess_number = dialing_.guess_number;
 
   // ---- Members of the phone-book editor (gui_phonebook) ----
   list<tbook_entry> tbook_entries;  // the local phone book
@@ -1955,8 +1957,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int pin_tries = 0;
 
   // ---- Members of the idle, menu, settings and wizard screens (gui_screens) ----
-  timeout number_entry_timer;
-  str guess_number;
   int cc_available = 0;
   int cc_subscribed = 0;
   str cc_uri;
