@@ -22,7 +22,6 @@
 #include "settings/setting_ids.h"
 
 class settings;
-class xml_tree;
 
 // What the screens ask of the rest of the GUI. The GUI implements it;
 // tests hand a fake.
@@ -125,7 +124,6 @@ class gui_screens {
   void draw_clock_at(int x, int y, bool inverse, int hour, int minute, int second);
   // The analog clock with its right edge at x and its top at y.
   void draw_analog_clock_at(int x, int y, bool clear, int hour, int minute);
-  static void read_location(xml_tree& element, int& x, int& y, int default_x, int default_y);
 
   // ---- Menu and settings screens (menu.cpp) ----
   void enter_menu();
