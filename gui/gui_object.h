@@ -45,6 +45,7 @@
 #include "gui/gui_phonebook.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
+#include "gui/gui_screens.h"
 #include "gui/state/gui_state.h"
 #include "gui/gui_web_push.h"
 #include "gui/line_stat.h"
@@ -360,20 +361,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The status message (or `text`) in the 128 x 10 area at x, y; -1, -1
   // stand for 0, 40.
   void draw_status_line(const str& text, int x, int y);
-  // What the idle screen drew last; it is drawn again only when one changed.
-  struct idle_drawing {
-    int active_line = -1;
-    str status;
-    list<str> texts;
-    list<str> markers;
-    list<int> softkeys;
-  };
-  idle_drawing idle_drawn;
-  timeout clock_timer;
-  timeout reboot_nr_timer;
-  bool xml_screen_shown = false;
-  bool logon_page_shown = false;
-  str last_function_key;
   // The XML idle screen of the active identity (gui_state_idle_xml.cpp).
   bool show_idle_xml_screen();
   // Asks for the screen of identity index i (0..11) unless a request is on
@@ -386,7 +373,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void draw_analog_clock(int x, int y, bool clear);
   void draw_analog_clock_at(int x, int y, bool clear, int hour, int minute);
   void draw_date(int day, int month, int x, int y);
-  timeout idle_screen_retry_timer;
 
   // ---- Status messages and their screens (gui_state_status_messages.cpp) ----
   void collect_status_pass();
@@ -432,7 +418,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static str packet_count_text(uint64_t count);
   // The memory size rounded up to 8, 16, ... 1024 MB (1 MB of slack each).
   static int nominal_memory_mb(uint64_t total_bytes);
-  int ringtone_mode = 0;  // 1: the Ringtone state chooses selected_identity's ringer
 
   // ---- Identity choices (gui_identity_choices.cpp) ---------------------------
   // The texts, numbers and icons of the selectable identities; the position
@@ -1131,16 +1116,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The store's name of a scalar setting, of an element of an indexed one;
   // empty outside the store's range.
   str setting_element_name(int id, int index = -1);
-  // The Settings screen is open (states it opened return to it); a fresh
-  // Settings state registers its actions again.
-  bool settings_screen_open = false;
   // Menu-like states: after 60 s without input the best state.
   static void inactivity_timeout(void* gui, void*);
   // Requests between the states (set before goto_state).
-  int confirm_action = -1;
-  int menu_page = 0;
   gui_state menu_return_state = gui_state::idle;
-  int account_edit_step = 0;
   // The Edit request's editor kind and choice list (kind 5); its target is
   // edit_name, its input mode input_mode.
   int edit_choice = 0;
@@ -1164,9 +1143,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The country list's items and row values; the selected position.
   int wizard_country_items(const str& current_key, list<str>& items, list<str>& values);
   str wizard_country_key(int row);
-  bool zone_list_reduced = false;
-  bool zone_list_preselect = true;
-  list<int> zone_group_starts;  // rows that begin an offset group
   // Services of other parts the settings menu calls.
   void start_new_pin_entry(bool flag);
   // Client matter codes: the start and end events of a code entry and the
@@ -1893,11 +1869,13 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str& guess_result_text = dialing_.guess_result_text;
   timeout& guess_timer = dialing_.guess_timer;
   bool& us_number_format = dialing_.us_number_format;
-  int guess_active = 0;
-  int multitap_pending = 0;
-  str proxy_text;
-  str dial_text;
-  int guess_offset = 0;
+  int& guess_active = dialing_.guess_active;
+  int& multitap_pending = dialing_.multitap_pending;
+  str& proxy_text = dialing_.proxy_text;
+  str& dial_text = dialing_.dial_text;
+  int& guess_offset = dialing_.guess_offset;
+  timeout& number_entry_timer = dialing_.number_entry_timer;
+  str& guess_number = dialing_.guess_number;
 
   // ---- Members of the phone-book editor (gui_phonebook) ----
   // The phone book with its host on this GUI; the phone-book members above
@@ -1966,20 +1944,41 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int pin_tries = 0;
 
   // ---- Members of the idle, menu, settings and wizard screens (gui_screens) ----
-  timeout auto_logoff_timer;
-  timeout inactivity_timer;
-  int selected_identity = 0;
-  timeout number_entry_timer;
-  str guess_number;
   int cc_available = 0;
   int cc_subscribed = 0;
   str cc_uri;
-  int wizard_step = 0;
-  timeout wizard_timer;
-  int wizard_first = 1;
-  int contrast = 0;
   int early_media = 0;
-  int logon_wizard_enabled = 1;
+  // The resting and setup screens with their host on this GUI; the idle,
+  // menu, settings and wizard members above forward to it (gui_screens.cpp).
+  gui_screens& screens_component() { return screens_; }
+  gui_screens_adapter screens_host_{*this};
+  gui_screens screens_{screens_host_};
+  // The component's state that the rest of the GUI reads and sets by name.
+  gui_screens::idle_drawing& idle_drawn = screens_.idle_drawn;
+  timeout& clock_timer = screens_.clock_timer;
+  timeout& reboot_nr_timer = screens_.reboot_nr_timer;
+  timeout& auto_logoff_timer = screens_.auto_logoff_timer;
+  timeout& idle_screen_retry_timer = screens_.idle_screen_retry_timer;
+  bool& xml_screen_shown = screens_.xml_screen_shown;
+  bool& logon_page_shown = screens_.logon_page_shown;
+  str& last_function_key = screens_.last_function_key;
+  timeout& inactivity_timer = screens_.inactivity_timer;
+  int& menu_page = screens_.menu_page;
+  int& ringtone_mode = screens_.ringtone_mode;
+  int& selected_identity = screens_.selected_identity;
+  int& account_edit_step = screens_.account_edit_step;
+  int& confirm_action = screens_.confirm_action;
+  // The Settings screen is open (states it opened return to it); a fresh
+  // Settings state registers its actions again.
+  bool& settings_screen_open = screens_.settings_screen_open;
+  int& contrast = screens_.contrast;
+  int& wizard_step = screens_.wizard_step;
+  timeout& wizard_timer = screens_.wizard_timer;
+  int& wizard_first = screens_.wizard_first;
+  int& logon_wizard_enabled = screens_.logon_wizard_enabled;
+  bool& zone_list_reduced = screens_.zone_list_reduced;
+  bool& zone_list_preselect = screens_.zone_list_preselect;
+  list<int>& zone_group_starts = screens_.zone_group_starts;
 
   // ---- Members of the web status push (gui_web_status) ----
   // The pushed call view and its host on this GUI; the push members above

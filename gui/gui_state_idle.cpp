@@ -17,10 +17,6 @@
 
 namespace {
 
-gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
-
-constexpr int kClockMs = 1000;
-constexpr int kLogonPage = 10;
 constexpr int kTextFont = 9;
 constexpr int kStatusHeight = 10;
 constexpr int kLanguageUnconfigured = 1251;
@@ -28,15 +24,6 @@ constexpr int kConfiguredWord = 6;
 constexpr int kSynthOff = 0;
 constexpr int kSynthMessageWaiting = 15;
 constexpr int kMissedList = 1;
-
-// A delay configured in minutes as milliseconds, limited to 14 days; 0
-// when the text is no number above 0.
-int minutes_setting_ms(const str& text) {
-  int minutes = text.to_int(0);
-  if (minutes <= 0) return 0;
-  unsigned secs = timeout_limit_secs(static_cast<unsigned>(minutes) * 60u);
-  return static_cast<int>(secs * 1000u);
-}
 
 bool is_dial_key(const str& key) { return gui_object::is_dial_char(key); }
 
@@ -51,27 +38,6 @@ const Image& padlock_image() {
 }  // namespace
 
 // ---- State handlers ---------------------------------------------------------
-
-void gui_object::enter_on_idle() {
-  // Without an identity the phone rests on the logon page while the logon
-  // wizard is on.
-  if (logon_wizard_enabled != 0 && !any_identity_configured()) {
-    wizard_step = kLogonPage;
-    goto_state(gui_state::wizard);
-    return;
-  }
-  TodosWhenPhoneTurnsIdle();
-  menu_origin = 0;
-  selection_list.clear();
-  TIMEOUT_START(clock_timer, kClockMs, toggle_seconds, 0, this, nullptr);
-}
-
-void gui_object::leave_idle() {
-  clock_timer.stop();
-  auto_logoff_timer.stop();
-  reboot_nr_timer.stop();
-  mwi_beep_timer.stop();
-}
 
 void gui_object::user_input_on_idle() {}
 
@@ -124,16 +90,6 @@ bool gui_object::key_on_idle(const str& key) {
   return false;
 }
 
-void gui_object::display_on_idle(bool force) {
-  if (any_identity_usable()) {
-    reboot_nr_timer.stop();
-  } else if (settings_loaded() && !reboot_nr_timer.armed()) {
-    int ms = minutes_setting_ms(setting(sid::reboot_after_nr));
-    if (ms > 0) TIMEOUT_START(reboot_nr_timer, ms, reboot_after_nr_timeout, 0, this, nullptr);
-  }
-  draw_idle_screen(force);
-}
-
 // ---- The idle screen --------------------------------------------------------
 
 bool gui_object::settings_loaded() const { return store_ != nullptr && store_->finished != 0; }
@@ -171,23 +127,6 @@ void gui_object::draw_idle_screen(bool force) {
     selection_list.draw();
   }
   if (!should_goto_monitor_state()) mwi_indication();
-}
-
-void gui_object::toggle_seconds(void* gui, void*) {
-  gui_object* g = self(gui);
-  if (g->minibrowser_owns_screen() || g->state != gui_state::idle) return;
-  g->display_on_idle(false);
-  TIMEOUT_START(g->clock_timer, kClockMs, toggle_seconds, 0, g, nullptr);
-}
-
-void gui_object::reboot_after_nr_timeout(void* gui, void*) {
-  gui_object* g = self(gui);
-  if (!g->any_identity_usable()) {
-    g->links_.host.request_reboot(false, false);
-    return;
-  }
-  if (log_get_level(LOG_MOD_GUI) > 5)
-    log_printf(LOG_INFO, LOG_MOD_GUI, "Reboot After NR: At least one line registered... ignoring reboot.\n");
 }
 
 void gui_object::mwi_indication() {
@@ -252,8 +191,7 @@ void gui_object::TodosWhenPhoneTurnsIdle() {
   reset_call_scratch_state();
   if (store_ != nullptr) store_->set_value(sid::outgoing_identity, setting(sid::active_line));
   remote_party.clear();
-  int ms = minutes_setting_ms(setting(sid::auto_logoff_time));
-  if (ms > 0) TIMEOUT_START(auto_logoff_timer, ms, unregister_all_identities, 0, this, nullptr);
+  screens_.arm_auto_logoff();
   hash_hold_timer.stop();
   push_web_call_status(str("CLOSED"), str(), str(), str(), str());
   // A request the user never took up and whose party is not free is dropped.
@@ -306,19 +244,7 @@ void gui_object::recover_ocip_directory() {
   else ocip->connect_to_server();
 }
 
-void gui_object::unregister_all_identities(void* gui, void*) {
-  gui_object* g = self(gui);
-  if (log_get_level(LOG_MOD_GUI) > 5) log_printf(LOG_INFO, LOG_MOD_GUI, "Unregister All Identities\n");
-  g->links_.sip.unregister_all(true, true);
-  g->goto_best_state(true);
-}
-
 // ---- Title texts, the clock and the status line ---------------------------
-
-str gui_object::date_text(int day, int month) {
-  if (setting_bool(sid::date_us_format)) return str(month, 0) + "/" + str(day, 0);
-  return str(day, 0) + "." + str(month, 0) + ".";
-}
 
 str gui_object::date_title_text() {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -328,40 +254,12 @@ str gui_object::date_title_text() {
   return date_text(day, month + 1);
 }
 
-str gui_object::phone_title_text() {
-  str name = setting(sid::phone_name);
-  return name.empty() ? setting(sid::phone_type) : name;
-}
-
 void gui_object::draw_clock(int x, int y, bool invert) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   int64_t secs = 0;
   get_local_time(&secs, nullptr, dst_start, dst_end, dst_offset, utc_offset, 0);
   time_split(secs, year, month, day, hour, minute, second);
   draw_clock_at(x, y, invert, hour, minute, second);
-}
-
-void gui_object::draw_clock_at(int x, int y, bool invert, int hour, int minute, int second) {
-  str hours;
-  int s = x - 14;
-  str suffix;
-  if (setting_bool(sid::time_24_format)) {
-    hours = str(hour, 2);
-  } else {
-    int h12 = hour % 12 == 0 ? 12 : hour % 12;
-    hours = str(h12, 0);
-    suffix = hour < 12 ? "AM" : "PM";
-    s -= Canvas::TextWidth(kTextFont, suffix);
-  }
-  str minutes = str(minute, 2);
-  str last = hours.substr(hours.length() - 1);
-  str head = hours.left(hours.length() - 1);
-  if (!head.empty()) canvas.DrawTextCentered(s - 10, y, kTextFont, head, invert, false, -1);
-  canvas.DrawTextCentered(s - 4, y, kTextFont, last, invert, false, -1);
-  canvas.DrawText(s, y, kTextFont, second % 2 == 0 ? ":" : " ", invert, false, -1);
-  canvas.DrawTextCentered(s + 4, y, kTextFont, minutes.left(1), invert, false, -1);
-  canvas.DrawTextCentered(s + 10, y, kTextFont, minutes.substr(1), invert, false, -1);
-  if (!suffix.empty()) canvas.DrawText(s + 14, y, kTextFont, suffix, invert, false, -1);
 }
 
 void gui_object::draw_lock_icon() {

@@ -2,8 +2,6 @@
 // replaces the normal idle screen while that identity is the active line.
 // A URL that fails is asked again only after a growing pause.
 
-#include <cmath>
-
 #include "core/clock.h"
 #include "core/encode.h"
 #include "core/log.h"
@@ -16,7 +14,6 @@ namespace {
 
 constexpr int kFirstRetryMs = 5000;
 constexpr int kLongestRetryMs = 300000;
-constexpr int kFaceSize = 35;
 
 // The GUI whose idle screen is being fetched (one phone, one GUI).
 gui_object* idle_screen_requester = nullptr;
@@ -50,46 +47,6 @@ xml_tree* description() {
 xml_tree* child(xml_tree& parent, const char* name) {
   auto it = parent.FindChildMutable(str(name));
   return it.valid() ? &*it : nullptr;
-}
-
-// The hand's pixels for a position 0..59: along the hand's direction, three
-// pixels wide near the centre, then one.
-void draw_hand(Canvas& canvas, int cx, int cy, int position, int length, int wide_to) {
-  const double angle = position * M_PI / 30.0;
-  const double sx = std::sin(angle), sy = std::cos(angle);
-  auto put = [&](double dx, double dy) {
-    const int x = cx + static_cast<int>(std::lround(dx));
-    const int y = cy - static_cast<int>(std::lround(dy));
-    if (x >= 0 && x < Canvas::kWidth && y >= 0 && y < Canvas::kHeight) canvas.SetPixel(x, y, true);
-  };
-  // One pixel behind the centre and to both sides of it.
-  put(-sx, -sy);
-  put(-sy, sx);
-  put(sy, -sx);
-  for (int k = 1; k <= length; ++k) {
-    put(k * sx, k * sy);
-    if (k <= wide_to) {
-      put(k * sx - sy, k * sy + sx);
-      put(k * sx + sy, k * sy - sx);
-    }
-  }
-  put(0, 0);
-}
-
-// Twelve hour marks on a circle of radius 17 around the centre dot.
-void draw_face(Canvas& canvas, int left, int top) {
-  canvas.ClearArea(left, top, kFaceSize, kFaceSize);
-  const int cx = left + 17, cy = top + 17;
-  canvas.SetPixel(cx, cy, true);
-  for (int hour = 0; hour < 12; ++hour) {
-    const double angle = hour * M_PI / 6.0;
-    const int marks = hour % 3 == 0 ? 3 : 2;
-    for (int r = 17; r > 17 - marks; --r) {
-      const int x = cx + static_cast<int>(std::lround(r * std::sin(angle)));
-      const int y = cy - static_cast<int>(std::lround(r * std::cos(angle)));
-      if (x >= 0 && x < Canvas::kWidth && y >= 0 && y < Canvas::kHeight) canvas.SetPixel(x, y, true);
-    }
-  }
 }
 
 }  // namespace
@@ -130,7 +87,7 @@ void gui_object::idle_screen_fetched(const WebUri& uri, const str& tag, int code
     id.idle_screen_retry_at = clock_now_ms() + delay;
     log_printf(LOG_NOTICE, LOG_MOD_GUI, "Idle screen %s failed with %d, next try in %d s\n", uri.ToString().c_str(),
                code, delay / 1000);
-    TIMEOUT_START(idle_screen_retry_timer, delay, idle_screen_retry_due, 0, this, nullptr);
+    screens_.retry_idle_screen_in(delay);
     return;
   }
   id.idle_screen_failures = 0;
@@ -139,8 +96,6 @@ void gui_object::idle_screen_fetched(const WebUri& uri, const str& tag, int code
   id.fetched_text_changed = 1;
   DisplayState(false, false);
 }
-
-void gui_object::idle_screen_retry_due(void* gui, void*) { static_cast<gui_object*>(gui)->DisplayState(false, false); }
 
 bool gui_object::show_idle_xml_screen() {
   const str active = setting(sid::active_line);
@@ -242,14 +197,4 @@ void gui_object::draw_analog_clock(int x, int y, bool clear) {
   get_local_time(&secs, nullptr, dst_start, dst_end, dst_offset, utc_offset, 0);
   time_split(secs, year, month, day, hour, minute, second);
   draw_analog_clock_at(x, y, clear, hour, minute);
-}
-
-void gui_object::draw_analog_clock_at(int x, int y, bool clear, int hour, int minute) {
-  if (clear) canvas.Clear();
-  if (x < 36) x = 100;
-  if (y >= 32) y = 31;
-  draw_face(canvas, x - kFaceSize, y);
-  const int cx = x - 18, cy = y + 17;
-  draw_hand(canvas, cx, cy, minute % 60, 15, 5);
-  draw_hand(canvas, cx, cy, (hour % 12) * 5 + minute / 12, 10, 6);
 }

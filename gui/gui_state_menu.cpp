@@ -5,7 +5,6 @@
 #include <sys/sysinfo.h>
 
 #include <cstdlib>
-#include <string>
 
 #include "core/files.h"
 #include "emergency/emergency_calls.h"
@@ -16,8 +15,6 @@
 
 namespace {
 
-constexpr int kInactivityMs = 60000;
-constexpr int kLastPage = 8;
 const char kFirmwareText[] = "qelt456-SIP 5.2.6.14.3";
 
 str account_text(gui_object& g, int n) {
@@ -42,25 +39,6 @@ str location_page_text(const EmergencyCalls& emergency, const str& format) {
 bool ignore_login(const str&, const str&, int) { return true; }
 
 }  // namespace
-
-str gui_object::packet_count_text(uint64_t count) {
-  static const char* const kUnits[] = {"B", "KB", "MB", "GB"};
-  // The unit steps up while the exact value is above 10240 of it.
-  int unit = 0;
-  uint64_t divisor = 1;
-  while (unit < 3 && count / 10240 >= divisor && count > 10240 * divisor) {
-    divisor *= 1024;
-    ++unit;
-  }
-  return str(std::to_string(count / divisor).c_str()) + kUnits[unit];
-}
-
-int gui_object::nominal_memory_mb(uint64_t total_bytes) {
-  const uint64_t mb = 1048576;
-  for (int size = 8; size < 1024; size *= 2)
-    if (total_bytes < static_cast<uint64_t>(size + 1) * mb) return size;
-  return 1024;
-}
 
 void gui_object::build_menu_page() {
   list<str> items, values;
@@ -121,25 +99,6 @@ void gui_object::build_menu_page() {
   }
   selection_list.setup(0, 0, 128, 54, 9, items, values, select, selectable, selectable, 0, true);
   if (menu_page == 0) selection_list.set_title(get_text(806));
-}
-
-void gui_object::enter_on_menu() {
-  if (menu_page < 0 || menu_page > kLastPage) {
-    menu_exit();
-    return;
-  }
-  selection_list.clear();
-  build_menu_page();
-  TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
-}
-
-void gui_object::user_input_on_menu() {
-  TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
-}
-
-void gui_object::leave_menu() {
-  inactivity_timer.stop();
-  mb_loading_timer.stop();
 }
 
 void gui_object::display_on_menu(bool) {

@@ -20,7 +20,6 @@ void keep_list_place(minibrowser::browser& b) {
   if (b.has_context()) b.current().save_selection();
 }
 
-constexpr int kInactivityMs = 60000;
 constexpr int kNoSetting = kScalarSettingCount;  // one past the last scalar setting
 const char kSettingsScreen[] = "xml/gui/state_settings.xml";
 
@@ -70,17 +69,11 @@ str gui_object::setting_element_name(int id, int index) {
   return a.elements[index - a.first].name;
 }
 
-void gui_object::inactivity_timeout(void* gui, void*) {
-  gui_object* g = static_cast<gui_object*>(gui);
-  g->delete_channels(line_status::closed, 3);
-  g->goto_best_state(true);
-}
-
 // ---- State handlers -----------------------------------------------------------
 
 void gui_object::enter_on_settings() {
   confirm_action = -1;
-  TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
+  screens_.restart_inactivity();
   settings_screen_open = true;
   WebUri uri = file_uri_of_path(kSettingsScreen);
   uri.SetTrusted(true);
@@ -97,15 +90,6 @@ void gui_object::enter_on_settings() {
   register_settings_actions();
   add_status_message_function();
   b.MbLoadUrl(uri, false, false);
-}
-
-void gui_object::user_input_on_settings() {
-  TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
-}
-
-void gui_object::leave_settings() {
-  cmc_for_active_call(1);
-  inactivity_timer.stop();
 }
 
 void gui_object::display_on_settings(bool) {}

@@ -1,12 +1,12 @@
 // The Wizard state: the first-time setup wizard (language, network, time
 // zone, country, then the logon page and the account), and the single
 // pages the settings menu opens (11 to 18). Page numbers live in
-// wizard_step.
+// wizard_step; which page is needed, the step between pages and the
+// wizard's timers are gui_screens' (gui/screens/wizard.cpp).
 
 #include "core/ip.h"
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "provisioning/prov_utils.h"
 #include "gui/time_zones.h"
 #include "phone/device/canvas.h"
 #include "settings/adapters.h"
@@ -14,11 +14,6 @@
 #include "settings/settings.h"
 
 namespace {
-
-constexpr int kStartMs = 1000;
-constexpr int kCheckerMs = 500;
-constexpr const char* kChecker = "wizard_checker";
-constexpr const char* kPreviousState = "previous state";
 
 // Soft-key ids.
 constexpr int kNone = 0, kOk = 1, kCancel = 2, kLeft = 3, kRight = 4, kClear = 7, kBack = 8, kAll = 71, kReduced = 72,
@@ -49,23 +44,7 @@ bool key_is(const str& key, std::initializer_list<const char*> names) {
 
 }  // namespace
 
-// ---- Pages -----------------------------------------------------------------------
-
-int gui_object::wizard_needed_page() {
-  if (setting(sid::language).empty() && gui_language_count > 1) return 6;
-  if (!get_ipv6_mode_on()) {
-    str ip = setting(sid::ip_adr);
-    str mask = setting(sid::netmask);
-    if (ip.empty() || ip == "0.0.0.0" || mask.empty() || mask == "0.0.0.0") return 1;
-  }
-  if (setting(sid::timezone).empty() && (setting(sid::dst).empty() || setting(sid::utc_offset).empty())) return 8;
-  if (setting(sid::tone_scheme).empty()) return 7;
-  str logon = setting(sid::logon_wizard);
-  if (!parse_bool(logon, false) && !logon.equals("skip welcome")) return 0;
-  for (int n = 1; n <= kIdentities; ++n)
-    if (identity_is_usable(n)) return 0;
-  return 9;
-}
+// ---- Forwarding states ------------------------------------------------------------
 
 void gui_object::refresh_forwarding_states() {
   if (store_ == nullptr) return;
@@ -86,151 +65,7 @@ void gui_object::refresh_forwarding_states() {
                             setting_bool(aid::server_managed_fwd_time_state, n) ? "on" : "off");
 }
 
-int gui_object::wizard_next_page() {
-  set_softkeys(list<int>(), true);
-  int needed = wizard_needed_page();
-  if (timers.GetTimerState(kChecker) != 2) {
-    var_set* vars = timers.GetData(kChecker);
-    if (vars != nullptr) vars->numbers.insert(kPreviousState, needed);
-  }
-  switch (needed) {
-    case 6:
-    case 7:
-      wizard_step = needed;
-      build_wizard_list();
-      return needed;
-    case 1:
-      return 1;
-    case 8:
-      wizard_step = 8;
-      zone_list_reduced = true;
-      build_wizard_list();
-      return 8;
-    default:
-      break;
-  }
-  if (wizard_step != 10) wizard_step = 0;
-  refresh_forwarding_states();
-  for (int n = 1; n <= kIdentities; ++n)
-    if (identity_is_configured(n)) return 0;
-  if (wizard_step == 10) {
-    wizard_step = 9;
-    account_edit_step = 0;
-    selected_identity = 0;
-    menu_return_state = state;
-    goto_state(gui_state::registrations);
-    return 9;
-  }
-  if (logon_wizard_enabled != 0) {
-    wizard_step = 10;
-    return 10;
-  }
-  return 0;
-}
-
-// ---- Timers ----------------------------------------------------------------------
-
-void gui_object::wizard_timer_expired(void* gui, void*) {
-  gui_object* g = static_cast<gui_object*>(gui);
-  g->wizard_step = g->wizard_next_page();
-  if (g->wizard_step != 0)
-    g->display_on_wizard(true);
-  else
-    g->goto_best_state(true);
-}
-
-void gui_object::wizard_checker_tick(const str&, TimerManager* manager) {
-  TimerManager::ManagerTimer* entry = manager->Find(kChecker);
-  gui_object* g = entry != nullptr ? static_cast<gui_object*>(entry->data1) : nullptr;
-  if (g == nullptr) return;
-  int needed = g->wizard_needed_page();
-  if (needed == 0) {
-    manager->Stop(kChecker);
-    if (g->state == gui_state::wizard ||
-        (g->state == gui_state::edit &&
-         (g->edit_return_state == gui_state::wizard || g->edit_return_state == gui_state::minibrowser)))
-      g->goto_state(gui_state::idle);
-    return;
-  }
-  var_set* vars = manager->GetData(kChecker);
-  const int* previous = vars != nullptr ? vars->numbers.find(kPreviousState) : nullptr;
-  if (needed == (previous != nullptr ? *previous : 0)) return;
-  g->wizard_next_page();
-  g->DisplayState(true, true);
-}
-
-void gui_object::start_logon_wizard() {
-  if (state == gui_state::wizard) return;
-  if (logon_wizard_enabled != 0) {
-    wizard_step = 10;
-    goto_state(gui_state::wizard);
-    log_printf(LOG_INFO, LOG_MOD_GUI, "Start Logon Wizard\n");
-  } else {
-    goto_best_state(true);
-  }
-}
-
-void gui_object::wizard_abort() {
-  if (wizard_step >= 1 && wizard_step <= 9) {
-    menu_page = 0;
-    menu_return_state = state;
-    goto_state(gui_state::menu);
-  } else {
-    goto_state(gui_state::settings);
-  }
-}
-
 // ---- State handlers ------------------------------------------------------------
-
-void gui_object::enter_on_wizard() {
-  // The start-up entry (page 0) only arms the start timer; a page asked
-  // for from elsewhere is shown at once.
-  bool first = wizard_first != 0;
-  wizard_first = 0;
-  if (first && wizard_step == 0) {
-    send_action_url("setup_finished", str(), str(), 0);
-    ProvUtils::UcLookUpFirmwareUpdateViaDNS(false);
-    if (!wizard_timer.armed()) TIMEOUT_START(wizard_timer, kStartMs, wizard_timer_expired, 0, this, nullptr);
-    return;
-  }
-  int needed = wizard_needed_page();
-  if (needed != 0) {
-    timers.Start(kChecker, kCheckerMs, wizard_checker_tick, -1, this, nullptr);
-    var_set* vars = timers.GetData(kChecker);
-    if (vars != nullptr) vars->numbers.insert(kPreviousState, needed);
-  }
-  int page = wizard_step;
-  if (page < 6 || page > 18) {
-    goto_state(gui_state::idle);
-  } else if (page == 6 || page == 7 || page == 11 || page == 12) {
-    build_wizard_list();
-  } else if (page == 8 || page == 13) {
-    zone_list_reduced = page == 8;
-    zone_list_preselect = true;
-    build_wizard_list();
-  } else if (page == 9) {
-    int at = edit_buffer.find('@');
-    if (at >= 1) {
-      if (store_ != nullptr) {
-        store_->set_array_value(aid::user_name, 1, edit_buffer.left(at));
-        str rest = edit_buffer.substr(at + 1);
-        int second = rest.find('@');
-        store_->set_array_value(aid::user_host, 1, second >= 0 ? rest.left(second) : rest);
-      }
-      wizard_step = wizard_next_page();
-    } else if (at < 0 || edit_buffer.substr(1).find('@') < 0) {
-      wizard_step = wizard_next_page();
-    } else {
-      wizard_step = 0;
-    }
-    if (wizard_step == 0) goto_state(gui_state::idle);
-  }
-}
-
-void gui_object::leave_wizard() {
-  logon_page_shown = false;
-  wizard_timer.stop();
-}
 
 void gui_object::user_input_on_wizard() {}
 
@@ -428,41 +263,4 @@ bool gui_object::wizard_accept() {
   }
   goto_state(gui_state::settings);
   return false;
-}
-
-// A desk phone in outline, the welcome picture of the logon page.
-void gui_object::draw_welcome_image() {
-  canvas.DrawHLine(8, 20, 48, true);
-  canvas.DrawHLine(8, 56, 48, true);
-  canvas.DrawVLine(8, 20, 37, true);
-  canvas.DrawVLine(55, 20, 37, true);
-  canvas.DrawHLine(4, 8, 56, true);
-  canvas.DrawHLine(4, 14, 56, true);
-  canvas.DrawVLine(4, 8, 7, true);
-  canvas.DrawVLine(59, 8, 7, true);
-  for (int row = 0; row < 3; ++row)
-    for (int col = 0; col < 3; ++col) {
-      int x = 18 + col * 10, y = 28 + row * 8;
-      canvas.DrawHLine(x, y, 6, true);
-      canvas.DrawHLine(x, y + 4, 6, true);
-      canvas.DrawVLine(x, y, 5, true);
-      canvas.DrawVLine(x + 5, y, 5, true);
-    }
-}
-
-// The start-up picture: the product name in a frame, made once.
-void gui_object::draw_startup_image() {
-  static const Image picture = [] {
-    Canvas c;
-    c.DrawHLine(0, 0, Canvas::kWidth, true);
-    c.DrawHLine(0, Canvas::kHeight - 1, Canvas::kWidth, true);
-    c.DrawVLine(0, 0, Canvas::kHeight, true);
-    c.DrawVLine(Canvas::kWidth - 1, 0, Canvas::kHeight, true);
-    c.DrawHLine(16, 22, 96, true);
-    c.DrawHLine(16, 40, 96, true);
-    c.DrawTextCentered(64, 27, 9, "qelt456-SIP", false, false, -1);
-    return Image(display_screenshot_bmp(c));
-  }();
-  canvas.Clear();
-  canvas.DrawImage(0, 0, picture, 0, picture.width, false, true);
 }

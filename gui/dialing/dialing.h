@@ -116,6 +116,16 @@ class gui_dialing {
   str guess_result_text;  // the result lines of the last completion answer
   timeout guess_timer;
   bool us_number_format = false;
+  // The number entry: guessing on, the offset of the guess shown, a
+  // multi-tap character waiting, the proxy's address, the text shown and
+  // dialled, the entry's timer and its guessed number.
+  int guess_active = 0;
+  int guess_offset = 0;
+  int multitap_pending = 0;
+  str proxy_text;
+  str dial_text;
+  timeout number_entry_timer;
+  str guess_number;
 
  private:
   gui_dialing_host& host_;

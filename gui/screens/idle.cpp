@@ -1,0 +1,184 @@
+// The idle screen's side of the resting screens: the clock's tick, the
+// reboot and log-off timers, the date and title texts and the clocks drawn
+// on the idle screen and in title bars.
+
+#include <cmath>
+
+#include "core/log.h"
+#include "core/timeutil.h"
+#include "gui/screens/screens.h"
+
+namespace {
+
+gui_screens* self(void* screens) { return static_cast<gui_screens*>(screens); }
+
+constexpr int kClockMs = 1000;
+constexpr int kLogonPage = 10;
+constexpr int kTextFont = 9;
+constexpr int kFaceSize = 35;
+
+// The hand's pixels for a position 0..59: along the hand's direction, three
+// pixels wide near the centre, then one.
+void draw_hand(Canvas& canvas, int cx, int cy, int position, int length, int wide_to) {
+  const double angle = position * M_PI / 30.0;
+  const double sx = std::sin(angle), sy = std::cos(angle);
+  auto put = [&](double dx, double dy) {
+    const int x = cx + static_cast<int>(std::lround(dx));
+    const int y = cy - static_cast<int>(std::lround(dy));
+    if (x >= 0 && x < Canvas::kWidth && y >= 0 && y < Canvas::kHeight) canvas.SetPixel(x, y, true);
+  };
+  // One pixel behind the centre and to both sides of it.
+  put(-sx, -sy);
+  put(-sy, sx);
+  put(sy, -sx);
+  for (int k = 1; k <= length; ++k) {
+    put(k * sx, k * sy);
+    if (k <= wide_to) {
+      put(k * sx - sy, k * sy + sx);
+      put(k * sx + sy, k * sy - sx);
+    }
+  }
+  put(0, 0);
+}
+
+// Twelve hour marks on a circle of radius 17 around the centre dot.
+void draw_face(Canvas& canvas, int left, int top) {
+  canvas.ClearArea(left, top, kFaceSize, kFaceSize);
+  const int cx = left + 17, cy = top + 17;
+  canvas.SetPixel(cx, cy, true);
+  for (int hour = 0; hour < 12; ++hour) {
+    const double angle = hour * M_PI / 6.0;
+    const int marks = hour % 3 == 0 ? 3 : 2;
+    for (int r = 17; r > 17 - marks; --r) {
+      const int x = cx + static_cast<int>(std::lround(r * std::sin(angle)));
+      const int y = cy - static_cast<int>(std::lround(r * std::cos(angle)));
+      if (x >= 0 && x < Canvas::kWidth && y >= 0 && y < Canvas::kHeight) canvas.SetPixel(x, y, true);
+    }
+  }
+}
+
+}  // namespace
+
+gui_screens::gui_screens(gui_screens_host& host) : host_(host) {}
+
+// ---- State handlers ---------------------------------------------------------
+
+void gui_screens::enter_idle() {
+  // Without an identity the phone rests on the logon page while the logon
+  // wizard is on.
+  if (logon_wizard_enabled != 0 && !host_.any_identity_configured()) {
+    wizard_step = kLogonPage;
+    host_.goto_wizard();
+    return;
+  }
+  host_.phone_turns_idle();
+  TIMEOUT_START(clock_timer, kClockMs, toggle_seconds, 0, this, nullptr);
+}
+
+void gui_screens::leave_idle() {
+  clock_timer.stop();
+  auto_logoff_timer.stop();
+  reboot_nr_timer.stop();
+  host_.stop_mwi_beep();
+}
+
+void gui_screens::display_idle(bool force) {
+  if (host_.any_identity_usable()) {
+    reboot_nr_timer.stop();
+  } else if (host_.settings_loaded() && !reboot_nr_timer.armed()) {
+    int ms = minutes_setting_ms(setting(sid::reboot_after_nr));
+    if (ms > 0) TIMEOUT_START(reboot_nr_timer, ms, reboot_after_nr_timeout, 0, this, nullptr);
+  }
+  host_.draw_idle_screen(force);
+}
+
+// ---- Timers -----------------------------------------------------------------
+
+int gui_screens::minutes_setting_ms(const str& text) {
+  int minutes = text.to_int(0);
+  if (minutes <= 0) return 0;
+  unsigned secs = timeout_limit_secs(static_cast<unsigned>(minutes) * 60u);
+  return static_cast<int>(secs * 1000u);
+}
+
+void gui_screens::toggle_seconds(void* screens, void*) {
+  gui_screens* s = self(screens);
+  if (s->host_.minibrowser_owns_screen() || !s->host_.idle_shown()) return;
+  s->display_idle(false);
+  TIMEOUT_START(s->clock_timer, kClockMs, toggle_seconds, 0, s, nullptr);
+}
+
+void gui_screens::reboot_after_nr_timeout(void* screens, void*) {
+  gui_screens* s = self(screens);
+  if (!s->host_.any_identity_usable()) {
+    s->host_.request_reboot(false);
+    return;
+  }
+  if (log_get_level(LOG_MOD_GUI) > 5)
+    log_printf(LOG_INFO, LOG_MOD_GUI, "Reboot After NR: At least one line registered... ignoring reboot.\n");
+}
+
+void gui_screens::arm_auto_logoff() {
+  int ms = minutes_setting_ms(setting(sid::auto_logoff_time));
+  if (ms > 0) TIMEOUT_START(auto_logoff_timer, ms, unregister_all_identities, 0, this, nullptr);
+}
+
+void gui_screens::unregister_all_identities(void* screens, void*) {
+  gui_screens* s = self(screens);
+  if (log_get_level(LOG_MOD_GUI) > 5) log_printf(LOG_INFO, LOG_MOD_GUI, "Unregister All Identities\n");
+  s->host_.unregister_all();
+  s->host_.goto_best_state();
+}
+
+void gui_screens::retry_idle_screen_in(int ms) {
+  TIMEOUT_START(idle_screen_retry_timer, ms, idle_screen_retry_due, 0, this, nullptr);
+}
+
+void gui_screens::idle_screen_retry_due(void* screens, void*) { self(screens)->host_.display_state(false, false); }
+
+// ---- Title texts and the clocks ---------------------------------------------
+
+str gui_screens::date_text(int day, int month) {
+  if (setting_bool(sid::date_us_format)) return str(month, 0) + "/" + str(day, 0);
+  return str(day, 0) + "." + str(month, 0) + ".";
+}
+
+str gui_screens::phone_title_text() {
+  str name = setting(sid::phone_name);
+  return name.empty() ? setting(sid::phone_type) : name;
+}
+
+void gui_screens::draw_clock_at(int x, int y, bool invert, int hour, int minute, int second) {
+  Canvas& canvas = host_.canvas();
+  str hours;
+  int s = x - 14;
+  str suffix;
+  if (setting_bool(sid::time_24_format)) {
+    hours = str(hour, 2);
+  } else {
+    int h12 = hour % 12 == 0 ? 12 : hour % 12;
+    hours = str(h12, 0);
+    suffix = hour < 12 ? "AM" : "PM";
+    s -= Canvas::TextWidth(kTextFont, suffix);
+  }
+  str minutes = str(minute, 2);
+  str last = hours.substr(hours.length() - 1);
+  str head = hours.left(hours.length() - 1);
+  if (!head.empty()) canvas.DrawTextCentered(s - 10, y, kTextFont, head, invert, false, -1);
+  canvas.DrawTextCentered(s - 4, y, kTextFont, last, invert, false, -1);
+  canvas.DrawText(s, y, kTextFont, second % 2 == 0 ? ":" : " ", invert, false, -1);
+  canvas.DrawTextCentered(s + 4, y, kTextFont, minutes.left(1), invert, false, -1);
+  canvas.DrawTextCentered(s + 10, y, kTextFont, minutes.substr(1), invert, false, -1);
+  if (!suffix.empty()) canvas.DrawText(s + 14, y, kTextFont, suffix, invert, false, -1);
+}
+
+void gui_screens::draw_analog_clock_at(int x, int y, bool clear, int hour, int minute) {
+  Canvas& canvas = host_.canvas();
+  if (clear) canvas.Clear();
+  if (x < 36) x = 100;
+  if (y >= 32) y = 31;
+  draw_face(canvas, x - kFaceSize, y);
+  const int cx = x - 18, cy = y + 17;
+  draw_hand(canvas, cx, cy, minute % 60, 15, 5);
+  draw_hand(canvas, cx, cy, (hour % 12) * 5 + minute / 12, 10, 6);
+}
