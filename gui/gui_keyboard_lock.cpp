@@ -296,7 +296,7 @@ void gui_object::start_new_pin_entry(bool unlock_after) {
     edit_name = "_PIN_ENTER_OLD_";
   }
   edit_return_state = state;
-  if (unlock_after && setting_bool(sid::keyboard_lock)) new_pin_entry = 1;
+  if (unlock_after && setting_bool(sid::keyboard_lock)) keys_.new_pin_entry = 1;
   open_pin_editor();
 }
 
@@ -354,9 +354,9 @@ bool gui_object::check_pin(const str& typed) {
 
 bool gui_object::check_pin_with_wait(const str& typed) {
   const int64_t now = clock_now_ms();
-  if (now < pin_wait_until_ms) {
+  if (now < keys_.pin_wait_until_ms) {
     log_printf(LOG_NOTICE, LOG_MOD_GUI, "PIN not checked: %lld s to wait\n",
-               static_cast<long long>((pin_wait_until_ms - now + 999) / 1000));
+               static_cast<long long>((keys_.pin_wait_until_ms - now + 999) / 1000));
     return false;
   }
   pin_tries = stored_pin_tries();
@@ -364,13 +364,13 @@ bool gui_object::check_pin_with_wait(const str& typed) {
   if (pin_matches(typed)) {
     pin_tries = 0;
     store_pin_tries(0);
-    pin_wait_until_ms = 0;
+    keys_.pin_wait_until_ms = 0;
     return true;
   }
   if (pin_tries >= kDefaultPinRetries) {
     const int doublings = pin_tries - kDefaultPinRetries < kPinWaitDoublings ? pin_tries - kDefaultPinRetries
                                                                              : kPinWaitDoublings;
-    pin_wait_until_ms = now + (kPinWaitMs << doublings);
+    keys_.pin_wait_until_ms = now + (kPinWaitMs << doublings);
   }
   return false;
 }
@@ -451,10 +451,10 @@ bool gui_object::pin_change(const str& typed) {
       log_printf(LOG_INFO, LOG_MOD_GUI, "PIN changed.\n");
       store_pin(typed);
       first_new_pin().clear();
-      if (new_pin_entry != 0) {
+      if (keys_.new_pin_entry != 0) {
         log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard unlocked with new PIN.\n");
         set_lock_off();
-        new_pin_entry = 0;
+        keys_.new_pin_entry = 0;
       }
       end_pin_entry(false);
       return true;

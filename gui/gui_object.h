@@ -42,6 +42,7 @@
 #include "gui/key_glue.h"
 #include "gui/gui_constants.h"
 #include "gui/gui_dialing.h"
+#include "gui/gui_keys.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
 #include "gui/gui_state.h"
@@ -78,7 +79,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static constexpr int kSoftkeyIds = 99;
   static constexpr int kSoftkeyRow = 24;
   static constexpr int kRemoteKeys = 150;
-  static constexpr int kLeds = 139;
+  static constexpr int kLeds = gui_keys::kLeds;
   static constexpr int kFkeys = 138;
   static constexpr int kFixedFkeys = 42;
   static constexpr int kIdentities = 12;
@@ -904,8 +905,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int pin_retry_limit();
   // The PIN check without a retry limit: false while the phone waits.
   bool check_pin_with_wait(const str& typed);
-  // Without max_pin_retry: no PIN is checked before this time (clock ms).
-  int64_t pin_wait_until_ms = 0;
   int min_pin_length();
   str pin_length_hint();
   // A count kept in a file of its own (0 when there is none).
@@ -1950,33 +1949,36 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout& headset_ring_timer = audio_.headset_ring_timer;
 
   // ---- Members of the keys and LEDs (gui_keys, gui_leds, gui_fkeys) ----
+  // The keyboard lock's PIN store, the key timers and the LEDs with their
+  // host on this GUI; the PIN-store and LED members above forward to it
+  // (gui_keys.cpp).
+  gui_keys& keys_component() { return keys_; }
+  gui_keys_adapter keys_host_{*this};
+  gui_keys keys_{keys_host_};
+  // The component's state that the rest of the GUI reads and sets by name.
+  timeout& keyboard_lock_timer = keys_.keyboard_lock_timer;
+  int& onhook_delivered = keys_.onhook_delivered;
+  int& leds_initialised = keys_.leds_initialised;
+  int& pin_editor_open = keys_.pin_editor_open;
+  timeout& hash_hold_timer = keys_.hash_hold_timer;
+  int (&led_states)[kLeds] = keys_.led_states;
+  int (&led_params)[kLeds] = keys_.led_params;
+  int& pin_tries = keys_.pin_tries;
   int expansion_module_count = 0;
   int call_from_fkey = 0;
-  timeout keyboard_lock_timer;
-  timeout onhook_delay_timer;
-  int onhook_delivered = 0;
   int menu_origin = 0;
   int conference_mode = 0;
   int park_pending = 0;
   int edit_purpose = 1;
   gui_state pin_return_state = gui_state::unset;
-  int leds_initialised = 0;
   fkey_remote_state fkey_remote_states[kRemoteKeys];
   str context_key_texts[4];
   int softkey_images_on = 0;
   str guess_completion;
-  int pin_editor_open = 0;
-  timeout cancel_hold_timer;
-  timeout dnd_hold_timer;
-  timeout hash_hold_timer;
-  int led_states[kLeds] = {};
-  int led_params[kLeds] = {};
   key_dialog_state key_dialog_states[kFkeys];
   int ignore_park_key = 0;
   FkeyDefinition fkeys[kFkeys];
   list<SubscriptionKey> key_subscriptions;
-  int new_pin_entry = 0;
-  int pin_tries = 0;
 
   // ---- Members of the idle, menu, settings and wizard screens (gui_screens) ----
   timeout auto_logoff_timer;
