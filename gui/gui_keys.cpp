@@ -429,6 +429,10 @@ void gui_object::onhook_delay_timeout(void* gui, void*) {
   if (g->OnKey("ONHOOK", true, false)) g->DisplayState(false, 0);
 }
 
+void gui_object::keyboard_lock_timeout(void* gui, void* seconds) {
+  self(gui)->keys_.keyboard_lock_timeout(reinterpret_cast<intptr_t>(seconds));
+}
+
 void gui_object::edit_mode_timer_fired(const str& name, TimerManager* manager) {
   TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
   if (entry != nullptr && entry->data1 != nullptr) self(entry->data1)->edit_mode_timeout();

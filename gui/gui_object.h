@@ -726,7 +726,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void complete_key_subscription(FkeyDefinition& definition);
   void unsubscribe_key(const FkeyDefinition& record);
   void load_event_list_entry(FkeyDefinition& record, int index, const str& text);
-  void set_led(int index, int state, int colour, bool remember);
+  void set_led(int index, int state, int colour, bool remember) { keys_.set_led(index, state, colour, remember); }
   void set_led_by_name(int index, const str& mode, const str& colour);
   // Virtual so that tests can watch the LED requests.
   virtual void send_led_message(const str& body);
@@ -755,7 +755,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool expansion_keys_set_up = false;
   str barge_in_key;
   gui_state line_activity_state = gui_state::idle;  // what line activity asked for last
-  // Dialog (26) while the monitored-calls list has entries, else Idle;
+  // Dialog while the monitored-calls list has entries, else Idle;
   // `changed` when its number of entries changed (gui_line_key_led.cpp).
   gui_state line_key_led_state(bool& changed);
   int line_activity_entries = 0;
@@ -877,15 +877,16 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static void keyboard_lock_timeout(void* gui, void* seconds);
 
   // ---- Keyboard lock (gui_keyboard_lock.cpp) --------------------------------
-  // Stored as keyboard_lock_pw once too many wrong PINs were typed.
-  static const char kPermanentLockMarker[];
+  // Stored as keyboard_lock_pw once too many wrong PINs were typed; the
+  // PIN store forwards to the keys component (keys_component).
+  static constexpr const char* kPermanentLockMarker = gui_keys::kPermanentLockMarker;
   void update_keyboard_lock(bool unlock);
   void start_pin_entry();
   void open_pin_editor();
   void end_pin_entry(bool press_onhook);
   bool pin_entered(const str& typed);
-  bool check_pin(const str& typed);
-  bool keyboard_permanently_locked();
+  bool check_pin(const str& typed) { return keys_.check_pin(typed); }
+  bool keyboard_permanently_locked() { return keys_.keyboard_permanently_locked(); }
   bool leave_if_permanently_locked();
   bool pin_unlock(const str& typed);
   bool pin_reset(const str& typed);
@@ -894,22 +895,20 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static bool is_confirm_or_cancel_key(const str& key);
   static bool is_pin_edit_key(const str& key);
   str lock_mapped_key(const str& key);
-  // The PIN as kept in keyboard_lock_pw: a salted, iterated hash.
-  static str hash_pin(const str& pin);
-  bool pin_matches(const str& typed);
-  int stored_pin_length();
-  void store_pin(const str& pin);
-  void store_lock(bool on);
-  void set_lock_off();
-  void lock_permanently();
-  int pin_retry_limit();
-  // The PIN check without a retry limit: false while the phone waits.
-  bool check_pin_with_wait(const str& typed);
-  int min_pin_length();
+  static str hash_pin(const str& pin) { return gui_keys::hash_pin(pin); }
+  bool pin_matches(const str& typed) { return keys_.pin_matches(typed); }
+  int stored_pin_length() { return keys_.stored_pin_length(); }
+  void store_pin(const str& pin) { keys_.store_pin(pin); }
+  void store_lock(bool on) { keys_.store_lock(on); }
+  void set_lock_off() { keys_.set_lock_off(); }
+  void lock_permanently() { keys_.lock_permanently(); }
+  int pin_retry_limit() { return keys_.pin_retry_limit(); }
+  bool check_pin_with_wait(const str& typed) { return keys_.check_pin_with_wait(typed); }
+  int min_pin_length() { return keys_.min_pin_length(); }
   str pin_length_hint();
   // A count kept in a file of its own (0 when there is none).
-  static int read_count_file(const char* path);
-  static void write_count_file(const char* path, int n);
+  static int read_count_file(const char* path) { return gui_keys::read_count_file(path); }
+  static void write_count_file(const char* path, int n) { gui_keys::write_count_file(path, n); }
 
   // ---- Action URLs (gui_action_url.cpp, gui_query_variables.cpp) ----------
   // Expands the "$" query values and requests the URL; nothing for an empty one.

@@ -66,7 +66,7 @@ class gui_keys {
 
   // ---- The PIN store and the lock timer (keyboard_lock.cpp) ----
   // Stored as keyboard_lock_pw once too many wrong PINs were typed.
-  static const char kPermanentLockMarker[];
+  static constexpr char kPermanentLockMarker[] = "*PERMANENTLY*";
   // The lock timer ran out: `secs` 0 for the held "*" key (locks, or asks
   // for the PIN when locked), else the idle time (locks on the idle screen).
   void keyboard_lock_timeout(intptr_t secs);
