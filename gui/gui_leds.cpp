@@ -295,11 +295,11 @@ void gui_object::set_leds(int all_off) {
   line_activity_state = asked;
   if (asked != gui_state::idle && changed && asked != state) {
     if (gui_keys::in_word_list(setting(sid::pui_states_allowing_state_switch_on_activity), state_name(state))) {
-      monitor_state_switched = true;
+      keys_.monitor_state_switched = true;
       goto_state(asked);
     }
-  } else if (asked == gui_state::idle && monitor_state_switched) {
-    monitor_state_switched = false;
+  } else if (asked == gui_state::idle && keys_.monitor_state_switched) {
+    keys_.monitor_state_switched = false;
     if (state == gui_state::dialog) goto_best_state(true);
   } else if (changed && state == gui_state::dialog) {
     set_display_light(0);

@@ -749,17 +749,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void dial_mailbox(int audio_device, int identity_index);
   // The message keys (RETRIEVE, F_RETRIEVE, F_MESSAGE): true when taken.
   bool message_key(const str& key);
-  bool p2t_active = false;
-  bool intercom_pending = false;
-  bool settings_applied = false;
-  bool expansion_keys_set_up = false;
-  str barge_in_key;
   gui_state line_activity_state = gui_state::idle;  // what line activity asked for last
   // Dialog while the monitored-calls list has entries, else Idle;
   // `changed` when its number of entries changed (gui_line_key_led.cpp).
   gui_state line_key_led_state(bool& changed);
-  int line_activity_entries = 0;
-  bool monitor_state_switched = false;
 
   // ---- Audio devices, tones, ringers, headset link and key DTMF -------------
   // (forwards to the audio component, gui_audio.cpp; key DTMF is
@@ -1963,8 +1956,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int (&led_states)[kLeds] = keys_.led_states;
   int (&led_params)[kLeds] = keys_.led_params;
   int& pin_tries = keys_.pin_tries;
+  int& call_from_fkey = keys_.call_from_fkey;
+  int& ignore_park_key = keys_.ignore_park_key;
+  str& barge_in_key = keys_.barge_in_key;
   int expansion_module_count = 0;
-  int call_from_fkey = 0;
   int menu_origin = 0;
   int conference_mode = 0;
   int park_pending = 0;
@@ -1975,7 +1970,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int softkey_images_on = 0;
   str guess_completion;
   key_dialog_state key_dialog_states[kFkeys];
-  int ignore_park_key = 0;
   FkeyDefinition fkeys[kFkeys];
   list<SubscriptionKey> key_subscriptions;
 

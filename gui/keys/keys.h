@@ -126,6 +126,16 @@ class gui_keys {
   int led_states[kLeds] = {};
   int led_params[kLeds] = {};
   int leds_initialised = 0;
+  // Function keys: the line activity the LEDs follow, the key calls.
+  int line_activity_entries = 0;  // entries of the monitored-calls list
+  bool monitor_state_switched = false;  // line activity opened the list
+  bool p2t_active = false;
+  bool intercom_pending = false;
+  bool settings_applied = false;
+  bool expansion_keys_set_up = false;
+  int call_from_fkey = 0;
+  int ignore_park_key = 0;
+  str barge_in_key;  // the shared-appearance key waiting for the barge-in answer
 
  private:
   gui_keys_host& host_;
