@@ -80,7 +80,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static constexpr int kSoftkeyRow = 24;
   static constexpr int kRemoteKeys = 150;
   static constexpr int kLeds = gui_keys::kLeds;
-  static constexpr int kFkeys = 138;
+  static constexpr int kFkeys = gui_keys::kFkeys;
   static constexpr int kFixedFkeys = 42;
   static constexpr int kIdentities = 12;
 
@@ -1959,6 +1959,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& call_from_fkey = keys_.call_from_fkey;
   int& ignore_park_key = keys_.ignore_park_key;
   str& barge_in_key = keys_.barge_in_key;
+  FkeyDefinition (&fkeys)[kFkeys] = keys_.fkeys;
+  list<SubscriptionKey>& key_subscriptions = keys_.key_subscriptions;
   int expansion_module_count = 0;
   int menu_origin = 0;
   int conference_mode = 0;
@@ -1970,8 +1972,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int softkey_images_on = 0;
   str guess_completion;
   key_dialog_state key_dialog_states[kFkeys];
-  FkeyDefinition fkeys[kFkeys];
-  list<SubscriptionKey> key_subscriptions;
 
   // ---- Members of the idle, menu, settings and wizard screens (gui_screens) ----
   timeout auto_logoff_timer;

@@ -2,10 +2,10 @@
 // The GUI's keys and LEDs: the keyboard lock's PIN store (the salted PIN
 // hash, wrong PINs counted across restarts, the wait without a retry limit
 // and the permanent lock), the lock timer, the timers of held keys and the
-// on-hook debounce, and the key LEDs as last sent to lid. It owns that
-// state, its flags and timers; what it needs of the rest of the GUI
-// (settings, the calls, the screens, the device link) it asks of the host
-// it is handed at construction.
+// on-hook debounce, the function keys' records and flags, and the key
+// LEDs as last sent to lid. It owns that state, its flags and timers; what
+// it needs of the rest of the GUI (settings, the calls, the screens, the
+// device link) it asks of the host it is handed at construction.
 //
 // Its operations live in one file per facet:
 //   keyboard_lock.cpp  the PIN store and the lock timer
@@ -14,7 +14,10 @@
 #include <cstdint>
 
 #include "Common/eventloop/timer.h"
+#include "core/list.h"
+#include "core/records.h"
 #include "core/str.h"
+#include "fkeys/fkey_definition.h"
 #include "settings/setting_ids.h"
 
 class settings;
@@ -48,6 +51,7 @@ class gui_keys_host {
 class gui_keys {
  public:
   static constexpr int kLeds = 139;
+  static constexpr int kFkeys = 138;
   // LED states as sent: off, on, blink, fast blink, slow blink.
   static constexpr int kLedOff = 0;
   static constexpr int kLedOn = 1;
@@ -136,6 +140,9 @@ class gui_keys {
   int call_from_fkey = 0;
   int ignore_park_key = 0;
   str barge_in_key;  // the shared-appearance key waiting for the barge-in answer
+  // The function keys' records and the dialog subscriptions they hold.
+  FkeyDefinition fkeys[kFkeys];
+  list<SubscriptionKey> key_subscriptions;
 
  private:
   gui_keys_host& host_;
