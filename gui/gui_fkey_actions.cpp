@@ -67,8 +67,8 @@ bool gui_object::handle_fkey(const str& key, bool pressed) {
   }
   if (is_conference()) return true;
   if (type == "p2t" && !pressed) {
-    if (!p2t_active) return true;
-    p2t_active = false;
+    if (!keys_.p2t_active) return true;
+    keys_.p2t_active = false;
     return on_key(str("CANCEL"));
   }
   if (!pressed) return true;

@@ -141,7 +141,7 @@ bool gui_object::dial_fkey_target(int index, const str& type, const str& target,
   if (store_ != nullptr) store_->set_value(sid::outgoing_identity, str(n, 0));
   if (target.empty()) {
     if (type == "icom") {
-      intercom_pending = true;
+      keys_.intercom_pending = true;
       intercom_next_call = true;
       goto_state(gui_state::edit_number);
     }
@@ -193,7 +193,7 @@ bool gui_object::dial_fkey_target(int index, const str& type, const str& target,
   hold_other_channels(c);
   set_intercom_audio_device();
   call_attempt(c, target, identity_address(current_identity_number()), str());
-  if (type == "p2t") p2t_active = true;
+  if (type == "p2t") keys_.p2t_active = true;
   goto_state(gui_state::calling);
   return true;
 }

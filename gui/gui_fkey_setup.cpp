@@ -85,9 +85,11 @@ void gui_object::SetupKey(int index, int group) {
 }
 
 void gui_object::subscribe_expansion_keys(int from_settings) {
-  if (from_settings != 0) settings_applied = true;
-  if (expansion_module_type.empty() || expansion_module_count <= 0 || !settings_applied || expansion_keys_set_up) return;
-  expansion_keys_set_up = true;
+  if (from_settings != 0) keys_.settings_applied = true;
+  if (expansion_module_type.empty() || expansion_module_count <= 0 || !keys_.settings_applied ||
+      keys_.expansion_keys_set_up)
+    return;
+  keys_.expansion_keys_set_up = true;
   for (int i = kFirstModuleKey; i < kFkeys; ++i) {
     if (1 + (i - kFirstModuleKey) / kModuleKeys > expansion_module_count) break;
     SetupKey(i, 0);

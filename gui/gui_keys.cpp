@@ -117,7 +117,7 @@ bool gui_object::hook_key(const str& key, bool& handled) {
   if (key == "ONHOOK") {
     if (onhook_delivered == 0) {
       handled = true;
-      TIMEOUT_START(onhook_delay_timer, kOnhookDebounceMs, onhook_delay_timeout, 0, this, nullptr);
+      TIMEOUT_START(keys_.onhook_delay_timer, kOnhookDebounceMs, onhook_delay_timeout, 0, this, nullptr);
       return true;
     }
     if (log_get_level(LOG_MOD_GUI) >= 6)
@@ -139,7 +139,7 @@ bool gui_object::hook_key(const str& key, bool& handled) {
     return false;
   }
   if (key == "OFFHOOK") {
-    onhook_delay_timer.stop();
+    keys_.onhook_delay_timer.stop();
     if (handset_off_hook != 0) {
       handled = true;
       return true;
@@ -199,7 +199,7 @@ bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool k
   str type, value;
   if (key == "DND") fixed_key_definition(key, type, value);
   bool dnd_key = key == "DND" && type == "keyevent" && value == "F_DND";
-  timeout* held = dnd_key ? &dnd_hold_timer : key == "CANCEL" ? &cancel_hold_timer : nullptr;
+  timeout* held = dnd_key ? &keys_.dnd_hold_timer : key == "CANCEL" ? &keys_.cancel_hold_timer : nullptr;
   if (held != nullptr) {
     if (as_press) {
       TIMEOUT_START(*held, dnd_key ? kDndHoldMs : kCancelHoldMs, dnd_key ? dnd_key_timeout : abort_key_timeout, 0,
@@ -429,7 +429,34 @@ void gui_object::onhook_delay_timeout(void* gui, void*) {
   if (g->OnKey("ONHOOK", true, false)) g->DisplayState(false, 0);
 }
 
+void gui_object::keyboard_lock_timeout(void* gui, void* seconds) {
+  self(gui)->keys_.keyboard_lock_timeout(reinterpret_cast<intptr_t>(seconds));
+}
+
 void gui_object::edit_mode_timer_fired(const str& name, TimerManager* manager) {
   TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
   if (entry != nullptr && entry->data1 != nullptr) self(entry->data1)->edit_mode_timeout();
 }
+
+// ---- The host of the keys and LEDs -------------------------------------------
+
+str gui_keys_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
+str gui_keys_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
+bool gui_keys_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
+settings* gui_keys_adapter::store() { return gui_.store(); }
+
+bool gui_keys_adapter::lines_free() {
+  return gui_.channels.empty() ||
+         (gui_.channels.count() == 1 && gui_.channels.begin()->call_state == line_status::offhook);
+}
+
+void gui_keys_adapter::update_keyboard_lock(bool unlock) { gui_.update_keyboard_lock(unlock); }
+
+void gui_keys_adapter::show_idle_screen() {
+  if (gui_.minibrowser_owns_screen()) gui_.MbClose(true, true);
+  gui_.goto_state(gui_state::idle);
+}
+
+void gui_keys_adapter::redraw() { gui_.DisplayState(true); }
+
+void gui_keys_adapter::send_led_message(const str& body) { gui_.send_led_message(body); }

@@ -1,7 +1,7 @@
 // The key LEDs: every 500 ms the state and colour of the message LED and
 // of each function key's LED are computed from the key definitions and the
-// call, dialog, presence and agent states, and each change goes to lid as
-// a "DISPLAY LED" request.
+// call, dialog, presence and agent states; the keys component sends each
+// change to lid (gui/keys/leds.cpp).
 
 #include "contacts/mwi.h"
 #include "core/log.h"
@@ -13,49 +13,23 @@
 
 namespace {
 
-// LED states as sent: off, on, blink, fast blink, slow blink.
-constexpr int kOff = 0;
-constexpr int kOn = 1;
-constexpr int kBlink = 2;
-constexpr int kFastBlink = 3;
-constexpr int kSlowBlink = 4;
-
-// Colour numbers of the request.
-constexpr int kRed = 0;
-constexpr int kGreen = 1;
-constexpr int kOrange = 2;
-constexpr int kGreenOrange = 5;
-const char* const kColourNames[6] = {"red", "green", "orange", "red_green", "red_orange", "green_orange"};
+constexpr int kOff = gui_keys::kLedOff;
+constexpr int kOn = gui_keys::kLedOn;
+constexpr int kBlink = gui_keys::kLedBlink;
+constexpr int kFastBlink = gui_keys::kLedFastBlink;
+constexpr int kSlowBlink = gui_keys::kLedSlowBlink;
+constexpr int kRed = gui_keys::kLedRed;
+constexpr int kGreen = gui_keys::kLedGreen;
+constexpr int kOrange = gui_keys::kLedOrange;
+constexpr int kGreenOrange = gui_keys::kLedGreenOrange;
 
 constexpr int kMessageLed = 0;
 // The call-list screen's list of dialled calls.
 constexpr int kDialedList = 2;
 
-bool in_word_list(const str& words, const str& word) {
-  if (word.empty()) return false;
-  for (const str& w : words.tokenize(str(" \t")))
-    if (w == word) return true;
-  return false;
-}
-
-str led_id(int index) { return index == 0 ? str("13") : str(index <= 12 ? index : index + 1, 0); }
-
 bool in_talk(int s) {
   return s == line_status::connected || s == line_status::on_hold || s == line_status::offhook ||
          s == line_status::calling || s == line_status::ringback;
-}
-
-// A state word (presence text, phone-state name) to LED state and colour.
-void state_text_led(gui_object& gui, const str& text, int& state, int& colour) {
-  if (in_word_list(gui.setting(sid::led_on), text)) state = kOn;
-  else if (in_word_list(gui.setting(sid::led_blink_fast), text)) state = kFastBlink;
-  else if (in_word_list(gui.setting(sid::led_blink_medium), text)) state = kBlink;
-  else if (in_word_list(gui.setting(sid::led_blink_slow), text)) state = kSlowBlink;
-  else state = kOff;
-  if (in_word_list(gui.setting(sid::led_green), text)) colour = kGreen;
-  else if (in_word_list(gui.setting(sid::led_red), text)) colour = kRed;
-  else if (in_word_list(gui.setting(sid::led_orange), text)) colour = kOrange;
-  else colour = kRed;
 }
 
 // The LED rule of a key type. Type names compare without case, as `str ==`
@@ -103,35 +77,6 @@ void gui_object::send_led_message(const str& body) {
   links_.lpcp.send(message);
 }
 
-// With `remember`, an unchanged state and colour are not sent again.
-void gui_object::set_led(int index, int state_value, int colour, bool remember) {
-  if (index < 0 || index >= kLeds) {
-    log_printf(LOG_NOTICE, LOG_MOD_GUI, "Cannot Set LED cause it has an illegal index %d!\n", index);
-    return;
-  }
-  if (state_value < kOff || state_value > kSlowBlink) state_value = kOff;
-  if (colour < 0 || colour > kGreenOrange) colour = kRed;
-  if (remember) {
-    if (state_value == led_states[index] && (state_value == kOff || colour == led_params[index])) return;
-    led_states[index] = state_value;
-    led_params[index] = colour;
-  }
-  str id = led_id(index);
-  log_printf(LOG_DEBUG0, LOG_MOD_GUI, "GUI: set_led: nr %d id %s state %d\n", index, id.c_str(), state_value);
-  str body = str("Led: ") + id;
-  switch (state_value) {
-    case kOn: body += "\r\nState: On\r\n"; break;
-    case kBlink: body += "\r\nFreq: 1000\r\nState: Blink\r\n"; break;
-    case kFastBlink:
-      body += setting_bool(sid::blink_very_fast) ? "\r\nFreq: 125\r\nState: Blink\r\n" : "\r\nFreq: 500\r\nState: Blink\r\n";
-      break;
-    case kSlowBlink: body += "\r\nFreq: 2000\r\nState: Blink\r\n"; break;
-    default: body += "\r\nState: Off\r\n"; break;
-  }
-  if (state_value != kOff) body += str("Color: ") + kColourNames[colour] + "\r\n";
-  send_led_message(body);
-}
-
 void gui_object::set_led_by_name(int index, const str& mode, const str& colour) {
   int state_value = led_mode_from_name(mode);
   if (state_value < 0 || state_value > kSlowBlink) return;
@@ -170,7 +115,7 @@ int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour,
   switch (led_rule_of(record, record.GetType())) {
     case led_rule::state_text: {
       int s = kOff;
-      state_text_led(*this, record.GetState(), s, colour);
+      keys_.state_text_led(record.GetState(), s, colour);
       return s;
     }
     case led_rule::button: return button_key_led(index, colour, ringing);
@@ -349,12 +294,12 @@ void gui_object::set_leds(int all_off) {
   bool changed = asked != line_activity_state;
   line_activity_state = asked;
   if (asked != gui_state::idle && changed && asked != state) {
-    if (in_word_list(setting(sid::pui_states_allowing_state_switch_on_activity), state_name(state))) {
-      monitor_state_switched = true;
+    if (gui_keys::in_word_list(setting(sid::pui_states_allowing_state_switch_on_activity), state_name(state))) {
+      keys_.monitor_state_switched = true;
       goto_state(asked);
     }
-  } else if (asked == gui_state::idle && monitor_state_switched) {
-    monitor_state_switched = false;
+  } else if (asked == gui_state::idle && keys_.monitor_state_switched) {
+    keys_.monitor_state_switched = false;
     if (state == gui_state::dialog) goto_best_state(true);
   } else if (changed && state == gui_state::dialog) {
     set_display_light(0);

@@ -12,9 +12,9 @@ gui_state gui_object::line_key_led_state(bool& changed) {
   if (setting_bool(sid::goto_monitor_state_on_line_activity)) {
     build_dialog_list(items, values);
     const int entries = items.size();
-    if (entries != line_activity_entries || (entries != 0 && leds_initialised == 0)) {
+    if (entries != keys_.line_activity_entries || (entries != 0 && leds_initialised == 0)) {
       changed = true;
-      line_activity_entries = entries;
+      keys_.line_activity_entries = entries;
     }
   }
   return items.empty() ? gui_state::idle : gui_state::dialog;

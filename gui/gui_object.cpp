@@ -17,7 +17,6 @@ gui_object::gui_object(settings* store, const gui_links& links) : store_(store),
   for (tbook_filter& f : tbook_filters) f.field = f.flag = 0;
   for (int& f : tbook_fields) f = 0;
   tbook_reset_filters();
-  for (int i = 0; i < kLeds; ++i) led_states[i] = led_params[i] = 0;
   for (int& p : softkey_row) p = 0;
   for (int& id : context_key_ids) id = 10;
   for (identity_state& s : identities) s.fetched_text_changed = 0;

@@ -43,6 +43,7 @@
 #include "gui/gui_constants.h"
 #include "gui/gui_dialing.h"
 #include "gui/gui_phonebook.h"
+#include "gui/gui_keys.h"
 #include "gui/gui_host.h"
 #include "gui/gui_records.h"
 #include "gui/gui_screens.h"
@@ -80,8 +81,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static constexpr int kSoftkeyIds = 99;
   static constexpr int kSoftkeyRow = 24;
   static constexpr int kRemoteKeys = 150;
-  static constexpr int kLeds = 139;
-  static constexpr int kFkeys = 138;
+  static constexpr int kLeds = gui_keys::kLeds;
+  static constexpr int kFkeys = gui_keys::kFkeys;
   static constexpr int kFixedFkeys = 42;
   static constexpr int kIdentities = 12;
 
@@ -711,7 +712,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void complete_key_subscription(FkeyDefinition& definition);
   void unsubscribe_key(const FkeyDefinition& record);
   void load_event_list_entry(FkeyDefinition& record, int index, const str& text);
-  void set_led(int index, int state, int colour, bool remember);
+  void set_led(int index, int state, int colour, bool remember) { keys_.set_led(index, state, colour, remember); }
   void set_led_by_name(int index, const str& mode, const str& colour);
   // Virtual so that tests can watch the LED requests.
   virtual void send_led_message(const str& body);
@@ -734,17 +735,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void dial_mailbox(int audio_device, int identity_index);
   // The message keys (RETRIEVE, F_RETRIEVE, F_MESSAGE): true when taken.
   bool message_key(const str& key);
-  bool p2t_active = false;
-  bool intercom_pending = false;
-  bool settings_applied = false;
-  bool expansion_keys_set_up = false;
-  str barge_in_key;
   gui_state line_activity_state = gui_state::idle;  // what line activity asked for last
-  // Dialog (26) while the monitored-calls list has entries, else Idle;
+  // Dialog while the monitored-calls list has entries, else Idle;
   // `changed` when its number of entries changed (gui_line_key_led.cpp).
   gui_state line_key_led_state(bool& changed);
-  int line_activity_entries = 0;
-  bool monitor_state_switched = false;
 
   // ---- Audio devices, tones, ringers, headset link and key DTMF -------------
   // (forwards to the audio component, gui_audio.cpp; key DTMF is
@@ -862,15 +856,16 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static void keyboard_lock_timeout(void* gui, void* seconds);
 
   // ---- Keyboard lock (gui_keyboard_lock.cpp) --------------------------------
-  // Stored as keyboard_lock_pw once too many wrong PINs were typed.
-  static const char kPermanentLockMarker[];
+  // Stored as keyboard_lock_pw once too many wrong PINs were typed; the
+  // PIN store forwards to the keys component (keys_component).
+  static constexpr const char* kPermanentLockMarker = gui_keys::kPermanentLockMarker;
   void update_keyboard_lock(bool unlock);
   void start_pin_entry();
   void open_pin_editor();
   void end_pin_entry(bool press_onhook);
   bool pin_entered(const str& typed);
-  bool check_pin(const str& typed);
-  bool keyboard_permanently_locked();
+  bool check_pin(const str& typed) { return keys_.check_pin(typed); }
+  bool keyboard_permanently_locked() { return keys_.keyboard_permanently_locked(); }
   bool leave_if_permanently_locked();
   bool pin_unlock(const str& typed);
   bool pin_reset(const str& typed);
@@ -879,24 +874,20 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static bool is_confirm_or_cancel_key(const str& key);
   static bool is_pin_edit_key(const str& key);
   str lock_mapped_key(const str& key);
-  // The PIN as kept in keyboard_lock_pw: a salted, iterated hash.
-  static str hash_pin(const str& pin);
-  bool pin_matches(const str& typed);
-  int stored_pin_length();
-  void store_pin(const str& pin);
-  void store_lock(bool on);
-  void set_lock_off();
-  void lock_permanently();
-  int pin_retry_limit();
-  // The PIN check without a retry limit: false while the phone waits.
-  bool check_pin_with_wait(const str& typed);
-  // Without max_pin_retry: no PIN is checked before this time (clock ms).
-  int64_t pin_wait_until_ms = 0;
-  int min_pin_length();
+  static str hash_pin(const str& pin) { return gui_keys::hash_pin(pin); }
+  bool pin_matches(const str& typed) { return keys_.pin_matches(typed); }
+  int stored_pin_length() { return keys_.stored_pin_length(); }
+  void store_pin(const str& pin) { keys_.store_pin(pin); }
+  void store_lock(bool on) { keys_.store_lock(on); }
+  void set_lock_off() { keys_.set_lock_off(); }
+  void lock_permanently() { keys_.lock_permanently(); }
+  int pin_retry_limit() { return keys_.pin_retry_limit(); }
+  bool check_pin_with_wait(const str& typed) { return keys_.check_pin_with_wait(typed); }
+  int min_pin_length() { return keys_.min_pin_length(); }
   str pin_length_hint();
   // A count kept in a file of its own (0 when there is none).
-  static int read_count_file(const char* path);
-  static void write_count_file(const char* path, int n);
+  static int read_count_file(const char* path) { return gui_keys::read_count_file(path); }
+  static void write_count_file(const char* path, int n) { gui_keys::write_count_file(path, n); }
 
   // ---- Action URLs (gui_action_url.cpp, gui_query_variables.cpp) ----------
   // Expands the "$" query values and requests the URL; nothing for an empty one.
@@ -1915,33 +1906,37 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout& headset_ring_timer = audio_.headset_ring_timer;
 
   // ---- Members of the keys and LEDs (gui_keys, gui_leds, gui_fkeys) ----
+  // The keyboard lock's PIN store, the key timers and the LEDs with their
+  // host on this GUI; the PIN-store and LED members above forward to it
+  // (gui_keys.cpp).
+  gui_keys& keys_component() { return keys_; }
+  gui_keys_adapter keys_host_{*this};
+  gui_keys keys_{keys_host_};
+  // The component's state that the rest of the GUI reads and sets by name.
+  timeout& keyboard_lock_timer = keys_.keyboard_lock_timer;
+  int& onhook_delivered = keys_.onhook_delivered;
+  int& leds_initialised = keys_.leds_initialised;
+  int& pin_editor_open = keys_.pin_editor_open;
+  timeout& hash_hold_timer = keys_.hash_hold_timer;
+  int (&led_states)[kLeds] = keys_.led_states;
+  int (&led_params)[kLeds] = keys_.led_params;
+  int& pin_tries = keys_.pin_tries;
+  int& call_from_fkey = keys_.call_from_fkey;
+  int& ignore_park_key = keys_.ignore_park_key;
+  str& barge_in_key = keys_.barge_in_key;
+  FkeyDefinition (&fkeys)[kFkeys] = keys_.fkeys;
+  list<SubscriptionKey>& key_subscriptions = keys_.key_subscriptions;
   int expansion_module_count = 0;
-  int call_from_fkey = 0;
-  timeout keyboard_lock_timer;
-  timeout onhook_delay_timer;
-  int onhook_delivered = 0;
   int menu_origin = 0;
   int conference_mode = 0;
   int park_pending = 0;
   int edit_purpose = 1;
   gui_state pin_return_state = gui_state::unset;
-  int leds_initialised = 0;
   fkey_remote_state fkey_remote_states[kRemoteKeys];
   str context_key_texts[4];
   int softkey_images_on = 0;
   str guess_completion;
-  int pin_editor_open = 0;
-  timeout cancel_hold_timer;
-  timeout dnd_hold_timer;
-  timeout hash_hold_timer;
-  int led_states[kLeds] = {};
-  int led_params[kLeds] = {};
   key_dialog_state key_dialog_states[kFkeys];
-  int ignore_park_key = 0;
-  FkeyDefinition fkeys[kFkeys];
-  list<SubscriptionKey> key_subscriptions;
-  int new_pin_entry = 0;
-  int pin_tries = 0;
 
   // ---- Members of the idle, menu, settings and wizard screens (gui_screens) ----
   int cc_available = 0;

@@ -1,0 +1,149 @@
+#pragma once
+// The GUI's keys and LEDs: the keyboard lock's PIN store (the salted PIN
+// hash, wrong PINs counted across restarts, the wait without a retry limit
+// and the permanent lock), the lock timer, the timers of held keys and the
+// on-hook debounce, the function keys' records and flags, and the key
+// LEDs as last sent to lid. It owns that state, its flags and timers; what
+// it needs of the rest of the GUI (settings, the calls, the screens, the
+// device link) it asks of the host it is handed at construction.
+//
+// Its operations live in one file per facet:
+//   keyboard_lock.cpp  the PIN store and the lock timer
+//   leds.cpp           the LED requests and the LED word lists
+
+#include <cstdint>
+
+#include "Common/eventloop/timer.h"
+#include "core/list.h"
+#include "core/records.h"
+#include "core/str.h"
+#include "fkeys/fkey_definition.h"
+#include "settings/setting_ids.h"
+
+class settings;
+
+// What the keys and LEDs ask of the rest of the GUI. The GUI implements
+// it; tests hand a fake.
+class gui_keys_host {
+ public:
+  virtual ~gui_keys_host() = default;
+
+  // Settings as the GUI reads them (empty without a store), and the store
+  // the lock and the PIN are written to (null: nothing is stored).
+  virtual str setting(sid::setting_name id) = 0;
+  virtual str setting(aid::array_setting_name id, int index) = 0;
+  virtual bool setting_bool(int id, int index) = 0;
+  virtual settings* store() = 0;
+
+  // No call but at most one line lifted off hook.
+  virtual bool lines_free() = 0;
+  // The lock asks for the PIN: a new one when the stored one is too short,
+  // else, with `unlock`, the PIN that unlocks.
+  virtual void update_keyboard_lock(bool unlock) = 0;
+  // The lock falls after idle time: the idle screen, the minibrowser shut.
+  virtual void show_idle_screen() = 0;
+  virtual void redraw() = 0;
+
+  // One "DISPLAY LED" request body to lid.
+  virtual void send_led_message(const str& body) = 0;
+};
+
+class gui_keys {
+ public:
+  static constexpr int kLeds = 139;
+  static constexpr int kFkeys = 138;
+  // LED states as sent: off, on, blink, fast blink, slow blink.
+  static constexpr int kLedOff = 0;
+  static constexpr int kLedOn = 1;
+  static constexpr int kLedBlink = 2;
+  static constexpr int kLedFastBlink = 3;
+  static constexpr int kLedSlowBlink = 4;
+  // Colour numbers of the request.
+  static constexpr int kLedRed = 0;
+  static constexpr int kLedGreen = 1;
+  static constexpr int kLedOrange = 2;
+  static constexpr int kLedGreenOrange = 5;
+
+  explicit gui_keys(gui_keys_host& host);
+  gui_keys(const gui_keys&) = delete;
+  gui_keys& operator=(const gui_keys&) = delete;
+
+  // ---- The PIN store and the lock timer (keyboard_lock.cpp) ----
+  // Stored as keyboard_lock_pw once too many wrong PINs were typed.
+  static constexpr char kPermanentLockMarker[] = "*PERMANENTLY*";
+  // The lock timer ran out: `secs` 0 for the held "*" key (locks, or asks
+  // for the PIN when locked), else the idle time (locks on the idle screen).
+  void keyboard_lock_timeout(intptr_t secs);
+  // The PIN check: counts the try; with max_pin_retry the last wrong one
+  // locks for good, without it the phone waits after the tenth.
+  bool check_pin(const str& typed);
+  // The PIN check without a retry limit: false while the phone waits.
+  bool check_pin_with_wait(const str& typed);
+  bool keyboard_permanently_locked();
+  // The PIN as kept in keyboard_lock_pw: a salted, iterated hash.
+  static str hash_pin(const str& pin);
+  bool pin_matches(const str& typed);
+  int stored_pin_length();
+  void store_pin(const str& pin);
+  void store_lock(bool on);
+  void set_lock_off();
+  void lock_permanently();
+  int pin_retry_limit();
+  int min_pin_length();
+  // The wrong-PIN count across restarts back to none.
+  void clear_pin_tries();
+  // A count kept in a file of its own (0 when there is none).
+  static int read_count_file(const char* path);
+  static void write_count_file(const char* path, int n);
+
+  // ---- LEDs (leds.cpp) ----
+  // With `remember`, an unchanged state and colour are not sent again.
+  void set_led(int index, int state, int colour, bool remember);
+  // A state word (presence text, phone-state name) to LED state and colour
+  // by the led_* word-list settings.
+  void state_text_led(const str& text, int& state, int& colour);
+  // `word` is one of the blank-separated words of `words`.
+  static bool in_word_list(const str& words, const str& word);
+
+  gui_keys_host& host() { return host_; }
+  str setting(sid::setting_name id) { return host_.setting(id); }
+  str setting(aid::array_setting_name id, int index) { return host_.setting(id, index); }
+  bool setting_bool(int id, int index = -1) { return host_.setting_bool(id, index); }
+
+  // ---- State ----
+  // The keyboard lock and the PIN editor.
+  timeout keyboard_lock_timer;
+  int pin_editor_open = 0;
+  int new_pin_entry = 0;  // the new PIN unlocks once it is stored
+  int pin_tries = 0;
+  // Without max_pin_retry: no PIN is checked before this time (clock ms).
+  int64_t pin_wait_until_ms = 0;
+  str first_new_pin;  // the new PIN until it is typed again
+  bool emergency_dialled = false;  // the locked keypad dialled an emergency number
+  // Held keys and the on-hook debounce.
+  timeout cancel_hold_timer;
+  timeout dnd_hold_timer;
+  timeout hash_hold_timer;
+  timeout onhook_delay_timer;
+  int onhook_delivered = 0;
+  // The LEDs as last sent.
+  int led_states[kLeds] = {};
+  int led_params[kLeds] = {};
+  int leds_initialised = 0;
+  // Function keys: the line activity the LEDs follow, the key calls.
+  int line_activity_entries = 0;  // entries of the monitored-calls list
+  bool monitor_state_switched = false;  // line activity opened the list
+  bool p2t_active = false;
+  bool intercom_pending = false;
+  bool settings_applied = false;
+  bool expansion_keys_set_up = false;
+  int call_from_fkey = 0;
+  int ignore_park_key = 0;
+  str barge_in_key;  // the shared-appearance key waiting for the barge-in answer
+  // The function keys' records and the dialog subscriptions they hold.
+  FkeyDefinition fkeys[kFkeys];
+  list<SubscriptionKey> key_subscriptions;
+
+ private:
+  gui_keys_host& host_;
+};
