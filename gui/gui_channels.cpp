@@ -141,7 +141,7 @@ gui_object::channel_iterator gui_object::allocate_channel(int id, bool incoming,
   }
   if (log_get_level(LOG_MOD_GUI) >= LOG_INFO)
     log_printf(LOG_INFO, LOG_MOD_GUI, "Allocating channel %d, line %d, current %d", id, current_identity(), n);
-  line_status fresh(this);
+  line_status fresh(&calls_);
   if (is_shared_line(current_identity_number()) && (line_key < 0 || line_key >= kFkeys || fkey_type(line_key) != "mult"))
     line_key = -1;
   if (line_key >= 0 && line_key < kFkeys) {

@@ -1,0 +1,147 @@
+#pragma once
+// The GUI's calls: the channels (one line_status per call the GUI knows
+// of), the calls it remembers (ringing, connected, holding), the call
+// screens' state and the timers of ringing, auto answer and the call
+// screens' refresh. It owns that state; what it needs of the rest of the
+// GUI (settings, identities, the SIP stack, the call events, the state
+// machine) it asks of the host it is handed at construction.
+//
+// Its operations live in one file per facet:
+//   channels.cpp   the channel record, its call states and the list
+//   calls.cpp      construction and the lookups
+
+#include "Common/eventloop/timer.h"
+#include "contacts/contact_id.h"
+#include "core/list.h"
+#include "core/str.h"
+#include "core/uri.h"
+#include "gui/calls/channels.h"
+#include "settings/setting_ids.h"
+
+class CallLists;
+class ContactManagerRegistry;
+
+// Where the ringing call's ring tone comes from.
+struct ringer_record {
+  WebUri uri;
+  str text;
+  WebUri custom_melody;
+};
+
+// The two numbers store_remote_party takes from a remote party's address,
+// kept for the next party with the same address: the address with its own
+// scheme in canonical form, and the dial number of its user part (empty
+// when there is none). Each is worked out when first asked.
+struct remote_numbers_memo {
+  str address;  // a copy of its own
+  bool has_uri_number = false;
+  bool has_user_number = false;
+  str uri_number;
+  str user_number;
+};
+
+// Whether a phone number's value may start a name lookup, for the value last
+// asked about.
+struct lookup_candidate_memo {
+  bool valid = false;
+  str value;  // a copy of its own
+  bool candidate = false;
+};
+
+// What the calls ask of the rest of the GUI. The GUI implements it; tests
+// hand a fake.
+class gui_calls_host {
+ public:
+  using channel_iterator = list<line_status>::iterator;
+  virtual ~gui_calls_host() = default;
+
+  // Settings as the GUI reads them (empty without a store).
+  virtual str setting(aid::array_setting_name id, int index) = 0;
+  virtual bool setting_bool(int id, int index) = 0;
+  // The address of identity 1..12.
+  virtual str identity_address(int identity) = 0;
+  // The contact of the numbers in identity's store, and a remote party
+  // stored under it.
+  virtual ContactId contact_id_for_numbers(const list<str>& numbers, int identity) = 0;
+  virtual void store_remote_party(const str& address, const str& name, const ContactId& id) = 0;
+
+  // A call's state or hold changed (the event monitor's classes), and a
+  // talking call left the connected state.
+  virtual void notify_call_event(int event_class, int value, const str& call_id) = 0;
+  virtual void recall_connection() = 0;
+  // A call that talked ended: its duration goes into the call lists.
+  virtual void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming,
+                                    int start_secs, int start_usecs) = 0;
+  // The action URL of an event of a call.
+  virtual void send_action_url(const str& event, const str& call_id) = 0;
+  // The SIP side of ending a call.
+  virtual void hangup_call(const str& call_id) = 0;
+  virtual void deny_call(const str& call_id, const str& local_address, int identity, bool decline) = 0;
+  virtual void cancel_call(const str& call_id) = 0;
+  virtual void end_dialog_of_call(const str& call_id) = 0;
+  // The call's own context-key pictures left the soft keys.
+  virtual void drop_context_key_images() = 0;
+  // A channel goes with every position the GUI remembers of it; then the
+  // GUI picks the screen its calls ask for.
+  virtual void delete_channel(channel_iterator channel, int reason) = 0;
+  virtual void goto_best_state() = 0;
+};
+
+class gui_calls {
+ public:
+  using channel_iterator = list<line_status>::iterator;
+  using call_state_e = line_status::call_state_e;
+
+  // The channels tidy the identities' local contact stores in `contacts`
+  // and the dialled list in `lists` after the last call.
+  gui_calls(gui_calls_host& host, ContactManagerRegistry& contacts, CallLists* lists);
+  gui_calls(const gui_calls&) = delete;
+  gui_calls& operator=(const gui_calls&) = delete;
+
+  gui_calls_host& host() { return host_; }
+
+  // ---- Lookups (calls.cpp) ----
+  // The channel of a call id; end() when there is none.
+  channel_iterator find_channel_by_id(int id);
+
+  // ---- State ----
+  channel_list channels;
+  channel_iterator connected_call;
+  channel_iterator holding_call;
+  int ringing_channel_id = 0;  // the ringing call the screens show
+  timeout ring_timer;
+  ringer_record ringer_source;
+  timeout ringer_timer;
+  int muted = 0;
+  int line_seize_pending = 0;
+  int shared_line_appearance = 1;
+  int conference_id = 0;
+  remote_numbers_memo remote_numbers;
+  lookup_candidate_memo lookup_candidate_last;
+  timeout auto_answer_timer;
+  int cmc_events = 1;
+  // The call screens.
+  timeout call_refresh_timer;
+  timeout ringer_animation_timer;
+  str call_ticker;
+  bool ticker_restart = false;
+  bool call_details_shown = false;
+  bool muted_by_early_media = false;
+  bool key_tones_on = false;
+  bool pin_entry_active = false;
+  bool speech_path_open = false;
+  int call_waiting_runs = 0;
+  int holding_reminder_runs = 0;
+  int held_count_at_entry = 0;
+  int ringing_count_at_entry = 0;
+  // The hints of the last incoming INVITE.
+  str call_info_id;
+  int answer_after = -1;
+  bool forced_answer_trusted = false;
+  bool cwi_allowed = true;
+  str alert_info_uri;
+  str alert_info_param;
+
+ private:
+  gui_calls_host& host_;
+};
