@@ -1,4 +1,5 @@
-// The GUI's calls: the host gui_calls and its channels work through.
+// The GUI's calls: the host gui_calls and its channels work through, and
+// the channel members of gui_object, which forward to the component.
 
 #include "gui/gui_calls.h"
 
@@ -10,6 +11,7 @@
 
 str gui_calls_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
 bool gui_calls_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
+int gui_calls_adapter::current_identity_number() { return gui_.current_identity_number(); }
 str gui_calls_adapter::identity_address(int identity) { return gui_.identity_address(identity); }
 
 ContactId gui_calls_adapter::contact_id_for_numbers(const list<str>& numbers, int identity) {
@@ -50,3 +52,45 @@ void gui_calls_adapter::drop_context_key_images() { gui_.softkey_images_on = 0; 
 
 void gui_calls_adapter::delete_channel(channel_iterator channel, int reason) { gui_.delete_channel(channel, reason); }
 void gui_calls_adapter::goto_best_state() { gui_.goto_best_state(false); }
+
+// ---- Channels ----------------------------------------------------------------
+
+bool gui_object::channel_in_states(const line_status& channel, const list<int>& states, bool negate) const {
+  return gui_calls::channel_in_states(channel, states, negate);
+}
+bool gui_object::channel_in_ids(const line_status& channel, const list<unsigned>& ids) {
+  return gui_calls::channel_in_ids(channel, ids);
+}
+gui_object::channel_iterator gui_object::find_channel(const list<int>& states, bool reverse, bool negate) {
+  return calls_.find_channel(states, reverse, negate);
+}
+gui_object::channel_iterator gui_object::find_channel(call_state_e a) { return calls_.find_channel(a, a, a); }
+gui_object::channel_iterator gui_object::find_channel(call_state_e a, call_state_e b) {
+  return calls_.find_channel(a, b, b);
+}
+gui_object::channel_iterator gui_object::find_channel(call_state_e a, call_state_e b, call_state_e c) {
+  return calls_.find_channel(a, b, c);
+}
+list<unsigned> gui_object::channel_ids(const list<int>& states, bool exclude_held, bool negate, int identity) {
+  return calls_.channel_ids(states, exclude_held, negate, identity);
+}
+gui_object::channel_iterator gui_object::find_channel_by_id(int id) { return calls_.find_channel_by_id(id); }
+gui_object::channel_iterator gui_object::find_channel_by_id_text(const str& text) {
+  return calls_.find_channel_by_id_text(text);
+}
+line_status* gui_object::find_channel_by_id(const str& id) {
+  channel_iterator it = calls_.find_channel_by_id_text(id);
+  return it.valid() ? &*it : nullptr;
+}
+gui_object::channel_iterator gui_object::find_channel_by_line_key(int key) {
+  return calls_.find_channel_by_line_key(key);
+}
+str gui_object::connected_channel_call_id(bool holding_too) { return calls_.connected_channel_call_id(holding_too); }
+int gui_object::count_channels(call_state_e state, bool negate) { return calls_.count_channels(state, negate); }
+int gui_object::count_channels(const list<int>& states, bool negate) { return calls_.count_channels(states, negate); }
+int gui_object::count_held_channels() { return calls_.count_held_channels(); }
+void gui_object::terminate_channel_on_line_key(int key) { calls_.terminate_channel_on_line_key(key); }
+void gui_object::terminate_all_channels() { calls_.terminate_all_channels(); }
+void gui_object::delete_channels(call_state_e state, int reason) { calls_.delete_channels(state, state, reason); }
+void gui_object::delete_channels(call_state_e a, call_state_e b, int reason) { calls_.delete_channels(a, b, reason); }
+gui_object::channel_iterator gui_object::ringing_channel() { return calls_.ringing_channel(); }

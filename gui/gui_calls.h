@@ -17,6 +17,7 @@ class gui_calls_adapter : public gui_calls_host {
 
   str setting(aid::array_setting_name id, int index) override;
   bool setting_bool(int id, int index) override;
+  int current_identity_number() override;
   str identity_address(int identity) override;
   ContactId contact_id_for_numbers(const list<str>& numbers, int identity) override;
   void store_remote_party(const str& address, const str& name, const ContactId& id) override;

@@ -8,7 +8,8 @@
 //
 // Its operations live in one file per facet:
 //   channels.cpp   the channel record, its call states and the list
-//   calls.cpp      construction and the lookups
+//   lookups.cpp    finding, counting and listing channels, ending them in
+//                  groups, the remembered ringing channel
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_id.h"
@@ -58,6 +59,8 @@ class gui_calls_host {
   // Settings as the GUI reads them (empty without a store).
   virtual str setting(aid::array_setting_name id, int index) = 0;
   virtual bool setting_bool(int id, int index) = 0;
+  // The number of the identity in use.
+  virtual int current_identity_number() = 0;
   // The address of identity 1..12.
   virtual str identity_address(int identity) = 0;
   // The contact of the numbers in identity's store, and a remote party
@@ -100,9 +103,32 @@ class gui_calls {
 
   gui_calls_host& host() { return host_; }
 
-  // ---- Lookups (calls.cpp) ----
-  // The channel of a call id; end() when there is none.
+  // ---- Lookups (lookups.cpp) ----
+  static bool channel_in_states(const line_status& channel, const list<int>& states, bool negate);
+  static bool channel_in_ids(const line_status& channel, const list<unsigned>& ids);
+  // The first (last with reverse) channel in one of the states, by value;
+  // end() when there is none, as for every lookup.
+  channel_iterator find_channel(const list<int>& states, bool reverse, bool negate);
+  channel_iterator find_channel(call_state_e a, call_state_e b, call_state_e c);
+  list<unsigned> channel_ids(const list<int>& states, bool exclude_held, bool negate, int identity);
   channel_iterator find_channel_by_id(int id);
+  // "moh", "trnsfrd" and "replace" tags find nothing; "a:b" looks for b.
+  channel_iterator find_channel_by_id_text(const str& text);
+  channel_iterator find_channel_by_line_key(int key);
+  // The id of the talking (or held, with holding_too) call; empty without.
+  str connected_channel_call_id(bool holding_too);
+  int count_channels(call_state_e state, bool negate);
+  int count_channels(const list<int>& states, bool negate);
+  // Calls the phone holds; with reciprocal_hold off not those the far end
+  // holds too.
+  int count_held_channels();
+  void terminate_channel_on_line_key(int key);
+  void terminate_all_channels();
+  // The channels in state a or b go through the host's delete_channel.
+  void delete_channels(call_state_e a, call_state_e b, int reason);
+  // The remembered ringing channel while it still rings, else the first
+  // ringing one (remembered from then on).
+  channel_iterator ringing_channel();
 
   // ---- State ----
   channel_list channels;

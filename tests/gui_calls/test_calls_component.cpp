@@ -21,7 +21,8 @@ class fake_host : public gui_calls_host {
   str setting(aid::array_setting_name id, int index) override {
     return id == aid::user_name ? str("user") + str(index, 0) : str();
   }
-  bool setting_bool(int, int) override { return false; }
+  bool setting_bool(int id, int index) override { return id == aid::reciprocal_hold && index == 1 && reciprocal; }
+  int current_identity_number() override { return 1; }
   str identity_address(int identity) override { return str("sip:id") + str(identity, 0) + "@pbx.example.com"; }
   ContactId contact_id_for_numbers(const list<str>&, int) override { return ContactId(); }
   void store_remote_party(const str& address, const str&, const ContactId&) override { add("STORE " + address); }
@@ -56,6 +57,7 @@ class fake_host : public gui_calls_host {
   }
 
   gui_calls* calls = nullptr;
+  bool reciprocal = false;
   list<str> log;
 };
 
@@ -181,6 +183,40 @@ TEST_F(calls_component, FallbackTimerClearsOnlyAChannelStillLeftBehind) {
   advance(line_status::kFallbackMs + 100);
   EXPECT_EQ(take(), "DELETE 2 6 | BEST");
   EXPECT_TRUE(calls.channels.empty());
+}
+
+// The screens keep showing the ringing call they picked while it rings,
+// even when an older call rings too; once it is answered the first
+// ringing call is picked and remembered.
+TEST_F(calls_component, RingingChannelStaysThePickedCallWhileItRings) {
+  EXPECT_FALSE(calls.ringing_channel().valid());
+  EXPECT_EQ(calls.ringing_channel_id, 0);
+  add_channel(1, state::connected);
+  gui_calls::channel_iterator second = add_channel(2, state::ringing);
+  EXPECT_EQ(calls.ringing_channel()->id, 2);
+  add_channel(3, state::ringing);
+  calls.ringing_channel_id = 3;
+  EXPECT_EQ(calls.ringing_channel()->id, 3);
+  calls.find_channel_by_id(1)->set_call_state(state::ringing);
+  EXPECT_EQ(calls.ringing_channel()->id, 3);
+  calls.find_channel_by_id(3)->set_call_state(state::connected);
+  EXPECT_EQ(calls.ringing_channel()->id, 1);
+  EXPECT_EQ(calls.ringing_channel_id, 1);
+  calls.find_channel_by_id(1)->set_call_state(state::connected);
+  second->set_call_state(state::closed);
+  EXPECT_FALSE(calls.ringing_channel().valid());
+  EXPECT_EQ(calls.ringing_channel_id, 0);
+}
+
+// A call the phone holds while the far end holds it too counts as held
+// only with reciprocal hold on; a call only the far end holds never does.
+TEST_F(calls_component, HeldCountFollowsReciprocalHold) {
+  add_channel(1, state::holding);
+  add_channel(2, state::on_hold)->set_call_state(state::holding);  // both ends hold
+  add_channel(3, state::on_hold);
+  EXPECT_EQ(calls.count_held_channels(), 1);
+  host.reciprocal = true;
+  EXPECT_EQ(calls.count_held_channels(), 2);
 }
 
 }  // namespace
