@@ -5,10 +5,12 @@
 
 #include "contacts/call_lists.h"
 #include "gui/gui_object.h"
+#include "phone/device/media_interface.h"
 #include "sip/sip_interface.h"
 
 // ---- The host ----------------------------------------------------------------
 
+str gui_calls_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
 str gui_calls_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
 bool gui_calls_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
 int gui_calls_adapter::current_identity_number() { return gui_.current_identity_number(); }
@@ -51,7 +53,50 @@ void gui_calls_adapter::end_dialog_of_call(const str& call_id) { gui_.links().si
 void gui_calls_adapter::drop_context_key_images() { gui_.softkey_images_on = 0; }
 
 void gui_calls_adapter::delete_channel(channel_iterator channel, int reason) { gui_.delete_channel(channel, reason); }
-void gui_calls_adapter::goto_best_state() { gui_.goto_best_state(false); }
+void gui_calls_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
+
+bool gui_calls_adapter::hold_blocked(const str& call_id) { return gui_.links().sip.is_hold_blocked(call_id); }
+void gui_calls_adapter::connect_channel_with_tone(channel_iterator channel) { gui_.connect_channel_with_tone(channel); }
+bool gui_calls_adapter::hold_channel(channel_iterator channel, int option) { return gui_.hold_channel(channel, option); }
+void gui_calls_adapter::hold_other_channels() { gui_.hold_other_channels(channel_iterator()); }
+
+bool gui_calls_adapter::retrieve_channel(channel_iterator channel, bool hold_others) {
+  return gui_.retrieve_channel(channel, hold_others);
+}
+
+void gui_calls_adapter::start_conference() {
+  gui_.conference_active = 1;
+  gui_.goto_best_state(false);
+}
+
+unsigned gui_calls_adapter::max_conference_members() { return gui_.max_conference_members(); }
+
+bool gui_calls_adapter::talking_screen() {
+  return gui_.state == gui_state::connected || gui_.state == gui_state::conference;
+}
+
+void gui_calls_adapter::send_info_dtmf(const str& call_id, const str& digit) {
+  gui_.links().sip.send_info_dtmf(call_id, digit, str("160"));
+}
+
+void gui_calls_adapter::play_dtmf_in_stream(const str& digits) {
+  if (media_interface != nullptr) media_interface->GenerateKeys(digits);
+  gui_.edit_buffer += digits;
+  gui_.DisplayState(false, false);
+}
+
+gui_calls_adapter::channel_iterator gui_calls_adapter::allocate_outgoing_channel(const str& number,
+                                                                                 const str& local_address) {
+  return gui_.allocate_channel(++gui_.last_channel_id, false, -1, number, local_address, -1);
+}
+
+void gui_calls_adapter::set_intercom_audio_device() { gui_.set_intercom_audio_device(); }
+void gui_calls_adapter::select_identity_for_address(const str& address) { gui_.select_identity_for_address(address); }
+
+void gui_calls_adapter::place_call(const str& call_id, const str& to, const str& request_target,
+                                   const str& extra_headers) {
+  gui_.links().sip.call_from_outgoing_identity(call_id, to, request_target, extra_headers);
+}
 
 // ---- Channels ----------------------------------------------------------------
 
@@ -94,3 +139,25 @@ void gui_object::terminate_all_channels() { calls_.terminate_all_channels(); }
 void gui_object::delete_channels(call_state_e state, int reason) { calls_.delete_channels(state, state, reason); }
 void gui_object::delete_channels(call_state_e a, call_state_e b, int reason) { calls_.delete_channels(a, b, reason); }
 gui_object::channel_iterator gui_object::ringing_channel() { return calls_.ringing_channel(); }
+
+// ---- Call control ----------------------------------------------------------------
+
+bool gui_object::all_calls_exist(const list<unsigned>& ids) { return calls_.all_calls_exist(ids); }
+bool gui_object::calls_in_states(const list<unsigned>& ids, const list<unsigned>& states, bool exclusive) {
+  return calls_.calls_in_states(ids, states, exclusive);
+}
+void gui_object::end_call_by_id(int id) { calls_.end_call_by_id(id); }
+bool gui_object::answer_call_by_id(int id) { return calls_.answer_call_by_id(id); }
+int gui_object::hold_calls(const list<unsigned>& ids, int option) { return calls_.hold_calls(ids, option); }
+int gui_object::retrieve_calls(const list<unsigned>& ids) { return calls_.retrieve_calls(ids); }
+int gui_object::conference_calls(const list<unsigned>& ids) { return calls_.conference_calls(ids); }
+int gui_object::send_dtmf_digits(const str& digits) { return calls_.send_dtmf_digits(digits); }
+gui_object::channel_iterator gui_object::call_number(const str& number, const str& local_address,
+                                                     const str& request_target, const str& extra_headers) {
+  return calls_.call_number(number, local_address, request_target, extra_headers);
+}
+gui_object::channel_iterator gui_object::start_channel_call(const str& number, const str& local_address,
+                                                            const str& request_target, const str& extra_headers,
+                                                            channel_iterator channel) {
+  return calls_.start_channel_call(number, local_address, request_target, extra_headers, channel);
+}

@@ -15,6 +15,7 @@ class gui_calls_adapter : public gui_calls_host {
   gui_calls_adapter(const gui_calls_adapter&) = delete;
   gui_calls_adapter& operator=(const gui_calls_adapter&) = delete;
 
+  str setting(sid::setting_name id) override;
   str setting(aid::array_setting_name id, int index) override;
   bool setting_bool(int id, int index) override;
   int current_identity_number() override;
@@ -33,7 +34,22 @@ class gui_calls_adapter : public gui_calls_host {
   void end_dialog_of_call(const str& call_id) override;
   void drop_context_key_images() override;
   void delete_channel(channel_iterator channel, int reason) override;
-  void goto_best_state() override;
+  void goto_best_state(bool force) override;
+
+  bool hold_blocked(const str& call_id) override;
+  void connect_channel_with_tone(channel_iterator channel) override;
+  bool hold_channel(channel_iterator channel, int option) override;
+  void hold_other_channels() override;
+  bool retrieve_channel(channel_iterator channel, bool hold_others) override;
+  void start_conference() override;
+  unsigned max_conference_members() override;
+  bool talking_screen() override;
+  void send_info_dtmf(const str& call_id, const str& digit) override;
+  void play_dtmf_in_stream(const str& digits) override;
+  channel_iterator allocate_outgoing_channel(const str& number, const str& local_address) override;
+  void set_intercom_audio_device() override;
+  void select_identity_for_address(const str& address) override;
+  void place_call(const str& call_id, const str& to, const str& request_target, const str& extra_headers) override;
 
  private:
   gui_object& gui_;

@@ -1632,7 +1632,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
                                const str& extra_headers);
   channel_iterator start_channel_call(const str& number, const str& local_address, const str& request_target,
                                       const str& extra_headers, channel_iterator channel);
-  bool multi_call_operation = false;
   bool dial_hint_due = false;
   bool awaiting_transfer_target = false;
   bool intercom_next_call = false;
@@ -1884,6 +1883,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool& cwi_allowed = calls_.cwi_allowed;
   str& alert_info_uri = calls_.alert_info_uri;
   str& alert_info_param = calls_.alert_info_param;
+  bool& multi_call_operation = calls_.multi_call_operation;
 
   // ---- Members of the call features (transfer, conference, park, call completion, auto redial, redirect, dialog state, multicast) ----
   int cc_offered = 0;  // a call-completion offer is pending

@@ -10,6 +10,8 @@
 //   channels.cpp   the channel record, its call states and the list
 //   lookups.cpp    finding, counting and listing channels, ending them in
 //                  groups, the remembered ringing channel
+//   control.cpp    the call-control services by channel id, placing a
+//                  call, DTMF digits
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_id.h"
@@ -57,6 +59,7 @@ class gui_calls_host {
   virtual ~gui_calls_host() = default;
 
   // Settings as the GUI reads them (empty without a store).
+  virtual str setting(sid::setting_name id) = 0;
   virtual str setting(aid::array_setting_name id, int index) = 0;
   virtual bool setting_bool(int id, int index) = 0;
   // The number of the identity in use.
@@ -87,7 +90,30 @@ class gui_calls_host {
   // A channel goes with every position the GUI remembers of it; then the
   // GUI picks the screen its calls ask for.
   virtual void delete_channel(channel_iterator channel, int reason) = 0;
-  virtual void goto_best_state() = 0;
+  virtual void goto_best_state(bool force) = 0;
+
+  // What the call-control services do to one call (the GUI's own
+  // answering, holding and retrieving with their screens and audio).
+  virtual bool hold_blocked(const str& call_id) = 0;  // no re-INVITE can go now
+  virtual void connect_channel_with_tone(channel_iterator channel) = 0;
+  virtual bool hold_channel(channel_iterator channel, int option) = 0;
+  virtual void hold_other_channels() = 0;
+  virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
+  // The retrieved calls talk together: the conference screen.
+  virtual void start_conference() = 0;
+  virtual unsigned max_conference_members() = 0;
+  // DTMF: whether a talking call's screen is shown; a digit as INFO on a
+  // call; digits played into the stream and collected by the screen.
+  virtual bool talking_screen() = 0;
+  virtual void send_info_dtmf(const str& call_id, const str& digit) = 0;
+  virtual void play_dtmf_in_stream(const str& digits) = 0;
+  // Placing a call: a fresh outgoing channel (end() when none is free),
+  // the audio device of an intercom call, the identity of the local
+  // address, and the INVITE.
+  virtual channel_iterator allocate_outgoing_channel(const str& number, const str& local_address) = 0;
+  virtual void set_intercom_audio_device() = 0;
+  virtual void select_identity_for_address(const str& address) = 0;
+  virtual void place_call(const str& call_id, const str& to, const str& request_target, const str& extra_headers) = 0;
 };
 
 class gui_calls {
@@ -130,6 +156,25 @@ class gui_calls {
   // ringing one (remembered from then on).
   channel_iterator ringing_channel();
 
+  // ---- Call control (control.cpp) ----
+  // The multi-call services return 0 done, 1 a call in a state they
+  // refuse, 2 an unknown id (nothing changed), 3 a re-INVITE that cannot
+  // be sent now or a failed hold or retrieve.
+  bool all_calls_exist(const list<unsigned>& ids);
+  // Every listed call in one of the states (and, exclusive, no other).
+  bool calls_in_states(const list<unsigned>& ids, const list<unsigned>& states, bool exclusive);
+  void end_call_by_id(int id);
+  bool answer_call_by_id(int id);
+  int hold_calls(const list<unsigned>& ids, int option);
+  int retrieve_calls(const list<unsigned>& ids);
+  int conference_calls(const list<unsigned>& ids);
+  int send_dtmf_digits(const str& digits);
+  // A new outgoing call (end() when it could not start).
+  channel_iterator call_number(const str& number, const str& local_address, const str& request_target,
+                               const str& extra_headers);
+  channel_iterator start_channel_call(const str& number, const str& local_address, const str& request_target,
+                                      const str& extra_headers, channel_iterator channel);
+
   // ---- State ----
   channel_list channels;
   channel_iterator connected_call;
@@ -167,6 +212,8 @@ class gui_calls {
   bool cwi_allowed = true;
   str alert_info_uri;
   str alert_info_param;
+  // Set while the services retrieve several calls at once.
+  bool multi_call_operation = false;
 
  private:
   gui_calls_host& host_;

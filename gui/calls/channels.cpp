@@ -162,7 +162,7 @@ void line_status::fallback_timeout(void* id_arg, void* owner) {
     log_printf(LOG_DEBUG0, LOG_MOD_GUI, "had to remove obsolete connection %d by fallback-timer!", channel_id);
   // Through delete_channel, so that no remembered position is left behind.
   calls->host().delete_channel(channel, kReasonTidy);
-  calls->host().goto_best_state();
+  calls->host().goto_best_state(false);
 }
 
 void line_status::set_held(bool held) {

@@ -1,6 +1,8 @@
 // The calls component on a host of its own, without a GUI: the events a
 // channel's state changes report, what ending a call in each state asks of
-// the SIP side, and the fall-back timer that clears a channel left behind.
+// the SIP side, the fall-back timer that clears a channel left behind, the
+// remembered ringing call and the call-control services' refusals and
+// steps.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@ using state = line_status::call_state_e;
 // way the GUI does, from the component's list.
 class fake_host : public gui_calls_host {
  public:
+  str setting(sid::setting_name) override { return str(); }
   str setting(aid::array_setting_name id, int index) override {
     return id == aid::user_name ? str("user") + str(index, 0) : str();
   }
@@ -46,7 +49,28 @@ class fake_host : public gui_calls_host {
     add("DELETE " + str(channel->id, 0) + " " + str(reason, 0));
     calls->channels.erase(channel);
   }
-  void goto_best_state() override { add("BEST"); }
+  void goto_best_state(bool) override { add("BEST"); }
+
+  bool hold_blocked(const str& call_id) override { return call_id == blocked; }
+  void connect_channel_with_tone(channel_iterator channel) override { add("ANSWER " + str(channel->id, 0)); }
+  bool hold_channel(channel_iterator channel, int option) override {
+    add("HOLD " + str(channel->id, 0) + "/" + str(option, 0));
+    return true;
+  }
+  void hold_other_channels() override { add("HOLD OTHERS"); }
+  bool retrieve_channel(channel_iterator channel, bool) override {
+    add("RETRIEVE " + str(channel->id, 0) + (calls->multi_call_operation ? " multi" : ""));
+    return str(channel->id, 0) != failing;
+  }
+  void start_conference() override { add("CONFERENCE"); }
+  unsigned max_conference_members() override { return 3; }
+  bool talking_screen() override { return talking; }
+  void send_info_dtmf(const str& call_id, const str& digit) override { add("INFO " + call_id + " " + digit); }
+  void play_dtmf_in_stream(const str& digits) override { add("STREAM " + digits); }
+  channel_iterator allocate_outgoing_channel(const str&, const str&) override { return calls->channels.end(); }
+  void set_intercom_audio_device() override {}
+  void select_identity_for_address(const str&) override {}
+  void place_call(const str&, const str&, const str&, const str&) override {}
 
   void add(const str& line) { log.push_back(line); }
   // The recorded requests joined by " | "; emptied.
@@ -58,6 +82,9 @@ class fake_host : public gui_calls_host {
 
   gui_calls* calls = nullptr;
   bool reciprocal = false;
+  str blocked;  // the call whose re-INVITE cannot go now
+  str failing;  // the call whose retrieve fails
+  bool talking = false;
   list<str> log;
 };
 
@@ -217,6 +244,71 @@ TEST_F(calls_component, HeldCountFollowsReciprocalHold) {
   EXPECT_EQ(calls.count_held_channels(), 1);
   host.reciprocal = true;
   EXPECT_EQ(calls.count_held_channels(), 2);
+}
+
+// The multi-call services check every listed call before they touch one:
+// an unknown id, a call in a state they refuse or one whose re-INVITE
+// cannot go now leaves every call as it was.
+TEST_F(calls_component, CallServicesRefuseBeforeTheyTouchACall) {
+  add_channel(1, state::connected);
+  add_channel(2, state::holding);
+  add_channel(3, state::ringing);
+  add_channel(4, state::holding);
+  add_channel(5, state::holding);
+  using ids = list<unsigned>;
+  struct {
+    const char* what;
+    int result;
+    const char* blocked;
+  } cases[] = {
+      {"hold 1 9", 2, ""},  {"hold 1 3", 1, ""},   {"hold 1 2", 3, "1"},      {"retrieve 2 9", 2, ""},
+      {"retrieve 3", 1, ""}, {"retrieve 2", 3, "1"}, {"conference 1 3", 1, ""}, {"conference 1 2 4 5", 1, ""},
+      {"conference 1 2", 3, "2"},
+  };
+  for (const auto& c : cases) {
+    host.blocked = c.blocked;
+    const str what(c.what);
+    ids listed;
+    for (int i = 1; !what.field(i, ' ').empty(); ++i) listed.push_back(what.field(i, ' ').to_unsigned());
+    int result = -1;
+    if (what.starts_with("hold")) result = calls.hold_calls(listed, 0);
+    else if (what.starts_with("retrieve")) result = calls.retrieve_calls(listed);
+    else result = calls.conference_calls(listed);
+    EXPECT_EQ(result, c.result) << c.what;
+    EXPECT_EQ(take(), "") << c.what;
+  }
+}
+
+// Retrieving two held calls holds the talking one and joins them in a
+// conference; a failed retrieve stops there and starts none.
+TEST_F(calls_component, RetrievingSeveralCallsJoinsThemInAConference) {
+  add_channel(1, state::connected);
+  add_channel(2, state::holding);
+  add_channel(3, state::holding);
+  EXPECT_EQ(calls.retrieve_calls(list<unsigned>{2u, 3u}), 0);
+  EXPECT_EQ(take(), "HOLD 1/0 | RETRIEVE 2 multi | RETRIEVE 3 multi | CONFERENCE");
+  EXPECT_FALSE(calls.multi_call_operation);
+  EXPECT_EQ(calls.retrieve_calls(list<unsigned>{2u}), 0);
+  EXPECT_EQ(take(), "HOLD 1/0 | RETRIEVE 2");
+  host.failing = "2";
+  EXPECT_EQ(calls.retrieve_calls(list<unsigned>{2u, 3u}), 3);
+  EXPECT_EQ(take(), "HOLD 1/0 | RETRIEVE 2 multi");
+  EXPECT_FALSE(calls.multi_call_operation);
+}
+
+// In a talking call's screen digits go into the stream; letters, and
+// digits elsewhere, go as INFO on each talking call; anything else is
+// dropped.
+TEST_F(calls_component, DtmfDigitsGoIntoTheStreamOnlyInATalkingScreen) {
+  add_channel(1, state::connected);
+  add_channel(2, state::holding);
+  add_channel(3, state::connected);
+  host.talking = true;
+  EXPECT_EQ(calls.send_dtmf_digits("1a#x"), 0);
+  EXPECT_EQ(take(), "INFO 1 a | INFO 3 a | STREAM 1#");
+  host.talking = false;
+  calls.send_dtmf_digits("5");
+  EXPECT_EQ(take(), "INFO 1 5 | INFO 3 5");
 }
 
 }  // namespace
