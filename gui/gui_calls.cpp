@@ -57,6 +57,7 @@ void gui_calls_adapter::goto_best_state(bool force) { gui_.goto_best_state(force
 
 bool gui_calls_adapter::hold_blocked(const str& call_id) { return gui_.links().sip.is_hold_blocked(call_id); }
 void gui_calls_adapter::connect_channel_with_tone(channel_iterator channel) { gui_.connect_channel_with_tone(channel); }
+void gui_calls_adapter::auto_connect_channel(channel_iterator channel) { gui_.auto_connect_channel(channel); }
 bool gui_calls_adapter::hold_channel(channel_iterator channel, int option) { return gui_.hold_channel(channel, option); }
 void gui_calls_adapter::hold_other_channels() { gui_.hold_other_channels(channel_iterator()); }
 
@@ -160,4 +161,10 @@ gui_object::channel_iterator gui_object::start_channel_call(const str& number, c
                                                             const str& request_target, const str& extra_headers,
                                                             channel_iterator channel) {
   return calls_.start_channel_call(number, local_address, request_target, extra_headers, channel);
+}
+
+// ---- Answering by the INVITE's hint ------------------------------------------------
+
+void gui_object::auto_answer_timeout(void* gui, void* id) {
+  gui_calls::auto_answer_timeout(&static_cast<gui_object*>(gui)->calls_, id);
 }

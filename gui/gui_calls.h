@@ -38,6 +38,7 @@ class gui_calls_adapter : public gui_calls_host {
 
   bool hold_blocked(const str& call_id) override;
   void connect_channel_with_tone(channel_iterator channel) override;
+  void auto_connect_channel(channel_iterator channel) override;
   bool hold_channel(channel_iterator channel, int option) override;
   void hold_other_channels() override;
   bool retrieve_channel(channel_iterator channel, bool hold_others) override;

@@ -12,6 +12,7 @@
 //                  groups, the remembered ringing channel
 //   control.cpp    the call-control services by channel id, placing a
 //                  call, DTMF digits
+//   answer.cpp     answering by the INVITE's hint and the auto-answer timer
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_id.h"
@@ -96,6 +97,8 @@ class gui_calls_host {
   // answering, holding and retrieving with their screens and audio).
   virtual bool hold_blocked(const str& call_id) = 0;  // no re-INVITE can go now
   virtual void connect_channel_with_tone(channel_iterator channel) = 0;
+  // Answers a ringing call without a key (the auto-answer's way).
+  virtual void auto_connect_channel(channel_iterator channel) = 0;
   virtual bool hold_channel(channel_iterator channel, int option) = 0;
   virtual void hold_other_channels() = 0;
   virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
@@ -174,6 +177,14 @@ class gui_calls {
                                const str& extra_headers);
   channel_iterator start_channel_call(const str& number, const str& local_address, const str& request_target,
                                       const str& extra_headers, channel_iterator channel);
+
+  // ---- Answering by the INVITE's hint (answer.cpp) ----
+  // The ringing call's INVITE asked to be answered (call_info_id,
+  // answer_after) by a trusted caller, and the policy allows it: true when
+  // it was answered at once; a later answer arms the auto-answer timer.
+  bool answer_by_hint(channel_iterator channel, bool policy_allows);
+  // The call still rings: it is answered; then the best screen.
+  static void auto_answer_timeout(void* calls, void* channel_id);
 
   // ---- State ----
   channel_list channels;

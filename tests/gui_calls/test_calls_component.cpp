@@ -2,7 +2,7 @@
 // channel's state changes report, what ending a call in each state asks of
 // the SIP side, the fall-back timer that clears a channel left behind, the
 // remembered ringing call and the call-control services' refusals and
-// steps.
+// steps, and answering by the INVITE's hint.
 
 #include <gtest/gtest.h>
 
@@ -53,6 +53,7 @@ class fake_host : public gui_calls_host {
 
   bool hold_blocked(const str& call_id) override { return call_id == blocked; }
   void connect_channel_with_tone(channel_iterator channel) override { add("ANSWER " + str(channel->id, 0)); }
+  void auto_connect_channel(channel_iterator channel) override { add("AUTO " + str(channel->id, 0)); }
   bool hold_channel(channel_iterator channel, int option) override {
     add("HOLD " + str(channel->id, 0) + "/" + str(option, 0));
     return true;
@@ -309,6 +310,55 @@ TEST_F(calls_component, DtmfDigitsGoIntoTheStreamOnlyInATalkingScreen) {
   host.talking = false;
   calls.send_dtmf_digits("5");
   EXPECT_EQ(take(), "INFO 1 5 | INFO 3 5");
+}
+
+// The hint answers only the call it was given for, from a trusted caller
+// and where the policy allows it, and only once; a delay arms the timer,
+// which answers the call if it still rings.
+TEST_F(calls_component, InviteHintAnswersItsOwnCallOnce) {
+  gui_calls::channel_iterator ringing = add_channel(5, state::ringing);
+  struct {
+    bool policy;
+    bool trusted;
+    const char* hinted;
+    int after;
+    bool answered;
+    const char* log;
+    bool timer;
+  } cases[] = {
+      {true, true, "5", 0, true, "AUTO 5", false},  {true, true, "5", 4, false, "", true},
+      {false, true, "5", 0, false, "", false},      {true, false, "5", 0, false, "", false},
+      {true, true, "6", 0, false, "", false},       {true, true, "5", -1, false, "", false},
+  };
+  for (const auto& c : cases) {
+    calls.auto_answer_timer.stop();
+    calls.forced_answer_trusted = c.trusted;
+    calls.call_info_id = c.hinted;
+    calls.answer_after = c.after;
+    EXPECT_EQ(calls.answer_by_hint(ringing, c.policy), c.answered) << c.hinted << " " << c.after;
+    EXPECT_EQ(take(), str(c.log)) << c.hinted << " " << c.after;
+    EXPECT_EQ(calls.auto_answer_timer.armed(), c.timer) << c.hinted << " " << c.after;
+    // A hint that applied is used up.
+    bool applied = c.policy && c.trusted && str(c.hinted) == "5";
+    EXPECT_EQ(calls.call_info_id.empty(), applied);
+  }
+
+  // The timer of a 4 s hint: the call still rings, so it is answered.
+  calls.call_info_id = "5";
+  calls.answer_after = 4;
+  calls.forced_answer_trusted = true;
+  calls.answer_by_hint(ringing, true);
+  advance(3900);
+  EXPECT_EQ(take(), "");
+  advance(200);
+  EXPECT_EQ(take(), "AUTO 5 | BEST");
+  // Answered by hand in the meantime: only the screen is chosen.
+  calls.call_info_id = "5";
+  calls.answer_by_hint(ringing, true);
+  ringing->set_call_state(state::connected);
+  take();
+  advance(4100);
+  EXPECT_EQ(take(), "BEST");
 }
 
 }  // namespace
