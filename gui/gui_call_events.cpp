@@ -15,12 +15,6 @@
 #include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
 
-namespace {
-
-void* channel_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
-
-}  // namespace
-
 // After a call ended, failed or connected: a held-back call-completion
 // request is dropped, else the active one ends unless the user waits on it.
 void gui_object::end_call_completion_after_call() {
@@ -194,18 +188,7 @@ void gui_object::ring_ice_ok(channel_iterator channel) {
   channel->set_call_state(line_status::ringing);
   str policy = setting(sid::answer_after_policy);
   bool policy_allows = policy == "always" || (policy == "idle" && (is_idle_state() || state == gui_state::dialog));
-  if (policy_allows && forced_answer_trusted && call_info_id == str(channel->id, 0)) {
-    call_info_id.clear();
-    if (answer_after == 0) {
-      auto_connect_channel(channel);
-      return;
-    }
-    if (answer_after > 0) {
-      unsigned secs = timeout_limit_secs(static_cast<unsigned>(answer_after));
-      TIMEOUT_START(auto_answer_timer, static_cast<int>(secs * 1000), auto_answer_timeout, 0, this,
-                    channel_arg(channel->id));
-    }
-  }
+  if (calls_.answer_by_hint(channel, policy_allows)) return;
   if (auto_connect_allowed(channel->identity)) {
     auto_connect_channel(channel);
     return;
@@ -224,13 +207,6 @@ void gui_object::ring_ice_ok(channel_iterator channel) {
       else if (device == "speaker") set_audio_device(handset_off_hook != 0 ? 2 : 0);
     }
   }
-}
-
-void gui_object::auto_answer_timeout(void* gui, void* id) {
-  gui_object* g = static_cast<gui_object*>(gui);
-  channel_iterator channel = g->find_channel_by_id(static_cast<int>(reinterpret_cast<intptr_t>(id)));
-  if (channel.valid() && channel->call_state == line_status::ringing) g->auto_connect_channel(channel);
-  g->goto_best_state(false);
 }
 
 void gui_object::if_ring_ice_ok(const str& call_id) {

@@ -1,7 +1,8 @@
 // Call channels: every call the GUI knows of is one line_status in
 // `channels`, oldest first. Allocation with its limits and shared-line
-// checks, the lookups, counts, id lists, ending and deleting channels and
-// the remembered ringing channel. Lookups return their iterator by value.
+// checks, the look-up by address and deleting a channel with every position
+// the GUI remembers of it; the other lookups and counts are the calls
+// component's (gui/calls/lookups.cpp).
 
 #include "core/log.h"
 #include "emergency/emergency_calls.h"
@@ -18,72 +19,6 @@ constexpr int kSharedLinePopupMs = 3000;
 
 }  // namespace
 
-bool gui_object::channel_in_states(const line_status& channel, const list<int>& states, bool negate) const {
-  bool in = false;
-  for (int s : states) in = in || channel.call_state == s;
-  return negate ? !in : in;
-}
-
-bool gui_object::channel_in_ids(const line_status& channel, const list<unsigned>& ids) {
-  for (unsigned id : ids)
-    if (static_cast<unsigned>(channel.id) == id) return true;
-  return false;
-}
-
-gui_object::channel_iterator gui_object::find_channel(const list<int>& states, bool reverse, bool negate) {
-  for (channel_iterator it = reverse ? channels.rbegin() : channels.begin(); it.valid(); reverse ? --it : ++it)
-    if (channel_in_states(*it, states, negate)) return it;
-  return channels.end();
-}
-
-// The one-, two- and three-state lookups compare in place: they run many
-// times for each call event and need no list of states.
-gui_object::channel_iterator gui_object::find_channel(call_state_e a) { return find_channel(a, a, a); }
-
-gui_object::channel_iterator gui_object::find_channel(call_state_e a, call_state_e b) { return find_channel(a, b, b); }
-
-gui_object::channel_iterator gui_object::find_channel(call_state_e a, call_state_e b, call_state_e c) {
-  for (channel_iterator it = channels.begin(); it.valid(); ++it)
-    if (it->call_state == a || it->call_state == b || it->call_state == c) return it;
-  return channels.end();
-}
-
-list<unsigned> gui_object::channel_ids(const list<int>& states, bool exclude_held, bool negate, int identity) {
-  list<unsigned> ids;
-  for (const line_status& c : channels) {
-    if (!channel_in_states(c, states, negate)) continue;
-    if (identity >= 1 && identity <= kIdentities && c.identity != identity) continue;
-    if (exclude_held && c.is_on_hold()) continue;
-    ids.push_back(static_cast<unsigned>(c.id));
-  }
-  return ids;
-}
-
-gui_object::channel_iterator gui_object::find_channel_by_id(int id) {
-  for (channel_iterator it = channels.begin(); it.valid(); ++it)
-    if (it->id == id) return it;
-  return channels.end();
-}
-
-gui_object::channel_iterator gui_object::find_channel_by_id_text(const str& text) {
-  str tag = text.field(0, ':', false, true, true);
-  if (tag == "moh" || tag == "trnsfrd" || tag == "replace") return channels.end();
-  int colon = text.find(':');
-  if (colon > 0) return find_channel_by_id_text(text.field(1, ':'));
-  return find_channel_by_id(text.to_int(0));
-}
-
-line_status* gui_object::find_channel_by_id(const str& id) {
-  channel_iterator it = find_channel_by_id_text(id);
-  return it.valid() ? &*it : nullptr;
-}
-
-gui_object::channel_iterator gui_object::find_channel_by_line_key(int key) {
-  for (channel_iterator it = channels.begin(); it.valid(); ++it)
-    if (it->line_key == key) return it;
-  return channels.end();
-}
-
 gui_object::channel_iterator gui_object::find_channel_by_uri(const str& uri) {
   if (uri.empty()) return channels.end();
   str normal = normalize_uri(uri);
@@ -93,32 +28,6 @@ gui_object::channel_iterator gui_object::find_channel_by_uri(const str& uri) {
     if (reduced == normal) return it;
   }
   return channels.end();
-}
-
-str gui_object::connected_channel_call_id(bool holding_too) {
-  channel_iterator c = holding_too ? find_channel(line_status::connected, line_status::holding)
-                                   : find_channel(line_status::connected);
-  return c.valid() ? str(c->id, 0) : str();
-}
-
-int gui_object::count_channels(call_state_e state, bool negate) {
-  int n = 0;
-  for (const line_status& c : channels) n += (c.call_state == state) != negate ? 1 : 0;
-  return n;
-}
-
-int gui_object::count_channels(const list<int>& states, bool negate) {
-  int n = 0;
-  for (const line_status& c : channels) n += channel_in_states(c, states, negate) ? 1 : 0;
-  return n;
-}
-
-int gui_object::count_held_channels() {
-  bool reciprocal = setting_bool(aid::reciprocal_hold, current_identity_number());
-  int n = 0;
-  for (const line_status& c : channels)
-    if (c.call_state == line_status::holding && (reciprocal || !c.is_on_hold())) ++n;
-  return n;
 }
 
 int gui_object::failover_identity(int identity) {
@@ -141,7 +50,7 @@ gui_object::channel_iterator gui_object::allocate_channel(int id, bool incoming,
   }
   if (log_get_level(LOG_MOD_GUI) >= LOG_INFO)
     log_printf(LOG_INFO, LOG_MOD_GUI, "Allocating channel %d, line %d, current %d", id, current_identity(), n);
-  line_status fresh(this);
+  line_status fresh(&calls_);
   if (is_shared_line(current_identity_number()) && (line_key < 0 || line_key >= kFkeys || fkey_type(line_key) != "mult"))
     line_key = -1;
   if (line_key >= 0 && line_key < kFkeys) {
@@ -213,16 +122,6 @@ gui_object::channel_iterator gui_object::allocate_channel(int id, bool incoming,
   return channel;
 }
 
-void gui_object::terminate_channel_on_line_key(int key) {
-  channel_iterator channel = find_channel_by_line_key(key);
-  if (channel.valid()) channel->terminate(kReasonByPhone);
-}
-
-void gui_object::terminate_all_channels() {
-  for (line_status& c : channels) c.terminate(kReasonByPhone);
-  channels.clear();
-}
-
 void gui_object::delete_channel(channel_iterator channel, int reason) {
   if (!channel.valid()) return;
   if (log_get_level(LOG_MOD_GUI) >= LOG_INFO)
@@ -243,21 +142,4 @@ void gui_object::delete_channel(channel_iterator channel, int reason) {
     blocked_states.clear();
   }
   channels.erase(channel);
-}
-
-void gui_object::delete_channels(call_state_e state, int reason) { delete_channels(state, state, reason); }
-
-void gui_object::delete_channels(call_state_e a, call_state_e b, int reason) {
-  for (channel_iterator it = channels.begin(); it.valid();) {
-    channel_iterator current = it++;
-    if (current->call_state == a || current->call_state == b) delete_channel(current, reason);
-  }
-}
-
-gui_object::channel_iterator gui_object::ringing_channel() {
-  channel_iterator remembered = find_channel_by_id(ringing_channel_id);
-  if (ringing_channel_id != 0 && remembered.valid() && remembered->call_state == line_status::ringing) return remembered;
-  channel_iterator first = find_channel(line_status::ringing);
-  ringing_channel_id = first.valid() ? first->id : 0;
-  return first;
 }

@@ -21,7 +21,6 @@ gui_object::gui_object(settings* store, const gui_links& links) : store_(store),
   for (int& id : context_key_ids) id = 10;
   for (identity_state& s : identities) s.fetched_text_changed = 0;
   status_msgs_init();
-  cmc_events = 1;
 }
 
 gui_object::~gui_object() = default;

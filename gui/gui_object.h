@@ -39,6 +39,7 @@
 #include "gui/callback_map.h"
 #include "gui/fkey_glue.h"
 #include "gui/gui_audio.h"
+#include "gui/gui_calls.h"
 #include "gui/key_glue.h"
 #include "gui/gui_constants.h"
 #include "gui/gui_dialing.h"
@@ -49,7 +50,6 @@
 #include "gui/gui_screens.h"
 #include "gui/state/gui_state.h"
 #include "gui/gui_web_push.h"
-#include "gui/line_stat.h"
 #include "provisioning/provisioning.h"
 #include "gui/selection_list.h"
 #include "gui/settings_screen.h"
@@ -1544,26 +1544,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool calling_has_early_dialog();
   void load_knocking_call_states();
   void play_call_progress_tone(int kind);
-  timeout call_refresh_timer;
-  timeout ringer_animation_timer;
-  str call_ticker;
-  bool ticker_restart = false;
-  bool call_details_shown = false;
-  bool muted_by_early_media = false;
-  bool key_tones_on = false;
-  bool pin_entry_active = false;
-  bool speech_path_open = false;
-  int call_waiting_runs = 0;
-  int holding_reminder_runs = 0;
-  int held_count_at_entry = 0;
-  int ringing_count_at_entry = 0;
-  // The hints of the last incoming INVITE.
-  str call_info_id;
-  int answer_after = -1;
-  bool forced_answer_trusted = false;
-  bool cwi_allowed = true;
-  str alert_info_uri;
-  str alert_info_param;
   // Handlers of the call states (dispatched by the state machine).
   bool key_on_calling(const str& key);
   void user_input_on_calling();
@@ -1597,7 +1577,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
                                const str& extra_headers);
   channel_iterator start_channel_call(const str& number, const str& local_address, const str& request_target,
                                       const str& extra_headers, channel_iterator channel);
-  bool multi_call_operation = false;
   bool dial_hint_due = false;
   bool awaiting_transfer_target = false;
   bool intercom_next_call = false;
@@ -1809,21 +1788,47 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void clear_failed_update() override { links_.host.clear_failed_update(); }
 
   // ---- Members of the calls (gui_calls) ----
-  timeout ring_timer;
-  int ringing_channel_id = 0;
-  channel_iterator connected_call;
-  channel_iterator holding_call;
-  ringer_record ringer_source;
-  timeout ringer_timer;
-  int muted = 0;
-  int line_seize_pending = 0;
-  int shared_line_appearance = 1;
-  int conference_id = 0;
-  remote_numbers_memo remote_numbers;
-  lookup_candidate_memo lookup_candidate_last;
-  channel_list channels{1, links_.contacts, &call_lists};
-  timeout auto_answer_timer;
-  int cmc_events = 1;
+  // The channels and the call screens' state with their host on this GUI;
+  // the call members above forward to it (gui_calls.cpp).
+  gui_calls& calls_component() { return calls_; }
+  gui_calls_adapter calls_host_{*this};
+  gui_calls calls_{calls_host_, links_.contacts, &call_lists};
+  // The component's state that the rest of the GUI reads and sets by name.
+  channel_list& channels = calls_.channels;
+  channel_iterator& connected_call = calls_.connected_call;
+  channel_iterator& holding_call = calls_.holding_call;
+  int& ringing_channel_id = calls_.ringing_channel_id;
+  timeout& ring_timer = calls_.ring_timer;
+  ringer_record& ringer_source = calls_.ringer_source;
+  timeout& ringer_timer = calls_.ringer_timer;
+  int& muted = calls_.muted;
+  int& line_seize_pending = calls_.line_seize_pending;
+  int& shared_line_appearance = calls_.shared_line_appearance;
+  int& conference_id = calls_.conference_id;
+  remote_numbers_memo& remote_numbers = calls_.remote_numbers;
+  lookup_candidate_memo& lookup_candidate_last = calls_.lookup_candidate_last;
+  timeout& auto_answer_timer = calls_.auto_answer_timer;
+  int& cmc_events = calls_.cmc_events;
+  timeout& call_refresh_timer = calls_.call_refresh_timer;
+  timeout& ringer_animation_timer = calls_.ringer_animation_timer;
+  str& call_ticker = calls_.call_ticker;
+  bool& ticker_restart = calls_.ticker_restart;
+  bool& call_details_shown = calls_.call_details_shown;
+  bool& muted_by_early_media = calls_.muted_by_early_media;
+  bool& key_tones_on = calls_.key_tones_on;
+  bool& pin_entry_active = calls_.pin_entry_active;
+  bool& speech_path_open = calls_.speech_path_open;
+  int& call_waiting_runs = calls_.call_waiting_runs;
+  int& holding_reminder_runs = calls_.holding_reminder_runs;
+  int& held_count_at_entry = calls_.held_count_at_entry;
+  int& ringing_count_at_entry = calls_.ringing_count_at_entry;
+  str& call_info_id = calls_.call_info_id;
+  int& answer_after = calls_.answer_after;
+  bool& forced_answer_trusted = calls_.forced_answer_trusted;
+  bool& cwi_allowed = calls_.cwi_allowed;
+  str& alert_info_uri = calls_.alert_info_uri;
+  str& alert_info_param = calls_.alert_info_param;
+  bool& multi_call_operation = calls_.multi_call_operation;
 
   // ---- Members of the call features (transfer, conference, park, call completion, auto redial, redirect, dialog state, multicast) ----
   int cc_offered = 0;  // a call-completion offer is pending

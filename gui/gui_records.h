@@ -34,13 +34,6 @@ struct key_event_record {
   gui_time event;
 };
 
-// Where the ringing call's ring tone comes from.
-struct ringer_record {
-  WebUri uri;
-  str text;
-  WebUri custom_melody;
-};
-
 // A function key as a shared-line appearance or a monitored dialog: the
 // state (0 idle, 1 alerting or ringing, 2 active or talking, 3 held,
 // 4 seized or proceeding) and four texts describing it.
@@ -55,26 +48,6 @@ struct uri_normal_memo {
   bool valid = false;
   str text;  // a copy of its own, not a view into a message
   str normal;
-};
-
-// The two numbers store_remote_party takes from a remote party's address,
-// kept for the next party with the same address: the address with its own
-// scheme in canonical form, and the dial number of its user part (empty
-// when there is none). Each is worked out when first asked.
-struct remote_numbers_memo {
-  str address;  // a copy of its own
-  bool has_uri_number = false;
-  bool has_user_number = false;
-  str uri_number;
-  str user_number;
-};
-
-// Whether a phone number's value may start a name lookup, for the value last
-// asked about.
-struct lookup_candidate_memo {
-  bool valid = false;
-  str value;  // a copy of its own
-  bool candidate = false;
 };
 
 // The GUI's view of one identity.

@@ -46,7 +46,7 @@ class state_machine : public gui_test {
   }
   // A channel of the GUI in a call state, appended like a new call.
   gui_object::channel_iterator add_channel(ls::call_state_e s) {
-    line_status fresh(g.get());
+    line_status fresh(&g->calls_component());
     fresh.id = ++g->last_channel_id;
     gui_object::channel_iterator c = g->channels.push_back(fresh);
     c->set_call_state(s);

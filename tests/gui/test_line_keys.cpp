@@ -22,7 +22,7 @@ class line_keys : public gui_test {
     set(aid::fkey_context, k, identity);
   }
   void bind(int k) {
-    line_status c(gui.get());
+    line_status c(&gui->calls_component());
     c.id = ++ids_;
     c.line_key = k;
     gui->channels.push_back(c);

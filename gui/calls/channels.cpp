@@ -1,11 +1,11 @@
-#include "gui/line_stat.h"
+#include "gui/calls/channels.h"
 
 #include "core/clock.h"
 #include "core/log.h"
-#include "gui/gui_object.h"
+#include "gui/calls/calls.h"
+#include "contacts/call_lists.h"
 #include "contacts/contact_id.h"
 #include "contacts/contact_manager_registry.h"
-#include "sip/sip_interface.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ int led_color_for_state(int code, int colour) {
   return code > 0 && code < 5 ? kColours[code] : led_max_color;
 }
 
-line_status::line_status(gui_object* owner) : gui(owner) {
+line_status::line_status(gui_calls* owner_calls) : owner(owner_calls) {
   int64_t ms = clock_now_ms();
   start_secs = static_cast<int>(ms / 1000);
   start_usecs = static_cast<int>(ms % 1000) * 1000;
@@ -107,7 +107,7 @@ line_status::line_status(const line_status& o)
       retrieve_rejected(o.retrieve_rejected),
       hold_rejected(o.hold_rejected),
       from_fkey(o.from_fkey),
-      gui(o.gui) {
+      owner(o.owner) {
   for (int k = 0; k < 4; ++k) {
     context_key_images[k] = o.context_key_images[k];
     context_key_maps[k] = o.context_key_maps[k];
@@ -142,26 +142,27 @@ void line_status::set_call_state(call_state_e new_state) {
   if (new_state != holding) hold_rejected = 0;
   call_state = new_state;
   if (new_state == offered || new_state == closed)
-    TIMEOUT_START(fallback_timer, kFallbackMs, fallback_timeout, 0, &id, gui);
-  if (gui == nullptr) return;
+    TIMEOUT_START(fallback_timer, kFallbackMs, fallback_timeout, 0, &id, owner);
+  if (owner == nullptr) return;
+  gui_calls_host& host = owner->host();
   str call_id(id, 0);
-  gui->notify_call_event(kClassCallState, new_state > 9 ? kHighestStateEvent : static_cast<int>(new_state), call_id);
-  if (far_end != 0) gui->notify_call_event(kClassHold, far_end, call_id);
-  if (phone != 0) gui->notify_call_event(kClassHold, phone, call_id);
-  if (old == connected) gui->recall_connection();
+  host.notify_call_event(kClassCallState, new_state > 9 ? kHighestStateEvent : static_cast<int>(new_state), call_id);
+  if (far_end != 0) host.notify_call_event(kClassHold, far_end, call_id);
+  if (phone != 0) host.notify_call_event(kClassHold, phone, call_id);
+  if (old == connected) host.recall_connection();
 }
 
 void line_status::fallback_timeout(void* id_arg, void* owner) {
   if (owner == nullptr || id_arg == nullptr) return;
-  gui_object* g = static_cast<gui_object*>(owner);
+  gui_calls* calls = static_cast<gui_calls*>(owner);
   int channel_id = *static_cast<int*>(id_arg);
-  gui_object::channel_iterator channel = g->find_channel_by_id(channel_id);
+  gui_calls::channel_iterator channel = calls->find_channel_by_id(channel_id);
   if (!channel.valid() || (channel->call_state != offered && channel->call_state != closed)) return;
   if (log_get_level(LOG_MOD_GUI) >= 7)
     log_printf(LOG_DEBUG0, LOG_MOD_GUI, "had to remove obsolete connection %d by fallback-timer!", channel_id);
   // Through delete_channel, so that no remembered position is left behind.
-  g->delete_channel(channel, kReasonTidy);
-  g->goto_best_state(false);
+  calls->host().delete_channel(channel, kReasonTidy);
+  calls->host().goto_best_state(false);
 }
 
 void line_status::set_held(bool held) {
@@ -173,7 +174,7 @@ void line_status::set_held(bool held) {
   } else if (call_state == on_hold) {
     set_call_state(connected);
   }
-  if (gui != nullptr) gui->notify_call_event(kClassHold, held ? kFarEndHeld : kFarEndRetrieved, str(id, 0));
+  if (owner != nullptr) owner->host().notify_call_event(kClassHold, held ? kFarEndHeld : kFarEndRetrieved, str(id, 0));
 }
 
 str line_status::call_state_name(int value) const {
@@ -189,22 +190,19 @@ void line_status::terminate(int reason) {
   bool talking = call_state == connected || call_state == holding || call_state == on_hold;
   bool outgoing = call_state == calling || call_state == ringback;
   if (talking) {
-    if (gui != nullptr) {
-      call_list_time start;
-      start.sec = start_secs;
-      start.usec = start_usecs;
-      gui->call_lists.SetDuration(first_contact(), gui->identity_address(identity), direction == 0, start, str());
-    }
+    if (owner != nullptr)
+      owner->host().record_call_duration(first_contact(), owner->host().identity_address(identity), direction == 0,
+                                         start_secs, start_usecs);
     remote_held = 0;
   }
-  if (outgoing && gui != nullptr) gui->send_action_url("disconnected", call_id, str(), 0);
-  if (reason != 0 && reason != kReasonMarkOnly && gui != nullptr) {
+  if (outgoing && owner != nullptr) owner->host().send_action_url("disconnected", call_id);
+  if (reason != 0 && reason != kReasonMarkOnly && owner != nullptr) {
     if (talking) {
-      gui->links().sip.hangup_call(call_id);
+      owner->host().hangup_call(call_id);
     } else if (call_state == ringing) {
-      if (reason != kReasonQuiet) gui->deny_call(call_id, "user-busy", local_address, identity, reason == kReasonByUser);
+      if (reason != kReasonQuiet) owner->host().deny_call(call_id, local_address, identity, reason == kReasonByUser);
     } else if (outgoing) {
-      if (reason != kReasonQuiet) gui->links().sip.cancel_call(call_id);
+      if (reason != kReasonQuiet) owner->host().cancel_call(call_id);
     }
   }
   close(reason);
@@ -213,10 +211,10 @@ void line_status::terminate(int reason) {
 void line_status::close(int reason) {
   end_code = reason;
   set_call_state(closed);
-  if (gui == nullptr) return;
+  if (owner == nullptr) return;
   // The call's own context-key pictures leave the soft keys with it.
-  if (context_keys_active != 0) gui->softkey_images_on = 0;
-  gui->links().sip.end_dialog_of_call(str(id, 0));
+  if (context_keys_active != 0) owner->host().drop_context_key_images();
+  owner->host().end_dialog_of_call(str(id, 0));
 }
 
 void line_status::set_identity(int n) {
@@ -224,18 +222,19 @@ void line_status::set_identity(int n) {
   identity = n;
   contacts.clear();
   related_contacts.clear();
-  if (gui == nullptr) return;
-  remote_target_text = gui->setting(aid::user_realname, n);
-  if (remote_target_text.empty()) remote_target_text = gui->setting(aid::user_name, n);
+  if (owner == nullptr) return;
+  gui_calls_host& host = owner->host();
+  remote_target_text = host.setting(aid::user_realname, n);
+  if (remote_target_text.empty()) remote_target_text = host.setting(aid::user_name, n);
   // The identity's own contact stands first among the call's other parties.
-  const str own = gui->identity_address(n);
+  const str own = host.identity_address(n);
   if (!own.empty()) {
     list<str> numbers;
     numbers.push_back(own);
-    ContactId id = gui->contact_id_for_numbers(numbers, n, false);
+    ContactId id = host.contact_id_for_numbers(numbers, n);
     if (id.IsValid()) {
       related_contacts.push_back(id);
-      gui->store_remote_party(own, remote_target_text, id, false);
+      host.store_remote_party(own, remote_target_text, id);
     }
   }
   // A placeholder for the remote party in the identity's own store.

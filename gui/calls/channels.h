@@ -1,10 +1,10 @@
 #pragma once
 // One call as the GUI sees it (a channel), and the list that holds them.
-// The record is copied by value into the list's nodes; gui_object keeps
+// The record is copied by value into the list's nodes; the GUI keeps
 // iterators into the list and resets them before it erases a node.
-// A channel made by the GUI knows its gui_object, which it tells of its
-// call-state and hold changes and asks to end the call on the SIP side; a
-// record without one only keeps its data.
+// A channel made by the GUI knows the calls it belongs to, whose host it
+// tells of its call-state and hold changes and asks to end the call on the
+// SIP side; a record without one only keeps its data.
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_id.h"
@@ -12,7 +12,7 @@
 #include "core/str.h"
 #include "core/uri.h"
 
-class gui_object;
+class gui_calls;
 
 // Key LED modes and colours with their names; 5 stands for an unknown
 // name or code.
@@ -52,7 +52,7 @@ struct line_status {
   };
 
   // A channel of `owner` (none: a bare record) bound to identity 1.
-  explicit line_status(gui_object* owner = nullptr);
+  explicit line_status(gui_calls* owner = nullptr);
   // The copy starts without the per-call texts of the SIP side and with an
   // idle fallback timer; its own timer calls back with the copy.
   line_status(const line_status& o);
@@ -147,7 +147,7 @@ struct line_status {
   int hold_rejected = 0;
   // Set when the call was started from a function key.
   bool from_fkey = false;
-  gui_object* gui = nullptr;  // the GUI that owns the channel, if any
+  gui_calls* owner = nullptr;  // the calls the channel belongs to, if any
 };
 
 class CallLists;

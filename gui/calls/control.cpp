@@ -6,15 +6,12 @@
 // sent now or a failed hold or retrieve.
 
 #include "core/idn.h"
-#include "gui/gui_object.h"
-#include "phone/device/media_interface.h"
-#include "sip/sip_interface.h"
-#include "settings/settings.h"
+#include "gui/calls/calls.h"
 
 namespace {
 
-bool reinvite_blocked(gui_object& gui, const line_status& channel) {
-  return gui.links().sip.is_hold_blocked(str(channel.id, 0));
+bool reinvite_blocked(gui_calls_host& host, const line_status& channel) {
+  return host.hold_blocked(str(channel.id, 0));
 }
 
 bool listed(const list<unsigned>& ids, const line_status& channel) {
@@ -25,13 +22,13 @@ bool active(const line_status& c) { return c.call_state == line_status::connecte
 
 }  // namespace
 
-bool gui_object::all_calls_exist(const list<unsigned>& ids) {
+bool gui_calls::all_calls_exist(const list<unsigned>& ids) {
   for (unsigned id : ids)
     if (!find_channel_by_id(static_cast<int>(id)).valid()) return false;
   return true;
 }
 
-bool gui_object::calls_in_states(const list<unsigned>& ids, const list<unsigned>& states, bool exclusive) {
+bool gui_calls::calls_in_states(const list<unsigned>& ids, const list<unsigned>& states, bool exclusive) {
   for (const line_status& c : channels) {
     bool in_states = states.contains(static_cast<unsigned>(c.call_state));
     if (listed(ids, c) && !in_states) return false;
@@ -40,63 +37,62 @@ bool gui_object::calls_in_states(const list<unsigned>& ids, const list<unsigned>
   return true;
 }
 
-void gui_object::end_call_by_id(int id) {
+void gui_calls::end_call_by_id(int id) {
   channel_iterator channel = find_channel_by_id(id);
   if (!channel.valid()) return;
   channel->terminate(3);
-  goto_best_state(true);
+  host_.goto_best_state(true);
 }
 
-bool gui_object::answer_call_by_id(int id) {
+bool gui_calls::answer_call_by_id(int id) {
   channel_iterator channel = find_channel_by_id(id);
   if (!channel.valid() || channel->call_state != line_status::ringing) return false;
-  connect_channel_with_tone(channel);
+  host_.connect_channel_with_tone(channel);
   return true;
 }
 
-int gui_object::hold_calls(const list<unsigned>& ids, int option) {
+int gui_calls::hold_calls(const list<unsigned>& ids, int option) {
   if (!all_calls_exist(ids)) return 2;
   for (const line_status& c : channels) {
     if (!listed(ids, c)) continue;
     if (active(c)) {
-      if (reinvite_blocked(*this, c)) return 3;
+      if (reinvite_blocked(host_, c)) return 3;
     } else if (c.call_state != line_status::holding) {
       return 1;
     }
   }
   for (unsigned id : ids)
-    if (!hold_channel(find_channel_by_id(static_cast<int>(id)), option)) return 3;
+    if (!host_.hold_channel(find_channel_by_id(static_cast<int>(id)), option)) return 3;
   return 0;
 }
 
-int gui_object::retrieve_calls(const list<unsigned>& ids) {
+int gui_calls::retrieve_calls(const list<unsigned>& ids) {
   if (!all_calls_exist(ids)) return 2;
   for (const line_status& c : channels) {
     bool mine = listed(ids, c);
     if (mine && c.call_state > line_status::on_hold) return 1;
-    if ((mine || active(c)) && reinvite_blocked(*this, c)) return 3;
+    if ((mine || active(c)) && reinvite_blocked(host_, c)) return 3;
   }
   for (channel_iterator it = channels.begin(); it.valid(); ++it)
-    if (!listed(ids, *it) && active(*it)) hold_channel(it, 0);
+    if (!listed(ids, *it) && active(*it)) host_.hold_channel(it, 0);
   multi_call_operation = ids.count() > 1;
   for (unsigned id : ids) {
-    if (!retrieve_channel(find_channel_by_id(static_cast<int>(id)), false)) {
+    if (!host_.retrieve_channel(find_channel_by_id(static_cast<int>(id)), false)) {
       multi_call_operation = false;
       return 3;
     }
   }
   if (multi_call_operation) {
     multi_call_operation = false;
-    conference_active = 1;
-    goto_best_state(false);
+    host_.start_conference();
   }
   return 0;
 }
 
-int gui_object::conference_calls(const list<unsigned>& ids) {
+int gui_calls::conference_calls(const list<unsigned>& ids) {
   if (!all_calls_exist(ids)) return 2;
   int met = 0;
-  int limit = static_cast<int>(max_conference_members());
+  int limit = static_cast<int>(host_.max_conference_members());
   for (const line_status& c : channels) {
     bool tested = false;
     if (listed(ids, c)) {
@@ -106,21 +102,20 @@ int gui_object::conference_calls(const list<unsigned>& ids) {
     } else {
       tested = active(c);
     }
-    if (tested && reinvite_blocked(*this, c)) return 3;
+    if (tested && reinvite_blocked(host_, c)) return 3;
   }
   for (channel_iterator it = channels.begin(); it.valid(); ++it)
-    if (!listed(ids, *it) && active(*it)) hold_channel(it, 0);
+    if (!listed(ids, *it) && active(*it)) host_.hold_channel(it, 0);
   multi_call_operation = true;
   for (unsigned id : ids) {
     channel_iterator channel = find_channel_by_id(static_cast<int>(id));
-    if (channel->call_state != line_status::connected && !retrieve_channel(channel, false)) {
+    if (channel->call_state != line_status::connected && !host_.retrieve_channel(channel, false)) {
       multi_call_operation = false;
       return 3;
     }
   }
   multi_call_operation = false;
-  conference_active = 1;
-  goto_best_state(false);
+  host_.start_conference();
   return 0;
 }
 
@@ -128,48 +123,44 @@ int gui_object::conference_calls(const list<unsigned>& ids) {
 // generates the digits in the stream (and the screen collects them);
 // letters, and digits outside a call screen, go as INFO on every talking
 // call.
-int gui_object::send_dtmf_digits(const str& digits) {
+int gui_calls::send_dtmf_digits(const str& digits) {
   str in_stream;
+  const bool talking_screen = host_.talking_screen();
   for (int i = 0; i < digits.length(); ++i) {
     char c = digits[i];
     bool digit = (c >= '0' && c <= '9') || c == '*' || c == '#';
     bool letter = (c >= 'A' && c <= 'D') || (c >= 'a' && c <= 'd');
     if (!digit && !letter) continue;
-    if (digit && (state == gui_state::connected || state == gui_state::conference)) {
+    if (digit && talking_screen) {
       in_stream += str(&c, 1);
       continue;
     }
     for (const line_status& channel : channels)
-      if (channel.call_state == line_status::connected)
-        links_.sip.send_info_dtmf(str(channel.id, 0), str(&c, 1), str("160"));
+      if (channel.call_state == line_status::connected) host_.send_info_dtmf(str(channel.id, 0), str(&c, 1));
   }
-  if (!in_stream.empty()) {
-    if (media_interface != nullptr) media_interface->GenerateKeys(in_stream);
-    edit_buffer += in_stream;
-    DisplayState(false, false);
-  }
+  if (!in_stream.empty()) host_.play_dtmf_in_stream(in_stream);
   return 0;
 }
 
-gui_object::channel_iterator gui_object::call_number(const str& number, const str& local_address,
-                                                     const str& request_target, const str& extra_headers) {
+gui_calls::channel_iterator gui_calls::call_number(const str& number, const str& local_address,
+                                                   const str& request_target, const str& extra_headers) {
   if (number.empty()) return channels.end();
   for (const line_status& c : channels)
-    if (active(c) && reinvite_blocked(*this, c)) return channels.end();
-  hold_other_channels(channel_iterator());
-  delete_channels(line_status::offhook, 3);
-  channel_iterator channel = allocate_channel(++last_channel_id, false, -1, number, local_address, -1);
+    if (active(c) && reinvite_blocked(host_, c)) return channels.end();
+  host_.hold_other_channels();
+  delete_channels(line_status::offhook, line_status::offhook, 3);
+  channel_iterator channel = host_.allocate_outgoing_channel(number, local_address);
   if (!channel.valid()) return channels.end();
   return start_channel_call(number, local_address, request_target, extra_headers, channel);
 }
 
-gui_object::channel_iterator gui_object::start_channel_call(const str& number, const str& local_address,
-                                                            const str& request_target, const str& extra_headers,
-                                                            channel_iterator channel) {
+gui_calls::channel_iterator gui_calls::start_channel_call(const str& number, const str& local_address,
+                                                          const str& request_target, const str& extra_headers,
+                                                          channel_iterator channel) {
   if (!channel.valid()) return channel;
-  set_intercom_audio_device();
+  host_.set_intercom_audio_device();
   str dialled = number;
-  if (setting_bool(sid::support_idna)) {
+  if (host_.setting_bool(sid::support_idna, -1)) {
     str ascii = idn_address_to_ascii(number);
     if (!ascii.empty()) dialled = ascii;
   }
@@ -177,9 +168,9 @@ gui_object::channel_iterator gui_object::start_channel_call(const str& number, c
   channel->local_address = local_address;
   channel->direction = 1;
   channel->set_call_state(line_status::connected);
-  select_identity_for_address(local_address);
-  channel->set_identity(setting(sid::outgoing_identity).to_int(0));
-  links_.sip.call_from_outgoing_identity(str(channel->id, 0), dialled, request_target, extra_headers);
-  goto_best_state(false);
+  host_.select_identity_for_address(local_address);
+  channel->set_identity(host_.setting(sid::outgoing_identity).to_int(0));
+  host_.place_call(str(channel->id, 0), dialled, request_target, extra_headers);
+  host_.goto_best_state(false);
   return channel;
 }

@@ -1,0 +1,35 @@
+// Answering an incoming call by the hint of its INVITE: at once, or when
+// the auto-answer timer runs out while the call still rings.
+
+#include <cstdint>
+
+#include "gui/calls/calls.h"
+
+namespace {
+
+void* channel_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
+
+}  // namespace
+
+bool gui_calls::answer_by_hint(channel_iterator channel, bool policy_allows) {
+  if (policy_allows && forced_answer_trusted && call_info_id == str(channel->id, 0)) {
+    call_info_id.clear();
+    if (answer_after == 0) {
+      host_.auto_connect_channel(channel);
+      return true;
+    }
+    if (answer_after > 0) {
+      unsigned secs = timeout_limit_secs(static_cast<unsigned>(answer_after));
+      TIMEOUT_START(auto_answer_timer, static_cast<int>(secs * 1000), auto_answer_timeout, 0, this,
+                    channel_arg(channel->id));
+    }
+  }
+  return false;
+}
+
+void gui_calls::auto_answer_timeout(void* calls, void* id) {
+  gui_calls* c = static_cast<gui_calls*>(calls);
+  channel_iterator channel = c->find_channel_by_id(static_cast<int>(reinterpret_cast<intptr_t>(id)));
+  if (channel.valid() && channel->call_state == line_status::ringing) c->host_.auto_connect_channel(channel);
+  c->host_.goto_best_state(false);
+}

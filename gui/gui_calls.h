@@ -1,0 +1,57 @@
+#pragma once
+// The GUI's side of its calls: the host through which gui_calls and its
+// channels read the settings and identities, report call events, end
+// calls on the SIP side and hand a channel back to the state machine.
+// gui_object owns one with the component on it (gui_object::calls_component)
+// and its call members forward to it.
+
+#include "gui/calls/calls.h"
+
+class gui_object;
+
+class gui_calls_adapter : public gui_calls_host {
+ public:
+  explicit gui_calls_adapter(gui_object& gui) : gui_(gui) {}
+  gui_calls_adapter(const gui_calls_adapter&) = delete;
+  gui_calls_adapter& operator=(const gui_calls_adapter&) = delete;
+
+  str setting(sid::setting_name id) override;
+  str setting(aid::array_setting_name id, int index) override;
+  bool setting_bool(int id, int index) override;
+  int current_identity_number() override;
+  str identity_address(int identity) override;
+  ContactId contact_id_for_numbers(const list<str>& numbers, int identity) override;
+  void store_remote_party(const str& address, const str& name, const ContactId& id) override;
+
+  void notify_call_event(int event_class, int value, const str& call_id) override;
+  void recall_connection() override;
+  void record_call_duration(const ContactId& contact, const str& identity_address, bool incoming, int start_secs,
+                            int start_usecs) override;
+  void send_action_url(const str& event, const str& call_id) override;
+  void hangup_call(const str& call_id) override;
+  void deny_call(const str& call_id, const str& local_address, int identity, bool decline) override;
+  void cancel_call(const str& call_id) override;
+  void end_dialog_of_call(const str& call_id) override;
+  void drop_context_key_images() override;
+  void delete_channel(channel_iterator channel, int reason) override;
+  void goto_best_state(bool force) override;
+
+  bool hold_blocked(const str& call_id) override;
+  void connect_channel_with_tone(channel_iterator channel) override;
+  void auto_connect_channel(channel_iterator channel) override;
+  bool hold_channel(channel_iterator channel, int option) override;
+  void hold_other_channels() override;
+  bool retrieve_channel(channel_iterator channel, bool hold_others) override;
+  void start_conference() override;
+  unsigned max_conference_members() override;
+  bool talking_screen() override;
+  void send_info_dtmf(const str& call_id, const str& digit) override;
+  void play_dtmf_in_stream(const str& digits) override;
+  channel_iterator allocate_outgoing_channel(const str& number, const str& local_address) override;
+  void set_intercom_audio_device() override;
+  void select_identity_for_address(const str& address) override;
+  void place_call(const str& call_id, const str& to, const str& request_target, const str& extra_headers) override;
+
+ private:
+  gui_object& gui_;
+};
