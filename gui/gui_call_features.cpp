@@ -1,4 +1,6 @@
-// The GUI's call features: the host gui_call_features works through.
+// The GUI's call features: the host gui_call_features works through, and
+// the call-completion, auto-redial, conference and park members of
+// gui_object, which forward to the component.
 
 #include "gui/gui_call_features.h"
 
@@ -56,3 +58,11 @@ void gui_call_features_adapter::stop_ignoring_park_key() {
 }
 
 void gui_call_features_adapter::refresh_dialog_screen() { gui_object::dialog_refresh(&gui_, nullptr); }
+
+// ---- Auto redial, conference and park ----------------------------------------------
+
+int gui_object::auto_redial_wait() { return features_.auto_redial_wait(); }
+void gui_object::start_redial_timer(int secs) { features_.start_redial_timer(secs); }
+void gui_object::redial_timeout(void* gui, void*) {
+  gui_call_features::redial_timeout(&static_cast<gui_object*>(gui)->features_, nullptr);
+}

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kRefreshMs = 1000;
 constexpr int kTitleText = 775;
 constexpr int kPartyChars = 12;
 constexpr int kToneModePickup = 21;
@@ -260,7 +259,7 @@ void gui_object::build_dialog_list(list<str>& items, list<str>& values) {
 void gui_object::enter_on_dialog() {
   if (!dialog_by_activity) home_state = gui_state::dialog;
   selection_list.clear();
-  TIMEOUT_START(dialog_timer, kRefreshMs, dialog_refresh, -1, this, nullptr);
+  features_.start_dialog_refresh();
 }
 
 void gui_object::leave_dialog() { dialog_timer.stop(); }

@@ -1870,7 +1870,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int cmc_events = 1;
 
   // ---- Members of the call features (transfer, conference, park, call completion, auto redial, redirect, dialog state, multicast) ----
-  // The call features' state and its host on this GUI.
+  // The call features and their host on this GUI; the call-completion,
+  // auto-redial, conference and park members above forward to it
+  // (gui_call_completion.cpp, gui_call_features.cpp).
   gui_call_features& call_features_component() { return features_; }
   gui_call_features_adapter features_host_{*this};
   gui_call_features features_{features_host_};
@@ -1881,12 +1883,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str& cc_subscription_id = features_.cc_subscription_id;  // empty: no call-completion subscription
   str& cc_remote = features_.cc_remote;
   int& cc_remote_idle = features_.cc_remote_idle;
-  int& cc_counter = features_.cc_counter;
-  str& cc_pending_remote = features_.cc_pending_remote;
   str& cc_pending_id = features_.cc_pending_id;
-  str& cc_pending_state = features_.cc_pending_state;
-  int& cc_pending_enabled = features_.cc_pending_enabled;
-  int& cc_pending_remote_idle = features_.cc_pending_remote_idle;
   list<unsigned>& pending_channel_ids = features_.pending_channel_ids;
   int& park_retrieve_pending = features_.park_retrieve_pending;
   timeout& auto_redial_timer = features_.auto_redial_timer;
@@ -1895,7 +1892,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool& dialog_by_activity = features_.dialog_by_activity;  // Dialog was entered by line activity
   int& dialog_selected_index = features_.dialog_selected_index;
   int& conference_active = features_.conference_active;
-  int& conference_counter = features_.conference_counter;
   int& multicast_active = features_.multicast_active;
   channel_iterator transfer_source;
   channel_iterator transfer_target;

@@ -6,6 +6,10 @@
 // multicast page flag. It owns that state, its flags and timers; the
 // calls themselves and the screens stay with the GUI, which it reaches
 // through the host it is handed at construction.
+//
+// Its operations live in one file per facet:
+//   call_completion.cpp  the call-completion subscription and its offer
+//   features.cpp         auto redial, conference, park retrieve, Dialog refresh
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -59,6 +63,42 @@ class gui_call_features {
   explicit gui_call_features(gui_call_features_host& host);
   gui_call_features(const gui_call_features&) = delete;
   gui_call_features& operator=(const gui_call_features&) = delete;
+
+  // ---- Call completion (call_completion.cpp) ----
+  // Watches `uri`; a pending subscription of the same party is taken over.
+  void call_completion_subscribe(const str& uri);
+  void call_completion_unsubscribe();
+  void call_completion_clear();
+  // A remote hang-up or forced idle drops a request not taken up.
+  void end_unaccepted_call_completion();
+  // The user takes up the offer (cc_waiting, and the screens' subscribed
+  // flag with it).
+  void call_completion_wait();
+  // A dialog state of subscription `name` arrived.
+  void if_dialog(const str& name, const str& state_text, const str& entity);
+
+  // ---- Auto redial (features.cpp) ----
+  // The wait between attempts (the auto_redial_value setting).
+  int auto_redial_wait();
+  // Dials again after `secs` (limited like every timer).
+  void start_redial_timer(int secs);
+  static void redial_timeout(void* features, void*);
+
+  // ---- Conference (features.cpp) ----
+  // `count`: a conference that starts now gets the next number.
+  void set_conference_flag(bool count);
+  void clear_conference_flag() { conference_active = 0; }
+  bool toggle_conference_flag();
+
+  // ---- Park retrieve (features.cpp) ----
+  // A parked call is retrieved through the key numbered `key`.
+  void begin_park_retrieve(const str& key);
+  // True when one was in progress.
+  bool end_park_retrieve();
+
+  // ---- Dialog screen (features.cpp) ----
+  void start_dialog_refresh();
+  static void dialog_refresh(void* features, void*);
 
   gui_call_features_host& host() { return host_; }
 
