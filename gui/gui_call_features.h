@@ -39,6 +39,10 @@ class gui_call_features_adapter : public gui_call_features_host {
   void stop_ignoring_park_key() override;
   void refresh_dialog_screen() override;
 
+  void multicast_tone() override;
+  void multicast_streams_changed() override;
+  void multicast_ended() override;
+
  private:
   gui_object& gui_;
 };

@@ -616,7 +616,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void stop_multicast(const str& name);
   // The position of the stream named "RP_MC" + name, -1 when none runs.
   int find_multicast_port(const str& name);
-  list<rtp_port> multicast_ports;  // the running streams, oldest first
   // ---- Auto redial (gui_auto_redial.cpp) ----
   static void refresh_auto_redial(void* gui, void*);
   static void redial_timeout(void* gui, void*);
@@ -1871,8 +1870,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
 
   // ---- Members of the call features (transfer, conference, park, call completion, auto redial, redirect, dialog state, multicast) ----
   // The call features and their host on this GUI; the call-completion,
-  // auto-redial, conference and park members above forward to it
-  // (gui_call_completion.cpp, gui_call_features.cpp).
+  // auto-redial, conference, park and multicast members above forward to
+  // it (gui_call_completion.cpp, gui_call_features.cpp, gui_multicast.cpp).
   gui_call_features& call_features_component() { return features_; }
   gui_call_features_adapter features_host_{*this};
   gui_call_features features_{features_host_};

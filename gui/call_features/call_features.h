@@ -3,18 +3,20 @@
 // watches a busy party and the offer to call it back), the auto-redial
 // timer and its countdown, the conference flag and its numbering, the
 // park retrieve in progress, the Dialog screen's refresh timer and the
-// multicast page flag. It owns that state, its flags and timers; the
+// multicast pages' streams. It owns that state, its flags and timers; the
 // calls themselves and the screens stay with the GUI, which it reaches
 // through the host it is handed at construction.
 //
 // Its operations live in one file per facet:
 //   call_completion.cpp  the call-completion subscription and its offer
 //   features.cpp         auto redial, conference, park retrieve, Dialog refresh
+//   multicast.cpp        the multicast pages' streams
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
 #include "settings/setting_ids.h"
+#include "sip/rtpport.h"
 
 // What the call features ask of the rest of the GUI. The GUI implements
 // it; tests hand a fake.
@@ -56,6 +58,15 @@ class gui_call_features_host {
   virtual void stop_ignoring_park_key() = 0;
   // The Dialog screen's periodic refresh.
   virtual void refresh_dialog_screen() = 0;
+
+  // ---- Multicast paging ----
+  // A stream starts: the synthesizer plays the streams.
+  virtual void multicast_tone() = 0;
+  // The streams changed and some still run: the page's document is
+  // refreshed and the Multicast screen redrawn.
+  virtual void multicast_streams_changed() = 0;
+  // The last stream stopped: the GUI goes to the state it should be in.
+  virtual void multicast_ended() = 0;
 };
 
 class gui_call_features {
@@ -100,6 +111,14 @@ class gui_call_features {
   void start_dialog_refresh();
   static void dialog_refresh(void* features, void*);
 
+  // ---- Multicast paging (multicast.cpp) ----
+  // Sends and receives the stream of the page `name` on `address`.
+  void start_multicast(const str& name, const str& address);
+  // An empty name stops every stream.
+  void stop_multicast(const str& name);
+  // The position of the stream named "RP_MC" + name, -1 when none runs.
+  int find_multicast_port(const str& name);
+
   gui_call_features_host& host() { return host_; }
 
   // ---- State ----
@@ -133,6 +152,7 @@ class gui_call_features {
   int dialog_selected_index = 0;
   // Multicast paging.
   int multicast_active = 0;
+  list<rtp_port> multicast_ports;  // the running streams, oldest first
 
  private:
   gui_call_features_host& host_;

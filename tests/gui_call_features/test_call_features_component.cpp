@@ -1,7 +1,7 @@
 // The call features on a host of their own, without a GUI: the
 // call-completion watch and the pending one it takes over, the offer made
 // on the calling screen, the redial and Dialog timers, the conference
-// numbering and the park retrieve.
+// numbering, the park retrieve and the multicast streams.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "gui/call_features/call_features.h"
 #include "settings/settings.h"
+#include "support/unlinked_media.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ class fake_host : public gui_call_features_host {
   void start_ignoring_park_key() override { log.push_back("IGNORE"); }
   void stop_ignoring_park_key() override { log.push_back("HEED"); }
   void refresh_dialog_screen() override { log.push_back("DIALOGS"); }
+  void multicast_tone() override { log.push_back("TONE"); }
+  void multicast_streams_changed() override { log.push_back("STREAMS"); }
+  void multicast_ended() override { log.push_back("ENDED"); }
 
   settings db;
   str screen = "idle";
@@ -207,4 +211,32 @@ TEST_F(call_features_component, ParkRetrieveEndsOnce) {
   EXPECT_EQ(take(), "HEED");
   EXPECT_FALSE(features.end_park_retrieve());
   EXPECT_EQ(take(), "");
+}
+
+// Streams are found by their page's name after others stopped; a name
+// that runs no stream changes nothing; the last stream's end hands the
+// screen back to the GUI.
+TEST_F(call_features_component, MulticastStreamsStopByNameAndTheLastEndsThePage) {
+  unlinked_media media;
+  MediaInterface* saved = media_interface;
+  media_interface = &media;
+  features.start_multicast("P1", "239.1.2.3:5004");
+  features.start_multicast("P2", "239.1.2.4:5004");
+  EXPECT_EQ(take(), "TONE | STREAMS | TONE | STREAMS");
+  EXPECT_EQ(features.find_multicast_port("P2"), 1);
+  features.stop_multicast("P9");
+  EXPECT_EQ(features.multicast_ports.count(), 2);
+  features.stop_multicast("P1");
+  EXPECT_EQ(features.find_multicast_port("P1"), -1);
+  EXPECT_EQ(features.find_multicast_port("P2"), 0);
+  EXPECT_EQ(features.multicast_active, 1);
+  EXPECT_EQ(take(), "STREAMS | STREAMS");
+  features.stop_multicast("P2");
+  EXPECT_EQ(features.multicast_active, 0);
+  EXPECT_EQ(take(), "ENDED");
+  features.start_multicast("P3", "239.1.2.5:5004");
+  features.stop_multicast(str());
+  EXPECT_TRUE(features.multicast_ports.empty());
+  EXPECT_EQ(take(), "TONE | STREAMS | ENDED");
+  media_interface = saved;
 }
