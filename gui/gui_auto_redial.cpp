@@ -20,13 +20,6 @@ constexpr int kAnyDevice = 3;
 
 }  // namespace
 
-int gui_object::auto_redial_wait() { return setting(sid::auto_redial_value).to_int(0); }
-
-void gui_object::start_redial_timer(int secs) {
-  unsigned limited = timeout_limit_secs(secs < 0 ? 0u : static_cast<unsigned>(secs));
-  TIMEOUT_START(auto_redial_timer, static_cast<int>(limited * 1000), redial_timeout, 0, this, nullptr);
-}
-
 void gui_object::enter_on_auto_redial() {
   channel_iterator channel = find_channel(line_status::auto_redial);
   if (!channel.valid()) {
@@ -138,8 +131,6 @@ void gui_object::refresh_auto_redial(void* gui, void*) {
   if (g->find_channel(line_status::auto_redial).valid())
     TIMEOUT_START(g->call_refresh_timer, kTickMs, refresh_auto_redial, 0, g, nullptr);
 }
-
-void gui_object::redial_timeout(void* gui, void*) { static_cast<gui_object*>(gui)->redial_now(kAnyDevice); }
 
 void gui_object::redial_now(int device) {
   channel_iterator channel = find_channel(line_status::auto_redial);

@@ -31,22 +31,9 @@ str conference_duration(int64_t secs) {
 
 // ---- the conference flag ------------------------------------------------------
 
-void gui_object::set_conference_flag(bool count) {
-  if (count && conference_active == 0) {
-    ++conference_counter;
-    if (conference_counter == 0) conference_counter = 1;
-    conference_id = conference_counter;
-  }
-  conference_active = 1;
-}
-
-void gui_object::clear_conference_flag() { conference_active = 0; }
-
-bool gui_object::toggle_conference_flag() {
-  if (conference_active != 0) clear_conference_flag();
-  else set_conference_flag(true);
-  return conference_active != 0;
-}
+void gui_object::set_conference_flag(bool count) { features_.set_conference_flag(count); }
+void gui_object::clear_conference_flag() { features_.clear_conference_flag(); }
+bool gui_object::toggle_conference_flag() { return features_.toggle_conference_flag(); }
 
 unsigned gui_object::max_conference_members() const { return links_.host.max_conference_members(); }
 

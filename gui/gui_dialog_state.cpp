@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/text_util.h"
 #include "core/uri.h"
+#include "gui/call_features/dialog_texts.h"
 #include "gui/gui_object.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -15,14 +16,10 @@
 
 namespace {
 
-constexpr int kRefreshMs = 1000;
 constexpr int kTitleText = 775;
 constexpr int kPartyChars = 12;
 constexpr int kToneModePickup = 21;
 const int kDeviceOther = 3;
-
-// Header fields that a pickup target's URI may add to the INVITE.
-const char* const kPickupHeaders[] = {"Replaces", "Subject", "Priority", "Alert-Info", "Call-Info", "Referred-By"};
 
 // The two marks between the parties: ringing, and any other state.
 str ring_mark() { return str("\xE0\xA1\x98"); }  // U+0858
@@ -30,32 +27,6 @@ str call_mark() { return str("\xE0\xA1\x96"); }  // U+0856
 
 str block_value(const str& block, const char* key) { return str::header_value(block, str(key)); }
 bool block_has(const str& block, const char* key) { return block.contains(str(key)); }
-
-bool allowed_pickup_header(const str& name) {
-  for (const char* allowed : kPickupHeaders)
-    if (name.equals(str(allowed), false)) return true;
-  return false;
-}
-
-// No control byte at all: a header value holds neither CR, LF nor NUL.
-bool clean_header_text(const str& text) {
-  for (int i = 0; i < text.length(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 && c != '\t') return false;
-    if (c == 0x7f) return false;
-  }
-  return true;
-}
-
-bool header_name_ok(const str& name) {
-  if (name.empty()) return false;
-  for (int i = 0; i < name.length(); ++i) {
-    char c = name[i];
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-    if (!ok) return false;
-  }
-  return true;
-}
 
 // Walks the entries whose text equals `text` (no case); `judge` says of
 // each block: 0 erase it, 1 keep it and go on, 2 the new entry is a
@@ -99,28 +70,7 @@ str first_chars(const str& text, int n) { return text.utf8_length() <= n ? text 
 
 }  // namespace
 
-str gui_object::pickup_header_lines(const str& header_part) {
-  str out;
-  for (int i = 0;; ++i) {
-    str field = get_query_field(header_part, i);
-    if (field.empty()) break;
-    str name = field;
-    str value;
-    int eq = field.find('=');
-    if (eq >= 0) {
-      name = field.left(eq);
-      value = url_unescape(field.substr(eq + 1));
-    }
-    name = name.trim();
-    value = value.trim();
-    if (value.empty() || !header_name_ok(name) || !allowed_pickup_header(name) || !clean_header_text(value)) {
-      log_printf(LOG_WARN, LOG_MOD_GUI, "Dialog pickup: a header field of the target is left out\n");
-      continue;
-    }
-    out += name + ": " + value + "\r\n";
-  }
-  return out;
-}
+str gui_object::pickup_header_lines(const str& header_part) { return dialog_texts::pickup_header_lines(header_part); }
 
 // ---- the list ---------------------------------------------------------------------
 
@@ -198,36 +148,8 @@ void gui_object::add_subscription_dialogs(list<str>& items, list<str>& values) {
   }
 }
 
-// Entries with equal texts get the names of their keys in front.
 void gui_object::prefix_dialog_key_names(list<str>& items, list<str>& values) {
-  auto item = items.begin();
-  auto value = values.begin();
-  for (; item.valid() && value.valid(); ++item, ++value) {
-    list<str> names;
-    names.push_back(block_value(*value, "monitor_pkey"));
-    auto later_item = item;
-    auto later_value = value;
-    ++later_item;
-    ++later_value;
-    while (later_item.valid() && later_value.valid()) {
-      if (!later_item->equals(*item, false)) {
-        ++later_item;
-        ++later_value;
-        continue;
-      }
-      str name = block_value(*later_value, "monitor_pkey");
-      if (names.contains(name)) {
-        later_item = items.erase(later_item);
-        later_value = values.erase(later_value);
-        continue;
-      }
-      names.push_back(name);
-      *later_item = str("(") + name + ") " + *later_item;
-      ++later_item;
-      ++later_value;
-    }
-    if (names.count() > 1) *item = str("(") + names.front() + ") " + *item;
-  }
+  dialog_texts::prefix_dialog_key_names(items, values);
 }
 
 void gui_object::add_remote_key_dialogs(list<str>& items, list<str>& values) {
@@ -260,7 +182,7 @@ void gui_object::build_dialog_list(list<str>& items, list<str>& values) {
 void gui_object::enter_on_dialog() {
   if (!dialog_by_activity) home_state = gui_state::dialog;
   selection_list.clear();
-  TIMEOUT_START(dialog_timer, kRefreshMs, dialog_refresh, -1, this, nullptr);
+  features_.start_dialog_refresh();
 }
 
 void gui_object::leave_dialog() { dialog_timer.stop(); }
@@ -351,7 +273,7 @@ void gui_object::pickup_selected_dialog(int device) {
 
   str subscription = block_value(block, "monitor_fkey_idx");
   if (subscription.empty()) {
-    if (!host.empty() && clean_header_text(uri)) dial_with_headers(channel, uri, header_text, device);
+    if (!host.empty() && dialog_texts::clean_header_text(uri)) dial_with_headers(channel, uri, header_text, device);
     else delete_channel(channel, 3);
   } else {
     pickup_call(channel, subscription, channel->remote);
@@ -413,12 +335,7 @@ void gui_object::set_fkey_dialog_state(const str& target, const str& state_text)
   }
 }
 
-int gui_object::dialog_state_code(const str& state_text) {
-  if (state_text == "ringing") return 1;
-  if (state_text == "talking") return 2;
-  if (state_text == "proceeding") return 4;
-  return 0;
-}
+int gui_object::dialog_state_code(const str& state_text) { return dialog_texts::dialog_state_code(state_text); }
 
 void gui_object::if_dialog_key_state(const SubscriptionConfig& key, const str& state_text, const str& entity,
                                      const str& address, const str& party, const str& header, const str& target) {

@@ -40,6 +40,7 @@
 #include "gui/fkey_glue.h"
 #include "gui/gui_audio.h"
 #include "gui/gui_calls.h"
+#include "gui/gui_call_features.h"
 #include "gui/key_glue.h"
 #include "gui/gui_constants.h"
 #include "gui/gui_dialing.h"
@@ -585,8 +586,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool has_active_monitored_key();
   bool should_goto_monitor_state();
   void clear_monitored_key_dialogs();
-  bool dialog_by_activity = false;  // Dialog was entered by line activity
-  int dialog_selected_index = 0;
   // ---- Call completion (gui_call_completion.cpp) ----
   void call_completion_unsubscribe();
   void call_completion_clear();
@@ -596,15 +595,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void call_completion_wait();
   // After a call ended, failed or connected.
   void end_call_completion_after_call();
-  str cc_subscription_id;  // empty: no call-completion subscription
-  str cc_remote;
-  int cc_remote_idle = 0;
-  int cc_counter = 1000;
-  str cc_pending_remote;
-  str cc_pending_id;
-  str cc_pending_state;
-  int cc_pending_enabled = 0;
-  int cc_pending_remote_idle = 0;
   // ---- Multicast paging (gui_multicast.cpp) ----
   // The minibrowser's text generator of the Multicast screen.
   static str multicast_page_text(const str& arguments);
@@ -613,7 +603,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void stop_multicast(const str& name);
   // The position of the stream named "RP_MC" + name, -1 when none runs.
   int find_multicast_port(const str& name);
-  list<rtp_port> multicast_ports;  // the running streams, oldest first
   // ---- Auto redial (gui_auto_redial.cpp) ----
   static void refresh_auto_redial(void* gui, void*);
   static void redial_timeout(void* gui, void*);
@@ -626,7 +615,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void redial_offhook_instead(const str& key);
   // A fresh number entry that begins with a typed dial character.
   bool new_call_with_key(const str& key);
-  int auto_redial_countdown = 0;  // seconds shown until the next attempt
   bool key_on_multicast(const str& k);
   void leave_multicast();
   void enter_on_multicast();
@@ -1831,20 +1819,33 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool& multi_call_operation = calls_.multi_call_operation;
 
   // ---- Members of the call features (transfer, conference, park, call completion, auto redial, redirect, dialog state, multicast) ----
-  int cc_offered = 0;  // a call-completion offer is pending
-  int cc_waiting = 0;
-  str cc_remote_state;
-  list<unsigned> pending_channel_ids;
+  // The call features and their host on this GUI; the call-completion,
+  // auto-redial, conference, park and multicast members above forward to
+  // it (gui_call_completion.cpp, gui_call_features.cpp, gui_multicast.cpp).
+  gui_call_features& call_features_component() { return features_; }
+  gui_call_features_adapter features_host_{*this};
+  gui_call_features features_{features_host_};
+  // The component's state that the rest of the GUI reads and sets by name.
+  int& cc_offered = features_.cc_offered;  // a call-completion offer is pending
+  int& cc_waiting = features_.cc_waiting;
+  str& cc_remote_state = features_.cc_remote_state;
+  str& cc_subscription_id = features_.cc_subscription_id;  // empty: no call-completion subscription
+  str& cc_remote = features_.cc_remote;
+  int& cc_remote_idle = features_.cc_remote_idle;
+  str& cc_pending_id = features_.cc_pending_id;
+  list<unsigned>& pending_channel_ids = features_.pending_channel_ids;
+  int& park_retrieve_pending = features_.park_retrieve_pending;
+  timeout& auto_redial_timer = features_.auto_redial_timer;
+  int& auto_redial_countdown = features_.auto_redial_countdown;  // seconds shown until the next attempt
+  timeout& dialog_timer = features_.dialog_timer;
+  bool& dialog_by_activity = features_.dialog_by_activity;  // Dialog was entered by line activity
+  int& dialog_selected_index = features_.dialog_selected_index;
+  int& conference_active = features_.conference_active;
+  int& multicast_active = features_.multicast_active;
   channel_iterator transfer_source;
   channel_iterator transfer_target;
-  int park_retrieve_pending = 0;
-  timeout auto_redial_timer;
   int last_channel_id = 0;
-  timeout dialog_timer;
-  int conference_active = 0;
-  int conference_counter = 0;
   int key_is_function_key = 0;
-  int multicast_active = 0;
 
   // ---- Members of the number entry and dialling (gui_dialling) ----
   // The dial plan and number completion with their host on this GUI; the

@@ -35,22 +35,8 @@ void gui_object::pickup_call(channel_iterator channel, const str& key, const str
   goto_state(gui_state::connected);
 }
 
-void gui_object::begin_park_retrieve(const str& key) {
-  park_retrieve_pending = 1;
-  const int index = key.trim().to_int(-1);
-  if (index >= 0 && index < kFkeys && key_dialog_states[index].state != 0) key_dialog_states[index].state = 0;
-  start_ignoring_park_key();
-}
-
-bool gui_object::end_park_retrieve() {
-  const bool was = park_retrieve_pending != 0;
-  if (was) {
-    park_retrieve_pending = 0;
-    ignore_park_key = 0;
-    ignore_park_key_timer.stop();
-  }
-  return was;
-}
+void gui_object::begin_park_retrieve(const str& key) { features_.begin_park_retrieve(key); }
+bool gui_object::end_park_retrieve() { return features_.end_park_retrieve(); }
 
 void gui_object::start_park() {
   park_pending = 1;

@@ -1,0 +1,67 @@
+// The call features' timers and flags: auto redial, the conference flag,
+// the park retrieve in progress and the Dialog screen's refresh.
+
+#include "gui/call_features/call_features.h"
+
+namespace {
+
+constexpr int kDialogRefreshMs = 1000;
+
+gui_call_features* self(void* features) { return static_cast<gui_call_features*>(features); }
+
+}  // namespace
+
+gui_call_features::gui_call_features(gui_call_features_host& host) : host_(host) {}
+
+// ---- Auto redial ------------------------------------------------------------------
+
+int gui_call_features::auto_redial_wait() { return host_.setting(sid::auto_redial_value).to_int(0); }
+
+void gui_call_features::start_redial_timer(int secs) {
+  unsigned limited = timeout_limit_secs(secs < 0 ? 0u : static_cast<unsigned>(secs));
+  TIMEOUT_START(auto_redial_timer, static_cast<int>(limited * 1000), redial_timeout, 0, this, nullptr);
+}
+
+void gui_call_features::redial_timeout(void* features, void*) { self(features)->host_.redial_now(); }
+
+// ---- Conference -------------------------------------------------------------------
+
+void gui_call_features::set_conference_flag(bool count) {
+  if (count && conference_active == 0) {
+    ++conference_counter;
+    if (conference_counter == 0) conference_counter = 1;
+    host_.set_conference_id(conference_counter);
+  }
+  conference_active = 1;
+}
+
+bool gui_call_features::toggle_conference_flag() {
+  if (conference_active != 0) clear_conference_flag();
+  else set_conference_flag(true);
+  return conference_active != 0;
+}
+
+// ---- Park retrieve ----------------------------------------------------------------
+
+void gui_call_features::begin_park_retrieve(const str& key) {
+  park_retrieve_pending = 1;
+  host_.clear_key_dialog_state(key.trim().to_int(-1));
+  host_.start_ignoring_park_key();
+}
+
+bool gui_call_features::end_park_retrieve() {
+  const bool was = park_retrieve_pending != 0;
+  if (was) {
+    park_retrieve_pending = 0;
+    host_.stop_ignoring_park_key();
+  }
+  return was;
+}
+
+// ---- The Dialog screen --------------------------------------------------------------
+
+void gui_call_features::start_dialog_refresh() {
+  TIMEOUT_START(dialog_timer, kDialogRefreshMs, dialog_refresh, -1, this, nullptr);
+}
+
+void gui_call_features::dialog_refresh(void* features, void*) { self(features)->host_.refresh_dialog_screen(); }
