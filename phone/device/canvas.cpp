@@ -51,9 +51,13 @@ bool text_position(const str& item, int& x, int& y) {
 
 uint32_t Image::word(int row, int index) const {
   int offset = (row * words_per_row + index) * 4;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data()) + offset;
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+  uint32_t w = 0;
+  std::memcpy(&w, data.data() + offset, sizeof(w));
+  // Stored most significant byte first.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  w = __builtin_bswap32(w);
+#endif
+  return w;
 }
 
 bool Image::pixel(int x, int y) const {
@@ -107,8 +111,7 @@ void Canvas::ClearArea(int x, int y, int w, int h) {
   if (x >= kWidth || y >= kHeight) return;
   if (x + w > kWidth) w = kWidth - x;
   if (y + h > kHeight) h = kHeight - y;
-  for (int row = y; row < y + h; ++row)
-    for (int col = x; col < x + w; ++col) put(col, row, false);
+  fill(x, x + w, y, y + h, false);
   remove_texts(x, y, w, h);
 }
 
@@ -119,16 +122,57 @@ void Canvas::ClearRows(int count, int first) {
     for (int k = 0; k < 4; ++k) frame[4 * row + k] = 0;
 }
 
-void Canvas::DrawHLine(int x, int y, int n, bool set) {
-  if (y < clip_y || y >= clip_y + clip_h) return;
-  for (int col = x; col < x + n; ++col)
-    if (col >= clip_x && col < clip_x + clip_w) put(col, y, set);
+void Canvas::FillRect(int x, int y, int w, int h, bool set) {
+  int x0 = x < clip_x ? clip_x : x;
+  int x1 = x + w > clip_x + clip_w ? clip_x + clip_w : x + w;
+  int y0 = y < clip_y ? clip_y : y;
+  int y1 = y + h > clip_y + clip_h ? clip_y + clip_h : y + h;
+  fill(x0, x1, y0, y1, set);
 }
 
-void Canvas::DrawVLine(int x, int y, int n, bool set) {
-  if (x < clip_x || x >= clip_x + clip_w) return;
-  for (int row = y; row < y + n; ++row)
-    if (row >= clip_y && row < clip_y + clip_h) put(x, row, set);
+void Canvas::fill(int x0, int x1, int y0, int y1, bool set) {
+  if (x0 >= x1 || y0 >= y1) return;
+  // One mask per word of the span, applied to every row.
+  uint32_t masks[4] = {0, 0, 0, 0};
+  for (int k = 0; k < 4; ++k) {
+    int from = x0 > 32 * k ? x0 - 32 * k : 0;
+    int to = x1 < 32 * (k + 1) ? x1 - 32 * k : 32;
+    if (from >= to) continue;
+    uint32_t head = from == 0 ? 0xffffffffu : 0xffffffffu >> from;
+    uint32_t tail = to == 32 ? 0xffffffffu : ~(0xffffffffu >> to);
+    masks[k] = head & tail;
+  }
+  for (int row = y0; row < y1; ++row) {
+    uint32_t* words = frame + 4 * row;
+    for (int k = 0; k < 4; ++k) words[k] = set ? (words[k] | masks[k]) : (words[k] & ~masks[k]);
+  }
+}
+
+void Canvas::DrawHLine(int x, int y, int n, bool set) { FillRect(x, y, n, 1, set); }
+
+void Canvas::DrawVLine(int x, int y, int n, bool set) { FillRect(x, y, 1, n, set); }
+
+void Canvas::CopyRow(int to, int from) {
+  if (to < clip_y || to >= clip_y + clip_h) return;
+  if (from < 0 || from >= kHeight) {
+    FillRect(clip_x, to, clip_w, 1, false);
+    return;
+  }
+  for (int k = 0; k < 4; ++k) {
+    int lo = clip_x > 32 * k ? clip_x - 32 * k : 0;
+    int hi = clip_x + clip_w < 32 * (k + 1) ? clip_x + clip_w - 32 * k : 32;
+    if (lo >= hi) continue;
+    uint32_t mask = (lo == 0 ? 0xffffffffu : 0xffffffffu >> lo) & (hi == 32 ? 0xffffffffu : ~(0xffffffffu >> hi));
+    uint32_t& w = frame[4 * to + k];
+    w = (w & ~mask) | (frame[4 * from + k] & mask);
+  }
+}
+
+bool Canvas::RowDark(int y) const {
+  if (y < 0 || y >= kHeight) return false;
+  for (int k = 0; k < 4; ++k)
+    if (frame[4 * y + k] != 0xffffffffu) return false;
+  return true;
 }
 
 void Canvas::SetPixel(int x, int y, bool set) {

@@ -499,7 +499,7 @@ void Canvas::DrawText(int x, int y, int font, const str& text, bool invert, bool
   for (unsigned c : codes) {
     bool is_last = index++ == last;
     if (c <= 32 && font != 8) {
-      for (int j = 0; j < space; ++j) DrawVLine(x + j, y, h, invert);
+      FillRect(x, y, space, h, invert);
       x += space;
       continue;
     }
@@ -537,8 +537,7 @@ void Canvas::DrawText(int x, int y, int font, const str& text, bool invert, bool
       DrawVLine(x, y, h, invert);
     ++x;
   }
-  if (invert)
-    for (int col = x; col < fill_end; ++col) DrawVLine(col, y, h, true);
+  if (invert && fill_end > x) FillRect(x, y, fill_end - x, h, true);
 }
 
 void Canvas::DrawTextCentered(int x, int y, int font, const str& text, bool invert, bool corner, int fill_end) {
