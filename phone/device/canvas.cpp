@@ -51,13 +51,9 @@ bool text_position(const str& item, int& x, int& y) {
 
 uint32_t Image::word(int row, int index) const {
   int offset = (row * words_per_row + index) * 4;
-  uint32_t w = 0;
-  std::memcpy(&w, data.data() + offset, sizeof(w));
-  // Stored most significant byte first.
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  w = __builtin_bswap32(w);
-#endif
-  return w;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data()) + offset;
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
 bool Image::pixel(int x, int y) const {
@@ -205,30 +201,46 @@ void Canvas::DrawImage(int x, int y, const Image& image, int first, int end, boo
   int dy1 = y + image.height;
   if (dy1 > clip_y + clip_h) dy1 = clip_y + clip_h;
   if (dx0 >= dx1 || dy0 >= dy1) return;
+  // The destination words of a row and where their source bits start are
+  // the same for every row: worked out once, then applied row by row.
+  struct segment {
+    int word_index;
+    int src_word;
+    int shift;
+    bool next_word;
+    uint32_t mask;
+    int dst_shift;
+  };
+  segment segments[Canvas::kWidth / 32 + 1];
+  int segment_count = 0;
+  for (int col = dx0; col < dx1;) {
+    // One destination word at a time: up to 32 source bits land in it.
+    int word_index = col >> 5;
+    int word_end = (word_index + 1) << 5;
+    int stop = dx1 < word_end ? dx1 : word_end;
+    int count = stop - col;
+    int sx = col - x + first;
+    segment& seg = segments[segment_count++];
+    seg.word_index = word_index;
+    seg.src_word = sx >> 5;
+    seg.shift = sx & 31;
+    seg.next_word = seg.shift != 0 && seg.src_word + 1 < image.words_per_row;
+    seg.mask = count == 32 ? 0xffffffffu : ~(0xffffffffu >> count);
+    seg.dst_shift = col & 31;
+    col = stop;
+  }
   for (int row = dy0; row < dy1; ++row) {
     int sy = row - y;
-    int col = dx0;
-    while (col < dx1) {
-      // One destination word at a time: gather up to 32 source bits that
-      // land in it, then merge them with a mask.
-      int word_index = col >> 5;
-      int word_end = (word_index + 1) << 5;
-      int stop = dx1 < word_end ? dx1 : word_end;
-      int count = stop - col;
-      int sx = col - x + first;
+    for (int k = 0; k < segment_count; ++k) {
+      const segment& seg = segments[k];
       // Source bits sx .. sx + count - 1, left-aligned.
-      int src_word = sx >> 5;
-      int shift = sx & 31;
-      uint32_t bits = image.word(sy, src_word) << shift;
-      if (shift != 0 && src_word + 1 < image.words_per_row) bits |= image.word(sy, src_word + 1) >> (32 - shift);
+      uint32_t bits = image.word(sy, seg.src_word) << seg.shift;
+      if (seg.next_word) bits |= image.word(sy, seg.src_word + 1) >> (32 - seg.shift);
       if (invert) bits = ~bits;
-      uint32_t mask = count == 32 ? 0xffffffffu : ~(0xffffffffu >> count);
-      int dst_shift = col & 31;
-      bits = (bits & mask) >> dst_shift;
-      mask >>= dst_shift;
-      uint32_t& w = frame[4 * row + word_index];
+      bits = (bits & seg.mask) >> seg.dst_shift;
+      uint32_t mask = seg.mask >> seg.dst_shift;
+      uint32_t& w = frame[4 * row + seg.word_index];
       w = opaque ? ((w & ~mask) | bits) : (w | bits);
-      col = stop;
     }
   }
 }

@@ -455,9 +455,17 @@ int font_glyph_width(int font, int glyph) { return font < 0 || font >= kFontCoun
 int Canvas::TextWidth(int font, const str& text) {
   LoadFonts();
   font = usable_font(font);
+  // Plain ASCII needs no conversion: its bytes are its character codes.
+  bool ascii = true;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (int i = 0; i < text.length() && ascii; ++i) ascii = bytes[i] != 0 && bytes[i] < 0x80;
+  list<unsigned> codes;
+  if (!ascii) codes = codes_of(text.utf8_to_ucs2());
+  auto code = codes.begin();
   int sum = 0;
   int counted = 0;
-  for (unsigned c : codes_of(text.utf8_to_ucs2())) {
+  for (int i = 0; ascii ? i < text.length() : code.valid(); ++i) {
+    unsigned c = ascii ? bytes[i] : *code++;
     if (is_symbol(c)) return 7;
     int from = 0;
     int glyph = 0;
