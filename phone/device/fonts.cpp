@@ -3,6 +3,7 @@
 // platform layer; a character none of them has is drawn as a box.
 
 #include <cstring>
+#include <vector>
 
 #include "core/log.h"
 #include "phone/device/bmp.h"
@@ -29,8 +30,9 @@ uint32_t le32(const str& data, int offset) {
 
 struct font_data {
   int height = 0;
-  list<int> widths;   // per glyph
-  list<int> starts;   // glyph positions, one more than glyphs
+  // Indexed for every drawn character: arrays, not lists.
+  std::vector<int> widths;  // per glyph
+  std::vector<int> starts;  // glyph positions, one more than glyphs
   Image* image = nullptr;
 };
 
@@ -305,13 +307,12 @@ int usable_font(int font) {
 
 int glyph_width(int font, int glyph) {
   const font_data& f = g_fonts[font];
-  const int* w = f.widths.at(glyph);
-  return (glyph >= 0 && w != nullptr) ? *w : 0;
+  return glyph >= 0 && glyph < static_cast<int>(f.widths.size()) ? f.widths[glyph] : 0;
 }
 
 int glyph_start(int font, int glyph) {
-  const int* s = g_fonts[font].starts.at(glyph);
-  return (glyph >= 0 && s != nullptr) ? *s : 0;
+  const std::vector<int>& starts = g_fonts[font].starts;
+  return glyph >= 0 && glyph < static_cast<int>(starts.size()) ? starts[glyph] : 0;
 }
 
 // Where a code is drawn from: font and glyph; false for codes that have
@@ -448,7 +449,9 @@ const Image* font_image(int font) {
   return g_fonts[font].image;
 }
 
-int font_glyph_count(int font) { return font < 0 || font >= kFontCount ? 0 : g_fonts[font].widths.count(); }
+int font_glyph_count(int font) {
+  return font < 0 || font >= kFontCount ? 0 : static_cast<int>(g_fonts[font].widths.size());
+}
 int font_glyph_start(int font, int glyph) { return font < 0 || font >= kFontCount ? 0 : glyph_start(font, glyph); }
 int font_glyph_width(int font, int glyph) { return font < 0 || font >= kFontCount ? 0 : glyph_width(font, glyph); }
 
