@@ -522,12 +522,8 @@ void SelectionListCtx::draw(bool from_timer) {
   if (shown_title.empty()) shown_title = show_clock ? gui->date_title_text() : gui->phone_title_text();
   gui->draw_title(shown_title);
   if (show_clock) gui->draw_clock(127, 0, true);
-  bool bar = true;
-  for (int px = 0; px < Canvas::kWidth && bar; ++px) bar = c.GetPixel(px, 0);
-  if (bar) {
-    for (int row = 0; row < kTitleRows; ++row)
-      for (int px = 0; px < Canvas::kWidth; ++px)
-        c.SetPixel(px, row, row == line_height - 1 ? false : c.GetPixel(px, row + 1));
+  if (c.RowDark(0)) {
+    for (int row = 0; row < kTitleRows; ++row) c.CopyRow(row, row == line_height - 1 ? -1 : row + 1);
   }
   if (status_line) gui->draw_status_line(softkeys ? kStatusLineWithKeys : kStatusLineWithoutKeys);
   bool blinking = false;

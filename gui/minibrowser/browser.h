@@ -20,6 +20,7 @@
 #include "core/str.h"
 #include "core/uri.h"
 #include "gui/minibrowser/context.h"
+#include "gui/minibrowser/document_cache.h"
 #include "gui/minibrowser/host.h"
 #include "xml/xml_tree.h"
 
@@ -206,8 +207,11 @@ class browser {
   str setting_for_document(const str& name);
   void register_dollar(const char* name, std::function<str(const str& arg)> fn);
   void add_message_vars();
+  // The built-in screen's file lies in the page folder and is not empty.
+  bool screen_readable(const char* path);
 
   minibrowser_host& host_;
+  document_cache documents_;
   list<mb_context> contexts_;
   list<mb_var> global_vars_;
   TimerManager timers_;

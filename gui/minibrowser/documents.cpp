@@ -65,8 +65,7 @@ void browser::MbParseDocument() {
   c->load_state = mb_parsing;
   for (int slot = 0; slot < 4; ++slot) host_.set_document_label(slot, str());
 
-  xml_tree tree;
-  tree.SetInnerXml(c->xml);
+  xml_tree tree = documents_.parsed(c->xml);
   MbApplyRepeats(tree);
   if (MbHasAnyVars()) MbApplyConditions(tree);
 

@@ -17,12 +17,12 @@ const char* const kMessageScreen = "xml/gui/message.xml";
 const char* const kDecisionScreen = "xml/gui/decision.xml";
 constexpr int kLastHandle = 100;
 
-bool screen_readable(const char* path) {
-  str local = local_file_of_uri(file_uri_of_path(path));
-  return !local.empty() && !file_read(local).empty();
-}
-
 }  // namespace
+
+bool browser::screen_readable(const char* path) {
+  str local = local_file_of_uri(file_uri_of_path(path));
+  return !local.empty() && !documents_.file_text(local).empty();
+}
 
 void browser::add_message_vars() {
   MbAddVar("$", "msg_title", mb_var_value, msg_title_, false);

@@ -60,7 +60,7 @@ bool browser::MbOpenXml(const str& path, bool new_context, const str& fragment, 
   WebUri uri = file_uri_of_path(path);
   // Only a file that, links resolved, lies inside the page folder.
   str local = local_file_of_uri(uri);
-  str text = local.empty() ? str() : file_read(local);
+  str text = local.empty() ? str() : documents_.file_text(local);
   if (text.empty()) {
     log_printf(LOG_ERROR, LOG_MOD_GUI, "Minibrowser: built-in screen %s is missing\n", path.c_str());
     return false;

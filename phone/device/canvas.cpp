@@ -107,8 +107,7 @@ void Canvas::ClearArea(int x, int y, int w, int h) {
   if (x >= kWidth || y >= kHeight) return;
   if (x + w > kWidth) w = kWidth - x;
   if (y + h > kHeight) h = kHeight - y;
-  for (int row = y; row < y + h; ++row)
-    for (int col = x; col < x + w; ++col) put(col, row, false);
+  fill(x, x + w, y, y + h, false);
   remove_texts(x, y, w, h);
 }
 
@@ -119,16 +118,57 @@ void Canvas::ClearRows(int count, int first) {
     for (int k = 0; k < 4; ++k) frame[4 * row + k] = 0;
 }
 
-void Canvas::DrawHLine(int x, int y, int n, bool set) {
-  if (y < clip_y || y >= clip_y + clip_h) return;
-  for (int col = x; col < x + n; ++col)
-    if (col >= clip_x && col < clip_x + clip_w) put(col, y, set);
+void Canvas::FillRect(int x, int y, int w, int h, bool set) {
+  int x0 = x < clip_x ? clip_x : x;
+  int x1 = x + w > clip_x + clip_w ? clip_x + clip_w : x + w;
+  int y0 = y < clip_y ? clip_y : y;
+  int y1 = y + h > clip_y + clip_h ? clip_y + clip_h : y + h;
+  fill(x0, x1, y0, y1, set);
 }
 
-void Canvas::DrawVLine(int x, int y, int n, bool set) {
-  if (x < clip_x || x >= clip_x + clip_w) return;
-  for (int row = y; row < y + n; ++row)
-    if (row >= clip_y && row < clip_y + clip_h) put(x, row, set);
+void Canvas::fill(int x0, int x1, int y0, int y1, bool set) {
+  if (x0 >= x1 || y0 >= y1) return;
+  // One mask per word of the span, applied to every row.
+  uint32_t masks[4] = {0, 0, 0, 0};
+  for (int k = 0; k < 4; ++k) {
+    int from = x0 > 32 * k ? x0 - 32 * k : 0;
+    int to = x1 < 32 * (k + 1) ? x1 - 32 * k : 32;
+    if (from >= to) continue;
+    uint32_t head = from == 0 ? 0xffffffffu : 0xffffffffu >> from;
+    uint32_t tail = to == 32 ? 0xffffffffu : ~(0xffffffffu >> to);
+    masks[k] = head & tail;
+  }
+  for (int row = y0; row < y1; ++row) {
+    uint32_t* words = frame + 4 * row;
+    for (int k = 0; k < 4; ++k) words[k] = set ? (words[k] | masks[k]) : (words[k] & ~masks[k]);
+  }
+}
+
+void Canvas::DrawHLine(int x, int y, int n, bool set) { FillRect(x, y, n, 1, set); }
+
+void Canvas::DrawVLine(int x, int y, int n, bool set) { FillRect(x, y, 1, n, set); }
+
+void Canvas::CopyRow(int to, int from) {
+  if (to < clip_y || to >= clip_y + clip_h) return;
+  if (from < 0 || from >= kHeight) {
+    FillRect(clip_x, to, clip_w, 1, false);
+    return;
+  }
+  for (int k = 0; k < 4; ++k) {
+    int lo = clip_x > 32 * k ? clip_x - 32 * k : 0;
+    int hi = clip_x + clip_w < 32 * (k + 1) ? clip_x + clip_w - 32 * k : 32;
+    if (lo >= hi) continue;
+    uint32_t mask = (lo == 0 ? 0xffffffffu : 0xffffffffu >> lo) & (hi == 32 ? 0xffffffffu : ~(0xffffffffu >> hi));
+    uint32_t& w = frame[4 * to + k];
+    w = (w & ~mask) | (frame[4 * from + k] & mask);
+  }
+}
+
+bool Canvas::RowDark(int y) const {
+  if (y < 0 || y >= kHeight) return false;
+  for (int k = 0; k < 4; ++k)
+    if (frame[4 * y + k] != 0xffffffffu) return false;
+  return true;
 }
 
 void Canvas::SetPixel(int x, int y, bool set) {
@@ -161,30 +201,46 @@ void Canvas::DrawImage(int x, int y, const Image& image, int first, int end, boo
   int dy1 = y + image.height;
   if (dy1 > clip_y + clip_h) dy1 = clip_y + clip_h;
   if (dx0 >= dx1 || dy0 >= dy1) return;
+  // The destination words of a row and where their source bits start are
+  // the same for every row: worked out once, then applied row by row.
+  struct segment {
+    int word_index;
+    int src_word;
+    int shift;
+    bool next_word;
+    uint32_t mask;
+    int dst_shift;
+  };
+  segment segments[Canvas::kWidth / 32 + 1];
+  int segment_count = 0;
+  for (int col = dx0; col < dx1;) {
+    // One destination word at a time: up to 32 source bits land in it.
+    int word_index = col >> 5;
+    int word_end = (word_index + 1) << 5;
+    int stop = dx1 < word_end ? dx1 : word_end;
+    int count = stop - col;
+    int sx = col - x + first;
+    segment& seg = segments[segment_count++];
+    seg.word_index = word_index;
+    seg.src_word = sx >> 5;
+    seg.shift = sx & 31;
+    seg.next_word = seg.shift != 0 && seg.src_word + 1 < image.words_per_row;
+    seg.mask = count == 32 ? 0xffffffffu : ~(0xffffffffu >> count);
+    seg.dst_shift = col & 31;
+    col = stop;
+  }
   for (int row = dy0; row < dy1; ++row) {
     int sy = row - y;
-    int col = dx0;
-    while (col < dx1) {
-      // One destination word at a time: gather up to 32 source bits that
-      // land in it, then merge them with a mask.
-      int word_index = col >> 5;
-      int word_end = (word_index + 1) << 5;
-      int stop = dx1 < word_end ? dx1 : word_end;
-      int count = stop - col;
-      int sx = col - x + first;
+    for (int k = 0; k < segment_count; ++k) {
+      const segment& seg = segments[k];
       // Source bits sx .. sx + count - 1, left-aligned.
-      int src_word = sx >> 5;
-      int shift = sx & 31;
-      uint32_t bits = image.word(sy, src_word) << shift;
-      if (shift != 0 && src_word + 1 < image.words_per_row) bits |= image.word(sy, src_word + 1) >> (32 - shift);
+      uint32_t bits = image.word(sy, seg.src_word) << seg.shift;
+      if (seg.next_word) bits |= image.word(sy, seg.src_word + 1) >> (32 - seg.shift);
       if (invert) bits = ~bits;
-      uint32_t mask = count == 32 ? 0xffffffffu : ~(0xffffffffu >> count);
-      int dst_shift = col & 31;
-      bits = (bits & mask) >> dst_shift;
-      mask >>= dst_shift;
-      uint32_t& w = frame[4 * row + word_index];
+      bits = (bits & seg.mask) >> seg.dst_shift;
+      uint32_t mask = seg.mask >> seg.dst_shift;
+      uint32_t& w = frame[4 * row + seg.word_index];
       w = opaque ? ((w & ~mask) | bits) : (w | bits);
-      col = stop;
     }
   }
 }

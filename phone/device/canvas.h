@@ -65,11 +65,19 @@ class Canvas {
   void ClearArea(int x, int y, int w, int h);
   // Rows outside 0..63 are ignored.
   void ClearRows(int count, int first);
+  // Pixels of the rectangle inside the clip set or cleared.
+  void FillRect(int x, int y, int w, int h, bool set);
   void DrawHLine(int x, int y, int n, bool set);
   void DrawVLine(int x, int y, int n, bool set);
   void SetPixel(int x, int y, bool set);
   void ClearPixel(int x, int y);
   bool GetPixel(int x, int y) const;
+  // Row `to` takes row `from`'s pixels inside the clip's columns; a `from`
+  // outside the frame clears them. Nothing happens where `to` lies outside
+  // the clip.
+  void CopyRow(int to, int from);
+  // Every pixel of the row is dark.
+  bool RowDark(int y) const;
   // Source columns first .. end - 1 of every row, (sx, sy) landing on
   // (x + sx - first, y + sy), inside the clip only.
   void DrawImage(int x, int y, const Image& image, int first, int end, bool invert, bool opaque);
@@ -110,6 +118,8 @@ class Canvas {
     uint32_t& w = frame[4 * y + (x >> 5)];
     w = set ? (w | bit) : (w & ~bit);
   }
+  // Columns x0 .. x1 - 1 of rows y0 .. y1 - 1, all inside the frame.
+  void fill(int x0, int x1, int y0, int y1, bool set);
   void remove_texts(int x, int y, int w, int h);
   void record_text(int x, int y, const str& text);
 

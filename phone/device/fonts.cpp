@@ -3,6 +3,7 @@
 // platform layer; a character none of them has is drawn as a box.
 
 #include <cstring>
+#include <vector>
 
 #include "core/heap.h"
 #include "core/log.h"
@@ -30,8 +31,9 @@ uint32_t le32(const str& data, int offset) {
 
 struct font_data {
   int height = 0;
-  list<int> widths;   // per glyph
-  list<int> starts;   // glyph positions, one more than glyphs
+  // Indexed for every drawn character: arrays, not lists.
+  std::vector<int> widths;  // per glyph
+  std::vector<int> starts;  // glyph positions, one more than glyphs
   Image* image = nullptr;
 };
 
@@ -306,13 +308,12 @@ int usable_font(int font) {
 
 int glyph_width(int font, int glyph) {
   const font_data& f = g_fonts[font];
-  const int* w = f.widths.at(glyph);
-  return (glyph >= 0 && w != nullptr) ? *w : 0;
+  return glyph >= 0 && glyph < static_cast<int>(f.widths.size()) ? f.widths[glyph] : 0;
 }
 
 int glyph_start(int font, int glyph) {
-  const int* s = g_fonts[font].starts.at(glyph);
-  return (glyph >= 0 && s != nullptr) ? *s : 0;
+  const std::vector<int>& starts = g_fonts[font].starts;
+  return glyph >= 0 && glyph < static_cast<int>(starts.size()) ? starts[glyph] : 0;
 }
 
 // Where a code is drawn from: font and glyph; false for codes that have
@@ -451,16 +452,26 @@ const Image* font_image(int font) {
   return g_fonts[font].image;
 }
 
-int font_glyph_count(int font) { return font < 0 || font >= kFontCount ? 0 : g_fonts[font].widths.count(); }
+int font_glyph_count(int font) {
+  return font < 0 || font >= kFontCount ? 0 : static_cast<int>(g_fonts[font].widths.size());
+}
 int font_glyph_start(int font, int glyph) { return font < 0 || font >= kFontCount ? 0 : glyph_start(font, glyph); }
 int font_glyph_width(int font, int glyph) { return font < 0 || font >= kFontCount ? 0 : glyph_width(font, glyph); }
 
 int Canvas::TextWidth(int font, const str& text) {
   LoadFonts();
   font = usable_font(font);
+  // Plain ASCII needs no conversion: its bytes are its character codes.
+  bool ascii = true;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (int i = 0; i < text.length() && ascii; ++i) ascii = bytes[i] != 0 && bytes[i] < 0x80;
+  list<unsigned> codes;
+  if (!ascii) codes = codes_of(text.utf8_to_ucs2());
+  auto code = codes.begin();
   int sum = 0;
   int counted = 0;
-  for (unsigned c : codes_of(text.utf8_to_ucs2())) {
+  for (int i = 0; ascii ? i < text.length() : code.valid(); ++i) {
+    unsigned c = ascii ? bytes[i] : *code++;
     if (is_symbol(c)) return 7;
     int from = 0;
     int glyph = 0;
@@ -502,7 +513,7 @@ void Canvas::DrawText(int x, int y, int font, const str& text, bool invert, bool
   for (unsigned c : codes) {
     bool is_last = index++ == last;
     if (c <= 32 && font != 8) {
-      for (int j = 0; j < space; ++j) DrawVLine(x + j, y, h, invert);
+      FillRect(x, y, space, h, invert);
       x += space;
       continue;
     }
@@ -540,8 +551,7 @@ void Canvas::DrawText(int x, int y, int font, const str& text, bool invert, bool
       DrawVLine(x, y, h, invert);
     ++x;
   }
-  if (invert)
-    for (int col = x; col < fill_end; ++col) DrawVLine(col, y, h, true);
+  if (invert && fill_end > x) FillRect(x, y, fill_end - x, h, true);
 }
 
 void Canvas::DrawTextCentered(int x, int y, int font, const str& text, bool invert, bool corner, int fill_end) {

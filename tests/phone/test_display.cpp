@@ -152,6 +152,52 @@ TEST(canvas, LinesObeyTheClip) {
   EXPECT_FALSE(c.GetPixel(12, 20));
 }
 
+// Spans are filled a word at a time: each rectangle and row copy must
+// match a pixel-by-pixel drawing inside the clip, across word edges.
+TEST(canvas, FilledSpansAndRowCopiesMatchPixels) {
+  struct {
+    int x, y, w, h;
+  } clips[] = {{0, 0, 128, 64}, {31, 3, 34, 20}, {64, 0, 1, 64}, {5, 5, 0, 5}};
+  struct {
+    int x, y, w, h;
+  } rects[] = {{0, 0, 128, 64}, {30, 2, 3, 4}, {31, 0, 1, 10}, {32, 7, 32, 1}, {-4, -2, 40, 5},
+               {90, 60, 50, 10}, {63, 1, 66, 2}, {10, 10, 0, 4}, {10, 10, 4, -1}};
+  for (const auto& clip : clips) {
+    for (const auto& r : rects) {
+      for (bool set : {true, false}) {
+        Canvas fast;
+        Canvas slow;
+        // A striped background, so that clearing shows too.
+        for (int y = 0; y < 64; y += 2) {
+          fast.DrawHLine(0, y, 128, true);
+          slow.DrawHLine(0, y, 128, true);
+        }
+        fast.SetClip(clip.x, clip.y, clip.w, clip.h);
+        slow.SetClip(clip.x, clip.y, clip.w, clip.h);
+        fast.FillRect(r.x, r.y, r.w, r.h, set);
+        for (int y = r.y; y < r.y + r.h; ++y)
+          for (int x = r.x; x < r.x + r.w; ++x) slow.SetPixel(x, y, set);
+        fast.CopyRow(r.y + 1, r.y + 2);
+        fast.CopyRow(r.y, -1);
+        for (int x = 0; x < 128; ++x) {
+          slow.SetPixel(x, r.y + 1, slow.GetPixel(x, r.y + 2));
+          slow.SetPixel(x, r.y, false);
+        }
+        ASSERT_EQ(memcmp(fast.frame, slow.frame, sizeof(fast.frame)), 0)
+            << "clip " << clip.x << "," << clip.y << " " << clip.w << "x" << clip.h << " rect " << r.x << ","
+            << r.y << " " << r.w << "x" << r.h << " set " << set;
+      }
+    }
+  }
+  Canvas c;
+  EXPECT_FALSE(c.RowDark(0));
+  c.DrawHLine(0, 0, 127, true);
+  EXPECT_FALSE(c.RowDark(0));
+  c.SetPixel(127, 0, true);
+  EXPECT_TRUE(c.RowDark(0));
+  EXPECT_FALSE(c.RowDark(64));
+}
+
 TEST(canvas, ImagesAreClippedShiftedAndMerged) {
   // A 9 x 6 image whose column k is dark in row k % 6 only.
   Image img;
