@@ -90,6 +90,23 @@ int count_of_source(const TplSocket* connection) {
 
 int waiting_count() { return waiting_connections; }
 
+namespace {
+
+int active_count() {
+  int n = 0;
+  for (const auto& [c, s] : slots())
+    if (s.waiting != phase::slot && !c->deletePending()) ++n;
+  return n;
+}
+
+// Whether a source holding `held` slots takes one more now.
+bool source_may_take(int held) {
+  if (held < kSharePerSource) return true;
+  return held < kMaxPerSource && kMaxConnections - (active_count() + 1) >= kKeptFree;
+}
+
+}  // namespace
+
 str source_of(const TplSocket* connection) {
   auto it = slots().find(const_cast<TplSocket*>(connection));
   return it != slots().end() ? it->second.source : connection->remoteAddress().ipText();
@@ -121,7 +138,7 @@ bool request_yields(TplSocket* connection) {
 admission admit(TplSocket* connection) {
   slot s;
   s.source = connection->remoteAddress().ipText();
-  if (count_of_source(connection) >= kMaxPerSource) {
+  if (!source_may_take(count_of_source(connection))) {
     if (waiting_connections >= kMaxWaiting) return admission::refused;
     s.waiting = phase::slot;
     s.deadline_ms = clock_now_ms() + kWaitMs;

@@ -17,12 +17,15 @@ class TplSocket;
 
 namespace web_slots {
 
-// Slots all connections share, and the most one source address holds:
-// enough for one browser, office behind one address or tool to be served
-// at the concurrency it opens, while a quarter of the slots stays for the
-// other addresses.
+// Slots all connections share. One source address always gets its share of
+// them, and more, up to kMaxPerSource, only while kKeptFree slots stay free
+// for other addresses: one browser, office behind one address or tool is
+// served at the concurrency it opens while the phone is otherwise quiet,
+// and two busy sources still leave room for a third.
 constexpr int kMaxConnections = 32;
-constexpr int kMaxPerSource = 24;
+constexpr int kSharePerSource = 8;
+constexpr int kKeptFree = 16;
+constexpr int kMaxPerSource = kMaxConnections - kKeptFree;
 // From the first byte of a request to its blank line, from there to the
 // end of its body, and from the accept of a TLS connection to its first
 // request byte.

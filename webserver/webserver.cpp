@@ -140,14 +140,15 @@ int on_http_event(TplSocket* connection, const TplAddress* peer) {
       const web_slots::admission admitted = web_slots::admit(connection);
       if (admitted == web_slots::admission::refused) {
         WEB_LOG(LOG_NOTICE, "WEB: HTTP %d refused, %s holds %d connections and %d wait already\n", id,
-                connection->remoteAddress().ipText().c_str(), web_slots::kMaxPerSource, web_slots::waiting_count());
+                connection->remoteAddress().ipText().c_str(), web_slots::count_of_source(connection),
+                web_slots::waiting_count());
         connection->disconnect(true);
         connection->deleteLater();
         return 1;
       }
       if (admitted == web_slots::admission::waiting) {
         WEB_LOG(LOG_INFO, "WEB: HTTP %d waits, %s holds %d connections already\n", id,
-                connection->remoteAddress().ipText().c_str(), web_slots::kMaxPerSource);
+                connection->remoteAddress().ipText().c_str(), web_slots::count_of_source(connection));
         connection->setUserValue(kWaiting);
         connection->pauseReading(true);
         yield_idle_slot(connection);

@@ -76,6 +76,24 @@ TEST_F(guard_test, OneSourceHoldsOnlyAShareOfTheSlots) {
   EXPECT_EQ(web_slots::waiting_count(), 0);
 }
 
+// Beyond its share a source takes slots only while enough stay free for
+// others: two busy sources still leave a third room.
+TEST_F(guard_test, TwoBusySourcesLeaveRoomForAThird) {
+  std::vector<std::unique_ptr<http_client>> held;
+  auto open = [&](const char* from, int count) {
+    for (int i = 0; i < count; ++i) {
+      held.push_back(std::make_unique<http_client>());
+      ASSERT_TRUE(held.back()->connect_to(port_, from));
+      passes(5);
+    }
+  };
+  open("127.0.0.2", web_slots::kMaxPerSource + 2);
+  open("127.0.0.3", web_slots::kSharePerSource + 2);
+  EXPECT_EQ(webserver::http_connection_count(), web_slots::kMaxPerSource + web_slots::kSharePerSource);
+  EXPECT_EQ(web_slots::waiting_count(), 4);
+  EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n\r\n", "127.0.0.4")), "HTTP/1.1 200 Ok");
+}
+
 // A keep-alive connection that idles gives its slot up to a waiting peer
 // of its source at once, instead of after its idle time.
 TEST_F(guard_test, AnIdleConnectionYieldsToAWaitingPeerOfItsSource) {
