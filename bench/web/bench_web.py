@@ -3,7 +3,7 @@
 files, in the same run, on loopback:
 
 - keep-alive requests/s for a 1.3 KB file (style.css) at concurrency 1,
-  10, 24 (what the phone serves at once from one source address) and 50
+  10, 16 (what the phone serves at once from one source address) and 50
   (wrk, which opens a new connection where the server closed an idle one,
   and counts socket errors and other answers than 2xx/3xx);
 - new connections at concurrency 50 (ab without keep-alive): requests/s
@@ -46,7 +46,7 @@ BULK_BYTES = 10 * 1024 * 1024
 RUNS = 3
 # The connections the phone's web server serves at once from one source
 # address (webserver/web_slots.h).
-PER_SOURCE = 24
+PER_SOURCE = 16
 
 
 def wait_port(port, seconds):
