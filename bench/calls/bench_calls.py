@@ -199,11 +199,10 @@ BARESIP_SETUPS = (
 )
 
 
-def baresip_runs(work, calls, rest, setup):
-    name, modules_conf = setup
-    if not os.access(BARESIP, os.X_OK):
-        print("bench_calls: baresip is not installed (Debian package baresip); its figures are left out")
-        return None
+def start_baresip(work, modules_conf, accounts=1):
+    """baresip with `accounts` accounts (bench0, bench1, ...; answer mode
+    manual) on a free port of 127.0.0.1: (process, request URI of bench0),
+    or (None, reason). The caller stops the process."""
     port = free_port()
     conf = tempfile.mkdtemp(prefix="baresip-", dir=work)
     modules = "/usr/lib/baresip/modules"
@@ -211,21 +210,33 @@ def baresip_runs(work, calls, rest, setup):
         f.write("poll_method epoll\nnet_interface 127.0.0.1\nsip_listen 127.0.0.1:%d\nmodule_path %s\n%s"
                 % (port, modules, modules_conf))
     with open(os.path.join(conf, "accounts"), "w") as f:
-        f.write("<sip:bench@127.0.0.1:%d>;regint=0;answermode=manual\n" % port)
+        for n in range(accounts):
+            f.write("<sip:bench%d@127.0.0.1:%d>;regint=0;answermode=manual\n" % (n, port))
     with open(os.path.join(conf, "contacts"), "w") as f:
         f.write("")
-    log = open(os.path.join(conf, "log"), "wb")
-    proc = subprocess.Popen([BARESIP, "-f", conf], stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+    with open(os.path.join(conf, "log"), "wb") as log:
+        proc = subprocess.Popen([BARESIP, "-f", conf], stdin=subprocess.DEVNULL, stdout=log,
+                                stderr=subprocess.STDOUT)
+    if not wait(lambda: udp_port_taken(port) or proc.poll() is not None, 10) or proc.poll() is not None:
+        stop_process(proc)
+        with open(os.path.join(conf, "log"), errors="replace") as f:
+            return None, "baresip did not start:\n" + f.read()[-800:]
+    return proc, "sip:bench0@127.0.0.1:%d" % port
+
+
+def baresip_runs(work, calls, rest, setup):
+    name, modules_conf = setup
+    if not os.access(BARESIP, os.X_OK):
+        print("bench_calls: baresip is not installed (Debian package baresip); its figures are left out")
+        return None
+    proc, ruri = start_baresip(work, modules_conf)
+    if proc is None:
+        print("bench_calls: (%s) %s" % (name, ruri))
+        return None
     try:
-        if not wait(lambda: udp_port_taken(port) or proc.poll() is not None, 10) or proc.poll() is not None:
-            log.flush()
-            with open(os.path.join(conf, "log"), errors="replace") as f:
-                print("bench_calls: baresip (%s) did not start:\n" % name + f.read()[-800:])
-            return None
-        return measure("bs-" + name, lambda: [proc.pid], "sip:bench@127.0.0.1:%d" % port, work, calls, rest)
+        return measure("bs-" + name, lambda: [proc.pid], ruri, work, calls, rest)
     finally:
         stop_process(proc)
-        log.close()
 
 
 def ratio(a, b):

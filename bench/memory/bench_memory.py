@@ -19,10 +19,10 @@ BUILD = os.path.normpath(os.path.join(HERE, "..", ".."))
 SOURCE = os.path.normpath(os.path.join(BUILD, ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 sys.path.insert(0, os.path.join(SOURCE, "bench", "calls"))
-from phone_e2e import (SIPP, Phone, Sipp, children, free_port, registered_contact, stop_process,  # noqa: E402
-                       udp_port_taken, wait)
+from phone_e2e import SIPP, Phone, Sipp, children, free_port, registered_contact, stop_process  # noqa: E402
 import bench_calls  # noqa: E402
-from bench_calls import BARESIP, BARESIP_SETUPS, enter_own_network, ratio, rss_mb, sipp_calls  # noqa: E402
+from bench_calls import (BARESIP, BARESIP_SETUPS, enter_own_network, ratio, rss_mb, sipp_calls,  # noqa: E402
+                         start_baresip)
 
 # Imported from the source tree, the call benchmark finds its scenario here.
 bench_calls.SCENARIO = os.path.join(SOURCE, "bench", "calls", "ring_cancel_uac.xml")
@@ -94,24 +94,11 @@ def phone(work, identities, per_rate, rest):
 
 
 def baresip(work, accounts, per_rate, rest):
-    import subprocess
-    modules_conf = BARESIP_SETUPS[0][1]
-    port = free_port()
-    conf = tempfile.mkdtemp(prefix="baresip-", dir=work)
-    with open(os.path.join(conf, "config"), "w") as f:
-        f.write("poll_method epoll\nnet_interface 127.0.0.1\nsip_listen 127.0.0.1:%d\nmodule_path %s\n%s"
-                % (port, "/usr/lib/baresip/modules", modules_conf))
-    with open(os.path.join(conf, "accounts"), "w") as f:
-        for n in range(accounts):
-            f.write("<sip:bench%d@127.0.0.1:%d>;regint=0;answermode=manual\n" % (n, port))
-    open(os.path.join(conf, "contacts"), "w").close()
-    log = open(os.path.join(conf, "log"), "wb")
-    proc = subprocess.Popen([BARESIP, "-f", conf], stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+    proc, ruri = start_baresip(work, BARESIP_SETUPS[0][1], accounts)
+    if proc is None:
+        print("bench_memory: " + ruri)
+        return None
     try:
-        if not wait(lambda: udp_port_taken(port) or proc.poll() is not None, 10) or proc.poll() is not None:
-            print("bench_memory: baresip did not start")
-            return None
-        ruri = "sip:bench0@127.0.0.1:%d" % port
         name = "baresip/%d" % accounts
         if per_rate <= 0:
             sipp_calls(work, ruri, 1, 1)
@@ -121,7 +108,6 @@ def baresip(work, accounts, per_rate, rest):
         return sweep(name, lambda: [proc.pid], ruri, work, per_rate, rest)
     finally:
         stop_process(proc)
-        log.close()
 
 
 def main():

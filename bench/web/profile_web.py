@@ -21,22 +21,13 @@ BUILD = os.path.normpath(os.path.join(HERE, "..", ".."))
 SOURCE = os.path.normpath(os.path.join(BUILD, ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 from phone_e2e import Phone, children, free_port  # noqa: E402
+sys.path.insert(0, os.path.join(SOURCE, "bench", "web"))
+from bench_web import wait_port  # noqa: E402
 
 LID = os.path.join(BUILD, "lid", "lid")
 PHONEAPP = os.path.join(BUILD, "phone", "phoneapp")
 PERF = "/usr/bin/perf"
 WRK = "/usr/bin/wrk"
-
-
-def wait_port(port, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        try:
-            socket.create_connection(("127.0.0.1", port), 0.5).close()
-            return True
-        except OSError:
-            time.sleep(0.2)
-    return False
 
 
 def main():
