@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -20,7 +21,11 @@ namespace {
 
 class document_cache_test : public ::testing::Test {
  protected:
+  // A folder of the test's own: the cases of this suite run side by side.
   void SetUp() override {
+    dir_ = std::string("document_cache_test_") +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+           std::to_string(getpid());
     std::filesystem::create_directories(platform_path(dir_));
     path_ = dir_ + "/screen.xml";
   }
@@ -36,7 +41,7 @@ class document_cache_test : public ::testing::Test {
     ASSERT_EQ(utimensat(AT_FDCWD, real.c_str(), times, 0), 0);
   }
 
-  std::string dir_ = "document_cache_test";
+  std::string dir_;
   std::string path_;
   document_cache cache_;
 };
