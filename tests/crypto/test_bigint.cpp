@@ -487,10 +487,13 @@ TEST(Bigint, RandomCasesAgreeWithPython) {
   char buf[4096] = {};
   size_t n = fread(buf, 1, sizeof buf - 1, p);
   int rc = pclose(p);
+  std::remove(script.c_str());
   ASSERT_EQ(rc, 0) << "python3 checker failed";
   std::string bad(buf, n);
   while (!bad.empty() && (bad.back() == '\n' || bad.back() == ' ')) bad.pop_back();
   EXPECT_EQ(bad, "") << "lines of " << data << " that disagree (of " << lines << ")";
+  // The cases stay on disk only when they show a fault.
+  if (bad.empty()) std::remove(data.c_str());
 }
 
 }  // namespace
