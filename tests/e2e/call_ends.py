@@ -27,7 +27,8 @@ mode ends on the idle screen again. By mode:
                naming the call to carol.
   single_step  CSTA MakeCall to bob, SingleStepTransferCall to carol: bob
                gets a REFER to carol without Replaces; a ringing caller
-               transferred the same way gets 302 to carol.
+               transferred the same way gets 302 to carol, and idle
+               shows it as a missed call.
 
 Usage: call_ends.py <lid> <phoneapp> <mode>; exits 77 when a program,
 sipp or curl is missing. E2E_UPDATE_SCREENS=1 writes the pictures
@@ -503,7 +504,10 @@ def single_step(lid, phoneapp, work, failures, started):
     if carol_uri not in contact:
         failures.append("the 302 does not send the caller to carol: %s" % contact)
     finished(failures, caller, "the caller")
-    back_to_idle(failures, phone, 30, "after the redirection")
+    # The redirected call counts as missed: idle shows it once the screen
+    # has settled (a quick look can still catch the plain idle screen).
+    if not expect(failures, phone, "call_lists_idle_missed", BODY_TOP, BODY_ROWS, 30):
+        failures.append("the phone did not go back to idle after the redirection")
     carol.stop()
 
 
