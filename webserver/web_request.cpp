@@ -58,10 +58,35 @@ bool canonical_path(const str& path, str& out) {
   return true;
 }
 
+// `token` is one of the comma-separated items of the header (blanks around
+// an item ignored, no case).
 bool is_token_in(const str& header, const char* token) {
-  for (const str& part : header.tokenize(",", str(" \t"), true))
-    if (part == token) return true;
+  const char* d = header.data();
+  const int n = header.length();
+  for (int i = 0; i < n;) {
+    int j = i;
+    while (j < n && d[j] != ',') ++j;
+    int b = i, e = j;
+    while (b < e && (d[b] == ' ' || d[b] == '\t')) ++b;
+    while (e > b && (d[e - 1] == ' ' || d[e - 1] == '\t')) --e;
+    if (e > b && header.substr(b, e - b) == token) return true;
+    i = j + 1;
+  }
   return false;
+}
+
+// The headers every request is looked at for, found in one pass.
+enum request_header { kLength, kTransferEncoding, kConnection, kHost, kContentType, kAuthorization, kModifiedSince,
+                      kRequestHeaders };
+
+void find_request_headers(const str& headers, str* values) {
+  // Made once; never destroyed, like the strings it is compared with.
+  static const str* const names = new str[kRequestHeaders]{str("Content-Length"), str("Transfer-Encoding"),
+                                                           str("Connection"),      str("Host"),
+                                                           str("Content-Type"),    str("Authorization"),
+                                                           str("If-Modified-Since")};
+  static const str* const compact = new str[kRequestHeaders]{str(), str(), str(), str(), str("c"), str(), str()};
+  header_values(headers, names, compact, values, kRequestHeaders);
 }
 
 bool is_secret_target(const str& page) {
@@ -139,12 +164,14 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
       buffer.cut(lead);
     return;
   }
-  const str length_text = str::header_value(headers_seen, str("Content-Length"));
+  str values[kRequestHeaders];
+  find_request_headers(headers_seen, values);
+  const str& length_text = values[kLength];
   if (!length_text.empty() && (!length_text.is_number() || length_text.to_long() < 0))
     return refuse_request(connection, buffer, "HTTP/1.1 400 Bad Request\r\n", "Bad Content-Length");
   if (length_text.to_long() > kMaxBodyBytes)
     return refuse_request(connection, buffer, "HTTP/1.1 413 Payload Too Large\r\n", "Request too large");
-  if (!str::header_value(headers_seen, str("Transfer-Encoding")).empty())
+  if (!values[kTransferEncoding].empty())
     return refuse_request(connection, buffer, "HTTP/1.1 501 Not Implemented\r\n", "Transfer-Encoding not supported");
 
   str message;
@@ -159,12 +186,12 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   const str method = request_line.field(0, ' ');
   const str raw_target = request_line.field(1, ' ', false, true);
   const str version = request_line.field(2, ' ');
-  const str connection_header = str::header_value(headers, str("Connection"));
+  const str& connection_header = values[kConnection];
   bool keep = version == "HTTP/1.1" ? !is_token_in(connection_header, "close")
                                     : is_token_in(connection_header, "keep-alive");
   if (web_slots::request_yields(&connection)) keep = false;
   connection.setUserValue((connection.userValue() & ~2) | (keep ? 2 : 0));
-  const str host = str::header_value(headers, str("Host"));
+  const str& host = values[kHost];
 
   line_index = 0;
   admin_login = 0;
@@ -187,7 +214,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   target = has_query ? clean + "?" + query : clean;
   page = clean;
 
-  str media = str::header_value(headers, str("Content-Type"), str("c"));
+  str media = values[kContentType];
   int semi = media.find(';');
   const str parameters = semi >= 0 ? media.substr(semi + 1) : str();
   if (semi >= 0) media = media.substr(0, semi);
@@ -226,10 +253,10 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
                                     (has_query && !photo && !is_navigation_query(query)));
   if (needs_auth) {
     bool stale = false;
-    str credentials = str::header_value(headers, str("Authorization"));
+    str credentials = values[kAuthorization];
     if (!check_login(connection, method, raw_target, credentials, stale)) return;
   } else if (!logged_out) {
-    offered_credentials(method, raw_target, str::header_value(headers, str("Authorization")));
+    offered_credentials(method, raw_target, values[kAuthorization]);
   }
   hidden_tag = form_tag(admin_login != 0 ? 2 : authenticated != 0 ? 1 : 0);
   // A change asked for by a page of another site is refused, whatever it
@@ -241,5 +268,5 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
     if (media == "multipart/form-data") return answer_multipart(connection, message, target, body, parameters, host);
     return post_file(connection, message, target, body, host);
   }
-  handle_get(connection, message, target, str::header_value(headers, str("If-Modified-Since")), false, host);
+  handle_get(connection, message, target, values[kModifiedSince], false, host);
 }
