@@ -174,8 +174,15 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   if (!values[kTransferEncoding].empty())
     return refuse_request(connection, buffer, "HTTP/1.1 501 Not Implemented\r\n", "Transfer-Encoding not supported");
 
-  str message;
-  if (!cut_first_message(message, buffer, true, length_header::content_length)) return;  // body still arriving
+  // The message is the block framed above and the body its Content-Length
+  // gives (what cut_first_message would frame again).
+  str message = headers_seen;
+  if (!length_text.empty()) {
+    long body = length_text.to_long();
+    if (body < 0) body = 0;
+    if (buffer.length() - lead - headers_seen.length() < body) return;  // body still arriving
+    message = buffer.substr(lead, headers_seen.length() + static_cast<int>(body));
+  }
   buffer.cut(lead + message.length());
   const str request_line = message.line(0);
   WEB_LOG(LOG_INFO, "WEB: Request %d/%d/%d: %s\n", connection.id(), message.length(), buffer.length(),
