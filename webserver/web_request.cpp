@@ -48,6 +48,25 @@ bool clean_segment(const str& raw, str& out) {
 // The path of the target with empty segments dropped and each segment
 // decoded; false when a segment is refused.
 bool canonical_path(const str& path, str& out) {
+  // Most paths are canonical already: no escapes, no empty, "." or ".."
+  // segments, no bytes a segment refuses.
+  const char* d = path.data();
+  const int n = path.length();
+  bool plain = n > 0;
+  for (int i = 0, segment = 0; plain && i <= n; ++i) {
+    const char c = i < n ? d[i] : '/';
+    if (c == '/') {
+      const int len = i - segment;
+      plain = len > 0 && !(len == 1 && d[segment] == '.') && !(len == 2 && d[segment] == '.' && d[segment + 1] == '.');
+      segment = i + 1;
+    } else if (c == '%' || c == '\\' || static_cast<unsigned char>(c) < 0x20) {
+      plain = false;
+    }
+  }
+  if (plain) {
+    out = path;
+    return true;
+  }
   out = str();
   for (const str& segment : path.tokenize("/", str(), true)) {
     str clean;

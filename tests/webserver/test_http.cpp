@@ -125,6 +125,26 @@ TEST_F(http_test, BodiesAreFramedByTheirLengthAsTheyArrive) {
   }
 }
 
+// Targets are decoded and their empty segments dropped before they name a
+// file; "." and ".." segments are refused whether written or escaped.
+TEST_F(http_test, TargetsAreMadeCanonicalBeforeTheyNameAFile) {
+  struct {
+    const char* target;
+    const char* status;
+  } cases[] = {
+      {"/style.css", "HTTP/1.1 200 Ok"},      {"//style.css", "HTTP/1.1 200 Ok"},
+      {"/style.css/", "HTTP/1.1 200 Ok"},     {"/%73tyle.css", "HTTP/1.1 200 Ok"},
+      {"/./style.css", "HTTP/1.1 404 Not Found"}, {"/x/../style.css", "HTTP/1.1 404 Not Found"},
+      {"/x/%2e/style.css", "HTTP/1.1 404 Not Found"}, {"/style.css%00", "HTTP/1.1 404 Not Found"},
+      {"/sty\\le.css", "HTTP/1.1 404 Not Found"},
+  };
+  for (const auto& c : cases) {
+    const std::string r = get(std::string("GET ") + c.target + " HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(status_of(r), c.status) << c.target;
+    if (std::string(c.status) == "HTTP/1.1 200 Ok") EXPECT_EQ(body_of(r), "body{}") << c.target;
+  }
+}
+
 TEST_F(http_test, AccessModeRefusesPlainConnections) {
   set().set_value(sid::webserver_type, str("https"));
   std::string r = get("GET / HTTP/1.0\r\n\r\n");
