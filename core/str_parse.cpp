@@ -406,8 +406,9 @@ void header_values(const str& block, const str* keys, const str* alt_keys, str* 
       for (int i = 0; i < n; ++i) {
         if ((found >> i) & 1) continue;
         const str* alt = alt_keys != nullptr ? &alt_keys[i] : nullptr;
-        if ((!keys[i].empty() && keys[i].equals(d + kb, kn)) ||
-            (alt != nullptr && !alt->empty() && alt->equals(d + kb, kn))) {
+        // Lengths first: most keys differ in length and need no call.
+        if ((!keys[i].empty() && keys[i].length() == kn && keys[i].equals(d + kb, kn)) ||
+            (alt != nullptr && !alt->empty() && alt->length() == kn && alt->equals(d + kb, kn))) {
           values[i] = block.substr(c + 1, end - c - 1).trim(trim);
           found |= uint64_t(1) << i;
           --left;
