@@ -48,6 +48,10 @@ int message_header_end(const str& message);
 // The header block, from the first non-blank byte up to and including the
 // empty line; empty when there is no empty line.
 str message_headers(const str& message);
+// str::header_value for n (at most 64) keys in one pass over the block:
+// values[i] as str::header_value(block, keys[i], alt_keys ? alt_keys[i] :
+// str()) gives it.
+void header_values(const str& block, const str* keys, const str* alt_keys, str* values, int n);
 
 // The text after the header block; empty when there is no empty line.
 str message_body(const str& message);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/list.h"
+#include "core/message.h"
 #include "core/str.h"
 
 namespace {
@@ -117,6 +118,20 @@ bool next_line(const char* d, int n, int from, bool fold, int& line_end, int& ne
   return true;
 }
 
+// The key of the line [from, end): the bytes before its first `sep`,
+// trimmed of `blanks` (start kb, length kn); false when it has no `sep`.
+bool line_key(const char* d, int from, int end, char sep, const byte_set& blanks, int& kb, int& kn, int& sep_at) {
+  const void* found = std::memchr(d + from, sep, static_cast<size_t>(end - from));
+  if (found == nullptr) return false;
+  sep_at = static_cast<int>(static_cast<const char*>(found) - d);
+  int b = from, e = sep_at;
+  while (b < e && blanks.has(d[b])) ++b;
+  while (e > b && blanks.has(d[e - 1])) --e;
+  kb = b;
+  kn = e - b;
+  return true;
+}
+
 // Finds the first line of `block` whose key (before `sep`, trimmed of
 // `trim`) equals key or alt_key. Gives the line's range and the start of
 // its value.
@@ -128,21 +143,15 @@ bool find_header(const str& block, const str& key, const str& alt_key, char sep,
   const byte_set blanks(trim);
   int from = 0;
   int end, nx;
+  int kb, kn, c;
   while (next_line(d, n, from, false, end, nx)) {
-    const void* colon = std::memchr(d + from, sep, static_cast<size_t>(end - from));
-    if (colon != nullptr) {
-      const int c = static_cast<int>(static_cast<const char*>(colon) - d);
-      int kb = from, ke = c;
-      while (kb < ke && blanks.has(d[kb])) ++kb;
-      while (ke > kb && blanks.has(d[ke - 1])) --ke;
-      const int kn = ke - kb;
-      if ((!key.empty() && key.equals(d + kb, kn)) || (!alt_key.empty() && alt_key.equals(d + kb, kn))) {
-        line_start = from;
-        line_end = end;
-        next = nx;
-        value_start = c + 1;
-        return true;
-      }
+    if (line_key(d, from, end, sep, blanks, kb, kn, c) &&
+        ((!key.empty() && key.equals(d + kb, kn)) || (!alt_key.empty() && alt_key.equals(d + kb, kn)))) {
+      line_start = from;
+      line_end = end;
+      next = nx;
+      value_start = c + 1;
+      return true;
     }
     from = nx;
   }
@@ -377,6 +386,37 @@ str str::header_value(const str& block, const str& key, const str& alt_key, char
 void str::header_value(str& out, const str& block, const str& key, const str& alt_key, char sep,
                        const str& trim) {
   out = header_value(block, key, alt_key, sep, trim);
+}
+
+void header_values(const str& block, const str* keys, const str* alt_keys, str* values, int n) {
+  const str& trim = str::header_blanks();
+  const byte_set blanks(trim);
+  int left = 0;
+  for (int i = 0; i < n; ++i) {
+    values[i] = str();
+    if (!keys[i].empty() || (alt_keys != nullptr && !alt_keys[i].empty())) ++left;
+  }
+  uint64_t found = 0;  // one bit per key found
+  const char* d = block.data();
+  const int size = block.length();
+  int from = 0;
+  int end, nx, kb, kn, c;
+  while (left > 0 && next_line(d, size, from, false, end, nx)) {
+    if (line_key(d, from, end, ':', blanks, kb, kn, c)) {
+      for (int i = 0; i < n; ++i) {
+        if ((found >> i) & 1) continue;
+        const str* alt = alt_keys != nullptr ? &alt_keys[i] : nullptr;
+        // Lengths first: most keys differ in length and need no call.
+        if ((!keys[i].empty() && keys[i].length() == kn && keys[i].equals(d + kb, kn)) ||
+            (alt != nullptr && !alt->empty() && alt->length() == kn && alt->equals(d + kb, kn))) {
+          values[i] = block.substr(c + 1, end - c - 1).trim(trim);
+          found |= uint64_t(1) << i;
+          --left;
+        }
+      }
+    }
+    from = nx;
+  }
 }
 
 str str::header_line(const str& block, const str& key, const str& alt_key, char sep, const str& trim) {

@@ -116,6 +116,7 @@ struct stream_state {
   int64_t offset = 0;
   int64_t left = 0;
   stream_done done = nullptr;
+  str block;  // over TLS: read into, then sealed from (the same buffer each time)
 };
 
 std::unordered_map<const TplSocket*, stream_state>& streams() {
@@ -134,7 +135,6 @@ void end_stream(TplSocket& connection) {
 // Queues blocks while the connection writes them out at once; stops when
 // some wait (the drain event brings it back) or the file is out.
 void refill(TplSocket* connection) {
-  char buf[kBlockBytes];
   for (;;) {
     auto it = streams().find(connection);
     if (it == streams().end()) return;
@@ -151,6 +151,7 @@ void refill(TplSocket* connection) {
       return;
     }
     ssize_t n = 0;
+    str block;
     if (!connection->isTls()) {
       // Plain TCP: straight from the kernel's cache, no copy here.
       n = static_cast<ssize_t>(connection->sendFile(s.fd, s.offset, s.left));
@@ -160,8 +161,12 @@ void refill(TplSocket* connection) {
       }
     } else {
       const size_t want = static_cast<size_t>(s.left < kBlockBytes ? s.left : kBlockBytes);
-      n = ::read(s.fd, buf, want);
+      // The sealed records are a copy: once sent, the block is the
+      // stream's alone again and is read into in place.
+      if (s.block.length() != kBlockBytes) s.block = str('\0', kBlockBytes);
+      n = ::read(s.fd, s.block.data_mut(), want);
       if (n < 0 && errno == EINTR) continue;
+      if (n > 0) block = n == kBlockBytes ? s.block : s.block.left(static_cast<int>(n));
     }
     if (n <= 0) {
       log_printf(LOG_NOTICE, LOG_MOD_PHN, "WEB: %d: file ended %ld bytes early\n", connection->id(),
@@ -173,8 +178,9 @@ void refill(TplSocket* connection) {
     }
     s.left -= n;
     if (!connection->isTls()) continue;
-    // A failed send disconnects, whose event ends the stream.
-    connection->send(str(buf, static_cast<int>(n)));
+    // A failed send disconnects, whose event ends the stream (and `s`):
+    // the block sent is a handle of its own.
+    connection->send(block);
   }
 }
 

@@ -3,8 +3,11 @@
 
 #include <strings.h>
 
+#include <array>
+#include <cctype>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "core/uri.h"
 #include "gui/gui_object.h"
@@ -207,16 +210,24 @@ bool is_special(const str& name) {
                                        "state_of_gui.htm", "state_of_identity.htm",
                                        "dirty_hosts.htm", "dialplan.xml", "dummy.htm",
                                        "flash_partition"};
-  for (const char* n : kNames)
-    if (name == n) return true;
+  // Names of another length are passed over without a compare.
+  static const auto lengths = [] {
+    std::array<int, std::size(kNames)> all{};
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(std::strlen(kNames[i]));
+    return all;
+  }();
+  for (size_t i = 0; i < lengths.size(); ++i)
+    if (lengths[i] == name.length() && name == kNames[i]) return true;
   return false;
 }
 
-// The name ends with the extension, case ignored (as str::ends_with does),
-// without a str made of the extension for every request.
+// The name ends with the (lower-case) extension, case ignored (as
+// str::ends_with does), without a str made of the extension for every
+// request.
 bool has_extension(const str& name, const char* extension) {
   const int n = static_cast<int>(std::strlen(extension));
-  return n <= name.length() && strncasecmp(name.data() + name.length() - n, extension, static_cast<size_t>(n)) == 0;
+  return n <= name.length() && std::tolower(static_cast<unsigned char>(name[name.length() - 1])) == extension[n - 1] &&
+         strncasecmp(name.data() + name.length() - n, extension, static_cast<size_t>(n)) == 0;
 }
 
 // The next request of a keep-alive connection waits while a file is
@@ -336,8 +347,14 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
   head += "Content-Length: ";
   head.append_decimal(static_cast<long long>(length));
   head += "\r\n";
-  if (dated) head += "Last-Modified: " + (on_disk ? found.last_modified : web_files::http_date(modified)) + "\r\nCache-Control: public\r\n";
-  head += "Content-Type: " + type + "\r\n\r\n";
+  if (dated) {
+    head += "Last-Modified: ";
+    head += on_disk ? found.last_modified : web_files::http_date(modified);
+    head += "\r\nCache-Control: public\r\n";
+  }
+  head += "Content-Type: ";
+  head += type;
+  head += "\r\n\r\n";
   if (on_disk && !found.whole) {
     if (!web_files::stream(connection, head, file, found.size, &finish_stream)) {
       send_response(connection, not_found(file));

@@ -48,6 +48,25 @@ bool clean_segment(const str& raw, str& out) {
 // The path of the target with empty segments dropped and each segment
 // decoded; false when a segment is refused.
 bool canonical_path(const str& path, str& out) {
+  // Most paths are canonical already: no escapes, no empty, "." or ".."
+  // segments, no bytes a segment refuses.
+  const char* d = path.data();
+  const int n = path.length();
+  bool plain = n > 0;
+  for (int i = 0, segment = 0; plain && i <= n; ++i) {
+    const char c = i < n ? d[i] : '/';
+    if (c == '/') {
+      const int len = i - segment;
+      plain = len > 0 && !(len == 1 && d[segment] == '.') && !(len == 2 && d[segment] == '.' && d[segment + 1] == '.');
+      segment = i + 1;
+    } else if (c == '%' || c == '\\' || static_cast<unsigned char>(c) < 0x20) {
+      plain = false;
+    }
+  }
+  if (plain) {
+    out = path;
+    return true;
+  }
   out = str();
   for (const str& segment : path.tokenize("/", str(), true)) {
     str clean;
@@ -58,10 +77,35 @@ bool canonical_path(const str& path, str& out) {
   return true;
 }
 
+// `token` is one of the comma-separated items of the header (blanks around
+// an item ignored, no case).
 bool is_token_in(const str& header, const char* token) {
-  for (const str& part : header.tokenize(",", str(" \t"), true))
-    if (part == token) return true;
+  const char* d = header.data();
+  const int n = header.length();
+  for (int i = 0; i < n;) {
+    int j = i;
+    while (j < n && d[j] != ',') ++j;
+    int b = i, e = j;
+    while (b < e && (d[b] == ' ' || d[b] == '\t')) ++b;
+    while (e > b && (d[e - 1] == ' ' || d[e - 1] == '\t')) --e;
+    if (e > b && header.substr(b, e - b) == token) return true;
+    i = j + 1;
+  }
   return false;
+}
+
+// The headers every request is looked at for, found in one pass.
+enum request_header { kLength, kTransferEncoding, kConnection, kHost, kContentType, kAuthorization, kModifiedSince,
+                      kRequestHeaders };
+
+void find_request_headers(const str& headers, str* values) {
+  // Made once; never destroyed, like the strings it is compared with.
+  static const str* const names = new str[kRequestHeaders]{str("Content-Length"), str("Transfer-Encoding"),
+                                                           str("Connection"),      str("Host"),
+                                                           str("Content-Type"),    str("Authorization"),
+                                                           str("If-Modified-Since")};
+  static const str* const compact = new str[kRequestHeaders]{str(), str(), str(), str(), str("c"), str(), str()};
+  header_values(headers, names, compact, values, kRequestHeaders);
 }
 
 bool is_secret_target(const str& page) {
@@ -139,16 +183,25 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
       buffer.cut(lead);
     return;
   }
-  const str length_text = str::header_value(headers_seen, str("Content-Length"));
+  str values[kRequestHeaders];
+  find_request_headers(headers_seen, values);
+  const str& length_text = values[kLength];
   if (!length_text.empty() && (!length_text.is_number() || length_text.to_long() < 0))
     return refuse_request(connection, buffer, "HTTP/1.1 400 Bad Request\r\n", "Bad Content-Length");
   if (length_text.to_long() > kMaxBodyBytes)
     return refuse_request(connection, buffer, "HTTP/1.1 413 Payload Too Large\r\n", "Request too large");
-  if (!str::header_value(headers_seen, str("Transfer-Encoding")).empty())
+  if (!values[kTransferEncoding].empty())
     return refuse_request(connection, buffer, "HTTP/1.1 501 Not Implemented\r\n", "Transfer-Encoding not supported");
 
-  str message;
-  if (!cut_first_message(message, buffer, true, length_header::content_length)) return;  // body still arriving
+  // The message is the block framed above and the body its Content-Length
+  // gives (what cut_first_message would frame again).
+  str message = headers_seen;
+  if (!length_text.empty()) {
+    long body = length_text.to_long();
+    if (body < 0) body = 0;
+    if (buffer.length() - lead - headers_seen.length() < body) return;  // body still arriving
+    message = buffer.substr(lead, headers_seen.length() + static_cast<int>(body));
+  }
   buffer.cut(lead + message.length());
   const str request_line = message.line(0);
   WEB_LOG(LOG_INFO, "WEB: Request %d/%d/%d: %s\n", connection.id(), message.length(), buffer.length(),
@@ -159,12 +212,12 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   const str method = request_line.field(0, ' ');
   const str raw_target = request_line.field(1, ' ', false, true);
   const str version = request_line.field(2, ' ');
-  const str connection_header = str::header_value(headers, str("Connection"));
+  const str& connection_header = values[kConnection];
   bool keep = version == "HTTP/1.1" ? !is_token_in(connection_header, "close")
                                     : is_token_in(connection_header, "keep-alive");
   if (web_slots::request_yields(&connection)) keep = false;
   connection.setUserValue((connection.userValue() & ~2) | (keep ? 2 : 0));
-  const str host = str::header_value(headers, str("Host"));
+  const str& host = values[kHost];
 
   line_index = 0;
   admin_login = 0;
@@ -187,7 +240,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   target = has_query ? clean + "?" + query : clean;
   page = clean;
 
-  str media = str::header_value(headers, str("Content-Type"), str("c"));
+  str media = values[kContentType];
   int semi = media.find(';');
   const str parameters = semi >= 0 ? media.substr(semi + 1) : str();
   if (semi >= 0) media = media.substr(0, semi);
@@ -226,10 +279,10 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
                                     (has_query && !photo && !is_navigation_query(query)));
   if (needs_auth) {
     bool stale = false;
-    str credentials = str::header_value(headers, str("Authorization"));
+    str credentials = values[kAuthorization];
     if (!check_login(connection, method, raw_target, credentials, stale)) return;
   } else if (!logged_out) {
-    offered_credentials(method, raw_target, str::header_value(headers, str("Authorization")));
+    offered_credentials(method, raw_target, values[kAuthorization]);
   }
   hidden_tag = form_tag(admin_login != 0 ? 2 : authenticated != 0 ? 1 : 0);
   // A change asked for by a page of another site is refused, whatever it
@@ -241,5 +294,5 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
     if (media == "multipart/form-data") return answer_multipart(connection, message, target, body, parameters, host);
     return post_file(connection, message, target, body, host);
   }
-  handle_get(connection, message, target, str::header_value(headers, str("If-Modified-Since")), false, host);
+  handle_get(connection, message, target, values[kModifiedSince], false, host);
 }

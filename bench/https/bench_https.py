@@ -6,6 +6,11 @@ key and certificate:
 - new TLS 1.0 AES128-SHA handshakes a second (openssl s_time -new);
 - a 10 MB file over HTTPS and over HTTP (curl), and the phone's HTTPS
   rate against its own HTTP rate;
+- the same downloads with a client of the bench's own, which reads the
+  TLS records without decrypting them while the clock runs (it decrypts
+  and checks them after): curl's rate over https is bound by curl's own
+  decryption, so the servers' rates and the phone's https beside its http
+  are read from this client;
 - the CPU time each server and curl spent per download (steadier than
   the rates on a busy machine; curl's share bounds what a faster server
   can reach).
@@ -21,10 +26,13 @@ import re
 import resource
 import shutil
 import socket
+import ssl
 import statistics
 import subprocess
 import sys
 import tempfile
+import time
+import warnings
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -112,6 +120,102 @@ def download_mb_per_second(url):
     return float(fields[1]) / 1e6
 
 
+class RawClient:
+    """HTTP/1.0 GET of the file that times only the transfer: over TLS the
+    handshake is done first, the records are received without decryption
+    until the first alert (the close_notify), then decrypted and checked
+    after the clock stopped. One buffer, touched once, takes every
+    download, so its page faults are not timed either."""
+
+    def __init__(self):
+        self.room = bytearray(FILE_BYTES + FILE_BYTES // 8 + 65536)
+        self.room[::4096] = b"\1" * len(range(0, len(self.room), 4096))
+        self.view = memoryview(self.room)
+
+    @staticmethod
+    def tls_context():
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)
+            ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+            ctx.check_hostname = False
+            ctx.verify_mode = ssl.CERT_NONE
+            ctx.minimum_version = ssl.TLSVersion.TLSv1
+            ctx.maximum_version = ssl.TLSVersion.TLSv1
+            ctx.set_ciphers("AES128-SHA:@SECLEVEL=0")
+        return ctx
+
+    def receive(self, sock, records):
+        """Bytes received up to the peer's close, or with `records` up to
+        the end of the first alert record (a server may wait for the
+        client's close_notify before it closes)."""
+        total = record = 0
+        while True:
+            if total == len(self.room):
+                raise RuntimeError("more bytes than the file's")
+            n = sock.recv_into(self.view[total:])
+            if n == 0:
+                return total
+            total += n
+            while records and record + 5 <= total:
+                end = record + 5 + (self.room[record + 3] << 8 | self.room[record + 4])
+                if end > total:
+                    break
+                if self.room[record] == 21:
+                    return total
+                record = end
+
+    def mb_per_second(self, port, tls):
+        request = ("GET /%s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n" % FILE).encode()
+        sock = socket.create_connection(("127.0.0.1", port), 60)
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        try:
+            if not tls:
+                start = time.perf_counter()
+                sock.sendall(request)
+                n = self.receive(sock, False)
+                seconds = time.perf_counter() - start
+                data = bytes(self.view[:n])
+            else:
+                incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+                session = self.tls_context().wrap_bio(incoming, outgoing)
+                while True:
+                    try:
+                        session.do_handshake()
+                        break
+                    except ssl.SSLWantReadError:
+                        if outgoing.pending:
+                            sock.sendall(outgoing.read())
+                        got = sock.recv(65536)
+                        if not got:
+                            raise RuntimeError("the server closed in the handshake")
+                        incoming.write(got)
+                if outgoing.pending:
+                    sock.sendall(outgoing.read())
+                session.write(request)
+                start = time.perf_counter()
+                sock.sendall(outgoing.read())
+                n = self.receive(sock, True)
+                seconds = time.perf_counter() - start
+                incoming.write(bytes(self.view[:n]))
+                incoming.write_eof()
+                parts = []
+                while True:
+                    try:
+                        chunk = session.read(1 << 20)
+                    except (ssl.SSLZeroReturnError, ssl.SSLEOFError):
+                        break
+                    if not chunk:
+                        break
+                    parts.append(chunk)
+                data = b"".join(parts)
+        finally:
+            sock.close()
+        head, _, body = data.partition(b"\r\n\r\n")
+        if not head.startswith(b"HTTP/1.") or b" 200 " not in head.split(b"\r\n")[0] or len(body) != FILE_BYTES:
+            raise RuntimeError("port %d gave %r and %d body bytes" % (port, head[:80], len(body)))
+        return FILE_BYTES / seconds / 1e6
+
+
 def median_pair(ours, theirs):
     """Medians of RUNS alternated runs of the two measurements."""
     a, b = [], []
@@ -188,6 +292,15 @@ def main():
             lambda: ours_http_cpu.measure(
                 lambda: download_mb_per_second("http://127.0.0.1:%d/%s" % (http_port, FILE))),
             lambda: download_mb_per_second("http://127.0.0.1:%d/%s" % (lighttpd_port, FILE)))
+        raw = RawClient()
+        # One download from each server first: the first one's rate is lower.
+        for port, tls in ((https_port, True), (s_server_port, True), (http_port, False), (lighttpd_port, False)):
+            raw.mb_per_second(port, tls)
+        raw_tls_cpu = CpuTally(phoneapp[0])
+        raw_tls, raw_peer_tls = median_pair(lambda: raw_tls_cpu.measure(lambda: raw.mb_per_second(https_port, True)),
+                                            lambda: raw.mb_per_second(s_server_port, True))
+        raw_http, raw_peer_http = median_pair(lambda: raw.mb_per_second(http_port, False),
+                                              lambda: raw.mb_per_second(lighttpd_port, False))
         print("loopback, median of %d alternated runs; TLS 1.0 AES128-SHA, RSA 2048" % RUNS)
         print("%-34s %12s %12s %-16s %7s" % ("figure", "phone", "peer", "(peer)", "ratio"))
         print("%-34s %10.0f/s %10.0f/s %-16s %7.2f" % ("new TLS handshakes", ours_hs, peer_hs, "openssl s_server",
@@ -198,6 +311,15 @@ def main():
                                                           ours_http / peer_http))
         print("%-34s %7.0f MB/s %7.0f MB/s %-16s %7.2f" % ("phone: https beside its http", ours_tls, ours_http,
                                                           "(phone http)", ours_tls / ours_http))
+        print("the bench's own client (times the transfer only, no decryption while timed): the servers' rates")
+        print("%-34s %7.0f MB/s %7.0f MB/s %-16s %7.2f" % ("10 MB over https", raw_tls, raw_peer_tls,
+                                                          "openssl s_server", raw_tls / raw_peer_tls))
+        print("%-34s %7.0f MB/s %7.0f MB/s %-16s %7.2f" % ("10 MB over http", raw_http, raw_peer_http, "lighttpd",
+                                                          raw_http / raw_peer_http))
+        print("%-34s %7.0f MB/s %7.0f MB/s %-16s %7.2f" % ("phone: https beside its http", raw_tls, raw_http,
+                                                          "(phone http)", raw_tls / raw_http))
+        print("curl's rates above are bound by curl's own TLS decryption (its CPU below); the ratio to read is"
+              " the own client's")
         ours_server_ms, ours_curl_ms = ours_tls_cpu.per_run_ms()
         peer_server_ms, peer_curl_ms = peer_tls_cpu.per_run_ms()
         http_server_ms, http_curl_ms = ours_http_cpu.per_run_ms()
@@ -210,6 +332,8 @@ def main():
                                                  "(phone http)"))
         print("%-34s %9.1f ms %9.1f ms %-16s" % ("curl, https / http from the phone", ours_curl_ms, http_curl_ms,
                                                  "(phone http)"))
+        print("%-34s %9.1f ms %12s %-16s" % ("phone's server, https, own client", raw_tls_cpu.per_run_ms()[0], "",
+                                             "(handshake incl.)"))
         return 0
     finally:
         stop_process(s_server)

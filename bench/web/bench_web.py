@@ -32,7 +32,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.normpath(os.path.join(HERE, "..", ".."))
 SOURCE = os.path.normpath(os.path.join(BUILD, ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+sys.path.insert(0, os.path.join(SOURCE, "bench", "https"))
 from phone_e2e import Phone, children, free_port, stop_process  # noqa: E402
+from bench_https import cpu_seconds  # noqa: E402
 
 LID = os.path.join(BUILD, "lid", "lid")
 PHONEAPP = os.path.join(BUILD, "phone", "phoneapp")
@@ -114,12 +116,28 @@ def ab(port, requests, concurrency, keep_alive, core):
     return float(rate.group(1)), lost + int(failed.group(1) if failed else 0) + int(non2xx.group(1) if non2xx else 0)
 
 
-def wrk(port, seconds, concurrency, core):
-    """(requests/s, failed) of one wrk run."""
+class CpuPerRequest:
+    """The server's CPU time per request over the wrk runs of one row."""
+
+    def __init__(self, pid):
+        self.pid, self.seconds, self.requests = pid, 0.0, 0
+
+    def microseconds(self):
+        return 1e6 * self.seconds / self.requests if self.requests else float("nan")
+
+
+def wrk(port, seconds, concurrency, core, cpu=None):
+    """(requests/s, failed) of one wrk run; `cpu` adds the server's CPU time
+    and the requests served."""
     threads = 1 if concurrency < 2 else 2
+    before = cpu_seconds(cpu.pid) if cpu else 0.0
     out = client([WRK, "-t%d" % threads, "-c%d" % concurrency, "-d%ds" % seconds,
                   "http://127.0.0.1:%d/%s" % (port, SMALL)], core)
     rate = re.search(r"Requests/sec:\s+([\d.]+)", out)
+    served = re.search(r"(\d+) requests in", out)
+    if cpu and served:
+        cpu.seconds += cpu_seconds(cpu.pid) - before
+        cpu.requests += int(served.group(1))
     if not rate:
         return 0.0, 1
     failed = 0
@@ -239,16 +257,24 @@ def main():
         # connections while lighttpd serves all.
         print("keep-alive runs come from one source address: the phone serves %d of its connections at once"
               % PER_SOURCE)
+        cpu_rows = []
         for c in (1, 10, PER_SOURCE, 50):
+            ours, theirs = CpuPerRequest(phoneapp), CpuPerRequest(lighttpd.pid)
             row("keep-alive req/s, %s, c=%d" % (SMALL, c),
-                *median_pair(lambda: wrk(phone_port, seconds, c, client_core),
-                             lambda: wrk(lighttpd_port, seconds, c, client_core)), "req/s")
+                *median_pair(lambda: wrk(phone_port, seconds, c, client_core, ours),
+                             lambda: wrk(lighttpd_port, seconds, c, client_core, theirs)), "req/s")
+            cpu_rows.append((c, ours.microseconds(), theirs.microseconds()))
         row("new connections req/s, c=50",
             *median_pair(lambda: ab(phone_port, 5000, 50, False, client_core),
                          lambda: ab(lighttpd_port, 5000, 50, False, client_core)), "req/s")
         row("http 10 MB download",
             *median_pair(lambda: (bulk(phone_port, client_core), 0), lambda: (bulk(lighttpd_port, client_core), 0)),
             "MB/s")
+        # CPU per request is steadier than the rates on a busy machine; at
+        # c=1 the rate is mostly the wake-ups of server and client.
+        for c, ours_us, theirs_us in cpu_rows:
+            print("%-34s %9.1f us %9.1f us %7.2f  (lower is better)" % ("server CPU per request, c=%d" % c, ours_us,
+                                                                     theirs_us, ours_us / theirs_us))
         failed = sum(1 for g in got if g == 0.0)
         print("phoneapp RSS before / after six 10 MB downloads: %.1f / %.1f MB (+%.1f MB), peak %.1f MB%s"
               % (before / 1024.0, after / 1024.0, (after - before) / 1024.0, peak / 1024.0,

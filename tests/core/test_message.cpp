@@ -240,3 +240,30 @@ TEST(CutFirstMessage, LengthReadAsTheHeaderFunctionsReadIt) {
     }
   }
 }
+
+// Many keys in one pass give what header_value gives for each: the first
+// matching line (key or alternative), whatever the line ends, blanks and
+// case, and nothing for an empty key.
+TEST(MessageHeaders, ValuesInOnePass) {
+  const char* const blocks[] = {
+      "GET / HTTP/1.1\r\nHost: a:80\r\nconnection:  close \r\nHost: b\r\nc: text/plain\r\nContent-Type: x\r\n\r\n",
+      "POST /x HTTP/1.0\nContent-Length:12\n\tfolded: no\r\rAuthorization : Basic eA==\n\rEmpty:\n",
+      " Connection :keep-alive\r\nContent-Type: a;b\r\nc: late\r\nno colon here\r\n:\r\n",
+      "",
+  };
+  const str keys[] = {"Host", "Connection", "Content-Type", "Content-Length", "Authorization",
+                      "Empty", "Missing", "", "folded", "HOST"};
+  const str alts[] = {"", "", "c", "l", "", "", "", "", "", "x"};
+  constexpr int n = sizeof(keys) / sizeof(keys[0]);
+  for (const char* text : blocks) {
+    const str block(text);
+    str values[n];
+    header_values(block, keys, alts, values, n);
+    str plain[n];
+    header_values(block, keys, nullptr, plain, n);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(values[i].view(), str::header_value(block, keys[i], alts[i]).view()) << text << " / " << keys[i].view();
+      EXPECT_EQ(plain[i].view(), str::header_value(block, keys[i]).view()) << text << " / " << keys[i].view();
+    }
+  }
+}

@@ -4,7 +4,10 @@ credentials.
 
 curl (TLS 1.0 only, OpenSSL security level 0) fetches a page over HTTPS;
 openssl s_client -reconnect connects six times and resumes the first
-session five times; the plain HTTP port serves the same page.
+session five times; the plain HTTP port serves the same page. Files too
+large to be held whole go out in blocks: curl takes two of them, one a
+whole number of blocks long and one not, on one connection, with AES-128
+and AES-256, and each arrives byte for byte.
 
 Usage: phone_https.py <lid> <phoneapp>; exits 77 when a program, curl or
 openssl is missing.
@@ -22,6 +25,8 @@ import phone_e2e as e2e
 CURL = "/usr/bin/curl"
 OPENSSL = "/usr/bin/openssl"
 PAGE = "<html><body>phone page over tls</body></html>\n"
+BLOCK = 64 * 1024  # what the web server reads and seals at a time
+STREAMED = {"whole.pcap": 5 * BLOCK, "odd.pcap": 3 * BLOCK + 12345}
 
 
 def curl(url, extra=()):
@@ -43,6 +48,11 @@ def run(lid, phoneapp, work):
         os.makedirs(html, exist_ok=True)
         with open(os.path.join(html, "index.htm"), "w") as f:
             f.write(PAGE)
+        streamed = {}
+        for name, size in STREAMED.items():
+            streamed[name] = os.urandom(size)
+            with open(os.path.join(html, name), "wb") as f:
+                f.write(streamed[name])
         if not phone.wait_ready():
             print("FAIL: phoneapp did not come up\n" + phone.tail())
             return 1
@@ -60,6 +70,25 @@ def run(lid, phoneapp, work):
                                stdout=subprocess.PIPE, timeout=60).stdout.decode(errors="replace")
         if "phone page over tls" not in plain:
             failures.append("plain HTTP got %r" % plain[:200])
+
+        for cipher in ("AES128-SHA", "AES256-SHA"):
+            names = sorted(streamed)
+            args = []
+            for name in names:
+                args += ["https://127.0.0.1:%d/%s" % (https_port, name), "-o", os.path.join(work, cipher + name)]
+            got = subprocess.run([CURL, "-s", "-k", "-v", "--max-time", "30", "--tlsv1.0", "--tls-max", "1.0",
+                                  "--ciphers", cipher + ":@SECLEVEL=0"] + args, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, timeout=60)
+            trace = got.stderr.decode(errors="replace")
+            if "Re-using existing connection" not in trace and "Reusing existing" not in trace:
+                failures.append("curl did not take both files on one connection (%s): %s" % (cipher, trace[-800:]))
+            for name in names:
+                path = os.path.join(work, cipher + name)
+                data = open(path, "rb").read() if os.path.exists(path) else b""
+                if data != streamed[name]:
+                    failures.append("%s over %s: %d of %d bytes, %s" % (
+                        name, cipher, len(data), len(streamed[name]),
+                        "same" if streamed[name].startswith(data) else "differing"))
 
         request = b"GET /index.htm HTTP/1.0\r\n\r\n"
         sc = subprocess.run([OPENSSL, "s_client", "-tls1", "-cipher", "DEFAULT:@SECLEVEL=0", "-reconnect", "-ign_eof",

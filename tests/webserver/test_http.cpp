@@ -88,6 +88,63 @@ TEST_F(http_test, PipelinedRequestsAreEachAnsweredOnOneConnection) {
   EXPECT_TRUE(old.closed_by_server());
 }
 
+// A request's body is the Content-Length bytes after its header block,
+// however the bytes arrive: nothing is answered while it is short, and
+// the bytes after it (blank lines, the next request) are the next request.
+TEST_F(http_test, BodiesAreFramedByTheirLengthAsTheyArrive) {
+  struct {
+    const char* name;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"whole", {"GET /style.css HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcdeGET / HTTP/1.1\r\n\r\n"}},
+      {"body in pieces",
+       {"GET /style.css HTTP/1.1\r\nContent-Length: 5\r\n\r\nab", "cd", "e\r\nGET / HTTP/1.1\r\n\r\n"}},
+      {"length 0", {"\r\nGET /style.css HTTP/1.1\r\ncontent-length:0\r\n\r\nGET / HTTP/1.1\r\n\r\n"}},
+      {"header block in pieces",
+       {"GET /style.css HTTP/1.1\r\nContent-Le", "ngth:  3 \r\n\r", "\nxy", "zGET / HTTP/1.1\r\n\r\n"}},
+  };
+  for (const auto& c : cases) {
+    http_client client;
+    ASSERT_TRUE(client.connect_to(port_));
+    for (size_t i = 0; i < c.pieces.size(); ++i) {
+      ASSERT_TRUE(client.send_text(c.pieces[i])) << c.name;
+      if (i + 1 == c.pieces.size()) break;
+      // The piece is in and waits for the rest: no answer yet.
+      bool waiting = false;
+      for (int k = 0; k < 500 && !waiting; ++k) {
+        EventLoop::pass(2);
+        for (TplSocket* s : webserver::http_connections) waiting = waiting || s->receiveBufferLength() > 0;
+      }
+      EXPECT_TRUE(waiting) << c.name;
+      EXPECT_FALSE(client.closed_now()) << c.name;
+    }
+    const std::string first = client.response();
+    EXPECT_EQ(status_of(first), "HTTP/1.1 200 Ok") << c.name;
+    EXPECT_EQ(body_of(first), "body{}") << c.name;
+    EXPECT_EQ(body_of(client.response()), "<html>line 0</html>") << c.name;
+  }
+}
+
+// Targets are decoded and their empty segments dropped before they name a
+// file; "." and ".." segments are refused whether written or escaped.
+TEST_F(http_test, TargetsAreMadeCanonicalBeforeTheyNameAFile) {
+  struct {
+    const char* target;
+    const char* status;
+  } cases[] = {
+      {"/style.css", "HTTP/1.1 200 Ok"},      {"//style.css", "HTTP/1.1 200 Ok"},
+      {"/style.css/", "HTTP/1.1 200 Ok"},     {"/%73tyle.css", "HTTP/1.1 200 Ok"},
+      {"/./style.css", "HTTP/1.1 404 Not Found"}, {"/x/../style.css", "HTTP/1.1 404 Not Found"},
+      {"/x/%2e/style.css", "HTTP/1.1 404 Not Found"}, {"/style.css%00", "HTTP/1.1 404 Not Found"},
+      {"/sty\\le.css", "HTTP/1.1 404 Not Found"},
+  };
+  for (const auto& c : cases) {
+    const std::string r = get(std::string("GET ") + c.target + " HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(status_of(r), c.status) << c.target;
+    if (std::string(c.status) == "HTTP/1.1 200 Ok") EXPECT_EQ(body_of(r), "body{}") << c.target;
+  }
+}
+
 TEST_F(http_test, AccessModeRefusesPlainConnections) {
   set().set_value(sid::webserver_type, str("https"));
   std::string r = get("GET / HTTP/1.0\r\n\r\n");
