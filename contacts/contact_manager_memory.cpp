@@ -48,9 +48,12 @@ list<number_key> phone_numbers(const Contact& contact, const list<number_key>* k
   return out;
 }
 
-// The numbers the last detail change found, in any store: the next change
-// or deletion is mostly about the same contact. The values are copies of
-// their own, so that the memo keeps no message buffer alive.
+// The numbers the last detail changes found, in any store, newest first:
+// the next change or deletion is mostly about the same numbers (each call
+// adds its caller's to new contacts). The values are copies of their own,
+// so that the memo keeps no message buffer alive.
+constexpr int kRecentNumbers = 8;
+
 list<number_key>& recent_numbers() {
   static list<number_key> recent;
   return recent;
@@ -58,14 +61,15 @@ list<number_key>& recent_numbers() {
 
 void remember_numbers(const list<number_key>& numbers) {
   list<number_key>& recent = recent_numbers();
-  recent.clear();
   for (const number_key& n : numbers) {
+    if (find_value(&recent, n.value) != nullptr) continue;
     number_key copy;
     copy.value = str(n.value.data(), n.value.length());
     copy.dialable = n.dialable;
     copy.key = str(n.key.data(), n.key.length());
-    recent.push_back(copy);
+    recent.push_front(copy);
   }
+  while (recent.count() > kRecentNumbers) recent.pop_back();
 }
 
 // ContactManager::GetNumberKeys from the numbers phone_numbers found.

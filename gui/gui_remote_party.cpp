@@ -3,6 +3,8 @@
 // party, the name and number lines the call screens show, and completing
 // a contact from the phone book, the directory and presence.
 
+#include <utility>
+
 #include "contacts/contact_select.h"
 #include "utils/contact_utils.h"
 #include "core/log.h"
@@ -222,15 +224,25 @@ void gui_object::store_remote_party(const str& address_text, const str& display_
                                            NumberSubCategory::Unqualified, same.user_number, set_source, source));
 }
 
-// The memo of the address's numbers, emptied when it held another address.
-// The parses log a malformed address from SIP log level 4 on: there it is
-// emptied every time, so the numbers are worked out (and logged) anew.
+// The memo of the address's numbers. Two addresses are kept, the last one
+// asked about and the one before: a ringing call stores its identity's own
+// address and its caller's in turn. A memo of another address makes way
+// for it, emptied. The parses log a malformed address from SIP log level 4
+// on: there the memo is emptied every time, so the numbers are worked out
+// (and logged) anew.
 remote_numbers_memo& gui_object::remote_numbers_of(const str& address) {
   remote_numbers_memo& memo = remote_numbers;
-  if (log_get_level(0) >= 4 || !memo.address.equals(address, true) || memo.address.empty()) {
+  if (log_get_level(0) >= 4 || address.empty()) {
+    memo = remote_numbers_memo();
     memo.address = str(address.data(), address.length());
-    memo.has_uri_number = false;
-    memo.has_user_number = false;
+    return memo;
+  }
+  if (!memo.address.empty() && memo.address.equals(address, true)) return memo;
+  remote_numbers_memo& before = calls_component().remote_numbers_before;
+  std::swap(memo, before);
+  if (memo.address.empty() || !memo.address.equals(address, true)) {
+    memo = remote_numbers_memo();
+    memo.address = str(address.data(), address.length());
   }
   return memo;
 }

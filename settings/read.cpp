@@ -56,19 +56,30 @@ bool setting_has_macro(const str& text) {
 
 namespace {
 
+// The text is the lower-case word, its letters compared without case as
+// str == compares them; the length is the caller's to check.
+bool is_word(const str& text, const char* word) {
+  const char* d = text.data();
+  for (int i = 0; word[i] != 0; ++i) {
+    const char c = d[i] >= 'A' && d[i] <= 'Z' ? static_cast<char>(d[i] - 'A' + 'a') : d[i];
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
 // The fixed words, picked by length first: 1 true, 0 false, -1 none.
 int bool_word(const str& text) {
   switch (text.length()) {
     case 1:
-      return text == "1" ? 1 : text == "0" ? 0 : -1;
+      return text[0] == '1' ? 1 : text[0] == '0' ? 0 : -1;
     case 2:
-      return text == "on" ? 1 : text == "no" ? 0 : -1;
+      return is_word(text, "on") ? 1 : is_word(text, "no") ? 0 : -1;
     case 3:
-      return text == "yes" ? 1 : text == "off" ? 0 : -1;
+      return is_word(text, "yes") ? 1 : is_word(text, "off") ? 0 : -1;
     case 4:
-      return text == "true" ? 1 : -1;
+      return is_word(text, "true") ? 1 : -1;
     case 5:
-      return text == "false" ? 0 : -1;
+      return is_word(text, "false") ? 0 : -1;
     default:
       return -1;
   }
@@ -79,7 +90,7 @@ int bool_word(const str& text) {
 bool parse_bool(const str& text, bool allow_language_words) {
   int word = bool_word(text);
   if (word >= 0) return word == 1;
-  if (!allow_language_words) return false;
+  if (!allow_language_words || text.empty()) return false;  // no language word is empty
   str yes = get_text(lang_yes);
   str on = get_text(lang_on);
   return (!yes.empty() && text == yes) || (!on.empty() && text == on);

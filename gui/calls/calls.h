@@ -199,6 +199,7 @@ class gui_calls {
   int shared_line_appearance = 1;
   int conference_id = 0;
   remote_numbers_memo remote_numbers;
+  remote_numbers_memo remote_numbers_before;  // the address asked about before
   lookup_candidate_memo lookup_candidate_last;
   timeout auto_answer_timer;
   int cmc_events = 1;

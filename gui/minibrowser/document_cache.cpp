@@ -11,13 +11,16 @@ namespace minibrowser {
 
 namespace {
 
-// Size, modification time and inode of the file; false when it has none.
-bool file_stamp(const str& path, int64_t& size, int64_t& mtime_ns, int64_t& inode) {
+// Device, inode, size and modification time of the file; false when it
+// has none.
+template <typename Stamp>
+bool file_stamp(const str& path, Stamp& out) {
   struct stat st {};
   if (stat(platform_path(path.view()).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  size = static_cast<int64_t>(st.st_size);
-  mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  inode = static_cast<int64_t>(st.st_ino);
+  out.device = static_cast<int64_t>(st.st_dev);
+  out.inode = static_cast<int64_t>(st.st_ino);
+  out.size = static_cast<int64_t>(st.st_size);
+  out.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return true;
 }
 
@@ -31,16 +34,27 @@ void move_to_front(list<T>& entries, typename list<T>::iterator it) {
 
 }  // namespace
 
-str document_cache::file_text(const str& local_path) {
-  int64_t size = -1;
-  int64_t mtime_ns = -1;
-  int64_t inode = -1;
-  // The stamp is taken before the read: a change during the read shows at
-  // the next look.
-  bool stamped = file_stamp(local_path, size, mtime_ns, inode);
+str document_cache::file_text(const str& local_path) { return text_of(local_path, false, str()); }
+
+str document_cache::screen_text(const WebUri& uri, const str& base_dir) {
+  str lexical = local_path_of_uri(uri, base_dir);
+  if (lexical.empty()) return str();
+  return text_of(lexical, true, base_dir);
+}
+
+str document_cache::text_of(const str& path, bool check_inside, const str& base_dir) {
+  // The stamp is taken before the links are resolved and the file read: a
+  // change in between shows at the next look.
+  stamp now;
+  bool stamped = file_stamp(path, now);
   for (auto it = files_.begin(); it.valid(); ++it) {
-    if (!it->path.equals(local_path, true)) continue;
-    if (stamped && it->size == size && it->mtime_ns == mtime_ns && it->inode == inode) {
+    if (!it->path.equals(path, true)) continue;
+    if (stamped && it->when_read == now) {
+      if (check_inside && !(it->inside_checked && it->checked_dir.equals(base_dir, true))) {
+        if (!file_resolves_under(path, base_dir)) return str();
+        it->inside_checked = true;
+        it->checked_dir = base_dir;
+      }
       str text = it->text;
       move_to_front(files_, it);
       return text;
@@ -48,13 +62,14 @@ str document_cache::file_text(const str& local_path) {
     files_.erase(it);
     break;
   }
-  str text = file_read(local_path);
-  if (!stamped || text.empty() || text.length() > kMaxKeptText || text.length() != size) return text;
+  if (check_inside && !file_resolves_under(path, base_dir)) return str();
+  str text = file_read(path);
+  if (!stamped || text.empty() || text.length() > kMaxKeptText || text.length() != now.size) return text;
   file_entry entry;
-  entry.path = local_path;
-  entry.size = size;
-  entry.mtime_ns = mtime_ns;
-  entry.inode = inode;
+  entry.path = path;
+  entry.when_read = now;
+  entry.inside_checked = check_inside;
+  entry.checked_dir = base_dir;
   entry.text = text;
   files_.push_front(entry);
   while (files_.count() > kKeptFiles) files_.pop_back();

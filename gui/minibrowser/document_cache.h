@@ -7,6 +7,7 @@
 
 #include "core/list.h"
 #include "core/str.h"
+#include "core/uri.h"
 #include "xml/xml_tree.h"
 
 namespace minibrowser {
@@ -21,19 +22,35 @@ class document_cache {
   // The file's text as file_read gives it (empty when unreadable); read
   // again once the file's size or modification time changed.
   str file_text(const str& local_path);
+  // The text of the screen file at `uri` when, links resolved, it lies
+  // inside `base_dir` (as local_file_of_uri decides), empty otherwise. The
+  // decision is kept with the text: the links are resolved again once the
+  // file's device, inode, size or modification time changed.
+  str screen_text(const WebUri& uri, const str& base_dir);
   // The text as xml_tree::SetInnerXml parses it. Only documents that
   // parsed without an error are kept, so a faulty one is parsed (and
   // logged) every time, as before.
   xml_tree parsed(const str& text);
 
  private:
-  struct file_entry {
-    str path;
+  struct stamp {
+    int64_t device = -1;
+    int64_t inode = -1;
     int64_t size = -1;
     int64_t mtime_ns = -1;
-    int64_t inode = -1;
+    bool operator==(const stamp&) const = default;
+  };
+  struct file_entry {
+    str path;
+    stamp when_read;
+    bool inside_checked = false;  // found inside `checked_dir`
+    str checked_dir;
     str text;
   };
+  // The file's text; with `check_inside`, empty unless the file resolves
+  // inside `base_dir`.
+  str text_of(const str& path, bool check_inside, const str& base_dir);
+
   struct tree_entry {
     str text;
     xml_tree tree;

@@ -13,8 +13,10 @@ namespace minibrowser {
 
 namespace {
 
+// The name first: most records share their kind.
 bool record_matches(const mb_var& record, const str& kind, const str& name) {
-  return (record.kind.empty() || record.kind == kind) && (record.name.empty() || record.name == name);
+  const int n = record.name.length();
+  return (n == 0 || (n == name.length() && record.name == name)) && (record.kind.empty() || record.kind == kind);
 }
 
 const mb_var* find_in(const list<mb_var>& records, const str& kind, const str& name) {

@@ -20,8 +20,7 @@ constexpr int kLastHandle = 100;
 }  // namespace
 
 bool browser::screen_readable(const char* path) {
-  str local = local_file_of_uri(file_uri_of_path(path));
-  return !local.empty() && !documents_.file_text(local).empty();
+  return !documents_.screen_text(file_uri_of_path(path), file_uri_base_dir()).empty();
 }
 
 void browser::add_message_vars() {

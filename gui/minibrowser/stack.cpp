@@ -59,8 +59,7 @@ void browser::MbOpenUrl(const str& text, bool new_context, const WebUri& uri) {
 bool browser::MbOpenXml(const str& path, bool new_context, const str& fragment, bool trusted) {
   WebUri uri = file_uri_of_path(path);
   // Only a file that, links resolved, lies inside the page folder.
-  str local = local_file_of_uri(uri);
-  str text = local.empty() ? str() : documents_.file_text(local);
+  str text = documents_.screen_text(uri, file_uri_base_dir());
   if (text.empty()) {
     log_printf(LOG_ERROR, LOG_MOD_GUI, "Minibrowser: built-in screen %s is missing\n", path.c_str());
     return false;

@@ -34,8 +34,7 @@ str browser::mb_expand_macro(const str& inner) {
   str name;
   str arg;
   inner.split_at(":", name, arg);
-  if (!MbHasVar("$", name)) return str();
-  return MbCallVar("$", name, arg, str());
+  return MbCallVar("$", name, arg, str());  // empty without the variable
 }
 
 void browser::MbApplyRepeats(xml_tree& parent) {

@@ -77,17 +77,27 @@ TEST_F(remote_party, StoringAFarPartyKeepsItsAddressNameAndNumber) {
 }
 
 // The numbers of an address are kept for the next party with the same
-// address: another address in between must not leak into it.
+// address (two addresses are kept): another address in between, or one
+// that differs only in case, must not leak into it.
 TEST_F(remote_party, AnAddressStoredAgainGivesItsOwnNumbers) {
   const char* bob = "sip:300@pbx.example.com";
   const char* alice = "sip:alice@pbx.example.com;ext=42";
+  const char* carol = "sip:301@pbx.example.com";
+  const char* shouted = "sip:ALICE@pbx.example.com;ext=43";
   const str bob_numbers("PhoneNumber/Unknown=sip:300@pbx.example.com PhoneNumber/Unknown=300");
   const str alice_numbers("PhoneNumber/Unknown=sip:alice@pbx.example.com PhoneNumber/Unknown=42");
-  const char* order[] = {bob, bob, alice, bob, alice, alice};
+  const str carol_numbers("PhoneNumber/Unknown=sip:301@pbx.example.com PhoneNumber/Unknown=301");
+  const str shouted_numbers("PhoneNumber/Unknown=sip:ALICE@pbx.example.com PhoneNumber/Unknown=43");
+  const char* order[] = {bob,   bob,   alice, bob,   alice, alice,   carol, bob, carol,
+                         alice, carol, bob,   alice, shouted, alice, shouted, bob};
   for (const char* address : order) {
     ContactId id = fresh();
     gui->store_remote_party(address, "", id, false);
-    EXPECT_EQ(details(id).replace_all(str("Sip/"), str()), address == bob ? bob_numbers : alice_numbers) << address;
+    const str& want = address == bob ? bob_numbers
+                      : address == alice ? alice_numbers
+                      : address == carol ? carol_numbers
+                                         : shouted_numbers;
+    EXPECT_EQ(details(id).replace_all(str("Sip/"), str()), want) << address;
   }
 }
 

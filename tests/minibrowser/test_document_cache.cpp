@@ -1,5 +1,6 @@
 // The kept screen files and parsed documents: a file changed on disk is
-// read again, and texts that differ only in case are not taken for one
+// read again, a kept screen that a link now leads out of the page folder is
+// refused, and texts that differ only in case are not taken for one
 // another.
 
 #include <gtest/gtest.h>
@@ -70,6 +71,46 @@ TEST_F(document_cache_test, ChangedFileIsReadAgain) {
   EXPECT_TRUE(cache_.file_text(str(path_.c_str())).empty());
   write(path_, "<A>back</A>", 2000);
   EXPECT_STREQ(cache_.file_text(str(path_.c_str())).c_str(), "<A>back</A>");
+}
+
+// What the links resolve to is kept with the text; a change that leads out
+// of the page folder must still be refused, even where the file outside
+// has the same size and time as the one kept.
+TEST_F(document_cache_test, ScreenLinkedOutOfThePagesIsRefused) {
+  const std::string pages = dir_ + "/pages/";
+  const str base(pages.c_str());
+  std::filesystem::create_directories(platform_path(pages + "sub"));
+  std::filesystem::create_directories(platform_path(dir_ + "/outside"));
+  write(pages + "screen.xml", "<A>in</A>", 1000);
+  write(pages + "sub/s.xml", "<A>in</A>", 1000);
+  write(dir_ + "/outside/screen.xml", "<A>ou</A>", 1000);
+  write(dir_ + "/outside/s.xml", "<A>ou</A>", 1000);
+  auto screen = [&](const char* uri) { return std::string(cache_.screen_text(WebUri(uri, false, false), base).c_str()); };
+  auto link = [&](const std::string& target, const std::string& at) {
+    std::filesystem::remove_all(platform_path(at));
+    ASSERT_EQ(symlink(target.c_str(), platform_path(at).c_str()), 0);
+  };
+
+  for (int look = 0; look < 2; ++look) {
+    EXPECT_EQ(screen("file:///screen.xml"), "<A>in</A>");
+    EXPECT_EQ(screen("file:///sub/s.xml"), "<A>in</A>");
+  }
+  // The file itself, then a folder on its way, now a link out.
+  link("../outside/screen.xml", pages + "screen.xml");
+  link("../outside", pages + "sub");
+  for (int look = 0; look < 2; ++look) {
+    EXPECT_EQ(screen("file:///screen.xml"), "") << look;
+    EXPECT_EQ(screen("file:///sub/s.xml"), "") << look;
+  }
+  // A link that stays inside is followed; the same file read as a plain
+  // file_text is no check of where it lies.
+  link("sub2/s.xml", pages + "screen.xml");
+  std::filesystem::create_directories(platform_path(pages + "sub2"));
+  write(pages + "sub2/s.xml", "<A>i2</A>", 1000);
+  EXPECT_EQ(screen("file:///screen.xml"), "<A>i2</A>");
+  EXPECT_STREQ(cache_.file_text(str((pages + "sub/s.xml").c_str())).c_str(), "<A>ou</A>");
+  EXPECT_EQ(screen("file:///sub/s.xml"), "");
+  EXPECT_EQ(screen("file:///../outside/s.xml"), "");
 }
 
 TEST_F(document_cache_test, TextsDifferingInCaseParseApart) {
