@@ -5,7 +5,14 @@
 // inputs are never modified. Raw digests are 16 bytes (MD5, MD4) or 20
 // bytes (SHA-1) or 32 bytes (SHA-256); hex forms are lower-case, two digits a byte.
 
+#include <cstddef>
+#include <memory>
+
 #include "core/str.h"
+
+namespace crypto_detail {
+struct sha256_context;
+}
 
 // MD5 (RFC 1321): 16 bytes.
 str md5(const str& data);
@@ -15,6 +22,20 @@ str md5_hex(const str& data);
 str sha1_digest(const str& data);
 // SHA-256 (FIPS 180-4): 32 bytes.
 str sha256_digest(const str& data);
+// SHA-256 of bytes that come in pieces (a body as it arrives): digest()
+// gives what sha256_digest gives for the pieces joined, and ends the stream.
+class sha256_stream {
+ public:
+  sha256_stream();
+  ~sha256_stream();
+  sha256_stream(const sha256_stream&) = delete;
+  sha256_stream& operator=(const sha256_stream&) = delete;
+  void update(const char* bytes, size_t n);
+  str digest();
+
+ private:
+  std::unique_ptr<crypto_detail::sha256_context> ctx_;
+};
 // MD4 (RFC 1320): 16 bytes.
 str md4(const str& data);
 

@@ -90,3 +90,17 @@ str sha256_digest(const str& data) {
   crypto_detail::sha256_final(ctx, out);
   return str(reinterpret_cast<const char*>(out), 32);
 }
+
+sha256_stream::sha256_stream() : ctx_(std::make_unique<crypto_detail::sha256_context>()) {
+  crypto_detail::sha256_init(*ctx_);
+}
+
+sha256_stream::~sha256_stream() = default;
+
+void sha256_stream::update(const char* bytes, size_t n) { crypto_detail::sha256_update(*ctx_, bytes, n); }
+
+str sha256_stream::digest() {
+  uint8_t out[32];
+  crypto_detail::sha256_final(*ctx_, out);
+  return str(reinterpret_cast<const char*>(out), 32);
+}

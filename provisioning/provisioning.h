@@ -4,6 +4,7 @@
 // software update, and their decisions on the screen.
 
 #include <cstdint>
+#include <memory>
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -12,6 +13,7 @@
 #include "settings/setting_ids.h"
 
 class provisioning_host;
+class sha256_stream;
 
 // The questions of the three update status messages, on the running
 // phone's host (else the one provisioning worked for last); the forms
@@ -80,6 +82,9 @@ struct provisioning_data {
   // whose image matched it.
   str firmware_sha256;
   str image_checked;
+  // The digest of the image being fetched to check it, fed as it arrives
+  // (null while no such fetch runs).
+  std::shared_ptr<sha256_stream> image_digest;
 };
 
 // The state made last (null without one), and the host it works for.

@@ -2,6 +2,8 @@
 // language lists of settings files, downloaded when they are URLs, and
 // stored in flash in place of the old file of their kind.
 
+#include <cstdio>
+
 #include "core/files.h"
 #include "core/log.h"
 #include "core/url_fetch.h"
@@ -10,6 +12,8 @@
 #include "provisioning/provisioning_lists.h"
 #include "settings/language.h"
 #include "xml/read_xml.h"
+#include "platform/platform.h"
+#include "webclient/webclient.h"
 #include "xml/xml_tree.h"
 
 namespace {
@@ -63,8 +67,21 @@ void install_texts(const language_kind& k, const str& source, bool from_file) {
     set_web_text(pairs);
 }
 
-// Stores a downloaded file of the kind in place of the stored one.
-void store_language_file(const language_lists& l, const language_kind& k, const str& file_name, const str& body) {
+// A download fetched to file waits here, under a name no listing of the
+// kind sees, until it is stored under its own name.
+str download_path(const language_kind& k) { return str(kLanguageDir) + "." + k.prefix + "download"; }
+
+// Stores a downloaded file of the kind in place of the stored one: the
+// body, or with `downloaded` the file fetched to download_path (removed
+// when it is not stored).
+void store_language_file(const language_lists& l, const language_kind& k, const str& file_name, const str& body,
+                         bool downloaded = false) {
+  struct leftover {
+    str path;
+    ~leftover() {
+      if (!path.empty()) std::remove(platform_path(path.c_str()).c_str());
+    }
+  } download{downloaded ? download_path(k) : str()};
   list<str> stored;
   list_directory(str(kLanguageDir), str(k.prefix), stored);
   if (stored.empty()) {
@@ -94,13 +111,21 @@ void store_language_file(const language_lists& l, const language_kind& k, const 
   }
   count_of(l, k) = names.count();
   str path = str(kLanguageDir) + file_name;
-  if (file_write(path, body))
+  bool written = false;
+  if (downloaded) {
+    written = file_size(download.path) <= write_file_limit(path) &&
+              std::rename(platform_path(download.path.c_str()).c_str(), platform_path(path.c_str()).c_str()) == 0;
+    if (written) download.path = str();
+  } else {
+    written = file_write(path, body);
+  }
+  if (written)
     log_printf(LOG_NOTICE, LOG_MOD_PHN, "Wrote file %s sucessfully.\n", path.c_str());
   else
     log_printf(LOG_CRITIC, LOG_MOD_PHN, "Cannot write file %s !\n", path.c_str());
 }
 
-void on_language_download(const WebUri& url, const str& tag, int code, const str& body) {
+void language_downloaded(const WebUri& url, const str& tag, int code, const str& body, bool to_file) {
   provisioning_host* h = provisioning_current_host();
   if (h == nullptr) return;
   const language_kind& k = tag == kWebTag ? kWebKind : kGuiKind;
@@ -111,7 +136,10 @@ void on_language_download(const WebUri& url, const str& tag, int code, const str
                url.ToString().c_str(), code);
     return;
   }
-  install_texts(k, body, false);
+  if (to_file)
+    install_texts(k, download_path(k), true);
+  else
+    install_texts(k, body, false);
   const language_lists lists = h->languages();
   if (k.gui) {
     lists.gui_index = tag.to_int(0);
@@ -119,9 +147,25 @@ void on_language_download(const WebUri& url, const str& tag, int code, const str
   } else {
     lists.web_language = host_setting(*h, sid::web_language);
   }
-  store_language_file(lists, k, url.GetFileName(true), body);
+  store_language_file(lists, k, url.GetFileName(true), body, to_file);
   h->close_provisioning_message();
   if (k.gui) h->gui_texts_changed(true);
+}
+
+void on_language_download(const WebUri& url, const str& tag, int code, const str& body) {
+  language_downloaded(url, tag, code, body, false);
+}
+
+void on_language_fetched(const WebUri& url, const str& tag, int code, const str& body) {
+  language_downloaded(url, tag, code, body, true);
+}
+
+// Over http the file is written as it arrives, never held whole; other
+// schemes bring it whole.
+void fetch_language(const language_kind& k, const WebUri& url, const str& tag) {
+  const str download = download_path(k);
+  if (webclient::fetch_url_to_file(url, download, &on_language_fetched, tag, webclient::kMaxUnframedBody)) return;
+  url_fetch(url, &on_language_download, tag, 0);
 }
 
 // Chooses and loads the language of one kind.
@@ -177,7 +221,7 @@ void setup_kind(provisioning_host& h, const language_kind& k, bool scan_flash) {
   ProvisioningReplacements(url, 0);
   if (uri_is_usable(url)) {
     h.show_provisioning_message(str("setup_language"), str("please_wait"), 0, 0);
-    url_fetch(url, &on_language_download, k.gui ? str(found, 0) : str(kWebTag), 0);
+    fetch_language(k, url, k.gui ? str(found, 0) : str(kWebTag));
   } else {
     str path = url.GetFullPath();
     if (path.empty()) {

@@ -13,6 +13,7 @@
 #include "provisioning/provisioning_lists.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "webclient/webclient.h"
 
 namespace {
 
@@ -77,11 +78,18 @@ void on_image_fetched(const WebUri& url, const str& tag, int code, const str& bo
   if (h == nullptr) return;
   provisioning_data& p = h->provisioning();
   if (code < 200 || code > 299) {
+    p.image_digest.reset();
     log_printf(LOG_ERROR, LOG_MOD_PHN, "SoftwareUpdate: cannot fetch >%s< to check it (%d), no update!\n",
                url.ToString().c_str(), code);
     return;
   }
-  str digest = hex_encode(sha256_digest(body), false);
+  str digest;
+  if (p.image_digest != nullptr) {
+    digest = hex_encode(p.image_digest->digest(), false);
+    p.image_digest.reset();
+  } else {
+    digest = hex_encode(sha256_digest(body), false);
+  }
   if (!digest.equals(p.firmware_sha256, false)) {
     log_printf(LOG_ERROR, LOG_MOD_PHN, "SoftwareUpdate: image >%s< does not match its SHA-256, no update!\n",
                url.ToString().c_str());
@@ -90,6 +98,25 @@ void on_image_fetched(const WebUri& url, const str& tag, int code, const str& bo
   }
   p.image_checked = p.software_update_url;
   prepare_and_start(*h, url, tag == "1");
+}
+
+// Fetches the image to check it: over http its digest is taken block by
+// block as it arrives, never holding the image whole; other schemes bring
+// it whole. One check at a time.
+void fetch_image_to_check(provisioning_data& p, const WebUri& url, const str& tag) {
+  if (p.image_digest != nullptr) return;
+  auto digest = std::make_shared<sha256_stream>();
+  bool taken = false;
+  auto sink = [digest, taken](const char* bytes, int length) mutable {
+    if (bytes == nullptr) return !taken;  // a second body cannot be told from the first
+    taken = true;
+    digest->update(bytes, static_cast<size_t>(length));
+    return true;
+  };
+  p.image_digest = digest;
+  if (webclient::fetch_url_in_blocks(url, sink, &on_image_fetched, tag)) return;
+  p.image_digest.reset();
+  url_fetch(url, &on_image_fetched, tag, 0);
 }
 
 }  // namespace
@@ -195,7 +222,7 @@ void provisioning_software_update_step(provisioning_host& h, const void* confirm
     return;
   }
   if (!p.firmware_sha256.empty() && !(p.image_checked == p.software_update_url) && uri_is_usable(url)) {
-    url_fetch(url, &on_image_fetched, str(confirmed != nullptr ? "1" : "0"), 0);
+    fetch_image_to_check(p, url, str(confirmed != nullptr ? "1" : "0"));
     return;
   }
   prepare_and_start(h, url, confirmed != nullptr);

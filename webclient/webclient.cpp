@@ -221,6 +221,7 @@ int webclient::start(const start_options& o) {
   r.redirects = o.redirects;
   r.max_body = o.max_body;
   r.file_path = o.file_path;
+  r.sink = o.sink;
   if (!o.origin_host.empty()) r.origin_host = o.origin_host;
   give_socket(r);
 
@@ -519,7 +520,7 @@ void webclient::on_tcp_close(int id) {
 }
 
 void webclient::start_get(const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes,
-                          const str& file_path) {
+                          const str& file_path, body_block_sink sink) {
   start_options o;
   o.uri = uri;
   o.method = "GET";
@@ -528,6 +529,7 @@ void webclient::start_get(const WebUri& uri, fetch_callback callback, const str&
   o.tag = tag;
   o.max_body = max_body_bytes;
   o.file_path = file_path;
+  o.sink = std::move(sink);
   start(o);
 }
 
@@ -543,6 +545,13 @@ bool webclient::fetch_url_to_file(const WebUri& uri, const str& path, fetch_call
                                   int max_body_bytes) {
   if (instance_ == nullptr || path.empty() || !(uri.HasScheme("http") || uri.HasScheme("https"))) return false;
   instance_->start_get(uri, callback, tag, max_body_bytes, path);
+  return true;
+}
+
+bool webclient::fetch_url_in_blocks(const WebUri& uri, body_block_sink sink, fetch_callback callback, const str& tag,
+                                    int max_body_bytes) {
+  if (instance_ == nullptr || !sink || !(uri.HasScheme("http") || uri.HasScheme("https"))) return false;
+  instance_->start_get(uri, callback, tag, max_body_bytes, str(), std::move(sink));
   return true;
 }
 

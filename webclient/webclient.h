@@ -23,6 +23,7 @@
 //   4242 the announced or received body does not fit into free memory
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "Common/eventloop/timer.h"
@@ -46,6 +47,10 @@ class settings;
 // settings (all read empty, nothing saved), no resolver (names fail with
 // 400), no retry schedules, no prompt (a challenge without credentials ends
 // with 401 or 407), no TLS verification report (Basic is never answered).
+// Takes a 2xx body block by block as it arrives: a call without bytes
+// (null, 0) starts a body; false ends the fetch with 500.
+using body_block_sink = std::function<bool(const char* bytes, int length)>;
+
 struct webclient_links {
   settings* store = nullptr;
   dns_resolver* dns = nullptr;
@@ -86,6 +91,8 @@ struct webclient_request {
   chunked_decoder rx_decoder{0};
   str file_path;                            // a fetch to file: where the body goes
   std::shared_ptr<file_replacement> file;  // the file being written, for a 2xx
+  body_block_sink sink;                     // a fetch in blocks: where a 2xx body goes
+  bool sinking = false;                     // the current body goes to the sink
   void reset_receive();
   int chunk_state = 0;  // 0 plain, 1 first chunk, 2 further chunks, 3 last chunk
   WebUri uri;
@@ -190,6 +197,15 @@ class webclient {
   static bool fetch_url_to_file(const WebUri& uri, const str& path, fetch_callback callback, const str& tag,
                                 int max_body_bytes = 0);
 
+  // A GET over http or https whose 2xx body goes to `sink` block by block,
+  // never held whole; the callback then gets the status and an empty body,
+  // a 2xx only once the body is complete and its framing checked (other
+  // statuses: their body, as a plain fetch). Cap and the client's own codes
+  // as fetch_url_to_file. False, with nothing started, for any other scheme
+  // or without a client.
+  static bool fetch_url_in_blocks(const WebUri& uri, body_block_sink sink, fetch_callback callback, const str& tag,
+                                  int max_body_bytes = 0);
+
   // The next piece of a chunked body: 2 for another piece, 3 for the last.
   int retry_request(int id, const str& body, int chunk_state);
 
@@ -245,12 +261,13 @@ class webclient {
     int redirects = 0;
     int max_body = 0;  // bytes; 0: no cap of the caller's
     str file_path;     // a fetch to file
+    body_block_sink sink;  // a fetch in blocks
   };
 
   int start(const start_options& options);
   // A GET with "Accept: */*" and the defaults.
   void start_get(const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes,
-                 const str& file_path);
+                 const str& file_path, body_block_sink sink = {});
   iterator find_by_id(int id);
   iterator find_by_key(const str& key);
   bool find_session_request(const str& name, iterator& position, HttpSessionData*& session);

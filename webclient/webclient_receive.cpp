@@ -53,6 +53,7 @@ void webclient_request::reset_receive() {
   rx_body = str();
   rx_decoder = chunked_decoder(0);
   file.reset();
+  sinking = false;
 }
 
 void webclient::on_tcp_packet(const str& data, int id) {
@@ -109,7 +110,14 @@ bool webclient::begin_body(iterator it) {
       return false;
     }
   }
-  if (!r.file_path.empty() && r.rx_status >= 200 && r.rx_status <= 299) {
+  const bool success = r.rx_status >= 200 && r.rx_status <= 299;
+  if (r.sink && success) {
+    r.sinking = true;
+    if (!r.sink(nullptr, 0)) {
+      finish(it, 500, str());
+      return false;
+    }
+  } else if (!r.file_path.empty() && success) {
     r.file = std::make_shared<file_replacement>(r.file_path);
     if (!r.file->ok()) {
       log_printf(LOG_ERROR, LOG_MOD_PHN, "WEBCLIENT: cannot write %s for %s\n", r.file_path.c_str(),
@@ -127,6 +135,7 @@ bool webclient::begin_body(iterator it) {
 
 bool webclient::store_body(webclient_request& r, const char* bytes, int length) {
   if (length <= 0) return true;
+  if (r.sinking) return r.sink(bytes, length);
   if (r.file == nullptr) {
     r.rx_body.append(bytes, length);
     return true;
@@ -184,8 +193,11 @@ void webclient::take_body(iterator it, const char* bytes, int length) {
     complete = r.rx_status != 200;
   }
   if (!stored) {
-    log_printf(LOG_ERROR, LOG_MOD_PHN, "WEBCLIENT: cannot write %s for %s\n", r.file_path.c_str(),
-               uri_for_log(r.uri).c_str());
+    if (r.sinking)
+      log_printf(LOG_ERROR, LOG_MOD_PHN, "WEBCLIENT: body refused by its receiver for %s\n", uri_for_log(r.uri).c_str());
+    else
+      log_printf(LOG_ERROR, LOG_MOD_PHN, "WEBCLIENT: cannot write %s for %s\n", r.file_path.c_str(),
+                 uri_for_log(r.uri).c_str());
     finish(it, 500, str());
     return;
   }
@@ -294,6 +306,7 @@ void webclient::redirect(iterator it, const str& headers) {
   o.max_body = it->max_body;
   o.prompt_mode = it->prompt_mode;
   o.file_path = it->file_path;
+  o.sink = it->sink;
   drop_request(it);
   start(o);
 }

@@ -305,7 +305,8 @@ void gui_audio::play_custom_melody(const WebUri& uri, const WebUri& alternative,
     return;
   }
   melody_requester = this;
-  url_fetch(melody, melody_fetched, str("ringer"), 0);
+  // Refused as it arrives once it is too large to be kept.
+  url_fetch_capped(melody, melody_fetched, str("ringer"), kMaxMelodyBytes - 1);
   TIMEOUT_START(melody_fetch_timer, fallback_ms, custom_melody_timeout, 0, this, nullptr);
   melody_fetch_pending = true;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "core/encode.h"
@@ -92,6 +93,11 @@ TEST(Digest, Sha256FipsVectors) {
     str raw = sha256_digest(c.input);
     EXPECT_EQ(raw.length(), 32);
     EXPECT_STREQ(hex(raw).c_str(), c.sha256);
+    // The same bytes in uneven pieces, across block edges.
+    sha256_stream stream;
+    for (int at = 0, piece = 1; at < c.input.length(); at += piece, piece = piece * 3 % 97 + 1)
+      stream.update(c.input.data() + at, static_cast<size_t>(std::min(piece, c.input.length() - at)));
+    EXPECT_STREQ(hex(stream.digest()).c_str(), c.sha256);
   }
 }
 

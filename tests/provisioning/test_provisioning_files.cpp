@@ -1,6 +1,9 @@
 // Encrypted settings files, the firmware check with its update policy and
 // image check, and the GUI languages from flash and from URLs.
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -16,6 +19,10 @@
 #include "platform/platform.h"
 #include "settings/language.h"
 #include "settings/settings_host.h"
+#include "support/loopback_port.h"
+#include "support/peer_process.h"
+#include "support/spin.h"
+#include "webclient/webclient.h"
 
 namespace {
 
@@ -261,6 +268,80 @@ TEST_F(provisioning_files_test, LanguagesFromFlashAndFromUrls) {
                         200, str("<phrases e=\"2\"><phrase n=\"cancel\" t=\"Evil\"/></phrases>"));
   EXPECT_TRUE(logged("Cannot build proper new file name"));
   EXPECT_FALSE(std::ifstream(root_ + "/mnt/gui_lang_evil.xml").good());
+}
+
+// Over http a language file and a firmware image come in blocks: the
+// language lands whole in its place (the one file of its kind replaced),
+// a failed download keeps what was stored; the image's digest is taken as
+// it arrives, and a missing or other image hands nothing on.
+TEST_F(provisioning_files_test, LanguageAndImageOverHttpAreTakenInBlocks) {
+  const std::string served = root_ + "/served";
+  ASSERT_EQ(std::system(("mkdir -p " + served).c_str()), 0);
+  write("/mnt/qeltlang/gui_lang_english.xml",
+        "<phrases e=\"2\"><language t=\"English\"/><phrase n=\"cancel\" t=\"Cancel\"/></phrases>");
+  const std::string svenska = "<phrases e=\"2\"><language t=\"Svenska\"/><phrase n=\"cancel\" t=\"Avbryt\"/>" +
+                              std::string(50000, ' ') + "</phrases>";
+  std::ofstream(served + "/gui_lang_svenska.xml") << svenska;
+  const std::string image(300000, 'i');
+  std::ofstream(served + "/fw.bin") << image;
+  const int port = spare_tcp_port();
+  peer_process server({"python3", "-m", "http.server", "--bind", "127.0.0.1", "-d", served, std::to_string(port)});
+  ASSERT_TRUE(spin([&] { return tcp_port_open(port); }, 10000));
+  webclient client;
+  const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
+  auto folder = [&] {
+    std::vector<std::string> names;
+    if (DIR* d = opendir((root_ + "/mnt/qeltlang").c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.' || std::string(e->d_name).size() > 2) names.push_back(e->d_name);
+      closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  auto language = [&](const char* name, const std::string& url) {
+    gui->gui_languages.push_back(str(name));
+    gui->gui_language_urls.push_back(str(url.c_str()));
+    gui->languages_changed = 1;
+    set(sid::language, str(name));
+    gui->setup_language(true, false, false);
+  };
+
+  language("Svenska", base + "gui_lang_svenska.xml");
+  ASSERT_TRUE(spin([&] { return std::string(get_text_by_key(str("cancel")).c_str()) == "Avbryt"; }, 20000));
+  EXPECT_EQ(folder(), std::vector<std::string>{"gui_lang_svenska.xml"});
+  std::ifstream in(root_ + "/mnt/qeltlang/gui_lang_svenska.xml");
+  EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == svenska);
+
+  log_clear();
+  language("Norsk", base + "gui_lang_norsk.xml");
+  ASSERT_TRUE(spin([&] { return logged("Cannot download"); }, 20000));
+  EXPECT_EQ(folder(), std::vector<std::string>{"gui_lang_svenska.xml"});
+  EXPECT_EQ(std::string(get_text_by_key(str("cancel")).c_str()), "Avbryt");
+
+  set(sid::update_policy, str("auto_update"));
+  const str digest = hex_encode(sha256_digest(str(image.data(), static_cast<int>(image.size()))), false);
+  const struct {
+    const char* file;
+    const char* log;
+  } images[] = {
+      {"missing.bin", "cannot fetch"},
+      {"gui_lang_svenska.xml", "does not match its SHA-256"},
+      {"fw.bin", nullptr},
+  };
+  for (const auto& c : images) {
+    log_clear();
+    on_firmware_info_fetched(WebUri(str("http://fw/p")), str(), 200,
+                             str(("firmware: " + base + c.file + "\nfirmware_sha256: ").c_str()) + digest + "\n");
+    if (c.log != nullptr) {
+      ASSERT_TRUE(spin([&] { return logged(c.log); }, 20000)) << c.file;
+      EXPECT_EQ(value(sid::update_host_f), "") << c.file;
+      EXPECT_EQ(gui->prov.image_digest, nullptr) << c.file;
+    } else {
+      ASSERT_TRUE(spin([&] { return !value(sid::update_host_f).empty(); }, 20000));
+      EXPECT_EQ(value(sid::update_host_f), "127.0.0.1:" + std::to_string(port));
+    }
+  }
 }
 
 }  // namespace

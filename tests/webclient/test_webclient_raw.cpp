@@ -10,6 +10,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "client_fixture.h"
 
@@ -80,20 +81,19 @@ TEST_F(WebClientTest, CannedResponsesAreFramedAsTheyMean) {
   }
 }
 
-// A fetch to file puts the file in place only for a whole, well-framed 2xx
-// body; every failure keeps the old file and leaves no temporary file.
-TEST_F(WebClientTest, FetchToFileReplacesTheFileOnlyWhenTheBodyIsWhole) {
-  char tmpl[] = "/tmp/wc-file-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  const std::string path = dir + "/ring.wav";
+// Streamed bodies, whole and failed: what the file holds afterwards (the
+// old "old" unless the body was whole) and the code the caller gets.
+struct file_case {
+  const char* what;
+  std::string bytes;
+  int max_body;
+  int code;
+  std::string file;  // afterwards
+};
+
+std::vector<file_case> streamed_cases() {
   const std::string big(200000, 'r');
-  struct file_case {
-    const char* what;
-    std::string bytes;
-    int max_body;
-    int code;
-    std::string file;  // afterwards
-  } cases[] = {
+  return {
       {"whole with a length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfresh", 0, 200, "fresh"},
       {"whole in chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nnew\r\n4\r\ner!!\r\n0\r\n\r\n", 0,
        200, "newer!!"},
@@ -104,7 +104,15 @@ TEST_F(WebClientTest, FetchToFileReplacesTheFileOnlyWhenTheBodyIsWhole) {
       {"over the cap as it arrives", "HTTP/1.1 200 OK\r\n\r\n" + big, 1000, 4242, "old"},
       {"an error page is no file", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", 0, 404, "old"},
   };
-  for (const file_case& c : cases) {
+}
+
+// A fetch to file puts the file in place only for a whole, well-framed 2xx
+// body; every failure keeps the old file and leaves no temporary file.
+TEST_F(WebClientTest, FetchToFileReplacesTheFileOnlyWhenTheBodyIsWhole) {
+  char tmpl[] = "/tmp/wc-file-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string path = dir + "/ring.wav";
+  for (const file_case& c : streamed_cases()) {
     results().clear();
     std::ofstream(path) << "old";
     canned_peer peer(c.bytes);
@@ -130,6 +138,46 @@ TEST_F(WebClientTest, FetchToFileReplacesTheFileOnlyWhenTheBodyIsWhole) {
   EXPECT_FALSE(webclient::fetch_url_to_file(WebUri(str("tftp://127.0.0.1/x"), true, true), str(path.c_str()),
                                             record_result, str("t")));
   (void)system(("rm -rf " + dir).c_str());
+}
+
+// A fetch in blocks hands a 2xx body on as it arrives; the caller learns
+// from the code whether what it took was whole. A new body (after a
+// redirect) starts with a call without bytes; a receiver that refuses a
+// block ends the fetch.
+TEST_F(WebClientTest, FetchInBlocksEndsWithSuccessOnlyForAWholeBody) {
+  for (const file_case& c : streamed_cases()) {
+    results().clear();
+    std::string taken = "old";
+    int starts = 0;
+    auto sink = [&](const char* bytes, int length) {
+      if (bytes == nullptr) {
+        ++starts;
+        taken.clear();
+      } else {
+        taken.append(bytes, static_cast<size_t>(length));
+      }
+      return true;
+    };
+    canned_peer peer(c.bytes);
+    ASSERT_TRUE(webclient::fetch_url_in_blocks(WebUri(str::format("http://127.0.0.1:%d/x", peer.port()), true, true),
+                                               sink, record_result, str(c.what), c.max_body));
+    ASSERT_TRUE(wait_results(1)) << c.what;
+    EXPECT_EQ(results()[0].code, c.code) << c.what;
+    if (c.code == 200) {
+      EXPECT_TRUE(results()[0].body.empty()) << c.what;
+      EXPECT_EQ(starts, 1) << c.what;
+      EXPECT_TRUE(taken == c.file) << c.what << " " << taken.size();
+    }
+  }
+  results().clear();
+  canned_peer refusing("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfresh");
+  ASSERT_TRUE(webclient::fetch_url_in_blocks(WebUri(str::format("http://127.0.0.1:%d/x", refusing.port()), true, true),
+                                             [](const char* bytes, int) { return bytes == nullptr; }, record_result,
+                                             str("refused")));
+  ASSERT_TRUE(wait_results(1));
+  EXPECT_EQ(results()[0].code, 500);
+  EXPECT_FALSE(webclient::fetch_url_in_blocks(WebUri(str("tftp://127.0.0.1/x"), true, true),
+                                              [](const char*, int) { return true; }, record_result, str("t")));
 }
 
 }  // namespace
