@@ -3,14 +3,8 @@
 
 #include "gui/gui_object.h"
 
-#include "core/clock.h"
 #include "settings/settings.h"
 #include "utils/contact_utils.h"
-
-gui_time gui_time::now() {
-  int64_t ms = clock_now_ms();
-  return gui_time{ms / 1000, (ms % 1000) * 1000};
-}
 
 gui_object::gui_object(settings* store, const gui_links& links) : store_(store), links_(links) {
   mb_load_timer_name.clear();

@@ -47,13 +47,14 @@
 #include "gui/gui_phonebook.h"
 #include "gui/gui_keys.h"
 #include "gui/gui_host.h"
+#include "gui/base/gui_records.h"
 #include "gui/gui_records.h"
 #include "gui/gui_screens.h"
 #include "gui/state/gui_state.h"
 #include "gui/gui_web_push.h"
 #include "provisioning/provisioning.h"
-#include "gui/selection_list.h"
-#include "gui/settings_screen.h"
+#include "gui/gui_selection_list.h"
+#include "gui/base/settings_screen.h"
 #include "phone/device/canvas.h"
 #include "gui/challenge_entry.h"
 #include "settings/dialplan_template.h"
@@ -1671,7 +1672,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   Canvas canvas;
   Image softkey_images[4];
   Image images[12];
-  SelectionListCtx selection_list{this};
+  gui_selection_list_adapter selection_list_owner_{*this};
+  SelectionListCtx selection_list{&selection_list_owner_};
   display_light_mode_t display_light = constant_on;
   timeout display_light_timer;
   int backlight_level = 0;
