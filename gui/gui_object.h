@@ -1889,7 +1889,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool& tbook_syncing = phonebook_.tbook_syncing;
   str& tbook_sort_seen = phonebook_.tbook_sort_seen;
   bool& tbook_sort_seen_once = phonebook_.tbook_sort_seen_once;
-  tbook_filter tbook_filters[5];
+  tbook_filter (&tbook_filters)[5] = phonebook_.tbook_filters;
   int tbook_field = 0;
   int tbook_fields[10] = {};
   gui_state tbook_return_state = gui_state::addressbook;

@@ -14,6 +14,7 @@
 //   web_import.cpp    the import of an uploaded table, a party's lines
 //   caller_class.cpp  the phone-book entry of a caller
 //   xcap_records.cpp  the view of the XCAP exchange
+//   rows.cpp          the list's filters and row texts
 
 #include <memory>
 
@@ -21,6 +22,7 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "gui/phonebook/tbook_filter.h"
 #include "settings/setting_ids.h"
 #include "settings/tbook_entry.h"
 
@@ -149,6 +151,25 @@ class gui_phonebook {
   // ---- The XCAP exchange's view (xcap_records.cpp) ----
   tbook_records& xcap_records();
 
+  // ---- The list's filters and rows (rows.cpp) ----
+  // Every filter slot free.
+  void tbook_reset_filters();
+  // The slot of the filter's field takes its value, else a free slot the
+  // filter; logged when all five are taken.
+  void tbook_apply_filter(const tbook_filter& filter);
+  void tbook_remove_filter(const tbook_filter& filter);
+  // Keeps the entries whose attribute equals the value when the flag is
+  // set, else those whose attribute differs; field 0 keeps all.
+  void tbook_filter_list(list<tbook_entry>& entries, const tbook_filter& filter);
+  void tbook_filter_list(list<tbook_entry>& entries, int attribute, const str& text, bool keep_matching);
+  // The row text of list format 1 to 13; a sort key other than the text
+  // upper-cased goes to `key`.
+  str tbook_row_text(const tbook_entry& entry, int mode, str& key);
+  // The rows sorted by their keys with the entries' ids as values, and the
+  // first row of each initial's group (month for the birthdays).
+  void tbook_list_texts(const list<tbook_entry>& entries, int mode, list<str>& items, list<str>& values,
+                        list<str>& starts);
+
   gui_phonebook_host& host() { return host_; }
 
   // ---- State ----
@@ -159,6 +180,8 @@ class gui_phonebook {
   bool tbook_syncing = false;
   str tbook_sort_seen;
   bool tbook_sort_seen_once = false;
+  // The list's filter slots.
+  tbook_filter tbook_filters[5];
 
  private:
   // The attribute setters with rules of their own; 0 when refused (logged).
