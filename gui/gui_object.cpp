@@ -8,7 +8,6 @@
 
 gui_object::gui_object(settings* store, const gui_links& links) : store_(store), links_(links) {
   mb_load_timer_name.clear();
-  for (int& f : tbook_fields) f = 0;
   for (int& p : softkey_row) p = 0;
   for (int& id : context_key_ids) id = 10;
   for (identity_state& s : identities) s.fetched_text_changed = 0;

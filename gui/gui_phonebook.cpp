@@ -180,3 +180,13 @@ void gui_object::tbook_list_texts(const list<tbook_entry>& entries, int mode, li
                                   list<str>& starts) {
   phonebook_.tbook_list_texts(entries, mode, items, values, starts);
 }
+
+// ---- The entry screen's edit sequence ----
+
+str gui_object::tbook_field_label(int kind) { return phonebook_.tbook_field_label(kind); }
+str gui_object::tbook_field_title(int attribute) { return phonebook_.tbook_field_title(attribute); }
+bool gui_object::tbook_start_edit() {
+  str item, value;
+  selection_list.get_selected(item, value);
+  return phonebook_.tbook_start_edit(value);
+}

@@ -15,6 +15,7 @@
 //   caller_class.cpp  the phone-book entry of a caller
 //   xcap_records.cpp  the view of the XCAP exchange
 //   rows.cpp          the list's filters and row texts
+//   entry_edit.cpp    the entry screen's rows and the start of an edit
 
 #include <memory>
 
@@ -23,6 +24,7 @@
 #include "core/str.h"
 #include "core/uri.h"
 #include "gui/phonebook/tbook_filter.h"
+#include "gui/state/gui_state.h"
 #include "settings/setting_ids.h"
 #include "settings/tbook_entry.h"
 
@@ -170,6 +172,16 @@ class gui_phonebook {
   void tbook_list_texts(const list<tbook_entry>& entries, int mode, list<str>& items, list<str>& values,
                         list<str>& starts);
 
+  // ---- The entry screen's edit sequence (entry_edit.cpp) ----
+  // The label of row kind 1 to 27 with its ':' (empty for a row without
+  // one), the title of an attribute's prompt.
+  str tbook_field_label(int kind);
+  str tbook_field_title(int attribute);
+  // Starts the edit of the row whose list value is `value`: the row kind's
+  // attributes become the steps; "newItem" asks for a number and a name of
+  // a new entry of the shown entry's contact.
+  bool tbook_start_edit(const str& value);
+
   gui_phonebook_host& host() { return host_; }
 
   // ---- State ----
@@ -182,6 +194,21 @@ class gui_phonebook {
   bool tbook_sort_seen_once = false;
   // The list's filter slots.
   tbook_filter tbook_filters[5];
+  // The screens': where the entry screen returns to, the list's view (0
+  // whole book, 1 favourites, 4 no permission) and the purpose of a pick
+  // (1 join, 2 open, 3 dial, 4 favourite).
+  gui_state tbook_return_state = gui_state::addressbook;
+  int addressbook_view = 0;
+  int addressbook_purpose = 0;
+  // The entry screen's edit sequence: tbook_fields (0, then up to nine
+  // attributes) at step tbook_field.
+  bool tbook_edit_active = false;
+  bool tbook_edit_ended = false;  // the last sequence ended with its last answer stored
+  bool tbook_new_number = false;  // the number prompt started empty: a new entry
+  bool tbook_list_built = false;
+  entry_it tbook_attach_to;
+  int tbook_field = 0;
+  int tbook_fields[10] = {};
 
  private:
   // The attribute setters with rules of their own; 0 when refused (logged).

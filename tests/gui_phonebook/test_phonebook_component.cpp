@@ -219,4 +219,47 @@ TEST_F(phonebook_component, rows_cut_long_names_and_group_by_initial) {
   EXPECT_EQ(str::join(starts, " "), str("0 1 3"));
 }
 
+// Starting an edit on the entry screen: a row's attributes become the
+// steps, a row without any (or no row) gives none; a new number on a
+// member's screen joins the member's master, on a single's the single,
+// and no entry is current until the number is given.
+TEST_F(phonebook_component, an_edit_starts_with_the_rows_steps) {
+  auto single = add("100@pbx");
+  auto master_side = add("200@pbx");
+  book.tbook_change_number(master_side, str("Ann"), 6);
+  auto member = add("201@pbx");
+  book.make_member(member, master_side);
+  struct {
+    const char* value;
+    const char* steps;
+  } cases[] = {
+      {"7", "0 1 6 7 0"},  {"14", "0 11 12 13 0"}, {"5", "0 2 5 0 0"},
+      {"9", "0 0 0 0 0"},  {"28", "0 0 0 0 0"},    {"", "0 0 0 0 0"},
+  };
+  for (const auto& c : cases) {
+    book.tbook_cursor = single;
+    book.tbook_field = 4;
+    EXPECT_TRUE(book.tbook_start_edit(str(c.value)));
+    list<str> steps;
+    for (int i = 0; i < 5; ++i) steps.push_back(str(book.tbook_fields[i], 0));
+    EXPECT_EQ(str::join(steps, " "), str(c.steps)) << c.value;
+    EXPECT_TRUE(book.tbook_edit_active);
+    EXPECT_EQ(book.tbook_field, 0);
+    EXPECT_FALSE(book.tbook_attach_to.valid()) << c.value;
+    EXPECT_TRUE(book.tbook_cursor == single) << c.value;
+  }
+
+  const auto on_member = book.tbook_find_by_number(str("201@pbx"), true);
+  const auto master = book.get_master_of_member(on_member);
+  ASSERT_TRUE(master.valid());
+  for (auto shown : {single, on_member}) {
+    book.tbook_cursor = shown;
+    book.tbook_start_edit(str("newItem"));
+    EXPECT_EQ(book.tbook_fields[1], 2);
+    EXPECT_EQ(book.tbook_fields[2], 1);
+    EXPECT_TRUE(book.tbook_attach_to == (shown == single ? single : master));
+    EXPECT_FALSE(book.tbook_cursor.valid());
+  }
+}
+
 }  // namespace
