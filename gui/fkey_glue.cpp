@@ -4,8 +4,8 @@
 #include "gui/fkey_glue.h"
 
 #include "gui/gui_object.h"
-#include "gui/status_message_id.h"
-#include "gui/status_messages.h"
+#include "gui/base/status_message_id.h"
+#include "gui/base/status_messages.h"
 #include "sip/sip_interface.h"
 
 namespace {

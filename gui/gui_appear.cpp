@@ -4,7 +4,7 @@
 
 #include "gui/fkey_enum.h"
 #include "gui/gui_object.h"
-#include "gui/status_messages.h"
+#include "gui/base/status_messages.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 

@@ -5,6 +5,7 @@
 
 #include "core/list.h"
 #include "core/str.h"
+#include "gui/phonebook/tbook_filter.h"
 
 // Dialog-package words (the dialog list and dialog notifications).
 extern const str kDialogIdle;       // "idle"
@@ -20,13 +21,6 @@ extern const str kNumberKindFixed;
 extern const str kNumberKindHome;
 extern const str kNumberKindBusiness;
 
-// One phone-book filter: field number (0 marks a free slot), the value
-// and a flag word.
-struct tbook_filter {
-  int field = 0;
-  str value;
-  int flag = 0;
-};
 
 extern const tbook_filter kTbookFilterDeny;         // 4 "deny" 0
 extern const tbook_filter kTbookFilterTrue;         // 20 "true" 1

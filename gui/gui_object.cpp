@@ -3,20 +3,11 @@
 
 #include "gui/gui_object.h"
 
-#include "core/clock.h"
 #include "settings/settings.h"
 #include "utils/contact_utils.h"
 
-gui_time gui_time::now() {
-  int64_t ms = clock_now_ms();
-  return gui_time{ms / 1000, (ms % 1000) * 1000};
-}
-
 gui_object::gui_object(settings* store, const gui_links& links) : store_(store), links_(links) {
   mb_load_timer_name.clear();
-  for (tbook_filter& f : tbook_filters) f.field = f.flag = 0;
-  for (int& f : tbook_fields) f = 0;
-  tbook_reset_filters();
   for (int& p : softkey_row) p = 0;
   for (int& id : context_key_ids) id = 10;
   for (identity_state& s : identities) s.fetched_text_changed = 0;

@@ -47,13 +47,14 @@
 #include "gui/gui_phonebook.h"
 #include "gui/gui_keys.h"
 #include "gui/gui_host.h"
+#include "gui/base/gui_records.h"
 #include "gui/gui_records.h"
 #include "gui/gui_screens.h"
 #include "gui/state/gui_state.h"
 #include "gui/gui_web_push.h"
 #include "provisioning/provisioning.h"
-#include "gui/selection_list.h"
-#include "gui/settings_screen.h"
+#include "gui/gui_selection_list.h"
+#include "gui/base/settings_screen.h"
 #include "phone/device/canvas.h"
 #include "gui/challenge_entry.h"
 #include "settings/dialplan_template.h"
@@ -1398,8 +1399,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool addressbook_pick_returned();
   // The row text of an entry in a list format; mode 10 sets the sort key.
   str tbook_row_text(const tbook_entry& entry, int mode, str& key);
-  int addressbook_view = 0;     // 0 whole book, 1 favourites, 4 no permission
-  int addressbook_purpose = 0;  // after a pick: 1 join, 2 open, 3 dial, 4 favourite
   // ---- The XCAP exchange's view of the phone book (gui_phonebook.cpp) ----
   tbook_records& xcap_records();
   // ---- The contact-list screens' view of the GUI (gui_contact_list.cpp) ----
@@ -1416,11 +1415,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool tbook_start_edit();
   bool tbook_edit_next();
   bool tbook_open_prompt(int attribute, bool stored);
-  bool tbook_edit_active = false;
-  bool tbook_edit_ended = false;   // the last sequence ended with its last answer stored
-  bool tbook_new_number = false;   // the number prompt started empty: a new entry
-  bool tbook_list_built = false;
-  list<tbook_entry>::iterator tbook_attach_to;
   bool edit_cancelled = false;    // set by the Edit state when its prompt is cancelled
   // ---- Ringtone state (gui_ringtone_state.cpp) ----
   void setup_ringtone_list();
@@ -1671,7 +1665,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   Canvas canvas;
   Image softkey_images[4];
   Image images[12];
-  SelectionListCtx selection_list{this};
+  gui_selection_list_adapter selection_list_owner_{*this};
+  SelectionListCtx selection_list{&selection_list_owner_};
   display_light_mode_t display_light = constant_on;
   timeout display_light_timer;
   int backlight_level = 0;
@@ -1887,10 +1882,17 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool& tbook_syncing = phonebook_.tbook_syncing;
   str& tbook_sort_seen = phonebook_.tbook_sort_seen;
   bool& tbook_sort_seen_once = phonebook_.tbook_sort_seen_once;
-  tbook_filter tbook_filters[5];
-  int tbook_field = 0;
-  int tbook_fields[10] = {};
-  gui_state tbook_return_state = gui_state::addressbook;
+  tbook_filter (&tbook_filters)[5] = phonebook_.tbook_filters;
+  gui_state& tbook_return_state = phonebook_.tbook_return_state;
+  int& addressbook_view = phonebook_.addressbook_view;        // 0 whole book, 1 favourites, 4 no permission
+  int& addressbook_purpose = phonebook_.addressbook_purpose;  // after a pick: 1 join, 2 open, 3 dial, 4 favourite
+  bool& tbook_edit_active = phonebook_.tbook_edit_active;
+  bool& tbook_edit_ended = phonebook_.tbook_edit_ended;
+  bool& tbook_new_number = phonebook_.tbook_new_number;
+  bool& tbook_list_built = phonebook_.tbook_list_built;
+  list<tbook_entry>::iterator& tbook_attach_to = phonebook_.tbook_attach_to;
+  int& tbook_field = phonebook_.tbook_field;
+  int (&tbook_fields)[10] = phonebook_.tbook_fields;
 
   // ---- Members of the audio (gui_audio) ----
   int mcpa_active = 0;

@@ -161,3 +161,32 @@ bool gui_object::tbook_dial_entry(list<tbook_entry>::iterator entry, const str& 
   dial(audio_device_of_key(key), entry->number, caller, str());
   return true;
 }
+
+// ---- The list's filters and rows ----
+
+void gui_object::tbook_reset_filters() { phonebook_.tbook_reset_filters(); }
+void gui_object::tbook_apply_filter(const tbook_filter& filter) { phonebook_.tbook_apply_filter(filter); }
+void gui_object::tbook_remove_filter(const tbook_filter& filter) { phonebook_.tbook_remove_filter(filter); }
+void gui_object::tbook_filter_list(list<tbook_entry>& entries, const tbook_filter& filter) {
+  phonebook_.tbook_filter_list(entries, filter);
+}
+void gui_object::tbook_filter_list(list<tbook_entry>& entries, int attribute, const str& text, bool keep_matching) {
+  phonebook_.tbook_filter_list(entries, attribute, text, keep_matching);
+}
+str gui_object::tbook_row_text(const tbook_entry& entry, int mode, str& key) {
+  return phonebook_.tbook_row_text(entry, mode, key);
+}
+void gui_object::tbook_list_texts(const list<tbook_entry>& entries, int mode, list<str>& items, list<str>& values,
+                                  list<str>& starts) {
+  phonebook_.tbook_list_texts(entries, mode, items, values, starts);
+}
+
+// ---- The entry screen's edit sequence ----
+
+str gui_object::tbook_field_label(int kind) { return phonebook_.tbook_field_label(kind); }
+str gui_object::tbook_field_title(int attribute) { return phonebook_.tbook_field_title(attribute); }
+bool gui_object::tbook_start_edit() {
+  str item, value;
+  selection_list.get_selected(item, value);
+  return phonebook_.tbook_start_edit(value);
+}

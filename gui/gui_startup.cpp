@@ -4,7 +4,7 @@
 #include "core/log.h"
 #include "fkeys/key_handler.h"
 #include "gui/gui_object.h"
-#include "gui/status_message_id.h"
+#include "gui/base/status_message_id.h"
 #include "provisioning/provisioning.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"

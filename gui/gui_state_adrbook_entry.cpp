@@ -4,7 +4,7 @@
 #include "core/log.h"
 #include "gui/gui_object.h"
 #include "gui/gui_state_table.h"
-#include "gui/settings_screen.h"
+#include "gui/base/settings_screen.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "webclient/xcapclient.h"
@@ -40,31 +40,9 @@ constexpr int count_of(const setting_choice (&)[N]) {
   return N;
 }
 
-// A row kind: its label item (0 none) and the attributes its edit asks for.
-struct row_kind {
-  int label;
-  int steps[3];
-};
-
-const row_kind kRowKinds[28] = {
-    {0, {0, 0, 0}},          {1010, {1, 0, 0}},      {1012, {2, 0, 0}},      {1013, {4, 0, 0}},
-    {1014, {5, 0, 0}},       {1012, {2, 5, 0}},      {0, {2, 8, 5}},         {1011, {1, 6, 7}},
-    {1011, {6, 7, 0}},       {0, {0, 0, 0}},         {1015, {6, 0, 0}},      {1016, {7, 0, 0}},
-    {1100, {8, 0, 0}},       {1017, {9, 0, 0}},      {1018, {11, 12, 13}},   {1019, {11, 0, 0}},
-    {1020, {12, 0, 0}},      {1021, {13, 0, 0}},     {1022, {14, 0, 0}},     {1023, {15, 0, 0}},
-    {1024, {16, 0, 0}},      {1025, {17, 0, 0}},     {1026, {18, 0, 0}},     {0, {19, 0, 0}},
-    {1027, {20, 0, 0}},      {1017, {20, 9, 0}},     {1017, {9, 4, 0}},      {1017, {20, 9, 4}},
-};
-
 const int kPlainRows[] = {7, 5, 12, 27, 14, 18, 19, 20, 21};
 const int kContactRows[] = {7, 25, 14, 18, 19, 20, 21};
 const int kMemberRows[] = {1, 5, 12, 26, 18, 19, 20, 21};
-
-int field_title(int attribute) {
-  static const int titles[21] = {0,   927, 928, 0,   929, 930, 931, 932, 1099, 933, 934,
-                                 935, 936, 937, 938, 939, 940, 941, 942, 1269, 943};
-  return attribute >= 0 && attribute <= 20 ? titles[attribute] : 0;
-}
 
 bool key_in(const str& key, std::initializer_list<const char*> names) {
   for (const char* n : names)
@@ -73,16 +51,6 @@ bool key_in(const str& key, std::initializer_list<const char*> names) {
 }
 
 }  // namespace
-
-str gui_object::tbook_field_label(int kind) {
-  if (kind < 1 || kind > 27 || kRowKinds[kind].label == 0) return str();
-  return get_text(kRowKinds[kind].label) + ":";
-}
-
-str gui_object::tbook_field_title(int attribute) {
-  const int item = field_title(attribute);
-  return item != 0 ? get_text(item) : str();
-}
 
 void gui_object::tbook_entry_timeout(void* gui, void*) {
   gui_object* g = static_cast<gui_object*>(gui);
@@ -245,27 +213,6 @@ bool gui_object::key_on_tbook_entry(const str& key) {
     return handle_fkey(key, true);
   }
   return unhandled_key(key);
-}
-
-bool gui_object::tbook_start_edit() {
-  tbook_edit_active = true;
-  tbook_field = 0;
-  for (int& s : tbook_fields) s = 0;
-  str item, value;
-  selection_list.get_selected(item, value);
-  if (value.equals(str("newItem"))) {
-    tbook_attach_to = tbook_cursor.valid() && tbook_entry_kind(*tbook_cursor) == 3 ? get_master_of_member(tbook_cursor)
-                                                                                    : tbook_cursor;
-    tbook_fields[1] = 2;
-    tbook_fields[2] = 1;
-    tbook_cursor = tbook_entries.end();
-    return true;
-  }
-  tbook_attach_to = tbook_entries.end();
-  const int kind = value.to_int(0);
-  if (value.is_number() && kind >= 1 && kind <= 27)
-    for (int i = 0; i < 3; ++i) tbook_fields[i + 1] = kRowKinds[kind].steps[i];
-  return true;
 }
 
 // Stores the answer of the step that ran and opens the next prompt; true

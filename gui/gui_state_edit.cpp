@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "gui/gui_object.h"
 #include "gui/gui_state_table.h"
-#include "gui/settings_screen.h"
+#include "gui/base/settings_screen.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "webclient/webclient.h"

@@ -9,7 +9,7 @@
 #include "core/log.h"
 #include "core/timeutil.h"
 #include "gui/gui_object.h"
-#include "gui/status_messages.h"
+#include "gui/base/status_messages.h"
 #include "phone/device/bmp.h"
 #include "settings/language.h"
 #include "settings/settings.h"

@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
-#include "gui/status_messages.h"
+#include "gui/base/status_messages.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 

@@ -2,6 +2,6 @@
 
 #include "gui/phonebook/phonebook.h"
 
-gui_phonebook::gui_phonebook(gui_phonebook_host& host) : host_(host) {}
+gui_phonebook::gui_phonebook(gui_phonebook_host& host) : host_(host) { tbook_reset_filters(); }
 
 gui_phonebook::~gui_phonebook() = default;

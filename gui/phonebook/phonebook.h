@@ -14,6 +14,8 @@
 //   web_import.cpp    the import of an uploaded table, a party's lines
 //   caller_class.cpp  the phone-book entry of a caller
 //   xcap_records.cpp  the view of the XCAP exchange
+//   rows.cpp          the list's filters and row texts
+//   entry_edit.cpp    the entry screen's rows and the start of an edit
 
 #include <memory>
 
@@ -21,6 +23,8 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "gui/phonebook/tbook_filter.h"
+#include "gui/state/gui_state.h"
 #include "settings/setting_ids.h"
 #include "settings/tbook_entry.h"
 
@@ -149,6 +153,35 @@ class gui_phonebook {
   // ---- The XCAP exchange's view (xcap_records.cpp) ----
   tbook_records& xcap_records();
 
+  // ---- The list's filters and rows (rows.cpp) ----
+  // Every filter slot free.
+  void tbook_reset_filters();
+  // The slot of the filter's field takes its value, else a free slot the
+  // filter; logged when all five are taken.
+  void tbook_apply_filter(const tbook_filter& filter);
+  void tbook_remove_filter(const tbook_filter& filter);
+  // Keeps the entries whose attribute equals the value when the flag is
+  // set, else those whose attribute differs; field 0 keeps all.
+  void tbook_filter_list(list<tbook_entry>& entries, const tbook_filter& filter);
+  void tbook_filter_list(list<tbook_entry>& entries, int attribute, const str& text, bool keep_matching);
+  // The row text of list format 1 to 13; a sort key other than the text
+  // upper-cased goes to `key`.
+  str tbook_row_text(const tbook_entry& entry, int mode, str& key);
+  // The rows sorted by their keys with the entries' ids as values, and the
+  // first row of each initial's group (month for the birthdays).
+  void tbook_list_texts(const list<tbook_entry>& entries, int mode, list<str>& items, list<str>& values,
+                        list<str>& starts);
+
+  // ---- The entry screen's edit sequence (entry_edit.cpp) ----
+  // The label of row kind 1 to 27 with its ':' (empty for a row without
+  // one), the title of an attribute's prompt.
+  str tbook_field_label(int kind);
+  str tbook_field_title(int attribute);
+  // Starts the edit of the row whose list value is `value`: the row kind's
+  // attributes become the steps; "newItem" asks for a number and a name of
+  // a new entry of the shown entry's contact.
+  bool tbook_start_edit(const str& value);
+
   gui_phonebook_host& host() { return host_; }
 
   // ---- State ----
@@ -159,6 +192,23 @@ class gui_phonebook {
   bool tbook_syncing = false;
   str tbook_sort_seen;
   bool tbook_sort_seen_once = false;
+  // The list's filter slots.
+  tbook_filter tbook_filters[5];
+  // The screens': where the entry screen returns to, the list's view (0
+  // whole book, 1 favourites, 4 no permission) and the purpose of a pick
+  // (1 join, 2 open, 3 dial, 4 favourite).
+  gui_state tbook_return_state = gui_state::addressbook;
+  int addressbook_view = 0;
+  int addressbook_purpose = 0;
+  // The entry screen's edit sequence: tbook_fields (0, then up to nine
+  // attributes) at step tbook_field.
+  bool tbook_edit_active = false;
+  bool tbook_edit_ended = false;  // the last sequence ended with its last answer stored
+  bool tbook_new_number = false;  // the number prompt started empty: a new entry
+  bool tbook_list_built = false;
+  entry_it tbook_attach_to;
+  int tbook_field = 0;
+  int tbook_fields[10] = {};
 
  private:
   // The attribute setters with rules of their own; 0 when refused (logged).

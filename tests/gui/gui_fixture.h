@@ -10,7 +10,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "gui/status_messages.h"
+#include "gui/base/status_messages.h"
 #include "gui_world.h"
 #include "phone/phone_fixture.h"
 #include "settings/settings.h"

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "gui/status_message_id.h"
+#include "gui/base/status_message_id.h"
 #include "gui_fixture.h"
 
 namespace {

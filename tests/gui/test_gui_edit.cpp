@@ -2,7 +2,7 @@
 // and the administrator password prompt.
 
 #include "core/files.h"
-#include "gui/settings_screen.h"
+#include "gui/base/settings_screen.h"
 #include "gui_root_fixture.h"
 #include "settings/language.h"
 

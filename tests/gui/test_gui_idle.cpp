@@ -2,7 +2,7 @@
 // digital clock, the status line and the keys of the idle state.
 
 #include "gui/fkey_enum.h"
-#include "gui/status_messages.h"
+#include "gui/base/status_messages.h"
 #include "gui_fixture.h"
 #include "settings/language.h"
 

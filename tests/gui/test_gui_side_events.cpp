@@ -2,7 +2,7 @@
 // user, the wait for the network time, and the channel query of the
 // registrar.
 
-#include "gui/status_message_id.h"
+#include "gui/base/status_message_id.h"
 #include "gui_fixture.h"
 #include "message_gui.h"
 #include "settings/language.h"

@@ -1,6 +1,6 @@
 // The GUI object's construction, setting accessors and start-up.
 
-#include "gui/status_message_id.h"
+#include "gui/base/status_message_id.h"
 #include "gui_fixture.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // rows, and the status list screen.
 
 #include "contacts/mwi.h"
-#include "gui/status_message_id.h"
-#include "gui/status_messages.h"
+#include "gui/base/status_message_id.h"
+#include "gui/base/status_messages.h"
 #include "gui/gui_minibrowser.h"
 #include "gui_fixture.h"
 #include "settings/language.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/gui_constants.h"
-#include "gui/status_message_id.h"
+#include "gui/base/status_message_id.h"
 
 TEST(status_message_id, NamesBothWays) {
   struct {

@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "gui/phonebook/phonebook.h"
+#include "phone/device/canvas.h"
 #include "settings/settings.h"
 
 namespace {
@@ -165,6 +166,100 @@ TEST_F(phonebook_component, name_changes_rename_the_memory_contact) {
   m = book.tbook_find_by_number(str("101@pbx"), true);
   EXPECT_EQ(book.tbook_change_number(m, str("Bob"), 6), 0);
   EXPECT_TRUE(host.told.empty());
+}
+
+// The list's five filter slots: a filter of a field already set replaces
+// its value, a sixth field is refused (logged) until a slot is freed, and
+// the list keeps the entries each slot's flag asks for.
+TEST_F(phonebook_component, filter_slots_and_what_they_keep) {
+  add("100@pbx", "deny");
+  add("101@pbx", "vip")->fav = true;
+  add("102@pbx", "vip");
+  book.tbook_apply_filter(tbook_filter{4, str("deny"), 0});
+  book.tbook_apply_filter(tbook_filter{20, str("false"), 1});
+  book.tbook_apply_filter(tbook_filter{20, str("true"), 1});  // replaces the value
+  for (int field = 1; field <= 3; ++field) book.tbook_apply_filter(tbook_filter{field, str("x"), 0});
+  EXPECT_EQ(book.tbook_filters[1].value, str("true"));
+  log_clear();
+  book.tbook_apply_filter(tbook_filter{9, str("family"), 0});
+  ASSERT_EQ(log_line_count(), 1);
+  EXPECT_TRUE(log_get_line(0).contains(str("to many filters already set")));
+  for (const tbook_filter& f : book.tbook_filters) EXPECT_NE(f.field, 9);
+  book.tbook_remove_filter(tbook_filter{3, str(), 0});
+  book.tbook_apply_filter(tbook_filter{9, str("family"), 0});
+  EXPECT_EQ(book.tbook_filters[4].field, 9);
+
+  list<tbook_entry> shown = book.tbook_entries;
+  book.tbook_filter_list(shown, book.tbook_filters[0]);  // no deny
+  book.tbook_filter_list(shown, book.tbook_filters[1]);  // favourites only
+  ASSERT_EQ(shown.count(), 1);
+  EXPECT_EQ(shown.front().number, str("101@pbx"));
+  book.tbook_reset_filters();
+  for (const tbook_filter& f : book.tbook_filters) EXPECT_EQ(f.field, 0);
+}
+
+// Names too wide beside the number are cut with a mark; the rows sort by
+// their text ignoring case, carry the entries' ids, and each initial
+// starts a group.
+TEST_F(phonebook_component, rows_cut_long_names_and_group_by_initial) {
+  Canvas::LoadFonts();
+  const str wide = "Maximilian Alexander Beauregard";
+  add("100@pbx")->name = wide;
+  add("101@pbx")->name = "Bob";
+  add("102@pbx")->name = "Bea";
+  add("103@pbx");
+  list<str> items, values, starts;
+  book.tbook_list_texts(book.tbook_entries, 4, items, values, starts);
+  ASSERT_EQ(items.count(), 4);
+  // The cut name keeps what fits 35 pixels and marks the cut.
+  const str cut = Canvas::TruncateText(wide, 35, 9);
+  ASSERT_LT(cut.length(), wide.length());
+  EXPECT_EQ(str::join(items, "|"), str("103@pbx|Bea, 102@pbx|Bob, 101@pbx|") + cut + "..., 100@pbx");
+  EXPECT_EQ(str::join(values, " "), str("3 2 1 0"));
+  EXPECT_EQ(str::join(starts, " "), str("0 1 3"));
+}
+
+// Starting an edit on the entry screen: a row's attributes become the
+// steps, a row without any (or no row) gives none; a new number on a
+// member's screen joins the member's master, on a single's the single,
+// and no entry is current until the number is given.
+TEST_F(phonebook_component, an_edit_starts_with_the_rows_steps) {
+  auto single = add("100@pbx");
+  auto master_side = add("200@pbx");
+  book.tbook_change_number(master_side, str("Ann"), 6);
+  auto member = add("201@pbx");
+  book.make_member(member, master_side);
+  struct {
+    const char* value;
+    const char* steps;
+  } cases[] = {
+      {"7", "0 1 6 7 0"},  {"14", "0 11 12 13 0"}, {"5", "0 2 5 0 0"},
+      {"9", "0 0 0 0 0"},  {"28", "0 0 0 0 0"},    {"", "0 0 0 0 0"},
+  };
+  for (const auto& c : cases) {
+    book.tbook_cursor = single;
+    book.tbook_field = 4;
+    EXPECT_TRUE(book.tbook_start_edit(str(c.value)));
+    list<str> steps;
+    for (int i = 0; i < 5; ++i) steps.push_back(str(book.tbook_fields[i], 0));
+    EXPECT_EQ(str::join(steps, " "), str(c.steps)) << c.value;
+    EXPECT_TRUE(book.tbook_edit_active);
+    EXPECT_EQ(book.tbook_field, 0);
+    EXPECT_FALSE(book.tbook_attach_to.valid()) << c.value;
+    EXPECT_TRUE(book.tbook_cursor == single) << c.value;
+  }
+
+  const auto on_member = book.tbook_find_by_number(str("201@pbx"), true);
+  const auto master = book.get_master_of_member(on_member);
+  ASSERT_TRUE(master.valid());
+  for (auto shown : {single, on_member}) {
+    book.tbook_cursor = shown;
+    book.tbook_start_edit(str("newItem"));
+    EXPECT_EQ(book.tbook_fields[1], 2);
+    EXPECT_EQ(book.tbook_fields[2], 1);
+    EXPECT_TRUE(book.tbook_attach_to == (shown == single ? single : master));
+    EXPECT_FALSE(book.tbook_cursor.valid());
+  }
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core/message.h"
-#include "gui/status_messages.h"
+#include "gui/base/status_messages.h"
 #include "phone/device/canvas.h"
 #include "phone/phone.h"
 #include "phone/startup.h"

@@ -2,13 +2,43 @@
 // The GUI's one list widget: a window of text lines with an optional label
 // column, a selection, a scrollbar and a ticker for an over-long selected
 // line, drawn over the whole screen with title, status line and soft keys.
-// A member of gui_object, which it draws through.
+// A member of gui_object, which it draws through its owner interface.
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
+#include "gui/state/gui_state.h"
+#include "settings/setting_ids.h"
 
-class gui_object;
+class Canvas;
+class canvas_owner;
+
+// What the list asks of the screen it is drawn on: the canvas, the GUI's
+// state and settings, text measures and the parts of the screen around it.
+class selection_list_owner {
+ public:
+  virtual ~selection_list_owner() = default;
+  virtual Canvas& list_canvas() = 0;
+  // What the canvas is flushed to.
+  virtual canvas_owner& list_canvas_owner() = 0;
+  virtual gui_state list_gui_state() = 0;
+  virtual str list_setting(sid::setting_name id) = 0;
+  virtual str wrap_text(int width, const str& text, int font) = 0;
+  // The head of a text that fits `width` pixels in `font`.
+  virtual str fit_text_head(const str& text, int width, int font) = 0;
+  // The ticker text one step on.
+  virtual str ticker_step(const str& text) = 0;
+  virtual str status_line_text() = 0;
+  virtual bool has_softkeys() = 0;
+  // True when a shown soft key blinks or is redrawn by the second.
+  virtual bool softkeys_blinking() = 0;
+  virtual str date_title_text() = 0;
+  virtual str phone_title_text() = 0;
+  virtual void draw_title(const str& title) = 0;
+  virtual void draw_clock(int x, int y, bool inverse) = 0;
+  virtual void draw_status_line(int y) = 0;
+  virtual void draw_softkeys() = 0;
+};
 
 class SelectionListCtx {
  public:
@@ -23,7 +53,7 @@ class SelectionListCtx {
     str label_text() const { return label.valid() ? *label : str(); }
   };
 
-  explicit SelectionListCtx(gui_object* owner = nullptr);
+  explicit SelectionListCtx(selection_list_owner* owner = nullptr);
   ~SelectionListCtx();
   SelectionListCtx(const SelectionListCtx&) = delete;
   SelectionListCtx& operator=(const SelectionListCtx&) = delete;
@@ -102,7 +132,7 @@ class SelectionListCtx {
   static void ticker_timeout(void* self, void*);
   static void redraw_timeout(void* self, void*);
 
-  gui_object* gui = nullptr;
+  selection_list_owner* gui = nullptr;
   TimerManager timers;
   list<str> items;
   list<str> values;

@@ -1,8 +1,8 @@
 // The status-message table and its columns.
 
-#include "gui/status_messages.h"
+#include "gui/base/status_messages.h"
 
-#include "gui/status_message_id.h"
+#include "gui/base/status_message_id.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // the ticker of an over-long selected line, the rest-time notification of
 // the selection, drawing and the text dump for the status page.
 
-#include "gui/selection_list.h"
+#include "gui/base/selection_list.h"
 
 #include "core/var_set.h"
-#include "gui/gui_object.h"
+#include "phone/device/canvas.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ int round_pixels(float v) { return static_cast<int>(v + 0.5f); }
 
 }  // namespace
 
-SelectionListCtx::SelectionListCtx(gui_object* owner) : gui(owner) { clear(); }
+SelectionListCtx::SelectionListCtx(selection_list_owner* owner) : gui(owner) { clear(); }
 
 SelectionListCtx::~SelectionListCtx() { stop_timers(); }
 
@@ -87,9 +87,9 @@ bool SelectionListCtx::setup(int new_x, int new_y, int new_width, int new_height
   scrollable = is_scrollable;
   y = new_y < kTitleRows ? kTitleRows : new_y;
   line_height = 10;
-  if (gui != nullptr && gui->state == gui_state::edit_number) {
+  if (gui != nullptr && gui->list_gui_state() == gui_state::edit_number) {
     list<str> cut;
-    for (const str& item : new_items) cut.push_back(gui_object::fit_text_head(item, kEditNumberItemWidth, font));
+    for (const str& item : new_items) cut.push_back(gui->fit_text_head(item, kEditNumberItemWidth, font));
     items = cut;
   } else if (&new_items != &items) {
     items = new_items;
@@ -391,7 +391,7 @@ void SelectionListCtx::draw_scrollbar() {
   if (gui == nullptr) return;
   int track, position, length;
   scrollbar_geometry(track, position, length);
-  Canvas& c = gui->canvas;
+  Canvas& c = gui->list_canvas();
   c.DrawVLine(126, 10, track, true);
   c.DrawVLine(125, 10 + position, length, true);
   c.DrawVLine(127, 10 + position, length, true);
@@ -404,11 +404,11 @@ str SelectionListCtx::TickerScroll(const str& text, unsigned line, int avail) {
     ticker_source = text;
   }
   if (Canvas::TextWidth(font, text) <= avail || static_cast<int>(line) != selected) return text;
-  int wait = gui != nullptr ? gui->setting(sid::scroll_text_wait_multiplier).to_int(4) : 4;
+  int wait = gui != nullptr ? gui->list_setting(sid::scroll_text_wait_multiplier).to_int(4) : 4;
   if (ticker_line != static_cast<int>(line)) {
     ticker_line = static_cast<int>(line);
     ticker_text = text + " ";
-    int period = gui != nullptr ? gui->setting(sid::scroll_text_interval).to_int(400) : 400;
+    int period = gui != nullptr ? gui->list_setting(sid::scroll_text_interval).to_int(400) : 400;
     TIMEOUT_START(ticker_timer, period, ticker_timeout, -1, this, nullptr);
     ticker_wait = wait;
     return text;
@@ -416,7 +416,7 @@ str SelectionListCtx::TickerScroll(const str& text, unsigned line, int avail) {
   if (ticker_wait > 0) {
     --ticker_wait;
   } else if (ticker_step_due) {
-    ticker_text = gui_object::ticker_step(ticker_text);
+    ticker_text = gui != nullptr ? gui->ticker_step(ticker_text) : ticker_text;
     ticker_step_due = false;
     if (ticker_text.starts_with(text)) ticker_wait = wait;
   }
@@ -471,11 +471,11 @@ list<str> SelectionListCtx::dump_lines() const {
 
 void SelectionListCtx::draw(bool from_timer) {
   if (gui == nullptr) return;
-  Canvas& c = gui->canvas;
+  Canvas& c = gui->list_canvas();
   c.Clear();
   apply_search();
   str status = gui->status_line_text();
-  bool status_line = !status.empty() && gui->state != gui_state::status_messages;
+  bool status_line = !status.empty() && gui->list_gui_state() != gui_state::status_messages;
   bool softkeys = gui->has_softkeys();
   visible = status_line ? 3 : 4;
   if (!softkeys && !keep_softkey_row) ++visible;
@@ -526,17 +526,12 @@ void SelectionListCtx::draw(bool from_timer) {
     for (int row = 0; row < kTitleRows; ++row) c.CopyRow(row, row == line_height - 1 ? -1 : row + 1);
   }
   if (status_line) gui->draw_status_line(softkeys ? kStatusLineWithKeys : kStatusLineWithoutKeys);
-  bool blinking = false;
-  for (int k = 0; k < 4; ++k) {
-    int id = gui->shown_softkeys[k];
-    if (id > 0 && id < gui_object::kSoftkeyIds)
-      blinking = blinking || gui->softkey_labels[id].blink != 0 || gui->softkey_labels[id].redraw != 0;
-  }
+  bool blinking = gui->softkeys_blinking();
   if (show_clock || blinking) {
     if (!redraw_timer.running()) TIMEOUT_START(redraw_timer, kRedrawMs, redraw_timeout, -1, this, nullptr);
   } else {
     redraw_timer.stop();
   }
   if (softkeys || keep_softkey_row) gui->draw_softkeys();
-  c.Flush(*gui, true);
+  c.Flush(gui->list_canvas_owner(), true);
 }

@@ -1,4 +1,4 @@
-#include "gui/key_label.h"
+#include "gui/base/key_label.h"
 
 #include "fkeys/variable_store.h"
 

@@ -1,4 +1,4 @@
-#include "gui/status_message_id.h"
+#include "gui/base/status_message_id.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fkeys/variable_store.h"
-#include "gui/key_label.h"
+#include "gui/base/key_label.h"
 
 TEST(key_label, DefaultsByTypeAndNameFallbacks) {
   VariableStore store;

@@ -1,0 +1,12 @@
+#pragma once
+// A filter of the phone-book list.
+
+#include "core/str.h"
+
+// One phone-book filter: field number (0 marks a free slot), the value
+// and a flag word.
+struct tbook_filter {
+  int field = 0;
+  str value;
+  int flag = 0;
+};
