@@ -5,9 +5,17 @@
 // (gui_object::keys_component) and its PIN-store and LED members forward to
 // it.
 
+#include "gui/gui_records.h"
 #include "gui/keys/keys.h"
 
 class gui_object;
+
+// A key event: the key, when it went down (presses only) and when it came.
+struct key_event_record {
+  str key;
+  gui_time pressed;
+  gui_time event;
+};
 
 class gui_keys_adapter : public gui_keys_host {
  public:

@@ -81,7 +81,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static constexpr int kDialplanSlots = gui_dialing::kDialplanSlots;
   static constexpr int kSoftkeyIds = 99;
   static constexpr int kSoftkeyRow = 24;
-  static constexpr int kRemoteKeys = 150;
+  static constexpr int kRemoteKeys = gui_keys::kRemoteKeys;
   static constexpr int kLeds = gui_keys::kLeds;
   static constexpr int kFkeys = gui_keys::kFkeys;
   static constexpr int kFixedFkeys = 42;
@@ -1938,11 +1938,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int park_pending = 0;
   int edit_purpose = 1;
   gui_state pin_return_state = gui_state::unset;
-  fkey_remote_state fkey_remote_states[kRemoteKeys];
+  fkey_remote_state (&fkey_remote_states)[kRemoteKeys] = keys_.fkey_remote_states;
   str context_key_texts[4];
   int softkey_images_on = 0;
   str guess_completion;
-  key_dialog_state key_dialog_states[kFkeys];
+  key_dialog_state (&key_dialog_states)[kFkeys] = keys_.key_dialog_states;
 
   // ---- Members of the idle, menu, settings and wizard screens (gui_screens) ----
   int cc_available = 0;

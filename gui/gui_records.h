@@ -27,21 +27,6 @@ struct softkey_label {
   int redraw = 0;
 };
 
-// A key event: the key, when it went down (presses only) and when it came.
-struct key_event_record {
-  str key;
-  gui_time pressed;
-  gui_time event;
-};
-
-// A function key as a shared-line appearance or a monitored dialog: the
-// state (0 idle, 1 alerting or ringing, 2 active or talking, 3 held,
-// 4 seized or proceeding) and four texts describing it.
-struct key_dialog_state {
-  int state = 0;
-  str texts[4];
-};
-
 // A text and its normal form (gui_object::normalize_uri), kept so that a
 // look-up asked the same text again does not parse it again.
 struct uri_normal_memo {
@@ -90,34 +75,6 @@ struct identity_state {
     dialplan_expression.clear();
     phone_context.clear();
     missed_calls = 0;
-  }
-};
-
-// A function key a server drives by notification bodies (k=, c=, o=, i=,
-// n=, a=, e=, l=, s=).
-struct fkey_remote_state {
-  str key;
-  str c;
-  int colour = 0;  // 0 red or remote, 1 green or local, 2 orange
-  str i;
-  str n;
-  str action;
-  str e;
-  str l;
-  str state;
-  str sender;  // the party whose notification last set n
-
-  fkey_remote_state() { reset(); }
-  // The reset values; key and sender are left alone.
-  void reset() {
-    c = "off";
-    colour = 0;
-    i.clear();
-    n.clear();
-    action = "invite";
-    e = "push";
-    l.clear();
-    state = "idle";
   }
 };
 

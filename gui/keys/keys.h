@@ -18,6 +18,8 @@
 #include "core/records.h"
 #include "core/str.h"
 #include "fkeys/fkey_definition.h"
+#include "gui/keys/key_records.h"
+#include "gui/keys/led_names.h"
 #include "settings/setting_ids.h"
 
 class settings;
@@ -52,6 +54,7 @@ class gui_keys {
  public:
   static constexpr int kLeds = 139;
   static constexpr int kFkeys = 138;
+  static constexpr int kRemoteKeys = 150;
   // LED states as sent: off, on, blink, fast blink, slow blink.
   static constexpr int kLedOff = 0;
   static constexpr int kLedOn = 1;
@@ -143,6 +146,9 @@ class gui_keys {
   // The function keys' records and the dialog subscriptions they hold.
   FkeyDefinition fkeys[kFkeys];
   list<SubscriptionKey> key_subscriptions;
+  // The keys a server drives, and the shared lines and monitored dialogs.
+  fkey_remote_state fkey_remote_states[kRemoteKeys];
+  key_dialog_state key_dialog_states[kFkeys];
 
  private:
   gui_keys_host& host_;
