@@ -35,6 +35,9 @@ class gui_keys_adapter : public gui_keys_host {
 
   void send_led_message(const str& body) override;
 
+  FkeyDefinition& get_fkey_definition(int index, int group) override;
+  int current_identity_number() override;
+
  private:
   gui_object& gui_;
 };
