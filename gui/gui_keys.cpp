@@ -460,3 +460,9 @@ void gui_keys_adapter::show_idle_screen() {
 void gui_keys_adapter::redraw() { gui_.DisplayState(true); }
 
 void gui_keys_adapter::send_led_message(const str& body) { gui_.send_led_message(body); }
+
+FkeyDefinition& gui_keys_adapter::get_fkey_definition(int index, int group) {
+  return gui_.get_fkey_definition(index, group);
+}
+
+int gui_keys_adapter::current_identity_number() { return gui_.current_identity_number(); }

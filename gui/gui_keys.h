@@ -5,9 +5,17 @@
 // (gui_object::keys_component) and its PIN-store and LED members forward to
 // it.
 
+#include "gui/base/gui_records.h"
 #include "gui/keys/keys.h"
 
 class gui_object;
+
+// A key event: the key, when it went down (presses only) and when it came.
+struct key_event_record {
+  str key;
+  gui_time pressed;
+  gui_time event;
+};
 
 class gui_keys_adapter : public gui_keys_host {
  public:
@@ -26,6 +34,9 @@ class gui_keys_adapter : public gui_keys_host {
   void redraw() override;
 
   void send_led_message(const str& body) override;
+
+  FkeyDefinition& get_fkey_definition(int index, int group) override;
+  int current_identity_number() override;
 
  private:
   gui_object& gui_;

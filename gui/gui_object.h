@@ -48,7 +48,6 @@
 #include "gui/gui_keys.h"
 #include "gui/gui_host.h"
 #include "gui/base/gui_records.h"
-#include "gui/gui_records.h"
 #include "gui/gui_screens.h"
 #include "gui/state/gui_state.h"
 #include "gui/gui_web_push.h"
@@ -82,10 +81,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static constexpr int kDialplanSlots = gui_dialing::kDialplanSlots;
   static constexpr int kSoftkeyIds = 99;
   static constexpr int kSoftkeyRow = 24;
-  static constexpr int kRemoteKeys = 150;
+  static constexpr int kRemoteKeys = gui_keys::kRemoteKeys;
   static constexpr int kLeds = gui_keys::kLeds;
   static constexpr int kFkeys = gui_keys::kFkeys;
-  static constexpr int kFixedFkeys = 42;
+  static constexpr int kFixedFkeys = gui_keys::kFixedFkeys;
   static constexpr int kIdentities = 12;
 
   enum display_light_mode_t : int { temporarily_on = 0, blinking = 1, constant_on = 2, constant_off = 3 };
@@ -316,8 +315,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The type and value words of a fixed key's definition setting.
   void fixed_key_definition(const str& key, str& type, str& value);
   str fkey_type(int key);
-  str fkey_value(int key) override;
-  str fkey_identity_text(int key) override;
+  str fkey_value(int key) override { return keys_.fkey_value(key); }
+  str fkey_identity_text(int key) override { return keys_.fkey_identity_text(key); }
   int parse_led_key(const str& text);
   // event: 0 press, 1 release, 2 notification
   bool run_fkey_action_as_identity(FkeyDefinition& definition, int event);
@@ -625,14 +624,14 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void enter_on_minibrowser_message();
 
   // ---- Function keys, audio and LEDs (built with the audio and keys) -------
-  str fkey_setting_text(int index, int group);
+  str fkey_setting_text(int index, int group) { return keys_.fkey_setting_text(index, group); }
   int fkey_identity(int index, int group);
-  FkeyDefinition* get_fkey(int index, int group);
+  FkeyDefinition* get_fkey(int index, int group) { return keys_.get_fkey(index, group); }
   FkeyDefinition& get_fkey_definition(int index, int group);
-  int key_to_fkey_index(const str& key, int& group);
+  int key_to_fkey_index(const str& key, int& group) { return keys_.key_to_fkey_index(key, group); }
   bool handle_fkey(const str& key, bool pressed);
   void key_tone_and_dtmf(const str& key, bool pressed);
-  bool is_shared_line(int identity) override;
+  bool is_shared_line(int identity) override { return keys_.is_shared_line(identity); }
   void send_button_event(int led_index, int identity_index, int flag);
   void send_record_event(const str& call_id, bool on);
   void release_key_subscription(const FkeyDefinition& definition, FkeyDefinition* key);
@@ -648,14 +647,16 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
 
   // ---- Function-key records, actions and LEDs (gui_fkey_*.cpp, gui_leds.cpp) --
   // The record standing for a missing key; compare by address.
-  FkeyDefinition* invalid_fkey();
+  FkeyDefinition* invalid_fkey() { return keys_.invalid_fkey(); }
   // Key slot 0..178 to index and group (group 7, -1 for other slots).
-  static int fkey_slot_to_index(int slot, int& group);
+  static int fkey_slot_to_index(int slot, int& group) { return gui_keys::fkey_slot_to_index(slot, group); }
   // The setting that holds a record's text; `element` the array index or
   // -1 for scalar settings; -1 when the record has none.
-  static int fkey_setting_id(int index, int group, int& element);
-  void set_fkey_setting_text(int index, int group, const str& text);
-  bool fkey_setting_has_macro(int index, int group);
+  static int fkey_setting_id(int index, int group, int& element) {
+    return gui_keys::fkey_setting_id(index, group, element);
+  }
+  void set_fkey_setting_text(int index, int group, const str& text) { keys_.set_fkey_setting_text(index, group, text); }
+  bool fkey_setting_has_macro(int index, int group) { return keys_.fkey_setting_has_macro(index, group); }
   bool handle_fkey_xml(const str& key, bool pressed);
   bool handle_fkey_url(const str& key, bool pressed);
   bool handle_fkey_dtmf(const str& key);
@@ -1270,7 +1271,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The variable store of a key: its type and state texts and its scalar
   // and array variables ("name = value" in key order); false when the
   // group has no key of that index.
-  bool fkey_store(int index, int group, str& type, str& state, list<str>& variables, list<str>& arrays);
+  bool fkey_store(int index, int group, str& type, str& state, list<str>& variables, list<str>& arrays) {
+    return keys_.fkey_store(index, group, type, state, variables, arrays);
+  }
   // Phone book: the entry of a number, an attribute by number (1 name, 2
   // number, 3 index, 4 contact type, 5 context, 6 first name, 7 last name,
   // 8 number type, 9 group, 18 photo ...), the kind of an entry (1 plain,
@@ -1711,7 +1714,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   identity_state identities[kIdentities];
   uri_normal_memo asked_address_normal;  // of the last address identity_for_address was asked
   TimerManager timers;
-  FkeyDefinition fixed_fkeys[kFixedFkeys];
   // What the key definitions and the message LED ask of the phone.
   gui_fkey_host fkey_glue{*this};
   // ---- Key actions of the keys the states leave (gui_key_fallthrough.cpp) ----
@@ -1933,6 +1935,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& ignore_park_key = keys_.ignore_park_key;
   str& barge_in_key = keys_.barge_in_key;
   FkeyDefinition (&fkeys)[kFkeys] = keys_.fkeys;
+  FkeyDefinition (&fixed_fkeys)[kFixedFkeys] = keys_.fixed_fkeys;
   list<SubscriptionKey>& key_subscriptions = keys_.key_subscriptions;
   int expansion_module_count = 0;
   int menu_origin = 0;
@@ -1940,11 +1943,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int park_pending = 0;
   int edit_purpose = 1;
   gui_state pin_return_state = gui_state::unset;
-  fkey_remote_state fkey_remote_states[kRemoteKeys];
+  fkey_remote_state (&fkey_remote_states)[kRemoteKeys] = keys_.fkey_remote_states;
   str context_key_texts[4];
   int softkey_images_on = 0;
   str guess_completion;
-  key_dialog_state key_dialog_states[kFkeys];
+  key_dialog_state (&key_dialog_states)[kFkeys] = keys_.key_dialog_states;
 
   // ---- Members of the idle, menu, settings and wizard screens (gui_screens) ----
   int cc_available = 0;

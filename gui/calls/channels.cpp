@@ -11,8 +11,6 @@ namespace {
 
 const char* const kStateNames[10] = {"connected", "holding", "on_hold", "offered", "ringing",
                                      "closed",    "offhook", "calling", "ringback", "auto_redial"};
-const char* const kLedModes[6] = {"Off", "On", "Blink", "BlinkFast", "BlinkSlow", "MaxFrequency"};
-const char* const kLedColors[6] = {"Red", "Green", "Orange", "RedGreen", "GreenOrange", "MaxColors"};
 
 // Event monitor classes and hold values.
 constexpr int kClassCallState = 0;
@@ -36,22 +34,6 @@ int name_index(const char* const names[], int count, const str& name, int none) 
 }
 
 }  // namespace
-
-str led_mode_text(int mode) { return mode >= 0 && mode <= 5 ? str(kLedModes[mode]) : str(); }
-str led_color_text(int colour) { return colour >= 0 && colour <= 5 ? str(kLedColors[colour]) : str(); }
-int led_mode_from_name(const str& name) { return name_index(kLedModes, 5, name, led_max_mode); }
-int led_color_from_name(const str& name) { return name_index(kLedColors, 5, name, led_max_color); }
-
-int led_mode_for_state(int code) {
-  static const int kModes[5] = {led_on, led_off, led_blink_slow, led_blink, led_blink_fast};
-  return code >= 0 && code < 5 ? kModes[code] : led_max_mode;
-}
-
-int led_color_for_state(int code, int colour) {
-  static const int kColours[5] = {-1, led_orange, led_green, led_orange, led_red};
-  if (code == 0) return colour;
-  return code > 0 && code < 5 ? kColours[code] : led_max_color;
-}
 
 line_status::line_status(gui_calls* owner_calls) : owner(owner_calls) {
   int64_t ms = clock_now_ms();

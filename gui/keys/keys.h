@@ -10,6 +10,8 @@
 // Its operations live in one file per facet:
 //   keyboard_lock.cpp  the PIN store and the lock timer
 //   leds.cpp           the LED requests and the LED word lists
+//   fkey_records.cpp   the key groups' records, key names and slots, and
+//                      the settings behind the records
 
 #include <cstdint>
 
@@ -18,6 +20,8 @@
 #include "core/records.h"
 #include "core/str.h"
 #include "fkeys/fkey_definition.h"
+#include "gui/keys/key_records.h"
+#include "gui/keys/led_names.h"
 #include "settings/setting_ids.h"
 
 class settings;
@@ -46,12 +50,19 @@ class gui_keys_host {
 
   // One "DISPLAY LED" request body to lid.
   virtual void send_led_message(const str& body) = 0;
+
+  // The record of a key of a group (a function key of group 0 or one of
+  // the fixed keys' records).
+  virtual FkeyDefinition& get_fkey_definition(int index, int group) = 0;
+  virtual int current_identity_number() = 0;
 };
 
 class gui_keys {
  public:
   static constexpr int kLeds = 139;
   static constexpr int kFkeys = 138;
+  static constexpr int kRemoteKeys = 150;
+  static constexpr int kFixedFkeys = 42;
   // LED states as sent: off, on, blink, fast blink, slow blink.
   static constexpr int kLedOff = 0;
   static constexpr int kLedOn = 1;
@@ -105,6 +116,24 @@ class gui_keys {
   // `word` is one of the blank-separated words of `words`.
   static bool in_word_list(const str& words, const str& word);
 
+  // ---- Function-key records (fkey_records.cpp) ----
+  // The record standing for a missing key; compare by address.
+  FkeyDefinition* invalid_fkey();
+  FkeyDefinition* get_fkey(int index, int group);
+  int key_to_fkey_index(const str& key, int& group);
+  // Key slot 0..178 to index and group (group 7, -1 for other slots).
+  static int fkey_slot_to_index(int slot, int& group);
+  // The setting that holds a record's text; `element` the array index or
+  // -1 for scalar settings; -1 when the record has none.
+  static int fkey_setting_id(int index, int group, int& element);
+  str fkey_setting_text(int index, int group);
+  void set_fkey_setting_text(int index, int group, const str& text);
+  bool fkey_setting_has_macro(int index, int group);
+  bool is_shared_line(int identity);
+  str fkey_value(int index);
+  str fkey_identity_text(int index);
+  bool fkey_store(int index, int group, str& type, str& state, list<str>& variables, list<str>& arrays);
+
   gui_keys_host& host() { return host_; }
   str setting(sid::setting_name id) { return host_.setting(id); }
   str setting(aid::array_setting_name id, int index) { return host_.setting(id, index); }
@@ -142,7 +171,11 @@ class gui_keys {
   str barge_in_key;  // the shared-appearance key waiting for the barge-in answer
   // The function keys' records and the dialog subscriptions they hold.
   FkeyDefinition fkeys[kFkeys];
+  FkeyDefinition fixed_fkeys[kFixedFkeys];
   list<SubscriptionKey> key_subscriptions;
+  // The keys a server drives, and the shared lines and monitored dialogs.
+  fkey_remote_state fkey_remote_states[kRemoteKeys];
+  key_dialog_state key_dialog_states[kFkeys];
 
  private:
   gui_keys_host& host_;

@@ -32,9 +32,16 @@ class fake_host : public gui_keys_host {
   void redraw() override { log.push_back("DRAW"); }
   void send_led_message(const str& body) override { log.push_back(body); }
 
+  FkeyDefinition& get_fkey_definition(int index, int group) override {
+    return group == 0 ? keys->fkeys[index] : keys->fixed_fkeys[index];
+  }
+  int current_identity_number() override { return identity; }
+
   settings db;
   bool free = true;
   list<str> log;
+  gui_keys* keys = nullptr;
+  int identity = 1;
 };
 
 class keys_component : public ::testing::Test {
@@ -49,6 +56,7 @@ class keys_component : public ::testing::Test {
     clock_set_manual(true);
     clock_set_ms(1000000);
     host.db.reset_to_defaults(str());
+    host.keys = &keys;
   }
   void TearDown() override {
     clock_set_manual(false);
@@ -194,6 +202,42 @@ TEST_F(keys_component, StateWordsLightByTheWordLists) {
   EXPECT_EQ(colour, gui_keys::kLedGreen);
   keys.state_text_led("bus", state, colour);
   EXPECT_EQ(state, gui_keys::kLedOff);
+}
+
+// A key's value loses its quotes; a key of the active identity follows the
+// current one; a shared line needs the setting and a server type that
+// shares lines.
+TEST_F(keys_component, KeyValuesIdentitiesAndSharedLinesComeFromTheSettings) {
+  host.db.set_array_value(aid::fkey, 3, "blf \"sip:120@pbx\"");
+  host.db.set_array_value(aid::fkey, 4, "speed 130");
+  EXPECT_EQ(keys.fkey_value(3), "sip:120@pbx");
+  EXPECT_EQ(keys.fkey_value(4), "130");
+  host.identity = 3;
+  host.db.set_array_value(aid::fkey_context, 3, "active");
+  host.db.set_array_value(aid::fkey_context, 4, "2");
+  EXPECT_EQ(keys.fkey_identity_text(3), "3");
+  EXPECT_EQ(keys.fkey_identity_text(4), "2");
+  EXPECT_EQ(keys.fkey_identity_text(-1), "3");
+  struct {
+    int identity;
+    bool shared;
+    const char* server;
+    bool result;
+  } lines[] = {{2, true, "broadsoft", true}, {2, true, "metaswitch", true}, {2, true, "asterisk", false},
+               {2, false, "broadsoft", false}, {13, true, "broadsoft", false}, {0, true, "broadsoft", false}};
+  for (const auto& c : lines) {
+    if (c.identity >= 1 && c.identity <= 12) {
+      host.db.set_array_value(aid::user_shared_line, c.identity, c.shared ? "on" : "off");
+      host.db.set_array_value(aid::user_server_type, c.identity, c.server);
+    }
+    EXPECT_EQ(keys.is_shared_line(c.identity), c.result) << c.identity << " " << c.server;
+  }
+  // A group without records gives the record of no key, and no store.
+  str type = "x", state = "y";
+  list<str> variables{"v"}, arrays{"a"};
+  EXPECT_FALSE(keys.fkey_store(0, 1, type, state, variables, arrays));
+  EXPECT_EQ(keys.get_fkey(0, 7), keys.invalid_fkey());
+  EXPECT_TRUE(type.empty() && state.empty() && variables.empty() && arrays.empty());
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "core/log.h"
 #include "fkeys/fkey_definition.h"
-#include "gui/gui_object.h"
+#include "gui/keys/keys.h"
 #include "settings/settings.h"
 
 namespace {
@@ -35,21 +35,21 @@ int key_number(const str& key, int head) {
 
 }  // namespace
 
-FkeyDefinition* gui_object::invalid_fkey() { return &fixed_fkeys[kFixedFkeys - 1]; }
+FkeyDefinition* gui_keys::invalid_fkey() { return &fixed_fkeys[kFixedFkeys - 1]; }
 
-FkeyDefinition* gui_object::get_fkey(int index, int group) {
+FkeyDefinition* gui_keys::get_fkey(int index, int group) {
   if (group < 0 || group >= kNoGroup) return invalid_fkey();
   if (index < 0 || index >= kGroupCounts[group]) {
     log_printf(LOG_ERROR, LOG_MOD_GUI, "Error@SetupKey: Cannot set up key of type %d, cause index is invalid (%d)\n",
                group, index);
     return invalid_fkey();
   }
-  return &get_fkey_definition(index, group);
+  return &host_.get_fkey_definition(index, group);
 }
 
 // Function keys only within the phone's twelve and the modules' 126 keys:
 // "P13" or "EK127" name no key.
-int gui_object::key_to_fkey_index(const str& key, int& group) {
+int gui_keys::key_to_fkey_index(const str& key, int& group) {
   group = 0;
   if ((key.length() == 2 || key.length() == 3) && key.starts_with("P")) {
     int n = key_number(key, 1);
@@ -83,7 +83,7 @@ int gui_object::key_to_fkey_index(const str& key, int& group) {
   return -1;
 }
 
-int gui_object::fkey_slot_to_index(int slot, int& group) {
+int gui_keys::fkey_slot_to_index(int slot, int& group) {
   struct range {
     int first, last, group;
   };
@@ -97,7 +97,7 @@ int gui_object::fkey_slot_to_index(int slot, int& group) {
   return -1;
 }
 
-int gui_object::fkey_setting_id(int index, int group, int& element) {
+int gui_keys::fkey_setting_id(int index, int group, int& element) {
   element = -1;
   switch (group) {
     case 0:
@@ -123,48 +123,51 @@ int gui_object::fkey_setting_id(int index, int group, int& element) {
   }
 }
 
-str gui_object::fkey_setting_text(int index, int group) {
+str gui_keys::fkey_setting_text(int index, int group) {
   int element = -1;
   int id = fkey_setting_id(index, group, element);
   str out;
-  if (id < 0 || store_ == nullptr) return out;
-  store_->get_any_value(id, element, out);
+  settings* store = host_.store();
+  if (id < 0 || store == nullptr) return out;
+  store->get_any_value(id, element, out);
   return out;
 }
 
-void gui_object::set_fkey_setting_text(int index, int group, const str& text) {
+void gui_keys::set_fkey_setting_text(int index, int group, const str& text) {
   int element = -1;
   int id = fkey_setting_id(index, group, element);
-  if (id < 0 || store_ == nullptr) return;
-  store_->set_any_value(text, id, element);
+  settings* store = host_.store();
+  if (id < 0 || store == nullptr) return;
+  store->set_any_value(text, id, element);
 }
 
-bool gui_object::fkey_setting_has_macro(int index, int group) {
+bool gui_keys::fkey_setting_has_macro(int index, int group) {
   int element = -1;
   int id = fkey_setting_id(index, group, element);
-  return id >= 0 && store_ != nullptr && store_->needs_expansion(id, element);
+  settings* store = host_.store();
+  return id >= 0 && store != nullptr && store->needs_expansion(id, element);
 }
 
-bool gui_object::is_shared_line(int identity) {
-  if (identity < 1 || identity > kIdentities) return false;
+bool gui_keys::is_shared_line(int identity) {
+  if (identity < 1 || identity > kIdentityCount) return false;
   if (!setting_bool(aid::user_shared_line, identity)) return false;
   str type = setting(aid::user_server_type, identity);
   return type == "broadsoft" || type == "metaswitch";
 }
 
-str gui_object::fkey_value(int index) {
+str gui_keys::fkey_value(int index) {
   str f = setting(aid::fkey, index).field(1, ' ', false, true, true);
   if (f.length() >= 2 && f[0] == '"' && f[f.length() - 1] == '"') f = f.substr(1, f.length() - 2);
   return f;
 }
 
-str gui_object::fkey_identity_text(int index) {
-  if (index < 0) return str(current_identity_number(), 0);
+str gui_keys::fkey_identity_text(int index) {
+  if (index < 0) return str(host_.current_identity_number(), 0);
   str text = setting(aid::fkey_context, index);
-  return text == "active" ? str(current_identity_number(), 0) : text;
+  return text == "active" ? str(host_.current_identity_number(), 0) : text;
 }
 
-bool gui_object::fkey_store(int index, int group, str& type, str& state, list<str>& variables, list<str>& arrays) {
+bool gui_keys::fkey_store(int index, int group, str& type, str& state, list<str>& variables, list<str>& arrays) {
   type = str();
   state = str();
   variables.clear();
