@@ -141,7 +141,9 @@ TEST_F(http_test, TargetsAreMadeCanonicalBeforeTheyNameAFile) {
   for (const auto& c : cases) {
     const std::string r = get(std::string("GET ") + c.target + " HTTP/1.0\r\n\r\n");
     EXPECT_EQ(status_of(r), c.status) << c.target;
-    if (std::string(c.status) == "HTTP/1.1 200 Ok") EXPECT_EQ(body_of(r), "body{}") << c.target;
+    if (std::string(c.status) == "HTTP/1.1 200 Ok") {
+      EXPECT_EQ(body_of(r), "body{}") << c.target;
+    }
   }
 }
 
