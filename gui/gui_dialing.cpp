@@ -63,6 +63,13 @@ void gui_dialing_adapter::show_guesses() {
   gui_.DisplayState(false, 0);
 }
 
+void gui_dialing_adapter::cancel_number_entry() { gui_.key_on_edit_number(str("CANCEL")); }
+void gui_dialing_adapter::redraw() { gui_.DisplayState(false, 0); }
+bool gui_dialing_adapter::dialing_shown() { return gui_.state == gui_state::edit_number; }
+str gui_dialing_adapter::guess_number(const str& typed, bool guessing) {
+  return gui_.determine_guess_number(typed, guessing);
+}
+
 // ---- Dial plan -----------------------------------------------------------------
 
 str gui_object::evaluate_dialplan(const str& number, bool& send_now, str& identity) {
@@ -71,6 +78,17 @@ str gui_object::evaluate_dialplan(const str& number, bool& send_now, str& identi
 void gui_object::arm_auto_dial(int secs) { dialing_.arm_auto_dial(secs); }
 void gui_object::auto_dial_or_stop() { dialing_.auto_dial_or_stop(); }
 void gui_object::auto_dial_timeout(void* gui, void*) { gui_dialing::auto_dial_timeout(&self(gui)->dialing_, nullptr); }
+
+// ---- The dialling screen's timers -------------------------------------------------
+
+void gui_object::user_input_on_edit_number() { dialing_.user_input_on_edit_number(); }
+void gui_object::edit_number_idle_timeout(void* gui, void*) {
+  gui_dialing::edit_number_idle_timeout(&self(gui)->dialing_, nullptr);
+}
+void gui_object::dial_hint_timeout(void* gui, void*) { gui_dialing::dial_hint_timeout(&self(gui)->dialing_, nullptr); }
+void gui_object::cursor_style_timeout(void* gui, void*) {
+  gui_dialing::cursor_style_timeout(&self(gui)->dialing_, nullptr);
+}
 
 // ---- Number completion -----------------------------------------------------------
 

@@ -36,6 +36,11 @@ class gui_dialing_adapter : public gui_dialing_host {
   void send_number_guessing(const str& typed) override;
   void show_guesses() override;
 
+  void cancel_number_entry() override;
+  void redraw() override;
+  bool dialing_shown() override;
+  str guess_number(const str& typed, bool guessing) override;
+
  private:
   gui_object& gui_;
 };

@@ -1565,14 +1565,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
                                const str& extra_headers);
   channel_iterator start_channel_call(const str& number, const str& local_address, const str& request_target,
                                       const str& extra_headers, channel_iterator channel);
-  bool dial_hint_due = false;
   bool awaiting_transfer_target = false;
   bool intercom_next_call = false;
-  int cursor_style = 2;
   str selected_guess;
-  timeout edit_number_idle_timer;
-  timeout dial_hint_timer;
-  timeout cursor_style_timer;
 
  private:
   settings* store_ = nullptr;
@@ -1873,6 +1868,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& guess_offset = dialing_.guess_offset;
   timeout& number_entry_timer = dialing_.number_entry_timer;
   str& guess_number = dialing_.guess_number;
+  bool& dial_hint_due = dialing_.dial_hint_due;
+  int& cursor_style = dialing_.cursor_style;
+  timeout& edit_number_idle_timer = dialing_.edit_number_idle_timer;
+  timeout& dial_hint_timer = dialing_.dial_hint_timer;
+  timeout& cursor_style_timer = dialing_.cursor_style_timer;
 
   // ---- Members of the phone-book editor (gui_phonebook) ----
   // The phone book with its host on this GUI; the phone-book members above

@@ -11,6 +11,7 @@
 //   dialplan.cpp     the template dial plan and the auto-dial timer
 //   completion.cpp   the completion service, number guessing and the guesses
 //   number_text.cpp  the US number format and IP addresses typed with stars
+//   number_entry.cpp the dialling screen's timers
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -59,6 +60,14 @@ class gui_dialing_host {
   virtual void send_number_guessing(const str& typed) = 0;
   // The guesses changed: the guess list is shown.
   virtual void show_guesses() = 0;
+
+  // The dialling screen: the entry given up (as by its CANCEL key), the
+  // screen drawn again, whether it is shown, and the guess of a typed text
+  // (the text itself without one).
+  virtual void cancel_number_entry() = 0;
+  virtual void redraw() = 0;
+  virtual bool dialing_shown() = 0;
+  virtual str guess_number(const str& typed, bool guessing) = 0;
 };
 
 class gui_dialing {
@@ -87,6 +96,16 @@ class gui_dialing {
   void add_guesses(const list<str>& texts, const list<str>& numbers);
   // The number-guessing request of the typed text.
   static void proxy_guess_timeout(void* dialing, void*);
+
+  // ---- The dialling screen's timers (number_entry.cpp) ----
+  // Input on the dialling screen: its idle timer starts again, and the
+  // auto-dial timer as the setting auto_dial says, else the hint's timer.
+  void user_input_on_edit_number();
+  static void edit_number_idle_timeout(void* dialing, void*);
+  static void dial_hint_timeout(void* dialing, void*);
+  // The cursor back to its plain style, and the typed text guessed again
+  // on the dialling screen.
+  static void cursor_style_timeout(void* dialing, void*);
 
   // ---- The typed number as text (number_text.cpp) ----
   // Digits only (the empty text counts).
@@ -126,6 +145,13 @@ class gui_dialing {
   str dial_text;
   timeout number_entry_timer;
   str guess_number;
+  // The dialling screen's hint is due, the cursor's style (1 while a
+  // multi-tap character waits, 2 plain), and the screen's timers.
+  bool dial_hint_due = false;
+  int cursor_style = 2;
+  timeout edit_number_idle_timer;
+  timeout dial_hint_timer;
+  timeout cursor_style_timer;
 
  private:
   gui_dialing_host& host_;

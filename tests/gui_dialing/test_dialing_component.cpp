@@ -41,6 +41,14 @@ class fake_host : public gui_dialing_host {
   void send_number_guessing(const str& text) override { log.push_back("GUESS " + text); }
   void show_guesses() override { log.push_back("SHOW"); }
 
+  void cancel_number_entry() override { log.push_back("CANCEL"); }
+  void redraw() override { log.push_back("REDRAW"); }
+  bool dialing_shown() override { return shown_screen; }
+  str guess_number(const str& text, bool guessing) override {
+    log.push_back(str("GUESSED ") + text + (guessing ? " on" : " off"));
+    return text + "0 Dan";
+  }
+
   settings db;
   str typed;
   str shown;
@@ -49,6 +57,7 @@ class fake_host : public gui_dialing_host {
   bool proxy = true;
   bool client = true;
   bool list_open = false;
+  bool shown_screen = true;
   list<str> log;
 };
 
@@ -211,6 +220,59 @@ TEST_F(dialing_component, NumberGuessingAsksTheStackOnceWhileItIsOn) {
   gui_dialing::proxy_guess_timeout(&dialing, nullptr);
   gui_dialing::completion_request_timeout(&dialing, nullptr);
   EXPECT_EQ(take(), "");
+}
+
+// A minute without input gives the entry up; each input starts the minute
+// again. The auto_dial setting arms the auto-dial timer instead of the hint.
+TEST_F(dialing_component, InputRestartsTheIdleMinuteAndArmsAutoDialOrTheHint) {
+  struct {
+    const char* auto_dial;
+    int auto_dial_s;  // -1: not armed
+    bool hint;
+  } cases[] = {{"off", -1, true}, {"0", -1, true}, {"x", -1, true}, {"3", 3, false}};
+  for (const auto& c : cases) {
+    host.db.set_value(sid::auto_dial, c.auto_dial, true);
+    dialing.auto_dial_timer.stop();
+    dialing.dial_hint_timer.stop();
+    dialing.dial_hint_due = true;
+    dialing.user_input_on_edit_number();
+    EXPECT_EQ(dialing.auto_dial_timer.armed() ? dialing.auto_dial_timer.delay() / 1000 : -1, c.auto_dial_s)
+        << c.auto_dial;
+    EXPECT_EQ(dialing.dial_hint_timer.armed(), c.hint) << c.auto_dial;
+    EXPECT_EQ(dialing.dial_hint_due, !c.hint) << c.auto_dial;
+    dialing.auto_dial_timer.stop();
+    dialing.dial_hint_timer.stop();
+    dialing.edit_number_idle_timer.stop();
+  }
+  host.db.set_value(sid::auto_dial, "off", true);
+  dialing.user_input_on_edit_number();
+  advance(5000);
+  EXPECT_TRUE(dialing.dial_hint_due);
+  EXPECT_EQ(take(), "REDRAW");
+  advance(45000);
+  dialing.user_input_on_edit_number();
+  EXPECT_FALSE(dialing.dial_hint_due);
+  advance(59000);
+  take();
+  advance(1000);
+  EXPECT_EQ(take(), "CANCEL");
+  EXPECT_FALSE(dialing.edit_number_idle_timer.armed());
+}
+
+// The cursor style's timer: the plain cursor again, and a new guess of the
+// typed text only while the dialling screen is shown.
+TEST_F(dialing_component, CursorStyleTimeoutGuessesOnlyOnTheDiallingScreen) {
+  host.typed = "12";
+  dialing.dial_text = "12";
+  dialing.guess_active = 1;
+  for (bool on_screen : {false, true}) {
+    host.shown_screen = on_screen;
+    dialing.cursor_style = 1;
+    gui_dialing::cursor_style_timeout(&dialing, nullptr);
+    EXPECT_EQ(dialing.cursor_style, 2);
+    EXPECT_EQ(take(), on_screen ? "GUESSED 12 on | REDRAW" : "REDRAW");
+    EXPECT_EQ(dialing.dial_text, str(on_screen ? "120 Dan" : "12"));
+  }
 }
 
 }  // namespace
