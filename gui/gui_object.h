@@ -1098,7 +1098,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // Menu-like states: after 60 s without input the best state.
   static void inactivity_timeout(void* gui, void*);
   // Requests between the states (set before goto_state).
-  gui_state menu_return_state = gui_state::idle;
   // The Edit request's editor kind and choice list (kind 5); its target is
   // edit_name, its input mode input_mode.
   int edit_choice = 0;
@@ -1952,6 +1951,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The resting and setup screens with their host on this GUI; the idle,
   // menu, settings and wizard members above forward to it (gui_screens.cpp).
   gui_screens& screens_component() { return screens_; }
+  friend class gui_screens_adapter;  // the wizard hands its other keys to unhandled_key
   gui_screens_adapter screens_host_{*this};
   gui_screens screens_{screens_host_};
   // The component's state that the rest of the GUI reads and sets by name.
@@ -1964,6 +1964,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool& logon_page_shown = screens_.logon_page_shown;
   str& last_function_key = screens_.last_function_key;
   timeout& inactivity_timer = screens_.inactivity_timer;
+  gui_state& menu_return_state = screens_.menu_return_state;
   int& menu_page = screens_.menu_page;
   int& ringtone_mode = screens_.ringtone_mode;
   int& selected_identity = screens_.selected_identity;
