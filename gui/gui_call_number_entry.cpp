@@ -110,53 +110,6 @@ bool gui_object::is_dialing() {
 
 // ---- the state's handlers ---------------------------------------------------
 
-void gui_object::enter_on_edit_number() {
-  notify_call_event(3, 0, str());
-  guess_active = setting_bool(sid::guess_number) ? 1 : 0;
-  multitap_pending = 0;
-  cursor_style = 2;
-  if (!(auto_dial_timer.armed() && !dial_text.empty())) {
-    dial_text = edit_buffer.empty() || input_mode != 0 ? edit_buffer
-                                                        : determine_guess_number(edit_buffer, guess_active != 0);
-  }
-  dial_hint_due = false;
-  back_by_multitap = 0;
-  selected_guess.clear();
-  if (edit_cursor == 0 && !edit_buffer.empty()) edit_cursor = edit_buffer.length();
-  guess_tag.clear();
-  guess_result_text.clear();
-  proxy_text.clear();
-  guess_request_pending = false;
-  dialing_.choose_us_number_format();
-  user_input_on_edit_number();
-  if (!edit_buffer.empty() && input_mode != 0) {
-    cursor_style = 1;
-    TIMEOUT_START(cursor_style_timer, kCursorStyleMs, cursor_style_timeout, 0, this, nullptr);
-  } else {
-    input_mode = 0;
-  }
-  if (!minibrowser_owns_screen()) display_on_edit_number(true);
-}
-
-void gui_object::leave_edit_number() {
-  if (!find_channel(line_status::offhook).valid()) {
-    guess_offset = 0;
-    edit_buffer.clear();
-    edit_cursor = 0;
-  }
-  edit_number_idle_timer.stop();
-  dial_hint_timer.stop();
-  auto_dial_timer.stop();
-  cursor_style_timer.stop();
-  guess_timer.stop();
-  url_guess_timer.stop();
-  guess_names.clear();
-  guess_numbers.clear();
-  guess_extra.clear();
-  second_dialtone_active = false;
-  intercom_next_call = false;
-}
-
 namespace {
 
 // A typed dial character goes in at the cursor; the dial plan and then the

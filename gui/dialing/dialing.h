@@ -11,7 +11,7 @@
 //   dialplan.cpp     the template dial plan and the auto-dial timer
 //   completion.cpp   the completion service, number guessing and the guesses
 //   number_text.cpp  the US number format and IP addresses typed with stars
-//   number_entry.cpp the dialling screen's timers
+//   number_entry.cpp the dialling screen's entry, leaving and timers
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -68,6 +68,20 @@ class gui_dialing_host {
   virtual void redraw() = 0;
   virtual bool dialing_shown() = 0;
   virtual str guess_number(const str& typed, bool guessing) = 0;
+  // Entering the dialling screen: the call event of a number entry, the
+  // input mode (0 digits), the typed text's cursor set for the entry (to
+  // its end when at 0) with no multi-tap back step and no chosen guess,
+  // the digits mode set, the screen shown unless a document has it.
+  virtual void notify_number_entry() = 0;
+  virtual int input_mode() = 0;
+  virtual void start_entry_text() = 0;
+  virtual void set_digits_mode() = 0;
+  virtual void show_number_entry() = 0;
+  // Leaving it: a call off hook keeps the typed text, else it is cleared;
+  // a pending intercom request ends.
+  virtual bool offhook_call() = 0;
+  virtual void clear_typed_text() = 0;
+  virtual void end_intercom_request() = 0;
 };
 
 class gui_dialing {
@@ -97,7 +111,9 @@ class gui_dialing {
   // The number-guessing request of the typed text.
   static void proxy_guess_timeout(void* dialing, void*);
 
-  // ---- The dialling screen's timers (number_entry.cpp) ----
+  // ---- The dialling screen's entry, leaving and timers (number_entry.cpp) ----
+  void enter_on_edit_number();
+  void leave_edit_number();
   // Input on the dialling screen: its idle timer starts again, and the
   // auto-dial timer as the setting auto_dial says, else the hint's timer.
   void user_input_on_edit_number();
