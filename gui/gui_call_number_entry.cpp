@@ -12,12 +12,8 @@
 
 namespace {
 
-constexpr int kEditNumberIdleMs = 60000;
-constexpr int kDialHintMs = 5000;
 constexpr int kCursorStyleMs = 1000;
 constexpr int kGuessRequestMs = 500;
-
-gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 // The length of the UTF-8 character that starts at `i`.
 int utf8_length_at(const str& text, int i) {
@@ -113,64 +109,6 @@ bool gui_object::is_dialing() {
 }
 
 // ---- the state's handlers ---------------------------------------------------
-
-void gui_object::enter_on_edit_number() {
-  notify_call_event(3, 0, str());
-  guess_active = setting_bool(sid::guess_number) ? 1 : 0;
-  multitap_pending = 0;
-  cursor_style = 2;
-  if (!(auto_dial_timer.armed() && !dial_text.empty())) {
-    dial_text = edit_buffer.empty() || input_mode != 0 ? edit_buffer
-                                                        : determine_guess_number(edit_buffer, guess_active != 0);
-  }
-  dial_hint_due = false;
-  back_by_multitap = 0;
-  selected_guess.clear();
-  if (edit_cursor == 0 && !edit_buffer.empty()) edit_cursor = edit_buffer.length();
-  guess_tag.clear();
-  guess_result_text.clear();
-  proxy_text.clear();
-  guess_request_pending = false;
-  dialing_.choose_us_number_format();
-  user_input_on_edit_number();
-  if (!edit_buffer.empty() && input_mode != 0) {
-    cursor_style = 1;
-    TIMEOUT_START(cursor_style_timer, kCursorStyleMs, cursor_style_timeout, 0, this, nullptr);
-  } else {
-    input_mode = 0;
-  }
-  if (!minibrowser_owns_screen()) display_on_edit_number(true);
-}
-
-void gui_object::leave_edit_number() {
-  if (!find_channel(line_status::offhook).valid()) {
-    guess_offset = 0;
-    edit_buffer.clear();
-    edit_cursor = 0;
-  }
-  edit_number_idle_timer.stop();
-  dial_hint_timer.stop();
-  auto_dial_timer.stop();
-  cursor_style_timer.stop();
-  guess_timer.stop();
-  url_guess_timer.stop();
-  guess_names.clear();
-  guess_numbers.clear();
-  guess_extra.clear();
-  second_dialtone_active = false;
-  intercom_next_call = false;
-}
-
-void gui_object::user_input_on_edit_number() {
-  TIMEOUT_START(edit_number_idle_timer, kEditNumberIdleMs, edit_number_idle_timeout, 0, this, nullptr);
-  str value = setting(sid::auto_dial);
-  if (!value.equals(str("off")) && value.to_int(0) > 0) {
-    arm_auto_dial(value.to_int(0));
-  } else {
-    dial_hint_due = false;
-    TIMEOUT_START(dial_hint_timer, kDialHintMs, dial_hint_timeout, 0, this, nullptr);
-  }
-}
 
 namespace {
 
@@ -464,21 +402,4 @@ void gui_object::display_on_edit_number(bool) {
   str number = input_mode == 0 && gui_dialing::all_digits(edit_buffer) ? format_us_number(edit_buffer) : edit_buffer;
   const int keys[4] = {mode_key, fkey_enum::back, third, fourth};
   draw_call_screen(title, number, hint, name, 0, keys, line_mode);
-}
-
-// ---- timers -------------------------------------------------------------------
-
-void gui_object::edit_number_idle_timeout(void* gui, void*) { self(gui)->key_on_edit_number(str("CANCEL")); }
-
-void gui_object::dial_hint_timeout(void* gui, void*) {
-  self(gui)->dial_hint_due = true;
-  self(gui)->DisplayState(false, 0);
-}
-
-void gui_object::cursor_style_timeout(void* gui, void*) {
-  gui_object* g = self(gui);
-  g->cursor_style = 2;
-  if (g->state == gui_state::edit_number)
-    g->dial_text = g->determine_guess_number(g->edit_buffer, g->guess_active != 0);
-  g->DisplayState(false, 0);
 }

@@ -63,6 +63,36 @@ void gui_dialing_adapter::show_guesses() {
   gui_.DisplayState(false, 0);
 }
 
+void gui_dialing_adapter::cancel_number_entry() { gui_.key_on_edit_number(str("CANCEL")); }
+void gui_dialing_adapter::redraw() { gui_.DisplayState(false, 0); }
+bool gui_dialing_adapter::dialing_shown() { return gui_.state == gui_state::edit_number; }
+str gui_dialing_adapter::guess_number(const str& typed, bool guessing) {
+  return gui_.determine_guess_number(typed, guessing);
+}
+void gui_dialing_adapter::notify_number_entry() { gui_.notify_call_event(3, 0, str()); }
+int gui_dialing_adapter::input_mode() { return gui_.input_mode; }
+
+void gui_dialing_adapter::start_entry_text() {
+  gui_.back_by_multitap = 0;
+  gui_.selected_guess.clear();
+  if (gui_.edit_cursor == 0 && !gui_.edit_buffer.empty()) gui_.edit_cursor = gui_.edit_buffer.length();
+}
+
+void gui_dialing_adapter::set_digits_mode() { gui_.input_mode = 0; }
+
+void gui_dialing_adapter::show_number_entry() {
+  if (!gui_.minibrowser_owns_screen()) gui_.display_on_edit_number(true);
+}
+
+bool gui_dialing_adapter::offhook_call() { return gui_.find_channel(line_status::offhook).valid(); }
+
+void gui_dialing_adapter::clear_typed_text() {
+  gui_.edit_buffer.clear();
+  gui_.edit_cursor = 0;
+}
+
+void gui_dialing_adapter::end_intercom_request() { gui_.intercom_next_call = false; }
+
 // ---- Dial plan -----------------------------------------------------------------
 
 str gui_object::evaluate_dialplan(const str& number, bool& send_now, str& identity) {
@@ -71,6 +101,19 @@ str gui_object::evaluate_dialplan(const str& number, bool& send_now, str& identi
 void gui_object::arm_auto_dial(int secs) { dialing_.arm_auto_dial(secs); }
 void gui_object::auto_dial_or_stop() { dialing_.auto_dial_or_stop(); }
 void gui_object::auto_dial_timeout(void* gui, void*) { gui_dialing::auto_dial_timeout(&self(gui)->dialing_, nullptr); }
+
+// ---- The dialling screen's entry, leaving and timers -------------------------------------------------
+
+void gui_object::enter_on_edit_number() { dialing_.enter_on_edit_number(); }
+void gui_object::leave_edit_number() { dialing_.leave_edit_number(); }
+void gui_object::user_input_on_edit_number() { dialing_.user_input_on_edit_number(); }
+void gui_object::edit_number_idle_timeout(void* gui, void*) {
+  gui_dialing::edit_number_idle_timeout(&self(gui)->dialing_, nullptr);
+}
+void gui_object::dial_hint_timeout(void* gui, void*) { gui_dialing::dial_hint_timeout(&self(gui)->dialing_, nullptr); }
+void gui_object::cursor_style_timeout(void* gui, void*) {
+  gui_dialing::cursor_style_timeout(&self(gui)->dialing_, nullptr);
+}
 
 // ---- Number completion -----------------------------------------------------------
 

@@ -36,6 +36,19 @@ class gui_dialing_adapter : public gui_dialing_host {
   void send_number_guessing(const str& typed) override;
   void show_guesses() override;
 
+  void cancel_number_entry() override;
+  void redraw() override;
+  bool dialing_shown() override;
+  str guess_number(const str& typed, bool guessing) override;
+  void notify_number_entry() override;
+  int input_mode() override;
+  void start_entry_text() override;
+  void set_digits_mode() override;
+  void show_number_entry() override;
+  bool offhook_call() override;
+  void clear_typed_text() override;
+  void end_intercom_request() override;
+
  private:
   gui_object& gui_;
 };

@@ -1100,7 +1100,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // Menu-like states: after 60 s without input the best state.
   static void inactivity_timeout(void* gui, void*);
   // Requests between the states (set before goto_state).
-  gui_state menu_return_state = gui_state::idle;
   // The Edit request's editor kind and choice list (kind 5); its target is
   // edit_name, its input mode input_mode.
   int edit_choice = 0;
@@ -1562,14 +1561,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
                                const str& extra_headers);
   channel_iterator start_channel_call(const str& number, const str& local_address, const str& request_target,
                                       const str& extra_headers, channel_iterator channel);
-  bool dial_hint_due = false;
   bool awaiting_transfer_target = false;
   bool intercom_next_call = false;
-  int cursor_style = 2;
   str selected_guess;
-  timeout edit_number_idle_timer;
-  timeout dial_hint_timer;
-  timeout cursor_style_timer;
 
  private:
   settings* store_ = nullptr;
@@ -1870,6 +1864,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& guess_offset = dialing_.guess_offset;
   timeout& number_entry_timer = dialing_.number_entry_timer;
   str& guess_number = dialing_.guess_number;
+  bool& dial_hint_due = dialing_.dial_hint_due;
+  int& cursor_style = dialing_.cursor_style;
+  timeout& edit_number_idle_timer = dialing_.edit_number_idle_timer;
+  timeout& dial_hint_timer = dialing_.dial_hint_timer;
+  timeout& cursor_style_timer = dialing_.cursor_style_timer;
 
   // ---- Members of the phone-book editor (gui_phonebook) ----
   // The phone book with its host on this GUI; the phone-book members above
@@ -1957,6 +1956,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The resting and setup screens with their host on this GUI; the idle,
   // menu, settings and wizard members above forward to it (gui_screens.cpp).
   gui_screens& screens_component() { return screens_; }
+  friend class gui_screens_adapter;  // the wizard hands its other keys to unhandled_key
   gui_screens_adapter screens_host_{*this};
   gui_screens screens_{screens_host_};
   // The component's state that the rest of the GUI reads and sets by name.
@@ -1969,6 +1969,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool& logon_page_shown = screens_.logon_page_shown;
   str& last_function_key = screens_.last_function_key;
   timeout& inactivity_timer = screens_.inactivity_timer;
+  gui_state& menu_return_state = screens_.menu_return_state;
   int& menu_page = screens_.menu_page;
   int& ringtone_mode = screens_.ringtone_mode;
   int& selected_identity = screens_.selected_identity;

@@ -4,8 +4,11 @@
 
 #include "gui/gui_screens.h"
 
+#include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
+#include "gui/time_zones.h"
 #include "provisioning/prov_utils.h"
+#include "provisioning/provisioning.h"
 #include "sip/sip_interface.h"
 
 // ---- The host ----------------------------------------------------------------
@@ -63,7 +66,6 @@ void gui_screens_adapter::build_menu_page() {
   gui_.build_menu_page();
 }
 
-void gui_screens_adapter::menu_exit() { gui_.menu_exit(); }
 void gui_screens_adapter::stop_document_loading() { gui_.mb_loading_timer.stop(); }
 void gui_screens_adapter::close_idle_channels() { gui_.delete_channels(line_status::closed, 3); }
 void gui_screens_adapter::end_matter_code() { gui_.cmc_for_active_call(true); }
@@ -85,12 +87,75 @@ namespace {
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
+// The login prompt of the Menu needs nothing back.
+bool ignore_login(const str&, const str&, int) { return true; }
+
 }  // namespace
+
+void gui_screens_adapter::goto_state(gui_state to) { gui_.goto_state(to); }
+gui_state gui_screens_adapter::previous_state() { return gui_.previous_state; }
+bool gui_screens_adapter::goto_previous_state() { return gui_.goto_previous_state(); }
+void gui_screens_adapter::list_up() { gui_.selection_list.up(1); }
+void gui_screens_adapter::list_down() { gui_.selection_list.down(1); }
+int gui_screens_adapter::list_selected(str& item, str& value) { return gui_.selection_list.get_selected(item, value); }
+bool gui_screens_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
+bool gui_screens_adapter::handle_fkey(const str& key) { return gui_.handle_fkey(key, true); }
+bool gui_screens_adapter::location_must_show() { return gui_.links().emergency.must_show_location(); }
+void gui_screens_adapter::dismiss_location() { gui_.links().emergency.set_location_dismissed(true); }
+void gui_screens_adapter::unregister_identity(int index) { gui_.links().sip.unregister_identity(index, true, 0); }
+void gui_screens_adapter::register_identity(int n) { gui_.links().sip.register_identities(n, false, false); }
+void gui_screens_adapter::switch_identity(int previous) { gui_.switch_identity(previous); }
+void gui_screens_adapter::open_document(const str& url) { gui_.MbOpenXml(url); }
+void gui_screens_adapter::request_login(const str& context) { gui_.request_login(context, &ignore_login); }
+
+void gui_screens_adapter::fixed_key_definition(const str& key, str& type, str& value) {
+  gui_.fixed_key_definition(key, type, value);
+}
+void gui_screens_adapter::clear_documents() { gui_.mb_clear_contexts(); }
+void gui_screens_adapter::show_web_address() { gui_.show_web_address(); }
+bool gui_screens_adapter::unhandled_key(const str& key) { return gui_.unhandled_key(key); }
+void gui_screens_adapter::edit_address_key(const str& key) {
+  gui_.edit_ip_address_key(key, gui_.edit_buffer, gui_.edit_cursor);
+}
+void gui_screens_adapter::set_edit_buffer(const str& text) { gui_.edit_buffer = text; }
+void gui_screens_adapter::set_edit_text(const str& text, int cursor) {
+  gui_.edit_buffer = text;
+  gui_.edit_cursor = cursor;
+}
+str gui_screens_adapter::pad_ip_address(const str& text) { return gui_object::pad_ip_address(text); }
+str gui_screens_adapter::strip_ip_address(const str& text) { return gui_object::strip_ip_address(text); }
+bool gui_screens_adapter::is_valid_host_address(const str& text) { return gui_.is_valid_host_address(text); }
+bool gui_screens_adapter::is_valid_netmask(const str& text) { return gui_.is_valid_netmask(text); }
+bool gui_screens_adapter::is_valid_ip_address(const str& text) { return gui_object::is_valid_ip_address(text); }
+void gui_screens_adapter::wizard_zone_jump(bool forward) { gui_.wizard_zone_jump(forward); }
+str gui_screens_adapter::wizard_country_key(int row) { return gui_.wizard_country_key(row); }
+int gui_screens_adapter::time_zone_count() { return kTimeZones; }
+str gui_screens_adapter::time_zone_key(int index) { return time_zones[index].key; }
+
+void gui_screens_adapter::load_input_mode() { gui_.load_input_mode(); }
+void gui_screens_adapter::postpone_software_update() { ::postpone_software_update(gui_); }
+bool gui_screens_adapter::monitor_state_due() { return gui_.should_goto_monitor_state(); }
+void gui_screens_adapter::clear_monitored_key_dialogs() { gui_.clear_monitored_key_dialogs(); }
+
+void gui_screens_adapter::open_monitored_call_channel() {
+  gui_object::channel_iterator channel = gui_.allocate_channel(++gui_.last_channel_id, false, -1, str(), str(), -1);
+  if (channel.valid()) {
+    channel->line_key = gui_.find_line_key(str(), str());
+    channel->local_address = gui_.usable_identity_address();
+  }
+}
+
+bool gui_screens_adapter::call_completion_pending() { return !gui_.cc_uri.empty(); }
+int gui_screens_adapter::missed_calls() { return gui_.call_lists.GetMissedCounter(); }
+void gui_screens_adapter::call_completion_unsubscribe() { gui_.call_completion_unsubscribe(); }
+bool gui_screens_adapter::document_takes_key() { return gui_.mb_key_taken(); }
+bool gui_screens_adapter::new_call_with_key(const str& key) { return gui_.new_call_with_key(key); }
 
 // ---- Idle screen -------------------------------------------------------------
 
 void gui_object::enter_on_idle() { screens_.enter_idle(); }
 void gui_object::leave_idle() { screens_.leave_idle(); }
+bool gui_object::key_on_idle(const str& key) { return screens_.key_on_idle(key); }
 void gui_object::display_on_idle(bool force) { screens_.display_idle(force); }
 void gui_object::toggle_seconds(void* gui, void*) { gui_screens::toggle_seconds(&self(gui)->screens_, nullptr); }
 void gui_object::reboot_after_nr_timeout(void* gui, void*) {
@@ -118,6 +183,10 @@ void gui_object::user_input_on_menu() { screens_.restart_inactivity(); }
 void gui_object::leave_menu() { screens_.leave_menu(); }
 void gui_object::user_input_on_settings() { screens_.restart_inactivity(); }
 void gui_object::leave_settings() { screens_.leave_settings(); }
+bool gui_object::key_on_menu(const str& key) { return screens_.key_on_menu(key); }
+bool gui_object::menu_page_action() { return screens_.menu_page_action(); }
+void gui_object::menu_exit() { screens_.menu_exit(); }
+bool gui_object::key_on_settings(const str& key) { return screens_.key_on_settings(key); }
 void gui_object::inactivity_timeout(void* gui, void*) { gui_screens::inactivity_timeout(&self(gui)->screens_, nullptr); }
 str gui_object::packet_count_text(uint64_t count) { return gui_screens::packet_count_text(count); }
 int gui_object::nominal_memory_mb(uint64_t total_bytes) { return gui_screens::nominal_memory_mb(total_bytes); }
@@ -130,6 +199,8 @@ int gui_object::wizard_needed_page() { return screens_.wizard_needed_page(); }
 int gui_object::wizard_next_page() { return screens_.wizard_next_page(); }
 void gui_object::start_logon_wizard() { screens_.start_logon_wizard(); }
 void gui_object::wizard_abort() { screens_.wizard_abort(); }
+bool gui_object::key_on_wizard(const str& key) { return screens_.key_on_wizard(key); }
+bool gui_object::wizard_accept() { return screens_.wizard_accept(); }
 void gui_object::wizard_timer_expired(void* gui, void*) {
   gui_screens::wizard_timer_expired(&self(gui)->screens_, nullptr);
 }

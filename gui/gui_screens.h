@@ -48,7 +48,6 @@ class gui_screens_adapter : public gui_screens_host {
   void unregister_all() override;
 
   void build_menu_page() override;
-  void menu_exit() override;
   void stop_document_loading() override;
   void close_idle_channels() override;
   void end_matter_code() override;
@@ -60,6 +59,50 @@ class gui_screens_adapter : public gui_screens_host {
   void setup_finished() override;
   str edit_buffer() override;
   void show_wizard_page() override;
+
+  void goto_state(gui_state to) override;
+  gui_state previous_state() override;
+  bool goto_previous_state() override;
+  void list_up() override;
+  void list_down() override;
+  int list_selected(str& item, str& value) override;
+  bool is_function_key(const str& key) override;
+  bool handle_fkey(const str& key) override;
+  bool location_must_show() override;
+  void dismiss_location() override;
+  void unregister_identity(int index) override;
+  void register_identity(int n) override;
+  void switch_identity(int previous) override;
+  void open_document(const str& url) override;
+  void request_login(const str& context) override;
+
+  void fixed_key_definition(const str& key, str& type, str& value) override;
+  void clear_documents() override;
+  void show_web_address() override;
+  bool unhandled_key(const str& key) override;
+  void edit_address_key(const str& key) override;
+  void set_edit_buffer(const str& text) override;
+  void set_edit_text(const str& text, int cursor) override;
+  str pad_ip_address(const str& text) override;
+  str strip_ip_address(const str& text) override;
+  bool is_valid_host_address(const str& text) override;
+  bool is_valid_netmask(const str& text) override;
+  bool is_valid_ip_address(const str& text) override;
+  void wizard_zone_jump(bool forward) override;
+  str wizard_country_key(int row) override;
+  int time_zone_count() override;
+  str time_zone_key(int index) override;
+
+  void load_input_mode() override;
+  void postpone_software_update() override;
+  bool monitor_state_due() override;
+  void clear_monitored_key_dialogs() override;
+  void open_monitored_call_channel() override;
+  bool call_completion_pending() override;
+  int missed_calls() override;
+  void call_completion_unsubscribe() override;
+  bool document_takes_key() override;
+  bool new_call_with_key(const str& key) override;
 
  private:
   gui_object& gui_;

@@ -25,8 +25,6 @@ constexpr int kSynthOff = 0;
 constexpr int kSynthMessageWaiting = 15;
 constexpr int kMissedList = 1;
 
-bool is_dial_key(const str& key) { return gui_object::is_dial_char(key); }
-
 // The 9 x 9 padlock of call screens, decoded once.
 const Image& padlock_image() {
   static const char* const rows[9] = {"   ###   ", "  #   #  ", "  #   #  ", "  #####  ", " ####### ",
@@ -40,55 +38,6 @@ const Image& padlock_image() {
 // ---- State handlers ---------------------------------------------------------
 
 void gui_object::user_input_on_idle() {}
-
-bool gui_object::key_on_idle(const str& key) {
-  load_input_mode();
-  // Every key on the idle screen postpones a pending software update by
-  // its full delay.
-  postpone_software_update(*this);
-  if (key == "F_CANCEL") {
-    if (should_goto_monitor_state()) {
-      clear_monitored_key_dialogs();
-      return true;
-    }
-    if (!cc_uri.empty() && call_lists.GetMissedCounter() == 0) {
-      call_completion_unsubscribe();
-      return true;
-    }
-    return false;
-  }
-  if (key == "F_OK") {
-    // A monitored call is about to be picked up: a channel for it, on the
-    // line key and identity a new call would take.
-    if (should_goto_monitor_state()) {
-      channel_iterator channel = allocate_channel(++last_channel_id, false, -1, str(), str(), -1);
-      if (channel.valid()) {
-        channel->line_key = find_line_key(str(), str());
-        channel->local_address = usable_identity_address();
-      }
-    }
-    return false;
-  }
-  if (is_dial_key(key)) {
-    if (minibrowser_owns_screen() && mb_key_taken()) return false;
-    return new_call_with_key(key);
-  }
-  if (key == "F_PREV_ID" || key == "F_NEXT_ID") {
-    switch_identity(key == "F_PREV_ID" ? 1 : 0);
-    DisplayState(false, false);
-    return true;
-  }
-  if (is_function_key(key)) {
-    last_function_key = key;
-    return handle_fkey(key, true);
-  }
-  // Lifting the handset opens number entry.
-  if (key == "OFFHOOK") {
-    goto_best_state(true);
-    return true;
-  }
-  return false;
-}
 
 // ---- The idle screen --------------------------------------------------------
 

@@ -1,6 +1,8 @@
-// The Menu state: one of nine list pages chosen by menu_page — system
-// information, the identity choosers (log off, outgoing identity, log on,
-// log in, register again, ringer), the directories and the E911 location.
+// The Menu state's pages on the selection list: one of nine chosen by
+// menu_page — system information, the identity choosers (log off,
+// outgoing identity, log on, log in, register again, ringer), the
+// directories and the E911 location. Its keys and page actions are
+// gui_screens' (gui/screens/menu.cpp).
 
 #include <sys/sysinfo.h>
 
@@ -11,7 +13,6 @@
 #include "gui/gui_object.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "sip/sip_interface.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ const char kFirmwareText[] = "qelt456-SIP 5.2.6.14.3";
 str account_text(gui_object& g, int n) {
   return g.setting(aid::user_name, n) + "@" + g.setting(aid::user_host, n);
 }
-
-bool is_key(const str& key, const char* a, const char* b) { return key.equals(str(a)) || key.equals(str(b)); }
 
 uint64_t count_of(const str& text) { return std::strtoull(text.c_str(), nullptr, 10); }
 
@@ -34,9 +33,6 @@ str location_page_text(const EmergencyCalls& emergency, const str& format) {
     civic = &tuple.value.status().geopriv().location_info().civic_address();
   return civic != nullptr ? civic->GenerateDisplayString(format) : str();
 }
-
-// The login prompt of the Menu needs nothing back.
-bool ignore_login(const str&, const str&, int) { return true; }
 
 }  // namespace
 
@@ -105,98 +101,4 @@ void gui_object::display_on_menu(bool) {
   if (selection_list.size() > static_cast<int>(selection_list.visible_lines())) set_softkeys(1, false);
   else set_softkey_row(1, false);
   selection_list.draw();
-}
-
-void gui_object::menu_exit() {
-  if (previous_state != gui_state::registrations && previous_state != gui_state::edit &&
-      previous_state != gui_state::ringtone && goto_previous_state())
-    return;
-  if (menu_return_state == gui_state::settings) goto_state(gui_state::settings);
-  else goto_best_state(true);
-}
-
-bool gui_object::key_on_menu(const str& key) {
-  if (is_key(key, "CANCEL", "F_CANCEL")) {
-    if (menu_page == 8 && links_.emergency.must_show_location()) {
-      links_.emergency.set_location_dismissed(true);
-      goto_best_state(true);
-      return false;
-    }
-    if (menu_page == 3 && store_ != nullptr) store_->notify_identities();
-    menu_exit();
-    return false;
-  }
-  if (is_key(key, "RIGHT", "F_NEXT_WIN") || key.equals(str("LEFT"))) return true;
-  if (is_key(key, "F_UP", "F_DOWN")) {
-    if (key == "F_UP") selection_list.up(1);
-    else selection_list.down(1);
-    return true;
-  }
-  if (is_key(key, "ENTER", "F_OK")) return menu_page_action();
-  if (is_function_key(key)) {
-    inactivity_timer.stop();
-    return handle_fkey(key, true);
-  }
-  return false;
-}
-
-bool gui_object::menu_page_action() {
-  str item, value;
-  selection_list.get_selected(item, value);
-  int v = value.to_int(0);
-  switch (menu_page) {
-    case 1: {
-      str base, index;
-      split_indexed_name(value.field(0, ' '), base, index);
-      int n = index.to_int(0);
-      links_.sip.unregister_identity(n - 1, true, 0);
-      // The last usable identity gone: the logon page, while the logon
-      // wizard is on; else the phone rests as usual.
-      if (!any_identity_usable()) {
-        start_logon_wizard();
-        return false;
-      }
-      if (str(n, 0) == setting(sid::active_line)) switch_identity(1);
-      menu_exit();
-      return false;
-    }
-    case 2:
-      if (store_ != nullptr && !value.empty()) {
-        store_->set_value(sid::active_line, value);
-        store_->set_value(sid::outgoing_identity, value);
-      }
-      menu_exit();
-      return false;
-    case 3:
-      if (setting(aid::user_server_type, v).equals(str("ocs"))) {
-        MbOpenXml(str("xml/login_wizard/login_wizard.xml?index=") + value + "&sub=*[@id=\"uri\"]");
-        return true;
-      }
-      account_edit_step = 0;
-      selected_identity = v - 1;
-      goto_state(gui_state::registrations);
-      return false;
-    case 5:
-      if (!value.empty()) links_.sip.register_identities(v, false, false);
-      menu_exit();
-      return false;
-    case 6:
-      account_edit_step = 0;
-      selected_identity = v - 1;
-      ringtone_mode = 1;
-      goto_state(gui_state::ringtone);
-      return false;
-    case 7:
-      return !value.empty() && key_on_menu(value);
-    case 8:
-      if (links_.emergency.must_show_location()) links_.emergency.set_location_dismissed(true);
-      goto_best_state(true);
-      return false;
-    case 4:
-      request_login(value, &ignore_login);
-      return true;
-    default:
-      menu_exit();
-      return false;
-  }
 }

@@ -94,16 +94,6 @@ void gui_object::enter_on_settings() {
 
 void gui_object::display_on_settings(bool) {}
 
-bool gui_object::key_on_settings(const str&) {
-  if (!minibrowser_owns_screen()) {
-    goto_best_state(true);
-    return false;
-  }
-  // The document has had the navigation keys already; the others go to
-  // the key actions, which on_key runs once this returns false.
-  return false;
-}
-
 // ---- Registration ------------------------------------------------------------------
 
 // Into the current context: the records go with the screen's context.

@@ -11,6 +11,7 @@
 //   dialplan.cpp     the template dial plan and the auto-dial timer
 //   completion.cpp   the completion service, number guessing and the guesses
 //   number_text.cpp  the US number format and IP addresses typed with stars
+//   number_entry.cpp the dialling screen's entry, leaving and timers
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -59,6 +60,28 @@ class gui_dialing_host {
   virtual void send_number_guessing(const str& typed) = 0;
   // The guesses changed: the guess list is shown.
   virtual void show_guesses() = 0;
+
+  // The dialling screen: the entry given up (as by its CANCEL key), the
+  // screen drawn again, whether it is shown, and the guess of a typed text
+  // (the text itself without one).
+  virtual void cancel_number_entry() = 0;
+  virtual void redraw() = 0;
+  virtual bool dialing_shown() = 0;
+  virtual str guess_number(const str& typed, bool guessing) = 0;
+  // Entering the dialling screen: the call event of a number entry, the
+  // input mode (0 digits), the typed text's cursor set for the entry (to
+  // its end when at 0) with no multi-tap back step and no chosen guess,
+  // the digits mode set, the screen shown unless a document has it.
+  virtual void notify_number_entry() = 0;
+  virtual int input_mode() = 0;
+  virtual void start_entry_text() = 0;
+  virtual void set_digits_mode() = 0;
+  virtual void show_number_entry() = 0;
+  // Leaving it: a call off hook keeps the typed text, else it is cleared;
+  // a pending intercom request ends.
+  virtual bool offhook_call() = 0;
+  virtual void clear_typed_text() = 0;
+  virtual void end_intercom_request() = 0;
 };
 
 class gui_dialing {
@@ -87,6 +110,18 @@ class gui_dialing {
   void add_guesses(const list<str>& texts, const list<str>& numbers);
   // The number-guessing request of the typed text.
   static void proxy_guess_timeout(void* dialing, void*);
+
+  // ---- The dialling screen's entry, leaving and timers (number_entry.cpp) ----
+  void enter_on_edit_number();
+  void leave_edit_number();
+  // Input on the dialling screen: its idle timer starts again, and the
+  // auto-dial timer as the setting auto_dial says, else the hint's timer.
+  void user_input_on_edit_number();
+  static void edit_number_idle_timeout(void* dialing, void*);
+  static void dial_hint_timeout(void* dialing, void*);
+  // The cursor back to its plain style, and the typed text guessed again
+  // on the dialling screen.
+  static void cursor_style_timeout(void* dialing, void*);
 
   // ---- The typed number as text (number_text.cpp) ----
   // Digits only (the empty text counts).
@@ -126,6 +161,13 @@ class gui_dialing {
   str dial_text;
   timeout number_entry_timer;
   str guess_number;
+  // The dialling screen's hint is due, the cursor's style (1 while a
+  // multi-tap character waits, 2 plain), and the screen's timers.
+  bool dial_hint_due = false;
+  int cursor_style = 2;
+  timeout edit_number_idle_timer;
+  timeout dial_hint_timer;
+  timeout cursor_style_timer;
 
  private:
   gui_dialing_host& host_;

@@ -1,6 +1,6 @@
-// The idle screen's side of the resting screens: the clock's tick, the
-// reboot and log-off timers, the date and title texts and the clocks drawn
-// on the idle screen and in title bars.
+// The idle screen's side of the resting screens: its keys, the clock's
+// tick, the reboot and log-off timers, the date and title texts and the
+// clocks drawn on the idle screen and in title bars.
 
 #include <cmath>
 
@@ -90,6 +90,49 @@ void gui_screens::display_idle(bool force) {
     if (ms > 0) TIMEOUT_START(reboot_nr_timer, ms, reboot_after_nr_timeout, 0, this, nullptr);
   }
   host_.draw_idle_screen(force);
+}
+
+bool gui_screens::key_on_idle(const str& key) {
+  host_.load_input_mode();
+  // Every key on the idle screen postpones a pending software update by
+  // its full delay.
+  host_.postpone_software_update();
+  if (key == "F_CANCEL") {
+    if (host_.monitor_state_due()) {
+      host_.clear_monitored_key_dialogs();
+      return true;
+    }
+    if (host_.call_completion_pending() && host_.missed_calls() == 0) {
+      host_.call_completion_unsubscribe();
+      return true;
+    }
+    return false;
+  }
+  if (key == "F_OK") {
+    // A monitored call is about to be picked up: a channel for it, on the
+    // line key and identity a new call would take.
+    if (host_.monitor_state_due()) host_.open_monitored_call_channel();
+    return false;
+  }
+  if (is_dial_key(key)) {
+    if (host_.minibrowser_owns_screen() && host_.document_takes_key()) return false;
+    return host_.new_call_with_key(key);
+  }
+  if (key == "F_PREV_ID" || key == "F_NEXT_ID") {
+    host_.switch_identity(key == "F_PREV_ID" ? 1 : 0);
+    host_.display_state(false, false);
+    return true;
+  }
+  if (host_.is_function_key(key)) {
+    last_function_key = key;
+    return host_.handle_fkey(key);
+  }
+  // Lifting the handset opens number entry.
+  if (key == "OFFHOOK") {
+    host_.goto_best_state();
+    return true;
+  }
+  return false;
 }
 
 // ---- Timers -----------------------------------------------------------------

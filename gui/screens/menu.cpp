@@ -1,21 +1,24 @@
-// The menu and settings screens' side of the resting screens: the
-// inactivity timer of menu-like screens, and the counters of the system
-// information page as text.
+// The menu and settings screens' side of the resting screens: their keys,
+// the actions of the menu's pages, the inactivity timer of menu-like
+// screens, and the counters of the system information page as text.
 
 #include <string>
 
 #include "gui/screens/screens.h"
+#include "settings/settings.h"
 
 namespace {
 
 constexpr int kInactivityMs = 60000;
 constexpr int kLastPage = 8;
 
+bool is_key(const str& key, const char* a, const char* b) { return key.equals(str(a)) || key.equals(str(b)); }
+
 }  // namespace
 
 void gui_screens::enter_menu() {
   if (menu_page < 0 || menu_page > kLastPage) {
-    host_.menu_exit();
+    menu_exit();
     return;
   }
   host_.build_menu_page();
@@ -30,6 +33,112 @@ void gui_screens::leave_menu() {
 void gui_screens::leave_settings() {
   host_.end_matter_code();
   inactivity_timer.stop();
+}
+
+void gui_screens::menu_exit() {
+  const gui_state previous = host_.previous_state();
+  if (previous != gui_state::registrations && previous != gui_state::edit && previous != gui_state::ringtone &&
+      host_.goto_previous_state())
+    return;
+  if (menu_return_state == gui_state::settings) host_.goto_state(gui_state::settings);
+  else host_.goto_best_state();
+}
+
+bool gui_screens::key_on_menu(const str& key) {
+  if (is_key(key, "CANCEL", "F_CANCEL")) {
+    if (menu_page == 8 && host_.location_must_show()) {
+      host_.dismiss_location();
+      host_.goto_best_state();
+      return false;
+    }
+    if (menu_page == 3 && host_.store() != nullptr) host_.store()->notify_identities();
+    menu_exit();
+    return false;
+  }
+  if (is_key(key, "RIGHT", "F_NEXT_WIN") || key.equals(str("LEFT"))) return true;
+  if (is_key(key, "F_UP", "F_DOWN")) {
+    if (key == "F_UP") host_.list_up();
+    else host_.list_down();
+    return true;
+  }
+  if (is_key(key, "ENTER", "F_OK")) return menu_page_action();
+  if (host_.is_function_key(key)) {
+    inactivity_timer.stop();
+    return host_.handle_fkey(key);
+  }
+  return false;
+}
+
+bool gui_screens::menu_page_action() {
+  str item, value;
+  host_.list_selected(item, value);
+  int v = value.to_int(0);
+  settings* store = host_.store();
+  switch (menu_page) {
+    case 1: {
+      str base, index;
+      split_indexed_name(value.field(0, ' '), base, index);
+      int n = index.to_int(0);
+      host_.unregister_identity(n - 1);
+      // The last usable identity gone: the logon page, while the logon
+      // wizard is on; else the phone rests as usual.
+      if (!host_.any_identity_usable()) {
+        start_logon_wizard();
+        return false;
+      }
+      if (str(n, 0) == setting(sid::active_line)) host_.switch_identity(1);
+      menu_exit();
+      return false;
+    }
+    case 2:
+      if (store != nullptr && !value.empty()) {
+        store->set_value(sid::active_line, value);
+        store->set_value(sid::outgoing_identity, value);
+      }
+      menu_exit();
+      return false;
+    case 3:
+      if (setting(aid::user_server_type, v).equals(str("ocs"))) {
+        host_.open_document(str("xml/login_wizard/login_wizard.xml?index=") + value + "&sub=*[@id=\"uri\"]");
+        return true;
+      }
+      account_edit_step = 0;
+      selected_identity = v - 1;
+      host_.goto_state(gui_state::registrations);
+      return false;
+    case 5:
+      if (!value.empty()) host_.register_identity(v);
+      menu_exit();
+      return false;
+    case 6:
+      account_edit_step = 0;
+      selected_identity = v - 1;
+      ringtone_mode = 1;
+      host_.goto_state(gui_state::ringtone);
+      return false;
+    case 7:
+      return !value.empty() && key_on_menu(value);
+    case 8:
+      if (host_.location_must_show()) host_.dismiss_location();
+      host_.goto_best_state();
+      return false;
+    case 4:
+      host_.request_login(value);
+      return true;
+    default:
+      menu_exit();
+      return false;
+  }
+}
+
+bool gui_screens::key_on_settings(const str&) {
+  if (!host_.minibrowser_owns_screen()) {
+    host_.goto_best_state();
+    return false;
+  }
+  // The document has had the navigation keys already; the others go to
+  // the key actions, which on_key runs once this returns false.
+  return false;
 }
 
 void gui_screens::restart_inactivity() {

@@ -10,14 +10,17 @@
 //
 // Its operations live in one file per screen:
 //   idle.cpp    the idle screen's timers, date and title texts, the clocks
-//   menu.cpp    the menu and settings screens' timers and counter texts
+//   menu.cpp    the menu and settings screens' keys, the menu's page
+//               actions, their timers and counter texts
 //   wizard.cpp  the wizard's pages and timers, the welcome pictures
+//   wizard_keys.cpp  the wizard's keys and the accepting of a page
 
 #include <cstdint>
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
+#include "gui/state/gui_state.h"
 #include "phone/device/canvas.h"
 #include "settings/setting_ids.h"
 
@@ -74,7 +77,6 @@ class gui_screens_host {
   // leaving the menu, the document loading timer, the calls closed after a
   // time without input, the end of a client matter code.
   virtual void build_menu_page() = 0;
-  virtual void menu_exit() = 0;
   virtual void stop_document_loading() = 0;
   virtual void close_idle_channels() = 0;
   virtual void end_matter_code() = 0;
@@ -89,6 +91,72 @@ class gui_screens_host {
   virtual void setup_finished() = 0;
   virtual str edit_buffer() = 0;
   virtual void show_wizard_page() = 0;
+
+  // The screens' keys: any state, the state before this one and the move
+  // back to it (false when there is none to go back to).
+  virtual void goto_state(gui_state to) = 0;
+  virtual gui_state previous_state() = 0;
+  virtual bool goto_previous_state() = 0;
+  // The selection list the screens' lists are drawn on: the selection
+  // moved, and the selected row (its index, -1 without one).
+  virtual void list_up() = 0;
+  virtual void list_down() = 0;
+  virtual int list_selected(str& item, str& value) = 0;
+  // Function keys and their actions.
+  virtual bool is_function_key(const str& key) = 0;
+  virtual bool handle_fkey(const str& key) = 0;
+  // The emergency location page: it must be seen, and it was.
+  virtual bool location_must_show() = 0;
+  virtual void dismiss_location() = 0;
+  // The menu's identity pages: identity `index` (from 0) unregistered,
+  // identity n registered again, the next or previous identity chosen, a
+  // document opened, the login prompt of a context.
+  virtual void unregister_identity(int index) = 0;
+  virtual void register_identity(int n) = 0;
+  virtual void switch_identity(int previous) = 0;
+  virtual void open_document(const str& url) = 0;
+  virtual void request_login(const str& context) = 0;
+
+  // The wizard's keys: what a fixed key is set to, the documents closed,
+  // the web address shown, keys that no state takes.
+  virtual void fixed_key_definition(const str& key, str& type, str& value) = 0;
+  virtual void clear_documents() = 0;
+  virtual void show_web_address() = 0;
+  virtual bool unhandled_key(const str& key) = 0;
+  // The address pages: a key in the typed address's edit field, the typed
+  // text (and the cursor) set, the address padded to its field and
+  // stripped of it, and the rules of a host address, a netmask and an
+  // address.
+  virtual void edit_address_key(const str& key) = 0;
+  virtual void set_edit_buffer(const str& text) = 0;
+  virtual void set_edit_text(const str& text, int cursor) = 0;
+  virtual str pad_ip_address(const str& text) = 0;
+  virtual str strip_ip_address(const str& text) = 0;
+  virtual bool is_valid_host_address(const str& text) = 0;
+  virtual bool is_valid_netmask(const str& text) = 0;
+  virtual bool is_valid_ip_address(const str& text) = 0;
+  // The list pages: the next or previous group of zones, the tone scheme
+  // of a country row, the time zones' count and the key of one.
+  virtual void wizard_zone_jump(bool forward) = 0;
+  virtual str wizard_country_key(int row) = 0;
+  virtual int time_zone_count() = 0;
+  virtual str time_zone_key(int index) = 0;
+
+  // The idle screen's keys: the input mode read again, a pending software
+  // update put off, the monitored keys' calls (whether one waits to be
+  // picked up, the dialogs cleared, a channel opened for its pickup), a
+  // call-completion request waiting and the missed calls, a dial key the
+  // document takes, a new call started with a key.
+  virtual void load_input_mode() = 0;
+  virtual void postpone_software_update() = 0;
+  virtual bool monitor_state_due() = 0;
+  virtual void clear_monitored_key_dialogs() = 0;
+  virtual void open_monitored_call_channel() = 0;
+  virtual bool call_completion_pending() = 0;
+  virtual int missed_calls() = 0;
+  virtual void call_completion_unsubscribe() = 0;
+  virtual bool document_takes_key() = 0;
+  virtual bool new_call_with_key(const str& key) = 0;
 };
 
 class gui_screens {
@@ -102,6 +170,7 @@ class gui_screens {
   // ---- Idle screen (idle.cpp) ----
   void enter_idle();
   void leave_idle();
+  bool key_on_idle(const str& key);
   // The reboot timer armed or stopped as the identities stand, then the
   // screen drawn.
   void display_idle(bool force);
@@ -129,6 +198,12 @@ class gui_screens {
   void enter_menu();
   void leave_menu();
   void leave_settings();
+  bool key_on_menu(const str& key);
+  // OK on the menu's page: the selected row's action.
+  bool menu_page_action();
+  // Back to the state before the menu, else settings or the best state.
+  void menu_exit();
+  bool key_on_settings(const str& key);
   // Input on a menu-like screen: its inactivity timer starts again.
   void restart_inactivity();
   static void inactivity_timeout(void* screens, void*);
@@ -142,6 +217,16 @@ class gui_screens {
   int wizard_next_page();
   void start_logon_wizard();
   void wizard_abort();
+  // ---- Wizard keys (wizard_keys.cpp) ----
+  bool key_on_wizard(const str& key);
+  // OK on a page: the page's value stored, then the next page.
+  bool wizard_accept();
+  // The kinds of page: an address field, a list, the time-zone list.
+  static bool wizard_address_page(int page);
+  static bool wizard_list_page(int page);
+  static bool wizard_zone_page(int page);
+  // One digit, "#", "*" or ".".
+  static bool is_dial_key(const str& key);
   static void wizard_timer_expired(void* screens, void*);
   static void wizard_checker_tick(const str& name, TimerManager* manager);
   void draw_welcome_image();
@@ -171,6 +256,8 @@ class gui_screens {
   str last_function_key;
 
   timeout inactivity_timer;
+  // The state the menu returns to (set before the menu is entered).
+  gui_state menu_return_state = gui_state::idle;
   int menu_page = 0;
   int ringtone_mode = 0;  // 1: the Ringtone state chooses selected_identity's ringer
   int selected_identity = 0;

@@ -41,6 +41,25 @@ class fake_host : public gui_dialing_host {
   void send_number_guessing(const str& text) override { log.push_back("GUESS " + text); }
   void show_guesses() override { log.push_back("SHOW"); }
 
+  void cancel_number_entry() override { log.push_back("CANCEL"); }
+  void redraw() override { log.push_back("REDRAW"); }
+  bool dialing_shown() override { return shown_screen; }
+  str guess_number(const str& text, bool guessing) override {
+    log.push_back(str("GUESSED ") + text + (guessing ? " on" : " off"));
+    return text + "0 Dan";
+  }
+  void notify_number_entry() override { log.push_back("ENTRY EVENT"); }
+  int input_mode() override { return mode; }
+  void start_entry_text() override { log.push_back("ENTRY TEXT"); }
+  void set_digits_mode() override { mode = 0; }
+  void show_number_entry() override { log.push_back("SCREEN"); }
+  bool offhook_call() override { return offhook; }
+  void clear_typed_text() override {
+    typed.clear();
+    log.push_back("CLEAR TEXT");
+  }
+  void end_intercom_request() override { log.push_back("END INTERCOM"); }
+
   settings db;
   str typed;
   str shown;
@@ -49,6 +68,9 @@ class fake_host : public gui_dialing_host {
   bool proxy = true;
   bool client = true;
   bool list_open = false;
+  bool shown_screen = true;
+  int mode = 0;
+  bool offhook = false;
   list<str> log;
 };
 
@@ -211,6 +233,128 @@ TEST_F(dialing_component, NumberGuessingAsksTheStackOnceWhileItIsOn) {
   gui_dialing::proxy_guess_timeout(&dialing, nullptr);
   gui_dialing::completion_request_timeout(&dialing, nullptr);
   EXPECT_EQ(take(), "");
+}
+
+// A minute without input gives the entry up; each input starts the minute
+// again. The auto_dial setting arms the auto-dial timer instead of the hint.
+TEST_F(dialing_component, InputRestartsTheIdleMinuteAndArmsAutoDialOrTheHint) {
+  struct {
+    const char* auto_dial;
+    int auto_dial_s;  // -1: not armed
+    bool hint;
+  } cases[] = {{"off", -1, true}, {"0", -1, true}, {"x", -1, true}, {"3", 3, false}};
+  for (const auto& c : cases) {
+    host.db.set_value(sid::auto_dial, c.auto_dial, true);
+    dialing.auto_dial_timer.stop();
+    dialing.dial_hint_timer.stop();
+    dialing.dial_hint_due = true;
+    dialing.user_input_on_edit_number();
+    EXPECT_EQ(dialing.auto_dial_timer.armed() ? dialing.auto_dial_timer.delay() / 1000 : -1, c.auto_dial_s)
+        << c.auto_dial;
+    EXPECT_EQ(dialing.dial_hint_timer.armed(), c.hint) << c.auto_dial;
+    EXPECT_EQ(dialing.dial_hint_due, !c.hint) << c.auto_dial;
+    dialing.auto_dial_timer.stop();
+    dialing.dial_hint_timer.stop();
+    dialing.edit_number_idle_timer.stop();
+  }
+  host.db.set_value(sid::auto_dial, "off", true);
+  dialing.user_input_on_edit_number();
+  advance(5000);
+  EXPECT_TRUE(dialing.dial_hint_due);
+  EXPECT_EQ(take(), "REDRAW");
+  advance(45000);
+  dialing.user_input_on_edit_number();
+  EXPECT_FALSE(dialing.dial_hint_due);
+  advance(59000);
+  take();
+  advance(1000);
+  EXPECT_EQ(take(), "CANCEL");
+  EXPECT_FALSE(dialing.edit_number_idle_timer.armed());
+}
+
+// The cursor style's timer: the plain cursor again, and a new guess of the
+// typed text only while the dialling screen is shown.
+TEST_F(dialing_component, CursorStyleTimeoutGuessesOnlyOnTheDiallingScreen) {
+  host.typed = "12";
+  dialing.dial_text = "12";
+  dialing.guess_active = 1;
+  for (bool on_screen : {false, true}) {
+    host.shown_screen = on_screen;
+    dialing.cursor_style = 1;
+    gui_dialing::cursor_style_timeout(&dialing, nullptr);
+    EXPECT_EQ(dialing.cursor_style, 2);
+    EXPECT_EQ(take(), on_screen ? "GUESSED 12 on | REDRAW" : "REDRAW");
+    EXPECT_EQ(dialing.dial_text, str(on_screen ? "120 Dan" : "12"));
+  }
+}
+
+// Entering the dialling screen: typed digits are guessed at once; typed
+// letters keep their text with the multi-tap cursor for a second; a number
+// the auto-dial timer is about to dial stays as it is.
+TEST_F(dialing_component, EnteringTheDiallingScreenByWhatIsTyped) {
+  host.db.set_value(sid::auto_dial, "off", true);
+  host.db.set_value(sid::guess_number, "on", true);
+  struct {
+    const char* typed;
+    int mode;
+    bool auto_dial_armed;
+    const char* shown;
+    int style;
+    int mode_after;
+  } cases[] = {
+      {"12", 0, false, "120 Dan", 2, 0},
+      {"", 0, false, "", 2, 0},
+      {"ab", 1, false, "ab", 1, 1},
+      {"", 2, false, "", 2, 0},
+      {"12", 0, true, "9999", 2, 0},
+  };
+  for (const auto& c : cases) {
+    host.typed = c.typed;
+    host.mode = c.mode;
+    dialing.dial_text = "9999";
+    dialing.proxy_text = "proxy";
+    dialing.guess_request_pending = true;
+    dialing.auto_dial_timer.stop();
+    if (c.auto_dial_armed) dialing.arm_auto_dial(30);
+    dialing.enter_on_edit_number();
+    EXPECT_EQ(dialing.dial_text, str(c.shown)) << c.typed << " " << c.mode;
+    EXPECT_EQ(dialing.cursor_style, c.style) << c.typed << " " << c.mode;
+    EXPECT_EQ(dialing.cursor_style_timer.armed(), c.style == 1) << c.typed << " " << c.mode;
+    EXPECT_EQ(host.mode, c.mode_after) << c.typed << " " << c.mode;
+    EXPECT_EQ(dialing.guess_active, 1);
+    EXPECT_TRUE(dialing.proxy_text.empty());
+    EXPECT_FALSE(dialing.guess_request_pending);
+    EXPECT_TRUE(dialing.edit_number_idle_timer.armed());
+    const str log = take();
+    EXPECT_TRUE(log.starts_with("ENTRY EVENT")) << log.c_str();
+    EXPECT_TRUE(log.ends_with("ENTRY TEXT | SCREEN")) << log.c_str();
+    dialing.cursor_style_timer.stop();
+  }
+}
+
+// Leaving the dialling screen stops its timers and guesses; the typed text
+// stays only while a call is off hook.
+TEST_F(dialing_component, LeavingTheDiallingScreenStopsItsTimers) {
+  for (bool offhook : {true, false}) {
+    host.offhook = offhook;
+    host.typed = "12";
+    dialing.guess_offset = 3;
+    dialing.second_dialtone_active = true;
+    dialing.guess_names.push_back("Dan");
+    dialing.user_input_on_edit_number();
+    dialing.arm_auto_dial(5);
+    gui_dialing::completion_request_timeout(&dialing, nullptr);
+    take();
+    dialing.leave_edit_number();
+    EXPECT_EQ(take(), offhook ? "END INTERCOM" : "CLEAR TEXT | END INTERCOM");
+    EXPECT_EQ(dialing.guess_offset, offhook ? 3 : 0);
+    EXPECT_EQ(host.typed, str(offhook ? "12" : ""));
+    EXPECT_FALSE(dialing.second_dialtone_active);
+    EXPECT_TRUE(dialing.guess_names.empty());
+    advance(70000);
+    EXPECT_EQ(take(), "") << offhook;
+    dialing.guess_request_pending = false;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The resting and setup screens on a host of their own, without a GUI: the
 // idle screen's clock, reboot and log-off timers, the inactivity timer of
-// menu-like screens, and the wizard's start and checker timers with the
-// moves they ask of the host.
+// menu-like screens, the menu's keys and page actions, and the wizard's
+// start and checker timers with the moves they ask of the host.
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,6 @@ class fake_host : public gui_screens_host {
   void unregister_all() override { log.push_back("UNREGISTER"); }
 
   void build_menu_page() override { log.push_back("MENU PAGE"); }
-  void menu_exit() override { log.push_back("MENU EXIT"); }
   void stop_document_loading() override {}
   void close_idle_channels() override { log.push_back("CLOSE CALLS"); }
   void end_matter_code() override {}
@@ -61,6 +60,72 @@ class fake_host : public gui_screens_host {
   void setup_finished() override { log.push_back("SETUP FINISHED"); }
   str edit_buffer() override { return typed; }
   void show_wizard_page() override { log.push_back("PAGE"); }
+
+  void goto_state(gui_state to) override { log.push_back("STATE " + str(gui_state_number(to), 0)); }
+  gui_state previous_state() override { return previous; }
+  bool goto_previous_state() override {
+    log.push_back("PREVIOUS");
+    return has_previous;
+  }
+  void list_up() override { log.push_back("UP"); }
+  void list_down() override { log.push_back("DOWN"); }
+  int list_selected(str& item, str& value) override {
+    item = row;
+    value = row;
+    return row.empty() ? -1 : 0;
+  }
+  bool is_function_key(const str& key) override { return key.starts_with("F_"); }
+  bool handle_fkey(const str& key) override {
+    log.push_back("FKEY " + key);
+    return true;
+  }
+  bool location_must_show() override { return location; }
+  void dismiss_location() override { log.push_back("LOCATION SEEN"); }
+  void unregister_identity(int index) override { log.push_back("UNREGISTER " + str(index, 0)); }
+  void register_identity(int n) override { log.push_back("REGISTER " + str(n, 0)); }
+  void switch_identity(int previous) override { log.push_back("SWITCH " + str(previous, 0)); }
+  void open_document(const str& url) override { log.push_back("OPEN " + url); }
+  void request_login(const str& context) override { log.push_back("LOGIN " + context); }
+
+  void fixed_key_definition(const str& key, str& type, str& value) override {
+    type = key == "F_SETTINGS" || key == "F_SUPPORT" ? "keyevent" : "";
+    value = key;
+  }
+  void clear_documents() override { log.push_back("CLOSE DOCUMENTS"); }
+  void show_web_address() override { log.push_back("WEB ADDRESS"); }
+  bool unhandled_key(const str& key) override {
+    log.push_back("UNHANDLED " + key);
+    return false;
+  }
+  void edit_address_key(const str& key) override { log.push_back("ADDRESS KEY " + key); }
+  void set_edit_buffer(const str& text) override { typed = text; }
+  void set_edit_text(const str& text, int cursor) override {
+    typed = text;
+    log.push_back("EDIT '" + text + "' " + str(cursor, 0));
+  }
+  str pad_ip_address(const str& text) override { return "[" + text + "]"; }
+  str strip_ip_address(const str& text) override { return text.trim(); }
+  bool is_valid_host_address(const str& text) override { return !text.starts_with("0."); }
+  bool is_valid_netmask(const str& text) override { return text.starts_with("255."); }
+  bool is_valid_ip_address(const str& text) override { return !text.starts_with("0."); }
+  void wizard_zone_jump(bool forward) override { log.push_back(forward ? "ZONES ON" : "ZONES BACK"); }
+  str wizard_country_key(int row) override { return row == 1 ? "GER" : "USA"; }
+  int time_zone_count() override { return 2; }
+  str time_zone_key(int index) override { return index == 1 ? "GER+1" : "USA-5"; }
+
+  void load_input_mode() override { log.push_back("INPUT MODE"); }
+  void postpone_software_update() override { log.push_back("POSTPONE"); }
+  bool monitor_state_due() override { return monitored; }
+  void clear_monitored_key_dialogs() override { log.push_back("CLEAR MONITORED"); }
+  void open_monitored_call_channel() override { log.push_back("PICKUP CHANNEL"); }
+  bool call_completion_pending() override { return completion; }
+  int missed_calls() override { return missed; }
+  void call_completion_unsubscribe() override { log.push_back("CC UNSUBSCRIBE"); }
+  bool document_takes_key() override { return document_key; }
+  bool new_call_with_key(const str& key) override {
+    log.push_back("CALL " + key);
+    return true;
+  }
 
   void move(const char* to) {
     shown = to;
@@ -74,6 +139,14 @@ class fake_host : public gui_screens_host {
   bool document = false;
   str shown = "IDLE";
   str typed;
+  gui_state previous = gui_state::idle;
+  bool has_previous = false;
+  str row;  // the selected row's value, empty without one
+  bool location = false;
+  bool monitored = false;
+  bool completion = false;
+  int missed = 0;
+  bool document_key = false;
   Canvas drawn;
   TimerManager named;
   list<str> log;
@@ -218,7 +291,7 @@ TEST_F(screens_component, InactivityOfTheMenu) {
   // A page the menu does not have leaves at once, with no timer.
   screens.menu_page = 9;
   screens.enter_menu();
-  EXPECT_EQ(take(), "MENU EXIT");
+  EXPECT_EQ(take(), "PREVIOUS | BEST");
   EXPECT_FALSE(screens.inactivity_timer.armed());
 }
 
@@ -277,6 +350,297 @@ TEST_F(screens_component, WizardCheckerFollowsTheSettings) {
   advance(500);
   EXPECT_EQ(take(), "IDLE");
   EXPECT_EQ(host.named.GetTimerState("wizard_checker"), 2);
+}
+
+// Leaving the menu goes back to the state before it, except to the account,
+// value-edit and ringer screens it opens itself; without one, to settings
+// when the menu came from there, else to the best state.
+TEST_F(screens_component, MenuExitReturnsToTheStateBeforeIt) {
+  struct {
+    gui_state previous;
+    bool has_previous;
+    gui_state returns_to;
+    const char* moves;
+  } cases[] = {
+      {gui_state::idle, true, gui_state::idle, "PREVIOUS"},
+      {gui_state::idle, false, gui_state::idle, "PREVIOUS | BEST"},
+      {gui_state::idle, false, gui_state::settings, "PREVIOUS | STATE 19"},
+      {gui_state::registrations, true, gui_state::idle, "BEST"},
+      {gui_state::edit, true, gui_state::settings, "STATE 19"},
+      {gui_state::ringtone, true, gui_state::idle, "BEST"},
+  };
+  for (const auto& c : cases) {
+    host.previous = c.previous;
+    host.has_previous = c.has_previous;
+    screens.menu_return_state = c.returns_to;
+    screens.menu_exit();
+    EXPECT_EQ(take(), c.moves) << gui_state_number(c.previous) << " " << c.has_previous;
+  }
+}
+
+// OK on a menu page runs the selected row's action, then leaves the menu
+// where the action does not open a screen of its own.
+TEST_F(screens_component, MenuPageActionsByPage) {
+  host.db.set_value(sid::active_line, "2", true);
+  host.db.set_array_value(aid::user_server_type, 4, "ocs", true);
+  struct {
+    int page;
+    const char* row;
+    bool location;
+    const char* requests;
+    bool returns;
+  } cases[] = {
+      {1, "user_name2 user_host2", false, "UNREGISTER 1 | SWITCH 1 | PREVIOUS | BEST", false},
+      {1, "user_name3 user_host3", false, "UNREGISTER 2 | PREVIOUS | BEST", false},
+      {2, "3", false, "PREVIOUS | BEST", false},
+      {3, "5", false, "STATE 1", false},
+      {3, "4", false, "OPEN xml/login_wizard/login_wizard.xml?index=4&sub=*[@id=\"uri\"]", true},
+      {4, "ctx", false, "LOGIN ctx", true},
+      {5, "3", false, "REGISTER 3 | PREVIOUS | BEST", false},
+      {5, "", false, "PREVIOUS | BEST", false},
+      {6, "7", false, "STATE 18", false},
+      {7, "F_CALL_LIST", false, "FKEY F_CALL_LIST", true},
+      {7, "", false, "", false},
+      {8, "", true, "LOCATION SEEN | BEST", false},
+      {8, "", false, "BEST", false},
+      {0, "", false, "PREVIOUS | BEST", false},
+  };
+  for (const auto& c : cases) {
+    screens.menu_page = c.page;
+    host.row = c.row;
+    host.location = c.location;
+    EXPECT_EQ(screens.menu_page_action(), c.returns) << c.page << " " << c.row;
+    EXPECT_EQ(take(), c.requests) << c.page << " " << c.row;
+  }
+  EXPECT_EQ(host.db.get_value(sid::active_line), str("3"));
+  EXPECT_EQ(host.db.get_value(sid::outgoing_identity), str("3"));
+  EXPECT_EQ(screens.selected_identity, 6);
+  EXPECT_EQ(screens.ringtone_mode, 1);
+
+  // The last usable identity logged off: the logon page.
+  host.usable = false;
+  screens.menu_page = 1;
+  host.row = "user_name2 user_host2";
+  screens.menu_page_action();
+  EXPECT_EQ(take(), "UNREGISTER 1 | WIZARD");
+  EXPECT_EQ(screens.wizard_step, 10);
+}
+
+// The menu's keys: a function key ends the inactivity minute before its
+// action; CANCEL on an unseen location page marks it seen.
+TEST_F(screens_component, MenuKeysAndTheSettingsScreen) {
+  screens.menu_page = 2;
+  screens.enter_menu();
+  take();
+  EXPECT_TRUE(screens.key_on_menu("F_UP"));
+  EXPECT_TRUE(screens.key_on_menu("F_DOWN"));
+  EXPECT_TRUE(screens.key_on_menu("LEFT"));
+  EXPECT_EQ(take(), "UP | DOWN");
+  EXPECT_TRUE(screens.key_on_menu("F_REDIAL"));
+  EXPECT_EQ(take(), "FKEY F_REDIAL");
+  EXPECT_FALSE(screens.inactivity_timer.armed());
+  EXPECT_FALSE(screens.key_on_menu("5"));
+
+  screens.menu_page = 8;
+  host.location = true;
+  EXPECT_FALSE(screens.key_on_menu("CANCEL"));
+  EXPECT_EQ(take(), "LOCATION SEEN | BEST");
+  host.location = false;
+  EXPECT_FALSE(screens.key_on_menu("F_CANCEL"));
+  EXPECT_EQ(take(), "PREVIOUS | BEST");
+
+  // The settings screen without its document gives way to the best state;
+  // with it, keys go on to the key actions.
+  EXPECT_FALSE(screens.key_on_settings("ENTER"));
+  EXPECT_EQ(take(), "BEST");
+  host.document = true;
+  EXPECT_FALSE(screens.key_on_settings("ENTER"));
+  EXPECT_EQ(take(), "");
+}
+
+// The address pages: OK stores a valid address and opens the next field
+// with its stored value; an invalid one stays padded in the field. The
+// last field (DNS) ends the pages and reboots.
+TEST_F(screens_component, WizardAddressPagesStoreEachFieldThenReboot) {
+  set_up_phone();
+  host.db.set_value(sid::netmask, "", true);
+  host.db.set_value(sid::gateway, "192.0.2.1", true);
+  screens.wizard_step = 2;
+  host.typed = "0.1.2.3";
+  EXPECT_FALSE(screens.key_on_wizard("ENTER"));
+  EXPECT_EQ(host.typed, str("[0.1.2.3]"));
+  EXPECT_EQ(screens.wizard_step, 2);
+  EXPECT_EQ(host.db.get_value(sid::ip_adr), str("192.0.2.10"));
+  EXPECT_EQ(take(), "");
+
+  host.typed = " 10.0.0.7 ";
+  EXPECT_TRUE(screens.key_on_wizard("F_OK"));
+  EXPECT_EQ(host.db.get_value(sid::ip_adr), str("10.0.0.7"));
+  EXPECT_EQ(screens.wizard_step, 3);
+  // No netmask stored yet: the usual one is offered.
+  EXPECT_EQ(take(), "EDIT '[255.255.255.0]' 0 | REDRAW");
+
+  host.typed = "10.0.0.7";
+  EXPECT_FALSE(screens.wizard_accept());
+  EXPECT_EQ(screens.wizard_step, 3);
+  host.typed = "255.255.0.0";
+  EXPECT_TRUE(screens.wizard_accept());
+  EXPECT_EQ(take(), "EDIT '[192.0.2.1]' 0 | REDRAW");
+  host.typed = "10.0.0.1";
+  EXPECT_TRUE(screens.wizard_accept());
+  take();
+  host.typed = "10.0.0.53";
+  host.configured = false;
+  screens.logon_wizard_enabled = 0;
+  EXPECT_FALSE(screens.wizard_accept());
+  EXPECT_EQ(screens.wizard_step, 0);
+  EXPECT_EQ(take(), "IDLE | REBOOT");
+  EXPECT_EQ(host.db.get_value(sid::netmask), str("255.255.0.0"));
+  EXPECT_EQ(host.db.get_value(sid::gateway), str("10.0.0.1"));
+  EXPECT_EQ(host.db.get_value(sid::dns_server1), str("10.0.0.53"));
+}
+
+// The wizard's keys by page: what each key asks of the host and where the
+// wizard goes.
+TEST_F(screens_component, WizardKeysByPage) {
+  set_up_phone();
+  struct {
+    int page;
+    const char* key;
+    bool taken;
+    const char* requests;
+    int page_after;
+  } cases[] = {
+      // The DHCP question: off opens the address field, on reboots.
+      {1, "F_OFF", true, "EDIT '[192.0.2.10]' 0 | REDRAW", 2},
+      {14, "CANCEL", true, "EDIT '[192.0.2.10]' 0 | REDRAW", 15},
+      {1, "F_OK", true, "REBOOT", 1},
+      // CANCEL: the first-time lists stay, the settings' lists go back,
+      // an address field is cleared, other pages give way to idle.
+      {7, "CANCEL", true, "", 7},
+      {12, "CANCEL", false, "SETTINGS", 12},
+      {3, "CANCEL", true, "ADDRESS KEY F_CLEAR | REDRAW", 3},
+      {0, "CANCEL", false, "IDLE", 0},
+      // Cursor keys: the country list moves its selection, the zone list
+      // jumps by groups, an address field moves its cursor.
+      {7, "RIGHT", true, "DOWN | REDRAW", 7},
+      {12, "F_LEFT", true, "UP | REDRAW", 12},
+      {8, "F_JUMP", true, "ZONES ON | REDRAW", 8},
+      {13, "LEFT", true, "ZONES BACK | REDRAW", 13},
+      {4, "F_DRIGHT", true, "ADDRESS KEY F_DRIGHT | REDRAW", 4},
+      {1, "RIGHT", false, "", 1},
+      {16, "F_UP", true, "ADDRESS KEY F_BACK | REDRAW", 16},
+      {16, "F_DOWN", false, "", 16},
+      {6, "F_DOWN", true, "DOWN | REDRAW", 6},
+      // Digits go to an address field only.
+      {5, "7", true, "ADDRESS KEY 7 | REDRAW", 5},
+      {6, "7", false, "", 6},
+      {6, "X", false, "UNHANDLED X", 6},
+      {6, "F_BACK", false, "", 6},
+      {8, "F_REDUCED", true, "LIST | REDRAW", 8},
+      {7, "F_ALL", false, "", 7},
+      {3, "ONHOOK", false, "", 3},
+      // Abort: back to the menu from a first-time page, else to settings.
+      {4, "F_ABORT", false, "MENU", 4},
+      {15, "F_ABORT", false, "SETTINGS", 15},
+      // The logon page's keys.
+      {10, "F_SETTINGS", true, "CLOSE DOCUMENTS | SETTINGS", 10},
+      {10, "F_SUPPORT", true, "WEB ADDRESS", 10},
+      {10, "F_ABORT", true, "SETTINGS", 10},
+  };
+  screens.settings_screen_open = true;
+  for (const auto& c : cases) {
+    screens.wizard_step = c.page;
+    EXPECT_EQ(screens.key_on_wizard(c.key), c.taken) << c.page << " " << c.key;
+    EXPECT_EQ(take(), c.requests) << c.page << " " << c.key;
+    EXPECT_EQ(screens.wizard_step, c.page_after) << c.page << " " << c.key;
+  }
+  EXPECT_FALSE(screens.settings_screen_open);
+  EXPECT_EQ(host.db.get_value(sid::dhcp), str("on"));
+  EXPECT_TRUE(screens.zone_list_reduced);
+
+  // A function key ends the inactivity minute before its action.
+  screens.wizard_step = 6;
+  screens.restart_inactivity();
+  EXPECT_TRUE(screens.key_on_wizard("F_REDIAL"));
+  EXPECT_EQ(take(), "FKEY F_REDIAL");
+  EXPECT_FALSE(screens.inactivity_timer.armed());
+}
+
+// OK on a list page stores the selected row: first-time pages go on to the
+// next needed page, the settings' pages back to settings.
+TEST_F(screens_component, WizardListPagesStoreTheSelectedRow) {
+  set_up_phone();
+  host.db.set_value(sid::tone_scheme, "", true);
+  host.db.set_value(sid::timezone, "", true);
+  host.db.set_value(sid::dst, "", true);
+  screens.wizard_step = 8;
+  host.row = "1";
+  EXPECT_TRUE(screens.wizard_accept());
+  EXPECT_EQ(host.db.get_value(sid::timezone), str("GER+1"));
+  EXPECT_EQ(screens.wizard_step, 7);
+  EXPECT_EQ(take(), "LIST | REDRAW");
+  host.row = "0";
+  EXPECT_FALSE(screens.wizard_accept());
+  EXPECT_EQ(host.db.get_value(sid::tone_scheme), str("USA"));
+  EXPECT_EQ(take(), "IDLE");
+
+  // A row beyond the zones stores nothing; the settings' page returns.
+  screens.wizard_step = 13;
+  host.row = "5";
+  EXPECT_FALSE(screens.wizard_accept());
+  EXPECT_EQ(host.db.get_value(sid::timezone), str("GER+1"));
+  EXPECT_EQ(take(), "SETTINGS");
+  screens.wizard_step = 12;
+  host.row = "1";
+  EXPECT_FALSE(screens.wizard_accept());
+  EXPECT_EQ(host.db.get_value(sid::tone_scheme), str("GER"));
+  // No row chosen on the first-time language page: nothing happens.
+  screens.wizard_step = 6;
+  host.row = "";
+  take();
+  EXPECT_FALSE(screens.wizard_accept());
+  EXPECT_EQ(take(), "");
+}
+
+// The idle screen's keys: each one first reads the input mode again and
+// puts off a pending software update; then by key and what waits.
+TEST_F(screens_component, IdleKeys) {
+  struct {
+    const char* key;
+    bool monitored, completion;
+    int missed;
+    bool document, document_key;
+    bool taken;
+    const char* requests;
+  } cases[] = {
+      {"F_CANCEL", true, true, 0, false, false, true, "CLEAR MONITORED"},
+      {"F_CANCEL", false, true, 0, false, false, true, "CC UNSUBSCRIBE"},
+      {"F_CANCEL", false, true, 2, false, false, false, ""},
+      {"F_CANCEL", false, false, 0, false, false, false, ""},
+      {"F_OK", true, false, 0, false, false, false, "PICKUP CHANNEL"},
+      {"F_OK", false, false, 0, false, false, false, ""},
+      {"5", false, false, 0, false, false, true, "CALL 5"},
+      {"#", false, false, 0, true, false, true, "CALL #"},
+      {"*", false, false, 0, true, true, false, ""},
+      {"F_PREV_ID", false, false, 0, false, false, true, "SWITCH 1 | REDRAW"},
+      {"F_NEXT_ID", false, false, 0, false, false, true, "SWITCH 0 | REDRAW"},
+      {"F_REDIAL", false, false, 0, false, false, true, "FKEY F_REDIAL"},
+      {"OFFHOOK", false, false, 0, false, false, true, "BEST"},
+      {"ONHOOK", false, false, 0, false, false, false, ""},
+  };
+  for (const auto& c : cases) {
+    host.monitored = c.monitored;
+    host.completion = c.completion;
+    host.missed = c.missed;
+    host.document = c.document;
+    host.document_key = c.document_key;
+    EXPECT_EQ(screens.key_on_idle(c.key), c.taken) << c.key;
+    const str expected = str("INPUT MODE | POSTPONE") + (*c.requests ? str(" | ") + c.requests : str());
+    EXPECT_EQ(take(), expected) << c.key;
+  }
+  // The function key is remembered for the phone turning idle to clear.
+  EXPECT_EQ(screens.last_function_key, str("F_REDIAL"));
 }
 
 }  // namespace

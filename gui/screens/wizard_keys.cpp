@@ -1,0 +1,191 @@
+// The wizard's keys: the logon page's, the address pages' edit field, the
+// lists' selection and the soft keys that accept a page, skip it or leave.
+
+#include "core/ip.h"
+#include "gui/screens/screens.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+
+namespace {
+
+bool key_is(const str& key, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (key.equals(str(n))) return true;
+  return false;
+}
+
+}  // namespace
+
+bool gui_screens::is_dial_key(const str& key) {
+  return key.length() == 1 && ((key[0] >= '0' && key[0] <= '9') || key[0] == '#' || key[0] == '*' || key[0] == '.');
+}
+
+bool gui_screens::wizard_address_page(int page) { return (page >= 2 && page <= 5) || (page >= 15 && page <= 18); }
+bool gui_screens::wizard_list_page(int page) { return (page >= 6 && page <= 8) || (page >= 11 && page <= 13); }
+bool gui_screens::wizard_zone_page(int page) { return page == 8 || page == 13; }
+
+bool gui_screens::key_on_wizard(const str& key) {
+  int page = wizard_step;
+  if (page == 10) {
+    str type, value;
+    host_.fixed_key_definition(key, type, value);
+    if (type.equals("keyevent") && value.equals("F_SETTINGS")) {
+      host_.clear_documents();
+      settings_screen_open = false;
+      host_.goto_settings();
+    } else if (type.equals("keyevent") && value.equals("F_SUPPORT")) {
+      host_.show_web_address();
+    } else if (key.equals("F_ABORT")) {
+      wizard_abort();
+    } else {
+      wizard_step = wizard_next_page();
+      if (wizard_step == 0) host_.goto_idle();
+    }
+    return true;
+  }
+  bool address = wizard_address_page(page);
+  if (key.equals("CANCEL")) {
+    if (page == 6 || page == 7 || page == 8) return true;
+    if (page == 1 || page == 14) return key_on_wizard("F_CANCEL");
+    if (page >= 11 && page <= 13) {
+      host_.goto_settings();
+      return false;
+    }
+    if (address) {
+      host_.edit_address_key("F_CLEAR");
+      host_.display_state(false, false);
+      return true;
+    }
+    host_.goto_idle();
+    return false;
+  }
+  if (key.equals("F_ABORT")) {
+    wizard_abort();
+    return false;
+  }
+  if (key.equals("F_BACK")) {
+    if (!address) return false;
+    host_.edit_address_key(key);
+    host_.display_state(false, false);
+    return true;
+  }
+  if (key_is(key, {"F_ON", "F_DEF_ON", "F_OK", "ENTER"})) return wizard_accept();
+  if (key.equals("ONHOOK") || key.equals("MENU") || key.equals("SPEAKER")) return false;
+  if (key.equals("F_UP")) {
+    if (address)
+      host_.edit_address_key("F_BACK");
+    else
+      host_.list_up();
+    host_.display_state(false, false);
+    return true;
+  }
+  if (key.equals("F_DOWN")) {
+    if (address) return false;
+    host_.list_down();
+    host_.display_state(false, false);
+    return true;
+  }
+  if (key.equals("F_ALL") || key.equals("F_REDUCED")) {
+    if (!wizard_zone_page(page)) return false;
+    zone_list_reduced = key.equals("F_REDUCED");
+    host_.build_wizard_list();
+    host_.display_state(true, false);
+    return true;
+  }
+  bool right = key_is(key, {"RIGHT", "F_RIGHT", "F_DRIGHT", "F_JUMP"});
+  bool left = key_is(key, {"LEFT", "F_LEFT", "F_DLEFT"});
+  if (right || left) {
+    if (page == 0 || page == 1 || page == 9 || page == 14) return false;
+    if (page == 7 || page == 12) {
+      if (right)
+        host_.list_down();
+      else
+        host_.list_up();
+    } else if (wizard_zone_page(page)) {
+      host_.wizard_zone_jump(right);
+    } else if (address) {
+      host_.edit_address_key(key);
+    }
+    host_.display_state(false, false);
+    return true;
+  }
+  if (key_is(key, {"F_OFF", "F_DEF_OFF", "F_CANCEL"})) {
+    if (page == 1 || page == 14) {
+      if (settings* store = host_.store()) store->set_value(sid::dhcp, "off");
+      wizard_step = page == 1 ? 2 : 15;
+      host_.set_edit_text(host_.pad_ip_address(setting(sid::ip_adr)), 0);
+      host_.display_state(true, false);
+      return true;
+    }
+    return key_on_wizard("CANCEL");
+  }
+  if (key_is(key, {"CLEAR", "F_CLEAR"}) || is_dial_key(key)) {
+    if (!address) return false;
+    host_.edit_address_key(key);
+    host_.display_state(false, false);
+    return true;
+  }
+  if (host_.is_function_key(key)) {
+    inactivity_timer.stop();
+    return host_.handle_fkey(key);
+  }
+  return host_.unhandled_key(key);
+}
+
+bool gui_screens::wizard_accept() {
+  int page = wizard_step;
+  settings* store = host_.store();
+  if (page == 1 || page == 14) {
+    if (store != nullptr) store->set_value(sid::dhcp, "on");
+    host_.request_reboot(true);
+    return true;
+  }
+  if (wizard_address_page(page)) {
+    const str address = normalize_ipv4_text(host_.strip_ip_address(host_.edit_buffer()));
+    host_.set_edit_buffer(address);
+    int step = page >= 15 ? page - 15 : page - 2;  // 0 address, 1 netmask, 2 gateway, 3 DNS server
+    bool valid = step == 0   ? host_.is_valid_host_address(address)
+                 : step == 1 ? host_.is_valid_netmask(address)
+                             : host_.is_valid_ip_address(address);
+    if (!valid) {
+      host_.set_edit_buffer(host_.pad_ip_address(address));
+      return false;
+    }
+    static const sid::setting_name kTargets[] = {sid::ip_adr, sid::netmask, sid::gateway, sid::dns_server1};
+    if (store != nullptr) store->set_value(kTargets[step], address);
+    if (step == 3) {
+      wizard_step = wizard_next_page();
+      if (wizard_step == 0) host_.goto_idle();
+      host_.request_reboot(true);
+      return wizard_step != 0;
+    }
+    str next = setting(kTargets[step + 1]);
+    if (step == 0 && next.empty()) next = "255.255.255.0";
+    host_.set_edit_text(host_.pad_ip_address(next), 0);
+    wizard_step = page + 1;
+    host_.display_state(true, false);
+    return true;
+  }
+  if (!wizard_list_page(page)) return false;
+  str item, value;
+  int index = host_.list_selected(item, value) >= 0 ? value.to_int(-1) : -1;
+  if (page == 6 || page == 11) {
+    if (page == 6 && index < 0) return false;
+    if (store != nullptr) store->set_value(sid::language, index >= 0 ? get_language(index) : str());
+  } else if (page == 7 || page == 12) {
+    if (index >= 0 && store != nullptr) store->set_value(sid::tone_scheme, host_.wizard_country_key(index));
+  } else if (index >= 0 && index < host_.time_zone_count() && store != nullptr) {
+    store->set_value(sid::timezone, host_.time_zone_key(index));
+  }
+  if (page <= 8) {
+    wizard_step = wizard_next_page();
+    if (wizard_step == 0) {
+      host_.goto_idle();
+      return false;
+    }
+    host_.display_state(true, false);
+    return true;
+  }
+  host_.goto_settings();
+  return false;
+}
