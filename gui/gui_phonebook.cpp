@@ -42,6 +42,8 @@ void gui_phonebook_adapter::xcap_entry_deleted(const str& entry_id) {
   if (XcapClient* xcap = XcapClient::instance()) xcap->DeleteEntry(entry_id);
 }
 
+SelectionListCtx& gui_phonebook_adapter::selection_list() { return gui_.selection_list; }
+
 void gui_phonebook_adapter::rename_memory_contact(const str& number, const str& name) {
   ContactManagerRegistry& registry = gui_.contact_registry();
   ContactManager& m = registry.GetManager(ManagerId(ContactManagers::Memory, gui_.current_identity_number()));
@@ -190,3 +192,12 @@ bool gui_object::tbook_start_edit() {
   selection_list.get_selected(item, value);
   return phonebook_.tbook_start_edit(value);
 }
+
+// ---- The list of the book's screen ----
+
+void gui_object::fill_addressbook_list() { phonebook_.fill_addressbook_list(); }
+void gui_object::setup_addressbook_list() { phonebook_.setup_addressbook_list(); }
+void gui_object::tbook_follow_selection() { phonebook_.tbook_follow_selection(); }
+void gui_object::addressbook_member_rows(const tbook_entry& entry) { phonebook_.addressbook_member_rows(entry); }
+bool gui_object::tbook_cursor_next() { return phonebook_.tbook_cursor_next(); }
+bool gui_object::tbook_cursor_prev() { return phonebook_.tbook_cursor_prev(); }

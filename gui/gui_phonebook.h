@@ -33,6 +33,7 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   void xcap_book_changed() override;
   void xcap_entry_deleted(const str& entry_id) override;
   void rename_memory_contact(const str& number, const str& name) override;
+  SelectionListCtx& selection_list() override;
 
  private:
   gui_object& gui_;

@@ -18,7 +18,6 @@ constexpr int kInactivityMs = 60000;
 constexpr int kLookupDelayMs = 500;
 constexpr int kListFont = 9;
 constexpr int kTbookMax = 200;
-constexpr int kNewEntryValue = 200;
 constexpr int kNewMemberValue = 201;
 constexpr int kConfirmDeleteEntry = 3;
 // Soft keys of the list: sort, edit, delete.
@@ -145,33 +144,6 @@ void gui_object::user_input_on_addressbook() {
 
 // ---- The list ----
 
-void gui_object::fill_addressbook_list() {
-  selection_list.clear();
-  list<tbook_entry> shown = tbook_entries;
-  for (const tbook_filter& f : tbook_filters) tbook_filter_list(shown, f);
-  list<str> items, values, starts;
-  tbook_list_texts(shown, tbook_list_format(), items, values, starts);
-  if (addressbook_view == 0 && tbook_free_id() >= 0) {
-    items.push_back(get_text_by_key(str("tbook_new_item")));
-    values.push_back(str(kNewEntryValue, 0));
-    starts.push_back(str("0"));
-  }
-  selection_list.setup(0, 0, 128, 54, kListFont, items, values, 0, true, true, 0, true);
-  selection_list.extras = starts;
-}
-
-void gui_object::setup_addressbook_list() {
-  fill_addressbook_list();
-  selection_list.select(0);
-  selection_list.set_title(get_text_by_key(str(addressbook_view == 1 ? "title_favorites" : "menu100_phone_book")));
-}
-
-void gui_object::tbook_follow_selection() {
-  str item, value;
-  const int row = selection_list.get_selected(item, value);
-  tbook_cursor = row >= 0 && value.is_number() ? tbook_find_by_id(value.to_int(-1)) : tbook_entries.end();
-}
-
 void gui_object::display_on_addressbook(bool from_start) {
   if (addressbook_view == 4) {
     canvas.Clear();
@@ -194,24 +166,6 @@ void gui_object::display_on_addressbook(bool from_start) {
 
 // ---- Keys ----
 
-bool gui_object::tbook_cursor_next() {
-  if (tbook_cursor.valid()) ++tbook_cursor;
-  else tbook_cursor = tbook_entries.begin();
-  addressbook_purpose = 0;
-  return true;
-}
-
-bool gui_object::tbook_cursor_prev() {
-  if (!tbook_cursor.valid()) {
-    tbook_cursor = tbook_entries.rbegin();
-  } else if (tbook_cursor == tbook_entries.begin()) {
-    tbook_cursor = tbook_entries.end();
-  } else {
-    --tbook_cursor;
-  }
-  return true;
-}
-
 void gui_object::tbook_search_input_mode() { input_mode = 1; }
 
 void gui_object::addressbook_pick(const str& title_key) {
@@ -224,19 +178,6 @@ void gui_object::addressbook_pick(const str& title_key) {
   edit_return_state = gui_state::addressbook;
   edit_name.clear();
   goto_state(gui_state::edit);
-}
-
-// The member rows of the entry's master in the list, under the selected row's text.
-void gui_object::addressbook_member_rows(const tbook_entry& entry) {
-  str item, value;
-  selection_list.get_selected(item, value);
-  selection_list.clear();
-  list<tbook_entry> members;
-  tbook_collect_members(entry, members);
-  list<str> items, values, starts;
-  tbook_list_texts(members, 4, items, values, starts);
-  selection_list.setup(0, 10, 128, 44, kListFont, items, values, 0, true, true, 0, true);
-  selection_list.set_title(item);
 }
 
 bool gui_object::addressbook_add_key() {

@@ -25,6 +25,7 @@
 #include "core/uri.h"
 #include "gui/phonebook/tbook_filter.h"
 #include "gui/state/gui_state.h"
+#include "gui/base/selection_list.h"
 #include "settings/setting_ids.h"
 #include "settings/tbook_entry.h"
 
@@ -63,6 +64,8 @@ class gui_phonebook_host {
   virtual void xcap_entry_deleted(const str& entry_id) = 0;
   // The current identity's memory contact of the number shows the name.
   virtual void rename_memory_contact(const str& number, const str& name) = 0;
+  // The list widget the book's screens fill.
+  virtual SelectionListCtx& selection_list() = 0;
 };
 
 class gui_phonebook {
@@ -182,6 +185,22 @@ class gui_phonebook {
   // a new entry of the shown entry's contact.
   bool tbook_start_edit(const str& value);
 
+  // ---- The list of the book's screen (rows.cpp) ----
+  // The filtered rows in the list format with their groups, and the new
+  // entry's row on the whole book while a free id is left.
+  void fill_addressbook_list();
+  // Filled, the first row selected, the view's title.
+  void setup_addressbook_list();
+  // The entry of the selected row becomes the current one (none for a
+  // row without an id).
+  void tbook_follow_selection();
+  // The member rows of the entry's master, under the selected row's text.
+  void addressbook_member_rows(const tbook_entry& entry);
+  // The current entry one on (from none: the first) and one back (from
+  // the first: none; from none: the last); a step on ends a pick.
+  bool tbook_cursor_next();
+  bool tbook_cursor_prev();
+
   gui_phonebook_host& host() { return host_; }
 
   // ---- State ----
@@ -240,5 +259,6 @@ class gui_phonebook {
   str uri_user_or_host(const str& uri) { return host_.uri_user_or_host(uri); }
 
   gui_phonebook_host& host_;
+  SelectionListCtx& selection_list;
   std::unique_ptr<tbook_records> xcap_records_;
 };

@@ -1,14 +1,18 @@
 // The phone-book list's filters and rows: the filter slots of the list,
-// the entries a filter keeps, the row text of each list format and the
-// sorted rows with the start of each initial's group.
+// the entries a filter keeps, the row text of each list format, the
+// sorted rows with the start of each initial's group, the list of the
+// book's screen with its member rows, and the steps of the current entry.
 
 #include "core/log.h"
 #include "core/text_util.h"
+#include "gui/base/selection_list.h"
 #include "gui/phonebook/phonebook.h"
 #include "phone/device/canvas.h"
+#include "settings/language.h"
 
 namespace {
 constexpr int kListFont = 9;
+constexpr int kNewEntryValue = 200;
 }  // namespace
 
 void gui_phonebook::tbook_reset_filters() {
@@ -167,4 +171,64 @@ void gui_phonebook::tbook_list_texts(const list<tbook_entry>& entries, int mode,
     previous = group;
     ++row;
   }
+}
+
+// ---- The list of the book's screen ----
+
+void gui_phonebook::fill_addressbook_list() {
+  selection_list.clear();
+  list<tbook_entry> shown = tbook_entries;
+  for (const tbook_filter& f : tbook_filters) tbook_filter_list(shown, f);
+  list<str> items, values, starts;
+  tbook_list_texts(shown, tbook_list_format(), items, values, starts);
+  if (addressbook_view == 0 && tbook_free_id() >= 0) {
+    items.push_back(get_text_by_key(str("tbook_new_item")));
+    values.push_back(str(kNewEntryValue, 0));
+    starts.push_back(str("0"));
+  }
+  selection_list.setup(0, 0, 128, 54, kListFont, items, values, 0, true, true, 0, true);
+  selection_list.extras = starts;
+}
+
+void gui_phonebook::setup_addressbook_list() {
+  fill_addressbook_list();
+  selection_list.select(0);
+  selection_list.set_title(get_text_by_key(str(addressbook_view == 1 ? "title_favorites" : "menu100_phone_book")));
+}
+
+void gui_phonebook::tbook_follow_selection() {
+  str item, value;
+  const int row = selection_list.get_selected(item, value);
+  tbook_cursor = row >= 0 && value.is_number() ? tbook_find_by_id(value.to_int(-1)) : tbook_entries.end();
+}
+
+// The member rows of the entry's master in the list, under the selected row's text.
+void gui_phonebook::addressbook_member_rows(const tbook_entry& entry) {
+  str item, value;
+  selection_list.get_selected(item, value);
+  selection_list.clear();
+  list<tbook_entry> members;
+  tbook_collect_members(entry, members);
+  list<str> items, values, starts;
+  tbook_list_texts(members, 4, items, values, starts);
+  selection_list.setup(0, 10, 128, 44, kListFont, items, values, 0, true, true, 0, true);
+  selection_list.set_title(item);
+}
+
+bool gui_phonebook::tbook_cursor_next() {
+  if (tbook_cursor.valid()) ++tbook_cursor;
+  else tbook_cursor = tbook_entries.begin();
+  addressbook_purpose = 0;
+  return true;
+}
+
+bool gui_phonebook::tbook_cursor_prev() {
+  if (!tbook_cursor.valid()) {
+    tbook_cursor = tbook_entries.rbegin();
+  } else if (tbook_cursor == tbook_entries.begin()) {
+    tbook_cursor = tbook_entries.end();
+  } else {
+    --tbook_cursor;
+  }
+  return true;
 }

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "gui/phonebook/phonebook.h"
 #include "phone/device/canvas.h"
+#include "settings/language.h"
 #include "settings/settings.h"
 
 namespace {
@@ -51,8 +52,10 @@ class fake_host : public gui_phonebook_host {
   void rename_memory_contact(const str& number, const str& name) override {
     told.push_back("RENAME " + number + " " + name);
   }
+  SelectionListCtx& selection_list() override { return shown; }
 
   settings db;
+  SelectionListCtx shown;  // drawn nowhere
   list<str> told;
   list<str> dialled_as;
 };
@@ -260,6 +263,36 @@ TEST_F(phonebook_component, an_edit_starts_with_the_rows_steps) {
     EXPECT_TRUE(book.tbook_attach_to == (shown == single ? single : master));
     EXPECT_FALSE(book.tbook_cursor.valid());
   }
+}
+
+// The book's screen lists what its filters keep in the list format, with
+// a row for a new entry on the whole book only; the selected row's entry
+// becomes the current one, the new entry's row leaves none.
+TEST_F(phonebook_component, the_screens_list_follows_its_filters_and_selection) {
+  add("100@pbx", "deny")->name = "Dan";
+  auto ann = add("101@pbx");
+  ann->name = "Ann";
+  ann->fav = true;
+  add("102@pbx")->name = "Bob";
+  book.tbook_apply_filter(tbook_filter{4, str("deny"), 0});
+  book.setup_addressbook_list();
+  EXPECT_EQ(str::join(host.shown.items, "|"), str("Ann|Bob|") + get_text_by_key(str("tbook_new_item")));
+  EXPECT_EQ(str::join(host.shown.values, " "), str("1 2 200"));
+  EXPECT_EQ(str::join(host.shown.extras, " "), str("0 1 0"));
+  EXPECT_EQ(host.shown.get_title(), get_text_by_key(str("menu100_phone_book")));
+  host.shown.select(1);
+  book.tbook_follow_selection();
+  ASSERT_TRUE(book.tbook_cursor.valid());
+  EXPECT_EQ(book.tbook_cursor->name, str("Bob"));
+  host.shown.select(2);
+  book.tbook_follow_selection();
+  EXPECT_FALSE(book.tbook_cursor.valid());
+
+  book.addressbook_view = 1;
+  book.tbook_apply_filter(tbook_filter{20, str("true"), 1});
+  book.setup_addressbook_list();
+  EXPECT_EQ(str::join(host.shown.items, "|"), str("Ann"));
+  EXPECT_EQ(host.shown.get_title(), get_text_by_key(str("title_favorites")));
 }
 
 }  // namespace
