@@ -12,6 +12,7 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/log.h"
+#include "gui/calls/channels.h"
 #include "gui/keys/keys.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -37,11 +38,45 @@ class fake_host : public gui_keys_host {
   }
   int current_identity_number() override { return identity; }
 
+  int key_call_state(int index, bool open_only) override {
+    const int s = index == call_key ? call_state : -1;
+    return open_only && s == line_status::closed ? -1 : s;
+  }
+  bool calls_empty() override { return call_key < 0; }
+  bool has_call_in(int s) override { return call_key >= 0 && call_state == s; }
+  bool call_recorded(int s) override { return has_call_in(s) && recorded; }
+  bool redirect_key_active(const str&, int) override { return false; }
+  bool auto_answer_key_active(const str&) override { return false; }
+  bool is_conference() override { return false; }
+  bool dnd_allowed(int) override { return dnd; }
+  bool mute_state() override { return muted; }
+  bool has_new_messages() override { return false; }
+  int agent_state() override { return 1; }
+  int find_multicast_port(const str&) override { return -1; }
+  int parse_led_key(const str&) override { return -1; }
+  PhoneStateConditions* message_led_conditions() override { return nullptr; }
+  gui_state state() override { return screen; }
+  str state_name(gui_state s) override { return s == gui_state::idle ? "idle" : s == gui_state::dialog ? "dialog" : "other"; }
+  void goto_state(gui_state s) override {
+    log.push_back(str("GOTO ") + state_name(s));
+    screen = s;
+  }
+  void goto_best_state() override { log.push_back("BEST"); }
+  void set_display_light(int mode) override { log.push_back(str("LIGHT ") + str(mode, 0)); }
+  void build_dialog_list(list<str>&, list<str>&) override {}
+
   settings db;
   bool free = true;
   list<str> log;
   gui_keys* keys = nullptr;
   int identity = 1;
+  // One call on function key `call_key` (none: -1) in `call_state`.
+  int call_key = -1;
+  int call_state = 0;
+  bool recorded = false;
+  bool dnd = false;
+  bool muted = false;
+  gui_state screen = gui_state::idle;
 };
 
 class keys_component : public ::testing::Test {
@@ -238,6 +273,101 @@ TEST_F(keys_component, KeyValuesIdentitiesAndSharedLinesComeFromTheSettings) {
   EXPECT_FALSE(keys.fkey_store(0, 1, type, state, variables, arrays));
   EXPECT_EQ(keys.get_fkey(0, 7), keys.invalid_fkey());
   EXPECT_TRUE(type.empty() && state.empty() && variables.empty() && arrays.empty());
+}
+
+// Line activity opens the monitored-calls list only from a screen the
+// setting allows, once per change; when the activity ends the list it
+// opened gives way to the best screen, one it did not open only blinks the
+// display light.
+TEST_F(keys_component, LineActivityOpensTheDialogListOnlyFromAllowedScreens) {
+  host.db.set_bool(sid::goto_monitor_state_on_line_activity, true);
+  host.db.set_value(sid::pui_states_allowing_state_switch_on_activity, "idle");
+  keys.key_dialog_states[5].state = 1;
+  keys.set_leds(1);
+  EXPECT_EQ(take(), "GOTO dialog");
+  keys.set_leds(1);
+  EXPECT_EQ(take(), "");
+  keys.key_dialog_states[5].state = 0;
+  keys.set_leds(1);
+  EXPECT_EQ(take(), "BEST");
+  // A dialog starts and ends while `screen` is shown.
+  auto activity_on = [&](gui_state screen) {
+    host.screen = screen;
+    for (int monitored : {2, 0}) {
+      keys.key_dialog_states[5].state = monitored;
+      keys.set_leds(1);
+    }
+    return take();
+  };
+  // From a screen not in the list: no switch, and nothing to undo after.
+  EXPECT_EQ(activity_on(gui_state::connected), "");
+  // The user opened the list: the change only touches the light.
+  EXPECT_EQ(activity_on(gui_state::dialog), "LIGHT 0 | LIGHT 0");
+  // Without the setting the activity asks for nothing.
+  host.screen = gui_state::idle;
+  host.db.set_bool(sid::goto_monitor_state_on_line_activity, false);
+  keys.key_dialog_states[5].state = 1;
+  keys.set_leds(1);
+  EXPECT_EQ(take(), "");
+}
+
+// A line key skips an ended call, a shared appearance does not; a call of
+// its own goes before the monitored dialog.
+TEST_F(keys_component, KeyLedsFollowTheKeysOwnCallBeforeTheMonitoredDialog) {
+  struct {
+    int call_state, monitored;
+    int line, mult;
+  } cases[] = {
+      {-1, 0, gui_keys::kLedOff, gui_keys::kLedOff},
+      {line_status::connected, 0, gui_keys::kLedOn, gui_keys::kLedOn},
+      {line_status::holding, 2, gui_keys::kLedOn, gui_keys::kLedSlowBlink},
+      {line_status::ringing, 0, gui_keys::kLedFastBlink, gui_keys::kLedFastBlink},
+      {line_status::closed, 3, gui_keys::kLedOff, gui_keys::kLedSlowBlink},
+      {-1, 1, gui_keys::kLedSlowBlink, gui_keys::kLedFastBlink},
+  };
+  for (const auto& c : cases) {
+    host.call_key = c.call_state < 0 ? -1 : 7;
+    host.call_state = c.call_state;
+    keys.key_dialog_states[7].state = c.monitored;
+    int colour = -1;
+    bool ringing = false;
+    EXPECT_EQ(keys.line_key_led(7, colour, ringing), c.line) << c.call_state << " " << c.monitored;
+    EXPECT_EQ(colour, gui_keys::kLedGreen);
+    EXPECT_EQ(keys.mult_key_led(7, colour, ringing), c.mult) << c.call_state << " " << c.monitored;
+  }
+}
+
+// Key-event keys light by the feature they stand for; the mute key shows
+// DND while there is no call.
+TEST_F(keys_component, KeyEventKeysLightByTheirFeature) {
+  struct {
+    const char* value;
+    int call_state;  // -1: no call
+    bool recorded, dnd, muted;
+    bool lit;
+    int colour;
+  } cases[] = {
+      {"F_MUTE", -1, false, true, false, true, gui_keys::kLedGreen},
+      {"F_MUTE", line_status::connected, false, true, false, false, gui_keys::kLedGreen},
+      {"F_MUTE", line_status::connected, false, false, true, true, gui_keys::kLedGreen},
+      {"F_DND", -1, false, true, false, true, gui_keys::kLedRed},
+      {"F_HOLD", line_status::holding, false, false, false, true, gui_keys::kLedGreen},
+      {"F_HOLD", line_status::connected, false, false, false, false, gui_keys::kLedGreen},
+      {"F_REC", line_status::connected, true, false, false, true, gui_keys::kLedGreen},
+      {"F_REC", line_status::connected, false, false, false, false, gui_keys::kLedGreen},
+      {"F_SOMETHING", line_status::connected, true, true, true, false, gui_keys::kLedGreen},
+  };
+  for (const auto& c : cases) {
+    host.db.set_array_value(aid::fkey, 2, str("keyevent ") + c.value);
+    host.call_key = c.call_state < 0 ? -1 : 9;
+    host.call_state = c.call_state;
+    host.recorded = c.recorded;
+    host.dnd = c.dnd;
+    host.muted = c.muted;
+    int colour = gui_keys::kLedGreen;
+    EXPECT_EQ(keys.keyevent_key_lit(2, colour), c.lit) << c.value << " " << c.call_state;
+    EXPECT_EQ(colour, c.colour) << c.value;
+  }
 }
 
 }  // namespace
