@@ -505,6 +505,21 @@ void gui_keys_adapter::goto_best_state() { gui_.goto_best_state(true); }
 void gui_keys_adapter::set_display_light(int mode) { gui_.set_display_light(mode); }
 void gui_keys_adapter::build_dialog_list(list<str>& items, list<str>& values) { gui_.build_dialog_list(items, values); }
 
+str gui_keys_adapter::pin_editor_mode() { return gui_.edit_name; }
+
+void gui_keys_adapter::set_pin_editor_mode(const str& mode, const str& title) {
+  gui_.edit_title = title;
+  gui_.edit_name = mode;
+}
+
+void gui_keys_adapter::clear_pin_text() {
+  gui_.edit_buffer.clear();
+  gui_.edit_cursor = 0;
+}
+
+void gui_keys_adapter::end_pin_entry(bool press_onhook) { gui_.end_pin_entry(press_onhook); }
+void gui_keys_adapter::start_new_pin_entry(bool unlock_after) { gui_.start_new_pin_entry(unlock_after); }
+
 void gui_object::send_led_message(const str& body) {
   str message = str("DISPLAY LED LPCP/1.1\r\nContent-Length: ") + str(body.length(), 0) + "\r\nCSeq: " +
                 links_.lpcp.next_cseq_text() + "\r\n\r\n" + body;

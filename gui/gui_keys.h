@@ -59,6 +59,12 @@ class gui_keys_adapter : public gui_keys_host {
   void set_display_light(int mode) override;
   void build_dialog_list(list<str>& items, list<str>& values) override;
 
+  str pin_editor_mode() override;
+  void set_pin_editor_mode(const str& mode, const str& title) override;
+  void clear_pin_text() override;
+  void end_pin_entry(bool press_onhook) override;
+  void start_new_pin_entry(bool unlock_after) override;
+
  private:
   gui_object& gui_;
 };

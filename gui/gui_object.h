@@ -853,13 +853,13 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void start_pin_entry();
   void open_pin_editor();
   void end_pin_entry(bool press_onhook);
-  bool pin_entered(const str& typed);
+  bool pin_entered(const str& typed) { return keys_.pin_entered(typed); }
   bool check_pin(const str& typed) { return keys_.check_pin(typed); }
   bool keyboard_permanently_locked() { return keys_.keyboard_permanently_locked(); }
-  bool leave_if_permanently_locked();
-  bool pin_unlock(const str& typed);
-  bool pin_reset(const str& typed);
-  bool pin_change(const str& typed);
+  bool leave_if_permanently_locked() { return keys_.leave_if_permanently_locked(); }
+  bool pin_unlock(const str& typed) { return keys_.pin_unlock(typed); }
+  bool pin_reset(const str& typed) { return keys_.pin_reset(typed); }
+  bool pin_change(const str& typed) { return keys_.pin_change(typed); }
   bool locked_emergency_dial(const str& key);
   static bool is_confirm_or_cancel_key(const str& key);
   static bool is_pin_edit_key(const str& key);
@@ -874,7 +874,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int pin_retry_limit() { return keys_.pin_retry_limit(); }
   bool check_pin_with_wait(const str& typed) { return keys_.check_pin_with_wait(typed); }
   int min_pin_length() { return keys_.min_pin_length(); }
-  str pin_length_hint();
+  str pin_length_hint() { return keys_.pin_length_hint(); }
   // A count kept in a file of its own (0 when there is none).
   static int read_count_file(const char* path) { return gui_keys::read_count_file(path); }
   static void write_count_file(const char* path, int n) { gui_keys::write_count_file(path, n); }

@@ -15,6 +15,7 @@
 //   led_rules.cpp      each key type's LED from the calls, dialogs and
 //                      states, the message LED, the refresh of all LEDs
 //   line_activity.cpp  the screen line activity asks for
+//   pin_editor.cpp     the PIN editor's modes: unlock, reset, change
 
 #include <cstdint>
 
@@ -90,6 +91,16 @@ class gui_keys_host {
   virtual void goto_best_state() = 0;
   virtual void set_display_light(int mode) = 0;
   virtual void build_dialog_list(list<str>& items, list<str>& values) = 0;
+
+  // The PIN editor on the Edit screen: its mode ("_PIN_UNLOCK_",
+  // "_PIN_RESET_", "_PIN_ENTER_OLD_", "_PIN_ENTER_NEW_",
+  // "_PIN_REENTER_NEW_") and title, the typed text emptied, the editor
+  // closed (the best screen, with the lock's message), a new PIN asked for.
+  virtual str pin_editor_mode() = 0;
+  virtual void set_pin_editor_mode(const str& mode, const str& title) = 0;
+  virtual void clear_pin_text() = 0;
+  virtual void end_pin_entry(bool press_onhook) = 0;
+  virtual void start_new_pin_entry(bool unlock_after) = 0;
 };
 
 class gui_keys {
@@ -141,6 +152,18 @@ class gui_keys {
   // A count kept in a file of its own (0 when there is none).
   static int read_count_file(const char* path);
   static void write_count_file(const char* path, int n);
+
+  // ---- The PIN editor's modes (pin_editor.cpp) ----
+  // The typed PIN in the editor's mode; true when the editor is done.
+  bool pin_entered(const str& typed);
+  bool pin_unlock(const str& typed);
+  // The SIP password of the active line resets a permanent lock.
+  bool pin_reset(const str& typed);
+  bool pin_change(const str& typed);
+  // Ends the entry when the PIN just typed locked the keypad for good.
+  bool leave_if_permanently_locked();
+  // " at least N digits" after the new PIN's title; empty without a minimum.
+  str pin_length_hint();
 
   // ---- LEDs (leds.cpp) ----
   // With `remember`, an unchanged state and colour are not sent again.

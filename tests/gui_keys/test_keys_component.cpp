@@ -65,6 +65,15 @@ class fake_host : public gui_keys_host {
   void set_display_light(int mode) override { log.push_back(str("LIGHT ") + str(mode, 0)); }
   void build_dialog_list(list<str>&, list<str>&) override {}
 
+  str pin_editor_mode() override { return pin_mode; }
+  void set_pin_editor_mode(const str& mode, const str&) override { pin_mode = mode; }
+  void clear_pin_text() override {}
+  void end_pin_entry(bool) override { log.push_back("END"); }
+  void start_new_pin_entry(bool unlock_after) override {
+    log.push_back(unlock_after ? "NEW PIN, UNLOCK" : "NEW PIN");
+    pin_mode = "_PIN_ENTER_NEW_";
+  }
+
   settings db;
   bool free = true;
   list<str> log;
@@ -77,6 +86,7 @@ class fake_host : public gui_keys_host {
   bool dnd = false;
   bool muted = false;
   gui_state screen = gui_state::idle;
+  str pin_mode;
 };
 
 class keys_component : public ::testing::Test {
@@ -368,6 +378,56 @@ TEST_F(keys_component, KeyEventKeysLightByTheirFeature) {
     EXPECT_EQ(keys.keyevent_key_lit(2, colour), c.lit) << c.value << " " << c.call_state;
     EXPECT_EQ(colour, c.colour) << c.value;
   }
+}
+
+// Changing the PIN: the old one first, a new one of the minimum length,
+// the same one again (a different one starts the new PIN over); a PIN
+// changed while the keypad waited for it also unlocks.
+TEST_F(keys_component, ThePinChangesOnlyAfterTheOldOneAndTheNewOneTwice) {
+  host.db.set_value(sid::min_pin_length, "4");
+  keys.store_pin("4711");
+  host.db.set_bool(sid::keyboard_lock, true);
+  keys.new_pin_entry = 1;
+  host.pin_mode = "_PIN_ENTER_OLD_";
+  struct {
+    const char* typed;
+    bool done;
+    const char* mode_after;
+  } steps[] = {
+      {"1111", false, "_PIN_ENTER_OLD_"},   {"4711", false, "_PIN_ENTER_NEW_"}, {"123", false, "_PIN_ENTER_NEW_"},
+      {"2580", false, "_PIN_REENTER_NEW_"}, {"2581", false, "_PIN_ENTER_NEW_"}, {"2580", false, "_PIN_REENTER_NEW_"},
+      {"2580", true, "_PIN_REENTER_NEW_"},
+  };
+  for (const auto& step : steps) {
+    EXPECT_EQ(keys.pin_entered(step.typed), step.done) << step.typed;
+    EXPECT_EQ(host.pin_mode, step.mode_after) << step.typed;
+    EXPECT_TRUE(keys.pin_matches("4711") || host.pin_mode == "_PIN_REENTER_NEW_") << step.typed;
+  }
+  EXPECT_EQ(take(), "END");
+  EXPECT_TRUE(keys.pin_matches("2580"));
+  EXPECT_FALSE(locked());
+  EXPECT_EQ(keys.new_pin_entry, 0);
+}
+
+// A permanent lock takes only the SIP password of the active line, which
+// asks for a new PIN that unlocks; a wrong PIN that locks for good ends
+// the entry.
+TEST_F(keys_component, APermanentLockIsResetOnlyByTheSipPassword) {
+  host.db.set_value(sid::max_pin_retry, "1");
+  keys.store_pin("4711");
+  host.pin_mode = "_PIN_UNLOCK_";
+  EXPECT_TRUE(keys.pin_entered("0000"));
+  EXPECT_EQ(take(), "END");
+  EXPECT_TRUE(keys.keyboard_permanently_locked());
+  host.db.set_value(sid::active_line, "2");
+  host.db.set_array_value(aid::user_pass, 2, "Secret");
+  host.pin_mode = "_PIN_RESET_";
+  for (const char* wrong : {"", "secret", "4711"}) EXPECT_FALSE(keys.pin_entered(wrong)) << wrong;
+  EXPECT_EQ(take(), "");
+  EXPECT_TRUE(keys.pin_entered("Secret"));
+  EXPECT_EQ(take(), "NEW PIN, UNLOCK");
+  EXPECT_FALSE(keys.keyboard_permanently_locked());
+  EXPECT_EQ(keys.stored_pin_length(), 0);
 }
 
 }  // namespace
