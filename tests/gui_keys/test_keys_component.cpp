@@ -56,7 +56,9 @@ class fake_host : public gui_keys_host {
   int parse_led_key(const str&) override { return -1; }
   PhoneStateConditions* message_led_conditions() override { return nullptr; }
   gui_state state() override { return screen; }
-  str state_name(gui_state s) override { return s == gui_state::idle ? "idle" : s == gui_state::dialog ? "dialog" : "other"; }
+  str state_name(gui_state s) override {
+    return s == gui_state::idle ? "idle" : s == gui_state::dialog ? "dialog" : "other";
+  }
   void goto_state(gui_state s) override {
     log.push_back(str("GOTO ") + state_name(s));
     screen = s;
