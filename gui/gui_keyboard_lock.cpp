@@ -1,7 +1,8 @@
 // The keyboard lock: which keys pass while it is on, emergency numbers on
-// the locked keypad, and the PIN editor's modes (unlock, reset by the SIP
-// password, change). The PIN store and the lock timer are the keys
-// component's (gui/keys/keyboard_lock.cpp).
+// the locked keypad, and the PIN editor on the Edit screen. The PIN store,
+// the lock timer (gui/keys/keyboard_lock.cpp) and the editor's modes
+// (unlock, reset by the SIP password, change; gui/keys/pin_editor.cpp) are
+// the keys component's.
 
 #include "core/log.h"
 #include "emergency/emergency_calls.h"
@@ -151,15 +152,6 @@ void gui_object::start_pin_entry() {
   open_pin_editor();
 }
 
-str gui_object::pin_length_hint() {
-  const int n = min_pin_length();
-  if (n <= 0) return str();
-  const str text = get_text(1168);
-  const int hash = text.find('#');
-  if (hash < 0) return " " + text + str(n, 0);
-  return " " + text.left(hash) + str(n, 0) + text.substr(hash + 1);
-}
-
 void gui_object::start_new_pin_entry(bool unlock_after) {
   if (setting(sid::keyboard_lock_pw).empty()) {
     edit_title = get_text(1154) + pin_length_hint();
@@ -204,82 +196,4 @@ void gui_object::end_pin_entry(bool press_onhook) {
   if (press_onhook) on_key(str("ONHOOK"));
   if (setting_bool(sid::keyboard_lock))
     show_message(get_text(1160), get_text(keyboard_permanently_locked() ? 1158 : 1157), 3000, 0);
-}
-
-bool gui_object::leave_if_permanently_locked() {
-  if (!keyboard_permanently_locked()) return false;
-  end_pin_entry(false);
-  return true;
-}
-
-bool gui_object::pin_entered(const str& typed) {
-  if (edit_name == "_PIN_RESET_") return pin_reset(typed);
-  if (edit_name == "_PIN_UNLOCK_") return pin_unlock(typed);
-  return pin_change(typed);
-}
-
-bool gui_object::pin_unlock(const str& typed) {
-  edit_buffer.clear();
-  edit_cursor = 0;
-  if (!check_pin(typed)) return leave_if_permanently_locked();
-  if (setting_bool(sid::keyboard_lock)) {
-    log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard unlocked using PIN.\n");
-    set_lock_off();
-  }
-  end_pin_entry(false);
-  return true;
-}
-
-bool gui_object::pin_reset(const str& typed) {
-  const int line = setting(sid::active_line).to_int(1);
-  const str password = setting(aid::user_pass, line >= 1 && line <= kIdentities ? line : 1);
-  edit_buffer.clear();
-  edit_cursor = 0;
-  if (typed.empty() || password.empty() || !typed.equals(password, true)) return false;
-  log_printf(LOG_INFO, LOG_MOD_GUI, "PIN reset.\n");
-  store_pin(str());
-  keys_.clear_pin_tries();
-  start_new_pin_entry(true);
-  return true;
-}
-
-bool gui_object::pin_change(const str& typed) {
-  if (edit_name == "_PIN_ENTER_OLD_") {
-    edit_buffer.clear();
-    edit_cursor = 0;
-    if (!check_pin(typed)) return leave_if_permanently_locked();
-    edit_title = get_text(1154) + pin_length_hint();
-    edit_name = "_PIN_ENTER_NEW_";
-    return false;
-  }
-  if (edit_name == "_PIN_ENTER_NEW_") {
-    if (typed.empty() || typed.length() < min_pin_length()) return false;
-    keys_.first_new_pin = typed;
-    edit_title = get_text(1155);
-    edit_name = "_PIN_REENTER_NEW_";
-    edit_buffer.clear();
-    edit_cursor = 0;
-    return false;
-  }
-  if (edit_name == "_PIN_REENTER_NEW_") {
-    edit_buffer.clear();
-    edit_cursor = 0;
-    if (typed.equals(keys_.first_new_pin, true)) {
-      log_printf(LOG_INFO, LOG_MOD_GUI, "PIN changed.\n");
-      store_pin(typed);
-      keys_.first_new_pin.clear();
-      if (keys_.new_pin_entry != 0) {
-        log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard unlocked with new PIN.\n");
-        set_lock_off();
-        keys_.new_pin_entry = 0;
-      }
-      end_pin_entry(false);
-      return true;
-    }
-    keys_.first_new_pin.clear();
-    edit_title = get_text(1154);
-    edit_name = "_PIN_ENTER_NEW_";
-    return false;
-  }
-  return false;
 }

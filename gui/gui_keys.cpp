@@ -7,7 +7,9 @@
 // monotonic clock.
 
 #include "core/log.h"
+#include "core/lpcp_link.h"
 #include "csta/call_control.h"
+#include "models/presence.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
@@ -466,3 +468,60 @@ FkeyDefinition& gui_keys_adapter::get_fkey_definition(int index, int group) {
 }
 
 int gui_keys_adapter::current_identity_number() { return gui_.current_identity_number(); }
+
+int gui_keys_adapter::key_call_state(int index, bool open_only) {
+  for (gui_object::channel_iterator c = gui_.channels.begin(); c.valid(); ++c)
+    if (c->line_key == index && !(open_only && c->call_state == line_status::closed)) return c->call_state;
+  return -1;
+}
+
+bool gui_keys_adapter::calls_empty() { return gui_.channels.empty(); }
+
+bool gui_keys_adapter::has_call_in(int call_state) {
+  return gui_.find_channel(static_cast<line_status::call_state_e>(call_state)).valid();
+}
+
+bool gui_keys_adapter::call_recorded(int call_state) {
+  gui_object::channel_iterator c = gui_.find_channel(static_cast<line_status::call_state_e>(call_state));
+  return c.valid() && c->recording != 0;
+}
+
+bool gui_keys_adapter::redirect_key_active(const str& target, int index) {
+  return gui_.redirect_key_active(target, index);
+}
+bool gui_keys_adapter::auto_answer_key_active(const str& value) { return gui_.auto_answer_key_active(value); }
+bool gui_keys_adapter::is_conference() { return gui_.is_conference(); }
+bool gui_keys_adapter::dnd_allowed(int identity) { return gui_.dnd_allowed(identity); }
+bool gui_keys_adapter::mute_state() { return gui_.mute_state(); }
+bool gui_keys_adapter::has_new_messages() { return gui_.has_new_messages(); }
+int gui_keys_adapter::agent_state() { return gui_.links().presence.GetAgentState(); }
+int gui_keys_adapter::find_multicast_port(const str& name) { return gui_.find_multicast_port(name); }
+int gui_keys_adapter::parse_led_key(const str& text) { return gui_.parse_led_key(text); }
+PhoneStateConditions* gui_keys_adapter::message_led_conditions() { return gui_.message_led_conditions; }
+gui_state gui_keys_adapter::state() { return gui_.state; }
+str gui_keys_adapter::state_name(gui_state s) { return gui_object::state_name(s); }
+void gui_keys_adapter::goto_state(gui_state s) { gui_.goto_state(s); }
+void gui_keys_adapter::goto_best_state() { gui_.goto_best_state(true); }
+void gui_keys_adapter::set_display_light(int mode) { gui_.set_display_light(mode); }
+void gui_keys_adapter::build_dialog_list(list<str>& items, list<str>& values) { gui_.build_dialog_list(items, values); }
+
+str gui_keys_adapter::pin_editor_mode() { return gui_.edit_name; }
+
+void gui_keys_adapter::set_pin_editor_mode(const str& mode, const str& title) {
+  gui_.edit_title = title;
+  gui_.edit_name = mode;
+}
+
+void gui_keys_adapter::clear_pin_text() {
+  gui_.edit_buffer.clear();
+  gui_.edit_cursor = 0;
+}
+
+void gui_keys_adapter::end_pin_entry(bool press_onhook) { gui_.end_pin_entry(press_onhook); }
+void gui_keys_adapter::start_new_pin_entry(bool unlock_after) { gui_.start_new_pin_entry(unlock_after); }
+
+void gui_object::send_led_message(const str& body) {
+  str message = str("DISPLAY LED LPCP/1.1\r\nContent-Length: ") + str(body.length(), 0) + "\r\nCSeq: " +
+                links_.lpcp.next_cseq_text() + "\r\n\r\n" + body;
+  links_.lpcp.send(message);
+}

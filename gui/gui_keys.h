@@ -38,6 +38,33 @@ class gui_keys_adapter : public gui_keys_host {
   FkeyDefinition& get_fkey_definition(int index, int group) override;
   int current_identity_number() override;
 
+  int key_call_state(int index, bool open_only) override;
+  bool calls_empty() override;
+  bool has_call_in(int call_state) override;
+  bool call_recorded(int call_state) override;
+  bool redirect_key_active(const str& target, int index) override;
+  bool auto_answer_key_active(const str& value) override;
+  bool is_conference() override;
+  bool dnd_allowed(int identity) override;
+  bool mute_state() override;
+  bool has_new_messages() override;
+  int agent_state() override;
+  int find_multicast_port(const str& name) override;
+  int parse_led_key(const str& text) override;
+  PhoneStateConditions* message_led_conditions() override;
+  gui_state state() override;
+  str state_name(gui_state s) override;
+  void goto_state(gui_state s) override;
+  void goto_best_state() override;
+  void set_display_light(int mode) override;
+  void build_dialog_list(list<str>& items, list<str>& values) override;
+
+  str pin_editor_mode() override;
+  void set_pin_editor_mode(const str& mode, const str& title) override;
+  void clear_pin_text() override;
+  void end_pin_entry(bool press_onhook) override;
+  void start_new_pin_entry(bool unlock_after) override;
+
  private:
   gui_object& gui_;
 };

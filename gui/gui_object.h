@@ -637,7 +637,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void release_key_subscription(const FkeyDefinition& definition, FkeyDefinition* key);
   void SetupKey(int index, int group);
   void subscribe_expansion_keys(int flag);
-  void set_leds(int flag);
+  void set_leds(int flag) { keys_.set_leds(flag); }
   static void HeadsetRinging(void* gui, void*);
   void set_synth_mode(int mode, int audio_device, bool force);
   void update_audio_state();
@@ -645,7 +645,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static void audio_controller_timer(const str& name, TimerManager* manager);
   static void led_controller_timer(const str& name, TimerManager* manager);
 
-  // ---- Function-key records, actions and LEDs (gui_fkey_*.cpp, gui_leds.cpp) --
+  // ---- Function-key records, actions and LEDs (gui_fkey_*.cpp; records and LED rules in gui/keys/) --
   // The record standing for a missing key; compare by address.
   FkeyDefinition* invalid_fkey() { return keys_.invalid_fkey(); }
   // Key slot 0..178 to index and group (group 7, -1 for other slots).
@@ -696,27 +696,28 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // query values filled in as for the phone's own events.
   void post_action_url(const WebUri& uri);
   // The monitored state word of a function key, 0 outside 0..137.
-  int fkey_monitor_state(int index) const;
+  int fkey_monitor_state(int index) const { return keys_.fkey_monitor_state(index); }
   // Completes a key's subscription for the SIP stack: the target as the
   // dial URI of the key's identity.
   void complete_key_subscription(FkeyDefinition& definition);
   void unsubscribe_key(const FkeyDefinition& record);
   void load_event_list_entry(FkeyDefinition& record, int index, const str& text);
   void set_led(int index, int state, int colour, bool remember) { keys_.set_led(index, state, colour, remember); }
-  void set_led_by_name(int index, const str& mode, const str& colour);
+  void set_led_by_name(int index, const str& mode, const str& colour) { keys_.set_led_by_name(index, mode, colour); }
   // Virtual so that tests can watch the LED requests.
   virtual void send_led_message(const str& body);
   // The message LED's mode and colour from the phone's state.
-  void message_led_state(bool ringing, int& state, int& colour);
-  int led_state_of_key(int index, FkeyDefinition& record, int& colour, bool& ringing);
+  void message_led_state(bool ringing, int& state, int& colour) { keys_.message_led_state(ringing, state, colour); }
+  int led_state_of_key(int index, FkeyDefinition& record, int& colour, bool& ringing) {
+    return keys_.led_state_of_key(index, record, colour, ringing);
+  }
   // The LED rules of the key types that read calls and states.
-  channel_iterator first_channel_of_key(int index);
-  int button_key_led(int index, int& colour, bool& ringing);
-  int mult_key_led(int index, int& colour, bool& ringing);
-  int dest_key_led(int index, int& colour, bool& ringing);
-  bool keyevent_key_lit(int index, int& colour);
-  int call_agent_key_led(const str& value);
-  int line_key_led(int index, int& colour, bool& ringing);
+  int button_key_led(int index, int& colour, bool& ringing) { return keys_.button_key_led(index, colour, ringing); }
+  int mult_key_led(int index, int& colour, bool& ringing) { return keys_.mult_key_led(index, colour, ringing); }
+  int dest_key_led(int index, int& colour, bool& ringing) { return keys_.dest_key_led(index, colour, ringing); }
+  bool keyevent_key_lit(int index, int& colour) { return keys_.keyevent_key_lit(index, colour); }
+  int call_agent_key_led(const str& value) { return keys_.call_agent_key_led(value); }
+  int line_key_led(int index, int& colour, bool& ringing) { return keys_.line_key_led(index, colour, ringing); }
   str softkey_key_name(const str& key);
   // The header lines a remote key's call takes from its URI's headers
   // part: allowed names only, values without control characters.
@@ -725,10 +726,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void dial_mailbox(int audio_device, int identity_index);
   // The message keys (RETRIEVE, F_RETRIEVE, F_MESSAGE): true when taken.
   bool message_key(const str& key);
-  gui_state line_activity_state = gui_state::idle;  // what line activity asked for last
   // Dialog while the monitored-calls list has entries, else Idle;
-  // `changed` when its number of entries changed (gui_line_key_led.cpp).
-  gui_state line_key_led_state(bool& changed);
+  // `changed` when its number of entries changed.
+  gui_state line_key_led_state(bool& changed) { return keys_.line_key_led_state(changed); }
 
   // ---- Audio devices, tones, ringers, headset link and key DTMF -------------
   // (forwards to the audio component, gui_audio.cpp; key DTMF is
@@ -853,13 +853,13 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void start_pin_entry();
   void open_pin_editor();
   void end_pin_entry(bool press_onhook);
-  bool pin_entered(const str& typed);
+  bool pin_entered(const str& typed) { return keys_.pin_entered(typed); }
   bool check_pin(const str& typed) { return keys_.check_pin(typed); }
   bool keyboard_permanently_locked() { return keys_.keyboard_permanently_locked(); }
-  bool leave_if_permanently_locked();
-  bool pin_unlock(const str& typed);
-  bool pin_reset(const str& typed);
-  bool pin_change(const str& typed);
+  bool leave_if_permanently_locked() { return keys_.leave_if_permanently_locked(); }
+  bool pin_unlock(const str& typed) { return keys_.pin_unlock(typed); }
+  bool pin_reset(const str& typed) { return keys_.pin_reset(typed); }
+  bool pin_change(const str& typed) { return keys_.pin_change(typed); }
   bool locked_emergency_dial(const str& key);
   static bool is_confirm_or_cancel_key(const str& key);
   static bool is_pin_edit_key(const str& key);
@@ -874,7 +874,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int pin_retry_limit() { return keys_.pin_retry_limit(); }
   bool check_pin_with_wait(const str& typed) { return keys_.check_pin_with_wait(typed); }
   int min_pin_length() { return keys_.min_pin_length(); }
-  str pin_length_hint();
+  str pin_length_hint() { return keys_.pin_length_hint(); }
   // A count kept in a file of its own (0 when there is none).
   static int read_count_file(const char* path) { return gui_keys::read_count_file(path); }
   static void write_count_file(const char* path, int n) { gui_keys::write_count_file(path, n); }
@@ -1915,9 +1915,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout& headset_ring_timer = audio_.headset_ring_timer;
 
   // ---- Members of the keys and LEDs (gui_keys, gui_leds, gui_fkeys) ----
-  // The keyboard lock's PIN store, the key timers and the LEDs with their
-  // host on this GUI; the PIN-store and LED members above forward to it
-  // (gui_keys.cpp).
+  // The keyboard lock's PIN store, the key timers, the function keys'
+  // records, the LED rules and the LEDs with their host on this GUI; the
+  // PIN-store, record and LED members above forward to it (gui_keys.cpp).
   gui_keys& keys_component() { return keys_; }
   gui_keys_adapter keys_host_{*this};
   gui_keys keys_{keys_host_};

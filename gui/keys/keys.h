@@ -12,6 +12,10 @@
 //   leds.cpp           the LED requests and the LED word lists
 //   fkey_records.cpp   the key groups' records, key names and slots, and
 //                      the settings behind the records
+//   led_rules.cpp      each key type's LED from the calls, dialogs and
+//                      states, the message LED, the refresh of all LEDs
+//   line_activity.cpp  the screen line activity asks for
+//   pin_editor.cpp     the PIN editor's modes: unlock, reset, change
 
 #include <cstdint>
 
@@ -22,8 +26,10 @@
 #include "fkeys/fkey_definition.h"
 #include "gui/keys/key_records.h"
 #include "gui/keys/led_names.h"
+#include "gui/state/gui_state.h"
 #include "settings/setting_ids.h"
 
+class PhoneStateConditions;
 class settings;
 
 // What the keys and LEDs ask of the rest of the GUI. The GUI implements
@@ -55,6 +61,46 @@ class gui_keys_host {
   // the fixed keys' records).
   virtual FkeyDefinition& get_fkey_definition(int index, int group) = 0;
   virtual int current_identity_number() = 0;
+
+  // What the LED rules read of the calls: the call state of the first call
+  // bound to function key `index` (`open_only`: the first not ended), -1
+  // when there is none; whether there is a call in `call_state`, and
+  // whether the first one is recorded.
+  virtual int key_call_state(int index, bool open_only) = 0;
+  virtual bool calls_empty() = 0;
+  virtual bool has_call_in(int call_state) = 0;
+  virtual bool call_recorded(int call_state) = 0;
+  // ... and of the features, messages and agent the keys stand for.
+  virtual bool redirect_key_active(const str& target, int index) = 0;
+  virtual bool auto_answer_key_active(const str& value) = 0;
+  virtual bool is_conference() = 0;
+  virtual bool dnd_allowed(int identity) = 0;
+  virtual bool mute_state() = 0;
+  virtual bool has_new_messages() = 0;
+  virtual int agent_state() = 0;
+  virtual int find_multicast_port(const str& name) = 0;
+  // A remote key's number ("1".."150", "dnd", "hook") as its record, -1
+  // when it names none.
+  virtual int parse_led_key(const str& text) = 0;
+  // The message LED's conditions; null until the phone hands them in.
+  virtual PhoneStateConditions* message_led_conditions() = 0;
+  // The screen that line activity switches, and its entries.
+  virtual gui_state state() = 0;
+  virtual str state_name(gui_state s) = 0;
+  virtual void goto_state(gui_state s) = 0;
+  virtual void goto_best_state() = 0;
+  virtual void set_display_light(int mode) = 0;
+  virtual void build_dialog_list(list<str>& items, list<str>& values) = 0;
+
+  // The PIN editor on the Edit screen: its mode ("_PIN_UNLOCK_",
+  // "_PIN_RESET_", "_PIN_ENTER_OLD_", "_PIN_ENTER_NEW_",
+  // "_PIN_REENTER_NEW_") and title, the typed text emptied, the editor
+  // closed (the best screen, with the lock's message), a new PIN asked for.
+  virtual str pin_editor_mode() = 0;
+  virtual void set_pin_editor_mode(const str& mode, const str& title) = 0;
+  virtual void clear_pin_text() = 0;
+  virtual void end_pin_entry(bool press_onhook) = 0;
+  virtual void start_new_pin_entry(bool unlock_after) = 0;
 };
 
 class gui_keys {
@@ -107,6 +153,18 @@ class gui_keys {
   static int read_count_file(const char* path);
   static void write_count_file(const char* path, int n);
 
+  // ---- The PIN editor's modes (pin_editor.cpp) ----
+  // The typed PIN in the editor's mode; true when the editor is done.
+  bool pin_entered(const str& typed);
+  bool pin_unlock(const str& typed);
+  // The SIP password of the active line resets a permanent lock.
+  bool pin_reset(const str& typed);
+  bool pin_change(const str& typed);
+  // Ends the entry when the PIN just typed locked the keypad for good.
+  bool leave_if_permanently_locked();
+  // " at least N digits" after the new PIN's title; empty without a minimum.
+  str pin_length_hint();
+
   // ---- LEDs (leds.cpp) ----
   // With `remember`, an unchanged state and colour are not sent again.
   void set_led(int index, int state, int colour, bool remember);
@@ -133,6 +191,27 @@ class gui_keys {
   str fkey_value(int index);
   str fkey_identity_text(int index);
   bool fkey_store(int index, int group, str& type, str& state, list<str>& variables, list<str>& arrays);
+
+  // ---- The LED rules per key type (led_rules.cpp, line_activity.cpp) ----
+  // Named modes and colours as the minibrowser's documents give them.
+  void set_led_by_name(int index, const str& mode, const str& colour);
+  // The monitored state word of a function key, 0 outside 0..137.
+  int fkey_monitor_state(int index) const;
+  // The message LED's mode and colour from the phone's state.
+  void message_led_state(bool ringing, int& state, int& colour);
+  int led_state_of_key(int index, FkeyDefinition& record, int& colour, bool& ringing);
+  int button_key_led(int index, int& colour, bool& ringing);
+  int mult_key_led(int index, int& colour, bool& ringing);
+  int dest_key_led(int index, int& colour, bool& ringing);
+  bool keyevent_key_lit(int index, int& colour);
+  int call_agent_key_led(const str& value);
+  int line_key_led(int index, int& colour, bool& ringing);
+  // Every LED off (`all_off`), else each key's and the message LED as the
+  // rules give them; then the screen line activity asks for.
+  void set_leds(int all_off);
+  // Dialog while the monitored-calls list has entries, else Idle;
+  // `changed` when its number of entries changed.
+  gui_state line_key_led_state(bool& changed);
 
   gui_keys_host& host() { return host_; }
   str setting(sid::setting_name id) { return host_.setting(id); }
@@ -161,6 +240,7 @@ class gui_keys {
   int leds_initialised = 0;
   // Function keys: the line activity the LEDs follow, the key calls.
   int line_activity_entries = 0;  // entries of the monitored-calls list
+  gui_state line_activity_state = gui_state::idle;  // what line activity asked for last
   bool monitor_state_switched = false;  // line activity opened the list
   bool p2t_active = false;
   bool intercom_pending = false;

@@ -12,6 +12,7 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/log.h"
+#include "gui/calls/channels.h"
 #include "gui/keys/keys.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -37,11 +38,57 @@ class fake_host : public gui_keys_host {
   }
   int current_identity_number() override { return identity; }
 
+  int key_call_state(int index, bool open_only) override {
+    const int s = index == call_key ? call_state : -1;
+    return open_only && s == line_status::closed ? -1 : s;
+  }
+  bool calls_empty() override { return call_key < 0; }
+  bool has_call_in(int s) override { return call_key >= 0 && call_state == s; }
+  bool call_recorded(int s) override { return has_call_in(s) && recorded; }
+  bool redirect_key_active(const str&, int) override { return false; }
+  bool auto_answer_key_active(const str&) override { return false; }
+  bool is_conference() override { return false; }
+  bool dnd_allowed(int) override { return dnd; }
+  bool mute_state() override { return muted; }
+  bool has_new_messages() override { return false; }
+  int agent_state() override { return 1; }
+  int find_multicast_port(const str&) override { return -1; }
+  int parse_led_key(const str&) override { return -1; }
+  PhoneStateConditions* message_led_conditions() override { return nullptr; }
+  gui_state state() override { return screen; }
+  str state_name(gui_state s) override {
+    return s == gui_state::idle ? "idle" : s == gui_state::dialog ? "dialog" : "other";
+  }
+  void goto_state(gui_state s) override {
+    log.push_back(str("GOTO ") + state_name(s));
+    screen = s;
+  }
+  void goto_best_state() override { log.push_back("BEST"); }
+  void set_display_light(int mode) override { log.push_back(str("LIGHT ") + str(mode, 0)); }
+  void build_dialog_list(list<str>&, list<str>&) override {}
+
+  str pin_editor_mode() override { return pin_mode; }
+  void set_pin_editor_mode(const str& mode, const str&) override { pin_mode = mode; }
+  void clear_pin_text() override {}
+  void end_pin_entry(bool) override { log.push_back("END"); }
+  void start_new_pin_entry(bool unlock_after) override {
+    log.push_back(unlock_after ? "NEW PIN, UNLOCK" : "NEW PIN");
+    pin_mode = "_PIN_ENTER_NEW_";
+  }
+
   settings db;
   bool free = true;
   list<str> log;
   gui_keys* keys = nullptr;
   int identity = 1;
+  // One call on function key `call_key` (none: -1) in `call_state`.
+  int call_key = -1;
+  int call_state = 0;
+  bool recorded = false;
+  bool dnd = false;
+  bool muted = false;
+  gui_state screen = gui_state::idle;
+  str pin_mode;
 };
 
 class keys_component : public ::testing::Test {
@@ -238,6 +285,151 @@ TEST_F(keys_component, KeyValuesIdentitiesAndSharedLinesComeFromTheSettings) {
   EXPECT_FALSE(keys.fkey_store(0, 1, type, state, variables, arrays));
   EXPECT_EQ(keys.get_fkey(0, 7), keys.invalid_fkey());
   EXPECT_TRUE(type.empty() && state.empty() && variables.empty() && arrays.empty());
+}
+
+// Line activity opens the monitored-calls list only from a screen the
+// setting allows, once per change; when the activity ends the list it
+// opened gives way to the best screen, one it did not open only blinks the
+// display light.
+TEST_F(keys_component, LineActivityOpensTheDialogListOnlyFromAllowedScreens) {
+  host.db.set_bool(sid::goto_monitor_state_on_line_activity, true);
+  host.db.set_value(sid::pui_states_allowing_state_switch_on_activity, "idle");
+  keys.key_dialog_states[5].state = 1;
+  keys.set_leds(1);
+  EXPECT_EQ(take(), "GOTO dialog");
+  keys.set_leds(1);
+  EXPECT_EQ(take(), "");
+  keys.key_dialog_states[5].state = 0;
+  keys.set_leds(1);
+  EXPECT_EQ(take(), "BEST");
+  // A dialog starts and ends while `screen` is shown.
+  auto activity_on = [&](gui_state screen) {
+    host.screen = screen;
+    for (int monitored : {2, 0}) {
+      keys.key_dialog_states[5].state = monitored;
+      keys.set_leds(1);
+    }
+    return take();
+  };
+  // From a screen not in the list: no switch, and nothing to undo after.
+  EXPECT_EQ(activity_on(gui_state::connected), "");
+  // The user opened the list: the change only touches the light.
+  EXPECT_EQ(activity_on(gui_state::dialog), "LIGHT 0 | LIGHT 0");
+  // Without the setting the activity asks for nothing.
+  host.screen = gui_state::idle;
+  host.db.set_bool(sid::goto_monitor_state_on_line_activity, false);
+  keys.key_dialog_states[5].state = 1;
+  keys.set_leds(1);
+  EXPECT_EQ(take(), "");
+}
+
+// A line key skips an ended call, a shared appearance does not; a call of
+// its own goes before the monitored dialog.
+TEST_F(keys_component, KeyLedsFollowTheKeysOwnCallBeforeTheMonitoredDialog) {
+  struct {
+    int call_state, monitored;
+    int line, mult;
+  } cases[] = {
+      {-1, 0, gui_keys::kLedOff, gui_keys::kLedOff},
+      {line_status::connected, 0, gui_keys::kLedOn, gui_keys::kLedOn},
+      {line_status::holding, 2, gui_keys::kLedOn, gui_keys::kLedSlowBlink},
+      {line_status::ringing, 0, gui_keys::kLedFastBlink, gui_keys::kLedFastBlink},
+      {line_status::closed, 3, gui_keys::kLedOff, gui_keys::kLedSlowBlink},
+      {-1, 1, gui_keys::kLedSlowBlink, gui_keys::kLedFastBlink},
+  };
+  for (const auto& c : cases) {
+    host.call_key = c.call_state < 0 ? -1 : 7;
+    host.call_state = c.call_state;
+    keys.key_dialog_states[7].state = c.monitored;
+    int colour = -1;
+    bool ringing = false;
+    EXPECT_EQ(keys.line_key_led(7, colour, ringing), c.line) << c.call_state << " " << c.monitored;
+    EXPECT_EQ(colour, gui_keys::kLedGreen);
+    EXPECT_EQ(keys.mult_key_led(7, colour, ringing), c.mult) << c.call_state << " " << c.monitored;
+  }
+}
+
+// Key-event keys light by the feature they stand for; the mute key shows
+// DND while there is no call.
+TEST_F(keys_component, KeyEventKeysLightByTheirFeature) {
+  struct {
+    const char* value;
+    int call_state;  // -1: no call
+    bool recorded, dnd, muted;
+    bool lit;
+    int colour;
+  } cases[] = {
+      {"F_MUTE", -1, false, true, false, true, gui_keys::kLedGreen},
+      {"F_MUTE", line_status::connected, false, true, false, false, gui_keys::kLedGreen},
+      {"F_MUTE", line_status::connected, false, false, true, true, gui_keys::kLedGreen},
+      {"F_DND", -1, false, true, false, true, gui_keys::kLedRed},
+      {"F_HOLD", line_status::holding, false, false, false, true, gui_keys::kLedGreen},
+      {"F_HOLD", line_status::connected, false, false, false, false, gui_keys::kLedGreen},
+      {"F_REC", line_status::connected, true, false, false, true, gui_keys::kLedGreen},
+      {"F_REC", line_status::connected, false, false, false, false, gui_keys::kLedGreen},
+      {"F_SOMETHING", line_status::connected, true, true, true, false, gui_keys::kLedGreen},
+  };
+  for (const auto& c : cases) {
+    host.db.set_array_value(aid::fkey, 2, str("keyevent ") + c.value);
+    host.call_key = c.call_state < 0 ? -1 : 9;
+    host.call_state = c.call_state;
+    host.recorded = c.recorded;
+    host.dnd = c.dnd;
+    host.muted = c.muted;
+    int colour = gui_keys::kLedGreen;
+    EXPECT_EQ(keys.keyevent_key_lit(2, colour), c.lit) << c.value << " " << c.call_state;
+    EXPECT_EQ(colour, c.colour) << c.value;
+  }
+}
+
+// Changing the PIN: the old one first, a new one of the minimum length,
+// the same one again (a different one starts the new PIN over); a PIN
+// changed while the keypad waited for it also unlocks.
+TEST_F(keys_component, ThePinChangesOnlyAfterTheOldOneAndTheNewOneTwice) {
+  host.db.set_value(sid::min_pin_length, "4");
+  keys.store_pin("4711");
+  host.db.set_bool(sid::keyboard_lock, true);
+  keys.new_pin_entry = 1;
+  host.pin_mode = "_PIN_ENTER_OLD_";
+  struct {
+    const char* typed;
+    bool done;
+    const char* mode_after;
+  } steps[] = {
+      {"1111", false, "_PIN_ENTER_OLD_"},   {"4711", false, "_PIN_ENTER_NEW_"}, {"123", false, "_PIN_ENTER_NEW_"},
+      {"2580", false, "_PIN_REENTER_NEW_"}, {"2581", false, "_PIN_ENTER_NEW_"}, {"2580", false, "_PIN_REENTER_NEW_"},
+      {"2580", true, "_PIN_REENTER_NEW_"},
+  };
+  for (const auto& step : steps) {
+    EXPECT_EQ(keys.pin_entered(step.typed), step.done) << step.typed;
+    EXPECT_EQ(host.pin_mode, step.mode_after) << step.typed;
+    EXPECT_TRUE(keys.pin_matches("4711") || host.pin_mode == "_PIN_REENTER_NEW_") << step.typed;
+  }
+  EXPECT_EQ(take(), "END");
+  EXPECT_TRUE(keys.pin_matches("2580"));
+  EXPECT_FALSE(locked());
+  EXPECT_EQ(keys.new_pin_entry, 0);
+}
+
+// A permanent lock takes only the SIP password of the active line, which
+// asks for a new PIN that unlocks; a wrong PIN that locks for good ends
+// the entry.
+TEST_F(keys_component, APermanentLockIsResetOnlyByTheSipPassword) {
+  host.db.set_value(sid::max_pin_retry, "1");
+  keys.store_pin("4711");
+  host.pin_mode = "_PIN_UNLOCK_";
+  EXPECT_TRUE(keys.pin_entered("0000"));
+  EXPECT_EQ(take(), "END");
+  EXPECT_TRUE(keys.keyboard_permanently_locked());
+  host.db.set_value(sid::active_line, "2");
+  host.db.set_array_value(aid::user_pass, 2, "Secret");
+  host.pin_mode = "_PIN_RESET_";
+  for (const char* wrong : {"", "secret", "4711"}) EXPECT_FALSE(keys.pin_entered(wrong)) << wrong;
+  EXPECT_EQ(take(), "");
+  EXPECT_TRUE(keys.pin_entered("Secret"));
+  EXPECT_EQ(take(), "NEW PIN, UNLOCK");
+  EXPECT_FALSE(keys.keyboard_permanently_locked());
+  EXPECT_EQ(keys.stored_pin_length(), 0);
 }
 
 }  // namespace

@@ -1,20 +1,19 @@
 // The screen state that line activity asks for: the monitored-calls list
 // while it has entries, else the idle screen.
 
-#include "gui/gui_object.h"
+#include "gui/keys/keys.h"
 #include "settings/language.h"
-#include "settings/settings.h"
 
-gui_state gui_object::line_key_led_state(bool& changed) {
+gui_state gui_keys::line_key_led_state(bool& changed) {
   changed = false;
   if (get_text_by_key(str("language_name")).empty()) return gui_state::idle;
   list<str> items, values;
   if (setting_bool(sid::goto_monitor_state_on_line_activity)) {
-    build_dialog_list(items, values);
+    host_.build_dialog_list(items, values);
     const int entries = items.size();
-    if (entries != keys_.line_activity_entries || (entries != 0 && leds_initialised == 0)) {
+    if (entries != line_activity_entries || (entries != 0 && leds_initialised == 0)) {
       changed = true;
-      keys_.line_activity_entries = entries;
+      line_activity_entries = entries;
     }
   }
   return items.empty() ? gui_state::idle : gui_state::dialog;

@@ -1,14 +1,14 @@
 // The key LEDs: every 500 ms the state and colour of the message LED and
 // of each function key's LED are computed from the key definitions and the
-// call, dialog, presence and agent states; the keys component sends each
-// change to lid (gui/keys/leds.cpp).
+// call, dialog, presence and agent states; each change goes to lid
+// (leds.cpp). What the rules read of the calls and screens they ask of the
+// host.
 
-#include "contacts/mwi.h"
 #include "core/log.h"
-#include "core/lpcp_link.h"
 #include "fkeys/fkey_definition.h"
-#include "gui/gui_object.h"
-#include "models/presence.h"
+#include "fkeys/phone_state_conditions.h"
+#include "gui/calls/channels.h"
+#include "gui/keys/keys.h"
 #include "utils/call_lists_utils.h"
 
 namespace {
@@ -71,13 +71,7 @@ led_rule led_rule_of(const FkeyDefinition& record, const str& type) {
 
 }  // namespace
 
-void gui_object::send_led_message(const str& body) {
-  str message = str("DISPLAY LED LPCP/1.1\r\nContent-Length: ") + str(body.length(), 0) + "\r\nCSeq: " +
-                links_.lpcp.next_cseq_text() + "\r\n\r\n" + body;
-  links_.lpcp.send(message);
-}
-
-void gui_object::set_led_by_name(int index, const str& mode, const str& colour) {
+void gui_keys::set_led_by_name(int index, const str& mode, const str& colour) {
   int state_value = led_mode_from_name(mode);
   if (state_value < 0 || state_value > kSlowBlink) return;
   int c = led_color_from_name(colour);
@@ -87,35 +81,29 @@ void gui_object::set_led_by_name(int index, const str& mode, const str& colour) 
   set_led(index, state_value, c, false);
 }
 
-int gui_object::fkey_monitor_state(int index) const {
+int gui_keys::fkey_monitor_state(int index) const {
   return index >= 0 && index < kFkeys ? key_dialog_states[index].state : 0;
 }
 
 // The phone-state conditions of the message LED, first holding one wins.
-void gui_object::message_led_state(bool ringing, int& state_value, int& colour) {
+void gui_keys::message_led_state(bool ringing, int& state_value, int& colour) {
   // Mode codes 0 on, 1 off, 2 slow, 3 medium, 4 fast blinking; colour
   // codes 1 and 3 orange, 2 green, 4 red, 0 the default orange.
   static const int kModes[5] = {kOn, kOff, kSlowBlink, kBlink, kFastBlink};
   static const int kColours[5] = {kOrange, kOrange, kGreen, kOrange, kRed};
   int mode = 1;
   int code = 0;
-  if (message_led_conditions != nullptr) message_led_conditions->Evaluate(1, ringing ? 1 : 0, mode, code);
+  PhoneStateConditions* conditions = host_.message_led_conditions();
+  if (conditions != nullptr) conditions->Evaluate(1, ringing ? 1 : 0, mode, code);
   state_value = mode >= 0 && mode < 5 ? kModes[mode] : kOff;
   colour = code >= 0 && code < 5 ? kColours[code] : kGreenOrange;
 }
 
-// The first channel bound to the key, end when none.
-gui_object::channel_iterator gui_object::first_channel_of_key(int index) {
-  for (channel_iterator c = channels.begin(); c.valid(); ++c)
-    if (c->line_key == index) return c;
-  return channels.end();
-}
-
-int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour, bool& ringing) {
+int gui_keys::led_state_of_key(int index, FkeyDefinition& record, int& colour, bool& ringing) {
   switch (led_rule_of(record, record.GetType())) {
     case led_rule::state_text: {
       int s = kOff;
-      keys_.state_text_led(record.GetState(), s, colour);
+      state_text_led(record.GetState(), s, colour);
       return s;
     }
     case led_rule::button: return button_key_led(index, colour, ringing);
@@ -125,23 +113,23 @@ int gui_object::led_state_of_key(int index, FkeyDefinition& record, int& colour,
       colour = kRed;
       return kSlowBlink;
     case led_rule::dest: return dest_key_led(index, colour, ringing);
-    case led_rule::redirect: return redirect_key_active(fkey_value(index), index) ? kOn : kOff;
-    case led_rule::auto_answer: return auto_answer_key_active(fkey_value(index)) ? kOn : kOff;
+    case led_rule::redirect: return host_.redirect_key_active(fkey_value(index), index) ? kOn : kOff;
+    case led_rule::auto_answer: return host_.auto_answer_key_active(fkey_value(index)) ? kOn : kOff;
     case led_rule::keyevent:
       colour = kGreen;
       return keyevent_key_lit(index, colour) ? kOn : kOff;
     case led_rule::call_agent: return call_agent_key_led(fkey_value(index));
     case led_rule::line: return line_key_led(index, colour, ringing);
-    case led_rule::multicast: return find_multicast_port(str(index, 0)) >= 0 ? kOn : kOff;
+    case led_rule::multicast: return host_.find_multicast_port(str(index, 0)) >= 0 ? kOn : kOff;
     case led_rule::none: break;
   }
   return kOff;
 }
 
 // A remote key record's LED text and colour.
-int gui_object::button_key_led(int index, int& colour, bool& ringing) {
+int gui_keys::button_key_led(int index, int& colour, bool& ringing) {
   const str value = fkey_value(index);
-  const int r = parse_led_key(value);
+  const int r = host_.parse_led_key(value);
   if (r < 0) {
     log_printf(LOG_DEBUG1, LOG_MOD_GUI, "set_leds: invalid key assignment k=%s\n", value.c_str());
     colour = kRed;
@@ -162,11 +150,10 @@ int gui_object::button_key_led(int index, int& colour, bool& ringing) {
 }
 
 // A shared appearance: its own call first, else the appearance's state.
-int gui_object::mult_key_led(int index, int& colour, bool& ringing) {
+int gui_keys::mult_key_led(int index, int& colour, bool& ringing) {
   colour = kGreen;
-  channel_iterator first = first_channel_of_key(index);
-  if (first.valid()) {
-    const int s = first->call_state;
+  const int s = host_.key_call_state(index, false);
+  if (s >= 0) {
     if (in_talk(s)) return kOn;
     if (s == line_status::holding) return kSlowBlink;
     if (s == line_status::ringing) {
@@ -185,12 +172,11 @@ int gui_object::mult_key_led(int index, int& colour, bool& ringing) {
 }
 
 // A destination or BLF key: its own call first, else the monitored dialog.
-int gui_object::dest_key_led(int index, int& colour, bool& ringing) {
+int gui_keys::dest_key_led(int index, int& colour, bool& ringing) {
   colour = kRed;
   int s = kOff;
-  channel_iterator first = first_channel_of_key(index);
-  if (first.valid()) {
-    const int cs = first->call_state;
+  const int cs = host_.key_call_state(index, false);
+  if (cs >= 0) {
     if (cs == line_status::connected || cs == line_status::holding || cs == line_status::calling ||
         cs == line_status::ringback)
       colour = kGreen;
@@ -215,36 +201,34 @@ int gui_object::dest_key_led(int index, int& colour, bool& ringing) {
 }
 
 // Whether the key event the key stands for is in force; F_DND lights red.
-bool gui_object::keyevent_key_lit(int index, int& colour) {
+bool gui_keys::keyevent_key_lit(int index, int& colour) {
   const str value = fkey_value(index);
   const str name = value.field(0, ':', false, true, true);
   const str argument = value.field(1, ':', false, true, true);
-  if (name == "F_REDIRECT") return redirect_key_active(argument, index);
-  if (value == "F_CONFERENCE") return is_conference();
-  if (name == "F_AUTO_ANSWER") return auto_answer_key_active(argument);
-  if (value == "F_MUTE") return channels.empty() ? dnd_allowed(current_identity_number()) : mute_state();
-  if (value == "F_TRANSFER") return state == gui_state::transfer;
-  if (value == "F_ADR_BOOK") return state == gui_state::addressbook;
+  if (name == "F_REDIRECT") return host_.redirect_key_active(argument, index);
+  if (value == "F_CONFERENCE") return host_.is_conference();
+  if (name == "F_AUTO_ANSWER") return host_.auto_answer_key_active(argument);
+  if (value == "F_MUTE")
+    return host_.calls_empty() ? host_.dnd_allowed(host_.current_identity_number()) : host_.mute_state();
+  if (value == "F_TRANSFER") return host_.state() == gui_state::transfer;
+  if (value == "F_ADR_BOOK") return host_.state() == gui_state::addressbook;
   if (value == "F_REDIAL") {
     int shown = 0;
     return CallListsUtils::IsCallListScreenOpen(shown) && shown == kDialedList;
   }
   if (value == "F_DND") {
     colour = kRed;
-    return dnd_allowed(current_identity_number());
+    return host_.dnd_allowed(host_.current_identity_number());
   }
-  if (value == "F_RETRIEVE") return has_new_messages() || state == gui_state::mwi;
-  if (value == "F_REC") {
-    channel_iterator c = find_channel(line_status::connected);
-    return c.valid() && c->recording != 0;
-  }
-  if (value == "F_HOLD") return find_channel(line_status::holding).valid();
+  if (value == "F_RETRIEVE") return host_.has_new_messages() || host_.state() == gui_state::mwi;
+  if (value == "F_REC") return host_.call_recorded(line_status::connected);
+  if (value == "F_HOLD") return host_.has_call_in(line_status::holding);
   return false;
 }
 
 // Agent states: 1 logged off, 2 ready, 4 working after a call.
-int gui_object::call_agent_key_led(const str& value) {
-  const int agent = links_.presence.GetAgentState();
+int gui_keys::call_agent_key_led(const str& value) {
+  const int agent = host_.agent_state();
   if (value == "F_CALL_AGENT_LOGGEDIN") return agent != 1 ? kOn : kOff;
   if (value == "F_CALL_AGENT_READY") return agent == 2 || agent == 4 ? kOn : kOff;
   if (value == "F_CALL_AGENT_WORKINGAFTERCALL") return agent == 4 ? kOn : kOff;
@@ -252,7 +236,7 @@ int gui_object::call_agent_key_led(const str& value) {
 }
 
 // A line key: the monitored dialog first, else its first open call.
-int gui_object::line_key_led(int index, int& colour, bool& ringing) {
+int gui_keys::line_key_led(int index, int& colour, bool& ringing) {
   colour = kGreen;
   const int monitored = fkey_monitor_state(index);
   if (monitored == 1) {
@@ -260,18 +244,15 @@ int gui_object::line_key_led(int index, int& colour, bool& ringing) {
     return kSlowBlink;
   }
   if (monitored == 2) return kOn;
-  for (channel_iterator c = channels.begin(); c.valid(); ++c) {
-    if (c->line_key != index || c->call_state == line_status::closed) continue;
-    const int cs = c->call_state;
-    if (in_talk(cs)) return kOn;
-    if (cs == line_status::holding) return kSlowBlink;
-    if (cs == line_status::ringing) return kFastBlink;
-    return kOff;
-  }
+  // Its first call not ended.
+  const int cs = host_.key_call_state(index, true);
+  if (in_talk(cs)) return kOn;
+  if (cs == line_status::holding) return kSlowBlink;
+  if (cs == line_status::ringing) return kFastBlink;
   return kOff;
 }
 
-void gui_object::set_leds(int all_off) {
+void gui_keys::set_leds(int all_off) {
   if (all_off != 0) {
     for (int i = 0; i < kLeds; ++i) set_led(i, kOff, kOrange, true);
   } else {
@@ -293,15 +274,16 @@ void gui_object::set_leds(int all_off) {
       active && setting_bool(sid::goto_monitor_state_on_line_activity) ? gui_state::dialog : gui_state::idle;
   bool changed = asked != line_activity_state;
   line_activity_state = asked;
+  const gui_state state = host_.state();
   if (asked != gui_state::idle && changed && asked != state) {
-    if (gui_keys::in_word_list(setting(sid::pui_states_allowing_state_switch_on_activity), state_name(state))) {
-      keys_.monitor_state_switched = true;
-      goto_state(asked);
+    if (in_word_list(setting(sid::pui_states_allowing_state_switch_on_activity), host_.state_name(state))) {
+      monitor_state_switched = true;
+      host_.goto_state(asked);
     }
-  } else if (asked == gui_state::idle && keys_.monitor_state_switched) {
-    keys_.monitor_state_switched = false;
-    if (state == gui_state::dialog) goto_best_state(true);
+  } else if (asked == gui_state::idle && monitor_state_switched) {
+    monitor_state_switched = false;
+    if (state == gui_state::dialog) host_.goto_best_state();
   } else if (changed && state == gui_state::dialog) {
-    set_display_light(0);
+    host_.set_display_light(0);
   }
 }

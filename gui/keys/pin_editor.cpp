@@ -1,0 +1,89 @@
+// The PIN editor's modes: the PIN that unlocks, the reset by the SIP
+// password once the lock is permanent, and the change (old PIN, new PIN,
+// the new one again). The Edit screen that shows them is the host's.
+
+#include "core/log.h"
+#include "gui/keys/keys.h"
+#include "settings/language.h"
+
+str gui_keys::pin_length_hint() {
+  const int n = min_pin_length();
+  if (n <= 0) return str();
+  const str text = get_text(1168);
+  const int hash = text.find('#');
+  if (hash < 0) return " " + text + str(n, 0);
+  return " " + text.left(hash) + str(n, 0) + text.substr(hash + 1);
+}
+
+bool gui_keys::leave_if_permanently_locked() {
+  if (!keyboard_permanently_locked()) return false;
+  host_.end_pin_entry(false);
+  return true;
+}
+
+bool gui_keys::pin_entered(const str& typed) {
+  const str mode = host_.pin_editor_mode();
+  if (mode == "_PIN_RESET_") return pin_reset(typed);
+  if (mode == "_PIN_UNLOCK_") return pin_unlock(typed);
+  return pin_change(typed);
+}
+
+bool gui_keys::pin_unlock(const str& typed) {
+  host_.clear_pin_text();
+  if (!check_pin(typed)) return leave_if_permanently_locked();
+  if (setting_bool(sid::keyboard_lock)) {
+    log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard unlocked using PIN.\n");
+    set_lock_off();
+  }
+  host_.end_pin_entry(false);
+  return true;
+}
+
+bool gui_keys::pin_reset(const str& typed) {
+  const int line = setting(sid::active_line).to_int(1);
+  const str password = setting(aid::user_pass, line >= 1 && line <= kIdentityCount ? line : 1);
+  host_.clear_pin_text();
+  if (typed.empty() || password.empty() || !typed.equals(password, true)) return false;
+  log_printf(LOG_INFO, LOG_MOD_GUI, "PIN reset.\n");
+  store_pin(str());
+  clear_pin_tries();
+  host_.start_new_pin_entry(true);
+  return true;
+}
+
+bool gui_keys::pin_change(const str& typed) {
+  const str mode = host_.pin_editor_mode();
+  if (mode == "_PIN_ENTER_OLD_") {
+    host_.clear_pin_text();
+    if (!check_pin(typed)) return leave_if_permanently_locked();
+    host_.set_pin_editor_mode("_PIN_ENTER_NEW_", get_text(1154) + pin_length_hint());
+    return false;
+  }
+  if (mode == "_PIN_ENTER_NEW_") {
+    if (typed.empty() || typed.length() < min_pin_length()) return false;
+    first_new_pin = typed;
+    host_.set_pin_editor_mode("_PIN_REENTER_NEW_", get_text(1155));
+    host_.clear_pin_text();
+    return false;
+  }
+  if (mode == "_PIN_REENTER_NEW_") {
+    host_.clear_pin_text();
+    if (typed.equals(first_new_pin, true)) {
+      log_printf(LOG_INFO, LOG_MOD_GUI, "PIN changed.\n");
+      store_pin(typed);
+      first_new_pin.clear();
+      if (new_pin_entry != 0) {
+        log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard unlocked with new PIN.\n");
+        set_lock_off();
+        new_pin_entry = 0;
+      }
+      host_.end_pin_entry(false);
+      return true;
+    }
+    first_new_pin.clear();
+    host_.set_pin_editor_mode("_PIN_ENTER_NEW_", get_text(1154));
+    return false;
+  }
+  return false;
+}
+
