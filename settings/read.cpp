@@ -56,30 +56,30 @@ bool setting_has_macro(const str& text) {
 
 namespace {
 
-// The text is the lower-case word, its letters compared without case as
-// str == compares them; the length is the caller's to check.
-bool is_word(const str& text, const char* word) {
-  const char* d = text.data();
-  for (int i = 0; word[i] != 0; ++i) {
-    const char c = d[i] >= 'A' && d[i] <= 'Z' ? static_cast<char>(d[i] - 'A' + 'a') : d[i];
-    if (c != word[i]) return false;
-  }
-  return true;
-}
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The fixed words, picked by length first: 1 true, 0 false, -1 none.
+// The fixed words, picked by length first, their letters compared without
+// case as str == compares them: 1 true, 0 false, -1 none.
 int bool_word(const str& text) {
+  const char* d = text.data();
   switch (text.length()) {
     case 1:
-      return text[0] == '1' ? 1 : text[0] == '0' ? 0 : -1;
-    case 2:
-      return is_word(text, "on") ? 1 : is_word(text, "no") ? 0 : -1;
-    case 3:
-      return is_word(text, "yes") ? 1 : is_word(text, "off") ? 0 : -1;
+      return d[0] == '1' ? 1 : d[0] == '0' ? 0 : -1;
+    case 2: {
+      const char a = lower(d[0]), b = lower(d[1]);
+      return a == 'o' && b == 'n' ? 1 : a == 'n' && b == 'o' ? 0 : -1;
+    }
+    case 3: {
+      const char a = lower(d[0]), b = lower(d[1]), c = lower(d[2]);
+      return a == 'y' && b == 'e' && c == 's' ? 1 : a == 'o' && b == 'f' && c == 'f' ? 0 : -1;
+    }
     case 4:
-      return is_word(text, "true") ? 1 : -1;
+      return lower(d[0]) == 't' && lower(d[1]) == 'r' && lower(d[2]) == 'u' && lower(d[3]) == 'e' ? 1 : -1;
     case 5:
-      return is_word(text, "false") ? 0 : -1;
+      return lower(d[0]) == 'f' && lower(d[1]) == 'a' && lower(d[2]) == 'l' && lower(d[3]) == 's' &&
+                     lower(d[4]) == 'e'
+                 ? 0
+                 : -1;
     default:
       return -1;
   }

@@ -42,6 +42,25 @@ str document_cache::screen_text(const WebUri& uri, const str& base_dir) {
   return text_of(lexical, true, base_dir);
 }
 
+str document_cache::screen_text(const str& path, const str& base_dir, WebUri& uri) {
+  for (auto it = screen_paths_.begin(); it.valid(); ++it) {
+    if (!it->path.equals(path, true) || !it->base_dir.equals(base_dir, true)) continue;
+    uri = it->uri;
+    str local = it->local;
+    move_to_front(screen_paths_, it);
+    return local.empty() ? str() : text_of(local, true, base_dir);
+  }
+  screen_path entry;
+  entry.path = str(path.data(), path.length());
+  entry.base_dir = str(base_dir.data(), base_dir.length());
+  entry.uri = file_uri_of_path(path);
+  entry.local = local_path_of_uri(entry.uri, base_dir);
+  uri = entry.uri;
+  screen_paths_.push_front(entry);
+  while (screen_paths_.count() > kKeptScreenPaths) screen_paths_.pop_back();
+  return entry.local.empty() ? str() : text_of(entry.local, true, base_dir);
+}
+
 str document_cache::text_of(const str& path, bool check_inside, const str& base_dir) {
   // The stamp is taken before the links are resolved and the file read: a
   // change in between shows at the next look.

@@ -27,6 +27,10 @@ class document_cache {
   // decision is kept with the text: the links are resolved again once the
   // file's device, inode, size or modification time changed.
   str screen_text(const WebUri& uri, const str& base_dir);
+  // The same for a screen's path in the page folder; `uri` is set to its
+  // file URI (file_uri_of_path). The URI and the path it names are kept
+  // for the last few paths.
+  str screen_text(const str& path, const str& base_dir, WebUri& uri);
   // The text as xml_tree::SetInnerXml parses it. Only documents that
   // parsed without an error are kept, so a faulty one is parsed (and
   // logged) every time, as before.
@@ -47,6 +51,14 @@ class document_cache {
     str checked_dir;
     str text;
   };
+  struct screen_path {
+    str path;  // as asked for
+    str base_dir;
+    WebUri uri;
+    str local;  // the path local_path_of_uri gives
+  };
+  static constexpr int kKeptScreenPaths = 4;
+  list<screen_path> screen_paths_;  // newest first
   // The file's text; with `check_inside`, empty unless the file resolves
   // inside `base_dir`.
   str text_of(const str& path, bool check_inside, const str& base_dir);

@@ -20,7 +20,8 @@ constexpr int kLastHandle = 100;
 }  // namespace
 
 bool browser::screen_readable(const char* path) {
-  return !documents_.screen_text(file_uri_of_path(path), file_uri_base_dir()).empty();
+  WebUri uri;
+  return !documents_.screen_text(str(path), file_uri_base_dir(), uri).empty();
 }
 
 void browser::add_message_vars() {

@@ -57,9 +57,9 @@ void browser::MbOpenUrl(const str& text, bool new_context, const WebUri& uri) {
 }
 
 bool browser::MbOpenXml(const str& path, bool new_context, const str& fragment, bool trusted) {
-  WebUri uri = file_uri_of_path(path);
+  WebUri uri;
   // Only a file that, links resolved, lies inside the page folder.
-  str text = documents_.screen_text(uri, file_uri_base_dir());
+  str text = documents_.screen_text(path, file_uri_base_dir(), uri);
   if (text.empty()) {
     log_printf(LOG_ERROR, LOG_MOD_GUI, "Minibrowser: built-in screen %s is missing\n", path.c_str());
     return false;

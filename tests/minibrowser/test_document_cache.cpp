@@ -113,6 +113,27 @@ TEST_F(document_cache_test, ScreenLinkedOutOfThePagesIsRefused) {
   EXPECT_EQ(screen("file:///../outside/s.xml"), "");
 }
 
+// A screen's path is kept with the folder it was asked in: the same path
+// in another page folder names another file.
+TEST_F(document_cache_test, ScreenPathsFollowTheirPageFolder) {
+  const std::string first = dir_ + "/first/", second = dir_ + "/second/";
+  for (const std::string& pages : {first, second}) std::filesystem::create_directories(platform_path(pages + "xml"));
+  write(first + "xml/screen.xml", "<A>first</A>", 1000);
+  write(second + "xml/screen.xml", "<A>second</A>", 1000);
+  const struct {
+    const std::string* pages;
+    const char* path;
+    const char* text;
+  } looks[] = {{&first, "xml/screen.xml", "<A>first</A>"},   {&second, "xml/screen.xml", "<A>second</A>"},
+               {&first, "xml/screen.xml", "<A>first</A>"},   {&first, "xml/Screen.xml", ""},
+               {&second, "/xml/screen.xml", "<A>second</A>"}, {&second, "xml/none.xml", ""}};
+  for (const auto& l : looks) {
+    WebUri uri;
+    EXPECT_STREQ(cache_.screen_text(str(l.path), str(l.pages->c_str()), uri).c_str(), l.text) << l.path;
+    EXPECT_TRUE(uri == file_uri_of_path(str(l.path))) << l.path;
+  }
+}
+
 TEST_F(document_cache_test, TextsDifferingInCaseParseApart) {
   xml_tree upper = cache_.parsed("<Text>Call</Text>");
   xml_tree lower = cache_.parsed("<text>call</text>");
