@@ -15,7 +15,6 @@ namespace {
 constexpr int kTextFont = 9;
 constexpr int kCallRefreshMs = 1000;
 constexpr int kRingerAnimationMs = 500;
-constexpr int kDefaultRingSecs = 60;
 constexpr int kPrivateCall = 5;  // low byte of a channel's diversion
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
@@ -208,18 +207,11 @@ void gui_object::display_on_calling(bool) {
 
 // ---- Ringing ----------------------------------------------------------------------
 
-void gui_object::ringing_time_expired(void* gui, void*) { self(gui)->on_key(str("CANCEL")); }
-
 void gui_object::ringer_animation_tick(void* gui, void*) { self(gui)->draw_ringer_animation(); }
 
 void gui_object::enter_on_ringing() {
   ticker_restart = true;
-  str value = setting(sid::ringing_time);
-  int secs = value.to_int(0);
-  bool decimal = !value.empty();
-  for (int i = 0; i < value.length(); ++i) decimal = decimal && value[i] >= '0' && value[i] <= '9';
-  if (!decimal || secs < 1 || secs > 86399) secs = kDefaultRingSecs;
-  TIMEOUT_START(ring_timer, secs * 1000, ringing_time_expired, 0, this, nullptr);
+  calls_.start_ring_timer();
   channel_iterator ringing = find_channel(line_status::ringing);
   if (ringing.valid()) {
     call_ticker = remote_contact_text(*ringing) + " ";

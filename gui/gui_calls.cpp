@@ -4,8 +4,11 @@
 #include "gui/gui_calls.h"
 
 #include "contacts/call_lists.h"
+#include "contacts/mwi.h"
+#include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
 #include "phone/device/media_interface.h"
+#include "sip/from_to_spec.h"
 #include "sip/sip_interface.h"
 
 // ---- The host ----------------------------------------------------------------
@@ -99,6 +102,70 @@ void gui_calls_adapter::place_call(const str& call_id, const str& to, const str&
   gui_.links().sip.call_from_outgoing_identity(call_id, to, request_target, extra_headers);
 }
 
+void gui_calls_adapter::ringing_time_over() { gui_.on_key(str("CANCEL")); }
+
+str gui_calls_adapter::sip_call_id(const str& call_id) { return gui_.links().sip.get_sip_call_id(call_id); }
+str gui_calls_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
+void gui_calls_adapter::play_call_progress_tone(int kind) { gui_.play_call_progress_tone(kind); }
+void gui_calls_adapter::display_state() { gui_.DisplayState(false, false); }
+
+void gui_calls_adapter::set_desktop_text(int identity_index, const str& type, const str& text) {
+  identity_state& record = gui_.identities[identity_index];
+  record.desktop_type = type;
+  record.desktop_text = text;
+}
+
+void gui_calls_adapter::set_desktop_sender(int identity_index, const str& sender) {
+  gui_.identities[identity_index].desktop_from = sender;
+}
+
+void gui_calls_adapter::emergency_call_ended() { gui_.links().emergency.set_call_active(false); }
+
+void gui_calls_adapter::forget_call_completion_offer() {
+  gui_.cc_offered = 0;
+  gui_.cc_available = 0;
+}
+
+bool gui_calls_adapter::take_park_pending() {
+  if (gui_.park_pending == 0) return false;
+  gui_.park_pending = 0;
+  gui_.ignore_park_key = 0;
+  return true;
+}
+
+void gui_calls_adapter::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
+void gui_calls_adapter::show_message(const str& title, const str& text, int ms) {
+  gui_.show_message(title, text, ms, 0);
+}
+bool gui_calls_adapter::end_screen_shown() { return gui_.state == gui_state::terminated; }
+str gui_calls_adapter::remote_contact_text(const line_status& channel) { return gui_.remote_contact_text(channel); }
+
+bool gui_calls_adapter::drives_audio() { return gui_.links().host.drives_audio(); }
+int gui_calls_adapter::current_synth_mode() { return gui_.current_synth_mode; }
+bool gui_calls_adapter::local_dtmf_tones() { return gui_.tone_scheme_local_dtmf != 0; }
+bool gui_calls_adapter::ringer_muted() { return gui_.ringer_muted != 0; }
+void gui_calls_adapter::unmute_ringer() { gui_.ringer_muted = 0; }
+int gui_calls_adapter::audio_device() { return gui_.audio_device; }
+bool gui_calls_adapter::handset_off_hook() { return gui_.handset_off_hook != 0; }
+bool gui_calls_adapter::transfer_pending() { return gui_.transfer_pending(); }
+bool gui_calls_adapter::is_transfer_source(int channel_id) {
+  return gui_.transfer_source.valid() && gui_.transfer_source->id == channel_id;
+}
+gui_state gui_calls_adapter::screen() { return gui_.state; }
+bool gui_calls_adapter::registration_failed() {
+  return gui_.identities[gui_.current_identity()].registration_state == 1;
+}
+str gui_calls_adapter::dial_text() { return gui_.dial_text; }
+bool gui_calls_adapter::monitor_screen_due() { return gui_.should_goto_monitor_state(); }
+const list<int>& gui_calls_adapter::knocking_call_states() { return gui_.knocking_call_states; }
+void gui_calls_adapter::load_knocking_call_states() { gui_.load_knocking_call_states(); }
+
+void gui_calls_adapter::sound_pending_dtmf_key() {
+  if (gui_.pending_dtmf_key.empty()) return;
+  if (media_interface != nullptr) media_interface->DtmfKey(true, gui_.pending_dtmf_key[0]);
+  gui_.pending_dtmf_key.clear();
+}
+
 // ---- Channels ----------------------------------------------------------------
 
 bool gui_object::channel_in_states(const line_status& channel, const list<int>& states, bool negate) const {
@@ -161,6 +228,55 @@ gui_object::channel_iterator gui_object::start_channel_call(const str& number, c
                                                             const str& request_target, const str& extra_headers,
                                                             channel_iterator channel) {
   return calls_.start_channel_call(number, local_address, request_target, extra_headers, channel);
+}
+
+// ---- Texts beside the call progress ----------------------------------------------
+
+namespace {
+
+str sender_text(const from_to_spec& sender) {
+  if (sender.address.empty()) return sender.display;
+  if (sender.display.empty()) return sender.address;
+  return sender.display + " " + sender.address;
+}
+
+}  // namespace
+
+void gui_object::if_set_channel_text(const str& call_id, const str& text) { calls_.if_set_channel_text(call_id, text); }
+void gui_object::reset_channel_text(const str& call_id) { calls_.reset_channel_text(call_id); }
+void gui_object::drop_first_channel_contact(const str& call_id) { calls_.drop_first_channel_contact(call_id); }
+bool gui_object::is_current_call(channel_iterator channel, const str& sip_call_id) {
+  return calls_.is_current_call(channel, sip_call_id);
+}
+void gui_object::if_desktop_message(const str& identity, const str& content_type, const str& encoding,
+                                    const str& body, const from_to_spec& sender, const str& sip_call_id) {
+  calls_.if_desktop_message(identity, content_type, encoding, body, sender_text(sender), sip_call_id);
+}
+void gui_object::if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone) {
+  calls_.if_call_waiting_info(caller, sip_call_id, tone);
+}
+// The two texts that are no call's: a message-waiting summary for an
+// identity, a pushed minibrowser document.
+void gui_object::if_mwi_account(const str& to, const str& from_uri, const str& body) {
+  const int identity = identity_for_address(to, false);
+  links_.mwi.AddMessage(identity - 1, from_uri, body);
+}
+void gui_object::if_xml_notify(const str& body) { MbOpenUrl(body, true, WebUri()); }
+
+// ---- The end-of-call screen ------------------------------------------------------
+
+void gui_object::enter_on_terminated() { calls_.enter_on_terminated(); }
+void gui_object::leave_terminated() { calls_.leave_terminated(); }
+
+// ---- The call audio controller ------------------------------------------------
+
+bool gui_object::calling_has_early_dialog() { return calls_.calling_has_early_dialog(); }
+void gui_object::update_audio_state() { calls_.update_audio_state(); }
+
+void gui_object::load_knocking_call_states() {
+  knocking_call_states.clear();
+  for (const str& word : setting(sid::call_states_when_knocking).tokenize(str(" "), str(), true))
+    knocking_call_states.push_back(line_status::call_state_from_name(word));
 }
 
 // ---- Answering by the INVITE's hint ------------------------------------------------

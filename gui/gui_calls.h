@@ -51,6 +51,36 @@ class gui_calls_adapter : public gui_calls_host {
   void set_intercom_audio_device() override;
   void select_identity_for_address(const str& address) override;
   void place_call(const str& call_id, const str& to, const str& request_target, const str& extra_headers) override;
+  void ringing_time_over() override;
+  str sip_call_id(const str& call_id) override;
+  str format_remote_identity(const str& party) override;
+  void play_call_progress_tone(int kind) override;
+  void display_state() override;
+  void set_desktop_text(int identity_index, const str& type, const str& text) override;
+  void set_desktop_sender(int identity_index, const str& sender) override;
+  void emergency_call_ended() override;
+  void forget_call_completion_offer() override;
+  bool take_park_pending() override;
+  void set_synth_mode(int mode) override;
+  void show_message(const str& title, const str& text, int ms) override;
+  bool end_screen_shown() override;
+  str remote_contact_text(const line_status& channel) override;
+  bool drives_audio() override;
+  int current_synth_mode() override;
+  bool local_dtmf_tones() override;
+  bool ringer_muted() override;
+  void unmute_ringer() override;
+  int audio_device() override;
+  bool handset_off_hook() override;
+  bool transfer_pending() override;
+  bool is_transfer_source(int channel_id) override;
+  gui_state screen() override;
+  bool registration_failed() override;
+  str dial_text() override;
+  bool monitor_screen_due() override;
+  const list<int>& knocking_call_states() override;
+  void load_knocking_call_states() override;
+  void sound_pending_dtmf_key() override;
 
  private:
   gui_object& gui_;

@@ -12,7 +12,7 @@ constexpr int kReasonByPhone = 3;
 }  // namespace
 
 gui_calls::gui_calls(gui_calls_host& host, ContactManagerRegistry& contacts, CallLists* lists)
-    : channels(1, contacts, lists), host_(host) {}
+    : channels(1, contacts, lists), host_(host), contacts_(contacts) {}
 
 bool gui_calls::channel_in_states(const line_status& channel, const list<int>& states, bool negate) {
   bool in = false;
@@ -39,6 +39,10 @@ gui_calls::channel_iterator gui_calls::find_channel(call_state_e a, call_state_e
     if (it->call_state == a || it->call_state == b || it->call_state == c) return it;
   return channels.end();
 }
+
+gui_calls::channel_iterator gui_calls::find_channel(call_state_e a) { return find_channel(a, a, a); }
+
+gui_calls::channel_iterator gui_calls::find_channel(call_state_e a, call_state_e b) { return find_channel(a, b, b); }
 
 list<unsigned> gui_calls::channel_ids(const list<int>& states, bool exclude_held, bool negate, int identity) {
   list<unsigned> ids;
