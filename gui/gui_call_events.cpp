@@ -22,38 +22,7 @@ void gui_object::end_call_completion_after_call() {
   else if (!cc_subscription_id.empty() && cc_waiting == 0) call_completion_unsubscribe();
 }
 
-// Refuses an offered call with "486 Busy Here".
-void gui_object::refuse_incoming_call(const str& call_id) {
-  send_action_url("missed", call_id, str(), 0);
-  links_.sip.reject_call(call_id, str("486 Busy Here"));
-}
-
-void gui_object::mark_connected_once(line_status& channel) {
-  if (channel.connected_once != 0) return;
-  send_action_url("connected", str(channel.id, 0), str(), 0);
-  int64_t now_ms = clock_now_ms();
-  channel.start_secs = static_cast<int>(now_ms / 1000);
-  channel.start_usecs = static_cast<int>(now_ms % 1000) * 1000;
-  channel.connected_once = 1;
-}
-
 // ---- incoming calls -------------------------------------------------------------
-
-void gui_object::if_incoming_call_info(const str& call_id, const str& answer_after_text, const str& cwi,
-                                       const str&) {
-  call_info_id = call_id;
-  answer_after = answer_after_text.trim().empty() ? -1 : answer_after_text.trim().to_int(0);
-  // Only a server the phone trusts may make it answer by itself.
-  forced_answer_trusted = links_.sip.call_from_trusted_source(call_id);
-  if (!cwi.empty()) cwi_allowed = !cwi.equals(str("false"));
-}
-
-void gui_object::if_alert_info(const str& alert_uri, const str& info) {
-  alert_info_param = info;
-  alert_info_uri = alert_uri.left(8).equals(str("Bellcore")) ? str() : alert_uri;
-  if (log_get_level(LOG_MOD_GUI) >= 9)
-    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Received Alert Info alert_info=%s\n", alert_info_uri.c_str());
-}
 
 void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, const str& other_party,
                          const str& picture, const str& identity_text, const str& reply_number, int security_flags,
@@ -370,29 +339,6 @@ void gui_object::if_unreach(const str& call_id, const str& reason, const str& de
     channel->failure_detail = detail;
   }
   end_call_completion_after_call();
-  goto_best_state(false);
-}
-
-void gui_object::if_call_failed(const str& call_id, const str& kind) {
-  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
-  if (!channel.valid()) return;
-  channel->local_tone = 1;
-  channel->failure_kind = kind.equals(str("RINGBACK")) ? 1 : kind.equals(str("BUSY")) ? 4
-                          : kind.equals(str("UNREACH")) ? 2 : 0;
-  DisplayState(false, false);
-  goto_best_state(false);
-}
-
-void gui_object::if_call_changed(const str&) {
-  finish_park();
-  if (!multi_call_operation) goto_best_state(false);
-}
-
-void gui_object::if_call_finished(const str& call_id) {
-  push_web_call_status("FINISHED", call_id, str(), str(), str());
-  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
-  if (!channel.valid()) return;
-  channel->failure_kind = 0;
   goto_best_state(false);
 }
 

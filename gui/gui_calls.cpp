@@ -5,10 +5,12 @@
 
 #include "contacts/call_lists.h"
 #include "contacts/mwi.h"
+#include "core/log.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
 #include "phone/device/media_interface.h"
 #include "sip/from_to_spec.h"
+#include "settings/settings.h"
 #include "sip/sip_interface.h"
 
 // ---- The host ----------------------------------------------------------------
@@ -166,7 +168,70 @@ void gui_calls_adapter::sound_pending_dtmf_key() {
   gui_.pending_dtmf_key.clear();
 }
 
+int gui_calls_adapter::registration_state(int identity) { return gui_.identities[identity - 1].registration_state; }
+bool gui_calls_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
+
+void gui_calls_adapter::set_outgoing_identity(int identity) {
+  if (gui_.store() != nullptr) gui_.store()->set_value(sid::outgoing_identity, str(identity, 0));
+}
+
+int gui_calls_adapter::identity_for_address(const str& address) { return gui_.identity_for_address(address, false); }
+int gui_calls_adapter::function_key_count() { return gui_object::kFkeys; }
+str gui_calls_adapter::fkey_type(int key) { return gui_.fkey_type(key); }
+str gui_calls_adapter::fkey_identity_text(int key) { return gui_.fkey_identity_text(key); }
+int gui_calls_adapter::line_key_dialog_state(int key) { return gui_.key_dialog_states[key].state; }
+int gui_calls_adapter::find_line_key(const str& remote_uri, const str& local_uri) {
+  return gui_.find_line_key(remote_uri, local_uri);
+}
+
+void gui_calls_adapter::start_led_controller() {
+  gui_.timers.Start("led_controller", 0, gui_object::led_controller_timer, 0, &gui_, nullptr, true);
+}
+
+bool gui_calls_adapter::line_seize_subscribed(int identity) {
+  return gui_.links().sip.has_line_seize_subscription(identity - 1);
+}
+
+void gui_calls_adapter::reject_no_channel(const str& call_id, bool seize, int appearance) {
+  gui_.links().sip.reject_no_channel(call_id, seize, appearance);
+}
+
+str gui_calls_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
+str gui_calls_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
+
+void gui_calls_adapter::forget_transfer_partner(channel_iterator channel) {
+  for (channel_iterator* partner : {&gui_.transfer_source, &gui_.transfer_target}) {
+    if (*partner != channel) continue;
+    *partner = channel_iterator();
+    log_printf(LOG_DEBUG1, LOG_MOD_GUI, "%s", "Deleting transfer_partner");
+  }
+}
+
+void gui_calls_adapter::emergency_call_deleted() {
+  gui_.links().emergency.set_call_active(false);
+  gui_.blocked_states.clear();
+}
+
+bool gui_calls_adapter::call_from_trusted_source(const str& call_id) {
+  return gui_.links().sip.call_from_trusted_source(call_id);
+}
+void gui_calls_adapter::reject_call(const str& call_id, const str& status_line) {
+  gui_.links().sip.reject_call(call_id, status_line);
+}
+void gui_calls_adapter::finish_park() { gui_.finish_park(); }
+void gui_calls_adapter::push_web_call_status(const str& event, const str& call_id) {
+  gui_.push_web_call_status(event, call_id, str(), str(), str());
+}
+
 // ---- Channels ----------------------------------------------------------------
+
+gui_object::channel_iterator gui_object::allocate_channel(int id, bool incoming, int line_key, const str& remote_uri,
+                                                          const str& local_uri, int identity) {
+  return calls_.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
+}
+int gui_object::failover_identity(int identity) { return calls_.failover_identity(identity); }
+gui_object::channel_iterator gui_object::find_channel_by_uri(const str& uri) { return calls_.find_channel_by_uri(uri); }
+void gui_object::delete_channel(channel_iterator channel, int reason) { calls_.delete_channel(channel, reason); }
 
 bool gui_object::channel_in_states(const line_status& channel, const list<int>& states, bool negate) const {
   return gui_calls::channel_in_states(channel, states, negate);
@@ -278,6 +343,19 @@ void gui_object::load_knocking_call_states() {
   for (const str& word : setting(sid::call_states_when_knocking).tokenize(str(" "), str(), true))
     knocking_call_states.push_back(line_status::call_state_from_name(word));
 }
+
+// ---- Call reports ------------------------------------------------------------------
+
+void gui_object::refuse_incoming_call(const str& call_id) { calls_.refuse_incoming_call(call_id); }
+void gui_object::mark_connected_once(line_status& channel) { calls_.mark_connected_once(channel); }
+void gui_object::if_incoming_call_info(const str& call_id, const str& answer_after_text, const str& cwi,
+                                       const str&) {
+  calls_.if_incoming_call_info(call_id, answer_after_text, cwi);
+}
+void gui_object::if_alert_info(const str& alert_uri, const str& info) { calls_.if_alert_info(alert_uri, info); }
+void gui_object::if_call_failed(const str& call_id, const str& kind) { calls_.if_call_failed(call_id, kind); }
+void gui_object::if_call_changed(const str&) { calls_.if_call_changed(); }
+void gui_object::if_call_finished(const str& call_id) { calls_.if_call_finished(call_id); }
 
 // ---- Answering by the INVITE's hint ------------------------------------------------
 

@@ -81,6 +81,26 @@ class gui_calls_adapter : public gui_calls_host {
   const list<int>& knocking_call_states() override;
   void load_knocking_call_states() override;
   void sound_pending_dtmf_key() override;
+  int registration_state(int identity) override;
+  bool is_shared_line(int identity) override;
+  void set_outgoing_identity(int identity) override;
+  int identity_for_address(const str& address) override;
+  int function_key_count() override;
+  str fkey_type(int key) override;
+  str fkey_identity_text(int key) override;
+  int line_key_dialog_state(int key) override;
+  int find_line_key(const str& remote_uri, const str& local_uri) override;
+  void start_led_controller() override;
+  bool line_seize_subscribed(int identity) override;
+  void reject_no_channel(const str& call_id, bool seize, int appearance) override;
+  str normalize_uri(const str& uri) override;
+  str uri_user_or_host(const str& uri) override;
+  void forget_transfer_partner(channel_iterator channel) override;
+  void emergency_call_deleted() override;
+  bool call_from_trusted_source(const str& call_id) override;
+  void reject_call(const str& call_id, const str& status_line) override;
+  void finish_park() override;
+  void push_web_call_status(const str& event, const str& call_id) override;
 
  private:
   gui_object& gui_;

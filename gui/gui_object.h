@@ -204,7 +204,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void play_web_ringer(int index, bool by_identity);
   static void web_ringer_timeout(void* gui, void*);
 
-  // ---- Call channels (gui_channels.cpp) ------------------------------------
+  // ---- Call channels (gui_calls.cpp, gui/calls/) ----------------------------
   using channel_iterator = list<line_status>::iterator;
   using call_state_e = line_status::call_state_e;
   // End on failure (too many calls, a refused shared-line seize).

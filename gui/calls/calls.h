@@ -17,6 +17,10 @@
 //   texts.cpp      texts the SIP stack hands over beside the call progress
 //   terminated.cpp the end-of-call screen's tone, message and time
 //   audio.cpp      the call audio controller
+//   allocation.cpp a fresh channel with its limits and shared-line checks,
+//                  the identity a call falls over to, the look-up by
+//                  address, deleting a channel
+//   events.cpp     the SIP stack's call reports the calls handle alone
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_id.h"
@@ -173,6 +177,41 @@ class gui_calls_host {
   virtual const list<int>& knocking_call_states() = 0;
   virtual void load_knocking_call_states() = 0;
   virtual void sound_pending_dtmf_key() = 0;
+
+  // Channel allocation: an identity's (1..12) registration state (0
+  // registered) and whether it is a shared line; the identity outgoing
+  // calls use from now on; the identity of a local address (0 for none);
+  // the function keys (their number, type, identity text, the dialog state
+  // of a line key, the line key of a call's addresses) and the LEDs
+  // brought up to date; whether the identity's line-seize subscription
+  // is still active; the SIP stack told of a channel it may not use; URI
+  // normal forms.
+  virtual int registration_state(int identity) = 0;
+  virtual bool is_shared_line(int identity) = 0;
+  virtual void set_outgoing_identity(int identity) = 0;
+  virtual int identity_for_address(const str& address) = 0;
+  virtual int function_key_count() = 0;
+  virtual str fkey_type(int key) = 0;
+  virtual str fkey_identity_text(int key) = 0;
+  virtual int line_key_dialog_state(int key) = 0;
+  virtual int find_line_key(const str& remote_uri, const str& local_uri) = 0;
+  virtual void start_led_controller() = 0;
+  virtual bool line_seize_subscribed(int identity) = 0;
+  virtual void reject_no_channel(const str& call_id, bool seize, int appearance) = 0;
+  virtual str normalize_uri(const str& uri) = 0;
+  virtual str uri_user_or_host(const str& uri) = 0;
+  // Deleting a channel: the transfer forgets it as a partner; an
+  // emergency call's channel went.
+  virtual void forget_transfer_partner(channel_iterator channel) = 0;
+  virtual void emergency_call_deleted() = 0;
+
+  // Call reports: whether an incoming call's INVITE came from a source the
+  // phone trusts; an offered call refused with a status line; a pending
+  // park finished; the web status page told of a call's event.
+  virtual bool call_from_trusted_source(const str& call_id) = 0;
+  virtual void reject_call(const str& call_id, const str& status_line) = 0;
+  virtual void finish_park() = 0;
+  virtual void push_web_call_status(const str& event, const str& call_id) = 0;
 };
 
 class gui_calls {
@@ -277,6 +316,38 @@ class gui_calls {
   static void end_screen_timeout(void* calls, void*);
   // Deletes the closed channels and lets the other calls choose the screen.
   void clear_ended_calls();
+
+  // ---- Channel allocation (allocation.cpp) ----
+  // A fresh channel in the offhook state (end() when the call limits or a
+  // shared line's seize refuse it); identity -1 takes the line key's or
+  // the current one, then its failover.
+  channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
+                                    int identity);
+  // The identity itself while registered, else the user_failover_identity
+  // it names (which becomes the outgoing identity).
+  int failover_identity(int identity);
+  // The channel whose remote address is the URI in normal form (or by
+  // user or host alone, for a bare one).
+  channel_iterator find_channel_by_uri(const str& uri);
+  // Ends the call when it is not closed, forgets it as the connected,
+  // holding or transfer call, and removes it.
+  void delete_channel(channel_iterator channel, int reason);
+
+  // ---- Call reports (events.cpp) ----
+  // Refuses an offered call with "486 Busy Here" (a missed call).
+  void refuse_incoming_call(const str& call_id);
+  // The call talked for the first time: its start time, the action URL.
+  void mark_connected_once(line_status& channel);
+  // The incoming INVITE's hints: answer after (seconds; empty for none),
+  // call waiting allowed, the ring tone of an Alert-Info ("Bellcore"
+  // names give none).
+  void if_incoming_call_info(const str& call_id, const str& answer_after_text, const str& cwi);
+  void if_alert_info(const str& alert_uri, const str& info);
+  // An outgoing call failed (RINGBACK, BUSY, UNREACH), another call
+  // changed, a call finished.
+  void if_call_failed(const str& call_id, const str& kind);
+  void if_call_changed();
+  void if_call_finished(const str& call_id);
 
   // ---- The call audio controller (audio.cpp) ----
   // The Calling screen shows a call that already hears ringback.

@@ -4,7 +4,8 @@
 // remembered ringing call and the call-control services' refusals and
 // steps, answering by the INVITE's hint, the ring time, the texts beside
 // the call progress, the end-of-call screen's tone, message and time, and
-// the call audio controller.
+// the call audio controller, channel allocation on a shared line and the
+// call reports the component handles alone.
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,11 @@ class fake_host : public gui_calls_host {
  public:
   str setting(sid::setting_name id) override {
     if (id == sid::ringing_time) return ringing_time;
+    if (id == sid::number_simultaneous_calls) return str("off");
     return id == sid::disconnected_title ? str("Ended") : str();
   }
   str setting(aid::array_setting_name id, int index) override {
+    if (id == aid::user_failover_identity) return failover;
     return id == aid::user_name ? str("user") + str(index, 0) : str();
   }
   bool setting_bool(int id, int index) override {
@@ -125,6 +128,28 @@ class fake_host : public gui_calls_host {
     knocking = list<int>{line_status::connected};
   }
   void sound_pending_dtmf_key() override {}
+  int registration_state(int identity) override { return identity == unregistered ? 1 : 0; }
+  bool is_shared_line(int identity) override { return identity == shared; }
+  void set_outgoing_identity(int identity) override { add("OUTGOING " + str(identity, 0)); }
+  int identity_for_address(const str&) override { return 0; }
+  int function_key_count() override { return 6; }
+  str fkey_type(int key) override { return str(key_types[key]); }
+  str fkey_identity_text(int key) override { return str(key_identities[key]); }
+  int line_key_dialog_state(int key) override { return key == 4 ? appearance_state : 0; }
+  int find_line_key(const str&, const str&) override { return free_line_key; }
+  void start_led_controller() override { add("LEDS"); }
+  bool line_seize_subscribed(int identity) override { return identity == seize_subscribed; }
+  void reject_no_channel(const str& call_id, bool seize, int appearance) override {
+    add("NO CHANNEL " + call_id + (seize ? " seize " : " ") + str(appearance, 0));
+  }
+  str normalize_uri(const str& uri) override { return uri; }
+  str uri_user_or_host(const str& uri) override { return uri; }
+  void forget_transfer_partner(channel_iterator) override {}
+  void emergency_call_deleted() override {}
+  bool call_from_trusted_source(const str& call_id) override { return call_id == trusted_call; }
+  void reject_call(const str& call_id, const str& status_line) override { add("REJECT " + call_id + " " + status_line); }
+  void finish_park() override { add("PARK DONE"); }
+  void push_web_call_status(const str& event, const str& call_id) override { add("WEB " + event + " " + call_id); }
 
   void add(const str& line) { log.push_back(line); }
   // The recorded requests joined by " | "; emptied.
@@ -150,6 +175,16 @@ class fake_host : public gui_calls_host {
   int transfer_source = 0;
   gui_state shown = gui_state::idle;
   list<int> knocking;
+  // Channel allocation: the function keys, the identities.
+  const char* key_types[6] = {"", "mult", "line", "mult", "mult", "mult"};
+  const char* key_identities[6] = {"", "1", "1", "2", "1", "1"};
+  int free_line_key = 4;
+  int appearance_state = 0;
+  int shared = 0;
+  int unregistered = 0;
+  int seize_subscribed = 0;
+  str failover;
+  str trusted_call;
   list<str> log;
 };
 
@@ -654,4 +689,140 @@ TEST_F(calls_component, CallWaitingToneRepeatsEveryTenthRunWhileTheCallKnocks) {
   add_channel(7, line_status::ringing);
   calls.update_audio_state();
   EXPECT_EQ(take(), "TONE 1");
+}
+
+TEST_F(calls_component, SharedLineAllocationTakesAnAppearanceOrRefusesWithAMessage) {
+  struct {
+    const char* name;
+    int free_line_key;
+    int appearance_state;
+    int seize_subscribed;
+    const char* refusal;  // null: allocated
+    const char* requests;
+  } cases[] = {
+      // The second shared key of identity 1 (key 1 is the first): seized
+      // while the appearance is idle.
+      {"idle appearance", 4, 0, 0, nullptr, "NO CHANNEL 9 seize 2"},
+      {"busy appearance", 4, 1, 0, nullptr, "NO CHANNEL 9 2"},
+      {"seize still active", 4, 1, 1, "shared_seize_active", ""},
+      {"no shared key", -1, 0, 0, "no_shared_key", ""},
+      {"not a shared key", 2, 0, 0, "not_a_shared_key", ""},
+  };
+  host.shared = 1;
+  for (const auto& c : cases) {
+    host.free_line_key = c.free_line_key;
+    host.appearance_state = c.appearance_state;
+    host.seize_subscribed = c.seize_subscribed;
+    gui_calls::channel_iterator channel = calls.allocate_channel(9, true, -1, "sip:bob@pbx.example.com", "", -1);
+    str requests = take();
+    if (c.refusal != nullptr) {
+      EXPECT_FALSE(channel.valid()) << c.name;
+      EXPECT_EQ(requests, "MESSAGE " + get_text_by_key("enum_disp_func_key_mult") + "/" + get_text_by_key(c.refusal) +
+                              " 3000")
+          << c.name;
+      EXPECT_TRUE(calls.channels.empty()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(channel.valid()) << c.name;
+    EXPECT_TRUE(requests.find(str(c.requests)) >= 0) << c.name << ": " << requests.c_str();
+    EXPECT_EQ(channel->line_key, 4) << c.name;
+    EXPECT_EQ(channel->identity, 1) << c.name;
+    EXPECT_EQ(channel->appearance_index, 2) << c.name;
+    EXPECT_EQ(channel->seize_pending, c.appearance_state == 0 ? 1 : 0) << c.name;
+    EXPECT_EQ(calls.line_seize_pending, channel->seize_pending) << c.name;
+    calls.channels.clear();
+  }
+}
+
+TEST_F(calls_component, AllocationFallsOverFromAnUnregisteredIdentity) {
+  struct {
+    int identity;
+    const char* failover;
+    int expected;
+    const char* requests;
+  } cases[] = {
+      {2, "5", 5, "OUTGOING 5"},
+      {2, "none", 2, ""},
+      {2, "13", 2, ""},  // no identity
+      {3, "5", 3, ""},   // registered: its own
+  };
+  host.unregistered = 2;
+  for (const auto& c : cases) {
+    host.failover = c.failover;
+    gui_calls::channel_iterator channel = calls.allocate_channel(9, true, -1, "", "", c.identity);
+    ASSERT_TRUE(channel.valid());
+    EXPECT_EQ(channel->identity, c.expected) << c.identity << " " << c.failover;
+    EXPECT_EQ(take().find(str("OUTGOING")) >= 0, c.requests[0] != 0) << c.identity << " " << c.failover;
+    calls.channels.clear();
+  }
+}
+
+TEST_F(calls_component, InviteHintsAreTakenAsTheCallOffersThem) {
+  struct {
+    const char* call_id;
+    const char* answer_after;
+    const char* cwi;
+    int expected_after;
+    bool trusted;
+    bool cwi_allowed;
+  } cases[] = {
+      {"4", "", "", -1, false, true},
+      {"5", " 3 ", "false", 3, true, false},
+      {"5", "0", "", 0, true, false},  // no cwi keeps the last answer
+      {"4", "x", "true", 0, false, true},
+  };
+  host.trusted_call = "5";
+  for (const auto& c : cases) {
+    calls.if_incoming_call_info(c.call_id, c.answer_after, c.cwi);
+    EXPECT_EQ(calls.call_info_id, c.call_id);
+    EXPECT_EQ(calls.answer_after, c.expected_after) << c.answer_after;
+    EXPECT_EQ(calls.forced_answer_trusted, c.trusted) << c.call_id;
+    EXPECT_EQ(calls.cwi_allowed, c.cwi_allowed) << c.cwi;
+  }
+  calls.if_alert_info("http://pbx.example.com/ring.wav", "info=alert-group");
+  EXPECT_EQ(calls.alert_info_uri, "http://pbx.example.com/ring.wav");
+  EXPECT_EQ(calls.alert_info_param, "info=alert-group");
+  calls.if_alert_info("Bellcore-dr2", "");
+  EXPECT_TRUE(calls.alert_info_uri.empty());
+}
+
+TEST_F(calls_component, FailedChangedAndFinishedCallsAskForTheBestScreen) {
+  gui_calls::channel_iterator call = add_channel(3, line_status::calling);
+  struct {
+    const char* kind;
+    int failure_kind;
+  } cases[] = {{"RINGBACK", 1}, {"BUSY", 4}, {"UNREACH", 2}, {"OTHER", 0}};
+  for (const auto& c : cases) {
+    call->local_tone = 0;
+    calls.if_call_failed("3", c.kind);
+    EXPECT_EQ(call->failure_kind, c.failure_kind) << c.kind;
+    EXPECT_EQ(call->local_tone, 1) << c.kind;
+    EXPECT_EQ(take(), "DRAW | BEST") << c.kind;
+  }
+  calls.if_call_failed("9", "BUSY");
+  EXPECT_EQ(take(), "");
+  calls.if_call_finished("3");
+  EXPECT_EQ(call->failure_kind, 0);
+  EXPECT_EQ(take(), "WEB FINISHED 3 | BEST");
+  calls.if_call_finished("9");
+  EXPECT_EQ(take(), "WEB FINISHED 9");
+  // While the services retrieve several calls the screen waits for them.
+  calls.if_call_changed();
+  EXPECT_EQ(take(), "PARK DONE | BEST");
+  calls.multi_call_operation = true;
+  calls.if_call_changed();
+  EXPECT_EQ(take(), "PARK DONE");
+}
+
+TEST_F(calls_component, AConnectionIsMarkedOnlyTheFirstTime) {
+  gui_calls::channel_iterator call = add_channel(3, line_status::connected);
+  calls.mark_connected_once(*call);
+  EXPECT_EQ(take(), "URL connected 3");
+  EXPECT_EQ(call->start_secs, 1000);
+  advance(5000);
+  calls.mark_connected_once(*call);
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(call->start_secs, 1000);
+  calls.refuse_incoming_call("4");
+  EXPECT_EQ(take(), "URL missed 4 | REJECT 4 486 Busy Here");
 }
