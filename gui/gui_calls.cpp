@@ -223,6 +223,10 @@ void gui_calls_adapter::push_web_call_status(const str& event, const str& call_i
   gui_.push_web_call_status(event, call_id, str(), str(), str());
 }
 
+bool gui_calls_adapter::is_conference() { return gui_.is_conference(); }
+void gui_calls_adapter::clear_conference_flag() { gui_.clear_conference_flag(); }
+void gui_calls_adapter::start_conference_talk() { gui_.conference_active = 1; }
+
 // ---- Channels ----------------------------------------------------------------
 
 gui_object::channel_iterator gui_object::allocate_channel(int id, bool incoming, int line_key, const str& remote_uri,
@@ -356,6 +360,20 @@ void gui_object::if_alert_info(const str& alert_uri, const str& info) { calls_.i
 void gui_object::if_call_failed(const str& call_id, const str& kind) { calls_.if_call_failed(call_id, kind); }
 void gui_object::if_call_changed(const str&) { calls_.if_call_changed(); }
 void gui_object::if_call_finished(const str& call_id) { calls_.if_call_finished(call_id); }
+
+// ---- Hold reports ------------------------------------------------------------------
+
+void gui_object::if_hold(const str& call_id) { calls_.if_hold(call_id); }
+void gui_object::if_talkagain(const str& call_id, int security_flags) {
+  calls_.if_talkagain(call_id, security_flags);
+}
+void gui_object::if_hold_reject(const str& call_id, int code) { calls_.if_hold_reject(call_id, code); }
+void gui_object::InterfaceRetrieveRejected(const str& call_id, int code) {
+  calls_.InterfaceRetrieveRejected(call_id, code);
+}
+void gui_object::if_talk_hold_event(const str& call_id, const str& event) {
+  calls_.if_talk_hold_event(call_id, event);
+}
 
 // ---- Answering by the INVITE's hint ------------------------------------------------
 

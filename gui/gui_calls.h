@@ -101,6 +101,9 @@ class gui_calls_adapter : public gui_calls_host {
   void reject_call(const str& call_id, const str& status_line) override;
   void finish_park() override;
   void push_web_call_status(const str& event, const str& call_id) override;
+  bool is_conference() override;
+  void clear_conference_flag() override;
+  void start_conference_talk() override;
 
  private:
   gui_object& gui_;

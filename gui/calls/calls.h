@@ -21,6 +21,7 @@
 //                  the identity a call falls over to, the look-up by
 //                  address, deleting a channel
 //   events.cpp     the SIP stack's call reports the calls handle alone
+//   hold_events.cpp the hold reports of both sides of a call
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_id.h"
@@ -212,6 +213,11 @@ class gui_calls_host {
   virtual void reject_call(const str& call_id, const str& status_line) = 0;
   virtual void finish_park() = 0;
   virtual void push_web_call_status(const str& event, const str& call_id) = 0;
+  // Hold reports: the local conference is on; its flag cleared; a held
+  // member that rejoins makes the conference talk again.
+  virtual bool is_conference() = 0;
+  virtual void clear_conference_flag() = 0;
+  virtual void start_conference_talk() = 0;
 };
 
 class gui_calls {
@@ -348,6 +354,18 @@ class gui_calls {
   void if_call_failed(const str& call_id, const str& kind);
   void if_call_changed();
   void if_call_finished(const str& call_id);
+
+  // ---- Hold reports (hold_events.cpp) ----
+  // The far end held the call (a conference member keeps its place);
+  // the far end talks again (a call held meanwhile by a talking other is
+  // held here, a conference member rejoins); a hold refused (a message
+  // unless 491); a retrieve refused (the call stays held); a remote
+  // "talk" (only from a trusted source) or "hold" event.
+  void if_hold(const str& call_id);
+  void if_talkagain(const str& call_id, int security_flags);
+  void if_hold_reject(const str& call_id, int code);
+  void InterfaceRetrieveRejected(const str& call_id, int code);
+  void if_talk_hold_event(const str& call_id, const str& event);
 
   // ---- The call audio controller (audio.cpp) ----
   // The Calling screen shows a call that already hears ringback.

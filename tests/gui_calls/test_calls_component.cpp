@@ -5,7 +5,7 @@
 // steps, answering by the INVITE's hint, the ring time, the texts beside
 // the call progress, the end-of-call screen's tone, message and time, and
 // the call audio controller, channel allocation on a shared line and the
-// call reports the component handles alone.
+// call reports the component handles alone, with the hold reports.
 
 #include <gtest/gtest.h>
 
@@ -150,6 +150,9 @@ class fake_host : public gui_calls_host {
   void reject_call(const str& call_id, const str& status_line) override { add("REJECT " + call_id + " " + status_line); }
   void finish_park() override { add("PARK DONE"); }
   void push_web_call_status(const str& event, const str& call_id) override { add("WEB " + event + " " + call_id); }
+  bool is_conference() override { return conference; }
+  void clear_conference_flag() override { add("CONFERENCE OFF"); }
+  void start_conference_talk() override { add("CONFERENCE TALKS"); }
 
   void add(const str& line) { log.push_back(line); }
   // The recorded requests joined by " | "; emptied.
@@ -185,6 +188,7 @@ class fake_host : public gui_calls_host {
   int seize_subscribed = 0;
   str failover;
   str trusted_call;
+  bool conference = false;
   list<str> log;
 };
 
@@ -825,4 +829,80 @@ TEST_F(calls_component, AConnectionIsMarkedOnlyTheFirstTime) {
   EXPECT_EQ(call->start_secs, 1000);
   calls.refuse_incoming_call("4");
   EXPECT_EQ(take(), "URL missed 4 | REJECT 4 486 Busy Here");
+}
+
+TEST_F(calls_component, FarEndHoldKeepsAConferenceMembersPlace) {
+  // Two members and a third call talking in the conference.
+  calls.conference_id = 7;
+  host.conference = true;
+  gui_calls::channel_iterator a = add_channel(1, line_status::connected);
+  gui_calls::channel_iterator b = add_channel(2, line_status::connected);
+  a->conference_id = b->conference_id = 7;
+  calls.if_hold("1");
+  EXPECT_EQ(a->call_state, line_status::on_hold);
+  EXPECT_EQ(a->conference_id, 7);
+  // The last one talking: the conference ends, the member keeps its place.
+  EXPECT_TRUE(take().find(str("CONFERENCE OFF")) >= 0);
+  EXPECT_EQ(b->conference_id, 7);
+  // It talks again while b talks: it rejoins.
+  calls.if_talkagain("1", 0);
+  EXPECT_EQ(a->call_state, line_status::connected);
+  EXPECT_TRUE(take().find(str("CONFERENCE TALKS | BEST")) >= 0);
+  // A call of no conference that talks again while another talks is held here.
+  calls.conference_id = 0;
+  host.conference = false;
+  calls.if_hold("2");
+  take();
+  EXPECT_EQ(b->conference_id, 0);
+  calls.if_talkagain("2", 0);
+  EXPECT_EQ(take(), "URL connected 2 | HOLD 2/0 | BEST");
+  // A call the phone holds: the far end's hold and resume only mark it.
+  gui_calls::channel_iterator held = add_channel(3, line_status::holding);
+  calls.if_hold("3");
+  EXPECT_EQ(held->remote_held, 1);
+  EXPECT_EQ(take(), "BEST");
+  calls.if_talkagain("3", 0);
+  EXPECT_EQ(held->call_state, line_status::holding);
+  EXPECT_EQ(held->remote_held, 0);
+  calls.if_hold("9");
+  calls.if_talkagain("9", 0);
+  take();
+  EXPECT_EQ(calls.channels.count(), 3);
+}
+
+TEST_F(calls_component, RemoteTalkAndHoldEventsAndRefusals) {
+  gui_calls::channel_iterator ringing = add_channel(1, line_status::ringing);
+  gui_calls::channel_iterator held = add_channel(2, line_status::holding);
+  struct {
+    const char* call_id;
+    const char* event;
+    bool trusted;
+    const char* requests;
+  } cases[] = {
+      {"1", "talk", false, ""},
+      {"1", "talk", true, "AUTO 1"},
+      {"2", "talk", true, "RETRIEVE 2 | BEST"},
+      {"2", "hold", false, "HOLD 2/0 | BEST"},
+      {"9", "hold", true, ""},
+      {"1", "other", true, ""},
+  };
+  for (const auto& c : cases) {
+    host.trusted_call = c.trusted ? c.call_id : "";
+    calls.if_talk_hold_event(c.call_id, c.event);
+    EXPECT_EQ(take(), c.requests) << c.call_id << " " << c.event << " " << c.trusted;
+  }
+  calls.if_hold_reject("2", 491);
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(held->hold_rejected, 1);
+  calls.if_hold_reject("2", 500);
+  EXPECT_EQ(take(), "MESSAGE " + get_text(976) + "/" + get_text(1270) + " 3000");
+  // A refused retrieve: the call stays held and is the holding call.
+  held->set_call_state(line_status::connected);
+  take();
+  calls.InterfaceRetrieveRejected("2", 500);
+  EXPECT_EQ(held->call_state, line_status::holding);
+  EXPECT_EQ(held->retrieve_rejected, 1);
+  EXPECT_TRUE(calls.holding_call == held);
+  EXPECT_TRUE(take().find(str("MESSAGE Error/Retrieve failure: 500 3000")) >= 0);
+  EXPECT_EQ(ringing->call_state, line_status::ringing);
 }
