@@ -57,40 +57,9 @@ str gui_object::remote_contact_text(const line_status& channel) {
   return text;
 }
 
-bool gui_object::select_ringing_channel(bool backwards) {
-  channel_iterator current = ringing_channel();
-  if (!current.valid()) return false;
-  int before = current->id;
-  channel_iterator found;
-  for (channel_iterator it = current; it.valid();) {
-    if (backwards) {
-      if (it == channels.begin()) break;
-      --it;
-    } else {
-      ++it;
-      if (!it.valid()) break;
-    }
-    if (it->call_state == line_status::ringing) {
-      found = it;
-      break;
-    }
-  }
-  if (!found.valid()) found = find_channel(list<int>(line_status::ringing), backwards, false);
-  if (!found.valid()) return false;
-  ringing_channel_id = found->id;
-  return found->id != before;
-}
-
 void gui_object::call_refresh_tick(void* gui, void*) {
   gui_object* g = self(gui);
   if (!g->minibrowser_owns_screen()) g->DisplayState(false, false);
-}
-
-int gui_object::outgoing_ringback_state() {
-  channel_iterator channel = find_channel(line_status::calling, line_status::ringback);
-  if (!channel.valid()) return -1;
-  if (channel->call_state == line_status::calling) return 0;
-  return channel->local_tone != 0 ? 1 : 2;
 }
 
 void gui_object::cancel_outgoing_calls(int reason) {

@@ -276,6 +276,8 @@ void gui_object::terminate_all_channels() { calls_.terminate_all_channels(); }
 void gui_object::delete_channels(call_state_e state, int reason) { calls_.delete_channels(state, state, reason); }
 void gui_object::delete_channels(call_state_e a, call_state_e b, int reason) { calls_.delete_channels(a, b, reason); }
 gui_object::channel_iterator gui_object::ringing_channel() { return calls_.ringing_channel(); }
+bool gui_object::select_ringing_channel(bool backwards) { return calls_.select_ringing_channel(backwards); }
+int gui_object::outgoing_ringback_state() { return calls_.outgoing_ringback_state(); }
 
 // ---- Call control ----------------------------------------------------------------
 

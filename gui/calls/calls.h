@@ -261,6 +261,12 @@ class gui_calls {
   // The remembered ringing channel while it still rings, else the first
   // ringing one (remembered from then on).
   channel_iterator ringing_channel();
+  // The next (previous) ringing call becomes the one the screens show,
+  // round to the first (last): true when it changed.
+  bool select_ringing_channel(bool backwards);
+  // The first call being set up: 0 calling, 1 ringback played here, 2
+  // ringback from the far end; -1 without one.
+  int outgoing_ringback_state();
 
   // ---- Call control (control.cpp) ----
   // The multi-call services return 0 done, 1 a call in a state they

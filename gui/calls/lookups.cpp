@@ -125,3 +125,34 @@ gui_calls::channel_iterator gui_calls::ringing_channel() {
   ringing_channel_id = first.valid() ? first->id : 0;
   return first;
 }
+
+bool gui_calls::select_ringing_channel(bool backwards) {
+  channel_iterator current = ringing_channel();
+  if (!current.valid()) return false;
+  int before = current->id;
+  channel_iterator found;
+  for (channel_iterator it = current; it.valid();) {
+    if (backwards) {
+      if (it == channels.begin()) break;
+      --it;
+    } else {
+      ++it;
+      if (!it.valid()) break;
+    }
+    if (it->call_state == line_status::ringing) {
+      found = it;
+      break;
+    }
+  }
+  if (!found.valid()) found = find_channel(list<int>(line_status::ringing), backwards, false);
+  if (!found.valid()) return false;
+  ringing_channel_id = found->id;
+  return found->id != before;
+}
+
+int gui_calls::outgoing_ringback_state() {
+  channel_iterator channel = find_channel(line_status::calling, line_status::ringback);
+  if (!channel.valid()) return -1;
+  if (channel->call_state == line_status::calling) return 0;
+  return channel->local_tone != 0 ? 1 : 2;
+}

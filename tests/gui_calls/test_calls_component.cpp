@@ -906,3 +906,39 @@ TEST_F(calls_component, RemoteTalkAndHoldEventsAndRefusals) {
   EXPECT_TRUE(take().find(str("MESSAGE Error/Retrieve failure: 500 3000")) >= 0);
   EXPECT_EQ(ringing->call_state, line_status::ringing);
 }
+
+TEST_F(calls_component, RingingCallSelectionGoesRoundTheRingingCalls) {
+  add_channel(1, line_status::ringing);
+  add_channel(2, line_status::connected);
+  add_channel(3, line_status::ringing);
+  add_channel(4, line_status::ringing);
+  EXPECT_EQ(calls.ringing_channel()->id, 1);
+  struct {
+    bool backwards;
+    int shown;
+  } steps[] = {{false, 3}, {false, 4}, {false, 1}, {true, 4}, {true, 3}, {true, 1}};
+  for (const auto& step : steps) {
+    EXPECT_TRUE(calls.select_ringing_channel(step.backwards));
+    EXPECT_EQ(calls.ringing_channel_id, step.shown);
+  }
+  // One ringing call: nothing to change.
+  calls.channels.clear();
+  add_channel(5, line_status::ringing);
+  EXPECT_FALSE(calls.select_ringing_channel(false));
+  EXPECT_EQ(calls.ringing_channel_id, 5);
+  calls.channels.clear();
+  EXPECT_FALSE(calls.select_ringing_channel(true));
+}
+
+TEST_F(calls_component, OutgoingRingbackStateOfTheFirstCallBeingSetUp) {
+  EXPECT_EQ(calls.outgoing_ringback_state(), -1);
+  add_channel(1, line_status::connected);
+  EXPECT_EQ(calls.outgoing_ringback_state(), -1);
+  gui_calls::channel_iterator call = add_channel(2, line_status::calling);
+  EXPECT_EQ(calls.outgoing_ringback_state(), 0);
+  call->set_call_state(line_status::ringback);
+  call->local_tone = 1;
+  EXPECT_EQ(calls.outgoing_ringback_state(), 1);
+  call->local_tone = 0;
+  EXPECT_EQ(calls.outgoing_ringback_state(), 2);
+}
