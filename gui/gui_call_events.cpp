@@ -1,7 +1,9 @@
 // The SIP stack's reports of calls: an incoming call offered and ringing,
-// the progress and answer of outgoing calls, the end of any call, and the
-// hold state of both sides. Each finds the channel by its call id, changes
-// it and asks for the best screen state.
+// the progress and answer of outgoing calls and the end of any call. Each
+// finds the channel by its call id, changes it and asks for the best screen
+// state. The reports the calls handle alone (the INVITE's hints, failed and
+// finished calls, the hold state of both sides) are the calls component's
+// (gui/calls/events.cpp, gui/calls/hold_events.cpp).
 
 #include "core/clock.h"
 #include "core/ip.h"
@@ -22,38 +24,7 @@ void gui_object::end_call_completion_after_call() {
   else if (!cc_subscription_id.empty() && cc_waiting == 0) call_completion_unsubscribe();
 }
 
-// Refuses an offered call with "486 Busy Here".
-void gui_object::refuse_incoming_call(const str& call_id) {
-  send_action_url("missed", call_id, str(), 0);
-  links_.sip.reject_call(call_id, str("486 Busy Here"));
-}
-
-void gui_object::mark_connected_once(line_status& channel) {
-  if (channel.connected_once != 0) return;
-  send_action_url("connected", str(channel.id, 0), str(), 0);
-  int64_t now_ms = clock_now_ms();
-  channel.start_secs = static_cast<int>(now_ms / 1000);
-  channel.start_usecs = static_cast<int>(now_ms % 1000) * 1000;
-  channel.connected_once = 1;
-}
-
 // ---- incoming calls -------------------------------------------------------------
-
-void gui_object::if_incoming_call_info(const str& call_id, const str& answer_after_text, const str& cwi,
-                                       const str&) {
-  call_info_id = call_id;
-  answer_after = answer_after_text.trim().empty() ? -1 : answer_after_text.trim().to_int(0);
-  // Only a server the phone trusts may make it answer by itself.
-  forced_answer_trusted = links_.sip.call_from_trusted_source(call_id);
-  if (!cwi.empty()) cwi_allowed = !cwi.equals(str("false"));
-}
-
-void gui_object::if_alert_info(const str& alert_uri, const str& info) {
-  alert_info_param = info;
-  alert_info_uri = alert_uri.left(8).equals(str("Bellcore")) ? str() : alert_uri;
-  if (log_get_level(LOG_MOD_GUI) >= 9)
-    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Received Alert Info alert_info=%s\n", alert_info_uri.c_str());
-}
 
 void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, const str& other_party,
                          const str& picture, const str& identity_text, const str& reply_number, int security_flags,
@@ -371,124 +342,4 @@ void gui_object::if_unreach(const str& call_id, const str& reason, const str& de
   }
   end_call_completion_after_call();
   goto_best_state(false);
-}
-
-void gui_object::if_call_failed(const str& call_id, const str& kind) {
-  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
-  if (!channel.valid()) return;
-  channel->local_tone = 1;
-  channel->failure_kind = kind.equals(str("RINGBACK")) ? 1 : kind.equals(str("BUSY")) ? 4
-                          : kind.equals(str("UNREACH")) ? 2 : 0;
-  DisplayState(false, false);
-  goto_best_state(false);
-}
-
-void gui_object::if_call_changed(const str&) {
-  finish_park();
-  if (!multi_call_operation) goto_best_state(false);
-}
-
-void gui_object::if_call_finished(const str& call_id) {
-  push_web_call_status("FINISHED", call_id, str(), str(), str());
-  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
-  if (!channel.valid()) return;
-  channel->failure_kind = 0;
-  goto_best_state(false);
-}
-
-// ---- hold and retrieve ------------------------------------------------------------
-
-void gui_object::if_hold(const str& call_id) {
-  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
-  if (!channel.valid()) {
-    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "if_hold(%s) channel not found\n", call_id.c_str());
-    return;
-  }
-  channel->failure_kind = 0;
-  if (channel->call_state == line_status::holding) {
-    channel->remote_held = 1;
-  } else {
-    bool conference = is_conference();
-    channel->set_call_state(line_status::on_hold);
-    if (channel->conference_id != conference_id) channel->conference_id = 0;
-    // A member held by its far end keeps its place, to rejoin on resume.
-    if (conference) {
-      int talking = count_channels(line_status::connected, false);
-      channel->conference_id = conference_id;
-      if (talking == 1) find_channel(line_status::connected)->conference_id = conference_id;
-      if (talking < 2) clear_conference_flag();
-    }
-  }
-  goto_best_state(false);
-}
-
-void gui_object::if_talkagain(const str& call_id, int security_flags) {
-  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
-  if (!channel.valid()) {
-    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "cannot find connection at if_talkagain('%s', '%d')\n", call_id.c_str(),
-               security_flags);
-    return;
-  }
-  mark_connected_once(*channel);
-  channel->security = security_flags;
-  channel->failure_kind = 0;
-  bool other_talks = false;
-  for (const line_status& c : channels)
-    if (&c != &*channel && c.call_state == line_status::connected) other_talks = true;
-  if (other_talks && channel->call_state == line_status::on_hold) {
-    if (setting_bool(sid::call_waiting)) set_synth_mode(11, audio_device, false);
-    if (channel->conference_id != 0 && channel->conference_id == conference_id) {
-      channel->set_call_state(line_status::connected);
-      conference_active = 1;
-    } else {
-      hold_channel(channel, 0);
-    }
-  } else if (channel->call_state == line_status::holding && channel->is_on_hold()) {
-    channel->remote_held = 0;
-  } else if (channel->call_state != line_status::holding && channel->call_state != line_status::ringing) {
-    channel->set_call_state(line_status::connected);
-  }
-  goto_best_state(false);
-}
-
-void gui_object::if_hold_reject(const str& call_id, int code) {
-  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
-  if (!channel.valid()) {
-    log_printf(LOG_ERROR, LOG_MOD_GUI, "if_hold_reject(%s, %d) invalid id\n", call_id.c_str(), code);
-    return;
-  }
-  log_printf(LOG_DEBUG0, LOG_MOD_GUI, "ignore hold failure %s: %d, local hold active\n", call_id.c_str(), code);
-  channel->hold_rejected = 1;
-  if (code != 491) show_message(get_text(976), get_text(1270), 3000, 0);
-}
-
-void gui_object::InterfaceRetrieveRejected(const str& call_id, int code) {
-  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
-  if (!channel.valid()) {
-    log_printf(LOG_ERROR, LOG_MOD_GUI, "gui_object::InterfaceRetrieveRejected(%s, %d) invalid id\n", call_id.c_str(),
-               code);
-    return;
-  }
-  channel->set_call_state(line_status::holding);
-  channel->retrieve_rejected = 1;
-  holding_call = channel;
-  if (code != 491) show_message(str("Error"), str("Retrieve failure: ") + str(code, 0), 3000, 0);
-}
-
-void gui_object::if_talk_hold_event(const str& call_id, const str& event) {
-  channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
-  if (!channel.valid()) return;
-  if (event.equals(str("talk"))) {
-    // A remote "talk" answers the call: only a trusted server may ask that.
-    if (!links_.sip.call_from_trusted_source(call_id)) return;
-    if (channel->call_state == line_status::ringing) {
-      auto_connect_channel(channel);
-    } else if (channel->call_state == line_status::holding) {
-      retrieve_channel(channel, true);
-      goto_best_state(false);
-    }
-  } else if (event.equals(str("hold"))) {
-    hold_channel(channel, 0);
-    goto_best_state(false);
-  }
 }

@@ -15,7 +15,6 @@ namespace {
 constexpr int kTextFont = 9;
 constexpr int kCallRefreshMs = 1000;
 constexpr int kRingerAnimationMs = 500;
-constexpr int kDefaultRingSecs = 60;
 constexpr int kPrivateCall = 5;  // low byte of a channel's diversion
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
@@ -58,40 +57,9 @@ str gui_object::remote_contact_text(const line_status& channel) {
   return text;
 }
 
-bool gui_object::select_ringing_channel(bool backwards) {
-  channel_iterator current = ringing_channel();
-  if (!current.valid()) return false;
-  int before = current->id;
-  channel_iterator found;
-  for (channel_iterator it = current; it.valid();) {
-    if (backwards) {
-      if (it == channels.begin()) break;
-      --it;
-    } else {
-      ++it;
-      if (!it.valid()) break;
-    }
-    if (it->call_state == line_status::ringing) {
-      found = it;
-      break;
-    }
-  }
-  if (!found.valid()) found = find_channel(list<int>(line_status::ringing), backwards, false);
-  if (!found.valid()) return false;
-  ringing_channel_id = found->id;
-  return found->id != before;
-}
-
 void gui_object::call_refresh_tick(void* gui, void*) {
   gui_object* g = self(gui);
   if (!g->minibrowser_owns_screen()) g->DisplayState(false, false);
-}
-
-int gui_object::outgoing_ringback_state() {
-  channel_iterator channel = find_channel(line_status::calling, line_status::ringback);
-  if (!channel.valid()) return -1;
-  if (channel->call_state == line_status::calling) return 0;
-  return channel->local_tone != 0 ? 1 : 2;
 }
 
 void gui_object::cancel_outgoing_calls(int reason) {
@@ -208,18 +176,11 @@ void gui_object::display_on_calling(bool) {
 
 // ---- Ringing ----------------------------------------------------------------------
 
-void gui_object::ringing_time_expired(void* gui, void*) { self(gui)->on_key(str("CANCEL")); }
-
 void gui_object::ringer_animation_tick(void* gui, void*) { self(gui)->draw_ringer_animation(); }
 
 void gui_object::enter_on_ringing() {
   ticker_restart = true;
-  str value = setting(sid::ringing_time);
-  int secs = value.to_int(0);
-  bool decimal = !value.empty();
-  for (int i = 0; i < value.length(); ++i) decimal = decimal && value[i] >= '0' && value[i] <= '9';
-  if (!decimal || secs < 1 || secs > 86399) secs = kDefaultRingSecs;
-  TIMEOUT_START(ring_timer, secs * 1000, ringing_time_expired, 0, this, nullptr);
+  calls_.start_ring_timer();
   channel_iterator ringing = find_channel(line_status::ringing);
   if (ringing.valid()) {
     call_ticker = remote_contact_text(*ringing) + " ";

@@ -4,8 +4,13 @@
 #include "gui/gui_calls.h"
 
 #include "contacts/call_lists.h"
+#include "contacts/mwi.h"
+#include "core/log.h"
+#include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
 #include "phone/device/media_interface.h"
+#include "sip/from_to_spec.h"
+#include "settings/settings.h"
 #include "sip/sip_interface.h"
 
 // ---- The host ----------------------------------------------------------------
@@ -99,7 +104,138 @@ void gui_calls_adapter::place_call(const str& call_id, const str& to, const str&
   gui_.links().sip.call_from_outgoing_identity(call_id, to, request_target, extra_headers);
 }
 
+void gui_calls_adapter::ringing_time_over() { gui_.on_key(str("CANCEL")); }
+
+str gui_calls_adapter::sip_call_id(const str& call_id) { return gui_.links().sip.get_sip_call_id(call_id); }
+str gui_calls_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
+void gui_calls_adapter::play_call_progress_tone(int kind) { gui_.play_call_progress_tone(kind); }
+void gui_calls_adapter::display_state() { gui_.DisplayState(false, false); }
+
+void gui_calls_adapter::set_desktop_text(int identity_index, const str& type, const str& text) {
+  identity_state& record = gui_.identities[identity_index];
+  record.desktop_type = type;
+  record.desktop_text = text;
+}
+
+void gui_calls_adapter::set_desktop_sender(int identity_index, const str& sender) {
+  gui_.identities[identity_index].desktop_from = sender;
+}
+
+void gui_calls_adapter::emergency_call_ended() { gui_.links().emergency.set_call_active(false); }
+
+void gui_calls_adapter::forget_call_completion_offer() {
+  gui_.cc_offered = 0;
+  gui_.cc_available = 0;
+}
+
+bool gui_calls_adapter::take_park_pending() {
+  if (gui_.park_pending == 0) return false;
+  gui_.park_pending = 0;
+  gui_.ignore_park_key = 0;
+  return true;
+}
+
+void gui_calls_adapter::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
+void gui_calls_adapter::show_message(const str& title, const str& text, int ms) {
+  gui_.show_message(title, text, ms, 0);
+}
+bool gui_calls_adapter::end_screen_shown() { return gui_.state == gui_state::terminated; }
+str gui_calls_adapter::remote_contact_text(const line_status& channel) { return gui_.remote_contact_text(channel); }
+
+bool gui_calls_adapter::drives_audio() { return gui_.links().host.drives_audio(); }
+int gui_calls_adapter::current_synth_mode() { return gui_.current_synth_mode; }
+bool gui_calls_adapter::local_dtmf_tones() { return gui_.tone_scheme_local_dtmf != 0; }
+bool gui_calls_adapter::ringer_muted() { return gui_.ringer_muted != 0; }
+void gui_calls_adapter::unmute_ringer() { gui_.ringer_muted = 0; }
+int gui_calls_adapter::audio_device() { return gui_.audio_device; }
+bool gui_calls_adapter::handset_off_hook() { return gui_.handset_off_hook != 0; }
+bool gui_calls_adapter::transfer_pending() { return gui_.transfer_pending(); }
+bool gui_calls_adapter::is_transfer_source(int channel_id) {
+  return gui_.transfer_source.valid() && gui_.transfer_source->id == channel_id;
+}
+gui_state gui_calls_adapter::screen() { return gui_.state; }
+bool gui_calls_adapter::registration_failed() {
+  return gui_.identities[gui_.current_identity()].registration_state == 1;
+}
+str gui_calls_adapter::dial_text() { return gui_.dial_text; }
+bool gui_calls_adapter::monitor_screen_due() { return gui_.should_goto_monitor_state(); }
+const list<int>& gui_calls_adapter::knocking_call_states() { return gui_.knocking_call_states; }
+void gui_calls_adapter::load_knocking_call_states() { gui_.load_knocking_call_states(); }
+
+void gui_calls_adapter::sound_pending_dtmf_key() {
+  if (gui_.pending_dtmf_key.empty()) return;
+  if (media_interface != nullptr) media_interface->DtmfKey(true, gui_.pending_dtmf_key[0]);
+  gui_.pending_dtmf_key.clear();
+}
+
+int gui_calls_adapter::registration_state(int identity) { return gui_.identities[identity - 1].registration_state; }
+bool gui_calls_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
+
+void gui_calls_adapter::set_outgoing_identity(int identity) {
+  if (gui_.store() != nullptr) gui_.store()->set_value(sid::outgoing_identity, str(identity, 0));
+}
+
+int gui_calls_adapter::identity_for_address(const str& address) { return gui_.identity_for_address(address, false); }
+int gui_calls_adapter::function_key_count() { return gui_object::kFkeys; }
+str gui_calls_adapter::fkey_type(int key) { return gui_.fkey_type(key); }
+str gui_calls_adapter::fkey_identity_text(int key) { return gui_.fkey_identity_text(key); }
+int gui_calls_adapter::line_key_dialog_state(int key) { return gui_.key_dialog_states[key].state; }
+int gui_calls_adapter::find_line_key(const str& remote_uri, const str& local_uri) {
+  return gui_.find_line_key(remote_uri, local_uri);
+}
+
+void gui_calls_adapter::start_led_controller() {
+  gui_.timers.Start("led_controller", 0, gui_object::led_controller_timer, 0, &gui_, nullptr, true);
+}
+
+bool gui_calls_adapter::line_seize_subscribed(int identity) {
+  return gui_.links().sip.has_line_seize_subscription(identity - 1);
+}
+
+void gui_calls_adapter::reject_no_channel(const str& call_id, bool seize, int appearance) {
+  gui_.links().sip.reject_no_channel(call_id, seize, appearance);
+}
+
+str gui_calls_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
+str gui_calls_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
+
+void gui_calls_adapter::forget_transfer_partner(channel_iterator channel) {
+  for (channel_iterator* partner : {&gui_.transfer_source, &gui_.transfer_target}) {
+    if (*partner != channel) continue;
+    *partner = channel_iterator();
+    log_printf(LOG_DEBUG1, LOG_MOD_GUI, "%s", "Deleting transfer_partner");
+  }
+}
+
+void gui_calls_adapter::emergency_call_deleted() {
+  gui_.links().emergency.set_call_active(false);
+  gui_.blocked_states.clear();
+}
+
+bool gui_calls_adapter::call_from_trusted_source(const str& call_id) {
+  return gui_.links().sip.call_from_trusted_source(call_id);
+}
+void gui_calls_adapter::reject_call(const str& call_id, const str& status_line) {
+  gui_.links().sip.reject_call(call_id, status_line);
+}
+void gui_calls_adapter::finish_park() { gui_.finish_park(); }
+void gui_calls_adapter::push_web_call_status(const str& event, const str& call_id) {
+  gui_.push_web_call_status(event, call_id, str(), str(), str());
+}
+
+bool gui_calls_adapter::is_conference() { return gui_.is_conference(); }
+void gui_calls_adapter::clear_conference_flag() { gui_.clear_conference_flag(); }
+void gui_calls_adapter::start_conference_talk() { gui_.conference_active = 1; }
+
 // ---- Channels ----------------------------------------------------------------
+
+gui_object::channel_iterator gui_object::allocate_channel(int id, bool incoming, int line_key, const str& remote_uri,
+                                                          const str& local_uri, int identity) {
+  return calls_.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
+}
+int gui_object::failover_identity(int identity) { return calls_.failover_identity(identity); }
+gui_object::channel_iterator gui_object::find_channel_by_uri(const str& uri) { return calls_.find_channel_by_uri(uri); }
+void gui_object::delete_channel(channel_iterator channel, int reason) { calls_.delete_channel(channel, reason); }
 
 bool gui_object::channel_in_states(const line_status& channel, const list<int>& states, bool negate) const {
   return gui_calls::channel_in_states(channel, states, negate);
@@ -140,6 +276,8 @@ void gui_object::terminate_all_channels() { calls_.terminate_all_channels(); }
 void gui_object::delete_channels(call_state_e state, int reason) { calls_.delete_channels(state, state, reason); }
 void gui_object::delete_channels(call_state_e a, call_state_e b, int reason) { calls_.delete_channels(a, b, reason); }
 gui_object::channel_iterator gui_object::ringing_channel() { return calls_.ringing_channel(); }
+bool gui_object::select_ringing_channel(bool backwards) { return calls_.select_ringing_channel(backwards); }
+int gui_object::outgoing_ringback_state() { return calls_.outgoing_ringback_state(); }
 
 // ---- Call control ----------------------------------------------------------------
 
@@ -161,6 +299,82 @@ gui_object::channel_iterator gui_object::start_channel_call(const str& number, c
                                                             const str& request_target, const str& extra_headers,
                                                             channel_iterator channel) {
   return calls_.start_channel_call(number, local_address, request_target, extra_headers, channel);
+}
+
+// ---- Texts beside the call progress ----------------------------------------------
+
+namespace {
+
+str sender_text(const from_to_spec& sender) {
+  if (sender.address.empty()) return sender.display;
+  if (sender.display.empty()) return sender.address;
+  return sender.display + " " + sender.address;
+}
+
+}  // namespace
+
+void gui_object::if_set_channel_text(const str& call_id, const str& text) { calls_.if_set_channel_text(call_id, text); }
+void gui_object::reset_channel_text(const str& call_id) { calls_.reset_channel_text(call_id); }
+void gui_object::drop_first_channel_contact(const str& call_id) { calls_.drop_first_channel_contact(call_id); }
+bool gui_object::is_current_call(channel_iterator channel, const str& sip_call_id) {
+  return calls_.is_current_call(channel, sip_call_id);
+}
+void gui_object::if_desktop_message(const str& identity, const str& content_type, const str& encoding,
+                                    const str& body, const from_to_spec& sender, const str& sip_call_id) {
+  calls_.if_desktop_message(identity, content_type, encoding, body, sender_text(sender), sip_call_id);
+}
+void gui_object::if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone) {
+  calls_.if_call_waiting_info(caller, sip_call_id, tone);
+}
+// The two texts that are no call's: a message-waiting summary for an
+// identity, a pushed minibrowser document.
+void gui_object::if_mwi_account(const str& to, const str& from_uri, const str& body) {
+  const int identity = identity_for_address(to, false);
+  links_.mwi.AddMessage(identity - 1, from_uri, body);
+}
+void gui_object::if_xml_notify(const str& body) { MbOpenUrl(body, true, WebUri()); }
+
+// ---- The end-of-call screen ------------------------------------------------------
+
+void gui_object::enter_on_terminated() { calls_.enter_on_terminated(); }
+void gui_object::leave_terminated() { calls_.leave_terminated(); }
+
+// ---- The call audio controller ------------------------------------------------
+
+bool gui_object::calling_has_early_dialog() { return calls_.calling_has_early_dialog(); }
+void gui_object::update_audio_state() { calls_.update_audio_state(); }
+
+void gui_object::load_knocking_call_states() {
+  knocking_call_states.clear();
+  for (const str& word : setting(sid::call_states_when_knocking).tokenize(str(" "), str(), true))
+    knocking_call_states.push_back(line_status::call_state_from_name(word));
+}
+
+// ---- Call reports ------------------------------------------------------------------
+
+void gui_object::refuse_incoming_call(const str& call_id) { calls_.refuse_incoming_call(call_id); }
+void gui_object::mark_connected_once(line_status& channel) { calls_.mark_connected_once(channel); }
+void gui_object::if_incoming_call_info(const str& call_id, const str& answer_after_text, const str& cwi,
+                                       const str&) {
+  calls_.if_incoming_call_info(call_id, answer_after_text, cwi);
+}
+void gui_object::if_alert_info(const str& alert_uri, const str& info) { calls_.if_alert_info(alert_uri, info); }
+void gui_object::if_call_failed(const str& call_id, const str& kind) { calls_.if_call_failed(call_id, kind); }
+void gui_object::if_call_changed(const str&) { calls_.if_call_changed(); }
+void gui_object::if_call_finished(const str& call_id) { calls_.if_call_finished(call_id); }
+
+// ---- Hold reports ------------------------------------------------------------------
+
+void gui_object::if_hold(const str& call_id) { calls_.if_hold(call_id); }
+void gui_object::if_talkagain(const str& call_id, int security_flags) {
+  calls_.if_talkagain(call_id, security_flags);
+}
+void gui_object::if_hold_reject(const str& call_id, int code) { calls_.if_hold_reject(call_id, code); }
+void gui_object::InterfaceRetrieveRejected(const str& call_id, int code) {
+  calls_.InterfaceRetrieveRejected(call_id, code);
+}
+void gui_object::if_talk_hold_event(const str& call_id, const str& event) {
+  calls_.if_talk_hold_event(call_id, event);
 }
 
 // ---- Answering by the INVITE's hint ------------------------------------------------

@@ -204,7 +204,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void play_web_ringer(int index, bool by_identity);
   static void web_ringer_timeout(void* gui, void*);
 
-  // ---- Call channels (gui_channels.cpp) ------------------------------------
+  // ---- Call channels (gui_calls.cpp, gui/calls/) ----------------------------
   using channel_iterator = list<line_status>::iterator;
   using call_state_e = line_status::call_state_e;
   // End on failure (too many calls, a refused shared-line seize).
@@ -915,20 +915,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
                         const str& extra_headers, int identity);
   list<unsigned> transfer_held_calls;  // the calls that talked when Transfer began
   timeout transfer_auto_dial_timer;
-  // ---- The end-of-call screen (gui_terminated.cpp) ---------------------------
+  // ---- The end-of-call screen (gui_terminated.cpp, gui/calls/terminated.cpp) --
   static void press_cancel_key(void* gui, void*);
   // A new outgoing channel and number entry that begins with `key` (its
   // first letter in the letter modes with `multitap`); false when no
   // channel could be allocated.
   bool start_number_entry(const str& key, int identity, bool multitap);
-  int last_end_screen_channel = 0;  // the closed call whose end message showed last
-  void show_end_screen(const str& title, const str& text, int ms);
-  static void end_screen_timeout(void* gui, void*);
-  // Deletes the closed channels and lets the other calls choose the screen.
-  void clear_ended_calls();
-  str end_screen_title;
-  str end_screen_text;
-  timeout end_screen_timer;  // the end message's display time
   // ---- Local conference (gui_conference.cpp) ---------------------------------
   void set_conference_flag(bool count);
   void clear_conference_flag();
@@ -1338,7 +1330,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity);
   // The call-for / on-behalf-of line of a call screen.
   str call_for_text(const line_status& channel);
-  // ---- Call texts and desktop texts (gui_call_texts.cpp) ----
+  // ---- Call texts and desktop texts (gui_calls.cpp, gui/calls/texts.cpp) ----
   // True when the channel's SIP call leg has that Call-ID.
   bool is_current_call(channel_iterator channel, const str& sip_call_id);
   smap<unsigned, request_info> pending_requests;
@@ -1510,7 +1502,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // ringback from the far end; -1 without one.
   int outgoing_ringback_state();
   static void call_refresh_tick(void* gui, void*);
-  static void ringing_time_expired(void* gui, void*);
   static void ringer_animation_tick(void* gui, void*);
   // The next bell frame, then a flush (gui_ringer_animation.cpp).
   void draw_ringer_animation();
@@ -1524,7 +1515,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static void auto_answer_timeout(void* gui, void* channel_id);
   void refuse_incoming_call(const str& call_id);
   void mark_connected_once(line_status& channel);
-  // The call audio controller (gui_call_audio.cpp).
+  // The call audio controller (gui/calls/audio.cpp).
   bool calling_has_early_dialog();
   void load_knocking_call_states();
   void play_call_progress_tone(int kind);

@@ -13,6 +13,15 @@
 //   control.cpp    the call-control services by channel id, placing a
 //                  call, DTMF digits
 //   answer.cpp     answering by the INVITE's hint and the auto-answer timer
+//   ringing.cpp    the ring time of a ringing call
+//   texts.cpp      texts the SIP stack hands over beside the call progress
+//   terminated.cpp the end-of-call screen's tone, message and time
+//   audio.cpp      the call audio controller
+//   allocation.cpp a fresh channel with its limits and shared-line checks,
+//                  the identity a call falls over to, the look-up by
+//                  address, deleting a channel
+//   events.cpp     the SIP stack's call reports the calls handle alone
+//   hold_events.cpp the hold reports of both sides of a call
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_id.h"
@@ -20,6 +29,7 @@
 #include "core/str.h"
 #include "core/uri.h"
 #include "gui/calls/channels.h"
+#include "gui/state/gui_state.h"
 #include "settings/setting_ids.h"
 
 class CallLists;
@@ -117,6 +127,97 @@ class gui_calls_host {
   virtual void set_intercom_audio_device() = 0;
   virtual void select_identity_for_address(const str& address) = 0;
   virtual void place_call(const str& call_id, const str& to, const str& request_target, const str& extra_headers) = 0;
+
+  // The ringing call rang its time: the Ringing screen takes CANCEL.
+  virtual void ringing_time_over() = 0;
+
+  // Texts beside the call progress: the SIP Call-ID of a call, a remote
+  // party as the screens show it, a tone of the call (the audio's
+  // play_call_progress_tone), the screen drawn again, and an identity's
+  // (0..11) idle-screen text with its type and its sender.
+  virtual str sip_call_id(const str& call_id) = 0;
+  virtual str format_remote_identity(const str& party) = 0;
+  virtual void play_call_progress_tone(int kind) = 0;
+  virtual void display_state() = 0;
+  virtual void set_desktop_text(int identity_index, const str& type, const str& text) = 0;
+  virtual void set_desktop_sender(int identity_index, const str& sender) = 0;
+
+  // The end-of-call screen: an emergency call ended; a call completion
+  // offer is forgotten; a pending park is taken (true when there was one);
+  // the tone generator's mode; a timed pop-up message; whether the screen
+  // is still shown; a party as the call screens name it.
+  virtual void emergency_call_ended() = 0;
+  virtual void forget_call_completion_offer() = 0;
+  virtual bool take_park_pending() = 0;
+  virtual void set_synth_mode(int mode) = 0;
+  virtual void show_message(const str& title, const str& text, int ms) = 0;
+  virtual bool end_screen_shown() = 0;
+  virtual str remote_contact_text(const line_status& channel) = 0;
+
+  // The call audio controller: whether this process drives the audio; the
+  // audio's state it reads (the tone generator's mode, local DTMF tones of
+  // the tone scheme, the ringer muted, the audio device, the handset
+  // lifted); the transfer going on and whether a channel is its source;
+  // the screen shown; a failed registration of the current identity; the
+  // typed dial text; the monitor screen due; the call states that make a
+  // ringing call knock (loaded from the setting when empty); a key that
+  // waited for the tone generator sounds now.
+  virtual bool drives_audio() = 0;
+  virtual int current_synth_mode() = 0;
+  virtual bool local_dtmf_tones() = 0;
+  virtual bool ringer_muted() = 0;
+  virtual void unmute_ringer() = 0;
+  virtual int audio_device() = 0;
+  virtual bool handset_off_hook() = 0;
+  virtual bool transfer_pending() = 0;
+  virtual bool is_transfer_source(int channel_id) = 0;
+  virtual gui_state screen() = 0;
+  virtual bool registration_failed() = 0;
+  virtual str dial_text() = 0;
+  virtual bool monitor_screen_due() = 0;
+  virtual const list<int>& knocking_call_states() = 0;
+  virtual void load_knocking_call_states() = 0;
+  virtual void sound_pending_dtmf_key() = 0;
+
+  // Channel allocation: an identity's (1..12) registration state (0
+  // registered) and whether it is a shared line; the identity outgoing
+  // calls use from now on; the identity of a local address (0 for none);
+  // the function keys (their number, type, identity text, the dialog state
+  // of a line key, the line key of a call's addresses) and the LEDs
+  // brought up to date; whether the identity's line-seize subscription
+  // is still active; the SIP stack told of a channel it may not use; URI
+  // normal forms.
+  virtual int registration_state(int identity) = 0;
+  virtual bool is_shared_line(int identity) = 0;
+  virtual void set_outgoing_identity(int identity) = 0;
+  virtual int identity_for_address(const str& address) = 0;
+  virtual int function_key_count() = 0;
+  virtual str fkey_type(int key) = 0;
+  virtual str fkey_identity_text(int key) = 0;
+  virtual int line_key_dialog_state(int key) = 0;
+  virtual int find_line_key(const str& remote_uri, const str& local_uri) = 0;
+  virtual void start_led_controller() = 0;
+  virtual bool line_seize_subscribed(int identity) = 0;
+  virtual void reject_no_channel(const str& call_id, bool seize, int appearance) = 0;
+  virtual str normalize_uri(const str& uri) = 0;
+  virtual str uri_user_or_host(const str& uri) = 0;
+  // Deleting a channel: the transfer forgets it as a partner; an
+  // emergency call's channel went.
+  virtual void forget_transfer_partner(channel_iterator channel) = 0;
+  virtual void emergency_call_deleted() = 0;
+
+  // Call reports: whether an incoming call's INVITE came from a source the
+  // phone trusts; an offered call refused with a status line; a pending
+  // park finished; the web status page told of a call's event.
+  virtual bool call_from_trusted_source(const str& call_id) = 0;
+  virtual void reject_call(const str& call_id, const str& status_line) = 0;
+  virtual void finish_park() = 0;
+  virtual void push_web_call_status(const str& event, const str& call_id) = 0;
+  // Hold reports: the local conference is on; its flag cleared; a held
+  // member that rejoins makes the conference talk again.
+  virtual bool is_conference() = 0;
+  virtual void clear_conference_flag() = 0;
+  virtual void start_conference_talk() = 0;
 };
 
 class gui_calls {
@@ -139,6 +240,8 @@ class gui_calls {
   // end() when there is none, as for every lookup.
   channel_iterator find_channel(const list<int>& states, bool reverse, bool negate);
   channel_iterator find_channel(call_state_e a, call_state_e b, call_state_e c);
+  channel_iterator find_channel(call_state_e a);
+  channel_iterator find_channel(call_state_e a, call_state_e b);
   list<unsigned> channel_ids(const list<int>& states, bool exclude_held, bool negate, int identity);
   channel_iterator find_channel_by_id(int id);
   // "moh", "trnsfrd" and "replace" tags find nothing; "a:b" looks for b.
@@ -158,6 +261,12 @@ class gui_calls {
   // The remembered ringing channel while it still rings, else the first
   // ringing one (remembered from then on).
   channel_iterator ringing_channel();
+  // The next (previous) ringing call becomes the one the screens show,
+  // round to the first (last): true when it changed.
+  bool select_ringing_channel(bool backwards);
+  // The first call being set up: 0 calling, 1 ringback played here, 2
+  // ringback from the far end; -1 without one.
+  int outgoing_ringback_state();
 
   // ---- Call control (control.cpp) ----
   // The multi-call services return 0 done, 1 a call in a state they
@@ -185,6 +294,92 @@ class gui_calls {
   bool answer_by_hint(channel_iterator channel, bool policy_allows);
   // The call still rings: it is answered; then the best screen.
   static void auto_answer_timeout(void* calls, void* channel_id);
+
+  // ---- The ring time (ringing.cpp) ----
+  // The ring timer for ringing_time seconds (1..86399; 60 for anything
+  // else); when it runs out the host refuses the ringing call.
+  void start_ring_timer();
+  static void ringing_time_expired(void* calls, void*);
+
+  // ---- Texts beside the call progress (texts.cpp) ----
+  // A call's codec name; the end of a REFER's bookkeeping on a call; a
+  // REFER's call that failed forgets the extra contact it got.
+  void if_set_channel_text(const str& call_id, const str& text);
+  void reset_channel_text(const str& call_id);
+  void drop_first_channel_contact(const str& call_id);
+  // The channel is the SIP call of sip_call_id.
+  bool is_current_call(channel_iterator channel, const str& sip_call_id);
+  // A text for identity 0..11 (as digits): on the talking call when it is
+  // the message's call, else on the identity's idle screen; body "CLEAR"
+  // (or empty) clears it. `sender` as the idle screen names it.
+  void if_desktop_message(const str& identity, const str& content_type, const str& encoding, const str& body,
+                          const str& sender, const str& sip_call_id);
+  // The waiting caller's announcement on the talking call ("stop" ends it).
+  void if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone);
+
+  // ---- The end-of-call screen (terminated.cpp) ----
+  // Clears the closed calls that get no end message and the one whose
+  // message showed last; then the end message of the newest closed call
+  // with its tone (or the parked message, or the best screen when no call
+  // is left closed).
+  void enter_on_terminated();
+  void leave_terminated();
+  void show_end_screen(const str& title, const str& text, int ms);
+  static void end_screen_timeout(void* calls, void*);
+  // Deletes the closed channels and lets the other calls choose the screen.
+  void clear_ended_calls();
+
+  // ---- Channel allocation (allocation.cpp) ----
+  // A fresh channel in the offhook state (end() when the call limits or a
+  // shared line's seize refuse it); identity -1 takes the line key's or
+  // the current one, then its failover.
+  channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
+                                    int identity);
+  // The identity itself while registered, else the user_failover_identity
+  // it names (which becomes the outgoing identity).
+  int failover_identity(int identity);
+  // The channel whose remote address is the URI in normal form (or by
+  // user or host alone, for a bare one).
+  channel_iterator find_channel_by_uri(const str& uri);
+  // Ends the call when it is not closed, forgets it as the connected,
+  // holding or transfer call, and removes it.
+  void delete_channel(channel_iterator channel, int reason);
+
+  // ---- Call reports (events.cpp) ----
+  // Refuses an offered call with "486 Busy Here" (a missed call).
+  void refuse_incoming_call(const str& call_id);
+  // The call talked for the first time: its start time, the action URL.
+  void mark_connected_once(line_status& channel);
+  // The incoming INVITE's hints: answer after (seconds; empty for none),
+  // call waiting allowed, the ring tone of an Alert-Info ("Bellcore"
+  // names give none).
+  void if_incoming_call_info(const str& call_id, const str& answer_after_text, const str& cwi);
+  void if_alert_info(const str& alert_uri, const str& info);
+  // An outgoing call failed (RINGBACK, BUSY, UNREACH), another call
+  // changed, a call finished.
+  void if_call_failed(const str& call_id, const str& kind);
+  void if_call_changed();
+  void if_call_finished(const str& call_id);
+
+  // ---- Hold reports (hold_events.cpp) ----
+  // The far end held the call (a conference member keeps its place);
+  // the far end talks again (a call held meanwhile by a talking other is
+  // held here, a conference member rejoins); a hold refused (a message
+  // unless 491); a retrieve refused (the call stays held); a remote
+  // "talk" (only from a trusted source) or "hold" event.
+  void if_hold(const str& call_id);
+  void if_talkagain(const str& call_id, int security_flags);
+  void if_hold_reject(const str& call_id, int code);
+  void InterfaceRetrieveRejected(const str& call_id, int code);
+  void if_talk_hold_event(const str& call_id, const str& event);
+
+  // ---- The call audio controller (audio.cpp) ----
+  // The Calling screen shows a call that already hears ringback.
+  bool calling_has_early_dialog();
+  // The tone the tone generator plays (ringer, call-waiting tone, ringback,
+  // dial tone, holding reminder or silence) as the calls and the screen
+  // stand, and whether digit keys sound as DTMF tones.
+  void update_audio_state();
 
   // ---- State ----
   channel_list channels;
@@ -226,7 +421,13 @@ class gui_calls {
   str alert_info_param;
   // Set while the services retrieve several calls at once.
   bool multi_call_operation = false;
+  // The end-of-call screen.
+  int last_end_screen_channel = 0;  // the closed call whose end message showed last
+  str end_screen_title;
+  str end_screen_text;
+  timeout end_screen_timer;  // the end message's display time
 
  private:
   gui_calls_host& host_;
+  ContactManagerRegistry& contacts_;
 };

@@ -12,7 +12,7 @@ constexpr int kReasonByPhone = 3;
 }  // namespace
 
 gui_calls::gui_calls(gui_calls_host& host, ContactManagerRegistry& contacts, CallLists* lists)
-    : channels(1, contacts, lists), host_(host) {}
+    : channels(1, contacts, lists), host_(host), contacts_(contacts) {}
 
 bool gui_calls::channel_in_states(const line_status& channel, const list<int>& states, bool negate) {
   bool in = false;
@@ -39,6 +39,10 @@ gui_calls::channel_iterator gui_calls::find_channel(call_state_e a, call_state_e
     if (it->call_state == a || it->call_state == b || it->call_state == c) return it;
   return channels.end();
 }
+
+gui_calls::channel_iterator gui_calls::find_channel(call_state_e a) { return find_channel(a, a, a); }
+
+gui_calls::channel_iterator gui_calls::find_channel(call_state_e a, call_state_e b) { return find_channel(a, b, b); }
 
 list<unsigned> gui_calls::channel_ids(const list<int>& states, bool exclude_held, bool negate, int identity) {
   list<unsigned> ids;
@@ -120,4 +124,35 @@ gui_calls::channel_iterator gui_calls::ringing_channel() {
   channel_iterator first = find_channel(line_status::ringing, line_status::ringing, line_status::ringing);
   ringing_channel_id = first.valid() ? first->id : 0;
   return first;
+}
+
+bool gui_calls::select_ringing_channel(bool backwards) {
+  channel_iterator current = ringing_channel();
+  if (!current.valid()) return false;
+  int before = current->id;
+  channel_iterator found;
+  for (channel_iterator it = current; it.valid();) {
+    if (backwards) {
+      if (it == channels.begin()) break;
+      --it;
+    } else {
+      ++it;
+      if (!it.valid()) break;
+    }
+    if (it->call_state == line_status::ringing) {
+      found = it;
+      break;
+    }
+  }
+  if (!found.valid()) found = find_channel(list<int>(line_status::ringing), backwards, false);
+  if (!found.valid()) return false;
+  ringing_channel_id = found->id;
+  return found->id != before;
+}
+
+int gui_calls::outgoing_ringback_state() {
+  channel_iterator channel = find_channel(line_status::calling, line_status::ringback);
+  if (!channel.valid()) return -1;
+  if (channel->call_state == line_status::calling) return 0;
+  return channel->local_tone != 0 ? 1 : 2;
 }

@@ -2,7 +2,10 @@
 // channel's state changes report, what ending a call in each state asks of
 // the SIP side, the fall-back timer that clears a channel left behind, the
 // remembered ringing call and the call-control services' refusals and
-// steps, and answering by the INVITE's hint.
+// steps, answering by the INVITE's hint, the ring time, the texts beside
+// the call progress, the end-of-call screen's tone, message and time, and
+// the call audio controller, channel allocation on a shared line and the
+// call reports the component handles alone, with the hold reports.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "gui/calls/calls.h"
+#include "settings/language.h"
 
 namespace {
 
@@ -20,11 +24,19 @@ using state = line_status::call_state_e;
 // way the GUI does, from the component's list.
 class fake_host : public gui_calls_host {
  public:
-  str setting(sid::setting_name) override { return str(); }
+  str setting(sid::setting_name id) override {
+    if (id == sid::ringing_time) return ringing_time;
+    if (id == sid::number_simultaneous_calls) return str("off");
+    return id == sid::disconnected_title ? str("Ended") : str();
+  }
   str setting(aid::array_setting_name id, int index) override {
+    if (id == aid::user_failover_identity) return failover;
     return id == aid::user_name ? str("user") + str(index, 0) : str();
   }
-  bool setting_bool(int id, int index) override { return id == aid::reciprocal_hold && index == 1 && reciprocal; }
+  bool setting_bool(int id, int index) override {
+    if (index < 0) return (id == sid::release_sound && release_sound) || (id == sid::call_waiting && call_waiting);
+    return id == aid::reciprocal_hold && index == 1 && reciprocal;
+  }
   int current_identity_number() override { return 1; }
   str identity_address(int identity) override { return str("sip:id") + str(identity, 0) + "@pbx.example.com"; }
   ContactId contact_id_for_numbers(const list<str>&, int) override { return ContactId(); }
@@ -72,6 +84,75 @@ class fake_host : public gui_calls_host {
   void set_intercom_audio_device() override {}
   void select_identity_for_address(const str&) override {}
   void place_call(const str&, const str&, const str&, const str&) override {}
+  void ringing_time_over() override { add("RING TIME OVER"); }
+  str sip_call_id(const str& call_id) override { return "sip-" + call_id; }
+  str format_remote_identity(const str& party) override { return "[" + party + "]"; }
+  void play_call_progress_tone(int kind) override { add("TONE " + str(kind, 0)); }
+  void display_state() override { add("DRAW"); }
+  void set_desktop_text(int index, const str& type, const str& text) override {
+    add("DESKTOP " + str(index, 0) + " " + type + " " + text);
+  }
+  void set_desktop_sender(int index, const str& sender) override { add("FROM " + str(index, 0) + " " + sender); }
+  void emergency_call_ended() override { add("EMERGENCY OVER"); }
+  void forget_call_completion_offer() override { add("CC FORGOTTEN"); }
+  bool take_park_pending() override {
+    bool was = park_pending;
+    park_pending = false;
+    return was;
+  }
+  void set_synth_mode(int mode) override {
+    synth_mode = mode;
+    add("SYNTH " + str(mode, 0));
+  }
+  void show_message(const str& title, const str& text, int ms) override {
+    add("MESSAGE " + title + "/" + text + " " + str(ms, 0));
+  }
+  bool end_screen_shown() override { return end_screen; }
+  str remote_contact_text(const line_status& channel) override { return "party" + str(channel.id, 0); }
+  bool drives_audio() override { return true; }
+  int current_synth_mode() override { return synth_mode; }
+  bool local_dtmf_tones() override { return false; }
+  bool ringer_muted() override { return muted_ringer; }
+  void unmute_ringer() override { muted_ringer = false; }
+  int audio_device() override { return 0; }
+  bool handset_off_hook() override { return false; }
+  bool transfer_pending() override { return transfer_source != 0; }
+  bool is_transfer_source(int channel_id) override { return channel_id == transfer_source; }
+  gui_state screen() override { return shown; }
+  bool registration_failed() override { return false; }
+  str dial_text() override { return str(); }
+  bool monitor_screen_due() override { return false; }
+  const list<int>& knocking_call_states() override { return knocking; }
+  void load_knocking_call_states() override {
+    add("LOAD KNOCKING");
+    knocking = list<int>{line_status::connected};
+  }
+  void sound_pending_dtmf_key() override {}
+  int registration_state(int identity) override { return identity == unregistered ? 1 : 0; }
+  bool is_shared_line(int identity) override { return identity == shared; }
+  void set_outgoing_identity(int identity) override { add("OUTGOING " + str(identity, 0)); }
+  int identity_for_address(const str&) override { return 0; }
+  int function_key_count() override { return 6; }
+  str fkey_type(int key) override { return str(key_types[key]); }
+  str fkey_identity_text(int key) override { return str(key_identities[key]); }
+  int line_key_dialog_state(int key) override { return key == 4 ? appearance_state : 0; }
+  int find_line_key(const str&, const str&) override { return free_line_key; }
+  void start_led_controller() override { add("LEDS"); }
+  bool line_seize_subscribed(int identity) override { return identity == seize_subscribed; }
+  void reject_no_channel(const str& call_id, bool seize, int appearance) override {
+    add("NO CHANNEL " + call_id + (seize ? " seize " : " ") + str(appearance, 0));
+  }
+  str normalize_uri(const str& uri) override { return uri; }
+  str uri_user_or_host(const str& uri) override { return uri; }
+  void forget_transfer_partner(channel_iterator) override {}
+  void emergency_call_deleted() override {}
+  bool call_from_trusted_source(const str& call_id) override { return call_id == trusted_call; }
+  void reject_call(const str& call_id, const str& status_line) override { add("REJECT " + call_id + " " + status_line); }
+  void finish_park() override { add("PARK DONE"); }
+  void push_web_call_status(const str& event, const str& call_id) override { add("WEB " + event + " " + call_id); }
+  bool is_conference() override { return conference; }
+  void clear_conference_flag() override { add("CONFERENCE OFF"); }
+  void start_conference_talk() override { add("CONFERENCE TALKS"); }
 
   void add(const str& line) { log.push_back(line); }
   // The recorded requests joined by " | "; emptied.
@@ -86,6 +167,28 @@ class fake_host : public gui_calls_host {
   str blocked;  // the call whose re-INVITE cannot go now
   str failing;  // the call whose retrieve fails
   bool talking = false;
+  str ringing_time;
+  bool release_sound = false;
+  bool park_pending = false;
+  bool end_screen = true;
+  // The audio.
+  bool call_waiting = false;
+  int synth_mode = 0;
+  bool muted_ringer = false;
+  int transfer_source = 0;
+  gui_state shown = gui_state::idle;
+  list<int> knocking;
+  // Channel allocation: the function keys, the identities.
+  const char* key_types[6] = {"", "mult", "line", "mult", "mult", "mult"};
+  const char* key_identities[6] = {"", "1", "1", "2", "1", "1"};
+  int free_line_key = 4;
+  int appearance_state = 0;
+  int shared = 0;
+  int unregistered = 0;
+  int seize_subscribed = 0;
+  str failover;
+  str trusted_call;
+  bool conference = false;
   list<str> log;
 };
 
@@ -362,3 +465,480 @@ TEST_F(calls_component, InviteHintAnswersItsOwnCallOnce) {
 }
 
 }  // namespace
+
+TEST_F(calls_component, RingTimerRunsTheConfiguredSecondsThenRefusesOnce) {
+  struct {
+    const char* ringing_time;
+    int secs;
+  } cases[] = {{"5", 5}, {"86399", 86399}, {"", 60}, {"0", 60}, {"86400", 60}, {"12s", 60}, {"-5", 60}};
+  for (const auto& c : cases) {
+    host.ringing_time = c.ringing_time;
+    calls.start_ring_timer();
+    advance(c.secs * 1000 - 1);
+    EXPECT_EQ(take(), "") << c.ringing_time;
+    advance(1);
+    EXPECT_EQ(take(), "RING TIME OVER") << c.ringing_time;
+    advance(c.secs * 1000);
+    EXPECT_EQ(take(), "") << c.ringing_time;
+  }
+}
+
+TEST_F(calls_component, RingTimerStartsAgainFromTheFullTime) {
+  host.ringing_time = "10";
+  calls.start_ring_timer();
+  advance(8000);
+  calls.start_ring_timer();
+  advance(8000);
+  EXPECT_EQ(take(), "");
+  advance(2000);
+  EXPECT_EQ(take(), "RING TIME OVER");
+  calls.start_ring_timer();
+  calls.ring_timer.stop();
+  advance(20000);
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(calls_component, DesktopTextGoesToTheTalkingCallOnlyWhenItIsTheMessagesCall) {
+  gui_calls::channel_iterator talking = add_channel(4, line_status::connected);
+  struct {
+    const char* identity;
+    const char* encoding;
+    const char* body;
+    const char* sip_call_id;
+    const char* requests;
+    const char* info_text;
+  } cases[] = {
+      {"1", "", "Queue 3", "sip-4", "TONE 1 | DRAW", "Queue 3"},
+      {"1", "BASE64", "aGVsbG8=", "sip-4", "TONE 1 | DRAW", "hello"},
+      {"1", "", "CLEAR", "sip-4", "TONE 1 | DRAW", ""},
+      // Another call's text, or one without a Call-ID, is the identity's.
+      {"1", "", "Queue 3", "sip-9", "DESKTOP 1 text/plain Queue 3 | FROM 1 Ops | DRAW", ""},
+      {"11", "base64", "aGVsbG8=", "", "DESKTOP 11 text/plain hello | FROM 11 Ops | DRAW", ""},
+      {"0", "", "clear", "sip-9", "DESKTOP 0   | DRAW", ""},
+      // Not an identity index: nothing at all.
+      {"12", "", "Queue 3", "sip-4", "", ""},
+      {"+1", "", "Queue 3", "sip-4", "", ""},
+      {"", "", "Queue 3", "sip-4", "", ""},
+  };
+  for (const auto& c : cases) {
+    talking->info_text.clear();
+    calls.if_desktop_message(c.identity, "text/plain", c.encoding, c.body, "Ops", c.sip_call_id);
+    EXPECT_EQ(take(), c.requests) << c.identity << " " << c.body << " " << c.sip_call_id;
+    EXPECT_EQ(talking->info_text, c.info_text) << c.identity << " " << c.body << " " << c.sip_call_id;
+  }
+}
+
+TEST_F(calls_component, CallWaitingAnnouncementShowsOnTheTalkingCallUntilStop) {
+  gui_calls::channel_iterator held = add_channel(3, line_status::holding);
+  gui_calls::channel_iterator talking = add_channel(4, line_status::connected);
+  calls.if_call_waiting_info("Alice 123", "sip-3", "CallWaitingTone1");  // the held call's
+  EXPECT_EQ(take(), "");
+  calls.if_call_waiting_info("Alice 123", "sip-4", "CallWaitingTone1");
+  EXPECT_EQ(take(), "TONE 2 | DRAW");
+  EXPECT_EQ(talking->info_text, "[Alice 123]");
+  calls.if_call_waiting_info("Alice 123", "sip-4", "stop");
+  EXPECT_EQ(take(), "TONE 0 | DRAW");
+  EXPECT_TRUE(talking->info_text.empty());
+  EXPECT_TRUE(held->info_text.empty());
+}
+
+TEST_F(calls_component, EndScreenPicksToneAndTimeByHowTheCallEnded) {
+  struct {
+    const char* failure_detail;
+    int failure_kind;
+    int end_code;
+    bool release_sound;
+    const char* charge_text;
+    const char* requests;
+  } cases[] = {
+      {"", 0, 1, false, "", "SYNTH 0 | MESSAGE Ended/party7 2000 | DRAW"},
+      {"", 0, 1, true, "", "SYNTH 13 | MESSAGE Ended/party7 5000 | DRAW"},
+      {"", 0, 0, false, "", "SYNTH 9 | MESSAGE Ended/party7 5000 | DRAW"},
+      {"", 2, 1, false, "", "SYNTH 10 | MESSAGE Ended/party7 5000 | DRAW"},
+      {"", 3, 1, false, "", "SYNTH 1 | MESSAGE Ended/party7 5000 | DRAW"},
+      // A detail of "none" asks for no tone, whatever the kind.
+      {"none", 2, 0, true, "", "SYNTH 0 | MESSAGE Ended/party7 2000 | DRAW"},
+      // The charge shows longer, above the party.
+      {"", 0, 1, false, "EUR 0.12", "SYNTH 0 | MESSAGE Ended/EUR 0.12\nparty7 5000 | DRAW"},
+  };
+  for (const auto& c : cases) {
+    gui_calls::channel_iterator call = add_channel(7, line_status::closed);
+    call->failure_detail = c.failure_detail;
+    call->failure_kind = c.failure_kind;
+    call->end_code = c.end_code;
+    call->charge_text = c.charge_text;
+    host.release_sound = c.release_sound;
+    calls.last_end_screen_channel = 0;
+    calls.enter_on_terminated();
+    EXPECT_EQ(take(), c.requests) << c.failure_kind << " " << c.end_code << " " << c.charge_text;
+    EXPECT_EQ(calls.last_end_screen_channel, 7);
+    calls.leave_terminated();
+    calls.channels.clear();
+  }
+}
+
+TEST_F(calls_component, EndScreenClearsCallsWithoutMessageAndTheOneShownBefore) {
+  gui_calls::channel_iterator shown = add_channel(2, line_status::closed);
+  shown->end_code = 1;
+  gui_calls::channel_iterator busy = add_channel(3, line_status::closed);
+  busy->end_code = 3;  // call completion may be offered: no message
+  gui_calls::channel_iterator emergency = add_channel(4, line_status::closed);
+  emergency->end_code = 1;
+  emergency->set_emergency(true);
+  gui_calls::channel_iterator charged = add_channel(5, line_status::closed);
+  charged->end_code = 3;
+  charged->charge_text = "EUR 1";  // the charge keeps it
+  add_channel(6, line_status::connected);
+  calls.last_end_screen_channel = 2;
+  calls.enter_on_terminated();
+  // The newest closed call's message.
+  EXPECT_EQ(take(),
+            "CC FORGOTTEN | DELETE 3 6 | EMERGENCY OVER | DELETE 2 6 | SYNTH 0 | "
+            "MESSAGE Ended/EUR 1\nparty5 5000 | DRAW");
+  EXPECT_EQ(calls.channels.count(), 3);
+}
+
+TEST_F(calls_component, EndScreenWithoutAClosedCallGoesOnAtOnce) {
+  struct {
+    bool park_pending;
+    bool talking;
+    const char* requests;
+  } cases[] = {
+      {false, false, "SYNTH 0 | BEST"},
+      {false, true, "BEST"},  // the talking call keeps its audio
+      {true, true, "SYNTH 0 | MESSAGE /PARKED 5000 | DRAW"},
+  };
+  for (const auto& c : cases) {
+    if (c.talking) add_channel(1, line_status::connected);
+    host.park_pending = c.park_pending;
+    calls.enter_on_terminated();
+    str parked = str("MESSAGE /") + get_text(148);
+    str requests = take().replace_first(parked, str("MESSAGE /PARKED"));
+    EXPECT_EQ(requests, c.requests) << c.park_pending << " " << c.talking;
+    EXPECT_FALSE(host.park_pending);
+    calls.leave_terminated();
+    calls.channels.clear();
+  }
+}
+
+TEST_F(calls_component, EndMessageTimeClearsTheEndedCallsOnlyWhileItShows) {
+  for (bool shown : {true, false}) {
+    calls.last_end_screen_channel = 0;
+    add_channel(7, line_status::closed)->end_code = 1;
+    add_channel(8, line_status::connected);
+    calls.enter_on_terminated();
+    take();
+    host.end_screen = shown;
+    advance(1999);
+    EXPECT_EQ(take(), "");
+    advance(1);
+    EXPECT_EQ(take(), shown ? "DELETE 7 6 | BEST" : "") << shown;
+    calls.channels.clear();
+  }
+  // Leaving the screen stops the time.
+  calls.last_end_screen_channel = 0;
+  add_channel(7, line_status::closed)->end_code = 1;
+  calls.enter_on_terminated();
+  calls.leave_terminated();
+  take();
+  host.end_screen = true;
+  advance(10000);
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(calls_component, RingingCallRingsOnlyWhenNothingElseHasThePhone) {
+  struct {
+    const char* name;
+    state other;  // offhook for none
+    bool muted;
+    bool transfer_from_ringing;
+    const char* requests;
+  } cases[] = {
+      {"alone", line_status::offhook, false, false, "LOAD KNOCKING | TONE 3"},
+      {"muted", line_status::offhook, true, false, "LOAD KNOCKING | SYNTH 0"},
+      // A talking call makes it knock: the call-waiting tone instead.
+      {"knocking", line_status::connected, false, false, "LOAD KNOCKING | TONE 1"},
+      // An outgoing call being set up occupies the phone: no ringer.
+      {"occupied", line_status::calling, false, false, "SYNTH 0 | LOAD KNOCKING | TONE 0"},
+      // The transfer's own partner ringing alone is no call to ring for.
+      {"transfer partner", line_status::offhook, false, true, "SYNTH 0 | TONE 0"},
+  };
+  host.call_waiting = true;
+  for (const auto& c : cases) {
+    add_channel(5, line_status::ringing);
+    if (c.other != line_status::offhook) add_channel(6, c.other);
+    host.knocking.clear();
+    host.muted_ringer = c.muted;
+    host.transfer_source = c.transfer_from_ringing ? 5 : 0;
+    calls.call_waiting_runs = 0;
+    calls.update_audio_state();
+    EXPECT_EQ(take(), c.requests) << c.name;
+    calls.channels.clear();
+  }
+}
+
+TEST_F(calls_component, CallWaitingToneRepeatsEveryTenthRunWhileTheCallKnocks) {
+  host.call_waiting = true;
+  add_channel(6, line_status::connected);
+  gui_calls::channel_iterator ringing = add_channel(5, line_status::ringing);
+  list<int> tone_runs;
+  for (int run = 1; run <= 21; ++run) {
+    calls.update_audio_state();
+    if (take().find(str("TONE 1")) >= 0) tone_runs.push_back(run);
+  }
+  EXPECT_EQ(tone_runs, (list<int>{1, 11, 21}));
+  // The next knocking call starts its tone at once.
+  calls.channels.erase(ringing);
+  calls.update_audio_state();
+  add_channel(7, line_status::ringing);
+  calls.update_audio_state();
+  EXPECT_EQ(take(), "TONE 1");
+}
+
+TEST_F(calls_component, SharedLineAllocationTakesAnAppearanceOrRefusesWithAMessage) {
+  struct {
+    const char* name;
+    int free_line_key;
+    int appearance_state;
+    int seize_subscribed;
+    const char* refusal;  // null: allocated
+    const char* requests;
+  } cases[] = {
+      // The second shared key of identity 1 (key 1 is the first): seized
+      // while the appearance is idle.
+      {"idle appearance", 4, 0, 0, nullptr, "NO CHANNEL 9 seize 2"},
+      {"busy appearance", 4, 1, 0, nullptr, "NO CHANNEL 9 2"},
+      {"seize still active", 4, 1, 1, "shared_seize_active", ""},
+      {"no shared key", -1, 0, 0, "no_shared_key", ""},
+      {"not a shared key", 2, 0, 0, "not_a_shared_key", ""},
+  };
+  host.shared = 1;
+  for (const auto& c : cases) {
+    host.free_line_key = c.free_line_key;
+    host.appearance_state = c.appearance_state;
+    host.seize_subscribed = c.seize_subscribed;
+    gui_calls::channel_iterator channel = calls.allocate_channel(9, true, -1, "sip:bob@pbx.example.com", "", -1);
+    str requests = take();
+    if (c.refusal != nullptr) {
+      EXPECT_FALSE(channel.valid()) << c.name;
+      EXPECT_EQ(requests, "MESSAGE " + get_text_by_key("enum_disp_func_key_mult") + "/" + get_text_by_key(c.refusal) +
+                              " 3000")
+          << c.name;
+      EXPECT_TRUE(calls.channels.empty()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(channel.valid()) << c.name;
+    EXPECT_TRUE(requests.find(str(c.requests)) >= 0) << c.name << ": " << requests.c_str();
+    EXPECT_EQ(channel->line_key, 4) << c.name;
+    EXPECT_EQ(channel->identity, 1) << c.name;
+    EXPECT_EQ(channel->appearance_index, 2) << c.name;
+    EXPECT_EQ(channel->seize_pending, c.appearance_state == 0 ? 1 : 0) << c.name;
+    EXPECT_EQ(calls.line_seize_pending, channel->seize_pending) << c.name;
+    calls.channels.clear();
+  }
+}
+
+TEST_F(calls_component, AllocationFallsOverFromAnUnregisteredIdentity) {
+  struct {
+    int identity;
+    const char* failover;
+    int expected;
+    const char* requests;
+  } cases[] = {
+      {2, "5", 5, "OUTGOING 5"},
+      {2, "none", 2, ""},
+      {2, "13", 2, ""},  // no identity
+      {3, "5", 3, ""},   // registered: its own
+  };
+  host.unregistered = 2;
+  for (const auto& c : cases) {
+    host.failover = c.failover;
+    gui_calls::channel_iterator channel = calls.allocate_channel(9, true, -1, "", "", c.identity);
+    ASSERT_TRUE(channel.valid());
+    EXPECT_EQ(channel->identity, c.expected) << c.identity << " " << c.failover;
+    EXPECT_EQ(take().find(str("OUTGOING")) >= 0, c.requests[0] != 0) << c.identity << " " << c.failover;
+    calls.channels.clear();
+  }
+}
+
+TEST_F(calls_component, InviteHintsAreTakenAsTheCallOffersThem) {
+  struct {
+    const char* call_id;
+    const char* answer_after;
+    const char* cwi;
+    int expected_after;
+    bool trusted;
+    bool cwi_allowed;
+  } cases[] = {
+      {"4", "", "", -1, false, true},
+      {"5", " 3 ", "false", 3, true, false},
+      {"5", "0", "", 0, true, false},  // no cwi keeps the last answer
+      {"4", "x", "true", 0, false, true},
+  };
+  host.trusted_call = "5";
+  for (const auto& c : cases) {
+    calls.if_incoming_call_info(c.call_id, c.answer_after, c.cwi);
+    EXPECT_EQ(calls.call_info_id, c.call_id);
+    EXPECT_EQ(calls.answer_after, c.expected_after) << c.answer_after;
+    EXPECT_EQ(calls.forced_answer_trusted, c.trusted) << c.call_id;
+    EXPECT_EQ(calls.cwi_allowed, c.cwi_allowed) << c.cwi;
+  }
+  calls.if_alert_info("http://pbx.example.com/ring.wav", "info=alert-group");
+  EXPECT_EQ(calls.alert_info_uri, "http://pbx.example.com/ring.wav");
+  EXPECT_EQ(calls.alert_info_param, "info=alert-group");
+  calls.if_alert_info("Bellcore-dr2", "");
+  EXPECT_TRUE(calls.alert_info_uri.empty());
+}
+
+TEST_F(calls_component, FailedChangedAndFinishedCallsAskForTheBestScreen) {
+  gui_calls::channel_iterator call = add_channel(3, line_status::calling);
+  struct {
+    const char* kind;
+    int failure_kind;
+  } cases[] = {{"RINGBACK", 1}, {"BUSY", 4}, {"UNREACH", 2}, {"OTHER", 0}};
+  for (const auto& c : cases) {
+    call->local_tone = 0;
+    calls.if_call_failed("3", c.kind);
+    EXPECT_EQ(call->failure_kind, c.failure_kind) << c.kind;
+    EXPECT_EQ(call->local_tone, 1) << c.kind;
+    EXPECT_EQ(take(), "DRAW | BEST") << c.kind;
+  }
+  calls.if_call_failed("9", "BUSY");
+  EXPECT_EQ(take(), "");
+  calls.if_call_finished("3");
+  EXPECT_EQ(call->failure_kind, 0);
+  EXPECT_EQ(take(), "WEB FINISHED 3 | BEST");
+  calls.if_call_finished("9");
+  EXPECT_EQ(take(), "WEB FINISHED 9");
+  // While the services retrieve several calls the screen waits for them.
+  calls.if_call_changed();
+  EXPECT_EQ(take(), "PARK DONE | BEST");
+  calls.multi_call_operation = true;
+  calls.if_call_changed();
+  EXPECT_EQ(take(), "PARK DONE");
+}
+
+TEST_F(calls_component, AConnectionIsMarkedOnlyTheFirstTime) {
+  gui_calls::channel_iterator call = add_channel(3, line_status::connected);
+  calls.mark_connected_once(*call);
+  EXPECT_EQ(take(), "URL connected 3");
+  EXPECT_EQ(call->start_secs, 1000);
+  advance(5000);
+  calls.mark_connected_once(*call);
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(call->start_secs, 1000);
+  calls.refuse_incoming_call("4");
+  EXPECT_EQ(take(), "URL missed 4 | REJECT 4 486 Busy Here");
+}
+
+TEST_F(calls_component, FarEndHoldKeepsAConferenceMembersPlace) {
+  // Two members and a third call talking in the conference.
+  calls.conference_id = 7;
+  host.conference = true;
+  gui_calls::channel_iterator a = add_channel(1, line_status::connected);
+  gui_calls::channel_iterator b = add_channel(2, line_status::connected);
+  a->conference_id = b->conference_id = 7;
+  calls.if_hold("1");
+  EXPECT_EQ(a->call_state, line_status::on_hold);
+  EXPECT_EQ(a->conference_id, 7);
+  // The last one talking: the conference ends, the member keeps its place.
+  EXPECT_TRUE(take().find(str("CONFERENCE OFF")) >= 0);
+  EXPECT_EQ(b->conference_id, 7);
+  // It talks again while b talks: it rejoins.
+  calls.if_talkagain("1", 0);
+  EXPECT_EQ(a->call_state, line_status::connected);
+  EXPECT_TRUE(take().find(str("CONFERENCE TALKS | BEST")) >= 0);
+  // A call of no conference that talks again while another talks is held here.
+  calls.conference_id = 0;
+  host.conference = false;
+  calls.if_hold("2");
+  take();
+  EXPECT_EQ(b->conference_id, 0);
+  calls.if_talkagain("2", 0);
+  EXPECT_EQ(take(), "URL connected 2 | HOLD 2/0 | BEST");
+  // A call the phone holds: the far end's hold and resume only mark it.
+  gui_calls::channel_iterator held = add_channel(3, line_status::holding);
+  calls.if_hold("3");
+  EXPECT_EQ(held->remote_held, 1);
+  EXPECT_EQ(take(), "BEST");
+  calls.if_talkagain("3", 0);
+  EXPECT_EQ(held->call_state, line_status::holding);
+  EXPECT_EQ(held->remote_held, 0);
+  calls.if_hold("9");
+  calls.if_talkagain("9", 0);
+  take();
+  EXPECT_EQ(calls.channels.count(), 3);
+}
+
+TEST_F(calls_component, RemoteTalkAndHoldEventsAndRefusals) {
+  gui_calls::channel_iterator ringing = add_channel(1, line_status::ringing);
+  gui_calls::channel_iterator held = add_channel(2, line_status::holding);
+  struct {
+    const char* call_id;
+    const char* event;
+    bool trusted;
+    const char* requests;
+  } cases[] = {
+      {"1", "talk", false, ""},
+      {"1", "talk", true, "AUTO 1"},
+      {"2", "talk", true, "RETRIEVE 2 | BEST"},
+      {"2", "hold", false, "HOLD 2/0 | BEST"},
+      {"9", "hold", true, ""},
+      {"1", "other", true, ""},
+  };
+  for (const auto& c : cases) {
+    host.trusted_call = c.trusted ? c.call_id : "";
+    calls.if_talk_hold_event(c.call_id, c.event);
+    EXPECT_EQ(take(), c.requests) << c.call_id << " " << c.event << " " << c.trusted;
+  }
+  calls.if_hold_reject("2", 491);
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(held->hold_rejected, 1);
+  calls.if_hold_reject("2", 500);
+  EXPECT_EQ(take(), "MESSAGE " + get_text(976) + "/" + get_text(1270) + " 3000");
+  // A refused retrieve: the call stays held and is the holding call.
+  held->set_call_state(line_status::connected);
+  take();
+  calls.InterfaceRetrieveRejected("2", 500);
+  EXPECT_EQ(held->call_state, line_status::holding);
+  EXPECT_EQ(held->retrieve_rejected, 1);
+  EXPECT_TRUE(calls.holding_call == held);
+  EXPECT_TRUE(take().find(str("MESSAGE Error/Retrieve failure: 500 3000")) >= 0);
+  EXPECT_EQ(ringing->call_state, line_status::ringing);
+}
+
+TEST_F(calls_component, RingingCallSelectionGoesRoundTheRingingCalls) {
+  add_channel(1, line_status::ringing);
+  add_channel(2, line_status::connected);
+  add_channel(3, line_status::ringing);
+  add_channel(4, line_status::ringing);
+  EXPECT_EQ(calls.ringing_channel()->id, 1);
+  struct {
+    bool backwards;
+    int shown;
+  } steps[] = {{false, 3}, {false, 4}, {false, 1}, {true, 4}, {true, 3}, {true, 1}};
+  for (const auto& step : steps) {
+    EXPECT_TRUE(calls.select_ringing_channel(step.backwards));
+    EXPECT_EQ(calls.ringing_channel_id, step.shown);
+  }
+  // One ringing call: nothing to change.
+  calls.channels.clear();
+  add_channel(5, line_status::ringing);
+  EXPECT_FALSE(calls.select_ringing_channel(false));
+  EXPECT_EQ(calls.ringing_channel_id, 5);
+  calls.channels.clear();
+  EXPECT_FALSE(calls.select_ringing_channel(true));
+}
+
+TEST_F(calls_component, OutgoingRingbackStateOfTheFirstCallBeingSetUp) {
+  EXPECT_EQ(calls.outgoing_ringback_state(), -1);
+  add_channel(1, line_status::connected);
+  EXPECT_EQ(calls.outgoing_ringback_state(), -1);
+  gui_calls::channel_iterator call = add_channel(2, line_status::calling);
+  EXPECT_EQ(calls.outgoing_ringback_state(), 0);
+  call->set_call_state(line_status::ringback);
+  call->local_tone = 1;
+  EXPECT_EQ(calls.outgoing_ringback_state(), 1);
+  call->local_tone = 0;
+  EXPECT_EQ(calls.outgoing_ringback_state(), 2);
+}

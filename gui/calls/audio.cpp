@@ -1,0 +1,114 @@
+// The call audio controller: from the channels' call states and the screen
+// state it chooses the tone the tone generator plays (ringer, call-waiting
+// tone, ringback, dial tone, holding reminder or silence) and whether digit
+// keys sound as DTMF tones. Runs every 500 ms and after every state change
+// and key.
+
+#include "gui/calls/calls.h"
+
+namespace {
+
+constexpr int kSilence = 0;
+constexpr int kDialTone = 1;
+constexpr int kRingbackTone = 2;
+constexpr int kSpeechPath = 3;
+constexpr int kRinger = 5;
+constexpr int kCongestion = 10;
+constexpr int kDialling = 14;
+constexpr int kHoldingReminder = 16;
+
+}  // namespace
+
+bool gui_calls::calling_has_early_dialog() {
+  return host_.screen() == gui_state::calling && find_channel(line_status::ringback).valid();
+}
+
+void gui_calls::update_audio_state() {
+  if (!host_.drives_audio()) return;
+  if (pin_entry_active) key_tones_on = false;
+  else key_tones_on = find_channel(line_status::connected).valid() || calling_has_early_dialog() ||
+                      host_.local_dtmf_tones();
+
+  channel_iterator ringing = find_channel(line_status::ringing);
+  const bool transferring = host_.transfer_pending();
+  // The transfer partner ringing alone is no call to ring for.
+  if (ringing.valid() && transferring && count_channels(line_status::ringing, false) == 1 &&
+      host_.is_transfer_source(ringing->id))
+    ringing = channel_iterator();
+  if (!ringing.valid()) {
+    call_waiting_runs = 0;
+    host_.unmute_ringer();
+    if (host_.current_synth_mode() == kRinger) host_.set_synth_mode(kSilence);
+  }
+  channel_iterator held = find_channel(line_status::holding);
+  channel_iterator offhook = find_channel(line_status::offhook);
+  channel_iterator outgoing = find_channel(line_status::calling, line_status::ringback);
+  channel_iterator talking = find_channel(line_status::connected, line_status::on_hold);
+  bool settled = !find_channel(line_status::closed, line_status::offered, line_status::auto_redial).valid();
+
+  if (held.valid() && host_.setting_bool(sid::holding_reminder, -1)) {
+    if (++holding_reminder_runs >= 60) holding_reminder_runs = 0;
+    if (holding_reminder_runs == 1) host_.set_synth_mode(kHoldingReminder);
+  }
+  if (outgoing.valid()) {
+    if (outgoing->call_state == line_status::ringback)
+      host_.set_synth_mode(outgoing->local_tone != 0 ? kRingbackTone : kSpeechPath);
+    else host_.set_synth_mode(kSilence);
+  }
+
+  if (ringing.valid()) {
+    if (host_.knocking_call_states().empty()) host_.load_knocking_call_states();
+    bool knocking = false;
+    for (int s : host_.knocking_call_states())
+      if (find_channel(static_cast<call_state_e>(s)).valid()) knocking = true;
+    bool occupied = speech_path_open || outgoing.valid() || transferring ||
+                    (host_.setting(sid::tone_scheme) == "AUS" && host_.handset_off_hook());
+    str waiting = host_.setting(sid::call_waiting);
+    if (knocking && (host_.setting_bool(sid::call_waiting, -1) || waiting == "ringer")) {
+      if (++call_waiting_runs >= 10) call_waiting_runs = 0;
+      if (call_waiting_runs == 1)
+        host_.play_call_progress_tone(ringing->ringer_from_url != 0 && !alert_info_uri.empty() &&
+                                        host_.setting_bool(sid::alert_info_playback, -1)
+                                    ? 2
+                                    : 1);
+      return;
+    }
+    if (!knocking && !occupied) {
+      bool ring = !host_.ringer_muted();
+      if (host_.screen() == gui_state::holding) {
+        ring = ring && !host_.setting_bool(sid::suppress_ringing_during_hold, -1);
+        if (!ring) host_.set_synth_mode(host_.setting_bool(sid::cw_dialtone, -1) ? kDialTone : kSilence);
+      } else if (!ring) {
+        host_.set_synth_mode(kSilence);
+      }
+      if (ring && host_.current_synth_mode() != kRinger) host_.play_call_progress_tone(3);
+      return;
+    }
+  } else if (!outgoing.valid() && !talking.valid()) {
+    bool dial_keys = host_.local_dtmf_tones() && (host_.setting_bool(sid::dtmf_speaker_phone, -1) || host_.audio_device() != 0);
+    if (host_.screen() == gui_state::holding) {
+      if (host_.setting_bool(sid::cw_dialtone, -1)) host_.set_synth_mode(kDialTone);
+      else if (!held.valid() && !host_.setting_bool(sid::holding_reminder, -1)) host_.set_synth_mode(kSilence);
+    } else if (offhook.valid()) {
+      if (host_.registration_failed()) {
+        host_.set_synth_mode(kCongestion);
+      } else if (host_.screen() != gui_state::ringtone) {
+        bool dial_tone = host_.dial_text().empty();
+        for (const str& word :
+             host_.setting(aid::secondary_dialtone_when, host_.current_identity_number()).tokenize(str(" "), str(), true))
+          if (word == host_.dial_text()) dial_tone = true;
+        if (!dial_tone) host_.set_synth_mode(dial_keys ? kDialling : kSilence);
+        else if (!transferring) host_.set_synth_mode(kDialTone);
+      }
+    } else if (host_.screen() == gui_state::call_completion) {
+      host_.set_synth_mode(kSilence);
+    } else if (host_.screen() == gui_state::edit_number || host_.screen() == gui_state::transfer) {
+      host_.set_synth_mode(dial_keys ? kDialling : kSilence);
+    } else if (host_.screen() != gui_state::change_volume && host_.screen() != gui_state::ringtone && host_.screen() != gui_state::multicast) {
+      if (settled && !host_.monitor_screen_due()) host_.set_synth_mode(kSilence);
+    }
+  }
+  host_.play_call_progress_tone(0);
+  // A key pressed while the tone generator was silent sounds now.
+  host_.sound_pending_dtmf_key();
+}
