@@ -1,10 +1,12 @@
 // The GUI's call features: the host gui_call_features works through, and
-// the call-completion, auto-redial, conference and park members of
-// gui_object, which forward to the component.
+// the call-completion, auto-redial, conference, pickup, park and REFER
+// members of gui_object, which forward to the component.
 
 #include "gui/gui_call_features.h"
 
+#include "gui/fkey_enum.h"
 #include "gui/gui_object.h"
+#include "settings/settings.h"
 #include "sip/sip_interface.h"
 
 namespace {
@@ -17,7 +19,107 @@ constexpr int kAnyDevice = 3;
 // ---- The host ----------------------------------------------------------------
 
 str gui_call_features_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
+str gui_call_features_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
 bool gui_call_features_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
+
+gui_state gui_call_features_adapter::state() { return gui_.state; }
+bool gui_call_features_adapter::is_idle_state() { return gui_.is_idle_state(); }
+void gui_call_features_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
+void gui_call_features_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
+
+int& gui_call_features_adapter::last_channel_id() { return gui_.last_channel_id; }
+
+gui_call_features_adapter::channel_iterator gui_call_features_adapter::allocate_channel(
+    int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri, int identity) {
+  return gui_.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
+}
+
+void gui_call_features_adapter::delete_channel(channel_iterator channel, int reason) {
+  gui_.delete_channel(channel, reason);
+}
+
+bool gui_call_features_adapter::hold_other_channels(channel_iterator keep) { return gui_.hold_other_channels(keep); }
+str gui_call_features_adapter::identity_address(int identity) { return gui_.identity_address(identity); }
+int gui_call_features_adapter::find_line_key(const str& remote_uri, const str& local_uri) {
+  return gui_.find_line_key(remote_uri, local_uri);
+}
+void gui_call_features_adapter::set_intercom_audio_device(bool intercom) { gui_.set_intercom_audio_device(intercom); }
+void gui_call_features_adapter::add_channel_entry(int type, channel_iterator channel) {
+  gui_.add_channel_entry(type, channel);
+}
+
+void gui_call_features_adapter::set_edit_text(const str& text) {
+  gui_.edit_buffer = text;
+  gui_.edit_cursor = gui_.edit_buffer.length();
+}
+
+str gui_call_features_adapter::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel,
+                                             bool rewrite) {
+  return gui_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
+}
+
+bool gui_call_features_adapter::is_dial_char(const str& key) { return gui_object::is_dial_char(key); }
+bool gui_call_features_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
+bool gui_call_features_adapter::handle_fkey(const str& key) { return gui_.handle_fkey(key, true); }
+bool gui_call_features_adapter::unhandled_key(const str& key) { return gui_.unhandled_key(key); }
+int gui_call_features_adapter::audio_device() { return gui_.audio_device; }
+int gui_call_features_adapter::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
+void gui_call_features_adapter::set_audio_device(int device) { gui_.set_audio_device(device); }
+bool gui_call_features_adapter::handset_off_hook() { return gui_.handset_off_hook != 0; }
+
+void gui_call_features_adapter::store_headset_active() {
+  if (gui_.store() != nullptr) gui_.store()->set_value(sid::headset_active, str("on"));
+}
+
+void gui_call_features_adapter::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
+
+str gui_call_features_adapter::typed_char(const str& key) {
+  gui_.load_input_mode();
+  if (gui_.input_mode == 1 || gui_.input_mode == 2) return gui_.multitap_char(key, 0, gui_.input_mode == 2);
+  return key;
+}
+
+void gui_call_features_adapter::begin_number_entry(const str& text) {
+  gui_.edit_buffer = text;
+  gui_.apply_preselection();
+  gui_.edit_cursor = gui_.edit_buffer.length();
+  gui_.dial_text.clear();
+}
+
+void gui_call_features_adapter::goto_fresh_number_entry() { gui_.goto_fresh_number_entry(); }
+
+gui_call_features_adapter::channel_iterator gui_call_features_adapter::start_call(const str& number,
+                                                                                  const str& local_address, int device,
+                                                                                  const str& extra1, const str& extra2) {
+  return gui_.start_call(number, local_address, device, extra1, extra2);
+}
+
+str gui_call_features_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
+
+void gui_call_features_adapter::draw_cancel_ok_page(const str& title, const str& body) {
+  const int keys[4] = {0, 0, fkey_enum::cancel, fkey_enum::ok};
+  gui_.draw_text_page(false, title, body, keys);
+  gui_.canvas.Flush(gui_, true);
+}
+
+int gui_call_features_adapter::pickup_call(const str& call_id, const str& key, const str& target) {
+  return gui_.links().sip.pickup_call(call_id, key, target);
+}
+bool gui_call_features_adapter::process_hold(const str& call_id, const str& moh_uri, int is_private) {
+  return gui_.links().sip.process_hold(call_id, moh_uri, is_private);
+}
+void gui_call_features_adapter::transfer_call(const str& call_id, const str& target) {
+  gui_.links().sip.transfer_call(call_id, target);
+}
+void gui_call_features_adapter::send_refer_response(const str& call_id, const str& status_line) {
+  gui_.links().sip.send_refer_response(call_id, status_line);
+}
+void gui_call_features_adapter::send_refer_notify(const str& call_id, const str& body, const str& state) {
+  gui_.links().sip.send_refer_notify(call_id, body, state);
+}
+void gui_call_features_adapter::set_call_direction_tag(const str& call_id, int tag) {
+  gui_.links().sip.set_call_direction_tag(call_id, tag);
+}
 
 void gui_call_features_adapter::select_default_identity() { gui_.select_identity_for_address(str()); }
 int gui_call_features_adapter::current_identity() { return gui_.current_identity(); }
@@ -66,3 +168,36 @@ void gui_object::start_redial_timer(int secs) { features_.start_redial_timer(sec
 void gui_object::redial_timeout(void* gui, void*) {
   gui_call_features::redial_timeout(&static_cast<gui_object*>(gui)->features_, nullptr);
 }
+
+// ---- Pickup, park and REFER ----------------------------------------------------
+
+void gui_object::pickup_call(channel_iterator channel, const str& key, const str& target) {
+  features_.pickup_call(channel, key, target);
+}
+void gui_object::begin_park_retrieve(const str& key) { features_.begin_park_retrieve(key); }
+bool gui_object::end_park_retrieve() { return features_.end_park_retrieve(); }
+void gui_object::start_park() { features_.start_park(); }
+void gui_object::finish_park() { features_.finish_park(); }
+void gui_object::park_channel_to(channel_iterator channel, const str& target) {
+  features_.park_channel_to(channel, target);
+}
+
+void gui_object::if_refer(const str& call_id, const str& local, const str& referrer, const str& target) {
+  features_.if_refer(call_id, local, referrer, target);
+}
+void gui_object::if_state(const str& call_id, const str& status_line) { features_.if_state(call_id, status_line); }
+
+// ---- The Auto_redial screen ------------------------------------------------------
+
+void gui_object::enter_on_auto_redial() { features_.enter_on_auto_redial(); }
+void gui_object::leave_auto_redial() { features_.leave_auto_redial(); }
+void gui_object::user_input_on_auto_redial() {}
+void gui_object::display_on_auto_redial(bool) { features_.display_on_auto_redial(); }
+bool gui_object::key_on_auto_redial(const str& key) { return features_.key_on_auto_redial(key); }
+void gui_object::refresh_auto_redial(void* gui, void*) {
+  gui_call_features::refresh_auto_redial(&static_cast<gui_object*>(gui)->features_, nullptr);
+}
+void gui_object::redial_now(int device) { features_.redial_now(device); }
+int gui_object::redial_audio_key_result(const str& key) { return features_.redial_audio_key_result(key); }
+void gui_object::redial_offhook_instead(const str& key) { features_.redial_offhook_instead(key); }
+bool gui_object::new_call_with_key(const str& key) { return features_.new_call_with_key(key); }

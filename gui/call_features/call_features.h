@@ -1,20 +1,26 @@
 #pragma once
 // The GUI's call features: call completion (the dialog subscription that
 // watches a busy party and the offer to call it back), the auto-redial
-// timer and its countdown, the conference flag and its numbering, the
-// park retrieve in progress, the Dialog screen's refresh timer and the
-// multicast pages' streams. It owns that state, its flags and timers; the
-// calls themselves and the screens stay with the GUI, which it reaches
+// timer and its countdown, the conference flag and its numbering, pickup
+// and park, the REFER that asks for a call, the Dialog screen's refresh
+// timer and the multicast pages' streams. It owns that state, its flags
+// and timers; it finds the calls in the calls component (gui/calls), and
+// reaches the rest of the GUI (screens, audio, keys, the SIP stack)
 // through the host it is handed at construction.
 //
 // Its operations live in one file per facet:
 //   call_completion.cpp  the call-completion subscription and its offer
 //   features.cpp         auto redial, conference, park retrieve, Dialog refresh
+//   park.cpp             pickup, parking a call in an orbit
+//   refer.cpp            the call an out-of-dialog REFER asks for
+//   auto_redial.cpp      the Auto_redial screen and dialling again
 //   multicast.cpp        the multicast pages' streams
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
+#include "gui/calls/calls.h"
+#include "gui/state/gui_state.h"
 #include "settings/setting_ids.h"
 #include "sip/rtpport.h"
 
@@ -22,11 +28,48 @@
 // it; tests hand a fake.
 class gui_call_features_host {
  public:
+  using channel_iterator = gui_calls::channel_iterator;
   virtual ~gui_call_features_host() = default;
 
   // Settings as the GUI reads them (empty without a store).
   virtual str setting(sid::setting_name id) = 0;
+  virtual str setting(aid::array_setting_name id, int index) = 0;
   virtual bool setting_bool(int id, int index) = 0;
+
+  // ---- The state machine ----
+  virtual gui_state state() = 0;
+  virtual bool is_idle_state() = 0;
+  virtual void goto_state(gui_state state) = 0;
+  virtual void goto_best_state(bool force) = 0;
+
+  // ---- Channels as the GUI keeps them ----
+  // The calls' id counter (the last id handed out).
+  virtual int& last_channel_id() = 0;
+  // A new channel (end() when none may be had).
+  virtual channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri,
+                                            const str& local_uri, int identity) = 0;
+  // A channel goes with every position the GUI remembers of it.
+  virtual void delete_channel(channel_iterator channel, int reason) = 0;
+  // The other calls are held (keep stays); false when one could not be.
+  virtual bool hold_other_channels(channel_iterator keep) = 0;
+  // The address of identity 1..12 and the line key of a call.
+  virtual str identity_address(int identity) = 0;
+  virtual int find_line_key(const str& remote_uri, const str& local_uri) = 0;
+  virtual void set_intercom_audio_device(bool intercom) = 0;
+  // A call-list entry of `type` for the channel.
+  virtual void add_channel_entry(int type, channel_iterator channel) = 0;
+  // The number entry's text, with the cursor after it.
+  virtual void set_edit_text(const str& text) = 0;
+  virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
+
+  // ---- The SIP stack's call actions ----
+  // 1 when the stack sent the pickup.
+  virtual int pickup_call(const str& call_id, const str& key, const str& target) = 0;
+  virtual bool process_hold(const str& call_id, const str& moh_uri, int is_private) = 0;
+  virtual void transfer_call(const str& call_id, const str& target) = 0;
+  virtual void send_refer_response(const str& call_id, const str& status_line) = 0;
+  virtual void send_refer_notify(const str& call_id, const str& body, const str& state) = 0;
+  virtual void set_call_direction_tag(const str& call_id, int tag) = 0;
 
   // ---- Call completion ----
   // The identity in use (0-based), after the GUI picked its default one.
@@ -45,6 +88,39 @@ class gui_call_features_host {
   virtual bool on_calling_or_ended_screen() = 0;
   virtual void redraw() = 0;
   virtual void open_call_completion_screen() = 0;
+
+  // ---- Keys, audio and the number entry ----
+  virtual bool is_dial_char(const str& key) = 0;
+  virtual bool is_function_key(const str& key) = 0;
+  // A function key pressed; true when it was handled.
+  virtual bool handle_fkey(const str& key) = 0;
+  // A key the screen does not take.
+  virtual bool unhandled_key(const str& key) = 0;
+  // The audio device in use (0 loudspeaker, 1 headset, 2 handset), that of
+  // a hook key (-1 none), choosing one, and the handset's hook.
+  virtual int audio_device() = 0;
+  virtual int audio_device_of_key(const str& key) = 0;
+  virtual void set_audio_device(int device) = 0;
+  virtual bool handset_off_hook() = 0;
+  // The headset is stored as the one in use.
+  virtual void store_headset_active() = 0;
+  // The synthesizer's tone mode on the device in use (0 off).
+  virtual void set_synth_mode(int mode) = 0;
+  // The character a dial key types in the input mode in use.
+  virtual str typed_char(const str& key) = 0;
+  // The number entry begins with `text` (after the preselection).
+  virtual void begin_number_entry(const str& text) = 0;
+  // A fresh number entry on a new channel.
+  virtual void goto_fresh_number_entry() = 0;
+  // A call from `device` (as start_call's kind); end() when none started.
+  virtual channel_iterator start_call(const str& number, const str& local_address, int device, const str& extra1,
+                                      const str& extra2) = 0;
+
+  // ---- Drawing ----
+  // A party as the screens name it.
+  virtual str format_remote_identity(const str& party) = 0;
+  // A text page with the Cancel and OK soft keys, shown at once.
+  virtual void draw_cancel_ok_page(const str& title, const str& body) = 0;
 
   // ---- Auto redial, conference, park, Dialog ----
   // The redial timer ran out: the waiting number is dialled again.
@@ -71,7 +147,10 @@ class gui_call_features_host {
 
 class gui_call_features {
  public:
-  explicit gui_call_features(gui_call_features_host& host);
+  using channel_iterator = gui_calls::channel_iterator;
+
+  // The calls are those of `calls`.
+  gui_call_features(gui_call_features_host& host, gui_calls& calls);
   gui_call_features(const gui_call_features&) = delete;
   gui_call_features& operator=(const gui_call_features&) = delete;
 
@@ -95,6 +174,23 @@ class gui_call_features {
   void start_redial_timer(int secs);
   static void redial_timeout(void* features, void*);
 
+  // ---- The Auto_redial screen (auto_redial.cpp) ----
+  void enter_on_auto_redial();
+  void leave_auto_redial();
+  void display_on_auto_redial();
+  bool key_on_auto_redial(const str& key);
+  // The countdown's tick.
+  static void refresh_auto_redial(void* features, void*);
+  // Deletes the waiting channel and dials its number again on `device`
+  // (0 loudspeaker, 1 headset, 2 handset, 3 any other).
+  void redial_now(int device);
+  // What a hook key does while a number waits: 1 cancel, 0 nothing (a
+  // call or a page takes it), 2 left to the screen.
+  int redial_audio_key_result(const str& key);
+  void redial_offhook_instead(const str& key);
+  // A fresh number entry that begins with a typed dial character.
+  bool new_call_with_key(const str& key);
+
   // ---- Conference (features.cpp) ----
   // `count`: a conference that starts now gets the next number.
   void set_conference_flag(bool count);
@@ -106,6 +202,22 @@ class gui_call_features {
   void begin_park_retrieve(const str& key);
   // True when one was in progress.
   bool end_park_retrieve();
+
+  // ---- Pickup and park (park.cpp) ----
+  // A directed pickup through the dialog subscription of the key numbered
+  // `key`: the channel talks at once, or is deleted when the stack finds
+  // nothing to pick up.
+  void pickup_call(channel_iterator channel, const str& key, const str& target);
+  void start_park();
+  // The park stays pending until the phone turns idle.
+  void finish_park();
+  void park_channel_to(channel_iterator channel, const str& target);
+
+  // ---- REFER (refer.cpp) ----
+  // An out-of-dialog REFER asks for a call to `target`.
+  void if_refer(const str& call_id, const str& local, const str& referrer, const str& target);
+  // A status line of a call; the referrer of a referred call is told.
+  void if_state(const str& call_id, const str& status_line);
 
   // ---- Dialog screen (features.cpp) ----
   void start_dialog_refresh();
@@ -144,8 +256,9 @@ class gui_call_features {
   int conference_counter = 0;
   // Transfers sent and not yet done, by channel id.
   list<unsigned> pending_channel_ids;
-  // Park retrieve.
+  // Park retrieve, and a park sent and not yet done.
   int park_retrieve_pending = 0;
+  int park_pending = 0;
   // The Dialog screen.
   timeout dialog_timer;
   bool dialog_by_activity = false;  // Dialog was entered by line activity
@@ -155,5 +268,9 @@ class gui_call_features {
   list<rtp_port> multicast_ports;  // the running streams, oldest first
 
  private:
+  // The channel whose number waits to be dialled again.
+  channel_iterator waiting_redial();
+
   gui_call_features_host& host_;
+  gui_calls& calls_;
 };

@@ -11,7 +11,7 @@ gui_call_features* self(void* features) { return static_cast<gui_call_features*>
 
 }  // namespace
 
-gui_call_features::gui_call_features(gui_call_features_host& host) : host_(host) {}
+gui_call_features::gui_call_features(gui_call_features_host& host, gui_calls& calls) : host_(host), calls_(calls) {}
 
 // ---- Auto redial ------------------------------------------------------------------
 

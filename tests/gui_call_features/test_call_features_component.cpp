@@ -1,12 +1,13 @@
 // The call features on a host of their own, without a GUI: the
 // call-completion watch and the pending one it takes over, the offer made
 // on the calling screen, the redial and Dialog timers, the conference
-// numbering, the park retrieve and the multicast streams.
+// numbering, pickup and park, the REFER's call and the multicast streams.
 
 #include <gtest/gtest.h>
 
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
+#include "contacts/contact_manager_registry.h"
 #include "core/log.h"
 #include "gui/call_features/call_features.h"
 #include "settings/settings.h"
@@ -14,12 +15,149 @@
 
 namespace {
 
-// A host of one settings store and a screen; what the features ask it to
-// do is recorded.
+str goto_text(gui_state state) { return "GOTO " + str(static_cast<int>(state), 0); }
+
+// The calls' own host: of what the channels ask it records only the
+// deletions (into the features' host's log), which it does as the GUI does.
+class quiet_calls_host : public gui_calls_host {
+ public:
+  str setting(sid::setting_name) override { return {}; }
+  str setting(aid::array_setting_name, int) override { return {}; }
+  bool setting_bool(int, int) override { return false; }
+  int current_identity_number() override { return 1; }
+  str identity_address(int) override { return {}; }
+  ContactId contact_id_for_numbers(const list<str>&, int) override { return ContactId(); }
+  void store_remote_party(const str&, const str&, const ContactId&) override {}
+  void notify_call_event(int, int, const str&) override {}
+  void recall_connection() override {}
+  void record_call_duration(const ContactId&, const str&, bool, int, int) override {}
+  void send_action_url(const str&, const str&) override {}
+  void hangup_call(const str&) override {}
+  void deny_call(const str&, const str&, int, bool) override {}
+  void cancel_call(const str&) override {}
+  void end_dialog_of_call(const str&) override {}
+  void drop_context_key_images() override {}
+  void delete_channel(channel_iterator channel, int reason) override {
+    log->push_back("DELETE " + str(channel->id, 0) + " " + str(reason, 0));
+    calls->channels.erase(channel);
+  }
+  void goto_best_state(bool) override {}
+  bool hold_blocked(const str&) override { return false; }
+  void connect_channel_with_tone(channel_iterator) override {}
+  void auto_connect_channel(channel_iterator) override {}
+  bool hold_channel(channel_iterator, int) override { return true; }
+  void hold_other_channels() override {}
+  bool retrieve_channel(channel_iterator, bool) override { return true; }
+  void start_conference() override {}
+  unsigned max_conference_members() override { return 3; }
+  bool talking_screen() override { return false; }
+  void send_info_dtmf(const str&, const str&) override {}
+  void play_dtmf_in_stream(const str&) override {}
+  channel_iterator allocate_outgoing_channel(const str&, const str&) override { return {}; }
+  void set_intercom_audio_device() override {}
+  void select_identity_for_address(const str&) override {}
+  void place_call(const str&, const str&, const str&, const str&) override {}
+
+  gui_calls* calls = nullptr;
+  list<str>* log = nullptr;
+};
+
+// A host of one settings store, a screen and the channels of `calls`;
+// what the features ask it to do is recorded.
 class fake_host : public gui_call_features_host {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
+  str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
+
+  gui_state state() override { return shown; }
+  bool is_idle_state() override { return shown == gui_state::idle; }
+  void goto_state(gui_state state) override {
+    shown = state;
+    log.push_back(goto_text(state));
+  }
+  void goto_best_state(bool force) override { log.push_back(force ? "BEST!" : "BEST"); }
+
+  int& last_channel_id() override { return channel_counter; }
+  channel_iterator allocate_channel(int id, bool, int, const str& remote, const str& local, int) override {
+    if (refuse_channels) return calls->channels.end();
+    channel_iterator c = calls->channels.push_back(line_status(calls));
+    c->id = id;
+    c->remote = remote;
+    c->local_address = local;
+    return c;
+  }
+  void delete_channel(channel_iterator channel, int reason) override {
+    log.push_back("DELETE " + str(channel->id, 0) + " " + str(reason, 0));
+    calls->channels.erase(channel);
+  }
+  bool hold_other_channels(channel_iterator keep) override {
+    log.push_back("HOLD OTHERS " + str(keep.valid() ? keep->id : 0, 0));
+    return true;
+  }
+  str identity_address(int identity) override { return str("sip:id") + str(identity, 0) + "@pbx.example.com"; }
+  int find_line_key(const str&, const str&) override { return 5; }
+  void set_intercom_audio_device(bool) override {}
+  void add_channel_entry(int type, channel_iterator channel) override {
+    log.push_back("LIST " + str(type, 0) + " " + str(channel->id, 0));
+  }
+  void set_edit_text(const str& text) override { edit_text = text; }
+  str make_dial_uri(const str& text, unsigned identity, bool, bool, bool) override {
+    return "sip:" + text + "@id" + str(static_cast<int>(identity), 0);
+  }
+
+  bool is_dial_char(const str& key) override { return key.length() == 1 && key.is_number(); }
+  bool is_function_key(const str& key) override { return key.starts_with("PKEY"); }
+  bool handle_fkey(const str& key) override {
+    log.push_back("FKEY " + key);
+    return true;
+  }
+  bool unhandled_key(const str& key) override {
+    log.push_back("UNHANDLED " + key);
+    return false;
+  }
+  int audio_device() override { return device; }
+  int audio_device_of_key(const str& key) override {
+    return key == "SPEAKER" ? 0 : key == "HEADSET_OFFHOOK" ? 1 : key == "OFFHOOK" ? 2 : -1;
+  }
+  void set_audio_device(int d) override {
+    device = d;
+    log.push_back("DEVICE " + str(d, 0));
+  }
+  bool handset_off_hook() override { return off_hook; }
+  void store_headset_active() override { log.push_back("HEADSET ON"); }
+  void set_synth_mode(int mode) override { tone = mode; }
+  str typed_char(const str& key) override { return key; }
+  void begin_number_entry(const str& text) override { edit_text = text; }
+  void goto_fresh_number_entry() override { log.push_back("FRESH ENTRY"); }
+  channel_iterator start_call(const str& number, const str&, int d, const str&, const str&) override {
+    log.push_back("CALL " + number + " on " + str(d, 0));
+    if (refuse_channels) return calls->channels.end();
+    return allocate_channel(++channel_counter, false, -1, number, str(), 1);
+  }
+  str format_remote_identity(const str& party) override { return "<" + party + ">"; }
+  void draw_cancel_ok_page(const str& title, const str& body) override { page = title + "|" + body; }
+
+  int pickup_call(const str& call_id, const str& key, const str& target) override {
+    log.push_back("PICKUP " + call_id + " " + key + " " + target);
+    return pickup_result;
+  }
+  bool process_hold(const str& call_id, const str&, int) override {
+    log.push_back("HOLD " + call_id);
+    return hold_result;
+  }
+  void transfer_call(const str& call_id, const str& target) override {
+    log.push_back("REFER " + call_id + " " + target);
+  }
+  void send_refer_response(const str& call_id, const str& status_line) override {
+    log.push_back("ANSWER " + call_id + " " + status_line);
+  }
+  void send_refer_notify(const str& call_id, const str& body, const str& state) override {
+    log.push_back("NOTIFY " + call_id + " " + body.trim() + " " + state);
+  }
+  void set_call_direction_tag(const str& call_id, int tag) override {
+    log.push_back("TAG " + call_id + " " + str(tag, 0));
+  }
 
   void select_default_identity() override {}
   int current_identity() override { return 2; }
@@ -49,6 +187,17 @@ class fake_host : public gui_call_features_host {
   void multicast_ended() override { log.push_back("ENDED"); }
 
   settings db;
+  gui_calls* calls = nullptr;
+  gui_state shown = gui_state::idle;
+  int channel_counter = 0;
+  bool refuse_channels = false;
+  int pickup_result = 1;
+  bool hold_result = true;
+  str edit_text;
+  int device = 2;
+  bool off_hook = false;
+  int tone = -1;
+  str page;
   str screen = "idle";
   str offer_uri;
   int offer_available = -1;
@@ -65,8 +214,14 @@ class call_features_component : public ::testing::Test {
     clock_set_ms(1000000);
     host.db.reset_to_defaults(str());
     host.db.set_value(sid::call_completion, "on", true);
+    host.calls = &calls;
+    calls_host.calls = &calls;
+    calls_host.log = &host.log;
   }
-  void TearDown() override { clock_set_manual(false); }
+  void TearDown() override {
+    calls.channels.clear();
+    clock_set_manual(false);
+  }
   void advance(int ms) {
     clock_advance_ms(ms);
     timeout::runDue();
@@ -78,8 +233,19 @@ class call_features_component : public ::testing::Test {
     return out;
   }
 
+  // A channel of the calls with the id, in `s`.
+  gui_calls::channel_iterator add_channel(int id, line_status::call_state_e s) {
+    gui_calls::channel_iterator c = calls.channels.push_back(line_status(&calls));
+    c->id = id;
+    c->set_call_state(s);
+    return c;
+  }
+
+  quiet_calls_host calls_host;
+  ContactManagerRegistry contacts;
+  gui_calls calls{calls_host, contacts, nullptr};
   fake_host host;
-  gui_call_features features{host};
+  gui_call_features features{host, calls};
 };
 
 }  // namespace
@@ -239,4 +405,172 @@ TEST_F(call_features_component, MulticastStreamsStopByNameAndTheLastEndsThePage)
   EXPECT_TRUE(features.multicast_ports.empty());
   EXPECT_EQ(take(), "TONE | STREAMS | ENDED");
   media_interface = saved;
+}
+
+// A pickup the stack could not send drops its channel; one it sent talks
+// at once (from now, entered in the call lists) and ignores the park key
+// while the picked-up call is retrieved.
+TEST_F(call_features_component, PickupTalksAtOnceOrDropsTheChannel) {
+  struct {
+    int sent;
+    const char* requests;
+  } cases[] = {
+      {0, "HOLD OTHERS 7 | PICKUP 7 3 sip:bob@pbx | DELETE 7 6 | BEST!"},
+      {1, "HOLD OTHERS 7 | PICKUP 7 3 sip:bob@pbx | LIST 3 7 | KEY 3 | IGNORE"},
+  };
+  for (const auto& c : cases) {
+    host.pickup_result = c.sent;
+    gui_calls::channel_iterator channel = add_channel(7, line_status::offhook);
+    channel->identity = 2;
+    take();
+    features.pickup_call(channel, "3", "sip:bob@pbx");
+    EXPECT_EQ(take(), str(c.requests) + (c.sent == 1 ? " | " + goto_text(gui_state::connected) : str())) << c.sent;
+    if (c.sent != 1) {
+      EXPECT_TRUE(calls.channels.empty());
+      continue;
+    }
+    EXPECT_EQ(channel->call_state, line_status::connected);
+    EXPECT_EQ(channel->local_address, "sip:id2@pbx.example.com");
+    EXPECT_EQ(channel->line_key, 5);
+    EXPECT_EQ(channel->start_secs, 1000);
+    EXPECT_EQ(features.park_retrieve_pending, 1);
+  }
+}
+
+// Parking holds the call and refers it to the orbit; a hold the stack
+// refuses parks nothing. The park then waits: the closed channels go once
+// it finishes, and on the end-of-call screen every call ends.
+TEST_F(call_features_component, ParkWaitsUntilFinishedAndEndsTheCallsOnTheEndScreen) {
+  gui_calls::channel_iterator talking = add_channel(4, line_status::connected);
+  host.hold_result = false;
+  features.park_channel_to(talking, "700");
+  EXPECT_EQ(take(), "HOLD 4");
+  EXPECT_EQ(features.park_pending, 0);
+  features.finish_park();
+  EXPECT_EQ(take(), "");
+
+  host.hold_result = true;
+  features.park_channel_to(talking, "700");
+  EXPECT_EQ(take(), "HOLD 4 | REFER 4 sip:700@id2 | IGNORE | BEST");
+  EXPECT_EQ(features.park_pending, 1);
+  talking->set_call_state(line_status::closed);
+  add_channel(5, line_status::connected);
+  host.shown = gui_state::terminated;
+  features.finish_park();
+  EXPECT_EQ(take(), "HEED | DELETE 4 6 | BEST");
+  EXPECT_TRUE(calls.channels.empty());
+}
+
+// A REFER's call is taken only on an idle phone, once per REFER; the
+// referrer hears how it goes: provisional answers keep the subscription,
+// the final one ends it.
+TEST_F(call_features_component, ReferredCallStartsOnlyWhenIdleAndTellsTheReferrer) {
+  host.shown = gui_state::connected;
+  features.if_refer("r1", "sip:id1@pbx", "sip:boss@pbx", "200");
+  EXPECT_EQ(take(), "ANSWER r1 486 Busy Here");
+  host.shown = gui_state::idle;
+  host.refuse_channels = true;
+  features.if_refer("r1", "sip:id1@pbx", "sip:boss@pbx", "200");
+  EXPECT_EQ(take(), "ANSWER r1 486 Busy Here");
+  EXPECT_EQ(host.channel_counter, 0);
+
+  host.refuse_channels = false;
+  features.if_refer("r1", "sip:id1@pbx", "sip:boss@pbx", "200");
+  EXPECT_EQ(take(), "ANSWER r1 202 Accepted | HOLD OTHERS 1 | " + goto_text(gui_state::edit_number));
+  ASSERT_EQ(calls.channels.count(), 1);
+  EXPECT_EQ(calls.channels.begin()->call_state, line_status::offhook);
+  EXPECT_EQ(host.edit_text, "200");
+  EXPECT_EQ(host.channel_counter, 1);
+  features.if_refer("r1", "sip:id1@pbx", "sip:boss@pbx", "200");
+  EXPECT_EQ(take(), "");
+
+  features.if_state("1", "SIP/2.0 180 Ringing");
+  EXPECT_EQ(take(), "NOTIFY r1 SIP/2.0 180 Ringing active;expires=60 | REDRAW | BEST");
+  features.if_state("1", "SIP/2.0 200 OK");
+  EXPECT_EQ(take(), "NOTIFY r1 SIP/2.0 200 OK terminated;reason=noresource | TAG r1 0 | BEST");
+  features.if_state("9", "SIP/2.0 200 OK");
+  EXPECT_EQ(take(), "");
+}
+
+// OK arms the redial: the screen counts the seconds down once a second
+// and the number is dialled when the wait is over; leaving the screen
+// stops both timers.
+TEST_F(call_features_component, ArmedRedialCountsDownAndDialsWhenTheWaitIsOver) {
+  host.db.set_value(sid::auto_redial_value, "3", true);
+  add_channel(1, line_status::auto_redial)->remote = "sip:200@pbx";
+  features.enter_on_auto_redial();
+  EXPECT_EQ(host.tone, 9);  // the busy tone while not armed
+  EXPECT_FALSE(calls.call_refresh_timer.armed());
+
+  EXPECT_FALSE(features.key_on_auto_redial("ENTER"));
+  EXPECT_EQ(host.tone, 0);
+  EXPECT_TRUE(host.page.ends_with("<sip:200@pbx> 3s")) << host.page.c_str();
+  advance(1000);
+  EXPECT_TRUE(host.page.ends_with("<sip:200@pbx> 2s")) << host.page.c_str();
+  advance(1000);
+  EXPECT_EQ(take(), "");
+  advance(1000);
+  EXPECT_EQ(take(), "REDIAL");
+
+  features.leave_auto_redial();
+  EXPECT_FALSE(calls.call_refresh_timer.armed());
+  EXPECT_FALSE(features.auto_redial_timer.armed());
+  EXPECT_EQ(features.auto_redial_countdown, 0);
+}
+
+// The hook keys on the Auto_redial screen, by what waits and what else
+// goes on.
+TEST_F(call_features_component, HookKeysCancelRedialOrOpenAFreshEntry) {
+  struct {
+    const char* key;
+    bool armed;
+    int device;
+    bool talking;
+    const char* requests;
+  } cases[] = {
+      // The loudspeaker key on the loudspeaker with the handset down: cancel.
+      {"SPEAKER", false, 0, false, "DELETE 1 3 | BEST!"},
+      // A talking call takes the device change: nothing here.
+      {"OFFHOOK", false, 2, true, ""},
+      // Not armed: a fresh number entry on the key's device.
+      {"OFFHOOK", false, 0, false, "DELETE 1 3 | DEVICE 2 | FRESH ENTRY"},
+      {"HEADSET_OFFHOOK", false, 0, false, "DELETE 1 3 | DEVICE 1 | HEADSET ON | FRESH ENTRY"},
+      // Armed: dialled again at once on the key's device.
+      {"OFFHOOK", true, 0, false, "DELETE 1 6 | CALL sip:200@pbx on 2"},
+  };
+  for (const auto& c : cases) {
+    calls.channels.clear();
+    gui_calls::channel_iterator waiting = add_channel(1, line_status::auto_redial);
+    waiting->remote = "sip:200@pbx";
+    waiting->auto_redial_active = c.armed ? 1 : 0;
+    if (c.talking) add_channel(2, line_status::connected);
+    host.device = c.device;
+    host.channel_counter = 10;
+    take();
+    EXPECT_FALSE(features.key_on_auto_redial(c.key));
+    EXPECT_EQ(take(), c.requests) << c.key << " armed " << c.armed;
+  }
+  // The call dialled again is marked as a redial.
+  ASSERT_EQ(calls.channels.count(), 1);
+  EXPECT_EQ(calls.channels.begin()->auto_redial_active, 1);
+}
+
+// Dialling again needs a waiting number and a call that starts; a typed
+// digit starts a number entry only on a channel of its own.
+TEST_F(call_features_component, RedialAndTypedDigitRefusals) {
+  features.redial_now(3);
+  EXPECT_EQ(take(), "BEST!");
+  add_channel(1, line_status::auto_redial)->remote = "sip:200@pbx";
+  host.refuse_channels = true;
+  features.redial_now(3);
+  EXPECT_EQ(take(), "DELETE 1 6 | CALL sip:200@pbx on 3 | BEST!");
+
+  EXPECT_FALSE(features.new_call_with_key("5"));
+  EXPECT_EQ(take(), "");
+  EXPECT_TRUE(host.edit_text.empty());
+  host.refuse_channels = false;
+  EXPECT_TRUE(features.new_call_with_key("5"));
+  EXPECT_EQ(take(), goto_text(gui_state::edit_number));
+  EXPECT_EQ(host.edit_text, "5");
+  EXPECT_EQ(host.channel_counter, 2);
 }
