@@ -940,7 +940,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool cancel_in_conference(const str& key);
   void end_or_hold_conference(const str& key);
   void end_conference();
-  int conference_members = 0;  // connected calls when the screen was drawn
   // ---- DND, forwarding and refusing calls (gui_redirect.cpp) -----------------
   // The mute flag the mute LED shows.
   bool mute_state();

@@ -15,13 +15,6 @@ constexpr int kToneOff = 0;
 constexpr int kToneBusy = 9;
 constexpr int kAnyDevice = 3;
 
-// The key is one of the names (no case), as the GUI's key tables compare.
-bool key_is(const str& key, std::initializer_list<const char*> names) {
-  for (const char* name : names)
-    if (key.equals(str(name))) return true;
-  return false;
-}
-
 }  // namespace
 
 gui_call_features::channel_iterator gui_call_features::waiting_redial() {

@@ -14,7 +14,11 @@
 //   park.cpp             pickup, parking a call in an orbit
 //   refer.cpp            the call an out-of-dialog REFER asks for
 //   auto_redial.cpp      the Auto_redial screen and dialling again
+//   redirect.cpp         do-not-disturb, forwarding and refusing calls
+//   conference.cpp       the local conference and its screen
 //   multicast.cpp        the multicast pages' streams
+
+#include <initializer_list>
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -23,6 +27,8 @@
 #include "gui/state/gui_state.h"
 #include "settings/setting_ids.h"
 #include "sip/rtpport.h"
+
+class settings;
 
 // What the call features ask of the rest of the GUI. The GUI implements
 // it; tests hand a fake.
@@ -61,6 +67,8 @@ class gui_call_features_host {
   // The number entry's text, with the cursor after it.
   virtual void set_edit_text(const str& text) = 0;
   virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
+  // An address in the form the GUI compares addresses in.
+  virtual str normalize_uri(const str& uri) = 0;
 
   // ---- The SIP stack's call actions ----
   // 1 when the stack sent the pickup.
@@ -70,6 +78,10 @@ class gui_call_features_host {
   virtual void send_refer_response(const str& call_id, const str& status_line) = 0;
   virtual void send_refer_notify(const str& call_id, const str& body, const str& state) = 0;
   virtual void set_call_direction_tag(const str& call_id, int tag) = 0;
+  // An INVITE of a new call (kind: its extra header lines).
+  virtual void start_outgoing_call(const str& call_id, const str& target, const str& kind, bool start_inactive) = 0;
+  virtual void redirect_call(const str& call_id, const str& target, const str& reason) = 0;
+  virtual void reject_call(const str& call_id, const str& status_line) = 0;
 
   // ---- Call completion ----
   // The identity in use (0-based), after the GUI picked its default one.
@@ -88,6 +100,29 @@ class gui_call_features_host {
   virtual bool on_calling_or_ended_screen() = 0;
   virtual void redraw() = 0;
   virtual void open_call_completion_screen() = 0;
+
+  // ---- Identities, the store and what the phone tells ----
+  virtual int current_identity_number() = 0;
+  // 0 when the identity's server limits its functions.
+  virtual int ocs_identity_state(int identity) = 0;
+  // 0 when the identity is registered.
+  virtual int registration_state(int identity) = 0;
+  virtual bool identity_is_usable(int identity) = 0;
+  virtual bool identity_is_ocs(int identity) = 0;
+  virtual str usable_identity_address() = 0;
+  // Why a limited identity cannot do it.
+  virtual str limited_function_text(int identity) = 0;
+  // The server refused the last DND or forwarding change.
+  virtual bool dfks_failed() = 0;
+  // The settings store (none in some tests).
+  virtual settings* store() = 0;
+  virtual bool ringer_muted() = 0;
+  virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
+  // The action URL of an event (of a call).
+  virtual void send_action_url(const str& event, const str& call_id) = 0;
+  // Dials as the number entry does (kind 3: no device chosen).
+  virtual void dial(int kind, const str& number, const str& local_address, const str& tag) = 0;
+  virtual void add_missed_call(channel_iterator channel) = 0;
 
   // ---- Keys, audio and the number entry ----
   virtual bool is_dial_char(const str& key) = 0;
@@ -116,11 +151,37 @@ class gui_call_features_host {
   virtual channel_iterator start_call(const str& number, const str& local_address, int device, const str& extra1,
                                       const str& extra2) = 0;
 
+  // ---- Calls as the call screens handle them ----
+  virtual unsigned max_conference_members() = 0;
+  virtual bool emergency_call_active() = 0;
+  // Set while the conference retrieves its members.
+  virtual void set_conference_pending(int pending) = 0;
+  virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
+  virtual void hold_all_calls() = 0;
+  virtual bool is_conference() = 0;
+  virtual void play_call_progress_tone(int kind) = 0;
+  // The call screens' refresh once a second.
+  virtual void start_call_refresh() = 0;
+  virtual void restart_media(const str& call_id) = 0;
+  virtual void reject_ringing_call() = 0;
+  virtual bool select_ringing_channel(bool backwards) = 0;
+  virtual void connect_channel_with_tone(channel_iterator channel) = 0;
+  // A key the call screens take when the state does not.
+  virtual bool call_key_fallback(const str& key) = 0;
+  // The screen's list moves by `rows` (up when negative).
+  virtual void move_selection(int rows) = 0;
+
   // ---- Drawing ----
   // A party as the screens name it.
   virtual str format_remote_identity(const str& party) = 0;
   // A text page with the Cancel and OK soft keys, shown at once.
   virtual void draw_cancel_ok_page(const str& title, const str& body) = 0;
+  virtual str call_for_text(const line_status& channel) = 0;
+  virtual str remote_contact_text(const line_status& channel) = 0;
+  // The soft key of a key action (0 none).
+  virtual int softkey_for_key_action(const str& action) = 0;
+  virtual void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
+                                const int keys[4]) = 0;
 
   // ---- Auto redial, conference, park, Dialog ----
   // The redial timer ran out: the waiting number is dialled again.
@@ -148,6 +209,7 @@ class gui_call_features_host {
 class gui_call_features {
  public:
   using channel_iterator = gui_calls::channel_iterator;
+  static constexpr int kIdentities = 12;
 
   // The calls are those of `calls`.
   gui_call_features(gui_call_features_host& host, gui_calls& calls);
@@ -191,11 +253,58 @@ class gui_call_features {
   // A fresh number entry that begins with a typed dial character.
   bool new_call_with_key(const str& key);
 
+  // ---- DND and forwarding (redirect.cpp) ----
+  bool dnd_allowed(int identity);
+  // -1: every identity.
+  void toggle_dnd(int identity);
+  // The mute flag the mute LED shows.
+  bool mute_state();
+  // The identity (1..12) leaves that kind of forwarding to its server.
+  bool server_manages(aid::array_setting_name flag, int identity);
+  bool redirect_always_active(int identity);
+  str redirect_always_target(int identity);
+  bool redirect_busy_active(int identity);
+  str redirect_busy_target(int identity);
+  bool redirect_timeout_active(int identity);
+  str redirect_timeout_target(int identity);
+  str redirect_timeout_delay(int identity);
+  int redirect_timeout_seconds(int identity);
+  // outgoing_identity changed for a moment, without storing or reacting.
+  void set_outgoing_identity_quietly(const str& value);
+  void send_feature_code(const str& code, int identity);
+  // Changes of forwarding and DND since the last report go to the server
+  // as feature codes and action URLs.
+  void update_redirection_state();
+  void update_dnd_state();
+  // True when the call was redirected.
+  bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity);
+  // True when the call was refused (false: redirected).
+  bool deny_call(const str& call_id, const str& reason, const str& called, int identity, bool decline);
+  // Arms the ringing call's no-answer forwarding timer.
+  void start_ring_timeout(channel_iterator channel);
+  static void ring_timeout(void* features, void* channel_id);
+
   // ---- Conference (features.cpp) ----
   // `count`: a conference that starts now gets the next number.
   void set_conference_flag(bool count);
   void clear_conference_flag() { conference_active = 0; }
   bool toggle_conference_flag();
+
+  // ---- The local conference (conference.cpp) ----
+  bool conference_has_room(unsigned channels_count);
+  // The calls that still talk after one stopped get their media restarted.
+  void recall_connection();
+  // True when a conference was started or ended.
+  bool start_conference();
+  // The conference key in a call state.
+  bool conference_key_action();
+  void enter_on_conference();
+  void leave_conference();
+  void display_on_conference();
+  bool key_on_conference(const str& key);
+  void end_conference();
+  void end_or_hold_conference(const str& key);
+  bool cancel_in_conference(const str& key);
 
   // ---- Park retrieve (features.cpp) ----
   // A parked call is retrieved through the key numbered `key`.
@@ -254,6 +363,7 @@ class gui_call_features {
   // Conference.
   int conference_active = 0;
   int conference_counter = 0;
+  int conference_members = 0;  // connected calls when the screen was drawn
   // Transfers sent and not yet done, by channel id.
   list<unsigned> pending_channel_ids;
   // Park retrieve, and a park sent and not yet done.
@@ -268,8 +378,13 @@ class gui_call_features {
   list<rtp_port> multicast_ports;  // the running streams, oldest first
 
  private:
+  // The key is one of the names, as the GUI's key tables compare them.
+  static bool key_is(const str& key, std::initializer_list<const char*> names);
   // The channel whose number waits to be dialled again.
   channel_iterator waiting_redial();
+  // The first channel in state s.
+  channel_iterator find(line_status::call_state_e s) { return calls_.find_channel(s, s, s); }
+  void select_conference_member(bool right);
 
   gui_call_features_host& host_;
   gui_calls& calls_;

@@ -105,6 +105,44 @@ class fake_host : public gui_call_features_host {
   str make_dial_uri(const str& text, unsigned identity, bool, bool, bool) override {
     return "sip:" + text + "@id" + str(static_cast<int>(identity), 0);
   }
+  str normalize_uri(const str& uri) override { return uri.to_lower(); }
+
+  int current_identity_number() override { return 1; }
+  int ocs_identity_state(int) override { return 1; }
+  int registration_state(int) override { return 0; }
+  bool identity_is_usable(int identity) override { return identity == 1; }
+  bool identity_is_ocs(int) override { return false; }
+  str usable_identity_address() override { return "sip:id1@pbx"; }
+  str limited_function_text(int) override { return "limited"; }
+  bool dfks_failed() override { return false; }
+  settings* store() override { return &db; }
+  bool ringer_muted() override { return false; }
+  void show_message(const str&, const str& text, int, int) override { log.push_back("MESSAGE " + text); }
+  void send_action_url(const str& event, const str& call_id) override {
+    log.push_back("URL " + event + " " + call_id);
+  }
+  void dial(int, const str& number, const str&, const str&) override { log.push_back("DIAL " + number); }
+  void add_missed_call(channel_iterator channel) override { log.push_back("MISSED " + str(channel->id, 0)); }
+
+  unsigned max_conference_members() override { return 3; }
+  bool emergency_call_active() override { return emergency; }
+  void set_conference_pending(int pending) override { log.push_back("PENDING " + str(pending, 0)); }
+  bool retrieve_channel(channel_iterator channel, bool) override {
+    log.push_back("RETRIEVE " + str(channel->id, 0));
+    return true;
+  }
+  void hold_all_calls() override { log.push_back("HOLD ALL"); }
+  bool is_conference() override { return conference; }
+  void play_call_progress_tone(int) override {}
+  void start_call_refresh() override {}
+  void restart_media(const str& call_id) override { log.push_back("MEDIA " + call_id); }
+  void reject_ringing_call() override { log.push_back("REJECT RINGING"); }
+  bool select_ringing_channel(bool) override { return true; }
+  void connect_channel_with_tone(channel_iterator channel) override {
+    log.push_back("ANSWER " + str(channel->id, 0));
+  }
+  bool call_key_fallback(const str&) override { return false; }
+  void move_selection(int) override {}
 
   bool is_dial_char(const str& key) override { return key.length() == 1 && key.is_number(); }
   bool is_function_key(const str& key) override { return key.starts_with("PKEY"); }
@@ -137,6 +175,12 @@ class fake_host : public gui_call_features_host {
   }
   str format_remote_identity(const str& party) override { return "<" + party + ">"; }
   void draw_cancel_ok_page(const str& title, const str& body) override { page = title + "|" + body; }
+  str call_for_text(const line_status&) override { return str(); }
+  str remote_contact_text(const line_status& channel) override { return channel.remote; }
+  int softkey_for_key_action(const str&) override { return 0; }
+  void draw_call_screen(const str& title, const str&, const str&, const str&, int, const int*) override {
+    page = title;
+  }
 
   int pickup_call(const str& call_id, const str& key, const str& target) override {
     log.push_back("PICKUP " + call_id + " " + key + " " + target);
@@ -157,6 +201,15 @@ class fake_host : public gui_call_features_host {
   }
   void set_call_direction_tag(const str& call_id, int tag) override {
     log.push_back("TAG " + call_id + " " + str(tag, 0));
+  }
+  void start_outgoing_call(const str& call_id, const str& target, const str&, bool) override {
+    log.push_back("INVITE " + call_id + " " + target);
+  }
+  void redirect_call(const str& call_id, const str& target, const str& reason) override {
+    log.push_back("REDIRECT " + call_id + " " + target + " " + reason);
+  }
+  void reject_call(const str& call_id, const str& status_line) override {
+    log.push_back("REJECT " + call_id + " " + status_line);
   }
 
   void select_default_identity() override {}
@@ -197,6 +250,8 @@ class fake_host : public gui_call_features_host {
   int device = 2;
   bool off_hook = false;
   int tone = -1;
+  bool emergency = false;
+  bool conference = false;
   str page;
   str screen = "idle";
   str offer_uri;
@@ -573,4 +628,174 @@ TEST_F(call_features_component, RedialAndTypedDigitRefusals) {
   EXPECT_EQ(take(), goto_text(gui_state::edit_number));
   EXPECT_EQ(host.edit_text, "5");
   EXPECT_EQ(host.channel_counter, 2);
+}
+
+// How a refused call goes: DND answers 480; forwarding redirects it
+// (not a refusal); otherwise busy, or 603 for a declined call where the
+// setting asks for it.
+TEST_F(call_features_component, RefusedCallIsAnsweredByDndForwardingOrBusy) {
+  struct {
+    bool dnd;
+    const char* forward_to;
+    bool decline;
+    bool refused;
+    const char* requests;
+  } cases[] = {
+      {true, "", false, true, "URL missed 3 | REJECT 3 480 Do Not Disturb"},
+      {false, "300", false, false, "URL missed 3 | REDIRECT 3 sip:300@id2 user-busy"},
+      {false, "", false, true, "URL missed 3 | REJECT 3 486 Busy Here"},
+      {false, "", true, true, "URL missed 3 | REJECT 3 603 Decline"},
+  };
+  host.db.set_value(sid::reject_calls_with_603, "on", true);
+  for (const auto& c : cases) {
+    calls.channels.clear();
+    gui_calls::channel_iterator ringing = add_channel(3, line_status::ringing);
+    host.db.set_array_value(aid::dnd_mode, 1, c.dnd ? "on" : "off", true);
+    host.db.set_value(sid::redirect_on_busy, *c.forward_to != 0 ? "on" : "off", true);
+    host.db.set_value(sid::redirect_busy_number, c.forward_to, true);
+    take();
+    EXPECT_EQ(features.deny_call("3", "user-busy", "sip:id1@pbx", -1, c.decline), c.refused) << c.requests;
+    EXPECT_EQ(take(), c.requests);
+    EXPECT_EQ(ringing->call_status_text, c.refused ? "" : "Redirected to 300");
+  }
+}
+
+// Forwarding is refused when deflection is off or the target is the
+// called address itself.
+TEST_F(call_features_component, RedirectRefusedWhenDisabledOrToTheCalledAddress) {
+  host.db.set_value(sid::redirect_allways, "on", true);
+  host.db.set_value(sid::redirect_number, "300", true);
+  EXPECT_FALSE(features.redirect_call("3", "unconditional", "sip:300@id2", -1));
+  host.db.set_value(sid::disable_deflection, "on", true);
+  EXPECT_FALSE(features.redirect_call("3", "unconditional", "sip:id1@pbx", -1));
+  EXPECT_EQ(take(), "");
+  host.db.set_value(sid::disable_deflection, "off", true);
+  EXPECT_TRUE(features.redirect_call("3", "unconditional", "sip:id1@pbx", -1));
+  EXPECT_EQ(take(), "REDIRECT 3 sip:300@id2 unconditional");
+}
+
+// A call not answered in time is forwarded (the no-answer target) and
+// leaves a missed call; one answered meanwhile stays. The timer is armed
+// only for forwarding on time-out with a delay in seconds.
+TEST_F(call_features_component, UnansweredCallIsForwardedWhenItsRingTimeRunsOut) {
+  host.db.set_value(sid::redirect_time, "5", true);
+  host.db.set_value(sid::redirect_time_number, "400", true);
+  gui_calls::channel_iterator ringing = add_channel(6, line_status::ringing);
+  features.start_ring_timeout(ringing);
+  EXPECT_FALSE(ringing->timer.armed());
+  host.db.set_value(sid::redirect_on_timeout, "on", true);
+  host.db.set_value(sid::redirect_time, "soon", true);
+  features.start_ring_timeout(ringing);
+  EXPECT_FALSE(ringing->timer.armed());
+
+  host.db.set_value(sid::redirect_time, "5", true);
+  features.start_ring_timeout(ringing);
+  ringing->set_call_state(line_status::connected);
+  advance(5000);
+  EXPECT_EQ(take(), "BEST!");
+  ringing->set_call_state(line_status::ringing);
+  features.start_ring_timeout(ringing);
+  advance(4900);
+  EXPECT_EQ(take(), "");
+  advance(100);
+  EXPECT_EQ(take(), "URL missed 6 | REDIRECT 6 sip:400@id2 no-answer | MISSED 6 | DELETE 6 4 | BEST!");
+  EXPECT_TRUE(calls.channels.empty());
+}
+
+// A change of DND is told once, by feature code and action URL, from the
+// identity it concerns; the outgoing identity is put back afterwards.
+TEST_F(call_features_component, DndChangeIsToldOnceFromItsIdentity) {
+  host.db.set_value(sid::dnd_on_code, "*78", true);
+  host.db.set_value(sid::dnd_off_code, "*79", true);
+  host.db.set_value(sid::outgoing_identity, "3", true);
+  features.update_dnd_state();
+  features.update_dnd_state();
+  take();
+  host.db.set_array_value(aid::dnd_mode, 1, "on", true);
+  features.update_dnd_state();
+  EXPECT_EQ(take(), "INVITE 1 sip:*78@id0 | URL dnd_on ");
+  features.update_dnd_state();
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(host.db.get_value(sid::outgoing_identity), "3");
+  host.db.set_array_value(aid::dnd_mode, 1, "off", true);
+  features.update_dnd_state();
+  EXPECT_EQ(take(), "INVITE 2 sip:*79@id0 | URL dnd_off ");
+}
+
+// Starting a conference: refused during an emergency call, with fewer
+// than two calls or a call the far end holds; a conference server is
+// dialled instead; otherwise the held calls are retrieved into it, and
+// the key pressed again holds them all.
+TEST_F(call_features_component, ConferenceJoinsTheHeldCallsOrIsRefused) {
+  host.emergency = true;
+  EXPECT_FALSE(features.start_conference());
+  EXPECT_EQ(take(), "MESSAGE forbidden");
+  host.emergency = false;
+
+  add_channel(1, line_status::connected);
+  EXPECT_FALSE(features.start_conference());
+  add_channel(2, line_status::on_hold);
+  EXPECT_FALSE(features.start_conference());
+  EXPECT_EQ(take(), "");
+
+  calls.channels.clear();
+  add_channel(1, line_status::connected);
+  add_channel(2, line_status::holding);
+  add_channel(3, line_status::holding);
+  EXPECT_TRUE(features.start_conference());
+  EXPECT_EQ(take(), "PENDING 1 | RETRIEVE 2 | RETRIEVE 3 | PENDING 0");
+  EXPECT_EQ(features.conference_active, 1);
+  EXPECT_EQ(host.conference_id, 1);
+  EXPECT_TRUE(features.start_conference());
+  EXPECT_EQ(take(), "HOLD ALL");
+  EXPECT_EQ(features.conference_active, 0);
+
+  host.db.set_value(sid::active_line, "1", true);
+  host.db.set_array_value(aid::conferencing, 1, "sip:conf@pbx", true);
+  EXPECT_TRUE(features.start_conference());
+  EXPECT_EQ(take(), "DIAL sip:conf@pbx");
+}
+
+// The calls that still talk get their media again; two or more of them
+// are a conference.
+TEST_F(call_features_component, RecalledConnectionsMakeAConferenceOnlyWhenSeveralTalk) {
+  add_channel(1, line_status::connected);
+  add_channel(2, line_status::holding);
+  features.recall_connection();
+  EXPECT_EQ(take(), "MEDIA 1");
+  EXPECT_EQ(features.conference_active, 0);
+  add_channel(3, line_status::connected);
+  features.recall_connection();
+  EXPECT_EQ(take(), "MEDIA 1 | MEDIA 3");
+  EXPECT_EQ(features.conference_active, 1);
+}
+
+// LEFT steps to the next channel and RIGHT to the one before; past either
+// end they start again at a talking member. Ending the conference ends
+// every member.
+TEST_F(call_features_component, ConferenceKeysSelectMembersAndEndThemAll) {
+  add_channel(1, line_status::connected);
+  add_channel(2, line_status::holding);
+  add_channel(3, line_status::connected);
+  host.conference = true;
+  features.enter_on_conference();
+  EXPECT_EQ(features.conference_members, 2);
+  features.display_on_conference();
+  ASSERT_TRUE(calls.connected_call.valid());
+  EXPECT_EQ(calls.connected_call->id, 1);
+  struct {
+    const char* key;
+    int selected;
+  } steps[] = {{"LEFT", 2}, {"LEFT", 3}, {"LEFT", 1}, {"RIGHT", 3}, {"RIGHT", 2}};
+  for (const auto& step : steps) {
+    EXPECT_TRUE(features.key_on_conference(step.key));
+    ASSERT_TRUE(calls.connected_call.valid());
+    EXPECT_EQ(calls.connected_call->id, step.selected) << step.key;
+  }
+  take();
+  host.db.set_value(sid::cancel_conference, "on", true);
+  EXPECT_FALSE(features.key_on_conference("CANCEL"));
+  EXPECT_EQ(calls.count_channels(line_status::connected, false), 0);
+  EXPECT_EQ(features.conference_active, 0);
+  EXPECT_EQ(take(), "BEST!");
 }
