@@ -4,6 +4,7 @@
 
 #include "gui/gui_call_features.h"
 
+#include "gui/call_features/dialog_texts.h"
 #include "gui/fkey_enum.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
@@ -82,6 +83,14 @@ void gui_call_features_adapter::dial(int kind, const str& number, const str& loc
   gui_.dial(kind, number, local_address, tag);
 }
 void gui_call_features_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
+
+list<monitored_entity>& gui_call_features_adapter::dialog_states() { return gui_.links().sip.dialog_states; }
+list<subscription>& gui_call_features_adapter::subscriptions() { return gui_.links().sip.subscriptions; }
+int gui_call_features_adapter::fkey_count() { return gui_object::kFkeys; }
+bool gui_call_features_adapter::key_has_subscription(int key, const SubscriptionKey& subscription) {
+  return gui_.fkeys[key].GetSubscriptionKey() == subscription;
+}
+str gui_call_features_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
 
 bool gui_call_features_adapter::is_dial_char(const str& key) { return gui_object::is_dial_char(key); }
 bool gui_call_features_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
@@ -327,3 +336,11 @@ void gui_object::end_or_hold_conference(const str& key) { features_.end_or_hold_
 bool gui_object::cancel_in_conference(const str& key) { return features_.cancel_in_conference(key); }
 bool gui_object::key_on_conference(const str& key) { return features_.key_on_conference(key); }
 void gui_object::display_on_conference(bool) { features_.display_on_conference(); }
+
+// ---- The Dialog list -------------------------------------------------------------
+
+bool gui_object::is_own_dialog(const str& local, const str& remote) { return features_.is_own_dialog(local, remote); }
+str gui_object::sip_uri_of(const str& party) { return dialog_texts::sip_uri_of(party); }
+void gui_object::add_subscription_dialogs(list<str>& items, list<str>& values) {
+  features_.add_subscription_dialogs(items, values);
+}

@@ -54,6 +54,12 @@ class gui_call_features_adapter : public gui_call_features_host {
   void dial(int kind, const str& number, const str& local_address, const str& tag) override;
   void add_missed_call(channel_iterator channel) override;
 
+  list<monitored_entity>& dialog_states() override;
+  list<subscription>& subscriptions() override;
+  int fkey_count() override;
+  bool key_has_subscription(int key, const SubscriptionKey& subscription) override;
+  str uri_user_or_host(const str& uri) override;
+
   bool is_dial_char(const str& key) override;
   bool is_function_key(const str& key) override;
   bool handle_fkey(const str& key) override;

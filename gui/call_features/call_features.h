@@ -16,6 +16,7 @@
 //   auto_redial.cpp      the Auto_redial screen and dialling again
 //   redirect.cpp         do-not-disturb, forwarding and refusing calls
 //   conference.cpp       the local conference and its screen
+//   dialog_list.cpp      the Dialog list's entries of the dialog subscriptions
 //   multicast.cpp        the multicast pages' streams
 
 #include <initializer_list>
@@ -29,6 +30,9 @@
 #include "sip/rtpport.h"
 
 class settings;
+struct monitored_entity;
+struct subscription;
+struct SubscriptionKey;
 
 // What the call features ask of the rest of the GUI. The GUI implements
 // it; tests hand a fake.
@@ -123,6 +127,16 @@ class gui_call_features_host {
   // Dials as the number entry does (kind 3: no device chosen).
   virtual void dial(int kind, const str& number, const str& local_address, const str& tag) = 0;
   virtual void add_missed_call(channel_iterator channel) = 0;
+
+  // ---- The dialog subscriptions ----
+  // The stack's watched entities with their dialogs, and its subscriptions.
+  virtual list<monitored_entity>& dialog_states() = 0;
+  virtual list<subscription>& subscriptions() = 0;
+  // The function keys, and whether key `key` (0-based) made the subscription.
+  virtual int fkey_count() = 0;
+  virtual bool key_has_subscription(int key, const SubscriptionKey& subscription) = 0;
+  // The user part of a URI, or its host without one.
+  virtual str uri_user_or_host(const str& uri) = 0;
 
   // ---- Keys, audio and the number entry ----
   virtual bool is_dial_char(const str& key) = 0;
@@ -327,6 +341,13 @@ class gui_call_features {
   void if_refer(const str& call_id, const str& local, const str& referrer, const str& target);
   // A status line of a call; the referrer of a referred call is told.
   void if_state(const str& call_id, const str& status_line);
+
+  // ---- The Dialog list (dialog_list.cpp) ----
+  // A dialog between these two parties is a call of this phone.
+  bool is_own_dialog(const str& local, const str& remote);
+  // The entries of the dialogs the subscriptions report (the
+  // call-completion watch aside), ringing calls to the phone first.
+  void add_subscription_dialogs(list<str>& items, list<str>& values);
 
   // ---- Dialog screen (features.cpp) ----
   void start_dialog_refresh();

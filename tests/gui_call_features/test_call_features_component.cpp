@@ -11,6 +11,8 @@
 #include "core/log.h"
 #include "gui/call_features/call_features.h"
 #include "settings/settings.h"
+#include "sip/dialog.h"
+#include "sip/subscription.h"
 #include "support/unlinked_media.h"
 
 namespace {
@@ -144,6 +146,14 @@ class fake_host : public gui_call_features_host {
   bool call_key_fallback(const str&) override { return false; }
   void move_selection(int) override {}
 
+  list<monitored_entity>& dialog_states() override { return entities; }
+  list<subscription>& subscriptions() override { return stack_subscriptions; }
+  int fkey_count() override { return 4; }
+  bool key_has_subscription(int key, const SubscriptionKey& subscription) override {
+    return key == 2 && subscription.identity == 7;
+  }
+  str uri_user_or_host(const str& uri) override { return uri.field(0, '@').substr(4); }
+
   bool is_dial_char(const str& key) override { return key.length() == 1 && key.is_number(); }
   bool is_function_key(const str& key) override { return key.starts_with("PKEY"); }
   bool handle_fkey(const str& key) override {
@@ -251,6 +261,8 @@ class fake_host : public gui_call_features_host {
   bool off_hook = false;
   int tone = -1;
   bool emergency = false;
+  list<monitored_entity> entities;
+  list<subscription> stack_subscriptions;
   bool conference = false;
   str page;
   str screen = "idle";
@@ -798,4 +810,56 @@ TEST_F(call_features_component, ConferenceKeysSelectMembersAndEndThemAll) {
   EXPECT_EQ(calls.count_channels(line_status::connected, false), 0);
   EXPECT_EQ(features.conference_active, 0);
   EXPECT_EQ(take(), "BEST!");
+}
+
+// The Dialog list of the subscriptions' reports: a ringing call to the
+// watched party comes first with its key's name; a talking call shows
+// only where the setting asks for it; the phone's own calls, idle
+// dialogs and the call-completion watch are left out.
+TEST_F(call_features_component, DialogListShowsOtherPhonesCallsRingingFirst) {
+  auto report = [](monitored_entity& e, const char* state, const char* direction, const char* local,
+                   const char* remote) {
+    monitored_dialog& d = *e.dialogs.push_back(monitored_dialog());
+    d.state = state;
+    d.direction = direction;
+    d.local_name = local;
+    d.remote_name = remote;
+  };
+  monitored_entity& watched = *host.entities.push_back(monitored_entity());
+  watched.name = "2";
+  watched.call_id = "sub-1";
+  watched.identity = 1;
+  report(watched, "confirmed", "initiator", "sip:200@pbx", "sip:300@pbx");
+  report(watched, "early", "recipient", "sip:200@pbx", "sip:400@pbx");
+  report(watched, "idle", "recipient", "sip:200@pbx", "sip:500@pbx");
+  // A call of the phone itself: identity 1 talks to 200.
+  report(watched, "early", "recipient", "sip:id1@pbx.example.com", "sip:200@pbx");
+  add_channel(1, line_status::connected)->remote = "sip:200@pbx";
+  monitored_entity& completion = *host.entities.push_back(monitored_entity());
+  completion.name = "1001";
+  report(completion, "early", "recipient", "sip:600@pbx", "sip:700@pbx");
+  features.cc_subscription_id = "1001";
+  host.db.set_value(sid::show_name_dialog, "off", true);
+  host.db.set_value(sid::show_connected_call_in_monitor_view, "off", true);
+  subscription& s = *host.stack_subscriptions.push_back(subscription());
+  s.call_id = "sub-1";
+  s.key.identity = 7;
+
+  list<str> items, values;
+  features.add_subscription_dialogs(items, values);
+  ASSERT_EQ(items.count(), 1) << str::join(items, " / ").c_str();
+  EXPECT_TRUE(items.front().starts_with("400 ")) << items.front().c_str();
+  EXPECT_TRUE(items.front().ends_with(" 200"));
+  EXPECT_EQ(str::header_value(values.front(), "monitor_pkey"), "P3");
+  EXPECT_EQ(str::header_value(values.front(), "monitor_ring"), "true");
+  EXPECT_EQ(str::header_value(values.front(), "monitor_remote"), "sip:400@pbx");
+
+  host.db.set_value(sid::show_connected_call_in_monitor_view, "on", true);
+  items.clear();
+  values.clear();
+  features.add_subscription_dialogs(items, values);
+  ASSERT_EQ(items.count(), 2);
+  EXPECT_TRUE(items.front().starts_with("400 "));
+  EXPECT_TRUE(items.back().starts_with("200 ")) << items.back().c_str();
+  EXPECT_FALSE(str::header_value(values.back(), "monitor_ring") == "true");
 }
