@@ -1819,8 +1819,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
 
   // ---- Members of the call features (transfer, conference, park, call completion, auto redial, redirect, dialog state, multicast) ----
   // The call features and their host on this GUI; the call-completion,
-  // auto-redial, conference, park and multicast members above forward to
-  // it (gui_call_completion.cpp, gui_call_features.cpp, gui_multicast.cpp).
+  // auto-redial, conference, pickup and park, REFER, DND and forwarding,
+  // Dialog list and multicast members above forward to it
+  // (gui_call_completion.cpp, gui_call_features.cpp, gui_multicast.cpp).
   gui_call_features& call_features_component() { return features_; }
   friend class gui_call_features_adapter;  // the key and number-entry steps it hands on
   gui_call_features_adapter features_host_{*this};
