@@ -1,23 +1,210 @@
 // The GUI's call features: the host gui_call_features works through, and
-// the call-completion, auto-redial, conference and park members of
-// gui_object, which forward to the component.
+// the call-completion, auto-redial, conference, pickup, park and REFER
+// members of gui_object, which forward to the component.
 
 #include "gui/gui_call_features.h"
 
+#include "gui/call_features/dialog_texts.h"
+#include "gui/fkey_enum.h"
+#include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
+#include "settings/settings.h"
 #include "sip/sip_interface.h"
 
 namespace {
 
 const char* const kCallCompletionPurpose = "call-completion";
 constexpr int kAnyDevice = 3;
+constexpr int kCallRefreshMs = 1000;
 
 }  // namespace
 
 // ---- The host ----------------------------------------------------------------
 
 str gui_call_features_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
+str gui_call_features_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
 bool gui_call_features_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
+
+gui_state gui_call_features_adapter::state() { return gui_.state; }
+bool gui_call_features_adapter::is_idle_state() { return gui_.is_idle_state(); }
+void gui_call_features_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
+void gui_call_features_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
+
+int& gui_call_features_adapter::last_channel_id() { return gui_.last_channel_id; }
+
+gui_call_features_adapter::channel_iterator gui_call_features_adapter::allocate_channel(
+    int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri, int identity) {
+  return gui_.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
+}
+
+void gui_call_features_adapter::delete_channel(channel_iterator channel, int reason) {
+  gui_.delete_channel(channel, reason);
+}
+
+bool gui_call_features_adapter::hold_other_channels(channel_iterator keep) { return gui_.hold_other_channels(keep); }
+str gui_call_features_adapter::identity_address(int identity) { return gui_.identity_address(identity); }
+int gui_call_features_adapter::find_line_key(const str& remote_uri, const str& local_uri) {
+  return gui_.find_line_key(remote_uri, local_uri);
+}
+void gui_call_features_adapter::set_intercom_audio_device(bool intercom) { gui_.set_intercom_audio_device(intercom); }
+void gui_call_features_adapter::add_channel_entry(int type, channel_iterator channel) {
+  gui_.add_channel_entry(type, channel);
+}
+
+void gui_call_features_adapter::set_edit_text(const str& text) {
+  gui_.edit_buffer = text;
+  gui_.edit_cursor = gui_.edit_buffer.length();
+}
+
+str gui_call_features_adapter::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel,
+                                             bool rewrite) {
+  return gui_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
+}
+
+int gui_call_features_adapter::current_identity_number() { return gui_.current_identity_number(); }
+int gui_call_features_adapter::ocs_identity_state(int identity) { return gui_.ocs_identity_state(identity); }
+int gui_call_features_adapter::registration_state(int identity) {
+  return gui_.identities[identity - 1].registration_state;
+}
+bool gui_call_features_adapter::identity_is_usable(int identity) { return gui_.identity_is_usable(identity); }
+bool gui_call_features_adapter::identity_is_ocs(int identity) { return gui_.identity_is_ocs(identity); }
+str gui_call_features_adapter::usable_identity_address() { return gui_.usable_identity_address(); }
+str gui_call_features_adapter::limited_function_text(int identity) { return gui_.limited_function_text(identity); }
+bool gui_call_features_adapter::dfks_failed() { return gui_.dfks_failed != 0; }
+settings* gui_call_features_adapter::store() { return gui_.store(); }
+bool gui_call_features_adapter::ringer_muted() { return gui_.ringer_muted != 0; }
+void gui_call_features_adapter::show_message(const str& title, const str& text, int ms, int flag) {
+  gui_.show_message(title, text, ms, flag);
+}
+void gui_call_features_adapter::send_action_url(const str& event, const str& call_id) {
+  gui_.send_action_url(event, call_id, str(), 0);
+}
+void gui_call_features_adapter::dial(int kind, const str& number, const str& local_address, const str& tag) {
+  gui_.dial(kind, number, local_address, tag);
+}
+void gui_call_features_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
+
+list<monitored_entity>& gui_call_features_adapter::dialog_states() { return gui_.links().sip.dialog_states; }
+list<subscription>& gui_call_features_adapter::subscriptions() { return gui_.links().sip.subscriptions; }
+int gui_call_features_adapter::fkey_count() { return gui_object::kFkeys; }
+bool gui_call_features_adapter::key_has_subscription(int key, const SubscriptionKey& subscription) {
+  return gui_.fkeys[key].GetSubscriptionKey() == subscription;
+}
+str gui_call_features_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
+
+bool gui_call_features_adapter::is_dial_char(const str& key) { return gui_object::is_dial_char(key); }
+bool gui_call_features_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
+bool gui_call_features_adapter::handle_fkey(const str& key) { return gui_.handle_fkey(key, true); }
+bool gui_call_features_adapter::unhandled_key(const str& key) { return gui_.unhandled_key(key); }
+int gui_call_features_adapter::audio_device() { return gui_.audio_device; }
+int gui_call_features_adapter::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
+void gui_call_features_adapter::set_audio_device(int device) { gui_.set_audio_device(device); }
+bool gui_call_features_adapter::handset_off_hook() { return gui_.handset_off_hook != 0; }
+
+void gui_call_features_adapter::store_headset_active() {
+  if (gui_.store() != nullptr) gui_.store()->set_value(sid::headset_active, str("on"));
+}
+
+void gui_call_features_adapter::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
+
+str gui_call_features_adapter::typed_char(const str& key) {
+  gui_.load_input_mode();
+  if (gui_.input_mode == 1 || gui_.input_mode == 2) return gui_.multitap_char(key, 0, gui_.input_mode == 2);
+  return key;
+}
+
+void gui_call_features_adapter::begin_number_entry(const str& text) {
+  gui_.edit_buffer = text;
+  gui_.apply_preselection();
+  gui_.edit_cursor = gui_.edit_buffer.length();
+  gui_.dial_text.clear();
+}
+
+void gui_call_features_adapter::goto_fresh_number_entry() { gui_.goto_fresh_number_entry(); }
+
+gui_call_features_adapter::channel_iterator gui_call_features_adapter::start_call(const str& number,
+                                                                                  const str& local_address, int device,
+                                                                                  const str& extra1,
+                                                                                  const str& extra2) {
+  return gui_.start_call(number, local_address, device, extra1, extra2);
+}
+
+unsigned gui_call_features_adapter::max_conference_members() { return gui_.max_conference_members(); }
+bool gui_call_features_adapter::emergency_call_active() { return gui_.links().emergency.is_call_active(); }
+void gui_call_features_adapter::set_conference_pending(int pending) { gui_.conference_pending = pending; }
+bool gui_call_features_adapter::retrieve_channel(channel_iterator channel, bool hold_others) {
+  return gui_.retrieve_channel(channel, hold_others);
+}
+void gui_call_features_adapter::hold_all_calls() { gui_.hold_all_calls(); }
+bool gui_call_features_adapter::is_conference() { return gui_.is_conference(); }
+void gui_call_features_adapter::play_call_progress_tone(int kind) { gui_.play_call_progress_tone(kind); }
+void gui_call_features_adapter::start_call_refresh() {
+  TIMEOUT_START(gui_.call_refresh_timer, kCallRefreshMs, gui_object::call_refresh_tick, -1, &gui_, nullptr);
+}
+void gui_call_features_adapter::restart_media(const str& call_id) { gui_.links().sip.restart_media(call_id); }
+void gui_call_features_adapter::reject_ringing_call() { gui_.reject_ringing_call(); }
+bool gui_call_features_adapter::select_ringing_channel(bool backwards) {
+  return gui_.select_ringing_channel(backwards);
+}
+void gui_call_features_adapter::connect_channel_with_tone(channel_iterator channel) {
+  gui_.connect_channel_with_tone(channel);
+}
+bool gui_call_features_adapter::call_key_fallback(const str& key) { return gui_.call_key_fallback(key); }
+void gui_call_features_adapter::move_selection(int rows) {
+  if (rows < 0) gui_.selection_list.up(-rows);
+  else gui_.selection_list.down(rows);
+}
+
+str gui_call_features_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
+
+void gui_call_features_adapter::draw_cancel_ok_page(const str& title, const str& body) {
+  const int keys[4] = {0, 0, fkey_enum::cancel, fkey_enum::ok};
+  gui_.draw_text_page(false, title, body, keys);
+  gui_.canvas.Flush(gui_, true);
+}
+
+str gui_call_features_adapter::call_for_text(const line_status& channel) { return gui_.call_for_text(channel); }
+str gui_call_features_adapter::remote_contact_text(const line_status& channel) {
+  return gui_.remote_contact_text(channel);
+}
+int gui_call_features_adapter::softkey_for_key_action(const str& action) {
+  return gui_.softkey_for_key_action(action);
+}
+void gui_call_features_adapter::draw_call_screen(const str& title, const str& main, const str& right, const str& left,
+                                                 int icon, const int keys[4]) {
+  gui_.draw_call_screen(title, main, right, left, icon, keys, 0);
+}
+
+str gui_call_features_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
+
+int gui_call_features_adapter::pickup_call(const str& call_id, const str& key, const str& target) {
+  return gui_.links().sip.pickup_call(call_id, key, target);
+}
+bool gui_call_features_adapter::process_hold(const str& call_id, const str& moh_uri, int is_private) {
+  return gui_.links().sip.process_hold(call_id, moh_uri, is_private);
+}
+void gui_call_features_adapter::transfer_call(const str& call_id, const str& target) {
+  gui_.links().sip.transfer_call(call_id, target);
+}
+void gui_call_features_adapter::send_refer_response(const str& call_id, const str& status_line) {
+  gui_.links().sip.send_refer_response(call_id, status_line);
+}
+void gui_call_features_adapter::send_refer_notify(const str& call_id, const str& body, const str& state) {
+  gui_.links().sip.send_refer_notify(call_id, body, state);
+}
+void gui_call_features_adapter::set_call_direction_tag(const str& call_id, int tag) {
+  gui_.links().sip.set_call_direction_tag(call_id, tag);
+}
+void gui_call_features_adapter::start_outgoing_call(const str& call_id, const str& target, const str& kind,
+                                                    bool start_inactive) {
+  gui_.links().sip.start_outgoing_call(call_id, target, str(), kind, str(), 0, start_inactive);
+}
+void gui_call_features_adapter::redirect_call(const str& call_id, const str& target, const str& reason) {
+  gui_.links().sip.redirect_call(call_id, target, reason);
+}
+void gui_call_features_adapter::reject_call(const str& call_id, const str& status_line) {
+  gui_.links().sip.reject_call(call_id, status_line);
+}
 
 void gui_call_features_adapter::select_default_identity() { gui_.select_identity_for_address(str()); }
 int gui_call_features_adapter::current_identity() { return gui_.current_identity(); }
@@ -65,4 +252,95 @@ int gui_object::auto_redial_wait() { return features_.auto_redial_wait(); }
 void gui_object::start_redial_timer(int secs) { features_.start_redial_timer(secs); }
 void gui_object::redial_timeout(void* gui, void*) {
   gui_call_features::redial_timeout(&static_cast<gui_object*>(gui)->features_, nullptr);
+}
+
+// ---- Pickup, park and REFER ----------------------------------------------------
+
+void gui_object::pickup_call(channel_iterator channel, const str& key, const str& target) {
+  features_.pickup_call(channel, key, target);
+}
+void gui_object::begin_park_retrieve(const str& key) { features_.begin_park_retrieve(key); }
+bool gui_object::end_park_retrieve() { return features_.end_park_retrieve(); }
+void gui_object::start_park() { features_.start_park(); }
+void gui_object::finish_park() { features_.finish_park(); }
+void gui_object::park_channel_to(channel_iterator channel, const str& target) {
+  features_.park_channel_to(channel, target);
+}
+
+void gui_object::if_refer(const str& call_id, const str& local, const str& referrer, const str& target) {
+  features_.if_refer(call_id, local, referrer, target);
+}
+void gui_object::if_state(const str& call_id, const str& status_line) { features_.if_state(call_id, status_line); }
+
+// ---- The Auto_redial screen ------------------------------------------------------
+
+void gui_object::enter_on_auto_redial() { features_.enter_on_auto_redial(); }
+void gui_object::leave_auto_redial() { features_.leave_auto_redial(); }
+void gui_object::user_input_on_auto_redial() {}
+void gui_object::display_on_auto_redial(bool) { features_.display_on_auto_redial(); }
+bool gui_object::key_on_auto_redial(const str& key) { return features_.key_on_auto_redial(key); }
+void gui_object::refresh_auto_redial(void* gui, void*) {
+  gui_call_features::refresh_auto_redial(&static_cast<gui_object*>(gui)->features_, nullptr);
+}
+void gui_object::redial_now(int device) { features_.redial_now(device); }
+int gui_object::redial_audio_key_result(const str& key) { return features_.redial_audio_key_result(key); }
+void gui_object::redial_offhook_instead(const str& key) { features_.redial_offhook_instead(key); }
+bool gui_object::new_call_with_key(const str& key) { return features_.new_call_with_key(key); }
+
+// ---- DND, forwarding and refusing calls ---------------------------------------------
+
+bool gui_object::dnd_allowed(int identity) { return features_.dnd_allowed(identity); }
+void gui_object::toggle_dnd(int identity) { features_.toggle_dnd(identity); }
+bool gui_object::mute_state() { return features_.mute_state(); }
+bool gui_object::server_manages(aid::array_setting_name flag, int identity) {
+  return features_.server_manages(flag, identity);
+}
+bool gui_object::redirect_always_active(int identity) { return features_.redirect_always_active(identity); }
+str gui_object::redirect_always_target(int identity) { return features_.redirect_always_target(identity); }
+bool gui_object::redirect_busy_active(int identity) { return features_.redirect_busy_active(identity); }
+str gui_object::redirect_busy_target(int identity) { return features_.redirect_busy_target(identity); }
+bool gui_object::redirect_timeout_active(int identity) { return features_.redirect_timeout_active(identity); }
+str gui_object::redirect_timeout_target(int identity) { return features_.redirect_timeout_target(identity); }
+str gui_object::redirect_timeout_delay(int identity) { return features_.redirect_timeout_delay(identity); }
+int gui_object::redirect_timeout_seconds(int identity) { return features_.redirect_timeout_seconds(identity); }
+void gui_object::set_outgoing_identity_quietly(const str& value) { features_.set_outgoing_identity_quietly(value); }
+void gui_object::send_feature_code(const str& code, int identity) { features_.send_feature_code(code, identity); }
+void gui_object::update_redirection_state() { features_.update_redirection_state(); }
+void gui_object::update_dnd_state() { features_.update_dnd_state(); }
+bool gui_object::redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) {
+  return features_.redirect_call(call_id, reason, local_uri, identity);
+}
+bool gui_object::deny_call(const str& call_id, const str& reason, const str& called, int identity, bool decline) {
+  return features_.deny_call(call_id, reason, called, identity, decline);
+}
+void gui_object::start_ring_timeout(channel_iterator channel) { features_.start_ring_timeout(channel); }
+void gui_object::ring_timeout(void* gui, void* channel_id) {
+  gui_call_features::ring_timeout(&static_cast<gui_object*>(gui)->features_, channel_id);
+}
+
+// ---- The local conference --------------------------------------------------------
+
+void gui_object::set_conference_flag(bool count) { features_.set_conference_flag(count); }
+void gui_object::clear_conference_flag() { features_.clear_conference_flag(); }
+bool gui_object::toggle_conference_flag() { return features_.toggle_conference_flag(); }
+unsigned gui_object::max_conference_members() const { return links_.host.max_conference_members(); }
+bool gui_object::conference_has_room(unsigned channels_count) { return features_.conference_has_room(channels_count); }
+void gui_object::recall_connection() { features_.recall_connection(); }
+bool gui_object::start_conference() { return features_.start_conference(); }
+bool gui_object::conference_key_action() { return features_.conference_key_action(); }
+void gui_object::enter_on_conference() { features_.enter_on_conference(); }
+void gui_object::leave_conference() { features_.leave_conference(); }
+void gui_object::user_input_on_conference() {}
+void gui_object::end_conference() { features_.end_conference(); }
+void gui_object::end_or_hold_conference(const str& key) { features_.end_or_hold_conference(key); }
+bool gui_object::cancel_in_conference(const str& key) { return features_.cancel_in_conference(key); }
+bool gui_object::key_on_conference(const str& key) { return features_.key_on_conference(key); }
+void gui_object::display_on_conference(bool) { features_.display_on_conference(); }
+
+// ---- The Dialog list -------------------------------------------------------------
+
+bool gui_object::is_own_dialog(const str& local, const str& remote) { return features_.is_own_dialog(local, remote); }
+str gui_object::sip_uri_of(const str& party) { return dialog_texts::sip_uri_of(party); }
+void gui_object::add_subscription_dialogs(list<str>& items, list<str>& values) {
+  features_.add_subscription_dialogs(items, values);
 }

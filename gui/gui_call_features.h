@@ -18,7 +18,95 @@ class gui_call_features_adapter : public gui_call_features_host {
   gui_call_features_adapter& operator=(const gui_call_features_adapter&) = delete;
 
   str setting(sid::setting_name id) override;
+  str setting(aid::array_setting_name id, int index) override;
   bool setting_bool(int id, int index) override;
+
+  gui_state state() override;
+  bool is_idle_state() override;
+  void goto_state(gui_state state) override;
+  void goto_best_state(bool force) override;
+
+  int& last_channel_id() override;
+  channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
+                                    int identity) override;
+  void delete_channel(channel_iterator channel, int reason) override;
+  bool hold_other_channels(channel_iterator keep) override;
+  str identity_address(int identity) override;
+  int find_line_key(const str& remote_uri, const str& local_uri) override;
+  void set_intercom_audio_device(bool intercom) override;
+  void add_channel_entry(int type, channel_iterator channel) override;
+  void set_edit_text(const str& text) override;
+  str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) override;
+  str normalize_uri(const str& uri) override;
+
+  int current_identity_number() override;
+  int ocs_identity_state(int identity) override;
+  int registration_state(int identity) override;
+  bool identity_is_usable(int identity) override;
+  bool identity_is_ocs(int identity) override;
+  str usable_identity_address() override;
+  str limited_function_text(int identity) override;
+  bool dfks_failed() override;
+  settings* store() override;
+  bool ringer_muted() override;
+  void show_message(const str& title, const str& text, int ms, int flag) override;
+  void send_action_url(const str& event, const str& call_id) override;
+  void dial(int kind, const str& number, const str& local_address, const str& tag) override;
+  void add_missed_call(channel_iterator channel) override;
+
+  list<monitored_entity>& dialog_states() override;
+  list<subscription>& subscriptions() override;
+  int fkey_count() override;
+  bool key_has_subscription(int key, const SubscriptionKey& subscription) override;
+  str uri_user_or_host(const str& uri) override;
+
+  bool is_dial_char(const str& key) override;
+  bool is_function_key(const str& key) override;
+  bool handle_fkey(const str& key) override;
+  bool unhandled_key(const str& key) override;
+  int audio_device() override;
+  int audio_device_of_key(const str& key) override;
+  void set_audio_device(int device) override;
+  bool handset_off_hook() override;
+  void store_headset_active() override;
+  void set_synth_mode(int mode) override;
+  str typed_char(const str& key) override;
+  void begin_number_entry(const str& text) override;
+  void goto_fresh_number_entry() override;
+  channel_iterator start_call(const str& number, const str& local_address, int device, const str& extra1,
+                              const str& extra2) override;
+  unsigned max_conference_members() override;
+  bool emergency_call_active() override;
+  void set_conference_pending(int pending) override;
+  bool retrieve_channel(channel_iterator channel, bool hold_others) override;
+  void hold_all_calls() override;
+  bool is_conference() override;
+  void play_call_progress_tone(int kind) override;
+  void start_call_refresh() override;
+  void restart_media(const str& call_id) override;
+  void reject_ringing_call() override;
+  bool select_ringing_channel(bool backwards) override;
+  void connect_channel_with_tone(channel_iterator channel) override;
+  bool call_key_fallback(const str& key) override;
+  void move_selection(int rows) override;
+
+  str format_remote_identity(const str& party) override;
+  void draw_cancel_ok_page(const str& title, const str& body) override;
+  str call_for_text(const line_status& channel) override;
+  str remote_contact_text(const line_status& channel) override;
+  int softkey_for_key_action(const str& action) override;
+  void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
+                        const int keys[4]) override;
+
+  int pickup_call(const str& call_id, const str& key, const str& target) override;
+  bool process_hold(const str& call_id, const str& moh_uri, int is_private) override;
+  void transfer_call(const str& call_id, const str& target) override;
+  void send_refer_response(const str& call_id, const str& status_line) override;
+  void send_refer_notify(const str& call_id, const str& body, const str& state) override;
+  void set_call_direction_tag(const str& call_id, int tag) override;
+  void start_outgoing_call(const str& call_id, const str& target, const str& kind, bool start_inactive) override;
+  void redirect_call(const str& call_id, const str& target, const str& reason) override;
+  void reject_call(const str& call_id, const str& status_line) override;
 
   void select_default_identity() override;
   int current_identity() override;

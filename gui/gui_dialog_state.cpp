@@ -14,56 +14,19 @@
 #include "sip/sip_interface.h"
 #include "sip/sip_tools.h"
 
+using dialog_texts::add_entry;
+using dialog_texts::block_has;
+using dialog_texts::block_value;
+using dialog_texts::call_mark;
+using dialog_texts::is_duplicate_entry;
+using dialog_texts::ring_mark;
+
 namespace {
 
 constexpr int kTitleText = 775;
 constexpr int kPartyChars = 12;
 constexpr int kToneModePickup = 21;
 const int kDeviceOther = 3;
-
-// The two marks between the parties: ringing, and any other state.
-str ring_mark() { return str("\xE0\xA1\x98"); }  // U+0858
-str call_mark() { return str("\xE0\xA1\x96"); }  // U+0856
-
-str block_value(const str& block, const char* key) { return str::header_value(block, str(key)); }
-bool block_has(const str& block, const char* key) { return block.contains(str(key)); }
-
-// Walks the entries whose text equals `text` (no case); `judge` says of
-// each block: 0 erase it, 1 keep it and go on, 2 the new entry is a
-// duplicate. True when it is.
-template <typename Judge>
-bool is_duplicate_entry(list<str>& items, list<str>& values, const str& text, Judge judge) {
-  auto item = items.begin();
-  auto value = values.begin();
-  while (item.valid() && value.valid()) {
-    if (!item->equals(text, false)) {
-      ++item;
-      ++value;
-      continue;
-    }
-    int verdict = judge(*value);
-    if (verdict == 2) return true;
-    if (verdict == 0) {
-      item = items.erase(item);
-      value = values.erase(value);
-      continue;
-    }
-    ++item;
-    ++value;
-  }
-  return false;
-}
-
-// Puts an entry at the front (ringing) or the end of both lists.
-void add_entry(list<str>& items, list<str>& values, const str& text, const str& block, bool front) {
-  if (front) {
-    items.push_front(text);
-    values.push_front(block);
-  } else {
-    items.push_back(text);
-    values.push_back(block);
-  }
-}
 
 // The first n UTF-8 characters.
 str first_chars(const str& text, int n) { return text.utf8_length() <= n ? text : text.utf8_substr(0, n); }
@@ -73,80 +36,6 @@ str first_chars(const str& text, int n) { return text.utf8_length() <= n ? text 
 str gui_object::pickup_header_lines(const str& header_part) { return dialog_texts::pickup_header_lines(header_part); }
 
 // ---- the list ---------------------------------------------------------------------
-
-// A dialog between these two parties is a call of this phone: some
-// channel talks to one of them from an identity whose address is the other.
-bool gui_object::is_own_dialog(const str& local, const str& remote) {
-  str a = normalize_uri(sip_uri_of(local));
-  str b = normalize_uri(sip_uri_of(remote));
-  if (a.empty() || b.empty()) return false;
-  for (const line_status& channel : channels) {
-    str far = normalize_uri(sip_uri_of(channel.remote));
-    if (far.empty()) continue;
-    str own = normalize_uri(sip_uri_of(identity_address(channel.identity)));
-    if ((far.equals(b, false) && own.equals(a, false)) || (far.equals(a, false) && own.equals(b, false)))
-      return true;
-  }
-  return false;
-}
-
-str gui_object::sip_uri_of(const str& party) {
-  str display, uri, params;
-  parse_contact(party, display, uri, params, false);
-  return uri.empty() ? party : uri;
-}
-
-void gui_object::add_subscription_dialogs(list<str>& items, list<str>& values) {
-  sip& stack = links_.sip;
-  const bool show_connected = setting_bool(sid::show_connected_call_in_monitor_view);
-  const bool names = setting_bool(sid::show_name_dialog);
-  list<monitored_entity>& entities = stack.dialog_states;
-  for (auto e = entities.rbegin(); e.valid(); --e) {
-    if (!cc_subscription_id.empty() && e->name == cc_subscription_id) continue;
-    list<str> key_names;
-    for (const subscription& s : stack.subscriptions) {
-      if (!s.call_id.equals(e->call_id, false)) continue;
-      for (int k = 0; k < kFkeys; ++k)
-        if (fkeys[k].GetSubscriptionKey() == s.key) key_names.push_back(str("P") + str(k + 1, 0));
-      break;
-    }
-    if (key_names.empty()) key_names.push_back(str());
-    for (auto d = e->dialogs.rbegin(); d.valid(); --d) {
-      const str& local = d->local_name;
-      const str& remote = d->remote_name;
-      if (d->state.equals(str("idle"), false) || local.equals(remote, false)) continue;
-      if (uri_user_or_host(sip_uri_of(local)).empty() || uri_user_or_host(sip_uri_of(remote)).empty()) continue;
-      const bool ringing = !d->state.equals(str("confirmed"), true);
-      const bool incoming = d->direction.equals(str("recipient"), false);
-      if (!ringing && !show_connected) continue;
-      if (is_own_dialog(local, remote)) continue;
-      str mark = str(" ") + (ringing ? ring_mark() : call_mark()) + " ";
-      str local_text = names ? format_remote_identity(local) : uri_user_or_host(sip_uri_of(local));
-      str remote_text = names ? format_remote_identity(remote) : uri_user_or_host(sip_uri_of(remote));
-      const bool initiator = d->direction.equals(str("initiator"), true);
-      str text = initiator ? local_text + mark + remote_text : remote_text + mark + local_text;
-      for (const str& key_name : key_names) {
-        bool duplicate = is_duplicate_entry(items, values, text, [&](const str& old) {
-          const bool old_ring = block_has(old, "monitor_ring");
-          const bool old_in = block_has(old, "monitor_incoming");
-          if (!(ringing && incoming)) return 2;
-          if (!old_ring || !old_in) return 0;
-          return block_value(old, "monitor_pkey").equals(key_name, true) ? 2 : 1;
-        });
-        if (duplicate) continue;
-        str block;
-        if (ringing) str::header_set(block, str("monitor_ring"), str("true"));
-        if (incoming) str::header_set(block, str("monitor_incoming"), str("true"));
-        str::header_set(block, str("monitor_line"), str(e->identity, 0));
-        str::header_set(block, str("monitor_remote"), remote);
-        str::header_set(block, str("monitor_originally_called"), initiator ? remote : local);
-        str::header_set(block, str("monitor_fkey_idx"), e->name);
-        str::header_set(block, str("monitor_pkey"), key_name);
-        add_entry(items, values, text, block, ringing && incoming);
-      }
-    }
-  }
-}
 
 void gui_object::prefix_dialog_key_names(list<str>& items, list<str>& values) {
   dialog_texts::prefix_dialog_key_names(items, values);

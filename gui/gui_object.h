@@ -934,7 +934,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool cancel_in_conference(const str& key);
   void end_or_hold_conference(const str& key);
   void end_conference();
-  int conference_members = 0;  // connected calls when the screen was drawn
   // ---- DND, forwarding and refusing calls (gui_redirect.cpp) -----------------
   // The mute flag the mute LED shows.
   bool mute_state();
@@ -1802,11 +1801,13 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
 
   // ---- Members of the call features (transfer, conference, park, call completion, auto redial, redirect, dialog state, multicast) ----
   // The call features and their host on this GUI; the call-completion,
-  // auto-redial, conference, park and multicast members above forward to
-  // it (gui_call_completion.cpp, gui_call_features.cpp, gui_multicast.cpp).
+  // auto-redial, conference, pickup and park, REFER, DND and forwarding,
+  // Dialog list and multicast members above forward to it
+  // (gui_call_completion.cpp, gui_call_features.cpp, gui_multicast.cpp).
   gui_call_features& call_features_component() { return features_; }
+  friend class gui_call_features_adapter;  // the key and number-entry steps it hands on
   gui_call_features_adapter features_host_{*this};
-  gui_call_features features_{features_host_};
+  gui_call_features features_{features_host_, calls_};
   // The component's state that the rest of the GUI reads and sets by name.
   int& cc_offered = features_.cc_offered;  // a call-completion offer is pending
   int& cc_waiting = features_.cc_waiting;
@@ -1817,6 +1818,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str& cc_pending_id = features_.cc_pending_id;
   list<unsigned>& pending_channel_ids = features_.pending_channel_ids;
   int& park_retrieve_pending = features_.park_retrieve_pending;
+  int& park_pending = features_.park_pending;
   timeout& auto_redial_timer = features_.auto_redial_timer;
   int& auto_redial_countdown = features_.auto_redial_countdown;  // seconds shown until the next attempt
   timeout& dialog_timer = features_.dialog_timer;
@@ -1930,7 +1932,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int expansion_module_count = 0;
   int menu_origin = 0;
   int conference_mode = 0;
-  int park_pending = 0;
   int edit_purpose = 1;
   gui_state pin_return_state = gui_state::unset;
   fkey_remote_state (&fkey_remote_states)[kRemoteKeys] = keys_.fkey_remote_states;

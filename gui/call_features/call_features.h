@@ -1,32 +1,91 @@
 #pragma once
 // The GUI's call features: call completion (the dialog subscription that
 // watches a busy party and the offer to call it back), the auto-redial
-// timer and its countdown, the conference flag and its numbering, the
-// park retrieve in progress, the Dialog screen's refresh timer and the
-// multicast pages' streams. It owns that state, its flags and timers; the
-// calls themselves and the screens stay with the GUI, which it reaches
+// timer and its countdown, the conference flag and its numbering, pickup
+// and park, the REFER that asks for a call, the Dialog screen's refresh
+// timer and the multicast pages' streams. It owns that state, its flags
+// and timers; it finds the calls in the calls component (gui/calls), and
+// reaches the rest of the GUI (screens, audio, keys, the SIP stack)
 // through the host it is handed at construction.
 //
 // Its operations live in one file per facet:
 //   call_completion.cpp  the call-completion subscription and its offer
 //   features.cpp         auto redial, conference, park retrieve, Dialog refresh
+//   park.cpp             pickup, parking a call in an orbit
+//   refer.cpp            the call an out-of-dialog REFER asks for
+//   auto_redial.cpp      the Auto_redial screen and dialling again
+//   redirect.cpp         do-not-disturb, forwarding and refusing calls
+//   conference.cpp       the local conference and its screen
+//   dialog_list.cpp      the Dialog list's entries of the dialog subscriptions
 //   multicast.cpp        the multicast pages' streams
+
+#include <initializer_list>
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
+#include "gui/calls/calls.h"
+#include "gui/state/gui_state.h"
 #include "settings/setting_ids.h"
 #include "sip/rtpport.h"
+
+class settings;
+struct monitored_entity;
+struct subscription;
+struct SubscriptionKey;
 
 // What the call features ask of the rest of the GUI. The GUI implements
 // it; tests hand a fake.
 class gui_call_features_host {
  public:
+  using channel_iterator = gui_calls::channel_iterator;
   virtual ~gui_call_features_host() = default;
 
   // Settings as the GUI reads them (empty without a store).
   virtual str setting(sid::setting_name id) = 0;
+  virtual str setting(aid::array_setting_name id, int index) = 0;
   virtual bool setting_bool(int id, int index) = 0;
+
+  // ---- The state machine ----
+  virtual gui_state state() = 0;
+  virtual bool is_idle_state() = 0;
+  virtual void goto_state(gui_state state) = 0;
+  virtual void goto_best_state(bool force) = 0;
+
+  // ---- Channels as the GUI keeps them ----
+  // The calls' id counter (the last id handed out).
+  virtual int& last_channel_id() = 0;
+  // A new channel (end() when none may be had).
+  virtual channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri,
+                                            const str& local_uri, int identity) = 0;
+  // A channel goes with every position the GUI remembers of it.
+  virtual void delete_channel(channel_iterator channel, int reason) = 0;
+  // The other calls are held (keep stays); false when one could not be.
+  virtual bool hold_other_channels(channel_iterator keep) = 0;
+  // The address of identity 1..12 and the line key of a call.
+  virtual str identity_address(int identity) = 0;
+  virtual int find_line_key(const str& remote_uri, const str& local_uri) = 0;
+  virtual void set_intercom_audio_device(bool intercom) = 0;
+  // A call-list entry of `type` for the channel.
+  virtual void add_channel_entry(int type, channel_iterator channel) = 0;
+  // The number entry's text, with the cursor after it.
+  virtual void set_edit_text(const str& text) = 0;
+  virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
+  // An address in the form the GUI compares addresses in.
+  virtual str normalize_uri(const str& uri) = 0;
+
+  // ---- The SIP stack's call actions ----
+  // 1 when the stack sent the pickup.
+  virtual int pickup_call(const str& call_id, const str& key, const str& target) = 0;
+  virtual bool process_hold(const str& call_id, const str& moh_uri, int is_private) = 0;
+  virtual void transfer_call(const str& call_id, const str& target) = 0;
+  virtual void send_refer_response(const str& call_id, const str& status_line) = 0;
+  virtual void send_refer_notify(const str& call_id, const str& body, const str& state) = 0;
+  virtual void set_call_direction_tag(const str& call_id, int tag) = 0;
+  // An INVITE of a new call (kind: its extra header lines).
+  virtual void start_outgoing_call(const str& call_id, const str& target, const str& kind, bool start_inactive) = 0;
+  virtual void redirect_call(const str& call_id, const str& target, const str& reason) = 0;
+  virtual void reject_call(const str& call_id, const str& status_line) = 0;
 
   // ---- Call completion ----
   // The identity in use (0-based), after the GUI picked its default one.
@@ -45,6 +104,98 @@ class gui_call_features_host {
   virtual bool on_calling_or_ended_screen() = 0;
   virtual void redraw() = 0;
   virtual void open_call_completion_screen() = 0;
+
+  // ---- Identities, the store and what the phone tells ----
+  virtual int current_identity_number() = 0;
+  // 0 when the identity's server limits its functions.
+  virtual int ocs_identity_state(int identity) = 0;
+  // 0 when the identity is registered.
+  virtual int registration_state(int identity) = 0;
+  virtual bool identity_is_usable(int identity) = 0;
+  virtual bool identity_is_ocs(int identity) = 0;
+  virtual str usable_identity_address() = 0;
+  // Why a limited identity cannot do it.
+  virtual str limited_function_text(int identity) = 0;
+  // The server refused the last DND or forwarding change.
+  virtual bool dfks_failed() = 0;
+  // The settings store (none in some tests).
+  virtual settings* store() = 0;
+  virtual bool ringer_muted() = 0;
+  virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
+  // The action URL of an event (of a call).
+  virtual void send_action_url(const str& event, const str& call_id) = 0;
+  // Dials as the number entry does (kind 3: no device chosen).
+  virtual void dial(int kind, const str& number, const str& local_address, const str& tag) = 0;
+  virtual void add_missed_call(channel_iterator channel) = 0;
+
+  // ---- The dialog subscriptions ----
+  // The stack's watched entities with their dialogs, and its subscriptions.
+  virtual list<monitored_entity>& dialog_states() = 0;
+  virtual list<subscription>& subscriptions() = 0;
+  // The function keys, and whether key `key` (0-based) made the subscription.
+  virtual int fkey_count() = 0;
+  virtual bool key_has_subscription(int key, const SubscriptionKey& subscription) = 0;
+  // The user part of a URI, or its host without one.
+  virtual str uri_user_or_host(const str& uri) = 0;
+
+  // ---- Keys, audio and the number entry ----
+  virtual bool is_dial_char(const str& key) = 0;
+  virtual bool is_function_key(const str& key) = 0;
+  // A function key pressed; true when it was handled.
+  virtual bool handle_fkey(const str& key) = 0;
+  // A key the screen does not take.
+  virtual bool unhandled_key(const str& key) = 0;
+  // The audio device in use (0 loudspeaker, 1 headset, 2 handset), that of
+  // a hook key (-1 none), choosing one, and the handset's hook.
+  virtual int audio_device() = 0;
+  virtual int audio_device_of_key(const str& key) = 0;
+  virtual void set_audio_device(int device) = 0;
+  virtual bool handset_off_hook() = 0;
+  // The headset is stored as the one in use.
+  virtual void store_headset_active() = 0;
+  // The synthesizer's tone mode on the device in use (0 off).
+  virtual void set_synth_mode(int mode) = 0;
+  // The character a dial key types in the input mode in use.
+  virtual str typed_char(const str& key) = 0;
+  // The number entry begins with `text` (after the preselection).
+  virtual void begin_number_entry(const str& text) = 0;
+  // A fresh number entry on a new channel.
+  virtual void goto_fresh_number_entry() = 0;
+  // A call from `device` (as start_call's kind); end() when none started.
+  virtual channel_iterator start_call(const str& number, const str& local_address, int device, const str& extra1,
+                                      const str& extra2) = 0;
+
+  // ---- Calls as the call screens handle them ----
+  virtual unsigned max_conference_members() = 0;
+  virtual bool emergency_call_active() = 0;
+  // Set while the conference retrieves its members.
+  virtual void set_conference_pending(int pending) = 0;
+  virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
+  virtual void hold_all_calls() = 0;
+  virtual bool is_conference() = 0;
+  virtual void play_call_progress_tone(int kind) = 0;
+  // The call screens' refresh once a second.
+  virtual void start_call_refresh() = 0;
+  virtual void restart_media(const str& call_id) = 0;
+  virtual void reject_ringing_call() = 0;
+  virtual bool select_ringing_channel(bool backwards) = 0;
+  virtual void connect_channel_with_tone(channel_iterator channel) = 0;
+  // A key the call screens take when the state does not.
+  virtual bool call_key_fallback(const str& key) = 0;
+  // The screen's list moves by `rows` (up when negative).
+  virtual void move_selection(int rows) = 0;
+
+  // ---- Drawing ----
+  // A party as the screens name it.
+  virtual str format_remote_identity(const str& party) = 0;
+  // A text page with the Cancel and OK soft keys, shown at once.
+  virtual void draw_cancel_ok_page(const str& title, const str& body) = 0;
+  virtual str call_for_text(const line_status& channel) = 0;
+  virtual str remote_contact_text(const line_status& channel) = 0;
+  // The soft key of a key action (0 none).
+  virtual int softkey_for_key_action(const str& action) = 0;
+  virtual void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
+                                const int keys[4]) = 0;
 
   // ---- Auto redial, conference, park, Dialog ----
   // The redial timer ran out: the waiting number is dialled again.
@@ -71,7 +222,11 @@ class gui_call_features_host {
 
 class gui_call_features {
  public:
-  explicit gui_call_features(gui_call_features_host& host);
+  using channel_iterator = gui_calls::channel_iterator;
+  static constexpr int kIdentities = 12;
+
+  // The calls are those of `calls`.
+  gui_call_features(gui_call_features_host& host, gui_calls& calls);
   gui_call_features(const gui_call_features&) = delete;
   gui_call_features& operator=(const gui_call_features&) = delete;
 
@@ -95,17 +250,104 @@ class gui_call_features {
   void start_redial_timer(int secs);
   static void redial_timeout(void* features, void*);
 
+  // ---- The Auto_redial screen (auto_redial.cpp) ----
+  void enter_on_auto_redial();
+  void leave_auto_redial();
+  void display_on_auto_redial();
+  bool key_on_auto_redial(const str& key);
+  // The countdown's tick.
+  static void refresh_auto_redial(void* features, void*);
+  // Deletes the waiting channel and dials its number again on `device`
+  // (0 loudspeaker, 1 headset, 2 handset, 3 any other).
+  void redial_now(int device);
+  // What a hook key does while a number waits: 1 cancel, 0 nothing (a
+  // call or a page takes it), 2 left to the screen.
+  int redial_audio_key_result(const str& key);
+  void redial_offhook_instead(const str& key);
+  // A fresh number entry that begins with a typed dial character.
+  bool new_call_with_key(const str& key);
+
+  // ---- DND and forwarding (redirect.cpp) ----
+  bool dnd_allowed(int identity);
+  // -1: every identity.
+  void toggle_dnd(int identity);
+  // The mute flag the mute LED shows.
+  bool mute_state();
+  // The identity (1..12) leaves that kind of forwarding to its server.
+  bool server_manages(aid::array_setting_name flag, int identity);
+  bool redirect_always_active(int identity);
+  str redirect_always_target(int identity);
+  bool redirect_busy_active(int identity);
+  str redirect_busy_target(int identity);
+  bool redirect_timeout_active(int identity);
+  str redirect_timeout_target(int identity);
+  str redirect_timeout_delay(int identity);
+  int redirect_timeout_seconds(int identity);
+  // outgoing_identity changed for a moment, without storing or reacting.
+  void set_outgoing_identity_quietly(const str& value);
+  void send_feature_code(const str& code, int identity);
+  // Changes of forwarding and DND since the last report go to the server
+  // as feature codes and action URLs.
+  void update_redirection_state();
+  void update_dnd_state();
+  // True when the call was redirected.
+  bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity);
+  // True when the call was refused (false: redirected).
+  bool deny_call(const str& call_id, const str& reason, const str& called, int identity, bool decline);
+  // Arms the ringing call's no-answer forwarding timer.
+  void start_ring_timeout(channel_iterator channel);
+  static void ring_timeout(void* features, void* channel_id);
+
   // ---- Conference (features.cpp) ----
   // `count`: a conference that starts now gets the next number.
   void set_conference_flag(bool count);
   void clear_conference_flag() { conference_active = 0; }
   bool toggle_conference_flag();
 
+  // ---- The local conference (conference.cpp) ----
+  bool conference_has_room(unsigned channels_count);
+  // The calls that still talk after one stopped get their media restarted.
+  void recall_connection();
+  // True when a conference was started or ended.
+  bool start_conference();
+  // The conference key in a call state.
+  bool conference_key_action();
+  void enter_on_conference();
+  void leave_conference();
+  void display_on_conference();
+  bool key_on_conference(const str& key);
+  void end_conference();
+  void end_or_hold_conference(const str& key);
+  bool cancel_in_conference(const str& key);
+
   // ---- Park retrieve (features.cpp) ----
   // A parked call is retrieved through the key numbered `key`.
   void begin_park_retrieve(const str& key);
   // True when one was in progress.
   bool end_park_retrieve();
+
+  // ---- Pickup and park (park.cpp) ----
+  // A directed pickup through the dialog subscription of the key numbered
+  // `key`: the channel talks at once, or is deleted when the stack finds
+  // nothing to pick up.
+  void pickup_call(channel_iterator channel, const str& key, const str& target);
+  void start_park();
+  // The park stays pending until the phone turns idle.
+  void finish_park();
+  void park_channel_to(channel_iterator channel, const str& target);
+
+  // ---- REFER (refer.cpp) ----
+  // An out-of-dialog REFER asks for a call to `target`.
+  void if_refer(const str& call_id, const str& local, const str& referrer, const str& target);
+  // A status line of a call; the referrer of a referred call is told.
+  void if_state(const str& call_id, const str& status_line);
+
+  // ---- The Dialog list (dialog_list.cpp) ----
+  // A dialog between these two parties is a call of this phone.
+  bool is_own_dialog(const str& local, const str& remote);
+  // The entries of the dialogs the subscriptions report (the
+  // call-completion watch aside), ringing calls to the phone first.
+  void add_subscription_dialogs(list<str>& items, list<str>& values);
 
   // ---- Dialog screen (features.cpp) ----
   void start_dialog_refresh();
@@ -142,10 +384,12 @@ class gui_call_features {
   // Conference.
   int conference_active = 0;
   int conference_counter = 0;
+  int conference_members = 0;  // connected calls when the screen was drawn
   // Transfers sent and not yet done, by channel id.
   list<unsigned> pending_channel_ids;
-  // Park retrieve.
+  // Park retrieve, and a park sent and not yet done.
   int park_retrieve_pending = 0;
+  int park_pending = 0;
   // The Dialog screen.
   timeout dialog_timer;
   bool dialog_by_activity = false;  // Dialog was entered by line activity
@@ -155,5 +399,14 @@ class gui_call_features {
   list<rtp_port> multicast_ports;  // the running streams, oldest first
 
  private:
+  // The key is one of the names, as the GUI's key tables compare them.
+  static bool key_is(const str& key, std::initializer_list<const char*> names);
+  // The channel whose number waits to be dialled again.
+  channel_iterator waiting_redial();
+  // The first channel in state s.
+  channel_iterator find(line_status::call_state_e s) { return calls_.find_channel(s, s, s); }
+  void select_conference_member(bool right);
+
   gui_call_features_host& host_;
+  gui_calls& calls_;
 };

@@ -4,6 +4,7 @@
 
 #include "core/encode.h"
 #include "core/log.h"
+#include "core/sip_text.h"
 #include "core/text_util.h"
 #include "gui/call_features/dialog_texts.h"
 
@@ -11,8 +12,6 @@ namespace {
 
 // Header fields that a pickup target's URI may add to the INVITE.
 const char* const kPickupHeaders[] = {"Replaces", "Subject", "Priority", "Alert-Info", "Call-Info", "Referred-By"};
-
-str block_value(const str& block, const char* key) { return str::header_value(block, str(key)); }
 
 bool allowed_pickup_header(const str& name) {
   for (const char* allowed : kPickupHeaders)
@@ -102,4 +101,26 @@ int dialog_texts::dialog_state_code(const str& state_text) {
   if (state_text == "talking") return 2;
   if (state_text == "proceeding") return 4;
   return 0;
+}
+
+str dialog_texts::ring_mark() { return str("\xE0\xA1\x98"); }  // U+0858
+str dialog_texts::call_mark() { return str("\xE0\xA1\x96"); }  // U+0856
+
+str dialog_texts::block_value(const str& block, const char* key) { return str::header_value(block, str(key)); }
+bool dialog_texts::block_has(const str& block, const char* key) { return block.contains(str(key)); }
+
+str dialog_texts::sip_uri_of(const str& party) {
+  str display, uri, params;
+  parse_contact(party, display, uri, params, false);
+  return uri.empty() ? party : uri;
+}
+
+void dialog_texts::add_entry(list<str>& items, list<str>& values, const str& text, const str& block, bool front) {
+  if (front) {
+    items.push_front(text);
+    values.push_front(block);
+  } else {
+    items.push_back(text);
+    values.push_back(block);
+  }
 }

@@ -11,7 +11,13 @@ gui_call_features* self(void* features) { return static_cast<gui_call_features*>
 
 }  // namespace
 
-gui_call_features::gui_call_features(gui_call_features_host& host) : host_(host) {}
+gui_call_features::gui_call_features(gui_call_features_host& host, gui_calls& calls) : host_(host), calls_(calls) {}
+
+bool gui_call_features::key_is(const str& key, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (key.equals(str(name))) return true;
+  return false;
+}
 
 // ---- Auto redial ------------------------------------------------------------------
 

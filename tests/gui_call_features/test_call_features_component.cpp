@@ -1,25 +1,226 @@
 // The call features on a host of their own, without a GUI: the
 // call-completion watch and the pending one it takes over, the offer made
 // on the calling screen, the redial and Dialog timers, the conference
-// numbering, the park retrieve and the multicast streams.
+// numbering, pickup and park, the REFER's call and the multicast streams.
 
 #include <gtest/gtest.h>
 
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
+#include "contacts/contact_manager_registry.h"
 #include "core/log.h"
 #include "gui/call_features/call_features.h"
 #include "settings/settings.h"
+#include "sip/dialog.h"
+#include "sip/subscription.h"
 #include "support/unlinked_media.h"
 
 namespace {
 
-// A host of one settings store and a screen; what the features ask it to
-// do is recorded.
+str goto_text(gui_state state) { return "GOTO " + str(static_cast<int>(state), 0); }
+
+// The calls' own host: of what the channels ask it records only the
+// deletions (into the features' host's log), which it does as the GUI does.
+class quiet_calls_host : public gui_calls_host {
+ public:
+  str setting(sid::setting_name) override { return {}; }
+  str setting(aid::array_setting_name, int) override { return {}; }
+  bool setting_bool(int, int) override { return false; }
+  int current_identity_number() override { return 1; }
+  str identity_address(int) override { return {}; }
+  ContactId contact_id_for_numbers(const list<str>&, int) override { return ContactId(); }
+  void store_remote_party(const str&, const str&, const ContactId&) override {}
+  void notify_call_event(int, int, const str&) override {}
+  void recall_connection() override {}
+  void record_call_duration(const ContactId&, const str&, bool, int, int) override {}
+  void send_action_url(const str&, const str&) override {}
+  void hangup_call(const str&) override {}
+  void deny_call(const str&, const str&, int, bool) override {}
+  void cancel_call(const str&) override {}
+  void end_dialog_of_call(const str&) override {}
+  void drop_context_key_images() override {}
+  void delete_channel(channel_iterator channel, int reason) override {
+    log->push_back("DELETE " + str(channel->id, 0) + " " + str(reason, 0));
+    calls->channels.erase(channel);
+  }
+  void goto_best_state(bool) override {}
+  bool hold_blocked(const str&) override { return false; }
+  void connect_channel_with_tone(channel_iterator) override {}
+  void auto_connect_channel(channel_iterator) override {}
+  bool hold_channel(channel_iterator, int) override { return true; }
+  void hold_other_channels() override {}
+  bool retrieve_channel(channel_iterator, bool) override { return true; }
+  void start_conference() override {}
+  unsigned max_conference_members() override { return 3; }
+  bool talking_screen() override { return false; }
+  void send_info_dtmf(const str&, const str&) override {}
+  void play_dtmf_in_stream(const str&) override {}
+  channel_iterator allocate_outgoing_channel(const str&, const str&) override { return {}; }
+  void set_intercom_audio_device() override {}
+  void select_identity_for_address(const str&) override {}
+  void place_call(const str&, const str&, const str&, const str&) override {}
+
+  gui_calls* calls = nullptr;
+  list<str>* log = nullptr;
+};
+
+// A host of one settings store, a screen and the channels of `calls`;
+// what the features ask it to do is recorded.
 class fake_host : public gui_call_features_host {
  public:
   str setting(sid::setting_name id) override { return db.get_value(id); }
+  str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
   bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
+
+  gui_state state() override { return shown; }
+  bool is_idle_state() override { return shown == gui_state::idle; }
+  void goto_state(gui_state state) override {
+    shown = state;
+    log.push_back(goto_text(state));
+  }
+  void goto_best_state(bool force) override { log.push_back(force ? "BEST!" : "BEST"); }
+
+  int& last_channel_id() override { return channel_counter; }
+  channel_iterator allocate_channel(int id, bool, int, const str& remote, const str& local, int) override {
+    if (refuse_channels) return calls->channels.end();
+    channel_iterator c = calls->channels.push_back(line_status(calls));
+    c->id = id;
+    c->remote = remote;
+    c->local_address = local;
+    return c;
+  }
+  void delete_channel(channel_iterator channel, int reason) override {
+    log.push_back("DELETE " + str(channel->id, 0) + " " + str(reason, 0));
+    calls->channels.erase(channel);
+  }
+  bool hold_other_channels(channel_iterator keep) override {
+    log.push_back("HOLD OTHERS " + str(keep.valid() ? keep->id : 0, 0));
+    return true;
+  }
+  str identity_address(int identity) override { return str("sip:id") + str(identity, 0) + "@pbx.example.com"; }
+  int find_line_key(const str&, const str&) override { return 5; }
+  void set_intercom_audio_device(bool) override {}
+  void add_channel_entry(int type, channel_iterator channel) override {
+    log.push_back("LIST " + str(type, 0) + " " + str(channel->id, 0));
+  }
+  void set_edit_text(const str& text) override { edit_text = text; }
+  str make_dial_uri(const str& text, unsigned identity, bool, bool, bool) override {
+    return "sip:" + text + "@id" + str(static_cast<int>(identity), 0);
+  }
+  str normalize_uri(const str& uri) override { return uri.to_lower(); }
+
+  int current_identity_number() override { return 1; }
+  int ocs_identity_state(int) override { return 1; }
+  int registration_state(int) override { return 0; }
+  bool identity_is_usable(int identity) override { return identity == 1; }
+  bool identity_is_ocs(int) override { return false; }
+  str usable_identity_address() override { return "sip:id1@pbx"; }
+  str limited_function_text(int) override { return "limited"; }
+  bool dfks_failed() override { return false; }
+  settings* store() override { return &db; }
+  bool ringer_muted() override { return false; }
+  void show_message(const str&, const str& text, int, int) override { log.push_back("MESSAGE " + text); }
+  void send_action_url(const str& event, const str& call_id) override {
+    log.push_back("URL " + event + " " + call_id);
+  }
+  void dial(int, const str& number, const str&, const str&) override { log.push_back("DIAL " + number); }
+  void add_missed_call(channel_iterator channel) override { log.push_back("MISSED " + str(channel->id, 0)); }
+
+  unsigned max_conference_members() override { return 3; }
+  bool emergency_call_active() override { return emergency; }
+  void set_conference_pending(int pending) override { log.push_back("PENDING " + str(pending, 0)); }
+  bool retrieve_channel(channel_iterator channel, bool) override {
+    log.push_back("RETRIEVE " + str(channel->id, 0));
+    return true;
+  }
+  void hold_all_calls() override { log.push_back("HOLD ALL"); }
+  bool is_conference() override { return conference; }
+  void play_call_progress_tone(int) override {}
+  void start_call_refresh() override {}
+  void restart_media(const str& call_id) override { log.push_back("MEDIA " + call_id); }
+  void reject_ringing_call() override { log.push_back("REJECT RINGING"); }
+  bool select_ringing_channel(bool) override { return true; }
+  void connect_channel_with_tone(channel_iterator channel) override {
+    log.push_back("ANSWER " + str(channel->id, 0));
+  }
+  bool call_key_fallback(const str&) override { return false; }
+  void move_selection(int) override {}
+
+  list<monitored_entity>& dialog_states() override { return entities; }
+  list<subscription>& subscriptions() override { return stack_subscriptions; }
+  int fkey_count() override { return 4; }
+  bool key_has_subscription(int key, const SubscriptionKey& subscription) override {
+    return key == 2 && subscription.identity == 7;
+  }
+  str uri_user_or_host(const str& uri) override { return uri.field(0, '@').substr(4); }
+
+  bool is_dial_char(const str& key) override { return key.length() == 1 && key.is_number(); }
+  bool is_function_key(const str& key) override { return key.starts_with("PKEY"); }
+  bool handle_fkey(const str& key) override {
+    log.push_back("FKEY " + key);
+    return true;
+  }
+  bool unhandled_key(const str& key) override {
+    log.push_back("UNHANDLED " + key);
+    return false;
+  }
+  int audio_device() override { return device; }
+  int audio_device_of_key(const str& key) override {
+    return key == "SPEAKER" ? 0 : key == "HEADSET_OFFHOOK" ? 1 : key == "OFFHOOK" ? 2 : -1;
+  }
+  void set_audio_device(int d) override {
+    device = d;
+    log.push_back("DEVICE " + str(d, 0));
+  }
+  bool handset_off_hook() override { return off_hook; }
+  void store_headset_active() override { log.push_back("HEADSET ON"); }
+  void set_synth_mode(int mode) override { tone = mode; }
+  str typed_char(const str& key) override { return key; }
+  void begin_number_entry(const str& text) override { edit_text = text; }
+  void goto_fresh_number_entry() override { log.push_back("FRESH ENTRY"); }
+  channel_iterator start_call(const str& number, const str&, int d, const str&, const str&) override {
+    log.push_back("CALL " + number + " on " + str(d, 0));
+    if (refuse_channels) return calls->channels.end();
+    return allocate_channel(++channel_counter, false, -1, number, str(), 1);
+  }
+  str format_remote_identity(const str& party) override { return "<" + party + ">"; }
+  void draw_cancel_ok_page(const str& title, const str& body) override { page = title + "|" + body; }
+  str call_for_text(const line_status&) override { return str(); }
+  str remote_contact_text(const line_status& channel) override { return channel.remote; }
+  int softkey_for_key_action(const str&) override { return 0; }
+  void draw_call_screen(const str& title, const str&, const str&, const str&, int, const int*) override {
+    page = title;
+  }
+
+  int pickup_call(const str& call_id, const str& key, const str& target) override {
+    log.push_back("PICKUP " + call_id + " " + key + " " + target);
+    return pickup_result;
+  }
+  bool process_hold(const str& call_id, const str&, int) override {
+    log.push_back("HOLD " + call_id);
+    return hold_result;
+  }
+  void transfer_call(const str& call_id, const str& target) override {
+    log.push_back("REFER " + call_id + " " + target);
+  }
+  void send_refer_response(const str& call_id, const str& status_line) override {
+    log.push_back("ANSWER " + call_id + " " + status_line);
+  }
+  void send_refer_notify(const str& call_id, const str& body, const str& state) override {
+    log.push_back("NOTIFY " + call_id + " " + body.trim() + " " + state);
+  }
+  void set_call_direction_tag(const str& call_id, int tag) override {
+    log.push_back("TAG " + call_id + " " + str(tag, 0));
+  }
+  void start_outgoing_call(const str& call_id, const str& target, const str&, bool) override {
+    log.push_back("INVITE " + call_id + " " + target);
+  }
+  void redirect_call(const str& call_id, const str& target, const str& reason) override {
+    log.push_back("REDIRECT " + call_id + " " + target + " " + reason);
+  }
+  void reject_call(const str& call_id, const str& status_line) override {
+    log.push_back("REJECT " + call_id + " " + status_line);
+  }
 
   void select_default_identity() override {}
   int current_identity() override { return 2; }
@@ -49,6 +250,21 @@ class fake_host : public gui_call_features_host {
   void multicast_ended() override { log.push_back("ENDED"); }
 
   settings db;
+  gui_calls* calls = nullptr;
+  gui_state shown = gui_state::idle;
+  int channel_counter = 0;
+  bool refuse_channels = false;
+  int pickup_result = 1;
+  bool hold_result = true;
+  str edit_text;
+  int device = 2;
+  bool off_hook = false;
+  int tone = -1;
+  bool emergency = false;
+  list<monitored_entity> entities;
+  list<subscription> stack_subscriptions;
+  bool conference = false;
+  str page;
   str screen = "idle";
   str offer_uri;
   int offer_available = -1;
@@ -65,8 +281,14 @@ class call_features_component : public ::testing::Test {
     clock_set_ms(1000000);
     host.db.reset_to_defaults(str());
     host.db.set_value(sid::call_completion, "on", true);
+    host.calls = &calls;
+    calls_host.calls = &calls;
+    calls_host.log = &host.log;
   }
-  void TearDown() override { clock_set_manual(false); }
+  void TearDown() override {
+    calls.channels.clear();
+    clock_set_manual(false);
+  }
   void advance(int ms) {
     clock_advance_ms(ms);
     timeout::runDue();
@@ -78,8 +300,19 @@ class call_features_component : public ::testing::Test {
     return out;
   }
 
+  // A channel of the calls with the id, in `s`.
+  gui_calls::channel_iterator add_channel(int id, line_status::call_state_e s) {
+    gui_calls::channel_iterator c = calls.channels.push_back(line_status(&calls));
+    c->id = id;
+    c->set_call_state(s);
+    return c;
+  }
+
+  quiet_calls_host calls_host;
+  ContactManagerRegistry contacts;
+  gui_calls calls{calls_host, contacts, nullptr};
   fake_host host;
-  gui_call_features features{host};
+  gui_call_features features{host, calls};
 };
 
 }  // namespace
@@ -239,4 +472,394 @@ TEST_F(call_features_component, MulticastStreamsStopByNameAndTheLastEndsThePage)
   EXPECT_TRUE(features.multicast_ports.empty());
   EXPECT_EQ(take(), "TONE | STREAMS | ENDED");
   media_interface = saved;
+}
+
+// A pickup the stack could not send drops its channel; one it sent talks
+// at once (from now, entered in the call lists) and ignores the park key
+// while the picked-up call is retrieved.
+TEST_F(call_features_component, PickupTalksAtOnceOrDropsTheChannel) {
+  struct {
+    int sent;
+    const char* requests;
+  } cases[] = {
+      {0, "HOLD OTHERS 7 | PICKUP 7 3 sip:bob@pbx | DELETE 7 6 | BEST!"},
+      {1, "HOLD OTHERS 7 | PICKUP 7 3 sip:bob@pbx | LIST 3 7 | KEY 3 | IGNORE"},
+  };
+  for (const auto& c : cases) {
+    host.pickup_result = c.sent;
+    gui_calls::channel_iterator channel = add_channel(7, line_status::offhook);
+    channel->identity = 2;
+    take();
+    features.pickup_call(channel, "3", "sip:bob@pbx");
+    EXPECT_EQ(take(), str(c.requests) + (c.sent == 1 ? " | " + goto_text(gui_state::connected) : str())) << c.sent;
+    if (c.sent != 1) {
+      EXPECT_TRUE(calls.channels.empty());
+      continue;
+    }
+    EXPECT_EQ(channel->call_state, line_status::connected);
+    EXPECT_EQ(channel->local_address, "sip:id2@pbx.example.com");
+    EXPECT_EQ(channel->line_key, 5);
+    EXPECT_EQ(channel->start_secs, 1000);
+    EXPECT_EQ(features.park_retrieve_pending, 1);
+  }
+}
+
+// Parking holds the call and refers it to the orbit; a hold the stack
+// refuses parks nothing. The park then waits: the closed channels go once
+// it finishes, and on the end-of-call screen every call ends.
+TEST_F(call_features_component, ParkWaitsUntilFinishedAndEndsTheCallsOnTheEndScreen) {
+  gui_calls::channel_iterator talking = add_channel(4, line_status::connected);
+  host.hold_result = false;
+  features.park_channel_to(talking, "700");
+  EXPECT_EQ(take(), "HOLD 4");
+  EXPECT_EQ(features.park_pending, 0);
+  features.finish_park();
+  EXPECT_EQ(take(), "");
+
+  host.hold_result = true;
+  features.park_channel_to(talking, "700");
+  EXPECT_EQ(take(), "HOLD 4 | REFER 4 sip:700@id2 | IGNORE | BEST");
+  EXPECT_EQ(features.park_pending, 1);
+  talking->set_call_state(line_status::closed);
+  add_channel(5, line_status::connected);
+  host.shown = gui_state::terminated;
+  features.finish_park();
+  EXPECT_EQ(take(), "HEED | DELETE 4 6 | BEST");
+  EXPECT_TRUE(calls.channels.empty());
+}
+
+// A REFER's call is taken only on an idle phone, once per REFER; the
+// referrer hears how it goes: provisional answers keep the subscription,
+// the final one ends it.
+TEST_F(call_features_component, ReferredCallStartsOnlyWhenIdleAndTellsTheReferrer) {
+  host.shown = gui_state::connected;
+  features.if_refer("r1", "sip:id1@pbx", "sip:boss@pbx", "200");
+  EXPECT_EQ(take(), "ANSWER r1 486 Busy Here");
+  host.shown = gui_state::idle;
+  host.refuse_channels = true;
+  features.if_refer("r1", "sip:id1@pbx", "sip:boss@pbx", "200");
+  EXPECT_EQ(take(), "ANSWER r1 486 Busy Here");
+  EXPECT_EQ(host.channel_counter, 0);
+
+  host.refuse_channels = false;
+  features.if_refer("r1", "sip:id1@pbx", "sip:boss@pbx", "200");
+  EXPECT_EQ(take(), "ANSWER r1 202 Accepted | HOLD OTHERS 1 | " + goto_text(gui_state::edit_number));
+  ASSERT_EQ(calls.channels.count(), 1);
+  EXPECT_EQ(calls.channels.begin()->call_state, line_status::offhook);
+  EXPECT_EQ(host.edit_text, "200");
+  EXPECT_EQ(host.channel_counter, 1);
+  features.if_refer("r1", "sip:id1@pbx", "sip:boss@pbx", "200");
+  EXPECT_EQ(take(), "");
+
+  features.if_state("1", "SIP/2.0 180 Ringing");
+  EXPECT_EQ(take(), "NOTIFY r1 SIP/2.0 180 Ringing active;expires=60 | REDRAW | BEST");
+  features.if_state("1", "SIP/2.0 200 OK");
+  EXPECT_EQ(take(), "NOTIFY r1 SIP/2.0 200 OK terminated;reason=noresource | TAG r1 0 | BEST");
+  features.if_state("9", "SIP/2.0 200 OK");
+  EXPECT_EQ(take(), "");
+}
+
+// OK arms the redial: the screen counts the seconds down once a second
+// and the number is dialled when the wait is over; leaving the screen
+// stops both timers.
+TEST_F(call_features_component, ArmedRedialCountsDownAndDialsWhenTheWaitIsOver) {
+  host.db.set_value(sid::auto_redial_value, "3", true);
+  add_channel(1, line_status::auto_redial)->remote = "sip:200@pbx";
+  features.enter_on_auto_redial();
+  EXPECT_EQ(host.tone, 9);  // the busy tone while not armed
+  EXPECT_FALSE(calls.call_refresh_timer.armed());
+
+  EXPECT_FALSE(features.key_on_auto_redial("ENTER"));
+  EXPECT_EQ(host.tone, 0);
+  EXPECT_TRUE(host.page.ends_with("<sip:200@pbx> 3s")) << host.page.c_str();
+  advance(1000);
+  EXPECT_TRUE(host.page.ends_with("<sip:200@pbx> 2s")) << host.page.c_str();
+  advance(1000);
+  EXPECT_EQ(take(), "");
+  advance(1000);
+  EXPECT_EQ(take(), "REDIAL");
+
+  features.leave_auto_redial();
+  EXPECT_FALSE(calls.call_refresh_timer.armed());
+  EXPECT_FALSE(features.auto_redial_timer.armed());
+  EXPECT_EQ(features.auto_redial_countdown, 0);
+}
+
+// The hook keys on the Auto_redial screen, by what waits and what else
+// goes on.
+TEST_F(call_features_component, HookKeysCancelRedialOrOpenAFreshEntry) {
+  struct {
+    const char* key;
+    bool armed;
+    int device;
+    bool talking;
+    const char* requests;
+  } cases[] = {
+      // The loudspeaker key on the loudspeaker with the handset down: cancel.
+      {"SPEAKER", false, 0, false, "DELETE 1 3 | BEST!"},
+      // A talking call takes the device change: nothing here.
+      {"OFFHOOK", false, 2, true, ""},
+      // Not armed: a fresh number entry on the key's device.
+      {"OFFHOOK", false, 0, false, "DELETE 1 3 | DEVICE 2 | FRESH ENTRY"},
+      {"HEADSET_OFFHOOK", false, 0, false, "DELETE 1 3 | DEVICE 1 | HEADSET ON | FRESH ENTRY"},
+      // Armed: dialled again at once on the key's device.
+      {"OFFHOOK", true, 0, false, "DELETE 1 6 | CALL sip:200@pbx on 2"},
+  };
+  for (const auto& c : cases) {
+    calls.channels.clear();
+    gui_calls::channel_iterator waiting = add_channel(1, line_status::auto_redial);
+    waiting->remote = "sip:200@pbx";
+    waiting->auto_redial_active = c.armed ? 1 : 0;
+    if (c.talking) add_channel(2, line_status::connected);
+    host.device = c.device;
+    host.channel_counter = 10;
+    take();
+    EXPECT_FALSE(features.key_on_auto_redial(c.key));
+    EXPECT_EQ(take(), c.requests) << c.key << " armed " << c.armed;
+  }
+  // The call dialled again is marked as a redial.
+  ASSERT_EQ(calls.channels.count(), 1);
+  EXPECT_EQ(calls.channels.begin()->auto_redial_active, 1);
+}
+
+// Dialling again needs a waiting number and a call that starts; a typed
+// digit starts a number entry only on a channel of its own.
+TEST_F(call_features_component, RedialAndTypedDigitRefusals) {
+  features.redial_now(3);
+  EXPECT_EQ(take(), "BEST!");
+  add_channel(1, line_status::auto_redial)->remote = "sip:200@pbx";
+  host.refuse_channels = true;
+  features.redial_now(3);
+  EXPECT_EQ(take(), "DELETE 1 6 | CALL sip:200@pbx on 3 | BEST!");
+
+  EXPECT_FALSE(features.new_call_with_key("5"));
+  EXPECT_EQ(take(), "");
+  EXPECT_TRUE(host.edit_text.empty());
+  host.refuse_channels = false;
+  EXPECT_TRUE(features.new_call_with_key("5"));
+  EXPECT_EQ(take(), goto_text(gui_state::edit_number));
+  EXPECT_EQ(host.edit_text, "5");
+  EXPECT_EQ(host.channel_counter, 2);
+}
+
+// How a refused call goes: DND answers 480; forwarding redirects it
+// (not a refusal); otherwise busy, or 603 for a declined call where the
+// setting asks for it.
+TEST_F(call_features_component, RefusedCallIsAnsweredByDndForwardingOrBusy) {
+  struct {
+    bool dnd;
+    const char* forward_to;
+    bool decline;
+    bool refused;
+    const char* requests;
+  } cases[] = {
+      {true, "", false, true, "URL missed 3 | REJECT 3 480 Do Not Disturb"},
+      {false, "300", false, false, "URL missed 3 | REDIRECT 3 sip:300@id2 user-busy"},
+      {false, "", false, true, "URL missed 3 | REJECT 3 486 Busy Here"},
+      {false, "", true, true, "URL missed 3 | REJECT 3 603 Decline"},
+  };
+  host.db.set_value(sid::reject_calls_with_603, "on", true);
+  for (const auto& c : cases) {
+    calls.channels.clear();
+    gui_calls::channel_iterator ringing = add_channel(3, line_status::ringing);
+    host.db.set_array_value(aid::dnd_mode, 1, c.dnd ? "on" : "off", true);
+    host.db.set_value(sid::redirect_on_busy, *c.forward_to != 0 ? "on" : "off", true);
+    host.db.set_value(sid::redirect_busy_number, c.forward_to, true);
+    take();
+    EXPECT_EQ(features.deny_call("3", "user-busy", "sip:id1@pbx", -1, c.decline), c.refused) << c.requests;
+    EXPECT_EQ(take(), c.requests);
+    EXPECT_EQ(ringing->call_status_text, c.refused ? "" : "Redirected to 300");
+  }
+}
+
+// Forwarding is refused when deflection is off or the target is the
+// called address itself.
+TEST_F(call_features_component, RedirectRefusedWhenDisabledOrToTheCalledAddress) {
+  host.db.set_value(sid::redirect_allways, "on", true);
+  host.db.set_value(sid::redirect_number, "300", true);
+  EXPECT_FALSE(features.redirect_call("3", "unconditional", "sip:300@id2", -1));
+  host.db.set_value(sid::disable_deflection, "on", true);
+  EXPECT_FALSE(features.redirect_call("3", "unconditional", "sip:id1@pbx", -1));
+  EXPECT_EQ(take(), "");
+  host.db.set_value(sid::disable_deflection, "off", true);
+  EXPECT_TRUE(features.redirect_call("3", "unconditional", "sip:id1@pbx", -1));
+  EXPECT_EQ(take(), "REDIRECT 3 sip:300@id2 unconditional");
+}
+
+// A call not answered in time is forwarded (the no-answer target) and
+// leaves a missed call; one answered meanwhile stays. The timer is armed
+// only for forwarding on time-out with a delay in seconds.
+TEST_F(call_features_component, UnansweredCallIsForwardedWhenItsRingTimeRunsOut) {
+  host.db.set_value(sid::redirect_time, "5", true);
+  host.db.set_value(sid::redirect_time_number, "400", true);
+  gui_calls::channel_iterator ringing = add_channel(6, line_status::ringing);
+  features.start_ring_timeout(ringing);
+  EXPECT_FALSE(ringing->timer.armed());
+  host.db.set_value(sid::redirect_on_timeout, "on", true);
+  host.db.set_value(sid::redirect_time, "soon", true);
+  features.start_ring_timeout(ringing);
+  EXPECT_FALSE(ringing->timer.armed());
+
+  host.db.set_value(sid::redirect_time, "5", true);
+  features.start_ring_timeout(ringing);
+  ringing->set_call_state(line_status::connected);
+  advance(5000);
+  EXPECT_EQ(take(), "BEST!");
+  ringing->set_call_state(line_status::ringing);
+  features.start_ring_timeout(ringing);
+  advance(4900);
+  EXPECT_EQ(take(), "");
+  advance(100);
+  EXPECT_EQ(take(), "URL missed 6 | REDIRECT 6 sip:400@id2 no-answer | MISSED 6 | DELETE 6 4 | BEST!");
+  EXPECT_TRUE(calls.channels.empty());
+}
+
+// A change of DND is told once, by feature code and action URL, from the
+// identity it concerns; the outgoing identity is put back afterwards.
+TEST_F(call_features_component, DndChangeIsToldOnceFromItsIdentity) {
+  host.db.set_value(sid::dnd_on_code, "*78", true);
+  host.db.set_value(sid::dnd_off_code, "*79", true);
+  host.db.set_value(sid::outgoing_identity, "3", true);
+  features.update_dnd_state();
+  features.update_dnd_state();
+  take();
+  host.db.set_array_value(aid::dnd_mode, 1, "on", true);
+  features.update_dnd_state();
+  EXPECT_EQ(take(), "INVITE 1 sip:*78@id0 | URL dnd_on ");
+  features.update_dnd_state();
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(host.db.get_value(sid::outgoing_identity), "3");
+  host.db.set_array_value(aid::dnd_mode, 1, "off", true);
+  features.update_dnd_state();
+  EXPECT_EQ(take(), "INVITE 2 sip:*79@id0 | URL dnd_off ");
+}
+
+// Starting a conference: refused during an emergency call, with fewer
+// than two calls or a call the far end holds; a conference server is
+// dialled instead; otherwise the held calls are retrieved into it, and
+// the key pressed again holds them all.
+TEST_F(call_features_component, ConferenceJoinsTheHeldCallsOrIsRefused) {
+  host.emergency = true;
+  EXPECT_FALSE(features.start_conference());
+  EXPECT_EQ(take(), "MESSAGE forbidden");
+  host.emergency = false;
+
+  add_channel(1, line_status::connected);
+  EXPECT_FALSE(features.start_conference());
+  add_channel(2, line_status::on_hold);
+  EXPECT_FALSE(features.start_conference());
+  EXPECT_EQ(take(), "");
+
+  calls.channels.clear();
+  add_channel(1, line_status::connected);
+  add_channel(2, line_status::holding);
+  add_channel(3, line_status::holding);
+  EXPECT_TRUE(features.start_conference());
+  EXPECT_EQ(take(), "PENDING 1 | RETRIEVE 2 | RETRIEVE 3 | PENDING 0");
+  EXPECT_EQ(features.conference_active, 1);
+  EXPECT_EQ(host.conference_id, 1);
+  EXPECT_TRUE(features.start_conference());
+  EXPECT_EQ(take(), "HOLD ALL");
+  EXPECT_EQ(features.conference_active, 0);
+
+  host.db.set_value(sid::active_line, "1", true);
+  host.db.set_array_value(aid::conferencing, 1, "sip:conf@pbx", true);
+  EXPECT_TRUE(features.start_conference());
+  EXPECT_EQ(take(), "DIAL sip:conf@pbx");
+}
+
+// The calls that still talk get their media again; two or more of them
+// are a conference.
+TEST_F(call_features_component, RecalledConnectionsMakeAConferenceOnlyWhenSeveralTalk) {
+  add_channel(1, line_status::connected);
+  add_channel(2, line_status::holding);
+  features.recall_connection();
+  EXPECT_EQ(take(), "MEDIA 1");
+  EXPECT_EQ(features.conference_active, 0);
+  add_channel(3, line_status::connected);
+  features.recall_connection();
+  EXPECT_EQ(take(), "MEDIA 1 | MEDIA 3");
+  EXPECT_EQ(features.conference_active, 1);
+}
+
+// LEFT steps to the next channel and RIGHT to the one before; past either
+// end they start again at a talking member. Ending the conference ends
+// every member.
+TEST_F(call_features_component, ConferenceKeysSelectMembersAndEndThemAll) {
+  add_channel(1, line_status::connected);
+  add_channel(2, line_status::holding);
+  add_channel(3, line_status::connected);
+  host.conference = true;
+  features.enter_on_conference();
+  EXPECT_EQ(features.conference_members, 2);
+  features.display_on_conference();
+  ASSERT_TRUE(calls.connected_call.valid());
+  EXPECT_EQ(calls.connected_call->id, 1);
+  struct {
+    const char* key;
+    int selected;
+  } steps[] = {{"LEFT", 2}, {"LEFT", 3}, {"LEFT", 1}, {"RIGHT", 3}, {"RIGHT", 2}};
+  for (const auto& step : steps) {
+    EXPECT_TRUE(features.key_on_conference(step.key));
+    ASSERT_TRUE(calls.connected_call.valid());
+    EXPECT_EQ(calls.connected_call->id, step.selected) << step.key;
+  }
+  take();
+  host.db.set_value(sid::cancel_conference, "on", true);
+  EXPECT_FALSE(features.key_on_conference("CANCEL"));
+  EXPECT_EQ(calls.count_channels(line_status::connected, false), 0);
+  EXPECT_EQ(features.conference_active, 0);
+  EXPECT_EQ(take(), "BEST!");
+}
+
+// The Dialog list of the subscriptions' reports: a ringing call to the
+// watched party comes first with its key's name; a talking call shows
+// only where the setting asks for it; the phone's own calls, idle
+// dialogs and the call-completion watch are left out.
+TEST_F(call_features_component, DialogListShowsOtherPhonesCallsRingingFirst) {
+  auto report = [](monitored_entity& e, const char* state, const char* direction, const char* local,
+                   const char* remote) {
+    monitored_dialog& d = *e.dialogs.push_back(monitored_dialog());
+    d.state = state;
+    d.direction = direction;
+    d.local_name = local;
+    d.remote_name = remote;
+  };
+  monitored_entity& watched = *host.entities.push_back(monitored_entity());
+  watched.name = "2";
+  watched.call_id = "sub-1";
+  watched.identity = 1;
+  report(watched, "confirmed", "initiator", "sip:200@pbx", "sip:300@pbx");
+  report(watched, "early", "recipient", "sip:200@pbx", "sip:400@pbx");
+  report(watched, "idle", "recipient", "sip:200@pbx", "sip:500@pbx");
+  // A call of the phone itself: identity 1 talks to 200.
+  report(watched, "early", "recipient", "sip:id1@pbx.example.com", "sip:200@pbx");
+  add_channel(1, line_status::connected)->remote = "sip:200@pbx";
+  monitored_entity& completion = *host.entities.push_back(monitored_entity());
+  completion.name = "1001";
+  report(completion, "early", "recipient", "sip:600@pbx", "sip:700@pbx");
+  features.cc_subscription_id = "1001";
+  host.db.set_value(sid::show_name_dialog, "off", true);
+  host.db.set_value(sid::show_connected_call_in_monitor_view, "off", true);
+  subscription& s = *host.stack_subscriptions.push_back(subscription());
+  s.call_id = "sub-1";
+  s.key.identity = 7;
+
+  list<str> items, values;
+  features.add_subscription_dialogs(items, values);
+  ASSERT_EQ(items.count(), 1) << str::join(items, " / ").c_str();
+  EXPECT_TRUE(items.front().starts_with("400 ")) << items.front().c_str();
+  EXPECT_TRUE(items.front().ends_with(" 200"));
+  EXPECT_EQ(str::header_value(values.front(), "monitor_pkey"), "P3");
+  EXPECT_EQ(str::header_value(values.front(), "monitor_ring"), "true");
+  EXPECT_EQ(str::header_value(values.front(), "monitor_remote"), "sip:400@pbx");
+
+  host.db.set_value(sid::show_connected_call_in_monitor_view, "on", true);
+  items.clear();
+  values.clear();
+  features.add_subscription_dialogs(items, values);
+  ASSERT_EQ(items.count(), 2);
+  EXPECT_TRUE(items.front().starts_with("400 "));
+  EXPECT_TRUE(items.back().starts_with("200 ")) << items.back().c_str();
+  EXPECT_FALSE(str::header_value(values.back(), "monitor_ring") == "true");
 }

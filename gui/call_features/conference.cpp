@@ -1,0 +1,235 @@
+// A local conference: the conference key joins the talking and the held
+// calls (lid mixes every stream that talks), the Conference screen shows
+// the members, one selected member, the duration and a waiting call, and
+// its keys select members, end or hold the conference.
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "gui/call_features/call_features.h"
+#include "settings/language.h"
+
+namespace {
+
+constexpr int kEndedByUser = 3;
+constexpr int kReasonTidy = 6;
+constexpr int kRefusalMs = 2000;
+
+// Minutes:seconds below an hour, hours:minutes from then on.
+str conference_duration(int64_t secs) {
+  if (secs < 0) secs = 0;
+  int64_t a = secs < 3600 ? secs / 60 : secs / 3600;
+  int64_t b = secs < 3600 ? secs % 60 : (secs / 60) % 60;
+  return str(static_cast<int>(a), 0) + ":" + str(static_cast<int>(b), 2);
+}
+
+}  // namespace
+
+bool gui_call_features::conference_has_room(unsigned channels_count) {
+  unsigned most = host_.max_conference_members();
+  if (most >= channels_count) return true;
+  log_printf(LOG_ERROR, LOG_MOD_GUI, "Too many channels for conference %u/%u\n", channels_count, most);
+  return false;
+}
+
+// The calls that still talk after one stopped get their media restarted.
+void gui_call_features::recall_connection() {
+  int restarted = 0;
+  for (const line_status& c : calls_.channels) {
+    if (c.call_state != line_status::connected) continue;
+    if (log_get_level(LOG_MOD_GUI) >= 9) log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Recalling connection %d\n", c.id);
+    host_.restart_media(str(c.id, 0));
+    ++restarted;
+  }
+  conference_active = restarted > 1 ? 1 : 0;
+}
+
+// ---- joining the calls ----------------------------------------------------------
+
+bool gui_call_features::start_conference() {
+  if (host_.emergency_call_active()) {
+    host_.show_message(get_text(1142), str("forbidden"), kRefusalMs, 0);
+    return false;
+  }
+  int line = host_.setting(sid::active_line).to_int(0);
+  str server = host_.setting(aid::conferencing, line);
+  if (!server.empty()) {
+    host_.dial(3, server, host_.usable_identity_address(), str("CONFERENCE"));
+    return true;
+  }
+  int n = calls_.count_channels(line_status::connected, false) + calls_.count_held_channels();
+  if (n < 2 || static_cast<unsigned>(n) > host_.max_conference_members() ||
+      !conference_has_room(static_cast<unsigned>(n)))
+    return false;
+  if (find(line_status::on_hold).valid()) return false;
+  if (toggle_conference_flag()) {
+    host_.set_conference_pending(1);
+    bool every = host_.setting_bool(aid::reciprocal_hold, host_.current_identity_number());
+    for (channel_iterator it = calls_.channels.begin(); it.valid(); ++it) {
+      if (!every && it->is_on_hold()) continue;
+      if (it->call_state == line_status::holding) host_.retrieve_channel(it, false);
+    }
+    host_.set_conference_pending(0);
+  } else {
+    host_.hold_all_calls();
+  }
+  return true;
+}
+
+bool gui_call_features::conference_key_action() {
+  int line = host_.setting(sid::active_line).to_int(0);
+  str server = host_.setting(aid::conferencing, line);
+  if (!server.empty()) {
+    host_.dial(3, server, host_.usable_identity_address(), str("CONFERENCE"));
+    return true;
+  }
+  if (host_.is_conference()) {
+    clear_conference_flag();
+    host_.hold_all_calls();
+    return true;
+  }
+  if (start_conference()) host_.goto_best_state(false);
+  return true;
+}
+
+// ---- the Conference state -------------------------------------------------------
+
+void gui_call_features::enter_on_conference() {
+  set_conference_flag(true);
+  host_.play_call_progress_tone(0);
+  conference_members = calls_.count_channels(line_status::connected, false);
+  host_.start_call_refresh();
+}
+
+void gui_call_features::leave_conference() {
+  clear_conference_flag();
+  calls_.call_details_shown = false;
+  calls_.call_refresh_timer.stop();
+  calls_.delete_channels(line_status::closed, line_status::closed, kReasonTidy);
+}
+
+void gui_call_features::end_conference() {
+  for (;;) {
+    channel_iterator member = find(line_status::connected);
+    if (!member.valid()) break;
+    calls_.connected_call = member;
+    member->terminate(kEndedByUser);
+  }
+  clear_conference_flag();
+  host_.goto_best_state(true);
+}
+
+void gui_call_features::end_or_hold_conference(const str& key) {
+  if (!key.equals(str("F_HOLD")) && host_.setting_bool(sid::cancel_conference, -1)) {
+    end_conference();
+    return;
+  }
+  clear_conference_flag();
+  host_.hold_all_calls();
+}
+
+bool gui_call_features::cancel_in_conference(const str& key) {
+  if (calls_.ringing_channel().valid()) {
+    host_.reject_ringing_call();
+    return true;
+  }
+  end_or_hold_conference(key);
+  return false;
+}
+
+// RIGHT selects the member before the selected one, LEFT the one after
+// (round the talking calls).
+void gui_call_features::select_conference_member(bool right) {
+  channel_iterator it = calls_.connected_call;
+  if (right) {
+    if (it.valid()) --it;
+    if (!it.valid()) {
+      it = calls_.channels.rbegin();
+      while (it.valid() && it->call_state != line_status::connected) --it;
+    }
+  } else {
+    if (it.valid()) ++it;
+    if (!it.valid()) it = find(line_status::connected);
+  }
+  calls_.connected_call = it;
+  host_.redraw();
+}
+
+bool gui_call_features::key_on_conference(const str& key) {
+  bool short_cancel = host_.setting_bool(sid::short_cancel_denies_call, -1);
+  if (key_is(key, {"F_CANCEL", "CANCEL"})) {
+    if (short_cancel) return cancel_in_conference(key);
+    end_or_hold_conference(key);
+    return false;
+  }
+  if (key_is(key, {"F_ABORT"})) {
+    if (!short_cancel) return cancel_in_conference(key);
+    end_or_hold_conference(key);
+    return false;
+  }
+  bool right = key_is(key, {"RIGHT"});
+  if (right || key_is(key, {"LEFT"})) {
+    if (calls_.ringing_channel().valid()) return host_.select_ringing_channel(!right);
+    if (conference_members > 1) select_conference_member(right);
+    return true;
+  }
+  if (key_is(key, {"DOWN", "F_DOWN"})) {
+    host_.move_selection(1);
+    return true;
+  }
+  if (key_is(key, {"UP", "F_UP"})) {
+    host_.move_selection(-1);
+    return true;
+  }
+  if (host_.is_dial_char(key)) return false;
+  if (host_.is_function_key(key)) return host_.handle_fkey(key);
+  if (key_is(key, {"ENTER", "F_OK"})) {
+    channel_iterator ringing = calls_.ringing_channel();
+    if (!ringing.valid()) return false;
+    host_.connect_channel_with_tone(ringing);
+    return true;
+  }
+  return host_.call_key_fallback(key);
+}
+
+void gui_call_features::display_on_conference() {
+  int count = calls_.count_channels(line_status::connected, false);
+  if (!host_.is_conference() || count <= 1 || static_cast<unsigned>(count) > host_.max_conference_members()) {
+    if (count > 1) set_conference_flag(true);
+    else clear_conference_flag();
+    host_.goto_best_state(false);
+    return;
+  }
+  conference_members = count;
+  if (!calls_.connected_call.valid()) calls_.connected_call = find(line_status::connected);
+  channel_iterator first = find(line_status::connected);
+  channel_iterator last = calls_.find_channel(list<int>{line_status::connected}, true, false);
+  if (!first.valid() || !last.valid() || first == last) {
+    host_.goto_best_state(false);
+    return;
+  }
+  int icon = first->security == 3 ? 1 : 0;
+  int64_t start_ms = static_cast<int64_t>(first->start_secs) * 1000 + first->start_usecs / 1000;
+  str duration = conference_duration((clock_now_ms() - start_ms) / 1000);
+  if (!first->charge_text.empty()) duration = first->charge_text + " " + duration;
+  str left = first->info_text;
+  channel_iterator ringing = calls_.ringing_channel();
+  if (ringing.valid()) {
+    const str ringing_for = host_.call_for_text(*ringing);
+    left = host_.remote_contact_text(*ringing);
+    if (!ringing_for.empty()) left += " " + ringing_for;
+  }
+  bool no_transfer_key = host_.setting_bool(sid::disable_transfer_soft_key_in_call, -1);
+  int keys[4] = {0, 0, 0, 0};
+  if (left.empty()) {
+    if (!no_transfer_key) keys[0] = host_.softkey_for_key_action(str("F_HOLD"));
+    if (calls_.muted != 0) keys[1] = host_.softkey_for_key_action(str("F_UNMUTE"));
+    if (!no_transfer_key) keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
+  } else {
+    if (host_.setting_bool(sid::deny_all_feature, -1)) keys[0] = host_.softkey_for_key_action(str("F_DENYALL"));
+    if (!host_.setting_bool(sid::disable_deflection, -1) && !no_transfer_key)
+      keys[3] = host_.softkey_for_key_action(str("F_TRANSFER"));
+  }
+  str title = get_text(786) + ": " + str(count, 0);
+  str centre = calls_.connected_call.valid() ? host_.remote_contact_text(*calls_.connected_call) : str();
+  host_.draw_call_screen(title, centre, duration, left, icon, keys);
+}

@@ -1,0 +1,60 @@
+// Picking up a call that rings or talks elsewhere, and parking a call in
+// an orbit: the parked call is transferred there, and picking it up again
+// is a pickup like any other.
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "gui/call_features/call_features.h"
+
+void gui_call_features::pickup_call(channel_iterator channel, const str& key, const str& target) {
+  if (!channel.valid()) return;
+  host_.hold_other_channels(channel);
+  if (channel->local_address.empty()) channel->local_address = host_.identity_address(channel->identity);
+  if (channel->line_key < 0) channel->line_key = host_.find_line_key(str(), channel->local_address);
+  channel->direction = 0;
+  int sent = host_.pickup_call(str(channel->id, 0), key, target);
+  if (sent != 1) {
+    log_printf(LOG_CRITIC, LOG_MOD_GUI, "Pickup on channel id %d not successful\n", channel->id);
+    host_.delete_channel(channel, 6);
+    host_.goto_best_state(true);
+    return;
+  }
+  host_.set_intercom_audio_device(false);
+  channel->set_call_state(line_status::connected);
+  channel->timer.stop();
+  if (channel->connected_once == 0) {
+    const int64_t now_ms = clock_now_ms();
+    channel->start_secs = static_cast<int>(now_ms / 1000);
+    channel->start_usecs = static_cast<int>(now_ms % 1000) * 1000;
+    channel->connected_once = 1;
+  }
+  host_.add_channel_entry(3, channel);
+  begin_park_retrieve(key);
+  host_.goto_state(gui_state::connected);
+}
+
+void gui_call_features::start_park() {
+  park_pending = 1;
+  host_.start_ignoring_park_key();
+}
+
+// The park stays pending until the phone turns idle.
+void gui_call_features::finish_park() {
+  if (park_pending == 0) return;
+  host_.stop_ignoring_park_key();
+  calls_.delete_channels(line_status::closed, line_status::closed, 6);
+  if (host_.state() == gui_state::terminated) {
+    calls_.terminate_all_channels();
+    host_.goto_best_state(false);
+  }
+}
+
+void gui_call_features::park_channel_to(channel_iterator channel, const str& target) {
+  if (!channel.valid()) return;
+  const str id(channel->id, 0);
+  if (!host_.process_hold(id, host_.setting(aid::user_moh, channel->identity), 0)) return;
+  host_.transfer_call(id, host_.make_dial_uri(target, static_cast<unsigned>(host_.current_identity()), false, true,
+                                              false));
+  start_park();
+  host_.goto_best_state(false);
+}

@@ -1,0 +1,321 @@
+// Calls the user does not take: do-not-disturb, forwarding (always, on
+// busy, when not answered) and refusing; the feature codes and action URLs
+// that report changes of DND and forwarding to a server.
+
+#include "core/log.h"
+#include "gui/call_features/call_features.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int kReasonRefused = 2;
+constexpr int kReasonRedirected = 4;
+constexpr int kMessageMs = 5000;
+constexpr int kDfksMessageMs = 3000;
+
+// What was last reported, for the life of the program: the phone object
+// (and its GUI) is rebuilt when lid reconnects.
+struct forwarding_report {
+  bool first = true;
+  bool always[12] = {};
+  bool busy[12] = {};
+  bool timeout[12] = {};
+  str always_target[12];
+  str busy_target[12];
+  str timeout_target[12];
+};
+struct dnd_report {
+  bool first = true;
+  bool on[12] = {};
+};
+forwarding_report& reported_forwarding() {
+  static forwarding_report r;
+  return r;
+}
+dnd_report& reported_dnd() {
+  static dnd_report r;
+  return r;
+}
+
+bool valid_identity(int n) { return n >= 1 && n <= 12; }
+
+void* id_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
+
+}  // namespace
+
+// ---- do-not-disturb ------------------------------------------------------------
+
+bool gui_call_features::dnd_allowed(int identity) {
+  if (!valid_identity(identity) || host_.ocs_identity_state(identity) == 0 || host_.setting_bool(sid::no_dnd, -1))
+    return false;
+  if (host_.registration_state(identity) != 0) return false;
+  return host_.setting_bool(aid::dnd_mode, identity);
+}
+
+void gui_call_features::toggle_dnd(int identity) {
+  int current = host_.current_identity_number();
+  if (host_.ocs_identity_state(current) == 0) {
+    host_.show_message(get_text(976), host_.limited_function_text(current), kMessageMs, 0);
+    return;
+  }
+  if (host_.setting_bool(sid::no_dnd, -1)) return;
+  int n = identity == -1 ? current : identity;
+  if (valid_identity(n) && host_.setting_bool(aid::dfks, n) && host_.dfks_failed()) {
+    host_.show_message(get_text(976), get_text(1196), kDfksMessageMs, 0);
+    return;
+  }
+  if (!valid_identity(n) || host_.registration_state(n) != 0 || host_.store() == nullptr) return;
+  str value = host_.setting_bool(aid::dnd_mode, n) ? "off" : "on";
+  if (identity == -1) {
+    for (int i = 1; i <= kIdentities; ++i) host_.store()->set_array_value(aid::dnd_mode, i, value);
+  } else {
+    host_.store()->set_array_value(aid::dnd_mode, n, value);
+  }
+  if (host_.state() == gui_state::menu || host_.state() == gui_state::wizard || host_.state() == gui_state::settings)
+    host_.store()->RequestStoreToFlash(false);
+}
+
+bool gui_call_features::mute_state() {
+  if (calls_.find_channel(line_status::connected, line_status::on_hold, line_status::on_hold).valid() ||
+      calls_.find_channel(line_status::calling, line_status::ringback, line_status::ringback).valid())
+    return calls_.muted != 0;
+  if (calls_.find_channel(line_status::ringing, line_status::ringing, line_status::ringing).valid())
+    return host_.ringer_muted();
+  return false;
+}
+
+// ---- forwarding settings -------------------------------------------------------
+
+bool gui_call_features::server_manages(aid::array_setting_name flag, int identity) {
+  return valid_identity(identity) && host_.setting_bool(flag, identity);
+}
+
+bool gui_call_features::redirect_always_active(int identity) {
+  if (server_manages(aid::using_server_managed_fwd_all, identity))
+    return host_.setting_bool(aid::server_managed_fwd_all_state, identity);
+  if (valid_identity(identity) && !host_.setting(aid::redirect_identity_allways, identity).empty()) return true;
+  return host_.setting_bool(sid::redirect_allways, -1);
+}
+
+str gui_call_features::redirect_always_target(int identity) {
+  if (server_manages(aid::using_server_managed_fwd_all, identity))
+    return host_.setting(aid::server_managed_fwd_all_nr, identity);
+  str own = valid_identity(identity) ? host_.setting(aid::redirect_identity_allways, identity) : str();
+  return !own.empty() ? own : host_.setting(sid::redirect_number);
+}
+
+bool gui_call_features::redirect_busy_active(int identity) {
+  return server_manages(aid::using_server_managed_fwd_busy, identity)
+             ? host_.setting_bool(aid::server_managed_fwd_busy_state, identity)
+             : host_.setting_bool(sid::redirect_on_busy, -1);
+}
+
+str gui_call_features::redirect_busy_target(int identity) {
+  return server_manages(aid::using_server_managed_fwd_busy, identity)
+             ? host_.setting(aid::server_managed_fwd_busy_nr, identity)
+             : host_.setting(sid::redirect_busy_number);
+}
+
+bool gui_call_features::redirect_timeout_active(int identity) {
+  return server_manages(aid::using_server_managed_fwd_time, identity)
+             ? host_.setting_bool(aid::server_managed_fwd_time_state, identity)
+             : host_.setting_bool(sid::redirect_on_timeout, -1);
+}
+
+str gui_call_features::redirect_timeout_target(int identity) {
+  return server_manages(aid::using_server_managed_fwd_time, identity)
+             ? host_.setting(aid::server_managed_fwd_time_nr, identity)
+             : host_.setting(sid::redirect_time_number);
+}
+
+str gui_call_features::redirect_timeout_delay(int identity) {
+  return server_manages(aid::using_server_managed_fwd_time, identity)
+             ? host_.setting(aid::server_managed_fwd_time_secs, identity)
+             : host_.setting(sid::redirect_time);
+}
+
+int gui_call_features::redirect_timeout_seconds(int identity) { return redirect_timeout_delay(identity).to_int(0); }
+
+// ---- reporting changes -----------------------------------------------------------
+
+void gui_call_features::set_outgoing_identity_quietly(const str& value) {
+  if (host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, value, false, true, true);
+}
+
+void gui_call_features::send_feature_code(const str& code, int identity) {
+  if (code.empty()) return;
+  if (!valid_identity(identity)) identity = host_.current_identity_number();
+  if (!host_.identity_is_usable(identity) || host_.store() == nullptr) return;
+  str remembered = host_.setting(sid::outgoing_identity);
+  str own(identity, 0);
+  if (remembered != own) host_.store()->set_value(sid::outgoing_identity, own);
+  str uri = host_.make_dial_uri(code, static_cast<unsigned>(identity - 1), false, true, false);
+  if (host_.setting_bool(sid::send_starcodes_with_audio, -1)) {
+    host_.dial(3, uri, host_.usable_identity_address(), str());
+  } else {
+    int& last_channel_id = host_.last_channel_id();
+    ++last_channel_id;
+    host_.start_outgoing_call(str(last_channel_id, 0), uri, str(), true);
+  }
+  if (remembered != own) host_.store()->set_value(sid::outgoing_identity, remembered);
+}
+
+void gui_call_features::update_redirection_state() {
+  forwarding_report& r = reported_forwarding();
+  if (r.first) {
+    r.first = false;
+    for (int i = 1; i <= kIdentities; ++i) {
+      r.always[i - 1] = redirect_always_active(i);
+      r.busy[i - 1] = redirect_busy_active(i);
+      r.timeout[i - 1] = redirect_timeout_active(i);
+      // The targets in force now, so that the next change of a target
+      // alone is told as a change.
+      r.always_target[i - 1] = redirect_always_target(i);
+      r.busy_target[i - 1] = redirect_busy_target(i);
+      r.timeout_target[i - 1] = redirect_timeout_target(i);
+    }
+    return;
+  }
+  str remembered = host_.setting(sid::outgoing_identity);
+  for (int i = 1; i <= kIdentities; ++i) {
+    int k = i - 1;
+    if (!host_.identity_is_usable(i)) {
+      r.always[k] = r.busy[k] = r.timeout[k] = false;
+      continue;
+    }
+    set_outgoing_identity_quietly(str(i, 0));
+    bool always = redirect_always_active(i), busy = redirect_busy_active(i), timeout = redirect_timeout_active(i);
+    str always_to = redirect_always_target(i), busy_to = redirect_busy_target(i),
+        timeout_to = redirect_timeout_target(i);
+    if (always != r.always[k] || (always && always_to != r.always_target[k])) {
+      if (always) {
+        str code = host_.setting(sid::redirect_always_on_code);
+        if (!code.empty()) send_feature_code(code + always_to, i);
+        host_.send_action_url("redirection_on", str());
+      } else {
+        send_feature_code(host_.setting(sid::redirect_always_off_code), i);
+        host_.send_action_url("redirection_off", str());
+      }
+    }
+    if (busy != r.busy[k] || (busy && busy_to != r.busy_target[k])) {
+      str code = host_.setting(busy ? sid::redirect_busy_on_code : sid::redirect_busy_off_code);
+      if (!code.empty()) send_feature_code(busy ? code + busy_to : code, i);
+    }
+    if (timeout != r.timeout[k] || (timeout && timeout_to != r.timeout_target[k])) {
+      str code = host_.setting(timeout ? sid::redirect_time_on_code : sid::redirect_time_off_code);
+      if (!code.empty()) send_feature_code(timeout ? code + timeout_to : code, i);
+    }
+    r.always[k] = always;
+    r.busy[k] = busy;
+    r.timeout[k] = timeout;
+    r.always_target[k] = always_to;
+    r.busy_target[k] = busy_to;
+    r.timeout_target[k] = timeout_to;
+  }
+  set_outgoing_identity_quietly(remembered);
+}
+
+void gui_call_features::update_dnd_state() {
+  dnd_report& r = reported_dnd();
+  if (r.first) {
+    r.first = false;
+    for (int i = 1; i <= kIdentities; ++i) r.on[i - 1] = host_.setting_bool(aid::dnd_mode, i);
+    return;
+  }
+  str remembered = host_.setting(sid::outgoing_identity);
+  for (int i = 1; i <= kIdentities; ++i) {
+    if (!host_.identity_is_usable(i)) {
+      r.on[i - 1] = false;
+      continue;
+    }
+    set_outgoing_identity_quietly(str(i, 0));
+    bool on = dnd_allowed(i);
+    if (on == r.on[i - 1]) continue;
+    str code = host_.setting(on ? sid::dnd_on_code : sid::dnd_off_code);
+    if (!code.empty()) send_feature_code(code, i);
+    host_.send_action_url(on ? "dnd_on" : "dnd_off", str());
+    r.on[i - 1] = on;
+  }
+  set_outgoing_identity_quietly(remembered);
+}
+
+// ---- redirecting and refusing ------------------------------------------------------
+
+bool gui_call_features::redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) {
+  if (host_.setting_bool(sid::disable_deflection, -1)) {
+    log_printf(LOG_NOTICE, LOG_MOD_GUI, "Deflection is disabled by setting, so cannot redirect call id=%s reason=%s\n",
+               call_id.c_str(), reason.c_str());
+    return false;
+  }
+  str target = reason == "no-answer"   ? host_.setting(sid::redirect_time_number)
+               : reason == "user-busy" ? host_.setting(sid::redirect_busy_number)
+                                       : host_.setting(sid::redirect_number);
+  bool all = true, busy = true, time = true, forced = false;
+  if (identity != -1) {
+    all = !host_.setting_bool(aid::using_server_managed_fwd_all, identity);
+    busy = !host_.setting_bool(aid::using_server_managed_fwd_busy, identity);
+    time = !host_.setting_bool(aid::using_server_managed_fwd_time, identity);
+    str own = host_.setting(aid::redirect_identity_allways, identity);
+    if (!own.empty()) {
+      target = own;
+      forced = true;
+    }
+  }
+  if (target.empty() && valid_identity(identity) && host_.identity_is_ocs(identity))
+    target = host_.setting(aid::user_mailbox, identity);
+  bool enabled = (host_.setting_bool(sid::redirect_allways, -1) && all) ||
+                 (host_.setting_bool(sid::redirect_on_busy, -1) && busy) ||
+                 (host_.setting_bool(sid::redirect_on_timeout, -1) && time) || forced;
+  if (target.empty() || !enabled) return false;
+  str uri = host_.make_dial_uri(target, static_cast<unsigned>(host_.current_identity()), false, false, false);
+  if (host_.normalize_uri(local_uri) == host_.normalize_uri(uri)) {
+    log_printf(LOG_WARN, LOG_MOD_GUI,
+               "Cannot redirect call id=%s cause redirect number= %s is identical to local number= %s\n",
+               call_id.c_str(), target.c_str(), local_uri.c_str());
+    return false;
+  }
+  log_printf(LOG_INFO, LOG_MOD_GUI, "Redirecting call id=%s red_num=%s reason=%s\n", call_id.c_str(), uri.c_str(),
+             reason.c_str());
+  host_.redirect_call(call_id, uri, reason);
+  channel_iterator channel = calls_.find_channel_by_id_text(call_id);
+  if (channel.valid()) channel->call_status_text = str("Redirected to ") + target;
+  return true;
+}
+
+bool gui_call_features::deny_call(const str& call_id, const str& reason, const str& called, int identity,
+                                  bool decline) {
+  host_.send_action_url("missed", call_id);
+  if (host_.setting_bool(sid::disconnected_url_on_reject, -1)) host_.send_action_url("disconnected", call_id);
+  if (dnd_allowed(host_.current_identity_number())) {
+    host_.reject_call(call_id, str("480 Do Not Disturb"));
+    return true;
+  }
+  if (redirect_call(call_id, reason, called, identity)) return false;
+  str status = decline && host_.setting_bool(sid::reject_calls_with_603, -1) ? "603 Decline" : "486 Busy Here";
+  log_printf(LOG_INFO, LOG_MOD_GUI, "Denying call id=%s reason=%s\n", call_id.c_str(), reason.c_str());
+  host_.reject_call(call_id, status);
+  return true;
+}
+
+void gui_call_features::start_ring_timeout(channel_iterator channel) {
+  if (!channel.valid() || !host_.setting_bool(sid::redirect_on_timeout, -1)) return;
+  str delay = host_.setting(sid::redirect_time).trim();
+  if (!delay.is_number() || channel->call_state == line_status::connected) return;
+  unsigned secs = timeout_limit_secs(static_cast<unsigned>(delay.to_int(0)));
+  TIMEOUT_START(channel->timer, static_cast<int>(secs * 1000), ring_timeout, 0, this, id_arg(channel->id));
+}
+
+void gui_call_features::ring_timeout(void* features, void* id) {
+  gui_call_features* f = static_cast<gui_call_features*>(features);
+  channel_iterator channel = f->calls_.find_channel_by_id(static_cast<int>(reinterpret_cast<intptr_t>(id)));
+  // A call taken meanwhile stays.
+  if (!channel.valid() || channel->call_state != line_status::ringing) {
+    f->host_.goto_best_state(true);
+    return;
+  }
+  bool refused = f->deny_call(str(channel->id, 0), str("no-answer"), channel->local_address, channel->identity, false);
+  f->host_.add_missed_call(channel);
+  f->host_.delete_channel(channel, refused ? kReasonRefused : kReasonRedirected);
+  f->host_.goto_best_state(true);
+}
