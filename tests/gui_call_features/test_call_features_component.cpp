@@ -59,7 +59,61 @@ class quiet_calls_host : public gui_calls_host {
   void set_intercom_audio_device() override {}
   void select_identity_for_address(const str&) override {}
   void place_call(const str&, const str&, const str&, const str&) override {}
+  void ringing_time_over() override {}
+  str sip_call_id(const str& call_id) override { return call_id; }
 
+  str format_remote_identity(const str&) override { return {}; }
+  void play_call_progress_tone(int) override {}
+  void display_state() override {}
+  void set_desktop_text(int, const str&, const str&) override {}
+  void set_desktop_sender(int, const str&) override {}
+  void emergency_call_ended() override {}
+  void forget_call_completion_offer() override {}
+  bool take_park_pending() override { return {}; }
+  void set_synth_mode(int) override {}
+  void show_message(const str&, const str&, int) override {}
+  bool end_screen_shown() override { return {}; }
+  str remote_contact_text(const line_status&) override { return {}; }
+  bool drives_audio() override { return {}; }
+  int current_synth_mode() override { return {}; }
+  bool local_dtmf_tones() override { return {}; }
+  bool ringer_muted() override { return {}; }
+  void unmute_ringer() override {}
+  int audio_device() override { return {}; }
+  bool handset_off_hook() override { return {}; }
+  bool transfer_pending() override { return {}; }
+  bool is_transfer_source(int) override { return {}; }
+  gui_state screen() override { return {}; }
+  bool registration_failed() override { return {}; }
+  str dial_text() override { return {}; }
+  bool monitor_screen_due() override { return {}; }
+  const list<int>& knocking_call_states() override { return knocking; }
+  void load_knocking_call_states() override {}
+  void sound_pending_dtmf_key() override {}
+  int registration_state(int) override { return {}; }
+  bool is_shared_line(int) override { return {}; }
+  void set_outgoing_identity(int) override {}
+  int identity_for_address(const str&) override { return {}; }
+  int function_key_count() override { return {}; }
+  str fkey_type(int) override { return {}; }
+  str fkey_identity_text(int) override { return {}; }
+  int line_key_dialog_state(int) override { return {}; }
+  int find_line_key(const str&, const str&) override { return {}; }
+  void start_led_controller() override {}
+  bool line_seize_subscribed(int) override { return {}; }
+  void reject_no_channel(const str&, bool, int) override {}
+  str normalize_uri(const str&) override { return {}; }
+  str uri_user_or_host(const str&) override { return {}; }
+  void forget_transfer_partner(channel_iterator) override {}
+  void emergency_call_deleted() override {}
+  bool call_from_trusted_source(const str&) override { return {}; }
+  void reject_call(const str&, const str&) override {}
+  void finish_park() override {}
+  void push_web_call_status(const str&, const str&) override {}
+  bool is_conference() override { return {}; }
+  void clear_conference_flag() override {}
+  void start_conference_talk() override {}
+  list<int> knocking;
   gui_calls* calls = nullptr;
   list<str>* log = nullptr;
 };
