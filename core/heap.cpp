@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "core/clock.h"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -32,13 +34,26 @@
 #endif
 
 bool heap_release_due(int count, heap_release_mark& mark, int min_peak) {
-  if (count > mark.peak) mark.peak = count;
+  const int64_t now = clock_now_ms();
+  if (count > mark.peak) {
+    mark.peak = count;
+    mark.low = count;
+    mark.low_ms = now;
+  } else if (count < mark.low) {
+    mark.low = count;
+    mark.low_ms = now;
+  }
   if (count > 2 * mark.tail) mark.tail = 0;  // a new rise, not the drain of the last burst
   bool due = mark.peak >= min_peak && count <= std::max(16, mark.peak / 16);
   if (!due && mark.tail > 0 && count <= mark.tail / 2) due = true;
+  if (!due && mark.peak - mark.base >= min_peak && mark.peak - count >= min_peak && now - mark.low_ms >= mark.quiet_ms)
+    due = true;  // the drain stalled above the steady entries
   if (!due) return false;
   mark.peak = count;
+  mark.low = count;
+  mark.low_ms = now;
   mark.tail = count;
+  mark.base = count;
   return true;
 }
 
@@ -190,6 +205,8 @@ bool reserve_zone() {
   return true;
 }
 
+void release_free_zone();
+
 // A block for slots of this kind, counted as having room; -1 when the zone
 // is used up or could not be reserved.
 int take_block(int kind) {
@@ -217,7 +234,7 @@ int take_block(int kind) {
   if (slots % 64 != 0) blk.free_map[slots / 64] = (std::uint64_t{1} << (slots % 64)) - 1;
   zone.with_room[kind].add(b);
   ++zone.in_use;
-  (void)heap_release_due(zone.in_use, zone.drain_mark);  // sees the peak
+  if (heap_release_due(zone.in_use, zone.drain_mark)) release_free_zone();  // sees the peak
   return b;
 }
 

@@ -4,6 +4,7 @@
 // burst out of the heap.
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -11,6 +12,10 @@
 struct heap_release_mark {
   int peak = 0;  // the largest count since the last release
   int tail = 0;  // the count at the last release while a burst drains; 0 none
+  int base = 0;  // the count at the last release
+  int low = 0;           // the lowest count since the peak
+  int64_t low_ms = 0;    // when it was reached (core/clock.h)
+  int quiet_ms = 5000;   // a drain that made no new low for this long has stalled
 };
 
 // True when the freed memory should go back: once the tables have all but
@@ -19,7 +24,11 @@ struct heap_release_mark {
 // has halved again, down to the last entry, as the burst's last entries
 // and what they held expire. A rise past twice what was left ends the
 // watch over that burst: the tables' steady entries (registrations,
-// subscriptions) never count as a burst.
+// subscriptions) never count as a burst. Tables whose steady entries stay
+// above those marks (many identities' re-registrations) get a release
+// too: once, after a burst of at least `min_peak` over the count at the
+// last release, the count fell `min_peak` below the peak and then made no
+// new low for `quiet_ms`; what is left then halves as before.
 bool heap_release_due(int count, heap_release_mark& mark, int min_peak = 256);
 
 // Returns the free pages of the heap, and those of the zone's blocks that

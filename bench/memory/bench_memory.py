@@ -3,7 +3,9 @@
 its own: the idle RSS with 1 and with 12 identities (baresip with 1 and 12
 accounts), and the RSS after a sweep of ring-and-cancel calls up to 400
 calls/s, right after it and once the packets' lifetimes (70 s) have
-passed, with 12 identities.
+passed, with 12 identities, against the idle RSS right after the first
+call and once the idle traffic's own packets (re-registrations) have lived
+as long.
 
 usage: bench_memory [SECONDS_PER_RATE [REST_SECONDS]]   (defaults 4 and 75)
 Run from the build tree (build/bench/memory/bench_memory).
@@ -47,18 +49,25 @@ def settle(pids_of, seconds=3):
 
 
 def sweep(name, pids_of, ruri, work, per_rate, rest):
-    """(idle, after the sweep, after the rest) in MB, and the failed calls."""
+    """(idle, after the sweep, after the rest, idle once the idle traffic's
+    own packets have lived their lifetimes) in MB, and the failed calls."""
     sipp_calls(work, ruri, 1, 1)  # the first call's code pages and tables, kept for good
     idle = settle(pids_of)
+    # What idle traffic keeps for its lifetimes (the re-registrations'
+    # packets) is there at rest too: the burst is measured against this.
+    time.sleep(rest)
+    steady = settle(pids_of)
     failed = 0
     for rate in SWEEP:
         failed += sipp_calls(work, ruri, rate, rate * per_rate)[0]
     after = settle(pids_of)
     time.sleep(rest)
     rested = settle(pids_of)
-    print("%-10s idle %5.1f MB, after the sweep to %d calls/s %5.1f MB, after %d s rest %5.1f MB (%+.1f MB), "
-          "failed calls %d" % (name, idle, SWEEP[-1], after, rest, rested, rested - idle, failed), flush=True)
-    return idle, after, rested
+    print("%-10s idle %5.1f MB (%5.1f MB %d s later), after the sweep to %d calls/s %5.1f MB, after %d s rest "
+          "%5.1f MB (%+.1f MB of idle, %+.1f MB of idle %d s later), failed calls %d" % (
+              name, idle, steady, rest, SWEEP[-1], after, rest, rested, rested - idle, rested - steady, rest, failed),
+          flush=True)
+    return idle, after, rested, steady
 
 
 def phone(work, identities, per_rate, rest):
@@ -85,7 +94,7 @@ def phone(work, identities, per_rate, rest):
             sipp_calls(work, ruri, 1, 1)
             idle = settle(pids)
             print("%-10s idle %5.1f MB" % (name, idle), flush=True)
-            return idle, None, None
+            return idle, None, None, None
         return sweep(name, pids, ruri, work, per_rate, rest)
     finally:
         if ph:
@@ -104,7 +113,7 @@ def baresip(work, accounts, per_rate, rest):
             sipp_calls(work, ruri, 1, 1)
             idle = settle(lambda: [proc.pid])
             print("%-10s idle %5.1f MB" % (name, idle), flush=True)
-            return idle, None, None
+            return idle, None, None, None
         return sweep(name, lambda: [proc.pid], ruri, work, per_rate, rest)
     finally:
         stop_process(proc)
@@ -135,9 +144,10 @@ def main():
                       ratio(many[0], peer_many[0]), IDENTITIES, ratio(many[0], peer_one[0])))
         if peer_sweep:
             print("rss after the sweep: phone %.1f MB, baresip %.1f MB, ratio %.2f; after the rest: phone %.1f MB "
-                  "(%+.1f MB of idle), baresip %.1f MB (%+.1f MB of idle)" % (
+                  "(%+.1f MB of idle, %+.1f MB of idle at rest), baresip %.1f MB (%+.1f MB of idle, %+.1f MB of idle "
+                  "at rest)" % (
                       many[1], peer_sweep[1], ratio(many[1], peer_sweep[1]), many[2], many[2] - many[0],
-                      peer_sweep[2], peer_sweep[2] - peer_sweep[0]))
+                      many[2] - many[3], peer_sweep[2], peer_sweep[2] - peer_sweep[0], peer_sweep[2] - peer_sweep[3]))
         return 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/heap.h"
 #include "core/list.h"
 #include "core/str.h"
@@ -46,6 +47,36 @@ TEST(Heap, ReleaseIsDueOnceATableDrainedFromALargePeakAndAsItsTailExpires) {
   EXPECT_TRUE(heap_release_due(18, mark));  // a sixteenth of 300
   EXPECT_FALSE(heap_release_due(256, mark));
   EXPECT_TRUE(heap_release_due(16, mark));  // 16 left counts as drained
+}
+
+// Tables with many steady entries (a dozen identities re-registering)
+// never drain to a sixteenth of a burst's peak: the release comes once the
+// drain stalls above them, again as what was left halves, and steady
+// traffic alone never asks again.
+TEST(Heap, ReleaseIsDueWhenTheDrainOfABurstStallsAboveSteadyEntries) {
+  clock_set_manual(true);
+  heap_release_mark mark;
+  for (int n = 0; n <= 250; n += 10) EXPECT_FALSE(heap_release_due(n, mark)) << n;
+  for (int n = 400; n <= 3000; n += 400) EXPECT_FALSE(heap_release_due(n, mark)) << n;
+  const struct {
+    int64_t step_ms;
+    int count;
+    bool due;
+  } steps[] = {
+      {20000, 2990, false},  // still at its peak: no drain yet
+      {10000, 1500, false}, {1000, 1100, false},
+      {4000, 1120, false},  // 4 s without a new low
+      {1000, 1110, true},   // 5 s: the drain stalled
+      {30000, 1000, false}, {30000, 549, true},  // the rest expires: what was left halved
+      {3000, 262, true},
+      {80000, 274, false}, {80000, 250, false}, {80000, 298, false}, {9000, 240, false},  // steady traffic
+      {1000, 2000, false},  {1000, 700, false},  {6000, 720, true},  // the next burst
+  };
+  for (const auto& s : steps) {
+    clock_advance_ms(s.step_ms);
+    EXPECT_EQ(heap_release_due(s.count, mark), s.due) << s.count;
+  }
+  clock_set_manual(false);
 }
 
 // Nodes and texts made inside a zone scope fill blocks of their own, and
