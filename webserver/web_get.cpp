@@ -240,6 +240,26 @@ void finish_stream(TplSocket& connection) {
   connection.deleteLater();
 }
 
+// The head of a 200 answer carrying `length` bytes of `type`, dated by
+// `last_modified` unless that is empty; room is kept for `body` bytes.
+str file_head(const char* connection, int64_t length, const str& last_modified, const str& type, int body) {
+  str head("HTTP/1.1 200 Ok\r\n");
+  head.reserve(160 + body);
+  head += connection;
+  head += "Content-Length: ";
+  head.append_decimal(static_cast<long long>(length));
+  head += "\r\n";
+  if (!last_modified.empty()) {
+    head += "Last-Modified: ";
+    head += last_modified;
+    head += "\r\nCache-Control: public\r\n";
+  }
+  head += "Content-Type: ";
+  head += type;
+  head += "\r\n\r\n";
+  return head;
+}
+
 str not_found(const str& file) { return webserver::error_page("HTTP/1.1 404 Not Found\r\n", "File " + html_escape(file, false) + " not found"); }
 
 }  // namespace
@@ -341,20 +361,9 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
     return finish_response(connection);
   }
   const int64_t length = on_disk ? found.size : content.length();
-  str head("HTTP/1.1 200 Ok\r\n");
-  head.reserve(160 + (on_disk && !found.whole ? 0 : content.length()));
-  head += connection_line(connection);
-  head += "Content-Length: ";
-  head.append_decimal(static_cast<long long>(length));
-  head += "\r\n";
-  if (dated) {
-    head += "Last-Modified: ";
-    head += on_disk ? found.last_modified : web_files::http_date(modified);
-    head += "\r\nCache-Control: public\r\n";
-  }
-  head += "Content-Type: ";
-  head += type;
-  head += "\r\n\r\n";
+  str head = file_head(connection_line(connection), length,
+                       dated ? (on_disk ? found.last_modified : web_files::http_date(modified)) : str(), type,
+                       on_disk && !found.whole ? 0 : content.length());
   if (on_disk && !found.whole) {
     if (!web_files::stream(connection, head, file, found.size, &finish_stream)) {
       send_response(connection, not_found(file));

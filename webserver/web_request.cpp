@@ -141,6 +141,14 @@ bool foreign_origin(const str& headers, const str& host, bool tls) {
   return true;
 }
 
+// A Content-Type value as the media type and the parameters after it.
+void split_media_type(const str& value, str& media, str& parameters) {
+  const int semi = value.find(';');
+  parameters = semi >= 0 ? value.substr(semi + 1) : str();
+  media = semi >= 0 ? value.substr(0, semi) : value;
+  media = media.trim(str(" \t\r\n"));
+}
+
 }  // namespace
 
 void webserver::answer_multipart(TplSocket& connection, const str& message, str& target, const str& body,
@@ -171,6 +179,17 @@ str webserver::form_tag(int who) const {
     tags_key_ = tag_key;
   }
   return tags_[i];
+}
+
+// A request starts with no login, line or query of the one before.
+void webserver::begin_request(TplSocket& connection) {
+  line_index = 0;
+  admin_login = 0;
+  authenticated = 0;
+  request_query.index = -1;
+  request_query.type = str();
+  peer_address_ = web_slots::source_of(&connection);
+  request_id_ = connection.id();
 }
 
 void webserver::onRequest(TplSocket& connection, str& buffer) {
@@ -219,13 +238,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   connection.setUserValue((connection.userValue() & ~2) | (keep ? 2 : 0));
   const str& host = values[kHost];
 
-  line_index = 0;
-  admin_login = 0;
-  authenticated = 0;
-  request_query.index = -1;
-  request_query.type = str();
-  peer_address_ = web_slots::source_of(&connection);
-  request_id_ = connection.id();
+  begin_request(connection);
 
   const str http_pass = setting(sid::http_pass);
 
@@ -240,11 +253,8 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   target = has_query ? clean + "?" + query : clean;
   page = clean;
 
-  str media = values[kContentType];
-  int semi = media.find(';');
-  const str parameters = semi >= 0 ? media.substr(semi + 1) : str();
-  if (semi >= 0) media = media.substr(0, semi);
-  media = media.trim(str(" \t\r\n"));
+  str media, parameters;
+  split_media_type(values[kContentType], media, parameters);
   str body = message.substr(headers.length());
   str form;
   url_decode(form, body, true);

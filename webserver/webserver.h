@@ -71,6 +71,8 @@ class webserver {
   // Takes one complete request off the receive buffer and answers it;
   // leaves an incomplete one there.
   void onRequest(TplSocket& connection, str& buffer);
+  // Clears what the request before left of logins, lines and queries.
+  void begin_request(TplSocket& connection);
   // Answers a GET, or shows the page that follows a form (as a redirect
   // when asked). `if_modified_since` is the header's value, empty when
   // absent.
