@@ -17,7 +17,7 @@ import socket
 import subprocess
 import sys
 
-from phone_e2e import Phone, drive, free_port, wait
+from phone_e2e import Phone, drive, free_port, verdict, wait
 
 AB = "/usr/bin/ab"
 CURL = "/usr/bin/curl"
@@ -97,12 +97,7 @@ def run(work, lid, phoneapp):
             failures.append("%d of %d held connections not answered 200: %s" % (len(wrong), len(answers), wrong[:5]))
     finally:
         phone.stop()
-    if failures:
-        print("FAIL: " + "; ".join(failures))
-        print(phone.tail())
-        return 1
-    print("PASS")
-    return 0
+    return verdict(failures, None, 0, phone)
 
 
 def main():
