@@ -9,6 +9,7 @@
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "sip/sip_tools.h"
+#include "gui/base/dial_key.h"
 
 namespace {
 
@@ -34,13 +35,6 @@ str duration_text(int64_t secs) {
 str title_setting(gui_object& gui, sid::setting_name id, const char* lang_key, int text_id) {
   str value = gui.setting(id);
   return value.empty() || value == lang_key ? get_text(text_id) : value;
-}
-
-// One digit, "*", "#" or ".".
-bool is_dial_key(const str& key) {
-  if (key.length() != 1) return false;
-  char c = key[0];
-  return (c >= '0' && c <= '9') || c == '*' || c == '#' || c == '.';
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "settings/settings_host.h"
+#include "gui/base/dial_key.h"
 
 namespace {
 
@@ -174,9 +175,7 @@ int gui_object::last_char_length(const str& text) {
   return last;
 }
 
-bool gui_object::is_dial_char(const str& text) {
-  return text.length() == 1 && (is_digit(text[0]) || text[0] == '#' || text[0] == '*' || text[0] == '.');
-}
+bool gui_object::is_dial_char(const str& text) { return is_dial_key(text); }
 
 bool gui_object::is_valid_ip_address(const str& text) {
   settings* set = running_settings();

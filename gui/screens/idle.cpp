@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/timeutil.h"
 #include "gui/screens/screens.h"
+#include "gui/base/dial_key.h"
 
 namespace {
 

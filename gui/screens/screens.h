@@ -225,8 +225,6 @@ class gui_screens {
   static bool wizard_address_page(int page);
   static bool wizard_list_page(int page);
   static bool wizard_zone_page(int page);
-  // One digit, "#", "*" or ".".
-  static bool is_dial_key(const str& key);
   static void wizard_timer_expired(void* screens, void*);
   static void wizard_checker_tick(const str& name, TimerManager* manager);
   void draw_welcome_image();

@@ -5,6 +5,7 @@
 #include "gui/screens/screens.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "gui/base/dial_key.h"
 
 namespace {
 
@@ -15,10 +16,6 @@ bool key_is(const str& key, std::initializer_list<const char*> names) {
 }
 
 }  // namespace
-
-bool gui_screens::is_dial_key(const str& key) {
-  return key.length() == 1 && ((key[0] >= '0' && key[0] <= '9') || key[0] == '#' || key[0] == '*' || key[0] == '.');
-}
 
 bool gui_screens::wizard_address_page(int page) { return (page >= 2 && page <= 5) || (page >= 15 && page <= 18); }
 bool gui_screens::wizard_list_page(int page) { return (page >= 6 && page <= 8) || (page >= 11 && page <= 13); }
