@@ -3,9 +3,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/str.h"
 
@@ -25,8 +27,22 @@ inline run_result run_command(const std::string& command) {
   return r;
 }
 
-inline std::string write_temp_file(const std::string& name, const str& bytes) {
+// A path in the test's temp folder, removed when the test program ends.
+inline std::string temp_path(const std::string& name) {
+  struct created {
+    std::vector<std::string> paths;
+    ~created() {
+      for (const std::string& p : paths) std::remove(p.c_str());
+    }
+  };
+  static created files;
   std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+  if (std::find(files.paths.begin(), files.paths.end(), path) == files.paths.end()) files.paths.push_back(path);
+  return path;
+}
+
+inline std::string write_temp_file(const std::string& name, const str& bytes) {
+  std::string path = temp_path(name);
   std::ofstream(path, std::ios::binary).write(bytes.data() ? bytes.data() : "", bytes.length());
   return path;
 }

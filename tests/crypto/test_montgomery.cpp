@@ -154,7 +154,7 @@ const openssl_key& key_of(int bits) {
   static std::map<int, openssl_key> keys;
   openssl_key& k = keys[bits];
   if (k.path.empty()) {
-    k.path = ::testing::TempDir() + std::to_string(getpid()) + "_rsa" + std::to_string(bits) + ".pem";
+    k.path = temp_path("rsa" + std::to_string(bits) + ".pem");
     run_result made = run_command("openssl genrsa -out " + k.path + " " + std::to_string(bits) + " && openssl rsa -in " +
                                   k.path + " -noout -text");
     EXPECT_EQ(made.status, 0) << made.output;
