@@ -497,48 +497,27 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   GUI_STATE_HANDLERS(key_on_terminated, user_input_on_terminated, leave_terminated, enter_on_terminated,
                      display_on_terminated)
   GUI_STATE_HANDLERS(key_on_edit, user_input_on_edit, leave_edit, enter_on_edit, display_on_edit)
-  // ---- Credential prompts (gui_credentials.cpp) -----------------------------
+  // ---- Credential prompts (forwards to the edit component, gui_edit.cpp) ----
   // identity index 0..11
-  void challenge_user(int index, const str& realm);
+  void challenge_user(int index, const str& realm) { edit_.challenge_user(index, realm); }
   // identity number 1..12
-  void apply_realm_credentials(int n);
-  void request_login(const str& context, bool (*callback)(const str& text, const str& tag, int confirmed));
+  void apply_realm_credentials(int n) { edit_.apply_realm_credentials(n); }
+  void request_login(const str& context, bool (*callback)(const str& text, const str& tag, int confirmed)) {
+    edit_.request_login(context, callback);
+  }
   void queue_credential_steps(int input, const str& user_title, const str& user_value, const str& password_title,
-                              const str& password_value, const str& user_tag, const str& password_tag);
+                              const str& password_value, const str& user_tag, const str& password_tag) {
+    edit_.queue_credential_steps(input, user_title, user_value, password_title, password_value, user_tag,
+                                 password_tag);
+  }
 
-  // ---- Value editor (gui_state_edit.cpp) -----------------------------------
-  bool edit_choice_is_selection() const;
-  void start_edit_request(const challenge_entry& request);
-  void return_from_edit();
-  static void edit_cancel_timeout(void* gui, void*);
-  static void edit_idle_timeout(void* gui, void*);
-  str edit_choice_label(int index) const;
-  int edit_choice_label_index() const;
-  bool edit_back();
-  bool edit_cancel();
-  bool edit_confirm();
-  // The steps of a confirmed value, by what the editor was opened for;
-  // each returns what edit_confirm does (true: the editor stays open).
-  bool edit_confirm_unnamed();
-  bool edit_confirm_cmc(const str& text);
-  bool edit_confirm_callback(const str& text);
-  bool edit_confirm_http_client(const str& text);
-  bool edit_confirm_choice(const str& text);
-  bool edit_confirm_setting(const str& text);
-  void edit_store_address(const str& text);
-  void edit_store_on_off(bool on);
-  bool run_edit_callback(const str& text, bool confirmed);
-  void request_flash_store();
-  bool edit_selection_action(const str& value);
-  void store_edit_setting(const str& key, const str& text);
-  void finish_edit();
-  bool edit_admin_password(const str& text);
-  void edit_redirect_target(const str& text);
-  bool edit_user_name(const str& text);
-  void edit_fkey_value(const str& text);
-  bool edit_cursor_key(const str& key);
-  bool edit_typed_char(const str& key);
-  void draw_password_field(int mode_key);
+  // ---- Value editor (forwards to the edit component, gui_edit.cpp) ---------
+  // Opens the Edit screen with the prompt (the phone book's, the PIN
+  // editor's and the credentials' prompts).
+  void open_edit_prompt(const edit_prompt& prompt) { edit_.open_prompt(prompt); }
+  bool edit_choice_is_selection() const { return edit_.edit_choice_is_selection(); }
+  void start_edit_request(const challenge_entry& request) { edit_.start_edit_request(request); }
+  void return_from_edit() { edit_.return_from_edit(); }
   GUI_STATE_HANDLERS(key_on_change_volume, user_input_on_change_volume, leave_change_volume, enter_on_change_volume,
                      display_on_change_volume)
   GUI_STATE_HANDLERS(key_on_ringtone, user_input_on_ringtone, leave_ringtone, enter_on_ringtone, display_on_ringtone)
@@ -1835,6 +1814,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // their host on this GUI; the text-entry and editor members above
   // forward to it (gui_edit.cpp).
   gui_edit& edit_component() { return edit_; }
+  friend class gui_edit_adapter;  // the editor hands the keys it leaves to unhandled_key
   gui_edit_adapter edit_host_{*this};
   gui_edit edit_{edit_host_};
   // The component's state that the rest of the GUI reads and sets by name.
