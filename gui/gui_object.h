@@ -44,6 +44,7 @@
 #include "gui/key_glue.h"
 #include "gui/gui_constants.h"
 #include "gui/gui_dialing.h"
+#include "gui/gui_edit.h"
 #include "gui/gui_phonebook.h"
 #include "gui/gui_keys.h"
 #include "gui/gui_host.h"
@@ -55,7 +56,7 @@
 #include "gui/gui_selection_list.h"
 #include "gui/base/settings_screen.h"
 #include "phone/device/canvas.h"
-#include "gui/challenge_entry.h"
+#include "gui/edit/challenge_entry.h"
 #include "settings/dialplan_template.h"
 #include "settings/setting_ids.h"
 #include "settings/tbook_entry.h"
@@ -447,31 +448,25 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void show_decision(const str& title, const str& text, bool yes, bool no, bool abort,
                      const str& action) override;
 
-  // ---- Text and address entry (gui_text_entry.cpp) ---------------------------
-  str input_mode_name() const;
-  // The multi-tap set of a digit key: the setting, the language text, the
-  // built-in set.
-  str multitap_chars(int digit, bool upper_case);
-  // The character a digit key gives at its `press`-th press (UTF-8 safe);
-  // any other key gives itself.
-  str multitap_char(const str& key, int press, bool upper_case);
-  // Types the current key into the edit buffer; 1 when the number is to be
-  // dialled now.
-  int insert_typed_key(bool guess, str& identity_text, int no_repeat);
-  static int utf8_char_length(const str& text);
-  static int last_char_length(const str& text);
-  static bool is_dial_char(const str& text);
-  // A dotted IPv4 address (or, on an IPv6 network, any IPv6 address).
-  static bool is_valid_ip_address(const str& text);
-  static bool is_valid_ip_address(const str& text, bool ipv6_network);
-  bool is_valid_host_address(const str& text);
-  bool is_valid_netmask(const str& text);
-  // The 15-character form of the address editor and back.
-  static str pad_ip_address(const str& text);
-  static str strip_ip_address(const str& text);
-  void edit_ip_address_key(const str& key, str& text, int& cursor);
-  int multitap_presses = 0;
-  int back_by_multitap = 0;
+  // ---- Text and address entry (forwards to the edit component, gui_edit.cpp) ----
+  str input_mode_name() const { return edit_.input_mode_name(); }
+  str multitap_chars(int digit, bool upper_case) { return edit_.multitap_chars(digit, upper_case); }
+  str multitap_char(const str& key, int press, bool upper_case) { return edit_.multitap_char(key, press, upper_case); }
+  int insert_typed_key(bool guess, str& identity_text, int no_repeat) {
+    return edit_.insert_typed_key(guess, identity_text, no_repeat);
+  }
+  static int utf8_char_length(const str& text) { return gui_edit::utf8_char_length(text); }
+  static int last_char_length(const str& text) { return gui_edit::last_char_length(text); }
+  static bool is_dial_char(const str& text) { return gui_edit::is_dial_char(text); }
+  static bool is_valid_ip_address(const str& text) { return gui_edit::is_valid_ip_address(text); }
+  static bool is_valid_ip_address(const str& text, bool ipv6_network) {
+    return gui_edit::is_valid_ip_address(text, ipv6_network);
+  }
+  bool is_valid_host_address(const str& text) { return edit_.is_valid_host_address(text); }
+  bool is_valid_netmask(const str& text) { return edit_.is_valid_netmask(text); }
+  static str pad_ip_address(const str& text) { return gui_edit::pad_ip_address(text); }
+  static str strip_ip_address(const str& text) { return gui_edit::strip_ip_address(text); }
+  void edit_ip_address_key(const str& key, str& text, int& cursor) { edit_.edit_ip_address_key(key, text, cursor); }
 
   // ---- State handlers, one row per state (gui_state_table.cpp dispatches) --
   // Key handlers return true when they used the key; display handlers take
@@ -502,55 +497,27 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   GUI_STATE_HANDLERS(key_on_terminated, user_input_on_terminated, leave_terminated, enter_on_terminated,
                      display_on_terminated)
   GUI_STATE_HANDLERS(key_on_edit, user_input_on_edit, leave_edit, enter_on_edit, display_on_edit)
-  // ---- Credential prompts (gui_credentials.cpp) -----------------------------
+  // ---- Credential prompts (forwards to the edit component, gui_edit.cpp) ----
   // identity index 0..11
-  void challenge_user(int index, const str& realm);
+  void challenge_user(int index, const str& realm) { edit_.challenge_user(index, realm); }
   // identity number 1..12
-  void apply_realm_credentials(int n);
-  void request_login(const str& context, bool (*callback)(const str& text, const str& tag, int confirmed));
+  void apply_realm_credentials(int n) { edit_.apply_realm_credentials(n); }
+  void request_login(const str& context, bool (*callback)(const str& text, const str& tag, int confirmed)) {
+    edit_.request_login(context, callback);
+  }
   void queue_credential_steps(int input, const str& user_title, const str& user_value, const str& password_title,
-                              const str& password_value, const str& user_tag, const str& password_tag);
+                              const str& password_value, const str& user_tag, const str& password_tag) {
+    edit_.queue_credential_steps(input, user_title, user_value, password_title, password_value, user_tag,
+                                 password_tag);
+  }
 
-  // ---- Value editor (gui_state_edit.cpp) -----------------------------------
-  bool edit_choice_is_selection() const;
-  void start_edit_request(const challenge_entry& request);
-  void return_from_edit();
-  static void edit_cancel_timeout(void* gui, void*);
-  static void edit_idle_timeout(void* gui, void*);
-  str edit_choice_label(int index) const;
-  int edit_choice_label_index() const;
-  bool edit_back();
-  bool edit_cancel();
-  bool edit_confirm();
-  // The steps of a confirmed value, by what the editor was opened for;
-  // each returns what edit_confirm does (true: the editor stays open).
-  bool edit_confirm_unnamed();
-  bool edit_confirm_cmc(const str& text);
-  bool edit_confirm_callback(const str& text);
-  bool edit_confirm_http_client(const str& text);
-  bool edit_confirm_choice(const str& text);
-  bool edit_confirm_setting(const str& text);
-  void edit_store_address(const str& text);
-  void edit_store_on_off(bool on);
-  bool run_edit_callback(const str& text, bool confirmed);
-  void request_flash_store();
-  bool edit_selection_action(const str& value);
-  void store_edit_setting(const str& key, const str& text);
-  void finish_edit();
-  bool edit_admin_password(const str& text);
-  void edit_redirect_target(const str& text);
-  bool edit_user_name(const str& text);
-  void edit_fkey_value(const str& text);
-  bool edit_cursor_key(const str& key);
-  bool edit_typed_char(const str& key);
-  void draw_password_field(int mode_key);
-  str edit_message;
-  int (*edit_request_callback)(const str& text, const str& tag, int confirmed) = nullptr;
-  int (*edit_credentials_callback)(void* context, const str& text, const str& step, int confirmed) = nullptr;
-  void* edit_credentials_context = nullptr;
-  bool password_drawn = false;
-  bool redirect_entry_active = false;
-  int64_t admin_refused_until = 0;
+  // ---- Value editor (forwards to the edit component, gui_edit.cpp) ---------
+  // Opens the Edit screen with the prompt (the phone book's, the PIN
+  // editor's and the credentials' prompts).
+  void open_edit_prompt(const edit_prompt& prompt) { edit_.open_prompt(prompt); }
+  bool edit_choice_is_selection() const { return edit_.edit_choice_is_selection(); }
+  void start_edit_request(const challenge_entry& request) { edit_.start_edit_request(request); }
+  void return_from_edit() { edit_.return_from_edit(); }
   GUI_STATE_HANDLERS(key_on_change_volume, user_input_on_change_volume, leave_change_volume, enter_on_change_volume,
                      display_on_change_volume)
   GUI_STATE_HANDLERS(key_on_ringtone, user_input_on_ringtone, leave_ringtone, enter_on_ringtone, display_on_ringtone)
@@ -1091,11 +1058,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // Menu-like states: after 60 s without input the best state.
   static void inactivity_timeout(void* gui, void*);
   // Requests between the states (set before goto_state).
-  // The Edit request's editor kind and choice list (kind 5); its target is
-  // edit_name, its input mode input_mode.
-  int edit_choice = 0;
-  const setting_choice* edit_choice_list = nullptr;
-  int edit_choice_count = 0;
   // The Wizard state (gui_state_wizard.cpp) and its lists
   // (gui_wizard_lists.cpp).
   int wizard_needed_page();
@@ -1408,7 +1370,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool tbook_start_edit();
   bool tbook_edit_next();
   bool tbook_open_prompt(int attribute, bool stored);
-  bool edit_cancelled = false;    // set by the Edit state when its prompt is cancelled
   // ---- Ringtone state (gui_ringtone_state.cpp) ----
   void setup_ringtone_list();
   int ringtone_identity() const;  // the identity number of selected_identity
@@ -1586,8 +1547,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool goto_call_state();
   // What a state's key handler left for the key actions.
   bool unhandled_key(const str& key);
-  bool key_is_repeat(int no_repeat);
-  bool ipv6_network();
   void goto_fresh_number_entry();
   void toggle_recording();
   void lay_out_softkey_pages(int count);
@@ -1632,14 +1591,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void park_channel_to(channel_iterator channel, const str& target);
   int cc_disabled = 0;
   int volume_target = 2;
-  str edit_title;
-  str edit_hint;
-  str edit_name;
-  gui_state edit_return_state = gui_state::menu;
-  bool (*edit_callback)(const str& text, const str& result, int flag) = nullptr;
-  str edit_result;
   gui_state dialog_return_state = gui_state::idle;
-  int edit_identity = 0;
   int ringtone_preview = 0;
   str firmware_update_uri;
   ::softkey_label softkey_labels[kSoftkeyIds];
@@ -1660,10 +1612,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str message_title;
   gui_state message_return_state = gui_state::menu;
   int message_id = 0;
-  str edit_buffer;
-  int edit_cursor = 0;
-  int input_mode = 0;  // 0 "123", 1 "abc", 2 "ABC"
-  list<challenge_entry> challenges;
   int handset_off_hook = 0;
   // ---- Minibrowser (gui_minibrowser.cpp) ----
   // The browser and its host on this GUI, made at first use.
@@ -1705,8 +1653,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_key_host key_glue{*this};
   // Set while a key from a soft key (F1..F4) is handled.
   bool key_from_softkey = false;
-  // The text entry's cursor mode (0, 1 or 2) as the key actions leave it.
-  int text_cursor_mode = 0;
   // The message LED's conditions; none until the phone hands them in.
   PhoneStateConditions* message_led_conditions = nullptr;
   void set_message_led_conditions(PhoneStateConditions* conditions) { message_led_conditions = conditions; }
@@ -1863,6 +1809,43 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout& dial_hint_timer = dialing_.dial_hint_timer;
   timeout& cursor_style_timer = dialing_.cursor_style_timer;
 
+  // ---- Members of the text entry and value editor (gui_edit) ----
+  // The edit buffer, the input modes and the Edit screen's prompt with
+  // their host on this GUI; the text-entry and editor members above
+  // forward to it (gui_edit.cpp).
+  gui_edit& edit_component() { return edit_; }
+  friend class gui_edit_adapter;  // the editor hands the keys it leaves to unhandled_key
+  gui_edit_adapter edit_host_{*this};
+  gui_edit edit_{edit_host_};
+  // The component's state that the rest of the GUI reads and sets by name.
+  str& edit_buffer = edit_.edit_buffer;
+  int& edit_cursor = edit_.edit_cursor;
+  int& input_mode = edit_.input_mode;  // 0 "123", 1 "abc", 2 "ABC"
+  int& multitap_presses = edit_.multitap_presses;
+  int& back_by_multitap = edit_.back_by_multitap;
+  int& text_cursor_mode = edit_.text_cursor_mode;
+  int& edit_choice = edit_.edit_choice;
+  const setting_choice*& edit_choice_list = edit_.edit_choice_list;
+  int& edit_choice_count = edit_.edit_choice_count;
+  str& edit_title = edit_.edit_title;
+  str& edit_hint = edit_.edit_hint;
+  str& edit_name = edit_.edit_name;
+  gui_state& edit_return_state = edit_.edit_return_state;
+  bool (*&edit_callback)(const str& text, const str& result, int flag) = edit_.edit_callback;
+  str& edit_result = edit_.edit_result;
+  int& edit_identity = edit_.edit_identity;
+  str& edit_message = edit_.edit_message;
+  int (*&edit_request_callback)(const str& text, const str& tag, int confirmed) = edit_.edit_request_callback;
+  int (*&edit_credentials_callback)(void* context, const str& text, const str& step,
+                                    int confirmed) = edit_.edit_credentials_callback;
+  void*& edit_credentials_context = edit_.edit_credentials_context;
+  bool& password_drawn = edit_.password_drawn;
+  bool& redirect_entry_active = edit_.redirect_entry_active;
+  int64_t& admin_refused_until = edit_.admin_refused_until;
+  list<challenge_entry>& challenges = edit_.challenges;
+  int& edit_purpose = edit_.edit_purpose;
+  bool& edit_cancelled = edit_.edit_cancelled;
+
   // ---- Members of the phone-book editor (gui_phonebook) ----
   // The phone book with its host on this GUI; the phone-book members above
   // forward to it (gui_phonebook.cpp).
@@ -1932,7 +1915,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int expansion_module_count = 0;
   int menu_origin = 0;
   int conference_mode = 0;
-  int edit_purpose = 1;
   gui_state pin_return_state = gui_state::unset;
   fkey_remote_state (&fkey_remote_states)[kRemoteKeys] = keys_.fkey_remote_states;
   str context_key_texts[4];

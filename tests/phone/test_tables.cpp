@@ -5,7 +5,7 @@
 
 #include "core/list.h"
 #include "core/log.h"
-#include "gui/challenge_entry.h"
+#include "gui/edit/challenge_entry.h"
 
 TEST(phone_containers, FindEraseContains) {
   list<unsigned> l{4, 7, 4};

@@ -6,12 +6,10 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/log.h"
-#include "gui/gui_object.h"
-#include "gui/gui_state_table.h"
-#include "gui/base/settings_screen.h"
+#include "gui/base/selection_list.h"
+#include "gui/edit/edit.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "webclient/webclient.h"
 
 void split_indexed_name(const str& name, str& base, str& index);
 
@@ -55,21 +53,15 @@ bool starts(const str& text, const char* prefix) {
   return text.length() >= n && text.left(n) == prefix;
 }
 
-int stored_admin_failures() { return gui_object::read_count_file(kAdminFailuresFile); }
-
-void store_admin_failures(int n) { gui_object::write_count_file(kAdminFailuresFile, n); }
-
-webclient* http_client() { return webclient::instance(); }
-
 str auth_tmp_pass_name(int identity) { return str("auth_tmp_pass") + str(identity, 0); }
 
 }  // namespace
 
-bool gui_object::edit_choice_is_selection() const {
+bool gui_edit::edit_choice_is_selection() const {
   return (edit_choice >= 5 && edit_choice <= 9) || edit_choice == 18;
 }
 
-void gui_object::start_edit_request(const challenge_entry& request_in) {
+void gui_edit::start_edit_request(const challenge_entry& request_in) {
   challenge_entry request = request_in;
   if (request.target == "chain") {
     if (challenges.empty()) return;
@@ -87,42 +79,43 @@ void gui_object::start_edit_request(const challenge_entry& request_in) {
   edit_result = request.tag;
 }
 
-void gui_object::return_from_edit() {
-  if (state != gui_state::edit) return;
-  if (edit_return_state == gui_state::edit) goto_best_state(true);
-  else goto_state(edit_return_state);
+void gui_edit::return_from_edit() {
+  if (host_.state() != gui_state::edit) return;
+  if (edit_return_state == gui_state::edit) host_.goto_best_state();
+  else host_.goto_state(edit_return_state);
 }
 
-void gui_object::edit_cancel_timeout(void* gui, void*) {
-  static_cast<gui_object*>(gui)->key_on_edit(str("CANCEL"));
-  static_cast<gui_object*>(gui)->DisplayState(true);
+void gui_edit::edit_cancel_timeout(void* edit, void*) {
+  static_cast<gui_edit*>(edit)->key_on_edit(str("CANCEL"));
+  static_cast<gui_edit*>(edit)->host_.redraw_full();
 }
 
-void gui_object::edit_idle_timeout(void* gui, void*) {
-  gui_object* g = static_cast<gui_object*>(gui);
-  g->delete_channels(line_status::closed, 3);
-  g->goto_best_state(true);
+void gui_edit::edit_idle_timeout(void* edit, void*) {
+  gui_edit* e = static_cast<gui_edit*>(edit);
+  e->host_.close_channels();
+  e->host_.goto_best_state();
 }
 
-str gui_object::edit_choice_label(int index) const {
+str gui_edit::edit_choice_label(int index) const {
   if (edit_choice_list == nullptr || index < 0 || index >= edit_choice_count) return str();
   return get_text(edit_choice_list[index].text);
 }
 
-int gui_object::edit_choice_label_index() const {
+int gui_edit::edit_choice_label_index() const {
   for (int i = 0; i < edit_choice_count; ++i)
     if (edit_buffer == edit_choice_label(i)) return i;
   return -1;
 }
 
-void gui_object::enter_on_edit() {
-  cursor_style = 2;
+void gui_edit::enter_on_edit() {
+  host_.set_cursor_style(2);
   multitap_presses = 0;
   if (edit_choice == 5 && edit_buffer.empty()) edit_buffer = edit_choice_label(0);
   if (edit_choice == 8) edit_buffer = get_text(parse_bool(edit_buffer, true) ? 92 : 93);
   if (edit_choice == 9) edit_buffer = get_text(parse_bool(edit_buffer, true) ? 90 : 91);
-  TIMEOUT_START(inactivity_timer, kEditIdleMs, edit_cancel_timeout, 0, this, nullptr);
+  TIMEOUT_START(host_.inactivity_timer(), kEditIdleMs, edit_cancel_timeout, 0, this, nullptr);
   if (edit_choice == 6 || edit_choice == 7) {
+    SelectionListCtx& selection_list = host_.selection_list();
     list<str> items = selection_list.items;
     list<str> values = selection_list.values;
     selection_list.set_selectable(true);
@@ -137,29 +130,29 @@ void gui_object::enter_on_edit() {
     }
     selection_list.down(found);
   }
-  if (edit_name.empty() && !edit_title.empty()) selection_list.set_title(edit_title);
+  if (edit_name.empty() && !edit_title.empty()) host_.selection_list().set_title(edit_title);
 }
 
-void gui_object::user_input_on_edit() { TIMEOUT_START(inactivity_timer, kEditIdleMs, edit_idle_timeout, 0, this, nullptr); }
+void gui_edit::user_input_on_edit() { TIMEOUT_START(host_.inactivity_timer(), kEditIdleMs, edit_idle_timeout, 0, this, nullptr); }
 
-void gui_object::leave_edit() {
-  if ((edit_name == "HTTP_CLIENT_USER" || edit_name == "HTTP_CLIENT_PHONE_NUM") && http_client() != nullptr)
-    http_client()->prompt_closed();
-  inactivity_timer.stop();
-  cursor_style_timer.stop();
+void gui_edit::leave_edit() {
+  if ((edit_name == "HTTP_CLIENT_USER" || edit_name == "HTTP_CLIENT_PHONE_NUM") && host_.http_client_ready())
+    host_.http_prompt_closed();
+  host_.inactivity_timer().stop();
+  host_.stop_cursor_style_timer();
   edit_message.clear();
   edit_title.clear();
   edit_identity = 0;
   redirect_entry_active = false;
-  pin_return_state = gui_state::unset;
+  host_.set_pin_return_state(gui_state::unset);
   // A PIN entry left any other way than by its own end (cancelled, timed
   // out) ends the code entry the call was told of.
-  if (pin_editor_open != 0) cmc_for_active_call(true);
-  pin_editor_open = 0;
+  if (host_.pin_editor_open() != 0) host_.cmc_for_active_call(true);
+  host_.set_pin_editor_open(0);
 }
 
 // Deletes the character before the cursor; false when there is none.
-bool gui_object::edit_back() {
+bool gui_edit::edit_back() {
   if (edit_cursor <= 0) return false;
   if (edit_cursor > edit_buffer.length()) edit_cursor = edit_buffer.length();
   int n = last_char_length(edit_buffer.left(edit_cursor));
@@ -169,7 +162,7 @@ bool gui_object::edit_back() {
   return true;
 }
 
-bool gui_object::edit_cancel() {
+bool gui_edit::edit_cancel() {
   edit_cancelled = true;
   if (edit_name == "callback") {
     bool more = run_edit_callback(str(), false);
@@ -183,33 +176,34 @@ bool gui_object::edit_cancel() {
     return false;
   }
   edit_buffer.clear();
-  dial_text.clear();
+  host_.set_dial_text(str());
   edit_cursor = 0;
   if (starts(edit_name, "auth_tmp")) {
+    settings* store = host_.store();
     for (int i = 1; i <= kIdentities; ++i) {
-      if (store_ == nullptr || !(edit_name == auth_tmp_pass_name(i))) continue;
-      store_->set_array_value(aid::auth_tmp_pass, i, str(), true, false, true);
-      store_->set_array_value(aid::auth_tmp_realm, i, str());
+      if (store == nullptr || !(edit_name == auth_tmp_pass_name(i))) continue;
+      store->set_array_value(aid::auth_tmp_pass, i, str(), true, false, true);
+      store->set_array_value(aid::auth_tmp_realm, i, str());
       break;
     }
   } else if (edit_name == "cmc_code") {
-    send_cmc_event(false);
-    pin_entry_active = false;
+    host_.send_cmc_event(false);
+    host_.set_pin_entry_active(false);
   } else if (redirect_entry_active) {
     redirect_entry_active = false;
   } else if (edit_name == "reset_settings") {
-    goto_state(gui_state::settings);
+    host_.goto_state(gui_state::settings);
     return false;
   }
   return_from_edit();
   if (key_is(edit_name, {"HTTP_CLIENT_USER", "HTTP_CLIENT_PHONE_NUM", "HTTP_CLIENT_PW"})) {
-    if (http_client() != nullptr) http_client()->restart_request("CANCELED", "CANCELED");
+    if (host_.http_client_ready()) host_.http_restart_request("CANCELED", "CANCELED");
     remembered_http_user().clear();
   }
   return false;
 }
 
-bool gui_object::run_edit_callback(const str& text, bool confirmed) {
+bool gui_edit::run_edit_callback(const str& text, bool confirmed) {
   if (edit_request_callback != nullptr) return edit_request_callback(text, edit_result, confirmed ? 1 : 0) != 0;
   if (edit_credentials_callback != nullptr)
     return edit_credentials_callback(edit_credentials_context, text, edit_result, confirmed ? 1 : 0) != 0;
@@ -217,45 +211,47 @@ bool gui_object::run_edit_callback(const str& text, bool confirmed) {
   return false;
 }
 
-void gui_object::request_flash_store() {
-  if (store_ != nullptr) store_->RequestStoreToFlash(false);
+void gui_edit::request_flash_store() {
+  if (host_.store() != nullptr) host_.store()->RequestStoreToFlash(false);
 }
 
 // The selection value of choice 7: a state number within the state table
 // goes there; "LDAP" and "ABS" start their searches. True when it left.
-bool gui_object::edit_selection_action(const str& value) {
+bool gui_edit::edit_selection_action(const str& value) {
   if (value == "LDAP" || value == "ABS") {
-    unhandled_key(value == "LDAP" ? str("F_DIRECTORY_SEARCH") : str("F_ABS"));
+    host_.unhandled_key(value == "LDAP" ? str("F_DIRECTORY_SEARCH") : str("F_ABS"));
     return false;
   }
   if (value.empty() || !value.is_number()) return false;
   const gui_state target = gui_state_of_number(value.to_int(-1));
-  if (value.length() > 2 || state_handlers(target) == nullptr) {
+  if (value.length() > 2 || !host_.has_state_handlers(target)) {
     log_printf(LOG_WARN, LOG_MOD_GUI, "Edit: no state %s to go to\n", value.c_str());
     return false;
   }
-  goto_state(target);
+  host_.goto_state(target);
   return true;
 }
 
 // Stores the text into the setting the key names (scalar, else indexed).
-void gui_object::store_edit_setting(const str& key, const str& text) {
-  if (store_ == nullptr || key.empty()) return;
-  int id = store_->find_setting(key);
+void gui_edit::store_edit_setting(const str& key, const str& text) {
+  settings* store = host_.store();
+  if (store == nullptr || key.empty()) return;
+  int id = store->find_setting(key);
   if (id != sid::no_setting) {
-    store_->set_value(id, text);
+    store->set_value(id, text);
     return;
   }
   str base, index;
   split_indexed_name(key, base, index);
-  int aid_ = base.empty() ? aid::no_array_setting : store_->find_array_setting(base);
-  if (aid_ != aid::no_array_setting) store_->set_array_value(aid_, index.to_int(0), text);
+  int aid_ = base.empty() ? aid::no_array_setting : store->find_array_setting(base);
+  if (aid_ != aid::no_array_setting) store->set_array_value(aid_, index.to_int(0), text);
 }
 
-void gui_object::finish_edit() {
-  if (store_ != nullptr && starts(edit_name, "vlan") && setting(sid::vlan_id).empty() && !setting(sid::vlan_qos).empty())
-    store_->set_value(sid::vlan_id, "0");
-  if (starts(edit_name, "auth_tmp") && store_ != nullptr) {
+void gui_edit::finish_edit() {
+  settings* store = host_.store();
+  if (store != nullptr && starts(edit_name, "vlan") && setting(sid::vlan_id).empty() && !setting(sid::vlan_qos).empty())
+    store->set_value(sid::vlan_id, "0");
+  if (starts(edit_name, "auth_tmp") && store != nullptr) {
     for (int i = 1; i <= kIdentities; ++i)
       if (edit_name == auth_tmp_pass_name(i)) apply_realm_credentials(i);
   }
@@ -264,15 +260,16 @@ void gui_object::finish_edit() {
 }
 
 // The administrator login or reset prompt: true keeps the editor open.
-bool gui_object::edit_admin_password(const str& text) {
-  int failures = stored_admin_failures();
+bool gui_edit::edit_admin_password(const str& text) {
+  settings* store = host_.store();
+  int failures = host_.read_count_file(kAdminFailuresFile);
   const bool refused = failures >= kAdminRefuseFailures && admin_refused_until > clock_now_ms();
   const str password = setting(sid::admin_mode_password);
   if (!refused && !text.empty() && text.equals(password, true)) {
-    store_admin_failures(0);
-    if (store_ != nullptr && edit_name == "admin_mode_login" &&
-        !setting_bool(sid::admin_mode))
-      store_->set_value(sid::admin_mode, "on");
+    host_.write_count_file(kAdminFailuresFile, 0);
+    if (store != nullptr && edit_name == "admin_mode_login" &&
+        !host_.setting_bool(sid::admin_mode, -1))
+      store->set_value(sid::admin_mode, "on");
     edit_buffer.clear();
     edit_cursor = 0;
     finish_edit();
@@ -282,60 +279,63 @@ bool gui_object::edit_admin_password(const str& text) {
   edit_buffer.clear();
   edit_cursor = 0;
   if (!refused) {
-    store_admin_failures(++failures);
+    host_.write_count_file(kAdminFailuresFile, ++failures);
     if (failures >= kAdminRefuseFailures) admin_refused_until = clock_now_ms() + kAdminRefuseMs;
   }
   log_printf(LOG_NOTICE, LOG_MOD_GUI, "Wrong administrator password (%d in a row)\n", failures);
   if (failures >= kAdminLeaveFailures)
-    TIMEOUT_START(inactivity_timer, kAdminLockoutMs, edit_idle_timeout, 0, this, nullptr);
+    TIMEOUT_START(host_.inactivity_timer(), kAdminLockoutMs, edit_idle_timeout, 0, this, nullptr);
   return true;
 }
 
-void gui_object::edit_redirect_target(const str& text) {
+void gui_edit::edit_redirect_target(const str& text) {
+  settings* store = host_.store();
   redirect_entry_active = false;
-  if (store_ == nullptr || text.trim().empty()) return;
+  if (store == nullptr || text.trim().empty()) return;
   if (edit_name == "redirect_number") {
-    store_->set_value(sid::redirect_number, text);
-    store_->set_value(sid::redirect_allways, "on");
+    store->set_value(sid::redirect_number, text);
+    store->set_value(sid::redirect_allways, "on");
   } else {
     str base, index;
     split_indexed_name(edit_name, base, index);
     if (edit_name.contains(str("redirect_identity_allways"))) {
-      store_->set_array_value(aid::redirect_identity_allways, index.to_int(0), text);
+      store->set_array_value(aid::redirect_identity_allways, index.to_int(0), text);
     } else if (edit_name.contains(str("server_managed_fwd_all_nr"))) {
-      store_->set_array_value(aid::server_managed_fwd_all_nr, index.to_int(0), text);
-      store_->set_array_value(aid::server_managed_fwd_all_state, index.to_int(0), "on");
+      store->set_array_value(aid::server_managed_fwd_all_nr, index.to_int(0), text);
+      store->set_array_value(aid::server_managed_fwd_all_state, index.to_int(0), "on");
     }
   }
 }
 
 // A user name element: "user@host" splits into name and host. True when
 // the split went to the best state.
-bool gui_object::edit_user_name(const str& text) {
+bool gui_edit::edit_user_name(const str& text) {
+  settings* store = host_.store();
   str base, index;
   split_indexed_name(edit_name, base, index);
-  if (store_ == nullptr || base.empty() || store_->find_array_setting(base) == aid::no_array_setting) return false;
+  if (store == nullptr || base.empty() || store->find_array_setting(base) == aid::no_array_setting) return false;
   const int n = index.to_int(0);
   const int at = text.find('@');
   if (at < 0) {
-    store_->set_array_value(store_->find_array_setting(base), n, text);
+    store->set_array_value(store->find_array_setting(base), n, text);
     return false;
   }
   str host = text.substr(at + 1).field(0, '@');
   if (host.empty()) {
-    store_->set_array_value(store_->find_array_setting(base), n, text.left(text.length() - 1));
+    store->set_array_value(store->find_array_setting(base), n, text.left(text.length() - 1));
     return false;
   }
-  store_->set_array_value(aid::user_name, n, text.left(at));
-  store_->set_array_value(aid::user_host, n, host);
-  goto_best_state(true);
+  store->set_array_value(aid::user_name, n, text.left(at));
+  store->set_array_value(aid::user_host, n, host);
+  host_.goto_best_state();
   return true;
 }
 
-void gui_object::edit_fkey_value(const str& text) {
+void gui_edit::edit_fkey_value(const str& text) {
+  settings* store = host_.store();
   const int n = edit_name.substr(4).to_int(-1);
-  if (n < 0 || n >= kFkeys || store_ == nullptr) return;
-  const str type = fkey_type(n);
+  if (n < 0 || n >= host_.fkey_count() || store == nullptr) return;
+  const str type = host_.fkey_type(n);
   str value;
   if (!text.empty()) {
     static const char* const kPlainTypes[] = {"dtmf", "ivr", "url", "keyevent", "speed", "button", "none"};
@@ -344,16 +344,16 @@ void gui_object::edit_fkey_value(const str& text) {
     if (plain) {
       value = text;
     } else {
-      const int identity = fkey_identity_text(n).to_int(0);
-      value = make_dial_uri(text, static_cast<unsigned>(identity - 1), false, true, false);
+      const int identity = host_.fkey_identity_text(n).to_int(0);
+      value = host_.make_dial_uri(text, static_cast<unsigned>(identity - 1), false, true, false);
       if (type == "icom" && !value.contains(str("intercom")) && !value.empty() && value[value.length() - 1] == '>')
         value = value.left(value.length() - 1) + ";intercom=true>";
     }
   }
-  store_->set_array_value(aid::fkey, n, type + " " + value);
+  store->set_array_value(aid::fkey, n, type + " " + value);
 }
 
-bool gui_object::edit_confirm() {
+bool gui_edit::edit_confirm() {
   const str text = edit_buffer;
   if (edit_name.empty()) return edit_confirm_unnamed();
   if (edit_name == "cmc_code") return edit_confirm_cmc(text);
@@ -367,7 +367,7 @@ bool gui_object::edit_confirm() {
 
 // A value without a setting: the caller reads edit_buffer, the selection
 // made readable (true/false, the choice's value, "edit_choice:" index).
-bool gui_object::edit_confirm_unnamed() {
+bool gui_edit::edit_confirm_unnamed() {
   if (edit_choice == 8 || edit_choice == 9) {
     edit_buffer = parse_bool(edit_buffer, true) ? "true" : "false";
   } else if (edit_choice == 5) {
@@ -377,10 +377,10 @@ bool gui_object::edit_confirm_unnamed() {
         break;
       }
   } else if (edit_choice == 6) {
-    edit_buffer = "edit_choice:" + str(selection_list.selected_index(), 0);
+    edit_buffer = "edit_choice:" + str(host_.selection_list().selected_index(), 0);
   } else if (edit_choice == 7) {
     str item, value;
-    selection_list.get_selected(item, value);
+    host_.selection_list().get_selected(item, value);
     if (edit_selection_action(value)) return false;
   }
   return_from_edit();
@@ -388,10 +388,10 @@ bool gui_object::edit_confirm_unnamed() {
   return false;
 }
 
-bool gui_object::edit_confirm_cmc(const str& text) {
-  send_cmc_code(text);
-  send_cmc_event(false);
-  pin_entry_active = false;
+bool gui_edit::edit_confirm_cmc(const str& text) {
+  host_.send_cmc_code(text);
+  host_.send_cmc_event(false);
+  host_.set_pin_entry_active(false);
   edit_buffer.clear();
   return_from_edit();
   request_flash_store();
@@ -399,7 +399,7 @@ bool gui_object::edit_confirm_cmc(const str& text) {
 }
 
 // A callback's prompt; a queued challenge follows in the same editor.
-bool gui_object::edit_confirm_callback(const str& text) {
+bool gui_edit::edit_confirm_callback(const str& text) {
   if (text.empty()) {
     request_flash_store();
     return false;
@@ -417,13 +417,13 @@ bool gui_object::edit_confirm_callback(const str& text) {
 
 // The HTTP client's credentials: the user name (or phone number), then the
 // password, which restarts the request.
-bool gui_object::edit_confirm_http_client(const str& text) {
+bool gui_edit::edit_confirm_http_client(const str& text) {
   if (text.empty()) return false;
   if (edit_name == "HTTP_CLIENT_PW") {
     edit_buffer.clear();
     edit_cursor = 0;
     return_from_edit();
-    if (http_client() != nullptr) http_client()->restart_request(remembered_http_user(), text);
+    if (host_.http_client_ready()) host_.http_restart_request(remembered_http_user(), text);
     remembered_http_user().clear();
     return false;
   }
@@ -438,7 +438,8 @@ bool gui_object::edit_confirm_http_client(const str& text) {
 
 // The selection kinds: an IP address (10), a choice or list (5 to 7), on
 // or off (8, 9); 18 only confirms.
-bool gui_object::edit_confirm_choice(const str& text) {
+bool gui_edit::edit_confirm_choice(const str& text) {
+  settings* store = host_.store();
   if (edit_choice == 10) {
     edit_store_address(text);
   } else if (edit_choice >= 5 && edit_choice <= 7) {
@@ -451,11 +452,11 @@ bool gui_object::edit_confirm_choice(const str& text) {
       }
     } else {
       str item;
-      selection_list.get_selected(item, value);
+      host_.selection_list().get_selected(item, value);
     }
-    if (store_ != nullptr && store_->find_setting(edit_name) != sid::no_setting)
-      store_->set_value(store_->find_setting(edit_name), value);
-    if (edit_choice == 6) edit_buffer = "edit_choice:" + str(selection_list.selected_index(), 0);
+    if (store != nullptr && store->find_setting(edit_name) != sid::no_setting)
+      store->set_value(store->find_setting(edit_name), value);
+    if (edit_choice == 6) edit_buffer = "edit_choice:" + str(host_.selection_list().selected_index(), 0);
     if (edit_choice == 7 && edit_selection_action(value)) return false;
   } else if (edit_choice == 8 || edit_choice == 9) {
     edit_store_on_off(parse_bool(text, true));
@@ -466,44 +467,47 @@ bool gui_object::edit_confirm_choice(const str& text) {
 }
 
 // An address setting; "0.0.0.0" for an unset one leaves it unset.
-void gui_object::edit_store_address(const str& text) {
-  if (store_ == nullptr) return;
-  int id = store_->find_setting(edit_name);
+void gui_edit::edit_store_address(const str& text) {
+  settings* store = host_.store();
+  if (store == nullptr) return;
+  int id = store->find_setting(edit_name);
   if (id == sid::no_setting) return;
   str address = strip_ip_address(text);
-  store_->set_value(id, store_->get_value(id).empty() && address == "0.0.0.0" ? str() : address);
+  store->set_value(id, store->get_value(id).empty() && address == "0.0.0.0" ? str() : address);
 }
 
 // A scalar setting takes "true" or "false", an indexed one "on" or "off".
-void gui_object::edit_store_on_off(bool on) {
-  if (store_ == nullptr) return;
-  int id = store_->find_setting(edit_name);
+void gui_edit::edit_store_on_off(bool on) {
+  settings* store = host_.store();
+  if (store == nullptr) return;
+  int id = store->find_setting(edit_name);
   if (id != sid::no_setting) {
-    store_->set_value(id, on ? "true" : "false");
+    store->set_value(id, on ? "true" : "false");
     return;
   }
   str base, index;
   split_indexed_name(edit_name, base, index);
-  int aid_ = base.empty() ? aid::no_array_setting : store_->find_array_setting(base);
-  if (aid_ != aid::no_array_setting) store_->set_array_value(aid_, index.to_int(0), on ? "on" : "off");
+  int aid_ = base.empty() ? aid::no_array_setting : store->find_array_setting(base);
+  if (aid_ != aid::no_array_setting) store->set_array_value(aid_, index.to_int(0), on ? "on" : "off");
 }
 
 // A text stored under the setting the editor names, with the special
 // meanings of key labels and values, account names, PINs, the
 // administrator password, forwarding targets and realm passwords.
-bool gui_object::edit_confirm_setting(const str& text) {
+bool gui_edit::edit_confirm_setting(const str& text) {
+  settings* store = host_.store();
   if (starts(edit_name, "fkey_label")) {
     const int n = edit_name.substr(10).to_int(-1);
-    if (store_ != nullptr && n >= 0) store_->set_array_value(aid::fkey_label, n, text);
+    if (store != nullptr && n >= 0) store->set_array_value(aid::fkey_label, n, text);
   } else if (starts(edit_name, "fkey")) {
     edit_fkey_value(text);
   } else if (starts(edit_name, "user_name")) {
     if (edit_user_name(text)) return true;
   } else if (starts(edit_name, "user_host")) {
     store_edit_setting(edit_name, text);
-    if (store_ != nullptr) store_->notify_identities();
+    if (store != nullptr) store->notify_identities();
   } else if (starts(edit_name, "_PIN_")) {
-    return !pin_entered(text);
+    return !host_.pin_entered(text);
   } else if (edit_name == "admin_mode_login" || edit_name == "reset_settings") {
     return edit_admin_password(text);
   } else if (redirect_entry_active) {
@@ -513,8 +517,8 @@ bool gui_object::edit_confirm_setting(const str& text) {
     // into the identity's digest hash.
     str base, index;
     split_indexed_name(edit_name, base, index);
-    if (store_ != nullptr && store_->find_array_setting(base) == aid::auth_tmp_pass)
-      store_->set_array_value(aid::auth_tmp_pass, index.to_int(0), text, true, false, true);
+    if (store != nullptr && store->find_array_setting(base) == aid::auth_tmp_pass)
+      store->set_array_value(aid::auth_tmp_pass, index.to_int(0), text, true, false, true);
   } else {
     store_edit_setting(edit_name, text);
   }
@@ -522,7 +526,7 @@ bool gui_object::edit_confirm_setting(const str& text) {
   return false;
 }
 
-bool gui_object::edit_cursor_key(const str& key) {
+bool gui_edit::edit_cursor_key(const str& key) {
   const bool right = key_is(key, {"RIGHT", "F_RIGHT", "F_HALF_RIGHT"});
   if (edit_choice == 18) return false;
   if (edit_choice == 10) {
@@ -555,7 +559,7 @@ bool gui_object::edit_cursor_key(const str& key) {
   return true;
 }
 
-bool gui_object::edit_typed_char(const str& key) {
+bool gui_edit::edit_typed_char(const str& key) {
   const char c = key[0];
   const bool digit = c >= '0' && c <= '9';
   switch (edit_choice) {
@@ -580,12 +584,12 @@ bool gui_object::edit_typed_char(const str& key) {
       str identity_text;
       insert_typed_key(false, identity_text, 0);
       // What number entry keeps of typed text is no place for a password.
-      if (edit_choice == 11) dial_text.clear();
+      if (edit_choice == 11) host_.set_dial_text(str());
       if (input_mode != 0) {
-        cursor_style = 1;
-        TIMEOUT_START(cursor_style_timer, 1000, cursor_style_timeout, 0, this, nullptr);
+        host_.set_cursor_style(1);
+        host_.start_cursor_style_timer();
       } else {
-        cursor_style = 2;
+        host_.set_cursor_style(2);
       }
       return true;
     }
@@ -593,13 +597,13 @@ bool gui_object::edit_typed_char(const str& key) {
       if (edit_choice_is_selection()) {
         // A digit on a choice field leaves it and starts a call there.
         edit_cancel();
-        return state != gui_state::edit && on_key(key);
+        return host_.state() != gui_state::edit && host_.on_key(key);
       }
       return false;
   }
 }
 
-bool gui_object::key_on_edit(const str& key) {
+bool gui_edit::key_on_edit(const str& key) {
   if (key_is(key, {"CANCEL", "F_CANCEL", "F_ABORT"})) return edit_cancel();
   if (key == "F_BACK") {
     if (edit_choice == 10) {
@@ -615,7 +619,7 @@ bool gui_object::key_on_edit(const str& key) {
       return true;
     }
     if (edit_return_state == gui_state::registrations || edit_return_state == gui_state::addressbook ||
-        edit_return_state == gui_state::idle || wizard_step == 9 || edit_choice == 11 || edit_choice == 4 ||
+        edit_return_state == gui_state::idle || host_.wizard_step() == 9 || edit_choice == 11 || edit_choice == 4 ||
         starts(edit_name, "auth_tmp") || starts(edit_name, "fkey")) {
       edit_back();
       return true;
@@ -627,22 +631,22 @@ bool gui_object::key_on_edit(const str& key) {
   }
   if (key_is(key, {"F_URLL", "F_URLU", "F_123", "F_HEB", "F_CYRILLIC"})) {
     multitap_presses = 0;
-    if (edit_choice != 14 && edit_choice != 15) cycle_input_mode();
+    if (edit_choice != 14 && edit_choice != 15) host_.cycle_input_mode();
     return true;
   }
   if (key_is(key, {"ENTER", "F_OK"})) return edit_confirm();
   const bool down = key_is(key, {"DOWN", "F_DOWN"});
   if ((down || key_is(key, {"UP", "F_UP"})) && (edit_choice == 6 || edit_choice == 7)) {
-    if (down) selection_list.down(1);
-    else selection_list.up(1);
+    if (down) host_.selection_list().down(1);
+    else host_.selection_list().up(1);
     return true;
   }
   if (key_is(key, {"OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK", "ONHOOK"})) {
     if (edit_choice_is_selection() || starts(edit_name, "_PIN_")) {
       edit_cancel();
-      return unhandled_key(key);
+      return host_.unhandled_key(key);
     }
-    return unhandled_key(key);
+    return host_.unhandled_key(key);
   }
   if (edit_choice != 11 &&
       key_is(key, {"RIGHT", "F_RIGHT", "F_HALF_RIGHT", "LEFT", "F_LEFT", "F_HALF_LEFT"}))
@@ -653,29 +657,29 @@ bool gui_object::key_on_edit(const str& key) {
     if (edit_cursor < 0 || edit_cursor > edit_buffer.length()) edit_cursor = edit_buffer.length();
     edit_buffer = edit_buffer.left(edit_cursor) + text + edit_buffer.substr(edit_cursor);
     edit_cursor += text.length();
-    cursor_style = 2;
+    host_.set_cursor_style(2);
     return true;
   }
-  if (is_function_key(key)) {
-    inactivity_timer.stop();
-    return handle_fkey(key, true);
+  if (host_.is_function_key(key)) {
+    host_.inactivity_timer().stop();
+    return host_.handle_fkey(key, true);
   }
-  return unhandled_key(key);
+  return host_.unhandled_key(key);
 }
 
-void gui_object::display_on_edit(bool full) {
-  canvas.Clear();
-  const int mode_key = edit_choice == 0 || edit_choice == 1 ? 0 : input_mode_softkey();
+void gui_edit::display_on_edit(bool full) {
+  host_.clear_canvas();
+  const int mode_key = edit_choice == 0 || edit_choice == 1 ? 0 : host_.input_mode_softkey();
   switch (edit_choice) {
     case 6:
     case 7:
-      set_softkeys(kSoftOk, full);
-      draw_softkeys();
-      selection_list.draw();
+      host_.set_softkeys(kSoftOk, full);
+      host_.draw_softkeys();
+      host_.selection_list().draw();
       break;
     case 10: {
       const int keys[4] = {kSoftLeft, kSoftRight, kSoftBack, kSoftClear};
-      draw_edit_screen(edit_title, edit_buffer, edit_cursor, keys);
+      host_.draw_edit_screen(edit_title, edit_buffer, edit_cursor, keys);
       break;
     }
     case 11:
@@ -686,26 +690,26 @@ void gui_object::display_on_edit(bool full) {
     case 9: {
       edit_cursor = edit_buffer.length();
       const int keys[4] = {kSoftLeft, 0, 0, kSoftRight};
-      draw_message_screen(edit_title, edit_buffer, str(), keys);
+      host_.draw_message_screen(edit_title, edit_buffer, str(), keys);
       break;
     }
     case 18: {
       const int keys[4] = {0, 0, kSoftCancel, kSoftOk};
-      draw_message_screen(edit_title, edit_buffer, str(), keys);
+      host_.draw_message_screen(edit_title, edit_buffer, str(), keys);
       break;
     }
     default: {
       const int keys[4] = {mode_key, kSoftBack, kSoftLeft, kSoftRight};
-      draw_plain_call_screen(edit_title, edit_buffer, edit_choice == 4 ? input_mode_name() : edit_hint, keys,
-                             cursor_style);
+      host_.draw_plain_call_screen(edit_title, edit_buffer, edit_choice == 4 ? input_mode_name() : edit_hint, keys,
+                                   host_.cursor_style());
       break;
     }
   }
-  canvas.Flush(*this, true);
+  host_.flush_canvas();
 }
 
 // The password as stars; the letter being typed shows for a second.
-void gui_object::draw_password_field(int mode_key) {
+void gui_edit::draw_password_field(int mode_key) {
   const int keys[4] = {mode_key, kSoftBack, kSoftLeft, kSoftRight};
   str stars;
   int typed = -1;
@@ -719,14 +723,39 @@ void gui_object::draw_password_field(int mode_key) {
     i += n;
   }
   if (typing) {
-    draw_plain_call_screen(edit_title, stars, edit_message, keys, cursor_style);
+    host_.draw_plain_call_screen(edit_title, stars, edit_message, keys, host_.cursor_style());
     return;
   }
   str hint = input_mode_name();
   if (!edit_message.empty()) hint += " " + edit_message;
   else if (!edit_hint.empty()) hint = edit_hint;
-  draw_plain_call_screen(edit_title, stars, hint, keys, 2);
+  host_.draw_plain_call_screen(edit_title, stars, hint, keys, 2);
   password_drawn = true;
   last_drawn_length() = edit_buffer.length();
   last_drawn_cursor() = edit_cursor;
+}
+
+void gui_edit::open_prompt(const edit_prompt& prompt) {
+  edit_choice = prompt.kind;
+  edit_name = prompt.purpose;
+  edit_title = prompt.title;
+  edit_hint = prompt.hint;
+  edit_identity = prompt.identity;
+  edit_buffer = prompt.text;
+  edit_cursor = edit_buffer.length();
+  if (prompt.input_mode >= 0) input_mode = prompt.input_mode;
+  edit_return_state = prompt.return_state;
+  host_.goto_state(gui_state::edit);
+  // Leaving the screen before (and entering this one) may have cleared
+  // what the prompt shows.
+  edit_title = prompt.title;
+  edit_hint = prompt.hint;
+  edit_name = prompt.purpose;
+  edit_identity = prompt.identity;
+  if (!prompt.keep_text) return;
+  edit_buffer = prompt.text;
+  edit_cursor = edit_buffer.length();
+  edit_choice = prompt.kind;
+  if (prompt.input_mode >= 0) input_mode = prompt.input_mode;
+  edit_return_state = prompt.return_state;
 }

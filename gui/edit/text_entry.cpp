@@ -4,7 +4,7 @@
 
 #include "core/ip.h"
 #include "core/regex.h"
-#include "gui/gui_object.h"
+#include "gui/edit/edit.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "settings/settings_host.h"
@@ -76,13 +76,13 @@ bool key_is(const str& key, std::initializer_list<const char*> names) {
 
 }  // namespace
 
-str gui_object::input_mode_name() const {
+str gui_edit::input_mode_name() const {
   if (input_mode == 1) return "abc";
   if (input_mode == 2) return "ABC";
   return "123";
 }
 
-str gui_object::multitap_chars(int digit, bool upper_case) {
+str gui_edit::multitap_chars(int digit, bool upper_case) {
   if (digit < 0) digit = 0;
   if (digit > 9) digit = 9;
   str set = setting(upper_case ? aid::chars_in_upper_case : aid::chars_in_lower_case, digit);
@@ -92,7 +92,7 @@ str gui_object::multitap_chars(int digit, bool upper_case) {
   return upper_case ? kUpperSets[digit] : kLowerSets[digit];
 }
 
-str gui_object::multitap_char(const str& key, int press, bool upper_case) {
+str gui_edit::multitap_char(const str& key, int press, bool upper_case) {
   if (!key.is_number()) return key;
   str set = multitap_chars(key.to_int(0), upper_case);
   int count = set.utf8_length();
@@ -102,25 +102,26 @@ str gui_object::multitap_char(const str& key, int press, bool upper_case) {
   return set.utf8_substr(index, 1);
 }
 
-bool gui_object::key_is_repeat(int no_repeat) {
+bool gui_edit::key_is_repeat(int no_repeat) {
   if (input_mode != 1 && input_mode != 2) return false;
-  if (no_repeat != 0 || last_key.key == "*" || last_key.key == "#") return false;
-  int64_t usecs = (last_key.event.secs - previous_key.event.secs) * 1000000 +
-                  (last_key.event.usecs - previous_key.event.usecs);
+  const edit_key_pair keys = host_.last_keys();
+  if (no_repeat != 0 || keys.key == "*" || keys.key == "#") return false;
+  int64_t usecs = (keys.event.secs - keys.previous_event.secs) * 1000000 +
+                  (keys.event.usecs - keys.previous_event.usecs);
   int64_t ms = (usecs + 500) / 1000;
   str timeout_text = setting(sid::stutter_timeout);
   int64_t limit = timeout_text.empty() ? 1000 : timeout_text.to_int(1000);
-  bool same_event = last_key.key.equals(previous_key.key, true) && last_key.pressed.secs == previous_key.pressed.secs &&
-                    last_key.pressed.usecs == previous_key.pressed.usecs &&
-                    last_key.event.secs == previous_key.event.secs && last_key.event.usecs == previous_key.event.usecs;
-  return ms < limit && last_key.key == previous_key.key && !same_event;
+  bool same_event = keys.key.equals(keys.previous_key, true) && keys.pressed.secs == keys.previous_pressed.secs &&
+                    keys.pressed.usecs == keys.previous_pressed.usecs &&
+                    keys.event.secs == keys.previous_event.secs && keys.event.usecs == keys.previous_event.usecs;
+  return ms < limit && keys.key == keys.previous_key && !same_event;
 }
 
-int gui_object::insert_typed_key(bool guess, str& identity_text, int no_repeat) {
-  const str key = last_key.key;
+int gui_edit::insert_typed_key(bool guess, str& identity_text, int no_repeat) {
+  const str key = host_.last_keys().key;
   if (key_is_repeat(no_repeat)) {
     back_by_multitap = 1;
-    OnKeyWithoutKeyTracking("F_BACK", true, false);
+    host_.back_key();
     ++multitap_presses;
   } else {
     multitap_presses = 0;
@@ -132,33 +133,35 @@ int gui_object::insert_typed_key(bool guess, str& identity_text, int no_repeat) 
   if (edit_cursor < 0 || edit_cursor > edit_buffer.length()) edit_cursor = edit_buffer.length();
   edit_buffer = edit_buffer.left(edit_cursor) + text + edit_buffer.substr(edit_cursor);
   edit_cursor += text.length();
-  dial_text = edit_buffer;
+  host_.set_dial_text(edit_buffer);
+  const gui_state state = host_.state();
   if (state == gui_state::edit_number || state == gui_state::transfer || state == gui_state::idle) {
-    int n = current_identity_number();
-    const identity_state& id = identities[n - 1];
-    if (!id.number_rules.empty()) {
+    int n = host_.current_identity_number();
+    const list<str> number_rules = host_.number_rules(n);
+    if (!number_rules.empty()) {
       str host = setting(aid::user_host, n);
-      for (const str& rule : id.number_rules) {
+      for (const str& rule : number_rules) {
         str result = regex_substitute(edit_buffer, rule, host);
         if (result.empty() || rule.length() < 2) continue;
         if (!rule.substr(1).field(2, rule[0]).contains("d")) continue;
-        dial_text = result;
+        host_.set_dial_text(result);
         return 1;
       }
     } else {
       bool now = false;
-      dial_text = evaluate_dialplan(edit_buffer, now, identity_text);
-      if (now || dial_text.empty()) return now ? 1 : 0;
+      host_.set_dial_text(host_.evaluate_dialplan(edit_buffer, now, identity_text));
+      if (now || host_.dial_text().empty()) return now ? 1 : 0;
     }
   }
-  if (!is_idle_state() && (dial_text == edit_buffer || dial_text == edit_buffer.left(edit_buffer.length() - 1))) {
-    if (!guess || input_mode != 0) dial_text = edit_buffer;
-    else dial_text = determine_guess_number(edit_buffer, guess_active != 0);
+  const str dial_text = host_.dial_text();
+  if (!host_.is_idle_state() && (dial_text == edit_buffer || dial_text == edit_buffer.left(edit_buffer.length() - 1))) {
+    if (!guess || input_mode != 0) host_.set_dial_text(edit_buffer);
+    else host_.set_dial_text(host_.guess_number(edit_buffer, host_.guessing()));
   }
   return 0;
 }
 
-int gui_object::utf8_char_length(const str& text) {
+int gui_edit::utf8_char_length(const str& text) {
   if (text.empty()) return 0;
   unsigned char b = static_cast<unsigned char>(text[0]);
   if ((b & 0xfc) == 0xfc) return 6;
@@ -169,21 +172,21 @@ int gui_object::utf8_char_length(const str& text) {
   return 1;
 }
 
-int gui_object::last_char_length(const str& text) {
+int gui_edit::last_char_length(const str& text) {
   int last = 0;
   for (int p = 0; p < text.length(); p += last) last = utf8_char_length(text.substr(p));
   return last;
 }
 
-bool gui_object::is_dial_char(const str& text) { return is_dial_key(text); }
+bool gui_edit::is_dial_char(const str& text) { return is_dial_key(text); }
 
-bool gui_object::is_valid_ip_address(const str& text) {
+bool gui_edit::is_valid_ip_address(const str& text) {
   settings* set = running_settings();
   str own = set != nullptr ? set->get_value(sid::ip_adr) : str();
   return is_valid_ip_address(text, own.count_char(':') >= 2);
 }
 
-bool gui_object::is_valid_ip_address(const str& text, bool ipv6_network) {
+bool gui_edit::is_valid_ip_address(const str& text, bool ipv6_network) {
   if (ipv6_network) return ip_from_text(text).length() == 16;
   for (int k = 0; k < 4; ++k) {
     str part = text.field_by_set(k, ".");
@@ -197,9 +200,9 @@ bool gui_object::is_valid_ip_address(const str& text, bool ipv6_network) {
   return text.field_by_set(4, ".").empty();
 }
 
-bool gui_object::ipv6_network() { return setting(sid::ip_adr).count_char(':') >= 2; }
+bool gui_edit::ipv6_network() { return setting(sid::ip_adr).count_char(':') >= 2; }
 
-bool gui_object::is_valid_host_address(const str& text) {
+bool gui_edit::is_valid_host_address(const str& text) {
   if (!is_valid_ip_address(text, ipv6_network()) || text == "255.255.255.255") return false;
   int a[4], m[4];
   address_parts(text, a);
@@ -208,7 +211,7 @@ bool gui_object::is_valid_host_address(const str& text) {
   return fits_subnet(a, m);
 }
 
-bool gui_object::is_valid_netmask(const str& text) {
+bool gui_edit::is_valid_netmask(const str& text) {
   if (!is_valid_ip_address(text, ipv6_network())) return false;
   int a[4], m[4];
   address_parts(text, m);
@@ -223,7 +226,7 @@ bool gui_object::is_valid_netmask(const str& text) {
   return fits_subnet(a, m);
 }
 
-str gui_object::pad_ip_address(const str& text) {
+str gui_edit::pad_ip_address(const str& text) {
   str out;
   for (int k = 0; k < 4; ++k) {
     str part = text.field(k, '.').trim();
@@ -234,7 +237,7 @@ str gui_object::pad_ip_address(const str& text) {
   return out;
 }
 
-str gui_object::strip_ip_address(const str& text) {
+str gui_edit::strip_ip_address(const str& text) {
   str out;
   for (int k = 0; k < 4; ++k) {
     if (k > 0) out += ".";
@@ -243,7 +246,7 @@ str gui_object::strip_ip_address(const str& text) {
   return out;
 }
 
-void gui_object::edit_ip_address_key(const str& key, str& text, int& cursor) {
+void gui_edit::edit_ip_address_key(const str& key, str& text, int& cursor) {
   if (key_is(key, {"LEFT", "F_LEFT", "F_DLEFT"})) {
     cursor = stop_before(text, cursor);
   } else if (key_is(key, {"RIGHT", "F_RIGHT", "F_DRIGHT"})) {

@@ -1,0 +1,286 @@
+#pragma once
+// The GUI's text entry and value editor: the edit buffer and its cursor,
+// multi-tap letters and the input modes, the IPv4 address field, and the
+// Edit screen's prompt (what it edits, its title and hint, its choices,
+// the callbacks and queued steps a confirmed value goes to). It owns that
+// state; what it needs of the rest of the GUI (settings, the keys, the
+// state machine, the dial plan) it asks of the host it is handed at
+// construction.
+//
+// Its operations live in one file per facet:
+//   text_entry.cpp   multi-tap, typing into the buffer, the address rules
+//   editor.cpp       the Edit screen: its keys, drawing and confirm steps
+//   credentials.cpp  prompts for the credentials a server asked for
+
+#include <cstdint>
+
+#include "core/list.h"
+#include "core/str.h"
+#include "Common/eventloop/timer.h"
+#include "gui/base/gui_records.h"
+#include "gui/base/selection_list.h"
+#include "gui/base/settings_screen.h"
+#include "gui/edit/challenge_entry.h"
+#include "gui/state/gui_state.h"
+#include "settings/setting_ids.h"
+
+class settings;
+
+// The last two key events as the multi-tap repeat rule compares them.
+struct edit_key_pair {
+  str key;
+  gui_time pressed;
+  gui_time event;
+  str previous_key;
+  gui_time previous_pressed;
+  gui_time previous_event;
+};
+
+// A prompt the Edit screen opens: the editor's kind (4 text, 11
+// password, ...), what the value is for (empty: the caller reads it),
+// title and hint, the text it starts with (the cursor after it), the input
+// mode (-1 keeps the current one), the identity a credentials prompt is
+// for, and the state it returns to. With `keep_text` the text, kind, mode
+// and return state stay as given even where leaving the screen before
+// changed them.
+struct edit_prompt {
+  int kind = 4;
+  str purpose;
+  str title;
+  str hint;
+  str text;
+  int input_mode = -1;
+  int identity = 0;
+  gui_state return_state = gui_state::menu;
+  bool keep_text = false;
+};
+
+// What the text entry and the editor ask of the rest of the GUI. The GUI
+// implements it; tests hand a fake.
+class gui_edit_host {
+ public:
+  virtual ~gui_edit_host() = default;
+
+  // Settings as the GUI reads them (empty without a store).
+  virtual str setting(sid::setting_name id) = 0;
+  virtual str setting(aid::array_setting_name id, int index) = 0;
+
+  // ---- Typing a key ----
+  // The last two key events; the key before the cursor removed as by the
+  // F_BACK key (a multi-tap step back).
+  virtual edit_key_pair last_keys() = 0;
+  virtual void back_key() = 0;
+  // The GUI's state and whether it is one of the idle ones.
+  virtual gui_state state() = 0;
+  virtual bool is_idle_state() = 0;
+  // The identity in use (1..12) and its number rules.
+  virtual int current_identity_number() = 0;
+  virtual list<str> number_rules(int identity) = 0;
+  // The dial plan on the typed text, the guess of a typed text, whether
+  // guessing is on, and the text shown and dialled.
+  virtual str evaluate_dialplan(const str& number, bool& send_now, str& identity) = 0;
+  virtual str guess_number(const str& typed, bool guessing) = 0;
+  virtual bool guessing() = 0;
+  virtual str dial_text() = 0;
+  virtual void set_dial_text(const str& text) = 0;
+
+  // ---- The Edit screen ----
+  virtual settings* store() = 0;
+  virtual bool setting_bool(int id, int index) = 0;
+  // The state machine: a state, the best one, whether a state has
+  // handlers; the screen drawn again in full.
+  virtual void goto_state(gui_state state) = 0;
+  virtual void goto_best_state() = 0;
+  virtual bool has_state_handlers(gui_state state) = 0;
+  virtual void redraw_full() = 0;
+  // The channels closed after the editor was left unused.
+  virtual void close_channels() = 0;
+  // The screens' inactivity timer, the selection list, and the cursor's
+  // style with its timer.
+  virtual timeout& inactivity_timer() = 0;
+  virtual SelectionListCtx& selection_list() = 0;
+  virtual int cursor_style() = 0;
+  virtual void set_cursor_style(int style) = 0;
+  virtual void start_cursor_style_timer() = 0;
+  virtual void stop_cursor_style_timer() = 0;
+  // The HTTP client that asked for credentials.
+  virtual bool http_client_ready() = 0;
+  virtual void http_prompt_closed() = 0;
+  virtual void http_restart_request(const str& user, const str& password) = 0;
+  // The PIN editor and the client matter codes.
+  virtual void set_pin_return_state(gui_state state) = 0;
+  virtual int pin_editor_open() = 0;
+  virtual void set_pin_editor_open(int open) = 0;
+  virtual bool pin_entered(const str& typed) = 0;
+  virtual void cmc_for_active_call(bool end) = 0;
+  virtual void send_cmc_event(bool start) = 0;
+  virtual void send_cmc_code(const str& code) = 0;
+  virtual void set_pin_entry_active(bool active) = 0;
+  // The failure counts kept in files.
+  virtual int read_count_file(const char* path) = 0;
+  virtual void write_count_file(const char* path, int n) = 0;
+  // Keys the editor hands on, the input mode's next step, the wizard's
+  // page.
+  virtual bool unhandled_key(const str& key) = 0;
+  virtual bool on_key(const str& key) = 0;
+  virtual bool is_function_key(const str& key) = 0;
+  virtual bool handle_fkey(const str& key, bool pressed) = 0;
+  virtual void cycle_input_mode() = 0;
+  virtual int wizard_step() = 0;
+  // The number of function keys, a key's type and identity, and a dial URI of a typed text.
+  virtual int fkey_count() = 0;
+  virtual str fkey_type(int key) = 0;
+  virtual str fkey_identity_text(int key) = 0;
+  virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
+  // Drawing the screen.
+  virtual void clear_canvas() = 0;
+  virtual void flush_canvas() = 0;
+  virtual int input_mode_softkey() = 0;
+  virtual void set_softkeys(int id, bool from_start) = 0;
+  virtual void draw_softkeys() = 0;
+  virtual void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) = 0;
+  virtual void draw_message_screen(const str& title, const str& text, const str& bottom, const int keys[4]) = 0;
+  virtual void draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4],
+                                      int cursor) = 0;
+
+  // ---- Credential prompts ----
+  // The SIP stack registers the listed identities (indexes 0..11) again.
+  virtual void register_identities(const str& identities, bool unregister, bool all) = 0;
+  // The dialling screen's entry timer stopped, and the state a dialog's
+  // credentials return to.
+  virtual void stop_number_entry_timer() = 0;
+  virtual gui_state dialog_return_state() = 0;
+};
+
+class gui_edit {
+ public:
+  explicit gui_edit(gui_edit_host& host) : host_(host) {}
+  gui_edit(const gui_edit&) = delete;
+  gui_edit& operator=(const gui_edit&) = delete;
+
+  // ---- Text and address entry (text_entry.cpp) ----
+  str input_mode_name() const;
+  // The multi-tap set of a digit key: the setting, the language text, the
+  // built-in set.
+  str multitap_chars(int digit, bool upper_case);
+  // The character a digit key gives at its `press`-th press (UTF-8 safe);
+  // any other key gives itself.
+  str multitap_char(const str& key, int press, bool upper_case);
+  // A letter mode's key is a repeat of the one before within the stutter
+  // timeout.
+  bool key_is_repeat(int no_repeat);
+  // Types the current key into the edit buffer; 1 when the number is to be
+  // dialled now.
+  int insert_typed_key(bool guess, str& identity_text, int no_repeat);
+  static int utf8_char_length(const str& text);
+  static int last_char_length(const str& text);
+  static bool is_dial_char(const str& text);
+  // A dotted IPv4 address (or, on an IPv6 network, any IPv6 address).
+  static bool is_valid_ip_address(const str& text);
+  static bool is_valid_ip_address(const str& text, bool ipv6_network);
+  bool ipv6_network();
+  bool is_valid_host_address(const str& text);
+  bool is_valid_netmask(const str& text);
+  // The 15-character form of the address editor and back.
+  static str pad_ip_address(const str& text);
+  static str strip_ip_address(const str& text);
+  void edit_ip_address_key(const str& key, str& text, int& cursor);
+
+  // ---- The Edit screen (editor.cpp) ----
+  static constexpr int kIdentities = 12;
+  // Opens the Edit screen with the prompt.
+  void open_prompt(const edit_prompt& prompt);
+  void enter_on_edit();
+  void user_input_on_edit();
+  void leave_edit();
+  bool key_on_edit(const str& key);
+  void display_on_edit(bool full);
+  bool edit_choice_is_selection() const;
+  void start_edit_request(const challenge_entry& request);
+  void return_from_edit();
+  static void edit_cancel_timeout(void* edit, void*);
+  static void edit_idle_timeout(void* edit, void*);
+  str edit_choice_label(int index) const;
+  int edit_choice_label_index() const;
+  bool edit_back();
+  bool edit_cancel();
+  bool edit_confirm();
+  // The steps of a confirmed value, by what the editor was opened for;
+  // each returns what edit_confirm does (true: the editor stays open).
+  bool edit_confirm_unnamed();
+  bool edit_confirm_cmc(const str& text);
+  bool edit_confirm_callback(const str& text);
+  bool edit_confirm_http_client(const str& text);
+  bool edit_confirm_choice(const str& text);
+  bool edit_confirm_setting(const str& text);
+  void edit_store_address(const str& text);
+  void edit_store_on_off(bool on);
+  bool run_edit_callback(const str& text, bool confirmed);
+  void request_flash_store();
+  bool edit_selection_action(const str& value);
+  void store_edit_setting(const str& key, const str& text);
+  void finish_edit();
+  bool edit_admin_password(const str& text);
+  void edit_redirect_target(const str& text);
+  bool edit_user_name(const str& text);
+  void edit_fkey_value(const str& text);
+  bool edit_cursor_key(const str& key);
+  bool edit_typed_char(const str& key);
+  void draw_password_field(int mode_key);
+
+  // ---- Credential prompts (credentials.cpp) ----
+  using credentials_callback = int (*)(void* context, const str& text, const str& step, int confirmed);
+  // A server's challenge of identity index 0..11 for the realm.
+  void challenge_user(int index, const str& realm);
+  // The SIP password prompt of identity number 1..12 (another number: a
+  // prompt for the realm alone).
+  void prompt_credentials(gui_state return_state, int n, const str& realm);
+  // identity number 1..12
+  void apply_realm_credentials(int n);
+  void prompt_http_client_user(int mode, const str& text);
+  void queue_credential_steps(int input, const str& user_title, const str& user_value, const str& password_title,
+                              const str& password_value, const str& user_tag, const str& password_tag);
+  void request_user_and_password(credentials_callback callback, void* context, const str& user_default,
+                                 const str& password_default, const str& prefix);
+  void request_login(const str& context, bool (*callback)(const str& text, const str& tag, int confirmed));
+
+  gui_edit_host& host() { return host_; }
+  str setting(sid::setting_name id) { return host_.setting(id); }
+  str setting(aid::array_setting_name id, int index) { return host_.setting(id, index); }
+
+  // ---- State of the text entry ----
+  str edit_buffer;
+  int edit_cursor = 0;
+  int input_mode = 0;  // 0 "123", 1 "abc", 2 "ABC"
+  int multitap_presses = 0;
+  int back_by_multitap = 0;
+  // The text entry's cursor mode (0, 1 or 2) as the key actions leave it.
+  int text_cursor_mode = 0;
+
+  // ---- State of the value editor ----
+  // The editor's kind and choice list (kind 5); its target is edit_name,
+  // its input mode input_mode.
+  int edit_choice = 0;
+  const setting_choice* edit_choice_list = nullptr;
+  int edit_choice_count = 0;
+  str edit_title;
+  str edit_hint;
+  str edit_name;
+  gui_state edit_return_state = gui_state::menu;
+  bool (*edit_callback)(const str& text, const str& result, int flag) = nullptr;
+  str edit_result;
+  int edit_identity = 0;
+  str edit_message;
+  int (*edit_request_callback)(const str& text, const str& tag, int confirmed) = nullptr;
+  int (*edit_credentials_callback)(void* context, const str& text, const str& step, int confirmed) = nullptr;
+  void* edit_credentials_context = nullptr;
+  bool password_drawn = false;
+  bool redirect_entry_active = false;
+  int64_t admin_refused_until = 0;
+  list<challenge_entry> challenges;
+  int edit_purpose = 1;
+  bool edit_cancelled = false;  // set when the editor's prompt is cancelled
+
+ private:
+  gui_edit_host& host_;
+};

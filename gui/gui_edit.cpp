@@ -1,0 +1,128 @@
+// The GUI's text entry and value editor: the host gui_edit works through,
+// and the Edit state's and the credential prompts' members of gui_object,
+// which forward to the component.
+
+#include "gui/gui_edit.h"
+
+#include "gui/gui_object.h"
+#include "gui/gui_state_table.h"
+#include "sip/sip_interface.h"
+#include "webclient/webclient.h"
+
+// ---- The host ----------------------------------------------------------------
+
+str gui_edit_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
+str gui_edit_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
+
+edit_key_pair gui_edit_adapter::last_keys() {
+  return {gui_.last_key.key,      gui_.last_key.pressed,      gui_.last_key.event,
+          gui_.previous_key.key, gui_.previous_key.pressed, gui_.previous_key.event};
+}
+
+void gui_edit_adapter::back_key() { gui_.OnKeyWithoutKeyTracking("F_BACK", true, false); }
+gui_state gui_edit_adapter::state() { return gui_.state; }
+bool gui_edit_adapter::is_idle_state() { return gui_.is_idle_state(); }
+int gui_edit_adapter::current_identity_number() { return gui_.current_identity_number(); }
+list<str> gui_edit_adapter::number_rules(int identity) { return gui_.identities[identity - 1].number_rules; }
+
+str gui_edit_adapter::evaluate_dialplan(const str& number, bool& send_now, str& identity) {
+  return gui_.evaluate_dialplan(number, send_now, identity);
+}
+
+str gui_edit_adapter::guess_number(const str& typed, bool guessing) {
+  return gui_.determine_guess_number(typed, guessing);
+}
+
+bool gui_edit_adapter::guessing() { return gui_.guess_active != 0; }
+str gui_edit_adapter::dial_text() { return gui_.dial_text; }
+void gui_edit_adapter::set_dial_text(const str& text) { gui_.dial_text = text; }
+
+settings* gui_edit_adapter::store() { return gui_.store(); }
+bool gui_edit_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
+void gui_edit_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
+void gui_edit_adapter::goto_best_state() { gui_.goto_best_state(true); }
+bool gui_edit_adapter::has_state_handlers(gui_state state) { return state_handlers(state) != nullptr; }
+void gui_edit_adapter::redraw_full() { gui_.DisplayState(true); }
+void gui_edit_adapter::close_channels() { gui_.delete_channels(line_status::closed, 3); }
+timeout& gui_edit_adapter::inactivity_timer() { return gui_.inactivity_timer; }
+SelectionListCtx& gui_edit_adapter::selection_list() { return gui_.selection_list; }
+int gui_edit_adapter::cursor_style() { return gui_.cursor_style; }
+void gui_edit_adapter::set_cursor_style(int style) { gui_.cursor_style = style; }
+
+void gui_edit_adapter::start_cursor_style_timer() {
+  TIMEOUT_START(gui_.cursor_style_timer, 1000, gui_object::cursor_style_timeout, 0, &gui_, nullptr);
+}
+
+void gui_edit_adapter::stop_cursor_style_timer() { gui_.cursor_style_timer.stop(); }
+bool gui_edit_adapter::http_client_ready() { return webclient::instance() != nullptr; }
+void gui_edit_adapter::http_prompt_closed() { webclient::instance()->prompt_closed(); }
+
+void gui_edit_adapter::http_restart_request(const str& user, const str& password) {
+  webclient::instance()->restart_request(user, password);
+}
+
+void gui_edit_adapter::set_pin_return_state(gui_state state) { gui_.pin_return_state = state; }
+int gui_edit_adapter::pin_editor_open() { return gui_.pin_editor_open; }
+void gui_edit_adapter::set_pin_editor_open(int open) { gui_.pin_editor_open = open; }
+bool gui_edit_adapter::pin_entered(const str& typed) { return gui_.pin_entered(typed); }
+void gui_edit_adapter::cmc_for_active_call(bool end) { gui_.cmc_for_active_call(end); }
+void gui_edit_adapter::send_cmc_event(bool start) { gui_.send_cmc_event(start); }
+void gui_edit_adapter::send_cmc_code(const str& code) { gui_.send_cmc_code(code); }
+void gui_edit_adapter::set_pin_entry_active(bool active) { gui_.pin_entry_active = active; }
+int gui_edit_adapter::read_count_file(const char* path) { return gui_object::read_count_file(path); }
+void gui_edit_adapter::write_count_file(const char* path, int n) { gui_object::write_count_file(path, n); }
+bool gui_edit_adapter::unhandled_key(const str& key) { return gui_.unhandled_key(key); }
+bool gui_edit_adapter::on_key(const str& key) { return gui_.on_key(key); }
+bool gui_edit_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
+bool gui_edit_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
+void gui_edit_adapter::cycle_input_mode() { gui_.cycle_input_mode(); }
+int gui_edit_adapter::wizard_step() { return gui_.wizard_step; }
+int gui_edit_adapter::fkey_count() { return gui_object::kFkeys; }
+str gui_edit_adapter::fkey_type(int key) { return gui_.fkey_type(key); }
+str gui_edit_adapter::fkey_identity_text(int key) { return gui_.fkey_identity_text(key); }
+
+str gui_edit_adapter::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) {
+  return gui_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
+}
+
+void gui_edit_adapter::clear_canvas() { gui_.canvas.Clear(); }
+void gui_edit_adapter::flush_canvas() { gui_.canvas.Flush(gui_, true); }
+int gui_edit_adapter::input_mode_softkey() { return gui_.input_mode_softkey(); }
+void gui_edit_adapter::set_softkeys(int id, bool from_start) { gui_.set_softkeys(id, from_start); }
+void gui_edit_adapter::draw_softkeys() { gui_.draw_softkeys(); }
+
+void gui_edit_adapter::draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) {
+  gui_.draw_edit_screen(title, text, cursor, keys);
+}
+
+void gui_edit_adapter::draw_message_screen(const str& title, const str& text, const str& bottom, const int keys[4]) {
+  gui_.draw_message_screen(title, text, bottom, keys);
+}
+
+void gui_edit_adapter::draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4],
+                                              int cursor) {
+  gui_.draw_plain_call_screen(title, main, right, keys, cursor);
+}
+
+void gui_edit_adapter::register_identities(const str& identities, bool unregister, bool all) {
+  gui_.links().sip.register_identities(identities, unregister, all);
+}
+
+void gui_edit_adapter::stop_number_entry_timer() { gui_.number_entry_timer.stop(); }
+gui_state gui_edit_adapter::dialog_return_state() { return gui_.dialog_return_state; }
+
+// ---- The Edit state and the credential prompts on gui_object ------------------
+
+void gui_object::enter_on_edit() { edit_.enter_on_edit(); }
+void gui_object::user_input_on_edit() { edit_.user_input_on_edit(); }
+void gui_object::leave_edit() { edit_.leave_edit(); }
+bool gui_object::key_on_edit(const str& key) { return edit_.key_on_edit(key); }
+void gui_object::display_on_edit(bool full) { edit_.display_on_edit(full); }
+void gui_object::prompt_credentials(gui_state return_state, int n, const str& realm) {
+  edit_.prompt_credentials(return_state, n, realm);
+}
+void gui_object::prompt_http_client_user(int mode, const str& text) { edit_.prompt_http_client_user(mode, text); }
+void gui_object::request_user_and_password(credentials_callback callback, void* context, const str& user_default,
+                                           const str& password_default, const str& prefix) {
+  edit_.request_user_and_password(callback, context, user_default, password_default, prefix);
+}

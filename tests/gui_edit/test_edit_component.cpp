@@ -1,0 +1,357 @@
+// The text entry and value editor on a host of their own, without a GUI:
+// multi-tap repeats against the stutter timeout, the number rules and the
+// dial plan on the typed text, the credential prompts and where their
+// values go, an opened prompt across the move, and the editor's timers.
+
+#include <gtest/gtest.h>
+
+#include "Common/eventloop/timer.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "gui/edit/edit.h"
+#include "settings/settings.h"
+
+namespace {
+
+// A host of one settings store and the last two keys; what the editor
+// asks it to do is recorded.
+class fake_host : public gui_edit_host {
+ public:
+  str setting(sid::setting_name id) override { return db.get_value(id); }
+  str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
+
+  edit_key_pair last_keys() override { return keys; }
+  void back_key() override {
+    log.push_back("BACK");
+    if (edit->edit_cursor <= 0) return;
+    const int n = gui_edit::last_char_length(edit->edit_buffer.left(edit->edit_cursor));
+    edit->edit_buffer = edit->edit_buffer.left(edit->edit_cursor - n) + edit->edit_buffer.substr(edit->edit_cursor);
+    edit->edit_cursor -= n;
+  }
+  gui_state state() override { return screen; }
+  bool is_idle_state() override { return screen == gui_state::idle; }
+  int current_identity_number() override { return 1; }
+  list<str> number_rules(int) override { return rules; }
+  str evaluate_dialplan(const str& number, bool& send_now, str&) override {
+    send_now = number == plan_dials;
+    return number;
+  }
+  str guess_number(const str& typed, bool) override { return typed + "0"; }
+  bool guessing() override { return true; }
+  str dial_text() override { return dialled; }
+  void set_dial_text(const str& text) override { dialled = text; }
+
+  settings* store() override { return &db; }
+  bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
+  // Moving to a state leaves the screen before as the GUI does: the Edit
+  // screen's leave step runs, the dialling screen drops the typed text.
+  void goto_state(gui_state s) override {
+    log.push_back(str("GOTO ") + str(gui_state_number(s), 0));
+    if (s == screen) return;
+    if (screen == gui_state::edit) edit->leave_edit();
+    if (screen == gui_state::edit_number) edit->edit_buffer.clear();
+    screen = s;
+    if (s == gui_state::edit) edit->enter_on_edit();
+  }
+  void goto_best_state() override {
+    log.push_back("BEST");
+    if (screen == gui_state::edit) edit->leave_edit();
+    screen = gui_state::idle;
+  }
+  bool has_state_handlers(gui_state) override { return true; }
+  void redraw_full() override {}
+  void close_channels() override { log.push_back("CLOSE"); }
+  timeout& inactivity_timer() override { return inactivity; }
+  SelectionListCtx& selection_list() override { return *list_; }
+  int cursor_style() override { return 2; }
+  void set_cursor_style(int) override {}
+  void start_cursor_style_timer() override {}
+  void stop_cursor_style_timer() override {}
+  bool http_client_ready() override { return true; }
+  void http_prompt_closed() override { log.push_back("HTTP CLOSED"); }
+  void http_restart_request(const str& user, const str& password) override {
+    log.push_back("HTTP " + user + " " + password);
+  }
+  void set_pin_return_state(gui_state) override {}
+  int pin_editor_open() override { return 0; }
+  void set_pin_editor_open(int) override {}
+  bool pin_entered(const str&) override { return true; }
+  void cmc_for_active_call(bool) override {}
+  void send_cmc_event(bool) override {}
+  void send_cmc_code(const str&) override {}
+  void set_pin_entry_active(bool) override {}
+  int read_count_file(const char*) override { return failures; }
+  void write_count_file(const char*, int n) override { failures = n; }
+  bool unhandled_key(const str& key) override {
+    log.push_back("KEY " + key);
+    return false;
+  }
+  bool on_key(const str& key) override { return unhandled_key(key); }
+  bool is_function_key(const str&) override { return false; }
+  bool handle_fkey(const str&, bool) override { return false; }
+  void cycle_input_mode() override {}
+  int wizard_step() override { return 0; }
+  int fkey_count() override { return 138; }
+  str fkey_type(int) override { return str(); }
+  str fkey_identity_text(int) override { return str(); }
+  str make_dial_uri(const str& text, unsigned, bool, bool, bool) override { return text; }
+  void clear_canvas() override {}
+  void flush_canvas() override {}
+  int input_mode_softkey() override { return 0; }
+  void set_softkeys(int, bool) override {}
+  void draw_softkeys() override {}
+  void draw_edit_screen(const str&, const str&, int, const int[4]) override {}
+  void draw_message_screen(const str&, const str&, const str&, const int[4]) override {}
+  void draw_plain_call_screen(const str&, const str&, const str&, const int[4], int) override {}
+  void register_identities(const str& identities, bool, bool) override { log.push_back("REGISTER " + identities); }
+  void stop_number_entry_timer() override {}
+  gui_state dialog_return_state() override { return gui_state::idle; }
+
+  settings db;
+  edit_key_pair keys;
+  gui_edit* edit = nullptr;
+  gui_state screen = gui_state::edit;
+  list<str> rules;
+  str plan_dials = "never";
+  str dialled;
+  list<str> log;
+  timeout inactivity;
+  SelectionListCtx* list_ = nullptr;
+  int failures = 0;
+};
+
+class edit_component : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_set_stderr(false);
+    clock_set_manual(true);
+    clock_set_ms(1000000);
+    host.db.reset_to_defaults(str());
+    host.db.set_array_value(aid::user_host, 1, "pbx.example.com", true);
+    host.edit = &edit;
+  }
+  void TearDown() override {
+    host.inactivity.stop();
+    clock_set_manual(false);
+  }
+  // Types `key` `gap_ms` after the key before; the result of the entry.
+  int type(const str& key, int gap_ms = 100) {
+    clock_advance_ms(gap_ms);
+    const gui_time now = gui_time::now();
+    host.keys.previous_key = host.keys.key;
+    host.keys.previous_pressed = host.keys.pressed;
+    host.keys.previous_event = host.keys.event;
+    host.keys.key = key;
+    host.keys.pressed = now;
+    host.keys.event = now;
+    str identity;
+    return edit.insert_typed_key(false, identity, 0);
+  }
+  static str moved_to(gui_state s) { return str("GOTO ") + str(gui_state_number(s), 0); }
+  str take() {
+    str out = str::join(host.log, " | ");
+    host.log.clear();
+    return out;
+  }
+
+  fake_host host;
+  gui_edit edit{host};
+};
+
+}  // namespace
+
+// A letter key pressed again within the stutter timeout steps back and
+// takes the next letter; a pause, another key, digits mode or "*" start a
+// new character.
+TEST_F(edit_component, MultiTapRepeatsOnlyWithinTheStutterTimeoutInLetterModes) {
+  host.db.set_value(sid::stutter_timeout, "500");
+  struct row {
+    int mode;
+    const char* first;
+    const char* second;
+    int gap_ms;
+    const char* typed;
+    const char* steps;
+  };
+  const row rows[] = {
+      {1, "2", "2", 100, "b", "BACK"},  {1, "2", "2", 499, "b", "BACK"}, {1, "2", "2", 501, "aa", ""},
+      {1, "2", "3", 100, "ad", ""},     {2, "2", "2", 100, "B", "BACK"}, {0, "2", "2", 100, "22", ""},
+      {1, "*", "*", 100, "**", ""},
+  };
+  for (const row& r : rows) {
+    edit.edit_buffer.clear();
+    edit.edit_cursor = 0;
+    edit.input_mode = r.mode;
+    type(r.first, 2000);
+    take();
+    type(r.second, r.gap_ms);
+    EXPECT_EQ(edit.edit_buffer, r.typed) << r.mode << " " << r.first << r.second << " " << r.gap_ms;
+    EXPECT_EQ(take(), r.steps) << r.mode << " " << r.first << r.second << " " << r.gap_ms;
+  }
+}
+
+// On the dialling screen a number rule whose flags hold "d" dials its
+// substitution at once; without rules the dial plan decides, and elsewhere
+// the typed text is only shown.
+TEST_F(edit_component, NumberRulesAndTheDialPlanDecideWhenTheTypedTextIsDialled) {
+  host.screen = gui_state::edit_number;
+  host.rules.push_back("/^(1..)$/\\1/d");
+  EXPECT_EQ(type("1"), 0);
+  type("2");
+  EXPECT_EQ(type("3"), 1);
+  EXPECT_EQ(host.dialled, "123");
+
+  host.rules.clear();
+  edit.edit_buffer.clear();
+  edit.edit_cursor = 0;
+  host.plan_dials = "45";
+  EXPECT_EQ(type("4"), 0);
+  EXPECT_EQ(type("5"), 1);
+
+  host.screen = gui_state::edit;
+  edit.edit_buffer.clear();
+  edit.edit_cursor = 0;
+  EXPECT_EQ(type("4"), 0);
+  EXPECT_EQ(type("5"), 0);
+  EXPECT_EQ(host.dialled, "45");
+}
+
+// A challenge opens the password prompt of its identity, except over the
+// wizard or another prompt; the realm is kept either way.
+TEST_F(edit_component, AChallengeOpensThePasswordPromptOnlyOutsideTheWizardAndTheEditor) {
+  host.db.set_array_value(aid::user_name, 2, "bob", true);
+  host.db.set_array_value(aid::user_host, 2, "pbx.example.com", true);
+  const gui_state refused[] = {gui_state::wizard, gui_state::edit};
+  for (gui_state s : refused) {
+    host.screen = s;
+    edit.challenge_user(1, "office");
+    EXPECT_EQ(take(), "") << gui_state_number(s);
+    EXPECT_EQ(host.db.get_array_value(aid::auth_tmp_realm, 2), "office");
+  }
+  host.screen = gui_state::idle;
+  edit.challenge_user(1, str());
+  EXPECT_EQ(take(), moved_to(gui_state::edit));
+  EXPECT_EQ(host.db.get_array_value(aid::auth_tmp_realm, 2), "empty realm");
+  EXPECT_EQ(edit.edit_choice, 11);
+  EXPECT_EQ(edit.edit_name, "auth_tmp_pass2");
+  EXPECT_EQ(edit.edit_hint, "bob@pbx.example.com");
+  EXPECT_EQ(edit.edit_identity, 2);
+  EXPECT_EQ(edit.edit_return_state, gui_state::idle);
+}
+
+// The typed password becomes the identity's digest hash for the realm and
+// registers it again; the clear text is gone. Cancelling drops it.
+TEST_F(edit_component, ATypedRealmPasswordBecomesTheDigestHashAndCancellingDropsIt) {
+  host.db.set_array_value(aid::user_name, 1, "alice", true);
+  host.screen = gui_state::idle;
+  edit.challenge_user(0, "office");
+  edit.edit_buffer = "secret";
+  take();
+  EXPECT_FALSE(edit.key_on_edit("ENTER"));
+  EXPECT_EQ(take(), "REGISTER 0 | " + moved_to(gui_state::idle));
+  // md5("alice:office:secret")
+  EXPECT_EQ(host.db.get_array_value(aid::user_hash, 1), "c892a8e3b6451ffc4ac93b8f808de2aa");
+  EXPECT_EQ(host.db.get_array_value(aid::auth_tmp_pass, 1), "");
+  EXPECT_EQ(host.db.get_array_value(aid::auth_tmp_realm, 1), "");
+
+  edit.challenge_user(0, "office");
+  edit.edit_buffer = "other";
+  take();
+  EXPECT_FALSE(edit.key_on_edit("CANCEL"));
+  EXPECT_TRUE(edit.edit_cancelled);
+  EXPECT_EQ(take(), moved_to(gui_state::idle));
+  EXPECT_EQ(host.db.get_array_value(aid::auth_tmp_realm, 1), "");
+  EXPECT_EQ(host.db.get_array_value(aid::user_hash, 1), "c892a8e3b6451ffc4ac93b8f808de2aa");
+}
+
+// The web client's prompt asks the user name, then the password in the
+// same editor, and restarts the request with both.
+TEST_F(edit_component, TheWebClientsPromptAsksUserThenPasswordAndRestartsTheRequest) {
+  host.screen = gui_state::idle;
+  edit.prompt_http_client_user(0, "ann");
+  EXPECT_EQ(edit.edit_name, "HTTP_CLIENT_USER");
+  EXPECT_EQ(edit.input_mode, 1);
+  EXPECT_EQ(edit.edit_cursor, 3);
+  take();
+  EXPECT_TRUE(edit.key_on_edit("ENTER"));
+  EXPECT_EQ(edit.edit_name, "HTTP_CLIENT_PW");
+  EXPECT_EQ(edit.edit_choice, 11);
+  EXPECT_EQ(edit.edit_buffer, "");
+  EXPECT_FALSE(edit.key_on_edit("ENTER"));  // no password yet: stays
+  EXPECT_EQ(take(), "");
+  edit.edit_buffer = "pw";
+  EXPECT_FALSE(edit.key_on_edit("ENTER"));
+  EXPECT_EQ(take(), moved_to(gui_state::idle) + " | HTTP ann pw");
+}
+
+// A prompt opened from the dialling screen keeps its text only with
+// keep_text: leaving that screen drops the typed text.
+TEST_F(edit_component, AnOpenedPromptKeepsItsTextAcrossTheMoveOnlyWhenAskedTo) {
+  for (bool keep : {true, false}) {
+    host.screen = gui_state::edit_number;
+    edit.edit_identity = 5;
+    edit_prompt prompt;
+    prompt.title = "Name";
+    prompt.purpose = "callback";
+    prompt.text = "abc";
+    prompt.input_mode = 2;
+    prompt.keep_text = keep;
+    edit.open_prompt(prompt);
+    EXPECT_EQ(host.screen, gui_state::edit);
+    EXPECT_EQ(edit.edit_title, "Name");
+    EXPECT_EQ(edit.edit_name, "callback");
+    EXPECT_EQ(edit.edit_identity, 0);
+    EXPECT_EQ(edit.edit_buffer, keep ? "abc" : "") << keep;
+    if (keep) {
+      EXPECT_EQ(edit.edit_cursor, 3);
+    }
+    EXPECT_EQ(edit.input_mode, 2);
+  }
+}
+
+// A minute of no input on the editor cancels it; three wrong
+// administrator passwords leave it after three seconds, and from the
+// fifth every entry is refused for a minute.
+TEST_F(edit_component, TheEditorsTimersCancelItAndWrongAdminPasswordsLockItOut) {
+  host.screen = gui_state::idle;
+  edit_prompt prompt;
+  prompt.kind = 11;
+  prompt.purpose = "admin_mode_login";
+  prompt.return_state = gui_state::settings;
+  edit.open_prompt(prompt);
+  take();
+  clock_advance_ms(119999);
+  timeout::runDue();
+  EXPECT_EQ(host.screen, gui_state::edit);
+  clock_advance_ms(1);
+  timeout::runDue();
+  EXPECT_EQ(host.screen, gui_state::settings);
+  EXPECT_EQ(take(), moved_to(gui_state::settings));
+
+  host.db.set_value(sid::admin_mode_password, "1234");
+  edit.open_prompt(prompt);
+  for (int i = 1; i <= 2; ++i) {
+    edit.edit_buffer = "0000";
+    EXPECT_TRUE(edit.key_on_edit("ENTER"));
+  }
+  EXPECT_EQ(host.failures, 2);
+  edit.edit_buffer = "0000";
+  EXPECT_TRUE(edit.key_on_edit("ENTER"));
+  take();
+  clock_advance_ms(3000);
+  timeout::runDue();
+  EXPECT_EQ(take(), "CLOSE | BEST");
+
+  host.failures = 4;
+  edit.open_prompt(prompt);
+  edit.edit_buffer = "0000";
+  EXPECT_TRUE(edit.key_on_edit("ENTER"));
+  edit.edit_buffer = "1234";
+  EXPECT_TRUE(edit.key_on_edit("ENTER"));  // refused though right
+  EXPECT_EQ(host.failures, 5);
+  clock_advance_ms(60001);
+  edit.edit_buffer = "1234";
+  EXPECT_FALSE(edit.key_on_edit("ENTER"));
+  EXPECT_EQ(host.failures, 0);
+  EXPECT_TRUE(host.db.get_bool(sid::admin_mode, -1));
+}
