@@ -48,7 +48,7 @@ bool gui_object::OnKey(const str& key, bool pressed, bool keypad) {
 }
 
 bool gui_object::key_filtered_by_keypad(const str& key, bool pressed) {
-  keypad_filter_state& f = keypad_filter_;
+  gui_keys::keypad_filter_state& f = keys_.keypad_filter;
   gui_time now = gui_time::now();
   if (!f.started) {
     f.started = true;
@@ -86,27 +86,27 @@ bool gui_object::key_filtered_by_keypad(const str& key, bool pressed) {
 // when the event counts as a press from here on.
 int gui_object::held_star_key(bool pressed, bool locked, int lock_secs, bool& as_press) {
   bool real_press = pressed;
-  if (!edit_mode_timer_name_.empty() && timers.GetTimerState(edit_mode_timer_name_) == 0) {
-    timers.Stop(edit_mode_timer_name_);
+  if (!keys_.edit_mode_timer_name.empty() && timers.GetTimerState(keys_.edit_mode_timer_name) == 0) {
+    timers.Stop(keys_.edit_mode_timer_name);
     if (pressed) {
-      edit_mode_timer_name_ = timers.Start("EditMode", kStarHoldMs, edit_mode_timer_fired, 0, this, nullptr, true);
+      keys_.edit_mode_timer_name = timers.Start("EditMode", kStarHoldMs, edit_mode_timer_fired, 0, this, nullptr, true);
     } else {
-      edit_mode_timer_name_.clear();
+      keys_.edit_mode_timer_name.clear();
       as_press = true;  // a short press acts at its release
     }
   } else if (pressed) {
-    edit_mode_timer_name_ = timers.Start("EditMode", kStarHoldMs, edit_mode_timer_fired, 0, this, nullptr, true);
+    keys_.edit_mode_timer_name = timers.Start("EditMode", kStarHoldMs, edit_mode_timer_fired, 0, this, nullptr, true);
   }
   if (!locked && !is_idle_state()) return 0;
   if (real_press) {
-    if (locked) star_locked_press_ = true;
+    if (locked) keys_.star_locked_press = true;
     TIMEOUT_START(keyboard_lock_timer, kStarLockHoldMs, keyboard_lock_timeout, 0, this, seconds_arg(0));
     update_audio_state();
     return 1;
   }
-  if (star_locked_press_) {
+  if (keys_.star_locked_press) {
     if (lock_secs != 0) return 0;
-    star_locked_press_ = false;
+    keys_.star_locked_press = false;
     return 1;
   }
   if (!locked) as_press = true;
@@ -184,7 +184,7 @@ bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool k
   bool as_press = pressed;
   if (key == "*" && held_star_key(pressed, locked, lock_secs, as_press) != 0) return false;
   keyboard_lock_timer.stop();
-  if (as_press && !edit_mode_timer_name_.empty() && timers.GetTimerState(edit_mode_timer_name_) == 0) {
+  if (as_press && !keys_.edit_mode_timer_name.empty() && timers.GetTimerState(keys_.edit_mode_timer_name) == 0) {
     update_audio_state();
     return false;
   }
@@ -242,14 +242,14 @@ bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool k
   bool hook_result = hook_key(key, handled);
   if (handled) return hook_result;
 
-  key_from_softkey = false;
+  keys_.key_from_softkey = false;
   if (key.length() == 2 && key[0] == 'F' && key[1] >= '1' && key[1] <= '4') {
     int n = key[1] - '0';
     str dkey = setting(static_cast<sid::setting_name>(sid::dkey_fkey1 + n - 1));
     if (is_idle_state() && !dkey.empty() && !minibrowser_owns_screen()) {
       key = str("DKEY_F") + str(n, 0);
     } else {
-      key_from_softkey = true;
+      keys_.key_from_softkey = true;
       str name = softkey_label(shown_softkeys[n - 1]);
       if (!name.empty() && name != "F_NONE2") key = name;
     }
@@ -259,11 +259,11 @@ bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool k
     if (key.empty()) return true;
   }
   if (!as_press) {
-    key_from_softkey = false;
+    keys_.key_from_softkey = false;
     return is_function_key(key) ? handle_fkey(key, false) : false;
   }
   bool delivered = deliver_press(key);
-  key_from_softkey = false;
+  keys_.key_from_softkey = false;
   return delivered;
 }
 
@@ -501,7 +501,7 @@ PhoneStateConditions* gui_keys_adapter::message_led_conditions() { return gui_.m
 gui_state gui_keys_adapter::state() { return gui_.state; }
 str gui_keys_adapter::state_name(gui_state s) { return gui_object::state_name(s); }
 void gui_keys_adapter::goto_state(gui_state s) { gui_.goto_state(s); }
-void gui_keys_adapter::goto_best_state() { gui_.goto_best_state(true); }
+void gui_keys_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
 void gui_keys_adapter::set_display_light(int mode) { gui_.set_display_light(mode); }
 void gui_keys_adapter::build_dialog_list(list<str>& items, list<str>& values) { gui_.build_dialog_list(items, values); }
 
@@ -519,6 +519,40 @@ void gui_keys_adapter::clear_pin_text() {
 
 void gui_keys_adapter::end_pin_entry(bool press_onhook) { gui_.end_pin_entry(press_onhook); }
 void gui_keys_adapter::start_new_pin_entry(bool unlock_after) { gui_.start_new_pin_entry(unlock_after); }
+
+bool gui_keys_adapter::idle_state() { return gui_.is_idle_state(); }
+bool gui_keys_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
+str gui_keys_adapter::shown_softkey_name(int slot) { return gui_.softkey_label(gui_.shown_softkeys[slot]); }
+bool gui_keys_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
+bool gui_keys_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
+void gui_keys_adapter::fixed_key_definition(const str& key, str& type, str& value) {
+  gui_.fixed_key_definition(key, type, value);
+}
+int gui_keys_adapter::parse_fkey_index(const str& key) { return gui_object::parse_fkey_index(key); }
+str gui_keys_adapter::fkey_type(int index) { return gui_.fkey_type(index); }
+list<str> gui_keys_adapter::emergency_numbers() { return gui_.links().emergency.numbers(); }
+str gui_keys_adapter::edit_buffer() { return gui_.edit_buffer; }
+void gui_keys_adapter::clear_edit_buffer() { gui_.edit_buffer.clear(); }
+str gui_keys_adapter::dial_text() { return gui_.dial_text; }
+void gui_keys_adapter::set_dial_text(const str& text) { gui_.dial_text = text; }
+void gui_keys_adapter::dial_entered_number(int kind) {
+  gui_.dial(kind, gui_.dial_text, gui_.usable_identity_address(), str());
+}
+void gui_keys_adapter::terminate_all_channels() { gui_.terminate_all_channels(); }
+void gui_keys_adapter::delete_channels(int call_state, int reason) {
+  gui_.delete_channels(static_cast<line_status::call_state_e>(call_state), reason);
+}
+str gui_keys_adapter::pin_editor_title() { return gui_.edit_title; }
+gui_state gui_keys_adapter::edit_return_state() { return gui_.edit_return_state; }
+void gui_keys_adapter::set_edit_return_state(gui_state s) { gui_.edit_return_state = s; }
+void gui_keys_adapter::set_edit_choice(int kind) { gui_.edit_choice = kind; }
+void gui_keys_adapter::set_input_mode(int mode) { gui_.input_mode = mode; }
+void gui_keys_adapter::set_pin_entry_active(bool on) { gui_.pin_entry_active = on; }
+void gui_keys_adapter::cmc_for_active_call(bool end) { gui_.cmc_for_active_call(end); }
+bool gui_keys_adapter::press_key(const str& key) { return gui_.on_key(key); }
+void gui_keys_adapter::show_message(const str& title, const str& text, int ms, int flag) {
+  gui_.show_message(title, text, ms, flag);
+}
 
 void gui_object::send_led_message(const str& body) {
   str message = str("DISPLAY LED LPCP/1.1\r\nContent-Length: ") + str(body.length(), 0) + "\r\nCSeq: " +
