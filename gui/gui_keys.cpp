@@ -18,100 +18,17 @@
 
 namespace {
 
-constexpr int kKeypadRepeatMs = 2001;  // a second press while a key is down
 constexpr int kCancelHoldMs = 2000;
 constexpr int kDndHoldMs = 2000;
 constexpr int kHashHoldMs = 500;
 constexpr int kStarHoldMs = 1000;      // the text-entry mode changes
-constexpr int kStarLockHoldMs = 3000;  // the keyboard locks or unlocks
 constexpr int kOnhookDebounceMs = 150;
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
-// The key as the log shows it: digits are not logged.
-const char* logged_key(const str& key) {
-  return !key.empty() && key[0] >= '0' && key[0] <= '9' ? "digit" : key.c_str();
-}
-
 void* seconds_arg(int secs) { return reinterpret_cast<void*>(static_cast<intptr_t>(secs)); }
 
 }  // namespace
-
-bool gui_object::OnKey(const str& key, bool pressed, bool keypad) {
-  last_key.key = key;
-  gui_time now = gui_time::now();
-  if (pressed) last_key.pressed = now;
-  last_key.event = now;
-  bool result = OnKeyWithoutKeyTracking(key, pressed, keypad);
-  if (previous_key.event.earlier_than(last_key.event)) previous_key = last_key;
-  return result;
-}
-
-bool gui_object::key_filtered_by_keypad(const str& key, bool pressed) {
-  gui_keys::keypad_filter_state& f = keys_.keypad_filter;
-  gui_time now = gui_time::now();
-  if (!f.started) {
-    f.started = true;
-    f.pressed = now;
-  }
-  int64_t elapsed = now.ms_since(f.pressed);
-  bool ignored = false;
-  if (pressed) {
-    int limit = setting(sid::navikey_event_time_limit).to_int(0);
-    if (f.down && elapsed < kKeypadRepeatMs) {
-      ignored = true;
-    } else if (limit != 0 && elapsed <= limit && is_navigation_key(key) && is_navigation_key(f.key) && key != f.key) {
-      if (log_get_level(LOG_MOD_GUI) >= 9)
-        log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Different navikeys within threshold (%dms)\n", static_cast<int>(elapsed));
-      return true;
-    } else {
-      f.down = true;
-      f.key = key;
-      f.pressed = now;
-    }
-  } else if (!f.down || key != f.key) {
-    ignored = true;
-  } else {
-    f.down = false;
-  }
-  if (ignored && log_get_level(LOG_MOD_GUI) >= 9)
-    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d) ignored, State %s (%d)\n", logged_key(key),
-               pressed ? 1 : 0, state_name(state).c_str(), gui_state_number(state));
-  return ignored;
-}
-
-// The "*" key: a hold of 1 s cycles the text-entry mode, of 3 s (in idle
-// or locked) locks or unlocks the keyboard, and the key acts at its
-// release. Returns 1 to stop with false, 0 to go on; `as_press` is set
-// when the event counts as a press from here on.
-int gui_object::held_star_key(bool pressed, bool locked, int lock_secs, bool& as_press) {
-  bool real_press = pressed;
-  if (!keys_.edit_mode_timer_name.empty() && timers.GetTimerState(keys_.edit_mode_timer_name) == 0) {
-    timers.Stop(keys_.edit_mode_timer_name);
-    if (pressed) {
-      keys_.edit_mode_timer_name = timers.Start("EditMode", kStarHoldMs, edit_mode_timer_fired, 0, this, nullptr, true);
-    } else {
-      keys_.edit_mode_timer_name.clear();
-      as_press = true;  // a short press acts at its release
-    }
-  } else if (pressed) {
-    keys_.edit_mode_timer_name = timers.Start("EditMode", kStarHoldMs, edit_mode_timer_fired, 0, this, nullptr, true);
-  }
-  if (!locked && !is_idle_state()) return 0;
-  if (real_press) {
-    if (locked) keys_.star_locked_press = true;
-    TIMEOUT_START(keyboard_lock_timer, kStarLockHoldMs, keyboard_lock_timeout, 0, this, seconds_arg(0));
-    update_audio_state();
-    return 1;
-  }
-  if (keys_.star_locked_press) {
-    if (lock_secs != 0) return 0;
-    keys_.star_locked_press = false;
-    return 1;
-  }
-  if (!locked) as_press = true;
-  return 0;
-}
 
 // ONHOOK and OFFHOOK. Returns the result when the key ends here.
 bool gui_object::hook_key(const str& key, bool& handled) {
@@ -166,9 +83,9 @@ bool gui_object::hook_key(const str& key, bool& handled) {
 bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool keypad) {
   str key = key_in;
   if (key.empty()) return false;
-  if (keypad && key_filtered_by_keypad(key, pressed)) return false;
+  if (keypad && keys_.key_filtered_by_keypad(key, pressed)) return false;
   if (log_get_level(LOG_MOD_GUI) >= 9)
-    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d), State %s (%d)\n", logged_key(key), pressed ? 1 : 0,
+    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d), State %s (%d)\n", gui_keys::logged_key(key), pressed ? 1 : 0,
                state_name(state).c_str(), gui_state_number(state));
 
   channel_iterator talking = find_channel(line_status::connected);
@@ -182,7 +99,7 @@ bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool k
   bool locked = setting_bool(sid::keyboard_lock);
   int lock_secs = setting(sid::keyboard_lock_timeout).to_int(0);
   bool as_press = pressed;
-  if (key == "*" && held_star_key(pressed, locked, lock_secs, as_press) != 0) return false;
+  if (key == "*" && keys_.held_star_key(pressed, locked, lock_secs, as_press) != 0) return false;
   keyboard_lock_timer.stop();
   if (as_press && !keys_.edit_mode_timer_name.empty() && timers.GetTimerState(keys_.edit_mode_timer_name) == 0) {
     update_audio_state();
@@ -553,6 +470,16 @@ bool gui_keys_adapter::press_key(const str& key) { return gui_.on_key(key); }
 void gui_keys_adapter::show_message(const str& title, const str& text, int ms, int flag) {
   gui_.show_message(title, text, ms, flag);
 }
+bool gui_keys_adapter::key_without_tracking(const str& key, bool pressed, bool keypad) {
+  return gui_.OnKeyWithoutKeyTracking(key, pressed, keypad);
+}
+bool gui_keys_adapter::is_navigation_key(const str& key) { return gui_object::is_navigation_key(key); }
+void gui_keys_adapter::update_audio_state() { gui_.update_audio_state(); }
+str gui_keys_adapter::start_edit_mode_timer() {
+  return gui_.timers.Start("EditMode", kStarHoldMs, gui_object::edit_mode_timer_fired, 0, &gui_, nullptr, true);
+}
+bool gui_keys_adapter::timer_running(const str& name) { return gui_.timers.GetTimerState(name) == 0; }
+void gui_keys_adapter::stop_timer(const str& name) { gui_.timers.Stop(name); }
 
 void gui_object::send_led_message(const str& body) {
   str message = str("DISPLAY LED LPCP/1.1\r\nContent-Length: ") + str(body.length(), 0) + "\r\nCSeq: " +

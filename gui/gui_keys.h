@@ -83,6 +83,13 @@ class gui_keys_adapter : public gui_keys_host {
   bool press_key(const str& key) override;
   void show_message(const str& title, const str& text, int ms, int flag) override;
 
+  bool key_without_tracking(const str& key, bool pressed, bool keypad) override;
+  bool is_navigation_key(const str& key) override;
+  void update_audio_state() override;
+  str start_edit_mode_timer() override;
+  bool timer_running(const str& name) override;
+  void stop_timer(const str& name) override;
+
  private:
   gui_object& gui_;
 };

@@ -123,7 +123,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // ---- Key entry (gui_keys.cpp) ----------------------------------------------
   // One key event; true when the screen may have changed. `keypad` marks
   // keys of lid's keypad (filtered for bounces and crossed keys).
-  bool OnKey(const str& key, bool pressed, bool keypad = false);
+  bool OnKey(const str& key, bool pressed, bool keypad = false) { return keys_.on_key(key, pressed, keypad); }
   bool OnKeyWithoutKeyTracking(const str& key, bool pressed, bool keypad = false);
   // The key a press of a key without a fixed-key definition stands for;
   // empty when consumed.
@@ -1566,8 +1566,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int link_down_message_id_ = -1;
 
   // Key entry's steps after the filter and the held keys (gui_keys.cpp).
-  bool key_filtered_by_keypad(const str& key, bool pressed);
-  int held_star_key(bool pressed, bool locked, int lock_secs, bool& as_press);
   bool hook_key(const str& key, bool& handled);
   bool deliver_press(const str& key);
   // goto_best_state's channel rules (true when one decided) and its

@@ -18,6 +18,7 @@
 //   pin_editor.cpp     the PIN editor's modes: unlock, reset, change
 //   lock_keys.cpp      the keys the lock lets pass, emergency numbers on
 //                      the locked keypad, the PIN editor opened and closed
+//   key_entry.cpp      the last key events, the keypad filter, held "*"
 
 #include <cstdint>
 
@@ -141,6 +142,16 @@ class gui_keys_host {
   virtual void cmc_for_active_call(bool end) = 0;
   virtual bool press_key(const str& key) = 0;
   virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
+
+  // Key entry: the rest of a key event's path, the navigation keys, the
+  // audio after a key, the held "*" key's "EditMode" timer (started, it
+  // gives its name) among the GUI's named timers.
+  virtual bool key_without_tracking(const str& key, bool pressed, bool keypad) = 0;
+  virtual bool is_navigation_key(const str& key) = 0;
+  virtual void update_audio_state() = 0;
+  virtual str start_edit_mode_timer() = 0;
+  virtual bool timer_running(const str& name) = 0;
+  virtual void stop_timer(const str& name) = 0;
 };
 
 class gui_keys {
@@ -220,6 +231,20 @@ class gui_keys {
   void start_new_pin_entry(bool unlock_after);
   void open_pin_editor();
   void end_pin_entry(bool press_onhook);
+
+  // ---- Key entry (key_entry.cpp) ----
+  // The key as the log shows it: digits are not logged.
+  static const char* logged_key(const str& key);
+  // One key event, kept as the last (and then the previous) key event.
+  bool on_key(const str& key, bool pressed, bool keypad);
+  // A keypad event to drop: a second press while a key is down, a release
+  // of another key, a second navigation key within navikey_event_time_limit.
+  bool key_filtered_by_keypad(const str& key, bool pressed);
+  // The "*" key: a hold of 1 s cycles the text-entry mode, of 3 s (in idle
+  // or locked) locks or unlocks the keyboard, and the key acts at its
+  // release. Returns 1 to stop with false, 0 to go on; `as_press` is set
+  // when the event counts as a press from here on.
+  int held_star_key(bool pressed, bool locked, int lock_secs, bool& as_press);
 
   // ---- LEDs (leds.cpp) ----
   // With `remember`, an unchanged state and colour are not sent again.

@@ -116,6 +116,20 @@ class fake_host : public gui_keys_host {
     return true;
   }
   void show_message(const str& title, const str&, int, int) override { log.push_back(str("MSG ") + title); }
+  bool key_without_tracking(const str& key, bool, bool) override {
+    log.push_back(str("KEY ") + key + " after " + keys->previous_key.key);
+    return true;
+  }
+  bool is_navigation_key(const str& key) override {
+    return key == "UP" || key == "DOWN" || key == "LEFT" || key == "RIGHT";
+  }
+  void update_audio_state() override { log.push_back("AUDIO"); }
+  str start_edit_mode_timer() override {
+    edit_timer = true;
+    return "EditMode";
+  }
+  bool timer_running(const str&) override { return edit_timer; }
+  void stop_timer(const str&) override { edit_timer = false; }
 
   settings db;
   bool free = true;
@@ -137,6 +151,7 @@ class fake_host : public gui_keys_host {
   list<str> emergency;
   str typed;
   str dialled;
+  bool edit_timer = false;
 };
 
 class keys_component : public ::testing::Test {
@@ -584,6 +599,79 @@ TEST_F(keys_component, TheLockedKeypadDialsOnlyEmergencyNumbers) {
   host.db.set_value(sid::keyboard_lock_emergency, "");
   EXPECT_FALSE(keys.locked_emergency_dial("1"));
   EXPECT_EQ(take(), "");
+}
+
+// The keypad's filter: a second press while a key is down (for up to
+// 2 s), a release of a key that is not down, and a second navigation key
+// within navikey_event_time_limit are dropped.
+TEST_F(keys_component, TheKeypadFilterDropsBouncesStrayReleasesAndCrossedNavigationKeys) {
+  host.db.set_value(sid::navikey_event_time_limit, "300");
+  struct {
+    int after_ms;
+    const char* key;
+    bool pressed;
+    bool dropped;
+  } events[] = {
+      {0, "5", true, false},     {100, "5", true, true},    {0, "6", true, true},
+      {0, "6", false, true},     {0, "5", false, false},    {0, "5", false, true},
+      {0, "UP", true, false},    {50, "UP", false, false},  {100, "DOWN", true, true},
+      {0, "UP", true, false},    {1900, "UP", true, true},  {200, "DOWN", true, false},
+      {0, "DOWN", false, false}, {0, "LEFT", true, true},
+  };
+  for (const auto& e : events) {
+    clock_set_ms(clock_now_ms() + e.after_ms);
+    EXPECT_EQ(keys.key_filtered_by_keypad(e.key, e.pressed), e.dropped)
+        << e.key << (e.pressed ? " down" : " up") << " +" << e.after_ms;
+  }
+}
+
+// The "*" key on the idle screen: its press arms the 3 s lock timer and
+// is not passed on; its release within the mode hold acts as the press.
+// On a locked keypad the release of that press is swallowed too.
+TEST_F(keys_component, HeldStarArmsTheLockTimerAndActsAtItsRelease) {
+  bool as_press = true;
+  EXPECT_EQ(keys.held_star_key(true, false, 0, as_press), 1);
+  EXPECT_TRUE(keys.keyboard_lock_timer.armed());
+  EXPECT_EQ(keys.keyboard_lock_timer.delay(), 3000);
+  EXPECT_EQ(take(), "AUDIO");
+  as_press = false;
+  EXPECT_EQ(keys.held_star_key(false, false, 0, as_press), 0);
+  EXPECT_TRUE(as_press);
+  EXPECT_FALSE(host.edit_timer);
+
+  // Another screen: the press goes on, only the mode timer runs.
+  keys.keyboard_lock_timer.stop();
+  host.screen = gui_state::menu;
+  as_press = true;
+  EXPECT_EQ(keys.held_star_key(true, false, 0, as_press), 0);
+  EXPECT_TRUE(host.edit_timer);
+  EXPECT_FALSE(keys.keyboard_lock_timer.armed());
+
+  host.edit_timer = false;
+  EXPECT_EQ(keys.held_star_key(true, true, 0, as_press), 1);
+  as_press = false;
+  host.edit_timer = false;
+  EXPECT_EQ(keys.held_star_key(false, true, 0, as_press), 1);
+  EXPECT_FALSE(as_press);
+  EXPECT_FALSE(keys.star_locked_press);
+  keys.keyboard_lock_timer.stop();
+}
+
+// A key event becomes the last one; the one before it stays the previous
+// while the event is handled (multi-tap compares the two), and a release
+// keeps the time its key went down.
+TEST_F(keys_component, KeyEventsAreKeptAsTheLastAndThePreviousKey) {
+  EXPECT_TRUE(keys.on_key("7", true, false));
+  clock_set_ms(clock_now_ms() + 40);
+  EXPECT_TRUE(keys.on_key("7", false, false));
+  clock_set_ms(clock_now_ms() + 60);
+  EXPECT_TRUE(keys.on_key("8", true, false));
+  EXPECT_EQ(take(), "KEY 7 after  | KEY 7 after 7 | KEY 8 after 7");
+  EXPECT_EQ(keys.previous_key.key, "8");
+  clock_set_ms(clock_now_ms() + 30);
+  EXPECT_TRUE(keys.on_key("8", false, false));
+  EXPECT_EQ(keys.last_key.event.ms_since(keys.last_key.pressed), 30);
+  EXPECT_EQ(keys.previous_key.event.ms_since(keys.last_key.event), 0);
 }
 
 }  // namespace
