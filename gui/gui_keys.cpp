@@ -18,100 +18,17 @@
 
 namespace {
 
-constexpr int kKeypadRepeatMs = 2001;  // a second press while a key is down
 constexpr int kCancelHoldMs = 2000;
 constexpr int kDndHoldMs = 2000;
 constexpr int kHashHoldMs = 500;
 constexpr int kStarHoldMs = 1000;      // the text-entry mode changes
-constexpr int kStarLockHoldMs = 3000;  // the keyboard locks or unlocks
 constexpr int kOnhookDebounceMs = 150;
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
-// The key as the log shows it: digits are not logged.
-const char* logged_key(const str& key) {
-  return !key.empty() && key[0] >= '0' && key[0] <= '9' ? "digit" : key.c_str();
-}
-
 void* seconds_arg(int secs) { return reinterpret_cast<void*>(static_cast<intptr_t>(secs)); }
 
 }  // namespace
-
-bool gui_object::OnKey(const str& key, bool pressed, bool keypad) {
-  last_key.key = key;
-  gui_time now = gui_time::now();
-  if (pressed) last_key.pressed = now;
-  last_key.event = now;
-  bool result = OnKeyWithoutKeyTracking(key, pressed, keypad);
-  if (previous_key.event.earlier_than(last_key.event)) previous_key = last_key;
-  return result;
-}
-
-bool gui_object::key_filtered_by_keypad(const str& key, bool pressed) {
-  keypad_filter_state& f = keypad_filter_;
-  gui_time now = gui_time::now();
-  if (!f.started) {
-    f.started = true;
-    f.pressed = now;
-  }
-  int64_t elapsed = now.ms_since(f.pressed);
-  bool ignored = false;
-  if (pressed) {
-    int limit = setting(sid::navikey_event_time_limit).to_int(0);
-    if (f.down && elapsed < kKeypadRepeatMs) {
-      ignored = true;
-    } else if (limit != 0 && elapsed <= limit && is_navigation_key(key) && is_navigation_key(f.key) && key != f.key) {
-      if (log_get_level(LOG_MOD_GUI) >= 9)
-        log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Different navikeys within threshold (%dms)\n", static_cast<int>(elapsed));
-      return true;
-    } else {
-      f.down = true;
-      f.key = key;
-      f.pressed = now;
-    }
-  } else if (!f.down || key != f.key) {
-    ignored = true;
-  } else {
-    f.down = false;
-  }
-  if (ignored && log_get_level(LOG_MOD_GUI) >= 9)
-    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d) ignored, State %s (%d)\n", logged_key(key),
-               pressed ? 1 : 0, state_name(state).c_str(), gui_state_number(state));
-  return ignored;
-}
-
-// The "*" key: a hold of 1 s cycles the text-entry mode, of 3 s (in idle
-// or locked) locks or unlocks the keyboard, and the key acts at its
-// release. Returns 1 to stop with false, 0 to go on; `as_press` is set
-// when the event counts as a press from here on.
-int gui_object::held_star_key(bool pressed, bool locked, int lock_secs, bool& as_press) {
-  bool real_press = pressed;
-  if (!edit_mode_timer_name_.empty() && timers.GetTimerState(edit_mode_timer_name_) == 0) {
-    timers.Stop(edit_mode_timer_name_);
-    if (pressed) {
-      edit_mode_timer_name_ = timers.Start("EditMode", kStarHoldMs, edit_mode_timer_fired, 0, this, nullptr, true);
-    } else {
-      edit_mode_timer_name_.clear();
-      as_press = true;  // a short press acts at its release
-    }
-  } else if (pressed) {
-    edit_mode_timer_name_ = timers.Start("EditMode", kStarHoldMs, edit_mode_timer_fired, 0, this, nullptr, true);
-  }
-  if (!locked && !is_idle_state()) return 0;
-  if (real_press) {
-    if (locked) star_locked_press_ = true;
-    TIMEOUT_START(keyboard_lock_timer, kStarLockHoldMs, keyboard_lock_timeout, 0, this, seconds_arg(0));
-    update_audio_state();
-    return 1;
-  }
-  if (star_locked_press_) {
-    if (lock_secs != 0) return 0;
-    star_locked_press_ = false;
-    return 1;
-  }
-  if (!locked) as_press = true;
-  return 0;
-}
 
 // ONHOOK and OFFHOOK. Returns the result when the key ends here.
 bool gui_object::hook_key(const str& key, bool& handled) {
@@ -166,9 +83,9 @@ bool gui_object::hook_key(const str& key, bool& handled) {
 bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool keypad) {
   str key = key_in;
   if (key.empty()) return false;
-  if (keypad && key_filtered_by_keypad(key, pressed)) return false;
+  if (keypad && keys_.key_filtered_by_keypad(key, pressed)) return false;
   if (log_get_level(LOG_MOD_GUI) >= 9)
-    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d), State %s (%d)\n", logged_key(key), pressed ? 1 : 0,
+    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d), State %s (%d)\n", gui_keys::logged_key(key), pressed ? 1 : 0,
                state_name(state).c_str(), gui_state_number(state));
 
   channel_iterator talking = find_channel(line_status::connected);
@@ -182,9 +99,9 @@ bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool k
   bool locked = setting_bool(sid::keyboard_lock);
   int lock_secs = setting(sid::keyboard_lock_timeout).to_int(0);
   bool as_press = pressed;
-  if (key == "*" && held_star_key(pressed, locked, lock_secs, as_press) != 0) return false;
+  if (key == "*" && keys_.held_star_key(pressed, locked, lock_secs, as_press) != 0) return false;
   keyboard_lock_timer.stop();
-  if (as_press && !edit_mode_timer_name_.empty() && timers.GetTimerState(edit_mode_timer_name_) == 0) {
+  if (as_press && !keys_.edit_mode_timer_name.empty() && timers.GetTimerState(keys_.edit_mode_timer_name) == 0) {
     update_audio_state();
     return false;
   }
@@ -242,14 +159,14 @@ bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool k
   bool hook_result = hook_key(key, handled);
   if (handled) return hook_result;
 
-  key_from_softkey = false;
+  keys_.key_from_softkey = false;
   if (key.length() == 2 && key[0] == 'F' && key[1] >= '1' && key[1] <= '4') {
     int n = key[1] - '0';
     str dkey = setting(static_cast<sid::setting_name>(sid::dkey_fkey1 + n - 1));
     if (is_idle_state() && !dkey.empty() && !minibrowser_owns_screen()) {
       key = str("DKEY_F") + str(n, 0);
     } else {
-      key_from_softkey = true;
+      keys_.key_from_softkey = true;
       str name = softkey_label(shown_softkeys[n - 1]);
       if (!name.empty() && name != "F_NONE2") key = name;
     }
@@ -259,11 +176,11 @@ bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool k
     if (key.empty()) return true;
   }
   if (!as_press) {
-    key_from_softkey = false;
+    keys_.key_from_softkey = false;
     return is_function_key(key) ? handle_fkey(key, false) : false;
   }
   bool delivered = deliver_press(key);
-  key_from_softkey = false;
+  keys_.key_from_softkey = false;
   return delivered;
 }
 
@@ -501,7 +418,7 @@ PhoneStateConditions* gui_keys_adapter::message_led_conditions() { return gui_.m
 gui_state gui_keys_adapter::state() { return gui_.state; }
 str gui_keys_adapter::state_name(gui_state s) { return gui_object::state_name(s); }
 void gui_keys_adapter::goto_state(gui_state s) { gui_.goto_state(s); }
-void gui_keys_adapter::goto_best_state() { gui_.goto_best_state(true); }
+void gui_keys_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
 void gui_keys_adapter::set_display_light(int mode) { gui_.set_display_light(mode); }
 void gui_keys_adapter::build_dialog_list(list<str>& items, list<str>& values) { gui_.build_dialog_list(items, values); }
 
@@ -519,6 +436,51 @@ void gui_keys_adapter::clear_pin_text() {
 
 void gui_keys_adapter::end_pin_entry(bool press_onhook) { gui_.end_pin_entry(press_onhook); }
 void gui_keys_adapter::start_new_pin_entry(bool unlock_after) { gui_.start_new_pin_entry(unlock_after); }
+
+bool gui_keys_adapter::idle_state() { return gui_.is_idle_state(); }
+bool gui_keys_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
+str gui_keys_adapter::shown_softkey_name(int slot) { return gui_.softkey_label(gui_.shown_softkeys[slot]); }
+bool gui_keys_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
+bool gui_keys_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
+void gui_keys_adapter::fixed_key_definition(const str& key, str& type, str& value) {
+  gui_.fixed_key_definition(key, type, value);
+}
+int gui_keys_adapter::parse_fkey_index(const str& key) { return gui_object::parse_fkey_index(key); }
+str gui_keys_adapter::fkey_type(int index) { return gui_.fkey_type(index); }
+list<str> gui_keys_adapter::emergency_numbers() { return gui_.links().emergency.numbers(); }
+str gui_keys_adapter::edit_buffer() { return gui_.edit_buffer; }
+void gui_keys_adapter::clear_edit_buffer() { gui_.edit_buffer.clear(); }
+str gui_keys_adapter::dial_text() { return gui_.dial_text; }
+void gui_keys_adapter::set_dial_text(const str& text) { gui_.dial_text = text; }
+void gui_keys_adapter::dial_entered_number(int kind) {
+  gui_.dial(kind, gui_.dial_text, gui_.usable_identity_address(), str());
+}
+void gui_keys_adapter::terminate_all_channels() { gui_.terminate_all_channels(); }
+void gui_keys_adapter::delete_channels(int call_state, int reason) {
+  gui_.delete_channels(static_cast<line_status::call_state_e>(call_state), reason);
+}
+str gui_keys_adapter::pin_editor_title() { return gui_.edit_title; }
+gui_state gui_keys_adapter::edit_return_state() { return gui_.edit_return_state; }
+void gui_keys_adapter::set_edit_return_state(gui_state s) { gui_.edit_return_state = s; }
+void gui_keys_adapter::set_edit_purpose(int purpose) { gui_.edit_purpose = purpose; }
+void gui_keys_adapter::set_edit_choice(int kind) { gui_.edit_choice = kind; }
+void gui_keys_adapter::set_input_mode(int mode) { gui_.input_mode = mode; }
+void gui_keys_adapter::set_pin_entry_active(bool on) { gui_.pin_entry_active = on; }
+void gui_keys_adapter::cmc_for_active_call(bool end) { gui_.cmc_for_active_call(end); }
+bool gui_keys_adapter::press_key(const str& key) { return gui_.on_key(key); }
+void gui_keys_adapter::show_message(const str& title, const str& text, int ms, int flag) {
+  gui_.show_message(title, text, ms, flag);
+}
+bool gui_keys_adapter::key_without_tracking(const str& key, bool pressed, bool keypad) {
+  return gui_.OnKeyWithoutKeyTracking(key, pressed, keypad);
+}
+bool gui_keys_adapter::is_navigation_key(const str& key) { return gui_object::is_navigation_key(key); }
+void gui_keys_adapter::update_audio_state() { gui_.update_audio_state(); }
+str gui_keys_adapter::start_edit_mode_timer() {
+  return gui_.timers.Start("EditMode", kStarHoldMs, gui_object::edit_mode_timer_fired, 0, &gui_, nullptr, true);
+}
+bool gui_keys_adapter::timer_running(const str& name) { return gui_.timers.GetTimerState(name) == 0; }
+void gui_keys_adapter::stop_timer(const str& name) { gui_.timers.Stop(name); }
 
 void gui_object::send_led_message(const str& body) {
   str message = str("DISPLAY LED LPCP/1.1\r\nContent-Length: ") + str(body.length(), 0) + "\r\nCSeq: " +

@@ -5,17 +5,9 @@
 // (gui_object::keys_component) and its PIN-store and LED members forward to
 // it.
 
-#include "gui/base/gui_records.h"
 #include "gui/keys/keys.h"
 
 class gui_object;
-
-// A key event: the key, when it went down (presses only) and when it came.
-struct key_event_record {
-  str key;
-  gui_time pressed;
-  gui_time event;
-};
 
 class gui_keys_adapter : public gui_keys_host {
  public:
@@ -55,7 +47,7 @@ class gui_keys_adapter : public gui_keys_host {
   gui_state state() override;
   str state_name(gui_state s) override;
   void goto_state(gui_state s) override;
-  void goto_best_state() override;
+  void goto_best_state(bool force) override;
   void set_display_light(int mode) override;
   void build_dialog_list(list<str>& items, list<str>& values) override;
 
@@ -64,6 +56,40 @@ class gui_keys_adapter : public gui_keys_host {
   void clear_pin_text() override;
   void end_pin_entry(bool press_onhook) override;
   void start_new_pin_entry(bool unlock_after) override;
+
+  bool idle_state() override;
+  bool minibrowser_owns_screen() override;
+  str shown_softkey_name(int slot) override;
+  bool is_function_key(const str& key) override;
+  bool fixed_key_is_configured(const str& key) override;
+  void fixed_key_definition(const str& key, str& type, str& value) override;
+  int parse_fkey_index(const str& key) override;
+  str fkey_type(int index) override;
+  list<str> emergency_numbers() override;
+  str edit_buffer() override;
+  void clear_edit_buffer() override;
+  str dial_text() override;
+  void set_dial_text(const str& text) override;
+  void dial_entered_number(int kind) override;
+  void terminate_all_channels() override;
+  void delete_channels(int call_state, int reason) override;
+  str pin_editor_title() override;
+  gui_state edit_return_state() override;
+  void set_edit_return_state(gui_state s) override;
+  void set_edit_purpose(int purpose) override;
+  void set_edit_choice(int kind) override;
+  void set_input_mode(int mode) override;
+  void set_pin_entry_active(bool on) override;
+  void cmc_for_active_call(bool end) override;
+  bool press_key(const str& key) override;
+  void show_message(const str& title, const str& text, int ms, int flag) override;
+
+  bool key_without_tracking(const str& key, bool pressed, bool keypad) override;
+  bool is_navigation_key(const str& key) override;
+  void update_audio_state() override;
+  str start_edit_mode_timer() override;
+  bool timer_running(const str& name) override;
+  void stop_timer(const str& name) override;
 
  private:
   gui_object& gui_;

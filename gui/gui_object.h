@@ -124,7 +124,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // ---- Key entry (gui_keys.cpp) ----------------------------------------------
   // One key event; true when the screen may have changed. `keypad` marks
   // keys of lid's keypad (filtered for bounces and crossed keys).
-  bool OnKey(const str& key, bool pressed, bool keypad = false);
+  bool OnKey(const str& key, bool pressed, bool keypad = false) { return keys_.on_key(key, pressed, keypad); }
   bool OnKeyWithoutKeyTracking(const str& key, bool pressed, bool keypad = false);
   // The key a press of a key without a fixed-key definition stands for;
   // empty when consumed.
@@ -809,17 +809,19 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool redirect_always_active(int identity);
   void build_dialog_list(list<str>& dialogs, list<str>& details);
   void call_completion_subscribe(const str& uri);
-  int keyboard_lock_filter_key(const str& key, bool pin_entry);
+  int keyboard_lock_filter_key(const str& key, bool pin_entry) {
+    return keys_.keyboard_lock_filter_key(key, pin_entry);
+  }
   static void keyboard_lock_timeout(void* gui, void* seconds);
 
   // ---- Keyboard lock (gui_keyboard_lock.cpp) --------------------------------
   // Stored as keyboard_lock_pw once too many wrong PINs were typed; the
   // PIN store forwards to the keys component (keys_component).
   static constexpr const char* kPermanentLockMarker = gui_keys::kPermanentLockMarker;
-  void update_keyboard_lock(bool unlock);
-  void start_pin_entry();
-  void open_pin_editor();
-  void end_pin_entry(bool press_onhook);
+  void update_keyboard_lock(bool unlock) { keys_.update_keyboard_lock(unlock); }
+  void start_pin_entry() { keys_.start_pin_entry(); }
+  void open_pin_editor() { keys_.open_pin_editor(); }
+  void end_pin_entry(bool press_onhook) { keys_.end_pin_entry(press_onhook); }
   bool pin_entered(const str& typed) { return keys_.pin_entered(typed); }
   bool check_pin(const str& typed) { return keys_.check_pin(typed); }
   bool keyboard_permanently_locked() { return keys_.keyboard_permanently_locked(); }
@@ -827,10 +829,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool pin_unlock(const str& typed) { return keys_.pin_unlock(typed); }
   bool pin_reset(const str& typed) { return keys_.pin_reset(typed); }
   bool pin_change(const str& typed) { return keys_.pin_change(typed); }
-  bool locked_emergency_dial(const str& key);
-  static bool is_confirm_or_cancel_key(const str& key);
-  static bool is_pin_edit_key(const str& key);
-  str lock_mapped_key(const str& key);
+  bool locked_emergency_dial(const str& key) { return keys_.locked_emergency_dial(key); }
+  static bool is_confirm_or_cancel_key(const str& key) { return gui_keys::is_confirm_or_cancel_key(key); }
+  static bool is_pin_edit_key(const str& key) { return gui_keys::is_pin_edit_key(key); }
+  str lock_mapped_key(const str& key) { return keys_.lock_mapped_key(key); }
   static str hash_pin(const str& pin) { return gui_keys::hash_pin(pin); }
   bool pin_matches(const str& typed) { return keys_.pin_matches(typed); }
   int stored_pin_length() { return keys_.stored_pin_length(); }
@@ -1077,7 +1079,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int wizard_country_items(const str& current_key, list<str>& items, list<str>& values);
   str wizard_country_key(int row);
   // Services of other parts the settings menu calls.
-  void start_new_pin_entry(bool flag);
+  void start_new_pin_entry(bool flag) { keys_.start_new_pin_entry(flag); }
   // Client matter codes: the start and end events of a code entry and the
   // code itself, for the talking call.
   void cmc_for_active_call(bool end);
@@ -1519,27 +1521,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
  private:
   settings* store_ = nullptr;
   gui_links links_;
-  // Keypad bounce filter: the last accepted key, whether it is still down
-  // and when it went down.
-  struct keypad_filter_state {
-    str key;
-    bool down = false;
-    bool started = false;
-    gui_time pressed;
-  };
-  keypad_filter_state keypad_filter_;
-  bool star_locked_press_ = false;  // a "*" press came while locked
-  str edit_mode_timer_name_;        // the running "EditMode" timer
   bool blink_phase_ = false;        // the display light's blink step
-  int softkey_action_map_built_ = 0;
-  smap<str, int> softkey_action_map_;  // key name to id; shared names give 0
   // Link-down report of on_ethernet_replug.
   bool link_was_down_ = false;
   int link_down_message_id_ = -1;
 
   // Key entry's steps after the filter and the held keys (gui_keys.cpp).
-  bool key_filtered_by_keypad(const str& key, bool pressed);
-  int held_star_key(bool pressed, bool locked, int lock_secs, bool& as_press);
   bool hook_key(const str& key, bool& handled);
   bool deliver_press(const str& key);
   // goto_best_state's channel rules (true when one decided) and its
@@ -1561,7 +1548,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout redraw_repeat_timer;     // redraws while the window stays open
   bool pending_full_redraw = false;  // OR of the deferred `full` requests
   bool overlay_at_last_change = false;
-  bool handling_key = false;       // set by the device link around a key
   int softkey_page = 0;
   // ---------------------------------------------------------------------------
   str mb_load_timer_name;
@@ -1581,8 +1567,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout settings_refresh_timer;
   timeout mb_loading_timer;
   int conference_pending = 0;
-  key_event_record last_key;
-  key_event_record previous_key;
   // ---- Pickup and park (gui_park.cpp) ----
   void begin_park_retrieve(const str& key);
   bool end_park_retrieve();
@@ -1651,8 +1635,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // ---- Key actions of the keys the states leave (gui_key_fallthrough.cpp) ----
   // What KeyHandler's key actions ask of the GUI.
   gui_key_host key_glue{*this};
-  // Set while a key from a soft key (F1..F4) is handled.
-  bool key_from_softkey = false;
   // The message LED's conditions; none until the phone hands them in.
   PhoneStateConditions* message_led_conditions = nullptr;
   void set_message_led_conditions(PhoneStateConditions* conditions) { message_led_conditions = conditions; }
@@ -1775,7 +1757,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   channel_iterator transfer_source;
   channel_iterator transfer_target;
   int last_channel_id = 0;
-  int key_is_function_key = 0;
 
   // ---- Members of the number entry and dialling (gui_dialling) ----
   // The dial plan and number completion with their host on this GUI; the
@@ -1915,12 +1896,22 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int expansion_module_count = 0;
   int menu_origin = 0;
   int conference_mode = 0;
-  gui_state pin_return_state = gui_state::unset;
+  gui_state& pin_return_state = keys_.pin_return_state;
   fkey_remote_state (&fkey_remote_states)[kRemoteKeys] = keys_.fkey_remote_states;
   str context_key_texts[4];
   int softkey_images_on = 0;
   str guess_completion;
   key_dialog_state (&key_dialog_states)[kFkeys] = keys_.key_dialog_states;
+  key_event_record& last_key = keys_.last_key;
+  key_event_record& previous_key = keys_.previous_key;
+  bool& handling_key = keys_.handling_key;  // set by the device link around a key
+  int& key_is_function_key = keys_.key_is_function_key;
+
+ private:
+  int& softkey_action_map_built_ = keys_.softkey_action_map_built;
+  smap<str, int>& softkey_action_map_ = keys_.softkey_action_map;
+
+ public:
 
   // ---- Members of the idle, menu, settings and wizard screens (gui_screens) ----
   int cc_available = 0;

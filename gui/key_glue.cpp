@@ -103,7 +103,7 @@ void gui_key_host::toggle_ringer_mute() {
 void gui_key_host::clear_early_media_mute() { gui_.muted_by_early_media = false; }
 bool gui_key_host::dual_audio() { return gui_.speaker_forced != 0; }
 void gui_key_host::set_dual_audio(bool on) { gui_.speaker_forced = on ? 1 : 0; }
-bool gui_key_host::softkey_pressed() { return gui_.key_from_softkey; }
+bool gui_key_host::softkey_pressed() { return gui_.keys_component().key_from_softkey; }
 bool gui_key_host::transfer_selection() { return gui_.awaiting_transfer_target; }
 void gui_key_host::set_transfer_selection() { gui_.awaiting_transfer_target = true; }
 int gui_key_host::audio_device() { return gui_.audio_device; }

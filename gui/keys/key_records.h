@@ -1,8 +1,17 @@
 #pragma once
-// The key records the keys component holds: a function key as a shared
-// line or a monitored dialog, and a function key a server drives.
+// The key records the keys component holds: a key event, a function key
+// as a shared line or a monitored dialog, and a function key a server
+// drives.
 
 #include "core/str.h"
+#include "gui/base/gui_records.h"
+
+// A key event: the key, when it went down (presses only) and when it came.
+struct key_event_record {
+  str key;
+  gui_time pressed;
+  gui_time event;
+};
 
 // A function key as a shared-line appearance or a monitored dialog: the
 // state (0 idle, 1 alerting or ringing, 2 active or talking, 3 held,

@@ -16,12 +16,16 @@
 //                      states, the message LED, the refresh of all LEDs
 //   line_activity.cpp  the screen line activity asks for
 //   pin_editor.cpp     the PIN editor's modes: unlock, reset, change
+//   lock_keys.cpp      the keys the lock lets pass, emergency numbers on
+//                      the locked keypad, the PIN editor opened and closed
+//   key_entry.cpp      the last key events, the keypad filter, held "*"
 
 #include <cstdint>
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/records.h"
+#include "core/smap.h"
 #include "core/str.h"
 #include "fkeys/fkey_definition.h"
 #include "gui/keys/key_records.h"
@@ -88,7 +92,9 @@ class gui_keys_host {
   virtual gui_state state() = 0;
   virtual str state_name(gui_state s) = 0;
   virtual void goto_state(gui_state s) = 0;
-  virtual void goto_best_state() = 0;
+  // The screen the calls ask for; without `force` a screen the user opened
+  // stays.
+  virtual void goto_best_state(bool force) = 0;
   virtual void set_display_light(int mode) = 0;
   virtual void build_dialog_list(list<str>& items, list<str>& values) = 0;
 
@@ -101,6 +107,53 @@ class gui_keys_host {
   virtual void clear_pin_text() = 0;
   virtual void end_pin_entry(bool press_onhook) = 0;
   virtual void start_new_pin_entry(bool unlock_after) = 0;
+
+  // What the keyboard lock's key filter reads: the idle screens, the
+  // minibrowser's document, the soft key shown at slot 0..3, the fixed
+  // and function keys' definitions.
+  virtual bool idle_state() = 0;
+  virtual bool minibrowser_owns_screen() = 0;
+  virtual str shown_softkey_name(int slot) = 0;
+  virtual bool is_function_key(const str& key) = 0;
+  virtual bool fixed_key_is_configured(const str& key) = 0;
+  virtual void fixed_key_definition(const str& key, str& type, str& value) = 0;
+  virtual int parse_fkey_index(const str& key) = 0;
+  virtual str fkey_type(int index) = 0;
+  // Emergency numbers typed on the locked keypad: the numbers, the Edit
+  // screen's typed text, the number to dial, dialling it (`kind` as the
+  // GUI's dial), ending the calls.
+  virtual list<str> emergency_numbers() = 0;
+  virtual str edit_buffer() = 0;
+  virtual void clear_edit_buffer() = 0;
+  virtual str dial_text() = 0;
+  virtual void set_dial_text(const str& text) = 0;
+  virtual void dial_entered_number(int kind) = 0;
+  virtual void terminate_all_channels() = 0;
+  virtual void delete_channels(int call_state, int reason) = 0;
+  // The Edit screen's fields the PIN editor sets, and what opening and
+  // closing it tell the calls and the user.
+  virtual str pin_editor_title() = 0;
+  virtual gui_state edit_return_state() = 0;
+  virtual void set_edit_return_state(gui_state s) = 0;
+  // What the Edit or Confirm screen is opened for.
+  virtual void set_edit_purpose(int purpose) = 0;
+  virtual void set_edit_choice(int kind) = 0;
+  virtual void set_input_mode(int mode) = 0;
+  virtual void set_pin_entry_active(bool on) = 0;
+  // Client-matter-code events of the call in progress (`end`: entry over).
+  virtual void cmc_for_active_call(bool end) = 0;
+  virtual bool press_key(const str& key) = 0;
+  virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
+
+  // Key entry: the rest of a key event's path, the navigation keys, the
+  // audio after a key, the held "*" key's "EditMode" timer (started, it
+  // gives its name) among the GUI's named timers.
+  virtual bool key_without_tracking(const str& key, bool pressed, bool keypad) = 0;
+  virtual bool is_navigation_key(const str& key) = 0;
+  virtual void update_audio_state() = 0;
+  virtual str start_edit_mode_timer() = 0;
+  virtual bool timer_running(const str& name) = 0;
+  virtual void stop_timer(const str& name) = 0;
 };
 
 class gui_keys {
@@ -165,6 +218,36 @@ class gui_keys {
   // " at least N digits" after the new PIN's title; empty without a minimum.
   str pin_length_hint();
 
+  // ---- The lock's key filter and the PIN editor (lock_keys.cpp) ----
+  static bool is_confirm_or_cancel_key(const str& key);
+  static bool is_pin_edit_key(const str& key);
+  // F1 to F4 as the key entry maps them: the idle direct keys or the soft
+  // key shown at that place.
+  str lock_mapped_key(const str& key);
+  // 0 when the key passes the lock; with `pin_entry` a refused key may open
+  // the unlock question.
+  int keyboard_lock_filter_key(const str& key, bool pin_entry);
+  bool locked_emergency_dial(const str& key);
+  void update_keyboard_lock(bool unlock);
+  void start_pin_entry();
+  void start_new_pin_entry(bool unlock_after);
+  void open_pin_editor();
+  void end_pin_entry(bool press_onhook);
+
+  // ---- Key entry (key_entry.cpp) ----
+  // The key as the log shows it: digits are not logged.
+  static const char* logged_key(const str& key);
+  // One key event, kept as the last (and then the previous) key event.
+  bool on_key(const str& key, bool pressed, bool keypad);
+  // A keypad event to drop: a second press while a key is down, a release
+  // of another key, a second navigation key within navikey_event_time_limit.
+  bool key_filtered_by_keypad(const str& key, bool pressed);
+  // The "*" key: a hold of 1 s cycles the text-entry mode, of 3 s (in idle
+  // or locked) locks or unlocks the keyboard, and the key acts at its
+  // release. Returns 1 to stop with false, 0 to go on; `as_press` is set
+  // when the event counts as a press from here on.
+  int held_star_key(bool pressed, bool locked, int lock_secs, bool& as_press);
+
   // ---- LEDs (leds.cpp) ----
   // With `remember`, an unchanged state and colour are not sent again.
   void set_led(int index, int state, int colour, bool remember);
@@ -228,7 +311,28 @@ class gui_keys {
   int64_t pin_wait_until_ms = 0;
   str first_new_pin;  // the new PIN until it is typed again
   bool emergency_dialled = false;  // the locked keypad dialled an emergency number
+  gui_state pin_return_state = gui_state::unset;  // where unlocking returns to
+  // Key entry: the last two key events, the keypad's bounce filter (the
+  // last accepted key, whether it is still down and when it went down),
+  // a key being handled for the device link and what it was, the soft
+  // keys' names by id.
+  key_event_record last_key;
+  key_event_record previous_key;
+  struct keypad_filter_state {
+    str key;
+    bool down = false;
+    bool started = false;
+    gui_time pressed;
+  };
+  keypad_filter_state keypad_filter;
+  bool handling_key = false;
+  int key_is_function_key = 0;  // the key being handled is F1..F5
+  bool key_from_softkey = false;  // set while a key from a soft key (F1..F4) is handled
+  int softkey_action_map_built = 0;
+  smap<str, int> softkey_action_map;  // key name to id; shared names give 0
   // Held keys and the on-hook debounce.
+  bool star_locked_press = false;  // a "*" press came while locked
+  str edit_mode_timer_name;        // the running "EditMode" timer
   timeout cancel_hold_timer;
   timeout dnd_hold_timer;
   timeout hash_hold_timer;

@@ -282,7 +282,7 @@ void gui_keys::set_leds(int all_off) {
     }
   } else if (asked == gui_state::idle && monitor_state_switched) {
     monitor_state_switched = false;
-    if (state == gui_state::dialog) host_.goto_best_state();
+    if (state == gui_state::dialog) host_.goto_best_state(true);
   } else if (changed && state == gui_state::dialog) {
     host_.set_display_light(0);
   }

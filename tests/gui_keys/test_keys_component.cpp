@@ -15,6 +15,7 @@
 #include "gui/calls/channels.h"
 #include "gui/keys/keys.h"
 #include "platform/platform.h"
+#include "settings/language.h"
 #include "settings/settings.h"
 
 namespace {
@@ -57,24 +58,79 @@ class fake_host : public gui_keys_host {
   PhoneStateConditions* message_led_conditions() override { return nullptr; }
   gui_state state() override { return screen; }
   str state_name(gui_state s) override {
+    if (s == gui_state::edit) return "edit";
+    if (s == gui_state::confirm) return "confirm";
     return s == gui_state::idle ? "idle" : s == gui_state::dialog ? "dialog" : "other";
   }
   void goto_state(gui_state s) override {
     log.push_back(str("GOTO ") + state_name(s));
     screen = s;
+    // Entering the Edit screen starts its fields afresh.
+    if (s == gui_state::edit) {
+      pin_mode = "_EDIT_";
+      pin_title.clear();
+      back = gui_state::menu;
+    }
   }
-  void goto_best_state() override { log.push_back("BEST"); }
+  void goto_best_state(bool) override { log.push_back("BEST"); }
   void set_display_light(int mode) override { log.push_back(str("LIGHT ") + str(mode, 0)); }
   void build_dialog_list(list<str>&, list<str>&) override {}
 
   str pin_editor_mode() override { return pin_mode; }
-  void set_pin_editor_mode(const str& mode, const str&) override { pin_mode = mode; }
+  void set_pin_editor_mode(const str& mode, const str& title) override {
+    pin_mode = mode;
+    pin_title = title;
+  }
   void clear_pin_text() override {}
   void end_pin_entry(bool) override { log.push_back("END"); }
   void start_new_pin_entry(bool unlock_after) override {
     log.push_back(unlock_after ? "NEW PIN, UNLOCK" : "NEW PIN");
     pin_mode = "_PIN_ENTER_NEW_";
   }
+
+  bool idle_state() override { return screen == gui_state::idle; }
+  bool minibrowser_owns_screen() override { return false; }
+  str shown_softkey_name(int slot) override { return softkeys[slot]; }
+  bool is_function_key(const str& key) override { return key.starts_with("F_"); }
+  bool fixed_key_is_configured(const str&) override { return false; }
+  void fixed_key_definition(const str&, str&, str&) override {}
+  int parse_fkey_index(const str& key) override { return key.starts_with("P") ? key.substr(1).to_int(0) - 1 : -1; }
+  str fkey_type(int index) override { return db.get_array_value(aid::fkey, index).field(0, ' '); }
+  list<str> emergency_numbers() override { return emergency; }
+  str edit_buffer() override { return typed; }
+  void clear_edit_buffer() override { typed.clear(); }
+  str dial_text() override { return dialled; }
+  void set_dial_text(const str& text) override { dialled = text; }
+  void dial_entered_number(int kind) override { log.push_back(str("DIAL ") + str(kind, 0) + " " + dialled); }
+  void terminate_all_channels() override { log.push_back("HANG UP ALL"); }
+  void delete_channels(int, int) override { log.push_back("DROP OFFHOOK"); }
+  str pin_editor_title() override { return pin_title; }
+  gui_state edit_return_state() override { return back; }
+  void set_edit_return_state(gui_state s) override { back = s; }
+  void set_edit_purpose(int) override {}
+  void set_edit_choice(int) override {}
+  void set_input_mode(int) override {}
+  void set_pin_entry_active(bool on) override { pin_entry = on; }
+  void cmc_for_active_call(bool end) override { log.push_back(end ? "CMC END" : "CMC START"); }
+  bool press_key(const str& key) override {
+    log.push_back(str("KEY ") + key);
+    return true;
+  }
+  void show_message(const str& title, const str&, int, int) override { log.push_back(str("MSG ") + title); }
+  bool key_without_tracking(const str& key, bool, bool) override {
+    log.push_back(str("KEY ") + key + " after " + keys->previous_key.key);
+    return true;
+  }
+  bool is_navigation_key(const str& key) override {
+    return key == "UP" || key == "DOWN" || key == "LEFT" || key == "RIGHT";
+  }
+  void update_audio_state() override { log.push_back("AUDIO"); }
+  str start_edit_mode_timer() override {
+    edit_timer = true;
+    return "EditMode";
+  }
+  bool timer_running(const str&) override { return edit_timer; }
+  void stop_timer(const str&) override { edit_timer = false; }
 
   settings db;
   bool free = true;
@@ -89,6 +145,14 @@ class fake_host : public gui_keys_host {
   bool muted = false;
   gui_state screen = gui_state::idle;
   str pin_mode;
+  str pin_title;
+  gui_state back = gui_state::unset;
+  bool pin_entry = false;
+  str softkeys[4];
+  list<str> emergency;
+  str typed;
+  str dialled;
+  bool edit_timer = false;
 };
 
 class keys_component : public ::testing::Test {
@@ -430,6 +494,185 @@ TEST_F(keys_component, APermanentLockIsResetOnlyByTheSipPassword) {
   EXPECT_EQ(take(), "NEW PIN, UNLOCK");
   EXPECT_FALSE(keys.keyboard_permanently_locked());
   EXPECT_EQ(keys.stored_pin_length(), 0);
+}
+
+// The PIN editor keeps the mode, title and return screen the lock gave
+// it across the Edit screen's own start, tells a call of the code entry,
+// and on closing goes to the calls' screen with the lock's message (and
+// the ONHOOK it was asked to press).
+TEST_F(keys_component, ThePinEditorOpensInTheLocksModeAndClosesToTheBestScreen) {
+  keys.store_pin("4711");
+  host.db.set_bool(sid::keyboard_lock, true);
+  keys.pin_return_state = gui_state::dialog;
+  keys.start_pin_entry();
+  EXPECT_EQ(take(), "CMC START | GOTO edit");
+  EXPECT_EQ(host.pin_mode, "_PIN_UNLOCK_");
+  EXPECT_EQ(host.pin_title, get_text(719));
+  EXPECT_EQ(host.back, gui_state::dialog);
+  EXPECT_TRUE(host.pin_entry);
+  EXPECT_EQ(keys.pin_editor_open, 1);
+
+  host.typed = "47";
+  keys.end_pin_entry(true);
+  EXPECT_TRUE(take().starts_with("CMC END | BEST | KEY ONHOOK | MSG "));
+  EXPECT_TRUE(host.typed.empty());
+  EXPECT_FALSE(host.pin_entry);
+  EXPECT_EQ(keys.pin_editor_open, 0);
+
+  // Closed away from the Edit screen, without the lock: no code-entry end,
+  // no message; a permanent lock asks for the SIP password instead.
+  host.db.set_bool(sid::keyboard_lock, false);
+  host.screen = gui_state::idle;
+  keys.end_pin_entry(false);
+  EXPECT_EQ(take(), "BEST");
+  keys.lock_permanently();
+  host.back = gui_state::idle;
+  keys.start_pin_entry();
+  EXPECT_EQ(host.pin_mode, "_PIN_RESET_");
+  EXPECT_EQ(host.back, gui_state::idle);
+}
+
+// What unlocking asks for by the stored PIN: a new one when it is shorter
+// than the minimum (the old one first when there is one), none at all when
+// no PIN is stored.
+TEST_F(keys_component, UnlockingAsksForTheOldNewOrNoPin) {
+  struct {
+    const char* stored;
+    bool unlock;
+    const char* mode;
+    bool locked_after;
+    int new_pin_unlocks;
+  } cases[] = {
+      {"", true, "", false, 0},
+      {"4711", true, "_PIN_UNLOCK_", true, 0},
+      {"4711", false, "", true, 0},
+      {"47", true, "_PIN_ENTER_OLD_", true, 1},
+      {"47", false, "_PIN_ENTER_OLD_", true, 0},
+  };
+  for (const auto& c : cases) {
+    host.db.set_value(sid::min_pin_length, c.stored[0] == 0 ? "0" : "4");
+    keys.store_pin(c.stored);
+    host.db.set_bool(sid::keyboard_lock, true);
+    host.pin_mode.clear();
+    keys.new_pin_entry = 0;
+    keys.update_keyboard_lock(c.unlock);
+    EXPECT_EQ(host.pin_mode, c.mode) << c.stored << " " << c.unlock;
+    EXPECT_EQ(locked(), c.locked_after) << c.stored << " " << c.unlock;
+    EXPECT_EQ(keys.new_pin_entry, c.new_pin_unlocks) << c.stored << " " << c.unlock;
+  }
+  // Without any PIN and a minimum, the new one is asked with its length.
+  host.db.set_value(sid::min_pin_length, "4");
+  keys.store_pin("");
+  keys.update_keyboard_lock(true);
+  EXPECT_EQ(host.pin_mode, "_PIN_ENTER_NEW_");
+  EXPECT_TRUE(host.pin_title.find('4') >= 0);
+}
+
+// On the locked keypad the typed digits go on while they begin an
+// emergency number (the setting's extra ones too) and the whole number is
+// dialled; any other key drops the entry, and CANCEL ends the calls only
+// after an emergency number was dialled.
+TEST_F(keys_component, TheLockedKeypadDialsOnlyEmergencyNumbers) {
+  host.emergency.push_back("112");
+  host.db.set_value(sid::keyboard_lock_emergency, "911 110");
+  struct {
+    const char* typed;
+    const char* key;
+    bool kept;
+    const char* requests;
+  } steps[] = {
+      {"", "1", true, ""},
+      {"1", "1", true, ""},
+      {"11", "2", true, "DIAL 3 112"},
+      {"", "CANCEL", false, "HANG UP ALL | BEST"},
+      {"9", "1", true, ""},
+      {"91", "1", true, "DIAL 3 911"},
+      {"5", "5", false, ""},
+      {"", "CANCEL", false, "DROP OFFHOOK | BEST"},
+  };
+  for (const auto& step : steps) {
+    host.typed = step.typed;
+    EXPECT_EQ(keys.locked_emergency_dial(step.key), step.kept) << step.typed << "+" << step.key;
+    EXPECT_EQ(take(), step.requests) << step.typed << "+" << step.key;
+  }
+  EXPECT_TRUE(host.dialled.empty());
+  host.emergency.clear();
+  host.db.set_value(sid::keyboard_lock_emergency, "");
+  EXPECT_FALSE(keys.locked_emergency_dial("1"));
+  EXPECT_EQ(take(), "");
+}
+
+// The keypad's filter: a second press while a key is down (for up to
+// 2 s), a release of a key that is not down, and a second navigation key
+// within navikey_event_time_limit are dropped.
+TEST_F(keys_component, TheKeypadFilterDropsBouncesStrayReleasesAndCrossedNavigationKeys) {
+  host.db.set_value(sid::navikey_event_time_limit, "300");
+  struct {
+    int after_ms;
+    const char* key;
+    bool pressed;
+    bool dropped;
+  } events[] = {
+      {0, "5", true, false},     {100, "5", true, true},    {0, "6", true, true},
+      {0, "6", false, true},     {0, "5", false, false},    {0, "5", false, true},
+      {0, "UP", true, false},    {50, "UP", false, false},  {100, "DOWN", true, true},
+      {0, "UP", true, false},    {1900, "UP", true, true},  {200, "DOWN", true, false},
+      {0, "DOWN", false, false}, {0, "LEFT", true, true},
+  };
+  for (const auto& e : events) {
+    clock_set_ms(clock_now_ms() + e.after_ms);
+    EXPECT_EQ(keys.key_filtered_by_keypad(e.key, e.pressed), e.dropped)
+        << e.key << (e.pressed ? " down" : " up") << " +" << e.after_ms;
+  }
+}
+
+// The "*" key on the idle screen: its press arms the 3 s lock timer and
+// is not passed on; its release within the mode hold acts as the press.
+// On a locked keypad the release of that press is swallowed too.
+TEST_F(keys_component, HeldStarArmsTheLockTimerAndActsAtItsRelease) {
+  bool as_press = true;
+  EXPECT_EQ(keys.held_star_key(true, false, 0, as_press), 1);
+  EXPECT_TRUE(keys.keyboard_lock_timer.armed());
+  EXPECT_EQ(keys.keyboard_lock_timer.delay(), 3000);
+  EXPECT_EQ(take(), "AUDIO");
+  as_press = false;
+  EXPECT_EQ(keys.held_star_key(false, false, 0, as_press), 0);
+  EXPECT_TRUE(as_press);
+  EXPECT_FALSE(host.edit_timer);
+
+  // Another screen: the press goes on, only the mode timer runs.
+  keys.keyboard_lock_timer.stop();
+  host.screen = gui_state::menu;
+  as_press = true;
+  EXPECT_EQ(keys.held_star_key(true, false, 0, as_press), 0);
+  EXPECT_TRUE(host.edit_timer);
+  EXPECT_FALSE(keys.keyboard_lock_timer.armed());
+
+  host.edit_timer = false;
+  EXPECT_EQ(keys.held_star_key(true, true, 0, as_press), 1);
+  as_press = false;
+  host.edit_timer = false;
+  EXPECT_EQ(keys.held_star_key(false, true, 0, as_press), 1);
+  EXPECT_FALSE(as_press);
+  EXPECT_FALSE(keys.star_locked_press);
+  keys.keyboard_lock_timer.stop();
+}
+
+// A key event becomes the last one; the one before it stays the previous
+// while the event is handled (multi-tap compares the two), and a release
+// keeps the time its key went down.
+TEST_F(keys_component, KeyEventsAreKeptAsTheLastAndThePreviousKey) {
+  EXPECT_TRUE(keys.on_key("7", true, false));
+  clock_set_ms(clock_now_ms() + 40);
+  EXPECT_TRUE(keys.on_key("7", false, false));
+  clock_set_ms(clock_now_ms() + 60);
+  EXPECT_TRUE(keys.on_key("8", true, false));
+  EXPECT_EQ(take(), "KEY 7 after  | KEY 7 after 7 | KEY 8 after 7");
+  EXPECT_EQ(keys.previous_key.key, "8");
+  clock_set_ms(clock_now_ms() + 30);
+  EXPECT_TRUE(keys.on_key("8", false, false));
+  EXPECT_EQ(keys.last_key.event.ms_since(keys.last_key.pressed), 30);
+  EXPECT_EQ(keys.previous_key.event.ms_since(keys.last_key.event), 0);
 }
 
 }  // namespace

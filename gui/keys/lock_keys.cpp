@@ -1,0 +1,194 @@
+// The keyboard lock: which keys pass while it is on, emergency numbers on
+// the locked keypad, and the PIN editor's opening and closing on the Edit
+// screen (the host's). The PIN store and the lock timer are in
+// keyboard_lock.cpp, the editor's modes in pin_editor.cpp.
+
+#include "core/log.h"
+#include "gui/base/dial_key.h"
+#include "gui/calls/channels.h"
+#include "gui/keys/keys.h"
+#include "settings/language.h"
+
+namespace {
+
+constexpr int kPinEditKind = 11;
+constexpr int kLockedPurpose = 8;
+
+bool key_in(const str& key, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (key == n) return true;
+  return false;
+}
+
+}  // namespace
+
+bool gui_keys::is_confirm_or_cancel_key(const str& key) {
+  return key_in(key, {"ENTER", "F_OK", "CANCEL", "F_CANCEL", "F_ABORT"});
+}
+
+bool gui_keys::is_pin_edit_key(const str& key) {
+  return is_confirm_or_cancel_key(key) ||
+         key_in(key, {"F_BACK", "CLEAR", "F_CLEAR", "F_URLL", "F_URLU", "F_123", "F_HEB", "F_CYRILLIC"}) ||
+         is_dial_key(key);
+}
+
+// F1 to F4 as the key entry maps them: the idle direct keys or the soft
+// key shown at that place.
+str gui_keys::lock_mapped_key(const str& key) {
+  if (key.length() != 2 || key[0] != 'F' || key[1] < '1' || key[1] > '4') return key;
+  const int n = key[1] - '0';
+  const str dkey = setting(static_cast<sid::setting_name>(sid::dkey_fkey1 + n - 1));
+  if (host_.idle_state() && !dkey.empty() && !host_.minibrowser_owns_screen()) return str("DKEY_F") + str(n, 0);
+  const str name = host_.shown_softkey_name(n - 1);
+  return !name.empty() && name != "F_NONE2" ? name : key;
+}
+
+int gui_keys::keyboard_lock_filter_key(const str& key, bool pin_entry) {
+  if (!setting_bool(sid::keyboard_lock)) return 0;
+  const str mapped = lock_mapped_key(key);
+  if (key_in(key, {"OFFHOOK", "ONHOOK", "SPEAKER", "HEADSET"})) return 0;
+  bool confirm_screen = true;
+  const gui_state state = host_.state();
+  switch (state) {
+    case gui_state::confirm:
+    case gui_state::minibrowser_message:
+      if (is_confirm_or_cancel_key(mapped)) return 0;
+      confirm_screen = false;
+      break;
+    case gui_state::edit_number:
+    case gui_state::connected:
+      if (mapped == "CANCEL") return 0;
+      break;
+    case gui_state::ringing:
+      if (mapped == "ENTER") return 0;
+      break;
+    case gui_state::edit:
+      if (host_.pin_editor_mode().starts_with("_PIN_") && is_pin_edit_key(mapped)) return 0;
+      break;
+    default:
+      break;
+  }
+  str name = key, type, value;
+  if (host_.is_function_key(key)) {
+    if (host_.fixed_key_is_configured(key)) host_.fixed_key_definition(key, type, value);
+  } else {
+    const int index = host_.parse_fkey_index(key);
+    if (index >= 0 && index < kFkeys) {
+      type = host_.fkey_type(index);
+      value = fkey_value(index);
+    }
+  }
+  if (type == "line") return 0;
+  if (type == "keyevent") name = value.field(0, ' ');
+  const list<str> accepted = setting(sid::keyboard_lock_accepted_keys).tokenize(str(","));
+  for (const str& item : accepted)
+    if (!item.empty() && item == name) return 0;
+  if (!pin_entry) return 1;
+  if (locked_emergency_dial(mapped)) return 0;
+  if (confirm_screen) {
+    host_.set_edit_purpose(kLockedPurpose);
+    pin_return_state = state;
+    host_.goto_state(gui_state::confirm);
+  }
+  return 1;
+}
+
+bool gui_keys::locked_emergency_dial(const str& key) {
+  list<str> candidates = host_.emergency_numbers();
+  const str extra = setting(sid::keyboard_lock_emergency);
+  for (int i = 0;; ++i) {
+    const str field = extra.field(i, ' ');
+    if (field.empty()) break;
+    candidates.push_back(field);
+  }
+  if (candidates.empty()) return false;
+  if (is_dial_key(key)) {
+    const str typed = host_.edit_buffer() + key;
+    emergency_dialled = false;
+    for (const str& c : candidates) {
+      if (c == typed) {
+        host_.set_dial_text(typed);
+        emergency_dialled = true;
+        host_.dial_entered_number(3);
+        log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard Locked: Emergency number %s being dialed\n",
+                   host_.dial_text().c_str());
+        return true;
+      }
+      if (c.length() > typed.length() && c.left(typed.length()).equals(typed, true)) return true;
+    }
+    return false;
+  }
+  host_.clear_edit_buffer();
+  host_.set_dial_text(str());
+  if (key == "CANCEL" && emergency_dialled) host_.terminate_all_channels();
+  else host_.delete_channels(line_status::offhook, 6);
+  host_.goto_best_state(false);
+  return false;
+}
+
+void gui_keys::update_keyboard_lock(bool unlock) {
+  if (stored_pin_length() < min_pin_length()) {
+    start_new_pin_entry(unlock);
+    return;
+  }
+  if (!unlock) return;
+  if (setting(sid::keyboard_lock_pw).empty()) {
+    log_printf(LOG_INFO, LOG_MOD_GUI, "Keyboard unlocked.\n");
+    set_lock_off();
+    host_.goto_best_state(true);
+  } else {
+    start_pin_entry();
+  }
+}
+
+void gui_keys::start_pin_entry() {
+  if (keyboard_permanently_locked()) {
+    host_.set_pin_editor_mode("_PIN_RESET_", get_text(1156));
+  } else {
+    host_.set_pin_editor_mode("_PIN_UNLOCK_", get_text(719));
+    host_.set_edit_return_state(pin_return_state == gui_state::unset ? gui_state::idle : pin_return_state);
+  }
+  open_pin_editor();
+}
+
+void gui_keys::start_new_pin_entry(bool unlock_after) {
+  if (setting(sid::keyboard_lock_pw).empty()) {
+    host_.set_pin_editor_mode("_PIN_ENTER_NEW_", get_text(1154) + pin_length_hint());
+  } else {
+    host_.set_pin_editor_mode("_PIN_ENTER_OLD_", get_text(1153));
+  }
+  host_.set_edit_return_state(host_.state());
+  if (unlock_after && setting_bool(sid::keyboard_lock)) new_pin_entry = 1;
+  open_pin_editor();
+}
+
+void gui_keys::open_pin_editor() {
+  host_.clear_pin_text();
+  host_.set_edit_choice(kPinEditKind);
+  host_.set_input_mode(0);
+  // A call in progress hears of the code entry (client-matter-code events).
+  host_.cmc_for_active_call(false);
+  const str name = host_.pin_editor_mode();
+  const str title = host_.pin_editor_title();
+  const gui_state back = host_.edit_return_state();
+  host_.goto_state(gui_state::edit);
+  // Entering the editor again keeps the mode the lock gave it.
+  host_.set_pin_editor_mode(name, title);
+  host_.set_edit_return_state(back);
+  pin_editor_open = 1;
+  host_.set_pin_entry_active(true);
+  log_printf(LOG_INFO, LOG_MOD_GUI, "PIN entry opened (%s)\n", name.c_str());
+}
+
+void gui_keys::end_pin_entry(bool press_onhook) {
+  if (host_.state() == gui_state::edit) {
+    host_.cmc_for_active_call(true);
+    pin_editor_open = 0;
+  }
+  host_.set_pin_entry_active(false);
+  host_.clear_edit_buffer();
+  host_.goto_best_state(true);
+  if (press_onhook) host_.press_key(str("ONHOOK"));
+  if (setting_bool(sid::keyboard_lock))
+    host_.show_message(get_text(1160), get_text(keyboard_permanently_locked() ? 1158 : 1157), 3000, 0);
+}
