@@ -1025,9 +1025,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // (gui_timezone.cpp, gui_settings_hooks.cpp)
   // apply_dst for a given UTC time.
   void apply_dst_at(const str& rule, int64_t utc_now);
-  // How remote parties are shown: 1 name, 2 number, 3 name and number, 4
-  // number and name, 0 another text.
-  int display_method = 1;
   // The completion of the Menu's login prompt: does nothing, gives value.
   static int ignore_login_result(const void* context, const void* text, int value);
   // The Settings state (gui_state_settings.cpp): its actions, registered
@@ -1195,7 +1192,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int ringback_cycle_ms(const str& tone_scheme) override;
   str format_remote_identity(const str& party) override;
   // The identity (a name-address) as the display method shows it; number
-  // and name override what the identity says (gui_party_texts.cpp).
+  // and name override what the identity says (gui/phonebook/party_texts.cpp).
   str format_remote_identity(const str& identity, bool exact, const str& separator, const str& number,
                              const str& name);
   str party_display_name(const str& identity, const str& number, bool exact);
@@ -1259,14 +1256,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
                      const str& calling_identity);
   // The display lines of a call party (name, number).
   list<str> contact_display_texts(const str& party);
-  // ---- Contact and remote-party texts (gui_remote_party.cpp) ----
-  // One pending directory lookup: its search kind (ContactSearchType), the
-  // channel id it is for (empty: none) and the contact to complete.
-  struct request_info {
-    int kind = 0;
-    str channel_id;
-    ContactId contact;
-  };
+  // ---- Contact and remote-party texts (gui/phonebook/remote_party.cpp, forwards in gui_phonebook.cpp) ----
+  using request_info = gui_phonebook::request_info;
   // The contact store the GUI works on.
   ContactManagerRegistry& contact_registry() { return links_.contacts; }
   ContactId contact_id_for_number(const str& number, int identity);
@@ -1277,7 +1268,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool contact_has_value(const ContactId& id, const str& text);
   bool contact_lacks_value(const ContactId& id, const str& text);
   void store_remote_party(const str& address, const str& display_name, const ContactId& id, bool set_source);
-  remote_numbers_memo& remote_numbers_of(const str& address);
   // Kind 0 name, 1 number, 2 address.
   str contact_text(const Contact& contact, int kind);
   list<str> contact_display_texts(const ContactId& id, bool no_line_prefix);
@@ -1296,7 +1286,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // ---- Call texts and desktop texts (gui_calls.cpp, gui/calls/texts.cpp) ----
   // True when the channel's SIP call leg has that Call-ID.
   bool is_current_call(channel_iterator channel, const str& sip_call_id);
-  smap<unsigned, request_info> pending_requests;
   // Phone book: applies an import form (field0, field1, ... column
   // assignments of tbook_upload_rows, or a delete), finds or creates the
   // entry of a number, sets one attribute by kind, makes an entry a member
@@ -1851,6 +1840,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   list<tbook_entry>::iterator& tbook_attach_to = phonebook_.tbook_attach_to;
   int& tbook_field = phonebook_.tbook_field;
   int (&tbook_fields)[10] = phonebook_.tbook_fields;
+  // How remote parties are shown (set by apply_display_method), and the
+  // directory lookups on their way.
+  int& display_method = phonebook_.display_method;
+  smap<unsigned, request_info>& pending_requests = phonebook_.pending_requests;
 
   // ---- Members of the audio (gui_audio) ----
   int mcpa_active = 0;

@@ -1,12 +1,14 @@
 // The GUI's phone book: the host gui_phonebook works through and the
-// phone-book members of gui_object, which forward to the component, and
-// dialling an entry.
+// phone-book and remote-party members of gui_object, which forward to the
+// component, and dialling an entry.
 
 #include "gui/gui_phonebook.h"
 
 #include "contacts/contact_manager_memory.h"
 #include "gui/gui_object.h"
+#include "models/presence.h"
 #include "sip/sip_interface.h"
+#include "utils/contact_utils.h"
 #include "webclient/xcapclient.h"
 
 // ---- The host ----------------------------------------------------------------
@@ -59,6 +61,53 @@ void gui_phonebook_adapter::rename_memory_contact(const str& number, const str& 
     for (const ContactDetail& d : stored.GetDetails(DetailCategory::Name, NameSubCategory::DisplayName))
       if (d.GetOrigin() == ContactManagers::InternalTbook) detail.SetKey(d.GetKey());
   memory.UpdateDetail(id, detail);
+}
+
+bool gui_phonebook_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
+ContactManagerRegistry& gui_phonebook_adapter::contact_registry() { return gui_.contact_registry(); }
+Presence& gui_phonebook_adapter::presence() { return gui_.links().presence; }
+gui_phonebook_host::presence_callback_fn gui_phonebook_adapter::presence_callback() {
+  return &gui_object::display_state_cb;
+}
+ContactSearchCallback gui_phonebook_adapter::lookup_callback() { return &gui_object::on_lookup_result; }
+remote_numbers_memo& gui_phonebook_adapter::remote_numbers() { return gui_.calls_component().remote_numbers; }
+remote_numbers_memo& gui_phonebook_adapter::remote_numbers_before() {
+  return gui_.calls_component().remote_numbers_before;
+}
+lookup_candidate_memo& gui_phonebook_adapter::lookup_candidate_last() {
+  return gui_.calls_component().lookup_candidate_last;
+}
+void gui_phonebook_adapter::clear_guesses() {
+  gui_.guess_names.clear();
+  gui_.guess_numbers.clear();
+  gui_.guess_extra.clear();
+}
+gui_phonebook_host::channel_iterator gui_phonebook_adapter::find_channel(line_status::call_state_e state) {
+  return gui_.find_channel(state);
+}
+gui_phonebook_host::channel_iterator gui_phonebook_adapter::find_channel_by_id_text(const str& id) {
+  return gui_.find_channel_by_id_text(id);
+}
+void gui_phonebook_adapter::show_message(const str& title, const str& text, int ms, int flag) {
+  gui_.show_message(title, text, ms, flag);
+}
+str gui_phonebook_adapter::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) {
+  return gui_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
+}
+void gui_phonebook_adapter::subscribe_presence_search(int identity, const str& uri, const str& query) {
+  gui_.links().sip.subscribe_presence_search(identity, uri, true, query, str(), 0, SubscriptionKey());
+}
+void gui_phonebook_adapter::open_directory_results(ListContact& results, unsigned request_id) {
+  ContactUtils::OpenContactList(ContactManagers::Ldap, gui_.edit_buffer, gui_.setting(sid::ldap_sort_results),
+                                gui_.setting_bool(sid::ldap_predict_text), gui_.awaiting_transfer_target, 1, results,
+                                request_id);
+}
+void gui_phonebook_adapter::redraw() { gui_.DisplayState(false, false); }
+void gui_phonebook_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
+str& gui_phonebook_adapter::call_ticker() { return gui_.call_ticker; }
+str gui_phonebook_adapter::call_line_uri(int channel_id) { return gui_.links().sip.call_line_uri(channel_id); }
+str gui_phonebook_adapter::remote_contact_uri_of(const line_status& channel) {
+  return gui_.remote_contact_uri_of(channel);
 }
 
 // ---- Records ----------------------------------------------------------------
@@ -132,6 +181,72 @@ bool gui_object::caller_in_phone_book(const str& caller_uri, const str& local_ur
   return phonebook_.caller_in_phone_book(caller_uri, local_uri, contact_type);
 }
 tbook_records& gui_object::xcap_records() { return phonebook_.xcap_records(); }
+
+// ---- Remote parties ------------------------------------------------------------
+
+ContactId gui_object::contact_id_for_number(const str& number, int identity) {
+  return phonebook_.contact_id_for_number(number, identity);
+}
+ContactId gui_object::contact_id_for_numbers(const list<str>& numbers, int identity, bool always_new) {
+  return phonebook_.contact_id_for_numbers(numbers, identity, always_new);
+}
+void gui_object::renew_contact(const ContactId& id, int identity) { phonebook_.renew_contact(id, identity); }
+void gui_object::renew_contact_details(Contact& contact, int identity) {
+  phonebook_.renew_contact_details(contact, identity);
+}
+void gui_object::drop_sourced_details(const ContactId& id) { phonebook_.drop_sourced_details(id); }
+bool gui_object::contact_has_value(const ContactId& id, const str& text) { return phonebook_.contact_has_value(id, text); }
+bool gui_object::contact_lacks_value(const ContactId& id, const str& text) {
+  return phonebook_.contact_lacks_value(id, text);
+}
+void gui_object::store_remote_party(const str& address, const str& display_name, const ContactId& id,
+                                    bool set_source) {
+  phonebook_.store_remote_party(address, display_name, id, set_source);
+}
+str gui_object::contact_text(const Contact& contact, int kind) { return phonebook_.contact_text(contact, kind); }
+list<str> gui_object::contact_display_texts(const ContactId& id, bool no_line_prefix) {
+  return phonebook_.contact_display_texts(id, no_line_prefix);
+}
+list<ContactDetail> gui_object::presence_contact_details(const Contact& contact, int category, int sub_category) {
+  return phonebook_.presence_contact_details(contact, category, sub_category);
+}
+void gui_object::display_state_cb(unsigned, const str&, unsigned) {
+  if (gui_object* gui = running_gui()) gui->DisplayState(false, false);
+}
+void gui_object::lookup_contact_name(const Contact& contact) { phonebook_.lookup_contact_name(contact); }
+void gui_object::request_number_lookup(const str& number, const request_info& request) {
+  phonebook_.request_number_lookup(number, request);
+}
+void gui_object::on_lookup_result(ListContact& results, unsigned request_id) {
+  if (gui_object* gui = running_gui()) gui->lookup_result(results, request_id);
+}
+void gui_object::lookup_result(ListContact& results, unsigned request_id) {
+  phonebook_.lookup_result(results, request_id);
+}
+void gui_object::add_tbook_details(const str& number, const ContactId& id, bool for_ringing_call) {
+  phonebook_.add_tbook_details(number, id, for_ringing_call);
+}
+ContactId gui_object::incoming_caller_contact(const str& caller, const str& reply_to, int identity) {
+  return phonebook_.incoming_caller_contact(caller, reply_to, identity);
+}
+void gui_object::if_remote_party(const str& call_id, const str& remote, const str& number, const str& display,
+                                 int force, int on_behalf_of, int asserted, int alert_class) {
+  phonebook_.if_remote_party(call_id, remote, number, display, force, on_behalf_of, asserted, alert_class);
+}
+void gui_object::if_sipfrag_to(const str& call_id, const str& to) { phonebook_.if_sipfrag_to(call_id, to); }
+str gui_object::call_for_text(const line_status& channel) { return phonebook_.call_for_text(channel); }
+str gui_object::format_remote_identity(const str& party) { return phonebook_.format_remote_identity(party); }
+str gui_object::format_remote_identity(const str& identity, bool exact, const str& separator, const str& number,
+                                       const str& name) {
+  return phonebook_.format_remote_identity(identity, exact, separator, number, name);
+}
+str gui_object::party_display_name(const str& identity, const str& number, bool exact) {
+  return phonebook_.party_display_name(identity, number, exact);
+}
+str gui_object::party_name_from_uri(const str& uri, const str& identity, const str& number, bool exact) {
+  return phonebook_.party_name_from_uri(uri, identity, number, exact);
+}
+str gui_object::party_number_text(const str& identity) { return gui_phonebook::party_number_text(identity); }
 
 str gui_object::user_at_host(const str& party) {
   str user, host, port;

@@ -1,7 +1,8 @@
 #pragma once
 // The GUI's side of its phone book: the host through which gui_phonebook
-// reads the settings and identities, forms URIs, tells the XCAP client and
-// renames memory contacts. gui_object owns one with the component on it
+// reads the settings and identities, forms URIs, tells the XCAP client,
+// renames memory contacts and reaches the contacts, channels and presence
+// of the remote parties. gui_object owns one with the component on it
 // (gui_object::phonebook_component) and its phone-book members forward
 // to it.
 
@@ -34,6 +35,27 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   void xcap_entry_deleted(const str& entry_id) override;
   void rename_memory_contact(const str& number, const str& name) override;
   SelectionListCtx& selection_list() override;
+
+  bool setting_bool(int id, int index) override;
+  ContactManagerRegistry& contact_registry() override;
+  Presence& presence() override;
+  presence_callback_fn presence_callback() override;
+  ContactSearchCallback lookup_callback() override;
+  remote_numbers_memo& remote_numbers() override;
+  remote_numbers_memo& remote_numbers_before() override;
+  lookup_candidate_memo& lookup_candidate_last() override;
+  void clear_guesses() override;
+  channel_iterator find_channel(line_status::call_state_e state) override;
+  channel_iterator find_channel_by_id_text(const str& id) override;
+  void show_message(const str& title, const str& text, int ms, int flag) override;
+  str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) override;
+  void subscribe_presence_search(int identity, const str& uri, const str& query) override;
+  void open_directory_results(ListContact& results, unsigned request_id) override;
+  void redraw() override;
+  void goto_best_state(bool force) override;
+  str& call_ticker() override;
+  str call_line_uri(int channel_id) override;
+  str remote_contact_uri_of(const line_status& channel) override;
 
  private:
   gui_object& gui_;

@@ -3,10 +3,12 @@
 // members) with their lookups, attribute and display texts, the editing
 // rules of masters and members, the repair after a load or an import, the
 // import of an uploaded table, the list format the sort setting picks, the
-// phone book's word on a caller and the view the XCAP exchange works on.
-// It owns the book, its current entry and flags; what it needs of the rest
-// of the GUI (settings, identities, URI forms, the XCAP client, the
-// contact store) it asks of the host it is handed at construction.
+// phone book's word on a caller, the view the XCAP exchange works on, and
+// the contacts of the calls' remote parties with their lookups and texts.
+// It owns the book, its current entry and flags and the pending lookups;
+// what it needs of the rest of the GUI (settings, identities, URI forms,
+// the XCAP client, the contact store, the channels, presence) it asks of
+// the host it is handed at construction.
 //
 // Its operations live in one file per facet:
 //   records.cpp       kinds, ids, lookups, texts, loading and the sort choice
@@ -16,19 +18,28 @@
 //   xcap_records.cpp  the view of the XCAP exchange
 //   rows.cpp          the list's filters and row texts
 //   entry_edit.cpp    the entry screen's rows and the start of an edit
+//   remote_party.cpp  the contacts of remote parties, their texts and lookups
+//   remote_party_events.cpp  what the SIP stack tells of a call's far party
+//   party_texts.cpp   a remote party's name-address as the display method shows it
 
 #include <memory>
 
+#include "contacts/contact.h"
+#include "contacts/contact_manager.h"
+#include "contacts/contact_manager_registry.h"
 #include "contacts/tbook_records.h"
 #include "core/list.h"
+#include "core/smap.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "gui/calls/calls.h"
 #include "gui/phonebook/tbook_filter.h"
 #include "gui/state/gui_state.h"
 #include "gui/base/selection_list.h"
 #include "settings/setting_ids.h"
 #include "settings/tbook_entry.h"
 
+class Presence;
 class settings;
 
 // What the phone book asks of the rest of the GUI. The GUI implements it;
@@ -66,6 +77,40 @@ class gui_phonebook_host {
   virtual void rename_memory_contact(const str& number, const str& name) = 0;
   // The list widget the book's screens fill.
   virtual SelectionListCtx& selection_list() = 0;
+
+  // ---- What the remote parties ask ----
+  using channel_iterator = list<line_status>::iterator;
+  using presence_callback_fn = void (*)(unsigned identity, const str& address, unsigned state);
+  // An indexed setting as a flag (index -1: a plain one).
+  virtual bool setting_bool(int id, int index) = 0;
+  // The contact store, presence, and the callbacks that bring presence
+  // changes and directory answers back to the GUI.
+  virtual ContactManagerRegistry& contact_registry() = 0;
+  virtual Presence& presence() = 0;
+  virtual presence_callback_fn presence_callback() = 0;
+  virtual ContactSearchCallback lookup_callback() = 0;
+  // The memos the calls keep for store_remote_party (the last address and
+  // the one before) and for the lookup candidate.
+  virtual remote_numbers_memo& remote_numbers() = 0;
+  virtual remote_numbers_memo& remote_numbers_before() = 0;
+  virtual lookup_candidate_memo& lookup_candidate_last() = 0;
+  // The number entry's guesses are dropped.
+  virtual void clear_guesses() = 0;
+  virtual channel_iterator find_channel(line_status::call_state_e state) = 0;
+  virtual channel_iterator find_channel_by_id_text(const str& id) = 0;
+  virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
+  virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
+  // A presence search of identity index `identity` on the list URI.
+  virtual void subscribe_presence_search(int identity, const str& uri, const str& query) = 0;
+  // The directory's answer to a typed search, as a list to choose from.
+  virtual void open_directory_results(ListContact& results, unsigned request_id) = 0;
+  virtual void redraw() = 0;
+  virtual void goto_best_state(bool force) = 0;
+  // The call screens' ticker text.
+  virtual str& call_ticker() = 0;
+  // The on-behalf-of line of a call and the address the call is for.
+  virtual str call_line_uri(int channel_id) = 0;
+  virtual str remote_contact_uri_of(const line_status& channel) = 0;
 };
 
 class gui_phonebook {
@@ -201,6 +246,67 @@ class gui_phonebook {
   bool tbook_cursor_next();
   bool tbook_cursor_prev();
 
+  // ---- Remote parties (remote_party.cpp, remote_party_events.cpp, party_texts.cpp) ----
+  using channel_iterator = gui_phonebook_host::channel_iterator;
+  // One pending directory lookup: its search kind (ContactSearchType), the
+  // channel id it is for (empty: none) and the contact to complete.
+  struct request_info {
+    int kind = 0;
+    str channel_id;
+    ContactId contact;
+  };
+  // The contact of the number in identity's memory store (a fresh one
+  // when none has it); of the first of the numbers one has, renewed.
+  ContactId contact_id_for_number(const str& number, int identity);
+  ContactId contact_id_for_numbers(const list<str>& numbers, int identity, bool always_new);
+  // The caller's contact of an incoming call (a fresh one), with the
+  // caller's address, name and reply-to number stored.
+  ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity);
+  // The far party's address (as its numbers) and name on the contact.
+  void store_remote_party(const str& address, const str& display_name, const ContactId& id, bool set_source);
+  // The numbers worked out for the address; the last two addresses are kept.
+  remote_numbers_memo& remote_numbers_of(const str& address);
+  // A contact met again loses what the last call asserted, its lookup
+  // marks, the phone book's and directory's details, and its names unless
+  // they are cached.
+  void renew_contact(const ContactId& id, int identity);
+  void renew_contact_details(Contact& contact, int identity);
+  // The asserted identities' details go.
+  void drop_sourced_details(const ContactId& id);
+  // Whether a value (any detail, ignoring case) is there; true for a
+  // contact that cannot be read.
+  bool contact_has_value(const ContactId& id, const str& text);
+  bool contact_lacks_value(const ContactId& id, const str& text);
+  // What the SIP stack tells of a call's far party while the call lives.
+  void if_remote_party(const str& call_id, const str& remote, const str& asserted_number, const str& asserted_name,
+                       int new_party_flag, int replace, int asserted, int diversion);
+  void if_sipfrag_to(const str& call_id, const str& to);
+
+  // Kind 0 name, 1 number, 2 address.
+  str contact_text(const Contact& contact, int kind);
+  // The lines the call screens show for the contact, by display method.
+  list<str> contact_display_texts(const ContactId& id, bool no_line_prefix);
+  // The call-for / on-behalf-of line of a call screen.
+  str call_for_text(const line_status& channel);
+
+  // The details a presence entry's contact has, copied to this one.
+  list<ContactDetail> presence_contact_details(const Contact& contact, int category, int sub_category);
+  // A number of the contact is looked up unless the directory named it.
+  void lookup_contact_name(const Contact& contact);
+  // The phone book's name joins the contact at once; the directory (or a
+  // presence search) answers later.
+  void request_number_lookup(const str& number, const request_info& request);
+  void lookup_result(ListContact& results, unsigned request_id);
+  void add_tbook_details(const str& number, const ContactId& id, bool for_ringing_call);
+  // The identity (a name-address) as the display method shows it; number
+  // and name override what the identity says.
+  str format_remote_identity(const str& party);
+  str format_remote_identity(const str& identity, bool exact, const str& separator, const str& number,
+                             const str& name);
+  str party_display_name(const str& identity, const str& number, bool exact);
+  str party_name_from_uri(const str& uri, const str& identity, const str& number, bool exact);
+  static str party_number_text(const str& identity);
+
   gui_phonebook_host& host() { return host_; }
 
   // ---- State ----
@@ -228,6 +334,10 @@ class gui_phonebook {
   entry_it tbook_attach_to;
   int tbook_field = 0;
   int tbook_fields[10] = {};
+  // How remote parties are shown: 1 name, 2 number, 3 name and number, 4
+  // number and name, 0 another text.
+  int display_method = 1;
+  smap<unsigned, request_info> pending_requests;
 
  private:
   // The attribute setters with rules of their own; 0 when refused (logged).
@@ -257,6 +367,8 @@ class gui_phonebook {
   str identity_display_text(int identity) { return host_.identity_display_text(identity); }
   str normalize_uri(const str& uri) { return host_.normalize_uri(uri); }
   str uri_user_or_host(const str& uri) { return host_.uri_user_or_host(uri); }
+  bool setting_bool(int id, int index = -1) { return host_.setting_bool(id, index); }
+  ContactManagerRegistry& contact_registry() { return host_.contact_registry(); }
 
   gui_phonebook_host& host_;
   SelectionListCtx& selection_list;

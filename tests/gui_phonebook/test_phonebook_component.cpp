@@ -1,11 +1,13 @@
 // The phone book on a host of its own, without a GUI: how it finds a
-// caller through the host's identities and dial URIs, and what it tells
-// the host's XCAP client and contact store when entries change or go.
+// caller through the host's identities and dial URIs, what it tells the
+// host's XCAP client and contact store when entries change or go, and how
+// the remote parties' lookups and texts go through the host.
 
 #include <gtest/gtest.h>
 
 #include "core/log.h"
 #include "gui/phonebook/phonebook.h"
+#include "models/presence.h"
 #include "phone/device/canvas.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -54,10 +56,54 @@ class fake_host : public gui_phonebook_host {
   }
   SelectionListCtx& selection_list() override { return shown; }
 
+  bool setting_bool(int id, int index) override {
+    return index < 0 ? db.get_bool(id, -1) : db.get_bool(id, index);
+  }
+  ContactManagerRegistry& contact_registry() override { return contacts; }
+  Presence& presence() override { return presence_; }
+  presence_callback_fn presence_callback() override { return nullptr; }
+  ContactSearchCallback lookup_callback() override { return nullptr; }
+  remote_numbers_memo& remote_numbers() override { return numbers; }
+  remote_numbers_memo& remote_numbers_before() override { return numbers_before; }
+  lookup_candidate_memo& lookup_candidate_last() override { return candidate; }
+  void clear_guesses() override { told.push_back("GUESSES CLEARED"); }
+  channel_iterator find_channel(line_status::call_state_e state) override {
+    for (channel_iterator it = channels.begin(); it.valid(); ++it)
+      if (it->call_state == state) return it;
+    return channels.end();
+  }
+  channel_iterator find_channel_by_id_text(const str& id) override {
+    for (channel_iterator it = channels.begin(); it.valid(); ++it)
+      if (it->id == id.to_int(-1)) return it;
+    return channels.end();
+  }
+  void show_message(const str& title, const str& text, int, int) override {
+    told.push_back("MESSAGE " + title + ": " + text);
+  }
+  str make_dial_uri(const str& text, unsigned, bool, bool, bool) override { return "sip:" + text; }
+  void subscribe_presence_search(int identity, const str& uri, const str& query) override {
+    told.push_back("PRESENCE SEARCH " + str(identity, 0) + " " + uri + " " + query);
+  }
+  void open_directory_results(ListContact& results, unsigned) override {
+    told.push_back("DIRECTORY " + str(results.count(), 0));
+  }
+  void redraw() override { told.push_back("REDRAW"); }
+  void goto_best_state(bool) override { told.push_back("BEST STATE"); }
+  str& call_ticker() override { return ticker; }
+  str call_line_uri(int) override { return str(); }
+  str remote_contact_uri_of(const line_status&) override { return str(); }
+
   settings db;
   SelectionListCtx shown;  // drawn nowhere
   list<str> told;
   list<str> dialled_as;
+  ContactManagerRegistry contacts;
+  Presence presence_;
+  remote_numbers_memo numbers;
+  remote_numbers_memo numbers_before;
+  lookup_candidate_memo candidate;
+  list<line_status> channels;
+  str ticker;
 };
 
 class phonebook_component : public ::testing::Test {
@@ -296,3 +342,66 @@ TEST_F(phonebook_component, the_screens_list_follows_its_filters_and_selection) 
 }
 
 }  // namespace
+
+// Without a directory server a number is looked up by a presence search of
+// the current identity's buddy list; each missing piece refuses it, and
+// only a contact's lookup drops the number entry's guesses first.
+TEST_F(phonebook_component, number_lookups_go_to_presence_only_when_set_up) {
+  struct {
+    bool lookup_on;
+    bool subscription_on;
+    const char* buddies;
+    const char* expected;
+  } cases[] = {
+      {true, true, "buddies@pbx", "PRESENCE SEARCH 0 sip:buddies@pbx 12345"},
+      {true, true, "", ""},
+      {false, true, "buddies@pbx", ""},
+      {true, false, "buddies@pbx", ""},
+  };
+  for (const auto& c : cases) {
+    host.told.clear();
+    host.db.set_value(sid::presence_lookup_number, c.lookup_on ? "true" : "false", true);
+    host.db.set_array_value(aid::user_presence_subscription, 1, c.subscription_on ? "true" : "false", true);
+    host.db.set_array_value(aid::user_presence_buddy_list_uri, 1, c.buddies, true);
+    gui_phonebook::request_info typed;
+    typed.kind = ContactSearchType::Like;
+    book.request_number_lookup(str("12345"), typed);
+    EXPECT_EQ(str::join(host.told, str("|")), str(c.expected)) << c.buddies << c.lookup_on << c.subscription_on;
+    EXPECT_TRUE(book.pending_requests.empty());
+  }
+
+  // A contact's number is looked up once its value may start a lookup:
+  // the guesses go, the phone book's name joins the contact.
+  add("12345")->first_name = "Carol";
+  ContactId id = book.contact_id_for_number(str("12345"), 1);
+  ContactDetail number(ContactManagers::Sip, DetailCategory::PhoneNumber, NumberSubCategory::Unqualified);
+  number.SetValue("12345");
+  host.contacts.AddDetail(id, number);
+  Contact c;
+  ASSERT_EQ(host.contacts.GetContact(id, c), ContactAccessResult::AllGood);
+  host.told.clear();
+  book.lookup_contact_name(c);
+  EXPECT_EQ(host.told.front(), "GUESSES CLEARED");
+  ASSERT_EQ(host.contacts.GetContact(id, c), ContactAccessResult::AllGood);
+  EXPECT_EQ(book.contact_text(c, 0), "Carol");
+}
+
+// A sipfrag INFO names the far party of a known call: it becomes the
+// call's target text and the ticker, and the screens follow; an unknown
+// call or an empty party changes nothing.
+TEST_F(phonebook_component, sipfrag_names_the_far_party_of_a_known_call) {
+  host.db.set_value(sid::display_method, "display_name", true);
+  line_status call;
+  call.id = 7;
+  host.channels.push_back(call);
+
+  book.if_sipfrag_to(str("8"), str("\"Bob\" <sip:200@pbx>"));
+  book.if_sipfrag_to(str("7"), str());
+  EXPECT_TRUE(host.told.empty());
+  EXPECT_TRUE(host.channels.front().remote_target_text.empty());
+
+  book.if_sipfrag_to(str("7"), str("\"Bob\" <sip:200@pbx>"));
+  EXPECT_EQ(host.channels.front().remote_target_text, "Bob");
+  EXPECT_EQ(host.ticker, "Bob ");
+  EXPECT_EQ(str::join(host.told, str("|")), "REDRAW|BEST STATE");
+}

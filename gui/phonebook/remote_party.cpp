@@ -5,16 +5,15 @@
 
 #include <utility>
 
+#include "contacts/contact_manager_memory.h"
 #include "contacts/contact_select.h"
-#include "utils/contact_utils.h"
 #include "core/log.h"
+#include "core/sip_text.h"
 #include "core/sip_uri.h"
 #include "core/text_util.h"
-#include "gui/gui_object.h"
+#include "gui/phonebook/phonebook.h"
 #include "models/presence.h"
 #include "settings/language.h"
-#include "sip/sip_interface.h"
-#include "sip/sip_tools.h"
 
 namespace {
 
@@ -22,6 +21,7 @@ using R = ContactAccessResult;
 
 constexpr int kLookupMarked = 1;
 constexpr int kStaleLookupSecs = 31;
+constexpr int kIdentities = 12;
 
 bool starts_with_nocase(const str& text, const char* prefix) {
   str p(prefix);
@@ -87,7 +87,7 @@ str user_dial_number(const str& address) {
 
 }  // namespace
 
-ContactId gui_object::contact_id_for_number(const str& number, int identity) {
+ContactId gui_phonebook::contact_id_for_number(const str& number, int identity) {
   ContactManager& m = contact_registry().GetManager(ManagerId(ContactManagers::Memory, identity));
   if (!m.IsValid()) return ContactId();
   ContactManagerMemory& memory = static_cast<ContactManagerMemory&>(m);
@@ -98,7 +98,7 @@ ContactId gui_object::contact_id_for_number(const str& number, int identity) {
   return fresh.id();
 }
 
-ContactId gui_object::contact_id_for_numbers(const list<str>& numbers, int identity, bool always_new) {
+ContactId gui_phonebook::contact_id_for_numbers(const list<str>& numbers, int identity, bool always_new) {
   ContactManager& m = contact_registry().GetManager(ManagerId(ContactManagers::Memory, identity));
   if (!m.IsValid()) return ContactId();
   ContactManagerMemory& memory = static_cast<ContactManagerMemory&>(m);
@@ -116,7 +116,7 @@ ContactId gui_object::contact_id_for_numbers(const list<str>& numbers, int ident
   return fresh.id();
 }
 
-void gui_object::renew_contact(const ContactId& id, int identity) {
+void gui_phonebook::renew_contact(const ContactId& id, int identity) {
   Contact c;
   ContactManagerRegistry& registry = contact_registry();
   if (registry.GetContact(id, c) != R::AllGood) return;
@@ -124,7 +124,7 @@ void gui_object::renew_contact(const ContactId& id, int identity) {
   registry.UpdateContact(c);
 }
 
-void gui_object::renew_contact_details(Contact& contact, int identity) {
+void gui_phonebook::renew_contact_details(Contact& contact, int identity) {
   contact.RemoveDetailsBySource(SourceIndicator::AssertedTel);
   contact.RemoveDetailsBySource(SourceIndicator::AssertedSip);
   contact.RemoveDetailsBySource(SourceIndicator::InputForCall);
@@ -139,7 +139,7 @@ void gui_object::renew_contact_details(Contact& contact, int identity) {
   if (!setting_bool(aid::cache_contact_details, identity)) contact.RemoveDetails(DetailCategory::Name);
 }
 
-void gui_object::drop_sourced_details(const ContactId& id) {
+void gui_phonebook::drop_sourced_details(const ContactId& id) {
   Contact c;
   ContactManagerRegistry& registry = contact_registry();
   if (registry.GetContact(id, c) != R::AllGood) return;
@@ -157,19 +157,19 @@ bool has_value_nocase(const Contact& c, const str& text) {
 }
 }  // namespace
 
-bool gui_object::contact_has_value(const ContactId& id, const str& text) {
+bool gui_phonebook::contact_has_value(const ContactId& id, const str& text) {
   Contact c;
   if (contact_registry().GetContact(id, c) != R::AllGood) return true;
   return has_value_nocase(c, text);
 }
 
-bool gui_object::contact_lacks_value(const ContactId& id, const str& text) {
+bool gui_phonebook::contact_lacks_value(const ContactId& id, const str& text) {
   Contact c;
   if (contact_registry().GetContact(id, c) != R::AllGood) return true;
   return !has_value_nocase(c, text);
 }
 
-void gui_object::store_remote_party(const str& address_text, const str& display_name, const ContactId& id,
+void gui_phonebook::store_remote_party(const str& address_text, const str& display_name, const ContactId& id,
                                     bool set_source) {
   str address = address_text;
   str name = display_name;
@@ -230,15 +230,15 @@ void gui_object::store_remote_party(const str& address_text, const str& display_
 // for it, emptied. The parses log a malformed address from SIP log level 4
 // on: there the memo is emptied every time, so the numbers are worked out
 // (and logged) anew.
-remote_numbers_memo& gui_object::remote_numbers_of(const str& address) {
-  remote_numbers_memo& memo = remote_numbers;
+remote_numbers_memo& gui_phonebook::remote_numbers_of(const str& address) {
+  remote_numbers_memo& memo = host_.remote_numbers();
   if (log_get_level(0) >= 4 || address.empty()) {
     memo = remote_numbers_memo();
     memo.address = str(address.data(), address.length());
     return memo;
   }
   if (!memo.address.empty() && memo.address.equals(address, true)) return memo;
-  remote_numbers_memo& before = calls_component().remote_numbers_before;
+  remote_numbers_memo& before = host_.remote_numbers_before();
   std::swap(memo, before);
   if (memo.address.empty() || !memo.address.equals(address, true)) {
     memo = remote_numbers_memo();
@@ -258,7 +258,7 @@ str dialable_user(const Contact& contact) {
 }
 }  // namespace
 
-str gui_object::contact_text(const Contact& contact, int kind) {
+str gui_phonebook::contact_text(const Contact& contact, int kind) {
   const int identity = contact.GetManagerId().GetInstance();
   const str fallback = identity >= 1 && identity <= kIdentities
                            ? setting(aid::user_pui_treats_uri_username_as_fallback_for, identity)
@@ -299,7 +299,7 @@ str gui_object::contact_text(const Contact& contact, int kind) {
   }
 }
 
-list<str> gui_object::contact_display_texts(const ContactId& id, bool no_line_prefix) {
+list<str> gui_phonebook::contact_display_texts(const ContactId& id, bool no_line_prefix) {
   list<str> lines;
   Contact c;
   ContactManagerRegistry& registry = contact_registry();
@@ -336,18 +336,18 @@ list<str> gui_object::contact_display_texts(const ContactId& id, bool no_line_pr
   return lines;
 }
 
-list<ContactDetail> gui_object::presence_contact_details(const Contact& contact, int category, int sub_category) {
+list<ContactDetail> gui_phonebook::presence_contact_details(const Contact& contact, int category, int sub_category) {
   list<ContactDetail> found;
   const int index = contact.GetManagerId().GetInstance() - 1;
   if (index < 0) return found;
-  Presence& presence = links_.presence;
+  Presence& presence = host_.presence();
   ContactManagerRegistry& registry = contact_registry();
   for (const ContactDetail& d : contact.GetDialableNumbers()) {
     if (d.GetValue().find(str("user=phone")) >= 0) continue;
     const str canonical = contact_canonical_uri(d.GetValue());
     str known;
     if (presence.Find(Presence::MakeKey(static_cast<unsigned>(index), canonical), known) == 0) {
-      presence.Request(static_cast<unsigned>(index), canonical, &gui_object::display_state_cb);
+      presence.Request(static_cast<unsigned>(index), canonical, host_.presence_callback());
       continue;
     }
     ContactId other(known);
@@ -364,18 +364,12 @@ list<ContactDetail> gui_object::presence_contact_details(const Contact& contact,
   return found;
 }
 
-void gui_object::display_state_cb(unsigned, const str&, unsigned) {
-  if (gui_object* gui = running_gui()) gui->DisplayState(false, false);
-}
-
-void gui_object::lookup_contact_name(const Contact& contact) {
+void gui_phonebook::lookup_contact_name(const Contact& contact) {
   for (const ContactDetail& d : contact.GetDetails(DetailCategory::Name))
     if (d.GetOrigin() == ContactManagers::Ldap) return;
   for (const ContactDetail& d : contact.GetDetails(DetailCategory::PhoneNumber)) {
-    if (!lookup_candidate(d, lookup_candidate_last)) continue;
-    guess_names.clear();
-    guess_numbers.clear();
-    guess_extra.clear();
+    if (!lookup_candidate(d, host_.lookup_candidate_last())) continue;
+    host_.clear_guesses();
     request_info request;
     request.kind = ContactSearchType::Match;
     request.contact = contact.id();
@@ -384,7 +378,7 @@ void gui_object::lookup_contact_name(const Contact& contact) {
   }
 }
 
-void gui_object::request_number_lookup(const str& number, const request_info& request) {
+void gui_phonebook::request_number_lookup(const str& number, const request_info& request) {
   if (log_get_level(LOG_MOD_GUI) >= LOG_DEBUG0)
     log_printf(LOG_DEBUG0, LOG_MOD_GUI, "Request lookup for number %s\n", number.c_str());
   if (number.empty()) return;
@@ -392,10 +386,10 @@ void gui_object::request_number_lookup(const str& number, const request_info& re
   bool for_ringing = false;
   if (request.contact.IsValid()) {
     contact = request.contact;
-    channel_iterator ringing = find_channel(line_status::ringing);
+    channel_iterator ringing = host_.find_channel(line_status::ringing);
     for_ringing = ringing.valid() && ringing->first_contact() == contact;
   } else {
-    channel_iterator channel = find_channel_by_id_text(request.channel_id);
+    channel_iterator channel = host_.find_channel_by_id_text(request.channel_id);
     if (channel.valid()) {
       contact = channel->first_contact();
       for_ringing = channel->call_state == line_status::ringing;
@@ -421,25 +415,21 @@ void gui_object::request_number_lookup(const str& number, const request_info& re
     if (!pending_requests.empty()) return;
     if (number == "*" && request.kind == ContactSearchType::Match) return;
     unsigned started = 0;
-    const int result = ldap.Search(request.kind, number, &gui_object::on_lookup_result, started);
+    const int result = ldap.Search(request.kind, number, host_.lookup_callback(), started);
     if (result == R::AllGood) pending_requests.insert(started, request);
-    else show_message(str("LDAP query"), R::ToQualifiedString(result), 0, 0);
+    else host_.show_message(str("LDAP query"), R::ToQualifiedString(result), 0, 0);
     return;
   }
   const int n = current_identity_number();
   if (setting_bool(sid::presence_lookup_number) && setting_bool(aid::user_presence_subscription, n)) {
     const str buddies = setting(aid::user_presence_buddy_list_uri, n);
     if (buddies.empty()) return;
-    const str uri = make_dial_uri(buddies, static_cast<unsigned>(-1), false, true, false);
-    links_.sip.subscribe_presence_search(n - 1, uri, true, number, str(), 0, SubscriptionKey());
+    const str uri = host_.make_dial_uri(buddies, static_cast<unsigned>(-1), false, true, false);
+    host_.subscribe_presence_search(n - 1, uri, number);
   }
 }
 
-void gui_object::on_lookup_result(ListContact& results, unsigned request_id) {
-  if (gui_object* gui = running_gui()) gui->lookup_result(results, request_id);
-}
-
-void gui_object::lookup_result(ListContact& results, unsigned request_id) {
+void gui_phonebook::lookup_result(ListContact& results, unsigned request_id) {
   const request_info* found = pending_requests.find(request_id);
   if (found == nullptr) return;
   const request_info request = *found;
@@ -451,7 +441,7 @@ void gui_object::lookup_result(ListContact& results, unsigned request_id) {
       ContactId* slot = nullptr;
       bool fetched = false;
       if (!request.channel_id.empty()) {
-        channel_iterator channel = find_channel_by_id_text(request.channel_id);
+        channel_iterator channel = host_.find_channel_by_id_text(request.channel_id);
         if (!channel.valid()) {
           // The call is gone: the lookup is over all the same.
           pending_requests.erase(request_id);
@@ -470,15 +460,13 @@ void gui_object::lookup_result(ListContact& results, unsigned request_id) {
       if (slot != nullptr) *slot = local.id();
     }
   } else if (!results.empty()) {
-    ContactUtils::OpenContactList(ContactManagers::Ldap, edit_buffer, setting(sid::ldap_sort_results),
-                                  setting_bool(sid::ldap_predict_text), awaiting_transfer_target, 1, results,
-                                  request_id);
+    host_.open_directory_results(results, request_id);
   }
   pending_requests.erase(request_id);
-  DisplayState(false, false);
+  host_.redraw();
 }
 
-void gui_object::add_tbook_details(const str& number, const ContactId& id, bool for_ringing_call) {
+void gui_phonebook::add_tbook_details(const str& number, const ContactId& id, bool for_ringing_call) {
   const int identity = for_ringing_call ? current_identity_number() : id.GetManagerId().GetInstance();
   const str line = "line" + str(identity, 0);
   list<tbook_entry>::iterator entry = tbook_find_by_number(number, false, &line);
@@ -495,7 +483,7 @@ void gui_object::add_tbook_details(const str& number, const ContactId& id, bool 
   memory.AddDetailById(id, picture);
 }
 
-ContactId gui_object::incoming_caller_contact(const str& caller, const str& reply_to, int identity) {
+ContactId gui_phonebook::incoming_caller_contact(const str& caller, const str& reply_to, int identity) {
   str display, uri, params;
   if (!caller.empty()) parse_contact(caller, display, uri, params, false);
   list<str> numbers;

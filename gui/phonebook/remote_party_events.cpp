@@ -2,12 +2,12 @@
 // lives (asserted identities, redirects, pickups, sipfrag INFOs), and the
 // call-for / on-behalf-of line of the call screens.
 
+#include "contacts/contact_manager_memory.h"
 #include "core/log.h"
-#include "gui/gui_object.h"
+#include "core/sip_text.h"
+#include "gui/phonebook/phonebook.h"
 #include "models/presence.h"
 #include "settings/language.h"
-#include "sip/sip_interface.h"
-#include "sip/sip_tools.h"
 
 namespace {
 
@@ -22,10 +22,10 @@ void put_first(list<ContactId>& contacts, const ContactId& id) {
 
 }  // namespace
 
-void gui_object::if_remote_party(const str& call_id, const str& remote, const str& asserted_number,
+void gui_phonebook::if_remote_party(const str& call_id, const str& remote, const str& asserted_number,
                                  const str& asserted_name, int new_party_flag, int replace, int asserted,
                                  int diversion) {
-  channel_iterator channel = find_channel_by_id_text(call_id);
+  channel_iterator channel = host_.find_channel_by_id_text(call_id);
   if (!channel.valid()) return;
   str display, uri, params;
   if (!remote.empty()) parse_contact(remote, display, uri, params, false);
@@ -77,23 +77,23 @@ void gui_object::if_remote_party(const str& call_id, const str& remote, const st
       registry.AddDetail(chosen, d);
     }
   }
-  call_ticker = str::join(contact_display_texts(channel->first_contact(), false), str()) + " ";
-  DisplayState(false, false);
-  goto_best_state(false);
+  host_.call_ticker() = str::join(contact_display_texts(channel->first_contact(), false), str()) + " ";
+  host_.redraw();
+  host_.goto_best_state(false);
 }
 
-void gui_object::if_sipfrag_to(const str& call_id, const str& to) {
-  channel_iterator channel = find_channel_by_id_text(call_id);
+void gui_phonebook::if_sipfrag_to(const str& call_id, const str& to) {
+  channel_iterator channel = host_.find_channel_by_id_text(call_id);
   if (!channel.valid()) return;
   const str text = format_remote_identity(to).trim();
   if (text.empty()) return;
   channel->remote_target_text = text;
-  call_ticker = text + " ";
-  DisplayState(false, false);
-  goto_best_state(false);
+  host_.call_ticker() = text + " ";
+  host_.redraw();
+  host_.goto_best_state(false);
 }
 
-str gui_object::call_for_text(const line_status& channel) {
+str gui_phonebook::call_for_text(const line_status& channel) {
   const bool focus = channel.diversion != line_status::kDiversionUnknown && (channel.diversion & kConferenceBit) != 0;
   str text;
   const line_status::call_state_e s = channel.call_state;
@@ -109,8 +109,8 @@ str gui_object::call_for_text(const line_status& channel) {
     return str();
   }
   if (s == line_status::calling || s == line_status::ringback) return text;
-  str on_behalf = links_.sip.call_line_uri(channel.id);
-  str call_for = remote_contact_uri_of(channel);
+  str on_behalf = host_.call_line_uri(channel.id);
+  str call_for = host_.remote_contact_uri_of(channel);
   if (on_behalf.empty() && call_for.empty()) return text;
   if (!text.empty()) text += " - ";
   str party;
@@ -122,8 +122,8 @@ str gui_object::call_for_text(const line_status& channel) {
     party = call_for;
   }
   const unsigned index = static_cast<unsigned>(channel.identity - 1);
-  Presence& presence = links_.presence;
-  presence.Request(index, party, &gui_object::display_state_cb);
+  Presence& presence = host_.presence();
+  presence.Request(index, party, host_.presence_callback());
   str known;
   if (presence.Find(Presence::MakeKey(index, contact_canonical_uri(party)), known) != 0) {
     Contact c;

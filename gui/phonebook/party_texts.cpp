@@ -2,10 +2,9 @@
 // name, a number or both, by the display method, with the phone book's
 // names in place of the ones the network sends.
 
-#include "gui/gui_object.h"
+#include "core/sip_text.h"
+#include "gui/phonebook/phonebook.h"
 #include "settings/language.h"
-#include "settings/settings.h"
-#include "sip/sip_tools.h"
 
 namespace {
 
@@ -40,11 +39,11 @@ str uri_of(const str& identity) {
 
 }  // namespace
 
-str gui_object::format_remote_identity(const str& party) {
+str gui_phonebook::format_remote_identity(const str& party) {
   return format_remote_identity(party, false, str(" "), str(), str());
 }
 
-str gui_object::format_remote_identity(const str& identity, bool exact, const str& separator, const str& number,
+str gui_phonebook::format_remote_identity(const str& identity, bool exact, const str& separator, const str& number,
                                        const str& name) {
   str text = identity;
   if (text.empty()) {
@@ -69,7 +68,7 @@ str gui_object::format_remote_identity(const str& identity, bool exact, const st
   return text;
 }
 
-str gui_object::party_display_name(const str& identity, const str& number, bool exact) {
+str gui_phonebook::party_display_name(const str& identity, const str& number, bool exact) {
   str display, uri, params;
   parse_contact(identity, display, uri, params, false);
   if (display.empty() || display == "\"\"")
@@ -80,7 +79,7 @@ str gui_object::party_display_name(const str& identity, const str& number, bool 
     if (!parts.host.empty() && parts.host.equals(setting(aid::user_host, current_identity_number()))) {
       found = tbook_name_for_number(parts.user.empty() ? uri : parts.user, exact);
     } else {
-      found = tbook_name_for_number(join_uri_parts(parts.user, parts.host, parts.port), exact);
+      found = tbook_name_for_number(host_.join_uri_parts(parts.user, parts.host, parts.port), exact);
       if (found.empty()) found = tbook_name_for_number(parts.user, exact);
     }
     return !found.empty() ? found : display;
@@ -90,7 +89,7 @@ str gui_object::party_display_name(const str& identity, const str& number, bool 
   return !found.empty() ? found : display;
 }
 
-str gui_object::party_name_from_uri(const str& uri, const str&, const str& number, bool exact) {
+str gui_phonebook::party_name_from_uri(const str& uri, const str&, const str& number, bool exact) {
   const uri_parts parts = split_uri(uri);
   const str key = parts.user.empty() || parts.host.empty() ? parts.host : parts.user + "@" + parts.host;
   str found = tbook_name_for_number(key, exact);
@@ -101,7 +100,7 @@ str gui_object::party_name_from_uri(const str& uri, const str&, const str& numbe
   return uri;
 }
 
-str gui_object::party_number_text(const str& identity) {
+str gui_phonebook::party_number_text(const str& identity) {
   const str uri = uri_of(identity);
   const uri_parts parts = split_uri(uri);
   if (!parts.user.empty()) return parts.user;
