@@ -1,6 +1,6 @@
 // The GUI's call features: the host gui_call_features works through, and
-// the call-completion, auto-redial, conference, pickup, park and REFER
-// members of gui_object, which forward to the component.
+// the call-completion, advice-of-charge, auto-redial, conference, pickup,
+// park and REFER members of gui_object, which forward to the component.
 
 #include "gui/gui_call_features.h"
 
@@ -229,6 +229,9 @@ bool gui_call_features_adapter::on_calling_or_ended_screen() {
 
 void gui_call_features_adapter::redraw() { gui_.DisplayState(false, false); }
 void gui_call_features_adapter::open_call_completion_screen() { gui_.goto_state(gui_state::call_completion); }
+void gui_call_features_adapter::set_display_light(bool blinking) {
+  gui_.set_display_light(blinking ? gui_object::blinking : gui_object::temporarily_on);
+}
 
 void gui_call_features_adapter::redial_now() { gui_.redial_now(kAnyDevice); }
 void gui_call_features_adapter::set_conference_id(int id) { gui_.conference_id = id; }
@@ -245,6 +248,67 @@ void gui_call_features_adapter::stop_ignoring_park_key() {
 }
 
 void gui_call_features_adapter::refresh_dialog_screen() { gui_object::dialog_refresh(&gui_, nullptr); }
+
+void gui_call_features_adapter::process_cmc_key(const str& key, const str& call_id, const str& code) {
+  gui_.links().sip.process_cmc_key(key, call_id, code);
+}
+
+void gui_call_features_adapter::open_code_prompt(const str& name, const str& title, int choice) {
+  gui_.edit_buffer.clear();
+  gui_.edit_cursor = 0;
+  gui_.edit_choice = choice;
+  gui_.edit_return_state = gui_.state;
+  gui_.goto_state(gui_state::edit);
+  gui_.edit_name = name;
+  gui_.edit_title = title;
+}
+
+bool gui_call_features_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
+void gui_call_features_adapter::fixed_key_definition(const str& key, str& type, str& value) {
+  gui_.fixed_key_definition(key, type, value);
+}
+int gui_call_features_adapter::parse_fkey_index(const str& key) { return gui_object::parse_fkey_index(key); }
+str gui_call_features_adapter::fkey_value(int index) { return gui_.fkey_value(index); }
+
+bool gui_call_features_adapter::is_terminated_state() { return gui_.is_terminated_state(); }
+TimerManager& gui_call_features_adapter::timers() { return gui_.timers; }
+void gui_call_features_adapter::set_call_list_costs(const line_status& channel, const str& text) {
+  gui_.call_lists.SetCosts(channel.first_contact(), gui_.identity_address(channel.identity), channel.direction == 0,
+                           text);
+}
+void gui_call_features_adapter::redraw_now() { gui_.DisplayState(false, true); }
+
+// ---- Call completion ------------------------------------------------------------
+
+void gui_object::call_completion_subscribe(const str& uri) { features_.call_completion_subscribe(uri); }
+void gui_object::call_completion_unsubscribe() { features_.call_completion_unsubscribe(); }
+void gui_object::call_completion_wait() { features_.call_completion_wait(); }
+void gui_object::end_unaccepted_call_completion() { features_.end_unaccepted_call_completion(); }
+void gui_object::call_completion_clear() { features_.call_completion_clear(); }
+void gui_object::if_dialog(const str& name, const str& state_text, const str& entity) {
+  features_.if_dialog(name, state_text, entity);
+}
+
+void gui_object::enter_on_call_completion() {}
+void gui_object::leave_call_completion() {}
+void gui_object::user_input_on_call_completion() {}
+void gui_object::display_on_call_completion(bool) { features_.display_on_call_completion(); }
+bool gui_object::key_on_call_completion(const str& key) { return features_.key_on_call_completion(key); }
+
+// ---- Advice of charge ------------------------------------------------------------
+
+void gui_object::run_state_filtered_timer(const str& name, TimerManager* manager) {
+  gui_call_features::run_state_filtered_timer(name, manager);
+}
+void gui_object::if_aoc(var_set& params) { features_.if_aoc(params); }
+
+// ---- Client matter codes ---------------------------------------------------------
+
+void gui_object::set_cmc_events(bool on) { features_.set_cmc_events(on); }
+void gui_object::send_cmc_event(bool start) { features_.send_cmc_event(start); }
+void gui_object::cmc_for_active_call(bool end) { features_.cmc_for_active_call(end); }
+void gui_object::send_cmc_code(const str& code) { features_.send_cmc_code(code); }
+bool gui_object::cmc_key_action() { return features_.cmc_key_action(); }
 
 // ---- Auto redial, conference and park ----------------------------------------------
 

@@ -119,6 +119,7 @@ class gui_call_features_adapter : public gui_call_features_host {
   bool on_calling_or_ended_screen() override;
   void redraw() override;
   void open_call_completion_screen() override;
+  void set_display_light(bool blinking) override;
 
   void redial_now() override;
   void set_conference_id(int id) override;
@@ -127,9 +128,29 @@ class gui_call_features_adapter : public gui_call_features_host {
   void stop_ignoring_park_key() override;
   void refresh_dialog_screen() override;
 
+  bool is_terminated_state() override;
+  TimerManager& timers() override;
+  void set_call_list_costs(const line_status& channel, const str& text) override;
+  void redraw_now() override;
+
   void multicast_tone() override;
   void multicast_streams_changed() override;
   void multicast_ended() override;
+  void close_multicast_ports() override;
+  void open_multicast_ports() override;
+  void open_multicast_page() override;
+  void close_multicast_page() override;
+  bool minibrowser_owns_screen() override;
+  void draw_cancel_page(const str& body) override;
+  void set_headset_inactive(bool inactive) override;
+
+  void process_cmc_key(const str& key, const str& call_id, const str& code) override;
+  void open_code_prompt(const str& name, const str& title, int choice) override;
+
+  bool fixed_key_is_configured(const str& key) override;
+  void fixed_key_definition(const str& key, str& type, str& value) override;
+  int parse_fkey_index(const str& key) override;
+  str fkey_value(int index) override;
 
  private:
   gui_object& gui_;
