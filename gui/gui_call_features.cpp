@@ -249,6 +249,26 @@ void gui_call_features_adapter::stop_ignoring_park_key() {
 
 void gui_call_features_adapter::refresh_dialog_screen() { gui_object::dialog_refresh(&gui_, nullptr); }
 
+void gui_call_features_adapter::set_home_state(gui_state state) { gui_.home_state = state; }
+SelectionListCtx& gui_call_features_adapter::selection_list() { return gui_.selection_list; }
+void gui_call_features_adapter::clear_canvas() { gui_.canvas.Clear(); }
+void gui_call_features_adapter::set_softkeys(int id, bool from_start) { gui_.set_softkeys(id, from_start); }
+void gui_call_features_adapter::draw_softkeys() { gui_.draw_softkeys(); }
+void gui_call_features_adapter::draw_title(const str& title) { gui_.draw_title(title); }
+void gui_call_features_adapter::flush() { gui_.canvas.Flush(gui_, true); }
+void gui_call_features_adapter::press_key(const str& key, bool pressed) {
+  gui_.OnKeyWithoutKeyTracking(key, pressed);
+}
+str gui_call_features_adapter::stored_identity_address(int index) { return gui_.stored_identity_address(index); }
+void gui_call_features_adapter::toggle_speaker() { gui_.toggle_speaker(); }
+key_dialog_state& gui_call_features_adapter::key_dialog_state_of(int key) { return gui_.key_dialog_states[key]; }
+int gui_call_features_adapter::remote_key_count() { return gui_object::kRemoteKeys; }
+const fkey_remote_state& gui_call_features_adapter::remote_key_state(int index) {
+  return gui_.fkey_remote_states[index];
+}
+str gui_call_features_adapter::fkey_type(int index) { return gui_.fkey_type(index); }
+str gui_call_features_adapter::fkey_identity_text(int index) { return gui_.fkey_identity_text(index); }
+
 void gui_call_features_adapter::process_cmc_key(const str& key, const str& call_id, const str& code) {
   gui_.links().sip.process_cmc_key(key, call_id, code);
 }
@@ -401,7 +421,37 @@ bool gui_object::cancel_in_conference(const str& key) { return features_.cancel_
 bool gui_object::key_on_conference(const str& key) { return features_.key_on_conference(key); }
 void gui_object::display_on_conference(bool) { features_.display_on_conference(); }
 
-// ---- The Dialog list -------------------------------------------------------------
+// ---- The Dialog list and screen ---------------------------------------------------
+
+str gui_object::pickup_header_lines(const str& header_part) { return dialog_texts::pickup_header_lines(header_part); }
+int gui_object::dialog_state_code(const str& state_text) { return dialog_texts::dialog_state_code(state_text); }
+void gui_object::prefix_dialog_key_names(list<str>& items, list<str>& values) {
+  dialog_texts::prefix_dialog_key_names(items, values);
+}
+void gui_object::add_remote_key_dialogs(list<str>& items, list<str>& values) {
+  features_.add_remote_key_dialogs(items, values);
+}
+void gui_object::build_dialog_list(list<str>& items, list<str>& values) { features_.build_dialog_list(items, values); }
+void gui_object::enter_on_dialog() { features_.enter_on_dialog(); }
+void gui_object::leave_dialog() { features_.leave_dialog(); }
+void gui_object::user_input_on_dialog() {}
+void gui_object::dialog_refresh(void* gui, void*) { static_cast<gui_object*>(gui)->features_.refresh_dialog(); }
+void gui_object::display_on_dialog(bool full) { features_.display_on_dialog(full); }
+bool gui_object::key_on_dialog(const str& key) { return features_.key_on_dialog(key); }
+void gui_object::pickup_selected_dialog(int device) { features_.pickup_selected_dialog(device); }
+void gui_object::dial_with_headers(channel_iterator channel, const str& uri, const str& header_text, int device) {
+  features_.dial_with_headers(channel, uri, header_text, device);
+}
+bool gui_object::has_active_monitored_key() { return features_.has_active_monitored_key(); }
+bool gui_object::should_goto_monitor_state() { return features_.should_goto_monitor_state(); }
+void gui_object::clear_monitored_key_dialogs() { features_.clear_monitored_key_dialogs(); }
+void gui_object::set_fkey_dialog_state(const str& target, const str& state_text) {
+  features_.set_fkey_dialog_state(target, state_text);
+}
+void gui_object::if_dialog_key_state(const SubscriptionConfig& key, const str& state_text, const str& entity,
+                                     const str& address, const str& party, const str& header, const str& target) {
+  features_.if_dialog_key_state(key, state_text, entity, address, party, header, target);
+}
 
 bool gui_object::is_own_dialog(const str& local, const str& remote) { return features_.is_own_dialog(local, remote); }
 str gui_object::sip_uri_of(const str& party) { return dialog_texts::sip_uri_of(party); }

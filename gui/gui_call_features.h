@@ -128,6 +128,22 @@ class gui_call_features_adapter : public gui_call_features_host {
   void stop_ignoring_park_key() override;
   void refresh_dialog_screen() override;
 
+  void set_home_state(gui_state state) override;
+  SelectionListCtx& selection_list() override;
+  void clear_canvas() override;
+  void set_softkeys(int id, bool from_start) override;
+  void draw_softkeys() override;
+  void draw_title(const str& title) override;
+  void flush() override;
+  void press_key(const str& key, bool pressed) override;
+  str stored_identity_address(int index) override;
+  void toggle_speaker() override;
+  key_dialog_state& key_dialog_state_of(int key) override;
+  int remote_key_count() override;
+  const fkey_remote_state& remote_key_state(int index) override;
+  str fkey_type(int index) override;
+  str fkey_identity_text(int index) override;
+
   bool is_terminated_state() override;
   TimerManager& timers() override;
   void set_call_list_costs(const line_status& channel, const str& text) override;

@@ -566,7 +566,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   GUI_STATE_HANDLERS(key_on_dialog, user_input_on_dialog, leave_dialog, enter_on_dialog, display_on_dialog)
   GUI_STATE_HANDLERS(key_on_idle, user_input_on_idle, leave_idle, enter_on_idle, display_on_idle)
 #undef GUI_STATE_HANDLERS
-  // ---- Dialog state (gui_dialog_state.cpp) ----
+  // ---- Dialog state (gui_call_features.cpp, gui/call_features/dialog_screen.cpp) ----
   static void dialog_refresh(void* gui, void*);
   // Header lines ("Name: value" CR LF) of the allowed fields of a URI's
   // header part; fields with other names or control characters are left out.
@@ -1814,9 +1814,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& park_pending = features_.park_pending;
   timeout& auto_redial_timer = features_.auto_redial_timer;
   int& auto_redial_countdown = features_.auto_redial_countdown;  // seconds shown until the next attempt
-  timeout& dialog_timer = features_.dialog_timer;
-  bool& dialog_by_activity = features_.dialog_by_activity;  // Dialog was entered by line activity
-  int& dialog_selected_index = features_.dialog_selected_index;
   int& conference_active = features_.conference_active;
   int& multicast_active = features_.multicast_active;
   channel_iterator& transfer_source = features_.transfer_source;

@@ -17,6 +17,7 @@
 //   redirect.cpp         do-not-disturb, forwarding and refusing calls
 //   conference.cpp       the local conference and its screen
 //   dialog_list.cpp      the Dialog list's entries of the dialog subscriptions
+//   dialog_screen.cpp    the Dialog screen, pickup from it, the keys' monitored dialogs
 //   multicast.cpp        the multicast pages' streams
 //   aoc.cpp              advice of charge
 //   cmc.cpp              client matter codes
@@ -31,7 +32,10 @@
 #include "settings/setting_ids.h"
 #include "sip/rtpport.h"
 
+class SelectionListCtx;
 class settings;
+struct fkey_remote_state;
+struct key_dialog_state;
 struct monitored_entity;
 struct subscription;
 struct SubscriptionKey;
@@ -214,6 +218,29 @@ class gui_call_features_host {
   // The Dialog screen's periodic refresh.
   virtual void refresh_dialog_screen() = 0;
 
+  // ---- The Dialog screen ----
+  // Where goto_best_state goes without calls.
+  virtual void set_home_state(gui_state state) = 0;
+  // The screen's list, and drawing around it; flush shows the frame.
+  virtual SelectionListCtx& selection_list() = 0;
+  virtual void clear_canvas() = 0;
+  virtual void set_softkeys(int id, bool from_start) = 0;
+  virtual void draw_softkeys() = 0;
+  virtual void draw_title(const str& title) = 0;
+  virtual void flush() = 0;
+  // A key pressed or let go, as the keypad sends it.
+  virtual void press_key(const str& key, bool pressed) = 0;
+  // The stored address of identity 0..11.
+  virtual str stored_identity_address(int index) = 0;
+  virtual void toggle_speaker() = 0;
+  // The monitored dialog of function key `key` (0-based), and the records
+  // of the keys a server drives.
+  virtual key_dialog_state& key_dialog_state_of(int key) = 0;
+  virtual int remote_key_count() = 0;
+  virtual const fkey_remote_state& remote_key_state(int index) = 0;
+  virtual str fkey_type(int index) = 0;
+  virtual str fkey_identity_text(int index) = 0;
+
   // ---- Advice of charge ----
   virtual bool is_terminated_state() = 0;
   // The GUI's named timers (a deferred charge report waits in one).
@@ -393,6 +420,30 @@ class gui_call_features {
   // ---- Dialog screen (features.cpp) ----
   void start_dialog_refresh();
   static void dialog_refresh(void* features, void*);
+
+  // ---- The Dialog screen and the keys' monitored dialogs (dialog_screen.cpp) ----
+  // The entries of the remotely driven keys' calls.
+  void add_remote_key_dialogs(list<str>& items, list<str>& values);
+  // Every entry: the subscriptions' dialogs with their key names, then
+  // the remotely driven keys' calls.
+  void build_dialog_list(list<str>& items, list<str>& values);
+  void enter_on_dialog();
+  void leave_dialog();
+  void display_on_dialog(bool full);
+  bool key_on_dialog(const str& key);
+  // The list drawn again, or the best state once it is empty.
+  void refresh_dialog();
+  void pickup_selected_dialog(int device);
+  void dial_with_headers(channel_iterator channel, const str& uri, const str& header_text, int device);
+  bool has_active_monitored_key();
+  bool should_goto_monitor_state();
+  void clear_monitored_key_dialogs();
+  // The key that monitors `target` takes the dialog state.
+  void set_fkey_dialog_state(const str& target, const str& state_text);
+  // A dialog report of the subscription `key` for the keys that made it
+  // (and the dest key of its entity).
+  void if_dialog_key_state(const SubscriptionKey& key, const str& state_text, const str& entity, const str& address,
+                           const str& party, const str& header, const str& target);
 
   // ---- Advice of charge (aoc.cpp) ----
   // A charge report of a call; one the screen cannot show now waits in a

@@ -9,7 +9,9 @@
 #include "core/clock.h"
 #include "contacts/contact_manager_registry.h"
 #include "core/log.h"
+#include "gui/base/selection_list.h"
 #include "gui/call_features/call_features.h"
+#include "gui/keys/key_records.h"
 #include "settings/settings.h"
 #include "sip/dialog.h"
 #include "sip/subscription.h"
@@ -300,6 +302,21 @@ class fake_host : public gui_call_features_host {
   void start_ignoring_park_key() override { log.push_back("IGNORE"); }
   void stop_ignoring_park_key() override { log.push_back("HEED"); }
   void refresh_dialog_screen() override { log.push_back("DIALOGS"); }
+  void set_home_state(gui_state state) override { home = state; }
+  SelectionListCtx& selection_list() override { return list_widget; }
+  void clear_canvas() override {}
+  void set_softkeys(int, bool) override {}
+  void draw_softkeys() override {}
+  void draw_title(const str& title) override { page = title; }
+  void flush() override { log.push_back("FLUSH"); }
+  void press_key(const str& key, bool pressed) override { log.push_back((pressed ? "PRESS " : "RELEASE ") + key); }
+  str stored_identity_address(int index) override { return "sip:me" + str(index + 1, 0) + "@pbx"; }
+  void toggle_speaker() override { log.push_back("SPEAKER"); }
+  key_dialog_state& key_dialog_state_of(int key) override { return key_dialogs[key]; }
+  int remote_key_count() override { return 2; }
+  const fkey_remote_state& remote_key_state(int index) override { return remote_keys[index]; }
+  str fkey_type(int index) override { return key_types[index]; }
+  str fkey_identity_text(int) override { return "1"; }
   bool is_terminated_state() override { return shown == gui_state::terminated; }
   TimerManager& timers() override { return named_timers; }
   void set_call_list_costs(const line_status& channel, const str& text) override {
@@ -350,6 +367,11 @@ class fake_host : public gui_call_features_host {
   int offer_subscribed = -1;
   int conference_id = 0;
   TimerManager named_timers;
+  gui_state home = gui_state::idle;
+  SelectionListCtx list_widget;
+  key_dialog_state key_dialogs[4];
+  fkey_remote_state remote_keys[2];
+  str key_types[4] = {"blf", "dest", "blf", "line"};
   str light;
   list<str> log;
 };
@@ -1078,5 +1100,88 @@ TEST_F(call_features_component, CmcPromptOnlyInASingleCallAndEventsFollowTheStac
   EXPECT_FALSE(features.cmc_key_action());
   features.set_cmc_events(false);
   features.cmc_for_active_call(false);
+  EXPECT_EQ(take(), "");
+}
+
+// Dialog reports of a key's subscription: the keys that made it take the
+// state and the parties (a report without parties keeps them, the end
+// clears them); a ringing dialog sounds the pickup tone while the phone
+// has no call; a report about the phone's own identity is left alone.
+TEST_F(call_features_component, DialogReportsFillTheWatchingKeysAndRingThePickupTone) {
+  host.db.set_value(sid::pickup_indication, "on", true);
+  host.db.set_value(sid::goto_monitor_state_on_line_activity, "on", true);
+  SubscriptionKey watch;
+  watch.identity = 7;
+  const key_dialog_state& d = host.key_dialogs[2];
+  features.if_dialog_key_state(watch, "ringing", str(), "sip:200@pbx", "Bob", "Replaces: x", "sip:300@pbx");
+  EXPECT_EQ(d.state, 1);
+  EXPECT_EQ(d.texts[0], "sip:200@pbx");
+  EXPECT_EQ(d.texts[1], "Bob");
+  EXPECT_EQ(d.texts[2], "sip:300@pbx");
+  EXPECT_EQ(d.texts[3], "Replaces: x");
+  EXPECT_EQ(host.tone, 21);
+  EXPECT_EQ(host.key_dialogs[0].state, 0);
+  EXPECT_TRUE(features.should_goto_monitor_state());
+
+  // Talking: kept, but no longer a call to pick up; with a call the
+  // pickup tone stays off.
+  host.tone = -1;
+  add_channel(1, line_status::connected);
+  features.if_dialog_key_state(watch, "talking", str(), str(), str(), str(), str());
+  EXPECT_EQ(d.state, 2);
+  EXPECT_EQ(d.texts[1], "Bob");
+  EXPECT_FALSE(features.has_active_monitored_key());
+  features.if_dialog_key_state(watch, "ringing", str(), str(), str(), str(), str());
+  EXPECT_EQ(host.tone, -1);
+
+  // The phone's own identity (as the GUI compares addresses) is skipped.
+  SubscriptionKey own;
+  own.identity = 7;
+  features.if_dialog_key_state(own, "terminated", "SIP:ME7@PBX", str(), str(), str(), str());
+  EXPECT_EQ(d.state, 1);
+  features.begin_park_retrieve("3");
+  take();
+  features.if_dialog_key_state(watch, "terminated", str(), str(), str(), str(), str());
+  EXPECT_EQ(d.state, 0);
+  EXPECT_TRUE(d.texts[1].empty());
+  EXPECT_EQ(take(), "HEED");
+
+  host.key_dialogs[0].texts[0] = "sip:1@pbx";
+  features.clear_monitored_key_dialogs();
+  EXPECT_TRUE(host.key_dialogs[0].texts[0].empty());
+}
+
+// Picking up from the Dialog screen: a remote key's entry presses that
+// key; another party is called with the allowed header fields of its
+// address; a connected call is not picked up when that is refused, and
+// nothing is dialled while another call is being set up.
+TEST_F(call_features_component, DialogPickupPressesTheKeyOrCallsTheParty) {
+  host.db.set_value(sid::active_line, "1", true);
+  // The selected entry's block of these fields.
+  auto select = [&](std::initializer_list<std::pair<const char*, const char*>> fields) {
+    str block;
+    for (const auto& f : fields) str::header_set(block, str(f.first), str(f.second));
+    list<str> items{str("Bob")}, values{block};
+    host.list_widget.init(items, values, true, 0, true, true);
+  };
+  select({{"monitor_pkey", "PKEY3"}, {"monitor_ring", "true"}});
+  features.pickup_selected_dialog(3);
+  EXPECT_EQ(take(), "PRESS PKEY3 | RELEASE PKEY3");
+
+  select({{"monitor_ring", "true"}, {"monitor_remote", "<sip:200@pbx?Call-Info=a&Evil=b>"}});
+  features.pickup_selected_dialog(0);
+  EXPECT_EQ(take(), "SPEAKER | INVITE 1 sip:200@pbx | BEST!");
+  ASSERT_EQ(calls.channels.count(), 1);
+  EXPECT_EQ(calls.channels.begin()->call_state, line_status::calling);
+  EXPECT_EQ(calls.channels.begin()->local_address, "sip:me1@pbx");
+  EXPECT_EQ(host.db.get_value(sid::outgoing_identity), "1");
+
+  // Another call is being set up: the new channel goes again.
+  features.pickup_selected_dialog(2);
+  EXPECT_EQ(take(), "DELETE 2 3 | BEST!");
+
+  host.db.set_value(sid::refuse_call_pickup_of_connected_calls, "on", true);
+  select({{"monitor_remote", "<sip:300@pbx>"}});
+  features.pickup_selected_dialog(2);
   EXPECT_EQ(take(), "");
 }
