@@ -1,6 +1,6 @@
 // The GUI's call features: the host gui_call_features works through, and
-// the call-completion, auto-redial, conference, pickup, park and REFER
-// members of gui_object, which forward to the component.
+// the call-completion, advice-of-charge, auto-redial, conference, pickup,
+// park and REFER members of gui_object, which forward to the component.
 
 #include "gui/gui_call_features.h"
 
@@ -229,6 +229,9 @@ bool gui_call_features_adapter::on_calling_or_ended_screen() {
 
 void gui_call_features_adapter::redraw() { gui_.DisplayState(false, false); }
 void gui_call_features_adapter::open_call_completion_screen() { gui_.goto_state(gui_state::call_completion); }
+void gui_call_features_adapter::set_display_light(bool blinking) {
+  gui_.set_display_light(blinking ? gui_object::blinking : gui_object::temporarily_on);
+}
 
 void gui_call_features_adapter::redial_now() { gui_.redial_now(kAnyDevice); }
 void gui_call_features_adapter::set_conference_id(int id) { gui_.conference_id = id; }
@@ -245,6 +248,87 @@ void gui_call_features_adapter::stop_ignoring_park_key() {
 }
 
 void gui_call_features_adapter::refresh_dialog_screen() { gui_object::dialog_refresh(&gui_, nullptr); }
+
+void gui_call_features_adapter::set_home_state(gui_state state) { gui_.home_state = state; }
+SelectionListCtx& gui_call_features_adapter::selection_list() { return gui_.selection_list; }
+void gui_call_features_adapter::clear_canvas() { gui_.canvas.Clear(); }
+void gui_call_features_adapter::set_softkeys(int id, bool from_start) { gui_.set_softkeys(id, from_start); }
+void gui_call_features_adapter::draw_softkeys() { gui_.draw_softkeys(); }
+void gui_call_features_adapter::draw_title(const str& title) { gui_.draw_title(title); }
+void gui_call_features_adapter::flush() { gui_.canvas.Flush(gui_, true); }
+void gui_call_features_adapter::press_key(const str& key, bool pressed) {
+  gui_.OnKeyWithoutKeyTracking(key, pressed);
+}
+str gui_call_features_adapter::stored_identity_address(int index) { return gui_.stored_identity_address(index); }
+void gui_call_features_adapter::toggle_speaker() { gui_.toggle_speaker(); }
+key_dialog_state& gui_call_features_adapter::key_dialog_state_of(int key) { return gui_.key_dialog_states[key]; }
+int gui_call_features_adapter::remote_key_count() { return gui_object::kRemoteKeys; }
+const fkey_remote_state& gui_call_features_adapter::remote_key_state(int index) {
+  return gui_.fkey_remote_states[index];
+}
+str gui_call_features_adapter::fkey_type(int index) { return gui_.fkey_type(index); }
+str gui_call_features_adapter::fkey_identity_text(int index) { return gui_.fkey_identity_text(index); }
+
+void gui_call_features_adapter::process_cmc_key(const str& key, const str& call_id, const str& code) {
+  gui_.links().sip.process_cmc_key(key, call_id, code);
+}
+
+void gui_call_features_adapter::open_code_prompt(const str& name, const str& title, int choice) {
+  gui_.edit_buffer.clear();
+  gui_.edit_cursor = 0;
+  gui_.edit_choice = choice;
+  gui_.edit_return_state = gui_.state;
+  gui_.goto_state(gui_state::edit);
+  gui_.edit_name = name;
+  gui_.edit_title = title;
+}
+
+bool gui_call_features_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
+void gui_call_features_adapter::fixed_key_definition(const str& key, str& type, str& value) {
+  gui_.fixed_key_definition(key, type, value);
+}
+int gui_call_features_adapter::parse_fkey_index(const str& key) { return gui_object::parse_fkey_index(key); }
+str gui_call_features_adapter::fkey_value(int index) { return gui_.fkey_value(index); }
+
+bool gui_call_features_adapter::is_terminated_state() { return gui_.is_terminated_state(); }
+TimerManager& gui_call_features_adapter::timers() { return gui_.timers; }
+void gui_call_features_adapter::set_call_list_costs(const line_status& channel, const str& text) {
+  gui_.call_lists.SetCosts(channel.first_contact(), gui_.identity_address(channel.identity), channel.direction == 0,
+                           text);
+}
+void gui_call_features_adapter::redraw_now() { gui_.DisplayState(false, true); }
+
+// ---- Call completion ------------------------------------------------------------
+
+void gui_object::call_completion_subscribe(const str& uri) { features_.call_completion_subscribe(uri); }
+void gui_object::call_completion_unsubscribe() { features_.call_completion_unsubscribe(); }
+void gui_object::call_completion_wait() { features_.call_completion_wait(); }
+void gui_object::end_unaccepted_call_completion() { features_.end_unaccepted_call_completion(); }
+void gui_object::call_completion_clear() { features_.call_completion_clear(); }
+void gui_object::if_dialog(const str& name, const str& state_text, const str& entity) {
+  features_.if_dialog(name, state_text, entity);
+}
+
+void gui_object::enter_on_call_completion() {}
+void gui_object::leave_call_completion() {}
+void gui_object::user_input_on_call_completion() {}
+void gui_object::display_on_call_completion(bool) { features_.display_on_call_completion(); }
+bool gui_object::key_on_call_completion(const str& key) { return features_.key_on_call_completion(key); }
+
+// ---- Advice of charge ------------------------------------------------------------
+
+void gui_object::run_state_filtered_timer(const str& name, TimerManager* manager) {
+  gui_call_features::run_state_filtered_timer(name, manager);
+}
+void gui_object::if_aoc(var_set& params) { features_.if_aoc(params); }
+
+// ---- Client matter codes ---------------------------------------------------------
+
+void gui_object::set_cmc_events(bool on) { features_.set_cmc_events(on); }
+void gui_object::send_cmc_event(bool start) { features_.send_cmc_event(start); }
+void gui_object::cmc_for_active_call(bool end) { features_.cmc_for_active_call(end); }
+void gui_object::send_cmc_code(const str& code) { features_.send_cmc_code(code); }
+bool gui_object::cmc_key_action() { return features_.cmc_key_action(); }
 
 // ---- Auto redial, conference and park ----------------------------------------------
 
@@ -337,7 +421,37 @@ bool gui_object::cancel_in_conference(const str& key) { return features_.cancel_
 bool gui_object::key_on_conference(const str& key) { return features_.key_on_conference(key); }
 void gui_object::display_on_conference(bool) { features_.display_on_conference(); }
 
-// ---- The Dialog list -------------------------------------------------------------
+// ---- The Dialog list and screen ---------------------------------------------------
+
+str gui_object::pickup_header_lines(const str& header_part) { return dialog_texts::pickup_header_lines(header_part); }
+int gui_object::dialog_state_code(const str& state_text) { return dialog_texts::dialog_state_code(state_text); }
+void gui_object::prefix_dialog_key_names(list<str>& items, list<str>& values) {
+  dialog_texts::prefix_dialog_key_names(items, values);
+}
+void gui_object::add_remote_key_dialogs(list<str>& items, list<str>& values) {
+  features_.add_remote_key_dialogs(items, values);
+}
+void gui_object::build_dialog_list(list<str>& items, list<str>& values) { features_.build_dialog_list(items, values); }
+void gui_object::enter_on_dialog() { features_.enter_on_dialog(); }
+void gui_object::leave_dialog() { features_.leave_dialog(); }
+void gui_object::user_input_on_dialog() {}
+void gui_object::dialog_refresh(void* gui, void*) { static_cast<gui_object*>(gui)->features_.refresh_dialog(); }
+void gui_object::display_on_dialog(bool full) { features_.display_on_dialog(full); }
+bool gui_object::key_on_dialog(const str& key) { return features_.key_on_dialog(key); }
+void gui_object::pickup_selected_dialog(int device) { features_.pickup_selected_dialog(device); }
+void gui_object::dial_with_headers(channel_iterator channel, const str& uri, const str& header_text, int device) {
+  features_.dial_with_headers(channel, uri, header_text, device);
+}
+bool gui_object::has_active_monitored_key() { return features_.has_active_monitored_key(); }
+bool gui_object::should_goto_monitor_state() { return features_.should_goto_monitor_state(); }
+void gui_object::clear_monitored_key_dialogs() { features_.clear_monitored_key_dialogs(); }
+void gui_object::set_fkey_dialog_state(const str& target, const str& state_text) {
+  features_.set_fkey_dialog_state(target, state_text);
+}
+void gui_object::if_dialog_key_state(const SubscriptionConfig& key, const str& state_text, const str& entity,
+                                     const str& address, const str& party, const str& header, const str& target) {
+  features_.if_dialog_key_state(key, state_text, entity, address, party, header, target);
+}
 
 bool gui_object::is_own_dialog(const str& local, const str& remote) { return features_.is_own_dialog(local, remote); }
 str gui_object::sip_uri_of(const str& party) { return dialog_texts::sip_uri_of(party); }

@@ -119,6 +119,7 @@ class gui_call_features_adapter : public gui_call_features_host {
   bool on_calling_or_ended_screen() override;
   void redraw() override;
   void open_call_completion_screen() override;
+  void set_display_light(bool blinking) override;
 
   void redial_now() override;
   void set_conference_id(int id) override;
@@ -127,9 +128,45 @@ class gui_call_features_adapter : public gui_call_features_host {
   void stop_ignoring_park_key() override;
   void refresh_dialog_screen() override;
 
+  void set_home_state(gui_state state) override;
+  SelectionListCtx& selection_list() override;
+  void clear_canvas() override;
+  void set_softkeys(int id, bool from_start) override;
+  void draw_softkeys() override;
+  void draw_title(const str& title) override;
+  void flush() override;
+  void press_key(const str& key, bool pressed) override;
+  str stored_identity_address(int index) override;
+  void toggle_speaker() override;
+  key_dialog_state& key_dialog_state_of(int key) override;
+  int remote_key_count() override;
+  const fkey_remote_state& remote_key_state(int index) override;
+  str fkey_type(int index) override;
+  str fkey_identity_text(int index) override;
+
+  bool is_terminated_state() override;
+  TimerManager& timers() override;
+  void set_call_list_costs(const line_status& channel, const str& text) override;
+  void redraw_now() override;
+
   void multicast_tone() override;
   void multicast_streams_changed() override;
   void multicast_ended() override;
+  void close_multicast_ports() override;
+  void open_multicast_ports() override;
+  void open_multicast_page() override;
+  void close_multicast_page() override;
+  bool minibrowser_owns_screen() override;
+  void draw_cancel_page(const str& body) override;
+  void set_headset_inactive(bool inactive) override;
+
+  void process_cmc_key(const str& key, const str& call_id, const str& code) override;
+  void open_code_prompt(const str& name, const str& title, int choice) override;
+
+  bool fixed_key_is_configured(const str& key) override;
+  void fixed_key_definition(const str& key, str& type, str& value) override;
+  int parse_fkey_index(const str& key) override;
+  str fkey_value(int index) override;
 
  private:
   gui_object& gui_;

@@ -533,7 +533,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   GUI_STATE_HANDLERS(key_on_dialog, user_input_on_dialog, leave_dialog, enter_on_dialog, display_on_dialog)
   GUI_STATE_HANDLERS(key_on_idle, user_input_on_idle, leave_idle, enter_on_idle, display_on_idle)
 #undef GUI_STATE_HANDLERS
-  // ---- Dialog state (gui_dialog_state.cpp) ----
+  // ---- Dialog state (gui_call_features.cpp, gui/call_features/dialog_screen.cpp) ----
   static void dialog_refresh(void* gui, void*);
   // Header lines ("Name: value" CR LF) of the allowed fields of a URI's
   // header part; fields with other names or control characters are left out.
@@ -553,11 +553,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool has_active_monitored_key();
   bool should_goto_monitor_state();
   void clear_monitored_key_dialogs();
-  // ---- Call completion (gui_call_completion.cpp) ----
+  // ---- Call completion (gui_call_features.cpp, gui/call_features/) ----
   void call_completion_unsubscribe();
   void call_completion_clear();
   void end_unaccepted_call_completion();
-  void call_completion_call(int device);
   // The user takes up the offer (cc_waiting, and cc_subscribed with it).
   void call_completion_wait();
   // After a call ended, failed or connected.
@@ -882,8 +881,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void if_transfer_failed(const str& call_id, bool retrieve);
   void call_on_identity(const str& number, const str& local_address, const str& request_target,
                         const str& extra_headers, int identity);
-  list<unsigned> transfer_held_calls;  // the calls that talked when Transfer began
-  timeout transfer_auto_dial_timer;
   // ---- The end-of-call screen (gui_terminated.cpp, gui/calls/terminated.cpp) --
   static void press_cancel_key(void* gui, void*);
   // A new outgoing channel and number entry that begins with `key` (its
@@ -978,12 +975,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool tbook_sort_changed();
   // The list format tbook_sort selects: 1 to 13, 1 for anything else.
   int tbook_list_format();
-  // ---- Advice of charge (gui_aoc.cpp) ----
+  // ---- Advice of charge (gui_call_features.cpp, gui/call_features/aoc.cpp) ----
   // Runs the handler of a state-filtered timer's data ("proc") when the
   // screen state is in its "states" list, then ends the timer.
   static void run_state_filtered_timer(const str& name, TimerManager* manager);
-  // The name of the latest deferred charge report's timer.
-  str latest_charge_timer;
   static str acd_states_function(const str& arguments);
   void load_config() override;
   void OnWirelessMessage(const str& value, int flag);
@@ -1503,8 +1498,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
                                const str& extra_headers);
   channel_iterator start_channel_call(const str& number, const str& local_address, const str& request_target,
                                       const str& extra_headers, channel_iterator channel);
-  bool awaiting_transfer_target = false;
-  bool intercom_next_call = false;
   str selected_guess;
 
  private:
@@ -1738,13 +1731,16 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& park_pending = features_.park_pending;
   timeout& auto_redial_timer = features_.auto_redial_timer;
   int& auto_redial_countdown = features_.auto_redial_countdown;  // seconds shown until the next attempt
-  timeout& dialog_timer = features_.dialog_timer;
-  bool& dialog_by_activity = features_.dialog_by_activity;  // Dialog was entered by line activity
-  int& dialog_selected_index = features_.dialog_selected_index;
   int& conference_active = features_.conference_active;
   int& multicast_active = features_.multicast_active;
-  channel_iterator transfer_source;
-  channel_iterator transfer_target;
+  channel_iterator& transfer_source = features_.transfer_source;
+  channel_iterator& transfer_target = features_.transfer_target;
+  list<unsigned>& transfer_held_calls = features_.transfer_held_calls;  // the calls that talked when Transfer began
+  timeout& transfer_auto_dial_timer = features_.transfer_auto_dial_timer;
+  bool& awaiting_transfer_target = features_.awaiting_transfer_target;
+  bool& intercom_next_call = features_.intercom_next_call;
+  int& conference_mode = features_.conference_mode;
+  int& key_is_function_key = features_.key_is_function_key;
   int last_channel_id = 0;
 
   // ---- Members of the number entry and dialling (gui_dialling) ----
@@ -1888,7 +1884,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   list<SubscriptionKey>& key_subscriptions = keys_.key_subscriptions;
   int expansion_module_count = 0;
   int menu_origin = 0;
-  int conference_mode = 0;
   gui_state& pin_return_state = keys_.pin_return_state;
   fkey_remote_state (&fkey_remote_states)[kRemoteKeys] = keys_.fkey_remote_states;
   str context_key_texts[4];

@@ -4,6 +4,14 @@
 
 #include "core/log.h"
 #include "gui/call_features/call_features.h"
+#include "settings/language.h"
+
+namespace {
+
+constexpr int kToneAlert = 17;
+constexpr int kAnyDevice = 3;
+
+}  // namespace
 
 void gui_call_features::call_completion_subscribe(const str& uri) {
   host_.select_default_identity();
@@ -107,3 +115,54 @@ void gui_call_features::if_dialog(const str& name, const str& state_text, const 
   }
 }
 
+
+// ---- the Call_completion screen -----------------------------------------------------
+
+void gui_call_features::display_on_call_completion() {
+  str remote = host_.format_remote_identity(cc_remote);
+  if (cc_remote_idle != 0) {
+    host_.draw_cancel_ok_page(get_text(606), get_text(610) + remote + "?");
+    host_.set_synth_mode(kToneAlert);
+  } else {
+    host_.draw_cancel_ok_page(get_text(606), get_text(609) + remote);
+  }
+  host_.set_display_light(cc_remote_idle != 0);
+}
+
+void gui_call_features::call_completion_call(int device) {
+  str uri = cc_remote;
+  call_completion_unsubscribe();
+  host_.start_call(uri, host_.usable_identity_address(), device, str(), str("hold"));
+}
+
+bool gui_call_features::key_on_call_completion(const str& key) {
+  if (key_is(key, {"CANCEL", "F_CANCEL", "ONHOOK", "CLEAR"})) {
+    call_completion_unsubscribe();
+    host_.goto_best_state(false);
+    return false;
+  }
+  if (key_is(key, {"ENTER", "F_OK"})) {
+    if (cc_remote_idle == 0) {
+      call_completion_wait();
+      host_.goto_best_state(false);
+    } else {
+      call_completion_call(kAnyDevice);
+    }
+    return false;
+  }
+  if (key_is(key, {"RIGHT", "LEFT", "MENU"})) return false;
+  if (key_is(key, {"OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK"})) {
+    int answer = redial_audio_key_result(key);
+    if (answer == 1) return key_on_call_completion(str("CANCEL"));
+    if (answer != 0 && cc_remote_idle != 0) call_completion_call(host_.audio_device_of_key(key));
+    return false;
+  }
+  if (host_.is_dial_char(key)) {
+    if (cc_remote_idle != 0) return false;
+    call_completion_wait();
+    new_call_with_key(key);
+    return false;
+  }
+  if (host_.is_function_key(key)) return false;
+  return host_.unhandled_key(key);
+}

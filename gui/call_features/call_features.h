@@ -17,7 +17,10 @@
 //   redirect.cpp         do-not-disturb, forwarding and refusing calls
 //   conference.cpp       the local conference and its screen
 //   dialog_list.cpp      the Dialog list's entries of the dialog subscriptions
+//   dialog_screen.cpp    the Dialog screen, pickup from it, the keys' monitored dialogs
 //   multicast.cpp        the multicast pages' streams
+//   aoc.cpp              advice of charge
+//   cmc.cpp              client matter codes
 
 #include <initializer_list>
 
@@ -29,7 +32,10 @@
 #include "settings/setting_ids.h"
 #include "sip/rtpport.h"
 
+class SelectionListCtx;
 class settings;
+struct fkey_remote_state;
+struct key_dialog_state;
 struct monitored_entity;
 struct subscription;
 struct SubscriptionKey;
@@ -104,6 +110,8 @@ class gui_call_features_host {
   virtual bool on_calling_or_ended_screen() = 0;
   virtual void redraw() = 0;
   virtual void open_call_completion_screen() = 0;
+  // The display light blinks, or is on for a while.
+  virtual void set_display_light(bool blinking) = 0;
 
   // ---- Identities, the store and what the phone tells ----
   virtual int current_identity_number() = 0;
@@ -210,6 +218,38 @@ class gui_call_features_host {
   // The Dialog screen's periodic refresh.
   virtual void refresh_dialog_screen() = 0;
 
+  // ---- The Dialog screen ----
+  // Where goto_best_state goes without calls.
+  virtual void set_home_state(gui_state state) = 0;
+  // The screen's list, and drawing around it; flush shows the frame.
+  virtual SelectionListCtx& selection_list() = 0;
+  virtual void clear_canvas() = 0;
+  virtual void set_softkeys(int id, bool from_start) = 0;
+  virtual void draw_softkeys() = 0;
+  virtual void draw_title(const str& title) = 0;
+  virtual void flush() = 0;
+  // A key pressed or let go, as the keypad sends it.
+  virtual void press_key(const str& key, bool pressed) = 0;
+  // The stored address of identity 0..11.
+  virtual str stored_identity_address(int index) = 0;
+  virtual void toggle_speaker() = 0;
+  // The monitored dialog of function key `key` (0-based), and the records
+  // of the keys a server drives.
+  virtual key_dialog_state& key_dialog_state_of(int key) = 0;
+  virtual int remote_key_count() = 0;
+  virtual const fkey_remote_state& remote_key_state(int index) = 0;
+  virtual str fkey_type(int index) = 0;
+  virtual str fkey_identity_text(int index) = 0;
+
+  // ---- Advice of charge ----
+  virtual bool is_terminated_state() = 0;
+  // The GUI's named timers (a deferred charge report waits in one).
+  virtual TimerManager& timers() = 0;
+  // The charge of the call goes into its call-list entry.
+  virtual void set_call_list_costs(const line_status& channel, const str& text) = 0;
+  // The screen is drawn again at once.
+  virtual void redraw_now() = 0;
+
   // ---- Multicast paging ----
   // A stream starts: the synthesizer plays the streams.
   virtual void multicast_tone() = 0;
@@ -218,6 +258,30 @@ class gui_call_features_host {
   virtual void multicast_streams_changed() = 0;
   // The last stream stopped: the GUI goes to the state it should be in.
   virtual void multicast_ended() = 0;
+  // The stack's multicast listening, closed while the phone pages.
+  virtual void close_multicast_ports() = 0;
+  virtual void open_multicast_ports() = 0;
+  // The Multicast screen's document with its text of the streams.
+  virtual void open_multicast_page() = 0;
+  virtual void close_multicast_page() = 0;
+  virtual bool minibrowser_owns_screen() = 0;
+  // A text page with the Cancel soft key, shown at once.
+  virtual void draw_cancel_page(const str& body) = 0;
+  virtual void set_headset_inactive(bool inactive) = 0;
+
+  // ---- Client matter codes ----
+  // The stack's client-matter-code event of a call (code: CMC_CODE's).
+  virtual void process_cmc_key(const str& key, const str& call_id, const str& code) = 0;
+  // The value editor opens for a code (`name`), returning to this state.
+  virtual void open_code_prompt(const str& name, const str& title, int choice) = 0;
+
+  // ---- Function keys ----
+  // A fixed key with a definition of its own, and that definition.
+  virtual bool fixed_key_is_configured(const str& key) = 0;
+  virtual void fixed_key_definition(const str& key, str& type, str& value) = 0;
+  // The function key a key name means (-1 none), and its value.
+  virtual int parse_fkey_index(const str& key) = 0;
+  virtual str fkey_value(int index) = 0;
 };
 
 class gui_call_features {
@@ -242,6 +306,10 @@ class gui_call_features {
   void call_completion_wait();
   // A dialog state of subscription `name` arrived.
   void if_dialog(const str& name, const str& state_text, const str& entity);
+  // The Call_completion screen: the offer, and calling the free party.
+  void display_on_call_completion();
+  bool key_on_call_completion(const str& key);
+  void call_completion_call(int device);
 
   // ---- Auto redial (features.cpp) ----
   // The wait between attempts (the auto_redial_value setting).
@@ -353,6 +421,47 @@ class gui_call_features {
   void start_dialog_refresh();
   static void dialog_refresh(void* features, void*);
 
+  // ---- The Dialog screen and the keys' monitored dialogs (dialog_screen.cpp) ----
+  // The entries of the remotely driven keys' calls.
+  void add_remote_key_dialogs(list<str>& items, list<str>& values);
+  // Every entry: the subscriptions' dialogs with their key names, then
+  // the remotely driven keys' calls.
+  void build_dialog_list(list<str>& items, list<str>& values);
+  void enter_on_dialog();
+  void leave_dialog();
+  void display_on_dialog(bool full);
+  bool key_on_dialog(const str& key);
+  // The list drawn again, or the best state once it is empty.
+  void refresh_dialog();
+  void pickup_selected_dialog(int device);
+  void dial_with_headers(channel_iterator channel, const str& uri, const str& header_text, int device);
+  bool has_active_monitored_key();
+  bool should_goto_monitor_state();
+  void clear_monitored_key_dialogs();
+  // The key that monitors `target` takes the dialog state.
+  void set_fkey_dialog_state(const str& target, const str& state_text);
+  // A dialog report of the subscription `key` for the keys that made it
+  // (and the dest key of its entity).
+  void if_dialog_key_state(const SubscriptionKey& key, const str& state_text, const str& entity, const str& address,
+                           const str& party, const str& header, const str& target);
+
+  // ---- Advice of charge (aoc.cpp) ----
+  // A charge report of a call; one the screen cannot show now waits in a
+  // state-filtered timer until it can.
+  void if_aoc(var_set& params);
+  // Runs the handler of a state-filtered timer's data ("proc") when the
+  // screen state is in its "states" list, then ends the timer.
+  static void run_state_filtered_timer(const str& name, TimerManager* manager);
+
+  // ---- Client matter codes (cmc.cpp) ----
+  void set_cmc_events(bool on);
+  // The code entry starts or ends in the talking (or ringing) call.
+  void send_cmc_event(bool start);
+  void cmc_for_active_call(bool end);
+  void send_cmc_code(const str& code);
+  // The code's prompt during a single call; false without one.
+  bool cmc_key_action();
+
   // ---- Multicast paging (multicast.cpp) ----
   // Sends and receives the stream of the page `name` on `address`.
   void start_multicast(const str& name, const str& address);
@@ -360,6 +469,11 @@ class gui_call_features {
   void stop_multicast(const str& name);
   // The position of the stream named "RP_MC" + name, -1 when none runs.
   int find_multicast_port(const str& name);
+  // The Multicast screen: function keys start and stop their pages.
+  bool key_on_multicast(const str& key);
+  void enter_on_multicast();
+  void leave_multicast();
+  void display_on_multicast();
 
   gui_call_features_host& host() { return host_; }
 
@@ -397,6 +511,18 @@ class gui_call_features {
   // Multicast paging.
   int multicast_active = 0;
   list<rtp_port> multicast_ports;  // the running streams, oldest first
+  // Transfer: the call that goes, the call it goes to, the calls that
+  // talked when the Transfer screen opened, and its auto-dial timer.
+  channel_iterator transfer_source;
+  channel_iterator transfer_target;
+  list<unsigned> transfer_held_calls;
+  timeout transfer_auto_dial_timer;
+  bool awaiting_transfer_target = false;  // a transfer target is being typed
+  bool intercom_next_call = false;        // the next call is an intercom call
+  int conference_mode = 0;                // the conference key waits for a second call
+  int key_is_function_key = 0;            // the key in hand came from a function key
+  // The name of the latest deferred charge report's timer.
+  str latest_charge_timer;
 
  private:
   // The key is one of the names, as the GUI's key tables compare them.

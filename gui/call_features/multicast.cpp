@@ -1,6 +1,7 @@
 // The multicast pages' streams: function keys of the type "multicast"
 // page a group by sending and receiving an RTP stream on the group's
-// address; each key starts its stream and stops it again.
+// address; each key starts its stream and stops it again. The Multicast
+// screen lists the running streams.
 
 #include "core/log.h"
 #include "gui/call_features/call_features.h"
@@ -9,6 +10,7 @@ namespace {
 
 const str kPortPrefix("RP_MC");
 const str kRtcpPrefix("RC_MC");
+constexpr int kToneOff = 0;
 
 int port_setting(gui_call_features_host& host, sid::setting_name id, unsigned fallback) {
   unsigned value = host.setting(id).to_unsigned();
@@ -62,4 +64,64 @@ void gui_call_features::stop_multicast(const str& name) {
   multicast_active = multicast_ports.empty() ? 0 : 1;
   if (multicast_active != 0) host_.multicast_streams_changed();
   else host_.multicast_ended();
+}
+
+// ---- the Multicast screen -----------------------------------------------------------
+
+bool gui_call_features::key_on_multicast(const str& key) {
+  if (host_.is_function_key(key)) {
+    str name, address;
+    if (host_.fixed_key_is_configured(key)) {
+      str type;
+      host_.fixed_key_definition(key, type, address);
+      name = key;
+    } else {
+      int index = host_.parse_fkey_index(key);
+      if (index < 0) return true;
+      name = str(index, 0);
+      address = host_.fkey_value(index);
+    }
+    address = address.trim();
+    if (address.empty()) return true;
+    if (find_multicast_port(name) >= 0) stop_multicast(name);
+    else start_multicast(name, address);
+    return true;
+  }
+  if (key_is(key, {"OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK"})) {
+    if (redial_audio_key_result(key) != 2) return false;
+    if (key_is(key, {"HEADSET_OFFHOOK"})) {
+      host_.store_headset_active();
+      host_.set_headset_inactive(false);
+      host_.set_audio_device(1);
+    }
+    return true;
+  }
+  if (key_is(key, {"CANCEL", "F_CANCEL"})) {
+    stop_multicast(str());
+    return true;
+  }
+  host_.unhandled_key(key);
+  return true;
+}
+
+void gui_call_features::enter_on_multicast() {
+  host_.close_multicast_ports();
+  host_.open_multicast_page();
+}
+
+void gui_call_features::leave_multicast() {
+  host_.close_multicast_page();
+  host_.set_synth_mode(kToneOff);
+  multicast_ports.clear();
+  multicast_active = 0;
+  host_.open_multicast_ports();
+}
+
+// The minibrowser draws this screen from its document; without one the
+// running streams are listed as a text page.
+void gui_call_features::display_on_multicast() {
+  if (host_.minibrowser_owns_screen()) return;
+  str text;
+  for (const rtp_port& port : multicast_ports) text += port->destination + "\n";
+  host_.draw_cancel_page(text);
 }

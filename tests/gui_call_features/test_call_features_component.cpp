@@ -9,7 +9,9 @@
 #include "core/clock.h"
 #include "contacts/contact_manager_registry.h"
 #include "core/log.h"
+#include "gui/base/selection_list.h"
 #include "gui/call_features/call_features.h"
+#include "gui/keys/key_records.h"
 #include "settings/settings.h"
 #include "sip/dialog.h"
 #include "sip/subscription.h"
@@ -209,7 +211,7 @@ class fake_host : public gui_call_features_host {
   str uri_user_or_host(const str& uri) override { return uri.field(0, '@').substr(4); }
 
   bool is_dial_char(const str& key) override { return key.length() == 1 && key.is_number(); }
-  bool is_function_key(const str& key) override { return key.starts_with("PKEY"); }
+  bool is_function_key(const str& key) override { return key.starts_with("PKEY") || key == "PAGEKEY"; }
   bool handle_fkey(const str& key) override {
     log.push_back("FKEY " + key);
     return true;
@@ -293,15 +295,55 @@ class fake_host : public gui_call_features_host {
     log.push_back("OPEN");
   }
 
+  void set_display_light(bool blinking) override { light = blinking ? "blink" : "on"; }
   void redial_now() override { log.push_back("REDIAL"); }
   void set_conference_id(int id) override { conference_id = id; }
   void clear_key_dialog_state(int index) override { log.push_back("KEY " + str(index, 0)); }
   void start_ignoring_park_key() override { log.push_back("IGNORE"); }
   void stop_ignoring_park_key() override { log.push_back("HEED"); }
   void refresh_dialog_screen() override { log.push_back("DIALOGS"); }
+  void set_home_state(gui_state state) override { home = state; }
+  SelectionListCtx& selection_list() override { return list_widget; }
+  void clear_canvas() override {}
+  void set_softkeys(int, bool) override {}
+  void draw_softkeys() override {}
+  void draw_title(const str& title) override { page = title; }
+  void flush() override { log.push_back("FLUSH"); }
+  void press_key(const str& key, bool pressed) override { log.push_back((pressed ? "PRESS " : "RELEASE ") + key); }
+  str stored_identity_address(int index) override { return "sip:me" + str(index + 1, 0) + "@pbx"; }
+  void toggle_speaker() override { log.push_back("SPEAKER"); }
+  key_dialog_state& key_dialog_state_of(int key) override { return key_dialogs[key]; }
+  int remote_key_count() override { return 2; }
+  const fkey_remote_state& remote_key_state(int index) override { return remote_keys[index]; }
+  str fkey_type(int index) override { return key_types[index]; }
+  str fkey_identity_text(int) override { return "1"; }
+  bool is_terminated_state() override { return shown == gui_state::terminated; }
+  TimerManager& timers() override { return named_timers; }
+  void set_call_list_costs(const line_status& channel, const str& text) override {
+    log.push_back("COSTS " + str(channel.id, 0) + " " + text);
+  }
+  void redraw_now() override { log.push_back("REDRAW NOW"); }
   void multicast_tone() override { log.push_back("TONE"); }
   void multicast_streams_changed() override { log.push_back("STREAMS"); }
   void multicast_ended() override { log.push_back("ENDED"); }
+  void close_multicast_ports() override { log.push_back("CLOSE PORTS"); }
+  void open_multicast_ports() override { log.push_back("OPEN PORTS"); }
+  void open_multicast_page() override { log.push_back("PAGE"); }
+  void close_multicast_page() override { log.push_back("NO PAGE"); }
+  bool minibrowser_owns_screen() override { return false; }
+  void draw_cancel_page(const str& body) override { page = body; }
+  void set_headset_inactive(bool inactive) override { log.push_back(inactive ? "HEADSET OFF" : "HEADSET USED"); }
+  void process_cmc_key(const str& key, const str& call_id, const str& code) override {
+    log.push_back(key + " " + call_id + (code.empty() ? str() : " " + code));
+  }
+  void open_code_prompt(const str& name, const str&, int) override { log.push_back("PROMPT " + name); }
+  bool fixed_key_is_configured(const str& key) override { return key == "PAGEKEY"; }
+  void fixed_key_definition(const str&, str& type, str& value) override {
+    type = "multicast";
+    value = "224.0.1.9:5000";
+  }
+  int parse_fkey_index(const str& key) override { return key.starts_with("PKEY") ? key.substr(4).to_int(-1) : -1; }
+  str fkey_value(int index) override { return index == 1 ? str(" 224.0.1.1:4000 ") : str(); }
 
   settings db;
   gui_calls* calls = nullptr;
@@ -324,6 +366,13 @@ class fake_host : public gui_call_features_host {
   int offer_available = -1;
   int offer_subscribed = -1;
   int conference_id = 0;
+  TimerManager named_timers;
+  gui_state home = gui_state::idle;
+  SelectionListCtx list_widget;
+  key_dialog_state key_dialogs[4];
+  fkey_remote_state remote_keys[2];
+  str key_types[4] = {"blf", "dest", "blf", "line"};
+  str light;
   list<str> log;
 };
 
@@ -450,6 +499,39 @@ TEST_F(call_features_component, OfferIsKeptOnlyOnceTakenUp) {
   EXPECT_EQ(take(), "STOP 1002");
   EXPECT_EQ(features.cc_waiting, 0);
   EXPECT_EQ(host.offer_subscribed, 0);
+}
+
+// The Call_completion screen: a busy party is waited for, a free one is
+// called back (the watch ends first); cancelling ends the watch.
+TEST_F(call_features_component, CallCompletionScreenWaitsForABusyPartyAndCallsAFreeOne) {
+  struct {
+    bool free;
+    const char* key;
+    const char* requests;
+    int waiting;
+  } cases[] = {
+      {false, "ENTER", "BEST", 1},
+      {true, "F_OK", "STOP 1001 | CALL sip:200@pbx on 3", 0},
+      {false, "CANCEL", "STOP 1001 | BEST", 0},
+      {true, "ONHOOK", "STOP 1001 | BEST", 0},
+      {true, "5", "", 0},  // a free party is not dialled over
+      {false, "LEFT", "", 0},
+  };
+  for (const auto& c : cases) {
+    features.call_completion_unsubscribe();
+    features.cc_counter = 1000;
+    features.call_completion_subscribe("sip:200@pbx");
+    features.cc_remote_idle = c.free ? 1 : 0;
+    host.tone = -1;
+    features.display_on_call_completion();
+    EXPECT_TRUE(host.page.ends_with(c.free ? "<sip:200@pbx>?" : "<sip:200@pbx>")) << host.page.c_str();
+    EXPECT_EQ(host.tone, c.free ? 17 : -1);
+    EXPECT_EQ(host.light, c.free ? "blink" : "on");
+    take();
+    EXPECT_FALSE(features.key_on_call_completion(c.key));
+    EXPECT_EQ(take(), c.requests) << c.key << " free " << c.free;
+    EXPECT_EQ(features.cc_waiting, c.waiting) << c.key;
+  }
 }
 
 TEST_F(call_features_component, RedialTimerDialsThroughTheHostWhenItRunsOut) {
@@ -916,4 +998,190 @@ TEST_F(call_features_component, DialogListShowsOtherPhonesCallsRingingFirst) {
   EXPECT_TRUE(items.front().starts_with("400 "));
   EXPECT_TRUE(items.back().starts_with("200 ")) << items.back().c_str();
   EXPECT_FALSE(str::header_value(values.back(), "monitor_ring") == "true");
+}
+
+// A charge report: shown with the call on a call screen, kept in the call
+// list, or told in a message once the call has ended. One that arrives
+// while another screen shows waits, once, until a call screen is back; a
+// later report stops the waiting one.
+TEST_F(call_features_component, ChargeReportWaitsForAScreenThatCanShowIt) {
+  auto report = [](const char* id, const char* charge) {
+    var_set v;
+    v.texts.insert(str("GuiId"), str(id));
+    v.texts.insert(str("currency"), str("EUR"));
+    v.texts.insert(str("charge"), str(charge));
+    return v;
+  };
+  host.db.set_value(sid::aoc_amount_display, "on", true);
+  gui_calls::channel_iterator call = add_channel(4, line_status::connected);
+  host.shown = gui_state::connected;
+  var_set now = report("4", "0.10");
+  features.if_aoc(now);
+  EXPECT_EQ(take(), "COSTS 4 EUR 0.10 | REDRAW NOW");
+  EXPECT_EQ(call->charge_text, " EUR 0.10");
+
+  host.shown = gui_state::menu;
+  var_set later = report("4", "0.20");
+  features.if_aoc(later);
+  EXPECT_EQ(host.named_timers.count(), 1);
+  advance(1000);
+  advance(1000);
+  EXPECT_EQ(take(), "");  // still on the menu
+  host.shown = gui_state::terminated;
+  advance(1000);
+  EXPECT_EQ(take(), "COSTS 4 EUR 0.20 | MESSAGE EUR 0.20");
+  EXPECT_EQ(host.named_timers.count(), 0);
+  advance(1000);
+  EXPECT_EQ(take(), "");
+
+  // A report on a call screen ends the one still waiting.
+  host.shown = gui_state::menu;
+  var_set waiting = report("4", "0.30");
+  features.if_aoc(waiting);
+  host.shown = gui_state::idle;
+  var_set blank = report("9", " ");
+  features.if_aoc(blank);
+  EXPECT_EQ(host.named_timers.count(), 0);
+  EXPECT_EQ(take(), "MESSAGE EUR  ");
+
+  // Hidden by the setting: nothing kept, nothing told.
+  host.db.set_value(sid::aoc_amount_display, "off", true);
+  var_set hidden = report("4", "0.40");
+  features.if_aoc(hidden);
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(call->charge_text, " EUR 0.20");
+}
+
+// The Multicast screen: a function key (programmable or fixed) pages on
+// its key's address and stops its own page when pressed again; a key
+// without an address does nothing; leaving ends every page and listens to
+// other pages again.
+TEST_F(call_features_component, MulticastKeysToggleTheirOwnPageAndLeavingEndsAll) {
+  unlinked_media media;
+  MediaInterface* saved = media_interface;
+  media_interface = &media;
+  features.enter_on_multicast();
+  EXPECT_EQ(take(), "CLOSE PORTS | PAGE");
+  EXPECT_TRUE(features.key_on_multicast("PKEY1"));
+  EXPECT_TRUE(features.key_on_multicast("PKEY2"));  // no address
+  EXPECT_TRUE(features.key_on_multicast("PAGEKEY"));
+  EXPECT_EQ(take(), "TONE | STREAMS | TONE | STREAMS");
+  features.display_on_multicast();
+  EXPECT_EQ(host.page, "224.0.1.1:4000\n224.0.1.9:5000\n");
+  EXPECT_TRUE(features.key_on_multicast("PKEY1"));
+  EXPECT_EQ(features.find_multicast_port("1"), -1);
+  EXPECT_EQ(features.find_multicast_port("PAGEKEY"), 0);
+  take();
+  features.leave_multicast();
+  EXPECT_EQ(take(), "NO PAGE | OPEN PORTS");
+  EXPECT_EQ(host.tone, 0);
+  EXPECT_TRUE(features.multicast_ports.empty());
+  EXPECT_EQ(features.multicast_active, 0);
+  media_interface = saved;
+}
+
+// Client matter codes: the prompt opens only during a single call, framed
+// by the start event; events go to the talking call (or the ringing one)
+// and stay off when the stack asks so; the code goes to the talking call.
+TEST_F(call_features_component, CmcPromptOnlyInASingleCallAndEventsFollowTheStack) {
+  EXPECT_FALSE(features.cmc_key_action());
+  add_channel(3, line_status::ringing);
+  features.send_cmc_event(true);
+  features.send_cmc_code("77");
+  EXPECT_EQ(take(), "CMC_START 3");
+  add_channel(4, line_status::connected);
+  EXPECT_TRUE(features.cmc_key_action());
+  EXPECT_EQ(take(), "CMC_START 4 | PROMPT cmc_code");
+  EXPECT_TRUE(calls.pin_entry_active);
+  features.send_cmc_code("77");
+  features.cmc_for_active_call(true);
+  EXPECT_EQ(take(), "CMC_CODE 4 77 | CMC_END 4");
+  add_channel(5, line_status::on_hold);
+  EXPECT_FALSE(features.cmc_key_action());
+  features.set_cmc_events(false);
+  features.cmc_for_active_call(false);
+  EXPECT_EQ(take(), "");
+}
+
+// Dialog reports of a key's subscription: the keys that made it take the
+// state and the parties (a report without parties keeps them, the end
+// clears them); a ringing dialog sounds the pickup tone while the phone
+// has no call; a report about the phone's own identity is left alone.
+TEST_F(call_features_component, DialogReportsFillTheWatchingKeysAndRingThePickupTone) {
+  host.db.set_value(sid::pickup_indication, "on", true);
+  host.db.set_value(sid::goto_monitor_state_on_line_activity, "on", true);
+  SubscriptionKey watch;
+  watch.identity = 7;
+  const key_dialog_state& d = host.key_dialogs[2];
+  features.if_dialog_key_state(watch, "ringing", str(), "sip:200@pbx", "Bob", "Replaces: x", "sip:300@pbx");
+  EXPECT_EQ(d.state, 1);
+  EXPECT_EQ(d.texts[0], "sip:200@pbx");
+  EXPECT_EQ(d.texts[1], "Bob");
+  EXPECT_EQ(d.texts[2], "sip:300@pbx");
+  EXPECT_EQ(d.texts[3], "Replaces: x");
+  EXPECT_EQ(host.tone, 21);
+  EXPECT_EQ(host.key_dialogs[0].state, 0);
+  EXPECT_TRUE(features.should_goto_monitor_state());
+
+  // Talking: kept, but no longer a call to pick up; with a call the
+  // pickup tone stays off.
+  host.tone = -1;
+  add_channel(1, line_status::connected);
+  features.if_dialog_key_state(watch, "talking", str(), str(), str(), str(), str());
+  EXPECT_EQ(d.state, 2);
+  EXPECT_EQ(d.texts[1], "Bob");
+  EXPECT_FALSE(features.has_active_monitored_key());
+  features.if_dialog_key_state(watch, "ringing", str(), str(), str(), str(), str());
+  EXPECT_EQ(host.tone, -1);
+
+  // The phone's own identity (as the GUI compares addresses) is skipped.
+  SubscriptionKey own;
+  own.identity = 7;
+  features.if_dialog_key_state(own, "terminated", "SIP:ME7@PBX", str(), str(), str(), str());
+  EXPECT_EQ(d.state, 1);
+  features.begin_park_retrieve("3");
+  take();
+  features.if_dialog_key_state(watch, "terminated", str(), str(), str(), str(), str());
+  EXPECT_EQ(d.state, 0);
+  EXPECT_TRUE(d.texts[1].empty());
+  EXPECT_EQ(take(), "HEED");
+
+  host.key_dialogs[0].texts[0] = "sip:1@pbx";
+  features.clear_monitored_key_dialogs();
+  EXPECT_TRUE(host.key_dialogs[0].texts[0].empty());
+}
+
+// Picking up from the Dialog screen: a remote key's entry presses that
+// key; another party is called with the allowed header fields of its
+// address; a connected call is not picked up when that is refused, and
+// nothing is dialled while another call is being set up.
+TEST_F(call_features_component, DialogPickupPressesTheKeyOrCallsTheParty) {
+  host.db.set_value(sid::active_line, "1", true);
+  // The selected entry's block of these fields.
+  auto select = [&](std::initializer_list<std::pair<const char*, const char*>> fields) {
+    str block;
+    for (const auto& f : fields) str::header_set(block, str(f.first), str(f.second));
+    list<str> items{str("Bob")}, values{block};
+    host.list_widget.init(items, values, true, 0, true, true);
+  };
+  select({{"monitor_pkey", "PKEY3"}, {"monitor_ring", "true"}});
+  features.pickup_selected_dialog(3);
+  EXPECT_EQ(take(), "PRESS PKEY3 | RELEASE PKEY3");
+
+  select({{"monitor_ring", "true"}, {"monitor_remote", "<sip:200@pbx?Call-Info=a&Evil=b>"}});
+  features.pickup_selected_dialog(0);
+  EXPECT_EQ(take(), "SPEAKER | INVITE 1 sip:200@pbx | BEST!");
+  ASSERT_EQ(calls.channels.count(), 1);
+  EXPECT_EQ(calls.channels.begin()->call_state, line_status::calling);
+  EXPECT_EQ(calls.channels.begin()->local_address, "sip:me1@pbx");
+  EXPECT_EQ(host.db.get_value(sid::outgoing_identity), "1");
+
+  // Another call is being set up: the new channel goes again.
+  features.pickup_selected_dialog(2);
+  EXPECT_EQ(take(), "DELETE 2 3 | BEST!");
+
+  host.db.set_value(sid::refuse_call_pickup_of_connected_calls, "on", true);
+  select({{"monitor_remote", "<sip:300@pbx>"}});
+  features.pickup_selected_dialog(2);
+  EXPECT_EQ(take(), "");
 }

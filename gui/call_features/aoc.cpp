@@ -4,7 +4,7 @@
 // a timer until the screen can.
 
 #include "core/log.h"
-#include "gui/gui_object.h"
+#include "gui/call_features/call_features.h"
 #include "settings/language.h"
 
 namespace {
@@ -13,13 +13,13 @@ constexpr int kDeferralMs = 1000;
 constexpr int kChargeMessageMs = 5000;
 constexpr int kChargeTitleText = 159;
 
-// What a state-filtered timer runs: the GUI and the handler that takes
-// the timer's data set.
+// What a state-filtered timer runs: the call features and the handler
+// that takes the timer's data set.
 struct state_filtered_proc {
-  void (*run)(gui_object& gui, var_set& data);
+  void (*run)(gui_call_features& features, var_set& data);
 };
 
-void run_aoc(gui_object& gui, var_set& data) { gui.if_aoc(data); }
+void run_aoc(gui_call_features& features, var_set& data) { features.if_aoc(data); }
 const state_filtered_proc kAocProc{&run_aoc};
 
 // The states in which a waiting charge may be shown.
@@ -36,31 +36,33 @@ str text_of(const var_set& params, const char* name) {
 
 }  // namespace
 
-void gui_object::run_state_filtered_timer(const str& name, TimerManager* manager) {
+void gui_call_features::run_state_filtered_timer(const str& name, TimerManager* manager) {
   TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
   if (entry == nullptr || entry->data1 == nullptr || entry->data == nullptr) return;
-  gui_object& gui = *static_cast<gui_object*>(entry->data1);
+  gui_call_features& features = *static_cast<gui_call_features*>(entry->data1);
   void* const* states = entry->data->pointers.find(str("states"));
   void* const* proc = entry->data->pointers.find(str("proc"));
   if (states == nullptr || proc == nullptr || *states == nullptr || *proc == nullptr) return;
-  if (!static_cast<const list<gui_state>*>(*states)->contains(gui.state)) return;
+  if (!static_cast<const list<gui_state>*>(*states)->contains(features.host_.state())) return;
   // The handler gets its own copy: it may end this timer and its data.
   var_set data = *entry->data;
-  static_cast<const state_filtered_proc*>(*proc)->run(gui, data);
+  static_cast<const state_filtered_proc*>(*proc)->run(features, data);
   // A deferred report runs once.
   manager->Stop(name);
 }
 
-void gui_object::if_aoc(var_set& params) {
+void gui_call_features::if_aoc(var_set& params) {
   const str call_id = text_of(params, "GuiId");
   const str currency = text_of(params, "currency");
   const str charge = text_of(params, "charge");
-  const bool idle_like = state == gui_state::idle || is_terminated_state();
+  const gui_state state = host_.state();
+  const bool idle_like = state == gui_state::idle || host_.is_terminated_state();
   const bool showable =
       idle_like || state == gui_state::calling || state == gui_state::connected || state == gui_state::conference;
+  TimerManager& timers = host_.timers();
   if (!showable) {
-    latest_charge_timer = timers.Start(str("AOC"), kDeferralMs, &gui_object::run_state_filtered_timer, -1, this,
-                                       nullptr, true);
+    latest_charge_timer = timers.Start(str("AOC"), kDeferralMs, &gui_call_features::run_state_filtered_timer, -1,
+                                       this, nullptr, true);
     var_set* data = timers.GetData(latest_charge_timer);
     if (data == nullptr) return;
     data->pointers.insert(str("states"), const_cast<list<gui_state>*>(&charge_states()));
@@ -72,15 +74,15 @@ void gui_object::if_aoc(var_set& params) {
   }
   if (!latest_charge_timer.empty() && timers.GetTimerState(latest_charge_timer) != 2) timers.Stop(latest_charge_timer);
   const str text = currency + " " + charge;
-  const bool display = !setting(sid::aoc_amount_display).equals(str("off"), false);
-  channel_iterator channel = find_channel_by_id_text(call_id);
+  const bool display = !host_.setting(sid::aoc_amount_display).equals(str("off"), false);
+  channel_iterator channel = calls_.find_channel_by_id_text(call_id);
   if (channel.valid() && display && !charge.trim().empty()) {
     channel->charge_text = " " + text;
-    call_lists.SetCosts(channel->first_contact(), identity_address(channel->identity), channel->direction == 0, text);
+    host_.set_call_list_costs(*channel, text);
   }
   if (idle_like) {
-    if (display) show_message(get_text(kChargeTitleText), text, kChargeMessageMs, 0);
+    if (display) host_.show_message(get_text(kChargeTitleText), text, kChargeMessageMs, 0);
   } else {
-    DisplayState(false, true);
+    host_.redraw_now();
   }
 }

@@ -1,0 +1,42 @@
+// Client matter codes: the start and end events that frame a code entry
+// during a call (the stack keeps the code's digits out of the call's DTMF)
+// and the code itself, sent in the call.
+
+#include "gui/call_features/call_features.h"
+#include "settings/language.h"
+
+namespace {
+
+constexpr int kCmcTitleText = 106;
+constexpr int kCmcEditChoice = 0;
+
+}  // namespace
+
+void gui_call_features::set_cmc_events(bool on) { calls_.cmc_events = on ? 1 : 0; }
+
+void gui_call_features::send_cmc_event(bool start) {
+  if (calls_.cmc_events == 0) return;
+  channel_iterator channel = calls_.find_channel(line_status::connected);
+  if (!channel.valid()) channel = calls_.find_channel(line_status::ringing);
+  if (!channel.valid()) return;
+  host_.process_cmc_key(str(start ? "CMC_START" : "CMC_END"), str(channel->id, 0), str());
+}
+
+void gui_call_features::cmc_for_active_call(bool end) {
+  if (calls_.find_channel(line_status::connected, line_status::calling, line_status::ringback).valid())
+    send_cmc_event(!end);
+}
+
+void gui_call_features::send_cmc_code(const str& code) {
+  channel_iterator channel = calls_.find_channel(line_status::connected);
+  if (!channel.valid()) return;
+  host_.process_cmc_key(str("CMC_CODE"), str(channel->id, 0), code);
+}
+
+bool gui_call_features::cmc_key_action() {
+  if (calls_.count_channels(list<int>{line_status::connected, line_status::on_hold}, false) != 1) return false;
+  send_cmc_event(true);
+  calls_.pin_entry_active = true;
+  host_.open_code_prompt(str("cmc_code"), get_text(kCmcTitleText), kCmcEditChoice);
+  return true;
+}

@@ -1,0 +1,261 @@
+// The Dialog screen: the calls that other phones are in, as the dialog
+// subscriptions and the remotely controlled keys report them, with a
+// directed pickup of the selected call. Also the per-key records of the
+// monitored dialogs that those reports keep.
+
+#include "core/encode.h"
+#include "core/log.h"
+#include "core/records.h"
+#include "core/text_util.h"
+#include "core/uri.h"
+#include "gui/base/selection_list.h"
+#include "gui/call_features/call_features.h"
+#include "gui/call_features/dialog_texts.h"
+#include "gui/keys/key_records.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+#include "sip/sip_tools.h"
+
+using dialog_texts::add_entry;
+using dialog_texts::block_has;
+using dialog_texts::block_value;
+using dialog_texts::call_mark;
+using dialog_texts::is_duplicate_entry;
+using dialog_texts::ring_mark;
+
+namespace {
+
+constexpr int kTitleText = 775;
+constexpr int kPartyChars = 12;
+constexpr int kToneModePickup = 21;
+const int kDeviceOther = 3;
+
+// The first n UTF-8 characters.
+str first_chars(const str& text, int n) { return text.utf8_length() <= n ? text : text.utf8_substr(0, n); }
+
+}  // namespace
+
+// ---- the list ---------------------------------------------------------------------
+
+void gui_call_features::add_remote_key_dialogs(list<str>& items, list<str>& values) {
+  for (int r = 0; r < host_.remote_key_count(); ++r) {
+    const fkey_remote_state& record = host_.remote_key_state(r);
+    const bool ringing = record.state.equals(str("ringing"), false) && record.c.equals(str("pickup"), true);
+    if (record.i.empty() && record.l.empty()) continue;
+    str text = first_chars(record.i, kPartyChars) + " " + (ringing ? ring_mark() : call_mark()) + " " +
+               first_chars(record.l, kPartyChars);
+    bool duplicate = is_duplicate_entry(items, values, text, [&](const str& old) {
+      return ringing && !block_has(old, "monitor_ring") ? 0 : 2;
+    });
+    if (duplicate) continue;
+    str block;
+    if (ringing) str::header_set(block, str("monitor_ring"), str("true"));
+    str::header_set(block, str("monitor_remote"), record.n);
+    add_entry(items, values, text, block, ringing);
+  }
+}
+
+void gui_call_features::build_dialog_list(list<str>& items, list<str>& values) {
+  items.clear();
+  values.clear();
+  add_subscription_dialogs(items, values);
+  dialog_texts::prefix_dialog_key_names(items, values);
+  add_remote_key_dialogs(items, values);
+}
+
+// ---- the state ---------------------------------------------------------------------
+
+void gui_call_features::enter_on_dialog() {
+  if (!dialog_by_activity) host_.set_home_state(gui_state::dialog);
+  host_.selection_list().clear();
+  start_dialog_refresh();
+}
+
+void gui_call_features::leave_dialog() { dialog_timer.stop(); }
+
+void gui_call_features::refresh_dialog() {
+  list<str> items, values;
+  build_dialog_list(items, values);
+  if (!items.empty()) {
+    display_on_dialog(false);
+    return;
+  }
+  host_.set_home_state(gui_state::idle);
+  host_.goto_best_state(true);
+}
+
+void gui_call_features::display_on_dialog(bool full) {
+  list<str> items, values;
+  build_dialog_list(items, values);
+  SelectionListCtx& selection_list = host_.selection_list();
+  if (items == selection_list.items && values == selection_list.values) return;
+  selection_list.init(items, values, true, 0, true, true);
+  host_.clear_canvas();
+  selection_list.set_title(get_text(kTitleText));
+  host_.set_softkeys(1, full);
+  host_.draw_softkeys();
+  if (dialog_selected_index < items.count())
+    for (int i = 0; i < dialog_selected_index; ++i) selection_list.down(1);
+  selection_list.draw();
+  host_.draw_title(get_text(kTitleText));
+  host_.flush();
+}
+
+bool gui_call_features::key_on_dialog(const str& key) {
+  if (key.equals(str("CANCEL"), false) || key.equals(str("F_CANCEL"), false)) {
+    host_.set_home_state(gui_state::idle);
+    host_.goto_best_state(true);
+    return false;
+  }
+  if (key.equals(str("F_UP"), false) || key.equals(str("F_DOWN"), false)) {
+    SelectionListCtx& selection_list = host_.selection_list();
+    if (key.equals(str("F_UP"), false)) selection_list.up(1);
+    else selection_list.down(1);
+    selection_list.draw();
+    dialog_selected_index = selection_list.selected_index();
+    return true;
+  }
+  if (key.equals(str("ENTER"), false) || key.equals(str("F_OK"), false)) {
+    pickup_selected_dialog(host_.audio_device_of_key(key));
+    return false;
+  }
+  if (host_.is_dial_char(key)) return new_call_with_key(key);
+  if (host_.is_function_key(key)) return host_.handle_fkey(key);
+  return host_.unhandled_key(key);
+}
+
+// ---- pickup --------------------------------------------------------------------------
+
+void gui_call_features::pickup_selected_dialog(int device) {
+  str text, block;
+  host_.selection_list().get_selected(text, block);
+  int identity = host_.setting(sid::active_line).to_int(0);
+  if (block_has(block, "monitor_line")) identity = block_value(block, "monitor_line").to_int(-1) + 1;
+  if (text.empty() || block.empty() || identity < 1 || identity > kIdentities) return;
+  if (host_.setting_bool(sid::refuse_call_pickup_of_connected_calls, -1) && !block_has(block, "monitor_ring")) return;
+  str pkey = block_value(block, "monitor_pkey");
+  if (!pkey.empty()) {
+    host_.press_key(pkey, true);
+    host_.press_key(pkey, false);
+    return;
+  }
+  int& last_channel_id = host_.last_channel_id();
+  ++last_channel_id;
+  channel_iterator channel = host_.allocate_channel(last_channel_id, false, -1, str(), str(), -1);
+  if (!channel.valid()) return;
+  channel->set_identity(identity);
+  channel->line_key = host_.find_line_key(str(), str());
+  channel->local_address = host_.stored_identity_address(identity - 1);
+  channel->remote = block_value(block, "monitor_remote");
+
+  // The request target without its header part; allowed header fields
+  // become header lines of the INVITE.
+  str target = dialog_texts::sip_uri_of(channel->remote);
+  str scheme, user, host, port, params, headers;
+  parse_sip_url(target, scheme, user, host, port, params, headers);
+  str uri = make_sip_url(scheme, user, host, port, params, str());
+  str header_text = dialog_texts::pickup_header_lines(headers);
+  if (host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, str(identity, 0));
+
+  str subscription = block_value(block, "monitor_fkey_idx");
+  if (subscription.empty()) {
+    if (!host.empty() && dialog_texts::clean_header_text(uri)) dial_with_headers(channel, uri, header_text, device);
+    else host_.delete_channel(channel, 3);
+  } else {
+    pickup_call(channel, subscription, channel->remote);
+  }
+  host_.goto_best_state(true);
+}
+
+void gui_call_features::dial_with_headers(channel_iterator channel, const str& uri, const str& header_text,
+                                          int device) {
+  if (!channel.valid()) return;
+  if (calls_.find_channel(line_status::calling, line_status::ringback).valid()) {
+    host_.delete_channel(channel, 3);
+    return;
+  }
+  if (device == 0) host_.toggle_speaker();
+  else if (device == 2) host_.set_audio_device(2);
+  else if (device != kDeviceOther) host_.set_audio_device(device);
+  channel->direction = 1;
+  channel->set_call_state(line_status::calling);
+  if (log_get_level(LOG_MOD_GUI) >= 5)
+    log_printf(LOG_INFO, LOG_MOD_GUI, "Dialog pickup: calling %s\n", uri.c_str());
+  host_.start_outgoing_call(str(channel->id, 0), uri, header_text, false);
+}
+
+// ---- monitored keys ---------------------------------------------------------------------
+
+bool gui_call_features::has_active_monitored_key() {
+  for (int k = 0; k < host_.fkey_count(); ++k) {
+    const key_dialog_state& d = host_.key_dialog_state_of(k);
+    if (d.state == 0 || d.state == 2 || d.texts[0].empty() || d.texts[1].empty()) continue;
+    str type = host_.fkey_type(k);
+    if (type.equals(str("blf"), false) || type.equals(str("dest"), false)) return true;
+  }
+  return false;
+}
+
+bool gui_call_features::should_goto_monitor_state() {
+  return host_.setting_bool(sid::goto_monitor_state_on_line_activity, -1) && has_active_monitored_key();
+}
+
+void gui_call_features::clear_monitored_key_dialogs() {
+  for (int k = 0; k < host_.fkey_count(); ++k)
+    for (str& t : host_.key_dialog_state_of(k).texts) t.clear();
+}
+
+void gui_call_features::set_fkey_dialog_state(const str& target, const str& state_text) {
+  for (int k = 0; k < host_.fkey_count(); ++k) {
+    if (host_.fkey_type(k).equals(str("mult"), false)) continue;
+    str value = host_.fkey_value(k);
+    if (value.empty()) continue;
+    str dial = host_.make_dial_uri(value, static_cast<unsigned>(host_.fkey_identity_text(k).to_int(0) - 1), false,
+                                   false, false);
+    str scheme, user, host, port, params, headers;
+    parse_sip_url(dialog_texts::sip_uri_of(dial), scheme, user, host, port, params, headers);
+    if (host.empty()) continue;
+    str rebuilt = str("sip:") + url_escape(user) + "@" + host;
+    if (!port.empty()) rebuilt += ":" + port;
+    if (!rebuilt.equals(target, false)) continue;
+    host_.key_dialog_state_of(k).state = dialog_texts::dialog_state_code(state_text);
+    return;
+  }
+}
+
+void gui_call_features::if_dialog_key_state(const SubscriptionKey& key, const str& state_text, const str& entity,
+                                            const str& address, const str& party, const str& header,
+                                            const str& target) {
+  int dest_key = -1;
+  if (!entity.empty()) {
+    if (host_.normalize_uri(entity).equals(host_.normalize_uri(host_.stored_identity_address(key.identity - 1)), false))
+      return;
+    for (int k = 0; k < host_.fkey_count() && dest_key < 0; ++k) {
+      if (!host_.fkey_type(k).equals(str("dest"), false)) continue;
+      str dial = host_.make_dial_uri(host_.fkey_value(k),
+                                     static_cast<unsigned>(host_.fkey_identity_text(k).to_int(0) - 1), false, false,
+                                     false);
+      if (!dial.empty() &&
+          host_.normalize_uri(dialog_texts::sip_uri_of(dial)).equals(host_.normalize_uri(entity), false))
+        dest_key = k;
+    }
+  }
+  const int code = dialog_texts::dialog_state_code(state_text);
+  for (int k = 0; k < host_.fkey_count(); ++k) {
+    if (k != dest_key && !host_.key_has_subscription(k, key)) continue;
+    key_dialog_state& d = host_.key_dialog_state_of(k);
+    if (!address.empty() || !party.empty()) {
+      d.texts[0] = address;
+      d.texts[1] = party;
+      d.texts[2] = target;
+      d.texts[3] = header;
+    }
+    d.state = code;
+    if (code == 0)
+      for (str& t : d.texts) t.clear();
+    if (code == 1 && calls_.channels.empty() && host_.setting_bool(sid::pickup_indication, -1))
+      host_.set_synth_mode(kToneModePickup);
+  }
+  end_park_retrieve();
+  finish_park();
+}
