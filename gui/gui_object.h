@@ -1740,7 +1740,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool& awaiting_transfer_target = features_.awaiting_transfer_target;
   bool& intercom_next_call = features_.intercom_next_call;
   int& conference_mode = features_.conference_mode;
-  int& key_is_function_key = features_.key_is_function_key;
   int last_channel_id = 0;
 
   // ---- Members of the number entry and dialling (gui_dialling) ----

@@ -520,7 +520,6 @@ class gui_call_features {
   bool awaiting_transfer_target = false;  // a transfer target is being typed
   bool intercom_next_call = false;        // the next call is an intercom call
   int conference_mode = 0;                // the conference key waits for a second call
-  int key_is_function_key = 0;            // the key in hand came from a function key
   // The name of the latest deferred charge report's timer.
   str latest_charge_timer;
 
