@@ -272,6 +272,50 @@ class gui_screens {
   bool zone_list_preselect = true;
   list<int> zone_group_starts;  // rows that begin an offset group
 
+  // The status-message pass: the idle text, the missed-call count and the
+  // new voice-message counts (the current identity's and all identities'
+  // together) of the previous pass.
+  str status_direct_seen;
+  int status_missed_seen = 0;
+  unsigned status_voice_seen = 0;
+  unsigned status_voice_total_seen = 0;
+  int confirm_password_tries = 0;  // wrong answers to the reset's password prompt
+  int volume_target = 2;           // the level Change_volume adjusts (0..9)
+  int ringtone_preview = 0;
+  int presence_identity = 0;  // the identity Change_presence sets, 0 for the current one
+  int menu_origin = 0;
+
+  // Settings sync: a pass of the settings is due, a reload was asked for,
+  // the periodic refresh is due, and its timer; a notify waits for the
+  // settings.
+  int settings_sync_pending = 0;
+  int settings_reload_requested = 0;
+  int settings_refresh_due = 0;
+  timeout settings_refresh_timer;
+  int notify_settings_pending = 0;
+
+  // The GUI and web language names and files (set by the settings store).
+  list<str> gui_languages;
+  list<str> gui_language_urls;
+  list<str> web_languages;
+  list<str> web_language_urls;
+  int gui_language_count = 1;
+  int web_language_count = 1;
+  int gui_language_index = 0;
+  int languages_changed = 0;
+  str language;
+  str web_language;
+
+  // Time: daylight saving's start and end (UTC seconds, the end excluded),
+  // the seconds added inside it (0 without daylight saving), the
+  // standard-time offset from UTC in seconds, the wait for NTP.
+  int64_t dst_start = 0;
+  int64_t dst_end = 0;
+  int dst_offset = 0;
+  int utc_offset = 0;
+  timeout ntp_wait_timer;
+  int ntp_unreachable = 0;
+
  private:
   gui_screens_host& host_;
 };
