@@ -20,10 +20,12 @@
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
+#include "gui/base/selection_list.h"
 #include "gui/state/gui_state.h"
 #include "phone/device/canvas.h"
 #include "settings/setting_ids.h"
 
+class EmergencyCalls;
 class settings;
 
 // What the screens ask of the rest of the GUI. The GUI implements it;
@@ -157,6 +159,41 @@ class gui_screens_host {
   virtual void call_completion_unsubscribe() = 0;
   virtual bool document_takes_key() = 0;
   virtual bool new_call_with_key(const str& key) = 0;
+
+  // The screens drawn on the selection list: the list, the soft keys (a
+  // row of ids, or a page starting at an id, or a row from an id), the
+  // canvas flushed.
+  virtual SelectionListCtx& selection_list() = 0;
+  virtual void set_softkeys(const list<int>& ids, bool from_start) = 0;
+  virtual void set_softkeys(int id, bool from_start) = 0;
+  virtual void set_softkey_row(int id, bool from_start) = 0;
+  virtual void flush_canvas() = 0;
+  // The menu's pages: the store's name of a setting element, the emergency
+  // location, the expansion module's version text and count.
+  virtual str setting_element_name(int id, int index) = 0;
+  virtual const EmergencyCalls& emergency() = 0;
+  virtual str expansion_module_type() = 0;
+  virtual int expansion_module_count() = 0;
+  // The wizard's pages: a text page, an edit field and wrapped text drawn,
+  // the typed text's cursor.
+  virtual void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) = 0;
+  virtual void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) = 0;
+  virtual void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) = 0;
+  virtual int edit_cursor() = 0;
+  // The idle screen's drawing: the missed-call counter (reset when the
+  // missed list is empty while it counts), the XML idle screen, the
+  // identity rows, the status line, the display light, the idle soft keys
+  // and the message-waiting indication.
+  virtual bool missed_list_stale() = 0;
+  virtual void update_missed_calls_counter(int reset) = 0;
+  virtual bool show_idle_xml_screen() = 0;
+  virtual int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) = 0;
+  virtual str status_line_text() = 0;
+  virtual void restore_display_light() = 0;
+  virtual list<int> idle_softkeys() = 0;
+  virtual void mwi_indication() = 0;
+  // Time: the clock's offset told to the device.
+  virtual void send_clock_offset() = 0;
 };
 
 class gui_screens {
@@ -193,6 +230,21 @@ class gui_screens {
   void draw_clock_at(int x, int y, bool inverse, int hour, int minute, int second);
   // The analog clock with its right edge at x and its top at y.
   void draw_analog_clock_at(int x, int y, bool clear, int hour, int minute);
+  // The identity rows, status line and soft keys, drawn again only when
+  // one of them changed (or with `force`).
+  void draw_idle_screen(bool force);
+
+  // ---- Menu pages (menu_page.cpp) and the Info screen (info.cpp) ----
+  void build_menu_page();
+  void display_menu();
+  void enter_info();
+  void display_info(bool full);
+  bool key_on_info(const str& key);
+  void leave_info();
+  void build_info_page();
+  static void refresh_info_display(void* screens, void*);
+  // Field n (from 0) of the eth0 line of a /proc/net/dev text.
+  static str net_dev_field(const str& dev, int n);
 
   // ---- Menu and settings screens (menu.cpp) ----
   void enter_menu();
@@ -229,11 +281,32 @@ class gui_screens {
   static void wizard_checker_tick(const str& name, TimerManager* manager);
   void draw_welcome_image();
   void draw_startup_image();
+  // ---- Wizard pages and lists (wizard_pages.cpp, wizard_lists.cpp) ----
+  void display_wizard();
+  void build_wizard_list();
+  void setup_wizard_list(const list<str>& items, const list<str>& values, int selected);
+  // Next (forward) or previous group of zones with the same whole hours.
+  bool wizard_zone_jump(bool forward);
+  // The country list's items and row values; the selected position.
+  static int wizard_country_items(const str& current_key, list<str>& items, list<str>& values);
+  static str wizard_country_key(int row);
 
   gui_screens_host& host() { return host_; }
   str setting(sid::setting_name id) { return host_.setting(id); }
   str setting(aid::array_setting_name id, int index) { return host_.setting(id, index); }
   bool setting_bool(int id, int index = -1) { return host_.setting_bool(id, index); }
+
+  // ---- Time zone and language files (timezone.cpp, language_file.cpp) ----
+  // The zone's offset and rule written to the store (an unknown zone
+  // writes nothing); the offset in seconds; the daylight-saving rule
+  // applied now or at a given UTC time, then told to the device.
+  void apply_timezone(const str& value);
+  void set_utc_offset(const str& value);
+  void apply_dst(const str& value);
+  void apply_dst_at(const str& rule, int64_t utc_now);
+  // The language name of a GUI (or, with `web`, web) language file; empty
+  // when the file cannot be read or names none.
+  static str read_language_name(const str& path, bool web);
 
   // ---- State ----
   // What the idle screen drew last; it is drawn again only when one changed.
