@@ -9,6 +9,7 @@
 #include "gui/screens/time_zones.h"
 #include "provisioning/prov_utils.h"
 #include "provisioning/provisioning.h"
+#include "settings/presence_lists.h"
 #include "sip/sip_interface.h"
 
 // ---- The host ----------------------------------------------------------------
@@ -185,6 +186,18 @@ void gui_screens_adapter::restore_display_light() { gui_.restore_display_light()
 list<int> gui_screens_adapter::idle_softkeys() { return gui_.idle_softkeys(); }
 void gui_screens_adapter::mwi_indication() { gui_.mwi_indication(); }
 void gui_screens_adapter::send_clock_offset() { gui_.links().host.send_clock_offset(); }
+void gui_screens_adapter::set_home_state(gui_state home) { gui_.home_state = home; }
+int gui_screens_adapter::current_identity_number() { return gui_.current_identity_number(); }
+const list<presence_activity>& gui_screens_adapter::presence_activities() { return gui_.links().sip.activities; }
+bool gui_screens_adapter::identity_is_ocs(int n) { return gui_.identity_is_ocs(n); }
+int gui_screens_adapter::ocs_identity_state(int n) { return gui_.ocs_identity_state(n); }
+str gui_screens_adapter::limited_function_text(int n) { return gui_.limited_function_text(n); }
+void gui_screens_adapter::show_message(const str& title, const str& text, int ms, int flag) {
+  gui_.show_message(title, text, ms, flag);
+}
+void gui_screens_adapter::publish_presence(const str& activity, int index) {
+  gui_.links().sip.publish_presence(activity, index, str());
+}
 
 // ---- Idle screen -------------------------------------------------------------
 
@@ -273,6 +286,15 @@ int gui_object::wizard_country_items(const str& current_key, list<str>& items, l
   return gui_screens::wizard_country_items(current_key, items, values);
 }
 str gui_object::wizard_country_key(int row) { return gui_screens::wizard_country_key(row); }
+
+// ---- Change_presence --------------------------------------------------------------
+
+void gui_object::enter_on_change_presence() { screens_.enter_change_presence(); }
+void gui_object::display_on_change_presence(bool) { screens_.display_change_presence(); }
+bool gui_object::key_on_change_presence(const str& key) { return screens_.key_on_change_presence(key); }
+void gui_object::user_input_on_change_presence() {}
+void gui_object::leave_change_presence() { screens_.leave_change_presence(); }
+str gui_object::acd_states_function(const str& arguments) { return gui_screens::acd_states_function(arguments); }
 
 // ---- Time zone and language files ----------------------------------------------
 

@@ -126,6 +126,14 @@ class gui_screens_adapter : public gui_screens_host {
   list<int> idle_softkeys() override;
   void mwi_indication() override;
   void send_clock_offset() override;
+  void set_home_state(gui_state home) override;
+  int current_identity_number() override;
+  const list<presence_activity>& presence_activities() override;
+  bool identity_is_ocs(int n) override;
+  int ocs_identity_state(int n) override;
+  str limited_function_text(int n) override;
+  void show_message(const str& title, const str& text, int ms, int flag) override;
+  void publish_presence(const str& activity, int index) override;
 
  private:
   gui_object& gui_;

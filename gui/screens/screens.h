@@ -27,6 +27,7 @@
 
 class EmergencyCalls;
 class settings;
+struct presence_activity;
 
 // What the screens ask of the rest of the GUI. The GUI implements it;
 // tests hand a fake.
@@ -194,6 +195,19 @@ class gui_screens_host {
   virtual void mwi_indication() = 0;
   // Time: the clock's offset told to the device.
   virtual void send_clock_offset() = 0;
+
+  // Change_presence: where the GUI rests without calls, the current
+  // identity (1..12), the activities offered, an identity's OCS state and
+  // its limited-function text, a message shown for `ms`, an activity
+  // published for identity index (from 0).
+  virtual void set_home_state(gui_state home) = 0;
+  virtual int current_identity_number() = 0;
+  virtual const list<presence_activity>& presence_activities() = 0;
+  virtual bool identity_is_ocs(int n) = 0;
+  virtual int ocs_identity_state(int n) = 0;
+  virtual str limited_function_text(int n) = 0;
+  virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
+  virtual void publish_presence(const str& activity, int index) = 0;
 };
 
 class gui_screens {
@@ -295,6 +309,14 @@ class gui_screens {
   str setting(sid::setting_name id) { return host_.setting(id); }
   str setting(aid::array_setting_name id, int index) { return host_.setting(id, index); }
   bool setting_bool(int id, int index = -1) { return host_.setting_bool(id, index); }
+
+  // ---- Change_presence (change_presence.cpp) ----
+  void enter_change_presence();
+  void display_change_presence();
+  bool key_on_change_presence(const str& key);
+  void leave_change_presence();
+  // The `$` function of the call-centre agent states' menu entries.
+  static str acd_states_function(const str& arguments);
 
   // ---- Time zone and language files (timezone.cpp, language_file.cpp) ----
   // The zone's offset and rule written to the store (an unknown zone

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "emergency/emergency_calls.h"
 #include "gui/screens/screens.h"
+#include "settings/presence_lists.h"
 #include "settings/settings.h"
 
 namespace {
@@ -158,6 +159,16 @@ class fake_host : public gui_screens_host {
   list<int> idle_softkeys() override { return idle_keys; }
   void mwi_indication() override { log.push_back("MWI"); }
   void send_clock_offset() override { log.push_back("CLOCK OFFSET"); }
+  void set_home_state(gui_state home) override { log.push_back("HOME " + str(gui_state_number(home), 0)); }
+  int current_identity_number() override { return 1; }
+  const list<presence_activity>& presence_activities() override { return activities; }
+  bool identity_is_ocs(int n) override { return n == ocs_identity; }
+  int ocs_identity_state(int) override { return 1; }
+  str limited_function_text(int) override { return str(); }
+  void show_message(const str&, const str&, int, int) override { log.push_back("MESSAGE"); }
+  void publish_presence(const str& activity, int index) override {
+    log.push_back("PUBLISH " + activity + " " + str(index, 0));
+  }
 
   void move(const char* to) {
     shown = to;
@@ -190,6 +201,8 @@ class fake_host : public gui_screens_host {
   list<str> markers;
   str status;
   list<int> idle_keys;
+  list<presence_activity> activities;
+  int ocs_identity = 0;  // the identity whose presence is the OCS server's
 };
 
 class screens_component : public ::testing::Test {
@@ -795,6 +808,34 @@ TEST_F(screens_component, InfoScreenRefreshesUntilLeft) {
   EXPECT_EQ(take(), "");
   screens.leave_info();
   EXPECT_FALSE(screens.clock_timer.armed());
+}
+
+// Change_presence preselects the identity's stored activity and stores and
+// publishes the chosen one; digits start a call unless the identity's
+// presence is the OCS server's, where they pick a row; leaving forgets the
+// identity.
+TEST_F(screens_component, ChangePresenceStoresAndPublishesTheChosenActivity) {
+  for (const char* id : {"available", "away", "busy"}) host.activities.push_back(presence_activity{id, "", "", ""});
+  host.db.set_array_value(aid::presence_state, 2, "away", true);
+  screens.presence_identity = 2;
+  screens.enter_change_presence();
+  EXPECT_EQ(host.shown_list.selected_index(), 1);
+  take();
+  EXPECT_TRUE(screens.key_on_change_presence("3"));
+  EXPECT_EQ(take(), "CALL 3");
+  host.ocs_identity = 2;
+  EXPECT_TRUE(screens.key_on_change_presence("3"));
+  EXPECT_EQ(host.shown_list.selected_index(), 2);
+  EXPECT_TRUE(screens.key_on_change_presence("ENTER"));
+  EXPECT_EQ(host.db.get_array_value(aid::presence_state, 2), "busy");
+  EXPECT_EQ(take(), "PUBLISH busy 1 | HOME 29 | BEST");
+  EXPECT_FALSE(screens.key_on_change_presence("CANCEL"));
+  EXPECT_EQ(take(), "HOME 29 | BEST");
+  screens.leave_change_presence();
+  EXPECT_EQ(screens.presence_identity, 0);
+  // Without an identity of its own the screen takes the current one.
+  screens.enter_change_presence();
+  EXPECT_EQ(screens.presence_identity, 1);
 }
 
 }  // namespace
