@@ -387,19 +387,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void mark_status_message_read();
   static void status_details_timeout(void* gui, void*);
   void collect_message_waiting(int account);
-  str status_direct_seen;      // the idle text of the previous pass
-  int status_missed_seen = 0;  // the missed-call count of the previous pass
-  // The new voice-message counts of the previous pass: the current
-  // identity's and all identities' together.
-  unsigned status_voice_seen = 0;
-  unsigned status_voice_total_seen = 0;
 
   // ---- Confirm (gui_state_confirm.cpp) ----------------------------------------
   static constexpr int kMaxPasswordTries = 3;
   void confirm_password_step();
   void confirm_cancel();
   bool confirm_accept();
-  int confirm_password_tries = 0;  // wrong answers to the reset's password prompt
 
   // ---- Change_volume, Info, Change_presence (gui_state_volume.cpp, -------------
   // gui_state_info.cpp, gui_state_change_presence.cpp)
@@ -1543,10 +1536,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   list<gui_state> blocked_states;  // states goto_state refuses
   callback_map status_callbacks;  // the actions behind status messages
   timeout refresh_timer;
-  int settings_sync_pending = 0;
-  int settings_reload_requested = 0;
-  int settings_refresh_due = 0;
-  timeout settings_refresh_timer;
   timeout mb_loading_timer;
   int conference_pending = 0;
   // ---- Pickup and park (gui_park.cpp) ----
@@ -1556,9 +1545,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void finish_park();
   void park_channel_to(channel_iterator channel, const str& target);
   int cc_disabled = 0;
-  int volume_target = 2;
   gui_state dialog_return_state = gui_state::idle;
-  int ringtone_preview = 0;
   str firmware_update_uri;
   ::softkey_label softkey_labels[kSoftkeyIds];
   int softkey_first = 0;
@@ -1594,7 +1581,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str alert_info;
   gui_state return_state = gui_state::menu;
   gui_state previous_state = gui_state::menu;
-  int presence_identity = 0;
   str remote_party;
   CallLists call_lists;
   // ---- Call lists (gui_call_lists.cpp) ----
@@ -1621,28 +1607,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   PhoneStateConditions* message_led_conditions = nullptr;
   void set_message_led_conditions(PhoneStateConditions* conditions) { message_led_conditions = conditions; }
   int provisioning_message_id = 0;
-  // The GUI and web language names and files (set by the settings store).
-  list<str> gui_languages;
-  list<str> gui_language_urls;
-  list<str> web_languages;
-  list<str> web_language_urls;
-  int gui_language_count = 1;
-  int web_language_count = 1;
-  int gui_language_index = 0;
-  int languages_changed = 0;
-  str language;
-  str web_language;
-  int64_t dst_start = 0;  // UTC seconds, start of daylight saving
-  int64_t dst_end = 0;    // UTC seconds, its end (excluded)
-  int dst_offset = 0;     // seconds added inside; 0 without daylight saving
-  int utc_offset = 0;     // standard-time offset from UTC in seconds
-  timeout ntp_wait_timer;
-  int ntp_unreachable = 0;
   bool importing_settings = false;  // settings of a SIP request are being read
   int dfks_failed = 0;
   // Kept for the settings store's side effects.
   bool admin_mode = false;
-  int notify_settings_pending = 0;
 
   // ---- Provisioning ------------------------------------------------------------
   provisioning_data prov;
@@ -1882,7 +1850,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   FkeyDefinition (&fixed_fkeys)[kFixedFkeys] = keys_.fixed_fkeys;
   list<SubscriptionKey>& key_subscriptions = keys_.key_subscriptions;
   int expansion_module_count = 0;
-  int menu_origin = 0;
   gui_state& pin_return_state = keys_.pin_return_state;
   fkey_remote_state (&fkey_remote_states)[kRemoteKeys] = keys_.fkey_remote_states;
   str context_key_texts[4];
@@ -1938,6 +1905,36 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool& zone_list_reduced = screens_.zone_list_reduced;
   bool& zone_list_preselect = screens_.zone_list_preselect;
   list<int>& zone_group_starts = screens_.zone_group_starts;
+  str& status_direct_seen = screens_.status_direct_seen;
+  int& status_missed_seen = screens_.status_missed_seen;
+  unsigned& status_voice_seen = screens_.status_voice_seen;
+  unsigned& status_voice_total_seen = screens_.status_voice_total_seen;
+  int& confirm_password_tries = screens_.confirm_password_tries;
+  int& volume_target = screens_.volume_target;
+  int& ringtone_preview = screens_.ringtone_preview;
+  int& presence_identity = screens_.presence_identity;
+  int& menu_origin = screens_.menu_origin;
+  int& settings_sync_pending = screens_.settings_sync_pending;
+  int& settings_reload_requested = screens_.settings_reload_requested;
+  int& settings_refresh_due = screens_.settings_refresh_due;
+  timeout& settings_refresh_timer = screens_.settings_refresh_timer;
+  int& notify_settings_pending = screens_.notify_settings_pending;
+  list<str>& gui_languages = screens_.gui_languages;
+  list<str>& gui_language_urls = screens_.gui_language_urls;
+  list<str>& web_languages = screens_.web_languages;
+  list<str>& web_language_urls = screens_.web_language_urls;
+  int& gui_language_count = screens_.gui_language_count;
+  int& web_language_count = screens_.web_language_count;
+  int& gui_language_index = screens_.gui_language_index;
+  int& languages_changed = screens_.languages_changed;
+  str& language = screens_.language;
+  str& web_language = screens_.web_language;
+  int64_t& dst_start = screens_.dst_start;
+  int64_t& dst_end = screens_.dst_end;
+  int& dst_offset = screens_.dst_offset;
+  int& utc_offset = screens_.utc_offset;
+  timeout& ntp_wait_timer = screens_.ntp_wait_timer;
+  int& ntp_unreachable = screens_.ntp_unreachable;
 
   // ---- Members of the web status push (gui_web_status) ----
   // The pushed call view and its host on this GUI; the push members above

@@ -6,9 +6,10 @@
 
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
-#include "gui/time_zones.h"
+#include "gui/screens/time_zones.h"
 #include "provisioning/prov_utils.h"
 #include "provisioning/provisioning.h"
+#include "settings/presence_lists.h"
 #include "sip/sip_interface.h"
 
 // ---- The host ----------------------------------------------------------------
@@ -85,6 +86,8 @@ void gui_screens_adapter::show_wizard_page() { gui_.display_on_wizard(true); }
 
 namespace {
 
+constexpr int kMissedList = 1;
+
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 // The login prompt of the Menu needs nothing back.
@@ -151,6 +154,51 @@ void gui_screens_adapter::call_completion_unsubscribe() { gui_.call_completion_u
 bool gui_screens_adapter::document_takes_key() { return gui_.mb_key_taken(); }
 bool gui_screens_adapter::new_call_with_key(const str& key) { return gui_.new_call_with_key(key); }
 
+SelectionListCtx& gui_screens_adapter::selection_list() { return gui_.selection_list; }
+void gui_screens_adapter::set_softkeys(const list<int>& ids, bool from_start) { gui_.set_softkeys(ids, from_start); }
+void gui_screens_adapter::set_softkeys(int id, bool from_start) { gui_.set_softkeys(id, from_start); }
+void gui_screens_adapter::set_softkey_row(int id, bool from_start) { gui_.set_softkey_row(id, from_start); }
+void gui_screens_adapter::flush_canvas() { gui_.canvas.Flush(gui_, true); }
+str gui_screens_adapter::setting_element_name(int id, int index) { return gui_.setting_element_name(id, index); }
+const EmergencyCalls& gui_screens_adapter::emergency() { return gui_.links().emergency; }
+str gui_screens_adapter::expansion_module_type() { return gui_.expansion_module_type; }
+int gui_screens_adapter::expansion_module_count() { return gui_.expansion_module_count; }
+void gui_screens_adapter::draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) {
+  gui_.draw_text_page(framed, title, text, keys);
+}
+void gui_screens_adapter::draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) {
+  gui_.draw_edit_screen(title, text, cursor, keys);
+}
+void gui_screens_adapter::draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) {
+  gui_.draw_wrapped_text(x, y, width, height, text, font);
+}
+int gui_screens_adapter::edit_cursor() { return gui_.edit_cursor; }
+bool gui_screens_adapter::missed_list_stale() {
+  return gui_.call_lists.GetMissedCounter() > 0 && gui_.call_lists.IsEmpty(kMissedList);
+}
+void gui_screens_adapter::update_missed_calls_counter(int reset) { gui_.update_missed_calls_counter(reset); }
+bool gui_screens_adapter::show_idle_xml_screen() { return gui_.show_idle_xml_screen(); }
+int gui_screens_adapter::identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) {
+  return gui_.identity_choices(texts, numbers, icons);
+}
+str gui_screens_adapter::status_line_text() { return gui_.status_line_text(); }
+void gui_screens_adapter::restore_display_light() { gui_.restore_display_light(); }
+list<int> gui_screens_adapter::idle_softkeys() { return gui_.idle_softkeys(); }
+void gui_screens_adapter::mwi_indication() { gui_.mwi_indication(); }
+void gui_screens_adapter::send_clock_offset() { gui_.links().host.send_clock_offset(); }
+void gui_screens_adapter::set_home_state(gui_state home) { gui_.home_state = home; }
+int gui_screens_adapter::current_identity_number() { return gui_.current_identity_number(); }
+const list<presence_activity>& gui_screens_adapter::presence_activities() { return gui_.links().sip.activities; }
+bool gui_screens_adapter::identity_is_ocs(int n) { return gui_.identity_is_ocs(n); }
+int gui_screens_adapter::ocs_identity_state(int n) { return gui_.ocs_identity_state(n); }
+str gui_screens_adapter::limited_function_text(int n) { return gui_.limited_function_text(n); }
+void gui_screens_adapter::show_message(const str& title, const str& text, int ms, int flag) {
+  gui_.show_message(title, text, ms, flag);
+}
+void gui_screens_adapter::publish_presence(const str& activity, int index) {
+  gui_.links().sip.publish_presence(activity, index, str());
+}
+
 // ---- Idle screen -------------------------------------------------------------
 
 void gui_object::enter_on_idle() { screens_.enter_idle(); }
@@ -209,3 +257,49 @@ void gui_object::wizard_checker_tick(const str& name, TimerManager* manager) {
 }
 void gui_object::draw_welcome_image() { screens_.draw_welcome_image(); }
 void gui_object::draw_startup_image() { screens_.draw_startup_image(); }
+
+// ---- Drawn on the selection list: the idle screen, the menu's pages, Info --
+
+void gui_object::draw_idle_screen(bool force) { screens_.draw_idle_screen(force); }
+void gui_object::build_menu_page() { screens_.build_menu_page(); }
+void gui_object::display_on_menu(bool) { screens_.display_menu(); }
+str gui_object::net_dev_field(const str& dev, int n) { return gui_screens::net_dev_field(dev, n); }
+void gui_object::build_info_page() { screens_.build_info_page(); }
+void gui_object::refresh_info_display(void* gui, void*) {
+  gui_screens::refresh_info_display(&self(gui)->screens_, nullptr);
+}
+void gui_object::enter_on_info() { screens_.enter_info(); }
+void gui_object::display_on_info(bool full) { screens_.display_info(full); }
+bool gui_object::key_on_info(const str& key) { return screens_.key_on_info(key); }
+void gui_object::user_input_on_info() {}
+void gui_object::leave_info() { screens_.leave_info(); }
+
+// ---- The wizard's pages and lists ----------------------------------------------
+
+void gui_object::display_on_wizard(bool) { screens_.display_wizard(); }
+void gui_object::build_wizard_list() { screens_.build_wizard_list(); }
+void gui_object::setup_wizard_list(const list<str>& items, const list<str>& values, int selected) {
+  screens_.setup_wizard_list(items, values, selected);
+}
+bool gui_object::wizard_zone_jump(bool forward) { return screens_.wizard_zone_jump(forward); }
+int gui_object::wizard_country_items(const str& current_key, list<str>& items, list<str>& values) {
+  return gui_screens::wizard_country_items(current_key, items, values);
+}
+str gui_object::wizard_country_key(int row) { return gui_screens::wizard_country_key(row); }
+
+// ---- Change_presence --------------------------------------------------------------
+
+void gui_object::enter_on_change_presence() { screens_.enter_change_presence(); }
+void gui_object::display_on_change_presence(bool) { screens_.display_change_presence(); }
+bool gui_object::key_on_change_presence(const str& key) { return screens_.key_on_change_presence(key); }
+void gui_object::user_input_on_change_presence() {}
+void gui_object::leave_change_presence() { screens_.leave_change_presence(); }
+str gui_object::acd_states_function(const str& arguments) { return gui_screens::acd_states_function(arguments); }
+
+// ---- Time zone and language files ----------------------------------------------
+
+void gui_object::apply_timezone(int, const str& value) { screens_.apply_timezone(value); }
+void gui_object::set_utc_offset(int, const str& value) { screens_.set_utc_offset(value); }
+void gui_object::apply_dst(int, const str& value) { screens_.apply_dst(value); }
+void gui_object::apply_dst_at(const str& rule, int64_t utc_now) { screens_.apply_dst_at(rule, utc_now); }
+str gui_object::read_language_name(const str& path, bool web) { return gui_screens::read_language_name(path, web); }

@@ -104,6 +104,37 @@ class gui_screens_adapter : public gui_screens_host {
   bool document_takes_key() override;
   bool new_call_with_key(const str& key) override;
 
+  SelectionListCtx& selection_list() override;
+  void set_softkeys(const list<int>& ids, bool from_start) override;
+  void set_softkeys(int id, bool from_start) override;
+  void set_softkey_row(int id, bool from_start) override;
+  void flush_canvas() override;
+  str setting_element_name(int id, int index) override;
+  const EmergencyCalls& emergency() override;
+  str expansion_module_type() override;
+  int expansion_module_count() override;
+  void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) override;
+  void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) override;
+  void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) override;
+  int edit_cursor() override;
+  bool missed_list_stale() override;
+  void update_missed_calls_counter(int reset) override;
+  bool show_idle_xml_screen() override;
+  int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) override;
+  str status_line_text() override;
+  void restore_display_light() override;
+  list<int> idle_softkeys() override;
+  void mwi_indication() override;
+  void send_clock_offset() override;
+  void set_home_state(gui_state home) override;
+  int current_identity_number() override;
+  const list<presence_activity>& presence_activities() override;
+  bool identity_is_ocs(int n) override;
+  int ocs_identity_state(int n) override;
+  str limited_function_text(int n) override;
+  void show_message(const str& title, const str& text, int ms, int flag) override;
+  void publish_presence(const str& activity, int index) override;
+
  private:
   gui_object& gui_;
 };

@@ -23,7 +23,6 @@ constexpr int kLanguageUnconfigured = 1251;
 constexpr int kConfiguredWord = 6;
 constexpr int kSynthOff = 0;
 constexpr int kSynthMessageWaiting = 15;
-constexpr int kMissedList = 1;
 
 // The 9 x 9 padlock of call screens, decoded once.
 const Image& padlock_image() {
@@ -42,41 +41,6 @@ void gui_object::user_input_on_idle() {}
 // ---- The idle screen --------------------------------------------------------
 
 bool gui_object::settings_loaded() const { return store_ != nullptr && store_->finished != 0; }
-
-void gui_object::draw_idle_screen(bool force) {
-  // A counter left over after the missed list was emptied is reset.
-  bool stale_missed = call_lists.GetMissedCounter() > 0 && call_lists.IsEmpty(kMissedList);
-  update_missed_calls_counter(stale_missed ? 1 : 0);
-  if (show_idle_xml_screen()) return;
-  list<str> texts, numbers, markers;
-  int position = identity_choices(texts, numbers, markers);
-  int active = setting(sid::active_line).to_int(0);
-  if (active != idle_drawn.active_line) {
-    idle_drawn.active_line = active;
-    force = true;
-  }
-  str status = status_line_text();
-  if (status != idle_drawn.status) {
-    idle_drawn.status = status;
-    if (!status.empty()) restore_display_light();
-    force = true;
-  }
-  if (markers != idle_drawn.markers) {
-    idle_drawn.markers = markers;
-    force = true;
-  }
-  list<int> keys = idle_softkeys();
-  if (force || keys != idle_drawn.softkeys || texts != idle_drawn.texts) {
-    idle_drawn.texts = texts;
-    idle_drawn.softkeys = keys;
-    selection_list.init(texts, numbers, true, 0, true, false);
-    selection_list.labels = markers;
-    if (position > 0) selection_list.select(position);
-    selection_list.set_show_clock(setting_bool(sid::show_clock));
-    selection_list.draw();
-  }
-  if (!should_goto_monitor_state()) mwi_indication();
-}
 
 void gui_object::mwi_indication() {
   if (!is_idle_state()) return;

@@ -226,3 +226,39 @@ void gui_screens::draw_analog_clock_at(int x, int y, bool clear, int hour, int m
   draw_hand(canvas, cx, cy, minute % 60, 15, 5);
   draw_hand(canvas, cx, cy, (hour % 12) * 5 + minute / 12, 10, 6);
 }
+
+void gui_screens::draw_idle_screen(bool force) {
+  // A counter left over after the missed list was emptied is reset.
+  bool stale_missed = host_.missed_list_stale();
+  host_.update_missed_calls_counter(stale_missed ? 1 : 0);
+  if (host_.show_idle_xml_screen()) return;
+  list<str> texts, numbers, markers;
+  int position = host_.identity_choices(texts, numbers, markers);
+  int active = setting(sid::active_line).to_int(0);
+  if (active != idle_drawn.active_line) {
+    idle_drawn.active_line = active;
+    force = true;
+  }
+  str status = host_.status_line_text();
+  if (status != idle_drawn.status) {
+    idle_drawn.status = status;
+    if (!status.empty()) host_.restore_display_light();
+    force = true;
+  }
+  if (markers != idle_drawn.markers) {
+    idle_drawn.markers = markers;
+    force = true;
+  }
+  list<int> keys = host_.idle_softkeys();
+  if (force || keys != idle_drawn.softkeys || texts != idle_drawn.texts) {
+    idle_drawn.texts = texts;
+    idle_drawn.softkeys = keys;
+    SelectionListCtx& selection_list = host_.selection_list();
+    selection_list.init(texts, numbers, true, 0, true, false);
+    selection_list.labels = markers;
+    if (position > 0) selection_list.select(position);
+    selection_list.set_show_clock(setting_bool(sid::show_clock));
+    selection_list.draw();
+  }
+  if (!host_.monitor_state_due()) host_.mwi_indication();
+}

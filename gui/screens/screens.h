@@ -20,11 +20,14 @@
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
+#include "gui/base/selection_list.h"
 #include "gui/state/gui_state.h"
 #include "phone/device/canvas.h"
 #include "settings/setting_ids.h"
 
+class EmergencyCalls;
 class settings;
+struct presence_activity;
 
 // What the screens ask of the rest of the GUI. The GUI implements it;
 // tests hand a fake.
@@ -157,6 +160,54 @@ class gui_screens_host {
   virtual void call_completion_unsubscribe() = 0;
   virtual bool document_takes_key() = 0;
   virtual bool new_call_with_key(const str& key) = 0;
+
+  // The screens drawn on the selection list: the list, the soft keys (a
+  // row of ids, or a page starting at an id, or a row from an id), the
+  // canvas flushed.
+  virtual SelectionListCtx& selection_list() = 0;
+  virtual void set_softkeys(const list<int>& ids, bool from_start) = 0;
+  virtual void set_softkeys(int id, bool from_start) = 0;
+  virtual void set_softkey_row(int id, bool from_start) = 0;
+  virtual void flush_canvas() = 0;
+  // The menu's pages: the store's name of a setting element, the emergency
+  // location, the expansion module's version text and count.
+  virtual str setting_element_name(int id, int index) = 0;
+  virtual const EmergencyCalls& emergency() = 0;
+  virtual str expansion_module_type() = 0;
+  virtual int expansion_module_count() = 0;
+  // The wizard's pages: a text page, an edit field and wrapped text drawn,
+  // the typed text's cursor.
+  virtual void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) = 0;
+  virtual void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) = 0;
+  virtual void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) = 0;
+  virtual int edit_cursor() = 0;
+  // The idle screen's drawing: the missed-call counter (reset when the
+  // missed list is empty while it counts), the XML idle screen, the
+  // identity rows, the status line, the display light, the idle soft keys
+  // and the message-waiting indication.
+  virtual bool missed_list_stale() = 0;
+  virtual void update_missed_calls_counter(int reset) = 0;
+  virtual bool show_idle_xml_screen() = 0;
+  virtual int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) = 0;
+  virtual str status_line_text() = 0;
+  virtual void restore_display_light() = 0;
+  virtual list<int> idle_softkeys() = 0;
+  virtual void mwi_indication() = 0;
+  // Time: the clock's offset told to the device.
+  virtual void send_clock_offset() = 0;
+
+  // Change_presence: where the GUI rests without calls, the current
+  // identity (1..12), the activities offered, an identity's OCS state and
+  // its limited-function text, a message shown for `ms`, an activity
+  // published for identity index (from 0).
+  virtual void set_home_state(gui_state home) = 0;
+  virtual int current_identity_number() = 0;
+  virtual const list<presence_activity>& presence_activities() = 0;
+  virtual bool identity_is_ocs(int n) = 0;
+  virtual int ocs_identity_state(int n) = 0;
+  virtual str limited_function_text(int n) = 0;
+  virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
+  virtual void publish_presence(const str& activity, int index) = 0;
 };
 
 class gui_screens {
@@ -193,6 +244,21 @@ class gui_screens {
   void draw_clock_at(int x, int y, bool inverse, int hour, int minute, int second);
   // The analog clock with its right edge at x and its top at y.
   void draw_analog_clock_at(int x, int y, bool clear, int hour, int minute);
+  // The identity rows, status line and soft keys, drawn again only when
+  // one of them changed (or with `force`).
+  void draw_idle_screen(bool force);
+
+  // ---- Menu pages (menu_page.cpp) and the Info screen (info.cpp) ----
+  void build_menu_page();
+  void display_menu();
+  void enter_info();
+  void display_info(bool full);
+  bool key_on_info(const str& key);
+  void leave_info();
+  void build_info_page();
+  static void refresh_info_display(void* screens, void*);
+  // Field n (from 0) of the eth0 line of a /proc/net/dev text.
+  static str net_dev_field(const str& dev, int n);
 
   // ---- Menu and settings screens (menu.cpp) ----
   void enter_menu();
@@ -229,11 +295,40 @@ class gui_screens {
   static void wizard_checker_tick(const str& name, TimerManager* manager);
   void draw_welcome_image();
   void draw_startup_image();
+  // ---- Wizard pages and lists (wizard_pages.cpp, wizard_lists.cpp) ----
+  void display_wizard();
+  void build_wizard_list();
+  void setup_wizard_list(const list<str>& items, const list<str>& values, int selected);
+  // Next (forward) or previous group of zones with the same whole hours.
+  bool wizard_zone_jump(bool forward);
+  // The country list's items and row values; the selected position.
+  static int wizard_country_items(const str& current_key, list<str>& items, list<str>& values);
+  static str wizard_country_key(int row);
 
   gui_screens_host& host() { return host_; }
   str setting(sid::setting_name id) { return host_.setting(id); }
   str setting(aid::array_setting_name id, int index) { return host_.setting(id, index); }
   bool setting_bool(int id, int index = -1) { return host_.setting_bool(id, index); }
+
+  // ---- Change_presence (change_presence.cpp) ----
+  void enter_change_presence();
+  void display_change_presence();
+  bool key_on_change_presence(const str& key);
+  void leave_change_presence();
+  // The `$` function of the call-centre agent states' menu entries.
+  static str acd_states_function(const str& arguments);
+
+  // ---- Time zone and language files (timezone.cpp, language_file.cpp) ----
+  // The zone's offset and rule written to the store (an unknown zone
+  // writes nothing); the offset in seconds; the daylight-saving rule
+  // applied now or at a given UTC time, then told to the device.
+  void apply_timezone(const str& value);
+  void set_utc_offset(const str& value);
+  void apply_dst(const str& value);
+  void apply_dst_at(const str& rule, int64_t utc_now);
+  // The language name of a GUI (or, with `web`, web) language file; empty
+  // when the file cannot be read or names none.
+  static str read_language_name(const str& path, bool web);
 
   // ---- State ----
   // What the idle screen drew last; it is drawn again only when one changed.
@@ -271,6 +366,50 @@ class gui_screens {
   bool zone_list_reduced = false;
   bool zone_list_preselect = true;
   list<int> zone_group_starts;  // rows that begin an offset group
+
+  // The status-message pass: the idle text, the missed-call count and the
+  // new voice-message counts (the current identity's and all identities'
+  // together) of the previous pass.
+  str status_direct_seen;
+  int status_missed_seen = 0;
+  unsigned status_voice_seen = 0;
+  unsigned status_voice_total_seen = 0;
+  int confirm_password_tries = 0;  // wrong answers to the reset's password prompt
+  int volume_target = 2;           // the level Change_volume adjusts (0..9)
+  int ringtone_preview = 0;
+  int presence_identity = 0;  // the identity Change_presence sets, 0 for the current one
+  int menu_origin = 0;
+
+  // Settings sync: a pass of the settings is due, a reload was asked for,
+  // the periodic refresh is due, and its timer; a notify waits for the
+  // settings.
+  int settings_sync_pending = 0;
+  int settings_reload_requested = 0;
+  int settings_refresh_due = 0;
+  timeout settings_refresh_timer;
+  int notify_settings_pending = 0;
+
+  // The GUI and web language names and files (set by the settings store).
+  list<str> gui_languages;
+  list<str> gui_language_urls;
+  list<str> web_languages;
+  list<str> web_language_urls;
+  int gui_language_count = 1;
+  int web_language_count = 1;
+  int gui_language_index = 0;
+  int languages_changed = 0;
+  str language;
+  str web_language;
+
+  // Time: daylight saving's start and end (UTC seconds, the end excluded),
+  // the seconds added inside it (0 without daylight saving), the
+  // standard-time offset from UTC in seconds, the wait for NTP.
+  int64_t dst_start = 0;
+  int64_t dst_end = 0;
+  int dst_offset = 0;
+  int utc_offset = 0;
+  timeout ntp_wait_timer;
+  int ntp_unreachable = 0;
 
  private:
   gui_screens_host& host_;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/timeutil.h"
-#include "gui/time_zones.h"
+#include "gui/screens/time_zones.h"
 #include "gui_fixture.h"
 
 namespace {

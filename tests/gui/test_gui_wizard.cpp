@@ -1,7 +1,7 @@
 // The setup wizard: which page is needed, its pages and keys, and the zone
 // list with its reduced form and group jumps.
 
-#include "gui/time_zones.h"
+#include "gui/screens/time_zones.h"
 #include "gui_fixture.h"
 #include "settings/language.h"
 

@@ -1,14 +1,19 @@
 // The resting and setup screens on a host of their own, without a GUI: the
-// idle screen's clock, reboot and log-off timers, the inactivity timer of
-// menu-like screens, the menu's keys and page actions, and the wizard's
-// start and checker timers with the moves they ask of the host.
+// idle screen's clock, reboot and log-off timers and its drawing, the
+// inactivity timer of menu-like screens, the menu's keys, pages and page
+// actions, the Info screen, and the wizard's keys, lists and timers with
+// the moves they ask of the host.
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "emergency/emergency_calls.h"
 #include "gui/screens/screens.h"
+#include "settings/presence_lists.h"
 #include "settings/settings.h"
 
 namespace {
@@ -27,7 +32,7 @@ class fake_host : public gui_screens_host {
   bool any_identity_configured() override { return configured; }
   bool any_identity_usable() override { return usable; }
   bool identity_is_configured(int) override { return configured; }
-  bool identity_is_usable(int) override { return usable; }
+  bool identity_is_usable(int n) override { return usable && n != unusable_identity; }
 
   bool idle_shown() override { return shown == "IDLE"; }
   bool wizard_shown() override { return shown == "WIZARD"; }
@@ -127,6 +132,44 @@ class fake_host : public gui_screens_host {
     return true;
   }
 
+  SelectionListCtx& selection_list() override { return shown_list; }
+  void set_softkeys(const list<int>& ids, bool) override { log.push_back("KEYS " + str(ids.count(), 0)); }
+  void set_softkeys(int id, bool) override { log.push_back("KEY PAGE " + str(id, 0)); }
+  void set_softkey_row(int id, bool) override { log.push_back("KEY ROW " + str(id, 0)); }
+  void flush_canvas() override { log.push_back("FLUSH"); }
+  str setting_element_name(int, int index) override { return "E" + str(index, 0); }
+  const EmergencyCalls& emergency() override { return emergency_calls; }
+  str expansion_module_type() override { return str(); }
+  int expansion_module_count() override { return 0; }
+  void draw_text_page(bool, const str&, const str&, const int[4]) override { log.push_back("TEXT PAGE"); }
+  void draw_edit_screen(const str&, const str& text, int, const int[4]) override { log.push_back("EDIT " + text); }
+  void draw_wrapped_text(int, int, int, int, const str&, int) override { log.push_back("WRAPPED"); }
+  int edit_cursor() override { return 0; }
+  bool missed_list_stale() override { return false; }
+  void update_missed_calls_counter(int) override {}
+  bool show_idle_xml_screen() override { return xml; }
+  int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) override {
+    texts = rows;
+    numbers = rows;
+    icons = markers;
+    return 0;
+  }
+  str status_line_text() override { return status; }
+  void restore_display_light() override { log.push_back("LIGHT"); }
+  list<int> idle_softkeys() override { return idle_keys; }
+  void mwi_indication() override { log.push_back("MWI"); }
+  void send_clock_offset() override { log.push_back("CLOCK OFFSET"); }
+  void set_home_state(gui_state home) override { log.push_back("HOME " + str(gui_state_number(home), 0)); }
+  int current_identity_number() override { return 1; }
+  const list<presence_activity>& presence_activities() override { return activities; }
+  bool identity_is_ocs(int n) override { return n == ocs_identity; }
+  int ocs_identity_state(int) override { return 1; }
+  str limited_function_text(int) override { return str(); }
+  void show_message(const str&, const str&, int, int) override { log.push_back("MESSAGE"); }
+  void publish_presence(const str& activity, int index) override {
+    log.push_back("PUBLISH " + activity + " " + str(index, 0));
+  }
+
   void move(const char* to) {
     shown = to;
     log.push_back(to);
@@ -150,6 +193,16 @@ class fake_host : public gui_screens_host {
   Canvas drawn;
   TimerManager named;
   list<str> log;
+  SelectionListCtx shown_list;
+  EmergencyCalls emergency_calls;
+  int unusable_identity = 0;  // an identity that is configured but not usable
+  bool xml = false;
+  list<str> rows;
+  list<str> markers;
+  str status;
+  list<int> idle_keys;
+  list<presence_activity> activities;
+  int ocs_identity = 0;  // the identity whose presence is the OCS server's
 };
 
 class screens_component : public ::testing::Test {
@@ -641,6 +694,148 @@ TEST_F(screens_component, IdleKeys) {
   }
   // The function key is remembered for the phone turning idle to clear.
   EXPECT_EQ(screens.last_function_key, str("F_REDIAL"));
+}
+
+// The idle screen is drawn again only when what it shows changed: the
+// active identity, the status line (a new one turns the light on), the
+// markers, the rows or the soft keys; the XML idle screen takes its place.
+TEST_F(screens_component, IdleScreenIsDrawnAgainOnlyWhenItChanges) {
+  host.rows = list<str>{str("1: alice")};
+  host.idle_keys = list<int>{1, 2};
+  screens.draw_idle_screen(false);
+  ASSERT_EQ(host.shown_list.items.count(), 1);
+  EXPECT_EQ(take(), "MWI");
+  struct change_case {
+    const char* what;
+    std::function<void(fake_host&)> change;
+    bool drawn;
+    const char* log;
+  };
+  const change_case cases[] = {
+      {"nothing", [](fake_host&) {}, false, "MWI"},
+      {"active line", [](fake_host& h) { h.db.set_value(sid::active_line, "2", true); }, true, "MWI"},
+      {"status", [](fake_host& h) { h.status = "No network"; }, true, "LIGHT | MWI"},
+      {"status gone", [](fake_host& h) { h.status = str(); }, true, "MWI"},
+      {"markers", [](fake_host& h) { h.markers = list<str>{str("*")}; }, true, "MWI"},
+      {"rows", [](fake_host& h) { h.rows.push_back("2: bob"); }, true, "MWI"},
+      {"soft keys", [](fake_host& h) { h.idle_keys = list<int>{1}; }, true, "MWI"},
+      {"xml screen", [](fake_host& h) { h.xml = true; }, false, ""},
+  };
+  for (const change_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.shown_list.clear();
+    c.change(host);
+    screens.draw_idle_screen(false);
+    EXPECT_EQ(host.shown_list.items.count() > 0, c.drawn);
+    EXPECT_EQ(take(), c.log);
+  }
+  host.xml = false;
+  host.shown_list.clear();
+  screens.draw_idle_screen(true);
+  EXPECT_GT(host.shown_list.items.count(), 0) << "force draws an unchanged screen";
+}
+
+// Each identity page of the menu lists the identities it can act on, with
+// the value its action reads.
+TEST_F(screens_component, MenuPagesListTheIdentitiesOfTheirPage) {
+  host.db.set_array_value(aid::user_name, 2, "bob", true);
+  host.db.set_array_value(aid::user_host, 2, "example.org", true);
+  host.db.set_array_value(aid::user_name, 4, "dan", true);
+  host.db.set_array_value(aid::user_host, 4, "example.org", true);
+  host.db.set_value(sid::active_line, "4", true);
+  host.unusable_identity = 4;
+  struct page_case {
+    int page;
+    const char* values;
+    int selected;
+  };
+  const page_case cases[] = {
+      {1, "E2 E2,E4 E4", 0},       // log off: named identities, their account settings
+      {2, "2,4", 1},               // outgoing identity: named ones, the active one selected
+      {4, "4", 0},                 // log on: the ones not usable
+      {5, "1,3", 0},               // register again: named ones, counted from 0
+      {3, "1,2,3,4,5,6,7,8,9,10,11,12", 0},
+  };
+  for (const page_case& c : cases) {
+    SCOPED_TRACE(c.page);
+    screens.menu_page = c.page;
+    host.shown_list.clear();
+    screens.build_menu_page();
+    EXPECT_EQ(str::join(host.shown_list.values, ","), c.values);
+    EXPECT_EQ(host.shown_list.selected_index(), c.selected);
+  }
+  host.shown_list.clear();
+  screens.menu_page = 3;
+  screens.build_menu_page();
+  EXPECT_EQ(*host.shown_list.items.at(0), "1:");
+  EXPECT_EQ(*host.shown_list.items.at(3), "dan@example.org");
+}
+
+// The zone list's jump moves the selection to the first zone of the next
+// (or previous) whole-hour offset, skipping the zones of the same hours.
+TEST_F(screens_component, WizardZoneJumpSkipsZonesOfTheSameHours) {
+  host.db.set_value(sid::timezone, "USA-10", true);
+  screens.wizard_step = 8;
+  screens.zone_list_reduced = false;
+  screens.build_wizard_list();
+  str item, value;
+  ASSERT_EQ(host.shown_list.get_selected(item, value), 0);
+  EXPECT_EQ(value, "0");
+  EXPECT_TRUE(screens.wizard_zone_jump(true));
+  host.shown_list.get_selected(item, value);
+  EXPECT_EQ(value, "2") << "the second -10 zone is skipped";
+  EXPECT_TRUE(screens.wizard_zone_jump(false));
+  host.shown_list.get_selected(item, value);
+  EXPECT_EQ(value, "1");
+  EXPECT_EQ(screens.zone_group_starts.count() > 2, true);
+}
+
+// The Info screen refreshes its counters each second until it is left;
+// the confirming and cancelling keys return to Settings, others do nothing.
+TEST_F(screens_component, InfoScreenRefreshesUntilLeft) {
+  screens.enter_info();
+  ASSERT_EQ(host.shown_list.items.count(), 3);
+  host.shown_list.clear();
+  advance(1000);
+  EXPECT_EQ(host.shown_list.items.count(), 3);
+  EXPECT_TRUE(screens.clock_timer.armed());
+  take();
+  for (const char* key : {"CANCEL", "F_CANCEL", "CLEAR", "ENTER", "F_OK"}) {
+    EXPECT_FALSE(screens.key_on_info(key));
+    EXPECT_EQ(take(), "SETTINGS") << key;
+  }
+  EXPECT_FALSE(screens.key_on_info("5"));
+  EXPECT_EQ(take(), "");
+  screens.leave_info();
+  EXPECT_FALSE(screens.clock_timer.armed());
+}
+
+// Change_presence preselects the identity's stored activity and stores and
+// publishes the chosen one; digits start a call unless the identity's
+// presence is the OCS server's, where they pick a row; leaving forgets the
+// identity.
+TEST_F(screens_component, ChangePresenceStoresAndPublishesTheChosenActivity) {
+  for (const char* id : {"available", "away", "busy"}) host.activities.push_back(presence_activity{id, "", "", ""});
+  host.db.set_array_value(aid::presence_state, 2, "away", true);
+  screens.presence_identity = 2;
+  screens.enter_change_presence();
+  EXPECT_EQ(host.shown_list.selected_index(), 1);
+  take();
+  EXPECT_TRUE(screens.key_on_change_presence("3"));
+  EXPECT_EQ(take(), "CALL 3");
+  host.ocs_identity = 2;
+  EXPECT_TRUE(screens.key_on_change_presence("3"));
+  EXPECT_EQ(host.shown_list.selected_index(), 2);
+  EXPECT_TRUE(screens.key_on_change_presence("ENTER"));
+  EXPECT_EQ(host.db.get_array_value(aid::presence_state, 2), "busy");
+  EXPECT_EQ(take(), "PUBLISH busy 1 | HOME 29 | BEST");
+  EXPECT_FALSE(screens.key_on_change_presence("CANCEL"));
+  EXPECT_EQ(take(), "HOME 29 | BEST");
+  screens.leave_change_presence();
+  EXPECT_EQ(screens.presence_identity, 0);
+  // Without an identity of its own the screen takes the current one.
+  screens.enter_change_presence();
+  EXPECT_EQ(screens.presence_identity, 1);
 }
 
 }  // namespace

@@ -1,13 +1,20 @@
-// The choice lists of the setup wizard: GUI language, country (tone
-// scheme) and time zone, the reduced zone list of the GUI language, and the
-// jumps between zones of one UTC offset.
+// The setup wizard's pages as drawn, and its choice lists: GUI language,
+// country (tone scheme) and time zone, the reduced zone list of the GUI
+// language, and the jumps between zones of one UTC offset.
 
-#include "gui/gui_object.h"
-#include "gui/time_zones.h"
+#include "gui/audio/audio.h"
+#include "gui/screens/screens.h"
+#include "gui/screens/time_zones.h"
 #include "settings/language.h"
 
 namespace {
 
+// Soft-key ids.
+constexpr int kNone = 0, kOk = 1, kCancel = 2, kLeft = 3, kRight = 4, kClear = 7, kBack = 8, kAll = 71, kReduced = 72,
+              kJump = 73, kAbort = 75;
+
+constexpr int kDhcpText = 133;
+constexpr int kLogonText = 146;
 constexpr int kLanguageTitle = 385;
 constexpr int kCountryTitle = 605;
 constexpr int kZoneTitle = 604;
@@ -34,15 +41,54 @@ bool has_word(const char* words, const str& word) {
   return false;
 }
 
+bool from_settings(int page) { return page >= 11; }
+
+int address_title(int page) {
+  static const int kTitles[] = {134, 137, 138, 139};
+  return kTitles[(page >= 15 ? page - 15 : page - 2) % 4];
+}
+
 }  // namespace
 
-void gui_object::setup_wizard_list(const list<str>& items, const list<str>& values, int selected) {
+void gui_screens::display_wizard() {
+  int page = wizard_step;
+  bool settings_page = from_settings(page);
+  if (page == 1 || page == 14) {
+    const int keys[4] = {settings_page ? kAbort : kNone, kNone, kCancel, kOk};
+    host_.draw_text_page(false, str(), get_text(kDhcpText), keys);
+  } else if (wizard_address_page(page)) {
+    const int first_time[4] = {kLeft, kRight, kBack, kClear};
+    const int settings_keys[4] = {kAbort, kNone, kBack, kClear};
+    host_.draw_edit_screen(get_text(address_title(page)), host_.edit_buffer(), host_.edit_cursor(),
+                           settings_page ? settings_keys : first_time);
+  } else if (wizard_list_page(page)) {
+    if (wizard_zone_page(page))
+      host_.set_softkeys(list<int>{kJump, zone_list_reduced ? kAll : kReduced}, true);
+    else
+      host_.set_softkeys(list<int>(), true);
+    host_.selection_list().draw();
+    return;  // the list flushes
+  } else if (page == 10) {
+    if (logon_wizard_enabled == 0) return;
+    logon_page_shown = true;
+    host_.canvas().Clear();
+    draw_welcome_image();
+    host_.draw_wrapped_text(60, 15, 68, 64, get_text(kLogonText), 9);
+  } else {
+    return;
+  }
+  host_.flush_canvas();
+}
+
+void gui_screens::setup_wizard_list(const list<str>& items, const list<str>& values, int selected) {
+  SelectionListCtx& selection_list = host_.selection_list();
   selection_list.setup(0, 0, 128, 51, 9, items, values, selected < 0 ? 0 : selected, true, true, 0, true);
   selection_list.use_compact_lines();
   if (selected < 0) selection_list.selected = -1;
 }
 
-void gui_object::build_wizard_list() {
+void gui_screens::build_wizard_list() {
+  SelectionListCtx& selection_list = host_.selection_list();
   int page = wizard_step;
   if (!is_language_page(page) && !is_country_page(page) && page != 8 && page != 13) return;
   str previous_item, previous_value, previous_extra;
@@ -142,20 +188,21 @@ void gui_object::build_wizard_list() {
 // One item per country tone scheme in table order, " " and the country's
 // name, the row as the value; the row of the current key is selected (-1
 // when none matches).
-int gui_object::wizard_country_items(const str& current_key, list<str>& items, list<str>& values) {
+int gui_screens::wizard_country_items(const str& current_key, list<str>& items, list<str>& values) {
   int selected = -1;
-  for (int row = 0; row < tone_scheme_count(); ++row) {
-    items.push_back(str(" ") + get_text(tone_scheme_country_text(row)));
+  for (int row = 0; row < gui_audio::tone_scheme_count(); ++row) {
+    items.push_back(str(" ") + get_text(gui_audio::tone_scheme_country_text(row)));
     values.push_back(str(row, 0));
-    if (selected < 0 && !current_key.empty() && str(tone_scheme_key(row)).equals(current_key)) selected = row;
+    if (selected < 0 && !current_key.empty() && str(gui_audio::tone_scheme_key(row)).equals(current_key)) selected = row;
   }
   return selected;
 }
 
 // The tone scheme key of a country row; empty outside the table.
-str gui_object::wizard_country_key(int row) { return str(tone_scheme_key(row)); }
+str gui_screens::wizard_country_key(int row) { return str(gui_audio::tone_scheme_key(row)); }
 
-bool gui_object::wizard_zone_jump(bool forward) {
+bool gui_screens::wizard_zone_jump(bool forward) {
+  SelectionListCtx& selection_list = host_.selection_list();
   int count = selection_list.size();
   str item, value;
   if (count <= 1 || selection_list.get_selected(item, value) < 0) return true;

@@ -1,8 +1,7 @@
 // The Menu state's pages on the selection list: one of nine chosen by
 // menu_page — system information, the identity choosers (log off,
 // outgoing identity, log on, log in, register again, ringer), the
-// directories and the E911 location. Its keys and page actions are
-// gui_screens' (gui/screens/menu.cpp).
+// directories and the E911 location.
 
 #include <sys/sysinfo.h>
 
@@ -10,7 +9,7 @@
 
 #include "core/files.h"
 #include "emergency/emergency_calls.h"
-#include "gui/gui_object.h"
+#include "gui/screens/screens.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -18,7 +17,7 @@ namespace {
 
 const char kFirmwareText[] = "qelt456-SIP 5.2.6.14.3";
 
-str account_text(gui_object& g, int n) {
+str account_text(gui_screens& g, int n) {
   return g.setting(aid::user_name, n) + "@" + g.setting(aid::user_host, n);
 }
 
@@ -36,7 +35,8 @@ str location_page_text(const EmergencyCalls& emergency, const str& format) {
 
 }  // namespace
 
-void gui_object::build_menu_page() {
+void gui_screens::build_menu_page() {
+  SelectionListCtx& selection_list = host_.selection_list();
   list<str> items, values;
   bool selectable = true;
   int select = 0;
@@ -57,7 +57,8 @@ void gui_object::build_menu_page() {
                                     get_text(823),
                                 124);
       }
-      selection_list.set_text(str::format("Ext.: %s (%d)", expansion_module_type.c_str(), expansion_module_count), 124);
+      selection_list.set_text(
+          str::format("Ext.: %s (%d)", host_.expansion_module_type().c_str(), host_.expansion_module_count()), 124);
       items = selection_list.items;
       selectable = false;
       break;
@@ -72,14 +73,14 @@ void gui_object::build_menu_page() {
       break;
     }
     case 8:
-      selection_list.set_text(location_page_text(links_.emergency, setting(sid::location_template)), 124);
+      selection_list.set_text(location_page_text(host_.emergency(), setting(sid::location_template)), 124);
       items = selection_list.items;
       selectable = false;
       break;
     default:
       for (int n = 1; n <= kIdentities; ++n) {
         bool named = !setting(aid::user_name, n).empty();
-        if (menu_page == 4 && identity_is_usable(n)) continue;
+        if (menu_page == 4 && host_.identity_is_usable(n)) continue;
         if ((menu_page == 1 || menu_page == 2 || menu_page == 5) && !named) continue;
         str text = named ? account_text(*this, n) : str(n, 0) + ":";
         if (menu_page == 2) {
@@ -88,7 +89,8 @@ void gui_object::build_menu_page() {
         }
         items.push_back(text);
         if (menu_page == 1)
-          values.push_back(setting_element_name(aid::user_name, n) + " " + setting_element_name(aid::user_host, n));
+          values.push_back(host_.setting_element_name(aid::user_name, n) + " " +
+                           host_.setting_element_name(aid::user_host, n));
         else
           values.push_back(str(menu_page == 5 ? n - 1 : n, 0));
       }
@@ -97,8 +99,9 @@ void gui_object::build_menu_page() {
   if (menu_page == 0) selection_list.set_title(get_text(806));
 }
 
-void gui_object::display_on_menu(bool) {
-  if (selection_list.size() > static_cast<int>(selection_list.visible_lines())) set_softkeys(1, false);
-  else set_softkey_row(1, false);
+void gui_screens::display_menu() {
+  SelectionListCtx& selection_list = host_.selection_list();
+  if (selection_list.size() > static_cast<int>(selection_list.visible_lines())) host_.set_softkeys(1, false);
+  else host_.set_softkey_row(1, false);
   selection_list.draw();
 }

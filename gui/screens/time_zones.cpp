@@ -1,4 +1,4 @@
-#include "gui/time_zones.h"
+#include "gui/screens/time_zones.h"
 
 #include "core/timeutil.h"
 

@@ -3,11 +3,12 @@
 // agent-state menu entries that XML applications show.
 
 #include "core/log.h"
-#include "gui/gui_object.h"
+#include "gui/base/dial_key.h"
+#include "gui/screens/screens.h"
 #include "models/presence_states.h"
 #include "settings/language.h"
+#include "settings/presence_lists.h"
 #include "settings/settings.h"
-#include "sip/sip_interface.h"
 
 namespace {
 
@@ -15,14 +16,15 @@ bool is_key(const str& key, const char* a, const char* b) { return key.equals(st
 
 }  // namespace
 
-void gui_object::enter_on_change_presence() {
-  home_state = gui_state::change_presence;
+void gui_screens::enter_change_presence() {
+  host_.set_home_state(gui_state::change_presence);
+  SelectionListCtx& selection_list = host_.selection_list();
   selection_list.clear();
-  if (presence_identity < 1 || presence_identity > kIdentities) presence_identity = current_identity_number();
+  if (presence_identity < 1 || presence_identity > kIdentities) presence_identity = host_.current_identity_number();
   str current = setting(aid::presence_state, presence_identity);
   list<str> names;
   int selected = -1;
-  for (const presence_activity& a : links_.sip.activities) {
+  for (const presence_activity& a : host_.presence_activities()) {
     if (selected < 0 && a.id == current) selected = names.count();
     names.push_back(a.id);
   }
@@ -31,33 +33,35 @@ void gui_object::enter_on_change_presence() {
   selection_list.select(selected);
 }
 
-void gui_object::display_on_change_presence(bool) {
-  int n = current_identity_number();
-  if (identity_is_ocs(n) && ocs_identity_state(n) == 0) {
-    home_state = gui_state::idle;
-    goto_best_state(true);
-    show_message(get_text(976), limited_function_text(n), 5000, 0);
+void gui_screens::display_change_presence() {
+  int n = host_.current_identity_number();
+  if (host_.identity_is_ocs(n) && host_.ocs_identity_state(n) == 0) {
+    host_.set_home_state(gui_state::idle);
+    host_.goto_best_state();
+    host_.show_message(get_text(976), host_.limited_function_text(n), 5000, 0);
     return;
   }
-  canvas.Clear();
+  host_.canvas().Clear();
+  SelectionListCtx& selection_list = host_.selection_list();
   selection_list.set_title(get_text(774));
-  set_softkeys(1, false);
+  host_.set_softkeys(1, false);
   selection_list.draw();
 }
 
-bool gui_object::key_on_change_presence(const str& key) {
+bool gui_screens::key_on_change_presence(const str& key) {
+  SelectionListCtx& selection_list = host_.selection_list();
   if (is_key(key, "CANCEL", "F_CANCEL")) {
-    home_state = gui_state::idle;
-    goto_best_state(true);
+    host_.set_home_state(gui_state::idle);
+    host_.goto_best_state();
     return false;
   }
-  if (is_dial_char(key)) {
-    if (presence_identity < 1 || presence_identity > kIdentities || !identity_is_ocs(presence_identity))
-      return new_call_with_key(key);
+  if (is_dial_key(key)) {
+    if (presence_identity < 1 || presence_identity > kIdentities || !host_.identity_is_ocs(presence_identity))
+      return host_.new_call_with_key(key);
     if (key[0] >= '1' && key[0] <= '6') selection_list.select(key[0] - '1');
     return true;
   }
-  if (is_function_key(key)) return false;
+  if (host_.is_function_key(key)) return false;
   if (is_key(key, "F_UP", "F_DOWN")) {
     if (key == "F_UP") selection_list.up(1);
     else selection_list.down(1);
@@ -73,18 +77,16 @@ bool gui_object::key_on_change_presence(const str& key) {
       log_printf(LOG_ERROR, LOG_MOD_GUI, "No active line: %d\n", n);
       return true;
     }
-    if (store_ != nullptr) store_->set_array_value(aid::presence_state, n, value, false);
-    links_.sip.publish_presence(value, n - 1, str());
-    home_state = gui_state::idle;
-    goto_best_state(true);
+    if (host_.store() != nullptr) host_.store()->set_array_value(aid::presence_state, n, value, false);
+    host_.publish_presence(value, n - 1);
+    host_.set_home_state(gui_state::idle);
+    host_.goto_best_state();
     return true;
   }
   return false;
 }
 
-void gui_object::user_input_on_change_presence() {}
-
-void gui_object::leave_change_presence() {
+void gui_screens::leave_change_presence() {
   clock_timer.stop();
   presence_identity = 0;
 }
@@ -92,7 +94,7 @@ void gui_object::leave_change_presence() {
 // Menu entries for the call-centre agent states named in the argument:
 // "|" and then label, state name and the exit URL of its key action, each
 // followed by "|". Unknown words are skipped.
-str gui_object::acd_states_function(const str& arguments) {
+str gui_screens::acd_states_function(const str& arguments) {
   struct agent_entry {
     int label;
     const char* action;

@@ -2,7 +2,7 @@
 // every second; any confirming or cancelling key returns to Settings.
 
 #include "core/files.h"
-#include "gui/gui_object.h"
+#include "gui/screens/screens.h"
 
 namespace {
 
@@ -22,40 +22,39 @@ str eth0_field(const str& dev, int n) {
 
 }  // namespace
 
-str gui_object::net_dev_field(const str& dev, int n) { return eth0_field(dev, n); }
+str gui_screens::net_dev_field(const str& dev, int n) { return eth0_field(dev, n); }
 
-void gui_object::build_info_page() {
+void gui_screens::build_info_page() {
+  SelectionListCtx& selection_list = host_.selection_list();
   selection_list.clear();
   str dev = file_read("/proc/net/dev");
   list<str> items{str("Net Info (packets) eth0"), "Rx: " + eth0_field(dev, 1), "Tx: " + eth0_field(dev, 9)};
   selection_list.setup(0, 0, 128, 52, 9, items, list<str>(), 0, false, false, 0, true);
 }
 
-void gui_object::enter_on_info() {
+void gui_screens::enter_info() {
   build_info_page();
   TIMEOUT_START(clock_timer, kRefreshMs, refresh_info_display, 0, this, nullptr);
 }
 
-void gui_object::refresh_info_display(void* gui, void*) {
-  gui_object* g = static_cast<gui_object*>(gui);
-  g->build_info_page();
-  g->display_on_info(false);
-  TIMEOUT_START(g->clock_timer, kRefreshMs, refresh_info_display, 0, g, nullptr);
+void gui_screens::refresh_info_display(void* screens, void*) {
+  gui_screens* s = static_cast<gui_screens*>(screens);
+  s->build_info_page();
+  s->display_info(false);
+  TIMEOUT_START(s->clock_timer, kRefreshMs, refresh_info_display, 0, s, nullptr);
 }
 
-void gui_object::display_on_info(bool full) {
-  set_softkeys(list<int>{2, 0, 0, 1}, full);
-  selection_list.draw();
+void gui_screens::display_info(bool full) {
+  host_.set_softkeys(list<int>{2, 0, 0, 1}, full);
+  host_.selection_list().draw();
 }
 
-bool gui_object::key_on_info(const str& key) {
+bool gui_screens::key_on_info(const str& key) {
   if (key == "CANCEL" || key == "F_CANCEL" || key == "CLEAR" || key == "ENTER" || key == "F_OK") {
-    goto_state(gui_state::settings);
+    host_.goto_settings();
     return false;
   }
   return false;
 }
 
-void gui_object::user_input_on_info() {}
-
-void gui_object::leave_info() { clock_timer.stop(); }
+void gui_screens::leave_info() { clock_timer.stop(); }

@@ -6,8 +6,8 @@
 
 #include "core/log.h"
 #include "core/timeutil.h"
-#include "gui/gui_object.h"
-#include "gui/time_zones.h"
+#include "gui/screens/screens.h"
+#include "gui/screens/time_zones.h"
 #include "settings/settings.h"
 
 namespace {
@@ -27,18 +27,19 @@ void log_switch(const char* what, int64_t t) {
 
 }  // namespace
 
-void gui_object::apply_timezone(int, const str& value) {
+void gui_screens::apply_timezone(const str& value) {
   int row = find_time_zone(value);
-  if (row < 0 || store_ == nullptr) return;
-  store_->set_value(sid::utc_offset, str(time_zones[row].utc_offset, 0));
-  store_->set_value(sid::dst, time_zones[row].dst_rule);
+  settings* store = host_.store();
+  if (row < 0 || store == nullptr) return;
+  store->set_value(sid::utc_offset, str(time_zones[row].utc_offset, 0));
+  store->set_value(sid::dst, time_zones[row].dst_rule);
 }
 
-void gui_object::set_utc_offset(int, const str& value) { utc_offset = value.to_int(0); }
+void gui_screens::set_utc_offset(const str& value) { utc_offset = value.to_int(0); }
 
-void gui_object::apply_dst(int, const str& value) { apply_dst_at(value, utc_now()); }
+void gui_screens::apply_dst(const str& value) { apply_dst_at(value, utc_now()); }
 
-void gui_object::apply_dst_at(const str& rule, int64_t now) {
+void gui_screens::apply_dst_at(const str& rule, int64_t now) {
   dst_period period;
   dst_result result = dst_period_of(rule, utc_offset, now, period);
   if (result == dst_result::bad_dates) log_printf(LOG_WARN, LOG_MOD_GUI, "error in DST calculation.\n");
@@ -57,5 +58,5 @@ void gui_object::apply_dst_at(const str& rule, int64_t now) {
   zone.dst_start = dst_start;
   zone.dst_end = dst_end;
   time_zone_set(zone);
-  links_.host.send_clock_offset();
+  host_.send_clock_offset();
 }
