@@ -12,7 +12,7 @@
 //   gui_keys.cpp          key entry
 //   gui_appear.cpp        soft keys and text-entry modes
 //   gui_appear_draw.cpp   screen drawing and word wrap
-//   gui_appear_light.cpp  display light
+//   gui_display.cpp       display light, bell, recording mark (gui/display)
 //   gui_text_uri.cpp      date texts, ticker, URI forms, refresh, local DTMF
 //   gui_channels.cpp      call channels
 //   gui_identities.cpp    identities and registration events
@@ -44,6 +44,7 @@
 #include "gui/key_glue.h"
 #include "gui/gui_constants.h"
 #include "gui/gui_dialing.h"
+#include "gui/gui_display.h"
 #include "gui/gui_phonebook.h"
 #include "gui/gui_keys.h"
 #include "gui/gui_host.h"
@@ -87,7 +88,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static constexpr int kFixedFkeys = gui_keys::kFixedFkeys;
   static constexpr int kIdentities = 12;
 
-  enum display_light_mode_t : int { temporarily_on = 0, blinking = 1, constant_on = 2, constant_off = 3 };
+  using display_light_mode_t = gui_display::display_light_mode_t;
+  static constexpr display_light_mode_t temporarily_on = gui_display::temporarily_on;
+  static constexpr display_light_mode_t blinking = gui_display::blinking;
+  static constexpr display_light_mode_t constant_on = gui_display::constant_on;
+  static constexpr display_light_mode_t constant_off = gui_display::constant_off;
 
   using SelectionListCtx = ::SelectionListCtx;
 
@@ -176,7 +181,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static str fit_text_tail(const str& text, int width, int font);
   static int utf8_last_char_length(const str& text);
 
-  // ---- Display light (gui_appear_light.cpp) --------------------------------
+  // ---- Display light (gui/display, forwards in gui_display.cpp) -------------
   void set_display_light(int mode);
   void restore_display_light();
   void display_light_on();
@@ -1502,13 +1507,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int outgoing_ringback_state();
   static void call_refresh_tick(void* gui, void*);
   static void ringer_animation_tick(void* gui, void*);
-  // The next bell frame, then a flush (gui_ringer_animation.cpp).
+  // The next bell frame, then a flush (gui/display).
   void draw_ringer_animation();
   void draw_ringer_frame(const str& bmp);
-  int ringer_frame = 0;
-  // The mark of a recorded call, every second flush (gui_recording_dot.cpp).
+  // The mark of a recorded call, every second flush (gui/display).
   void draw_recording_dot();
-  int recording_dot_count = 0;
   // The call events (gui_call_events.cpp).
   void ring_ice_ok(channel_iterator channel);
   static void auto_answer_timeout(void* gui, void* channel_id);
@@ -1569,7 +1572,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   keypad_filter_state keypad_filter_;
   bool star_locked_press_ = false;  // a "*" press came while locked
   str edit_mode_timer_name_;        // the running "EditMode" timer
-  bool blink_phase_ = false;        // the display light's blink step
   int softkey_action_map_built_ = 0;
   smap<str, int> softkey_action_map_;  // key name to id; shared names give 0
   // Link-down report of on_ethernet_replug.
@@ -1646,17 +1648,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int softkey_first = 0;
   int softkey_row[kSoftkeyRow] = {};
   int context_key_ids[4] = {10, 10, 10, 10};
-  int display_disabled_flag = 0;
-  timeout display_disable_timer;
   int shown_softkeys[4] = {};
   Canvas canvas;
   Image softkey_images[4];
   Image images[12];
   gui_selection_list_adapter selection_list_owner_{*this};
   SelectionListCtx selection_list{&selection_list_owner_};
-  display_light_mode_t display_light = constant_on;
-  timeout display_light_timer;
-  int backlight_level = 0;
   str message_title;
   gui_state message_return_state = gui_state::menu;
   int message_id = 0;
@@ -1906,6 +1903,18 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout& mwi_beep_timer = audio_.mwi_beep_timer;
   timeout& mwi_reminder_timer = audio_.mwi_reminder_timer;
   timeout& headset_ring_timer = audio_.headset_ring_timer;
+
+  // ---- Members of the display (gui_display) ----
+  // The display light, the bell of the Ringing screen and the recording
+  // mark with their host on this GUI, drawing on `canvas`; the display
+  // members above forward to it (gui_display.cpp).
+  gui_display& display_component() { return display_; }
+  gui_display_adapter display_host_{*this};
+  gui_display display_{display_host_, canvas};
+  // The component's state that the rest of the GUI reads and sets by name.
+  display_light_mode_t& display_light = display_.display_light;
+  int& backlight_level = display_.backlight_level;
+  int& ringer_frame = display_.ringer_frame;
 
   // ---- Members of the keys and LEDs (gui_keys, gui_leds, gui_fkeys) ----
   // The keyboard lock's PIN store, the key timers, the function keys'
