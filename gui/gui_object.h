@@ -1689,8 +1689,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int add_channel_entry(int type, channel_iterator channel);
   // The idle screen's line of unseen missed calls.
   str missed_calls_text(int missed);
-  int synth_toggle = 0;
-  int synth_forced = 0;
   timeout ignore_park_key_timer;
   identity_state identities[kIdentities];
   uri_normal_memo asked_address_normal;  // of the last address identity_for_address was asked
@@ -1886,9 +1884,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int (&tbook_fields)[10] = phonebook_.tbook_fields;
 
   // ---- Members of the audio (gui_audio) ----
-  int mcpa_active = 0;
-  list<int> knocking_call_states;
-  int ringer_muted = 0;
   // The audio component and its host on this GUI; the audio members above
   // forward to it (gui_audio.cpp).
   gui_audio& audio_component() { return audio_; }
@@ -1903,6 +1898,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout& mwi_beep_timer = audio_.mwi_beep_timer;
   timeout& mwi_reminder_timer = audio_.mwi_reminder_timer;
   timeout& headset_ring_timer = audio_.headset_ring_timer;
+  int& mcpa_active = audio_.mcpa_active;
+  list<int>& knocking_call_states = audio_.knocking_call_states;
+  int& ringer_muted = audio_.ringer_muted;
 
   // ---- Members of the display (gui_display) ----
   // The display light, the bell of the Ringing screen and the recording
