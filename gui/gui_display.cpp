@@ -33,6 +33,16 @@ bool gui_display_adapter::connected_call_recording(int& recording) {
 
 // ---- The display members of gui_object ---------------------------------------
 
+str gui_object::softkey_label(int id) const { return display_.softkey_label(id); }
+str gui_object::softkey_label_text(int id) const { return display_.softkey_label_text(id); }
+void gui_object::set_softkey(int id, int position) { display_.set_softkey(id, position); }
+void gui_object::set_softkeys(const list<int>& ids, bool from_start) { display_.set_softkeys(ids, from_start); }
+void gui_object::set_softkeys(int id, bool from_start) { display_.set_softkeys(id, from_start); }
+void gui_object::set_softkey_row(int id, bool from_start) { display_.set_softkey_row(id, from_start); }
+bool gui_object::has_softkeys() const { return display_.has_softkeys(); }
+void gui_object::init_softkey_labels() { display_.init_softkey_labels(); }
+void gui_object::clear_document_softkeys() { display_.clear_document_softkeys(); }
+
 void gui_object::set_display_light(int mode) { display_.set_display_light(mode); }
 void gui_object::restore_display_light() { display_.restore_display_light(); }
 void gui_object::display_light_on() { display_.display_light_on(); }

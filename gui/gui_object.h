@@ -10,7 +10,7 @@
 //   gui_object.cpp        construction, setting accessors, current identity
 //   gui_startup.cpp       init
 //   gui_keys.cpp          key entry
-//   gui_appear.cpp        soft keys and text-entry modes
+//   gui_appear.cpp        idle soft keys, key actions as soft keys, text-entry modes
 //   gui_appear_draw.cpp   screen drawing and word wrap
 //   gui_display.cpp       display light, bell, recording mark (gui/display)
 //   gui_text_uri.cpp      date texts, ticker, URI forms, refresh, local DTMF
@@ -80,8 +80,8 @@ extern const edit_choice_item tbook_sort_choices[8];
 class gui_object : public call_events, public canvas_owner, public provisioning_host {
  public:
   static constexpr int kDialplanSlots = gui_dialing::kDialplanSlots;
-  static constexpr int kSoftkeyIds = 99;
-  static constexpr int kSoftkeyRow = 24;
+  static constexpr int kSoftkeyIds = gui_display::kSoftkeyIds;
+  static constexpr int kSoftkeyRow = gui_display::kSoftkeyRow;
   static constexpr int kRemoteKeys = gui_keys::kRemoteKeys;
   static constexpr int kLeds = gui_keys::kLeds;
   static constexpr int kFkeys = gui_keys::kFkeys;
@@ -141,7 +141,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static void onhook_delay_timeout(void* gui, void*);
   static void edit_mode_timer_fired(const str& name, TimerManager* manager);
 
-  // ---- Soft keys and text-entry modes (gui_appear.cpp) ---------------------
+  // ---- Soft keys and text-entry modes (gui_appear.cpp; the row in gui/display) ----
   str softkey_label(int id) const;
   str softkey_label_text(int id) const;
   void set_softkey(int id, int position);
@@ -1572,8 +1572,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   keypad_filter_state keypad_filter_;
   bool star_locked_press_ = false;  // a "*" press came while locked
   str edit_mode_timer_name_;        // the running "EditMode" timer
-  int softkey_action_map_built_ = 0;
-  smap<str, int> softkey_action_map_;  // key name to id; shared names give 0
   // Link-down report of on_ethernet_replug.
   bool link_was_down_ = false;
   int link_down_message_id_ = -1;
@@ -1592,7 +1590,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool ipv6_network();
   void goto_fresh_number_entry();
   void toggle_recording();
-  void lay_out_softkey_pages(int count);
 
  public:
   // ---- Members ---------------------------------------------------------------
@@ -1605,7 +1602,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool pending_full_redraw = false;  // OR of the deferred `full` requests
   bool overlay_at_last_change = false;
   bool handling_key = false;       // set by the device link around a key
-  int softkey_page = 0;
   // ---------------------------------------------------------------------------
   str mb_load_timer_name;
   timeout firmware_check_timer;
@@ -1644,9 +1640,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int edit_identity = 0;
   int ringtone_preview = 0;
   str firmware_update_uri;
-  ::softkey_label softkey_labels[kSoftkeyIds];
-  int softkey_first = 0;
-  int softkey_row[kSoftkeyRow] = {};
   int context_key_ids[4] = {10, 10, 10, 10};
   int shown_softkeys[4] = {};
   Canvas canvas;
@@ -1903,9 +1896,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& ringer_muted = audio_.ringer_muted;
 
   // ---- Members of the display (gui_display) ----
-  // The display light, the bell of the Ringing screen and the recording
-  // mark with their host on this GUI, drawing on `canvas`; the display
-  // members above forward to it (gui_display.cpp).
+  // The soft-key row, the display light, the bell of the Ringing screen and
+  // the recording mark with their host on this GUI, drawing on `canvas`;
+  // the soft-key and display members above forward to it (gui_display.cpp).
   gui_display& display_component() { return display_; }
   gui_display_adapter display_host_{*this};
   gui_display display_{display_host_, canvas};
@@ -1913,6 +1906,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   display_light_mode_t& display_light = display_.display_light;
   int& backlight_level = display_.backlight_level;
   int& ringer_frame = display_.ringer_frame;
+  ::softkey_label (&softkey_labels)[kSoftkeyIds] = display_.softkey_labels;
+  int (&softkey_row)[kSoftkeyRow] = display_.softkey_row;
+  int& softkey_page = display_.softkey_page;
 
   // ---- Members of the keys and LEDs (gui_keys, gui_leds, gui_fkeys) ----
   // The keyboard lock's PIN store, the key timers, the function keys'

@@ -1,5 +1,6 @@
 #pragma once
-// The GUI's display as a device: the display light (temporarily on,
+// The GUI's display: the soft keys (their labels, the row of the current
+// screen and its pages), the display light (temporarily on,
 // blinking, constantly on or off) with its timers, the backlight level and
 // clear requests to lid, the short "display disabled" period during which
 // frames are not sent, the bell of the Ringing screen and the blinking mark
@@ -8,12 +9,16 @@
 // flushes) it asks of its host.
 //
 // Its operations live in one file per facet:
+//   softkeys.cpp          soft-key table, row and pages
 //   light.cpp             display light, disabled period, lid requests
 //   ringer_animation.cpp  the bell frames
 //   recording_dot.cpp     the mark of a recorded call
 
 #include "Common/eventloop/timer.h"
+#include "core/list.h"
+#include "core/smap.h"
 #include "core/str.h"
+#include "gui/base/gui_records.h"
 #include "settings/setting_ids.h"
 
 class Canvas;
@@ -47,9 +52,31 @@ class gui_display {
  public:
   enum display_light_mode_t : int { temporarily_on = 0, blinking = 1, constant_on = 2, constant_off = 3 };
 
+  static constexpr int kSoftkeyIds = 99;
+  static constexpr int kSoftkeyRow = 24;
+
   gui_display(gui_display_host& host, Canvas& canvas) : host_(host), canvas_(canvas) {}
   gui_display(const gui_display&) = delete;
   gui_display& operator=(const gui_display&) = delete;
+
+  // ---- Soft keys (softkeys.cpp) ----
+  void init_softkey_labels();
+  void clear_document_softkeys();
+  // The key name of soft key `id`, and the label shown for it (blanks in
+  // the off phase of a blinking key); empty outside the table.
+  str softkey_label(int id) const;
+  str softkey_label_text(int id) const;
+  // Ends the row after `count` keys, spread over pages past four.
+  void lay_out_softkey_pages(int count);
+  // `id` -1 ends the row at `position`.
+  void set_softkey(int id, int position);
+  void set_softkeys(const list<int>& ids, bool from_start);
+  void set_softkeys(int id, bool from_start);
+  void set_softkey_row(int id, bool from_start);
+  bool has_softkeys() const;
+  // The soft key whose key name is `name`; 0 for none or a name that
+  // several keys share.
+  int softkey_by_name(const str& name);
 
   // ---- Display light (light.cpp) ----
   void set_display_light(int mode);
@@ -72,6 +99,12 @@ class gui_display {
   // ---- The mark of a recorded call, every second flush (recording_dot.cpp) ----
   void draw_recording_dot();
 
+  ::softkey_label softkey_labels[kSoftkeyIds];
+  int softkey_first = 0;  // the row position shown on F1
+  int softkey_row[kSoftkeyRow] = {};
+  int softkey_page = 0;
+  int softkey_action_map_built_ = 0;
+  smap<str, int> softkey_action_map_;  // key name to id; shared names give 0
   display_light_mode_t display_light = constant_on;
   timeout display_light_timer;
   int backlight_level = 0;

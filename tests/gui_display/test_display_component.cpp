@@ -195,3 +195,22 @@ TEST_F(display_component, RecordingMarkOnEverySecondFlushOfARecordedCall) {
   display.draw_recording_dot();
   EXPECT_FALSE(canvas.GetPixel(74, 44));
 }
+
+TEST_F(display_component, LongRowsTurnIntoPagesAndSharedNamesFindNoKey) {
+  display.init_softkey_labels();
+  display.set_softkeys(list<int>{12, 13, 21, 22, 23, 24}, true);
+  const int pages[gui_display::kSoftkeyRow] = {12, 13, 21, 32, 31, 22, 23, 24};
+  for (int p = 0; p < gui_display::kSoftkeyRow; ++p) EXPECT_EQ(display.softkey_row[p], pages[p]) << p;
+  // A short row ends the old one; the redundant keys come only when asked.
+  host.db.set_value(sid::show_redundant_context_keys, "on");
+  display.set_softkey_row(9, false);
+  EXPECT_EQ(display.softkey_row[3], 9);
+  EXPECT_EQ(display.softkey_row[4], 0);
+  host.db.set_value(sid::show_redundant_context_keys, "off");
+  display.set_softkey_row(9, false);
+  EXPECT_FALSE(display.has_softkeys());
+
+  EXPECT_EQ(display.softkey_by_name("F_OK"), 1);
+  EXPECT_EQ(display.softkey_by_name("F_MESSAGE"), 0);  // ids 24 and 65
+  EXPECT_EQ(display.softkey_by_name("F_NOT_A_KEY"), 0);
+}
