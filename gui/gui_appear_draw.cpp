@@ -74,8 +74,8 @@ void gui_object::draw_softkeys() {
   bool as_text[4];
   str glyphs;
   for (int i = 0; i < 4; ++i) {
-    int at = softkey_first + i;
-    int id = at >= 0 && at < kSoftkeyRow ? softkey_row[at] : 0;
+    int at = display_.softkey_first + i;
+    int id = at >= 0 && at < kSoftkeyRow ? display_.softkey_row[at] : 0;
     shown_softkeys[i] = id;
     as_text[i] = all_text || id >= 45;
     glyphs += static_cast<char>(as_text[i] ? kEmptyKeyFrame : id);

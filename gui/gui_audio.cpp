@@ -49,7 +49,6 @@ bool gui_audio_adapter::talking_call(audio_talking_call& call) {
 
 bool gui_audio_adapter::handset_off_hook() { return gui_.handset_off_hook != 0; }
 int gui_audio_adapter::muted() { return gui_.muted; }
-bool gui_audio_adapter::multicast_active() { return gui_.mcpa_active != 0; }
 bool gui_audio_adapter::multicast_screen() { return gui_.state == gui_state::multicast; }
 bool gui_audio_adapter::idle_screen() { return gui_.is_idle_state(); }
 bool gui_audio_adapter::idle_or_non_call_screen() { return gui_.state == gui_state::idle || gui_.is_non_call_state(); }

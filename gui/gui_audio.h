@@ -27,7 +27,6 @@ class gui_audio_adapter : public gui_audio_host {
   bool talking_call(audio_talking_call& call) override;
   bool handset_off_hook() override;
   int muted() override;
-  bool multicast_active() override;
   bool multicast_screen() override;
   bool idle_screen() override;
   bool idle_or_non_call_screen() override;

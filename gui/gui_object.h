@@ -10,9 +10,9 @@
 //   gui_object.cpp        construction, setting accessors, current identity
 //   gui_startup.cpp       init
 //   gui_keys.cpp          key entry
-//   gui_appear.cpp        soft keys and text-entry modes
+//   gui_appear.cpp        idle soft keys, key actions as soft keys, text-entry modes
 //   gui_appear_draw.cpp   screen drawing and word wrap
-//   gui_appear_light.cpp  display light
+//   gui_display.cpp       display light, bell, recording mark (gui/display)
 //   gui_text_uri.cpp      date texts, ticker, URI forms, refresh, local DTMF
 //   gui_channels.cpp      call channels
 //   gui_identities.cpp    identities and registration events
@@ -44,6 +44,7 @@
 #include "gui/key_glue.h"
 #include "gui/gui_constants.h"
 #include "gui/gui_dialing.h"
+#include "gui/gui_display.h"
 #include "gui/gui_edit.h"
 #include "gui/gui_phonebook.h"
 #include "gui/gui_keys.h"
@@ -80,15 +81,19 @@ extern const edit_choice_item tbook_sort_choices[8];
 class gui_object : public call_events, public canvas_owner, public provisioning_host {
  public:
   static constexpr int kDialplanSlots = gui_dialing::kDialplanSlots;
-  static constexpr int kSoftkeyIds = 99;
-  static constexpr int kSoftkeyRow = 24;
+  static constexpr int kSoftkeyIds = gui_display::kSoftkeyIds;
+  static constexpr int kSoftkeyRow = gui_display::kSoftkeyRow;
   static constexpr int kRemoteKeys = gui_keys::kRemoteKeys;
   static constexpr int kLeds = gui_keys::kLeds;
   static constexpr int kFkeys = gui_keys::kFkeys;
   static constexpr int kFixedFkeys = gui_keys::kFixedFkeys;
   static constexpr int kIdentities = 12;
 
-  enum display_light_mode_t : int { temporarily_on = 0, blinking = 1, constant_on = 2, constant_off = 3 };
+  using display_light_mode_t = gui_display::display_light_mode_t;
+  static constexpr display_light_mode_t temporarily_on = gui_display::temporarily_on;
+  static constexpr display_light_mode_t blinking = gui_display::blinking;
+  static constexpr display_light_mode_t constant_on = gui_display::constant_on;
+  static constexpr display_light_mode_t constant_off = gui_display::constant_off;
 
   using SelectionListCtx = ::SelectionListCtx;
 
@@ -137,7 +142,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static void onhook_delay_timeout(void* gui, void*);
   static void edit_mode_timer_fired(const str& name, TimerManager* manager);
 
-  // ---- Soft keys and text-entry modes (gui_appear.cpp) ---------------------
+  // ---- Soft keys and text-entry modes (gui_appear.cpp; the row in gui/display) ----
   str softkey_label(int id) const;
   str softkey_label_text(int id) const;
   void set_softkey(int id, int position);
@@ -177,7 +182,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static str fit_text_tail(const str& text, int width, int font);
   static int utf8_last_char_length(const str& text);
 
-  // ---- Display light (gui_appear_light.cpp) --------------------------------
+  // ---- Display light (gui/display, forwards in gui_display.cpp) -------------
   void set_display_light(int mode);
   void restore_display_light();
   void display_light_on();
@@ -1442,13 +1447,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int outgoing_ringback_state();
   static void call_refresh_tick(void* gui, void*);
   static void ringer_animation_tick(void* gui, void*);
-  // The next bell frame, then a flush (gui_ringer_animation.cpp).
+  // The next bell frame, then a flush (gui/display).
   void draw_ringer_animation();
   void draw_ringer_frame(const str& bmp);
-  int ringer_frame = 0;
-  // The mark of a recorded call, every second flush (gui_recording_dot.cpp).
+  // The mark of a recorded call, every second flush (gui/display).
   void draw_recording_dot();
-  int recording_dot_count = 0;
   // The call events (gui_call_events.cpp).
   void ring_ice_ok(channel_iterator channel);
   static void auto_answer_timeout(void* gui, void* channel_id);
@@ -1496,7 +1499,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
  private:
   settings* store_ = nullptr;
   gui_links links_;
-  bool blink_phase_ = false;        // the display light's blink step
   // Link-down report of on_ethernet_replug.
   bool link_was_down_ = false;
   int link_down_message_id_ = -1;
@@ -1511,7 +1513,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool unhandled_key(const str& key);
   void goto_fresh_number_entry();
   void toggle_recording();
-  void lay_out_softkey_pages(int count);
 
  public:
   // ---- Members ---------------------------------------------------------------
@@ -1523,7 +1524,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout redraw_repeat_timer;     // redraws while the window stays open
   bool pending_full_redraw = false;  // OR of the deferred `full` requests
   bool overlay_at_last_change = false;
-  int softkey_page = 0;
   // ---------------------------------------------------------------------------
   str mb_load_timer_name;
   timeout firmware_check_timer;
@@ -1547,21 +1547,13 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int cc_disabled = 0;
   gui_state dialog_return_state = gui_state::idle;
   str firmware_update_uri;
-  ::softkey_label softkey_labels[kSoftkeyIds];
-  int softkey_first = 0;
-  int softkey_row[kSoftkeyRow] = {};
   int context_key_ids[4] = {10, 10, 10, 10};
-  int display_disabled_flag = 0;
-  timeout display_disable_timer;
   int shown_softkeys[4] = {};
   Canvas canvas;
   Image softkey_images[4];
   Image images[12];
   gui_selection_list_adapter selection_list_owner_{*this};
   SelectionListCtx selection_list{&selection_list_owner_};
-  display_light_mode_t display_light = constant_on;
-  timeout display_light_timer;
-  int backlight_level = 0;
   str message_title;
   gui_state message_return_state = gui_state::menu;
   int message_id = 0;
@@ -1592,8 +1584,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int add_channel_entry(int type, channel_iterator channel);
   // The idle screen's line of unseen missed calls.
   str missed_calls_text(int missed);
-  int synth_toggle = 0;
-  int synth_forced = 0;
   timeout ignore_park_key_timer;
   identity_state identities[kIdentities];
   uri_normal_memo asked_address_normal;  // of the last address identity_for_address was asked
@@ -1809,9 +1799,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   smap<unsigned, request_info>& pending_requests = phonebook_.pending_requests;
 
   // ---- Members of the audio (gui_audio) ----
-  int mcpa_active = 0;
-  list<int> knocking_call_states;
-  int ringer_muted = 0;
   // The audio component and its host on this GUI; the audio members above
   // forward to it (gui_audio.cpp).
   gui_audio& audio_component() { return audio_; }
@@ -1826,6 +1813,24 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout& mwi_beep_timer = audio_.mwi_beep_timer;
   timeout& mwi_reminder_timer = audio_.mwi_reminder_timer;
   timeout& headset_ring_timer = audio_.headset_ring_timer;
+  int& mcpa_active = audio_.mcpa_active;
+  list<int>& knocking_call_states = audio_.knocking_call_states;
+  int& ringer_muted = audio_.ringer_muted;
+
+  // ---- Members of the display (gui_display) ----
+  // The soft-key row, the display light, the bell of the Ringing screen and
+  // the recording mark with their host on this GUI, drawing on `canvas`;
+  // the soft-key and display members above forward to it (gui_display.cpp).
+  gui_display& display_component() { return display_; }
+  gui_display_adapter display_host_{*this};
+  gui_display display_{display_host_, canvas};
+  // The component's state that the rest of the GUI reads and sets by name.
+  display_light_mode_t& display_light = display_.display_light;
+  int& backlight_level = display_.backlight_level;
+  int& ringer_frame = display_.ringer_frame;
+  ::softkey_label (&softkey_labels)[kSoftkeyIds] = display_.softkey_labels;
+  int (&softkey_row)[kSoftkeyRow] = display_.softkey_row;
+  int& softkey_page = display_.softkey_page;
 
   // ---- Members of the keys and LEDs (gui_keys, gui_leds, gui_fkeys) ----
   // The keyboard lock's PIN store, the key timers, the function keys'

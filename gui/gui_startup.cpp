@@ -33,7 +33,7 @@ void gui_object::init() {
   set_headset_inactive(true);
   edit_buffer.clear();
   dial_text.clear();
-  synth_toggle = synth_forced = 0;
+  audio_component().synth_toggle = audio_component().synth_forced = 0;
   park_pending = park_retrieve_pending = 0;
 
   call_lists.Load();

@@ -15,6 +15,7 @@
 //   tone_schemes.cpp  the country tone schemes
 
 #include "Common/eventloop/timer.h"
+#include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
 #include "settings/setting_ids.h"
@@ -60,7 +61,6 @@ class gui_audio_host {
   virtual bool talking_call(audio_talking_call& call) = 0;
   virtual bool handset_off_hook() = 0;
   virtual int muted() = 0;
-  virtual bool multicast_active() = 0;  // a multicast page plays
   virtual bool multicast_screen() = 0;  // the Multicast screen is up
   virtual bool idle_screen() = 0;
   // The Idle screen or one that belongs to no call.
@@ -224,6 +224,12 @@ class gui_audio {
   timeout headset_ring_timer;
   timeout melody_fetch_timer;
   timeout ring_delay_timer;
+  int synth_toggle = 0;
+  int synth_forced = 0;
+  int mcpa_active = 0;  // a multicast page plays
+  // The call states in which a second call knocks (call_states_when_knocking).
+  list<int> knocking_call_states;
+  int ringer_muted = 0;
 
  private:
   gui_audio_host& host_;

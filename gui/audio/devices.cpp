@@ -46,7 +46,7 @@ void gui_audio::set_audio_device(int device) {
                                            : device == kAudioHandset ? kRouteHandset
                                                                      : kRouteSpeaker);
   speaker_forced = 0;
-  if (host_.multicast_active() || host_.multicast_screen()) set_synth_mode(kSynthCallAudio, audio_device, false);
+  if (mcpa_active != 0 || host_.multicast_screen()) set_synth_mode(kSynthCallAudio, audio_device, false);
   else play_call_progress_tone(0);
 }
 
@@ -194,7 +194,7 @@ void gui_audio::set_speaker_mixer(int source) {
   if (media_interface != nullptr) media_interface->SetSpeakerMixer(source);
 }
 
-bool gui_audio::audio_in_use() { return host_.has_calls() || host_.multicast_active() || host_.multicast_screen(); }
+bool gui_audio::audio_in_use() { return host_.has_calls() || mcpa_active != 0 || host_.multicast_screen(); }
 
 bool gui_audio::handle_audio_key(const str& key) {
   if (!host_.has_calls()) return false;

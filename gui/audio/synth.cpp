@@ -321,11 +321,11 @@ void gui_audio::play_knocking_tone(const str& text) {
 }
 
 void gui_audio::set_synth_mode(int mode, int audio, bool force) {
-  if (mode == synth_off && host_.multicast_active()) return;
+  if (mode == synth_off && mcpa_active != 0) return;
   bool loudspeaker = audio == kAudioSpeaker && !setting_bool(sid::disable_speaker);
   bool headset = audio == kAudioHeadset;
   set_headset_inactive(!(headset && setting(sid::headset_active) == "on"));
-  if (mode == synth_call_audio && host_.multicast_active()) mode = synth_multicast_audio;
+  if (mode == synth_call_audio && mcpa_active != 0) mode = synth_multicast_audio;
   if (!force && !always_replayed(current_synth_mode) && request_is_repeat(*this, mode, loudspeaker, headset)) return;
   log_printf(LOG_DEBUG1, LOG_MOD_GUI, "SetSynthMode %d -> %d, audio %d, force %d\n", current_synth_mode, mode, audio,
              force ? 1 : 0);

@@ -67,7 +67,7 @@ TEST_F(screens, SoftKeyBarPages) {
   gui->draw_softkeys();
   EXPECT_TRUE(frame_matches_pbm(gui->canvas.frame, picture_path("softkeys_page1").c_str(), 0, 51));
   EXPECT_EQ(gui->shown_softkeys[3], fkey_enum::dright);
-  gui->softkey_first = 4;
+  gui->display_component().softkey_first = 4;
   gui->canvas.Clear();
   gui->draw_softkeys();
   EXPECT_TRUE(frame_matches_pbm(gui->canvas.frame, picture_path("softkeys_page2").c_str(), 0, 51));

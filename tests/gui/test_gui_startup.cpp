@@ -161,7 +161,7 @@ TEST_F(startup_link, DisplayLightModesSwitchLidsLight) {
   gui.set_display_light(gui_object::constant_on);
   // The status line may redraw the screen meanwhile.
   EXPECT_TRUE(until(light_off));
-  EXPECT_FALSE(gui.display_light_timer.armed());
+  EXPECT_FALSE(gui.display_component().display_light_timer.armed());
   // The backlight level request.
   lid_.clear();
   gui.send_backlight(7);
@@ -181,7 +181,7 @@ TEST_F(startup, BlinkingTogglesEverySecondAndDisablingLastsOne) {
   EXPECT_TRUE(first == 0 || first == 15);
   (void)before;
   gui->set_display_light(gui_object::constant_on);
-  EXPECT_FALSE(gui->display_light_timer.armed());
+  EXPECT_FALSE(gui->display_component().display_light_timer.armed());
 
   gui->disableDisplay(true);
   EXPECT_TRUE(gui->display_disabled());

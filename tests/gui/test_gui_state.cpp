@@ -220,7 +220,7 @@ TEST_F(state_machine, RedrawsCoalesceAndThrottle) {
   // A disabled display draws nothing, deferred requests included.
   advance(500);
   g->steps.clear();
-  g->display_disabled_flag = 1;
+  g->display_component().display_disabled_flag = 1;
   g->DisplayState(true);
   g->DisplayState(false, true);
   advance(500);

@@ -88,7 +88,7 @@ TEST_F(ringer_animation, RecordedCallBlinks) {
   gui->canvas.Clear();
   gui->canvas.Flush(*gui, false);
   EXPECT_FALSE(gui->canvas.GetPixel(74, 44));
-  EXPECT_EQ(gui->recording_dot_count, 0);
+  EXPECT_EQ(gui->display_component().recording_dot_count, 0);
   call->recording = 1;
   gui->state = gui_state::holding;
   gui->canvas.Flush(*gui, false);

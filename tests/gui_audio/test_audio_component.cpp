@@ -42,7 +42,6 @@ class fake_host : public gui_audio_host {
   bool talking_call(audio_talking_call&) override { return false; }
   bool handset_off_hook() override { return false; }
   int muted() override { return 0; }
-  bool multicast_active() override { return false; }
   bool multicast_screen() override { return false; }
   bool idle_screen() override { return !ringing; }
   bool idle_or_non_call_screen() override { return !ringing; }
@@ -165,6 +164,22 @@ TEST_F(audio_component, HeadsetHookButtonBecomesAKeyAndTheHookGoesToLid) {
   audio->send_wireless_headset("Offhook");
   audio->send_wireless_headset("Onhook");
   EXPECT_EQ(take(), "HS Offhook | HS Onhook");
+}
+
+// While a multicast page plays the synthesizer stays on it: off is refused
+// and the call's audio plays as the page's.
+TEST_F(audio_component, MulticastPageHoldsTheSynthesizer) {
+  const struct {
+    int mcpa;
+    int asked;
+    int left;
+  } cases[] = {{0, 0, 0}, {0, 3, 3}, {1, 0, 9}, {1, 3, 4}};
+  for (const auto& c : cases) {
+    audio->current_synth_mode = 9;
+    audio->mcpa_active = c.mcpa;
+    audio->set_synth_mode(c.asked, gui_audio::kAudioHandset, true);
+    EXPECT_EQ(audio->current_synth_mode, c.left) << "page " << c.mcpa << ", mode " << c.asked;
+  }
 }
 
 // A download still on its way when the GUI (and its audio) is rebuilt

@@ -3,8 +3,8 @@
 // disabled" period during which frames are not sent.
 
 #include "core/log.h"
-#include "gui/gui_object.h"
 #include "core/lpcp_link.h"
+#include "gui/display/display.h"
 #include "phone/device/display_device.h"
 
 namespace {
@@ -13,12 +13,12 @@ constexpr int kTemporaryLightMs = 20000;
 constexpr int kBlinkMs = 1000;
 constexpr int kDisabledMs = 1000;
 
-gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
+gui_display* self(void* display) { return static_cast<gui_display*>(display); }
 
 }  // namespace
 
-void gui_object::set_display_light(int mode) {
-  if (setting(sid::use_backlight) == "off") mode = constant_off;
+void gui_display::set_display_light(int mode) {
+  if (host_.setting(sid::use_backlight) == "off") mode = constant_off;
   if (mode < temporarily_on || mode > constant_off) mode = constant_off;
   display_light = static_cast<display_light_mode_t>(mode);
   switch (display_light) {
@@ -40,51 +40,49 @@ void gui_object::set_display_light(int mode) {
   }
 }
 
-void gui_object::restore_display_light() { set_display_light(is_idle_state() ? temporarily_on : constant_on); }
+void gui_display::restore_display_light() { set_display_light(host_.idle_screen() ? temporarily_on : constant_on); }
 
-void gui_object::display_light_on() {
+void gui_display::display_light_on() {
   backlight_level = 15;
-  if (DisplayDevice* d = links_.host.display()) d->On();
+  if (DisplayDevice* d = host_.display()) d->On();
 }
 
-void gui_object::display_light_off() {
+void gui_display::display_light_off() {
   backlight_level = 0;
-  if (DisplayDevice* d = links_.host.display()) d->Off();
+  if (DisplayDevice* d = host_.display()) d->Off();
 }
 
-void gui_object::toggle_light(void* gui, void*) {
-  gui_object* g = self(gui);
+void gui_display::toggle_light(void* display, void*) {
+  gui_display* g = self(display);
   g->blink_phase_ = !g->blink_phase_;
   if (g->blink_phase_) g->display_light_on();
   else g->display_light_off();
   TIMEOUT_START(g->display_light_timer, kBlinkMs, toggle_light, 0, g, nullptr);
 }
 
-void gui_object::light_timeout(void* gui, void*) { self(gui)->display_light_off(); }
+void gui_display::light_timeout(void* display, void*) { self(display)->display_light_off(); }
 
-void gui_object::disableDisplay(bool disable) {
+void gui_display::disableDisplay(bool disable) {
   if (log_get_level(LOG_MOD_GUI) >= 5)
     log_printf(LOG_NOTICE, LOG_MOD_GUI, "Display disabled state: [%s]\n", disable ? "on" : "off");
   display_disabled_flag = disable ? 1 : 0;
   if (disable) TIMEOUT_START(display_disable_timer, kDisabledMs, enable_display_timeout, 0, this, nullptr);
 }
 
-void gui_object::enable_display_timeout(void* gui, void*) { self(gui)->disableDisplay(false); }
+void gui_display::enable_display_timeout(void* display, void*) { self(display)->disableDisplay(false); }
 
-bool gui_object::display_disabled() { return display_disabled_flag != 0; }
-
-void gui_object::send_backlight(int level) {
+void gui_display::send_backlight(int level) {
   lpcp_writer w("DISPLAY BACKLIGHT");
   w.header("Value", level);
-  w.header("CSeq", links_.lpcp.next_cseq_text());
-  send_message(links_.lpcp, w);
+  w.header("CSeq", host_.next_cseq_text());
+  host_.send_lid(w);
   backlight_level = level;
 }
 
-void gui_object::send_display_clear_lid() {
+void gui_display::send_display_clear_lid() {
   lpcp_writer w("DISPLAY CLEAR_LID");
-  w.header("CSeq", links_.lpcp.next_cseq_text());
-  send_message(links_.lpcp, w);
-  draw_startup_image();
-  canvas.Flush(*this, false);
+  w.header("CSeq", host_.next_cseq_text());
+  host_.send_lid(w);
+  host_.draw_startup_image();
+  host_.flush(false);
 }

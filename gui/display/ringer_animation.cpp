@@ -3,10 +3,9 @@
 
 #include <cmath>
 
-#include "gui/gui_object.h"
+#include "gui/display/display.h"
 #include "phone/device/bmp.h"
 #include "phone/device/canvas.h"
-#include "settings/settings.h"
 
 namespace {
 
@@ -52,17 +51,17 @@ const str& bell_bmp(int frame) {
 
 }  // namespace
 
-void gui_object::draw_ringer_animation() {
-  if (setting_bool(sid::ringer_animation)) {
-    canvas.ClearArea(0, 10, Canvas::kWidth, 39);
+void gui_display::draw_ringer_animation() {
+  if (host_.setting_bool(sid::ringer_animation, -1)) {
+    canvas_.ClearArea(0, 10, Canvas::kWidth, 39);
     draw_ringer_frame(bell_bmp(ringer_frame));
     ringer_frame = (ringer_frame + 1) % kFrames;
   }
   // The cleared rows hold the audio-device indicator: it is drawn again.
-  canvas.Flush(*this, setting_bool(sid::ringer_animation));
+  host_.flush(host_.setting_bool(sid::ringer_animation, -1));
 }
 
-void gui_object::draw_ringer_frame(const str& bmp) {
+void gui_display::draw_ringer_frame(const str& bmp) {
   const Image image(bmp);
-  canvas.DrawImage(23, 17, image, 0, image.width, false, true);
+  canvas_.DrawImage(23, 17, image, 0, image.width, false, true);
 }

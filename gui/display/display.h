@@ -1,0 +1,120 @@
+#pragma once
+// The GUI's display: the soft keys (their labels, the row of the current
+// screen and its pages), the display light (temporarily on,
+// blinking, constantly on or off) with its timers, the backlight level and
+// clear requests to lid, the short "display disabled" period during which
+// frames are not sent, the bell of the Ringing screen and the blinking mark
+// of a recorded call. It draws on the canvas it is handed (the GUI owns
+// it); what it needs of the rest of the GUI (settings, screens, calls, lid,
+// flushes) it asks of its host.
+//
+// Its operations live in one file per facet:
+//   softkeys.cpp          soft-key table, row and pages
+//   light.cpp             display light, disabled period, lid requests
+//   ringer_animation.cpp  the bell frames
+//   recording_dot.cpp     the mark of a recorded call
+
+#include "Common/eventloop/timer.h"
+#include "core/list.h"
+#include "core/smap.h"
+#include "core/str.h"
+#include "gui/base/gui_records.h"
+#include "settings/setting_ids.h"
+
+class Canvas;
+class DisplayDevice;
+class lpcp_writer;
+
+// What the display asks of the rest of the GUI. The GUI implements it;
+// tests hand a fake.
+class gui_display_host {
+ public:
+  virtual ~gui_display_host() = default;
+
+  virtual str setting(sid::setting_name id) = 0;
+  virtual bool setting_bool(int id, int index) = 0;
+  virtual bool idle_screen() = 0;
+  // Null while there is no display device.
+  virtual DisplayDevice* display() = 0;
+  // The next CSeq of the link to lid, and a request sent on it.
+  virtual str next_cseq_text() = 0;
+  virtual void send_lid(lpcp_writer& w) = 0;
+  virtual void draw_startup_image() = 0;
+  // Sends the canvas's changed blocks (with the audio-device indicator).
+  virtual void flush(bool indicator) = 0;
+  // The Connected screen is up.
+  virtual bool connected_screen() = 0;
+  // The connected call's recording flag; false without a connected call.
+  virtual bool connected_call_recording(int& recording) = 0;
+};
+
+class gui_display {
+ public:
+  enum display_light_mode_t : int { temporarily_on = 0, blinking = 1, constant_on = 2, constant_off = 3 };
+
+  static constexpr int kSoftkeyIds = 99;
+  static constexpr int kSoftkeyRow = 24;
+
+  gui_display(gui_display_host& host, Canvas& canvas) : host_(host), canvas_(canvas) {}
+  gui_display(const gui_display&) = delete;
+  gui_display& operator=(const gui_display&) = delete;
+
+  // ---- Soft keys (softkeys.cpp) ----
+  void init_softkey_labels();
+  void clear_document_softkeys();
+  // The key name of soft key `id`, and the label shown for it (blanks in
+  // the off phase of a blinking key); empty outside the table.
+  str softkey_label(int id) const;
+  str softkey_label_text(int id) const;
+  // Ends the row after `count` keys, spread over pages past four.
+  void lay_out_softkey_pages(int count);
+  // `id` -1 ends the row at `position`.
+  void set_softkey(int id, int position);
+  void set_softkeys(const list<int>& ids, bool from_start);
+  void set_softkeys(int id, bool from_start);
+  void set_softkey_row(int id, bool from_start);
+  bool has_softkeys() const;
+  // The soft key whose key name is `name`; 0 for none or a name that
+  // several keys share.
+  int softkey_by_name(const str& name);
+
+  // ---- Display light (light.cpp) ----
+  void set_display_light(int mode);
+  void restore_display_light();
+  void display_light_on();
+  void display_light_off();
+  static void toggle_light(void* display, void*);
+  static void light_timeout(void* display, void*);
+  void disableDisplay(bool disable = false);
+  static void enable_display_timeout(void* display, void*);
+  bool display_disabled() const { return display_disabled_flag != 0; }
+  void send_backlight(int level);
+  void send_display_clear_lid();
+
+  // ---- The bell of the Ringing screen (ringer_animation.cpp) ----
+  // The next bell frame, then a flush.
+  void draw_ringer_animation();
+  void draw_ringer_frame(const str& bmp);
+
+  // ---- The mark of a recorded call, every second flush (recording_dot.cpp) ----
+  void draw_recording_dot();
+
+  ::softkey_label softkey_labels[kSoftkeyIds];
+  int softkey_first = 0;  // the row position shown on F1
+  int softkey_row[kSoftkeyRow] = {};
+  int softkey_page = 0;
+  int softkey_action_map_built_ = 0;
+  smap<str, int> softkey_action_map_;  // key name to id; shared names give 0
+  display_light_mode_t display_light = constant_on;
+  timeout display_light_timer;
+  int backlight_level = 0;
+  bool blink_phase_ = false;  // the display light's blink step
+  int display_disabled_flag = 0;
+  timeout display_disable_timer;
+  int ringer_frame = 0;
+  int recording_dot_count = 0;
+
+ private:
+  gui_display_host& host_;
+  Canvas& canvas_;
+};

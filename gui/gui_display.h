@@ -1,0 +1,30 @@
+#pragma once
+// The GUI's side of its display: the host through which gui_display reads
+// the settings and screens, talks to lid and flushes the canvas. gui_object
+// owns one with the component on it (gui_object::display_component) and
+// its display-light, bell and recording-mark members forward to it.
+
+#include "gui/display/display.h"
+
+class gui_object;
+
+class gui_display_adapter : public gui_display_host {
+ public:
+  explicit gui_display_adapter(gui_object& gui) : gui_(gui) {}
+  gui_display_adapter(const gui_display_adapter&) = delete;
+  gui_display_adapter& operator=(const gui_display_adapter&) = delete;
+
+  str setting(sid::setting_name id) override;
+  bool setting_bool(int id, int index) override;
+  bool idle_screen() override;
+  DisplayDevice* display() override;
+  str next_cseq_text() override;
+  void send_lid(lpcp_writer& w) override;
+  void draw_startup_image() override;
+  void flush(bool indicator) override;
+  bool connected_screen() override;
+  bool connected_call_recording(int& recording) override;
+
+ private:
+  gui_object& gui_;
+};

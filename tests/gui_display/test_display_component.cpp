@@ -1,0 +1,216 @@
+// The display component on a host of its own, without a GUI: the light's
+// timers through the display device, the disabled period, lid's requests,
+// the bell frames and the recording mark on the canvas it is handed.
+
+#include <gtest/gtest.h>
+
+#include "core/log.h"
+#include "core/lpcp.h"
+#include "gui/display/display.h"
+#include "phone/device/canvas.h"
+#include "phone/device/display_device.h"
+#include "settings/settings.h"
+#include "support/manual_clock.h"
+
+namespace {
+
+// A display device that records On and Off.
+class recording_device : public DisplayDevice {
+ public:
+  void DrawBitmap(const uint32_t*, uint32_t*) override {}
+  void SetContrast(int) override {}
+  void On() override { log->push_back("ON"); }
+  void Off() override { log->push_back("OFF"); }
+  list<str>* log = nullptr;
+};
+
+// A host of one settings store; what the display asks of it is recorded.
+class fake_host : public gui_display_host {
+ public:
+  str setting(sid::setting_name id) override { return db.get_value(id); }
+  bool setting_bool(int id, int index) override { return db.get_bool(id, index); }
+  bool idle_screen() override { return idle; }
+  DisplayDevice* display() override { return &device; }
+  str next_cseq_text() override { return str(++cseq, 0); }
+  void send_lid(lpcp_writer& w) override { log.push_back(w.finish()); }
+  void draw_startup_image() override { log.push_back("STARTUP"); }
+  void flush(bool indicator) override {
+    ++flushes;
+    log.push_back(indicator ? "FLUSH+" : "FLUSH");
+  }
+  bool connected_screen() override { return connected; }
+  bool connected_call_recording(int& r) override {
+    if (recording < 0) return false;
+    r = recording;
+    return true;
+  }
+
+  settings db;
+  list<str> log;
+  recording_device device;
+  bool idle = true;
+  bool connected = false;
+  int recording = -1;  // -1: no connected call
+  int cseq = 0;
+  int flushes = 0;
+};
+
+class display_component : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_set_stderr(false);
+    host.db.reset_to_defaults(str());
+    host.device.log = &host.log;
+  }
+  static void advance(int ms) { manual_clock::advance(ms); }
+  // What the host saw since the last look, joined by " | ".
+  str take() {
+    str seen = str::join(host.log, " | ");
+    host.log.clear();
+    return seen;
+  }
+
+  manual_clock clock;
+  fake_host host;
+  Canvas canvas;
+  gui_display display{host, canvas};
+};
+
+}  // namespace
+
+TEST_F(display_component, LightModesDriveTheDeviceAndTheirTimers) {
+  // A temporary light goes off by itself after 20 s.
+  display.set_display_light(gui_display::temporarily_on);
+  EXPECT_EQ(take(), "ON");
+  EXPECT_EQ(display.backlight_level, 15);
+  advance(19990);
+  EXPECT_EQ(take(), "");
+  advance(20);
+  EXPECT_EQ(take(), "OFF");
+  EXPECT_EQ(display.backlight_level, 0);
+
+  // Blinking turns the light each second until a constant mode stops it.
+  display.set_display_light(gui_display::blinking);
+  EXPECT_EQ(take(), "");
+  advance(1000);
+  advance(1000);
+  advance(1000);
+  EXPECT_EQ(take(), "ON | OFF | ON");
+  display.set_display_light(gui_display::constant_on);
+  EXPECT_EQ(take(), "ON");
+  advance(25000);
+  EXPECT_EQ(take(), "");
+  EXPECT_FALSE(display.display_light_timer.running());
+}
+
+TEST_F(display_component, LightOffSettingAndBadModesTurnItOff) {
+  const struct {
+    const char* use_backlight;
+    int mode;
+    gui_display::display_light_mode_t shown;
+  } cases[] = {
+      {"on", 7, gui_display::constant_off},
+      {"on", -1, gui_display::constant_off},
+      {"off", gui_display::temporarily_on, gui_display::constant_off},
+      {"off", gui_display::blinking, gui_display::constant_off},
+  };
+  for (const auto& c : cases) {
+    host.db.set_value(sid::use_backlight, c.use_backlight);
+    display.set_display_light(c.mode);
+    EXPECT_EQ(display.display_light, c.shown) << c.use_backlight << " " << c.mode;
+    EXPECT_EQ(take(), "OFF");
+    advance(21000);
+    EXPECT_EQ(take(), "") << "no timer left after " << c.mode;
+  }
+}
+
+TEST_F(display_component, RestoredLightFollowsTheScreen) {
+  host.idle = false;
+  display.restore_display_light();
+  EXPECT_EQ(display.display_light, gui_display::constant_on);
+  host.idle = true;
+  display.restore_display_light();
+  EXPECT_EQ(display.display_light, gui_display::temporarily_on);
+  EXPECT_TRUE(display.display_light_timer.running());
+}
+
+TEST_F(display_component, DisabledDisplayComesBackAfterOneSecond) {
+  display.disableDisplay(true);
+  EXPECT_TRUE(display.display_disabled());
+  advance(990);
+  EXPECT_TRUE(display.display_disabled());
+  advance(20);
+  EXPECT_FALSE(display.display_disabled());
+}
+
+TEST_F(display_component, LidRequestsCarryTheLinksSequence) {
+  display.send_backlight(7);
+  EXPECT_EQ(display.backlight_level, 7);
+  display.send_display_clear_lid();
+  EXPECT_EQ(take(),
+            "DISPLAY BACKLIGHT LPCP/1.1\r\nValue: 7\r\nCSeq: 1\r\n\r\n | "
+            "DISPLAY CLEAR_LID LPCP/1.1\r\nCSeq: 2\r\n\r\n | STARTUP | FLUSH");
+}
+
+TEST_F(display_component, BellTurnsOnlyWithTheAnimationOn) {
+  display.draw_ringer_animation();
+  EXPECT_EQ(display.ringer_frame, 1);
+  EXPECT_TRUE(canvas.GetPixel(62, 18));  // the bell's knob
+  EXPECT_EQ(take(), "FLUSH+");
+  for (int i = 0; i < 3; ++i) display.draw_ringer_animation();
+  EXPECT_EQ(display.ringer_frame, 0);
+
+  host.db.set_value(sid::ringer_animation, "off");
+  canvas.Clear();
+  take();
+  display.draw_ringer_animation();
+  EXPECT_EQ(display.ringer_frame, 0);
+  EXPECT_FALSE(canvas.GetPixel(62, 18));
+  EXPECT_EQ(take(), "FLUSH");
+}
+
+TEST_F(display_component, RecordingMarkOnEverySecondFlushOfARecordedCall) {
+  host.connected = true;
+  host.recording = 1;
+  const bool shown[] = {true, false, true, false};
+  for (bool s : shown) {
+    canvas.Clear();
+    display.draw_recording_dot();
+    EXPECT_EQ(canvas.GetPixel(74, 44), s);
+  }
+  // The count starts again once the call is no longer recorded.
+  host.recording = 0;
+  display.draw_recording_dot();
+  EXPECT_EQ(display.recording_dot_count, 0);
+  // Neither another screen nor a missing call shows it.
+  host.recording = 1;
+  host.connected = false;
+  canvas.Clear();
+  display.draw_recording_dot();
+  display.draw_recording_dot();
+  EXPECT_FALSE(canvas.GetPixel(74, 44));
+  host.connected = true;
+  host.recording = -1;
+  display.recording_dot_count = 0;
+  display.draw_recording_dot();
+  EXPECT_FALSE(canvas.GetPixel(74, 44));
+}
+
+TEST_F(display_component, LongRowsTurnIntoPagesAndSharedNamesFindNoKey) {
+  display.init_softkey_labels();
+  display.set_softkeys(list<int>{12, 13, 21, 22, 23, 24}, true);
+  const int pages[gui_display::kSoftkeyRow] = {12, 13, 21, 32, 31, 22, 23, 24};
+  for (int p = 0; p < gui_display::kSoftkeyRow; ++p) EXPECT_EQ(display.softkey_row[p], pages[p]) << p;
+  // A short row ends the old one; the redundant keys come only when asked.
+  host.db.set_value(sid::show_redundant_context_keys, "on");
+  display.set_softkey_row(9, false);
+  EXPECT_EQ(display.softkey_row[3], 9);
+  EXPECT_EQ(display.softkey_row[4], 0);
+  host.db.set_value(sid::show_redundant_context_keys, "off");
+  display.set_softkey_row(9, false);
+  EXPECT_FALSE(display.has_softkeys());
+
+  EXPECT_EQ(display.softkey_by_name("F_OK"), 1);
+  EXPECT_EQ(display.softkey_by_name("F_MESSAGE"), 0);  // ids 24 and 65
+  EXPECT_EQ(display.softkey_by_name("F_NOT_A_KEY"), 0);
+}
