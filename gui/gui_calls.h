@@ -48,7 +48,7 @@ class gui_calls_adapter : public gui_calls_host {
   void send_info_dtmf(const str& call_id, const str& digit) override;
   void play_dtmf_in_stream(const str& digits) override;
   channel_iterator allocate_outgoing_channel(const str& number, const str& local_address) override;
-  void set_intercom_audio_device() override;
+  void set_intercom_audio_device(bool intercom) override;
   void select_identity_for_address(const str& address) override;
   void place_call(const str& call_id, const str& to, const str& request_target, const str& extra_headers) override;
   void ringing_time_over() override;
@@ -71,7 +71,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool ringer_muted() override;
   void unmute_ringer() override;
   int audio_device() override;
-  bool handset_off_hook() override;
   bool transfer_pending() override;
   bool is_transfer_source(int channel_id) override;
   gui_state screen() override;
@@ -100,10 +99,36 @@ class gui_calls_adapter : public gui_calls_host {
   bool call_from_trusted_source(const str& call_id) override;
   void reject_call(const str& call_id, const str& status_line) override;
   void finish_park() override;
-  void push_web_call_status(const str& event, const str& call_id) override;
+  void push_web_call_status(const str& event, const str& call_id, const str& text, const str& free_picture,
+                            const str& ring_picture) override;
   bool is_conference() override;
   void clear_conference_flag() override;
   void start_conference_talk() override;
+  bool call_completion_held_back() override;
+  void clear_call_completion() override;
+  bool call_completion_unwatched() override;
+  void unsubscribe_call_completion() override;
+  bool call_completion_offered() override;
+  void call_completion_wait() override;
+  bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) override;
+  void refuse_call(const str& call_id, const str& reason, const str& local_address, int identity) override;
+  bool dnd_allowed(int identity) override;
+  void add_incoming_call(int identity_index, const str& caller) override;
+  bool emergency_call_active() override;
+  bool diversion_inhibited(const str& call_id) override;
+  ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) override;
+  void collect_related_contacts(line_status& channel, const str& called, const list<str>& history_info) override;
+  void change_call_id(const str& call_id, const str& channel_id) override;
+  bool is_idle_state() override;
+  bool auto_connect_allowed(int identity) override;
+  void start_ring_timeout(channel_iterator channel) override;
+  void set_audio_device(int device) override;
+  void add_missed_call(channel_iterator channel) override;
+  void close_minibrowser_documents() override;
+  void generate_keys(const str& keys) override;
+  void set_mic_gain(int level) override;
+  void goto_state(gui_state state) override;
+  void set_edit_text(const str& text) override;
 
  private:
   gui_object& gui_;

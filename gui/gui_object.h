@@ -1509,7 +1509,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The mark of a recorded call, every second flush (gui_recording_dot.cpp).
   void draw_recording_dot();
   int recording_dot_count = 0;
-  // The call events (gui_call_events.cpp).
+  // The call events (gui_calls.cpp, gui/calls/progress.cpp).
   void ring_ice_ok(channel_iterator channel);
   static void auto_answer_timeout(void* gui, void* channel_id);
   void refuse_incoming_call(const str& call_id);
@@ -1552,7 +1552,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   channel_iterator start_channel_call(const str& number, const str& local_address, const str& request_target,
                                       const str& extra_headers, channel_iterator channel);
   bool awaiting_transfer_target = false;
-  bool intercom_next_call = false;
   str selected_guess;
 
  private:
@@ -1664,7 +1663,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int edit_cursor = 0;
   int input_mode = 0;  // 0 "123", 1 "abc", 2 "ABC"
   list<challenge_entry> challenges;
-  int handset_off_hook = 0;
   // ---- Minibrowser (gui_minibrowser.cpp) ----
   // The browser and its host on this GUI, made at first use.
   gui_minibrowser& mb_component();
@@ -1798,6 +1796,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str& alert_info_uri = calls_.alert_info_uri;
   str& alert_info_param = calls_.alert_info_param;
   bool& multi_call_operation = calls_.multi_call_operation;
+  int& handset_off_hook = calls_.handset_off_hook;
+  int& last_channel_id = calls_.last_channel_id;
+  int& early_media = calls_.early_media;
+  bool& intercom_next_call = calls_.intercom_next_call;
 
   // ---- Members of the call features (transfer, conference, park, call completion, auto redial, redirect, dialog state, multicast) ----
   // The call features and their host on this GUI; the call-completion,
@@ -1828,7 +1830,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& multicast_active = features_.multicast_active;
   channel_iterator transfer_source;
   channel_iterator transfer_target;
-  int last_channel_id = 0;
   int key_is_function_key = 0;
 
   // ---- Members of the number entry and dialling (gui_dialling) ----
@@ -1944,7 +1945,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int cc_available = 0;
   int cc_subscribed = 0;
   str cc_uri;
-  int early_media = 0;
   // The resting and setup screens with their host on this GUI; the idle,
   // menu, settings and wizard members above forward to it (gui_screens.cpp).
   gui_screens& screens_component() { return screens_; }
