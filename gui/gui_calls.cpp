@@ -282,6 +282,19 @@ void gui_calls_adapter::set_edit_text(const str& text) {
   gui_.edit_buffer = text;
   gui_.edit_cursor = gui_.edit_buffer.length();
 }
+void gui_calls_adapter::refresh_call_screen() {
+  if (!gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
+}
+bool gui_calls_adapter::call_completion_uri_enabled() { return !gui_.cc_uri.empty() && gui_.cc_disabled == 0; }
+bool gui_calls_adapter::call_completion_subscribed() { return !gui_.cc_subscription_id.empty(); }
+str gui_calls_adapter::call_completion_remote() { return gui_.cc_remote; }
+void gui_calls_adapter::draw_ringer_animation() { gui_.draw_ringer_animation(); }
+void gui_calls_adapter::reset_ringer_animation() { gui_.ringer_frame = 0; }
+void gui_calls_adapter::blink_display_light() { gui_.set_display_light(gui_object::blinking); }
+str gui_calls_adapter::sip_uri_of(const str& party) { return gui_object::sip_uri_of(party); }
+bool gui_calls_adapter::multicast_active() { return gui_.multicast_active != 0; }
+void gui_calls_adapter::clear_edit_buffer() { gui_.edit_buffer.clear(); }
+void gui_calls_adapter::clear_dial_text() { gui_.dial_text.clear(); }
 
 // ---- Channels ----------------------------------------------------------------
 
@@ -514,3 +527,20 @@ void gui_object::collect_related_contacts(line_status& channel, const str& calle
       log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Call %d names %s\n", channel.id, address.c_str());
   }
 }
+
+// ---- The call screens' steps -----------------------------------------------------
+
+void gui_object::call_refresh_tick(void* gui, void*) {
+  gui_calls::call_refresh_tick(&static_cast<gui_object*>(gui)->calls_, nullptr);
+}
+void gui_object::cancel_outgoing_calls(int reason) { calls_.cancel_outgoing_calls(reason); }
+void gui_object::enter_on_calling() { calls_.enter_on_calling(); }
+void gui_object::leave_calling() { calls_.leave_calling(); }
+void gui_object::ringer_animation_tick(void* gui, void*) {
+  gui_calls::ringer_animation_tick(&static_cast<gui_object*>(gui)->calls_, nullptr);
+}
+void gui_object::enter_on_ringing() { calls_.enter_on_ringing(); }
+void gui_object::leave_ringing() { calls_.leave_ringing(); }
+void gui_object::enter_on_connected() { calls_.enter_on_connected(); }
+void gui_object::leave_connected() { calls_.leave_connected(); }
+void gui_object::enter_on_holding() { calls_.enter_on_holding(); }

@@ -129,6 +129,17 @@ class gui_calls_adapter : public gui_calls_host {
   void set_mic_gain(int level) override;
   void goto_state(gui_state state) override;
   void set_edit_text(const str& text) override;
+  void refresh_call_screen() override;
+  bool call_completion_uri_enabled() override;
+  bool call_completion_subscribed() override;
+  str call_completion_remote() override;
+  void draw_ringer_animation() override;
+  void reset_ringer_animation() override;
+  void blink_display_light() override;
+  str sip_uri_of(const str& party) override;
+  bool multicast_active() override;
+  void clear_edit_buffer() override;
+  void clear_dial_text() override;
 
  private:
   gui_object& gui_;

@@ -1620,7 +1620,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int settings_refresh_due = 0;
   timeout settings_refresh_timer;
   timeout mb_loading_timer;
-  int conference_pending = 0;
   key_event_record last_key;
   key_event_record previous_key;
   // ---- Pickup and park (gui_park.cpp) ----
@@ -1800,6 +1799,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& last_channel_id = calls_.last_channel_id;
   int& early_media = calls_.early_media;
   bool& intercom_next_call = calls_.intercom_next_call;
+  int& conference_pending = calls_.conference_pending;
 
   // ---- Members of the call features (transfer, conference, park, call completion, auto redial, redirect, dialog state, multicast) ----
   // The call features and their host on this GUI; the call-completion,

@@ -25,6 +25,8 @@
 //   progress.cpp   the reports that drive the call screens: an incoming
 //                  call offered and ringing, outgoing calls' progress and
 //                  answer, busy and unreachable calls
+//   screens.cpp    the call screens' steps on entering and leaving, their
+//                  refresh, ending the calls being set up
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_id.h"
@@ -279,6 +281,22 @@ class gui_calls_host {
   virtual void set_mic_gain(int level) = 0;
   virtual void goto_state(gui_state state) = 0;
   virtual void set_edit_text(const str& text) = 0;
+  // The call screens: drawn again unless a minibrowser document owns the
+  // screen; call completion watching for a URI (enabled), subscribed, and
+  // its remote party; the ringer animation's next frame and its start; the
+  // display light blinks; a party's SIP URI; multicast paging on; the
+  // number entry's buffer and the typed dial text emptied.
+  virtual void refresh_call_screen() = 0;
+  virtual bool call_completion_uri_enabled() = 0;
+  virtual bool call_completion_subscribed() = 0;
+  virtual str call_completion_remote() = 0;
+  virtual void draw_ringer_animation() = 0;
+  virtual void reset_ringer_animation() = 0;
+  virtual void blink_display_light() = 0;
+  virtual str sip_uri_of(const str& party) = 0;
+  virtual bool multicast_active() = 0;
+  virtual void clear_edit_buffer() = 0;
+  virtual void clear_dial_text() = 0;
 };
 
 class gui_calls {
@@ -455,6 +473,24 @@ class gui_calls {
   void if_busy(const str& call_id, const str& reason, const str& detail);
   void if_unreach(const str& call_id, const str& reason, const str& detail);
 
+  // ---- The call screens' steps (screens.cpp) ----
+  // The one-second redraw of a call screen (Connected, Holding); another
+  // screen's own tick on the same timer (once, after ms); both stopped.
+  void start_call_refresh();
+  void start_screen_refresh(int ms, void (*tick)(void*, void*), void* owner);
+  void stop_call_refresh();
+  static void call_refresh_tick(void* calls, void*);
+  // Deletes the calls being set up; call completion gives way with them.
+  void cancel_outgoing_calls(int reason);
+  void enter_on_calling();
+  void leave_calling();
+  void enter_on_ringing();
+  void leave_ringing();
+  static void ringer_animation_tick(void* calls, void*);
+  void enter_on_connected();
+  void leave_connected();
+  void enter_on_holding();
+
   // ---- The call audio controller (audio.cpp) ----
   // The Calling screen shows a call that already hears ringback.
   bool calling_has_early_dialog();
@@ -481,7 +517,7 @@ class gui_calls {
   timeout auto_answer_timer;
   int cmc_events = 1;
   // The call screens.
-  timeout call_refresh_timer;
+  timeout call_refresh_timer;  // their refresh; Auto_redial's tick too
   timeout ringer_animation_timer;
   str call_ticker;
   bool ticker_restart = false;
@@ -513,6 +549,7 @@ class gui_calls {
   int last_channel_id = 0;  // the last id a channel got
   int early_media = 0;
   bool intercom_next_call = false;
+  int conference_pending = 0;  // set while a conference or a typed transfer joins calls
 
  private:
   bool refused_before_ringing(const incoming_call& call, int identity);

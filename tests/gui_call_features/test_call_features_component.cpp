@@ -137,6 +137,17 @@ class quiet_calls_host : public gui_calls_host {
   void set_mic_gain(int) override {}
   void goto_state(gui_state) override {}
   void set_edit_text(const str&) override {}
+  void refresh_call_screen() override {}
+  bool call_completion_uri_enabled() override { return {}; }
+  bool call_completion_subscribed() override { return {}; }
+  str call_completion_remote() override { return {}; }
+  void draw_ringer_animation() override {}
+  void reset_ringer_animation() override {}
+  void blink_display_light() override {}
+  str sip_uri_of(const str&) override { return {}; }
+  bool multicast_active() override { return {}; }
+  void clear_edit_buffer() override {}
+  void clear_dial_text() override {}
   list<int> knocking;
   gui_calls* calls = nullptr;
   list<str>* log = nullptr;

@@ -190,6 +190,17 @@ class fake_host : public gui_calls_host {
   void set_mic_gain(int level) override { add("MIC " + str(level, 0)); }
   void goto_state(gui_state state) override { add("GOTO " + str(static_cast<int>(state), 0)); }
   void set_edit_text(const str& text) override { add("EDIT " + text); }
+  void refresh_call_screen() override { add("REFRESH"); }
+  bool call_completion_uri_enabled() override { return cc_unwatched; }
+  bool call_completion_subscribed() override { return cc_unwatched; }
+  str call_completion_remote() override { return cc_remote; }
+  void draw_ringer_animation() override { add("BELL"); }
+  void reset_ringer_animation() override { add("BELL FIRST"); }
+  void blink_display_light() override { add("BLINK"); }
+  str sip_uri_of(const str& party) override { return party; }
+  bool multicast_active() override { return false; }
+  void clear_edit_buffer() override { add("EDIT CLEARED"); }
+  void clear_dial_text() override { add("DIAL CLEARED"); }
 
   void add(const str& line) { log.push_back(line); }
   // The recorded requests joined by " | "; emptied.
@@ -234,6 +245,7 @@ class fake_host : public gui_calls_host {
   bool dnd = false;
   bool cc_held_back = false;
   bool cc_unwatched = false;
+  str cc_remote;
   list<str> log;
 };
 
@@ -1204,4 +1216,106 @@ TEST_F(calls_component, FarEndEndingAnIncomingCallLeavesAMissedCallWhileItRang) 
   EXPECT_TRUE(has(log, "CLOSE DOCUMENTS")) << log.c_str();
   EXPECT_FALSE(has(log, "BEST")) << log.c_str();
   EXPECT_TRUE(calls.holding_call == other);
+}
+
+TEST_F(calls_component, CallRefreshRedrawsEachSecondUntilTheScreenIsLeft) {
+  add_channel(3, line_status::connected);
+  calls.enter_on_connected();
+  EXPECT_TRUE(calls.connected_call == calls.find_channel_by_id(3));
+  EXPECT_EQ(take(), "TONE 0 | EDIT CLEARED");
+  advance(999);
+  EXPECT_EQ(take(), "");
+  advance(1);
+  advance(1000);
+  EXPECT_EQ(take(), "REFRESH | REFRESH");
+  calls.leave_connected();
+  EXPECT_EQ(take(), "EDIT CLEARED");
+  advance(3000);
+  EXPECT_EQ(take(), "");
+  // Another screen's tick on the same timer replaces the call screens' one.
+  calls.enter_on_holding();  // nothing held: the best screen
+  EXPECT_EQ(take(), "BEST");
+  add_channel(4, line_status::holding);
+  calls.enter_on_holding();
+  EXPECT_TRUE(calls.holding_call == calls.find_channel_by_id(4));
+  EXPECT_EQ(take(), "EDIT CLEARED | DIAL CLEARED");
+  static int ticks = 0;
+  calls.start_screen_refresh(250, [](void*, void*) { ++ticks; }, nullptr);
+  advance(1000);
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(calls_component, ConnectedScreenWithTwoTalkingCallsIsTheConference) {
+  add_channel(3, line_status::connected);
+  add_channel(4, line_status::connected);
+  calls.enter_on_connected();
+  EXPECT_EQ(take(), "CONFERENCE");
+  advance(2000);
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(calls_component, AnsweredWatchedPartyEndsItsCallCompletionWatch) {
+  struct {
+    bool subscribed;
+    const char* watched;
+    bool unsubscribed;
+  } cases[] = {
+      {true, "sip:bob@pbx.example.com", true},
+      {true, "sip:carol@pbx.example.com", false},
+      {false, "sip:bob@pbx.example.com", false},
+  };
+  for (const auto& c : cases) {
+    gui_calls::channel_iterator call = add_channel(3, line_status::connected);
+    call->remote = "sip:bob@pbx.example.com";
+    host.cc_unwatched = c.subscribed;
+    host.cc_remote = c.watched;
+    calls.enter_on_connected();
+    EXPECT_EQ(has(take(), "CC UNSUBSCRIBE"), c.unsubscribed) << c.watched;
+    calls.leave_connected();
+    calls.channels.clear();
+  }
+}
+
+TEST_F(calls_component, CancellingOutgoingCallsLeavesTheOthersAndEndsCallCompletion) {
+  add_channel(3, line_status::calling);
+  add_channel(4, line_status::ringback);
+  add_channel(5, line_status::connected);
+  host.cc_unwatched = true;
+  calls.cancel_outgoing_calls(3);
+  str log = take();
+  EXPECT_TRUE(has(log, "DELETE 3 3 | DELETE 4 3 | CC UNSUBSCRIBE | CC CLEAR")) << log.c_str();
+  EXPECT_EQ(calls.channels.count(), 1);
+  // Without a call being set up nothing is asked.
+  calls.cancel_outgoing_calls(3);
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(calls_component, RingingScreenAnimatesUntilItIsLeft) {
+  host.settings_on = {sid::ringer_animation};
+  add_channel(5, line_status::ringing);
+  calls.enter_on_ringing();
+  EXPECT_EQ(calls.call_ticker, "party5 ");
+  EXPECT_TRUE(calls.ticker_restart);
+  EXPECT_EQ(take(), "BELL FIRST | BLINK");
+  advance(500);
+  advance(500);
+  EXPECT_EQ(take(), "BELL | BELL");
+  calls.leave_ringing();
+  advance(60000);  // the ring time stopped with it
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(calls_component, LeavingCallingUnmutesOnlyAnEarlyMediaMute) {
+  calls.muted = 1;
+  calls.leave_calling();
+  EXPECT_EQ(calls.muted, 1);
+  EXPECT_EQ(take(), "");
+  calls.muted_by_early_media = true;
+  calls.leave_calling();
+  EXPECT_EQ(calls.muted, 0);
+  EXPECT_FALSE(calls.muted_by_early_media);
+  EXPECT_EQ(take(), "TONE 0");
+  calls.enter_on_calling();
+  EXPECT_EQ(take(), "BEST");
 }
