@@ -295,6 +295,19 @@ str gui_calls_adapter::sip_uri_of(const str& party) { return gui_object::sip_uri
 bool gui_calls_adapter::multicast_active() { return gui_.multicast_active != 0; }
 void gui_calls_adapter::clear_edit_buffer() { gui_.edit_buffer.clear(); }
 void gui_calls_adapter::clear_dial_text() { gui_.dial_text.clear(); }
+void gui_calls_adapter::clear_canvas() { gui_.canvas.Clear(); }
+void gui_calls_adapter::set_softkeys(const list<int>& ids) { gui_.set_softkeys(ids, false); }
+void gui_calls_adapter::draw_title(const str& title) { gui_.draw_title(title); }
+void gui_calls_adapter::draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) {
+  gui_.draw_wrapped_text(x, y, width, height, text, font);
+}
+void gui_calls_adapter::draw_softkeys() { gui_.draw_softkeys(); }
+void gui_calls_adapter::flush_canvas() { gui_.canvas.Flush(gui_, true); }
+bool gui_calls_adapter::call_completion_waiting() { return gui_.cc_waiting != 0; }
+bool gui_calls_adapter::is_dial_char(const str& key) { return gui_object::is_dial_char(key); }
+bool gui_calls_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
+void gui_calls_adapter::start_number_entry(const str& key) { gui_.start_number_entry(key, -1, true); }
+bool gui_calls_adapter::call_key_fallback(const str& key) { return gui_.call_key_fallback(key); }
 
 // ---- Channels ----------------------------------------------------------------
 
@@ -407,6 +420,8 @@ void gui_object::if_xml_notify(const str& body) { MbOpenUrl(body, true, WebUri()
 
 void gui_object::enter_on_terminated() { calls_.enter_on_terminated(); }
 void gui_object::leave_terminated() { calls_.leave_terminated(); }
+void gui_object::display_on_terminated(bool) { calls_.display_on_terminated(); }
+bool gui_object::key_on_terminated(const str& key) { return calls_.key_on_terminated(key); }
 
 // ---- The call audio controller ------------------------------------------------
 

@@ -140,6 +140,17 @@ class gui_calls_adapter : public gui_calls_host {
   bool multicast_active() override;
   void clear_edit_buffer() override;
   void clear_dial_text() override;
+  void clear_canvas() override;
+  void set_softkeys(const list<int>& ids) override;
+  void draw_title(const str& title) override;
+  void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) override;
+  void draw_softkeys() override;
+  void flush_canvas() override;
+  bool call_completion_waiting() override;
+  bool is_dial_char(const str& key) override;
+  bool is_function_key(const str& key) override;
+  void start_number_entry(const str& key) override;
+  bool call_key_fallback(const str& key) override;
 
  private:
   gui_object& gui_;

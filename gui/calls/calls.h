@@ -297,6 +297,21 @@ class gui_calls_host {
   virtual bool multicast_active() = 0;
   virtual void clear_edit_buffer() = 0;
   virtual void clear_dial_text() = 0;
+  // The end-of-call screen: the canvas cleared, the soft keys, the title
+  // bar, wrapped text, the soft keys drawn, the canvas flushed; the user
+  // waits on a call-completion offer; a dial character, a function key;
+  // a number entry that begins with a key; the call screens' key actions.
+  virtual void clear_canvas() = 0;
+  virtual void set_softkeys(const list<int>& ids) = 0;
+  virtual void draw_title(const str& title) = 0;
+  virtual void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) = 0;
+  virtual void draw_softkeys() = 0;
+  virtual void flush_canvas() = 0;
+  virtual bool call_completion_waiting() = 0;
+  virtual bool is_dial_char(const str& key) = 0;
+  virtual bool is_function_key(const str& key) = 0;
+  virtual void start_number_entry(const str& key) = 0;
+  virtual bool call_key_fallback(const str& key) = 0;
 };
 
 class gui_calls {
@@ -409,6 +424,10 @@ class gui_calls {
   static void end_screen_timeout(void* calls, void*);
   // Deletes the closed channels and lets the other calls choose the screen.
   void clear_ended_calls();
+  // Its drawing and keys: any key or the hook switch put down clears the
+  // ended calls, a dial character starts the next call.
+  void display_on_terminated();
+  bool key_on_terminated(const str& key);
 
   // ---- Channel allocation (allocation.cpp) ----
   // A fresh channel in the offhook state (end() when the call limits or a

@@ -148,6 +148,17 @@ class quiet_calls_host : public gui_calls_host {
   bool multicast_active() override { return {}; }
   void clear_edit_buffer() override {}
   void clear_dial_text() override {}
+  void clear_canvas() override {}
+  void set_softkeys(const list<int>&) override {}
+  void draw_title(const str&) override {}
+  void draw_wrapped_text(int, int, int, int, const str&, int) override {}
+  void draw_softkeys() override {}
+  void flush_canvas() override {}
+  bool call_completion_waiting() override { return {}; }
+  bool is_dial_char(const str&) override { return {}; }
+  bool is_function_key(const str&) override { return {}; }
+  void start_number_entry(const str&) override {}
+  bool call_key_fallback(const str&) override { return {}; }
   list<int> knocking;
   gui_calls* calls = nullptr;
   list<str>* log = nullptr;

@@ -164,7 +164,7 @@ class fake_host : public gui_calls_host {
   void clear_call_completion() override { add("CC CLEAR"); }
   bool call_completion_unwatched() override { return cc_unwatched; }
   void unsubscribe_call_completion() override { add("CC UNSUBSCRIBE"); }
-  bool call_completion_offered() override { return false; }
+  bool call_completion_offered() override { return cc_offered; }
   void call_completion_wait() override { add("CC WAIT"); }
   bool caller_in_phone_book(const str&, const str&, str& caller_class) override {
     caller_class = book_class;
@@ -201,6 +201,22 @@ class fake_host : public gui_calls_host {
   bool multicast_active() override { return false; }
   void clear_edit_buffer() override { add("EDIT CLEARED"); }
   void clear_dial_text() override { add("DIAL CLEARED"); }
+  void clear_canvas() override { add("CLEAR CANVAS"); }
+  void set_softkeys(const list<int>& ids) override { add("SOFTKEYS " + str(ids.count(), 0)); }
+  void draw_title(const str& title) override { add("TITLE " + title); }
+  void draw_wrapped_text(int x, int y, int width, int, const str& text, int) override {
+    add("TEXT " + str(x, 0) + "," + str(y, 0) + "," + str(width, 0) + " " + text);
+  }
+  void draw_softkeys() override { add("DRAW SOFTKEYS"); }
+  void flush_canvas() override { add("FLUSH"); }
+  bool call_completion_waiting() override { return cc_waiting; }
+  bool is_dial_char(const str& key) override { return key.length() == 1 && key[0] >= '0' && key[0] <= '9'; }
+  bool is_function_key(const str& key) override { return key.left(1) == "P"; }
+  void start_number_entry(const str& key) override { add("NUMBER ENTRY " + key); }
+  bool call_key_fallback(const str& key) override {
+    add("FALLBACK " + key);
+    return true;
+  }
 
   void add(const str& line) { log.push_back(line); }
   // The recorded requests joined by " | "; emptied.
@@ -246,6 +262,8 @@ class fake_host : public gui_calls_host {
   bool cc_held_back = false;
   bool cc_unwatched = false;
   str cc_remote;
+  bool cc_offered = false;
+  bool cc_waiting = false;
   list<str> log;
 };
 
@@ -1318,4 +1336,40 @@ TEST_F(calls_component, LeavingCallingUnmutesOnlyAnEarlyMediaMute) {
   EXPECT_EQ(take(), "TONE 0");
   calls.enter_on_calling();
   EXPECT_EQ(take(), "BEST");
+}
+
+TEST_F(calls_component, EndScreenDrawsItsTitleAndMessageUnderTheTitleBar) {
+  calls.end_screen_title = "Ended";
+  calls.end_screen_text = "Busy";
+  calls.display_on_terminated();
+  EXPECT_EQ(take(), "CLEAR CANVAS | SOFTKEYS 4 | TITLE Ended | TEXT 0,16,128 Busy | DRAW SOFTKEYS | FLUSH");
+}
+
+TEST_F(calls_component, EndScreenKeysClearTheEndedCallsOrStartTheNextCall) {
+  struct {
+    const char* key;
+    bool cc_offer_unwatched;
+    const char* expected;
+    bool used;
+  } cases[] = {
+      {"CANCEL", true, "CC UNSUBSCRIBE | DELETE 3 6 | BEST", false},
+      {"F_CLEAR", false, "DELETE 3 6 | BEST", false},
+      {"ONHOOK", true, "DELETE 3 6 | BEST", false},  // only cancelling ends the offer
+      {"5", false, "DELETE 3 6 | EDIT CLEARED | NUMBER ENTRY 5", false},
+      {"P3", false, "", false},
+      {"HOLD", false, "FALLBACK HOLD", true},
+  };
+  for (const auto& c : cases) {
+    add_channel(3, line_status::closed);
+    add_channel(4, line_status::connected);
+    host.cc_offered = c.cc_offer_unwatched;
+    calls.start_call_refresh();
+    EXPECT_EQ(calls.key_on_terminated(c.key), c.used) << c.key;
+    EXPECT_EQ(take(), c.expected) << c.key;
+    // A typed digit stops the refresh of the screens before.
+    advance(1000);
+    EXPECT_EQ(has(take(), "REFRESH"), !str(c.key).equals(str("5"))) << c.key;
+    calls.stop_call_refresh();
+    calls.channels.clear();
+  }
 }
