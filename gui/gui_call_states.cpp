@@ -1,6 +1,8 @@
 // The call screens: Calling (an outgoing call is set up), Ringing (a call
 // comes in), Connected (the user talks) and Holding (the phone holds calls
-// and none talks), with the party texts they share.
+// and none talks), with the party texts they share: their keys and
+// drawing. Their steps on entering and leaving and their refresh are the
+// calls component's (gui/calls/screens.cpp).
 
 #include "core/clock.h"
 #include "core/log.h"
@@ -14,11 +16,7 @@
 namespace {
 
 constexpr int kTextFont = 9;
-constexpr int kCallRefreshMs = 1000;
-constexpr int kRingerAnimationMs = 500;
 constexpr int kPrivateCall = 5;  // low byte of a channel's diversion
-
-gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 bool is_key(const str& key, const char* a, const char* b = nullptr, const char* c = nullptr) {
   return key.equals(str(a)) || (b != nullptr && key.equals(str(b))) || (c != nullptr && key.equals(str(c)));
@@ -49,18 +47,6 @@ str gui_object::remote_contact_text(const line_status& channel) {
   if (text.empty() || text == "unknown") text = format_remote_identity(channel.remote).trim();
   if (text.empty()) return str("ID") + str(channel.id, 0);
   return text;
-}
-
-void gui_object::call_refresh_tick(void* gui, void*) {
-  gui_object* g = self(gui);
-  if (!g->minibrowser_owns_screen()) g->DisplayState(false, false);
-}
-
-void gui_object::cancel_outgoing_calls(int reason) {
-  if (!find_channel(line_status::calling, line_status::ringback).valid()) return;
-  delete_channels(line_status::calling, line_status::ringback, reason);
-  if (!cc_uri.empty() && cc_disabled == 0) call_completion_unsubscribe();
-  call_completion_clear();
 }
 
 // The actions of keys that the call screens hand on to the key actions
@@ -102,18 +88,6 @@ bool gui_object::call_key_fallback(const str& key) {
 }
 
 // ---- Calling ----------------------------------------------------------------------
-
-void gui_object::enter_on_calling() {
-  if (!find_channel(line_status::calling, line_status::ringback).valid()) goto_best_state(false);
-}
-
-void gui_object::leave_calling() {
-  if (muted_by_early_media) {
-    muted = 0;
-    muted_by_early_media = false;
-    play_call_progress_tone(0);
-  }
-}
 
 void gui_object::user_input_on_calling() {}
 
@@ -169,27 +143,6 @@ void gui_object::display_on_calling(bool) {
 }
 
 // ---- Ringing ----------------------------------------------------------------------
-
-void gui_object::ringer_animation_tick(void* gui, void*) { self(gui)->draw_ringer_animation(); }
-
-void gui_object::enter_on_ringing() {
-  ticker_restart = true;
-  calls_.start_ring_timer();
-  channel_iterator ringing = find_channel(line_status::ringing);
-  if (ringing.valid()) {
-    call_ticker = remote_contact_text(*ringing) + " ";
-    TIMEOUT_START(ringer_animation_timer, kRingerAnimationMs, ringer_animation_tick, -1, this, nullptr);
-  }
-  if (setting_bool(sid::ringer_animation)) ringer_frame = 0;
-  set_display_light(blinking);
-}
-
-void gui_object::leave_ringing() {
-  ringer_source.custom_melody = WebUri();
-  ring_timer.stop();
-  ringer_timer.stop();
-  ringer_animation_timer.stop();
-}
 
 void gui_object::user_input_on_ringing() {}
 
@@ -289,34 +242,6 @@ void gui_object::display_on_ringing(bool) {
 }
 
 // ---- Connected --------------------------------------------------------------------
-
-void gui_object::enter_on_connected() {
-  if (count_channels(line_status::connected, false) > 1) {
-    conference_active = 1;
-    goto_best_state(false);
-    return;
-  }
-  connected_call = find_channel(line_status::connected);
-  if (!connected_call.valid()) connected_call = find_channel(line_status::on_hold);
-  play_call_progress_tone(0);
-  // The watched party answered: its call-completion watch is done.
-  if (connected_call.valid() && !cc_subscription_id.empty() &&
-      uri_user_or_host(sip_uri_of(connected_call->remote)).equals(uri_user_or_host(sip_uri_of(cc_remote))))
-    call_completion_unsubscribe();
-  if (connected_call.valid()) call_ticker = remote_contact_text(*connected_call);
-  if (!connected_call.valid() && multicast_active == 0) {
-    goto_best_state(false);
-    return;
-  }
-  edit_buffer.clear();
-  TIMEOUT_START(call_refresh_timer, kCallRefreshMs, call_refresh_tick, -1, this, nullptr);
-}
-
-void gui_object::leave_connected() {
-  call_details_shown = false;
-  edit_buffer.clear();
-  call_refresh_timer.stop();
-}
 
 void gui_object::user_input_on_connected() {}
 
@@ -435,26 +360,6 @@ void gui_object::display_on_connected(bool) {
 }
 
 // ---- Holding ----------------------------------------------------------------------
-
-void gui_object::enter_on_holding() {
-  held_count_at_entry = count_channels(line_status::holding, false);
-  ringing_count_at_entry = count_channels(line_status::ringing, false);
-  channel_iterator last_held;
-  bool current_held = false;
-  for (channel_iterator it = channels.begin(); it.valid(); ++it) {
-    if (it->call_state != line_status::holding) continue;
-    last_held = it;
-    if (holding_call.valid() && it == holding_call) current_held = true;
-  }
-  if (!current_held) holding_call = last_held;
-  if (!last_held.valid()) {
-    goto_best_state(true);
-    return;
-  }
-  edit_buffer.clear();
-  dial_text.clear();
-  TIMEOUT_START(call_refresh_timer, kCallRefreshMs, call_refresh_tick, -1, this, nullptr);
-}
 
 void gui_object::leave_holding() {}
 

@@ -5,13 +5,16 @@
 
 #include "contacts/call_lists.h"
 #include "contacts/mwi.h"
+#include "core/ip.h"
 #include "core/log.h"
+#include "core/sip_text.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
 #include "phone/device/media_interface.h"
 #include "sip/from_to_spec.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
+#include "sip/sip_tools.h"
 
 // ---- The host ----------------------------------------------------------------
 
@@ -96,7 +99,7 @@ gui_calls_adapter::channel_iterator gui_calls_adapter::allocate_outgoing_channel
   return gui_.allocate_channel(++gui_.last_channel_id, false, -1, number, local_address, -1);
 }
 
-void gui_calls_adapter::set_intercom_audio_device() { gui_.set_intercom_audio_device(); }
+void gui_calls_adapter::set_intercom_audio_device(bool intercom) { gui_.set_intercom_audio_device(intercom); }
 void gui_calls_adapter::select_identity_for_address(const str& address) { gui_.select_identity_for_address(address); }
 
 void gui_calls_adapter::place_call(const str& call_id, const str& to, const str& request_target,
@@ -148,7 +151,6 @@ bool gui_calls_adapter::local_dtmf_tones() { return gui_.tone_scheme_local_dtmf 
 bool gui_calls_adapter::ringer_muted() { return gui_.ringer_muted != 0; }
 void gui_calls_adapter::unmute_ringer() { gui_.ringer_muted = 0; }
 int gui_calls_adapter::audio_device() { return gui_.audio_device; }
-bool gui_calls_adapter::handset_off_hook() { return gui_.handset_off_hook != 0; }
 bool gui_calls_adapter::transfer_pending() { return gui_.transfer_pending(); }
 bool gui_calls_adapter::is_transfer_source(int channel_id) {
   return gui_.transfer_source.valid() && gui_.transfer_source->id == channel_id;
@@ -219,13 +221,93 @@ void gui_calls_adapter::reject_call(const str& call_id, const str& status_line) 
   gui_.links().sip.reject_call(call_id, status_line);
 }
 void gui_calls_adapter::finish_park() { gui_.finish_park(); }
-void gui_calls_adapter::push_web_call_status(const str& event, const str& call_id) {
-  gui_.push_web_call_status(event, call_id, str(), str(), str());
+void gui_calls_adapter::push_web_call_status(const str& event, const str& call_id, const str& text,
+                                             const str& free_picture, const str& ring_picture) {
+  gui_.push_web_call_status(event, call_id, text, free_picture, ring_picture);
 }
 
 bool gui_calls_adapter::is_conference() { return gui_.is_conference(); }
 void gui_calls_adapter::clear_conference_flag() { gui_.clear_conference_flag(); }
 void gui_calls_adapter::start_conference_talk() { gui_.conference_active = 1; }
+
+bool gui_calls_adapter::call_completion_held_back() { return !gui_.cc_pending_id.empty(); }
+void gui_calls_adapter::clear_call_completion() { gui_.call_completion_clear(); }
+bool gui_calls_adapter::call_completion_unwatched() {
+  return !gui_.cc_subscription_id.empty() && gui_.cc_waiting == 0;
+}
+void gui_calls_adapter::unsubscribe_call_completion() { gui_.call_completion_unsubscribe(); }
+bool gui_calls_adapter::call_completion_offered() { return gui_.cc_offered != 0; }
+void gui_calls_adapter::call_completion_wait() { gui_.call_completion_wait(); }
+
+// The caller's address is worked out only when there is a book to look in.
+bool gui_calls_adapter::caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) {
+  return !gui_.tbook_entries.empty() &&
+         gui_.caller_in_phone_book(gui_object::user_at_host(caller), local_address, caller_class);
+}
+
+void gui_calls_adapter::refuse_call(const str& call_id, const str& reason, const str& local_address, int identity) {
+  gui_.deny_call(call_id, reason, local_address, identity, false);
+}
+
+bool gui_calls_adapter::dnd_allowed(int identity) { return gui_.dnd_allowed(identity); }
+void gui_calls_adapter::add_incoming_call(int identity_index, const str& caller) {
+  gui_.call_lists.AddIncoming(identity_index, ContactId(), caller, str());
+}
+bool gui_calls_adapter::emergency_call_active() { return gui_.links().emergency.is_call_active(); }
+bool gui_calls_adapter::diversion_inhibited(const str& call_id) {
+  return gui_.links().sip.is_diversion_inhibited(call_id);
+}
+ContactId gui_calls_adapter::incoming_caller_contact(const str& caller, const str& reply_to, int identity) {
+  return gui_.incoming_caller_contact(caller, reply_to, identity);
+}
+void gui_calls_adapter::collect_related_contacts(line_status& channel, const str& called,
+                                                 const list<str>& history_info) {
+  gui_.collect_related_contacts(channel, called, history_info);
+}
+void gui_calls_adapter::change_call_id(const str& call_id, const str& channel_id) {
+  gui_.links().sip.change_call_id(call_id, channel_id, true);
+}
+bool gui_calls_adapter::is_idle_state() { return gui_.is_idle_state(); }
+bool gui_calls_adapter::auto_connect_allowed(int identity) { return gui_.auto_connect_allowed(identity); }
+void gui_calls_adapter::start_ring_timeout(channel_iterator channel) { gui_.start_ring_timeout(channel); }
+void gui_calls_adapter::set_audio_device(int device) { gui_.set_audio_device(device); }
+void gui_calls_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
+void gui_calls_adapter::close_minibrowser_documents() { gui_.MbClose(false, true); }
+void gui_calls_adapter::generate_keys(const str& keys) {
+  if (media_interface != nullptr) media_interface->GenerateKeys(keys);
+}
+void gui_calls_adapter::set_mic_gain(int level) { gui_.set_mic_gain(level); }
+void gui_calls_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
+void gui_calls_adapter::set_edit_text(const str& text) {
+  gui_.edit_buffer = text;
+  gui_.edit_cursor = gui_.edit_buffer.length();
+}
+void gui_calls_adapter::refresh_call_screen() {
+  if (!gui_.minibrowser_owns_screen()) gui_.DisplayState(false, false);
+}
+bool gui_calls_adapter::call_completion_uri_enabled() { return !gui_.cc_uri.empty() && gui_.cc_disabled == 0; }
+bool gui_calls_adapter::call_completion_subscribed() { return !gui_.cc_subscription_id.empty(); }
+str gui_calls_adapter::call_completion_remote() { return gui_.cc_remote; }
+void gui_calls_adapter::draw_ringer_animation() { gui_.draw_ringer_animation(); }
+void gui_calls_adapter::reset_ringer_animation() { gui_.ringer_frame = 0; }
+void gui_calls_adapter::blink_display_light() { gui_.set_display_light(gui_object::blinking); }
+str gui_calls_adapter::sip_uri_of(const str& party) { return gui_object::sip_uri_of(party); }
+bool gui_calls_adapter::multicast_active() { return gui_.multicast_active != 0; }
+void gui_calls_adapter::clear_edit_buffer() { gui_.edit_buffer.clear(); }
+void gui_calls_adapter::clear_dial_text() { gui_.dial_text.clear(); }
+void gui_calls_adapter::clear_canvas() { gui_.canvas.Clear(); }
+void gui_calls_adapter::set_softkeys(const list<int>& ids) { gui_.set_softkeys(ids, false); }
+void gui_calls_adapter::draw_title(const str& title) { gui_.draw_title(title); }
+void gui_calls_adapter::draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) {
+  gui_.draw_wrapped_text(x, y, width, height, text, font);
+}
+void gui_calls_adapter::draw_softkeys() { gui_.draw_softkeys(); }
+void gui_calls_adapter::flush_canvas() { gui_.canvas.Flush(gui_, true); }
+bool gui_calls_adapter::call_completion_waiting() { return gui_.cc_waiting != 0; }
+bool gui_calls_adapter::is_dial_char(const str& key) { return gui_object::is_dial_char(key); }
+bool gui_calls_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
+void gui_calls_adapter::start_number_entry(const str& key) { gui_.start_number_entry(key, -1, true); }
+bool gui_calls_adapter::call_key_fallback(const str& key) { return gui_.call_key_fallback(key); }
 
 // ---- Channels ----------------------------------------------------------------
 
@@ -338,6 +420,8 @@ void gui_object::if_xml_notify(const str& body) { MbOpenUrl(body, true, WebUri()
 
 void gui_object::enter_on_terminated() { calls_.enter_on_terminated(); }
 void gui_object::leave_terminated() { calls_.leave_terminated(); }
+void gui_object::display_on_terminated(bool) { calls_.display_on_terminated(); }
+bool gui_object::key_on_terminated(const str& key) { return calls_.key_on_terminated(key); }
 
 // ---- The call audio controller ------------------------------------------------
 
@@ -382,3 +466,96 @@ void gui_object::if_talk_hold_event(const str& call_id, const str& event) {
 void gui_object::auto_answer_timeout(void* gui, void* id) {
   gui_calls::auto_answer_timeout(&static_cast<gui_object*>(gui)->calls_, id);
 }
+
+// ---- Reports that drive the call screens ------------------------------------------
+
+void gui_object::if_ring(const str& call_id, int remote_ice, const str& caller, const str& other_party,
+                         const str& picture, const str& identity_text, const str& reply_number, int security_flags,
+                         const str& request_uri, const str& alert_by_url, int intercom, int redirection,
+                         const list<str>& history_info, const str& subject, const str& call_center) {
+  calls_.if_ring(incoming_call{call_id, remote_ice, caller, other_party, picture, identity_text, reply_number,
+                               security_flags, request_uri, alert_by_url, intercom, redirection, history_info,
+                               subject, call_center});
+}
+void gui_object::ring_ice_ok(channel_iterator channel) { calls_.ring_ice_ok(channel); }
+void gui_object::if_ring_ice_ok(const str& call_id) { calls_.if_ring_ice_ok(call_id); }
+void gui_object::SipReportsEndOfIncomingCall(const str& call_id, const str& status, const str& reason,
+                                             const str& taken_by, int code) {
+  calls_.SipReportsEndOfIncomingCall(call_id, status, reason, taken_by, code);
+}
+void gui_object::end_recording_with(channel_iterator ended) { calls_.end_recording_with(ended); }
+void gui_object::end_call_completion_after_call() { calls_.end_call_completion_after_call(); }
+void gui_object::if_ringing(const str& call_id, const str& progress, const str& picture, int security_flags) {
+  calls_.if_ringing(call_id, progress, picture, security_flags);
+}
+void gui_object::if_early_media(const str& call_id) { calls_.if_early_media(call_id); }
+void gui_object::ring_or_early_media(const str&, const str&) {}
+void gui_object::if_connected(const str& call_id, int security_flags, int announce) {
+  calls_.if_connected(call_id, security_flags, announce);
+}
+void gui_object::if_busy(const str& call_id, const str& reason, const str& detail) {
+  calls_.if_busy(call_id, reason, detail);
+}
+void gui_object::if_unreach(const str& call_id, const str& reason, const str& detail) {
+  calls_.if_unreach(call_id, reason, detail);
+}
+
+// ---- The parties of an incoming request ------------------------------------------
+
+// The phone's address, the identity's host, or a server the identity's
+// registration trusts (its transport, ":" and the address).
+bool gui_object::is_own_host(int identity, const str& host) {
+  if (host.equals(setting(sid::ip_adr)) || host.equals(host_of_host_port(setting(aid::user_host, identity))))
+    return true;
+  if (identity < 1 || identity > kIdentities) return false;
+  const registration& reg = links_.sip.registrations[identity - 1];
+  const str entry = reg.flow_transport + ":" + host;
+  for (const str& trusted : reg.trusted)
+    if (trusted.equals(entry, false)) return true;
+  return false;
+}
+
+// The other parties an incoming request names: the called address when
+// it is not one of the phone's own hosts, and the first History-Info
+// target (who diverted the call).
+void gui_object::collect_related_contacts(line_status& channel, const str& called, const list<str>& history_info) {
+  list<str> addresses;
+  if (!called.empty()) {
+    str scheme, user, host, port, params, headers;
+    parse_sip_url(sip_uri_of(called), scheme, user, host, port, params, headers);
+    if (!host.empty() && !is_own_host(channel.identity, host)) addresses.push_back(called);
+  }
+  if (!history_info.empty()) addresses.push_back(history_info.front());
+  for (const str& address : addresses) {
+    str display, uri, params;
+    parse_contact(address, display, uri, params, false);
+    list<str> numbers;
+    numbers.push_back(uri);
+    ContactId id = contact_id_for_numbers(numbers, channel.identity, true);
+    if (!id.IsValid()) continue;
+    bool known = false;
+    for (const ContactId& other : channel.related_contacts) known = known || other == id;
+    if (known) continue;
+    channel.related_contacts.push_back(id);
+    store_remote_party(uri, display, id, false);
+    if (log_get_level(LOG_MOD_GUI) >= 9)
+      log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Call %d names %s\n", channel.id, address.c_str());
+  }
+}
+
+// ---- The call screens' steps -----------------------------------------------------
+
+void gui_object::call_refresh_tick(void* gui, void*) {
+  gui_calls::call_refresh_tick(&static_cast<gui_object*>(gui)->calls_, nullptr);
+}
+void gui_object::cancel_outgoing_calls(int reason) { calls_.cancel_outgoing_calls(reason); }
+void gui_object::enter_on_calling() { calls_.enter_on_calling(); }
+void gui_object::leave_calling() { calls_.leave_calling(); }
+void gui_object::ringer_animation_tick(void* gui, void*) {
+  gui_calls::ringer_animation_tick(&static_cast<gui_object*>(gui)->calls_, nullptr);
+}
+void gui_object::enter_on_ringing() { calls_.enter_on_ringing(); }
+void gui_object::leave_ringing() { calls_.leave_ringing(); }
+void gui_object::enter_on_connected() { calls_.enter_on_connected(); }
+void gui_object::leave_connected() { calls_.leave_connected(); }
+void gui_object::enter_on_holding() { calls_.enter_on_holding(); }

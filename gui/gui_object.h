@@ -1452,7 +1452,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void draw_ringer_frame(const str& bmp);
   // The mark of a recorded call, every second flush (gui/display).
   void draw_recording_dot();
-  // The call events (gui_call_events.cpp).
+  // The call events (gui_calls.cpp, gui/calls/progress.cpp).
   void ring_ice_ok(channel_iterator channel);
   static void auto_answer_timeout(void* gui, void* channel_id);
   void refuse_incoming_call(const str& call_id);
@@ -1537,7 +1537,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   callback_map status_callbacks;  // the actions behind status messages
   timeout refresh_timer;
   timeout mb_loading_timer;
-  int conference_pending = 0;
   // ---- Pickup and park (gui_park.cpp) ----
   void begin_park_retrieve(const str& key);
   bool end_park_retrieve();
@@ -1557,7 +1556,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str message_title;
   gui_state message_return_state = gui_state::menu;
   int message_id = 0;
-  int handset_off_hook = 0;
   // ---- Minibrowser (gui_minibrowser.cpp) ----
   // The browser and its host on this GUI, made at first use.
   gui_minibrowser& mb_component();
@@ -1666,6 +1664,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str& alert_info_uri = calls_.alert_info_uri;
   str& alert_info_param = calls_.alert_info_param;
   bool& multi_call_operation = calls_.multi_call_operation;
+  int& handset_off_hook = calls_.handset_off_hook;
+  int& last_channel_id = calls_.last_channel_id;
+  int& early_media = calls_.early_media;
+  bool& intercom_next_call = calls_.intercom_next_call;
+  int& conference_pending = calls_.conference_pending;
 
   // ---- Members of the call features (transfer, conference, park, call completion, auto redial, redirect, dialog state, multicast) ----
   // The call features and their host on this GUI; the call-completion,
@@ -1698,7 +1701,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool& awaiting_transfer_target = features_.awaiting_transfer_target;
   bool& intercom_next_call = features_.intercom_next_call;
   int& conference_mode = features_.conference_mode;
-  int last_channel_id = 0;
 
   // ---- Members of the number entry and dialling (gui_dialling) ----
   // The dial plan and number completion with their host on this GUI; the
@@ -1876,7 +1878,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int cc_available = 0;
   int cc_subscribed = 0;
   str cc_uri;
-  int early_media = 0;
   // The resting and setup screens with their host on this GUI; the idle,
   // menu, settings and wizard members above forward to it (gui_screens.cpp).
   gui_screens& screens_component() { return screens_; }

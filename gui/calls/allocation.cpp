@@ -12,7 +12,6 @@ namespace {
 constexpr int kMaxChannels = 12;
 constexpr int kReasonByPhone = 3;
 constexpr int kSharedLinePopupMs = 3000;
-constexpr int kIdentities = 12;
 
 }  // namespace
 

@@ -62,7 +62,7 @@ void gui_calls::update_audio_state() {
     for (int s : host_.knocking_call_states())
       if (find_channel(static_cast<call_state_e>(s)).valid()) knocking = true;
     bool occupied = speech_path_open || outgoing.valid() || transferring ||
-                    (host_.setting(sid::tone_scheme) == "AUS" && host_.handset_off_hook());
+                    (host_.setting(sid::tone_scheme) == "AUS" && handset_off_hook != 0);
     str waiting = host_.setting(sid::call_waiting);
     if (knocking && (host_.setting_bool(sid::call_waiting, -1) || waiting == "ringer")) {
       if (++call_waiting_runs >= 10) call_waiting_runs = 0;

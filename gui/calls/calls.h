@@ -22,6 +22,11 @@
 //                  address, deleting a channel
 //   events.cpp     the SIP stack's call reports the calls handle alone
 //   hold_events.cpp the hold reports of both sides of a call
+//   progress.cpp   the reports that drive the call screens: an incoming
+//                  call offered and ringing, outgoing calls' progress and
+//                  answer, busy and unreachable calls
+//   screens.cpp    the call screens' steps on entering and leaving, their
+//                  refresh, ending the calls being set up
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_id.h"
@@ -60,6 +65,25 @@ struct lookup_candidate_memo {
   bool valid = false;
   str value;  // a copy of its own
   bool candidate = false;
+};
+
+// An incoming INVITE as the SIP stack reports it.
+struct incoming_call {
+  str call_id;
+  int remote_ice = 0;  // not 0 while ICE checks run: it rings once they end
+  str caller;
+  str other_party;  // the called (local) address
+  str picture;
+  str identity_text;  // the identity index as digits; empty: by other_party
+  str reply_number;
+  int security_flags = 0;
+  str request_uri;
+  str alert_by_url;
+  int intercom = 0;
+  int redirection = 0xffff;  // the diversion reason; 0xffff for none
+  list<str> history_info;
+  str subject;
+  str call_center;
 };
 
 // What the calls ask of the rest of the GUI. The GUI implements it; tests
@@ -124,7 +148,7 @@ class gui_calls_host {
   // the audio device of an intercom call, the identity of the local
   // address, and the INVITE.
   virtual channel_iterator allocate_outgoing_channel(const str& number, const str& local_address) = 0;
-  virtual void set_intercom_audio_device() = 0;
+  virtual void set_intercom_audio_device(bool intercom) = 0;
   virtual void select_identity_for_address(const str& address) = 0;
   virtual void place_call(const str& call_id, const str& to, const str& request_target, const str& extra_headers) = 0;
 
@@ -168,7 +192,6 @@ class gui_calls_host {
   virtual bool ringer_muted() = 0;
   virtual void unmute_ringer() = 0;
   virtual int audio_device() = 0;
-  virtual bool handset_off_hook() = 0;
   virtual bool transfer_pending() = 0;
   virtual bool is_transfer_source(int channel_id) = 0;
   virtual gui_state screen() = 0;
@@ -212,12 +235,83 @@ class gui_calls_host {
   virtual bool call_from_trusted_source(const str& call_id) = 0;
   virtual void reject_call(const str& call_id, const str& status_line) = 0;
   virtual void finish_park() = 0;
-  virtual void push_web_call_status(const str& event, const str& call_id) = 0;
+  virtual void push_web_call_status(const str& event, const str& call_id, const str& text, const str& free_picture,
+                                    const str& ring_picture) = 0;
   // Hold reports: the local conference is on; its flag cleared; a held
   // member that rejoins makes the conference talk again.
   virtual bool is_conference() = 0;
   virtual void clear_conference_flag() = 0;
   virtual void start_conference_talk() = 0;
+
+  // The call screens' reports. Call completion: a held-back request; an
+  // active one the user does not wait on; an offer shown; the user waits.
+  virtual bool call_completion_held_back() = 0;
+  virtual void clear_call_completion() = 0;
+  virtual bool call_completion_unwatched() = 0;
+  virtual void unsubscribe_call_completion() = 0;
+  virtual bool call_completion_offered() = 0;
+  virtual void call_completion_wait() = 0;
+  // An offered call: the caller's phone-book class (false without a book
+  // entry), a call denied with a reason, DND for the identity, a missed
+  // call of identity index 0..11 in the call lists, an emergency call on,
+  // forwarding inhibited for the call, the caller's contact and the other
+  // parties the INVITE names, the stack's call id changed to the
+  // channel's.
+  virtual bool caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) = 0;
+  virtual void refuse_call(const str& call_id, const str& reason, const str& local_address, int identity) = 0;
+  virtual bool dnd_allowed(int identity) = 0;
+  virtual void add_incoming_call(int identity_index, const str& caller) = 0;
+  virtual bool emergency_call_active() = 0;
+  virtual bool diversion_inhibited(const str& call_id) = 0;
+  virtual ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) = 0;
+  virtual void collect_related_contacts(line_status& channel, const str& called, const list<str>& history_info) = 0;
+  virtual void change_call_id(const str& call_id, const str& channel_id) = 0;
+  // A ringing call: the idle screens shown, answering without a key, the
+  // no-answer forwarding timer, the audio device (0..2).
+  virtual bool is_idle_state() = 0;
+  virtual bool auto_connect_allowed(int identity) = 0;
+  virtual void start_ring_timeout(channel_iterator channel) = 0;
+  virtual void set_audio_device(int device) = 0;
+  // An incoming call ended: a missed call, the minibrowser's documents
+  // closed. A connected call's keys played into the stream; the
+  // microphone's gain; a state entered; the number entry's text.
+  virtual void add_missed_call(channel_iterator channel) = 0;
+  virtual void close_minibrowser_documents() = 0;
+  virtual void generate_keys(const str& keys) = 0;
+  virtual void set_mic_gain(int level) = 0;
+  virtual void goto_state(gui_state state) = 0;
+  virtual void set_edit_text(const str& text) = 0;
+  // The call screens: drawn again unless a minibrowser document owns the
+  // screen; call completion watching for a URI (enabled), subscribed, and
+  // its remote party; the ringer animation's next frame and its start; the
+  // display light blinks; a party's SIP URI; multicast paging on; the
+  // number entry's buffer and the typed dial text emptied.
+  virtual void refresh_call_screen() = 0;
+  virtual bool call_completion_uri_enabled() = 0;
+  virtual bool call_completion_subscribed() = 0;
+  virtual str call_completion_remote() = 0;
+  virtual void draw_ringer_animation() = 0;
+  virtual void reset_ringer_animation() = 0;
+  virtual void blink_display_light() = 0;
+  virtual str sip_uri_of(const str& party) = 0;
+  virtual bool multicast_active() = 0;
+  virtual void clear_edit_buffer() = 0;
+  virtual void clear_dial_text() = 0;
+  // The end-of-call screen: the canvas cleared, the soft keys, the title
+  // bar, wrapped text, the soft keys drawn, the canvas flushed; the user
+  // waits on a call-completion offer; a dial character, a function key;
+  // a number entry that begins with a key; the call screens' key actions.
+  virtual void clear_canvas() = 0;
+  virtual void set_softkeys(const list<int>& ids) = 0;
+  virtual void draw_title(const str& title) = 0;
+  virtual void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) = 0;
+  virtual void draw_softkeys() = 0;
+  virtual void flush_canvas() = 0;
+  virtual bool call_completion_waiting() = 0;
+  virtual bool is_dial_char(const str& key) = 0;
+  virtual bool is_function_key(const str& key) = 0;
+  virtual void start_number_entry(const str& key) = 0;
+  virtual bool call_key_fallback(const str& key) = 0;
 };
 
 class gui_calls {
@@ -232,6 +326,8 @@ class gui_calls {
   gui_calls& operator=(const gui_calls&) = delete;
 
   gui_calls_host& host() { return host_; }
+
+  static constexpr int kIdentities = 12;
 
   // ---- Lookups (lookups.cpp) ----
   static bool channel_in_states(const line_status& channel, const list<int>& states, bool negate);
@@ -328,6 +424,10 @@ class gui_calls {
   static void end_screen_timeout(void* calls, void*);
   // Deletes the closed channels and lets the other calls choose the screen.
   void clear_ended_calls();
+  // Its drawing and keys: any key or the hook switch put down clears the
+  // ended calls, a dial character starts the next call.
+  void display_on_terminated();
+  bool key_on_terminated(const str& key);
 
   // ---- Channel allocation (allocation.cpp) ----
   // A fresh channel in the offhook state (end() when the call limits or a
@@ -373,6 +473,43 @@ class gui_calls {
   void InterfaceRetrieveRejected(const str& call_id, int code);
   void if_talk_hold_event(const str& call_id, const str& event);
 
+  // ---- Reports that drive the call screens (progress.cpp) ----
+  // An offered call: refused (phone book, DND, busy, forwarding), or a
+  // channel that rings (after the ICE checks when they run).
+  void if_ring(const incoming_call& call);
+  void ring_ice_ok(channel_iterator channel);
+  void if_ring_ice_ok(const str& call_id);
+  // The far end ended an incoming call (CANCEL, or answered elsewhere).
+  void SipReportsEndOfIncomingCall(const str& call_id, const str& status, const str& reason, const str& taken_by,
+                                   int code);
+  void end_recording_with(channel_iterator ended);
+  void end_call_completion_after_call();
+  // An outgoing call rings, hears early media, is answered, busy or
+  // unreachable ("INCOMPLETE" goes back to the number entry).
+  void if_ringing(const str& call_id, const str& progress, const str& picture, int security_flags);
+  void if_early_media(const str& call_id);
+  void if_connected(const str& call_id, int security_flags, int announce);
+  void if_busy(const str& call_id, const str& reason, const str& detail);
+  void if_unreach(const str& call_id, const str& reason, const str& detail);
+
+  // ---- The call screens' steps (screens.cpp) ----
+  // The one-second redraw of a call screen (Connected, Holding); another
+  // screen's own tick on the same timer (once, after ms); both stopped.
+  void start_call_refresh();
+  void start_screen_refresh(int ms, void (*tick)(void*, void*), void* owner);
+  void stop_call_refresh();
+  static void call_refresh_tick(void* calls, void*);
+  // Deletes the calls being set up; call completion gives way with them.
+  void cancel_outgoing_calls(int reason);
+  void enter_on_calling();
+  void leave_calling();
+  void enter_on_ringing();
+  void leave_ringing();
+  static void ringer_animation_tick(void* calls, void*);
+  void enter_on_connected();
+  void leave_connected();
+  void enter_on_holding();
+
   // ---- The call audio controller (audio.cpp) ----
   // The Calling screen shows a call that already hears ringback.
   bool calling_has_early_dialog();
@@ -399,7 +536,7 @@ class gui_calls {
   timeout auto_answer_timer;
   int cmc_events = 1;
   // The call screens.
-  timeout call_refresh_timer;
+  timeout call_refresh_timer;  // their refresh; Auto_redial's tick too
   timeout ringer_animation_timer;
   str call_ticker;
   bool ticker_restart = false;
@@ -426,8 +563,15 @@ class gui_calls {
   str end_screen_title;
   str end_screen_text;
   timeout end_screen_timer;  // the end message's display time
+  // The hook, the channel ids, the next call's intercom mark.
+  int handset_off_hook = 0;
+  int last_channel_id = 0;  // the last id a channel got
+  int early_media = 0;
+  bool intercom_next_call = false;
+  int conference_pending = 0;  // set while a conference or a typed transfer joins calls
 
  private:
+  bool refused_before_ringing(const incoming_call& call, int identity);
   gui_calls_host& host_;
   ContactManagerRegistry& contacts_;
 };

@@ -158,7 +158,7 @@ gui_calls::channel_iterator gui_calls::start_channel_call(const str& number, con
                                                           const str& request_target, const str& extra_headers,
                                                           channel_iterator channel) {
   if (!channel.valid()) return channel;
-  host_.set_intercom_audio_device();
+  host_.set_intercom_audio_device(false);
   str dialled = number;
   if (host_.setting_bool(sid::support_idna, -1)) {
     str ascii = idn_address_to_ascii(number);

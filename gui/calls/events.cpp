@@ -52,7 +52,7 @@ void gui_calls::if_call_changed() {
 }
 
 void gui_calls::if_call_finished(const str& call_id) {
-  host_.push_web_call_status("FINISHED", call_id);
+  host_.push_web_call_status("FINISHED", call_id, str(), str(), str());
   channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
   if (!channel.valid()) return;
   channel->failure_kind = 0;

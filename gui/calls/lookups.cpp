@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kIdentities = 12;
 constexpr int kReasonByPhone = 3;
 
 }  // namespace

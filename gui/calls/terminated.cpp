@@ -3,6 +3,8 @@
 // ended as a timed message; the end of the message's time clears the
 // ended calls.
 
+#include <initializer_list>
+
 #include "gui/calls/calls.h"
 #include "settings/language.h"
 
@@ -93,4 +95,55 @@ void gui_calls::clear_ended_calls() {
 void gui_calls::leave_terminated() {
   call_refresh_timer.stop();
   end_screen_timer.stop();
+}
+
+// ---- Its drawing and keys ----------------------------------------------------------
+
+namespace {
+
+constexpr int kTextFont = 9;
+// The message's lines: below the title bar, above the soft keys.
+constexpr int kMessageTop = 16;
+constexpr int kMessageHeight = 27;
+constexpr int kScreenWidth = 128;
+
+bool key_in(const str& key, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (key.equals(str(name))) return true;
+  return false;
+}
+
+}  // namespace
+
+// The end message on the screen itself, under any pop-up that shows it:
+// the title bar, then the message's lines.
+void gui_calls::display_on_terminated() {
+  host_.clear_canvas();
+  host_.set_softkeys(list<int>{0, 0, 0, 0});
+  host_.draw_title(end_screen_title);
+  host_.draw_wrapped_text(0, kMessageTop, kScreenWidth, kMessageHeight, end_screen_text, kTextFont);
+  host_.draw_softkeys();
+  host_.flush_canvas();
+}
+
+bool gui_calls::key_on_terminated(const str& key) {
+  if (key_in(key, {"F_CANCEL", "CANCEL", "CLEAR", "F_CLEAR"})) {
+    if (host_.call_completion_offered() && !host_.call_completion_waiting()) host_.unsubscribe_call_completion();
+    clear_ended_calls();
+    return false;
+  }
+  // The handset put down after the far end hung up ends the screen too.
+  if (key_in(key, {"F_OK", "ENTER", "OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK", "ONHOOK"})) {
+    clear_ended_calls();
+    return false;
+  }
+  if (host_.is_dial_char(key)) {
+    delete_channels(line_status::closed, line_status::closed, kReasonTidy);
+    call_refresh_timer.stop();
+    host_.clear_edit_buffer();
+    host_.start_number_entry(key);
+    return false;
+  }
+  if (host_.is_function_key(key)) return false;
+  return host_.call_key_fallback(key);
 }

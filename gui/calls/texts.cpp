@@ -9,15 +9,13 @@
 
 namespace {
 
-constexpr int kIdentities = 12;
-
 // An identity index 0..11 written as plain decimal digits; -1 otherwise.
 int identity_index(const str& text) {
   if (text.empty() || text.length() > 2) return -1;
   for (int i = 0; i < text.length(); ++i)
     if (text[i] < '0' || text[i] > '9') return -1;
   int n = text.to_int(-1);
-  return n >= 0 && n < kIdentities ? n : -1;
+  return n >= 0 && n < gui_calls::kIdentities ? n : -1;
 }
 
 }  // namespace

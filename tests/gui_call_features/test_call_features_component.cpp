@@ -58,7 +58,7 @@ class quiet_calls_host : public gui_calls_host {
   void send_info_dtmf(const str&, const str&) override {}
   void play_dtmf_in_stream(const str&) override {}
   channel_iterator allocate_outgoing_channel(const str&, const str&) override { return {}; }
-  void set_intercom_audio_device() override {}
+  void set_intercom_audio_device(bool) override {}
   void select_identity_for_address(const str&) override {}
   void place_call(const str&, const str&, const str&, const str&) override {}
   void ringing_time_over() override {}
@@ -82,7 +82,6 @@ class quiet_calls_host : public gui_calls_host {
   bool ringer_muted() override { return {}; }
   void unmute_ringer() override {}
   int audio_device() override { return {}; }
-  bool handset_off_hook() override { return {}; }
   bool transfer_pending() override { return {}; }
   bool is_transfer_source(int) override { return {}; }
   gui_state screen() override { return {}; }
@@ -111,10 +110,57 @@ class quiet_calls_host : public gui_calls_host {
   bool call_from_trusted_source(const str&) override { return {}; }
   void reject_call(const str&, const str&) override {}
   void finish_park() override {}
-  void push_web_call_status(const str&, const str&) override {}
+  void push_web_call_status(const str&, const str&, const str&, const str&, const str&) override {}
   bool is_conference() override { return {}; }
   void clear_conference_flag() override {}
   void start_conference_talk() override {}
+  bool call_completion_held_back() override { return {}; }
+  void clear_call_completion() override {}
+  bool call_completion_unwatched() override { return {}; }
+  void unsubscribe_call_completion() override {}
+  bool call_completion_offered() override { return {}; }
+  void call_completion_wait() override {}
+  bool caller_in_phone_book(const str&, const str&, str&) override { return {}; }
+  void refuse_call(const str&, const str&, const str&, int) override {}
+  bool dnd_allowed(int) override { return {}; }
+  void add_incoming_call(int, const str&) override {}
+  bool emergency_call_active() override { return {}; }
+  bool diversion_inhibited(const str&) override { return {}; }
+  ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
+  void collect_related_contacts(line_status&, const str&, const list<str>&) override {}
+  void change_call_id(const str&, const str&) override {}
+  bool is_idle_state() override { return {}; }
+  bool auto_connect_allowed(int) override { return {}; }
+  void start_ring_timeout(channel_iterator) override {}
+  void set_audio_device(int) override {}
+  void add_missed_call(channel_iterator) override {}
+  void close_minibrowser_documents() override {}
+  void generate_keys(const str&) override {}
+  void set_mic_gain(int) override {}
+  void goto_state(gui_state) override {}
+  void set_edit_text(const str&) override {}
+  void refresh_call_screen() override {}
+  bool call_completion_uri_enabled() override { return {}; }
+  bool call_completion_subscribed() override { return {}; }
+  str call_completion_remote() override { return {}; }
+  void draw_ringer_animation() override {}
+  void reset_ringer_animation() override {}
+  void blink_display_light() override {}
+  str sip_uri_of(const str&) override { return {}; }
+  bool multicast_active() override { return {}; }
+  void clear_edit_buffer() override {}
+  void clear_dial_text() override {}
+  void clear_canvas() override {}
+  void set_softkeys(const list<int>&) override {}
+  void draw_title(const str&) override {}
+  void draw_wrapped_text(int, int, int, int, const str&, int) override {}
+  void draw_softkeys() override {}
+  void flush_canvas() override {}
+  bool call_completion_waiting() override { return {}; }
+  bool is_dial_char(const str&) override { return {}; }
+  bool is_function_key(const str&) override { return {}; }
+  void start_number_entry(const str&) override {}
+  bool call_key_fallback(const str&) override { return {}; }
   list<int> knocking;
   gui_calls* calls = nullptr;
   list<str>* log = nullptr;

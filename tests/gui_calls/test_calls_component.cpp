@@ -5,7 +5,9 @@
 // steps, answering by the INVITE's hint, the ring time, the texts beside
 // the call progress, the end-of-call screen's tone, message and time, and
 // the call audio controller, channel allocation on a shared line and the
-// call reports the component handles alone, with the hold reports.
+// call reports the component handles alone, with the hold reports, and
+// the reports that drive the call screens (offered, ringing, busy,
+// unreachable, connected and ended calls).
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,8 @@ class fake_host : public gui_calls_host {
   str setting(sid::setting_name id) override {
     if (id == sid::ringing_time) return ringing_time;
     if (id == sid::number_simultaneous_calls) return str("off");
+    if (id == sid::call_waiting) return call_waiting_word;
+    if (id == sid::ringer_headset_device) return ringer_device;
     return id == sid::disconnected_title ? str("Ended") : str();
   }
   str setting(aid::array_setting_name id, int index) override {
@@ -34,6 +38,8 @@ class fake_host : public gui_calls_host {
     return id == aid::user_name ? str("user") + str(index, 0) : str();
   }
   bool setting_bool(int id, int index) override {
+    for (int on : settings_on)
+      if (index < 0 && on == id) return true;
     if (index < 0) return (id == sid::release_sound && release_sound) || (id == sid::call_waiting && call_waiting);
     return id == aid::reciprocal_hold && index == 1 && reciprocal;
   }
@@ -81,7 +87,7 @@ class fake_host : public gui_calls_host {
   void send_info_dtmf(const str& call_id, const str& digit) override { add("INFO " + call_id + " " + digit); }
   void play_dtmf_in_stream(const str& digits) override { add("STREAM " + digits); }
   channel_iterator allocate_outgoing_channel(const str&, const str&) override { return calls->channels.end(); }
-  void set_intercom_audio_device() override {}
+  void set_intercom_audio_device(bool intercom) override { add(intercom ? "INTERCOM AUDIO" : "HEADSET AUDIO"); }
   void select_identity_for_address(const str&) override {}
   void place_call(const str&, const str&, const str&, const str&) override {}
   void ringing_time_over() override { add("RING TIME OVER"); }
@@ -115,7 +121,6 @@ class fake_host : public gui_calls_host {
   bool ringer_muted() override { return muted_ringer; }
   void unmute_ringer() override { muted_ringer = false; }
   int audio_device() override { return 0; }
-  bool handset_off_hook() override { return false; }
   bool transfer_pending() override { return transfer_source != 0; }
   bool is_transfer_source(int channel_id) override { return channel_id == transfer_source; }
   gui_state screen() override { return shown; }
@@ -149,10 +154,69 @@ class fake_host : public gui_calls_host {
   bool call_from_trusted_source(const str& call_id) override { return call_id == trusted_call; }
   void reject_call(const str& call_id, const str& status_line) override { add("REJECT " + call_id + " " + status_line); }
   void finish_park() override { add("PARK DONE"); }
-  void push_web_call_status(const str& event, const str& call_id) override { add("WEB " + event + " " + call_id); }
+  void push_web_call_status(const str& event, const str& call_id, const str&, const str&, const str&) override {
+    add("WEB " + event + " " + call_id);
+  }
   bool is_conference() override { return conference; }
   void clear_conference_flag() override { add("CONFERENCE OFF"); }
   void start_conference_talk() override { add("CONFERENCE TALKS"); }
+  bool call_completion_held_back() override { return cc_held_back; }
+  void clear_call_completion() override { add("CC CLEAR"); }
+  bool call_completion_unwatched() override { return cc_unwatched; }
+  void unsubscribe_call_completion() override { add("CC UNSUBSCRIBE"); }
+  bool call_completion_offered() override { return cc_offered; }
+  void call_completion_wait() override { add("CC WAIT"); }
+  bool caller_in_phone_book(const str&, const str&, str& caller_class) override {
+    caller_class = book_class;
+    return !book_class.empty();
+  }
+  void refuse_call(const str& call_id, const str& reason, const str&, int) override {
+    add("REFUSE " + call_id + " " + reason);
+  }
+  bool dnd_allowed(int) override { return dnd; }
+  void add_incoming_call(int index, const str& caller) override { add("MISSED " + str(index, 0) + " " + caller); }
+  bool emergency_call_active() override { return false; }
+  bool diversion_inhibited(const str&) override { return false; }
+  ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
+  void collect_related_contacts(line_status&, const str&, const list<str>&) override {}
+  void change_call_id(const str& call_id, const str& channel_id) override { add("ID " + call_id + ">" + channel_id); }
+  bool is_idle_state() override { return shown == gui_state::idle; }
+  bool auto_connect_allowed(int) override { return false; }
+  void start_ring_timeout(channel_iterator channel) override { add("NO ANSWER TIMER " + str(channel->id, 0)); }
+  void set_audio_device(int device) override { add("DEVICE " + str(device, 0)); }
+  void add_missed_call(channel_iterator channel) override { add("MISSED CALL " + str(channel->id, 0)); }
+  void close_minibrowser_documents() override { add("CLOSE DOCUMENTS"); }
+  void generate_keys(const str& keys) override { add("KEYS " + keys); }
+  void set_mic_gain(int level) override { add("MIC " + str(level, 0)); }
+  void goto_state(gui_state state) override { add("GOTO " + str(static_cast<int>(state), 0)); }
+  void set_edit_text(const str& text) override { add("EDIT " + text); }
+  void refresh_call_screen() override { add("REFRESH"); }
+  bool call_completion_uri_enabled() override { return cc_unwatched; }
+  bool call_completion_subscribed() override { return cc_unwatched; }
+  str call_completion_remote() override { return cc_remote; }
+  void draw_ringer_animation() override { add("BELL"); }
+  void reset_ringer_animation() override { add("BELL FIRST"); }
+  void blink_display_light() override { add("BLINK"); }
+  str sip_uri_of(const str& party) override { return party; }
+  bool multicast_active() override { return false; }
+  void clear_edit_buffer() override { add("EDIT CLEARED"); }
+  void clear_dial_text() override { add("DIAL CLEARED"); }
+  void clear_canvas() override { add("CLEAR CANVAS"); }
+  void set_softkeys(const list<int>& ids) override { add("SOFTKEYS " + str(ids.count(), 0)); }
+  void draw_title(const str& title) override { add("TITLE " + title); }
+  void draw_wrapped_text(int x, int y, int width, int, const str& text, int) override {
+    add("TEXT " + str(x, 0) + "," + str(y, 0) + "," + str(width, 0) + " " + text);
+  }
+  void draw_softkeys() override { add("DRAW SOFTKEYS"); }
+  void flush_canvas() override { add("FLUSH"); }
+  bool call_completion_waiting() override { return cc_waiting; }
+  bool is_dial_char(const str& key) override { return key.length() == 1 && key[0] >= '0' && key[0] <= '9'; }
+  bool is_function_key(const str& key) override { return key.left(1) == "P"; }
+  void start_number_entry(const str& key) override { add("NUMBER ENTRY " + key); }
+  bool call_key_fallback(const str& key) override {
+    add("FALLBACK " + key);
+    return true;
+  }
 
   void add(const str& line) { log.push_back(line); }
   // The recorded requests joined by " | "; emptied.
@@ -189,6 +253,17 @@ class fake_host : public gui_calls_host {
   str failover;
   str trusted_call;
   bool conference = false;
+  // Offered calls and call completion.
+  list<int> settings_on;  // scalar settings that read true
+  str call_waiting_word;
+  str ringer_device;
+  str book_class;
+  bool dnd = false;
+  bool cc_held_back = false;
+  bool cc_unwatched = false;
+  str cc_remote;
+  bool cc_offered = false;
+  bool cc_waiting = false;
   list<str> log;
 };
 
@@ -941,4 +1016,360 @@ TEST_F(calls_component, OutgoingRingbackStateOfTheFirstCallBeingSetUp) {
   EXPECT_EQ(calls.outgoing_ringback_state(), 1);
   call->local_tone = 0;
   EXPECT_EQ(calls.outgoing_ringback_state(), 2);
+}
+
+namespace {
+
+// An offered call from alice to identity 1 (index "0").
+incoming_call offered_call(const char* call_id) {
+  incoming_call call;
+  call.call_id = call_id;
+  call.caller = "sip:alice@pbx.example.com";
+  call.other_party = "sip:id1@pbx.example.com";
+  call.identity_text = "0";
+  return call;
+}
+
+// True when `log` holds `part`.
+bool has(const str& log, const char* part) { return log.find(str(part)) >= 0; }
+
+}  // namespace
+
+TEST_F(calls_component, OfferedCallIsRefusedOrRingsAsThePhoneStands) {
+  struct {
+    const char* book_class;
+    bool dnd;
+    list<int> on;
+    const char* call_waiting;
+    bool other_call;
+    gui_state shown;
+    const char* refusal;  // empty: the call rings
+    bool missed;
+  } cases[] = {
+      {"deny", false, {}, "", false, gui_state::idle, "REFUSE 7 user-busy", false},
+      {"", true, {}, "", false, gui_state::idle, "REFUSE 7 user-busy", true},
+      {"vip", true, {}, "", false, gui_state::idle, "", false},  // a VIP passes DND
+      {"", false, {}, "off", true, gui_state::connected, "REFUSE 7 user-busy", true},
+      {"", false, {sid::ignore_missed_calls_on_busy}, "off", true, gui_state::connected, "REFUSE 7 user-busy", false},
+      {"", false, {}, "", true, gui_state::connected, "", false},  // call waiting
+      {"", false, {sid::redirect_on_busy}, "", false, gui_state::calling, "REFUSE 7 user-busy", true},
+      {"", false, {sid::redirect_allways}, "", false, gui_state::idle, "REFUSE 7 unconditional", false},
+  };
+  for (const auto& c : cases) {
+    host.book_class = c.book_class;
+    host.dnd = c.dnd;
+    host.settings_on = c.on;
+    host.call_waiting_word = c.call_waiting;
+    host.shown = c.shown;
+    if (c.other_call) add_channel(2, line_status::connected);
+    calls.if_ring(offered_call("7"));
+    str log = take();
+    gui_calls::channel_iterator channel = calls.find_channel_by_id(7);
+    const str label = str(c.book_class) + "/" + str(static_cast<int>(c.shown), 0);
+    if (*c.refusal != 0) {
+      EXPECT_TRUE(has(log, c.refusal)) << label.c_str() << ": " << log.c_str();
+      EXPECT_EQ(has(log, "MISSED 0 sip:alice"), c.missed) << label.c_str() << ": " << log.c_str();
+      EXPECT_FALSE(channel.valid()) << label.c_str();
+    } else {
+      ASSERT_TRUE(channel.valid()) << label.c_str() << ": " << log.c_str();
+      EXPECT_EQ(channel->call_state, line_status::ringing) << label.c_str();
+      EXPECT_EQ(channel->remote, "sip:alice@pbx.example.com");
+      EXPECT_TRUE(has(log, "ID 7>7 | ")) << log.c_str();
+      EXPECT_TRUE(has(log, "NO ANSWER TIMER 7")) << log.c_str();
+      EXPECT_TRUE(has(log, "BEST | URL incoming_call 7")) << log.c_str();
+      EXPECT_FALSE(has(log, "REFUSE")) << log.c_str();
+    }
+    calls.channels.clear();
+  }
+}
+
+TEST_F(calls_component, OfferedCallUnderIceChecksRingsOnlyOnceTheyEnd) {
+  incoming_call call = offered_call("7");
+  call.remote_ice = 1;
+  calls.if_ring(call);
+  gui_calls::channel_iterator channel = calls.find_channel_by_id(7);
+  ASSERT_TRUE(channel.valid());
+  EXPECT_EQ(channel->call_state, line_status::offered);
+  EXPECT_FALSE(has(take(), "BEST"));
+  // The same call offered again is the known call.
+  calls.if_ring(call);
+  EXPECT_EQ(take(), "WEB RING 7 | URL incoming_call 7");
+  calls.if_ring_ice_ok("7");
+  EXPECT_EQ(channel->call_state, line_status::ringing);
+  EXPECT_TRUE(has(take(), "NO ANSWER TIMER 7 | BEST | URL incoming_call 7"));
+  calls.if_ring_ice_ok("8");
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(calls_component, RingingCallTakesTheRingerDeviceOnlyWhenItIsTheOnlyCall) {
+  struct {
+    bool intercom;
+    const char* device;
+    int off_hook;
+    bool other_call;
+    const char* expected;  // empty: the device stays
+  } cases[] = {
+      {true, "speaker", 0, false, "INTERCOM AUDIO"},
+      {false, "headsetloud", 0, false, "HEADSET AUDIO"},
+      {false, "speaker", 0, false, "DEVICE 0"},
+      {false, "speaker", 1, false, "DEVICE 2"},
+      {false, "", 0, false, ""},
+      {false, "speaker", 0, true, ""},
+  };
+  for (const auto& c : cases) {
+    host.ringer_device = c.device;
+    calls.handset_off_hook = c.off_hook;
+    calls.forced_answer_trusted = true;
+    if (c.other_call) add_channel(2, line_status::connected);
+    incoming_call call = offered_call("7");
+    call.intercom = c.intercom ? 1 : 0;
+    calls.if_ring(call);
+    str log = take();
+    for (const char* device : {"INTERCOM AUDIO", "HEADSET AUDIO", "DEVICE"})
+      EXPECT_EQ(has(log, device), *c.expected != 0 && has(str(c.expected), device)) << c.device << ": " << log.c_str();
+    calls.channels.clear();
+  }
+}
+
+TEST_F(calls_component, BusyCallWaitsForOneAutoRedial) {
+  gui_calls::channel_iterator first = add_channel(3, line_status::calling);
+  gui_calls::channel_iterator second = add_channel(4, line_status::calling);
+  host.settings_on = {sid::auto_redial};
+  calls.if_busy("3", "BUSY", "486");
+  EXPECT_EQ(first->call_state, line_status::auto_redial);
+  EXPECT_TRUE(has(take(), ("GOTO " + str(static_cast<int>(gui_state::auto_redial), 0)).c_str()));
+  // One call waits for its redial at a time; the next busy one ends.
+  calls.if_busy("4", "BUSY", "486");
+  EXPECT_EQ(second->call_state, line_status::closed);
+  EXPECT_EQ(second->failure_detail, "486");
+  EXPECT_TRUE(has(take(), "BEST"));
+  calls.if_busy("9", "BUSY", "");
+  EXPECT_EQ(take(), "WEB BUSY 9");
+}
+
+TEST_F(calls_component, UnreachableCallEndsOrGoesBackToTheNumber) {
+  struct {
+    const char* remote;
+    const char* reason;
+    state expected_state;
+    int failure_kind;
+  } cases[] = {
+      {"*21", "INCOMPLETE", line_status::offhook, 0},
+      {"*21", "NOT_FOUND", line_status::closed, 3},  // a service code
+      {"*21", "FORBIDDEN", line_status::closed, 2},
+      {"bob", "NOT_FOUND", line_status::closed, 2},
+  };
+  for (const auto& c : cases) {
+    gui_calls::channel_iterator call = add_channel(3, line_status::calling);
+    call->remote = c.remote;
+    calls.if_unreach("3", c.reason, "detail");
+    str log = take();
+    EXPECT_EQ(call->call_state, c.expected_state) << c.reason;
+    EXPECT_EQ(call->failure_kind, c.failure_kind) << c.remote << " " << c.reason;
+    EXPECT_EQ(has(log, "EDIT *21"), c.expected_state == line_status::offhook) << log.c_str();
+    EXPECT_TRUE(has(log, "BEST")) << log.c_str();
+    calls.channels.clear();
+  }
+}
+
+TEST_F(calls_component, CallCompletionGivesWayWhenACallConnects) {
+  struct {
+    bool held_back;
+    bool unwatched;
+    const char* expected;
+  } cases[] = {
+      {true, true, "CC CLEAR"},
+      {false, true, "CC UNSUBSCRIBE"},
+      {false, false, ""},
+  };
+  for (const auto& c : cases) {
+    host.cc_held_back = c.held_back;
+    host.cc_unwatched = c.unwatched;
+    gui_calls::channel_iterator call = add_channel(3, line_status::ringback);
+    call->post_connect_keys = "12#";
+    calls.if_connected("3", 0, 1);
+    str log = take();
+    EXPECT_EQ(call->call_state, line_status::connected);
+    EXPECT_EQ(has(log, "CC CLEAR"), has(str(c.expected), "CC CLEAR")) << log.c_str();
+    EXPECT_EQ(has(log, "CC UNSUBSCRIBE"), has(str(c.expected), "CC UNSUBSCRIBE")) << log.c_str();
+    // The keys to send after the answer go once, after the screen changed.
+    EXPECT_TRUE(has(log, "URL connected 3 | BEST | KEYS 12#")) << log.c_str();
+    calls.if_connected("3", 0, 1);
+    EXPECT_FALSE(has(take(), "KEYS")) << c.expected;
+    calls.channels.clear();
+  }
+}
+
+TEST_F(calls_component, EarlyMediaMutesTheCallingScreenOnce) {
+  add_channel(3, line_status::ringback);
+  host.settings_on = {sid::rtp_early_media_muted};
+  host.shown = gui_state::ringing;
+  calls.if_early_media("3");
+  EXPECT_EQ(calls.muted, 0);
+  host.shown = gui_state::calling;
+  calls.if_early_media("3");
+  EXPECT_EQ(calls.muted, 1);
+  EXPECT_TRUE(calls.muted_by_early_media);
+  EXPECT_EQ(take(), "MIC 0");
+  calls.if_early_media("3");
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(calls_component, FarEndEndingAnIncomingCallLeavesAMissedCallWhileItRang) {
+  gui_calls::channel_iterator ringing = add_channel(3, line_status::ringing);
+  calls.SipReportsEndOfIncomingCall("3", "487", "Call completed elsewhere", "bob", 0);
+  str log = take();
+  EXPECT_EQ(ringing->call_state, line_status::closed);
+  EXPECT_TRUE(has(log, "MISSED CALL 3 | URL missed 3 | URL disconnected 3")) << log.c_str();
+  EXPECT_TRUE(ringing->end_text.find(str("[bob]")) >= 0) << ringing->end_text.c_str();
+  EXPECT_TRUE(has(log, "BEST | DRAW")) << log.c_str();
+  // A held call that ends leaves the next held call as the holding one.
+  gui_calls::channel_iterator held = add_channel(4, line_status::holding);
+  gui_calls::channel_iterator other = add_channel(5, line_status::holding);
+  calls.holding_call = held;
+  host.shown = gui_state::minibrowser;
+  calls.SipReportsEndOfIncomingCall("4", "200", "", "", 0);
+  log = take();
+  EXPECT_FALSE(has(log, "MISSED")) << log.c_str();
+  EXPECT_TRUE(has(log, "CLOSE DOCUMENTS")) << log.c_str();
+  EXPECT_FALSE(has(log, "BEST")) << log.c_str();
+  EXPECT_TRUE(calls.holding_call == other);
+}
+
+TEST_F(calls_component, CallRefreshRedrawsEachSecondUntilTheScreenIsLeft) {
+  add_channel(3, line_status::connected);
+  calls.enter_on_connected();
+  EXPECT_TRUE(calls.connected_call == calls.find_channel_by_id(3));
+  EXPECT_EQ(take(), "TONE 0 | EDIT CLEARED");
+  advance(999);
+  EXPECT_EQ(take(), "");
+  advance(1);
+  advance(1000);
+  EXPECT_EQ(take(), "REFRESH | REFRESH");
+  calls.leave_connected();
+  EXPECT_EQ(take(), "EDIT CLEARED");
+  advance(3000);
+  EXPECT_EQ(take(), "");
+  // Another screen's tick on the same timer replaces the call screens' one.
+  calls.enter_on_holding();  // nothing held: the best screen
+  EXPECT_EQ(take(), "BEST");
+  add_channel(4, line_status::holding);
+  calls.enter_on_holding();
+  EXPECT_TRUE(calls.holding_call == calls.find_channel_by_id(4));
+  EXPECT_EQ(take(), "EDIT CLEARED | DIAL CLEARED");
+  static int ticks = 0;
+  calls.start_screen_refresh(250, [](void*, void*) { ++ticks; }, nullptr);
+  advance(1000);
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(calls_component, ConnectedScreenWithTwoTalkingCallsIsTheConference) {
+  add_channel(3, line_status::connected);
+  add_channel(4, line_status::connected);
+  calls.enter_on_connected();
+  EXPECT_EQ(take(), "CONFERENCE");
+  advance(2000);
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(calls_component, AnsweredWatchedPartyEndsItsCallCompletionWatch) {
+  struct {
+    bool subscribed;
+    const char* watched;
+    bool unsubscribed;
+  } cases[] = {
+      {true, "sip:bob@pbx.example.com", true},
+      {true, "sip:carol@pbx.example.com", false},
+      {false, "sip:bob@pbx.example.com", false},
+  };
+  for (const auto& c : cases) {
+    gui_calls::channel_iterator call = add_channel(3, line_status::connected);
+    call->remote = "sip:bob@pbx.example.com";
+    host.cc_unwatched = c.subscribed;
+    host.cc_remote = c.watched;
+    calls.enter_on_connected();
+    EXPECT_EQ(has(take(), "CC UNSUBSCRIBE"), c.unsubscribed) << c.watched;
+    calls.leave_connected();
+    calls.channels.clear();
+  }
+}
+
+TEST_F(calls_component, CancellingOutgoingCallsLeavesTheOthersAndEndsCallCompletion) {
+  add_channel(3, line_status::calling);
+  add_channel(4, line_status::ringback);
+  add_channel(5, line_status::connected);
+  host.cc_unwatched = true;
+  calls.cancel_outgoing_calls(3);
+  str log = take();
+  EXPECT_TRUE(has(log, "DELETE 3 3 | DELETE 4 3 | CC UNSUBSCRIBE | CC CLEAR")) << log.c_str();
+  EXPECT_EQ(calls.channels.count(), 1);
+  // Without a call being set up nothing is asked.
+  calls.cancel_outgoing_calls(3);
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(calls_component, RingingScreenAnimatesUntilItIsLeft) {
+  host.settings_on = {sid::ringer_animation};
+  add_channel(5, line_status::ringing);
+  calls.enter_on_ringing();
+  EXPECT_EQ(calls.call_ticker, "party5 ");
+  EXPECT_TRUE(calls.ticker_restart);
+  EXPECT_EQ(take(), "BELL FIRST | BLINK");
+  advance(500);
+  advance(500);
+  EXPECT_EQ(take(), "BELL | BELL");
+  calls.leave_ringing();
+  advance(60000);  // the ring time stopped with it
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(calls_component, LeavingCallingUnmutesOnlyAnEarlyMediaMute) {
+  calls.muted = 1;
+  calls.leave_calling();
+  EXPECT_EQ(calls.muted, 1);
+  EXPECT_EQ(take(), "");
+  calls.muted_by_early_media = true;
+  calls.leave_calling();
+  EXPECT_EQ(calls.muted, 0);
+  EXPECT_FALSE(calls.muted_by_early_media);
+  EXPECT_EQ(take(), "TONE 0");
+  calls.enter_on_calling();
+  EXPECT_EQ(take(), "BEST");
+}
+
+TEST_F(calls_component, EndScreenDrawsItsTitleAndMessageUnderTheTitleBar) {
+  calls.end_screen_title = "Ended";
+  calls.end_screen_text = "Busy";
+  calls.display_on_terminated();
+  EXPECT_EQ(take(), "CLEAR CANVAS | SOFTKEYS 4 | TITLE Ended | TEXT 0,16,128 Busy | DRAW SOFTKEYS | FLUSH");
+}
+
+TEST_F(calls_component, EndScreenKeysClearTheEndedCallsOrStartTheNextCall) {
+  struct {
+    const char* key;
+    bool cc_offer_unwatched;
+    const char* expected;
+    bool used;
+  } cases[] = {
+      {"CANCEL", true, "CC UNSUBSCRIBE | DELETE 3 6 | BEST", false},
+      {"F_CLEAR", false, "DELETE 3 6 | BEST", false},
+      {"ONHOOK", true, "DELETE 3 6 | BEST", false},  // only cancelling ends the offer
+      {"5", false, "DELETE 3 6 | EDIT CLEARED | NUMBER ENTRY 5", false},
+      {"P3", false, "", false},
+      {"HOLD", false, "FALLBACK HOLD", true},
+  };
+  for (const auto& c : cases) {
+    add_channel(3, line_status::closed);
+    add_channel(4, line_status::connected);
+    host.cc_offered = c.cc_offer_unwatched;
+    calls.start_call_refresh();
+    EXPECT_EQ(calls.key_on_terminated(c.key), c.used) << c.key;
+    EXPECT_EQ(take(), c.expected) << c.key;
+    // A typed digit stops the refresh of the screens before.
+    advance(1000);
+    EXPECT_EQ(has(take(), "REFRESH"), !str(c.key).equals(str("5"))) << c.key;
+    calls.stop_call_refresh();
+    calls.channels.clear();
+  }
 }
