@@ -1699,7 +1699,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   list<unsigned>& transfer_held_calls = features_.transfer_held_calls;  // the calls that talked when Transfer began
   timeout& transfer_auto_dial_timer = features_.transfer_auto_dial_timer;
   bool& awaiting_transfer_target = features_.awaiting_transfer_target;
-  bool& intercom_next_call = features_.intercom_next_call;
   int& conference_mode = features_.conference_mode;
 
   // ---- Members of the number entry and dialling (gui_dialling) ----

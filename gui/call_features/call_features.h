@@ -518,7 +518,6 @@ class gui_call_features {
   list<unsigned> transfer_held_calls;
   timeout transfer_auto_dial_timer;
   bool awaiting_transfer_target = false;  // a transfer target is being typed
-  bool intercom_next_call = false;        // the next call is an intercom call
   int conference_mode = 0;                // the conference key waits for a second call
   // The name of the latest deferred charge report's timer.
   str latest_charge_timer;
