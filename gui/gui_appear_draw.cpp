@@ -1,33 +1,18 @@
-// Screen drawing: the title bar, the soft-key bar, word-wrapped text pages,
-// the call, message and edit screens. The display is 128 x 64; the title
-// bar is at y 0, the body from y 16 (0 without a title) to 39, the bottom
-// line at y 40 and the soft-key bar at y 51 with four 32-pixel keys.
-// Font 9 is the text font (lines 9 pixels apart), font 8 holds the
-// soft-key glyphs.
+// Screen drawing: word-wrapped text pages, the call, message and edit
+// screens; the title and soft-key bars are the display component's. The
+// display is 128 x 64; the title bar is at y 0, the body from y 16 (0
+// without a title) to 39, the bottom line at y 40 and the soft-key bar at
+// y 51. Font 9 is the text font (lines 9 pixels apart).
 
-#include "gui/fkey_enum.h"
 #include "gui/gui_object.h"
 
 namespace {
 
 constexpr int kTextFont = 9;
-constexpr int kKeyFont = 8;
 constexpr int kLineStep = 9;
-constexpr int kSoftkeyY = 51;
-constexpr int kEmptyKeyFrame = 10;
 
 bool is_wrap_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool is_word_byte(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-
-// The first `n` whole UTF-8 characters.
-str utf8_head(const str& text, int n) {
-  int i = 0;
-  for (int k = 0; k < n && i < text.length(); ++k) {
-    ++i;
-    while (i < text.length() && (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) ++i;
-  }
-  return text.left(i);
-}
 
 // Appends a finished line to a wrapped text: an empty line keeps one blank
 // so that it survives splitting at line feeds.
@@ -56,39 +41,6 @@ int gui_object::utf8_last_char_length(const str& text) {
 }
 
 int gui_object::text_width(const str& text, int font) const { return Canvas::TextWidth(font, text); }
-
-void gui_object::draw_title(const str& title) {
-  canvas.DrawText(0, 0, kTextFont, title.trim(": "), true, false, Canvas::kWidth);
-}
-
-void gui_object::draw_softkeys() {
-  if (softkey_images_on != 0) {
-    for (int i = 0; i < 4; ++i) {
-      shown_softkeys[i] = context_key_ids[i];
-      if (context_key_ids[i] != kEmptyKeyFrame)
-        canvas.DrawImage(32 * i, kSoftkeyY, softkey_images[i], 0, softkey_images[i].width, false, true);
-    }
-    return;
-  }
-  bool all_text = setting_bool(sid::text_softkey);
-  bool as_text[4];
-  str glyphs;
-  for (int i = 0; i < 4; ++i) {
-    int at = display_.softkey_first + i;
-    int id = at >= 0 && at < kSoftkeyRow ? display_.softkey_row[at] : 0;
-    shown_softkeys[i] = id;
-    as_text[i] = all_text || id >= 45;
-    glyphs += static_cast<char>(as_text[i] ? kEmptyKeyFrame : id);
-  }
-  canvas.DrawText(0, kSoftkeyY, kKeyFont, glyphs, false, true, -1);
-  for (int i = 0; i < 4; ++i) {
-    if (!as_text[i]) continue;
-    const str& remote = softkey_labels[fkey_enum::remote_f1 + i].label;
-    str label = !remote.empty() ? remote.left(5) : utf8_head(softkey_label_text(shown_softkeys[i]), 5);
-    if (label.empty()) continue;  // no stray band in an empty key
-    canvas.DrawTextCentered(15 + 32 * i, kSoftkeyY + 1, kTextFont, label, true, true, -1);
-  }
-}
 
 str gui_object::cut_last_word(int width, const str& text, int font) const {
   if (width <= 0) return str();

@@ -42,6 +42,8 @@ void gui_object::set_softkey_row(int id, bool from_start) { display_.set_softkey
 bool gui_object::has_softkeys() const { return display_.has_softkeys(); }
 void gui_object::init_softkey_labels() { display_.init_softkey_labels(); }
 void gui_object::clear_document_softkeys() { display_.clear_document_softkeys(); }
+void gui_object::draw_title(const str& title) { display_.draw_title(title); }
+void gui_object::draw_softkeys() { display_.draw_softkeys(); }
 
 void gui_object::set_display_light(int mode) { display_.set_display_light(mode); }
 void gui_object::restore_display_light() { display_.restore_display_light(); }

@@ -1546,10 +1546,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int cc_disabled = 0;
   gui_state dialog_return_state = gui_state::idle;
   str firmware_update_uri;
-  int context_key_ids[4] = {10, 10, 10, 10};
-  int shown_softkeys[4] = {};
   Canvas canvas;
-  Image softkey_images[4];
   Image images[12];
   gui_selection_list_adapter selection_list_owner_{*this};
   SelectionListCtx selection_list{&selection_list_owner_};
@@ -1832,6 +1829,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   ::softkey_label (&softkey_labels)[kSoftkeyIds] = display_.softkey_labels;
   int (&softkey_row)[kSoftkeyRow] = display_.softkey_row;
   int& softkey_page = display_.softkey_page;
+  int (&shown_softkeys)[4] = display_.shown_softkeys;
+  int (&context_key_ids)[4] = display_.context_key_ids;
+  int& softkey_images_on = display_.softkey_images_on;
+  Image (&softkey_images)[4] = display_.softkey_images;
 
   // ---- Members of the keys and LEDs (gui_keys, gui_leds, gui_fkeys) ----
   // The keyboard lock's PIN store, the key timers, the function keys'
@@ -1859,7 +1860,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_state& pin_return_state = keys_.pin_return_state;
   fkey_remote_state (&fkey_remote_states)[kRemoteKeys] = keys_.fkey_remote_states;
   str context_key_texts[4];
-  int softkey_images_on = 0;
   str guess_completion;
   key_dialog_state (&key_dialog_states)[kFkeys] = keys_.key_dialog_states;
   key_event_record& last_key = keys_.last_key;

@@ -19,9 +19,9 @@
 #include "core/smap.h"
 #include "core/str.h"
 #include "gui/base/gui_records.h"
+#include "phone/device/canvas.h"
 #include "settings/setting_ids.h"
 
-class Canvas;
 class DisplayDevice;
 class lpcp_writer;
 
@@ -77,6 +77,10 @@ class gui_display {
   // The soft key whose key name is `name`; 0 for none or a name that
   // several keys share.
   int softkey_by_name(const str& name);
+  void draw_title(const str& title);
+  // The soft-key bar: the row's keys from softkey_first, or the call's
+  // context-key images while those are on.
+  void draw_softkeys();
 
   // ---- Display light (light.cpp) ----
   void set_display_light(int mode);
@@ -103,6 +107,10 @@ class gui_display {
   int softkey_first = 0;  // the row position shown on F1
   int softkey_row[kSoftkeyRow] = {};
   int softkey_page = 0;
+  int shown_softkeys[4] = {};  // the ids on F1..F4 as last drawn
+  int context_key_ids[4] = {10, 10, 10, 10};
+  int softkey_images_on = 0;
+  Image softkey_images[4];
   int softkey_action_map_built_ = 0;
   smap<str, int> softkey_action_map_;  // key name to id; shared names give 0
   display_light_mode_t display_light = constant_on;

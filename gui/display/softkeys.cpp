@@ -1,5 +1,7 @@
 // The soft keys: the soft-key table, the row of the current screen and its
-// pages, and the key names the actions look up.
+// pages, the key names the actions look up, and the soft-key and title
+// bars. The soft-key bar is at y 51 with four 32-pixel keys; font 8 holds
+// the soft-key glyphs, font 9 is the text font.
 
 #include "gui/display/display.h"
 #include "gui/display/fkey_enum.h"
@@ -8,6 +10,10 @@
 namespace {
 
 constexpr int kMaxPagedKeys = 14;  // six pages of the 24-position row
+constexpr int kTextFont = 9;
+constexpr int kKeyFont = 8;
+constexpr int kSoftkeyY = 51;
+constexpr int kEmptyKeyFrame = 10;
 
 struct softkey_entry {
   int id;
@@ -106,6 +112,16 @@ const softkey_entry kSoftkeys[] = {
     {97, 678, "", "F_PARKORBIT"},
     {98, 1258, "", "F_SAFETRANSFER"},
 };
+
+// The first `n` whole UTF-8 characters.
+str utf8_head(const str& text, int n) {
+  int i = 0;
+  for (int k = 0; k < n && i < text.length(); ++k) {
+    ++i;
+    while (i < text.length() && (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) ++i;
+  }
+  return text.left(i);
+}
 
 }  // namespace
 
@@ -223,4 +239,37 @@ int gui_display::softkey_by_name(const str& name) {
   }
   const int* found = softkey_action_map_.find(name);
   return found != nullptr ? *found : 0;
+}
+
+void gui_display::draw_title(const str& title) {
+  canvas_.DrawText(0, 0, kTextFont, title.trim(": "), true, false, Canvas::kWidth);
+}
+
+void gui_display::draw_softkeys() {
+  if (softkey_images_on != 0) {
+    for (int i = 0; i < 4; ++i) {
+      shown_softkeys[i] = context_key_ids[i];
+      if (context_key_ids[i] != kEmptyKeyFrame)
+        canvas_.DrawImage(32 * i, kSoftkeyY, softkey_images[i], 0, softkey_images[i].width, false, true);
+    }
+    return;
+  }
+  bool all_text = host_.setting_bool(sid::text_softkey, -1);
+  bool as_text[4];
+  str glyphs;
+  for (int i = 0; i < 4; ++i) {
+    int at = softkey_first + i;
+    int id = at >= 0 && at < kSoftkeyRow ? softkey_row[at] : 0;
+    shown_softkeys[i] = id;
+    as_text[i] = all_text || id >= 45;
+    glyphs += static_cast<char>(as_text[i] ? kEmptyKeyFrame : id);
+  }
+  canvas_.DrawText(0, kSoftkeyY, kKeyFont, glyphs, false, true, -1);
+  for (int i = 0; i < 4; ++i) {
+    if (!as_text[i]) continue;
+    const str& remote = softkey_labels[fkey_enum::remote_f1 + i].label;
+    str label = !remote.empty() ? remote.left(5) : utf8_head(softkey_label_text(shown_softkeys[i]), 5);
+    if (label.empty()) continue;  // no stray band in an empty key
+    canvas_.DrawTextCentered(15 + 32 * i, kSoftkeyY + 1, kTextFont, label, true, true, -1);
+  }
 }

@@ -214,3 +214,29 @@ TEST_F(display_component, LongRowsTurnIntoPagesAndSharedNamesFindNoKey) {
   EXPECT_EQ(display.softkey_by_name("F_MESSAGE"), 0);  // ids 24 and 65
   EXPECT_EQ(display.softkey_by_name("F_NOT_A_KEY"), 0);
 }
+
+// F1..F4 mean what was last drawn on them: the row's page, or the call's
+// context keys while their images are on.
+TEST_F(display_component, DrawnBarSaysWhatTheFourKeysMean) {
+  Canvas::LoadFonts();
+  display.init_softkey_labels();
+  display.set_softkeys(list<int>{12, 13, 21, 22, 23, 24}, true);
+  const struct {
+    int first;
+    int images_on;
+    int shown[4];
+  } cases[] = {
+      {0, 0, {12, 13, 21, 32}},
+      {4, 0, {31, 22, 23, 24}},
+      {4, 1, {10, 61, 62, 10}},
+  };
+  display.context_key_ids[1] = 61;
+  display.context_key_ids[2] = 62;
+  for (const auto& c : cases) {
+    display.softkey_first = c.first;
+    display.softkey_images_on = c.images_on;
+    canvas.Clear();
+    display.draw_softkeys();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(display.shown_softkeys[i], c.shown[i]) << c.first << " F" << i + 1;
+  }
+}
