@@ -269,6 +269,50 @@ const fkey_remote_state& gui_call_features_adapter::remote_key_state(int index) 
 str gui_call_features_adapter::fkey_type(int index) { return gui_.fkey_type(index); }
 str gui_call_features_adapter::fkey_identity_text(int index) { return gui_.fkey_identity_text(index); }
 
+void gui_call_features_adapter::clear_number_entry() {
+  gui_.edit_buffer.clear();
+  gui_.dial_text.clear();
+  gui_.edit_cursor = 0;
+  gui_.guess_active = 0;
+}
+
+void gui_call_features_adapter::preset_transfer_entry() {
+  gui_.guess_active = gui_.setting_bool(sid::guess_number) ? 1 : 0;
+  gui_.edit_buffer = gui_.setting(sid::preselection_nr);
+  gui_.dial_text = gui_.edit_buffer;
+  gui_.edit_cursor = gui_.edit_buffer.length();
+  gui_.cursor_style = 2;
+}
+
+void gui_call_features_adapter::clear_transfer_entry() {
+  gui_.guess_offset = 0;
+  gui_.edit_buffer.clear();
+  gui_.edit_cursor = 0;
+}
+
+str gui_call_features_adapter::dial_text() { return gui_.dial_text; }
+bool gui_call_features_adapter::on_key(const str& key) { return gui_.on_key(key); }
+bool gui_call_features_adapter::hold_channel(channel_iterator channel, int option) {
+  return gui_.hold_channel(channel, option);
+}
+void gui_call_features_adapter::draw_plain_call_screen(const str& title, const str& main, const str& right,
+                                                       const int keys[4]) {
+  gui_.draw_plain_call_screen(title, main, right, keys, 0);
+}
+void gui_call_features_adapter::cancel_outgoing_calls(int reason) { gui_.cancel_outgoing_calls(reason); }
+void gui_call_features_adapter::attended_transfer_call(const str& a, const str& b) {
+  gui_.links().sip.attended_transfer(a, b);
+}
+void gui_call_features_adapter::clear_refer_to(const str& call_id) { gui_.links().sip.clear_refer_to(call_id); }
+void gui_call_features_adapter::apply_speed_dial(str& number) { gui_.apply_speed_dial(number); }
+void gui_call_features_adapter::notify_call_event(int event_class, int value, const str& call_id) {
+  gui_.notify_call_event(event_class, value, call_id);
+}
+bool gui_call_features_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
+bool gui_call_features_adapter::is_hold_blocked(const str& call_id) {
+  return gui_.links().sip.is_hold_blocked(call_id);
+}
+
 void gui_call_features_adapter::process_cmc_key(const str& key, const str& call_id, const str& code) {
   gui_.links().sip.process_cmc_key(key, call_id, code);
 }
@@ -321,6 +365,46 @@ void gui_object::run_state_filtered_timer(const str& name, TimerManager* manager
   gui_call_features::run_state_filtered_timer(name, manager);
 }
 void gui_object::if_aoc(var_set& params) { features_.if_aoc(params); }
+
+// ---- Transfer -------------------------------------------------------------------
+
+bool gui_object::transfer_key_action() { return features_.transfer_key_action(); }
+void gui_object::set_transfer_partner(channel_iterator channel) { features_.set_transfer_partner(channel); }
+bool gui_object::transfer_pending() { return features_.transfer_pending(); }
+bool gui_object::select_transfer_target(bool forwards) { return features_.select_transfer_target(forwards); }
+bool gui_object::check_transfer_partners() { return features_.check_transfer_partners(); }
+void gui_object::enter_transfer_number() { features_.enter_transfer_number(); }
+void gui_object::finish_pending_conference() { features_.finish_pending_conference(); }
+void gui_object::enter_on_transfer() { features_.enter_on_transfer(); }
+void gui_object::leave_transfer() { features_.leave_transfer(); }
+void gui_object::user_input_on_transfer() { features_.user_input_on_transfer(); }
+void gui_object::transfer_auto_dial_expired(void* gui, void*) {
+  gui_call_features::transfer_auto_dial_expired(&static_cast<gui_object*>(gui)->features_, nullptr);
+}
+bool gui_object::key_on_transfer(const str& key) { return features_.key_on_transfer(key); }
+void gui_object::display_on_transfer(bool) { features_.display_on_transfer(); }
+int gui_object::InterfaceTransfer(const str& a, const str& b, bool a_is_channel, bool b_is_channel) {
+  return features_.InterfaceTransfer(a, b, a_is_channel, b_is_channel);
+}
+void gui_object::attended_transfer(channel_iterator source, channel_iterator target) {
+  features_.attended_transfer(source, target);
+}
+bool gui_object::blind_transfer_channel(channel_iterator* channel, const str& target) {
+  return features_.blind_transfer_channel(channel, target);
+}
+bool gui_object::blind_transfer(channel_iterator channel, const str& target) {
+  return features_.blind_transfer(channel, target);
+}
+void gui_object::deflect_call(channel_iterator ringing, const str& target) { features_.deflect_call(ringing, target); }
+void gui_object::if_transfer_done(const str& call_id, int flag) { if_transfer_failed(call_id, flag != 0); }
+void gui_object::if_transfer_failed(const str& call_id, bool retrieve) {
+  features_.if_transfer_failed(call_id, retrieve);
+}
+bool gui_object::take_private_transfer(const str& call_id) { return key_glue.take_safe_transfer(call_id.to_int(-1)); }
+void gui_object::call_on_identity(const str& number, const str& local_address, const str& request_target,
+                                  const str& extra_headers, int identity) {
+  features_.call_on_identity(number, local_address, request_target, extra_headers, identity);
+}
 
 // ---- Client matter codes ---------------------------------------------------------
 

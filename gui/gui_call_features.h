@@ -160,6 +160,21 @@ class gui_call_features_adapter : public gui_call_features_host {
   void draw_cancel_page(const str& body) override;
   void set_headset_inactive(bool inactive) override;
 
+  void clear_number_entry() override;
+  void preset_transfer_entry() override;
+  void clear_transfer_entry() override;
+  str dial_text() override;
+  bool on_key(const str& key) override;
+  bool hold_channel(channel_iterator channel, int option) override;
+  void draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4]) override;
+  void cancel_outgoing_calls(int reason) override;
+  void attended_transfer_call(const str& a, const str& b) override;
+  void clear_refer_to(const str& call_id) override;
+  void apply_speed_dial(str& number) override;
+  void notify_call_event(int event_class, int value, const str& call_id) override;
+  bool is_shared_line(int identity) override;
+  bool is_hold_blocked(const str& call_id) override;
+
   void process_cmc_key(const str& key, const str& call_id, const str& code) override;
   void open_code_prompt(const str& name, const str& title, int choice) override;
 

@@ -856,7 +856,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool call_or_phone_variable(const str& name, const line_status* channel, const str& call_id,
                               const list<str>& led_fields, str& value);
 
-  // ---- Transfer (gui_transfer.cpp) -------------------------------------------
+  // ---- Transfer (gui_call_features.cpp, gui/call_features/transfer.cpp) -------
   // The transfer key in a call state; true when it acted.
   bool transfer_key_action();
   void set_transfer_partner(channel_iterator channel);
@@ -1669,9 +1669,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
 
   // ---- Members of the call features (transfer, conference, park, call completion, auto redial, redirect, dialog state, multicast) ----
   // The call features and their host on this GUI; the call-completion,
-  // auto-redial, conference, pickup and park, REFER, DND and forwarding,
-  // Dialog list and multicast members above forward to it
-  // (gui_call_completion.cpp, gui_call_features.cpp, gui_multicast.cpp).
+  // auto-redial, conference, transfer, pickup and park, REFER, DND and
+  // forwarding, Dialog, multicast, charge and client-matter-code members
+  // above forward to it (gui_call_features.cpp, gui_multicast.cpp).
   gui_call_features& call_features_component() { return features_; }
   friend class gui_call_features_adapter;  // the key and number-entry steps it hands on
   gui_call_features_adapter features_host_{*this};
@@ -1684,7 +1684,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str& cc_remote = features_.cc_remote;
   int& cc_remote_idle = features_.cc_remote_idle;
   str& cc_pending_id = features_.cc_pending_id;
-  list<unsigned>& pending_channel_ids = features_.pending_channel_ids;
   int& park_retrieve_pending = features_.park_retrieve_pending;
   int& park_pending = features_.park_pending;
   timeout& auto_redial_timer = features_.auto_redial_timer;
@@ -1694,7 +1693,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   channel_iterator& transfer_source = features_.transfer_source;
   channel_iterator& transfer_target = features_.transfer_target;
   list<unsigned>& transfer_held_calls = features_.transfer_held_calls;  // the calls that talked when Transfer began
-  timeout& transfer_auto_dial_timer = features_.transfer_auto_dial_timer;
   bool& awaiting_transfer_target = features_.awaiting_transfer_target;
   int& conference_mode = features_.conference_mode;
 

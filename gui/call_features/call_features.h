@@ -20,6 +20,7 @@
 //   dialog_screen.cpp    the Dialog screen, pickup from it, the keys' monitored dialogs
 //   multicast.cpp        the multicast pages' streams
 //   aoc.cpp              advice of charge
+//   transfer.cpp         the transfer key and screen, attended and blind transfer
 //   cmc.cpp              client matter codes
 
 #include <initializer_list>
@@ -269,6 +270,29 @@ class gui_call_features_host {
   virtual void draw_cancel_page(const str& body) = 0;
   virtual void set_headset_inactive(bool inactive) = 0;
 
+  // ---- Transfer ----
+  // The number entry's text, dial text and cursor emptied, guessing off.
+  virtual void clear_number_entry() = 0;
+  // The Transfer screen's entry starts with the preselection (guessing
+  // as set), and is emptied when the screen closes.
+  virtual void preset_transfer_entry() = 0;
+  virtual void clear_transfer_entry() = 0;
+  virtual str dial_text() = 0;
+  // A key as the state machine takes it.
+  virtual bool on_key(const str& key) = 0;
+  virtual bool hold_channel(channel_iterator channel, int option) = 0;
+  virtual void draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4]) = 0;
+  virtual void cancel_outgoing_calls(int reason) = 0;
+  // The stack's attended transfer of call a to call b, and forgetting a
+  // call's Refer-To once its transfer failed.
+  virtual void attended_transfer_call(const str& a, const str& b) = 0;
+  virtual void clear_refer_to(const str& call_id) = 0;
+  virtual void apply_speed_dial(str& number) = 0;
+  virtual void notify_call_event(int event_class, int value, const str& call_id) = 0;
+  virtual bool is_shared_line(int identity) = 0;
+  // The call may not be held now.
+  virtual bool is_hold_blocked(const str& call_id) = 0;
+
   // ---- Client matter codes ----
   // The stack's client-matter-code event of a call (code: CMC_CODE's).
   virtual void process_cmc_key(const str& key, const str& call_id, const str& code) = 0;
@@ -452,6 +476,37 @@ class gui_call_features {
   // Runs the handler of a state-filtered timer's data ("proc") when the
   // screen state is in its "states" list, then ends the timer.
   static void run_state_filtered_timer(const str& name, TimerManager* manager);
+
+  // ---- Transfer (transfer.cpp) ----
+  // The transfer key in a call state; true when it acted.
+  bool transfer_key_action();
+  void set_transfer_partner(channel_iterator channel);
+  // In the Transfer state, or a transfer target is being typed.
+  bool transfer_pending();
+  bool select_transfer_target(bool forwards);
+  // True when it left the Transfer state.
+  bool check_transfer_partners();
+  void enter_transfer_number();
+  // Abandons a pending target entry and takes back the calls held for it.
+  void finish_pending_conference();
+  // The Transfer screen.
+  void enter_on_transfer();
+  void leave_transfer();
+  void user_input_on_transfer();
+  bool key_on_transfer(const str& key);
+  void display_on_transfer();
+  static void transfer_auto_dial_expired(void* features, void*);
+  // Transfers call a (a channel id, or a number) to call b or a number:
+  // 0 done, 1 no partners, 2 an unknown channel id, 4 refused by settings.
+  int InterfaceTransfer(const str& a, const str& b, bool a_is_channel, bool b_is_channel);
+  void attended_transfer(channel_iterator source, channel_iterator target);
+  bool blind_transfer_channel(channel_iterator* channel, const str& target);
+  bool blind_transfer(channel_iterator channel, const str& target);
+  void deflect_call(channel_iterator ringing, const str& target);
+  void if_transfer_failed(const str& call_id, bool retrieve);
+  // A call from identity 1..12 (on its seized line when it is shared).
+  void call_on_identity(const str& number, const str& local_address, const str& request_target,
+                        const str& extra_headers, int identity);
 
   // ---- Client matter codes (cmc.cpp) ----
   void set_cmc_events(bool on);

@@ -379,6 +379,30 @@ class fake_host : public gui_call_features_host {
   bool minibrowser_owns_screen() override { return false; }
   void draw_cancel_page(const str& body) override { page = body; }
   void set_headset_inactive(bool inactive) override { log.push_back(inactive ? "HEADSET OFF" : "HEADSET USED"); }
+  void clear_number_entry() override { edit_text.clear(); }
+  void preset_transfer_entry() override { edit_text = "0"; }
+  void clear_transfer_entry() override { edit_text.clear(); }
+  str dial_text() override { return typed; }
+  bool on_key(const str& key) override {
+    log.push_back("KEY " + key);
+    return true;
+  }
+  bool hold_channel(channel_iterator channel, int) override {
+    log.push_back("HOLD CALL " + str(channel->id, 0));
+    return true;
+  }
+  void draw_plain_call_screen(const str& title, const str& main, const str&, const int*) override {
+    page = title + "|" + main;
+  }
+  void cancel_outgoing_calls(int reason) override { log.push_back("CANCEL OUTGOING " + str(reason, 0)); }
+  void attended_transfer_call(const str& a, const str& b) override { log.push_back("ATTENDED " + a + " " + b); }
+  void clear_refer_to(const str& call_id) override { log.push_back("FORGET REFER " + call_id); }
+  void apply_speed_dial(str& number) override {
+    if (number == "7") number = "777";
+  }
+  void notify_call_event(int, int, const str& call_id) override { log.push_back("EVENT " + call_id); }
+  bool is_shared_line(int) override { return false; }
+  bool is_hold_blocked(const str&) override { return false; }
   void process_cmc_key(const str& key, const str& call_id, const str& code) override {
     log.push_back(key + " " + call_id + (code.empty() ? str() : " " + code));
   }
@@ -413,6 +437,7 @@ class fake_host : public gui_call_features_host {
   int offer_subscribed = -1;
   int conference_id = 0;
   TimerManager named_timers;
+  str typed;
   gui_state home = gui_state::idle;
   SelectionListCtx list_widget;
   key_dialog_state key_dialogs[4];
@@ -1229,5 +1254,118 @@ TEST_F(call_features_component, DialogPickupPressesTheKeyOrCallsTheParty) {
   host.db.set_value(sid::refuse_call_pickup_of_connected_calls, "on", true);
   select({{"monitor_remote", "<sip:300@pbx>"}});
   features.pickup_selected_dialog(2);
+  EXPECT_EQ(take(), "");
+}
+
+// The Transfer screen: the other calls are held and the first other call
+// that has not ended is the target; the arrows go round the others
+// (never the call that goes, nor an ended one); OK joins the two.
+TEST_F(call_features_component, TransferScreenGoesRoundTheOtherCallsAndJoinsTwo) {
+  gui_calls::channel_iterator source = add_channel(1, line_status::connected);
+  add_channel(2, line_status::closed);
+  add_channel(3, line_status::holding)->remote = "Carol";
+  add_channel(4, line_status::holding)->remote = "Dave";
+  features.set_transfer_partner(source);
+  host.shown = gui_state::transfer;
+  features.enter_on_transfer();
+  EXPECT_EQ(take(), "HOLD OTHERS 0");
+  EXPECT_EQ(host.edit_text, "0");
+  ASSERT_EQ(features.transfer_held_calls.count(), 1);
+  EXPECT_EQ(*features.transfer_held_calls.begin(), 1u);
+  features.display_on_transfer();
+  EXPECT_TRUE(host.page.ends_with("|Carol")) << host.page.c_str();
+
+  EXPECT_TRUE(features.key_on_transfer("RIGHT"));
+  EXPECT_EQ(features.transfer_target->id, 4);
+  EXPECT_TRUE(features.key_on_transfer("F_RIGHT"));
+  EXPECT_EQ(features.transfer_target->id, 3);
+  EXPECT_TRUE(features.key_on_transfer("LEFT"));
+  EXPECT_EQ(features.transfer_target->id, 4);
+  EXPECT_EQ(take(), "REDRAW | REDRAW | REDRAW");
+  EXPECT_FALSE(features.key_on_transfer("ENTER"));
+  EXPECT_EQ(take(), "ATTENDED 4 1 | BEST!");
+
+  // Without another call the user types the target.
+  calls.channels.clear();
+  features.set_transfer_partner(add_channel(5, line_status::connected));
+  features.enter_on_transfer();
+  EXPECT_TRUE(features.awaiting_transfer_target);
+  EXPECT_TRUE(features.transfer_pending());
+  EXPECT_EQ(take(), "HOLD OTHERS 0 | " + goto_text(gui_state::edit_number));
+  // Given up: the code entry's end is told and the entry ends.
+  features.finish_pending_conference();
+  EXPECT_FALSE(features.transfer_pending());
+  EXPECT_FALSE(features.awaiting_transfer_target);
+  EXPECT_EQ(take(), "CMC_END 5");
+}
+
+// The transfer service by ids and numbers: what each case asks of the
+// stack and what it answers.
+TEST_F(call_features_component, TransferServiceByIdsAndNumbers) {
+  struct {
+    line_status::call_state_e state;
+    const char* a;
+    bool a_is_channel;
+    const char* b;
+    bool b_is_channel;
+    int refuse;  // the setting switched on, or -1
+    int result;
+    const char* requests;
+  } cases[] = {
+      {line_status::connected, "9", true, "1", true, -1, 2, ""},
+      {line_status::connected, "100", false, "200", false, -1, 1, ""},
+      // A talking call goes to a number by a blind transfer, speed dials
+      // resolved.
+      {line_status::connected, "1", true, "7", false, -1, 0,
+       "REFER 1 sip:777@id0 | URL transfer 1 | URL blind_transfer 1"},
+      {line_status::connected, "1", true, "7", false, sid::disable_blind_transfer, 4, ""},
+      // A ringing call is deflected to the number, and is a missed call.
+      {line_status::ringing, "1", true, "300", false, -1, 0,
+       "URL missed 1 | URL disconnected 1 | REDIRECT 1 sip:300@id2 user-busy | URL transfer 1 | "
+       "URL blind_transfer 1 | URL missed 1 | MISSED 1"},
+      {line_status::ringing, "1", true, "300", false, sid::disable_deflection, 4, ""},
+  };
+  for (const auto& c : cases) {
+    calls.channels.clear();
+    host.db.set_value(sid::disable_blind_transfer, "off", true);
+    host.db.set_value(sid::disable_deflection, "off", true);
+    if (c.refuse >= 0) host.db.set_value(c.refuse, "on", true);
+    add_channel(1, c.state);
+    take();
+    EXPECT_EQ(features.InterfaceTransfer(c.a, c.b, c.a_is_channel, c.b_is_channel), c.result) << c.a << " " << c.b;
+    EXPECT_STREQ(take().c_str(), c.requests) << c.a << " " << c.b;
+  }
+}
+
+// A failed transfer tells the call's listeners, forgets the Refer-To and
+// says so; the call is taken back only while no other call is active.
+TEST_F(call_features_component, FailedTransferTakesTheCallBackOnlyWhenNothingElseIsActive) {
+  add_channel(5, line_status::holding);
+  features.if_transfer_failed("5", true);
+  str told = take();
+  EXPECT_TRUE(told.starts_with("EVENT 5 | RETRIEVE 5 | BEST | FORGET REFER 5 | MESSAGE")) << told.c_str();
+  add_channel(6, line_status::connected);
+  features.if_transfer_failed("5", true);
+  EXPECT_TRUE(take().starts_with("EVENT 5 | BEST | FORGET REFER 5 | MESSAGE"));
+  features.if_transfer_failed("9", true);
+  EXPECT_EQ(take(), "EVENT 9");
+}
+
+// The Transfer screen's auto dial: the typed target is taken when the
+// wait runs out, nothing without one; leaving the screen stops it.
+TEST_F(call_features_component, TransferAutoDialTakesOnlyATypedTarget) {
+  host.db.set_value(sid::auto_dial, "2", true);
+  features.user_input_on_transfer();
+  advance(2100);
+  EXPECT_EQ(take(), "");
+  host.typed = "123";
+  features.user_input_on_transfer();
+  advance(1900);
+  EXPECT_EQ(take(), "");
+  advance(200);
+  EXPECT_EQ(take(), "BEST!");  // no partner left: the screen closes
+  features.user_input_on_transfer();
+  features.leave_transfer();
+  advance(3000);
   EXPECT_EQ(take(), "");
 }
