@@ -12,6 +12,7 @@
 //   completion.cpp   the completion service, number guessing and the guesses
 //   number_text.cpp  the US number format and IP addresses typed with stars
 //   number_entry.cpp the dialling screen's entry, leaving and timers
+//   guess.cpp        the number guessed from the typed text
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -19,6 +20,8 @@
 #include "core/uri.h"
 #include "settings/dialplan_template.h"
 #include "settings/setting_ids.h"
+
+struct tbook_entry;
 
 // What the dialling asks of the rest of the GUI. The GUI implements it;
 // tests hand a fake.
@@ -82,6 +85,18 @@ class gui_dialing_host {
   virtual bool offhook_call() = 0;
   virtual void clear_typed_text() = 0;
   virtual void end_intercom_request() = 0;
+  // Guessing the number: the chosen guess cleared, whether an idle screen
+  // is shown, a directory lookup of the typed text, the call lists' guess,
+  // the phone book's entries with their kind and shown name, and the stack
+  // asked for the proxy's configuration.
+  virtual void clear_selected_guess() = 0;
+  virtual bool is_idle_state() = 0;
+  virtual void request_directory_lookup(const str& text, int kind) = 0;
+  virtual str call_list_guess(const str& current, const str& typed, bool next) = 0;
+  virtual const list<tbook_entry>& tbook_entries() = 0;
+  virtual int tbook_entry_kind(const tbook_entry& entry) = 0;
+  virtual str tbook_display_name(const tbook_entry& entry) = 0;
+  virtual void send_proxy_config_publish() = 0;
 };
 
 class gui_dialing {
@@ -110,6 +125,12 @@ class gui_dialing {
   void add_guesses(const list<str>& texts, const list<str>& numbers);
   // The number-guessing request of the typed text.
   static void proxy_guess_timeout(void* dialing, void*);
+
+  // ---- The guessed number (guess.cpp) ----
+  // The guess of a typed text (with `next`, the one after the shown one);
+  // the text itself without one. Asks the directory and the completion
+  // service as guessing and the text's length allow.
+  str determine_guess_number(const str& prefix, bool guessing, bool next = false);
 
   // ---- The dialling screen's entry, leaving and timers (number_entry.cpp) ----
   void enter_on_edit_number();
