@@ -14,13 +14,6 @@ namespace {
 
 constexpr int kCursorStyleMs = 1000;
 
-// The length of the UTF-8 character that starts at `i`.
-int utf8_length_at(const str& text, int i) {
-  int n = 1;
-  while (i + n < text.length() && (static_cast<unsigned char>(text[i + n]) & 0xc0) == 0x80) ++n;
-  return n;
-}
-
 // One digit, "*", "#" or ".".
 bool is_dial_key(const str& key) {
   if (key.length() != 1) return false;
@@ -47,10 +40,6 @@ void gui_object::request_directory_lookup(const str& text, int kind) {
   request_info request;
   request.kind = kind;
   request_number_lookup(text, request);
-}
-
-bool gui_object::is_dialing() {
-  return state == gui_state::edit_number && (!selected_guess.empty() || !dial_text.empty());
 }
 
 // ---- the state's handlers ---------------------------------------------------
@@ -199,43 +188,6 @@ bool gui_object::number_entry_cancel() {
   finish_pending_conference();
   goto_best_state(true);
   if (state == gui_state::edit_number) display_on_edit_number(true);
-  return true;
-}
-
-// The cursor keys; right takes a shown guess into the number. Numbers
-// written right to left leave the keys to the generic action.
-bool gui_object::number_entry_cursor(bool right) {
-  if (edit_buffer.utf8_to_ucs2().ucs2_has_rtl()) return false;
-  if (!right) {
-    guess_active = 0;
-    if (edit_cursor > 0) edit_cursor -= utf8_last_char_length(edit_buffer.left(edit_cursor));
-    guess_offset = 0;
-    dial_text = edit_buffer;
-  } else {
-    if (guess_active != 0) {
-      edit_buffer = dial_text;
-      edit_cursor += guess_offset;
-      guess_active = 0;
-      guess_offset = 0;
-    }
-    if (edit_cursor + guess_offset < dial_text.length()) edit_cursor += utf8_length_at(dial_text, edit_cursor);
-  }
-  DisplayState(false, 0);
-  return true;
-}
-
-// Deletes the character before the cursor and looks the rest up again.
-bool gui_object::number_entry_back() {
-  if (edit_cursor > 0) {
-    int n = utf8_last_char_length(edit_buffer.left(edit_cursor));
-    edit_buffer = edit_buffer.left(edit_cursor - n) + edit_buffer.substr(edit_cursor);
-    edit_cursor -= n;
-  }
-  dial_text = edit_buffer;
-  if (back_by_multitap == 0 && guess_active != 0 && edit_buffer.length() >= setting(sid::guess_start_length).to_int(4))
-    request_directory_lookup(edit_buffer, 0);
-  back_by_multitap = 0;
-  DisplayState(false, 0);
   return true;
 }
 

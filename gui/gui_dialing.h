@@ -56,6 +56,12 @@ class gui_dialing_adapter : public gui_dialing_host {
   int tbook_entry_kind(const tbook_entry& entry) override;
   str tbook_display_name(const tbook_entry& entry) override;
   void send_proxy_config_publish() override;
+  int edit_cursor() override;
+  void set_edit_cursor(int cursor) override;
+  int last_char_length(const str& text) override;
+  bool back_by_multitap() override;
+  void clear_back_by_multitap() override;
+  bool has_selected_guess() override;
 
  private:
   gui_object& gui_;

@@ -97,6 +97,15 @@ class gui_dialing_host {
   virtual int tbook_entry_kind(const tbook_entry& entry) = 0;
   virtual str tbook_display_name(const tbook_entry& entry) = 0;
   virtual void send_proxy_config_publish() = 0;
+  // The dialling screen's cursor keys: the typed text's cursor, the length
+  // of its last character, a multi-tap back step pending (cleared after
+  // the back key), and whether a guess was chosen.
+  virtual int edit_cursor() = 0;
+  virtual void set_edit_cursor(int cursor) = 0;
+  virtual int last_char_length(const str& text) = 0;
+  virtual bool back_by_multitap() = 0;
+  virtual void clear_back_by_multitap() = 0;
+  virtual bool has_selected_guess() = 0;
 };
 
 class gui_dialing {
@@ -143,6 +152,12 @@ class gui_dialing {
   // The cursor back to its plain style, and the typed text guessed again
   // on the dialling screen.
   static void cursor_style_timeout(void* dialing, void*);
+  // A number is shown to dial (typed or a chosen guess).
+  bool is_dialing();
+  // The cursor keys (right takes a shown guess into the number) and the
+  // back key, which looks the rest up again.
+  bool number_entry_cursor(bool right);
+  bool number_entry_back();
 
   // ---- The typed number as text (number_text.cpp) ----
   // Digits only (the empty text counts).

@@ -70,6 +70,12 @@ class fake_host : public gui_dialing_host {
   int tbook_entry_kind(const tbook_entry& entry) override { return entry.name == "Group" ? 2 : 0; }
   str tbook_display_name(const tbook_entry& entry) override { return entry.name; }
   void send_proxy_config_publish() override { log.push_back("PROXY CONFIG"); }
+  int edit_cursor() override { return cursor; }
+  void set_edit_cursor(int at) override { cursor = at; }
+  int last_char_length(const str& text) override { return text.empty() ? 0 : 1; }
+  bool back_by_multitap() override { return multitap_back; }
+  void clear_back_by_multitap() override { multitap_back = false; }
+  bool has_selected_guess() override { return false; }
 
   settings db;
   str typed;
@@ -84,6 +90,8 @@ class fake_host : public gui_dialing_host {
   bool offhook = false;
   str listed;
   list<tbook_entry> book;
+  int cursor = 0;
+  bool multitap_back = false;
   list<str> log;
 };
 
@@ -405,4 +413,34 @@ TEST_F(dialing_component, TheGuessComesFromTheCallListsThenThePhoneBookAndNeverU
   host.db.set_value(sid::keyboard_lock, "true");
   EXPECT_EQ(dialing.determine_guess_number("5551", true), "5551");
   EXPECT_EQ(take(), "");
+}
+
+// Right takes a shown guess into the typed text; left gives it up. The
+// back key looks the rest up again unless it was a multi-tap step.
+TEST_F(dialing_component, TheCursorKeysTakeOrDropTheGuessAndBackLooksUpAgain) {
+  host.typed = "555";
+  host.cursor = 3;
+  dialing.dial_text = "Ann <5551234>";
+  dialing.guess_active = 1;
+  dialing.guess_offset = 5;
+  EXPECT_TRUE(dialing.number_entry_cursor(true));
+  EXPECT_EQ(host.typed, "Ann <5551234>");
+  EXPECT_EQ(host.cursor, 9);
+  EXPECT_EQ(dialing.guess_active, 0);
+  EXPECT_TRUE(dialing.number_entry_cursor(false));
+  EXPECT_EQ(host.cursor, 8);
+  take();
+
+  host.db.set_value(sid::guess_start_length, "3");
+  for (bool multitap : {false, true}) {
+    host.typed = "5551";
+    host.cursor = 4;
+    dialing.guess_active = 1;
+    host.multitap_back = multitap;
+    EXPECT_TRUE(dialing.number_entry_back());
+    EXPECT_EQ(host.typed, "555");
+    EXPECT_EQ(dialing.dial_text, "555");
+    EXPECT_FALSE(host.multitap_back);
+    EXPECT_EQ(take(), multitap ? "EDIT '555' | REDRAW" : "EDIT '555' | LOOKUP 555 0 | REDRAW") << multitap;
+  }
 }
