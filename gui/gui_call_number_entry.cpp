@@ -13,14 +13,6 @@
 namespace {
 
 constexpr int kCursorStyleMs = 1000;
-constexpr int kGuessRequestMs = 500;
-
-// The length of the UTF-8 character that starts at `i`.
-int utf8_length_at(const str& text, int i) {
-  int n = 1;
-  while (i + n < text.length() && (static_cast<unsigned char>(text[i + n]) & 0xc0) == 0x80) ++n;
-  return n;
-}
 
 // One digit, "*", "#" or ".".
 bool is_dial_key(const str& key) {
@@ -43,69 +35,11 @@ int gui_object::audio_device_of_key(const str& key) {
 
 // ---- the typed text ---------------------------------------------------------
 
-str gui_object::determine_guess_number(const str& prefix, bool guessing, bool next) {
-  guess_names.clear();
-  guess_numbers.clear();
-  guess_extra.clear();
-  selected_guess.clear();
-  if (prefix.empty() || setting_bool(sid::keyboard_lock)) return prefix;
-  int start_length = setting(sid::guess_start_length).to_int(4);
-  const bool idle_like = state == gui_state::edit_number || is_idle_state();
-  if (guessing && (!idle_like || prefix.length() >= start_length))
-    request_directory_lookup(prefix, setting_bool(sid::ldap_predict_text) ? 0 : 1);
-  if (guessing && prefix.length() >= start_length) {
-    const str listed = call_lists.GuessNumber(dial_text, prefix, next);
-    if (!listed.empty()) return listed;
-    for (const tbook_entry& entry : tbook_entries) {
-      if (tbook_entry_kind(entry) == 2) continue;
-      str display = tbook_get_attribute(entry, 1, false);
-      str candidate;
-      int at = entry.number.find(prefix, true);
-      int offset = 0;
-      if (at >= 0) {
-        candidate = display + " <" + entry.number + ">";
-        offset = at + display.length() + 2;
-      } else {
-        at = entry.name.find(prefix, false);
-        if (at < 0) continue;
-        candidate = entry.name + " <" + entry.number + ">";
-        offset = at;
-      }
-      if (next && !(!dial_text.empty() && str::less_nocase(dial_text, candidate))) continue;
-      guess_offset = offset;
-      return candidate;
-    }
-  }
-  if (next && dial_text != prefix) {
-    dial_text = prefix;
-    return determine_guess_number(prefix, true, true);
-  }
-  guess_offset = 0;
-  if (guess_request_pending || !guessing || prefix.length() < 2) return prefix;
-  if (next && !guess_result_text.empty()) {
-    // The completion service's next answer: a line, then its result.
-    str first = guess_result_text.pop_line();
-    str line = guess_result_text.pop_line();
-    return first.field(0, ',').empty() ? line.field(1, ',', true) : line.field(0, ',');
-  }
-  TIMEOUT_START(guess_timer, kGuessRequestMs, proxy_guess_timeout, 0, this, nullptr);
-  if (proxy_text.empty()) {
-    links_.sip.send_proxy_config_publish(str(current_identity(), 0));
-  } else {
-    TIMEOUT_START(url_guess_timer, kGuessRequestMs, completion_request_timeout, 0, this, nullptr);
-  }
-  return prefix;
-}
-
 // The directory's answers come later, as a list of contacts to choose from.
 void gui_object::request_directory_lookup(const str& text, int kind) {
   request_info request;
   request.kind = kind;
   request_number_lookup(text, request);
-}
-
-bool gui_object::is_dialing() {
-  return state == gui_state::edit_number && (!selected_guess.empty() || !dial_text.empty());
 }
 
 // ---- the state's handlers ---------------------------------------------------
@@ -254,43 +188,6 @@ bool gui_object::number_entry_cancel() {
   finish_pending_conference();
   goto_best_state(true);
   if (state == gui_state::edit_number) display_on_edit_number(true);
-  return true;
-}
-
-// The cursor keys; right takes a shown guess into the number. Numbers
-// written right to left leave the keys to the generic action.
-bool gui_object::number_entry_cursor(bool right) {
-  if (edit_buffer.utf8_to_ucs2().ucs2_has_rtl()) return false;
-  if (!right) {
-    guess_active = 0;
-    if (edit_cursor > 0) edit_cursor -= utf8_last_char_length(edit_buffer.left(edit_cursor));
-    guess_offset = 0;
-    dial_text = edit_buffer;
-  } else {
-    if (guess_active != 0) {
-      edit_buffer = dial_text;
-      edit_cursor += guess_offset;
-      guess_active = 0;
-      guess_offset = 0;
-    }
-    if (edit_cursor + guess_offset < dial_text.length()) edit_cursor += utf8_length_at(dial_text, edit_cursor);
-  }
-  DisplayState(false, 0);
-  return true;
-}
-
-// Deletes the character before the cursor and looks the rest up again.
-bool gui_object::number_entry_back() {
-  if (edit_cursor > 0) {
-    int n = utf8_last_char_length(edit_buffer.left(edit_cursor));
-    edit_buffer = edit_buffer.left(edit_cursor - n) + edit_buffer.substr(edit_cursor);
-    edit_cursor -= n;
-  }
-  dial_text = edit_buffer;
-  if (back_by_multitap == 0 && guess_active != 0 && edit_buffer.length() >= setting(sid::guess_start_length).to_int(4))
-    request_directory_lookup(edit_buffer, 0);
-  back_by_multitap = 0;
-  DisplayState(false, 0);
   return true;
 }
 

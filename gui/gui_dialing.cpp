@@ -92,6 +92,28 @@ void gui_dialing_adapter::clear_typed_text() {
 }
 
 void gui_dialing_adapter::end_intercom_request() { gui_.intercom_next_call = false; }
+void gui_dialing_adapter::clear_selected_guess() { gui_.selected_guess.clear(); }
+bool gui_dialing_adapter::is_idle_state() { return gui_.is_idle_state(); }
+void gui_dialing_adapter::request_directory_lookup(const str& text, int kind) {
+  gui_.request_directory_lookup(text, kind);
+}
+str gui_dialing_adapter::call_list_guess(const str& current, const str& typed, bool next) {
+  return gui_.call_lists.GuessNumber(current, typed, next);
+}
+int gui_dialing_adapter::edit_cursor() { return gui_.edit_cursor; }
+void gui_dialing_adapter::set_edit_cursor(int cursor) { gui_.edit_cursor = cursor; }
+int gui_dialing_adapter::last_char_length(const str& text) { return gui_object::utf8_last_char_length(text); }
+bool gui_dialing_adapter::back_by_multitap() { return gui_.back_by_multitap != 0; }
+void gui_dialing_adapter::clear_back_by_multitap() { gui_.back_by_multitap = 0; }
+bool gui_dialing_adapter::has_selected_guess() { return !gui_.selected_guess.empty(); }
+const list<tbook_entry>& gui_dialing_adapter::tbook_entries() { return gui_.tbook_entries; }
+int gui_dialing_adapter::tbook_entry_kind(const tbook_entry& entry) { return gui_.tbook_entry_kind(entry); }
+str gui_dialing_adapter::tbook_display_name(const tbook_entry& entry) {
+  return gui_.tbook_get_attribute(entry, 1, false);
+}
+void gui_dialing_adapter::send_proxy_config_publish() {
+  gui_.links().sip.send_proxy_config_publish(str(gui_.current_identity(), 0));
+}
 
 // ---- Dial plan -----------------------------------------------------------------
 
@@ -130,6 +152,13 @@ void gui_object::add_number_guesses(const list<str>& lines, const list<str>& add
 void gui_object::add_guesses(const list<str>& texts, const list<str>& numbers) { dialing_.add_guesses(texts, numbers); }
 void gui_object::proxy_guess_timeout(void* gui, void*) {
   gui_dialing::proxy_guess_timeout(&self(gui)->dialing_, nullptr);
+}
+
+bool gui_object::is_dialing() { return dialing_.is_dialing(); }
+bool gui_object::number_entry_cursor(bool right) { return dialing_.number_entry_cursor(right); }
+bool gui_object::number_entry_back() { return dialing_.number_entry_back(); }
+str gui_object::determine_guess_number(const str& prefix, bool guessing, bool next) {
+  return dialing_.determine_guess_number(prefix, guessing, next);
 }
 
 // ---- The typed number as text ------------------------------------------------------

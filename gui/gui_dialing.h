@@ -48,6 +48,20 @@ class gui_dialing_adapter : public gui_dialing_host {
   bool offhook_call() override;
   void clear_typed_text() override;
   void end_intercom_request() override;
+  void clear_selected_guess() override;
+  bool is_idle_state() override;
+  void request_directory_lookup(const str& text, int kind) override;
+  str call_list_guess(const str& current, const str& typed, bool next) override;
+  const list<tbook_entry>& tbook_entries() override;
+  int tbook_entry_kind(const tbook_entry& entry) override;
+  str tbook_display_name(const tbook_entry& entry) override;
+  void send_proxy_config_publish() override;
+  int edit_cursor() override;
+  void set_edit_cursor(int cursor) override;
+  int last_char_length(const str& text) override;
+  bool back_by_multitap() override;
+  void clear_back_by_multitap() override;
+  bool has_selected_guess() override;
 
  private:
   gui_object& gui_;

@@ -12,6 +12,7 @@
 //   completion.cpp   the completion service, number guessing and the guesses
 //   number_text.cpp  the US number format and IP addresses typed with stars
 //   number_entry.cpp the dialling screen's entry, leaving and timers
+//   guess.cpp        the number guessed from the typed text
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -19,6 +20,8 @@
 #include "core/uri.h"
 #include "settings/dialplan_template.h"
 #include "settings/setting_ids.h"
+
+struct tbook_entry;
 
 // What the dialling asks of the rest of the GUI. The GUI implements it;
 // tests hand a fake.
@@ -82,6 +85,27 @@ class gui_dialing_host {
   virtual bool offhook_call() = 0;
   virtual void clear_typed_text() = 0;
   virtual void end_intercom_request() = 0;
+  // Guessing the number: the chosen guess cleared, whether an idle screen
+  // is shown, a directory lookup of the typed text, the call lists' guess,
+  // the phone book's entries with their kind and shown name, and the stack
+  // asked for the proxy's configuration.
+  virtual void clear_selected_guess() = 0;
+  virtual bool is_idle_state() = 0;
+  virtual void request_directory_lookup(const str& text, int kind) = 0;
+  virtual str call_list_guess(const str& current, const str& typed, bool next) = 0;
+  virtual const list<tbook_entry>& tbook_entries() = 0;
+  virtual int tbook_entry_kind(const tbook_entry& entry) = 0;
+  virtual str tbook_display_name(const tbook_entry& entry) = 0;
+  virtual void send_proxy_config_publish() = 0;
+  // The dialling screen's cursor keys: the typed text's cursor, the length
+  // of its last character, a multi-tap back step pending (cleared after
+  // the back key), and whether a guess was chosen.
+  virtual int edit_cursor() = 0;
+  virtual void set_edit_cursor(int cursor) = 0;
+  virtual int last_char_length(const str& text) = 0;
+  virtual bool back_by_multitap() = 0;
+  virtual void clear_back_by_multitap() = 0;
+  virtual bool has_selected_guess() = 0;
 };
 
 class gui_dialing {
@@ -111,6 +135,12 @@ class gui_dialing {
   // The number-guessing request of the typed text.
   static void proxy_guess_timeout(void* dialing, void*);
 
+  // ---- The guessed number (guess.cpp) ----
+  // The guess of a typed text (with `next`, the one after the shown one);
+  // the text itself without one. Asks the directory and the completion
+  // service as guessing and the text's length allow.
+  str determine_guess_number(const str& prefix, bool guessing, bool next = false);
+
   // ---- The dialling screen's entry, leaving and timers (number_entry.cpp) ----
   void enter_on_edit_number();
   void leave_edit_number();
@@ -122,6 +152,12 @@ class gui_dialing {
   // The cursor back to its plain style, and the typed text guessed again
   // on the dialling screen.
   static void cursor_style_timeout(void* dialing, void*);
+  // A number is shown to dial (typed or a chosen guess).
+  bool is_dialing();
+  // The cursor keys (right takes a shown guess into the number) and the
+  // back key, which looks the rest up again.
+  bool number_entry_cursor(bool right);
+  bool number_entry_back();
 
   // ---- The typed number as text (number_text.cpp) ----
   // Digits only (the empty text counts).

@@ -1,6 +1,6 @@
 // The dialling screen's entry and leaving, and its timers: the entry given
 // up after a minute without input, the hint shown after a pause, and the
-// cursor's style after a multi-tap character.
+// cursor's style after a multi-tap character; its cursor and back keys.
 
 #include "gui/dialing/dialing.h"
 
@@ -11,6 +11,13 @@ constexpr int kDialHintMs = 5000;
 constexpr int kCursorStyleMs = 1000;
 
 gui_dialing* self(void* dialing) { return static_cast<gui_dialing*>(dialing); }
+
+// The length of the UTF-8 character that starts at `i`.
+int utf8_length_at(const str& text, int i) {
+  int n = 1;
+  while (i + n < text.length() && (static_cast<unsigned char>(text[i + n]) & 0xc0) == 0x80) ++n;
+  return n;
+}
 
 }  // namespace
 
@@ -81,4 +88,52 @@ void gui_dialing::cursor_style_timeout(void* dialing, void*) {
   d->cursor_style = 2;
   if (d->host_.dialing_shown()) d->dial_text = d->host_.guess_number(d->host_.edit_buffer(), d->guess_active != 0);
   d->host_.redraw();
+}
+
+bool gui_dialing::is_dialing() { return host_.dialing_shown() && (host_.has_selected_guess() || !dial_text.empty()); }
+
+// The cursor keys; right takes a shown guess into the number. Numbers
+// written right to left leave the keys to the generic action.
+bool gui_dialing::number_entry_cursor(bool right) {
+  str edit_buffer = host_.edit_buffer();
+  int edit_cursor = host_.edit_cursor();
+  if (edit_buffer.utf8_to_ucs2().ucs2_has_rtl()) return false;
+  if (!right) {
+    guess_active = 0;
+    if (edit_cursor > 0) edit_cursor -= host_.last_char_length(edit_buffer.left(edit_cursor));
+    guess_offset = 0;
+    dial_text = edit_buffer;
+  } else {
+    if (guess_active != 0) {
+      edit_buffer = dial_text;
+      host_.set_edit_buffer(edit_buffer);
+      edit_cursor += guess_offset;
+      guess_active = 0;
+      guess_offset = 0;
+    }
+    if (edit_cursor + guess_offset < dial_text.length()) edit_cursor += utf8_length_at(dial_text, edit_cursor);
+  }
+  host_.set_edit_cursor(edit_cursor);
+  host_.redraw();
+  return true;
+}
+
+// Deletes the character before the cursor and looks the rest up again.
+bool gui_dialing::number_entry_back() {
+  str edit_buffer = host_.edit_buffer();
+  int edit_cursor = host_.edit_cursor();
+  if (edit_cursor > 0) {
+    int n = host_.last_char_length(edit_buffer.left(edit_cursor));
+    edit_buffer = edit_buffer.left(edit_cursor - n) + edit_buffer.substr(edit_cursor);
+    edit_cursor -= n;
+    host_.set_edit_buffer(edit_buffer);
+    host_.set_edit_cursor(edit_cursor);
+  }
+  dial_text = edit_buffer;
+  if (!host_.back_by_multitap() && guess_active != 0 &&
+      edit_buffer.length() >= setting(sid::guess_start_length).to_int(4))
+    host_.request_directory_lookup(edit_buffer, 0);
+  host_.clear_back_by_multitap();
+  host_.redraw();
+  return true;
 }

@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "gui/dialing/dialing.h"
 #include "settings/settings.h"
+#include "settings/tbook_entry.h"
 
 namespace {
 
@@ -59,6 +60,22 @@ class fake_host : public gui_dialing_host {
     log.push_back("CLEAR TEXT");
   }
   void end_intercom_request() override { log.push_back("END INTERCOM"); }
+  void clear_selected_guess() override {}
+  bool is_idle_state() override { return false; }
+  void request_directory_lookup(const str& text, int kind) override {
+    log.push_back("LOOKUP " + text + " " + str(kind, 0));
+  }
+  str call_list_guess(const str&, const str& text, bool) override { return text == listed ? listed + " Eve" : str(); }
+  const list<tbook_entry>& tbook_entries() override { return book; }
+  int tbook_entry_kind(const tbook_entry& entry) override { return entry.name == "Group" ? 2 : 0; }
+  str tbook_display_name(const tbook_entry& entry) override { return entry.name; }
+  void send_proxy_config_publish() override { log.push_back("PROXY CONFIG"); }
+  int edit_cursor() override { return cursor; }
+  void set_edit_cursor(int at) override { cursor = at; }
+  int last_char_length(const str& text) override { return text.empty() ? 0 : 1; }
+  bool back_by_multitap() override { return multitap_back; }
+  void clear_back_by_multitap() override { multitap_back = false; }
+  bool has_selected_guess() override { return false; }
 
   settings db;
   str typed;
@@ -71,6 +88,10 @@ class fake_host : public gui_dialing_host {
   bool shown_screen = true;
   int mode = 0;
   bool offhook = false;
+  str listed;
+  list<tbook_entry> book;
+  int cursor = 0;
+  bool multitap_back = false;
   list<str> log;
 };
 
@@ -358,3 +379,68 @@ TEST_F(dialing_component, LeavingTheDiallingScreenStopsItsTimers) {
 }
 
 }  // namespace
+
+// A typed text of the start length is guessed from the call lists first,
+// then from the phone book's numbers and names (a group is skipped); a
+// shorter text only asks the services after a pause; no guess under the
+// keyboard lock.
+TEST_F(dialing_component, TheGuessComesFromTheCallListsThenThePhoneBookAndNeverUnderTheLock) {
+  const char* const entries[][2] = {{"Group", "5551"}, {"Ann", "5551234"}, {"Bob", "777"}};
+  for (const auto& e : entries) {
+    tbook_entry entry;
+    entry.name = e[0];
+    entry.number = e[1];
+    host.book.push_back(entry);
+  }
+  host.db.set_value(sid::guess_start_length, "3");
+  host.listed = "888";
+  struct row {
+    const char* typed;
+    const char* guess;
+    int offset;
+  };
+  const row rows[] = {{"888", "888 Eve", 0}, {"5551", "Ann <5551234>", 5}, {"bob", "Bob <777>", 0}};
+  for (const row& r : rows) {
+    EXPECT_EQ(dialing.determine_guess_number(r.typed, true), r.guess) << r.typed;
+    EXPECT_EQ(dialing.guess_offset, r.offset) << r.typed;
+    EXPECT_EQ(take(), str("LOOKUP ") + r.typed + " 1") << r.typed;
+  }
+  // Without a proxy the stack is asked for its configuration.
+  EXPECT_EQ(dialing.determine_guess_number("55", true), "55");
+  EXPECT_EQ(take(), "PROXY CONFIG");
+  EXPECT_TRUE(dialing.guess_timer.armed());
+  dialing.guess_timer.stop();
+  host.db.set_value(sid::keyboard_lock, "true");
+  EXPECT_EQ(dialing.determine_guess_number("5551", true), "5551");
+  EXPECT_EQ(take(), "");
+}
+
+// Right takes a shown guess into the typed text; left gives it up. The
+// back key looks the rest up again unless it was a multi-tap step.
+TEST_F(dialing_component, TheCursorKeysTakeOrDropTheGuessAndBackLooksUpAgain) {
+  host.typed = "555";
+  host.cursor = 3;
+  dialing.dial_text = "Ann <5551234>";
+  dialing.guess_active = 1;
+  dialing.guess_offset = 5;
+  EXPECT_TRUE(dialing.number_entry_cursor(true));
+  EXPECT_EQ(host.typed, "Ann <5551234>");
+  EXPECT_EQ(host.cursor, 9);
+  EXPECT_EQ(dialing.guess_active, 0);
+  EXPECT_TRUE(dialing.number_entry_cursor(false));
+  EXPECT_EQ(host.cursor, 8);
+  take();
+
+  host.db.set_value(sid::guess_start_length, "3");
+  for (bool multitap : {false, true}) {
+    host.typed = "5551";
+    host.cursor = 4;
+    dialing.guess_active = 1;
+    host.multitap_back = multitap;
+    EXPECT_TRUE(dialing.number_entry_back());
+    EXPECT_EQ(host.typed, "555");
+    EXPECT_EQ(dialing.dial_text, "555");
+    EXPECT_FALSE(host.multitap_back);
+    EXPECT_EQ(take(), multitap ? "EDIT '555' | REDRAW" : "EDIT '555' | LOOKUP 555 0 | REDRAW") << multitap;
+  }
+}
