@@ -24,6 +24,7 @@ constexpr int kCallRefreshMs = 1000;
 str gui_call_features_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
 str gui_call_features_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
 bool gui_call_features_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
+bool gui_call_features_adapter::key_is_function_key() { return gui_.key_is_function_key != 0; }
 
 gui_state gui_call_features_adapter::state() { return gui_.state; }
 bool gui_call_features_adapter::is_idle_state() { return gui_.is_idle_state(); }

@@ -22,6 +22,7 @@ class gui_call_features_adapter : public gui_call_features_host {
   bool setting_bool(int id, int index) override;
 
   gui_state state() override;
+  bool key_is_function_key() override;
   bool is_idle_state() override;
   void goto_state(gui_state state) override;
   void goto_best_state(bool force) override;

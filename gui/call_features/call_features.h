@@ -58,6 +58,8 @@ class gui_call_features_host {
   virtual bool is_idle_state() = 0;
   virtual void goto_state(gui_state state) = 0;
   virtual void goto_best_state(bool force) = 0;
+  // The key being handled came from a function key.
+  virtual bool key_is_function_key() = 0;
 
   // ---- Channels as the GUI keeps them ----
   // The calls' id counter (the last id handed out).

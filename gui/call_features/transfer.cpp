@@ -48,7 +48,7 @@ bool gui_call_features::transfer_key_action() {
   channel_iterator ringing = calls_.ringing_channel();
   if (ringing.valid() && !host_.setting_bool(sid::disable_deflection, -1)) {
     bool only_ringing = calls_.count_channels(line_status::ringing, true) == 0;
-    if (only_ringing || key_is_function_key != 0) {
+    if (only_ringing || host_.key_is_function_key()) {
       transfer_source = ringing;
       cmc_for_active_call(false);
       host_.goto_state(gui_state::transfer);

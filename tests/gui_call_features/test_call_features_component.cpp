@@ -176,6 +176,7 @@ class fake_host : public gui_call_features_host {
 
   gui_state state() override { return shown; }
   bool is_idle_state() override { return shown == gui_state::idle; }
+  bool key_is_function_key() override { return false; }
   void goto_state(gui_state state) override {
     shown = state;
     log.push_back(goto_text(state));
