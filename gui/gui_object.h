@@ -674,8 +674,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool redirect_key_active(const str& target, int index);
   bool auto_answer_key_active(const str& value);
   bool handle_fkey_button(const str& key);
-  bool handle_fkey_call_agent(const str& key);
-  bool handle_agent_key(const str& name);
+  bool handle_fkey_call_agent(const str& key) { return keys_.handle_fkey_call_agent(key); }
+  bool handle_agent_key(const str& name) { return keys_.handle_agent_key(name); }
   bool handle_fkey_line(const str& key);
   bool handle_fkey_dest(const str& key);
   bool dial_fkey_target(int index, const str& type, const str& target, const str& identity_text);

@@ -19,6 +19,8 @@
 //   lock_keys.cpp      the keys the lock lets pass, emergency numbers on
 //                      the locked keypad, the PIN editor opened and closed
 //   key_entry.cpp      the last key events, the keypad filter, held "*"
+//   agent_keys.cpp     the call agent keys
+//   fkey_type_names.*  the type words of the keys' settings
 
 #include <cstdint>
 
@@ -82,6 +84,9 @@ class gui_keys_host {
   virtual bool mute_state() = 0;
   virtual bool has_new_messages() = 0;
   virtual int agent_state() = 0;
+  // The agent state as the presence model keeps it; `report`: sent to the
+  // server.
+  virtual void set_agent_state(int state, bool report) = 0;
   virtual int find_multicast_port(const str& name) = 0;
   // A remote key's number ("1".."150", "dnd", "hook") as its record, -1
   // when it names none.
@@ -245,6 +250,12 @@ class gui_keys {
   // release. Returns 1 to stop with false, 0 to go on; `as_press` is set
   // when the event counts as a press from here on.
   int held_star_key(bool pressed, bool locked, int lock_secs, bool& as_press);
+
+  // ---- Call agent keys (agent_keys.cpp) ----
+  // A call_agent function key; refused without feature-key synchronisation.
+  bool handle_fkey_call_agent(const str& key);
+  // An agent key name to the next agent state; false when it changes none.
+  bool handle_agent_key(const str& name);
 
   // ---- LEDs (leds.cpp) ----
   // With `remember`, an unchanged state and colour are not sent again.
