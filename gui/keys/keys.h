@@ -20,6 +20,7 @@
 //                      the locked keypad, the PIN editor opened and closed
 //   key_entry.cpp      the last key events, the keypad filter, held "*"
 //   agent_keys.cpp     the call agent keys
+//   park_key.cpp       the delay in which park-key presses are refused
 //   fkey_type_names.*  the type words of the keys' settings
 
 #include <cstdint>
@@ -257,6 +258,12 @@ class gui_keys {
   // An agent key name to the next agent state; false when it changes none.
   bool handle_agent_key(const str& name);
 
+  // ---- The park key's delay (park_key.cpp) ----
+  // Park-key presses are refused for fkey_delay_timeout seconds (at most
+  // two weeks).
+  void start_ignoring_park_key();
+  static void park_key_ignore_timeout(void* keys, void*);
+
   // ---- LEDs (leds.cpp) ----
   // With `remember`, an unchanged state and colour are not sent again.
   void set_led(int index, int state, int colour, bool remember);
@@ -362,6 +369,7 @@ class gui_keys {
   bool expansion_keys_set_up = false;
   int call_from_fkey = 0;
   int ignore_park_key = 0;
+  timeout ignore_park_key_timer;  // ends the refusal of park-key presses
   str barge_in_key;  // the shared-appearance key waiting for the barge-in answer
   // The function keys' records and the dialog subscriptions they hold.
   FkeyDefinition fkeys[kFkeys];

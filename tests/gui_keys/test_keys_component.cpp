@@ -717,4 +717,22 @@ TEST_F(keys_component, AgentKeysStepTheAgentStateAndReportIt) {
   EXPECT_EQ(host.agent, 0);
 }
 
+// A park key refuses further presses for fkey_delay_timeout seconds, at
+// most two weeks; a new press starts the delay again; its end lets them in.
+TEST_F(keys_component, TheParkKeyDelayIsCappedAndEndsTheRefusal) {
+  struct {
+    const char* secs;
+    int delay_ms;
+  } cases[] = {{"5", 5000}, {"1209600", 1209600000}, {"99999999", 1209600000}, {"0", 0}};
+  for (const auto& c : cases) {
+    host.db.set_value(sid::fkey_delay_timeout, c.secs);
+    keys.start_ignoring_park_key();
+    EXPECT_EQ(keys.ignore_park_key, 1) << c.secs;
+    EXPECT_EQ(keys.ignore_park_key_timer.delay(), c.delay_ms) << c.secs;
+    gui_keys::park_key_ignore_timeout(&keys, nullptr);
+    EXPECT_EQ(keys.ignore_park_key, 0) << c.secs;
+  }
+  keys.ignore_park_key_timer.stop();
+}
+
 }  // namespace
