@@ -412,6 +412,7 @@ bool gui_keys_adapter::dnd_allowed(int identity) { return gui_.dnd_allowed(ident
 bool gui_keys_adapter::mute_state() { return gui_.mute_state(); }
 bool gui_keys_adapter::has_new_messages() { return gui_.has_new_messages(); }
 int gui_keys_adapter::agent_state() { return gui_.links().presence.GetAgentState(); }
+void gui_keys_adapter::set_agent_state(int state, bool report) { gui_.links().presence.SetAgentState(state, report); }
 int gui_keys_adapter::find_multicast_port(const str& name) { return gui_.find_multicast_port(name); }
 int gui_keys_adapter::parse_led_key(const str& text) { return gui_.parse_led_key(text); }
 PhoneStateConditions* gui_keys_adapter::message_led_conditions() { return gui_.message_led_conditions; }

@@ -41,6 +41,7 @@ class gui_keys_adapter : public gui_keys_host {
   bool mute_state() override;
   bool has_new_messages() override;
   int agent_state() override;
+  void set_agent_state(int state, bool report) override;
   int find_multicast_port(const str& name) override;
   int parse_led_key(const str& text) override;
   PhoneStateConditions* message_led_conditions() override;

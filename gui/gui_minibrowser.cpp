@@ -7,7 +7,7 @@
 
 #include "core/log.h"
 #include "core/pending.h"
-#include "gui/gui_fkey_type_names.h"
+#include "gui/keys/fkey_type_names.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
 #include "models/presence.h"

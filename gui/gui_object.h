@@ -638,8 +638,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool redirect_key_active(const str& target, int index);
   bool auto_answer_key_active(const str& value);
   bool handle_fkey_button(const str& key);
-  bool handle_fkey_call_agent(const str& key);
-  bool handle_agent_key(const str& name);
+  bool handle_fkey_call_agent(const str& key) { return keys_.handle_fkey_call_agent(key); }
+  bool handle_agent_key(const str& name) { return keys_.handle_agent_key(name); }
   bool handle_fkey_line(const str& key);
   bool handle_fkey_dest(const str& key);
   bool dial_fkey_target(int index, const str& type, const str& target, const str& identity_text);
@@ -654,8 +654,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool handle_fkey_recorder(const str& key);
   void handle_line_key_channel(channel_iterator channel);
   void start_dialing_on_channel(channel_iterator channel, const str& number);
-  void start_ignoring_park_key();
-  static void park_key_ignore_timeout(void* gui, void*);
+  void start_ignoring_park_key() { keys_.start_ignoring_park_key(); }
+  static void park_key_ignore_timeout(void* gui, void*) {
+    gui_keys::park_key_ignore_timeout(&static_cast<gui_object*>(gui)->keys_, nullptr);
+  }
   // Sends an action URL of a key, a remote key or a notification, its "$"
   // query values filled in as for the phone's own events.
   void post_action_url(const WebUri& uri);
@@ -1579,7 +1581,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int add_channel_entry(int type, channel_iterator channel);
   // The idle screen's line of unseen missed calls.
   str missed_calls_text(int missed);
-  timeout ignore_park_key_timer;
   identity_state identities[kIdentities];
   uri_normal_memo asked_address_normal;  // of the last address identity_for_address was asked
   TimerManager timers;
@@ -1850,6 +1851,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& pin_tries = keys_.pin_tries;
   int& call_from_fkey = keys_.call_from_fkey;
   int& ignore_park_key = keys_.ignore_park_key;
+  timeout& ignore_park_key_timer = keys_.ignore_park_key_timer;
   str& barge_in_key = keys_.barge_in_key;
   FkeyDefinition (&fkeys)[kFkeys] = keys_.fkeys;
   FkeyDefinition (&fixed_fkeys)[kFixedFkeys] = keys_.fixed_fkeys;

@@ -19,6 +19,9 @@
 //   lock_keys.cpp      the keys the lock lets pass, emergency numbers on
 //                      the locked keypad, the PIN editor opened and closed
 //   key_entry.cpp      the last key events, the keypad filter, held "*"
+//   agent_keys.cpp     the call agent keys
+//   park_key.cpp       the delay in which park-key presses are refused
+//   fkey_type_names.*  the type words of the keys' settings
 
 #include <cstdint>
 
@@ -82,6 +85,9 @@ class gui_keys_host {
   virtual bool mute_state() = 0;
   virtual bool has_new_messages() = 0;
   virtual int agent_state() = 0;
+  // The agent state as the presence model keeps it; `report`: sent to the
+  // server.
+  virtual void set_agent_state(int state, bool report) = 0;
   virtual int find_multicast_port(const str& name) = 0;
   // A remote key's number ("1".."150", "dnd", "hook") as its record, -1
   // when it names none.
@@ -248,6 +254,18 @@ class gui_keys {
   // when the event counts as a press from here on.
   int held_star_key(bool pressed, bool locked, int lock_secs, bool& as_press);
 
+  // ---- Call agent keys (agent_keys.cpp) ----
+  // A call_agent function key; refused without feature-key synchronisation.
+  bool handle_fkey_call_agent(const str& key);
+  // An agent key name to the next agent state; false when it changes none.
+  bool handle_agent_key(const str& name);
+
+  // ---- The park key's delay (park_key.cpp) ----
+  // Park-key presses are refused for fkey_delay_timeout seconds (at most
+  // two weeks).
+  void start_ignoring_park_key();
+  static void park_key_ignore_timeout(void* keys, void*);
+
   // ---- LEDs (leds.cpp) ----
   // With `remember`, an unchanged state and colour are not sent again.
   void set_led(int index, int state, int colour, bool remember);
@@ -352,6 +370,7 @@ class gui_keys {
   bool expansion_keys_set_up = false;
   int call_from_fkey = 0;
   int ignore_park_key = 0;
+  timeout ignore_park_key_timer;  // ends the refusal of park-key presses
   str barge_in_key;  // the shared-appearance key waiting for the barge-in answer
   // The function keys' records and the dialog subscriptions they hold.
   FkeyDefinition fkeys[kFkeys];

@@ -52,7 +52,11 @@ class fake_host : public gui_keys_host {
   bool dnd_allowed(int) override { return dnd; }
   bool mute_state() override { return muted; }
   bool has_new_messages() override { return false; }
-  int agent_state() override { return 1; }
+  int agent_state() override { return agent; }
+  void set_agent_state(int state, bool report) override {
+    agent = state;
+    log.push_back(str("AGENT ") + str(state, 0) + (report ? " sent" : ""));
+  }
   int find_multicast_port(const str&) override { return -1; }
   int parse_led_key(const str&) override { return -1; }
   PhoneStateConditions* message_led_conditions() override { return nullptr; }
@@ -153,6 +157,7 @@ class fake_host : public gui_keys_host {
   str typed;
   str dialled;
   bool edit_timer = false;
+  int agent = 1;
 };
 
 class keys_component : public ::testing::Test {
@@ -673,6 +678,62 @@ TEST_F(keys_component, KeyEventsAreKeptAsTheLastAndThePreviousKey) {
   EXPECT_TRUE(keys.on_key("8", false, false));
   EXPECT_EQ(keys.last_key.event.ms_since(keys.last_key.pressed), 30);
   EXPECT_EQ(keys.previous_key.event.ms_since(keys.last_key.event), 0);
+}
+
+// The agent keys step the agent state (0 logged on, 1 logged off,
+// 2 ready, 3 not ready, 4 working after call) and report it; the toggles
+// do nothing while logged off. A call_agent function key needs feature-key
+// synchronisation on the identity.
+TEST_F(keys_component, AgentKeysStepTheAgentStateAndReportIt) {
+  struct {
+    int current;
+    const char* name;
+    int next;  // -1: no change
+  } cases[] = {
+      {1, "F_CALL_AGENT_LOGGEDIN", 0},
+      {2, "F_CALL_AGENT_LOGGEDIN", 1},
+      {1, "F_CALL_AGENT_READY", -1},
+      {0, "F_CALL_AGENT_READY", 2},
+      {2, "F_CALL_AGENT_READY", 3},
+      {1, "F_CALL_AGENT_WORKINGAFTERCALL", -1},
+      {4, "F_CALL_AGENT_WORKINGAFTERCALL", 2},
+      {3, "F_CALL_AGENT_WORKINGAFTERCALL", 4},
+      {2, "F_CALL_AGENT_HACK_SEND_LOG_OFF", 1},
+      {1, "F_CALL_AGENT_HACK_SEND_WORKING_AFTER_CALL", 4},
+      {2, "F_CALL_AGENT_SOMETHING", -1},
+  };
+  for (const auto& c : cases) {
+    host.agent = c.current;
+    EXPECT_EQ(keys.handle_agent_key(c.name), c.next >= 0) << c.current << " " << c.name;
+    EXPECT_EQ(take(), c.next >= 0 ? str("AGENT ") + str(c.next, 0) + " sent" : str()) << c.current << " " << c.name;
+  }
+
+  host.db.set_array_value(aid::fkey, 2, "call_agent F_CALL_AGENT_LOGGEDIN");
+  host.agent = 1;
+  host.db.set_array_bool(aid::dfks, 1, false);
+  EXPECT_FALSE(keys.handle_fkey_call_agent("P3"));
+  EXPECT_EQ(host.agent, 1);
+  host.db.set_array_bool(aid::dfks, 1, true);
+  EXPECT_TRUE(keys.handle_fkey_call_agent("P3"));
+  EXPECT_EQ(host.agent, 0);
+}
+
+// A park key refuses further presses for fkey_delay_timeout seconds, at
+// most two weeks; a new press starts the delay again; its end lets them in.
+TEST_F(keys_component, TheParkKeyDelayIsCappedAndEndsTheRefusal) {
+  struct {
+    const char* secs;
+    int delay_ms;
+  } cases[] = {{"5", 5000}, {"1209600", 1209600000}, {"99999999", 1209600000}, {"0", 0}};
+  for (const auto& c : cases) {
+    host.db.set_value(sid::fkey_delay_timeout, c.secs);
+    keys.start_ignoring_park_key();
+    EXPECT_EQ(keys.ignore_park_key, 1) << c.secs;
+    EXPECT_EQ(keys.ignore_park_key_timer.delay(), c.delay_ms) << c.secs;
+    gui_keys::park_key_ignore_timeout(&keys, nullptr);
+    EXPECT_EQ(keys.ignore_park_key, 0) << c.secs;
+  }
+  keys.ignore_park_key_timer.stop();
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 // and reported to the server by the presence model.
 
 #include "core/log.h"
-#include "gui/gui_object.h"
-#include "models/presence.h"
+#include "gui/keys/keys.h"
 
 namespace {
 
@@ -35,21 +34,20 @@ int next_agent_state(const str& name, int current) {
 
 }  // namespace
 
-bool gui_object::handle_fkey_call_agent(const str& key) {
-  if (!setting_bool(aid::dfks, current_identity_number())) {
+bool gui_keys::handle_fkey_call_agent(const str& key) {
+  if (!setting_bool(aid::dfks, host_.current_identity_number())) {
     log_printf(LOG_NOTICE, LOG_MOD_GUI,
                "Attempt to change call agent state. Note that you need to enable Device Feature Key "
                "Synchronisation in order to use this feature\n");
     return false;
   }
-  return handle_agent_key(fkey_value(parse_fkey_index(key)));
+  return handle_agent_key(fkey_value(host_.parse_fkey_index(key)));
 }
 
-bool gui_object::handle_agent_key(const str& name) {
+bool gui_keys::handle_agent_key(const str& name) {
   log_printf(LOG_INFO, LOG_MOD_GUI, "handling agent key: %s\n", name.c_str());
-  Presence& presence = links_.presence;
-  int next = next_agent_state(name, presence.GetAgentState());
+  int next = next_agent_state(name, host_.agent_state());
   if (next < 0) return false;
-  presence.SetAgentState(next, true);
+  host_.set_agent_state(next, true);
   return true;
 }

@@ -1,4 +1,4 @@
-#include "gui/gui_fkey_type_names.h"
+#include "gui/keys/fkey_type_names.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/gui_fkey_type_names.h"
+#include "gui/keys/fkey_type_names.h"
 
 TEST(fkey_type_names, HoldsTheTypeWordsWhateverTheirCase) {
   EXPECT_EQ(fkey_type_names.count(), 23);
