@@ -1049,9 +1049,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // (gui_timezone.cpp, gui_settings_hooks.cpp)
   // apply_dst for a given UTC time.
   void apply_dst_at(const str& rule, int64_t utc_now);
-  // How remote parties are shown: 1 name, 2 number, 3 name and number, 4
-  // number and name, 0 another text.
-  int display_method = 1;
   // The completion of the Menu's login prompt: does nothing, gives value.
   static int ignore_login_result(const void* context, const void* text, int value);
   // The Settings state (gui_state_settings.cpp): its actions, registered
@@ -1975,6 +1972,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& utc_offset = screens_.utc_offset;
   timeout& ntp_wait_timer = screens_.ntp_wait_timer;
   int& ntp_unreachable = screens_.ntp_unreachable;
+  int& display_method = screens_.display_method;
 
   // ---- Members of the web status push (gui_web_status) ----
   // The pushed call view and its host on this GUI; the push members above
