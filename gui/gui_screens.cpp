@@ -296,8 +296,9 @@ void gui_object::user_input_on_change_presence() {}
 void gui_object::leave_change_presence() { screens_.leave_change_presence(); }
 str gui_object::acd_states_function(const str& arguments) { return gui_screens::acd_states_function(arguments); }
 
-// ---- Time zone and language files ----------------------------------------------
+// ---- Settings hooks, time zone and language files ----------------------------------------------
 
+void gui_object::apply_display_method(const str& value) { screens_.apply_display_method(value); }
 void gui_object::apply_timezone(int, const str& value) { screens_.apply_timezone(value); }
 void gui_object::set_utc_offset(int, const str& value) { screens_.set_utc_offset(value); }
 void gui_object::apply_dst(int, const str& value) { screens_.apply_dst(value); }

@@ -1,20 +1,11 @@
-// Settings hooks of the GUI: how remote parties are shown, an identity
-// whose settings changed, the per-identity dial plans, and moving the
-// outgoing identity on.
+// Settings hooks of the GUI: an identity whose settings changed, the
+// per-identity dial plans, and moving the outgoing identity on. How remote
+// parties are shown is gui_screens' (gui/screens/settings_hooks.cpp).
 
 #include "core/log.h"
 #include "gui/gui_object.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
-
-void gui_object::apply_display_method(const str& value) {
-  if (value.empty()) return;
-  static const char* const kMethods[] = {"display_name", "display_number", "display_name_number",
-                                         "display_number_name"};
-  display_method = 0;
-  for (int i = 0; i < 4; ++i)
-    if (value.equals(str(kMethods[i]))) display_method = i + 1;
-}
 
 void gui_object::on_identity_settings_changed(int line) {
   if (line < 1 || line > kIdentities) return;
