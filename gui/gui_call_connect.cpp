@@ -131,26 +131,6 @@ void gui_object::connect_ringing_call_audio() {
   goto_best_state(false);
 }
 
-void gui_object::reject_ringing_call() {
-  channel_iterator ringing = ringing_channel();
-  if (ringing.valid()) {
-    ringing->terminate(3);
-    delete_channel(ringing, 3);
-  }
-  goto_best_state(false);
-}
-
-bool gui_object::auto_connect_allowed(int identity) {
-  if (!setting_bool(aid::user_auto_connect, identity)) return false;
-  for (const line_status& channel : channels) {
-    call_state_e s = channel.call_state;
-    if (s != line_status::offered && s != line_status::closed && s != line_status::ringing &&
-        s != line_status::auto_redial)
-      return false;
-  }
-  return true;
-}
-
 void gui_object::auto_connect_channel(channel_iterator channel) {
   if (!channel.valid()) return;
   connect_channel_with_tone(channel);

@@ -268,7 +268,6 @@ void gui_calls_adapter::change_call_id(const str& call_id, const str& channel_id
   gui_.links().sip.change_call_id(call_id, channel_id, true);
 }
 bool gui_calls_adapter::is_idle_state() { return gui_.is_idle_state(); }
-bool gui_calls_adapter::auto_connect_allowed(int identity) { return gui_.auto_connect_allowed(identity); }
 void gui_calls_adapter::start_ring_timeout(channel_iterator channel) { gui_.start_ring_timeout(channel); }
 void gui_calls_adapter::set_audio_device(int device) { gui_.set_audio_device(device); }
 void gui_calls_adapter::add_missed_call(channel_iterator channel) { gui_.add_missed_call(channel); }
@@ -462,6 +461,9 @@ void gui_object::if_talk_hold_event(const str& call_id, const str& event) {
 }
 
 // ---- Answering by the INVITE's hint ------------------------------------------------
+
+bool gui_object::auto_connect_allowed(int identity) { return calls_.auto_connect_allowed(identity); }
+void gui_object::reject_ringing_call() { calls_.reject_ringing_call(); }
 
 void gui_object::auto_answer_timeout(void* gui, void* id) {
   gui_calls::auto_answer_timeout(&static_cast<gui_object*>(gui)->calls_, id);

@@ -120,7 +120,6 @@ class gui_calls_adapter : public gui_calls_host {
   void collect_related_contacts(line_status& channel, const str& called, const list<str>& history_info) override;
   void change_call_id(const str& call_id, const str& channel_id) override;
   bool is_idle_state() override;
-  bool auto_connect_allowed(int identity) override;
   void start_ring_timeout(channel_iterator channel) override;
   void set_audio_device(int device) override;
   void add_missed_call(channel_iterator channel) override;

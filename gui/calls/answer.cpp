@@ -1,5 +1,6 @@
 // Answering an incoming call by the hint of its INVITE: at once, or when
-// the auto-answer timer runs out while the call still rings.
+// the auto-answer timer runs out while the call still rings; whether the
+// identity answers by itself, and refusing the ringing call.
 
 #include <cstdint>
 
@@ -32,4 +33,24 @@ void gui_calls::auto_answer_timeout(void* calls, void* id) {
   channel_iterator channel = c->find_channel_by_id(static_cast<int>(reinterpret_cast<intptr_t>(id)));
   if (channel.valid() && channel->call_state == line_status::ringing) c->host_.auto_connect_channel(channel);
   c->host_.goto_best_state(false);
+}
+
+bool gui_calls::auto_connect_allowed(int identity) {
+  if (!host_.setting_bool(aid::user_auto_connect, identity)) return false;
+  for (const line_status& channel : channels) {
+    call_state_e s = channel.call_state;
+    if (s != line_status::offered && s != line_status::closed && s != line_status::ringing &&
+        s != line_status::auto_redial)
+      return false;
+  }
+  return true;
+}
+
+void gui_calls::reject_ringing_call() {
+  channel_iterator ringing = ringing_channel();
+  if (ringing.valid()) {
+    ringing->terminate(3);
+    delete_channel(ringing, 3);
+  }
+  host_.goto_best_state(false);
 }

@@ -266,10 +266,9 @@ class gui_calls_host {
   virtual ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) = 0;
   virtual void collect_related_contacts(line_status& channel, const str& called, const list<str>& history_info) = 0;
   virtual void change_call_id(const str& call_id, const str& channel_id) = 0;
-  // A ringing call: the idle screens shown, answering without a key, the
-  // no-answer forwarding timer, the audio device (0..2).
+  // A ringing call: the idle screens shown, the no-answer forwarding
+  // timer, the audio device (0..2).
   virtual bool is_idle_state() = 0;
-  virtual bool auto_connect_allowed(int identity) = 0;
   virtual void start_ring_timeout(channel_iterator channel) = 0;
   virtual void set_audio_device(int device) = 0;
   // An incoming call ended: a missed call, the minibrowser's documents
@@ -390,6 +389,11 @@ class gui_calls {
   bool answer_by_hint(channel_iterator channel, bool policy_allows);
   // The call still rings: it is answered; then the best screen.
   static void auto_answer_timeout(void* calls, void* channel_id);
+  // The identity answers by itself (user_auto_connect) while no other
+  // call is more than offered, ringing, ended or waiting for its redial.
+  bool auto_connect_allowed(int identity);
+  // The ringing call the screens show is refused and deleted.
+  void reject_ringing_call();
 
   // ---- The ring time (ringing.cpp) ----
   // The ring timer for ringing_time seconds (1..86399; 60 for anything

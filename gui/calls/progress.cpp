@@ -116,7 +116,7 @@ void gui_calls::ring_ice_ok(channel_iterator channel) {
   bool policy_allows =
       policy == "always" || (policy == "idle" && (host_.is_idle_state() || host_.screen() == gui_state::dialog));
   if (answer_by_hint(channel, policy_allows)) return;
-  if (host_.auto_connect_allowed(channel->identity)) {
+  if (auto_connect_allowed(channel->identity)) {
     host_.auto_connect_channel(channel);
     return;
   }

@@ -130,7 +130,6 @@ class quiet_calls_host : public gui_calls_host {
   void collect_related_contacts(line_status&, const str&, const list<str>&) override {}
   void change_call_id(const str&, const str&) override {}
   bool is_idle_state() override { return {}; }
-  bool auto_connect_allowed(int) override { return {}; }
   void start_ring_timeout(channel_iterator) override {}
   void set_audio_device(int) override {}
   void add_missed_call(channel_iterator) override {}

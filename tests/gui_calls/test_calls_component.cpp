@@ -41,6 +41,7 @@ class fake_host : public gui_calls_host {
     for (int on : settings_on)
       if (index < 0 && on == id) return true;
     if (index < 0) return (id == sid::release_sound && release_sound) || (id == sid::call_waiting && call_waiting);
+    if (id == aid::user_auto_connect) return index == 1 && auto_connect;
     return id == aid::reciprocal_hold && index == 1 && reciprocal;
   }
   int current_identity_number() override { return 1; }
@@ -181,7 +182,6 @@ class fake_host : public gui_calls_host {
   void collect_related_contacts(line_status&, const str&, const list<str>&) override {}
   void change_call_id(const str& call_id, const str& channel_id) override { add("ID " + call_id + ">" + channel_id); }
   bool is_idle_state() override { return shown == gui_state::idle; }
-  bool auto_connect_allowed(int) override { return false; }
   void start_ring_timeout(channel_iterator channel) override { add("NO ANSWER TIMER " + str(channel->id, 0)); }
   void set_audio_device(int device) override { add("DEVICE " + str(device, 0)); }
   void add_missed_call(channel_iterator channel) override { add("MISSED CALL " + str(channel->id, 0)); }
@@ -264,6 +264,7 @@ class fake_host : public gui_calls_host {
   str cc_remote;
   bool cc_offered = false;
   bool cc_waiting = false;
+  bool auto_connect = false;
   list<str> log;
 };
 
@@ -1372,4 +1373,46 @@ TEST_F(calls_component, EndScreenKeysClearTheEndedCallsOrStartTheNextCall) {
     calls.stop_call_refresh();
     calls.channels.clear();
   }
+}
+
+TEST_F(calls_component, IdentityAnswersByItselfOnlyWhileNoOtherCallIsTaken) {
+  struct {
+    bool on;
+    int identity;
+    state other;  // offhook for none
+    bool allowed;
+  } cases[] = {
+      {true, 1, line_status::offhook, true},
+      {false, 1, line_status::offhook, false},
+      {true, 2, line_status::offhook, false},  // the setting is the identity's own
+      {true, 1, line_status::ringing, true},
+      {true, 1, line_status::closed, true},
+      {true, 1, line_status::auto_redial, true},
+      {true, 1, line_status::connected, false},
+      {true, 1, line_status::calling, false},
+  };
+  for (const auto& c : cases) {
+    host.auto_connect = c.on;
+    add_channel(5, line_status::ringing);
+    if (c.other != line_status::offhook) add_channel(6, c.other);
+    EXPECT_EQ(calls.auto_connect_allowed(c.identity), c.allowed) << c.on << " " << c.identity << " " << c.other;
+    calls.channels.clear();
+  }
+  // A ringing call of such an identity is answered without a key.
+  host.auto_connect = true;
+  calls.if_ring(offered_call("7"));
+  EXPECT_TRUE(has(take(), "AUTO 7"));
+}
+
+TEST_F(calls_component, RejectingTheRingingCallDeniesAndDeletesIt) {
+  add_channel(5, line_status::ringing);
+  add_channel(6, line_status::connected);
+  calls.reject_ringing_call();
+  str log = take();
+  EXPECT_TRUE(has(log, "DENY 5")) << log.c_str();
+  EXPECT_FALSE(calls.find_channel_by_id(5).valid());
+  EXPECT_TRUE(calls.find_channel_by_id(6).valid());
+  EXPECT_TRUE(has(log, "BEST")) << log.c_str();
+  calls.reject_ringing_call();
+  EXPECT_EQ(take(), "BEST");
 }
