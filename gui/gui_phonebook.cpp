@@ -110,6 +110,31 @@ str gui_phonebook_adapter::remote_contact_uri_of(const line_status& channel) {
   return gui_.remote_contact_uri_of(channel);
 }
 
+void gui_phonebook_adapter::set_softkeys(const list<int>& ids, bool from_start) { gui_.set_softkeys(ids, from_start); }
+void gui_phonebook_adapter::set_softkeys(int id, bool from_start) { gui_.set_softkeys(id, from_start); }
+void gui_phonebook_adapter::set_edit_prompt(const tbook_prompt& prompt) {
+  gui_.edit_title = prompt.title;
+  gui_.edit_buffer = prompt.buffer;
+  if (prompt.cursor >= 0) gui_.edit_cursor = prompt.cursor;
+  gui_.edit_hint = prompt.hint;
+  gui_.edit_choice = prompt.editor;
+  gui_.input_mode = prompt.input_mode;
+  gui_.edit_return_state = prompt.return_state;
+  gui_.edit_name.clear();
+  if (!prompt.sets_choices) return;
+  gui_.edit_choice_list = prompt.choices;
+  gui_.edit_choice_count = prompt.choice_count;
+}
+void gui_phonebook_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
+str gui_phonebook_adapter::edit_answer() { return gui_.edit_buffer; }
+bool& gui_phonebook_adapter::edit_cancelled() { return gui_.edit_cancelled; }
+str gui_phonebook_adapter::last_key() { return gui_.last_key.key; }
+void gui_phonebook_adapter::clear_guess_numbers() { gui_.guess_numbers.clear(); }
+bool gui_phonebook_adapter::xcap_active() {
+  XcapClient* xcap = XcapClient::instance();
+  return xcap != nullptr && xcap->IsActive();
+}
+
 // ---- Records ----------------------------------------------------------------
 
 int gui_object::tbook_entry_kind(const tbook_entry& entry) { return phonebook_.tbook_entry_kind(entry); }
@@ -195,7 +220,9 @@ void gui_object::renew_contact_details(Contact& contact, int identity) {
   phonebook_.renew_contact_details(contact, identity);
 }
 void gui_object::drop_sourced_details(const ContactId& id) { phonebook_.drop_sourced_details(id); }
-bool gui_object::contact_has_value(const ContactId& id, const str& text) { return phonebook_.contact_has_value(id, text); }
+bool gui_object::contact_has_value(const ContactId& id, const str& text) {
+  return phonebook_.contact_has_value(id, text);
+}
 bool gui_object::contact_lacks_value(const ContactId& id, const str& text) {
   return phonebook_.contact_lacks_value(id, text);
 }
@@ -306,6 +333,15 @@ bool gui_object::tbook_start_edit() {
   str item, value;
   selection_list.get_selected(item, value);
   return phonebook_.tbook_start_edit(value);
+}
+
+void gui_object::tbook_entry_build_list(bool redraw) { phonebook_.tbook_entry_build_list(redraw); }
+void gui_object::tbook_open_number_list(list<tbook_entry>::iterator contact) {
+  phonebook_.tbook_open_number_list(contact);
+}
+bool gui_object::tbook_edit_next() { return phonebook_.tbook_edit_next(); }
+bool gui_object::tbook_open_prompt(int attribute, bool stored) {
+  return phonebook_.tbook_open_prompt(attribute, stored);
 }
 
 // ---- The list of the book's screen ----

@@ -57,6 +57,16 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   str call_line_uri(int channel_id) override;
   str remote_contact_uri_of(const line_status& channel) override;
 
+  void set_softkeys(const list<int>& ids, bool from_start) override;
+  void set_softkeys(int id, bool from_start) override;
+  void set_edit_prompt(const tbook_prompt& prompt) override;
+  void goto_state(gui_state state) override;
+  str edit_answer() override;
+  bool& edit_cancelled() override;
+  str last_key() override;
+  void clear_guess_numbers() override;
+  bool xcap_active() override;
+
  private:
   gui_object& gui_;
 };

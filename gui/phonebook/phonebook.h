@@ -18,6 +18,7 @@
 //   xcap_records.cpp  the view of the XCAP exchange
 //   rows.cpp          the list's filters and row texts
 //   entry_edit.cpp    the entry screen's rows and the start of an edit
+//   entry_screen.cpp  the entry screen's list, a contact's numbers, the prompts
 //   remote_party.cpp  the contacts of remote parties, their texts and lookups
 //   remote_party_events.cpp  what the SIP stack tells of a call's far party
 //   party_texts.cpp   a remote party's name-address as the display method shows it
@@ -36,11 +37,29 @@
 #include "gui/phonebook/tbook_filter.h"
 #include "gui/state/gui_state.h"
 #include "gui/base/selection_list.h"
+#include "gui/base/settings_screen.h"
 #include "settings/setting_ids.h"
 #include "settings/tbook_entry.h"
 
 class Presence;
 class settings;
+
+// A prompt of the Edit screen as the entry screen opens it: the title,
+// the text with its cursor (-1: left where it is) and hint, the editor (4
+// text, 5 choice, 6 selection, 9 on/off), the input mode, where the
+// screen returns, and the choices (not set: the Edit screen's stay).
+struct tbook_prompt {
+  str title;
+  str buffer;
+  int cursor = -1;
+  str hint;
+  int editor = 0;
+  int input_mode = 0;
+  gui_state return_state = gui_state::tbook_entry;
+  bool sets_choices = true;
+  const setting_choice* choices = nullptr;
+  int choice_count = 0;
+};
 
 // What the phone book asks of the rest of the GUI. The GUI implements it;
 // tests hand a fake.
@@ -111,6 +130,21 @@ class gui_phonebook_host {
   // The on-behalf-of line of a call and the address the call is for.
   virtual str call_line_uri(int channel_id) = 0;
   virtual str remote_contact_uri_of(const line_status& channel) = 0;
+
+  // ---- What the entry screen asks ----
+  virtual void set_softkeys(const list<int>& ids, bool from_start) = 0;
+  virtual void set_softkeys(int id, bool from_start) = 0;
+  // The Edit screen takes the prompt; going to its state opens it.
+  virtual void set_edit_prompt(const tbook_prompt& prompt) = 0;
+  virtual void goto_state(gui_state state) = 0;
+  // The Edit screen's answer, its mark of a cancelled prompt, and the
+  // last key pressed.
+  virtual str edit_answer() = 0;
+  virtual bool& edit_cancelled() = 0;
+  virtual str last_key() = 0;
+  // The number entry's number guesses are dropped.
+  virtual void clear_guess_numbers() = 0;
+  virtual bool xcap_active() = 0;
 };
 
 class gui_phonebook {
@@ -229,6 +263,18 @@ class gui_phonebook {
   // attributes become the steps; "newItem" asks for a number and a name of
   // a new entry of the shown entry's contact.
   bool tbook_start_edit(const str& value);
+
+  // ---- The entry screen (entry_screen.cpp) ----
+  // The rows of the current entry, filled ones first, with its title and
+  // soft keys.
+  void tbook_entry_build_list(bool redraw);
+  // The numbers of a contact as a pick list of the Edit screen.
+  void tbook_open_number_list(entry_it contact);
+  // Stores the answer of the step that ran and opens the next prompt; true
+  // when the Edit screen was opened.
+  bool tbook_edit_next();
+  // The prompt of attribute t; `stored`: the step before stored its answer.
+  bool tbook_open_prompt(int t, bool stored);
 
   // ---- The list of the book's screen (rows.cpp) ----
   // The filtered rows in the list format with their groups, and the new

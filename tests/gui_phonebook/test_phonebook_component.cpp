@@ -92,6 +92,15 @@ class fake_host : public gui_phonebook_host {
   str& call_ticker() override { return ticker; }
   str call_line_uri(int) override { return str(); }
   str remote_contact_uri_of(const line_status&) override { return str(); }
+  void set_softkeys(const list<int>& ids, bool) override { told.push_back("SOFTKEYS " + str(ids.count(), 0)); }
+  void set_softkeys(int id, bool) override { told.push_back("SOFTKEY " + str(id, 0)); }
+  void set_edit_prompt(const tbook_prompt& prompt) override { prompts.push_back(prompt); }
+  void goto_state(gui_state) override { told.push_back("EDIT"); }
+  str edit_answer() override { return answer; }
+  bool& edit_cancelled() override { return cancelled; }
+  str last_key() override { return key; }
+  void clear_guess_numbers() override {}
+  bool xcap_active() override { return false; }
 
   settings db;
   SelectionListCtx shown;  // drawn nowhere
@@ -104,6 +113,10 @@ class fake_host : public gui_phonebook_host {
   lookup_candidate_memo candidate;
   list<line_status> channels;
   str ticker;
+  list<tbook_prompt> prompts;
+  str answer;
+  bool cancelled = false;
+  str key;
 };
 
 class phonebook_component : public ::testing::Test {
@@ -404,4 +417,53 @@ TEST_F(phonebook_component, sipfrag_names_the_far_party_of_a_known_call) {
   EXPECT_EQ(host.channels.front().remote_target_text, "Bob");
   EXPECT_EQ(host.ticker, "Bob ");
   EXPECT_EQ(str::join(host.told, str("|")), "REDRAW|BEST STATE");
+}
+
+// A new entry's sequence on the host's Edit prompts: the number (empty,
+// digits), then the name; each answer is stored as it comes and the
+// sequence ends after the last. A cancelled prompt ends it storing nothing.
+TEST_F(phonebook_component, the_entry_sequence_asks_number_then_name) {
+  auto start = [this] {
+    book.tbook_edit_active = true;
+    book.tbook_field = 0;
+    for (int& step : book.tbook_fields) step = 0;
+    book.tbook_fields[1] = 2;
+    book.tbook_fields[2] = 1;
+    book.tbook_cursor = book.tbook_entries.end();
+  };
+  start();
+  ASSERT_TRUE(book.tbook_edit_next());
+  ASSERT_EQ(host.prompts.count(), 1);
+  EXPECT_TRUE(host.prompts.back().buffer.empty());
+  EXPECT_EQ(host.prompts.back().input_mode, 0);  // digits for the number
+  EXPECT_EQ(host.prompts.back().return_state, gui_state::tbook_entry);
+  EXPECT_TRUE(book.tbook_new_number);
+
+  host.answer = "555";
+  ASSERT_TRUE(book.tbook_edit_next());
+  ASSERT_TRUE(book.tbook_cursor.valid());
+  EXPECT_EQ(book.tbook_cursor->number, "555");
+  EXPECT_TRUE(host.prompts.back().buffer.empty());  // the name starts empty
+  EXPECT_EQ(host.prompts.back().input_mode, 1);
+
+  host.answer = "Dave";
+  host.told.clear();
+  EXPECT_FALSE(book.tbook_edit_next());
+  EXPECT_EQ(book.tbook_cursor->name, "Dave");
+  EXPECT_TRUE(book.tbook_edit_ended);
+  EXPECT_FALSE(book.tbook_edit_active);
+  EXPECT_EQ(host.prompts.count(), 2);
+
+  // Cancelled at the number prompt: no entry, the mark taken back.
+  book.tbook_entries.clear();
+  host.prompts.clear();
+  start();
+  ASSERT_TRUE(book.tbook_edit_next());
+  host.cancelled = true;
+  host.answer = "777";
+  EXPECT_FALSE(book.tbook_edit_next());
+  EXPECT_FALSE(host.cancelled);
+  EXPECT_FALSE(book.tbook_edit_active);
+  EXPECT_TRUE(book.tbook_entries.empty());
+  EXPECT_EQ(host.prompts.count(), 1);
 }
