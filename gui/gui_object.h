@@ -74,7 +74,6 @@ class contact_list_host;
 using mb_function = str (*)(const str& arguments);
 
 // The address book's eight list formats, as the value editor offers them.
-extern const edit_choice_item tbook_sort_choices[8];
 
 class gui_object : public call_events, public canvas_owner, public provisioning_host {
  public:

@@ -97,6 +97,7 @@ void gui_phonebook::tbook_open_number_list(list<tbook_entry>::iterator contact) 
   addressbook_purpose = 2;
   tbook_prompt prompt;
   prompt.title = get_text(968);
+  prompt.hint = str();
   prompt.cursor = 0;
   prompt.return_state = gui_state::addressbook;
   prompt.input_mode = 0;
@@ -183,7 +184,8 @@ bool gui_phonebook::tbook_open_prompt(int t, bool stored) {
   int& input_mode = prompt.input_mode;
   input_mode = 1;
   prompt.return_state = gui_state::tbook_entry;
-  str& edit_hint = prompt.hint;
+  prompt.hint = str();
+  str& edit_hint = *prompt.hint;
   host_.clear_guess_numbers();
   const setting_choice*& edit_choice_list = prompt.choices;
   int& edit_choice_count = prompt.choice_count;

@@ -101,6 +101,19 @@ class fake_host : public gui_phonebook_host {
   str last_key() override { return key; }
   void clear_guess_numbers() override {}
   bool xcap_active() override { return false; }
+  gui_state current_state() override { return gui_state::addressbook; }
+  str& dial_text() override { return dialled; }
+  str& guess_result_text() override { return guesses; }
+  bool guess_request_pending() override { return request_pending; }
+  str proxy_text() override { return proxy; }
+  void publish_proxy_config(const str& identity) override { told.push_back("PROXY? " + identity); }
+  void start_completion_request(int delay_ms) override { told.push_back("COMPLETE IN " + str(delay_ms, 0)); }
+  channel_iterator find_channel_by_uri(const str&) override { return channels.end(); }
+  str usable_identity_address() override { return str("id1@pbx"); }
+  int audio_device_of_key(const str&) override { return 3; }
+  void dial(int device, const str& number, const str& caller) override {
+    told.push_back("DIAL " + str(device, 0) + " " + number + " " + caller);
+  }
 
   settings db;
   SelectionListCtx shown;  // drawn nowhere
@@ -117,6 +130,10 @@ class fake_host : public gui_phonebook_host {
   str answer;
   bool cancelled = false;
   str key;
+  str dialled;
+  str guesses;
+  bool request_pending = false;
+  str proxy;
 };
 
 class phonebook_component : public ::testing::Test {
@@ -466,4 +483,35 @@ TEST_F(phonebook_component, the_entry_sequence_asks_number_then_name) {
   EXPECT_FALSE(book.tbook_edit_active);
   EXPECT_TRUE(book.tbook_entries.empty());
   EXPECT_EQ(host.prompts.count(), 1);
+}
+
+// Jumping to an initial selects its first row; the typed text then asks
+// the completion server (the proxy first when none is known), none while a
+// request is on its way; with a suggestion its first answer is the dial
+// text instead.
+TEST_F(phonebook_component, jumps_select_the_initial_and_ask_for_completions) {
+  add("100")->name = "anna";
+  add("200")->name = "Bert";
+  add("300")->name = "bob";
+  host.db.set_value(sid::tbook_sort, "1", true);
+  book.setup_addressbook_list();
+
+  book.jump_tbook(str("b"), false);
+  ASSERT_TRUE(book.tbook_cursor.valid());
+  EXPECT_EQ(book.tbook_cursor->name, "Bert");
+  EXPECT_EQ(str::join(host.told, str("|")), "PROXY? 0");
+
+  host.told.clear();
+  host.proxy = "completion.pbx";
+  book.jump_tbook(str("a"), false);
+  EXPECT_EQ(book.tbook_cursor->name, "anna");
+  host.request_pending = true;
+  book.jump_tbook(str("b"), false);
+  EXPECT_EQ(str::join(host.told, str("|")), "COMPLETE IN 500");
+
+  host.told.clear();
+  host.guesses = "Bert,200\nBert Brown,201\n";
+  book.jump_tbook(str("b"), true);
+  EXPECT_EQ(host.dialled, "Bert Brown");
+  EXPECT_EQ(str::join(host.told, str("|")), "REDRAW");
 }
