@@ -76,7 +76,6 @@ class contact_list_host;
 using mb_function = str (*)(const str& arguments);
 
 // The address book's eight list formats, as the value editor offers them.
-extern const edit_choice_item tbook_sort_choices[8];
 
 class gui_object : public call_events, public canvas_owner, public provisioning_host {
  public:
@@ -1345,7 +1344,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // ---- The contact-list screens' view of the GUI (gui_contact_list.cpp) ----
   void link_contact_lists();
   std::unique_ptr<contact_list_host> contact_list_links_;
-  // ---- Phone-book entry screen (gui_state_adrbook_entry.cpp) ----
+  // ---- Phone-book entry screen (gui_state_adrbook_entry.cpp; rows and prompts in gui/phonebook/entry_screen.cpp) ----
   // The shown entry is tbook_cursor; the running edit sequence is
   // tbook_fields (0, then up to nine attributes) at step tbook_field.
   str tbook_field_label(int kind);

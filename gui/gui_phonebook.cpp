@@ -110,6 +110,51 @@ str gui_phonebook_adapter::remote_contact_uri_of(const line_status& channel) {
   return gui_.remote_contact_uri_of(channel);
 }
 
+void gui_phonebook_adapter::set_softkeys(const list<int>& ids, bool from_start) { gui_.set_softkeys(ids, from_start); }
+void gui_phonebook_adapter::set_softkeys(int id, bool from_start) { gui_.set_softkeys(id, from_start); }
+void gui_phonebook_adapter::set_edit_prompt(const tbook_prompt& prompt) {
+  gui_.edit_title = prompt.title;
+  gui_.edit_buffer = prompt.buffer;
+  if (prompt.cursor >= 0) gui_.edit_cursor = prompt.cursor;
+  if (prompt.hint) gui_.edit_hint = *prompt.hint;
+  gui_.edit_choice = prompt.editor;
+  gui_.input_mode = prompt.input_mode;
+  gui_.edit_return_state = prompt.return_state;
+  gui_.edit_name = prompt.name;
+  if (!prompt.sets_choices) return;
+  gui_.edit_choice_list = prompt.choices;
+  gui_.edit_choice_count = prompt.choice_count;
+}
+void gui_phonebook_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
+str gui_phonebook_adapter::edit_answer() { return gui_.edit_buffer; }
+bool& gui_phonebook_adapter::edit_cancelled() { return gui_.edit_cancelled; }
+str gui_phonebook_adapter::last_key() { return gui_.last_key.key; }
+void gui_phonebook_adapter::clear_guess_numbers() { gui_.guess_numbers.clear(); }
+bool gui_phonebook_adapter::xcap_active() {
+  XcapClient* xcap = XcapClient::instance();
+  return xcap != nullptr && xcap->IsActive();
+}
+
+gui_state gui_phonebook_adapter::current_state() { return gui_.state; }
+str& gui_phonebook_adapter::dial_text() { return gui_.dial_text; }
+str& gui_phonebook_adapter::guess_result_text() { return gui_.guess_result_text; }
+bool gui_phonebook_adapter::guess_request_pending() { return gui_.guess_request_pending; }
+str gui_phonebook_adapter::proxy_text() { return gui_.proxy_text; }
+void gui_phonebook_adapter::publish_proxy_config(const str& identity) {
+  gui_.links().sip.send_proxy_config_publish(identity);
+}
+void gui_phonebook_adapter::start_completion_request(int delay_ms) {
+  TIMEOUT_START(gui_.url_guess_timer, delay_ms, gui_object::completion_request_timeout, 0, &gui_, nullptr);
+}
+gui_phonebook_host::channel_iterator gui_phonebook_adapter::find_channel_by_uri(const str& uri) {
+  return gui_.find_channel_by_uri(uri);
+}
+str gui_phonebook_adapter::usable_identity_address() { return gui_.usable_identity_address(); }
+int gui_phonebook_adapter::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
+void gui_phonebook_adapter::dial(int device, const str& number, const str& caller) {
+  gui_.dial(device, number, caller, str());
+}
+
 // ---- Records ----------------------------------------------------------------
 
 int gui_object::tbook_entry_kind(const tbook_entry& entry) { return phonebook_.tbook_entry_kind(entry); }
@@ -195,7 +240,9 @@ void gui_object::renew_contact_details(Contact& contact, int identity) {
   phonebook_.renew_contact_details(contact, identity);
 }
 void gui_object::drop_sourced_details(const ContactId& id) { phonebook_.drop_sourced_details(id); }
-bool gui_object::contact_has_value(const ContactId& id, const str& text) { return phonebook_.contact_has_value(id, text); }
+bool gui_object::contact_has_value(const ContactId& id, const str& text) {
+  return phonebook_.contact_has_value(id, text);
+}
 bool gui_object::contact_lacks_value(const ContactId& id, const str& text) {
   return phonebook_.contact_lacks_value(id, text);
 }
@@ -257,26 +304,7 @@ str gui_object::user_at_host(const str& party) {
 // ---- Dialling an entry ------------------------------------------------------------
 
 bool gui_object::tbook_dial_entry(list<tbook_entry>::iterator entry, const str& key) {
-  if (!entry.valid()) return false;
-  const str number = tbook_get_attribute(*entry, 2, true);
-  channel_iterator channel = find_channel_by_uri(number);
-  if (channel.valid()) {
-    switch (channel->call_state) {
-      case line_status::connected:
-      case line_status::holding:
-      case line_status::on_hold:
-      case line_status::ringing:
-      case line_status::calling:
-      case line_status::ringback:
-      case line_status::auto_redial: return false;
-      default: break;
-    }
-  }
-  int line = 0;
-  str caller = identity_address_of_line(entry->context, line);
-  if (caller.empty()) caller = usable_identity_address();
-  dial(audio_device_of_key(key), entry->number, caller, str());
-  return true;
+  return phonebook_.tbook_dial_entry(entry, key);
 }
 
 // ---- The list's filters and rows ----
@@ -307,6 +335,19 @@ bool gui_object::tbook_start_edit() {
   selection_list.get_selected(item, value);
   return phonebook_.tbook_start_edit(value);
 }
+
+void gui_object::tbook_entry_build_list(bool redraw) { phonebook_.tbook_entry_build_list(redraw); }
+void gui_object::tbook_open_number_list(list<tbook_entry>::iterator contact) {
+  phonebook_.tbook_open_number_list(contact);
+}
+bool gui_object::tbook_edit_next() { return phonebook_.tbook_edit_next(); }
+bool gui_object::tbook_open_prompt(int attribute, bool stored) {
+  return phonebook_.tbook_open_prompt(attribute, stored);
+}
+
+void gui_object::open_tbook_sort_choice() { phonebook_.open_tbook_sort_choice(); }
+void gui_object::addressbook_pick(const str& title_key) { phonebook_.addressbook_pick(title_key); }
+void gui_object::jump_tbook(const str& text, bool suggest) { phonebook_.jump_tbook(text, suggest); }
 
 // ---- The list of the book's screen ----
 

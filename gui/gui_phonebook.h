@@ -57,6 +57,28 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   str call_line_uri(int channel_id) override;
   str remote_contact_uri_of(const line_status& channel) override;
 
+  void set_softkeys(const list<int>& ids, bool from_start) override;
+  void set_softkeys(int id, bool from_start) override;
+  void set_edit_prompt(const tbook_prompt& prompt) override;
+  void goto_state(gui_state state) override;
+  str edit_answer() override;
+  bool& edit_cancelled() override;
+  str last_key() override;
+  void clear_guess_numbers() override;
+  bool xcap_active() override;
+
+  gui_state current_state() override;
+  str& dial_text() override;
+  str& guess_result_text() override;
+  bool guess_request_pending() override;
+  str proxy_text() override;
+  void publish_proxy_config(const str& identity) override;
+  void start_completion_request(int delay_ms) override;
+  channel_iterator find_channel_by_uri(const str& uri) override;
+  str usable_identity_address() override;
+  int audio_device_of_key(const str& key) override;
+  void dial(int device, const str& number, const str& caller) override;
+
  private:
   gui_object& gui_;
 };

@@ -1,7 +1,7 @@
 // The phone-book screen (Addressbook): the sorted, filtered list of the
 // entries with jumping by initial, dialling, the entry editor, deleting,
-// favourites and the choice of the list format; the rows and filters the
-// web pages use too, and the reload from flash.
+// favourites and the choice of the list format (the sort choice, picks,
+// jumps and dialling are the phone book's: gui/phonebook/book_screen.cpp).
 
 #include "core/log.h"
 #include "gui/fkey_enum.h"
@@ -9,13 +9,9 @@
 #include "gui/gui_object.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "sip/sip_interface.h"
 
 namespace {
-constexpr int kSortChoices = 8;
-constexpr int kSortTitleText = 967;
 constexpr int kInactivityMs = 60000;
-constexpr int kLookupDelayMs = 500;
 constexpr int kListFont = 9;
 constexpr int kTbookMax = 200;
 constexpr int kNewMemberValue = 201;
@@ -26,34 +22,6 @@ constexpr int kSoftkeyEdit = 9;
 constexpr int kSoftkeyDelete = 87;
 const char* const kEditChoicePrefix = "edit_choice:";
 }  // namespace
-
-// Stored value (the list format code) and its label's language text, in
-// the order the editor steps through them.
-const edit_choice_item tbook_sort_choices[kSortChoices] = {
-    {str("6"), 927}, {str("8"), 931},  {str("9"), 932}, {str("10"), 934},
-    {str("11"), 938}, {str("13"), 939}, {str("7"), 930}, {str("12"), 933},
-};
-
-void gui_object::open_tbook_sort_choice() {
-  edit_title = get_text(kSortTitleText);
-  edit_buffer = setting(sid::tbook_sort);
-  edit_cursor = edit_buffer.length();
-  edit_return_state = state;
-  edit_name = "tbook_sort";
-  dial_text.clear();
-  edit_choice_list = tbook_sort_choices;
-  edit_choice_count = kSortChoices;
-  edit_choice = 5;
-  input_mode = 0;
-  int shown = 0;
-  for (int i = 0; i < edit_choice_count; ++i) {
-    if (!edit_buffer.equals(tbook_sort_choices[i].value, false)) continue;
-    shown = i;
-    break;
-  }
-  edit_buffer = get_text(tbook_sort_choices[shown].text);
-  goto_state(gui_state::edit);
-}
 
 // ---- Opening, entering and leaving ----
 
@@ -167,18 +135,6 @@ void gui_object::display_on_addressbook(bool from_start) {
 // ---- Keys ----
 
 void gui_object::tbook_search_input_mode() { input_mode = 1; }
-
-void gui_object::addressbook_pick(const str& title_key) {
-  edit_title = get_text_by_key(title_key);
-  edit_buffer.clear();
-  dial_text.clear();
-  edit_cursor = 0;
-  input_mode = 0;
-  edit_choice = 6;
-  edit_return_state = gui_state::addressbook;
-  edit_name.clear();
-  goto_state(gui_state::edit);
-}
 
 bool gui_object::addressbook_add_key() {
   tbook_edit_active = true;
@@ -371,29 +327,4 @@ bool gui_object::key_on_addressbook(const str& key) {
     return true;
   }
   return false;
-}
-
-void gui_object::jump_tbook(const str& text, bool suggest) {
-  const str wanted = text.utf8_substr(0, 1).utf8_to_ucs2().ucs2_to_upper();
-  int row = 0;
-  for (const str& item : selection_list.items) {
-    if (item.utf8_substr(0, 1).utf8_to_ucs2().ucs2_to_upper().equals(wanted, true)) {
-      selection_list.select(row);
-      selection_list.set_cursor_row(0);
-      tbook_follow_selection();
-      break;
-    }
-    ++row;
-  }
-  if (suggest && !guess_result_text.empty()) {
-    const str first = guess_result_text.pop_line();
-    const str next = guess_result_text.pop_line();
-    const str name = first.field(0, ',', false, true);
-    dial_text = !name.empty() ? next.field(0, ',', false, true) : next.field(1, ',', false, true);
-    DisplayState();
-    return;
-  }
-  if (guess_request_pending || text.empty()) return;
-  if (proxy_text.empty()) links_.sip.send_proxy_config_publish(str(current_identity(), 0));
-  else TIMEOUT_START(url_guess_timer, kLookupDelayMs, completion_request_timeout, 0, this, nullptr);
 }

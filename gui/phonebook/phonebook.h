@@ -18,11 +18,14 @@
 //   xcap_records.cpp  the view of the XCAP exchange
 //   rows.cpp          the list's filters and row texts
 //   entry_edit.cpp    the entry screen's rows and the start of an edit
+//   entry_screen.cpp  the entry screen's list, a contact's numbers, the prompts
+//   book_screen.cpp   the book's screen's sort choice, picks, jumps and dialling
 //   remote_party.cpp  the contacts of remote parties, their texts and lookups
 //   remote_party_events.cpp  what the SIP stack tells of a call's far party
 //   party_texts.cpp   a remote party's name-address as the display method shows it
 
 #include <memory>
+#include <optional>
 
 #include "contacts/contact.h"
 #include "contacts/contact_manager.h"
@@ -36,11 +39,31 @@
 #include "gui/phonebook/tbook_filter.h"
 #include "gui/state/gui_state.h"
 #include "gui/base/selection_list.h"
+#include "gui/base/settings_screen.h"
 #include "settings/setting_ids.h"
 #include "settings/tbook_entry.h"
 
 class Presence;
 class settings;
+
+// A prompt of the Edit screen as the book's screens open it: the title,
+// the text with its cursor (-1: left where it is) and hint (unset: left as
+// it is), the setting it edits (empty: none), the editor (4 text, 5
+// choice, 6 selection, 9 on/off), the input mode, where the screen
+// returns, and the choices (not set: the Edit screen's stay).
+struct tbook_prompt {
+  str title;
+  str buffer;
+  int cursor = -1;
+  std::optional<str> hint;
+  str name;
+  int editor = 0;
+  int input_mode = 0;
+  gui_state return_state = gui_state::tbook_entry;
+  bool sets_choices = true;
+  const setting_choice* choices = nullptr;
+  int choice_count = 0;
+};
 
 // What the phone book asks of the rest of the GUI. The GUI implements it;
 // tests hand a fake.
@@ -111,6 +134,38 @@ class gui_phonebook_host {
   // The on-behalf-of line of a call and the address the call is for.
   virtual str call_line_uri(int channel_id) = 0;
   virtual str remote_contact_uri_of(const line_status& channel) = 0;
+
+  // ---- What the entry screen asks ----
+  virtual void set_softkeys(const list<int>& ids, bool from_start) = 0;
+  virtual void set_softkeys(int id, bool from_start) = 0;
+  // The Edit screen takes the prompt; going to its state opens it.
+  virtual void set_edit_prompt(const tbook_prompt& prompt) = 0;
+  virtual void goto_state(gui_state state) = 0;
+  // The Edit screen's answer, its mark of a cancelled prompt, and the
+  // last key pressed.
+  virtual str edit_answer() = 0;
+  virtual bool& edit_cancelled() = 0;
+  virtual str last_key() = 0;
+  // The number entry's number guesses are dropped.
+  virtual void clear_guess_numbers() = 0;
+  virtual bool xcap_active() = 0;
+
+  // ---- What the book's screen asks ----
+  virtual gui_state current_state() = 0;
+  // The number entry's dial text, the completion server's answer, whether
+  // a request is on its way, its proxy; the proxy asked for, a request
+  // started after a delay.
+  virtual str& dial_text() = 0;
+  virtual str& guess_result_text() = 0;
+  virtual bool guess_request_pending() = 0;
+  virtual str proxy_text() = 0;
+  virtual void publish_proxy_config(const str& identity) = 0;
+  virtual void start_completion_request(int delay_ms) = 0;
+  // A call to the number from the caller address, on the device a key picks.
+  virtual channel_iterator find_channel_by_uri(const str& uri) = 0;
+  virtual str usable_identity_address() = 0;
+  virtual int audio_device_of_key(const str& key) = 0;
+  virtual void dial(int device, const str& number, const str& caller) = 0;
 };
 
 class gui_phonebook {
@@ -229,6 +284,30 @@ class gui_phonebook {
   // attributes become the steps; "newItem" asks for a number and a name of
   // a new entry of the shown entry's contact.
   bool tbook_start_edit(const str& value);
+
+  // ---- The book's screen (book_screen.cpp) ----
+  // The value editor over the list formats for the setting tbook_sort.
+  void open_tbook_sort_choice();
+  // The list as a pick on the Edit screen, titled by the text key.
+  void addressbook_pick(const str& title_key);
+  // The list jumps to the first row of the text's initial; with `suggest`
+  // the completion server's first answer becomes the dial text, else a
+  // completion request starts (or the proxy is asked for first).
+  void jump_tbook(const str& text, bool suggest);
+  // Dials the entry's number unless a call to it is under way; false then.
+  bool tbook_dial_entry(entry_it entry, const str& key);
+
+  // ---- The entry screen (entry_screen.cpp) ----
+  // The rows of the current entry, filled ones first, with its title and
+  // soft keys.
+  void tbook_entry_build_list(bool redraw);
+  // The numbers of a contact as a pick list of the Edit screen.
+  void tbook_open_number_list(entry_it contact);
+  // Stores the answer of the step that ran and opens the next prompt; true
+  // when the Edit screen was opened.
+  bool tbook_edit_next();
+  // The prompt of attribute t; `stored`: the step before stored its answer.
+  bool tbook_open_prompt(int t, bool stored);
 
   // ---- The list of the book's screen (rows.cpp) ----
   // The filtered rows in the list format with their groups, and the new

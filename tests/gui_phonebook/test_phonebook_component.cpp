@@ -92,6 +92,28 @@ class fake_host : public gui_phonebook_host {
   str& call_ticker() override { return ticker; }
   str call_line_uri(int) override { return str(); }
   str remote_contact_uri_of(const line_status&) override { return str(); }
+  void set_softkeys(const list<int>& ids, bool) override { told.push_back("SOFTKEYS " + str(ids.count(), 0)); }
+  void set_softkeys(int id, bool) override { told.push_back("SOFTKEY " + str(id, 0)); }
+  void set_edit_prompt(const tbook_prompt& prompt) override { prompts.push_back(prompt); }
+  void goto_state(gui_state) override { told.push_back("EDIT"); }
+  str edit_answer() override { return answer; }
+  bool& edit_cancelled() override { return cancelled; }
+  str last_key() override { return key; }
+  void clear_guess_numbers() override {}
+  bool xcap_active() override { return false; }
+  gui_state current_state() override { return gui_state::addressbook; }
+  str& dial_text() override { return dialled; }
+  str& guess_result_text() override { return guesses; }
+  bool guess_request_pending() override { return request_pending; }
+  str proxy_text() override { return proxy; }
+  void publish_proxy_config(const str& identity) override { told.push_back("PROXY? " + identity); }
+  void start_completion_request(int delay_ms) override { told.push_back("COMPLETE IN " + str(delay_ms, 0)); }
+  channel_iterator find_channel_by_uri(const str&) override { return channels.end(); }
+  str usable_identity_address() override { return str("id1@pbx"); }
+  int audio_device_of_key(const str&) override { return 3; }
+  void dial(int device, const str& number, const str& caller) override {
+    told.push_back("DIAL " + str(device, 0) + " " + number + " " + caller);
+  }
 
   settings db;
   SelectionListCtx shown;  // drawn nowhere
@@ -104,6 +126,14 @@ class fake_host : public gui_phonebook_host {
   lookup_candidate_memo candidate;
   list<line_status> channels;
   str ticker;
+  list<tbook_prompt> prompts;
+  str answer;
+  bool cancelled = false;
+  str key;
+  str dialled;
+  str guesses;
+  bool request_pending = false;
+  str proxy;
 };
 
 class phonebook_component : public ::testing::Test {
@@ -404,4 +434,84 @@ TEST_F(phonebook_component, sipfrag_names_the_far_party_of_a_known_call) {
   EXPECT_EQ(host.channels.front().remote_target_text, "Bob");
   EXPECT_EQ(host.ticker, "Bob ");
   EXPECT_EQ(str::join(host.told, str("|")), "REDRAW|BEST STATE");
+}
+
+// A new entry's sequence on the host's Edit prompts: the number (empty,
+// digits), then the name; each answer is stored as it comes and the
+// sequence ends after the last. A cancelled prompt ends it storing nothing.
+TEST_F(phonebook_component, the_entry_sequence_asks_number_then_name) {
+  auto start = [this] {
+    book.tbook_edit_active = true;
+    book.tbook_field = 0;
+    for (int& step : book.tbook_fields) step = 0;
+    book.tbook_fields[1] = 2;
+    book.tbook_fields[2] = 1;
+    book.tbook_cursor = book.tbook_entries.end();
+  };
+  start();
+  ASSERT_TRUE(book.tbook_edit_next());
+  ASSERT_EQ(host.prompts.count(), 1);
+  EXPECT_TRUE(host.prompts.back().buffer.empty());
+  EXPECT_EQ(host.prompts.back().input_mode, 0);  // digits for the number
+  EXPECT_EQ(host.prompts.back().return_state, gui_state::tbook_entry);
+  EXPECT_TRUE(book.tbook_new_number);
+
+  host.answer = "555";
+  ASSERT_TRUE(book.tbook_edit_next());
+  ASSERT_TRUE(book.tbook_cursor.valid());
+  EXPECT_EQ(book.tbook_cursor->number, "555");
+  EXPECT_TRUE(host.prompts.back().buffer.empty());  // the name starts empty
+  EXPECT_EQ(host.prompts.back().input_mode, 1);
+
+  host.answer = "Dave";
+  host.told.clear();
+  EXPECT_FALSE(book.tbook_edit_next());
+  EXPECT_EQ(book.tbook_cursor->name, "Dave");
+  EXPECT_TRUE(book.tbook_edit_ended);
+  EXPECT_FALSE(book.tbook_edit_active);
+  EXPECT_EQ(host.prompts.count(), 2);
+
+  // Cancelled at the number prompt: no entry, the mark taken back.
+  book.tbook_entries.clear();
+  host.prompts.clear();
+  start();
+  ASSERT_TRUE(book.tbook_edit_next());
+  host.cancelled = true;
+  host.answer = "777";
+  EXPECT_FALSE(book.tbook_edit_next());
+  EXPECT_FALSE(host.cancelled);
+  EXPECT_FALSE(book.tbook_edit_active);
+  EXPECT_TRUE(book.tbook_entries.empty());
+  EXPECT_EQ(host.prompts.count(), 1);
+}
+
+// Jumping to an initial selects its first row; the typed text then asks
+// the completion server (the proxy first when none is known), none while a
+// request is on its way; with a suggestion its first answer is the dial
+// text instead.
+TEST_F(phonebook_component, jumps_select_the_initial_and_ask_for_completions) {
+  add("100")->name = "anna";
+  add("200")->name = "Bert";
+  add("300")->name = "bob";
+  host.db.set_value(sid::tbook_sort, "1", true);
+  book.setup_addressbook_list();
+
+  book.jump_tbook(str("b"), false);
+  ASSERT_TRUE(book.tbook_cursor.valid());
+  EXPECT_EQ(book.tbook_cursor->name, "Bert");
+  EXPECT_EQ(str::join(host.told, str("|")), "PROXY? 0");
+
+  host.told.clear();
+  host.proxy = "completion.pbx";
+  book.jump_tbook(str("a"), false);
+  EXPECT_EQ(book.tbook_cursor->name, "anna");
+  host.request_pending = true;
+  book.jump_tbook(str("b"), false);
+  EXPECT_EQ(str::join(host.told, str("|")), "COMPLETE IN 500");
+
+  host.told.clear();
+  host.guesses = "Bert,200\nBert Brown,201\n";
+  book.jump_tbook(str("b"), true);
+  EXPECT_EQ(host.dialled, "Bert Brown");
+  EXPECT_EQ(str::join(host.told, str("|")), "REDRAW");
 }

@@ -1,0 +1,106 @@
+// The book's screen's own steps: the choice of the list format, a pick
+// on the Edit screen, jumping to an initial with the completion server's
+// suggestion, and dialling an entry.
+
+#include "gui/phonebook/phonebook.h"
+#include "settings/language.h"
+
+namespace {
+constexpr int kSortChoices = 8;
+constexpr int kSortTitleText = 967;
+constexpr int kLookupDelayMs = 500;
+
+// Stored value (the list format code) and its label's language text, in
+// the order the editor steps through them.
+const edit_choice_item tbook_sort_choices[kSortChoices] = {
+    {str("6"), 927}, {str("8"), 931},  {str("9"), 932}, {str("10"), 934},
+    {str("11"), 938}, {str("13"), 939}, {str("7"), 930}, {str("12"), 933},
+};
+
+}  // namespace
+
+void gui_phonebook::open_tbook_sort_choice() {
+  tbook_prompt prompt;
+  prompt.title = get_text(kSortTitleText);
+  str& edit_buffer = prompt.buffer;
+  edit_buffer = setting(sid::tbook_sort);
+  prompt.cursor = edit_buffer.length();
+  prompt.return_state = host_.current_state();
+  prompt.name = "tbook_sort";
+  host_.dial_text().clear();
+  prompt.choices = tbook_sort_choices;
+  prompt.choice_count = kSortChoices;
+  prompt.editor = 5;
+  prompt.input_mode = 0;
+  int shown = 0;
+  for (int i = 0; i < prompt.choice_count; ++i) {
+    if (!edit_buffer.equals(tbook_sort_choices[i].value, false)) continue;
+    shown = i;
+    break;
+  }
+  edit_buffer = get_text(tbook_sort_choices[shown].text);
+  host_.set_edit_prompt(prompt);
+  host_.goto_state(gui_state::edit);
+}
+
+void gui_phonebook::addressbook_pick(const str& title_key) {
+  tbook_prompt prompt;
+  prompt.title = get_text_by_key(title_key);
+  host_.dial_text().clear();
+  prompt.cursor = 0;
+  prompt.input_mode = 0;
+  prompt.editor = 6;
+  prompt.return_state = gui_state::addressbook;
+  prompt.sets_choices = false;
+  host_.set_edit_prompt(prompt);
+  host_.goto_state(gui_state::edit);
+}
+
+void gui_phonebook::jump_tbook(const str& text, bool suggest) {
+  const str wanted = text.utf8_substr(0, 1).utf8_to_ucs2().ucs2_to_upper();
+  int row = 0;
+  for (const str& item : selection_list.items) {
+    if (item.utf8_substr(0, 1).utf8_to_ucs2().ucs2_to_upper().equals(wanted, true)) {
+      selection_list.select(row);
+      selection_list.set_cursor_row(0);
+      tbook_follow_selection();
+      break;
+    }
+    ++row;
+  }
+  str& guess_result_text = host_.guess_result_text();
+  if (suggest && !guess_result_text.empty()) {
+    const str first = guess_result_text.pop_line();
+    const str next = guess_result_text.pop_line();
+    const str name = first.field(0, ',', false, true);
+    host_.dial_text() = !name.empty() ? next.field(0, ',', false, true) : next.field(1, ',', false, true);
+    host_.redraw();
+    return;
+  }
+  if (host_.guess_request_pending() || text.empty()) return;
+  if (host_.proxy_text().empty()) host_.publish_proxy_config(str(current_identity(), 0));
+  else host_.start_completion_request(kLookupDelayMs);
+}
+
+bool gui_phonebook::tbook_dial_entry(entry_it entry, const str& key) {
+  if (!entry.valid()) return false;
+  const str number = tbook_get_attribute(*entry, 2, true);
+  channel_iterator channel = host_.find_channel_by_uri(number);
+  if (channel.valid()) {
+    switch (channel->call_state) {
+      case line_status::connected:
+      case line_status::holding:
+      case line_status::on_hold:
+      case line_status::ringing:
+      case line_status::calling:
+      case line_status::ringback:
+      case line_status::auto_redial: return false;
+      default: break;
+    }
+  }
+  int line = 0;
+  str caller = host_.identity_address_of_line(entry->context, line);
+  if (caller.empty()) caller = host_.usable_identity_address();
+  host_.dial(host_.audio_device_of_key(key), entry->number, caller);
+  return true;
+}
