@@ -1939,7 +1939,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& utc_offset = screens_.utc_offset;
   timeout& ntp_wait_timer = screens_.ntp_wait_timer;
   int& ntp_unreachable = screens_.ntp_unreachable;
-  int& display_method = screens_.display_method;
 
   // ---- Members of the web status push (gui_web_status) ----
   // The pushed call view and its host on this GUI; the push members above

@@ -319,8 +319,10 @@ class gui_screens {
   static str acd_states_function(const str& arguments);
 
   // ---- Settings hooks (settings_hooks.cpp) ----
-  // display_method from its setting's text; an empty text keeps it.
-  void apply_display_method(const str& value);
+  // How remote parties are shown, from the setting's text: 1 name, 2
+  // number, 3 name and number, 4 number and name, 0 another text; an empty
+  // text keeps `current`.
+  static int display_method_of(const str& value, int current);
 
   // ---- Time zone and language files (timezone.cpp, language_file.cpp) ----
   // The zone's offset and rule written to the store (an unknown zone
@@ -414,10 +416,6 @@ class gui_screens {
   int utc_offset = 0;
   timeout ntp_wait_timer;
   int ntp_unreachable = 0;
-
-  // How remote parties are shown: 1 name, 2 number, 3 name and number, 4
-  // number and name, 0 another text.
-  int display_method = 1;
 
  private:
   gui_screens_host& host_;

@@ -2,11 +2,11 @@
 
 #include "gui/screens/screens.h"
 
-void gui_screens::apply_display_method(const str& value) {
-  if (value.empty()) return;
+int gui_screens::display_method_of(const str& value, int current) {
+  if (value.empty()) return current;
   static const char* const kMethods[] = {"display_name", "display_number", "display_name_number",
                                          "display_number_name"};
-  display_method = 0;
   for (int i = 0; i < 4; ++i)
-    if (value.equals(str(kMethods[i]))) display_method = i + 1;
+    if (value.equals(str(kMethods[i]))) return i + 1;
+  return 0;
 }
