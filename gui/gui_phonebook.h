@@ -70,14 +70,14 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   gui_state current_state() override;
   str& dial_text() override;
   str& guess_result_text() override;
-  bool guess_request_pending() override;
   str proxy_text() override;
-  void publish_proxy_config(const str& identity) override;
+  bool guess_request_pending() override;
   void start_completion_request(int delay_ms) override;
+  void publish_proxy_config(const str& identity) override;
+  void dial(int device, const str& number, const str& caller) override;
   channel_iterator find_channel_by_uri(const str& uri) override;
   str usable_identity_address() override;
   int audio_device_of_key(const str& key) override;
-  void dial(int device, const str& number, const str& caller) override;
 
  private:
   gui_object& gui_;

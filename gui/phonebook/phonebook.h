@@ -152,20 +152,21 @@ class gui_phonebook_host {
 
   // ---- What the book's screen asks ----
   virtual gui_state current_state() = 0;
-  // The number entry's dial text, the completion server's answer, whether
-  // a request is on its way, its proxy; the proxy asked for, a request
-  // started after a delay.
+  // The number entry's dial text, the completion server's answer, its
+  // proxy, whether a request is on its way; a request started after a
+  // delay, the proxy asked for.
   virtual str& dial_text() = 0;
   virtual str& guess_result_text() = 0;
-  virtual bool guess_request_pending() = 0;
   virtual str proxy_text() = 0;
-  virtual void publish_proxy_config(const str& identity) = 0;
+  virtual bool guess_request_pending() = 0;
   virtual void start_completion_request(int delay_ms) = 0;
-  // A call to the number from the caller address, on the device a key picks.
+  virtual void publish_proxy_config(const str& identity) = 0;
+  // A call to the number from the caller address, on the device a key
+  // picks, unless a call to it is under way.
+  virtual void dial(int device, const str& number, const str& caller) = 0;
   virtual channel_iterator find_channel_by_uri(const str& uri) = 0;
   virtual str usable_identity_address() = 0;
   virtual int audio_device_of_key(const str& key) = 0;
-  virtual void dial(int device, const str& number, const str& caller) = 0;
 };
 
 class gui_phonebook {
