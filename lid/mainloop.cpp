@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/clock.h"
+#include "core/heap_pages.h"
 #include "lid/devices.h"
 #include "lid/handlers.h"
 #include "lid/lidutil.h"
@@ -192,6 +194,14 @@ void lid_startup() {
 }
 
 bool lid_loop_pass(int max_wait_ms) {
+  // The code and constants only start-up used leave the resident set once
+  // lid has run a while.
+  static const int64_t started = clock_now_ms();
+  static bool released = false;
+  if (!released && clock_now_ms() - started >= kStartUpMs) {
+    released = true;
+    release_clean_file_pages();
+  }
   run_due_timers();
   if (lid_reboot_requested()) return false;
   watch_set& set = loop_set();

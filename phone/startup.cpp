@@ -18,6 +18,7 @@
 #include "Common/eventloop/timer.h"
 #include "Common/eventloop/tpladdress.h"
 #include "Common/eventloop/tplsocket.h"
+#include "core/heap_pages.h"
 #include "core/log.h"
 #include "core/timeutil.h"
 #include "core/uri.h"
@@ -274,6 +275,11 @@ int phoneapp_main(int argc, char** argv) {
     log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 2\n");
     keep_lpcp_listener(options.server_port);
     log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 3\n");
+    // The code and constants only start-up used leave the resident set
+    // once the phone has run a while.
+    timeout started;
+    timeout::start(started, __FILE__, __LINE__, __func__, kStartUpMs, [](void*, void*) { release_clean_file_pages(); },
+                   0, nullptr, nullptr);
     int stop = 0;
     EventLoop::run(&stop);
     log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 4\n");

@@ -36,3 +36,21 @@ list<int> sent_packets::ids_with_call_id(const str& call_id) const {
     if (p->message.call_id == call_id) ids.push_back(p->id);
   return ids;
 }
+
+void keep_answered_register_marks(pending_packet& packet) {
+  const sip_message& m = packet.message;
+  sip_message kept;
+  kept.is_request = m.is_request;
+  kept.method = m.method;
+  kept.call_id = m.call_id;
+  kept.cseq_number = m.cseq_number;
+  kept.cseq_method = m.cseq_method;
+  kept.from.tag = m.from.tag;
+  kept.branch = m.branch;
+  kept.identity = m.identity;
+  kept.gui_call_id = m.gui_call_id;
+  kept.ignore_dirty_host = m.ignore_dirty_host;
+  packet.message = kept;
+  packet.submitted.reset();
+  packet.wire_text = str();
+}

@@ -51,6 +51,13 @@ struct pending_packet {
   int lookups = 0;
 };
 
+// Once a REGISTER has its final answer, its entry keeps only what a late
+// or repeated answer and a looped request are matched by (and what the
+// entry's lifetime and the table's keys read): the rest of its message and
+// the submitted copy go. A late challenge to a REGISTER is the
+// registration's to answer, from its own copy of the request.
+void keep_answered_register_marks(pending_packet& packet);
+
 // The sent packets in sending order, found by id, by the Call-ID and by
 // the GUI call id of their message, without scanning.
 class sent_packets : public arrival_table<pending_packet, 2> {

@@ -148,13 +148,22 @@ void Pollset::enable(bool on) {
 }
 
 bool EventLoop::pass(int max_wait_ms) {
+  int64_t clock = clock_now_ms();
+  return passFrom(max_wait_ms, clock);
+}
+
+// The clock is read once at the start (or taken from the pass before),
+// after each timer and each callback (each reading ends one and starts the
+// next), after the wait when a descriptor is ready, and at the end.
+bool EventLoop::passFrom(int max_wait_ms, int64_t& clock) {
   ++passes;
-  const int64_t start = clock_now_ms();
-  timers_run += static_cast<uint64_t>(timeout::runDue());
+  const int64_t start = clock;
+  int64_t mark = start;
+  timers_run += static_cast<uint64_t>(timeout::runDue(start, mark));
   // What the timers queued goes out now instead of waking the wait for room.
   if (pass_end_hook != nullptr) pass_end_hook();
 
-  int64_t wait = timeout::msToNext();
+  int64_t wait = timeout::msToNext(mark);
   if (max_wait_ms >= 0 && (wait < 0 || wait > max_wait_ms)) wait = max_wait_ms;
   if (wait > 0x7fffffff) wait = 0x7fffffff;
   if (clock_is_manual() && wait != 0) {
@@ -177,6 +186,7 @@ bool EventLoop::pass(int max_wait_ms) {
     ready = poll(nullptr, 0, static_cast<int>(wait));  // only the timers
   }
   if (ready < 0) {
+    clock = clock_now_ms();
     if (errno == EINTR) return true;
     log_printf(LOG_ERROR, LOG_MOD_PHN, "EventLoop: poll failed: %s\n", strerror(errno));
     return false;
@@ -191,15 +201,17 @@ bool EventLoop::pass(int max_wait_ms) {
     }
   }
 
+  if (pass_event_count > 0) mark = clock_now_ms();
   for (int i = 0; i < pass_event_count; ++i) {
     Pollset* p = static_cast<Pollset*>(pass_events[i].data.ptr);
     if (p == nullptr || p->cb_ == nullptr) continue;  // gone or changed during this pass
     p->revents_ = static_cast<short>(pass_events[i].events);
     const int fd = p->fd_;
-    const int64_t t0 = clock_now_ms();
     p->cb_(p, p->arg_);
     ++callbacks_run;
-    const int64_t took = clock_now_ms() - t0;
+    const int64_t after = clock_now_ms();
+    const int64_t took = after - mark;
+    mark = after;
     if (took > kTaskMonMs) {
       ++task_mon_lines;
       log_printf(LOG_WARN, LOG_MOD_PHN, "TaskMon: fd %d callback took %ld ms\n", fd, static_cast<long>(took));
@@ -209,7 +221,8 @@ bool EventLoop::pass(int max_wait_ms) {
   if (pass_end_hook != nullptr) pass_end_hook();
 
   // A pass may take its wait time-out; more than 200 ms beyond is logged.
-  const int64_t took = clock_now_ms() - start;
+  clock = clock_now_ms();
+  const int64_t took = clock - start;
   if (wait >= 0 && took - wait > kLoopMonMs) {
     ++loop_mon_lines;
     log_printf(LOG_WARN, LOG_MOD_PHN, "LoopMon: pass took %ld ms, time-out %ld ms\n", static_cast<long>(took),
@@ -219,8 +232,9 @@ bool EventLoop::pass(int max_wait_ms) {
 }
 
 int EventLoop::run(int* stop) {
+  int64_t clock = clock_now_ms();
   while (stop == nullptr || *stop == 0) {
-    if (!pass(-1)) return -1;
+    if (!passFrom(-1, clock)) return -1;
   }
   return 0;
 }

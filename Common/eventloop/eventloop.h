@@ -75,4 +75,9 @@ class EventLoop {
   // Thresholds of the monitor lines, in ms (tests may lower them).
   static constexpr int kTaskMonMs = 300;
   static constexpr int kLoopMonMs = 200;
+
+ private:
+  // A pass that starts at the clock reading `clock` and leaves there the
+  // reading taken at its end: passes run back to back share that one read.
+  static bool passFrom(int max_wait_ms, int64_t& clock);
 };

@@ -211,14 +211,20 @@ int timeout::count() { return timer_queue::size; }
 
 int timeout::queueCapacity() { return timer_queue::capacity; }
 
-int64_t timeout::msToNext() {
+int64_t timeout::msToNext() { return timer_queue::size == 0 ? -1 : msToNext(clock_now_ms()); }
+
+int64_t timeout::msToNext(int64_t now) {
   if (timer_queue::size == 0) return -1;
-  int64_t left = timer_queue::heap[0].expiry_ms - clock_now_ms();
+  int64_t left = timer_queue::heap[0].expiry_ms - now;
   return left < 0 ? 0 : left;
 }
 
 int timeout::runDue() {
-  const int64_t now = clock_now_ms();
+  int64_t last = 0;
+  return runDue(clock_now_ms(), last);
+}
+
+int timeout::runDue(int64_t now, int64_t& last) {
   // Timers started from here on get a later sequence number and wait for
   // the next pass, so a 0 ms timer re-armed by its callback cannot spin.
   const uint64_t pass_seq = next_seq;
@@ -231,6 +237,7 @@ int timeout::runDue() {
     t->fire(now, mark);
     ++ran;
   }
+  last = mark;
   return ran;
 }
 

@@ -133,9 +133,15 @@ class timeout {
   // Milliseconds until the first queued timer is due (0 when overdue, -1
   // when none is queued).
   static int64_t msToNext();
+  // The same from a clock reading the caller just took.
+  static int64_t msToNext(int64_t now);
   // Runs the timers that were due when called, in expiry order. Timers
   // started by these callbacks wait for the next call. Returns how many ran.
   static int runDue();
+  // The same for the timers due at `now`, a clock reading the caller just
+  // took; `last` gets the clock as last read (after the last callback, or
+  // `now` when none ran), so the caller need not read it again.
+  static int runDue(int64_t now, int64_t& last);
   // The timer whose callback is running (null outside callbacks).
   static timeout* current() { return firing_; }
 

@@ -8,7 +8,9 @@ call and once the idle traffic's own packets (re-registrations) have lived
 as long.
 
 usage: bench_memory [SECONDS_PER_RATE [REST_SECONDS]]   (defaults 4 and 75)
-Run from the build tree (build/bench/memory/bench_memory).
+Run from the build tree (build/bench/memory/bench_memory). With
+BENCH_MEMORY_BASE=<another build tree> the lid and phoneapp of that tree
+are measured too, in the same run, and printed as "base".
 """
 import os
 import shutil
@@ -33,6 +35,13 @@ LID = os.path.join(BUILD, "lid", "lid")
 PHONEAPP = os.path.join(BUILD, "phone", "phoneapp")
 SWEEP = (50, 100, 200, 300, 400)
 IDENTITIES = 12
+# lid and phoneapp give back the pages only their start-up used 10 s after
+# they start: the idle figures of every program are taken after this.
+START_UP_S = 15
+
+
+def after_start_up(started):
+    time.sleep(max(0.0, started + START_UP_S - time.time()))
 
 
 def settle(pids_of, seconds=3):
@@ -48,9 +57,10 @@ def settle(pids_of, seconds=3):
     return last
 
 
-def sweep(name, pids_of, ruri, work, per_rate, rest):
+def sweep(name, pids_of, ruri, work, per_rate, rest, started):
     """(idle, after the sweep, after the rest, idle once the idle traffic's
     own packets have lived their lifetimes) in MB, and the failed calls."""
+    after_start_up(started)
     sipp_calls(work, ruri, 1, 1)  # the first call's code pages and tables, kept for good
     idle = settle(pids_of)
     # What idle traffic keeps for its lifetimes (the re-registrations'
@@ -70,9 +80,11 @@ def sweep(name, pids_of, ruri, work, per_rate, rest):
     return idle, after, rested, steady
 
 
-def phone(work, identities, per_rate, rest):
+def phone(work, identities, per_rate, rest, programs=(LID, PHONEAPP, "phone")):
+    lid, phoneapp, label = programs
     registrar = Sipp("register_uas.xml", work, port=free_port())
     ph = None
+    started = time.time()
     try:
         if not registrar.wait_bound():
             print("bench_memory: the sipp registrar did not start")
@@ -81,7 +93,7 @@ def phone(work, identities, per_rate, rest):
         for n in range(1, identities + 1):
             rows += [("user_host", n, "127.0.0.1:%d" % registrar.port), ("user_name", n, "alice"),
                      ("user_pass", n, "secret"), ("user_expiry", n, 60)]
-        ph = Phone(LID, PHONEAPP, rows, work)
+        ph = Phone(lid, phoneapp, rows, work)
         if not ph.wait_ready() or not ph.wait_log(r"Registered at registrar as alice@", 30, count=identities):
             print("bench_memory: the phone's %d identities did not register\n%s" % (identities, ph.tail()))
             return None
@@ -89,13 +101,14 @@ def phone(work, identities, per_rate, rest):
 
         def pids():
             return [ph.proc.pid] + children(ph.proc.pid)
-        name = "phone/%d" % identities
+        name = "%s/%d" % (label, identities)
         if per_rate <= 0:
+            after_start_up(started)
             sipp_calls(work, ruri, 1, 1)
             idle = settle(pids)
             print("%-10s idle %5.1f MB" % (name, idle), flush=True)
             return idle, None, None, None
-        return sweep(name, pids, ruri, work, per_rate, rest)
+        return sweep(name, pids, ruri, work, per_rate, rest, started)
     finally:
         if ph:
             ph.stop()
@@ -103,6 +116,7 @@ def phone(work, identities, per_rate, rest):
 
 
 def baresip(work, accounts, per_rate, rest):
+    started = time.time()
     proc, ruri = start_baresip(work, BARESIP_SETUPS[0][1], accounts)
     if proc is None:
         print("bench_memory: " + ruri)
@@ -110,11 +124,12 @@ def baresip(work, accounts, per_rate, rest):
     try:
         name = "baresip/%d" % accounts
         if per_rate <= 0:
+            after_start_up(started)
             sipp_calls(work, ruri, 1, 1)
             idle = settle(lambda: [proc.pid])
             print("%-10s idle %5.1f MB" % (name, idle), flush=True)
             return idle, None, None, None
-        return sweep(name, lambda: [proc.pid], ruri, work, per_rate, rest)
+        return sweep(name, lambda: [proc.pid], ruri, work, per_rate, rest, started)
     finally:
         stop_process(proc)
 
@@ -130,13 +145,25 @@ def main():
         print("bench_memory: baresip is not installed (Debian package baresip); its figures are left out")
     work = tempfile.mkdtemp(prefix="bench-memory-")
     try:
+        base_tree = os.environ.get("BENCH_MEMORY_BASE")
+        base = (os.path.join(base_tree, "lid", "lid"), os.path.join(base_tree, "phone", "phoneapp"), "base") \
+            if base_tree else None
+        base_one = phone(work, 1, 0, 0, base) if base else None
         one = phone(work, 1, 0, 0)
+        base_many = phone(work, IDENTITIES, per_rate, rest, base) if base else None
         many = phone(work, IDENTITIES, per_rate, rest)
         peer_one = baresip(work, 1, 0, 0) if have_peer else None
         peer_many = baresip(work, IDENTITIES, 0, 0) if have_peer else None
-        peer_sweep = baresip(work, 1, per_rate, rest) if have_peer else None
+        peer_sweep = baresip(work, 1, per_rate, rest) if have_peer and per_rate > 0 else None
         if one is None or many is None:
             return 1
+        if base_one and base_many:
+            print("base against this tree, idle 1 / %d identities: %.1f / %.1f MB -> %.1f / %.1f MB" % (
+                IDENTITIES, base_one[0], base_many[0], one[0], many[0]))
+            if base_many[1] is not None:
+                print("base against this tree, %d identities: idle %d s later %.1f -> %.1f MB, after the sweep "
+                      "%.1f -> %.1f MB, after the rest %.1f -> %.1f MB" % (
+                          IDENTITIES, rest, base_many[3], many[3], base_many[1], many[1], base_many[2], many[2]))
         if peer_one and peer_many:
             print("idle rss, 1 / %d identities: phone %.1f / %.1f MB, baresip %.1f / %.1f MB; ratio %.2f / %.2f; "
                   "phone with %d against baresip with 1: %.2f" % (

@@ -3,13 +3,16 @@
 // platform layer; a character none of them has is drawn as a box.
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "core/heap.h"
+#include "core/heap_pages.h"
 #include "core/log.h"
 #include "phone/device/bmp.h"
 #include "phone/device/canvas.h"
 #include "platform/bitmap_font.h"
+#include "platform/builtin_fonts.h"
 
 namespace {
 
@@ -443,7 +446,12 @@ void Canvas::LoadFonts() {
   reset();
   for (int k = 0; k < 27; ++k) fixed[k] = hebrew[k];
   load_font(11, 100, 11, 27, fixed, blank, {{"5x8", "6x10"}, 1488, 8});
+  // The fonts' text is read once: its pages go back with the parsed glyphs.
   platform::release_builtin_fonts();
+  for (const char* name : {"8x16", "5x7", "6x10", "5x8"}) {
+    const std::string_view text = platform::builtin_bdf(name);
+    release_file_pages(text.data(), text.size());
+  }
   release_free_heap();
 }
 

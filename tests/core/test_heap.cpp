@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "core/clock.h"
 #include "core/heap.h"
+#include "core/heap_pages.h"
 #include "core/list.h"
 #include "core/str.h"
 
@@ -183,6 +185,51 @@ TEST(Heap, ZonePagesWithoutSlotsInUseGoBackOnRelease) {
       if (i % 96 != 0) std::memset(slots[i] = static_cast<char*>(zone_alloc(128)), 7, 128);
   }
   for (char* p : slots) zone_free(p);
+}
+
+namespace {
+
+// Read-only data of the test's own file, 16 pages of a known pattern.
+struct alignas(4096) file_text {
+  char bytes[16 * 4096];
+};
+constexpr file_text make_file_text() {
+  file_text t{};
+  for (int i = 0; i < static_cast<int>(sizeof t.bytes); ++i) t.bytes[i] = static_cast<char>('a' + i % 23);
+  return t;
+}
+constexpr file_text kFileText = make_file_text();
+
+// In this process's page table (mincore would tell the page cache's state).
+bool mapped_here(const volatile void* page) {
+  FILE* f = std::fopen("/proc/self/pagemap", "rb");
+  if (f == nullptr) return false;
+  std::uint64_t entry = 0;
+  const long at = static_cast<long>(reinterpret_cast<std::uintptr_t>(const_cast<const void*>(page)) / 4096 * sizeof entry);
+  const bool read = std::fseek(f, at, SEEK_SET) == 0 && std::fread(&entry, sizeof entry, 1, f) == 1;
+  std::fclose(f);
+  return read && (entry >> 63) != 0;
+}
+
+}  // namespace
+
+// The pages wholly inside the range leave the resident set, the partial
+// ones at its ends stay, and what they hold is read from the file again.
+TEST(Heap, FilePagesGoBackAndAreReadAgain) {
+  const volatile char* text = kFileText.bytes;  // read, not folded at compile time
+  long sum = 0;
+  for (std::size_t i = 0; i < sizeof kFileText.bytes; ++i) sum += text[i];
+  for (int page = 0; page < 16; ++page) ASSERT_TRUE(mapped_here(text + page * 4096)) << page;
+  release_file_pages(kFileText.bytes + 100, sizeof kFileText.bytes - 200);
+  EXPECT_TRUE(mapped_here(text));
+  EXPECT_TRUE(mapped_here(text + 15 * 4096));
+  for (int page = 1; page < 15; ++page) EXPECT_FALSE(mapped_here(text + page * 4096)) << page;
+  long again = 0;
+  for (std::size_t i = 0; i < sizeof kFileText.bytes; ++i) again += text[i];
+  EXPECT_EQ(again, sum);
+  EXPECT_EQ(text[5 * 4096 + 7], static_cast<char>('a' + (5 * 4096 + 7) % 23));
+  release_file_pages(kFileText.bytes + 10, 4000);  // within one page: nothing to give back
+  EXPECT_TRUE(mapped_here(text));
 }
 
 // As a large burst drains from the zone, the block it leaves partly used

@@ -468,3 +468,68 @@ TEST_F(SipSendTest, AcklessRefusalsOfEndedCallsTimeOutQuietly) {
     EXPECT_EQ(logged("invalid id"), c.failure_lines);
   }
 }
+
+// An answered REGISTER is kept for its lifetime with only what it is matched
+// by: its retransmissions stop, a late answer restarts its lifetime and
+// sends nothing, and a request that looped back is still refused.
+TEST_F(SipSendTest, AnsweredRegisterKeepsOnlyWhatLateAnswersAreMatchedBy) {
+  store->set_value(sid::filter_registrar, str("off"));
+  stack->send_packet(request("REGISTER", "sip:127.0.0.1:5070"));
+  ASSERT_EQ(sent.size(), 1u);
+  const str wire(sent[0].data.c_str());
+  auto answer = [&wire](const char* to_tag) {
+    std::string t = "SIP/2.0 200 OK\r\nVia: " + S(str::header_value(wire, str("Via"))) +
+                    "\r\nFrom: " + S(str::header_value(wire, str("From"))) + "\r\nTo: <sip:bob@example.com>;tag=" +
+                    to_tag + "\r\nCall-ID: cid-1\r\nCSeq: 1 REGISTER\r\nContent-Length: 0\r\n\r\n";
+    return str(t.c_str());
+  };
+  run_until(600);  // one retransmission
+  stack->on_packet(answer("r1"), str("udp"), str("127.0.0.1"), 5070);
+  pending_packet* p = only_packet();
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(p->submitted);
+  EXPECT_TRUE(p->message.via.empty());
+  EXPECT_TRUE(p->message.headers.empty());
+  EXPECT_TRUE(p->message.contact.empty());
+  EXPECT_EQ(S(p->message.call_id), "cid-1");
+  EXPECT_EQ(S(p->message.cseq_method), "REGISTER");
+  EXPECT_EQ(S(p->message.from.tag), "1");
+  run_until(40000);
+  EXPECT_EQ(sent.size(), 2u);
+  ASSERT_NE(only_packet(), nullptr);
+
+  // The same answer again is a repetition; another one is matched by the
+  // entry, which then lives on from now.
+  stack->on_packet(answer("r1"), str("udp"), str("127.0.0.1"), 5070);
+  stack->on_packet(answer("r2"), str("udp"), str("127.0.0.1"), 5070);
+  EXPECT_EQ(sent.size(), 2u);
+  ASSERT_NE(only_packet(), nullptr);
+  EXPECT_GE(only_packet()->lifetime_timer.remainingMs(), 69900);
+
+  const std::string looped =
+      "REGISTER sip:192.0.2.5 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:5070;branch=z9hG4bK-loop\r\n"
+      "From: <sip:alice@example.com>;tag=1\r\nTo: <sip:bob@example.com>\r\nCall-ID: cid-1\r\n"
+      "CSeq: 1 REGISTER\r\nContent-Length: 0\r\n\r\n";
+  stack->on_packet(str(looped.c_str()), str("udp"), str("127.0.0.1"), 5070);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[2].data.rfind("SIP/2.0 482 ", 0), 0u) << sent[2].data;
+  run_until(72000);
+  EXPECT_EQ(stack->pending_packets.count(), 2);  // with the 482
+  run_until(111000);
+  EXPECT_EQ(stack->pending_packets.count(), 0);
+}
+
+// Other requests keep their submitted copy: a late challenge to them is
+// answered from it.
+TEST_F(SipSendTest, AnsweredOptionsKeepsItsSubmittedCopy) {
+  stack->send_packet(request("OPTIONS", "sip:127.0.0.1:5070"));
+  ASSERT_EQ(sent.size(), 1u);
+  const str wire(sent[0].data.c_str());
+  std::string t = "SIP/2.0 200 OK\r\nVia: " + S(str::header_value(wire, str("Via"))) + "\r\nFrom: " +
+                  S(str::header_value(wire, str("From"))) +
+                  "\r\nTo: <sip:bob@example.com>;tag=r1\r\nCall-ID: cid-1\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
+  stack->on_packet(str(t.c_str()), str("udp"), str("127.0.0.1"), 5070);
+  ASSERT_NE(only_packet(), nullptr);
+  EXPECT_TRUE(only_packet()->submitted);
+  EXPECT_FALSE(only_packet()->message.via.empty());
+}

@@ -7,9 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/logged.h"
 #include "support/test_pipe.h"
 
 #include "Common/eventloop/eventloop.h"
+#include "Common/eventloop/timer.h"
+#include "core/clock.h"
+#include "core/log.h"
 
 namespace {
 
@@ -22,6 +26,8 @@ struct Watcher {
   Pollset* disable_other = nullptr;
   int id = 0;
   int* last_called = nullptr;  // gets the id of the last one called
+  int advance_ms = 0;          // steps the manual clock, as slow work would
+  bool once = false;           // disables itself when called
 
   void watch(int fd, short events = POLLIN) {
     set.setFd(fd);
@@ -39,7 +45,26 @@ struct Watcher {
       w->destroy_other = nullptr;
     }
     if (w->disable_other != nullptr) w->disable_other->enable(false);
+    clock_advance_ms(w->advance_ms);
+    if (w->once) p->enable(false);
   }
+};
+
+struct ManualClockOn {
+  ManualClockOn() {
+    clock_set_manual(true);
+    log_set_stderr(false);
+    log_clear();
+  }
+  ~ManualClockOn() {
+    clock_set_manual(false);
+    log_set_stderr(true);
+  }
+};
+
+struct StopAt {
+  int* stop;
+  static void on_fire(void* self, void*) { *static_cast<StopAt*>(self)->stop = 1; }
 };
 
 }  // namespace
@@ -143,4 +168,43 @@ TEST(Pollset, RegularFileIsAlwaysReady) {
   }
   EXPECT_EQ(EventLoop::pollTableSize(), before);
   close(fd);
+}
+
+// Each callback is timed from the end of the one before: one slow callback
+// gives one TaskMon line, however many quick ones follow it in the pass.
+TEST(Pollset, EachCallbackIsTimedFromTheEndOfTheOneBefore) {
+  ManualClockOn manual;
+  TestPipe pipes[3];
+  Watcher w[3];
+  w[0].advance_ms = 301;
+  for (int i = 0; i < 3; ++i) {
+    w[i].once = true;
+    w[i].watch(pipes[i].read_end());
+    pipes[i].put();
+  }
+  EventLoop::pass(0);
+  EXPECT_EQ(w[0].calls + w[1].calls + w[2].calls, 3);
+  int lines = 0;
+  for (int i = 0; i < log_line_count(); ++i) lines += log_get_line(i).contains("TaskMon: fd ") ? 1 : 0;
+  EXPECT_EQ(lines, 1);
+  EXPECT_TRUE(logged(str::format("TaskMon: fd %d callback took 301 ms", pipes[0].read_end()).c_str()));
+}
+
+// Back-to-back passes share the clock reading at the end of one: the time a
+// callback took counts for the timers of the next pass.
+TEST(Pollset, TimeSpentInACallbackIsSeenByTheNextPass) {
+  ManualClockOn manual;
+  TestPipe pipe;
+  Watcher w;
+  w.advance_ms = 250;
+  w.once = true;
+  w.watch(pipe.read_end());
+  pipe.put();
+  int stop = 0;
+  StopAt at{&stop};
+  timeout t;
+  TIMEOUT_START(t, 250, &StopAt::on_fire, 0, &at, nullptr);
+  EXPECT_EQ(EventLoop::run(&stop), 0);  // spins on the manual clock until the timer stops it
+  EXPECT_EQ(w.calls, 1);
+  EXPECT_FALSE(t.armed());
 }
