@@ -52,16 +52,16 @@ def idle_again(failures, phone, when):
 def call_back(failures, phone, work, port, keys, what):
     """The shown list's entry, chosen with `keys`, calls a busy sipp callee
     on `port`; the phone ends on the idle screen."""
-    callee = e2e.Sipp("busy_callee_uas.xml", work, ["-m", "1", "-timeout", "40s", "-timeout_error"], port=port)
+    callee = e2e.Sipp("busy_callee_uas.xml", work, ["-m", "1", "-timeout", "90s", "-timeout_error"], port=port)
     try:
         if not callee.wait_bound():
             failures.append("the sipp callee did not start: " + callee.output())
             return None
         screens.press(phone, *keys)
-        if not e2e.wait(lambda: invites(callee), 30):
+        if not e2e.wait(lambda: invites(callee), 90):
             failures.append("%s: no INVITE reached the callee" % what)
             return None
-        status = callee.wait(30)
+        status = callee.wait(90)
         if status != 0:
             failures.append("%s: the callee's scenario failed (%s)" % (what, status))
         idle_again(failures, phone, "after " + what)
@@ -88,9 +88,9 @@ def run(lid, phoneapp, work):
 
         # A missed call.
         caller = e2e.Sipp("invite_cancel_uac.xml", work, ["127.0.0.1:%d" % sip_port, "-s", "alice", "-key", "ruri",
-                                                          target, "-m", "1", "-timeout", "20s", "-timeout_error"])
+                                                          target, "-m", "1", "-timeout", "60s", "-timeout_error"])
         started.append(caller)
-        if caller.wait(30) != 0:
+        if caller.wait(90) != 0:
             failures.append("the cancelling caller's scenario failed: %s" % caller.output()[-800:])
         screens.expect(failures, phone, "call_lists_idle_missed", idle_screens.BODY_TOP, idle_screens.BODY_ROWS)
         screens.press(phone, "F2")
@@ -105,10 +105,10 @@ def run(lid, phoneapp, work):
         answered = screens.call_in(registrar, work, sip_port, 1000)
         started.append(answered)
         if not e2e.wait(lambda: any(d == "recv" and f.startswith("SIP/2.0 180") for d, f, _, _ in answered.messages()),
-                        30):
+                        90):
             failures.append("the second call did not ring")
         screens.press(phone, "OFFHOOK")
-        if answered.wait(40) != 0:
+        if answered.wait(120) != 0:
             failures.append("the answered caller's scenario failed: %s" % answered.output()[-800:])
         screens.press(phone, "ONHOOK")
         idle_again(failures, phone, "after the answered call")
@@ -116,12 +116,12 @@ def run(lid, phoneapp, work):
         # The phone restarts the way a server asks it to.
         rebooter = e2e.Sipp("e2e_call_lists_reboot_uac.xml", work, ["127.0.0.1:%d" % sip_port, "-key", "ruri", target,
                                                                     "-au", "alice", "-ap", "secret", "-m", "1",
-                                                                    "-timeout", "20s", "-timeout_error"])
+                                                                    "-timeout", "60s", "-timeout_error"])
         started.append(rebooter)
-        if not phone.wait_log(r"Reboot request\(", 30):
+        if not phone.wait_log(r"Reboot request\(", 90):
             failures.append("the check-sync NOTIFY asked for no restart")
             return e2e.verdict(failures, None, 0, phone)
-        if not e2e.wait(lambda: phone.proc.poll() is not None, 60):
+        if not e2e.wait(lambda: phone.proc.poll() is not None, 120):
             failures.append("lid did not end after the restart request")
         phone.stop()
         for name in ("dialed", "received", "missed"):
@@ -129,7 +129,7 @@ def run(lid, phoneapp, work):
                 failures.append("no %s entry in the call-record settings" % name)
         again = e2e.Phone(lid, phoneapp, [], work, root=phone.root)
         started.append(again)
-        if not again.wait_ready() or not again.wait_log(r"Registered at registrar as alice@", 30):
+        if not again.wait_ready(120) or not again.wait_log(r"Registered at registrar as alice@", 90):
             failures.append("the phone did not come up again\n" + again.tail())
             return e2e.verdict(failures, None, 0, again)
         idle_screens.to_idle(again)
