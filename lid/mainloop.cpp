@@ -193,15 +193,21 @@ void lid_startup() {
   ext_module_init();
 }
 
-bool lid_loop_pass(int max_wait_ms) {
-  // The code and constants only start-up used leave the resident set once
-  // lid has run a while.
+namespace {
+// The code and constants only start-up used leave the resident set once
+// lid has run a while.
+void release_start_up_pages() {
   static const int64_t started = clock_now_ms();
   static bool released = false;
   if (!released && clock_now_ms() - started >= kStartUpMs) {
     released = true;
     release_clean_file_pages();
   }
+}
+}  // namespace
+
+bool lid_loop_pass(int max_wait_ms) {
+  release_start_up_pages();
   run_due_timers();
   if (lid_reboot_requested()) return false;
   watch_set& set = loop_set();
