@@ -67,7 +67,7 @@ void gui_calls::enter_on_terminated() {
   }
   if (!call->charge_text.empty()) ms = kLongMs;
   host_.set_synth_mode(mode);
-  last_end_screen_channel = find_channel(line_status::closed, line_status::closed, line_status::closed)->id;
+  last_end_screen_channel = call->id;
   show_end_screen(title, info.empty() ? party : info + "\n" + party, ms);
 }
 

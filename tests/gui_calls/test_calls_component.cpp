@@ -672,6 +672,12 @@ TEST_F(calls_component, EndScreenClearsCallsWithoutMessageAndTheOneShownBefore) 
             "CC FORGOTTEN | DELETE 3 6 | EMERGENCY OVER | DELETE 2 6 | SYNTH 0 | "
             "MESSAGE Ended/EUR 1\nparty5 5000 | DRAW");
   EXPECT_EQ(calls.channels.count(), 3);
+  // The next entry clears the call whose message showed, then shows the
+  // other one's.
+  EXPECT_EQ(calls.last_end_screen_channel, 5);
+  calls.enter_on_terminated();
+  EXPECT_EQ(take(), "EMERGENCY OVER | DELETE 5 6 | SYNTH 0 | MESSAGE Ended/party4 2000 | DRAW");
+  EXPECT_EQ(calls.last_end_screen_channel, 4);
 }
 
 TEST_F(calls_component, EndScreenWithoutAClosedCallGoesOnAtOnce) {
