@@ -398,12 +398,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void confirm_cancel();
   bool confirm_accept();
 
-  // ---- Change_volume, Info, Change_presence (gui_state_volume.cpp, -------------
-  // gui_state_info.cpp, gui_state_change_presence.cpp)
-  static void volume_timeout(void* gui, void*);
-  // The level, or vol_speaker for a negative one.
-  int speaker_volume_level(int level);
-  void reapply_call_sound();
+  // ---- Change_volume, Info, Change_presence (gui_screens.cpp) -----------------
   void build_info_page();
   static void refresh_info_display(void* gui, void*);
   // Field n (from 0) of the eth0 line of a /proc/net/dev text.

@@ -7,6 +7,8 @@
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
 #include "gui/screens/time_zones.h"
+#include "phone/device/display_device.h"
+#include "phone/device/media_interface.h"
 #include "provisioning/prov_utils.h"
 #include "provisioning/provisioning.h"
 #include "settings/presence_lists.h"
@@ -294,6 +296,39 @@ void gui_object::display_on_change_presence(bool) { screens_.display_change_pres
 bool gui_object::key_on_change_presence(const str& key) { return screens_.key_on_change_presence(key); }
 void gui_object::user_input_on_change_presence() {}
 void gui_object::leave_change_presence() { screens_.leave_change_presence(); }
+
+// ---- Change_volume ----------------------------------------------------------------
+
+gui_state gui_screens_adapter::current_state() { return gui_.state; }
+void gui_screens_adapter::set_edit_cursor(int cursor) { gui_.edit_cursor = cursor; }
+void gui_screens_adapter::clear_dial_guess() { gui_.guess_offset = 0; }
+void gui_screens_adapter::set_synth_mode(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, false); }
+int gui_screens_adapter::current_synth_mode() { return gui_.current_synth_mode; }
+bool gui_screens_adapter::call_ringing() { return gui_.find_channel(line_status::ringing).valid(); }
+
+bool gui_screens_adapter::ringback_local_tone() {
+  gui_object::channel_iterator ringback = gui_.find_channel(line_status::ringback);
+  return ringback.valid() && ringback->local_tone != 0;
+}
+
+void gui_screens_adapter::draw_title(const str& title) { gui_.draw_title(title); }
+void gui_screens_adapter::draw_softkeys() { gui_.draw_softkeys(); }
+bool gui_screens_adapter::is_dial_char(const str& key) { return gui_object::is_dial_char(key); }
+
+void gui_screens_adapter::set_live_volume(int level) {
+  if (media_interface != nullptr) media_interface->SetSpeakerVolume(level, str());
+}
+
+void gui_screens_adapter::set_display_contrast(int value) {
+  if (DisplayDevice* display = gui_.links().host.display()) display->SetContrast(value);
+}
+
+void gui_object::set_contrast(int value) { screens_.set_contrast(value); }
+void gui_object::enter_on_change_volume() { screens_.enter_change_volume(); }
+void gui_object::user_input_on_change_volume() { screens_.restart_volume_timer(); }
+void gui_object::leave_change_volume() { screens_.leave_change_volume(); }
+void gui_object::display_on_change_volume(bool) { screens_.display_change_volume(); }
+bool gui_object::key_on_change_volume(const str& key) { return screens_.key_on_change_volume(key); }
 str gui_object::acd_states_function(const str& arguments) { return gui_screens::acd_states_function(arguments); }
 
 // ---- Settings hooks, time zone and language files ----------------------------------------------
@@ -306,3 +341,4 @@ void gui_object::set_utc_offset(int, const str& value) { screens_.set_utc_offset
 void gui_object::apply_dst(int, const str& value) { screens_.apply_dst(value); }
 void gui_object::apply_dst_at(const str& rule, int64_t utc_now) { screens_.apply_dst_at(rule, utc_now); }
 str gui_object::read_language_name(const str& path, bool web) { return gui_screens::read_language_name(path, web); }
+

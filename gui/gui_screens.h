@@ -134,6 +134,18 @@ class gui_screens_adapter : public gui_screens_host {
   str limited_function_text(int n) override;
   void show_message(const str& title, const str& text, int ms, int flag) override;
   void publish_presence(const str& activity, int index) override;
+  gui_state current_state() override;
+  void set_edit_cursor(int cursor) override;
+  void clear_dial_guess() override;
+  void set_synth_mode(int mode) override;
+  int current_synth_mode() override;
+  bool call_ringing() override;
+  bool ringback_local_tone() override;
+  void draw_title(const str& title) override;
+  void draw_softkeys() override;
+  bool is_dial_char(const str& key) override;
+  void set_live_volume(int level) override;
+  void set_display_contrast(int value) override;
 
  private:
   gui_object& gui_;

@@ -208,6 +208,24 @@ class gui_screens_host {
   virtual str limited_function_text(int n) = 0;
   virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
   virtual void publish_presence(const str& activity, int index) = 0;
+
+  // Change_volume: the state shown now, the typed text's cursor set (the
+  // level adjusted), the dialling guess dropped, the tone played on the
+  // current audio device and the one playing, a call ringing, the
+  // outgoing call's ringback played here, the title and soft keys drawn,
+  // a dial key, the live speaker volume and the display's contrast.
+  virtual gui_state current_state() = 0;
+  virtual void set_edit_cursor(int cursor) = 0;
+  virtual void clear_dial_guess() = 0;
+  virtual void set_synth_mode(int mode) = 0;
+  virtual int current_synth_mode() = 0;
+  virtual bool call_ringing() = 0;
+  virtual bool ringback_local_tone() = 0;
+  virtual void draw_title(const str& title) = 0;
+  virtual void draw_softkeys() = 0;
+  virtual bool is_dial_char(const str& key) = 0;
+  virtual void set_live_volume(int level) = 0;
+  virtual void set_display_contrast(int value) = 0;
 };
 
 class gui_screens {
@@ -317,6 +335,21 @@ class gui_screens {
   void leave_change_presence();
   // The `$` function of the call-centre agent states' menu entries.
   static str acd_states_function(const str& arguments);
+
+  // ---- Change_volume (volume.cpp) ----
+  void enter_change_volume();
+  // Input: the time after which the level is taken starts again.
+  void restart_volume_timer();
+  void leave_change_volume();
+  static void volume_timeout(void* screens, void*);
+  void display_change_volume();
+  bool key_on_change_volume(const str& key);
+  // The level, or vol_speaker for a negative one.
+  int speaker_volume_level(int level);
+  // During a call the adjusted device keeps the sound of the call.
+  void reapply_call_sound();
+  // The display's contrast (0..31, else the middle setting) kept and set.
+  void set_contrast(int value);
 
   // ---- Settings hooks (settings_hooks.cpp) ----
   // How remote parties are shown, from the setting's text: 1 name, 2

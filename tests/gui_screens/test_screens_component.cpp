@@ -144,7 +144,7 @@ class fake_host : public gui_screens_host {
   void draw_text_page(bool, const str&, const str&, const int[4]) override { log.push_back("TEXT PAGE"); }
   void draw_edit_screen(const str&, const str& text, int, const int[4]) override { log.push_back("EDIT " + text); }
   void draw_wrapped_text(int, int, int, int, const str&, int) override { log.push_back("WRAPPED"); }
-  int edit_cursor() override { return 0; }
+  int edit_cursor() override { return cursor; }
   bool missed_list_stale() override { return false; }
   void update_missed_calls_counter(int) override {}
   bool show_idle_xml_screen() override { return xml; }
@@ -169,6 +169,22 @@ class fake_host : public gui_screens_host {
   void publish_presence(const str& activity, int index) override {
     log.push_back("PUBLISH " + activity + " " + str(index, 0));
   }
+
+  gui_state current_state() override { return now; }
+  void set_edit_cursor(int c) override { cursor = c; }
+  void clear_dial_guess() override {}
+  void set_synth_mode(int mode) override {
+    synth = mode;
+    log.push_back("TONE " + str(mode, 0));
+  }
+  int current_synth_mode() override { return synth; }
+  bool call_ringing() override { return false; }
+  bool ringback_local_tone() override { return false; }
+  void draw_title(const str&) override {}
+  void draw_softkeys() override {}
+  bool is_dial_char(const str& key) override { return key.length() == 1 && key[0] >= '0' && key[0] <= '9'; }
+  void set_live_volume(int level) override { log.push_back("VOLUME " + str(level, 0)); }
+  void set_display_contrast(int value) override { log.push_back("CONTRAST " + str(value, 0)); }
 
   void move(const char* to) {
     shown = to;
@@ -203,6 +219,9 @@ class fake_host : public gui_screens_host {
   list<int> idle_keys;
   list<presence_activity> activities;
   int ocs_identity = 0;  // the identity whose presence is the OCS server's
+  int cursor = 0;
+  int synth = 0;
+  gui_state now = gui_state::change_volume;
 };
 
 class screens_component : public ::testing::Test {
@@ -836,6 +855,93 @@ TEST_F(screens_component, ChangePresenceStoresAndPublishesTheChosenActivity) {
   // Without an identity of its own the screen takes the current one.
   screens.enter_change_presence();
   EXPECT_EQ(screens.presence_identity, 1);
+}
+
+// Change_volume starts at the stored level (the contrast at half of it),
+// keeps the keys' level inside the row's bounds and applies it while it is
+// shown.
+TEST_F(screens_component, ChangeVolumeKeepsTheLevelInsideItsBounds) {
+  struct volume_case {
+    int target;
+    sid::setting_name setting;
+    const char* stored;
+    list<str> keys;
+    const char* shown;
+  } cases[] = {
+      {2, sid::vol_speaker, "14", {"RIGHT", "VOLUME_UP"}, "VOLUME 14"},
+      {2, sid::vol_speaker, "14", {"LEFT", "F_LEFT"}, "VOLUME 10"},
+      {0, sid::vol_handset, "1", {"LEFT"}, "VOLUME 1"},
+      {0, sid::vol_handset, "1", {"RIGHT"}, "VOLUME 2"},
+      {8, sid::vol_ringer, "15", {"RIGHT"}, "VOLUME 15"},
+      {9, sid::contrast, "20", {"RIGHT"}, "CONTRAST 22"},
+  };
+  for (const volume_case& c : cases) {
+    host.db.set_value(c.setting, c.stored);
+    screens.volume_target = c.target;
+    screens.enter_change_volume();
+    for (const str& key : c.keys) EXPECT_TRUE(screens.key_on_change_volume(key));
+    take();
+    screens.display_change_volume();
+    EXPECT_EQ(take(), str(c.shown) + " | KEYS 4 | FLUSH") << c.target << " " << c.stored;
+    screens.leave_change_volume();
+  }
+}
+
+// Without input the shown level is taken after its time (the contrast's
+// is longer, and it returns to Settings); input starts the time again.
+TEST_F(screens_component, ChangeVolumeStoresTheLevelAfterItsTime) {
+  host.db.set_value(sid::vol_speaker, "8");
+  screens.volume_target = 2;
+  screens.enter_change_volume();
+  advance(2000);
+  EXPECT_TRUE(screens.key_on_change_volume("RIGHT"));
+  screens.restart_volume_timer();
+  take();
+  advance(2000);
+  EXPECT_EQ(host.db.get_value(sid::vol_speaker), "8");
+  advance(1000);
+  EXPECT_EQ(host.db.get_value(sid::vol_speaker), "10");
+  EXPECT_EQ(take(), "BEST");
+  screens.leave_change_volume();
+
+  host.db.set_value(sid::contrast, "20");
+  screens.volume_target = 9;
+  screens.enter_change_volume();
+  EXPECT_TRUE(screens.key_on_change_volume("LEFT"));
+  take();
+  advance(3000);
+  EXPECT_EQ(take(), "");
+  advance(5000);
+  EXPECT_EQ(host.db.get_value(sid::contrast), "18");
+  EXPECT_EQ(take(), "SETTINGS");
+}
+
+// Cancel puts the stored level back and stores nothing; a function key
+// stops the time, so nothing is taken afterwards.
+TEST_F(screens_component, ChangeVolumeCancelKeepsTheStoredLevel) {
+  host.db.set_value(sid::vol_headset, "5");
+  screens.volume_target = 1;
+  screens.enter_change_volume();
+  EXPECT_TRUE(screens.key_on_change_volume("RIGHT"));
+  take();
+  EXPECT_TRUE(screens.key_on_change_volume("CANCEL"));
+  EXPECT_EQ(take(), "VOLUME 5 | BEST");
+  EXPECT_EQ(host.db.get_value(sid::vol_headset), "5");
+
+  host.db.set_value(sid::contrast, "20");
+  screens.volume_target = 9;
+  screens.enter_change_volume();
+  EXPECT_FALSE(screens.key_on_change_volume("F_CANCEL"));
+  EXPECT_EQ(host.db.get_value(sid::contrast), "20");
+
+  screens.volume_target = 1;
+  screens.enter_change_volume();
+  EXPECT_TRUE(screens.key_on_change_volume("RIGHT"));
+  take();
+  EXPECT_FALSE(screens.key_on_change_volume("F_MENU"));
+  advance(10000);
+  EXPECT_EQ(host.db.get_value(sid::vol_headset), "5");
+  EXPECT_EQ(take(), "");
 }
 
 }  // namespace
