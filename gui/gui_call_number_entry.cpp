@@ -12,17 +12,12 @@
 
 namespace {
 
-constexpr int kCursorStyleMs = 1000;
-
 // One digit, "*", "#" or ".".
 bool is_dial_key(const str& key) {
   if (key.length() != 1) return false;
   char c = key[0];
   return (c >= '0' && c <= '9') || c == '*' || c == '#' || c == '.';
 }
-
-// The service codes that, followed by "#", start the test call.
-bool is_test_call_code(const str& text) { return text == "#*8378" || text == "*#8378"; }
 
 }  // namespace
 
@@ -125,72 +120,6 @@ bool gui_object::key_on_edit_number(const str& key) {
   return edit_number_line_key(key);
 }
 
-// Dials the chosen guess, else the dial plan's number, on the key's device.
-void gui_object::number_entry_dial(const str& key) {
-  if (!guess_names.empty()) {
-    str item, value;
-    if (selection_list.get_selected(item, value) >= 0 && !value.empty()) selected_guess = value;
-  }
-  str text = !selected_guess.empty() ? selected_guess : dial_text;
-  if (text.empty()) return;
-  text = ip_from_star_notation(text);
-  dial(audio_device_of_key(key), text, usable_identity_address(), str());
-}
-
-// A typed dial character: test-call codes, "#" as the guess key outside the
-// digits mode, else the character with the dial plan run on the number.
-bool gui_object::number_entry_dial_char(const str& key) {
-  if (key == "#" && is_test_call_code(edit_buffer) && setting_bool(sid::test_call_codes)) {
-    str destination = setting(sid::test_call_destination).trim();
-    if (!destination.empty()) return start_test_call(destination);
-    log_printf(LOG_NOTICE, LOG_MOD_GUI, "Test call code without a test_call_destination\n");
-  }
-  if (key == "#" && input_mode != 0) {
-    dial_text = determine_guess_number(edit_buffer, true, true);
-    DisplayState(false, 0);
-    return true;
-  }
-  edit_buffer = edit_buffer.left(edit_cursor) + key + edit_buffer.substr(edit_cursor);
-  edit_cursor += key.length();
-  bool send_now = false;
-  str fixed_identity;
-  dial_text = evaluate_dialplan(edit_buffer, send_now, fixed_identity);
-  if (!send_now && !dial_text.empty() && input_mode == 0 && dial_text == edit_buffer)
-    dial_text = determine_guess_number(edit_buffer, guess_active != 0);
-  if (second_dialtone_active && edit_buffer.empty()) edit_cursor = 0;
-  cursor_style = input_mode != 0 ? 1 : 2;
-  if (input_mode != 0) TIMEOUT_START(cursor_style_timer, kCursorStyleMs, cursor_style_timeout, 0, this, nullptr);
-  if (setting_bool(sid::overlap_dialing)) overlap_dial();
-  if (!fixed_identity.empty()) {
-    log_printf(LOG_INFO, 0, "Dialplan entry with fixed outgoing identity %s matched.\n", fixed_identity.c_str());
-    select_identity_for_address(fixed_identity);
-  }
-  if (send_now) return key_on_edit_number(str("ENTER"));
-  DisplayState(false, 0);
-  return true;
-}
-
-// CANCEL drops a shown guess first; then the number entry and its call.
-bool gui_object::number_entry_cancel() {
-  if (!selected_guess.empty() || dial_text != edit_buffer) {
-    selected_guess.clear();
-    dial_text = edit_buffer;
-    guess_active = 0;
-    DisplayState(false, 0);
-    return true;
-  }
-  send_abandoned_button_event();
-  edit_buffer.clear();
-  dial_text.clear();
-  edit_cursor = 0;
-  guess_active = 0;
-  delete_channels(line_status::offhook, 3);
-  finish_pending_conference();
-  goto_best_state(true);
-  if (state == gui_state::edit_number) display_on_edit_number(true);
-  return true;
-}
-
 // A P or EK key during number entry, by the key's type.
 bool gui_object::edit_number_line_key(const str& key) {
   const int index = parse_fkey_index(key);
@@ -264,39 +193,4 @@ bool gui_object::start_test_call(const str& destination) {
   if (!channel.valid()) return false;
   dial_text = edit_buffer;
   return key_on_edit_number(str("ENTER"));
-}
-
-void gui_object::display_on_edit_number(bool) {
-  if (!guess_names.empty()) {
-    draw_guess_list();
-    return;
-  }
-  str name;
-  channel_iterator ringing = find_channel(line_status::ringing);
-  if (ringing.valid()) name = remote_contact_text(*ringing);
-  str hint;
-  if (dial_hint_due && !dial_text.empty()) {
-    hint = get_text(264);
-    dial_hint_due = false;
-  }
-  int mode_key = setting_bool(sid::block_url_dialing) ? 0 : input_mode_softkey();
-  static const char* const kModeNames[] = {"123", "abc", "ABC"};
-  hint = hint.empty() ? str(kModeNames[input_mode >= 0 && input_mode < 3 ? input_mode : 0])
-                      : hint + " " + kModeNames[input_mode >= 0 && input_mode < 3 ? input_mode : 0];
-  int third = fkey_enum::contactpool;
-  int fourth = 0;
-  if (!name.empty() && !awaiting_transfer_target) {
-    fourth = fkey_enum::ok;
-    if (!setting_bool(sid::disable_transfer_soft_key_in_call)) third = softkey_for_key_action(str("F_TRANSFER"));
-  }
-  str title_setting = setting(sid::enter_number_title);
-  str title = title_setting.empty() || title_setting == "lang_enter_number" ? get_text(260) : title_setting;
-  int line_mode = cursor_style;
-  if (edit_buffer != dial_text) {
-    hint = dial_text;
-    line_mode = 0;
-  }
-  str number = input_mode == 0 && gui_dialing::all_digits(edit_buffer) ? format_us_number(edit_buffer) : edit_buffer;
-  const int keys[4] = {mode_key, fkey_enum::back, third, fourth};
-  draw_call_screen(title, number, hint, name, 0, keys, line_mode);
 }

@@ -74,7 +74,6 @@ int gui_dialing_adapter::input_mode() { return gui_.input_mode; }
 
 void gui_dialing_adapter::start_entry_text() {
   gui_.back_by_multitap = 0;
-  gui_.selected_guess.clear();
   if (gui_.edit_cursor == 0 && !gui_.edit_buffer.empty()) gui_.edit_cursor = gui_.edit_buffer.length();
 }
 
@@ -92,7 +91,6 @@ void gui_dialing_adapter::clear_typed_text() {
 }
 
 void gui_dialing_adapter::end_intercom_request() { gui_.intercom_next_call = false; }
-void gui_dialing_adapter::clear_selected_guess() { gui_.selected_guess.clear(); }
 bool gui_dialing_adapter::is_idle_state() { return gui_.is_idle_state(); }
 void gui_dialing_adapter::request_directory_lookup(const str& text, int kind) {
   gui_.request_directory_lookup(text, kind);
@@ -105,7 +103,6 @@ void gui_dialing_adapter::set_edit_cursor(int cursor) { gui_.edit_cursor = curso
 int gui_dialing_adapter::last_char_length(const str& text) { return gui_object::utf8_last_char_length(text); }
 bool gui_dialing_adapter::back_by_multitap() { return gui_.back_by_multitap != 0; }
 void gui_dialing_adapter::clear_back_by_multitap() { gui_.back_by_multitap = 0; }
-bool gui_dialing_adapter::has_selected_guess() { return !gui_.selected_guess.empty(); }
 const list<tbook_entry>& gui_dialing_adapter::tbook_entries() { return gui_.tbook_entries; }
 int gui_dialing_adapter::tbook_entry_kind(const tbook_entry& entry) { return gui_.tbook_entry_kind(entry); }
 str gui_dialing_adapter::tbook_display_name(const tbook_entry& entry) {
@@ -114,6 +111,44 @@ str gui_dialing_adapter::tbook_display_name(const tbook_entry& entry) {
 void gui_dialing_adapter::send_proxy_config_publish() {
   gui_.links().sip.send_proxy_config_publish(str(gui_.current_identity(), 0));
 }
+
+
+void gui_dialing_adapter::draw_guess_list() { gui_.draw_guess_list(); }
+
+str gui_dialing_adapter::ringing_caller() {
+  gui_object::channel_iterator ringing = gui_.find_channel(line_status::ringing);
+  return ringing.valid() ? gui_.remote_contact_text(*ringing) : str();
+}
+
+str gui_dialing_adapter::text(int id) { return get_text(id); }
+int gui_dialing_adapter::input_mode_softkey() { return gui_.input_mode_softkey(); }
+int gui_dialing_adapter::softkey_for_key_action(const str& action) { return gui_.softkey_for_key_action(action); }
+bool gui_dialing_adapter::awaiting_transfer_target() { return gui_.awaiting_transfer_target; }
+
+void gui_dialing_adapter::draw_call_screen(const str& title, const str& number, const str& hint, const str& name,
+                                           const int keys[4], int line_mode) {
+  gui_.draw_call_screen(title, number, hint, name, 0, keys, line_mode);
+}
+
+str gui_dialing_adapter::selected_list_value() {
+  str item, value;
+  return gui_.selection_list.get_selected(item, value) >= 0 ? value : str();
+}
+
+void gui_dialing_adapter::dial_number(const str& key, const str& number) {
+  gui_.dial(gui_object::audio_device_of_key(key), number, gui_.usable_identity_address(), str());
+}
+
+bool gui_dialing_adapter::start_test_call(const str& destination) { return gui_.start_test_call(destination); }
+void gui_dialing_adapter::overlap_dial() { gui_.overlap_dial(); }
+void gui_dialing_adapter::select_identity_for_address(const str& address) {
+  gui_.select_identity_for_address(address);
+}
+bool gui_dialing_adapter::number_entry_key(const str& key) { return gui_.key_on_edit_number(key); }
+void gui_dialing_adapter::send_abandoned_button_event() { gui_.send_abandoned_button_event(); }
+void gui_dialing_adapter::drop_offhook_calls(int reason) { gui_.delete_channels(line_status::offhook, reason); }
+void gui_dialing_adapter::finish_pending_conference() { gui_.finish_pending_conference(); }
+void gui_dialing_adapter::goto_best_state() { gui_.goto_best_state(true); }
 
 // ---- Dial plan -----------------------------------------------------------------
 
@@ -157,6 +192,10 @@ void gui_object::proxy_guess_timeout(void* gui, void*) {
 bool gui_object::is_dialing() { return dialing_.is_dialing(); }
 bool gui_object::number_entry_cursor(bool right) { return dialing_.number_entry_cursor(right); }
 bool gui_object::number_entry_back() { return dialing_.number_entry_back(); }
+void gui_object::number_entry_dial(const str& key) { dialing_.number_entry_dial(key); }
+bool gui_object::number_entry_dial_char(const str& key) { return dialing_.number_entry_dial_char(key); }
+bool gui_object::number_entry_cancel() { return dialing_.number_entry_cancel(); }
+void gui_object::display_on_edit_number(bool) { dialing_.display_on_edit_number(); }
 str gui_object::determine_guess_number(const str& prefix, bool guessing, bool next) {
   return dialing_.determine_guess_number(prefix, guessing, next);
 }

@@ -48,7 +48,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   bool offhook_call() override;
   void clear_typed_text() override;
   void end_intercom_request() override;
-  void clear_selected_guess() override;
   bool is_idle_state() override;
   void request_directory_lookup(const str& text, int kind) override;
   str call_list_guess(const str& current, const str& typed, bool next) override;
@@ -61,7 +60,25 @@ class gui_dialing_adapter : public gui_dialing_host {
   int last_char_length(const str& text) override;
   bool back_by_multitap() override;
   void clear_back_by_multitap() override;
-  bool has_selected_guess() override;
+
+  void draw_guess_list() override;
+  str ringing_caller() override;
+  str text(int id) override;
+  int input_mode_softkey() override;
+  int softkey_for_key_action(const str& action) override;
+  bool awaiting_transfer_target() override;
+  void draw_call_screen(const str& title, const str& number, const str& hint, const str& name, const int keys[4],
+                        int line_mode) override;
+  str selected_list_value() override;
+  void dial_number(const str& key, const str& number) override;
+  bool start_test_call(const str& destination) override;
+  void overlap_dial() override;
+  void select_identity_for_address(const str& address) override;
+  bool number_entry_key(const str& key) override;
+  void send_abandoned_button_event() override;
+  void drop_offhook_calls(int reason) override;
+  void finish_pending_conference() override;
+  void goto_best_state() override;
 
  private:
   gui_object& gui_;

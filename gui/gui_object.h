@@ -1390,7 +1390,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void leave_edit_number();
   void user_input_on_edit_number();
   bool key_on_edit_number(const str& key);
-  // The steps of the number entry's keys (gui_call_number_entry.cpp).
+  // The steps of the number entry's keys (the dial, character, cancel,
+  // cursor and back steps and the picture forward to the component).
   void number_entry_dial(const str& key);
   bool number_entry_dial_char(const str& key);
   bool number_entry_cancel();
@@ -1490,7 +1491,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
                                const str& extra_headers);
   channel_iterator start_channel_call(const str& number, const str& local_address, const str& request_target,
                                       const str& extra_headers, channel_iterator channel);
-  str selected_guess;
 
  private:
   settings* store_ = nullptr;

@@ -13,6 +13,8 @@
 //   number_text.cpp  the US number format and IP addresses typed with stars
 //   number_entry.cpp the dialling screen's entry, leaving and timers
 //   guess.cpp        the number guessed from the typed text
+//   number_keys.cpp  the dialling screen's dial, character and cancel keys
+//                    and its picture
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -73,7 +75,7 @@ class gui_dialing_host {
   virtual str guess_number(const str& typed, bool guessing) = 0;
   // Entering the dialling screen: the call event of a number entry, the
   // input mode (0 digits), the typed text's cursor set for the entry (to
-  // its end when at 0) with no multi-tap back step and no chosen guess,
+  // its end when at 0) with no multi-tap back step,
   // the digits mode set, the screen shown unless a document has it.
   virtual void notify_number_entry() = 0;
   virtual int input_mode() = 0;
@@ -85,11 +87,9 @@ class gui_dialing_host {
   virtual bool offhook_call() = 0;
   virtual void clear_typed_text() = 0;
   virtual void end_intercom_request() = 0;
-  // Guessing the number: the chosen guess cleared, whether an idle screen
-  // is shown, a directory lookup of the typed text, the call lists' guess,
+  // Guessing the number: whether an idle screen is shown, a directory lookup of the typed text, the call lists' guess,
   // the phone book's entries with their kind and shown name, and the stack
   // asked for the proxy's configuration.
-  virtual void clear_selected_guess() = 0;
   virtual bool is_idle_state() = 0;
   virtual void request_directory_lookup(const str& text, int kind) = 0;
   virtual str call_list_guess(const str& current, const str& typed, bool next) = 0;
@@ -98,14 +98,44 @@ class gui_dialing_host {
   virtual str tbook_display_name(const tbook_entry& entry) = 0;
   virtual void send_proxy_config_publish() = 0;
   // The dialling screen's cursor keys: the typed text's cursor, the length
-  // of its last character, a multi-tap back step pending (cleared after
-  // the back key), and whether a guess was chosen.
+  // of its last character, and a multi-tap back step pending (cleared
+  // after the back key).
   virtual int edit_cursor() = 0;
   virtual void set_edit_cursor(int cursor) = 0;
   virtual int last_char_length(const str& text) = 0;
   virtual bool back_by_multitap() = 0;
   virtual void clear_back_by_multitap() = 0;
-  virtual bool has_selected_guess() = 0;
+
+  // The dialling screen drawn: the guess list, the ringing call's caller
+  // (empty without one), a language text, the input mode's soft key, the
+  // soft key of a key action, a transfer waiting for its target, and the
+  // call screen with four soft keys.
+  virtual void draw_guess_list() = 0;
+  virtual str ringing_caller() = 0;
+  virtual str text(int id) = 0;
+  virtual int input_mode_softkey() = 0;
+  virtual int softkey_for_key_action(const str& action) = 0;
+  virtual bool awaiting_transfer_target() = 0;
+  virtual void draw_call_screen(const str& title, const str& number, const str& hint, const str& name,
+                                const int keys[4], int line_mode) = 0;
+  // The number entry's keys: the value of the guess list's selected line
+  // (empty without one), the number dialled on the key's audio device
+  // from the identity in use, the test call, the typed number sent again
+  // for overlap dialling, the identity a dial-plan entry fixes, and a key
+  // handled as the dialling screen's.
+  virtual str selected_list_value() = 0;
+  virtual void dial_number(const str& key, const str& number) = 0;
+  virtual bool start_test_call(const str& destination) = 0;
+  virtual void overlap_dial() = 0;
+  virtual void select_identity_for_address(const str& address) = 0;
+  virtual bool number_entry_key(const str& key) = 0;
+  // Giving up the entry: the "button" key's server told, the call off hook
+  // dropped with `reason`, a pending conference finished, and the best
+  // state chosen again.
+  virtual void send_abandoned_button_event() = 0;
+  virtual void drop_offhook_calls(int reason) = 0;
+  virtual void finish_pending_conference() = 0;
+  virtual void goto_best_state() = 0;
 };
 
 class gui_dialing {
@@ -159,6 +189,16 @@ class gui_dialing {
   bool number_entry_cursor(bool right);
   bool number_entry_back();
 
+  // ---- The dialling screen's keys and picture (number_keys.cpp) ----
+  // Dials the chosen guess, else the dial plan's number, on the key's device.
+  void number_entry_dial(const str& key);
+  // A typed dial character: test-call codes, "#" as the guess key outside
+  // the digits mode, else the character with the dial plan run on it.
+  bool number_entry_dial_char(const str& key);
+  // CANCEL drops a shown guess first; then the number entry and its call.
+  bool number_entry_cancel();
+  void display_on_edit_number();
+
   // ---- The typed number as text (number_text.cpp) ----
   // Digits only (the empty text counts).
   static bool all_digits(const str& text);
@@ -204,6 +244,8 @@ class gui_dialing {
   timeout edit_number_idle_timer;
   timeout dial_hint_timer;
   timeout cursor_style_timer;
+  // The guess chosen from the guess list, dialled instead of the text.
+  str selected_guess;
 
  private:
   gui_dialing_host& host_;

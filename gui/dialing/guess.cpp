@@ -15,7 +15,7 @@ str gui_dialing::determine_guess_number(const str& prefix, bool guessing, bool n
   guess_names.clear();
   guess_numbers.clear();
   guess_extra.clear();
-  host_.clear_selected_guess();
+  selected_guess.clear();
   if (prefix.empty() || setting_bool(sid::keyboard_lock)) return prefix;
   int start_length = setting(sid::guess_start_length).to_int(4);
   const bool idle_like = host_.dialing_shown() || host_.is_idle_state();

@@ -31,6 +31,7 @@ void gui_dialing::enter_on_edit_number() {
     dial_text = typed.empty() || host_.input_mode() != 0 ? typed : host_.guess_number(typed, guess_active != 0);
   }
   dial_hint_due = false;
+  selected_guess.clear();
   host_.start_entry_text();
   guess_tag.clear();
   guess_result_text.clear();
@@ -90,7 +91,7 @@ void gui_dialing::cursor_style_timeout(void* dialing, void*) {
   d->host_.redraw();
 }
 
-bool gui_dialing::is_dialing() { return host_.dialing_shown() && (host_.has_selected_guess() || !dial_text.empty()); }
+bool gui_dialing::is_dialing() { return host_.dialing_shown() && (!selected_guess.empty() || !dial_text.empty()); }
 
 // The cursor keys; right takes a shown guess into the number. Numbers
 // written right to left leave the keys to the generic action.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -60,7 +62,6 @@ class fake_host : public gui_dialing_host {
     log.push_back("CLEAR TEXT");
   }
   void end_intercom_request() override { log.push_back("END INTERCOM"); }
-  void clear_selected_guess() override {}
   bool is_idle_state() override { return false; }
   void request_directory_lookup(const str& text, int kind) override {
     log.push_back("LOOKUP " + text + " " + str(kind, 0));
@@ -75,7 +76,37 @@ class fake_host : public gui_dialing_host {
   int last_char_length(const str& text) override { return text.empty() ? 0 : 1; }
   bool back_by_multitap() override { return multitap_back; }
   void clear_back_by_multitap() override { multitap_back = false; }
-  bool has_selected_guess() override { return false; }
+
+  void draw_guess_list() override { log.push_back("GUESS LIST"); }
+  str ringing_caller() override { return caller; }
+  str text(int id) override { return str("text") + str(id, 0); }
+  int input_mode_softkey() override { return 36 + mode; }
+  int softkey_for_key_action(const str&) override { return 99; }
+  bool awaiting_transfer_target() override { return awaiting_target; }
+  void draw_call_screen(const str& title, const str& number, const str& hint, const str& name, const int keys[4],
+                        int line_mode) override {
+    log.push_back("DRAW " + title + "|" + number + "|" + hint + "|" + name + "|" + str(keys[0], 0) + "," +
+                  str(keys[1], 0) + "," + str(keys[2], 0) + "," + str(keys[3], 0) + "|" + str(line_mode, 0));
+  }
+  str selected_list_value() override { return list_value; }
+  void dial_number(const str& key, const str& number) override { log.push_back("DIAL " + key + " " + number); }
+  bool start_test_call(const str& destination) override {
+    log.push_back("TEST CALL " + destination);
+    return true;
+  }
+  void overlap_dial() override { log.push_back("OVERLAP " + typed); }
+  void select_identity_for_address(const str& address) override { log.push_back("IDENTITY " + address); }
+  bool number_entry_key(const str& key) override {
+    log.push_back("KEY " + key);
+    return true;
+  }
+  void send_abandoned_button_event() override { log.push_back("BUTTON EVENT"); }
+  void drop_offhook_calls(int reason) override { log.push_back("DROP " + str(reason, 0)); }
+  void finish_pending_conference() override { log.push_back("CONFERENCE"); }
+  void goto_best_state() override {
+    log.push_back("BEST STATE");
+    shown_screen = stays_on_screen;
+  }
 
   settings db;
   str typed;
@@ -92,6 +123,10 @@ class fake_host : public gui_dialing_host {
   list<tbook_entry> book;
   int cursor = 0;
   bool multitap_back = false;
+  str caller;
+  bool awaiting_target = false;
+  str list_value;
+  bool stays_on_screen = false;
   list<str> log;
 };
 
@@ -443,4 +478,135 @@ TEST_F(dialing_component, TheCursorKeysTakeOrDropTheGuessAndBackLooksUpAgain) {
     EXPECT_FALSE(host.multitap_back);
     EXPECT_EQ(take(), multitap ? "EDIT '555' | REDRAW" : "EDIT '555' | LOOKUP 555 0 | REDRAW") << multitap;
   }
+}
+
+// A typed character goes in at the cursor; outside the digits mode the
+// cursor shows the multi-tap style for a second, then the text is guessed
+// again. Overlap dialling sends the longer number at once.
+TEST_F(dialing_component, ATypedCharacterGoesInAtTheCursorAndTheMultitapStyleEndsAfterASecond) {
+  host.db.set_value(sid::overlap_dialing, "true");
+  host.mode = 1;
+  host.typed = "12";
+  host.cursor = 1;
+  EXPECT_TRUE(dialing.number_entry_dial_char("5"));
+  EXPECT_EQ(host.typed, "152");
+  EXPECT_EQ(host.cursor, 2);
+  EXPECT_EQ(dialing.dial_text, "152");
+  EXPECT_EQ(dialing.cursor_style, 1);
+  EXPECT_EQ(take(), "EDIT '152' | OVERLAP 152 | REDRAW");
+  advance(999);
+  EXPECT_EQ(dialing.cursor_style, 1);
+  advance(1);
+  EXPECT_EQ(dialing.cursor_style, 2);
+  EXPECT_EQ(take(), "GUESSED 152 off | REDRAW");
+}
+
+// "#" after a test-call code starts the test call only when the codes are
+// on and a destination is set; otherwise it is typed. Outside the digits
+// mode "#" shows the next guess and types nothing.
+TEST_F(dialing_component, HashStartsTheTestCallOnlyWithCodesOnAndADestination) {
+  struct row {
+    const char* typed;
+    const char* codes;
+    const char* destination;
+    int mode;
+    const char* made;  // how the requests made begin
+  };
+  const row rows[] = {{"#*8378", "true", " 900 ", 0, "TEST CALL 900"},
+                      {"*#8378", "true", "900", 0, "TEST CALL 900"},
+                      {"#*8378", "false", "900", 0, "EDIT '#*8378#'"},
+                      {"#*8378", "true", "", 0, "EDIT '#*8378#'"},
+                      {"12", "true", "900", 1, "PROXY CONFIG | REDRAW"}};
+  for (const row& r : rows) {
+    host.db.set_value(sid::test_call_codes, r.codes);
+    host.db.set_value(sid::test_call_destination, r.destination);
+    host.typed = r.typed;
+    host.cursor = host.typed.length();
+    host.mode = r.mode;
+    EXPECT_TRUE(dialing.number_entry_dial_char("#"));
+    const std::string made = take().c_str();
+    EXPECT_EQ(made.rfind(r.made, 0), 0u) << r.typed << " " << r.codes << ": " << made;
+    if (r.mode != 0) {
+      EXPECT_EQ(host.typed, r.typed);
+    }
+    dialing.cursor_style_timer.stop();
+  }
+}
+
+// The dial key takes the guess chosen in the list, else the shown text,
+// with an address typed in stars as dots; nothing is dialled without one.
+TEST_F(dialing_component, TheDialKeyTakesTheChosenGuessElseTheShownText) {
+  dialing.number_entry_dial("ENTER");
+  EXPECT_EQ(take(), "");
+  dialing.dial_text = "10*0*0*1";
+  dialing.number_entry_dial("SPEAKER");
+  EXPECT_EQ(take(), "DIAL SPEAKER 10.0.0.1");
+  dialing.guess_names.push_back("Ann");
+  host.list_value = "5551234";
+  dialing.number_entry_dial("ENTER");
+  EXPECT_EQ(take(), "DIAL ENTER 5551234");
+  EXPECT_EQ(dialing.selected_guess, "5551234");
+}
+
+// CANCEL first gives up a shown or chosen guess; the next one ends the
+// entry, its call and a pending conference, and draws the screen again
+// only if the best state is still the dialling screen.
+TEST_F(dialing_component, CancelDropsTheGuessFirstThenTheEntry) {
+  host.typed = "555";
+  dialing.dial_text = "Ann <5551234>";
+  dialing.guess_active = 1;
+  EXPECT_TRUE(dialing.number_entry_cancel());
+  EXPECT_EQ(dialing.dial_text, "555");
+  EXPECT_EQ(dialing.guess_active, 0);
+  EXPECT_EQ(take(), "REDRAW");
+  dialing.selected_guess = "777";
+  EXPECT_TRUE(dialing.number_entry_cancel());
+  EXPECT_EQ(dialing.selected_guess, "");
+  EXPECT_EQ(take(), "REDRAW");
+
+  for (bool stays : {false, true}) {
+    host.typed = "555";
+    dialing.dial_text = "555";
+    host.stays_on_screen = stays;
+    EXPECT_TRUE(dialing.number_entry_cancel());
+    EXPECT_EQ(host.typed, "");
+    EXPECT_EQ(dialing.dial_text, "");
+    const str ended = "BUTTON EVENT | CLEAR TEXT | DROP 3 | CONFERENCE | BEST STATE";
+    EXPECT_EQ(take(), stays ? ended + " | DRAW text260||123||36,8,88,0|2" : ended) << stays;
+  }
+}
+
+// The dialling screen's picture: the title, the typed number, the hint
+// (the mode, the dial hint once, or the guess instead of the cursor) and
+// the soft keys a ringing call or a waiting transfer changes.
+TEST_F(dialing_component, TheScreenShowsTheHintGuessAndCallKeys) {
+  struct row {
+    const char* shown;
+    bool hint_due;
+    const char* caller;
+    bool awaiting;
+    const char* title;
+    const char* drawn;
+  };
+  const row rows[] = {
+      {"555", false, "", false, "", "DRAW text260|555|123||36,8,88,0|2"},
+      {"555", true, "", false, "lang_enter_number", "DRAW text260|555|text264 123||36,8,88,0|2"},
+      {"Ann <5551234>", false, "", false, "Desk", "DRAW Desk|555|Ann <5551234>||36,8,88,0|0"},
+      {"555", false, "Eve", false, "", "DRAW text260|555|123|Eve|36,8,99,1|2"},
+      {"555", false, "Eve", true, "", "DRAW text260|555|123|Eve|36,8,88,0|2"},
+  };
+  host.typed = "555";
+  for (const row& r : rows) {
+    dialing.dial_text = r.shown;
+    dialing.dial_hint_due = r.hint_due;
+    host.caller = r.caller;
+    host.awaiting_target = r.awaiting;
+    host.db.set_value(sid::enter_number_title, r.title);
+    dialing.display_on_edit_number();
+    EXPECT_EQ(take(), r.drawn) << r.shown << " " << r.caller;
+    EXPECT_FALSE(dialing.dial_hint_due);
+  }
+  dialing.guess_names.push_back("Ann");
+  dialing.display_on_edit_number();
+  EXPECT_EQ(take(), "GUESS LIST");
 }
