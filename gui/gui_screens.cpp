@@ -4,6 +4,7 @@
 
 #include "gui/gui_screens.h"
 
+#include "contacts/mwi.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
 #include "gui/screens/time_zones.h"
@@ -342,3 +343,31 @@ void gui_object::apply_dst(int, const str& value) { screens_.apply_dst(value); }
 void gui_object::apply_dst_at(const str& rule, int64_t utc_now) { screens_.apply_dst_at(rule, utc_now); }
 str gui_object::read_language_name(const str& path, bool web) { return gui_screens::read_language_name(path, web); }
 
+// ---- Message waiting ------------------------------------------------------------------
+
+Mwi& gui_screens_adapter::mwi() { return gui_.links().mwi; }
+int gui_screens_adapter::current_identity() { return gui_.current_identity(); }
+bool gui_screens_adapter::is_ocs_identity(int index) { return gui_.links().sip.is_ocs_identity(index); }
+void gui_screens_adapter::set_missed_calls(int index, int count) { gui_.identities[index].missed_calls = count; }
+str gui_screens_adapter::stored_identity_address(int index) { return gui_.stored_identity_address(index); }
+
+void gui_screens_adapter::dial(int audio_device, const str& number, const str& local_address) {
+  gui_.dial(audio_device, number, local_address, str());
+}
+
+bool gui_screens_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
+int gui_screens_adapter::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
+
+void gui_object::if_message_summary(int identity, const str&, const str& body) {
+  screens_.message_summary(identity, body);
+}
+bool gui_object::has_new_messages() { return screens_.has_new_messages(); }
+void gui_object::dial_mailbox(int audio_device, int identity_index) {
+  screens_.dial_mailbox(audio_device, identity_index);
+}
+bool gui_object::message_key(const str& key) { return screens_.message_key(key); }
+void gui_object::enter_on_mwi() { screens_.enter_mwi(); }
+void gui_object::user_input_on_mwi() {}
+void gui_object::leave_mwi() {}
+void gui_object::display_on_mwi(bool) { screens_.display_mwi(); }
+bool gui_object::key_on_mwi(const str& key) { return screens_.key_on_mwi(key); }

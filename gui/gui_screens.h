@@ -146,6 +146,14 @@ class gui_screens_adapter : public gui_screens_host {
   bool is_dial_char(const str& key) override;
   void set_live_volume(int level) override;
   void set_display_contrast(int value) override;
+  Mwi& mwi() override;
+  int current_identity() override;
+  bool is_ocs_identity(int index) override;
+  void set_missed_calls(int index, int count) override;
+  str stored_identity_address(int index) override;
+  void dial(int audio_device, const str& number, const str& local_address) override;
+  bool fixed_key_is_configured(const str& key) override;
+  int audio_device_of_key(const str& key) override;
 
  private:
   gui_object& gui_;

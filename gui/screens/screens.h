@@ -14,6 +14,8 @@
 //               actions, their timers and counter texts
 //   wizard.cpp  the wizard's pages and timers, the welcome pictures
 //   wizard_keys.cpp  the wizard's keys and the accepting of a page
+//   volume.cpp  the Change_volume screen and the display's contrast
+//   mwi.cpp     message-waiting summaries, the message keys, the Mwi screen
 
 #include <cstdint>
 
@@ -26,6 +28,7 @@
 #include "settings/setting_ids.h"
 
 class EmergencyCalls;
+class Mwi;
 class settings;
 struct presence_activity;
 
@@ -226,6 +229,19 @@ class gui_screens_host {
   virtual bool is_dial_char(const str& key) = 0;
   virtual void set_live_volume(int level) = 0;
   virtual void set_display_contrast(int value) = 0;
+
+  // Message waiting: the summaries kept, the current identity (from 0),
+  // whether identity index's messages are the OCS server's, its missed-call
+  // count set, its stored address, a call dialled from it on an audio
+  // device, a fixed key with a definition of its own, a key's audio device.
+  virtual Mwi& mwi() = 0;
+  virtual int current_identity() = 0;
+  virtual bool is_ocs_identity(int index) = 0;
+  virtual void set_missed_calls(int index, int count) = 0;
+  virtual str stored_identity_address(int index) = 0;
+  virtual void dial(int audio_device, const str& number, const str& local_address) = 0;
+  virtual bool fixed_key_is_configured(const str& key) = 0;
+  virtual int audio_device_of_key(const str& key) = 0;
 };
 
 class gui_screens {
@@ -350,6 +366,17 @@ class gui_screens {
   void reapply_call_sound();
   // The display's contrast (0..31, else the middle setting) kept and set.
   void set_contrast(int value);
+
+  // ---- Message waiting (mwi.cpp) ----
+  // A message summary (its body) for identity index (from 0).
+  void message_summary(int identity, const str& body);
+  bool has_new_messages();
+  void dial_mailbox(int audio_device, int identity_index);
+  // The message keys (RETRIEVE, F_RETRIEVE, F_MESSAGE): true when taken.
+  bool message_key(const str& key);
+  void enter_mwi();
+  void display_mwi();
+  bool key_on_mwi(const str& key);
 
   // ---- Settings hooks (settings_hooks.cpp) ----
   // How remote parties are shown, from the setting's text: 1 name, 2

@@ -11,6 +11,7 @@
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "contacts/mwi.h"
 #include "emergency/emergency_calls.h"
 #include "gui/screens/screens.h"
 #include "settings/presence_lists.h"
@@ -185,6 +186,18 @@ class fake_host : public gui_screens_host {
   bool is_dial_char(const str& key) override { return key.length() == 1 && key[0] >= '0' && key[0] <= '9'; }
   void set_live_volume(int level) override { log.push_back("VOLUME " + str(level, 0)); }
   void set_display_contrast(int value) override { log.push_back("CONTRAST " + str(value, 0)); }
+  Mwi& mwi() override { return summaries; }
+  int current_identity() override { return 0; }
+  bool is_ocs_identity(int index) override { return index + 1 == ocs_identity; }
+  void set_missed_calls(int index, int count) override {
+    log.push_back("MISSED " + str(index, 0) + " " + str(count, 0));
+  }
+  str stored_identity_address(int index) override { return "id" + str(index, 0); }
+  void dial(int audio_device, const str& number, const str& local_address) override {
+    log.push_back("DIAL " + str(audio_device, 0) + " " + number + " " + local_address);
+  }
+  bool fixed_key_is_configured(const str& key) override { return key == defined_key; }
+  int audio_device_of_key(const str& key) override { return key == "OFFHOOK" ? 2 : 0; }
 
   void move(const char* to) {
     shown = to;
@@ -221,6 +234,8 @@ class fake_host : public gui_screens_host {
   int ocs_identity = 0;  // the identity whose presence is the OCS server's
   int cursor = 0;
   int synth = 0;
+  Mwi summaries;
+  str defined_key;
   gui_state now = gui_state::change_volume;
 };
 
@@ -942,6 +957,61 @@ TEST_F(screens_component, ChangeVolumeCancelKeepsTheStoredLevel) {
   advance(10000);
   EXPECT_EQ(host.db.get_value(sid::vol_headset), "5");
   EXPECT_EQ(take(), "");
+}
+
+// A message summary fills the identity's voice-message data and missed
+// calls; an OCS identity's account is not kept; other identities' numbers
+// are refused; the Mwi screen gives way to the next state.
+TEST_F(screens_component, MessageSummaryFillsTheIdentitysData) {
+  host.now = gui_state::idle;
+  screens.message_summary(0, "Messages-Waiting: yes\r\nMessage-Account: sip:vm@example.org\r\n"
+                             "Voice-Message: 2/8 (0/1)\r\nMissed-Calls-Message: 3/0\r\n");
+  EXPECT_EQ(host.summaries.GetAccount(0), "sip:vm@example.org");
+  EXPECT_EQ(host.summaries.GetNewCount(0), 2);
+  EXPECT_EQ(host.summaries.GetOldCount(0), 8);
+  EXPECT_TRUE(screens.has_new_messages());
+  EXPECT_EQ(take(), "MISSED 0 3");
+
+  host.ocs_identity = 2;
+  host.now = gui_state::mwi;
+  screens.message_summary(1, "Messages-Waiting: yes\r\nMessage-Account: sip:vm@example.org\r\n"
+                             "Voice-Message: 1/0\r\n");
+  EXPECT_EQ(host.summaries.GetAccount(1), "");
+  EXPECT_EQ(host.summaries.GetNewCount(1), 1);
+  EXPECT_EQ(take(), "BEST");
+
+  for (int identity : {-1, 12})
+    screens.message_summary(identity, "Voice-Message: 4/0\r\nMissed-Calls-Message: 1/0\r\n");
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(host.summaries.GetNewCount(0), 2);
+}
+
+// The message keys call the mailbox while new messages wait for a known
+// one, else show the summary; a RETRIEVE key with its own definition and
+// other keys are not taken.
+TEST_F(screens_component, MessageKeysCallTheMailboxOrShowTheSummary) {
+  EXPECT_TRUE(screens.message_key("F_MESSAGE"));
+  EXPECT_EQ(take(), "STATE " + str(gui_state_number(gui_state::mwi), 0));
+  host.summaries.ParseMessageSummary(0, "sip:vm@example.org", "yes", "2/0");
+  EXPECT_TRUE(screens.message_key("F_RETRIEVE"));
+  EXPECT_EQ(take(), "DIAL 0 sip:vm@example.org id0");
+  host.defined_key = "RETRIEVE";
+  EXPECT_FALSE(screens.message_key("RETRIEVE"));
+  EXPECT_FALSE(screens.message_key("ENTER"));
+  EXPECT_EQ(take(), "");
+
+  // The screen: OK and lifting the handset call the mailbox; a text
+  // message is read instead and OK removes it.
+  screens.enter_mwi();
+  EXPECT_GT(host.shown_list.size(), 4);
+  EXPECT_TRUE(screens.key_on_mwi("OFFHOOK"));
+  EXPECT_EQ(take(), "DIAL 2 sip:vm@example.org id0");
+  host.summaries.AddMessage(0, "sip:a@example.org", "hello");
+  EXPECT_TRUE(screens.key_on_mwi("ENTER"));
+  EXPECT_FALSE(host.summaries.HasMessage(0));
+  EXPECT_EQ(take(), "BEST");
+  EXPECT_FALSE(screens.key_on_mwi("CANCEL"));
+  EXPECT_EQ(take(), "BEST");
 }
 
 }  // namespace

@@ -4,67 +4,67 @@
 
 #include "contacts/mwi.h"
 #include "core/message.h"
-#include "gui/gui_object.h"
+#include "gui/screens/screens.h"
 #include "settings/language.h"
-#include "sip/sip_interface.h"
 
-void gui_object::if_message_summary(int identity, const str&, const str& body) {
+void gui_screens::message_summary(int identity, const str& body) {
   if (identity < 0 || identity >= kIdentities) return;
   str block = message_headers(body);
   if (block.empty()) block = body;
   str account = str::header_value(block, str("Message-Account"));
-  if (links_.sip.is_ocs_identity(identity)) account.clear();
+  if (host_.is_ocs_identity(identity)) account.clear();
   str missed = str::header_value(block, str("Missed-Calls-Message"));
   if (!missed.empty()) {
-    identities[identity].missed_calls = missed.field(0, '/').trim().to_int(0);
-    update_missed_calls_counter(0);
+    host_.set_missed_calls(identity, missed.field(0, '/').trim().to_int(0));
+    host_.update_missed_calls_counter(0);
   }
   str waiting = str::header_value(block, str("Messages-Waiting"));
   if (waiting.empty()) waiting = str::header_value(block, str("Message-Waiting"));
   str voice = str::header_value(block, str("Voice-Message"));
   if (voice.empty()) voice = str::header_value(block, str("Voicemail"));
-  links_.mwi.ParseMessageSummary(identity, account, waiting, voice);
-  if (state == gui_state::mwi) goto_best_state(true);
+  host_.mwi().ParseMessageSummary(identity, account, waiting, voice);
+  if (host_.current_state() == gui_state::mwi) host_.goto_best_state();
 }
 
-bool gui_object::has_new_messages() {
-  int i = current_identity();
-  return links_.mwi.HasMessage(i) || links_.mwi.HasAccount(i);
+bool gui_screens::has_new_messages() {
+  int i = host_.current_identity();
+  return host_.mwi().HasMessage(i) || host_.mwi().HasAccount(i);
 }
 
-void gui_object::dial_mailbox(int audio_device, int identity_index) {
-  str target = links_.mwi.GetAccount(identity_index);
+void gui_screens::dial_mailbox(int audio_device, int identity_index) {
+  str target = host_.mwi().GetAccount(identity_index);
   if (target.empty()) target = setting(aid::user_mailbox, identity_index + 1);
   if (target.empty()) return;
-  dial(audio_device, target, stored_identity_address(identity_index), str());
+  host_.dial(audio_device, target, host_.stored_identity_address(identity_index));
 }
 
 // The mailbox while voice messages wait for a known mailbox, else the
 // message-waiting summary.
-bool gui_object::message_key(const str& key) {
+bool gui_screens::message_key(const str& key) {
   if (!(key == "RETRIEVE" || key == "F_RETRIEVE" || key == "F_MESSAGE")) return false;
   // A defined key has run its own definition already.
-  if (key == "RETRIEVE" && fixed_key_is_configured(key)) return false;
-  int i = current_identity();
-  bool mailbox = !links_.mwi.GetAccount(i).empty() || !setting(aid::user_mailbox, i + 1).empty();
-  if (mailbox && links_.mwi.GetNewCount(i) > 0) dial_mailbox(audio_device_of_key(key), i);
-  else goto_state(gui_state::mwi);
+  if (key == "RETRIEVE" && host_.fixed_key_is_configured(key)) return false;
+  int i = host_.current_identity();
+  bool mailbox = !host_.mwi().GetAccount(i).empty() || !setting(aid::user_mailbox, i + 1).empty();
+  if (mailbox && host_.mwi().GetNewCount(i) > 0) dial_mailbox(host_.audio_device_of_key(key), i);
+  else host_.goto_state(gui_state::mwi);
   return true;
 }
 
-void gui_object::enter_on_mwi() {
-  const Mwi& mwi = links_.mwi;
-  int i = current_identity();
+void gui_screens::enter_mwi() {
+  const Mwi& mwi = host_.mwi();
+  int i = host_.current_identity();
   if (!mwi.HasAccount(i)) return;
+  SelectionListCtx& selection_list = host_.selection_list();
   selection_list.clear();
   list<str> lines;
   lines.push_back(get_text(119));
   str realname = setting(aid::user_realname, i + 1);
   if (realname.empty()) {
-    lines.push_back(stored_identity_address(i));
+    lines.push_back(host_.stored_identity_address(i));
   } else {
     lines.push_back(realname);
-    lines.push_back(str("(") + stored_identity_address(i) + ")");
+    lines.push_back(str("(") + host_.stored_identity_address(i) + ")");
   }
   lines.push_back(get_text(120) + " " + str(mwi.GetNewCount(i), 0) + " " + get_text(122));
   lines.push_back(str(mwi.GetOldCount(i), 0) + " " + get_text(123));
@@ -72,22 +72,19 @@ void gui_object::enter_on_mwi() {
   selection_list.setup(0, 0, 128, 52, 9, lines, list<str>(), 0, false, false, 0, true);
 }
 
-void gui_object::user_input_on_mwi() {}
-void gui_object::leave_mwi() {}
-
-void gui_object::display_on_mwi(bool) {
-  if (!links_.mwi.HasAccount(current_identity())) return;
-  set_softkeys(list<int>(), false);
-  draw_softkeys();
-  selection_list.draw();
+void gui_screens::display_mwi() {
+  if (!host_.mwi().HasAccount(host_.current_identity())) return;
+  host_.set_softkeys(list<int>(), false);
+  host_.draw_softkeys();
+  host_.selection_list().draw();
 }
 
-bool gui_object::key_on_mwi(const str& key) {
-  int i = current_identity();
-  bool has_text = !links_.mwi.GetMessageText(i).empty();
+bool gui_screens::key_on_mwi(const str& key) {
+  int i = host_.current_identity();
+  bool has_text = !host_.mwi().GetMessageText(i).empty();
   auto cancel = [&]() {
-    if (has_text) links_.mwi.RemoveMessage(i);
-    goto_best_state(true);
+    if (has_text) host_.mwi().RemoveMessage(i);
+    host_.goto_best_state();
     return false;
   };
   if (key == "CANCEL" || key == "F_CANCEL") return cancel();
@@ -96,19 +93,19 @@ bool gui_object::key_on_mwi(const str& key) {
       cancel();
       return true;
     }
-    dial_mailbox(audio_device_of_key(key), i);
+    dial_mailbox(host_.audio_device_of_key(key), i);
     return true;
   }
   if (key == "F_UP" || key == "UP") {
-    selection_list.up(4);
+    host_.selection_list().up(4);
     return true;
   }
   if (key == "F_DOWN" || key == "DOWN") {
-    selection_list.down(4);
+    host_.selection_list().down(4);
     return true;
   }
   if (key == "OFFHOOK" || key == "SPEAKER" || key == "HEADSET_OFFHOOK") {
-    if (!has_text) dial_mailbox(audio_device_of_key(key), i);
+    if (!has_text) dial_mailbox(host_.audio_device_of_key(key), i);
     return true;
   }
   return false;
