@@ -79,6 +79,20 @@ class gui_dialing_adapter : public gui_dialing_host {
   void drop_offhook_calls(int reason) override;
   void finish_pending_conference() override;
   void goto_best_state() override;
+  bool has_ringing_call() override;
+  void connect_ringing_call() override;
+  void update_audio_after_key(const str& key) override;
+  void cycle_input_mode() override;
+  void move_list_selection(bool up) override;
+  bool is_function_key(const str& key) override;
+  int parse_fkey_index(const str& key) override;
+  int fkey_count() override;
+  bool handle_fkey(const str& key) override;
+  str fkey_type(int index) override;
+  bool line_seized(int index) override;
+  bool offhook_call_on_behalf() override;
+  int appearance_state(int index) override;
+  void set_last_fkey(const str& key) override;
 
  private:
   gui_object& gui_;

@@ -13,7 +13,7 @@
 //   number_text.cpp  the US number format and IP addresses typed with stars
 //   number_entry.cpp the dialling screen's entry, leaving and timers
 //   guess.cpp        the number guessed from the typed text
-//   number_keys.cpp  the dialling screen's dial, character and cancel keys
+//   number_keys.cpp  the dialling screen's keys, its line keys
 //                    and its picture
 
 #include "Common/eventloop/timer.h"
@@ -136,6 +136,27 @@ class gui_dialing_host {
   virtual void drop_offhook_calls(int reason) = 0;
   virtual void finish_pending_conference() = 0;
   virtual void goto_best_state() = 0;
+  // More of the number entry's keys: a ringing call and answering it,
+  // the audio device a cursor key picks with nothing typed, the next input
+  // mode, the guess list's selection moved, and the function keys (whether
+  // a key is one, its index or -1, the number of keys, its action run).
+  virtual bool has_ringing_call() = 0;
+  virtual void connect_ringing_call() = 0;
+  virtual void update_audio_after_key(const str& key) = 0;
+  virtual void cycle_input_mode() = 0;
+  virtual void move_list_selection(bool up) = 0;
+  virtual bool is_function_key(const str& key) = 0;
+  virtual int parse_fkey_index(const str& key) = 0;
+  virtual int fkey_count() = 0;
+  virtual bool handle_fkey(const str& key) = 0;
+  // A line key during number entry: the key's type, whether its identity
+  // has a line-seize subscription, a call off hook on behalf of someone,
+  // the key's shared-appearance state, and the last function key pressed.
+  virtual str fkey_type(int index) = 0;
+  virtual bool line_seized(int index) = 0;
+  virtual bool offhook_call_on_behalf() = 0;
+  virtual int appearance_state(int index) = 0;
+  virtual void set_last_fkey(const str& key) = 0;
 };
 
 class gui_dialing {
@@ -190,6 +211,10 @@ class gui_dialing {
   bool number_entry_back();
 
   // ---- The dialling screen's keys and picture (number_keys.cpp) ----
+  // A key on the dialling screen; false leaves it to the generic action.
+  bool key_on_edit_number(const str& key);
+  // A P or EK key during number entry, by the key's type.
+  bool edit_number_line_key(const str& key);
   // Dials the chosen guess, else the dial plan's number, on the key's device.
   void number_entry_dial(const str& key);
   // A typed dial character: test-call codes, "#" as the guess key outside
