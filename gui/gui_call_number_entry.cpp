@@ -38,30 +38,3 @@ void gui_object::send_abandoned_button_event() {
 str gui_object::remote_contact_uri_of(const line_status& channel) {
   return links_.sip.call_on_behalf_of(channel.id);
 }
-
-// Every typed digit sends the call of the channel off hook again, with
-// the longer number.
-void gui_object::overlap_dial() {
-  channel_iterator channel = find_channel(line_status::offhook);
-  if (!channel.valid()) return;
-  channel->remote = edit_buffer;
-  links_.sip.start_outgoing_call(str(channel->id, 0), make_dial_uri(edit_buffer, -1), str(), str(), str(), 0, false);
-}
-
-// The call goes out without ICE: the identity's user_ice is off while the
-// channel is allocated. Neither write reaches the stored settings.
-bool gui_object::start_test_call(const str& destination) {
-  edit_buffer = destination;
-  edit_cursor = edit_buffer.length();
-  const int identity = current_identity_number();
-  const bool ice = store_ != nullptr && parse_bool(setting(aid::user_ice, identity), false);
-  const str kept = ice ? store_->get_array_raw_value(aid::user_ice, identity) : str();
-  if (ice) store_->set_array_value(aid::user_ice, identity, str("off"), true, false, true);
-  channel_iterator offhook = find_channel(line_status::offhook);
-  if (offhook.valid()) delete_channel(offhook, 6);
-  channel_iterator channel = allocate_channel(++last_channel_id, false, -1, str(), str(), -1);
-  if (ice) store_->set_array_value(aid::user_ice, identity, kept, true, false, true);
-  if (!channel.valid()) return false;
-  dial_text = edit_buffer;
-  return key_on_edit_number(str("ENTER"));
-}

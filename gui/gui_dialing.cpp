@@ -7,6 +7,7 @@
 #include "gui/fkey_enum.h"
 #include "gui/gui_object.h"
 #include "settings/language.h"
+#include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "utils/contact_utils.h"
 #include "webclient/webclient.h"
@@ -139,8 +140,6 @@ void gui_dialing_adapter::dial_number(const str& key, const str& number) {
   gui_.dial(gui_object::audio_device_of_key(key), number, gui_.usable_identity_address(), str());
 }
 
-bool gui_dialing_adapter::start_test_call(const str& destination) { return gui_.start_test_call(destination); }
-void gui_dialing_adapter::overlap_dial() { gui_.overlap_dial(); }
 void gui_dialing_adapter::select_identity_for_address(const str& address) {
   gui_.select_identity_for_address(address);
 }
@@ -178,6 +177,29 @@ bool gui_dialing_adapter::offhook_call_on_behalf() {
 
 int gui_dialing_adapter::appearance_state(int index) { return gui_.key_dialog_states[index].state; }
 void gui_dialing_adapter::set_last_fkey(const str& key) { gui_.last_fkey = key; }
+bool gui_dialing_adapter::has_store() { return gui_.store() != nullptr; }
+str gui_dialing_adapter::raw_setting(aid::array_setting_name id, int index) {
+  return gui_.store()->get_array_raw_value(id, index);
+}
+void gui_dialing_adapter::set_setting_for_now(aid::array_setting_name id, int index, const str& value) {
+  gui_.store()->set_array_value(id, index, value, true, false, true);
+}
+
+void gui_dialing_adapter::drop_first_offhook_call(int reason) {
+  gui_object::channel_iterator offhook = gui_.find_channel(line_status::offhook);
+  if (offhook.valid()) gui_.delete_channel(offhook, reason);
+}
+
+bool gui_dialing_adapter::allocate_call_channel() {
+  return gui_.allocate_channel(++gui_.last_channel_id, false, -1, str(), str(), -1).valid();
+}
+
+void gui_dialing_adapter::resend_offhook_call(const str& number) {
+  gui_object::channel_iterator channel = gui_.find_channel(line_status::offhook);
+  channel->remote = number;
+  gui_.links().sip.start_outgoing_call(str(channel->id, 0), gui_.make_dial_uri(number, -1), str(), str(), str(), 0,
+                                       false);
+}
 
 // ---- Dial plan -----------------------------------------------------------------
 
@@ -223,6 +245,8 @@ bool gui_object::number_entry_cursor(bool right) { return dialing_.number_entry_
 bool gui_object::number_entry_back() { return dialing_.number_entry_back(); }
 bool gui_object::key_on_edit_number(const str& key) { return dialing_.key_on_edit_number(key); }
 bool gui_object::edit_number_line_key(const str& key) { return dialing_.edit_number_line_key(key); }
+bool gui_object::start_test_call(const str& destination) { return dialing_.start_test_call(destination); }
+void gui_object::overlap_dial() { dialing_.overlap_dial(); }
 void gui_object::number_entry_dial(const str& key) { dialing_.number_entry_dial(key); }
 bool gui_object::number_entry_dial_char(const str& key) { return dialing_.number_entry_dial_char(key); }
 bool gui_object::number_entry_cancel() { return dialing_.number_entry_cancel(); }

@@ -120,13 +120,10 @@ class gui_dialing_host {
                                 const int keys[4], int line_mode) = 0;
   // The number entry's keys: the value of the guess list's selected line
   // (empty without one), the number dialled on the key's audio device
-  // from the identity in use, the test call, the typed number sent again
-  // for overlap dialling, the identity a dial-plan entry fixes, and a key
-  // handled as the dialling screen's.
+  // from the identity in use, the identity a dial-plan entry fixes, and a
+  // key handled as the dialling screen's.
   virtual str selected_list_value() = 0;
   virtual void dial_number(const str& key, const str& number) = 0;
-  virtual bool start_test_call(const str& destination) = 0;
-  virtual void overlap_dial() = 0;
   virtual void select_identity_for_address(const str& address) = 0;
   virtual bool number_entry_key(const str& key) = 0;
   // Giving up the entry: the "button" key's server told, the call off hook
@@ -157,6 +154,16 @@ class gui_dialing_host {
   virtual bool offhook_call_on_behalf() = 0;
   virtual int appearance_state(int index) = 0;
   virtual void set_last_fkey(const str& key) = 0;
+  // The test call and overlap dialling: whether a settings store is there,
+  // an identity's setting as stored, one changed for now only (not
+  // written), the first call off hook dropped, a new call channel (false
+  // when none was free), and the call off hook sent again with `number`.
+  virtual bool has_store() = 0;
+  virtual str raw_setting(aid::array_setting_name id, int index) = 0;
+  virtual void set_setting_for_now(aid::array_setting_name id, int index, const str& value) = 0;
+  virtual void drop_first_offhook_call(int reason) = 0;
+  virtual bool allocate_call_channel() = 0;
+  virtual void resend_offhook_call(const str& number) = 0;
 };
 
 class gui_dialing {
@@ -223,6 +230,11 @@ class gui_dialing {
   // CANCEL drops a shown guess first; then the number entry and its call.
   bool number_entry_cancel();
   void display_on_edit_number();
+  // The test call of a service code: false when no channel was free. The
+  // call goes out without ICE.
+  bool start_test_call(const str& destination);
+  // Every typed digit sends the call off hook again, with the longer number.
+  void overlap_dial();
 
   // ---- The typed number as text (number_text.cpp) ----
   // Digits only (the empty text counts).

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "gui/dialing/dialing.h"
 #include "gui/display/fkey_enum.h"
+#include "settings/settings.h"
 
 #include <initializer_list>
 
@@ -139,7 +140,7 @@ bool gui_dialing::number_entry_dial_char(const str& key) {
   str edit_buffer = host_.edit_buffer();
   if (key == "#" && is_test_call_code(edit_buffer) && setting_bool(sid::test_call_codes)) {
     str destination = setting(sid::test_call_destination).trim();
-    if (!destination.empty()) return host_.start_test_call(destination);
+    if (!destination.empty()) return start_test_call(destination);
     log_printf(LOG_NOTICE, LOG_MOD_GUI, "Test call code without a test_call_destination\n");
   }
   if (key == "#" && host_.input_mode() != 0) {
@@ -162,7 +163,7 @@ bool gui_dialing::number_entry_dial_char(const str& key) {
   if (second_dialtone_active && edit_buffer.empty()) host_.set_edit_cursor(0);
   cursor_style = input_mode != 0 ? 1 : 2;
   if (input_mode != 0) TIMEOUT_START(cursor_style_timer, kCursorStyleMs, cursor_style_timeout, 0, this, nullptr);
-  if (setting_bool(sid::overlap_dialing)) host_.overlap_dial();
+  if (setting_bool(sid::overlap_dialing)) overlap_dial();
   if (!fixed_identity.empty()) {
     log_printf(LOG_INFO, 0, "Dialplan entry with fixed outgoing identity %s matched.\n", fixed_identity.c_str());
     host_.select_identity_for_address(fixed_identity);
@@ -225,4 +226,25 @@ void gui_dialing::display_on_edit_number() {
   str number = input_mode == 0 && all_digits(edit_buffer) ? format_us_number(edit_buffer) : edit_buffer;
   const int keys[4] = {mode_key, fkey_enum::back, third, fourth};
   host_.draw_call_screen(title, number, hint, name, keys, line_mode);
+}
+
+void gui_dialing::overlap_dial() {
+  if (host_.offhook_call()) host_.resend_offhook_call(host_.edit_buffer());
+}
+
+// The identity's user_ice is off while the channel is allocated. Neither
+// write reaches the stored settings.
+bool gui_dialing::start_test_call(const str& destination) {
+  host_.set_edit_buffer(destination);
+  host_.set_edit_cursor(destination.length());
+  const int identity = host_.current_identity_number();
+  const bool ice = host_.has_store() && parse_bool(setting(aid::user_ice, identity), false);
+  const str kept = ice ? host_.raw_setting(aid::user_ice, identity) : str();
+  if (ice) host_.set_setting_for_now(aid::user_ice, identity, str("off"));
+  host_.drop_first_offhook_call(6);
+  const bool allocated = host_.allocate_call_channel();
+  if (ice) host_.set_setting_for_now(aid::user_ice, identity, kept);
+  if (!allocated) return false;
+  dial_text = host_.edit_buffer();
+  return key_on_edit_number(str("ENTER"));
 }

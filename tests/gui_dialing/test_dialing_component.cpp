@@ -90,11 +90,6 @@ class fake_host : public gui_dialing_host {
   }
   str selected_list_value() override { return list_value; }
   void dial_number(const str& key, const str& number) override { log.push_back("DIAL " + key + " " + number); }
-  bool start_test_call(const str& destination) override {
-    log.push_back("TEST CALL " + destination);
-    return true;
-  }
-  void overlap_dial() override { log.push_back("OVERLAP " + typed); }
   void select_identity_for_address(const str& address) override { log.push_back("IDENTITY " + address); }
   bool number_entry_key(const str& key) override {
     log.push_back("KEY " + key);
@@ -124,6 +119,17 @@ class fake_host : public gui_dialing_host {
   bool offhook_call_on_behalf() override { return on_behalf; }
   int appearance_state(int) override { return appearance; }
   void set_last_fkey(const str& key) override { last_fkey = key; }
+  bool has_store() override { return true; }
+  str raw_setting(aid::array_setting_name id, int index) override { return db.get_array_raw_value(id, index); }
+  void set_setting_for_now(aid::array_setting_name id, int index, const str& value) override {
+    db.set_array_value(id, index, value, true, false, true);
+  }
+  void drop_first_offhook_call(int reason) override { log.push_back("DROP FIRST " + str(reason, 0)); }
+  bool allocate_call_channel() override {
+    log.push_back("CHANNEL ice " + db.get_array_value(aid::user_ice, 1));
+    return channel_free;
+  }
+  void resend_offhook_call(const str& number) override { log.push_back("RESEND " + number); }
 
   settings db;
   str typed;
@@ -149,6 +155,7 @@ class fake_host : public gui_dialing_host {
   bool on_behalf = false;
   int appearance = 0;
   str last_fkey;
+  bool channel_free = true;
   list<str> log;
 };
 
@@ -507,6 +514,7 @@ TEST_F(dialing_component, TheCursorKeysTakeOrDropTheGuessAndBackLooksUpAgain) {
 // again. Overlap dialling sends the longer number at once.
 TEST_F(dialing_component, ATypedCharacterGoesInAtTheCursorAndTheMultitapStyleEndsAfterASecond) {
   host.db.set_value(sid::overlap_dialing, "true");
+  host.offhook = true;
   host.mode = 1;
   host.typed = "12";
   host.cursor = 1;
@@ -515,7 +523,7 @@ TEST_F(dialing_component, ATypedCharacterGoesInAtTheCursorAndTheMultitapStyleEnd
   EXPECT_EQ(host.cursor, 2);
   EXPECT_EQ(dialing.dial_text, "152");
   EXPECT_EQ(dialing.cursor_style, 1);
-  EXPECT_EQ(take(), "EDIT '152' | OVERLAP 152 | REDRAW");
+  EXPECT_EQ(take(), "EDIT '152' | RESEND 152 | REDRAW");
   advance(999);
   EXPECT_EQ(dialing.cursor_style, 1);
   advance(1);
@@ -534,8 +542,8 @@ TEST_F(dialing_component, HashStartsTheTestCallOnlyWithCodesOnAndADestination) {
     int mode;
     const char* made;  // how the requests made begin
   };
-  const row rows[] = {{"#*8378", "true", " 900 ", 0, "TEST CALL 900"},
-                      {"*#8378", "true", "900", 0, "TEST CALL 900"},
+  const row rows[] = {{"#*8378", "true", " 900 ", 0, "EDIT '900' | DROP FIRST 6 | CHANNEL ice"},
+                      {"*#8378", "true", "900", 0, "EDIT '900' | DROP FIRST 6 | CHANNEL ice"},
                       {"#*8378", "false", "900", 0, "EDIT '#*8378#'"},
                       {"#*8378", "true", "", 0, "EDIT '#*8378#'"},
                       {"12", "true", "900", 1, "PROXY CONFIG | REDRAW"}};
@@ -707,4 +715,19 @@ TEST_F(dialing_component, TheDiallingKeysAnswerDialOrMoveTheGuessList) {
   host.db.set_value(sid::block_url_dialing, "true");
   EXPECT_TRUE(dialing.key_on_edit_number("F_URLL"));
   EXPECT_EQ(take(), "REDRAW");
+}
+
+// The test call goes out without ICE: the identity's user_ice is off only
+// while its channel is allocated, then it is dialled; without a free
+// channel nothing is dialled.
+TEST_F(dialing_component, TheTestCallAllocatesItsChannelWithoutIceAndDials) {
+  host.db.set_array_value(aid::user_ice, 1, "on", true);
+  for (bool free : {true, false}) {
+    host.channel_free = free;
+    EXPECT_EQ(dialing.start_test_call("900"), free);
+    EXPECT_EQ(host.db.get_array_value(aid::user_ice, 1), "on");
+    EXPECT_EQ(host.cursor, 3);
+    const str allocated = "EDIT '900' | DROP FIRST 6 | CHANNEL ice off";
+    EXPECT_EQ(take(), free ? allocated + " | DIAL ENTER 900" : allocated) << free;
+  }
 }
