@@ -7,6 +7,7 @@
 #include "gui/fkey_enum.h"
 #include "gui/gui_object.h"
 #include "settings/language.h"
+#include "settings/settings.h"
 #include "sip/sip_interface.h"
 #include "utils/contact_utils.h"
 #include "webclient/webclient.h"
@@ -139,8 +140,6 @@ void gui_dialing_adapter::dial_number(const str& key, const str& number) {
   gui_.dial(gui_object::audio_device_of_key(key), number, gui_.usable_identity_address(), str());
 }
 
-bool gui_dialing_adapter::start_test_call(const str& destination) { return gui_.start_test_call(destination); }
-void gui_dialing_adapter::overlap_dial() { gui_.overlap_dial(); }
 void gui_dialing_adapter::select_identity_for_address(const str& address) {
   gui_.select_identity_for_address(address);
 }
@@ -149,6 +148,58 @@ void gui_dialing_adapter::send_abandoned_button_event() { gui_.send_abandoned_bu
 void gui_dialing_adapter::drop_offhook_calls(int reason) { gui_.delete_channels(line_status::offhook, reason); }
 void gui_dialing_adapter::finish_pending_conference() { gui_.finish_pending_conference(); }
 void gui_dialing_adapter::goto_best_state() { gui_.goto_best_state(true); }
+bool gui_dialing_adapter::has_ringing_call() { return gui_.find_channel(line_status::ringing).valid(); }
+void gui_dialing_adapter::connect_ringing_call() {
+  gui_.connect_channel_with_tone(gui_.find_channel(line_status::ringing));
+}
+void gui_dialing_adapter::update_audio_after_key(const str& key) { gui_.update_audio_after_key(key); }
+void gui_dialing_adapter::cycle_input_mode() { gui_.cycle_input_mode(); }
+
+void gui_dialing_adapter::move_list_selection(bool up) {
+  if (up) gui_.selection_list.up(1);
+  else gui_.selection_list.down(1);
+}
+
+bool gui_dialing_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
+int gui_dialing_adapter::parse_fkey_index(const str& key) { return gui_object::parse_fkey_index(key); }
+int gui_dialing_adapter::fkey_count() { return gui_object::kFkeys; }
+bool gui_dialing_adapter::handle_fkey(const str& key) { return gui_.handle_fkey(key, true); }
+str gui_dialing_adapter::fkey_type(int index) { return gui_.fkey_type(index); }
+bool gui_dialing_adapter::line_seized(int index) {
+  return gui_.links().sip.has_line_seize_subscription(gui_.fkey_identity_number(index) - 1);
+}
+
+bool gui_dialing_adapter::offhook_call_on_behalf() {
+  for (const line_status& c : gui_.channels)
+    if (c.call_state == line_status::offhook && !gui_.remote_contact_uri_of(c).empty()) return true;
+  return false;
+}
+
+int gui_dialing_adapter::appearance_state(int index) { return gui_.key_dialog_states[index].state; }
+void gui_dialing_adapter::set_last_fkey(const str& key) { gui_.last_fkey = key; }
+bool gui_dialing_adapter::has_store() { return gui_.store() != nullptr; }
+str gui_dialing_adapter::raw_setting(aid::array_setting_name id, int index) {
+  return gui_.store()->get_array_raw_value(id, index);
+}
+void gui_dialing_adapter::set_setting_for_now(aid::array_setting_name id, int index, const str& value) {
+  gui_.store()->set_array_value(id, index, value, true, false, true);
+}
+
+void gui_dialing_adapter::drop_first_offhook_call(int reason) {
+  gui_object::channel_iterator offhook = gui_.find_channel(line_status::offhook);
+  if (offhook.valid()) gui_.delete_channel(offhook, reason);
+}
+
+bool gui_dialing_adapter::allocate_call_channel() {
+  return gui_.allocate_channel(++gui_.last_channel_id, false, -1, str(), str(), -1).valid();
+}
+
+void gui_dialing_adapter::resend_offhook_call(const str& number) {
+  gui_object::channel_iterator channel = gui_.find_channel(line_status::offhook);
+  channel->remote = number;
+  gui_.links().sip.start_outgoing_call(str(channel->id, 0), gui_.make_dial_uri(number, -1), str(), str(), str(), 0,
+                                       false);
+}
 
 // ---- Dial plan -----------------------------------------------------------------
 
@@ -192,6 +243,10 @@ void gui_object::proxy_guess_timeout(void* gui, void*) {
 bool gui_object::is_dialing() { return dialing_.is_dialing(); }
 bool gui_object::number_entry_cursor(bool right) { return dialing_.number_entry_cursor(right); }
 bool gui_object::number_entry_back() { return dialing_.number_entry_back(); }
+bool gui_object::key_on_edit_number(const str& key) { return dialing_.key_on_edit_number(key); }
+bool gui_object::edit_number_line_key(const str& key) { return dialing_.edit_number_line_key(key); }
+bool gui_object::start_test_call(const str& destination) { return dialing_.start_test_call(destination); }
+void gui_object::overlap_dial() { dialing_.overlap_dial(); }
 void gui_object::number_entry_dial(const str& key) { dialing_.number_entry_dial(key); }
 bool gui_object::number_entry_dial_char(const str& key) { return dialing_.number_entry_dial_char(key); }
 bool gui_object::number_entry_cancel() { return dialing_.number_entry_cancel(); }

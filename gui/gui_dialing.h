@@ -71,14 +71,32 @@ class gui_dialing_adapter : public gui_dialing_host {
                         int line_mode) override;
   str selected_list_value() override;
   void dial_number(const str& key, const str& number) override;
-  bool start_test_call(const str& destination) override;
-  void overlap_dial() override;
   void select_identity_for_address(const str& address) override;
   bool number_entry_key(const str& key) override;
   void send_abandoned_button_event() override;
   void drop_offhook_calls(int reason) override;
   void finish_pending_conference() override;
   void goto_best_state() override;
+  bool has_ringing_call() override;
+  void connect_ringing_call() override;
+  void update_audio_after_key(const str& key) override;
+  void cycle_input_mode() override;
+  void move_list_selection(bool up) override;
+  bool is_function_key(const str& key) override;
+  int parse_fkey_index(const str& key) override;
+  int fkey_count() override;
+  bool handle_fkey(const str& key) override;
+  str fkey_type(int index) override;
+  bool line_seized(int index) override;
+  bool offhook_call_on_behalf() override;
+  int appearance_state(int index) override;
+  void set_last_fkey(const str& key) override;
+  bool has_store() override;
+  str raw_setting(aid::array_setting_name id, int index) override;
+  void set_setting_for_now(aid::array_setting_name id, int index, const str& value) override;
+  void drop_first_offhook_call(int reason) override;
+  bool allocate_call_channel() override;
+  void resend_offhook_call(const str& number) override;
 
  private:
   gui_object& gui_;

@@ -13,7 +13,7 @@
 //   number_text.cpp  the US number format and IP addresses typed with stars
 //   number_entry.cpp the dialling screen's entry, leaving and timers
 //   guess.cpp        the number guessed from the typed text
-//   number_keys.cpp  the dialling screen's dial, character and cancel keys
+//   number_keys.cpp  the dialling screen's keys, its line keys
 //                    and its picture
 
 #include "Common/eventloop/timer.h"
@@ -120,13 +120,10 @@ class gui_dialing_host {
                                 const int keys[4], int line_mode) = 0;
   // The number entry's keys: the value of the guess list's selected line
   // (empty without one), the number dialled on the key's audio device
-  // from the identity in use, the test call, the typed number sent again
-  // for overlap dialling, the identity a dial-plan entry fixes, and a key
-  // handled as the dialling screen's.
+  // from the identity in use, the identity a dial-plan entry fixes, and a
+  // key handled as the dialling screen's.
   virtual str selected_list_value() = 0;
   virtual void dial_number(const str& key, const str& number) = 0;
-  virtual bool start_test_call(const str& destination) = 0;
-  virtual void overlap_dial() = 0;
   virtual void select_identity_for_address(const str& address) = 0;
   virtual bool number_entry_key(const str& key) = 0;
   // Giving up the entry: the "button" key's server told, the call off hook
@@ -136,6 +133,37 @@ class gui_dialing_host {
   virtual void drop_offhook_calls(int reason) = 0;
   virtual void finish_pending_conference() = 0;
   virtual void goto_best_state() = 0;
+  // More of the number entry's keys: a ringing call and answering it,
+  // the audio device a cursor key picks with nothing typed, the next input
+  // mode, the guess list's selection moved, and the function keys (whether
+  // a key is one, its index or -1, the number of keys, its action run).
+  virtual bool has_ringing_call() = 0;
+  virtual void connect_ringing_call() = 0;
+  virtual void update_audio_after_key(const str& key) = 0;
+  virtual void cycle_input_mode() = 0;
+  virtual void move_list_selection(bool up) = 0;
+  virtual bool is_function_key(const str& key) = 0;
+  virtual int parse_fkey_index(const str& key) = 0;
+  virtual int fkey_count() = 0;
+  virtual bool handle_fkey(const str& key) = 0;
+  // A line key during number entry: the key's type, whether its identity
+  // has a line-seize subscription, a call off hook on behalf of someone,
+  // the key's shared-appearance state, and the last function key pressed.
+  virtual str fkey_type(int index) = 0;
+  virtual bool line_seized(int index) = 0;
+  virtual bool offhook_call_on_behalf() = 0;
+  virtual int appearance_state(int index) = 0;
+  virtual void set_last_fkey(const str& key) = 0;
+  // The test call and overlap dialling: whether a settings store is there,
+  // an identity's setting as stored, one changed for now only (not
+  // written), the first call off hook dropped, a new call channel (false
+  // when none was free), and the call off hook sent again with `number`.
+  virtual bool has_store() = 0;
+  virtual str raw_setting(aid::array_setting_name id, int index) = 0;
+  virtual void set_setting_for_now(aid::array_setting_name id, int index, const str& value) = 0;
+  virtual void drop_first_offhook_call(int reason) = 0;
+  virtual bool allocate_call_channel() = 0;
+  virtual void resend_offhook_call(const str& number) = 0;
 };
 
 class gui_dialing {
@@ -190,6 +218,10 @@ class gui_dialing {
   bool number_entry_back();
 
   // ---- The dialling screen's keys and picture (number_keys.cpp) ----
+  // A key on the dialling screen; false leaves it to the generic action.
+  bool key_on_edit_number(const str& key);
+  // A P or EK key during number entry, by the key's type.
+  bool edit_number_line_key(const str& key);
   // Dials the chosen guess, else the dial plan's number, on the key's device.
   void number_entry_dial(const str& key);
   // A typed dial character: test-call codes, "#" as the guess key outside
@@ -198,6 +230,11 @@ class gui_dialing {
   // CANCEL drops a shown guess first; then the number entry and its call.
   bool number_entry_cancel();
   void display_on_edit_number();
+  // The test call of a service code: false when no channel was free. The
+  // call goes out without ICE.
+  bool start_test_call(const str& destination);
+  // Every typed digit sends the call off hook again, with the longer number.
+  void overlap_dial();
 
   // ---- The typed number as text (number_text.cpp) ----
   // Digits only (the empty text counts).

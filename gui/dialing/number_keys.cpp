@@ -1,8 +1,12 @@
-// The dialling screen's dial, character and cancel keys, and its picture.
+// The dialling screen's keys (dial, typed character, cancel, line keys)
+// and its picture.
 
 #include "core/log.h"
 #include "gui/dialing/dialing.h"
 #include "gui/display/fkey_enum.h"
+#include "settings/settings.h"
+
+#include <initializer_list>
 
 namespace {
 
@@ -10,10 +14,116 @@ constexpr int kCursorStyleMs = 1000;
 constexpr int kDialHintText = 264;
 constexpr int kEnterNumberText = 260;
 
+// One digit, "*", "#" or ".".
+bool is_dial_key(const str& key) {
+  if (key.length() != 1) return false;
+  char c = key[0];
+  return (c >= '0' && c <= '9') || c == '*' || c == '#' || c == '.';
+}
+
+bool is_one_of(const str& key, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (key.equals(str(name))) return true;
+  return false;
+}
+
 // The service codes that, followed by "#", start the test call.
 bool is_test_call_code(const str& text) { return text == "#*8378" || text == "*#8378"; }
 
 }  // namespace
+
+bool gui_dialing::key_on_edit_number(const str& key) {
+  if (!is_one_of(key, {"F_OK", "ENTER", "OFFHOOK", "F_UP", "F_DOWN"})) {
+    guess_names.clear();
+    guess_numbers.clear();
+    guess_extra.clear();
+  }
+  if (is_dial_key(key)) return number_entry_dial_char(key);
+  if (key.starts_with(str("uni"))) {
+    str text = key.substr(3);
+    const str edit_buffer = host_.edit_buffer();
+    const int edit_cursor = host_.edit_cursor();
+    host_.set_edit_buffer(edit_buffer.left(edit_cursor) + text + edit_buffer.substr(edit_cursor));
+    host_.set_edit_cursor(edit_cursor + text.length());
+    dial_text = host_.edit_buffer();
+    cursor_style = 2;
+    host_.redraw();
+    return true;
+  }
+  if (is_one_of(key, {"CANCEL", "F_CANCEL"})) return number_entry_cancel();
+  if (is_one_of(key, {"CLEAR", "F_CLEAR"})) {
+    host_.clear_typed_text();
+    dial_text.clear();
+    guess_active = 0;
+    host_.redraw();
+    return true;
+  }
+  bool transfer_key = is_one_of(key, {"TRANSFER", "F_TRANSFER"});
+  if (is_one_of(key, {"ENTER", "OFFHOOK", "HEADSET_OFFHOOK", "SPEAKER", "F_DIAL"}) ||
+      (transfer_key && host_.awaiting_transfer_target())) {
+    number_entry_dial(key);
+    return true;
+  }
+  if (is_one_of(key, {"F_OK", "F_ACCEPT_CALL"})) {
+    if (host_.has_ringing_call() && !host_.awaiting_transfer_target()) {
+      host_.drop_offhook_calls(6);
+      host_.connect_ringing_call();
+      return true;
+    }
+    number_entry_dial(str("ENTER"));
+    return false;
+  }
+  if (is_one_of(key, {"LEFT", "RIGHT"}) && dial_text.empty()) {
+    host_.update_audio_after_key(key);
+    return true;
+  }
+  if (is_one_of(key, {"LEFT", "F_LEFT"})) return number_entry_cursor(false);
+  if (is_one_of(key, {"RIGHT", "F_RIGHT"})) return number_entry_cursor(true);
+  if (is_one_of(key, {"F_URLU", "F_URLL", "F_123", "F_HEB", "F_CYRILLIC"})) {
+    multitap_pending = 0;
+    if (!setting_bool(sid::block_url_dialing)) host_.cycle_input_mode();
+    host_.redraw();
+    return true;
+  }
+  if (key.equals(str("F_BACK"))) return number_entry_back();
+  if (is_one_of(key, {"F_UP", "F_DOWN"})) {
+    if (!guess_names.empty()) {
+      host_.move_list_selection(key.equals(str("F_UP")));
+      host_.redraw();
+    }
+    return true;
+  }
+  if (!host_.is_function_key(key)) return false;  // the generic key action runs after the state
+  if (host_.parse_fkey_index(key) < 0) return host_.handle_fkey(key);
+  return edit_number_line_key(key);
+}
+
+bool gui_dialing::edit_number_line_key(const str& key) {
+  const int index = host_.parse_fkey_index(key);
+  if (index < 0 || index >= host_.fkey_count()) return false;
+  const str type = host_.fkey_type(index);
+  const bool seized = host_.line_seized(index);
+  if (is_one_of(type, {"dest", "icom", "button", "keyevent", "orbit", "speed", "blf", "presence", "bossadmin"})) {
+    if (!seized && !host_.offhook_call_on_behalf()) host_.drop_offhook_calls(6);
+    return host_.handle_fkey(key);
+  }
+  if (type == "mult") {
+    const int appearance = host_.appearance_state(index);
+    if (seized && appearance != 2 && appearance != 3) return false;
+    dial_text.clear();
+    host_.drop_offhook_calls(6);
+    host_.set_last_fkey(key);
+    return host_.handle_fkey(key);
+  }
+  if (type == "line") {
+    if (seized) return false;
+    dial_text.clear();
+    host_.set_last_fkey(key);
+    return host_.handle_fkey(key);
+  }
+  host_.set_last_fkey(key);
+  return true;
+}
 
 void gui_dialing::number_entry_dial(const str& key) {
   if (!guess_names.empty()) {
@@ -30,7 +140,7 @@ bool gui_dialing::number_entry_dial_char(const str& key) {
   str edit_buffer = host_.edit_buffer();
   if (key == "#" && is_test_call_code(edit_buffer) && setting_bool(sid::test_call_codes)) {
     str destination = setting(sid::test_call_destination).trim();
-    if (!destination.empty()) return host_.start_test_call(destination);
+    if (!destination.empty()) return start_test_call(destination);
     log_printf(LOG_NOTICE, LOG_MOD_GUI, "Test call code without a test_call_destination\n");
   }
   if (key == "#" && host_.input_mode() != 0) {
@@ -53,7 +163,7 @@ bool gui_dialing::number_entry_dial_char(const str& key) {
   if (second_dialtone_active && edit_buffer.empty()) host_.set_edit_cursor(0);
   cursor_style = input_mode != 0 ? 1 : 2;
   if (input_mode != 0) TIMEOUT_START(cursor_style_timer, kCursorStyleMs, cursor_style_timeout, 0, this, nullptr);
-  if (setting_bool(sid::overlap_dialing)) host_.overlap_dial();
+  if (setting_bool(sid::overlap_dialing)) overlap_dial();
   if (!fixed_identity.empty()) {
     log_printf(LOG_INFO, 0, "Dialplan entry with fixed outgoing identity %s matched.\n", fixed_identity.c_str());
     host_.select_identity_for_address(fixed_identity);
@@ -116,4 +226,25 @@ void gui_dialing::display_on_edit_number() {
   str number = input_mode == 0 && all_digits(edit_buffer) ? format_us_number(edit_buffer) : edit_buffer;
   const int keys[4] = {mode_key, fkey_enum::back, third, fourth};
   host_.draw_call_screen(title, number, hint, name, keys, line_mode);
+}
+
+void gui_dialing::overlap_dial() {
+  if (host_.offhook_call()) host_.resend_offhook_call(host_.edit_buffer());
+}
+
+// The identity's user_ice is off while the channel is allocated. Neither
+// write reaches the stored settings.
+bool gui_dialing::start_test_call(const str& destination) {
+  host_.set_edit_buffer(destination);
+  host_.set_edit_cursor(destination.length());
+  const int identity = host_.current_identity_number();
+  const bool ice = host_.has_store() && parse_bool(setting(aid::user_ice, identity), false);
+  const str kept = ice ? host_.raw_setting(aid::user_ice, identity) : str();
+  if (ice) host_.set_setting_for_now(aid::user_ice, identity, str("off"));
+  host_.drop_first_offhook_call(6);
+  const bool allocated = host_.allocate_call_channel();
+  if (ice) host_.set_setting_for_now(aid::user_ice, identity, kept);
+  if (!allocated) return false;
+  dial_text = host_.edit_buffer();
+  return key_on_edit_number(str("ENTER"));
 }

@@ -90,11 +90,6 @@ class fake_host : public gui_dialing_host {
   }
   str selected_list_value() override { return list_value; }
   void dial_number(const str& key, const str& number) override { log.push_back("DIAL " + key + " " + number); }
-  bool start_test_call(const str& destination) override {
-    log.push_back("TEST CALL " + destination);
-    return true;
-  }
-  void overlap_dial() override { log.push_back("OVERLAP " + typed); }
   void select_identity_for_address(const str& address) override { log.push_back("IDENTITY " + address); }
   bool number_entry_key(const str& key) override {
     log.push_back("KEY " + key);
@@ -107,6 +102,34 @@ class fake_host : public gui_dialing_host {
     log.push_back("BEST STATE");
     shown_screen = stays_on_screen;
   }
+  bool has_ringing_call() override { return !caller.empty(); }
+  void connect_ringing_call() override { log.push_back("ANSWER"); }
+  void update_audio_after_key(const str& key) override { log.push_back("AUDIO " + key); }
+  void cycle_input_mode() override { log.push_back("MODE"); }
+  void move_list_selection(bool up) override { log.push_back(up ? "LIST UP" : "LIST DOWN"); }
+  bool is_function_key(const str& key) override { return key.starts_with(str("F_")) || key.starts_with(str("P")); }
+  int parse_fkey_index(const str& key) override { return key.starts_with(str("P")) ? key.substr(1).to_int(0) : -1; }
+  int fkey_count() override { return 8; }
+  bool handle_fkey(const str& key) override {
+    log.push_back("FKEY " + key);
+    return true;
+  }
+  str fkey_type(int index) override { return key_types[index]; }
+  bool line_seized(int index) override { return index == seized_key; }
+  bool offhook_call_on_behalf() override { return on_behalf; }
+  int appearance_state(int) override { return appearance; }
+  void set_last_fkey(const str& key) override { last_fkey = key; }
+  bool has_store() override { return true; }
+  str raw_setting(aid::array_setting_name id, int index) override { return db.get_array_raw_value(id, index); }
+  void set_setting_for_now(aid::array_setting_name id, int index, const str& value) override {
+    db.set_array_value(id, index, value, true, false, true);
+  }
+  void drop_first_offhook_call(int reason) override { log.push_back("DROP FIRST " + str(reason, 0)); }
+  bool allocate_call_channel() override {
+    log.push_back("CHANNEL ice " + db.get_array_value(aid::user_ice, 1));
+    return channel_free;
+  }
+  void resend_offhook_call(const str& number) override { log.push_back("RESEND " + number); }
 
   settings db;
   str typed;
@@ -127,6 +150,12 @@ class fake_host : public gui_dialing_host {
   bool awaiting_target = false;
   str list_value;
   bool stays_on_screen = false;
+  str key_types[8];
+  int seized_key = -1;
+  bool on_behalf = false;
+  int appearance = 0;
+  str last_fkey;
+  bool channel_free = true;
   list<str> log;
 };
 
@@ -485,6 +514,7 @@ TEST_F(dialing_component, TheCursorKeysTakeOrDropTheGuessAndBackLooksUpAgain) {
 // again. Overlap dialling sends the longer number at once.
 TEST_F(dialing_component, ATypedCharacterGoesInAtTheCursorAndTheMultitapStyleEndsAfterASecond) {
   host.db.set_value(sid::overlap_dialing, "true");
+  host.offhook = true;
   host.mode = 1;
   host.typed = "12";
   host.cursor = 1;
@@ -493,7 +523,7 @@ TEST_F(dialing_component, ATypedCharacterGoesInAtTheCursorAndTheMultitapStyleEnd
   EXPECT_EQ(host.cursor, 2);
   EXPECT_EQ(dialing.dial_text, "152");
   EXPECT_EQ(dialing.cursor_style, 1);
-  EXPECT_EQ(take(), "EDIT '152' | OVERLAP 152 | REDRAW");
+  EXPECT_EQ(take(), "EDIT '152' | RESEND 152 | REDRAW");
   advance(999);
   EXPECT_EQ(dialing.cursor_style, 1);
   advance(1);
@@ -512,8 +542,8 @@ TEST_F(dialing_component, HashStartsTheTestCallOnlyWithCodesOnAndADestination) {
     int mode;
     const char* made;  // how the requests made begin
   };
-  const row rows[] = {{"#*8378", "true", " 900 ", 0, "TEST CALL 900"},
-                      {"*#8378", "true", "900", 0, "TEST CALL 900"},
+  const row rows[] = {{"#*8378", "true", " 900 ", 0, "EDIT '900' | DROP FIRST 6 | CHANNEL ice"},
+                      {"*#8378", "true", "900", 0, "EDIT '900' | DROP FIRST 6 | CHANNEL ice"},
                       {"#*8378", "false", "900", 0, "EDIT '#*8378#'"},
                       {"#*8378", "true", "", 0, "EDIT '#*8378#'"},
                       {"12", "true", "900", 1, "PROXY CONFIG | REDRAW"}};
@@ -609,4 +639,95 @@ TEST_F(dialing_component, TheScreenShowsTheHintGuessAndCallKeys) {
   dialing.guess_names.push_back("Ann");
   dialing.display_on_edit_number();
   EXPECT_EQ(take(), "GUESS LIST");
+}
+
+// A line key during number entry acts by its type: call keys drop the
+// unused call off hook first, shared lines and line keys give way to a
+// seized line, other keys are only remembered.
+TEST_F(dialing_component, ALineKeyActsByItsTypeAndGivesWayToASeizedLine) {
+  struct row {
+    const char* type;
+    bool seized;
+    bool on_behalf;
+    int appearance;
+    bool handled;
+    const char* made;
+    const char* last;  // the last function key remembered
+  };
+  const row rows[] = {{"blf", false, false, 0, true, "DROP 6 | FKEY P1", ""},
+                      {"blf", false, true, 0, true, "FKEY P1", ""},
+                      {"speed", true, false, 0, true, "FKEY P1", ""},
+                      {"mult", true, false, 1, false, "", ""},
+                      {"mult", true, false, 2, true, "DROP 6 | FKEY P1", "P1"},
+                      {"line", true, false, 0, false, "", ""},
+                      {"line", false, false, 0, true, "FKEY P1", "P1"},
+                      {"none", false, false, 0, true, "", "P1"}};
+  for (const row& r : rows) {
+    host.key_types[1] = r.type;
+    host.seized_key = r.seized ? 1 : -1;
+    host.on_behalf = r.on_behalf;
+    host.appearance = r.appearance;
+    host.last_fkey.clear();
+    dialing.dial_text = "555";
+    EXPECT_EQ(dialing.edit_number_line_key("P1"), r.handled) << r.type;
+    EXPECT_EQ(take(), r.made) << r.type << " " << r.seized;
+    EXPECT_EQ(host.last_fkey, r.last) << r.type;
+    EXPECT_EQ(dialing.dial_text.empty(), str(r.last) == "P1" && str(r.type) != "none") << r.type;
+  }
+  EXPECT_FALSE(dialing.edit_number_line_key("P8"));
+}
+
+// OK answers a ringing call unless a transfer waits for its target; then,
+// like the transfer key, it dials. Guesses stay for the list's keys only,
+// and the cursor keys pick the audio device while nothing is shown.
+TEST_F(dialing_component, TheDiallingKeysAnswerDialOrMoveTheGuessList) {
+  struct row {
+    const char* key;
+    bool ringing;
+    bool awaiting;
+    bool handled;
+    const char* made;
+    bool guesses_kept;
+  };
+  const row rows[] = {{"F_OK", true, false, true, "DROP 6 | ANSWER", true},
+                      {"F_OK", true, true, false, "DIAL ENTER 555", true},
+                      {"TRANSFER", false, true, true, "DIAL TRANSFER 555", false},
+                      {"F_DOWN", false, false, true, "LIST DOWN | REDRAW", true},
+                      {"F_UP", false, false, true, "LIST UP | REDRAW", true},
+                      {"F_123", false, false, true, "MODE | REDRAW", false},
+                      {"CLEAR", false, false, true, "CLEAR TEXT | REDRAW", false},
+                      {"F_CONFERENCE", false, false, true, "FKEY F_CONFERENCE", false},
+                      {"MENU", false, false, false, "", false}};
+  for (const row& r : rows) {
+    host.typed = "555";
+    dialing.dial_text = "555";
+    dialing.guess_names = list<str>{"Ann"};
+    host.list_value.clear();
+    host.caller = r.ringing ? "Eve" : "";
+    host.awaiting_target = r.awaiting;
+    EXPECT_EQ(dialing.key_on_edit_number(r.key), r.handled) << r.key;
+    EXPECT_EQ(take(), r.made) << r.key << " " << r.awaiting;
+    EXPECT_EQ(!dialing.guess_names.empty(), r.guesses_kept) << r.key;
+  }
+  dialing.dial_text.clear();
+  EXPECT_TRUE(dialing.key_on_edit_number("LEFT"));
+  EXPECT_EQ(take(), "AUDIO LEFT");
+  host.db.set_value(sid::block_url_dialing, "true");
+  EXPECT_TRUE(dialing.key_on_edit_number("F_URLL"));
+  EXPECT_EQ(take(), "REDRAW");
+}
+
+// The test call goes out without ICE: the identity's user_ice is off only
+// while its channel is allocated, then it is dialled; without a free
+// channel nothing is dialled.
+TEST_F(dialing_component, TheTestCallAllocatesItsChannelWithoutIceAndDials) {
+  host.db.set_array_value(aid::user_ice, 1, "on", true);
+  for (bool free : {true, false}) {
+    host.channel_free = free;
+    EXPECT_EQ(dialing.start_test_call("900"), free);
+    EXPECT_EQ(host.db.get_array_value(aid::user_ice, 1), "on");
+    EXPECT_EQ(host.cursor, 3);
+    const str allocated = "EDIT '900' | DROP FIRST 6 | CHANNEL ice off";
+    EXPECT_EQ(take(), free ? allocated + " | DIAL ENTER 900" : allocated) << free;
+  }
 }
