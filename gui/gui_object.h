@@ -1344,12 +1344,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // ---- The contact-list screens' view of the GUI (gui_contact_list.cpp) ----
   void link_contact_lists();
   std::unique_ptr<contact_list_host> contact_list_links_;
-  // ---- Phone-book entry screen (gui_state_adrbook_entry.cpp; rows and prompts in gui/phonebook/entry_screen.cpp) ----
+  // ---- Phone-book entry screen (gui/phonebook/entry_state.cpp, entry_screen.cpp; forwards in gui_phonebook.cpp) ----
   // The shown entry is tbook_cursor; the running edit sequence is
   // tbook_fields (0, then up to nine attributes) at step tbook_field.
   str tbook_field_label(int kind);
   str tbook_field_title(int attribute);
-  static void tbook_entry_timeout(void* gui, void*);
   void tbook_entry_build_list(bool redraw);
   void tbook_open_number_list(list<tbook_entry>::iterator contact);
   bool tbook_start_edit();
@@ -1769,6 +1768,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The phone book with its host on this GUI; the phone-book members above
   // forward to it (gui_phonebook.cpp).
   gui_phonebook& phonebook_component() { return phonebook_; }
+  friend class gui_phonebook_adapter;  // the screens hand the keys they leave to unhandled_key
   gui_phonebook_adapter phonebook_host_{*this};
   gui_phonebook phonebook_{phonebook_host_};
   // The component's state that the rest of the GUI reads and sets by name.

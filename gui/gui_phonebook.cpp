@@ -154,6 +154,14 @@ int gui_phonebook_adapter::audio_device_of_key(const str& key) { return gui_obje
 void gui_phonebook_adapter::dial(int device, const str& number, const str& caller) {
   gui_.dial(device, number, caller, str());
 }
+timeout& gui_phonebook_adapter::inactivity_timer() { return gui_.inactivity_timer; }
+void gui_phonebook_adapter::redraw_full() { gui_.DisplayState(true); }
+bool gui_phonebook_adapter::has_channels() { return !gui_.channels.empty(); }
+bool gui_phonebook_adapter::handle_audio_key(const str& key) { return gui_.handle_audio_key(key); }
+bool gui_phonebook_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
+bool gui_phonebook_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
+bool gui_phonebook_adapter::unhandled_key(const str& key) { return gui_.unhandled_key(key); }
+void gui_phonebook_adapter::set_confirm_action(int action) { gui_.confirm_action = action; }
 
 // ---- Records ----------------------------------------------------------------
 
@@ -335,6 +343,12 @@ bool gui_object::tbook_start_edit() {
   selection_list.get_selected(item, value);
   return phonebook_.tbook_start_edit(value);
 }
+
+bool gui_object::key_on_tbook_entry(const str& key) { return phonebook_.key_on_tbook_entry(key); }
+void gui_object::user_input_on_tbook_entry() { phonebook_.user_input_on_tbook_entry(); }
+void gui_object::leave_tbook_entry() { phonebook_.leave_tbook_entry(); }
+void gui_object::enter_on_tbook_entry() { phonebook_.enter_on_tbook_entry(); }
+void gui_object::display_on_tbook_entry(bool full) { phonebook_.display_on_tbook_entry(full); }
 
 void gui_object::tbook_entry_build_list(bool redraw) { phonebook_.tbook_entry_build_list(redraw); }
 void gui_object::tbook_open_number_list(list<tbook_entry>::iterator contact) {

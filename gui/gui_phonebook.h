@@ -79,6 +79,15 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   str usable_identity_address() override;
   int audio_device_of_key(const str& key) override;
 
+  timeout& inactivity_timer() override;
+  void redraw_full() override;
+  bool has_channels() override;
+  bool handle_audio_key(const str& key) override;
+  bool is_function_key(const str& key) override;
+  bool handle_fkey(const str& key, bool pressed) override;
+  bool unhandled_key(const str& key) override;
+  void set_confirm_action(int action) override;
+
  private:
   gui_object& gui_;
 };

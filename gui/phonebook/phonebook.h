@@ -35,6 +35,7 @@
 #include "core/smap.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "Common/eventloop/timer.h"
 #include "gui/calls/calls.h"
 #include "gui/phonebook/tbook_filter.h"
 #include "gui/state/gui_state.h"
@@ -167,6 +168,19 @@ class gui_phonebook_host {
   virtual channel_iterator find_channel_by_uri(const str& uri) = 0;
   virtual str usable_identity_address() = 0;
   virtual int audio_device_of_key(const str& key) = 0;
+
+  // ---- What the screens' handlers ask ----
+  // The screens' inactivity timer; a full redraw.
+  virtual timeout& inactivity_timer() = 0;
+  virtual void redraw_full() = 0;
+  virtual bool has_channels() = 0;
+  // The key path: hook and audio keys, function keys, the rest.
+  virtual bool handle_audio_key(const str& key) = 0;
+  virtual bool is_function_key(const str& key) = 0;
+  virtual bool handle_fkey(const str& key, bool pressed) = 0;
+  virtual bool unhandled_key(const str& key) = 0;
+  // What the Confirm screen asks about (3: delete the entry).
+  virtual void set_confirm_action(int action) = 0;
 };
 
 class gui_phonebook {
@@ -309,6 +323,15 @@ class gui_phonebook {
   bool tbook_edit_next();
   // The prompt of attribute t; `stored`: the step before stored its answer.
   bool tbook_open_prompt(int t, bool stored);
+
+  // ---- The entry screen's handlers (entry_state.cpp) ----
+  bool key_on_tbook_entry(const str& key);
+  void user_input_on_tbook_entry();
+  void leave_tbook_entry();
+  void enter_on_tbook_entry();
+  void display_on_tbook_entry(bool full);
+  // The inactivity timer's end: the screen is cancelled.
+  static void tbook_entry_timeout(void* book, void*);
 
   // ---- The list of the book's screen (rows.cpp) ----
   // The filtered rows in the list format with their groups, and the new

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/eventloop/timer.h"
+#include "core/clock.h"
 #include "core/log.h"
 #include "gui/phonebook/phonebook.h"
 #include "models/presence.h"
@@ -95,13 +97,16 @@ class fake_host : public gui_phonebook_host {
   void set_softkeys(const list<int>& ids, bool) override { told.push_back("SOFTKEYS " + str(ids.count(), 0)); }
   void set_softkeys(int id, bool) override { told.push_back("SOFTKEY " + str(id, 0)); }
   void set_edit_prompt(const tbook_prompt& prompt) override { prompts.push_back(prompt); }
-  void goto_state(gui_state) override { told.push_back("EDIT"); }
+  void goto_state(gui_state state) override {
+    told.push_back("EDIT");
+    states.push_back(state);
+  }
   str edit_answer() override { return answer; }
   bool& edit_cancelled() override { return cancelled; }
   str last_key() override { return key; }
   void clear_guess_numbers() override {}
   bool xcap_active() override { return false; }
-  gui_state current_state() override { return gui_state::addressbook; }
+  gui_state current_state() override { return now; }
   str& dial_text() override { return dialled; }
   str& guess_result_text() override { return guesses; }
   bool guess_request_pending() override { return request_pending; }
@@ -114,6 +119,20 @@ class fake_host : public gui_phonebook_host {
   void dial(int device, const str& number, const str& caller) override {
     told.push_back("DIAL " + str(device, 0) + " " + number + " " + caller);
   }
+  timeout& inactivity_timer() override { return inactivity; }
+  void redraw_full() override { told.push_back("FULL REDRAW"); }
+  bool has_channels() override { return !channels.empty(); }
+  bool handle_audio_key(const str& key) override { return key == audio_key; }
+  bool is_function_key(const str& key) override { return key.starts_with(str("FKEY"), false); }
+  bool handle_fkey(const str& key, bool) override {
+    told.push_back("FKEY " + key);
+    return true;
+  }
+  bool unhandled_key(const str& key) override {
+    told.push_back("UNHANDLED " + key);
+    return false;
+  }
+  void set_confirm_action(int action) override { confirm_action = action; }
 
   settings db;
   SelectionListCtx shown;  // drawn nowhere
@@ -134,6 +153,11 @@ class fake_host : public gui_phonebook_host {
   str guesses;
   bool request_pending = false;
   str proxy;
+  list<gui_state> states;
+  gui_state now = gui_state::addressbook;
+  timeout inactivity;
+  str audio_key;  // the one key the audio path takes
+  int confirm_action = 0;
 };
 
 class phonebook_component : public ::testing::Test {
@@ -514,4 +538,69 @@ TEST_F(phonebook_component, jumps_select_the_initial_and_ask_for_completions) {
   book.jump_tbook(str("b"), true);
   EXPECT_EQ(host.dialled, "Bert Brown");
   EXPECT_EQ(str::join(host.told, str("|")), "REDRAW");
+}
+
+// The entry screen: a minute without a key cancels it back to the book and
+// redraws; a key restarts the minute; leaving stops it. With a call up the
+// cancel goes to the best state instead.
+TEST_F(phonebook_component, the_entry_screen_times_out_back_to_the_book) {
+  clock_set_manual(true);
+  clock_set_ms(1000000);
+  auto advance = [](int ms) {
+    clock_advance_ms(ms);
+    timeout::runDue();
+  };
+  book.tbook_cursor = add("555");
+  book.tbook_edit_active = false;
+  book.tbook_return_state = gui_state::addressbook;
+  book.enter_on_tbook_entry();
+  advance(50000);
+  book.user_input_on_tbook_entry();
+  advance(50000);
+  EXPECT_TRUE(host.states.empty());
+  host.told.clear();
+  advance(10000);
+  ASSERT_EQ(host.states.count(), 1);
+  EXPECT_EQ(host.states.back(), gui_state::addressbook);
+  EXPECT_EQ(host.told.back(), "FULL REDRAW");
+
+  host.states.clear();
+  book.enter_on_tbook_entry();
+  book.leave_tbook_entry();
+  advance(120000);
+  EXPECT_TRUE(host.states.empty());
+
+  host.channels.push_back(line_status());
+  host.told.clear();
+  book.enter_on_tbook_entry();
+  advance(60000);
+  EXPECT_TRUE(host.states.empty());
+  EXPECT_TRUE(host.told.contains(str("BEST STATE")));
+  host.inactivity.stop();
+  clock_set_manual(false);
+}
+
+// The entry screen's keys: delete asks Confirm to delete the entry, an
+// audio key the audio path takes is not dialled a second time, function
+// keys stop the minute and go to the key actions, the rest is unhandled.
+TEST_F(phonebook_component, the_entry_screens_keys_go_where_they_belong) {
+  book.tbook_cursor = add("555");
+  EXPECT_FALSE(book.key_on_tbook_entry(str("F_DELETE")));
+  EXPECT_EQ(host.confirm_action, 3);
+  ASSERT_EQ(host.states.count(), 1);
+  EXPECT_EQ(host.states.back(), gui_state::confirm);
+
+  host.audio_key = "SPEAKER";
+  host.told.clear();
+  EXPECT_TRUE(book.key_on_tbook_entry(str("SPEAKER")));
+  EXPECT_TRUE(host.told.empty());
+  EXPECT_TRUE(book.key_on_tbook_entry(str("F_DIAL")));
+  EXPECT_EQ(host.told.back(), "DIAL 3 555 id1@pbx");
+
+  book.user_input_on_tbook_entry();
+  EXPECT_TRUE(book.key_on_tbook_entry(str("FKEY3")));
+  EXPECT_EQ(host.told.back(), "FKEY FKEY3");
+  EXPECT_FALSE(host.inactivity.running());
+  EXPECT_FALSE(book.key_on_tbook_entry(str("X")));
+  EXPECT_EQ(host.told.back(), "UNHANDLED X");
 }
