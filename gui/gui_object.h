@@ -1301,7 +1301,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool tbook_cursor_next();
   bool tbook_cursor_prev();
   // The letters mode of the screen's name search.
-  void tbook_search_input_mode();
   // The first entry that is not a member with this number; end when none.
   list<tbook_entry>::iterator get_master(const str& number);
   // A member's master (marked "MASTER"), any other entry itself.
@@ -1319,7 +1318,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool tbook_dial_entry(list<tbook_entry>::iterator entry, const str& key);
   void tbook_apply_filter(const tbook_filter& filter);
   void tbook_remove_filter(const tbook_filter& filter);
-  // ---- Phone-book screen (gui_state_adrbook.cpp) ----
+  // ---- Phone-book screen (gui/phonebook/book_state.cpp; forwards in gui_phonebook.cpp) ----
   // Opens the Addressbook state: view 0 the whole book, 1 the favourites.
   void open_addressbook(int view);
   void jump_tbook(const str& text, bool suggest = false);
@@ -1331,12 +1330,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The pick lists of the screen (Edit state, choose a row).
   void addressbook_pick(const str& title_key);
   void addressbook_member_rows(const tbook_entry& entry);
-  bool addressbook_enter_key(const str& key);
-  bool addressbook_details_key(const str& key);
-  bool addressbook_favorites_key();
-  bool addressbook_add_key();
-  bool addressbook_typed_key(const str& key);
-  bool addressbook_pick_returned();
   // The row text of an entry in a list format; mode 10 sets the sort key.
   str tbook_row_text(const tbook_entry& entry, int mode, str& key);
   // ---- The XCAP exchange's view of the phone book (gui_phonebook.cpp) ----

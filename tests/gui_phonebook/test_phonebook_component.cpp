@@ -133,6 +133,18 @@ class fake_host : public gui_phonebook_host {
     return false;
   }
   void set_confirm_action(int action) override { confirm_action = action; }
+  void start_inactivity_timeout(int) override { told.push_back("IDLE TIMER"); }
+  void clear_completion() override { told.push_back("COMPLETION CLEARED"); }
+  void stop_completion_request() override { told.push_back("COMPLETION STOPPED"); }
+  int& input_mode() override { return mode; }
+  str& edit_text() override { return edited; }
+  int& edit_cursor() override { return cursor; }
+  int insert_typed_key(bool, str&, int) override { return 0; }
+  void cycle_input_mode() override { told.push_back("NEXT MODE"); }
+  int last_char_length(const str& text) override { return text.empty() ? 0 : 1; }
+  void select_identity_for_address(const str&) override {}
+  bool transfer_pending() override { return false; }
+  void show_title_only(const str& title) override { told.push_back("TITLE " + title); }
 
   settings db;
   SelectionListCtx shown;  // drawn nowhere
@@ -158,6 +170,9 @@ class fake_host : public gui_phonebook_host {
   timeout inactivity;
   str audio_key;  // the one key the audio path takes
   int confirm_action = 0;
+  int mode = 0;
+  str edited;
+  int cursor = 0;
 };
 
 class phonebook_component : public ::testing::Test {
@@ -603,4 +618,47 @@ TEST_F(phonebook_component, the_entry_screens_keys_go_where_they_belong) {
   EXPECT_FALSE(host.inactivity.running());
   EXPECT_FALSE(book.key_on_tbook_entry(str("X")));
   EXPECT_EQ(host.told.back(), "UNHANDLED X");
+}
+
+// The book's screen: in the favourites view a delete drops the mark with no
+// Confirm; in the whole book it asks Confirm. A pick that returns to open
+// a member opens the entry screen on it.
+TEST_F(phonebook_component, the_book_screen_deletes_favourites_and_opens_picks) {
+  auto e = add("555");
+  e->name = "Ann";
+  book.tbook_change_number(e, str("true"), 20);
+  auto select_entry = [&] {
+    int row = 0;
+    for (const str& v : host.shown.values) {
+      if (v == str(e->id, 0)) break;
+      ++row;
+    }
+    host.shown.select(row);
+  };
+  book.addressbook_view = 1;
+  book.setup_addressbook_list();
+  select_entry();
+  host.states.clear();
+  EXPECT_TRUE(book.key_on_addressbook(str("CLEAR")));
+  EXPECT_TRUE(host.states.empty());
+  EXPECT_NE(book.tbook_get_attribute(*book.tbook_find_by_id(e->id), 20, false), "true");
+
+  book.addressbook_view = 0;
+  book.setup_addressbook_list();
+  select_entry();
+  EXPECT_FALSE(book.key_on_addressbook(str("CLEAR")));
+  EXPECT_EQ(host.confirm_action, 3);
+  ASSERT_EQ(host.states.count(), 1);
+  EXPECT_EQ(host.states.back(), gui_state::confirm);
+
+  host.states.clear();
+  select_entry();
+  book.addressbook_purpose = 2;
+  host.edited = "edit_choice:1";
+  EXPECT_TRUE(book.addressbook_pick_returned());
+  EXPECT_TRUE(host.edited.empty());
+  ASSERT_EQ(host.states.count(), 1);
+  EXPECT_EQ(host.states.back(), gui_state::tbook_entry);
+  EXPECT_EQ(book.addressbook_purpose, 0);
+  EXPECT_EQ(book.tbook_cursor->id, e->id);
 }
