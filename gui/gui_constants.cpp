@@ -12,6 +12,3 @@ const str kNumberKindFixed = "fixed";
 const str kNumberKindHome = "home";
 const str kNumberKindBusiness = "business";
 
-const tbook_filter kTbookFilterDeny = {4, "deny", 0};
-const tbook_filter kTbookFilterTrue = {20, "true", 1};
-const tbook_filter kTbookFilterMemberAlias = {6, "Member_Alias", 0};

@@ -21,7 +21,3 @@ extern const str kNumberKindFixed;
 extern const str kNumberKindHome;
 extern const str kNumberKindBusiness;
 
-
-extern const tbook_filter kTbookFilterDeny;         // 4 "deny" 0
-extern const tbook_filter kTbookFilterTrue;         // 20 "true" 1
-extern const tbook_filter kTbookFilterMemberAlias;  // 6 "Member_Alias" 0

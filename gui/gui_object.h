@@ -1296,7 +1296,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool tbook_cursor_next();
   bool tbook_cursor_prev();
   // The letters mode of the screen's name search.
-  void tbook_search_input_mode();
   // The first entry that is not a member with this number; end when none.
   list<tbook_entry>::iterator get_master(const str& number);
   // A member's master (marked "MASTER"), any other entry itself.
@@ -1314,7 +1313,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool tbook_dial_entry(list<tbook_entry>::iterator entry, const str& key);
   void tbook_apply_filter(const tbook_filter& filter);
   void tbook_remove_filter(const tbook_filter& filter);
-  // ---- Phone-book screen (gui_state_adrbook.cpp) ----
+  // ---- Phone-book screen (gui/phonebook/book_state.cpp; forwards in gui_phonebook.cpp) ----
   // Opens the Addressbook state: view 0 the whole book, 1 the favourites.
   void open_addressbook(int view);
   void jump_tbook(const str& text, bool suggest = false);
@@ -1326,12 +1325,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The pick lists of the screen (Edit state, choose a row).
   void addressbook_pick(const str& title_key);
   void addressbook_member_rows(const tbook_entry& entry);
-  bool addressbook_enter_key(const str& key);
-  bool addressbook_details_key(const str& key);
-  bool addressbook_favorites_key();
-  bool addressbook_add_key();
-  bool addressbook_typed_key(const str& key);
-  bool addressbook_pick_returned();
   // The row text of an entry in a list format; mode 10 sets the sort key.
   str tbook_row_text(const tbook_entry& entry, int mode, str& key);
   // ---- The XCAP exchange's view of the phone book (gui_phonebook.cpp) ----
@@ -1339,12 +1332,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // ---- The contact-list screens' view of the GUI (gui_contact_list.cpp) ----
   void link_contact_lists();
   std::unique_ptr<contact_list_host> contact_list_links_;
-  // ---- Phone-book entry screen (gui_state_adrbook_entry.cpp; rows and prompts in gui/phonebook/entry_screen.cpp) ----
+  // ---- Phone-book entry screen (gui/phonebook/entry_state.cpp, entry_screen.cpp; forwards in gui_phonebook.cpp) ----
   // The shown entry is tbook_cursor; the running edit sequence is
   // tbook_fields (0, then up to nine attributes) at step tbook_field.
   str tbook_field_label(int kind);
   str tbook_field_title(int attribute);
-  static void tbook_entry_timeout(void* gui, void*);
   void tbook_entry_build_list(bool redraw);
   void tbook_open_number_list(list<tbook_entry>::iterator contact);
   bool tbook_start_edit();
@@ -1764,6 +1756,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The phone book with its host on this GUI; the phone-book members above
   // forward to it (gui_phonebook.cpp).
   gui_phonebook& phonebook_component() { return phonebook_; }
+  friend class gui_phonebook_adapter;  // the screens hand the keys they leave to unhandled_key
   gui_phonebook_adapter phonebook_host_{*this};
   gui_phonebook phonebook_{phonebook_host_};
   // The component's state that the rest of the GUI reads and sets by name.

@@ -154,6 +154,41 @@ int gui_phonebook_adapter::audio_device_of_key(const str& key) { return gui_obje
 void gui_phonebook_adapter::dial(int device, const str& number, const str& caller) {
   gui_.dial(device, number, caller, str());
 }
+timeout& gui_phonebook_adapter::inactivity_timer() { return gui_.inactivity_timer; }
+void gui_phonebook_adapter::redraw_full() { gui_.DisplayState(true); }
+bool gui_phonebook_adapter::has_channels() { return !gui_.channels.empty(); }
+bool gui_phonebook_adapter::handle_audio_key(const str& key) { return gui_.handle_audio_key(key); }
+bool gui_phonebook_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
+bool gui_phonebook_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
+bool gui_phonebook_adapter::unhandled_key(const str& key) { return gui_.unhandled_key(key); }
+void gui_phonebook_adapter::set_confirm_action(int action) { gui_.confirm_action = action; }
+void gui_phonebook_adapter::start_inactivity_timeout(int ms) {
+  TIMEOUT_START(gui_.inactivity_timer, ms, gui_object::inactivity_timeout, 0, &gui_, nullptr);
+}
+void gui_phonebook_adapter::clear_completion() {
+  gui_.guess_tag.clear();
+  gui_.guess_result_text.clear();
+  gui_.proxy_text.clear();
+  gui_.guess_request_pending = false;
+}
+void gui_phonebook_adapter::stop_completion_request() { gui_.url_guess_timer.stop(); }
+int& gui_phonebook_adapter::input_mode() { return gui_.input_mode; }
+str& gui_phonebook_adapter::edit_text() { return gui_.edit_buffer; }
+int& gui_phonebook_adapter::edit_cursor() { return gui_.edit_cursor; }
+int gui_phonebook_adapter::insert_typed_key(bool guess, str& identity_text, int no_repeat) {
+  return gui_.insert_typed_key(guess, identity_text, no_repeat);
+}
+void gui_phonebook_adapter::cycle_input_mode() { gui_.cycle_input_mode(); }
+int gui_phonebook_adapter::last_char_length(const str& text) { return gui_object::utf8_last_char_length(text); }
+void gui_phonebook_adapter::select_identity_for_address(const str& address) {
+  gui_.select_identity_for_address(address);
+}
+bool gui_phonebook_adapter::transfer_pending() { return gui_.transfer_pending(); }
+void gui_phonebook_adapter::show_title_only(const str& title) {
+  gui_.canvas.Clear();
+  gui_.draw_title(title);
+  gui_.canvas.Flush(gui_, true);
+}
 
 // ---- Records ----------------------------------------------------------------
 
@@ -335,6 +370,19 @@ bool gui_object::tbook_start_edit() {
   selection_list.get_selected(item, value);
   return phonebook_.tbook_start_edit(value);
 }
+
+bool gui_object::key_on_tbook_entry(const str& key) { return phonebook_.key_on_tbook_entry(key); }
+void gui_object::user_input_on_tbook_entry() { phonebook_.user_input_on_tbook_entry(); }
+void gui_object::leave_tbook_entry() { phonebook_.leave_tbook_entry(); }
+void gui_object::enter_on_tbook_entry() { phonebook_.enter_on_tbook_entry(); }
+void gui_object::display_on_tbook_entry(bool full) { phonebook_.display_on_tbook_entry(full); }
+
+void gui_object::open_addressbook(int view) { phonebook_.open_addressbook(view); }
+bool gui_object::key_on_addressbook(const str& key) { return phonebook_.key_on_addressbook(key); }
+void gui_object::user_input_on_addressbook() { phonebook_.user_input_on_addressbook(); }
+void gui_object::leave_on_addressbook() { phonebook_.leave_on_addressbook(); }
+void gui_object::enter_on_addressbook() { phonebook_.enter_on_addressbook(); }
+void gui_object::display_on_addressbook(bool from_start) { phonebook_.display_on_addressbook(from_start); }
 
 void gui_object::tbook_entry_build_list(bool redraw) { phonebook_.tbook_entry_build_list(redraw); }
 void gui_object::tbook_open_number_list(list<tbook_entry>::iterator contact) {

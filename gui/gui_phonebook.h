@@ -79,6 +79,27 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   str usable_identity_address() override;
   int audio_device_of_key(const str& key) override;
 
+  timeout& inactivity_timer() override;
+  void redraw_full() override;
+  bool has_channels() override;
+  bool handle_audio_key(const str& key) override;
+  bool is_function_key(const str& key) override;
+  bool handle_fkey(const str& key, bool pressed) override;
+  bool unhandled_key(const str& key) override;
+  void set_confirm_action(int action) override;
+  void start_inactivity_timeout(int ms) override;
+  void clear_completion() override;
+  void stop_completion_request() override;
+  int& input_mode() override;
+  str& edit_text() override;
+  int& edit_cursor() override;
+  int insert_typed_key(bool guess, str& identity_text, int no_repeat) override;
+  void cycle_input_mode() override;
+  int last_char_length(const str& text) override;
+  void select_identity_for_address(const str& address) override;
+  bool transfer_pending() override;
+  void show_title_only(const str& title) override;
+
  private:
   gui_object& gui_;
 };

@@ -2,6 +2,10 @@
 
 #include "gui/phonebook/phonebook.h"
 
+const tbook_filter kTbookFilterDeny = {4, "deny", 0};
+const tbook_filter kTbookFilterTrue = {20, "true", 1};
+const tbook_filter kTbookFilterMemberAlias = {6, "Member_Alias", 0};
+
 gui_phonebook::gui_phonebook(gui_phonebook_host& host) : host_(host), selection_list(host.selection_list()) {
   tbook_reset_filters();
 }

@@ -35,7 +35,9 @@
 #include "core/smap.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "Common/eventloop/timer.h"
 #include "gui/calls/calls.h"
+#include "gui/edit/edit.h"
 #include "gui/phonebook/tbook_filter.h"
 #include "gui/state/gui_state.h"
 #include "gui/base/selection_list.h"
@@ -167,6 +169,37 @@ class gui_phonebook_host {
   virtual channel_iterator find_channel_by_uri(const str& uri) = 0;
   virtual str usable_identity_address() = 0;
   virtual int audio_device_of_key(const str& key) = 0;
+
+  // ---- What the screens' handlers ask ----
+  // The screens' inactivity timer; a full redraw.
+  virtual timeout& inactivity_timer() = 0;
+  virtual void redraw_full() = 0;
+  virtual bool has_channels() = 0;
+  // The key path: hook and audio keys, function keys, the rest.
+  virtual bool handle_audio_key(const str& key) = 0;
+  virtual bool is_function_key(const str& key) = 0;
+  virtual bool handle_fkey(const str& key, bool pressed) = 0;
+  virtual bool unhandled_key(const str& key) = 0;
+  // What the Confirm screen asks about (3: delete the entry).
+  virtual void set_confirm_action(int action) = 0;
+  // The inactivity timer started to the screens' end of a minute idle.
+  virtual void start_inactivity_timeout(int ms) = 0;
+  // The completion server's guesses, proxy and pending mark dropped; its
+  // delayed request stopped.
+  virtual void clear_completion() = 0;
+  virtual void stop_completion_request() = 0;
+  // The text entry: its mode, buffer and cursor, a typed key, the next mode.
+  virtual int& input_mode() = 0;
+  virtual str& edit_text() = 0;
+  virtual int& edit_cursor() = 0;
+  virtual int insert_typed_key(bool guess, str& identity_text, int no_repeat) = 0;
+  virtual void cycle_input_mode() = 0;
+  virtual int last_char_length(const str& text) = 0;
+  // The identity a dial plan's fixed outgoing identity names is chosen.
+  virtual void select_identity_for_address(const str& address) = 0;
+  virtual bool transfer_pending() = 0;
+  // A cleared screen with only the title.
+  virtual void show_title_only(const str& title) = 0;
 };
 
 class gui_phonebook {
@@ -309,6 +342,32 @@ class gui_phonebook {
   bool tbook_edit_next();
   // The prompt of attribute t; `stored`: the step before stored its answer.
   bool tbook_open_prompt(int t, bool stored);
+
+  // ---- The entry screen's handlers (entry_state.cpp) ----
+  bool key_on_tbook_entry(const str& key);
+  void user_input_on_tbook_entry();
+  void leave_tbook_entry();
+  void enter_on_tbook_entry();
+  void display_on_tbook_entry(bool full);
+  // The inactivity timer's end: the screen is cancelled.
+  static void tbook_entry_timeout(void* book, void*);
+
+  // ---- The book's screen's handlers (book_state.cpp) ----
+  // Opens the Addressbook state: view 0 the whole book, 1 the favourites.
+  void open_addressbook(int view);
+  bool key_on_addressbook(const str& key);
+  void user_input_on_addressbook();
+  void leave_on_addressbook();
+  void enter_on_addressbook();
+  void display_on_addressbook(bool from_start);
+  // Finishes a pick that the Edit state returned; true when the state was left.
+  bool addressbook_pick_returned();
+  void tbook_search_input_mode();
+  bool addressbook_add_key();
+  bool addressbook_enter_key(const str& key);
+  bool addressbook_details_key(const str& key);
+  bool addressbook_favorites_key();
+  bool addressbook_typed_key(const str& key);
 
   // ---- The list of the book's screen (rows.cpp) ----
   // The filtered rows in the list format with their groups, and the new

@@ -10,3 +10,7 @@ struct tbook_filter {
   str value;
   int flag = 0;
 };
+
+extern const tbook_filter kTbookFilterDeny;         // 4 "deny" 0
+extern const tbook_filter kTbookFilterTrue;         // 20 "true" 1
+extern const tbook_filter kTbookFilterMemberAlias;  // 6 "Member_Alias" 0

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/eventloop/timer.h"
+#include "core/clock.h"
 #include "core/log.h"
 #include "gui/phonebook/phonebook.h"
 #include "models/presence.h"
@@ -95,13 +97,16 @@ class fake_host : public gui_phonebook_host {
   void set_softkeys(const list<int>& ids, bool) override { told.push_back("SOFTKEYS " + str(ids.count(), 0)); }
   void set_softkeys(int id, bool) override { told.push_back("SOFTKEY " + str(id, 0)); }
   void set_edit_prompt(const tbook_prompt& prompt) override { prompts.push_back(prompt); }
-  void goto_state(gui_state) override { told.push_back("EDIT"); }
+  void goto_state(gui_state state) override {
+    told.push_back("EDIT");
+    states.push_back(state);
+  }
   str edit_answer() override { return answer; }
   bool& edit_cancelled() override { return cancelled; }
   str last_key() override { return key; }
   void clear_guess_numbers() override {}
   bool xcap_active() override { return false; }
-  gui_state current_state() override { return gui_state::addressbook; }
+  gui_state current_state() override { return now; }
   str& dial_text() override { return dialled; }
   str& guess_result_text() override { return guesses; }
   bool guess_request_pending() override { return request_pending; }
@@ -114,6 +119,32 @@ class fake_host : public gui_phonebook_host {
   void dial(int device, const str& number, const str& caller) override {
     told.push_back("DIAL " + str(device, 0) + " " + number + " " + caller);
   }
+  timeout& inactivity_timer() override { return inactivity; }
+  void redraw_full() override { told.push_back("FULL REDRAW"); }
+  bool has_channels() override { return !channels.empty(); }
+  bool handle_audio_key(const str& key) override { return key == audio_key; }
+  bool is_function_key(const str& key) override { return key.starts_with(str("FKEY"), false); }
+  bool handle_fkey(const str& key, bool) override {
+    told.push_back("FKEY " + key);
+    return true;
+  }
+  bool unhandled_key(const str& key) override {
+    told.push_back("UNHANDLED " + key);
+    return false;
+  }
+  void set_confirm_action(int action) override { confirm_action = action; }
+  void start_inactivity_timeout(int) override { told.push_back("IDLE TIMER"); }
+  void clear_completion() override { told.push_back("COMPLETION CLEARED"); }
+  void stop_completion_request() override { told.push_back("COMPLETION STOPPED"); }
+  int& input_mode() override { return mode; }
+  str& edit_text() override { return edited; }
+  int& edit_cursor() override { return cursor; }
+  int insert_typed_key(bool, str&, int) override { return 0; }
+  void cycle_input_mode() override { told.push_back("NEXT MODE"); }
+  int last_char_length(const str& text) override { return text.empty() ? 0 : 1; }
+  void select_identity_for_address(const str&) override {}
+  bool transfer_pending() override { return false; }
+  void show_title_only(const str& title) override { told.push_back("TITLE " + title); }
 
   settings db;
   SelectionListCtx shown;  // drawn nowhere
@@ -134,6 +165,14 @@ class fake_host : public gui_phonebook_host {
   str guesses;
   bool request_pending = false;
   str proxy;
+  list<gui_state> states;
+  gui_state now = gui_state::addressbook;
+  timeout inactivity;
+  str audio_key;  // the one key the audio path takes
+  int confirm_action = 0;
+  int mode = 0;
+  str edited;
+  int cursor = 0;
 };
 
 class phonebook_component : public ::testing::Test {
@@ -514,4 +553,112 @@ TEST_F(phonebook_component, jumps_select_the_initial_and_ask_for_completions) {
   book.jump_tbook(str("b"), true);
   EXPECT_EQ(host.dialled, "Bert Brown");
   EXPECT_EQ(str::join(host.told, str("|")), "REDRAW");
+}
+
+// The entry screen: a minute without a key cancels it back to the book and
+// redraws; a key restarts the minute; leaving stops it. With a call up the
+// cancel goes to the best state instead.
+TEST_F(phonebook_component, the_entry_screen_times_out_back_to_the_book) {
+  clock_set_manual(true);
+  clock_set_ms(1000000);
+  auto advance = [](int ms) {
+    clock_advance_ms(ms);
+    timeout::runDue();
+  };
+  book.tbook_cursor = add("555");
+  book.tbook_edit_active = false;
+  book.tbook_return_state = gui_state::addressbook;
+  book.enter_on_tbook_entry();
+  advance(50000);
+  book.user_input_on_tbook_entry();
+  advance(50000);
+  EXPECT_TRUE(host.states.empty());
+  host.told.clear();
+  advance(10000);
+  ASSERT_EQ(host.states.count(), 1);
+  EXPECT_EQ(host.states.back(), gui_state::addressbook);
+  EXPECT_EQ(host.told.back(), "FULL REDRAW");
+
+  host.states.clear();
+  book.enter_on_tbook_entry();
+  book.leave_tbook_entry();
+  advance(120000);
+  EXPECT_TRUE(host.states.empty());
+
+  host.channels.push_back(line_status());
+  host.told.clear();
+  book.enter_on_tbook_entry();
+  advance(60000);
+  EXPECT_TRUE(host.states.empty());
+  EXPECT_TRUE(host.told.contains(str("BEST STATE")));
+  host.inactivity.stop();
+  clock_set_manual(false);
+}
+
+// The entry screen's keys: delete asks Confirm to delete the entry, an
+// audio key the audio path takes is not dialled a second time, function
+// keys stop the minute and go to the key actions, the rest is unhandled.
+TEST_F(phonebook_component, the_entry_screens_keys_go_where_they_belong) {
+  book.tbook_cursor = add("555");
+  EXPECT_FALSE(book.key_on_tbook_entry(str("F_DELETE")));
+  EXPECT_EQ(host.confirm_action, 3);
+  ASSERT_EQ(host.states.count(), 1);
+  EXPECT_EQ(host.states.back(), gui_state::confirm);
+
+  host.audio_key = "SPEAKER";
+  host.told.clear();
+  EXPECT_TRUE(book.key_on_tbook_entry(str("SPEAKER")));
+  EXPECT_TRUE(host.told.empty());
+  EXPECT_TRUE(book.key_on_tbook_entry(str("F_DIAL")));
+  EXPECT_EQ(host.told.back(), "DIAL 3 555 id1@pbx");
+
+  book.user_input_on_tbook_entry();
+  EXPECT_TRUE(book.key_on_tbook_entry(str("FKEY3")));
+  EXPECT_EQ(host.told.back(), "FKEY FKEY3");
+  EXPECT_FALSE(host.inactivity.running());
+  EXPECT_FALSE(book.key_on_tbook_entry(str("X")));
+  EXPECT_EQ(host.told.back(), "UNHANDLED X");
+}
+
+// The book's screen: in the favourites view a delete drops the mark with no
+// Confirm; in the whole book it asks Confirm. A pick that returns to open
+// a member opens the entry screen on it.
+TEST_F(phonebook_component, the_book_screen_deletes_favourites_and_opens_picks) {
+  auto e = add("555");
+  e->name = "Ann";
+  book.tbook_change_number(e, str("true"), 20);
+  auto select_entry = [&] {
+    int row = 0;
+    for (const str& v : host.shown.values) {
+      if (v == str(e->id, 0)) break;
+      ++row;
+    }
+    host.shown.select(row);
+  };
+  book.addressbook_view = 1;
+  book.setup_addressbook_list();
+  select_entry();
+  host.states.clear();
+  EXPECT_TRUE(book.key_on_addressbook(str("CLEAR")));
+  EXPECT_TRUE(host.states.empty());
+  EXPECT_NE(book.tbook_get_attribute(*book.tbook_find_by_id(e->id), 20, false), "true");
+
+  book.addressbook_view = 0;
+  book.setup_addressbook_list();
+  select_entry();
+  EXPECT_FALSE(book.key_on_addressbook(str("CLEAR")));
+  EXPECT_EQ(host.confirm_action, 3);
+  ASSERT_EQ(host.states.count(), 1);
+  EXPECT_EQ(host.states.back(), gui_state::confirm);
+
+  host.states.clear();
+  select_entry();
+  book.addressbook_purpose = 2;
+  host.edited = "edit_choice:1";
+  EXPECT_TRUE(book.addressbook_pick_returned());
+  EXPECT_TRUE(host.edited.empty());
+  ASSERT_EQ(host.states.count(), 1);
+  EXPECT_EQ(host.states.back(), gui_state::tbook_entry);
+  EXPECT_EQ(book.addressbook_purpose, 0);
+  EXPECT_EQ(book.tbook_cursor->id, e->id);
 }

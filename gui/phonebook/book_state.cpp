@@ -1,12 +1,11 @@
 // The phone-book screen (Addressbook): the sorted, filtered list of the
 // entries with jumping by initial, dialling, the entry editor, deleting,
 // favourites and the choice of the list format (the sort choice, picks,
-// jumps and dialling are the phone book's: gui/phonebook/book_screen.cpp).
+// jumps and dialling: book_screen.cpp).
 
 #include "core/log.h"
-#include "gui/fkey_enum.h"
-#include "gui/gui_constants.h"
-#include "gui/gui_object.h"
+#include "gui/display/fkey_enum.h"
+#include "gui/phonebook/phonebook.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -25,36 +24,33 @@ const char* const kEditChoicePrefix = "edit_choice:";
 
 // ---- Opening, entering and leaving ----
 
-void gui_object::open_addressbook(int view) {
+void gui_phonebook::open_addressbook(int view) {
   addressbook_view = view;
   tbook_cursor = tbook_entries.end();
-  goto_state(gui_state::addressbook);
+  host_.goto_state(gui_state::addressbook);
 }
 
-void gui_object::enter_on_addressbook() {
+void gui_phonebook::enter_on_addressbook() {
   if (setting(sid::user_admin_mode).equals(str("1")) && parse_bool(setting(sid::admin_mode), true)) {
     addressbook_view = 4;
     return;
   }
-  guess_tag.clear();
-  guess_result_text.clear();
-  proxy_text.clear();
-  guess_request_pending = false;
-  TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
-  input_mode = 1;
+  host_.clear_completion();
+  host_.start_inactivity_timeout(kInactivityMs);
+  host_.input_mode() = 1;
   tbook_reset_filters();
   tbook_apply_filter(kTbookFilterDeny);
   if (addressbook_view == 1) tbook_apply_filter(kTbookFilterTrue);
   else if (addressbook_view == 0) tbook_apply_filter(kTbookFilterMemberAlias);
-  if (edit_buffer.starts_with(str(kEditChoicePrefix), true) && addressbook_pick_returned()) return;
+  if (host_.edit_text().starts_with(str(kEditChoicePrefix), true) && addressbook_pick_returned()) return;
   addressbook_purpose = 0;
   tbook_sort_changed();
   setup_addressbook_list();
 }
 
 // Finishes a pick that the Edit state returned; true when the state was left.
-bool gui_object::addressbook_pick_returned() {
-  edit_buffer.clear();
+bool gui_phonebook::addressbook_pick_returned() {
+  host_.edit_text().clear();
   str item, value;
   selection_list.get_selected(item, value);
   const int id = value.to_int(0);
@@ -77,7 +73,7 @@ bool gui_object::addressbook_pick_returned() {
         addressbook_purpose = 0;
         tbook_edit_active = false;
         tbook_return_state = gui_state::addressbook;
-        goto_state(gui_state::tbook_entry);
+        host_.goto_state(gui_state::tbook_entry);
         return true;
       case 3:
         tbook_cursor = tbook_find_by_id(id);
@@ -101,25 +97,21 @@ bool gui_object::addressbook_pick_returned() {
   return false;
 }
 
-void gui_object::leave_on_addressbook() {
-  inactivity_timer.stop();
-  url_guess_timer.stop();
+void gui_phonebook::leave_on_addressbook() {
+  host_.inactivity_timer().stop();
+  host_.stop_completion_request();
 }
 
-void gui_object::user_input_on_addressbook() {
-  TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
-}
+void gui_phonebook::user_input_on_addressbook() { host_.start_inactivity_timeout(kInactivityMs); }
 
 // ---- The list ----
 
-void gui_object::display_on_addressbook(bool from_start) {
+void gui_phonebook::display_on_addressbook(bool from_start) {
   if (addressbook_view == 4) {
-    canvas.Clear();
-    draw_title(get_text_by_key(str("title_no_permission")));
-    canvas.Flush(*this, true);
+    host_.show_title_only(get_text_by_key(str("title_no_permission")));
     return;
   }
-  set_softkeys(list<int>{kSoftkeySort, kSoftkeyEdit, kSoftkeyDelete}, from_start);
+  host_.set_softkeys(list<int>{kSoftkeySort, kSoftkeyEdit, kSoftkeyDelete}, from_start);
   if (tbook_cursor.valid()) {
     const str id(tbook_cursor->id, 0);
     for (int i = 0; i < selection_list.size(); ++i) {
@@ -134,9 +126,9 @@ void gui_object::display_on_addressbook(bool from_start) {
 
 // ---- Keys ----
 
-void gui_object::tbook_search_input_mode() { input_mode = 1; }
+void gui_phonebook::tbook_search_input_mode() { host_.input_mode() = 1; }
 
-bool gui_object::addressbook_add_key() {
+bool gui_phonebook::addressbook_add_key() {
   tbook_edit_active = true;
   tbook_new_number = false;
   tbook_field = 0;
@@ -145,11 +137,11 @@ bool gui_object::addressbook_add_key() {
   tbook_fields[2] = 1;
   tbook_cursor = tbook_entries.end();
   tbook_return_state = gui_state::addressbook;
-  goto_state(gui_state::tbook_entry);
+  host_.goto_state(gui_state::tbook_entry);
   return false;
 }
 
-bool gui_object::addressbook_enter_key(const str& key) {
+bool gui_phonebook::addressbook_enter_key(const str& key) {
   str item, value;
   selection_list.get_selected(item, value);
   if (!tbook_cursor.valid()) {
@@ -159,20 +151,20 @@ bool gui_object::addressbook_enter_key(const str& key) {
   if (tbook_entry_kind(*tbook_cursor) == 2) {
     addressbook_member_rows(*tbook_cursor);
     addressbook_purpose = 3;
-    set_softkeys(fkey_enum::ok, false);
+    host_.set_softkeys(fkey_enum::ok, false);
     addressbook_pick(str("title_select_entry"));
     return false;
   }
-  if (transfer_pending()) {
-    dial_text = tbook_cursor->number;
-    dial(audio_device_of_key(key), dial_text, usable_identity_address(), str());
+  if (host_.transfer_pending()) {
+    host_.dial_text() = tbook_cursor->number;
+    host_.dial(host_.audio_device_of_key(key), host_.dial_text(), host_.usable_identity_address());
     return false;
   }
   tbook_dial_entry(tbook_cursor, key);
   return false;
 }
 
-bool gui_object::addressbook_details_key(const str& key) {
+bool gui_phonebook::addressbook_details_key(const str& key) {
   str item, value;
   selection_list.get_selected(item, value);
   if (!tbook_cursor.valid()) {
@@ -184,7 +176,7 @@ bool gui_object::addressbook_details_key(const str& key) {
     tbook_return_state = gui_state::addressbook;
     tbook_edit_active = false;
     for (int& step : tbook_fields) step = 0;
-    goto_state(gui_state::tbook_entry);
+    host_.goto_state(gui_state::tbook_entry);
     return false;
   }
   auto master = get_master_of_member(tbook_cursor);
@@ -200,12 +192,12 @@ bool gui_object::addressbook_details_key(const str& key) {
   selection_list.values.push_back(str(kNewMemberValue, 0));
   selection_list.select(0);
   addressbook_purpose = 2;
-  set_softkeys(fkey_enum::ok, false);
+  host_.set_softkeys(fkey_enum::ok, false);
   addressbook_pick(str("title_select_entry"));
   return false;
 }
 
-bool gui_object::addressbook_favorites_key() {
+bool gui_phonebook::addressbook_favorites_key() {
   selection_list.clear();
   list<tbook_entry> shown = tbook_entries;
   tbook_remove_filter(kTbookFilterTrue);
@@ -223,16 +215,18 @@ bool gui_object::addressbook_favorites_key() {
 
 // A digit, '#', '*' or '.': the list jumps to the first row starting with
 // the letter the key types; the edit buffer is left as it was.
-bool gui_object::addressbook_typed_key(const str& key) {
-  const bool suggest = key == "#" && input_mode != 0;
+bool gui_phonebook::addressbook_typed_key(const str& key) {
+  const bool suggest = key == "#" && host_.input_mode() != 0;
   str identity_text;
-  insert_typed_key(false, identity_text, 0);
+  host_.insert_typed_key(false, identity_text, 0);
   if (!identity_text.empty()) {
     log_printf(LOG_INFO, LOG_MOD_GUI, "Dialplan entry with fixed outgoing identity %s matched.\n",
                identity_text.c_str());
-    select_identity_for_address(identity_text);
+    host_.select_identity_for_address(identity_text);
   }
-  const int length = utf8_last_char_length(edit_buffer.left(edit_cursor));
+  str& edit_buffer = host_.edit_text();
+  int& edit_cursor = host_.edit_cursor();
+  const int length = host_.last_char_length(edit_buffer.left(edit_cursor));
   const str typed = edit_buffer.substr(edit_cursor - length, length);
   jump_tbook(typed, suggest);
   edit_buffer = edit_buffer.left(edit_cursor - length) + edit_buffer.substr(edit_cursor);
@@ -240,7 +234,7 @@ bool gui_object::addressbook_typed_key(const str& key) {
   return true;
 }
 
-bool gui_object::key_on_addressbook(const str& key) {
+bool gui_phonebook::key_on_addressbook(const str& key) {
   auto is = [&key](std::initializer_list<const char*> names) {
     for (const char* n : names)
       if (key == n) return true;
@@ -251,7 +245,7 @@ bool gui_object::key_on_addressbook(const str& key) {
     tbook_follow_selection();
   };
   if (addressbook_view == 4 || is({"CANCEL", "F_CANCEL"})) {
-    goto_best_state(true);
+    host_.goto_best_state(true);
     return false;
   }
   if (key == "ENTER") {
@@ -261,7 +255,7 @@ bool gui_object::key_on_addressbook(const str& key) {
   // Consumed here: the key actions must not take the hook or audio key
   // a second time.
   if (is({"OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK"})) {
-    if (handle_audio_key(key)) return true;
+    if (host_.handle_audio_key(key)) return true;
     follow();
     if (tbook_cursor.valid()) tbook_dial_entry(tbook_cursor, key);
     return true;
@@ -275,8 +269,8 @@ bool gui_object::key_on_addressbook(const str& key) {
       setup_addressbook_list();
       return true;
     }
-    confirm_action = kConfirmDeleteEntry;
-    goto_state(gui_state::confirm);
+    host_.set_confirm_action(kConfirmDeleteEntry);
+    host_.goto_state(gui_state::confirm);
     return false;
   }
   if (is({"F_UP", "F_DOWN"})) {
@@ -317,13 +311,13 @@ bool gui_object::key_on_addressbook(const str& key) {
   }
   if (key == "F_NEXT_WIN") return true;
   if (key == "F_ADD") return addressbook_add_key();
-  if (key.length() == 1 && (is_dial_char(key) || key == ".")) return addressbook_typed_key(key);
-  if (is_function_key(key)) {
-    inactivity_timer.stop();
-    return handle_fkey(key, true);
+  if (key.length() == 1 && (gui_edit::is_dial_char(key) || key == ".")) return addressbook_typed_key(key);
+  if (host_.is_function_key(key)) {
+    host_.inactivity_timer().stop();
+    return host_.handle_fkey(key, true);
   }
   if (is({"F_URLL", "F_URLU", "F_123", "F_HEB", "F_CYRILLIC"})) {
-    cycle_input_mode();
+    host_.cycle_input_mode();
     return true;
   }
   return false;

@@ -1,12 +1,9 @@
 // The phone-book entry screen (TBook_entry): one row per field of an entry,
 // dialling, deleting, and editing a row as a sequence of Edit prompts (the
-// rows and the prompts are the phone book's: gui/phonebook/entry_screen.cpp).
+// rows and the prompts: entry_screen.cpp).
 
-#include "core/log.h"
-#include "gui/gui_object.h"
-#include "gui/gui_state_table.h"
+#include "gui/phonebook/phonebook.h"
 #include "settings/language.h"
-#include "settings/settings.h"
 
 namespace {
 
@@ -23,39 +20,39 @@ bool key_in(const str& key, std::initializer_list<const char*> names) {
 
 }  // namespace
 
-void gui_object::tbook_entry_timeout(void* gui, void*) {
-  gui_object* g = static_cast<gui_object*>(gui);
-  g->key_on_tbook_entry(str("CANCEL"));
-  g->DisplayState(true);
+void gui_phonebook::tbook_entry_timeout(void* book, void*) {
+  gui_phonebook* b = static_cast<gui_phonebook*>(book);
+  b->key_on_tbook_entry(str("CANCEL"));
+  b->host_.redraw_full();
 }
 
-void gui_object::user_input_on_tbook_entry() {
-  TIMEOUT_START(inactivity_timer, kInactivityMs, tbook_entry_timeout, 0, this, nullptr);
+void gui_phonebook::user_input_on_tbook_entry() {
+  TIMEOUT_START(host_.inactivity_timer(), kInactivityMs, tbook_entry_timeout, 0, this, nullptr);
 }
 
-void gui_object::enter_on_tbook_entry() {
+void gui_phonebook::enter_on_tbook_entry() {
   user_input_on_tbook_entry();
   if (!tbook_edit_active) tbook_entry_build_list(true);
 }
 
-void gui_object::leave_tbook_entry() {
+void gui_phonebook::leave_tbook_entry() {
   if (addressbook_purpose != 2 && !(tbook_edit_active && tbook_field == 9)) selection_list.clear();
-  inactivity_timer.stop();
+  host_.inactivity_timer().stop();
 }
 
-void gui_object::display_on_tbook_entry(bool) {
+void gui_phonebook::display_on_tbook_entry(bool) {
   if (tbook_edit_next()) {
     tbook_list_built = false;
     return;
   }
-  if (state != gui_state::tbook_entry) return;
+  if (host_.current_state() != gui_state::tbook_entry) return;
   if (!tbook_cursor.valid()) {
     key_on_tbook_entry(str("F_CANCEL"));
     return;
   }
   if (!tbook_list_built) {
     const int id = tbook_cursor->id;
-    if (tbook_edit_ended) show_message(get_text(867), get_text(1202), kSavedPopupMs, 0);
+    if (tbook_edit_ended) host_.show_message(get_text(867), get_text(1202), kSavedPopupMs, 0);
     else tbook_reload();
     tbook_edit_ended = false;
     tbook_cursor = tbook_find_by_id(id);
@@ -65,16 +62,16 @@ void gui_object::display_on_tbook_entry(bool) {
     }
     tbook_entry_build_list(true);
   }
-  if (tbook_entry_kind(*tbook_cursor) == 2) set_softkeys(1, false);
-  else set_softkeys(list<int>{1, 2, 0, kDeleteSoftkey}, false);
+  if (tbook_entry_kind(*tbook_cursor) == 2) host_.set_softkeys(1, false);
+  else host_.set_softkeys(list<int>{1, 2, 0, kDeleteSoftkey}, false);
   selection_list.draw();
 }
 
-bool gui_object::key_on_tbook_entry(const str& key) {
+bool gui_phonebook::key_on_tbook_entry(const str& key) {
   if (key_in(key, {"CANCEL", "F_CANCEL"})) {
     tbook_edit_active = false;
-    if (!channels.empty()) {
-      goto_best_state(true);
+    if (host_.has_channels()) {
+      host_.goto_best_state(true);
       return false;
     }
     gui_state back = tbook_return_state == gui_state::tbook_entry ? gui_state::addressbook : tbook_return_state;
@@ -89,12 +86,16 @@ bool gui_object::key_on_tbook_entry(const str& key) {
         return false;
       }
     }
-    goto_state(back);
+    host_.goto_state(back);
     return false;
   }
-  if (key_in(key, {"ENTER", "F_OK", "F_EDIT"})) return tbook_start_edit();
+  if (key_in(key, {"ENTER", "F_OK", "F_EDIT"})) {
+    str item, value;
+    selection_list.get_selected(item, value);
+    return tbook_start_edit(value);
+  }
   if (key_in(key, {"OFFHOOK", "SPEAKER", "F_DIAL", "HEADSET_OFFHOOK"})) {
-    if (key.equals(str("F_DIAL")) || !handle_audio_key(key)) tbook_dial_entry(tbook_cursor, key);
+    if (key.equals(str("F_DIAL")) || !host_.handle_audio_key(key)) tbook_dial_entry(tbook_cursor, key);
     return true;  // consumed: not to the key actions a second time
   }
   if (key_in(key, {"F_UP", "UP"})) {
@@ -106,15 +107,15 @@ bool gui_object::key_on_tbook_entry(const str& key) {
     return true;
   }
   if (key_in(key, {"CLEAR", "F_CLEAR", "F_DELETE"})) {
-    confirm_action = kConfirmDeleteEntry;
-    goto_state(gui_state::confirm);
+    host_.set_confirm_action(kConfirmDeleteEntry);
+    host_.goto_state(gui_state::confirm);
     return false;
   }
   if (key_in(key, {"LEFT", "F_DLEFT", "RIGHT", "F_RIGHT"})) return false;
-  if (is_function_key(key)) {
-    inactivity_timer.stop();
-    return handle_fkey(key, true);
+  if (host_.is_function_key(key)) {
+    host_.inactivity_timer().stop();
+    return host_.handle_fkey(key, true);
   }
-  return unhandled_key(key);
+  return host_.unhandled_key(key);
 }
 
