@@ -483,6 +483,20 @@ str gui_keys_adapter::start_edit_mode_timer() {
 bool gui_keys_adapter::timer_running(const str& name) { return gui_.timers.GetTimerState(name) == 0; }
 void gui_keys_adapter::stop_timer(const str& name) { gui_.timers.Stop(name); }
 
+line_status* gui_keys_adapter::find_call_by_id(const str& id) {
+  gui_object::channel_iterator c = gui_.find_channel_by_id_text(id);
+  return c.valid() ? &*c : nullptr;
+}
+void gui_keys_adapter::set_context_key(int slot, int id, const str& image) {
+  if (!image.empty()) gui_.softkey_images[slot].Load(image);
+  gui_.context_key_ids[slot] = id;
+}
+void gui_keys_adapter::set_context_keys_on(int on) { gui_.softkey_images_on = on; }
+KeyHandler& gui_keys_adapter::key_handler() { return gui_.links().key_handler; }
+key_host& gui_keys_adapter::key_actions() { return gui_.key_glue; }
+int gui_keys_adapter::call_count() { return gui_.channels.count(); }
+int gui_keys_adapter::audio_device() { return gui_.audio_device; }
+
 void gui_object::send_led_message(const str& body) {
   str message = str("DISPLAY LED LPCP/1.1\r\nContent-Length: ") + str(body.length(), 0) + "\r\nCSeq: " +
                 links_.lpcp.next_cseq_text() + "\r\n\r\n" + body;

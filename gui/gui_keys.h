@@ -92,6 +92,14 @@ class gui_keys_adapter : public gui_keys_host {
   bool timer_running(const str& name) override;
   void stop_timer(const str& name) override;
 
+  line_status* find_call_by_id(const str& id) override;
+  void set_context_key(int slot, int id, const str& image) override;
+  void set_context_keys_on(int on) override;
+  KeyHandler& key_handler() override;
+  key_host& key_actions() override;
+  int call_count() override;
+  int audio_device() override;
+
  private:
   gui_object& gui_;
 };

@@ -1170,9 +1170,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void set_cmc_events(bool on) override;
   bool update_parked_call(const str& sip_call_id, const str& remote, const str& target) override;
   void add_parked_call(int identity, const str& sip_call_id, const str& orbit) override;
-  void if_key_mapping(const str& call_id, const str& body) override;
+  void if_key_mapping(const str& call_id, const str& body) override { keys_.if_key_mapping(call_id, body); }
   // The channel's context-key pictures on the soft keys; the channel's flag.
-  int set_context_key_labels(const line_status& channel);
+  int set_context_key_labels(const line_status& channel) { return keys_.set_context_key_labels(channel); }
   void if_sipfrag_to(const str& call_id, const str& to) override;
   void if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone) override;
   str shared_line_uris(const str& uri) override;
@@ -1498,7 +1498,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // handset-lifted rule.
   bool goto_call_state();
   // What a state's key handler left for the key actions.
-  bool unhandled_key(const str& key);
+  bool unhandled_key(const str& key) { return keys_.unhandled_key(key); }
   void goto_fresh_number_entry();
   void toggle_recording();
 
@@ -1846,7 +1846,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int expansion_module_count = 0;
   gui_state& pin_return_state = keys_.pin_return_state;
   fkey_remote_state (&fkey_remote_states)[kRemoteKeys] = keys_.fkey_remote_states;
-  str context_key_texts[4];
+  str (&context_key_texts)[4] = keys_.context_key_texts;
   str guess_completion;
   key_dialog_state (&key_dialog_states)[kFkeys] = keys_.key_dialog_states;
   key_event_record& last_key = keys_.last_key;

@@ -19,6 +19,8 @@
 //   lock_keys.cpp      the keys the lock lets pass, emergency numbers on
 //                      the locked keypad, the PIN editor opened and closed
 //   key_entry.cpp      the last key events, the keypad filter, held "*"
+//   key_mapping.cpp    a server's pictures for the context keys
+//   key_fallthrough.cpp the keys no screen handled, to the key actions
 //   agent_keys.cpp     the call agent keys
 //   park_key.cpp       the delay in which park-key presses are refused
 //   fkey_type_names.*  the type words of the keys' settings
@@ -36,8 +38,11 @@
 #include "gui/state/gui_state.h"
 #include "settings/setting_ids.h"
 
+class KeyHandler;
 class PhoneStateConditions;
+class key_host;
 class settings;
+struct line_status;
 
 // What the keys and LEDs ask of the rest of the GUI. The GUI implements
 // it; tests hand a fake.
@@ -160,6 +165,19 @@ class gui_keys_host {
   virtual str start_edit_mode_timer() = 0;
   virtual bool timer_running(const str& name) = 0;
   virtual void stop_timer(const str& name) = 0;
+
+  // A server's context keys: the call by its id text (null when there is
+  // none), a soft-key slot's id and picture (an empty picture keeps the
+  // one loaded), the pictures shown or not.
+  virtual line_status* find_call_by_id(const str& id) = 0;
+  virtual void set_context_key(int slot, int id, const str& image) = 0;
+  virtual void set_context_keys_on(int on) = 0;
+  // The keys no screen handled: the key actions and what they act on, the
+  // number of calls and the audio device.
+  virtual KeyHandler& key_handler() = 0;
+  virtual key_host& key_actions() = 0;
+  virtual int call_count() = 0;
+  virtual int audio_device() = 0;
 };
 
 class gui_keys {
@@ -253,6 +271,15 @@ class gui_keys {
   // release. Returns 1 to stop with false, 0 to go on; `as_press` is set
   // when the event counts as a press from here on.
   int held_star_key(bool pressed, bool locked, int lock_secs, bool& as_press);
+
+  // ---- Context keys (key_mapping.cpp) ----
+  // A key_mapping document of a call: up to four pictures for F1..F4.
+  void if_key_mapping(const str& call_id, const str& body);
+  // The call's pictures on the soft-key row; returns whether they show.
+  int set_context_key_labels(const line_status& channel);
+
+  // ---- Keys no screen handled (key_fallthrough.cpp) ----
+  bool unhandled_key(const str& key);
 
   // ---- Call agent keys (agent_keys.cpp) ----
   // A call_agent function key; refused without feature-key synchronisation.
@@ -348,6 +375,7 @@ class gui_keys {
   bool key_from_softkey = false;  // set while a key from a soft key (F1..F4) is handled
   int softkey_action_map_built = 0;
   smap<str, int> softkey_action_map;  // key name to id; shared names give 0
+  str context_key_texts[4];  // the context keys' map texts
   // Held keys and the on-hook debounce.
   bool star_locked_press = false;  // a "*" press came while locked
   str edit_mode_timer_name;        // the running "EditMode" timer

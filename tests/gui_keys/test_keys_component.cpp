@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "gui/calls/channels.h"
 #include "gui/keys/keys.h"
+#include "tests/fkeys/fake_key_host.h"
 #include "platform/platform.h"
 #include "settings/language.h"
 #include "settings/settings.h"
@@ -136,6 +137,17 @@ class fake_host : public gui_keys_host {
   bool timer_running(const str&) override { return edit_timer; }
   void stop_timer(const str&) override { edit_timer = false; }
 
+  line_status* find_call_by_id(const str& id) override { return id == "7" ? &call : nullptr; }
+  void set_context_key(int slot, int id, const str& image) override {
+    context_ids[slot] = id;
+    if (!image.empty()) pictures[slot] = image;
+  }
+  void set_context_keys_on(int on) override { pictures_on = on; }
+  KeyHandler& key_handler() override { return handler; }
+  key_host& key_actions() override { return actions; }
+  int call_count() override { return calls; }
+  int audio_device() override { return 0; }
+
   settings db;
   bool free = true;
   list<str> log;
@@ -158,6 +170,15 @@ class fake_host : public gui_keys_host {
   str dialled;
   bool edit_timer = false;
   int agent = 1;
+  // The call a key_mapping document is for ("7"), the context keys as shown.
+  line_status call;
+  int context_ids[4] = {10, 10, 10, 10};
+  str pictures[4];
+  int pictures_on = 0;
+  // The key actions, and the calls they and the hang-up rule see.
+  KeyHandler handler;
+  fake_key_host actions;
+  int calls = 0;
 };
 
 class keys_component : public ::testing::Test {
@@ -737,3 +758,54 @@ TEST_F(keys_component, TheParkKeyDelayIsCappedAndEndsTheRefusal) {
 }
 
 }  // namespace
+
+// A server's key_mapping document: pictures and map texts go to the slots it
+// names, for its own call only; an empty document takes them off again.
+TEST_F(keys_component, KeyMappingShowsTheCallsPicturesOnlyForAKnownCall) {
+  const str f2 = "<key_mapping><key name=\"F2\" type=\"image\" encoding=\"base64\" map=\"transfer\">YWJj</key>"
+                 "</key_mapping>";
+  keys.if_key_mapping("8", f2);
+  keys.if_key_mapping("7", "<other/>");
+  EXPECT_EQ(host.pictures_on, 0);
+  EXPECT_EQ(take(), str());
+
+  keys.context_key_texts[0] = "park";  // another call's
+  keys.if_key_mapping("7", f2);
+  EXPECT_EQ(host.pictures_on, 1);
+  EXPECT_EQ(host.context_ids[0], 10);
+  EXPECT_EQ(host.context_ids[1], 61);
+  EXPECT_EQ(host.pictures[1], str("abc"));
+  EXPECT_EQ(keys.context_key_texts[0], str());
+  EXPECT_EQ(keys.context_key_texts[1], str("transfer"));
+  EXPECT_EQ(take(), str("BEST"));
+
+  keys.if_key_mapping("7", "<key_mapping/>");
+  EXPECT_EQ(host.pictures_on, 0);
+  EXPECT_EQ(host.call.context_keys_active, 0);
+  EXPECT_EQ(host.context_ids[1], 10);
+  EXPECT_EQ(take(), str("BEST"));
+}
+
+// ONHOOK that no screen took: number entry alone ends whatever the device,
+// any other call goes to the key actions' own rules.
+TEST_F(keys_component, UnhandledOnhookEndsALoneNumberEntry) {
+  struct {
+    const char* name;
+    int calls;
+    int state;
+    std::string log;
+  } cases[] = {
+      {"lone number entry ends", 1, line_status::offhook, "tidy; best forced"},
+      {"entry beside another call", 2, line_status::offhook, ""},
+      {"a lone connected call", 1, line_status::connected, ""},
+  };
+  for (const auto& c : cases) {
+    host.actions = fake_key_host();
+    host.actions.add(1, c.state == line_status::offhook ? CallState::offhook : CallState::connected);
+    host.calls = c.calls;
+    host.call_key = 0;
+    host.call_state = c.state;
+    EXPECT_TRUE(keys.unhandled_key("ONHOOK")) << c.name;
+    EXPECT_EQ(joined(host.actions.log), c.log) << c.name;
+  }
+}

@@ -3,7 +3,8 @@
 // the soft-key row.
 
 #include "core/encode.h"
-#include "gui/gui_object.h"
+#include "gui/calls/channels.h"
+#include "gui/keys/keys.h"
 #include "xml/xml_tree.h"
 
 namespace {
@@ -31,29 +32,28 @@ int mapped_key(const xml_tree& key) {
 
 }  // namespace
 
-int gui_object::set_context_key_labels(const line_status& channel) {
+int gui_keys::set_context_key_labels(const line_status& channel) {
   for (int i = 0; i < kContextKeys; ++i) {
     // A key the call has no picture for shows none, not another call's.
     if (channel.context_key_images[i].empty()) {
-      context_key_ids[i] = kNoContextKey;
+      host_.set_context_key(i, kNoContextKey, str());
       context_key_texts[i].clear();
       continue;
     }
-    softkey_images[i].Load(channel.context_key_images[i]);
-    context_key_ids[i] = kFirstContextKeyId + i;
+    host_.set_context_key(i, kFirstContextKeyId + i, channel.context_key_images[i]);
     context_key_texts[i] = channel.context_key_maps[i];
   }
-  softkey_images_on = channel.context_keys_active;
-  return softkey_images_on;
+  host_.set_context_keys_on(channel.context_keys_active);
+  return channel.context_keys_active;
 }
 
-void gui_object::if_key_mapping(const str& call_id, const str& body) {
-  channel_iterator c = find_channel_by_id_text(call_id);
-  if (!c.valid()) return;
+void gui_keys::if_key_mapping(const str& call_id, const str& body) {
+  line_status* c = host_.find_call_by_id(call_id);
+  if (c == nullptr) return;
   const xml_tree document(body, true);
   if (!document.IsValid() || !(document.GetTagName() == "key_mapping")) return;
   for (str& image : c->context_key_images) image.clear();
-  for (int& id : context_key_ids) id = kNoContextKey;
+  for (int i = 0; i < kContextKeys; ++i) host_.set_context_key(i, kNoContextKey, str());
   int children = 0;
   for (const xml_tree& child : document.GetChildList()) {
     if (!is_element(child)) continue;
@@ -68,7 +68,7 @@ void gui_object::if_key_mapping(const str& call_id, const str& body) {
     set_context_key_labels(*c);
   } else {
     c->context_keys_active = 0;
-    softkey_images_on = 0;
+    host_.set_context_keys_on(0);
   }
-  goto_best_state(false);
+  host_.goto_best_state(false);
 }
