@@ -13,6 +13,8 @@
 #include "emergency/emergency_calls.h"
 #include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
+#include "phone/device/media_interface.h"
+#include "sip/sip_interface.h"
 #include "settings/language.h"
 #include "utils/call_lists_utils.h"
 
@@ -496,6 +498,30 @@ KeyHandler& gui_keys_adapter::key_handler() { return gui_.links().key_handler; }
 key_host& gui_keys_adapter::key_actions() { return gui_.key_glue; }
 int gui_keys_adapter::call_count() { return gui_.channels.count(); }
 int gui_keys_adapter::audio_device() { return gui_.audio_device; }
+
+void gui_keys_adapter::key_tone(bool on, char digit) {
+  if (media_interface != nullptr) media_interface->DtmfKey(on, digit);
+}
+bool gui_keys_adapter::key_tones_on() { return gui_.key_tones_on; }
+int gui_keys_adapter::synth_mode() { return gui_.current_synth_mode; }
+list<int> gui_keys_adapter::talking_call_ids() {
+  list<int> ids;
+  for (gui_object::channel_iterator it = gui_.channels.begin(); it.valid(); ++it)
+    if (it->call_state == line_status::connected || it->call_state == line_status::ringback) ids.push_back(it->id);
+  return ids;
+}
+void gui_keys_adapter::send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) {
+  gui_.send_key_dtmf_info(call_id, digit, duration_ms);
+}
+void gui_keys_adapter::set_return_state(gui_state s) { gui_.return_state = s; }
+bool gui_keys_adapter::mcpa_active() { return gui_.mcpa_active != 0; }
+void gui_keys_adapter::toggle_speaker() { gui_.toggle_speaker(); }
+bool gui_keys_adapter::speaker_forced() { return gui_.speaker_forced != 0; }
+void gui_keys_adapter::set_volume_target(int target) { gui_.volume_target = target; }
+
+void gui_object::send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) {
+  links_.sip.send_info_dtmf(call_id, digit, duration_ms);
+}
 
 void gui_object::send_led_message(const str& body) {
   str message = str("DISPLAY LED LPCP/1.1\r\nContent-Length: ") + str(body.length(), 0) + "\r\nCSeq: " +

@@ -100,6 +100,17 @@ class gui_keys_adapter : public gui_keys_host {
   int call_count() override;
   int audio_device() override;
 
+  void key_tone(bool on, char digit) override;
+  bool key_tones_on() override;
+  int synth_mode() override;
+  list<int> talking_call_ids() override;
+  void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) override;
+  void set_return_state(gui_state s) override;
+  bool mcpa_active() override;
+  void toggle_speaker() override;
+  bool speaker_forced() override;
+  void set_volume_target(int target) override;
+
  private:
   gui_object& gui_;
 };

@@ -588,7 +588,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   FkeyDefinition& get_fkey_definition(int index, int group);
   int key_to_fkey_index(const str& key, int& group) { return keys_.key_to_fkey_index(key, group); }
   bool handle_fkey(const str& key, bool pressed);
-  void key_tone_and_dtmf(const str& key, bool pressed);
+  void key_tone_and_dtmf(const str& key, bool pressed) { keys_.key_tone_and_dtmf(key, pressed); }
   bool is_shared_line(int identity) override { return keys_.is_shared_line(identity); }
   void send_button_event(int led_index, int identity_index, int flag);
   void send_record_event(const str& call_id, bool on);
@@ -599,7 +599,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static void HeadsetRinging(void* gui, void*);
   void set_synth_mode(int mode, int audio_device, bool force);
   void update_audio_state();
-  void update_audio_after_key(const str& key);
+  void update_audio_after_key(const str& key) { keys_.update_audio_after_key(key); }
   static void audio_controller_timer(const str& name, TimerManager* manager);
   static void led_controller_timer(const str& name, TimerManager* manager);
 
@@ -691,8 +691,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_state line_key_led_state(bool& changed) { return keys_.line_key_led_state(changed); }
 
   // ---- Audio devices, tones, ringers, headset link and key DTMF -------------
-  // (forwards to the audio component, gui_audio.cpp; key DTMF is
-  // gui_key_dtmf.cpp)
+  // (forwards to the audio component, gui_audio.cpp; key DTMF is the keys
+  // component's)
   static constexpr int kAudioSpeaker = gui_audio::kAudioSpeaker;
   static constexpr int kAudioHeadset = gui_audio::kAudioHeadset;
   static constexpr int kAudioHandset = gui_audio::kAudioHandset;
@@ -759,8 +759,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // One digit to the far end of a call as SIP INFO; virtual so that tests
   // can watch it.
   virtual void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms);
-  str pending_dtmf_key;
-  gui_time dtmf_key_pressed;
+  str& pending_dtmf_key = keys_.pending_dtmf_key;
+  gui_time& dtmf_key_pressed = keys_.dtmf_key_pressed;
 
   // ---- Calls, hold, DND (built with the call handling) ---------------------
   void send_action_url(const str& event, const str& text1, const str& text2, int flag) override;

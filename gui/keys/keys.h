@@ -20,6 +20,7 @@
 //                      the locked keypad, the PIN editor opened and closed
 //   key_entry.cpp      the last key events, the keypad filter, held "*"
 //   key_mapping.cpp    a server's pictures for the context keys
+//   key_dtmf.cpp       key tones, DTMF to the far end, the volume keys
 //   key_fallthrough.cpp the keys no screen handled, to the key actions
 //   agent_keys.cpp     the call agent keys
 //   park_key.cpp       the delay in which park-key presses are refused
@@ -178,6 +179,22 @@ class gui_keys_host {
   virtual key_host& key_actions() = 0;
   virtual int call_count() = 0;
   virtual int audio_device() = 0;
+
+  // Key tones and DTMF: the local tone of a digit, whether key tones are
+  // on and the synthesiser's mode, the ids of the calls connected or
+  // ringing back, one digit to a call's far end.
+  virtual void key_tone(bool on, char digit) = 0;
+  virtual bool key_tones_on() = 0;
+  virtual int synth_mode() = 0;
+  virtual list<int> talking_call_ids() = 0;
+  virtual void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) = 0;
+  // The volume keys: where the volume screen returns to, the audio path,
+  // and the volume it changes.
+  virtual void set_return_state(gui_state s) = 0;
+  virtual bool mcpa_active() = 0;
+  virtual void toggle_speaker() = 0;
+  virtual bool speaker_forced() = 0;
+  virtual void set_volume_target(int target) = 0;
 };
 
 class gui_keys {
@@ -278,6 +295,13 @@ class gui_keys {
   // The call's pictures on the soft-key row; returns whether they show.
   int set_context_key_labels(const line_status& channel);
 
+  // ---- Key tones, DTMF and the volume keys (key_dtmf.cpp) ----
+  // A dial key's local tone; in a call, the key's digits (or a dtmf/ivr
+  // function key's) to the far end at the key's release.
+  void key_tone_and_dtmf(const str& key, bool pressed);
+  // A volume key opens the volume screen on the volume of the device used.
+  void update_audio_after_key(const str& key);
+
   // ---- Keys no screen handled (key_fallthrough.cpp) ----
   bool unhandled_key(const str& key);
 
@@ -376,6 +400,8 @@ class gui_keys {
   int softkey_action_map_built = 0;
   smap<str, int> softkey_action_map;  // key name to id; shared names give 0
   str context_key_texts[4];  // the context keys' map texts
+  str pending_dtmf_key;       // a key tone waiting for the synthesiser
+  gui_time dtmf_key_pressed;  // when the DTMF key went down
   // Held keys and the on-hook debounce.
   bool star_locked_press = false;  // a "*" press came while locked
   str edit_mode_timer_name;        // the running "EditMode" timer

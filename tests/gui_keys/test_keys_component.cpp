@@ -148,6 +148,19 @@ class fake_host : public gui_keys_host {
   int call_count() override { return calls; }
   int audio_device() override { return 0; }
 
+  void key_tone(bool on, char digit) override { log.push_back(str(on ? "TONE " : "TONE OFF ") + str(digit, 1)); }
+  bool key_tones_on() override { return true; }
+  int synth_mode() override { return 1; }
+  list<int> talking_call_ids() override { return list<int>(); }
+  void send_key_dtmf_info(const str& id, const str& digit, const str&) override {
+    log.push_back(str("INFO ") + id + " " + digit);
+  }
+  void set_return_state(gui_state) override {}
+  bool mcpa_active() override { return false; }
+  void toggle_speaker() override { log.push_back("SPEAKER"); }
+  bool speaker_forced() override { return false; }
+  void set_volume_target(int) override {}
+
   settings db;
   bool free = true;
   list<str> log;
