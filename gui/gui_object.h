@@ -961,8 +961,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void tbook_reset_filters();
   void if_aoc(var_set& event);
   // ---- Address-book sort choice (gui_state_adrbook.cpp, gui_phonebook.cpp) ----
-  // The value editor over tbook_sort_choices for the setting tbook_sort.
-  void open_tbook_sort_choice();
   // True when tbook_sort differs (ignoring case) from the value seen at the
   // previous call (the first call only remembers it); the current entry is
   // then cleared.
@@ -1322,8 +1320,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void setup_addressbook_list();
   // Drops the entries that do not pass the filter (attribute 0: none).
   void tbook_filter_list(list<tbook_entry>& entries, const tbook_filter& filter);
-  // The pick lists of the screen (Edit state, choose a row).
-  void addressbook_pick(const str& title_key);
+  // The member rows of a master entry's pick list.
   void addressbook_member_rows(const tbook_entry& entry);
   // The row text of an entry in a list format; mode 10 sets the sort key.
   str tbook_row_text(const tbook_entry& entry, int mode, str& key);
@@ -1338,10 +1335,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str tbook_field_label(int kind);
   str tbook_field_title(int attribute);
   void tbook_entry_build_list(bool redraw);
-  void tbook_open_number_list(list<tbook_entry>::iterator contact);
   bool tbook_start_edit();
   bool tbook_edit_next();
-  bool tbook_open_prompt(int attribute, bool stored);
   // ---- Ringtone state (gui_ringtone_state.cpp) ----
   void setup_ringtone_list();
   int ringtone_identity() const;  // the identity number of selected_identity

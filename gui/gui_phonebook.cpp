@@ -385,16 +385,8 @@ void gui_object::enter_on_addressbook() { phonebook_.enter_on_addressbook(); }
 void gui_object::display_on_addressbook(bool from_start) { phonebook_.display_on_addressbook(from_start); }
 
 void gui_object::tbook_entry_build_list(bool redraw) { phonebook_.tbook_entry_build_list(redraw); }
-void gui_object::tbook_open_number_list(list<tbook_entry>::iterator contact) {
-  phonebook_.tbook_open_number_list(contact);
-}
 bool gui_object::tbook_edit_next() { return phonebook_.tbook_edit_next(); }
-bool gui_object::tbook_open_prompt(int attribute, bool stored) {
-  return phonebook_.tbook_open_prompt(attribute, stored);
-}
 
-void gui_object::open_tbook_sort_choice() { phonebook_.open_tbook_sort_choice(); }
-void gui_object::addressbook_pick(const str& title_key) { phonebook_.addressbook_pick(title_key); }
 void gui_object::jump_tbook(const str& text, bool suggest) { phonebook_.jump_tbook(text, suggest); }
 
 // ---- The list of the book's screen ----
