@@ -2,6 +2,7 @@
 // the park retrieve in progress and the Dialog screen's refresh.
 
 #include "gui/call_features/call_features.h"
+#include "gui/base/key_words.h"
 
 namespace {
 
@@ -14,9 +15,7 @@ gui_call_features* self(void* features) { return static_cast<gui_call_features*>
 gui_call_features::gui_call_features(gui_call_features_host& host, gui_calls& calls) : host_(host), calls_(calls) {}
 
 bool gui_call_features::key_is(const str& key, std::initializer_list<const char*> names) {
-  for (const char* name : names)
-    if (key.equals(str(name))) return true;
-  return false;
+  return key_is_one_of(key, names);
 }
 
 // ---- Auto redial ------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "gui/calls/calls.h"
+#include "gui/base/key_words.h"
 #include "settings/language.h"
 
 namespace {
@@ -107,11 +108,6 @@ constexpr int kMessageTop = 16;
 constexpr int kMessageHeight = 27;
 constexpr int kScreenWidth = 128;
 
-bool key_in(const str& key, std::initializer_list<const char*> names) {
-  for (const char* name : names)
-    if (key.equals(str(name))) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -127,13 +123,13 @@ void gui_calls::display_on_terminated() {
 }
 
 bool gui_calls::key_on_terminated(const str& key) {
-  if (key_in(key, {"F_CANCEL", "CANCEL", "CLEAR", "F_CLEAR"})) {
+  if (key_is_one_of(key, {"F_CANCEL", "CANCEL", "CLEAR", "F_CLEAR"})) {
     if (host_.call_completion_offered() && !host_.call_completion_waiting()) host_.unsubscribe_call_completion();
     clear_ended_calls();
     return false;
   }
   // The handset put down after the far end hung up ends the screen too.
-  if (key_in(key, {"F_OK", "ENTER", "OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK", "ONHOOK"})) {
+  if (key_is_one_of(key, {"F_OK", "ENTER", "OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK", "ONHOOK"})) {
     clear_ended_calls();
     return false;
   }

@@ -3,6 +3,7 @@
 // rows and the prompts: entry_screen.cpp).
 
 #include "gui/phonebook/phonebook.h"
+#include "gui/base/key_words.h"
 #include "settings/language.h"
 
 namespace {
@@ -12,11 +13,6 @@ constexpr int kSavedPopupMs = 2000;
 constexpr int kDeleteSoftkey = 87;
 constexpr int kConfirmDeleteEntry = 3;
 
-bool key_in(const str& key, std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (key.equals(str(n))) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -68,7 +64,7 @@ void gui_phonebook::display_on_tbook_entry(bool) {
 }
 
 bool gui_phonebook::key_on_tbook_entry(const str& key) {
-  if (key_in(key, {"CANCEL", "F_CANCEL"})) {
+  if (key_is_one_of(key, {"CANCEL", "F_CANCEL"})) {
     tbook_edit_active = false;
     if (host_.has_channels()) {
       host_.goto_best_state(true);
@@ -89,29 +85,29 @@ bool gui_phonebook::key_on_tbook_entry(const str& key) {
     host_.goto_state(back);
     return false;
   }
-  if (key_in(key, {"ENTER", "F_OK", "F_EDIT"})) {
+  if (key_is_one_of(key, {"ENTER", "F_OK", "F_EDIT"})) {
     str item, value;
     selection_list.get_selected(item, value);
     return tbook_start_edit(value);
   }
-  if (key_in(key, {"OFFHOOK", "SPEAKER", "F_DIAL", "HEADSET_OFFHOOK"})) {
+  if (key_is_one_of(key, {"OFFHOOK", "SPEAKER", "F_DIAL", "HEADSET_OFFHOOK"})) {
     if (key.equals(str("F_DIAL")) || !host_.handle_audio_key(key)) tbook_dial_entry(tbook_cursor, key);
     return true;  // consumed: not to the key actions a second time
   }
-  if (key_in(key, {"F_UP", "UP"})) {
+  if (key_is_one_of(key, {"F_UP", "UP"})) {
     selection_list.up(1);
     return true;
   }
-  if (key_in(key, {"F_DOWN", "DOWN"})) {
+  if (key_is_one_of(key, {"F_DOWN", "DOWN"})) {
     selection_list.down(1);
     return true;
   }
-  if (key_in(key, {"CLEAR", "F_CLEAR", "F_DELETE"})) {
+  if (key_is_one_of(key, {"CLEAR", "F_CLEAR", "F_DELETE"})) {
     host_.set_confirm_action(kConfirmDeleteEntry);
     host_.goto_state(gui_state::confirm);
     return false;
   }
-  if (key_in(key, {"LEFT", "F_DLEFT", "RIGHT", "F_RIGHT"})) return false;
+  if (key_is_one_of(key, {"LEFT", "F_DLEFT", "RIGHT", "F_RIGHT"})) return false;
   if (host_.is_function_key(key)) {
     host_.inactivity_timer().stop();
     return host_.handle_fkey(key, true);

@@ -2,20 +2,12 @@
 // lists' selection and the soft keys that accept a page, skip it or leave.
 
 #include "core/ip.h"
+#include "gui/base/key_words.h"
 #include "gui/screens/screens.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "gui/base/dial_key.h"
 
-namespace {
-
-bool key_is(const str& key, std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (key.equals(str(n))) return true;
-  return false;
-}
-
-}  // namespace
 
 bool gui_screens::wizard_address_page(int page) { return (page >= 2 && page <= 5) || (page >= 15 && page <= 18); }
 bool gui_screens::wizard_list_page(int page) { return (page >= 6 && page <= 8) || (page >= 11 && page <= 13); }
@@ -66,7 +58,7 @@ bool gui_screens::key_on_wizard(const str& key) {
     host_.display_state(false, false);
     return true;
   }
-  if (key_is(key, {"F_ON", "F_DEF_ON", "F_OK", "ENTER"})) return wizard_accept();
+  if (key_is_one_of(key, {"F_ON", "F_DEF_ON", "F_OK", "ENTER"})) return wizard_accept();
   if (key.equals("ONHOOK") || key.equals("MENU") || key.equals("SPEAKER")) return false;
   if (key.equals("F_UP")) {
     if (address)
@@ -89,8 +81,8 @@ bool gui_screens::key_on_wizard(const str& key) {
     host_.display_state(true, false);
     return true;
   }
-  bool right = key_is(key, {"RIGHT", "F_RIGHT", "F_DRIGHT", "F_JUMP"});
-  bool left = key_is(key, {"LEFT", "F_LEFT", "F_DLEFT"});
+  bool right = key_is_one_of(key, {"RIGHT", "F_RIGHT", "F_DRIGHT", "F_JUMP"});
+  bool left = key_is_one_of(key, {"LEFT", "F_LEFT", "F_DLEFT"});
   if (right || left) {
     if (page == 0 || page == 1 || page == 9 || page == 14) return false;
     if (page == 7 || page == 12) {
@@ -106,7 +98,7 @@ bool gui_screens::key_on_wizard(const str& key) {
     host_.display_state(false, false);
     return true;
   }
-  if (key_is(key, {"F_OFF", "F_DEF_OFF", "F_CANCEL"})) {
+  if (key_is_one_of(key, {"F_OFF", "F_DEF_OFF", "F_CANCEL"})) {
     if (page == 1 || page == 14) {
       if (settings* store = host_.store()) store->set_value(sid::dhcp, "off");
       wizard_step = page == 1 ? 2 : 15;
@@ -116,7 +108,7 @@ bool gui_screens::key_on_wizard(const str& key) {
     }
     return key_on_wizard("CANCEL");
   }
-  if (key_is(key, {"CLEAR", "F_CLEAR"}) || is_dial_key(key)) {
+  if (key_is_one_of(key, {"CLEAR", "F_CLEAR"}) || is_dial_key(key)) {
     if (!address) return false;
     host_.edit_address_key(key);
     host_.display_state(false, false);
