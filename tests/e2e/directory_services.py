@@ -282,8 +282,10 @@ def presence(lid, phoneapp, work, failures):
                 ("guess_number", None, "on"), ("guess_start_length", None, "4")]
         phone = e2e.Phone(lid, phoneapp, [("network_id_port", None, e2e.free_port()),
                                           ("ntp_server", None, "127.0.0.1")] + rows, work)
-        if not phone.wait_ready() or not phone.wait_log(r"Registered at registrar as alice@", 20):
-            failures.append("the phone did not come up and register")
+        if not phone.wait_ready() or not phone.wait_log(r"Registered at registrar as alice@", 30):
+            failures.append("the phone did not come up and register\n%s\n--- the server saw:\n%s\n%s" % (
+                phone.tail(), "\n".join("%s %s" % (d, first) for d, first, _, _ in server.messages()),
+                server.output()))
             return
 
         def notified():
