@@ -1,12 +1,14 @@
 // Giving back the resident pages of read-only file mappings.
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "core/heap.h"
 #include "core/heap_pages.h"
 
 namespace {
@@ -65,4 +67,30 @@ void release_clean_file_pages() {
   std::fclose(f);
   for (int i = 0; i < count; ++i)
     madvise(reinterpret_cast<void*>(clean[i].from), clean[i].to - clean[i].from, MADV_DONTNEED);
+}
+
+bool busy_spell::over(long cpu_ms) {
+  const long used = last_ < 0 ? 0 : cpu_ms - last_;
+  last_ = cpu_ms;
+  if (used > kQuietCpuMs) {
+    busy_ += used;
+    return false;
+  }
+  if (busy_ < kBusyCpuMs) return false;
+  busy_ = 0;
+  return true;
+}
+
+long process_cpu_ms() {
+  rusage use{};
+  if (getrusage(RUSAGE_SELF, &use) != 0) return 0;
+  const auto ms = [](const timeval& t) { return static_cast<long>(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+  return ms(use.ru_utime) + ms(use.ru_stime);
+}
+
+void release_after_busy_spell() {
+  static busy_spell spell;
+  if (!spell.over(process_cpu_ms())) return;
+  release_free_heap();
+  release_clean_file_pages();
 }

@@ -17,3 +17,27 @@ void release_clean_file_pages();
 // How long after a program's start it calls release_clean_file_pages: its
 // start-up is over by then.
 constexpr int kStartUpMs = 10000;
+
+// Tells, from the process's CPU time read at even intervals, when a busy
+// spell is over: over() is true once after at least kBusyCpuMs of CPU
+// since the last spell ended are followed by an interval that used at most
+// kQuietCpuMs (the first reading only starts the count).
+class busy_spell {
+ public:
+  static constexpr long kBusyCpuMs = 500;
+  static constexpr long kQuietCpuMs = 20;
+  bool over(long cpu_ms);
+
+ private:
+  long last_ = -1;
+  long busy_ = 0;
+};
+
+// The CPU time this process has used, user and system, in ms.
+long process_cpu_ms();
+
+// How often a program asks whether a busy spell is over; once one is, it
+// gives back the code pages the spell ran (release_clean_file_pages) and
+// its free heap.
+constexpr int kQuietCheckMs = 5000;
+void release_after_busy_spell();

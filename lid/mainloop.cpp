@@ -195,13 +195,17 @@ void lid_startup() {
 
 namespace {
 // The code and constants only start-up used leave the resident set once
-// lid has run a while.
+// lid has run a while; so do those of each busy spell after.
 void release_start_up_pages() {
   static const int64_t started = clock_now_ms();
-  static bool released = false;
-  if (!released && clock_now_ms() - started >= kStartUpMs) {
-    released = true;
+  static int64_t next_check = 0;
+  const int64_t now = clock_now_ms();
+  if (next_check == 0 && now - started >= kStartUpMs) {
+    next_check = now + kQuietCheckMs;
     release_clean_file_pages();
+  } else if (next_check != 0 && now >= next_check) {
+    next_check = now + kQuietCheckMs;
+    release_after_busy_spell();
   }
 }
 }  // namespace

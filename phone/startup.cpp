@@ -276,10 +276,16 @@ int phoneapp_main(int argc, char** argv) {
     keep_lpcp_listener(options.server_port);
     log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 3\n");
     // The code and constants only start-up used leave the resident set
-    // once the phone has run a while.
-    timeout started;
-    timeout::start(started, __FILE__, __LINE__, __func__, kStartUpMs, [](void*, void*) { release_clean_file_pages(); },
-                   0, nullptr, nullptr);
+    // once the phone has run a while; so do those of each busy spell after.
+    timeout started, quiet_check;
+    timeout::start(
+        started, __FILE__, __LINE__, __func__, kStartUpMs,
+        [](void* check, void*) {
+          release_clean_file_pages();
+          timeout::start(*static_cast<timeout*>(check), __FILE__, __LINE__, __func__, kQuietCheckMs,
+                         [](void*, void*) { release_after_busy_spell(); }, -1, nullptr, nullptr);
+        },
+        0, &quiet_check, nullptr);
     int stop = 0;
     EventLoop::run(&stop);
     log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 4\n");

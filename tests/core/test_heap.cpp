@@ -436,3 +436,25 @@ TEST(HeapDeathTest, FreedOrUnrequestedZoneMemoryIsReported) {
   zone_free(const_cast<char*>(kept));
 }
 #endif
+
+// A busy spell is over at the first quiet interval after enough CPU; idle
+// traffic (short intervals of a few ms) never makes one, nor does a quiet
+// interval before the spell is long enough.
+TEST(Heap, BusySpellEndsOnceAtTheFirstQuietInterval) {
+  struct step {
+    long cpu_ms;
+    bool over;
+  };
+  const std::vector<std::vector<step>> cases = {
+      {{100, false}, {400, false}, {700, false}, {705, true}, {710, false}, {1300, false}, {1301, true}},
+      {{0, false}, {5, false}, {10, false}, {15, false}, {20, false}},
+      {{0, false}, {300, false}, {305, false}, {600, false}, {601, true}},
+      {{0, false}, {521, false}, {541, true}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    busy_spell spell;
+    for (std::size_t i = 0; i < cases[c].size(); ++i)
+      EXPECT_EQ(spell.over(cases[c][i].cpu_ms), cases[c][i].over) << "case " << c << " step " << i;
+  }
+  EXPECT_GE(process_cpu_ms(), 0);
+}
