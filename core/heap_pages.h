@@ -24,7 +24,7 @@ constexpr int kStartUpMs = 10000;
 // kQuietCpuMs (the first reading only starts the count).
 class busy_spell {
  public:
-  static constexpr long kBusyCpuMs = 500;
+  static constexpr long kBusyCpuMs = 100;
   static constexpr long kQuietCpuMs = 20;
   bool over(long cpu_ms);
 

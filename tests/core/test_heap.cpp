@@ -446,10 +446,10 @@ TEST(Heap, BusySpellEndsOnceAtTheFirstQuietInterval) {
     bool over;
   };
   const std::vector<std::vector<step>> cases = {
-      {{100, false}, {400, false}, {700, false}, {705, true}, {710, false}, {1300, false}, {1301, true}},
-      {{0, false}, {5, false}, {10, false}, {15, false}, {20, false}},
-      {{0, false}, {300, false}, {305, false}, {600, false}, {601, true}},
-      {{0, false}, {521, false}, {541, true}},
+      {{100, false}, {160, false}, {220, false}, {225, true}, {230, false}, {400, false}, {401, true}},
+      {{0, false}, {5, false}, {10, false}, {15, false}, {20, false}, {40, false}, {60, false}},
+      {{0, false}, {60, false}, {65, false}, {120, false}, {121, true}},
+      {{0, false}, {121, false}, {141, true}},
   };
   for (std::size_t c = 0; c < cases.size(); ++c) {
     busy_spell spell;
