@@ -76,13 +76,17 @@ def run(lid, phoneapp, work):
     started = []
     try:
         rows = [("user_idle_text", 1, "Alice desk"), ("time_24_format", None, "on"),
-                ("ignore_security_warning", None, "on")]
+                ("ignore_security_warning", None, "on"), idle_screens.onhook_setting()]
         registrar, phone, problem = e2e.registered_phone(lid, phoneapp, work, sip_port, rows)
         started += [registrar, phone]
         if problem:
             failures.append(problem)
             return e2e.verdict(failures, None, 0, None)
-        idle_screens.to_idle(phone)
+        # Keys go in only once the phone took the hook back: a key sent
+        # before it would be undone by the hook.
+        if not idle_screens.to_idle(phone, hook_url=True):
+            failures.append("the phone did not take the hook at the start\n" + phone.tail())
+            return e2e.verdict(failures, None, 0, phone)
         idle_again(failures, phone, "at the start")
         target = e2e.registered_contact(registrar)
 
@@ -132,7 +136,9 @@ def run(lid, phoneapp, work):
         if not again.wait_ready(120) or not again.wait_log(r"Registered at registrar as alice@", 90):
             failures.append("the phone did not come up again\n" + again.tail())
             return e2e.verdict(failures, None, 0, again)
-        idle_screens.to_idle(again)
+        if not idle_screens.to_idle(again, hook_url=True):
+            failures.append("the phone did not take the hook after the restart\n" + again.tail())
+            return e2e.verdict(failures, None, 0, again)
         idle_again(failures, again, "after the restart")
         screens.press(again, "F2", "DOWN", "DOWN")
         screens.expect(failures, again, "call_lists_choice_received")
