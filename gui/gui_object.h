@@ -52,6 +52,7 @@
 #include "gui/base/gui_records.h"
 #include "gui/gui_screens.h"
 #include "gui/state/gui_state.h"
+#include "gui/state/state_machine.h"
 #include "gui/gui_web_push.h"
 #include "provisioning/provisioning.h"
 #include "gui/gui_selection_list.h"
@@ -281,7 +282,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static str media_security_suffix(int value);
   void on_ethernet_replug(bool link_up);
 
-  // ---- The state machine (gui_state.cpp, gui_state_table.cpp) ---------------
+  // ---- The state machine (gui_state.cpp, gui/state/) ---------------
   // Changes the state: leave, enter, key tones, redraw and audio. A request
   // for the current state only redraws, except for Menu, Ringing, Holding
   // and Idle, which are left and entered again.
@@ -296,7 +297,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static void DisplayStateCbAtNextLoop(void* gui, void* fast);
   static void DisplayStateCbThrottleEnd(void* gui, void* owed);
   static void DisplayStateCbRepeat(void* gui, void*);
-  static str state_name(gui_state state);
+  static str state_name(gui_state state) { return gui_state_machine::state_name(state); }
   // Virtual so that tests can watch what reaches the state machine.
   virtual bool on_key(const str& key);
   void user_input();
@@ -311,7 +312,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // Reports a call event to the event monitor (class 0 call state, class 1
   // hold); virtual so that tests can watch them.
   virtual void notify_call_event(int event_class, int value, const str& call_id);
-  static bool is_navigation_key(const str& key);
+  static bool is_navigation_key(const str& key) { return gui_state_machine::is_navigation_key(key); }
   // P1..P12 give 0..11, EK1..EK126 give 12..137; -1 for other names.
   static int parse_fkey_index(const str& key);
   bool is_function_key(const str& key);
@@ -460,7 +461,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static str strip_ip_address(const str& text) { return gui_edit::strip_ip_address(text); }
   void edit_ip_address_key(const str& key, str& text, int& cursor) { edit_.edit_ip_address_key(key, text, cursor); }
 
-  // ---- State handlers, one row per state (gui_state_table.cpp dispatches) --
+  // ---- State handlers, one row per state (gui/state/state_table.h) --
   // Key handlers return true when they used the key; display handlers take
   // `full`. States 25, 30 and 31 have none; 27 and 28 lack some. Those of
   // Edit_number and the call states are declared with the call handling.

@@ -5,12 +5,19 @@
 #include "core/log.h"
 #include "csta/event_monitor.h"
 #include "gui/gui_object.h"
-#include "gui/gui_state_table.h"
+#include "gui/state/state_table.h"
 #include "settings/settings.h"
 
 namespace {
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
+
+static_assert(gui_state_rows_in_order<gui_object>());
+
+// Null for a value that is no state (gui_state::unset).
+const gui_state_handlers* state_handlers(gui_state s) {
+  return gui_state_has_row(s) ? &gui_state_rows<gui_object>[gui_state_number(s)] : nullptr;
+}
 
 constexpr int kWizardIdleStep = 10;
 constexpr int kReasonTidy = 6;
@@ -61,14 +68,14 @@ bool gui_object::on_key(const str& key) {
       log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::on_key: State %d not handled!\n", gui_state_number(state));
     return false;
   }
-  if ((this->*(h->key))(key)) return true;
+  if (h->key(this, key)) return true;
   return unhandled_key(key);
 }
 
 void gui_object::user_input() {
   send_state_step(state, "user_input");
   const gui_state_handlers* h = state_handlers(state);
-  if (h != nullptr && h->user_input != nullptr) (this->*(h->user_input))();
+  if (h != nullptr && h->user_input != nullptr) h->user_input(this);
 }
 
 void gui_object::goto_state(gui_state target) {
@@ -85,7 +92,7 @@ void gui_object::goto_state(gui_state target) {
   gui_state old = state;
   send_state_step(old, "leave");
   const gui_state_handlers* h = state_handlers(old);
-  if (h != nullptr && h->leave != nullptr) (this->*(h->leave))();
+  if (h != nullptr && h->leave != nullptr) h->leave(this);
   selection_list.stop_timers();
   softkey_page = 0;
   previous_state = old;
@@ -95,7 +102,7 @@ void gui_object::goto_state(gui_state target) {
   if (!(target == old && target == gui_state::idle)) restore_display_light();
   if (!minibrowser_owns_screen()) {
     h = state_handlers(target);
-    if (h != nullptr && h->enter != nullptr) (this->*(h->enter))();
+    if (h != nullptr && h->enter != nullptr) h->enter(this);
   }
   switch (target) {
     case gui_state::edit_number:
@@ -226,7 +233,7 @@ void gui_object::DisplayState(bool full, bool now) {
     return;
   }
   const gui_state_handlers* h = state_handlers(state);
-  if (h != nullptr && h->display != nullptr) (this->*(h->display))(draw_full);
+  if (h != nullptr && h->display != nullptr) h->display(this, draw_full);
 }
 
 void gui_object::DisplayStateCbAtNextLoop(void* gui, void* fast_arg) {
