@@ -5,7 +5,7 @@
 #include "gui/gui_edit.h"
 
 #include "gui/gui_object.h"
-#include "gui/gui_state_table.h"
+#include "gui/state/state_table.h"
 #include "sip/sip_interface.h"
 #include "webclient/webclient.h"
 
@@ -41,7 +41,7 @@ settings* gui_edit_adapter::store() { return gui_.store(); }
 bool gui_edit_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
 void gui_edit_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
 void gui_edit_adapter::goto_best_state() { gui_.goto_best_state(true); }
-bool gui_edit_adapter::has_state_handlers(gui_state state) { return state_handlers(state) != nullptr; }
+bool gui_edit_adapter::has_state_handlers(gui_state state) { return gui_state_has_row(state); }
 void gui_edit_adapter::redraw_full() { gui_.DisplayState(true); }
 void gui_edit_adapter::close_channels() { gui_.delete_channels(line_status::closed, 3); }
 timeout& gui_edit_adapter::inactivity_timer() { return gui_.inactivity_timer; }

@@ -51,6 +51,7 @@
 #include "gui/gui_host.h"
 #include "gui/base/gui_records.h"
 #include "gui/gui_screens.h"
+#include "gui/gui_state_machine.h"
 #include "gui/state/gui_state.h"
 #include "gui/gui_web_push.h"
 #include "provisioning/provisioning.h"
@@ -281,37 +282,37 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static str media_security_suffix(int value);
   void on_ethernet_replug(bool link_up);
 
-  // ---- The state machine (gui_state.cpp, gui_state_table.cpp) ---------------
+  // ---- The state machine (gui/state/, gui_state_machine.cpp) ---------------
   // Changes the state: leave, enter, key tones, redraw and audio. A request
   // for the current state only redraws, except for Menu, Ringing, Holding
   // and Idle, which are left and entered again.
-  void goto_state(gui_state new_state);
+  void goto_state(gui_state new_state) { machine_.goto_state(new_state); }
   // The state the calls in progress ask for; without `force` a screen the
   // user opened stays.
-  void goto_best_state(bool force);
-  bool goto_previous_state();
+  void goto_best_state(bool force) { machine_.goto_best_state(force); }
+  bool goto_previous_state() { return machine_.goto_previous_state(); }
   // A deferred redraw (drawn in the next loop pass, throttled), or one now.
   // Deferred `full` requests gather until the next drawing.
-  void DisplayState(bool full = false, bool now = false);
+  void DisplayState(bool full = false, bool now = false) { machine_.DisplayState(full, now); }
   static void DisplayStateCbAtNextLoop(void* gui, void* fast);
   static void DisplayStateCbThrottleEnd(void* gui, void* owed);
   static void DisplayStateCbRepeat(void* gui, void*);
-  static str state_name(gui_state state);
+  static str state_name(gui_state state) { return gui_state_machine::state_name(state); }
   // Virtual so that tests can watch what reaches the state machine.
-  virtual bool on_key(const str& key);
-  void user_input();
-  bool is_idle_state();
-  bool is_idle_state(gui_state s);
-  bool is_terminated_state() const;
-  bool is_non_call_state();
-  bool is_non_call_state(gui_state s) const;
+  virtual bool on_key(const str& key) { return machine_.on_key(key); }
+  void user_input() { machine_.user_input(); }
+  bool is_idle_state() { return machine_.is_idle_state(); }
+  bool is_idle_state(gui_state s) { return machine_.is_idle_state(s); }
+  bool is_terminated_state() const { return machine_.is_terminated_state(); }
+  bool is_non_call_state() { return machine_.is_non_call_state(); }
+  bool is_non_call_state(gui_state s) const { return machine_.is_non_call_state(s); }
   // Reports a step of the state machine to lid ("STATE"); virtual so that
   // tests can watch the steps.
   virtual void send_state_step(gui_state s, const char* method);
   // Reports a call event to the event monitor (class 0 call state, class 1
   // hold); virtual so that tests can watch them.
   virtual void notify_call_event(int event_class, int value, const str& call_id);
-  static bool is_navigation_key(const str& key);
+  static bool is_navigation_key(const str& key) { return gui_state_machine::is_navigation_key(key); }
   // P1..P12 give 0..11, EK1..EK126 give 12..137; -1 for other names.
   static int parse_fkey_index(const str& key);
   bool is_function_key(const str& key);
@@ -346,7 +347,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool deny_call(const str& call_id, const str& reason, const str& called, int identity, bool decline);
   void recall_connection();
   // The conference flag is set or more than one call talks.
-  bool is_conference();
+  bool is_conference() { return machine_.is_conference(); }
 
   // ---- Idle screen, status line and clock (gui_state_idle.cpp) --------------
   bool settings_loaded() const;
@@ -460,7 +461,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static str strip_ip_address(const str& text) { return gui_edit::strip_ip_address(text); }
   void edit_ip_address_key(const str& key, str& text, int& cursor) { edit_.edit_ip_address_key(key, text, cursor); }
 
-  // ---- State handlers, one row per state (gui_state_table.cpp dispatches) --
+  // ---- State handlers, one row per state (gui/state/state_table.h) --
   // Key handlers return true when they used the key; display handlers take
   // `full`. States 25, 30 and 31 have none; 27 and 28 lack some. Those of
   // Edit_number and the call states are declared with the call handling.
@@ -1489,24 +1490,30 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // Key entry's steps after the filter and the held keys (gui_keys.cpp).
   bool hook_key(const str& key, bool& handled);
   bool deliver_press(const str& key);
-  // goto_best_state's channel rules (true when one decided) and its
-  // handset-lifted rule.
-  bool goto_call_state();
   // What a state's key handler left for the key actions.
   bool unhandled_key(const str& key) { return keys_.unhandled_key(key); }
-  void goto_fresh_number_entry();
+  // goto_best_state's handset-lifted rule.
+  void goto_fresh_number_entry() { machine_.goto_fresh_number_entry(); }
   void toggle_recording();
 
  public:
   // ---- Members ---------------------------------------------------------------
   int ethernet_connected = 1;
-  // ---- State machine members ------------------------------------------------
-  gui_state home_state = gui_state::idle;  // where goto_best_state goes without calls
-  timeout next_loop_timer;         // the deferred redraw of the next loop pass
-  timeout redraw_throttle_timer;   // closes the redraw window (100 or 200 ms)
-  timeout redraw_repeat_timer;     // redraws while the window stays open
-  bool pending_full_redraw = false;  // OR of the deferred `full` requests
-  bool overlay_at_last_change = false;
+  // ---- Members of the state machine (gui_state_machine) ----
+  // The current and previous state, the redraw timers and the screens'
+  // dispatch with their host on this GUI; the state-machine members above
+  // forward to it (gui_state_machine.cpp).
+  gui_state_machine& state_machine() { return machine_; }
+  friend class gui_state_machine_adapter;  // the machine hands the keys a screen leaves to unhandled_key
+  gui_state_machine_adapter machine_host_{*this};
+  gui_state_machine machine_{machine_host_, gui_state_machine_adapter::rows(), this};
+  // The machine's state that the rest of the GUI reads and sets by name.
+  gui_state& state = machine_.state;
+  gui_state& previous_state = machine_.previous_state;
+  gui_state& home_state = machine_.home_state;  // where goto_best_state goes without calls
+  list<gui_state>& blocked_states = machine_.blocked_states;  // states goto_state refuses
+  timeout& next_loop_timer = machine_.next_loop_timer;
+  bool& pending_full_redraw = machine_.pending_full_redraw;
   // ---------------------------------------------------------------------------
   str mb_load_timer_name;
   timeout firmware_check_timer;
@@ -1515,8 +1522,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str pc_port_speed_text;
   str lan_port_link_text;
   str pc_port_link_text;
-  gui_state state = gui_state::idle;
-  list<gui_state> blocked_states;  // states goto_state refuses
   callback_map status_callbacks;  // the actions behind status messages
   timeout refresh_timer;
   timeout mb_loading_timer;
@@ -1550,7 +1555,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int registration_pending = 1;
   str alert_info;
   gui_state return_state = gui_state::menu;
-  gui_state previous_state = gui_state::menu;
   str remote_party;
   CallLists call_lists;
   // ---- Call lists (gui_call_lists.cpp) ----

@@ -1,8 +1,7 @@
-// State names, key classes and the function-key table of a key group.
+// The function-key table of a key group.
 
 #include "core/log.h"
 #include "gui/gui_object.h"
-#include "gui/gui_state_table.h"
 
 namespace {
 
@@ -15,15 +14,6 @@ struct key_group {
 constexpr key_group kKeyGroups[] = {{4, 0, 4}, {2, 4, 6}, {3, 10, 12}, {5, 22, 7}, {6, 29, 12}};
 
 }  // namespace
-
-str gui_object::state_name(gui_state s) {
-  const gui_state_handlers* row = state_handlers(s);
-  return row != nullptr ? str(row->name) : str("unknown");
-}
-
-bool gui_object::is_navigation_key(const str& key) {
-  return key == "UP" || key == "DOWN" || key == "LEFT" || key == "RIGHT";
-}
 
 FkeyDefinition& gui_object::get_fkey_definition(int index, int group) {
   if (group == 0 && index >= 0 && index < kFkeys) return fkeys[index];

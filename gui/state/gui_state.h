@@ -1,7 +1,7 @@
 #pragma once
 // The screen states of the GUI. Their numbers are what lid sees in the
-// "STATE" reports and what the log lines show; gui_state_table.cpp gives
-// each state its name and its handlers.
+// "STATE" reports and what the log lines show; state_table.h gives each
+// state its handlers.
 
 enum class gui_state : int {
   menu = 0,

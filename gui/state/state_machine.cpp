@@ -1,0 +1,300 @@
+// The screen state machine: key and user-input dispatch, state changes,
+// the choice of the best state for the calls in progress, the coalesced
+// redraw with its throttle, and the state predicates.
+
+#include "gui/state/state_machine.h"
+
+#include <cstdint>
+
+#include "core/log.h"
+
+namespace {
+
+gui_state_machine* self(void* machine) { return static_cast<gui_state_machine*>(machine); }
+
+constexpr int kWizardIdleStep = 10;
+
+// Redraw windows and repeats in ms: while a key is handled, and otherwise.
+constexpr int kWindowFastMs = 100;
+constexpr int kWindowMs = 200;
+constexpr int kRepeatFastMs = 250;
+constexpr int kRepeatMs = 500;
+// The throttle-end argument that says a redraw is owed.
+void* const kRedrawOwed = reinterpret_cast<void*>(static_cast<intptr_t>(42));
+
+// Name n is the name of the state numbered n.
+constexpr const char* kStateNames[32] = {
+    "Menu", "Registrations", "Addressbook", "TBook_entry", "Status_messages", "Status_msg_details", "Confirm",
+    "Wizard", "Edit_number", "Calling", "Call_completion", "Ringing", "Connected", "Transfer", "Holding",
+    "Terminated", "Edit", "Change_volume", "Ringtone", "Settings", "Mwi", "Info", "Auto_redial", "Conference",
+    "Change_presence", "", "Dialog", "Multicast", "Minibrowser_Message", "Idle", "None", "Minibrowser",
+};
+
+// States that a new call may replace without force.
+bool call_driven_state(gui_state s) {
+  switch (s) {
+    case gui_state::status_messages:
+    case gui_state::edit_number:
+    case gui_state::calling:
+    case gui_state::call_completion:
+    case gui_state::ringing:
+    case gui_state::connected:
+    case gui_state::holding:
+    case gui_state::terminated:
+    case gui_state::conference:
+    case gui_state::auto_redial:
+    case gui_state::multicast:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+gui_state_machine::gui_state_machine(gui_state_machine_host& host, const gui_state_handlers* rows, void* screens)
+    : host_(host), rows_(rows), screens_(screens) {}
+
+const gui_state_handlers* gui_state_machine::handlers(gui_state s) const {
+  return gui_state_has_row(s) ? &rows_[gui_state_number(s)] : nullptr;
+}
+
+str gui_state_machine::state_name(gui_state s) {
+  return gui_state_has_row(s) ? str(kStateNames[gui_state_number(s)]) : str("unknown");
+}
+
+bool gui_state_machine::is_navigation_key(const str& key) {
+  return key == "UP" || key == "DOWN" || key == "LEFT" || key == "RIGHT";
+}
+
+bool gui_state_machine::on_key(const str& key) {
+  const gui_state_handlers* h = handlers(state);
+  if (state == gui_state::none || state == gui_state::minibrowser) return false;
+  if (h == nullptr || h->key == nullptr) {
+    if (log_get_level(LOG_MOD_GUI) >= 9)
+      log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::on_key: State %d not handled!\n", gui_state_number(state));
+    return false;
+  }
+  if (h->key(screens_, key)) return true;
+  return host_.unhandled_key(key);
+}
+
+void gui_state_machine::user_input() {
+  host_.send_state_step(state, "user_input");
+  const gui_state_handlers* h = handlers(state);
+  if (h != nullptr && h->user_input != nullptr) h->user_input(screens_);
+}
+
+void gui_state_machine::goto_state(gui_state target) {
+  if (blocked_states.contains(target)) return;
+  bool overlay = host_.minibrowser_owns_screen();
+  if (target == state && target != gui_state::menu && target != gui_state::ringing && target != gui_state::holding &&
+      target != gui_state::idle) {
+    if (overlay) host_.mb_refresh();
+    else DisplayState(overlay_at_last_change, false);
+    return;
+  }
+  overlay_at_last_change = overlay;
+  if (overlay && target != gui_state::minibrowser) host_.mb_suspend();
+  gui_state old = state;
+  host_.send_state_step(old, "leave");
+  const gui_state_handlers* h = handlers(old);
+  if (h != nullptr && h->leave != nullptr) h->leave(screens_);
+  host_.stop_selection_timers();
+  host_.reset_softkey_page();
+  previous_state = old;
+  state = target;
+  host_.send_state_step(target, "enter");
+  if (host_.minibrowser_owns_screen()) host_.mb_refresh();
+  if (!(target == old && target == gui_state::idle)) host_.restore_display_light();
+  if (!host_.minibrowser_owns_screen()) {
+    h = handlers(target);
+    if (h != nullptr && h->enter != nullptr) h->enter(screens_);
+  }
+  switch (target) {
+    case gui_state::edit_number:
+    case gui_state::transfer:
+    case gui_state::holding:
+    case gui_state::terminated:
+    case gui_state::idle:
+      host_.update_local_dtmf();
+      break;
+    case gui_state::connected:
+    case gui_state::conference:
+      host_.send_dtmf_settings(true);
+      break;
+    default:
+      host_.send_dtmf_settings(!(!host_.has_channels() && host_.multicast_active() == 0 && state != gui_state::dialog));
+      break;
+  }
+  host_.reset_selection_ticker();
+  DisplayState(!host_.minibrowser_owns_screen(), false);
+  host_.update_audio_state();
+}
+
+bool gui_state_machine::goto_previous_state() {
+  if (previous_state == state) return false;
+  goto_state(previous_state);
+  return true;
+}
+
+// The channel rules of goto_best_state; true when one decided.
+bool gui_state_machine::goto_call_state() {
+  using ls = gui_call_kind;
+  if (host_.has_channel(ls::offhook)) {
+    goto_state(gui_state::edit_number);
+    return true;
+  }
+  if (host_.has_channel(ls::calling, ls::ringback)) {
+    goto_state(gui_state::calling);
+    return true;
+  }
+  if (host_.has_channel(ls::connected, ls::on_hold)) {
+    goto_state(is_conference() ? gui_state::conference : gui_state::connected);
+    host_.delete_closed_channels();
+    return true;
+  }
+  static const struct {
+    gui_call_kind call;
+    gui_state screen;
+  } kOrder[] = {
+      {ls::closed, gui_state::terminated}, {ls::holding, gui_state::holding}, {ls::ringing, gui_state::ringing}};
+  for (const auto& rule : kOrder) {
+    if (!host_.has_channel(rule.call)) continue;
+    goto_state(rule.screen);
+    return true;
+  }
+  if (host_.has_channel(ls::auto_redial) && host_.handset_off_hook() == 0) {
+    goto_state(gui_state::auto_redial);
+    return true;
+  }
+  return false;
+}
+
+void gui_state_machine::goto_fresh_number_entry() {
+  if (!host_.has_channel(gui_call_kind::auto_redial)) host_.terminate_all_channels();
+  host_.clear_typed_texts();
+  if (!host_.allocate_fresh_channel()) {
+    goto_state(gui_state::idle);
+    return;
+  }
+  host_.apply_preselection();
+  goto_state(gui_state::edit_number);
+}
+
+void gui_state_machine::goto_best_state(bool force) {
+  if (log_get_level(LOG_MOD_GUI) >= 8)
+    log_printf(LOG_DEBUG1, LOG_MOD_GUI, "Goto Best State from '%s' (%d), force %d\n", state_name(state).c_str(),
+               gui_state_number(state), force ? 1 : 0);
+  if (!force && !call_driven_state(state) && !is_idle_state() &&
+      (state != gui_state::confirm || host_.confirm_still_valid()))
+    return;
+  if (host_.awaiting_transfer_target()) {
+    if (state != gui_state::edit_number) goto_state(gui_state::edit_number);
+    return;
+  }
+  if ((host_.cc_offered() != 0 && host_.cc_waiting() == 0 && state != gui_state::calling) ||
+      (state == gui_state::terminated && host_.cc_remote_state() == "talking")) {
+    goto_state(gui_state::call_completion);
+    return;
+  }
+  if (goto_call_state()) return;
+  if (host_.handset_off_hook() != 0 && !host_.idle_offhook()) {
+    goto_fresh_number_entry();
+    return;
+  }
+  host_.end_transfer();
+  host_.load_input_mode();
+  gui_state target = home_state;
+  if (state == gui_state::edit && host_.editing_login_or_reset()) {
+    target = host_.edit_return_state();
+  } else {
+    for (int n = 1; n <= kIdentities; ++n) {
+      str realm = host_.auth_realm(n);
+      if (realm.empty()) continue;
+      host_.prompt_credentials(home_state, n, realm);
+      return;
+    }
+  }
+  if (target != gui_state::idle) host_.todos_when_idle();
+  goto_state(target);
+}
+
+void gui_state_machine::DisplayState(bool full, bool now) {
+  if (host_.display_disabled()) return;
+  if (!now) {
+    pending_full_redraw = pending_full_redraw || full;
+    TIMEOUT_START(next_loop_timer, 0, DisplayStateCbAtNextLoop, 0, this,
+                  reinterpret_cast<void*>(static_cast<intptr_t>(host_.handling_key() ? 1 : 0)));
+    return;
+  }
+  host_.send_state_step(state, "display");
+  bool draw_full = pending_full_redraw || full;
+  pending_full_redraw = false;
+  if (host_.minibrowser_owns_screen()) {
+    host_.display_on_minibrowser(draw_full);
+    return;
+  }
+  const gui_state_handlers* h = handlers(state);
+  if (h != nullptr && h->display != nullptr) h->display(screens_, draw_full);
+}
+
+void gui_state_machine::DisplayStateCbAtNextLoop(void* machine, void* fast_arg) {
+  gui_state_machine* g = self(machine);
+  bool fast = fast_arg != nullptr;
+  if (g->redraw_throttle_timer.armed()) {
+    int ms = fast ? kWindowFastMs : g->redraw_throttle_timer.delay();
+    TIMEOUT_START(g->redraw_throttle_timer, ms, DisplayStateCbThrottleEnd, 0, g, kRedrawOwed);
+    return;
+  }
+  g->DisplayState(false, true);
+  TIMEOUT_START(g->redraw_throttle_timer, fast ? kWindowFastMs : kWindowMs, DisplayStateCbThrottleEnd, 0, g, nullptr);
+  TIMEOUT_START(g->redraw_repeat_timer, fast ? kRepeatFastMs : kRepeatMs, DisplayStateCbRepeat, -1, g, nullptr);
+}
+
+void gui_state_machine::DisplayStateCbThrottleEnd(void* machine, void* owed) {
+  gui_state_machine* g = self(machine);
+  if (owed != nullptr) g->DisplayState(false, true);
+  g->redraw_repeat_timer.stop();
+}
+
+void gui_state_machine::DisplayStateCbRepeat(void* machine, void*) { self(machine)->DisplayState(false, true); }
+
+bool gui_state_machine::is_conference() {
+  return host_.conference_active() != 0 || host_.talking_channels() > 1;
+}
+
+bool gui_state_machine::is_idle_state(gui_state s) {
+  if (host_.minibrowser_owns_screen()) return false;
+  return s == gui_state::idle || (state == gui_state::wizard && host_.wizard_step() == kWizardIdleStep);
+}
+
+bool gui_state_machine::is_terminated_state() const {
+  return state == gui_state::terminated ||
+         (state == gui_state::minibrowser_message && host_.message_return_state() == gui_state::terminated);
+}
+
+bool gui_state_machine::is_non_call_state(gui_state s) const {
+  switch (s) {
+    case gui_state::menu:
+    case gui_state::registrations:
+    case gui_state::addressbook:
+    case gui_state::tbook_entry:
+    case gui_state::status_messages:
+    case gui_state::status_msg_details:
+    case gui_state::confirm:
+    case gui_state::wizard:
+    case gui_state::edit:
+    case gui_state::ringtone:
+    case gui_state::settings:
+    case gui_state::mwi:
+    case gui_state::info:
+    case gui_state::change_presence:
+    case gui_state::dialog:
+      return true;
+    case gui_state::change_volume:
+      return host_.volume_target() < 3 || host_.volume_target() > 5;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The screen state machine: the current and previous state, state changes
+// through the table's handlers, the best state for the calls in progress,
+// the key and user-input dispatch to the current screen, the coalesced and
+// throttled redraw, and the questions about the state.
+
+#include "Common/eventloop/timer.h"
+#include "core/list.h"
+#include "core/str.h"
+#include "gui/state/gui_state.h"
+#include "gui/state/state_table.h"
+
+// The call states the best-state rules ask about; the values are the
+// calls' own (line_status::call_state_e).
+enum class gui_call_kind : int {
+  connected = 0,
+  holding = 1,
+  on_hold = 2,
+  ringing = 4,
+  closed = 5,
+  offhook = 6,
+  calling = 7,
+  ringback = 8,
+  auto_redial = 9,
+};
+
+// What the state machine asks of the GUI around the screens' handlers.
+class gui_state_machine_host {
+ public:
+  virtual ~gui_state_machine_host() = default;
+
+  // A step of the machine for lid ("STATE").
+  virtual void send_state_step(gui_state s, const char* method) = 0;
+  // What the keys do with a key the screen left.
+  virtual bool unhandled_key(const str& key) = 0;
+  // A key is being handled (the redraw comes sooner).
+  virtual bool handling_key() = 0;
+
+  // The minibrowser's document over the screen.
+  virtual bool minibrowser_owns_screen() = 0;
+  virtual void mb_refresh() = 0;
+  // The document is suspended (it stays on the browser's stack).
+  virtual void mb_suspend() = 0;
+  virtual void display_on_minibrowser(bool full) = 0;
+  virtual bool display_disabled() = 0;
+
+  // What a state change resets and updates.
+  virtual void stop_selection_timers() = 0;
+  virtual void reset_selection_ticker() = 0;
+  virtual void reset_softkey_page() = 0;
+  virtual void restore_display_light() = 0;
+  virtual void update_local_dtmf() = 0;
+  virtual void send_dtmf_settings(bool on) = 0;
+  virtual bool has_channels() = 0;
+  virtual int multicast_active() = 0;
+  virtual void update_audio_state() = 0;
+
+  // The calls.
+  virtual bool has_channel(gui_call_kind a) = 0;
+  virtual bool has_channel(gui_call_kind a, gui_call_kind b) = 0;
+  virtual int talking_channels() = 0;
+  virtual int conference_active() = 0;
+  // Ended channels go once the calls talk again.
+  virtual void delete_closed_channels() = 0;
+  virtual int handset_off_hook() = 0;
+  virtual void terminate_all_channels() = 0;
+  // A fresh number entry: the typed texts emptied, a new channel (false
+  // when none could be had), the preselected identity.
+  virtual void clear_typed_texts() = 0;
+  virtual bool allocate_fresh_channel() = 0;
+  virtual void apply_preselection() = 0;
+
+  // What the best state depends on beside the calls.
+  virtual bool confirm_still_valid() = 0;
+  virtual bool awaiting_transfer_target() = 0;
+  // The transfer target is no longer awaited and the source forgotten.
+  virtual void end_transfer() = 0;
+  virtual int cc_offered() = 0;
+  virtual int cc_waiting() = 0;
+  virtual str cc_remote_state() = 0;
+  virtual bool idle_offhook() = 0;
+  virtual void load_input_mode() = 0;
+  // The Edit screen edits the admin login or the settings reset.
+  virtual bool editing_login_or_reset() = 0;
+  virtual gui_state edit_return_state() = 0;
+  // The realm of identity 1..12 waiting for credentials ("" none).
+  virtual str auth_realm(int identity) = 0;
+  virtual void prompt_credentials(gui_state return_state, int identity, const str& realm) = 0;
+  virtual void todos_when_idle() = 0;
+
+  // What the state questions depend on.
+  virtual int wizard_step() = 0;
+  virtual gui_state message_return_state() = 0;
+  virtual int volume_target() = 0;
+};
+
+class gui_state_machine {
+ public:
+  static constexpr int kIdentities = 12;
+
+  // `rows` are the table's 32 rows, whose handlers are called with
+  // `screens`.
+  gui_state_machine(gui_state_machine_host& host, const gui_state_handlers* rows, void* screens);
+  gui_state_machine(const gui_state_machine&) = delete;
+  gui_state_machine& operator=(const gui_state_machine&) = delete;
+
+  // Changes the state: leave, enter, key tones, redraw and audio. A request
+  // for the current state only redraws, except for Menu, Ringing, Holding
+  // and Idle, which are left and entered again.
+  void goto_state(gui_state target);
+  bool goto_previous_state();
+  // The state the calls in progress ask for; without `force` a screen the
+  // user opened stays.
+  void goto_best_state(bool force);
+  // The handset is off its hook with nothing to show: a fresh number entry.
+  void goto_fresh_number_entry();
+  // The key to the current screen; what it leaves goes to the keys.
+  bool on_key(const str& key);
+  void user_input();
+
+  // A deferred redraw (drawn in the next loop pass, throttled), or one now.
+  // Deferred `full` requests gather until the next drawing.
+  void DisplayState(bool full = false, bool now = false);
+  static void DisplayStateCbAtNextLoop(void* machine, void* fast);
+  static void DisplayStateCbThrottleEnd(void* machine, void* owed);
+  static void DisplayStateCbRepeat(void* machine, void*);
+
+  // The conference flag is set or more than one call talks.
+  bool is_conference();
+  bool is_idle_state() { return is_idle_state(state); }
+  bool is_idle_state(gui_state s);
+  bool is_terminated_state() const;
+  bool is_non_call_state() const { return is_non_call_state(state); }
+  bool is_non_call_state(gui_state s) const;
+
+  // The state's name ("Idle" ...); "unknown" for a value that is no state.
+  static str state_name(gui_state state);
+  static bool is_navigation_key(const str& key);
+
+  // ---- State ----
+  gui_state state = gui_state::idle;
+  gui_state previous_state = gui_state::menu;
+  gui_state home_state = gui_state::idle;  // where goto_best_state goes without calls
+  list<gui_state> blocked_states;          // states goto_state refuses
+  timeout next_loop_timer;                 // the deferred redraw of the next loop pass
+  timeout redraw_throttle_timer;           // closes the redraw window (100 or 200 ms)
+  timeout redraw_repeat_timer;             // redraws while the window stays open
+  bool pending_full_redraw = false;        // OR of the deferred `full` requests
+  bool overlay_at_last_change = false;
+
+ private:
+  // Null for a value that is no state (gui_state::unset).
+  const gui_state_handlers* handlers(gui_state s) const;
+  // goto_best_state's channel rules (true when one decided).
+  bool goto_call_state();
+
+  gui_state_machine_host& host_;
+  const gui_state_handlers* rows_;
+  void* screens_;
+};

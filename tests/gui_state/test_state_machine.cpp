@@ -1,0 +1,293 @@
+// The state machine on a host and screens of its own, without a GUI: the
+// order of the steps of a state change, the minibrowser's document over the
+// screen, the keys a screen leaves, the calls' order of screens, the state
+// names, and the faster redraw window while a key is handled.
+
+#include <gtest/gtest.h>
+
+#include "core/log.h"
+#include "gui/state/state_machine.h"
+#include "support/manual_clock.h"
+
+namespace {
+
+// Screens whose handlers log what they are asked, with the state the
+// machine is in when they are.
+struct fake_screens {
+  gui_state_machine* machine = nullptr;
+  list<str> log;
+  list<str> taken_keys;  // what the key handlers take
+
+  void note(const char* what) { log.push_back(str(what) + " " + str(gui_state_number(machine->state), 0)); }
+  static fake_screens& of(void* s) { return *static_cast<fake_screens*>(s); }
+  static bool key(void* s, const str& k) {
+    of(s).note("key");
+    return of(s).taken_keys.contains(k);
+  }
+  static void input(void* s) { of(s).note("input"); }
+  static void leave(void* s) { of(s).note("leave"); }
+  static void enter(void* s) { of(s).note("enter"); }
+  static void display(void* s, bool full) { of(s).note(full ? "full" : "draw"); }
+};
+
+// Every state handled but None and Minibrowser.
+struct fake_rows {
+  gui_state_handlers rows[32];
+  fake_rows() {
+    for (int n = 0; n < 32; ++n) {
+      gui_state s = gui_state_of_number(n);
+      bool none = s == gui_state::none || s == gui_state::minibrowser;
+      rows[n] = none ? gui_state_handlers{s, nullptr, nullptr, nullptr, nullptr, nullptr}
+                     : gui_state_handlers{s,
+                                          &fake_screens::key,
+                                          &fake_screens::input,
+                                          &fake_screens::leave,
+                                          &fake_screens::enter,
+                                          &fake_screens::display};
+    }
+  }
+};
+
+// A host whose calls are a set of call kinds; what it is asked to do is
+// logged beside the screens' steps.
+class fake_host : public gui_state_machine_host {
+ public:
+  explicit fake_host(list<str>& log) : log_(log) {}
+  void send_state_step(gui_state, const char*) override {}
+  bool unhandled_key(const str& key) override {
+    log_.push_back("unhandled " + key);
+    return true;
+  }
+  bool handling_key() override { return key_handled; }
+  bool minibrowser_owns_screen() override { return browser_open; }
+  void mb_refresh() override { log_.push_back("mb refresh"); }
+  void mb_suspend() override {
+    log_.push_back("mb suspend");
+    browser_open = false;
+  }
+  void display_on_minibrowser(bool) override { log_.push_back("mb draw"); }
+  bool display_disabled() override { return false; }
+  void stop_selection_timers() override {}
+  void reset_selection_ticker() override {}
+  void reset_softkey_page() override {}
+  void restore_display_light() override {}
+  void update_local_dtmf() override {}
+  void send_dtmf_settings(bool) override {}
+  bool has_channels() override { return !calls.empty(); }
+  int multicast_active() override { return 0; }
+  void update_audio_state() override {}
+  bool has_channel(gui_call_kind a) override { return calls.contains(a); }
+  bool has_channel(gui_call_kind a, gui_call_kind b) override { return calls.contains(a) || calls.contains(b); }
+  int talking_channels() override { return talking; }
+  int conference_active() override { return 0; }
+  void delete_closed_channels() override {
+    list<gui_call_kind> kept;
+    for (gui_call_kind k : calls)
+      if (k != gui_call_kind::closed) kept.push_back(k);
+    calls = kept;
+  }
+  int handset_off_hook() override { return off_hook ? 1 : 0; }
+  void terminate_all_channels() override { calls.clear(); }
+  void clear_typed_texts() override {}
+  bool allocate_fresh_channel() override {
+    calls.push_back(gui_call_kind::offhook);
+    return true;
+  }
+  void apply_preselection() override {}
+  bool confirm_still_valid() override { return true; }
+  bool awaiting_transfer_target() override { return false; }
+  void end_transfer() override {}
+  int cc_offered() override { return 0; }
+  int cc_waiting() override { return 0; }
+  str cc_remote_state() override { return str(); }
+  bool idle_offhook() override { return false; }
+  void load_input_mode() override {}
+  bool editing_login_or_reset() override { return false; }
+  gui_state edit_return_state() override { return gui_state::menu; }
+  str auth_realm(int identity) override { return identity == realm_identity ? str("sip.example") : str(); }
+  void prompt_credentials(gui_state back, int identity, const str& realm) override {
+    log_.push_back("credentials " + str(identity, 0) + " " + realm + " back " + str(gui_state_number(back), 0));
+  }
+  void todos_when_idle() override {}
+  int wizard_step() override { return 0; }
+  gui_state message_return_state() override { return gui_state::menu; }
+  int volume_target() override { return 0; }
+
+  list<gui_call_kind> calls;
+  int talking = 0;
+  bool off_hook = false;
+  bool browser_open = false;
+  bool key_handled = false;
+  int realm_identity = 0;
+
+ private:
+  list<str>& log_;
+};
+
+class state_machine_component : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_set_stderr(false);
+    machine = std::make_unique<gui_state_machine>(host, table.rows, &screens);
+    screens.machine = machine.get();
+  }
+  void TearDown() override { machine.reset(); }
+  static void advance(int ms) { manual_clock::advance(ms); }
+  // The logged steps joined by " | "; emptied.
+  str take() {
+    str out = str::join(screens.log, " | ");
+    screens.log.clear();
+    return out;
+  }
+
+  manual_clock clock;
+  fake_screens screens;
+  fake_rows table;
+  fake_host host{screens.log};
+  std::unique_ptr<gui_state_machine> machine;
+};
+
+}  // namespace
+
+TEST_F(state_machine_component, StateChangeLeavesThenEntersAndDrawsOnceInFull) {
+  machine->goto_state(gui_state::settings);
+  advance(10);
+  EXPECT_EQ(take(), "leave 29 | enter 19 | full 19");
+  EXPECT_EQ(machine->previous_state, gui_state::idle);
+  // A refused state is not entered; the same state again only redraws.
+  machine->blocked_states.push_back(gui_state::menu);
+  machine->goto_state(gui_state::menu);
+  advance(300);
+  machine->goto_state(gui_state::settings);
+  advance(300);
+  EXPECT_EQ(take(), "draw 19");
+  EXPECT_TRUE(machine->goto_previous_state());
+  EXPECT_EQ(machine->state, gui_state::idle);
+}
+
+TEST_F(state_machine_component, DocumentOverTheScreenIsSuspendedOrRedrawnAndKeepsTheScreensOut) {
+  host.browser_open = true;
+  // Another state suspends the document; the new screen is entered.
+  machine->goto_state(gui_state::menu);
+  advance(10);
+  EXPECT_EQ(take(), "mb suspend | leave 29 | enter 0 | full 0");
+  // The document's own state: not suspended, its screen not entered, and
+  // the redraw is the document's.
+  host.browser_open = true;
+  machine->goto_state(gui_state::minibrowser);
+  advance(300);
+  EXPECT_EQ(take(), "leave 0 | mb refresh | mb draw");
+  EXPECT_FALSE(machine->is_idle_state(gui_state::idle));
+  machine->goto_state(gui_state::minibrowser);
+  EXPECT_EQ(take(), "mb refresh");
+}
+
+TEST_F(state_machine_component, KeysGoToTheScreenThenToTheKeysExceptWithoutAScreen) {
+  screens.taken_keys.push_back("OK");
+  EXPECT_TRUE(machine->on_key("OK"));
+  EXPECT_TRUE(machine->on_key("1"));
+  EXPECT_EQ(take(), "key 29 | key 29 | unhandled 1");
+  for (gui_state s : {gui_state::none, gui_state::minibrowser, gui_state::unset}) {
+    machine->state = s;
+    EXPECT_FALSE(machine->on_key("1")) << gui_state_number(s);
+  }
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(state_machine_component, CallsChooseTheScreenInTheirOrder) {
+  using k = gui_call_kind;
+  const struct {
+    list<k> calls;
+    int talking;
+    bool off_hook;
+    gui_state screen;
+  } cases[] = {
+      {{k::ringing, k::offhook}, 0, false, gui_state::edit_number},
+      {{k::ringing, k::ringback}, 0, false, gui_state::calling},
+      {{k::closed, k::on_hold}, 1, false, gui_state::connected},
+      {{k::connected}, 2, false, gui_state::conference},
+      {{k::ringing, k::holding, k::closed}, 0, false, gui_state::terminated},
+      {{k::ringing, k::holding}, 0, false, gui_state::holding},
+      {{k::auto_redial}, 0, false, gui_state::auto_redial},
+      // The lifted handset dials afresh; the waiting redial is kept.
+      {{k::auto_redial}, 0, true, gui_state::edit_number},
+      {{}, 0, false, gui_state::idle},
+  };
+  for (const auto& c : cases) {
+    host.calls = c.calls;
+    host.talking = c.talking;
+    host.off_hook = c.off_hook;
+    machine->state = gui_state::idle;
+    machine->goto_best_state(false);
+    EXPECT_EQ(machine->state, c.screen) << gui_state_number(c.screen);
+  }
+  // Talking calls drop the ended ones; the lifted handset keeps a waiting
+  // redial beside its fresh channel.
+  host.calls = {k::closed, k::connected};
+  host.talking = 1;
+  host.off_hook = false;
+  machine->goto_best_state(false);
+  EXPECT_FALSE(host.calls.contains(k::closed));
+  host.calls = {k::auto_redial};
+  host.off_hook = true;
+  machine->goto_best_state(false);
+  EXPECT_TRUE(host.calls.contains(k::auto_redial) && host.calls.contains(k::offhook));
+}
+
+TEST_F(state_machine_component, UserScreenStaysUnlessForcedAndCredentialsComeFirst) {
+  host.calls = {gui_call_kind::ringing};
+  machine->state = gui_state::settings;
+  machine->goto_best_state(false);
+  EXPECT_EQ(machine->state, gui_state::settings);
+  machine->goto_best_state(true);
+  EXPECT_EQ(machine->state, gui_state::ringing);
+  // Without calls an identity waiting for credentials is asked first,
+  // returning to the home screen.
+  take();
+  host.calls.clear();
+  host.realm_identity = 3;
+  machine->home_state = gui_state::dialog;
+  machine->goto_best_state(true);
+  EXPECT_EQ(take(), "credentials 3 sip.example back 26");
+  EXPECT_EQ(machine->state, gui_state::ringing);
+  host.realm_identity = 0;
+  machine->goto_best_state(true);
+  EXPECT_EQ(machine->state, gui_state::dialog);
+}
+
+TEST(state_machine_names, NameEachStateByItsNumber) {
+  const struct {
+    gui_state state;
+    const char* name;
+  } cases[] = {
+      {gui_state::menu, "Menu"},
+      {gui_state::status_msg_details, "Status_msg_details"},
+      {gui_state::change_presence, "Change_presence"},
+      {gui_state::dialog, "Dialog"},
+      {gui_state::minibrowser_message, "Minibrowser_Message"},
+      {gui_state::idle, "Idle"},
+      {gui_state::minibrowser, "Minibrowser"},
+      {gui_state::unset, "unknown"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gui_state_machine::state_name(c.state), str(c.name));
+}
+
+TEST_F(state_machine_component, RedrawWindowIsShorterWhileAKeyIsHandled) {
+  const struct {
+    bool key;
+    int window_ms;
+  } cases[] = {{false, 200}, {true, 100}};
+  for (const auto& c : cases) {
+    host.key_handled = c.key;
+    advance(1000);
+    take();
+    machine->DisplayState();
+    advance(10);
+    // A second request inside the window is drawn when the window ends.
+    machine->DisplayState();
+    advance(c.window_ms - 30);
+    EXPECT_EQ(take(), "draw 29") << c.window_ms;
+    advance(50);
+    EXPECT_EQ(take(), "draw 29") << c.window_ms;
+  }
+}
