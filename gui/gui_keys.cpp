@@ -6,6 +6,7 @@
 // maps the soft keys and translates some keys. Times are read from the
 // monotonic clock.
 
+#include "Common/dns/dns_resolver.h"
 #include "core/log.h"
 #include "core/lpcp_link.h"
 #include "csta/call_control.h"
@@ -518,6 +519,24 @@ bool gui_keys_adapter::mcpa_active() { return gui_.mcpa_active != 0; }
 void gui_keys_adapter::toggle_speaker() { gui_.toggle_speaker(); }
 bool gui_keys_adapter::speaker_forced() { return gui_.speaker_forced != 0; }
 void gui_keys_adapter::set_volume_target(int target) { gui_.volume_target = target; }
+
+bool gui_keys_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
+void gui_keys_adapter::send_button_event(int led_index, int identity_index, int flag) {
+  gui_.send_button_event(led_index, identity_index, flag);
+}
+bool gui_keys_adapter::line_key_has_call(int key) { return gui_.find_channel_by_line_key(key).valid(); }
+int gui_keys_adapter::identity_from_uri(const str& uri) { return gui_.links().sip.identity_from_uri(uri); }
+int gui_keys_adapter::identity_for_address(const str& address, bool exact_only) {
+  return gui_.identity_for_address(address, exact_only);
+}
+str gui_keys_adapter::stored_identity_address(int index) { return gui_.stored_identity_address(index); }
+str gui_keys_adapter::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
+str gui_keys_adapter::sip_uri_of(const str& party) { return gui_object::sip_uri_of(party); }
+bool gui_keys_adapter::dns_cached_address(const str& name, str& address) {
+  return gui_.links().dns.lookup_cache(name, kDnsA, address);
+}
+str gui_keys_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
+str gui_keys_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
 
 void gui_object::send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) {
   links_.sip.send_info_dtmf(call_id, digit, duration_ms);

@@ -111,6 +111,18 @@ class gui_keys_adapter : public gui_keys_host {
   bool speaker_forced() override;
   void set_volume_target(int target) override;
 
+  bool is_shared_line(int identity) override;
+  void send_button_event(int led_index, int identity_index, int flag) override;
+  bool line_key_has_call(int key) override;
+  int identity_from_uri(const str& uri) override;
+  int identity_for_address(const str& address, bool exact_only) override;
+  str stored_identity_address(int index) override;
+  str make_dial_uri(const str& text, int identity) override;
+  str sip_uri_of(const str& party) override;
+  bool dns_cached_address(const str& name, str& address) override;
+  str normalize_uri(const str& uri) override;
+  str uri_user_or_host(const str& uri) override;
+
  private:
   gui_object& gui_;
 };

@@ -782,23 +782,20 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void dial(int kind, const str& number, const str& local_address, const str& tag, bool redial = false);
   void update_redirection_state();
   void update_dnd_state();
-  // The line key of a call to or from these addresses, -1 when none.
-  int find_line_key(const str& remote_uri, const str& local_uri);
-  int find_function_key_for_uri(const str& uri, const str& fallback, const str& local_uri);
-  int free_line_key();
-  int find_fkey_by_type_and_uri(const str& type, const str& uri);
-  // The first word of the key's identity text as a number.
-  int fkey_identity_number(int key);
+  // The line key of a call to or from these addresses, -1 when none
+  // (forwards to the keys component, line_keys.cpp).
+  int find_line_key(const str& remote_uri, const str& local_uri) { return keys_.find_line_key(remote_uri, local_uri); }
+  int find_function_key_for_uri(const str& uri, const str& fallback, const str& local_uri) {
+    return keys_.find_function_key_for_uri(uri, fallback, local_uri);
+  }
+  int free_line_key() { return keys_.free_line_key(); }
+  int find_fkey_by_type_and_uri(const str& type, const str& uri) { return keys_.find_fkey_by_type_and_uri(type, uri); }
+  int fkey_identity_number(int key) { return keys_.fkey_identity_number(key); }
   bool edit_number_line_key(const str& key);
   void send_abandoned_button_event();
   // The call-for address the SIP stack keeps for the channel's call.
   str remote_contact_uri_of(const line_status& channel);
   str last_fkey;  // the last function key handed on from number entry
-  // A "button" key whose remote key record seizes the line.
-  bool fkey_seizes_line(int key);
-  int identity_number_for_uri(int index, const str& user, const str& host);
-  // A "dest" key that dials this user at this host.
-  bool dest_key_matches(int key, const str& user, const str& host);
   bool redirect_always_active(int identity);
   void build_dialog_list(list<str>& dialogs, list<str>& details);
   void call_completion_subscribe(const str& uri);
@@ -1173,7 +1170,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int set_context_key_labels(const line_status& channel) { return keys_.set_context_key_labels(channel); }
   void if_sipfrag_to(const str& call_id, const str& to) override;
   void if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone) override;
-  str shared_line_uris(const str& uri) override;
+  str shared_line_uris(const str& uri) override { return keys_.shared_line_uris(uri); }
   int identity_for_address(const str& address, bool exact_only) override;
   int redirect_timeout_seconds(int identity_number) override;
   int ringback_cycle_ms(const str& tone_scheme) override;

@@ -25,6 +25,7 @@
 //   agent_keys.cpp     the call agent keys
 //   park_key.cpp       the delay in which park-key presses are refused
 //   fkey_type_names.*  the type words of the keys' settings
+//   line_keys.cpp      the function key a call is bound to
 
 #include <cstdint>
 
@@ -195,6 +196,24 @@ class gui_keys_host {
   virtual void toggle_speaker() = 0;
   virtual bool speaker_forced() = 0;
   virtual void set_volume_target(int target) = 0;
+
+  // Line keys: whether an identity uses a shared line (the GUI may answer
+  // for itself), a server button's event, whether a call is bound to
+  // function key `key`, the identities' addresses (the stack's index of an address,
+  // the identity number of an address, the stored address of an index), a
+  // key's dial address, the SIP address in a party text, the cached A
+  // record of a host, and an address in its normal and short forms.
+  virtual bool is_shared_line(int identity) = 0;
+  virtual void send_button_event(int led_index, int identity_index, int flag) = 0;
+  virtual bool line_key_has_call(int key) = 0;
+  virtual int identity_from_uri(const str& uri) = 0;
+  virtual int identity_for_address(const str& address, bool exact_only) = 0;
+  virtual str stored_identity_address(int index) = 0;
+  virtual str make_dial_uri(const str& text, int identity) = 0;
+  virtual str sip_uri_of(const str& party) = 0;
+  virtual bool dns_cached_address(const str& name, str& address) = 0;
+  virtual str normalize_uri(const str& uri) = 0;
+  virtual str uri_user_or_host(const str& uri) = 0;
 };
 
 class gui_keys {
@@ -316,6 +335,22 @@ class gui_keys {
   // two weeks).
   void start_ignoring_park_key();
   static void park_key_ignore_timeout(void* keys, void*);
+
+  // ---- Line keys (line_keys.cpp) ----
+  // The first word of the key's identity text as a number.
+  int fkey_identity_number(int key);
+  // A "button" key whose remote key record seizes the line.
+  bool fkey_seizes_line(int key);
+  // The line key of a call to or from these addresses, -1 when none.
+  int find_line_key(const str& remote_uri, const str& local_uri);
+  int identity_number_for_uri(int index, const str& user, const str& host);
+  // A "dest" key that dials this user at this host.
+  bool dest_key_matches(int key, const str& user, const str& host);
+  int find_function_key_for_uri(const str& uri, const str& fallback, const str& local_uri);
+  int free_line_key();
+  int find_fkey_by_type_and_uri(const str& type, const str& uri);
+  // The shared-line key (P1..P12) whose address is `uri`, as its number.
+  str shared_line_uris(const str& uri);
 
   // ---- LEDs (leds.cpp) ----
   // With `remember`, an unchanged state and colour are not sent again.

@@ -59,7 +59,8 @@ class fake_host : public gui_keys_host {
     log.push_back(str("AGENT ") + str(state, 0) + (report ? " sent" : ""));
   }
   int find_multicast_port(const str&) override { return -1; }
-  int parse_led_key(const str&) override { return -1; }
+  // Remote keys are named "R<n>" here.
+  int parse_led_key(const str& text) override { return text.starts_with("R") ? text.substr(1).to_int(-1) : -1; }
   PhoneStateConditions* message_led_conditions() override { return nullptr; }
   gui_state state() override { return screen; }
   str state_name(gui_state s) override {
@@ -161,6 +162,27 @@ class fake_host : public gui_keys_host {
   bool speaker_forced() override { return false; }
   void set_volume_target(int) override {}
 
+  bool is_shared_line(int identity) override { return keys->is_shared_line(identity); }
+  void send_button_event(int led, int identity, int) override {
+    log.push_back(str("BUTTON ") + str(led, 0) + " " + str(identity, 0));
+  }
+  bool line_key_has_call(int key) override { return key == call_key; }
+  int identity_from_uri(const str&) override { return -1; }
+  int identity_for_address(const str&, bool) override { return -1; }
+  str stored_identity_address(int) override { return str(); }
+  // A key's number dials on the identity's server.
+  str make_dial_uri(const str& text, int) override {
+    return text.empty() ? str() : str("sip:") + text + "@pbx.example.com";
+  }
+  str sip_uri_of(const str& party) override { return party; }
+  bool dns_cached_address(const str& name, str& address) override {
+    if (!(name == cached_name)) return false;
+    address = cached_address;
+    return true;
+  }
+  str normalize_uri(const str& uri) override { return uri; }
+  str uri_user_or_host(const str& uri) override { return uri; }
+
   settings db;
   bool free = true;
   list<str> log;
@@ -192,6 +214,9 @@ class fake_host : public gui_keys_host {
   KeyHandler handler;
   fake_key_host actions;
   int calls = 0;
+  // The DNS cache's one A record.
+  str cached_name;
+  str cached_address;
 };
 
 class keys_component : public ::testing::Test {
@@ -821,4 +846,54 @@ TEST_F(keys_component, UnhandledOnhookEndsALoneNumberEntry) {
     EXPECT_TRUE(keys.unhandled_key("ONHOOK")) << c.name;
     EXPECT_EQ(joined(host.actions.log), c.log) << c.name;
   }
+}
+
+// A "dest" key serves a call from its number at its own host or at the
+// address the DNS cache holds for that host; another number, another
+// address or a key already bound gives no key (and no line key is free).
+TEST_F(keys_component, DestKeysServeTheirNumberAtTheCachedAddressOfTheirHost) {
+  host.db.set_array_all(aid::fkey, "none");
+  host.db.set_array_value(aid::fkey, 3, "dest 200");
+  host.cached_name = "pbx.example.com";
+  host.cached_address = "192.0.2.5\r\n192.0.2.9";
+  struct {
+    const char* remote;
+    int bound;
+    int key;
+  } cases[] = {
+      {"sip:200@pbx.example.com", -1, 3},
+      {"\"Bob\" <sip:200@192.0.2.5>;tag=1", -1, 3},
+      {"sip:200@192.0.2.9", -1, -1},
+      {"sip:201@pbx.example.com", -1, -1},
+      {"sip:200@pbx.example.com", 3, -1},
+  };
+  for (const auto& c : cases) {
+    host.call_key = c.bound;
+    EXPECT_EQ(keys.find_line_key(c.remote, str()), c.key) << c.remote << " bound " << c.bound;
+  }
+}
+
+// Without an address a new call takes the identity's first free key: a
+// server button that seizes the line (its event sent), a shared-line key
+// not held elsewhere, a line key only off a shared line.
+TEST_F(keys_component, WithoutAddressesTheFirstFreeKeyOfTheIdentitySeizesTheLine) {
+  host.db.set_array_all(aid::fkey, "none");
+  host.db.set_array_all(aid::fkey_context, "1");
+  host.db.set_array_value(aid::fkey, 1, "button R4");
+  host.db.set_array_value(aid::fkey, 2, "mult");
+  host.db.set_array_value(aid::fkey, 5, "mult");
+  host.db.set_array_value(aid::fkey, 6, "line");
+  keys.fkey_remote_states[4].action = "message";
+  EXPECT_EQ(keys.find_line_key(str(), str()), 2);
+  host.db.set_array_value(aid::user_shared_line, 1, "on");
+  host.db.set_array_value(aid::user_server_type, 1, "broadsoft");
+  keys.key_dialog_states[2].state = 3;
+  EXPECT_EQ(keys.find_line_key(str(), str()), 5);
+  EXPECT_EQ(take(), "");
+  keys.key_dialog_states[5].state = 2;
+  EXPECT_EQ(keys.find_line_key(str(), str()), -1) << "a line key does not serve a shared line";
+  keys.fkey_remote_states[4].action = "seize";
+  EXPECT_EQ(keys.find_line_key(str(), str()), 1);
+  EXPECT_EQ(take(), "BUTTON 4 0");
+  EXPECT_EQ(keys.free_line_key(), 1);
 }
