@@ -538,6 +538,14 @@ bool gui_keys_adapter::dns_cached_address(const str& name, str& address) {
 str gui_keys_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
 str gui_keys_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
 
+bool gui_keys_adapter::run_fkey_action_as_identity(FkeyDefinition& definition, int event) {
+  return gui_.run_fkey_action_as_identity(definition, event);
+}
+void gui_keys_adapter::display_state() { gui_.DisplayState(false, false); }
+fkey_host& gui_keys_adapter::fkey_actions() { return gui_.fkey_glue; }
+void gui_keys_adapter::post_action_url(const str& url) { gui_.post_action_url(WebUri(url, true, true)); }
+str gui_keys_adapter::remote_contact_text(const line_status& call) { return gui_.remote_contact_text(call); }
+
 void gui_object::send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) {
   links_.sip.send_info_dtmf(call_id, digit, duration_ms);
 }

@@ -123,6 +123,12 @@ class gui_keys_adapter : public gui_keys_host {
   str normalize_uri(const str& uri) override;
   str uri_user_or_host(const str& uri) override;
 
+  bool run_fkey_action_as_identity(FkeyDefinition& definition, int event) override;
+  void display_state() override;
+  fkey_host& fkey_actions() override;
+  void post_action_url(const str& url) override;
+  str remote_contact_text(const line_status& call) override;
+
  private:
   gui_object& gui_;
 };

@@ -1098,11 +1098,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void If_Registration(const str& kind, const str& state, const str& identity, const str& address,
                        const str& status_text) override;
   void If_logoff(int identity, int arg) override;
-  int if_bossadmin_key(int identity, const str& uri) override;
-  void IfOcsBossAdminState(int key, int state) override;
+  int if_bossadmin_key(int identity, const str& uri) override { return keys_.if_bossadmin_key(identity, uri); }
+  void IfOcsBossAdminState(int key, int state) override { keys_.IfOcsBossAdminState(key, state); }
   void if_early_media(const str& call_id) override;
   void ring_or_early_media(const str& call_id, const str& ssrc) override;
-  void InterfaceCallProgress(const str& id, bool flag) override;
+  void InterfaceCallProgress(const str& id, bool flag) override { keys_.InterfaceCallProgress(id, flag); }
   void if_hold(const str& call_id) override;
   void if_call_changed(const str& call_id) override;
   void if_call_finished(const str& call_id) override;
@@ -1135,12 +1135,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void if_dialog(const str& name, const str& state, const str& entity_uri) override;
   void if_dialog_key_state(const SubscriptionConfig& key, const str& state, const str& entity_uri, const str& caller,
                            const str& callee, const str& replaces, const str& pickup_uri) override;
-  void if_fkey_notify(const xml_tree& document, const str& part) override;
-  // The header lines of a NOTIFY body part by name.
-  static smap<str, str> notify_part_headers(const str& part);
-  // True when the notification applied to the key.
-  bool offer_notify(FkeyDefinition& definition, const xml_tree& body, const smap<str, str>& headers);
-  void if_presence(const str& basic, const str& entity, const str& activity, const str& user_input) override;
+  // Notifications on the keys (forwards to the keys component, key_events.cpp).
+  void if_fkey_notify(const xml_tree& document, const str& part) override { keys_.if_fkey_notify(document, part); }
+  static smap<str, str> notify_part_headers(const str& part) { return gui_keys::notify_part_headers(part); }
+  void if_presence(const str& basic, const str& entity, const str& activity, const str& user_input) override {
+    keys_.if_presence(basic, entity, activity, user_input);
+  }
   void set_feature_event_refused(bool refused) override;
   // ---- Registration, log-off, settings reload, completion server (gui_reg.cpp) ----
   // A reload now when no channel exists (the result of load_settings_now),

@@ -26,6 +26,7 @@
 //   park_key.cpp       the delay in which park-key presses are refused
 //   fkey_type_names.*  the type words of the keys' settings
 //   line_keys.cpp      the function key a call is bound to
+//   key_events.cpp     notifications, presence and call progress on keys
 
 #include <cstdint>
 
@@ -41,6 +42,7 @@
 #include "settings/setting_ids.h"
 
 class KeyHandler;
+class fkey_host;
 class PhoneStateConditions;
 class key_host;
 class settings;
@@ -214,6 +216,16 @@ class gui_keys_host {
   virtual bool dns_cached_address(const str& name, str& address) = 0;
   virtual str normalize_uri(const str& uri) = 0;
   virtual str uri_user_or_host(const str& uri) = 0;
+
+  // Key notifications: a key definition's action run on its identity
+  // (`event` as the key actions take it), the screen drawn again, the key
+  // actions' host a definition loads with, an action URL posted, the far
+  // end's text of a call.
+  virtual bool run_fkey_action_as_identity(FkeyDefinition& definition, int event) = 0;
+  virtual void display_state() = 0;
+  virtual fkey_host& fkey_actions() = 0;
+  virtual void post_action_url(const str& url) = 0;
+  virtual str remote_contact_text(const line_status& call) = 0;
 };
 
 class gui_keys {
@@ -351,6 +363,19 @@ class gui_keys {
   int find_fkey_by_type_and_uri(const str& type, const str& uri);
   // The shared-line key (P1..P12) whose address is `uri`, as its number.
   str shared_line_uris(const str& uri);
+
+  // ---- Key notifications (key_events.cpp) ----
+  // The header lines of a NOTIFY body part by name.
+  static smap<str, str> notify_part_headers(const str& part);
+  // True when the notification applied to the key.
+  bool offer_notify(FkeyDefinition& definition, const xml_tree& body, const smap<str, str>& headers);
+  void if_fkey_notify(const xml_tree& body, const str& part);
+  void if_presence(const str& basic, const str& entity, const str& activity, const str& user_input);
+  // The boss/admin key watching `uri` for identity index `identity`, -1.
+  int if_bossadmin_key(int identity, const str& uri);
+  void IfOcsBossAdminState(int key, int code);
+  // A calling channel's 199 report (`event` false: the far end is shown).
+  void InterfaceCallProgress(const str& id, bool event);
 
   // ---- LEDs (leds.cpp) ----
   // With `remember`, an unchanged state and colour are not sent again.

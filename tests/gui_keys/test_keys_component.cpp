@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "gui/calls/channels.h"
 #include "gui/keys/keys.h"
+#include "tests/fkeys/fake_fkey_host.h"
 #include "tests/fkeys/fake_key_host.h"
 #include "platform/platform.h"
 #include "settings/language.h"
@@ -181,7 +182,16 @@ class fake_host : public gui_keys_host {
     return true;
   }
   str normalize_uri(const str& uri) override { return uri; }
-  str uri_user_or_host(const str& uri) override { return uri; }
+  str uri_user_or_host(const str& uri) override { return uri.field(0, '@'); }
+
+  bool run_fkey_action_as_identity(FkeyDefinition&, int event) override {
+    log.push_back(str("ACTION ") + str(event, 0));
+    return true;
+  }
+  void display_state() override { log.push_back("SHOW"); }
+  fkey_host& fkey_actions() override { return definitions; }
+  void post_action_url(const str& url) override { log.push_back(str("POST ") + url); }
+  str remote_contact_text(const line_status&) override { return "Bob"; }
 
   settings db;
   bool free = true;
@@ -214,6 +224,7 @@ class fake_host : public gui_keys_host {
   KeyHandler handler;
   fake_key_host actions;
   int calls = 0;
+  fake_fkey_host definitions;
   // The DNS cache's one A record.
   str cached_name;
   str cached_address;
@@ -896,4 +907,47 @@ TEST_F(keys_component, WithoutAddressesTheFirstFreeKeyOfTheIdentitySeizesTheLine
   EXPECT_EQ(keys.find_line_key(str(), str()), 1);
   EXPECT_EQ(take(), "BUTTON 4 0");
   EXPECT_EQ(keys.free_line_key(), 1);
+}
+
+// A calling channel's progress report takes a call ringing back to calling
+// and draws the screen; without the event flag it also shows the far end.
+// A report for an unknown call changes nothing.
+TEST_F(keys_component, CallProgressTakesRingbackToCallingAndShowsTheFarEnd) {
+  struct {
+    const char* id;
+    line_status::call_state_e before;
+    bool event;
+    line_status::call_state_e after;
+    const char* log;
+  } cases[] = {
+      {"7", line_status::ringback, true, line_status::calling, "SHOW"},
+      {"7", line_status::ringback, false, line_status::calling, "MSG Bob | SHOW"},
+      {"7", line_status::connected, true, line_status::connected, "SHOW"},
+      {"8", line_status::ringback, false, line_status::ringback, ""},
+  };
+  for (const auto& c : cases) {
+    host.call.call_state = c.before;
+    keys.InterfaceCallProgress(c.id, c.event);
+    EXPECT_EQ(host.call.call_state, c.after) << c.id << " " << c.before << " " << c.event;
+    EXPECT_EQ(take(), c.log) << c.id << " " << c.before << " " << c.event;
+  }
+}
+
+// Presence lands on the presence key of the entity: the one with the same
+// address, else one whose user part matches; keys of another type and an
+// empty entity are left alone.
+TEST_F(keys_component, PresenceLandsOnTheKeyOfTheEntity) {
+  host.db.set_array_all(aid::fkey, "none");
+  host.db.set_array_value(aid::fkey, 2, "blf sip:120@pbx");
+  host.db.set_array_value(aid::fkey, 4, "presence sip:120@other");
+  host.db.set_array_value(aid::fkey, 6, "presence sip:121@pbx");
+  keys.if_presence("open", "sip:121@pbx", "rp:away", "");
+  EXPECT_EQ(keys.fkeys[6].GetState(), "AVAILABLE");
+  EXPECT_EQ(keys.fkeys[4].GetState(), "");
+  keys.if_presence("ringing", "sip:120@elsewhere", "", "");
+  EXPECT_EQ(keys.fkeys[4].GetState(), "RINGING");
+  EXPECT_EQ(keys.fkeys[2].GetState(), "");
+  keys.if_presence("unavailable", "", "", "");
+  EXPECT_EQ(keys.fkeys[6].GetState(), "AVAILABLE");
+  EXPECT_EQ(keys.if_bossadmin_key(0, "sip:120@pbx"), -1) << "no boss/admin key";
 }
