@@ -129,6 +129,34 @@ class gui_keys_adapter : public gui_keys_host {
   void post_action_url(const str& url) override;
   str remote_contact_text(const line_status& call) override;
 
+  line_status* first_call_in(int call_state) override;
+  line_status* ringing_call() override;
+  int handset_off_hook() override;
+  void set_handset_off_hook(int off) override;
+  void send_action_url(const str& event, const str& text1, const str& text2, int flag) override;
+  void connect_ringing_call_on_handset() override;
+  bool cancel_provisioning_retries(bool aborted) override;
+  int missed_calls() override;
+  void update_missed_calls_counter(int reset) override;
+  identity_state& current_identity_state() override;
+  int input_mode() override;
+  bool handle_fkey(const str& key, bool pressed) override;
+  void user_input() override;
+  void send_state_to_host(gui_state s, const char* method) override;
+  void set_minibrowser_last_key(const str& key) override;
+  minibrowser::key_route minibrowser_dispatch_key(const str& key) override;
+  void toggle_recording() override;
+  void mb_clear_contexts() override;
+  void set_settings_screen_open(bool open) override;
+  void show_web_address() override;
+  int conference_mode() override;
+  void set_conference_mode(int mode) override;
+  int menu_origin() override;
+  void set_menu_origin(int origin) override;
+  void toggle_dnd(int identity) override;
+  void dial(int kind, const str& number, const str& tag) override;
+  bool awaiting_transfer_target() override;
+
  private:
   gui_object& gui_;
 };

@@ -129,16 +129,29 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // One key event; true when the screen may have changed. `keypad` marks
   // keys of lid's keypad (filtered for bounces and crossed keys).
   bool OnKey(const str& key, bool pressed, bool keypad = false) { return keys_.on_key(key, pressed, keypad); }
-  bool OnKeyWithoutKeyTracking(const str& key, bool pressed, bool keypad = false);
+  bool OnKeyWithoutKeyTracking(const str& key, bool pressed, bool keypad = false) {
+    return keys_.OnKeyWithoutKeyTracking(key, pressed, keypad);
+  }
   // The key a press of a key without a fixed-key definition stands for;
   // empty when consumed.
-  str translate_key(const str& key);
+  str translate_key(const str& key) { return keys_.translate_key(key); }
+  // Turns recording of the first connected call on or off (REC).
+  void toggle_recording();
   // True when the open minibrowser document owns the screen.
   bool minibrowser_owns_screen() const;
-  static void abort_key_timeout(void* gui, void*);
-  static void dnd_key_timeout(void* gui, void*);
-  static void hash_key_timeout(void* gui, void*);
-  static void onhook_delay_timeout(void* gui, void*);
+  // The held keys' timers (the component arms them with itself).
+  static void abort_key_timeout(void* gui, void*) {
+    gui_keys::abort_key_timeout(&static_cast<gui_object*>(gui)->keys_, nullptr);
+  }
+  static void dnd_key_timeout(void* gui, void*) {
+    gui_keys::dnd_key_timeout(&static_cast<gui_object*>(gui)->keys_, nullptr);
+  }
+  static void hash_key_timeout(void* gui, void*) {
+    gui_keys::hash_key_timeout(&static_cast<gui_object*>(gui)->keys_, nullptr);
+  }
+  static void onhook_delay_timeout(void* gui, void*) {
+    gui_keys::onhook_delay_timeout(&static_cast<gui_object*>(gui)->keys_, nullptr);
+  }
   static void edit_mode_timer_fired(const str& name, TimerManager* manager);
 
   // ---- Soft keys and text-entry modes (gui_appear.cpp; the row in gui/display) ----
@@ -1483,16 +1496,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool link_was_down_ = false;
   int link_down_message_id_ = -1;
 
-  // Key entry's steps after the filter and the held keys (gui_keys.cpp).
-  bool hook_key(const str& key, bool& handled);
-  bool deliver_press(const str& key);
   // goto_best_state's channel rules (true when one decided) and its
   // handset-lifted rule.
   bool goto_call_state();
   // What a state's key handler left for the key actions.
   bool unhandled_key(const str& key) { return keys_.unhandled_key(key); }
   void goto_fresh_number_entry();
-  void toggle_recording();
 
  public:
   // ---- Members ---------------------------------------------------------------
@@ -1835,7 +1844,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   FkeyDefinition (&fkeys)[kFkeys] = keys_.fkeys;
   FkeyDefinition (&fixed_fkeys)[kFixedFkeys] = keys_.fixed_fkeys;
   list<SubscriptionKey>& key_subscriptions = keys_.key_subscriptions;
-  int expansion_module_count = 0;
+  int& expansion_module_count = keys_.expansion_module_count;
   gui_state& pin_return_state = keys_.pin_return_state;
   fkey_remote_state (&fkey_remote_states)[kRemoteKeys] = keys_.fkey_remote_states;
   str (&context_key_texts)[4] = keys_.context_key_texts;

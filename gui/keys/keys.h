@@ -18,7 +18,8 @@
 //   pin_editor.cpp     the PIN editor's modes: unlock, reset, change
 //   lock_keys.cpp      the keys the lock lets pass, emergency numbers on
 //                      the locked keypad, the PIN editor opened and closed
-//   key_entry.cpp      the last key events, the keypad filter, held "*"
+//   key_entry.cpp      the last key events, the keypad filter, held keys,
+//                      the hook switch, translated keys, the press
 //   key_mapping.cpp    a server's pictures for the context keys
 //   key_dtmf.cpp       key tones, DTMF to the far end, the volume keys
 //   key_fallthrough.cpp the keys no screen handled, to the key actions
@@ -42,6 +43,10 @@
 #include "settings/setting_ids.h"
 
 class KeyHandler;
+struct identity_state;
+namespace minibrowser {
+struct key_route;
+}
 class fkey_host;
 class PhoneStateConditions;
 class key_host;
@@ -226,6 +231,46 @@ class gui_keys_host {
   virtual fkey_host& fkey_actions() = 0;
   virtual void post_action_url(const str& url) = 0;
   virtual str remote_contact_text(const line_status& call) = 0;
+
+  // The rest of key entry: the first call in a call state and the ringing
+  // call (null when there is none), the handset's hook, the action URLs of
+  // hook events, answering the ringing call on the handset, provisioning's
+  // retries cancelled, the missed calls and the current identity's
+  // desktop text that CANCEL clears, the text-entry mode, a function key's
+  // press or release.
+  virtual line_status* first_call_in(int call_state) = 0;
+  virtual line_status* ringing_call() = 0;
+  virtual int handset_off_hook() = 0;
+  virtual void set_handset_off_hook(int off) = 0;
+  virtual void send_action_url(const str& event, const str& text1, const str& text2, int flag) = 0;
+  virtual void connect_ringing_call_on_handset() = 0;
+  virtual bool cancel_provisioning_retries(bool aborted) = 0;
+  virtual int missed_calls() = 0;
+  virtual void update_missed_calls_counter(int reset) = 0;
+  virtual identity_state& current_identity_state() = 0;
+  virtual int input_mode() = 0;
+  virtual bool handle_fkey(const str& key, bool pressed) = 0;
+  // A press delivered: the user's input noted, the state reported to the
+  // phone, the minibrowser's last key and its dispatch of the key.
+  virtual void user_input() = 0;
+  virtual void send_state_to_host(gui_state s, const char* method) = 0;
+  virtual void set_minibrowser_last_key(const str& key) = 0;
+  virtual minibrowser::key_route minibrowser_dispatch_key(const str& key) = 0;
+  // What translated keys do elsewhere: recording, the settings screen, the
+  // web address, the conference view, the menu's origin, DND, dialling
+  // (`kind` as the GUI's dial, on the usable identity), the call lists'
+  // transfer mode.
+  virtual void toggle_recording() = 0;
+  virtual void mb_clear_contexts() = 0;
+  virtual void set_settings_screen_open(bool open) = 0;
+  virtual void show_web_address() = 0;
+  virtual int conference_mode() = 0;
+  virtual void set_conference_mode(int mode) = 0;
+  virtual int menu_origin() = 0;
+  virtual void set_menu_origin(int origin) = 0;
+  virtual void toggle_dnd(int identity) = 0;
+  virtual void dial(int kind, const str& number, const str& tag) = 0;
+  virtual bool awaiting_transfer_target() = 0;
 };
 
 class gui_keys {
@@ -319,6 +364,24 @@ class gui_keys {
   // release. Returns 1 to stop with false, 0 to go on; `as_press` is set
   // when the event counts as a press from here on.
   int held_star_key(bool pressed, bool locked, int lock_secs, bool& as_press);
+  // The rest of a key event's path: the keypad filter, the keys a
+  // connected emergency call refuses, key tones, the held keys, the lock,
+  // the hook switch, the soft keys, translated keys, then the press.
+  bool OnKeyWithoutKeyTracking(const str& key, bool pressed, bool keypad);
+  // ONHOOK and OFFHOOK; with `handled` the key ends here with the result.
+  bool hook_key(const str& key, bool& handled);
+  // The last step of a press: the minibrowser, the function-key
+  // definitions and the current state's key handler.
+  bool deliver_press(const str& key);
+  // The key a press of a key without a fixed-key definition stands for;
+  // empty when consumed.
+  str translate_key(const str& key);
+  // The held keys' timers: CANCEL (F_ABORT), DND (on the current
+  // identity), "#" (F_BACK and "."), and the on-hook debounce.
+  static void abort_key_timeout(void* keys, void*);
+  static void dnd_key_timeout(void* keys, void*);
+  static void hash_key_timeout(void* keys, void*);
+  static void onhook_delay_timeout(void* keys, void*);
 
   // ---- Context keys (key_mapping.cpp) ----
   // A key_mapping document of a call: up to four pictures for F1..F4.
@@ -482,6 +545,7 @@ class gui_keys {
   bool intercom_pending = false;
   bool settings_applied = false;
   bool expansion_keys_set_up = false;
+  int expansion_module_count = 0;  // expansion modules lid reported
   int call_from_fkey = 0;
   int ignore_park_key = 0;
   timeout ignore_park_key_timer;  // ends the refusal of park-key presses

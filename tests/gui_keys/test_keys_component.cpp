@@ -13,7 +13,9 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "gui/calls/channels.h"
+#include "gui/base/gui_records.h"
 #include "gui/keys/keys.h"
+#include "gui/minibrowser/browser.h"
 #include "tests/fkeys/fake_fkey_host.h"
 #include "tests/fkeys/fake_key_host.h"
 #include "platform/platform.h"
@@ -100,7 +102,12 @@ class fake_host : public gui_keys_host {
   str shown_softkey_name(int slot) override { return softkeys[slot]; }
   bool is_function_key(const str& key) override { return key.starts_with("F_"); }
   bool fixed_key_is_configured(const str&) override { return false; }
-  void fixed_key_definition(const str&, str&, str&) override {}
+  // DND may be a keyevent key of the fixed keys.
+  void fixed_key_definition(const str& key, str& type, str& value) override {
+    if (!(key == "DND") || dnd_type.empty()) return;
+    type = dnd_type;
+    value = "F_DND";
+  }
   int parse_fkey_index(const str& key) override { return key.starts_with("P") ? key.substr(1).to_int(0) - 1 : -1; }
   str fkey_type(int index) override { return db.get_array_value(aid::fkey, index).field(0, ' '); }
   list<str> emergency_numbers() override { return emergency; }
@@ -193,6 +200,46 @@ class fake_host : public gui_keys_host {
   void post_action_url(const str& url) override { log.push_back(str("POST ") + url); }
   str remote_contact_text(const line_status&) override { return "Bob"; }
 
+  line_status* first_call_in(int s) override { return call_key >= 0 && call_state == s ? &call : nullptr; }
+  line_status* ringing_call() override { return ringing ? &call : nullptr; }
+  int handset_off_hook() override { return off_hook; }
+  void set_handset_off_hook(int off) override { off_hook = off; }
+  void send_action_url(const str& event, const str& text1, const str&, int) override {
+    log.push_back(str("URL ") + event + " " + text1);
+  }
+  void connect_ringing_call_on_handset() override { log.push_back("ANSWER"); }
+  bool cancel_provisioning_retries(bool) override { return false; }
+  int missed_calls() override { return 0; }
+  void update_missed_calls_counter(int) override { log.push_back("MISSED SEEN"); }
+  identity_state& current_identity_state() override { return identity_record; }
+  int input_mode() override { return text_mode; }
+  bool handle_fkey(const str& key, bool pressed) override {
+    log.push_back(str(pressed ? "FKEY " : "FKEY UP ") + key);
+    return true;
+  }
+  void user_input() override {}
+  void send_state_to_host(gui_state, const char*) override {}
+  void set_minibrowser_last_key(const str&) override {}
+  minibrowser::key_route minibrowser_dispatch_key(const str& key) override {
+    minibrowser::key_route route;
+    route.key = key;
+    route.pass_on = true;
+    return route;
+  }
+  void toggle_recording() override { log.push_back("RECORD"); }
+  void mb_clear_contexts() override {}
+  void set_settings_screen_open(bool) override {}
+  void show_web_address() override { log.push_back("WEB ADDRESS"); }
+  int conference_mode() override { return conference; }
+  void set_conference_mode(int mode) override { conference = mode; }
+  int menu_origin() override { return 0; }
+  void set_menu_origin(int) override {}
+  void toggle_dnd(int identity) override { log.push_back(str("DND ") + str(identity, 0)); }
+  void dial(int kind, const str& number, const str& tag) override {
+    log.push_back(str("DIAL ") + str(kind, 0) + " " + number + " " + tag);
+  }
+  bool awaiting_transfer_target() override { return false; }
+
   settings db;
   bool free = true;
   list<str> log;
@@ -225,6 +272,14 @@ class fake_host : public gui_keys_host {
   fake_key_host actions;
   int calls = 0;
   fake_fkey_host definitions;
+  // Key entry: the ringing call (`call`), the handset, the text mode, the
+  // conference view, the identity CANCEL acts on, DND's fixed-key type.
+  bool ringing = false;
+  int off_hook = 0;
+  int text_mode = 1;
+  int conference = 0;
+  identity_state identity_record;
+  str dnd_type;
   // The DNS cache's one A record.
   str cached_name;
   str cached_address;
@@ -950,4 +1005,93 @@ TEST_F(keys_component, PresenceLandsOnTheKeyOfTheEntity) {
   keys.if_presence("unavailable", "", "", "");
   EXPECT_EQ(keys.fkeys[6].GetState(), "AVAILABLE");
   EXPECT_EQ(keys.if_bossadmin_key(0, "sip:120@pbx"), -1) << "no boss/admin key";
+}
+
+// Held keys act when their timers run out: CANCEL after 2 s aborts, DND
+// (a keyevent F_DND key) after 2 s toggles DND on the current identity,
+// "#" after 0.5 s in numeric mode becomes a full stop, and ONHOOK reaches
+// the screens only after its 150 ms debounce. A short CANCEL acts at its
+// release.
+TEST_F(keys_component, HeldKeysActWhenTheirTimersRunOut) {
+  host.db.set_array_all(aid::fkey, "none");
+  host.dnd_type = "keyevent";
+  host.text_mode = 0;
+  struct {
+    const char* key;
+    timeout& timer;
+    int delay_ms;
+    void (*fire)(void*, void*);
+    const char* pressed;  // what the press did
+    const char* fired;    // what the timer did
+  } cases[] = {
+      {"CANCEL", keys.cancel_hold_timer, 2000, gui_keys::abort_key_timeout, "", "KEY F_ABORT after "},
+      {"DND", keys.dnd_hold_timer, 2000, gui_keys::dnd_key_timeout, "", "DND 1"},
+      {"#", keys.hash_hold_timer, 500, gui_keys::hash_key_timeout, "TONE # | LIGHT 0 | KEY #",
+       "KEY F_BACK after  | KEY . after F_BACK | SHOW"},
+      {"ONHOOK", keys.onhook_delay_timer, 150, gui_keys::onhook_delay_timeout, "LIGHT 0", "KEY ONHOOK after  | SHOW"},
+  };
+  for (const auto& c : cases) {
+    (void)keys.OnKeyWithoutKeyTracking(c.key, true, false);
+    EXPECT_EQ(std::string(take().c_str()), c.pressed) << c.key;
+    EXPECT_TRUE(c.timer.armed()) << c.key;
+    EXPECT_EQ(c.timer.delay(), c.delay_ms) << c.key;
+    c.timer.stop();
+    keys.previous_key = key_event_record();
+    c.fire(&keys, nullptr);
+    EXPECT_EQ(std::string(take().c_str()), c.fired) << c.key;
+  }
+  EXPECT_EQ(keys.onhook_delivered, 1);
+
+  EXPECT_FALSE(keys.OnKeyWithoutKeyTracking("CANCEL", true, false));
+  EXPECT_TRUE(keys.OnKeyWithoutKeyTracking("CANCEL", false, false));
+  EXPECT_FALSE(keys.cancel_hold_timer.armed());
+  EXPECT_EQ(take(), "LIGHT 0 | KEY CANCEL");
+  EXPECT_FALSE(keys.OnKeyWithoutKeyTracking("CANCEL", false, false)) << "a release without its press";
+  EXPECT_EQ(take(), "");
+}
+
+// Lifting the handset answers a ringing call only while none is connected
+// and offhook_accept_calls is on, and counts once; putting it down (after
+// the debounce) reports the connected call and presses the server's
+// message button with pbx_buttons.
+TEST_F(keys_component, TheHookSwitchAnswersReportsAndCountsOnce) {
+  host.db.set_array_all(aid::fkey, "none");
+  host.db.set_bool(sid::offhook_accept_calls, true);
+  host.ringing = true;
+  host.call.id = 7;
+  bool handled = false;
+  EXPECT_TRUE(keys.hook_key("OFFHOOK", handled));
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(take(), "URL offhook 7 | ANSWER");
+  EXPECT_EQ(host.off_hook, 1);
+  EXPECT_TRUE(keys.hook_key("OFFHOOK", handled));
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(take(), "") << "lifted once";
+
+  EXPECT_TRUE(keys.hook_key("ONHOOK", handled));
+  EXPECT_TRUE(handled);
+  EXPECT_TRUE(keys.onhook_delay_timer.armed());
+  keys.onhook_delay_timer.stop();
+  keys.onhook_delivered = 1;
+  host.ringing = false;
+  host.call_key = 0;
+  host.call_state = line_status::connected;
+  host.db.set_bool(sid::pbx_buttons, true);
+  host.db.set_array_value(aid::fkey, 3, "button R9");
+  host.db.set_array_value(aid::fkey_context, 3, "2");
+  keys.fkey_remote_states[9].action = "message";
+  EXPECT_FALSE(keys.hook_key("ONHOOK", handled));
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(take(), "URL onhook 7 | BUTTON 9 1");
+  EXPECT_EQ(host.off_hook, 0);
+  EXPECT_EQ(keys.onhook_delivered, 0);
+
+  // Without offhook_accept_calls lifting only reports.
+  host.db.set_bool(sid::offhook_accept_calls, false);
+  host.ringing = true;
+  host.call_key = -1;
+  EXPECT_FALSE(keys.hook_key("OFFHOOK", handled));
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(take(), "URL offhook ");
+  EXPECT_EQ(host.off_hook, 1);
 }
