@@ -9,7 +9,7 @@
 // Its operations live in one file per facet:
 //   gui_object.cpp        construction, setting accessors, current identity
 //   gui_startup.cpp       init
-//   gui_keys.cpp          key entry
+//   keys/key_entry.cpp    key entry (the component's host: gui_keys.cpp)
 //   gui_appear.cpp        idle soft keys, key actions as soft keys, text-entry modes
 //   gui_appear_draw.cpp   screen drawing and word wrap
 //   gui_display.cpp       display light, bell, recording mark (gui/display)
@@ -125,7 +125,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // ---- Start-up (gui_startup.cpp) ------------------------------------------
   void init();
 
-  // ---- Key entry (gui_keys.cpp) ----------------------------------------------
+  // ---- Key entry (forwards to the keys component, keys/key_entry.cpp) -------
   // One key event; true when the screen may have changed. `keypad` marks
   // keys of lid's keypad (filtered for bounces and crossed keys).
   bool OnKey(const str& key, bool pressed, bool keypad = false) { return keys_.on_key(key, pressed, keypad); }
@@ -1821,7 +1821,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& softkey_images_on = display_.softkey_images_on;
   Image (&softkey_images)[4] = display_.softkey_images;
 
-  // ---- Members of the keys and LEDs (gui_keys, gui_leds, gui_fkeys) ----
+  // ---- Members of the keys and LEDs (the keys component, gui/keys) ----
   // The keyboard lock's PIN store, the key timers, the function keys'
   // records, the LED rules and the LEDs with their host on this GUI; the
   // PIN-store, record and LED members above forward to it (gui_keys.cpp).
