@@ -1,11 +1,8 @@
-// Key entry: the one path from a key event (lid's keypad and hook switch,
-// the expansion module, the web, timers) to the screen state machine. It
-// tracks the keys for multi-tap timing, filters bouncing and crossed keypad
-// events, applies the emergency-call filter and the keyboard lock, turns
-// held keys ("*", CANCEL, DND, "#") and the hook switch into their actions,
-// maps the soft keys and translates some keys. Times are read from the
-// monotonic clock.
+// The GUI's side of its keys (gui/keys holds key entry itself): recording
+// turned on and off, the timers that reach gui_object, the host of the
+// keys component, and the DTMF INFO and LED requests it sends.
 
+#include "Common/dns/dns_resolver.h"
 #include "core/log.h"
 #include "core/lpcp_link.h"
 #include "csta/call_control.h"
@@ -16,208 +13,14 @@
 #include "phone/device/media_interface.h"
 #include "sip/sip_interface.h"
 #include "settings/language.h"
-#include "utils/call_lists_utils.h"
 
 namespace {
 
-constexpr int kCancelHoldMs = 2000;
-constexpr int kDndHoldMs = 2000;
-constexpr int kHashHoldMs = 500;
-constexpr int kStarHoldMs = 1000;      // the text-entry mode changes
-constexpr int kOnhookDebounceMs = 150;
+constexpr int kStarHoldMs = 1000;  // the text-entry mode changes
 
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
-void* seconds_arg(int secs) { return reinterpret_cast<void*>(static_cast<intptr_t>(secs)); }
-
 }  // namespace
-
-// ONHOOK and OFFHOOK. Returns the result when the key ends here.
-bool gui_object::hook_key(const str& key, bool& handled) {
-  handled = false;
-  if (key == "ONHOOK") {
-    if (onhook_delivered == 0) {
-      handled = true;
-      TIMEOUT_START(keys_.onhook_delay_timer, kOnhookDebounceMs, onhook_delay_timeout, 0, this, nullptr);
-      return true;
-    }
-    if (log_get_level(LOG_MOD_GUI) >= 6)
-      log_printf(LOG_INFO, LOG_MOD_GUI, "Hook switch pressed in state %s (%d)\n", state_name(state).c_str(),
-                 gui_state_number(state));
-    handset_off_hook = 0;
-    channel_iterator talking = find_channel(line_status::connected);
-    send_action_url("onhook", talking.valid() ? str(talking->id, 0) : str(), str(), 0);
-    onhook_delivered = 0;
-    if (setting_bool(sid::pbx_buttons)) {
-      for (int k = 0; k < kFkeys; ++k) {
-        if (fkey_type(k) != "button") continue;
-        int led = parse_led_key(fkey_value(k));
-        if (led < 0 || led >= kRemoteKeys || fkey_remote_states[led].action != "message") continue;
-        send_button_event(led, fkey_identity_text(k).field(0, ' ').to_int(0) - 1, 0);
-        break;
-      }
-    }
-    return false;
-  }
-  if (key == "OFFHOOK") {
-    keys_.onhook_delay_timer.stop();
-    if (handset_off_hook != 0) {
-      handled = true;
-      return true;
-    }
-    if (log_get_level(LOG_MOD_GUI) >= 6)
-      log_printf(LOG_INFO, LOG_MOD_GUI, "Hook switch released in state %s (%d)\n", state_name(state).c_str(),
-                 gui_state_number(state));
-    onhook_delivered = 0;
-    handset_off_hook = 1;
-    channel_iterator ringing = ringing_channel();
-    if (!find_channel(line_status::connected).valid() && ringing.valid() && setting_bool(sid::offhook_accept_calls)) {
-      send_action_url("offhook", str(ringing->id, 0), str(), 0);
-      connect_channel_on_handset(ringing);
-      handled = true;
-      return true;
-    }
-    send_action_url("offhook", str(), str(), 0);
-  }
-  return false;
-}
-
-bool gui_object::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool keypad) {
-  str key = key_in;
-  if (key.empty()) return false;
-  if (keypad && keys_.key_filtered_by_keypad(key, pressed)) return false;
-  if (log_get_level(LOG_MOD_GUI) >= 9)
-    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d), State %s (%d)\n", gui_keys::logged_key(key), pressed ? 1 : 0,
-               state_name(state).c_str(), gui_state_number(state));
-
-  channel_iterator talking = find_channel(line_status::connected);
-  if (talking.valid() && talking->is_emergency() &&
-      EmergencyCalls::is_key_refused(key, setting(sid::emergency_accepted_callkeys))) {
-    show_message(get_text(1142), get_text(1208), 2000, 0);
-    return false;
-  }
-  key_tone_and_dtmf(key, pressed);
-
-  bool locked = setting_bool(sid::keyboard_lock);
-  int lock_secs = setting(sid::keyboard_lock_timeout).to_int(0);
-  bool as_press = pressed;
-  if (key == "*" && keys_.held_star_key(pressed, locked, lock_secs, as_press) != 0) return false;
-  keyboard_lock_timer.stop();
-  if (as_press && !keys_.edit_mode_timer_name.empty() && timers.GetTimerState(keys_.edit_mode_timer_name) == 0) {
-    update_audio_state();
-    return false;
-  }
-  if (!locked && lock_secs != 0 && state != gui_state::connected && state != gui_state::conference) {
-    unsigned secs = timeout_limit_secs(static_cast<unsigned>(lock_secs));
-    TIMEOUT_START(keyboard_lock_timer, static_cast<int>(secs * 1000), keyboard_lock_timeout, 0, this,
-                  seconds_arg(lock_secs));
-  }
-  if (as_press && keyboard_lock_filter_key(key, true) != 0) {
-    edit_buffer.clear();
-    return true;
-  }
-
-  str type, value;
-  if (key == "DND") fixed_key_definition(key, type, value);
-  bool dnd_key = key == "DND" && type == "keyevent" && value == "F_DND";
-  timeout* held = dnd_key ? &keys_.dnd_hold_timer : key == "CANCEL" ? &keys_.cancel_hold_timer : nullptr;
-  if (held != nullptr) {
-    if (as_press) {
-      TIMEOUT_START(*held, dnd_key ? kDndHoldMs : kCancelHoldMs, dnd_key ? dnd_key_timeout : abort_key_timeout, 0,
-                    this, nullptr);
-      return false;
-    }
-    if (!held->armed()) return false;
-    held->stop();
-    as_press = true;  // a short hold acts at its release
-  }
-
-  if (as_press) {
-    if (key == "CANCEL") {
-      if (cancel_provisioning_retries(false)) return false;
-      if (is_idle_state()) {
-        identity_state& id = identities[current_identity()];
-        if (call_lists.GetMissedCounter() > 0) {
-          if (setting_bool(sid::cancel_missed)) update_missed_calls_counter(1);
-        } else if (!id.address.empty() && id.desktop_type.field(0, ';').trim() == "text/plain" &&
-                   setting_bool(sid::cancel_desktop)) {
-          id.desktop_type.clear();
-          id.desktop_text.clear();
-        }
-      }
-    } else if (key == "F_ABORT" && cancel_provisioning_retries(true)) {
-      return false;
-    }
-    if (key == "#" && input_mode == 0)
-      TIMEOUT_START(hash_hold_timer, kHashHoldMs, hash_key_timeout, 0, this, nullptr);
-    else
-      hash_hold_timer.stop();
-    set_display_light(temporarily_on);
-  } else {
-    hash_hold_timer.stop();
-  }
-
-  bool handled = false;
-  bool hook_result = hook_key(key, handled);
-  if (handled) return hook_result;
-
-  keys_.key_from_softkey = false;
-  if (key.length() == 2 && key[0] == 'F' && key[1] >= '1' && key[1] <= '4') {
-    int n = key[1] - '0';
-    str dkey = setting(static_cast<sid::setting_name>(sid::dkey_fkey1 + n - 1));
-    if (is_idle_state() && !dkey.empty() && !minibrowser_owns_screen()) {
-      key = str("DKEY_F") + str(n, 0);
-    } else {
-      keys_.key_from_softkey = true;
-      str name = softkey_label(shown_softkeys[n - 1]);
-      if (!name.empty() && name != "F_NONE2") key = name;
-    }
-  }
-  if (!fixed_key_is_configured(key) && as_press) {
-    key = translate_key(key);
-    if (key.empty()) return true;
-  }
-  if (!as_press) {
-    keys_.key_from_softkey = false;
-    return is_function_key(key) ? handle_fkey(key, false) : false;
-  }
-  bool delivered = deliver_press(key);
-  keys_.key_from_softkey = false;
-  return delivered;
-}
-
-// The last step of a press: the minibrowser, the function-key definitions
-// and the current state's key handler.
-bool gui_object::deliver_press(const str& key_in) {
-  str key = key_in;
-  user_input();
-  links_.host.send_state(state, "key");
-  gui_state remembered = state;
-  bool mb_result = false;
-  mb_component().host.set_last_key(key);
-  if (minibrowser_owns_screen()) {
-    minibrowser::key_route route = mb_component().browser.MbDispatchKey(key);
-    mb_result = route.handled;
-    key = route.key;
-    if (!route.pass_on) return mb_result;
-  }
-  int group = 7;
-  int index = key_to_fkey_index(key, group);
-  if (index >= 0 && (is_idle_state() || group == 0 || group == 3)) {
-    FkeyDefinition& definition = get_fkey_definition(index, group);
-    if (&definition != &fixed_fkeys[kFixedFkeys - 1] && definition.IsXmlDefinition()) {
-      run_fkey_action_as_identity(definition, false);
-      return state == remembered;
-    }
-  }
-  if (fixed_key_is_configured(key)) {
-    str type, value;
-    fixed_key_definition(key, type, value);
-    if (type != "keyevent") return handle_fkey(key, true);
-  }
-  bool handled = on_key(key);
-  return handled || mb_result;
-}
 
 // Turns recording of the first connected call on or off.
 void gui_object::toggle_recording() {
@@ -247,107 +50,6 @@ void gui_object::toggle_recording() {
       if (count_channels(line_status::connected, false) == 0) goto_best_state(false);
     }
   }
-}
-
-str gui_object::translate_key(const str& key) {
-  if (key == "UP") return "F_UP";
-  if (key == "DOWN") return "F_DOWN";
-  if (key == "REC" || key == "F_REC") {
-    toggle_recording();
-    return str();
-  }
-  if (key == "SETTINGS" || key == "F_SETTINGS") {
-    if (state == gui_state::settings) {
-      goto_best_state(true);
-    } else {
-      mb_clear_contexts();
-      settings_screen_open = false;
-      goto_state(gui_state::settings);
-    }
-    return str();
-  }
-  if (key == "MENU" || key == "QELT") return str();
-  bool in_call_view = state == gui_state::connected || state == gui_state::conference;
-  auto support = [this]() {
-    if (ringing_channel().valid()) conference_mode = 0;
-    else conference_mode = conference_mode != 0 ? 0 : 1;
-  };
-  if (key == "F_SUPPORT") {
-    if (is_idle_state()) show_web_address();
-    else if (in_call_view) support();
-    return str();
-  }
-  if (key == "HELP") {
-    if (state == gui_state::menu && menu_origin == 0) {
-      goto_best_state(true);
-    } else if (in_call_view) {
-      support();
-    } else if (state == gui_state::idle || state == gui_state::wizard) {
-      return_state = state;
-      menu_origin = 0;
-      goto_state(gui_state::menu);
-    }
-    return str();
-  }
-  if (key == "CANCEL" && state == gui_state::connected && conference_mode != 0) {
-    conference_mode = 0;
-    return str();
-  }
-  if (key == "DND" || key == "F_DND") {
-    toggle_dnd(-1);
-    DisplayState(false, 0);
-    return str();
-  }
-  if (key == "VOLUME_UP" || key == "VOLUME_DOWN") {
-    static const gui_state kNoVolumeStates[] = {gui_state::confirm,  gui_state::wizard,   gui_state::call_completion,
-                                                gui_state::transfer, gui_state::edit,     gui_state::change_volume,
-                                                gui_state::ringtone, gui_state::multicast};
-    bool refused = false;
-    for (gui_state s : kNoVolumeStates) refused = refused || state == s;
-    if (!refused) update_audio_after_key(key);
-    return key;
-  }
-  str head = key.field(0, ':');
-  if (head == "CONFERENCE" || head == "F_CONFERENCE") {
-    int colon = key.find(':');
-    str number = colon >= 0 ? key.substr(colon + 1) : str();
-    int line = setting(sid::active_line).to_int(0);
-    if (setting(aid::conferencing, line).empty() && !number.empty())
-      dial(3, number, usable_identity_address(), "CONFERENCE");
-    return key;
-  }
-  if (key == "REDIAL" || key == "F_REDIAL") {
-    CallListsUtils::OpenCallLists(kCallListDialed, awaiting_transfer_target);
-    return key;
-  }
-  // The call-list keys open the choice of lists or one list.
-  if (key == "F_CALL_LIST" || key == "F_MISSED_LIST") {
-    CallListsUtils::OpenCallLists(key == "F_CALL_LIST" ? kCallListNone : kCallListMissed, awaiting_transfer_target);
-    return key;
-  }
-  if (key == "F_LOGON_USER") {
-    edit_purpose = 2;
-    goto_state(gui_state::confirm);
-    return str();
-  }
-  return key;
-}
-
-void gui_object::abort_key_timeout(void* gui, void*) { self(gui)->OnKey("F_ABORT", true, false); }
-
-void gui_object::dnd_key_timeout(void* gui, void*) { self(gui)->toggle_dnd(self(gui)->current_identity_number()); }
-
-void gui_object::hash_key_timeout(void* gui, void*) {
-  gui_object* g = self(gui);
-  g->OnKey("F_BACK", true, false);
-  g->OnKey(".", true, false);
-  g->DisplayState(false, 0);
-}
-
-void gui_object::onhook_delay_timeout(void* gui, void*) {
-  gui_object* g = self(gui);
-  g->onhook_delivered = 1;
-  if (g->OnKey("ONHOOK", true, false)) g->DisplayState(false, 0);
 }
 
 void gui_object::keyboard_lock_timeout(void* gui, void* seconds) {
@@ -518,6 +220,72 @@ bool gui_keys_adapter::mcpa_active() { return gui_.mcpa_active != 0; }
 void gui_keys_adapter::toggle_speaker() { gui_.toggle_speaker(); }
 bool gui_keys_adapter::speaker_forced() { return gui_.speaker_forced != 0; }
 void gui_keys_adapter::set_volume_target(int target) { gui_.volume_target = target; }
+
+line_status* gui_keys_adapter::first_call_in(int call_state) {
+  gui_object::channel_iterator c = gui_.find_channel(static_cast<line_status::call_state_e>(call_state));
+  return c.valid() ? &*c : nullptr;
+}
+line_status* gui_keys_adapter::ringing_call() {
+  gui_object::channel_iterator c = gui_.ringing_channel();
+  return c.valid() ? &*c : nullptr;
+}
+int gui_keys_adapter::handset_off_hook() { return gui_.handset_off_hook; }
+void gui_keys_adapter::set_handset_off_hook(int off) { gui_.handset_off_hook = off; }
+void gui_keys_adapter::send_action_url(const str& event, const str& text1, const str& text2, int flag) {
+  gui_.send_action_url(event, text1, text2, flag);
+}
+void gui_keys_adapter::connect_ringing_call_on_handset() { (void)gui_.connect_channel_on_handset(gui_.ringing_channel()); }
+bool gui_keys_adapter::cancel_provisioning_retries(bool aborted) { return gui_.cancel_provisioning_retries(aborted); }
+int gui_keys_adapter::missed_calls() { return gui_.call_lists.GetMissedCounter(); }
+void gui_keys_adapter::update_missed_calls_counter(int reset) { gui_.update_missed_calls_counter(reset); }
+identity_state& gui_keys_adapter::current_identity_state() { return gui_.identities[gui_.current_identity()]; }
+int gui_keys_adapter::input_mode() { return gui_.input_mode; }
+bool gui_keys_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
+void gui_keys_adapter::user_input() { gui_.user_input(); }
+void gui_keys_adapter::send_state_to_host(gui_state s, const char* method) { gui_.links().host.send_state(s, method); }
+void gui_keys_adapter::set_minibrowser_last_key(const str& key) { gui_.mb_component().host.set_last_key(key); }
+minibrowser::key_route gui_keys_adapter::minibrowser_dispatch_key(const str& key) {
+  return gui_.mb_component().browser.MbDispatchKey(key);
+}
+void gui_keys_adapter::toggle_recording() { gui_.toggle_recording(); }
+void gui_keys_adapter::mb_clear_contexts() { gui_.mb_clear_contexts(); }
+void gui_keys_adapter::set_settings_screen_open(bool open) { gui_.settings_screen_open = open; }
+void gui_keys_adapter::show_web_address() { gui_.show_web_address(); }
+int gui_keys_adapter::conference_mode() { return gui_.conference_mode; }
+void gui_keys_adapter::set_conference_mode(int mode) { gui_.conference_mode = mode; }
+int gui_keys_adapter::menu_origin() { return gui_.menu_origin; }
+void gui_keys_adapter::set_menu_origin(int origin) { gui_.menu_origin = origin; }
+void gui_keys_adapter::toggle_dnd(int identity) { gui_.toggle_dnd(identity); }
+void gui_keys_adapter::dial(int kind, const str& number, const str& tag) {
+  gui_.dial(kind, number, gui_.usable_identity_address(), tag);
+}
+bool gui_keys_adapter::awaiting_transfer_target() { return gui_.awaiting_transfer_target; }
+
+bool gui_keys_adapter::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
+void gui_keys_adapter::send_button_event(int led_index, int identity_index, int flag) {
+  gui_.send_button_event(led_index, identity_index, flag);
+}
+bool gui_keys_adapter::line_key_has_call(int key) { return gui_.find_channel_by_line_key(key).valid(); }
+int gui_keys_adapter::identity_from_uri(const str& uri) { return gui_.links().sip.identity_from_uri(uri); }
+int gui_keys_adapter::identity_for_address(const str& address, bool exact_only) {
+  return gui_.identity_for_address(address, exact_only);
+}
+str gui_keys_adapter::stored_identity_address(int index) { return gui_.stored_identity_address(index); }
+str gui_keys_adapter::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
+str gui_keys_adapter::sip_uri_of(const str& party) { return gui_object::sip_uri_of(party); }
+bool gui_keys_adapter::dns_cached_address(const str& name, str& address) {
+  return gui_.links().dns.lookup_cache(name, kDnsA, address);
+}
+str gui_keys_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
+str gui_keys_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
+
+bool gui_keys_adapter::run_fkey_action_as_identity(FkeyDefinition& definition, int event) {
+  return gui_.run_fkey_action_as_identity(definition, event);
+}
+void gui_keys_adapter::display_state() { gui_.DisplayState(false, false); }
+fkey_host& gui_keys_adapter::fkey_actions() { return gui_.fkey_glue; }
+void gui_keys_adapter::post_action_url(const str& url) { gui_.post_action_url(WebUri(url, true, true)); }
+str gui_keys_adapter::remote_contact_text(const line_status& call) { return gui_.remote_contact_text(call); }
 
 void gui_object::send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) {
   links_.sip.send_info_dtmf(call_id, digit, duration_ms);

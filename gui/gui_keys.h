@@ -111,6 +111,52 @@ class gui_keys_adapter : public gui_keys_host {
   bool speaker_forced() override;
   void set_volume_target(int target) override;
 
+  bool is_shared_line(int identity) override;
+  void send_button_event(int led_index, int identity_index, int flag) override;
+  bool line_key_has_call(int key) override;
+  int identity_from_uri(const str& uri) override;
+  int identity_for_address(const str& address, bool exact_only) override;
+  str stored_identity_address(int index) override;
+  str make_dial_uri(const str& text, int identity) override;
+  str sip_uri_of(const str& party) override;
+  bool dns_cached_address(const str& name, str& address) override;
+  str normalize_uri(const str& uri) override;
+  str uri_user_or_host(const str& uri) override;
+
+  bool run_fkey_action_as_identity(FkeyDefinition& definition, int event) override;
+  void display_state() override;
+  fkey_host& fkey_actions() override;
+  void post_action_url(const str& url) override;
+  str remote_contact_text(const line_status& call) override;
+
+  line_status* first_call_in(int call_state) override;
+  line_status* ringing_call() override;
+  int handset_off_hook() override;
+  void set_handset_off_hook(int off) override;
+  void send_action_url(const str& event, const str& text1, const str& text2, int flag) override;
+  void connect_ringing_call_on_handset() override;
+  bool cancel_provisioning_retries(bool aborted) override;
+  int missed_calls() override;
+  void update_missed_calls_counter(int reset) override;
+  identity_state& current_identity_state() override;
+  int input_mode() override;
+  bool handle_fkey(const str& key, bool pressed) override;
+  void user_input() override;
+  void send_state_to_host(gui_state s, const char* method) override;
+  void set_minibrowser_last_key(const str& key) override;
+  minibrowser::key_route minibrowser_dispatch_key(const str& key) override;
+  void toggle_recording() override;
+  void mb_clear_contexts() override;
+  void set_settings_screen_open(bool open) override;
+  void show_web_address() override;
+  int conference_mode() override;
+  void set_conference_mode(int mode) override;
+  int menu_origin() override;
+  void set_menu_origin(int origin) override;
+  void toggle_dnd(int identity) override;
+  void dial(int kind, const str& number, const str& tag) override;
+  bool awaiting_transfer_target() override;
+
  private:
   gui_object& gui_;
 };

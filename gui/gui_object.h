@@ -9,7 +9,7 @@
 // Its operations live in one file per facet:
 //   gui_object.cpp        construction, setting accessors, current identity
 //   gui_startup.cpp       init
-//   gui_keys.cpp          key entry
+//   keys/key_entry.cpp    key entry (the component's host: gui_keys.cpp)
 //   gui_appear.cpp        idle soft keys, key actions as soft keys, text-entry modes
 //   gui_appear_draw.cpp   screen drawing and word wrap
 //   gui_display.cpp       display light, bell, recording mark (gui/display)
@@ -126,20 +126,33 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // ---- Start-up (gui_startup.cpp) ------------------------------------------
   void init();
 
-  // ---- Key entry (gui_keys.cpp) ----------------------------------------------
+  // ---- Key entry (forwards to the keys component, keys/key_entry.cpp) -------
   // One key event; true when the screen may have changed. `keypad` marks
   // keys of lid's keypad (filtered for bounces and crossed keys).
   bool OnKey(const str& key, bool pressed, bool keypad = false) { return keys_.on_key(key, pressed, keypad); }
-  bool OnKeyWithoutKeyTracking(const str& key, bool pressed, bool keypad = false);
+  bool OnKeyWithoutKeyTracking(const str& key, bool pressed, bool keypad = false) {
+    return keys_.OnKeyWithoutKeyTracking(key, pressed, keypad);
+  }
   // The key a press of a key without a fixed-key definition stands for;
   // empty when consumed.
-  str translate_key(const str& key);
+  str translate_key(const str& key) { return keys_.translate_key(key); }
+  // Turns recording of the first connected call on or off (REC).
+  void toggle_recording();
   // True when the open minibrowser document owns the screen.
   bool minibrowser_owns_screen() const;
-  static void abort_key_timeout(void* gui, void*);
-  static void dnd_key_timeout(void* gui, void*);
-  static void hash_key_timeout(void* gui, void*);
-  static void onhook_delay_timeout(void* gui, void*);
+  // The held keys' timers (the component arms them with itself).
+  static void abort_key_timeout(void* gui, void*) {
+    gui_keys::abort_key_timeout(&static_cast<gui_object*>(gui)->keys_, nullptr);
+  }
+  static void dnd_key_timeout(void* gui, void*) {
+    gui_keys::dnd_key_timeout(&static_cast<gui_object*>(gui)->keys_, nullptr);
+  }
+  static void hash_key_timeout(void* gui, void*) {
+    gui_keys::hash_key_timeout(&static_cast<gui_object*>(gui)->keys_, nullptr);
+  }
+  static void onhook_delay_timeout(void* gui, void*) {
+    gui_keys::onhook_delay_timeout(&static_cast<gui_object*>(gui)->keys_, nullptr);
+  }
   static void edit_mode_timer_fired(const str& name, TimerManager* manager);
 
   // ---- Soft keys and text-entry modes (gui_appear.cpp; the row in gui/display) ----
@@ -783,23 +796,20 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void dial(int kind, const str& number, const str& local_address, const str& tag, bool redial = false);
   void update_redirection_state();
   void update_dnd_state();
-  // The line key of a call to or from these addresses, -1 when none.
-  int find_line_key(const str& remote_uri, const str& local_uri);
-  int find_function_key_for_uri(const str& uri, const str& fallback, const str& local_uri);
-  int free_line_key();
-  int find_fkey_by_type_and_uri(const str& type, const str& uri);
-  // The first word of the key's identity text as a number.
-  int fkey_identity_number(int key);
+  // The line key of a call to or from these addresses, -1 when none
+  // (forwards to the keys component, line_keys.cpp).
+  int find_line_key(const str& remote_uri, const str& local_uri) { return keys_.find_line_key(remote_uri, local_uri); }
+  int find_function_key_for_uri(const str& uri, const str& fallback, const str& local_uri) {
+    return keys_.find_function_key_for_uri(uri, fallback, local_uri);
+  }
+  int free_line_key() { return keys_.free_line_key(); }
+  int find_fkey_by_type_and_uri(const str& type, const str& uri) { return keys_.find_fkey_by_type_and_uri(type, uri); }
+  int fkey_identity_number(int key) { return keys_.fkey_identity_number(key); }
   bool edit_number_line_key(const str& key);
   void send_abandoned_button_event();
   // The call-for address the SIP stack keeps for the channel's call.
   str remote_contact_uri_of(const line_status& channel);
   str last_fkey;  // the last function key handed on from number entry
-  // A "button" key whose remote key record seizes the line.
-  bool fkey_seizes_line(int key);
-  int identity_number_for_uri(int index, const str& user, const str& host);
-  // A "dest" key that dials this user at this host.
-  bool dest_key_matches(int key, const str& user, const str& host);
   bool redirect_always_active(int identity);
   void build_dialog_list(list<str>& dialogs, list<str>& details);
   void call_completion_subscribe(const str& uri);
@@ -1102,11 +1112,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void If_Registration(const str& kind, const str& state, const str& identity, const str& address,
                        const str& status_text) override;
   void If_logoff(int identity, int arg) override;
-  int if_bossadmin_key(int identity, const str& uri) override;
-  void IfOcsBossAdminState(int key, int state) override;
+  int if_bossadmin_key(int identity, const str& uri) override { return keys_.if_bossadmin_key(identity, uri); }
+  void IfOcsBossAdminState(int key, int state) override { keys_.IfOcsBossAdminState(key, state); }
   void if_early_media(const str& call_id) override;
   void ring_or_early_media(const str& call_id, const str& ssrc) override;
-  void InterfaceCallProgress(const str& id, bool flag) override;
+  void InterfaceCallProgress(const str& id, bool flag) override { keys_.InterfaceCallProgress(id, flag); }
   void if_hold(const str& call_id) override;
   void if_call_changed(const str& call_id) override;
   void if_call_finished(const str& call_id) override;
@@ -1139,12 +1149,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void if_dialog(const str& name, const str& state, const str& entity_uri) override;
   void if_dialog_key_state(const SubscriptionConfig& key, const str& state, const str& entity_uri, const str& caller,
                            const str& callee, const str& replaces, const str& pickup_uri) override;
-  void if_fkey_notify(const xml_tree& document, const str& part) override;
-  // The header lines of a NOTIFY body part by name.
-  static smap<str, str> notify_part_headers(const str& part);
-  // True when the notification applied to the key.
-  bool offer_notify(FkeyDefinition& definition, const xml_tree& body, const smap<str, str>& headers);
-  void if_presence(const str& basic, const str& entity, const str& activity, const str& user_input) override;
+  // Notifications on the keys (forwards to the keys component, key_events.cpp).
+  void if_fkey_notify(const xml_tree& document, const str& part) override { keys_.if_fkey_notify(document, part); }
+  static smap<str, str> notify_part_headers(const str& part) { return gui_keys::notify_part_headers(part); }
+  void if_presence(const str& basic, const str& entity, const str& activity, const str& user_input) override {
+    keys_.if_presence(basic, entity, activity, user_input);
+  }
   void set_feature_event_refused(bool refused) override;
   // ---- Registration, log-off, settings reload, completion server (gui_reg.cpp) ----
   // A reload now when no channel exists (the result of load_settings_now),
@@ -1174,7 +1184,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int set_context_key_labels(const line_status& channel) { return keys_.set_context_key_labels(channel); }
   void if_sipfrag_to(const str& call_id, const str& to) override;
   void if_call_waiting_info(const str& caller, const str& sip_call_id, const str& tone) override;
-  str shared_line_uris(const str& uri) override;
+  str shared_line_uris(const str& uri) override { return keys_.shared_line_uris(uri); }
   int identity_for_address(const str& address, bool exact_only) override;
   int redirect_timeout_seconds(int identity_number) override;
   int ringback_cycle_ms(const str& tone_scheme) override;
@@ -1487,14 +1497,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool link_was_down_ = false;
   int link_down_message_id_ = -1;
 
-  // Key entry's steps after the filter and the held keys (gui_keys.cpp).
-  bool hook_key(const str& key, bool& handled);
-  bool deliver_press(const str& key);
   // What a state's key handler left for the key actions.
   bool unhandled_key(const str& key) { return keys_.unhandled_key(key); }
   // goto_best_state's handset-lifted rule.
   void goto_fresh_number_entry() { machine_.goto_fresh_number_entry(); }
-  void toggle_recording();
 
  public:
   // ---- Members ---------------------------------------------------------------
@@ -1819,7 +1825,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& softkey_images_on = display_.softkey_images_on;
   Image (&softkey_images)[4] = display_.softkey_images;
 
-  // ---- Members of the keys and LEDs (gui_keys, gui_leds, gui_fkeys) ----
+  // ---- Members of the keys and LEDs (the keys component, gui/keys) ----
   // The keyboard lock's PIN store, the key timers, the function keys'
   // records, the LED rules and the LEDs with their host on this GUI; the
   // PIN-store, record and LED members above forward to it (gui_keys.cpp).
@@ -1842,7 +1848,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   FkeyDefinition (&fkeys)[kFkeys] = keys_.fkeys;
   FkeyDefinition (&fixed_fkeys)[kFixedFkeys] = keys_.fixed_fkeys;
   list<SubscriptionKey>& key_subscriptions = keys_.key_subscriptions;
-  int expansion_module_count = 0;
+  int& expansion_module_count = keys_.expansion_module_count;
   gui_state& pin_return_state = keys_.pin_return_state;
   fkey_remote_state (&fkey_remote_states)[kRemoteKeys] = keys_.fkey_remote_states;
   str (&context_key_texts)[4] = keys_.context_key_texts;

@@ -1,15 +1,31 @@
-// Key entry's first steps: the last two key events (multi-tap timing reads
-// them), the keypad's filter of bouncing and crossed keys, and the held
-// "*" key (the text-entry mode, the keyboard lock). The rest of a key's
-// path is the host's.
+// Key entry: the one path from a key event (lid's keypad and hook switch,
+// the expansion module, the web, timers) to the screen state machine. It
+// tracks the keys for multi-tap timing, filters bouncing and crossed keypad
+// events, applies the emergency-call filter and the keyboard lock, turns
+// held keys ("*", CANCEL, DND, "#") and the hook switch into their actions,
+// maps the soft keys and translates some keys. Times are read from the
+// monotonic clock.
 
 #include "core/log.h"
+#include "emergency/emergency_calls.h"
+#include "gui/base/gui_records.h"
+#include "gui/calls/channels.h"
+#include "gui/display/display.h"
 #include "gui/keys/keys.h"
+#include "gui/minibrowser/browser.h"
+#include "settings/language.h"
+#include "utils/call_lists_utils.h"
 
 namespace {
 
 constexpr int kKeypadRepeatMs = 2001;  // a second press while a key is down
 constexpr int kStarLockHoldMs = 3000;  // the keyboard locks or unlocks
+constexpr int kCancelHoldMs = 2000;
+constexpr int kDndHoldMs = 2000;
+constexpr int kHashHoldMs = 500;
+constexpr int kOnhookDebounceMs = 150;
+
+void* seconds_arg(int secs) { return reinterpret_cast<void*>(static_cast<intptr_t>(secs)); }
 
 void lock_timer_fired(void* keys, void* seconds) {
   static_cast<gui_keys*>(keys)->keyboard_lock_timeout(reinterpret_cast<intptr_t>(seconds));
@@ -94,4 +110,300 @@ int gui_keys::held_star_key(bool pressed, bool locked, int lock_secs, bool& as_p
   }
   if (!locked) as_press = true;
   return 0;
+}
+
+// ---- The rest of a key's path ----------------------------------------------
+
+// ONHOOK and OFFHOOK. Returns the result when the key ends here.
+bool gui_keys::hook_key(const str& key, bool& handled) {
+  handled = false;
+  if (key == "ONHOOK") {
+    if (onhook_delivered == 0) {
+      handled = true;
+      TIMEOUT_START(onhook_delay_timer, kOnhookDebounceMs, onhook_delay_timeout, 0, this, nullptr);
+      return true;
+    }
+    if (log_get_level(LOG_MOD_GUI) >= 6)
+      log_printf(LOG_INFO, LOG_MOD_GUI, "Hook switch pressed in state %s (%d)\n",
+                 host_.state_name(host_.state()).c_str(), gui_state_number(host_.state()));
+    host_.set_handset_off_hook(0);
+    line_status* talking = host_.first_call_in(line_status::connected);
+    host_.send_action_url("onhook", talking != nullptr ? str(talking->id, 0) : str(), str(), 0);
+    onhook_delivered = 0;
+    if (setting_bool(sid::pbx_buttons)) {
+      for (int k = 0; k < kFkeys; ++k) {
+        if (host_.fkey_type(k) != "button") continue;
+        int led = host_.parse_led_key(fkey_value(k));
+        if (led < 0 || led >= kRemoteKeys || fkey_remote_states[led].action != "message") continue;
+        host_.send_button_event(led, fkey_identity_text(k).field(0, ' ').to_int(0) - 1, 0);
+        break;
+      }
+    }
+    return false;
+  }
+  if (key == "OFFHOOK") {
+    onhook_delay_timer.stop();
+    if (host_.handset_off_hook() != 0) {
+      handled = true;
+      return true;
+    }
+    if (log_get_level(LOG_MOD_GUI) >= 6)
+      log_printf(LOG_INFO, LOG_MOD_GUI, "Hook switch released in state %s (%d)\n",
+                 host_.state_name(host_.state()).c_str(), gui_state_number(host_.state()));
+    onhook_delivered = 0;
+    host_.set_handset_off_hook(1);
+    line_status* ringing = host_.ringing_call();
+    if (host_.first_call_in(line_status::connected) == nullptr && ringing != nullptr &&
+        setting_bool(sid::offhook_accept_calls)) {
+      host_.send_action_url("offhook", str(ringing->id, 0), str(), 0);
+      host_.connect_ringing_call_on_handset();
+      handled = true;
+      return true;
+    }
+    host_.send_action_url("offhook", str(), str(), 0);
+  }
+  return false;
+}
+
+bool gui_keys::OnKeyWithoutKeyTracking(const str& key_in, bool pressed, bool keypad) {
+  str key = key_in;
+  if (key.empty()) return false;
+  if (keypad && key_filtered_by_keypad(key, pressed)) return false;
+  if (log_get_level(LOG_MOD_GUI) >= 9)
+    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "gui_object::OnKey(%s, %d), State %s (%d)\n", logged_key(key), pressed ? 1 : 0,
+               host_.state_name(host_.state()).c_str(), gui_state_number(host_.state()));
+
+  line_status* talking = host_.first_call_in(line_status::connected);
+  if (talking != nullptr && talking->is_emergency() &&
+      EmergencyCalls::is_key_refused(key, setting(sid::emergency_accepted_callkeys))) {
+    host_.show_message(get_text(1142), get_text(1208), 2000, 0);
+    return false;
+  }
+  key_tone_and_dtmf(key, pressed);
+
+  bool locked = setting_bool(sid::keyboard_lock);
+  int lock_secs = setting(sid::keyboard_lock_timeout).to_int(0);
+  bool as_press = pressed;
+  if (key == "*" && held_star_key(pressed, locked, lock_secs, as_press) != 0) return false;
+  keyboard_lock_timer.stop();
+  if (as_press && !edit_mode_timer_name.empty() && host_.timer_running(edit_mode_timer_name)) {
+    host_.update_audio_state();
+    return false;
+  }
+  const gui_state state = host_.state();
+  if (!locked && lock_secs != 0 && state != gui_state::connected && state != gui_state::conference) {
+    unsigned secs = timeout_limit_secs(static_cast<unsigned>(lock_secs));
+    TIMEOUT_START(keyboard_lock_timer, static_cast<int>(secs * 1000), lock_timer_fired, 0, this,
+                  seconds_arg(lock_secs));
+  }
+  if (as_press && keyboard_lock_filter_key(key, true) != 0) {
+    host_.clear_edit_buffer();
+    return true;
+  }
+
+  str type, value;
+  if (key == "DND") host_.fixed_key_definition(key, type, value);
+  bool dnd_key = key == "DND" && type == "keyevent" && value == "F_DND";
+  timeout* held = dnd_key ? &dnd_hold_timer : key == "CANCEL" ? &cancel_hold_timer : nullptr;
+  if (held != nullptr) {
+    if (as_press) {
+      TIMEOUT_START(*held, dnd_key ? kDndHoldMs : kCancelHoldMs, dnd_key ? dnd_key_timeout : abort_key_timeout, 0,
+                    this, nullptr);
+      return false;
+    }
+    if (!held->armed()) return false;
+    held->stop();
+    as_press = true;  // a short hold acts at its release
+  }
+
+  if (as_press) {
+    if (key == "CANCEL") {
+      if (host_.cancel_provisioning_retries(false)) return false;
+      if (host_.idle_state()) {
+        identity_state& id = host_.current_identity_state();
+        if (host_.missed_calls() > 0) {
+          if (setting_bool(sid::cancel_missed)) host_.update_missed_calls_counter(1);
+        } else if (!id.address.empty() && id.desktop_type.field(0, ';').trim() == "text/plain" &&
+                   setting_bool(sid::cancel_desktop)) {
+          id.desktop_type.clear();
+          id.desktop_text.clear();
+        }
+      }
+    } else if (key == "F_ABORT" && host_.cancel_provisioning_retries(true)) {
+      return false;
+    }
+    if (key == "#" && host_.input_mode() == 0)
+      TIMEOUT_START(hash_hold_timer, kHashHoldMs, hash_key_timeout, 0, this, nullptr);
+    else
+      hash_hold_timer.stop();
+    host_.set_display_light(gui_display::temporarily_on);
+  } else {
+    hash_hold_timer.stop();
+  }
+
+  bool handled = false;
+  bool hook_result = hook_key(key, handled);
+  if (handled) return hook_result;
+
+  key_from_softkey = false;
+  if (key.length() == 2 && key[0] == 'F' && key[1] >= '1' && key[1] <= '4') {
+    int n = key[1] - '0';
+    str dkey = setting(static_cast<sid::setting_name>(sid::dkey_fkey1 + n - 1));
+    if (host_.idle_state() && !dkey.empty() && !host_.minibrowser_owns_screen()) {
+      key = str("DKEY_F") + str(n, 0);
+    } else {
+      key_from_softkey = true;
+      str name = host_.shown_softkey_name(n - 1);
+      if (!name.empty() && name != "F_NONE2") key = name;
+    }
+  }
+  if (!host_.fixed_key_is_configured(key) && as_press) {
+    key = translate_key(key);
+    if (key.empty()) return true;
+  }
+  if (!as_press) {
+    key_from_softkey = false;
+    return host_.is_function_key(key) ? host_.handle_fkey(key, false) : false;
+  }
+  bool delivered = deliver_press(key);
+  key_from_softkey = false;
+  return delivered;
+}
+
+// The last step of a press: the minibrowser, the function-key definitions
+// and the current state's key handler.
+bool gui_keys::deliver_press(const str& key_in) {
+  str key = key_in;
+  host_.user_input();
+  host_.send_state_to_host(host_.state(), "key");
+  gui_state remembered = host_.state();
+  bool mb_result = false;
+  host_.set_minibrowser_last_key(key);
+  if (host_.minibrowser_owns_screen()) {
+    minibrowser::key_route route = host_.minibrowser_dispatch_key(key);
+    mb_result = route.handled;
+    key = route.key;
+    if (!route.pass_on) return mb_result;
+  }
+  int group = 7;
+  int index = key_to_fkey_index(key, group);
+  if (index >= 0 && (host_.idle_state() || group == 0 || group == 3)) {
+    FkeyDefinition& definition = host_.get_fkey_definition(index, group);
+    if (&definition != &fixed_fkeys[kFixedFkeys - 1] && definition.IsXmlDefinition()) {
+      host_.run_fkey_action_as_identity(definition, false);
+      return host_.state() == remembered;
+    }
+  }
+  if (host_.fixed_key_is_configured(key)) {
+    str type, value;
+    host_.fixed_key_definition(key, type, value);
+    if (type != "keyevent") return host_.handle_fkey(key, true);
+  }
+  bool handled = host_.press_key(key);
+  return handled || mb_result;
+}
+
+str gui_keys::translate_key(const str& key) {
+  if (key == "UP") return "F_UP";
+  if (key == "DOWN") return "F_DOWN";
+  if (key == "REC" || key == "F_REC") {
+    host_.toggle_recording();
+    return str();
+  }
+  const gui_state state = host_.state();
+  if (key == "SETTINGS" || key == "F_SETTINGS") {
+    if (state == gui_state::settings) {
+      host_.goto_best_state(true);
+    } else {
+      host_.mb_clear_contexts();
+      host_.set_settings_screen_open(false);
+      host_.goto_state(gui_state::settings);
+    }
+    return str();
+  }
+  if (key == "MENU" || key == "QELT") return str();
+  bool in_call_view = state == gui_state::connected || state == gui_state::conference;
+  auto support = [this]() {
+    if (host_.ringing_call() != nullptr) host_.set_conference_mode(0);
+    else host_.set_conference_mode(host_.conference_mode() != 0 ? 0 : 1);
+  };
+  if (key == "F_SUPPORT") {
+    if (host_.idle_state()) host_.show_web_address();
+    else if (in_call_view) support();
+    return str();
+  }
+  if (key == "HELP") {
+    if (state == gui_state::menu && host_.menu_origin() == 0) {
+      host_.goto_best_state(true);
+    } else if (in_call_view) {
+      support();
+    } else if (state == gui_state::idle || state == gui_state::wizard) {
+      host_.set_return_state(state);
+      host_.set_menu_origin(0);
+      host_.goto_state(gui_state::menu);
+    }
+    return str();
+  }
+  if (key == "CANCEL" && state == gui_state::connected && host_.conference_mode() != 0) {
+    host_.set_conference_mode(0);
+    return str();
+  }
+  if (key == "DND" || key == "F_DND") {
+    host_.toggle_dnd(-1);
+    host_.display_state();
+    return str();
+  }
+  if (key == "VOLUME_UP" || key == "VOLUME_DOWN") {
+    static const gui_state kNoVolumeStates[] = {gui_state::confirm,  gui_state::wizard,   gui_state::call_completion,
+                                                gui_state::transfer, gui_state::edit,     gui_state::change_volume,
+                                                gui_state::ringtone, gui_state::multicast};
+    bool refused = false;
+    for (gui_state s : kNoVolumeStates) refused = refused || state == s;
+    if (!refused) update_audio_after_key(key);
+    return key;
+  }
+  str head = key.field(0, ':');
+  if (head == "CONFERENCE" || head == "F_CONFERENCE") {
+    int colon = key.find(':');
+    str number = colon >= 0 ? key.substr(colon + 1) : str();
+    int line = setting(sid::active_line).to_int(0);
+    if (setting(aid::conferencing, line).empty() && !number.empty()) host_.dial(3, number, "CONFERENCE");
+    return key;
+  }
+  if (key == "REDIAL" || key == "F_REDIAL") {
+    CallListsUtils::OpenCallLists(kCallListDialed, host_.awaiting_transfer_target());
+    return key;
+  }
+  // The call-list keys open the choice of lists or one list.
+  if (key == "F_CALL_LIST" || key == "F_MISSED_LIST") {
+    CallListsUtils::OpenCallLists(key == "F_CALL_LIST" ? kCallListNone : kCallListMissed,
+                                  host_.awaiting_transfer_target());
+    return key;
+  }
+  if (key == "F_LOGON_USER") {
+    host_.set_edit_purpose(2);
+    host_.goto_state(gui_state::confirm);
+    return str();
+  }
+  return key;
+}
+
+void gui_keys::abort_key_timeout(void* keys, void*) { static_cast<gui_keys*>(keys)->on_key("F_ABORT", true, false); }
+
+void gui_keys::dnd_key_timeout(void* keys, void*) {
+  gui_keys_host& host = static_cast<gui_keys*>(keys)->host_;
+  host.toggle_dnd(host.current_identity_number());
+}
+
+void gui_keys::hash_key_timeout(void* keys, void*) {
+  gui_keys* k = static_cast<gui_keys*>(keys);
+  k->on_key("F_BACK", true, false);
+  k->on_key(".", true, false);
+  k->host_.display_state();
+}
+
+void gui_keys::onhook_delay_timeout(void* keys, void*) {
+  gui_keys* k = static_cast<gui_keys*>(keys);
+  k->onhook_delivered = 1;
+  if (k->on_key("ONHOOK", true, false)) k->host_.display_state();
 }

@@ -18,13 +18,16 @@
 //   pin_editor.cpp     the PIN editor's modes: unlock, reset, change
 //   lock_keys.cpp      the keys the lock lets pass, emergency numbers on
 //                      the locked keypad, the PIN editor opened and closed
-//   key_entry.cpp      the last key events, the keypad filter, held "*"
+//   key_entry.cpp      the last key events, the keypad filter, held keys,
+//                      the hook switch, translated keys, the press
 //   key_mapping.cpp    a server's pictures for the context keys
 //   key_dtmf.cpp       key tones, DTMF to the far end, the volume keys
 //   key_fallthrough.cpp the keys no screen handled, to the key actions
 //   agent_keys.cpp     the call agent keys
 //   park_key.cpp       the delay in which park-key presses are refused
 //   fkey_type_names.*  the type words of the keys' settings
+//   line_keys.cpp      the function key a call is bound to
+//   key_events.cpp     notifications, presence and call progress on keys
 
 #include <cstdint>
 
@@ -40,6 +43,11 @@
 #include "settings/setting_ids.h"
 
 class KeyHandler;
+struct identity_state;
+namespace minibrowser {
+struct key_route;
+}
+class fkey_host;
 class PhoneStateConditions;
 class key_host;
 class settings;
@@ -195,6 +203,74 @@ class gui_keys_host {
   virtual void toggle_speaker() = 0;
   virtual bool speaker_forced() = 0;
   virtual void set_volume_target(int target) = 0;
+
+  // Line keys: whether an identity uses a shared line (the GUI may answer
+  // for itself), a server button's event, whether a call is bound to
+  // function key `key`, the identities' addresses (the stack's index of an address,
+  // the identity number of an address, the stored address of an index), a
+  // key's dial address, the SIP address in a party text, the cached A
+  // record of a host, and an address in its normal and short forms.
+  virtual bool is_shared_line(int identity) = 0;
+  virtual void send_button_event(int led_index, int identity_index, int flag) = 0;
+  virtual bool line_key_has_call(int key) = 0;
+  virtual int identity_from_uri(const str& uri) = 0;
+  virtual int identity_for_address(const str& address, bool exact_only) = 0;
+  virtual str stored_identity_address(int index) = 0;
+  virtual str make_dial_uri(const str& text, int identity) = 0;
+  virtual str sip_uri_of(const str& party) = 0;
+  virtual bool dns_cached_address(const str& name, str& address) = 0;
+  virtual str normalize_uri(const str& uri) = 0;
+  virtual str uri_user_or_host(const str& uri) = 0;
+
+  // Key notifications: a key definition's action run on its identity
+  // (`event` as the key actions take it), the screen drawn again, the key
+  // actions' host a definition loads with, an action URL posted, the far
+  // end's text of a call.
+  virtual bool run_fkey_action_as_identity(FkeyDefinition& definition, int event) = 0;
+  virtual void display_state() = 0;
+  virtual fkey_host& fkey_actions() = 0;
+  virtual void post_action_url(const str& url) = 0;
+  virtual str remote_contact_text(const line_status& call) = 0;
+
+  // The rest of key entry: the first call in a call state and the ringing
+  // call (null when there is none), the handset's hook, the action URLs of
+  // hook events, answering the ringing call on the handset, provisioning's
+  // retries cancelled, the missed calls and the current identity's
+  // desktop text that CANCEL clears, the text-entry mode, a function key's
+  // press or release.
+  virtual line_status* first_call_in(int call_state) = 0;
+  virtual line_status* ringing_call() = 0;
+  virtual int handset_off_hook() = 0;
+  virtual void set_handset_off_hook(int off) = 0;
+  virtual void send_action_url(const str& event, const str& text1, const str& text2, int flag) = 0;
+  virtual void connect_ringing_call_on_handset() = 0;
+  virtual bool cancel_provisioning_retries(bool aborted) = 0;
+  virtual int missed_calls() = 0;
+  virtual void update_missed_calls_counter(int reset) = 0;
+  virtual identity_state& current_identity_state() = 0;
+  virtual int input_mode() = 0;
+  virtual bool handle_fkey(const str& key, bool pressed) = 0;
+  // A press delivered: the user's input noted, the state reported to the
+  // phone, the minibrowser's last key and its dispatch of the key.
+  virtual void user_input() = 0;
+  virtual void send_state_to_host(gui_state s, const char* method) = 0;
+  virtual void set_minibrowser_last_key(const str& key) = 0;
+  virtual minibrowser::key_route minibrowser_dispatch_key(const str& key) = 0;
+  // What translated keys do elsewhere: recording, the settings screen, the
+  // web address, the conference view, the menu's origin, DND, dialling
+  // (`kind` as the GUI's dial, on the usable identity), the call lists'
+  // transfer mode.
+  virtual void toggle_recording() = 0;
+  virtual void mb_clear_contexts() = 0;
+  virtual void set_settings_screen_open(bool open) = 0;
+  virtual void show_web_address() = 0;
+  virtual int conference_mode() = 0;
+  virtual void set_conference_mode(int mode) = 0;
+  virtual int menu_origin() = 0;
+  virtual void set_menu_origin(int origin) = 0;
+  virtual void toggle_dnd(int identity) = 0;
+  virtual void dial(int kind, const str& number, const str& tag) = 0;
+  virtual bool awaiting_transfer_target() = 0;
 };
 
 class gui_keys {
@@ -288,6 +364,24 @@ class gui_keys {
   // release. Returns 1 to stop with false, 0 to go on; `as_press` is set
   // when the event counts as a press from here on.
   int held_star_key(bool pressed, bool locked, int lock_secs, bool& as_press);
+  // The rest of a key event's path: the keypad filter, the keys a
+  // connected emergency call refuses, key tones, the held keys, the lock,
+  // the hook switch, the soft keys, translated keys, then the press.
+  bool OnKeyWithoutKeyTracking(const str& key, bool pressed, bool keypad);
+  // ONHOOK and OFFHOOK; with `handled` the key ends here with the result.
+  bool hook_key(const str& key, bool& handled);
+  // The last step of a press: the minibrowser, the function-key
+  // definitions and the current state's key handler.
+  bool deliver_press(const str& key);
+  // The key a press of a key without a fixed-key definition stands for;
+  // empty when consumed.
+  str translate_key(const str& key);
+  // The held keys' timers: CANCEL (F_ABORT), DND (on the current
+  // identity), "#" (F_BACK and "."), and the on-hook debounce.
+  static void abort_key_timeout(void* keys, void*);
+  static void dnd_key_timeout(void* keys, void*);
+  static void hash_key_timeout(void* keys, void*);
+  static void onhook_delay_timeout(void* keys, void*);
 
   // ---- Context keys (key_mapping.cpp) ----
   // A key_mapping document of a call: up to four pictures for F1..F4.
@@ -316,6 +410,35 @@ class gui_keys {
   // two weeks).
   void start_ignoring_park_key();
   static void park_key_ignore_timeout(void* keys, void*);
+
+  // ---- Line keys (line_keys.cpp) ----
+  // The first word of the key's identity text as a number.
+  int fkey_identity_number(int key);
+  // A "button" key whose remote key record seizes the line.
+  bool fkey_seizes_line(int key);
+  // The line key of a call to or from these addresses, -1 when none.
+  int find_line_key(const str& remote_uri, const str& local_uri);
+  int identity_number_for_uri(int index, const str& user, const str& host);
+  // A "dest" key that dials this user at this host.
+  bool dest_key_matches(int key, const str& user, const str& host);
+  int find_function_key_for_uri(const str& uri, const str& fallback, const str& local_uri);
+  int free_line_key();
+  int find_fkey_by_type_and_uri(const str& type, const str& uri);
+  // The shared-line key (P1..P12) whose address is `uri`, as its number.
+  str shared_line_uris(const str& uri);
+
+  // ---- Key notifications (key_events.cpp) ----
+  // The header lines of a NOTIFY body part by name.
+  static smap<str, str> notify_part_headers(const str& part);
+  // True when the notification applied to the key.
+  bool offer_notify(FkeyDefinition& definition, const xml_tree& body, const smap<str, str>& headers);
+  void if_fkey_notify(const xml_tree& body, const str& part);
+  void if_presence(const str& basic, const str& entity, const str& activity, const str& user_input);
+  // The boss/admin key watching `uri` for identity index `identity`, -1.
+  int if_bossadmin_key(int identity, const str& uri);
+  void IfOcsBossAdminState(int key, int code);
+  // A calling channel's 199 report (`event` false: the far end is shown).
+  void InterfaceCallProgress(const str& id, bool event);
 
   // ---- LEDs (leds.cpp) ----
   // With `remember`, an unchanged state and colour are not sent again.
@@ -422,6 +545,7 @@ class gui_keys {
   bool intercom_pending = false;
   bool settings_applied = false;
   bool expansion_keys_set_up = false;
+  int expansion_module_count = 0;  // expansion modules lid reported
   int call_from_fkey = 0;
   int ignore_park_key = 0;
   timeout ignore_park_key_timer;  // ends the refusal of park-key presses

@@ -13,7 +13,10 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "gui/calls/channels.h"
+#include "gui/base/gui_records.h"
 #include "gui/keys/keys.h"
+#include "gui/minibrowser/browser.h"
+#include "tests/fkeys/fake_fkey_host.h"
 #include "tests/fkeys/fake_key_host.h"
 #include "platform/platform.h"
 #include "settings/language.h"
@@ -59,7 +62,8 @@ class fake_host : public gui_keys_host {
     log.push_back(str("AGENT ") + str(state, 0) + (report ? " sent" : ""));
   }
   int find_multicast_port(const str&) override { return -1; }
-  int parse_led_key(const str&) override { return -1; }
+  // Remote keys are named "R<n>" here.
+  int parse_led_key(const str& text) override { return text.starts_with("R") ? text.substr(1).to_int(-1) : -1; }
   PhoneStateConditions* message_led_conditions() override { return nullptr; }
   gui_state state() override { return screen; }
   str state_name(gui_state s) override {
@@ -98,7 +102,12 @@ class fake_host : public gui_keys_host {
   str shown_softkey_name(int slot) override { return softkeys[slot]; }
   bool is_function_key(const str& key) override { return key.starts_with("F_"); }
   bool fixed_key_is_configured(const str&) override { return false; }
-  void fixed_key_definition(const str&, str&, str&) override {}
+  // DND may be a keyevent key of the fixed keys.
+  void fixed_key_definition(const str& key, str& type, str& value) override {
+    if (!(key == "DND") || dnd_type.empty()) return;
+    type = dnd_type;
+    value = "F_DND";
+  }
   int parse_fkey_index(const str& key) override { return key.starts_with("P") ? key.substr(1).to_int(0) - 1 : -1; }
   str fkey_type(int index) override { return db.get_array_value(aid::fkey, index).field(0, ' '); }
   list<str> emergency_numbers() override { return emergency; }
@@ -161,6 +170,76 @@ class fake_host : public gui_keys_host {
   bool speaker_forced() override { return false; }
   void set_volume_target(int) override {}
 
+  bool is_shared_line(int identity) override { return keys->is_shared_line(identity); }
+  void send_button_event(int led, int identity, int) override {
+    log.push_back(str("BUTTON ") + str(led, 0) + " " + str(identity, 0));
+  }
+  bool line_key_has_call(int key) override { return key == call_key; }
+  int identity_from_uri(const str&) override { return -1; }
+  int identity_for_address(const str&, bool) override { return -1; }
+  str stored_identity_address(int) override { return str(); }
+  // A key's number dials on the identity's server.
+  str make_dial_uri(const str& text, int) override {
+    return text.empty() ? str() : str("sip:") + text + "@pbx.example.com";
+  }
+  str sip_uri_of(const str& party) override { return party; }
+  bool dns_cached_address(const str& name, str& address) override {
+    if (!(name == cached_name)) return false;
+    address = cached_address;
+    return true;
+  }
+  str normalize_uri(const str& uri) override { return uri; }
+  str uri_user_or_host(const str& uri) override { return uri.field(0, '@'); }
+
+  bool run_fkey_action_as_identity(FkeyDefinition&, int event) override {
+    log.push_back(str("ACTION ") + str(event, 0));
+    return true;
+  }
+  void display_state() override { log.push_back("SHOW"); }
+  fkey_host& fkey_actions() override { return definitions; }
+  void post_action_url(const str& url) override { log.push_back(str("POST ") + url); }
+  str remote_contact_text(const line_status&) override { return "Bob"; }
+
+  line_status* first_call_in(int s) override { return call_key >= 0 && call_state == s ? &call : nullptr; }
+  line_status* ringing_call() override { return ringing ? &call : nullptr; }
+  int handset_off_hook() override { return off_hook; }
+  void set_handset_off_hook(int off) override { off_hook = off; }
+  void send_action_url(const str& event, const str& text1, const str&, int) override {
+    log.push_back(str("URL ") + event + " " + text1);
+  }
+  void connect_ringing_call_on_handset() override { log.push_back("ANSWER"); }
+  bool cancel_provisioning_retries(bool) override { return false; }
+  int missed_calls() override { return 0; }
+  void update_missed_calls_counter(int) override { log.push_back("MISSED SEEN"); }
+  identity_state& current_identity_state() override { return identity_record; }
+  int input_mode() override { return text_mode; }
+  bool handle_fkey(const str& key, bool pressed) override {
+    log.push_back(str(pressed ? "FKEY " : "FKEY UP ") + key);
+    return true;
+  }
+  void user_input() override {}
+  void send_state_to_host(gui_state, const char*) override {}
+  void set_minibrowser_last_key(const str&) override {}
+  minibrowser::key_route minibrowser_dispatch_key(const str& key) override {
+    minibrowser::key_route route;
+    route.key = key;
+    route.pass_on = true;
+    return route;
+  }
+  void toggle_recording() override { log.push_back("RECORD"); }
+  void mb_clear_contexts() override {}
+  void set_settings_screen_open(bool) override {}
+  void show_web_address() override { log.push_back("WEB ADDRESS"); }
+  int conference_mode() override { return conference; }
+  void set_conference_mode(int mode) override { conference = mode; }
+  int menu_origin() override { return 0; }
+  void set_menu_origin(int) override {}
+  void toggle_dnd(int identity) override { log.push_back(str("DND ") + str(identity, 0)); }
+  void dial(int kind, const str& number, const str& tag) override {
+    log.push_back(str("DIAL ") + str(kind, 0) + " " + number + " " + tag);
+  }
+  bool awaiting_transfer_target() override { return false; }
+
   settings db;
   bool free = true;
   list<str> log;
@@ -192,6 +271,18 @@ class fake_host : public gui_keys_host {
   KeyHandler handler;
   fake_key_host actions;
   int calls = 0;
+  fake_fkey_host definitions;
+  // Key entry: the ringing call (`call`), the handset, the text mode, the
+  // conference view, the identity CANCEL acts on, DND's fixed-key type.
+  bool ringing = false;
+  int off_hook = 0;
+  int text_mode = 1;
+  int conference = 0;
+  identity_state identity_record;
+  str dnd_type;
+  // The DNS cache's one A record.
+  str cached_name;
+  str cached_address;
 };
 
 class keys_component : public ::testing::Test {
@@ -821,4 +912,186 @@ TEST_F(keys_component, UnhandledOnhookEndsALoneNumberEntry) {
     EXPECT_TRUE(keys.unhandled_key("ONHOOK")) << c.name;
     EXPECT_EQ(joined(host.actions.log), c.log) << c.name;
   }
+}
+
+// A "dest" key serves a call from its number at its own host or at the
+// address the DNS cache holds for that host; another number, another
+// address or a key already bound gives no key (and no line key is free).
+TEST_F(keys_component, DestKeysServeTheirNumberAtTheCachedAddressOfTheirHost) {
+  host.db.set_array_all(aid::fkey, "none");
+  host.db.set_array_value(aid::fkey, 3, "dest 200");
+  host.cached_name = "pbx.example.com";
+  host.cached_address = "192.0.2.5\r\n192.0.2.9";
+  struct {
+    const char* remote;
+    int bound;
+    int key;
+  } cases[] = {
+      {"sip:200@pbx.example.com", -1, 3},
+      {"\"Bob\" <sip:200@192.0.2.5>;tag=1", -1, 3},
+      {"sip:200@192.0.2.9", -1, -1},
+      {"sip:201@pbx.example.com", -1, -1},
+      {"sip:200@pbx.example.com", 3, -1},
+  };
+  for (const auto& c : cases) {
+    host.call_key = c.bound;
+    EXPECT_EQ(keys.find_line_key(c.remote, str()), c.key) << c.remote << " bound " << c.bound;
+  }
+}
+
+// Without an address a new call takes the identity's first free key: a
+// server button that seizes the line (its event sent), a shared-line key
+// not held elsewhere, a line key only off a shared line.
+TEST_F(keys_component, WithoutAddressesTheFirstFreeKeyOfTheIdentitySeizesTheLine) {
+  host.db.set_array_all(aid::fkey, "none");
+  host.db.set_array_all(aid::fkey_context, "1");
+  host.db.set_array_value(aid::fkey, 1, "button R4");
+  host.db.set_array_value(aid::fkey, 2, "mult");
+  host.db.set_array_value(aid::fkey, 5, "mult");
+  host.db.set_array_value(aid::fkey, 6, "line");
+  keys.fkey_remote_states[4].action = "message";
+  EXPECT_EQ(keys.find_line_key(str(), str()), 2);
+  host.db.set_array_value(aid::user_shared_line, 1, "on");
+  host.db.set_array_value(aid::user_server_type, 1, "broadsoft");
+  keys.key_dialog_states[2].state = 3;
+  EXPECT_EQ(keys.find_line_key(str(), str()), 5);
+  EXPECT_EQ(take(), "");
+  keys.key_dialog_states[5].state = 2;
+  EXPECT_EQ(keys.find_line_key(str(), str()), -1) << "a line key does not serve a shared line";
+  keys.fkey_remote_states[4].action = "seize";
+  EXPECT_EQ(keys.find_line_key(str(), str()), 1);
+  EXPECT_EQ(take(), "BUTTON 4 0");
+  EXPECT_EQ(keys.free_line_key(), 1);
+}
+
+// A calling channel's progress report takes a call ringing back to calling
+// and draws the screen; without the event flag it also shows the far end.
+// A report for an unknown call changes nothing.
+TEST_F(keys_component, CallProgressTakesRingbackToCallingAndShowsTheFarEnd) {
+  struct {
+    const char* id;
+    line_status::call_state_e before;
+    bool event;
+    line_status::call_state_e after;
+    const char* log;
+  } cases[] = {
+      {"7", line_status::ringback, true, line_status::calling, "SHOW"},
+      {"7", line_status::ringback, false, line_status::calling, "MSG Bob | SHOW"},
+      {"7", line_status::connected, true, line_status::connected, "SHOW"},
+      {"8", line_status::ringback, false, line_status::ringback, ""},
+  };
+  for (const auto& c : cases) {
+    host.call.call_state = c.before;
+    keys.InterfaceCallProgress(c.id, c.event);
+    EXPECT_EQ(host.call.call_state, c.after) << c.id << " " << c.before << " " << c.event;
+    EXPECT_EQ(take(), c.log) << c.id << " " << c.before << " " << c.event;
+  }
+}
+
+// Presence lands on the presence key of the entity: the one with the same
+// address, else one whose user part matches; keys of another type and an
+// empty entity are left alone.
+TEST_F(keys_component, PresenceLandsOnTheKeyOfTheEntity) {
+  host.db.set_array_all(aid::fkey, "none");
+  host.db.set_array_value(aid::fkey, 2, "blf sip:120@pbx");
+  host.db.set_array_value(aid::fkey, 4, "presence sip:120@other");
+  host.db.set_array_value(aid::fkey, 6, "presence sip:121@pbx");
+  keys.if_presence("open", "sip:121@pbx", "rp:away", "");
+  EXPECT_EQ(keys.fkeys[6].GetState(), "AVAILABLE");
+  EXPECT_EQ(keys.fkeys[4].GetState(), "");
+  keys.if_presence("ringing", "sip:120@elsewhere", "", "");
+  EXPECT_EQ(keys.fkeys[4].GetState(), "RINGING");
+  EXPECT_EQ(keys.fkeys[2].GetState(), "");
+  keys.if_presence("unavailable", "", "", "");
+  EXPECT_EQ(keys.fkeys[6].GetState(), "AVAILABLE");
+  EXPECT_EQ(keys.if_bossadmin_key(0, "sip:120@pbx"), -1) << "no boss/admin key";
+}
+
+// Held keys act when their timers run out: CANCEL after 2 s aborts, DND
+// (a keyevent F_DND key) after 2 s toggles DND on the current identity,
+// "#" after 0.5 s in numeric mode becomes a full stop, and ONHOOK reaches
+// the screens only after its 150 ms debounce. A short CANCEL acts at its
+// release.
+TEST_F(keys_component, HeldKeysActWhenTheirTimersRunOut) {
+  host.db.set_array_all(aid::fkey, "none");
+  host.dnd_type = "keyevent";
+  host.text_mode = 0;
+  struct {
+    const char* key;
+    timeout& timer;
+    int delay_ms;
+    void (*fire)(void*, void*);
+    const char* pressed;  // what the press did
+    const char* fired;    // what the timer did
+  } cases[] = {
+      {"CANCEL", keys.cancel_hold_timer, 2000, gui_keys::abort_key_timeout, "", "KEY F_ABORT after "},
+      {"DND", keys.dnd_hold_timer, 2000, gui_keys::dnd_key_timeout, "", "DND 1"},
+      {"#", keys.hash_hold_timer, 500, gui_keys::hash_key_timeout, "TONE # | LIGHT 0 | KEY #",
+       "KEY F_BACK after  | KEY . after F_BACK | SHOW"},
+      {"ONHOOK", keys.onhook_delay_timer, 150, gui_keys::onhook_delay_timeout, "LIGHT 0", "KEY ONHOOK after  | SHOW"},
+  };
+  for (const auto& c : cases) {
+    (void)keys.OnKeyWithoutKeyTracking(c.key, true, false);
+    EXPECT_EQ(std::string(take().c_str()), c.pressed) << c.key;
+    EXPECT_TRUE(c.timer.armed()) << c.key;
+    EXPECT_EQ(c.timer.delay(), c.delay_ms) << c.key;
+    c.timer.stop();
+    keys.previous_key = key_event_record();
+    c.fire(&keys, nullptr);
+    EXPECT_EQ(std::string(take().c_str()), c.fired) << c.key;
+  }
+  EXPECT_EQ(keys.onhook_delivered, 1);
+
+  EXPECT_FALSE(keys.OnKeyWithoutKeyTracking("CANCEL", true, false));
+  EXPECT_TRUE(keys.OnKeyWithoutKeyTracking("CANCEL", false, false));
+  EXPECT_FALSE(keys.cancel_hold_timer.armed());
+  EXPECT_EQ(take(), "LIGHT 0 | KEY CANCEL");
+  EXPECT_FALSE(keys.OnKeyWithoutKeyTracking("CANCEL", false, false)) << "a release without its press";
+  EXPECT_EQ(take(), "");
+}
+
+// Lifting the handset answers a ringing call only while none is connected
+// and offhook_accept_calls is on, and counts once; putting it down (after
+// the debounce) reports the connected call and presses the server's
+// message button with pbx_buttons.
+TEST_F(keys_component, TheHookSwitchAnswersReportsAndCountsOnce) {
+  host.db.set_array_all(aid::fkey, "none");
+  host.db.set_bool(sid::offhook_accept_calls, true);
+  host.ringing = true;
+  host.call.id = 7;
+  bool handled = false;
+  EXPECT_TRUE(keys.hook_key("OFFHOOK", handled));
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(take(), "URL offhook 7 | ANSWER");
+  EXPECT_EQ(host.off_hook, 1);
+  EXPECT_TRUE(keys.hook_key("OFFHOOK", handled));
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(take(), "") << "lifted once";
+
+  EXPECT_TRUE(keys.hook_key("ONHOOK", handled));
+  EXPECT_TRUE(handled);
+  EXPECT_TRUE(keys.onhook_delay_timer.armed());
+  keys.onhook_delay_timer.stop();
+  keys.onhook_delivered = 1;
+  host.ringing = false;
+  host.call_key = 0;
+  host.call_state = line_status::connected;
+  host.db.set_bool(sid::pbx_buttons, true);
+  host.db.set_array_value(aid::fkey, 3, "button R9");
+  host.db.set_array_value(aid::fkey_context, 3, "2");
+  keys.fkey_remote_states[9].action = "message";
+  EXPECT_FALSE(keys.hook_key("ONHOOK", handled));
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(take(), "URL onhook 7 | BUTTON 9 1");
+  EXPECT_EQ(host.off_hook, 0);
+  EXPECT_EQ(keys.onhook_delivered, 0);
+
+  // Without offhook_accept_calls lifting only reports.
+  host.db.set_bool(sid::offhook_accept_calls, false);
+  host.ringing = true;
+  host.call_key = -1;
+  EXPECT_FALSE(keys.hook_key("OFFHOOK", handled));
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(take(), "URL offhook ");
+  EXPECT_EQ(host.off_hook, 1);
 }

@@ -4,7 +4,8 @@
 // keys that watch an entity, and the 199 report of a calling channel.
 
 #include "core/log.h"
-#include "gui/gui_object.h"
+#include "gui/calls/channels.h"
+#include "gui/keys/keys.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -47,7 +48,7 @@ const char* bossadmin_state_text(int code) {
 
 }  // namespace
 
-smap<str, str> gui_object::notify_part_headers(const str& part) {
+smap<str, str> gui_keys::notify_part_headers(const str& part) {
   smap<str, str> headers;
   for (const str& line : part.tokenize(str("\r\n"), str(" \t\r\n"), true)) {
     const int colon = line.find(':');
@@ -57,60 +58,63 @@ smap<str, str> gui_object::notify_part_headers(const str& part) {
   return headers;
 }
 
-bool gui_object::offer_notify(FkeyDefinition& definition, const xml_tree& body, const smap<str, str>& headers) {
+bool gui_keys::offer_notify(FkeyDefinition& definition, const xml_tree& body, const smap<str, str>& headers) {
   if (!definition.ApplyNotify(body, headers)) return false;
-  run_fkey_action_as_identity(definition, kNotifyEvent);
+  host_.run_fkey_action_as_identity(definition, kNotifyEvent);
   return true;
 }
 
-void gui_object::if_fkey_notify(const xml_tree& body, const str& part) {
+void gui_keys::if_fkey_notify(const xml_tree& body, const str& part) {
   const smap<str, str> headers = notify_part_headers(part);
   bool applied = false;
   for (const key_group_span& g : kNotifiedGroups)
-    for (int i = 0; i < g.count; ++i) applied = offer_notify(get_fkey_definition(i, g.group), body, headers) || applied;
+    for (int i = 0; i < g.count; ++i)
+      applied = offer_notify(host_.get_fkey_definition(i, g.group), body, headers) || applied;
   // The soft keys of the idle screen show the labels the notification set.
-  if (applied && is_idle_state()) DisplayState(false, false);
+  if (applied && host_.idle_state()) host_.display_state();
   const str action = setting(sid::action_received_subscr_notify_url).trim();
   if (action.starts_with("<")) {
     FkeyDefinition& definition = received_notify_definition();
-    definition.Load(action, 0, current_identity_number(), false, fkey_glue);
-    if (store_ != nullptr) store_->set_value(sid::action_received_subscr_notify_url, definition.GetSettingText());
+    definition.Load(action, 0, host_.current_identity_number(), false, host_.fkey_actions());
+    if (host_.store() != nullptr)
+      host_.store()->set_value(sid::action_received_subscr_notify_url, definition.GetSettingText());
     (void)offer_notify(definition, body, headers);
   } else if (!action.empty()) {
-    post_action_url(WebUri(action, true, true));
+    host_.post_action_url(action);
   }
 }
 
-void gui_object::if_presence(const str& basic, const str& entity, const str& activity, const str& user_input) {
+void gui_keys::if_presence(const str& basic, const str& entity, const str& activity, const str& user_input) {
   if (entity.empty()) return;
   const int key = find_fkey_by_type_and_uri(str("presence"), entity);
   if (key < 0 || key >= kFkeys) return;
   fkeys[key].SetState(presence_state_text(basic, activity, user_input));
 }
 
-int gui_object::if_bossadmin_key(int identity, const str& uri) {
+int gui_keys::if_bossadmin_key(int identity, const str& uri) {
   const int key = find_fkey_by_type_and_uri(str("bossadmin"), uri);
   if (key < 0) return key;
   return fkey_identity_text(key).to_int(0) == identity + 1 ? key : -1;
 }
 
-void gui_object::IfOcsBossAdminState(int key, int code) {
+void gui_keys::IfOcsBossAdminState(int key, int code) {
   if (key < 0 || key >= kFkeys) return;
   fkeys[key].SetState(str(bossadmin_state_text(code)));
   log_printf(LOG_DEBUG0, LOG_MOD_GUI, "GUI: IfOcsBossAdminState: key %d state %s\n", key,
              fkeys[key].GetState().c_str());
 }
 
-void gui_object::InterfaceCallProgress(const str& id, bool event) {
+void gui_keys::InterfaceCallProgress(const str& id, bool event) {
   const int flag = event ? 1 : 0;
   log_printf(LOG_DEBUG2, LOG_MOD_GUI, "InterfaceCallProgress(%s, %d)\n", id.c_str(), flag);
-  channel_iterator c = find_channel_by_id_text(id);
-  if (!c.valid()) {
+  line_status* c = host_.find_call_by_id(id);
+  if (c == nullptr) {
     log_printf(LOG_DEBUG0, LOG_MOD_GUI, "gui_object::InterfaceCallProgress: gui id %s not found; evt=%d\n", id.c_str(),
                flag);
     return;
   }
   if (c->call_state == line_status::ringback) c->set_call_state(line_status::calling);
-  if (flag == 0) show_message(remote_contact_text(*c), get_text(kCallProgressText), kCallProgressMessageMs, 0);
-  DisplayState(false, false);
+  if (flag == 0)
+    host_.show_message(host_.remote_contact_text(*c), get_text(kCallProgressText), kCallProgressMessageMs, 0);
+  host_.display_state();
 }

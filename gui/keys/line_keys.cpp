@@ -3,40 +3,38 @@
 // free line key; and the shared-line keys the SIP stack's appearance
 // events name.
 
-#include "Common/dns/dns_resolver.h"
 #include "core/log.h"
+#include "core/sip_text.h"
 #include "core/uri.h"
-#include "gui/gui_object.h"
-#include "settings/settings.h"
-#include "sip/sip_interface.h"
-#include "sip/sip_tools.h"
+#include "gui/keys/keys.h"
 
 namespace {
 
 // Keys P1 to P12: the shared-line keys the stack's events can name.
 constexpr int kPhoneKeys = 12;
+constexpr int kIdentities = 12;
 
 bool is_line_type(const str& type) { return type == "line" || type == "mult" || type == "button"; }
 
 }  // namespace
 
-int gui_object::fkey_identity_number(int key) { return fkey_identity_text(key).field(0, ' ').to_int(0); }
+int gui_keys::fkey_identity_number(int key) { return fkey_identity_text(key).field(0, ' ').to_int(0); }
 
-bool gui_object::fkey_seizes_line(int key) {
-  const int record = parse_led_key(fkey_value(key));
+bool gui_keys::fkey_seizes_line(int key) {
+  const int record = host_.parse_led_key(fkey_value(key));
   return record >= 0 && record < kRemoteKeys && fkey_remote_states[record].action == "seize";
 }
 
-int gui_object::find_line_key(const str& remote_uri, const str& local_uri) {
+int gui_keys::find_line_key(const str& remote_uri, const str& local_uri) {
   if (!local_uri.empty()) return find_function_key_for_uri(local_uri, remote_uri, local_uri);
   if (!remote_uri.empty()) return find_function_key_for_uri(remote_uri, str(), local_uri);
-  const int current = current_identity_number();
-  const bool shared = is_shared_line(current);
+  const int current = host_.current_identity_number();
+  const bool shared = host_.is_shared_line(current);
   for (int k = 0; k < kFkeys; ++k) {
-    const str type = fkey_type(k);
+    const str type = host_.fkey_type(k);
     if (type == "button") {
       if (!fkey_seizes_line(k)) continue;
-      send_button_event(parse_led_key(fkey_value(k)), fkey_identity_number(k) - 1, 0);
+      host_.send_button_event(host_.parse_led_key(fkey_value(k)), fkey_identity_number(k) - 1, 0);
     } else if (!type.empty() && type != "line" && type != "mult") {
       continue;
     }
@@ -49,7 +47,7 @@ int gui_object::find_line_key(const str& remote_uri, const str& local_uri) {
         continue;
       }
     }
-    if (!find_channel_by_line_key(k).valid()) return k;
+    if (!host_.line_key_has_call(k)) return k;
   }
   return -1;
 }
@@ -57,49 +55,48 @@ int gui_object::find_line_key(const str& remote_uri, const str& local_uri) {
 // The identity number (1..12) an address belongs to, -1 when none: by the
 // stack's identity index, by the stored address, or, for the phone's own
 // IP address, by the user part.
-int gui_object::identity_number_for_uri(int index, const str& user, const str& host) {
+int gui_keys::identity_number_for_uri(int index, const str& user, const str& host) {
   if (index >= 0 && index < kIdentities) return index + 1;
-  int n = identity_for_address(user + "@" + host, false);
+  int n = host_.identity_for_address(user + "@" + host, false);
   if (n != -1 || host.empty() || !(host == setting(sid::ip_adr))) return n;
   for (int i = 1; i <= kIdentities; ++i) {
-    const str stored = stored_identity_address(i - 1);
+    const str stored = host_.stored_identity_address(i - 1);
     if (stored.empty()) continue;
     str scheme, stored_user, stored_host, port, params, headers;
-    parse_sip_url(sip_uri_of(stored), scheme, stored_user, stored_host, port, params, headers);
+    parse_sip_url(host_.sip_uri_of(stored), scheme, stored_user, stored_host, port, params, headers);
     if (stored_user == user) return i;
   }
   return -1;
 }
 
-bool gui_object::dest_key_matches(int key, const str& user, const str& host) {
-  const str dial = make_dial_uri(fkey_value(key), fkey_identity_number(key) - 1);
+bool gui_keys::dest_key_matches(int key, const str& user, const str& host) {
+  const str dial = host_.make_dial_uri(fkey_value(key), fkey_identity_number(key) - 1);
   if (dial.empty()) return false;
   str scheme, key_user, key_host, port, params, headers;
-  parse_sip_url(sip_uri_of(dial), scheme, key_user, key_host, port, params, headers);
+  parse_sip_url(host_.sip_uri_of(dial), scheme, key_user, key_host, port, params, headers);
   if (!(key_user == user)) return false;
   if (key_host.empty() || host.empty() || key_host == host) return true;
   str cached;
-  return links_.dns.lookup_cache(key_host, kDnsA, cached) &&
-         cached.trim("\r\n").field(0, '\n').trim("\r\n") == host;
+  return host_.dns_cached_address(key_host, cached) && cached.trim("\r\n").field(0, '\n').trim("\r\n") == host;
 }
 
-int gui_object::find_function_key_for_uri(const str& uri, const str& fallback, const str& local_uri) {
+int gui_keys::find_function_key_for_uri(const str& uri, const str& fallback, const str& local_uri) {
   if (log_get_level(LOG_MOD_GUI) >= LOG_INFO)
     log_printf(LOG_INFO, LOG_MOD_GUI, "find_function_key_for_uri: Looking to match %s\n", uri.c_str());
   str display, address, params;
   parse_contact(uri, display, address, params, false);
   if (address.empty()) address = uri;
-  const int index = links_.sip.identity_from_uri(uri);
+  const int index = host_.identity_from_uri(uri);
   if (!get_header_param(params, str("line"), ';').empty() && index >= 0 && index < kIdentities &&
-      !stored_identity_address(index).empty())
-    address = stored_identity_address(index);
+      !host_.stored_identity_address(index).empty())
+    address = host_.stored_identity_address(index);
   str scheme, user, host, port, uri_params, headers;
   parse_sip_url(address, scheme, user, host, port, uri_params, headers);
   const int identity = identity_number_for_uri(index, user, host);
-  const bool shared = identity > 0 && is_shared_line(identity);
+  const bool shared = identity > 0 && host_.is_shared_line(identity);
   for (int k = 0; k < kFkeys; ++k) {
-    const str type = fkey_type(k);
-    const bool bound = find_channel_by_line_key(k).valid();
+    const str type = host_.fkey_type(k);
+    const bool bound = host_.line_key_has_call(k);
     if (is_line_type(type) && fkey_identity_number(k) == identity) {
       if (type == "button") {
         if (fkey_seizes_line(k)) return k;
@@ -116,37 +113,36 @@ int gui_object::find_function_key_for_uri(const str& uri, const str& fallback, c
   return free_line_key();
 }
 
-int gui_object::free_line_key() {
-  const int current = current_identity_number();
+int gui_keys::free_line_key() {
+  const int current = host_.current_identity_number();
   for (int k = 0; k < kFkeys; ++k) {
-    const str type = fkey_type(k);
-    if (type == "line" && fkey_identity_number(k) == current && fkey_value(k).empty() &&
-        !find_channel_by_line_key(k).valid())
+    const str type = host_.fkey_type(k);
+    if (type == "line" && fkey_identity_number(k) == current && fkey_value(k).empty() && !host_.line_key_has_call(k))
       return k;
     if (type == "button" && fkey_seizes_line(k)) return k;
   }
   return -1;
 }
 
-int gui_object::find_fkey_by_type_and_uri(const str& type, const str& uri) {
-  const str normal = normalize_uri(uri);
-  const str user_or_host = uri_user_or_host(uri);
+int gui_keys::find_fkey_by_type_and_uri(const str& type, const str& uri) {
+  const str normal = host_.normalize_uri(uri);
+  const str user_or_host = host_.uri_user_or_host(uri);
   int remembered = -1;
   for (int k = 0; k < kFkeys; ++k) {
-    if (!(fkey_type(k) == type)) continue;
+    if (!(host_.fkey_type(k) == type)) continue;
     const str value = fkey_value(k);
-    if (normalize_uri(value) == normal) return k;
-    if (uri_user_or_host(value) == user_or_host) remembered = k;
+    if (host_.normalize_uri(value) == normal) return k;
+    if (host_.uri_user_or_host(value) == user_or_host) remembered = k;
   }
   return remembered;
 }
 
-str gui_object::shared_line_uris(const str& uri) {
+str gui_keys::shared_line_uris(const str& uri) {
   for (int k = 0; k < kPhoneKeys; ++k) {
-    if (!(fkey_type(k) == "mult")) continue;
-    const str dial = make_dial_uri(fkey_value(k), fkey_identity_number(k) - 1);
+    if (!(host_.fkey_type(k) == "mult")) continue;
+    const str dial = host_.make_dial_uri(fkey_value(k), fkey_identity_number(k) - 1);
     str scheme, user, host, port, params, headers;
-    parse_sip_url(sip_uri_of(dial), scheme, user, host, port, params, headers);
+    parse_sip_url(host_.sip_uri_of(dial), scheme, user, host, port, params, headers);
     str rebuilt = str("sip:") + url_escape(user) + "@" + host;
     if (!port.empty()) rebuilt += str(":") + port;
     if (rebuilt.equals(uri, false)) return str(k, 0);
