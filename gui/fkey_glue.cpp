@@ -1,11 +1,13 @@
-// The GUI's answers to the function-key definitions and the phone-state
-// conditions.
+// The GUI's answers to the function-key definitions, the phone-state
+// conditions and the key actions.
 
 #include "gui/fkey_glue.h"
 
+#include "fkeys/replacement_plan.h"
 #include "gui/gui_object.h"
 #include "gui/base/status_message_id.h"
 #include "gui/base/status_messages.h"
+#include "phone/device/media_interface.h"
 #include "sip/sip_interface.h"
 
 namespace {
@@ -66,3 +68,100 @@ bool gui_fkey_host::status_message_shown(int id) {
   const StatusMessageEntry* entry = status_msgs_entry(id);
   return entry != nullptr && status_msg_is_active(id) && !entry->blocked;
 }
+
+// ---- gui_fkey_actions_host: one-line forwards to the GUI ----
+str gui_fkey_host::setting(sid::setting_name id) { return gui_.setting(id); }
+str gui_fkey_host::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
+bool gui_fkey_host::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
+settings* gui_fkey_host::store() { return gui_.store(); }
+gui_state gui_fkey_host::state() { return gui_.state; }
+bool gui_fkey_host::is_idle_state() { return gui_.is_idle_state(); }
+void gui_fkey_host::goto_best_state(bool force) { gui_.goto_best_state(force); }
+int gui_fkey_host::current_identity_number() { return gui_.current_identity_number(); }
+str gui_fkey_host::usable_identity_address() { return gui_.usable_identity_address(); }
+int gui_fkey_host::failover_identity(int identity) { return gui_.failover_identity(identity); }
+str gui_fkey_host::fkey_value(int index) { return gui_.fkey_value(index); }
+str gui_fkey_host::fkey_identity_text(int index) { return gui_.fkey_identity_text(index); }
+int gui_fkey_host::fkey_monitor_state(int index) { return gui_.fkey_monitor_state(index); }
+void gui_fkey_host::set_call_from_fkey(int on) { gui_.call_from_fkey = on; }
+bool gui_fkey_host::awaiting_transfer_target() { return gui_.awaiting_transfer_target; }
+str gui_fkey_host::edit_buffer() { return gui_.edit_buffer; }
+int& gui_fkey_host::last_channel_id() { return gui_.last_channel_id; }
+
+gui_fkey_host::channel_iterator gui_fkey_host::allocate_channel(int id, bool incoming, int line_key,
+                                                                const str& remote_uri, const str& local_uri,
+                                                                int identity) {
+  return gui_.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
+}
+
+gui_fkey_host::channel_iterator gui_fkey_host::ringing_channel() { return gui_.ringing_channel(); }
+gui_fkey_host::channel_iterator gui_fkey_host::find_channel_by_line_key(int key) {
+  return gui_.find_channel_by_line_key(key);
+}
+gui_fkey_host::channel_iterator gui_fkey_host::find_channel(line_status::call_state_e a, line_status::call_state_e b) {
+  return gui_.find_channel(a, b);
+}
+void gui_fkey_host::deflect_call(channel_iterator ringing, const str& target) { gui_.deflect_call(ringing, target); }
+void gui_fkey_host::dial(int kind, const str& number, const str& local_address, const str& tag) {
+  gui_.dial(kind, number, local_address, tag);
+}
+int gui_fkey_host::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
+void gui_fkey_host::update_audio_state() { gui_.update_audio_state(); }
+void gui_fkey_host::set_leds(int flag) { gui_.set_leds(flag); }
+str gui_fkey_host::apply_replacement_plan(const str& setting_name, const str& value, int number) {
+  return gui_.links().replacement_plan.ApplyToKey(setting_name, value, number);
+}
+str gui_fkey_host::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
+void gui_fkey_host::goto_state(gui_state s) { gui_.goto_state(s); }
+bool gui_fkey_host::on_key(const str& key) { return gui_.on_key(key); }
+bool gui_fkey_host::is_conference() { return gui_.is_conference(); }
+FkeyDefinition* gui_fkey_host::get_fkey(int index, int group) { return gui_.get_fkey(index, group); }
+FkeyDefinition* gui_fkey_host::invalid_fkey() { return gui_.invalid_fkey(); }
+int gui_fkey_host::key_to_fkey_index(const str& key, int& group) { return gui_.key_to_fkey_index(key, group); }
+int gui_fkey_host::fkey_slot_to_index(int slot, int& group) { return gui_object::fkey_slot_to_index(slot, group); }
+str gui_fkey_host::fkey_setting_text(int index, int group) { return gui_.fkey_setting_text(index, group); }
+void gui_fkey_host::set_fkey_setting_text(int index, int group, const str& text) {
+  gui_.set_fkey_setting_text(index, group, text);
+}
+bool gui_fkey_host::fkey_setting_has_macro(int index, int group) { return gui_.fkey_setting_has_macro(index, group); }
+list<SubscriptionKey>& gui_fkey_host::key_subscriptions() { return gui_.key_subscriptions; }
+void gui_fkey_host::sip_subscribe_key(const SubscriptionKey& key) { gui_.links().sip.subscribe_key(key); }
+void gui_fkey_host::sip_unsubscribe_key(const SubscriptionKey& key) { gui_.links().sip.unsubscribe_key(key); }
+str gui_fkey_host::expansion_module_type() { return gui_.expansion_module_type; }
+int gui_fkey_host::expansion_module_count() { return gui_.expansion_module_count; }
+bool& gui_fkey_host::key_settings_applied() { return gui_.keys_component().settings_applied; }
+bool& gui_fkey_host::expansion_keys_set_up() { return gui_.keys_component().expansion_keys_set_up; }
+bool& gui_fkey_host::p2t_active() { return gui_.keys_component().p2t_active; }
+int gui_fkey_host::ignore_park_key() { return gui_.ignore_park_key; }
+void gui_fkey_host::start_ignoring_park_key() { gui_.start_ignoring_park_key(); }
+bool gui_fkey_host::handle_fkey_keyevent(const str& key) { return gui_.handle_fkey_keyevent(key); }
+bool gui_fkey_host::handle_fkey_conference(const str& value) { return gui_.handle_fkey_conference(value); }
+bool gui_fkey_host::handle_fkey_transfer(const str& value) { return gui_.handle_fkey_transfer(value); }
+bool gui_fkey_host::handle_fkey_redirect(const str& target, const str& identity_text, int index, bool force) {
+  return gui_.handle_fkey_redirect(target, identity_text, index, force);
+}
+bool gui_fkey_host::handle_fkey_auto_answer(const str& value) { return gui_.handle_fkey_auto_answer(value); }
+bool gui_fkey_host::handle_fkey_button(const str& key) { return gui_.handle_fkey_button(key); }
+bool gui_fkey_host::handle_fkey_call_agent(const str& key) { return gui_.handle_fkey_call_agent(key); }
+bool gui_fkey_host::handle_fkey_line(const str& key) { return gui_.handle_fkey_line(key); }
+bool gui_fkey_host::handle_fkey_recorder(const str& key) { return gui_.handle_fkey_recorder(key); }
+bool gui_fkey_host::handle_fkey_dest(const str& key) { return gui_.handle_fkey_dest(key); }
+bool gui_fkey_host::handle_fkey_mult(const str& key) { return gui_.handle_fkey_mult(key); }
+bool gui_fkey_host::handle_fkey_orbit(const str& key) { return gui_.handle_fkey_orbit(key); }
+bool gui_fkey_host::key_on_multicast(const str& key) { return gui_.key_on_multicast(key); }
+WebUri gui_fkey_host::replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) {
+  return gui_.replace_query_variables(uri, call_id, led_text);
+}
+void gui_fkey_host::fetch_url(const WebUri& uri, const str& context, int option) {
+  gui_.fetch_url(uri, context, option);
+}
+void gui_fkey_host::generate_keys(const str& keys) {
+  if (media_interface != nullptr) media_interface->GenerateKeys(keys);
+}
+void gui_fkey_host::set_edit_buffer(const str& text, int cursor) {
+  gui_.edit_buffer = text;
+  gui_.edit_cursor = cursor;
+}
+gui_fkey_host::channel_iterator gui_fkey_host::no_channel() { return gui_.channels.end(); }
+bool gui_fkey_host::hold_other_channels(channel_iterator keep) { return gui_.hold_other_channels(keep); }
+void gui_fkey_host::set_intercom_audio_device() { gui_.set_intercom_audio_device(); }

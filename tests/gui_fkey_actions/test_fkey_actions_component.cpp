@@ -1,0 +1,336 @@
+// The function-key actions on a host of their own, without a GUI: key
+// names and the fixed keys' definitions, a key's identity, what a speed
+// dial does with a ringing call, an incomplete number, an access code and
+// a typed transfer target, and the refresh timers.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Common/eventloop/timer.h"
+#include "core/clock.h"
+#include "gui/fkey_actions/fkey_actions.h"
+#include "settings/settings.h"
+#include "tests/fkeys/fake_fkey_host.h"
+
+namespace {
+
+class fake_host : public gui_fkey_actions_host {
+ public:
+  str setting(sid::setting_name id) override { return db.get_value(id); }
+  str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
+  bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
+  settings* store() override { return &db; }
+  fkey_host& definitions() override { return definition_host; }
+
+  gui_state state() override { return screen; }
+  bool is_idle_state() override { return screen == gui_state::idle; }
+  void goto_best_state(bool force) override { log.push_back(force ? "BEST!" : "BEST"); }
+
+  int current_identity_number() override { return 1; }
+  str usable_identity_address() override { return str("sip:me@pbx"); }
+  int failover_identity(int identity) override { return identity; }
+
+  str fkey_value(int index) override { return db.get_array_value(aid::fkey, index).field(1, ' ', false, true, true); }
+  str fkey_identity_text(int) override { return str(); }
+  int fkey_monitor_state(int index) override { return index == monitored ? 1 : 0; }
+  void set_call_from_fkey(int on) override { from_fkey = on; }
+
+  bool awaiting_transfer_target() override { return transfer_target; }
+  str edit_buffer() override { return typed; }
+
+  int& last_channel_id() override { return last_id; }
+  channel_iterator allocate_channel(int id, bool, int line_key, const str& remote_uri, const str&, int) override {
+    channel_iterator c = channels.push_back(line_status());
+    c->id = id;
+    c->line_key = line_key;
+    c->remote = remote_uri;
+    c->call_state = line_status::offhook;
+    return c;
+  }
+  channel_iterator ringing_channel() override { return find(line_status::ringing, line_status::ringing); }
+  channel_iterator find_channel_by_line_key(int key) override {
+    for (channel_iterator c = channels.begin(); c.valid(); ++c)
+      if (c->line_key == key) return c;
+    return channels.end();
+  }
+  channel_iterator find_channel(line_status::call_state_e a, line_status::call_state_e b) override {
+    return find(a, b);
+  }
+  void deflect_call(channel_iterator ringing, const str& target) override {
+    log.push_back("DEFLECT " + std::to_string(ringing->id) + " " + std::string(target.view()));
+  }
+  void dial(int kind, const str& number, const str&, const str&) override {
+    log.push_back("DIAL " + std::to_string(kind) + " " + std::string(number.view()) +
+                  (from_fkey != 0 ? " fkey" : ""));
+    allocate_channel(++last_id, false, -1, number, str(), -1)->call_state = line_status::calling;
+  }
+  int audio_device_of_key(const str&) override { return 3; }
+
+  void update_audio_state() override { log.push_back("AUDIO"); }
+  void set_leds(int) override { log.push_back("LEDS"); }
+
+  str apply_replacement_plan(const str&, const str& value, int) override { return value; }
+  str make_dial_uri(const str& text, int) override { return text; }
+  void goto_state(gui_state s) override { screen = s; }
+  bool on_key(const str& key) override {
+    log.push_back("KEY " + std::string(key.view()));
+    return true;
+  }
+  bool is_conference() override { return false; }
+  FkeyDefinition* get_fkey(int, int) override { return nullptr; }
+  FkeyDefinition* invalid_fkey() override { return nullptr; }
+  int key_to_fkey_index(const str& key, int& group) override {
+    group = 7;
+    return gui_fkey_actions::parse_fkey_index(key);
+  }
+  int fkey_slot_to_index(int slot, int& group) override {
+    group = 7;
+    return slot;
+  }
+  str fkey_setting_text(int index, int) override { return db.get_array_value(aid::fkey, index); }
+  void set_fkey_setting_text(int, int, const str&) override {}
+  bool fkey_setting_has_macro(int, int) override { return false; }
+  list<SubscriptionKey>& key_subscriptions() override { return subscriptions; }
+  void sip_subscribe_key(const SubscriptionKey&) override { log.push_back("SUBSCRIBE"); }
+  void sip_unsubscribe_key(const SubscriptionKey&) override { log.push_back("UNSUBSCRIBE"); }
+  str expansion_module_type() override { return str(); }
+  int expansion_module_count() override { return 0; }
+  bool& key_settings_applied() override { return settings_applied; }
+  bool& expansion_keys_set_up() override { return expansion_set_up; }
+  bool& p2t_active() override { return p2t; }
+  int ignore_park_key() override { return park_delay; }
+  void start_ignoring_park_key() override { log.push_back("PARK DELAY"); }
+  bool handle_fkey_keyevent(const str&) override { return false; }
+  bool handle_fkey_conference(const str&) override { return false; }
+  bool handle_fkey_transfer(const str&) override { return false; }
+  bool handle_fkey_redirect(const str&, const str&, int, bool) override { return false; }
+  bool handle_fkey_auto_answer(const str&) override { return false; }
+  bool handle_fkey_button(const str&) override { return false; }
+  bool handle_fkey_call_agent(const str&) override { return false; }
+  bool handle_fkey_line(const str&) override { return false; }
+  bool handle_fkey_recorder(const str&) override { return false; }
+  bool handle_fkey_dest(const str&) override { return false; }
+  bool handle_fkey_mult(const str&) override { return false; }
+  bool handle_fkey_orbit(const str&) override {
+    log.push_back("ORBIT");
+    return true;
+  }
+  bool key_on_multicast(const str&) override { return true; }
+  WebUri replace_query_variables(const WebUri& uri, const str&, const str&) override { return uri; }
+  void fetch_url(const WebUri& uri, const str&, int) override { log.push_back("FETCH " + S(uri.ToString())); }
+  void generate_keys(const str& keys) override { log.push_back("KEYS " + S(keys)); }
+  void set_edit_buffer(const str& text, int) override { typed = text; }
+  channel_iterator no_channel() override { return channels.end(); }
+  bool hold_other_channels(channel_iterator) override { return true; }
+  void set_intercom_audio_device() override {}
+
+  channel_iterator find(line_status::call_state_e a, line_status::call_state_e b) {
+    for (channel_iterator c = channels.begin(); c.valid(); ++c)
+      if (c->call_state == a || c->call_state == b) return c;
+    return channels.end();
+  }
+  channel_iterator add_ringing(int id) {
+    channel_iterator c = allocate_channel(id, true, -1, str("sip:caller@pbx"), str(), -1);
+    c->call_state = line_status::ringing;
+    return c;
+  }
+
+  settings db;
+  fake_fkey_host definition_host;
+  gui_state screen = gui_state::idle;
+  int monitored = -1;
+  int from_fkey = 0;
+  bool transfer_target = false;
+  str typed;
+  int last_id = 0;
+  list<line_status> channels;
+  list<SubscriptionKey> subscriptions;
+  bool settings_applied = false;
+  bool expansion_set_up = false;
+  bool p2t = false;
+  int park_delay = 0;
+  std::vector<std::string> log;
+};
+
+class FkeyActions : public ::testing::Test {
+ protected:
+  void SetUp() override { host.db.reset_to_defaults(str()); }
+
+  // Function key P<n> (index n - 1) of this type and value.
+  void set_key(int index, const char* text) { host.db.set_array_value(aid::fkey, index, str(text)); }
+
+  fake_host host;
+  gui_fkey_actions actions{host};
+};
+
+TEST_F(FkeyActions, KeyNamesGiveTheirIndexesAndOnlyConfiguredFixedKeysCount) {
+  struct named {
+    const char* key;
+    int index;
+    bool function_key;
+  };
+  const named cases[] = {
+      {"P1", 0, true},     {"P12", 11, true},   {"P13", 12, false}, {"EK1", 12, true},
+      {"EK126", 137, true}, {"EK127", 138, false}, {"HELP", -1, false}, {"X", -1, false},
+  };
+  host.db.set_value(sid::dkey_help, str());
+  for (const named& c : cases) {
+    EXPECT_EQ(gui_fkey_actions::parse_fkey_index(str(c.key)), c.index) << c.key;
+    EXPECT_EQ(actions.is_function_key(str(c.key)), c.function_key) << c.key;
+  }
+  host.db.set_value(sid::dkey_help, str("url http://help"));
+  EXPECT_TRUE(actions.is_function_key(str("HELP")));
+}
+
+TEST_F(FkeyActions, FixedKeyDefinitionsReadTheirSettingAndNavigationKeysOnlyWhenIdle) {
+  host.db.set_value(sid::dkey_redial, str("speed \"sip:100@pbx\""));
+  host.db.set_value(sid::idle_ok_key_action, str("url http://ok"));
+  host.db.set_value(sid::dkey_menu, str("  <function id=\"x\"/>  "));
+  str type, value;
+  actions.fixed_key_definition(str("REDIAL"), type, value);
+  EXPECT_EQ(S(type), "speed");
+  EXPECT_EQ(S(value), "sip:100@pbx");  // the quotes go
+  type = value = str();
+  actions.fixed_key_definition(str("ENTER"), type, value);
+  EXPECT_EQ(S(value), "http://ok");
+  host.screen = gui_state::connected;
+  EXPECT_FALSE(actions.fixed_key_is_configured(str("ENTER")));
+  type = value = str();
+  actions.fixed_key_definition(str("MENU"), type, value);
+  EXPECT_EQ(S(type), "<function id=\"x\"/>");  // an XML definition is kept whole
+}
+
+TEST_F(FkeyActions, KeyIdentityIsANumberedIdentityOfTheFunctionKeyGroup) {
+  struct context {
+    const char* text;
+    int group;
+    int identity;
+  };
+  const context cases[] = {{"3", 0, 3}, {"12", 0, 12}, {"13", 0, 0}, {"active", 0, 0}, {"3", 1, 0}, {"3", 2, 0}};
+  for (const context& c : cases) {
+    host.db.set_array_value(aid::fkey_context, 4, str(c.text));
+    EXPECT_EQ(actions.fkey_identity(4, c.group), c.identity) << c.text << " group " << c.group;
+  }
+  actions.set_fkey_identity(4, 0, 0);
+  EXPECT_EQ(S(host.db.get_array_value(aid::fkey_context, 4)), "active");
+  actions.set_fkey_identity(4, 1, 5);  // other groups keep no identity
+  EXPECT_EQ(S(host.db.get_array_value(aid::fkey_context, 4)), "active");
+}
+
+TEST_F(FkeyActions, SpeedDialDialsFromTheKeyAndHandsItsDigitsToThePlacedCall) {
+  set_key(0, "speed 200;dtmf=45#");
+  EXPECT_FALSE(actions.handle_fkey_speed(str("P1")));
+  ASSERT_EQ(host.log, (std::vector<std::string>{"DIAL 3 200 fkey"}));
+  EXPECT_EQ(host.from_fkey, 0);
+  auto placed = host.find(line_status::calling, line_status::ringback);
+  ASSERT_TRUE(placed.valid());
+  EXPECT_EQ(S(placed->post_connect_keys), "45#");
+}
+
+TEST_F(FkeyActions, SpeedDialRedirectsARingingCallOnlyWhenRedirectingIsAllowed) {
+  set_key(0, "speed 200");
+  host.add_ringing(9);
+  host.db.set_value(sid::redirect_ringing, str("on"));
+  actions.handle_fkey_speed(str("P1"));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"DEFLECT 9 200", "BEST"}));
+  host.log.clear();
+  host.db.set_value(sid::redirect_ringing, str("off"));
+  actions.handle_fkey_speed(str("P1"));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"DIAL 3 200 fkey"}));
+}
+
+TEST_F(FkeyActions, SpeedDialWithAnIncompleteNumberOpensTheEntryOnTheKeysCall) {
+  set_key(2, "speed 200;number=incomplete;dtmf=1");
+  actions.handle_fkey_speed(str("P3"));
+  EXPECT_TRUE(host.log.empty());  // nothing dialled
+  EXPECT_EQ(host.screen, gui_state::edit_number);
+  EXPECT_EQ(S(host.typed), "200");
+  ASSERT_EQ(host.channels.count(), 1);
+  EXPECT_EQ(host.channels.begin()->line_key, 2);
+  EXPECT_EQ(host.channels.begin()->call_state, line_status::offhook);
+  actions.handle_fkey_speed(str("P3"));  // the key's channel is taken again, not a second one
+  EXPECT_EQ(host.channels.count(), 1);
+}
+
+TEST_F(FkeyActions, AccessCodeGoesInFrontWhileTheMonitoredPartyRings) {
+  struct coded {
+    const char* value;
+    bool ringing;
+    const char* dialled;
+  };
+  const coded cases[] = {
+      {"blf <sip:200@pbx>|*8", true, "DIAL 3 <sip:*8200@pbx> fkey"},
+      {"blf <sip:200@pbx>|!*8", true, "DIAL 3 *8 fkey"},
+      {"blf <sip:200@pbx>|*8", false, "DIAL 3 <sip:200@pbx> fkey"},
+  };
+  for (const coded& c : cases) {
+    host.log.clear();
+    set_key(0, c.value);
+    host.monitored = c.ringing ? 0 : -1;
+    actions.handle_fkey_speed(str("P1"));
+    EXPECT_EQ(host.log, (std::vector<std::string>{c.dialled})) << c.value;
+  }
+}
+
+TEST_F(FkeyActions, TypedTransferTargetGoesBeforeTheFirstDigit) {
+  set_key(0, "speed sip:200@pbx");
+  host.screen = gui_state::edit_number;
+  host.transfer_target = true;
+  host.typed = str("77");
+  actions.handle_fkey_speed(str("P1"));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"DIAL 3 sip:77200@pbx fkey"}));
+}
+
+TEST_F(FkeyActions, PressAndReleaseReachTheHandlerOfTheKeysType) {
+  struct step {
+    const char* setting;
+    bool pressed;
+    bool p2t;
+    int park_delay;
+    std::vector<std::string> log;
+  };
+  const step steps[] = {
+      {"url http://a/press|http://a/release", true, false, 0, {"FETCH http://a:80/press"}},
+      {"url http://a/press|http://a/release", false, false, 0, {"FETCH http://a:80/release"}},
+      {"dtmf 12#", true, false, 0, {"KEYS 12#"}},
+      {"dtmf 12#", false, false, 0, {}},
+      {"p2t sip:200@pbx", false, true, 0, {"KEY CANCEL"}},  // releasing push-to-talk ends the call
+      {"p2t sip:200@pbx", false, false, 0, {}},
+      {"orbit sip:700@pbx", true, false, 0, {"PARK DELAY", "ORBIT"}},
+      {"orbit sip:700@pbx", true, false, 1, {}},  // refused during the park key's delay
+  };
+  for (const step& st : steps) {
+    host.log.clear();
+    set_key(0, st.setting);
+    host.p2t = st.p2t;
+    host.park_delay = st.park_delay;
+    actions.handle_fkey(str("P1"), st.pressed);
+    EXPECT_EQ(host.log, st.log) << st.setting << (st.pressed ? " pressed" : " released");
+  }
+  EXPECT_FALSE(host.p2t);
+}
+
+TEST_F(FkeyActions, RefreshTimersRunOnTheComponentAndAOneShotLedRefreshIsForgotten) {
+  clock_set_manual(true);
+  {
+    TimerManager timers;
+    timers.Start("audio_controller", 500, gui_fkey_actions::audio_controller_timer, -1, &actions, nullptr);
+    const str one_shot =
+        timers.Start("led_controller", 0, gui_fkey_actions::led_controller_timer, 0, &actions, nullptr, true);
+    clock_advance_ms(500);
+    timeout::runDue();
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "LEDS"), 1);
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "AUDIO"), 1);
+    EXPECT_EQ(timers.Find(one_shot), nullptr);
+    clock_advance_ms(500);
+    timeout::runDue();
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "AUDIO"), 2);
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "LEDS"), 1);
+  }
+  clock_set_manual(false);
+}
+
+}  // namespace
