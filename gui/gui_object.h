@@ -596,8 +596,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool handle_fkey(const str& key, bool pressed) { return fkey_actions_.handle_fkey(key, pressed); }
   void key_tone_and_dtmf(const str& key, bool pressed) { keys_.key_tone_and_dtmf(key, pressed); }
   bool is_shared_line(int identity) override { return keys_.is_shared_line(identity); }
-  void send_button_event(int led_index, int identity_index, int flag);
-  void send_record_event(const str& call_id, bool on);
+  void send_button_event(int led_index, int identity_index, int flag) {
+    fkey_actions_.send_button_event(led_index, identity_index, flag);
+  }
+  void send_record_event(const str& call_id, bool on) { fkey_actions_.send_record_event(call_id, on); }
   void release_key_subscription(const FkeyDefinition& definition, FkeyDefinition* key) {
     fkey_actions_.release_key_subscription(definition, key);
   }
@@ -616,7 +618,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
     gui_fkey_actions::led_controller_timer(name, manager);
   }
 
-  // ---- Function-key records, actions and LEDs (gui_fkey_*.cpp; records and LED rules in gui/keys/) --
+  // ---- Function-key records, actions and LEDs (forwards to gui/fkey_actions; records and LED rules in gui/keys/) --
   // The record standing for a missing key; compare by address.
   FkeyDefinition* invalid_fkey() { return keys_.invalid_fkey(); }
   // Key slot 0..178 to index and group (group 7, -1 for other slots).
@@ -632,34 +634,40 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool handle_fkey_url(const str& key, bool pressed) { return fkey_actions_.handle_fkey_url(key, pressed); }
   bool handle_fkey_dtmf(const str& key) { return fkey_actions_.handle_fkey_dtmf(key); }
   bool handle_fkey_speed(const str& key) { return fkey_actions_.handle_fkey_speed(key); }
-  bool handle_fkey_keyevent(const str& key);
-  bool handle_fkey_conference(const str& value);
-  bool handle_fkey_transfer(const str& value);
-  bool handle_fkey_redirect(const str& target, const str& identity_text, int index, bool force);
-  bool handle_fkey_auto_answer(const str& value);
+  bool handle_fkey_keyevent(const str& key) { return fkey_actions_.handle_fkey_keyevent(key); }
+  bool handle_fkey_conference(const str& value) { return fkey_actions_.handle_fkey_conference(value); }
+  bool handle_fkey_transfer(const str& value) { return fkey_actions_.handle_fkey_transfer(value); }
+  bool handle_fkey_redirect(const str& target, const str& identity_text, int index, bool force) {
+    return fkey_actions_.handle_fkey_redirect(target, identity_text, index, force);
+  }
+  bool handle_fkey_auto_answer(const str& value) { return fkey_actions_.handle_fkey_auto_answer(value); }
   bool redirect_status(const str& target, const str& identity_text, int& state_setting, int& number_setting,
-                       int& identity_index);
-  void redirect_ringing_calls();
+                       int& identity_index) {
+    return fkey_actions_.redirect_status(target, identity_text, state_setting, number_setting, identity_index);
+  }
+  void redirect_ringing_calls() { fkey_actions_.redirect_ringing_calls(); }
   // The Edit state for the forwarding target stored under `setting_name`.
-  void open_redirect_target_editor(const str& setting_name);
-  bool redirect_key_active(const str& target, int index);
-  bool auto_answer_key_active(const str& value);
-  bool handle_fkey_button(const str& key);
+  void open_redirect_target_editor(const str& setting_name) { fkey_actions_.open_redirect_target_editor(setting_name); }
+  bool redirect_key_active(const str& target, int index) { return fkey_actions_.redirect_key_active(target, index); }
+  bool auto_answer_key_active(const str& value) { return fkey_actions_.auto_answer_key_active(value); }
+  bool handle_fkey_button(const str& key) { return fkey_actions_.handle_fkey_button(key); }
   bool handle_fkey_call_agent(const str& key) { return keys_.handle_fkey_call_agent(key); }
   bool handle_agent_key(const str& name) { return keys_.handle_agent_key(name); }
-  bool handle_fkey_line(const str& key);
-  bool handle_fkey_dest(const str& key);
-  bool dial_fkey_target(int index, const str& type, const str& target, const str& identity_text);
-  bool handle_fkey_mult(const str& key);
+  bool handle_fkey_line(const str& key) { return fkey_actions_.handle_fkey_line(key); }
+  bool handle_fkey_dest(const str& key) { return fkey_actions_.handle_fkey_dest(key); }
+  bool dial_fkey_target(int index, const str& type, const str& target, const str& identity_text) {
+    return fkey_actions_.dial_fkey_target(index, type, target, identity_text);
+  }
+  bool handle_fkey_mult(const str& key) { return fkey_actions_.handle_fkey_mult(key); }
   // The user's answer to the barge-in question of a shared-appearance key.
-  void barge_in_answered(bool yes);
+  void barge_in_answered(bool yes) { fkey_actions_.barge_in_answered(yes); }
   // The channel of a call on a shared line of the identity 1..12; end when
   // the seized appearance belongs to another identity.
-  channel_iterator shared_line_channel(int identity);
-  bool handle_fkey_orbit(const str& key);
-  bool park_call();
-  bool handle_fkey_recorder(const str& key);
-  void handle_line_key_channel(channel_iterator channel);
+  channel_iterator shared_line_channel(int identity) { return fkey_actions_.shared_line_channel(identity); }
+  bool handle_fkey_orbit(const str& key) { return fkey_actions_.handle_fkey_orbit(key); }
+  bool park_call() { return fkey_actions_.park_call(); }
+  bool handle_fkey_recorder(const str& key) { return fkey_actions_.handle_fkey_recorder(key); }
+  void handle_line_key_channel(channel_iterator channel) { fkey_actions_.handle_line_key_channel(channel); }
   void start_dialing_on_channel(channel_iterator channel, const str& number) {
     fkey_actions_.start_dialing_on_channel(channel, number);
   }
@@ -698,7 +706,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str softkey_key_name(const str& key);
   // The header lines a remote key's call takes from its URI's headers
   // part: allowed names only, values without control characters.
-  static str remote_call_headers(const str& uri_headers);
+  static str remote_call_headers(const str& uri_headers) { return gui_fkey_actions::remote_call_headers(uri_headers); }
   bool has_new_messages();
   void dial_mailbox(int audio_device, int identity_index);
   // The message keys (RETRIEVE, F_RETRIEVE, F_MESSAGE): true when taken.
@@ -1143,12 +1151,16 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
                           const from_to_spec& from, const str& sip_call_id) override;
   void if_mwi_account(const str& to, const str& from_uri, const str& body) override;
   // ---- Subscriptions and event packages (SIP callbacks) ---------------------
-  void if_shared_line_state(const str& uris, const str& appearance, const str& state) override;
-  void if_line_seize(const str& call_id, bool active) override;
+  void if_shared_line_state(const str& uris, const str& appearance, const str& state) override {
+    fkey_actions_.if_shared_line_state(uris, appearance, state);
+  }
+  void if_line_seize(const str& call_id, bool active) override { fkey_actions_.if_line_seize(call_id, active); }
   void if_check_sync() override;
   void if_xml_notify(const str& body) override;
   void if_message_summary(int identity, const str& from, const str& body) override;
-  void if_x_buttons(const str& identity, const str& from, const str& body) override;
+  void if_x_buttons(const str& identity, const str& from, const str& body) override {
+    fkey_actions_.if_x_buttons(identity, from, body);
+  }
   void add_number_guesses(const list<str>& lines, const list<str>& addresses) override;
   void if_number_guess(const str& guess) override;
   void if_proxy_config(const str& server) override;

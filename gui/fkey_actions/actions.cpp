@@ -43,22 +43,21 @@ bool gui_fkey_actions::handle_fkey(const str& key, bool pressed) {
     return false;
   }
   if (pressed) {
-    if (type == "keyevent") return host_.handle_fkey_keyevent(key);
-    if (type.starts_with(str("conference"), true)) return host_.handle_fkey_conference(value);
-    if (type == "transfer") return host_.handle_fkey_transfer(value);
+    if (type == "keyevent") return handle_fkey_keyevent(key);
+    if (type.starts_with(str("conference"), true)) return handle_fkey_conference(value);
+    if (type == "transfer") return handle_fkey_transfer(value);
     if (type == "redirect")
-      return host_.handle_fkey_redirect(value, index >= 0 ? host_.setting(aid::fkey_context, index) : str(), index,
-                                        false);
-    if (type == "auto_answer") return host_.handle_fkey_auto_answer(value);
+      return handle_fkey_redirect(value, index >= 0 ? host_.setting(aid::fkey_context, index) : str(), index, false);
+    if (type == "auto_answer") return handle_fkey_auto_answer(value);
     if (type == "dtmf") return handle_fkey_dtmf(key);
   }
   if (type == "url") return handle_fkey_url(key, pressed);
   if (pressed) {
     if (type == "none") return false;
-    if (type == "button") return host_.handle_fkey_button(key);
+    if (type == "button") return handle_fkey_button(key);
     if (type == "call_agent") return host_.handle_fkey_call_agent(key);
-    if (type == "line") return host_.handle_fkey_line(key);
-    if (type == "recorder") return host_.handle_fkey_recorder(key);
+    if (type == "line") return handle_fkey_line(key);
+    if (type == "recorder") return handle_fkey_recorder(key);
     if (type == "multicast") {
       host_.key_on_multicast(key);
       host_.goto_state(gui_state::multicast);
@@ -72,12 +71,12 @@ bool gui_fkey_actions::handle_fkey(const str& key, bool pressed) {
     return host_.on_key(str("CANCEL"));
   }
   if (!pressed) return true;
-  if (type == "dest" || type == "icom" || type == "p2t") return host_.handle_fkey_dest(key);
-  if (type == "mult") return host_.handle_fkey_mult(key);
+  if (type == "dest" || type == "icom" || type == "p2t") return handle_fkey_dest(key);
+  if (type == "mult") return handle_fkey_mult(key);
   if (type == "orbit") {
     if (host_.ignore_park_key() != 0) return false;
     host_.start_ignoring_park_key();
-    return host_.handle_fkey_orbit(key);
+    return handle_fkey_orbit(key);
   }
   if (type == "speed" || type == "blf") return handle_fkey_speed(key);
   if (type == "ivr") {

@@ -13,6 +13,12 @@
 //   actions.cpp            a key's press and release to its type's handler,
 //                          "url" and "dtmf" keys, action URLs
 //   channels.cpp           the number entry opened on a key's call
+//   calls.cpp              keys that bind calls: lines, destinations,
+//                          shared appearances, park orbits, the recorder
+//   keyevent.cpp           "keyevent" keys, forwarding, automatic answer,
+//                          conference and transfer keys
+//   remote.cpp             keys a server drives, line seizes and shared
+//                          appearances' states
 //   controller_timers.cpp  the audio and LED refresh timers
 
 #include "Common/eventloop/timer.h"
@@ -41,6 +47,10 @@ class gui_fkey_actions_host {
   virtual str setting(sid::setting_name id) = 0;
   virtual str setting(aid::array_setting_name id, int index) = 0;
   virtual bool setting_bool(int id, int index) = 0;
+  bool setting_bool(int id) { return setting_bool(id, -1); }
+  virtual str setting_or_empty(int id, int index) = 0;
+  // The element name of a setting, as the Edit state stores it.
+  virtual str setting_element_name(int id, int index) = 0;
   virtual settings* store() = 0;
   // What the key definitions ask of the phone.
   virtual fkey_host& definitions() = 0;
@@ -53,14 +63,33 @@ class gui_fkey_actions_host {
   virtual bool is_idle_state() = 0;
   virtual void goto_state(gui_state state) = 0;
   virtual void goto_best_state(bool force) = 0;
-  // One key into the state machine, as if pressed.
+  // One key into the state machine, as if pressed; a key event by name.
   virtual bool on_key(const str& key) = 0;
+  virtual bool OnKey(const str& key, bool pressed, bool keypad) = 0;
+  // A deferred redraw.
+  virtual void redraw() = 0;
   virtual bool is_conference() = 0;
+  virtual void set_conference_mode(int mode) = 0;
+  virtual void finish_pending_conference() = 0;
+  virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
+  virtual void show_decision(const str& title, const str& text, bool yes, bool no, bool abort,
+                             const str& action) = 0;
+  // The Confirm state's question.
+  virtual void set_confirm_action(int action) = 0;
 
   // ---- Identities ----
   virtual int current_identity_number() = 0;
   virtual str usable_identity_address() = 0;
   virtual int failover_identity(int identity) = 0;
+  virtual int current_identity() = 0;
+  virtual str identity_address(int n) = 0;
+  virtual str stored_identity_address(int index) = 0;
+  virtual void unregister_all_identities() = 0;
+  // Forwarding: the server-managed settings failed to load (non-zero).
+  virtual int dfks_failed() = 0;
+  virtual str redirect_always_target(int identity) = 0;
+  virtual bool redirect_always_active(int identity) = 0;
+  virtual bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) = 0;
 
   // ---- The keys' records ----
   virtual str fkey_value(int index) = 0;
@@ -87,22 +116,19 @@ class gui_fkey_actions_host {
   virtual bool& expansion_keys_set_up() = 0;
   // Push-to-talk is held; presses of the park key are refused.
   virtual bool& p2t_active() = 0;
-  virtual int ignore_park_key() = 0;
+  virtual int& ignore_park_key() = 0;
   virtual void start_ignoring_park_key() = 0;
+  // Intercom asked for by a key for the next call.
+  virtual bool& intercom_pending() = 0;
+  // The monitored dialog of a function key, and a server's key record.
+  virtual key_dialog_state& key_dialog(int index) = 0;
+  virtual fkey_remote_state& remote_key(int record) = 0;
+  virtual bool is_shared_line(int identity) = 0;
+  // The shared-appearance key waiting for the barge-in answer.
+  virtual str& barge_in_key() = 0;
 
   // ---- Key types handled elsewhere ----
-  virtual bool handle_fkey_keyevent(const str& key) = 0;
-  virtual bool handle_fkey_conference(const str& value) = 0;
-  virtual bool handle_fkey_transfer(const str& value) = 0;
-  virtual bool handle_fkey_redirect(const str& target, const str& identity_text, int index, bool force) = 0;
-  virtual bool handle_fkey_auto_answer(const str& value) = 0;
-  virtual bool handle_fkey_button(const str& key) = 0;
   virtual bool handle_fkey_call_agent(const str& key) = 0;
-  virtual bool handle_fkey_line(const str& key) = 0;
-  virtual bool handle_fkey_recorder(const str& key) = 0;
-  virtual bool handle_fkey_dest(const str& key) = 0;
-  virtual bool handle_fkey_mult(const str& key) = 0;
-  virtual bool handle_fkey_orbit(const str& key) = 0;
   virtual bool key_on_multicast(const str& key) = 0;
 
   // ---- Action URLs and key tones ----
@@ -113,6 +139,12 @@ class gui_fkey_actions_host {
 
   // ---- Number entry ----
   virtual bool awaiting_transfer_target() = 0;
+  virtual void set_awaiting_transfer_target(bool on) = 0;
+  virtual void clear_guess_completion() = 0;
+  // The Edit state's title, setting name, return state, kind and input mode.
+  virtual void prepare_editor(const str& title, const str& name, gui_state return_state, int choice,
+                              int input_mode) = 0;
+  virtual void set_redirect_entry_active(bool on) = 0;
   virtual str edit_buffer() = 0;
   virtual void set_edit_buffer(const str& text, int cursor) = 0;
 
@@ -123,8 +155,39 @@ class gui_fkey_actions_host {
   virtual channel_iterator ringing_channel() = 0;
   virtual channel_iterator find_channel_by_line_key(int key) = 0;
   virtual channel_iterator find_channel(line_status::call_state_e a, line_status::call_state_e b) = 0;
-  // The end of the channels (no channel).
-  virtual channel_iterator no_channel() = 0;
+  virtual channel_iterator find_channel(line_status::call_state_e a) = 0;
+  virtual channel_iterator find_channel(const list<int>& states, bool reverse, bool negate) = 0;
+  virtual channel_iterator find_channel_by_id_text(const str& id) = 0;
+  virtual list<line_status>& channels() = 0;
+  virtual void delete_channel(channel_iterator channel, int reason) = 0;
+  virtual void delete_channels(line_status::call_state_e state, int reason) = 0;
+  virtual channel_iterator call_number(const str& number, const str& local_address, const str& request_target,
+                                       const str& extra_headers) = 0;
+  virtual void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
+                            const str& display_name) = 0;
+  virtual void answer_call(channel_iterator channel) = 0;
+  virtual bool hold_channel(channel_iterator channel, int option) = 0;
+  virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
+  virtual void add_channel_entry(int type, channel_iterator channel) = 0;
+  virtual channel_iterator& transfer_source() = 0;
+  virtual bool blind_transfer_channel(channel_iterator* channel, const str& target) = 0;
+  virtual void park_channel_to(channel_iterator channel, const str& target) = 0;
+  virtual int park_pending() = 0;
+  virtual void set_intercom_next_call(bool on) = 0;
+  virtual int& shared_line_appearance() = 0;
+  virtual int& line_seize_pending() = 0;
+  virtual str cc_subscription_id() = 0;
+  virtual void call_completion_unsubscribe() = 0;
+  virtual str uri_user_or_host(const str& uri) = 0;
+  // The call events a server's key states stand for.
+  virtual void if_busy(const str& call_id, const str& reason, const str& detail) = 0;
+  virtual void if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags) = 0;
+  // The SIP stack's side of calls and keys.
+  virtual void send_cmc_info(const str& call_id, const str& kind, const str& value) = 0;
+  virtual bool has_line_seize_subscription(int identity) = 0;
+  virtual void sip_park_call(int identity) = 0;
+  virtual str sip_instance_id(int identity, bool raw) = 0;
+  virtual void sip_send_buttons_message(const str& identity, const str& target_user, const str& body) = 0;
   virtual bool hold_other_channels(channel_iterator keep) = 0;
   virtual void set_intercom_audio_device() = 0;
   virtual void deflect_call(channel_iterator ringing, const str& target) = 0;
@@ -141,6 +204,7 @@ class gui_fkey_actions {
   using channel_iterator = gui_fkey_actions_host::channel_iterator;
   static constexpr int kIdentities = 12;
   static constexpr int kFkeys = gui_keys::kFkeys;
+  static constexpr int kRemoteKeys = gui_keys::kRemoteKeys;
 
   explicit gui_fkey_actions(gui_fkey_actions_host& host) : host_(host) {}
   gui_fkey_actions(const gui_fkey_actions&) = delete;
@@ -183,6 +247,46 @@ class gui_fkey_actions {
 
   // ---- Number entry on a key's call (channels.cpp) ----
   void start_dialing_on_channel(channel_iterator channel, const str& number);
+
+  // ---- Keys that bind calls (calls.cpp) ----
+  void handle_line_key_channel(channel_iterator channel);
+  bool handle_fkey_line(const str& key);
+  bool handle_fkey_dest(const str& key);
+  bool dial_fkey_target(int index, const str& type, const str& target, const str& identity_text);
+  bool handle_fkey_mult(const str& key);
+  // The user's answer to the barge-in question of a shared-appearance key.
+  void barge_in_answered(bool yes);
+  // The channel of a call on a shared line of the identity 1..12; end when
+  // the seized appearance belongs to another identity.
+  channel_iterator shared_line_channel(int identity);
+  bool park_call();
+  bool handle_fkey_orbit(const str& key);
+  void send_record_event(const str& call_id, bool on);
+  bool handle_fkey_recorder(const str& key);
+
+  // ---- Key events and feature keys (keyevent.cpp) ----
+  bool handle_fkey_keyevent(const str& key);
+  bool handle_fkey_conference(const str& value);
+  bool handle_fkey_transfer(const str& value);
+  bool redirect_status(const str& target, const str& identity_text, int& state_setting, int& number_setting,
+                       int& identity_index);
+  bool handle_fkey_redirect(const str& target, const str& identity_text, int index, bool force);
+  // The Edit state for the forwarding target stored under `setting_name`.
+  void open_redirect_target_editor(const str& setting_name);
+  void redirect_ringing_calls();
+  bool handle_fkey_auto_answer(const str& value);
+  bool redirect_key_active(const str& target, int index);
+  bool auto_answer_key_active(const str& value);
+
+  // ---- Keys a server drives (remote.cpp) ----
+  // The header lines a remote key's call takes from its URI's headers
+  // part: allowed names only, values without control characters.
+  static str remote_call_headers(const str& uri_headers);
+  bool handle_fkey_button(const str& key);
+  void send_button_event(int record, int identity_index, int flag);
+  void if_x_buttons(const str& identity, const str& from, const str& body);
+  void if_line_seize(const str& call_id, bool active);
+  void if_shared_line_state(const str& key, const str& appearance, const str& state_text);
 
   // ---- Refresh timers (controller_timers.cpp); the timers' data is the component ----
   static void audio_controller_timer(const str& name, TimerManager* manager);

@@ -1,7 +1,9 @@
 // The function-key actions on a host of their own, without a GUI: key
 // names and the fixed keys' definitions, a key's identity, what a speed
 // dial does with a ringing call, an incomplete number, an access code and
-// a typed transfer target, and the refresh timers.
+// a typed transfer target, the press and release of a key's type, the
+// server-driven keys, key events, the forwarding key, and the refresh
+// timers.
 
 #include <gtest/gtest.h>
 
@@ -43,7 +45,7 @@ class fake_host : public gui_fkey_actions_host {
 
   int& last_channel_id() override { return last_id; }
   channel_iterator allocate_channel(int id, bool, int line_key, const str& remote_uri, const str&, int) override {
-    channel_iterator c = channels.push_back(line_status());
+    channel_iterator c = calls.push_back(line_status());
     c->id = id;
     c->line_key = line_key;
     c->remote = remote_uri;
@@ -52,9 +54,9 @@ class fake_host : public gui_fkey_actions_host {
   }
   channel_iterator ringing_channel() override { return find(line_status::ringing, line_status::ringing); }
   channel_iterator find_channel_by_line_key(int key) override {
-    for (channel_iterator c = channels.begin(); c.valid(); ++c)
+    for (channel_iterator c = calls.begin(); c.valid(); ++c)
       if (c->line_key == key) return c;
-    return channels.end();
+    return calls.end();
   }
   channel_iterator find_channel(line_status::call_state_e a, line_status::call_state_e b) override {
     return find(a, b);
@@ -101,36 +103,95 @@ class fake_host : public gui_fkey_actions_host {
   bool& key_settings_applied() override { return settings_applied; }
   bool& expansion_keys_set_up() override { return expansion_set_up; }
   bool& p2t_active() override { return p2t; }
-  int ignore_park_key() override { return park_delay; }
-  void start_ignoring_park_key() override { log.push_back("PARK DELAY"); }
-  bool handle_fkey_keyevent(const str&) override { return false; }
-  bool handle_fkey_conference(const str&) override { return false; }
-  bool handle_fkey_transfer(const str&) override { return false; }
-  bool handle_fkey_redirect(const str&, const str&, int, bool) override { return false; }
-  bool handle_fkey_auto_answer(const str&) override { return false; }
-  bool handle_fkey_button(const str&) override { return false; }
-  bool handle_fkey_call_agent(const str&) override { return false; }
-  bool handle_fkey_line(const str&) override { return false; }
-  bool handle_fkey_recorder(const str&) override { return false; }
-  bool handle_fkey_dest(const str&) override { return false; }
-  bool handle_fkey_mult(const str&) override { return false; }
-  bool handle_fkey_orbit(const str&) override {
-    log.push_back("ORBIT");
-    return true;
+  bool& intercom_pending() override { return intercom; }
+  key_dialog_state& key_dialog(int index) override { return dialogs[index]; }
+  fkey_remote_state& remote_key(int record) override { return remote[record]; }
+  bool is_shared_line(int) override { return false; }
+  str& barge_in_key() override { return barge_in; }
+
+  str setting_or_empty(int id, int index) override {
+    return index < 0 ? db.get_value(id) : db.get_array_value(id, index);
   }
+  str setting_element_name(int, int) override { return str("redirect_number"); }
+  bool OnKey(const str& key, bool, bool) override { return on_key(key); }
+  void redraw() override { log.push_back("DRAW"); }
+  void set_conference_mode(int) override {}
+  void finish_pending_conference() override {}
+  void show_message(const str&, const str& text, int, int) override { log.push_back("MESSAGE " + S(text)); }
+  void show_decision(const str&, const str&, bool, bool, bool, const str& action) override {
+    log.push_back("DECIDE " + S(action));
+  }
+  void set_confirm_action(int action) override { log.push_back("CONFIRM " + std::to_string(action)); }
+  int current_identity() override { return 0; }
+  str identity_address(int) override { return str("sip:me@pbx"); }
+  str stored_identity_address(int) override { return str("sip:me@pbx"); }
+  void unregister_all_identities() override { log.push_back("UNREGISTER"); }
+  int dfks_failed() override { return forwarding_failed; }
+  str redirect_always_target(int) override { return db.get_value(sid::redirect_number); }
+  bool redirect_always_active(int) override { return db.get_bool(sid::redirect_allways, -1); }
+  bool redirect_call(const str& call_id, const str&, const str&, int) override {
+    log.push_back("REDIRECT " + S(call_id));
+    return false;
+  }
+  void set_awaiting_transfer_target(bool on) override { transfer_target = on; }
+  void clear_guess_completion() override {}
+  void prepare_editor(const str&, const str& name, gui_state, int, int) override { log.push_back("EDIT " + S(name)); }
+  void set_redirect_entry_active(bool) override {}
+  channel_iterator find_channel(line_status::call_state_e a) override { return find(a, a); }
+  channel_iterator find_channel(const list<int>&, bool, bool) override { return calls.end(); }
+  channel_iterator find_channel_by_id_text(const str& id) override {
+    for (channel_iterator c = calls.begin(); c.valid(); ++c)
+      if (str(c->id, 0) == id) return c;
+    return calls.end();
+  }
+  list<line_status>& channels() override { return calls; }
+  void delete_channel(channel_iterator channel, int) override { calls.erase(channel); }
+  void delete_channels(line_status::call_state_e, int) override {}
+  channel_iterator call_number(const str& number, const str&, const str&, const str& extra) override {
+    log.push_back("CALL " + S(number) + (extra.empty() ? "" : " " + S(extra)));
+    return calls.end();
+  }
+  void call_attempt(channel_iterator channel, const str& dial_text, const str&, const str&) override {
+    log.push_back("ATTEMPT " + std::to_string(channel->id) + " " + S(dial_text));
+  }
+  void answer_call(channel_iterator) override {}
+  bool hold_channel(channel_iterator, int) override { return true; }
+  bool retrieve_channel(channel_iterator, bool) override { return true; }
+  void add_channel_entry(int, channel_iterator) override {}
+  channel_iterator& transfer_source() override { return source; }
+  bool blind_transfer_channel(channel_iterator*, const str&) override { return true; }
+  void park_channel_to(channel_iterator, const str& target) override { log.push_back("PARK " + S(target)); }
+  int park_pending() override { return 0; }
+  void set_intercom_next_call(bool) override {}
+  int& shared_line_appearance() override { return appearance; }
+  int& line_seize_pending() override { return seize_pending; }
+  str cc_subscription_id() override { return str(); }
+  void call_completion_unsubscribe() override {}
+  str uri_user_or_host(const str& uri) override { return uri; }
+  void if_busy(const str& call_id, const str&, const str&) override { log.push_back("BUSY " + S(call_id)); }
+  void if_ringing(const str& call_id, const str&, const str&, int) override { log.push_back("RINGBACK " + S(call_id)); }
+  void send_cmc_info(const str&, const str&, const str&) override {}
+  bool has_line_seize_subscription(int) override { return false; }
+  void sip_park_call(int) override {}
+  str sip_instance_id(int, bool) override { return str("urn:1"); }
+  void sip_send_buttons_message(const str&, const str& target, const str& body) override {
+    log.push_back("BUTTONS " + S(target) + " " + S(body));
+  }
+  int& ignore_park_key() override { return park_delay; }
+  void start_ignoring_park_key() override { log.push_back("PARK DELAY"); }
+  bool handle_fkey_call_agent(const str&) override { return false; }
   bool key_on_multicast(const str&) override { return true; }
   WebUri replace_query_variables(const WebUri& uri, const str&, const str&) override { return uri; }
   void fetch_url(const WebUri& uri, const str&, int) override { log.push_back("FETCH " + S(uri.ToString())); }
   void generate_keys(const str& keys) override { log.push_back("KEYS " + S(keys)); }
   void set_edit_buffer(const str& text, int) override { typed = text; }
-  channel_iterator no_channel() override { return channels.end(); }
   bool hold_other_channels(channel_iterator) override { return true; }
   void set_intercom_audio_device() override {}
 
   channel_iterator find(line_status::call_state_e a, line_status::call_state_e b) {
-    for (channel_iterator c = channels.begin(); c.valid(); ++c)
+    for (channel_iterator c = calls.begin(); c.valid(); ++c)
       if (c->call_state == a || c->call_state == b) return c;
-    return channels.end();
+    return calls.end();
   }
   channel_iterator add_ringing(int id) {
     channel_iterator c = allocate_channel(id, true, -1, str("sip:caller@pbx"), str(), -1);
@@ -146,7 +207,15 @@ class fake_host : public gui_fkey_actions_host {
   bool transfer_target = false;
   str typed;
   int last_id = 0;
-  list<line_status> channels;
+  list<line_status> calls;
+  key_dialog_state dialogs[gui_fkey_actions::kFkeys];
+  fkey_remote_state remote[gui_fkey_actions::kRemoteKeys];
+  bool intercom = false;
+  str barge_in;
+  int forwarding_failed = 0;
+  channel_iterator source;
+  int appearance = 0;
+  int seize_pending = 0;
   list<SubscriptionKey> subscriptions;
   bool settings_applied = false;
   bool expansion_set_up = false;
@@ -248,11 +317,11 @@ TEST_F(FkeyActions, SpeedDialWithAnIncompleteNumberOpensTheEntryOnTheKeysCall) {
   EXPECT_TRUE(host.log.empty());  // nothing dialled
   EXPECT_EQ(host.screen, gui_state::edit_number);
   EXPECT_EQ(S(host.typed), "200");
-  ASSERT_EQ(host.channels.count(), 1);
-  EXPECT_EQ(host.channels.begin()->line_key, 2);
-  EXPECT_EQ(host.channels.begin()->call_state, line_status::offhook);
+  ASSERT_EQ(host.calls.count(), 1);
+  EXPECT_EQ(host.calls.begin()->line_key, 2);
+  EXPECT_EQ(host.calls.begin()->call_state, line_status::offhook);
   actions.handle_fkey_speed(str("P3"));  // the key's channel is taken again, not a second one
-  EXPECT_EQ(host.channels.count(), 1);
+  EXPECT_EQ(host.calls.count(), 1);
 }
 
 TEST_F(FkeyActions, AccessCodeGoesInFrontWhileTheMonitoredPartyRings) {
@@ -299,7 +368,7 @@ TEST_F(FkeyActions, PressAndReleaseReachTheHandlerOfTheKeysType) {
       {"dtmf 12#", false, false, 0, {}},
       {"p2t sip:200@pbx", false, true, 0, {"KEY CANCEL"}},  // releasing push-to-talk ends the call
       {"p2t sip:200@pbx", false, false, 0, {}},
-      {"orbit sip:700@pbx", true, false, 0, {"PARK DELAY", "ORBIT"}},
+      {"orbit sip:700@pbx", true, false, 0, {"PARK DELAY", "PARK sip:700@pbx"}},
       {"orbit sip:700@pbx", true, false, 1, {}},  // refused during the park key's delay
   };
   for (const step& st : steps) {
@@ -311,6 +380,91 @@ TEST_F(FkeyActions, PressAndReleaseReachTheHandlerOfTheKeysType) {
     EXPECT_EQ(host.log, st.log) << st.setting << (st.pressed ? " pressed" : " released");
   }
   EXPECT_FALSE(host.p2t);
+}
+
+TEST_F(FkeyActions, RemoteCallHeadersKeepOnlyKnownNamesWithoutLineBreaks) {
+  struct headers {
+    const char* uri_headers;
+    const char* extra;
+  };
+  const headers cases[] = {
+      {"Subject=hello%20there", "Subject: hello there\r\n"},
+      {"X-Other=1&Priority=urgent", "Priority: urgent\r\n"},
+      {"Subject=a%0d%0aInjected:%201", ""},
+      {"Alert-Info=%3Chttp://tone%3E&Subject", "Alert-Info: <http://tone>\r\n"},
+  };
+  for (const headers& c : cases)
+    EXPECT_EQ(S(gui_fkey_actions::remote_call_headers(str(c.uri_headers))), c.extra) << c.uri_headers;
+}
+
+TEST_F(FkeyActions, ServerKeyRecordsAreFilledAndItsActionUrlGoesOnlyToAConfiguredServer) {
+  set_key(0, "button 1");
+  host.db.set_array_value(aid::user_host, 1, str("pbx.example.com"));
+  actions.if_x_buttons(str("0"), str(), str("k=1\r\nn=http://evil.example.org/x\r\na=actionurl\r\no=green\r\n"));
+  EXPECT_EQ(host.remote[0].colour, 1);
+  EXPECT_EQ(S(host.remote[0].sender), "0");
+  host.log.clear();
+  actions.handle_fkey_button(str("P1"));
+  EXPECT_TRUE(host.log.empty());  // not one of the phone's servers
+  actions.if_x_buttons(str("0"), str(), str("k=1\r\nn=http://pbx.example.com/x\r\na=actionurl\r\n"));
+  host.log.clear();
+  actions.handle_fkey_button(str("P1"));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"FETCH http://pbx.example.com:80/x"}));
+}
+
+TEST_F(FkeyActions, ServerKeyStatesDriveTheLiftedLine) {
+  host.allocate_channel(5, false, -1, str("sip:200@pbx"), str(), -1);
+  actions.if_x_buttons(str("0"), str(), str("k=2\r\ns=busy\r\n"));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"BUSY 5", "DRAW"}));
+  host.log.clear();
+  actions.if_x_buttons(str("0"), str(), str("k=999\r\ns=busy\r\n"));  // no such key: its lines are skipped
+  EXPECT_EQ(host.log, (std::vector<std::string>{"DRAW"}));
+}
+
+TEST_F(FkeyActions, KeyEventsAskBeforeRebootAndLoggingOffAndRefuseWhileCallsTalk) {
+  struct event {
+    const char* value;
+    bool talking;
+    bool no_confirm;
+    std::vector<std::string> log;
+  };
+  const event cases[] = {
+      {"F_REBOOT", false, false, {"CONFIRM 1"}},
+      {"F_LOGOFF_ALL", false, false, {"CONFIRM 2"}},
+      {"F_LOGOFF_ALL", false, true, {"UNREGISTER"}},
+      {"F_LOGOFF_ALL", true, true, {}},
+      {"F_MENU", false, false, {"KEY F_MENU", "DRAW"}},
+  };
+  for (const event& c : cases) {
+    host.log.clear();
+    host.calls.clear();
+    if (c.talking) host.allocate_channel(1, false, -1, str(), str(), -1)->call_state = line_status::connected;
+    host.db.set_value(sid::logoff_all_no_confirm, str(c.no_confirm ? "on" : "off"));
+    set_key(0, (std::string("keyevent ") + c.value).c_str());
+    actions.handle_fkey_keyevent(str("P1"));
+    EXPECT_EQ(host.log, c.log) << c.value;
+  }
+}
+
+TEST_F(FkeyActions, ForwardingKeySwitchesTheForwardingOnAndOffOrAsksForItsTarget) {
+  host.db.set_value(sid::redirect_ringing, str("on"));
+  host.db.set_value(sid::redirect_allways, str("off"));
+  host.db.set_value(sid::redirect_number, str());
+  EXPECT_TRUE(actions.handle_fkey_redirect(str("200"), str(), 0, false));
+  EXPECT_EQ(S(host.db.get_value(sid::redirect_number)), "200");
+  EXPECT_TRUE(host.db.get_bool(sid::redirect_allways, -1));
+  EXPECT_TRUE(actions.redirect_key_active(str("200"), 0));
+  EXPECT_FALSE(actions.redirect_key_active(str("300"), 0));
+  actions.handle_fkey_redirect(str("200"), str(), 0, false);  // pressed again: off
+  EXPECT_FALSE(host.db.get_bool(sid::redirect_allways, -1));
+  host.log.clear();
+  actions.handle_fkey_redirect(str(), str(), 0, false);  // no target: the editor asks for one
+  EXPECT_EQ(host.screen, gui_state::edit);
+  host.forwarding_failed = 1;
+  host.log.clear();
+  EXPECT_FALSE(actions.handle_fkey_redirect(str("200"), str(), 0, false));
+  ASSERT_EQ(host.log.size(), 1u);
+  EXPECT_EQ(host.log[0].rfind("MESSAGE ", 0), 0u);
 }
 
 TEST_F(FkeyActions, RefreshTimersRunOnTheComponentAndAOneShotLedRefreshIsForgotten) {
