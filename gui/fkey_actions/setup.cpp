@@ -4,10 +4,8 @@
 
 #include "core/log.h"
 #include "fkeys/fkey_definition.h"
-#include "fkeys/replacement_plan.h"
 #include "gui/fkey_actions/fkey_actions.h"
 #include "settings/settings.h"
-#include "sip/sip_interface.h"
 
 namespace {
 
