@@ -154,9 +154,15 @@ class fake_host : public gui_fkey_actions_host {
   void call_attempt(channel_iterator channel, const str& dial_text, const str&, const str&) override {
     log.push_back("ATTEMPT " + std::to_string(channel->id) + " " + S(dial_text));
   }
-  void answer_call(channel_iterator) override {}
-  bool hold_channel(channel_iterator, int) override { return true; }
-  bool retrieve_channel(channel_iterator, bool) override { return true; }
+  void answer_call(channel_iterator c) override { log.push_back("ANSWER " + std::to_string(c->id)); }
+  bool hold_channel(channel_iterator c, int) override {
+    log.push_back("HOLD " + std::to_string(c->id));
+    return true;
+  }
+  bool retrieve_channel(channel_iterator c, bool) override {
+    log.push_back("RETRIEVE " + std::to_string(c->id));
+    return true;
+  }
   void add_channel_entry(int, channel_iterator) override {}
   channel_iterator& transfer_source() override { return source; }
   bool blind_transfer_channel(channel_iterator*, const str&) override { return true; }
@@ -170,7 +176,9 @@ class fake_host : public gui_fkey_actions_host {
   str uri_user_or_host(const str& uri) override { return uri; }
   void if_busy(const str& call_id, const str&, const str&) override { log.push_back("BUSY " + S(call_id)); }
   void if_ringing(const str& call_id, const str&, const str&, int) override { log.push_back("RINGBACK " + S(call_id)); }
-  void send_cmc_info(const str&, const str&, const str&) override {}
+  void send_cmc_info(const str& call_id, const str&, const str& value) override {
+    log.push_back("INFO " + S(call_id) + " " + S(value.trim()));
+  }
   bool has_line_seize_subscription(int) override { return false; }
   void sip_park_call(int) override {}
   str sip_instance_id(int, bool) override { return str("urn:1"); }
@@ -380,6 +388,29 @@ TEST_F(FkeyActions, PressAndReleaseReachTheHandlerOfTheKeysType) {
     EXPECT_EQ(host.log, st.log) << st.setting << (st.pressed ? " pressed" : " released");
   }
   EXPECT_FALSE(host.p2t);
+}
+
+TEST_F(FkeyActions, LineKeyActsOnItsOwnCall) {
+  struct own_call {
+    line_status::call_state_e state;
+    bool hookflash;
+    std::vector<std::string> log;
+  };
+  const own_call cases[] = {
+      {line_status::connected, false, {"HOLD 4", "BEST"}},
+      {line_status::connected, true, {"INFO 4 event flashhook"}},  // the server holds it
+      {line_status::holding, false, {"RETRIEVE 4", "BEST"}},
+      {line_status::ringing, false, {"ANSWER 4"}},
+  };
+  set_key(1, "line");
+  for (const own_call& c : cases) {
+    host.log.clear();
+    host.calls.clear();
+    host.db.set_array_value(aid::user_enable_hookflash, 1, str(c.hookflash ? "on" : "off"));
+    host.allocate_channel(4, false, 1, str("sip:200@pbx"), str(), -1)->call_state = c.state;
+    EXPECT_FALSE(actions.handle_fkey_line(str("P2")));
+    EXPECT_EQ(host.log, c.log) << static_cast<int>(c.state) << (c.hookflash ? " hookflash" : "");
+  }
 }
 
 TEST_F(FkeyActions, RemoteCallHeadersKeepOnlyKnownNamesWithoutLineBreaks) {
