@@ -1,11 +1,13 @@
-// The GUI's answers to the function-key definitions and the phone-state
-// conditions.
+// The GUI's answers to the function-key definitions, the phone-state
+// conditions and the key actions.
 
 #include "gui/fkey_glue.h"
 
+#include "fkeys/replacement_plan.h"
 #include "gui/gui_object.h"
 #include "gui/base/status_message_id.h"
 #include "gui/base/status_messages.h"
+#include "phone/device/media_interface.h"
 #include "sip/sip_interface.h"
 
 namespace {
@@ -56,7 +58,9 @@ int gui_fkey_host::status_message_of_name(const str& name) {
   return StatusMessageId::IsValid(id) ? id : -1;
 }
 
-bool gui_fkey_host::has_call_in_states(const list<int>& states) { return gui_.find_channel(states, false, false).valid(); }
+bool gui_fkey_host::has_call_in_states(const list<int>& states) {
+  return gui_.find_channel(states, false, false).valid();
+}
 
 bool gui_fkey_host::has_call() { return !gui_.channels.empty(); }
 
@@ -65,4 +69,186 @@ bool gui_fkey_host::call_is_mute() { return gui_.mute_state(); }
 bool gui_fkey_host::status_message_shown(int id) {
   const StatusMessageEntry* entry = status_msgs_entry(id);
   return entry != nullptr && status_msg_is_active(id) && !entry->blocked;
+}
+
+// ---- gui_fkey_actions_host: one-line forwards to the GUI ----
+str gui_fkey_host::setting(sid::setting_name id) { return gui_.setting(id); }
+str gui_fkey_host::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
+bool gui_fkey_host::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
+settings* gui_fkey_host::store() { return gui_.store(); }
+gui_state gui_fkey_host::state() { return gui_.state; }
+bool gui_fkey_host::is_idle_state() { return gui_.is_idle_state(); }
+void gui_fkey_host::goto_best_state(bool force) { gui_.goto_best_state(force); }
+int gui_fkey_host::current_identity_number() { return gui_.current_identity_number(); }
+str gui_fkey_host::usable_identity_address() { return gui_.usable_identity_address(); }
+int gui_fkey_host::failover_identity(int identity) { return gui_.failover_identity(identity); }
+str gui_fkey_host::fkey_value(int index) { return gui_.fkey_value(index); }
+str gui_fkey_host::fkey_identity_text(int index) { return gui_.fkey_identity_text(index); }
+int gui_fkey_host::fkey_monitor_state(int index) { return gui_.fkey_monitor_state(index); }
+void gui_fkey_host::set_call_from_fkey(int on) { gui_.call_from_fkey = on; }
+bool gui_fkey_host::awaiting_transfer_target() { return gui_.awaiting_transfer_target; }
+str gui_fkey_host::edit_buffer() { return gui_.edit_buffer; }
+int& gui_fkey_host::last_channel_id() { return gui_.last_channel_id; }
+
+gui_fkey_host::channel_iterator gui_fkey_host::allocate_channel(int id, bool incoming, int line_key,
+                                                                const str& remote_uri, const str& local_uri,
+                                                                int identity) {
+  return gui_.allocate_channel(id, incoming, line_key, remote_uri, local_uri, identity);
+}
+
+gui_fkey_host::channel_iterator gui_fkey_host::ringing_channel() { return gui_.ringing_channel(); }
+gui_fkey_host::channel_iterator gui_fkey_host::find_channel_by_line_key(int key) {
+  return gui_.find_channel_by_line_key(key);
+}
+gui_fkey_host::channel_iterator gui_fkey_host::find_channel(line_status::call_state_e a, line_status::call_state_e b) {
+  return gui_.find_channel(a, b);
+}
+void gui_fkey_host::deflect_call(channel_iterator ringing, const str& target) { gui_.deflect_call(ringing, target); }
+void gui_fkey_host::dial(int kind, const str& number, const str& local_address, const str& tag) {
+  gui_.dial(kind, number, local_address, tag);
+}
+int gui_fkey_host::audio_device_of_key(const str& key) { return gui_object::audio_device_of_key(key); }
+void gui_fkey_host::update_audio_state() { gui_.update_audio_state(); }
+void gui_fkey_host::set_leds(int flag) { gui_.set_leds(flag); }
+str gui_fkey_host::apply_replacement_plan(const str& setting_name, const str& value, int number) {
+  return gui_.links().replacement_plan.ApplyToKey(setting_name, value, number);
+}
+str gui_fkey_host::make_dial_uri(const str& text, int identity) { return gui_.make_dial_uri(text, identity); }
+void gui_fkey_host::goto_state(gui_state s) { gui_.goto_state(s); }
+bool gui_fkey_host::on_key(const str& key) { return gui_.on_key(key); }
+bool gui_fkey_host::is_conference() { return gui_.is_conference(); }
+FkeyDefinition* gui_fkey_host::get_fkey(int index, int group) { return gui_.get_fkey(index, group); }
+FkeyDefinition* gui_fkey_host::invalid_fkey() { return gui_.invalid_fkey(); }
+int gui_fkey_host::key_to_fkey_index(const str& key, int& group) { return gui_.key_to_fkey_index(key, group); }
+int gui_fkey_host::fkey_slot_to_index(int slot, int& group) { return gui_object::fkey_slot_to_index(slot, group); }
+str gui_fkey_host::fkey_setting_text(int index, int group) { return gui_.fkey_setting_text(index, group); }
+void gui_fkey_host::set_fkey_setting_text(int index, int group, const str& text) {
+  gui_.set_fkey_setting_text(index, group, text);
+}
+bool gui_fkey_host::fkey_setting_has_macro(int index, int group) { return gui_.fkey_setting_has_macro(index, group); }
+list<SubscriptionKey>& gui_fkey_host::key_subscriptions() { return gui_.key_subscriptions; }
+void gui_fkey_host::sip_subscribe_key(const SubscriptionKey& key) { gui_.links().sip.subscribe_key(key); }
+void gui_fkey_host::sip_unsubscribe_key(const SubscriptionKey& key) { gui_.links().sip.unsubscribe_key(key); }
+str gui_fkey_host::expansion_module_type() { return gui_.expansion_module_type; }
+int gui_fkey_host::expansion_module_count() { return gui_.expansion_module_count; }
+bool& gui_fkey_host::key_settings_applied() { return gui_.keys_component().settings_applied; }
+bool& gui_fkey_host::expansion_keys_set_up() { return gui_.keys_component().expansion_keys_set_up; }
+bool& gui_fkey_host::p2t_active() { return gui_.keys_component().p2t_active; }
+int& gui_fkey_host::ignore_park_key() { return gui_.ignore_park_key; }
+void gui_fkey_host::start_ignoring_park_key() { gui_.start_ignoring_park_key(); }
+bool gui_fkey_host::handle_fkey_call_agent(const str& key) { return gui_.handle_fkey_call_agent(key); }
+bool gui_fkey_host::key_on_multicast(const str& key) { return gui_.key_on_multicast(key); }
+WebUri gui_fkey_host::replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) {
+  return gui_.replace_query_variables(uri, call_id, led_text);
+}
+void gui_fkey_host::fetch_url(const WebUri& uri, const str& context, int option) {
+  gui_.fetch_url(uri, context, option);
+}
+void gui_fkey_host::generate_keys(const str& keys) {
+  if (media_interface != nullptr) media_interface->GenerateKeys(keys);
+}
+void gui_fkey_host::set_edit_buffer(const str& text, int cursor) {
+  gui_.edit_buffer = text;
+  gui_.edit_cursor = cursor;
+}
+bool gui_fkey_host::hold_other_channels(channel_iterator keep) { return gui_.hold_other_channels(keep); }
+void gui_fkey_host::set_intercom_audio_device() { gui_.set_intercom_audio_device(); }
+str gui_fkey_host::setting_or_empty(int id, int index) { return gui_.setting_or_empty(id, index); }
+str gui_fkey_host::setting_element_name(int id, int index) { return gui_.setting_element_name(id, index); }
+bool gui_fkey_host::OnKey(const str& key, bool pressed, bool keypad) { return gui_.OnKey(key, pressed, keypad); }
+void gui_fkey_host::redraw() { gui_.DisplayState(false, false); }
+void gui_fkey_host::set_conference_mode(int mode) { gui_.conference_mode = mode; }
+void gui_fkey_host::finish_pending_conference() { gui_.finish_pending_conference(); }
+void gui_fkey_host::show_message(const str& title, const str& text, int ms, int flag) {
+  gui_.show_message(title, text, ms, flag);
+}
+void gui_fkey_host::show_decision(const str& title, const str& text, bool yes, bool no, bool abort,
+                                  const str& action) {
+  gui_.show_decision(title, text, yes, no, abort, action);
+}
+void gui_fkey_host::set_confirm_action(int action) { gui_.confirm_action = action; }
+int gui_fkey_host::current_identity() { return gui_.current_identity(); }
+str gui_fkey_host::identity_address(int n) { return gui_.identity_address(n); }
+str gui_fkey_host::stored_identity_address(int index) { return gui_.stored_identity_address(index); }
+void gui_fkey_host::unregister_all_identities() { gui_object::unregister_all_identities(&gui_, nullptr); }
+int gui_fkey_host::dfks_failed() { return gui_.dfks_failed; }
+str gui_fkey_host::redirect_always_target(int identity) { return gui_.redirect_always_target(identity); }
+bool gui_fkey_host::redirect_always_active(int identity) { return gui_.redirect_always_active(identity); }
+bool gui_fkey_host::redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) {
+  return gui_.redirect_call(call_id, reason, local_uri, identity);
+}
+bool& gui_fkey_host::intercom_pending() { return gui_.keys_component().intercom_pending; }
+key_dialog_state& gui_fkey_host::key_dialog(int index) { return gui_.key_dialog_states[index]; }
+fkey_remote_state& gui_fkey_host::remote_key(int record) { return gui_.fkey_remote_states[record]; }
+bool gui_fkey_host::is_shared_line(int identity) { return gui_.is_shared_line(identity); }
+str& gui_fkey_host::barge_in_key() { return gui_.barge_in_key; }
+void gui_fkey_host::set_awaiting_transfer_target(bool on) { gui_.awaiting_transfer_target = on; }
+void gui_fkey_host::clear_guess_completion() { gui_.guess_completion.clear(); }
+void gui_fkey_host::prepare_editor(const str& title, const str& name, gui_state return_state, int choice,
+                                   int input_mode) {
+  gui_.edit_title = title;
+  gui_.edit_name = name;
+  gui_.edit_return_state = return_state;
+  gui_.edit_choice = choice;
+  gui_.input_mode = input_mode;
+}
+void gui_fkey_host::set_redirect_entry_active(bool on) { gui_.redirect_entry_active = on; }
+gui_fkey_host::channel_iterator gui_fkey_host::find_channel(line_status::call_state_e a) {
+  return gui_.find_channel(a);
+}
+gui_fkey_host::channel_iterator gui_fkey_host::find_channel(const list<int>& states, bool reverse, bool negate) {
+  return gui_.find_channel(states, reverse, negate);
+}
+gui_fkey_host::channel_iterator gui_fkey_host::find_channel_by_id_text(const str& id) {
+  return gui_.find_channel_by_id_text(id);
+}
+list<line_status>& gui_fkey_host::channels() { return gui_.channels; }
+void gui_fkey_host::delete_channel(channel_iterator channel, int reason) { gui_.delete_channel(channel, reason); }
+void gui_fkey_host::delete_channels(line_status::call_state_e state, int reason) {
+  gui_.delete_channels(state, reason);
+}
+gui_fkey_host::channel_iterator gui_fkey_host::call_number(const str& number, const str& local_address,
+                                                           const str& request_target, const str& extra_headers) {
+  return gui_.call_number(number, local_address, request_target, extra_headers);
+}
+void gui_fkey_host::call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
+                                 const str& display_name) {
+  gui_.call_attempt(channel, dial_text, local_address, display_name);
+}
+void gui_fkey_host::answer_call(channel_iterator channel) { gui_.answer_call(channel); }
+bool gui_fkey_host::hold_channel(channel_iterator channel, int option) { return gui_.hold_channel(channel, option); }
+bool gui_fkey_host::retrieve_channel(channel_iterator channel, bool hold_others) {
+  return gui_.retrieve_channel(channel, hold_others);
+}
+void gui_fkey_host::add_channel_entry(int type, channel_iterator channel) { gui_.add_channel_entry(type, channel); }
+gui_fkey_host::channel_iterator& gui_fkey_host::transfer_source() { return gui_.transfer_source; }
+bool gui_fkey_host::blind_transfer_channel(channel_iterator* channel, const str& target) {
+  return gui_.blind_transfer_channel(channel, target);
+}
+void gui_fkey_host::park_channel_to(channel_iterator channel, const str& target) {
+  gui_.park_channel_to(channel, target);
+}
+int gui_fkey_host::park_pending() { return gui_.park_pending; }
+void gui_fkey_host::set_intercom_next_call(bool on) { gui_.intercom_next_call = on; }
+int& gui_fkey_host::shared_line_appearance() { return gui_.shared_line_appearance; }
+int& gui_fkey_host::line_seize_pending() { return gui_.line_seize_pending; }
+str gui_fkey_host::cc_subscription_id() { return gui_.cc_subscription_id; }
+void gui_fkey_host::call_completion_unsubscribe() { gui_.call_completion_unsubscribe(); }
+str gui_fkey_host::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
+void gui_fkey_host::if_busy(const str& call_id, const str& reason, const str& detail) {
+  gui_.if_busy(call_id, reason, detail);
+}
+void gui_fkey_host::if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags) {
+  gui_.if_ringing(call_id, progress, uri, security_flags);
+}
+void gui_fkey_host::send_cmc_info(const str& call_id, const str& kind, const str& value) {
+  gui_.links().sip.send_cmc_info(call_id, kind, value);
+}
+bool gui_fkey_host::has_line_seize_subscription(int identity) {
+  return gui_.links().sip.has_line_seize_subscription(identity);
+}
+void gui_fkey_host::sip_park_call(int identity) { gui_.links().sip.park_call(identity); }
+str gui_fkey_host::sip_instance_id(int identity, bool raw) { return gui_.links().sip.get_instance_id(identity, raw); }
+void gui_fkey_host::sip_send_buttons_message(const str& identity, const str& target_user, const str& body) {
+  gui_.links().sip.send_buttons_message(identity, target_user, body);
 }

@@ -1,17 +1,22 @@
 #pragma once
-// What the function-key definitions and the message LED's phone-state
-// conditions ask of the phone, answered from the GUI: dial URIs, calls and
-// DTMF through the GUI's call-control services, action URLs, and the state
-// of the calls and status messages.
+// What the function-key definitions, the message LED's phone-state
+// conditions and the key actions (gui_fkey_actions) ask of the phone,
+// answered from the GUI: dial URIs, calls and DTMF through the GUI's
+// call-control services, action URLs, the state of the calls and status
+// messages, and the GUI members the key actions call. gui_object owns one
+// (gui_object::fkey_glue) with the component on it.
 
 #include "fkeys/fkey_host.h"
 #include "fkeys/phone_state_conditions.h"
+#include "gui/fkey_actions/fkey_actions.h"
 
 class gui_object;
 
-class gui_fkey_host final : public fkey_host, public phone_state_host {
+class gui_fkey_host final : public fkey_host, public phone_state_host, public gui_fkey_actions_host {
  public:
   explicit gui_fkey_host(gui_object& gui) : gui_(gui) {}
+  gui_fkey_host(const gui_fkey_host&) = delete;
+  gui_fkey_host& operator=(const gui_fkey_host&) = delete;
 
   // fkey_host
   str dial_uri(const str& number, int identity_index) override;
@@ -30,6 +35,124 @@ class gui_fkey_host final : public fkey_host, public phone_state_host {
   bool has_call() override;
   bool call_is_mute() override;
   bool status_message_shown(int id) override;
+
+  // gui_fkey_actions_host
+  str setting(sid::setting_name id) override;
+  str setting(aid::array_setting_name id, int index) override;
+  bool setting_bool(int id, int index) override;
+  using gui_fkey_actions_host::setting_bool;
+  str setting_or_empty(int id, int index) override;
+  str setting_element_name(int id, int index) override;
+  settings* store() override;
+  fkey_host& definitions() override { return *this; }
+  str apply_replacement_plan(const str& setting_name, const str& value, int number) override;
+  str make_dial_uri(const str& text, int identity) override;
+  gui_state state() override;
+  bool is_idle_state() override;
+  void goto_state(gui_state s) override;
+  bool on_key(const str& key) override;
+  bool OnKey(const str& key, bool pressed, bool keypad) override;
+  void redraw() override;
+  bool is_conference() override;
+  void set_conference_mode(int mode) override;
+  void finish_pending_conference() override;
+  void show_message(const str& title, const str& text, int ms, int flag) override;
+  void show_decision(const str& title, const str& text, bool yes, bool no, bool abort, const str& action) override;
+  void set_confirm_action(int action) override;
+  void goto_best_state(bool force) override;
+  int current_identity_number() override;
+  str usable_identity_address() override;
+  int failover_identity(int identity) override;
+  int current_identity() override;
+  str identity_address(int n) override;
+  str stored_identity_address(int index) override;
+  void unregister_all_identities() override;
+  int dfks_failed() override;
+  str redirect_always_target(int identity) override;
+  bool redirect_always_active(int identity) override;
+  bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) override;
+  str fkey_value(int index) override;
+  str fkey_identity_text(int index) override;
+  int fkey_monitor_state(int index) override;
+  void set_call_from_fkey(int on) override;
+  FkeyDefinition* get_fkey(int index, int group) override;
+  FkeyDefinition* invalid_fkey() override;
+  int key_to_fkey_index(const str& key, int& group) override;
+  int fkey_slot_to_index(int slot, int& group) override;
+  str fkey_setting_text(int index, int group) override;
+  void set_fkey_setting_text(int index, int group, const str& text) override;
+  bool fkey_setting_has_macro(int index, int group) override;
+  list<SubscriptionKey>& key_subscriptions() override;
+  void sip_subscribe_key(const SubscriptionKey& key) override;
+  void sip_unsubscribe_key(const SubscriptionKey& key) override;
+  str expansion_module_type() override;
+  int expansion_module_count() override;
+  bool& key_settings_applied() override;
+  bool& expansion_keys_set_up() override;
+  bool& p2t_active() override;
+  int& ignore_park_key() override;
+  void start_ignoring_park_key() override;
+  bool& intercom_pending() override;
+  key_dialog_state& key_dialog(int index) override;
+  fkey_remote_state& remote_key(int record) override;
+  bool is_shared_line(int identity) override;
+  str& barge_in_key() override;
+  bool handle_fkey_call_agent(const str& key) override;
+  bool key_on_multicast(const str& key) override;
+  WebUri replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) override;
+  void fetch_url(const WebUri& uri, const str& context, int option) override;
+  void generate_keys(const str& keys) override;
+  bool awaiting_transfer_target() override;
+  str edit_buffer() override;
+  void set_edit_buffer(const str& text, int cursor) override;
+  void set_awaiting_transfer_target(bool on) override;
+  void clear_guess_completion() override;
+  void prepare_editor(const str& title, const str& name, gui_state return_state, int choice, int input_mode) override;
+  void set_redirect_entry_active(bool on) override;
+  int& last_channel_id() override;
+  channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri, const str& local_uri,
+                                    int identity) override;
+  channel_iterator ringing_channel() override;
+  channel_iterator find_channel_by_line_key(int key) override;
+  channel_iterator find_channel(line_status::call_state_e a, line_status::call_state_e b) override;
+  channel_iterator find_channel(line_status::call_state_e a) override;
+  channel_iterator find_channel(const list<int>& states, bool reverse, bool negate) override;
+  channel_iterator find_channel_by_id_text(const str& id) override;
+  list<line_status>& channels() override;
+  void delete_channel(channel_iterator channel, int reason) override;
+  void delete_channels(line_status::call_state_e state, int reason) override;
+  channel_iterator call_number(const str& number, const str& local_address, const str& request_target,
+                               const str& extra_headers) override;
+  void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
+                    const str& display_name) override;
+  void answer_call(channel_iterator channel) override;
+  bool hold_channel(channel_iterator channel, int option) override;
+  bool retrieve_channel(channel_iterator channel, bool hold_others) override;
+  void add_channel_entry(int type, channel_iterator channel) override;
+  channel_iterator& transfer_source() override;
+  bool blind_transfer_channel(channel_iterator* channel, const str& target) override;
+  void park_channel_to(channel_iterator channel, const str& target) override;
+  int park_pending() override;
+  void set_intercom_next_call(bool on) override;
+  int& shared_line_appearance() override;
+  int& line_seize_pending() override;
+  str cc_subscription_id() override;
+  void call_completion_unsubscribe() override;
+  str uri_user_or_host(const str& uri) override;
+  void if_busy(const str& call_id, const str& reason, const str& detail) override;
+  void if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags) override;
+  void send_cmc_info(const str& call_id, const str& kind, const str& value) override;
+  bool has_line_seize_subscription(int identity) override;
+  void sip_park_call(int identity) override;
+  str sip_instance_id(int identity, bool raw) override;
+  void sip_send_buttons_message(const str& identity, const str& target_user, const str& body) override;
+  bool hold_other_channels(channel_iterator keep) override;
+  void set_intercom_audio_device() override;
+  void deflect_call(channel_iterator ringing, const str& target) override;
+  void dial(int kind, const str& number, const str& local_address, const str& tag) override;
+  int audio_device_of_key(const str& key) override;
+  void update_audio_state() override;
+  void set_leds(int flag) override;
 
  private:
   gui_object& gui_;

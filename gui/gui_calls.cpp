@@ -187,7 +187,8 @@ int gui_calls_adapter::find_line_key(const str& remote_uri, const str& local_uri
 }
 
 void gui_calls_adapter::start_led_controller() {
-  gui_.timers.Start("led_controller", 0, gui_object::led_controller_timer, 0, &gui_, nullptr, true);
+  gui_.timers.Start("led_controller", 0, gui_object::led_controller_timer, 0, &gui_.fkey_actions_component(), nullptr,
+                    true);
 }
 
 bool gui_calls_adapter::line_seize_subscribed(int identity) {

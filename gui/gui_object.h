@@ -327,18 +327,24 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   virtual void notify_call_event(int event_class, int value, const str& call_id);
   static bool is_navigation_key(const str& key) { return gui_state_machine::is_navigation_key(key); }
   // P1..P12 give 0..11, EK1..EK126 give 12..137; -1 for other names.
-  static int parse_fkey_index(const str& key);
-  bool is_function_key(const str& key);
-  void set_fkey_identity(int index, int group, int identity);
-  bool fixed_key_is_configured(const str& key);
+  static int parse_fkey_index(const str& key) { return gui_fkey_actions::parse_fkey_index(key); }
+  bool is_function_key(const str& key) { return fkey_actions_.is_function_key(key); }
+  void set_fkey_identity(int index, int group, int identity) {
+    fkey_actions_.set_fkey_identity(index, group, identity);
+  }
+  bool fixed_key_is_configured(const str& key) { return fkey_actions_.fixed_key_is_configured(key); }
   // The type and value words of a fixed key's definition setting.
-  void fixed_key_definition(const str& key, str& type, str& value);
-  str fkey_type(int key);
+  void fixed_key_definition(const str& key, str& type, str& value) {
+    fkey_actions_.fixed_key_definition(key, type, value);
+  }
+  str fkey_type(int key) { return fkey_actions_.fkey_type(key); }
   str fkey_value(int key) override { return keys_.fkey_value(key); }
   str fkey_identity_text(int key) override { return keys_.fkey_identity_text(key); }
-  int parse_led_key(const str& text);
+  int parse_led_key(const str& text) { return fkey_actions_.parse_led_key(text); }
   // event: 0 press, 1 release, 2 notification
-  bool run_fkey_action_as_identity(FkeyDefinition& definition, int event);
+  bool run_fkey_action_as_identity(FkeyDefinition& definition, int event) {
+    return fkey_actions_.run_fkey_action_as_identity(definition, event);
+  }
   void flush_overlay() override;
   // What the canvas asks at each flush (gui_canvas_owner.cpp).
   audio_icon audio_device_icon() override;
@@ -597,27 +603,36 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
 
   // ---- Function keys, audio and LEDs (built with the audio and keys) -------
   str fkey_setting_text(int index, int group) { return keys_.fkey_setting_text(index, group); }
-  int fkey_identity(int index, int group);
+  int fkey_identity(int index, int group) { return fkey_actions_.fkey_identity(index, group); }
   FkeyDefinition* get_fkey(int index, int group) { return keys_.get_fkey(index, group); }
   FkeyDefinition& get_fkey_definition(int index, int group);
   int key_to_fkey_index(const str& key, int& group) { return keys_.key_to_fkey_index(key, group); }
-  bool handle_fkey(const str& key, bool pressed);
+  bool handle_fkey(const str& key, bool pressed) { return fkey_actions_.handle_fkey(key, pressed); }
   void key_tone_and_dtmf(const str& key, bool pressed) { keys_.key_tone_and_dtmf(key, pressed); }
   bool is_shared_line(int identity) override { return keys_.is_shared_line(identity); }
-  void send_button_event(int led_index, int identity_index, int flag);
-  void send_record_event(const str& call_id, bool on);
-  void release_key_subscription(const FkeyDefinition& definition, FkeyDefinition* key);
-  void SetupKey(int index, int group);
-  void subscribe_expansion_keys(int flag);
+  void send_button_event(int led_index, int identity_index, int flag) {
+    fkey_actions_.send_button_event(led_index, identity_index, flag);
+  }
+  void send_record_event(const str& call_id, bool on) { fkey_actions_.send_record_event(call_id, on); }
+  void release_key_subscription(const FkeyDefinition& definition, FkeyDefinition* key) {
+    fkey_actions_.release_key_subscription(definition, key);
+  }
+  void SetupKey(int index, int group) { fkey_actions_.SetupKey(index, group); }
+  void subscribe_expansion_keys(int flag) { fkey_actions_.subscribe_expansion_keys(flag); }
   void set_leds(int flag) { keys_.set_leds(flag); }
   static void HeadsetRinging(void* gui, void*);
   void set_synth_mode(int mode, int audio_device, bool force);
   void update_audio_state();
   void update_audio_after_key(const str& key) { keys_.update_audio_after_key(key); }
-  static void audio_controller_timer(const str& name, TimerManager* manager);
-  static void led_controller_timer(const str& name, TimerManager* manager);
+  // The refresh timers; their data is fkey_actions_component().
+  static void audio_controller_timer(const str& name, TimerManager* manager) {
+    gui_fkey_actions::audio_controller_timer(name, manager);
+  }
+  static void led_controller_timer(const str& name, TimerManager* manager) {
+    gui_fkey_actions::led_controller_timer(name, manager);
+  }
 
-  // ---- Function-key records, actions and LEDs (gui_fkey_*.cpp; records and LED rules in gui/keys/) --
+  // ---- Function-key records, actions and LEDs (forwards to gui/fkey_actions; records and LED rules in gui/keys/) --
   // The record standing for a missing key; compare by address.
   FkeyDefinition* invalid_fkey() { return keys_.invalid_fkey(); }
   // Key slot 0..178 to index and group (group 7, -1 for other slots).
@@ -629,53 +644,63 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   }
   void set_fkey_setting_text(int index, int group, const str& text) { keys_.set_fkey_setting_text(index, group, text); }
   bool fkey_setting_has_macro(int index, int group) { return keys_.fkey_setting_has_macro(index, group); }
-  bool handle_fkey_xml(const str& key, bool pressed);
-  bool handle_fkey_url(const str& key, bool pressed);
-  bool handle_fkey_dtmf(const str& key);
-  bool handle_fkey_speed(const str& key);
-  bool handle_fkey_keyevent(const str& key);
-  bool handle_fkey_conference(const str& value);
-  bool handle_fkey_transfer(const str& value);
-  bool handle_fkey_redirect(const str& target, const str& identity_text, int index, bool force);
-  bool handle_fkey_auto_answer(const str& value);
+  bool handle_fkey_xml(const str& key, bool pressed) { return fkey_actions_.handle_fkey_xml(key, pressed); }
+  bool handle_fkey_url(const str& key, bool pressed) { return fkey_actions_.handle_fkey_url(key, pressed); }
+  bool handle_fkey_dtmf(const str& key) { return fkey_actions_.handle_fkey_dtmf(key); }
+  bool handle_fkey_speed(const str& key) { return fkey_actions_.handle_fkey_speed(key); }
+  bool handle_fkey_keyevent(const str& key) { return fkey_actions_.handle_fkey_keyevent(key); }
+  bool handle_fkey_conference(const str& value) { return fkey_actions_.handle_fkey_conference(value); }
+  bool handle_fkey_transfer(const str& value) { return fkey_actions_.handle_fkey_transfer(value); }
+  bool handle_fkey_redirect(const str& target, const str& identity_text, int index, bool force) {
+    return fkey_actions_.handle_fkey_redirect(target, identity_text, index, force);
+  }
+  bool handle_fkey_auto_answer(const str& value) { return fkey_actions_.handle_fkey_auto_answer(value); }
   bool redirect_status(const str& target, const str& identity_text, int& state_setting, int& number_setting,
-                       int& identity_index);
-  void redirect_ringing_calls();
+                       int& identity_index) {
+    return fkey_actions_.redirect_status(target, identity_text, state_setting, number_setting, identity_index);
+  }
+  void redirect_ringing_calls() { fkey_actions_.redirect_ringing_calls(); }
   // The Edit state for the forwarding target stored under `setting_name`.
-  void open_redirect_target_editor(const str& setting_name);
-  bool redirect_key_active(const str& target, int index);
-  bool auto_answer_key_active(const str& value);
-  bool handle_fkey_button(const str& key);
+  void open_redirect_target_editor(const str& setting_name) { fkey_actions_.open_redirect_target_editor(setting_name); }
+  bool redirect_key_active(const str& target, int index) { return fkey_actions_.redirect_key_active(target, index); }
+  bool auto_answer_key_active(const str& value) { return fkey_actions_.auto_answer_key_active(value); }
+  bool handle_fkey_button(const str& key) { return fkey_actions_.handle_fkey_button(key); }
   bool handle_fkey_call_agent(const str& key) { return keys_.handle_fkey_call_agent(key); }
   bool handle_agent_key(const str& name) { return keys_.handle_agent_key(name); }
-  bool handle_fkey_line(const str& key);
-  bool handle_fkey_dest(const str& key);
-  bool dial_fkey_target(int index, const str& type, const str& target, const str& identity_text);
-  bool handle_fkey_mult(const str& key);
+  bool handle_fkey_line(const str& key) { return fkey_actions_.handle_fkey_line(key); }
+  bool handle_fkey_dest(const str& key) { return fkey_actions_.handle_fkey_dest(key); }
+  bool dial_fkey_target(int index, const str& type, const str& target, const str& identity_text) {
+    return fkey_actions_.dial_fkey_target(index, type, target, identity_text);
+  }
+  bool handle_fkey_mult(const str& key) { return fkey_actions_.handle_fkey_mult(key); }
   // The user's answer to the barge-in question of a shared-appearance key.
-  void barge_in_answered(bool yes);
+  void barge_in_answered(bool yes) { fkey_actions_.barge_in_answered(yes); }
   // The channel of a call on a shared line of the identity 1..12; end when
   // the seized appearance belongs to another identity.
-  channel_iterator shared_line_channel(int identity);
-  bool handle_fkey_orbit(const str& key);
-  bool park_call();
-  bool handle_fkey_recorder(const str& key);
-  void handle_line_key_channel(channel_iterator channel);
-  void start_dialing_on_channel(channel_iterator channel, const str& number);
+  channel_iterator shared_line_channel(int identity) { return fkey_actions_.shared_line_channel(identity); }
+  bool handle_fkey_orbit(const str& key) { return fkey_actions_.handle_fkey_orbit(key); }
+  bool park_call() { return fkey_actions_.park_call(); }
+  bool handle_fkey_recorder(const str& key) { return fkey_actions_.handle_fkey_recorder(key); }
+  void handle_line_key_channel(channel_iterator channel) { fkey_actions_.handle_line_key_channel(channel); }
+  void start_dialing_on_channel(channel_iterator channel, const str& number) {
+    fkey_actions_.start_dialing_on_channel(channel, number);
+  }
   void start_ignoring_park_key() { keys_.start_ignoring_park_key(); }
   static void park_key_ignore_timeout(void* gui, void*) {
     gui_keys::park_key_ignore_timeout(&static_cast<gui_object*>(gui)->keys_, nullptr);
   }
   // Sends an action URL of a key, a remote key or a notification, its "$"
   // query values filled in as for the phone's own events.
-  void post_action_url(const WebUri& uri);
+  void post_action_url(const WebUri& uri) { fkey_actions_.post_action_url(uri); }
   // The monitored state word of a function key, 0 outside 0..137.
   int fkey_monitor_state(int index) const { return keys_.fkey_monitor_state(index); }
   // Completes a key's subscription for the SIP stack: the target as the
   // dial URI of the key's identity.
-  void complete_key_subscription(FkeyDefinition& definition);
-  void unsubscribe_key(const FkeyDefinition& record);
-  void load_event_list_entry(FkeyDefinition& record, int index, const str& text);
+  void complete_key_subscription(FkeyDefinition& definition) { fkey_actions_.complete_key_subscription(definition); }
+  void unsubscribe_key(const FkeyDefinition& record) { fkey_actions_.unsubscribe_key(record); }
+  void load_event_list_entry(FkeyDefinition& record, int index, const str& text) {
+    fkey_actions_.load_event_list_entry(record, index, text);
+  }
   void set_led(int index, int state, int colour, bool remember) { keys_.set_led(index, state, colour, remember); }
   void set_led_by_name(int index, const str& mode, const str& colour) { keys_.set_led_by_name(index, mode, colour); }
   // Virtual so that tests can watch the LED requests.
@@ -695,7 +720,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str softkey_key_name(const str& key);
   // The header lines a remote key's call takes from its URI's headers
   // part: allowed names only, values without control characters.
-  static str remote_call_headers(const str& uri_headers);
+  static str remote_call_headers(const str& uri_headers) { return gui_fkey_actions::remote_call_headers(uri_headers); }
   bool has_new_messages();
   void dial_mailbox(int audio_device, int identity_index);
   // The message keys (RETRIEVE, F_RETRIEVE, F_MESSAGE): true when taken.
@@ -1137,12 +1162,16 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
                           const from_to_spec& from, const str& sip_call_id) override;
   void if_mwi_account(const str& to, const str& from_uri, const str& body) override;
   // ---- Subscriptions and event packages (SIP callbacks) ---------------------
-  void if_shared_line_state(const str& uris, const str& appearance, const str& state) override;
-  void if_line_seize(const str& call_id, bool active) override;
+  void if_shared_line_state(const str& uris, const str& appearance, const str& state) override {
+    fkey_actions_.if_shared_line_state(uris, appearance, state);
+  }
+  void if_line_seize(const str& call_id, bool active) override { fkey_actions_.if_line_seize(call_id, active); }
   void if_check_sync() override;
   void if_xml_notify(const str& body) override;
   void if_message_summary(int identity, const str& from, const str& body) override;
-  void if_x_buttons(const str& identity, const str& from, const str& body) override;
+  void if_x_buttons(const str& identity, const str& from, const str& body) override {
+    fkey_actions_.if_x_buttons(identity, from, body);
+  }
   void add_number_guesses(const list<str>& lines, const list<str>& addresses) override;
   void if_number_guess(const str& guess) override;
   void if_proxy_config(const str& server) override;
@@ -1864,6 +1893,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   smap<str, int>& softkey_action_map_ = keys_.softkey_action_map;
 
  public:
+
+  // ---- Members of the function-key actions (gui_fkey_actions) ----
+  // What the configurable keys do, with its host on this GUI (fkey_glue);
+  // the function-key action members above forward to it.
+  gui_fkey_actions& fkey_actions_component() { return fkey_actions_; }
+  gui_fkey_actions fkey_actions_{fkey_glue};
 
   // ---- Members of the idle, menu, settings and wizard screens (gui_screens) ----
   int cc_available = 0;

@@ -81,8 +81,8 @@ void gui_object::init() {
   TIMEOUT_START(headset_ring_timer, 500, HeadsetRinging, 0, this, nullptr);
   headset_ring_timer.setQuiet(false);
 
-  timers.Start("audio_controller", 500, audio_controller_timer, -1, this, nullptr, true);
-  timers.Start("led_controller", 500, led_controller_timer, -1, this, nullptr, true);
+  timers.Start("audio_controller", 500, audio_controller_timer, -1, &fkey_actions_, nullptr, true);
+  timers.Start("led_controller", 500, led_controller_timer, -1, &fkey_actions_, nullptr, true);
   timers.Start("status_polling", 1000, collect_status_messages, -1, this, nullptr, true);
 
   links_.sip.register_callback(ComposedId("Sip", "aoc", str()), [this](var_set& event) { if_aoc(event); });

@@ -5,10 +5,9 @@
 #include "core/encode.h"
 #include "core/text_util.h"
 #include "core/uri.h"
-#include "gui/gui_object.h"
+#include "gui/fkey_actions/fkey_actions.h"
 #include "settings/settings.h"
-#include "sip/sip_interface.h"
-#include "sip/sip_tools.h"
+#include "core/sip_text.h"
 
 namespace {
 
@@ -47,9 +46,9 @@ str bare_host(const str& server) {
 
 // A URL from a remote key record is fetched only from a server the phone
 // is configured for.
-bool configured_host(gui_object& gui, const str& host) {
+bool configured_host(gui_fkey_actions_host& gui, const str& host) {
   if (host.empty()) return false;
-  for (int n = 1; n <= gui_object::kIdentities; ++n) {
+  for (int n = 1; n <= gui_fkey_actions::kIdentities; ++n) {
     if (host == bare_host(gui.setting(aid::user_host, n))) return true;
     str outbound = gui.setting(aid::user_outbound, n);
     if (!outbound.empty() && host == bare_host(outbound)) return true;
@@ -59,7 +58,7 @@ bool configured_host(gui_object& gui, const str& host) {
 
 }  // namespace
 
-str gui_object::remote_call_headers(const str& uri_headers) {
+str gui_fkey_actions::remote_call_headers(const str& uri_headers) {
   str extra;
   for (int i = 0;; ++i) {
     str field = get_query_field(uri_headers, i);
@@ -74,7 +73,7 @@ str gui_object::remote_call_headers(const str& uri_headers) {
   return extra;
 }
 
-bool gui_object::handle_fkey_button(const str& key) {
+bool gui_fkey_actions::handle_fkey_button(const str& key) {
   int record = -1;
   int key_index = 0;
   str identity;
@@ -84,12 +83,12 @@ bool gui_object::handle_fkey_button(const str& key) {
     record = parse_led_key(value);
   } else {
     key_index = parse_fkey_index(key);
-    record = parse_led_key(fkey_value(key_index));
-    identity = fkey_identity_text(key_index);
+    record = parse_led_key(host_.fkey_value(key_index));
+    identity = host_.fkey_identity_text(key_index);
   }
   if (record < 0 || record >= kRemoteKeys) return false;
-  if (!identity.empty() && store_ != nullptr) store_->set_value(sid::outgoing_identity, identity);
-  const fkey_remote_state& r = fkey_remote_states[record];
+  if (!identity.empty() && host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, identity);
+  const fkey_remote_state& r = host_.remote_key(record);
   if (!(r.e == "push") || r.action.empty()) return false;
   int identity_index = identity.to_int(0) - 1;
   if (r.action == "invite") {
@@ -107,41 +106,42 @@ bool gui_object::handle_fkey_button(const str& key) {
     }
     if (number.empty()) return false;
     int sender = r.sender.to_int(-1);
-    call_number(number, stored_identity_address(sender >= 0 ? sender : current_identity()), str(), extra);
+    host_.call_number(number, host_.stored_identity_address(sender >= 0 ? sender : host_.current_identity()), str(),
+                      extra);
   } else if (r.action == "actionurl") {
     WebUri uri(r.n, true, true);
-    if (configured_host(*this, uri.GetHost())) post_action_url(uri);
+    if (configured_host(host_, uri.GetHost())) post_action_url(uri);
   } else if (r.action == "message") {
     send_button_event(record, identity_index, 0);
-    channel_iterator c = find_channel_by_line_key(key_index);
+    channel_iterator c = host_.find_channel_by_line_key(key_index);
     if (c.valid() && c->call_state == line_status::offhook) {
-      delete_channel(c, kReasonTidy);
-      goto_best_state(false);
+      host_.delete_channel(c, kReasonTidy);
+      host_.goto_best_state(false);
     }
   } else if (r.action == "seize") {
     send_button_event(record, identity_index, 0);
-    if (!find_channel_by_line_key(key_index).valid()) {
-      channel_iterator c = allocate_channel(++last_channel_id, false, key_index, str(), str(), -1);
+    if (!host_.find_channel_by_line_key(key_index).valid()) {
+      channel_iterator c = host_.allocate_channel(++host_.last_channel_id(), false, key_index, str(), str(), -1);
       if (c.valid()) start_dialing_on_channel(c, str());
     }
   } else if (r.action == "release") {
     send_button_event(record, identity_index, 0);
-    delete_channels(line_status::offhook, kReasonTidy);
-    goto_best_state(true);
+    host_.delete_channels(line_status::offhook, kReasonTidy);
+    host_.goto_best_state(true);
   }
   return false;
 }
 
-void gui_object::send_button_event(int record, int identity_index, int) {
+void gui_fkey_actions::send_button_event(int record, int identity_index, int) {
   if (record < 0 || record >= kRemoteKeys) return;
-  if (identity_index < 0) identity_index = current_identity();
-  const fkey_remote_state& r = fkey_remote_states[record];
-  str body = str("k=") + r.key + "\r\na=" + r.action + "\r\nt=" + links_.sip.get_instance_id(identity_index, false) +
+  if (identity_index < 0) identity_index = host_.current_identity();
+  const fkey_remote_state& r = host_.remote_key(record);
+  str body = str("k=") + r.key + "\r\na=" + r.action + "\r\nt=" + host_.sip_instance_id(identity_index, false) +
              "\r\n";
-  links_.sip.send_buttons_message(str(identity_index, 0), r.n, body);
+  host_.sip_send_buttons_message(str(identity_index, 0), r.n, body);
 }
 
-void gui_object::if_x_buttons(const str& identity, const str&, const str& body) {
+void gui_fkey_actions::if_x_buttons(const str& identity, const str&, const str& body) {
   int current = -1;
   str rest = body;
   while (!rest.empty()) {
@@ -156,15 +156,15 @@ void gui_object::if_x_buttons(const str& identity, const str&, const str& body) 
     if (f == 'k') {
       current = parse_led_key(value);
       if (current >= 0 && current < kRemoteKeys) {
-        fkey_remote_states[current].reset();
-        fkey_remote_states[current].key = value;
+        host_.remote_key(current).reset();
+        host_.remote_key(current).key = value;
       } else {
         current = -2;
       }
       continue;
     }
     if (current < 0) continue;
-    fkey_remote_state& r = fkey_remote_states[current];
+    fkey_remote_state& r = host_.remote_key(current);
     switch (f) {
       case 'n':
         r.n = value;
@@ -183,45 +183,45 @@ void gui_object::if_x_buttons(const str& identity, const str&, const str& body) 
       case 's': {
         r.state = value;
         if (value == "busy") {
-          channel_iterator c = find_channel(line_status::offhook);
-          if (c.valid()) if_busy(str(c->id, 0), str("Timeout"), str("busy"));
+          channel_iterator c = host_.find_channel(line_status::offhook);
+          if (c.valid()) host_.if_busy(str(c->id, 0), str("Timeout"), str("busy"));
         } else if (value == "dialtone") {
-          if (find_channel(line_status::offhook).valid()) goto_state(gui_state::edit_number);
+          if (host_.find_channel(line_status::offhook).valid()) host_.goto_state(gui_state::edit_number);
         } else if (value == "ringback") {
-          channel_iterator c = find_channel(line_status::calling);
-          if (c.valid()) if_ringing(str(c->id, 0), c->remote, str(), 0);
+          channel_iterator c = host_.find_channel(line_status::calling);
+          if (c.valid()) host_.if_ringing(str(c->id, 0), c->remote, str(), 0);
         }
         break;
       }
       default: break;
     }
   }
-  DisplayState(false, false);
+  host_.redraw();
 }
 
-void gui_object::if_line_seize(const str& call_id, bool active) {
-  line_seize_pending = 0;
-  channel_iterator c = find_channel_by_id_text(call_id);
+void gui_fkey_actions::if_line_seize(const str& call_id, bool active) {
+  host_.line_seize_pending() = 0;
+  channel_iterator c = host_.find_channel_by_id_text(call_id);
   if (!c.valid() || c->call_state != line_status::offhook) return;
   if (!active) {
-    if_busy(call_id, str("Timeout"), str("busy"));
+    host_.if_busy(call_id, str("Timeout"), str("busy"));
     return;
   }
   c->seize_pending = 0;
   if (c->seize_request == 0) {
-    DisplayState(false, false);
+    host_.redraw();
     return;
   }
   c->seize_request = 0;
-  call_attempt(c, c->remote, c->local_address, c->call_attempt_extra);
-  goto_state(gui_state::calling);
+  host_.call_attempt(c, c->remote, c->local_address, c->call_attempt_extra);
+  host_.goto_state(gui_state::calling);
 }
 
-void gui_object::if_shared_line_state(const str& key, const str& appearance, const str& state_text) {
+void gui_fkey_actions::if_shared_line_state(const str& key, const str& appearance, const str& state_text) {
   if (!key.is_number() || appearance.empty() || state_text.empty()) return;
   int first = key.to_int(-1);
   if (first < 0 || first >= kFkeys) return;
-  str identity = fkey_identity_text(first);
+  str identity = host_.fkey_identity_text(first);
   bool all = appearance == "*";
   int code = 0;
   const str& s = state_text;
@@ -232,13 +232,14 @@ void gui_object::if_shared_line_state(const str& key, const str& appearance, con
   int wanted = appearance.to_int(0);
   int count = 0;
   for (int k = first; k < kFkeys; ++k) {
-    if (!(fkey_type(k) == "mult") || !(fkey_identity_text(k) == identity)) continue;
+    if (!(fkey_type(k) == "mult") || !(host_.fkey_identity_text(k) == identity)) continue;
     ++count;
     if (!all && count != wanted) continue;
-    key_dialog_states[k].state = code;
+    key_dialog_state& d = host_.key_dialog(k);
+    d.state = code;
     if (code == 0) {
-      key_dialog_states[k].texts[0].clear();
-      key_dialog_states[k].texts[1].clear();
+      d.texts[0].clear();
+      d.texts[1].clear();
     }
     if (!all) break;
   }

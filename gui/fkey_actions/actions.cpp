@@ -5,24 +5,23 @@
 #include "core/log.h"
 #include "core/uri.h"
 #include "fkeys/fkey_definition.h"
-#include "gui/gui_object.h"
-#include "phone/device/media_interface.h"
+#include "gui/fkey_actions/fkey_actions.h"
 
 namespace {
 
 // The value of a configured fixed key, else of the function key.
-str key_value(gui_object& gui, const str& key) {
-  if (gui.fixed_key_is_configured(key)) {
+str key_value(gui_fkey_actions& actions, gui_fkey_actions_host& host, const str& key) {
+  if (actions.fixed_key_is_configured(key)) {
     str type, value;
-    gui.fixed_key_definition(key, type, value);
+    actions.fixed_key_definition(key, type, value);
     return value;
   }
-  return gui.fkey_value(gui_object::parse_fkey_index(key));
+  return host.fkey_value(gui_fkey_actions::parse_fkey_index(key));
 }
 
 }  // namespace
 
-bool gui_object::handle_fkey(const str& key, bool pressed) {
+bool gui_fkey_actions::handle_fkey(const str& key, bool pressed) {
   str type, value;
   int index = -1;
   if (fixed_key_is_configured(key)) {
@@ -30,13 +29,13 @@ bool gui_object::handle_fkey(const str& key, bool pressed) {
   } else {
     index = parse_fkey_index(key);
     type = fkey_type(index);
-    value = fkey_value(index);
+    value = host_.fkey_value(index);
   }
   int group = 7;
-  int record_index = key_to_fkey_index(key, group);
+  int record_index = host_.key_to_fkey_index(key, group);
   if (group != 7) {
-    FkeyDefinition* record = get_fkey(record_index, group);
-    if (record != invalid_fkey() && record->IsXmlDefinition()) return handle_fkey_xml(key, pressed);
+    FkeyDefinition* record = host_.get_fkey(record_index, group);
+    if (record != host_.invalid_fkey() && record->IsXmlDefinition()) return handle_fkey_xml(key, pressed);
   }
   if (key.starts_with(str("TKEY_IDLE_PKEY_"), true)) {
     log_printf(LOG_ALERT, LOG_MOD_GUI, "cannot handle %s, cause it's setting unexpectedly is of non-xml content\n",
@@ -48,7 +47,7 @@ bool gui_object::handle_fkey(const str& key, bool pressed) {
     if (type.starts_with(str("conference"), true)) return handle_fkey_conference(value);
     if (type == "transfer") return handle_fkey_transfer(value);
     if (type == "redirect")
-      return handle_fkey_redirect(value, index >= 0 ? setting(aid::fkey_context, index) : str(), index, false);
+      return handle_fkey_redirect(value, index >= 0 ? host_.setting(aid::fkey_context, index) : str(), index, false);
     if (type == "auto_answer") return handle_fkey_auto_answer(value);
     if (type == "dtmf") return handle_fkey_dtmf(key);
   }
@@ -56,61 +55,61 @@ bool gui_object::handle_fkey(const str& key, bool pressed) {
   if (pressed) {
     if (type == "none") return false;
     if (type == "button") return handle_fkey_button(key);
-    if (type == "call_agent") return handle_fkey_call_agent(key);
+    if (type == "call_agent") return host_.handle_fkey_call_agent(key);
     if (type == "line") return handle_fkey_line(key);
     if (type == "recorder") return handle_fkey_recorder(key);
     if (type == "multicast") {
-      key_on_multicast(key);
-      goto_state(gui_state::multicast);
+      host_.key_on_multicast(key);
+      host_.goto_state(gui_state::multicast);
       return true;
     }
   }
-  if (is_conference()) return true;
+  if (host_.is_conference()) return true;
   if (type == "p2t" && !pressed) {
-    if (!keys_.p2t_active) return true;
-    keys_.p2t_active = false;
-    return on_key(str("CANCEL"));
+    if (!host_.p2t_active()) return true;
+    host_.p2t_active() = false;
+    return host_.on_key(str("CANCEL"));
   }
   if (!pressed) return true;
   if (type == "dest" || type == "icom" || type == "p2t") return handle_fkey_dest(key);
   if (type == "mult") return handle_fkey_mult(key);
   if (type == "orbit") {
-    if (ignore_park_key != 0) return false;
-    start_ignoring_park_key();
+    if (host_.ignore_park_key() != 0) return false;
+    host_.start_ignoring_park_key();
     return handle_fkey_orbit(key);
   }
   if (type == "speed" || type == "blf") return handle_fkey_speed(key);
   if (type == "ivr") {
-    if (!find_channel(line_status::connected).valid()) return handle_fkey_speed(key);
+    if (!host_.find_channel(line_status::connected, line_status::connected).valid()) return handle_fkey_speed(key);
     return handle_fkey_dtmf(key);
   }
   return true;
 }
 
-bool gui_object::handle_fkey_xml(const str& key, bool pressed) {
+bool gui_fkey_actions::handle_fkey_xml(const str& key, bool pressed) {
   int group = 7;
-  int index = key_to_fkey_index(key, group);
-  FkeyDefinition* record = get_fkey(index, group);
-  if (record == invalid_fkey()) return false;
+  int index = host_.key_to_fkey_index(key, group);
+  FkeyDefinition* record = host_.get_fkey(index, group);
+  if (record == host_.invalid_fkey()) return false;
   run_fkey_action_as_identity(*record, !pressed);
   return true;
 }
 
-bool gui_object::handle_fkey_url(const str& key, bool pressed) {
-  str url = key_value(*this, key).field(pressed ? 0 : 1, '|', false, true, true);
+bool gui_fkey_actions::handle_fkey_url(const str& key, bool pressed) {
+  str url = key_value(*this, host_, key).field(pressed ? 0 : 1, '|', false, true, true);
   if (!url.empty()) post_action_url(WebUri(url, true, true));
   return true;
 }
 
-bool gui_object::handle_fkey_dtmf(const str& key) {
-  str value = key_value(*this, key);
-  if (!value.empty() && media_interface != nullptr) media_interface->GenerateKeys(value);
+bool gui_fkey_actions::handle_fkey_dtmf(const str& key) {
+  str value = key_value(*this, host_, key);
+  if (!value.empty()) host_.generate_keys(value);
   return true;
 }
 
 // Through the GUI's fetch, so that file, tftp and the phone's own "qelt"
 // addresses work as for any other URL a key names.
-void gui_object::post_action_url(const WebUri& uri) {
+void gui_fkey_actions::post_action_url(const WebUri& uri) {
   if (uri.IsEmpty()) return;
-  fetch_url(replace_query_variables(uri, str(), str()), str(), 100);
+  host_.fetch_url(host_.replace_query_variables(uri, str(), str()), str(), 100);
 }

@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "core/text_util.h"
 #include "fkeys/fkey_definition.h"
-#include "gui/gui_object.h"
+#include "gui/fkey_actions/fkey_actions.h"
 #include "settings/settings.h"
 
 namespace {
@@ -43,36 +43,36 @@ speed_value parse_speed_value(const str& value) {
 
 }  // namespace
 
-bool gui_object::handle_fkey_speed(const str& key) {
+bool gui_fkey_actions::handle_fkey_speed(const str& key) {
   str action, value, context;
   int index = 0;
   if (fixed_key_is_configured(key)) {
     fixed_key_definition(key, action, value);
   } else {
     index = parse_fkey_index(key);
-    value = fkey_value(index);
+    value = host_.fkey_value(index);
     action = fkey_type(index);
-    context = fkey_identity_text(index);
+    context = host_.fkey_identity_text(index);
   }
-  if (state == gui_state::edit_number && awaiting_transfer_target && !edit_buffer.empty()) {
+  if (host_.state() == gui_state::edit_number && host_.awaiting_transfer_target() && !host_.edit_buffer().empty()) {
     for (int i = 0; i < value.length(); ++i)
       if (value[i] >= '0' && value[i] <= '9') {
-        value = value.left(i) + edit_buffer + value.substr(i);
+        value = value.left(i) + host_.edit_buffer() + value.substr(i);
         break;
       }
   }
   speed_value v = parse_speed_value(value);
-  if (!context.empty() && store_ != nullptr) store_->set_value(sid::outgoing_identity, context);
+  if (!context.empty() && host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, context);
   if (v.target.empty()) return false;
 
-  channel_iterator ringing = ringing_channel();
-  if (ringing.valid() && (action == "speed" || action == "blf") && setting_bool(sid::redirect_ringing)) {
-    deflect_call(ringing, v.target);
-    goto_best_state(false);
+  channel_iterator ringing = host_.ringing_channel();
+  if (ringing.valid() && (action == "speed" || action == "blf") && host_.setting_bool(sid::redirect_ringing, -1)) {
+    host_.deflect_call(ringing, v.target);
+    host_.goto_best_state(false);
     return false;
   }
   str number = v.target;
-  if (!v.access_code.empty() && fkey_monitor_state(index) == 1 && (action == "blf" || action == "dest")) {
+  if (!v.access_code.empty() && host_.fkey_monitor_state(index) == 1 && (action == "blf" || action == "dest")) {
     if (v.access_code.starts_with("!")) {
       number = v.access_code.substr(1);
     } else {
@@ -89,19 +89,19 @@ bool gui_object::handle_fkey_speed(const str& key) {
                "Ignoring DTMF parameter of speed dial number %s, which is a incomplete Number\n", number.c_str());
   }
   if (v.incomplete) {
-    channel_iterator channel = find_channel_by_line_key(index);
-    if (!channel.valid()) channel = allocate_channel(++last_channel_id, false, index, str(), str(), -1);
+    channel_iterator channel = host_.find_channel_by_line_key(index);
+    if (!channel.valid()) channel = host_.allocate_channel(++host_.last_channel_id(), false, index, str(), str(), -1);
     if (channel.valid()) start_dialing_on_channel(channel, number);
     return false;
   }
-  failover_identity(current_identity_number());
-  bool was_dialing = find_channel(line_status::calling, line_status::ringback).valid();
-  call_from_fkey = 1;
-  dial(audio_device_of_key(key), number, usable_identity_address(), str());
-  call_from_fkey = 0;
+  host_.failover_identity(host_.current_identity_number());
+  bool was_dialing = host_.find_channel(line_status::calling, line_status::ringback).valid();
+  host_.set_call_from_fkey(1);
+  host_.dial(host_.audio_device_of_key(key), number, host_.usable_identity_address(), str());
+  host_.set_call_from_fkey(0);
   // The DTMF text goes with the call just placed, to be sent once it connects.
   if (!dtmf.empty() && !was_dialing) {
-    channel_iterator placed = find_channel(line_status::calling, line_status::ringback);
+    channel_iterator placed = host_.find_channel(line_status::calling, line_status::ringback);
     if (placed.valid()) placed->post_connect_keys = dtmf;
   }
   return false;

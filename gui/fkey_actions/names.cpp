@@ -5,7 +5,7 @@
 
 #include "core/log.h"
 #include "fkeys/fkey_definition.h"
-#include "gui/gui_object.h"
+#include "gui/fkey_actions/fkey_actions.h"
 #include "settings/settings.h"
 
 namespace {
@@ -50,13 +50,13 @@ bool starts_nocase(const str& text, const char* head) {
 
 }  // namespace
 
-int gui_object::parse_fkey_index(const str& key) {
+int gui_fkey_actions::parse_fkey_index(const str& key) {
   if ((key.length() == 2 || key.length() == 3) && starts_nocase(key, "P")) return key.substr(1).to_int(0) - 1;
   if (key.length() >= 3 && starts_nocase(key, "EK")) return key.substr(2).to_int(0) + 11;
   return -1;
 }
 
-bool gui_object::is_function_key(const str& key) {
+bool gui_fkey_actions::is_function_key(const str& key) {
   if ((key.length() == 2 || key.length() == 3) && starts_nocase(key, "P")) {
     int n = key.substr(1).to_int(0);
     return n >= 1 && n <= 12;
@@ -69,29 +69,29 @@ bool gui_object::is_function_key(const str& key) {
   return false;
 }
 
-void gui_object::fixed_key_definition(const str& key, str& type, str& value) {
+void gui_fkey_actions::fixed_key_definition(const str& key, str& type, str& value) {
   const key_setting* found = nullptr;
-  if (is_idle_state())
+  if (host_.is_idle_state())
     for (const key_setting& k : kNavigationKeys)
       if (found == nullptr && key == k.key) found = &k;
   for (const key_setting& k : kFixedKeys)
     if (found == nullptr && key == k.key) found = &k;
   if (found == nullptr) return;
-  str text = setting(found->setting);
+  str text = host_.setting(found->setting);
   type = definition_field(text, 0);
   value = definition_field(text, 1);
   if (type.trim().starts_with("<")) type = text.trim();
 }
 
-bool gui_object::fixed_key_is_configured(const str& key) {
+bool gui_fkey_actions::fixed_key_is_configured(const str& key) {
   str type, value;
   fixed_key_definition(key, type, value);
   return !type.empty() || !value.empty();
 }
 
-str gui_object::fkey_type(int index) { return definition_field(setting(aid::fkey, index), 0); }
+str gui_fkey_actions::fkey_type(int index) { return definition_field(host_.setting(aid::fkey, index), 0); }
 
-int gui_object::parse_led_key(const str& text) {
+int gui_fkey_actions::parse_led_key(const str& text) {
   if (text == "dnd") return kDndLed;
   if (text == "hook") return kHookLed;
   if (!text.is_number()) return -1;
@@ -99,28 +99,29 @@ int gui_object::parse_led_key(const str& text) {
   return n >= 1 && n <= kHookLed ? n - 1 : -1;
 }
 
-int gui_object::fkey_identity(int index, int group) {
+int gui_fkey_actions::fkey_identity(int index, int group) {
   if (index < 0 || (group != kFunctionKeyGroup && group != kNoIdentityGroup)) return 0;
   if (group == kNoIdentityGroup) return 0;
-  str text = setting(aid::fkey_context, index);
+  str text = host_.setting(aid::fkey_context, index);
   if (!text.is_number()) return 0;
   int n = text.to_int(0);
   return n >= 1 && n <= kIdentities ? n : 0;
 }
 
-void gui_object::set_fkey_identity(int index, int group, int identity) {
-  if (index < 0 || group != kFunctionKeyGroup || identity < 0 || identity > kIdentities || store_ == nullptr) return;
-  store_->set_array_value(aid::fkey_context, index, identity == 0 ? str("active") : str(identity, 0));
+void gui_fkey_actions::set_fkey_identity(int index, int group, int identity) {
+  if (index < 0 || group != kFunctionKeyGroup || identity < 0 || identity > kIdentities || host_.store() == nullptr)
+    return;
+  host_.store()->set_array_value(aid::fkey_context, index, identity == 0 ? str("active") : str(identity, 0));
 }
 
-bool gui_object::run_fkey_action_as_identity(FkeyDefinition& definition, int event) {
+bool gui_fkey_actions::run_fkey_action_as_identity(FkeyDefinition& definition, int event) {
   int identity = definition.GetIdentity();
   str remembered;
-  if (identity >= 1 && identity <= kIdentities && store_ != nullptr) {
-    remembered = setting(sid::outgoing_identity);
-    store_->set_value(sid::outgoing_identity, str(identity, 0));
+  if (identity >= 1 && identity <= kIdentities && host_.store() != nullptr) {
+    remembered = host_.setting(sid::outgoing_identity);
+    host_.store()->set_value(sid::outgoing_identity, str(identity, 0));
   }
-  definition.RunAction(static_cast<KeyEvent>(event), fkey_glue, usable_identity_address());
-  if (!remembered.empty() && store_ != nullptr) store_->set_value(sid::outgoing_identity, remembered);
+  definition.RunAction(static_cast<KeyEvent>(event), host_.definitions(), host_.usable_identity_address());
+  if (!remembered.empty() && host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, remembered);
   return true;
 }

@@ -1,0 +1,380 @@
+// Keys that bind calls: line appearances, destinations (with intercom and
+// push-to-talk), shared appearances, park orbits and the recorder key, and
+// the recording request of a call.
+
+#include "core/log.h"
+#include "fkeys/fkey_definition.h"
+#include "gui/fkey_actions/fkey_actions.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int kReasonUser = 3;
+constexpr int kReasonTidy = 6;
+
+// The parts every call key reads.
+struct call_key {
+  int index = -1;
+  str type;
+  str target;
+  str identity_text;
+  int identity = 0;
+};
+
+call_key read_call_key(gui_fkey_actions& actions, gui_fkey_actions_host& host, const str& key) {
+  call_key k;
+  k.index = gui_fkey_actions::parse_fkey_index(key);
+  k.type = actions.fkey_type(k.index);
+  k.target = host.fkey_value(k.index).field(0, '|', false, true, true);
+  k.identity_text = host.fkey_identity_text(k.index);
+  int n = k.identity_text.to_int(0);
+  k.identity = n >= 1 && n <= gui_fkey_actions::kIdentities ? n : host.current_identity_number();
+  return k;
+}
+
+}  // namespace
+
+void gui_fkey_actions::handle_line_key_channel(channel_iterator channel) {
+  if (!channel.valid()) return;
+  if (channel->call_state != line_status::offhook) host_.delete_channels(line_status::offhook, kReasonUser);
+  str id(channel->id, 0);
+  bool ok = true;
+  bool moved = false;
+  switch (channel->call_state) {
+    case line_status::connected:
+    case line_status::on_hold:
+      if (host_.setting_bool(aid::user_enable_hookflash, channel->get_identity())) {
+        host_.send_cmc_info(id, str("application/broadsoft"), str("event flashhook\r\n"));
+        return;
+      }
+      ok = host_.hold_channel(channel, 0);
+      moved = true;
+      break;
+    case line_status::holding:
+      ok = host_.retrieve_channel(channel, true);
+      moved = true;
+      break;
+    case line_status::ringing:
+      host_.answer_call(channel);
+      return;
+    case line_status::calling:
+    case line_status::ringback:
+      channel->terminate(kReasonUser);
+      if (!host_.cc_subscription_id().empty()) host_.call_completion_unsubscribe();
+      host_.goto_best_state(false);
+      return;
+    default:
+      channel->terminate(kReasonUser);
+      host_.goto_best_state(false);
+      return;
+  }
+  if (!moved) return;
+  if (ok) host_.goto_best_state(false);
+  else host_.show_message(get_text(976), get_text(1163), 3000, 0);
+}
+
+// A call picked up from a monitored key: the monitored call's party, its
+// request target and its Replaces header.
+static bool pickup_monitored(gui_fkey_actions_host& host, int index) {
+  const key_dialog_state& d = host.key_dialog(index);
+  auto channel = host.call_number(d.texts[0], host.usable_identity_address(), d.texts[2], d.texts[3]);
+  if (!channel.valid()) return false;
+  channel->line_key = index;
+  return true;
+}
+
+// A ringing call a key takes: the audio device, the other calls held, the
+// received-calls list.
+static void answer_from_key(gui_fkey_actions_host& host, gui_fkey_actions::channel_iterator channel) {
+  host.set_intercom_audio_device();
+  host.hold_other_channels(channel);
+  host.add_channel_entry(3, channel);
+  host.answer_call(channel);
+}
+
+bool gui_fkey_actions::handle_fkey_line(const str& key) {
+  call_key k = read_call_key(*this, host_, key);
+  if (host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, k.identity_text);
+  channel_iterator own = host_.find_channel_by_line_key(k.index);
+  if (own.valid()) {
+    handle_line_key_channel(own);
+    return false;
+  }
+  if (host_.state() == gui_state::ringing) {
+    channel_iterator c = host_.allocate_channel(++host_.last_channel_id(), false, k.index, str(), str(), -1);
+    if (!c.valid()) return false;
+    start_dialing_on_channel(c, str());
+    return true;
+  }
+  if (!k.target.empty() && host_.is_idle_state()) {
+    channel_iterator c = host_.allocate_channel(++host_.last_channel_id(), false, k.index, k.target, str(), -1);
+    if (!c.valid()) return false;
+    if (host_.fkey_monitor_state(k.index) == 1) {
+      c->close(kReasonTidy);
+      return pickup_monitored(host_, k.index);
+    }
+    if (host_.park_pending() == 0 && !host_.find_channel(line_status::connected).valid())
+      start_dialing_on_channel(c, str());
+    return true;
+  }
+  host_.set_conference_mode(0);
+  if (host_.state() == gui_state::calling) return false;
+  channel_iterator c = host_.allocate_channel(++host_.last_channel_id(), false, k.index, str(), str(), -1);
+  if (!c.valid()) return false;
+  if (host_.fkey_monitor_state(k.index) == 1) {
+    c->close(kReasonTidy);
+    return pickup_monitored(host_, k.index);
+  }
+  start_dialing_on_channel(c, str());
+  return true;
+}
+
+bool gui_fkey_actions::handle_fkey_dest(const str& key) {
+  call_key k = read_call_key(*this, host_, key);
+  return dial_fkey_target(k.index, k.type, k.target, k.identity_text);
+}
+
+bool gui_fkey_actions::dial_fkey_target(int index, const str& type, const str& target, const str& identity_text) {
+  int n = identity_text.to_int(0);
+  if (n < 1 || n > kIdentities) n = host_.current_identity_number();
+  if (host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, str(n, 0));
+  if (target.empty()) {
+    if (type == "icom") {
+      host_.intercom_pending() = true;
+      host_.set_intercom_next_call(true);
+      host_.goto_state(gui_state::edit_number);
+    }
+    return true;
+  }
+  channel_iterator ringing = host_.ringing_channel();
+  if (host_.state() == gui_state::ringing || (ringing.valid() && host_.awaiting_transfer_target())) {
+    if (ringing.valid()) {
+      if (host_.uri_user_or_host(ringing->remote) == host_.uri_user_or_host(target) && type == "dest") {
+        if (!host_.find_channel(line_status::calling, line_status::ringback).valid()) answer_from_key(host_, ringing);
+      } else if (host_.setting_bool(sid::redirect_ringing)) {
+        host_.deflect_call(ringing, target);
+      }
+    }
+    host_.goto_best_state(false);
+    return true;
+  }
+  if (host_.awaiting_transfer_target() && host_.transfer_source().valid()) {
+    FkeyDefinition* record = host_.get_fkey(index, 0);
+    if (record == host_.invalid_fkey()) return false;
+    int id = record->GetIdentity() >= 1 ? record->GetIdentity() : host_.current_identity_number();
+    str uri = host_.make_dial_uri(record->GetValue().field(0, '|', false, true, true), id - 1);
+    if (!uri.empty()) {
+      host_.blind_transfer_channel(&host_.transfer_source(), uri);
+      host_.finish_pending_conference();
+      host_.goto_best_state(true);
+    }
+    return true;
+  }
+  channel_iterator own = host_.find_channel_by_line_key(index);
+  if (own.valid()) {
+    handle_line_key_channel(own);
+    return false;
+  }
+  if (host_.state() == gui_state::calling) return false;
+  const bool pickup = index >= 0 && index < kFkeys && host_.fkey_monitor_state(index) == 1 && type == "dest" &&
+                      !host_.key_dialog(index).texts[0].empty();
+  if (pickup) {
+    // With no stored display text the monitored call is dialled as a speed dial.
+    if (host_.key_dialog(index).texts[2].empty()) handle_fkey_speed(str("P") + str(index + 1, 0));
+    else pickup_monitored(host_, index);
+    return true;
+  }
+  channel_iterator c = host_.is_shared_line(n)
+                           ? shared_line_channel(n)
+                           : host_.allocate_channel(++host_.last_channel_id(), false, index, target, str(), -1);
+  if (!c.valid()) return false;
+  c->set_call_state(line_status::offhook);
+  if (type == "icom" || type == "p2t") c->intercom = 1;
+  host_.hold_other_channels(c);
+  host_.set_intercom_audio_device();
+  host_.call_attempt(c, target, host_.identity_address(host_.current_identity_number()), str());
+  if (type == "p2t") host_.p2t_active() = true;
+  host_.goto_state(gui_state::calling);
+  return true;
+}
+
+bool gui_fkey_actions::handle_fkey_mult(const str& key) {
+  call_key k = read_call_key(*this, host_, key);
+  bool shared = host_.is_shared_line(k.identity);
+  if (!shared) {
+    if (host_.ignore_park_key() != 0) return false;
+    host_.start_ignoring_park_key();
+  }
+  if (host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, str(k.identity, 0));
+  if (k.target.empty()) return true;
+  if (host_.state() == gui_state::ringing) {
+    for (channel_iterator c = host_.channels().begin(); c.valid(); ++c)
+      if (c->call_state == line_status::ringing && c->get_identity() == k.identity) {
+        answer_from_key(host_, c);
+        break;
+      }
+    host_.goto_best_state(false);
+    return true;
+  }
+  int m = host_.fkey_monitor_state(k.index);
+  channel_iterator own = host_.find_channel_by_line_key(k.index);
+  if (own.valid()) {
+    handle_line_key_channel(own);
+    return false;
+  }
+  if (shared && m == 4) return false;
+  channel_iterator c = host_.allocate_channel(++host_.last_channel_id(), false, k.index, k.target, str(), -1);
+  if (!c.valid()) return false;
+  if (shared && m == 2) {
+    // Active on another phone: the call is placed once the user agrees
+    // (barge_in_answered).
+    host_.barge_in_key() = key;
+    host_.show_decision(get_text(1144), get_text(1272), true, true, false, str("barge_in"));
+    return true;
+  }
+  if (shared && m == 3) {
+    // Held on another phone: retrieved by calling the appearance.
+    host_.hold_other_channels(c);
+    host_.set_intercom_audio_device();
+    host_.call_attempt(c, k.target, host_.identity_address(host_.current_identity_number()), str());
+    host_.goto_state(gui_state::calling);
+    return true;
+  }
+  if (m == 1) {
+    c->close(kReasonTidy);
+    return pickup_monitored(host_, k.index);
+  }
+  if (host_.park_pending() == 0 && (shared || !host_.find_channel(line_status::connected).valid()))
+    start_dialing_on_channel(c, str());
+  return true;
+}
+
+void gui_fkey_actions::barge_in_answered(bool yes) {
+  const str key = host_.barge_in_key();
+  host_.barge_in_key().clear();
+  if (key.empty()) return;
+  call_key k = read_call_key(*this, host_, key);
+  channel_iterator c = host_.find_channel_by_line_key(k.index);
+  if (!c.valid()) return;
+  if (!yes || k.target.empty()) {
+    // The channel made for the barge-in (seizing the appearance) carries
+    // no call yet.
+    if (c->call_state == line_status::closed || c->call_state == line_status::offhook) {
+      host_.delete_channel(c, kReasonTidy);
+      host_.goto_best_state(false);
+    }
+    return;
+  }
+  host_.hold_other_channels(c);
+  host_.set_intercom_audio_device();
+  host_.call_attempt(c, k.target, host_.identity_address(host_.current_identity_number()), str());
+  host_.goto_state(gui_state::calling);
+}
+
+gui_fkey_actions::channel_iterator gui_fkey_actions::shared_line_channel(int identity) {
+  if (!host_.has_line_seize_subscription(identity - 1))
+    return host_.allocate_channel(++host_.last_channel_id(), false, -1, str(), str(), 0);
+  channel_iterator offhook = host_.find_channel(line_status::offhook);
+  if (!offhook.valid() || offhook->get_identity() != identity) return host_.channels().end();
+  host_.shared_line_appearance() = offhook->appearance_index;
+  return offhook;
+}
+
+// The park request of a server that parks calls itself ("ocs").
+bool gui_fkey_actions::park_call() {
+  const int n = host_.current_identity_number();
+  if (n < 1 || n > kIdentities) return false;
+  host_.start_ignoring_park_key();
+  host_.sip_park_call(n - 1);
+  return true;
+}
+
+bool gui_fkey_actions::handle_fkey_orbit(const str& key) {
+  if (host_.setting(aid::user_server_type, host_.current_identity_number()) == "ocs") {
+    park_call();
+    return true;
+  }
+  call_key k = read_call_key(*this, host_, key);
+  if (host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, str(k.identity, 0));
+  if (k.target.empty()) return true;
+  if (host_.state() == gui_state::ringing || host_.awaiting_transfer_target()) {
+    channel_iterator ringing = host_.ringing_channel();
+    if (ringing.valid() && host_.setting_bool(sid::redirect_ringing)) host_.deflect_call(ringing, k.target);
+    host_.goto_best_state(false);
+    return true;
+  }
+  channel_iterator own = host_.find_channel_by_line_key(k.index);
+  if (own.valid()) {
+    handle_line_key_channel(own);
+    return false;
+  }
+  if (host_.state() == gui_state::calling) return false;
+  if (host_.park_pending() != 0) return true;
+  int m = host_.fkey_monitor_state(k.index);
+  if (m == 1 || m == 2) {
+    pickup_monitored(host_, k.index);
+    host_.ignore_park_key() = 0;
+    return true;
+  }
+  host_.park_channel_to(host_.find_channel(line_status::connected), k.target);
+  return true;
+}
+
+void gui_fkey_actions::send_record_event(const str& call_id, bool on) {
+  host_.send_cmc_info(call_id, str("Record"), str(on ? "on" : "off"));
+}
+
+bool gui_fkey_actions::handle_fkey_recorder(const str& key) {
+  str type, value;
+  int line_key = -1;
+  if (fixed_key_is_configured(key)) {
+    fixed_key_definition(key, type, value);
+  } else {
+    line_key = parse_fkey_index(key);
+    value = host_.fkey_value(line_key);
+    if (host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, host_.fkey_identity_text(line_key));
+  }
+  if (value.empty()) return true;
+  channel_iterator own = line_key >= 0 ? host_.find_channel_by_line_key(line_key) : channel_iterator();
+  if (!own.valid() && host_.channels().count() < 2) {
+    channel_iterator c = host_.allocate_channel(++host_.last_channel_id(), false, line_key, value, str(), -1);
+    if (!c.valid()) return false;
+    channel_iterator connected = host_.find_channel(line_status::connected);
+    if (!connected.valid()) {
+      if (host_.is_idle_state() || host_.state() == gui_state::edit_number) {
+        c->recording = 1;
+        host_.set_intercom_audio_device();
+        host_.call_attempt(c, value, host_.identity_address(host_.current_identity_number()), str());
+        send_record_event(str(c->id, 0), true);
+        host_.goto_state(gui_state::calling);
+        return true;
+      }
+      host_.delete_channel(c, kReasonTidy);
+      return false;
+    }
+    if (connected->recording != 0) {
+      connected->recording = 0;
+      send_record_event(str(connected->id, 0), false);
+      host_.delete_channel(c, kReasonUser);
+      host_.delete_channel(host_.find_channel(line_status::connected), kReasonUser);
+      host_.goto_best_state(false);
+      return true;
+    }
+    c->set_call_state(line_status::offhook);
+    c->recording = 1;
+    host_.set_intercom_audio_device();
+    host_.call_attempt(c, value, host_.identity_address(host_.current_identity_number()), str());
+    send_record_event(str(c->id, 0), true);
+    connected->recording = 1;
+    return true;
+  }
+  channel_iterator stop = own.valid() ? own : host_.find_channel(list<int>(line_status::connected), true, false);
+  channel_iterator connected = host_.find_channel(line_status::connected);
+  if (!stop.valid() || !connected.valid()) return false;
+  connected->recording = 0;
+  send_record_event(str(stop->id, 0), false);
+  host_.delete_channel(stop, kReasonUser);
+  host_.goto_best_state(false);
+  return true;
+}

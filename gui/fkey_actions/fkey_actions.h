@@ -1,0 +1,297 @@
+#pragma once
+// What the configurable keys do: the names and settings of the function
+// and fixed keys, running a key definition as its identity, speed dials,
+// and the periodic audio and LED refreshes. What it needs of the rest of
+// the GUI (settings, the calls, the screens, the key records) it asks of
+// the host it is handed at construction.
+//
+// Its operations live in one file per facet:
+//   names.cpp              key names, fixed keys' definitions, identities
+//   speed.cpp              speed-dial keys
+//   setup.cpp              the key records set up from their settings, and
+//                          the subscriptions they share
+//   actions.cpp            a key's press and release to its type's handler,
+//                          "url" and "dtmf" keys, action URLs
+//   channels.cpp           the number entry opened on a key's call
+//   calls.cpp              keys that bind calls: lines, destinations,
+//                          shared appearances, park orbits, the recorder
+//   keyevent.cpp           "keyevent" keys, forwarding, automatic answer,
+//                          conference and transfer keys
+//   remote.cpp             keys a server drives, line seizes and shared
+//                          appearances' states
+//   controller_timers.cpp  the audio and LED refresh timers
+
+#include "Common/eventloop/timer.h"
+#include "core/list.h"
+#include "core/str.h"
+#include "core/uri.h"
+#include "core/records.h"
+#include "gui/calls/channels.h"
+#include "gui/keys/keys.h"
+#include "gui/state/gui_state.h"
+#include "settings/setting_ids.h"
+
+class FkeyDefinition;
+class fkey_host;
+class settings;
+
+// What the key actions ask of the rest of the GUI. The GUI implements it;
+// tests hand a fake.
+class gui_fkey_actions_host {
+ public:
+  using channel_iterator = list<line_status>::iterator;
+  virtual ~gui_fkey_actions_host() = default;
+
+  // Settings as the GUI reads them (empty without a store), and the store
+  // keys write to (null: nothing is stored).
+  virtual str setting(sid::setting_name id) = 0;
+  virtual str setting(aid::array_setting_name id, int index) = 0;
+  virtual bool setting_bool(int id, int index) = 0;
+  bool setting_bool(int id) { return setting_bool(id, -1); }
+  virtual str setting_or_empty(int id, int index) = 0;
+  // The element name of a setting, as the Edit state stores it.
+  virtual str setting_element_name(int id, int index) = 0;
+  virtual settings* store() = 0;
+  // What the key definitions ask of the phone.
+  virtual fkey_host& definitions() = 0;
+  // The replacement plan's definition of a plain entry of a setting.
+  virtual str apply_replacement_plan(const str& setting_name, const str& value, int number) = 0;
+  virtual str make_dial_uri(const str& text, int identity) = 0;
+
+  // ---- The state machine ----
+  virtual gui_state state() = 0;
+  virtual bool is_idle_state() = 0;
+  virtual void goto_state(gui_state state) = 0;
+  virtual void goto_best_state(bool force) = 0;
+  // One key into the state machine, as if pressed; a key event by name.
+  virtual bool on_key(const str& key) = 0;
+  virtual bool OnKey(const str& key, bool pressed, bool keypad) = 0;
+  // A deferred redraw.
+  virtual void redraw() = 0;
+  virtual bool is_conference() = 0;
+  virtual void set_conference_mode(int mode) = 0;
+  virtual void finish_pending_conference() = 0;
+  virtual void show_message(const str& title, const str& text, int ms, int flag) = 0;
+  virtual void show_decision(const str& title, const str& text, bool yes, bool no, bool abort,
+                             const str& action) = 0;
+  // The Confirm state's question.
+  virtual void set_confirm_action(int action) = 0;
+
+  // ---- Identities ----
+  virtual int current_identity_number() = 0;
+  virtual str usable_identity_address() = 0;
+  virtual int failover_identity(int identity) = 0;
+  virtual int current_identity() = 0;
+  virtual str identity_address(int n) = 0;
+  virtual str stored_identity_address(int index) = 0;
+  virtual void unregister_all_identities() = 0;
+  // Forwarding: the server-managed settings failed to load (non-zero).
+  virtual int dfks_failed() = 0;
+  virtual str redirect_always_target(int identity) = 0;
+  virtual bool redirect_always_active(int identity) = 0;
+  virtual bool redirect_call(const str& call_id, const str& reason, const str& local_uri, int identity) = 0;
+
+  // ---- The keys' records ----
+  virtual str fkey_value(int index) = 0;
+  virtual str fkey_identity_text(int index) = 0;
+  virtual int fkey_monitor_state(int index) = 0;
+  // Marks the calls placed while set as placed from a function key.
+  virtual void set_call_from_fkey(int on) = 0;
+  // The record of a key of a group, and the record of no key.
+  virtual FkeyDefinition* get_fkey(int index, int group) = 0;
+  virtual FkeyDefinition* invalid_fkey() = 0;
+  virtual int key_to_fkey_index(const str& key, int& group) = 0;
+  virtual int fkey_slot_to_index(int slot, int& group) = 0;
+  virtual str fkey_setting_text(int index, int group) = 0;
+  virtual void set_fkey_setting_text(int index, int group, const str& text) = 0;
+  virtual bool fkey_setting_has_macro(int index, int group) = 0;
+  // The subscriptions the keys hold, and the SIP stack's side of them.
+  virtual list<SubscriptionKey>& key_subscriptions() = 0;
+  virtual void sip_subscribe_key(const SubscriptionKey& key) = 0;
+  virtual void sip_unsubscribe_key(const SubscriptionKey& key) = 0;
+  // The expansion module, and whether its keys wait for the settings.
+  virtual str expansion_module_type() = 0;
+  virtual int expansion_module_count() = 0;
+  virtual bool& key_settings_applied() = 0;
+  virtual bool& expansion_keys_set_up() = 0;
+  // Push-to-talk is held; presses of the park key are refused.
+  virtual bool& p2t_active() = 0;
+  virtual int& ignore_park_key() = 0;
+  virtual void start_ignoring_park_key() = 0;
+  // Intercom asked for by a key for the next call.
+  virtual bool& intercom_pending() = 0;
+  // The monitored dialog of a function key, and a server's key record.
+  virtual key_dialog_state& key_dialog(int index) = 0;
+  virtual fkey_remote_state& remote_key(int record) = 0;
+  virtual bool is_shared_line(int identity) = 0;
+  // The shared-appearance key waiting for the barge-in answer.
+  virtual str& barge_in_key() = 0;
+
+  // ---- Key types handled elsewhere ----
+  virtual bool handle_fkey_call_agent(const str& key) = 0;
+  virtual bool key_on_multicast(const str& key) = 0;
+
+  // ---- Action URLs and key tones ----
+  virtual WebUri replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) = 0;
+  virtual void fetch_url(const WebUri& uri, const str& context, int option) = 0;
+  // DTMF keys played by the device.
+  virtual void generate_keys(const str& keys) = 0;
+
+  // ---- Number entry ----
+  virtual bool awaiting_transfer_target() = 0;
+  virtual void set_awaiting_transfer_target(bool on) = 0;
+  virtual void clear_guess_completion() = 0;
+  // The Edit state's title, setting name, return state, kind and input mode.
+  virtual void prepare_editor(const str& title, const str& name, gui_state return_state, int choice,
+                              int input_mode) = 0;
+  virtual void set_redirect_entry_active(bool on) = 0;
+  virtual str edit_buffer() = 0;
+  virtual void set_edit_buffer(const str& text, int cursor) = 0;
+
+  // ---- Calls ----
+  virtual int& last_channel_id() = 0;
+  virtual channel_iterator allocate_channel(int id, bool incoming, int line_key, const str& remote_uri,
+                                            const str& local_uri, int identity) = 0;
+  virtual channel_iterator ringing_channel() = 0;
+  virtual channel_iterator find_channel_by_line_key(int key) = 0;
+  virtual channel_iterator find_channel(line_status::call_state_e a, line_status::call_state_e b) = 0;
+  virtual channel_iterator find_channel(line_status::call_state_e a) = 0;
+  virtual channel_iterator find_channel(const list<int>& states, bool reverse, bool negate) = 0;
+  virtual channel_iterator find_channel_by_id_text(const str& id) = 0;
+  virtual list<line_status>& channels() = 0;
+  virtual void delete_channel(channel_iterator channel, int reason) = 0;
+  virtual void delete_channels(line_status::call_state_e state, int reason) = 0;
+  virtual channel_iterator call_number(const str& number, const str& local_address, const str& request_target,
+                                       const str& extra_headers) = 0;
+  virtual void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
+                            const str& display_name) = 0;
+  virtual void answer_call(channel_iterator channel) = 0;
+  virtual bool hold_channel(channel_iterator channel, int option) = 0;
+  virtual bool retrieve_channel(channel_iterator channel, bool hold_others) = 0;
+  virtual void add_channel_entry(int type, channel_iterator channel) = 0;
+  virtual channel_iterator& transfer_source() = 0;
+  virtual bool blind_transfer_channel(channel_iterator* channel, const str& target) = 0;
+  virtual void park_channel_to(channel_iterator channel, const str& target) = 0;
+  virtual int park_pending() = 0;
+  virtual void set_intercom_next_call(bool on) = 0;
+  virtual int& shared_line_appearance() = 0;
+  virtual int& line_seize_pending() = 0;
+  virtual str cc_subscription_id() = 0;
+  virtual void call_completion_unsubscribe() = 0;
+  virtual str uri_user_or_host(const str& uri) = 0;
+  // The call events a server's key states stand for.
+  virtual void if_busy(const str& call_id, const str& reason, const str& detail) = 0;
+  virtual void if_ringing(const str& call_id, const str& progress, const str& uri, int security_flags) = 0;
+  // The SIP stack's side of calls and keys.
+  virtual void send_cmc_info(const str& call_id, const str& kind, const str& value) = 0;
+  virtual bool has_line_seize_subscription(int identity) = 0;
+  virtual void sip_park_call(int identity) = 0;
+  virtual str sip_instance_id(int identity, bool raw) = 0;
+  virtual void sip_send_buttons_message(const str& identity, const str& target_user, const str& body) = 0;
+  virtual bool hold_other_channels(channel_iterator keep) = 0;
+  virtual void set_intercom_audio_device() = 0;
+  virtual void deflect_call(channel_iterator ringing, const str& target) = 0;
+  virtual void dial(int kind, const str& number, const str& local_address, const str& tag) = 0;
+  virtual int audio_device_of_key(const str& key) = 0;
+
+  // ---- What the refresh timers run ----
+  virtual void update_audio_state() = 0;
+  virtual void set_leds(int flag) = 0;
+};
+
+class gui_fkey_actions {
+ public:
+  using channel_iterator = gui_fkey_actions_host::channel_iterator;
+  static constexpr int kIdentities = 12;
+  static constexpr int kFkeys = gui_keys::kFkeys;
+  static constexpr int kRemoteKeys = gui_keys::kRemoteKeys;
+
+  explicit gui_fkey_actions(gui_fkey_actions_host& host) : host_(host) {}
+  gui_fkey_actions(const gui_fkey_actions&) = delete;
+  gui_fkey_actions& operator=(const gui_fkey_actions&) = delete;
+
+  // ---- Key names and identities (names.cpp) ----
+  // P1..P12 give 0..11, EK1..EK126 give 12..137; -1 for other names.
+  static int parse_fkey_index(const str& key);
+  bool is_function_key(const str& key);
+  // The type and value words of a fixed key's definition setting.
+  void fixed_key_definition(const str& key, str& type, str& value);
+  bool fixed_key_is_configured(const str& key);
+  str fkey_type(int index);
+  int parse_led_key(const str& text);
+  int fkey_identity(int index, int group);
+  void set_fkey_identity(int index, int group, int identity);
+  // event: 0 press, 1 release, 2 notification
+  bool run_fkey_action_as_identity(FkeyDefinition& definition, int event);
+
+  // ---- Speed dials (speed.cpp) ----
+  bool handle_fkey_speed(const str& key);
+
+  // ---- Key records and subscriptions (setup.cpp) ----
+  void SetupKey(int index, int group);
+  void subscribe_expansion_keys(int from_settings);
+  void release_key_subscription(const FkeyDefinition& definition, FkeyDefinition* record);
+  void unsubscribe_key(const FkeyDefinition& record);
+  // Completes a key's subscription for the SIP stack: the target as the
+  // dial URI of the key's identity.
+  void complete_key_subscription(FkeyDefinition& definition);
+  void load_event_list_entry(FkeyDefinition& record, int index, const str& text);
+
+  // ---- Press and release (actions.cpp) ----
+  bool handle_fkey(const str& key, bool pressed);
+  bool handle_fkey_xml(const str& key, bool pressed);
+  bool handle_fkey_url(const str& key, bool pressed);
+  bool handle_fkey_dtmf(const str& key);
+  // Sends an action URL, its "$" query values filled in.
+  void post_action_url(const WebUri& uri);
+
+  // ---- Number entry on a key's call (channels.cpp) ----
+  void start_dialing_on_channel(channel_iterator channel, const str& number);
+
+  // ---- Keys that bind calls (calls.cpp) ----
+  void handle_line_key_channel(channel_iterator channel);
+  bool handle_fkey_line(const str& key);
+  bool handle_fkey_dest(const str& key);
+  bool dial_fkey_target(int index, const str& type, const str& target, const str& identity_text);
+  bool handle_fkey_mult(const str& key);
+  // The user's answer to the barge-in question of a shared-appearance key.
+  void barge_in_answered(bool yes);
+  // The channel of a call on a shared line of the identity 1..12; end when
+  // the seized appearance belongs to another identity.
+  channel_iterator shared_line_channel(int identity);
+  bool park_call();
+  bool handle_fkey_orbit(const str& key);
+  void send_record_event(const str& call_id, bool on);
+  bool handle_fkey_recorder(const str& key);
+
+  // ---- Key events and feature keys (keyevent.cpp) ----
+  bool handle_fkey_keyevent(const str& key);
+  bool handle_fkey_conference(const str& value);
+  bool handle_fkey_transfer(const str& value);
+  bool redirect_status(const str& target, const str& identity_text, int& state_setting, int& number_setting,
+                       int& identity_index);
+  bool handle_fkey_redirect(const str& target, const str& identity_text, int index, bool force);
+  // The Edit state for the forwarding target stored under `setting_name`.
+  void open_redirect_target_editor(const str& setting_name);
+  void redirect_ringing_calls();
+  bool handle_fkey_auto_answer(const str& value);
+  bool redirect_key_active(const str& target, int index);
+  bool auto_answer_key_active(const str& value);
+
+  // ---- Keys a server drives (remote.cpp) ----
+  // The header lines a remote key's call takes from its URI's headers
+  // part: allowed names only, values without control characters.
+  static str remote_call_headers(const str& uri_headers);
+  bool handle_fkey_button(const str& key);
+  void send_button_event(int record, int identity_index, int flag);
+  void if_x_buttons(const str& identity, const str& from, const str& body);
+  void if_line_seize(const str& call_id, bool active);
+  void if_shared_line_state(const str& key, const str& appearance, const str& state_text);
+
+  // ---- Refresh timers (controller_timers.cpp); the timers' data is the component ----
+  static void audio_controller_timer(const str& name, TimerManager* manager);
+  static void led_controller_timer(const str& name, TimerManager* manager);
+
+ private:
+  gui_fkey_actions_host& host_;
+};

@@ -1,0 +1,240 @@
+// "keyevent" keys and the feature keys they share handlers with: call
+// forwarding, automatic answering, conference and transfer; the key events
+// without a handler of their own are fed into the key entry by name.
+
+#include "core/log.h"
+#include "gui/fkey_actions/fkey_actions.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+
+namespace {
+
+// The Confirm state's questions these keys ask.
+constexpr int kConfirmReboot = 1;
+constexpr int kConfirmLogoffAll = 2;
+// The editor's kind for a text with its input-mode indicator.
+constexpr int kEditTextWithInputMode = 4;
+
+int identity_number(const str& text) {
+  if (!text.trim().is_number()) return 0;
+  int n = text.trim().to_int(0);
+  return n >= 1 && n <= gui_fkey_actions::kIdentities ? n : 0;
+}
+
+bool in_settings_screens(gui_state state) {
+  return state == gui_state::menu || state == gui_state::wizard || state == gui_state::settings;
+}
+
+}  // namespace
+
+bool gui_fkey_actions::handle_fkey_keyevent(const str& key) {
+  str value, identity;
+  int index = 0;
+  if (fixed_key_is_configured(key)) {
+    str type;
+    fixed_key_definition(key, type, value);
+  } else {
+    index = parse_fkey_index(key);
+    value = host_.fkey_value(index);
+    if (index >= 0) identity = host_.setting(aid::fkey_context, index);
+  }
+  if (!identity.empty() && host_.store() != nullptr)
+    host_.store()->set_value(sid::outgoing_identity,
+                             identity == "active" ? str(host_.current_identity_number(), 0) : identity);
+  if (value.empty()) return false;
+  str name = value.field(0, ':', false, true, true);
+  str argument = value.field(1, ':', false, true, true);
+  if (name == "F_REDIRECT") return handle_fkey_redirect(argument, identity, index, false);
+  if (name == "F_AUTO_ANSWER") {
+    handle_fkey_auto_answer(argument);
+    return false;
+  }
+  if (name == "F_CONFERENCE") return handle_fkey_conference(argument);
+  if (name == "F_LOGOFF_ALL") {
+    if (host_.find_channel(line_status::connected, line_status::holding).valid()) {
+      log_printf(LOG_INFO, LOG_MOD_GUI, "F_LOGOFF_ALL: still connected/hold lines available\n");
+    } else if (host_.setting_bool(sid::logoff_all_no_confirm)) {
+      log_printf(LOG_INFO, LOG_MOD_GUI, "logoff all confirmation skipped\n");
+      host_.unregister_all_identities();
+    } else {
+      host_.set_confirm_action(kConfirmLogoffAll);
+      host_.goto_state(gui_state::confirm);
+    }
+    return false;
+  }
+  if (name == "F_REBOOT") {
+    host_.set_confirm_action(kConfirmReboot);
+    host_.goto_state(gui_state::confirm);
+    return false;
+  }
+  if (name == "F_TRANSFER") {
+    handle_fkey_transfer(argument);
+    return false;
+  }
+  if (name == "none" && !(key == "CANCEL")) {
+    host_.show_message(get_text(1142), get_text(1170), 2000, 0);
+    return false;
+  }
+  if (host_.OnKey(value, true, false)) host_.redraw();
+  return false;
+}
+
+bool gui_fkey_actions::handle_fkey_conference(const str& value) {
+  str uri = host_.setting(aid::conferencing, host_.setting(sid::active_line).to_int(1));
+  if (value.empty() && uri.empty()) {
+    if (host_.OnKey(str(host_.is_conference() ? "F_HOLD" : "F_CONF_ON"), true, false)) host_.redraw();
+    return true;
+  }
+  host_.dial(3, value.empty() ? uri : value, host_.usable_identity_address(), str("CONFERENCE"));
+  return true;
+}
+
+bool gui_fkey_actions::handle_fkey_transfer(const str& value) {
+  const gui_state state = host_.state();
+  if (state != gui_state::ringing && state != gui_state::connected && state != gui_state::holding) return false;
+  if (value.ends_with(";")) {
+    channel_iterator channel = host_.find_channel(line_status::connected, line_status::on_hold);
+    if (!channel.valid()) channel = host_.find_channel(line_status::ringing);
+    if (channel.valid()) {
+      host_.goto_state(gui_state::none);
+      host_.transfer_source() = channel;
+      host_.set_edit_buffer(value.left(value.length() - 1), 0);
+      host_.set_awaiting_transfer_target(true);
+      host_.clear_guess_completion();
+      host_.goto_state(gui_state::edit_number);
+    }
+    return false;
+  }
+  if (value.empty()) {
+    host_.OnKey(str("F_TRANSFER"), true, false);
+    return false;
+  }
+  channel_iterator channel = host_.find_channel(line_status::connected, line_status::on_hold);
+  channel_iterator ringing = host_.ringing_channel();
+  if (channel.valid()) host_.blind_transfer_channel(&channel, value);
+  else if (ringing.valid() && host_.setting_bool(sid::redirect_ringing)) host_.deflect_call(ringing, value);
+  host_.goto_best_state(true);
+  return false;
+}
+
+bool gui_fkey_actions::redirect_status(const str& target, const str& identity_text, int& state_setting,
+                                 int& number_setting, int& identity_index) {
+  int given = identity_number(identity_text);
+  int n = given != 0 ? given : host_.current_identity_number();
+  if (host_.setting_bool(aid::using_server_managed_fwd_all, n)) {
+    state_setting = aid::server_managed_fwd_all_state;
+    number_setting = aid::server_managed_fwd_all_nr;
+    identity_index = n;
+    return host_.setting_bool(aid::server_managed_fwd_all_state, n) &&
+           (target.empty() || target == host_.setting(aid::server_managed_fwd_all_nr, n));
+  }
+  if (given == 0) {
+    state_setting = sid::redirect_allways;
+    number_setting = sid::redirect_number;
+    identity_index = -1;
+    return host_.setting_bool(sid::redirect_allways) &&
+           (target.empty() || target == host_.setting(sid::redirect_number));
+  }
+  state_setting = -1;
+  number_setting = aid::redirect_identity_allways;
+  identity_index = n;
+  str number = host_.setting(aid::redirect_identity_allways, n);
+  return !number.empty() && (target.empty() || target == number);
+}
+
+// Switches one forwarding off: its state setting, else its number.
+static void switch_forwarding_off(settings* store, int state_setting, int number_setting, int index) {
+  if (store == nullptr) return;
+  if (state_setting >= 0) store->set_any_value(str("off"), state_setting, index);
+  else store->set_any_value(str(), number_setting, index);
+}
+
+bool gui_fkey_actions::handle_fkey_redirect(const str& target, const str& identity_text, int, bool force) {
+  if (host_.dfks_failed() != 0) {
+    host_.show_message(get_text(976), get_text(1196), 3000, 0);
+    return false;
+  }
+  int ks = -1, kn = -1, ki = -1, cs = -1, cn = -1, ci = -1;
+  bool k_active = redirect_status(target, identity_text, ks, kn, ki);
+  bool c_active = redirect_status(target, str(host_.current_identity_number(), 0), cs, cn, ci);
+  if (force || k_active || c_active) {
+    if (in_settings_screens(host_.state()) && host_.store() != nullptr) host_.store()->RequestStoreToFlash(false);
+    switch_forwarding_off(host_.store(), ks, kn, ki);
+    if (identity_number(identity_text) == 0 && target.empty() && c_active)
+      switch_forwarding_off(host_.store(), cs, cn, ci);
+    return true;
+  }
+  if (target.empty()) {
+    open_redirect_target_editor(host_.setting_element_name(kn, ki));
+    return true;
+  }
+  if (!host_.setting_bool(sid::redirect_ringing)) return true;
+  if (settings* store = host_.store(); store != nullptr) {
+    store->set_any_value(target, kn, ki);
+    if (in_settings_screens(host_.state())) store->RequestStoreToFlash(false);
+    if (ks >= 0) store->set_any_value(str("on"), ks, ki);
+  }
+  redirect_ringing_calls();
+  return true;
+}
+
+// The Edit state asks for the forwarding target and stores it under the
+// setting named, switching that forwarding on (edit_redirect_target).
+void gui_fkey_actions::open_redirect_target_editor(const str& setting_name) {
+  if (setting_name.empty()) return;
+  const str target = host_.redirect_always_target(host_.current_identity_number());
+  host_.prepare_editor(get_text(819), setting_name, gui_state::idle, kEditTextWithInputMode, 0);
+  host_.set_edit_buffer(target, target.length());
+  host_.goto_state(gui_state::edit);
+  // After the state change: leaving an editor clears it.
+  host_.set_redirect_entry_active(true);
+}
+
+void gui_fkey_actions::redirect_ringing_calls() {
+  bool forwarded = false;
+  for (channel_iterator c = host_.channels().begin(); c.valid(); ++c) {
+    if (c->call_state != line_status::ringing) continue;
+    if (!host_.redirect_call(str(c->id, 0), str("unconditional"), c->remote, c->get_identity())) continue;
+    c->terminate(3);
+    forwarded = true;
+  }
+  if (forwarded && host_.state() == gui_state::ringing) host_.goto_best_state(true);
+}
+
+bool gui_fkey_actions::handle_fkey_auto_answer(const str& value) {
+  settings* store = host_.store();
+  if (store == nullptr) return false;
+  if (value.empty()) {
+    bool b = host_.setting_bool(aid::user_auto_connect, 1);
+    for (int n = 1; n <= kIdentities; ++n) store->set_array_value(aid::user_auto_connect, n, str(b ? "off" : "on"));
+  } else if (int n = identity_number(value); n != 0 && value.trim() == value) {
+    store->set_array_value(aid::user_auto_connect, n,
+                           str(host_.setting_bool(aid::user_auto_connect, n) ? "off" : "on"));
+  }
+  if (in_settings_screens(host_.state())) store->RequestStoreToFlash(false);
+  host_.redraw();
+  return false;
+}
+
+bool gui_fkey_actions::redirect_key_active(const str& target, int index) {
+  str context = index >= 0 && index < kFkeys ? host_.setting(aid::fkey_context, index) : str();
+  int n =
+      context == "active" || identity_number(context) == 0 ? host_.current_identity_number() : identity_number(context);
+  if (host_.setting(aid::user_server_type, n) == "ocs") {
+    int ks = -1, kn = -1, ki = -1;
+    redirect_status(str(), str(n, 0), ks, kn, ki);
+    return target == host_.setting_or_empty(kn, ki) && host_.redirect_always_active(n);
+  }
+  int ks = -1, kn = -1, ki = -1;
+  return redirect_status(target, context, ks, kn, ki);
+}
+
+bool gui_fkey_actions::auto_answer_key_active(const str& value) {
+  if (!value.empty()) {
+    int n = identity_number(value);
+    return n != 0 && host_.setting_bool(aid::user_auto_connect, n);
+  }
+  for (int n = 1; n <= kIdentities; ++n)
+    if (!host_.setting_bool(aid::user_auto_connect, n)) return false;
+  return true;
+}

@@ -1,0 +1,521 @@
+// The function-key actions on a host of their own, without a GUI: key
+// names and the fixed keys' definitions, a key's identity, what a speed
+// dial does with a ringing call, an incomplete number, an access code and
+// a typed transfer target, the press and release of a key's type, the
+// server-driven keys, key events, the forwarding key, and the refresh
+// timers.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Common/eventloop/timer.h"
+#include "core/clock.h"
+#include "gui/fkey_actions/fkey_actions.h"
+#include "settings/settings.h"
+#include "tests/fkeys/fake_fkey_host.h"
+
+namespace {
+
+class fake_host : public gui_fkey_actions_host {
+ public:
+  str setting(sid::setting_name id) override { return db.get_value(id); }
+  str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
+  bool setting_bool(int id, int index) override { return db.get_bool(id, index < 0 ? -1 : index); }
+  settings* store() override { return &db; }
+  fkey_host& definitions() override { return definition_host; }
+
+  gui_state state() override { return screen; }
+  bool is_idle_state() override { return screen == gui_state::idle; }
+  void goto_best_state(bool force) override { log.push_back(force ? "BEST!" : "BEST"); }
+
+  int current_identity_number() override { return 1; }
+  str usable_identity_address() override { return str("sip:me@pbx"); }
+  int failover_identity(int identity) override { return identity; }
+
+  str fkey_value(int index) override { return db.get_array_value(aid::fkey, index).field(1, ' ', false, true, true); }
+  str fkey_identity_text(int) override { return str(); }
+  int fkey_monitor_state(int index) override { return index == monitored ? 1 : 0; }
+  void set_call_from_fkey(int on) override { from_fkey = on; }
+
+  bool awaiting_transfer_target() override { return transfer_target; }
+  str edit_buffer() override { return typed; }
+
+  int& last_channel_id() override { return last_id; }
+  channel_iterator allocate_channel(int id, bool, int line_key, const str& remote_uri, const str&, int) override {
+    channel_iterator c = calls.push_back(line_status());
+    c->id = id;
+    c->line_key = line_key;
+    c->remote = remote_uri;
+    c->call_state = line_status::offhook;
+    return c;
+  }
+  channel_iterator ringing_channel() override { return find(line_status::ringing, line_status::ringing); }
+  channel_iterator find_channel_by_line_key(int key) override {
+    for (channel_iterator c = calls.begin(); c.valid(); ++c)
+      if (c->line_key == key) return c;
+    return calls.end();
+  }
+  channel_iterator find_channel(line_status::call_state_e a, line_status::call_state_e b) override {
+    return find(a, b);
+  }
+  void deflect_call(channel_iterator ringing, const str& target) override {
+    log.push_back("DEFLECT " + std::to_string(ringing->id) + " " + std::string(target.view()));
+  }
+  void dial(int kind, const str& number, const str&, const str&) override {
+    log.push_back("DIAL " + std::to_string(kind) + " " + std::string(number.view()) +
+                  (from_fkey != 0 ? " fkey" : ""));
+    allocate_channel(++last_id, false, -1, number, str(), -1)->call_state = line_status::calling;
+  }
+  int audio_device_of_key(const str&) override { return 3; }
+
+  void update_audio_state() override { log.push_back("AUDIO"); }
+  void set_leds(int) override { log.push_back("LEDS"); }
+
+  str apply_replacement_plan(const str&, const str& value, int) override { return value; }
+  str make_dial_uri(const str& text, int) override { return text; }
+  void goto_state(gui_state s) override { screen = s; }
+  bool on_key(const str& key) override {
+    log.push_back("KEY " + std::string(key.view()));
+    return true;
+  }
+  bool is_conference() override { return false; }
+  FkeyDefinition* get_fkey(int, int) override { return nullptr; }
+  FkeyDefinition* invalid_fkey() override { return nullptr; }
+  int key_to_fkey_index(const str& key, int& group) override {
+    group = 7;
+    return gui_fkey_actions::parse_fkey_index(key);
+  }
+  int fkey_slot_to_index(int slot, int& group) override {
+    group = 7;
+    return slot;
+  }
+  str fkey_setting_text(int index, int) override { return db.get_array_value(aid::fkey, index); }
+  void set_fkey_setting_text(int, int, const str&) override {}
+  bool fkey_setting_has_macro(int, int) override { return false; }
+  list<SubscriptionKey>& key_subscriptions() override { return subscriptions; }
+  void sip_subscribe_key(const SubscriptionKey&) override { log.push_back("SUBSCRIBE"); }
+  void sip_unsubscribe_key(const SubscriptionKey&) override { log.push_back("UNSUBSCRIBE"); }
+  str expansion_module_type() override { return str(); }
+  int expansion_module_count() override { return 0; }
+  bool& key_settings_applied() override { return settings_applied; }
+  bool& expansion_keys_set_up() override { return expansion_set_up; }
+  bool& p2t_active() override { return p2t; }
+  bool& intercom_pending() override { return intercom; }
+  key_dialog_state& key_dialog(int index) override { return dialogs[index]; }
+  fkey_remote_state& remote_key(int record) override { return remote[record]; }
+  bool is_shared_line(int) override { return false; }
+  str& barge_in_key() override { return barge_in; }
+
+  str setting_or_empty(int id, int index) override {
+    return index < 0 ? db.get_value(id) : db.get_array_value(id, index);
+  }
+  str setting_element_name(int, int) override { return str("redirect_number"); }
+  bool OnKey(const str& key, bool, bool) override { return on_key(key); }
+  void redraw() override { log.push_back("DRAW"); }
+  void set_conference_mode(int) override {}
+  void finish_pending_conference() override {}
+  void show_message(const str&, const str& text, int, int) override { log.push_back("MESSAGE " + S(text)); }
+  void show_decision(const str&, const str&, bool, bool, bool, const str& action) override {
+    log.push_back("DECIDE " + S(action));
+  }
+  void set_confirm_action(int action) override { log.push_back("CONFIRM " + std::to_string(action)); }
+  int current_identity() override { return 0; }
+  str identity_address(int) override { return str("sip:me@pbx"); }
+  str stored_identity_address(int) override { return str("sip:me@pbx"); }
+  void unregister_all_identities() override { log.push_back("UNREGISTER"); }
+  int dfks_failed() override { return forwarding_failed; }
+  str redirect_always_target(int) override { return db.get_value(sid::redirect_number); }
+  bool redirect_always_active(int) override { return db.get_bool(sid::redirect_allways, -1); }
+  bool redirect_call(const str& call_id, const str&, const str&, int) override {
+    log.push_back("REDIRECT " + S(call_id));
+    return false;
+  }
+  void set_awaiting_transfer_target(bool on) override { transfer_target = on; }
+  void clear_guess_completion() override {}
+  void prepare_editor(const str&, const str& name, gui_state, int, int) override { log.push_back("EDIT " + S(name)); }
+  void set_redirect_entry_active(bool) override {}
+  channel_iterator find_channel(line_status::call_state_e a) override { return find(a, a); }
+  channel_iterator find_channel(const list<int>&, bool, bool) override { return calls.end(); }
+  channel_iterator find_channel_by_id_text(const str& id) override {
+    for (channel_iterator c = calls.begin(); c.valid(); ++c)
+      if (str(c->id, 0) == id) return c;
+    return calls.end();
+  }
+  list<line_status>& channels() override { return calls; }
+  void delete_channel(channel_iterator channel, int) override { calls.erase(channel); }
+  void delete_channels(line_status::call_state_e, int) override {}
+  channel_iterator call_number(const str& number, const str&, const str&, const str& extra) override {
+    log.push_back("CALL " + S(number) + (extra.empty() ? "" : " " + S(extra)));
+    return calls.end();
+  }
+  void call_attempt(channel_iterator channel, const str& dial_text, const str&, const str&) override {
+    log.push_back("ATTEMPT " + std::to_string(channel->id) + " " + S(dial_text));
+  }
+  void answer_call(channel_iterator c) override { log.push_back("ANSWER " + std::to_string(c->id)); }
+  bool hold_channel(channel_iterator c, int) override {
+    log.push_back("HOLD " + std::to_string(c->id));
+    return true;
+  }
+  bool retrieve_channel(channel_iterator c, bool) override {
+    log.push_back("RETRIEVE " + std::to_string(c->id));
+    return true;
+  }
+  void add_channel_entry(int, channel_iterator) override {}
+  channel_iterator& transfer_source() override { return source; }
+  bool blind_transfer_channel(channel_iterator*, const str&) override { return true; }
+  void park_channel_to(channel_iterator, const str& target) override { log.push_back("PARK " + S(target)); }
+  int park_pending() override { return 0; }
+  void set_intercom_next_call(bool) override {}
+  int& shared_line_appearance() override { return appearance; }
+  int& line_seize_pending() override { return seize_pending; }
+  str cc_subscription_id() override { return str(); }
+  void call_completion_unsubscribe() override {}
+  str uri_user_or_host(const str& uri) override { return uri; }
+  void if_busy(const str& call_id, const str&, const str&) override { log.push_back("BUSY " + S(call_id)); }
+  void if_ringing(const str& call_id, const str&, const str&, int) override { log.push_back("RINGBACK " + S(call_id)); }
+  void send_cmc_info(const str& call_id, const str&, const str& value) override {
+    log.push_back("INFO " + S(call_id) + " " + S(value.trim()));
+  }
+  bool has_line_seize_subscription(int) override { return false; }
+  void sip_park_call(int) override {}
+  str sip_instance_id(int, bool) override { return str("urn:1"); }
+  void sip_send_buttons_message(const str&, const str& target, const str& body) override {
+    log.push_back("BUTTONS " + S(target) + " " + S(body));
+  }
+  int& ignore_park_key() override { return park_delay; }
+  void start_ignoring_park_key() override { log.push_back("PARK DELAY"); }
+  bool handle_fkey_call_agent(const str&) override { return false; }
+  bool key_on_multicast(const str&) override { return true; }
+  WebUri replace_query_variables(const WebUri& uri, const str&, const str&) override { return uri; }
+  void fetch_url(const WebUri& uri, const str&, int) override { log.push_back("FETCH " + S(uri.ToString())); }
+  void generate_keys(const str& keys) override { log.push_back("KEYS " + S(keys)); }
+  void set_edit_buffer(const str& text, int) override { typed = text; }
+  bool hold_other_channels(channel_iterator) override { return true; }
+  void set_intercom_audio_device() override {}
+
+  channel_iterator find(line_status::call_state_e a, line_status::call_state_e b) {
+    for (channel_iterator c = calls.begin(); c.valid(); ++c)
+      if (c->call_state == a || c->call_state == b) return c;
+    return calls.end();
+  }
+  channel_iterator add_ringing(int id) {
+    channel_iterator c = allocate_channel(id, true, -1, str("sip:caller@pbx"), str(), -1);
+    c->call_state = line_status::ringing;
+    return c;
+  }
+
+  settings db;
+  fake_fkey_host definition_host;
+  gui_state screen = gui_state::idle;
+  int monitored = -1;
+  int from_fkey = 0;
+  bool transfer_target = false;
+  str typed;
+  int last_id = 0;
+  list<line_status> calls;
+  key_dialog_state dialogs[gui_fkey_actions::kFkeys];
+  fkey_remote_state remote[gui_fkey_actions::kRemoteKeys];
+  bool intercom = false;
+  str barge_in;
+  int forwarding_failed = 0;
+  channel_iterator source;
+  int appearance = 0;
+  int seize_pending = 0;
+  list<SubscriptionKey> subscriptions;
+  bool settings_applied = false;
+  bool expansion_set_up = false;
+  bool p2t = false;
+  int park_delay = 0;
+  std::vector<std::string> log;
+};
+
+class FkeyActions : public ::testing::Test {
+ protected:
+  void SetUp() override { host.db.reset_to_defaults(str()); }
+
+  // Function key P<n> (index n - 1) of this type and value.
+  void set_key(int index, const char* text) { host.db.set_array_value(aid::fkey, index, str(text)); }
+
+  fake_host host;
+  gui_fkey_actions actions{host};
+};
+
+TEST_F(FkeyActions, KeyNamesGiveTheirIndexesAndOnlyConfiguredFixedKeysCount) {
+  struct named {
+    const char* key;
+    int index;
+    bool function_key;
+  };
+  const named cases[] = {
+      {"P1", 0, true},     {"P12", 11, true},   {"P13", 12, false}, {"EK1", 12, true},
+      {"EK126", 137, true}, {"EK127", 138, false}, {"HELP", -1, false}, {"X", -1, false},
+  };
+  host.db.set_value(sid::dkey_help, str());
+  for (const named& c : cases) {
+    EXPECT_EQ(gui_fkey_actions::parse_fkey_index(str(c.key)), c.index) << c.key;
+    EXPECT_EQ(actions.is_function_key(str(c.key)), c.function_key) << c.key;
+  }
+  host.db.set_value(sid::dkey_help, str("url http://help"));
+  EXPECT_TRUE(actions.is_function_key(str("HELP")));
+}
+
+TEST_F(FkeyActions, FixedKeyDefinitionsReadTheirSettingAndNavigationKeysOnlyWhenIdle) {
+  host.db.set_value(sid::dkey_redial, str("speed \"sip:100@pbx\""));
+  host.db.set_value(sid::idle_ok_key_action, str("url http://ok"));
+  host.db.set_value(sid::dkey_menu, str("  <function id=\"x\"/>  "));
+  str type, value;
+  actions.fixed_key_definition(str("REDIAL"), type, value);
+  EXPECT_EQ(S(type), "speed");
+  EXPECT_EQ(S(value), "sip:100@pbx");  // the quotes go
+  type = value = str();
+  actions.fixed_key_definition(str("ENTER"), type, value);
+  EXPECT_EQ(S(value), "http://ok");
+  host.screen = gui_state::connected;
+  EXPECT_FALSE(actions.fixed_key_is_configured(str("ENTER")));
+  type = value = str();
+  actions.fixed_key_definition(str("MENU"), type, value);
+  EXPECT_EQ(S(type), "<function id=\"x\"/>");  // an XML definition is kept whole
+}
+
+TEST_F(FkeyActions, KeyIdentityIsANumberedIdentityOfTheFunctionKeyGroup) {
+  struct context {
+    const char* text;
+    int group;
+    int identity;
+  };
+  const context cases[] = {{"3", 0, 3}, {"12", 0, 12}, {"13", 0, 0}, {"active", 0, 0}, {"3", 1, 0}, {"3", 2, 0}};
+  for (const context& c : cases) {
+    host.db.set_array_value(aid::fkey_context, 4, str(c.text));
+    EXPECT_EQ(actions.fkey_identity(4, c.group), c.identity) << c.text << " group " << c.group;
+  }
+  actions.set_fkey_identity(4, 0, 0);
+  EXPECT_EQ(S(host.db.get_array_value(aid::fkey_context, 4)), "active");
+  actions.set_fkey_identity(4, 1, 5);  // other groups keep no identity
+  EXPECT_EQ(S(host.db.get_array_value(aid::fkey_context, 4)), "active");
+}
+
+TEST_F(FkeyActions, SpeedDialDialsFromTheKeyAndHandsItsDigitsToThePlacedCall) {
+  set_key(0, "speed 200;dtmf=45#");
+  EXPECT_FALSE(actions.handle_fkey_speed(str("P1")));
+  ASSERT_EQ(host.log, (std::vector<std::string>{"DIAL 3 200 fkey"}));
+  EXPECT_EQ(host.from_fkey, 0);
+  auto placed = host.find(line_status::calling, line_status::ringback);
+  ASSERT_TRUE(placed.valid());
+  EXPECT_EQ(S(placed->post_connect_keys), "45#");
+}
+
+TEST_F(FkeyActions, SpeedDialRedirectsARingingCallOnlyWhenRedirectingIsAllowed) {
+  set_key(0, "speed 200");
+  host.add_ringing(9);
+  host.db.set_value(sid::redirect_ringing, str("on"));
+  actions.handle_fkey_speed(str("P1"));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"DEFLECT 9 200", "BEST"}));
+  host.log.clear();
+  host.db.set_value(sid::redirect_ringing, str("off"));
+  actions.handle_fkey_speed(str("P1"));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"DIAL 3 200 fkey"}));
+}
+
+TEST_F(FkeyActions, SpeedDialWithAnIncompleteNumberOpensTheEntryOnTheKeysCall) {
+  set_key(2, "speed 200;number=incomplete;dtmf=1");
+  actions.handle_fkey_speed(str("P3"));
+  EXPECT_TRUE(host.log.empty());  // nothing dialled
+  EXPECT_EQ(host.screen, gui_state::edit_number);
+  EXPECT_EQ(S(host.typed), "200");
+  ASSERT_EQ(host.calls.count(), 1);
+  EXPECT_EQ(host.calls.begin()->line_key, 2);
+  EXPECT_EQ(host.calls.begin()->call_state, line_status::offhook);
+  actions.handle_fkey_speed(str("P3"));  // the key's channel is taken again, not a second one
+  EXPECT_EQ(host.calls.count(), 1);
+}
+
+TEST_F(FkeyActions, AccessCodeGoesInFrontWhileTheMonitoredPartyRings) {
+  struct coded {
+    const char* value;
+    bool ringing;
+    const char* dialled;
+  };
+  const coded cases[] = {
+      {"blf <sip:200@pbx>|*8", true, "DIAL 3 <sip:*8200@pbx> fkey"},
+      {"blf <sip:200@pbx>|!*8", true, "DIAL 3 *8 fkey"},
+      {"blf <sip:200@pbx>|*8", false, "DIAL 3 <sip:200@pbx> fkey"},
+  };
+  for (const coded& c : cases) {
+    host.log.clear();
+    set_key(0, c.value);
+    host.monitored = c.ringing ? 0 : -1;
+    actions.handle_fkey_speed(str("P1"));
+    EXPECT_EQ(host.log, (std::vector<std::string>{c.dialled})) << c.value;
+  }
+}
+
+TEST_F(FkeyActions, TypedTransferTargetGoesBeforeTheFirstDigit) {
+  set_key(0, "speed sip:200@pbx");
+  host.screen = gui_state::edit_number;
+  host.transfer_target = true;
+  host.typed = str("77");
+  actions.handle_fkey_speed(str("P1"));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"DIAL 3 sip:77200@pbx fkey"}));
+}
+
+TEST_F(FkeyActions, PressAndReleaseReachTheHandlerOfTheKeysType) {
+  struct step {
+    const char* setting;
+    bool pressed;
+    bool p2t;
+    int park_delay;
+    std::vector<std::string> log;
+  };
+  const step steps[] = {
+      {"url http://a/press|http://a/release", true, false, 0, {"FETCH http://a:80/press"}},
+      {"url http://a/press|http://a/release", false, false, 0, {"FETCH http://a:80/release"}},
+      {"dtmf 12#", true, false, 0, {"KEYS 12#"}},
+      {"dtmf 12#", false, false, 0, {}},
+      {"p2t sip:200@pbx", false, true, 0, {"KEY CANCEL"}},  // releasing push-to-talk ends the call
+      {"p2t sip:200@pbx", false, false, 0, {}},
+      {"orbit sip:700@pbx", true, false, 0, {"PARK DELAY", "PARK sip:700@pbx"}},
+      {"orbit sip:700@pbx", true, false, 1, {}},  // refused during the park key's delay
+  };
+  for (const step& st : steps) {
+    host.log.clear();
+    set_key(0, st.setting);
+    host.p2t = st.p2t;
+    host.park_delay = st.park_delay;
+    actions.handle_fkey(str("P1"), st.pressed);
+    EXPECT_EQ(host.log, st.log) << st.setting << (st.pressed ? " pressed" : " released");
+  }
+  EXPECT_FALSE(host.p2t);
+}
+
+TEST_F(FkeyActions, LineKeyActsOnItsOwnCall) {
+  struct own_call {
+    line_status::call_state_e state;
+    bool hookflash;
+    std::vector<std::string> log;
+  };
+  const own_call cases[] = {
+      {line_status::connected, false, {"HOLD 4", "BEST"}},
+      {line_status::connected, true, {"INFO 4 event flashhook"}},  // the server holds it
+      {line_status::holding, false, {"RETRIEVE 4", "BEST"}},
+      {line_status::ringing, false, {"ANSWER 4"}},
+  };
+  set_key(1, "line");
+  for (const own_call& c : cases) {
+    host.log.clear();
+    host.calls.clear();
+    host.db.set_array_value(aid::user_enable_hookflash, 1, str(c.hookflash ? "on" : "off"));
+    host.allocate_channel(4, false, 1, str("sip:200@pbx"), str(), -1)->call_state = c.state;
+    EXPECT_FALSE(actions.handle_fkey_line(str("P2")));
+    EXPECT_EQ(host.log, c.log) << static_cast<int>(c.state) << (c.hookflash ? " hookflash" : "");
+  }
+}
+
+TEST_F(FkeyActions, RemoteCallHeadersKeepOnlyKnownNamesWithoutLineBreaks) {
+  struct headers {
+    const char* uri_headers;
+    const char* extra;
+  };
+  const headers cases[] = {
+      {"Subject=hello%20there", "Subject: hello there\r\n"},
+      {"X-Other=1&Priority=urgent", "Priority: urgent\r\n"},
+      {"Subject=a%0d%0aInjected:%201", ""},
+      {"Alert-Info=%3Chttp://tone%3E&Subject", "Alert-Info: <http://tone>\r\n"},
+  };
+  for (const headers& c : cases)
+    EXPECT_EQ(S(gui_fkey_actions::remote_call_headers(str(c.uri_headers))), c.extra) << c.uri_headers;
+}
+
+TEST_F(FkeyActions, ServerKeyRecordsAreFilledAndItsActionUrlGoesOnlyToAConfiguredServer) {
+  set_key(0, "button 1");
+  host.db.set_array_value(aid::user_host, 1, str("pbx.example.com"));
+  actions.if_x_buttons(str("0"), str(), str("k=1\r\nn=http://evil.example.org/x\r\na=actionurl\r\no=green\r\n"));
+  EXPECT_EQ(host.remote[0].colour, 1);
+  EXPECT_EQ(S(host.remote[0].sender), "0");
+  host.log.clear();
+  actions.handle_fkey_button(str("P1"));
+  EXPECT_TRUE(host.log.empty());  // not one of the phone's servers
+  actions.if_x_buttons(str("0"), str(), str("k=1\r\nn=http://pbx.example.com/x\r\na=actionurl\r\n"));
+  host.log.clear();
+  actions.handle_fkey_button(str("P1"));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"FETCH http://pbx.example.com:80/x"}));
+}
+
+TEST_F(FkeyActions, ServerKeyStatesDriveTheLiftedLine) {
+  host.allocate_channel(5, false, -1, str("sip:200@pbx"), str(), -1);
+  actions.if_x_buttons(str("0"), str(), str("k=2\r\ns=busy\r\n"));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"BUSY 5", "DRAW"}));
+  host.log.clear();
+  actions.if_x_buttons(str("0"), str(), str("k=999\r\ns=busy\r\n"));  // no such key: its lines are skipped
+  EXPECT_EQ(host.log, (std::vector<std::string>{"DRAW"}));
+}
+
+TEST_F(FkeyActions, KeyEventsAskBeforeRebootAndLoggingOffAndRefuseWhileCallsTalk) {
+  struct event {
+    const char* value;
+    bool talking;
+    bool no_confirm;
+    std::vector<std::string> log;
+  };
+  const event cases[] = {
+      {"F_REBOOT", false, false, {"CONFIRM 1"}},
+      {"F_LOGOFF_ALL", false, false, {"CONFIRM 2"}},
+      {"F_LOGOFF_ALL", false, true, {"UNREGISTER"}},
+      {"F_LOGOFF_ALL", true, true, {}},
+      {"F_MENU", false, false, {"KEY F_MENU", "DRAW"}},
+  };
+  for (const event& c : cases) {
+    host.log.clear();
+    host.calls.clear();
+    if (c.talking) host.allocate_channel(1, false, -1, str(), str(), -1)->call_state = line_status::connected;
+    host.db.set_value(sid::logoff_all_no_confirm, str(c.no_confirm ? "on" : "off"));
+    set_key(0, (std::string("keyevent ") + c.value).c_str());
+    actions.handle_fkey_keyevent(str("P1"));
+    EXPECT_EQ(host.log, c.log) << c.value;
+  }
+}
+
+TEST_F(FkeyActions, ForwardingKeySwitchesTheForwardingOnAndOffOrAsksForItsTarget) {
+  host.db.set_value(sid::redirect_ringing, str("on"));
+  host.db.set_value(sid::redirect_allways, str("off"));
+  host.db.set_value(sid::redirect_number, str());
+  EXPECT_TRUE(actions.handle_fkey_redirect(str("200"), str(), 0, false));
+  EXPECT_EQ(S(host.db.get_value(sid::redirect_number)), "200");
+  EXPECT_TRUE(host.db.get_bool(sid::redirect_allways, -1));
+  EXPECT_TRUE(actions.redirect_key_active(str("200"), 0));
+  EXPECT_FALSE(actions.redirect_key_active(str("300"), 0));
+  actions.handle_fkey_redirect(str("200"), str(), 0, false);  // pressed again: off
+  EXPECT_FALSE(host.db.get_bool(sid::redirect_allways, -1));
+  host.log.clear();
+  actions.handle_fkey_redirect(str(), str(), 0, false);  // no target: the editor asks for one
+  EXPECT_EQ(host.screen, gui_state::edit);
+  host.forwarding_failed = 1;
+  host.log.clear();
+  EXPECT_FALSE(actions.handle_fkey_redirect(str("200"), str(), 0, false));
+  ASSERT_EQ(host.log.size(), 1u);
+  EXPECT_EQ(host.log[0].rfind("MESSAGE ", 0), 0u);
+}
+
+TEST_F(FkeyActions, RefreshTimersRunOnTheComponentAndAOneShotLedRefreshIsForgotten) {
+  clock_set_manual(true);
+  {
+    TimerManager timers;
+    timers.Start("audio_controller", 500, gui_fkey_actions::audio_controller_timer, -1, &actions, nullptr);
+    const str one_shot =
+        timers.Start("led_controller", 0, gui_fkey_actions::led_controller_timer, 0, &actions, nullptr, true);
+    clock_advance_ms(500);
+    timeout::runDue();
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "LEDS"), 1);
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "AUDIO"), 1);
+    EXPECT_EQ(timers.Find(one_shot), nullptr);
+    clock_advance_ms(500);
+    timeout::runDue();
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "AUDIO"), 2);
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "LEDS"), 1);
+  }
+  clock_set_manual(false);
+}
+
+}  // namespace
