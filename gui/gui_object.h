@@ -16,7 +16,7 @@
 //   gui_text_uri.cpp      date texts, ticker, URI forms, refresh, local DTMF
 //   gui_channels.cpp      call channels
 //   gui_identities.cpp    identities and registration events
-//   gui_dial.cpp          dial URIs and placing calls
+//   gui_dialing.cpp       dial URIs and placing calls (gui/dialing)
 //   gui_provisioning.cpp  what provisioning asks of the GUI
 // The *_pending.cpp files hold the entry points other GUI parts will build.
 //
@@ -266,7 +266,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
                              const str& status_text);
   void reset_identity_states(bool keep_no_auto_logoff) override;
 
-  // ---- Placing calls and dial URIs (gui_dial.cpp) --------------------------
+  // ---- Placing calls and dial URIs (forwards to gui/dialing/placing.cpp) ----
   // identity: index 0..11, anything else the current identity.
   str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite);
   str make_dial_uri(const str& text, int identity) override {
@@ -278,7 +278,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
                     const str& display_name);
   void place_call(const str& dial_text, channel_iterator channel, const str& number, const str& display_name);
   void apply_speed_dial(str& text);
-  static str media_security_suffix(int value);
+  static str media_security_suffix(int value) { return gui_dialing::media_security_suffix(value); }
   void on_ethernet_replug(bool link_up);
 
   // ---- The state machine (gui_state.cpp, gui_state_table.cpp) ---------------
@@ -1362,7 +1362,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void SoftwareUpdate();
 
   // ==== Call handling: dial plan, number entry and the call states ==========
-  // (gui_dialing.cpp, gui_call_number_entry.cpp, gui_call_states.cpp,
+  // (gui_dialing.cpp, gui/dialing, gui_call_states.cpp,
   // gui_call_connect.cpp)
   // The dial plan on the typed text: the text to show and dial. `send_now`
   // is only ever set; `identity` gets the address a template fixes.
@@ -1394,7 +1394,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // (forward to the dialling component, gui_dialing.cpp)
   str format_us_number(const str& number) const;
   static str ip_from_star_notation(const str& text);
-  static int audio_device_of_key(const str& key);
+  static int audio_device_of_key(const str& key) { return gui_dialing::audio_device_of_key(key); }
   static void edit_number_idle_timeout(void* gui, void*);
   static void dial_hint_timeout(void* gui, void*);
   static void cursor_style_timeout(void* gui, void*);
@@ -1482,10 +1482,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
  private:
   settings* store_ = nullptr;
   gui_links links_;
-  // Link-down report of on_ethernet_replug.
-  bool link_was_down_ = false;
-  int link_down_message_id_ = -1;
-
   // Key entry's steps after the filter and the held keys (gui_keys.cpp).
   bool hook_key(const str& key, bool& handled);
   bool deliver_press(const str& key);
@@ -1499,7 +1495,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
 
  public:
   // ---- Members ---------------------------------------------------------------
-  int ethernet_connected = 1;
   // ---- State machine members ------------------------------------------------
   gui_state home_state = gui_state::idle;  // where goto_best_state goes without calls
   timeout next_loop_timer;         // the deferred redraw of the next loop pass
@@ -1709,6 +1704,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout& edit_number_idle_timer = dialing_.edit_number_idle_timer;
   timeout& dial_hint_timer = dialing_.dial_hint_timer;
   timeout& cursor_style_timer = dialing_.cursor_style_timer;
+  int& ethernet_connected = dialing_.ethernet_connected;
 
   // ---- Members of the text entry and value editor (gui_edit) ----
   // The edit buffer, the input modes and the Edit screen's prompt with
