@@ -15,7 +15,7 @@
 //   gui_display.cpp       display light, bell, recording mark (gui/display)
 //   gui_text_uri.cpp      date texts, ticker, URI forms, refresh, local DTMF
 //   gui_channels.cpp      call channels
-//   gui_identities.cpp    identities and registration events
+//   gui_identities_host.cpp identities and registration events (gui/identities)
 //   gui_dialing.cpp       dial URIs and placing calls (gui/dialing)
 //   gui_provisioning.cpp  what provisioning asks of the GUI
 // The *_pending.cpp files hold the entry points other GUI parts will build.
@@ -44,6 +44,7 @@
 #include "gui/key_glue.h"
 #include "gui/gui_constants.h"
 #include "gui/gui_dialing.h"
+#include "gui/gui_identities_host.h"
 #include "gui/gui_display.h"
 #include "gui/gui_edit.h"
 #include "gui/gui_phonebook.h"
@@ -241,7 +242,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   channel_iterator ringing_channel();
   bool has_channel(const str& sip_call_id) override;
 
-  // ---- Identities (gui_identities.cpp) -------------------------------------
+  // ---- Identities (forwards to gui/identities, gui_identities_host.cpp) -----
   bool identity_is_configured(int n);
   bool identity_is_active(int n);
   bool identity_is_selectable(int n);
@@ -414,7 +415,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The memory size rounded up to 8, 16, ... 1024 MB (1 MB of slack each).
   static int nominal_memory_mb(uint64_t total_bytes);
 
-  // ---- Identity choices (gui_identity_choices.cpp) ---------------------------
+  // ---- Identity choices (forwards to gui/identities) -------------------------
   // The texts, numbers and icons of the selectable identities; the position
   // of the active one (active_line set to a chosen one when it is not
   // selectable), -1 when none can be chosen.
@@ -1542,7 +1543,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)> mb_component_{nullptr, nullptr};
   // The browser's host works the GUI's own handling of keys.
   friend class gui_mb_host;
-  int registration_pending = 1;
   str alert_info;
   gui_state return_state = gui_state::menu;
   gui_state previous_state = gui_state::menu;
@@ -1557,8 +1557,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int add_channel_entry(int type, channel_iterator channel);
   // The idle screen's line of unseen missed calls.
   str missed_calls_text(int missed);
-  identity_state identities[kIdentities];
-  uri_normal_memo asked_address_normal;  // of the last address identity_for_address was asked
   TimerManager timers;
   // What the key definitions and the message LED ask of the phone.
   gui_fkey_host fkey_glue{*this};
@@ -1705,6 +1703,17 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout& dial_hint_timer = dialing_.dial_hint_timer;
   timeout& cursor_style_timer = dialing_.cursor_style_timer;
   int& ethernet_connected = dialing_.ethernet_connected;
+
+  // ---- Members of the identities (gui_identities) ----
+  // The identities' records with their host on this GUI; the identity
+  // members above forward to it (gui_identities_host.cpp).
+  gui_identities& identities_component() { return identities_; }
+  gui_identities_adapter identities_host_{*this};
+  gui_identities identities_{identities_host_};
+  // The component's state that the rest of the GUI reads and sets by name.
+  identity_state (&identities)[kIdentities] = identities_.identities;
+  uri_normal_memo& asked_address_normal = identities_.asked_address_normal;
+  int& registration_pending = identities_.registration_pending;
 
   // ---- Members of the text entry and value editor (gui_edit) ----
   // The edit buffer, the input modes and the Edit screen's prompt with
