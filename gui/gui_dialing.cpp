@@ -93,8 +93,10 @@ void gui_dialing_adapter::clear_typed_text() {
 
 void gui_dialing_adapter::end_intercom_request() { gui_.intercom_next_call = false; }
 bool gui_dialing_adapter::is_idle_state() { return gui_.is_idle_state(); }
-void gui_dialing_adapter::request_directory_lookup(const str& text, int kind) {
-  gui_.request_directory_lookup(text, kind);
+void gui_dialing_adapter::request_number_lookup(const str& text, int kind) {
+  gui_object::request_info request;
+  request.kind = kind;
+  gui_.request_number_lookup(text, request);
 }
 str gui_dialing_adapter::call_list_guess(const str& current, const str& typed, bool next) {
   return gui_.call_lists.GuessNumber(current, typed, next);
@@ -144,7 +146,6 @@ void gui_dialing_adapter::select_identity_for_address(const str& address) {
   gui_.select_identity_for_address(address);
 }
 bool gui_dialing_adapter::number_entry_key(const str& key) { return gui_.key_on_edit_number(key); }
-void gui_dialing_adapter::send_abandoned_button_event() { gui_.send_abandoned_button_event(); }
 void gui_dialing_adapter::drop_offhook_calls(int reason) { gui_.delete_channels(line_status::offhook, reason); }
 void gui_dialing_adapter::finish_pending_conference() { gui_.finish_pending_conference(); }
 void gui_dialing_adapter::goto_best_state() { gui_.goto_best_state(true); }
@@ -200,6 +201,64 @@ void gui_dialing_adapter::resend_offhook_call(const str& number) {
   gui_.links().sip.start_outgoing_call(str(channel->id, 0), gui_.make_dial_uri(number, -1), str(), str(), str(), 0,
                                        false);
 }
+
+const list<str>& gui_dialing_adapter::identity_number_rules(int index) { return gui_.identities[index].number_rules; }
+str gui_dialing_adapter::identity_phone_context(int index) { return gui_.identities[index].phone_context; }
+str gui_dialing_adapter::stored_identity_address(int index) { return gui_.stored_identity_address(index); }
+str gui_dialing_adapter::usable_identity_address() { return gui_.usable_identity_address(); }
+EmergencyCalls& gui_dialing_adapter::emergency() { return gui_.links().emergency; }
+str gui_dialing_adapter::uri_user_or_host(const str& uri) { return gui_object::uri_user_or_host(uri); }
+void gui_dialing_adapter::add_call_list_entry(int type, const ContactId& contact, const str& local_address) {
+  gui_.call_lists.AddEntry(type, contact, local_address, str(), str());
+}
+bool gui_dialing_adapter::call_completion_subscribed() { return !gui_.cc_subscription_id.empty(); }
+void gui_dialing_adapter::call_completion_subscribe(const str& uri) { gui_.call_completion_subscribe(uri); }
+void gui_dialing_adapter::start_outgoing_call(const str& call_id, const str& uri, const str& kind, int emergency) {
+  gui_.links().sip.start_outgoing_call(call_id, uri, str(), kind, str(), emergency, false);
+}
+ContactManagerRegistry& gui_dialing_adapter::contact_registry() { return gui_.contact_registry(); }
+void gui_dialing_adapter::show_message(const str& title, const str& text) { gui_.show_message(title, text, 0, 0); }
+int gui_dialing_adapter::message_id() { return gui_.message_id; }
+void gui_dialing_adapter::close_message(int id) { gui_.close_message(id); }
+void gui_dialing_adapter::request_reboot() { gui_.links().host.request_reboot(true, false); }
+void gui_dialing_adapter::register_identities(bool retry_list) {
+  gui_.links().sip.register_identities(str(), true, retry_list);
+}
+
+int gui_dialing_adapter::offhook_line_key() {
+  gui_object::channel_iterator offhook = gui_.find_channel(line_status::offhook);
+  return offhook.valid() ? offhook->line_key : -1;
+}
+
+str gui_dialing_adapter::fkey_value(int index) { return gui_.fkey_value(index); }
+int gui_dialing_adapter::fkey_identity_number(int index) { return gui_.fkey_identity_number(index); }
+void gui_dialing_adapter::send_button_event(int record, int identity_index, int flag) {
+  gui_.send_button_event(record, identity_index, flag);
+}
+str gui_dialing_adapter::call_on_behalf_of(int call_id) { return gui_.links().sip.call_on_behalf_of(call_id); }
+
+// ---- Placing calls -----------------------------------------------------------------
+
+str gui_object::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) {
+  return dialing_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
+}
+str gui_object::dial_uri_for_csta(const str& text, int identity_number, bool strip_angle, bool strip_scheme,
+                                  bool strip_params) {
+  return dialing_.dial_uri_for_csta(text, identity_number, strip_angle, strip_scheme, strip_params);
+}
+void gui_object::apply_speed_dial(str& text) { dialing_.apply_speed_dial(text); }
+void gui_object::call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
+                              const str& display_name) {
+  dialing_.call_attempt(channel, dial_text, local_address, display_name);
+}
+void gui_object::place_call(const str& dial_text, channel_iterator channel, const str& number,
+                            const str& display_name) {
+  dialing_.place_call(dial_text, channel, number, display_name);
+}
+void gui_object::on_ethernet_replug(bool link_up) { dialing_.on_ethernet_replug(link_up); }
+void gui_object::request_directory_lookup(const str& text, int kind) { dialing_.request_directory_lookup(text, kind); }
+void gui_object::send_abandoned_button_event() { dialing_.send_abandoned_button_event(); }
+str gui_object::remote_contact_uri_of(const line_status& channel) { return dialing_.remote_contact_uri_of(channel); }
 
 // ---- Dial plan -----------------------------------------------------------------
 

@@ -49,7 +49,7 @@ class gui_dialing_adapter : public gui_dialing_host {
   void clear_typed_text() override;
   void end_intercom_request() override;
   bool is_idle_state() override;
-  void request_directory_lookup(const str& text, int kind) override;
+  void request_number_lookup(const str& text, int kind) override;
   str call_list_guess(const str& current, const str& typed, bool next) override;
   const list<tbook_entry>& tbook_entries() override;
   int tbook_entry_kind(const tbook_entry& entry) override;
@@ -73,7 +73,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   void dial_number(const str& key, const str& number) override;
   void select_identity_for_address(const str& address) override;
   bool number_entry_key(const str& key) override;
-  void send_abandoned_button_event() override;
   void drop_offhook_calls(int reason) override;
   void finish_pending_conference() override;
   void goto_best_state() override;
@@ -97,6 +96,28 @@ class gui_dialing_adapter : public gui_dialing_host {
   void drop_first_offhook_call(int reason) override;
   bool allocate_call_channel() override;
   void resend_offhook_call(const str& number) override;
+
+  const list<str>& identity_number_rules(int index) override;
+  str identity_phone_context(int index) override;
+  str stored_identity_address(int index) override;
+  str usable_identity_address() override;
+  EmergencyCalls& emergency() override;
+  str uri_user_or_host(const str& uri) override;
+  void add_call_list_entry(int type, const ContactId& contact, const str& local_address) override;
+  bool call_completion_subscribed() override;
+  void call_completion_subscribe(const str& uri) override;
+  void start_outgoing_call(const str& call_id, const str& uri, const str& kind, int emergency) override;
+  ContactManagerRegistry& contact_registry() override;
+  void show_message(const str& title, const str& text) override;
+  int message_id() override;
+  void close_message(int id) override;
+  void request_reboot() override;
+  void register_identities(bool retry_list) override;
+  int offhook_line_key() override;
+  str fkey_value(int index) override;
+  int fkey_identity_number(int index) override;
+  void send_button_event(int record, int identity_index, int flag) override;
+  str call_on_behalf_of(int call_id) override;
 
  private:
   gui_object& gui_;

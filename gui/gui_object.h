@@ -15,8 +15,8 @@
 //   gui_display.cpp       display light, bell, recording mark (gui/display)
 //   gui_text_uri.cpp      date texts, ticker, URI forms, refresh, local DTMF
 //   gui_channels.cpp      call channels
-//   gui_identities.cpp    identities and registration events
-//   gui_dial.cpp          dial URIs and placing calls
+//   gui_identities_host.cpp identities and registration events (gui/identities)
+//   gui_dialing.cpp       dial URIs and placing calls (gui/dialing)
 //   gui_provisioning.cpp  what provisioning asks of the GUI
 // The *_pending.cpp files hold the entry points other GUI parts will build.
 //
@@ -44,6 +44,7 @@
 #include "gui/key_glue.h"
 #include "gui/gui_constants.h"
 #include "gui/gui_dialing.h"
+#include "gui/gui_identities_host.h"
 #include "gui/gui_display.h"
 #include "gui/gui_edit.h"
 #include "gui/gui_phonebook.h"
@@ -255,7 +256,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   channel_iterator ringing_channel();
   bool has_channel(const str& sip_call_id) override;
 
-  // ---- Identities (gui_identities.cpp) -------------------------------------
+  // ---- Identities (forwards to gui/identities, gui_identities_host.cpp) -----
   bool identity_is_configured(int n);
   bool identity_is_active(int n);
   bool identity_is_selectable(int n);
@@ -280,7 +281,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
                              const str& status_text);
   void reset_identity_states(bool keep_no_auto_logoff) override;
 
-  // ---- Placing calls and dial URIs (gui_dial.cpp) --------------------------
+  // ---- Placing calls and dial URIs (forwards to gui/dialing/placing.cpp) ----
   // identity: index 0..11, anything else the current identity.
   str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite);
   str make_dial_uri(const str& text, int identity) override {
@@ -292,7 +293,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
                     const str& display_name);
   void place_call(const str& dial_text, channel_iterator channel, const str& number, const str& display_name);
   void apply_speed_dial(str& text);
-  static str media_security_suffix(int value);
+  static str media_security_suffix(int value) { return gui_dialing::media_security_suffix(value); }
   void on_ethernet_replug(bool link_up);
 
   // ---- The state machine (gui/state/, gui_state_machine.cpp) ---------------
@@ -434,7 +435,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The memory size rounded up to 8, 16, ... 1024 MB (1 MB of slack each).
   static int nominal_memory_mb(uint64_t total_bytes);
 
-  // ---- Identity choices (gui_identity_choices.cpp) ---------------------------
+  // ---- Identity choices (forwards to gui/identities) -------------------------
   // The texts, numbers and icons of the selectable identities; the position
   // of the active one (active_line set to a chosen one when it is not
   // selectable), -1 when none can be chosen.
@@ -1402,7 +1403,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void SoftwareUpdate();
 
   // ==== Call handling: dial plan, number entry and the call states ==========
-  // (gui_dialing.cpp, gui_call_number_entry.cpp, gui_call_states.cpp,
+  // (gui_dialing.cpp, gui/dialing, gui_call_states.cpp,
   // gui_call_connect.cpp)
   // The dial plan on the typed text: the text to show and dial. `send_now`
   // is only ever set; `identity` gets the address a template fixes.
@@ -1434,7 +1435,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // (forward to the dialling component, gui_dialing.cpp)
   str format_us_number(const str& number) const;
   static str ip_from_star_notation(const str& text);
-  static int audio_device_of_key(const str& key);
+  static int audio_device_of_key(const str& key) { return gui_dialing::audio_device_of_key(key); }
   static void edit_number_idle_timeout(void* gui, void*);
   static void dial_hint_timeout(void* gui, void*);
   static void cursor_style_timeout(void* gui, void*);
@@ -1522,10 +1523,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
  private:
   settings* store_ = nullptr;
   gui_links links_;
-  // Link-down report of on_ethernet_replug.
-  bool link_was_down_ = false;
-  int link_down_message_id_ = -1;
-
   // What a state's key handler left for the key actions.
   bool unhandled_key(const str& key) { return keys_.unhandled_key(key); }
   // goto_best_state's handset-lifted rule.
@@ -1533,7 +1530,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
 
  public:
   // ---- Members ---------------------------------------------------------------
-  int ethernet_connected = 1;
   // ---- Members of the state machine (gui_state_machine) ----
   // The current and previous state, the redraw timers and the screens'
   // dispatch with their host on this GUI; the state-machine members above
@@ -1587,7 +1583,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)> mb_component_{nullptr, nullptr};
   // The browser's host works the GUI's own handling of keys.
   friend class gui_mb_host;
-  int registration_pending = 1;
   str alert_info;
   gui_state return_state = gui_state::menu;
   str remote_party;
@@ -1601,8 +1596,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int add_channel_entry(int type, channel_iterator channel);
   // The idle screen's line of unseen missed calls.
   str missed_calls_text(int missed);
-  identity_state identities[kIdentities];
-  uri_normal_memo asked_address_normal;  // of the last address identity_for_address was asked
   TimerManager timers;
   // What the key definitions and the message LED ask of the phone.
   gui_fkey_host fkey_glue{*this};
@@ -1748,6 +1741,18 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout& edit_number_idle_timer = dialing_.edit_number_idle_timer;
   timeout& dial_hint_timer = dialing_.dial_hint_timer;
   timeout& cursor_style_timer = dialing_.cursor_style_timer;
+  int& ethernet_connected = dialing_.ethernet_connected;
+
+  // ---- Members of the identities (gui_identities) ----
+  // The identities' records with their host on this GUI; the identity
+  // members above forward to it (gui_identities_host.cpp).
+  gui_identities& identities_component() { return identities_; }
+  gui_identities_adapter identities_host_{*this};
+  gui_identities identities_{identities_host_};
+  // The component's state that the rest of the GUI reads and sets by name.
+  identity_state (&identities)[kIdentities] = identities_.identities;
+  uri_normal_memo& asked_address_normal = identities_.asked_address_normal;
+  int& registration_pending = identities_.registration_pending;
 
   // ---- Members of the text entry and value editor (gui_edit) ----
   // The edit buffer, the input modes and the Edit screen's prompt with

@@ -15,15 +15,22 @@
 //   guess.cpp        the number guessed from the typed text
 //   number_keys.cpp  the dialling screen's keys, its line keys
 //                    and its picture
+//   placing.cpp      dial URIs, speed dial, the call handed to the stack,
+//                    and the network link's replug
+//   entry_requests.cpp the dial keys' audio device, directory look-ups,
+//                    the "button" key's event and a call's on-behalf address
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "gui/calls/channels.h"
 #include "settings/dialplan_template.h"
 #include "settings/setting_ids.h"
 
 struct tbook_entry;
+class ContactManagerRegistry;
+class EmergencyCalls;
 
 // What the dialling asks of the rest of the GUI. The GUI implements it;
 // tests hand a fake.
@@ -91,7 +98,7 @@ class gui_dialing_host {
   // the phone book's entries with their kind and shown name, and the stack
   // asked for the proxy's configuration.
   virtual bool is_idle_state() = 0;
-  virtual void request_directory_lookup(const str& text, int kind) = 0;
+  virtual void request_number_lookup(const str& text, int kind) = 0;
   virtual str call_list_guess(const str& current, const str& typed, bool next) = 0;
   virtual const list<tbook_entry>& tbook_entries() = 0;
   virtual int tbook_entry_kind(const tbook_entry& entry) = 0;
@@ -126,10 +133,8 @@ class gui_dialing_host {
   virtual void dial_number(const str& key, const str& number) = 0;
   virtual void select_identity_for_address(const str& address) = 0;
   virtual bool number_entry_key(const str& key) = 0;
-  // Giving up the entry: the "button" key's server told, the call off hook
-  // dropped with `reason`, a pending conference finished, and the best
-  // state chosen again.
-  virtual void send_abandoned_button_event() = 0;
+  // Giving up the entry: the call off hook dropped with `reason`, a
+  // pending conference finished, and the best state chosen again.
   virtual void drop_offhook_calls(int reason) = 0;
   virtual void finish_pending_conference() = 0;
   virtual void goto_best_state() = 0;
@@ -164,11 +169,45 @@ class gui_dialing_host {
   virtual void drop_first_offhook_call(int reason) = 0;
   virtual bool allocate_call_channel() = 0;
   virtual void resend_offhook_call(const str& number) = 0;
+
+  // Placing a call: the number rules and phone context of identity index
+  // 0..11, its address as registered, a usable identity's address, the
+  // emergency numbers, the address without its scheme and parameters, a
+  // call-list entry, the call-completion subscription, the call handed to
+  // the stack (`kind` as the stack reads it) and the contacts.
+  virtual const list<str>& identity_number_rules(int index) = 0;
+  virtual str identity_phone_context(int index) = 0;
+  virtual str stored_identity_address(int index) = 0;
+  virtual str usable_identity_address() = 0;
+  virtual EmergencyCalls& emergency() = 0;
+  virtual str uri_user_or_host(const str& uri) = 0;
+  virtual void add_call_list_entry(int type, const ContactId& contact, const str& local_address) = 0;
+  virtual bool call_completion_subscribed() = 0;
+  virtual void call_completion_subscribe(const str& uri) = 0;
+  virtual void start_outgoing_call(const str& call_id, const str& uri, const str& kind, int emergency) = 0;
+  virtual ContactManagerRegistry& contact_registry() = 0;
+  // The network link: a message shown (and the id it got), one closed,
+  // the reboot asked for, and the identities registered again.
+  virtual void show_message(const str& title, const str& text) = 0;
+  virtual int message_id() = 0;
+  virtual void close_message(int id) = 0;
+  virtual void request_reboot() = 0;
+  virtual void register_identities(bool retry_list) = 0;
+  // The "button" key's event: the line key of the call off hook (-1
+  // without one), a key's value and identity number, and the event sent.
+  virtual int offhook_line_key() = 0;
+  virtual str fkey_value(int index) = 0;
+  virtual int fkey_identity_number(int index) = 0;
+  virtual void send_button_event(int record, int identity_index, int flag) = 0;
+  // The address a call is made on behalf of (empty: none).
+  virtual str call_on_behalf_of(int call_id) = 0;
 };
 
 class gui_dialing {
  public:
   static constexpr int kDialplanSlots = kDialplanTemplateSlots;
+  static constexpr int kIdentities = 12;
+  using channel_iterator = list<line_status>::iterator;
 
   explicit gui_dialing(gui_dialing_host& host);
   gui_dialing(const gui_dialing&) = delete;
@@ -236,6 +275,26 @@ class gui_dialing {
   // Every typed digit sends the call off hook again, with the longer number.
   void overlap_dial();
 
+  // ---- Placing calls (placing.cpp) ----
+  // The request URI of a dialled text for identity index 0..11 (anything
+  // else: the current identity).
+  str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite);
+  str dial_uri_for_csta(const str& text, int identity_number, bool strip_angle, bool strip_scheme,
+                        bool strip_params);
+  // A speed-dial code (0-9, "#", "*", 10-30) replaced by its target.
+  void apply_speed_dial(str& text);
+  void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
+                    const str& display_name);
+  void place_call(const str& dial_text, channel_iterator channel, const str& number, const str& display_name);
+  static str media_security_suffix(int value);
+  void on_ethernet_replug(bool link_up);
+
+  // ---- What the entry asks of the phone (entry_requests.cpp) ----
+  static int audio_device_of_key(const str& key);
+  void request_directory_lookup(const str& text, int kind);
+  void send_abandoned_button_event();
+  str remote_contact_uri_of(const line_status& channel);
+
   // ---- The typed number as text (number_text.cpp) ----
   // Digits only (the empty text counts).
   static bool all_digits(const str& text);
@@ -283,7 +342,13 @@ class gui_dialing {
   timeout cursor_style_timer;
   // The guess chosen from the guess list, dialled instead of the text.
   str selected_guess;
+  // The network link: up (1) or down (0).
+  int ethernet_connected = 1;
 
  private:
   gui_dialing_host& host_;
+  // The link went down since the last replug, and the id of the message
+  // that says so (-1 none).
+  bool link_was_down_ = false;
+  int link_down_message_id_ = -1;
 };

@@ -20,7 +20,7 @@ str gui_dialing::determine_guess_number(const str& prefix, bool guessing, bool n
   int start_length = setting(sid::guess_start_length).to_int(4);
   const bool idle_like = host_.dialing_shown() || host_.is_idle_state();
   if (guessing && (!idle_like || prefix.length() >= start_length))
-    host_.request_directory_lookup(prefix, setting_bool(sid::ldap_predict_text) ? 0 : 1);
+    request_directory_lookup(prefix, setting_bool(sid::ldap_predict_text) ? 0 : 1);
   if (guessing && prefix.length() >= start_length) {
     const str listed = host_.call_list_guess(dial_text, prefix, next);
     if (!listed.empty()) return listed;

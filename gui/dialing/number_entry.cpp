@@ -133,7 +133,7 @@ bool gui_dialing::number_entry_back() {
   dial_text = edit_buffer;
   if (!host_.back_by_multitap() && guess_active != 0 &&
       edit_buffer.length() >= setting(sid::guess_start_length).to_int(4))
-    host_.request_directory_lookup(edit_buffer, 0);
+    request_directory_lookup(edit_buffer, 0);
   host_.clear_back_by_multitap();
   host_.redraw();
   return true;

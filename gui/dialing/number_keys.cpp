@@ -181,7 +181,7 @@ bool gui_dialing::number_entry_cancel() {
     host_.redraw();
     return true;
   }
-  host_.send_abandoned_button_event();
+  send_abandoned_button_event();
   host_.clear_typed_text();
   dial_text.clear();
   guess_active = 0;

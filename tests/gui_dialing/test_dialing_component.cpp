@@ -8,8 +8,10 @@
 #include <string>
 
 #include "Common/eventloop/timer.h"
+#include "contacts/contact_manager_registry.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "emergency/emergency_calls.h"
 #include "gui/dialing/dialing.h"
 #include "settings/settings.h"
 #include "settings/tbook_entry.h"
@@ -63,7 +65,7 @@ class fake_host : public gui_dialing_host {
   }
   void end_intercom_request() override { log.push_back("END INTERCOM"); }
   bool is_idle_state() override { return false; }
-  void request_directory_lookup(const str& text, int kind) override {
+  void request_number_lookup(const str& text, int kind) override {
     log.push_back("LOOKUP " + text + " " + str(kind, 0));
   }
   str call_list_guess(const str&, const str& text, bool) override { return text == listed ? listed + " Eve" : str(); }
@@ -95,7 +97,6 @@ class fake_host : public gui_dialing_host {
     log.push_back("KEY " + key);
     return true;
   }
-  void send_abandoned_button_event() override { log.push_back("BUTTON EVENT"); }
   void drop_offhook_calls(int reason) override { log.push_back("DROP " + str(reason, 0)); }
   void finish_pending_conference() override { log.push_back("CONFERENCE"); }
   void goto_best_state() override {
@@ -131,6 +132,36 @@ class fake_host : public gui_dialing_host {
   }
   void resend_offhook_call(const str& number) override { log.push_back("RESEND " + number); }
 
+  const list<str>& identity_number_rules(int) override { return rules; }
+  str identity_phone_context(int) override { return phone_context; }
+  str stored_identity_address(int index) override { return index == 0 ? registered : str(); }
+  str usable_identity_address() override { return registered; }
+  EmergencyCalls& emergency() override { return emergency_calls; }
+  str uri_user_or_host(const str& uri) override { return uri; }
+  void add_call_list_entry(int type, const ContactId&, const str& local) override {
+    log.push_back("LIST " + str(type, 0) + " " + local);
+  }
+  bool call_completion_subscribed() override { return false; }
+  void call_completion_subscribe(const str& uri) override { log.push_back("CC " + uri); }
+  void start_outgoing_call(const str& id, const str& uri, const str& kind, int urgent) override {
+    log.push_back("INVITE " + id + " " + uri + " " + kind + " " + str(urgent, 0));
+  }
+  ContactManagerRegistry& contact_registry() override { return contacts; }
+  void show_message(const str& title, const str& text) override { log.push_back("MESSAGE " + title + " " + text); }
+  int message_id() override { return 42; }
+  void close_message(int id) override { log.push_back("CLOSE " + str(id, 0)); }
+  void request_reboot() override { log.push_back("REBOOT"); }
+  void register_identities(bool retry) override { log.push_back(retry ? "REGISTER retry" : "REGISTER"); }
+  int offhook_line_key() override { return offhook_key; }
+  str fkey_value(int) override { return key_value; }
+  int fkey_identity_number(int) override { return 3; }
+  void send_button_event(int record, int identity_index, int) override {
+    log.push_back("BUTTON EVENT");
+    sent_record = record;
+    sent_identity = identity_index;
+  }
+  str call_on_behalf_of(int) override { return str(); }
+
   settings db;
   str typed;
   str shown;
@@ -156,7 +187,19 @@ class fake_host : public gui_dialing_host {
   int appearance = 0;
   str last_fkey;
   bool channel_free = true;
+  list<str> rules;
+  str phone_context;
+  str registered = "sip:alice@pbx.example.com";
+  EmergencyCalls emergency_calls;
+  ContactManagerRegistry contacts;
+  // The call off hook is on a "button" key whose value is `key_value`.
+  int offhook_key = 7;
+  str key_value = "dnd";
+  int sent_record = -1;
+  int sent_identity = -1;
   list<str> log;
+
+  fake_host() { key_types[7] = "button"; }
 };
 
 class dialing_component : public ::testing::Test {
@@ -729,5 +772,97 @@ TEST_F(dialing_component, TheTestCallAllocatesItsChannelWithoutIceAndDials) {
     EXPECT_EQ(host.cursor, 3);
     const str allocated = "EDIT '900' | DROP FIRST 6 | CHANNEL ice off";
     EXPECT_EQ(take(), free ? allocated + " | DIAL ENTER 900" : allocated) << free;
+  }
+}
+
+// The network link: going down shows the message once; coming back after
+// that closes it and re-registers or reboots as ethernet_replug says. A
+// link that was never down, or detection off, does nothing.
+TEST_F(dialing_component, TheLinkComingBackReregistersOrRebootsAsTheSettingSays) {
+  struct row {
+    const char* replug;
+    const char* back;
+  };
+  const row rows[] = {
+      {"reregister", "REGISTER | CLOSE 42"},
+      {"reboot", "REBOOT"},
+      {"none", "CLOSE 42"},
+  };
+  for (const row& r : rows) {
+    gui_dialing link{host};
+    host.db.set_value(sid::ethernet_replug, r.replug);
+    link.on_ethernet_replug(true);
+    EXPECT_EQ(take(), "") << r.replug;
+    link.on_ethernet_replug(false);
+    link.on_ethernet_replug(false);
+    EXPECT_EQ(link.ethernet_connected, 0);
+    EXPECT_EQ(take(), "MESSAGE text1144 text297") << r.replug;
+    link.on_ethernet_replug(true);
+    EXPECT_EQ(take(), r.back) << r.replug;
+    EXPECT_EQ(link.ethernet_connected, str(r.replug) == "reboot" ? 0 : 1) << r.replug;
+  }
+  host.db.set_value(sid::retry_after_failed_register, "30,60");
+  host.db.set_value(sid::ethernet_replug, "reregister");
+  gui_dialing link{host};
+  link.on_ethernet_replug(false);
+  take();
+  link.on_ethernet_replug(true);
+  EXPECT_EQ(take(), "REGISTER retry | CLOSE 42");
+
+  host.db.set_value(sid::ethernet_detect, "off");
+  gui_dialing off{host};
+  off.on_ethernet_replug(false);
+  off.on_ethernet_replug(true);
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(off.ethernet_connected, 1);
+}
+
+// Giving up the entry on a "button" key's call sends the key's record (its
+// number less one, 139 for "dnd", else 0) for the key's identity; other
+// keys and a call on no key send nothing.
+TEST_F(dialing_component, AnAbandonedButtonCallSendsTheKeysRecord) {
+  struct row {
+    int key;
+    const char* type;
+    const char* value;
+    int record;  // -1: nothing sent
+  };
+  const row rows[] = {
+      {7, "button", " 5 ", 4}, {7, "button", "DND", 139}, {7, "button", "lamp", 0},
+      {7, "line", "5", -1},    {-1, "button", "5", -1},   {8, "button", "5", -1},
+  };
+  for (const row& r : rows) {
+    host.offhook_key = r.key;
+    host.key_types[7] = r.type;
+    host.key_value = r.value;
+    host.sent_record = -1;
+    dialing.send_abandoned_button_event();
+    EXPECT_EQ(host.sent_record, r.record) << r.type << " " << r.value << " " << r.key;
+    if (r.record >= 0) {
+      EXPECT_EQ(host.sent_identity, 2);
+    }
+  }
+}
+
+// A call attempt: the channel is set up as calling, the call goes to the
+// stack with the identity's URI of the speed-dial target, lands in the
+// call list and, only with call completion on, is subscribed for it.
+TEST_F(dialing_component, ACallAttemptGoesToTheStackAndTheCallList) {
+  list<line_status> channels;
+  channels.push_back(line_status());
+  gui_dialing::channel_iterator call = channels.begin();
+  call->id = 9;
+  host.db.set_array_value(aid::speed, 3, "555", true);
+  host.db.set_value(sid::outgoing_identity, "1");
+  for (const char* cc : {"off", "on"}) {
+    host.db.set_value(sid::call_completion, cc);
+    dialing.call_attempt(call, "3", "sip:alice@pbx.example.com", "");
+    EXPECT_EQ(call->call_state, line_status::calling);
+    EXPECT_EQ(call->remote, "555");
+    const str placed =
+        "IDENTITY sip:alice@pbx.example.com | INVITE 9 <sip:555@pbx.example.com;user=phone>  0 | "
+        "LIST 2 sip:alice@pbx.example.com";
+    EXPECT_EQ(std::string(take().c_str()),
+              std::string((str(cc) == "on" ? placed + " | CC <sip:555@pbx.example.com;user=phone>" : placed).c_str()));
   }
 }

@@ -5,15 +5,15 @@
 // suffix of the Connected screen and the reaction to the network link.
 
 #include "Common/dns/dns_resolver.h"
+#include "contacts/contact.h"
+#include "contacts/contact_manager_registry.h"
 #include "core/idn.h"
 #include "core/log.h"
 #include "core/regex.h"
+#include "core/sip_text.h"
 #include "emergency/emergency_calls.h"
-#include "gui/gui_object.h"
-#include "settings/language.h"
-#include "settings/settings.h"
-#include "sip/sip_interface.h"
-#include "sip/sip_tools.h"
+#include "gui/calls/channels.h"
+#include "gui/dialing/dialing.h"
 
 namespace {
 
@@ -35,10 +35,11 @@ bool is_decimal(const str& text) {
 
 }  // namespace
 
-str gui_object::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) {
+str gui_dialing::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) {
   if (text.empty() || text[0] == '<') return text;
   str work = strip_tel && text.starts_with("tel:") ? text.substr(4) : text;
-  int index = identity < static_cast<unsigned>(kIdentities) ? static_cast<int>(identity) : current_identity();
+  int index =
+      identity < static_cast<unsigned>(kIdentities) ? static_cast<int>(identity) : host_.current_identity_number() - 1;
   int number = index + 1;
   bool ocs = setting(aid::user_server_type, number) == "ocs";
   if (!ocs) plus = false;
@@ -47,14 +48,14 @@ str gui_object::make_dial_uri(const str& text, unsigned identity, bool plus, boo
   if (rewrite && !(ocs && plus)) {
     bool matched = false;
     str domain = setting(aid::user_host, number);
-    for (const str& rule : identities[index].number_rules) {
+    for (const str& rule : host_.identity_number_rules(index)) {
       str result = regex_substitute(work, rule, domain);
       if (result.empty()) continue;
       work = ocs ? result : str("<") + result + ">";
       matched = true;
       break;
     }
-    str context = identities[index].phone_context.trim(" ");
+    str context = host_.identity_phone_context(index).trim(" ");
     if (ocs && !work.empty() && !work.starts_with("+") && is_decimal(work) && !context.empty())
       work += str(";phone-context=") + context;
     if (matched && !ocs) return work;
@@ -87,7 +88,8 @@ str gui_object::make_dial_uri(const str& text, unsigned identity, bool plus, boo
     // A plain number or name: it becomes the user part at the identity's
     // host.
     number_flag = dial_chars_only(host);
-    str own = identity < static_cast<unsigned>(kIdentities) ? stored_identity_address(index) : usable_identity_address();
+    str own = identity < static_cast<unsigned>(kIdentities) ? host_.stored_identity_address(index)
+                                                           : host_.usable_identity_address();
     str own_scheme, own_user, own_host, own_params, own_headers;
     parse_sip_url(own, own_scheme, own_user, own_host, port, own_params, own_headers);
     if (own_host.empty()) {
@@ -114,7 +116,7 @@ str gui_object::make_dial_uri(const str& text, unsigned identity, bool plus, boo
   return result + body + ">";
 }
 
-str gui_object::dial_uri_for_csta(const str& text, int identity_number, bool strip_angle, bool strip_scheme,
+str gui_dialing::dial_uri_for_csta(const str& text, int identity_number, bool strip_angle, bool strip_scheme,
                                   bool strip_params) {
   unsigned index = identity_number >= 1 && identity_number <= kIdentities ? static_cast<unsigned>(identity_number - 1)
                                                                           : static_cast<unsigned>(kIdentities);
@@ -138,7 +140,7 @@ str gui_object::dial_uri_for_csta(const str& text, int identity_number, bool str
   return uri;
 }
 
-void gui_object::apply_speed_dial(str& text) {
+void gui_dialing::apply_speed_dial(str& text) {
   if (text.length() < 1 || text.length() > 2) return;
   int index = -1;
   if (text.length() == 1) {
@@ -155,11 +157,11 @@ void gui_object::apply_speed_dial(str& text) {
   if (!target.empty()) text = target;
 }
 
-void gui_object::call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
+void gui_dialing::call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
                               const str& display_name) {
   if (!channel.valid()) return;
   str number = dial_text;
-  EmergencyCalls& emergency = links_.emergency;
+  EmergencyCalls& emergency = host_.emergency();
   str target = emergency.target_of(dial_text);
   if (!target.empty()) {
     channel->set_emergency(true);
@@ -170,7 +172,7 @@ void gui_object::call_attempt(channel_iterator channel, const str& dial_text, co
     emergency.set_call_active(true);
   }
   if (setting_bool(sid::naptr_sip_uri)) {
-    number = uri_user_or_host(dial_text);
+    number = host_.uri_user_or_host(dial_text);
     if (log_get_level(LOG_MOD_GUI) >= 8)
       log_printf(LOG_DEBUG1, LOG_MOD_GUI, "Call attempt: naptr_sip_uri is on. Converting %s to %s\n", dial_text.c_str(),
                  number.c_str());
@@ -184,16 +186,16 @@ void gui_object::call_attempt(channel_iterator channel, const str& dial_text, co
   channel->local_address = local_address;
   channel->direction = 1;
   channel->set_call_state(line_status::calling);
-  select_identity_for_address(local_address);
+  host_.select_identity_for_address(local_address);
   channel->set_identity(setting(sid::outgoing_identity).to_int(0));
   if (channel->identity < 1 || channel->identity > kIdentities) return;
   place_call(dial_text, channel, number, display_name);
-  call_lists.AddEntry(2, channel->first_contact(), local_address, str(), str());
-  if (setting_bool(sid::call_completion) && cc_subscription_id.empty())
-    call_completion_subscribe(make_dial_uri(number, static_cast<unsigned>(kIdentities), false, true, false));
+  host_.add_call_list_entry(2, channel->first_contact(), local_address);
+  if (setting_bool(sid::call_completion) && !host_.call_completion_subscribed())
+    host_.call_completion_subscribe(make_dial_uri(number, static_cast<unsigned>(kIdentities), false, true, false));
 }
 
-void gui_object::place_call(const str& dial_text, channel_iterator channel, const str& number,
+void gui_dialing::place_call(const str& dial_text, channel_iterator channel, const str& number,
                             const str& display_name) {
   if (!channel.valid() || (number.empty() && dial_text.empty())) return;
   str dialled;
@@ -206,7 +208,7 @@ void gui_object::place_call(const str& dial_text, channel_iterator channel, cons
     str kind = display_name.empty() && channel->intercom != 0 ? str("icom") : str();
     if (display_name.equals(str("icom"), false)) kind = "icom";
     str uri = make_dial_uri(number, static_cast<unsigned>(outgoing - 1), channel->is_emergency(), true, true);
-    links_.sip.start_outgoing_call(str(channel->id, 0), uri, str(), kind, str(), channel->emergency, false);
+    host_.start_outgoing_call(str(channel->id, 0), uri, kind, channel->emergency);
     str display, trailing;
     parse_contact(uri, display, dialled, trailing, false);
     int at = dialled.find('@');
@@ -215,7 +217,7 @@ void gui_object::place_call(const str& dial_text, channel_iterator channel, cons
   }
   if (!dial_text.empty() && dial_text == setting(aid::user_mailbox, channel->identity)) dialled = dial_text;
   if (channel->contacts.empty()) return;
-  ContactManagerRegistry& registry = contact_registry();
+  ContactManagerRegistry& registry = host_.contact_registry();
   ContactId& contact = channel->contacts.front();
   if (registry.CreateContact(contact) != 0) return;
   auto add_number = [&](const str& value, int source) {
@@ -229,7 +231,7 @@ void gui_object::place_call(const str& dial_text, channel_iterator channel, cons
     add_number(dialled, SourceIndicator::OriginallyCalled);
 }
 
-str gui_object::media_security_suffix(int value) {
+str gui_dialing::media_security_suffix(int value) {
   switch (value) {
     case 1:
       return " (SRTP)";
@@ -242,27 +244,27 @@ str gui_object::media_security_suffix(int value) {
   }
 }
 
-void gui_object::on_ethernet_replug(bool link_up) {
+void gui_dialing::on_ethernet_replug(bool link_up) {
   if (!setting_bool(sid::ethernet_detect)) return;
   if (!link_up) {
     link_was_down_ = true;
     if (ethernet_connected != 0) {
       ethernet_connected = 0;
-      show_message(get_text(1144), get_text(297), 0, 0);
-      link_down_message_id_ = message_id;
+      host_.show_message(host_.text(1144), host_.text(297));
+      link_down_message_id_ = host_.message_id();
     }
     return;
   }
   if (!link_was_down_) return;
   str replug = setting(sid::ethernet_replug);
   if (replug == "reboot") {
-    links_.host.request_reboot(true, false);
+    host_.request_reboot();
     return;
   }
   if (replug == "reregister")
-    links_.sip.register_identities(str(), true, setting(sid::retry_after_failed_register).contains(","));
+    host_.register_identities(setting(sid::retry_after_failed_register).contains(","));
   if (link_down_message_id_ != -1) {
-    close_message(link_down_message_id_);
+    host_.close_message(link_down_message_id_);
     link_down_message_id_ = -1;
   }
   ethernet_connected = 1;

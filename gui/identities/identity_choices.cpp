@@ -1,8 +1,6 @@
 // The identity selection screen's lists and the display-light mode name.
 
-#include "core/pending.h"
-#include "gui/gui_object.h"
-#include "settings/settings.h"
+#include "gui/identities/identities.h"
 
 namespace {
 
@@ -14,14 +12,13 @@ const char kCrossedBox[] = "\xe2\x98\x92";    // U+2612
 
 }  // namespace
 
-str gui_object::display_light_mode_name() const {
+str gui_identities::display_light_mode_name(int mode) {
   static const char* const kNames[5] = {"temporarily_on", "blinking", "constant_on", "constant_off", "invalid"};
-  int mode = static_cast<int>(display_light);
   return kNames[mode >= 0 && mode < 4 ? mode : 4];
 }
 
-int gui_object::identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) {
-  int active = setting(sid::active_line).to_int(0) - 1;
+int gui_identities::identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) {
+  int active = host_.setting(sid::active_line).to_int(0) - 1;
   texts.clear();
   numbers.clear();
   icons.clear();
@@ -33,11 +30,11 @@ int gui_object::identity_choices(list<str>& texts, list<str>& numbers, list<str>
     if (!identity_is_selectable(n)) continue;
     int reg = identities[i].registration_state;
     str icon;
-    if (reg == 0) icon = dnd_allowed(n) ? kDndSign : (i == active ? kActivePhone : kOtherPhone);
+    if (reg == 0) icon = host_.dnd_allowed(n) ? kDndSign : (i == active ? kActivePhone : kOtherPhone);
     else if (reg == 2 || reg == 5 || reg == 6) icon = kEmptyBox;
     else icon = kCrossedBox;
     icons.push_back(icon);
-    texts.push_back(identity_display_text(n));
+    texts.push_back(host_.identity_display_text(n));
     numbers.push_back(str(n, 0));
     if (i == active) active_pos = pos;
     if (reg == 0 && registered_pos < 0) {
@@ -54,6 +51,6 @@ int gui_object::identity_choices(list<str>& texts, list<str>& numbers, list<str>
   int chosen_pos = registered_pos >= 0 ? registered_pos : first_pos;
   int chosen_n = registered_pos >= 0 ? registered_n : first_n;
   if (chosen_pos < 0) return -1;
-  if (store_ != nullptr) store_->set_value(sid::active_line, str(chosen_n, 0));
+  if (host_.has_store()) host_.store_value(sid::active_line, str(chosen_n, 0));
   return chosen_pos;
 }

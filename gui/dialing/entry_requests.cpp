@@ -1,0 +1,34 @@
+// What the dialling screen asks of the rest of the phone: the audio device
+// of a dial key, a directory look-up of the typed text, the "button" key's
+// server told of an abandoned entry, and whom a call is made on behalf of.
+
+#include "gui/calls/channels.h"
+#include "gui/dialing/dialing.h"
+
+int gui_dialing::audio_device_of_key(const str& key) {
+  if (key.equals(str("SPEAKER"))) return 0;
+  if (key.equals(str("HEADSET")) || key.equals(str("HEADSET_OFFHOOK"))) return 1;
+  if (key.equals(str("OFFHOOK"))) return 2;
+  return 3;
+}
+
+// ---- the typed text ---------------------------------------------------------
+
+// The directory's answers come later, as a list of contacts to choose from.
+void gui_dialing::request_directory_lookup(const str& text, int kind) {
+  host_.request_number_lookup(text, kind);
+}
+
+// ---- the state's handlers ---------------------------------------------------
+
+// Abandoning number entry on a "button" key's call tells the key's server.
+void gui_dialing::send_abandoned_button_event() {
+  const int k = host_.offhook_line_key();
+  if (k < 0 || k >= host_.fkey_count()) return;
+  if (!(host_.fkey_type(k) == "button")) return;
+  const str value = host_.fkey_value(k).trim();
+  const int record = value.is_number() ? value.to_int(0) - 1 : value.equals(str("dnd"), false) ? 139 : 0;
+  host_.send_button_event(record, host_.fkey_identity_number(k) - 1, 0);
+}
+
+str gui_dialing::remote_contact_uri_of(const line_status& channel) { return host_.call_on_behalf_of(channel.id); }

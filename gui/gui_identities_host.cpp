@@ -1,0 +1,92 @@
+// The GUI's identities: the host gui_identities works through, and the
+// identity members of gui_object, which forward to the component.
+
+#include "gui/gui_identities_host.h"
+
+#include "gui/gui_object.h"
+#include "settings/language.h"
+#include "settings/settings.h"
+#include "sip/registrar.h"
+#include "sip/sip_interface.h"
+
+// ---- The host ----------------------------------------------------------------
+
+str gui_identities_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
+str gui_identities_adapter::setting(aid::array_setting_name id, int index) { return gui_.setting(id, index); }
+bool gui_identities_adapter::setting_bool(aid::array_setting_name id, int index) {
+  return gui_.setting_bool(id, index);
+}
+bool gui_identities_adapter::has_store() { return gui_.store() != nullptr; }
+void gui_identities_adapter::store_value(sid::setting_name id, const str& value) { gui_.store()->set_value(id, value); }
+int gui_identities_adapter::current_identity() { return gui_.current_identity(); }
+str gui_identities_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
+int gui_identities_adapter::ocs_available(int n) { return gui_.links().sip.registrations[n - 1].ocs_state.available; }
+str gui_identities_adapter::ocs_status_text(int n) {
+  return gui_.links().sip.registrations[n - 1].ocs_state.shown_text();
+}
+str gui_identities_adapter::text_by_key(const char* key) { return get_text_by_key(key); }
+void gui_identities_adapter::send_action_url(const str& event, const str& argument) {
+  gui_.send_action_url(event, argument, str(), 0);
+}
+
+void gui_identities_adapter::clear_temporary_credentials(int n) {
+  if (gui_.store() == nullptr) return;
+  gui_.store()->set_array_value(aid::auth_tmp_pass, n, str());
+  gui_.store()->set_array_value(aid::auth_tmp_realm, n, str());
+}
+
+int gui_identities_adapter::edit_identity() { return gui_.edit_identity; }
+void gui_identities_adapter::goto_best_state() { gui_.goto_best_state(true); }
+bool gui_identities_adapter::ringing_shown() { return gui_.state == gui_state::ringing; }
+void gui_identities_adapter::redraw() { gui_.DisplayState(false, 0); }
+void gui_identities_adapter::update_redirection_state() { gui_.update_redirection_state(); }
+void gui_identities_adapter::identities_unregistered() { gui_.links().host.identities_unregistered(); }
+bool gui_identities_adapter::dnd_allowed(int n) { return gui_.dnd_allowed(n); }
+str gui_identities_adapter::identity_display_text(int n) { return gui_.identity_display_text(n); }
+
+// ---- The identities ------------------------------------------------------------
+
+bool gui_object::identity_is_configured(int n) { return identities_.identity_is_configured(n); }
+bool gui_object::identity_is_active(int n) { return identities_.identity_is_active(n); }
+bool gui_object::identity_is_selectable(int n) { return identities_.identity_is_selectable(n); }
+bool gui_object::identity_is_usable(int n) { return identities_.identity_is_usable(n); }
+bool gui_object::identity_is_ocs(int n) { return identities_.identity_is_ocs(n); }
+bool gui_object::identity_state_is(int index, int value) const { return identities_.identity_state_is(index, value); }
+bool gui_object::any_identity_usable() const { return identities_.any_identity_usable(); }
+bool gui_object::any_identity_configured() { return identities_.any_identity_configured(); }
+bool gui_object::touch_ocs_identity(int n) { return gui_identities::touch_ocs_identity(n); }
+bool gui_object::touch_ocs_identity_for_edit(int n) { return gui_identities::touch_ocs_identity_for_edit(n); }
+int gui_object::ocs_identity_state(int n) { return identities_.ocs_identity_state(n); }
+str gui_object::ocs_identity_status_text(int n) { return identities_.ocs_identity_status_text(n); }
+str gui_object::limited_function_text(int n) { return identities_.limited_function_text(n); }
+str gui_object::stored_identity_address(int index) const { return identities_.stored_identity_address(index); }
+str gui_object::identity_address(int n) { return identities_.identity_address(n); }
+str gui_object::usable_identity_address() { return identities_.usable_identity_address(); }
+str gui_object::identity_address_of_line(const str& text, int& n) {
+  return identities_.identity_address_of_line(text, n);
+}
+int gui_object::identity_for_address(const str& address, bool strict) {
+  return identities_.identity_for_address(address, strict);
+}
+void gui_object::select_identity_for_address(const str& address) {
+  identities_.select_identity_for_address(address);
+}
+void gui_object::set_identity_display_text(int index, const str& text) {
+  identities_.set_identity_display_text(index, text);
+}
+void gui_object::on_registration_state(const str& type, const str& state_word, const str& index_text,
+                                       const str& address, const str& status_text) {
+  identities_.on_registration_state(type, state_word, index_text, address, status_text);
+}
+void gui_object::reset_identity_states(bool keep_no_auto_logoff) {
+  identities_.reset_identity_states(keep_no_auto_logoff);
+}
+
+// ---- The selection screen --------------------------------------------------------
+
+int gui_object::identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons) {
+  return identities_.identity_choices(texts, numbers, icons);
+}
+str gui_object::display_light_mode_name() const {
+  return gui_identities::display_light_mode_name(static_cast<int>(display_light));
+}

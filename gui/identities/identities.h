@@ -1,0 +1,112 @@
+#pragma once
+// The GUI's view of the 12 identities (numbered 1..12 here, indexed 0..11
+// inside the SIP stack): whether each is configured, active, selectable or
+// usable, their addresses, which identity an address belongs to, the
+// registration events the SIP stack reports and the identity selection
+// screen's lists. It owns the identities' records; what it needs of the
+// rest of the GUI (settings, the SIP stack's presence state, the screen)
+// it asks of the host it is handed at construction.
+//
+//   identities.cpp        the questions, addresses and registration events
+//   identity_choices.cpp  the selection screen's lists
+
+#include "core/list.h"
+#include "core/str.h"
+#include "gui/base/gui_records.h"
+#include "settings/setting_ids.h"
+
+// What the identities ask of the rest of the GUI. The GUI implements it;
+// tests hand a fake.
+class gui_identities_host {
+ public:
+  virtual ~gui_identities_host() = default;
+
+  // Settings as the GUI reads them (empty without a store), whether there
+  // is a store, and a value stored.
+  virtual str setting(sid::setting_name id) = 0;
+  virtual str setting(aid::array_setting_name id, int index) = 0;
+  virtual bool setting_bool(aid::array_setting_name id, int index) = 0;
+  virtual bool has_store() = 0;
+  virtual void store_value(sid::setting_name id, const str& value) = 0;
+  // The identity index 0..11 used for outgoing calls.
+  virtual int current_identity() = 0;
+  // The normal form of an address (its comparison key).
+  virtual str normalize_uri(const str& uri) = 0;
+  // The presence state of an OCS identity 1..12 and its text, and the
+  // language text of a key.
+  virtual int ocs_available(int n) = 0;
+  virtual str ocs_status_text(int n) = 0;
+  virtual str text_by_key(const char* key) = 0;
+  // A registration event: the action URL of `event`, the temporary
+  // credentials of identity 1..12 cleared, the identity the Edit screen
+  // asks a password for (0 none), the best state chosen again, whether
+  // the ringing screen is shown, the screen redrawn, the redirection
+  // state brought up to date, and no identity registered any more.
+  virtual void send_action_url(const str& event, const str& argument) = 0;
+  virtual void clear_temporary_credentials(int n) = 0;
+  virtual int edit_identity() = 0;
+  virtual void goto_best_state() = 0;
+  virtual bool ringing_shown() = 0;
+  virtual void redraw() = 0;
+  virtual void update_redirection_state() = 0;
+  virtual void identities_unregistered() = 0;
+  // The selection screen: do-not-disturb allowed for identity 1..12, and
+  // its shown text.
+  virtual bool dnd_allowed(int n) = 0;
+  virtual str identity_display_text(int n) = 0;
+};
+
+class gui_identities {
+ public:
+  static constexpr int kIdentities = 12;
+
+  explicit gui_identities(gui_identities_host& host) : host_(host) {}
+  gui_identities(const gui_identities&) = delete;
+  gui_identities& operator=(const gui_identities&) = delete;
+
+  // ---- The identities (identities.cpp); n is 1..12 ----
+  bool identity_is_configured(int n);
+  bool identity_is_active(int n);
+  bool identity_is_selectable(int n);
+  bool identity_is_usable(int n);
+  bool identity_is_ocs(int n);
+  bool identity_state_is(int index, int value) const;
+  // Some identity has a stored address and is registered.
+  bool any_identity_usable() const;
+  bool any_identity_configured();
+  static bool touch_ocs_identity(int n);
+  static bool touch_ocs_identity_for_edit(int n);
+  int ocs_identity_state(int n);
+  str ocs_identity_status_text(int n);
+  str limited_function_text(int n);
+  str stored_identity_address(int index) const;
+  str identity_address(int n);
+  str usable_identity_address();
+  str identity_address_of_line(const str& text, int& n);
+  // The identity 1..12 of an address, -1 when none.
+  int identity_for_address(const str& address, bool strict);
+  void select_identity_for_address(const str& address);
+  void set_identity_display_text(int index, const str& text);
+  void on_registration_state(const str& type, const str& state_word, const str& index_text, const str& address,
+                             const str& status_text);
+  void reset_identity_states(bool keep_no_auto_logoff);
+
+  // ---- The selection screen (identity_choices.cpp) ----
+  // The texts, numbers and icons of the selectable identities; the
+  // position of the active one (active_line set to a chosen one when it
+  // is not selectable), -1 when none can be chosen.
+  int identity_choices(list<str>& texts, list<str>& numbers, list<str>& icons);
+  // The name of a display-light mode (0..3; "invalid" else).
+  static str display_light_mode_name(int mode);
+
+  // ---- State ----
+  identity_state identities[kIdentities];
+  uri_normal_memo asked_address_normal;  // of the last address identity_for_address was asked
+  // A registration event is awaited (cleared by every event).
+  int registration_pending = 1;
+
+ private:
+  const str& memo_normal(uri_normal_memo& memo, const str& text);
+
+  gui_identities_host& host_;
+};

@@ -1,0 +1,155 @@
+// The identities on a host of their own, without a GUI: what a registration
+// event asks of the host, the memo of normal forms behind the address
+// look-up, and the outgoing identity an address selects.
+
+#include <gtest/gtest.h>
+
+#include "core/log.h"
+#include "gui/identities/identities.h"
+#include "settings/settings.h"
+
+namespace {
+
+// A host of one settings store; what the identities ask it to do is
+// recorded, and normal forms are counted.
+class fake_host : public gui_identities_host {
+ public:
+  str setting(sid::setting_name id) override { return db.get_value(id); }
+  str setting(aid::array_setting_name id, int index) override { return db.get_array_value(id, index); }
+  bool setting_bool(aid::array_setting_name id, int index) override { return db.get_bool(id, index); }
+  bool has_store() override { return store; }
+  void store_value(sid::setting_name id, const str& value) override {
+    db.set_value(id, value);
+    log.push_back("STORE " + value);
+  }
+  int current_identity() override { return 0; }
+  str normalize_uri(const str& uri) override {
+    ++normalized;
+    return uri.to_lower().trim(" ");
+  }
+  int ocs_available(int) override { return 1; }
+  str ocs_status_text(int) override { return str(); }
+  str text_by_key(const char* key) override { return key; }
+  void send_action_url(const str& event, const str& argument) override { log.push_back("URL " + event + argument); }
+  void clear_temporary_credentials(int n) override { log.push_back("CLEAR " + str(n, 0)); }
+  int edit_identity() override { return editing; }
+  void goto_best_state() override { log.push_back("BEST"); }
+  bool ringing_shown() override { return ringing; }
+  void redraw() override { log.push_back("REDRAW"); }
+  void update_redirection_state() override { log.push_back("REDIRECT"); }
+  void identities_unregistered() override { log.push_back("NONE LEFT"); }
+  bool dnd_allowed(int) override { return false; }
+  str identity_display_text(int n) override { return str(n, 0); }
+
+  settings db;
+  bool store = true;
+  int editing = 0;
+  bool ringing = false;
+  int normalized = 0;
+  list<str> log;
+};
+
+class identities_component : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_set_stderr(false);
+    log_set_level(3);
+    host.db.reset_to_defaults(str());
+  }
+  void TearDown() override { log_set_level(9); }
+  str take() {
+    str out = str::join(host.log, " | ");
+    host.log.clear();
+    return out;
+  }
+
+  fake_host host;
+  gui_identities ids{host};
+};
+
+}  // namespace
+
+// A registration event: its action URL, the credentials cleared and the
+// best state (only for the identity the Edit screen asks about) on a
+// confirmation, no redraw while ringing, the redirection state only once
+// registered, and the notice when no identity is left registered.
+TEST_F(identities_component, ARegistrationEventTellsTheHostWhatChanged) {
+  struct row {
+    const char* type;
+    const char* word;
+    int editing;
+    bool ringing;
+    bool other_registered;
+    const char* asked;
+  };
+  const row rows[] = {
+      {"REGISTRAR", "CONFIRMED", 0, false, false, "URL log_on2 | CLEAR 3 | REDRAW | REDIRECT"},
+      {"REGISTRAR", "CONFIRMED", 3, true, false, "URL log_on2 | CLEAR 3 | BEST | REDIRECT"},
+      {"REGISTRAR", "CONFIRMED", 2, false, false, "URL log_on2 | CLEAR 3 | REDRAW | REDIRECT"},
+      {"REGISTRAR", "REFUSED", 0, false, false, "URL reg_failed | REDRAW | NONE LEFT"},
+      {"REGISTRAR", "REFUSED", 0, false, true, "URL reg_failed | REDRAW"},
+      {"GATEWAY", "INACTIVE", 0, true, false, "NONE LEFT"},
+      {"REGISTRAR", "CLOSED", 0, false, false, "REDRAW"},
+      {"PROXY", "CONFIRMED", 0, false, false, "NONE LEFT"},
+  };
+  for (const row& r : rows) {
+    gui_identities fresh{host};
+    fresh.identities[5].address = r.other_registered ? "sip:bob@pbx" : "";
+    fresh.identities[5].registration_state = r.other_registered ? 0 : 5;
+    host.editing = r.editing;
+    host.ringing = r.ringing;
+    fresh.on_registration_state(r.type, r.word, "2", "sip:eve@pbx", "OK");
+    EXPECT_EQ(take(), r.asked) << r.type << " " << r.word << " " << r.editing;
+    EXPECT_EQ(fresh.registration_pending, 0);
+  }
+  ids.on_registration_state("REGISTRAR", "CONFIRMED", "-1", "sip:eve@pbx", "OK");
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(ids.registration_pending, 1);
+}
+
+// The look-up keeps the normal forms of the texts it was asked: asking
+// again parses nothing (except from log level 4 on, where each parse may
+// log), and a changed address is parsed again.
+TEST_F(identities_component, TheAddressLookUpParsesEachTextOnce) {
+  ids.identities[0].address = "sip:Alice@PBX";
+  ids.identities[1].address = "sip:bob@pbx";
+  EXPECT_EQ(ids.identity_for_address(" SIP:BOB@PBX ", true), 2);
+  const int first = host.normalized;
+  EXPECT_EQ(ids.identity_for_address(" SIP:BOB@PBX ", true), 2);
+  EXPECT_EQ(host.normalized, first);
+  log_set_level(4);
+  EXPECT_EQ(ids.identity_for_address(" SIP:BOB@PBX ", true), 2);
+  EXPECT_EQ(host.normalized, first + 3);
+  log_set_level(3);
+  ids.identities[1].address = "sip:carol@pbx";
+  EXPECT_EQ(ids.identity_for_address(" SIP:BOB@PBX ", true), -1);
+  EXPECT_EQ(host.normalized, first + 4);
+  EXPECT_EQ(ids.identity_for_address("SIP:CAROL@PBX", true), 2);
+  EXPECT_EQ(ids.identity_for_address("sip:alice@pbx", true), 1);
+
+  // Not strict: the address made of user name and host counts, and a
+  // number names an identity whether registered or not.
+  host.db.set_array_value(aid::user_name, 4, "dave", true);
+  host.db.set_array_value(aid::user_host, 4, "pbx:5070", true);
+  EXPECT_EQ(ids.identity_for_address("dave@pbx:5070", true), -1);
+  EXPECT_EQ(ids.identity_for_address("dave@pbx:5070", false), 4);
+  EXPECT_EQ(ids.identity_for_address("DAVE@pbx:5070", false), 4);
+  EXPECT_EQ(ids.identity_for_address("7", false), 7);
+  EXPECT_EQ(ids.identity_for_address("7", true), -1);
+  ids.identities[6].registration_state = 0;
+  EXPECT_EQ(ids.identity_for_address("+7", true), 7);
+}
+
+// An address selects the outgoing identity it belongs to; an unknown one
+// leaves a set outgoing identity and fills an empty one from active_line;
+// without a store nothing is stored.
+TEST_F(identities_component, AnAddressSelectsTheOutgoingIdentity) {
+  ids.identities[2].address = "sip:eve@pbx";
+  ids.select_identity_for_address("sip:eve@pbx");
+  EXPECT_EQ(take(), "STORE 3");
+  ids.select_identity_for_address("sip:nobody@elsewhere");
+  EXPECT_EQ(take(), "");
+  host.store = false;
+  ids.select_identity_for_address("sip:eve@pbx");
+  EXPECT_EQ(take(), "");
+}
