@@ -1751,7 +1751,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_identities identities_{identities_host_};
   // The component's state that the rest of the GUI reads and sets by name.
   identity_state (&identities)[kIdentities] = identities_.identities;
-  uri_normal_memo& asked_address_normal = identities_.asked_address_normal;
   int& registration_pending = identities_.registration_pending;
 
   // ---- Members of the text entry and value editor (gui_edit) ----
