@@ -392,11 +392,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static void status_details_timeout(void* gui, void*);
   void collect_message_waiting(int account);
 
-  // ---- Confirm (gui_state_confirm.cpp) ----------------------------------------
-  static constexpr int kMaxPasswordTries = 3;
-  void confirm_password_step();
-  void confirm_cancel();
-  bool confirm_accept();
+  // ---- Confirm (gui/screens/confirm.cpp) --------------------------------------
+  static constexpr int kMaxPasswordTries = gui_screens::kMaxPasswordTries;
 
   // ---- Change_volume, Info, Change_presence (gui_screens.cpp) -----------------
   void build_info_page();

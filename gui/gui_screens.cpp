@@ -371,3 +371,71 @@ void gui_object::user_input_on_mwi() {}
 void gui_object::leave_mwi() {}
 void gui_object::display_on_mwi(bool) { screens_.display_mwi(); }
 bool gui_object::key_on_mwi(const str& key) { return screens_.key_on_mwi(key); }
+
+// ---- Confirm ---------------------------------------------------------------------------
+
+bool gui_screens_adapter::is_conference() { return gui_.is_conference(); }
+bool gui_screens_adapter::outgoing_call_active() {
+  return gui_.find_channel(line_status::calling, line_status::ringback).valid();
+}
+
+bool gui_screens_adapter::outgoing_call_remote(str& remote) {
+  gui_object::channel_iterator calling = gui_.find_channel(line_status::calling, line_status::ringback);
+  if (!calling.valid()) return false;
+  remote = calling->remote;
+  return true;
+}
+
+void gui_screens_adapter::draw_question(const str& title, const str& text, const int keys[4]) {
+  gui_.draw_plain_call_screen(title, text, str(), keys, 0);
+}
+void gui_screens_adapter::reset_settings() { gui_.links().host.request_reboot(true, true); }
+
+void gui_screens_adapter::open_editor(const screen_edit& edit) {
+  gui_.edit_buffer = edit.text;
+  gui_.edit_title = edit.title;
+  gui_.edit_name = edit.name;
+  gui_.edit_choice = edit.kind;
+  gui_.edit_cursor = gui_.edit_buffer.length();
+  if (edit.input_mode >= 0) gui_.input_mode = edit.input_mode;
+  gui_.edit_return_state = edit.return_state;
+  gui_.goto_state(gui_state::edit);
+}
+
+void gui_screens_adapter::end_pin_entry(bool press_onhook) { gui_.end_pin_entry(press_onhook); }
+
+void gui_screens_adapter::drop_call_completion_offer() {
+  gui_.cc_offered = gui_.cc_available = 0;
+  gui_.call_completion_clear();
+}
+
+str gui_screens_adapter::call_completion_uri() { return gui_.cc_uri; }
+void gui_screens_adapter::call_completion_subscribe(const str& target) {
+  gui_.call_completion_subscribe(gui_.make_dial_uri(target, gui_.current_identity()));
+}
+void gui_screens_adapter::set_call_completion_subscribed() { gui_.cc_subscribed = 1; }
+void gui_screens_adapter::close_outgoing_calls(int reason) {
+  gui_.delete_channels(line_status::calling, line_status::ringback, reason);
+}
+
+void gui_screens_adapter::delete_shown_phonebook_entry() {
+  if (!gui_.tbook_cursor.valid()) return;
+  int id = gui_.tbook_cursor->id;
+  gui_.tbook_cursor = gui_.tbook_entries.end();
+  gui_.tbook_delete_by_id(id);
+}
+
+void gui_screens_adapter::end_conference(int reason) {
+  for (line_status& channel : gui_.channels)
+    if (channel.call_state == line_status::connected) channel.terminate(reason);
+  gui_.conference_active = 0;
+}
+
+void gui_screens_adapter::update_keyboard_lock(bool unlock) { gui_.update_keyboard_lock(unlock); }
+
+bool gui_object::confirm_still_valid() { return screens_.confirm_still_valid(); }
+void gui_object::enter_on_confirm() { screens_.enter_confirm(); }
+void gui_object::user_input_on_confirm() {}
+void gui_object::leave_confirm() { screens_.leave_confirm(); }
+void gui_object::display_on_confirm(bool) { screens_.display_confirm(); }
+bool gui_object::key_on_confirm(const str& key) { return screens_.key_on_confirm(key); }

@@ -154,6 +154,21 @@ class gui_screens_adapter : public gui_screens_host {
   void dial(int audio_device, const str& number, const str& local_address) override;
   bool fixed_key_is_configured(const str& key) override;
   int audio_device_of_key(const str& key) override;
+  bool is_conference() override;
+  bool outgoing_call_active() override;
+  bool outgoing_call_remote(str& remote) override;
+  void draw_question(const str& title, const str& text, const int keys[4]) override;
+  void reset_settings() override;
+  void open_editor(const screen_edit& edit) override;
+  void end_pin_entry(bool press_onhook) override;
+  void drop_call_completion_offer() override;
+  str call_completion_uri() override;
+  void call_completion_subscribe(const str& target) override;
+  void set_call_completion_subscribed() override;
+  void close_outgoing_calls(int reason) override;
+  void delete_shown_phonebook_entry() override;
+  void end_conference(int reason) override;
+  void update_keyboard_lock(bool unlock) override;
 
  private:
   gui_object& gui_;

@@ -16,6 +16,7 @@
 //   wizard_keys.cpp  the wizard's keys and the accepting of a page
 //   volume.cpp  the Change_volume screen and the display's contrast
 //   mwi.cpp     message-waiting summaries, the message keys, the Mwi screen
+//   confirm.cpp the Confirm screen's question and its answers
 
 #include <cstdint>
 
@@ -34,6 +35,18 @@ struct presence_activity;
 
 // What the screens ask of the rest of the GUI. The GUI implements it;
 // tests hand a fake.
+// The Edit state as a screen opens it: the title, the setting's name, the
+// text (the cursor at its end), the kind of entry, the state it returns to,
+// and the input mode (kept when negative).
+struct screen_edit {
+  str title;
+  str name;
+  str text;
+  int kind = 0;
+  gui_state return_state = gui_state::idle;
+  int input_mode = -1;
+};
+
 class gui_screens_host {
  public:
   virtual ~gui_screens_host() = default;
@@ -242,6 +255,28 @@ class gui_screens_host {
   virtual void dial(int audio_device, const str& number, const str& local_address) = 0;
   virtual bool fixed_key_is_configured(const str& key) = 0;
   virtual int audio_device_of_key(const str& key) = 0;
+
+  // Confirm: the conference, an outgoing call (and its remote party), the
+  // question drawn, the settings reset and reboot, the Edit state opened,
+  // the PIN entry ended, the call-completion offer dropped, its address,
+  // a subscription to a target and its mark, the outgoing calls closed,
+  // the phone book's shown entry deleted, the conference's calls ended,
+  // the keyboard lock's step.
+  virtual bool is_conference() = 0;
+  virtual bool outgoing_call_active() = 0;
+  virtual bool outgoing_call_remote(str& remote) = 0;
+  virtual void draw_question(const str& title, const str& text, const int keys[4]) = 0;
+  virtual void reset_settings() = 0;
+  virtual void open_editor(const screen_edit& edit) = 0;
+  virtual void end_pin_entry(bool press_onhook) = 0;
+  virtual void drop_call_completion_offer() = 0;
+  virtual str call_completion_uri() = 0;
+  virtual void call_completion_subscribe(const str& target) = 0;
+  virtual void set_call_completion_subscribed() = 0;
+  virtual void close_outgoing_calls(int reason) = 0;
+  virtual void delete_shown_phonebook_entry() = 0;
+  virtual void end_conference(int reason) = 0;
+  virtual void update_keyboard_lock(bool unlock) = 0;
 };
 
 class gui_screens {
@@ -377,6 +412,20 @@ class gui_screens {
   void enter_mwi();
   void display_mwi();
   bool key_on_mwi(const str& key);
+
+  // ---- Confirm (confirm.cpp) ----
+  static constexpr int kMaxPasswordTries = 3;
+  void enter_confirm();
+  void leave_confirm();
+  // The question still stands (its conference or call-completion offer).
+  bool confirm_still_valid();
+  void display_confirm();
+  bool key_on_confirm(const str& key);
+  // The administrator password before a reset: compared exactly; after
+  // kMaxPasswordTries wrong answers the question is given up.
+  void confirm_password_step();
+  void confirm_cancel();
+  bool confirm_accept();
 
   // ---- Settings hooks (settings_hooks.cpp) ----
   // How remote parties are shown, from the setting's text: 1 name, 2

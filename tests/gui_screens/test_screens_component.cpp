@@ -198,6 +198,27 @@ class fake_host : public gui_screens_host {
   }
   bool fixed_key_is_configured(const str& key) override { return key == defined_key; }
   int audio_device_of_key(const str& key) override { return key == "OFFHOOK" ? 2 : 0; }
+  bool is_conference() override { return conference; }
+  bool outgoing_call_active() override { return !outgoing.empty(); }
+  bool outgoing_call_remote(str& remote) override {
+    remote = outgoing;
+    return !outgoing.empty();
+  }
+  void draw_question(const str&, const str&, const int[4]) override { log.push_back("QUESTION"); }
+  void reset_settings() override { log.push_back("RESET"); }
+  void open_editor(const screen_edit& e) override {
+    log.push_back("EDITOR " + e.name + " '" + e.text + "' " + str(e.kind, 0) + " " +
+                  str(gui_state_number(e.return_state), 0) + " " + str(e.input_mode, 0));
+  }
+  void end_pin_entry(bool onhook) override { log.push_back(onhook ? "PIN END ONHOOK" : "PIN END"); }
+  void drop_call_completion_offer() override { log.push_back("CC DROP"); }
+  str call_completion_uri() override { return completion_uri; }
+  void call_completion_subscribe(const str& target) override { log.push_back("CC SUBSCRIBE " + target); }
+  void set_call_completion_subscribed() override { log.push_back("CC SUBSCRIBED"); }
+  void close_outgoing_calls(int reason) override { log.push_back("CLOSE OUTGOING " + str(reason, 0)); }
+  void delete_shown_phonebook_entry() override { log.push_back("DELETE ENTRY"); }
+  void end_conference(int reason) override { log.push_back("END CONFERENCE " + str(reason, 0)); }
+  void update_keyboard_lock(bool unlock) override { log.push_back(unlock ? "UNLOCK" : "LOCK"); }
 
   void move(const char* to) {
     shown = to;
@@ -237,6 +258,9 @@ class fake_host : public gui_screens_host {
   Mwi summaries;
   str defined_key;
   gui_state now = gui_state::change_volume;
+  bool conference = false;
+  str outgoing;  // the outgoing call's remote party, empty without one
+  str completion_uri;
 };
 
 class screens_component : public ::testing::Test {
@@ -1012,6 +1036,84 @@ TEST_F(screens_component, MessageKeysCallTheMailboxOrShowTheSummary) {
   EXPECT_EQ(take(), "BEST");
   EXPECT_FALSE(screens.key_on_mwi("CANCEL"));
   EXPECT_EQ(take(), "BEST");
+}
+
+// Each Confirm question's answer asks the host for its action: the
+// call-completion offer is taken for the outgoing call's party, else the
+// offer's own address, and nothing is subscribed without one.
+TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
+  struct {
+    int action;
+    const char* key;
+    const char* outgoing;
+    const char* offer;
+    bool used;
+    const char* log;
+  } cases[] = {
+      {1, "ENTER", "", "", true, "REBOOT | BEST"},
+      {1, "CANCEL", "", "", false, "SETTINGS"},
+      {2, "F_OK", "", "", false, "UNREGISTER | BEST"},
+      {3, "F_DELETE", "", "", true, "DELETE ENTRY | STATE 2"},
+      {5, "ENTER", "", "", false, "END CONFERENCE 3 | BEST"},
+      {6, "ENTER", "sip:bob@x", "sip:carol@x", false,
+       "CC UNSUBSCRIBE | CC SUBSCRIBE sip:bob@x | CLOSE OUTGOING 3 | CC SUBSCRIBED | BEST"},
+      {6, "ENTER", "", "sip:carol@x", false,
+       "CC UNSUBSCRIBE | CC SUBSCRIBE sip:carol@x | CLOSE OUTGOING 3 | CC SUBSCRIBED | BEST"},
+      {6, "ENTER", "", "", false, "CC UNSUBSCRIBE | BEST"},
+      {6, "CANCEL", "", "sip:carol@x", false, "CC DROP | BEST"},
+      {7, "CANCEL", "", "", false, "CC UNSUBSCRIBE | BEST"},
+      {8, "ENTER", "", "", false, "UNLOCK"},
+      {8, "CANCEL", "", "", false, "PIN END"},
+      {8, "ONHOOK", "", "", false, "PIN END ONHOOK"},
+      {1, "F_REDIAL", "", "", true, "FKEY F_REDIAL"},
+  };
+  for (const auto& c : cases) {
+    screens.confirm_action = c.action;
+    screens.settings_screen_open = true;
+    host.outgoing = c.outgoing;
+    host.completion_uri = c.offer;
+    EXPECT_EQ(screens.key_on_confirm(c.key), c.used) << c.action << " " << c.key;
+    EXPECT_EQ(take(), c.log) << c.action << " " << c.key;
+  }
+  // The questions of a conference and of an offer stand only while these do.
+  screens.confirm_action = 5;
+  EXPECT_FALSE(screens.confirm_still_valid());
+  host.conference = true;
+  EXPECT_TRUE(screens.confirm_still_valid());
+  screens.confirm_action = 6;
+  host.completion_uri = "";
+  host.outgoing = "";
+  EXPECT_FALSE(screens.confirm_still_valid());
+  host.outgoing = "sip:bob@x";
+  EXPECT_TRUE(screens.confirm_still_valid());
+}
+
+// The reset's password prompt opens masked and returns to Confirm; the
+// right password resets, wrong ones are counted and the question is given
+// up after the last; a fresh question counts again.
+TEST_F(screens_component, ConfirmResetPasswordIsCountedAndGivenUp) {
+  host.db.set_value(sid::admin_mode_password, "Secret", true);
+  screens.confirm_action = 0;
+  host.previous = gui_state::settings;
+  screens.enter_confirm();
+  str prompt = "EDITOR E-1 '' 11 " + str(gui_state_number(gui_state::confirm), 0) + " -1";
+  host.previous = gui_state::edit;
+  for (int k = 0; k < gui_screens::kMaxPasswordTries; ++k) {
+    host.typed = "secret";
+    screens.enter_confirm();
+    screens.display_confirm();
+    EXPECT_EQ(take(), prompt) << k;
+    EXPECT_EQ(host.typed, "");
+  }
+  host.typed = "secret";
+  screens.display_confirm();
+  EXPECT_EQ(take(), "SETTINGS");
+  EXPECT_EQ(screens.confirm_password_tries, 0);
+  host.previous = gui_state::settings;
+  screens.enter_confirm();
+  host.typed = "Secret";
+  screens.display_confirm();
+  EXPECT_EQ(take(), "RESET | SETTINGS");
 }
 
 }  // namespace
