@@ -389,35 +389,20 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The status message (or `text`) in the 128 x 10 area at x, y; -1, -1
   // stand for 0, 40.
   void draw_status_line(const str& text, int x, int y);
-  // The XML idle screen of the active identity (gui_state_idle_xml.cpp).
+  // The XML idle screen of the active identity (gui/screens/idle_xml.cpp).
   bool show_idle_xml_screen();
-  // Asks for the screen of identity index i (0..11) unless a request is on
-  // its way or the pause after a failure has not passed.
-  void fetch_idle_screen(int i);
   void idle_screen_fetched(const WebUri& uri, const str& tag, int code, const str& body);
   static void idle_screen_retry_due(void* gui, void*);
-  void draw_idle_xml_screen(const str& text, int day, int month, int year, int identity_index);
-  static void read_location(xml_tree& element, int& x, int& y, int default_x, int default_y);
-  void draw_analog_clock(int x, int y, bool clear);
   void draw_analog_clock_at(int x, int y, bool clear, int hour, int minute);
-  void draw_date(int day, int month, int x, int y);
 
-  // ---- Status messages and their screens (gui_state_status_messages.cpp) ----
+  // ---- Status messages and their screens (gui/screens/status_messages.cpp) ----
   void collect_status_pass();
   // The screen is the document xml/gui/state_status_messages.xml; its list
   // comes from the `$` function status_message.
   static str status_message_document_text(const str& empty_text);
-  bool status_screen_on_top();
-  int selected_status_message();
-  void mark_status_message_read();
-  static void status_details_timeout(void* gui, void*);
-  void collect_message_waiting(int account);
 
-  // ---- Confirm (gui_state_confirm.cpp) ----------------------------------------
-  static constexpr int kMaxPasswordTries = 3;
-  void confirm_password_step();
-  void confirm_cancel();
-  bool confirm_accept();
+  // ---- Confirm (gui/screens/confirm.cpp) --------------------------------------
+  static constexpr int kMaxPasswordTries = gui_screens::kMaxPasswordTries;
 
   // ---- Change_volume, Info, Change_presence (gui_screens.cpp) -----------------
   void build_info_page();
@@ -1051,30 +1036,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void apply_dst_at(const str& rule, int64_t utc_now);
   // The completion of the Menu's login prompt: does nothing, gives value.
   static int ignore_login_result(const void* context, const void* text, int value);
-  // The Settings state (gui_state_settings.cpp): its actions, registered
-  // into the context of its document, and the choice lists of its choice
-  // settings.
+  // The Settings state (gui/screens/settings.cpp): the choice lists of its
+  // choice settings.
   static const setting_choices& find_setting_choices(int id);
-  str settings_toggle(const str& value);
-  str settings_edit_choice(const str& value);
-  str settings_edit_text(const str& value);
-  str settings_admin_mode(const str& value);
-  str settings_user_mode(const str& value);
-  str settings_open_wizard(const str& value);
-  str settings_open_menu(const str& value);
-  str settings_open_contrast(const str& value);
-  str settings_confirm(const str& value);
-  str settings_toggle_dnd(const str& value);
-  str settings_vlan_reset(const str& value);
-  str settings_handle_redirect(const str& value);
-  str settings_show_status_messages(const str& value);
-  str settings_change_pin(const str& value);
-  str settings_support(const str& value);
-  void register_settings_actions();
-  void add_settings_action(const str& name, settings_handler handler, const str& value);
-  // The global `$` function status_message (the list of the status
-  // messages), registered once.
-  void add_status_message_function();
   // The store's name of a scalar setting, of an element of an indexed one;
   // empty outside the store's range.
   str setting_element_name(int id, int index = -1);
@@ -1378,10 +1342,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void tbook_entry_build_list(bool redraw);
   bool tbook_start_edit();
   bool tbook_edit_next();
-  // ---- Ringtone state (gui_ringtone_state.cpp) ----
-  void setup_ringtone_list();
-  int ringtone_identity() const;  // the identity number of selected_identity
-  int ringtone_selected_ringer();
   // Minibrowser: a document opened from its text or address, the screen
   // brought up, and a document fetched into the front context.
   void MbOpenUrl(const str& source, bool new_context, const WebUri& uri);

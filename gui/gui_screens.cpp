@@ -6,6 +6,8 @@
 
 #include "contacts/mwi.h"
 #include "emergency/emergency_calls.h"
+#include "Common/ipv4_monitor/ipv4_monitor.h"
+#include "gui/gui_minibrowser.h"
 #include "gui/gui_object.h"
 #include "gui/screens/time_zones.h"
 #include "phone/device/display_device.h"
@@ -371,3 +373,196 @@ void gui_object::user_input_on_mwi() {}
 void gui_object::leave_mwi() {}
 void gui_object::display_on_mwi(bool) { screens_.display_mwi(); }
 bool gui_object::key_on_mwi(const str& key) { return screens_.key_on_mwi(key); }
+
+// ---- Confirm ---------------------------------------------------------------------------
+
+bool gui_screens_adapter::is_conference() { return gui_.is_conference(); }
+bool gui_screens_adapter::outgoing_call_active() {
+  return gui_.find_channel(line_status::calling, line_status::ringback).valid();
+}
+
+bool gui_screens_adapter::outgoing_call_remote(str& remote) {
+  gui_object::channel_iterator calling = gui_.find_channel(line_status::calling, line_status::ringback);
+  if (!calling.valid()) return false;
+  remote = calling->remote;
+  return true;
+}
+
+void gui_screens_adapter::draw_question(const str& title, const str& text, const int keys[4]) {
+  gui_.draw_plain_call_screen(title, text, str(), keys, 0);
+}
+void gui_screens_adapter::reset_settings() { gui_.links().host.request_reboot(true, true); }
+
+void gui_screens_adapter::open_editor(const screen_edit& edit) {
+  gui_.edit_buffer = edit.text;
+  gui_.edit_title = edit.title;
+  gui_.edit_name = edit.name;
+  gui_.edit_choice = edit.kind;
+  gui_.edit_cursor = edit.cursor >= 0 ? edit.cursor : gui_.edit_buffer.length();
+  if (edit.input_mode >= 0) gui_.input_mode = edit.input_mode;
+  gui_.edit_return_state = edit.return_state;
+  gui_.goto_state(gui_state::edit);
+}
+
+void gui_screens_adapter::end_pin_entry(bool press_onhook) { gui_.end_pin_entry(press_onhook); }
+
+void gui_screens_adapter::drop_call_completion_offer() {
+  gui_.cc_offered = gui_.cc_available = 0;
+  gui_.call_completion_clear();
+}
+
+str gui_screens_adapter::call_completion_uri() { return gui_.cc_uri; }
+void gui_screens_adapter::call_completion_subscribe(const str& target) {
+  gui_.call_completion_subscribe(gui_.make_dial_uri(target, gui_.current_identity()));
+}
+void gui_screens_adapter::set_call_completion_subscribed() { gui_.cc_subscribed = 1; }
+void gui_screens_adapter::close_outgoing_calls(int reason) {
+  gui_.delete_channels(line_status::calling, line_status::ringback, reason);
+}
+
+void gui_screens_adapter::delete_shown_phonebook_entry() {
+  if (!gui_.tbook_cursor.valid()) return;
+  int id = gui_.tbook_cursor->id;
+  gui_.tbook_cursor = gui_.tbook_entries.end();
+  gui_.tbook_delete_by_id(id);
+}
+
+void gui_screens_adapter::end_conference(int reason) {
+  for (line_status& channel : gui_.channels)
+    if (channel.call_state == line_status::connected) channel.terminate(reason);
+  gui_.conference_active = 0;
+}
+
+void gui_screens_adapter::update_keyboard_lock(bool unlock) { gui_.update_keyboard_lock(unlock); }
+
+bool gui_object::confirm_still_valid() { return screens_.confirm_still_valid(); }
+void gui_object::enter_on_confirm() { screens_.enter_confirm(); }
+void gui_object::user_input_on_confirm() {}
+void gui_object::leave_confirm() { screens_.leave_confirm(); }
+void gui_object::display_on_confirm(bool) { screens_.display_confirm(); }
+bool gui_object::key_on_confirm(const str& key) { return screens_.key_on_confirm(key); }
+
+// ---- Status messages -------------------------------------------------------------------
+
+bool gui_screens_adapter::software_update_offered() { return !gui_.prov.software_update_url.empty(); }
+bool gui_screens_adapter::update_failed() { return gui_.links().host.update_failed(); }
+bool gui_screens_adapter::update_confirmation_pending() { return gui_.links().host.update_confirmation_pending(); }
+bool gui_screens_adapter::reboot_pending() { return gui_.links().host.reboot_pending(); }
+bool gui_screens_adapter::ethernet_connected() { return gui_.ethernet_connected != 0; }
+bool gui_screens_adapter::sip_stack_disabled() { return gui_.links().sip.is_stack_disabled(); }
+bool gui_screens_adapter::identity_is_active(int n) { return gui_.identity_is_active(n); }
+bool gui_screens_adapter::identity_state_is(int index, int value) { return gui_.identity_state_is(index, value); }
+str gui_screens_adapter::identity_display_text(int n) { return gui_.identity_display_text(n); }
+str gui_screens_adapter::ocs_identity_status_text(int n) { return gui_.ocs_identity_status_text(n); }
+
+void gui_screens_adapter::identity_desktop(int index, str& type, str& text) {
+  type = gui_.identities[index].desktop_type;
+  text = gui_.identities[index].desktop_text;
+}
+
+bool gui_screens_adapter::call_completion_subscribed() { return gui_.cc_subscribed != 0; }
+bool gui_screens_adapter::call_completion_remote_idle() { return gui_.cc_remote_idle != 0; }
+str gui_screens_adapter::format_remote_identity(const str& party) { return gui_.format_remote_identity(party); }
+bool gui_screens_adapter::redirect_busy_active(int n) { return gui_.redirect_busy_active(n); }
+str gui_screens_adapter::redirect_busy_target(int n) { return gui_.redirect_busy_target(n); }
+bool gui_screens_adapter::redirect_timeout_active(int n) { return gui_.redirect_timeout_active(n); }
+str gui_screens_adapter::redirect_timeout_target(int n) { return gui_.redirect_timeout_target(n); }
+bool gui_screens_adapter::redirect_always_active(int n) { return gui_.redirect_always_active(n); }
+str gui_screens_adapter::redirect_always_target(int n) { return gui_.redirect_always_target(n); }
+bool gui_screens_adapter::dfks_failed() { return gui_.dfks_failed != 0; }
+bool gui_screens_adapter::dnd_allowed(int n) { return gui_.dnd_allowed(n); }
+str gui_screens_adapter::remote_key_text(int record) { return gui_.fkey_remote_states[record].c; }
+bool gui_screens_adapter::announcement_active() { return gui_.mcpa_active != 0; }
+str gui_screens_adapter::missed_calls_text(int missed) { return gui_.missed_calls_text(missed); }
+bool gui_screens_adapter::ipv4_conflict() { return ipv4_conflict_detected(); }
+int gui_screens_adapter::provisioning_state() { return gui_.prov.state; }
+bool gui_screens_adapter::provisioning_failed() { return gui_.prov.failed; }
+str gui_screens_adapter::provisioning_status_text() { return ::provisioning_status_text(gui_); }
+str gui_screens_adapter::provisioning_eta_text() { return ::provisioning_eta_text(gui_); }
+str gui_screens_adapter::provisioning_failed_text() { return ::provisioning_failed_text(gui_); }
+minibrowser::browser& gui_screens_adapter::browser() { return gui_.mb_component().browser; }
+void gui_screens_adapter::refresh_document() { gui_.MbRefresh(); }
+
+bool gui_screens_adapter::status_message_action(const str& id) {
+  return gui_.status_callbacks.call(ComposedId("StatusMessage", id, str()));
+}
+
+void gui_screens_adapter::goto_best_state_unforced() { gui_.goto_best_state(false); }
+void gui_screens_adapter::on_key(const str& key) { gui_.on_key(key); }
+
+void gui_object::status_msgs_init() { screens_.status_msgs_init(); }
+
+void gui_object::collect_status_messages(const str& name, TimerManager* manager) {
+  TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
+  if (entry != nullptr && entry->data1 != nullptr) static_cast<gui_object*>(entry->data1)->collect_status_pass();
+}
+
+void gui_object::collect_status_pass() { screens_.collect_status_pass(); }
+str gui_object::status_message_document_text(const str& empty_text) {
+  return gui_screens::status_message_document_text(empty_text);
+}
+void gui_object::user_input_on_status_messages() { screens_.restart_status_messages_timer(); }
+void gui_object::enter_on_status_messages() { screens_.enter_status_messages(); }
+void gui_object::leave_status_messages() { screens_.leave_status_messages(); }
+void gui_object::display_on_status_messages(bool) {}
+bool gui_object::key_on_status_messages(const str& key) { return screens_.key_on_status_messages(key); }
+void gui_object::user_input_on_status_msg_details() { screens_.restart_status_details_timer(); }
+bool gui_object::key_on_status_msg_details(const str&) { return false; }
+void gui_object::enter_on_status_msg_details() {}
+void gui_object::leave_status_msg_details() {}
+void gui_object::display_on_status_msg_details(bool) {}
+
+// ---- Registrations ---------------------------------------------------------------------
+
+void gui_object::enter_on_registrations() { screens_.restart_registrations_timer(); }
+void gui_object::user_input_on_registrations() { screens_.restart_registrations_timer(); }
+void gui_object::leave_registrations() { screens_.leave_registrations(); }
+bool gui_object::key_on_registrations(const str&) { return false; }
+void gui_object::display_on_registrations(bool) { screens_.display_registrations(); }
+
+// ---- Ringtone --------------------------------------------------------------------------
+
+int gui_screens_adapter::ringer_count() { return gui_object::ringer_count(); }
+str gui_screens_adapter::ringer_name(int index) { return gui_.ringer_name(index); }
+int gui_screens_adapter::ringer_text_item(int index) { return gui_.ringer_text_item(index); }
+str gui_screens_adapter::ringer_melody(int index) { return gui_.ringer_melody(index); }
+void gui_screens_adapter::set_ringer_script(const str& melody) { gui_.ringer_script = melody; }
+void gui_screens_adapter::stop_ring_timer() { gui_.ring_timer.stop(); }
+void gui_screens_adapter::stop_synth() { gui_.set_synth_mode(0, gui_.audio_device, true); }
+void gui_screens_adapter::play_custom_melody(const str& url, int ms) {
+  gui_.play_custom_melody(WebUri(url), WebUri(), ms);
+}
+
+void gui_object::enter_on_ringtone() { screens_.setup_ringtone_list(); }
+void gui_object::user_input_on_ringtone() {}
+void gui_object::leave_ringtone() { screens_.leave_ringtone(); }
+void gui_object::display_on_ringtone(bool) { screens_.display_ringtone(); }
+bool gui_object::key_on_ringtone(const str& key) { return screens_.key_on_ringtone(key); }
+
+// ---- The XML idle screen ---------------------------------------------------------------
+
+identity_state& gui_screens_adapter::identity_record(int index) { return gui_.identities[index]; }
+void gui_screens_adapter::flush_canvas_without_indicator() { gui_.canvas.Flush(gui_, false); }
+void gui_screens_adapter::draw_clock(int x, int y, bool inverse) { gui_.draw_clock(x, y, inverse); }
+void gui_screens_adapter::draw_status_line(const str& text, int x, int y) { gui_.draw_status_line(text, x, y); }
+
+bool gui_object::show_idle_xml_screen() { return screens_.show_idle_xml_screen(); }
+void gui_object::idle_screen_fetched(const WebUri& uri, const str& tag, int code, const str& body) {
+  screens_.idle_screen_fetched(uri, tag, code, body);
+}
+
+// ---- The Settings document -------------------------------------------------------------
+
+str gui_screens_adapter::setting_or_empty(int id, int index) { return gui_.setting_or_empty(id, index); }
+void gui_screens_adapter::set_edit_choices(const setting_choice* choices, int count) {
+  gui_.edit_choice_list = choices;
+  gui_.edit_choice_count = count;
+}
+void gui_screens_adapter::toggle_dnd() { gui_.toggle_dnd(-1); }
+void gui_screens_adapter::handle_redirect_key() { gui_.handle_fkey_redirect(str(), str(), -1, false); }
+void gui_screens_adapter::start_new_pin_entry(bool flag) { gui_.start_new_pin_entry(flag); }
+
+const setting_choices& gui_object::find_setting_choices(int id) { return gui_screens::find_setting_choices(id); }
+str gui_object::setting_element_name(int id, int index) { return gui_screens::setting_element_name(store_, id, index); }
+void gui_object::enter_on_settings() { screens_.enter_settings(); }
+void gui_object::display_on_settings(bool) {}

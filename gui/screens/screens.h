@@ -16,6 +16,12 @@
 //   wizard_keys.cpp  the wizard's keys and the accepting of a page
 //   volume.cpp  the Change_volume screen and the display's contrast
 //   mwi.cpp     message-waiting summaries, the message keys, the Mwi screen
+//   confirm.cpp the Confirm screen's question and its answers
+//   status_messages.cpp  the status messages' pass and their screens
+//   registrations.cpp    the account prompts of the Registrations screen
+//   ringtone.cpp         the Ringtone screen's list and preview
+//   idle_xml.cpp         the XML idle screen fetched for an identity
+//   settings.cpp         the Settings document and its actions
 
 #include <cstdint>
 
@@ -23,17 +29,37 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "gui/base/selection_list.h"
+#include "gui/base/settings_screen.h"
 #include "gui/state/gui_state.h"
 #include "phone/device/canvas.h"
 #include "settings/setting_ids.h"
 
 class EmergencyCalls;
 class Mwi;
+class WebUri;
+class xml_tree;
+struct identity_state;
+namespace minibrowser {
+class browser;
+}
 class settings;
 struct presence_activity;
 
 // What the screens ask of the rest of the GUI. The GUI implements it;
 // tests hand a fake.
+// The Edit state as a screen opens it: the title, the setting's name, the
+// text (the cursor at its end), the kind of entry, the state it returns to,
+// and the input mode (kept when negative).
+struct screen_edit {
+  str title;
+  str name;
+  str text;
+  int cursor = -1;  // at the end of the text when negative
+  int kind = 0;
+  gui_state return_state = gui_state::idle;
+  int input_mode = -1;
+};
+
 class gui_screens_host {
  public:
   virtual ~gui_screens_host() = default;
@@ -242,6 +268,104 @@ class gui_screens_host {
   virtual void dial(int audio_device, const str& number, const str& local_address) = 0;
   virtual bool fixed_key_is_configured(const str& key) = 0;
   virtual int audio_device_of_key(const str& key) = 0;
+
+  // Confirm: the conference, an outgoing call (and its remote party), the
+  // question drawn, the settings reset and reboot, the Edit state opened,
+  // the PIN entry ended, the call-completion offer dropped, its address,
+  // a subscription to a target and its mark, the outgoing calls closed,
+  // the phone book's shown entry deleted, the conference's calls ended,
+  // the keyboard lock's step.
+  virtual bool is_conference() = 0;
+  virtual bool outgoing_call_active() = 0;
+  virtual bool outgoing_call_remote(str& remote) = 0;
+  virtual void draw_question(const str& title, const str& text, const int keys[4]) = 0;
+  virtual void reset_settings() = 0;
+  virtual void open_editor(const screen_edit& edit) = 0;
+  virtual void end_pin_entry(bool press_onhook) = 0;
+  virtual void drop_call_completion_offer() = 0;
+  virtual str call_completion_uri() = 0;
+  virtual void call_completion_subscribe(const str& target) = 0;
+  virtual void set_call_completion_subscribed() = 0;
+  virtual void close_outgoing_calls(int reason) = 0;
+  virtual void delete_shown_phonebook_entry() = 0;
+  virtual void end_conference(int reason) = 0;
+  virtual void update_keyboard_lock(bool unlock) = 0;
+
+  // The status messages' pass: a software update offered, a failed one,
+  // one waiting for confirmation, a reboot due, the network cable, the
+  // SIP stack off, an identity active, its state word, its display and OCS
+  // texts, its desktop message (type and text), the call-completion
+  // subscription and the remote party's idle state, a party's name, the
+  // forwardings of an identity, the function-key server's failure, DND
+  // allowed, a remote key's text, a public announcement, the missed-call
+  // text, an address conflict, provisioning's state, failure and texts.
+  virtual bool software_update_offered() = 0;
+  virtual bool update_failed() = 0;
+  virtual bool update_confirmation_pending() = 0;
+  virtual bool reboot_pending() = 0;
+  virtual bool ethernet_connected() = 0;
+  virtual bool sip_stack_disabled() = 0;
+  virtual bool identity_is_active(int n) = 0;
+  virtual bool identity_state_is(int index, int value) = 0;
+  virtual str identity_display_text(int n) = 0;
+  virtual str ocs_identity_status_text(int n) = 0;
+  virtual void identity_desktop(int index, str& type, str& text) = 0;
+  virtual bool call_completion_subscribed() = 0;
+  virtual bool call_completion_remote_idle() = 0;
+  virtual str format_remote_identity(const str& party) = 0;
+  virtual bool redirect_busy_active(int n) = 0;
+  virtual str redirect_busy_target(int n) = 0;
+  virtual bool redirect_timeout_active(int n) = 0;
+  virtual str redirect_timeout_target(int n) = 0;
+  virtual bool redirect_always_active(int n) = 0;
+  virtual str redirect_always_target(int n) = 0;
+  virtual bool dfks_failed() = 0;
+  virtual bool dnd_allowed(int n) = 0;
+  virtual str remote_key_text(int record) = 0;
+  virtual bool announcement_active() = 0;
+  virtual str missed_calls_text(int missed) = 0;
+  virtual bool ipv4_conflict() = 0;
+  virtual int provisioning_state() = 0;
+  virtual bool provisioning_failed() = 0;
+  virtual str provisioning_status_text() = 0;
+  virtual str provisioning_eta_text() = 0;
+  virtual str provisioning_failed_text() = 0;
+  // The status-message screens: the document browser, its document
+  // evaluated again, a status message's action (false without one), the
+  // best state without force, a key handled as pressed.
+  virtual minibrowser::browser& browser() = 0;
+  virtual void refresh_document() = 0;
+  virtual bool status_message_action(const str& id) = 0;
+  virtual void goto_best_state_unforced() = 0;
+  virtual void on_key(const str& key) = 0;
+
+  // Ringtone: the built-in ringers (their count, names, language items and
+  // melodies), the melody the ringer plays, the ring timer stopped, the
+  // synthesizer stopped at once, a custom melody played for up to `ms`.
+  virtual int ringer_count() = 0;
+  virtual str ringer_name(int index) = 0;
+  virtual int ringer_text_item(int index) = 0;
+  virtual str ringer_melody(int index) = 0;
+  virtual void set_ringer_script(const str& melody) = 0;
+  virtual void stop_ring_timer() = 0;
+  virtual void stop_synth() = 0;
+  virtual void play_custom_melody(const str& url, int ms) = 0;
+
+  // The XML idle screen: an identity's record (index 0..11), the canvas
+  // flushed without the indicator, the clock and the status line drawn.
+  virtual identity_state& identity_record(int index) = 0;
+  virtual void flush_canvas_without_indicator() = 0;
+  virtual void draw_clock(int x, int y, bool inverse) = 0;
+  virtual void draw_status_line(const str& text, int x, int y) = 0;
+
+  // The Settings document's actions: a setting's stored text (empty when
+  // unset), the choice list the editor offers, DND of the current identity
+  // toggled, the forwarding key's action, the PIN editor opened.
+  virtual str setting_or_empty(int id, int index) = 0;
+  virtual void set_edit_choices(const setting_choice* choices, int count) = 0;
+  virtual void toggle_dnd() = 0;
+  virtual void handle_redirect_key() = 0;
+  virtual void start_new_pin_entry(bool flag) = 0;
 };
 
 class gui_screens {
@@ -377,6 +501,104 @@ class gui_screens {
   void enter_mwi();
   void display_mwi();
   bool key_on_mwi(const str& key);
+
+  // ---- Confirm (confirm.cpp) ----
+  static constexpr int kMaxPasswordTries = 3;
+  void enter_confirm();
+  void leave_confirm();
+  // The question still stands (its conference or call-completion offer).
+  bool confirm_still_valid();
+  void display_confirm();
+  bool key_on_confirm(const str& key);
+  // The administrator password before a reset: compared exactly; after
+  // kMaxPasswordTries wrong answers the question is given up.
+  void confirm_password_step();
+  void confirm_cancel();
+  bool confirm_accept();
+
+  // ---- Status messages (status_messages.cpp) ----
+  void status_msgs_init();
+  // The status messages raised and cleared once a second.
+  void collect_status_pass();
+  // Text and voice messages: a new voice message shows a read or dismissed
+  // message again, unread.
+  void collect_message_waiting(int account);
+  // The list text for a document template: the texts come from servers and
+  // users, so they are written as XML text and cannot call `$` functions.
+  static str status_message_document_text(const str& empty_text);
+  // The global `$` function status_message, registered once.
+  void add_status_message_function();
+  bool status_screen_on_top();
+  void restart_status_messages_timer();
+  void enter_status_messages();
+  void leave_status_messages();
+  bool key_on_status_messages(const str& key);
+  // The id of the selected message (-1 for the placeholder of an empty list).
+  int selected_status_message();
+  // The selection rested on a message: its unread mark goes at once.
+  void mark_status_message_read();
+  static void status_details_timeout(void* screens, void*);
+  void restart_status_details_timer();
+
+  // ---- Registrations (registrations.cpp) ----
+  void restart_registrations_timer();
+  void leave_registrations();
+  // One step: the user name's prompt, then the registrar's, then idle.
+  void display_registrations();
+
+  // ---- Ringtone (ringtone.cpp) ----
+  // The ringers of the identity (selected_identity + 1) with the stored
+  // one selected; the highlighted one is what the ringer plays.
+  void setup_ringtone_list();
+  int ringtone_identity() const;
+  // The table index of the highlighted ringer; -1 when none.
+  int ringtone_selected_ringer();
+  void leave_ringtone();
+  void display_ringtone();
+  bool key_on_ringtone(const str& key);
+
+  // ---- The XML idle screen (idle_xml.cpp) ----
+  // The active identity's screen drawn in place of the idle screen; false
+  // when it has none (its fetch is started then).
+  bool show_idle_xml_screen();
+  // Asks for the screen of identity index i (0..11) unless a request is on
+  // its way or the pause after a failure has not passed.
+  void fetch_idle_screen(int i);
+  // The answer; a failure is asked again after a growing pause.
+  void idle_screen_fetched(const WebUri& uri, const str& tag, int code, const str& body);
+  void draw_idle_xml_screen(const str& text, int day, int month, int year, int identity_index);
+  static void read_location(xml_tree& element, int& x, int& y, int default_x, int default_y);
+  void draw_analog_clock(int x, int y, bool clear);
+  void draw_date(int day, int month, int x, int y);
+
+  // ---- The Settings document and its actions (settings.cpp) ----
+  // The handler of an entry of the settings menu, given the value text
+  // registered with it. Handlers return an empty text.
+  using settings_action = str (gui_screens::*)(const str& value);
+  void enter_settings();
+  // The choice list of a choice setting; the table's end without one.
+  static const setting_choices& find_setting_choices(int id);
+  // The store's name of a scalar setting, of an element of an indexed one;
+  // empty outside the store's range.
+  static str setting_element_name(settings* store, int id, int index);
+  // One "Action" record per entry, into the document's context.
+  void register_settings_actions();
+  void add_settings_action(const str& name, settings_action handler, const str& value);
+  str settings_toggle(const str& value);
+  str settings_edit_choice(const str& value);
+  str settings_edit_text(const str& value);
+  str settings_admin_mode(const str& value);
+  str settings_user_mode(const str& value);
+  str settings_open_wizard(const str& value);
+  str settings_open_menu(const str& value);
+  str settings_open_contrast(const str& value);
+  str settings_confirm(const str& value);
+  str settings_toggle_dnd(const str& value);
+  str settings_vlan_reset(const str& value);
+  str settings_handle_redirect(const str& value);
+  str settings_show_status_messages(const str& value);
+  str settings_change_pin(const str& value);
+  str settings_support(const str& value);
 
   // ---- Settings hooks (settings_hooks.cpp) ----
   // How remote parties are shown, from the setting's text: 1 name, 2

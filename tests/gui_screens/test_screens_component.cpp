@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "Common/eventloop/timer.h"
@@ -13,8 +14,12 @@
 #include "core/log.h"
 #include "contacts/mwi.h"
 #include "emergency/emergency_calls.h"
+#include "gui/base/gui_records.h"
+#include "gui/base/status_message_id.h"
+#include "gui/base/status_messages.h"
 #include "gui/screens/screens.h"
 #include "settings/presence_lists.h"
+#include "settings/language.h"
 #include "settings/settings.h"
 
 namespace {
@@ -198,6 +203,93 @@ class fake_host : public gui_screens_host {
   }
   bool fixed_key_is_configured(const str& key) override { return key == defined_key; }
   int audio_device_of_key(const str& key) override { return key == "OFFHOOK" ? 2 : 0; }
+  bool is_conference() override { return conference; }
+  bool outgoing_call_active() override { return !outgoing.empty(); }
+  bool outgoing_call_remote(str& remote) override {
+    remote = outgoing;
+    return !outgoing.empty();
+  }
+  void draw_question(const str&, const str&, const int[4]) override { log.push_back("QUESTION"); }
+  void reset_settings() override { log.push_back("RESET"); }
+  void open_editor(const screen_edit& e) override {
+    log.push_back("EDITOR " + e.name + " '" + e.text + "' " + str(e.kind, 0) + " " +
+                  str(gui_state_number(e.return_state), 0) + " " + str(e.input_mode, 0));
+  }
+  void end_pin_entry(bool onhook) override { log.push_back(onhook ? "PIN END ONHOOK" : "PIN END"); }
+  void drop_call_completion_offer() override { log.push_back("CC DROP"); }
+  str call_completion_uri() override { return completion_uri; }
+  void call_completion_subscribe(const str& target) override { log.push_back("CC SUBSCRIBE " + target); }
+  void set_call_completion_subscribed() override { log.push_back("CC SUBSCRIBED"); }
+  void close_outgoing_calls(int reason) override { log.push_back("CLOSE OUTGOING " + str(reason, 0)); }
+  void delete_shown_phonebook_entry() override { log.push_back("DELETE ENTRY"); }
+  void end_conference(int reason) override { log.push_back("END CONFERENCE " + str(reason, 0)); }
+  void update_keyboard_lock(bool unlock) override { log.push_back(unlock ? "UNLOCK" : "LOCK"); }
+  bool software_update_offered() override { return flag("update"); }
+  bool update_failed() override { return flag("update failed"); }
+  bool update_confirmation_pending() override { return flag("confirm update"); }
+  bool reboot_pending() override { return flag("reboot"); }
+  bool ethernet_connected() override { return !flag("unplugged"); }
+  bool sip_stack_disabled() override { return flag("sip off"); }
+  bool identity_is_active(int n) override { return n <= 2; }
+  bool identity_state_is(int, int) override { return false; }
+  str identity_display_text(int n) override { return "line" + str(n, 0); }
+  str ocs_identity_status_text(int) override { return "limited"; }
+  void identity_desktop(int, str& type, str& text) override {
+    type = desktop_type;
+    text = "hello";
+  }
+  bool call_completion_subscribed() override { return flag("cc subscribed"); }
+  bool call_completion_remote_idle() override { return flag("cc idle"); }
+  str format_remote_identity(const str& party) override { return "<" + party + ">"; }
+  bool redirect_busy_active(int) override { return flag("busy"); }
+  str redirect_busy_target(int) override { return "100"; }
+  bool redirect_timeout_active(int) override { return false; }
+  str redirect_timeout_target(int) override { return str(); }
+  bool redirect_always_active(int) override { return false; }
+  str redirect_always_target(int) override { return str(); }
+  bool dfks_failed() override { return false; }
+  bool dnd_allowed(int) override { return flag("dnd"); }
+  str remote_key_text(int) override { return flag("server dnd") ? "dnd" : "off"; }
+  bool announcement_active() override { return false; }
+  str missed_calls_text(int missed) override { return str(missed, 0) + " missed"; }
+  bool ipv4_conflict() override { return false; }
+  int provisioning_state() override { return provisioning; }
+  bool provisioning_failed() override { return flag("prov failed"); }
+  str provisioning_status_text() override { return "starting"; }
+  str provisioning_eta_text() override { return "eta"; }
+  str provisioning_failed_text() override { return "failed"; }
+  minibrowser::browser& browser() override { std::abort(); }
+  void refresh_document() override { log.push_back("REFRESH"); }
+  bool status_message_action(const str&) override { return false; }
+  void goto_best_state_unforced() override { move("BEST UNFORCED"); }
+  void on_key(const str& key) override { log.push_back("KEY " + key); }
+  int ringer_count() override { return 3; }
+  str ringer_name(int index) override {
+    static const char* const names[] = {"Classic", "Custom", "Silent"};
+    return names[index];
+  }
+  int ringer_text_item(int index) override { return 100 + index; }
+  str ringer_melody(int index) override { return "melody" + str(index, 0); }
+  void set_ringer_script(const str& melody) override { ringer = melody; }
+  void stop_ring_timer() override { log.push_back("RING STOP"); }
+  void stop_synth() override { log.push_back("SYNTH STOP"); }
+  void play_custom_melody(const str& url, int ms) override {
+    log.push_back("CUSTOM " + url + " " + str(ms, 0));
+  }
+  identity_state& identity_record(int index) override { return records[index]; }
+  void flush_canvas_without_indicator() override { log.push_back("FLUSH PART"); }
+  void draw_clock(int, int, bool) override { log.push_back("CLOCK"); }
+  void draw_status_line(const str&, int, int) override { log.push_back("STATUS LINE"); }
+  str setting_or_empty(int id, int index) override {
+    return index < 0 ? db.get_value(id) : db.get_array_value(id, index);
+  }
+  void set_edit_choices(const setting_choice*, int count) override {
+    log.push_back("CHOICES " + str(count, 0));
+  }
+  void toggle_dnd() override { log.push_back("DND"); }
+  void handle_redirect_key() override { log.push_back("REDIRECT KEY"); }
+  void start_new_pin_entry(bool) override { log.push_back("NEW PIN"); }
+  bool flag(const char* name) { return flags.contains(str(name)); }
 
   void move(const char* to) {
     shown = to;
@@ -237,6 +329,14 @@ class fake_host : public gui_screens_host {
   Mwi summaries;
   str defined_key;
   gui_state now = gui_state::change_volume;
+  bool conference = false;
+  str outgoing;  // the outgoing call's remote party, empty without one
+  str completion_uri;
+  list<str> flags;  // the status pass's conditions that hold
+  str desktop_type;
+  int provisioning = -1;
+  str ringer;  // the melody the ringer plays
+  identity_state records[kIdentityCount];
 };
 
 class screens_component : public ::testing::Test {
@@ -1012,6 +1112,319 @@ TEST_F(screens_component, MessageKeysCallTheMailboxOrShowTheSummary) {
   EXPECT_EQ(take(), "BEST");
   EXPECT_FALSE(screens.key_on_mwi("CANCEL"));
   EXPECT_EQ(take(), "BEST");
+}
+
+// Each Confirm question's answer asks the host for its action: the
+// call-completion offer is taken for the outgoing call's party, else the
+// offer's own address, and nothing is subscribed without one.
+TEST_F(screens_component, ConfirmAnswersCarryOutTheirAction) {
+  struct {
+    int action;
+    const char* key;
+    const char* outgoing;
+    const char* offer;
+    bool used;
+    const char* log;
+  } cases[] = {
+      {1, "ENTER", "", "", true, "REBOOT | BEST"},
+      {1, "CANCEL", "", "", false, "SETTINGS"},
+      {2, "F_OK", "", "", false, "UNREGISTER | BEST"},
+      {3, "F_DELETE", "", "", true, "DELETE ENTRY | STATE 2"},
+      {5, "ENTER", "", "", false, "END CONFERENCE 3 | BEST"},
+      {6, "ENTER", "sip:bob@x", "sip:carol@x", false,
+       "CC UNSUBSCRIBE | CC SUBSCRIBE sip:bob@x | CLOSE OUTGOING 3 | CC SUBSCRIBED | BEST"},
+      {6, "ENTER", "", "sip:carol@x", false,
+       "CC UNSUBSCRIBE | CC SUBSCRIBE sip:carol@x | CLOSE OUTGOING 3 | CC SUBSCRIBED | BEST"},
+      {6, "ENTER", "", "", false, "CC UNSUBSCRIBE | BEST"},
+      {6, "CANCEL", "", "sip:carol@x", false, "CC DROP | BEST"},
+      {7, "CANCEL", "", "", false, "CC UNSUBSCRIBE | BEST"},
+      {8, "ENTER", "", "", false, "UNLOCK"},
+      {8, "CANCEL", "", "", false, "PIN END"},
+      {8, "ONHOOK", "", "", false, "PIN END ONHOOK"},
+      {1, "F_REDIAL", "", "", true, "FKEY F_REDIAL"},
+  };
+  for (const auto& c : cases) {
+    screens.confirm_action = c.action;
+    screens.settings_screen_open = true;
+    host.outgoing = c.outgoing;
+    host.completion_uri = c.offer;
+    EXPECT_EQ(screens.key_on_confirm(c.key), c.used) << c.action << " " << c.key;
+    EXPECT_EQ(take(), c.log) << c.action << " " << c.key;
+  }
+  // The questions of a conference and of an offer stand only while these do.
+  screens.confirm_action = 5;
+  EXPECT_FALSE(screens.confirm_still_valid());
+  host.conference = true;
+  EXPECT_TRUE(screens.confirm_still_valid());
+  screens.confirm_action = 6;
+  host.completion_uri = "";
+  host.outgoing = "";
+  EXPECT_FALSE(screens.confirm_still_valid());
+  host.outgoing = "sip:bob@x";
+  EXPECT_TRUE(screens.confirm_still_valid());
+}
+
+// The reset's password prompt opens masked and returns to Confirm; the
+// right password resets, wrong ones are counted and the question is given
+// up after the last; a fresh question counts again.
+TEST_F(screens_component, ConfirmResetPasswordIsCountedAndGivenUp) {
+  host.db.set_value(sid::admin_mode_password, "Secret", true);
+  screens.confirm_action = 0;
+  host.previous = gui_state::settings;
+  screens.enter_confirm();
+  str prompt = "EDITOR E-1 '' 11 " + str(gui_state_number(gui_state::confirm), 0) + " -1";
+  host.previous = gui_state::edit;
+  for (int k = 0; k < gui_screens::kMaxPasswordTries; ++k) {
+    host.typed = "secret";
+    screens.enter_confirm();
+    screens.display_confirm();
+    EXPECT_EQ(take(), prompt) << k;
+    EXPECT_EQ(host.typed, "");
+  }
+  host.typed = "secret";
+  screens.display_confirm();
+  EXPECT_EQ(take(), "SETTINGS");
+  EXPECT_EQ(screens.confirm_password_tries, 0);
+  host.previous = gui_state::settings;
+  screens.enter_confirm();
+  host.typed = "Secret";
+  screens.display_confirm();
+  EXPECT_EQ(take(), "RESET | SETTINGS");
+}
+
+// The status pass raises what the host reports and clears it again; an
+// identity that is not registered is the current one's message or its
+// own; the call-completion wait turns into "can be completed" once the
+// party is idle; the screen is redrawn only when the first direct text
+// changes.
+TEST_F(screens_component, StatusPassRaisesAndClearsWhatTheHostReports) {
+  using SM = StatusMessageId;
+  status_msgs_reset();
+  screens.status_msgs_init();
+  struct {
+    const char* flag;
+    int message;
+  } cases[] = {
+      {"update", SM::PhoneHasFirmwareUpdate}, {"update failed", SM::FirmwareUpdateFailed},
+      {"unplugged", SM::EthernetUnplugged},   {"reboot", SM::PhoneWantsReboot},
+      {"sip off", SM::PhoneHasDisabledSipStack}, {"busy", SM::CurrentIdentityForewardsWhenBusy},
+      {"dnd", SM::CurrentIdentityIsDnd},      {"server dnd", SM::CurrentIdentityIsDnd},
+      {"prov failed", SM::PhoneProvisioningFailed},
+  };
+  for (const auto& c : cases) {
+    host.flags = {str(c.flag)};
+    screens.collect_status_pass();
+    EXPECT_TRUE(status_msg_is_active(c.message)) << c.flag;
+    host.flags.clear();
+    screens.collect_status_pass();
+    EXPECT_FALSE(status_msg_is_active(c.message)) << c.flag;
+  }
+
+  // Identity 1 is current, 2 is another; both active, neither usable.
+  host.usable = false;
+  screens.collect_status_pass();
+  EXPECT_TRUE(status_msg_is_active(SM::CurrentIdentityIsNotRegistered));
+  EXPECT_FALSE(status_msg_is_active(SM::Identity01IsNotRegistered));
+  EXPECT_TRUE(status_msg_is_active(SM::Identity01IsNotRegistered + 1));
+  EXPECT_FALSE(status_msg_is_active(SM::Identity01IsNotRegistered + 2));
+  host.usable = true;
+  screens.collect_status_pass();
+  EXPECT_FALSE(status_msg_is_active(SM::CurrentIdentityIsNotRegistered));
+  EXPECT_FALSE(status_msg_is_active(SM::Identity01IsNotRegistered + 1));
+
+  host.completion_uri = "sip:bob@x";
+  screens.collect_status_pass();
+  EXPECT_FALSE(status_msg_is_active(SM::PhoneIsWaitingForCallCompletion));
+  host.flags = {str("cc subscribed")};
+  screens.collect_status_pass();
+  EXPECT_TRUE(status_msg_is_active(SM::PhoneIsWaitingForCallCompletion));
+  host.flags.push_back("cc idle");
+  screens.collect_status_pass();
+  EXPECT_FALSE(status_msg_is_active(SM::PhoneIsWaitingForCallCompletion));
+  EXPECT_TRUE(status_msg_is_active(SM::PhoneKnowsCallCanBeCompleted));
+
+  // Provisioning: starting, then in progress, then over.
+  host.provisioning = 0;
+  screens.collect_status_pass();
+  EXPECT_TRUE(status_msg_is_active(SM::PhoneProvisioningStarting));
+  EXPECT_TRUE(status_msg_is_active(SM::PhoneProvisioningInProgress));
+  host.provisioning = 2;
+  screens.collect_status_pass();
+  EXPECT_FALSE(status_msg_is_active(SM::PhoneProvisioningStarting));
+  EXPECT_TRUE(status_msg_is_active(SM::PhoneProvisioningInProgress));
+  host.provisioning = -1;
+  screens.collect_status_pass();
+  EXPECT_FALSE(status_msg_is_active(SM::PhoneProvisioningInProgress));
+
+  // A plain-text desktop message of the current identity is shown directly;
+  // the screen is drawn again once, when the first direct text changes.
+  status_msgs_apply_show_directly({str("ServerMessageToBeShownDirectly")});
+  take();
+  host.desktop_type = "text/plain; charset=utf-8";
+  screens.collect_status_pass();
+  screens.collect_status_pass();
+  EXPECT_EQ(status_msgs_current_text(), "hello");
+  EXPECT_EQ(take(), "REDRAW");
+  host.desktop_type = "text/html";
+  screens.collect_status_pass();
+  EXPECT_EQ(status_msgs_current_text(), "");
+  EXPECT_EQ(take(), "REDRAW");
+  status_msgs_reset();
+}
+
+// Registrations opens the user name's prompt, returning to itself, then
+// the registrar's (the proxy, else the domain, when none is set),
+// returning to idle; it gives up after a time without input.
+TEST_F(screens_component, RegistrationsPromptsForTheAccountInTwoSteps) {
+  host.now = gui_state::registrations;
+  host.db.set_array_value(aid::user_name, 2, "alice", true);
+  host.db.set_value(sid::sip_proxy, "", true);
+  host.db.set_value(sid::dns_domain, "example.org", true);
+  screens.selected_identity = 1;
+  screens.restart_registrations_timer();
+  screens.display_registrations();
+  screens.display_registrations();
+  str regs = str(gui_state_number(gui_state::registrations), 0);
+  str idle = str(gui_state_number(gui_state::idle), 0);
+  EXPECT_EQ(take(), "EDITOR E2 'alice' 4 " + regs + " -1 | EDITOR E2 'example.org' 4 " + idle + " -1");
+  host.db.set_value(sid::sip_proxy, "proxy.example.org", true);
+  screens.display_registrations();
+  screens.display_registrations();
+  EXPECT_EQ(take(), "EDITOR E2 'alice' 4 " + regs + " -1 | EDITOR E2 'proxy.example.org' 4 " + idle + " -1");
+  advance(60000);
+  EXPECT_EQ(take(), "CLOSE CALLS | BEST");
+  screens.restart_registrations_timer();
+  screens.leave_registrations();
+  advance(60000);
+  EXPECT_EQ(take(), "");
+}
+
+// The Ringtone list offers Custom only with a custom melody and starts on
+// the stored ringer; moving plays the highlighted one, OK stores it, and
+// Cancel brings the stored one's melody back; leaving stops the preview.
+TEST_F(screens_component, RingtoneListPreviewsStoresAndRestores) {
+  screens.ringtone_mode = 1;
+  screens.selected_identity = 1;
+  host.db.set_array_value(aid::user_ringer, 2, "Silent", true);
+  host.db.set_array_value(aid::user_custom, 2, "", true);
+  screens.setup_ringtone_list();
+  EXPECT_EQ(host.shown_list.size(), 2);
+  EXPECT_EQ(screens.ringtone_selected_ringer(), 2);
+  EXPECT_EQ(host.ringer, "melody2");
+  EXPECT_TRUE(screens.key_on_ringtone("UP"));
+  EXPECT_EQ(host.ringer, "melody0");
+  screens.display_ringtone();
+  EXPECT_EQ(take(), "TONE 6 | KEY PAGE 1 | FLUSH");
+  screens.menu_return_state = gui_state::settings;
+  EXPECT_FALSE(screens.key_on_ringtone("CANCEL"));
+  EXPECT_EQ(host.ringer, "melody2");
+  EXPECT_EQ(take(), "SETTINGS");
+  EXPECT_EQ(host.db.get_array_value(aid::user_ringer, 2), "Silent");
+
+  // With a custom melody it is offered and previewed from its address.
+  host.db.set_array_value(aid::user_custom, 2, "http://127.0.0.1/m.wav", true);
+  screens.setup_ringtone_list();
+  EXPECT_EQ(host.shown_list.size(), 3);
+  screens.key_on_ringtone("UP");
+  EXPECT_EQ(screens.ringtone_selected_ringer(), 1);
+  screens.display_ringtone();
+  EXPECT_EQ(take(), "TONE 5 | CUSTOM http://127.0.0.1/m.wav 10000 | KEY PAGE 1 | FLUSH");
+  EXPECT_FALSE(screens.key_on_ringtone("F_OK"));
+  EXPECT_EQ(host.db.get_array_value(aid::user_ringer, 2), "Custom");
+  EXPECT_EQ(take(), "STATE " + str(gui_state_number(gui_state::menu), 0));
+  screens.leave_ringtone();
+  EXPECT_EQ(take(), "RING STOP | SYNTH STOP");
+  // Without the ringer mode there is no list and nothing plays.
+  screens.ringtone_mode = 0;
+  screens.setup_ringtone_list();
+  EXPECT_EQ(host.shown_list.size(), 0);
+  screens.display_ringtone();
+  EXPECT_EQ(take(), "");
+}
+
+// The XML idle screen: a failed fetch is not asked again before its pause,
+// which doubles up to five minutes; a good answer draws the screen in
+// place of the idle screen (its soft keys only when asked for), and once
+// the text is gone the normal idle screen comes back.
+TEST_F(screens_component, IdleXmlScreenRetriesAfterAGrowingPauseAndDraws) {
+  host.db.set_value(sid::active_line, "1", true);
+  identity_state& id = host.records[0];
+  id.display_text = "http://127.0.0.1:9/idle.xml";
+  id.idle_screen_pending = true;  // no fetch leaves the test
+  EXPECT_FALSE(screens.show_idle_xml_screen());
+  EXPECT_EQ(id.idle_screen_requests, 0);
+  int pauses[] = {5000, 10000, 20000, 40000, 80000, 160000, 300000, 300000};
+  for (int pause : pauses) {
+    screens.idle_screen_fetched(WebUri(id.display_text), "0", 404, str());
+    EXPECT_FALSE(id.idle_screen_pending);
+    EXPECT_EQ(id.idle_screen_retry_at, clock_now_ms() + pause);
+    id.idle_screen_pending = true;
+  }
+  id.idle_screen_pending = false;
+  clock_advance_ms(299999);
+  screens.fetch_idle_screen(0);
+  EXPECT_EQ(id.idle_screen_requests, 0);
+  // Tags outside the identities are dropped.
+  screens.idle_screen_fetched(WebUri(id.display_text), "12", 200, "x");
+  screens.idle_screen_fetched(WebUri(id.display_text), "a", 200, "x");
+  EXPECT_EQ(id.fetched_text, "");
+  take();
+
+  screens.idle_screen_fetched(WebUri(id.display_text), "0", 200,
+                              "<screen_description><Status/><SoftKeys>off</SoftKeys></screen_description>");
+  EXPECT_EQ(id.idle_screen_failures, 0);
+  EXPECT_EQ(id.idle_screen_retry_at, 0);
+  EXPECT_EQ(take(), "REDRAW");
+  EXPECT_TRUE(screens.show_idle_xml_screen());
+  EXPECT_TRUE(screens.xml_screen_shown);
+  EXPECT_EQ(take(), "STATUS LINE | FLUSH PART | MWI");
+  screens.idle_screen_fetched(WebUri(id.display_text), "0", 200,
+                              "<screen_description><DigitalClock/><SoftKeys>on</SoftKeys></screen_description>");
+  host.idle_keys = {1, 2};
+  host.monitored = true;
+  take();
+  EXPECT_TRUE(screens.show_idle_xml_screen());
+  EXPECT_EQ(take(), "CLOCK | KEYS 2 | FLUSH PART");
+  // The text gone: the idle screen is drawn again, once.
+  id.fetched_text.clear();
+  id.idle_screen_pending = true;
+  EXPECT_TRUE(screens.show_idle_xml_screen());
+  EXPECT_FALSE(screens.xml_screen_shown);
+  EXPECT_FALSE(screens.show_idle_xml_screen());
+}
+
+// The Settings actions open the editor as their value text says: a
+// choice setting shows the text of its stored value, with the cursor at
+// the stored value's end and the input mode reset; an indexed text setting
+// of identity -1 edits the current identity's element; the other actions
+// open their state with its request.
+TEST_F(screens_component, SettingsActionsOpenTheirEditorOrState) {
+  str here = str(gui_state_number(gui_state::settings), 0);
+  host.now = gui_state::settings;
+  host.db.set_value(sid::call_waiting, "visual", true);
+  screens.settings_edit_choice(str(static_cast<int>(sid::call_waiting), 0) + ":593:0:0:");
+  EXPECT_EQ(take(), "CHOICES 4 | EDITOR E-1 '" + get_text(703) + "' 5 " + here + " 0");
+
+  host.db.set_array_value(aid::server_managed_fwd_all_nr, 1, "200", true);
+  screens.settings_edit_text(str(static_cast<int>(aid::server_managed_fwd_all_nr), 0) + ":819:4:2:-1");
+  EXPECT_EQ(take(), "EDITOR E1 '200' 4 " + here + " 2");
+  screens.settings_admin_mode(str());
+  EXPECT_EQ(take(), "EDITOR E-1 '' 11 " + here + " -1");
+
+  screens.settings_open_contrast("9");
+  EXPECT_EQ(screens.volume_target, 9);
+  EXPECT_EQ(screens.menu_return_state, gui_state::settings);
+  screens.settings_open_menu("5");
+  EXPECT_EQ(screens.menu_page, 5);
+  screens.settings_confirm("2");
+  EXPECT_EQ(screens.confirm_action, 2);
+  screens.settings_open_wizard("13");
+  EXPECT_EQ(screens.wizard_step, 13);
+  EXPECT_EQ(take(), "STATE " + str(gui_state_number(gui_state::change_volume), 0) + " | STATE " +
+                        str(gui_state_number(gui_state::menu), 0) + " | STATE " +
+                        str(gui_state_number(gui_state::confirm), 0) + " | WIZARD");
+  EXPECT_EQ(gui_screens::find_setting_choices(sid::guess_number).count, 0);
+  EXPECT_EQ(gui_screens::find_setting_choices(sid::webserver_type).count, 4);
 }
 
 }  // namespace

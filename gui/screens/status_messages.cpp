@@ -2,17 +2,15 @@
 // of the status-message screens: the list (Status_messages) and the inert
 // details state.
 
-#include "Common/ipv4_monitor/ipv4_monitor.h"
 #include "contacts/mwi.h"
 #include "core/files.h"
 #include "core/log.h"
-#include "gui/gui_minibrowser.h"
-#include "gui/gui_object.h"
 #include "gui/base/status_message_id.h"
 #include "gui/base/status_messages.h"
+#include "gui/minibrowser/browser.h"
+#include "gui/screens/screens.h"
 #include "settings/language.h"
 #include "settings/settings.h"
-#include "sip/sip_interface.h"
 #include "xml/xml_tree.h"
 
 namespace {
@@ -50,31 +48,27 @@ bool weak_password(const str& value) { return value.empty() || value == kDefault
 
 // ---- The collection pass ------------------------------------------------
 
-void gui_object::status_msgs_init() {
+void gui_screens::status_msgs_init() {
   for (int id = 0; id < kStatusMessageCount; ++id) status_msgs_entry(id)->id = id;
 }
 
-void gui_object::collect_status_messages(const str& name, TimerManager* manager) {
-  TimerManager::ManagerTimer* entry = manager != nullptr ? manager->Find(name) : nullptr;
-  if (entry != nullptr && entry->data1 != nullptr) static_cast<gui_object*>(entry->data1)->collect_status_pass();
-}
-
-void gui_object::collect_status_pass() {
-  int n = current_identity_number();
-  const gui_host& host = links_.host;
+void gui_screens::collect_status_pass() {
+  gui_screens_host& host = host_;
+  int n = host.current_identity_number();
   status_msgs_begin_pass();
-  set_message(SM::PhoneHasFirmwareUpdate, !prov.software_update_url.empty(), get_text(291));
+  set_message(SM::PhoneHasFirmwareUpdate, host.software_update_offered(), get_text(291));
   set_message(SM::FirmwareUpdateFailed, host.update_failed(), get_text(1224));
-  set_message(SM::EthernetUnplugged, ethernet_connected == 0, get_text(297));
+  set_message(SM::EthernetUnplugged, !host.ethernet_connected(), get_text(297));
   set_message(SM::PhoneWantsToUpdate, host.update_confirmation_pending(), get_text(295));
   set_message(SM::PhoneWantsReboot, host.reboot_pending(), get_text(782));
-  set_message(SM::PhoneHasDisabledSipStack, links_.sip.is_stack_disabled(), get_text(974));
+  set_message(SM::PhoneHasDisabledSipStack, host.sip_stack_disabled(), get_text(974));
   set_message(SM::PhoneHasLowMemory, free_memory_bytes() / 1024 < kLowMemoryKib, get_text(975));
   clear_message(SM::PhoneRefusedHugeXcapSync);
   for (int k = 1; k <= kIdentities; ++k) {
-    bool missing = identity_is_active(k) && !identity_is_usable(k) && !identity_state_is(k - 1, kConfiguredWord);
+    bool missing =
+        host.identity_is_active(k) && !host.identity_is_usable(k) && !host.identity_state_is(k - 1, kConfiguredWord);
     int own = SM::Identity01IsNotRegistered + k - 1;
-    str text = get_text(1141) + " " + identity_display_text(k);
+    str text = get_text(1141) + " " + host.identity_display_text(k);
     if (missing && k == n) {
       set_message(SM::CurrentIdentityIsNotRegistered, true, text);
       clear_message(own);
@@ -86,15 +80,17 @@ void gui_object::collect_status_pass() {
     }
   }
   for (int k = 1; k <= kIdentities; ++k) {
-    bool limited = identity_is_active(k) && identity_is_usable(k) && identity_is_ocs(k) && ocs_identity_state(k) == 0;
-    set_message(SM::Identity01ExtendedRegInfo + k - 1, limited, str(k, 0) + " " + ocs_identity_status_text(k));
+    bool limited = host.identity_is_active(k) && host.identity_is_usable(k) && host.identity_is_ocs(k) &&
+                   host.ocs_identity_state(k) == 0;
+    set_message(SM::Identity01ExtendedRegInfo + k - 1, limited, str(k, 0) + " " + host.ocs_identity_status_text(k));
   }
   clear_message(SM::PhoneKnowsCallCanBeCompleted);
-  if (cc_uri.empty() || cc_subscribed == 0) {
+  str cc_uri = host.call_completion_uri();
+  if (cc_uri.empty() || !host.call_completion_subscribed()) {
     clear_message(SM::PhoneIsWaitingForCallCompletion);
   } else {
-    str party = format_remote_identity(cc_uri);
-    if (cc_remote_idle == 0) {
+    str party = host.format_remote_identity(cc_uri);
+    if (!host.call_completion_remote_idle()) {
       str text = get_text(1048);
       int at = text.find("%dst");
       text = at >= 0 ? text.left(at) + party + text.substr(at + 4) : party + " " + text;
@@ -104,51 +100,53 @@ void gui_object::collect_status_pass() {
       set_message(SM::PhoneKnowsCallCanBeCompleted, true, party + " " + get_text(1049));
     }
   }
-  set_message(SM::CurrentIdentityForewardsWhenBusy, redirect_busy_active(n),
-              get_text(816) + ": " + redirect_busy_target(n));
-  set_message(SM::CurrentIdentityForewardsAfterTimeout, redirect_timeout_active(n),
-              get_text(817) + ": " + redirect_timeout_target(n));
-  set_message(SM::CurrentIdentityForewardsAlways, redirect_always_active(n),
-              get_text(815) + ": " + redirect_always_target(n));
+  set_message(SM::CurrentIdentityForewardsWhenBusy, host.redirect_busy_active(n),
+              get_text(816) + ": " + host.redirect_busy_target(n));
+  set_message(SM::CurrentIdentityForewardsAfterTimeout, host.redirect_timeout_active(n),
+              get_text(817) + ": " + host.redirect_timeout_target(n));
+  set_message(SM::CurrentIdentityForewardsAlways, host.redirect_always_active(n),
+              get_text(815) + ": " + host.redirect_always_target(n));
   set_message(SM::PhoneWaitsOnNtpServer, ntp_wait_timer.armed(), get_text(1183));
   set_message(SM::PhoneCannotReachNtpServer, ntp_unreachable != 0, get_text(1184));
-  set_message(SM::DfksFailed, dfks_failed != 0, get_text(1196));
+  set_message(SM::DfksFailed, host.dfks_failed(), get_text(1196));
   bool warn = !setting_bool(sid::ignore_security_warning);
   set_message(SM::PhoneHasNoHttpPassword, warn && weak_password(setting(sid::http_pass)), get_text(797));
   set_message(SM::PhoneHasNoAdminPassword, warn && weak_password(setting(sid::admin_mode_password)), get_text(796));
   set_message(SM::PhoneIsLocked, setting_bool(sid::keyboard_lock), str("\xee\xac\x82") + get_text(1160));
   // The record's second text: a reset sets it to "off", a server's "dnd" state sets it.
-  bool dnd = dnd_allowed(n) || !fkey_remote_states[kDndRecord].c.equals(str("off"));
+  bool dnd = host.dnd_allowed(n) || !host.remote_key_text(kDndRecord).equals(str("off"));
   set_message(SM::CurrentIdentityIsDnd, dnd, str("\xe0\xa1\x90") + get_text(290));
-  set_message(SM::PhoneHasIncomingPublicAnnouncement, mcpa_active != 0, "PA");
+  set_message(SM::PhoneHasIncomingPublicAnnouncement, host.announcement_active(), "PA");
   collect_message_waiting(n - 1);
-  int missed = call_lists.GetMissedCounter();
+  int missed = host.missed_calls();
   if (missed < 1) {
     clear_message(SM::PhoneHasMissedCalls);
   } else {
     if (missed != status_missed_seen) clear_message(SM::PhoneHasMissedCalls);
-    set_message(SM::PhoneHasMissedCalls, true, missed_calls_text(missed));
+    set_message(SM::PhoneHasMissedCalls, true, host.missed_calls_text(missed));
   }
   status_missed_seen = missed;
-  const identity_state& id = identities[n - 1];
-  bool desktop = identity_is_active(n) && identity_is_usable(n) && id.desktop_type.field(0, ';').trim() == "text/plain";
-  set_message(SM::ServerMessageToBeShownDirectly, desktop, id.desktop_text);
-  set_message(SM::IPv4Conflict, ipv4_conflict_detected(), get_text(1201));
-  set_message(SM::PhoneProvisioningStarting, prov.state == 0, provisioning_status_text(*this));
-  set_message(SM::PhoneProvisioningInProgress, prov.state >= 0, provisioning_eta_text(*this));
-  set_message(SM::PhoneProvisioningFailed, prov.state < 0 && prov.failed, provisioning_failed_text(*this));
+  str desktop_type, desktop_text;
+  host.identity_desktop(n - 1, desktop_type, desktop_text);
+  bool desktop =
+      host.identity_is_active(n) && host.identity_is_usable(n) && desktop_type.field(0, ';').trim() == "text/plain";
+  set_message(SM::ServerMessageToBeShownDirectly, desktop, desktop_text);
+  set_message(SM::IPv4Conflict, host.ipv4_conflict(), get_text(1201));
+  int prov_state = host.provisioning_state();
+  set_message(SM::PhoneProvisioningStarting, prov_state == 0, host.provisioning_status_text());
+  set_message(SM::PhoneProvisioningInProgress, prov_state >= 0, host.provisioning_eta_text());
+  set_message(SM::PhoneProvisioningFailed, prov_state < 0 && host.provisioning_failed(),
+              host.provisioning_failed_text());
   str direct = status_msgs_first_pending_text();
   status_msgs_set_current_text(direct);
   if (!direct.equals(status_direct_seen, true)) {
     status_direct_seen = direct;
-    DisplayState(false, false);
+    host.display_state(false, false);
   }
 }
 
-// Text and voice messages: a new voice message shows a read or dismissed
-// message again, unread.
-void gui_object::collect_message_waiting(int account) {
-  const Mwi& mwi = links_.mwi;
+void gui_screens::collect_message_waiting(int account) {
+  const Mwi& mwi = host_.mwi();
   bool any_text = false;
   unsigned new_sum = 0, old_sum = 0;
   for (int i = 0; i < kIdentities; ++i) {
@@ -170,27 +168,34 @@ void gui_object::collect_message_waiting(int account) {
 
 // ---- Status_messages ------------------------------------------------------
 
-// The list text for a document template: the texts come from servers and
-// users, so they are written as XML text and cannot call `$` functions.
-str gui_object::status_message_document_text(const str& empty_text) {
+str gui_screens::status_message_document_text(const str& empty_text) {
   return xml_escape(status_message_list_text(empty_text)).replace_all("$(", "$ (").replace_all("$[", "$ [");
 }
 
-void gui_object::user_input_on_status_messages() {
+void gui_screens::add_status_message_function() {
+  minibrowser::browser& b = host_.browser();
+  if (b.MbHasVar("$", "status_message")) return;
+  b.MbAddVar(
+      "$", "status_message",
+      [](const str&, const str&, const str&, const str&, str&) { return status_message_document_text(get_text(154)); },
+      str(), true);
+}
+
+void gui_screens::restart_status_messages_timer() {
   TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
 }
 
-bool gui_object::status_screen_on_top() {
-  minibrowser::browser& b = mb_component().browser;
+bool gui_screens::status_screen_on_top() {
+  minibrowser::browser& b = host_.browser();
   return b.has_context() && b.current().owner_state == gui_state::status_messages;
 }
 
-void gui_object::enter_on_status_messages() {
-  user_input_on_status_messages();
-  minibrowser::browser& b = mb_component().browser;
+void gui_screens::enter_status_messages() {
+  restart_status_messages_timer();
+  minibrowser::browser& b = host_.browser();
   if (status_screen_on_top()) {
     b.current().shown = 1;
-    MbRefresh();
+    host_.refresh_document();
     return;
   }
   minibrowser::mb_context& screen = b.push_context();
@@ -201,39 +206,35 @@ void gui_object::enter_on_status_messages() {
   b.MbLoadUrl(uri, false, false);
 }
 
-void gui_object::leave_status_messages() {
-  if (status_screen_on_top()) mb_component().browser.close_quietly();
+void gui_screens::leave_status_messages() {
+  if (status_screen_on_top()) host_.browser().close_quietly();
   inactivity_timer.stop();
 }
 
-void gui_object::display_on_status_messages(bool) {}
+int gui_screens::selected_status_message() { return host_.browser().selected_item_id().to_int(0); }
 
-// The id of the selected message (-1 for the placeholder of an empty list).
-int gui_object::selected_status_message() { return mb_component().browser.selected_item_id().to_int(0); }
-
-bool gui_object::key_on_status_messages(const str& key) {
+bool gui_screens::key_on_status_messages(const str& key) {
   if (key == "ENTER" || key == "F_OK" || key == "F_DETAILS") {
     int id = selected_status_message();
-    if (id < 0 || id >= kStatusMessageCount ||
-        !status_callbacks.call(ComposedId("StatusMessage", StatusMessageId::ToString(id), str())))
-      show_message(get_text(1142), get_text(1170), kPopupMs, 0);
+    if (id < 0 || id >= kStatusMessageCount || !host_.status_message_action(StatusMessageId::ToString(id)))
+      host_.show_message(get_text(1142), get_text(1170), kPopupMs, 0);
     return false;
   }
   if (key == "CANCEL" || key == "F_CANCEL") {
-    goto_best_state(false);
+    host_.goto_best_state_unforced();
     return false;
   }
   if (key == "F_DELETE") {
     int id = selected_status_message();
     if (id >= kFirstDismissable && id < kStatusMessageCount) {
       status_msgs_set_dismissed(*status_msgs_entry(id), true);
-      MbRefresh();
+      host_.refresh_document();
     }
     return false;
   }
   if (key.length() == 1 && key[0] == '*') {
     for (int id = 0; id < kStatusMessageCount; ++id) status_msgs_set_dismissed(*status_msgs_entry(id), false);
-    MbRefresh();
+    host_.refresh_document();
     return true;
   }
   return false;  // the generic key actions follow
@@ -241,12 +242,12 @@ bool gui_object::key_on_status_messages(const str& key) {
 
 // The selection rested on a message: its unread mark goes at once, the
 // order changes at the next evaluation of the document.
-void gui_object::mark_status_message_read() {
-  if (!minibrowser_owns_screen()) return;
-  minibrowser::browser& b = mb_component().browser;
+void gui_screens::mark_status_message_read() {
+  if (!host_.minibrowser_owns_screen()) return;
+  minibrowser::browser& b = host_.browser();
   minibrowser::mb_context& c = b.current();
   int id = selected_status_message();
-  int index = selection_list.selected_index();
+  int index = host_.selection_list().selected_index();
   if (index < 0 || index >= c.items.count() || id < kFirstDismissable || id >= kStatusMessageCount) return;
   str& text = *c.items.at(index);
   if (!text.starts_with("*")) return;
@@ -257,12 +258,10 @@ void gui_object::mark_status_message_read() {
 
 // ---- Status_msg_details ---------------------------------------------------
 
-void gui_object::status_details_timeout(void* gui, void*) { static_cast<gui_object*>(gui)->on_key("CANCEL"); }
+void gui_screens::status_details_timeout(void* screens, void*) {
+  static_cast<gui_screens*>(screens)->host_.on_key("CANCEL");
+}
 
-void gui_object::user_input_on_status_msg_details() {
+void gui_screens::restart_status_details_timer() {
   TIMEOUT_START(inactivity_timer, kInactivityMs, status_details_timeout, 0, this, nullptr);
 }
-bool gui_object::key_on_status_msg_details(const str&) { return false; }
-void gui_object::enter_on_status_msg_details() {}
-void gui_object::leave_status_msg_details() {}
-void gui_object::display_on_status_msg_details(bool) {}

@@ -6,9 +6,9 @@
 
 #include "core/files.h"
 #include "core/log.h"
-#include "gui/gui_minibrowser.h"
-#include "gui/gui_object.h"
-#include "gui/base/status_messages.h"
+#include "gui/base/settings_screen.h"
+#include "gui/minibrowser/browser.h"
+#include "gui/screens/screens.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -46,7 +46,7 @@ str action_value(int id, int title, int choice, int mode, int index = 0) {
 int value_field(const str& value, int i) { return value.field(i, ':').to_int(0); }
 
 // The identity index of an action value, 0 for a scalar setting.
-int value_index(gui_object& g, const str& value) {
+int value_index(gui_screens_host& g, const str& value) {
   str field = value.field(4, ':');
   if (field.empty()) return 0;
   int index = field.to_int(0);
@@ -55,35 +55,35 @@ int value_index(gui_object& g, const str& value) {
 
 }  // namespace
 
-const setting_choices& gui_object::find_setting_choices(int id) {
+const setting_choices& gui_screens::find_setting_choices(int id) {
   for (const setting_choices& c : kChoiceTable)
     if (c.id == id) return c;
   return kChoiceTable[sizeof kChoiceTable / sizeof kChoiceTable[0] - 1];
 }
 
-str gui_object::setting_element_name(int id, int index) {
-  if (store_ == nullptr) return str();
-  if (index < 0) return id >= 0 && id < kNoSetting ? store_->record(id).name : str();
-  if (!store_->array_in_range(id, index)) return str();
-  const array_setting& a = store_->array_record(id);
+str gui_screens::setting_element_name(settings* store, int id, int index) {
+  if (store == nullptr) return str();
+  if (index < 0) return id >= 0 && id < kNoSetting ? store->record(id).name : str();
+  if (!store->array_in_range(id, index)) return str();
+  const array_setting& a = store->array_record(id);
   return a.elements[index - a.first].name;
 }
 
 // ---- State handlers -----------------------------------------------------------
 
-void gui_object::enter_on_settings() {
+void gui_screens::enter_settings() {
   confirm_action = -1;
-  screens_.restart_inactivity();
+  restart_inactivity();
   settings_screen_open = true;
   WebUri uri = file_uri_of_path(kSettingsScreen);
   uri.SetTrusted(true);
-  uri.SetFragment(str("var:dfks=") + (dfks_failed != 0 ? "false" : "true"));
-  minibrowser::browser& b = mb_component().browser;
+  uri.SetFragment(str("var:dfks=") + (host_.dfks_failed() ? "false" : "true"));
+  minibrowser::browser& b = host_.browser();
   if (b.has_context() && b.current().owner_state == gui_state::settings) {
     // Back from a state opened here: the same screen, nothing registered
     // again.
     b.current().shown = 1;
-    MbRefresh();
+    host_.refresh_document();
     return;
   }
   b.push_context();
@@ -92,13 +92,11 @@ void gui_object::enter_on_settings() {
   b.MbLoadUrl(uri, false, false);
 }
 
-void gui_object::display_on_settings(bool) {}
-
 // ---- Registration ------------------------------------------------------------------
 
 // Into the current context: the records go with the screen's context.
-void gui_object::add_settings_action(const str& name, settings_handler handler, const str& value) {
-  mb_component().browser.MbAddVar(
+void gui_screens::add_settings_action(const str& name, settings_action handler, const str& value) {
+  host_.browser().MbAddVar(
       "Action", name,
       [this, handler](const str&, const str&, const str&, const str&, str& stored) {
         str copy = stored;  // the handler may close the context that holds it
@@ -107,18 +105,9 @@ void gui_object::add_settings_action(const str& name, settings_handler handler, 
       value, false);
 }
 
-void gui_object::add_status_message_function() {
-  minibrowser::browser& b = mb_component().browser;
-  if (b.MbHasVar("$", "status_message")) return;
-  b.MbAddVar(
-      "$", "status_message",
-      [](const str&, const str&, const str&, const str&, str&) { return status_message_document_text(get_text(154)); },
-      str(), true);
-}
-
-void gui_object::register_settings_actions() {
-  using g = gui_object;
-  auto add = [this](const char* name, settings_handler h, const str& v) { add_settings_action(name, h, v); };
+void gui_screens::register_settings_actions() {
+  using g = gui_screens;
+  auto add = [this](const char* name, settings_action h, const str& v) { add_settings_action(name, h, v); };
   add("language", &g::settings_open_wizard, "11");
   add("timezone", &g::settings_open_wizard, "13");
   add("dialtone", &g::settings_open_wizard, "12");
@@ -126,7 +115,7 @@ void gui_object::register_settings_actions() {
   add("use_backlight", &g::settings_edit_choice, action_value(sid::use_backlight, 777, 0, 0));
   add("ringtone", &g::settings_open_menu, "6");
 
-  int n = current_identity_number();
+  int n = host_.current_identity_number();
   if (setting(aid::user_server_type, n).equals("ocs")) {
     add("handle_redirect", &g::settings_handle_redirect, str());
   } else {
@@ -193,153 +182,150 @@ void gui_object::register_settings_actions() {
 
 // ---- Action handlers -------------------------------------------------------------
 
-
-str gui_object::settings_toggle(const str& value) {
+str gui_screens::settings_toggle(const str& value) {
   int id = value_field(value, 0);
-  int index = value_index(*this, value);
-  if (store_ != nullptr) {
-    str stored = index > 0 ? store_->get_array_value(id, index) : store_->get_value(id);
+  int index = value_index(host_, value);
+  if (settings* store = host_.store()) {
+    str stored = index > 0 ? store->get_array_value(id, index) : store->get_value(id);
     str next = parse_bool(stored, true) ? "off" : "on";
     if (index > 0)
-      store_->set_array_value(id, index, next);
+      store->set_array_value(id, index, next);
     else
-      store_->set_value(id, next);
-    store_->RequestStoreToFlash();
+      store->set_value(id, next);
+    store->RequestStoreToFlash();
   }
-  keep_list_place(mb_component().browser);
-  MbRefresh();
+  keep_list_place(host_.browser());
+  host_.refresh_document();
   return str();
 }
 
-str gui_object::settings_edit_choice(const str& value) {
+str gui_screens::settings_edit_choice(const str& value) {
   int id = value_field(value, 0);
   const setting_choices& list_of = find_setting_choices(id);
-  edit_buffer = setting_or_empty(id, -1);
-  edit_cursor = edit_buffer.length();
-  edit_name = setting_element_name(id);
-  edit_title = get_text(value_field(value, 1));
-  edit_choice_list = list_of.choices;
-  edit_choice_count = list_of.count;
-  if (edit_buffer.empty()) {
-    if (list_of.count > 0) edit_buffer = get_text(list_of.choices[0].text);
+  screen_edit edit;
+  edit.text = host_.setting_or_empty(id, -1);
+  edit.cursor = edit.text.length();
+  edit.name = host_.setting_element_name(id, -1);
+  edit.title = get_text(value_field(value, 1));
+  host_.set_edit_choices(list_of.choices, list_of.count);
+  if (edit.text.empty()) {
+    if (list_of.count > 0) edit.text = get_text(list_of.choices[0].text);
   } else {
     for (int i = 0; i < list_of.count; ++i) {
-      if (!edit_buffer.equals(list_of.choices[i].value)) continue;
-      edit_buffer = get_text(list_of.choices[i].text);
+      if (!edit.text.equals(list_of.choices[i].value)) continue;
+      edit.text = get_text(list_of.choices[i].text);
       break;
     }
   }
-  edit_choice = 5;
-  input_mode = 0;
-  edit_return_state = state;
-  goto_state(gui_state::edit);
+  edit.kind = 5;
+  edit.input_mode = 0;
+  edit.return_state = host_.current_state();
+  host_.open_editor(edit);
   return str();
 }
 
-str gui_object::settings_edit_text(const str& value) {
+str gui_screens::settings_edit_text(const str& value) {
   int id = value_field(value, 0);
-  int index = value_index(*this, value);
-  edit_buffer.clear();
+  int index = value_index(host_, value);
+  screen_edit edit;
   if (index > 0) {
-    edit_buffer = setting_or_empty(id, index);
-    edit_name = setting_element_name(id, index);
+    edit.text = host_.setting_or_empty(id, index);
+    edit.name = host_.setting_element_name(id, index);
   } else {
-    edit_buffer = setting_or_empty(id, -1);
-    edit_name = setting_element_name(id);
+    edit.text = host_.setting_or_empty(id, -1);
+    edit.name = host_.setting_element_name(id, -1);
   }
-  edit_title = get_text(value_field(value, 1));
-  edit_choice = value_field(value, 2);
-  input_mode = value_field(value, 3);
-  edit_cursor = edit_buffer.length();
-  edit_return_state = state;
-  goto_state(gui_state::edit);
+  edit.title = get_text(value_field(value, 1));
+  edit.kind = value_field(value, 2);
+  edit.input_mode = value_field(value, 3);
+  edit.return_state = host_.current_state();
+  host_.open_editor(edit);
   return str();
 }
 
-str gui_object::settings_admin_mode(const str&) {
-  edit_buffer.clear();
-  edit_title = get_text(565);
-  edit_name = setting_element_name(sid::admin_mode_login);
-  edit_cursor = 0;
-  edit_choice = 11;
-  edit_return_state = state;
-  goto_state(gui_state::edit);
+str gui_screens::settings_admin_mode(const str&) {
+  screen_edit edit;
+  edit.title = get_text(565);
+  edit.name = host_.setting_element_name(sid::admin_mode_login, -1);
+  edit.kind = 11;
+  edit.return_state = host_.current_state();
+  host_.open_editor(edit);
   return str();
 }
 
-str gui_object::settings_user_mode(const str&) {
-  if (store_ != nullptr) {
-    store_->set_bool(sid::admin_mode, false);
-    store_->RequestStoreToFlash();
+str gui_screens::settings_user_mode(const str&) {
+  if (settings* store = host_.store()) {
+    store->set_bool(sid::admin_mode, false);
+    store->RequestStoreToFlash();
   }
-  keep_list_place(mb_component().browser);
-  MbRefresh();
+  keep_list_place(host_.browser());
+  host_.refresh_document();
   return str();
 }
 
-str gui_object::settings_open_wizard(const str& value) {
+str gui_screens::settings_open_wizard(const str& value) {
   wizard_step = value.to_int(0);
-  goto_state(gui_state::wizard);
+  host_.goto_wizard();
   return str();
 }
 
-str gui_object::settings_open_menu(const str& value) {
+str gui_screens::settings_open_menu(const str& value) {
   menu_page = value.to_int(0);
-  menu_return_state = state;
-  goto_state(gui_state::menu);
+  menu_return_state = host_.current_state();
+  host_.goto_state(gui_state::menu);
   return str();
 }
 
-str gui_object::settings_open_contrast(const str& value) {
+str gui_screens::settings_open_contrast(const str& value) {
   volume_target = value.to_int(0);
-  menu_return_state = state;
-  goto_state(gui_state::change_volume);
+  menu_return_state = host_.current_state();
+  host_.goto_state(gui_state::change_volume);
   return str();
 }
 
-str gui_object::settings_confirm(const str& value) {
+str gui_screens::settings_confirm(const str& value) {
   confirm_action = value.to_int(0);
-  goto_state(gui_state::confirm);
+  host_.goto_state(gui_state::confirm);
   return str();
 }
 
-str gui_object::settings_toggle_dnd(const str&) {
-  toggle_dnd(-1);
-  keep_list_place(mb_component().browser);
-  MbRefresh();
+str gui_screens::settings_toggle_dnd(const str&) {
+  host_.toggle_dnd();
+  keep_list_place(host_.browser());
+  host_.refresh_document();
   return str();
 }
 
-str gui_object::settings_vlan_reset(const str&) {
-  if (store_ != nullptr) {
-    store_->set_value(sid::vlan_id, str());
-    store_->set_value(sid::vlan_qos, str());
-    store_->RequestStoreToFlash();
+str gui_screens::settings_vlan_reset(const str&) {
+  if (settings* store = host_.store()) {
+    store->set_value(sid::vlan_id, str());
+    store->set_value(sid::vlan_qos, str());
+    store->RequestStoreToFlash();
   }
   const char* lldp = "/qeltconfig/lldp_settings.txt";
   if (!file_read(lldp).empty()) {
     file_remove(lldp);
-    links_.host.request_reboot(true, false);
+    host_.request_reboot(true);
   }
   return str();
 }
 
-str gui_object::settings_handle_redirect(const str&) {
-  handle_fkey_redirect(str(), str(), -1, false);
+str gui_screens::settings_handle_redirect(const str&) {
+  host_.handle_redirect_key();
   return str();
 }
 
-str gui_object::settings_show_status_messages(const str&) {
-  goto_state(gui_state::status_messages);
+str gui_screens::settings_show_status_messages(const str&) {
+  host_.goto_state(gui_state::status_messages);
   return str();
 }
 
-str gui_object::settings_change_pin(const str&) {
-  start_new_pin_entry(false);
+str gui_screens::settings_change_pin(const str&) {
+  host_.start_new_pin_entry(false);
   return str();
 }
 
-str gui_object::settings_support(const str&) {
-  show_web_address();
+str gui_screens::settings_support(const str&) {
+  host_.show_web_address();
   return str();
 }

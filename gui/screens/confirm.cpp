@@ -3,7 +3,7 @@
 // end or call-completion step is carried out.
 
 #include "core/log.h"
-#include "gui/gui_object.h"
+#include "gui/screens/screens.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
@@ -42,26 +42,23 @@ bool is_key(const str& key, const char* a, const char* b = nullptr) {
 
 }  // namespace
 
-void gui_object::enter_on_confirm() {
+void gui_screens::enter_confirm() {
   // A fresh question starts the password count again; a return from the
   // password prompt keeps it.
-  if (previous_state != gui_state::edit) confirm_password_tries = 0;
+  if (host_.previous_state() != gui_state::edit) confirm_password_tries = 0;
 }
 
-void gui_object::user_input_on_confirm() {}
-
-void gui_object::leave_confirm() {
-  if (store_ != nullptr) store_->need_reboot_pending = 0;
+void gui_screens::leave_confirm() {
+  if (settings* store = host_.store()) store->need_reboot_pending = 0;
 }
 
-bool gui_object::confirm_still_valid() {
-  if (confirm_action == kActionEndConference) return is_conference();
-  if (confirm_action == kActionTakeOffer)
-    return !cc_uri.empty() || find_channel(line_status::calling, line_status::ringback).valid();
+bool gui_screens::confirm_still_valid() {
+  if (confirm_action == kActionEndConference) return host_.is_conference();
+  if (confirm_action == kActionTakeOffer) return host_.call_completion_pending() || host_.outgoing_call_active();
   return true;
 }
 
-void gui_object::display_on_confirm(bool) {
+void gui_screens::display_confirm() {
   if (confirm_action == kActionReset) {
     confirm_password_step();
     return;
@@ -70,84 +67,81 @@ void gui_object::display_on_confirm(bool) {
   question q = {confirm_action, 527, 255, kQuestionKeys};
   for (const question& candidate : kQuestions)
     if (candidate.action == confirm_action) q = candidate;
-  draw_plain_call_screen(get_text(q.title), get_text(q.text), str(), q.keys, 0);
-  canvas.Flush(*this, true);
+  host_.draw_question(get_text(q.title), get_text(q.text), q.keys);
+  host_.flush_canvas();
 }
 
-// The administrator password before a reset: compared exactly; after
-// kMaxPasswordTries wrong answers the question is given up.
-void gui_object::confirm_password_step() {
-  str typed = edit_buffer;
-  edit_buffer.clear();
+void gui_screens::confirm_password_step() {
+  str typed = host_.edit_buffer();
+  host_.set_edit_buffer(str());
   if (typed.equals(setting(sid::admin_mode_password), true)) {
     confirm_password_tries = 0;
-    links_.host.request_reboot(true, true);
-    goto_state(gui_state::settings);
+    host_.reset_settings();
+    host_.goto_settings();
     return;
   }
   if (confirm_password_tries >= kMaxPasswordTries) {
     confirm_password_tries = 0;
     log_printf(LOG_WARN, LOG_MOD_GUI, "Settings reset refused: wrong administrator password\n");
-    goto_state(gui_state::settings);
+    host_.goto_settings();
     return;
   }
   ++confirm_password_tries;
-  edit_title = get_text(565);
-  edit_name = setting_element_name(sid::reset_settings);
-  edit_return_state = gui_state::confirm;
-  edit_cursor = 0;
-  edit_choice = kMaskedEntry;
-  goto_state(gui_state::edit);
+  screen_edit prompt;
+  prompt.title = get_text(565);
+  prompt.name = host_.setting_element_name(sid::reset_settings, -1);
+  prompt.kind = kMaskedEntry;
+  prompt.return_state = gui_state::confirm;
+  host_.open_editor(prompt);
 }
 
-bool gui_object::key_on_confirm(const str& key) {
+bool gui_screens::key_on_confirm(const str& key) {
   if (is_key(key, "CANCEL", "F_CANCEL") || is_key(key, "CLEAR")) {
     confirm_cancel();
     return false;
   }
   if (is_key(key, "ENTER", "F_OK") || is_key(key, "F_DELETE")) return confirm_accept();
   if (is_key(key, "ONHOOK")) {
-    if (confirm_action == kActionUnlock) end_pin_entry(true);
+    if (confirm_action == kActionUnlock) host_.end_pin_entry(true);
     return false;
   }
-  if (is_function_key(key)) {
+  if (host_.is_function_key(key)) {
     inactivity_timer.stop();
-    return handle_fkey(key, true);
+    return host_.handle_fkey(key);
   }
   return false;
 }
 
-void gui_object::confirm_cancel() {
+void gui_screens::confirm_cancel() {
   switch (confirm_action) {
     case kActionLogoffAll:
-      if (settings_screen_open) goto_state(gui_state::settings);
-      else goto_best_state(true);
+      if (settings_screen_open) host_.goto_settings();
+      else host_.goto_best_state();
       return;
     case kActionDeleteEntry:
     case kActionPhoneBook:
-      goto_state(gui_state::addressbook);
+      host_.goto_state(gui_state::addressbook);
       return;
     case kActionTakeOffer:
-      cc_offered = cc_available = 0;
-      call_completion_clear();
-      goto_best_state(true);
+      host_.drop_call_completion_offer();
+      host_.goto_best_state();
       return;
     case kActionKeepRequest:
-      call_completion_unsubscribe();
-      goto_best_state(true);
+      host_.call_completion_unsubscribe();
+      host_.goto_best_state();
       return;
     case kActionEndConference:
-      goto_best_state(true);
+      host_.goto_best_state();
       return;
     case kActionUnlock:
-      end_pin_entry(false);
+      host_.end_pin_entry(false);
       return;
     default:
-      goto_state(gui_state::settings);
+      host_.goto_settings();
   }
 }
 
-bool gui_object::confirm_accept() {
+bool gui_screens::confirm_accept() {
   switch (confirm_action) {
     case kActionReset:
       return false;
@@ -155,45 +149,39 @@ bool gui_object::confirm_accept() {
       unregister_all_identities(this, nullptr);
       return false;
     case kActionDeleteEntry:
-      if (tbook_cursor.valid()) {
-        int id = tbook_cursor->id;
-        tbook_cursor = tbook_entries.end();
-        tbook_delete_by_id(id);
-      }
-      goto_state(gui_state::addressbook);
+      host_.delete_shown_phonebook_entry();
+      host_.goto_state(gui_state::addressbook);
       return true;
     case kActionPhoneBook:
       // The phone-book question has no action of its own.
-      goto_state(gui_state::addressbook);
+      host_.goto_state(gui_state::addressbook);
       return true;
     case kActionEndConference:
-      for (line_status& channel : channels)
-        if (channel.call_state == line_status::connected) channel.terminate(kEndReason);
-      conference_active = 0;
-      goto_best_state(true);
+      host_.end_conference(kEndReason);
+      host_.goto_best_state();
       return false;
     case kActionTakeOffer: {
-      channel_iterator calling = find_channel(line_status::calling, line_status::ringback);
-      str target = calling.valid() ? calling->remote : cc_uri;
-      call_completion_unsubscribe();
+      str target;
+      if (!host_.outgoing_call_remote(target)) target = host_.call_completion_uri();
+      host_.call_completion_unsubscribe();
       if (!target.empty()) {
-        call_completion_subscribe(make_dial_uri(target, current_identity()));
-        delete_channels(line_status::calling, line_status::ringback, kEndReason);
-        cc_subscribed = 1;
+        host_.call_completion_subscribe(target);
+        host_.close_outgoing_calls(kEndReason);
+        host_.set_call_completion_subscribed();
       }
-      goto_best_state(true);
+      host_.goto_best_state();
       return false;
     }
     case kActionKeepRequest:
-      goto_best_state(true);
+      host_.goto_best_state();
       return false;
     case kActionUnlock:
       // A new PIN, the PIN, or at once without one.
-      update_keyboard_lock(true);
+      host_.update_keyboard_lock(true);
       return false;
     default:
-      links_.host.request_reboot(true, false);
-      goto_best_state(true);
+      host_.request_reboot(true);
+      host_.goto_best_state();
       return true;
   }
 }

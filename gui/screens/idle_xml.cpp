@@ -7,7 +7,8 @@
 #include "core/log.h"
 #include "core/timeutil.h"
 #include "core/url_fetch.h"
-#include "gui/gui_object.h"
+#include "gui/base/gui_records.h"
+#include "gui/screens/screens.h"
 #include "xml/xml_tree.h"
 
 namespace {
@@ -15,8 +16,8 @@ namespace {
 constexpr int kFirstRetryMs = 5000;
 constexpr int kLongestRetryMs = 300000;
 
-// The GUI whose idle screen is being fetched (one phone, one GUI).
-gui_object* idle_screen_requester = nullptr;
+// The screens whose idle screen is being fetched (one phone, one GUI).
+gui_screens* idle_screen_requester = nullptr;
 
 void idle_screen_answer(const WebUri& uri, const str& tag, int code, const str& body) {
   if (idle_screen_requester != nullptr) idle_screen_requester->idle_screen_fetched(uri, tag, code, body);
@@ -51,16 +52,16 @@ xml_tree* child(xml_tree& parent, const char* name) {
 
 }  // namespace
 
-void gui_object::read_location(xml_tree& element, int& x, int& y, int default_x, int default_y) {
+void gui_screens::read_location(xml_tree& element, int& x, int& y, int default_x, int default_y) {
   x = default_x;
   y = default_y;
   if (xml_tree* e = child(element, "LocationX")) x = e->GetText().trim().to_int(0);
   if (xml_tree* e = child(element, "LocationY")) y = e->GetText().trim().to_int(0);
 }
 
-void gui_object::fetch_idle_screen(int i) {
+void gui_screens::fetch_idle_screen(int i) {
   if (i < 0 || i >= kIdentityCount) return;
-  identity_state& id = identities[i];
+  identity_state& id = host_.identity_record(i);
   if (id.display_text.empty()) id.display_text = setting(aid::user_xml_screen_url, i + 1);
   if (id.display_text.empty()) {
     id.fetched_text.clear();
@@ -73,10 +74,10 @@ void gui_object::fetch_idle_screen(int i) {
   url_fetch(WebUri(id.display_text, true, true), idle_screen_answer, str(i, 0));
 }
 
-void gui_object::idle_screen_fetched(const WebUri& uri, const str& tag, int code, const str& body) {
+void gui_screens::idle_screen_fetched(const WebUri& uri, const str& tag, int code, const str& body) {
   const int i = tag.is_number() ? tag.to_int(-1) : -1;
   if (i < 0 || i >= kIdentityCount) return;
-  identity_state& id = identities[i];
+  identity_state& id = host_.identity_record(i);
   id.idle_screen_pending = false;
   if (code < 200 || code > 299) {
     id.fetched_text.clear();
@@ -87,21 +88,21 @@ void gui_object::idle_screen_fetched(const WebUri& uri, const str& tag, int code
     id.idle_screen_retry_at = clock_now_ms() + delay;
     log_printf(LOG_NOTICE, LOG_MOD_GUI, "Idle screen %s failed with %d, next try in %d s\n", uri.ToString().c_str(),
                code, delay / 1000);
-    screens_.retry_idle_screen_in(delay);
+    retry_idle_screen_in(delay);
     return;
   }
   id.idle_screen_failures = 0;
   id.idle_screen_retry_at = 0;
   id.fetched_text = body;
   id.fetched_text_changed = 1;
-  DisplayState(false, false);
+  host_.display_state(false, false);
 }
 
-bool gui_object::show_idle_xml_screen() {
+bool gui_screens::show_idle_xml_screen() {
   const str active = setting(sid::active_line);
   const int n = active.is_number() ? active.to_int(0) : 0;
   if (n < 1 || n > kIdentityCount) return false;
-  if (identities[n - 1].fetched_text.empty()) {
+  if (host_.identity_record(n - 1).fetched_text.empty()) {
     if (!xml_screen_shown) {
       fetch_idle_screen(n - 1);
       return false;
@@ -110,22 +111,23 @@ bool gui_object::show_idle_xml_screen() {
     draw_idle_screen(true);
     return true;
   }
-  selection_list.clear();
+  host_.selection_list().clear();
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   int64_t secs = 0;
   get_local_time(&secs, nullptr, dst_start, dst_end, dst_offset, utc_offset, 0);
   time_split(secs, year, month, day, hour, minute, second);
-  draw_idle_xml_screen(identities[n - 1].fetched_text, day, month + 1, year, n - 1);
+  draw_idle_xml_screen(host_.identity_record(n - 1).fetched_text, day, month + 1, year, n - 1);
   xml_screen_shown = true;
-  canvas.Flush(*this, false);
-  if (!should_goto_monitor_state()) mwi_indication();
+  host_.flush_canvas_without_indicator();
+  if (!host_.monitor_state_due()) host_.mwi_indication();
   return true;
 }
 
-void gui_object::draw_idle_xml_screen(const str& text, int day, int month, int, int i) {
+void gui_screens::draw_idle_xml_screen(const str& text, int day, int month, int, int i) {
+  Canvas& canvas = host_.canvas();
   canvas.Clear();
   parsed_screen& p = parsed();
-  identity_state& id = identities[i];
+  identity_state& id = host_.identity_record(i);
   const bool parse = id.fetched_text_changed != 0 || i != p.identity;
   id.fetched_text_changed = 0;
   p.identity = i;
@@ -154,7 +156,7 @@ void gui_object::draw_idle_xml_screen(const str& text, int day, int month, int, 
   if (xml_tree* line = child(*screen, "Line")) {
     if (xml_tree* account = child(*line, "Account")) {
       read_location(*account, x, y, 0, 0);
-      canvas.DrawText(x, y, 9, identity_display_text(i + 1), false, false, -1);
+      canvas.DrawText(x, y, 9, host_.identity_display_text(i + 1), false, false, -1);
     }
   }
   if (xml_tree* clock = child(*screen, "Clock")) {
@@ -167,30 +169,31 @@ void gui_object::draw_idle_xml_screen(const str& text, int day, int month, int, 
   }
   if (xml_tree* digital = child(*screen, "DigitalClock")) {
     read_location(*digital, x, y, 0, 0);
-    draw_clock(x, y, false);
+    host_.draw_clock(x, y, false);
   }
   if (xml_tree* status = child(*screen, "Status")) {
     read_location(*status, x, y, -1, -1);
-    draw_status_line(str(), x, y);
+    host_.draw_status_line(str(), x, y);
   }
   if (parse) {
     xml_tree* keys = child(*screen, "SoftKeys");
     p.softkeys = keys != nullptr && !keys->GetText().trim().equals(str("off"));
   }
   if (p.softkeys) {
-    set_softkeys(idle_softkeys(), false);
-    draw_softkeys();
+    host_.set_softkeys(host_.idle_softkeys(), false);
+    host_.draw_softkeys();
   }
 }
 
-void gui_object::draw_date(int day, int month, int x, int y) {
+void gui_screens::draw_date(int day, int month, int x, int y) {
   if (!setting_bool(sid::show_clock)) return;
   const str text = date_text(day, month);
+  Canvas& canvas = host_.canvas();
   if (x == -10 || y == -10) canvas.DrawTextCentered(108, 40, 9, text, false, false, -1);
   else canvas.DrawText(x, y, 9, text, false, false, -1);
 }
 
-void gui_object::draw_analog_clock(int x, int y, bool clear) {
+void gui_screens::draw_analog_clock(int x, int y, bool clear) {
   if (!setting_bool(sid::show_clock)) return;
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   int64_t secs = 0;
