@@ -205,7 +205,8 @@ void index_headers(const str& text, int from, length_header rule, header_index& 
   // header_block_end does; every CR and LF is a line end or its second byte.
   bool searching = from + 1 < n;
   auto ends_block = [&](int i) {
-    if (!searching || i < from) return false;
+    // Every empty line has a CR or LF after its first line end.
+    if (!searching || i < from || (i + 1 < n && d[i + 1] != '\r' && d[i + 1] != '\n')) return false;
     const int end = block_end_at(d, n, i);
     if (end < 0) searching = false;
     if (end <= 0) return false;

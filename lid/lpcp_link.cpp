@@ -190,8 +190,11 @@ str request_word(const str& request, int index) {
   const int n = request.length();
   int b = 0;
   while (b < n && (d[b] == '\r' || d[b] == '\n')) ++b;
-  int e = b;
-  while (e < n && d[e] != '\r' && d[e] != '\n') ++e;
+  int e = n;
+  if (b < n) {
+    if (const void* lf = memchr(d + b, '\n', static_cast<size_t>(n - b))) e = static_cast<int>(static_cast<const char*>(lf) - d);
+    if (const void* cr = memchr(d + b, '\r', static_cast<size_t>(e - b))) e = static_cast<int>(static_cast<const char*>(cr) - d);
+  }
   if (index >= 0 && (e == b || memchr(d + b, '"', static_cast<size_t>(e - b)) == nullptr)) {
     for (int k = 0, i = b;; ++k) {
       while (i < e && d[i] == ' ') ++i;
@@ -471,12 +474,25 @@ str first_word(const str& message) {
   return message.substr(b, e - b);
 }
 
+// A reply's first word: its first '/'-field is "LPCP".
+bool is_reply(const str& first) {
+  const char* d = first.data();
+  const int n = first.length();
+  int b = 0;
+  while (b < n && d[b] == '/') ++b;
+  int e = b;
+  while (e < n && d[e] != '/') ++e;
+  return e - b == 4 && first.substr(b, 4) == "LPCP";
+}
+
 void dispatch_indexed(lpcp_link& link, const str& message, const header_index& index) {
   request_index request(message, index);
   const str first = first_word(message);
-  if (first.field(0, '/') == "LPCP") return;
+  if (is_reply(first)) return;
+  const char lead = first.empty() ? '\0' : static_cast<char>(first.data()[0] & ~0x20);
   for (const dispatch_entry& e : kDispatch) {
-    if (first.length() == e.length && first == e.word) {
+    // All words begin with a letter: its case is folded by clearing 0x20.
+    if (first.length() == e.length && lead == e.word[0] && first == e.word) {
       e.handler(link, message);
       return;
     }
