@@ -35,41 +35,63 @@ int header_block_end(const str& text, int from) {
 
 bool is_trim_byte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The value of the block's first "Content-Length" (with the rule, or "l")
-// line, as str::header_value gives it: lines end at CR, LF, CR LF or LF CR;
-// the key is what precedes the line's first colon, the key and value
-// trimmed of blanks, tabs, CR and LF, the key compared without case. Empty
-// when absent.
-str length_value(const str& block, length_header rule) {
-  const bool compact = rule == length_header::content_length_or_l;
-  const char* d = block.data();
-  const int n = block.length();
-  int from = 0;
-  while (from < n) {
-    const void* lf = std::memchr(d + from, '\n', static_cast<size_t>(n - from));
-    const int limit = lf != nullptr ? static_cast<int>(static_cast<const char*>(lf) - d) : n;
-    const void* cr = std::memchr(d + from, '\r', static_cast<size_t>(limit - from));
-    const int end = cr != nullptr ? static_cast<int>(static_cast<const char*>(cr) - d) : limit;
-    int next = end < n ? end + 1 : n;
-    if (end + 1 < n && ((d[end] == '\r' && d[end + 1] == '\n') || (d[end] == '\n' && d[end + 1] == '\r'))) ++next;
-    const void* colon = end > from ? std::memchr(d + from, ':', static_cast<size_t>(end - from)) : nullptr;
-    if (colon != nullptr) {
-      const int c = static_cast<int>(static_cast<const char*>(colon) - d);
-      int kb = from, ke = c;
-      while (kb < ke && is_trim_byte(d[kb])) ++kb;
-      while (ke > kb && is_trim_byte(d[ke - 1])) --ke;
-      const int kn = ke - kb;
-      if ((kn == 14 && block.substr(kb, 14) == "Content-Length") ||
-          (compact && kn == 1 && (d[kb] == 'l' || d[kb] == 'L'))) {
-        int vb = c + 1, ve = end;
-        while (vb < ve && is_trim_byte(d[vb])) ++vb;
-        while (ve > vb && is_trim_byte(d[ve - 1])) --ve;
-        return block.substr(vb, ve - vb);
-      }
-    }
-    from = next;
+// header_block_end's test at one CR or LF at `i`: the block's end, 0 when
+// the block goes on, -1 when it has no end.
+int block_end_at(const char* t, int n, int i) {
+  if (i + 1 >= n) return -1;
+  const char c = t[i];
+  const char d = t[i + 1];
+  if (c == d) return i + 2;
+  if (c == '\r' && d == '\n' && i + 3 < n && t[i + 2] == '\r' && t[i + 3] == '\n') return i + 4;
+  return 0;
+}
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool is_length_key(const char* key, int n, bool compact) {
+  if (n == 1) return compact && lower_ascii(key[0]) == 'l';
+  if (n != 14) return false;
+  static const char kName[] = "content-length";
+  for (int i = 0; i < 14; ++i)
+    if (lower_ascii(key[i]) != kName[i]) return false;
+  return true;
+}
+
+// Keeps the line [from, end) when it holds a colon.
+void add_header_line(const char* d, int from, int end, bool compact, header_index& index) {
+  const void* colon = end > from ? std::memchr(d + from, ':', static_cast<size_t>(end - from)) : nullptr;
+  if (colon == nullptr) return;
+  const int c = static_cast<int>(static_cast<const char*>(colon) - d);
+  int kb = from, ke = c, vb = c + 1, ve = end;
+  while (kb < ke && is_trim_byte(d[kb])) ++kb;
+  while (ke > kb && is_trim_byte(d[ke - 1])) --ke;
+  while (vb < ve && is_trim_byte(d[vb])) ++vb;
+  while (ve > vb && is_trim_byte(d[ve - 1])) --ve;
+  if (index.length_begin < 0 && is_length_key(d + kb, ke - kb, compact)) {
+    index.length_begin = vb;
+    index.length_length = ve - vb;
   }
-  return str();
+  if (index.count == header_index::kLines) {
+    index.overflow = true;
+    return;
+  }
+  index.lines[index.count++] = header_line{from, end, kb, ke - kb, vb, ve - vb};
+}
+
+// Cuts the first message of `rest` (which begins after the white space)
+// by its index.
+bool cut_indexed(str& out, const str& rest, const header_index& index, bool need_length) {
+  const int end = index.block_end;
+  if (end < 0) return false;
+  if (index.length_begin < 0 || index.length_length == 0) {
+    out = need_length ? rest.substr(0, end) : rest;
+    return true;
+  }
+  long body = rest.substr(index.length_begin, index.length_length).to_long();
+  if (body < 0) body = 0;
+  if (rest.length() - end < body) return false;
+  out = rest.substr(0, end + static_cast<int>(body));
+  return true;
 }
 
 // The boundary from a boundary text or a "boundary=" parameter text,
@@ -170,22 +192,46 @@ int skip_whitespace(const str& text) {
   return i;
 }
 
+void index_headers(const str& text, int from, length_header rule, header_index& index) {
+  const bool compact = rule == length_header::content_length_or_l;
+  const char* d = text.data();
+  const int n = text.length();
+  index.block_end = -1;
+  index.count = 0;
+  index.overflow = false;
+  index.length_begin = -1;
+  index.length_length = 0;
+  // The empty line is looked for at every CR and LF from `from` on, as
+  // header_block_end does; every CR and LF is a line end or its second byte.
+  bool searching = from + 1 < n;
+  auto ends_block = [&](int i) {
+    // Every empty line has a CR or LF after its first line end.
+    if (!searching || i < from || (i + 1 < n && d[i + 1] != '\r' && d[i + 1] != '\n')) return false;
+    const int end = block_end_at(d, n, i);
+    if (end < 0) searching = false;
+    if (end <= 0) return false;
+    index.block_end = end;
+    return true;
+  };
+  for (int at = 0; at < n;) {
+    const void* lf = std::memchr(d + at, '\n', static_cast<size_t>(n - at));
+    const int limit = lf != nullptr ? static_cast<int>(static_cast<const char*>(lf) - d) : n;
+    const void* cr = std::memchr(d + at, '\r', static_cast<size_t>(limit - at));
+    const int end = cr != nullptr ? static_cast<int>(static_cast<const char*>(cr) - d) : limit;
+    add_header_line(d, at, end, compact, index);
+    if (end >= n) return;
+    const bool pair = end + 1 < n && ((d[end] == '\r' && d[end + 1] == '\n') || (d[end] == '\n' && d[end + 1] == '\r'));
+    if (ends_block(end) || (pair && ends_block(end + 1))) return;
+    at = end + (pair ? 2 : 1);
+  }
+}
+
 bool cut_first_message(str& out, const str& stream, bool need_length, length_header rule) {
   out = str();
   const str rest = stream.substr(skip_whitespace(stream));
-  const int end = header_block_end(rest, 0);
-  if (end < 0) return false;
-  const str headers = rest.substr(0, end);
-  const str length = length_value(headers, rule);
-  if (length.empty()) {
-    out = need_length ? headers : rest;
-    return true;
-  }
-  long body = length.to_long();
-  if (body < 0) body = 0;
-  if (rest.length() - end < body) return false;
-  out = rest.substr(0, end + static_cast<int>(body));
-  return true;
+  header_index index;
+  index_headers(rest, 0, rule, index);
+  return cut_indexed(out, rest, index, need_length);
 }
 
 str cut_first_message(const str& stream, bool need_length, length_header rule) {
@@ -195,10 +241,18 @@ str cut_first_message(const str& stream, bool need_length, length_header rule) {
 }
 
 bool take_first_message(str& stream, str& message, bool need_length, length_header rule) {
+  header_index index;
+  return take_first_message(stream, message, need_length, rule, index);
+}
+
+bool take_first_message(str& stream, str& message, bool need_length, length_header rule, header_index& index) {
+  const int skip = skip_whitespace(stream);
+  const str rest = stream.substr(skip);
+  index_headers(rest, 0, rule, index);
   str out;
-  if (!cut_first_message(out, stream, need_length, rule)) return false;
+  if (!cut_indexed(out, rest, index, need_length)) return false;
   message = out;
-  stream = stream.substr(skip_whitespace(stream) + out.length());
+  stream = stream.substr(skip + out.length());
   return true;
 }
 

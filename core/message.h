@@ -40,6 +40,33 @@ str cut_first_message(const str& stream, bool need_length, length_header rule);
 // white space before it. False, and both unchanged, while incomplete.
 bool take_first_message(str& stream, str& message, bool need_length, length_header rule);
 
+// A header line: offsets into the text that was indexed.
+struct header_line {
+  int begin, end;                 // the line without its line end
+  int key_begin, key_length;      // before the first colon, trimmed
+  int value_begin, value_length;  // after it, trimmed
+};
+
+// A message's header block read in one pass: where it ends (as
+// message_header_end gives it), its lines that hold a colon (cut and
+// trimmed as str::header_value cuts them: CR, LF, CR LF or LF CR end a
+// line; blanks, tabs, CR and LF trimmed) and the value of its first length
+// header. Without an empty line the whole text is read as the block.
+struct header_index {
+  static constexpr int kLines = 32;
+  int block_end = -1;
+  int count = 0;
+  bool overflow = false;  // more lines than kLines: `lines` holds the first ones
+  int length_begin = -1;  // the length header's value; -1 when there is none
+  int length_length = 0;
+  header_line lines[kLines];
+};
+// `from` is where the search for the empty line starts (the white space
+// before a message is skipped by it; lines are cut from the start).
+void index_headers(const str& text, int from, length_header rule, header_index& index);
+// take_first_message, with the taken message's header index.
+bool take_first_message(str& stream, str& message, bool need_length, length_header rule, header_index& index);
+
 // Index just past the empty line that ends the header block, counted from
 // the start of `message` (white space before the block included); -1 when
 // there is no empty line.

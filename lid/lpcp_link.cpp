@@ -106,13 +106,14 @@ bool lpcp_set_room(bool room) {
 
 namespace {
 
-// The request being dispatched, its header lines found once: handlers ask
-// for a dozen headers of one request. Lines and keys are cut as
-// str::header_value cuts them (CR, LF or both end a line; the key is what
-// precedes the first colon; key and value trimmed of blanks, tabs, CR, LF).
+// The request being dispatched and its header lines, found once by the
+// framing: handlers ask for a dozen headers of one request.
 class request_index {
  public:
-  explicit request_index(const str& request) : request_(request), outer_(current_) { current_ = this; }
+  request_index(const str& request, const header_index& index)
+      : request_(request), index_(index), outer_(current_) {
+    current_ = this;
+  }
   ~request_index() { current_ = outer_; }
   request_index(const request_index&) = delete;
   request_index& operator=(const request_index&) = delete;
@@ -125,14 +126,13 @@ class request_index {
   }
 
   // False when the request has more header lines than the index holds.
-  bool find(const char* name, str& value) {
-    if (!built_) build();
-    if (overflow_) return false;
+  bool find(const char* name, str& value) const {
+    if (index_.overflow) return false;
     const int n = static_cast<int>(strlen(name));
     const char* d = request_.data();
     value = str();
-    for (int i = 0; i < count_; ++i) {
-      const line& l = lines_[i];
+    for (int i = 0; i < index_.count; ++i) {
+      const header_line& l = index_.lines[i];
       if (l.key_length == n && same_key(d + l.key_begin, name, n)) {
         value = request_.substr(l.value_begin, l.value_length);
         break;
@@ -143,16 +143,15 @@ class request_index {
 
   // Every line of the key, whole and each followed by CR LF (as
   // str::header_lines gives them); false as find() is.
-  bool lines(const char* name, str& out) {
-    if (!built_) build();
-    if (overflow_) return false;
+  bool lines(const char* name, str& out) const {
+    if (index_.overflow) return false;
     const int n = static_cast<int>(strlen(name));
     const char* d = request_.data();
     out = str();
-    for (int i = 0; i < count_; ++i) {
-      const line& l = lines_[i];
+    for (int i = 0; i < index_.count; ++i) {
+      const header_line& l = index_.lines[i];
       if (l.key_length != n || !same_key(d + l.key_begin, name, n)) continue;
-      out.append(d + l.line_begin, l.line_end - l.line_begin);
+      out.append(d + l.begin, l.end - l.begin);
       out.append("\r\n", 2);
     }
     return true;
@@ -167,12 +166,6 @@ class request_index {
   }
 
  private:
-  struct line {
-    int line_begin, line_end, key_begin, key_length, value_begin, value_length;
-  };
-  static constexpr int kLines = 32;
-
-  static bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
   static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
   static bool same_key(const char* key, const char* name, int n) {
     for (int i = 0; i < n; ++i)
@@ -180,43 +173,9 @@ class request_index {
     return true;
   }
 
-  void build() {
-    built_ = true;
-    const int head = message_header_end(request_);
-    const char* d = request_.data();
-    const int n = head > 0 ? head : request_.length();
-    for (int from = 0; from < n;) {
-      const void* lf = memchr(d + from, '\n', static_cast<size_t>(n - from));
-      int end = lf != nullptr ? static_cast<int>(static_cast<const char*>(lf) - d) : n;
-      const void* cr = memchr(d + from, '\r', static_cast<size_t>(end - from));
-      if (cr != nullptr) end = static_cast<int>(static_cast<const char*>(cr) - d);
-      int next = end + 1;
-      if (end + 1 < n && ((d[end] == '\r' && d[end + 1] == '\n') || (d[end] == '\n' && d[end + 1] == '\r')))
-        next = end + 2;
-      const void* colon = memchr(d + from, ':', static_cast<size_t>(end - from));
-      if (colon != nullptr) {
-        if (count_ == kLines) {
-          overflow_ = true;
-          return;
-        }
-        const int c = static_cast<int>(static_cast<const char*>(colon) - d);
-        int kb = from, ke = c, vb = c + 1, ve = end;
-        while (kb < ke && blank(d[kb])) ++kb;
-        while (ke > kb && blank(d[ke - 1])) --ke;
-        while (vb < ve && blank(d[vb])) ++vb;
-        while (ve > vb && blank(d[ve - 1])) --ve;
-        lines_[count_++] = line{from, end, kb, ke - kb, vb, ve - vb};
-      }
-      from = next;
-    }
-  }
-
   const str& request_;
+  const header_index& index_;
   request_index* outer_;
-  bool built_ = false;
-  bool overflow_ = false;
-  int count_ = 0;
-  line lines_[kLines];
   bool method_known_ = false;
   str method_;
   static inline request_index* current_ = nullptr;
@@ -231,8 +190,11 @@ str request_word(const str& request, int index) {
   const int n = request.length();
   int b = 0;
   while (b < n && (d[b] == '\r' || d[b] == '\n')) ++b;
-  int e = b;
-  while (e < n && d[e] != '\r' && d[e] != '\n') ++e;
+  int e = n;
+  if (b < n) {
+    if (const void* lf = memchr(d + b, '\n', static_cast<size_t>(n - b))) e = static_cast<int>(static_cast<const char*>(lf) - d);
+    if (const void* cr = memchr(d + b, '\r', static_cast<size_t>(e - b))) e = static_cast<int>(static_cast<const char*>(cr) - d);
+  }
   if (index >= 0 && (e == b || memchr(d + b, '"', static_cast<size_t>(e - b)) == nullptr)) {
     for (int k = 0, i = b;; ++k) {
       while (i < e && d[i] == ' ') ++i;
@@ -363,6 +325,10 @@ void lpcp_log_v(lpcp_link& link, int level, const char* format, va_list ap, bool
 
 // ---- receiving ----
 
+namespace {
+void dispatch_indexed(lpcp_link& link, const str& message, const header_index& index);
+}  // namespace
+
 void lpcp_receive(lpcp_link& link, const str& bytes) {
   link.receive_buffer.append(bytes);
   // The requests that came together (a screen's tiles) write the display
@@ -370,8 +336,9 @@ void lpcp_receive(lpcp_link& link, const str& bytes) {
   lcd_hold_commits();
   for (;;) {
     str message;
-    if (!take_first_message(link.receive_buffer, message, true, length_header::content_length_or_l)) break;
-    lpcp_dispatch(link, message);
+    header_index index;
+    if (!take_first_message(link.receive_buffer, message, true, length_header::content_length_or_l, index)) break;
+    dispatch_indexed(link, message, index);
   }
   lcd_release_commits();
   if (link.receive_buffer.length() > kReceiveBufferCap) {
@@ -495,17 +462,48 @@ const dispatch_entry kDispatch[] = {
     {"ALLOW_RTP_ON_MUTE", lpcp_allow_rtp_on_mute},
 };
 
-}  // namespace
+// The first word of the message: blanks, CR and LF end it.
+str first_word(const str& message) {
+  const char* d = message.data();
+  const int n = message.length();
+  auto separates = [](char c) { return c == ' ' || c == '\r' || c == '\n'; };
+  int b = 0;
+  while (b < n && separates(d[b])) ++b;
+  int e = b;
+  while (e < n && !separates(d[e])) ++e;
+  return message.substr(b, e - b);
+}
 
-void lpcp_dispatch(lpcp_link& link, const str& message) {
-  request_index index(message);
-  str first = message.field(0, ' ', false, false, true);
-  if (first.field(0, '/') == "LPCP") return;
+// A reply's first word: its first '/'-field is "LPCP".
+bool is_reply(const str& first) {
+  const char* d = first.data();
+  const int n = first.length();
+  int b = 0;
+  while (b < n && d[b] == '/') ++b;
+  int e = b;
+  while (e < n && d[e] != '/') ++e;
+  return e - b == 4 && first.substr(b, 4) == "LPCP";
+}
+
+void dispatch_indexed(lpcp_link& link, const str& message, const header_index& index) {
+  request_index request(message, index);
+  const str first = first_word(message);
+  if (is_reply(first)) return;
+  const char lead = first.empty() ? '\0' : static_cast<char>(first.data()[0] & ~0x20);
   for (const dispatch_entry& e : kDispatch) {
-    if (first.length() == e.length && first == e.word) {
+    // All words begin with a letter: its case is folded by clearing 0x20.
+    if (first.length() == e.length && lead == e.word[0] && first == e.word) {
       e.handler(link, message);
       return;
     }
   }
   lpcp_reply(link, message, "500 Bad Format");
+}
+
+}  // namespace
+
+void lpcp_dispatch(lpcp_link& link, const str& message) {
+  header_index index;
+  index_headers(message, skip_whitespace(message), length_header::content_length_or_l, index);
+  dispatch_indexed(link, message, index);
 }

@@ -49,13 +49,6 @@ bool text_position(const str& item, int& x, int& y) {
 
 }  // namespace
 
-uint32_t Image::word(int row, int index) const {
-  int offset = (row * words_per_row + index) * 4;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data()) + offset;
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
 bool Image::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return false;
   return (word(y, x >> 5) & (0x80000000u >> (x & 31))) != 0;
@@ -138,9 +131,12 @@ void Canvas::fill(int x0, int x1, int y0, int y1, bool set) {
     uint32_t tail = to == 32 ? 0xffffffffu : ~(0xffffffffu >> to);
     masks[k] = head & tail;
   }
+  // Only the words the span reaches.
+  const int k0 = x0 >> 5;
+  const int k1 = (x1 - 1) >> 5;
   for (int row = y0; row < y1; ++row) {
     uint32_t* words = frame + 4 * row;
-    for (int k = 0; k < 4; ++k) words[k] = set ? (words[k] | masks[k]) : (words[k] & ~masks[k]);
+    for (int k = k0; k <= k1; ++k) words[k] = set ? (words[k] | masks[k]) : (words[k] & ~masks[k]);
   }
 }
 

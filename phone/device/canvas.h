@@ -28,7 +28,12 @@ class Image {
   int words_per_row = 0;
   str data;
 
-  uint32_t word(int row, int index) const;
+  // Word `index` of a row, as stored: big-endian.
+  uint32_t word(int row, int index) const {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data()) + (row * words_per_row + index) * 4;
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+  }
   bool pixel(int x, int y) const;
 };
 

@@ -303,6 +303,14 @@ list<unsigned> codes_of(const str& ucs2) {
   return codes;
 }
 
+// Bytes 1 to 127 only: text whose bytes are its character codes.
+bool plain_ascii(const str& text) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (int i = 0; i < text.length(); ++i)
+    if (bytes[i] == 0 || bytes[i] >= 0x80) return false;
+  return true;
+}
+
 // A font number without an image falls back to font 0.
 int usable_font(int font) {
   if (font < 0 || font >= kFontCount || g_fonts[font].image == nullptr) return 0;
@@ -470,9 +478,8 @@ int Canvas::TextWidth(int font, const str& text) {
   LoadFonts();
   font = usable_font(font);
   // Plain ASCII needs no conversion: its bytes are its character codes.
-  bool ascii = true;
+  const bool ascii = plain_ascii(text);
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  for (int i = 0; i < text.length() && ascii; ++i) ascii = bytes[i] != 0 && bytes[i] < 0x80;
   list<unsigned> codes;
   if (!ascii) codes = codes_of(text.utf8_to_ucs2());
   auto code = codes.begin();
@@ -499,14 +506,22 @@ int Canvas::TextWidth(int font, const str& text) {
 }
 
 void Canvas::record_text(int x, int y, const str& text) {
-  screen_texts.push_back(str::format("%d %d ", x, y) + text);
+  str item;
+  item.append_decimal(x).append(' ').append_decimal(y).append(' ');
+  item.append(text);
+  screen_texts.push_back(item);
 }
 
 void Canvas::DrawText(int x, int y, int font, const str& text, bool invert, bool corner, int fill_end) {
   LoadFonts();
   record_text(x, y, text);
   font = usable_font(font);
-  list<unsigned> codes = codes_of(text.bidi_reorder(str::kBidiUcs2Out));
+  // Plain ASCII is in its order already and its bytes are its codes.
+  const bool ascii = plain_ascii(text);
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  list<unsigned> codes;
+  if (!ascii) codes = codes_of(text.bidi_reorder(str::kBidiUcs2Out));
+  auto code = codes.begin();
   int h = g_fonts[font].height;
   int space = font == 0 ? 5 : 3;
   if (invert) {
@@ -516,10 +531,10 @@ void Canvas::DrawText(int x, int y, int font, const str& text, bool invert, bool
       DrawVLine(x, y, h, true);
     ++x;
   }
-  int index = 0;
-  int last = codes.count() - 1;
-  for (unsigned c : codes) {
-    bool is_last = index++ == last;
+  const int count = ascii ? text.length() : codes.count();
+  for (int index = 0; index < count; ++index) {
+    const unsigned c = ascii ? bytes[index] : *code++;
+    const bool is_last = index == count - 1;
     if (c <= 32 && font != 8) {
       FillRect(x, y, space, h, invert);
       x += space;

@@ -267,3 +267,55 @@ TEST(MessageHeaders, ValuesInOnePass) {
     }
   }
 }
+
+// The one-pass index reads a block as the functions that read it a header
+// at a time: the same end, the same value and lines for each key, and the
+// same length header, whatever the line ends, blanks and case.
+TEST(HeaderIndex, ReadsTheBlockAsTheHeaderFunctionsDo) {
+  const str pieces[] = {str("Content-Length"), str("l"), str("Key"), str("kEY"), str("x-y"), str(":"), str(": "),
+                        str(" \t"), str("\r\n"), str("\n"), str("\r"), str("\n\r"), str("\r\n\r\n"), str("\n\n"),
+                        str("\r\r"), str("\r\n\n"), str("\n\r\n"), str("3"), str(" 12 "), str("-1"), str("v w")};
+  const char* const keys[] = {"Content-Length", "l", "Key", "x-y", "KEY:"};
+  unsigned seed = 4711;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  auto indexed_value = [](const str& text, const header_index& index, const char* key) {
+    const str k(key);
+    for (int i = 0; i < index.count; ++i) {
+      const header_line& l = index.lines[i];
+      if (k.equals(text.data() + l.key_begin, l.key_length)) return text.substr(l.value_begin, l.value_length);
+    }
+    return str();
+  };
+  for (int round = 0; round < 30000; ++round) {
+    str text = round % 3 == 0 ? str("\r\n X LPCP/1.1\r\n") : str("X LPCP/1.1\r\n");
+    const int parts = static_cast<int>(next() % 24);
+    for (int i = 0; i < parts; ++i) text += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+    if (round % 50 == 0)
+      for (int i = 0; i < 40; ++i) text += "H: " + str(i, 0) + "\r\n";
+    if (next() % 2) text += "Content-Length: 2\r\n\r\nab";
+    const int from = skip_whitespace(text);
+    for (length_header rule : {length_header::content_length_or_l, length_header::content_length}) {
+      header_index index;
+      index_headers(text, from, rule, index);
+      const int head = message_header_end(text);
+      ASSERT_EQ(index.block_end, head) << round;
+      const str block = head > 0 ? text.left(head) : text;
+      const bool compact = rule == length_header::content_length_or_l;
+      const str length = str::header_value(block, "Content-Length", compact ? str("l") : str());
+      const str indexed_length =
+          index.length_begin < 0 ? str() : text.substr(index.length_begin, index.length_length);
+      ASSERT_EQ(indexed_length.view(), length.view()) << round;
+      if (index.overflow) continue;
+      for (const char* key : keys) {
+        ASSERT_EQ(indexed_value(text, index, key).view(), str::header_value(block, key).view()) << round << key;
+        str lines;
+        for (int i = 0; i < index.count; ++i) {
+          const header_line& l = index.lines[i];
+          if (!str(key).equals(text.data() + l.key_begin, l.key_length)) continue;
+          lines += text.substr(l.begin, l.end - l.begin) + "\r\n";
+        }
+        ASSERT_EQ(lines.view(), str::header_lines(block, key).view()) << round << key;
+      }
+    }
+  }
+}
