@@ -308,6 +308,41 @@ bool gui_calls_adapter::is_dial_char(const str& key) { return gui_object::is_dia
 bool gui_calls_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
 void gui_calls_adapter::start_number_entry(const str& key) { gui_.start_number_entry(key, -1, true); }
 bool gui_calls_adapter::call_key_fallback(const str& key) { return gui_.call_key_fallback(key); }
+void gui_calls_adapter::store_setting(sid::setting_name id, const str& value, bool force) {
+  if (gui_.store() != nullptr) gui_.store()->set_value(id, value, force);
+}
+void gui_calls_adapter::set_headset_inactive(bool inactive) { gui_.set_headset_inactive(inactive); }
+str gui_calls_adapter::edit_text() { return gui_.edit_buffer; }
+bool gui_calls_adapter::handle_agent_key(const str& name) { return gui_.handle_agent_key(name); }
+void gui_calls_adapter::load_input_mode() { gui_.load_input_mode(); }
+int gui_calls_adapter::input_mode() { return gui_.input_mode; }
+str gui_calls_adapter::multitap_char(const str& key, int press, bool upper_case) {
+  return gui_.multitap_char(key, press, upper_case);
+}
+void gui_calls_adapter::press_key(const str& key, bool down) { gui_.OnKey(key, down, false); }
+gui_calls_adapter::channel_iterator gui_calls_adapter::transfer_source_call() { return gui_.transfer_source; }
+int gui_calls_adapter::transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) {
+  return gui_.InterfaceTransfer(a, b, a_is_channel, b_is_channel);
+}
+void gui_calls_adapter::forget_transfer_held_call(unsigned channel_id) {
+  auto it = gui_.transfer_held_calls.find(channel_id);
+  if (it.valid()) gui_.transfer_held_calls.erase(it);
+}
+void gui_calls_adapter::finish_pending_conference() { gui_.finish_pending_conference(); }
+void gui_calls_adapter::toggle_speaker() { gui_.toggle_speaker(); }
+bool gui_calls_adapter::call_from_fkey() { return gui_.call_from_fkey != 0; }
+void gui_calls_adapter::call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
+                                     const str& extra) {
+  gui_.call_attempt(channel, dial_text, local_address, extra);
+}
+void gui_calls_adapter::sip_answer_call(const str& call_id) { gui_.links().sip.answer_call(call_id); }
+bool gui_calls_adapter::sip_hold_call(const str& call_id, const str& music_on_hold, int option) {
+  return gui_.links().sip.process_hold(call_id, music_on_hold, option);
+}
+bool gui_calls_adapter::sip_retrieve_call(const str& call_id) { return gui_.links().sip.unhold_call(call_id); }
+void gui_calls_adapter::clear_remote_party() { gui_.remote_party.clear(); }
+void gui_calls_adapter::add_channel_entry(int type, channel_iterator channel) { gui_.add_channel_entry(type, channel); }
+void gui_calls_adapter::set_context_key_labels(const line_status& channel) { gui_.set_context_key_labels(channel); }
 
 // ---- Channels ----------------------------------------------------------------
 
@@ -418,6 +453,10 @@ void gui_object::if_xml_notify(const str& body) { MbOpenUrl(body, true, WebUri()
 
 // ---- The end-of-call screen ------------------------------------------------------
 
+void gui_object::user_input_on_terminated() {}
+void gui_object::press_cancel_key(void* gui, void*) {
+  gui_calls::press_cancel_key(&static_cast<gui_object*>(gui)->calls_, nullptr);
+}
 void gui_object::enter_on_terminated() { calls_.enter_on_terminated(); }
 void gui_object::leave_terminated() { calls_.leave_terminated(); }
 void gui_object::display_on_terminated(bool) { calls_.display_on_terminated(); }
@@ -562,3 +601,45 @@ void gui_object::leave_ringing() { calls_.leave_ringing(); }
 void gui_object::enter_on_connected() { calls_.enter_on_connected(); }
 void gui_object::leave_connected() { calls_.leave_connected(); }
 void gui_object::enter_on_holding() { calls_.enter_on_holding(); }
+
+// ---- Starting and taking calls ------------------------------------------------------
+
+gui_object::channel_iterator gui_object::start_call_from_device(const str& number, const str& local_address,
+                                                                const int* audio_device_choice, const str& kind) {
+  return calls_.start_call_from_device(number, local_address, audio_device_choice, kind);
+}
+void gui_object::connect_channel_on_headset(channel_iterator channel) { calls_.connect_channel_on_headset(channel); }
+bool gui_object::apply_preselection() { return calls_.apply_preselection(); }
+str gui_object::strip_key_list(const str& text) { return gui_calls::strip_key_list(text); }
+bool gui_object::agent_key_action(const str& key) { return calls_.agent_key_action(key); }
+bool gui_object::start_number_entry(const str& key, int identity, bool multitap) {
+  return calls_.start_number_entry(key, identity, multitap);
+}
+
+// ---- Dialling, answering and holding -------------------------------------------------
+
+void gui_object::dial(int kind, const str& number, const str& local_address, const str& tag, bool redial) {
+  calls_.dial(kind, number, local_address, tag, redial);
+}
+gui_object::channel_iterator gui_object::start_call(const str& target, const str& local_address, int kind,
+                                                    const str& extra1, const str& extra2) {
+  return calls_.start_call(target, local_address, kind, extra1, extra2);
+}
+void gui_object::answer_call(channel_iterator channel) { calls_.answer_call(channel); }
+void gui_object::connect_channel(channel_iterator channel) { calls_.connect_channel(channel); }
+void gui_object::connect_channel_with_tone(channel_iterator channel) { calls_.connect_channel_with_tone(channel); }
+bool gui_object::connect_channel_on_handset(channel_iterator channel) {
+  return calls_.connect_channel_on_handset(channel);
+}
+void gui_object::connect_channel_with_audio(channel_iterator channel) { calls_.connect_channel_with_audio(channel); }
+void gui_object::connect_ringing_call_audio() { calls_.connect_ringing_call_audio(); }
+void gui_object::auto_connect_channel(channel_iterator channel) { calls_.auto_connect_channel(channel); }
+bool gui_object::hold_channel(channel_iterator channel, int option) { return calls_.hold_channel(channel, option); }
+bool gui_object::hold_other_channels(channel_iterator keep) { return calls_.hold_other_channels(keep); }
+bool gui_object::no_other_call_to_hold(channel_iterator keep) { return calls_.no_other_call_to_hold(keep); }
+bool gui_object::hold_first_other_call(const list<unsigned>& keep_ids) {
+  return calls_.hold_first_other_call(keep_ids);
+}
+bool gui_object::retrieve_channel(channel_iterator channel, bool hold_others) {
+  return calls_.retrieve_channel(channel, hold_others);
+}

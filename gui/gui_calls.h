@@ -150,6 +150,28 @@ class gui_calls_adapter : public gui_calls_host {
   bool is_function_key(const str& key) override;
   void start_number_entry(const str& key) override;
   bool call_key_fallback(const str& key) override;
+  void store_setting(sid::setting_name id, const str& value, bool force) override;
+  void set_headset_inactive(bool inactive) override;
+  str edit_text() override;
+  bool handle_agent_key(const str& name) override;
+  void load_input_mode() override;
+  int input_mode() override;
+  str multitap_char(const str& key, int press, bool upper_case) override;
+  void press_key(const str& key, bool down) override;
+  channel_iterator transfer_source_call() override;
+  int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) override;
+  void forget_transfer_held_call(unsigned channel_id) override;
+  void finish_pending_conference() override;
+  void toggle_speaker() override;
+  bool call_from_fkey() override;
+  void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
+                    const str& extra) override;
+  void sip_answer_call(const str& call_id) override;
+  bool sip_hold_call(const str& call_id, const str& music_on_hold, int option) override;
+  bool sip_retrieve_call(const str& call_id) override;
+  void clear_remote_party() override;
+  void add_channel_entry(int type, channel_iterator channel) override;
+  void set_context_key_labels(const line_status& channel) override;
 
  private:
   gui_object& gui_;

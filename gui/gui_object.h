@@ -787,7 +787,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str& pending_dtmf_key = keys_.pending_dtmf_key;
   gui_time& dtmf_key_pressed = keys_.dtmf_key_pressed;
 
-  // ---- Calls, hold, DND (built with the call handling) ---------------------
+  // ---- Calls, hold, DND (built with the call handling; gui/calls/call_start.cpp) ---
   void send_action_url(const str& event, const str& text1, const str& text2, int flag) override;
   void toggle_dnd(int identity);
   bool connect_channel_on_handset(channel_iterator channel);
@@ -897,7 +897,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void if_transfer_failed(const str& call_id, bool retrieve);
   void call_on_identity(const str& number, const str& local_address, const str& request_target,
                         const str& extra_headers, int identity);
-  // ---- The end-of-call screen (gui_terminated.cpp, gui/calls/terminated.cpp) --
+  // ---- The end-of-call screen (gui_calls.cpp, gui/calls/terminated.cpp, call_start.cpp) --
   static void press_cancel_key(void* gui, void*);
   // A new outgoing channel and number entry that begins with `key` (its
   // first letter in the letter modes with `multitap`); false when no
@@ -1364,7 +1364,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
 
   // ==== Call handling: dial plan, number entry and the call states ==========
   // (gui_dialing.cpp, gui/dialing, gui_call_states.cpp,
-  // gui_call_connect.cpp)
+  // gui/calls/connect.cpp)
   // The dial plan on the typed text: the text to show and dial. `send_now`
   // is only ever set; `identity` gets the address a template fixes.
   str evaluate_dialplan(const str& number, bool& send_now, str& identity);

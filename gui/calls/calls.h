@@ -27,6 +27,8 @@
 //                  answer, busy and unreachable calls
 //   screens.cpp    the call screens' steps on entering and leaving, their
 //                  refresh, ending the calls being set up
+//   call_start.cpp small entry points that start or take a call, the number
+//                  entry begun by a key
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_id.h"
@@ -311,6 +313,39 @@ class gui_calls_host {
   virtual bool is_function_key(const str& key) = 0;
   virtual void start_number_entry(const str& key) = 0;
   virtual bool call_key_fallback(const str& key) = 0;
+  // Starting and taking calls: a setting stored; the headset marked in
+  // use; the typed text; a call-agent key's action; the text-entry mode
+  // loaded and read (0 digits, 1 lower, 2 upper case) and a key's first
+  // multitap letter; a key pressed or released.
+  virtual void store_setting(sid::setting_name id, const str& value, bool force) = 0;
+  virtual void set_headset_inactive(bool inactive) = 0;
+  virtual str edit_text() = 0;
+  virtual bool handle_agent_key(const str& name) = 0;
+  virtual void load_input_mode() = 0;
+  virtual int input_mode() = 0;
+  virtual str multitap_char(const str& key, int press, bool upper_case) = 0;
+  virtual void press_key(const str& key, bool down) = 0;
+  // Dialling, answering and holding: the transfer's source call (end()
+  // for none), a call transferred to a number (0 done), a partner no longer
+  // taken back after the transfer, the conference the transfer waited for;
+  // the speaker toggled; the call started by a function key; the INVITE
+  // of a dialled number; the SIP side of answering, holding (with its
+  // music-on-hold) and retrieving a call; the remote party's text
+  // forgotten; a call-list entry of the call; its context keys.
+  virtual channel_iterator transfer_source_call() = 0;
+  virtual int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) = 0;
+  virtual void forget_transfer_held_call(unsigned channel_id) = 0;
+  virtual void finish_pending_conference() = 0;
+  virtual void toggle_speaker() = 0;
+  virtual bool call_from_fkey() = 0;
+  virtual void call_attempt(channel_iterator channel, const str& dial_text, const str& local_address,
+                            const str& extra) = 0;
+  virtual void sip_answer_call(const str& call_id) = 0;
+  virtual bool sip_hold_call(const str& call_id, const str& music_on_hold, int option) = 0;
+  virtual bool sip_retrieve_call(const str& call_id) = 0;
+  virtual void clear_remote_party() = 0;
+  virtual void add_channel_entry(int type, channel_iterator channel) = 0;
+  virtual void set_context_key_labels(const line_status& channel) = 0;
 };
 
 class gui_calls {
@@ -513,6 +548,49 @@ class gui_calls {
   void enter_on_connected();
   void leave_connected();
   void enter_on_holding();
+
+  // ---- Starting and taking calls (call_start.cpp) ----
+  // start_call with the hold-others flag; a null choice counts as 3.
+  channel_iterator start_call_from_device(const str& number, const str& local_address, const int* audio_device_choice,
+                                          const str& kind);
+  // Selects the headset (headset_active on) and connects the call.
+  void connect_channel_on_headset(channel_iterator channel);
+  // preselection_nr in front of the typed text; false when there is none.
+  bool apply_preselection();
+  // Trimmed, without blanks and "|".
+  static str strip_key_list(const str& text);
+  bool agent_key_action(const str& key);
+  // A fresh channel whose number entry begins with the key (its first
+  // multitap letter with multitap in a letters mode); false when no
+  // channel was free.
+  bool start_number_entry(const str& key, int identity, bool multitap);
+  static void press_cancel_key(void* calls, void*);
+
+  // ---- Dialling, answering and holding (connect.cpp) ----
+  // A number typed for a pending transfer goes to its partner; else a new
+  // call (`redial` marks it dialled again by auto redial).
+  void dial(int kind, const str& number, const str& local_address, const str& tag, bool redial);
+  // Refused while a call is set up; a non-empty extra2 holds the talking
+  // calls first. kind 0 speaker, 2 handset, else the intercom's device.
+  channel_iterator start_call(const str& target, const str& local_address, int kind, const str& extra1,
+                              const str& extra2);
+  // Taking a call drops the phone's own attempts still being set up.
+  void answer_call(channel_iterator channel);
+  void connect_channel(channel_iterator channel);
+  void connect_channel_with_tone(channel_iterator channel);
+  bool connect_channel_on_handset(channel_iterator channel);
+  void connect_channel_with_audio(channel_iterator channel);
+  // The ringing call answered on the device the other calls leave; then
+  // the best screen.
+  void connect_ringing_call_audio();
+  void auto_connect_channel(channel_iterator channel);
+  bool hold_channel(channel_iterator channel, int option);
+  bool hold_other_channels(channel_iterator keep);
+  bool no_other_call_to_hold(channel_iterator keep);
+  // Starts the hold of the first active call outside keep_ids: false when
+  // it did.
+  bool hold_first_other_call(const list<unsigned>& keep_ids);
+  bool retrieve_channel(channel_iterator channel, bool hold_others);
 
   // ---- The call audio controller (audio.cpp) ----
   // The Calling screen shows a call that already hears ringback.

@@ -160,6 +160,27 @@ class quiet_calls_host : public gui_calls_host {
   bool is_function_key(const str&) override { return {}; }
   void start_number_entry(const str&) override {}
   bool call_key_fallback(const str&) override { return {}; }
+  void store_setting(sid::setting_name, const str&, bool) override {}
+  void set_headset_inactive(bool) override {}
+  str edit_text() override { return {}; }
+  bool handle_agent_key(const str&) override { return false; }
+  void load_input_mode() override {}
+  int input_mode() override { return 0; }
+  str multitap_char(const str&, int, bool) override { return {}; }
+  void press_key(const str&, bool) override {}
+  channel_iterator transfer_source_call() override { return {}; }
+  int transfer_call(const str&, const str&, bool, bool) override { return 0; }
+  void forget_transfer_held_call(unsigned) override {}
+  void finish_pending_conference() override {}
+  void toggle_speaker() override {}
+  bool call_from_fkey() override { return false; }
+  void call_attempt(channel_iterator, const str&, const str&, const str&) override {}
+  void sip_answer_call(const str&) override {}
+  bool sip_hold_call(const str&, const str&, int) override { return true; }
+  bool sip_retrieve_call(const str&) override { return true; }
+  void clear_remote_party() override {}
+  void add_channel_entry(int, channel_iterator) override {}
+  void set_context_key_labels(const line_status&) override {}
   list<int> knocking;
   gui_calls* calls = nullptr;
   list<str>* log = nullptr;

@@ -31,6 +31,7 @@ class fake_host : public gui_calls_host {
     if (id == sid::number_simultaneous_calls) return str("off");
     if (id == sid::call_waiting) return call_waiting_word;
     if (id == sid::ringer_headset_device) return ringer_device;
+    if (id == sid::preselection_nr) return preselection;
     return id == sid::disconnected_title ? str("Ended") : str();
   }
   str setting(aid::array_setting_name id, int index) override {
@@ -189,7 +190,10 @@ class fake_host : public gui_calls_host {
   void generate_keys(const str& keys) override { add("KEYS " + keys); }
   void set_mic_gain(int level) override { add("MIC " + str(level, 0)); }
   void goto_state(gui_state state) override { add("GOTO " + str(static_cast<int>(state), 0)); }
-  void set_edit_text(const str& text) override { add("EDIT " + text); }
+  void set_edit_text(const str& text) override {
+    typed = text;
+    add("EDIT " + text);
+  }
   void refresh_call_screen() override { add("REFRESH"); }
   bool call_completion_uri_enabled() override { return cc_unwatched; }
   bool call_completion_subscribed() override { return cc_unwatched; }
@@ -217,6 +221,45 @@ class fake_host : public gui_calls_host {
     add("FALLBACK " + key);
     return true;
   }
+  void store_setting(sid::setting_name id, const str& value, bool) override {
+    add("STORE " + str(static_cast<int>(id), 0) + "=" + value);
+  }
+  void set_headset_inactive(bool inactive) override { add(inactive ? "HEADSET OFF" : "HEADSET USED"); }
+  str edit_text() override { return typed; }
+  bool handle_agent_key(const str& name) override { return name == "available"; }
+  void load_input_mode() override { add("LOAD MODE"); }
+  int input_mode() override { return mode; }
+  str multitap_char(const str& key, int press, bool upper_case) override {
+    return str(upper_case ? "T" : "t") + key + str(press, 0);
+  }
+  void press_key(const str& key, bool down) override { add(str(down ? "PRESS " : "RELEASE ") + key); }
+  channel_iterator transfer_source_call() override { return calls->find_channel_by_id(transfer_source); }
+  int transfer_call(const str& a, const str& b, bool, bool) override {
+    add("TRANSFER " + a + " " + b + (calls->conference_pending != 0 ? " joining" : ""));
+    return 0;
+  }
+  void forget_transfer_held_call(unsigned id) override { add("NOT TAKEN BACK " + str(static_cast<int>(id), 0)); }
+  void finish_pending_conference() override { add("CONFERENCE FINISHED"); }
+  void toggle_speaker() override { add("SPEAKER"); }
+  bool call_from_fkey() override { return false; }
+  void call_attempt(channel_iterator channel, const str& dial_text, const str&, const str&) override {
+    add("INVITE " + str(channel->id, 0) + " " + dial_text);
+    channel->set_call_state(line_status::calling);
+  }
+  void sip_answer_call(const str& call_id) override { add("SIP ANSWER " + call_id); }
+  bool sip_hold_call(const str& call_id, const str&, int option) override {
+    add("SIP HOLD " + call_id + "/" + str(option, 0));
+    return call_id != failing;
+  }
+  bool sip_retrieve_call(const str& call_id) override {
+    add("SIP RETRIEVE " + call_id);
+    return call_id != failing;
+  }
+  void clear_remote_party() override {}
+  void add_channel_entry(int type, channel_iterator channel) override {
+    add("LIST " + str(type, 0) + " " + str(channel->id, 0));
+  }
+  void set_context_key_labels(const line_status& channel) override { add("CONTEXT KEYS " + str(channel.id, 0)); }
 
   void add(const str& line) { log.push_back(line); }
   // The recorded requests joined by " | "; emptied.
@@ -265,6 +308,10 @@ class fake_host : public gui_calls_host {
   bool cc_offered = false;
   bool cc_waiting = false;
   bool auto_connect = false;
+  // Number entry: the typed text, the text-entry mode.
+  str typed;
+  int mode = 0;
+  str preselection;
   list<str> log;
 };
 
@@ -1421,4 +1468,138 @@ TEST_F(calls_component, RejectingTheRingingCallDeniesAndDeletesIt) {
   EXPECT_TRUE(has(log, "BEST")) << log.c_str();
   calls.reject_ringing_call();
   EXPECT_EQ(take(), "BEST");
+}
+
+TEST_F(calls_component, NumberEntryBegunByAKeyOnAFreshChannel) {
+  const str entry = "GOTO " + str(static_cast<int>(gui_state::edit_number), 0);
+  struct {
+    bool multitap;
+    int mode;
+    const char* preselection;
+    const char* text;  // what the entry shows
+  } cases[] = {
+      {false, 2, "", "5"},  {true, 0, "", "5"},    {true, 1, "", "t50"},
+      {true, 2, "", "T50"}, {false, 0, "0", "05"}, {true, 1, "00", "00t50"},
+  };
+  for (const auto& c : cases) {
+    host.mode = c.mode;
+    host.preselection = c.preselection;
+    calls.last_channel_id = 7;
+    ASSERT_TRUE(calls.start_number_entry(str("5"), 1, c.multitap));
+    EXPECT_EQ(host.typed, str(c.text)) << c.multitap << " " << c.mode << " " << c.preselection;
+    const str log = take();
+    EXPECT_TRUE(has(log, "LOAD MODE | EDIT ")) << log.c_str();
+    EXPECT_TRUE(log.ends_with(entry)) << log.c_str();
+    ASSERT_EQ(calls.channels.count(), 1);
+    EXPECT_EQ(calls.channels.begin()->id, 8);
+    EXPECT_EQ(calls.channels.begin()->call_state, line_status::offhook);
+    EXPECT_EQ(calls.last_channel_id, 8);
+    calls.channels.clear();
+  }
+  // The dial prefix stands in front of what is typed so far.
+  host.typed = "123";
+  host.preselection = "9";
+  EXPECT_TRUE(calls.apply_preselection());
+  EXPECT_EQ(host.typed, "9123");
+  host.preselection = "";
+  EXPECT_FALSE(calls.apply_preselection());
+  EXPECT_EQ(host.typed, "9123");
+}
+
+TEST_F(calls_component, NumberTypedForAPendingTransferGoesToItsPartner) {
+  add_channel(3, line_status::holding);
+  host.transfer_source = 3;
+  calls.dial(0, str("200"), str(), str(), false);
+  EXPECT_EQ(take(), "TRANSFER 3 200 joining | NOT TAKEN BACK 3 | CONFERENCE FINISHED | BEST");
+  EXPECT_EQ(calls.conference_pending, 0);
+  EXPECT_EQ(calls.channels.count(), 1);
+
+  // Without a partner a new call starts, marked when auto redial dials it.
+  host.transfer_source = 0;
+  calls.last_channel_id = 4;
+  calls.dial(0, str("201"), str(), str(), true);
+  EXPECT_TRUE(has(take(), "INVITE 5 201"));
+  gui_calls::channel_iterator call = calls.find_channel_by_id(5);
+  ASSERT_TRUE(call.valid());
+  EXPECT_EQ(call->auto_redial_active, 1);
+  // Only one call is set up at a time.
+  calls.dial(0, str("202"), str(), str(), false);
+  EXPECT_EQ(take(), "");
+  EXPECT_FALSE(calls.start_call(str("202"), str(), 0, str(), str()).valid());
+}
+
+TEST_F(calls_component, StartingACallPicksTheDeviceAndWaitsForTheTalkingCallsHold) {
+  struct {
+    int kind;
+    const char* device;
+  } cases[] = {{0, "SPEAKER"}, {2, "DEVICE 2"}, {3, "HEADSET AUDIO"}};
+  for (const auto& c : cases) {
+    calls.last_channel_id = 0;
+    gui_calls::channel_iterator call =
+        calls.start_call(str("\"Carol\" <sip:200@pbx.example.com>;user=phone"), str(), c.kind, str(), str());
+    ASSERT_TRUE(call.valid()) << c.kind;
+    const str log = take();
+    EXPECT_TRUE(has(log, c.device)) << c.kind << ": " << log.c_str();
+    EXPECT_TRUE(has(log, "INVITE 1 sip:200@pbx.example.com;user=phone")) << log.c_str();
+    EXPECT_TRUE(has(log, ("GOTO " + str(static_cast<int>(gui_state::calling), 0)).c_str())) << log.c_str();
+    calls.channels.clear();
+  }
+  // With "hold" the talking call is held first; the new call waits for it.
+  add_channel(4, line_status::connected);
+  EXPECT_FALSE(calls.start_call(str("sip:201@pbx"), str(), 0, str(), str("hold")).valid());
+  const str held = take();
+  EXPECT_TRUE(has(held, "SIP HOLD 4/0")) << held.c_str();
+  EXPECT_FALSE(has(held, "INVITE")) << held.c_str();
+  EXPECT_EQ(calls.holding_call, calls.find_channel_by_id(4));
+  // Once it holds, the call starts.
+  EXPECT_TRUE(calls.start_call(str("sip:201@pbx"), str(), 0, str(), str("hold")).valid());
+}
+
+TEST_F(calls_component, AnsweringDropsTheOwnAttemptsAndTalks) {
+  add_channel(3, line_status::calling);
+  gui_calls::channel_iterator ringing = add_channel(5, line_status::ringing);
+  calls.answer_call(ringing);
+  const str log = take();
+  EXPECT_TRUE(has(log, "SIP ANSWER 5")) << log.c_str();
+  EXPECT_FALSE(calls.find_channel_by_id(3).valid());
+  ASSERT_TRUE(calls.find_channel_by_id(5).valid());
+  EXPECT_EQ(calls.find_channel_by_id(5)->call_state, line_status::connected);
+  EXPECT_EQ(calls.connected_call, calls.find_channel_by_id(5));
+
+  // Connecting holds the other talking call and lists the answered one.
+  add_channel(6, line_status::ringing);
+  calls.connect_channel(calls.find_channel_by_id(6));
+  const str connected = take();
+  EXPECT_TRUE(has(connected, "SIP HOLD 5/0")) << connected.c_str();
+  EXPECT_TRUE(has(connected, "LIST 3 6")) << connected.c_str();
+  EXPECT_TRUE(has(connected, ("GOTO " + str(static_cast<int>(gui_state::connected), 0)).c_str()));
+  EXPECT_EQ(calls.find_channel_by_id(5)->call_state, line_status::holding);
+}
+
+TEST_F(calls_component, HoldAndRetrieveChangeNothingWhenTheSipSideRefuses) {
+  gui_calls::channel_iterator talking = add_channel(4, line_status::connected);
+  host.failing = "4";
+  EXPECT_FALSE(calls.hold_channel(talking, 0));
+  EXPECT_EQ(talking->call_state, line_status::connected);
+  host.failing = "";
+  EXPECT_TRUE(calls.hold_channel(talking, 1));
+  EXPECT_EQ(talking->call_state, line_status::holding);
+  take();
+  EXPECT_TRUE(calls.hold_channel(talking, 0));  // held already: nothing goes out
+  EXPECT_EQ(take(), "");
+
+  host.failing = "4";
+  EXPECT_FALSE(calls.retrieve_channel(talking, false));
+  EXPECT_EQ(talking->call_state, line_status::holding);
+  EXPECT_EQ(calls.holding_call, talking);
+  // Retrieving drops a number being dialled; a call the far end holds too
+  // goes back to on_hold.
+  host.failing = "";
+  add_channel(7, line_status::offhook);
+  talking->remote_held = 1;
+  EXPECT_TRUE(calls.retrieve_channel(talking, false));
+  EXPECT_FALSE(calls.find_channel_by_id(7).valid());
+  EXPECT_EQ(talking->call_state, line_status::on_hold);
+  EXPECT_FALSE(calls.holding_call.valid());
+  EXPECT_EQ(calls.connected_call, talking);
 }

@@ -3,11 +3,8 @@
 // ringing call, let an auto-answer call connect by itself and keep at most
 // one call talking.
 
-#include "core/log.h"
-#include "gui/gui_object.h"
-#include "settings/settings.h"
-#include "sip/sip_interface.h"
-#include "sip/sip_tools.h"
+#include "core/sip_text.h"
+#include "gui/calls/calls.h"
 
 namespace {
 
@@ -17,28 +14,26 @@ str id_text(const line_status& channel) { return str(channel.id, 0); }
 
 // ---- dialling -----------------------------------------------------------------
 
-void gui_object::dial(int kind, const str& number, const str& local_address, const str& tag, bool redial) {
+void gui_calls::dial(int kind, const str& number, const str& local_address, const str& tag, bool redial) {
   if (find_channel(line_status::calling, line_status::ringback).valid()) return;
   // A number typed for a pending transfer is where the partner goes.
+  channel_iterator transfer_source = host_.transfer_source_call();
   if (!find_channel(line_status::offhook).valid() && !number.empty() && transfer_source.valid()) {
     conference_pending = 1;
     unsigned partner = static_cast<unsigned>(transfer_source->id);
     // A partner that went is not taken back with the other held calls.
-    if (InterfaceTransfer(str(partner, 0), number, true, false) == 0) {
-      auto it = transfer_held_calls.find(partner);
-      if (it.valid()) transfer_held_calls.erase(it);
-    }
+    if (host_.transfer_call(str(partner, 0), number, true, false) == 0) host_.forget_transfer_held_call(partner);
     conference_pending = 0;
-    finish_pending_conference();
-    goto_best_state(true);
+    host_.finish_pending_conference();
+    host_.goto_best_state(true);
     return;
   }
   channel_iterator channel = start_call(number, local_address, kind, tag, str("hold"));
   if (channel.valid()) channel->auto_redial_active = redial ? 1 : 0;
 }
 
-gui_object::channel_iterator gui_object::start_call(const str& target, const str& local_address, int kind,
-                                                    const str& extra1, const str& extra2) {
+gui_calls::channel_iterator gui_calls::start_call(const str& target, const str& local_address, int kind,
+                                                  const str& extra1, const str& extra2) {
   if (find_channel(line_status::calling, line_status::ringback).valid()) return channels.end();
   str display, uri, params;
   parse_contact(target, display, uri, params, false);
@@ -56,10 +51,10 @@ gui_object::channel_iterator gui_object::start_call(const str& target, const str
     if (!channel.valid()) return channels.end();
   }
   channel->set_call_state(line_status::offhook);
-  if (kind == 0) toggle_speaker();
-  else if (kind == 2) set_audio_device(2);
-  else set_intercom_audio_device();
-  channel->from_fkey = call_from_fkey != 0;
+  if (kind == 0) host_.toggle_speaker();
+  else if (kind == 2) host_.set_audio_device(2);
+  else host_.set_intercom_audio_device(false);
+  channel->from_fkey = host_.call_from_fkey();
   if (intercom_next_call) channel->intercom = 1;
   if (channel->seize_pending != 0) {
     channel->remote = uri;
@@ -68,8 +63,8 @@ gui_object::channel_iterator gui_object::start_call(const str& target, const str
     channel->seize_request = 1;
     return channel;
   }
-  call_attempt(channel, uri, local_address, extra1);
-  if (channel.valid() && channel->call_state == line_status::calling) goto_state(gui_state::calling);
+  host_.call_attempt(channel, uri, local_address, extra1);
+  if (channel.valid() && channel->call_state == line_status::calling) host_.goto_state(gui_state::calling);
   return channel;
 }
 
@@ -77,79 +72,80 @@ gui_object::channel_iterator gui_object::start_call(const str& target, const str
 
 // Taking a call drops the phone's own attempts that are still being set
 // up: the user has chosen this call instead.
-void gui_object::answer_call(channel_iterator channel) {
+void gui_calls::answer_call(channel_iterator channel) {
   if (!channel.valid()) return;
   int id = channel->id;
   cancel_outgoing_calls(2);
   channel = find_channel_by_id(id);
   if (!channel.valid()) return;
   auto_answer_timer.stop();
-  if (store_ != nullptr) store_->set_value(sid::outgoing_identity, str(channel->get_identity(), 0));
-  links_.sip.answer_call(id_text(*channel));
+  host_.set_outgoing_identity(channel->get_identity());
+  host_.sip_answer_call(id_text(*channel));
   channel->timer.stop();
   channel->set_call_state(line_status::connected);
   connected_call = channel;
-  remote_party.clear();
+  host_.clear_remote_party();
 }
 
-void gui_object::connect_channel(channel_iterator channel) {
+void gui_calls::connect_channel(channel_iterator channel) {
   if (!channel.valid()) return;
   hold_other_channels(channel);
-  add_channel_entry(3, channel);
+  host_.add_channel_entry(3, channel);
   answer_call(channel);
-  goto_state(gui_state::connected);
+  host_.goto_state(gui_state::connected);
 }
 
-void gui_object::connect_channel_with_tone(channel_iterator channel) {
+void gui_calls::connect_channel_with_tone(channel_iterator channel) {
   if (!channel.valid()) return;
-  set_intercom_audio_device();
+  host_.set_intercom_audio_device(false);
   connect_channel(channel);
 }
 
-bool gui_object::connect_channel_on_handset(channel_iterator channel) {
+bool gui_calls::connect_channel_on_handset(channel_iterator channel) {
   if (!channel.valid()) return false;
-  set_audio_device(2);
+  host_.set_audio_device(2);
   connect_channel(channel);
   return true;
 }
 
-void gui_object::connect_channel_with_audio(channel_iterator channel) {
+void gui_calls::connect_channel_with_audio(channel_iterator channel) {
   if (!channel.valid()) return;
-  toggle_speaker();
+  host_.toggle_speaker();
   connect_channel(channel);
 }
 
-void gui_object::connect_ringing_call_audio() {
+void gui_calls::connect_ringing_call_audio() {
   channel_iterator ringing = ringing_channel();
   if (ringing.valid()) {
-    if (!find_channel(line_status::holding).valid()) set_intercom_audio_device();
-    else if (handset_off_hook == 0 && audio_device != 0 && setting(sid::headset_active) == "on") set_audio_device(1);
+    if (!find_channel(line_status::holding).valid()) host_.set_intercom_audio_device(false);
+    else if (handset_off_hook == 0 && host_.audio_device() != 0 && host_.setting(sid::headset_active) == "on")
+      host_.set_audio_device(1);
     connect_channel(ringing);
   }
   ringer_source.uri = WebUri();
   ringer_source.text.clear();
-  goto_best_state(false);
+  host_.goto_best_state(false);
 }
 
-void gui_object::auto_connect_channel(channel_iterator channel) {
+void gui_calls::auto_connect_channel(channel_iterator channel) {
   if (!channel.valid()) return;
   connect_channel_with_tone(channel);
-  if (setting_bool(sid::auto_connect_indication)) set_synth_mode(18, audio_device, false);
+  if (host_.setting_bool(sid::auto_connect_indication, -1)) host_.set_synth_mode(18);
 }
 
 // ---- hold and retrieve ----------------------------------------------------------
 
-bool gui_object::hold_channel(channel_iterator channel, int option) {
+bool gui_calls::hold_channel(channel_iterator channel, int option) {
   if (!channel.valid()) return false;
   if (channel->call_state == line_status::holding) return true;
-  if (!links_.sip.process_hold(id_text(*channel), setting(aid::user_moh, channel->identity), option)) return false;
+  if (!host_.sip_hold_call(id_text(*channel), host_.setting(aid::user_moh, channel->identity), option)) return false;
   channel->set_call_state(line_status::holding);
   holding_call = channel;
-  set_synth_mode(0, audio_device, false);
+  host_.set_synth_mode(0);
   return true;
 }
 
-bool gui_object::hold_other_channels(channel_iterator keep) {
+bool gui_calls::hold_other_channels(channel_iterator keep) {
   bool all = true;
   for (channel_iterator it = channels.begin(); it.valid(); ++it) {
     if (keep.valid() && it == keep) continue;
@@ -159,13 +155,13 @@ bool gui_object::hold_other_channels(channel_iterator keep) {
   return all;
 }
 
-bool gui_object::no_other_call_to_hold(channel_iterator keep) {
+bool gui_calls::no_other_call_to_hold(channel_iterator keep) {
   list<unsigned> kept;
   if (keep.valid()) kept.push_back(static_cast<unsigned>(keep->id));
   return hold_first_other_call(kept);
 }
 
-bool gui_object::hold_first_other_call(const list<unsigned>& keep_ids) {
+bool gui_calls::hold_first_other_call(const list<unsigned>& keep_ids) {
   for (channel_iterator it = channels.begin(); it.valid(); ++it) {
     if (channel_in_ids(*it, keep_ids)) continue;
     if (it->call_state != line_status::connected && it->call_state != line_status::on_hold) continue;
@@ -174,10 +170,10 @@ bool gui_object::hold_first_other_call(const list<unsigned>& keep_ids) {
   return true;
 }
 
-bool gui_object::retrieve_channel(channel_iterator channel, bool hold_others) {
+bool gui_calls::retrieve_channel(channel_iterator channel, bool hold_others) {
   if (!channel.valid()) return false;
   if (hold_others && !no_other_call_to_hold(channel)) return false;
-  if (!links_.sip.unhold_call(id_text(*channel))) return false;
+  if (!host_.sip_retrieve_call(id_text(*channel))) return false;
   channel_iterator dialling = find_channel(line_status::offhook, line_status::calling, line_status::ringback);
   if (!dialling.valid()) dialling = find_channel(line_status::auto_redial);
   if (dialling.valid()) delete_channel(dialling, 3);
@@ -185,6 +181,6 @@ bool gui_object::retrieve_channel(channel_iterator channel, bool hold_others) {
   channel->set_call_state(channel->remote_held != 0 ? line_status::on_hold : line_status::connected);
   if (holding_call == channel) holding_call = channel_iterator();
   connected_call = channel;
-  if (channel->context_keys_active != 0) set_context_key_labels(*channel);
+  if (channel->context_keys_active != 0) host_.set_context_key_labels(*channel);
   return true;
 }

@@ -1,0 +1,66 @@
+// Small entry points for starting and taking calls: a call started for a
+// device, the headset answer, the dial prefix, numbers from web requests,
+// call-agent keys triggered from outside the key path, a number entry that
+// begins with a typed key and the timer callback that presses CANCEL.
+
+#include "gui/calls/calls.h"
+
+namespace {
+
+constexpr int kAnyAudio = 3;
+constexpr int kHeadset = 1;
+
+}  // namespace
+
+gui_calls::channel_iterator gui_calls::start_call_from_device(const str& number, const str& local_address,
+                                                              const int* audio_device_choice, const str& kind) {
+  const int choice = audio_device_choice != nullptr ? *audio_device_choice : kAnyAudio;
+  return start_call(number, local_address, choice, kind, str("hold"));
+}
+
+void gui_calls::connect_channel_on_headset(channel_iterator channel) {
+  if (!channel.valid()) return;
+  host_.store_setting(sid::headset_active, str("on"), true);
+  host_.set_headset_inactive(false);
+  host_.set_audio_device(kHeadset);
+  connect_channel(channel);
+}
+
+bool gui_calls::apply_preselection() {
+  const str preselection = host_.setting(sid::preselection_nr);
+  if (preselection.empty()) return false;
+  host_.set_edit_text(preselection + host_.edit_text());
+  return true;
+}
+
+str gui_calls::strip_key_list(const str& text) {
+  const str trimmed = text.trim();
+  str out;
+  for (int i = 0; i < trimmed.length(); ++i)
+    if (trimmed[i] != ' ' && trimmed[i] != '|') out += trimmed[i];
+  return out;
+}
+
+bool gui_calls::agent_key_action(const str& key) {
+  const str name = key;
+  return host_.handle_agent_key(name);
+}
+
+bool gui_calls::start_number_entry(const str& key, int identity, bool multitap) {
+  channel_iterator channel = allocate_channel(last_channel_id + 1, false, -1, str(), str(), identity);
+  if (!channel.valid()) return false;
+  ++last_channel_id;
+  channel->set_call_state(line_status::offhook);
+  host_.load_input_mode();
+  const int input_mode = host_.input_mode();
+  host_.set_edit_text(multitap && input_mode != 0 ? host_.multitap_char(key, 0, input_mode == 2) : key);
+  apply_preselection();
+  host_.goto_state(gui_state::edit_number);
+  return true;
+}
+
+void gui_calls::press_cancel_key(void* calls, void*) {
+  gui_calls_host& host = static_cast<gui_calls*>(calls)->host_;
+  host.press_key(str("CANCEL"), true);
+  host.press_key(str("CANCEL"), false);
+}
