@@ -501,7 +501,7 @@ void gui_object::collect_status_pass() { screens_.collect_status_pass(); }
 str gui_object::status_message_document_text(const str& empty_text) {
   return gui_screens::status_message_document_text(empty_text);
 }
-void gui_object::user_input_on_status_messages() { screens_.restart_status_messages_timer(); }
+void gui_object::user_input_on_status_messages() { screens_.restart_inactivity(); }
 void gui_object::enter_on_status_messages() { screens_.enter_status_messages(); }
 void gui_object::leave_status_messages() { screens_.leave_status_messages(); }
 void gui_object::display_on_status_messages(bool) {}
@@ -514,8 +514,8 @@ void gui_object::display_on_status_msg_details(bool) {}
 
 // ---- Registrations ---------------------------------------------------------------------
 
-void gui_object::enter_on_registrations() { screens_.restart_registrations_timer(); }
-void gui_object::user_input_on_registrations() { screens_.restart_registrations_timer(); }
+void gui_object::enter_on_registrations() { screens_.restart_inactivity(); }
+void gui_object::user_input_on_registrations() { screens_.restart_inactivity(); }
 void gui_object::leave_registrations() { screens_.leave_registrations(); }
 bool gui_object::key_on_registrations(const str&) { return false; }
 void gui_object::display_on_registrations(bool) { screens_.display_registrations(); }

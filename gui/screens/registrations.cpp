@@ -8,16 +8,11 @@
 
 namespace {
 
-constexpr int kInactivityMs = 60000;
 constexpr int kUserNameTitle = 166;
 constexpr int kRegistrarTitle = 167;
 constexpr int kTextWithInputMode = 4;
 
 }  // namespace
-
-void gui_screens::restart_registrations_timer() {
-  TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
-}
 
 void gui_screens::leave_registrations() { inactivity_timer.stop(); }
 

@@ -529,7 +529,6 @@ class gui_screens {
   // The global `$` function status_message, registered once.
   void add_status_message_function();
   bool status_screen_on_top();
-  void restart_status_messages_timer();
   void enter_status_messages();
   void leave_status_messages();
   bool key_on_status_messages(const str& key);
@@ -541,7 +540,6 @@ class gui_screens {
   void restart_status_details_timer();
 
   // ---- Registrations (registrations.cpp) ----
-  void restart_registrations_timer();
   void leave_registrations();
   // One step: the user name's prompt, then the registrar's, then idle.
   void display_registrations();

@@ -181,17 +181,13 @@ void gui_screens::add_status_message_function() {
       str(), true);
 }
 
-void gui_screens::restart_status_messages_timer() {
-  TIMEOUT_START(inactivity_timer, kInactivityMs, inactivity_timeout, 0, this, nullptr);
-}
-
 bool gui_screens::status_screen_on_top() {
   minibrowser::browser& b = host_.browser();
   return b.has_context() && b.current().owner_state == gui_state::status_messages;
 }
 
 void gui_screens::enter_status_messages() {
-  restart_status_messages_timer();
+  restart_inactivity();
   minibrowser::browser& b = host_.browser();
   if (status_screen_on_top()) {
     b.current().shown = 1;

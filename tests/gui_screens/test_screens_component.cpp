@@ -1281,7 +1281,7 @@ TEST_F(screens_component, RegistrationsPromptsForTheAccountInTwoSteps) {
   host.db.set_value(sid::sip_proxy, "", true);
   host.db.set_value(sid::dns_domain, "example.org", true);
   screens.selected_identity = 1;
-  screens.restart_registrations_timer();
+  screens.restart_inactivity();
   screens.display_registrations();
   screens.display_registrations();
   str regs = str(gui_state_number(gui_state::registrations), 0);
@@ -1293,7 +1293,7 @@ TEST_F(screens_component, RegistrationsPromptsForTheAccountInTwoSteps) {
   EXPECT_EQ(take(), "EDITOR E2 'alice' 4 " + regs + " -1 | EDITOR E2 'proxy.example.org' 4 " + idle + " -1");
   advance(60000);
   EXPECT_EQ(take(), "CLOSE CALLS | BEST");
-  screens.restart_registrations_timer();
+  screens.restart_inactivity();
   screens.leave_registrations();
   advance(60000);
   EXPECT_EQ(take(), "");
