@@ -6,6 +6,7 @@
 
 #include "core/clock.h"
 #include "gui/base/dial_key.h"
+#include "gui/base/key_words.h"
 #include "gui/calls/calls.h"
 #include "gui/display/fkey_enum.h"
 #include "settings/language.h"
@@ -14,10 +15,6 @@ namespace {
 
 constexpr int kTextFont = 9;
 constexpr int kPrivateCall = 5;  // low byte of a channel's diversion
-
-bool is_key(const str& key, const char* a, const char* b = nullptr, const char* c = nullptr) {
-  return key.equals(str(a)) || (b != nullptr && key.equals(str(b))) || (c != nullptr && key.equals(str(c)));
-}
 
 // A blank, then minutes:seconds below an hour, hours:minutes above.
 str duration_text(int64_t secs) {
@@ -73,11 +70,11 @@ bool gui_calls::call_key_fallback(const str& key) {
     }
     return false;
   }
-  if (is_key(action, "TRANSFER", "F_TRANSFER", "TKEY_TRANSFER")) return host_.transfer_key_action();
-  if (is_key(action, "F_CMC")) return host_.cmc_key_action();
-  if (is_key(action, "F_CONF_ON", "CONFERENCE", "F_CONFERENCE") || is_key(action, "TKEY_CONFERENCE"))
+  if (key_is_one_of(action, {"TRANSFER", "F_TRANSFER", "TKEY_TRANSFER"})) return host_.transfer_key_action();
+  if (key_is_one_of(action, {"F_CMC"})) return host_.cmc_key_action();
+  if (key_is_one_of(action, {"F_CONF_ON", "CONFERENCE", "F_CONFERENCE", "TKEY_CONFERENCE"}))
     return host_.conference_key_action();
-  if (is_key(action, "F_HOLD", "HOLD", "F_RETRIEVE")) {
+  if (key_is_one_of(action, {"F_HOLD", "HOLD", "F_RETRIEVE"})) {
     if (host_.screen() == gui_state::holding) return key_on_holding(str("F_HOLD"));
     channel_iterator talking = find_channel(line_status::connected);
     if (!talking.valid()) return false;
@@ -90,12 +87,12 @@ bool gui_calls::call_key_fallback(const str& key) {
 // ---- Calling ----------------------------------------------------------------------
 
 bool gui_calls::key_on_calling(const str& key) {
-  if (is_key(key, "CANCEL", "F_CANCEL", "CLEAR")) {
+  if (key_is_one_of(key, {"CANCEL", "F_CANCEL", "CLEAR"})) {
     cancel_outgoing_calls(3);
     host_.goto_best_state(false);
     return true;
   }
-  if (is_key(key, "F_OK", "ENTER")) {
+  if (key_is_one_of(key, {"F_OK", "ENTER"})) {
     channel_iterator ringing = ringing_channel();
     if (!ringing.valid()) return false;
     int id = ringing->id;
@@ -103,14 +100,14 @@ bool gui_calls::key_on_calling(const str& key) {
     connect_channel_with_tone(find_channel_by_id(id));
     return true;
   }
-  if (is_key(key, "F_CALL_COMPLETION")) {
+  if (key_is_one_of(key, {"F_CALL_COMPLETION"})) {
     delete_channels(line_status::calling, line_status::ringback, 3);
     host_.goto_state(gui_state::call_completion);
     return false;
   }
-  if (is_key(key, "RIGHT", "F_RIGHT")) return select_ringing_channel(false);
-  if (is_key(key, "LEFT")) return select_ringing_channel(true);
-  if (is_key(key, "MENU") || is_dial_key(key)) return false;
+  if (key_is_one_of(key, {"RIGHT", "F_RIGHT"})) return select_ringing_channel(false);
+  if (key_is_one_of(key, {"LEFT"})) return select_ringing_channel(true);
+  if (key_is_one_of(key, {"MENU"}) || is_dial_key(key)) return false;
   if (host_.is_function_key(key) && host_.handle_fkey(key, true)) return true;
   return call_key_fallback(key);
 }
@@ -144,12 +141,12 @@ void gui_calls::display_on_calling() {
 // ---- Ringing ----------------------------------------------------------------------
 
 bool gui_calls::key_on_ringing(const str& key) {
-  if (is_key(key, "CANCEL", "F_CANCEL", "CLEAR")) {
+  if (key_is_one_of(key, {"CANCEL", "F_CANCEL", "CLEAR"})) {
     ringer_animation_timer.stop();
     reject_ringing_call();
     return !key.equals(str("CLEAR"));
   }
-  if (is_key(key, "ENTER")) {
+  if (key_is_one_of(key, {"ENTER"})) {
     ringer_animation_timer.stop();
     channel_iterator call = ringing_channel();
     if (call.valid()) {
@@ -166,12 +163,12 @@ bool gui_calls::key_on_ringing(const str& key) {
     host_.goto_best_state(false);
     return false;
   }
-  if (is_key(key, "F_LEFT", "LEFT", "F_RIGHT") || is_key(key, "RIGHT")) {
-    bool changed = select_ringing_channel(is_key(key, "F_LEFT", "LEFT"));
+  if (key_is_one_of(key, {"F_LEFT", "LEFT", "F_RIGHT", "RIGHT"})) {
+    bool changed = select_ringing_channel(key_is_one_of(key, {"F_LEFT", "LEFT"}));
     if (changed) call_ticker.clear();
     return changed;
   }
-  if (is_key(key, "SPEAKER", "HEADSET")) {
+  if (key_is_one_of(key, {"SPEAKER", "HEADSET"})) {
     ringer_animation_timer.stop();
     channel_iterator call = ringing_channel();
     if (on(host_, sid::speaker_receive_call) && call.valid()) {
@@ -268,23 +265,23 @@ void gui_calls::hold_all_calls() {
 
 bool gui_calls::key_on_connected(const str& key) {
   bool short_cancel = on(host_, sid::short_cancel_denies_call);
-  if (is_key(key, "CANCEL", "F_CANCEL")) {
+  if (key_is_one_of(key, {"CANCEL", "F_CANCEL"})) {
     if (short_cancel) return cancel_in_call();
     end_active_call();
     return false;
   }
-  if (is_key(key, "F_ABORT")) {
+  if (key_is_one_of(key, {"F_ABORT"})) {
     if (!short_cancel) return cancel_in_call();
     end_active_call();
     return false;
   }
-  if (is_key(key, "ENTER", "F_OK")) {
+  if (key_is_one_of(key, {"ENTER", "F_OK"})) {
     if (!ringing_channel().valid()) return false;
     connect_ringing_call_audio();
     return true;
   }
-  if (is_key(key, "LEFT", "F_LEFT")) return select_ringing_channel(true);
-  if (is_key(key, "RIGHT", "F_RIGHT")) return select_ringing_channel(false);
+  if (key_is_one_of(key, {"LEFT", "F_LEFT"})) return select_ringing_channel(true);
+  if (key_is_one_of(key, {"RIGHT", "F_RIGHT"})) return select_ringing_channel(false);
   if (is_dial_key(key)) {
     host_.append_edit_text(key);
     host_.display_state();
@@ -358,7 +355,7 @@ void gui_calls::display_on_connected() {
 
 bool gui_calls::key_on_holding(const str& key) {
   channel_iterator ringing = ringing_channel();
-  if (is_key(key, "CLEAR", "CANCEL", "F_CANCEL")) {
+  if (key_is_one_of(key, {"CLEAR", "CANCEL", "F_CANCEL"})) {
     if (ringing_count_at_entry >= 1 && ringing.valid()) {
       reject_ringing_call();
     } else if (holding_call.valid() && holding_call->retrieve_rejected != 0) {
@@ -374,8 +371,8 @@ bool gui_calls::key_on_holding(const str& key) {
     }
     return true;
   }
-  if (is_key(key, "RIGHT", "F_RIGHT", "LEFT") || is_key(key, "F_LEFT")) {
-    bool right = is_key(key, "RIGHT", "F_RIGHT");
+  if (key_is_one_of(key, {"RIGHT", "F_RIGHT", "LEFT", "F_LEFT"})) {
+    bool right = key_is_one_of(key, {"RIGHT", "F_RIGHT"});
     if (ringing.valid()) return select_ringing_channel(!right);
     if (held_count_at_entry > 1 && holding_call.valid()) {
       channel_iterator next;
@@ -399,13 +396,13 @@ bool gui_calls::key_on_holding(const str& key) {
     }
     return true;
   }
-  if (is_key(key, "F_UP", "F_DOWN")) return false;
-  if (is_key(key, "F_DRIGHT")) return select_ringing_channel(false);
-  if (is_key(key, "F_OK") && ringing.valid()) {
+  if (key_is_one_of(key, {"F_UP", "F_DOWN"})) return false;
+  if (key_is_one_of(key, {"F_DRIGHT"})) return select_ringing_channel(false);
+  if (key_is_one_of(key, {"F_OK"}) && ringing.valid()) {
     connect_ringing_call_audio();
     return true;
   }
-  if (is_key(key, "F_OK", "ENTER", "F_HOLD") || is_key(key, "F_HOLD_PRIVATE", "HOLD")) {
+  if (key_is_one_of(key, {"F_OK", "ENTER", "F_HOLD", "F_HOLD_PRIVATE", "HOLD"})) {
     channel_iterator call = holding_call.valid() ? holding_call : find_channel(line_status::holding);
     if (call.valid() && call->call_state == line_status::holding && retrieve_channel(call, true))
       host_.goto_best_state(false);
