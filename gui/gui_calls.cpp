@@ -340,9 +340,34 @@ bool gui_calls_adapter::sip_hold_call(const str& call_id, const str& music_on_ho
   return gui_.links().sip.process_hold(call_id, music_on_hold, option);
 }
 bool gui_calls_adapter::sip_retrieve_call(const str& call_id) { return gui_.links().sip.unhold_call(call_id); }
-void gui_calls_adapter::clear_remote_party() { gui_.remote_party.clear(); }
 void gui_calls_adapter::add_channel_entry(int type, channel_iterator channel) { gui_.add_channel_entry(type, channel); }
 void gui_calls_adapter::set_context_key_labels(const line_status& channel) { gui_.set_context_key_labels(channel); }
+bool gui_calls_adapter::fixed_key_is_configured(const str& key) { return gui_.fixed_key_is_configured(key); }
+void gui_calls_adapter::fixed_key_definition(const str& key, str& type, str& value) {
+  gui_.fixed_key_definition(key, type, value);
+}
+bool gui_calls_adapter::key_on_edit_number(const str& key) { return gui_.key_on_edit_number(key); }
+bool gui_calls_adapter::transfer_key_action() { return gui_.transfer_key_action(); }
+bool gui_calls_adapter::cmc_key_action() { return gui_.cmc_key_action(); }
+bool gui_calls_adapter::conference_key_action() { return gui_.conference_key_action(); }
+bool gui_calls_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
+void gui_calls_adapter::toggle_headset() { gui_.toggle_headset(); }
+void gui_calls_adapter::append_edit_text(const str& text) { gui_.edit_buffer += text; }
+int gui_calls_adapter::softkey_for_key_action(const str& action) { return gui_.softkey_for_key_action(action); }
+void gui_calls_adapter::draw_call_screen(const str& title, const str& main, const str& right, const str& left,
+                                         int icon, const int keys[4], int line_mode) {
+  gui_.draw_call_screen(title, main, right, left, icon, keys, line_mode);
+}
+void gui_calls_adapter::draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) {
+  gui_.draw_text_page(framed, title, text, keys);
+}
+int gui_calls_adapter::text_width(const str& text, int font) { return gui_.text_width(text, font); }
+str gui_calls_adapter::ticker_step(const str& text) { return gui_object::ticker_step(text); }
+list<str> gui_calls_adapter::contact_display_texts(const ContactId& id, bool no_line_prefix) {
+  return gui_.contact_display_texts(id, no_line_prefix);
+}
+str gui_calls_adapter::call_for_text(const line_status& channel) { return gui_.call_for_text(channel); }
+str gui_calls_adapter::media_security_suffix(int value) { return gui_object::media_security_suffix(value); }
 
 // ---- Channels ----------------------------------------------------------------
 
@@ -643,3 +668,24 @@ bool gui_object::hold_first_other_call(const list<unsigned>& keep_ids) {
 bool gui_object::retrieve_channel(channel_iterator channel, bool hold_others) {
   return calls_.retrieve_channel(channel, hold_others);
 }
+
+// ---- The call screens' keys and drawing -------------------------------------------
+
+str gui_object::remote_contact_text(const line_status& channel) { return calls_.remote_contact_text(channel); }
+bool gui_object::call_key_fallback(const str& key) { return calls_.call_key_fallback(key); }
+void gui_object::user_input_on_calling() {}
+bool gui_object::key_on_calling(const str& key) { return calls_.key_on_calling(key); }
+void gui_object::display_on_calling(bool) { calls_.display_on_calling(); }
+void gui_object::user_input_on_ringing() {}
+bool gui_object::key_on_ringing(const str& key) { return calls_.key_on_ringing(key); }
+void gui_object::display_on_ringing(bool) { calls_.display_on_ringing(); }
+void gui_object::user_input_on_connected() {}
+bool gui_object::cancel_in_call() { return calls_.cancel_in_call(); }
+void gui_object::end_active_call() { calls_.end_active_call(); }
+void gui_object::hold_all_calls() { calls_.hold_all_calls(); }
+bool gui_object::key_on_connected(const str& key) { return calls_.key_on_connected(key); }
+void gui_object::display_on_connected(bool) { calls_.display_on_connected(); }
+void gui_object::leave_holding() {}
+void gui_object::user_input_on_holding() {}
+bool gui_object::key_on_holding(const str& key) { return calls_.key_on_holding(key); }
+void gui_object::display_on_holding(bool) { calls_.display_on_holding(); }

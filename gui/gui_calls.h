@@ -169,9 +169,26 @@ class gui_calls_adapter : public gui_calls_host {
   void sip_answer_call(const str& call_id) override;
   bool sip_hold_call(const str& call_id, const str& music_on_hold, int option) override;
   bool sip_retrieve_call(const str& call_id) override;
-  void clear_remote_party() override;
   void add_channel_entry(int type, channel_iterator channel) override;
   void set_context_key_labels(const line_status& channel) override;
+  bool fixed_key_is_configured(const str& key) override;
+  void fixed_key_definition(const str& key, str& type, str& value) override;
+  bool key_on_edit_number(const str& key) override;
+  bool transfer_key_action() override;
+  bool cmc_key_action() override;
+  bool conference_key_action() override;
+  bool handle_fkey(const str& key, bool pressed) override;
+  void toggle_headset() override;
+  void append_edit_text(const str& text) override;
+  int softkey_for_key_action(const str& action) override;
+  void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
+                        const int keys[4], int line_mode) override;
+  void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) override;
+  int text_width(const str& text, int font) override;
+  str ticker_step(const str& text) override;
+  list<str> contact_display_texts(const ContactId& id, bool no_line_prefix) override;
+  str call_for_text(const line_status& channel) override;
+  str media_security_suffix(int value) override;
 
  private:
   gui_object& gui_;

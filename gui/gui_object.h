@@ -1363,7 +1363,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void SoftwareUpdate();
 
   // ==== Call handling: dial plan, number entry and the call states ==========
-  // (gui_dialing.cpp, gui/dialing, gui_call_states.cpp,
+  // (gui_dialing.cpp, gui/dialing, gui/calls/call_screens.cpp,
   // gui/calls/connect.cpp)
   // The dial plan on the typed text: the text to show and dial. `send_now`
   // is only ever set; `identity` gets the address a template fixes.
@@ -1419,7 +1419,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void set_audio_device(int device);
   void toggle_speaker();
   void set_intercom_audio_device(bool intercom = false);
-  // The call screens (gui_call_states.cpp).
+  // The call screens (gui/calls/call_screens.cpp).
   str remote_contact_text(const line_status& channel);
   bool select_ringing_channel(bool backwards);
   void cancel_outgoing_calls(int reason);
@@ -1545,7 +1545,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   friend class gui_mb_host;
   str alert_info;
   gui_state return_state = gui_state::menu;
-  str remote_party;
   CallLists call_lists;
   // ---- Call lists (gui_call_lists.cpp) ----
   // The lists' and their screens' side of the GUI, installed for the GUI's
@@ -1640,6 +1639,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& early_media = calls_.early_media;
   bool& intercom_next_call = calls_.intercom_next_call;
   int& conference_pending = calls_.conference_pending;
+  str& remote_party = calls_.remote_party;
 
   // ---- Members of the call features (transfer, conference, park, call completion, auto redial, redirect, dialog state, multicast) ----
   // The call features and their host on this GUI; the call-completion,

@@ -27,6 +27,8 @@
 //                  answer, busy and unreachable calls
 //   screens.cpp    the call screens' steps on entering and leaving, their
 //                  refresh, ending the calls being set up
+//   call_screens.cpp the keys and drawing of Calling, Ringing, Connected
+//                  and Holding, the party text they share
 //   call_start.cpp small entry points that start or take a call, the number
 //                  entry begun by a key
 
@@ -330,8 +332,8 @@ class gui_calls_host {
   // taken back after the transfer, the conference the transfer waited for;
   // the speaker toggled; the call started by a function key; the INVITE
   // of a dialled number; the SIP side of answering, holding (with its
-  // music-on-hold) and retrieving a call; the remote party's text
-  // forgotten; a call-list entry of the call; its context keys.
+  // music-on-hold) and retrieving a call; a call-list entry of the call;
+  // its context keys.
   virtual channel_iterator transfer_source_call() = 0;
   virtual int transfer_call(const str& a, const str& b, bool a_is_channel, bool b_is_channel) = 0;
   virtual void forget_transfer_held_call(unsigned channel_id) = 0;
@@ -343,9 +345,33 @@ class gui_calls_host {
   virtual void sip_answer_call(const str& call_id) = 0;
   virtual bool sip_hold_call(const str& call_id, const str& music_on_hold, int option) = 0;
   virtual bool sip_retrieve_call(const str& call_id) = 0;
-  virtual void clear_remote_party() = 0;
   virtual void add_channel_entry(int type, channel_iterator channel) = 0;
   virtual void set_context_key_labels(const line_status& channel) = 0;
+  // The call screens' keys and drawing: a fixed key's configuration; the
+  // number entry's keys; the transfer, client-matter-code and conference
+  // keys; a function key handed to the key actions; the headset toggled;
+  // a key typed into the text; the soft key of a key action; a call screen
+  // and a text page drawn (four soft-key ids); a text's width and the
+  // ticker's next step; a contact's display lines; the call-for line; the
+  // media security's suffix.
+  virtual bool fixed_key_is_configured(const str& key) = 0;
+  virtual void fixed_key_definition(const str& key, str& type, str& value) = 0;
+  virtual bool key_on_edit_number(const str& key) = 0;
+  virtual bool transfer_key_action() = 0;
+  virtual bool cmc_key_action() = 0;
+  virtual bool conference_key_action() = 0;
+  virtual bool handle_fkey(const str& key, bool pressed) = 0;
+  virtual void toggle_headset() = 0;
+  virtual void append_edit_text(const str& text) = 0;
+  virtual int softkey_for_key_action(const str& action) = 0;
+  virtual void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
+                                const int keys[4], int line_mode) = 0;
+  virtual void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) = 0;
+  virtual int text_width(const str& text, int font) = 0;
+  virtual str ticker_step(const str& text) = 0;
+  virtual list<str> contact_display_texts(const ContactId& id, bool no_line_prefix) = 0;
+  virtual str call_for_text(const line_status& channel) = 0;
+  virtual str media_security_suffix(int value) = 0;
 };
 
 class gui_calls {
@@ -566,6 +592,28 @@ class gui_calls {
   bool start_number_entry(const str& key, int identity, bool multitap);
   static void press_cancel_key(void* calls, void*);
 
+  // ---- The call screens' keys and drawing (call_screens.cpp) ----
+  // A party as the call screens name it: its contact's texts, else its
+  // address, else "ID" and the channel id.
+  str remote_contact_text(const line_status& channel);
+  // The key actions the call screens hand on (a fixed "keyevent" key stands
+  // for its action word): the hook switch ends the call it stands for, the
+  // hold key holds the talking call and, in Holding, retrieves the held one.
+  bool call_key_fallback(const str& key);
+  bool key_on_calling(const str& key);
+  void display_on_calling();
+  bool key_on_ringing(const str& key);
+  void display_on_ringing();
+  // CANCEL in a call: a ringing call is refused (true), else the talking
+  // one ends.
+  bool cancel_in_call();
+  void end_active_call();
+  void hold_all_calls();
+  bool key_on_connected(const str& key);
+  void display_on_connected();
+  bool key_on_holding(const str& key);
+  void display_on_holding();
+
   // ---- Dialling, answering and holding (connect.cpp) ----
   // A number typed for a pending transfer goes to its partner; else a new
   // call (`redial` marks it dialled again by auto redial).
@@ -651,6 +699,7 @@ class gui_calls {
   int early_media = 0;
   bool intercom_next_call = false;
   int conference_pending = 0;  // set while a conference or a typed transfer joins calls
+  str remote_party;  // cleared when a call is answered and on the idle screen
 
  private:
   bool refused_before_ringing(const incoming_call& call, int identity);

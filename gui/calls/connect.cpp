@@ -84,7 +84,7 @@ void gui_calls::answer_call(channel_iterator channel) {
   channel->timer.stop();
   channel->set_call_state(line_status::connected);
   connected_call = channel;
-  host_.clear_remote_party();
+  remote_party.clear();
 }
 
 void gui_calls::connect_channel(channel_iterator channel) {

@@ -178,9 +178,25 @@ class quiet_calls_host : public gui_calls_host {
   void sip_answer_call(const str&) override {}
   bool sip_hold_call(const str&, const str&, int) override { return true; }
   bool sip_retrieve_call(const str&) override { return true; }
-  void clear_remote_party() override {}
   void add_channel_entry(int, channel_iterator) override {}
   void set_context_key_labels(const line_status&) override {}
+  bool fixed_key_is_configured(const str&) override { return false; }
+  void fixed_key_definition(const str&, str&, str&) override {}
+  bool key_on_edit_number(const str&) override { return false; }
+  bool transfer_key_action() override { return false; }
+  bool cmc_key_action() override { return false; }
+  bool conference_key_action() override { return false; }
+  bool handle_fkey(const str&, bool) override { return false; }
+  void toggle_headset() override {}
+  void append_edit_text(const str&) override {}
+  int softkey_for_key_action(const str&) override { return 0; }
+  void draw_call_screen(const str&, const str&, const str&, const str&, int, const int[4], int) override {}
+  void draw_text_page(bool, const str&, const str&, const int[4]) override {}
+  int text_width(const str&, int) override { return 0; }
+  str ticker_step(const str& text) override { return text; }
+  list<str> contact_display_texts(const ContactId&, bool) override { return {}; }
+  str call_for_text(const line_status&) override { return {}; }
+  str media_security_suffix(int) override { return {}; }
   list<int> knocking;
   gui_calls* calls = nullptr;
   list<str>* log = nullptr;

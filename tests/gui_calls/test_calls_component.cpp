@@ -255,11 +255,60 @@ class fake_host : public gui_calls_host {
     add("SIP RETRIEVE " + call_id);
     return call_id != failing;
   }
-  void clear_remote_party() override {}
   void add_channel_entry(int type, channel_iterator channel) override {
     add("LIST " + str(type, 0) + " " + str(channel->id, 0));
   }
   void set_context_key_labels(const line_status& channel) override { add("CONTEXT KEYS " + str(channel.id, 0)); }
+  bool fixed_key_is_configured(const str& key) override { return key == "X1"; }
+  void fixed_key_definition(const str&, str& type, str& value) override {
+    type = "keyevent";
+    value = "ONHOOK";
+  }
+  bool key_on_edit_number(const str& key) override {
+    add("NUMBER KEY " + key);
+    return true;
+  }
+  bool transfer_key_action() override {
+    add("TRANSFER KEY");
+    return true;
+  }
+  bool cmc_key_action() override { return false; }
+  bool conference_key_action() override { return false; }
+  bool handle_fkey(const str& key, bool) override {
+    add("FKEY " + key);
+    return false;
+  }
+  void toggle_headset() override { add("TOGGLE HEADSET"); }
+  void append_edit_text(const str& text) override { typed += text; }
+  // A key action's soft key is 1000 and its place among the actions asked for.
+  int softkey_for_key_action(const str& action) override {
+    int i = 0;
+    for (const str& a : actions) {
+      if (a == action) return 1000 + i;
+      ++i;
+    }
+    actions.push_back(action);
+    return 1000 + i;
+  }
+  str key_name(int id) {
+    if (id < 1000) return str(id, 0);
+    auto it = actions.begin();
+    for (int i = 1000; i < id; ++i) ++it;
+    return *it;
+  }
+  void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int, const int keys[4],
+                        int) override {
+    add("SCREEN " + title + "|" + main + "|" + right + "|" + left + " [" + key_name(keys[0]) + "," +
+        key_name(keys[1]) + "," + key_name(keys[2]) + "," + key_name(keys[3]) + "]");
+  }
+  void draw_text_page(bool, const str& title, const str& text, const int[4]) override {
+    add("PAGE " + title + "|" + text);
+  }
+  int text_width(const str& text, int) override { return text.length() * 6; }
+  str ticker_step(const str& text) override { return text.substr(1) + text.left(1); }
+  list<str> contact_display_texts(const ContactId&, bool) override { return contact_lines; }
+  str call_for_text(const line_status&) override { return str(); }
+  str media_security_suffix(int) override { return str(); }
 
   void add(const str& line) { log.push_back(line); }
   // The recorded requests joined by " | "; emptied.
@@ -312,6 +361,9 @@ class fake_host : public gui_calls_host {
   str typed;
   int mode = 0;
   str preselection;
+  // The call screens: the key actions asked for, a contact's lines.
+  list<str> actions;
+  list<str> contact_lines;
   list<str> log;
 };
 
@@ -1602,4 +1654,165 @@ TEST_F(calls_component, HoldAndRetrieveChangeNothingWhenTheSipSideRefuses) {
   EXPECT_EQ(talking->call_state, line_status::on_hold);
   EXPECT_FALSE(calls.holding_call.valid());
   EXPECT_EQ(calls.connected_call, talking);
+}
+
+TEST_F(calls_component, HookAndHoldKeysActOnTheCallTheyStandFor) {
+  struct {
+    gui_state screen;
+    state call;  // offhook for none
+    const char* key;
+    bool used;
+    const char* request;  // a request the key makes; empty for none
+    bool call_left;
+  } cases[] = {
+      {gui_state::edit_number, line_status::offhook, "ONHOOK", true, "NUMBER KEY CANCEL", false},
+      {gui_state::calling, line_status::calling, "ONHOOK", true, "BEST", false},
+      {gui_state::connected, line_status::connected, "ONHOOK", true, "BEST", false},
+      {gui_state::connected, line_status::connected, "X1", true, "BEST", false},  // a fixed key for the hook
+      {gui_state::connected, line_status::ringing, "ONHOOK", false, "", true},
+      {gui_state::connected, line_status::connected, "F_HOLD", true, "SIP HOLD 4/0", true},
+      {gui_state::calling, line_status::calling, "HOLD", false, "", true},
+      {gui_state::connected, line_status::connected, "TRANSFER", true, "TRANSFER KEY", true},
+      {gui_state::connected, line_status::connected, "F_UNKNOWN", false, "", true},
+  };
+  for (const auto& c : cases) {
+    host.shown = c.screen;
+    if (c.call != line_status::offhook) add_channel(4, c.call);
+    EXPECT_EQ(calls.call_key_fallback(str(c.key)), c.used) << c.key << " " << c.call;
+    const str log = take();
+    if (*c.request != 0) {
+      EXPECT_TRUE(has(log, c.request)) << c.key << ": " << log.c_str();
+    } else {
+      EXPECT_EQ(log, "") << c.key;
+    }
+    if (c.call != line_status::offhook) {
+      EXPECT_EQ(calls.find_channel_by_id(4).valid(), c.call_left) << c.key;
+    }
+    calls.channels.clear();
+  }
+}
+
+TEST_F(calls_component, HoldingScreenGoesRoundTheHeldCallsAndCancelsAsSet) {
+  add_channel(3, line_status::holding);
+  add_channel(4, line_status::connected);
+  add_channel(5, line_status::holding);
+  add_channel(6, line_status::holding);
+  calls.holding_call = calls.find_channel_by_id(3);
+  calls.held_count_at_entry = 3;
+  const struct {
+    const char* key;
+    int shown;
+  } steps[] = {{"RIGHT", 6}, {"F_RIGHT", 5}, {"LEFT", 6}, {"F_LEFT", 3}, {"LEFT", 5}};
+  for (const auto& step : steps) {
+    EXPECT_TRUE(calls.key_on_holding(str(step.key)));
+    EXPECT_EQ(calls.holding_call->id, step.shown) << step.key;
+    EXPECT_EQ(take(), "DRAW");
+  }
+  // With one held call at entry the keys do not move.
+  calls.held_count_at_entry = 1;
+  EXPECT_TRUE(calls.key_on_holding(str("RIGHT")));
+  EXPECT_EQ(calls.holding_call->id, 5);
+  calls.channels.clear();
+
+  struct {
+    bool cancel_on_hold;
+    int held_at_entry;
+    bool retrieve_rejected;
+    bool holding_left;
+  } cancels[] = {
+      {false, 1, false, true}, {true, 1, false, false}, {true, 2, false, true}, {false, 2, true, false},
+  };
+  for (const auto& c : cancels) {
+    host.settings_on.clear();
+    if (c.cancel_on_hold) host.settings_on.push_back(sid::cancel_on_hold);
+    gui_calls::channel_iterator held = add_channel(3, line_status::holding);
+    held->retrieve_rejected = c.retrieve_rejected ? 1 : 0;
+    calls.holding_call = held;
+    calls.held_count_at_entry = c.held_at_entry;
+    EXPECT_TRUE(calls.key_on_holding(str("CANCEL")));
+    gui_calls::channel_iterator after = calls.find_channel_by_id(3);
+    EXPECT_EQ(after.valid() && after->call_state == line_status::holding, c.holding_left)
+        << c.cancel_on_hold << " " << c.held_at_entry << " " << c.retrieve_rejected;
+    calls.channels.clear();
+    take();
+  }
+}
+
+TEST_F(calls_component, ShortCancelSwapsWhichKeyRefusesTheRingingCall) {
+  struct {
+    bool short_cancel;
+    const char* key;
+    bool refuses;  // else the talking call ends
+  } cases[] = {
+      {false, "CANCEL", false},
+      {false, "F_ABORT", true},
+      {true, "CANCEL", true},
+      {true, "F_ABORT", false},
+  };
+  for (const auto& c : cases) {
+    host.settings_on.clear();
+    if (c.short_cancel) host.settings_on.push_back(sid::short_cancel_denies_call);
+    add_channel(4, line_status::connected);
+    add_channel(5, line_status::ringing);
+    EXPECT_EQ(calls.key_on_connected(str(c.key)), c.refuses) << c.short_cancel << " " << c.key;
+    EXPECT_EQ(calls.find_channel_by_id(5).valid(), !c.refuses) << c.short_cancel << " " << c.key;
+    EXPECT_EQ(calls.find_channel_by_id(4).valid(), c.refuses) << c.short_cancel << " " << c.key;
+    calls.channels.clear();
+    take();
+  }
+  // A digit goes into the typed text while talking.
+  add_channel(4, line_status::connected);
+  EXPECT_TRUE(calls.key_on_connected(str("5")));
+  EXPECT_EQ(host.typed, "5");
+  EXPECT_EQ(take(), "DRAW");
+}
+
+TEST_F(calls_component, ConnectedScreenOffersTheKeysTheCallsAllow) {
+  struct {
+    state second;  // offhook for none
+    bool conference;
+    bool muted;
+    const char* keys;
+  } cases[] = {
+      {line_status::offhook, false, false, "[0,0,F_DIALOG,F_TRANSFER]"},
+      {line_status::offhook, false, true, "[0,F_UNMUTE,F_DIALOG,F_TRANSFER]"},
+      {line_status::holding, false, false, "[F_CONF_ON,0,F_DIALOG,F_TRANSFER]"},
+      {line_status::connected, true, false, "[F_HOLD,0,0,F_TRANSFER]"},
+      {line_status::ringing, false, false, "[0,0,0,F_TRANSFER]"},
+  };
+  for (const auto& c : cases) {
+    host.conference = c.conference;
+    calls.muted = c.muted ? 1 : 0;
+    add_channel(4, line_status::connected);
+    if (c.second != line_status::offhook) add_channel(5, c.second)->remote = "sip:carol@pbx";
+    calls.display_on_connected();
+    const str log = take();
+    EXPECT_TRUE(log.ends_with(str(c.keys))) << c.second << ": " << log.c_str();
+    // A ringing call is named on the left.
+    EXPECT_EQ(has(log, "|[sip:carol@pbx] ["), c.second == line_status::ringing) << log.c_str();
+    calls.channels.clear();
+  }
+}
+
+TEST_F(calls_component, PartyTextAndTheRingingScreensTicker) {
+  gui_calls::channel_iterator call = add_channel(5, line_status::ringing);
+  call->remote = "sip:bob@pbx";
+  EXPECT_EQ(calls.remote_contact_text(*call), "[sip:bob@pbx]");
+  call->contacts.push_back(ContactId());
+  host.contact_lines = list<str>{str("Carol"), str("Smith")};
+  EXPECT_EQ(calls.remote_contact_text(*call), "Carol Smith");
+  host.contact_lines = list<str>{str("unknown")};
+  EXPECT_EQ(calls.remote_contact_text(*call), "[sip:bob@pbx]");
+
+  // A name wider than the screen runs as a ticker, one step a redraw.
+  host.settings_on.push_back(sid::ringer_animation);
+  host.contact_lines = list<str>{str("Bartholomew Longname-Fitzgerald")};
+  calls.display_on_ringing();
+  EXPECT_EQ(calls.call_ticker, "Bartholomew Longname-Fitzgerald ");
+  EXPECT_TRUE(has(take(), "BELL"));
+  calls.display_on_ringing();
+  EXPECT_EQ(calls.call_ticker, "artholomew Longname-Fitzgerald B");
+  host.contact_lines = list<str>{str("Carol")};
+  calls.display_on_ringing();
+  EXPECT_EQ(calls.call_ticker, "Carol");
 }
