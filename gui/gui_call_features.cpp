@@ -219,9 +219,6 @@ void gui_call_features_adapter::stop_call_completion(const str& id) {
   gui_.links().sip.stop_dialog_subscription(id, str(kCallCompletionPurpose));
 }
 
-void gui_call_features_adapter::set_offer_uri(const str& uri) { gui_.cc_uri = uri; }
-void gui_call_features_adapter::set_offer_available(int available) { gui_.cc_available = available; }
-void gui_call_features_adapter::set_offer_subscribed(int subscribed) { gui_.cc_subscribed = subscribed; }
 
 bool gui_call_features_adapter::on_call_completion_screen() { return gui_.state == gui_state::call_completion; }
 bool gui_call_features_adapter::on_calling_or_ended_screen() {

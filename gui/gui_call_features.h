@@ -113,9 +113,6 @@ class gui_call_features_adapter : public gui_call_features_host {
   int current_identity() override;
   void subscribe_call_completion(const str& id, const str& uri, int identity) override;
   void stop_call_completion(const str& id) override;
-  void set_offer_uri(const str& uri) override;
-  void set_offer_available(int available) override;
-  void set_offer_subscribed(int subscribed) override;
   bool on_call_completion_screen() override;
   bool on_calling_or_ended_screen() override;
   void redraw() override;

@@ -1653,6 +1653,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The component's state that the rest of the GUI reads and sets by name.
   int& cc_offered = features_.cc_offered;  // a call-completion offer is pending
   int& cc_waiting = features_.cc_waiting;
+  str& cc_uri = features_.cc_uri;  // the offer the screens show
+  int& cc_available = features_.cc_available;
+  int& cc_subscribed = features_.cc_subscribed;
   str& cc_remote_state = features_.cc_remote_state;
   str& cc_subscription_id = features_.cc_subscription_id;  // empty: no call-completion subscription
   str& cc_remote = features_.cc_remote;
@@ -1865,9 +1868,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_fkey_actions fkey_actions_{fkey_glue};
 
   // ---- Members of the idle, menu, settings and wizard screens (gui_screens) ----
-  int cc_available = 0;
-  int cc_subscribed = 0;
-  str cc_uri;
   // The resting and setup screens with their host on this GUI; the idle,
   // menu, settings and wizard members above forward to it (gui_screens.cpp).
   gui_screens& screens_component() { return screens_; }

@@ -19,12 +19,12 @@ void gui_call_features::call_completion_subscribe(const str& uri) {
   if (!cc_pending_remote.empty() && uri.equals(cc_pending_remote, false)) {
     if (!cc_subscription_id.empty()) host_.stop_call_completion(cc_subscription_id);
     cc_remote = uri;
-    host_.set_offer_uri(uri);
+    cc_uri = uri;
     cc_subscription_id = cc_pending_id;
     cc_remote_state = cc_pending_state;
     cc_offered = cc_remote_idle = cc_pending_remote_idle;
-    host_.set_offer_available(cc_pending_remote_idle);
-    host_.set_offer_subscribed(0);
+    cc_available = cc_pending_remote_idle;
+    cc_subscribed = 0;
     cc_pending_remote.clear();
     cc_pending_id.clear();
     cc_pending_state.clear();
@@ -32,25 +32,25 @@ void gui_call_features::call_completion_subscribe(const str& uri) {
     return;
   }
   cc_remote = uri;
-  host_.set_offer_uri(uri);
+  cc_uri = uri;
   ++cc_counter;
   cc_subscription_id = str(cc_counter, 0);
   host_.subscribe_call_completion(cc_subscription_id, uri, host_.current_identity());
   cc_remote_state = "idle";
   cc_offered = cc_remote_idle = 0;
-  host_.set_offer_available(0);
-  host_.set_offer_subscribed(0);
+  cc_available = 0;
+  cc_subscribed = 0;
   call_completion_clear();
 }
 
 void gui_call_features::call_completion_unsubscribe() {
   if (!cc_subscription_id.empty()) host_.stop_call_completion(cc_subscription_id);
   cc_offered = cc_remote_idle = cc_waiting = 0;
-  host_.set_offer_available(0);
-  host_.set_offer_subscribed(0);
+  cc_available = 0;
+  cc_subscribed = 0;
   cc_subscription_id.clear();
   cc_remote.clear();
-  host_.set_offer_uri(str());
+  cc_uri.clear();
   cc_remote_state.clear();
 }
 
@@ -58,7 +58,7 @@ void gui_call_features::call_completion_unsubscribe() {
 // and go, and the idle phone keeps it.
 void gui_call_features::call_completion_wait() {
   cc_waiting = 1;
-  host_.set_offer_subscribed(1);
+  cc_subscribed = 1;
 }
 
 // A remote hang-up or forced idle drops a call-completion request whose
@@ -99,7 +99,7 @@ void gui_call_features::if_dialog(const str& name, const str& state_text, const 
     }
     if (host_.on_calling_or_ended_screen() && host_.setting_bool(sid::call_completion, -1) && cc_offered == 0) {
       cc_offered = 1;
-      host_.set_offer_available(1);
+      cc_available = 1;
       host_.redraw();
     }
     return;

@@ -105,9 +105,6 @@ class gui_call_features_host {
   virtual void stop_call_completion(const str& id) = 0;
   // The idle screen's view of the offer: the watched address, whether the
   // party is free to call, and whether the user waits for it.
-  virtual void set_offer_uri(const str& uri) = 0;
-  virtual void set_offer_available(int available) = 0;
-  virtual void set_offer_subscribed(int subscribed) = 0;
   // Which screen shows, and drawing it.
   virtual bool on_call_completion_screen() = 0;
   virtual bool on_calling_or_ended_screen() = 0;
@@ -538,6 +535,11 @@ class gui_call_features {
   // Call completion: the subscription watched, and one still pending
   // (made while the call was being set up).
   int cc_offered = 0;  // a call-completion offer is pending
+  // The offer the screens show: whom it watches, whether the party is free
+  // and whether the user took it up.
+  str cc_uri;
+  int cc_available = 0;
+  int cc_subscribed = 0;
   int cc_waiting = 0;
   str cc_remote_state;
   str cc_subscription_id;  // empty: no call-completion subscription

@@ -367,9 +367,6 @@ class fake_host : public gui_call_features_host {
     log.push_back("SUBSCRIBE " + id + " " + uri + " " + str(identity, 0));
   }
   void stop_call_completion(const str& id) override { log.push_back("STOP " + id); }
-  void set_offer_uri(const str& uri) override { offer_uri = uri; }
-  void set_offer_available(int available) override { offer_available = available; }
-  void set_offer_subscribed(int subscribed) override { offer_subscribed = subscribed; }
   bool on_call_completion_screen() override { return screen == "cc"; }
   bool on_calling_or_ended_screen() override { return screen == "calling"; }
   void redraw() override { log.push_back("REDRAW"); }
@@ -469,9 +466,6 @@ class fake_host : public gui_call_features_host {
   bool conference = false;
   str page;
   str screen = "idle";
-  str offer_uri;
-  int offer_available = -1;
-  int offer_subscribed = -1;
   int conference_id = 0;
   TimerManager named_timers;
   str typed;
@@ -546,9 +540,9 @@ TEST_F(call_features_component, SubscribingThePendingPartyTakesItsWatchOver) {
   EXPECT_EQ(features.cc_remote_state, "idle");
   EXPECT_EQ(features.cc_remote_idle, 1);
   EXPECT_EQ(features.cc_offered, 1);
-  EXPECT_EQ(host.offer_uri, "sip:300@pbx.example.com");
-  EXPECT_EQ(host.offer_available, 1);
-  EXPECT_EQ(host.offer_subscribed, 0);
+  EXPECT_EQ(features.cc_uri, "sip:300@pbx.example.com");
+  EXPECT_EQ(features.cc_available, 1);
+  EXPECT_EQ(features.cc_subscribed, 0);
   EXPECT_TRUE(features.cc_pending_id.empty());
 
   // Another party: a fresh watch with the next id, and the view cleared.
@@ -556,7 +550,7 @@ TEST_F(call_features_component, SubscribingThePendingPartyTakesItsWatchOver) {
   features.cc_pending_id = "8";
   features.call_completion_subscribe("sip:500@pbx.example.com");
   EXPECT_EQ(take(), "SUBSCRIBE 1002 sip:500@pbx.example.com 2 | STOP 8");
-  EXPECT_EQ(host.offer_available, 0);
+  EXPECT_EQ(features.cc_available, 0);
   EXPECT_TRUE(features.cc_pending_remote.empty());
 }
 
@@ -571,7 +565,7 @@ TEST_F(call_features_component, WatchedPartyReportsOfferOnceAndOpenTheScreenWhen
   features.if_dialog("1001", "ringing", str());
   EXPECT_EQ(take(), "REDRAW");
   EXPECT_EQ(features.cc_offered, 1);
-  EXPECT_EQ(host.offer_available, 1);
+  EXPECT_EQ(features.cc_available, 1);
 
   features.if_dialog("999", "idle", str());
   EXPECT_EQ(take(), "");
@@ -595,18 +589,18 @@ TEST_F(call_features_component, OfferIsKeptOnlyOnceTakenUp) {
   features.call_completion_subscribe("sip:200@pbx.example.com");
   features.end_unaccepted_call_completion();
   EXPECT_TRUE(features.cc_subscription_id.empty());
-  EXPECT_TRUE(host.offer_uri.empty());
+  EXPECT_TRUE(features.cc_uri.empty());
 
   features.call_completion_subscribe("sip:200@pbx.example.com");
   features.call_completion_wait();
-  EXPECT_EQ(host.offer_subscribed, 1);
+  EXPECT_EQ(features.cc_subscribed, 1);
   features.end_unaccepted_call_completion();
   EXPECT_EQ(features.cc_subscription_id, "1002");
   take();
   features.call_completion_unsubscribe();
   EXPECT_EQ(take(), "STOP 1002");
   EXPECT_EQ(features.cc_waiting, 0);
-  EXPECT_EQ(host.offer_subscribed, 0);
+  EXPECT_EQ(features.cc_subscribed, 0);
 }
 
 // The Call_completion screen: a busy party is waited for, a free one is
