@@ -57,8 +57,16 @@ bool is_length_key(const char* key, int n, bool compact) {
   return true;
 }
 
-// Keeps the line [from, end) when it holds a colon.
-void add_header_line(const char* d, int from, int end, bool compact, header_index& index) {
+// Keeps the line [from, end) when it holds a colon; with `lines` false
+// only a length header is looked for.
+void add_header_line(const char* d, int from, int end, bool compact, bool lines, header_index& index) {
+  if (!lines) {
+    int k = from;
+    while (k < end && is_trim_byte(d[k])) ++k;
+    if (k == end || index.length_begin >= 0) return;
+    const char first = lower_ascii(d[k]);
+    if (first != 'c' && first != 'l') return;
+  }
   const void* colon = end > from ? std::memchr(d + from, ':', static_cast<size_t>(end - from)) : nullptr;
   if (colon == nullptr) return;
   const int c = static_cast<int>(static_cast<const char*>(colon) - d);
@@ -71,6 +79,7 @@ void add_header_line(const char* d, int from, int end, bool compact, header_inde
     index.length_begin = vb;
     index.length_length = ve - vb;
   }
+  if (!lines) return;
   if (index.count == header_index::kLines) {
     index.overflow = true;
     return;
@@ -192,7 +201,10 @@ int skip_whitespace(const str& text) {
   return i;
 }
 
-void index_headers(const str& text, int from, length_header rule, header_index& index) {
+namespace {
+
+// index_headers; with `lines` false the lines are not kept.
+void scan_headers(const str& text, int from, length_header rule, bool lines, header_index& index) {
   const bool compact = rule == length_header::content_length_or_l;
   const char* d = text.data();
   const int n = text.length();
@@ -218,7 +230,7 @@ void index_headers(const str& text, int from, length_header rule, header_index& 
     const int limit = lf != nullptr ? static_cast<int>(static_cast<const char*>(lf) - d) : n;
     const void* cr = std::memchr(d + at, '\r', static_cast<size_t>(limit - at));
     const int end = cr != nullptr ? static_cast<int>(static_cast<const char*>(cr) - d) : limit;
-    add_header_line(d, at, end, compact, index);
+    add_header_line(d, at, end, compact, lines, index);
     if (end >= n) return;
     const bool pair = end + 1 < n && ((d[end] == '\r' && d[end + 1] == '\n') || (d[end] == '\n' && d[end + 1] == '\r'));
     if (ends_block(end) || (pair && ends_block(end + 1))) return;
@@ -226,11 +238,17 @@ void index_headers(const str& text, int from, length_header rule, header_index& 
   }
 }
 
+}  // namespace
+
+void index_headers(const str& text, int from, length_header rule, header_index& index) {
+  scan_headers(text, from, rule, true, index);
+}
+
 bool cut_first_message(str& out, const str& stream, bool need_length, length_header rule) {
   out = str();
   const str rest = stream.substr(skip_whitespace(stream));
   header_index index;
-  index_headers(rest, 0, rule, index);
+  scan_headers(rest, 0, rule, false, index);
   return cut_indexed(out, rest, index, need_length);
 }
 
@@ -240,20 +258,28 @@ str cut_first_message(const str& stream, bool need_length, length_header rule) {
   return out;
 }
 
-bool take_first_message(str& stream, str& message, bool need_length, length_header rule) {
-  header_index index;
-  return take_first_message(stream, message, need_length, rule, index);
-}
+namespace {
 
-bool take_first_message(str& stream, str& message, bool need_length, length_header rule, header_index& index) {
+bool take_scanned(str& stream, str& message, bool need_length, length_header rule, bool lines, header_index& index) {
   const int skip = skip_whitespace(stream);
   const str rest = stream.substr(skip);
-  index_headers(rest, 0, rule, index);
+  scan_headers(rest, 0, rule, lines, index);
   str out;
   if (!cut_indexed(out, rest, index, need_length)) return false;
   message = out;
   stream = stream.substr(skip + out.length());
   return true;
+}
+
+}  // namespace
+
+bool take_first_message(str& stream, str& message, bool need_length, length_header rule) {
+  header_index index;
+  return take_scanned(stream, message, need_length, rule, false, index);
+}
+
+bool take_first_message(str& stream, str& message, bool need_length, length_header rule, header_index& index) {
+  return take_scanned(stream, message, need_length, rule, true, index);
 }
 
 int message_header_end(const str& message) { return header_block_end(message, skip_whitespace(message)); }

@@ -15,10 +15,12 @@ DisplayDevice* create_display_device(lpcp_link& link) { return new DisplayDevice
 
 void DisplayDeviceLid::DrawBitmap(const uint32_t* new_frame, uint32_t* old_frame) {
   for (int y = 0; y < 64; y += 8) {
+    // The changed bits of the band's four columns of blocks.
+    uint32_t changed[4] = {0, 0, 0, 0};
+    for (int r = 0; r < 8; ++r)
+      for (int k = 0; k < 4; ++k) changed[k] |= new_frame[4 * (y + r) + k] ^ old_frame[4 * (y + r) + k];
     for (int k = 0; k < 4; ++k) {
-      bool differs = false;
-      for (int r = 0; r < 8 && !differs; ++r) differs = new_frame[4 * (y + r) + k] != old_frame[4 * (y + r) + k];
-      if (!differs) continue;
+      if (changed[k] == 0) continue;
       lpcp_writer w("DISPLAY BITMAP");
       w.header("Pos", str::format("%d %d", 32 * k, y));
       w.header("CSeq", link_.next_cseq_text());
