@@ -30,7 +30,9 @@ def steps(work):
 
 
 def run(lid, phoneapp, work):
-    return idle_screens.with_idle_phone(lid, phoneapp, work, [], steps(work))
+    # The NOTIFY goes out once the phone took the hook back: the late hook
+    # would take the phone to idle over the message.
+    return idle_screens.with_idle_phone(lid, phoneapp, work, [], steps(work), hook_url=True)
 
 
 def main():
