@@ -1,10 +1,7 @@
 #pragma once
-// What the settings screens hand around: the choices of a choice setting
-// and the handlers of the settings menu's actions.
+// What the settings screens hand around: the choices of a choice setting.
 
 #include "core/str.h"
-
-class gui_object;
 
 // A value text of a setting with the language item that shows it.
 struct setting_choice {
@@ -21,7 +18,3 @@ struct setting_choices {
   const setting_choice* choices = nullptr;
   int count = 0;
 };
-
-// The handler of an entry of the settings menu, given the value text
-// registered with it. Handlers return an empty text.
-using settings_handler = str (gui_object::*)(const str& value);
