@@ -545,6 +545,16 @@ identity_state& gui_screens_adapter::identity_record(int index) { return gui_.id
 void gui_screens_adapter::flush_canvas_without_indicator() { gui_.canvas.Flush(gui_, false); }
 void gui_screens_adapter::draw_clock(int x, int y, bool inverse) { gui_.draw_clock(x, y, inverse); }
 void gui_screens_adapter::draw_status_line(const str& text, int x, int y) { gui_.draw_status_line(text, x, y); }
+bool gui_screens_adapter::is_idle_state() { return gui_.is_idle_state(); }
+
+str gui_object::identity_display_text(int n) { return screens_.identity_display_text(n); }
+str gui_object::date_title_text() { return screens_.date_title_text(); }
+void gui_object::draw_clock(int x, int y, bool inverse) { screens_.draw_clock(x, y, inverse); }
+void gui_object::draw_lock_icon() { screens_.draw_lock_icon(); }
+str gui_object::status_line_text() { return screens_.status_line_text(); }
+str gui_object::missed_calls_text(int missed) { return gui_screens::missed_calls_text(missed); }
+void gui_object::draw_status_line(int y) { screens_.draw_status_line(str(), 0, y); }
+void gui_object::draw_status_line(const str& text, int x, int y) { screens_.draw_status_line(text, x, y); }
 
 bool gui_object::show_idle_xml_screen() { return screens_.show_idle_xml_screen(); }
 void gui_object::idle_screen_fetched(const WebUri& uri, const str& tag, int code, const str& body) {

@@ -217,6 +217,7 @@ class gui_screens_adapter : public gui_screens_host {
   void flush_canvas_without_indicator() override;
   void draw_clock(int x, int y, bool inverse) override;
   void draw_status_line(const str& text, int x, int y) override;
+  bool is_idle_state() override;
   str setting_or_empty(int id, int index) override;
   void set_edit_choices(const setting_choice* choices, int count) override;
   void toggle_dnd() override;

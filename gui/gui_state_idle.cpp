@@ -1,36 +1,18 @@
-// The Idle state: the resting screen with the date and clock, one line per
-// selectable identity with its marker, the status line and the idle soft
-// keys; the work deferred until the phone is idle; the digital clock of
-// title bars, the padlock of call screens and the status line under lists.
+// The Idle state: its handlers and the work deferred until the phone is
+// idle.
 
 #include "contacts/contact_manager_registry.h"
 #include "contacts/mwi.h"
 #include "contacts/ocip_client.h"
 #include "core/log.h"
-#include "core/timeutil.h"
 #include "gui/gui_object.h"
-#include "gui/base/status_messages.h"
-#include "phone/device/bmp.h"
-#include "settings/language.h"
 #include "settings/settings.h"
 #include "sip/sip_interface.h"
 
 namespace {
 
-constexpr int kTextFont = 9;
-constexpr int kStatusHeight = 10;
-constexpr int kLanguageUnconfigured = 1251;
-constexpr int kConfiguredWord = 6;
 constexpr int kSynthOff = 0;
 constexpr int kSynthMessageWaiting = 15;
-
-// The 9 x 9 padlock of call screens, decoded once.
-const Image& padlock_image() {
-  static const char* const rows[9] = {"   ###   ", "  #   #  ", "  #   #  ", "  #####  ", " ####### ",
-                                      " ### ### ", " ####### ", " ####### ", "         "};
-  static const Image image(bmp_from_rows(rows, 9, 9));
-  return image;
-}
 
 }  // namespace
 
@@ -55,19 +37,6 @@ void gui_object::mwi_indication() {
     set_synth_mode(kSynthOff, audio_device, false);
   }
   mwi.SetAlert(i, 0);
-}
-
-str gui_object::identity_display_text(int n) {
-  if (n < 1 || n > kIdentities) return str();
-  if (identities[n - 1].registration_state == kConfiguredWord) return get_text(kLanguageUnconfigured);
-  str text = setting(aid::user_idle_text, n);
-  if (!text.empty()) return text;
-  text = setting(aid::user_realname, n);
-  if (!text.empty()) return text;
-  str user = setting(aid::user_name, n);
-  str host = setting(aid::user_host, n);
-  if (host.empty()) return user;
-  return user.empty() ? host : user + "@" + host;
 }
 
 // The call lists' counter: the sum over the identities, or the active
@@ -155,62 +124,4 @@ void gui_object::recover_ocip_directory() {
   if (ocip == nullptr || !ocip->is_configured()) return;
   if (ocip->is_connected() != 0) ocip->close();
   else ocip->connect_to_server();
-}
-
-// ---- Title texts, the clock and the status line ---------------------------
-
-str gui_object::date_title_text() {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  int64_t secs = 0;
-  get_local_time(&secs, nullptr, dst_start, dst_end, dst_offset, utc_offset, 0);
-  time_split(secs, year, month, day, hour, minute, second);
-  return date_text(day, month + 1);
-}
-
-void gui_object::draw_clock(int x, int y, bool invert) {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  int64_t secs = 0;
-  get_local_time(&secs, nullptr, dst_start, dst_end, dst_offset, utc_offset, 0);
-  time_split(secs, year, month, day, hour, minute, second);
-  draw_clock_at(x, y, invert, hour, minute, second);
-}
-
-void gui_object::draw_lock_icon() {
-  int x = 80;
-  if (state == gui_state::idle)
-    x = 120;
-  else if (state == gui_state::ringing)
-    x = setting_bool(sid::ringer_animation) ? 0 : 110;
-  const Image& lock = padlock_image();
-  canvas.DrawImage(x, 40, lock, 0, lock.width, false, true);
-}
-
-// The status message shown at once, else the missed-call line of the call
-// lists while they hold unseen missed calls.
-str gui_object::status_line_text() {
-  const str text = status_msgs_current_text();
-  const int missed = call_lists.GetMissedCounter();
-  if (!text.empty() || missed < 1 || !is_idle_state()) return text;
-  return missed_calls_text(missed);
-}
-
-// The language's text of missed calls, English where it has none.
-str gui_object::missed_calls_text(int missed) {
-  str label = get_text(111).trim();
-  if (label.empty()) label = str("Missed calls:");
-  return label + " " + str(missed, 0);
-}
-
-void gui_object::draw_status_line(int y) { draw_status_line(str(), 0, y); }
-
-void gui_object::draw_status_line(const str& text, int x, int y) {
-  if (x == -1 && y == -1) {
-    x = 0;
-    y = 40;
-  }
-  canvas.ClearArea(x, y, Canvas::kWidth, kStatusHeight);
-  str shown = text.empty() ? status_line_text() : text;
-  canvas.SetClip(x, y, Canvas::kWidth - x, kStatusHeight);
-  canvas.DrawText(x, y, kTextFont, shown, false, false, -1);
-  canvas.ResetClip();
 }

@@ -22,6 +22,7 @@
 //   ringtone.cpp         the Ringtone screen's list and preview
 //   idle_xml.cpp         the XML idle screen fetched for an identity
 //   settings.cpp         the Settings document and its actions
+//   status_line.cpp      the title date, clock, padlock and status line
 
 #include <cstdint>
 
@@ -357,6 +358,8 @@ class gui_screens_host {
   virtual void flush_canvas_without_indicator() = 0;
   virtual void draw_clock(int x, int y, bool inverse) = 0;
   virtual void draw_status_line(const str& text, int x, int y) = 0;
+  // The status line: the state machine rests in an idle-like state.
+  virtual bool is_idle_state() = 0;
 
   // The Settings document's actions: a setting's stored text (empty when
   // unset), the choice list the editor offers, DND of the current identity
@@ -568,6 +571,23 @@ class gui_screens {
   static void read_location(xml_tree& element, int& x, int& y, int default_x, int default_y);
   void draw_analog_clock(int x, int y, bool clear);
   void draw_date(int day, int month, int x, int y);
+
+  // ---- Shared texts and drawings (status_line.cpp) ----
+  // Identity n's idle text (1..12): the idle text, the real name, else
+  // user@host; empty outside the range.
+  str identity_display_text(int n);
+  // Today's date as date_text writes it.
+  str date_title_text();
+  // The clock of a title bar, at the local time now.
+  void draw_clock(int x, int y, bool inverse);
+  // The padlock of call screens, placed by the state.
+  void draw_lock_icon();
+  // The status message shown at once, else the missed calls on idle.
+  str status_line_text();
+  static str missed_calls_text(int missed);
+  // The status message (or `text`) in the 128 x 10 area at x, y; -1, -1
+  // stand for 0, 40.
+  void draw_status_line(const str& text, int x, int y);
 
   // ---- The Settings document and its actions (settings.cpp) ----
   // The handler of an entry of the settings menu, given the value text

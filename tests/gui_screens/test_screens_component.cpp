@@ -280,6 +280,7 @@ class fake_host : public gui_screens_host {
   void flush_canvas_without_indicator() override { log.push_back("FLUSH PART"); }
   void draw_clock(int, int, bool) override { log.push_back("CLOCK"); }
   void draw_status_line(const str&, int, int) override { log.push_back("STATUS LINE"); }
+  bool is_idle_state() override { return idle_like; }
   str setting_or_empty(int id, int index) override {
     return index < 0 ? db.get_value(id) : db.get_array_value(id, index);
   }
@@ -298,6 +299,7 @@ class fake_host : public gui_screens_host {
 
   settings db;
   bool loaded = true;
+  bool idle_like = true;  // the state machine rests in an idle-like state
   bool configured = true;
   bool usable = true;
   bool document = false;
@@ -1428,3 +1430,72 @@ TEST_F(screens_component, SettingsActionsOpenTheirEditorOrState) {
 }
 
 }  // namespace
+
+// An identity's idle text falls back from the idle text to the real name
+// to user@host; an identity that is only configured shows the language's
+// text, and numbers outside 1..12 show nothing.
+TEST_F(screens_component, IdentityDisplayTextFallsBackInOrder) {
+  struct {
+    const char *idle, *name, *user, *host;
+    const char* expected;
+  } cases[] = {
+      {"Front desk", "Alice", "alice", "x.example", "Front desk"},
+      {"", "Alice", "alice", "x.example", "Alice"},
+      {"", "", "alice", "x.example", "alice@x.example"},
+      {"", "", "alice", "", "alice"},
+      {"", "", "", "x.example", "x.example"},
+  };
+  for (const auto& c : cases) {
+    host.db.set_array_value(aid::user_idle_text, 2, c.idle);
+    host.db.set_array_value(aid::user_realname, 2, c.name);
+    host.db.set_array_value(aid::user_name, 2, c.user);
+    host.db.set_array_value(aid::user_host, 2, c.host);
+    EXPECT_EQ(screens.identity_display_text(2), c.expected) << c.expected;
+  }
+  host.records[1].registration_state = 6;
+  EXPECT_EQ(screens.identity_display_text(2), get_text(1251));
+  EXPECT_EQ(screens.identity_display_text(0), "");
+  EXPECT_EQ(screens.identity_display_text(13), "");
+}
+
+// The status line shows the message meant to be seen at once; without one
+// it counts unseen missed calls, but only while the phone rests.
+TEST_F(screens_component, StatusLineShowsTheDirectMessageElseMissedCallsOnIdle) {
+  status_msgs_reset();
+  screens.status_msgs_init();
+  EXPECT_EQ(screens.status_line_text(), "");
+  host.missed = 3;
+  EXPECT_EQ(screens.status_line_text(), gui_screens::missed_calls_text(3));
+  EXPECT_TRUE(screens.status_line_text().ends_with(" 3"));
+  host.idle_like = false;
+  EXPECT_EQ(screens.status_line_text(), "");
+  host.idle_like = true;
+  status_msgs_apply_show_directly({str("ServerMessageToBeShownDirectly")});
+  host.desktop_type = "text/plain; charset=utf-8";
+  screens.collect_status_pass();
+  EXPECT_EQ(screens.status_line_text(), "hello");
+  status_msgs_reset();
+}
+
+// The padlock sits where the state's screen leaves room for it.
+TEST_F(screens_component, LockIconIsPlacedByTheState) {
+  struct {
+    gui_state state;
+    bool animation;
+    int x;
+  } cases[] = {
+      {gui_state::idle, false, 120},
+      {gui_state::ringing, true, 0},
+      {gui_state::ringing, false, 110},
+      {gui_state::connected, false, 80},
+  };
+  for (const auto& c : cases) {
+    host.drawn.Clear();
+    host.now = c.state;
+    host.db.set_value(sid::ringer_animation, c.animation ? "on" : "off", true);
+    screens.draw_lock_icon();
+    // The shackle's top row starts three columns in.
+    EXPECT_TRUE(host.drawn.GetPixel(c.x + 3, 40)) << c.x;
+    EXPECT_FALSE(host.drawn.GetPixel(c.x + 3, 48)) << c.x;
+  }
+}
