@@ -3,11 +3,14 @@
 
 #include "gui/gui_identities_host.h"
 
+#include "contacts/mwi.h"
 #include "gui/gui_object.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "sip/registrar.h"
 #include "sip/sip_interface.h"
+#include "utils/call_lists_utils.h"
+#include "webclient/web_dispatcher.h"
 
 // ---- The host ----------------------------------------------------------------
 
@@ -43,6 +46,43 @@ void gui_identities_adapter::update_redirection_state() { gui_.update_redirectio
 void gui_identities_adapter::identities_unregistered() { gui_.links().host.identities_unregistered(); }
 bool gui_identities_adapter::dnd_allowed(int n) { return gui_.dnd_allowed(n); }
 str gui_identities_adapter::identity_display_text(int n) { return gui_.identity_display_text(n); }
+bool gui_identities_adapter::setting_bool(sid::setting_name id) { return gui_.setting_bool(id); }
+void gui_identities_adapter::store_array_value(aid::array_setting_name id, int index, const str& value) {
+  gui_.store()->set_array_value(id, index, value);
+}
+void gui_identities_adapter::services_logoff(int n) {
+  if (Dispatcher* services = Dispatcher::instance()) services->Logoff(n);
+}
+int gui_identities_adapter::fkey_count() { return gui_object::kFkeys; }
+void gui_identities_adapter::remove_mwi(int index) {
+  gui_.links().mwi.RemoveAccount(index);
+  gui_.links().mwi.RemoveMessage(index);
+}
+void gui_identities_adapter::clear_call_lists() { gui_.call_lists.ClearAll(); }
+void gui_identities_adapter::clear_stored_call_lists() { CallListsUtils::ClearLists(); }
+void gui_identities_adapter::request_store_to_flash(bool now) { gui_.store()->RequestStoreToFlash(now); }
+void gui_identities_adapter::start_logon_wizard() { gui_.start_logon_wizard(); }
+void gui_identities_adapter::redraw_all() { gui_.DisplayState(false, true); }
+
+list<std::pair<int, str>> gui_identities_adapter::ongoing_calls() {
+  list<std::pair<int, str>> calls;
+  for (const line_status& channel : gui_.channels) calls.push_back({channel.id, channel.call_state_name()});
+  return calls;
+}
+
+void gui_identities_adapter::set_settings_sync_pending(int pending) { gui_.settings_sync_pending = pending; }
+void gui_identities_adapter::request_settings_reload() { gui_.settings_reload_requested = 1; }
+int gui_identities_adapter::load_config() { return provisioning_load_config(gui_); }
+bool gui_identities_adapter::guessing() { return gui_.guess_active != 0; }
+void gui_identities_adapter::set_proxy_text(const str& text) { gui_.proxy_text = text; }
+void gui_identities_adapter::start_completion_request() {
+  TIMEOUT_START(gui_.url_guess_timer, 0, gui_object::completion_request_timeout, 0, &gui_, nullptr);
+}
+bool gui_identities_adapter::edit_number_shown() { return gui_.state == gui_state::edit_number; }
+void gui_identities_adapter::clear_guess_request() { gui_.guess_request_pending = false; }
+str gui_identities_adapter::dial_text() { return gui_.dial_text; }
+str gui_identities_adapter::edit_buffer() { return gui_.edit_buffer; }
+void gui_identities_adapter::set_dial_text(const str& text) { gui_.dial_text = text; }
 
 // ---- The identities ------------------------------------------------------------
 
@@ -81,6 +121,21 @@ void gui_object::on_registration_state(const str& type, const str& state_word, c
 void gui_object::reset_identity_states(bool keep_no_auto_logoff) {
   identities_.reset_identity_states(keep_no_auto_logoff);
 }
+
+// ---- Registration reports and settings reloads ----------------------------------
+
+void gui_object::If_Registration(const str& kind, const str& state_word, const str& identity, const str& address,
+                                 const str& status_text) {
+  identities_.If_Registration(kind, state_word, identity, address, status_text);
+}
+void gui_object::If_logoff(int index, int no_wizard) { identities_.If_logoff(index, no_wizard); }
+void gui_object::if_check_sync() { check_sync(); }
+int gui_object::check_sync() { return identities_.check_sync(); }
+int gui_object::load_settings_now() { return identities_.load_settings_now(); }
+void gui_object::set_feature_event_refused(bool refused) { identities_.set_feature_event_refused(refused); }
+void gui_object::if_proxy_config(const str& text) { identities_.if_proxy_config(text); }
+void gui_object::if_completion_failed(const str& text) { identities_.if_completion_failed(text); }
+void gui_object::if_number_guess(const str& guess) { if_completion_failed(guess); }
 
 // ---- The selection screen --------------------------------------------------------
 

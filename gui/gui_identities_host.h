@@ -34,6 +34,28 @@ class gui_identities_adapter : public gui_identities_host {
   void identities_unregistered() override;
   bool dnd_allowed(int n) override;
   str identity_display_text(int n) override;
+  bool setting_bool(sid::setting_name id) override;
+  void store_array_value(aid::array_setting_name id, int index, const str& value) override;
+  void services_logoff(int n) override;
+  int fkey_count() override;
+  void remove_mwi(int index) override;
+  void clear_call_lists() override;
+  void clear_stored_call_lists() override;
+  void request_store_to_flash(bool now) override;
+  void start_logon_wizard() override;
+  void redraw_all() override;
+  list<std::pair<int, str>> ongoing_calls() override;
+  void set_settings_sync_pending(int pending) override;
+  void request_settings_reload() override;
+  int load_config() override;
+  bool guessing() override;
+  void set_proxy_text(const str& text) override;
+  void start_completion_request() override;
+  bool edit_number_shown() override;
+  void clear_guess_request() override;
+  str dial_text() override;
+  str edit_buffer() override;
+  void set_dial_text(const str& text) override;
 
  private:
   gui_object& gui_;

@@ -1150,7 +1150,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
     keys_.if_presence(basic, entity, activity, user_input);
   }
   void set_feature_event_refused(bool refused) override;
-  // ---- Registration, log-off, settings reload, completion server (gui_reg.cpp) ----
+  // ---- Registration, log-off, settings reload, completion server (gui_identities_host.cpp) ----
   // A reload now when no channel exists (the result of load_settings_now),
   // else once the phone turns idle (0).
   int check_sync();
@@ -1566,7 +1566,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void set_message_led_conditions(PhoneStateConditions* conditions) { message_led_conditions = conditions; }
   int provisioning_message_id = 0;
   bool importing_settings = false;  // settings of a SIP request are being read
-  int dfks_failed = 0;
   // Kept for the settings store's side effects.
   bool admin_mode = false;
 
@@ -1715,6 +1714,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The component's state that the rest of the GUI reads and sets by name.
   identity_state (&identities)[kIdentities] = identities_.identities;
   int& registration_pending = identities_.registration_pending;
+  int& dfks_failed = identities_.dfks_failed;
 
   // ---- Members of the text entry and value editor (gui_edit) ----
   // The edit buffer, the input modes and the Edit screen's prompt with

@@ -9,6 +9,10 @@
 //
 //   identities.cpp        the questions, addresses and registration events
 //   identity_choices.cpp  the selection screen's lists
+//   registration.cpp      registration reports, log-off, settings reloads,
+//                         the completion server's configuration
+
+#include <utility>
 
 #include "core/list.h"
 #include "core/str.h"
@@ -54,6 +58,36 @@ class gui_identities_host {
   // its shown text.
   virtual bool dnd_allowed(int n) = 0;
   virtual str identity_display_text(int n) = 0;
+  // A log-off: a value stored, the web services told, the key count, the
+  // mailbox of identity 0..11 dropped, the call lists cleared (and their
+  // stored copy), the settings written, the logon wizard, a full redraw.
+  virtual bool setting_bool(sid::setting_name id) = 0;
+  virtual void store_array_value(aid::array_setting_name id, int index, const str& value) = 0;
+  virtual void services_logoff(int n) = 0;
+  virtual int fkey_count() = 0;
+  virtual void remove_mwi(int index) = 0;
+  virtual void clear_call_lists() = 0;
+  virtual void clear_stored_call_lists() = 0;
+  virtual void request_store_to_flash(bool now) = 0;
+  virtual void start_logon_wizard() = 0;
+  virtual void redraw_all() = 0;
+  // A settings reload: the ongoing calls (id, state name), the reload
+  // held back until idle, the reload flagged and the settings loaded.
+  virtual list<std::pair<int, str>> ongoing_calls() = 0;
+  virtual void set_settings_sync_pending(int pending) = 0;
+  virtual void request_settings_reload() = 0;
+  virtual int load_config() = 0;
+  // The completion server: whether numbers are guessed, its configuration
+  // kept and its request started, the number-entry screen shown, the
+  // request answered, and the typed and shown numbers.
+  virtual bool guessing() = 0;
+  virtual void set_proxy_text(const str& text) = 0;
+  virtual void start_completion_request() = 0;
+  virtual bool edit_number_shown() = 0;
+  virtual void clear_guess_request() = 0;
+  virtual str dial_text() = 0;
+  virtual str edit_buffer() = 0;
+  virtual void set_dial_text(const str& text) = 0;
 };
 
 class gui_identities {
@@ -99,11 +133,29 @@ class gui_identities {
   // The name of a display-light mode (0..3; "invalid" else).
   static str display_light_mode_name(int mode);
 
+  // ---- Registration reports and settings reloads (registration.cpp) ----
+  void If_Registration(const str& kind, const str& state_word, const str& identity, const str& address,
+                       const str& status_text);
+  // Identity 0..11 logged off; the logon wizard starts when none is left
+  // configured unless no_wizard.
+  void If_logoff(int index, int no_wizard);
+  // A reload now when no call exists (the result of load_settings_now),
+  // else once the phone turns idle (0).
+  int check_sync();
+  int load_settings_now();
+  void set_feature_event_refused(bool refused);
+  // The completion server's configuration; a completion request that got
+  // no answer (a text not empty is shown while nothing is).
+  void if_proxy_config(const str& text);
+  void if_completion_failed(const str& text);
+
   // ---- State ----
   identity_state identities[kIdentities];
   uri_normal_memo asked_address_normal;  // of the last address identity_for_address was asked
   // A registration event is awaited (cleared by every event).
   int registration_pending = 1;
+  // The feature-event subscription was refused.
+  int dfks_failed = 0;
 
  private:
   const str& memo_normal(uri_normal_memo& memo, const str& text);

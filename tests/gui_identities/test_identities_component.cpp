@@ -1,6 +1,7 @@
 // The identities on a host of their own, without a GUI: what a registration
 // event asks of the host, the memo of normal forms behind the address
-// look-up, and the outgoing identity an address selects.
+// look-up, the outgoing identity an address selects, a log-off, settings
+// reloads held back by calls and the completion server's reports.
 
 #include <gtest/gtest.h>
 
@@ -40,12 +41,46 @@ class fake_host : public gui_identities_host {
   void identities_unregistered() override { log.push_back("NONE LEFT"); }
   bool dnd_allowed(int) override { return false; }
   str identity_display_text(int n) override { return str(n, 0); }
+  bool setting_bool(sid::setting_name) override { return keep_lists; }
+  void store_array_value(aid::array_setting_name id, int index, const str& value) override {
+    db.set_array_value(id, index, value);
+  }
+  void services_logoff(int n) override { log.push_back("LOGOFF " + str(n, 0)); }
+  int fkey_count() override { return 4; }
+  void remove_mwi(int index) override { log.push_back("MWI " + str(index, 0)); }
+  void clear_call_lists() override { log.push_back("LISTS"); }
+  void clear_stored_call_lists() override { log.push_back("STORED LISTS"); }
+  void request_store_to_flash(bool now) override { log.push_back(now ? "FLASH NOW" : "FLASH"); }
+  void start_logon_wizard() override { log.push_back("WIZARD"); }
+  void redraw_all() override { log.push_back("REDRAW ALL"); }
+  list<std::pair<int, str>> ongoing_calls() override { return calls; }
+  void set_settings_sync_pending(int pending) override { sync_pending = pending; }
+  void request_settings_reload() override { log.push_back("RELOAD FLAG"); }
+  int load_config() override {
+    log.push_back("LOAD");
+    return 1;
+  }
+  bool guessing() override { return guess; }
+  void set_proxy_text(const str& text) override { log.push_back("PROXY " + text); }
+  void start_completion_request() override { log.push_back("REQUEST"); }
+  bool edit_number_shown() override { return entry_shown; }
+  void clear_guess_request() override { log.push_back("ANSWERED"); }
+  str dial_text() override { return shown; }
+  str edit_buffer() override { return typed; }
+  void set_dial_text(const str& text) override { shown = text; }
 
   settings db;
   bool store = true;
   int editing = 0;
   bool ringing = false;
   int normalized = 0;
+  list<std::pair<int, str>> calls;
+  int sync_pending = 0;
+  bool keep_lists = false;
+  bool guess = false;
+  bool entry_shown = false;
+  str shown;
+  str typed;
   list<str> log;
 };
 
@@ -152,4 +187,104 @@ TEST_F(identities_component, AnAddressSelectsTheOutgoingIdentity) {
   host.store = false;
   ids.select_identity_for_address("sip:eve@pbx");
   EXPECT_EQ(take(), "");
+}
+
+// A log-off empties the identity and hands its keys to the active line;
+// the logon wizard starts only when no identity is left configured and
+// the caller allows it, the settings are written at once then. A bad
+// index does nothing, and without a store nothing is written.
+TEST_F(identities_component, ALogoffEmptiesTheIdentityAndStartsTheWizardWhenNoneIsLeft) {
+  struct row {
+    bool other_configured;
+    int no_wizard;
+    bool keep_lists;
+    bool store;
+    const char* asked;
+  };
+  const row rows[] = {
+      {false, 0, false, true, "LOGOFF 3 | MWI 2 | LISTS | FLASH NOW | WIZARD | REDRAW ALL"},
+      {false, 1, true, true, "LOGOFF 3 | MWI 2 | LISTS | STORED LISTS | FLASH NOW | REDRAW ALL"},
+      {true, 0, false, true, "LOGOFF 3 | MWI 2 | LISTS | FLASH | REDRAW ALL"},
+      {true, 0, false, false, "LOGOFF 3 | MWI 2 | LISTS | REDRAW ALL"},
+  };
+  for (const row& r : rows) {
+    host.db.reset_to_defaults(str());
+    host.db.set_array_value(aid::user_name, 3, "carol");
+    host.db.set_array_value(aid::user_host, 3, "pbx.example");
+    host.db.set_array_value(aid::fkey_context, 0, "3");
+    host.db.set_array_value(aid::fkey, 0, "speed");
+    host.db.set_array_value(aid::fkey_context, 1, "2");
+    host.db.set_array_value(aid::fkey, 1, "blf");
+    if (r.other_configured) {
+      host.db.set_array_value(aid::user_name, 1, "alice");
+      host.db.set_array_value(aid::user_host, 1, "pbx.example");
+    }
+    host.keep_lists = r.keep_lists;
+    host.store = r.store;
+    ids.If_logoff(2, r.no_wizard);
+    EXPECT_EQ(take(), r.asked) << r.other_configured << r.no_wizard << r.store;
+    const bool emptied = r.store;
+    EXPECT_EQ(host.db.get_array_value(aid::user_name, 3).empty(), emptied);
+    EXPECT_EQ(host.db.get_array_value(aid::fkey_context, 0), str(emptied ? "active" : "3"));
+    EXPECT_EQ(host.db.get_array_value(aid::fkey, 0), str(emptied ? "line" : "speed"));
+    EXPECT_EQ(host.db.get_array_value(aid::fkey_context, 1), str("2"));
+    EXPECT_EQ(host.db.get_array_value(aid::fkey, 1), str("blf"));
+  }
+  ids.If_logoff(12, 0);
+  ids.If_logoff(-1, 0);
+  EXPECT_EQ(take(), "");
+}
+
+// A reload request loads the settings at once when no call exists; with
+// calls it is held back for the idle phone and loads nothing.
+TEST_F(identities_component, ASettingsReloadWaitsForTheCallsToEnd) {
+  EXPECT_EQ(ids.check_sync(), 1);
+  EXPECT_EQ(take(), "RELOAD FLAG | LOAD");
+  EXPECT_EQ(host.sync_pending, 0);
+
+  host.calls.push_back({7, str("connected")});
+  EXPECT_EQ(ids.check_sync(), 0);
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(host.sync_pending, 1);
+
+  EXPECT_EQ(ids.load_settings_now(), 1);
+  EXPECT_EQ(take(), "RELOAD FLAG | LOAD");
+  EXPECT_EQ(host.sync_pending, 0);
+}
+
+// The completion server's configuration starts a request only while
+// numbers are guessed; a failed request is answered only on the number
+// entry, and its text is shown only while the typed number is.
+TEST_F(identities_component, TheCompletionServerIsHeardOnlyWhileNumbersAreGuessed) {
+  ids.if_proxy_config("server=pbx");
+  host.guess = true;
+  ids.if_proxy_config("");
+  EXPECT_EQ(take(), "");
+  ids.if_proxy_config("server=pbx");
+  EXPECT_EQ(take(), "PROXY server=pbx | REQUEST");
+
+  struct row {
+    bool guess;
+    bool entry_shown;
+    const char* shown;
+    const char* text;
+    const char* asked;
+    const char* shown_after;
+  };
+  const row rows[] = {
+      {true, true, "12", "1234\nmore", "ANSWERED | REDRAW", "1234"},
+      {true, true, "1299", "1234", "ANSWERED", "1299"},
+      {true, true, "12", "", "ANSWERED", "12"},
+      {true, false, "12", "1234", "", "12"},
+      {false, true, "12", "1234", "", "12"},
+  };
+  for (const row& r : rows) {
+    host.guess = r.guess;
+    host.entry_shown = r.entry_shown;
+    host.typed = "12";
+    host.shown = r.shown;
+    ids.if_completion_failed(r.text);
+    EXPECT_EQ(take(), r.asked) << r.shown << " " << r.text;
+    EXPECT_EQ(host.shown, str(r.shown_after)) << r.shown << " " << r.text;
+  }
 }

@@ -1,0 +1,90 @@
+// The SIP stack's registration reports, the log-off of an identity, the
+// server's requests to reload the settings (held back while calls exist),
+// the answer to the feature-event subscription and the completion
+// server's configuration and failures.
+
+#include "core/log.h"
+#include "gui/identities/identities.h"
+
+namespace {
+
+// The identity settings a log-off empties, in this order.
+const aid::array_setting_name kLogoffSettings[] = {
+    aid::user_realname,    aid::user_name,         aid::user_host,
+    aid::user_pass,        aid::user_hash,         aid::user_outbound,
+    aid::user_mailbox,     aid::user_idle_text,    aid::user_pname,
+    aid::user_xml_screen_url, aid::ring_after_delay, aid::user_event_list_uri,
+    aid::user_presence_buddy_list_uri, aid::user_tlsdsk_store, aid::stun_server,
+    aid::stun_binding_interval, aid::keepalive_interval,
+};
+
+}  // namespace
+
+void gui_identities::If_Registration(const str& kind, const str& state_word, const str& identity, const str& address,
+                                     const str& status_text) {
+  log_printf(LOG_DEBUG2, LOG_MOD_GUI, "If_Registration(%s, %s, %s, %s,%s)\n", kind.c_str(), state_word.c_str(),
+             identity.c_str(), address.c_str(), status_text.c_str());
+  on_registration_state(kind, state_word, identity, address, status_text);
+}
+
+void gui_identities::If_logoff(int index, int no_wizard) {
+  log_printf(LOG_DEBUG2, LOG_MOD_GUI, "If_logoff(%d)\n", index);
+  if (index < 0 || index >= kIdentities) return;
+  const int n = index + 1;
+  if (host_.has_store())
+    for (aid::array_setting_name id : kLogoffSettings) host_.store_array_value(id, n, str());
+  host_.services_logoff(n);
+  if (host_.has_store()) {
+    for (int key = 0; key < host_.fkey_count(); ++key) {
+      str context = host_.setting(aid::fkey_context, key);
+      if (context.equals(str("active")) || !context.trim().is_number() || context.to_int(0) != n) continue;
+      host_.store_array_value(aid::fkey_context, key, str("active"));
+      host_.store_array_value(aid::fkey, key, str("line"));
+    }
+  }
+  host_.remove_mwi(index);
+  host_.clear_call_lists();
+  if (host_.setting_bool(sid::save_latest_callrecords_to_flash)) host_.clear_stored_call_lists();
+  if (any_identity_configured()) {
+    if (host_.has_store()) host_.request_store_to_flash(false);
+  } else {
+    if (host_.has_store()) host_.request_store_to_flash(true);
+    if (no_wizard == 0) host_.start_logon_wizard();
+  }
+  host_.redraw_all();
+}
+
+int gui_identities::check_sync() {
+  const list<std::pair<int, str>> calls = host_.ongoing_calls();
+  if (calls.empty()) return load_settings_now();
+  host_.set_settings_sync_pending(1);
+  log_printf(LOG_DEBUG1, LOG_MOD_GUI, "if_check_sync: delaying settings loading until calls are released\n");
+  for (const std::pair<int, str>& call : calls)
+    log_printf(LOG_DEBUG2, LOG_MOD_GUI, "if_check_sync: state of ongoing call[%d]: %s\n", call.first,
+               call.second.c_str());
+  return 0;
+}
+
+int gui_identities::load_settings_now() {
+  host_.set_settings_sync_pending(0);
+  host_.request_settings_reload();
+  return host_.load_config();
+}
+
+void gui_identities::set_feature_event_refused(bool refused) { dfks_failed = refused ? 1 : 0; }
+
+void gui_identities::if_proxy_config(const str& text) {
+  if (!host_.guessing() || text.empty()) return;
+  host_.set_proxy_text(text);
+  host_.start_completion_request();
+}
+
+void gui_identities::if_completion_failed(const str& text) {
+  if (!host_.edit_number_shown() || !host_.guessing()) return;
+  host_.clear_guess_request();
+  if (host_.dial_text() == host_.edit_buffer() && !text.empty()) {
+    str rest = text;
+    host_.set_dial_text(rest.pop_line());
+    host_.redraw();
+  }
+}
