@@ -4,12 +4,14 @@
 #include "gui/gui_identities_host.h"
 
 #include "contacts/mwi.h"
+#include "csta/event_monitor.h"
 #include "gui/gui_object.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "sip/registrar.h"
 #include "sip/sip_interface.h"
 #include "utils/call_lists_utils.h"
+#include "utils/ntp.h"
 #include "webclient/web_dispatcher.h"
 
 // ---- The host ----------------------------------------------------------------
@@ -84,6 +86,29 @@ str gui_identities_adapter::dial_text() { return gui_.dial_text; }
 str gui_identities_adapter::edit_buffer() { return gui_.edit_buffer; }
 void gui_identities_adapter::set_dial_text(const str& text) { gui_.dial_text = text; }
 
+// The screens from which a challenge may open the credential prompt.
+bool gui_identities_adapter::challenge_may_prompt() {
+  const gui_state s = gui_.state;
+  return gui_.is_idle_state() || s == gui_state::menu || s == gui_state::registrations || s == gui_state::wizard ||
+         s == gui_state::edit || s == gui_state::settings || s == gui_state::info;
+}
+
+void gui_identities_adapter::challenge_user(int index, const str& realm) { gui_.challenge_user(index, realm); }
+void gui_identities_adapter::goto_best_state_quietly() { gui_.goto_best_state(false); }
+void gui_identities_adapter::start_ntp_wait(int ms) {
+  TIMEOUT_START(gui_.ntp_wait_timer, ms, gui_object::ntp_wait_timeout, 0, &gui_, nullptr);
+}
+void gui_identities_adapter::stop_ntp_wait() { gui_.ntp_wait_timer.stop(); }
+void gui_identities_adapter::subscribe_time_event() {
+  constexpr int kTimeSynchronisedEvent = 4;
+  gui_.links().events.Subscribe(kTimeSynchronisedEvent, 0, gui_object::ntp_time_set, str());
+}
+bool gui_identities_adapter::ntp_has_time() { return gui_.links().ntp.has_time(); }
+void gui_identities_adapter::set_ntp_unreachable(int unreachable) { gui_.ntp_unreachable = unreachable; }
+void gui_identities_adapter::show_message(int title_id, int text_id, int ms) {
+  gui_.show_message(get_text(title_id), get_text(text_id), ms, 0);
+}
+
 // ---- The identities ------------------------------------------------------------
 
 bool gui_object::identity_is_configured(int n) { return identities_.identity_is_configured(n); }
@@ -136,6 +161,20 @@ void gui_object::set_feature_event_refused(bool refused) { identities_.set_featu
 void gui_object::if_proxy_config(const str& text) { identities_.if_proxy_config(text); }
 void gui_object::if_completion_failed(const str& text) { identities_.if_completion_failed(text); }
 void gui_object::if_number_guess(const str& guess) { if_completion_failed(guess); }
+
+// ---- Side events ------------------------------------------------------------------
+
+void gui_object::if_challenge(const str& identity, const str& realm, const str& user) {
+  identities_.if_challenge(identity, realm, user);
+}
+bool gui_object::has_channel(const str& call_id) { return find_channel_by_id_text(call_id).valid(); }
+void gui_object::InterfaceWaitingOnNtp() { identities_.InterfaceWaitingOnNtp(); }
+void gui_object::ntp_wait_timeout(void* gui, void*) { static_cast<gui_object*>(gui)->identities_.ntp_wait_timeout(); }
+void gui_object::ntp_time_set(int, const str&, const str&) {
+  if (gui_object* gui = running_gui()) gui->ntp_time_arrived();
+}
+void gui_object::ntp_time_arrived() { identities_.ntp_time_arrived(); }
+void gui_object::set_importing_settings(bool on) { identities_.set_importing_settings(on); }
 
 // ---- The selection screen --------------------------------------------------------
 

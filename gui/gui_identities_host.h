@@ -56,6 +56,15 @@ class gui_identities_adapter : public gui_identities_host {
   str dial_text() override;
   str edit_buffer() override;
   void set_dial_text(const str& text) override;
+  bool challenge_may_prompt() override;
+  void challenge_user(int index, const str& realm) override;
+  void goto_best_state_quietly() override;
+  void start_ntp_wait(int ms) override;
+  void stop_ntp_wait() override;
+  void subscribe_time_event() override;
+  bool ntp_has_time() override;
+  void set_ntp_unreachable(int unreachable) override;
+  void show_message(int title_id, int text_id, int ms) override;
 
  private:
   gui_object& gui_;

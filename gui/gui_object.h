@@ -1565,7 +1565,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   PhoneStateConditions* message_led_conditions = nullptr;
   void set_message_led_conditions(PhoneStateConditions* conditions) { message_led_conditions = conditions; }
   int provisioning_message_id = 0;
-  bool importing_settings = false;  // settings of a SIP request are being read
   // Kept for the settings store's side effects.
   bool admin_mode = false;
 

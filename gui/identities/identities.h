@@ -11,6 +11,7 @@
 //   identity_choices.cpp  the selection screen's lists
 //   registration.cpp      registration reports, log-off, settings reloads,
 //                         the completion server's configuration
+//   side_events.cpp       a registration challenge, the wait for the time
 
 #include <utility>
 
@@ -88,6 +89,19 @@ class gui_identities_host {
   virtual str dial_text() = 0;
   virtual str edit_buffer() = 0;
   virtual void set_dial_text(const str& text) = 0;
+  // A challenge: whether the screen shown may prompt for credentials, the
+  // prompt for identity 0..11, and the best state chosen again.
+  virtual bool challenge_may_prompt() = 0;
+  virtual void challenge_user(int index, const str& realm) = 0;
+  virtual void goto_best_state_quietly() = 0;
+  // The wait for the network time: its timer, the time-set event, whether
+  // the time is known, the unreachable flag and a message (text ids).
+  virtual void start_ntp_wait(int ms) = 0;
+  virtual void stop_ntp_wait() = 0;
+  virtual void subscribe_time_event() = 0;
+  virtual bool ntp_has_time() = 0;
+  virtual void set_ntp_unreachable(int unreachable) = 0;
+  virtual void show_message(int title_id, int text_id, int ms) = 0;
 };
 
 class gui_identities {
@@ -149,6 +163,15 @@ class gui_identities {
   void if_proxy_config(const str& text);
   void if_completion_failed(const str& text);
 
+  // ---- Side events (side_events.cpp) ----
+  void if_challenge(const str& identity, const str& realm, const str& user);
+  // A registration waits for the network time: a message once it did
+  // not come in time (unless the time is known by then).
+  void InterfaceWaitingOnNtp();
+  void ntp_wait_timeout();
+  void ntp_time_arrived();
+  void set_importing_settings(bool on);
+
   // ---- State ----
   identity_state identities[kIdentities];
   uri_normal_memo asked_address_normal;  // of the last address identity_for_address was asked
@@ -156,6 +179,8 @@ class gui_identities {
   int registration_pending = 1;
   // The feature-event subscription was refused.
   int dfks_failed = 0;
+  // Settings of a SIP request are being read.
+  bool importing_settings = false;
 
  private:
   const str& memo_normal(uri_normal_memo& memo, const str& text);

@@ -41,7 +41,9 @@ class fake_host : public gui_identities_host {
   void identities_unregistered() override { log.push_back("NONE LEFT"); }
   bool dnd_allowed(int) override { return false; }
   str identity_display_text(int n) override { return str(n, 0); }
-  bool setting_bool(sid::setting_name) override { return keep_lists; }
+  bool setting_bool(sid::setting_name id) override {
+    return id == sid::save_latest_callrecords_to_flash ? keep_lists : db.get_value(id).equals(str("true"));
+  }
   void store_array_value(aid::array_setting_name id, int index, const str& value) override {
     db.set_array_value(id, index, value);
   }
@@ -68,6 +70,17 @@ class fake_host : public gui_identities_host {
   str dial_text() override { return shown; }
   str edit_buffer() override { return typed; }
   void set_dial_text(const str& text) override { shown = text; }
+  bool challenge_may_prompt() override { return quiet_screen; }
+  void challenge_user(int index, const str& realm) override { log.push_back("PROMPT " + str(index, 0) + " " + realm); }
+  void goto_best_state_quietly() override { log.push_back("BEST QUIET"); }
+  void start_ntp_wait(int ms) override { log.push_back("NTP WAIT " + str(ms, 0)); }
+  void stop_ntp_wait() override { log.push_back("NTP STOP"); }
+  void subscribe_time_event() override { log.push_back("TIME EVENT"); }
+  bool ntp_has_time() override { return has_time; }
+  void set_ntp_unreachable(int unreachable) override { ntp_unreachable = unreachable; }
+  void show_message(int title_id, int text_id, int ms) override {
+    log.push_back("MESSAGE " + str(title_id, 0) + " " + str(text_id, 0) + " " + str(ms, 0));
+  }
 
   settings db;
   bool store = true;
@@ -81,6 +94,9 @@ class fake_host : public gui_identities_host {
   bool entry_shown = false;
   str shown;
   str typed;
+  bool quiet_screen = true;
+  bool has_time = false;
+  int ntp_unreachable = 0;
   list<str> log;
 };
 
@@ -287,4 +303,47 @@ TEST_F(identities_component, TheCompletionServerIsHeardOnlyWhileNumbersAreGuesse
     EXPECT_EQ(take(), r.asked) << r.shown << " " << r.text;
     EXPECT_EQ(host.shown, str(r.shown_after)) << r.shown << " " << r.text;
   }
+}
+
+// A challenge opens the credential prompt only from a quiet screen, with
+// the setting on and for an identity 0..11; the best state is chosen
+// again in every case.
+TEST_F(identities_component, AChallengePromptsOnlyWhenAllowed) {
+  struct row {
+    bool quiet;
+    const char* setting;
+    const char* identity;
+    const char* asked;
+  };
+  const row rows[] = {
+      {true, "true", "0", "PROMPT 0 realm | BEST QUIET"},
+      {true, "true", "11", "PROMPT 11 realm | BEST QUIET"},
+      {true, "true", "12", "BEST QUIET"},
+      {true, "true", "x", "BEST QUIET"},
+      {true, "false", "0", "BEST QUIET"},
+      {false, "true", "0", "BEST QUIET"},
+  };
+  for (const row& r : rows) {
+    host.quiet_screen = r.quiet;
+    host.db.set_value(sid::challenge_response, r.setting);
+    ids.if_challenge(r.identity, "realm", "user");
+    EXPECT_EQ(take(), r.asked) << r.quiet << r.setting << r.identity;
+  }
+}
+
+// The wait for the network time: the timer and the time event start
+// together; when the timer runs out the message shows unless the time is
+// known by then, which ends the wait as the event would.
+TEST_F(identities_component, TheNtpWaitShowsItsMessageOnlyWithoutTheTime) {
+  ids.InterfaceWaitingOnNtp();
+  EXPECT_EQ(take(), "NTP WAIT 120000 | TIME EVENT");
+
+  ids.ntp_wait_timeout();
+  EXPECT_EQ(host.ntp_unreachable, 1);
+  EXPECT_EQ(take(), "MESSAGE 976 1184 15000");
+
+  host.has_time = true;
+  ids.ntp_wait_timeout();
+  EXPECT_EQ(host.ntp_unreachable, 0);
+  EXPECT_EQ(take(), "NTP STOP");
 }

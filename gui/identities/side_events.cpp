@@ -1,0 +1,44 @@
+// Reports of the SIP stack from outside the calls: a registration challenge
+// that needs the user, a registration that waits for the network time,
+// and settings read from a SIP request.
+
+#include "core/log.h"
+#include "gui/identities/identities.h"
+
+namespace {
+
+constexpr int kNtpWaitMs = 120000;
+constexpr int kNtpMessageMs = 15000;
+
+}  // namespace
+
+void gui_identities::if_challenge(const str& identity, const str& realm, const str& user) {
+  log_printf(LOG_DEBUG2, LOG_MOD_GUI, "if_challenge(%s, %s, %s)\n", identity.c_str(), realm.c_str(), user.c_str());
+  const int index = identity.is_number() ? identity.to_int(-1) : -1;
+  if (host_.challenge_may_prompt() && host_.setting_bool(sid::challenge_response) && index >= 0 &&
+      index < kIdentities)
+    host_.challenge_user(index, realm);
+  host_.goto_best_state_quietly();
+}
+
+void gui_identities::InterfaceWaitingOnNtp() {
+  host_.start_ntp_wait(kNtpWaitMs);
+  host_.subscribe_time_event();
+}
+
+void gui_identities::ntp_wait_timeout() {
+  // The time may have come without its event reaching the GUI.
+  if (host_.ntp_has_time()) {
+    ntp_time_arrived();
+    return;
+  }
+  host_.set_ntp_unreachable(1);
+  host_.show_message(976, 1184, kNtpMessageMs);
+}
+
+void gui_identities::ntp_time_arrived() {
+  host_.set_ntp_unreachable(0);
+  host_.stop_ntp_wait();
+}
+
+void gui_identities::set_importing_settings(bool on) { importing_settings = on; }
