@@ -1196,9 +1196,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void push_web_call_status(const str& event, const str& call_id, const str& text, const str& free_picture,
                             const str& ring_picture);
   str web_party_text(const str& party);
-  // The fragment of an event; empty for an event name outside the list.
-  str web_call_fragment(const str& event, const str& call_id, const str& text, const str& free_picture,
-                        const str& ring_picture);
   // Sends the present call state to a new push client.
   void push_web_line_state();
   // The GUI state and the identities as text for the diagnostic pages.
@@ -1937,4 +1934,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_web_push& web_push_component() { return web_push_; }
   gui_web_push_adapter web_push_host_{*this};
   gui_web_push web_push_{web_push_host_};
+  // The status texts with their host on this GUI; the status members
+  // forward to it (gui_web_push.cpp).
+  gui_web_status& web_status_component() { return web_status_; }
+  gui_web_status_adapter web_status_host_{*this};
+  gui_web_status web_status_{web_status_host_};
 };

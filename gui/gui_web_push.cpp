@@ -1,10 +1,16 @@
-// The pushed call view: the host gui_web_push works through, and the push
-// members of gui_object, which forward to the component.
+// The pushed call view and the status texts: the hosts gui_web_push and
+// gui_web_status work through, and the push and status members of
+// gui_object, which forward to the components.
 
 #include "gui/gui_web_push.h"
 
+#include "contacts/mwi.h"
 #include "gui/gui_object.h"
+#include "gui/keys/led_names.h"
+#include "models/presence.h"
 #include "settings/language.h"
+#include "settings/settings.h"
+#include "sip/sip_interface.h"
 #include "utils/call_lists_utils.h"
 
 namespace {
@@ -53,6 +59,48 @@ void gui_web_push_adapter::set_call_picture(int id, const WebUri& picture) {
   if (channel.valid()) channel->picture = picture;
 }
 
+unsigned gui_web_status_adapter::mwi_count() { return static_cast<unsigned>(gui_.links().mwi.GetMessageCount()); }
+unsigned gui_web_status_adapter::tbook_count() { return static_cast<unsigned>(gui_.tbook_entries.count()); }
+
+list<str> gui_web_status_adapter::call_state_names() {
+  list<str> names;
+  for (const line_status& channel : gui_.channels) names.push_back(channel.call_state_name());
+  return names;
+}
+
+str gui_web_status_adapter::presence_text() { return gui_.links().presence.ToString(); }
+str gui_web_status_adapter::state_name() { return gui_object::state_name(gui_.state); }
+str gui_web_status_adapter::message_title() { return gui_.message_title; }
+str gui_web_status_adapter::backlight_mode_name() { return gui_.display_light_mode_name(); }
+int gui_web_status_adapter::backlight_level() { return gui_.backlight_level; }
+int gui_web_status_adapter::contrast() { return gui_.contrast; }
+list<str> gui_web_status_adapter::selection_lines() { return gui_.selection_list.dump_lines(); }
+int gui_web_status_adapter::led_count() { return gui_object::kLeds; }
+str gui_web_status_adapter::led_mode_text(int led) { return ::led_mode_text(gui_.led_states[led]); }
+str gui_web_status_adapter::led_color_text(int led) { return ::led_color_text(gui_.led_params[led]); }
+
+web_status_identity gui_web_status_adapter::identity(int index) {
+  const identity_state& id = gui_.identities[index];
+  return web_status_identity{id.address, id.registration_state, id.status_text};
+}
+
+int gui_web_status_adapter::current_identity() { return gui_.current_identity(); }
+
+list<web_status_leg> gui_web_status_adapter::call_legs() {
+  list<web_status_leg> legs;
+  for (const line_status& c : gui_.channels) {
+    const connection* leg = gui_.links().sip.connections.find_by_call_id(str(c.id, 0));
+    if (leg == nullptr) continue;
+    legs.push_back(web_status_leg{leg->outgoing != 0, leg->call_id, leg->identity, c.call_state_name(c.call_state),
+                                  c.remote});
+  }
+  return legs;
+}
+
+str gui_web_status_adapter::user_name(int index) { return gui_.setting(aid::user_name, index + 1); }
+str gui_web_status_adapter::user_host(int index) { return gui_.setting(aid::user_host, index + 1); }
+str gui_web_status_adapter::text(int id) { return get_text(id); }
+
 str gui_object::web_party_text(const str& party) { return web_push_.web_party_text(party); }
 
 void gui_object::push_web_call_status(const str& event, const str& call_id, const str& text, const str& free_picture,
@@ -60,9 +108,9 @@ void gui_object::push_web_call_status(const str& event, const str& call_id, cons
   web_push_.push_web_call_status(event, call_id, text, free_picture, ring_picture);
 }
 
-str gui_object::web_call_fragment(const str& event, const str& call_id, const str& text, const str& free_picture,
-                                  const str& ring_picture) {
-  return web_push_.web_call_fragment(event, call_id, text, free_picture, ring_picture);
-}
-
 void gui_object::push_web_line_state() { web_push_.push_web_line_state(); }
+
+str gui_object::memory_statistics() { return web_status_.memory_statistics(); }
+str gui_object::html_state_dump() { return web_status_.html_state_dump(); }
+str gui_object::html_identities_dump() { return web_status_.html_identities_dump(); }
+str gui_object::registrations_html(int index, int) { return web_status_.registrations_html(index); }

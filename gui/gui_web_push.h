@@ -1,10 +1,13 @@
 #pragma once
-// The GUI's side of the pushed call view: the host through which
-// gui_web_push reads the setting, the calls and texts and reaches the web
-// server's push clients. gui_object owns one with the component on it
-// (gui_object::web_push_component) and its push members forward to it.
+// The GUI's side of the pushed call view and the status texts: the hosts
+// through which gui_web_push reads the setting, the calls and texts and
+// reaches the web server's push clients, and gui_web_status reads the GUI
+// state. gui_object owns each with its component on it
+// (gui_object::web_push_component, web_status_component) and its push and
+// status members forward to them.
 
 #include "gui/web_push/web_push.h"
+#include "gui/web_push/web_status.h"
 
 class gui_object;
 
@@ -23,6 +26,36 @@ class gui_web_push_adapter : public gui_web_push_host {
   bool call_by_id(int id, web_push_call& call) override;
   bool first_call(web_push_call_kind kind, web_push_call& call) override;
   void set_call_picture(int id, const WebUri& picture) override;
+
+ private:
+  gui_object& gui_;
+};
+
+class gui_web_status_adapter : public gui_web_status_host {
+ public:
+  explicit gui_web_status_adapter(gui_object& gui) : gui_(gui) {}
+  gui_web_status_adapter(const gui_web_status_adapter&) = delete;
+  gui_web_status_adapter& operator=(const gui_web_status_adapter&) = delete;
+
+  unsigned mwi_count() override;
+  unsigned tbook_count() override;
+  list<str> call_state_names() override;
+  str presence_text() override;
+  str state_name() override;
+  str message_title() override;
+  str backlight_mode_name() override;
+  int backlight_level() override;
+  int contrast() override;
+  list<str> selection_lines() override;
+  int led_count() override;
+  str led_mode_text(int led) override;
+  str led_color_text(int led) override;
+  web_status_identity identity(int index) override;
+  int current_identity() override;
+  list<web_status_leg> call_legs() override;
+  str user_name(int index) override;
+  str user_host(int index) override;
+  str text(int id) override;
 
  private:
   gui_object& gui_;

@@ -7,6 +7,7 @@ namespace {
 
 class web_status_test : public gui_test {
  protected:
+  gui_web_push& push() { return gui->web_push_component(); }
   gui_object::channel_iterator add(int id, line_status::call_state_e s, const char* remote) {
     gui_object::channel_iterator c = gui->allocate_channel(id, false, -1, "", "", 1);
     c->remote = remote;
@@ -16,7 +17,7 @@ class web_status_test : public gui_test {
 };
 
 TEST_F(web_status_test, RingLinkAcceptsTheCallAndEscapesTheParty) {
-  const str html = gui->web_call_fragment("RING", "5", "\"Eve <script>\" <sip:a@pbx>", str(), "http://pics/a.png");
+  const str html = push().web_call_fragment("RING", "5", "\"Eve <script>\" <sip:a@pbx>", str(), "http://pics/a.png");
   EXPECT_TRUE(html.starts_with(str("<body><img align=\"right\" src=\"http://pics/a.png\"></img>")));
   EXPECT_TRUE(html.contains(str("<a href=\"index?accept=5\">")));
   EXPECT_FALSE(html.contains(str("<script>")));
@@ -25,24 +26,25 @@ TEST_F(web_status_test, RingLinkAcceptsTheCallAndEscapesTheParty) {
 
 TEST_F(web_status_test, PicturesOnlyFromWebAddresses) {
   for (const char* picture : {"javascript:alert(1)", "file:///etc/passwd", "data:text/html,x", "\"onerror=\"x"})
-    EXPECT_FALSE(gui->web_call_fragment("RING", "5", "sip:a@b", str(), picture).contains(str("<img"))) << picture;
-  EXPECT_TRUE(gui->web_call_fragment("RING", "5", "sip:a@b", str(), "https://p/x.png").contains(str("<img")));
+    EXPECT_FALSE(push().web_call_fragment("RING", "5", "sip:a@b", str(), picture).contains(str("<img"))) << picture;
+  EXPECT_TRUE(push().web_call_fragment("RING", "5", "sip:a@b", str(), "https://p/x.png").contains(str("<img")));
   // A web address cannot leave the attribute it is written in.
-  const str quoted = gui->web_call_fragment("RING", "5", "sip:a@b", str(), "http://p/x.png\"onerror='y'");
+  const str quoted = push().web_call_fragment("RING", "5", "sip:a@b", str(), "http://p/x.png\"onerror='y'");
   EXPECT_TRUE(quoted.contains(str("src=\"http://p/x.png&#34;onerror=&#39;y&#39;\"></img>"))) << quoted.c_str();
 }
 
 TEST_F(web_status_test, FreePictureStaysWithTheCall) {
   add(7, line_status::ringback, "sip:bob@pbx");
-  const str free = gui->web_call_fragment("FREE", "7", str(), "http://pics/bob.png", str());
+  const str free = push().web_call_fragment("FREE", "7", str(), "http://pics/bob.png", str());
   EXPECT_TRUE(free.contains(str("src=\"http://pics/bob.png\"")));
   EXPECT_TRUE(free.contains(str("index?hangup=")));
   gui->find_channel_by_id(7)->set_call_state(line_status::connected);
-  const str connected = gui->web_call_fragment("CONNECTED", "7", str(), str(), str());
+  const str connected = push().web_call_fragment("CONNECTED", "7", str(), str(), str());
   EXPECT_TRUE(connected.contains(str("<img")) && connected.contains(str("/bob.png\"")));
   // No such call: only the call lists.
-  EXPECT_EQ(gui->web_call_fragment("CONNECTED", "8", str(), str(), str()), "<body>" + CallListsUtils::WebCallListsHtml());
-  EXPECT_EQ(gui->web_call_fragment("OTHER", "7", str(), str(), str()), str());
+  EXPECT_EQ(push().web_call_fragment("CONNECTED", "8", str(), str(), str()),
+            "<body>" + CallListsUtils::WebCallListsHtml());
+  EXPECT_EQ(push().web_call_fragment("OTHER", "7", str(), str(), str()), str());
 }
 
 TEST_F(web_status_test, RemoteCommandResults) {

@@ -1,0 +1,77 @@
+// The status texts on a host of their own, without a GUI: the registration
+// line of each state, the refusals, and the calls page.
+
+#include <gtest/gtest.h>
+
+#include "gui/web_push/web_status.h"
+
+namespace {
+
+class fake_status_host : public gui_web_status_host {
+ public:
+  unsigned mwi_count() override { return 0; }
+  unsigned tbook_count() override { return 0; }
+  list<str> call_state_names() override { return list<str>(); }
+  str presence_text() override { return str(); }
+  str state_name() override { return str("IDLE"); }
+  str message_title() override { return str(); }
+  str backlight_mode_name() override { return str(); }
+  int backlight_level() override { return 0; }
+  int contrast() override { return 0; }
+  list<str> selection_lines() override { return list<str>(); }
+  int led_count() override { return 0; }
+  str led_mode_text(int) override { return str(); }
+  str led_color_text(int) override { return str(); }
+  web_status_identity identity(int index) override { return identities[index]; }
+  int current_identity() override { return 1; }
+  list<web_status_leg> call_legs() override { return legs; }
+  str user_name(int index) override { return index == 0 ? str("alice") : str(); }
+  str user_host(int) override { return str("pbx"); }
+  str text(int id) override { return "T" + str(id, 0); }
+
+  web_status_identity identities[gui_web_status::kIdentities];
+  list<web_status_leg> legs;
+};
+
+TEST(web_status_component, RegistrationLineOfEachState) {
+  struct {
+    int state;
+    const char* status_text;
+    const char* line;
+  } cases[] = {
+      {0, "", "alice@pbx: T172"},
+      {1, "", "alice@pbx: <FONT COLOR=\"#D20000\">T169</FONT>"},
+      {2, "", "alice@pbx: T171"},
+      {3, "", "alice@pbx: T170"},
+      {5, "", "alice@pbx: "},
+      {1, "Forbidden", "alice@pbx: Forbidden"},  // the registrar's own text wins
+  };
+  for (const auto& c : cases) {
+    fake_status_host host;
+    gui_web_status status(host);
+    host.identities[0].registration_state = c.state;
+    host.identities[0].status_text = c.status_text;
+    EXPECT_EQ(status.registrations_html(0), str(c.line)) << c.state << " " << c.status_text;
+  }
+  fake_status_host host;
+  gui_web_status status(host);
+  // No user configured, or no such identity: no line.
+  for (int index : {1, -1, gui_web_status::kIdentities}) EXPECT_EQ(status.registrations_html(index), str()) << index;
+}
+
+TEST(web_status_component, IdentitiesPageMarksTheActiveOneAndListsTheLegs) {
+  fake_status_host host;
+  gui_web_status status(host);
+  host.identities[1].address = "sip:bob@pbx";
+  host.identities[1].registration_state = 0;
+  host.legs.push_back(web_status_leg{true, "c1", 1, "connected", "\"Eve\" <sip:eve@pbx>"});
+  host.legs.push_back(web_status_leg{false, "c2", 0, "ringing", str()});
+  const str page = status.html_identities_dump();
+  EXPECT_TRUE(page.contains(str("\n1\tn/a\tno\tempty\n"))) << page.c_str();
+  EXPECT_TRUE(page.contains(str("\n2\tsip:bob@pbx\tyes\tregistered\n"))) << page.c_str();
+  EXPECT_TRUE(page.contains(str("\nout\tc1\t2\tconnected\tsip:eve@pbx\n"))) << page.c_str();
+  EXPECT_TRUE(page.contains(str("\nin\tc2\t1\tringing\tn/a\n"))) << page.c_str();
+  EXPECT_TRUE(page.ends_with(str("\n</pre></body>")));
+}
+
+}  // namespace
