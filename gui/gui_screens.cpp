@@ -546,6 +546,48 @@ void gui_screens_adapter::flush_canvas_without_indicator() { gui_.canvas.Flush(g
 void gui_screens_adapter::draw_clock(int x, int y, bool inverse) { gui_.draw_clock(x, y, inverse); }
 void gui_screens_adapter::draw_status_line(const str& text, int x, int y) { gui_.draw_status_line(text, x, y); }
 bool gui_screens_adapter::is_idle_state() { return gui_.is_idle_state(); }
+bool gui_screens_adapter::paging_active() { return gui_.mcpa_active != 0; }
+void gui_screens_adapter::stop_mwi_reminder() { gui_.mwi_reminder_timer.stop(); }
+void gui_screens_adapter::reset_missed_counter() { gui_.call_lists.ResetMissedCounter(); }
+void gui_screens_adapter::set_missed_counter(int count) { gui_.call_lists.SetMissedCounter(count); }
+void gui_screens_adapter::clear_remote_party() { gui_.remote_party.clear(); }
+void gui_screens_adapter::stop_hash_hold() { gui_.hash_hold_timer.stop(); }
+void gui_screens_adapter::push_web_call_closed() {
+  gui_.push_web_call_status(str("CLOSED"), str(), str(), str(), str());
+}
+void gui_screens_adapter::set_synth_mode_now(int mode) { gui_.set_synth_mode(mode, gui_.audio_device, true); }
+void gui_screens_adapter::delete_idle_connections() { gui_.links_.sip.delete_idle_connections(); }
+void gui_screens_adapter::clear_document_contexts() { gui_.mb_clear_contexts(); }
+bool gui_screens_adapter::has_channels() { return !gui_.channels.empty(); }
+void gui_screens_adapter::load_settings_now() { gui_.load_settings_now(); }
+void gui_screens_adapter::clear_call_leftovers() {
+  gui_.alert_info_uri.clear();
+  gui_.alert_info_param.clear();
+  gui_.alert_info.clear();
+  gui_.conference_mode = 0;
+  gui_.edit_buffer.clear();
+  gui_.edit_cursor = 0;
+  gui_.muted = 0;
+  gui_.early_media = 0;
+  gui_.park_pending = 0;
+  gui_.cwi_allowed = true;
+}
+void gui_screens_adapter::select_default_audio_device() { gui_.select_default_audio_device(); }
+bool gui_screens_adapter::keyboard_lock_armed() { return gui_.keyboard_lock_timer.armed(); }
+void gui_screens_adapter::arm_keyboard_lock(int ms, int secs) {
+  TIMEOUT_START(gui_.keyboard_lock_timer, ms, gui_object::keyboard_lock_timeout, 0, &gui_,
+                reinterpret_cast<void*>(static_cast<intptr_t>(secs)));
+}
+ocip_client* gui_screens_adapter::ocip_directory() { return gui_.links_.contacts.OcipDirectory(); }
+
+void gui_object::user_input_on_idle() { screens_.user_input_on_idle(); }
+bool gui_object::settings_loaded() const { return screens_.settings_loaded(); }
+void gui_object::mwi_indication() { screens_.mwi_indication(); }
+void gui_object::update_missed_calls_counter(int reset) { screens_.update_missed_calls_counter(reset); }
+void gui_object::TodosWhenPhoneTurnsIdle() { screens_.when_phone_turns_idle(); }
+void gui_object::reset_call_scratch_state() { screens_.reset_call_scratch_state(); }
+void gui_object::start_keyboard_lock_timer() { screens_.start_keyboard_lock_timer(); }
+void gui_object::recover_ocip_directory() { screens_.recover_ocip_directory(); }
 
 str gui_object::identity_display_text(int n) { return screens_.identity_display_text(n); }
 str gui_object::date_title_text() { return screens_.date_title_text(); }

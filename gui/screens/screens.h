@@ -23,6 +23,7 @@
 //   idle_xml.cpp         the XML idle screen fetched for an identity
 //   settings.cpp         the Settings document and its actions
 //   status_line.cpp      the title date, clock, padlock and status line
+//   turns_idle.cpp       the work of a phone turning idle, the message tone
 
 #include <cstdint>
 
@@ -37,6 +38,7 @@
 
 class EmergencyCalls;
 class Mwi;
+class ocip_client;
 class WebUri;
 class xml_tree;
 struct identity_state;
@@ -361,6 +363,33 @@ class gui_screens_host {
   // The status line: the state machine rests in an idle-like state.
   virtual bool is_idle_state() = 0;
 
+  // The phone turning idle: paging plays, the message reminder stopped,
+  // the call lists' missed counter reset and set, the remote party
+  // forgotten, the hash-hold timer stopped, the web told the call closed,
+  // the tone set at once, the SIP stack's idle connections closed, the
+  // documents' contexts cleared, calls open, the settings loaded now, what
+  // the last call left behind cleared (alert info, conference mode, typed
+  // text, mute, early media, park, call waiting), the default audio device,
+  // the keyboard lock's timer (armed, and armed for `ms` with the
+  // configured seconds), the OCI-P directory (null without one).
+  virtual bool paging_active() = 0;
+  virtual void stop_mwi_reminder() = 0;
+  virtual void reset_missed_counter() = 0;
+  virtual void set_missed_counter(int count) = 0;
+  virtual void clear_remote_party() = 0;
+  virtual void stop_hash_hold() = 0;
+  virtual void push_web_call_closed() = 0;
+  virtual void set_synth_mode_now(int mode) = 0;
+  virtual void delete_idle_connections() = 0;
+  virtual void clear_document_contexts() = 0;
+  virtual bool has_channels() = 0;
+  virtual void load_settings_now() = 0;
+  virtual void clear_call_leftovers() = 0;
+  virtual void select_default_audio_device() = 0;
+  virtual bool keyboard_lock_armed() = 0;
+  virtual void arm_keyboard_lock(int ms, int secs) = 0;
+  virtual ocip_client* ocip_directory() = 0;
+
   // The Settings document's actions: a setting's stored text (empty when
   // unset), the choice list the editor offers, DND of the current identity
   // toggled, the forwarding key's action, the PIN editor opened.
@@ -588,6 +617,21 @@ class gui_screens {
   // The status message (or `text`) in the 128 x 10 area at x, y; -1, -1
   // stand for 0, 40.
   void draw_status_line(const str& text, int x, int y);
+
+  // ---- The phone turning idle (turns_idle.cpp) ----
+  void user_input_on_idle();
+  // The stored settings are read to their end.
+  bool settings_loaded() const;
+  // On idle: new messages of the current identity sound once.
+  void mwi_indication();
+  // The call lists' counter: the sum over the identities, or the active
+  // identity's count; a reset clears the counts it is made of.
+  void update_missed_calls_counter(int reset);
+  // The work deferred until the phone is idle, and its steps.
+  void when_phone_turns_idle();
+  void reset_call_scratch_state();
+  void start_keyboard_lock_timer();
+  void recover_ocip_directory();
 
   // ---- The Settings document and its actions (settings.cpp) ----
   // The handler of an entry of the settings menu, given the value text

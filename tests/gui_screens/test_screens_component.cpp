@@ -281,6 +281,26 @@ class fake_host : public gui_screens_host {
   void draw_clock(int, int, bool) override { log.push_back("CLOCK"); }
   void draw_status_line(const str&, int, int) override { log.push_back("STATUS LINE"); }
   bool is_idle_state() override { return idle_like; }
+  bool paging_active() override { return paging; }
+  void stop_mwi_reminder() override { log.push_back("REMINDER STOP"); }
+  void reset_missed_counter() override { counter = 0; }
+  void set_missed_counter(int count) override { counter = count; }
+  void clear_remote_party() override {}
+  void stop_hash_hold() override {}
+  void push_web_call_closed() override { log.push_back("WEB CLOSED"); }
+  void set_synth_mode_now(int mode) override { synth = mode; }
+  void delete_idle_connections() override {}
+  void clear_document_contexts() override {}
+  bool has_channels() override { return calls; }
+  void load_settings_now() override { log.push_back("LOAD SETTINGS"); }
+  void clear_call_leftovers() override {}
+  void select_default_audio_device() override {}
+  bool keyboard_lock_armed() override { return lock_ms > 0; }
+  void arm_keyboard_lock(int ms, int secs) override {
+    lock_ms = ms;
+    log.push_back("LOCK " + str(ms, 0) + " " + str(secs, 0));
+  }
+  ocip_client* ocip_directory() override { return nullptr; }
   str setting_or_empty(int id, int index) override {
     return index < 0 ? db.get_value(id) : db.get_array_value(id, index);
   }
@@ -300,6 +320,10 @@ class fake_host : public gui_screens_host {
   settings db;
   bool loaded = true;
   bool idle_like = true;  // the state machine rests in an idle-like state
+  bool paging = false;
+  bool calls = false;
+  int counter = -1;  // the call lists' missed counter
+  int lock_ms = 0;   // the keyboard lock's timer, 0 while not armed
   bool configured = true;
   bool usable = true;
   bool document = false;
@@ -1498,4 +1522,73 @@ TEST_F(screens_component, LockIconIsPlacedByTheState) {
     EXPECT_TRUE(host.drawn.GetPixel(c.x + 3, 40)) << c.x;
     EXPECT_FALSE(host.drawn.GetPixel(c.x + 3, 48)) << c.x;
   }
+}
+
+// Turning idle arms the keyboard lock only when it is enabled, not yet
+// locked and timed; drops a call-completion request nobody took up while
+// its party is busy; and runs a settings reload once no call is left.
+TEST_F(screens_component, TurningIdleArmsTheLockDropsTheOfferAndReloads) {
+  struct {
+    const char *enabled, *locked, *secs;
+    const char* expected;
+  } locks[] = {
+      {"on", "off", "30", "WEB CLOSED | LOCK 30000 30"},
+      {"off", "off", "30", "WEB CLOSED"},
+      {"on", "on", "30", "WEB CLOSED"},
+      {"on", "off", "0", "WEB CLOSED"},
+  };
+  for (const auto& c : locks) {
+    host.lock_ms = 0;
+    host.db.set_value(sid::enable_keyboard_lock, c.enabled, true);
+    host.db.set_value(sid::keyboard_lock, c.locked, true);
+    host.db.set_value(sid::keyboard_lock_timeout, c.secs, true);
+    screens.when_phone_turns_idle();
+    EXPECT_EQ(take(), c.expected) << c.enabled << c.locked << c.secs;
+  }
+  // An armed lock is not armed again.
+  host.db.set_value(sid::keyboard_lock_timeout, "30", true);
+  host.lock_ms = 5;
+  screens.when_phone_turns_idle();
+  EXPECT_EQ(take(), "WEB CLOSED");
+
+  host.completion_uri = "sip:bob@x";
+  screens.when_phone_turns_idle();
+  EXPECT_EQ(take(), "WEB CLOSED | CC UNSUBSCRIBE");
+  host.flags = {str("cc idle")};
+  screens.when_phone_turns_idle();
+  EXPECT_EQ(take(), "WEB CLOSED");
+  host.flags = {str("cc subscribed")};
+  screens.when_phone_turns_idle();
+  EXPECT_EQ(take(), "WEB CLOSED");
+  host.flags.clear();
+  host.completion_uri = "";
+
+  screens.settings_sync_pending = 1;
+  host.calls = true;
+  screens.when_phone_turns_idle();
+  EXPECT_EQ(take(), "WEB CLOSED");
+  host.calls = false;
+  screens.when_phone_turns_idle();
+  EXPECT_EQ(take(), "WEB CLOSED | LOAD SETTINGS");
+}
+
+// The missed counter sums every identity's count when it is global, else
+// shows the active identity's; a reset clears the counts behind it only.
+TEST_F(screens_component, MissedCounterSumsOrFollowsTheActiveIdentity) {
+  host.records[0].missed_calls = 2;
+  host.records[1].missed_calls = 3;
+  host.db.set_value(sid::active_line, "2", true);
+  host.db.set_value(sid::global_missed_counter, "on", true);
+  screens.update_missed_calls_counter(0);
+  EXPECT_EQ(host.counter, 5);
+  host.db.set_value(sid::global_missed_counter, "off", true);
+  screens.update_missed_calls_counter(0);
+  EXPECT_EQ(host.counter, 3);
+  screens.update_missed_calls_counter(1);
+  EXPECT_EQ(host.counter, 0);
+  EXPECT_EQ(host.records[0].missed_calls, 2);
+  EXPECT_EQ(host.records[1].missed_calls, 0);
+  host.db.set_value(sid::global_missed_counter, "on", true);
+  screens.update_missed_calls_counter(1);
+  EXPECT_EQ(host.records[0].missed_calls, 0);
 }

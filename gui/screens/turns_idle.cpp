@@ -1,0 +1,121 @@
+// The Idle state's input, the work deferred until the phone is idle, the
+// message-waiting tone and the call lists' missed-call counter.
+
+#include "Common/eventloop/timer.h"
+#include "contacts/contact_manager_registry.h"
+#include "contacts/mwi.h"
+#include "contacts/ocip_client.h"
+#include "gui/base/gui_records.h"
+#include "gui/screens/screens.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int kSynthOff = 0;
+constexpr int kSynthMessageWaiting = 15;
+
+}  // namespace
+
+void gui_screens::user_input_on_idle() {}
+
+bool gui_screens::settings_loaded() const {
+  settings* store = host_.store();
+  return store != nullptr && store->finished != 0;
+}
+
+void gui_screens::mwi_indication() {
+  if (!host_.is_idle_state()) return;
+  // New messages of the active identity sound once; without waiting
+  // messages the synthesizer rests unless paging plays.
+  Mwi& mwi = host_.mwi();
+  const int i = host_.current_identity();
+  if (has_new_messages()) {
+    host_.set_synth_mode(mwi.GetAlert(i) ? kSynthMessageWaiting : kSynthOff);
+  } else if (!host_.paging_active()) {
+    host_.stop_mwi_reminder();
+    host_.set_synth_mode(kSynthOff);
+  }
+  mwi.SetAlert(i, 0);
+}
+
+// The call lists' counter: the sum over the identities, or the active
+// identity's count; a reset clears the counts it is made of.
+void gui_screens::update_missed_calls_counter(int reset) {
+  if (setting_bool(sid::global_missed_counter)) {
+    host_.reset_missed_counter();
+    int sum = 0;
+    for (int i = 0; i < kIdentities; i++) {
+      identity_state& id = host_.identity_record(i);
+      if (reset != 0) {
+        id.missed_calls = 0;
+        continue;
+      }
+      sum += id.missed_calls;
+      host_.set_missed_counter(sum);
+    }
+    return;
+  }
+  int active = setting(sid::active_line).to_int(0);
+  if (active < 1 || active > kIdentities) return;
+  identity_state& id = host_.identity_record(active - 1);
+  if (reset == 0) {
+    host_.set_missed_counter(id.missed_calls);
+    return;
+  }
+  host_.reset_missed_counter();
+  id.missed_calls = 0;
+}
+
+void gui_screens::when_phone_turns_idle() {
+  settings* store = host_.store();
+  if (logon_wizard_enabled != 0 && logon_page_shown) {
+    logon_page_shown = false;
+    if (store != nullptr) store->notify_identities();
+  }
+  reset_call_scratch_state();
+  if (store != nullptr) store->set_value(sid::outgoing_identity, setting(sid::active_line));
+  host_.clear_remote_party();
+  arm_auto_logoff();
+  host_.stop_hash_hold();
+  host_.push_web_call_closed();
+  // A request the user never took up and whose party is not free is dropped.
+  if (!host_.call_completion_uri().empty() && !host_.call_completion_subscribed() &&
+      !host_.call_completion_remote_idle())
+    host_.call_completion_unsubscribe();
+  host_.set_synth_mode_now(kSynthOff);
+  if (host_.monitor_state_due()) mwi_indication();
+  host_.delete_idle_connections();
+  host_.clear_document_contexts();
+  settings_screen_open = false;
+  start_keyboard_lock_timer();
+  recover_ocip_directory();
+  // A settings reload the server asked for during calls runs now.
+  if (settings_sync_pending != 0 && !host_.has_channels()) host_.load_settings_now();
+}
+
+// What the last call left behind, cleared before the phone rests.
+void gui_screens::reset_call_scratch_state() {
+  host_.clear_call_leftovers();
+  last_function_key.clear();
+  // A failed bind is retried by the next search on a fresh connection.
+  ContactManagerRegistry::CloseLdapConnection();
+  host_.select_default_audio_device();
+}
+
+void gui_screens::start_keyboard_lock_timer() {
+  if (host_.keyboard_lock_armed() || !setting_bool(sid::enable_keyboard_lock) || setting_bool(sid::keyboard_lock))
+    return;
+  int secs = setting(sid::keyboard_lock_timeout).to_int(0);
+  if (secs <= 0) return;
+  unsigned limited = timeout_limit_secs(static_cast<unsigned>(secs));
+  host_.arm_keyboard_lock(static_cast<int>(limited * 1000u), secs);
+}
+
+// The OCI-P directory alternates between logged in and connecting on each
+// turn to idle, so a directory whose login failed tries again.
+void gui_screens::recover_ocip_directory() {
+  ocip_client* ocip = host_.ocip_directory();
+  if (ocip == nullptr || !ocip->is_configured()) return;
+  if (ocip->is_connected() != 0) ocip->close();
+  else ocip->connect_to_server();
+}
