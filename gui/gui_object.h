@@ -11,8 +11,7 @@
 //   gui_startup.cpp       init
 //   keys/key_entry.cpp    key entry (the component's host: gui_keys.cpp)
 //   gui_appear.cpp        idle soft keys, key actions as soft keys, text-entry modes
-//   gui_appear_draw.cpp   screen drawing and word wrap
-//   gui_display.cpp       display light, bell, recording mark (gui/display)
+//   gui_display.cpp       screen drawing, display light, bell, recording mark (gui/display)
 //   gui_text_uri.cpp      date texts, ticker, URI forms, refresh, local DTMF
 //   gui_channels.cpp      call channels
 //   gui_identities_host.cpp identities and registration events (gui/identities)
@@ -176,7 +175,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void init_softkey_labels();
   void clear_document_softkeys();
 
-  // ---- Screen drawing (gui_appear_draw.cpp) --------------------------------
+  // ---- Screen drawing (gui/display, forwards in gui_display.cpp) -----------
   void draw_title(const str& title);
   void draw_softkeys();
   int text_width(const str& text, int font) const;
