@@ -1,6 +1,5 @@
-// The GUI's side of the soft keys and the text-entry modes: the idle
-// screen's keys, key actions as soft keys, the remotely controlled key
-// records and the 123/abc/ABC modes.
+// The GUI's side of the soft keys: the idle screen's keys, key actions as
+// soft keys and the remotely controlled key records.
 
 #include "gui/fkey_enum.h"
 #include "gui/gui_object.h"
@@ -97,45 +96,4 @@ void gui_object::reset_fkey_remote_states() {
     fkey_remote_states[k].key = str(k + 1, 0);
     fkey_remote_states[k].reset();
   }
-}
-
-void gui_object::load_input_mode() {
-  if (setting_bool(sid::block_url_dialing)) {
-    input_mode = 0;
-    return;
-  }
-  str mode = setting(sid::edit_alpha_mode);
-  if (mode.equals(str("abc"), true)) input_mode = 1;
-  else if (mode.equals(str("ABC"), true) || mode.equals(str("cyr"), true) || mode.equals(str("heb"), true))
-    input_mode = 2;
-  else
-    input_mode = 0;
-}
-
-void gui_object::store_input_mode() {
-  if (store_ == nullptr) return;
-  store_->set_value(sid::edit_alpha_mode, input_mode == 1 ? "abc" : input_mode == 2 ? "ABC" : "123");
-}
-
-int gui_object::next_input_mode(int mode) {
-  if (mode == 0) return 1;
-  if (mode == 1) return 2;
-  return 0;
-}
-
-void gui_object::cycle_input_mode() {
-  input_mode = next_input_mode(input_mode);
-  if (state == gui_state::edit_number) store_input_mode();
-}
-
-int gui_object::input_mode_softkey() const {
-  int next = next_input_mode(input_mode);
-  if (next == 1) return fkey_enum::lower_mode;
-  if (next == 2) return fkey_enum::upper_mode;
-  return fkey_enum::digits_mode;
-}
-
-void gui_object::edit_mode_timeout() {
-  if (!(setting_bool(sid::block_url_dialing) && state == gui_state::edit_number)) cycle_input_mode();
-  DisplayState(false, 0);
 }

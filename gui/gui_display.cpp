@@ -31,6 +31,14 @@ bool gui_display_adapter::connected_call_recording(int& recording) {
   return true;
 }
 
+bool gui_display_adapter::number_entry_screen() { return gui_.state == gui_state::edit_number; }
+str gui_display_adapter::edit_text() { return gui_.edit_buffer; }
+int gui_display_adapter::edit_cursor() { return gui_.edit_cursor; }
+void gui_display_adapter::clear_edit_text() { gui_.edit_buffer.clear(); }
+str gui_display_adapter::dial_text() { return gui_.dial_text; }
+int gui_display_adapter::guess_offset() { return gui_.guess_offset; }
+void gui_display_adapter::draw_lock_icon() { gui_.draw_lock_icon(); }
+
 // ---- The display members of gui_object ---------------------------------------
 
 str gui_object::softkey_label(int id) const { return display_.softkey_label(id); }
@@ -61,6 +69,42 @@ void gui_object::send_display_clear_lid() { display_.send_display_clear_lid(); }
 void gui_object::draw_ringer_animation() { display_.draw_ringer_animation(); }
 void gui_object::draw_ringer_frame(const str& bmp) { display_.draw_ringer_frame(bmp); }
 void gui_object::draw_recording_dot() { display_.draw_recording_dot(); }
+
+str gui_object::fit_text_head(const str& text, int width, int font) {
+  return gui_display::fit_text_head(text, width, font);
+}
+str gui_object::fit_text_tail(const str& text, int width, int font) {
+  return gui_display::fit_text_tail(text, width, font);
+}
+int gui_object::utf8_last_char_length(const str& text) { return gui_display::utf8_last_char_length(text); }
+int gui_object::text_width(const str& text, int font) const { return display_.text_width(text, font); }
+str gui_object::wrap_text(int width, const str& text, int font) const { return display_.wrap_text(width, text, font); }
+str gui_object::cut_last_word(int width, const str& text, int font) const {
+  return display_.cut_last_word(width, text, font);
+}
+void gui_object::draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) {
+  display_.draw_wrapped_text(x, y, width, height, text, font);
+}
+void gui_object::draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) {
+  display_.draw_text_page(framed, title, text, keys);
+}
+void gui_object::draw_number_line(int y, const str& text, int line_mode) {
+  display_.draw_number_line(y, text, line_mode);
+}
+void gui_object::draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
+                                  const int keys[4], int line_mode) {
+  display_.draw_call_screen(title, main, right, left, icon, keys, line_mode);
+}
+void gui_object::draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4],
+                                        int line_mode) {
+  display_.draw_plain_call_screen(title, main, right, keys, line_mode);
+}
+void gui_object::draw_message_screen(const str& title, const str& text, const str& bottom, const int keys[4]) {
+  display_.draw_message_screen(title, text, bottom, keys);
+}
+void gui_object::draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) {
+  display_.draw_edit_screen(title, text, cursor, keys);
+}
 
 // The flush hook of the canvas: the recording mark is its only overlay.
 void gui_object::flush_overlay() { display_.draw_recording_dot(); }

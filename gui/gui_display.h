@@ -24,6 +24,13 @@ class gui_display_adapter : public gui_display_host {
   void flush(bool indicator) override;
   bool connected_screen() override;
   bool connected_call_recording(int& recording) override;
+  bool number_entry_screen() override;
+  str edit_text() override;
+  int edit_cursor() override;
+  void clear_edit_text() override;
+  str dial_text() override;
+  int guess_offset() override;
+  void draw_lock_icon() override;
 
  private:
   gui_object& gui_;

@@ -43,6 +43,7 @@ void gui_edit_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
 void gui_edit_adapter::goto_best_state() { gui_.goto_best_state(true); }
 bool gui_edit_adapter::has_state_handlers(gui_state state) { return gui_state_has_row(state); }
 void gui_edit_adapter::redraw_full() { gui_.DisplayState(true); }
+void gui_edit_adapter::redraw() { gui_.DisplayState(false, 0); }
 void gui_edit_adapter::close_channels() { gui_.delete_channels(line_status::closed, 3); }
 timeout& gui_edit_adapter::inactivity_timer() { return gui_.inactivity_timer; }
 SelectionListCtx& gui_edit_adapter::selection_list() { return gui_.selection_list; }
@@ -75,7 +76,6 @@ bool gui_edit_adapter::unhandled_key(const str& key) { return gui_.unhandled_key
 bool gui_edit_adapter::on_key(const str& key) { return gui_.on_key(key); }
 bool gui_edit_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
 bool gui_edit_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
-void gui_edit_adapter::cycle_input_mode() { gui_.cycle_input_mode(); }
 int gui_edit_adapter::wizard_step() { return gui_.wizard_step; }
 int gui_edit_adapter::fkey_count() { return gui_object::kFkeys; }
 str gui_edit_adapter::fkey_type(int key) { return gui_.fkey_type(key); }
@@ -87,7 +87,6 @@ str gui_edit_adapter::make_dial_uri(const str& text, unsigned identity, bool plu
 
 void gui_edit_adapter::clear_canvas() { gui_.canvas.Clear(); }
 void gui_edit_adapter::flush_canvas() { gui_.canvas.Flush(gui_, true); }
-int gui_edit_adapter::input_mode_softkey() { return gui_.input_mode_softkey(); }
 void gui_edit_adapter::set_softkeys(int id, bool from_start) { gui_.set_softkeys(id, from_start); }
 void gui_edit_adapter::draw_softkeys() { gui_.draw_softkeys(); }
 
@@ -126,3 +125,10 @@ void gui_object::request_user_and_password(credentials_callback callback, void* 
                                            const str& password_default, const str& prefix) {
   edit_.request_user_and_password(callback, context, user_default, password_default, prefix);
 }
+
+void gui_object::load_input_mode() { edit_.load_input_mode(); }
+void gui_object::store_input_mode() { edit_.store_input_mode(); }
+int gui_object::next_input_mode(int mode) { return gui_edit::next_input_mode(mode); }
+void gui_object::cycle_input_mode() { edit_.cycle_input_mode(); }
+int gui_object::input_mode_softkey() const { return edit_.input_mode_softkey(); }
+void gui_object::edit_mode_timeout() { edit_.edit_mode_timeout(); }

@@ -36,6 +36,7 @@ class gui_edit_adapter : public gui_edit_host {
   void goto_best_state() override;
   bool has_state_handlers(gui_state state) override;
   void redraw_full() override;
+  void redraw() override;
   void close_channels() override;
   timeout& inactivity_timer() override;
   SelectionListCtx& selection_list() override;
@@ -60,7 +61,6 @@ class gui_edit_adapter : public gui_edit_host {
   bool on_key(const str& key) override;
   bool is_function_key(const str& key) override;
   bool handle_fkey(const str& key, bool pressed) override;
-  void cycle_input_mode() override;
   int wizard_step() override;
   int fkey_count() override;
   str fkey_type(int key) override;
@@ -68,7 +68,6 @@ class gui_edit_adapter : public gui_edit_host {
   str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) override;
   void clear_canvas() override;
   void flush_canvas() override;
-  int input_mode_softkey() override;
   void set_softkeys(int id, bool from_start) override;
   void draw_softkeys() override;
   void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) override;

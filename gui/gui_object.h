@@ -10,9 +10,8 @@
 //   gui_object.cpp        construction, setting accessors, current identity
 //   gui_startup.cpp       init
 //   keys/key_entry.cpp    key entry (the component's host: gui_keys.cpp)
-//   gui_appear.cpp        idle soft keys, key actions as soft keys, text-entry modes
-//   gui_appear_draw.cpp   screen drawing and word wrap
-//   gui_display.cpp       display light, bell, recording mark (gui/display)
+//   gui_appear.cpp        idle soft keys, key actions as soft keys
+//   gui_display.cpp       screen drawing, display light, bell, recording mark (gui/display)
 //   gui_text_uri.cpp      date texts, ticker, URI forms, refresh, local DTMF
 //   gui_channels.cpp      call channels
 //   gui_identities_host.cpp identities and registration events (gui/identities)
@@ -156,7 +155,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   }
   static void edit_mode_timer_fired(const str& name, TimerManager* manager);
 
-  // ---- Soft keys and text-entry modes (gui_appear.cpp; the row in gui/display) ----
+  // ---- Soft keys and text-entry modes (gui_appear.cpp; the row in gui/display, the modes in gui/edit) ----
   str softkey_label(int id) const;
   str softkey_label_text(int id) const;
   void set_softkey(int id, int position);
@@ -176,7 +175,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void init_softkey_labels();
   void clear_document_softkeys();
 
-  // ---- Screen drawing (gui_appear_draw.cpp) --------------------------------
+  // ---- Screen drawing (gui/display, forwards in gui_display.cpp) -----------
   void draw_title(const str& title);
   void draw_softkeys();
   int text_width(const str& text, int font) const;

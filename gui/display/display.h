@@ -13,6 +13,7 @@
 //   light.cpp             display light, disabled period, lid requests
 //   ringer_animation.cpp  the bell frames
 //   recording_dot.cpp     the mark of a recorded call
+//   screens.cpp           word wrap, text pages, call/message/edit screens
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -46,6 +47,17 @@ class gui_display_host {
   virtual bool connected_screen() = 0;
   // The connected call's recording flag; false without a connected call.
   virtual bool connected_call_recording(int& recording) = 0;
+  // The number-entry screen is up.
+  virtual bool number_entry_screen() = 0;
+  // The typed text and its cursor; the text is cleared once the Connected
+  // screen shows a line of its own.
+  virtual str edit_text() = 0;
+  virtual int edit_cursor() = 0;
+  virtual void clear_edit_text() = 0;
+  // The dialled number and the shift of the cursor over a shown guess.
+  virtual str dial_text() = 0;
+  virtual int guess_offset() = 0;
+  virtual void draw_lock_icon() = 0;
 };
 
 class gui_display {
@@ -81,6 +93,25 @@ class gui_display {
   // The soft-key bar: the row's keys from softkey_first, or the call's
   // context-key images while those are on.
   void draw_softkeys();
+
+  // ---- Screens and word wrap (screens.cpp) ----
+  static str fit_text_head(const str& text, int width, int font);
+  static str fit_text_tail(const str& text, int width, int font);
+  static int utf8_last_char_length(const str& text);
+  int text_width(const str& text, int font) const;
+  str wrap_text(int width, const str& text, int font) const;
+  str cut_last_word(int width, const str& text, int font) const;
+  void draw_wrapped_text(int x, int y, int width, int height, const str& text, int font);
+  // `keys` are four soft-key ids; -1 first leaves the row unchanged.
+  void draw_text_page(bool framed, const str& title, const str& text, const int keys[4]);
+  // `line_mode` 0 plain, 1 the last typed character inverted, 2 a cursor.
+  void draw_number_line(int y, const str& text, int line_mode);
+  void draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
+                        const int keys[4], int line_mode);
+  void draw_plain_call_screen(const str& title, const str& main, const str& right, const int keys[4],
+                              int line_mode);
+  void draw_message_screen(const str& title, const str& text, const str& bottom, const int keys[4]);
+  void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]);
 
   // ---- Display light (light.cpp) ----
   void set_display_light(int mode);

@@ -93,6 +93,7 @@ class gui_edit_host {
   virtual void goto_best_state() = 0;
   virtual bool has_state_handlers(gui_state state) = 0;
   virtual void redraw_full() = 0;
+  virtual void redraw() = 0;
   // The channels closed after the editor was left unused.
   virtual void close_channels() = 0;
   // The screens' inactivity timer, the selection list, and the cursor's
@@ -125,7 +126,6 @@ class gui_edit_host {
   virtual bool on_key(const str& key) = 0;
   virtual bool is_function_key(const str& key) = 0;
   virtual bool handle_fkey(const str& key, bool pressed) = 0;
-  virtual void cycle_input_mode() = 0;
   virtual int wizard_step() = 0;
   // The number of function keys, a key's type and identity, and a dial URI of a typed text.
   virtual int fkey_count() = 0;
@@ -135,7 +135,6 @@ class gui_edit_host {
   // Drawing the screen.
   virtual void clear_canvas() = 0;
   virtual void flush_canvas() = 0;
-  virtual int input_mode_softkey() = 0;
   virtual void set_softkeys(int id, bool from_start) = 0;
   virtual void draw_softkeys() = 0;
   virtual void draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) = 0;
@@ -160,6 +159,18 @@ class gui_edit {
 
   // ---- Text and address entry (text_entry.cpp) ----
   str input_mode_name() const;
+  // The input mode from its setting ("123" while URL dialling is blocked),
+  // and back to it.
+  void load_input_mode();
+  void store_input_mode();
+  static int next_input_mode(int mode);
+  // The next mode; kept in the setting on the number-entry screen.
+  void cycle_input_mode();
+  // The soft key that switches to the next mode.
+  int input_mode_softkey() const;
+  // The held star key: the next mode, unless URL dialling is blocked on
+  // the number-entry screen; the screen drawn again.
+  void edit_mode_timeout();
   // The multi-tap set of a digit key: the setting, the language text, the
   // built-in set.
   str multitap_chars(int digit, bool upper_case);

@@ -631,7 +631,7 @@ bool gui_edit::key_on_edit(const str& key) {
   }
   if (key_is(key, {"F_URLL", "F_URLU", "F_123", "F_HEB", "F_CYRILLIC"})) {
     multitap_presses = 0;
-    if (edit_choice != 14 && edit_choice != 15) host_.cycle_input_mode();
+    if (edit_choice != 14 && edit_choice != 15) cycle_input_mode();
     return true;
   }
   if (key_is(key, {"ENTER", "F_OK"})) return edit_confirm();
@@ -669,7 +669,7 @@ bool gui_edit::key_on_edit(const str& key) {
 
 void gui_edit::display_on_edit(bool full) {
   host_.clear_canvas();
-  const int mode_key = edit_choice == 0 || edit_choice == 1 ? 0 : host_.input_mode_softkey();
+  const int mode_key = edit_choice == 0 || edit_choice == 1 ? 0 : input_mode_softkey();
   switch (edit_choice) {
     case 6:
     case 7:

@@ -9,6 +9,7 @@
 #include "settings/settings.h"
 #include "settings/settings_host.h"
 #include "gui/base/dial_key.h"
+#include "gui/display/fkey_enum.h"
 
 namespace {
 
@@ -277,4 +278,47 @@ void gui_edit::edit_ip_address_key(const str& key, str& text, int& cursor) {
     text = changed;
     cursor = stop_after(text, cursor);
   }
+}
+
+void gui_edit::load_input_mode() {
+  if (host_.setting_bool(sid::block_url_dialing, -1)) {
+    input_mode = 0;
+    return;
+  }
+  str mode = setting(sid::edit_alpha_mode);
+  if (mode.equals(str("abc"), true)) input_mode = 1;
+  else if (mode.equals(str("ABC"), true) || mode.equals(str("cyr"), true) || mode.equals(str("heb"), true))
+    input_mode = 2;
+  else
+    input_mode = 0;
+}
+
+void gui_edit::store_input_mode() {
+  settings* store = host_.store();
+  if (store == nullptr) return;
+  store->set_value(sid::edit_alpha_mode, input_mode == 1 ? "abc" : input_mode == 2 ? "ABC" : "123");
+}
+
+int gui_edit::next_input_mode(int mode) {
+  if (mode == 0) return 1;
+  if (mode == 1) return 2;
+  return 0;
+}
+
+void gui_edit::cycle_input_mode() {
+  input_mode = next_input_mode(input_mode);
+  if (host_.state() == gui_state::edit_number) store_input_mode();
+}
+
+int gui_edit::input_mode_softkey() const {
+  int next = next_input_mode(input_mode);
+  if (next == 1) return fkey_enum::lower_mode;
+  if (next == 2) return fkey_enum::upper_mode;
+  return fkey_enum::digits_mode;
+}
+
+void gui_edit::edit_mode_timeout() {
+  if (!(host_.setting_bool(sid::block_url_dialing, -1) && host_.state() == gui_state::edit_number))
+    cycle_input_mode();
+  host_.redraw();
 }

@@ -1,6 +1,7 @@
 // The display component on a host of its own, without a GUI: the light's
 // timers through the display device, the disabled period, lid's requests,
-// the bell frames and the recording mark on the canvas it is handed.
+// the bell frames, the recording mark and the screens on the canvas it is
+// handed.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,14 @@ class fake_host : public gui_display_host {
     return true;
   }
 
+  bool number_entry_screen() override { return number_entry; }
+  str edit_text() override { return typed; }
+  int edit_cursor() override { return cursor; }
+  void clear_edit_text() override { typed.clear(); }
+  str dial_text() override { return dialled; }
+  int guess_offset() override { return guess_shift; }
+  void draw_lock_icon() override { log.push_back("LOCK"); }
+
   settings db;
   list<str> log;
   recording_device device;
@@ -53,6 +62,11 @@ class fake_host : public gui_display_host {
   int recording = -1;  // -1: no connected call
   int cseq = 0;
   int flushes = 0;
+  bool number_entry = false;
+  str typed;
+  int cursor = 0;
+  str dialled;
+  int guess_shift = 0;
 };
 
 class display_component : public ::testing::Test {
@@ -238,5 +252,64 @@ TEST_F(display_component, DrawnBarSaysWhatTheFourKeysMean) {
     canvas.Clear();
     display.draw_softkeys();
     for (int i = 0; i < 4; ++i) EXPECT_EQ(display.shown_softkeys[i], c.shown[i]) << c.first << " F" << i + 1;
+  }
+}
+
+// A line of its own at the bottom of the Connected screen drops the digits
+// typed during the call; the lock icon and the flush's indicator come only
+// without that line.
+TEST_F(display_component, CallScreenBottomLineDropsTypedDigits) {
+  Canvas::LoadFonts();
+  const int keys[4] = {-1, 0, 0, 0};
+  const struct {
+    bool connected;
+    const char* left;
+    const char* typed_after;
+    const char* seen;
+  } cases[] = {
+      {true, "On hold", "", "FLUSH"},
+      {true, "", "12", "LOCK | FLUSH+"},
+      {false, "On hold", "12", "FLUSH"},
+  };
+  for (const auto& c : cases) {
+    host.connected = c.connected;
+    host.typed = "12";
+    display.draw_call_screen("Connected", "Bob", "", c.left, 1, keys, 0);
+    EXPECT_EQ(host.typed, c.typed_after) << c.left << c.connected;
+    EXPECT_EQ(take(), c.seen) << c.left << c.connected;
+  }
+}
+
+// The bar cursor of a number line: on the number-entry screen the typed
+// cursor steps over a formatted number's blanks and dashes, and a guess
+// shown past the dialled number shifts it.
+TEST_F(display_component, NumberLineCursorFollowsFormattingAndGuess) {
+  Canvas::LoadFonts();
+  const struct {
+    bool number_entry;
+    const char* typed;
+    int cursor;
+    const char* dialled;
+    int shift;
+    const char* text;
+    const char* before_cursor;
+  } cases[] = {
+      {true, "030123", 4, "030123", 0, "030 12-3", "030 1"},
+      {false, "030123", 4, "030123", 0, "030 12-3", "030 "},
+      {true, "030123", 6, "030123", 0, "030 12-3", "030 12-3"},
+      {false, "03", 2, "03", 3, "03012345", "03012"},
+      {false, "03", 2, "03", 0, "03", "03"},
+      {false, "03", 2, "03", 9, "03012", "03012"},
+  };
+  for (const auto& c : cases) {
+    host.number_entry = c.number_entry;
+    host.typed = c.typed;
+    host.cursor = c.cursor;
+    host.dialled = c.dialled;
+    host.guess_shift = c.shift;
+    canvas.Clear();
+    display.draw_number_line(17, c.text, 2);
+    ASSERT_FALSE(canvas.screen_texts.empty());
+    EXPECT_EQ(canvas.screen_texts.front(), str("0 17 ") + c.before_cursor) << c.text << " " << c.cursor;
   }
 }

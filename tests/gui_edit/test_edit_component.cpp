@@ -60,6 +60,7 @@ class fake_host : public gui_edit_host {
   }
   bool has_state_handlers(gui_state) override { return true; }
   void redraw_full() override {}
+  void redraw() override { ++redraws; }
   void close_channels() override { log.push_back("CLOSE"); }
   timeout& inactivity_timer() override { return inactivity; }
   SelectionListCtx& selection_list() override { return *list_; }
@@ -89,7 +90,6 @@ class fake_host : public gui_edit_host {
   bool on_key(const str& key) override { return unhandled_key(key); }
   bool is_function_key(const str&) override { return false; }
   bool handle_fkey(const str&, bool) override { return false; }
-  void cycle_input_mode() override {}
   int wizard_step() override { return 0; }
   int fkey_count() override { return 138; }
   str fkey_type(int) override { return str(); }
@@ -97,7 +97,6 @@ class fake_host : public gui_edit_host {
   str make_dial_uri(const str& text, unsigned, bool, bool, bool) override { return text; }
   void clear_canvas() override {}
   void flush_canvas() override {}
-  int input_mode_softkey() override { return 0; }
   void set_softkeys(int, bool) override {}
   void draw_softkeys() override {}
   void draw_edit_screen(const str&, const str&, int, const int[4]) override {}
@@ -118,6 +117,7 @@ class fake_host : public gui_edit_host {
   timeout inactivity;
   SelectionListCtx* list_ = nullptr;
   int failures = 0;
+  int redraws = 0;
 };
 
 class edit_component : public ::testing::Test {
@@ -355,3 +355,44 @@ TEST_F(edit_component, TheEditorsTimersCancelItAndWrongAdminPasswordsLockItOut) 
   EXPECT_EQ(host.failures, 0);
   EXPECT_TRUE(host.db.get_bool(sid::admin_mode, -1));
 }
+
+// The input mode: read from its setting (digits while URL dialling is
+// blocked), cycled and kept only on the number-entry screen, and the held
+// star key's step refused there while URL dialling is blocked.
+TEST_F(edit_component, InputModesFollowTheirSettingAndTheBlockedUrlDialling) {
+  const struct {
+    const char* stored;
+    const char* blocked;
+    int loaded;
+  } loads[] = {{"abc", "off", 1}, {"cyr", "off", 2}, {"heb", "off", 2}, {"123", "off", 0}, {"ABC", "on", 0}};
+  for (const auto& c : loads) {
+    host.db.set_value(sid::edit_alpha_mode, c.stored);
+    host.db.set_value(sid::block_url_dialing, c.blocked);
+    edit.load_input_mode();
+    EXPECT_EQ(edit.input_mode, c.loaded) << c.stored << " " << c.blocked;
+  }
+
+  host.db.set_value(sid::block_url_dialing, "off");
+  host.db.set_value(sid::edit_alpha_mode, "123");
+  edit.input_mode = 1;
+  host.screen = gui_state::edit;
+  edit.cycle_input_mode();
+  EXPECT_EQ(edit.input_mode, 2);
+  EXPECT_EQ(host.db.get_value(sid::edit_alpha_mode), "123");  // kept only on the number-entry screen
+  host.screen = gui_state::edit_number;
+  edit.edit_mode_timeout();
+  EXPECT_EQ(edit.input_mode, 0);
+  EXPECT_EQ(host.db.get_value(sid::edit_alpha_mode), "123");
+  edit.edit_mode_timeout();
+  EXPECT_EQ(host.db.get_value(sid::edit_alpha_mode), "abc");
+  EXPECT_EQ(host.redraws, 2);
+
+  host.db.set_value(sid::block_url_dialing, "on");
+  edit.edit_mode_timeout();
+  EXPECT_EQ(edit.input_mode, 1);
+  EXPECT_EQ(host.redraws, 3);
+  host.screen = gui_state::edit;
+  edit.edit_mode_timeout();
+  EXPECT_EQ(edit.input_mode, 2);
+}
+
