@@ -368,7 +368,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The conference flag is set or more than one call talks.
   bool is_conference() { return machine_.is_conference(); }
 
-  // ---- Idle screen, status line and clock (gui_state_idle.cpp) --------------
+  // ---- Idle screen, status line and clock (gui/screens, gui_screens.cpp) ---------
   bool settings_loaded() const;
   void draw_idle_screen(bool force);
   static void toggle_seconds(void* gui, void*);
