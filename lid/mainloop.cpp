@@ -196,7 +196,7 @@ void lid_startup() {
 namespace {
 // The code and constants only start-up used leave the resident set once
 // lid has run a while; so do those of each busy spell after.
-void release_start_up_pages() {
+void release_unused_pages() {
   static const int64_t started = clock_now_ms();
   static int64_t next_check = 0;
   const int64_t now = clock_now_ms();
@@ -211,7 +211,7 @@ void release_start_up_pages() {
 }  // namespace
 
 bool lid_loop_pass(int max_wait_ms) {
-  release_start_up_pages();
+  release_unused_pages();
   run_due_timers();
   if (lid_reboot_requested()) return false;
   watch_set& set = loop_set();
