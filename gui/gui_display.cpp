@@ -39,6 +39,32 @@ str gui_display_adapter::dial_text() { return gui_.dial_text; }
 int gui_display_adapter::guess_offset() { return gui_.guess_offset; }
 void gui_display_adapter::draw_lock_icon() { gui_.draw_lock_icon(); }
 
+FkeyDefinition& gui_display_adapter::fkey_definition(int index, int group) {
+  return gui_.get_fkey_definition(index, group);
+}
+str gui_display_adapter::state_name() { return gui_object::state_name(gui_.state); }
+
+bool gui_display_adapter::has_dialogs() {
+  list<str> dialogs, details;
+  gui_.build_dialog_list(dialogs, details);
+  return !dialogs.empty();
+}
+
+bool gui_display_adapter::call_completion_offered() { return gui_.cc_available != 0 && gui_.cc_disabled == 0; }
+int gui_display_adapter::call_count() { return gui_.channels.count(); }
+bool gui_display_adapter::redirect_always_active() {
+  return gui_.redirect_always_active(gui_.current_identity_number());
+}
+int gui_display_adapter::audio_device() { return gui_.audio_device; }
+bool gui_display_adapter::speaker_forced() { return gui_.speaker_forced != 0; }
+int gui_display_adapter::remote_key_count() { return gui_object::kRemoteKeys; }
+
+void gui_display_adapter::reset_remote_key(int record, const str& key) {
+  fkey_remote_state& remote = gui_.keys_component().fkey_remote_states[record];
+  remote.key = key;
+  remote.reset();
+}
+
 // ---- The display members of gui_object ---------------------------------------
 
 str gui_object::softkey_label(int id) const { return display_.softkey_label(id); }
@@ -52,6 +78,9 @@ void gui_object::init_softkey_labels() { display_.init_softkey_labels(); }
 void gui_object::clear_document_softkeys() { display_.clear_document_softkeys(); }
 void gui_object::draw_title(const str& title) { display_.draw_title(title); }
 void gui_object::draw_softkeys() { display_.draw_softkeys(); }
+list<int> gui_object::idle_softkeys() { return display_.idle_softkeys(); }
+int gui_object::softkey_for_key_action(const str& action) { return display_.softkey_for_key_action(action); }
+void gui_object::reset_fkey_remote_states() { display_.reset_fkey_remote_states(); }
 
 void gui_object::set_display_light(int mode) { display_.set_display_light(mode); }
 void gui_object::restore_display_light() { display_.restore_display_light(); }

@@ -31,6 +31,16 @@ class gui_display_adapter : public gui_display_host {
   str dial_text() override;
   int guess_offset() override;
   void draw_lock_icon() override;
+  FkeyDefinition& fkey_definition(int index, int group) override;
+  str state_name() override;
+  bool has_dialogs() override;
+  bool call_completion_offered() override;
+  int call_count() override;
+  bool redirect_always_active() override;
+  int audio_device() override;
+  bool speaker_forced() override;
+  int remote_key_count() override;
+  void reset_remote_key(int record, const str& key) override;
 
  private:
   gui_object& gui_;

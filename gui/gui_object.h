@@ -10,8 +10,7 @@
 //   gui_object.cpp        construction, setting accessors, current identity
 //   gui_startup.cpp       init
 //   keys/key_entry.cpp    key entry (the component's host: gui_keys.cpp)
-//   gui_appear.cpp        idle soft keys, key actions as soft keys
-//   gui_display.cpp       screen drawing, display light, bell, recording mark (gui/display)
+//   gui_display.cpp       screen drawing, soft keys, display light, bell, recording mark (gui/display)
 //   gui_text_uri.cpp      date texts, ticker, URI forms, refresh, local DTMF
 //   gui_channels.cpp      call channels
 //   gui_identities_host.cpp identities and registration events (gui/identities)
@@ -155,7 +154,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   }
   static void edit_mode_timer_fired(const str& name, TimerManager* manager);
 
-  // ---- Soft keys and text-entry modes (gui_appear.cpp; the row in gui/display, the modes in gui/edit) ----
+  // ---- Soft keys and text-entry modes (the row and idle keys in gui/display, the modes in gui/edit) ----
   str softkey_label(int id) const;
   str softkey_label_text(int id) const;
   void set_softkey(int id, int position);

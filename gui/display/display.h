@@ -10,6 +10,7 @@
 //
 // Its operations live in one file per facet:
 //   softkeys.cpp          soft-key table, row and pages
+//   idle_softkeys.cpp     the idle row, key actions as soft keys
 //   light.cpp             display light, disabled period, lid requests
 //   ringer_animation.cpp  the bell frames
 //   recording_dot.cpp     the mark of a recorded call
@@ -24,6 +25,7 @@
 #include "settings/setting_ids.h"
 
 class DisplayDevice;
+class FkeyDefinition;
 class lpcp_writer;
 
 // What the display asks of the rest of the GUI. The GUI implements it;
@@ -58,6 +60,21 @@ class gui_display_host {
   virtual str dial_text() = 0;
   virtual int guess_offset() = 0;
   virtual void draw_lock_icon() = 0;
+
+  // What the idle screen's soft keys and key actions read.
+  virtual FkeyDefinition& fkey_definition(int index, int group) = 0;
+  virtual str state_name() = 0;  // of the current screen
+  virtual bool has_dialogs() = 0;
+  virtual bool call_completion_offered() = 0;
+  virtual int call_count() = 0;
+  // Always-on redirection of the current identity.
+  virtual bool redirect_always_active() = 0;
+  virtual int audio_device() = 0;  // 0 loudspeaker
+  virtual bool speaker_forced() = 0;
+  // The remotely controlled key records: their count, and one set back
+  // to its reset values under the key name `key`.
+  virtual int remote_key_count() = 0;
+  virtual void reset_remote_key(int record, const str& key) = 0;
 };
 
 class gui_display {
@@ -66,6 +83,7 @@ class gui_display {
 
   static constexpr int kSoftkeyIds = 99;
   static constexpr int kSoftkeyRow = 24;
+  static constexpr int kIdentities = 12;
 
   gui_display(gui_display_host& host, Canvas& canvas) : host_(host), canvas_(canvas) {}
   gui_display(const gui_display&) = delete;
@@ -93,6 +111,15 @@ class gui_display {
   // The soft-key bar: the row's keys from softkey_first, or the call's
   // context-key images while those are on.
   void draw_softkeys();
+
+  // ---- The idle screen's soft keys (idle_softkeys.cpp) ----
+  // The idle row: the status key, the idle keys' XML labels or the soft
+  // keys of their actions; set as the row and returned.
+  list<int> idle_softkeys();
+  // The soft key of a key action "NAME(states)" in the current state; 0
+  // when the action shows none here.
+  int softkey_for_key_action(const str& action);
+  void reset_fkey_remote_states();
 
   // ---- Screens and word wrap (screens.cpp) ----
   static str fit_text_head(const str& text, int width, int font);

@@ -7,7 +7,10 @@
 
 #include "core/log.h"
 #include "core/lpcp.h"
+#include "fkeys/fkey_definition.h"
+#include "gui/base/status_messages.h"
 #include "gui/display/display.h"
+#include "gui/display/fkey_enum.h"
 #include "phone/device/canvas.h"
 #include "phone/device/display_device.h"
 #include "settings/settings.h"
@@ -54,6 +57,19 @@ class fake_host : public gui_display_host {
   int guess_offset() override { return guess_shift; }
   void draw_lock_icon() override { log.push_back("LOCK"); }
 
+  FkeyDefinition& fkey_definition(int index, int) override { return idle_keys[index]; }
+  str state_name() override { return state; }
+  bool has_dialogs() override { return dialogs; }
+  bool call_completion_offered() override { return cc_offered; }
+  int call_count() override { return calls; }
+  bool redirect_always_active() override { return redirect_always; }
+  int audio_device() override { return device_in_use; }
+  bool speaker_forced() override { return forced; }
+  int remote_key_count() override { return 3; }
+  void reset_remote_key(int record, const str& key) override {
+    log.push_back(str("RESET ") + str(record, 0) + "=" + key);
+  }
+
   settings db;
   list<str> log;
   recording_device device;
@@ -67,6 +83,14 @@ class fake_host : public gui_display_host {
   int cursor = 0;
   str dialled;
   int guess_shift = 0;
+  FkeyDefinition idle_keys[4];
+  str state = "Idle";
+  bool dialogs = false;
+  bool cc_offered = false;
+  int calls = 0;
+  bool redirect_always = false;
+  int device_in_use = 0;
+  bool forced = false;
 };
 
 class display_component : public ::testing::Test {
@@ -312,4 +336,103 @@ TEST_F(display_component, NumberLineCursorFollowsFormattingAndGuess) {
     ASSERT_FALSE(canvas.screen_texts.empty());
     EXPECT_EQ(canvas.screen_texts.front(), str("0 17 ") + c.before_cursor) << c.text << " " << c.cursor;
   }
+}
+
+// The idle row shows the status key at its setting's place while a message
+// is up, unless the fourth idle key is set or the one message is an
+// essential one already shown as the idle text.
+TEST_F(display_component, IdleRowShowsTheStatusKeyOnlyWhereItMayGo) {
+  display.init_softkey_labels();
+  constexpr int S = fkey_enum::status;
+  const struct {
+    const char* index;
+    bool message;
+    bool essential;
+    const char* idle_text;
+    const char* fourth_key;
+    int row[4];
+  } cases[] = {
+      {"2", true, false, "", "", {0, S, 0, 0}},
+      {"4", true, true, "", "", {0, 0, 0, S}},
+      {"2", false, false, "", "", {0, 0, 0, 0}},
+      {"5", true, false, "", "", {0, 0, 0, 0}},
+      {"0", true, false, "", "", {0, 0, 0, 0}},
+      {"2", true, false, "", "speed 1", {0, 0, 0, 0}},
+      {"2", true, true, "Mailbox full", "", {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    status_msgs_reset();
+    status_msgs_begin_pass();
+    if (c.message) {
+      StatusMessageEntry* entry = status_msgs_entry(3);
+      ASSERT_NE(entry, nullptr);
+      entry->essential = c.essential;
+      status_msgs_raise(*entry, "message");
+    }
+    status_msgs_set_current_text(c.idle_text);
+    host.db.set_value(sid::idle_status_btn_index, c.index);
+    host.db.set_value(sid::dkey_fkey4, c.fourth_key);
+    list<int> ids = display.idle_softkeys();
+    list<int> expected;
+    for (int id : c.row) expected.push_back(id);
+    EXPECT_EQ(ids, expected) << c.index << " " << c.message << c.essential << " " << c.fourth_key;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(display.softkey_row[i], c.row[i]) << c.index << " F" << i + 1;
+  }
+  status_msgs_reset();
+}
+
+// A key action's soft key depends on what the rest of the GUI says: open
+// dialogs, the call-completion offer, room for one more call, the
+// redirection, the connected call's recording and the audio device.
+TEST_F(display_component, KeyActionsAskTheHostWhetherTheirKeyApplies) {
+  display.init_softkey_labels();
+  const struct {
+    const char* action;
+    bool dialogs;
+    bool cc;
+    int calls;
+    const char* limit;
+    bool redirect;
+    const char* mechanism;
+    int recording;
+    int device;
+    bool forced;
+    int id;
+  } cases[] = {
+      {"F_DIALOG", false, false, 0, "off", false, "", -1, 0, false, 0},
+      {"F_DIALOG", true, false, 0, "off", false, "", -1, 0, false, fkey_enum::dialog},
+      {"F_CALL_COMPLETION", false, true, 0, "off", false, "", -1, 0, false, fkey_enum::call_completion},
+      {"F_REDIAL", false, false, 11, "off", false, "", -1, 0, false, fkey_enum::redial},
+      {"F_REDIAL", false, false, 12, "off", false, "", -1, 0, false, 0},
+      {"F_CONTACTPOOL", false, false, 2, "2", false, "", -1, 0, false, 0},
+      {"F_CONTACTPOOL", false, false, 1, "2", false, "", -1, 0, false, fkey_enum::contactpool},
+      {"F_REDIRECT", false, false, 0, "off", true, "", -1, 0, false, fkey_enum::redirect_off},
+      {"F_REDIRECT", false, false, 0, "off", false, "", -1, 0, false, fkey_enum::redirect_on},
+      {"F_REC", false, false, 1, "off", false, "NONE", 1, 0, false, 0},
+      {"F_REC", false, false, 1, "off", false, "", -1, 0, false, 0},
+      {"F_REC", false, false, 1, "off", false, "", 1, 0, false, fkey_enum::rec_stop},
+      {"F_REC", false, false, 1, "off", false, "", 0, 0, false, fkey_enum::rec_start},
+      {"F_DUAL_AUDIO", false, false, 0, "off", false, "", -1, 0, true, 0},
+      {"F_DUAL_AUDIO", false, false, 0, "off", false, "", -1, 2, true, fkey_enum::dual_audio_off},
+      {"F_DUAL_AUDIO", false, false, 0, "off", false, "", -1, 1, false, fkey_enum::dual_audio_on},
+  };
+  for (const auto& c : cases) {
+    host.dialogs = c.dialogs;
+    host.cc_offered = c.cc;
+    host.calls = c.calls;
+    host.db.set_value(sid::number_simultaneous_calls, c.limit);
+    host.redirect_always = c.redirect;
+    host.db.set_value(sid::recording_mechanism, c.mechanism);
+    host.recording = c.recording;
+    host.device_in_use = c.device;
+    host.forced = c.forced;
+    EXPECT_EQ(display.softkey_for_key_action(c.action), c.id) << c.action << " calls " << c.calls;
+  }
+  // The state condition reads the current screen's name.
+  host.state = "Connected";
+  EXPECT_EQ(display.softkey_for_key_action("F_REDIAL(not:Connected)"), 0);
+  EXPECT_EQ(display.softkey_for_key_action("F_REDIAL(Menu,Connected)"), fkey_enum::redial);
+
+  display.reset_fkey_remote_states();
+  EXPECT_EQ(take(), "RESET 0=1 | RESET 1=2 | RESET 2=3");
 }

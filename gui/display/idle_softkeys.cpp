@@ -1,11 +1,10 @@
-// The GUI's side of the soft keys: the idle screen's keys, key actions as
-// soft keys and the remotely controlled key records.
+// The idle screen's soft keys, key actions as soft keys and the reset of
+// the remotely controlled key records.
 
-#include "gui/fkey_enum.h"
-#include "gui/gui_object.h"
+#include "fkeys/fkey_definition.h"
 #include "gui/base/status_messages.h"
-#include "settings/language.h"
-#include "settings/settings.h"
+#include "gui/display/display.h"
+#include "gui/display/fkey_enum.h"
 
 namespace {
 
@@ -18,20 +17,20 @@ bool in_list(const str& items, const str& name) {
 
 }  // namespace
 
-list<int> gui_object::idle_softkeys() {
-  int status_index = setting(sid::idle_status_btn_index).to_int(0);
+list<int> gui_display::idle_softkeys() {
+  int status_index = host_.setting(sid::idle_status_btn_index).to_int(0);
   list<int> active = status_msgs_active();
   bool lone_essential =
       active.count() == 1 && status_msgs_is_essential(active.front()) && !status_msgs_current_text().empty();
   bool status_allowed = status_index >= 1 && status_index <= 4 && !active.empty() && !lone_essential;
-  bool fourth_free = setting(sid::dkey_fkey4).empty();
+  bool fourth_free = host_.setting(sid::dkey_fkey4).empty();
   list<int> ids;
   for (int i = 1; i <= 4; ++i) {
     if (status_allowed && i == status_index && fourth_free) {
       ids.push_back(fkey_enum::status);
       continue;
     }
-    FkeyDefinition& definition = get_fkey_definition(i - 1, 4);
+    FkeyDefinition& definition = host_.fkey_definition(i - 1, 4);
     if (definition.IsXmlDefinition()) {
       int id = fkey_enum::idle_f1 + i - 1;
       softkey_labels[id].label = definition.GetLabel();
@@ -44,46 +43,43 @@ list<int> gui_object::idle_softkeys() {
   return ids;
 }
 
-int gui_object::softkey_for_key_action(const str& action) {
+int gui_display::softkey_for_key_action(const str& action) {
   if (action.empty()) return 0;
   str name = action.field_by_set(0, "(\r\n");
   str condition = action.field_by_set(1, "(\r\n").trim(")");
   if (!condition.empty()) {
-    str current = state_name(state);
+    str current = host_.state_name();
     if (condition.starts_with("not:", true)) {
       if (in_list(condition.substr(4), current)) return 0;
     } else if (!in_list(condition, current)) {
       return 0;
     }
   }
-  int id = display_.softkey_by_name(name);
+  int id = softkey_by_name(name);
   switch (id) {
-    case fkey_enum::dialog: {
-      list<str> dialogs, details;
-      build_dialog_list(dialogs, details);
-      return dialogs.empty() ? 0 : id;
-    }
+    case fkey_enum::dialog:
+      return host_.has_dialogs() ? id : 0;
     case fkey_enum::call_completion:
-      return cc_available != 0 && cc_disabled == 0 ? id : 0;
+      return host_.call_completion_offered() ? id : 0;
     case fkey_enum::redial:
     case fkey_enum::contactpool: {
-      int n = channels.count();
-      str limit = setting(sid::number_simultaneous_calls);
+      int n = host_.call_count();
+      str limit = host_.setting(sid::number_simultaneous_calls);
       bool room = n < kIdentities && (limit == "off" || static_cast<unsigned>(n) < limit.to_unsigned());
       return room ? id : 0;
     }
     case fkey_enum::redirect:
-      return redirect_always_active(current_identity_number()) ? fkey_enum::redirect_off : fkey_enum::redirect_on;
+      return host_.redirect_always_active() ? fkey_enum::redirect_off : fkey_enum::redirect_on;
     case 0:
       if (name == "F_REC") {
-        if (setting(sid::recording_mechanism) == "NONE") return 0;
-        channel_iterator talking = find_channel(line_status::connected);
-        if (!talking.valid()) return 0;
-        return talking->recording != 0 ? fkey_enum::rec_stop : fkey_enum::rec_start;
+        if (host_.setting(sid::recording_mechanism) == "NONE") return 0;
+        int recording = 0;
+        if (!host_.connected_call_recording(recording)) return 0;
+        return recording != 0 ? fkey_enum::rec_stop : fkey_enum::rec_start;
       }
       if (name == "F_DUAL_AUDIO") {
-        if (audio_device == 0) return 0;
-        return speaker_forced != 0 ? fkey_enum::dual_audio_off : fkey_enum::dual_audio_on;
+        if (host_.audio_device() == 0) return 0;
+        return host_.speaker_forced() ? fkey_enum::dual_audio_off : fkey_enum::dual_audio_on;
       }
       return 0;
     default:
@@ -91,9 +87,6 @@ int gui_object::softkey_for_key_action(const str& action) {
   }
 }
 
-void gui_object::reset_fkey_remote_states() {
-  for (int k = 0; k < kRemoteKeys; ++k) {
-    fkey_remote_states[k].key = str(k + 1, 0);
-    fkey_remote_states[k].reset();
-  }
+void gui_display::reset_fkey_remote_states() {
+  for (int k = 0; k < host_.remote_key_count(); ++k) host_.reset_remote_key(k, str(k + 1, 0));
 }
