@@ -51,6 +51,7 @@ void gui_call_features_adapter::set_intercom_audio_device(bool intercom) { gui_.
 void gui_call_features_adapter::add_channel_entry(int type, channel_iterator channel) {
   gui_.add_channel_entry(type, channel);
 }
+CallLists& gui_call_features_adapter::call_lists() { return gui_.call_lists; }
 
 void gui_call_features_adapter::set_edit_text(const str& text) {
   gui_.edit_buffer = text;
@@ -431,6 +432,12 @@ void gui_object::start_park() { features_.start_park(); }
 void gui_object::finish_park() { features_.finish_park(); }
 void gui_object::park_channel_to(channel_iterator channel, const str& target) {
   features_.park_channel_to(channel, target);
+}
+bool gui_object::update_parked_call(const str& sip_call_id, const str& remote, const str& target) {
+  return features_.update_parked_call(sip_call_id, remote, target);
+}
+void gui_object::add_parked_call(int identity, const str& sip_call_id, const str& orbit) {
+  features_.add_parked_call(identity, sip_call_id, orbit);
 }
 
 void gui_object::if_refer(const str& call_id, const str& local, const str& referrer, const str& target) {

@@ -36,6 +36,7 @@ class gui_call_features_adapter : public gui_call_features_host {
   int find_line_key(const str& remote_uri, const str& local_uri) override;
   void set_intercom_audio_device(bool intercom) override;
   void add_channel_entry(int type, channel_iterator channel) override;
+  CallLists& call_lists() override;
   void set_edit_text(const str& text) override;
   str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) override;
   str normalize_uri(const str& uri) override;

@@ -108,6 +108,9 @@ void gui_identities_adapter::set_ntp_unreachable(int unreachable) { gui_.ntp_unr
 void gui_identities_adapter::show_message(int title_id, int text_id, int ms) {
   gui_.show_message(get_text(title_id), get_text(text_id), ms, 0);
 }
+void gui_identities_adapter::register_identity(int index) {
+  gui_.links().sip.register_identities(str(index, 0), true, false);
+}
 
 // ---- The identities ------------------------------------------------------------
 

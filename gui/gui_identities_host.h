@@ -65,6 +65,7 @@ class gui_identities_adapter : public gui_identities_host {
   bool ntp_has_time() override;
   void set_ntp_unreachable(int unreachable) override;
   void show_message(int title_id, int text_id, int ms) override;
+  void register_identity(int index) override;
 
  private:
   gui_object& gui_;

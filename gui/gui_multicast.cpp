@@ -46,10 +46,7 @@ void gui_call_features_adapter::set_headset_inactive(bool inactive) { gui_.set_h
 
 str gui_object::multicast_page_text(const str&) {
   gui_object* gui = running_gui();
-  if (gui == nullptr) return str();
-  str out;
-  for (const rtp_port& port : gui->features_.multicast_ports) out += port->destination + "<br>";
-  return out;
+  return gui == nullptr ? str() : gui->features_.multicast_page_text();
 }
 
 void gui_object::start_multicast(const str& name, const str& address) { features_.start_multicast(name, address); }

@@ -1,61 +1,14 @@
-// Settings hooks of the GUI: an identity whose settings changed, the
-// per-identity dial plans, and moving the outgoing identity on. How remote
-// parties are shown is gui_screens' (gui/screens/settings_hooks.cpp).
+// Settings hooks of the GUI: the identity and dial-plan hooks forward to
+// the identities (gui/identities/settings_hooks.cpp). How remote parties
+// are shown is gui_screens' (gui/screens/settings_hooks.cpp).
 
-#include "core/log.h"
 #include "gui/gui_object.h"
-#include "settings/settings.h"
-#include "sip/sip_interface.h"
 
-void gui_object::on_identity_settings_changed(int line) {
-  if (line < 1 || line > kIdentities) return;
-  links_.sip.register_identities(str(line - 1, 0), true, false);
-}
-
+void gui_object::on_identity_settings_changed(int line) { identities_.on_identity_settings_changed(line); }
 void gui_object::set_identity_dialplan(int setting_id, int identity, const str& value) {
-  if (identity < 1 || identity > kIdentities) return;
-  identity_state& record = identities[identity - 1];
-  if (setting_id == aid::user_dp_exp) {
-    record.dialplan_expression = value;
-  } else if (setting_id == aid::user_dp_str) {
-    record.number_rules.clear();
-    // Blank- or line-separated rules, quoted ones whole; an empty pair of
-    // quotes ends the list.
-    for (int i = 0;; ++i) {
-      str rule = value.field(i, ' ', false, true, true);
-      if (rule.empty()) break;
-      record.number_rules.push_back(rule);
-    }
-  }
+  identities_.set_identity_dialplan(setting_id, identity, value);
 }
-
-void gui_object::init_regex_dialplan() {
-  for (int n = 1; n <= kIdentities; ++n) {
-    set_identity_dialplan(aid::user_dp_str, n, setting(aid::user_dp_str, n));
-    set_identity_dialplan(aid::user_dp_exp, n, setting(aid::user_dp_exp, n));
-  }
-  log_printf(LOG_INFO, LOG_MOD_GUI, "RE dialplan initialized\n");
-}
-
-void gui_object::switch_identity(int previous) {
-  if (store_ == nullptr || !setting_bool(sid::scroll_outgoing)) return;
-  int step = previous != 0 ? -1 : 1;
-  int a = setting(sid::active_line).to_int(0);
-  if (a > kIdentities || a < 1) a = previous != 0 ? 1 : kIdentities;
-  int chosen = 1;
-  // Each identity once, from the neighbour of the active one round to it.
-  int c = a;
-  for (int tried = 0; tried < kIdentities; ++tried) {
-    c += step;
-    if (c < 1) c = kIdentities;
-    if (c > kIdentities) c = 1;
-    if (identity_is_usable(c) && identity_is_selectable(c)) {
-      chosen = c;
-      break;
-    }
-  }
-  store_->set_int(sid::active_line, chosen);
-  store_->set_int(sid::outgoing_identity, chosen);
-}
+void gui_object::init_regex_dialplan() { identities_.init_regex_dialplan(); }
+void gui_object::switch_identity(int previous) { identities_.switch_identity(previous); }
 
 int gui_object::ignore_login_result(const void*, const void*, int value) { return value; }

@@ -12,6 +12,7 @@
 //   call_completion.cpp  the call-completion subscription and its offer
 //   features.cpp         auto redial, conference, park retrieve, Dialog refresh
 //   park.cpp             pickup, parking a call in an orbit
+//   parked_calls.cpp     the Parked call list's entries
 //   refer.cpp            the call an out-of-dialog REFER asks for
 //   auto_redial.cpp      the Auto_redial screen and dialling again
 //   redirect.cpp         do-not-disturb, forwarding and refusing calls
@@ -33,6 +34,7 @@
 #include "settings/setting_ids.h"
 #include "sip/rtpport.h"
 
+class CallLists;
 class SelectionListCtx;
 class settings;
 struct fkey_remote_state;
@@ -75,8 +77,9 @@ class gui_call_features_host {
   virtual str identity_address(int identity) = 0;
   virtual int find_line_key(const str& remote_uri, const str& local_uri) = 0;
   virtual void set_intercom_audio_device(bool intercom) = 0;
-  // A call-list entry of `type` for the channel.
+  // A call-list entry of `type` for the channel, and the call lists.
   virtual void add_channel_entry(int type, channel_iterator channel) = 0;
+  virtual CallLists& call_lists() = 0;
   // The number entry's text, with the cursor after it.
   virtual void set_edit_text(const str& text) = 0;
   virtual str make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel, bool rewrite) = 0;
@@ -427,6 +430,14 @@ class gui_call_features {
   void finish_park();
   void park_channel_to(channel_iterator channel, const str& target);
 
+  // ---- The Parked call list (parked_calls.cpp) ----
+  // The stack parked a call of identity 0..11 in `orbit`: a Parked entry
+  // for the talking (or held) party, kept by the call's Call-ID.
+  void add_parked_call(int identity, const str& sip_call_id, const str& orbit);
+  // The parked call ended, taken by `remote` at `target`; false when no
+  // entry has that Call-ID.
+  bool update_parked_call(const str& sip_call_id, const str& remote, const str& target);
+
   // ---- REFER (refer.cpp) ----
   // An out-of-dialog REFER asks for a call to `target`.
   void if_refer(const str& call_id, const str& local, const str& referrer, const str& target);
@@ -528,6 +539,8 @@ class gui_call_features {
   void enter_on_multicast();
   void leave_multicast();
   void display_on_multicast();
+  // The Multicast screen's text: the running streams' addresses.
+  str multicast_page_text();
 
   gui_call_features_host& host() { return host_; }
 

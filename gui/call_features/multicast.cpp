@@ -125,3 +125,9 @@ void gui_call_features::display_on_multicast() {
   for (const rtp_port& port : multicast_ports) text += port->destination + "\n";
   host_.draw_cancel_page(text);
 }
+
+str gui_call_features::multicast_page_text() {
+  str out;
+  for (const rtp_port& port : multicast_ports) out += port->destination + "<br>";
+  return out;
+}

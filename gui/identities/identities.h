@@ -12,6 +12,8 @@
 //   registration.cpp      registration reports, log-off, settings reloads,
 //                         the completion server's configuration
 //   side_events.cpp       a registration challenge, the wait for the time
+//   settings_hooks.cpp    changed account settings, dial plans, the
+//                         outgoing identity moved on
 
 #include <utility>
 
@@ -102,6 +104,8 @@ class gui_identities_host {
   virtual bool ntp_has_time() = 0;
   virtual void set_ntp_unreachable(int unreachable) = 0;
   virtual void show_message(int title_id, int text_id, int ms) = 0;
+  // The stack registers identity 0..11 again.
+  virtual void register_identity(int index) = 0;
 };
 
 class gui_identities {
@@ -171,6 +175,18 @@ class gui_identities {
   void ntp_wait_timeout();
   void ntp_time_arrived();
   void set_importing_settings(bool on);
+
+  // ---- Settings hooks (settings_hooks.cpp) ----
+  // The account settings of identity 1..12 changed: it registers again.
+  void on_identity_settings_changed(int line);
+  // The dial plan of identity 1..12: its rules (user_dp_str) or its
+  // expression (user_dp_exp); other settings are ignored.
+  void set_identity_dialplan(int setting_id, int identity, const str& value);
+  // Every identity's dial plan read again from the settings.
+  void init_regex_dialplan();
+  // Moves the outgoing identity to the previous (non-zero) or next usable
+  // one (scroll_outgoing on, with a store).
+  void switch_identity(int previous);
 
   // ---- State ----
   identity_state identities[kIdentities];

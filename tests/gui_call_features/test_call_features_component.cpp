@@ -7,6 +7,7 @@
 
 #include "Common/eventloop/timer.h"
 #include "core/clock.h"
+#include "contacts/call_lists.h"
 #include "contacts/contact_manager_registry.h"
 #include "core/log.h"
 #include "gui/base/selection_list.h"
@@ -202,6 +203,30 @@ class quiet_calls_host : public gui_calls_host {
   list<str>* log = nullptr;
 };
 
+// The call lists' side of the host: the twelve identities' addresses as
+// the features' host makes them, all else empty.
+class parked_lists_host : public call_lists_host {
+ public:
+  int call_list_identity(const str& local) override {
+    const int n = local.starts_with(str("sip:id")) ? local.substr(6).field(0, '@').to_int(-1) : -1;
+    return n <= 12 ? n : -1;
+  }
+  str call_list_identity_address(int) override { return {}; }
+  str call_list_normalize(const str& address) override { return address; }
+  void call_list_now(str& time_text, str& date_text) override {
+    time_text = "10:00";
+    date_text = "12/31/2026";
+  }
+  str call_list_party_name(const ContactId&, const str&) override { return {}; }
+  void call_list_split_party(const str&, str&, str&) override {}
+  void call_list_missed_seen() override {}
+  void call_list_missed_call(int) override {}
+  bool call_list_emergency_active() override { return false; }
+  ContactManagerRegistry& call_list_contacts() override { return registry; }
+  settings* call_list_settings() override { return nullptr; }
+  ContactManagerRegistry registry;
+};
+
 // A host of one settings store, a screen and the channels of `calls`;
 // what the features ask it to do is recorded.
 class fake_host : public gui_call_features_host {
@@ -242,6 +267,7 @@ class fake_host : public gui_call_features_host {
   void add_channel_entry(int type, channel_iterator channel) override {
     log.push_back("LIST " + str(type, 0) + " " + str(channel->id, 0));
   }
+  CallLists& call_lists() override { return lists; }
   void set_edit_text(const str& text) override { edit_text = text; }
   str make_dial_uri(const str& text, unsigned identity, bool, bool, bool) override {
     return "sip:" + text + "@id" + str(static_cast<int>(identity), 0);
@@ -476,6 +502,8 @@ class fake_host : public gui_call_features_host {
   str key_types[4] = {"blf", "dest", "blf", "line"};
   str light;
   list<str> log;
+  parked_lists_host lists_host;
+  CallLists lists{&lists_host};
 };
 
 class call_features_component : public ::testing::Test {
@@ -710,6 +738,50 @@ TEST_F(call_features_component, MulticastStreamsStopByNameAndTheLastEndsThePage)
   EXPECT_TRUE(features.multicast_ports.empty());
   EXPECT_EQ(take(), "TONE | STREAMS | ENDED");
   media_interface = saved;
+}
+
+// The page lists the running streams, oldest first, and is empty once
+// they stopped.
+TEST_F(call_features_component, MulticastPageListsTheRunningStreams) {
+  unlinked_media media;
+  MediaInterface* saved = media_interface;
+  media_interface = &media;
+  EXPECT_EQ(features.multicast_page_text(), "");
+  features.start_multicast("P1", "239.1.2.3:5004");
+  features.start_multicast("P2", "239.1.2.4:5006");
+  EXPECT_EQ(features.multicast_page_text(), "239.1.2.3:5004<br>239.1.2.4:5006<br>");
+  features.stop_multicast("P1");
+  EXPECT_EQ(features.multicast_page_text(), "239.1.2.4:5006<br>");
+  features.stop_multicast(str());
+  EXPECT_EQ(features.multicast_page_text(), "");
+  media_interface = saved;
+}
+
+// A parked call's entry is kept by its Call-ID under the parking
+// identity's address and orbit; its end names who took it and how long it
+// was parked, once: the Call-ID is forgotten then.
+TEST_F(call_features_component, ParkedEntryIsFilledInOnceWhenTheParkedCallEnds) {
+  add_channel(2, line_status::holding);
+  features.add_parked_call(2, "park-1", "sip:orbit7@pbx");
+  ASSERT_EQ(host.lists.GetList(kCallListParked).count(), 1);
+  const call_list_entry& entry = host.lists.GetList(kCallListParked).front();
+  EXPECT_EQ(entry.GetLocal(), "sip:id3@pbx.example.com");
+  EXPECT_EQ(entry.on_behalf_of, "sip:orbit7@pbx");
+  EXPECT_EQ(entry.call_id, "park-1");
+
+  EXPECT_FALSE(features.update_parked_call("park-2", "sip:bob@pbx", "sip:200@pbx"));
+  clock_advance_ms(75000);
+  EXPECT_TRUE(features.update_parked_call("park-1", "sip:bob@pbx", "sip:200@pbx"));
+  EXPECT_EQ(entry.GetRemote(), "sip:bob@pbx");
+  EXPECT_EQ(entry.GetLocal(), "sip:200@pbx");
+  EXPECT_EQ(entry.GetDuration(), " 1:15");
+  EXPECT_EQ(entry.call_id, "");
+  EXPECT_FALSE(features.update_parked_call("park-1", "sip:carol@pbx", "sip:300@pbx"));
+  EXPECT_EQ(entry.GetRemote(), "sip:bob@pbx");
+
+  // An identity the lists do not record adds nothing.
+  features.add_parked_call(20, "park-3", "sip:orbit8@pbx");
+  EXPECT_EQ(host.lists.GetList(kCallListParked).count(), 1);
 }
 
 // A pickup the stack could not send drops its channel; one it sent talks

@@ -81,6 +81,7 @@ class fake_host : public gui_identities_host {
   void show_message(int title_id, int text_id, int ms) override {
     log.push_back("MESSAGE " + str(title_id, 0) + " " + str(text_id, 0) + " " + str(ms, 0));
   }
+  void register_identity(int index) override { log.push_back("REGISTER " + str(index, 0)); }
 
   settings db;
   bool store = true;
@@ -346,4 +347,32 @@ TEST_F(identities_component, TheNtpWaitShowsItsMessageOnlyWithoutTheTime) {
   ids.ntp_wait_timeout();
   EXPECT_EQ(host.ntp_unreachable, 0);
   EXPECT_EQ(take(), "NTP STOP");
+}
+
+// Changed account settings register that identity again (1..12 only). The
+// outgoing identity moves on only with a store and scrolling on, and goes
+// into both the active line and the outgoing identity.
+TEST_F(identities_component, SettingsHooksRegisterAgainAndMoveTheOutgoingIdentity) {
+  for (int line : {0, 1, 12, 13}) ids.on_identity_settings_changed(line);
+  EXPECT_EQ(take(), "REGISTER 0 | REGISTER 11");
+
+  for (int n : {4, 9}) {
+    host.db.set_array_value(aid::user_name, n, "u" + str(n, 0), true);
+    host.db.set_array_value(aid::user_host, n, "pbx.example", true);
+    ids.identities[n - 1].registration_state = 0;
+  }
+  host.db.set_value(sid::active_line, "4", true);
+  host.db.set_value(sid::scroll_outgoing, "true", true);
+  host.store = false;
+  ids.switch_identity(0);
+  EXPECT_EQ(take(), "");
+  host.store = true;
+  ids.switch_identity(0);
+  EXPECT_EQ(take(), "STORE 9 | STORE 9");
+  EXPECT_EQ(host.db.get_value(sid::outgoing_identity), "9");
+  ids.switch_identity(1);
+  EXPECT_EQ(take(), "STORE 4 | STORE 4");
+  host.db.set_value(sid::scroll_outgoing, "false", true);
+  ids.switch_identity(0);
+  EXPECT_EQ(take(), "");
 }
