@@ -71,14 +71,28 @@ void stop_paging_timer_cb(uint32_t, uint32_t) {
 
 }  // namespace
 
-bool open_rtp_udp_pair(int& rtp_port, int& rtcp_port, const str& rtp_name, const str& rtcp_name,
-                       int first, int last, int tos) {
+namespace {
+
+// An even port of the range and the next one: a spare pair when there is
+// one, else up to ten attempts at binding a new pair.
+bool bind_rtp_udp_pair(udp_stream& rtp, udp_stream& rtcp, int first, int last) {
+  if (take_spare_media_pair(first, last, rtp.socket, rtcp.socket)) return true;
   for (int attempt = 0; attempt < 10; ++attempt) {
-    udp_stream rtp;
     if (!rtp.socket.set_port(first, last, true, true)) continue;
     int port = rtp.socket.local_port();
-    udp_stream rtcp;
-    if (!rtcp.socket.set_port(static_cast<unsigned>(port + 1), str(), 0, str())) continue;
+    if (rtcp.socket.set_port(static_cast<unsigned>(port + 1), str(), 0, str())) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool open_rtp_udp_pair(int& rtp_port, int& rtcp_port, const str& rtp_name, const str& rtcp_name,
+                       int first, int last, int tos) {
+  udp_stream rtp;
+  udp_stream rtcp;
+  if (bind_rtp_udp_pair(rtp, rtcp, first, last)) {
+    int port = rtp.socket.local_port();
     rtp.name = rtp_name;
     rtp.socket.keepalive = rtp_keepalive_enabled != 0;
     rtp.socket.state()->kind = 1;
@@ -171,6 +185,7 @@ void lpcp_udp_stream(lpcp_link& link, const str& request) {
   for (udp_stream& s : udp_streams()) {
     if (!(s.name == name) || name.empty()) continue;
     udp_state* st = s.socket.state();
+    st->media_used = 1;
     st->read = read;
     st->write = write;
     st->voice_channel = channel;
@@ -193,6 +208,7 @@ void lpcp_udp_stream(lpcp_link& link, const str& request) {
     str rtcp_remote = header(request, "RTCP-Remote");
     for (udp_stream& s : udp_streams()) {
       if (!(s.name == rtcp_name) || rtcp_name.empty()) continue;
+      s.socket.state()->media_used = 1;
       s.socket.set_tos(tos);
       if (read && write) {
         udp_state* st = s.socket.state();
@@ -349,6 +365,7 @@ void lpcp_symrtp(lpcp_link& link, const str& request) {
     lpcp_reply(link, request, "404 Not found");
     return;
   }
+  it->socket.state()->media_used = 1;
   it->socket.state()->symmetric = header(request, "State") == "on";
 }
 

@@ -418,6 +418,17 @@ void udp::close_fd() {
   s_->bound_port = 0;
 }
 
+void udp::move_descriptor_to(udp& other) {
+  if (other.s_ == s_) return;
+  other.close_fd();
+  other.s_->fd = s_->fd;
+  other.s_->bound_port = s_->bound_port;
+  other.s_->tos_byte = s_->tos_byte;
+  s_->fd = -1;
+  s_->bound_port = 0;
+  s_->tos_byte = 0;
+}
+
 namespace {
 int new_udp_socket() {
   int fd = socket(ipv6_mode ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

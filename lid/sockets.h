@@ -134,6 +134,7 @@ struct udp_state {
   int turn_channel = 0;  // media goes to a TURN server framed with this channel
   int tos_byte = 0;      // the TOS byte the socket has (0 on a new one)
   int bound_port = 0;    // the port bound to; 0 when the kernel chose it
+  int media_used = 0;    // a STREAM, SYMRTP or PDU named it, or a datagram came
 };
 
 class udp {
@@ -154,6 +155,9 @@ class udp {
   void set_tos(int tos);
   void send_keepalive();
   void start_latch_timer();
+  // Hands the bound descriptor (with its port and TOS byte) to `other`,
+  // whose own one is closed; this one is left without a descriptor.
+  void move_descriptor_to(udp& other);
   int fd() const { return s_->fd; }
   udp_state* state() const { return s_; }
 

@@ -32,6 +32,52 @@ list<tcp_listener>& tcp_listeners() {
 
 namespace {
 
+// Media sockets closed before any media reached them, still bound: the next
+// RTP_SETUP takes a pair of them instead of opening two sockets (every
+// ringing call that is not answered sets a pair up and closes it again).
+constexpr int kSpareMediaSockets = 4;
+
+list<udp_stream>& spare_media_sockets() {
+  static list<udp_stream> l;
+  return l;
+}
+
+void keep_spare(udp_stream& stream) {
+  list<udp_stream>& spares = spare_media_sockets();
+  if (spares.count() >= kSpareMediaSockets) spares.pop_front();
+  udp_stream spare;
+  spare.socket.state()->kind = stream.socket.state()->kind;
+  stream.socket.move_descriptor_to(spare.socket);
+  spares.push_back(spare);
+}
+
+list<udp_stream>::iterator find_spare(int kind, int port) {
+  for (auto it = spare_media_sockets().begin(); it.valid(); ++it)
+    if (it->socket.state()->kind == kind && it->socket.local_port() == port) return it;
+  return spare_media_sockets().end();
+}
+
+}  // namespace
+
+bool take_spare_media_pair(int first, int last, udp& rtp, udp& rtcp) {
+  list<udp_stream>& spares = spare_media_sockets();
+  for (auto it = spares.begin(); it.valid(); ++it) {
+    int port = it->socket.local_port();
+    if (it->socket.state()->kind != 1 || port % 2 != 0) continue;
+    bool in_range = first < last ? port >= first && port < last : port == (first & ~1);
+    auto pair = in_range ? find_spare(2, port + 1) : spares.end();
+    if (!pair.valid()) continue;
+    it->socket.move_descriptor_to(rtp);
+    pair->socket.move_descriptor_to(rtcp);
+    spares.erase(it);
+    spares.erase(pair);
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
 template <typename T>
 typename list<T>::iterator find_named(list<T>& l, const str& name) {
   if (name.empty()) return l.end();
@@ -133,6 +179,7 @@ bool close_udp_stream(const str& name) {
     drop_kept_stream(name);
     stop_voice_channel(name);
   }
+  if ((kind == 1 || kind == 2) && !it->socket.state()->media_used && it->socket.fd() >= 0) keep_spare(*it);
   udp_streams().erase(it);
   return true;
 }
@@ -141,6 +188,7 @@ void tunnels_clear_all() {
   tcp_listeners().clear();
   tcp_streams().clear();
   udp_streams().clear();
+  spare_media_sockets().clear();
 }
 
 int tunnels_close_for_connection_end() {
@@ -414,6 +462,7 @@ void udp_request(lpcp_link& link, const str& request, const str& method) {
       lpcp_reply(link, request, "404 Not found");
       return;
     }
+    it->socket.state()->media_used = 1;
     it->socket.set_destination(port, host);
     it->socket.send(body);
   } else if (method == "SYMRTP") {
@@ -463,9 +512,11 @@ void tunnels_add_to_sets(watch_set& set) {
   }
   if (room)
     for (tcp_listener& l : tcp_listeners()) set.add_read(l.socket.fd());
+  for (udp_stream& s : spare_media_sockets()) set.add_read(s.socket.fd());
 }
 
 void tunnel_handle_datagram(udp_stream& stream, const str& datagram, const str& sender) {
+  stream.socket.state()->media_used = 1;
   str d = datagram;
   str inner = turn_data_payload(d);
   if (!inner.empty()) d = inner;
@@ -484,6 +535,14 @@ void tunnel_handle_datagram(udp_stream& stream, const str& datagram, const str& 
 }
 
 void tunnels_service_udp(const watch_set& set) {
+  // A kept socket that something reached is not handed out again.
+  for (auto it = spare_media_sockets().begin(); it.valid();) {
+    if (set.readable(it->socket.fd())) {
+      it = spare_media_sockets().erase(it);
+    } else {
+      ++it;
+    }
+  }
   for (auto it = udp_streams().begin(); it.valid(); ++it) {
     int fd = it->socket.fd();
     if (!set.readable(fd)) continue;

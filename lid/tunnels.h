@@ -38,7 +38,12 @@ list<tcp_stream>::iterator find_tcp_stream(const str& name);
 list<tcp_listener>::iterator find_listener(const str& name);
 bool close_tcp_stream(const str& name);
 bool close_listener(const str& name);
+// Closes the first UDP stream of the name; an RTP or RTCP socket that no
+// media reached stays bound as a spare for the next RTP_SETUP.
 bool close_udp_stream(const str& name);
+// Moves the descriptors of a spare RTP socket (an even port of the range)
+// and of its RTCP neighbour into rtp and rtcp; false when there is none.
+bool take_spare_media_pair(int first, int last, udp& rtp, udp& rtcp);
 void tunnels_clear_all();
 // The phoneapp connection they were opened for ended: every tunnel, media
 // socket and listener goes, with the media engine's channels. Returns how

@@ -8,9 +8,21 @@ between them only. Prints the top inclusive costs of each program.
 usage: profile_calls [CALLS [RATE [TOP]]]   (defaults 200, 10 and 30)
 Run from the build tree (build/bench/calls/profile_calls). The profiles
 stay in the folder it prints.
+
+With --kernel: where the CPU of the calls goes, per program and per call,
+instead: user and system time (/proc/<pid>/stat), context switches
+(/proc/<pid>/status), perf's software counters when perf runs here, and,
+in a second run of the same phone, the system calls by kind (strace -c
+attached to each program for the calls only). Each build tree named is
+measured in turn, the whole list ROUNDS times (so an old and a new tree
+alternate in one run); without one, the tree of this script.
+
+usage: profile_calls --kernel [CALLS [RATE [ROUNDS]]] [BUILD_TREE ...]   (defaults 200, 10 and 1)
 """
 import importlib.machinery
 import os
+import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -21,7 +33,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.normpath(os.path.join(HERE, "..", ".."))
 SOURCE = os.path.normpath(os.path.join(BUILD, ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
-from phone_e2e import SIPP, children, free_port, registered_contact, registered_phone  # noqa: E402
+from phone_e2e import (SIPP, children, free_port, registered_contact, registered_phone, stop_process,  # noqa: E402
+                       wait)
 
 # The call benchmark beside this script (in the build tree it has no .py).
 _loader = importlib.machinery.SourceFileLoader("bench_calls", os.path.join(HERE, "bench_calls"))
@@ -31,6 +44,10 @@ _loader.exec_module(bench_calls)
 LID, PHONEAPP, sipp_calls = bench_calls.LID, bench_calls.PHONEAPP, bench_calls.sipp_calls
 
 VALGRIND = "/usr/bin/valgrind"
+TICK = os.sysconf("SC_CLK_TCK")
+STRACE = "/usr/bin/strace"
+PERF = "/usr/bin/perf"
+PERF_EVENTS = "task-clock,context-switches,cpu-migrations,page-faults"
 
 
 def wrapper(work, name, program, out):
@@ -53,7 +70,139 @@ def top(out, count):
     return "\n".join(lines[:count + 1])
 
 
+def times(pid):
+    """(user s, system s, voluntary switches, involuntary switches) of a process, its threads included."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    with open("/proc/%d/status" % pid) as f:
+        status = f.read()
+    vol = int(re.search(r"voluntary_ctxt_switches:\s+(\d+)", status).group(1))
+    invol = int(re.search(r"nonvoluntary_ctxt_switches:\s+(\d+)", status).group(1))
+    return int(fields[11]) / TICK, int(fields[12]) / TICK, vol, invol
+
+
+def attach(tool_cmd, out):
+    with open(out, "w") as f:
+        return subprocess.Popen(tool_cmd, stdout=subprocess.DEVNULL, stderr=f)
+
+
+def detach(proc):
+    stop_process(proc, signal.SIGINT, 30)
+
+
+def strace_counts(path):
+    """{syscall: calls} from strace -c's summary."""
+    counts = {}
+    with open(path, errors="replace") as f:
+        for line in f:
+            m = re.match(r"\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:\d+\s+)?(\w+)\s*$", line)
+            if m and m.group(2) != "total":
+                counts[m.group(2)] = int(m.group(1))
+    return counts
+
+
+def perf_counts(path):
+    out = {}
+    with open(path, errors="replace") as f:
+        for line in f:
+            m = re.match(r"\s*([\d,.]+)\s+(?:msec\s+)?([\w-]+)", line)
+            if m and m.group(2) in PERF_EVENTS.split(","):
+                out[m.group(2)] = float(m.group(1).replace(",", ""))
+    return out
+
+
+def one_tree(tree, calls, rate, work):
+    lid = os.path.join(tree, "lid", "lid")
+    phoneapp = os.path.join(tree, "phone", "phoneapp")
+    registrar, phone, why = registered_phone(lid, phoneapp, work, free_port(), extra=[("log_level", None, 3)])
+    try:
+        if why:
+            print("profile_calls: " + why)
+            return None
+        ruri = registered_contact(registrar)
+        sipp_calls(work, ruri, 1, 1)
+        time.sleep(1)
+        pids = {"lid": phone.proc.pid}
+        kids = children(phone.proc.pid)
+        if not kids:
+            print("profile_calls: no phoneapp under lid")
+            return None
+        pids["phoneapp"] = kids[0]
+        result = {}
+        # Run 1: times, switches and perf's counters.
+        perfs = {}
+        if os.access(PERF, os.X_OK):
+            for name, pid in pids.items():
+                out = os.path.join(work, "perf-%s" % name)
+                perfs[name] = (attach([PERF, "stat", "-e", PERF_EVENTS, "-p", str(pid)], out), out)
+            time.sleep(0.5)
+        before = {name: times(pid) for name, pid in pids.items()}
+        failed, _, _ = sipp_calls(work, ruri, rate, calls)
+        after = {name: times(pid) for name, pid in pids.items()}
+        for name, (proc, out) in perfs.items():
+            detach(proc)
+        for name in pids:
+            d = [(a - b) / calls for a, b in zip(after[name], before[name])]
+            result[name] = {"user": d[0] * 1000, "sys": d[1] * 1000, "vcs": d[2], "ics": d[3],
+                            "perf": {k: v / calls for k, v in perf_counts(perfs[name][1]).items()}
+                            if name in perfs else {}}
+        result["failed"] = failed
+        # Run 2: system calls by kind under strace.
+        traces = {}
+        for name, pid in pids.items():
+            out = os.path.join(work, "strace-%s" % name)
+            traces[name] = (attach([STRACE, "-f", "-c", "-p", str(pid)], out), out)
+        wait(lambda: all(os.path.getsize(out) > 0 for _, out in traces.values()), 10)
+        time.sleep(0.5)
+        failed2, _, _ = sipp_calls(work, ruri, rate, calls)
+        for name, (proc, out) in traces.items():
+            detach(proc)
+            result[name]["syscalls"] = {k: v / calls for k, v in strace_counts(out).items()}
+        result["failed"] += failed2
+        return result
+    finally:
+        if phone:
+            phone.stop()
+        registrar.stop()
+
+
+def report(tree, r):
+    print("== %s (failed calls %d)" % (tree, r["failed"]))
+    for name in ("lid", "phoneapp"):
+        p = r[name]
+        sys_total = sum(p.get("syscalls", {}).values())
+        print("%-8s user %.3f ms  sys %.3f ms  switches vol %.1f invol %.1f  syscalls %.1f  %s" % (
+            name, p["user"], p["sys"], p["vcs"], p["ics"], sys_total,
+            " ".join("%s %.3g" % kv for kv in sorted(p["perf"].items()))))
+        kinds = sorted(p.get("syscalls", {}).items(), key=lambda kv: -kv[1])
+        print("         " + ", ".join("%s %.2f" % kv for kv in kinds if kv[1] >= 0.05))
+
+
+def kernel_main(args):
+    numbers = [a for a in args if a.isdigit()]
+    trees = [os.path.abspath(a) for a in args if not a.isdigit()] or [BUILD]
+    calls = int(numbers[0]) if numbers else 200
+    rate = int(numbers[1]) if len(numbers) > 1 else 10
+    rounds = int(numbers[2]) if len(numbers) > 2 else 1
+    tools = [SIPP, STRACE] + [os.path.join(t, p) for t in trees for p in ("lid/lid", "phone/phoneapp")]
+    status = bench_calls.enter_own_network("profile_calls", tools)
+    if status is not None:
+        return status
+    work = tempfile.mkdtemp(prefix="kernel-calls-")
+    print("%d ring-and-cancel calls at %d/s per run; per call:" % (calls, rate), flush=True)
+    for _ in range(rounds):
+        for tree in trees:
+            r = one_tree(tree, calls, rate, work)
+            if r is None:
+                return 1
+            report(tree, r)
+            sys.stdout.flush()
+    return 0
+
+
 def main():
+    if sys.argv[1:2] == ["--kernel"]:
+        return kernel_main(sys.argv[2:])
     calls = int(sys.argv[1]) if len(sys.argv) > 1 else 200
     rate = int(sys.argv[2]) if len(sys.argv) > 2 else 10
     count = int(sys.argv[3]) if len(sys.argv) > 3 else 30

@@ -253,6 +253,59 @@ TEST_F(TunnelTest, RtpSetupOpensRealPortPairs) {
   close(s);
 }
 
+// A pair that no media reached stays bound after its CLOSE and serves the
+// next RTP_SETUP in its range; a pair that carried a stream, or a kept one
+// that something reached, is closed for good.
+TEST_F(TunnelTest, AnUnusedMediaPairServesTheNextSetup) {
+  connect();
+  rtcp_enabled = 1;
+  auto setup = [&](const std::string& names, const std::string& range) {
+    fake.clear();
+    fake.send_request("TUNNEL UDP RTP_SETUP", {"Name: " + names, "Port: " + range, "Tos: 184", "CSeq: 1"});
+    EXPECT_TRUE(wait_message("LPCP/1.1"));
+    return std::stoi(fake_phoneapp::header(last_reply(), "Local-Port"));
+  };
+  auto close_pair = [&](const std::string& rtp, const std::string& rtcp) {
+    fake.send_request("TUNNEL UDP CLOSE", {"Name: " + rtp});
+    fake.send_request("TUNNEL UDP CLOSE", {"Name: " + rtcp});
+    EXPECT_TRUE(fake.wait_for([&] { return !find_udp_stream(rtp.c_str()).valid() && !find_udp_stream(rtcp.c_str()).valid(); }, 3000,
+                              [] { lid_loop_pass(2); }));
+  };
+
+  int first = setup("RP1 RC1", "24000 24100");
+  close_pair("RP1", "RC1");
+  EXPECT_TRUE(udp_port_taken(first));
+  EXPECT_TRUE(udp_port_taken(first + 1));
+  int outside = setup("RP9 RC9", "24200 24300");
+  EXPECT_GE(outside, 24200);
+  EXPECT_EQ(setup("RP2 RC2", "24000 24100"), first);
+  udp_state* rtp = find_udp_stream("RP2")->socket.state();
+  EXPECT_EQ(rtp->kind, 1);
+  EXPECT_EQ(rtp->read, 0);
+  EXPECT_EQ(rtp->write, 0);
+  EXPECT_EQ(find_udp_stream("RC2")->socket.state()->kind, 2);
+  EXPECT_EQ(find_udp_stream("RC2")->socket.local_port(), first + 1);
+  close_pair("RP9", "RC9");
+
+  fake.send_request("TUNNEL UDP STREAM",
+                    {"Name: RP2", "RTCP-Name: RC2", "Stream: 0", "Read: true", "Write: true", "Ssrc: 0A0B0C0F",
+                     "Remote: 127.0.0.1:40004"},
+                    std::string("\0\0\x0e\x01", 4));
+  close_pair("RP2", "RC2");
+  EXPECT_FALSE(udp_port_taken(first));
+  EXPECT_FALSE(udp_port_taken(first + 1));
+
+  // The kept RP9/RC9 pair: a datagram to it closes it.
+  int s = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(static_cast<uint16_t>(outside));
+  ASSERT_EQ(sendto(s, "late", 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 4);
+  close(s);
+  EXPECT_TRUE(fake.wait_for([&] { return !udp_port_taken(outside); }, 3000, [] { lid_loop_pass(2); }));
+}
+
 TEST_F(TunnelTest, StreamRequestsSetTheSocketsAndRefuseUnknownChannels) {
   connect();
   rtcp_enabled = 1;
