@@ -180,8 +180,7 @@ int CallLists::AddEntry(int type, const ContactId& contact, const str& local, co
   const int n = host_ == nullptr ? -1 : host_->call_list_identity(local);
   if (n < 1 || !IsRecorded(type, n)) return -1;
   Reference(contact, true);
-  const str number = ContactNumber(contact);
-  const str r = remote.empty() ? number : remote;
+  const str r = remote.empty() ? ContactNumber(contact) : remote;
   ++added_counter;
   int previous = 0;
   call_list& l = GetList(type);
@@ -216,6 +215,16 @@ int CallLists::AddEntry(int type, const ContactId& contact, const str& local, co
   return l.front().GetId();
 }
 
+// The filter words, cut again only when the setting's text changed.
+const list<str>& CallLists::missed_call_filters(const str& text) {
+  if (!filter_cut_ || !text.equals(filter_text_, true)) {
+    filter_text_ = text;
+    filter_words_ = text.tokenize(str(" "), str(), true, str("\"'"));
+    filter_cut_ = true;
+  }
+  return filter_words_;
+}
+
 int CallLists::AddChannel(int type, const call_list_channel& channel) {
   if (!channel.valid || !channel.has_contact) return -1;
   return AddEntry(type, channel.contact, channel.local, channel.remote, channel.line_uri);
@@ -226,7 +235,7 @@ int CallLists::AddMissedCall(const call_list_channel& channel) {
   str filters = scalar(sid::sip_cancel_reasons_to_ignore_missed_call);
   if (host_ == nullptr || host_->call_list_settings() == nullptr)
     filters = str("text='Call completed elsewhere' text='Call was replaced' cause<300");
-  for (const str& f : filters.tokenize(str(" "), str(), true, str("\"'"))) {
+  for (const str& f : missed_call_filters(filters)) {
     if (f.starts_with(str("text"), true)) {
       if (channel.end_reason_text == f.substr(5)) return 0;
     } else if (f.starts_with(str("cause"), true) && channel.end_reason_cause.is_number()) {

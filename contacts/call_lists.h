@@ -187,6 +187,7 @@ class CallLists {
   iterator FindCall(const ContactId& contact, const str& local, bool received_list);
   bool setting_on(int array_id, int index, bool def);
   str scalar(int id);
+  const list<str>& missed_call_filters(const str& text);
 
   call_lists_host* host_;
   int added_counter = 0;
@@ -201,4 +202,8 @@ class CallLists {
   iterator parked_cursor;
   str text;
   int current_type = 0;
+  // The last filter setting and its words.
+  str filter_text_;
+  list<str> filter_words_;
+  bool filter_cut_ = false;
 };
