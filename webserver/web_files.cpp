@@ -70,6 +70,7 @@ uint64_t check_mark() { return (EventLoop::passCount() << 16) + (rechecks & 0xff
 
 void drop(std::unordered_map<std::string, entry>::iterator it) {
   cached_bytes -= it->second.file.content.length();
+  for (const str& answer : it->second.file.answers) cached_bytes -= answer.length();
   if (it->second.fd >= 0) ::close(it->second.fd);
   cache().erase(it);
 }
@@ -240,6 +241,30 @@ bool find(const str& file, const str& dir, served_file& out) {
   cache()[path] = e;
   out = found;
   return true;
+}
+
+const str& kept_answer(const served_file& found, const char* line) {
+  static const str none;
+  for (int i = 0; i < 2; ++i)
+    if (found.answer_lines[i] == line) return found.answers[i];
+  return none;
+}
+
+void keep_answer(const str& file, const served_file& found, const char* line, const str& answer) {
+  auto it = cache().find(platform_path(file.view()));
+  if (it == cache().end()) return;
+  served_file& kept = it->second.file;
+  // The entry must still hold the very content the answer carries.
+  if (!kept.whole || kept.content.data() != found.content.data() || kept.content.length() != found.content.length() ||
+      cached_bytes + answer.length() > kCachedBytes)
+    return;
+  for (int i = 0; i < 2; ++i) {
+    if (kept.answer_lines[i] != nullptr && kept.answer_lines[i] != line) continue;
+    cached_bytes += answer.length() - kept.answers[i].length();
+    kept.answer_lines[i] = line;
+    kept.answers[i] = answer;
+    return;
+  }
 }
 
 str whole_content(const str& file, const served_file& found) { return found.whole ? found.content : file_read(file); }

@@ -28,6 +28,11 @@ struct served_file {
   int64_t size = 0;
   time_t modified = 0;
   str last_modified;  // the modification time as an HTTP date
+  // Whole answers built from a cached whole file, one for each connection
+  // line (the pointer the server's connection_line gave), kept with the
+  // file while it is unchanged.
+  const char* answer_lines[2] = {};
+  str answers[2];
 };
 
 // The file (an absolute path of the system) when it exists, is a regular
@@ -37,6 +42,13 @@ struct served_file {
 // The whole content of a file found by `find`, also one too large to be
 // kept; empty when it cannot be read.
 str whole_content(const str& file, const served_file& found);
+// The answer kept for a file found by `find` with this connection line;
+// empty when none was kept.
+const str& kept_answer(const served_file& found, const char* line);
+// Keeps `answer`, built from `found` as `find` gave it for `file`, with the
+// cached file, unless the cache no longer holds that content or has no
+// room for it.
+void keep_answer(const str& file, const served_file& found, const char* line, const str& answer);
 // RFC 7231 IMF-fixdate.
 str http_date(time_t t);
 // Forgets every cached file.

@@ -314,6 +314,12 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
   } else if (web_files::find(file, photo ? str(kPhotoDir) : dir, found) && found.size > 0) {
     on_disk = true;
     content = found.content;
+    // A plain file answered before on such a connection: the same bytes.
+    const str& kept = web_files::kept_answer(found, connection_line(connection));
+    if (!kept.empty() && if_modified_since.empty()) {
+      connection.send(kept);
+      return finish_response(connection);
+    }
   }
 
   if (!on_disk && content.empty() && !(special && name == "dummy.htm") && !(name == "xml_entities.htm")) {
@@ -361,7 +367,8 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
     return finish_response(connection);
   }
   const int64_t length = on_disk ? found.size : content.length();
-  str head = file_head(connection_line(connection), length,
+  const char* line = connection_line(connection);
+  str head = file_head(line, length,
                        dated ? (on_disk ? found.last_modified : web_files::http_date(modified)) : str(), type,
                        on_disk && !found.whole ? 0 : content.length());
   if (on_disk && !found.whole) {
@@ -372,6 +379,7 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
     return;
   }
   head += content;
+  if (on_disk) web_files::keep_answer(file, found, line, head);
   connection.send(head);
   finish_response(connection);
 }

@@ -244,9 +244,10 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
 
   // The target: "/" is the index page; the path is decoded and confined.
   str target = raw_target == "/" ? str("index.htm") : raw_target;
-  if (target.starts_with(str("/"), true)) target = target.substr(1);
+  if (!target.empty() && target[0] == '/') target = target.substr(1);
+  static const str kQueryMark("?");
   str path, query;
-  const bool has_query = target.split_at(str("?"), path, query);
+  const bool has_query = target.split_at(kQueryMark, path, query);
   str clean;
   if (!canonical_path(path, clean))
     return refuse_request(connection, buffer, "HTTP/1.1 404 Not Found\r\n", "File not found");
@@ -259,7 +260,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   str form;
   url_decode(form, body, true);
 
-  if (str::header_value(form, str("PAGE_LOGOUT")) == "Logout" ||
+  if ((!form.empty() && str::header_value(form, str("PAGE_LOGOUT")) == "Logout") ||
       (target == "logged_out.htm" && !(body == "PAGE_LOGIN=Login"))) {
     body = str("PAGE_LOGOUT:Logout");
     target = str("logged_out.htm");
@@ -284,7 +285,8 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   // Every change and every secret is authenticated, also without a web
   // password (then only the administrator can log in).
   // A query after a photo name is ignored, so it changes nothing.
-  const bool photo = page.starts_with(str("mnt/photo/"), true);
+  static const str kPhotos("mnt/photo/");
+  const bool photo = page.starts_with(kPhotos, true);
   bool needs_auth = !logged_out && (!http_pass.empty() || post || is_secret_target(page) ||
                                     (has_query && !photo && !is_navigation_query(query)));
   if (needs_auth) {

@@ -477,3 +477,27 @@ TEST_F(http_test, ServedFilesFollowTheirChanges) {
   ASSERT_EQ(::symlink((root_ + "/qeltconfig/outside.css").c_str(), html.c_str()), 0);
   EXPECT_EQ(status_of(get("GET /style.css HTTP/1.0\r\n\r\n")), "HTTP/1.1 404 Not Found");
 }
+
+// A file answered again is answered with the same bytes, in the form of
+// its own connection (keep-alive or close), and a change of the file is
+// in the next answer.
+TEST_F(http_test, RepeatedAnswersKeepTheirBytesAndConnectionLine) {
+  const std::string closed = get("GET /style.css HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(header_of(closed, "Connection"), "close");
+  http_client c;
+  ASSERT_TRUE(c.connect_to(port_));
+  c.send_text("GET /style.css HTTP/1.1\r\nHost: x\r\n\r\n");
+  const std::string kept = c.response();
+  EXPECT_EQ(header_of(kept, "Connection"), "Keep-Alive");
+  c.send_text("GET /style.css HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(c.response(), kept);
+  EXPECT_EQ(get("GET /style.css HTTP/1.0\r\n\r\n"), closed);
+  // An old If-Modified-Since gets the whole answer, as without one.
+  EXPECT_EQ(get("GET /style.css HTTP/1.0\r\nIf-Modified-Since: Sat, 01 Jan 2000 00:00:00 GMT\r\n\r\n"), closed);
+  page("style.css", "p{}{}");
+  c.send_text("GET /style.css HTTP/1.1\r\nHost: x\r\n\r\n");
+  const std::string changed = c.response();
+  EXPECT_EQ(body_of(changed), "p{}{}");
+  EXPECT_EQ(header_of(changed, "Content-Length"), "5");
+  EXPECT_EQ(body_of(get("GET /style.css HTTP/1.0\r\n\r\n")), "p{}{}");
+}
