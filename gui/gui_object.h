@@ -36,6 +36,7 @@
 #include "fkeys/fkey_definition.h"
 #include "gui/callback_map.h"
 #include "gui/fkey_glue.h"
+#include "gui/gui_action_urls.h"
 #include "gui/gui_audio.h"
 #include "gui/gui_calls.h"
 #include "gui/gui_call_features.h"
@@ -861,16 +862,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static int read_count_file(const char* path) { return gui_keys::read_count_file(path); }
   static void write_count_file(const char* path, int n) { gui_keys::write_count_file(path, n); }
 
-  // ---- Action URLs (gui_action_url.cpp, gui_query_variables.cpp) ----------
+  // ---- Action URLs (gui/action_urls/, forwards in gui_action_urls.cpp) ----
   // Expands the "$" query values and requests the URL; nothing for an empty one.
   void post_action_url(const WebUri& uri, const str& call_id, const str& parameter);
-  // The channel whose "$" call variables a URL gets: the call id's, or with
-  // none the last ringing, connected or ringback one, else the last calling.
-  const line_status* query_channel(const str& call_id);
   WebUri replace_query_variables(const WebUri& url, const str& call_id, const str& led_text) override;
-  // A call, identity, LED or phone variable; false for any other name.
-  bool call_or_phone_variable(const str& name, const line_status* channel, const str& call_id,
-                              const list<str>& led_fields, str& value);
 
   // ---- Transfer (gui_call_features.cpp, gui/call_features/transfer.cpp) -------
   // The transfer key in a call state; true when it acted.
@@ -1234,11 +1229,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // ---- What the web forms call (gui_web_pending.cpp until built) -----------
   // Remote control from the web page: "DIAL", "CONFERENCE", "HANGUP",
   // "FORCEIDLE" and "ACCEPT" with a number, an identity number text (empty:
-  // the current identity) and an extra text.
+  // the current identity) and an extra text (forward to the web commands).
   void web_remote_command(const str& command, const str& number, const str& identity, const str& extra);
   // Call control of a CTI client: 0 answer, 1 clear connection, 2 clear
   // call, 3 hold, 4 retrieve, 5 transfer, 6 single-step transfer, 7 make
-  // call; the status text of the result.
+  // call; the status text of the result (forward to the web commands).
   str remote_command(int type, const str& call_id, const str& second_call_id, const str& target,
                      const str& calling_identity);
   // The display lines of a call party (name, number).
@@ -1937,4 +1932,17 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_web_status& web_status_component() { return web_status_; }
   gui_web_status_adapter web_status_host_{*this};
   gui_web_status web_status_{web_status_host_};
+  // The web call commands with their host on this GUI; remote_command and
+  // web_remote_command forward to them (gui_web_push.cpp).
+  gui_web_commands& web_commands_component() { return web_commands_; }
+  gui_web_commands_adapter web_commands_host_{*this};
+  gui_web_commands web_commands_{web_commands_host_};
+
+  // ---- Members of the action URLs (gui_action_urls) ----
+  // The action URLs and their "$" query values with their host on this
+  // GUI; send_action_url, post_action_url and replace_query_variables
+  // forward to them (gui_action_urls.cpp).
+  gui_action_urls& action_urls_component() { return action_urls_; }
+  gui_action_urls_adapter action_urls_host_{*this};
+  gui_action_urls action_urls_{action_urls_host_};
 };

@@ -1,6 +1,6 @@
-// The pushed call view and the status texts: the hosts gui_web_push and
-// gui_web_status work through, and the push and status members of
-// gui_object, which forward to the components.
+// The pushed call view, the status texts and the web call commands: the
+// hosts gui_web_push, gui_web_status and gui_web_commands work through,
+// and the members of gui_object, which forward to the components.
 
 #include "gui/gui_web_push.h"
 
@@ -114,3 +114,61 @@ str gui_object::memory_statistics() { return web_status_.memory_statistics(); }
 str gui_object::html_state_dump() { return web_status_.html_state_dump(); }
 str gui_object::html_identities_dump() { return web_status_.html_identities_dump(); }
 str gui_object::registrations_html(int index, int) { return web_status_.registrations_html(index); }
+
+using commands_channel = gui_web_commands_host::channel_iterator;
+
+bool gui_web_commands_adapter::setting_bool(int id, int index) { return gui_.setting_bool(id, index); }
+commands_channel gui_web_commands_adapter::find_channel_by_id_text(const str& id) {
+  return gui_.find_channel_by_id_text(id);
+}
+void gui_web_commands_adapter::set_intercom_audio_device() { gui_.set_intercom_audio_device(); }
+bool gui_web_commands_adapter::hold_other_channels(commands_channel keep) { return gui_.hold_other_channels(keep); }
+void gui_web_commands_adapter::add_channel_entry(int type, commands_channel channel) {
+  gui_.add_channel_entry(type, channel);
+}
+void gui_web_commands_adapter::answer_call(commands_channel channel) { gui_.answer_call(channel); }
+void gui_web_commands_adapter::reject_ringing_call() { gui_.reject_ringing_call(); }
+bool gui_web_commands_adapter::hold_channel(commands_channel channel, int option) {
+  return gui_.hold_channel(channel, option);
+}
+bool gui_web_commands_adapter::retrieve_channel(commands_channel channel, bool hold_others) {
+  return gui_.retrieve_channel(channel, hold_others);
+}
+void gui_web_commands_adapter::attended_transfer(commands_channel held, commands_channel active) {
+  gui_.attended_transfer(held, active);
+}
+bool gui_web_commands_adapter::blind_transfer_channel(commands_channel* channel, const str& target) {
+  return gui_.blind_transfer_channel(channel, target);
+}
+void gui_web_commands_adapter::deflect_call(commands_channel ringing, const str& target) {
+  gui_.deflect_call(ringing, target);
+}
+bool gui_web_commands_adapter::web_dialing_allowed() { return gui_.links().host.web_dialing_allowed(); }
+int gui_web_commands_adapter::current_identity() { return gui_.current_identity(); }
+str gui_web_commands_adapter::usable_identity_address() { return gui_.usable_identity_address(); }
+str gui_web_commands_adapter::stored_identity_address(int index) { return gui_.stored_identity_address(index); }
+str gui_web_commands_adapter::make_dial_uri(const str& text, unsigned identity, bool plus, bool strip_tel,
+                                            bool rewrite) {
+  return gui_.make_dial_uri(text, identity, plus, strip_tel, rewrite);
+}
+void gui_web_commands_adapter::dial(int kind, const str& number, const str& local_address, const str& tag) {
+  gui_.dial(kind, number, local_address, tag);
+}
+void gui_web_commands_adapter::cancel_outgoing_calls(int reason) { gui_.cancel_outgoing_calls(reason); }
+void gui_web_commands_adapter::delete_channels(call_state_e a, call_state_e b, int reason) {
+  gui_.delete_channels(a, b, reason);
+}
+void gui_web_commands_adapter::terminate_all_channels() { gui_.terminate_all_channels(); }
+void gui_web_commands_adapter::end_unaccepted_call_completion() { gui_.end_unaccepted_call_completion(); }
+void gui_web_commands_adapter::goto_best_state(bool force) { gui_.goto_best_state(force); }
+void gui_web_commands_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
+void gui_web_commands_adapter::press_enter() { gui_.OnKey("ENTER", true, false); }
+
+str gui_object::remote_command(int type, const str& call_id, const str& second_call_id, const str& target,
+                               const str& calling_device) {
+  return web_commands_.remote_command(type, call_id, second_call_id, target, calling_device);
+}
+
+void gui_object::web_remote_command(const str& command, const str& number, const str& line, const str& extra) {
+  web_commands_.web_remote_command(command, number, line, extra);
+}

@@ -2,17 +2,15 @@
 // minibrowser addresses) filled with the phone's values: the call, the
 // identity, the phone, an LED text and any setting that is not a secret.
 
-#include "gui/gui_object.h"
+#include "core/sip_text.h"
+#include "gui/action_urls/action_urls.h"
 #include "provisioning/url_values.h"
 #include "settings/settings.h"
-#include "settings/settings_host.h"
-#include "sip/sip_interface.h"
-#include "sip/sip_tools.h"
 
 namespace {
 
 struct gui_context {
-  gui_object* gui;
+  gui_action_urls* urls;
   const line_status* channel;
   const str* csta_id;
   list<str> led_fields;  // led_nr, led_freq, led_color, action
@@ -21,28 +19,28 @@ struct gui_context {
 str gui_variable(void* context, const str& name) {
   gui_context& c = *static_cast<gui_context*>(context);
   str value;
-  if (c.gui->call_or_phone_variable(name, c.channel, *c.csta_id, c.led_fields, value)) return value;
-  return query_setting_value(c.gui->store(), name);
+  if (c.urls->call_or_phone_variable(name, c.channel, *c.csta_id, c.led_fields, value)) return value;
+  return query_setting_value(c.urls->host().store(), name);
 }
 
 }  // namespace
 
-const line_status* gui_object::query_channel(const str& call_id) {
-  if (!call_id.empty()) return find_channel_by_id(call_id);
+const line_status* gui_action_urls::query_channel(const str& call_id) {
+  if (!call_id.empty()) return host_.find_channel_by_id(call_id);
   list<int> talking;
   talking.push_back(line_status::ringing);
   talking.push_back(line_status::connected);
   talking.push_back(line_status::ringback);
-  channel_iterator it = find_channel(talking, true, false);
-  if (!it.valid()) {
+  const line_status* channel = host_.find_channel(talking, true, false);
+  if (channel == nullptr) {
     list<int> calling;
     calling.push_back(line_status::calling);
-    it = find_channel(calling, true, false);
+    channel = host_.find_channel(calling, true, false);
   }
-  return it.valid() ? &*it : nullptr;
+  return channel;
 }
 
-WebUri gui_object::replace_query_variables(const WebUri& url, const str& call_id, const str& led_text) {
+WebUri gui_action_urls::replace_query_variables(const WebUri& url, const str& call_id, const str& led_text) {
   if (url.GetQuery().find('$') < 0) return url;
   gui_context c{this, query_channel(call_id), &call_id, list<str>()};
   str head, rest;
@@ -55,23 +53,23 @@ WebUri gui_object::replace_query_variables(const WebUri& url, const str& call_id
   return replace_query_values(url, &gui_variable, &c);
 }
 
-bool gui_object::call_or_phone_variable(const str& name, const line_status* channel, const str& call_id,
-                                        const list<str>& led_fields, str& value) {
+bool gui_action_urls::call_or_phone_variable(const str& name, const line_status* channel, const str& call_id,
+                                             const list<str>& led_fields, str& value) {
   static const char* const kCallNames[] = {"local",     "remote",     "call-id",      "display_remote",
                                            "display_local", "active_key", "cancel_reason"};
   for (int i = 0; i < 7; ++i) {
     if (!name.equals(str(kCallNames[i]), false)) continue;
     if (channel == nullptr) return true;
     switch (i) {
-      case 0: value = normalize_uri(channel->local_address); break;
-      case 1: value = normalize_uri(channel->remote); break;
-      case 2: value = links_.sip.get_sip_call_id(str(channel->id, 0)); break;
+      case 0: value = host_.normalize_uri(channel->local_address); break;
+      case 1: value = host_.normalize_uri(channel->remote); break;
+      case 2: value = host_.sip_call_id(str(channel->id, 0)); break;
       case 3: {
         str display, uri, params;
         if (parse_contact(channel->remote, display, uri, params, true)) value = display;
         break;
       }
-      case 4: value = setting(aid::user_realname, channel->identity); break;
+      case 4: value = host_.setting(aid::user_realname, channel->identity); break;
       case 5: value = channel->line_key >= 0 ? str(channel->line_key + 1, 0) : str(); break;
       default: value = channel->end_reason; break;
     }
@@ -83,7 +81,7 @@ bool gui_object::call_or_phone_variable(const str& name, const line_status* chan
   }
   if (name.equals(str("context_url"), false)) {
     const int n = call_id.to_int(-1);
-    if (!call_id.empty() && call_id == str(n, 0) && n >= 0 && n < kIdentities) value = identity_address(n + 1);
+    if (!call_id.empty() && call_id == str(n, 0) && n >= 0 && n < kIdentities) value = host_.identity_address(n + 1);
     return true;
   }
   static const char* const kLedNames[] = {"led_nr", "led_freq", "led_color", "action"};
@@ -94,21 +92,21 @@ bool gui_object::call_or_phone_variable(const str& name, const line_status* chan
       return true;
     }
   }
-  const int current = current_identity_number();
+  const int current = host_.current_identity_number();
   if (name.equals(str("nr_ongoing_calls"), false)) {
-    value = str(channels.count(), 0);
+    value = str(host_.channel_count(), 0);
   } else if (name.equals(str("reregister"), false)) {
-    value = bool_to_setting_text(registration_pending != 0);
+    value = bool_to_setting_text(host_.registration_pending());
   } else if (name.equals(str("active_url"), false)) {
-    value = identity_address(current);
+    value = host_.identity_address(current);
   } else if (name.equals(str("active_user"), false)) {
-    value = setting(aid::user_name, current);
+    value = host_.setting(aid::user_name, current);
   } else if (name.equals(str("active_host"), false)) {
-    value = setting(aid::user_host, current);
+    value = host_.setting(aid::user_host, current);
   } else if (name.equals(str("expansion_module"), false)) {
-    value = str(expansion_module_count, 0);
+    value = str(host_.expansion_module_count(), 0);
   } else if (name.equals(str("phone_ip"), false)) {
-    value = setting(sid::ip_adr);
+    value = host_.setting(sid::ip_adr);
   } else {
     return false;
   }

@@ -1,15 +1,11 @@
 // Action URLs: on telephony events the phone requests the URL the
-// administrator set for the event, its "$" query values filled in, and
-// shows what a minibrowser document in the answer asks for.
+// administrator set for the event, its "$" query values filled in.
+
+#include "gui/action_urls/action_urls.h"
 
 #include <cstring>
 
 #include "core/log.h"
-#include "core/url_fetch.h"
-#include "gui/gui_host.h"
-#include "gui/gui_minibrowser.h"
-#include "gui/gui_object.h"
-#include "settings/settings.h"
 
 namespace {
 
@@ -59,30 +55,18 @@ int action_url_setting(const str& event) {
   return -1;
 }
 
-// The answer goes to the running GUI's minibrowser, which shows a document
-// of its own and logs anything else.
-void MbOnActionUrl(const WebUri& uri, const str& tag, int status, const str& body) {
-  gui_object* gui = running_gui();
-  if (gui != nullptr) {
-    gui->mb_component().browser.MbOnActionUrl(uri, tag, status, body);
-    return;
-  }
-  if (status >= 200 && status <= 299) log_printf(LOG_INFO, LOG_MOD_PHN, "Action URL returned non-minibrowser data.\n");
-  else log_printf(LOG_NOTICE, LOG_MOD_PHN, "Server rejected Action URL request with %d >%s<\n", status, body.c_str());
-}
-
-void gui_object::send_action_url(const str& event, const str& call_id, const str& parameter, int) {
+void gui_action_urls::send_action_url(const str& event, const str& call_id, const str& parameter) {
   const int id = action_url_setting(event);
   if (id < 0) return;
-  const str text = setting(static_cast<sid::setting_name>(id));
+  const str text = host_.setting(static_cast<sid::setting_name>(id));
   if (text.empty()) return;
   post_action_url(WebUri(text, true, true), call_id, parameter);
 }
 
-void gui_object::post_action_url(const WebUri& uri, const str& call_id, const str& parameter) {
+void gui_action_urls::post_action_url(const WebUri& uri, const str& call_id, const str& parameter) {
   if (uri.IsEmpty()) return;
   const WebUri expanded = replace_query_variables(uri, call_id, parameter);
   if (log_get_level(LOG_MOD_GUI) >= LOG_NOTICE)
     log_printf(LOG_NOTICE, LOG_MOD_GUI, "Sending post request %s\n", loggable(expanded).c_str());
-  url_fetch(expanded, &MbOnActionUrl, str(), 100);
+  host_.request_action_url(expanded);
 }
