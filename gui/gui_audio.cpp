@@ -72,6 +72,14 @@ bool gui_audio_adapter::phone_book_caller(const str& remote, str& group, str& ca
 
 void gui_audio_adapter::transmit_wireless_headset(const str& value) { gui_.transmit_wireless_headset(value); }
 
+void gui_audio_adapter::show_ringtone_preview() {
+  gui_.ringtone_preview = 0;
+  gui_.goto_state(gui_state::ringtone);
+}
+void gui_audio_adapter::set_ringer_source_melody(const WebUri& uri) { gui_.ringer_source.custom_melody = uri; }
+timeout& gui_audio_adapter::ring_timer() { return gui_.ring_timer; }
+void gui_audio_adapter::screen_key(const str& key) { gui_.on_key(key); }
+
 void gui_object::transmit_wireless_headset(const str& value) {
   lpcp_writer w("WIRELESS_HS");
   w.header("Value", value);
@@ -158,3 +166,7 @@ int gui_object::tone_scheme_ring_cycle_ms(int row) { return gui_audio::tone_sche
 int gui_object::tone_scheme_local_dtmf_flag(int row) { return gui_audio::tone_scheme_local_dtmf_flag(row); }
 void gui_object::apply_tone_scheme(const str& value) { audio_.apply_tone_scheme(value); }
 int gui_object::ringback_cycle_ms(const str& tone_scheme) { return audio_.ringback_cycle_ms(tone_scheme); }
+
+void gui_object::send_dtmf_settings(bool on) { audio_.send_dtmf_settings(on); }
+void gui_object::update_local_dtmf() { audio_.update_local_dtmf(); }
+void gui_object::play_web_ringer(int index, bool by_identity) { audio_.play_web_ringer(index, by_identity); }

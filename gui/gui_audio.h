@@ -42,6 +42,11 @@ class gui_audio_adapter : public gui_audio_host {
 
   void transmit_wireless_headset(const str& value) override;
 
+  void show_ringtone_preview() override;
+  void set_ringer_source_melody(const WebUri& uri) override;
+  timeout& ring_timer() override;
+  void screen_key(const str& key) override;
+
  private:
   gui_object& gui_;
 };

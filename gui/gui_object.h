@@ -11,7 +11,7 @@
 //   gui_startup.cpp       init
 //   keys/key_entry.cpp    key entry (the component's host: gui_keys.cpp)
 //   gui_display.cpp       screen drawing, soft keys, display light, bell, recording mark (gui/display)
-//   gui_text_uri.cpp      date texts, ticker, URI forms, refresh, local DTMF
+//   gui_text_uri.cpp      date texts, ticker, URI forms, settings refresh
 //   gui_channels.cpp      call channels
 //   gui_identities_host.cpp identities and registration events (gui/identities)
 //   gui_dialing.cpp       dial URIs and placing calls (gui/dialing)
@@ -208,7 +208,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void send_display_clear_lid();
   bool display_disabled() override;
 
-  // ---- Text, URI and small device utilities (gui_text_uri.cpp) -------------
+  // ---- Text, URI forms and the settings refresh (gui_text_uri.cpp; the helpers in gui/base) ----
   void format_date_time(str& time_text, str& date_text);
   // The same for a given local time in seconds.
   void format_date_time(str& time_text, str& date_text, int64_t local_secs);
@@ -218,10 +218,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static str uri_user_or_host(const str& uri);
   void set_settings_refresh(const str& seconds);
   static void on_settings_refresh_timer(void* gui, void*);
+  // Local DTMF and the web ringer preview (gui/audio, forwarded in gui_audio.cpp).
   void send_dtmf_settings(bool on);
   void update_local_dtmf();
   void play_web_ringer(int index, bool by_identity);
-  static void web_ringer_timeout(void* gui, void*);
 
   // ---- Call channels (gui_calls.cpp, gui/calls/) ----------------------------
   using channel_iterator = list<line_status>::iterator;

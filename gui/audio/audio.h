@@ -13,6 +13,7 @@
 //   ringers.cpp       ringers, Bellcore melodies, downloaded melodies
 //   headset.cpp       the wireless headset link
 //   tone_schemes.cpp  the country tone schemes
+//   web_ringer.cpp    the web pages' ringer preview, local DTMF playback
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -81,6 +82,14 @@ class gui_audio_host {
 
   // One WIRELESS_HS request to lid.
   virtual void transmit_wireless_headset(const str& value) = 0;
+
+  // The web pages' ringer preview: the Ringtone screen up as a preview,
+  // the melody a preview plays (an empty URI clears it), the timer that
+  // ends it and a key handled by the current screen.
+  virtual void show_ringtone_preview() = 0;
+  virtual void set_ringer_source_melody(const WebUri& uri) = 0;
+  virtual timeout& ring_timer() = 0;
+  virtual void screen_key(const str& key) = 0;
 };
 
 // A downloaded custom melody and the text kept with it.
@@ -171,6 +180,17 @@ class gui_audio {
   void OnWirelessMessage(const str& value, int flag);
   static void headset_reoffhook(void* audio, void*);
   static void HeadsetRinging(void* audio, void*);
+
+  // ---- Ringer preview and local DTMF (web_ringer.cpp) ----
+  // Local DTMF playback on or off with the DTMF volume and delay settings.
+  void send_dtmf_settings(bool on);
+  // On when the tone scheme plays DTMF locally and the device's setting
+  // allows it.
+  void update_local_dtmf();
+  // Plays ringer `index` (by_identity: identity `index`'s ringer or custom
+  // melody) on the Ringtone screen for five seconds; only when idle.
+  void play_web_ringer(int index, bool by_identity);
+  static void web_ringer_timeout(void* audio, void*);
 
   // ---- Tone schemes (tone_schemes.cpp) ----
   // The tone scheme of a key of the country table; -1 when none matches.

@@ -52,7 +52,7 @@ class fake_host : public gui_audio_host {
 
   str alert_info_uri() override { return alert_uri; }
   str alert_info_param() override { return str(); }
-  WebUri ringer_source_melody() override { return WebUri(); }
+  WebUri ringer_source_melody() override { return preview_melody; }
   bool phone_book_caller(const str& remote, str& group, str& category) override {
     log.push_back("LOOKUP " + remote);
     if (phone_book_group.empty()) return false;
@@ -62,11 +62,21 @@ class fake_host : public gui_audio_host {
   }
   void transmit_wireless_headset(const str& value) override { log.push_back("HS " + value); }
 
+  void show_ringtone_preview() override { log.push_back("RINGTONE"); }
+  void set_ringer_source_melody(const WebUri& uri) override {
+    preview_melody = uri;
+    log.push_back("MELODY " + uri.ToString());
+  }
+  timeout& ring_timer() override { return ring; }
+  void screen_key(const str& key) override { log.push_back("SCREEN " + key); }
+
   settings db;
   bool ringing = false;
   bool ring_delay_started = false;
   str alert_uri;
   str phone_book_group;
+  WebUri preview_melody;
+  timeout ring;
   list<str> log;
 };
 
@@ -194,3 +204,39 @@ TEST_F(audio_component, MelodyArrivingAfterTheAudioIsGoneIsDropped) {
 }
 
 }  // namespace
+
+// The web pages' ringer preview: only on an idle phone, the Ringtone screen
+// first, then the ringer in the synthesizer's ringer mode; five seconds
+// later the screen gets CANCEL. An identity's custom melody is the preview's
+// source only while it starts.
+TEST_F(audio_component, WebRingerPreviewPlaysForFiveSecondsOnlyWhenIdle) {
+  host.ringing = true;
+  audio->play_web_ringer(2, false);
+  EXPECT_EQ(take(), "");
+  EXPECT_FALSE(host.ring.armed());
+
+  host.ringing = false;
+  audio->play_web_ringer(2, false);
+  EXPECT_EQ(audio->ringer_script, audio->ringer_melody(2));
+  EXPECT_EQ(audio->current_synth_mode, 6);
+  str seen = take();
+  EXPECT_TRUE(seen.starts_with("RINGTONE")) << seen.c_str();
+  advance(4990);
+  EXPECT_EQ(take(), "");
+  advance(20);
+  EXPECT_EQ(take(), "SCREEN CANCEL");
+
+  host.db.set_array_value(aid::user_ringer, 3, audio->ringer_name(4), true);
+  audio->play_web_ringer(3, true);
+  EXPECT_EQ(audio->ringer_script, audio->ringer_melody(4));
+  take();
+
+  host.db.set_array_value(aid::user_ringer, 3, "Custom", true);
+  host.db.set_array_value(aid::user_custom, 3, "http://tones.example.net/mine.wav", true);
+  audio->play_web_ringer(3, true);
+  seen = take();
+  EXPECT_TRUE(seen.starts_with("MELODY http://tones.example.net:80/mine.wav | RINGTONE")) << seen.c_str();
+  EXPECT_TRUE(seen.ends_with("MELODY ")) << seen.c_str();
+  EXPECT_TRUE(host.preview_melody.IsEmpty());
+  EXPECT_TRUE(host.ring.armed());
+}

@@ -1,0 +1,53 @@
+// The ringer preview of the web pages and the local DTMF playback.
+
+#include "gui/audio/audio.h"
+#include "phone/device/media_interface.h"
+
+namespace {
+
+constexpr int kWebRingerMs = 5000;
+constexpr int kRingerSynthMode = 6;
+
+}  // namespace
+
+void gui_audio::send_dtmf_settings(bool on) {
+  if (media_interface == nullptr) return;
+  media_interface->PlayLocalDtmf(setting(sid::dtmf_volume).to_int(0), setting(sid::dtmf_micro_delay).to_int(0), on);
+}
+
+void gui_audio::update_local_dtmf() {
+  bool on = tone_scheme_local_dtmf != 0;
+  if (audio_device == 0 && !setting_bool(sid::dtmf_speaker_phone)) on = false;
+  if (audio_device == 2 && !setting_bool(sid::dtmf_handset_phone)) on = false;
+  send_dtmf_settings(on);
+}
+
+void gui_audio::play_web_ringer(int index, bool by_identity) {
+  if (!host_.idle_screen()) return;
+  auto play = [this]() {
+    host_.show_ringtone_preview();
+    set_synth_mode(kRingerSynthMode, audio_device, false);
+  };
+  if (by_identity) {
+    str ringer = setting(aid::user_ringer, index);
+    str custom = setting(aid::user_custom, index);
+    if (ringer == "Custom" && !custom.empty()) {
+      host_.set_ringer_source_melody(WebUri(custom));
+      play();
+      host_.set_ringer_source_melody(WebUri());
+    } else {
+      for (int r = 0; r < ringer_count(); ++r) {
+        if (ringer_name(r) != ringer) continue;
+        ringer_script = ringer_melody(r);
+        play();
+        break;
+      }
+    }
+  } else if (index >= 0 && index < ringer_count()) {
+    ringer_script = ringer_melody(index);
+    play();
+  }
+  TIMEOUT_START(host_.ring_timer(), kWebRingerMs, web_ringer_timeout, 0, this, nullptr);
+}
+
+void gui_audio::web_ringer_timeout(void* audio, void*) { static_cast<gui_audio*>(audio)->host_.screen_key("CANCEL"); }
