@@ -333,6 +333,9 @@ void gui_call_features_adapter::fixed_key_definition(const str& key, str& type, 
 int gui_call_features_adapter::parse_fkey_index(const str& key) { return gui_object::parse_fkey_index(key); }
 str gui_call_features_adapter::fkey_value(int index) { return gui_.fkey_value(index); }
 
+void gui_call_features_adapter::subscribe_charge_reports() {
+  gui_.links_.sip.register_callback(ComposedId("Sip", "aoc", str()), [this](var_set& event) { gui_.if_aoc(event); });
+}
 bool gui_call_features_adapter::is_terminated_state() { return gui_.is_terminated_state(); }
 TimerManager& gui_call_features_adapter::timers() { return gui_.timers; }
 void gui_call_features_adapter::set_call_list_costs(const line_status& channel, const str& text) {

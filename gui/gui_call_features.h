@@ -143,6 +143,7 @@ class gui_call_features_adapter : public gui_call_features_host {
   str fkey_type(int index) override;
   str fkey_identity_text(int index) override;
 
+  void subscribe_charge_reports() override;
   bool is_terminated_state() override;
   TimerManager& timers() override;
   void set_call_list_costs(const line_status& channel, const str& text) override;

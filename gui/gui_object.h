@@ -590,7 +590,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str fkey_setting_text(int index, int group) { return keys_.fkey_setting_text(index, group); }
   int fkey_identity(int index, int group) { return fkey_actions_.fkey_identity(index, group); }
   FkeyDefinition* get_fkey(int index, int group) { return keys_.get_fkey(index, group); }
-  FkeyDefinition& get_fkey_definition(int index, int group);
+  FkeyDefinition& get_fkey_definition(int index, int group) { return keys_.get_fkey_definition(index, group); }
   int key_to_fkey_index(const str& key, int& group) { return keys_.key_to_fkey_index(key, group); }
   bool handle_fkey(const str& key, bool pressed) { return fkey_actions_.handle_fkey(key, pressed); }
   void key_tone_and_dtmf(const str& key, bool pressed) { keys_.key_tone_and_dtmf(key, pressed); }

@@ -1,4 +1,6 @@
-// gui_object::init: the GUI's start-up, once per connection to lid.
+// gui_object::init: the GUI's start-up, once per connection to lid. The
+// components with a start-up step of their own (dialling, call features)
+// take it in its place in the sequence.
 
 #include "core/files.h"
 #include "core/log.h"
@@ -7,7 +9,6 @@
 #include "gui/base/status_message_id.h"
 #include "provisioning/provisioning.h"
 #include "settings/settings.h"
-#include "sip/sip_interface.h"
 
 namespace {
 
@@ -21,6 +22,44 @@ void add_status_callback(gui_object& gui, int message, std::function<void(var_se
   gui.status_callbacks.insert(ComposedId("StatusMessage", StatusMessageId::ToString(message), str()), object);
 }
 
+// The actions behind the status messages the GUI shows.
+void register_status_callbacks(gui_object& gui) {
+  add_status_callback(gui, StatusMessageId::PhoneHasMissedCalls,
+                      [&gui](var_set&) { gui.links().key_handler.RunAction("F_MISSED_LIST", gui.key_glue); });
+  add_status_callback(gui, StatusMessageId::FirmwareUpdateFailed, [](var_set&) { show_swupd_failed_message(); });
+  add_status_callback(gui, StatusMessageId::PhoneHasFirmwareUpdate, [](var_set&) { show_swupd_available_message(); });
+  add_status_callback(gui, StatusMessageId::PhoneWantsToUpdate, [](var_set&) { show_swupd_boot_message(); });
+  for (int n = 1; n <= gui_object::kIdentities; ++n) {
+    var_set params;
+    params.texts.insert("ID", str(n, 0));
+    add_status_callback(
+        gui, StatusMessageId::Identity01ExtendedRegInfo + n - 1,
+        [&gui](var_set& p) {
+          const str* id = p.texts.find("ID");
+          str number = id != nullptr ? *id : str();
+          gui.show_message(str("ID ") + number, gui.limited_function_text(number.to_int(0)), 15000, 0);
+        },
+        params);
+  }
+}
+
+// The keyboard lock's first wait, the headset's ring check and the
+// periodic audio, LED and status timers.
+void start_timers(gui_object& gui) {
+  int lock_secs = gui.setting(sid::keyboard_lock_timeout).to_int(0);
+  if (lock_secs != 0 && gui.state != gui_state::connected && gui.state != gui_state::conference) {
+    unsigned secs = timeout_limit_secs(static_cast<unsigned>(lock_secs));
+    TIMEOUT_START(gui.keyboard_lock_timer, static_cast<int>(secs * 1000), gui_object::keyboard_lock_timeout, 0, &gui,
+                  reinterpret_cast<void*>(static_cast<intptr_t>(lock_secs)));
+  }
+  TIMEOUT_START(gui.headset_ring_timer, 500, gui_object::HeadsetRinging, 0, &gui, nullptr);
+  gui.headset_ring_timer.setQuiet(false);
+
+  gui.timers.Start("audio_controller", 500, gui_object::audio_controller_timer, -1, &gui.fkey_actions_, nullptr, true);
+  gui.timers.Start("led_controller", 500, gui_object::led_controller_timer, -1, &gui.fkey_actions_, nullptr, true);
+  gui.timers.Start("status_polling", 1000, gui_object::collect_status_messages, -1, &gui, nullptr, true);
+}
+
 }  // namespace
 
 void gui_object::init() {
@@ -32,9 +71,9 @@ void gui_object::init() {
   handset_off_hook = 0;
   set_headset_inactive(true);
   edit_buffer.clear();
-  dial_text.clear();
+  dialing_.start();
   audio_component().synth_toggle = audio_component().synth_forced = 0;
-  park_pending = park_retrieve_pending = 0;
+  features_.start();
 
   call_lists.Load();
   set_leds(1);
@@ -46,45 +85,11 @@ void gui_object::init() {
   }
   send_display_clear_lid();
   init_softkey_labels();
-
-  knocking_call_states.clear();
-  for (const str& word : setting(sid::call_states_when_knocking).tokenize(" ", str(), true))
-    knocking_call_states.push_back(line_status::call_state_from_name(word));
+  load_knocking_call_states();
 
   if (setting(sid::ip_adr).empty()) goto_state(gui_state::wizard);
   MbRegisterFunctions();
-
-  add_status_callback(*this, StatusMessageId::PhoneHasMissedCalls,
-                      [this](var_set&) { links_.key_handler.RunAction("F_MISSED_LIST", key_glue); });
-  add_status_callback(*this, StatusMessageId::FirmwareUpdateFailed, [](var_set&) { show_swupd_failed_message(); });
-  add_status_callback(*this, StatusMessageId::PhoneHasFirmwareUpdate, [](var_set&) { show_swupd_available_message(); });
-  add_status_callback(*this, StatusMessageId::PhoneWantsToUpdate, [](var_set&) { show_swupd_boot_message(); });
-  for (int n = 1; n <= kIdentities; ++n) {
-    var_set params;
-    params.texts.insert("ID", str(n, 0));
-    add_status_callback(
-        *this, StatusMessageId::Identity01ExtendedRegInfo + n - 1,
-        [this](var_set& p) {
-          const str* id = p.texts.find("ID");
-          str number = id != nullptr ? *id : str();
-          show_message(str("ID ") + number, limited_function_text(number.to_int(0)), 15000, 0);
-        },
-        params);
-  }
-
-  int lock_secs = setting(sid::keyboard_lock_timeout).to_int(0);
-  if (lock_secs != 0 && state != gui_state::connected && state != gui_state::conference) {
-    unsigned secs = timeout_limit_secs(static_cast<unsigned>(lock_secs));
-    TIMEOUT_START(keyboard_lock_timer, static_cast<int>(secs * 1000), keyboard_lock_timeout, 0, this,
-                  reinterpret_cast<void*>(static_cast<intptr_t>(lock_secs)));
-  }
-  TIMEOUT_START(headset_ring_timer, 500, HeadsetRinging, 0, this, nullptr);
-  headset_ring_timer.setQuiet(false);
-
-  timers.Start("audio_controller", 500, audio_controller_timer, -1, &fkey_actions_, nullptr, true);
-  timers.Start("led_controller", 500, led_controller_timer, -1, &fkey_actions_, nullptr, true);
-  timers.Start("status_polling", 1000, collect_status_messages, -1, this, nullptr, true);
-
-  links_.sip.register_callback(ComposedId("Sip", "aoc", str()), [this](var_set& event) { if_aoc(event); });
+  register_status_callbacks(*this);
+  start_timers(*this);
   link_contact_lists();
 }

@@ -245,6 +245,8 @@ class gui_call_features_host {
   virtual str fkey_identity_text(int index) = 0;
 
   // ---- Advice of charge ----
+  // The stack's charge reports go to if_aoc from now on.
+  virtual void subscribe_charge_reports() = 0;
   virtual bool is_terminated_state() = 0;
   // The GUI's named timers (a deferred charge report waits in one).
   virtual TimerManager& timers() = 0;
@@ -320,6 +322,10 @@ class gui_call_features {
   gui_call_features(const gui_call_features&) = delete;
   gui_call_features& operator=(const gui_call_features&) = delete;
 
+  // The GUI starts (features.cpp): no park waits, and the stack's charge
+  // reports come here.
+  void start();
+
   // ---- Call completion (call_completion.cpp) ----
   // Watches `uri`; a pending subscription of the same party is taken over.
   void call_completion_subscribe(const str& uri);
@@ -379,6 +385,10 @@ class gui_call_features {
   int redirect_timeout_seconds(int identity);
   // outgoing_identity changed for a moment, without storing or reacting.
   void set_outgoing_identity_quietly(const str& value);
+  // The forwarding settings of the outgoing identity written back as they
+  // are: its server's states where the server manages that kind, else
+  // the phone's own flags.
+  void refresh_forwarding_states();
   void send_feature_code(const str& code, int identity);
   // Changes of forwarding and DND since the last report go to the server
   // as feature codes and action URLs.

@@ -14,6 +14,11 @@ gui_call_features* self(void* features) { return static_cast<gui_call_features*>
 
 gui_call_features::gui_call_features(gui_call_features_host& host, gui_calls& calls) : host_(host), calls_(calls) {}
 
+void gui_call_features::start() {
+  park_pending = park_retrieve_pending = 0;
+  host_.subscribe_charge_reports();
+}
+
 bool gui_call_features::key_is(const str& key, std::initializer_list<const char*> names) {
   return key_is_one_of(key, names);
 }

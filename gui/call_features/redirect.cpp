@@ -143,6 +143,26 @@ void gui_call_features::set_outgoing_identity_quietly(const str& value) {
   if (host_.store() != nullptr) host_.store()->set_value(sid::outgoing_identity, value, false, true, true);
 }
 
+void gui_call_features::refresh_forwarding_states() {
+  settings* store = host_.store();
+  if (store == nullptr) return;
+  int n = host_.current_identity_number();
+  if (n < 1 || !host_.setting_bool(aid::using_server_managed_fwd_all, n))
+    store->set_bool(sid::redirect_allways, host_.setting_bool(sid::redirect_allways, -1));
+  else
+    store->set_array_value(aid::server_managed_fwd_all_state, n, redirect_always_active(n) ? "on" : "off");
+  if (n < 1 || !host_.setting_bool(aid::using_server_managed_fwd_busy, n))
+    store->set_bool(sid::redirect_on_busy, host_.setting_bool(sid::redirect_on_busy, -1));
+  else
+    store->set_array_value(aid::server_managed_fwd_busy_state, n,
+                           host_.setting_bool(aid::server_managed_fwd_busy_state, n) ? "on" : "off");
+  if (n < 1 || !host_.setting_bool(aid::using_server_managed_fwd_time, n))
+    store->set_bool(sid::redirect_on_timeout, host_.setting_bool(sid::redirect_on_timeout, -1));
+  else
+    store->set_array_value(aid::server_managed_fwd_time_state, n,
+                           host_.setting_bool(aid::server_managed_fwd_time_state, n) ? "on" : "off");
+}
+
 void gui_call_features::send_feature_code(const str& code, int identity) {
   if (code.empty()) return;
   if (!valid_identity(identity)) identity = host_.current_identity_number();

@@ -213,6 +213,9 @@ class gui_dialing {
   gui_dialing(const gui_dialing&) = delete;
   gui_dialing& operator=(const gui_dialing&) = delete;
 
+  // The GUI starts (dialplan.cpp): nothing is shown as dialled.
+  void start();
+
   // ---- Dial plan (dialplan.cpp) ----
   // The dial plan on the typed text: the text to show and dial. `send_now`
   // is only ever set; `identity` gets the address a template fixes.

@@ -108,6 +108,8 @@ gui_dialing::gui_dialing(gui_dialing_host& host) : host_(host) {
   for (dialplan_template& d : dialplan) d.identity = 0;
 }
 
+void gui_dialing::start() { dial_text.clear(); }
+
 void gui_dialing::auto_dial_timeout(void* dialing, void*) { self(dialing)->host_.auto_dial(); }
 
 void gui_dialing::arm_auto_dial(int secs) {

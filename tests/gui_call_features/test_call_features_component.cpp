@@ -423,6 +423,7 @@ class fake_host : public gui_call_features_host {
   const fkey_remote_state& remote_key_state(int index) override { return remote_keys[index]; }
   str fkey_type(int index) override { return key_types[index]; }
   str fkey_identity_text(int) override { return "1"; }
+  void subscribe_charge_reports() override { log.push_back("CHARGE REPORTS"); }
   bool is_terminated_state() override { return shown == gui_state::terminated; }
   TimerManager& timers() override { return named_timers; }
   void set_call_list_costs(const line_status& channel, const str& text) override {
@@ -782,6 +783,27 @@ TEST_F(call_features_component, ParkedEntryIsFilledInOnceWhenTheParkedCallEnds) 
   // An identity the lists do not record adds nothing.
   features.add_parked_call(20, "park-3", "sip:orbit8@pbx");
   EXPECT_EQ(host.lists.GetList(kCallListParked).count(), 1);
+}
+
+// The forwarding flags are written back in the store's words: a kind the
+// identity's server manages as that server's state, the others as the
+// phone's own flags, each kind on its own.
+TEST_F(call_features_component, ForwardingStatesAreWrittenBackWhereEachKindIsKept) {
+  host.db.set_array_value(aid::using_server_managed_fwd_all, 1, "true", true);
+  host.db.set_array_value(aid::server_managed_fwd_all_state, 1, "true", true);
+  host.db.set_value(sid::redirect_allways, "false", true);
+  host.db.set_value(sid::redirect_on_busy, "true", true);
+  host.db.set_array_value(aid::server_managed_fwd_busy_state, 1, "true", true);
+  host.db.set_array_value(aid::using_server_managed_fwd_time, 1, "true", true);
+  host.db.set_array_value(aid::server_managed_fwd_time_state, 1, "false", true);
+  host.db.set_value(sid::redirect_on_timeout, "true", true);
+  features.refresh_forwarding_states();
+  EXPECT_EQ(host.db.get_array_value(aid::server_managed_fwd_all_state, 1), "on");
+  EXPECT_EQ(host.db.get_value(sid::redirect_allways), "false");
+  EXPECT_EQ(host.db.get_value(sid::redirect_on_busy), "on");
+  EXPECT_EQ(host.db.get_array_value(aid::server_managed_fwd_busy_state, 1), "true");
+  EXPECT_EQ(host.db.get_array_value(aid::server_managed_fwd_time_state, 1), "off");
+  EXPECT_EQ(host.db.get_value(sid::redirect_on_timeout), "true");
 }
 
 // A pickup the stack could not send drops its channel; one it sent talks

@@ -1,7 +1,7 @@
-// The function-key table of a key group.
+// The record of a key of a group, by the group's place in fixed_fkeys.
 
 #include "core/log.h"
-#include "gui/gui_object.h"
+#include "gui/keys/keys.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr key_group kKeyGroups[] = {{4, 0, 4}, {2, 4, 6}, {3, 10, 12}, {5, 22, 7
 
 }  // namespace
 
-FkeyDefinition& gui_object::get_fkey_definition(int index, int group) {
+FkeyDefinition& gui_keys::get_fkey_definition(int index, int group) {
   if (group == 0 && index >= 0 && index < kFkeys) return fkeys[index];
   for (const key_group& g : kKeyGroups)
     if (g.group == group && index >= 0 && index < g.count) return fixed_fkeys[g.first + index];
