@@ -784,7 +784,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // can watch it.
   virtual void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms);
   str& pending_dtmf_key = keys_.pending_dtmf_key;
-  gui_time& dtmf_key_pressed = keys_.dtmf_key_pressed;
 
   // ---- Calls, hold, DND (built with the call handling; gui/calls/call_start.cpp) ---
   void send_action_url(const str& event, const str& text1, const str& text2, int flag) override;
@@ -1849,12 +1848,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   key_event_record& previous_key = keys_.previous_key;
   bool& handling_key = keys_.handling_key;  // set by the device link around a key
   int& key_is_function_key = keys_.key_is_function_key;
-
- private:
-  int& softkey_action_map_built_ = keys_.softkey_action_map_built;
-  smap<str, int>& softkey_action_map_ = keys_.softkey_action_map;
-
- public:
 
   // ---- Members of the function-key actions (gui_fkey_actions) ----
   // What the configurable keys do, with its host on this GUI (fkey_glue);
