@@ -1499,7 +1499,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_state& home_state = machine_.home_state;  // where goto_best_state goes without calls
   list<gui_state>& blocked_states = machine_.blocked_states;  // states goto_state refuses
   timeout& next_loop_timer = machine_.next_loop_timer;
-  bool& pending_full_redraw = machine_.pending_full_redraw;
   // ---------------------------------------------------------------------------
   str mb_load_timer_name;
   timeout firmware_check_timer;
