@@ -1683,7 +1683,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str& guess_tag = dialing_.guess_tag;
   str& guess_result_text = dialing_.guess_result_text;
   timeout& guess_timer = dialing_.guess_timer;
-  bool& us_number_format = dialing_.us_number_format;
   int& guess_active = dialing_.guess_active;
   int& multitap_pending = dialing_.multitap_pending;
   str& proxy_text = dialing_.proxy_text;
