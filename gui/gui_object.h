@@ -1722,7 +1722,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& input_mode = edit_.input_mode;  // 0 "123", 1 "abc", 2 "ABC"
   int& multitap_presses = edit_.multitap_presses;
   int& back_by_multitap = edit_.back_by_multitap;
-  int& text_cursor_mode = edit_.text_cursor_mode;
   int& edit_choice = edit_.edit_choice;
   const setting_choice*& edit_choice_list = edit_.edit_choice_list;
   int& edit_choice_count = edit_.edit_choice_count;
@@ -1743,7 +1742,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int64_t& admin_refused_until = edit_.admin_refused_until;
   list<challenge_entry>& challenges = edit_.challenges;
   int& edit_purpose = edit_.edit_purpose;
-  bool& edit_cancelled = edit_.edit_cancelled;
 
   // ---- Members of the phone-book editor (gui_phonebook) ----
   // The phone book with its host on this GUI; the phone-book members above
