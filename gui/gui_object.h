@@ -1602,8 +1602,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& line_seize_pending = calls_.line_seize_pending;
   int& shared_line_appearance = calls_.shared_line_appearance;
   int& conference_id = calls_.conference_id;
-  remote_numbers_memo& remote_numbers = calls_.remote_numbers;
-  lookup_candidate_memo& lookup_candidate_last = calls_.lookup_candidate_last;
   timeout& auto_answer_timer = calls_.auto_answer_timer;
   int& cmc_events = calls_.cmc_events;
   timeout& call_refresh_timer = calls_.call_refresh_timer;
@@ -1615,13 +1613,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool& key_tones_on = calls_.key_tones_on;
   bool& pin_entry_active = calls_.pin_entry_active;
   bool& speech_path_open = calls_.speech_path_open;
-  int& call_waiting_runs = calls_.call_waiting_runs;
-  int& holding_reminder_runs = calls_.holding_reminder_runs;
-  int& held_count_at_entry = calls_.held_count_at_entry;
-  int& ringing_count_at_entry = calls_.ringing_count_at_entry;
   str& call_info_id = calls_.call_info_id;
   int& answer_after = calls_.answer_after;
-  bool& forced_answer_trusted = calls_.forced_answer_trusted;
   bool& cwi_allowed = calls_.cwi_allowed;
   str& alert_info_uri = calls_.alert_info_uri;
   str& alert_info_param = calls_.alert_info_param;
