@@ -1852,11 +1852,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_screens_adapter screens_host_{*this};
   gui_screens screens_{screens_host_};
   // The component's state that the rest of the GUI reads and sets by name.
-  gui_screens::idle_drawing& idle_drawn = screens_.idle_drawn;
   timeout& clock_timer = screens_.clock_timer;
   timeout& reboot_nr_timer = screens_.reboot_nr_timer;
   timeout& auto_logoff_timer = screens_.auto_logoff_timer;
-  timeout& idle_screen_retry_timer = screens_.idle_screen_retry_timer;
   bool& xml_screen_shown = screens_.xml_screen_shown;
   bool& logon_page_shown = screens_.logon_page_shown;
   str& last_function_key = screens_.last_function_key;
@@ -1867,9 +1865,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& selected_identity = screens_.selected_identity;
   int& account_edit_step = screens_.account_edit_step;
   int& confirm_action = screens_.confirm_action;
-  // The Settings screen is open (states it opened return to it); a fresh
-  // Settings state registers its actions again.
-  bool& settings_screen_open = screens_.settings_screen_open;
   int& contrast = screens_.contrast;
   int& wizard_step = screens_.wizard_step;
   timeout& wizard_timer = screens_.wizard_timer;
@@ -1877,12 +1872,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& logon_wizard_enabled = screens_.logon_wizard_enabled;
   bool& zone_list_reduced = screens_.zone_list_reduced;
   bool& zone_list_preselect = screens_.zone_list_preselect;
-  list<int>& zone_group_starts = screens_.zone_group_starts;
-  str& status_direct_seen = screens_.status_direct_seen;
-  int& status_missed_seen = screens_.status_missed_seen;
-  unsigned& status_voice_seen = screens_.status_voice_seen;
-  unsigned& status_voice_total_seen = screens_.status_voice_total_seen;
-  int& confirm_password_tries = screens_.confirm_password_tries;
   int& volume_target = screens_.volume_target;
   int& ringtone_preview = screens_.ringtone_preview;
   int& presence_identity = screens_.presence_identity;
