@@ -1744,19 +1744,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_phonebook_adapter phonebook_host_{*this};
   gui_phonebook phonebook_{phonebook_host_};
   // The component's state that the rest of the GUI reads and sets by name.
-  list<tbook_entry>& tbook_entries = phonebook_.tbook_entries;  // the local phone book
   list<tbook_entry>::iterator& tbook_cursor = phonebook_.tbook_cursor;
   int& tbook_sort = phonebook_.tbook_sort;
   bool& tbook_syncing = phonebook_.tbook_syncing;
-  str& tbook_sort_seen = phonebook_.tbook_sort_seen;
-  bool& tbook_sort_seen_once = phonebook_.tbook_sort_seen_once;
   tbook_filter (&tbook_filters)[5] = phonebook_.tbook_filters;
   gui_state& tbook_return_state = phonebook_.tbook_return_state;
-  int& addressbook_view = phonebook_.addressbook_view;        // 0 whole book, 1 favourites, 4 no permission
-  int& addressbook_purpose = phonebook_.addressbook_purpose;  // after a pick: 1 join, 2 open, 3 dial, 4 favourite
   bool& tbook_edit_active = phonebook_.tbook_edit_active;
-  bool& tbook_edit_ended = phonebook_.tbook_edit_ended;
-  bool& tbook_new_number = phonebook_.tbook_new_number;
   bool& tbook_list_built = phonebook_.tbook_list_built;
   list<tbook_entry>::iterator& tbook_attach_to = phonebook_.tbook_attach_to;
   int& tbook_field = phonebook_.tbook_field;

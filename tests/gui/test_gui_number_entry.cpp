@@ -59,7 +59,7 @@ TEST_F(number_entry, CompletionFromThePhoneBookAndCancel) {
   tbook_entry alice;
   alice.name = "Alice";
   alice.number = "0301234";
-  gui->tbook_entries.push_back(alice);
+  gui->phonebook_component().tbook_entries.push_back(alice);
   gui->enter_on_edit_number();
   // Three digits ask nobody; the fourth completes.
   type("030");
