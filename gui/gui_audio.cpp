@@ -62,7 +62,7 @@ str gui_audio_adapter::alert_info_param() { return gui_.alert_info_param; }
 WebUri gui_audio_adapter::ringer_source_melody() { return gui_.ringer_source.custom_melody; }
 
 bool gui_audio_adapter::phone_book_caller(const str& remote, str& group, str& category) {
-  if (gui_.tbook_entries.empty()) return false;
+  if (gui_.phonebook_component().tbook_entries.empty()) return false;
   list<tbook_entry>::iterator entry = gui_.tbook_find_by_number(gui_object::uri_user_or_host(remote), false);
   if (!entry.valid()) return false;
   group = gui_.tbook_get_attribute(*entry, 9, true);

@@ -242,7 +242,7 @@ void gui_calls_adapter::call_completion_wait() { gui_.call_completion_wait(); }
 
 // The caller's address is worked out only when there is a book to look in.
 bool gui_calls_adapter::caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) {
-  return !gui_.tbook_entries.empty() &&
+  return !gui_.phonebook_component().tbook_entries.empty() &&
          gui_.caller_in_phone_book(gui_object::user_at_host(caller), local_address, caller_class);
 }
 

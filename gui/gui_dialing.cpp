@@ -106,7 +106,7 @@ void gui_dialing_adapter::set_edit_cursor(int cursor) { gui_.edit_cursor = curso
 int gui_dialing_adapter::last_char_length(const str& text) { return gui_object::utf8_last_char_length(text); }
 bool gui_dialing_adapter::back_by_multitap() { return gui_.back_by_multitap != 0; }
 void gui_dialing_adapter::clear_back_by_multitap() { gui_.back_by_multitap = 0; }
-const list<tbook_entry>& gui_dialing_adapter::tbook_entries() { return gui_.tbook_entries; }
+const list<tbook_entry>& gui_dialing_adapter::tbook_entries() { return gui_.phonebook_component().tbook_entries; }
 int gui_dialing_adapter::tbook_entry_kind(const tbook_entry& entry) { return gui_.tbook_entry_kind(entry); }
 str gui_dialing_adapter::tbook_display_name(const tbook_entry& entry) {
   return gui_.tbook_get_attribute(entry, 1, false);

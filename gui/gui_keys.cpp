@@ -249,7 +249,7 @@ minibrowser::key_route gui_keys_adapter::minibrowser_dispatch_key(const str& key
 }
 void gui_keys_adapter::toggle_recording() { gui_.toggle_recording(); }
 void gui_keys_adapter::mb_clear_contexts() { gui_.mb_clear_contexts(); }
-void gui_keys_adapter::set_settings_screen_open(bool open) { gui_.settings_screen_open = open; }
+void gui_keys_adapter::set_settings_screen_open(bool open) { gui_.screens_component().settings_screen_open = open; }
 void gui_keys_adapter::show_web_address() { gui_.show_web_address(); }
 int gui_keys_adapter::conference_mode() { return gui_.conference_mode; }
 void gui_keys_adapter::set_conference_mode(int mode) { gui_.conference_mode = mode; }

@@ -298,7 +298,7 @@ void gui_mb_host::set_led_by_name(int number, const str& mode, const str& colour
 
 void gui_mb_host::addressbook_list(list<str>& items, list<str>& values) {
   list<str> extras;
-  gui_.tbook_list_texts(gui_.tbook_entries, gui_.tbook_list_format(), items, values, extras);
+  gui_.tbook_list_texts(gui_.phonebook_component().tbook_entries, gui_.tbook_list_format(), items, values, extras);
 }
 
 void gui_mb_host::run(minibrowser::effect what, const str& value) {

@@ -784,7 +784,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // can watch it.
   virtual void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms);
   str& pending_dtmf_key = keys_.pending_dtmf_key;
-  gui_time& dtmf_key_pressed = keys_.dtmf_key_pressed;
 
   // ---- Calls, hold, DND (built with the call handling; gui/calls/call_start.cpp) ---
   void send_action_url(const str& event, const str& text1, const str& text2, int flag) override;
@@ -1494,7 +1493,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_state& home_state = machine_.home_state;  // where goto_best_state goes without calls
   list<gui_state>& blocked_states = machine_.blocked_states;  // states goto_state refuses
   timeout& next_loop_timer = machine_.next_loop_timer;
-  bool& pending_full_redraw = machine_.pending_full_redraw;
   // ---------------------------------------------------------------------------
   str mb_load_timer_name;
   timeout firmware_check_timer;
@@ -1598,8 +1596,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& line_seize_pending = calls_.line_seize_pending;
   int& shared_line_appearance = calls_.shared_line_appearance;
   int& conference_id = calls_.conference_id;
-  remote_numbers_memo& remote_numbers = calls_.remote_numbers;
-  lookup_candidate_memo& lookup_candidate_last = calls_.lookup_candidate_last;
   timeout& auto_answer_timer = calls_.auto_answer_timer;
   int& cmc_events = calls_.cmc_events;
   timeout& call_refresh_timer = calls_.call_refresh_timer;
@@ -1611,13 +1607,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool& key_tones_on = calls_.key_tones_on;
   bool& pin_entry_active = calls_.pin_entry_active;
   bool& speech_path_open = calls_.speech_path_open;
-  int& call_waiting_runs = calls_.call_waiting_runs;
-  int& holding_reminder_runs = calls_.holding_reminder_runs;
-  int& held_count_at_entry = calls_.held_count_at_entry;
-  int& ringing_count_at_entry = calls_.ringing_count_at_entry;
   str& call_info_id = calls_.call_info_id;
   int& answer_after = calls_.answer_after;
-  bool& forced_answer_trusted = calls_.forced_answer_trusted;
   bool& cwi_allowed = calls_.cwi_allowed;
   str& alert_info_uri = calls_.alert_info_uri;
   str& alert_info_param = calls_.alert_info_param;
@@ -1679,7 +1670,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str& guess_tag = dialing_.guess_tag;
   str& guess_result_text = dialing_.guess_result_text;
   timeout& guess_timer = dialing_.guess_timer;
-  bool& us_number_format = dialing_.us_number_format;
   int& guess_active = dialing_.guess_active;
   int& multitap_pending = dialing_.multitap_pending;
   str& proxy_text = dialing_.proxy_text;
@@ -1719,7 +1709,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& input_mode = edit_.input_mode;  // 0 "123", 1 "abc", 2 "ABC"
   int& multitap_presses = edit_.multitap_presses;
   int& back_by_multitap = edit_.back_by_multitap;
-  int& text_cursor_mode = edit_.text_cursor_mode;
   int& edit_choice = edit_.edit_choice;
   const setting_choice*& edit_choice_list = edit_.edit_choice_list;
   int& edit_choice_count = edit_.edit_choice_count;
@@ -1740,7 +1729,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int64_t& admin_refused_until = edit_.admin_refused_until;
   list<challenge_entry>& challenges = edit_.challenges;
   int& edit_purpose = edit_.edit_purpose;
-  bool& edit_cancelled = edit_.edit_cancelled;
 
   // ---- Members of the phone-book editor (gui_phonebook) ----
   // The phone book with its host on this GUI; the phone-book members above
@@ -1750,19 +1738,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_phonebook_adapter phonebook_host_{*this};
   gui_phonebook phonebook_{phonebook_host_};
   // The component's state that the rest of the GUI reads and sets by name.
-  list<tbook_entry>& tbook_entries = phonebook_.tbook_entries;  // the local phone book
   list<tbook_entry>::iterator& tbook_cursor = phonebook_.tbook_cursor;
   int& tbook_sort = phonebook_.tbook_sort;
   bool& tbook_syncing = phonebook_.tbook_syncing;
-  str& tbook_sort_seen = phonebook_.tbook_sort_seen;
-  bool& tbook_sort_seen_once = phonebook_.tbook_sort_seen_once;
   tbook_filter (&tbook_filters)[5] = phonebook_.tbook_filters;
   gui_state& tbook_return_state = phonebook_.tbook_return_state;
-  int& addressbook_view = phonebook_.addressbook_view;        // 0 whole book, 1 favourites, 4 no permission
-  int& addressbook_purpose = phonebook_.addressbook_purpose;  // after a pick: 1 join, 2 open, 3 dial, 4 favourite
   bool& tbook_edit_active = phonebook_.tbook_edit_active;
-  bool& tbook_edit_ended = phonebook_.tbook_edit_ended;
-  bool& tbook_new_number = phonebook_.tbook_new_number;
   bool& tbook_list_built = phonebook_.tbook_list_built;
   list<tbook_entry>::iterator& tbook_attach_to = phonebook_.tbook_attach_to;
   int& tbook_field = phonebook_.tbook_field;
@@ -1844,12 +1825,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool& handling_key = keys_.handling_key;  // set by the device link around a key
   int& key_is_function_key = keys_.key_is_function_key;
 
- private:
-  int& softkey_action_map_built_ = keys_.softkey_action_map_built;
-  smap<str, int>& softkey_action_map_ = keys_.softkey_action_map;
-
- public:
-
   // ---- Members of the function-key actions (gui_fkey_actions) ----
   // What the configurable keys do, with its host on this GUI (fkey_glue);
   // the function-key action members above forward to it.
@@ -1864,11 +1839,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_screens_adapter screens_host_{*this};
   gui_screens screens_{screens_host_};
   // The component's state that the rest of the GUI reads and sets by name.
-  gui_screens::idle_drawing& idle_drawn = screens_.idle_drawn;
   timeout& clock_timer = screens_.clock_timer;
   timeout& reboot_nr_timer = screens_.reboot_nr_timer;
   timeout& auto_logoff_timer = screens_.auto_logoff_timer;
-  timeout& idle_screen_retry_timer = screens_.idle_screen_retry_timer;
   bool& xml_screen_shown = screens_.xml_screen_shown;
   bool& logon_page_shown = screens_.logon_page_shown;
   str& last_function_key = screens_.last_function_key;
@@ -1879,9 +1852,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& selected_identity = screens_.selected_identity;
   int& account_edit_step = screens_.account_edit_step;
   int& confirm_action = screens_.confirm_action;
-  // The Settings screen is open (states it opened return to it); a fresh
-  // Settings state registers its actions again.
-  bool& settings_screen_open = screens_.settings_screen_open;
   int& contrast = screens_.contrast;
   int& wizard_step = screens_.wizard_step;
   timeout& wizard_timer = screens_.wizard_timer;
@@ -1889,12 +1859,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& logon_wizard_enabled = screens_.logon_wizard_enabled;
   bool& zone_list_reduced = screens_.zone_list_reduced;
   bool& zone_list_preselect = screens_.zone_list_preselect;
-  list<int>& zone_group_starts = screens_.zone_group_starts;
-  str& status_direct_seen = screens_.status_direct_seen;
-  int& status_missed_seen = screens_.status_missed_seen;
-  unsigned& status_voice_seen = screens_.status_voice_seen;
-  unsigned& status_voice_total_seen = screens_.status_voice_total_seen;
-  int& confirm_password_tries = screens_.confirm_password_tries;
   int& volume_target = screens_.volume_target;
   int& ringtone_preview = screens_.ringtone_preview;
   int& presence_identity = screens_.presence_identity;

@@ -127,7 +127,7 @@ void gui_phonebook_adapter::set_edit_prompt(const tbook_prompt& prompt) {
 }
 void gui_phonebook_adapter::goto_state(gui_state state) { gui_.goto_state(state); }
 str gui_phonebook_adapter::edit_answer() { return gui_.edit_buffer; }
-bool& gui_phonebook_adapter::edit_cancelled() { return gui_.edit_cancelled; }
+bool& gui_phonebook_adapter::edit_cancelled() { return gui_.edit_component().edit_cancelled; }
 str gui_phonebook_adapter::last_key() { return gui_.last_key.key; }
 void gui_phonebook_adapter::clear_guess_numbers() { gui_.guess_numbers.clear(); }
 bool gui_phonebook_adapter::xcap_active() {

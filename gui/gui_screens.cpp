@@ -423,7 +423,7 @@ void gui_screens_adapter::close_outgoing_calls(int reason) {
 void gui_screens_adapter::delete_shown_phonebook_entry() {
   if (!gui_.tbook_cursor.valid()) return;
   int id = gui_.tbook_cursor->id;
-  gui_.tbook_cursor = gui_.tbook_entries.end();
+  gui_.tbook_cursor = gui_.phonebook_component().tbook_entries.end();
   gui_.tbook_delete_by_id(id);
 }
 

@@ -60,7 +60,9 @@ void gui_web_push_adapter::set_call_picture(int id, const WebUri& picture) {
 }
 
 unsigned gui_web_status_adapter::mwi_count() { return static_cast<unsigned>(gui_.links().mwi.GetMessageCount()); }
-unsigned gui_web_status_adapter::tbook_count() { return static_cast<unsigned>(gui_.tbook_entries.count()); }
+unsigned gui_web_status_adapter::tbook_count() {
+  return static_cast<unsigned>(gui_.phonebook_component().tbook_entries.count());
+}
 
 list<str> gui_web_status_adapter::call_state_names() {
   list<str> names;

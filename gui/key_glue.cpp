@@ -224,7 +224,7 @@ int gui_key_host::edit_number_enter() { return gui_.key_on_edit_number(str("ENTE
 
 void gui_key_host::start_cmc_entry(int) { (void)gui_.cmc_key_action(); }
 void gui_key_host::set_input_mode(int mode) { gui_.input_mode = mode; }
-void gui_key_host::set_cursor_mode(int mode) { gui_.text_cursor_mode = mode; }
+void gui_key_host::set_cursor_mode(int mode) { gui_.edit_component().text_cursor_mode = mode; }
 
 void gui_key_host::show_contact_list(int manager, const str& input_default, const str& sort, bool predict,
                                      bool transfer) {

@@ -102,7 +102,7 @@ void phone_settings_host::apply_initially(settings& set) {
   }
   if (set.get_bool(sid::tcp_listen, -1)) ph.sip.allocate_tcp_listener();
   ph.ntp.set_server(set.get_value(sid::ntp_server));
-  if (g.tbook_entries.empty()) g.tbook_reload();
+  if (g.phonebook_component().tbook_entries.empty()) g.tbook_reload();
   g.setup_language(true, true, true);
   g.update_redirection_state();
   g.update_dnd_state();
@@ -212,7 +212,7 @@ void phone_settings_host::set_forwarding(const str& type, const str& number, boo
 
 void phone_settings_host::send_action_url(const str& event) { ph_.gui.send_action_url(event, str(), str(), 0); }
 
-list<tbook_entry>* phone_settings_host::phone_book() { return &ph_.gui.tbook_entries; }
+list<tbook_entry>* phone_settings_host::phone_book() { return &ph_.gui.phonebook_component().tbook_entries; }
 void phone_settings_host::tbook_load() { ph_.gui.tbook_reload(); }
 void phone_settings_host::tbook_delete_all() { ph_.gui.tbook_delete_all(); }
 void phone_settings_host::tbook_straiten() { ph_.gui.tbook_straiten(); }

@@ -16,7 +16,7 @@ void send_lpcp(const str& message) {
 str next_cseq() { return the_phone != nullptr ? the_phone->next_cseq_text() : str("0"); }
 
 void clear_phone_book(bool) {
-  if (the_phone != nullptr) the_phone->gui.tbook_entries.clear();
+  if (the_phone != nullptr) the_phone->gui.phonebook_component().tbook_entries.clear();
 }
 
 void clear_marks() {

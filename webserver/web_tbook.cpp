@@ -129,7 +129,7 @@ str member_name(gui_object& gui, const tbook_entry& member) {
 
 str tbook_table(webserver& ws) {
   gui_object& gui = ws.gui();
-  list<tbook_entry> copy = gui.tbook_entries;
+  list<tbook_entry> copy = gui.phonebook_component().tbook_entries;
   gui.tbook_filter_list(copy, 6, str("Member_Alias"), false);
   list<str> texts, indexes, extras;
   gui.tbook_list_texts(copy, 2, texts, indexes, extras);

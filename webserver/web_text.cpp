@@ -42,7 +42,7 @@ bool bare_file_name(const str& name) {
 
 str webserver::tbook_csv() {
   str out;
-  for (const tbook_entry& e : gui().tbook_entries) {
+  for (const tbook_entry& e : gui().phonebook_component().tbook_entries) {
     str line;
     csv_field(line, e.name);
     csv_field(line, e.number);

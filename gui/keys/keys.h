@@ -523,8 +523,6 @@ class gui_keys {
   bool handling_key = false;
   int key_is_function_key = 0;  // the key being handled is F1..F5
   bool key_from_softkey = false;  // set while a key from a soft key (F1..F4) is handled
-  int softkey_action_map_built = 0;
-  smap<str, int> softkey_action_map;  // key name to id; shared names give 0
   str context_key_texts[4];  // the context keys' map texts
   str pending_dtmf_key;       // a key tone waiting for the synthesiser
   gui_time dtmf_key_pressed;  // when the DTMF key went down

@@ -706,6 +706,8 @@ class gui_screens {
   int selected_identity = 0;
   int account_edit_step = 0;
   int confirm_action = -1;
+  // The Settings screen is open (states it opened return to it); a fresh
+  // Settings state registers its actions again.
   bool settings_screen_open = false;
   int contrast = 0;
 

@@ -47,7 +47,7 @@ class adrbook : public tbook_phone_test {
   }
   str texts(int mode, str* starts = nullptr) {
     list<str> items, values, groups;
-    gui->tbook_list_texts(gui->tbook_entries, mode, items, values, groups);
+    gui->tbook_list_texts(gui->phonebook_component().tbook_entries, mode, items, values, groups);
     if (starts != nullptr) *starts = str::join(groups, " ");
     return str::join(items, "|");
   }
@@ -253,7 +253,7 @@ TEST_F(adrbook, WithoutPermissionOnlyTheTitleShowsAndAnyKeyLeaves) {
   add("100", "Anna");
   gui->open_addressbook(0);
   EXPECT_EQ(gui->state, gui_state::addressbook);
-  EXPECT_EQ(gui->addressbook_view, 4);
+  EXPECT_EQ(gui->phonebook_component().addressbook_view, 4);
   press("2");
   EXPECT_EQ(gui->state, gui_state::idle);
 }
@@ -307,15 +307,15 @@ TEST_F(adrbook, ImportMapsColumnsJoinsAndMerges) {
   EXPECT_EQ(anna->group, str("family"));
   EXPECT_EQ(anna->note, str("first\nsecond"));
   EXPECT_EQ(anna->search, str());
-  EXPECT_EQ(gui->tbook_entries.count(), 3);
+  EXPECT_EQ(gui->phonebook_component().tbook_entries.count(), 3);
   EXPECT_EQ(gui->tbook_find_by_number("555", true)->first_name, str("Newer"));
   EXPECT_EQ(the_phone->set.tbook_changed, 1);
 
   // With "delete" only the imported rows are left.
   gui->tbook_upload_rows = table({{"Bob", "777"}});
   gui->tbook_apply_web_form("field0: name\nfield1: number\ndelete: on\n");
-  ASSERT_EQ(gui->tbook_entries.count(), 1);
-  EXPECT_EQ(gui->tbook_entries.front().name, str("Bob"));
+  ASSERT_EQ(gui->phonebook_component().tbook_entries.count(), 1);
+  EXPECT_EQ(gui->phonebook_component().tbook_entries.front().name, str("Bob"));
 }
 
 TEST_F(adrbook, ImportOfExportedMastersAndMembers) {

@@ -13,8 +13,8 @@ class caller_class : public gui_test {
     e.number = number;
     e.type = type;
     e.context = context;
-    e.id = gui->tbook_entries.count();
-    gui->tbook_entries.push_back(e);
+    e.id = gui->phonebook_component().tbook_entries.count();
+    gui->phonebook_component().tbook_entries.push_back(e);
   }
   // The class found for the caller, "-" when no entry matches.
   str lookup(const char* caller) {

@@ -568,7 +568,7 @@ TEST_F(audio, RingerChoice) {
   tbook_entry entry;
   entry.number = "200";
   entry.group = "family";
-  gui->tbook_entries.push_back(entry);
+  gui->phonebook_component().tbook_entries.push_back(entry);
   set(sid::family_ring_sound, "Ringer7");
   set(sid::alert_external_ring_sound, "Ringer9");
   gui->play_ringer();
@@ -577,7 +577,7 @@ TEST_F(audio, RingerChoice) {
   gui->play_ringer();
   EXPECT_EQ(take(), str("SYNTH ") + gui->ringer_melody(8));
   gui->alert_info_param.clear();
-  gui->tbook_entries.clear();
+  gui->phonebook_component().tbook_entries.clear();
   // Custom without a melody address falls back to the ringer of last resort.
   set(aid::user_ringer, 1, "Custom");
   gui->ringer_script = gui->ringer_melody(9);

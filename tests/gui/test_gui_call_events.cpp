@@ -132,19 +132,19 @@ TEST_F(call_reports, AnswerHintsNeedATrustedServer) {
   // caller-forced answer is not honoured.
   set(sid::answer_after_policy, "always");
   gui->if_incoming_call_info("5", "0", str(), str());
-  EXPECT_FALSE(gui->forced_answer_trusted);
+  EXPECT_FALSE(gui->calls_component().forced_answer_trusted);
   ring_in("5");
   EXPECT_EQ(call(5)->call_state, line_status::ringing);
   // A trusted hint answers at once (policy always), a delayed one after
   // its delay.
   gui->channels.clear();
   gui->if_incoming_call_info("6", "0", str(), str());
-  gui->forced_answer_trusted = true;
+  gui->calls_component().forced_answer_trusted = true;
   ring_in("6");
   EXPECT_EQ(call(6)->call_state, line_status::connected);
   gui->channels.clear();
   gui->if_incoming_call_info("7", "3", str(), str());
-  gui->forced_answer_trusted = true;
+  gui->calls_component().forced_answer_trusted = true;
   ring_in("7");
   EXPECT_EQ(call(7)->call_state, line_status::ringing);
   advance(3100);
@@ -152,7 +152,7 @@ TEST_F(call_reports, AnswerHintsNeedATrustedServer) {
   // The hints belong to the call they came with.
   gui->channels.clear();
   gui->if_incoming_call_info("8", "0", str(), str());
-  gui->forced_answer_trusted = true;
+  gui->calls_component().forced_answer_trusted = true;
   ring_in("9");
   EXPECT_EQ(call(9)->call_state, line_status::ringing);
 }

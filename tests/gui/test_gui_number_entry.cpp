@@ -21,7 +21,7 @@ class number_entry : public gui_test {
 }  // namespace
 
 TEST_F(number_entry, UsNumberFormat) {
-  gui->us_number_format = true;
+  gui->dialing_component().us_number_format = true;
   struct {
     const char* number;
     const char* shown;
@@ -30,7 +30,7 @@ TEST_F(number_entry, UsNumberFormat) {
       {"0111234", "011-1-234"},        {"123", "123"},            {"12345", "(123)45"},
   };
   for (const auto& c : cases) EXPECT_EQ(gui->format_us_number(c.number), c.shown) << c.number;
-  gui->us_number_format = false;
+  gui->dialing_component().us_number_format = false;
   EXPECT_EQ(gui->format_us_number("2125551234"), "2125551234");
 }
 
@@ -59,7 +59,7 @@ TEST_F(number_entry, CompletionFromThePhoneBookAndCancel) {
   tbook_entry alice;
   alice.name = "Alice";
   alice.number = "0301234";
-  gui->tbook_entries.push_back(alice);
+  gui->phonebook_component().tbook_entries.push_back(alice);
   gui->enter_on_edit_number();
   // Three digits ask nobody; the fourth completes.
   type("030");

@@ -174,7 +174,7 @@ TEST_F(remote_party, ThePhoneBookNamesACallerOnce) {
   entry.name = "Bob Book";
   entry.number = "300";
   entry.photo_filename = "http://pbx.example.com/bob.png";
-  gui->tbook_entries.push_back(entry);
+  gui->phonebook_component().tbook_entries.push_back(entry);
   ContactId id = fresh();
   gui->store_remote_party("sip:300@pbx.example.com", "", id, false);
   gui->apply_display_method("display_name");
@@ -190,7 +190,7 @@ TEST_F(remote_party, ThePhoneBookNamesACallerOnce) {
   other.name = "Line Two";
   other.number = "301";
   other.context = "line2";
-  gui->tbook_entries.push_back(other);
+  gui->phonebook_component().tbook_entries.push_back(other);
   ContactId second = fresh();
   gui->store_remote_party("sip:301@pbx.example.com", "", second, false);
   EXPECT_EQ(str::join(gui->contact_display_texts(second, true), str("|")), "301");

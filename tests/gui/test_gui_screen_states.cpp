@@ -64,7 +64,7 @@ TEST_F(screen_states, ResetPasswordIsExactAndLimited) {
   gui->goto_state(gui_state::confirm);
   gui->DisplayState(true, true);
   EXPECT_EQ(gui->state, gui_state::settings);
-  EXPECT_EQ(gui->confirm_password_tries, 0);
+  EXPECT_EQ(gui->screens_component().confirm_password_tries, 0);
 }
 
 TEST_F(screen_states, ConfirmAnswers) {
@@ -80,7 +80,7 @@ TEST_F(screen_states, ConfirmAnswers) {
   };
   for (const auto& c : cases) {
     // Without the settings screen's document open.
-    gui->settings_screen_open = false;
+    gui->screens_component().settings_screen_open = false;
     confirm(c.action);
     key(c.key);
     EXPECT_EQ(gui->state, c.state) << c.action << " " << c.key;

@@ -35,7 +35,7 @@ class SettingsState : public gui_test {
   void open() {
     gui->goto_state(gui_state::idle);
     gui->mb_clear_contexts();
-    gui->settings_screen_open = false;
+    gui->screens_component().settings_screen_open = false;
     gui->goto_state(gui_state::settings);
     advance(300);
   }
@@ -59,7 +59,7 @@ TEST_F(SettingsState, TheSettingsKeyOpensTheMenuAndAgainLeavesIt) {
   EXPECT_EQ(gui->mb_stack_size(), 1);
   EXPECT_TRUE(gui->translate_key("SETTINGS").empty());  // the document goes
   EXPECT_EQ(gui->state, gui_state::settings);
-  EXPECT_TRUE(gui->settings_screen_open);
+  EXPECT_TRUE(gui->screens_component().settings_screen_open);
   advance(300);
   // The menu document of the page folder, in a context of the state.
   EXPECT_EQ(gui->mb_stack_size(), 1);
@@ -86,7 +86,7 @@ TEST_F(SettingsState, EnteringAgainKeepsTheRegisteredActions) {
   EXPECT_EQ(gui->mb_stack_size(), 1);
   EXPECT_EQ(mb().current().vars.count(), count);
   EXPECT_TRUE(gui->minibrowser_owns_screen());
-  EXPECT_TRUE(gui->settings_screen_open);
+  EXPECT_TRUE(gui->screens_component().settings_screen_open);
 }
 
 TEST_F(SettingsState, RedirectEntriesFollowTheIdentity) {

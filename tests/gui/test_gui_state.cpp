@@ -196,11 +196,11 @@ TEST_F(state_machine, HandsetLiftedOpensNumberEntry) {
 TEST_F(state_machine, RedrawsCoalesceAndThrottle) {
   g->DisplayState();
   g->DisplayState(true);
-  EXPECT_TRUE(g->pending_full_redraw);
+  EXPECT_TRUE(g->state_machine().pending_full_redraw);
   EXPECT_EQ(g->count_displays(), 0);
   advance(10);
   EXPECT_EQ(g->count_displays(), 1);
-  EXPECT_FALSE(g->pending_full_redraw);
+  EXPECT_FALSE(g->state_machine().pending_full_redraw);
   // A request inside the window restarts it: drawn 200 ms after it came.
   advance(50);
   g->DisplayState();
@@ -225,7 +225,7 @@ TEST_F(state_machine, RedrawsCoalesceAndThrottle) {
   g->DisplayState(false, true);
   advance(500);
   EXPECT_EQ(g->count_displays(), 0);
-  EXPECT_FALSE(g->pending_full_redraw);
+  EXPECT_FALSE(g->state_machine().pending_full_redraw);
 }
 
 TEST_F(state_machine, CallStateEventsAndHolds) {

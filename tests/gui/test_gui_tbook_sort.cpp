@@ -79,11 +79,11 @@ TEST_F(tbook_sort, TheLabelsWrapAndTheChoiceIsStored) {
 TEST_F(tbook_sort, TheListNoticesANewFormat) {
   tbook_entry e;
   e.name = "Bob";
-  gui->tbook_entries.push_back(e);
+  gui->phonebook_component().tbook_entries.push_back(e);
   set(sid::tbook_sort, "0");
   EXPECT_FALSE(gui->tbook_sort_changed());  // the first entry only remembers
   EXPECT_EQ(gui->tbook_list_format(), 1);
-  gui->tbook_cursor = gui->tbook_entries.begin();
+  gui->tbook_cursor = gui->phonebook_component().tbook_entries.begin();
   EXPECT_FALSE(gui->tbook_sort_changed());
   EXPECT_TRUE(gui->tbook_cursor.valid());
   set(sid::tbook_sort, "06");

@@ -129,7 +129,7 @@ TEST_F(tbook_entry_screen, NewNumberIsAttachedOrFoundAndCancelCreatesNothing) {
   EXPECT_EQ(gui->input_mode, 0);
   // Cancelling the number creates nothing and leaves for the return state.
   press("CANCEL");
-  EXPECT_EQ(gui->tbook_entries.count(), 1);
+  EXPECT_EQ(gui->phonebook_component().tbook_entries.count(), 1);
   EXPECT_EQ(gui->state, gui_state::idle);
 
   open(by_id(anna_id));
@@ -137,7 +137,7 @@ TEST_F(tbook_entry_screen, NewNumberIsAttachedOrFoundAndCancelCreatesNothing) {
   press("F_OK");
   answer("200");
   answer("Mobile");
-  EXPECT_EQ(gui->tbook_entries.count(), 3);
+  EXPECT_EQ(gui->phonebook_component().tbook_entries.count(), 3);
   auto contact = gui->get_master("100");
   ASSERT_TRUE(contact.valid());
   EXPECT_EQ(gui->tbook_entry_kind(*contact), 2);
@@ -153,7 +153,7 @@ TEST_F(tbook_entry_screen, NewNumberIsAttachedOrFoundAndCancelCreatesNothing) {
   press("F_OK");
   answer("200");
   press("CANCEL");
-  EXPECT_EQ(gui->tbook_entries.count(), 5);
+  EXPECT_EQ(gui->phonebook_component().tbook_entries.count(), 5);
 }
 
 TEST_F(tbook_entry_screen, DeleteAsksForConfirmationAndCancelGoesBack) {

@@ -29,7 +29,7 @@ class tbook_test : public gui_test {
     return gui->tbook_find_by_number(number, no_partial, context);
   }
   int id_of(entry_it e) { return e.valid() ? e->id : -1; }
-  list<tbook_entry>& book() { return gui->tbook_entries; }
+  list<tbook_entry>& book() { return gui->phonebook_component().tbook_entries; }
 };
 
 TEST_F(tbook_test, NumberLookupPrefersWholeAddressThenUserPartThenTails) {
@@ -326,17 +326,17 @@ TEST_F(tbook_file_test, ChangesReachTheFileAndComeBack) {
   EXPECT_TRUE(text.contains(str("<item context=\"line2\""), true)) << text.c_str();
 
   // A reload with nothing pending gives the same book.
-  g().tbook_entries.clear();
+  g().phonebook_component().tbook_entries.clear();
   g().tbook_reload();
-  ASSERT_EQ(g().tbook_entries.count(), 1);
-  EXPECT_EQ(g().tbook_entries.front().name, str("A&B"));
-  EXPECT_EQ(g().tbook_entries.front().context, str("line2"));
+  ASSERT_EQ(g().phonebook_component().tbook_entries.count(), 1);
+  EXPECT_EQ(g().phonebook_component().tbook_entries.front().name, str("A&B"));
+  EXPECT_EQ(g().phonebook_component().tbook_entries.front().context, str("line2"));
 
   // A change not yet stored is never lost to a reload.
-  g().tbook_entries.front().name = "Changed";
+  g().phonebook_component().tbook_entries.front().name = "Changed";
   g().tbook_changed();
   g().tbook_reload();
-  EXPECT_EQ(g().tbook_entries.front().name, str("Changed"));
+  EXPECT_EQ(g().phonebook_component().tbook_entries.front().name, str("Changed"));
 }
 
 TEST_F(tbook_file_test, ABookTooLargeForItsFileStaysMarkedChanged) {
@@ -354,7 +354,7 @@ TEST_F(tbook_file_test, ABookTooLargeForItsFileStaysMarkedChanged) {
   EXPECT_EQ(the_phone->set.tbook_changed, 1);
   EXPECT_EQ(file_read("/qeltconfig/tbook.xml"), stored);
   // Once it fits again, the next store writes it.
-  for (tbook_entry& e : g().tbook_entries) e.note.clear();
+  for (tbook_entry& e : g().phonebook_component().tbook_entries) e.note.clear();
   EXPECT_TRUE(the_phone->set.StoreToFlash());
   EXPECT_EQ(the_phone->set.tbook_changed, 0);
   EXPECT_NE(file_read("/qeltconfig/tbook.xml"), stored);
@@ -376,7 +376,7 @@ TEST_F(tbook_file_test, PhotosNoEntryNamesAreRemoved) {
   EXPECT_NE(stat((root_ + "/mnt/photo/stale.jpg").c_str(), &st), 0);
   EXPECT_EQ(gone->photo_filename, str());
   g().tbook_delete_all();
-  EXPECT_TRUE(g().tbook_entries.empty());
+  EXPECT_TRUE(g().phonebook_component().tbook_entries.empty());
   EXPECT_NE(stat((root_ + "/mnt/photo/anna.jpg").c_str(), &st), 0);
   EXPECT_EQ(stat((root_ + "/mnt/photo/qelt_photo_unknown.png").c_str(), &st), 0);
 }

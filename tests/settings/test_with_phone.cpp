@@ -36,7 +36,7 @@ class PhoneTest : public ::testing::Test {
     ph.reset();
     log_set_stderr(true);
   }
-  list<tbook_entry>& book() { return ph->gui.tbook_entries; }
+  list<tbook_entry>& book() { return ph->gui.phonebook_component().tbook_entries; }
 
   std::unique_ptr<phone> ph;
   settings* set = nullptr;

@@ -57,9 +57,9 @@ TEST_F(web_test, PhoneBookCsvQuotesEveryFieldAsRfc4180Says) {
   g.name = "Eve";
   g.photo_filename = "../qeltconfig/config.xml";  // a path, not a photo name
   write_root_file("/qeltconfig/config.xml", str("secret"));
-  ph_->gui.tbook_entries.push_back(e);
-  ph_->gui.tbook_entries.push_back(f);
-  ph_->gui.tbook_entries.push_back(g);
+  ph_->gui.phonebook_component().tbook_entries.push_back(e);
+  ph_->gui.phonebook_component().tbook_entries.push_back(f);
+  ph_->gui.phonebook_component().tbook_entries.push_back(g);
   str csv = web().tbook_csv();
   EXPECT_EQ(csv.line(0), str("\"Ann \"\"Nan\"\" Lee\",\"123\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
                              "\"false\",\"\",\"\",\"\""));
