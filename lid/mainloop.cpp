@@ -213,6 +213,7 @@ void release_unused_pages() {
 bool lid_loop_pass(int max_wait_ms) {
   release_unused_pages();
   run_due_timers();
+  media_engine_settle();
   if (lid_reboot_requested()) return false;
   watch_set& set = loop_set();
   set.clear();

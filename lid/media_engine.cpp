@@ -32,6 +32,9 @@ lid::timeout g_media_timer;
 lid::timeout g_rtcp_timer;
 lid::timeout g_periodic_stats_timer;
 int64_t g_next_frame_ms = 0;
+// The media timer was stopped before a frame that would have found nothing
+// to play; it is started again for that frame if something plays by then.
+bool g_frame_parked = false;
 
 // Music on hold: the bytes of /mnt/moh.wav, from start to end and round
 // again. Built on first use, when the root folder is known.
@@ -292,6 +295,17 @@ bool media_busy() {
   return false;
 }
 
+void media_timer_cb(uint32_t, uint32_t);
+
+// The timer for the next frame's time.
+void arm_media_timer(int64_t now) {
+  int64_t delay = g_next_frame_ms - now;
+  // The queue counts whole ticks: never re-arm for less than one.
+  int tick_ms = 1000 / lid::TickTime::ticks_per_second;
+  if (delay < tick_ms) delay = tick_ms;
+  g_media_timer.start(static_cast<uint32_t>(delay), media_timer_cb, 0, 0);
+}
+
 void media_timer_cb(uint32_t, uint32_t) {
   int64_t now = clock_now_ms();
   // Frames follow the clock; after a stall at most a few are caught up.
@@ -303,11 +317,7 @@ void media_timer_cb(uint32_t, uint32_t) {
   }
   if (now >= g_next_frame_ms) g_next_frame_ms = now + kFrameMs;
   if (!media_busy()) return;
-  int64_t delay = g_next_frame_ms - now;
-  // The queue counts whole ticks: never re-arm for less than one.
-  int tick_ms = 1000 / lid::TickTime::ticks_per_second;
-  if (delay < tick_ms) delay = tick_ms;
-  g_media_timer.start(static_cast<uint32_t>(delay), media_timer_cb, 0, 0);
+  arm_media_timer(now);
 }
 
 void fifo_low_cb(int level, void*) { lpcp_send_file_fifo(lpcp_link_global(), level); }
@@ -662,12 +672,30 @@ void media_engine_touch() {
   // The tone player takes its FIFO samples from lid's FILE FIFO buffer.
   media_sample_fifo() = sample_fifo{&fifo_buffer, &fifo_low_mark, fifo_low_cb, nullptr};
   if (g_media_timer.pending()) return;
+  g_frame_parked = false;
   g_next_frame_ms = clock_now_ms() + kFrameMs;
   g_media_timer.start(kFrameMs, media_timer_cb, 0, 0);
 }
 
+void media_engine_settle() {
+  if (g_media_timer.pending()) {
+    if (media_busy()) return;
+    g_media_timer.stop();
+    g_frame_parked = true;
+  } else if (g_frame_parked) {
+    // As the frame would have: play on, or stop once its time has come.
+    if (media_busy()) {
+      g_frame_parked = false;
+      arm_media_timer(clock_now_ms());
+    } else if (clock_now_ms() >= g_next_frame_ms) {
+      g_frame_parked = false;
+    }
+  }
+}
+
 void media_engine_stop() {
   g_media_timer.stop();
+  g_frame_parked = false;
   g_rtcp_timer.stop();
   g_periodic_stats_timer.stop();
   for (rtp_stream& r : g_records) {

@@ -110,5 +110,10 @@ int moh_reload();
 str moh_payload(int count);
 // Starts the media timer (and the one-time set-up) when it is not running.
 void media_engine_touch();
+// Once a pass, before the wait: stops the media timer while nothing plays
+// (its next frame would do nothing but stop it), so that a tone started and
+// stopped in one pass wakes no one; starts it again for that frame when
+// something plays before the frame's time.
+void media_engine_settle();
 // Stops the media and statistics timers and every channel (tests, QUIT).
 void media_engine_stop();

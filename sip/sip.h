@@ -110,6 +110,11 @@ class sip {
                              const str& local_address);
   // False when expand_message would give the message back unchanged.
   static bool needs_expansion(const sip_message& message);
+  // The wire text of the message expanded for the destination (the text
+  // expand_message's copy would serialise to); the message itself is left
+  // as it was. The text is allocated to outlive a burst.
+  str wire_text(sip_message& message, const str& transport, const str& host, const str& local_address,
+                int compact);
   void expand_placeholders(str& text, const str& transport, const str& host, const str& local_address,
                            const host_port& public_address, const str& request_uri);
   str local_address_for(const str& host, const host_port& public_address);

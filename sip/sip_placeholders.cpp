@@ -7,7 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <utility>
+#include <vector>
+
 #include "core/clock.h"
+#include "core/heap.h"
 #include "core/ip.h"
 #include "core/log.h"
 #include "settings/setting_ids.h"
@@ -76,6 +80,93 @@ sip_message sip::expand_message(const sip_message& message, const str& transport
   if (expanded_body_type(m.content_type))
     expand_placeholders(m.body, transport, host, local_address, pub, m.request_uri);
   return m;
+}
+
+namespace {
+
+bool has_expanded_header(const sip_message& m) {
+  for (const str* const* name = expanded_headers(); *name != nullptr; ++name)
+    if (!m.get_header(**name, str()).empty()) return true;
+  return false;
+}
+
+// The fields of a message that filling its placeholders changes, as they
+// were, so that they can be put back.
+struct filled_fields {
+  bool from = false;
+  str from_uri;
+  std::vector<std::pair<int, str>> vias;
+  std::vector<std::pair<int, from_to_spec>> contacts;
+  bool body = false;
+  str body_text;
+
+  void restore(sip_message& m) {
+    if (from) m.from.uri = from_uri;
+    int n = 0;
+    size_t next = 0;
+    for (auto it = m.via.begin(); it.valid() && next < vias.size(); ++it, ++n)
+      if (vias[next].first == n) *it = vias[next++].second;
+    n = 0;
+    next = 0;
+    for (auto it = m.contact.begin(); it.valid() && next < contacts.size(); ++it, ++n)
+      if (contacts[next].first == n) *it = contacts[next++].second;
+    if (body) m.body = body_text;
+  }
+};
+
+}  // namespace
+
+str sip::wire_text(sip_message& m, const str& transport, const str& host, const str& local_address,
+                   int compact) {
+  if (!needs_expansion(m)) {
+    zone_scope kept_for_its_lifetime;
+    return m.serialize(compact);
+  }
+  if (has_expanded_header(m)) {
+    sip_message expanded = expand_message(m, transport, host, local_address);
+    zone_scope kept_for_its_lifetime;
+    return expanded.serialize(compact);
+  }
+  // Filled where they stand and put back after: as expand_message fills a
+  // copy, without copying the whole message.
+  filled_fields was;
+  host_port pub;
+  if (m.identity >= 0 && m.identity < 12) pub = registrations[m.identity].public_address;
+  if (has_placeholder(m.from.uri)) {
+    was.from = true;
+    was.from_uri = m.from.uri;
+    expand_placeholders(m.from.uri, transport, host, local_address, pub, m.request_uri);
+  }
+  int n = 0;
+  for (str& v : m.via) {
+    if (has_placeholder(v)) {
+      was.vias.emplace_back(n, v);
+      expand_placeholders(v, transport, host, local_address, pub, m.request_uri);
+    }
+    ++n;
+  }
+  n = 0;
+  for (from_to_spec& c : m.contact) {
+    if (has_placeholder(c.uri)) {
+      was.contacts.emplace_back(n, c);
+      str before = c.uri;
+      expand_placeholders(c.uri, transport, host, local_address, pub, m.request_uri);
+      if (!before.equals(c.uri, true)) c.normalize();
+    }
+    ++n;
+  }
+  if (expanded_body_type(m.content_type) && has_placeholder(m.body)) {
+    was.body = true;
+    was.body_text = m.body;
+    expand_placeholders(m.body, transport, host, local_address, pub, m.request_uri);
+  }
+  str text;
+  {
+    zone_scope kept_for_its_lifetime;
+    text = m.serialize(compact);
+  }
+  was.restore(m);
+  return text;
 }
 
 void sip::expand_placeholders(str& text, const str& transport, const str& host, const str& local_address,

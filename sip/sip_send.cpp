@@ -97,19 +97,11 @@ void sip::send_a_packet(pending_packet& p, const char* tag) {
       return;
     }
   }
-  sip_message expanded;
-  const sip_message* out = &m;
-  if (needs_expansion(m)) {
-    expanded = expand_message(m, transport, host, p.local_address);
-    out = &expanded;
-  }
   // A repeated request gets a response or ACK sent again as it was sent;
   // a request of the phone's own is sent again from its message, so its
   // text is not kept.
   const bool resent_as_text = !m.is_request || m.method == sip_names::ACK;
-  zone_scope kept_for_its_lifetime;  // the wire text stays with the entry
-  str text = out->serialize(compact ? 1 : 0);
-  kept_for_its_lifetime.end();
+  str text = wire_text(m, transport, host, p.local_address, compact ? 1 : 0);
   if (udp && resent_as_text) p.wire_text = text;
   int identity = m.identity;
   if (send_callback != nullptr) send_callback(send_context, id_arg(id), text, transport, host, port);

@@ -218,7 +218,10 @@ bool EventLoop::passFrom(int max_wait_ms, int64_t& clock) {
     }
   }
   pass_event_count = 0;
-  if (pass_end_hook != nullptr) pass_end_hook();
+  // With a timer already due, what the callbacks queued goes out with what
+  // that timer queues, right after it at the start of the next pass: one
+  // write, not two.
+  if (pass_end_hook != nullptr && timeout::msToNext(mark) != 0) pass_end_hook();
 
   // A pass may take its wait time-out; more than 200 ms beyond is logged.
   clock = clock_now_ms();
@@ -236,6 +239,8 @@ int EventLoop::run(int* stop) {
   while (stop == nullptr || *stop == 0) {
     if (!passFrom(-1, clock)) return -1;
   }
+  // The last pass may have left its text for the timers it left due.
+  if (pass_end_hook != nullptr) pass_end_hook();
   return 0;
 }
 

@@ -83,6 +83,25 @@ TEST_F(MediaTest, SynthPlaysToneLinesStoredFilesAndTheFifo) {
   EXPECT_EQ(fake.starting_with("LPCP/1.1")[0], "LPCP/1.1 500 Bad Request\r\nCSeq: 6\r\n\r\n");
 }
 
+// A tone switched off before its next frame (as a ringing call that ends at
+// once switches it) leaves no timer to wake lid; heard again before that
+// frame's time, it plays on.
+TEST_F(MediaTest, AToneSwitchedOffBeforeItsFrameLeavesNoTimer) {
+  start_dsp();
+  connect();
+  request("SPEAKER MIXER", {"Value: SYNTH"});
+  request("SPEAKER SYNTH", {"CSeq: 3"}, "PLAY 400 20 1000\n");
+  EXPECT_FALSE(lid::timeout::empty());
+  request("SPEAKER DESTINATION", {"Value: NONE"});
+  request("SPEAKER MIXER", {"Value: IDLE"});
+  request("SPEAKER SYNTH", {"CSeq: 4"}, "PLAY 0 0 0\n");
+  EXPECT_TRUE(lid::timeout::empty());
+  request("SPEAKER MIXER", {"Value: SYNTH"});
+  EXPECT_FALSE(lid::timeout::empty());
+  run_ms(100);
+  EXPECT_FALSE(lid::timeout::empty());
+}
+
 TEST_F(MediaTest, RingbackPlaysOnlyWhenNoEarlyMediaArrives) {
   struct { const char* what; bool early_rtp; } cases[] = {{"no early media", false}, {"early media", true}};
   for (const auto& c : cases) {

@@ -406,6 +406,41 @@ TEST_F(SipSendTest, MessagesWithoutPlaceholdersGoOutUncopied) {
   EXPECT_TRUE(sip::needs_expansion(via));
 }
 
+// The wire text is what the expanded copy serialises to, in either form and
+// over either transport, and the message is left as it was.
+TEST_F(SipSendTest, WireTextIsTheExpandedCopysText) {
+  const char* messages[] = {
+      "INVITE sip:bob@192.0.2.9 SIP/2.0\r\nVia: {x-qelt-via};branch=z9hG4bK-1\r\n"
+      "From: <sip:alice@{x-qelt-ip}>;tag=a\r\nTo: <sip:bob@192.0.2.9>\r\nCall-ID: c1\r\nCSeq: 1 INVITE\r\n"
+      "Contact: \"Al\" <sip:alice@{x-qelt-contact}>;expires=60, <sip:alice@192.0.2.7>\r\n"
+      "Content-Type: application/sdp\r\nContent-Length: 38\r\n\r\n"
+      "c=IN IP4 {x-qelt-adr}\r\nm=audio 1 {x-qelt-avp} 0\r\n",
+      "SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP 192.0.2.9;branch=z9hG4bK-2\r\nVia: {x-qelt-via};branch=z9hG4bK-3\r\n"
+      "From: <sip:bob@192.0.2.9>;tag=b\r\nTo: <sip:alice@127.0.0.1>;tag=c\r\nCall-ID: c2\r\nCSeq: 2 BYE\r\n"
+      "Contact: <sip:alice@192.0.2.7>, <sip:alice@{x-qelt-contact}{x-qelt-trans}>\r\n"
+      "Content-Type: text/plain\r\nContent-Length: 12\r\n\r\n{x-qelt-adr}",
+      "SIP/2.0 486 Busy Here\r\nVia: SIP/2.0/UDP 192.0.2.9;branch=z9hG4bK-4\r\n"
+      "From: <sip:bob@192.0.2.9>;tag=b\r\nTo: <sip:alice@127.0.0.1>;tag=c\r\nCall-ID: c3\r\nCSeq: 3 INVITE\r\n"
+      "Contact: <sip:alice@{x-qelt-contact}>\r\nWarning: 399 {x-qelt-adr} \"busy\"\r\nContent-Length: 0\r\n\r\n",
+  };
+  for (const char* text : messages) {
+    for (const char* transport : {"udp", "tcp"}) {
+      for (int compact : {0, 1}) {
+        SCOPED_TRACE(std::string(transport) + " " + std::to_string(compact) + " " + text);
+        sip_message m{str(text)};
+        ASSERT_TRUE(sip::needs_expansion(m));
+        const str before = m.serialize(compact);
+        const str expected =
+            stack->expand_message(m, str(transport), str("127.0.0.1"), str("192.0.2.5:40001")).serialize(compact);
+        EXPECT_EQ(S(stack->wire_text(m, str(transport), str("127.0.0.1"), str("192.0.2.5:40001"), compact)),
+                  S(expected));
+        EXPECT_EQ(S(m.serialize(compact)), S(before));
+        EXPECT_NE(S(expected), S(before));
+      }
+    }
+  }
+}
+
 TEST_F(SipSendTest, SipsHostGoesOverTls) {
   stack->send_packet(request("OPTIONS", "sips:127.0.0.1"));
   auto setups = lpcp.starting("TUNNEL TCP RSETUP");

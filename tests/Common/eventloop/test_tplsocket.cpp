@@ -195,7 +195,8 @@ TEST_F(Loopback, QueuedTextLeavesInOneWriteAtTheNextPoll) {
 }
 
 // Text queued by a descriptor's callback leaves at the end of that pass, in
-// one write, without a pass more to find the socket writable.
+// one write, without a pass more to find the socket writable; with a timer
+// due, together with that timer's text.
 TEST_F(Loopback, TextQueuedDuringAPassLeavesAtItsEnd) {
   TplSocket listener(&Peer::on_data, &Peer::on_event);
   ASSERT_TRUE(listener.listen(loopback(TplAddress::kTcp)));
@@ -212,13 +213,34 @@ TEST_F(Loopback, TextQueuedDuringAPassLeavesAtItsEnd) {
         static_cast<TplSocket*>(socket)->queue("beta\n");
       },
       &client);
-  readable.enable(true);
-  peer.reads = 0;
-  pipe.put();
-  EventLoop::pass(0);
-  readable.enable(false);
+  // One pass in which the descriptor's callback runs.
+  auto pass_with_callback = [&] {
+    readable.enable(true);
+    peer.reads = 0;
+    pipe.put();
+    EventLoop::pass(0);
+    readable.enable(false);
+  };
+  pass_with_callback();
   EXPECT_EQ(client.sendBufferLength(), 0);
   ASSERT_TRUE(spin([&] { return peer.received.contains("alpha\nbeta\n"); }));
+  EXPECT_EQ(peer.reads, 1);
+
+  // A callback that leaves a timer due: its text waits for what the timer
+  // queues at the start of the next pass, and both leave in one write.
+  static timeout later;
+  readable.setCallback(
+      [](Pollset*, void* socket) {
+        static_cast<TplSocket*>(socket)->queue("gamma\n");
+        TIMEOUT_START(later, 0, [](void* s, void*) { static_cast<TplSocket*>(s)->queue("delta\n"); }, 0, socket,
+                      nullptr);
+      },
+      &client);
+  pass_with_callback();
+  EXPECT_EQ(client.sendBufferLength(), 6);
+  EventLoop::pass(0);
+  EXPECT_EQ(client.sendBufferLength(), 0);
+  ASSERT_TRUE(spin([&] { return peer.received.contains("gamma\ndelta\n"); }));
   EXPECT_EQ(peer.reads, 1);
 }
 
