@@ -48,9 +48,7 @@ constexpr int_range kRanges[] = {
 
 }  // namespace
 
-bool setting_has_macro(const str& text) {
-  // Most values are plain: their first byte settles it.
-  if (text.empty() || text[0] != '!') return false;
+bool setting_has_macro_reference(const str& text) {
   return text.contains(kMacroOpen, true) && text.contains(kMacroClose, true);
 }
 
@@ -175,6 +173,12 @@ bool settings::get_any_value(int id, int index, str& out) {
 }
 
 bool settings::get_bool(int id, int index) {
+  // A plain scalar is read in place, as get_value reads it.
+  if (index < 0 && id >= 0 && id < kScalarSettingCount && !setting_has_macro(scalars_[id].value)) {
+    setting_value& r = scalars_[id];
+    r.last_value = r.value;
+    return parse_bool(r.value, true);
+  }
   str text;
   get_any_value(id, index, text);
   return parse_bool(text, true);

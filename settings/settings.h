@@ -65,8 +65,13 @@ struct pending_forward_change {
 // "on".
 bool parse_bool(const str& text, bool allow_language_words);
 const str& bool_to_setting_text(bool flag);
-// "!" prefix with a "$(" ... ")" reference.
-bool setting_has_macro(const str& text);
+// Whether a "!" text holds a "$(" ... ")" reference.
+bool setting_has_macro_reference(const str& text);
+// "!" prefix with a "$(" ... ")" reference; most values are plain, and
+// their first byte settles it.
+inline bool setting_has_macro(const str& text) {
+  return !text.empty() && text[0] == '!' && setting_has_macro_reference(text);
+}
 // name[i] or name<digits> into base and index text; see the .cpp.
 void split_indexed_name(const str& name, str& base, str& index);
 // Old key action words in a value ("F_R", "F_FLASH" become "F_HOLD").

@@ -62,6 +62,15 @@ TEST_F(SettingsTest, MacrosExpandOnEveryRead) {
   set->set_value(sid::reboot_after_nr, "12");
   set->set_value(sid::log_level, "!$(reboot_after_nr)");  // checked on reading
   EXPECT_EQ(set->get_value(sid::log_level), str("9"));
+
+  // A flag read through a macro follows the setting it names.
+  set->set_value(sid::dhcp, "off");
+  set->set_value(sid::dns_domain, "!$(dhcp)");
+  EXPECT_FALSE(set->get_bool(sid::dns_domain, -1));
+  set->set_value(sid::dhcp, "on");
+  EXPECT_TRUE(set->get_bool(sid::dns_domain, -1));
+  set->set_value(sid::dns_domain, "!on");  // no reference: read as it stands
+  EXPECT_FALSE(set->get_bool(sid::dns_domain, -1));
 }
 
 TEST_F(SettingsTest, MacrosInArraysReadTheSameIndex) {
