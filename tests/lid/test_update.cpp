@@ -1,19 +1,11 @@
 // The update at start: fetch by HTTP and TFTP, verification before any
 // erase, flashing into the file-backed MTD and the recorded outcome.
 
-#include <malloc.h>
 #include <sys/resource.h>
 
-#include <atomic>
 #include <filesystem>
-#include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's count of live heap bytes (its allocator keeps
-// freed blocks a while, so mallinfo tells nothing there).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
+#include "support/heap_growth.h"
 #include "update_fixture.h"
 
 namespace {
@@ -22,35 +14,6 @@ std::string payload(size_t n, char seed) {
   std::string p;
   for (size_t i = 0; i < n; ++i) p.push_back(static_cast<char>(seed + i * 13));
   return p;
-}
-
-// Bytes the process has allocated and not freed.
-size_t live_heap_bytes() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-#endif
-}
-
-// The most the live heap grew over its level at the start, while f ran.
-template <typename F>
-size_t heap_growth_during(F f) {
-  size_t start = live_heap_bytes();
-  std::atomic<size_t> peak{start};
-  std::atomic<bool> done{false};
-  std::thread watch([&] {
-    while (!done) {
-      size_t now = live_heap_bytes();
-      if (now > peak) peak = now;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
-  f();
-  done = true;
-  watch.join();
-  return peak - start;
 }
 
 std::string text_of(const image_file& image) { return std::string(image.text(0, image.size()).view()); }
