@@ -5,11 +5,20 @@
 namespace {
 url_fetch_fn installed_fetcher = nullptr;
 url_capped_fetch_fn installed_capped_fetcher = nullptr;
+url_blocks_fetch_fn installed_blocks_fetcher = nullptr;
 }
 
 void set_url_fetcher(url_fetch_fn fetcher) { installed_fetcher = fetcher; }
 
 void set_capped_url_fetcher(url_capped_fetch_fn fetcher) { installed_capped_fetcher = fetcher; }
+
+void set_blocks_url_fetcher(url_blocks_fetch_fn fetcher) { installed_blocks_fetcher = fetcher; }
+
+bool url_fetch_in_blocks(const WebUri& uri, url_body_sink sink, fetch_callback callback, const str& tag,
+                         int max_body_bytes) {
+  return installed_blocks_fetcher != nullptr &&
+         installed_blocks_fetcher(uri, std::move(sink), callback, tag, max_body_bytes);
+}
 
 void url_fetch_capped(const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes) {
   if (installed_capped_fetcher == nullptr) {

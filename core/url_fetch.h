@@ -5,6 +5,8 @@
 // file from the local files). Lower folders fetch through it without
 // knowing the clients.
 
+#include <functional>
+
 #include "core/str.h"
 #include "core/uri.h"
 
@@ -25,6 +27,19 @@ using url_capped_fetch_fn = void (*)(const WebUri& uri, fetch_callback callback,
 void set_capped_url_fetcher(url_capped_fetch_fn fetcher);
 // Fetches with the capped function; without one, with the plain one.
 void url_fetch_capped(const WebUri& uri, fetch_callback callback, const str& tag, int max_body_bytes);
+
+// A fetch whose 2xx body goes to `sink` block by block as it arrives (a call
+// with null bytes starts a body; a sink returning false ends the fetch),
+// never held whole; the callback then gets the status with an empty body, a
+// 2xx only once the body is whole. Cap as url_fetch_capped. False, with
+// nothing started, without such a function or for a scheme it does not
+// fetch so: the caller fetches whole then.
+using url_body_sink = std::function<bool(const char* bytes, int length)>;
+using url_blocks_fetch_fn = bool (*)(const WebUri& uri, url_body_sink sink, fetch_callback callback, const str& tag,
+                                     int max_body_bytes);
+void set_blocks_url_fetcher(url_blocks_fetch_fn fetcher);
+bool url_fetch_in_blocks(const WebUri& uri, url_body_sink sink, fetch_callback callback, const str& tag,
+                         int max_body_bytes);
 
 // Fetches with the installed function. Without one (a program or test
 // without web client) nothing is fetched and the callback is not called.

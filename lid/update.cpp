@@ -93,13 +93,13 @@ uint32_t partition_size(const str& target) {
 }
 
 // Every block of the image checked, before anything is erased.
-bool plan_blocks(const str& data, int start, list<flash_block>& plan) {
+bool plan_blocks(const image_file& image, int start, list<flash_block>& plan) {
   int offset = start;
-  int size = data.length() - start;
+  int size = image.size() - start;
   for (;;) {
     flash_block f;
     int remaining = 0;
-    if (!image_block_header(data, offset, size, f.block, remaining)) {
+    if (!image_block_header(image, offset, size, f.block, remaining)) {
       cancel("wrong image - aborted", "    Press any key", "Canceled...");
       return false;
     }
@@ -108,7 +108,7 @@ bool plan_blocks(const str& data, int start, list<flash_block>& plan) {
       cancel("wrong image - aborted", "    press any key", "Canceled...");
       return false;
     }
-    if (!image_block_checksum_ok(data, f.block, remaining)) {
+    if (!image_block_checksum_ok(image, f.block, remaining)) {
       cancel(" CRC error - aborted.", "    Press any key", "Canceled ...");
       return false;
     }
@@ -162,7 +162,7 @@ void prepare_ram_root() {
   run_step("chroot", [] { return platform::change_root("/tmp/root"); });
 }
 
-bool erase_and_write(const str& data, const flash_block& f) {
+bool erase_and_write(const image_file& image, const flash_block& f) {
   const bool boot = f.block.type == kImageBoot;
   str error;
   for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
@@ -188,9 +188,14 @@ bool erase_and_write(const str& data, const flash_block& f) {
       lcd_flush();
       int shown = 0;
       uint32_t length = f.block.length;
+      char buffer[kPiece];
       for (uint32_t done = 0, piece = 0; done < length; done += kPiece, ++piece) {
         uint32_t n = length - done < static_cast<uint32_t>(kPiece) ? length - done : kPiece;
-        ssize_t w = write(fd, data.data() + f.block.offset + done, n);
+        if (!image.read(f.block.offset + static_cast<int>(done), buffer, static_cast<int>(n))) {
+          if (error.empty()) error = "read failed:" + str(EIO, 0);
+          continue;
+        }
+        ssize_t w = write(fd, buffer, n);
         if (w != static_cast<ssize_t>(n)) {
           if (error.empty()) error = "write failed:" + str(w < 0 ? errno : EIO, 0);
           continue;
@@ -239,22 +244,22 @@ void forget_attempts() { unlink(platform_path(kAttempts).c_str()); }
 }  // namespace
 
 bool flash_image(const str& url, const str& server, int reserve) {
-  str data = fetch_file(url, server, true, reserve);
-  if (data.empty()) return false;
+  image_file image;
+  if (!fetch_file(url, server, true, reserve, image)) return false;
   str version, error;
-  int start = image_check_signature(data, version, error);
+  int start = image_check_signature(image, version, error);
   if (start < 0) {
     str text = error + " - aborted";
     cancel(text.c_str(), "    Press any key", "Canceled...");
     return false;
   }
   list<flash_block> plan;
-  if (!plan_blocks(data, start, plan)) return false;
+  if (!plan_blocks(image, start, plan)) return false;
   record_update_result(false);
   forget_attempts();
   for (const flash_block& f : plan) {
     if (f.block.type == kImageFirmware) prepare_ram_root();
-    if (!erase_and_write(data, f)) return false;
+    if (!erase_and_write(image, f)) return false;
     if (!f.last) continue;
     if (f.block.type == kImageFactory && !after_factory()) return false;
     record_update_result(true);

@@ -30,6 +30,7 @@ constexpr int kHttpWaitSeconds = 20;
 constexpr int kTftpWaitSeconds = 5;
 constexpr int kTftpRetries = 5;
 constexpr int kTftpBlock = 512;
+constexpr int kMaxHeaderBytes = 65536;
 
 void show_load_error(const char* title, const str& url) {
   lcd_clear();
@@ -67,12 +68,89 @@ str http_request(const str& url_host, const str& path, bool proxy) {
   return r;
 }
 
-// The receive loop of http_get: 20 seconds without any event end it.
-str http_exchange(tcp_connection& conn) {
-  str received;
+// A response taken as it arrives: the header block is kept, a 200 body
+// goes to the image as it comes and the rest of the framing is only
+// followed. Over once the body is whole (by its length or its last chunk)
+// or the connection closed.
+class http_response_reader {
+ public:
+  explicit http_response_reader(image_file& body) : body_(body), chunks_(kMaxImageBytes) {}
+
+  // The next bytes; false once the response is refused.
+  bool take(const char* bytes, int n) {
+    if (header_end_ < 0) {
+      head_.append(bytes, n);
+      header_end_ = http_header_end(head_);
+      if (header_end_ < 0) return head_.length() <= kMaxHeaderBytes;
+      start_body();
+      str rest = head_.substr(header_end_);
+      head_ = head_.left(header_end_);
+      return rest.empty() || take_body(rest.data(), rest.length());
+    }
+    return take_body(bytes, n);
+  }
+  bool whole() const { return whole_; }
+  // The status once the response is whole, or ended by the close of the
+  // connection (then a 200 body must be whole too); else 0.
+  int status(bool closed) const {
+    if (header_end_ < 0) return 0;
+    if (status_ != 200) return whole_ || closed ? status_ : 0;
+    return whole_ || (closed && framing_ == framing::close) ? 200 : 0;
+  }
+
+ private:
+  enum class framing { length, chunked, close };
+
+  void start_body() {
+    str headers = head_.left(header_end_);
+    status_ = head_.field(1, ' ').to_int(0);
+    if (is_chunked(headers)) {
+      framing_ = framing::chunked;
+      return;
+    }
+    str length = str::header_value(headers, "Content-Length");
+    framing_ = length.empty() ? framing::close : framing::length;
+    expected_ = length.to_int(0);
+    whole_ = framing_ == framing::length && expected_ <= 0;
+  }
+
+  bool take_body(const char* bytes, int n) {
+    bool keep = status_ == 200;
+    if (framing_ == framing::chunked) {
+      str data;
+      chunked_status s = chunks_.feed(bytes, n, data);
+      if (s == chunked_status::malformed) return !keep;  // another status waits for the close, as it was
+      whole_ = s == chunked_status::complete;
+      return !keep || body_.append(data.data(), data.length());
+    }
+    if (framing_ == framing::length && received_ + n > expected_) {
+      // More than its length: a 200 body is refused, another status ends.
+      whole_ = true;
+      return !keep;
+    }
+    received_ += n;
+    whole_ = framing_ == framing::length && received_ == expected_;
+    return !keep || body_.append(bytes, n);
+  }
+
+  image_file& body_;
+  chunked_decoder chunks_;
+  str head_;
+  int header_end_ = -1;
+  int status_ = 0;
+  framing framing_ = framing::close;
+  int expected_ = 0;
+  int received_ = 0;
+  bool whole_ = false;
+};
+
+// The receive loop of http_get: 20 seconds without any event end it. The
+// status of the response (0 when it is not whole).
+int http_exchange(tcp_connection& conn, http_response_reader& reader) {
+  int received = 0;
   for (;;) {
     int fd = conn.fd();
-    if (fd < 0 || fd >= FD_SETSIZE) return received;
+    if (fd < 0 || fd >= FD_SETSIZE) return reader.status(true);
     fd_set read_set, write_set;
     FD_ZERO(&read_set);
     FD_ZERO(&write_set);
@@ -88,35 +166,36 @@ str http_exchange(tcp_connection& conn) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       lid_exit(-1);
-      return str();
+      return 0;
     }
     if (n == 0) {
       lid_log(4, "Update: no answer for %d seconds\n", kHttpWaitSeconds);
-      return str();
+      return 0;
     }
     if (key_fifo_fd >= 0 && FD_ISSET(key_fifo_fd, &read_set)) {
       int key = 0;
-      if (keypad_next_release(key) && key == 'g') return str();
+      if (keypad_next_release(key) && key == 'g') return 0;
     }
     if (FD_ISSET(fd, &read_set)) {
       str data = conn.receive();
-      if (data.empty()) return received;
-      received += data;
-      if (received.length() > kMaxImageBytes + 65536) {
+      if (data.empty()) return reader.status(true);
+      received += data.length();
+      if (received > kMaxImageBytes + 65536) {
         lid_log(3, "Update: response larger than %d bytes refused\n", kMaxImageBytes);
-        return str();
+        return 0;
       }
-      lcd_draw_text(0, 3, str(received.length(), 0));
+      if (!reader.take(data.data(), data.length())) return 0;
+      lcd_draw_text(0, 3, str(received, 0));
       lcd_flush();
     }
     if (FD_ISSET(fd, &write_set)) {
       if (conn.state()->connecting) {
-        if (conn.connect_failed()) return received;
+        if (conn.connect_failed()) return reader.status(true);
       } else {
         conn.flush(str());
       }
     }
-    if (http_message_length(received) > 0) return received;
+    if (reader.whole()) return reader.status(false);
   }
 }
 
@@ -163,14 +242,13 @@ void tftp_error(int fd, const sockaddr_storage& to, socklen_t len, int code, con
   sendto(fd, packet.data(), static_cast<size_t>(packet.length()), 0, reinterpret_cast<const sockaddr*>(&to), len);
 }
 
-// The transfer itself on an open socket; empty on failure.
-str tftp_transfer(int fd, sockaddr_storage server, socklen_t len, const str& file) {
+// The transfer itself on an open socket into `image`; false on failure.
+bool tftp_transfer(int fd, sockaddr_storage server, socklen_t len, const str& file, image_file& image) {
   str request = be16(1) + file;
   request.append('\0');
   request += "octet";
   request.append('\0');
   str last = request;
-  str data;
   unsigned expected = 1;
   bool locked = false;
   int retries = 0;
@@ -182,11 +260,11 @@ str tftp_transfer(int fd, sockaddr_storage server, socklen_t len, const str& fil
     timeval tv = {kTftpWaitSeconds, 0};
     int n = select(fd + 1, &set, nullptr, nullptr, &tv);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return str();
+    if (n < 0) return false;
     if (n == 0) {
       if (++retries > kTftpRetries) {
         lid_log(4, "TFTP: no answer for %s\n", file.c_str());
-        return str();
+        return false;
       }
       sendto(fd, last.data(), static_cast<size_t>(last.length()), 0, reinterpret_cast<sockaddr*>(&server), len);
       continue;
@@ -204,7 +282,7 @@ str tftp_transfer(int fd, sockaddr_storage server, socklen_t len, const str& fil
     unsigned block = static_cast<unsigned char>(buffer[2]) << 8 | static_cast<unsigned char>(buffer[3]);
     if (opcode == 5) {
       lid_log(4, "TFTP: error %u for %s: %.*s\n", block, file.c_str(), static_cast<int>(got - 4), buffer + 4);
-      return str();
+      return false;
     }
     if (opcode != 3) continue;
     if (!locked) {
@@ -214,15 +292,18 @@ str tftp_transfer(int fd, sockaddr_storage server, socklen_t len, const str& fil
     }
     retries = 0;
     if (block == (expected & 0xffff)) {
-      data.append(buffer + 4, static_cast<int>(got - 4));
-      if (data.length() > kMaxImageBytes) {
+      if (image.size() + got - 4 > kMaxImageBytes) {
         tftp_error(fd, server, len, 3, "File too large");
         lid_log(3, "TFTP: %s larger than %d bytes refused\n", file.c_str(), kMaxImageBytes);
-        return str();
+        return false;
+      }
+      if (!image.append(buffer + 4, static_cast<int>(got - 4))) {
+        tftp_error(fd, server, len, 3, "Disk full or allocation exceeded");
+        return false;
       }
       last = be16(4) + be16(static_cast<int>(block));
       sendto(fd, last.data(), static_cast<size_t>(last.length()), 0, reinterpret_cast<sockaddr*>(&server), len);
-      if (got - 4 < kTftpBlock) return data;
+      if (got - 4 < kTftpBlock) return true;
       ++expected;
     } else if (block == ((expected - 1) & 0xffff)) {
       sendto(fd, last.data(), static_cast<size_t>(last.length()), 0, reinterpret_cast<sockaddr*>(&server), len);
@@ -236,27 +317,12 @@ int http_header_end(const str& text) {
   return message_header_end(text);
 }
 
-bool http_decode_chunked(const str& body, str& out) {
-  return decode_chunked(body, out, kMaxImageBytes) == chunked_status::complete;
-}
-
-int http_message_length(const str& text) {
-  int end = http_header_end(text);
-  if (end < 0) return 0;
-  str headers = text.left(end);
-  str length = str::header_value(headers, "Content-Length");
-  if (!length.empty()) return text.length() - end >= length.to_int(0) ? text.length() : 0;
-  str decoded;
-  if (is_chunked(headers) && http_decode_chunked(text.substr(end), decoded)) return text.length();
-  return 0;
-}
-
-str http_get(const str& url, const str& server, int reserve) {
-  (void)reserve;  // the response grows as it arrives; kMaxImageBytes bounds it
+int http_get(const str& url, const str& server, int reserve, image_file& body) {
+  (void)reserve;  // the body goes to a file as it arrives; kMaxImageBytes bounds it
   str rest = url;
   if (rest.starts_with("https:")) {
     lid_log(3, "Update: %s needs TLS, which lid does not speak\n", url.c_str());
-    return str();
+    return 0;
   }
   if (rest.starts_with("http:")) rest = rest.substr(5);
   if (rest.starts_with("//")) rest = rest.substr(2);
@@ -269,24 +335,25 @@ str http_get(const str& url, const str& server, int reserve) {
   int port = 0;
   split_host_port(proxy.empty() ? server : proxy, host, port);
   if (port == 0) port = 80;
-  if (host.empty()) return str();
+  if (host.empty()) return 0;
   lcd_clear();
   lcd_draw_text(0, 2, "Connect server:");
   lcd_draw_text(0, 3, host + ":" + str(port, 0));
   lcd_flush();
   tcp_connection conn;
   conn.connect(host, port, 0);
-  if (!conn.open()) return str();
+  if (!conn.open()) return 0;
   conn.send(http_request(url_host, path, !proxy.empty()));
   lcd_clear();
   lcd_draw_text(0, 2, "Loading file:");
   lcd_flush();
-  str response = http_exchange(conn);
+  http_response_reader reader(body);
+  int status = http_exchange(conn, reader);
   conn.reset();
-  return response;
+  return status;
 }
 
-str tftp_load_file(const str& url, const str& server, int reserve) {
+bool tftp_load_file(const str& url, const str& server, int reserve, image_file& image) {
   (void)reserve;
   str host;
   int port = 0;
@@ -299,41 +366,28 @@ str tftp_load_file(const str& url, const str& server, int reserve) {
   }
   if (!server.empty()) split_host_port(server, host, port);
   if (port == 0) port = 69;
-  if (host.empty() || file.empty()) return str();
+  if (host.empty() || file.empty()) return false;
   sockaddr_storage to;
   socklen_t len = 0;
   if (!make_address(host, port, to, len)) {
     lid_log(3, "TFTP: %s is no address\n", host.c_str());
-    return str();
+    return false;
   }
   int fd = socket(to.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return str();
-  str data = tftp_transfer(fd, to, len, file);
+  if (fd < 0) return false;
+  bool ok = tftp_transfer(fd, to, len, file, image);
   close(fd);
-  return data;
+  return ok && image.size() > 0;
 }
 
-str fetch_file(const str& url, const str& server, bool show_errors, int reserve) {
+bool fetch_file(const str& url, const str& server, bool show_errors, int reserve, image_file& image) {
+  if (!image.open_new()) return false;
   if (!url.starts_with("http")) {
-    str data = tftp_load_file(url, server, reserve);
-    if (data.empty() && show_errors) show_load_error("Loading failed:", url);
-    return data;
+    bool ok = tftp_load_file(url, server, reserve, image);
+    if (!ok && show_errors) show_load_error("Loading failed:", url);
+    return ok;
   }
-  str response = http_get(url, server, reserve);
-  str status = response.field(1, ' ');
-  if (status == "200") {
-    int end = http_header_end(response);
-    if (end < 0) return str();
-    str headers = response.left(end);
-    str body = response.substr(end);
-    if (is_chunked(headers)) {
-      str decoded;
-      return http_decode_chunked(body, decoded) ? decoded : str();
-    }
-    str length = str::header_value(response.left(10000), "Content-Length");
-    if (!length.empty() && body.length() != length.to_int(0)) return str();
-    return body;
-  }
-  if (status == "404" && show_errors) show_load_error("File not found:", url);
-  return str();
+  int status = http_get(url, server, reserve, image);
+  if (status == 404 && show_errors) show_load_error("File not found:", url);
+  return status == 200 && image.size() > 0;
 }

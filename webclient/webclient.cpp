@@ -120,6 +120,7 @@ webclient::webclient() {
     instance_ = this;
     set_url_fetcher(&webclient::fetch_url);
     set_capped_url_fetcher(&webclient::fetch_url_capped);
+    set_blocks_url_fetcher(&webclient::fetch_url_in_blocks);
   }
 }
 
@@ -134,6 +135,7 @@ webclient::~webclient() {
     instance_ = nullptr;
     set_url_fetcher(nullptr);
     set_capped_url_fetcher(nullptr);
+    set_blocks_url_fetcher(nullptr);
   }
 }
 

@@ -49,7 +49,7 @@ class settings;
 // with 401 or 407), no TLS verification report (Basic is never answered).
 // Takes a 2xx body block by block as it arrives: a call without bytes
 // (null, 0) starts a body; false ends the fetch with 500.
-using body_block_sink = std::function<bool(const char* bytes, int length)>;
+using body_block_sink = url_body_sink;
 
 struct webclient_links {
   settings* store = nullptr;

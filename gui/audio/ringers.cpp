@@ -4,7 +4,9 @@
 // files, cached and stored in lid as the file "RINGER".
 
 #include <cmath>
+#include <memory>
 
+#include "core/list.h"
 #include "core/log.h"
 #include "core/url_fetch.h"
 #include "gui/audio/audio.h"
@@ -105,11 +107,106 @@ uint32_t le32(const str& d, int at) {
          static_cast<uint32_t>(static_cast<unsigned char>(d[at + 3])) << 24;
 }
 
+// The samples of a RIFF/WAVE file taken as its bytes come: the chunks are
+// walked until both "fmt " and "data" were seen (a later data chunk before
+// any format replaces an earlier one), a data chunk cut short ends at the
+// end of the file, and each 16-bit word is turned big-endian.
+class wav_samples {
+ public:
+  // max_bytes: the most the file can hold (the samples' room is taken once).
+  explicit wav_samples(int64_t max_bytes) : max_bytes_(max_bytes) {}
+  void feed(const char* bytes, int n) {
+    for (int i = 0; i < n && state_ != state::done; ++i) take(bytes[i]);
+    total_ += n;
+  }
+  int64_t bytes() const { return total_; }
+  str samples() const { return have_data_ ? out_ : str(); }
+
+ private:
+  enum class state { riff, chunk_header, skip, data, done };
+
+  void take(char c) {
+    if (state_ == state::riff || state_ == state::chunk_header) {
+      head_ += c;
+      if (state_ == state::riff && head_.length() == 12) start_chunks();
+      if (state_ == state::chunk_header && head_.length() == 8) start_chunk();
+      return;
+    }
+    if (state_ == state::data) {
+      if (odd_) {
+        out_ += c;
+        out_ += low_;
+      } else {
+        low_ = c;
+      }
+      odd_ = !odd_;
+    }
+    if (--left_ == 0) end_chunk();
+  }
+  void start_chunks() {
+    bool wave = head_.left(4).equals(str("RIFF"), true) && head_.substr(8, 4).equals(str("WAVE"), true);
+    head_ = str();
+    state_ = wave ? state::chunk_header : state::done;
+  }
+  void start_chunk() {
+    str id = head_.left(4);
+    left_ = le32(head_, 4);
+    head_ = str();
+    bool data = id.equals(str("data"), true);
+    if (id.equals(str("fmt "), true)) have_format_ = true;
+    if (data) {
+      have_data_ = true;
+      out_ = str();
+      out_.reserve(static_cast<int>(left_ < max_bytes_ ? left_ : max_bytes_));
+      odd_ = false;
+    } else if (have_format_ && have_data_) {
+      state_ = state::done;
+      return;
+    }
+    state_ = data ? state::data : state::skip;
+    if (left_ == 0) end_chunk();
+  }
+  void end_chunk() { state_ = have_format_ && have_data_ ? state::done : state::chunk_header; }
+
+  int64_t max_bytes_;
+  state state_ = state::riff;
+  str head_;
+  int64_t left_ = 0;
+  int64_t total_ = 0;
+  bool have_format_ = false;
+  bool have_data_ = false;
+  bool odd_ = false;
+  char low_ = 0;
+  str out_;
+};
+
 // The audio whose melody download is on its way (one phone, one GUI).
 gui_audio* melody_requester = nullptr;
 
+// Melodies fetched in blocks, each taken into samples as it arrives.
+struct melody_download {
+  WebUri uri;
+  std::shared_ptr<wav_samples> wav;
+};
+list<melody_download> melody_downloads;
+
+void melody_arrived(gui_audio& g, const WebUri& uri, bool whole, const str& samples);
+
 void melody_fetched(const WebUri& uri, const str&, int code, const str& body) {
-  if (melody_requester != nullptr) melody_requester->custom_melody_received(uri, code, body);
+  std::shared_ptr<wav_samples> wav;
+  for (auto it = melody_downloads.begin(); it != melody_downloads.end(); ++it) {
+    if (!(it->uri == uri)) continue;
+    wav = it->wav;
+    melody_downloads.erase(it);
+    break;
+  }
+  if (melody_requester == nullptr) return;
+  if (wav == nullptr || !body.empty()) {
+    melody_requester->custom_melody_received(uri, code, body);
+    return;
+  }
+  bool whole = code >= 200 && code <= 299 && wav->bytes() > 0 && wav->bytes() < kMaxMelodyBytes;
+  melody_arrived(*melody_requester, uri, whole, whole ? wav->samples() : str());
 }
 
 // The host of a configured URL or server address ("host", "host:port",
@@ -305,31 +402,55 @@ void gui_audio::play_custom_melody(const WebUri& uri, const WebUri& alternative,
     return;
   }
   melody_requester = this;
-  // Refused as it arrives once it is too large to be kept.
-  url_fetch_capped(melody, melody_fetched, str("ringer"), kMaxMelodyBytes - 1);
+  // Refused as it arrives once it is too large to be kept; taken into
+  // samples block by block, never held whole.
+  auto wav = std::make_shared<wav_samples>(kMaxMelodyBytes);
+  // A download the client dropped without an answer goes with the oldest.
+  while (melody_downloads.count() >= kMelodyCacheSize) melody_downloads.pop_front();
+  auto added = melody_downloads.push_back(melody_download{melody, wav});
+  auto sink = [wav](const char* bytes, int n) {
+    if (bytes == nullptr) *wav = wav_samples(kMaxMelodyBytes);
+    else wav->feed(bytes, n);
+    return true;
+  };
+  if (!url_fetch_in_blocks(melody, sink, melody_fetched, str("ringer"), kMaxMelodyBytes - 1)) {
+    melody_downloads.erase(added);
+    url_fetch_capped(melody, melody_fetched, str("ringer"), kMaxMelodyBytes - 1);
+  }
   TIMEOUT_START(melody_fetch_timer, fallback_ms, custom_melody_timeout, 0, this, nullptr);
   melody_fetch_pending = true;
 }
 
 void gui_audio::custom_melody_received(const WebUri& uri, int status, const str& body) {
-  if (status >= 200 && status <= 299 && body.length() > 0 && body.length() < kMaxMelodyBytes) {
-    for (int i = kMelodyCacheSize - 1; i > 0; --i) melody_cache[i] = melody_cache[i - 1];
-    melody_cache[0].uri = uri;
-    melody_cache[0].text = extract_wav_samples(body);
-  }
-  if (!melody_fetch_pending || (current_synth_mode != kSynthRinger && current_synth_mode != kSynthRingerReplay))
-    return;
-  melody_fetch_pending = false;
-  melody_fetch_timer.stop();
-  str data = cached_melody();
-  if (data.empty()) {
-    store_ringer_file(str());
-    play_synth(ringer_script);
-    return;
-  }
-  store_ringer_file(data);
-  play_synth(str(kFreshRingerFileScript));
+  bool whole = status >= 200 && status <= 299 && body.length() > 0 && body.length() < kMaxMelodyBytes;
+  melody_arrived(*this, uri, whole, whole ? extract_wav_samples(body) : str());
 }
+
+namespace {
+
+// A whole melody is cached; a ringer that waits for it plays it.
+void melody_arrived(gui_audio& g, const WebUri& uri, bool whole, const str& samples) {
+  if (whole) {
+    for (int i = kMelodyCacheSize - 1; i > 0; --i) g.melody_cache[i] = g.melody_cache[i - 1];
+    g.melody_cache[0].uri = uri;
+    g.melody_cache[0].text = samples;
+  }
+  if (!g.melody_fetch_pending ||
+      (g.current_synth_mode != kSynthRinger && g.current_synth_mode != kSynthRingerReplay))
+    return;
+  g.melody_fetch_pending = false;
+  g.melody_fetch_timer.stop();
+  str data = g.cached_melody();
+  if (data.empty()) {
+    g.store_ringer_file(str());
+    g.play_synth(g.ringer_script);
+    return;
+  }
+  g.store_ringer_file(data);
+  g.play_synth(str(kFreshRingerFileScript));
+}
+
+}  // namespace
 
 void gui_audio::custom_melody_timeout(void* audio, void*) {
   gui_audio* g = self(audio);
@@ -345,34 +466,7 @@ void gui_audio::ring_delay_timeout(void* audio, void*) {
 }
 
 str gui_audio::extract_wav_samples(const str& data) {
-  int length = data.length();
-  if (length < 12 || !data.left(4).equals(str("RIFF"), true) || !data.substr(8, 4).equals(str("WAVE"), true)) return str();
-  bool have_format = false;
-  bool have_data = false;
-  int64_t data_start = 0;
-  int64_t data_size = 0;
-  if (length >= 20) {
-    int64_t at = 12;
-    while (at + 8 <= length && !(have_format && have_data)) {
-      str id = data.substr(static_cast<int>(at), 4);
-      int64_t size = le32(data, static_cast<int>(at) + 4);
-      if (id.equals(str("fmt "), true)) have_format = true;
-      if (id.equals(str("data"), true)) {
-        have_data = true;
-        data_start = at + 8;
-        data_size = size;
-      }
-      if (at + 8 + size > length) break;
-      at += 8 + size;
-    }
-  }
-  str out;
-  if (!have_data) return out;
-  int64_t end = data_start + data_size;
-  if (end > length) end = length;
-  for (int64_t i = data_start; i + 1 < end; i += 2) {
-    out += data[static_cast<int>(i) + 1];
-    out += data[static_cast<int>(i)];
-  }
-  return out;
+  wav_samples wav(data.length());
+  wav.feed(data.data(), data.length());
+  return wav.samples();
 }

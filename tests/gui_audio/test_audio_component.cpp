@@ -1,6 +1,7 @@
 // The audio component on a host of its own, without a GUI: what it asks of
 // the host (the ringing call, its ring delay, the phone book, key presses,
-// lid's headset link) and a melody download that outlives it.
+// lid's headset link), a melody download that outlives it, and melodies
+// from a real web server.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,10 @@
 #include "core/url_fetch.h"
 #include "gui/audio/audio.h"
 #include "settings/settings.h"
+#include "support/heap_growth.h"
+#include "support/spin.h"
 #include "support/unlinked_media.h"
+#include "webclient/client_fixture.h"
 
 namespace {
 
@@ -201,6 +205,77 @@ TEST_F(audio_component, MelodyArrivingAfterTheAudioIsGoneIsDropped) {
   audio.reset();
   pending_fetch(pending_uri, "ringer", 200, "RIFF....WAVEdata");
   SUCCEED();
+}
+
+// Melodies from the web client's Python peer, fetched by a real web client
+// while the ringer waits for them.
+class melody_from_a_server : public audio_component {
+ protected:
+  void SetUp() override {
+    audio_component::SetUp();
+    clock_set_manual(false);
+    set_url_fetcher(nullptr);
+    store.reset_to_defaults(str());
+    client = std::make_unique<webclient>();
+    links.store = &store;
+    client->set_links(links);
+    port = http_peer::get().port();
+    ASSERT_NE(port, 0) << "the Python HTTP peer did not start";
+    host.ringing = true;
+  }
+  void TearDown() override {
+    client.reset();
+    audio_component::TearDown();
+  }
+  // The ringer asks for the melody at `path` and waits for it; false when
+  // nothing was played within 30 s.
+  bool ring_with(const char* path) {
+    host.db.set_value(sid::custom_melody_url, str::format("http://127.0.0.1:%d%s", port, path), true);
+    audio->current_synth_mode = 5;
+    if (!audio->play_ringer_by_name("Custom")) return false;
+    return spin([&] { return host.log.count() > 0 && host.log.back().starts_with("SYNTH"); }, 30000);
+  }
+
+  settings store;
+  std::unique_ptr<webclient> client;
+  webclient_links links;
+  int port = 0;
+};
+
+// The samples are taken block by block as the file arrives: the heap never
+// holds the whole file beside them.
+TEST_F(melody_from_a_server, BigMelodyIsTakenInBlocks) {
+  constexpr int kSamples = 290000;
+  // The client's connection and the peer's first answer, outside the count.
+  ASSERT_TRUE(ring_with("/wav/1000"));
+  take();
+  bool played = false;
+  size_t growth = heap_growth_during([&] { played = ring_with("/wav/290000"); });
+  ASSERT_TRUE(played);
+  EXPECT_EQ(take(), "STORE | SYNTH FILE RINGER");
+  const str& samples = audio->melody_cache[0].text;
+  ASSERT_EQ(samples.length(), kSamples);
+  EXPECT_EQ(samples.substr(0, 4), str("\x01\x00\x03\x02", 4));
+  EXPECT_EQ(samples.substr(kSamples - 2, 2), str("\xcf\xce", 2));
+  // The file beside its samples would be twice as much.
+  EXPECT_LT(growth, static_cast<size_t>(kSamples) * 2) << growth << " bytes more on the heap";
+}
+
+// A melody cut short, or too large to be kept, is not cached: the cached
+// one stays and the ringer plays instead.
+TEST_F(melody_from_a_server, CutOrOversizedMelodyKeepsTheCache) {
+  ASSERT_TRUE(ring_with("/wav/1000"));
+  take();
+  const WebUri kept = audio->melody_cache[0].uri;
+  for (const char* path : {"/wav-cut/200000", "/wav/400000"}) {
+    SCOPED_TRACE(path);
+    audio->ringer_script = audio->ringer_melody(3);
+    ASSERT_TRUE(ring_with(path));
+    EXPECT_EQ(take(), "STORE | SYNTH " + audio->ringer_melody(3).field(0, '\n'));
+    EXPECT_TRUE(audio->melody_cache[0].uri == kept);
+    EXPECT_EQ(audio->melody_cache[0].text.length(), 1000);
+    EXPECT_FALSE(audio->melody_cache[1].uri.IsSet());
+  }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <sys/resource.h>
 
+#include <filesystem>
+
+#include "support/heap_growth.h"
 #include "update_fixture.h"
 
 namespace {
@@ -13,15 +16,25 @@ std::string payload(size_t n, char seed) {
   return p;
 }
 
+std::string text_of(const image_file& image) { return std::string(image.text(0, image.size()).view()); }
+
+// The body fetch_file takes ("" when it fails).
+std::string fetched(const std::string& url, const std::string& server) {
+  image_file image;
+  return fetch_file(url.c_str(), server.c_str(), true, 0, image) ? text_of(image) : std::string();
+}
+
 TEST_F(UpdateTest, HttpGetRequestsThroughServerOrProxy) {
   int port = serve_http({ok_response("abc"), ok_response("def")});
   ASSERT_GT(port, 0);
   std::string host = "127.0.0.1:" + std::to_string(port);
-  str got = http_get(("http://" + host + "/images/fw.bin").c_str(), host.c_str(), 0);
-  EXPECT_TRUE(std::string(got.view()).find("\r\n\r\nabc") != std::string::npos) << got.c_str();
+  image_file first, second;
+  ASSERT_TRUE(first.open_new() && second.open_new());
+  EXPECT_EQ(http_get(("http://" + host + "/images/fw.bin").c_str(), host.c_str(), 0, first), 200);
+  EXPECT_EQ(text_of(first), "abc");
   config("http_proxy", host);
-  got = http_get("http://192.0.2.5:8080/images/fw.bin", "192.0.2.99", 0);
-  EXPECT_TRUE(got.ends_with("def"));
+  EXPECT_EQ(http_get("http://192.0.2.5:8080/images/fw.bin", "192.0.2.99", 0, second), 200);
+  EXPECT_EQ(text_of(second), "def");
   std::string requests = read_host_file("/requests");
   EXPECT_NE(requests.find("GET /images/fw.bin HTTP/1.1\r\n"), std::string::npos) << requests;
   EXPECT_NE(requests.find("Host: 127.0.0.1\r\n"), std::string::npos);
@@ -46,12 +59,11 @@ TEST_F(UpdateTest, FetchTakesOnlyCompleteBodies) {
   for (const auto& c : cases) {
     int port = serve_http({c.response});
     std::string host = "127.0.0.1:" + std::to_string(port);
-    str body = fetch_file("http://x/f", host.c_str(), true, 0);
-    EXPECT_EQ(std::string(body.view()), c.body) << c.response;
+    EXPECT_EQ(fetched("http://x/f", host), c.body) << c.response;
   }
   // A missing file is shown with the URL.
   int port = serve_http({"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"});
-  EXPECT_TRUE(fetch_file("http://x/", ("127.0.0.1:" + std::to_string(port)).c_str(), true, 0).empty());
+  EXPECT_TRUE(fetched("http://x/", "127.0.0.1:" + std::to_string(port)).empty());
   EXPECT_STREQ(lcd_row_text(1).c_str(), "File not found:");
   EXPECT_STREQ(lcd_row_text(6).c_str(), "   Press any key.");
   EXPECT_NE(read_host_file("/requests").find("GET /qelt456.htm HTTP/1.1"), std::string::npos);
@@ -120,6 +132,68 @@ TEST_F(ImageFlashTest, RefusedImagesEraseNothing) {
     EXPECT_TRUE(lcd_row_text(2).starts_with("Canceled"));
     EXPECT_TRUE(logged(std::string("Update: ") + c.shown));
     if (!c.with_key) config("firmware_public_key", slurp(keys_ + "/pub.pem"));
+  }
+}
+
+// An image near the largest lid loads is fetched, checked and written in
+// blocks: the heap never holds more than a small part of it.
+TEST_F(ImageFlashTest, BigImagesAreTakenInBlocks) {
+  constexpr size_t kBound = 2 * 1024 * 1024;
+  struct {
+    const char* what;
+    bool tftp;
+    size_t size;
+  } cases[] = {{"http", false, 12 * 1024 * 1024}, {"tftp", true, 4 * 1024 * 1024}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string boot = payload(c.size, 'z');
+    std::string image = signed_image(image_block_bytes(kImageBoot, boot));
+    if (c.tftp) {
+      write_host_file("/tftp/fw.bin", image);
+      int port = serve_tftp();
+      if (port == 0) GTEST_SKIP() << "tftpd-hpa is not installed";
+      config("update_host_f", "127.0.0.1:" + std::to_string(port));
+      config("firmware", "fw.bin");
+    } else {
+      serve(image);
+    }
+    write_host_file("/dev/mtd0", "ORIGINAL");
+    std::filesystem::resize_file(path("/dev/mtd0"), c.size);
+    size_t growth = heap_growth_during([] { check_update(); });
+    EXPECT_LT(growth, kBound) << growth << " bytes more on the heap";
+    EXPECT_TRUE(mtd(0) == boot);
+    EXPECT_STREQ(lcd_row_text(1).c_str(), "Update Successful");
+    EXPECT_FALSE(std::filesystem::exists(path("/tmp/swupd_image")));
+  }
+}
+
+// A download cut short or refused on its way flashes nothing and leaves no
+// part of it behind.
+TEST_F(ImageFlashTest, CutDownloadsKeepTheStoredImage) {
+  std::string image = signed_image(image_block_bytes(kImageBoot, payload(300000, 'c')));
+  std::string half = image.substr(0, image.size() / 2);
+  struct {
+    const char* what;
+    std::string response;
+  } cases[] = {
+      {"short of its length", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(image.size()) + "\r\n\r\n" + half},
+      {"no last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                            std::string(str::format("%x", static_cast<unsigned>(half.size())).c_str()) + "\r\n" +
+                            half + "\r\n"},
+      {"over the largest image", "HTTP/1.1 200 OK\r\n\r\n" + image +
+                                     std::string(static_cast<size_t>(kMaxImageBytes) + 65536, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_host_file("/dev/mtd0", "ORIGINAL");
+    config("swupd_failed", "");
+    int port = serve_http({c.response});
+    config("update_host_f", "127.0.0.1:" + std::to_string(port));
+    config("firmware", "http://updates.example/fw.bin");
+    check_update();
+    EXPECT_EQ(mtd(0), "ORIGINAL");
+    EXPECT_STREQ(get_setting("swupd_failed").c_str(), "true");
+    EXPECT_FALSE(std::filesystem::exists(path("/tmp/swupd_image")));
   }
 }
 

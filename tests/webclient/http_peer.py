@@ -175,6 +175,9 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(5)
             return
+        m = re.match(r"^/wav(-cut)?/(\d+)$", path)
+        if m:
+            return self.wav(int(m.group(2)), m.group(1) is not None)
         if path == "/huge":
             self.send_response(200)
             self.send_header("Content-Length", "1000000")
@@ -183,6 +186,22 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return
         return self.reply(404, "not found")
+
+    def wav(self, n, cut):
+        """A RIFF/WAVE file of n bytes of samples (bytes 0, 1, 2, ... 255, 0,
+        ...), sent in pieces of 16 KB; cut: only half of it, then the close."""
+        import struct
+        fmt = b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, 8000, 16000, 2, 16)
+        head = b"RIFF" + struct.pack("<I", 4 + len(fmt) + 8 + n) + b"WAVE" + fmt + b"data" + struct.pack("<I", n)
+        body = head + bytes(i & 0xff for i in range(n))
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        sent = len(body) // 2 if cut else len(body)
+        for at in range(0, sent, 16384):
+            self.wfile.write(body[at:min(at + 16384, sent)])
+            self.wfile.flush()
+        self.close_connection = True
 
     def xcap(self, body):
         user = self.path[len(XCAP_PREFIX):].split("/")[0]
