@@ -21,8 +21,8 @@ using namespace tls_detail;
 namespace {
 
 // The largest record buffer a session keeps for its next records: a few
-// full records (the web server sends files in 64 KB blocks).
-constexpr int kKeptSendRoom = 128 * 1024;
+// full records (the web server sends files in 128 KB blocks).
+constexpr int kKeptSendRoom = 160 * 1024;
 
 int block_size(int cipher) { return cipher == kCipherAes ? 16 : (cipher == kCipherDes || cipher == kCipherTripleDes) ? 8 : 0; }
 

@@ -110,7 +110,7 @@ str read_whole(int fd, int size) {
   return str(bytes.data(), got);
 }
 
-constexpr int kStreamSendBuffer = 4 * kBlockBytes;
+constexpr int kStreamSendBuffer = 2 * kBlockBytes;
 
 struct stream_state {
   int fd = -1;

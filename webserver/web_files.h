@@ -20,7 +20,7 @@ namespace web_files {
 constexpr int kWholeBytes = 64 * 1024;
 constexpr long kCachedBytes = 1024 * 1024;
 constexpr int kMaxEntries = 32;
-constexpr int kBlockBytes = 64 * 1024;
+constexpr int kBlockBytes = 128 * 1024;
 
 struct served_file {
   bool whole = false;  // content holds the whole file

@@ -282,7 +282,7 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
     name = photo;
   } else {
     str page_name, query;
-    if (target.split_at(str("?"), page_name, query)) {
+    if (target.find('?') >= 0 && target.split_at(str("?"), page_name, query)) {
       if (protected_condition() && setting_on(sid::restrict_uri_queries) && !query_allowed(page_name, query)) {
         WEB_LOG(LOG_ALERT, "This request isn't allowed with restricted queries: %s.\n", target.c_str());
         connection.disconnect(false);

@@ -7,6 +7,9 @@
 // bytes after its blank line are the next request; chunked request bodies
 // are not accepted. Header names compare without case.
 
+#include <cstring>
+#include <string_view>
+
 #include "core/encode.h"
 #include "core/message.h"
 #include "core/random.h"
@@ -23,8 +26,14 @@ constexpr int kMaxHeaderBytes = 16384;
 // The largest body accepted (settings files and phone books with photos).
 constexpr long kMaxBodyBytes = 4 * 1024 * 1024;
 
-const char* const kSecretTargets[] = {"settings.cfg", "settings.xml", "settings_wo_default.xml",
-                                      "flash_partition", "settings.htm", "trace.pcap"};
+const std::string_view kSecretTargets[] = {"settings.cfg", "settings.xml", "settings_wo_default.xml",
+                                           "flash_partition", "settings.htm", "trace.pcap"};
+
+// s == text as str compares (no case), the text's length known.
+template <int N>
+bool is(const str& s, const char (&text)[N]) {
+  return s.equals(text, N - 1);
+}
 
 void refuse_request(TplSocket& connection, str& buffer, const char* status, const char* message) {
   buffer.clear();
@@ -88,7 +97,7 @@ bool is_token_in(const str& header, const char* token) {
     int b = i, e = j;
     while (b < e && (d[b] == ' ' || d[b] == '\t')) ++b;
     while (e > b && (d[e - 1] == ' ' || d[e - 1] == '\t')) --e;
-    if (e > b && header.substr(b, e - b) == token) return true;
+    if (e > b && header.substr(b, e - b).equals(token, static_cast<int>(std::strlen(token)))) return true;
     i = j + 1;
   }
   return false;
@@ -108,9 +117,31 @@ void find_request_headers(const str& headers, str* values) {
   header_values(headers, names, compact, values, kRequestHeaders);
 }
 
+// The method, target and version of a request line as field(0..2, ' ')
+// give them (the target read with quotes), in one pass where no quote is
+// there to read.
+void request_line_fields(const str& line, str& method, str& target, str& version) {
+  if (line.find('"') >= 0) {
+    method = line.field(0, ' ');
+    target = line.field(1, ' ', false, true);
+    version = line.field(2, ' ');
+    return;
+  }
+  const char* d = line.data();
+  const int n = line.length();
+  int i = 0;
+  for (str* f : {&method, &target, &version}) {
+    while (i < n && d[i] == ' ') ++i;
+    int j = i;
+    while (j < n && d[j] != ' ') ++j;
+    *f = line.substr(i, j - i);
+    i = j;
+  }
+}
+
 bool is_secret_target(const str& page) {
-  for (const char* name : kSecretTargets)
-    if (page == name) return true;
+  for (const std::string_view name : kSecretTargets)
+    if (page.equals(name.data(), static_cast<int>(name.size()))) return true;
   return false;
 }
 
@@ -228,11 +259,10 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
 
   // The block framed above is this message's (both start at `lead`).
   const str& headers = headers_seen;
-  const str method = request_line.field(0, ' ');
-  const str raw_target = request_line.field(1, ' ', false, true);
-  const str version = request_line.field(2, ' ');
+  str method, raw_target, version;
+  request_line_fields(request_line, method, raw_target, version);
   const str& connection_header = values[kConnection];
-  bool keep = version == "HTTP/1.1" ? !is_token_in(connection_header, "close")
+  bool keep = is(version, "HTTP/1.1") ? !is_token_in(connection_header, "close")
                                     : is_token_in(connection_header, "keep-alive");
   if (web_slots::request_yields(&connection)) keep = false;
   connection.setUserValue((connection.userValue() & ~2) | (keep ? 2 : 0));
@@ -243,7 +273,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   const str http_pass = setting(sid::http_pass);
 
   // The target: "/" is the index page; the path is decoded and confined.
-  str target = raw_target == "/" ? str("index.htm") : raw_target;
+  str target = is(raw_target, "/") ? str("index.htm") : raw_target;
   if (!target.empty() && target[0] == '/') target = target.substr(1);
   static const str kQueryMark("?");
   str path, query;
@@ -261,7 +291,7 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
   url_decode(form, body, true);
 
   if ((!form.empty() && str::header_value(form, str("PAGE_LOGOUT")) == "Logout") ||
-      (target == "logged_out.htm" && !(body == "PAGE_LOGIN=Login"))) {
+      (is(target, "logged_out.htm") && !(body == "PAGE_LOGIN=Login"))) {
     body = str("PAGE_LOGOUT:Logout");
     target = str("logged_out.htm");
     page = target;
@@ -271,8 +301,8 @@ void webserver::onRequest(TplSocket& connection, str& buffer) {
     logged_out = false;
   }
 
-  const bool post = method == "POST";
-  const bool get = method == "GET";
+  const bool post = is(method, "POST");
+  const bool get = is(method, "GET");
   // A request after this one, even in the same packet, sees what it changed.
   if (!get || has_query) web_files::recheck();
   if (!post && !get) {

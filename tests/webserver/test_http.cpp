@@ -492,6 +492,7 @@ TEST_F(http_test, RepeatedAnswersKeepTheirBytesAndConnectionLine) {
   c.send_text("GET /style.css HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(c.response(), kept);
   EXPECT_EQ(get("GET /style.css HTTP/1.0\r\n\r\n"), closed);
+  EXPECT_EQ(get("GET  /style.css   HTTP/1.0\r\n\r\n"), closed);
   // An old If-Modified-Since gets the whole answer, as without one.
   EXPECT_EQ(get("GET /style.css HTTP/1.0\r\nIf-Modified-Since: Sat, 01 Jan 2000 00:00:00 GMT\r\n\r\n"), closed);
   page("style.css", "p{}{}");
