@@ -262,6 +262,8 @@ void gui_keys::set_leds(int all_off) {
       if (record == invalid_fkey()) continue;
       int colour = kRed;
       int s = led_state_of_key(i, *record, colour, ringing);
+      // An unlit LED that stays unlit needs no request.
+      if (s == kOff && led_states[i + 1] == kLedOff) continue;
       set_led(i + 1, s, colour, true);
     }
     int s = kOff, colour = kRed;
