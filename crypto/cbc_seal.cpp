@@ -101,8 +101,7 @@ void run_stitched(uint32_t*, const uint8_t*, int, const aes_context&, uint8_t*, 
 
 }  // namespace
 
-int hmac_sha1_aes_cbc_seal(const str& mac_key, const str& head, uint8_t* body, int n, const aes_context& ctx,
-                           uint8_t iv[16]) {
+void hmac_sha1_key_init(hmac_sha1_key& key, const str& mac_key) {
   uint8_t k[kBlock] = {};
   if (mac_key.length() > kBlock) {
     sha1_context h;
@@ -113,10 +112,39 @@ int hmac_sha1_aes_cbc_seal(const str& mac_key, const str& head, uint8_t* body, i
     memcpy(k, mac_key.data(), size_t(mac_key.length()));
   }
   uint8_t pad[kBlock];
+  sha1_context h;
   for (int i = 0; i < kBlock; ++i) pad[i] = uint8_t(k[i] ^ 0x36);
+  sha1_init(h);
+  sha1_update(h, pad, kBlock);
+  memcpy(key.inner, h.state, sizeof key.inner);
+  for (int i = 0; i < kBlock; ++i) pad[i] = uint8_t(k[i] ^ 0x5c);
+  sha1_init(h);
+  sha1_update(h, pad, kBlock);
+  memcpy(key.outer, h.state, sizeof key.outer);
+}
+
+int hmac_sha1_aes_cbc_seal(const str& mac_key, const str& head, uint8_t* body, int n, const aes_context& ctx,
+                           uint8_t iv[16]) {
+  hmac_sha1_key key;
+  hmac_sha1_key_init(key, mac_key);
+  return hmac_sha1_aes_cbc_seal(key, head, body, n, ctx, iv);
+}
+
+namespace {
+
+// A hash that has taken the padded key block of `state`.
+void resume_after_key(sha1_context& h, const uint32_t state[5]) {
+  sha1_init(h);
+  memcpy(h.state, state, sizeof h.state);
+  block_count(h.buf, kBlock);
+}
+
+}  // namespace
+
+int hmac_sha1_aes_cbc_seal(const hmac_sha1_key& mac_key, const str& head, uint8_t* body, int n,
+                           const aes_context& ctx, uint8_t iv[16]) {
   sha1_context inner;
-  sha1_init(inner);
-  sha1_update(inner, pad, kBlock);
+  resume_after_key(inner, mac_key.inner);
   sha1_update(inner, head.data(), size_t(head.length()));
   const int whole = n / 16 * 16;
   int off = 0;
@@ -143,10 +171,8 @@ int hmac_sha1_aes_cbc_seal(const str& mac_key, const str& head, uint8_t* body, i
   }
   uint8_t digest[kMac];
   sha1_final(inner, digest);
-  for (int i = 0; i < kBlock; ++i) pad[i] = uint8_t(k[i] ^ 0x5c);
   sha1_context outer;
-  sha1_init(outer);
-  sha1_update(outer, pad, kBlock);
+  resume_after_key(outer, mac_key.outer);
   sha1_update(outer, digest, kMac);
   sha1_final(outer, body + n);
   const int total = n + kMac;

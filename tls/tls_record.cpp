@@ -102,6 +102,7 @@ void tls_session::key_direction(tls_record_cipher& c, bool own) {
   c.active = 1;
   c.code = cipher_code;
   c.mac_secret = client_side ? keys.client_write_mac_secret : keys.server_write_mac_secret;
+  hmac_sha1_key_init(c.mac_key, c.mac_secret);
   switch (cipher_code) {
     case kCipherRc4:
       rc4_init(c.rc4, key);
@@ -147,7 +148,7 @@ str tls_session::protect(const str& data, int content_type) {
       // MAC and cipher in one pass over the room the record needs.
       static const char kRoom[16 + 20] = {};
       out.append(kRoom, padded - n);
-      hmac_sha1_aes_cbc_seal(c.mac_secret, tls_mac_head(*this, keys.send_sequence++, content_type, n),
+      hmac_sha1_aes_cbc_seal(c.mac_key, tls_mac_head(*this, keys.send_sequence++, content_type, n),
                              reinterpret_cast<uint8_t*>(out.data_mut()) + body_at, n, c.aes, c.iv);
       return;
     }

@@ -18,6 +18,7 @@
 #include "core/list.h"
 #include "core/str.h"
 #include "crypto/aes.h"
+#include "crypto/cbc_seal.h"
 #include "crypto/des.h"
 #include "crypto/rc4.h"
 #include "crypto/rsa.h"
@@ -85,6 +86,7 @@ struct tls_record_cipher {
   int active = 0;  // keyed by a ChangeCipherSpec message
   int code = 0;    // cipher code of the suite (0 none)
   str mac_secret;
+  hmac_sha1_key mac_key;  // mac_secret made ready for the AES and SHA-1 seal
   rc4_state rc4{};
   des_cbc_context des;
   aes_context aes;
