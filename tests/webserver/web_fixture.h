@@ -164,11 +164,16 @@ class web_test : public phone_root {
   webserver& web() { return ph_->web; }
   settings& set() { return ph_->set; }
   void page(const std::string& name, const std::string& text) { write_root_file("/mnt/html/" + name, str(std::string_view(text))); }
-  // Opens the HTTP listener on a free port.
+  // Opens the HTTP listener on a free port; another port when another
+  // process took the one found free before the listener bound it.
   void listen() {
-    port_ = spare_tcp_port();
-    set().set_value(sid::http_port, str(port_, 0));
-    ASSERT_EQ(web().http_listen_port, port_);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      port_ = spare_tcp_port();
+      set().set_value(sid::http_port, str(port_, 0));
+      ASSERT_EQ(web().http_listen_port, port_);
+      if (web().http_listener.fd() >= 0) return;
+    }
+    FAIL() << "no port to listen on";
   }
   // One request on a fresh connection (from `source` when given).
   std::string get(const std::string& request, const char* source = nullptr) {
