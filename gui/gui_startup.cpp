@@ -1,6 +1,7 @@
 // gui_object::init: the GUI's start-up, once per connection to lid. The
 // components with a start-up step of their own (screens, calls, audio,
-// dialling, call features) take it in its place in the sequence.
+// text entry, dialling, call features) take it in its place in the
+// sequence.
 
 #include "core/files.h"
 #include "core/log.h"
@@ -67,7 +68,7 @@ void gui_object::init() {
   screens_.start();
   calls_.start();
   audio_.start();
-  edit_buffer.clear();
+  edit_.start();
   dialing_.start();
   features_.start();
 
