@@ -1,6 +1,7 @@
 // gui_object::init: the GUI's start-up, once per connection to lid. The
-// components with a start-up step of their own (dialling, call features)
-// take it in its place in the sequence.
+// components with a start-up step of their own (screens, calls, audio,
+// text entry, dialling, call features) take it in its place in the
+// sequence.
 
 #include "core/files.h"
 #include "core/log.h"
@@ -64,15 +65,11 @@ void start_timers(gui_object& gui) {
 
 void gui_object::init() {
   disableDisplay(false);
-  gui_language_count = 1;
-  web_language_count = 1;
-  dst_start = dst_end = dst_offset = utc_offset = 0;
-  last_channel_id = 1;  // the first channel gets id 2
-  handset_off_hook = 0;
-  set_headset_inactive(true);
-  edit_buffer.clear();
+  screens_.start();
+  calls_.start();
+  audio_.start();
+  edit_.start();
   dialing_.start();
-  audio_component().synth_toggle = audio_component().synth_forced = 0;
   features_.start();
 
   call_lists.Load();

@@ -110,6 +110,11 @@ class gui_audio {
   ~gui_audio();
   gui_audio(const gui_audio&) = delete;
   gui_audio& operator=(const gui_audio&) = delete;
+  // The GUI starts: no headset in use, no synthesizer mode toggled or forced.
+  void start() {
+    set_headset_inactive(true);
+    synth_toggle = synth_forced = 0;
+  }
 
   // ---- Devices and routes (devices.cpp) ----
   bool headset_preferred();

@@ -384,6 +384,11 @@ class gui_calls {
   gui_calls(gui_calls_host& host, ContactManagerRegistry& contacts, CallLists* lists);
   gui_calls(const gui_calls&) = delete;
   gui_calls& operator=(const gui_calls&) = delete;
+  // The GUI starts: the first channel gets id 2, the handset is on hook.
+  void start() {
+    last_channel_id = 1;
+    handset_off_hook = 0;
+  }
 
   gui_calls_host& host() { return host_; }
 

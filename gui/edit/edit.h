@@ -156,6 +156,8 @@ class gui_edit {
   explicit gui_edit(gui_edit_host& host) : host_(host) {}
   gui_edit(const gui_edit&) = delete;
   gui_edit& operator=(const gui_edit&) = delete;
+  // The GUI starts: nothing typed.
+  void start() { edit_buffer.clear(); }
 
   // ---- Text and address entry (text_entry.cpp) ----
   str input_mode_name() const;

@@ -407,6 +407,11 @@ class gui_screens {
   explicit gui_screens(gui_screens_host& host);
   gui_screens(const gui_screens&) = delete;
   gui_screens& operator=(const gui_screens&) = delete;
+  // The GUI starts: one language of each kind, no time-zone or DST offset.
+  void start() {
+    gui_language_count = web_language_count = 1;
+    dst_start = dst_end = dst_offset = utc_offset = 0;
+  }
 
   // ---- Idle screen (idle.cpp) ----
   void enter_idle();
