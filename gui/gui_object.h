@@ -46,6 +46,7 @@
 #include "gui/gui_identities_host.h"
 #include "gui/gui_display.h"
 #include "gui/gui_edit.h"
+#include "gui/gui_fetch_host.h"
 #include "gui/gui_phonebook.h"
 #include "gui/gui_keys.h"
 #include "gui/gui_host.h"
@@ -433,7 +434,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // when the file cannot be read or names none.
   static str read_language_name(const str& path, bool web);
 
-  // ---- Provisioning pop-up (gui_fetch.cpp) ---------------------------------
+  // ---- Provisioning pop-up (gui/fetch/, forward in gui_fetch_host.cpp) ----
   // Replaces the last provisioning pop-up by one with the language texts
   // of the two keys; `id` becomes the stored provisioning message id.
   void show_provisioning_message(const str& title_key, const str& text_key, int ms, int id) override;
@@ -1225,7 +1226,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The rows of the last uploaded phone-book file (the pending import),
   // each a list of fields.
   list<list<str>> tbook_upload_rows;
-  // ---- What the web forms call (gui_web_pending.cpp until built) -----------
+  // ---- What the web forms call (forwards in gui_web_push.cpp) ---------------
   // Remote control from the web page: "DIAL", "CONFERENCE", "HANGUP",
   // "FORCEIDLE" and "ACCEPT" with a number, an identity number text (empty:
   // the current identity) and an extra text (forward to the web commands).
@@ -1339,7 +1340,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // minibrowser page), the URL's "$" query values filled in.
   void MbFetchDocument(const WebUri& uri);
   void MbShowScreen();
-  // fetch_url (gui_fetch.cpp): by scheme through the web client, the local
+  // fetch_url (gui/fetch/, forward in gui_fetch_host.cpp): by scheme through the web client, the local
   // files below the page folder, the TFTP client, or the phone's own qelt
   // scheme ("mb_exit" closes the shown minibrowser document). The callback
   // (may be null) gets the result; a file always gives 200, empty when the
@@ -1512,7 +1513,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void park_channel_to(channel_iterator channel, const str& target);
   int cc_disabled = 0;
   gui_state dialog_return_state = gui_state::idle;
-  str firmware_update_uri;
   Canvas canvas;
   Image images[12];
   gui_selection_list_adapter selection_list_owner_{*this};
@@ -1552,7 +1552,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The message LED's conditions; none until the phone hands them in.
   PhoneStateConditions* message_led_conditions = nullptr;
   void set_message_led_conditions(PhoneStateConditions* conditions) { message_led_conditions = conditions; }
-  int provisioning_message_id = 0;
   // Kept for the settings store's side effects.
   bool admin_mode = false;
 
@@ -1909,4 +1908,16 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_action_urls& action_urls_component() { return action_urls_; }
   gui_action_urls_adapter action_urls_host_{*this};
   gui_action_urls action_urls_{action_urls_host_};
+
+  // ---- Members of the GUI's fetches (gui_fetch) ----
+  // The fetches by scheme, the provisioning pop-up and the software update
+  // with their host on this GUI; fetch_url, show_provisioning_message and
+  // SoftwareUpdate forward to them (gui_fetch_host.cpp).
+  gui_fetch& fetch_component() { return fetch_; }
+  gui_fetch_adapter fetch_host_{*this};
+  gui_fetch fetch_{fetch_host_};
+  // The pop-up's id and the pending firmware address, read by name by the
+  // provisioning, the minibrowser and the web forms.
+  int& provisioning_message_id = fetch_.provisioning_message_id;
+  str& firmware_update_uri = fetch_.firmware_update_uri;
 };

@@ -1,10 +1,10 @@
-// Fetching a URL for the GUI's callers, and the one provisioning pop-up.
+// Fetching a URL for the GUI's callers, the one provisioning pop-up and
+// the software update of the pending firmware address.
+
+#include "gui/fetch/fetch.h"
 
 #include "core/files.h"
 #include "core/log.h"
-#include "gui/gui_object.h"
-#include "settings/language.h"
-#include "settings/settings.h"
 #include "webclient/tftpclient.h"
 #include "webclient/webclient.h"
 
@@ -37,8 +37,8 @@ void fetch_file(const WebUri& uri, fetch_callback callback, const str& context) 
 
 }  // namespace
 
-void gui_object::fetch_url(const WebUri& uri, fetch_callback callback, const str& context, int option) {
-  str proxy = setting(sid::http_proxy);
+void gui_fetch::fetch_url(const WebUri& uri, fetch_callback callback, const str& context, int option) {
+  str proxy = host_.setting(sid::http_proxy);
   str shown = webclient::uri_for_log(uri);
   if (uri.IsLocal() || proxy.empty())
     log_printf(LOG_NOTICE, LOG_MOD_GUI, "Fetching URL: %s\n", shown.c_str());
@@ -50,21 +50,21 @@ void gui_object::fetch_url(const WebUri& uri, fetch_callback callback, const str
   } else if (scheme == "file") {
     fetch_file(uri, callback, context);
   } else if (scheme == "tftp") {
-    prov.tftp_fetch_made = true;
+    host_.note_tftp_fetch();
     tftpclient* client = tftpclient::instance();
     if (client != nullptr) client->fetch(uri, callback, context);
     else if (callback != nullptr) callback(uri, context, kNoClient, str());
   } else if (scheme == "qelt") {
-    if (uri.GetHost().starts_with(str("mb_exit"), true) && mb_shows_context()) MbClose(false, true);
+    if (uri.GetHost().starts_with(str("mb_exit"), true) && host_.mb_shows_context()) host_.close_minibrowser();
   } else {
     log_printf(LOG_ERROR, LOG_MOD_GUI, "unsupported scheme in URL: %s\n", shown.c_str());
   }
 }
 
-void gui_object::show_provisioning_message(const str& title_key, const str& text_key, int ms, int id) {
-  close_message(provisioning_message_id, true);
-  show_message(get_text_by_key(title_key), get_text_by_key(text_key), ms, id);
+void gui_fetch::show_provisioning_message(const str& title_key, const str& text_key, int ms, int id) {
+  host_.close_message(provisioning_message_id, true);
+  host_.show_message(host_.text_by_key(title_key), host_.text_by_key(text_key), ms, id);
   // The next one replaces this pop-up, and close_provisioning_message
   // closes it.
-  provisioning_message_id = message_id;
+  provisioning_message_id = host_.message_id();
 }

@@ -1,0 +1,59 @@
+#pragma once
+// The GUI's fetches: a URL fetched by its scheme (http and https through
+// the web client, local files below the page folder, the TFTP client, the
+// phone's own qelt scheme), the one provisioning pop-up and the software
+// update of the pending firmware address. It owns the pop-up's id and
+// that address; what it asks of the rest of the GUI goes through the host
+// it is handed at construction.
+
+#include "core/str.h"
+#include "core/uri.h"
+#include "core/url_fetch.h"
+#include "settings/setting_ids.h"
+
+class gui_fetch_host {
+ public:
+  virtual ~gui_fetch_host() = default;
+
+  virtual str setting(sid::setting_name id) = 0;
+  // Provisioning is told that a TFTP fetch was made.
+  virtual void note_tftp_fetch() = 0;
+  // True while the minibrowser shows its front context; closing it.
+  virtual bool mb_shows_context() = 0;
+  virtual void close_minibrowser() = 0;
+
+  // ---- Pop-up messages ----
+  virtual void close_message(int id, bool stay) = 0;
+  virtual void show_message(const str& title, const str& text, int ms, int id) = 0;
+  // The id of the message shown last.
+  virtual int message_id() = 0;
+  virtual str text_by_key(const str& key) = 0;
+
+  // Prepares (and starts or offers) the software update to `url`.
+  virtual void software_update(const str& url) = 0;
+};
+
+class gui_fetch {
+ public:
+  explicit gui_fetch(gui_fetch_host& host) : host_(host) {}
+  gui_fetch(const gui_fetch&) = delete;
+  gui_fetch& operator=(const gui_fetch&) = delete;
+
+  // The callback (may be null) gets the result; a file always gives 200,
+  // empty when the file is missing or outside the page folder. Without a
+  // client the result is 503.
+  void fetch_url(const WebUri& uri, fetch_callback callback, const str& context, int option);
+  // Replaces the last provisioning pop-up by one with the language texts
+  // of the two keys, and keeps its id.
+  void show_provisioning_message(const str& title_key, const str& text_key, int ms, int id);
+  // Starts the software update from firmware_update_uri (may defer it).
+  void software_update();
+
+  // The id of the provisioning pop-up shown last.
+  int provisioning_message_id = 0;
+  // The pending firmware address the software update uses.
+  str firmware_update_uri;
+
+ private:
+  gui_fetch_host& host_;
+};

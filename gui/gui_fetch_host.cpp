@@ -1,0 +1,30 @@
+// The GUI's fetches: the host gui_fetch works through, and the members of
+// gui_object that forward to the component.
+
+#include "gui/gui_fetch_host.h"
+
+#include "gui/gui_object.h"
+#include "provisioning/provisioning.h"
+#include "settings/language.h"
+
+str gui_fetch_adapter::setting(sid::setting_name id) { return gui_.setting(id); }
+void gui_fetch_adapter::note_tftp_fetch() { gui_.prov.tftp_fetch_made = true; }
+bool gui_fetch_adapter::mb_shows_context() { return gui_.mb_shows_context(); }
+void gui_fetch_adapter::close_minibrowser() { gui_.MbClose(false, true); }
+void gui_fetch_adapter::close_message(int id, bool stay) { gui_.close_message(id, stay); }
+void gui_fetch_adapter::show_message(const str& title, const str& text, int ms, int id) {
+  gui_.show_message(title, text, ms, id);
+}
+int gui_fetch_adapter::message_id() { return gui_.message_id; }
+str gui_fetch_adapter::text_by_key(const str& key) { return get_text_by_key(key); }
+void gui_fetch_adapter::software_update(const str& url) { provisioning_software_update(gui_, url); }
+
+void gui_object::fetch_url(const WebUri& uri, fetch_callback callback, const str& context, int option) {
+  fetch_.fetch_url(uri, callback, context, option);
+}
+
+void gui_object::show_provisioning_message(const str& title_key, const str& text_key, int ms, int id) {
+  fetch_.show_provisioning_message(title_key, text_key, ms, id);
+}
+
+void gui_object::SoftwareUpdate() { fetch_.software_update(); }

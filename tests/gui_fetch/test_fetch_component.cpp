@@ -1,0 +1,80 @@
+// The GUI's fetches on a host of their own, without a GUI or clients: the
+// answer of each scheme and the one provisioning pop-up.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/fetch/fetch.h"
+
+namespace {
+
+class fake_fetch_host : public gui_fetch_host {
+ public:
+  str setting(sid::setting_name) override { return str(); }
+  void note_tftp_fetch() override { did("tftp noted"); }
+  bool mb_shows_context() override { return mb_shown; }
+  void close_minibrowser() override { did("mb closed"); }
+  void close_message(int id, bool stay) override { did("close " + std::to_string(id) + (stay ? " stay" : "")); }
+  void show_message(const str& title, const str& text, int, int id) override {
+    did(std::string("show ") + title.c_str() + "/" + text.c_str() + " " + std::to_string(id));
+    ++shown;
+  }
+  int message_id() override { return shown; }
+  str text_by_key(const str& key) override { return key.to_upper(); }
+  void software_update(const str& url) override { did(std::string("update ") + url.c_str()); }
+
+  void did(const std::string& what) { log.push_back(what); }
+  bool mb_shown = false;
+  int shown = 40;
+  std::vector<std::string> log;
+};
+
+std::vector<std::string> answers;
+
+void record(const WebUri&, const str& tag, int code, const str& body) {
+  answers.push_back(std::string(tag.c_str()) + " " + std::to_string(code) + " " + body.c_str());
+}
+
+TEST(fetch_component, EachSchemeAnswersWithoutItsClient) {
+  struct {
+    const char* url;
+    std::vector<std::string> answer;
+    std::vector<std::string> done;
+  } cases[] = {
+      {"http://pbx.example/a", {"t 503 "}, {}},
+      {"https://pbx.example/a", {"t 503 "}, {}},
+      {"tftp://pbx.example/a", {"t 503 "}, {"tftp noted"}},
+      {"file:///no/such/file", {"t 200 "}, {}},  // a missing file is an empty page
+      {"qelt://mb_exit", {}, {}},                // no document shown: nothing to close
+      {"ftp://pbx.example/a", {}, {}},           // not a scheme of ours
+  };
+  for (const auto& c : cases) {
+    fake_fetch_host host;
+    gui_fetch fetch(host);
+    answers.clear();
+    fetch.fetch_url(WebUri(str(c.url), true, true), &record, str("t"), 0);
+    EXPECT_EQ(answers, c.answer) << c.url;
+    EXPECT_EQ(host.log, c.done) << c.url;
+  }
+  fake_fetch_host host;
+  gui_fetch fetch(host);
+  host.mb_shown = true;
+  fetch.fetch_url(WebUri(str("qelt://mb_exit"), true, true), nullptr, str(), 0);
+  fetch.fetch_url(WebUri(str("http://pbx.example/a"), true, true), nullptr, str(), 0);  // no callback: no answer
+  EXPECT_EQ(host.log, std::vector<std::string>{"mb closed"});
+}
+
+TEST(fetch_component, EachProvisioningPopUpReplacesTheLast) {
+  fake_fetch_host host;
+  gui_fetch fetch(host);
+  fetch.show_provisioning_message(str("setup_language"), str("please_wait"), 0, 7);
+  EXPECT_EQ(fetch.provisioning_message_id, 41);
+  fetch.show_provisioning_message(str("setup_language"), str("download_failed"), 3000, 7);
+  EXPECT_EQ(fetch.provisioning_message_id, 42);
+  EXPECT_EQ(host.log, (std::vector<std::string>{"close 0 stay", "show SETUP_LANGUAGE/PLEASE_WAIT 7", "close 41 stay",
+                                                "show SETUP_LANGUAGE/DOWNLOAD_FAILED 7"}));
+}
+
+}  // namespace
