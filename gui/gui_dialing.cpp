@@ -265,6 +265,7 @@ str gui_object::remote_contact_uri_of(const line_status& channel) { return diali
 str gui_object::evaluate_dialplan(const str& number, bool& send_now, str& identity) {
   return dialing_.evaluate_dialplan(number, send_now, identity);
 }
+void gui_object::clear_dialplan() { dialing_.clear_dialplan(); }
 void gui_object::arm_auto_dial(int secs) { dialing_.arm_auto_dial(secs); }
 void gui_object::auto_dial_or_stop() { dialing_.auto_dial_or_stop(); }
 void gui_object::auto_dial_timeout(void* gui, void*) { gui_dialing::auto_dial_timeout(&self(gui)->dialing_, nullptr); }

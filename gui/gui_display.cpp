@@ -65,6 +65,8 @@ void gui_display_adapter::reset_remote_key(int record, const str& key) {
   remote.reset();
 }
 
+bool gui_display_adapter::minibrowser_owns_screen() { return gui_.minibrowser_owns_screen(); }
+
 // ---- The display members of gui_object ---------------------------------------
 
 str gui_object::softkey_label(int id) const { return display_.softkey_label(id); }
@@ -81,6 +83,7 @@ void gui_object::draw_softkeys() { display_.draw_softkeys(); }
 list<int> gui_object::idle_softkeys() { return display_.idle_softkeys(); }
 int gui_object::softkey_for_key_action(const str& action) { return display_.softkey_for_key_action(action); }
 void gui_object::reset_fkey_remote_states() { display_.reset_fkey_remote_states(); }
+str gui_object::softkey_key_name(const str& key) { return display_.softkey_key_name(key); }
 
 void gui_object::set_display_light(int mode) { display_.set_display_light(mode); }
 void gui_object::restore_display_light() { display_.restore_display_light(); }

@@ -41,6 +41,7 @@ class gui_display_adapter : public gui_display_host {
   bool speaker_forced() override;
   int remote_key_count() override;
   void reset_remote_key(int record, const str& key) override;
+  bool minibrowser_owns_screen() override;
 
  private:
   gui_object& gui_;

@@ -408,6 +408,14 @@ void gui_object::gui_show_error(const str& text, int timeout_ms) {
   message_id = mb_component().browser.show_error(text, timeout_ms);
 }
 
+// The question is the minibrowser's decision screen (xml/gui/decision.xml);
+// its answer comes back as the action's fragment command.
+void gui_object::show_decision(const str& title, const str& text, bool yes, bool no, bool abort,
+                               const str& action) {
+  log_printf(LOG_NOTICE, LOG_MOD_GUI, "decision question %s\n", action.c_str());
+  mb_component().browser.show_decision(title, text, yes, no, abort, action);
+}
+
 void gui_object::close_message(int id, bool stay) { mb_component().browser.close_message(id, stay); }
 void gui_object::show_web_address() { mb_component().browser.show_web_address(); }
 void gui_object::MbRegisterFunctions() { mb_component().browser.MbRegisterFunctions(); }

@@ -439,7 +439,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // of the two keys; `id` becomes the stored provisioning message id.
   void show_provisioning_message(const str& title_key, const str& text_key, int ms, int id) override;
 
-  // ---- Decisions (gui_decision.cpp) ----------------------------------------
+  // ---- Decisions (gui_minibrowser.cpp) -------------------------------------
   // A question with up to three answers, the minibrowser's decision screen;
   // the answer ("yes", "no" or "abort") runs as the action's fragment
   // command.
@@ -1021,7 +1021,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // ("HTTP_CLIENT_USER"), or a phone number ("HTTP_CLIENT_PHONE_NUM") for
   // mode 1, then the password; the answer goes to webclient::restart_request.
   void prompt_http_client_user(int prompt_mode, const str& user);
-  void clear_dialplan();
+  void clear_dialplan();  // the dialling component's (gui_dialing.cpp)
 
   // ---- Settings hooks, time zones, settings and wizard screens -------------
   // (gui_timezone.cpp, gui_settings_hooks.cpp)

@@ -220,6 +220,8 @@ class gui_dialing {
   // The dial plan on the typed text: the text to show and dial. `send_now`
   // is only ever set; `identity` gets the address a template fixes.
   str evaluate_dialplan(const str& number, bool& send_now, str& identity);
+  // Every template's texts emptied (the identities stay).
+  void clear_dialplan();
   // The auto-dial timer with `secs` (limited to 14 days), or as the setting
   // auto_dial says (stopped when off; not touched while the contact list
   // is shown).

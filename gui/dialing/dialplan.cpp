@@ -186,3 +186,13 @@ str gui_dialing::evaluate_dialplan(const str& number, bool& send_now, str& ident
   }
   return outcome;
 }
+
+void gui_dialing::clear_dialplan() {
+  for (dialplan_template& d : dialplan) {
+    d.match.clear();
+    d.timeout.clear();
+    d.scheme.clear();
+    d.user.clear();
+    d.rewrite.clear();
+  }
+}

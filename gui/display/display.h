@@ -1,6 +1,7 @@
 #pragma once
 // The GUI's display: the soft keys (their labels, the row of the current
-// screen and its pages), the display light (temporarily on,
+// screen and its pages, the idle row, key actions and F1..F4 presses as
+// soft keys), the display light (temporarily on,
 // blinking, constantly on or off) with its timers, the backlight level and
 // clear requests to lid, the short "display disabled" period during which
 // frames are not sent, the bell of the Ringing screen and the blinking mark
@@ -11,6 +12,7 @@
 // Its operations live in one file per facet:
 //   softkeys.cpp          soft-key table, row and pages
 //   idle_softkeys.cpp     the idle row, key actions as soft keys
+//   softkey_names.cpp     what a press of F1..F4 stands for
 //   light.cpp             display light, disabled period, lid requests
 //   ringer_animation.cpp  the bell frames
 //   recording_dot.cpp     the mark of a recorded call
@@ -75,6 +77,8 @@ class gui_display_host {
   // to its reset values under the key name `key`.
   virtual int remote_key_count() = 0;
   virtual void reset_remote_key(int record, const str& key) = 0;
+  // The minibrowser shows a document of its own.
+  virtual bool minibrowser_owns_screen() = 0;
 };
 
 class gui_display {
@@ -120,6 +124,10 @@ class gui_display {
   // when the action shows none here.
   int softkey_for_key_action(const str& action);
   void reset_fkey_remote_states();
+  // What a press of F1..F4 stands for (softkey_names.cpp): DKEY_Fn for a
+  // set idle key on the idle screen, else the shown soft key's name; other
+  // keys, empty and blank soft keys give the key itself.
+  str softkey_key_name(const str& key);
 
   // ---- Screens and word wrap (screens.cpp) ----
   static str fit_text_head(const str& text, int width, int font);

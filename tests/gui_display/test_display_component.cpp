@@ -69,6 +69,7 @@ class fake_host : public gui_display_host {
   void reset_remote_key(int record, const str& key) override {
     log.push_back(str("RESET ") + str(record, 0) + "=" + key);
   }
+  bool minibrowser_owns_screen() override { return minibrowser; }
 
   settings db;
   list<str> log;
@@ -91,6 +92,7 @@ class fake_host : public gui_display_host {
   bool redirect_always = false;
   int device_in_use = 0;
   bool forced = false;
+  bool minibrowser = false;
 };
 
 class display_component : public ::testing::Test {
@@ -435,4 +437,29 @@ TEST_F(display_component, KeyActionsAskTheHostWhetherTheirKeyApplies) {
 
   display.reset_fkey_remote_states();
   EXPECT_EQ(take(), "RESET 0=1 | RESET 1=2 | RESET 2=3");
+}
+
+// A press of F1..F4 means the set idle key on the idle screen (unless the
+// minibrowser shows a document), else the soft key drawn there; a blank or
+// empty soft key and any other key stay the key itself.
+TEST_F(display_component, SoftKeyPressNamesTheIdleKeyOrTheShownKey) {
+  display.init_softkey_labels();
+  host.db.set_value(sid::dkey_fkey2, "speed 1");
+  display.shown_softkeys[1] = 22;  // F_ADR_BOOK
+  display.shown_softkeys[2] = 10;  // F_NONE2
+  const struct {
+    const char* key;
+    bool idle;
+    bool minibrowser;
+    const char* name;
+  } cases[] = {
+      {"F2", true, false, "DKEY_F2"},  {"F2", true, true, "F_ADR_BOOK"}, {"F2", false, false, "F_ADR_BOOK"},
+      {"F1", true, false, "F1"},       {"F3", false, false, "F3"},       {"F5", true, false, "F5"},
+      {"ENTER", true, false, "ENTER"}, {"F", true, false, "F"},
+  };
+  for (const auto& c : cases) {
+    host.idle = c.idle;
+    host.minibrowser = c.minibrowser;
+    EXPECT_EQ(display.softkey_key_name(c.key), c.name) << c.key << " idle " << c.idle << " mb " << c.minibrowser;
+  }
 }

@@ -1,13 +1,13 @@
 // What a press of a soft key F1..F4 stands for: the idle screen's fixed
 // soft key, else the action of the soft key shown there.
 
-#include "gui/gui_object.h"
+#include "gui/display/display.h"
 
-str gui_object::softkey_key_name(const str& key) {
+str gui_display::softkey_key_name(const str& key) {
   if (key.length() != 2 || !key.starts_with("F") || key[1] < '1' || key[1] > '4') return key;
   int n = key[1] - '0';
   static const sid::setting_name kIdleKeys[4] = {sid::dkey_fkey1, sid::dkey_fkey2, sid::dkey_fkey3, sid::dkey_fkey4};
-  if (is_idle_state() && !setting(kIdleKeys[n - 1]).empty() && !minibrowser_owns_screen())
+  if (host_.idle_screen() && !host_.setting(kIdleKeys[n - 1]).empty() && !host_.minibrowser_owns_screen())
     return str("DKEY_F") + str(n, 0);
   str action = softkey_label(shown_softkeys[n - 1]);
   return action.empty() || action == "F_NONE2" ? key : action;
