@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <string.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -34,10 +36,7 @@ int wh_s3 = 1;
 
 double unit_random() { return static_cast<double>(random()) / 2147483648.0; }
 
-}  // namespace
-
-void random_fill(void* buffer, size_t n) {
-  unsigned char* p = static_cast<unsigned char*>(buffer);
+void kernel_fill(unsigned char* p, size_t n) {
   size_t done = 0;
   while (done < n) {
     ssize_t r = getrandom(p + done, n - done, 0);
@@ -48,6 +47,42 @@ void random_fill(void* buffer, size_t n) {
       abort();
     }
     done += static_cast<size_t>(r);
+  }
+}
+
+// Small draws come from a block that one getrandom() fills (a call's tags
+// and branches would each be a system call otherwise). Each byte is handed
+// out once and wiped; a child of fork() starts without the block.
+constexpr size_t kPoolBytes = 256;
+thread_local unsigned char pool[kPoolBytes];
+thread_local size_t pool_left = 0;
+
+void forget_pool() {
+  explicit_bzero(pool, sizeof pool);
+  pool_left = 0;
+}
+
+}  // namespace
+
+void random_fill(void* buffer, size_t n) {
+  unsigned char* p = static_cast<unsigned char*>(buffer);
+  static const int fork_handler = pthread_atfork(nullptr, nullptr, forget_pool);
+  if (n > kPoolBytes / 4 || fork_handler != 0) {
+    kernel_fill(p, n);
+    return;
+  }
+  while (n > 0) {
+    if (pool_left == 0) {
+      kernel_fill(pool, kPoolBytes);
+      pool_left = kPoolBytes;
+    }
+    unsigned char* from = pool + (kPoolBytes - pool_left);
+    size_t take = n < pool_left ? n : pool_left;
+    memcpy(p, from, take);
+    explicit_bzero(from, take);
+    pool_left -= take;
+    p += take;
+    n -= take;
   }
 }
 

@@ -9,8 +9,9 @@
 
 #include "core/str.h"
 
-// Fills the buffer from getrandom(). The program stops when the kernel
-// gives no random bytes at all rather than go on with guessable values.
+// Fills the buffer from getrandom() (small draws from a block of its bytes,
+// each byte given out once). The program stops when the kernel gives no
+// random bytes at all rather than go on with guessable values.
 void random_fill(void* buffer, size_t n);
 // n random bytes (empty for n < 1).
 str random_bytes(int n);

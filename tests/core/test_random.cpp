@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -79,4 +82,27 @@ TEST(Random, WichmannHillIsSeededAndRepeatable) {
   for (double v : first) EXPECT_DOUBLE_EQ(random_wh(), v);
   random_seed(54321);
   EXPECT_NE(random_wh(), first[0]);
+}
+
+// Bytes handed out are never handed out again: not in a child of fork(),
+// whose first draw differs from the parent's next one.
+TEST(Random, AChildOfForkDrawsOtherBytes) {
+  str warm = random_bytes(8);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    str mine = random_bytes(16);
+    _exit(write(fds[1], mine.data(), 16) == 16 ? 0 : 1);
+  }
+  str parents = random_bytes(16);
+  char buf[16];
+  ASSERT_EQ(read(fds[0], buf, sizeof buf), 16);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(fds[0]);
+  close(fds[1]);
+  EXPECT_NE(std::string(buf, 16), std::string(parents.view()));
+  EXPECT_NE(std::string(warm.view()), std::string(parents.view()).substr(0, 8));
 }
