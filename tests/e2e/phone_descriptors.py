@@ -7,12 +7,15 @@ ports each in lid, the two beyond the limit of three simultaneous calls are
 busy (486) and hold none. phoneapp is then killed three times (lid starts
 it again each time), and unanswered calls from a sipp caller ring and are
 cancelled.
-After each round lid must hold as many descriptors as before it: the
-tunnels and media ports of an ended connection or call are closed.
+After each restart lid must hold as many descriptors as before it: the
+tunnels and media ports of an ended connection are closed. After the
+cancelled calls it may keep up to SPARE_MEDIA_SOCKETS media sockets that
+no media reached, for the next call, and no more.
 
 Usage: phone_descriptors.py <lid> <phoneapp>; exits 77 when a program,
 sipp or tshark is missing.
 """
+import collections
 import os
 import signal
 import sys
@@ -47,6 +50,18 @@ CALLS = 3
 # The side ports are fixed: a lid of another test running at the same time
 # may hold them, and then this lid's listeners come and go with it.
 SHARED_PORTS = ("tcp:7547", "tcp:843")
+# Media sockets lid keeps bound for the next call when no media reached them.
+SPARE_MEDIA_SOCKETS = 4
+
+
+def kinds(names):
+    """How many descriptors of each kind: files by name, sockets by protocol."""
+    out = collections.Counter()
+    for d in names:
+        if d in SHARED_PORTS:
+            continue
+        out[d.split(":")[0] if d.startswith(("udp", "tcp")) else d] += 1
+    return out
 
 
 def descriptors(pid):
@@ -132,9 +147,12 @@ def run(lid, phoneapp, work):
         if status != 0:
             failures.append("the caller's scenario failed (%s):\n%s" % (status, caller.output()[-1500:]))
         after = settled(phone.proc.pid, before, 10)
-        if after != before:
-            failures.append("after the calls lid holds %d descriptors, %d before: %s, not %s" %
-                            (after, before, sockets(phone.proc.pid), start_sockets))
+        kinds_now, kinds_before = kinds(sockets(phone.proc.pid)), kinds(start_sockets)
+        spare = kinds_now.pop("udp", 0) - kinds_before.pop("udp", 0)
+        if not 0 <= spare <= SPARE_MEDIA_SOCKETS or kinds_now != kinds_before:
+            failures.append("after the calls lid holds %d descriptors, %d before and up to %d spare media "
+                            "sockets allowed: %s, not %s" %
+                            (after, before, SPARE_MEDIA_SOCKETS, sockets(phone.proc.pid), start_sockets))
     finally:
         for p in (ringing, caller, phone, registrar):
             if p:
