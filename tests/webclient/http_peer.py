@@ -189,7 +189,9 @@ class Handler(BaseHTTPRequestHandler):
 
     def wav(self, n, cut):
         """A RIFF/WAVE file of n bytes of samples (bytes 0, 1, 2, ... 255, 0,
-        ...), sent in pieces of 16 KB; cut: only half of it, then the close."""
+        ...), sent in pieces of 7 and then 16381 bytes (so they end inside
+        the header and inside samples); cut: only half of it, then the
+        close."""
         import struct
         fmt = b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, 8000, 16000, 2, 16)
         head = b"RIFF" + struct.pack("<I", 4 + len(fmt) + 8 + n) + b"WAVE" + fmt + b"data" + struct.pack("<I", n)
@@ -198,9 +200,12 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         sent = len(body) // 2 if cut else len(body)
-        for at in range(0, sent, 16384):
-            self.wfile.write(body[at:min(at + 16384, sent)])
+        at = 0
+        while at < sent:
+            end = min(at + (7 if at == 0 else 16381), sent)
+            self.wfile.write(body[at:end])
             self.wfile.flush()
+            at = end
         self.close_connection = True
 
     def xcap(self, body):
