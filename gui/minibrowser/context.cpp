@@ -54,7 +54,7 @@ bool mb_context::is_trusted() const {
 }
 
 WebUri mb_context::document_uri(const str& text) const {
-  WebUri target(text, true, true);
+  WebUri target = mb.documents_.uri(text);
   if (is_trusted()) target.SetTrusted(true);
   return target;
 }

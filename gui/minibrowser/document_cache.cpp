@@ -32,6 +32,14 @@ void move_to_front(list<T>& entries, typename list<T>::iterator it) {
   entries.push_front(entry);
 }
 
+// Repeat and If are what the browser rewrites; Elif and Else act only
+// after an If.
+bool has_template_elements(const xml_tree& tree) {
+  for (const xml_tree& child : tree.GetChildList())
+    if (child.GetTagName() == "Repeat" || child.GetTagName() == "If" || has_template_elements(child)) return true;
+  return false;
+}
+
 }  // namespace
 
 str document_cache::file_text(const str& local_path) { return text_of(local_path, false, str()); }
@@ -95,22 +103,36 @@ str document_cache::text_of(const str& path, bool check_inside, const str& base_
   return text;
 }
 
-xml_tree document_cache::parsed(const str& text) {
+std::shared_ptr<const document_cache::document> document_cache::shared(const str& text) {
   for (auto it = trees_.begin(); it.valid(); ++it) {
     if (!it->text.equals(text, true)) continue;
-    xml_tree tree = it->tree;
+    std::shared_ptr<const document> kept = it->parsed;
     move_to_front(trees_, it);
-    return tree;
+    return kept;
   }
-  xml_tree tree;
-  tree.SetInnerXml(text);
-  if (text.length() > kMaxKeptText || !tree.IsValid() || tree.HasParseErrors()) return tree;
+  auto made = std::make_shared<document>();
+  made->tree.SetInnerXml(text);
+  made->has_templates = has_template_elements(made->tree);
+  if (text.length() > kMaxKeptText || !made->tree.IsValid() || made->tree.HasParseErrors()) return made;
   tree_entry entry;
   entry.text = text;
-  entry.tree = tree;
+  entry.parsed = made;
   trees_.push_front(entry);
   while (trees_.count() > kKeptTrees) trees_.pop_back();
-  return tree;
+  return made;
+}
+
+WebUri document_cache::uri(const str& text) {
+  for (auto it = uris_.begin(); it.valid(); ++it) {
+    if (!it->first.equals(text, true)) continue;
+    WebUri kept = it->second;
+    move_to_front(uris_, it);
+    return kept;
+  }
+  WebUri parsed(text, true, true);
+  uris_.push_front(pair<str, WebUri>(text, parsed));
+  while (uris_.count() > kKeptUris) uris_.pop_back();
+  return parsed;
 }
 
 }  // namespace minibrowser

@@ -4,6 +4,7 @@
 // the parsed form of the last document texts.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/list.h"
 #include "core/str.h"
@@ -31,10 +32,20 @@ class document_cache {
   // file URI (file_uri_of_path). The URI and the path it names are kept
   // for the last few paths.
   str screen_text(const str& path, const str& base_dir, WebUri& uri);
+  // A parsed text, shared and never changed.
+  struct document {
+    xml_tree tree;
+    // Holds a Repeat or an If, which the browser rewrites on a copy.
+    bool has_templates = false;
+  };
   // The text as xml_tree::SetInnerXml parses it. Only documents that
   // parsed without an error are kept, so a faulty one is parsed (and
   // logged) every time, as before.
-  xml_tree parsed(const str& text);
+  std::shared_ptr<const document> shared(const str& text);
+  // A copy of shared(text)'s tree.
+  xml_tree parsed(const str& text) { return shared(text)->tree; }
+  // WebUri(text, true, true), kept for the last few texts.
+  WebUri uri(const str& text);
 
  private:
   struct stamp {
@@ -65,9 +76,11 @@ class document_cache {
 
   struct tree_entry {
     str text;
-    xml_tree tree;
+    std::shared_ptr<const document> parsed;
   };
   list<file_entry> files_;  // newest first
+  static constexpr int kKeptUris = 4;
+  list<pair<str, WebUri>> uris_;  // newest first
   list<tree_entry> trees_;  // newest first
 };
 

@@ -65,9 +65,15 @@ void browser::MbParseDocument() {
   c->load_state = mb_parsing;
   for (int slot = 0; slot < 4; ++slot) host_.set_document_label(slot, str());
 
-  xml_tree tree = documents_.parsed(c->xml);
-  MbApplyRepeats(tree);
-  if (MbHasAnyVars()) MbApplyConditions(tree);
+  // The kept tree as it stands, or a copy when templates rewrite it.
+  std::shared_ptr<const document_cache::document> kept = documents_.shared(c->xml);
+  xml_tree rewritten;
+  if (kept->has_templates) {
+    rewritten = kept->tree;
+    MbApplyRepeats(rewritten);
+    if (MbHasAnyVars()) MbApplyConditions(rewritten);
+  }
+  const xml_tree& tree = kept->has_templates ? rewritten : kept->tree;
 
   int count = contexts_.count();
   bool done = false;

@@ -83,7 +83,8 @@ void browser::MbParseText(const xml_tree& object) {
   str scrollbar = object.GetAttribute("has_scrollbar");
   c.has_scrollbar = scrollbar.empty() ? 1 : (parse_bool(scrollbar, true) ? 1 : 0);
   MbParseAudio(object);
-  xml_tree text = object.GetChild("Text");
+  auto text_child = object.FindChild("Text");
+  const xml_tree& text = text_child.valid() ? *text_child : xml_tree::kEmptyTree;
   str state_keys = text.GetAttribute("showStateFkeys");
   host_.canvas().Clear();
   c.item_data.clear();

@@ -144,6 +144,15 @@ TEST_F(document_cache_test, TextsDifferingInCaseParseApart) {
   EXPECT_STREQ(lower.GetChildList().front().GetText().c_str(), "call");
 }
 
+TEST_F(document_cache_test, KeptUrisAreThoseOfTheirOwnText) {
+  const char* texts[] = {"http://h/A?x=1#sub=Exit", "http://h/a?x=1#sub=Exit", "file:///xml/gui/message.xml",
+                         "http://h/b", "http://h/c", "http://h/A?x=1#sub=Exit"};
+  for (int round = 0; round < 2; ++round)
+    for (const char* text : texts)
+      EXPECT_STREQ(cache_.uri(str(text)).ToString().c_str(), WebUri(str(text), true, true).ToString().c_str())
+          << "round " << round;
+}
+
 // The browser changes its tree (repeats, conditions): the kept one stays
 // as parsed.
 TEST_F(document_cache_test, ChangesToAParsedTreeAreNotKept) {

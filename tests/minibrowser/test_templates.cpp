@@ -162,6 +162,27 @@ TEST_F(templates, RepeatAndConditions) {
   EXPECT_EQ(top().reveal_passwords, 0);
 }
 
+// The second showing of a document comes from the kept tree: its Repeat
+// and a nested If are applied again, with the variables of that showing.
+TEST_F(templates, AKeptDocumentIsRewrittenAgainEachTime) {
+  const char* xml =
+      "<QeltIPPhoneBatch><QeltIPPhoneMenu>"
+      "<If condition='$(pick) = a'><MenuItem><Name>A</Name></MenuItem></If>"
+      "<Else><MenuItem><Name>B</Name></MenuItem></Else>"
+      "<Repeat values='$(enum:2)' token=',#'><MenuItem><Name>R#</Name></MenuItem></Repeat>"
+      "</QeltIPPhoneMenu></QeltIPPhoneBatch>";
+  const struct {
+    const char* pick;
+    const char* expected;
+  } showings[] = {{"a", "A|R1|R2"}, {"b", "B|R1|R2"}, {"a", "A|R1|R2"}};
+  for (const auto& s : showings) {
+    b->push_context();
+    b->MbAddVar("$", "pick", mb_var_value, str(s.pick), false);
+    b->MbOpenUrl(xml, false, WebUri("http://apps.example/doc.xml", true, true));
+    EXPECT_EQ(items(), s.expected) << s.pick;
+  }
+}
+
 TEST_F(templates, RepeatOutputAndNestingAreBounded) {
   // Ten levels of Repeat, each doubling its body: 1024 copies of <I/> would
   // be built without the depth bound.
