@@ -560,6 +560,7 @@ void gui_screens_adapter::delete_idle_connections() { gui_.links_.sip.delete_idl
 void gui_screens_adapter::clear_document_contexts() { gui_.mb_clear_contexts(); }
 bool gui_screens_adapter::has_channels() { return !gui_.channels.empty(); }
 void gui_screens_adapter::load_settings_now() { gui_.load_settings_now(); }
+void gui_screens_adapter::check_settings_sync() { gui_.if_check_sync(); }
 void gui_screens_adapter::clear_call_leftovers() {
   gui_.alert_info_uri.clear();
   gui_.alert_info_param.clear();

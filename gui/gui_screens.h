@@ -230,6 +230,7 @@ class gui_screens_adapter : public gui_screens_host {
   void clear_document_contexts() override;
   bool has_channels() override;
   void load_settings_now() override;
+  void check_settings_sync() override;
   void clear_call_leftovers() override;
   void select_default_audio_device() override;
   bool keyboard_lock_armed() override;

@@ -1,10 +1,7 @@
 // The date and time texts at the GUI's local time, the text and address
 // helpers (gui/base/text_forms.h) as gui_object names them, and the
-// automatic settings refresh.
+// automatic settings refresh (gui/screens/settings.cpp).
 
-#include <climits>
-
-#include "core/log.h"
 #include "core/timeutil.h"
 #include "gui/base/text_forms.h"
 #include "gui/gui_object.h"
@@ -33,24 +30,7 @@ str gui_object::join_uri_parts(const str& user, const str& host, const str& port
 str gui_object::normalize_uri(const str& uri) { return gui_text::normalize_uri(uri); }
 str gui_object::uri_user_or_host(const str& uri) { return gui_text::uri_user_or_host(uri); }
 
-void gui_object::set_settings_refresh(const str& seconds) {
-  long value = seconds.to_long();
-  if (!seconds.is_number() || value <= 0) {
-    settings_refresh_timer.stop();
-    return;
-  }
-  unsigned secs = timeout_limit_secs(value > static_cast<long>(UINT_MAX) ? UINT_MAX : static_cast<unsigned>(value));
-  TIMEOUT_START(settings_refresh_timer, static_cast<int>(secs * 1000), on_settings_refresh_timer, 0, this, nullptr);
-  if (log_get_level(LOG_MOD_GUI) >= 5)
-    log_printf(LOG_NOTICE, LOG_MOD_GUI, "Setting automatic settings refresh timer with %s seconds\n",
-               seconds.c_str());
-}
-
+void gui_object::set_settings_refresh(const str& seconds) { screens_.set_settings_refresh(seconds); }
 void gui_object::on_settings_refresh_timer(void* gui, void*) {
-  gui_object* g = self(gui);
-  if (log_get_level(LOG_MOD_GUI) >= 5)
-    log_printf(LOG_NOTICE, LOG_MOD_GUI, "Executing timer driven automatic settings refresh\n");
-  g->settings_refresh_due = 1;
-  g->set_settings_refresh(g->setting(sid::settings_refresh_timer));
-  g->if_check_sync();
+  gui_screens::on_settings_refresh_timer(&self(gui)->screens_, nullptr);
 }

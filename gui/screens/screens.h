@@ -384,6 +384,8 @@ class gui_screens_host {
   virtual void clear_document_contexts() = 0;
   virtual bool has_channels() = 0;
   virtual void load_settings_now() = 0;
+  // The settings server asked whether the phone's settings changed.
+  virtual void check_settings_sync() = 0;
   virtual void clear_call_leftovers() = 0;
   virtual void select_default_audio_device() = 0;
   virtual bool keyboard_lock_armed() = 0;
@@ -412,6 +414,12 @@ class gui_screens {
     gui_language_count = web_language_count = 1;
     dst_start = dst_end = dst_offset = utc_offset = 0;
   }
+
+  // ---- Automatic settings refresh (settings.cpp) ----
+  // Arms the refresh timer with the seconds text (at most 14 days), or
+  // stops it for an empty or non-positive text.
+  void set_settings_refresh(const str& seconds);
+  static void on_settings_refresh_timer(void* screens, void*);
 
   // ---- Idle screen (idle.cpp) ----
   void enter_idle();

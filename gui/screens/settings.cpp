@@ -4,6 +4,8 @@
 // entry; a handler flips an on/off setting, hands a setting to the Edit
 // state or opens another state.
 
+#include <climits>
+
 #include "core/files.h"
 #include "core/log.h"
 #include "gui/base/settings_screen.h"
@@ -328,4 +330,26 @@ str gui_screens::settings_change_pin(const str&) {
 str gui_screens::settings_support(const str&) {
   host_.show_web_address();
   return str();
+}
+
+void gui_screens::set_settings_refresh(const str& seconds) {
+  long value = seconds.to_long();
+  if (!seconds.is_number() || value <= 0) {
+    settings_refresh_timer.stop();
+    return;
+  }
+  unsigned secs = timeout_limit_secs(value > static_cast<long>(UINT_MAX) ? UINT_MAX : static_cast<unsigned>(value));
+  TIMEOUT_START(settings_refresh_timer, static_cast<int>(secs * 1000), on_settings_refresh_timer, 0, this, nullptr);
+  if (log_get_level(LOG_MOD_GUI) >= 5)
+    log_printf(LOG_NOTICE, LOG_MOD_GUI, "Setting automatic settings refresh timer with %s seconds\n",
+               seconds.c_str());
+}
+
+void gui_screens::on_settings_refresh_timer(void* screens, void*) {
+  gui_screens* s = static_cast<gui_screens*>(screens);
+  if (log_get_level(LOG_MOD_GUI) >= 5)
+    log_printf(LOG_NOTICE, LOG_MOD_GUI, "Executing timer driven automatic settings refresh\n");
+  s->settings_refresh_due = 1;
+  s->set_settings_refresh(s->host_.setting(sid::settings_refresh_timer));
+  s->host_.check_settings_sync();
 }

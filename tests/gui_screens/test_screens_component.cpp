@@ -293,6 +293,7 @@ class fake_host : public gui_screens_host {
   void clear_document_contexts() override {}
   bool has_channels() override { return calls; }
   void load_settings_now() override { log.push_back("LOAD SETTINGS"); }
+  void check_settings_sync() override { log.push_back("CHECK SYNC"); }
   void clear_call_leftovers() override {}
   void select_default_audio_device() override {}
   bool keyboard_lock_armed() override { return lock_ms > 0; }
@@ -506,6 +507,22 @@ TEST_F(screens_component, InactivityOfTheMenu) {
   screens.enter_menu();
   EXPECT_EQ(take(), "PREVIOUS | BEST");
   EXPECT_FALSE(screens.inactivity_timer.armed());
+}
+
+// The automatic settings refresh: when its timer fires the refresh is due,
+// the settings server is asked, and the timer follows the setting again
+// (stopped when it was cleared meanwhile).
+TEST_F(screens_component, SettingsRefreshAsksTheServerAndFollowsTheSetting) {
+  host.db.set_value(sid::settings_refresh_timer, "30", true);
+  screens.set_settings_refresh("1");
+  advance(1000);
+  EXPECT_EQ(screens.settings_refresh_due, 1);
+  EXPECT_EQ(take(), "CHECK SYNC");
+  EXPECT_EQ(screens.settings_refresh_timer.delay(), 30000);
+  host.db.set_value(sid::settings_refresh_timer, "", true);
+  advance(30000);
+  EXPECT_EQ(take(), "CHECK SYNC");
+  EXPECT_FALSE(screens.settings_refresh_timer.armed());
 }
 
 // The first entry of the wizard reports the finished setup and, a second
