@@ -1,22 +1,19 @@
 #pragma once
-// The GUI object: everything the phone's user interface remembers between
-// two events. Exactly one exists, a member of the phone object; it owns
-// every list, map, timer and record in it and is rebuilt with the phone
-// when lid reconnects. The SIP stack reaches it through call_events,
-// provisioning through provisioning_host; it is handed the objects below
-// it and its host (gui_host.h) at construction.
+// The GUI object: the facade of the phone's user interface. Exactly one
+// exists, a member of the phone object, rebuilt with the phone when lid
+// reconnects. The SIP stack reaches it through call_events, provisioning
+// through provisioning_host; it is handed the objects below it and its
+// host (gui_host.h) at construction.
 //
-// Its operations live in one file per facet:
+// It builds the GUI's components, each in its own folder with its own
+// state, flags and timers (state, calls, call_features, dialing,
+// identities, keys, fkey_actions, display, edit, audio, screens, phonebook,
+// minibrowser, web_push, action_urls, fetch), and implements their hosts
+// in the adapters gui_<facet>.cpp. Its own members are the names other
+// parts of the phone use: one-line forwards to the components, and
+// references to the component fields they read by name.
 //   gui_object.cpp        construction, setting accessors, current identity
-//   gui_startup.cpp       init
-//   keys/key_entry.cpp    key entry (the component's host: gui_keys.cpp)
-//   gui_display.cpp       screen drawing, soft keys, display light, bell, recording mark (gui/display)
-//   gui_text_uri.cpp      date texts, ticker, URI forms, settings refresh
-//   gui_channels.cpp      call channels
-//   gui_identities_host.cpp identities and registration events (gui/identities)
-//   gui_dialing.cpp       dial URIs and placing calls (gui/dialing)
-//   gui_provisioning.cpp  what provisioning asks of the GUI
-// The *_pending.cpp files hold the entry points other GUI parts will build.
+//   gui_startup.cpp       init: each component's start step in order
 //
 // Iterators into `channels` are reset by delete_channel before their node
 // goes.
@@ -209,7 +206,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void send_display_clear_lid();
   bool display_disabled() override;
 
-  // ---- Text, URI forms and the settings refresh (gui_text_uri.cpp; the helpers in gui/base) ----
+  // ---- Text, URI forms, settings refresh (gui/base/text_forms.cpp, gui/screens/settings.cpp) ----
   void format_date_time(str& time_text, str& date_text);
   // The same for a given local time in seconds.
   void format_date_time(str& time_text, str& date_text, int64_t local_secs);
@@ -410,7 +407,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // Field n (from 0) of the eth0 line of a /proc/net/dev text.
   static str net_dev_field(const str& dev, int n);
 
-  // ---- Menu (gui_state_menu.cpp) ----------------------------------------------
+  // ---- Menu (gui/screens/menu.cpp, menu_page.cpp; forwards in gui_screens.cpp) ----
   void build_menu_page();
   void menu_exit();
   bool menu_page_action();
@@ -429,7 +426,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool dnd_allowed(int identity);
   str identity_display_text(int identity);
 
-  // ---- Language files (gui_language_file.cpp) ------------------------------
+  // ---- Language files (gui/screens/language_file.cpp, gui/fetch/fetch.cpp) ------------------------------
   // The language name of a GUI (or, with `web`, web) language file; empty
   // when the file cannot be read or names none.
   static str read_language_name(const str& path, bool web);
@@ -545,8 +542,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void pickup_selected_dialog(int device);
   void dial_with_headers(channel_iterator channel, const str& uri, const str& header_text, int device);
   // A directed pickup through the dialog subscription of the key numbered
-  // `key` (gui_park.cpp): the channel talks at once, or is deleted when the
-  // stack finds nothing to pick up.
+  // `key` (gui/call_features/features.cpp): the channel talks at once, or
+  // is deleted when the stack finds nothing to pick up.
   void pickup_call(channel_iterator channel, const str& key, const str& target);
   bool has_active_monitored_key();
   bool should_goto_monitor_state();
@@ -567,7 +564,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void stop_multicast(const str& name);
   // The position of the stream named "RP_MC" + name, -1 when none runs.
   int find_multicast_port(const str& name);
-  // ---- Auto redial (gui_auto_redial.cpp) ----
+  // ---- Auto redial (gui/call_features/auto_redial.cpp; forwards in gui_call_features.cpp) ----
   static void refresh_auto_redial(void* gui, void*);
   static void redial_timeout(void* gui, void*);
   // Deletes the waiting channel and dials its number again on `device`
@@ -828,7 +825,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   }
   static void keyboard_lock_timeout(void* gui, void* seconds);
 
-  // ---- Keyboard lock (gui_keyboard_lock.cpp) --------------------------------
+  // ---- Keyboard lock (gui/keys/lock_keys.cpp) --------------------------------
   // Stored as keyboard_lock_pw once too many wrong PINs were typed; the
   // PIN store forwards to the keys component (keys_component).
   static constexpr const char* kPermanentLockMarker = gui_keys::kPermanentLockMarker;
@@ -896,7 +893,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // first letter in the letter modes with `multitap`); false when no
   // channel could be allocated.
   bool start_number_entry(const str& key, int identity, bool multitap);
-  // ---- Local conference (gui_conference.cpp) ---------------------------------
+  // ---- Local conference (gui/call_features/features.cpp; forwards in gui_call_features.cpp) ----
   void set_conference_flag(bool count);
   void clear_conference_flag();
   bool toggle_conference_flag();
@@ -909,7 +906,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool cancel_in_conference(const str& key);
   void end_or_hold_conference(const str& key);
   void end_conference();
-  // ---- DND, forwarding and refusing calls (gui_redirect.cpp) -----------------
+  // ---- DND, forwarding and refusing calls (gui/call_features/redirect.cpp; forwards in gui_call_features.cpp) ----
   // The mute flag the mute LED shows.
   bool mute_state();
   // The identity (1..12) leaves that kind of forwarding to its server.
@@ -975,7 +972,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void status_msgs_init();
   void tbook_reset_filters();
   void if_aoc(var_set& event);
-  // ---- Address-book sort choice (gui_state_adrbook.cpp, gui_phonebook.cpp) ----
+  // ---- Address-book sort choice (gui/phonebook/records.cpp; forwards in gui_phonebook.cpp) ----
   // True when tbook_sort differs (ignoring case) from the value seen at the
   // previous call (the first call only remembers it); the current entry is
   // then cleared.
@@ -1278,7 +1275,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int tbook_change_number(list<tbook_entry>::iterator entry, const str& value, int kind);
   void make_member(list<tbook_entry>::iterator member, list<tbook_entry>::iterator master);
   bool tbook_delete_by_id(int id);
-  // ---- Phone-book records and editing (gui_phonebook.cpp, gui_state_adrbook.cpp) ----
+  // ---- Phone-book records and editing (gui/phonebook/records.cpp; forwards in gui_phonebook.cpp) ----
   // The display text of a row kind 1 to 27 (empty for others).
   str tbook_get_text(const tbook_entry& entry, int kind, bool follow_master);
   static str tbook_normalize_number(const str& number);
@@ -1505,7 +1502,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   callback_map status_callbacks;  // the actions behind status messages
   timeout refresh_timer;
   timeout mb_loading_timer;
-  // ---- Pickup and park (gui_park.cpp) ----
+  // ---- Pickup and park (gui/call_features/features.cpp; forwards in gui_call_features.cpp) ----
   void begin_park_retrieve(const str& key);
   bool end_park_retrieve();
   void start_park();
@@ -1546,7 +1543,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   TimerManager timers;
   // What the key definitions and the message LED ask of the phone.
   gui_fkey_host fkey_glue{*this};
-  // ---- Key actions of the keys the states leave (gui_key_fallthrough.cpp) ----
+  // ---- Key actions of the keys the states leave (gui/key_glue.cpp) ----
   // What KeyHandler's key actions ask of the GUI.
   gui_key_host key_glue{*this};
   // The message LED's conditions; none until the phone hands them in.
@@ -1619,7 +1616,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& conference_pending = calls_.conference_pending;
   str& remote_party = calls_.remote_party;
 
-  // ---- Members of the call features (transfer, conference, park, call completion, auto redial, redirect, dialog state, multicast) ----
+  // ---- Members of the call features (transfer, conference, park, completion, redial, redirect, dialog, multicast)
   // The call features and their host on this GUI; the call-completion,
   // auto-redial, conference, transfer, pickup and park, REFER, DND and
   // forwarding, Dialog, multicast, charge and client-matter-code members
