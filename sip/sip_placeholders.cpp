@@ -59,36 +59,7 @@ bool sip::needs_expansion(const sip_message& m) {
   return expanded_body_type(m.content_type) && has_placeholder(m.body);
 }
 
-sip_message sip::expand_message(const sip_message& message, const str& transport, const str& host,
-                                const str& local_address) {
-  sip_message m = message;
-  host_port pub;
-  if (m.identity >= 0 && m.identity < 12) pub = registrations[m.identity].public_address;
-  expand_placeholders(m.from.uri, transport, host, local_address, pub, m.request_uri);
-  for (str& v : m.via) expand_placeholders(v, transport, host, local_address, pub, m.request_uri);
-  for (from_to_spec& c : m.contact) {
-    str before = c.uri;
-    expand_placeholders(c.uri, transport, host, local_address, pub, m.request_uri);
-    if (!before.equals(c.uri, true)) c.normalize();
-  }
-  for (const str* const* name = expanded_headers(); *name != nullptr; ++name) {
-    str v = m.get_header(**name, str());
-    if (v.empty()) continue;
-    expand_placeholders(v, transport, host, local_address, pub, m.request_uri);
-    m.set_header(**name, str(), v);
-  }
-  if (expanded_body_type(m.content_type))
-    expand_placeholders(m.body, transport, host, local_address, pub, m.request_uri);
-  return m;
-}
-
 namespace {
-
-bool has_expanded_header(const sip_message& m) {
-  for (const str* const* name = expanded_headers(); *name != nullptr; ++name)
-    if (!m.get_header(**name, str()).empty()) return true;
-  return false;
-}
 
 // The fields of a message that filling its placeholders changes, as they
 // were, so that they can be put back.
@@ -114,7 +85,66 @@ struct filled_fields {
   }
 };
 
+// Fills the placeholders of From, the Vias, the Contacts and the body where
+// they stand; `was` (may be null) keeps what each changed field held.
+void fill_fields(sip& s, sip_message& m, const str& transport, const str& host, const str& local_address,
+                 const host_port& pub, filled_fields* was) {
+  if (has_placeholder(m.from.uri)) {
+    if (was != nullptr) {
+      was->from = true;
+      was->from_uri = m.from.uri;
+    }
+    s.expand_placeholders(m.from.uri, transport, host, local_address, pub, m.request_uri);
+  }
+  int n = 0;
+  for (str& v : m.via) {
+    if (has_placeholder(v)) {
+      if (was != nullptr) was->vias.emplace_back(n, v);
+      s.expand_placeholders(v, transport, host, local_address, pub, m.request_uri);
+    }
+    ++n;
+  }
+  n = 0;
+  for (from_to_spec& c : m.contact) {
+    if (has_placeholder(c.uri)) {
+      if (was != nullptr) was->contacts.emplace_back(n, c);
+      str before = c.uri;
+      s.expand_placeholders(c.uri, transport, host, local_address, pub, m.request_uri);
+      if (!before.equals(c.uri, true)) c.normalize();
+    }
+    ++n;
+  }
+  if (expanded_body_type(m.content_type) && has_placeholder(m.body)) {
+    if (was != nullptr) {
+      was->body = true;
+      was->body_text = m.body;
+    }
+    s.expand_placeholders(m.body, transport, host, local_address, pub, m.request_uri);
+  }
+}
+
+bool has_expanded_header(const sip_message& m) {
+  for (const str* const* name = expanded_headers(); *name != nullptr; ++name)
+    if (!m.get_header(**name, str()).empty()) return true;
+  return false;
+}
+
 }  // namespace
+
+sip_message sip::expand_message(const sip_message& message, const str& transport, const str& host,
+                                const str& local_address) {
+  sip_message m = message;
+  host_port pub;
+  if (m.identity >= 0 && m.identity < 12) pub = registrations[m.identity].public_address;
+  fill_fields(*this, m, transport, host, local_address, pub, nullptr);
+  for (const str* const* name = expanded_headers(); *name != nullptr; ++name) {
+    str v = m.get_header(**name, str());
+    if (v.empty()) continue;
+    expand_placeholders(v, transport, host, local_address, pub, m.request_uri);
+    m.set_header(**name, str(), v);
+  }
+  return m;
+}
 
 str sip::wire_text(sip_message& m, const str& transport, const str& host, const str& local_address,
                    int compact) {
@@ -132,34 +162,7 @@ str sip::wire_text(sip_message& m, const str& transport, const str& host, const 
   filled_fields was;
   host_port pub;
   if (m.identity >= 0 && m.identity < 12) pub = registrations[m.identity].public_address;
-  if (has_placeholder(m.from.uri)) {
-    was.from = true;
-    was.from_uri = m.from.uri;
-    expand_placeholders(m.from.uri, transport, host, local_address, pub, m.request_uri);
-  }
-  int n = 0;
-  for (str& v : m.via) {
-    if (has_placeholder(v)) {
-      was.vias.emplace_back(n, v);
-      expand_placeholders(v, transport, host, local_address, pub, m.request_uri);
-    }
-    ++n;
-  }
-  n = 0;
-  for (from_to_spec& c : m.contact) {
-    if (has_placeholder(c.uri)) {
-      was.contacts.emplace_back(n, c);
-      str before = c.uri;
-      expand_placeholders(c.uri, transport, host, local_address, pub, m.request_uri);
-      if (!before.equals(c.uri, true)) c.normalize();
-    }
-    ++n;
-  }
-  if (expanded_body_type(m.content_type) && has_placeholder(m.body)) {
-    was.body = true;
-    was.body_text = m.body;
-    expand_placeholders(m.body, transport, host, local_address, pub, m.request_uri);
-  }
+  fill_fields(*this, m, transport, host, local_address, pub, &was);
   str text;
   {
     zone_scope kept_for_its_lifetime;
