@@ -314,12 +314,6 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
   } else if (web_files::find(file, photo ? str(kPhotoDir) : dir, found) && found.size > 0) {
     on_disk = true;
     content = found.content;
-    // A plain file answered before on such a connection: the same bytes.
-    const str& kept = web_files::kept_answer(found, connection_line(connection));
-    if (!kept.empty() && if_modified_since.empty()) {
-      connection.send(kept);
-      return finish_response(connection);
-    }
   }
 
   if (!on_disk && content.empty() && !(special && name == "dummy.htm") && !(name == "xml_entities.htm")) {
@@ -366,8 +360,16 @@ void webserver::handle_get(TplSocket& connection, const str& request, const str&
     send_response(connection, str("HTTP/1.1 304 Not Modified\r\n\r\n"));
     return finish_response(connection);
   }
-  const int64_t length = on_disk ? found.size : content.length();
   const char* line = connection_line(connection);
+  // A plain file answered before on such a connection: the same bytes.
+  if (on_disk) {
+    const str& kept = web_files::kept_answer(found, line);
+    if (!kept.empty()) {
+      connection.send(kept);
+      return finish_response(connection);
+    }
+  }
+  const int64_t length = on_disk ? found.size : content.length();
   str head = file_head(line, length,
                        dated ? (on_disk ? found.last_modified : web_files::http_date(modified)) : str(), type,
                        on_disk && !found.whole ? 0 : content.length());
