@@ -217,10 +217,9 @@ int CallLists::AddEntry(int type, const ContactId& contact, const str& local, co
 
 // The filter words, cut again only when the setting's text changed.
 const list<str>& CallLists::missed_call_filters(const str& text) {
-  if (!filter_cut_ || !text.equals(filter_text_, true)) {
+  if (!text.equals(filter_text_, true)) {
     filter_text_ = text;
     filter_words_ = text.tokenize(str(" "), str(), true, str("\"'"));
-    filter_cut_ = true;
   }
   return filter_words_;
 }

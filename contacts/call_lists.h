@@ -202,8 +202,7 @@ class CallLists {
   iterator parked_cursor;
   str text;
   int current_type = 0;
-  // The last filter setting and its words.
+  // The last filter setting and its words (an empty text has none).
   str filter_text_;
   list<str> filter_words_;
-  bool filter_cut_ = false;
 };
