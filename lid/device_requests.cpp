@@ -78,13 +78,13 @@ void lpcp_display(lpcp_link& link, const str& request) {
     str size = header(request, "Size");
     lcd_draw_bitmap(static_cast<int>(pos.field(0, ' ').to_long()), static_cast<int>(pos.field(1, ' ').to_long()),
                     static_cast<int>(size.field(0, ' ').to_long()), static_cast<int>(size.field(1, ' ').to_long()),
-                    message_body(request));
+                    request_body(request));
   } else if (m == "CLEAR_LID") {
     lcd_clear();
   } else if (m == "ASCII") {
     str pos = header(request, "Pos");
     lcd_draw_text(static_cast<int>(pos.field(0, ' ').to_long()), static_cast<int>(pos.field(1, ' ').to_long()),
-                  message_body(request));
+                  request_body(request));
     lcd_flush();
   } else if (m == "CLEAR") {
     call_timer_reset();
@@ -99,7 +99,7 @@ void lpcp_display(lpcp_link& link, const str& request) {
     str state = header(request, "State");
     str freq = header(request, "Freq");
     if (led.empty()) {
-      str body = message_body(request);
+      str body = request_body(request);
       led = str::header_value(body, "Led");
       state = str::header_value(body, "State");
       freq = str::header_value(body, "Freq");
@@ -159,7 +159,7 @@ void lpcp_speaker(lpcp_link& link, const str& request) {
     }
     set_audio_mode_from_channels();
   } else if (m == "SYNTH") {
-    if (!tone_script_parse_and_start(message_body(request))) {
+    if (!tone_script_parse_and_start(request_body(request))) {
       lpcp_reply(link, request, "500 Bad Request");
       return;
     }
@@ -169,7 +169,7 @@ void lpcp_speaker(lpcp_link& link, const str& request) {
       lpcp_reply(link, request, "404 Not found");
       return;
     }
-    str body = message_body(request);
+    str body = request_body(request);
     if (body.empty()) {
       rtp_stream_set_mode(*r, 0);
       return;
@@ -234,7 +234,7 @@ void lpcp_file(lpcp_link& link, const str& request) {
   str name = header(request, "Name");
   str m = request_method(request);
   if (m == "STORE") {
-    str body = message_body(request);
+    str body = request_body(request);
     str* data = stored_file_find(name);
     if (data == nullptr) data = &add_stored_file(name).data;
     if (data->length() + body.length() > kStoredFileCap) {
@@ -264,7 +264,7 @@ void lpcp_file(lpcp_link& link, const str& request) {
     if (!low.empty()) fifo_low_mark = static_cast<int>(low.to_long());
     if (!high.empty()) fifo_high_mark = static_cast<int>(high.to_long());
     int before = fifo_buffer.length();
-    str body = message_body(request);
+    str body = request_body(request);
     if (before + body.length() > kFifoCap) {
       lid_log(1, "FILE FIFO: full, %d bytes dropped\n", body.length());
       return;

@@ -47,6 +47,7 @@ struct animation {
 struct host_lcd {
   uint8_t pixels[kHeight * 16] = {};
   bool dirty[kTileRows][kTileColumns] = {};
+  bool any_dirty = false;  // one of the tiles is
   str rows[kTextRows];
   int fd = -1;
   int contrast = kDefaultContrast;
@@ -69,11 +70,13 @@ void set_pixel(int x, int y, bool on) {
     b &= static_cast<uint8_t>(~mask);
   }
   display().dirty[y / 8][x / 32] = true;
+  display().any_dirty = true;
 }
 
 void mark_all_dirty() {
   for (auto& row : display().dirty)
     for (bool& d : row) d = true;
+  display().any_dirty = true;
 }
 
 // Draws the w x h block of `bits` (rows starting on new bytes, most
@@ -342,6 +345,8 @@ void lcd_flush() {
   host_lcd& d = display();
   forget_other_root();
   bool changed = !files_written().display;
+  if (!d.any_dirty && !changed) return;
+  d.any_dirty = false;
   for (int page = 0; page < kTileRows; ++page) {
     for (int t = 0; t < kTileColumns; ++t) {
       if (!d.dirty[page][t]) continue;

@@ -142,15 +142,35 @@ void keypad_read_event(int& event, bool& got) {
 
 namespace {
 
-void write_led_register(int word) {
-  uint32_t serial = mac_text_to_number(get_setting("mac", true));
-  if (serial > 2320259) word ^= 0x3fff;
-  keybus_open();
-  if (keybus_transfer_bit(0)) {
-    for (int i = 15; i >= 0; --i)
-      if (!keybus_transfer_bit((word >> i) & 1)) break;
+// The serial number in the MAC text, kept by the text.
+uint32_t mac_serial(const str& mac) {
+  static bool known = false;
+  static str text;
+  static uint32_t serial = 0;
+  if (!known || !mac.equals(text, true)) {
+    text = mac;
+    serial = mac_text_to_number(mac);
+    known = true;
   }
-  keybus_close();
+  return serial;
+}
+
+// The word the LED register holds, once a write went through (or, on a
+// host without a key bus, once it went to the LED file).
+bool g_register_known = false;
+int g_register_word = 0;
+
+void write_led_register(int word) {
+  uint32_t serial = mac_serial(get_setting("mac", true));
+  if (serial > 2320259) word ^= 0x3fff;
+  if (!g_register_known || word != g_register_word) {
+    keybus_open();
+    bool sent = keybus_transfer_bit(0);
+    for (int i = 15; sent && i >= 0; --i) sent = keybus_transfer_bit((word >> i) & 1);
+    keybus_close();
+    g_register_known = sent || port_pin_read(kPort, kAck) < 0;
+    g_register_word = word;
+  }
   // A host has no key bus: the LED states go to the LED file.
   leds_local_word_sent(word);
 }

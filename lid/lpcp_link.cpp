@@ -106,6 +106,39 @@ bool lpcp_set_room(bool room) {
 
 namespace {
 
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// A key of n bytes against a name, ASCII case ignored.
+bool same_key(const char* key, const char* name, int n) {
+  for (int i = 0; i < n; ++i)
+    if (key[i] != name[i] && lower(key[i]) != lower(name[i])) return false;
+  return true;
+}
+
+// The first line that is not empty: [b, e) of d.
+void first_line(const char* d, int n, int& b, int& e) {
+  b = 0;
+  while (b < n && (d[b] == '\r' || d[b] == '\n')) ++b;
+  e = n;
+  if (b < n) {
+    if (const void* lf = memchr(d + b, '\n', static_cast<size_t>(n - b))) e = static_cast<int>(static_cast<const char*>(lf) - d);
+    if (const void* cr = memchr(d + b, '\r', static_cast<size_t>(e - b))) e = static_cast<int>(static_cast<const char*>(cr) - d);
+  }
+}
+
+bool has_quote(const char* d, int b, int e) { return e > b && memchr(d + b, '"', static_cast<size_t>(e - b)) != nullptr; }
+
+// The next run of bytes between blanks in [i, e) as [wb, we); false at the
+// line's end.
+bool next_word(const char* d, int& i, int e, int& wb, int& we) {
+  while (i < e && d[i] == ' ') ++i;
+  if (i >= e) return false;
+  wb = i;
+  while (i < e && d[i] != ' ') ++i;
+  we = i;
+  return true;
+}
+
 // The request being dispatched and its header lines, found once by the
 // framing: handlers ask for a dozen headers of one request.
 class request_index {
@@ -157,61 +190,72 @@ class request_index {
     return true;
   }
 
-  const str& method() {
-    if (!method_known_) {
-      method_ = request_word(request_, 1);
-      method_known_ = true;
-    }
-    return method_;
+  // Word k of the first line as request_word gives it, cut once for all
+  // of the first kWords; false for other words and quoted lines.
+  bool word(int k, str& out) {
+    if (k < 0 || k >= kWords) return false;
+    if (words_ < 0) cut_words();
+    if (quoted_) return false;
+    out = k < words_ ? request_.substr(word_begin_[k], word_end_[k] - word_begin_[k]) : str();
+    return true;
+  }
+
+  // The text after the header block (message_body's).
+  bool body(str& out) const {
+    if (index_.block_end < 0) return false;
+    out = request_.substr(index_.block_end);
+    return true;
   }
 
  private:
-  static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-  static bool same_key(const char* key, const char* name, int n) {
-    for (int i = 0; i < n; ++i)
-      if (key[i] != name[i] && lower(key[i]) != lower(name[i])) return false;
-    return true;
+  static constexpr int kWords = 4;
+
+  void cut_words() {
+    words_ = 0;
+    const char* d = request_.data();
+    int b = 0, e = 0;
+    first_line(d, request_.length(), b, e);
+    quoted_ = has_quote(d, b, e);
+    for (int i = b; !quoted_ && words_ < kWords && next_word(d, i, e, word_begin_[words_], word_end_[words_]);)
+      ++words_;
   }
 
   const str& request_;
   const header_index& index_;
   request_index* outer_;
-  bool method_known_ = false;
-  str method_;
+  int words_ = -1;  // of the first line, once cut
+  bool quoted_ = false;
+  int word_begin_[kWords];
+  int word_end_[kWords];
   static inline request_index* current_ = nullptr;
 };
 
 }  // namespace
 
 str request_word(const str& request, int index) {
+  str word;
+  if (request_index* r = request_index::of(request); r != nullptr && r->word(index, word)) return word;
   // The first line that is not empty; without a quote in it, its words are
   // the runs of bytes between blanks.
   const char* d = request.data();
-  const int n = request.length();
-  int b = 0;
-  while (b < n && (d[b] == '\r' || d[b] == '\n')) ++b;
-  int e = n;
-  if (b < n) {
-    if (const void* lf = memchr(d + b, '\n', static_cast<size_t>(n - b))) e = static_cast<int>(static_cast<const char*>(lf) - d);
-    if (const void* cr = memchr(d + b, '\r', static_cast<size_t>(e - b))) e = static_cast<int>(static_cast<const char*>(cr) - d);
-  }
-  if (index >= 0 && (e == b || memchr(d + b, '"', static_cast<size_t>(e - b)) == nullptr)) {
-    for (int k = 0, i = b;; ++k) {
-      while (i < e && d[i] == ' ') ++i;
-      if (i >= e) return str();
-      int j = i;
-      while (j < e && d[j] != ' ') ++j;
-      if (k == index) return request.substr(i, j - i);
-      i = j;
-    }
+  int b = 0, e = 0;
+  first_line(d, request.length(), b, e);
+  if (index >= 0 && !has_quote(d, b, e)) {
+    int wb = 0, we = 0;
+    for (int k = 0, i = b; next_word(d, i, e, wb, we); ++k)
+      if (k == index) return request.substr(wb, we - wb);
+    return str();
   }
   str first_line = request.field(0, '\n', false, false, true);
   return first_line.field(index, ' ', false, true, true);
 }
 
-str request_method(const str& request) {
-  if (request_index* r = request_index::of(request)) return r->method();
-  return request_word(request, 1);
+str request_method(const str& request) { return request_word(request, 1); }
+
+str request_body(const str& request) {
+  str body;
+  if (request_index* r = request_index::of(request); r != nullptr && r->body(body)) return body;
+  return message_body(request);
 }
 
 str request_header(const str& request, const char* name) {
@@ -480,9 +524,10 @@ bool is_reply(const str& first) {
   const int n = first.length();
   int b = 0;
   while (b < n && d[b] == '/') ++b;
+  if (n - b < 4 || lower(d[b]) != 'l') return false;
   int e = b;
   while (e < n && d[e] != '/') ++e;
-  return e - b == 4 && first.substr(b, 4) == "LPCP";
+  return e - b == 4 && same_key(d + b, "LPCP", 4);
 }
 
 void dispatch_indexed(lpcp_link& link, const str& message, const header_index& index) {
@@ -492,7 +537,7 @@ void dispatch_indexed(lpcp_link& link, const str& message, const header_index& i
   const char lead = first.empty() ? '\0' : static_cast<char>(first.data()[0] & ~0x20);
   for (const dispatch_entry& e : kDispatch) {
     // All words begin with a letter: its case is folded by clearing 0x20.
-    if (first.length() == e.length && lead == e.word[0] && first == e.word) {
+    if (first.length() == e.length && lead == e.word[0] && same_key(first.data(), e.word, e.length)) {
       e.handler(link, message);
       return;
     }

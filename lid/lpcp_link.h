@@ -67,6 +67,8 @@ str request_cseq_lines(const str& request);
 str request_method(const str& request);
 str request_word(const str& request, int index);
 str request_header(const str& request, const char* name);
+// The text after the request's header block, as message_body gives it.
+str request_body(const str& request);
 
 // Ends lid. Tests install a hook so the process survives; the caller then
 // returns.

@@ -474,7 +474,7 @@ void parse_srtp_setup(rtp_stream& record, const str& request) {
 }
 
 bool parse_codec_setup(rtp_stream& record, const str& request, bool read, bool write) {
-  str body = message_body(request);
+  str body = request_body(request);
   if (!body.empty()) codec_tables_parse(record.codecs, body);
   if (!read && !write) {
     record.media.stop();
@@ -642,11 +642,39 @@ bool stream_remote_ok(const str& remote) {
   return !host.empty() && port > 0 && port < 65536;
 }
 
+namespace {
+
+// Scripts parsed before, by their text: phoneapp sends the same few with
+// every call (the ringer's, the silence that ends it).
+struct kept_script {
+  str text;
+  tone_script script;
+};
+constexpr int kKeptScripts = 4;
+kept_script g_kept_scripts[kKeptScripts];
+int g_next_kept = 0;
+
+// The parsed script of the text; null when it does not parse.
+const tone_script* parsed_script(const str& body) {
+  for (const kept_script& k : g_kept_scripts)
+    if (!k.text.empty() && k.text.equals(body, true)) return &k.script;
+  kept_script& k = g_kept_scripts[g_next_kept];
+  // A copy of its own, so that the commands' names keep no request alive.
+  k.text = str(body.data(), body.length());
+  if (k.script.parse(k.text) == 0) {
+    k.text = str();
+    return nullptr;
+  }
+  g_next_kept = (g_next_kept + 1) % kKeptScripts;
+  return &k.script;
+}
+
+}  // namespace
+
 bool tone_script_parse_and_start(const str& body) {
-  tone_script& script = media_tone_script();
-  script.clear();
-  if (script.parse(body) == 0) return false;
-  media_tone_player().start(script);
+  const tone_script* script = parsed_script(body);
+  if (script == nullptr) return false;
+  media_tone_player().start(*script);
   media_engine_touch();
   return true;
 }

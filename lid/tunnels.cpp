@@ -386,7 +386,7 @@ void tcp_request(lpcp_link& link, const str& request, const str& method) {
       lpcp_reply(link, request, "404 Not Found");
       return;
     }
-    str body = message_body(request);
+    str body = request_body(request);
     if (body.empty()) return;
     if (!it->socket.send(body)) lpcp_reply(link, request, "480 Local SendBuffer is full now");
   } else if (method == "FLOW") {
@@ -457,7 +457,7 @@ void udp_request(lpcp_link& link, const str& request, const str& method) {
     int port = 0;
     split_host_port(header(request, "Remote"), host, port);
     auto it = find_udp_stream(header(request, "Name"));
-    str body = message_body(request);
+    str body = request_body(request);
     if (!it.valid() || host.empty() || body.empty() || port < 1) {
       lpcp_reply(link, request, "404 Not found");
       return;

@@ -115,11 +115,6 @@ int tone_script::parse(const str& body) {
   return any ? 1 : 0;
 }
 
-tone_script& media_tone_script() {
-  static tone_script script;
-  return script;
-}
-
 tone_player& media_tone_player() {
   static tone_player player;
   return player;

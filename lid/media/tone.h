@@ -62,9 +62,6 @@ class tone_script {
   list<tone_command> commands_;
 };
 
-// The global tone script that SPEAKER SYNTH and RING_OR_EARLY_MEDIA fill.
-tone_script& media_tone_script();
-
 class tone_player {
  public:
   // Loads the script and starts it from its first line.

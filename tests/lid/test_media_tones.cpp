@@ -83,6 +83,43 @@ TEST_F(MediaTest, SynthPlaysToneLinesStoredFilesAndTheFifo) {
   EXPECT_EQ(fake.starting_with("LPCP/1.1")[0], "LPCP/1.1 500 Bad Request\r\nCSeq: 6\r\n\r\n");
 }
 
+// Scripts come again with every call: one sent again plays as it did, its
+// FILE line the file as stored now, after more other scripts than are
+// kept; a refused one is refused again.
+TEST_F(MediaTest, AScriptSentAgainPlaysAsBefore) {
+  start_dsp();
+  connect();
+  request("SPEAKER MIXER", {"Value: SYNTH"});
+  auto plays_file = [&](const pcm_samples& file, int cseq) {
+    request("SPEAKER SYNTH", {"CSeq: " + std::to_string(cseq)}, "FILE RINGER\nLOOP 1 0 0\n");
+    run_ms(20);
+    size_t start = speaker().size() - 160;
+    run_ms(200);
+    return best_correlation(file, speaker().substr(start), 0, 1500, 20);
+  };
+  pcm_samples first = sine(500, 1600, 7000);
+  request("FILE STORE", {"Name: RINGER"}, big_endian(first));
+  EXPECT_GT(plays_file(first, 3), 0.99);
+  for (int hz = 600; hz <= 1000; hz += 100) {
+    request("SPEAKER SYNTH", {"CSeq: 4"}, "PLAY 400 20 " + std::to_string(hz) + "\n");
+    size_t at = speaker().size() + 160;
+    run_ms(100);
+    pcm_samples heard = speaker();
+    EXPECT_GT(tone_power(heard, at, heard.size(), hz), 10 * tone_power(heard, at, heard.size(), hz + 50)) << hz;
+  }
+  pcm_samples second = sine(900, 1600, 7000);
+  request("FILE DELETE", {"Name: RINGER"});
+  request("FILE STORE", {"Name: RINGER"}, big_endian(second));
+  EXPECT_GT(plays_file(second, 5), 0.99);
+  EXPECT_GT(plays_file(second, 6), 0.99);
+  for (int cseq : {7, 8}) {
+    fake.clear();
+    request("SPEAKER SYNTH", {"CSeq: " + std::to_string(cseq)}, "BEEP 100\n");
+    ASSERT_TRUE(wait_message("LPCP/1.1"));
+    EXPECT_EQ(fake.starting_with("LPCP/1.1")[0], "LPCP/1.1 500 Bad Request\r\nCSeq: " + std::to_string(cseq) + "\r\n\r\n");
+  }
+}
+
 // A tone switched off before its next frame (as a ringing call that ends at
 // once switches it) leaves no timer to wake lid; heard again before that
 // frame's time, it plays on.
