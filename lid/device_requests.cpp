@@ -41,13 +41,13 @@ int destination_kind(const str& value, bool speaker_request) {
   auto pair_of = [&](const char* a, const char* b) { return (w1 == a && w2 == b) || (w1 == b && w2 == a); };
   if (pair_of("HANDSET", "SPEAKER")) return 5;
   if (pair_of("HEADSET", "SPEAKER")) return 6;
-  if (w1 == "SPEAKER") return 2;
-  if (speaker_request && w1 == "RINGER") return w2 == "SPEAKER" ? 8 : 7;
-  if (speaker_request && w1 == "EXTERNAL") return 1;
-  if (w1 == "HANDSET") return 0;
-  if (w1 == "HEADSET") return 1;
-  if (speaker_request && w1 == "HANDSFREE_NO_AEC") return -2;
-  if (speaker_request && (w1 == "NON" || w1 == "NONE")) return 3;
+  if (word_is(w1, "SPEAKER")) return 2;
+  if (speaker_request && word_is(w1, "RINGER")) return word_is(w2, "SPEAKER") ? 8 : 7;
+  if (speaker_request && word_is(w1, "EXTERNAL")) return 1;
+  if (word_is(w1, "HANDSET")) return 0;
+  if (word_is(w1, "HEADSET")) return 1;
+  if (speaker_request && word_is(w1, "HANDSFREE_NO_AEC")) return -2;
+  if (speaker_request && (word_is(w1, "NON") || word_is(w1, "NONE"))) return 3;
   return -1;
 }
 
@@ -73,27 +73,27 @@ void stored_files_clear() { stored_files().clear(); }
 
 void lpcp_display(lpcp_link& link, const str& request) {
   str m = request_method(request);
-  if (m == "BITMAP") {
+  if (word_is(m, "BITMAP")) {
     str pos = header(request, "Pos");
     str size = header(request, "Size");
     lcd_draw_bitmap(static_cast<int>(pos.field(0, ' ').to_long()), static_cast<int>(pos.field(1, ' ').to_long()),
                     static_cast<int>(size.field(0, ' ').to_long()), static_cast<int>(size.field(1, ' ').to_long()),
                     request_body(request));
-  } else if (m == "CLEAR_LID") {
+  } else if (word_is(m, "CLEAR_LID")) {
     lcd_clear();
-  } else if (m == "ASCII") {
+  } else if (word_is(m, "ASCII")) {
     str pos = header(request, "Pos");
     lcd_draw_text(static_cast<int>(pos.field(0, ' ').to_long()), static_cast<int>(pos.field(1, ' ').to_long()),
                   request_body(request));
     lcd_flush();
-  } else if (m == "CLEAR") {
+  } else if (word_is(m, "CLEAR")) {
     call_timer_reset();
     lcd_flush_items();
-    if (!(header(request, "AnimOnly") == "true")) lcd_clear();
-  } else if (m == "ON" || m == "OFF") {
-    lcd_set_backlight(m == "ON");
+    if (!word_is(header(request, "AnimOnly"), "true")) lcd_clear();
+  } else if (word_is(m, "ON") || word_is(m, "OFF")) {
+    lcd_set_backlight(word_is(m, "ON"));
     lcd_flush();
-  } else if (m == "LED") {
+  } else if (word_is(m, "LED")) {
     // phoneapp sends the LED's lines as the body; the header form is read too.
     str led = header(request, "Led");
     str state = header(request, "State");
@@ -105,7 +105,7 @@ void lpcp_display(lpcp_link& link, const str& request) {
       freq = str::header_value(body, "Freq");
     }
     lcd_set_led(led, state, static_cast<int>(freq.to_long()));
-  } else if (m == "CONTRAST") {
+  } else if (word_is(m, "CONTRAST")) {
     long v = number(request, "Value");
     if (v >= 32) v = 31;
     if (v < 0) v = 0;
@@ -124,18 +124,18 @@ void lpcp_moh(lpcp_link& link, const str& request) {
 
 void lpcp_speaker(lpcp_link& link, const str& request) {
   str m = request_method(request);
-  if (m == "DESTINATION") {
+  if (word_is(m, "DESTINATION")) {
     int kind = destination_kind(header(request, "Value"), true);
     if (kind == -1) {
       lpcp_reply(link, request, "500 Bad Request");
       return;
     }
     if (kind >= 0) dsp_set_audio_device(kind, 0);
-  } else if (m == "VOLUME") {
+  } else if (word_is(m, "VOLUME")) {
     dsp_set_output_level(static_cast<int>(number(request, "Value")));
-  } else if (m == "MIXER") {
+  } else if (word_is(m, "MIXER")) {
     str v = header(request, "Value");
-    if (v == "KNOCKING") {
+    if (word_is(v, "KNOCKING")) {
       str play = header(request, "Play");
       long p1 = play.field(0, ' ').to_long(), p2 = play.field(1, ' ').to_long();
       long p3 = play.field(2, ' ').to_long(), p4 = play.field(3, ' ').to_long();
@@ -143,27 +143,27 @@ void lpcp_speaker(lpcp_link& link, const str& request) {
       g_knock_tone_timer.start(static_cast<uint32_t>(p4 * (p2 + p3)), stop_ding_tone, 0, 0);
       return;
     }
-    if (v == "RTP" || v == "MULTICAST") {
+    if (word_is(v, "RTP") || word_is(v, "MULTICAST")) {
       mixer_mode = 2;
-    } else if (v == "SYNTH" || v == "RTP-SYNTH") {
+    } else if (word_is(v, "SYNTH") || word_is(v, "RTP-SYNTH")) {
       mixer_mode = 1;
-    } else if (v == "OFF") {
+    } else if (word_is(v, "OFF")) {
       mixer_mode = 0;
-    } else if (v == "IDLE") {
+    } else if (word_is(v, "IDLE")) {
       // phoneapp's mixer source with the stop script: the script silences
       // the player, so nothing changes here and nothing is answered.
       return;
-    } else if (!(v == "SYNTH-RTP")) {
+    } else if (!word_is(v, "SYNTH-RTP")) {
       lpcp_reply(link, request, "500 Bad Request");
       return;
     }
     set_audio_mode_from_channels();
-  } else if (m == "SYNTH") {
+  } else if (word_is(m, "SYNTH")) {
     if (!tone_script_parse_and_start(request_body(request))) {
       lpcp_reply(link, request, "500 Bad Request");
       return;
     }
-  } else if (m == "RING_OR_EARLY_MEDIA") {
+  } else if (word_is(m, "RING_OR_EARLY_MEDIA")) {
     rtp_stream* r = find_voice_channel(header(request, "SSRC").from_hex());
     if (r == nullptr) {
       lpcp_reply(link, request, "404 Not found");
@@ -201,18 +201,18 @@ void lpcp_audio(lpcp_link& link, const str& request) {
 
 void lpcp_mic(lpcp_link& link, const str& request) {
   str m = request_method(request);
-  if (m == "SOURCE") {
+  if (word_is(m, "SOURCE")) {
     str v = header(request, "Value");
-    if (v == "HANDSET") {
+    if (word_is(v, "HANDSET")) {
       dsp_set_audio_device(0, 0);
-    } else if (v == "HEADSET") {
+    } else if (word_is(v, "HEADSET")) {
       dsp_set_audio_device(1, 0);
-    } else if (v == "NONE") {
+    } else if (word_is(v, "NONE")) {
       dsp_set_audio_device(3, 0);
     } else {
       lpcp_reply(link, request, "404 Not Found");
     }
-  } else if (m == "GAIN") {
+  } else if (word_is(m, "GAIN")) {
     dsp_set_volume(static_cast<int>(number(request, "Value")));
   } else {
     lpcp_reply(link, request, "500 Bad Request");
@@ -221,9 +221,9 @@ void lpcp_mic(lpcp_link& link, const str& request) {
 
 void lpcp_keys(lpcp_link& link, const str& request) {
   str m = request_method(request);
-  if (m == "CLICK") {
-    if (!(header(request, "Value") == "OFF")) lpcp_reply(link, request, "500 Bad Request");
-  } else if (m == "GENERATE") {
+  if (word_is(m, "CLICK")) {
+    if (!word_is(header(request, "Value"), "OFF")) lpcp_reply(link, request, "500 Bad Request");
+  } else if (word_is(m, "GENERATE")) {
     dtmf_play_sequence(dial_key_filter(header(request, "Value")));
   } else {
     lpcp_reply(link, request, "500 Bad Request");
@@ -233,7 +233,7 @@ void lpcp_keys(lpcp_link& link, const str& request) {
 void lpcp_file(lpcp_link& link, const str& request) {
   str name = header(request, "Name");
   str m = request_method(request);
-  if (m == "STORE") {
+  if (word_is(m, "STORE")) {
     str body = request_body(request);
     str* data = stored_file_find(name);
     if (data == nullptr) data = &add_stored_file(name).data;
@@ -243,7 +243,7 @@ void lpcp_file(lpcp_link& link, const str& request) {
       return;
     }
     data->append(body);
-  } else if (m == "GET") {
+  } else if (word_is(m, "GET")) {
     str* data = stored_file_find(name);
     if (data == nullptr) {
       lpcp_reply(link, request, "404 Not found");
@@ -254,11 +254,11 @@ void lpcp_file(lpcp_link& link, const str& request) {
     str reply = "LPCP/1.1 200 Ok\r\n" + str::header_line(block, "CSeq") + "\r\n" + str::header_line(block, "Name") +
                 "\r\nContent-Length: " + str(data->length(), 0) + "\r\n\r\n" + *data;
     lpcp_write(link, reply);
-  } else if (m == "DELETE") {
+  } else if (word_is(m, "DELETE")) {
     if (!stored_file_delete(name)) lpcp_reply(link, request, "404 Not found");
-  } else if (m == "FIFO") {
+  } else if (word_is(m, "FIFO")) {
     media_engine_touch();
-    if (header(request, "Reset") == "true") fifo_buffer = str();
+    if (word_is(header(request, "Reset"), "true")) fifo_buffer = str();
     str low = header(request, "L-Size");
     str high = header(request, "H-Size");
     if (!low.empty()) fifo_low_mark = static_cast<int>(low.to_long());
@@ -279,10 +279,10 @@ void lpcp_file(lpcp_link& link, const str& request) {
 
 void lpcp_pcap(lpcp_link& link, const str& request) {
   str m = request_method(request);
-  if (m == "START") {
+  if (word_is(m, "START")) {
     pcap_open_socket();
     capture_active = 1;
-  } else if (m == "STOP") {
+  } else if (word_is(m, "STOP")) {
     pcap_close_socket();
     capture_active = 0;
   } else {
@@ -290,10 +290,10 @@ void lpcp_pcap(lpcp_link& link, const str& request) {
   }
 }
 
-void lpcp_rtcp(lpcp_link&, const str& request) { rtcp_enabled = header(request, "Value") == "on"; }
+void lpcp_rtcp(lpcp_link&, const str& request) { rtcp_enabled = word_is(header(request, "Value"), "on"); }
 
 void lpcp_play_local_dtmf(lpcp_link&, const str& request) {
-  local_dtmf_enabled = !(header(request, "Value") == "off");
+  local_dtmf_enabled = !word_is(header(request, "Value"), "off");
   str volume = header(request, "Volume");
   if (!volume.empty() && volume.is_number()) {
     long v = volume.to_long();
@@ -313,24 +313,24 @@ void lpcp_wireless_hs(lpcp_link& link, const str& request) {
     return;
   }
   str v = header(request, "Value");
-  if (v == "Offhook") {
+  if (word_is(v, "Offhook")) {
     headset_next_command = "DTGOFFH";
-  } else if (v == "Onhook") {
+  } else if (word_is(v, "Onhook")) {
     headset_next_command = "DTGONH";
-  } else if (v == "Ringing") {
+  } else if (word_is(v, "Ringing")) {
     headset_next_command = "DTGRING";
   }
   if (!headset_timer_pending()) headset_send();
 }
 
 void lpcp_rtp_keepalive(lpcp_link&, const str& request) {
-  rtp_keepalive_enabled = !(header(request, "Value") == "off");
+  rtp_keepalive_enabled = !word_is(header(request, "Value"), "off");
 }
 
 void lpcp_handsfree_roomtype(lpcp_link&, const str&) {}
 
 void lpcp_allow_rtp_on_mute(lpcp_link&, const str& request) {
-  rtp_on_mute_allowed = header(request, "Value") == "on";
+  rtp_on_mute_allowed = word_is(header(request, "Value"), "on");
 }
 
 void lpcp_touch_emu(lpcp_link& link, const str& request) {

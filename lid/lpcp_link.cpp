@@ -110,6 +110,7 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c
 
 // A key of n bytes against a name, ASCII case ignored.
 bool same_key(const char* key, const char* name, int n) {
+  if (memcmp(key, name, static_cast<size_t>(n)) == 0) return true;  // as it is mostly spelt
   for (int i = 0; i < n; ++i)
     if (key[i] != name[i] && lower(key[i]) != lower(name[i])) return false;
   return true;
@@ -158,20 +159,18 @@ class request_index {
                                                                                                               : nullptr;
   }
 
-  // False when the request has more header lines than the index holds.
-  bool find(const char* name, str& value) const {
-    if (index_.overflow) return false;
+  // True when the request has more header lines than the index holds.
+  bool overflow() const { return index_.overflow; }
+
+  // The value of the first line of the key (the index holds every line).
+  str value(const char* name) const {
     const int n = static_cast<int>(strlen(name));
     const char* d = request_.data();
-    value = str();
     for (int i = 0; i < index_.count; ++i) {
       const header_line& l = index_.lines[i];
-      if (l.key_length == n && same_key(d + l.key_begin, name, n)) {
-        value = request_.substr(l.value_begin, l.value_length);
-        break;
-      }
+      if (l.key_length == n && same_key(d + l.key_begin, name, n)) return request_.substr(l.value_begin, l.value_length);
     }
-    return true;
+    return str();
   }
 
   // Every line of the key, whole and each followed by CR LF (as
@@ -190,12 +189,18 @@ class request_index {
     return true;
   }
 
-  // Word k of the first line as request_word gives it, cut once for all
-  // of the first kWords; false for other words and quoted lines.
+  // Word k of the first line as request_word gives it; the words are cut
+  // once, as far as asked for. False for later words and quoted lines.
   bool word(int k, str& out) {
     if (k < 0 || k >= kWords) return false;
-    if (words_ < 0) cut_words();
+    const char* d = request_.data();
+    if (words_ < 0) {
+      words_ = 0;
+      first_line(d, request_.length(), scan_, line_end_);
+      quoted_ = has_quote(d, scan_, line_end_);
+    }
     if (quoted_) return false;
+    while (words_ <= k && next_word(d, scan_, line_end_, word_begin_[words_], word_end_[words_])) ++words_;
     out = k < words_ ? request_.substr(word_begin_[k], word_end_[k] - word_begin_[k]) : str();
     return true;
   }
@@ -210,20 +215,12 @@ class request_index {
  private:
   static constexpr int kWords = 4;
 
-  void cut_words() {
-    words_ = 0;
-    const char* d = request_.data();
-    int b = 0, e = 0;
-    first_line(d, request_.length(), b, e);
-    quoted_ = has_quote(d, b, e);
-    for (int i = b; !quoted_ && words_ < kWords && next_word(d, i, e, word_begin_[words_], word_end_[words_]);)
-      ++words_;
-  }
-
   const str& request_;
   const header_index& index_;
   request_index* outer_;
-  int words_ = -1;  // of the first line, once cut
+  int words_ = -1;  // of the first line cut so far; -1 before the first
+  int scan_ = 0;    // where the next word is looked for
+  int line_end_ = 0;
   bool quoted_ = false;
   int word_begin_[kWords];
   int word_end_[kWords];
@@ -259,8 +256,7 @@ str request_body(const str& request) {
 }
 
 str request_header(const str& request, const char* name) {
-  str value;
-  if (request_index* r = request_index::of(request); r != nullptr && r->find(name, value)) return value;
+  if (request_index* r = request_index::of(request); r != nullptr && !r->overflow()) return r->value(name);
   int head = message_header_end(request);
   str block = head > 0 ? request.left(head) : request;
   return str::header_value(block, name);

@@ -69,6 +69,12 @@ str request_word(const str& request, int index);
 str request_header(const str& request, const char* name);
 // The text after the request's header block, as message_body gives it.
 str request_body(const str& request);
+// w == word (ASCII case ignored), the lengths compared first: a chain of
+// words mostly differs in them.
+template <int N>
+bool word_is(const str& w, const char (&word)[N]) {
+  return w.length() == N - 1 && w == word;
+}
 
 // Ends lid. Tests install a hook so the process survives; the caller then
 // returns.

@@ -149,14 +149,22 @@ void lpcp_rtp_setup(lpcp_link& link, const str& request, const str& transport) {
   int last = static_cast<int>(ports.field(1, ' ').to_long());
   int tos = static_cast<int>(header(request, "Tos").to_long());
   int rtp_port = 0, rtcp_port = 0;
-  bool ok = transport == "TCP" ? open_rtp_tcp_pair(rtp_port, rtcp_port, rtp_name, rtcp_name, first, last, tos)
+  bool ok = word_is(transport, "TCP") ? open_rtp_tcp_pair(rtp_port, rtcp_port, rtp_name, rtcp_name, first, last, tos)
                                : open_rtp_udp_pair(rtp_port, rtcp_port, rtp_name, rtcp_name, first, last, tos);
   if (!ok) {
     lpcp_reply(link, request, "404 No free port found");
     return;
   }
-  str reply = "LPCP/1.1 200 Ok\r\nLocal-Port: " + str(rtp_port, 0) + " " + str(rtcp_port, 0) + "\r\n" +
-              request_cseq_lines(request) + "\r\n";
+  const str cseq = request_cseq_lines(request);
+  str reply;
+  reply.reserve(48 + cseq.length());
+  reply.append("LPCP/1.1 200 Ok\r\nLocal-Port: ");
+  reply.append_decimal(rtp_port);
+  reply.append(' ');
+  reply.append_decimal(rtcp_port);
+  reply.append("\r\n", 2);
+  reply.append(cseq);
+  reply.append("\r\n", 2);
   lpcp_write(link, reply);
 }
 

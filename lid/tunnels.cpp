@@ -359,18 +359,18 @@ void tcp_setup(lpcp_link& link, const str& request) {
 }
 
 void tcp_request(lpcp_link& link, const str& request, const str& method) {
-  if (method == "SETUP" || method == "RSETUP") {
+  if (word_is(method, "SETUP") || word_is(method, "RSETUP")) {
     tcp_setup(link, request);
-  } else if (method == "RTP_SETUP") {
+  } else if (word_is(method, "RTP_SETUP")) {
     lpcp_rtp_setup(link, request, "TCP");
-  } else if (method == "DSCP") {
+  } else if (word_is(method, "DSCP")) {
     auto it = find_tcp_stream(header(request, "Name"));
     if (!it.valid()) {
       lpcp_reply(link, request, "404 Not found");
       return;
     }
     it->socket.set_tos(static_cast<int>(number(request, "Tos")) & 0xff);
-  } else if (method == "CLOSE") {
+  } else if (word_is(method, "CLOSE")) {
     str name = header(request, "Name");
     if (!close_tcp_stream(name) && !close_listener(name)) {
       lpcp_reply(link, request, "404 Not found");
@@ -378,9 +378,9 @@ void tcp_request(lpcp_link& link, const str& request, const str& method) {
     }
     drop_kept_stream(name);
     stop_voice_channel(name);
-  } else if (method == "GET_CALL_STATS") {
+  } else if (word_is(method, "GET_CALL_STATS")) {
     lpcp_get_call_stats(link, request, true);
-  } else if (method == "PDU") {
+  } else if (word_is(method, "PDU")) {
     auto it = find_tcp_stream(header(request, "Name"));
     if (!it.valid()) {
       lpcp_reply(link, request, "404 Not Found");
@@ -389,14 +389,14 @@ void tcp_request(lpcp_link& link, const str& request, const str& method) {
     str body = request_body(request);
     if (body.empty()) return;
     if (!it->socket.send(body)) lpcp_reply(link, request, "480 Local SendBuffer is full now");
-  } else if (method == "FLOW") {
+  } else if (word_is(method, "FLOW")) {
     auto it = find_tcp_stream(header(request, "Name"));
     if (!it.valid()) {
       lpcp_reply(link, request, "404 Not found");
       return;
     }
-    it->active = header(request, "Active") == "false" ? 0 : 1;
-  } else if (method == "STREAM") {
+    it->active = word_is(header(request, "Active"), "false") ? 0 : 1;
+  } else if (word_is(method, "STREAM")) {
     lpcp_tcp_stream(link, request);
   } else {
     lpcp_reply(link, request, "500 Bad Message");
@@ -435,15 +435,15 @@ void udp_setup(lpcp_link& link, const str& request) {
 }
 
 void udp_request(lpcp_link& link, const str& request, const str& method) {
-  if (method == "SETUP") {
+  if (word_is(method, "SETUP")) {
     udp_setup(link, request);
-  } else if (method == "GET_CALL_STATS") {
+  } else if (word_is(method, "GET_CALL_STATS")) {
     lpcp_get_call_stats(link, request, false);
-  } else if (method == "RTP_SETUP") {
+  } else if (word_is(method, "RTP_SETUP")) {
     lpcp_rtp_setup(link, request, "UDP");
-  } else if (method == "MULTICAST_SETUP") {
+  } else if (word_is(method, "MULTICAST_SETUP")) {
     lpcp_multicast_setup(link, request);
-  } else if (method == "CLOSE") {
+  } else if (word_is(method, "CLOSE")) {
     str name = header(request, "Name");
     bool multicast = name.left(7) == "mc_name";
     if (!close_udp_stream(name)) {
@@ -452,7 +452,7 @@ void udp_request(lpcp_link& link, const str& request, const str& method) {
       return;
     }
     if (multicast) lid_log(6, "Multicast: closed >%s< \n", name.c_str());
-  } else if (method == "PDU") {
+  } else if (word_is(method, "PDU")) {
     str host;
     int port = 0;
     split_host_port(header(request, "Remote"), host, port);
@@ -465,9 +465,9 @@ void udp_request(lpcp_link& link, const str& request, const str& method) {
     it->socket.state()->media_used = 1;
     it->socket.set_destination(port, host);
     it->socket.send(body);
-  } else if (method == "SYMRTP") {
+  } else if (word_is(method, "SYMRTP")) {
     lpcp_symrtp(link, request);
-  } else if (method == "STREAM") {
+  } else if (word_is(method, "STREAM")) {
     lpcp_udp_stream(link, request);
   } else {
     lpcp_reply(link, request, "503 Not implemented");
@@ -479,18 +479,18 @@ void udp_request(lpcp_link& link, const str& request, const str& method) {
 void lpcp_tunnel(lpcp_link& link, const str& request) {
   str transport = request_word(request, 1);
   str method = request_word(request, 2);
-  if (transport == "TCP") {
+  if (word_is(transport, "TCP")) {
     tcp_request(link, request, method);
-  } else if (transport == "UDP") {
+  } else if (word_is(transport, "UDP")) {
     udp_request(link, request, method);
-  } else if (transport == "STREAM") {
-    if (method == "CLOSE") {
+  } else if (word_is(transport, "STREAM")) {
+    if (word_is(method, "CLOSE")) {
       lpcp_stream_close(link, request);
     } else {
       lpcp_reply(link, request, "503 Not implemented");
     }
-  } else if (transport == "ICMP") {
-    if (method == "LISTEN") set_icmp_sip_port(static_cast<int>(number(request, "Port")));
+  } else if (word_is(transport, "ICMP")) {
+    if (word_is(method, "LISTEN")) set_icmp_sip_port(static_cast<int>(number(request, "Port")));
   } else {
     lpcp_reply(link, request, "503 Not implemented");
   }
