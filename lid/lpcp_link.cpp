@@ -6,6 +6,7 @@
 #include <linux/watchdog.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -473,7 +474,7 @@ void lpcp_info_request(lpcp_link& link, const str& request) {
   lpcp_reply(link, request, "200 Ok");
 }
 
-const dispatch_entry kDispatch[] = {
+constexpr dispatch_entry kDispatch[] = {
     {"INFO", lpcp_info_request},
     {"KEEPALIVE", lpcp_keepalive},
     {"QUIT", lpcp_quit},
@@ -501,6 +502,21 @@ const dispatch_entry kDispatch[] = {
     {"TOUCH_EMU", lpcp_touch_emu},
     {"ALLOW_RTP_ON_MUTE", lpcp_allow_rtp_on_mute},
 };
+
+// The entries of each first letter (their places in kDispatch, -1 after
+// the last): a request's word is compared with those only.
+constexpr int kPerLetter = 4;
+constexpr auto kByLetter = [] {
+  std::array<std::array<int8_t, kPerLetter>, 26> t{};
+  for (auto& letter : t) letter.fill(-1);
+  for (int i = 0; i < static_cast<int>(std::size(kDispatch)); ++i) {
+    auto& letter = t[static_cast<size_t>(kDispatch[i].word[0] - 'A')];
+    size_t k = 0;
+    while (letter[k] >= 0) ++k;
+    letter[k] = static_cast<int8_t>(i);
+  }
+  return t;
+}();
 
 // The first word of the message: blanks, CR and LF end it.
 str first_word(const str& message) {
@@ -530,12 +546,16 @@ void dispatch_indexed(lpcp_link& link, const str& message, const header_index& i
   request_index request(message, index);
   const str first = first_word(message);
   if (is_reply(first)) return;
+  // All words begin with a letter: its case is folded by clearing 0x20.
   const char lead = first.empty() ? '\0' : static_cast<char>(first.data()[0] & ~0x20);
-  for (const dispatch_entry& e : kDispatch) {
-    // All words begin with a letter: its case is folded by clearing 0x20.
-    if (first.length() == e.length && lead == e.word[0] && same_key(first.data(), e.word, e.length)) {
-      e.handler(link, message);
-      return;
+  if (lead >= 'A' && lead <= 'Z') {
+    for (int8_t i : kByLetter[static_cast<size_t>(lead - 'A')]) {
+      if (i < 0) break;
+      const dispatch_entry& e = kDispatch[i];
+      if (first.length() == e.length && same_key(first.data(), e.word, e.length)) {
+        e.handler(link, message);
+        return;
+      }
     }
   }
   lpcp_reply(link, message, "500 Bad Format");
