@@ -111,8 +111,9 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c
 
 // A key of n bytes against a name, ASCII case ignored.
 bool same_key(const char* key, const char* name, int n) {
-  if (memcmp(key, name, static_cast<size_t>(n)) == 0) return true;  // as it is mostly spelt
-  for (int i = 0; i < n; ++i)
+  int i = 0;
+  while (i < n && key[i] == name[i]) ++i;  // as it is mostly spelt
+  for (; i < n; ++i)
     if (key[i] != name[i] && lower(key[i]) != lower(name[i])) return false;
   return true;
 }
