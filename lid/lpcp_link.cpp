@@ -118,30 +118,6 @@ bool same_key(const char* key, const char* name, int n) {
   return true;
 }
 
-// The first line that is not empty: [b, e) of d.
-void first_line(const char* d, int n, int& b, int& e) {
-  b = 0;
-  while (b < n && (d[b] == '\r' || d[b] == '\n')) ++b;
-  e = n;
-  if (b < n) {
-    if (const void* lf = memchr(d + b, '\n', static_cast<size_t>(n - b))) e = static_cast<int>(static_cast<const char*>(lf) - d);
-    if (const void* cr = memchr(d + b, '\r', static_cast<size_t>(e - b))) e = static_cast<int>(static_cast<const char*>(cr) - d);
-  }
-}
-
-bool has_quote(const char* d, int b, int e) { return e > b && memchr(d + b, '"', static_cast<size_t>(e - b)) != nullptr; }
-
-// The next run of bytes between blanks in [i, e) as [wb, we); false at the
-// line's end.
-bool next_word(const char* d, int& i, int e, int& wb, int& we) {
-  while (i < e && d[i] == ' ') ++i;
-  if (i >= e) return false;
-  wb = i;
-  while (i < e && d[i] != ' ') ++i;
-  we = i;
-  return true;
-}
-
 // The request being dispatched and its header lines, found once by the
 // framing: handlers ask for a dozen headers of one request.
 class request_index {
@@ -191,22 +167,6 @@ class request_index {
     return true;
   }
 
-  // Word k of the first line as request_word gives it; the words are cut
-  // once, as far as asked for. False for later words and quoted lines.
-  bool word(int k, str& out) {
-    if (k < 0 || k >= kWords) return false;
-    const char* d = request_.data();
-    if (words_ < 0) {
-      words_ = 0;
-      first_line(d, request_.length(), scan_, line_end_);
-      quoted_ = has_quote(d, scan_, line_end_);
-    }
-    if (quoted_) return false;
-    while (words_ <= k && next_word(d, scan_, line_end_, word_begin_[words_], word_end_[words_])) ++words_;
-    out = k < words_ ? request_.substr(word_begin_[k], word_end_[k] - word_begin_[k]) : str();
-    return true;
-  }
-
   // The text after the header block (message_body's).
   bool body(str& out) const {
     if (index_.block_end < 0) return false;
@@ -215,35 +175,35 @@ class request_index {
   }
 
  private:
-  static constexpr int kWords = 4;
-
   const str& request_;
   const header_index& index_;
   request_index* outer_;
-  int words_ = -1;  // of the first line cut so far; -1 before the first
-  int scan_ = 0;    // where the next word is looked for
-  int line_end_ = 0;
-  bool quoted_ = false;
-  int word_begin_[kWords];
-  int word_end_[kWords];
   static inline request_index* current_ = nullptr;
 };
 
 }  // namespace
 
 str request_word(const str& request, int index) {
-  str word;
-  if (request_index* r = request_index::of(request); r != nullptr && r->word(index, word)) return word;
   // The first line that is not empty; without a quote in it, its words are
   // the runs of bytes between blanks.
   const char* d = request.data();
-  int b = 0, e = 0;
-  first_line(d, request.length(), b, e);
-  if (index >= 0 && !has_quote(d, b, e)) {
-    int wb = 0, we = 0;
-    for (int k = 0, i = b; next_word(d, i, e, wb, we); ++k)
-      if (k == index) return request.substr(wb, we - wb);
-    return str();
+  const int n = request.length();
+  int b = 0;
+  while (b < n && (d[b] == '\r' || d[b] == '\n')) ++b;
+  int e = n;
+  if (b < n) {
+    if (const void* lf = memchr(d + b, '\n', static_cast<size_t>(n - b))) e = static_cast<int>(static_cast<const char*>(lf) - d);
+    if (const void* cr = memchr(d + b, '\r', static_cast<size_t>(e - b))) e = static_cast<int>(static_cast<const char*>(cr) - d);
+  }
+  if (index >= 0 && (e == b || memchr(d + b, '"', static_cast<size_t>(e - b)) == nullptr)) {
+    for (int k = 0, i = b;; ++k) {
+      while (i < e && d[i] == ' ') ++i;
+      if (i >= e) return str();
+      int j = i;
+      while (j < e && d[j] != ' ') ++j;
+      if (k == index) return request.substr(i, j - i);
+      i = j;
+    }
   }
   str first_line = request.field(0, '\n', false, false, true);
   return first_line.field(index, ' ', false, true, true);

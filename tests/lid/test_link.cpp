@@ -98,27 +98,6 @@ TEST(LidRequestWords, WordsOfTheFirstLine) {
     EXPECT_STREQ(request_word(c.request, c.index).c_str(), c.word) << c.request << " " << c.index;
 }
 
-// A dispatched request's words are those request_word cuts from its text.
-TEST_F(LidTest, DispatchedRequestsHaveTheWordsOfTheirText) {
-  connect();
-  const char* first_lines[] = {
-      "CLOCK OFFSET LPCP/1.1", "CLOCK   offset   LPCP/1.1", "CLOCK OFFSET", "CLOCK OFFSETS LPCP/1.1",
-      "CLOCK \"OFFSET\" LPCP/1.1", "CLOCK \"O F\" OFFSET", "CLOCK", "CLOCK  \tOFFSET",
-  };
-  int cseq = 1;
-  for (const char* line : first_lines) {
-    std::string request = std::string(line) + "\r\nOffset: 60\r\nCSeq: " + std::to_string(cseq++) + "\r\n\r\n";
-    bool offset = word_is(request_word(str(request.c_str()), 1), "OFFSET");
-    clock_offset = 0;
-    fake.clear();
-    fake.send(request + "CLOCK NOW LPCP/1.1\r\nCSeq: 99\r\n\r\n");
-    ASSERT_TRUE(wait_message("LPCP/1.1", offset ? 1 : 2));
-    EXPECT_EQ(clock_offset, offset ? 60 : 0) << line;
-    EXPECT_EQ(fake.starting_with("LPCP/1.1").size(), offset ? 1u : 2u) << line;
-  }
-  clock_offset = 0;
-}
-
 TEST_F(LidTest, HeaderLinesAsTheHandlersReadThem) {
   connect();
   std::string many = "STATE LPCP/1.1\r\n";
