@@ -160,6 +160,11 @@ class MediaLpcp11 : public MediaInterface {
   std::optional<lpcp_writer>* kept_slot(int kind, int value);
   // The volume and delay a kept PLAY_LOCAL_DTMF (off, on) was built with.
   int kept_dtmf_[2][2] = {{0, 0}, {0, 0}};
+  // SPEAKER SYNTH up to its CSeq for the last two script lengths (a ringer
+  // and its stop), and the slot the next new length takes.
+  std::optional<lpcp_writer> kept_synth_[2];
+  int kept_synth_length_[2] = {-1, -1};
+  int kept_synth_next_ = 0;
 };
 
 // The media interface of the program: the running phone's, installed by a

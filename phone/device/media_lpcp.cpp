@@ -41,15 +41,22 @@ void send_value(lpcp_link& link, const str& words, const str& value) {
 // The kinds of kept requests.
 enum kept_kind { kKeptDestination, kKeptMixer, kKeptMicSource, kKeptVolume, kKeptMicGain, kKeptDtmf };
 
-// Sends the request whose text before CSeq `build` makes: built once into
-// `slot` and copied from there, or built afresh when there is no slot.
+// The request whose text before CSeq `build` makes, with the next CSeq:
+// built once into `slot` and copied from there, or built afresh when there
+// is no slot.
 template <typename Build>
-void send_kept(lpcp_link& link, std::optional<lpcp_writer>* slot, Build build) {
+lpcp_writer kept_head(lpcp_link& link, std::optional<lpcp_writer>* slot, Build build) {
   std::optional<lpcp_writer> fresh;
   if (slot == nullptr) slot = &fresh;
   if (!*slot) slot->emplace(build());
   lpcp_writer w = **slot;
   w.header("CSeq", link.next_cseq());
+  return w;
+}
+
+template <typename Build>
+void send_kept(lpcp_link& link, std::optional<lpcp_writer>* slot, Build build) {
+  lpcp_writer w = kept_head(link, slot, build);
   send_message(link, w);
 }
 
@@ -204,7 +211,22 @@ void MediaLpcp11::DtmfKey(bool, char) {}
 
 void MediaLpcp11::GenerateKeys(const str& keys) { send_value(link_, "KEYS GENERATE", filterDtmfOnly(keys)); }
 
-void MediaLpcp11::SpeakerSynth(const str& script) { send_with_body(link_, kSpeakerSynth, str(), script); }
+void MediaLpcp11::SpeakerSynth(const str& script) {
+  const int length = script.length();
+  int slot = kept_synth_length_[0] == length ? 0 : (kept_synth_length_[1] == length ? 1 : -1);
+  if (slot < 0) {
+    slot = kept_synth_next_;
+    kept_synth_next_ = 1 - slot;
+    kept_synth_length_[slot] = length;
+    kept_synth_[slot].reset();
+  }
+  lpcp_writer w = kept_head(link_, &kept_synth_[slot], [&] {
+    lpcp_writer head(kSpeakerSynth);
+    head.header("Content-Length", length);
+    return head;
+  });
+  send_sized(link_, w, script);
+}
 
 void MediaLpcp11::RingOrEarlyMedia(const str& ssrc, const str& timeout_ms, const str& script) {
   lpcp_writer w("SPEAKER RING_OR_EARLY_MEDIA");
