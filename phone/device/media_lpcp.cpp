@@ -251,8 +251,16 @@ void MediaLpcp11::SendUdpPdu(const str& name, const str& remote, const str& data
 void MediaLpcp11::RtpSetup(const str& protocol, const str& cseq, uint16_t rtp_port, uint16_t rtcp_port,
                            const str& rtp_name, const str& tos, const str& rtcp_name) {
   lpcp_writer w(tunnel_words(protocol, "RTP_SETUP", kUdpRtpSetup, kTcpRtpSetup));
-  w.header("Name", rtcp_name.empty() ? rtp_name : rtp_name + " " + rtcp_name);
-  w.header("Port", str::format("%u %u", static_cast<unsigned>(rtp_port), static_cast<unsigned>(rtcp_port)));
+  str names = rtp_name;
+  if (!rtcp_name.empty()) {
+    names.reserve(rtcp_name.length() + 1);
+    names.append(' ').append(rtcp_name);
+  }
+  w.header("Name", names);
+  str ports;
+  ports.reserve(12);
+  ports.append_decimal(rtp_port).append(' ').append_decimal(rtcp_port);
+  w.header("Port", ports);
   w.header("Tos", tos);
   w.header("CSeq", cseq);
   send_message(link_, w);
