@@ -88,7 +88,7 @@ void phone::send_clock_offset() {
 void phone::send_state(int state, const str& method) {
   static const str kWords("STATE");
   lpcp_writer w(kWords);
-  w.header("CSeq", next_cseq_text());
+  w.header("CSeq", next_cseq());
   w.header("State", state);
   w.header("Method", method);
   send_message(this, w);

@@ -7,7 +7,7 @@
 
 void DisplayDeviceLid::send_simple(const str& words) {
   lpcp_writer w(words);
-  w.header("CSeq", link_.next_cseq_text());
+  w.header("CSeq", link_.next_cseq());
   send_message(link_, w);
 }
 

@@ -5,6 +5,7 @@
 // are dropped.
 
 #include <cstdint>
+#include <optional>
 
 #include "Common/eventloop/sobject.h"
 #include "core/list.h"
@@ -150,6 +151,20 @@ class MediaLpcp11 : public MediaInterface {
   // id; -1 when not known): lid keeps it, so the same one is not sent again.
   int default_destination_link_ = -1;
   int default_destination_ = -1;
+  // The requests that go out for every call, kept up to their CSeq: one
+  // per kind and small value (device, source, level), built on first use.
+  static constexpr int kKeptKinds = 6;
+  static constexpr int kKeptValues = 16;
+  std::optional<lpcp_writer> kept_[kKeptKinds][kKeptValues];
+  // The slot of a kind's value; null when the value has none.
+  std::optional<lpcp_writer>* kept_slot(int kind, int value);
+  // The volume and delay a kept PLAY_LOCAL_DTMF (off, on) was built with.
+  int kept_dtmf_[2][2] = {{0, 0}, {0, 0}};
+  // SPEAKER SYNTH up to its CSeq for the last two script lengths (a ringer
+  // and its stop), and the slot the next new length takes.
+  std::optional<lpcp_writer> kept_synth_[2];
+  int kept_synth_length_[2] = {-1, -1};
+  int kept_synth_next_ = 0;
 };
 
 // The media interface of the program: the running phone's, installed by a

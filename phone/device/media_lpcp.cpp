@@ -19,12 +19,61 @@ const str kMicSource("MIC SOURCE");
 const str kMicGain("MIC GAIN");
 const str kDefaultDestination("AUDIO DEFAULT_DESTINATION");
 const str kPlayLocalDtmf("PLAY_LOCAL_DTMF");
+const str kUdpClose("TUNNEL UDP CLOSE");
+const str kTcpClose("TUNNEL TCP CLOSE");
+const str kUdpRtpSetup("TUNNEL UDP RTP_SETUP");
+const str kTcpRtpSetup("TUNNEL TCP RTP_SETUP");
+
+// "TUNNEL <protocol> <what>"; the UDP and TCP lines are the ones held.
+str tunnel_words(const str& protocol, const char* what, const str& udp, const str& tcp) {
+  if (protocol.equals("UDP", 3, true)) return udp;
+  if (protocol.equals("TCP", 3, true)) return tcp;
+  return str("TUNNEL ") + protocol + " " + what;
+}
 
 void send_value(lpcp_link& link, const str& words, const str& value) {
   lpcp_writer w(words);
   w.header("Value", value);
-  w.header("CSeq", link.next_cseq_text());
+  w.header("CSeq", link.next_cseq());
   send_message(link, w);
+}
+
+// The kinds of kept requests.
+enum kept_kind { kKeptDestination, kKeptMixer, kKeptMicSource, kKeptVolume, kKeptMicGain, kKeptDtmf };
+
+// The request whose text before CSeq `build` makes, with the next CSeq:
+// built once into `slot` and copied from there, or built afresh when there
+// is no slot.
+template <typename Build>
+lpcp_writer kept_head(lpcp_link& link, std::optional<lpcp_writer>* slot, Build build) {
+  std::optional<lpcp_writer> fresh;
+  if (slot == nullptr) slot = &fresh;
+  if (!*slot) slot->emplace(build());
+  lpcp_writer w = **slot;
+  w.header("CSeq", link.next_cseq());
+  return w;
+}
+
+template <typename Build>
+void send_kept(lpcp_link& link, std::optional<lpcp_writer>* slot, Build build) {
+  lpcp_writer w = kept_head(link, slot, build);
+  send_message(link, w);
+}
+
+lpcp_writer value_head(const str& words, const str& value) {
+  lpcp_writer w(words);
+  w.header("Value", value);
+  return w;
+}
+
+// Sends the message with its body; the caller wrote the body's own length
+// as Content-Length on a request line without a colon, so the text is one
+// whole message as it stands.
+void send_sized(lpcp_link& link, lpcp_writer& w, const str& body) {
+  str message = w.finish();
+  if (message.empty()) return;
+  message.append(body);
+  link.send_whole(message);
 }
 
 // Name (when given), Content-Length, CSeq, body.
@@ -32,8 +81,8 @@ void send_with_body(lpcp_link& link, const str& words, const str& name, const st
   lpcp_writer w(words);
   if (!name.empty()) w.header("Name", name);
   w.header("Content-Length", body.length());
-  w.header("CSeq", link.next_cseq_text());
-  send_message(link, w, body);
+  w.header("CSeq", link.next_cseq());
+  send_sized(link, w, body);
 }
 
 const char* bool_text(bool on) { return on ? "true" : "false"; }
@@ -57,14 +106,14 @@ void MediaLpcp11::Shutdown(int) {}
 
 void MediaLpcp11::AllowRtpOnMute(bool allow) {
   lpcp_writer w("ALLOW_RTP_ON_MUTE");
-  w.header("CSeq", link_.next_cseq_text());
+  w.header("CSeq", link_.next_cseq());
   w.header("Value", allow ? "on" : "off");
   send_message(link_, w);
 }
 
 void MediaLpcp11::ReloadMohFile() {
   lpcp_writer w("MOH RELOAD_FILE");
-  w.header("CSeq", link_.next_cseq_text());
+  w.header("CSeq", link_.next_cseq());
   send_message(link_, w);
 }
 
@@ -83,16 +132,21 @@ void MediaLpcp11::DeleteFile(const str& name) {
   lpcp_writer w("FILE DELETE");
   w.header("Name", name);
   w.header("Content-Length", 0);
-  w.header("CSeq", link_.next_cseq_text());
+  w.header("CSeq", link_.next_cseq());
   send_message(link_, w);
 }
 
+std::optional<lpcp_writer>* MediaLpcp11::kept_slot(int kind, int value) {
+  return value >= 0 && value < kKeptValues ? &kept_[kind][value] : nullptr;
+}
+
 void MediaLpcp11::SetSpeakerVolume(int level, const str& name) {
-  lpcp_writer w(kSpeakerVolume);
-  w.header("Value", level);
-  if (!name.empty()) w.header("Name", name);
-  w.header("CSeq", link_.next_cseq_text());
-  send_message(link_, w);
+  send_kept(link_, name.empty() ? kept_slot(kKeptVolume, level) : nullptr, [&] {
+    lpcp_writer w(kSpeakerVolume);
+    w.header("Value", level);
+    if (!name.empty()) w.header("Name", name);
+    return w;
+  });
 }
 
 void MediaLpcp11::SetDefaultDestination(int device) {
@@ -105,37 +159,51 @@ void MediaLpcp11::SetDefaultDestination(int device) {
 }
 
 void MediaLpcp11::SetSpeakerDestination(int device, int) {
-  send_value(link_, kSpeakerDestination, audio_device_name(device));
+  send_kept(link_, kept_slot(kKeptDestination, device),
+            [&] { return value_head(kSpeakerDestination, audio_device_name(device)); });
 }
 
-void MediaLpcp11::SetSpeakerMixer(int source) { send_value(link_, kSpeakerMixer, audio_source_name(source)); }
+void MediaLpcp11::SetSpeakerMixer(int source) {
+  send_kept(link_, kept_slot(kKeptMixer, source), [&] { return value_head(kSpeakerMixer, audio_source_name(source)); });
+}
 
 void MediaLpcp11::SetLogLevel(int) {}
 
-void MediaLpcp11::SetMicSource(int device) { send_value(link_, kMicSource, audio_device_name(device)); }
+void MediaLpcp11::SetMicSource(int device) {
+  send_kept(link_, kept_slot(kKeptMicSource, device),
+            [&] { return value_head(kMicSource, audio_device_name(device)); });
+}
 
 void MediaLpcp11::SetMicGain(int gain, int, const str& name) {
-  lpcp_writer w(kMicGain);
-  w.header("Value", gain);
-  if (!name.empty()) w.header("Name", name);
-  w.header("CSeq", link_.next_cseq_text());
-  send_message(link_, w);
+  send_kept(link_, name.empty() ? kept_slot(kKeptMicGain, gain) : nullptr, [&] {
+    lpcp_writer w(kMicGain);
+    w.header("Value", gain);
+    if (!name.empty()) w.header("Name", name);
+    return w;
+  });
 }
 
 void MediaLpcp11::PlayLocalDtmf(int volume, int micro_delay, bool on) {
-  lpcp_writer w(kPlayLocalDtmf);
-  w.header("Value", on ? StrConst::kOn : StrConst::kOff);
-  w.header("Volume", volume);
-  w.header("MicroDelay", micro_delay);
-  w.header("CSeq", link_.next_cseq_text());
-  send_message(link_, w);
+  // Kept for on and off, each with the volume and delay it was built with.
+  int* built = kept_dtmf_[on ? 1 : 0];
+  std::optional<lpcp_writer>* slot = kept_slot(kKeptDtmf, on ? 1 : 0);
+  if (built[0] != volume || built[1] != micro_delay) slot->reset();
+  built[0] = volume;
+  built[1] = micro_delay;
+  send_kept(link_, slot, [&] {
+    lpcp_writer w(kPlayLocalDtmf);
+    w.header("Value", on ? StrConst::kOn : StrConst::kOff);
+    w.header("Volume", volume);
+    w.header("MicroDelay", micro_delay);
+    return w;
+  });
 }
 
 void MediaLpcp11::PlayOnSpeakerMixer(const str& text) {
   lpcp_writer w(kSpeakerMixer);
   w.header("Value", audio_source_name(4));
   w.header("Play", text);
-  w.header("CSeq", link_.next_cseq_text());
+  w.header("CSeq", link_.next_cseq());
   send_message(link_, w);
 }
 
@@ -143,15 +211,30 @@ void MediaLpcp11::DtmfKey(bool, char) {}
 
 void MediaLpcp11::GenerateKeys(const str& keys) { send_value(link_, "KEYS GENERATE", filterDtmfOnly(keys)); }
 
-void MediaLpcp11::SpeakerSynth(const str& script) { send_with_body(link_, kSpeakerSynth, str(), script); }
+void MediaLpcp11::SpeakerSynth(const str& script) {
+  const int length = script.length();
+  int slot = kept_synth_length_[0] == length ? 0 : (kept_synth_length_[1] == length ? 1 : -1);
+  if (slot < 0) {
+    slot = kept_synth_next_;
+    kept_synth_next_ = 1 - slot;
+    kept_synth_length_[slot] = length;
+    kept_synth_[slot].reset();
+  }
+  lpcp_writer w = kept_head(link_, &kept_synth_[slot], [&] {
+    lpcp_writer head(kSpeakerSynth);
+    head.header("Content-Length", length);
+    return head;
+  });
+  send_sized(link_, w, script);
+}
 
 void MediaLpcp11::RingOrEarlyMedia(const str& ssrc, const str& timeout_ms, const str& script) {
   lpcp_writer w("SPEAKER RING_OR_EARLY_MEDIA");
   w.header("SSRC", hex_encode(ssrc));
   w.header("Timeout", timeout_ms);
   w.header("Content-Length", script.length());
-  w.header("CSeq", link_.next_cseq_text());
-  send_message(link_, w, script);
+  w.header("CSeq", link_.next_cseq());
+  send_sized(link_, w, script);
 }
 
 void MediaLpcp11::SendTcpPdu(const str& name, const str& data) { send_with_body(link_, "TUNNEL TCP PDU", name, data); }
@@ -161,15 +244,23 @@ void MediaLpcp11::SendUdpPdu(const str& name, const str& remote, const str& data
   w.header("Name", name);
   w.header("Remote", remote);
   w.header("Content-Length", data.length());
-  w.header("CSeq", link_.next_cseq_text());
-  send_message(link_, w, data);
+  w.header("CSeq", link_.next_cseq());
+  send_sized(link_, w, data);
 }
 
 void MediaLpcp11::RtpSetup(const str& protocol, const str& cseq, uint16_t rtp_port, uint16_t rtcp_port,
                            const str& rtp_name, const str& tos, const str& rtcp_name) {
-  lpcp_writer w(str("TUNNEL ") + protocol + " RTP_SETUP");
-  w.header("Name", rtcp_name.empty() ? rtp_name : rtp_name + " " + rtcp_name);
-  w.header("Port", str::format("%u %u", static_cast<unsigned>(rtp_port), static_cast<unsigned>(rtcp_port)));
+  lpcp_writer w(tunnel_words(protocol, "RTP_SETUP", kUdpRtpSetup, kTcpRtpSetup));
+  str names = rtp_name;
+  if (!rtcp_name.empty()) {
+    names.reserve(rtcp_name.length() + 1);
+    names.append(' ').append(rtcp_name);
+  }
+  w.header("Name", names);
+  str ports;
+  ports.reserve(12);
+  ports.append_decimal(rtp_port).append(' ').append_decimal(rtcp_port);
+  w.header("Port", ports);
   w.header("Tos", tos);
   w.header("CSeq", cseq);
   send_message(link_, w);
@@ -194,9 +285,9 @@ void MediaLpcp11::TcpSetup(const str& cseq, const str& name, const str& remote, 
 }
 
 void MediaLpcp11::CloseTunnel(const str& protocol, const str& name) {
-  lpcp_writer w(str("TUNNEL ") + protocol + " CLOSE");
+  lpcp_writer w(tunnel_words(protocol, "CLOSE", kUdpClose, kTcpClose));
   w.header("Name", name);
-  w.header("CSeq", link_.next_cseq_text());
+  w.header("CSeq", link_.next_cseq());
   send_message(link_, w);
 }
 
@@ -204,7 +295,7 @@ void MediaLpcp11::SetSymmetricRtp(const str& name, bool on) {
   lpcp_writer w("TUNNEL UDP SYMRTP");
   w.header("Name", name);
   w.header("State", on ? "on" : "off");
-  w.header("CSeq", link_.next_cseq_text());
+  w.header("CSeq", link_.next_cseq());
   send_message(link_, w);
 }
 
@@ -302,14 +393,14 @@ void MediaLpcp11::HoldStream(const str& protocol, int stream, const str& rtp_nam
   if (!rtcp_name.empty()) w.header("RTCP-Name", rtcp_name);
   w.header("On-hold", "true");
   w.header("Hold-state", hold_state);
-  w.header("CSeq", link_.next_cseq_text());
+  w.header("CSeq", link_.next_cseq());
   send_message(link_, w);
 }
 
 void MediaLpcp11::CloseStream(const str& ssrc, const int* hold) {
   lpcp_writer w("TUNNEL STREAM CLOSE");
   w.header("SSRC", hex_encode(ssrc));
-  w.header("CSeq", link_.next_cseq_text());
+  w.header("CSeq", link_.next_cseq());
   w.header("Hold", hold != nullptr ? *hold : 0);
   send_message(link_, w);
 }

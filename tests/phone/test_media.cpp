@@ -105,6 +105,58 @@ TEST_F(media_requests, SameRingerIsStoredOnceOverOneLink) {
   EXPECT_TRUE(lid_.message(6).ends_with("WAVE", true));
 }
 
+// The requests that repeat for every call, sent again with other values in
+// between and after a change of their settings: each text is the one its
+// own values give, with the CSeq of its turn.
+TEST_F(media_requests, RepeatedRequestsFollowTheirValues) {
+  struct {
+    std::function<void(MediaLpcp11&)> call;
+    const char* text;  // %s: the CSeq
+  } rounds[] = {
+      {[](MediaLpcp11& m) { m.SetSpeakerDestination(7, 0); },
+       "SPEAKER DESTINATION LPCP/1.1\r\nValue: RINGER\r\nCSeq: %s\r\n\r\n"},
+      {[](MediaLpcp11& m) { m.SetSpeakerDestination(0, 0); },
+       "SPEAKER DESTINATION LPCP/1.1\r\nValue: NONE\r\nCSeq: %s\r\n\r\n"},
+      {[](MediaLpcp11& m) { m.SetSpeakerMixer(2); }, "SPEAKER MIXER LPCP/1.1\r\nValue: SYNTH\r\nCSeq: %s\r\n\r\n"},
+      {[](MediaLpcp11& m) { m.SetSpeakerMixer(0); }, "SPEAKER MIXER LPCP/1.1\r\nValue: IDLE\r\nCSeq: %s\r\n\r\n"},
+      {[](MediaLpcp11& m) { m.SetMicSource(0); }, "MIC SOURCE LPCP/1.1\r\nValue: NONE\r\nCSeq: %s\r\n\r\n"},
+      {[](MediaLpcp11& m) { m.SetSpeakerVolume(4, ""); }, "SPEAKER VOLUME LPCP/1.1\r\nValue: 4\r\nCSeq: %s\r\n\r\n"},
+      {[](MediaLpcp11& m) { m.SetSpeakerVolume(4, "RING"); },
+       "SPEAKER VOLUME LPCP/1.1\r\nValue: 4\r\nName: RING\r\nCSeq: %s\r\n\r\n"},
+      {[](MediaLpcp11& m) { m.SetSpeakerVolume(40, ""); }, "SPEAKER VOLUME LPCP/1.1\r\nValue: 40\r\nCSeq: %s\r\n\r\n"},
+      {[](MediaLpcp11& m) { m.SetMicGain(0, 1, ""); }, "MIC GAIN LPCP/1.1\r\nValue: 0\r\nCSeq: %s\r\n\r\n"},
+      {[](MediaLpcp11& m) { m.SetMicGain(-1, 1, ""); }, "MIC GAIN LPCP/1.1\r\nValue: -1\r\nCSeq: %s\r\n\r\n"},
+      {[](MediaLpcp11& m) { m.PlayLocalDtmf(3, 40, true); },
+       "PLAY_LOCAL_DTMF LPCP/1.1\r\nValue: on\r\nVolume: 3\r\nMicroDelay: 40\r\nCSeq: %s\r\n\r\n"},
+      {[](MediaLpcp11& m) { m.PlayLocalDtmf(3, 40, false); },
+       "PLAY_LOCAL_DTMF LPCP/1.1\r\nValue: off\r\nVolume: 3\r\nMicroDelay: 40\r\nCSeq: %s\r\n\r\n"},
+      {[](MediaLpcp11& m) { m.PlayLocalDtmf(5, 40, true); },
+       "PLAY_LOCAL_DTMF LPCP/1.1\r\nValue: on\r\nVolume: 5\r\nMicroDelay: 40\r\nCSeq: %s\r\n\r\n"},
+      {[](MediaLpcp11& m) { m.PlayLocalDtmf(5, 0, true); },
+       "PLAY_LOCAL_DTMF LPCP/1.1\r\nValue: on\r\nVolume: 5\r\nMicroDelay: 0\r\nCSeq: %s\r\n\r\n"},
+      {[](MediaLpcp11& m) { m.SpeakerSynth("PLAY 1 2 3\n"); },
+       "SPEAKER SYNTH LPCP/1.1\r\nContent-Length: 11\r\nCSeq: %s\r\n\r\nPLAY 1 2 3\n"},
+      {[](MediaLpcp11& m) { m.SpeakerSynth("STOP\n"); },
+       "SPEAKER SYNTH LPCP/1.1\r\nContent-Length: 5\r\nCSeq: %s\r\n\r\nSTOP\n"},
+      {[](MediaLpcp11& m) { m.SpeakerSynth("PLAY 9 9 9\n"); },
+       "SPEAKER SYNTH LPCP/1.1\r\nContent-Length: 11\r\nCSeq: %s\r\n\r\nPLAY 9 9 9\n"},
+      {[](MediaLpcp11& m) { m.SpeakerSynth(""); }, "SPEAKER SYNTH LPCP/1.1\r\nContent-Length: 0\r\nCSeq: %s\r\n\r\n"},
+      {[](MediaLpcp11& m) { m.CloseTunnel("UDP", "RP1"); },
+       "TUNNEL UDP CLOSE LPCP/1.1\r\nName: RP1\r\nCSeq: %s\r\n\r\n"},
+      {[](MediaLpcp11& m) { m.CloseTunnel("udp", "RC1"); },
+       "TUNNEL udp CLOSE LPCP/1.1\r\nName: RC1\r\nCSeq: %s\r\n\r\n"},
+  };
+  const int count = static_cast<int>(sizeof rounds / sizeof rounds[0]);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < count; ++i) {
+      lid_.clear();
+      int before = the_phone->cseq;
+      rounds[i].call(media_);
+      EXPECT_EQ(wait_one(), str::format(rounds[i].text, str(before, 0))) << "pass " << pass << ", case " << i;
+    }
+  }
+}
+
 // lid keeps the default destination: the same one over the same link is
 // not sent again, a different one or a new link sends it.
 TEST_F(media_requests, DefaultDestinationIsSentWhenItChanges) {
