@@ -169,16 +169,18 @@ sdp::sdp(const str& body) {
 }
 
 void sdp::set_default_origin() {
-  origin_user = "-";
+  // Shared texts: a new description allocates none of them.
+  static const str kDash("-"), kAnyAddress("0.0.0.0"), kNoTiming("0 0");
+  origin_user = kDash;
   // Not a secret: any number that is unlikely to repeat across restarts.
   str bytes = random_bytes(4);
   uint32_t id = 0;
   for (int i = 0; i < bytes.length(); ++i) id = (id << 8) | static_cast<unsigned char>(bytes[i]);
   session_id = id & 0x7fffffff;
   version = 1;
-  origin_address = "0.0.0.0";
-  session_name = "-";
-  timing = "0 0";
+  origin_address = kAnyAddress;
+  session_name = kDash;
+  timing = kNoTiming;
 }
 
 namespace {

@@ -160,6 +160,8 @@ class sip {
   void mark_host_dirty(const str& transport, const str& host, int port, int seconds = -1);
   bool host_dirty(const str& transport, const str& host, int port);
   void process_packet(const sip_message& message, const str& transport, const str& host, int port);
+  // The same for a message of the caller's own, which it works on in place.
+  void process_packet(sip_message&& message, const str& transport, const str& host, int port);
   // The source of the received request that a response over a stream
   // answers (same CSeq number, Call-ID and top Via branch).
   bool received_request_source(const sip_message& response, host_port& source);
