@@ -253,4 +253,56 @@ TEST_F(SipParseShortcutsTest, RepeatedNameAddressesReadAsFreshOnes) {
   }
 }
 
+// The o=, c= and m= lines are cut into fields in one pass: runs of blanks
+// are one separator, and a format list longer than the fields kept in
+// place reads as a short one does.
+TEST_F(SipParseShortcutsTest, SdpLineFieldsInOnePass) {
+  std::string many, many_doubled;
+  for (int i = 0; i < 40; ++i) {
+    many += (i ? " " : "") + std::to_string(i);
+    many_doubled += (i ? "  " : "") + std::to_string(i);
+  }
+  struct line_case {
+    std::string origin, connection, media;
+    const char* address;
+    const char* port;
+    const char* profile;
+    std::string formats;
+  };
+  const line_case cases[] = {
+      {"- 7 9 IN IP4 10.0.0.1", "IN IP4 10.0.0.2", "audio 5004 RTP/AVP 0 8 101", "10.0.0.2", "5004", "RTP/AVP",
+       "0 8 101"},
+      {"-  7   9 IN  IP4 10.0.0.1", "IN   IP4  10.0.0.2/127", "audio  5004/2   RTP/AVP  0    8", "10.0.0.2", "5004",
+       "RTP/AVP", "0 8"},
+      {"- 7 9 IN IP4 10.0.0.1", "IN IP4 10.0.0.2", "audio 5004 RTP/AVP " + many, "10.0.0.2", "5004", "RTP/AVP", many},
+      {"- 7 9 IN IP4 10.0.0.1", "IN IP4 10.0.0.2", "audio 5004 RTP/AVP " + many_doubled, "10.0.0.2", "5004",
+       "RTP/AVP", many},
+  };
+  for (const line_case& c : cases) {
+    SCOPED_TRACE(c.media);
+    sdp d;
+    const std::string text =
+        "v=0\r\no=" + c.origin + "\r\ns=-\r\nc=" + c.connection + "\r\nt=0 0\r\nm=" + c.media + "\r\n";
+    ASSERT_EQ(d.parse(str(text.c_str())), sdp_status::ok);
+    EXPECT_EQ(d.session_id, 7u);
+    EXPECT_EQ(d.version, 9u);
+    EXPECT_EQ(S(d.origin_address), "10.0.0.1");
+    EXPECT_EQ(S(d.address), c.address);
+    ASSERT_EQ(d.media.count(), 1);
+    EXPECT_EQ(S(d.media.front().port), c.port);
+    EXPECT_EQ(S(d.media.front().profile), c.profile);
+    EXPECT_EQ(S(d.media.front().formats), c.formats);
+  }
+  const char* const refused[] = {"o=- 7 9 IN IP4", "o=- 7 9 IN IP4 10.0.0.1 x", "c=IN IP4", "c=IN IP4 a b"};
+  for (const char* line : refused) {
+    SCOPED_TRACE(line);
+    sdp d;
+    std::string text = "v=0\r\no=- 7 9 IN IP4 10.0.0.1\r\ns=-\r\nc=IN IP4 10.0.0.2\r\nt=0 0\r\n";
+    const std::string key = std::string(line).substr(0, 2);
+    const size_t at = text.find("\n" + key) + 1;
+    text.replace(at, text.find("\r\n", at) - at, line);
+    EXPECT_NE(d.parse(str(text.c_str())), sdp_status::ok);
+  }
+}
+
 }  // namespace
