@@ -2,6 +2,8 @@
 
 #include "sip/codecs.h"
 
+#include <bitset>
+
 #include "core/encode.h"
 #include "core/log.h"
 #include "phone/device/media_interface.h"
@@ -77,7 +79,7 @@ bool read_pt(const str& text, int& pt) {
 // first of each kind counts.
 struct remote_formats {
   smap<int, remote_format> by_pt;
-  sset<int> mapped;
+  std::bitset<128> mapped;  // payload numbers are 0 to 127
 };
 
 remote_formats read_remote_formats(const sdp_media& m) {
@@ -91,14 +93,14 @@ remote_formats read_remote_formats(const sdp_media& m) {
     int pt = -1;
     if (!read_pt(value.field(0, ' '), pt)) continue;
     remote_format& f = out.by_pt[pt];
-    if (rtpmap && !out.mapped.contains(pt)) {
+    if (rtpmap && !out.mapped.test(static_cast<size_t>(pt))) {
       str enc = value.field(1, ' ');
       str encoding = enc.field(0, '/');
       if (encoding.empty()) continue;
       f.encoding = encoding;
       int clock = enc.field(1, '/').to_int(8000);
       f.clock_rate = clock > 0 ? clock : 8000;
-      out.mapped.insert(pt);
+      out.mapped.set(static_cast<size_t>(pt));
     } else if (!rtpmap && f.fmtp.empty()) {
       f.fmtp = value.field(1, ' ', true).trim();
     }
@@ -111,7 +113,7 @@ remote_formats read_remote_formats(const sdp_media& m) {
 bool describe_remote(const remote_formats& remote, int pt, remote_format& out) {
   const remote_format* f = remote.by_pt.find(pt);
   if (f != nullptr) out = *f;
-  if (remote.mapped.contains(pt)) return true;
+  if (remote.mapped.test(static_cast<size_t>(pt))) return true;
   if (pt >= 96) return false;  // dynamic number without rtpmap: unknown
   for (const sdp_codec& c : sdp_codec_table()) {
     if (c.pt == pt) {
@@ -293,14 +295,14 @@ str getInternalSdpFmts(int identity, settings& set) {
 str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, const str& codec_list, int* ptime_ms) {
   formats.clear();
   const remote_formats described = read_remote_formats(remote);
-  list<str> items;
-  sset<int> seen_pts;
+  str items;  // "pt:encoding", blank-separated
+  std::bitset<128> seen_pts;
   sset<int> seen_rows;
   int position = 0;
   for (const str& number : remote.formats.tokenize(StrConst::kSpace, str(), true)) {
     int pt = -1;
-    if (!read_pt(number, pt) || seen_pts.contains(pt)) continue;
-    seen_pts.insert(pt);
+    if (!read_pt(number, pt) || seen_pts.test(static_cast<size_t>(pt))) continue;
+    seen_pts.set(static_cast<size_t>(pt));
     remote_format f;
     if (!describe_remote(described, pt, f)) continue;
     int row = match_row(f);
@@ -318,7 +320,10 @@ str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, const
     e.clock_rate = f.clock_rate;
     e.fmtp = f.fmtp;
     formats.insert(position++, e);
-    items.push_back(str::format("%d:%s", pt, f.encoding));
+    if (!items.empty()) items.append(' ');
+    items.append_decimal(pt);
+    items.append(':');
+    items.append(f.encoding);
   }
   if (ptime_ms != nullptr) {
     bool found = false;
@@ -328,7 +333,7 @@ str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, const
       if (value >= 1 && value <= 200) *ptime_ms = value;
     }
   }
-  return str::join(items, StrConst::kSpace);
+  return items;
 }
 
 str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, int identity, settings& set,
