@@ -3,6 +3,7 @@
 #include "sip/codecs.h"
 
 #include <bitset>
+#include <utility>
 
 #include "core/encode.h"
 #include "core/log.h"
@@ -163,7 +164,15 @@ void drop_format_attributes(list<str>& attributes) {
 }
 
 void add_format_attributes(list<str>& attributes, int pt, const str& encoding, int clock_rate, const str& fmtp) {
-  attributes.push_back(str::format("rtpmap:%d %s/%d", pt, encoding, clock_rate));
+  str rtpmap;
+  rtpmap.reserve(7 + 4 + encoding.length() + 1 + 11);
+  rtpmap.append("rtpmap:", 7);
+  rtpmap.append_decimal(pt);
+  rtpmap.append(' ');
+  rtpmap.append(encoding);
+  rtpmap.append('/');
+  rtpmap.append_decimal(clock_rate);
+  attributes.push_back(std::move(rtpmap));
   if (!fmtp.empty()) attributes.push_back(str::format("fmtp:%d %s", pt, fmtp));
 }
 
@@ -349,13 +358,14 @@ void build_answer_formats(sdp_media& answer, const str& codec_formats, const pay
                           int ptime_ms, bool sip_info_only) {
   answer.media = "audio";
   drop_format_attributes(answer.attributes);
-  list<str> numbers;
+  str numbers;  // blank-separated
   sset<int> used;
   auto add = [&](const Rtpmap_& e) {
     if (used.contains(e.negotiated_pt)) return;
     if (sip_info_only && is_telephone_event(e.encoding)) return;
     used.insert(e.negotiated_pt);
-    numbers.push_back(str(e.negotiated_pt, 0));
+    if (!numbers.empty()) numbers.append(' ');
+    numbers.append_decimal(e.negotiated_pt);
     add_format_attributes(answer.attributes, e.negotiated_pt, e.encoding, e.clock_rate, e.fmtp);
   };
   for (const str& item : codec_formats.tokenize(StrConst::kSpace, str(), true)) {
@@ -367,5 +377,5 @@ void build_answer_formats(sdp_media& answer, const str& codec_formats, const pay
   for (const auto& e : negotiated)
     if (is_telephone_event(e.value.encoding)) add(e.value);
   if (!numbers.empty() && ptime_ms > 0) answer.attributes.push_back(str::format("ptime:%d", ptime_ms));
-  answer.formats = str::join(numbers, StrConst::kSpace);
+  answer.formats = numbers;
 }
