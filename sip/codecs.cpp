@@ -2,6 +2,9 @@
 
 #include "sip/codecs.h"
 
+#include <bitset>
+#include <utility>
+
 #include "core/encode.h"
 #include "core/log.h"
 #include "phone/device/media_interface.h"
@@ -77,7 +80,7 @@ bool read_pt(const str& text, int& pt) {
 // first of each kind counts.
 struct remote_formats {
   smap<int, remote_format> by_pt;
-  sset<int> mapped;
+  std::bitset<128> mapped;  // payload numbers are 0 to 127
 };
 
 remote_formats read_remote_formats(const sdp_media& m) {
@@ -91,14 +94,14 @@ remote_formats read_remote_formats(const sdp_media& m) {
     int pt = -1;
     if (!read_pt(value.field(0, ' '), pt)) continue;
     remote_format& f = out.by_pt[pt];
-    if (rtpmap && !out.mapped.contains(pt)) {
+    if (rtpmap && !out.mapped.test(static_cast<size_t>(pt))) {
       str enc = value.field(1, ' ');
       str encoding = enc.field(0, '/');
       if (encoding.empty()) continue;
       f.encoding = encoding;
       int clock = enc.field(1, '/').to_int(8000);
       f.clock_rate = clock > 0 ? clock : 8000;
-      out.mapped.insert(pt);
+      out.mapped.set(static_cast<size_t>(pt));
     } else if (!rtpmap && f.fmtp.empty()) {
       f.fmtp = value.field(1, ' ', true).trim();
     }
@@ -111,7 +114,7 @@ remote_formats read_remote_formats(const sdp_media& m) {
 bool describe_remote(const remote_formats& remote, int pt, remote_format& out) {
   const remote_format* f = remote.by_pt.find(pt);
   if (f != nullptr) out = *f;
-  if (remote.mapped.contains(pt)) return true;
+  if (remote.mapped.test(static_cast<size_t>(pt))) return true;
   if (pt >= 96) return false;  // dynamic number without rtpmap: unknown
   for (const sdp_codec& c : sdp_codec_table()) {
     if (c.pt == pt) {
@@ -161,7 +164,15 @@ void drop_format_attributes(list<str>& attributes) {
 }
 
 void add_format_attributes(list<str>& attributes, int pt, const str& encoding, int clock_rate, const str& fmtp) {
-  attributes.push_back(str::format("rtpmap:%d %s/%d", pt, encoding, clock_rate));
+  str rtpmap;
+  rtpmap.reserve(7 + 4 + encoding.length() + 1 + 11);
+  rtpmap.append("rtpmap:", 7);
+  rtpmap.append_decimal(pt);
+  rtpmap.append(' ');
+  rtpmap.append(encoding);
+  rtpmap.append('/');
+  rtpmap.append_decimal(clock_rate);
+  attributes.push_back(std::move(rtpmap));
   if (!fmtp.empty()) attributes.push_back(str::format("fmtp:%d %s", pt, fmtp));
 }
 
@@ -293,14 +304,14 @@ str getInternalSdpFmts(int identity, settings& set) {
 str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, const str& codec_list, int* ptime_ms) {
   formats.clear();
   const remote_formats described = read_remote_formats(remote);
-  list<str> items;
-  sset<int> seen_pts;
+  str items;  // "pt:encoding", blank-separated
+  std::bitset<128> seen_pts;
   sset<int> seen_rows;
   int position = 0;
   for (const str& number : remote.formats.tokenize(StrConst::kSpace, str(), true)) {
     int pt = -1;
-    if (!read_pt(number, pt) || seen_pts.contains(pt)) continue;
-    seen_pts.insert(pt);
+    if (!read_pt(number, pt) || seen_pts.test(static_cast<size_t>(pt))) continue;
+    seen_pts.set(static_cast<size_t>(pt));
     remote_format f;
     if (!describe_remote(described, pt, f)) continue;
     int row = match_row(f);
@@ -318,7 +329,10 @@ str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, const
     e.clock_rate = f.clock_rate;
     e.fmtp = f.fmtp;
     formats.insert(position++, e);
-    items.push_back(str::format("%d:%s", pt, f.encoding));
+    if (!items.empty()) items.append(' ');
+    items.append_decimal(pt);
+    items.append(':');
+    items.append(f.encoding);
   }
   if (ptime_ms != nullptr) {
     bool found = false;
@@ -328,7 +342,7 @@ str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, const
       if (value >= 1 && value <= 200) *ptime_ms = value;
     }
   }
-  return str::join(items, StrConst::kSpace);
+  return items;
 }
 
 str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, int identity, settings& set,
@@ -344,13 +358,14 @@ void build_answer_formats(sdp_media& answer, const str& codec_formats, const pay
                           int ptime_ms, bool sip_info_only) {
   answer.media = "audio";
   drop_format_attributes(answer.attributes);
-  list<str> numbers;
+  str numbers;  // blank-separated
   sset<int> used;
   auto add = [&](const Rtpmap_& e) {
     if (used.contains(e.negotiated_pt)) return;
     if (sip_info_only && is_telephone_event(e.encoding)) return;
     used.insert(e.negotiated_pt);
-    numbers.push_back(str(e.negotiated_pt, 0));
+    if (!numbers.empty()) numbers.append(' ');
+    numbers.append_decimal(e.negotiated_pt);
     add_format_attributes(answer.attributes, e.negotiated_pt, e.encoding, e.clock_rate, e.fmtp);
   };
   for (const str& item : codec_formats.tokenize(StrConst::kSpace, str(), true)) {
@@ -362,5 +377,5 @@ void build_answer_formats(sdp_media& answer, const str& codec_formats, const pay
   for (const auto& e : negotiated)
     if (is_telephone_event(e.value.encoding)) add(e.value);
   if (!numbers.empty() && ptime_ms > 0) answer.attributes.push_back(str::format("ptime:%d", ptime_ms));
-  answer.formats = str::join(numbers, StrConst::kSpace);
+  answer.formats = numbers;
 }

@@ -213,6 +213,15 @@ str from_to_spec::to_string() const {
   for (const name_value& nv : params) room += nv.name.length() + nv.value.length() + 2;
   str out;
   out.reserve(room);
+  append_to(out);
+  return out;
+}
+
+void from_to_spec::append_to(str& out) const {
+  if (uri.length() == 1 && uri[0] == '*') {
+    out.append(uri);
+    return;
+  }
   if (!display.empty()) {
     // Off, the name is written as a quoted string: its quotes and
     // backslashes escaped, so that it reads back as it is.
@@ -228,27 +237,44 @@ str from_to_spec::to_string() const {
   if (!uri.empty()) {
     out.append('<');
     if (uri.length() >= 2 && uri[0] == '"' && uri[uri.length() - 1] == '"')
-      out.append(uri.substr(1, uri.length() - 2));
+      out.append(uri.data() + 1, uri.length() - 2);
     else
       out.append(uri);
     out.append('>');
   }
   append_params(out, *this);
-  return out;
 }
 
+namespace {
+
+// A name-address written bare: as assigned bare, without a display name,
+// and with no URI parameter part (";" after the host), which needs brackets.
+bool written_bare(const from_to_spec& f) {
+  if (f.name_addr_form != 0 || !f.display.empty()) return false;
+  int at = f.uri.find('@', 0);
+  return f.uri.find(';', at < 0 ? 0 : at) < 0;
+}
+
+}  // namespace
+
 str from_to_spec::content() const {
-  if (name_addr_form == 0 && display.empty()) {
-    // A URI parameter part (";" after the host) needs the brackets.
-    int at = uri.find('@', 0);
-    if (uri.find(';', at < 0 ? 0 : at) < 0) {
-      if (uri.empty()) SIP_LOG(7, "SIP: using from_to_spec::content() but no URL set\n");
-      str out = uri;
-      append_params(out, *this);
-      return out;
-    }
+  if (written_bare(*this)) {
+    if (uri.empty()) SIP_LOG(7, "SIP: using from_to_spec::content() but no URL set\n");
+    str out = uri;
+    append_params(out, *this);
+    return out;
   }
   return to_string();
+}
+
+void from_to_spec::append_content_to(str& out) const {
+  if (!written_bare(*this)) {
+    append_to(out);
+    return;
+  }
+  if (uri.empty()) SIP_LOG(7, "SIP: using from_to_spec::content() but no URL set\n");
+  out.append(uri);
+  append_params(out, *this);
 }
 
 void from_to_spec::normalize() {

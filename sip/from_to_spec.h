@@ -29,6 +29,9 @@ class from_to_spec {
   str to_string() const;
   // Header text as From and To are written: bare when assigned bare.
   str content() const;
+  // to_string() and content(), appended to out.
+  void append_to(str& out) const;
+  void append_content_to(str& out) const;
   void normalize();
   void clear();
   void remove_tag();

@@ -48,13 +48,60 @@ bool parse_u64(const str& text, uint64_t& out) {
   return true;
 }
 
+// The fields of a line as str::field and field_count read them with a
+// blank as the separator (runs of other bytes), found in one pass. The
+// first kKept are kept; count is of all.
+struct blank_fields {
+  static constexpr int kKept = 32;
+  const str& text;
+  int count = 0;
+  int begin[kKept] = {};
+  int end[kKept] = {};
+
+  explicit blank_fields(const str& line) : text(line) {
+    const char* d = text.data();
+    const int n = text.length();
+    for (int i = 0; i < n;) {
+      while (i < n && d[i] == ' ') ++i;
+      if (i >= n) break;
+      const int b = i;
+      while (i < n && d[i] != ' ') ++i;
+      if (count < kKept) {
+        begin[count] = b;
+        end[count] = i;
+      }
+      ++count;
+    }
+  }
+  str field(int k) const {
+    if (k >= kKept) return text.field(k, ' ');
+    return k < count ? text.substr(begin[k], end[k] - begin[k]) : str();
+  }
+  // Fields from k on, single blanks between them; in place when the text
+  // has them so.
+  str from(int k) const {
+    if (k >= count) return str();
+    const int last = count - 1;
+    bool single = last < kKept;
+    for (int i = k; single && i < last; ++i) single = begin[i + 1] == end[i] + 1;
+    if (single) return text.substr(begin[k], end[last] - begin[k]);
+    str out;
+    for (int i = k; i < count; ++i) {
+      if (!out.empty()) out.append(' ');
+      out.append(field(i));
+    }
+    return out;
+  }
+};
+
 // "IN IP4 address" or "IN IP6 address"; a multicast "/ttl" is cut.
 bool parse_connection(const str& value, str& address) {
-  if (value.field_count(' ') != 3) return false;
-  if (value.field(0, ' ') != "IN") return false;
-  str type = value.field(1, ' ');
+  const blank_fields f(value);
+  if (f.count != 3) return false;
+  if (f.field(0) != "IN") return false;
+  str type = f.field(1);
   if (type != "IP4" && type != "IP6") return false;
-  str a = value.field(2, ' ');
+  str a = f.field(2);
   int slash = a.find('/');
   if (slash >= 0) a = a.left(slash);
   if (a.empty()) return false;
@@ -77,8 +124,9 @@ bool valid_bandwidth(const str& value) {
 
 // "media port[/count] profile format...".
 bool parse_media_line(const str& value, sdp_media& m) {
-  if (value.field_count(' ') < 4) return false;
-  str port = value.field(1, ' ');
+  const blank_fields f(value);
+  if (f.count < 4) return false;
+  str port = f.field(1);
   int slash = port.find('/');
   if (slash >= 0) {
     uint64_t count = 0;
@@ -87,16 +135,11 @@ bool parse_media_line(const str& value, sdp_media& m) {
   }
   uint64_t number = 0;
   if (!parse_u64(port, number) || number > 65535) return false;
-  m.media = value.field(0, ' ');
+  m.media = f.field(0);
   m.port = port;
-  m.profile = value.field(2, ' ');
+  m.profile = f.field(2);
   // The formats as one text, single blanks between them.
-  str formats;
-  for (int i = 3; i < value.field_count(' '); ++i) {
-    if (!formats.empty()) formats.append(' ');
-    formats.append(value.field(i, ' '));
-  }
-  m.formats = formats;
+  m.formats = f.from(3);
   return true;
 }
 
@@ -169,16 +212,18 @@ sdp::sdp(const str& body) {
 }
 
 void sdp::set_default_origin() {
-  origin_user = "-";
+  // Shared texts: a new description allocates none of them.
+  static const str kDash("-"), kAnyAddress("0.0.0.0"), kNoTiming("0 0");
+  origin_user = kDash;
   // Not a secret: any number that is unlikely to repeat across restarts.
   str bytes = random_bytes(4);
   uint32_t id = 0;
   for (int i = 0; i < bytes.length(); ++i) id = (id << 8) | static_cast<unsigned char>(bytes[i]);
   session_id = id & 0x7fffffff;
   version = 1;
-  origin_address = "0.0.0.0";
-  session_name = "-";
-  timing = "0 0";
+  origin_address = kAnyAddress;
+  session_name = kDash;
+  timing = kNoTiming;
 }
 
 namespace {
@@ -221,17 +266,18 @@ sdp_status sdp_reader::read_line(char type, const str& value) {
     case 'o': {
       uint64_t id = 0;
       uint64_t ver = 0;
-      str net = value.field(3, ' ');
-      str addr_type = value.field(4, ' ');
-      if (current_ != nullptr || seen_origin_ || value.field_count(' ') != 6 || !parse_u64(value.field(1, ' '), id) ||
-          !parse_u64(value.field(2, ' '), ver) || net != "IN" || (addr_type != "IP4" && addr_type != "IP6")) {
+      const blank_fields f(value);
+      str net = f.field(3);
+      str addr_type = f.field(4);
+      if (current_ != nullptr || seen_origin_ || f.count != 6 || !parse_u64(f.field(1), id) ||
+          !parse_u64(f.field(2), ver) || net != "IN" || (addr_type != "IP4" && addr_type != "IP6")) {
         return sdp_status::bad_origin;
       }
       seen_origin_ = true;
-      d_.origin_user = value.field(0, ' ');
+      d_.origin_user = f.field(0);
       d_.session_id = id;
       d_.version = ver;
-      d_.origin_address = value.field(5, ' ');
+      d_.origin_address = f.field(5);
       break;
     }
     case 's':

@@ -160,6 +160,8 @@ class sip {
   void mark_host_dirty(const str& transport, const str& host, int port, int seconds = -1);
   bool host_dirty(const str& transport, const str& host, int port);
   void process_packet(const sip_message& message, const str& transport, const str& host, int port);
+  // The same for a message of the caller's own, which it works on in place.
+  void process_packet(sip_message&& message, const str& transport, const str& host, int port);
   // The source of the received request that a response over a stream
   // answers (same CSeq number, Call-ID and top Via branch).
   bool received_request_source(const sip_message& response, host_port& source);
@@ -304,6 +306,17 @@ class sip {
   bool take_invite_response(connection& leg, const sip_message& msg, unsigned cseq, bool ack_required);
   void dispatch_dialog_response(int leg_id, const sip_message& msg, unsigned cseq);
   void monitor_dialog(connection& leg, const sip_message& msg);
+  // What monitor_dialog reads of a message, so that the message can be
+  // handed on before.
+  struct dialog_step {
+    bool request = false;
+    bool bye = false;     // a BYE request
+    bool invite = false;  // of an INVITE transaction
+    int status = 0;
+    bool to_tag = false;
+  };
+  static dialog_step dialog_step_of(const sip_message& msg);
+  void monitor_dialog(connection& leg, const dialog_step& step);
   // Error-Info, rejected hold or retrieve, configured failover: true when
   // the response was dealt with before its status handler.
   bool handled_before_status(connection& leg, const sip_message& msg, unsigned cseq);

@@ -241,20 +241,32 @@ bool sip::handled_before_status(connection& leg, const sip_message& msg, unsigne
   return false;
 }
 
-void sip::monitor_dialog(connection& leg, const sip_message& msg) {
-  const bool bye_request = msg.is_request && msg.method == sip_names::BYE;
-  if (!(msg.cseq_method == sip_names::INVITE) && !bye_request) return;
+sip::dialog_step sip::dialog_step_of(const sip_message& msg) {
+  dialog_step step;
+  step.request = msg.is_request != 0;
+  step.bye = step.request && msg.method == sip_names::BYE;
+  step.invite = msg.cseq_method == sip_names::INVITE;
+  step.status = msg.status;
+  step.to_tag = !msg.to.tag.empty();
+  return step;
+}
+
+void sip::monitor_dialog(connection& leg, const sip_message& msg) { monitor_dialog(leg, dialog_step_of(msg)); }
+
+void sip::monitor_dialog(connection& leg, const dialog_step& step) {
+  const bool bye_request = step.bye;
+  if (!step.invite && !bye_request) return;
   // The ACK wait: 64 x T1.
   auto start_monitoring = [&]() {
     timeout::start(leg.ack_timer, __FILE__, __LINE__, __func__, 64 * get_sip_retry_t1(), ack_timeout, 0, this,
                    id_arg(leg.id));
   };
-  const int code = msg.status;
-  const bool response = !msg.is_request;
-  const bool to_tag = !msg.to.tag.empty();
+  const int code = step.status;
+  const bool response = !step.request;
+  const bool to_tag = step.to_tag;
   switch (leg.dialog_state) {
     case dialog_phase::idle:
-      if (msg.is_request) leg.set_dialog_state(dialog_phase::trying);
+      if (step.request) leg.set_dialog_state(dialog_phase::trying);
       break;
     case dialog_phase::trying:
     case dialog_phase::proceeding:

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/heap.h"
 #include "core/log.h"
 #include "sip/sip_tools.h"
 
@@ -181,6 +182,39 @@ void append_line(str& out, const char* name, const str& value) {
   out.append("\r\n", 2);
 }
 
+void append_name_addr_line(str& out, const char* name, const from_to_spec& value) {
+  out.append(name);
+  value.append_to(out);
+  out.append("\r\n", 2);
+}
+
+// A call's requests repeat their From and To (an INVITE's come again in
+// its CANCEL and ACK), so the last ones parsed are kept, each parsed from
+// its own copy of the text; the same bytes again are copied from there.
+void take_name_addr(from_to_spec& out, const str& value) {
+  struct kept_name_addr {
+    str key;
+    from_to_spec parsed;
+  };
+  constexpr unsigned kKept = 4;
+  static kept_name_addr kept[kKept];
+  static unsigned next = 0;
+  for (const kept_name_addr& k : kept)
+    if (!k.key.empty() && k.key.equals(value, true)) {
+      out = k.parsed;
+      return;
+    }
+  kept_name_addr& slot = kept[next % kKept];
+  {
+    heap_scope lives_on;  // kept beyond any burst
+    slot.key = str(value.data(), value.length());
+    slot.parsed = slot.key;
+  }
+  out = slot.parsed;
+  if (out.uri.empty()) slot.key = str();  // malformed: not kept
+  else ++next;
+}
+
 }  // namespace
 
 sip_message::sip_message(const str& packet) {
@@ -278,10 +312,10 @@ void sip_message::take_header(const str& name, const str& value) {
 void sip_message::take_header(int kind, const str& name, const str& value) {
   switch (static_cast<header_kind>(kind)) {
     case kFrom:
-      from = value;
+      take_name_addr(from, value);
       return;
     case kTo:
-      to = value;
+      take_name_addr(to, value);
       return;
     case kCallId:
       call_id = value;
@@ -391,15 +425,18 @@ str sip_message::serialize(int compact) const {
     out.append("\r\n", 2);
   }
   for (const str& v : via) append_line(out, compact ? "v: " : "Via: ", v);
-  for (const from_to_spec& r : route) append_line(out, "Route: ", r.to_string());
-  for (const from_to_spec& r : record_route) append_line(out, "Record-Route: ", r.to_string());
+  for (const from_to_spec& r : route) append_name_addr_line(out, "Route: ", r);
+  for (const from_to_spec& r : record_route) append_name_addr_line(out, "Record-Route: ", r);
   if (from.uri.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing From\n");
   if (to.uri.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing To\n");
   if (call_id.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing Call-ID\n");
   if (cseq_number.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing CSeq Number\n");
   if (cseq_method.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing CSeq Operation\n");
-  append_line(out, compact ? "f: " : "From: ", from.content());
-  append_line(out, compact ? "t: " : "To: ", to.content());
+  out.append(compact ? "f: " : "From: ");
+  from.append_content_to(out);
+  out.append(compact ? "\r\nt: " : "\r\nTo: ");
+  to.append_content_to(out);
+  out.append("\r\n", 2);
   append_line(out, compact ? "i: " : "Call-ID: ", call_id);
   out.append("CSeq: ");
   out.append(cseq_number);
@@ -407,7 +444,7 @@ str sip_message::serialize(int compact) const {
   out.append(cseq_method);
   out.append("\r\n", 2);
   if (!max_forwards.empty()) append_line(out, "Max-Forwards: ", max_forwards);
-  for (const from_to_spec& c : contact) append_line(out, compact ? "m: " : "Contact: ", c.to_string());
+  for (const from_to_spec& c : contact) append_name_addr_line(out, compact ? "m: " : "Contact: ", c);
   for (const name_value& h : headers) {
     if (compact && h.name == "Refer-To") out.append('r');
     else out.append(h.name);

@@ -67,7 +67,7 @@ struct filled_fields {
   bool from = false;
   str from_uri;
   std::vector<std::pair<int, str>> vias;
-  std::vector<std::pair<int, from_to_spec>> contacts;
+  std::vector<std::pair<int, str>> contact_uris;
   bool body = false;
   str body_text;
 
@@ -79,8 +79,8 @@ struct filled_fields {
       if (vias[next].first == n) *it = vias[next++].second;
     n = 0;
     next = 0;
-    for (auto it = m.contact.begin(); it.valid() && next < contacts.size(); ++it, ++n)
-      if (contacts[next].first == n) *it = contacts[next++].second;
+    for (auto it = m.contact.begin(); it.valid() && next < contact_uris.size(); ++it, ++n)
+      if (contact_uris[next].first == n) it->uri = contact_uris[next++].second;
     if (body) m.body = body_text;
   }
 };
@@ -107,10 +107,12 @@ void fill_fields(sip& s, sip_message& m, const str& transport, const str& host, 
   n = 0;
   for (from_to_spec& c : m.contact) {
     if (has_placeholder(c.uri)) {
-      if (was != nullptr) was->contacts.emplace_back(n, c);
+      // Filled where it stands, only the URI changes and is put back; a
+      // copy's text follows its URI.
       str before = c.uri;
+      if (was != nullptr) was->contact_uris.emplace_back(n, before);
       s.expand_placeholders(c.uri, transport, host, local_address, pub, m.request_uri);
-      if (!before.equals(c.uri, true)) c.normalize();
+      if (was == nullptr && !before.equals(c.uri, true)) c.normalize();
     }
     ++n;
   }

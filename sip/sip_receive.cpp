@@ -2,6 +2,8 @@
 // preparation, and the central processing that routes every message to its
 // call leg or to the handlers outside a dialog.
 
+#include <utility>
+
 #include "core/heap.h"
 #include "core/ip.h"
 #include "core/log.h"
@@ -24,18 +26,34 @@ bool blank_first(const str& packet) {
 
 str first_field_trimmed(const str& value, char sep) { return get_nth_param(value, 0, sep).trim(); }
 
-// The text of a sender's address bytes. A call's requests come from
-// one peer, so the last one is kept with its own copy of the bytes.
-const str& sender_address_text(const str& address) {
-  static str last_address, last_text;
-  static bool valid = false;
-  if (!valid || !last_address.equals(address, true)) {
-    heap_scope lives_on;  // kept beyond any burst
-    last_address = str(address.data(), address.length());
-    last_text = ip_to_text(address, false);
-    valid = true;
+// One conversion of a sender's address, the last input kept with its own
+// copy and its result: a call's requests come from one peer.
+struct last_conversion {
+  str input, result;
+  bool valid = false;
+
+  template <typename Convert>
+  const str& of(const str& given, Convert convert) {
+    if (!valid || !input.equals(given, true)) {
+      heap_scope lives_on;  // kept beyond any burst
+      input = str(given.data(), given.length());
+      result = convert(input);
+      valid = true;
+    }
+    return result;
   }
-  return last_text;
+};
+
+// The text of a sender's address bytes.
+const str& sender_address_text(const str& address) {
+  static last_conversion last;
+  return last.of(address, [](const str& bytes) { return ip_to_text(bytes, false); });
+}
+
+// The address bytes of a sender's text.
+const str& sender_address(const str& host) {
+  static last_conversion last;
+  return last.of(host, [](const str& text) { return ip_from_text(text); });
 }
 
 bool answer_complete(const sip_message& a) {
@@ -60,7 +78,7 @@ void sip::on_packet(const str& given, const str& transport, const str& host, int
   zone_scope burst_memory;
   const str packet(given.data(), given.length());
   sip_message msg(packet);
-  ip_from_text(msg.source.address, host);
+  msg.source.address = sender_address(host);
   msg.source.port = port;
   msg.transport = transport;
 
@@ -94,14 +112,14 @@ void sip::on_packet(const str& given, const str& transport, const str& host, int
   }
   if (msg.is_request) {
     if (prepare_via) mark_via_received(msg, host, port);
-    process_packet(msg, transport, host, port);
+    process_packet(std::move(msg), transport, host, port);
     return;
   }
   if (msg.via.count() != 1) {
     SIP_LOG(3, "Ignored reponse with Via: %s\n", str::join(msg.via, str(", ")).c_str());
     return;
   }
-  process_packet(msg, transport, host, port);
+  process_packet(std::move(msg), transport, host, port);
 }
 
 // --- Via ------------------------------------------------------------------------
@@ -216,6 +234,10 @@ void sip::send_500(const sip_message& request) {
 
 void sip::process_packet(const sip_message& given, const str& transport, const str& host, int port) {
   sip_message msg = given;
+  process_packet(std::move(msg), transport, host, port);
+}
+
+void sip::process_packet(sip_message&& msg, const str& transport, const str& host, int port) {
   if (msg.is_request)
     SIP_LOG(8, "SIP: recv %s (%s: %s) <- %s:%s:%d\n", msg.method.c_str(), msg.cseq_number.c_str(),
             msg.call_id.c_str(), transport.c_str(), host.c_str(), port);

@@ -2,6 +2,7 @@
 // INVITE, and the requests that end a call or act inside it.
 
 #include <cstdint>
+#include <utility>
 
 #include "core/log.h"
 #include "core/random.h"
@@ -126,8 +127,9 @@ void sip::send_180(connection& leg) {
     r.body = sdp_text(leg.local_sdp);
     leg.provisional_sent = 1;
   }
-  send_packet(r);
-  monitor_dialog(leg, r);
+  const dialog_step step = dialog_step_of(r);
+  send_packet(std::move(r));
+  monitor_dialog(leg, step);
 }
 
 void sip::send_183(connection& leg) {
@@ -151,8 +153,9 @@ void sip::send_183(connection& leg) {
   add_supported_header(r);
   r.content_type = str("application/sdp");
   r.body = sdp_text(leg.local_sdp);
-  send_packet(r);
-  monitor_dialog(leg, r);
+  const dialog_step step = dialog_step_of(r);
+  send_packet(std::move(r));
+  monitor_dialog(leg, step);
 }
 
 void sip::send_ok_invite(connection& leg, bool keep_media) {
@@ -200,8 +203,9 @@ void sip::send_ok_invite(connection& leg, bool keep_media) {
   if (!leg.on_behalf_of.empty()) r.set_header(kOnBehalfOfHeader, str(), leg.on_behalf_of);
   if (r.content_type == "application/csta+xml") r.body = leg.csta_response;
   else if (!r.content_type.empty()) r.body = sdp_text(leg.local_sdp);
-  send_packet(r);
-  monitor_dialog(leg, r);
+  const dialog_step step = dialog_step_of(r);
+  send_packet(std::move(r));
+  monitor_dialog(leg, step);
 }
 
 void sip::send_ok_notify(connection& leg) {
@@ -254,8 +258,9 @@ void sip::send_response(connection& leg, const str& status_line, int cseq, const
   r.body = body;
   if (leg.content_type == "application/csta+xml") r.content_type = leg.content_type;
   else if (!body.empty()) r.content_type = str("application/sdp");
-  send_packet(r);
-  monitor_dialog(leg, r);
+  const dialog_step step = dialog_step_of(r);
+  send_packet(std::move(r));
+  monitor_dialog(leg, step);
 }
 
 void sip::send_status_response(connection& leg, const str& status_line, const str& body) {
@@ -595,8 +600,9 @@ void sip::send_302(connection& leg, const str& target) {
                                false);
   r.contact.push_back(from_to_spec(target));
   for (const str& d : leg.diversions) r.add_header(str("Diversion"), str(), d);
-  send_packet(r);
-  monitor_dialog(leg, r);
+  const dialog_step step = dialog_step_of(r);
+  send_packet(std::move(r));
+  monitor_dialog(leg, step);
   leg.rtp.set_destination(str());
   leg.codecs.clear();
 }

@@ -2,6 +2,8 @@
 // gives (names matched without case, parts taken from the packet text in
 // place, runs copied whole).
 
+#include <string>
+
 #include "sip/codecs.h"
 #include "sip/from_to_spec.h"
 #include "sip/sdp.h"
@@ -206,6 +208,100 @@ TEST_F(SipParseShortcutsTest, CodecListKeysInPlace) {
     remote.media = "audio";
     remote.formats = "8 0";
     EXPECT_EQ(S(negotiate_codecs(formats, remote, str(c.list))), c.expected);
+  }
+}
+
+// A From or To read again (a call's CANCEL and ACK repeat the INVITE's)
+// gives what a fresh parse of its text gives: texts that differ only in
+// case or tag, more texts than are kept, and a broken one read twice.
+TEST_F(SipParseShortcutsTest, RepeatedNameAddressesReadAsFreshOnes) {
+  const char* const texts[] = {
+      "\"Al\" <sip:al@h.example>;tag=1",   "<sip:bob@h.example>",
+      "\"Al\" <sip:al@h.example>;tag=1",   "\"Al\" <sip:AL@h.example>;tag=1",
+      "\"Al\" <sip:al@h.example>;tag=2",   "<sip:bob@h.example>;tag=9;x=\"q\"",
+      "sip:c@h.example;tag=3",             "<sip:d@h.example>",
+      "<sip:e@h.example>",                 "\"Al\" <sip:al@h.example>;tag=1",
+      "\"broken",                          "\"broken",
+      "<sip:bob@h.example>",
+  };
+  const int n = static_cast<int>(sizeof texts / sizeof texts[0]);
+  for (int i = 0; i < n; ++i) {
+    const char* from_text = texts[i];
+    const char* to_text = texts[(i + 1) % n];
+    SCOPED_TRACE(std::string(from_text) + " / " + to_text);
+    const std::string packet = std::string("OPTIONS sip:x@h SIP/2.0\r\nFrom: ") + from_text + "\r\nTo: " + to_text +
+                               "\r\nCall-ID: c\r\nCSeq: 1 OPTIONS\r\n\r\n";
+    const sip_message m{str(packet.c_str())};
+    const from_to_spec* got[] = {&m.from, &m.to};
+    const from_to_spec fresh[] = {from_to_spec(str(from_text)), from_to_spec(str(to_text))};
+    for (int k = 0; k < 2; ++k) {
+      const from_to_spec& g = *got[k];
+      const from_to_spec& f = fresh[k];
+      EXPECT_EQ(S(g.display), S(f.display));
+      EXPECT_EQ(S(g.uri), S(f.uri));
+      EXPECT_EQ(S(g.tag), S(f.tag));
+      EXPECT_EQ(S(g.address), S(f.address));
+      EXPECT_EQ(S(g.text), S(f.text));
+      EXPECT_EQ(g.name_addr_form, f.name_addr_form);
+      ASSERT_EQ(g.params.count(), f.params.count());
+      for (int p = 0; p < f.params.count(); ++p) {
+        EXPECT_EQ(S(g.params.at(p)->name), S(f.params.at(p)->name));
+        EXPECT_EQ(S(g.params.at(p)->value), S(f.params.at(p)->value));
+      }
+      EXPECT_EQ(S(g.content()), S(f.content()));
+    }
+  }
+}
+
+// The o=, c= and m= lines are cut into fields in one pass: runs of blanks
+// are one separator, and a format list longer than the fields kept in
+// place reads as a short one does.
+TEST_F(SipParseShortcutsTest, SdpLineFieldsInOnePass) {
+  std::string many, many_doubled;
+  for (int i = 0; i < 40; ++i) {
+    many += (i ? " " : "") + std::to_string(i);
+    many_doubled += (i ? "  " : "") + std::to_string(i);
+  }
+  struct line_case {
+    std::string origin, connection, media;
+    const char* address;
+    const char* port;
+    const char* profile;
+    std::string formats;
+  };
+  const line_case cases[] = {
+      {"- 7 9 IN IP4 10.0.0.1", "IN IP4 10.0.0.2", "audio 5004 RTP/AVP 0 8 101", "10.0.0.2", "5004", "RTP/AVP",
+       "0 8 101"},
+      {"-  7   9 IN  IP4 10.0.0.1", "IN   IP4  10.0.0.2/127", "audio  5004/2   RTP/AVP  0    8", "10.0.0.2", "5004",
+       "RTP/AVP", "0 8"},
+      {"- 7 9 IN IP4 10.0.0.1", "IN IP4 10.0.0.2", "audio 5004 RTP/AVP " + many, "10.0.0.2", "5004", "RTP/AVP", many},
+      {"- 7 9 IN IP4 10.0.0.1", "IN IP4 10.0.0.2", "audio 5004 RTP/AVP " + many_doubled, "10.0.0.2", "5004",
+       "RTP/AVP", many},
+  };
+  for (const line_case& c : cases) {
+    SCOPED_TRACE(c.media);
+    sdp d;
+    const std::string text =
+        "v=0\r\no=" + c.origin + "\r\ns=-\r\nc=" + c.connection + "\r\nt=0 0\r\nm=" + c.media + "\r\n";
+    ASSERT_EQ(d.parse(str(text.c_str())), sdp_status::ok);
+    EXPECT_EQ(d.session_id, 7u);
+    EXPECT_EQ(d.version, 9u);
+    EXPECT_EQ(S(d.origin_address), "10.0.0.1");
+    EXPECT_EQ(S(d.address), c.address);
+    ASSERT_EQ(d.media.count(), 1);
+    EXPECT_EQ(S(d.media.front().port), c.port);
+    EXPECT_EQ(S(d.media.front().profile), c.profile);
+    EXPECT_EQ(S(d.media.front().formats), c.formats);
+  }
+  const char* const refused[] = {"o=- 7 9 IN IP4", "o=- 7 9 IN IP4 10.0.0.1 x", "c=IN IP4", "c=IN IP4 a b"};
+  for (const char* line : refused) {
+    SCOPED_TRACE(line);
+    sdp d;
+    std::string text = "v=0\r\no=- 7 9 IN IP4 10.0.0.1\r\ns=-\r\nc=IN IP4 10.0.0.2\r\nt=0 0\r\n";
+    const std::string key = std::string(line).substr(0, 2);
+    const size_t at = text.find("\n" + key) + 1;
+    text.replace(at, text.find("\r\n", at) - at, line);
+    EXPECT_NE(d.parse(str(text.c_str())), sdp_status::ok);
   }
 }
 
