@@ -86,7 +86,7 @@ class sip_e2e : public phone_link {
                                      "-trace_msg", "-message_file", peer.file("messages.log")};
     if (one_call) args.insert(args.end(), {"-m", "1", "-timeout", "60s"});
     args.insert(args.end(), extra.begin(), extra.end());
-    return peer.start(args) && spin([&] { return udp_port_taken(port); }, 3000);
+    return peer.start(args) && spin([&] { return udp_port_taken(port); }, 20000);
   }
   // A sipp client that sends to the phone's SIP port.
   bool start_client(peer_process& peer, const std::string& file, const std::vector<std::string>& extra) {

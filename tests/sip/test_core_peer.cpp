@@ -167,7 +167,7 @@ TEST_F(CorePeer, CallToASippCalleeIsAcknowledged) {
   ASSERT_TRUE(sipp.start({"sipp", "-sf", sipp.file("scenario.xml"), "-i", "127.0.0.1", "-p", std::to_string(port),
                           "-m", "1", "-nostdin", "-trace_msg", "-message_file", sipp.file("messages.log"),
                           "-timeout", "15s"}));
-  ASSERT_TRUE(spin([&] { return udp_port_taken(port); }, 3000));
+  ASSERT_TRUE(spin([&] { return udp_port_taken(port); }, 20000));
   const str target(("<sip:200@127.0.0.1:" + std::to_string(port) + ">").c_str());
   stack->make_call(str("1"), target, str(), str(), str(), 0, false);
   connection& leg = *stack->connections.find_by_call_id(str("1"));

@@ -331,7 +331,7 @@ TEST_F(HoldTransferPeer, HeldRetrievedAndTransferredBySippCallee) {
   ASSERT_TRUE(sipp.start({"sipp", "127.0.0.1:" + std::to_string(sip_port), "-sf", sipp.file("scenario.xml"), "-i",
                           "127.0.0.1", "-p", std::to_string(port), "-m", "1", "-nostdin", "-trace_msg",
                           "-message_file", sipp.file("messages.log"), "-timeout", "20s"}));
-  ASSERT_TRUE(spin([&] { return udp_port_taken(port); }, 3000)) << sipp.read("stdout") << sipp.read("stderr");
+  ASSERT_TRUE(spin([&] { return udp_port_taken(port); }, 20000)) << sipp.read("stdout") << sipp.read("stderr");
   const str target(("<sip:200@127.0.0.1:" + std::to_string(port) + ">").c_str());
   stack->make_call(str("1"), target, str(), str(), str(), 0, false);
   connection& leg = *stack->connections.find_by_call_id(str("1"));
@@ -381,10 +381,10 @@ TEST_F(HoldTransferPeer, MusicOnHoldBetweenTwoSippPeers) {
                     p.file("messages.log"), "-timeout", "20s"});
   };
   ASSERT_TRUE(start(callee, callee_port));
-  ASSERT_TRUE(spin([&] { return udp_port_taken(callee_port); }, 3000)) << callee.read("stdout");
+  ASSERT_TRUE(spin([&] { return udp_port_taken(callee_port); }, 20000)) << callee.read("stdout");
   const int music_port = spare_udp_port();
   ASSERT_TRUE(start(music, music_port));
-  ASSERT_TRUE(spin([&] { return udp_port_taken(music_port); }, 3000)) << music.read("stdout");
+  ASSERT_TRUE(spin([&] { return udp_port_taken(music_port); }, 20000)) << music.read("stdout");
 
   stack->make_call(str("1"), str(("<sip:200@127.0.0.1:" + std::to_string(callee_port) + ">").c_str()), str(), str(),
                    str(), 0, false);

@@ -151,7 +151,7 @@ class StunNameTest : public StunTest {
                "--pid-file=" + dns.file("pid"), "--user=root", "--local=/stun.test/",
                "--host-record=srv-target.stun.test,127.0.0.1", "--host-record=plain.stun.test,127.0.0.1",
                "--srv-host=_stun._udp.svc.stun.test,srv-target.stun.test,3490,10,10"});
-    spin([&] { return udp_port_taken(dns_port); }, 3000);
+    spin([&] { return udp_port_taken(dns_port); }, 20000);
     resolver = std::make_unique<dns_resolver>();
     resolver->set_servers(list<str>{str(("127.0.0.1:" + std::to_string(dns_port)).c_str())});
     resolver->set_keep_empty_answers(true);

@@ -140,7 +140,7 @@ class SipPeerTest : public SipLogTest {
     port = spare_udp_port();
     p.start({"sipp", "-sf", p.file("scenario.xml"), "-i", "127.0.0.1", "-p", std::to_string(port), "-m", "1",
              "-nostdin", "-trace_msg", "-message_file", p.file("messages.log"), "-timeout", "20s"});
-    return spin([&] { return udp_port_taken(port); }, 3000);
+    return spin([&] { return udp_port_taken(port); }, 20000);
   }
   void start_dnsmasq(peer_process& p, int sipp_port, int dead_port) {
     dns_port = spare_udp_port();
@@ -156,7 +156,7 @@ class SipPeerTest : public SipLogTest {
              "--srv-host=_sip._udp.naptr.sip.test,uas.sip.test," + sp + ",10,10",
              "--naptr-record=4.3.2.1.e164.sip.test,10,10,u,E2U+sip,!^.*$!sip:enum@uas.sip.test!",
              "--naptr-record=loop.sip.test,10,10,u,SIP+D2U,!^.*$!sip:again@loop.sip.test!"});
-    spin([&] { return udp_port_taken(dns_port); }, 3000);
+    spin([&] { return udp_port_taken(dns_port); }, 20000);
     resolver = std::make_unique<dns_resolver>();
     resolver->set_servers(list<str>{str(("127.0.0.1:" + std::to_string(dns_port)).c_str())});
     resolver->set_keep_empty_answers(true);
