@@ -243,7 +243,7 @@ void gui_calls_adapter::call_completion_wait() { gui_.call_completion_wait(); }
 // The caller's address is worked out only when there is a book to look in.
 bool gui_calls_adapter::caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) {
   return !gui_.phonebook_component().tbook_entries.empty() &&
-         gui_.caller_in_phone_book(gui_object::user_at_host(caller), local_address, caller_class);
+         gui_.caller_in_phone_book(gui_phonebook::user_at_host(caller), local_address, caller_class);
 }
 
 void gui_calls_adapter::refuse_call(const str& call_id, const str& reason, const str& local_address, int identity) {

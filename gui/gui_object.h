@@ -13,6 +13,7 @@
 // parts of the phone use: one-line forwards to the components, and
 // references to the component fields they read by name.
 //   gui_object.cpp        construction, setting accessors, current identity
+//                         (forwards)
 //   gui_startup.cpp       init: each component's start step in order
 //
 // Iterators into `channels` are reset by delete_channel before their node
@@ -102,7 +103,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_object(const gui_object&) = delete;
   gui_object& operator=(const gui_object&) = delete;
 
-  // ---- Settings and the current identity (gui_object.cpp) ------------------
+  // ---- Settings (gui/base/setting_reads.cpp) and the current identity
+  // (gui/identities/current_identity.cpp) --------------------------------------
   // The text of a scalar setting, of an indexed one (per-identity settings
   // take 1..12); empty outside the store's range or without a store.
   str setting(sid::setting_name id);
@@ -206,7 +208,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void send_display_clear_lid();
   bool display_disabled() override;
 
-  // ---- Text, URI forms, settings refresh (gui/base/text_forms.cpp, gui/screens/settings.cpp) ----
+  // ---- Text, URI forms, settings refresh (gui/screens/date_time.cpp, gui/base/text_forms.cpp,
+  // gui/screens/settings.cpp) ----
   void format_date_time(str& time_text, str& date_text);
   // The same for a given local time in seconds.
   void format_date_time(str& time_text, str& date_text, int64_t local_secs);
@@ -930,8 +933,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // true with the entry's contact type ("deny", "vip" ...) when one
   // matches; the entry becomes tbook_cursor.
   bool caller_in_phone_book(const str& caller_uri, const str& local_uri, str& contact_type);
-  // "user@host" of a party (name-addr or URI); the part there is alone.
-  static str user_at_host(const str& party);
 
   // ---- Other screens, status messages, minibrowser, provisioning -----------
   void show_message(const str& title, const str& text, int ms, int flag) override;
@@ -958,9 +959,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void draw_lock_icon();
   // Clears the frame and draws the start-up picture.
   void draw_startup_image();
+  // The user's cancel of the provisioning retries (provisioning/provisioning_cancel.cpp).
   bool cancel_provisioning_retries(bool aborted);
   void setup_language(bool gui, bool web, bool force);
   void MbRegisterFunctions();
+  // A `$`-function (or, without one, a value) of the documents
+  // (gui/minibrowser/function_vars.cpp).
   void MbAddVar(const str& name, const str& kind, mb_function handler, const str& value, bool global);
   void MbRemoveVar(const str& kind, const str& name);
   // Opens a built-in document of the page folder (such as
@@ -1327,7 +1331,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str tbook_field_label(int kind);
   str tbook_field_title(int attribute);
   void tbook_entry_build_list(bool redraw);
-  bool tbook_start_edit();
   bool tbook_edit_next();
   // Minibrowser: a document opened from its text or address, the screen
   // brought up, and a document fetched into the front context.
@@ -1492,7 +1495,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   list<gui_state>& blocked_states = machine_.blocked_states;  // states goto_state refuses
   timeout& next_loop_timer = machine_.next_loop_timer;
   // ---------------------------------------------------------------------------
-  str mb_load_timer_name;
   timeout firmware_check_timer;
   str expansion_module_type;  // version text of the expansion module
   str lan_port_speed_text;
@@ -1561,7 +1563,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool screen_idle() const override { return state == gui_state::idle; }
   bool has_calls() const override { return !channels.empty(); }
   int screen_state_number() const override { return gui_state_number(state); }
-  void open_wizard() override;
+  void open_wizard() override;  // gui/screens/wizard_open.cpp
   bool reload_requested() const override { return settings_reload_requested != 0; }
   void clear_reload_request() override { settings_reload_requested = 0; }
   void close_provisioning_message() override;
