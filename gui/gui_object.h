@@ -136,8 +136,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The key a press of a key without a fixed-key definition stands for;
   // empty when consumed.
   str translate_key(const str& key) { return keys_.translate_key(key); }
-  // Turns recording of the first connected call on or off (REC).
-  void toggle_recording();
   // True when the open minibrowser document owns the screen.
   bool minibrowser_owns_screen() const;
   // The held keys' timers (the component arms them with itself).
@@ -347,7 +345,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
     return fkey_actions_.run_fkey_action_as_identity(definition, event);
   }
   void flush_overlay() override;
-  // What the canvas asks at each flush (gui_canvas_owner.cpp).
+  // What the canvas asks at each flush (gui_canvas_owner.cpp; the icon is
+  // the audio's, gui/audio/device_icon.cpp).
   audio_icon audio_device_icon() override;
   DisplayDevice* canvas_display() override;
   // What the state machine asks of the screens and the minibrowser.
@@ -1087,8 +1086,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void SipReportsEndOfIncomingCall(const str& call_id, const str& code, const str& reason, const str& accepted_by,
                                    int failure_code) override;
   void end_recording_with(channel_iterator ended);
-  void collect_related_contacts(line_status& channel, const str& called, const list<str>& history_info);
-  bool is_own_host(int identity, const str& host);
   void set_fkey_dialog_state(const str& uri, const str& state) override;
   void if_busy(const str& call_id, const str& reason, const str& detail) override;
   void if_unreach(const str& call_id, const str& reason, const str& detail) override;
@@ -1158,9 +1155,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static void on_completion_response(const WebUri& uri, const str& tag, int code, const str& body);
   void completion_answer(int code, const str& body);
   void add_guesses(const list<str>& texts, const list<str>& numbers);
-  // The guess list (typed text first) in the selection list, and its screen.
+  // The guess list (typed text first) in the selection list
+  // (gui/dialing/guess_list.cpp).
   void show_guess_list();
-  void draw_guess_list();
   // The number-guessing request of the typed text.
   static void proxy_guess_timeout(void* gui, void*);
   void set_importing_settings(bool on) override;
