@@ -586,7 +586,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void leave_minibrowser_message();
   void enter_on_minibrowser_message();
 
-  // ---- Function keys, audio and LEDs (built with the audio and keys) -------
+  // ---- Function keys and their LEDs (inline forwards to gui/keys and gui/fkey_actions) ----
   str fkey_setting_text(int index, int group) { return keys_.fkey_setting_text(index, group); }
   int fkey_identity(int index, int group) { return fkey_actions_.fkey_identity(index, group); }
   FkeyDefinition* get_fkey(int index, int group) { return keys_.get_fkey(index, group); }
@@ -933,7 +933,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // matches; the entry becomes tbook_cursor.
   bool caller_in_phone_book(const str& caller_uri, const str& local_uri, str& contact_type);
 
-  // ---- Other screens, status messages, minibrowser, provisioning -----------
+  // ---- Pop-ups, minibrowser, provisioning (gui_minibrowser.cpp, gui_screens.cpp, gui_audio.cpp, gui_provisioning.cpp)
   void show_message(const str& title, const str& text, int ms, int flag) override;
   // The message pop-up with the error title, not locked.
   void gui_show_error(const str& text, int timeout_ms);
@@ -1024,7 +1024,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void clear_dialplan();  // the dialling component's (gui_dialing.cpp)
 
   // ---- Settings hooks, time zones, settings and wizard screens -------------
-  // (gui_timezone.cpp, gui_settings_hooks.cpp)
+  // (forwards in gui_screens.cpp, gui_settings_hooks.cpp, gui_state_wizard.cpp, gui_call_features.cpp)
   // apply_dst for a given UTC time.
   void apply_dst_at(const str& rule, int64_t utc_now);
   // The completion of the Menu's login prompt: does nothing, gives value.
@@ -1066,7 +1066,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The F_CMC key: opens the code entry for the one active call.
   bool cmc_key_action();
 
-  // ---- Callbacks of the SIP stack (built with the call handling) -----------
+  // ---- Callbacks of the SIP stack (gui_calls.cpp, gui_call_features.cpp, gui_identities_host.cpp, gui_phonebook.cpp)
   void if_ring(const str& call_id, int remote_ice, const str& caller, const str& other_party, const str& alert_uri,
                const str& identity, const str& reply_number, int security_flags, const str& request_uri,
                const str& alert_by_url, int intercom, int redirection, const list<str>& history_info,
@@ -1181,7 +1181,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str party_display_name(const str& identity, const str& number, bool exact);
   str party_name_from_uri(const str& uri, const str& identity, const str& number, bool exact);
   static str party_number_text(const str& identity);
-  // ---- What the web server reads and calls ---------------------------------
+  // ---- What the web server reads and calls (gui_web_push.cpp, gui_phonebook.cpp, gui_minibrowser.cpp) ----
   // The call view pushed to web clients (with_flash on): "RING",
   // "INTRUDE", "CONNECTED", "BUSY", "FREE", "FINISHED" or "CLOSED".
   void push_web_call_status(const str& event, const str& call_id, const str& text, const str& free_picture,
@@ -1647,7 +1647,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool& awaiting_transfer_target = features_.awaiting_transfer_target;
   int& conference_mode = features_.conference_mode;
 
-  // ---- Members of the number entry and dialling (gui_dialling) ----
+  // ---- Members of the number entry and dialling (gui_dialing) ----
   // The dial plan and number completion with their host on this GUI; the
   // dial-plan and completion members above forward to it (gui_dialing.cpp).
   gui_dialing& dialing_component() { return dialing_; }
@@ -1880,7 +1880,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout& ntp_wait_timer = screens_.ntp_wait_timer;
   int& ntp_unreachable = screens_.ntp_unreachable;
 
-  // ---- Members of the web status push (gui_web_status) ----
+  // ---- Members of the web status push (gui_web_push) ----
   // The pushed call view and its host on this GUI; the push members above
   // forward to it (gui_web_push.cpp).
   gui_web_push& web_push_component() { return web_push_; }
