@@ -5,9 +5,7 @@
 
 #include "contacts/call_lists.h"
 #include "contacts/mwi.h"
-#include "core/ip.h"
 #include "core/log.h"
-#include "core/sip_text.h"
 #include "csta/call_control.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"

@@ -5,7 +5,6 @@
 #include "Common/dns/dns_resolver.h"
 #include "core/log.h"
 #include "core/lpcp_link.h"
-#include "csta/call_control.h"
 #include "models/presence.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_minibrowser.h"
