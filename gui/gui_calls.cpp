@@ -505,9 +505,7 @@ bool gui_object::calling_has_early_dialog() { return calls_.calling_has_early_di
 void gui_object::update_audio_state() { calls_.update_audio_state(); }
 
 void gui_object::load_knocking_call_states() {
-  knocking_call_states.clear();
-  for (const str& word : setting(sid::call_states_when_knocking).tokenize(str(" "), str(), true))
-    knocking_call_states.push_back(line_status::call_state_from_name(word));
+  knocking_call_states = gui_calls::call_states_from_names(setting(sid::call_states_when_knocking));
 }
 
 // ---- Call reports ------------------------------------------------------------------

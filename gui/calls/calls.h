@@ -32,6 +32,7 @@
 //   call_start.cpp small entry points that start or take a call, the number
 //                  entry begun by a key
 //   recording.cpp  recording the talking call
+//   knocking.cpp   the call states of a blank-separated list of names
 //   related_contacts.cpp the other parties an incoming request names
 
 #include "Common/eventloop/timer.h"
@@ -560,6 +561,12 @@ class gui_calls {
   // recording_mechanism says: "SIP" (a record event), "DTMF<digits>", or
   // "SIP_CALL:<target>" (a call to the recorder, ended again when off).
   void toggle_recording();
+
+  // ---- Call states by name (knocking.cpp) ----
+  // The states of the names in a blank-separated text, in order (an
+  // unknown name counts as own_state): the call states that make a ringing
+  // call knock.
+  static list<int> call_states_from_names(const str& words);
 
   // ---- The parties of an incoming request (related_contacts.cpp) ----
   // The phone's address, the identity's host, or a server the identity's

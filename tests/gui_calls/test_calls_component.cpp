@@ -1912,3 +1912,16 @@ TEST_F(calls_component, TheOtherPartiesOfARequestAreThoseOffThePhonesOwnHosts) {
   EXPECT_EQ(channel.related_contacts.count(), 2);
   EXPECT_EQ(take(), "");
 }
+
+// The knocking states come from their names in order, blanks between them
+// skipped; an unknown name counts as the phone's own state.
+TEST_F(calls_component, CallStatesComeFromTheirNamesInOrder) {
+  auto numbers = [](const list<int>& states) {
+    str out;
+    for (int s : states) out += str(s, 0) + " ";
+    return out;
+  };
+  EXPECT_EQ(numbers(gui_calls::call_states_from_names(str("connected  holding bogus"))),
+            numbers(list<int>{line_status::connected, line_status::holding, line_status::own_state}));
+  EXPECT_TRUE(gui_calls::call_states_from_names(str()).empty());
+}
