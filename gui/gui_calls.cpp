@@ -5,9 +5,8 @@
 
 #include "contacts/call_lists.h"
 #include "contacts/mwi.h"
-#include "core/ip.h"
 #include "core/log.h"
-#include "core/sip_text.h"
+#include "csta/call_control.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_object.h"
 #include "phone/device/media_interface.h"
@@ -243,7 +242,7 @@ void gui_calls_adapter::call_completion_wait() { gui_.call_completion_wait(); }
 // The caller's address is worked out only when there is a book to look in.
 bool gui_calls_adapter::caller_in_phone_book(const str& caller, const str& local_address, str& caller_class) {
   return !gui_.phonebook_component().tbook_entries.empty() &&
-         gui_.caller_in_phone_book(gui_object::user_at_host(caller), local_address, caller_class);
+         gui_.caller_in_phone_book(gui_phonebook::user_at_host(caller), local_address, caller_class);
 }
 
 void gui_calls_adapter::refuse_call(const str& call_id, const str& reason, const str& local_address, int identity) {
@@ -263,7 +262,7 @@ ContactId gui_calls_adapter::incoming_caller_contact(const str& caller, const st
 }
 void gui_calls_adapter::collect_related_contacts(line_status& channel, const str& called,
                                                  const list<str>& history_info) {
-  gui_.collect_related_contacts(channel, called, history_info);
+  gui_.calls_component().collect_related_contacts(channel, called, history_info);
 }
 void gui_calls_adapter::change_call_id(const str& call_id, const str& channel_id) {
   gui_.links().sip.change_call_id(call_id, channel_id, true);
@@ -292,6 +291,19 @@ void gui_calls_adapter::draw_ringer_animation() { gui_.draw_ringer_animation(); 
 void gui_calls_adapter::reset_ringer_animation() { gui_.ringer_frame = 0; }
 void gui_calls_adapter::blink_display_light() { gui_.set_display_light(gui_object::blinking); }
 str gui_calls_adapter::sip_uri_of(const str& party) { return gui_object::sip_uri_of(party); }
+void gui_calls_adapter::send_record_event(const str& call_id, bool on) { gui_.send_record_event(call_id, on); }
+void gui_calls_adapter::send_call_digits(const str& digits, const list<unsigned>& ids) {
+  (void)gui_.links().call_control.send_digits(digits, ids);
+}
+str gui_calls_adapter::registration_flow_transport(int identity) {
+  return gui_.links().sip.registrations[identity - 1].flow_transport;
+}
+const list<str>& gui_calls_adapter::registration_trusted(int identity) {
+  return gui_.links().sip.registrations[identity - 1].trusted;
+}
+ContactId gui_calls_adapter::new_contact_for_numbers(const list<str>& numbers, int identity) {
+  return gui_.contact_id_for_numbers(numbers, identity, true);
+}
 bool gui_calls_adapter::multicast_active() { return gui_.multicast_active != 0; }
 void gui_calls_adapter::clear_edit_buffer() { gui_.edit_buffer.clear(); }
 void gui_calls_adapter::clear_dial_text() { gui_.dial_text.clear(); }
@@ -493,9 +505,7 @@ bool gui_object::calling_has_early_dialog() { return calls_.calling_has_early_di
 void gui_object::update_audio_state() { calls_.update_audio_state(); }
 
 void gui_object::load_knocking_call_states() {
-  knocking_call_states.clear();
-  for (const str& word : setting(sid::call_states_when_knocking).tokenize(str(" "), str(), true))
-    knocking_call_states.push_back(line_status::call_state_from_name(word));
+  knocking_call_states = gui_calls::call_states_from_names(setting(sid::call_states_when_knocking));
 }
 
 // ---- Call reports ------------------------------------------------------------------
@@ -565,49 +575,6 @@ void gui_object::if_busy(const str& call_id, const str& reason, const str& detai
 }
 void gui_object::if_unreach(const str& call_id, const str& reason, const str& detail) {
   calls_.if_unreach(call_id, reason, detail);
-}
-
-// ---- The parties of an incoming request ------------------------------------------
-
-// The phone's address, the identity's host, or a server the identity's
-// registration trusts (its transport, ":" and the address).
-bool gui_object::is_own_host(int identity, const str& host) {
-  if (host.equals(setting(sid::ip_adr)) || host.equals(host_of_host_port(setting(aid::user_host, identity))))
-    return true;
-  if (identity < 1 || identity > kIdentities) return false;
-  const registration& reg = links_.sip.registrations[identity - 1];
-  const str entry = reg.flow_transport + ":" + host;
-  for (const str& trusted : reg.trusted)
-    if (trusted.equals(entry, false)) return true;
-  return false;
-}
-
-// The other parties an incoming request names: the called address when
-// it is not one of the phone's own hosts, and the first History-Info
-// target (who diverted the call).
-void gui_object::collect_related_contacts(line_status& channel, const str& called, const list<str>& history_info) {
-  list<str> addresses;
-  if (!called.empty()) {
-    str scheme, user, host, port, params, headers;
-    parse_sip_url(sip_uri_of(called), scheme, user, host, port, params, headers);
-    if (!host.empty() && !is_own_host(channel.identity, host)) addresses.push_back(called);
-  }
-  if (!history_info.empty()) addresses.push_back(history_info.front());
-  for (const str& address : addresses) {
-    str display, uri, params;
-    parse_contact(address, display, uri, params, false);
-    list<str> numbers;
-    numbers.push_back(uri);
-    ContactId id = contact_id_for_numbers(numbers, channel.identity, true);
-    if (!id.IsValid()) continue;
-    bool known = false;
-    for (const ContactId& other : channel.related_contacts) known = known || other == id;
-    if (known) continue;
-    channel.related_contacts.push_back(id);
-    store_remote_party(uri, display, id, false);
-    if (log_get_level(LOG_MOD_GUI) >= 9)
-      log_printf(LOG_DEBUG2, LOG_MOD_GUI, "Call %d names %s\n", channel.id, address.c_str());
-  }
 }
 
 // ---- The call screens' steps -----------------------------------------------------

@@ -189,6 +189,11 @@ class gui_calls_adapter : public gui_calls_host {
   list<str> contact_display_texts(const ContactId& id, bool no_line_prefix) override;
   str call_for_text(const line_status& channel) override;
   str media_security_suffix(int value) override;
+  void send_record_event(const str& call_id, bool on) override;
+  void send_call_digits(const str& digits, const list<unsigned>& ids) override;
+  str registration_flow_transport(int identity) override;
+  const list<str>& registration_trusted(int identity) override;
+  ContactId new_contact_for_numbers(const list<str>& numbers, int identity) override;
 
  private:
   gui_object& gui_;

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kGuessTitleText = 787;
-
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 }  // namespace
@@ -116,7 +114,7 @@ void gui_dialing_adapter::send_proxy_config_publish() {
 }
 
 
-void gui_dialing_adapter::draw_guess_list() { gui_.draw_guess_list(); }
+void gui_dialing_adapter::draw_guess_list() { gui_.dialing_component().draw_guess_list(); }
 
 str gui_dialing_adapter::ringing_caller() {
   gui_object::channel_iterator ringing = gui_.find_channel(line_status::ringing);
@@ -236,6 +234,9 @@ void gui_dialing_adapter::send_button_event(int record, int identity_index, int 
   gui_.send_button_event(record, identity_index, flag);
 }
 str gui_dialing_adapter::call_on_behalf_of(int call_id) { return gui_.links().sip.call_on_behalf_of(call_id); }
+SelectionListCtx& gui_dialing_adapter::selection_list() { return gui_.selection_list; }
+void gui_dialing_adapter::clear_canvas() { gui_.canvas.Clear(); }
+void gui_dialing_adapter::set_softkeys(const list<int>& ids) { gui_.set_softkeys(ids, true); }
 
 // ---- Placing calls -----------------------------------------------------------------
 
@@ -320,24 +321,6 @@ str gui_object::determine_guess_number(const str& prefix, bool guessing, bool ne
 str gui_object::format_us_number(const str& number) const { return dialing_.format_us_number(number); }
 str gui_object::ip_from_star_notation(const str& text) { return gui_dialing::ip_from_star_notation(text); }
 
-// ---- The guess list ----------------------------------------------------------------
+// ---- The guess list (gui/dialing/guess_list.cpp) --------------------------------------
 
-void gui_object::show_guess_list() {
-  list<str> items = guess_names;
-  list<str> values = guess_numbers;
-  items.push_front(edit_buffer);
-  values.push_front(edit_buffer);
-  selection_list.clear();
-  selection_list.extras = guess_extra;
-  selection_list.setup(0, 10, 128, 44, 9, items, values, 0, true, true, 0, true);
-  selection_list.set_title(get_text(kGuessTitleText));
-  selection_list.select(0);
-}
-
-void gui_object::draw_guess_list() {
-  canvas.Clear();
-  selection_list.set_title(get_text(kGuessTitleText));
-  const int mode_key = setting_bool(sid::block_url_dialing) ? 0 : input_mode_softkey();
-  set_softkeys(list<int>{mode_key, fkey_enum::back, fkey_enum::cancel, fkey_enum::ok}, true);
-  selection_list.draw();
-}
+void gui_object::show_guess_list() { dialing_.show_guess_list(); }

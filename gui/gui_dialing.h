@@ -118,6 +118,9 @@ class gui_dialing_adapter : public gui_dialing_host {
   int fkey_identity_number(int index) override;
   void send_button_event(int record, int identity_index, int flag) override;
   str call_on_behalf_of(int call_id) override;
+  SelectionListCtx& selection_list() override;
+  void clear_canvas() override;
+  void set_softkeys(const list<int>& ids) override;
 
  private:
   gui_object& gui_;

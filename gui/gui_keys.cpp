@@ -1,11 +1,10 @@
-// The GUI's side of its keys (gui/keys holds key entry itself): recording
-// turned on and off, the timers that reach gui_object, the host of the
-// keys component, and the DTMF INFO and LED requests it sends.
+// The GUI's side of its keys (gui/keys holds key entry itself): the timers
+// that reach gui_object, the host of the keys component, and the DTMF
+// INFO and LED requests it sends. Recording is the calls' (recording.cpp).
 
 #include "Common/dns/dns_resolver.h"
 #include "core/log.h"
 #include "core/lpcp_link.h"
-#include "csta/call_control.h"
 #include "models/presence.h"
 #include "emergency/emergency_calls.h"
 #include "gui/gui_minibrowser.h"
@@ -21,36 +20,6 @@ constexpr int kStarHoldMs = 1000;  // the text-entry mode changes
 gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 }  // namespace
-
-// Turns recording of the first connected call on or off.
-void gui_object::toggle_recording() {
-  channel_iterator channel = find_channel(line_status::connected);
-  if (!channel.valid()) return;
-  channel->recording = channel->recording != 0 ? 0 : 1;
-  bool on = channel->recording != 0;
-  str id(channel->id, 0);
-  str mechanism = setting(sid::recording_mechanism);
-  if (mechanism == "SIP") {
-    send_record_event(id, on);
-  } else if (mechanism.starts_with("DTMF")) {
-    (void)links_.call_control.send_digits(mechanism.substr(4), list<unsigned>{static_cast<unsigned>(channel->id)});
-  } else if (mechanism.starts_with("SIP_CALL:")) {
-    str target = mechanism.substr(9);
-    if (on) {
-      channel_iterator recorder = start_call(target, identity_address(current_identity_number()), 3, str(), str());
-      if (recorder.valid()) {
-        recorder->recording = 1;
-        send_record_event(id, true);
-      } else {
-        channel->recording = 0;
-      }
-    } else {
-      send_record_event(id, false);
-      delete_channel(find_channel(list<int>(line_status::connected), true, false), 3);
-      if (count_channels(line_status::connected, false) == 0) goto_best_state(false);
-    }
-  }
-}
 
 void gui_object::keyboard_lock_timeout(void* gui, void* seconds) {
   self(gui)->keys_.keyboard_lock_timeout(reinterpret_cast<intptr_t>(seconds));
@@ -247,7 +216,7 @@ void gui_keys_adapter::set_minibrowser_last_key(const str& key) { gui_.mb_compon
 minibrowser::key_route gui_keys_adapter::minibrowser_dispatch_key(const str& key) {
   return gui_.mb_component().browser.MbDispatchKey(key);
 }
-void gui_keys_adapter::toggle_recording() { gui_.toggle_recording(); }
+void gui_keys_adapter::toggle_recording() { gui_.calls_component().toggle_recording(); }
 void gui_keys_adapter::mb_clear_contexts() { gui_.mb_clear_contexts(); }
 void gui_keys_adapter::set_settings_screen_open(bool open) { gui_.screens_component().settings_screen_open = open; }
 void gui_keys_adapter::show_web_address() { gui_.show_web_address(); }

@@ -421,14 +421,7 @@ void gui_object::show_web_address() { mb_component().browser.show_web_address();
 void gui_object::MbRegisterFunctions() { mb_component().browser.MbRegisterFunctions(); }
 
 void gui_object::MbAddVar(const str& name, const str& kind, mb_function handler, const str& value, bool global) {
-  minibrowser::mb_var_handler call;
-  if (handler != nullptr)
-    call = [handler](const str&, const str&, const str& arg, const str& arg2, str&) {
-      return handler(arg.empty() ? arg2 : arg);
-    };
-  else
-    call = minibrowser::mb_var_value;
-  mb_component().browser.MbAddVar(kind, name, call, value, global);
+  mb_component().browser.MbAddFunction(kind, name, handler, value, global);
 }
 
 void gui_object::MbRemoveVar(const str& kind, const str& name) { mb_component().browser.MbRemoveVar(kind, name); }

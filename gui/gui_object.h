@@ -13,6 +13,7 @@
 // parts of the phone use: one-line forwards to the components, and
 // references to the component fields they read by name.
 //   gui_object.cpp        construction, setting accessors, current identity
+//                         (forwards)
 //   gui_startup.cpp       init: each component's start step in order
 //
 // Iterators into `channels` are reset by delete_channel before their node
@@ -102,7 +103,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_object(const gui_object&) = delete;
   gui_object& operator=(const gui_object&) = delete;
 
-  // ---- Settings and the current identity (gui_object.cpp) ------------------
+  // ---- Settings (gui/base/setting_reads.cpp) and the current identity
+  // (gui/identities/current_identity.cpp) --------------------------------------
   // The text of a scalar setting, of an indexed one (per-identity settings
   // take 1..12); empty outside the store's range or without a store.
   str setting(sid::setting_name id);
@@ -134,8 +136,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The key a press of a key without a fixed-key definition stands for;
   // empty when consumed.
   str translate_key(const str& key) { return keys_.translate_key(key); }
-  // Turns recording of the first connected call on or off (REC).
-  void toggle_recording();
   // True when the open minibrowser document owns the screen.
   bool minibrowser_owns_screen() const;
   // The held keys' timers (the component arms them with itself).
@@ -206,7 +206,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void send_display_clear_lid();
   bool display_disabled() override;
 
-  // ---- Text, URI forms, settings refresh (gui/base/text_forms.cpp, gui/screens/settings.cpp) ----
+  // ---- Text, URI forms, settings refresh (gui/screens/date_time.cpp, gui/base/text_forms.cpp,
+  // gui/screens/settings.cpp) ----
   void format_date_time(str& time_text, str& date_text);
   // The same for a given local time in seconds.
   void format_date_time(str& time_text, str& date_text, int64_t local_secs);
@@ -344,7 +345,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
     return fkey_actions_.run_fkey_action_as_identity(definition, event);
   }
   void flush_overlay() override;
-  // What the canvas asks at each flush (gui_canvas_owner.cpp).
+  // What the canvas asks at each flush (gui_canvas_owner.cpp; the icon is
+  // the audio's, gui/audio/device_icon.cpp).
   audio_icon audio_device_icon() override;
   DisplayDevice* canvas_display() override;
   // What the state machine asks of the screens and the minibrowser.
@@ -584,7 +586,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void leave_minibrowser_message();
   void enter_on_minibrowser_message();
 
-  // ---- Function keys, audio and LEDs (built with the audio and keys) -------
+  // ---- Function keys and their LEDs (inline forwards to gui/keys and gui/fkey_actions) ----
   str fkey_setting_text(int index, int group) { return keys_.fkey_setting_text(index, group); }
   int fkey_identity(int index, int group) { return fkey_actions_.fkey_identity(index, group); }
   FkeyDefinition* get_fkey(int index, int group) { return keys_.get_fkey(index, group); }
@@ -930,10 +932,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // true with the entry's contact type ("deny", "vip" ...) when one
   // matches; the entry becomes tbook_cursor.
   bool caller_in_phone_book(const str& caller_uri, const str& local_uri, str& contact_type);
-  // "user@host" of a party (name-addr or URI); the part there is alone.
-  static str user_at_host(const str& party);
 
-  // ---- Other screens, status messages, minibrowser, provisioning -----------
+  // ---- Pop-ups, minibrowser, provisioning (gui_minibrowser.cpp, gui_screens.cpp, gui_audio.cpp, gui_provisioning.cpp)
   void show_message(const str& title, const str& text, int ms, int flag) override;
   // The message pop-up with the error title, not locked.
   void gui_show_error(const str& text, int timeout_ms);
@@ -958,9 +958,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void draw_lock_icon();
   // Clears the frame and draws the start-up picture.
   void draw_startup_image();
+  // The user's cancel of the provisioning retries (provisioning/provisioning_cancel.cpp).
   bool cancel_provisioning_retries(bool aborted);
   void setup_language(bool gui, bool web, bool force);
   void MbRegisterFunctions();
+  // A `$`-function (or, without one, a value) of the documents
+  // (gui/minibrowser/function_vars.cpp).
   void MbAddVar(const str& name, const str& kind, mb_function handler, const str& value, bool global);
   void MbRemoveVar(const str& kind, const str& name);
   // Opens a built-in document of the page folder (such as
@@ -1021,7 +1024,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void clear_dialplan();  // the dialling component's (gui_dialing.cpp)
 
   // ---- Settings hooks, time zones, settings and wizard screens -------------
-  // (gui_timezone.cpp, gui_settings_hooks.cpp)
+  // (forwards in gui_screens.cpp, gui_settings_hooks.cpp, gui_state_wizard.cpp, gui_call_features.cpp)
   // apply_dst for a given UTC time.
   void apply_dst_at(const str& rule, int64_t utc_now);
   // The completion of the Menu's login prompt: does nothing, gives value.
@@ -1063,7 +1066,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The F_CMC key: opens the code entry for the one active call.
   bool cmc_key_action();
 
-  // ---- Callbacks of the SIP stack (built with the call handling) -----------
+  // ---- Callbacks of the SIP stack (gui_calls.cpp, gui_call_features.cpp, gui_identities_host.cpp, gui_phonebook.cpp)
   void if_ring(const str& call_id, int remote_ice, const str& caller, const str& other_party, const str& alert_uri,
                const str& identity, const str& reply_number, int security_flags, const str& request_uri,
                const str& alert_by_url, int intercom, int redirection, const list<str>& history_info,
@@ -1083,8 +1086,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void SipReportsEndOfIncomingCall(const str& call_id, const str& code, const str& reason, const str& accepted_by,
                                    int failure_code) override;
   void end_recording_with(channel_iterator ended);
-  void collect_related_contacts(line_status& channel, const str& called, const list<str>& history_info);
-  bool is_own_host(int identity, const str& host);
   void set_fkey_dialog_state(const str& uri, const str& state) override;
   void if_busy(const str& call_id, const str& reason, const str& detail) override;
   void if_unreach(const str& call_id, const str& reason, const str& detail) override;
@@ -1154,9 +1155,9 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   static void on_completion_response(const WebUri& uri, const str& tag, int code, const str& body);
   void completion_answer(int code, const str& body);
   void add_guesses(const list<str>& texts, const list<str>& numbers);
-  // The guess list (typed text first) in the selection list, and its screen.
+  // The guess list (typed text first) in the selection list
+  // (gui/dialing/guess_list.cpp).
   void show_guess_list();
-  void draw_guess_list();
   // The number-guessing request of the typed text.
   static void proxy_guess_timeout(void* gui, void*);
   void set_importing_settings(bool on) override;
@@ -1180,7 +1181,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str party_display_name(const str& identity, const str& number, bool exact);
   str party_name_from_uri(const str& uri, const str& identity, const str& number, bool exact);
   static str party_number_text(const str& identity);
-  // ---- What the web server reads and calls ---------------------------------
+  // ---- What the web server reads and calls (gui_web_push.cpp, gui_phonebook.cpp, gui_minibrowser.cpp) ----
   // The call view pushed to web clients (with_flash on): "RING",
   // "INTRUDE", "CONNECTED", "BUSY", "FREE", "FINISHED" or "CLOSED".
   void push_web_call_status(const str& event, const str& call_id, const str& text, const str& free_picture,
@@ -1327,7 +1328,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str tbook_field_label(int kind);
   str tbook_field_title(int attribute);
   void tbook_entry_build_list(bool redraw);
-  bool tbook_start_edit();
   bool tbook_edit_next();
   // Minibrowser: a document opened from its text or address, the screen
   // brought up, and a document fetched into the front context.
@@ -1492,7 +1492,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   list<gui_state>& blocked_states = machine_.blocked_states;  // states goto_state refuses
   timeout& next_loop_timer = machine_.next_loop_timer;
   // ---------------------------------------------------------------------------
-  str mb_load_timer_name;
   timeout firmware_check_timer;
   str expansion_module_type;  // version text of the expansion module
   str lan_port_speed_text;
@@ -1561,7 +1560,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool screen_idle() const override { return state == gui_state::idle; }
   bool has_calls() const override { return !channels.empty(); }
   int screen_state_number() const override { return gui_state_number(state); }
-  void open_wizard() override;
+  void open_wizard() override;  // gui/screens/wizard_open.cpp
   bool reload_requested() const override { return settings_reload_requested != 0; }
   void clear_reload_request() override { settings_reload_requested = 0; }
   void close_provisioning_message() override;
@@ -1648,7 +1647,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool& awaiting_transfer_target = features_.awaiting_transfer_target;
   int& conference_mode = features_.conference_mode;
 
-  // ---- Members of the number entry and dialling (gui_dialling) ----
+  // ---- Members of the number entry and dialling (gui_dialing) ----
   // The dial plan and number completion with their host on this GUI; the
   // dial-plan and completion members above forward to it (gui_dialing.cpp).
   gui_dialing& dialing_component() { return dialing_; }
@@ -1881,7 +1880,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout& ntp_wait_timer = screens_.ntp_wait_timer;
   int& ntp_unreachable = screens_.ntp_unreachable;
 
-  // ---- Members of the web status push (gui_web_status) ----
+  // ---- Members of the web status push (gui_web_push) ----
   // The pushed call view and its host on this GUI; the push members above
   // forward to it (gui_web_push.cpp).
   gui_web_push& web_push_component() { return web_push_; }

@@ -330,12 +330,6 @@ str gui_object::party_name_from_uri(const str& uri, const str& identity, const s
 }
 str gui_object::party_number_text(const str& identity) { return gui_phonebook::party_number_text(identity); }
 
-str gui_object::user_at_host(const str& party) {
-  str user, host, port;
-  if (!party.empty()) gui_phonebook::split_party(party, user, host, port);
-  return join_uri_parts(user, host, str());
-}
-
 // ---- Dialling an entry ------------------------------------------------------------
 
 bool gui_object::tbook_dial_entry(list<tbook_entry>::iterator entry, const str& key) {
@@ -365,12 +359,6 @@ void gui_object::tbook_list_texts(const list<tbook_entry>& entries, int mode, li
 
 str gui_object::tbook_field_label(int kind) { return phonebook_.tbook_field_label(kind); }
 str gui_object::tbook_field_title(int attribute) { return phonebook_.tbook_field_title(attribute); }
-bool gui_object::tbook_start_edit() {
-  str item, value;
-  selection_list.get_selected(item, value);
-  return phonebook_.tbook_start_edit(value);
-}
-
 bool gui_object::key_on_tbook_entry(const str& key) { return phonebook_.key_on_tbook_entry(key); }
 void gui_object::user_input_on_tbook_entry() { phonebook_.user_input_on_tbook_entry(); }
 void gui_object::leave_tbook_entry() { phonebook_.leave_tbook_entry(); }

@@ -6,13 +6,7 @@
 #include "gui/gui_object.h"
 #include "sip/sip_interface.h"
 
-void gui_object::open_wizard() {
-  // Until the setup wizard's screens ask anything, an idle GUI stays idle;
-  // its screen is drawn now that the settings are in (the start-up
-  // picture would stay otherwise).
-  if (state != gui_state::idle) goto_state(gui_state::wizard);
-  else DisplayState(false, false);
-}
+void gui_object::open_wizard() { screens_.open_wizard(); }
 
 void gui_object::close_provisioning_message() { close_message(provisioning_message_id); }
 
@@ -29,13 +23,7 @@ void gui_object::gui_texts_changed(bool redraw) {
 void gui_object::request_plug_and_play() { links_.sip.pnp_pending = 1; }
 
 bool gui_object::cancel_provisioning_retries(bool go_to_wizard) {
-  if (prov.state < 0) return false;
-  log_printf(LOG_CRITIC, LOG_MOD_PHN, "User canceled provisioning retry attempts in %s mode!\n",
-             state_name(state).c_str());
-  SetProvisioningDone();
-  if (!go_to_wizard) return false;
-  end_provisioning_attempt(*this, true);
-  return true;
+  return provisioning_cancel_retries(*this, state_name(state), go_to_wizard);
 }
 
 void gui_object::load_config() { provisioning_load_config(*this); }

@@ -1,8 +1,7 @@
-// The date and time texts at the GUI's local time, the text and address
-// helpers (gui/base/text_forms.h) as gui_object names them, and the
-// automatic settings refresh (gui/screens/settings.cpp).
+// The date and time texts (gui/screens/date_time.cpp), the text and
+// address helpers (gui/base/text_forms.h) as gui_object names them, and
+// the automatic settings refresh (gui/screens/settings.cpp).
 
-#include "core/timeutil.h"
 #include "gui/base/text_forms.h"
 #include "gui/gui_object.h"
 
@@ -12,15 +11,10 @@ gui_object* self(void* gui) { return static_cast<gui_object*>(gui); }
 
 }  // namespace
 
-void gui_object::format_date_time(str& time_text, str& date_text) {
-  int64_t secs = 0;
-  get_local_time(&secs, nullptr, dst_start, dst_end, dst_offset, utc_offset, 0);
-  format_date_time(time_text, date_text, secs);
-}
+void gui_object::format_date_time(str& time_text, str& date_text) { screens_.local_date_time(time_text, date_text); }
 
 void gui_object::format_date_time(str& time_text, str& date_text, int64_t local_secs) {
-  gui_text::format_date_time(time_text, date_text, local_secs, setting_bool(sid::date_us_format),
-                             setting_bool(sid::time_24_format));
+  screens_.format_date_time(time_text, date_text, local_secs);
 }
 
 str gui_object::ticker_step(const str& text) { return gui_text::ticker_step(text); }

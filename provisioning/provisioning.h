@@ -112,6 +112,10 @@ bool provisioning_handle_error(provisioning_host& host, int code, const WebUri& 
 void end_provisioning_attempt(provisioning_host& host, bool abort);
 void SetProvisioningDone();
 void SetProvisioningActive();
+// The user cancels the retries (logged with the screen's state name): the
+// cycle is done; with `go_to_wizard` the attempt ends as aborted and the
+// result is true. False when no cycle was running.
+bool provisioning_cancel_retries(provisioning_host& host, const str& state_name, bool go_to_wizard);
 // The status texts of the idle screen.
 str provisioning_status_text(provisioning_host& host);
 str provisioning_eta_text(provisioning_host& host);

@@ -14,11 +14,13 @@
 //   headset.cpp       the wireless headset link
 //   tone_schemes.cpp  the country tone schemes
 //   web_ringer.cpp    the web pages' ringer preview, local DTMF playback
+//   device_icon.cpp   the audio device's icon in the canvas corner
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
 #include "core/uri.h"
+#include "phone/device/canvas.h"
 #include "settings/setting_ids.h"
 
 class settings;
@@ -107,6 +109,12 @@ class gui_audio {
   static constexpr int kIdentities = 12;
 
   explicit gui_audio(gui_audio_host& host);
+
+  // ---- The canvas corner's icon (device_icon.cpp) ----
+  // The audio device's icon: none on a screen without calls, when this
+  // process drives no audio or audio_device_indicator is off, and for the
+  // loudspeaker or handset on Idle.
+  canvas_owner::audio_icon device_icon(bool non_call_screen, bool drives_audio, bool idle);
   ~gui_audio();
   gui_audio(const gui_audio&) = delete;
   gui_audio& operator=(const gui_audio&) = delete;

@@ -31,6 +31,9 @@
 //                  and Holding, the party text they share
 //   call_start.cpp small entry points that start or take a call, the number
 //                  entry begun by a key
+//   recording.cpp  recording the talking call
+//   knocking.cpp   the call states of a blank-separated list of names
+//   related_contacts.cpp the other parties an incoming request names
 
 #include "Common/eventloop/timer.h"
 #include "contacts/contact_id.h"
@@ -372,6 +375,16 @@ class gui_calls_host {
   virtual list<str> contact_display_texts(const ContactId& id, bool no_line_prefix) = 0;
   virtual str call_for_text(const line_status& channel) = 0;
   virtual str media_security_suffix(int value) = 0;
+  // Recording a call: the record event of a call turned on or off, and
+  // DTMF digits sent on calls.
+  virtual void send_record_event(const str& call_id, bool on) = 0;
+  virtual void send_call_digits(const str& digits, const list<unsigned>& ids) = 0;
+  // The parties an incoming request names: the flow transport and the
+  // trusted servers of identity 1..12's registration, and a contact made
+  // anew for the numbers in the identity's store.
+  virtual str registration_flow_transport(int identity) = 0;
+  virtual const list<str>& registration_trusted(int identity) = 0;
+  virtual ContactId new_contact_for_numbers(const list<str>& numbers, int identity) = 0;
 };
 
 class gui_calls {
@@ -542,6 +555,27 @@ class gui_calls {
   void if_hold_reject(const str& call_id, int code);
   void InterfaceRetrieveRejected(const str& call_id, int code);
   void if_talk_hold_event(const str& call_id, const str& event);
+
+  // ---- Recording (recording.cpp) ----
+  // The first connected call's recording turned on or off, the way
+  // recording_mechanism says: "SIP" (a record event), "DTMF<digits>", or
+  // "SIP_CALL:<target>" (a call to the recorder, ended again when off).
+  void toggle_recording();
+
+  // ---- Call states by name (knocking.cpp) ----
+  // The states of the names in a blank-separated text, in order (an
+  // unknown name counts as own_state): the call states that make a ringing
+  // call knock.
+  static list<int> call_states_from_names(const str& words);
+
+  // ---- The parties of an incoming request (related_contacts.cpp) ----
+  // The phone's address, the identity's host, or a server the identity's
+  // registration trusts (its transport, ":" and the address).
+  bool is_own_host(int identity, const str& host);
+  // The called address when it is not one of the phone's own hosts, and
+  // the first History-Info target (who diverted the call), each as a
+  // contact of the channel's once.
+  void collect_related_contacts(line_status& channel, const str& called, const list<str>& history_info);
 
   // ---- Reports that drive the call screens (progress.cpp) ----
   // An offered call: refused (phone book, DND, busy, forwarding), or a

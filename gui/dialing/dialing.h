@@ -19,6 +19,7 @@
 //                    and the network link's replug
 //   entry_requests.cpp the dial keys' audio device, directory look-ups,
 //                    the "button" key's event and a call's on-behalf address
+//   guess_list.cpp   the guess list and its screen
 
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
@@ -27,6 +28,8 @@
 #include "gui/calls/channels.h"
 #include "settings/dialplan_template.h"
 #include "settings/setting_ids.h"
+
+class SelectionListCtx;
 
 struct tbook_entry;
 class ContactManagerRegistry;
@@ -201,6 +204,11 @@ class gui_dialing_host {
   virtual void send_button_event(int record, int identity_index, int flag) = 0;
   // The address a call is made on behalf of (empty: none).
   virtual str call_on_behalf_of(int call_id) = 0;
+  // The guess list's screen: the GUI's selection list, the canvas
+  // cleared, and the soft keys from the row's start.
+  virtual SelectionListCtx& selection_list() = 0;
+  virtual void clear_canvas() = 0;
+  virtual void set_softkeys(const list<int>& ids) = 0;
 };
 
 class gui_dialing {
@@ -236,6 +244,13 @@ class gui_dialing {
   void add_guesses(const list<str>& texts, const list<str>& numbers);
   // The number-guessing request of the typed text.
   static void proxy_guess_timeout(void* dialing, void*);
+
+  // ---- The guess list (guess_list.cpp) ----
+  // The typed text and the guesses in the selection list, the typed text
+  // selected; the list's screen with the input mode's soft key (none when
+  // URL dialling is blocked).
+  void show_guess_list();
+  void draw_guess_list();
 
   // ---- The guessed number (guess.cpp) ----
   // The guess of a typed text (with `next`, the one after the shown one);

@@ -14,6 +14,7 @@
 //   side_events.cpp       a registration challenge, the wait for the time
 //   settings_hooks.cpp    changed account settings, dial plans, the
 //                         outgoing identity moved on
+//   current_identity.cpp  the identity outgoing calls use
 
 #include <utility>
 
@@ -187,6 +188,11 @@ class gui_identities {
   // Moves the outgoing identity to the previous (non-zero) or next usable
   // one (scroll_outgoing on, with a store).
   void switch_identity(int previous);
+
+  // ---- The identity in use (current_identity.cpp) ----
+  // The identity index 0..11 of outgoing_identity, else active_line; 0
+  // when neither names one of 1..12.
+  int current_identity();
 
   // ---- State ----
   identity_state identities[kIdentities];

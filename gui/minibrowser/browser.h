@@ -158,6 +158,10 @@ class browser {
 
   // --- variables -----------------------------------------------------------------------
   void MbAddVar(const str& kind, const str& name, mb_var_handler handler, const str& value, bool global);
+  // A function of the argument text (the second argument when the first
+  // is empty) added as a variable; a value record when there is none.
+  void MbAddFunction(const str& kind, const str& name, str (*fn)(const str& arguments), const str& value,
+                     bool global);
   void MbRemoveVar(const str& kind, const str& name);
   const mb_var* MbFindVar(const str& kind, const str& name) const;
   bool MbHasVar(const str& kind, const str& name) const { return MbFindVar(kind, name) != nullptr; }

@@ -286,6 +286,9 @@ class gui_phonebook {
   bool caller_in_phone_book(const str& caller_uri, const str& local_uri, str& contact_type);
   // The user, host and port of a party (name-addr or URI).
   static void split_party(const str& text, str& user, str& host, str& port);
+  // "user@host" of a party (name-addr or URI); the part there is alone
+  // (party_address.cpp).
+  static str user_at_host(const str& party);
 
   // ---- The XCAP exchange's view (xcap_records.cpp) ----
   tbook_records& xcap_records();

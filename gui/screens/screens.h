@@ -485,6 +485,9 @@ class gui_screens {
   int wizard_needed_page();
   int wizard_next_page();
   void start_logon_wizard();
+  // Provisioning hands over to the wizard: a screen other than Idle
+  // becomes the Wizard; Idle is drawn again (wizard_open.cpp).
+  void open_wizard();
   void wizard_abort();
   // ---- Wizard keys (wizard_keys.cpp) ----
   bool key_on_wizard(const str& key);
@@ -624,6 +627,10 @@ class gui_screens {
   void draw_clock(int x, int y, bool inverse);
   // The padlock of call screens, placed by the state.
   void draw_lock_icon();
+  // The time and date texts of the local time now, and of a given local
+  // time, in the formats the settings choose (date_time.cpp).
+  void local_date_time(str& time_text, str& date_text);
+  void format_date_time(str& time_text, str& date_text, int64_t local_secs);
   // The status message shown at once, else the missed calls on idle.
   str status_line_text();
   static str missed_calls_text(int missed);

@@ -51,9 +51,9 @@ TEST_F(caller_class, EntriesMatchByAddressByPrefixAndLastByUserAlone) {
 }
 
 TEST_F(caller_class, UserAtHostOfAParty) {
-  EXPECT_EQ(gui_object::user_at_host(str("\"Bob\" <sip:bob@192.0.2.1:5070;transport=udp>;tag=x")), "bob@192.0.2.1");
-  EXPECT_EQ(gui_object::user_at_host(str("sip:192.0.2.1")), "192.0.2.1");
-  EXPECT_EQ(gui_object::user_at_host(str()), "");
+  EXPECT_EQ(gui_phonebook::user_at_host(str("\"Bob\" <sip:bob@192.0.2.1:5070;transport=udp>;tag=x")), "bob@192.0.2.1");
+  EXPECT_EQ(gui_phonebook::user_at_host(str("sip:192.0.2.1")), "192.0.2.1");
+  EXPECT_EQ(gui_phonebook::user_at_host(str()), "");
 }
 
 TEST_F(caller_class, RingingCallOfADeniedCallerIsRefusedAndAVipRingsThroughDoNotDisturb) {

@@ -310,3 +310,24 @@ TEST_F(audio_component, WebRingerPreviewPlaysForFiveSecondsOnlyWhenIdle) {
   EXPECT_TRUE(host.preview_melody.IsEmpty());
   EXPECT_TRUE(host.ring.armed());
 }
+
+// The corner's audio icon: none on screens without calls, in a process
+// that drives no audio or with the indicator off; the headset on every
+// call screen and Idle, the handset or loudspeaker off Idle only.
+TEST_F(audio_component, TheDeviceIconShowsTheDeviceOnlyWhereItMeansSomething) {
+  using icon = canvas_owner::audio_icon;
+  struct {
+    bool non_call, drives, indicator;
+    int device;
+    bool idle;
+    icon shown;
+  } cases[] = {{false, true, true, 1, true, icon::headset},   {false, true, true, 2, false, icon::handset},
+               {false, true, true, 0, false, icon::speaker},  {false, true, true, 2, true, icon::none},
+               {true, true, true, 1, false, icon::none},      {false, false, true, 1, false, icon::none},
+               {false, true, false, 1, false, icon::none}};
+  for (const auto& c : cases) {
+    host.db.set_value(sid::audio_device_indicator, c.indicator ? "on" : "off", true);
+    audio->audio_device = c.device;
+    EXPECT_EQ(audio->device_icon(c.non_call, c.drives, c.idle), c.shown) << c.device << c.idle;
+  }
+}

@@ -198,6 +198,14 @@ class quiet_calls_host : public gui_calls_host {
   list<str> contact_display_texts(const ContactId&, bool) override { return {}; }
   str call_for_text(const line_status&) override { return {}; }
   str media_security_suffix(int) override { return {}; }
+  void send_record_event(const str&, bool) override {}
+  void send_call_digits(const str&, const list<unsigned>&) override {}
+  str registration_flow_transport(int) override { return {}; }
+  const list<str>& registration_trusted(int) override {
+    static const list<str> none;
+    return none;
+  }
+  ContactId new_contact_for_numbers(const list<str>&, int) override { return ContactId(); }
   list<int> knocking;
   gui_calls* calls = nullptr;
   list<str>* log = nullptr;

@@ -32,10 +32,13 @@ class fake_host : public gui_calls_host {
     if (id == sid::call_waiting) return call_waiting_word;
     if (id == sid::ringer_headset_device) return ringer_device;
     if (id == sid::preselection_nr) return preselection;
+    if (id == sid::recording_mechanism) return recording;
+    if (id == sid::ip_adr) return own_address;
     return id == sid::disconnected_title ? str("Ended") : str();
   }
   str setting(aid::array_setting_name id, int index) override {
     if (id == aid::user_failover_identity) return failover;
+    if (id == aid::user_host) return user_host;
     return id == aid::user_name ? str("user") + str(index, 0) : str();
   }
   bool setting_bool(int id, int index) override {
@@ -309,6 +312,17 @@ class fake_host : public gui_calls_host {
   list<str> contact_display_texts(const ContactId&, bool) override { return contact_lines; }
   str call_for_text(const line_status&) override { return str(); }
   str media_security_suffix(int) override { return str(); }
+  void send_record_event(const str& call_id, bool on) override { add("RECORD " + call_id + (on ? " on" : " off")); }
+  void send_call_digits(const str& digits, const list<unsigned>& ids) override {
+    add("DIGITS " + digits + " " + str(static_cast<int>(ids.front()), 0));
+  }
+  str registration_flow_transport(int) override { return str("udp"); }
+  const list<str>& registration_trusted(int) override { return trusted_servers; }
+  // One contact per address length; none for "sip:nobody@...".
+  ContactId new_contact_for_numbers(const list<str>& numbers, int) override {
+    if (numbers.front().starts_with(str("sip:nobody"))) return ContactId();
+    return ContactId(str("256.") + str(numbers.front().length(), 0));
+  }
 
   void add(const str& line) { log.push_back(line); }
   // The recorded requests joined by " | "; emptied.
@@ -364,6 +378,11 @@ class fake_host : public gui_calls_host {
   // The call screens: the key actions asked for, a contact's lines.
   list<str> actions;
   list<str> contact_lines;
+  // Recording, and the phone's own hosts.
+  str recording;
+  str own_address;
+  str user_host;
+  list<str> trusted_servers;
   list<str> log;
 };
 
@@ -1815,4 +1834,94 @@ TEST_F(calls_component, PartyTextAndTheRingingScreensTicker) {
   host.contact_lines = list<str>{str("Carol")};
   calls.display_on_ringing();
   EXPECT_EQ(calls.call_ticker, "Carol");
+}
+
+// REC turns the talking call's recording on and off the way
+// recording_mechanism says; without a talking call nothing happens. A
+// recorder that cannot be called leaves the call unrecorded; turned off,
+// the recorder's call (the last talking one) ends.
+TEST_F(calls_component, RecordingFollowsTheMechanism) {
+  host.recording = "SIP";
+  calls.toggle_recording();
+  EXPECT_EQ(take(), "");
+  gui_calls::channel_iterator talking = add_channel(5, state::connected);
+  struct {
+    const char *mechanism, *on, *off;
+  } cases[] = {{"SIP", "RECORD 5 on", "RECORD 5 off"}, {"DTMF*1", "DIGITS *1 5", "DIGITS *1 5"}, {"", "", ""}};
+  for (const auto& c : cases) {
+    host.recording = c.mechanism;
+    calls.toggle_recording();
+    EXPECT_EQ(talking->recording, 1) << c.mechanism;
+    EXPECT_EQ(take(), c.on);
+    calls.toggle_recording();
+    EXPECT_EQ(talking->recording, 0) << c.mechanism;
+    EXPECT_EQ(take(), c.off);
+  }
+
+  host.recording = "SIP_CALL:sip:rec@pbx.example.com";
+  gui_calls::channel_iterator setting_up = add_channel(6, state::calling);
+  calls.toggle_recording();
+  EXPECT_EQ(talking->recording, 0);
+  EXPECT_EQ(take(), "");
+  calls.channels.erase(setting_up);
+
+  add_channel(7, state::connected)->recording = 1;
+  talking->recording = 1;
+  calls.toggle_recording();
+  EXPECT_EQ(talking->recording, 0);
+  EXPECT_TRUE(take().starts_with(str("RECORD 5 off")));
+  EXPECT_FALSE(calls.find_channel_by_id(7).valid());
+  EXPECT_TRUE(calls.find_channel_by_id(5).valid());
+}
+
+// An incoming request's other parties: the called address unless it is on
+// one of the phone's own hosts (its address, the identity's host, a server
+// the registration trusts over the flow's transport), and the first
+// History-Info entry; each becomes a contact of the call once and is
+// stored as a remote party.
+TEST_F(calls_component, TheOtherPartiesOfARequestAreThoseOffThePhonesOwnHosts) {
+  host.own_address = "192.0.2.10";
+  host.user_host = "pbx.example.com:5060";
+  host.trusted_servers.push_back("udp:198.51.100.7");
+  host.trusted_servers.push_back("tcp:203.0.113.5");
+  struct {
+    const char* called;
+    bool named;
+  } cases[] = {{"sip:100@192.0.2.10", false},      {"sip:100@pbx.example.com", false},
+               {"sip:100@198.51.100.7", false},    {"sip:100@203.0.113.5", true},
+               {"sip:100@other.example", true},     {"sip:nobody@other.example", false},
+               {"", false}};
+  for (const auto& c : cases) {
+    line_status channel(&calls);
+    channel.identity = 1;
+    calls.collect_related_contacts(channel, str(c.called), list<str>());
+    EXPECT_EQ(channel.related_contacts.count(), c.named ? 1 : 0) << c.called;
+    EXPECT_EQ(take(), c.named ? "STORE " + str(c.called) : str()) << c.called;
+  }
+
+  line_status channel(&calls);
+  channel.identity = 1;
+  list<str> history;
+  history.push_back("\"Ann\" <sip:200@pbx.example.com>");
+  history.push_back("<sip:300@pbx.example.com>");
+  calls.collect_related_contacts(channel, str("sip:100@other.example"), history);
+  EXPECT_EQ(take(), "STORE sip:100@other.example | STORE sip:200@pbx.example.com");
+  list<str> same;
+  same.push_back("<sip:100@other.example>");
+  calls.collect_related_contacts(channel, str(), same);
+  EXPECT_EQ(channel.related_contacts.count(), 2);
+  EXPECT_EQ(take(), "");
+}
+
+// The knocking states come from their names in order, blanks between them
+// skipped; an unknown name counts as the phone's own state.
+TEST_F(calls_component, CallStatesComeFromTheirNamesInOrder) {
+  auto numbers = [](const list<int>& states) {
+    str out;
+    for (int s : states) out += str(s, 0) + " ";
+    return out;
+  };
+  EXPECT_EQ(numbers(gui_calls::call_states_from_names(str("connected  holding bogus"))),
+            numbers(list<int>{line_status::connected, line_status::holding, line_status::own_state}));
+  EXPECT_TRUE(gui_calls::call_states_from_names(str()).empty());
 }

@@ -12,6 +12,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "emergency/emergency_calls.h"
+#include "gui/base/selection_list.h"
 #include "gui/dialing/dialing.h"
 #include "settings/settings.h"
 #include "settings/tbook_entry.h"
@@ -80,6 +81,13 @@ class fake_host : public gui_dialing_host {
   void clear_back_by_multitap() override { multitap_back = false; }
 
   void draw_guess_list() override { log.push_back("GUESS LIST"); }
+  SelectionListCtx& selection_list() override { return guess_list; }
+  void clear_canvas() override { log.push_back("CLEAR"); }
+  void set_softkeys(const list<int>& ids) override {
+    str text;
+    for (int id : ids) text += str(id, 0) + " ";
+    log.push_back("SOFTKEYS " + text);
+  }
   str ringing_caller() override { return caller; }
   str text(int id) override { return str("text") + str(id, 0); }
   int input_mode_softkey() override { return 36 + mode; }
@@ -197,6 +205,7 @@ class fake_host : public gui_dialing_host {
   str key_value = "dnd";
   int sent_record = -1;
   int sent_identity = -1;
+  SelectionListCtx guess_list;
   list<str> log;
 
   fake_host() { key_types[7] = "button"; }
@@ -347,6 +356,26 @@ TEST_F(dialing_component, GuessesWaitForTheStartLengthWhileDigitsAreTyped) {
   dialing.add_guesses(list<str>{str("1200 Dan")}, list<str>{str("1200")});
   EXPECT_EQ(str::join(dialing.guess_numbers, "|"), str("1200"));
   EXPECT_EQ(take(), "SHOW");
+}
+
+// The guess list: the typed text first and selected, then the guesses
+// with their extras, under the list's title.
+TEST_F(dialing_component, TheGuessListPutsTheTypedTextFirstAndSelectsIt) {
+  host.typed = "12";
+  dialing.guess_names = list<str>{str("1200 Dan"), str("1201 Eve")};
+  dialing.guess_numbers = list<str>{str("1200"), str("1201")};
+  dialing.guess_extra = list<str>{str("a"), str("b")};
+  dialing.show_guess_list();
+  SelectionListCtx& shown = host.guess_list;
+  EXPECT_EQ(shown.size(), 3);
+  EXPECT_EQ(shown.get_title(), "text787");
+  str item, value;
+  shown.get_selected(item, value);
+  EXPECT_EQ(item + "=" + value, "12=12");
+  shown.select(2);
+  shown.get_selected(item, value);
+  EXPECT_EQ(item + "=" + value, "1201 Eve=1201");
+  EXPECT_EQ(str::join(shown.extras, "|"), str("a|b"));
 }
 
 TEST_F(dialing_component, NumberGuessingAsksTheStackOnceWhileItIsOn) {

@@ -376,3 +376,17 @@ TEST_F(identities_component, SettingsHooksRegisterAgainAndMoveTheOutgoingIdentit
   ids.switch_identity(0);
   EXPECT_EQ(take(), "");
 }
+
+// The identity in use is outgoing_identity's, else active_line's; a set
+// value that names none of 1..12 gives the first, without falling back.
+TEST_F(identities_component, TheIdentityInUseIsTheOutgoingOneElseTheActiveLine) {
+  struct {
+    const char *outgoing, *active;
+    int index;
+  } cases[] = {{"3", "5", 2}, {"", "5", 4}, {"12", "", 11}, {"", "", 0}, {"0", "5", 0}};
+  for (const auto& c : cases) {
+    host.db.set_value(sid::outgoing_identity, c.outgoing, true);
+    host.db.set_value(sid::active_line, c.active, true);
+    EXPECT_EQ(ids.current_identity(), c.index) << c.outgoing << "/" << c.active;
+  }
+}

@@ -1609,3 +1609,16 @@ TEST_F(screens_component, MissedCounterSumsOrFollowsTheActiveIdentity) {
   screens.update_missed_calls_counter(1);
   EXPECT_EQ(host.records[0].missed_calls, 0);
 }
+
+// Provisioning hands over to the wizard: the Idle screen is only drawn
+// again (the wizard asks nothing yet), any other screen becomes the Wizard.
+TEST_F(screens_component, ProvisioningOpensTheWizardExceptOverTheIdleScreen) {
+  host.now = gui_state::idle;
+  screens.open_wizard();
+  EXPECT_EQ(take(), "REDRAW");
+  for (gui_state shown : {gui_state::settings, gui_state::menu}) {
+    host.now = shown;
+    screens.open_wizard();
+    EXPECT_EQ(take(), "STATE " + str(gui_state_number(gui_state::wizard), 0));
+  }
+}

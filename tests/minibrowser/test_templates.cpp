@@ -212,4 +212,14 @@ TEST_F(templates, SplitByFirstChar) {
   EXPECT_TRUE(split_by_first_char("").empty());
 }
 
+// A plain function of the argument text gets the first argument, else the
+// second; added without one, the variable keeps its value.
+TEST_F(templates, PlainFunctionsTakeTheFirstArgumentElseTheSecond) {
+  b->MbAddFunction("$", "echo", [](const str& a) -> str { return "<" + a + ">"; }, str(), true);
+  b->MbAddFunction("$", "kept", nullptr, "value", false);
+  EXPECT_STREQ(b->MbCallVar("$", "echo", "one", "two").c_str(), "<one>");
+  EXPECT_STREQ(b->MbCallVar("$", "echo", str(), "two").c_str(), "<two>");
+  EXPECT_STREQ(b->MbExpand("$(echo:x) $(kept)").c_str(), "<x> value");
+}
+
 }  // namespace

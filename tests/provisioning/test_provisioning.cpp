@@ -217,6 +217,31 @@ TEST_F(provisioning_test, OldStyleFilesHonourTheirFlags) {
   EXPECT_EQ(std::string(store->get_value(sid::phone_name).c_str()), "new");
 }
 
+// The user's cancel of the retries: refused while no cycle runs; it ends
+// the cycle and leaves the pending retry; only the wizard's form also ends
+// the attempt (queue emptied, retry stopped).
+TEST_F(provisioning_test, TheUsersCancelEndsTheCycleAndOnlyTheWizardsFormEndsTheAttempt) {
+  provisioning_fetch_settings(*gui, WebUri(str("http://prov/s.xml"), false, false), false);
+  answer(500);
+  ASSERT_TRUE(gui->prov.retry_timer.armed());
+  gui->prov.state = -1;
+  EXPECT_FALSE(provisioning_cancel_retries(*gui, "Idle", true));
+  EXPECT_FALSE(logged("User canceled"));
+  EXPECT_TRUE(gui->prov.retry_timer.armed());
+
+  gui->prov.state = 0;
+  EXPECT_FALSE(provisioning_cancel_retries(*gui, "Idle", false));
+  EXPECT_TRUE(logged("User canceled provisioning retry attempts in Idle mode!"));
+  EXPECT_EQ(gui->prov.state, -1);
+  EXPECT_FALSE(gui->prov.queue.empty());
+  EXPECT_TRUE(gui->prov.retry_timer.armed());
+
+  gui->prov.state = 0;
+  EXPECT_TRUE(provisioning_cancel_retries(*gui, "Idle", true));
+  EXPECT_TRUE(gui->prov.queue.empty());
+  EXPECT_FALSE(gui->prov.retry_timer.armed());
+}
+
 class upload_test : public provisioning_test {
  protected:
   void SetUp() override {

@@ -1,0 +1,34 @@
+// Recording the talking call: by a record event, by DTMF digits, or by a
+// call to the recorder.
+
+#include "gui/calls/calls.h"
+
+void gui_calls::toggle_recording() {
+  channel_iterator channel = find_channel(line_status::connected);
+  if (!channel.valid()) return;
+  channel->recording = channel->recording != 0 ? 0 : 1;
+  bool on = channel->recording != 0;
+  str id(channel->id, 0);
+  str mechanism = host_.setting(sid::recording_mechanism);
+  if (mechanism == "SIP") {
+    host_.send_record_event(id, on);
+  } else if (mechanism.starts_with("DTMF")) {
+    host_.send_call_digits(mechanism.substr(4), list<unsigned>{static_cast<unsigned>(channel->id)});
+  } else if (mechanism.starts_with("SIP_CALL:")) {
+    str target = mechanism.substr(9);
+    if (on) {
+      channel_iterator recorder =
+          start_call(target, host_.identity_address(host_.current_identity_number()), 3, str(), str());
+      if (recorder.valid()) {
+        recorder->recording = 1;
+        host_.send_record_event(id, true);
+      } else {
+        channel->recording = 0;
+      }
+    } else {
+      host_.send_record_event(id, false);
+      delete_channel(find_channel(list<int>(line_status::connected), true, false), 3);
+      if (count_channels(line_status::connected, false) == 0) host_.goto_best_state(false);
+    }
+  }
+}
