@@ -307,8 +307,8 @@ list<str> gui_phonebook::contact_display_texts(const ContactId& id, bool no_line
     lines.push_back(str("unknown"));
     return lines;
   }
-  lookup_contact_name(c);
-  registry.GetContact(id, c);
+  // Only a lookup that went out can have changed the stored contact.
+  if (lookup_contact_name(c)) registry.GetContact(id, c);
   int first = 0, second = 2, fallback = 2;
   bool has_second = true;
   switch (display_method) {
@@ -364,9 +364,9 @@ list<ContactDetail> gui_phonebook::presence_contact_details(const Contact& conta
   return found;
 }
 
-void gui_phonebook::lookup_contact_name(const Contact& contact) {
+bool gui_phonebook::lookup_contact_name(const Contact& contact) {
   for (const ContactDetail& d : contact.GetDetails(DetailCategory::Name))
-    if (d.GetOrigin() == ContactManagers::Ldap) return;
+    if (d.GetOrigin() == ContactManagers::Ldap) return false;
   for (const ContactDetail& d : contact.GetDetails(DetailCategory::PhoneNumber)) {
     if (!lookup_candidate(d, host_.lookup_candidate_last())) continue;
     host_.clear_guesses();
@@ -374,8 +374,9 @@ void gui_phonebook::lookup_contact_name(const Contact& contact) {
     request.kind = ContactSearchType::Match;
     request.contact = contact.id();
     request_number_lookup(d.GetValue(), request);
-    return;
+    return true;
   }
+  return false;
 }
 
 void gui_phonebook::request_number_lookup(const str& number, const request_info& request) {
