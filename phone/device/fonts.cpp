@@ -356,6 +356,11 @@ int utf8_lead_length(unsigned char b) {
   return 1;
 }
 
+uint32_t big_endian_word(const unsigned char* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
 // A glyph's columns start .. end - 1 and the blank column after it, drawn
 // opaque at x over rows y .. y + image.height - 1 (invert flips both), one
 // row at a time. False, with nothing drawn, where the cell is wider than a
@@ -367,6 +372,7 @@ bool draw_glyph_cell(Canvas& c, int x, int y, const Image& image, int start, int
   if (x < c.clip_x || x + cell > c.clip_x + c.clip_w) return false;
   const int y0 = y < c.clip_y ? c.clip_y : y;
   const int y1 = y + image.height < c.clip_y + c.clip_h ? y + image.height : c.clip_y + c.clip_h;
+  if (y0 >= y1) return true;  // every row clipped
   const uint32_t cell_mask = cell == 32 ? 0xffffffffu : ~(0xffffffffu >> cell);
   const uint32_t glyph_mask = ~(0xffffffffu >> glyph);
   const uint32_t flip = invert ? cell_mask : 0u;
@@ -377,12 +383,14 @@ bool draw_glyph_cell(Canvas& c, int x, int y, const Image& image, int start, int
   const bool spill = dst_shift + cell > 32;
   const uint32_t keep0 = ~(cell_mask >> dst_shift);
   const uint32_t keep1 = spill ? ~(cell_mask << (32 - dst_shift)) : 0xffffffffu;
-  for (int row = y0; row < y1; ++row) {
-    const int sy = row - y;
-    uint32_t bits = image.word(sy, src_word) << shift;
-    if (next_word) bits |= image.word(sy, src_word + 1) >> (32 - shift);
+  const int stride = 4 * image.words_per_row;
+  const unsigned char* src =
+      reinterpret_cast<const unsigned char*>(image.data.data()) + (y0 - y) * stride + 4 * src_word;
+  uint32_t* w = c.frame + 4 * y0 + (x >> 5);
+  for (int row = y0; row < y1; ++row, src += stride, w += 4) {
+    uint32_t bits = big_endian_word(src) << shift;
+    if (next_word) bits |= big_endian_word(src + 4) >> (32 - shift);
     bits = ((bits & glyph_mask) ^ flip) & cell_mask;
-    uint32_t* w = c.frame + 4 * row + (x >> 5);
     w[0] = (w[0] & keep0) | (bits >> dst_shift);
     if (spill) w[1] = (w[1] & keep1) | (bits << (32 - dst_shift));
   }
