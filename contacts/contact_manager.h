@@ -27,6 +27,9 @@ class ContactManager {
 
   virtual int Unsupported() = 0;
   virtual int GetContact(ContactId id, Contact& out) = 0;
+  // The contact where the manager keeps it, valid until the manager next
+  // changes; null where it keeps none of its own.
+  virtual const Contact* PeekContact(const ContactId&) { return nullptr; }
   virtual int CheckContact(ContactId id) = 0;
   virtual int Search(int type, const str& text, ContactSearchCallback callback, unsigned& started) = 0;
   virtual int AddContact(Contact& contact) = 0;

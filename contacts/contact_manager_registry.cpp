@@ -92,6 +92,11 @@ int ContactManagerRegistry::GetContact(const ContactId& id, Contact& out) {
   return m != nullptr ? m->GetContact(id, out) : R::ErrorContactNotFound;
 }
 
+const Contact* ContactManagerRegistry::PeekContact(const ContactId& id) {
+  ContactManager* m = Route(id.GetManagerId());
+  return m != nullptr ? m->PeekContact(id) : nullptr;
+}
+
 int ContactManagerRegistry::CreateContact(ContactId& id) {
   ContactManager* m = Route(id.GetManagerId());
   if (m == nullptr) return R::ErrorContactNotFound;

@@ -49,6 +49,8 @@ class ContactManagerRegistry {
   // Each answers a ContactAccessResult; ids whose manager is invalid or
   // has no store answer ErrorContactNotFound.
   int GetContact(const ContactId& id, Contact& out);
+  // The stored contact without a copy, or null (see ContactManager).
+  const Contact* PeekContact(const ContactId& id);
   // Makes sure the contact exists; a new one rewrites the caller's id.
   int CreateContact(ContactId& id);
   int UpdateContact(Contact& contact);

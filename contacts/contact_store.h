@@ -9,6 +9,7 @@ class ContactStore : public ContactManager {
  public:
   int Unsupported() override { return ContactAccessResult::ErrorNotSupportedByManager; }
   int GetContact(ContactId id, Contact& out) override;
+  const Contact* PeekContact(const ContactId& id) override { return Stored(id); }
   int CheckContact(ContactId id) override;
   // A new empty contact of this store, copied into the argument.
   int AddContact(Contact& contact) override;

@@ -211,8 +211,9 @@ class browser {
   str setting_for_document(const str& name);
   void register_dollar(const char* name, std::function<str(const str& arg)> fn);
   void add_message_vars();
-  // The built-in screen's file lies in the page folder and is not empty.
-  bool screen_readable(const char* path);
+  // Opens the message screen: from the text show_message has just read
+  // when it hands it on, else read again.
+  void open_message_screen();
 
   minibrowser_host& host_;
   document_cache documents_;
@@ -232,6 +233,10 @@ class browser {
   str msg_text_;
   str msg_timeout_;
   gui_state msg_return_state_ = gui_state::none;
+  // The message screen as show_message read it, only while its state
+  // change runs.
+  str msg_screen_text_;
+  WebUri msg_screen_uri_;
   int msg_handle_ = 0;
   int msg_locked_ = 0;
 

@@ -109,8 +109,9 @@ void browser::MbSetSoftKeys(int mode) {
   mb_context& c = current();
   int ids[4] = {0, 0, 0, 0};
   bool any = false;
+  static const str kRemoteKeys[4] = {str("F_REMOTE_F1"), str("F_REMOTE_F2"), str("F_REMOTE_F3"), str("F_REMOTE_F4")};
   for (int i = 0; i < 4; ++i) {
-    if (MbSoftKey(str("F_REMOTE_F") + str(i + 1, 0), true) && !c.mapped_key.empty()) {
+    if (MbSoftKey(kRemoteKeys[i], true) && !c.mapped_key.empty()) {
       int id = host_.softkey_for_key_action(c.mapped_key);
       if (id != 0) {
         ids[i] = id;

@@ -19,11 +19,6 @@ constexpr int kLastHandle = 100;
 
 }  // namespace
 
-bool browser::screen_readable(const char* path) {
-  WebUri uri;
-  return !documents_.screen_text(str(path), file_uri_base_dir(), uri).empty();
-}
-
 void browser::add_message_vars() {
   MbAddVar("$", "msg_title", mb_var_value, msg_title_, false);
   MbAddVar("$", "msg_text", mb_var_value, msg_text_, false);
@@ -41,13 +36,17 @@ int browser::show_message(const str& title, const str& text, int timeout_ms, boo
     MbRemoveVar("$", "msg_timeout");
     add_message_vars();
     MbRefresh();
-  } else if (!screen_readable(kMessageScreen)) {
-    // Without its screen the message would leave the GUI on a blank state.
-    log_printf(LOG_ERROR, LOG_MOD_GUI, "Minibrowser: no message screen for %s: %s\n", title.c_str(), text.c_str());
   } else {
-    push_context();
-    msg_return_state_ = host_.state();
-    host_.goto_state(gui_state::minibrowser_message);
+    msg_screen_text_ = documents_.screen_text(str(kMessageScreen), file_uri_base_dir(), msg_screen_uri_);
+    if (msg_screen_text_.empty()) {
+      // Without its screen the message would leave the GUI on a blank state.
+      log_printf(LOG_ERROR, LOG_MOD_GUI, "Minibrowser: no message screen for %s: %s\n", title.c_str(), text.c_str());
+    } else {
+      push_context();
+      msg_return_state_ = host_.state();
+      host_.goto_state(gui_state::minibrowser_message);
+    }
+    msg_screen_text_.clear();
   }
   msg_handle_ = msg_handle_ >= kLastHandle ? 0 : msg_handle_ + 1;
   return msg_handle_;
@@ -55,8 +54,19 @@ int browser::show_message(const str& title, const str& text, int timeout_ms, boo
 
 void browser::enter_on_minibrowser_message() {
   add_message_vars();
-  MbOpenXml(kMessageScreen, false, str(), false);
+  open_message_screen();
   msg_locked_ = 0;
+}
+
+void browser::open_message_screen() {
+  if (msg_screen_text_.empty()) {
+    MbOpenXml(kMessageScreen, false, str(), false);
+    return;
+  }
+  const str text = msg_screen_text_;
+  WebUri uri = msg_screen_uri_;
+  msg_screen_text_.clear();
+  MbOpenUrl(text, false, uri);
 }
 
 void browser::leave_minibrowser_message() { host_.list_clear(); }

@@ -433,8 +433,13 @@ class gui_phonebook {
 
   // The details a presence entry's contact has, copied to this one.
   list<ContactDetail> presence_contact_details(const Contact& contact, int category, int sub_category);
-  // A number of the contact is looked up unless the directory named it.
-  void lookup_contact_name(const Contact& contact);
+  // A number of the contact is looked up unless the directory named it;
+  // true when a lookup went out.
+  bool lookup_contact_name(const Contact& contact);
+  // The number that lookup would ask for; false when none would go out.
+  bool name_lookup_number(const Contact& contact, str& number);
+  // The display lines of contact_display_texts for a contact read.
+  list<str> display_texts_of(const Contact& c, bool no_line_prefix);
   // The phone book's name joins the contact at once; the directory (or a
   // presence search) answers later.
   void request_number_lookup(const str& number, const request_info& request);

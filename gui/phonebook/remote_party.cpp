@@ -300,15 +300,25 @@ str gui_phonebook::contact_text(const Contact& contact, int kind) {
 }
 
 list<str> gui_phonebook::contact_display_texts(const ContactId& id, bool no_line_prefix) {
-  list<str> lines;
-  Contact c;
   ContactManagerRegistry& registry = contact_registry();
-  if (registry.GetContact(id, c) != R::AllGood) {
-    lines.push_back(str("unknown"));
-    return lines;
-  }
-  lookup_contact_name(c);
-  registry.GetContact(id, c);
+  // Read where it is stored when nothing on the way can change it: no
+  // lookup goes out, and its name needs no presence entry (which would be
+  // added to the stored contact).
+  const Contact* stored = registry.PeekContact(id);
+  str number;
+  ContactDetail name;
+  if (stored != nullptr && !name_lookup_number(*stored, number) &&
+      stored->SelectDetail(DetailCategory::Name, NameSubCategory::DisplayName, name) != 0)
+    return display_texts_of(*stored, no_line_prefix);
+  Contact c;
+  if (registry.GetContact(id, c) != R::AllGood) return list<str>(str("unknown"));
+  // Only a lookup that went out can have changed the stored contact.
+  if (lookup_contact_name(c)) registry.GetContact(id, c);
+  return display_texts_of(c, no_line_prefix);
+}
+
+list<str> gui_phonebook::display_texts_of(const Contact& c, bool no_line_prefix) {
+  list<str> lines;
   int first = 0, second = 2, fallback = 2;
   bool has_second = true;
   switch (display_method) {
@@ -364,18 +374,26 @@ list<ContactDetail> gui_phonebook::presence_contact_details(const Contact& conta
   return found;
 }
 
-void gui_phonebook::lookup_contact_name(const Contact& contact) {
+bool gui_phonebook::name_lookup_number(const Contact& contact, str& number) {
   for (const ContactDetail& d : contact.GetDetails(DetailCategory::Name))
-    if (d.GetOrigin() == ContactManagers::Ldap) return;
+    if (d.GetOrigin() == ContactManagers::Ldap) return false;
   for (const ContactDetail& d : contact.GetDetails(DetailCategory::PhoneNumber)) {
     if (!lookup_candidate(d, host_.lookup_candidate_last())) continue;
-    host_.clear_guesses();
-    request_info request;
-    request.kind = ContactSearchType::Match;
-    request.contact = contact.id();
-    request_number_lookup(d.GetValue(), request);
-    return;
+    number = d.GetValue();
+    return true;
   }
+  return false;
+}
+
+bool gui_phonebook::lookup_contact_name(const Contact& contact) {
+  str number;
+  if (!name_lookup_number(contact, number)) return false;
+  host_.clear_guesses();
+  request_info request;
+  request.kind = ContactSearchType::Match;
+  request.contact = contact.id();
+  request_number_lookup(number, request);
+  return true;
 }
 
 void gui_phonebook::request_number_lookup(const str& number, const request_info& request) {

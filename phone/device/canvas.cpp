@@ -264,6 +264,8 @@ void Canvas::Flush(canvas_owner& owner, bool indicator) {
   owner.flush_overlay();
   if (indicator) DrawAudioDeviceIndicator(owner, 121, 42);
   shown_texts = screen_texts;
+  // An unchanged frame has no block to send.
+  if (std::memcmp(frame, previous, sizeof(frame)) == 0) return;
   if (DisplayDevice* display = owner.canvas_display()) display->DrawBitmap(frame, previous);
 }
 

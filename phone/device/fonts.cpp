@@ -356,6 +356,47 @@ int utf8_lead_length(unsigned char b) {
   return 1;
 }
 
+uint32_t big_endian_word(const unsigned char* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+// A glyph's columns start .. end - 1 and the blank column after it, drawn
+// opaque at x over rows y .. y + image.height - 1 (invert flips both), one
+// row at a time. False, with nothing drawn, where the cell is wider than a
+// word or does not lie wholly inside the clip's columns.
+bool draw_glyph_cell(Canvas& c, int x, int y, const Image& image, int start, int end, bool invert) {
+  const int glyph = end - start;
+  const int cell = glyph + 1;
+  if (glyph <= 0 || cell > 32 || start < 0 || end > image.width) return false;
+  if (x < c.clip_x || x + cell > c.clip_x + c.clip_w) return false;
+  const int y0 = y < c.clip_y ? c.clip_y : y;
+  const int y1 = y + image.height < c.clip_y + c.clip_h ? y + image.height : c.clip_y + c.clip_h;
+  if (y0 >= y1) return true;  // every row clipped
+  const uint32_t cell_mask = cell == 32 ? 0xffffffffu : ~(0xffffffffu >> cell);
+  const uint32_t glyph_mask = ~(0xffffffffu >> glyph);
+  const uint32_t flip = invert ? cell_mask : 0u;
+  const int src_word = start >> 5;
+  const int shift = start & 31;
+  const bool next_word = shift != 0 && src_word + 1 < image.words_per_row;
+  const int dst_shift = x & 31;
+  const bool spill = dst_shift + cell > 32;
+  const uint32_t keep0 = ~(cell_mask >> dst_shift);
+  const uint32_t keep1 = spill ? ~(cell_mask << (32 - dst_shift)) : 0xffffffffu;
+  const int stride = 4 * image.words_per_row;
+  const unsigned char* src =
+      reinterpret_cast<const unsigned char*>(image.data.data()) + (y0 - y) * stride + 4 * src_word;
+  uint32_t* w = c.frame + 4 * y0 + (x >> 5);
+  for (int row = y0; row < y1; ++row, src += stride, w += 4) {
+    uint32_t bits = big_endian_word(src) << shift;
+    if (next_word) bits |= big_endian_word(src + 4) >> (32 - shift);
+    bits = ((bits & glyph_mask) ^ flip) & cell_mask;
+    w[0] = (w[0] & keep0) | (bits >> dst_shift);
+    if (spill) w[1] = (w[1] & keep1) | (bits << (32 - dst_shift));
+  }
+  return true;
+}
+
 }  // namespace
 
 void Image::Load(const str& bmp) {
@@ -563,8 +604,15 @@ void Canvas::DrawText(int x, int y, int font, const str& text, bool invert, bool
           end -= 1;
         }
       }
+      const Image& image = *g_fonts[from].image;
+      // The common case: glyph and its blank column in one pass.
+      const bool plain_cell = c != 95 && !(corner && is_last) && image.height == h;
+      if (plain_cell && draw_glyph_cell(*this, x, y, image, start, end, invert)) {
+        x += end - start + 1;
+        continue;
+      }
       if (end > start) {
-        DrawImage(x, c == 95 ? y + 3 : y, *g_fonts[from].image, start, end, invert, true);
+        DrawImage(x, c == 95 ? y + 3 : y, image, start, end, invert, true);
         x += end - start;
       }
     }

@@ -130,6 +130,30 @@ TEST_F(remote_party, DisplayLinesFollowTheDisplayMethod) {
   EXPECT_EQ(str::join(gui->contact_display_texts(id, true), str("|")), "Bob|300");
 }
 
+// A party stored without a name takes the name of its number's presence
+// entry, and the name joins the stored contact; later displays show the
+// stored contact as it is then.
+TEST_F(remote_party, ANameFromPresenceJoinsTheStoredContact) {
+  ContactId named = fresh();
+  gui->store_remote_party("sip:bob@pbx.example.com", "Bob Presence", named, false);
+  ContactId id = fresh();
+  gui->store_remote_party("sip:alice@pbx.example.com", "", id, false);
+  const str alice = contact_canonical_uri("sip:alice@pbx.example.com");
+  world->presence.Update(0, alice, Presence::away, str(), named.ToString(), 0);
+  gui->apply_display_method("display_name");
+  EXPECT_EQ(str::join(gui->contact_display_texts(id, true), str("|")), "Bob Presence");
+  list<ContactDetail> names = fetch(id).GetDetails(DetailCategory::Name, NameSubCategory::DisplayName);
+  ASSERT_EQ(names.count(), 1);
+  EXPECT_EQ(names.front().GetValue(), "Bob Presence");
+
+  Contact c = fetch(id);
+  ContactDetail renamed = names.front();
+  renamed.SetValue("Alice Renamed");
+  c.SetDetail(renamed);
+  ASSERT_EQ(gui->contact_registry().UpdateContact(c), R::AllGood);
+  EXPECT_EQ(str::join(gui->contact_display_texts(id, true), str("|")), "Alice Renamed");
+}
+
 TEST_F(remote_party, AReusedContactForgetsWhatTheLastCallBrought) {
   ContactId id = fresh();
   gui->store_remote_party("sip:300@pbx.example.com", "Bob", id, true);

@@ -202,3 +202,62 @@ TEST_F(text, NamesInOtherScriptsDrawTheirLetters) {
   c.DrawText(0, 34, 0, "Wi-Fi 0", false, false, -1);
   EXPECT_TRUE(frame_matches_pbm(c.frame, PHONE_TEST_SOURCE_ROOT "/tests/phone/pictures/scripts.pbm"));
 }
+
+// Each glyph lands as its picture columns plus one gap column (dark in
+// inverted text), opaque over what was there, cut by the clip: the same
+// frame as drawing the glyphs one by one with DrawImage and DrawVLine, at
+// every bit offset inside and across the frame's 32-pixel words.
+TEST_F(text, GlyphsAreTheirPicturesAndAGapColumnInsideTheClip) {
+  struct clip {
+    int x, y, w, h;
+  } clips[] = {{0, 0, 128, 64}, {10, 2, 50, 6}, {33, 0, 62, 64}};
+  struct {
+    int font;
+    str text;
+  } texts[] = {{0, "AbgW|-.,Mi0"}, {9, "WAVE ily 0-9"}, {8, str("\x01\x02\x0a\x2c", 4)}};
+  auto pattern = [](Canvas& c) {
+    for (int k = 0; k < Canvas::kWords; ++k) c.frame[k] = k % 2 == 0 ? 0xa5a5a5a5u : 0x3c3c0ff0u;
+  };
+  for (const auto& t : texts) {
+    const Image& image = *font_image(t.font);
+    const int h = image.height;
+    const int space = t.font == 0 ? 5 : 3;
+    for (const clip& cl : clips)
+      for (int x : {0, 5, 27, 31, 32, 61, 100, 120})
+        for (int y : {0, 3, 58})
+          for (bool invert : {false, true})
+            for (bool corner : {false, true}) {
+              Canvas got;
+              pattern(got);
+              got.SetClip(cl.x, cl.y, cl.w, cl.h);
+              got.DrawText(x, y, t.font, t.text, invert, corner, 128);
+              Canvas want;
+              pattern(want);
+              want.SetClip(cl.x, cl.y, cl.w, cl.h);
+              int at = x;
+              if (invert) {
+                want.DrawVLine(at, corner ? y + 1 : y, corner ? h - 2 : h, true);
+                ++at;
+              }
+              for (int i = 0; i < t.text.length(); ++i) {
+                const int code = static_cast<unsigned char>(t.text[i]);
+                if (code <= 32 && t.font != 8) {
+                  want.FillRect(at, y, space, h, invert);
+                  at += space;
+                  continue;
+                }
+                const int start = font_glyph_start(t.font, code);
+                const int w = font_glyph_width(t.font, code);
+                want.DrawImage(at, y, image, start, start + w, invert, true);
+                at += w;
+                const bool last = i == t.text.length() - 1;
+                want.DrawVLine(at, corner && last ? y + 1 : y, corner && last ? h - 2 : h, invert);
+                ++at;
+              }
+              if (invert && at < 128) want.FillRect(at, y, 128 - at, h, true);
+              ASSERT_EQ(memcmp(got.frame, want.frame, sizeof(got.frame)), 0)
+                  << "font " << t.font << " x " << x << " y " << y << " clip " << cl.x << "," << cl.w
+                  << " invert " << invert << " corner " << corner;
+            }
+  }
+}
