@@ -643,24 +643,6 @@ int str::count_char(char c) const {
 
 // --- parts -------------------------------------------------------------------
 
-str str::substr(int start, int len) const {
-  const int total = length();
-  if (start < 0) {
-    if (len >= 0) {
-      len += start;
-      if (len <= 0) return str();
-    }
-    start = 0;
-  }
-  if (start >= total) return str();
-  if (len < 0 || len > total - start) len = total - start;
-  if (len == 0) return str();
-  str r(*this);
-  r.begin_ = begin_ + start;
-  r.end_ = r.begin_ + len;
-  return r;
-}
-
 str& str::cut(int start, int len) {
   *this = substr(start, len);
   return *this;

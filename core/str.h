@@ -146,8 +146,8 @@ class str {
   // --- comparison ---------------------------------------------------------
   bool operator==(const str& other) const { return equals(other, false); }
   bool operator!=(const str& other) const { return !equals(other, false); }
-  // The length first: where this is inlined, a literal's is a constant.
-  bool operator==(const char* text) const {
+  // The length first; inlined, so that a literal's is a constant.
+  [[gnu::always_inline]] bool operator==(const char* text) const {
     if (text == nullptr) return empty();
     const std::size_t n = std::strlen(text);
     return n == static_cast<std::size_t>(length()) && (n == 0 || equals(text, static_cast<int>(n)));
@@ -184,7 +184,23 @@ class str {
   // Shares the buffer. A negative start is clipped to 0 and shortens the
   // length by as much; a negative length means to the end; a part beyond
   // the end is cut at the end; a start at or past the end gives empty.
-  str substr(int start, int len = -1) const;
+  str substr(int start, int len = -1) const {
+    const int total = end_ - begin_;
+    if (start < 0) {
+      if (len >= 0) {
+        len += start;
+        if (len <= 0) return str();
+      }
+      start = 0;
+    }
+    if (start >= total) return str();
+    if (len < 0 || len > total - start) len = total - start;
+    if (len == 0) return str();
+    str r(*this);
+    r.begin_ = begin_ + start;
+    r.end_ = r.begin_ + len;
+    return r;
+  }
   // substr applied in place.
   str& cut(int start, int len = -1);
   str left(int n) const { return substr(0, n); }
