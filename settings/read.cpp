@@ -66,7 +66,7 @@ constexpr std::uint32_t word_of(const char* d, int n) {
 
 // The fixed words, picked by length first, their letters compared without
 // case as str == compares them: 1 true, 0 false, -1 none.
-int bool_word(const str& text) {
+[[gnu::always_inline]] inline int bool_word(const str& text) {
   const char* d = text.data();
   switch (text.length()) {
     case 1:
