@@ -38,12 +38,16 @@ name_kind classify_name(const char* name, int n) {
   if (n <= 0) return name_kind::refused;
   for (int i = 0; i < n; ++i)
     if (is_unsafe(name[i], true)) return name_kind::refused;
-  int b = 0;
-  while (b < n && (name[b] == ' ' || name[b] == '\t')) ++b;
-  while (n > b && (name[n - 1] == ' ' || name[n - 1] == '\t')) --n;
-  if (n - b == 1) return (name[b] | 0x20) == 'l' ? name_kind::length : name_kind::plain;
   static constexpr char kLength[] = "content-length";
-  if (n - b != sizeof kLength - 1) return name_kind::plain;
+  constexpr int kLengthSize = sizeof kLength - 1;
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  // Without blanks at its ends, only its own length can make it a length name.
+  if (!blank(name[0]) && !blank(name[n - 1]) && n != 1 && n != kLengthSize) return name_kind::plain;
+  int b = 0;
+  while (b < n && blank(name[b])) ++b;
+  while (n > b && blank(name[n - 1])) --n;
+  if (n - b == 1) return (name[b] | 0x20) == 'l' ? name_kind::length : name_kind::plain;
+  if (n - b != kLengthSize) return name_kind::plain;
   for (int i = 0; i < n - b; ++i) {
     const char c = name[b + i];
     if (c != kLength[i] && !(c >= 'A' && c <= 'Z' && c + ('a' - 'A') == kLength[i])) return name_kind::plain;
