@@ -320,6 +320,33 @@ void flush_slot_caches() {
     while (cache.count > 0) free_slot(cache.slots[--cache.count]);
 }
 
+// A slot from a block's free map, or from the heap.
+[[gnu::noinline]] void* alloc_from_blocks(std::size_t bytes) {
+  const int cls = scope_depth == 0 ? -1 : size_class(bytes);
+  if (cls < 0) return heap_alloc(bytes);
+  int b = zone.with_room[cls].first();
+  if (b < 0 && (b = take_block(cls)) < 0) return heap_alloc(bytes);
+  zone_block& blk = zone.blocks[b];
+  int w = blk.low;
+  while (blk.free_map[w] == 0) ++w;  // a block with room has a free slot
+  const int slot = w * 64 + std::countr_zero(blk.free_map[w]);
+  blk.free_map[w] &= blk.free_map[w] - 1;
+  blk.low = static_cast<std::uint8_t>(w);
+  if (++blk.live == slots_of(cls)) zone.with_room[cls].remove(b);
+  char* p = block_at(b) + std::size_t{kClassSize[cls]} * static_cast<std::size_t>(slot);
+  ZONE_UNPOISON(p, bytes);
+  return p;
+}
+
+// A slot back to its block, or a heap allocation to the heap.
+[[gnu::noinline]] void free_outside_cache(void* p) {
+  if (!in_zone(p)) {
+    std::free(p);
+    return;
+  }
+  free_slot(p);
+}
+
 }  // namespace
 
 zone_scope::zone_scope() { ++scope_depth; }
@@ -342,35 +369,22 @@ void release_free_heap() {
   release_free_zone();
 }
 
+// The cached slots of a scope first, with no frame of its own; the rest
+// out of line.
 void* zone_alloc(std::size_t bytes) {
-  const int cls = scope_depth == 0 ? -1 : size_class(bytes);
-  if (cls < 0) return heap_alloc(bytes);
-  slot_cache& cache = zone.cached[cls];
-  if (cache.count > 0) {
-    void* p = cache.slots[--cache.count];
-    ZONE_UNPOISON(p, bytes);
-    return p;
+  if (scope_depth != 0 && bytes <= kBlock / 4) {
+    slot_cache& cache = zone.cached[kClassTable.of_sixteenths[(bytes + 15) / 16]];
+    if (cache.count > 0) {
+      void* p = cache.slots[--cache.count];
+      ZONE_UNPOISON(p, bytes);
+      return p;
+    }
   }
-  int b = zone.with_room[cls].first();
-  if (b < 0 && (b = take_block(cls)) < 0) return heap_alloc(bytes);
-  zone_block& blk = zone.blocks[b];
-  int w = blk.low;
-  while (blk.free_map[w] == 0) ++w;  // a block with room has a free slot
-  const int slot = w * 64 + std::countr_zero(blk.free_map[w]);
-  blk.free_map[w] &= blk.free_map[w] - 1;
-  blk.low = static_cast<std::uint8_t>(w);
-  if (++blk.live == slots_of(cls)) zone.with_room[cls].remove(b);
-  char* p = block_at(b) + std::size_t{kClassSize[cls]} * static_cast<std::size_t>(slot);
-  ZONE_UNPOISON(p, bytes);
-  return p;
+  return alloc_from_blocks(bytes);
 }
 
 void zone_free(void* p) noexcept {
-  if (!in_zone(p)) {
-    std::free(p);
-    return;
-  }
-  if (scope_depth > 0) {
+  if (scope_depth > 0 && in_zone(p)) {
     const int b = static_cast<int>(static_cast<std::size_t>(static_cast<char*>(p) - zone.base) / kBlock);
     const int kind = zone.blocks[b].kind;
     slot_cache& cache = zone.cached[kind];
@@ -380,7 +394,7 @@ void zone_free(void* p) noexcept {
       return;
     }
   }
-  free_slot(p);
+  free_outside_cache(p);
 }
 
 int zone_blocks_in_use() { return zone.in_use; }

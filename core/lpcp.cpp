@@ -1,6 +1,7 @@
 #include "core/lpcp.h"
 #include "core/lpcp_link.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/log.h"
@@ -8,32 +9,72 @@
 namespace {
 constexpr const char* kVersion = "LPCP/1.1";
 
+// CR, LF and NUL; with `colon`, ':' too. All lie at or below ':', below
+// every letter, so most bytes take one comparison.
+inline bool is_unsafe(char c, bool colon) {
+  return static_cast<unsigned char>(c) <= ':' && (c == '\r' || c == '\n' || c == '\0' || (colon && c == ':'));
+}
+
+// True when no byte is CR, LF or NUL. Eight bytes at a time: a word with
+// no byte below 14 holds none of them.
 bool bytes_are_safe(const char* p, int n) {
-  for (int i = 0; i < n; ++i)
-    if (p[i] == '\r' || p[i] == '\n' || p[i] == '\0') return false;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p + i, 8);
+    if (((x - 0x0E0E0E0E0E0E0E0EULL) & ~x & 0x8080808080808080ULL) != 0) break;
+  }
+  for (; i < n; ++i)
+    if (is_unsafe(p[i], false)) return false;
   return true;
 }
 
-bool has_colon(const str& text) { return text.find(':', 0) >= 0; }
+enum class name_kind { refused, plain, length };
 
-// A name a reader takes for the body length ("Content-Length" or its
-// compact form), in any case and between blanks.
-bool is_length_name(const char* name, int n) {
-  static const str kLength("Content-Length"), kCompactLength("l");
+// A header name: refused when empty or holding CR, LF, NUL or a colon;
+// `length` when a reader takes it for the body length ("Content-Length" or
+// its compact form, in any case and between blanks).
+name_kind classify_name(const char* name, int n) {
+  if (n <= 0) return name_kind::refused;
+  for (int i = 0; i < n; ++i)
+    if (is_unsafe(name[i], true)) return name_kind::refused;
+  static constexpr char kLength[] = "content-length";
+  constexpr int kLengthSize = sizeof kLength - 1;
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  // Without blanks at its ends, only its own length can make it a length name.
+  if (!blank(name[0]) && !blank(name[n - 1]) && n != 1 && n != kLengthSize) return name_kind::plain;
   int b = 0;
-  while (b < n && (name[b] == ' ' || name[b] == '\t')) ++b;
-  while (n > b && (name[n - 1] == ' ' || name[n - 1] == '\t')) --n;
-  return kLength.equals(name + b, n - b) || kCompactLength.equals(name + b, n - b);
+  while (b < n && blank(name[b])) ++b;
+  while (n > b && blank(name[n - 1])) --n;
+  if (n - b == 1) return (name[b] | 0x20) == 'l' ? name_kind::length : name_kind::plain;
+  if (n - b != kLengthSize) return name_kind::plain;
+  for (int i = 0; i < n - b; ++i) {
+    const char c = name[b + i];
+    if (c != kLength[i] && !(c >= 'A' && c <= 'Z' && c + ('a' - 'A') == kLength[i])) return name_kind::plain;
+  }
+  return name_kind::length;
+}
+
+// Request or reply words: refused with CR, LF or NUL; a colon in them makes
+// the length unknown to a reader.
+bool words_are_safe(const str& words, bool& colon) {
+  const char* d = words.data();
+  const int n = words.length();
+  colon = false;
+  for (int i = 0; i < n; ++i) {
+    if (is_unsafe(d[i], false)) return false;
+    colon = colon || d[i] == ':';
+  }
+  return true;
 }
 }  // namespace
 
 lpcp_writer::lpcp_writer(const str& words) {
-  if (!value_is_safe(words) || words.empty()) {
+  if (!words_are_safe(words, length_unknown_) || words.empty()) {
     ok_ = false;
     log_printf(LOG_ERROR, LOG_MOD_PHN, "LPCP: refused request line\n");
     return;
   }
-  length_unknown_ = has_colon(words);
   // Room for the start line and a few headers, so that they go in without
   // the text being regrown.
   text_.reserve(words.length() + 128);
@@ -45,11 +86,10 @@ lpcp_writer::lpcp_writer(const str& words) {
 
 lpcp_writer lpcp_writer::reply(int code, const str& text) {
   lpcp_writer w;
-  if (!value_is_safe(text)) {
+  if (!words_are_safe(text, w.length_unknown_)) {
     w.ok_ = false;
     return w;
   }
-  w.length_unknown_ = has_colon(text);
   w.text_ = str::format("%S %d %s\r\n", kVersion, code, text);
   return w;
 }
@@ -57,8 +97,7 @@ lpcp_writer lpcp_writer::reply(int code, const str& text) {
 bool lpcp_writer::value_is_safe(const str& value) { return bytes_are_safe(value.data(), value.length()); }
 
 bool lpcp_writer::header_number(const char* name, int name_length, int value) {
-  if (!ok_ || closed_ || name_length <= 0 || !bytes_are_safe(name, name_length) ||
-      std::memchr(name, ':', static_cast<size_t>(name_length)) != nullptr || is_length_name(name, name_length))
+  if (!ok_ || closed_ || classify_name(name, name_length) != name_kind::plain)
     return header_bytes(name, name_length, str(value, 0));  // refused or logged as any header is
   text_.append(name, name_length);
   text_.append(": ", 2);
@@ -69,15 +108,14 @@ bool lpcp_writer::header_number(const char* name, int name_length, int value) {
 
 bool lpcp_writer::header_bytes(const char* name, int name_length, const str& value) {
   if (!ok_ || closed_) return false;
-  const bool name_safe = bytes_are_safe(name, name_length);
-  if (name_length <= 0 || !name_safe || !value_is_safe(value) ||
-      std::memchr(name, ':', static_cast<size_t>(name_length)) != nullptr) {
+  const name_kind kind = classify_name(name, name_length);
+  if (kind == name_kind::refused || !value_is_safe(value)) {
     ok_ = false;
     log_printf(LOG_ERROR, LOG_MOD_PHN, "LPCP: refused unsafe header %s\n",
-               name_safe ? str(name, name_length).c_str() : "(name)");
+               bytes_are_safe(name, name_length) ? str(name, name_length).c_str() : "(name)");
     return false;
   }
-  if (is_length_name(name, name_length)) length_unknown_ = true;
+  if (kind == name_kind::length) length_unknown_ = true;
   text_.append(name, name_length);
   text_.append(": ", 2);
   text_.append(value.data(), value.length());

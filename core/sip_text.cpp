@@ -9,25 +9,15 @@ namespace {
 
 struct char_class {
   bool bits[256] = {};
-  explicit char_class(const char* members) {
+  constexpr explicit char_class(const char* members) {
     for (const char* p = members; *p; ++p) bits[static_cast<unsigned char>(*p)] = true;
   }
   bool has(char c) const { return bits[static_cast<unsigned char>(c)]; }
 };
 
-const char_class& user_chars() {
-  static const char_class c(
-      "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_.!~*'()&=+$,;?/");
-  return c;
-}
-const char_class& port_chars() {
-  static const char_class c("0123456789");
-  return c;
-}
-const char_class& host_chars() {
-  static const char_class c("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-");
-  return c;
-}
+constexpr char_class kUserChars("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_.!~*'()&=+$,;?/");
+constexpr char_class kPortChars("0123456789");
+constexpr char_class kHostChars("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-");
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -103,28 +93,32 @@ void parse_sip_url(const str& text, str& scheme, str& user, str& host, str& port
   int i = b;
   while (i < e && is_letter(d[i])) ++i;
   if (i > b && i < e && d[i] == ':') {
-    const str letters = text.substr(b, i - b);
     // A number after the colon makes "host:port" of anything but sip, sips and tel.
     const int ln = i - b;
-    bool accept = (ln == 3 && (letters.equals("sip", 3) || letters.equals("tel", 3))) ||
-                  (ln == 4 && letters.equals("sips", 4));
+    // Letters only: their 0x20 bit folds the case.
+    auto letters_are = [&](const char* word) {
+      for (int k = 0; k < ln; ++k)
+        if ((d[b + k] | 0x20) != word[k]) return false;
+      return true;
+    };
+    bool accept = (ln == 3 && (letters_are("sip") || letters_are("tel"))) || (ln == 4 && letters_are("sips"));
     if (!accept) {
       const char* semi = static_cast<const char*>(std::memchr(d + i + 1, ';', static_cast<size_t>(e - i - 1)));
       const int f_end = semi != nullptr ? static_cast<int>(semi - d) : e;
       accept = !text.substr(i + 1, f_end - i - 1).is_number();
     }
     if (accept) {
-      scheme = letters;
+      scheme = text.substr(b, ln);
       b = i + 1;
     }
   }
   i = b;
   if (std::memchr(d + b, '@', static_cast<size_t>(e - b)) != nullptr) {
     const str t = text.substr(b, e - b);
-    int k = read_escaped(t, 0, user_chars(), user);
+    int k = read_escaped(t, 0, kUserChars, user);
     if (k < t.length() && t[k] == ':') {
       user.append(':');
-      k = read_escaped(t, k + 1, user_chars(), user);
+      k = read_escaped(t, k + 1, kUserChars, user);
     }
     if (k >= t.length() || t[k] != '@')
       SIP_TEXT_LOG(9, "TOOLS: didn't find @ while parsing this URL %s\n", text.c_str());
@@ -151,7 +145,7 @@ void parse_sip_url(const str& text, str& scheme, str& user, str& host, str& port
     ++b;
     trim_range(b, e);
     int j = b;
-    while (j < e && port_chars().has(d[j])) ++j;
+    while (j < e && kPortChars.has(d[j])) ++j;
     port = text.substr(b, j - b);
     b = j;
     trim_range(b, e);
@@ -520,7 +514,7 @@ str url_escape_header(const str& text) {
 
 bool is_host_text(const str& text) {
   for (int i = 0; i < text.length(); ++i)
-    if (!host_chars().has(text[i])) return false;
+    if (!kHostChars.has(text[i])) return false;
   return true;
 }
 

@@ -112,30 +112,14 @@ bool in_set(char c, const char* set, int n) {
   return false;
 }
 
-// Decimal digits of v (most significant first) into out; returns the count.
-int decimal_digits(unsigned long long v, char* out) {
-  char tmp[24];
-  int n = 0;
+// Writes the decimal digits of v backwards, ending at `end`; returns
+// where they begin.
+char* decimal_digits(unsigned long long v, char* end) {
   do {
-    tmp[n++] = static_cast<char>('0' + v % 10);
+    *--end = static_cast<char>('0' + v % 10);
     v /= 10;
   } while (v != 0);
-  for (int i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
-  return n;
-}
-
-str number_text(bool negative, unsigned long long magnitude, int width) {
-  char digits[24];
-  int n = decimal_digits(magnitude, digits);
-  int total = n + (negative ? 1 : 0);
-  int pad = width > total ? width - total : 0;
-  char out[96];
-  int k = 0;
-  if (negative) out[k++] = '-';
-  if (pad > 64) pad = 64;
-  for (int i = 0; i < pad; ++i) out[k++] = '0';
-  std::memcpy(out + k, digits, static_cast<size_t>(n));
-  return str(out, k + n);
+  return end;
 }
 
 // --- texts of the program's read-only data ------------------------------------
@@ -159,11 +143,19 @@ struct literal_slot {
 literal_slot g_literals[kLiteralSlots];
 int g_literal_count = 0;
 const pthread_t g_main_thread = pthread_self();  // static initialisation runs there
+// Set on the main thread once it has been seen there. Only a yes is kept:
+// during static initialisation g_main_thread may not be set yet.
+thread_local bool t_on_main_thread = false;
+
+bool on_main_thread() {
+  if (!t_on_main_thread) t_on_main_thread = pthread_equal(pthread_self(), g_main_thread) != 0;
+  return t_on_main_thread;
+}
 
 // The static buffer of a read-only text, made on its first use; null when
 // the table is full or on another thread than the main one.
 str::buffer* literal_buffer(const char* text) {
-  if (!pthread_equal(pthread_self(), g_main_thread)) return nullptr;
+  if (!on_main_thread()) return nullptr;
   std::size_t h = (reinterpret_cast<std::uintptr_t>(text) * 0x9E3779B97F4A7C15ULL) >> 51;  // 13 bits
   for (int probe = 0; probe < kLiteralSlots; ++probe, h = (h + 1) & (kLiteralSlots - 1)) {
     literal_slot& slot = g_literals[h];
@@ -236,7 +228,7 @@ void str::assign_bytes(const char* bytes, int n) {
     return;
   }
   buffer* nb = new_buffer(n);
-  std::memcpy(nb->bytes, bytes, static_cast<size_t>(n));
+  move_bytes(nb->bytes, bytes, n);
   nb->used = n;
   drop(buf_);
   buf_ = nb;
@@ -286,20 +278,36 @@ str::str(char a, char b, char c, char d) : str() {
   assign_bytes(t, 4);
 }
 
-str::str(int value, int width) : str() {
-  long long v = value;
-  *this = number_text(v < 0, static_cast<unsigned long long>(v < 0 ? -v : v), width);
+// An empty str takes the decimal text, in a buffer of its exact size.
+void str::assign_number(bool negative, unsigned long long magnitude, int width) {
+  char digits[24];
+  const char* first = decimal_digits(magnitude, digits + sizeof digits);
+  const int n = static_cast<int>(digits + sizeof digits - first);
+  const int sign = negative ? 1 : 0;
+  int pad = width > n + sign ? width - n - sign : 0;
+  if (pad > 64) pad = 64;
+  buf_ = new_buffer(sign + pad + n);
+  char* w = buf_->bytes;
+  if (negative) *w++ = '-';
+  for (int i = 0; i < pad; ++i) w[i] = '0';
+  move_bytes(w + pad, first, n);
+  end_ = buf_->used = sign + pad + n;
 }
 
-str::str(unsigned value, int width) : str() { *this = number_text(false, value, width); }
+str::str(int value, int width) : str() {
+  long long v = value;
+  assign_number(v < 0, static_cast<unsigned long long>(v < 0 ? -v : v), width);
+}
+
+str::str(unsigned value, int width) : str() { assign_number(false, value, width); }
 
 str::str(long value, int width) : str() {
   bool neg = value < 0;
   unsigned long long m = neg ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-  *this = number_text(neg, m, width);
+  assign_number(neg, m, width);
 }
 
-str::str(unsigned long value, int width) : str() { *this = number_text(false, value, width); }
+str::str(unsigned long value, int width) : str() { assign_number(false, value, width); }
 
 str& str::operator=(const char* text) {
   if (text == nullptr) {
@@ -372,7 +380,7 @@ str& str::append_grown(const char* bytes, int n) {
   if (bytes == nullptr || n <= 0) return *this;
   if (buf_ != nullptr && buf_->refs == 1 && end_ + n <= buf_->capacity) {
     buf_->used = end_;
-    std::memmove(buf_->bytes + end_, bytes, static_cast<size_t>(n));
+    move_bytes(buf_->bytes + end_, bytes, n);
     end_ += n;
     buf_->used = end_;
     return *this;
@@ -384,8 +392,8 @@ str& str::append_grown(const char* bytes, int n) {
   if (grown < 16) grown = 16;
   if (want < grown) want = grown;
   buffer* nb = new_buffer(want);
-  if (len > 0) std::memcpy(nb->bytes, buf_->bytes + begin_, static_cast<size_t>(len));
-  std::memcpy(nb->bytes + len, bytes, static_cast<size_t>(n));
+  if (len > 0) move_bytes(nb->bytes, buf_->bytes + begin_, len);
+  move_bytes(nb->bytes + len, bytes, n);
   nb->used = len + n;
   drop(buf_);
   buf_ = nb;
@@ -410,7 +418,8 @@ str& str::append_decimal(long long value) {
   if (value < 0) append('-');
   const unsigned long long magnitude =
       value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-  return append(digits, decimal_digits(magnitude, digits));
+  const char* first = decimal_digits(magnitude, digits + sizeof digits);
+  return append(first, static_cast<int>(digits + sizeof digits - first));
 }
 
 str& str::append(const char* text) {
@@ -503,7 +512,8 @@ str str::format_impl(const char* fmt, const fmt_arg* args, int count) {
           if (narrow) v = static_cast<unsigned>(v);
           if (conv == 'u') {
             char digits[24];
-            out.append(digits, decimal_digits(v, digits));
+            const char* first = decimal_digits(v, digits + sizeof digits);
+            out.append(first, static_cast<int>(digits + sizeof digits - first));
             break;
           }
           static const char kHex[] = "0123456789ABCDEF";
@@ -539,21 +549,6 @@ str str::format_impl(const char* fmt, const fmt_arg* args, int count) {
 }
 
 // --- comparison --------------------------------------------------------------
-
-// One pass, no strlen: most texts differ in their first bytes. The text
-// has no NUL before its end, so a NUL of ours never matches.
-bool str::operator==(const char* text) const {
-  const int n = length();
-  if (text == nullptr) return n == 0;
-  const char* d = data();
-  for (int i = 0; i < n; ++i) {
-    const char y = text[i];
-    if (y == 0) return false;
-    const char x = d[i];
-    if (x != y && fold_lower(x) != fold_lower(y)) return false;
-  }
-  return text[n] == 0;
-}
 
 bool str::equals(const char* bytes, int n, bool exact) const {
   if (n < 0) n = 0;
@@ -647,24 +642,6 @@ int str::count_char(char c) const {
 }
 
 // --- parts -------------------------------------------------------------------
-
-str str::substr(int start, int len) const {
-  const int total = length();
-  if (start < 0) {
-    if (len >= 0) {
-      len += start;
-      if (len <= 0) return str();
-    }
-    start = 0;
-  }
-  if (start >= total) return str();
-  if (len < 0 || len > total - start) len = total - start;
-  if (len == 0) return str();
-  str r(*this);
-  r.begin_ = begin_ + start;
-  r.end_ = r.begin_ + len;
-  return r;
-}
 
 str& str::cut(int start, int len) {
   *this = substr(start, len);

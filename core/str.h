@@ -106,7 +106,7 @@ class str {
   str& append(const char* bytes, int n) {
     // In place when this str alone holds a buffer with room.
     if (n > 0 && bytes != nullptr && buf_ != nullptr && buf_->refs == 1 && end_ + n <= buf_->capacity) {
-      std::memmove(buf_->bytes + end_, bytes, static_cast<size_t>(n));
+      move_bytes(buf_->bytes + end_, bytes, n);
       end_ += n;
       buf_->used = end_;
       return *this;
@@ -146,7 +146,12 @@ class str {
   // --- comparison ---------------------------------------------------------
   bool operator==(const str& other) const { return equals(other, false); }
   bool operator!=(const str& other) const { return !equals(other, false); }
-  bool operator==(const char* text) const;
+  // The length first; inlined, so that a literal's is a constant.
+  [[gnu::always_inline]] bool operator==(const char* text) const {
+    if (text == nullptr) return empty();
+    const std::size_t n = std::strlen(text);
+    return n == static_cast<std::size_t>(length()) && (n == 0 || equals(text, static_cast<int>(n)));
+  }
   bool operator!=(const char* text) const { return !(*this == text); }
   // Equal lengths and bytes; ASCII case ignored (a NUL ends the comparison)
   // unless exact.
@@ -179,7 +184,23 @@ class str {
   // Shares the buffer. A negative start is clipped to 0 and shortens the
   // length by as much; a negative length means to the end; a part beyond
   // the end is cut at the end; a start at or past the end gives empty.
-  str substr(int start, int len = -1) const;
+  str substr(int start, int len = -1) const {
+    const int total = end_ - begin_;
+    if (start < 0) {
+      if (len >= 0) {
+        len += start;
+        if (len <= 0) return str();
+      }
+      start = 0;
+    }
+    if (start >= total) return str();
+    if (len < 0 || len > total - start) len = total - start;
+    if (len == 0) return str();
+    str r(*this);
+    r.begin_ = begin_ + start;
+    r.end_ = r.begin_ + len;
+    return r;
+  }
   // substr applied in place.
   str& cut(int start, int len = -1);
   str left(int n) const { return substr(0, n); }
@@ -317,9 +338,28 @@ class str {
   // A view of a buffer with static storage (the StrConst values).
   constexpr str(buffer* b, int begin, int end) noexcept : buf_(b), begin_(begin), end_(end) {}
   void assign_bytes(const char* bytes, int n);
+  void assign_number(bool negative, unsigned long long magnitude, int width);
   // append() into a new buffer (or in place when there is room after all).
   str& append_grown(const char* bytes, int n);
   void make_unique(int extra);
+  // memmove; runs of up to 16 bytes without a library call (every byte is
+  // read before any is written).
+  [[gnu::always_inline]] static void move_bytes(char* to, const char* from, int n) {
+    if (n > 16) std::memmove(to, from, static_cast<size_t>(n));
+    else if (n >= 8) move_ends<std::uint64_t>(to, from, n);
+    else if (n >= 4) move_ends<std::uint32_t>(to, from, n);
+    else if (n >= 2) move_ends<std::uint16_t>(to, from, n);
+    else if (n == 1) *to = *from;
+  }
+  // n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as two words that may overlap.
+  template <typename Word>
+  [[gnu::always_inline]] static void move_ends(char* to, const char* from, int n) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+  }
   static buffer* new_buffer(int capacity);
   static void drop(buffer* b) {
     if (b != nullptr && --b->refs == 0) free_buffer(b);

@@ -5,6 +5,7 @@
 // "\r\n\r\n" is two line ends). Header blocks are not unfolded.
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "core/list.h"
@@ -35,7 +36,10 @@ struct byte_set {
 };
 
 // Blank, tab, CR and LF, the usual trim set.
-inline bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+inline bool is_white(char c) {
+  constexpr std::uint64_t kWhite = 1ULL << ' ' | 1ULL << '\t' | 1ULL << '\r' | 1ULL << '\n';
+  return static_cast<unsigned char>(c) <= ' ' && (kWhite >> static_cast<unsigned char>(c) & 1) != 0;
+}
 inline bool is_white_set(const str& set) {
   return set.length() == 4 && std::memcmp(set.data(), " \t\r\n", 4) == 0;
 }

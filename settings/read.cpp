@@ -1,5 +1,7 @@
 // Reading settings: macro expansion, range checks and booleans.
 
+#include <cstdint>
+
 #include "core/text_util.h"
 #include "core/var_set.h"
 #include "settings/language.h"
@@ -54,33 +56,43 @@ bool setting_has_macro_reference(const str& text) {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// Up to four bytes as one little-endian word, letters folded to lower
+// case by their 0x20 bit (only 'A'-'Z' and 'a'-'z' then match a letter).
+constexpr std::uint32_t word_of(const char* d, int n) {
+  std::uint32_t w = 0;
+  for (int i = 0; i < n; ++i) w |= static_cast<std::uint32_t>(static_cast<unsigned char>(d[i]) | 0x20) << (8 * i);
+  return w;
+}
 
 // The fixed words, picked by length first, their letters compared without
 // case as str == compares them: 1 true, 0 false, -1 none.
-int bool_word(const str& text) {
+[[gnu::always_inline]] inline int bool_word(const str& text) {
   const char* d = text.data();
   switch (text.length()) {
     case 1:
       return d[0] == '1' ? 1 : d[0] == '0' ? 0 : -1;
     case 2: {
-      const char a = lower(d[0]), b = lower(d[1]);
-      return a == 'o' && b == 'n' ? 1 : a == 'n' && b == 'o' ? 0 : -1;
+      const std::uint32_t w = word_of(d, 2);
+      return w == word_of("on", 2) ? 1 : w == word_of("no", 2) ? 0 : -1;
     }
     case 3: {
-      const char a = lower(d[0]), b = lower(d[1]), c = lower(d[2]);
-      return a == 'y' && b == 'e' && c == 's' ? 1 : a == 'o' && b == 'f' && c == 'f' ? 0 : -1;
+      const std::uint32_t w = word_of(d, 3);
+      return w == word_of("yes", 3) ? 1 : w == word_of("off", 3) ? 0 : -1;
     }
     case 4:
-      return lower(d[0]) == 't' && lower(d[1]) == 'r' && lower(d[2]) == 'u' && lower(d[3]) == 'e' ? 1 : -1;
+      return word_of(d, 4) == word_of("true", 4) ? 1 : -1;
     case 5:
-      return lower(d[0]) == 'f' && lower(d[1]) == 'a' && lower(d[2]) == 'l' && lower(d[3]) == 's' &&
-                     lower(d[4]) == 'e'
-                 ? 0
-                 : -1;
+      return word_of(d, 4) == word_of("fals", 4) && (d[4] | 0x20) == 'e' ? 0 : -1;
     default:
       return -1;
   }
+}
+
+// Out of line, so that the fixed words need no frame for its texts.
+[[gnu::noinline]] bool is_language_yes(const str& text) {
+  str yes = get_text(lang_yes);
+  str on = get_text(lang_on);
+  return (!yes.empty() && text == yes) || (!on.empty() && text == on);
 }
 
 }  // namespace
@@ -89,9 +101,7 @@ bool parse_bool(const str& text, bool allow_language_words) {
   int word = bool_word(text);
   if (word >= 0) return word == 1;
   if (!allow_language_words || text.empty()) return false;  // no language word is empty
-  str yes = get_text(lang_yes);
-  str on = get_text(lang_on);
-  return (!yes.empty() && text == yes) || (!on.empty() && text == on);
+  return is_language_yes(text);
 }
 
 const str& bool_to_setting_text(bool flag) { return flag ? StrConst::kOn : StrConst::kOff; }

@@ -89,9 +89,10 @@ struct timer_queue {
     t->heap_index_ = -1;
     --size;
     if (i != size) {
+      // The last slot fills the hole and moves whichever way its order asks.
       heap[i] = heap[size];
-      sift_down(i);
-      sift_up(heap[i].t->heap_index_);
+      if (i > 0 && before(heap[i], heap[(i - 1) / 2])) sift_up(i);
+      else sift_down(i);
     }
     // A queue grown in a burst of calls gives its room back as it drains.
     if (capacity > kMinCapacity && size < capacity / 4) resize(capacity / 2);

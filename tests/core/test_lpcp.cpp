@@ -63,6 +63,26 @@ TEST(LpcpWriter, RefusesValuesThatWouldSplitTheMessage) {
   EXPECT_TRUE(badline.finish().empty());
 }
 
+// Long values are checked a word at a time: a CR, LF or NUL at any place
+// is still found, and every other byte value passes.
+TEST(LpcpWriter, AnUnsafeByteAnywhereInALongValueIsRefused) {
+  str all;
+  for (int c = 1; c < 256; ++c)
+    if (c != '\r' && c != '\n') all.append(static_cast<char>(c));
+  lpcp_writer good(str("STATE"));
+  EXPECT_TRUE(good.header("Value", all));
+  EXPECT_FALSE(good.finish().empty());
+  for (const char bad : {'\r', '\n', '\0'}) {
+    for (int at = 0; at < 24; ++at) {
+      str value(all.substr(100, 24));
+      value.set_at(at, bad);
+      lpcp_writer w(str("STATE"));
+      EXPECT_FALSE(w.header("Value", value)) << int(bad) << " at " << at;
+      EXPECT_TRUE(w.finish().empty()) << int(bad) << " at " << at;
+    }
+  }
+}
+
 // frames_itself() lets the sender skip its second look, so it must never be
 // true for a text that the reader would not take as exactly one message.
 TEST(LpcpWriter, FramesItselfOnlyWhenTheReaderAgrees) {

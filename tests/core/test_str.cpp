@@ -64,6 +64,26 @@ TEST(StrShare, SelfAppendAndSelfAssign) {
   EXPECT_EQ(a.count_char('a'), 103);
 }
 
+// Every length of a short copy, into room of its own (in place), into a
+// new buffer, and from the str's own bytes.
+TEST(StrShare, AppendsOfEveryShortLength) {
+  const std::string text = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-+";
+  for (int n = 0; n <= 40; ++n) {
+    str roomy;
+    roomy.reserve(128);
+    roomy.append(text.data(), 20);
+    roomy.append(text.data() + 7, n);
+    EXPECT_EQ(S(roomy), text.substr(0, 20) + text.substr(7, n)) << n;
+    str tight(text.data(), 20);
+    tight.append(text.data() + 7, n);
+    EXPECT_EQ(S(tight), text.substr(0, 20) + text.substr(7, n)) << n;
+    str self(text.data(), 48);
+    self.reserve(64);
+    self.append(self.data() + 48 - n, n);
+    EXPECT_EQ(S(self), text.substr(0, 48) + text.substr(48 - n, n)) << n;
+  }
+}
+
 TEST(StrShare, CStrOfAPartIsTerminatedAndLeavesTheWholeIntact) {
   str a("key=value");
   str key = a.substr(0, 3);
@@ -225,6 +245,15 @@ TEST(StrCompare, EqualityIgnoresAsciiCaseUnlessExact) {
   }
   EXPECT_TRUE(str("DTMF") == "dtmf");
   EXPECT_TRUE(str("DTMF") != "dtm");
+  // A C text compares as its bytes up to its NUL, a null one as empty.
+  char buffer[32] = "Call-ID";
+  EXPECT_TRUE(str("call-id") == buffer);
+  EXPECT_TRUE(str("call-id") != static_cast<const char*>(buffer + 1));
+  EXPECT_TRUE(str() == static_cast<const char*>(nullptr));
+  EXPECT_TRUE(str("a") != static_cast<const char*>(nullptr));
+  EXPECT_TRUE(str() == "");
+  EXPECT_TRUE(str("ab\0", 3) != "ab");
+  EXPECT_TRUE(str("a\0b", 3) != "a");
   EXPECT_TRUE(str("x") == str("X"));
   EXPECT_FALSE(str("secret").equals(str("Secret"), true));
 }
@@ -573,6 +602,9 @@ TEST(StrNumbers, Parsing) {
       {"4294967295", INT_MAX, 4294967295L, 4294967295u, false, true},
       {"4294967296", INT_MAX, 4294967296L, UINT_MAX, true, true},
       {"99999999999999999999999", INT_MAX, LONG_MAX, UINT_MAX, true, true},
+      {"-9223372036854775808", INT_MIN, LONG_MIN, 0, false, true},
+      {"-9223372036854775807", INT_MIN, -LONG_MAX, 0, false, true},
+      {"000000000000000000000042", 42, 42, 42, false, true},
   };
   for (const auto& c : cases) {
     str t(c.text);

@@ -100,7 +100,8 @@ TEST_F(SettingsTest, ParseBool) {
   } cases[] = {{"on", true},  {"TRUE", true},   {"Yes", true},  {"1", true},
                {"off", false}, {"false", false}, {"NO", false}, {"0", false},
                {"enabled", false}, {"", false},   {"o", false},   {"onn", false},
-               {"tru", false},     {"2", false},   {"yes ", false}, {"falsE", false}};
+               {"tru", false},     {"2", false},   {"yes ", false}, {"falsE", false},
+               {"oN", true},       {"yeS", true},  {"tRuE", true},  {"0n", false},   {"Ye5", false}};
   for (const auto& c : cases) EXPECT_EQ(parse_bool(c.text, false), c.value) << c.text;
   set_text(list<str>{"yes", "Ja", "on", "An"});
   EXPECT_TRUE(parse_bool("ja", true));

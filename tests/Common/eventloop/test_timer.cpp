@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -90,6 +91,50 @@ TEST_F(ManualClock, QueueGrownInABurstShrinksAsItDrains) {
   EXPECT_TRUE(r.in_order);
   EXPECT_EQ(timeout::count(), 0);
   EXPECT_LE(timeout::queueCapacity(), 64);
+}
+
+// Starts, restarts and stops in a mixed order take timers out of the middle
+// of the queue: every one left fires in (expiry, start order), as a sorted
+// list of the same timers says.
+TEST_F(ManualClock, StopsAndRestartsInTheMiddleKeepTheOrder) {
+  constexpr int kTimers = 300;
+  struct fired_log {
+    std::vector<int> order;
+    static void on_fire(void* self, void* id) {
+      static_cast<fired_log*>(self)->order.push_back(static_cast<int>(reinterpret_cast<intptr_t>(id)));
+    }
+  } fired;
+  std::vector<timeout> timers(kTimers);
+  struct expected_entry {
+    int64_t expiry;
+    int start;
+    int id;
+  };
+  std::vector<expected_entry> armed(kTimers, expected_entry{-1, 0, 0});
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245 + 12345, static_cast<int>(seed >> 16); };
+  int starts = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const int id = next() % kTimers;
+    if (next() % 3 == 0) {
+      timers[id].stop();
+      armed[id].expiry = -1;
+    } else {
+      const int ms = next() % 40;
+      TIMEOUT_START(timers[id], ms, &fired_log::on_fire, 0, &fired, reinterpret_cast<void*>(intptr_t{id}));
+      armed[id] = expected_entry{clock_now_ms() + ms, starts++, id};
+    }
+  }
+  std::vector<expected_entry> want;
+  for (const expected_entry& e : armed)
+    if (e.expiry >= 0) want.push_back(e);
+  std::sort(want.begin(), want.end(), [](const expected_entry& a, const expected_entry& b) {
+    return a.expiry != b.expiry ? a.expiry < b.expiry : a.start < b.start;
+  });
+  EXPECT_EQ(timeout::count(), static_cast<int>(want.size()));
+  step(100);
+  ASSERT_EQ(fired.order.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(fired.order[i], want[i].id) << "at " << i;
 }
 
 // Coarse timers started close together fire in one pass at the next 100 ms
