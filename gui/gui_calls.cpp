@@ -260,10 +260,6 @@ bool gui_calls_adapter::diversion_inhibited(const str& call_id) {
 ContactId gui_calls_adapter::incoming_caller_contact(const str& caller, const str& reply_to, int identity) {
   return gui_.incoming_caller_contact(caller, reply_to, identity);
 }
-void gui_calls_adapter::collect_related_contacts(line_status& channel, const str& called,
-                                                 const list<str>& history_info) {
-  gui_.calls_component().collect_related_contacts(channel, called, history_info);
-}
 void gui_calls_adapter::change_call_id(const str& call_id, const str& channel_id) {
   gui_.links().sip.change_call_id(call_id, channel_id, true);
 }

@@ -117,7 +117,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool emergency_call_active() override;
   bool diversion_inhibited(const str& call_id) override;
   ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) override;
-  void collect_related_contacts(line_status& channel, const str& called, const list<str>& history_info) override;
   void change_call_id(const str& call_id, const str& channel_id) override;
   bool is_idle_state() override;
   void start_ring_timeout(channel_iterator channel) override;

@@ -23,7 +23,6 @@ bool gui_identities_adapter::setting_bool(aid::array_setting_name id, int index)
 }
 bool gui_identities_adapter::has_store() { return gui_.store() != nullptr; }
 void gui_identities_adapter::store_value(sid::setting_name id, const str& value) { gui_.store()->set_value(id, value); }
-int gui_identities_adapter::current_identity() { return gui_.current_identity(); }
 str gui_identities_adapter::normalize_uri(const str& uri) { return gui_object::normalize_uri(uri); }
 int gui_identities_adapter::ocs_available(int n) { return gui_.links().sip.registrations[n - 1].ocs_state.available; }
 str gui_identities_adapter::ocs_status_text(int n) {

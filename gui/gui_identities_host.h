@@ -19,7 +19,6 @@ class gui_identities_adapter : public gui_identities_host {
   bool setting_bool(aid::array_setting_name id, int index) override;
   bool has_store() override;
   void store_value(sid::setting_name id, const str& value) override;
-  int current_identity() override;
   str normalize_uri(const str& uri) override;
   int ocs_available(int n) override;
   str ocs_status_text(int n) override;

@@ -271,7 +271,6 @@ class gui_calls_host {
   virtual bool emergency_call_active() = 0;
   virtual bool diversion_inhibited(const str& call_id) = 0;
   virtual ContactId incoming_caller_contact(const str& caller, const str& reply_to, int identity) = 0;
-  virtual void collect_related_contacts(line_status& channel, const str& called, const list<str>& history_info) = 0;
   virtual void change_call_id(const str& call_id, const str& channel_id) = 0;
   // A ringing call: the idle screens shown, the no-answer forwarding
   // timer, the audio device (0..2).

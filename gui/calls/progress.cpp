@@ -85,7 +85,7 @@ void gui_calls::if_ring(const incoming_call& call) {
   }
   channel->contacts.clear();
   channel->contacts.push_back(host_.incoming_caller_contact(call.caller, call.reply_number, channel->identity));
-  host_.collect_related_contacts(*channel, call.other_party, call.history_info);
+  collect_related_contacts(*channel, call.other_party, call.history_info);
   if (call.redirection != 0xffff) channel->diversion = call.redirection;
   str channel_id(channel->id, 0);
   // The stack takes the channel id as the call's id and answers the INVITE with its ringing response.

@@ -101,7 +101,7 @@ str gui_identities::identity_address(int n) {
 }
 
 str gui_identities::usable_identity_address() {
-  const str& current = identities[host_.current_identity()].address;
+  const str& current = identities[current_identity()].address;
   if (!current.empty()) return current;
   for (const identity_state& s : identities)
     if (!s.address.empty() && s.registration_state == 0) return s.address;

@@ -36,8 +36,6 @@ class gui_identities_host {
   virtual bool setting_bool(aid::array_setting_name id, int index) = 0;
   virtual bool has_store() = 0;
   virtual void store_value(sid::setting_name id, const str& value) = 0;
-  // The identity index 0..11 used for outgoing calls.
-  virtual int current_identity() = 0;
   // The normal form of an address (its comparison key).
   virtual str normalize_uri(const str& uri) = 0;
   // The presence state of an OCS identity 1..12 and its text, and the

@@ -128,7 +128,6 @@ class quiet_calls_host : public gui_calls_host {
   bool emergency_call_active() override { return {}; }
   bool diversion_inhibited(const str&) override { return {}; }
   ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
-  void collect_related_contacts(line_status&, const str&, const list<str>&) override {}
   void change_call_id(const str&, const str&) override {}
   bool is_idle_state() override { return {}; }
   void start_ring_timeout(channel_iterator) override {}

@@ -183,7 +183,6 @@ class fake_host : public gui_calls_host {
   bool emergency_call_active() override { return false; }
   bool diversion_inhibited(const str&) override { return false; }
   ContactId incoming_caller_contact(const str&, const str&, int) override { return ContactId(); }
-  void collect_related_contacts(line_status&, const str&, const list<str>&) override {}
   void change_call_id(const str& call_id, const str& channel_id) override { add("ID " + call_id + ">" + channel_id); }
   bool is_idle_state() override { return shown == gui_state::idle; }
   void start_ring_timeout(channel_iterator channel) override { add("NO ANSWER TIMER " + str(channel->id, 0)); }

@@ -23,7 +23,6 @@ class fake_host : public gui_identities_host {
     db.set_value(id, value);
     log.push_back("STORE " + value);
   }
-  int current_identity() override { return 0; }
   str normalize_uri(const str& uri) override {
     ++normalized;
     return uri.to_lower().trim(" ");
