@@ -565,12 +565,8 @@ str canonical_tel_params(const str& params, const str& host) {
   return out;
 }
 
-void party_display_and_url(const str& text, str& display, str& url) {
-  str name, uri, params;
-  parse_contact(text, name, uri, params, false);
-  str scheme, user, host, port, uparams, headers;
-  parse_sip_url(uri, scheme, user, host, port, uparams, headers);
-  display = str();
+static str display_of(const str& name, const str& uri) {
+  str display;
   if (!name.empty()) {
     display.append(sip_unescape(name));
     display.append(' ');
@@ -578,6 +574,21 @@ void party_display_and_url(const str& text, str& display, str& url) {
   display.append('<');
   display.append(uri);
   display.append('>');
+  return display;
+}
+
+str party_display(const str& text) {
+  str name, uri, params;
+  parse_contact(text, name, uri, params, false);
+  return display_of(name, uri);
+}
+
+void party_display_and_url(const str& text, str& display, str& url) {
+  str name, uri, params;
+  parse_contact(text, name, uri, params, false);
+  str scheme, user, host, port, uparams, headers;
+  parse_sip_url(uri, scheme, user, host, port, uparams, headers);
+  display = display_of(name, uri);
   url = make_sip_url(str("sip"), user, host, port, uparams, headers);
 }
 

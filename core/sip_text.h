@@ -63,6 +63,8 @@ bool is_host_text(const str& text);
 str canonical_tel_params(const str& params, const str& host);
 // The display form ('Name <uri>') and a rebuilt sip URI of a party.
 void party_display_and_url(const str& text, str& display, str& url);
+// The display form alone.
+str party_display(const str& text);
 
 // Host and port of "host:port" (5060 when absent); stops at ",", ";", ">".
 void split_host_port_default(const str& text, str& host, str& port);

@@ -194,6 +194,37 @@ bool settings::get_bool(int id, int index) {
   return parse_bool(text, true);
 }
 
+int settings::get_int(int id, int def) {
+  // A plain scalar is read in place, as get_value reads it.
+  if (id >= 0 && id < kScalarSettingCount && !setting_has_macro(scalars_[id].value)) {
+    setting_value& r = scalars_[id];
+    r.last_value = r.value;
+    return r.value.to_int(def);
+  }
+  return get_value(id).to_int(def);
+}
+
+bool settings::get_on(int id) {
+  if (id >= 0 && id < kScalarSettingCount && !setting_has_macro(scalars_[id].value)) {
+    setting_value& r = scalars_[id];
+    r.last_value = r.value;
+    return parse_bool(r.value, false);
+  }
+  return parse_bool(get_value(id), false);
+}
+
+bool settings::get_array_on(int id, int index) {
+  // A plain element that is no address is read in place too.
+  if (array_in_range(id, index) && !is_ip_array_setting(id)) {
+    setting_value& e = *arrays_[id].element(index);
+    if (!setting_has_macro(e.value)) {
+      e.last_value = e.value;
+      return parse_bool(e.value, false);
+    }
+  }
+  return parse_bool(get_array_value(id, index), false);
+}
+
 str settings::get_raw_any(int id, int index) const {
   if (index < 0) return id >= 0 && id < kScalarSettingCount ? scalars_[id].value : str();
   return get_array_raw(id, index);

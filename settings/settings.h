@@ -109,6 +109,11 @@ class settings {
   str get_array_value(int id, int index);
   bool get_any_value(int id, int index, str& out);
   bool get_bool(int id, int index);
+  // get_value(id).to_int(def) and parse_bool(get_value / get_array_value, false),
+  // without a copy for a plain value.
+  int get_int(int id, int def);
+  bool get_on(int id);
+  bool get_array_on(int id, int index);
   str get_raw_any(int id, int index) const;
   str get_array_raw(int id, int index) const;
   const str& get_raw_value(int id) const;

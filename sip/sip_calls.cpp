@@ -197,9 +197,8 @@ void sip::hangup_call(const str& call_id) {
 void sip::gui_ring(connection& leg, const str& other_party, const str& caller, const str& alert_uri,
                    const str& reply_number, const str& alert_by_url, int redirection, const list<str>& history,
                    const str& subject, const str& call_center) {
-  str caller_display, caller_url, other_display, other_url;
-  party_display_and_url(caller, caller_display, caller_url);
-  if (!other_party.empty()) party_display_and_url(other_party, other_display, other_url);
+  const str caller_display = party_display(caller);
+  const str other_display = other_party.empty() ? str() : party_display(other_party);
   const str request_uri = leg.request_uri.empty() ? other_display : leg.request_uri;
   sip_call_events()->if_ring(leg.call_id, leg.remote_ice, caller_display, other_display, alert_uri,
                            str(leg.identity, 0), reply_number, leg.srtp ? 1 : 0, request_uri, alert_by_url,

@@ -29,11 +29,20 @@ str sip_array_setting(int id, int index) {
   return s != nullptr ? s->get_array_value(id, index) : str();
 }
 
-bool sip_setting_on(int id) { return parse_bool(sip_setting(id), false); }
+bool sip_setting_on(int id) {
+  settings* s = sip_settings();
+  return s != nullptr && s->get_on(id);
+}
 
-bool sip_array_setting_on(int id, int index) { return parse_bool(sip_array_setting(id, index), false); }
+bool sip_array_setting_on(int id, int index) {
+  settings* s = sip_settings();
+  return s != nullptr && s->get_array_on(id, index);
+}
 
-int sip_setting_int(int id, int def) { return sip_setting(id).to_int(def); }
+int sip_setting_int(int id, int def) {
+  settings* s = sip_settings();
+  return s != nullptr ? s->get_int(id, def) : def;
+}
 
 const str& sip_setting_text(int id) {
   settings* s = sip_settings();

@@ -168,6 +168,12 @@ TEST_F(SipToolsTest, CanonicalTelParams) {
   party_display_and_url(str("\"Al%2541\" <sip:al@h:5070>"), display, url);
   EXPECT_EQ(S(display), "AlA <sip:al@h:5070>");
   EXPECT_EQ(S(url), "sip:al@h:5070");
+  // The display half alone gives the same text for every form of party.
+  for (const char* party : {"\"Al%2541\" <sip:al@h:5070>", "Bob <sips:b@h;transport=tls>", "sip:c@h;tag=1",
+                            "<tel:+123;phone-context=x>", "", "<sip:d@h", "\"\" <sip:e@h>"}) {
+    party_display_and_url(str(party), display, url);
+    EXPECT_EQ(S(party_display(str(party))), S(display)) << party;
+  }
 }
 
 }  // namespace

@@ -109,6 +109,34 @@ TEST_F(SettingsTest, ParseBool) {
   EXPECT_FALSE(parse_bool("ja", false));
 }
 
+TEST_F(SettingsTest, NumberAndFlagReadsMatchTheTextRead) {
+  set->set_value(sid::phone_name, "on");
+  set->set_value(sid::reboot_after_nr, "12");
+  set->set_array_value(aid::user_name, 2, "yes");
+  const char* texts[] = {"12", " 7", "-3", "abc", "", "on", "TRUE", "0", "1on",
+                         "!$(reboot_after_nr)", "!$(phone_name)", "!1$(phone_name)", "!$(user_name)"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    for (int id : {sid::dns_domain, sid::log_level}) {
+      set->set_value(id, text);
+      const str value = set->get_value(id);
+      EXPECT_EQ(set->get_int(id, -9), value.to_int(-9));
+      EXPECT_EQ(set->get_on(id), parse_bool(value, false));
+      EXPECT_EQ(set->record(id).last_value, value);
+    }
+    set->set_array_value(aid::user_realname, 2, text);
+    const str element = set->get_array_value(aid::user_realname, 2);
+    EXPECT_EQ(set->get_array_on(aid::user_realname, 2), parse_bool(element, false));
+    const array_setting& a = set->array_record(aid::user_realname);
+    EXPECT_EQ(a.elements[2 - a.first].last_value, element);
+  }
+  EXPECT_EQ(set->get_int(-5, 4), 4);
+  EXPECT_FALSE(set->get_on(kScalarSettingCount));
+  EXPECT_FALSE(set->get_array_on(aid::user_realname, 0));
+  EXPECT_FALSE(set->get_array_on(aid::user_realname, -1));
+  EXPECT_FALSE(set->get_array_on(kArraySettingCount, 1));
+}
+
 TEST_F(SettingsTest, OutOfRangeReadsAndWrites) {
   EXPECT_TRUE(set->get_array_value(aid::user_active, 0).empty());
   set->set_array_value(aid::user_name, 13, "x");
