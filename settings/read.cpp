@@ -182,34 +182,28 @@ bool settings::get_any_value(int id, int index, str& out) {
   return true;
 }
 
+// A plain scalar is read in place, as get_value reads it.
+const str* settings::plain_scalar(int id) {
+  if (id < 0 || id >= kScalarSettingCount || setting_has_macro(scalars_[id].value)) return nullptr;
+  setting_value& r = scalars_[id];
+  r.last_value = r.value;
+  return &r.value;
+}
+
 bool settings::get_bool(int id, int index) {
-  // A plain scalar is read in place, as get_value reads it.
-  if (index < 0 && id >= 0 && id < kScalarSettingCount && !setting_has_macro(scalars_[id].value)) {
-    setting_value& r = scalars_[id];
-    r.last_value = r.value;
-    return parse_bool(r.value, true);
-  }
+  if (const str* plain = index < 0 ? plain_scalar(id) : nullptr) return parse_bool(*plain, true);
   str text;
   get_any_value(id, index, text);
   return parse_bool(text, true);
 }
 
 int settings::get_int(int id, int def) {
-  // A plain scalar is read in place, as get_value reads it.
-  if (id >= 0 && id < kScalarSettingCount && !setting_has_macro(scalars_[id].value)) {
-    setting_value& r = scalars_[id];
-    r.last_value = r.value;
-    return r.value.to_int(def);
-  }
+  if (const str* plain = plain_scalar(id)) return plain->to_int(def);
   return get_value(id).to_int(def);
 }
 
 bool settings::get_on(int id) {
-  if (id >= 0 && id < kScalarSettingCount && !setting_has_macro(scalars_[id].value)) {
-    setting_value& r = scalars_[id];
-    r.last_value = r.value;
-    return parse_bool(r.value, false);
-  }
+  if (const str* plain = plain_scalar(id)) return parse_bool(*plain, false);
   return parse_bool(get_value(id), false);
 }
 

@@ -280,6 +280,9 @@ class settings {
   friend struct settings_access;
   str expand(const str& stored, const str& name, int index);
   const str& normalized_address_value(array_setting& a, int index);
+  // A plain scalar's stored text, marked as read as get_value marks it;
+  // nullptr for an id out of range or a value with a macro.
+  const str* plain_scalar(int id);
   void key_definition_hook(int id, int index, bool is_array, const str& value);
   void lock_uboot(const str& value);
   str check_array_value(int id, int index, const str& value);
