@@ -108,7 +108,6 @@ void gui_edit_adapter::register_identities(const str& identities, bool unregiste
 }
 
 void gui_edit_adapter::stop_number_entry_timer() { gui_.number_entry_timer.stop(); }
-gui_state gui_edit_adapter::dialog_return_state() { return gui_.dialog_return_state; }
 
 // ---- The Edit state and the credential prompts on gui_object ------------------
 

@@ -77,7 +77,6 @@ class gui_edit_adapter : public gui_edit_host {
 
   void register_identities(const str& identities, bool unregister, bool all) override;
   void stop_number_entry_timer() override;
-  gui_state dialog_return_state() override;
 
  private:
   gui_object& gui_;

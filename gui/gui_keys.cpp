@@ -184,7 +184,6 @@ list<int> gui_keys_adapter::talking_call_ids() {
 void gui_keys_adapter::send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) {
   gui_.send_key_dtmf_info(call_id, digit, duration_ms);
 }
-void gui_keys_adapter::set_return_state(gui_state s) { gui_.return_state = s; }
 bool gui_keys_adapter::mcpa_active() { return gui_.mcpa_active != 0; }
 void gui_keys_adapter::toggle_speaker() { gui_.toggle_speaker(); }
 bool gui_keys_adapter::speaker_forced() { return gui_.speaker_forced != 0; }

@@ -105,7 +105,6 @@ class gui_keys_adapter : public gui_keys_host {
   int synth_mode() override;
   list<int> talking_call_ids() override;
   void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) override;
-  void set_return_state(gui_state s) override;
   bool mcpa_active() override;
   void toggle_speaker() override;
   bool speaker_forced() override;

@@ -1489,6 +1489,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_state& state = machine_.state;
   gui_state& previous_state = machine_.previous_state;
   gui_state& home_state = machine_.home_state;  // where goto_best_state goes without calls
+  gui_state& message_return_state = machine_.message_return_state;
   list<gui_state>& blocked_states = machine_.blocked_states;  // states goto_state refuses
   timeout& next_loop_timer = machine_.next_loop_timer;
   // ---------------------------------------------------------------------------
@@ -1508,13 +1509,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void finish_park();
   void park_channel_to(channel_iterator channel, const str& target);
   int cc_disabled = 0;
-  gui_state dialog_return_state = gui_state::idle;
   Canvas canvas;
   Image images[12];
   gui_selection_list_adapter selection_list_owner_{*this};
   SelectionListCtx selection_list{&selection_list_owner_};
   str message_title;
-  gui_state message_return_state = gui_state::menu;
   int message_id = 0;
   // ---- Minibrowser (gui_minibrowser.cpp) ----
   // The browser and its host on this GUI, made at first use.
@@ -1528,7 +1527,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The browser's host works the GUI's own handling of keys.
   friend class gui_mb_host;
   str alert_info;
-  gui_state return_state = gui_state::menu;
   CallLists call_lists;
   // ---- Call lists (gui_call_lists.cpp) ----
   // The lists' and their screens' side of the GUI, installed for the GUI's
@@ -1711,6 +1709,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   str& edit_hint = edit_.edit_hint;
   str& edit_name = edit_.edit_name;
   gui_state& edit_return_state = edit_.edit_return_state;
+  gui_state& dialog_return_state = edit_.dialog_return_state;
   bool (*&edit_callback)(const str& text, const str& result, int flag) = edit_.edit_callback;
   str& edit_result = edit_.edit_result;
   int& edit_identity = edit_.edit_identity;
@@ -1811,6 +1810,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   list<SubscriptionKey>& key_subscriptions = keys_.key_subscriptions;
   int& expansion_module_count = keys_.expansion_module_count;
   gui_state& pin_return_state = keys_.pin_return_state;
+  gui_state& return_state = keys_.return_state;
   fkey_remote_state (&fkey_remote_states)[kRemoteKeys] = keys_.fkey_remote_states;
   str (&context_key_texts)[4] = keys_.context_key_texts;
   str guess_completion;

@@ -99,7 +99,6 @@ void gui_state_machine_adapter::prompt_credentials(gui_state return_state, int i
 void gui_state_machine_adapter::todos_when_idle() { gui_.TodosWhenPhoneTurnsIdle(); }
 
 int gui_state_machine_adapter::wizard_step() { return gui_.wizard_step; }
-gui_state gui_state_machine_adapter::message_return_state() { return gui_.message_return_state; }
 int gui_state_machine_adapter::volume_target() { return gui_.volume_target; }
 
 // ---- The forwards on gui_object ----------------------------------------------

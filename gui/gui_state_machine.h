@@ -58,7 +58,6 @@ class gui_state_machine_adapter : public gui_state_machine_host {
   void prompt_credentials(gui_state return_state, int identity, const str& realm) override;
   void todos_when_idle() override;
   int wizard_step() override;
-  gui_state message_return_state() override;
   int volume_target() override;
 
  private:

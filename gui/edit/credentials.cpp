@@ -95,7 +95,7 @@ void gui_edit::queue_credential_steps(int input, const str& user_title, const st
   step.mode = 4;
   step.input_mode = input;
   step.target = "callback";
-  step.return_state = host_.dialog_return_state();
+  step.return_state = dialog_return_state;
   step.title = user_title;
   step.initial = user_value;
   step.tag = user_tag;

@@ -145,10 +145,8 @@ class gui_edit_host {
   // ---- Credential prompts ----
   // The SIP stack registers the listed identities (indexes 0..11) again.
   virtual void register_identities(const str& identities, bool unregister, bool all) = 0;
-  // The dialling screen's entry timer stopped, and the state a dialog's
-  // credentials return to.
+  // The dialling screen's entry timer stopped.
   virtual void stop_number_entry_timer() = 0;
-  virtual gui_state dialog_return_state() = 0;
 };
 
 class gui_edit {
@@ -280,6 +278,7 @@ class gui_edit {
   str edit_hint;
   str edit_name;
   gui_state edit_return_state = gui_state::menu;
+  gui_state dialog_return_state = gui_state::idle;  // where a dialog's credentials return to
   bool (*edit_callback)(const str& text, const str& result, int flag) = nullptr;
   str edit_result;
   int edit_identity = 0;

@@ -70,7 +70,7 @@ void gui_keys::key_tone_and_dtmf(const str& key, bool pressed) {
 void gui_keys::update_audio_after_key(const str&) {
   bool idle = host_.idle_state();
   const gui_state state = host_.state();
-  host_.set_return_state(idle ? gui_state::idle : state);
+  return_state = idle ? gui_state::idle : state;
   const bool mcpa_active = host_.mcpa_active();
   if (state == gui_state::idle && host_.audio_device() == kAudioHandset && !mcpa_active) host_.toggle_speaker();
   const int audio_device = host_.audio_device();

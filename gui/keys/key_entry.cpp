@@ -338,7 +338,7 @@ str gui_keys::translate_key(const str& key) {
     } else if (in_call_view) {
       support();
     } else if (state == gui_state::idle || state == gui_state::wizard) {
-      host_.set_return_state(state);
+      return_state = state;
       host_.set_menu_origin(0);
       host_.goto_state(gui_state::menu);
     }

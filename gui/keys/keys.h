@@ -196,9 +196,7 @@ class gui_keys_host {
   virtual int synth_mode() = 0;
   virtual list<int> talking_call_ids() = 0;
   virtual void send_key_dtmf_info(const str& call_id, const str& digit, const str& duration_ms) = 0;
-  // The volume keys: where the volume screen returns to, the audio path,
-  // and the volume it changes.
-  virtual void set_return_state(gui_state s) = 0;
+  // The volume keys: the audio path and the volume it changes.
   virtual bool mcpa_active() = 0;
   virtual void toggle_speaker() = 0;
   virtual bool speaker_forced() = 0;
@@ -507,6 +505,7 @@ class gui_keys {
   str first_new_pin;  // the new PIN until it is typed again
   bool emergency_dialled = false;  // the locked keypad dialled an emergency number
   gui_state pin_return_state = gui_state::unset;  // where unlocking returns to
+  gui_state return_state = gui_state::menu;  // where HELP's menu and the volume screen return to
   // Key entry: the last two key events, the keypad's bounce filter (the
   // last accepted key, whether it is still down and when it went down),
   // a key being handled for the device link and what it was, the soft

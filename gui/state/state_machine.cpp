@@ -271,7 +271,7 @@ bool gui_state_machine::is_idle_state(gui_state s) {
 
 bool gui_state_machine::is_terminated_state() const {
   return state == gui_state::terminated ||
-         (state == gui_state::minibrowser_message && host_.message_return_state() == gui_state::terminated);
+         (state == gui_state::minibrowser_message && message_return_state == gui_state::terminated);
 }
 
 bool gui_state_machine::is_non_call_state(gui_state s) const {

@@ -90,7 +90,6 @@ class gui_state_machine_host {
 
   // What the state questions depend on.
   virtual int wizard_step() = 0;
-  virtual gui_state message_return_state() = 0;
   virtual int volume_target() = 0;
 };
 
@@ -141,6 +140,7 @@ class gui_state_machine {
   gui_state state = gui_state::idle;
   gui_state previous_state = gui_state::menu;
   gui_state home_state = gui_state::idle;  // where goto_best_state goes without calls
+  gui_state message_return_state = gui_state::menu;  // the state the pop-up message returns to
   list<gui_state> blocked_states;          // states goto_state refuses
   timeout next_loop_timer;                 // the deferred redraw of the next loop pass
   timeout redraw_throttle_timer;           // closes the redraw window (100 or 200 ms)

@@ -104,7 +104,6 @@ class fake_host : public gui_edit_host {
   void draw_plain_call_screen(const str&, const str&, const str&, const int[4], int) override {}
   void register_identities(const str& identities, bool, bool) override { log.push_back("REGISTER " + identities); }
   void stop_number_entry_timer() override {}
-  gui_state dialog_return_state() override { return gui_state::idle; }
 
   settings db;
   edit_key_pair keys;
@@ -396,3 +395,13 @@ TEST_F(edit_component, InputModesFollowTheirSettingAndTheBlockedUrlDialling) {
   EXPECT_EQ(edit.input_mode, 2);
 }
 
+
+// Both credential steps of a dialog return to the dialog's screen: the
+// user name's editor opens at once, the password's step waits.
+TEST_F(edit_component, DialogCredentialStepsReturnToTheDialogsScreen) {
+  edit.dialog_return_state = gui_state::registrations;
+  edit.queue_credential_steps(1, str("User"), str("ann"), str("Password"), str(), str("user"), str("pwd"));
+  EXPECT_EQ(edit.edit_return_state, gui_state::registrations);
+  ASSERT_EQ(edit.challenges.count(), 1);
+  EXPECT_EQ(edit.challenges.front().return_state, gui_state::registrations);
+}

@@ -164,7 +164,6 @@ class fake_host : public gui_keys_host {
   void send_key_dtmf_info(const str& id, const str& digit, const str&) override {
     log.push_back(str("INFO ") + id + " " + digit);
   }
-  void set_return_state(gui_state) override {}
   bool mcpa_active() override { return false; }
   void toggle_speaker() override { log.push_back("SPEAKER"); }
   bool speaker_forced() override { return false; }
@@ -1094,4 +1093,28 @@ TEST_F(keys_component, TheHookSwitchAnswersReportsAndCountsOnce) {
   EXPECT_FALSE(handled);
   EXPECT_EQ(take(), "URL offhook ");
   EXPECT_EQ(host.off_hook, 1);
+}
+
+
+// HELP opens the menu from Idle and the Wizard and remembers where it came
+// from; the volume keys remember Idle, or the screen they were pressed on.
+TEST_F(keys_component, HelpAndTheVolumeKeysRememberTheScreenToReturnTo) {
+  struct {
+    gui_state screen;
+    const char* key;
+    gui_state back;
+  } cases[] = {
+      {gui_state::wizard, "HELP", gui_state::wizard},
+      {gui_state::idle, "HELP", gui_state::idle},
+      {gui_state::settings, "HELP", gui_state::menu},  // not from here: unchanged
+      {gui_state::settings, "VOLUME", gui_state::settings},
+      {gui_state::idle, "VOLUME", gui_state::idle},
+  };
+  for (const auto& c : cases) {
+    host.screen = c.screen;
+    keys.return_state = gui_state::menu;
+    if (str(c.key) == "HELP") keys.translate_key(str(c.key));
+    else keys.update_audio_after_key(str(c.key));
+    EXPECT_EQ(keys.return_state, c.back) << c.key << " " << gui_state_number(c.screen);
+  }
 }

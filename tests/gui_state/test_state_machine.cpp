@@ -110,7 +110,6 @@ class fake_host : public gui_state_machine_host {
   }
   void todos_when_idle() override {}
   int wizard_step() override { return 0; }
-  gui_state message_return_state() override { return gui_state::menu; }
   int volume_target() override { return 0; }
 
   list<gui_call_kind> calls;
@@ -289,5 +288,26 @@ TEST_F(state_machine_component, RedrawWindowIsShorterWhileAKeyIsHandled) {
     EXPECT_EQ(take(), "draw 29") << c.window_ms;
     advance(50);
     EXPECT_EQ(take(), "draw 29") << c.window_ms;
+  }
+}
+
+
+// The pop-up message shown over the end screen still counts as the end
+// screen; over any other screen it does not.
+TEST_F(state_machine_component, AMessageOverTheEndScreenCountsAsTheEndScreen) {
+  struct {
+    gui_state state;
+    gui_state message_over;
+    bool terminated;
+  } cases[] = {
+      {gui_state::terminated, gui_state::menu, true},
+      {gui_state::minibrowser_message, gui_state::terminated, true},
+      {gui_state::minibrowser_message, gui_state::idle, false},
+      {gui_state::idle, gui_state::terminated, false},
+  };
+  for (const auto& c : cases) {
+    machine->state = c.state;
+    machine->message_return_state = c.message_over;
+    EXPECT_EQ(machine->is_terminated_state(), c.terminated) << gui_state_number(c.state);
   }
 }
