@@ -15,7 +15,6 @@ void gui_fetch_adapter::close_message(int id, bool stay) { gui_.close_message(id
 void gui_fetch_adapter::show_message(const str& title, const str& text, int ms, int id) {
   gui_.show_message(title, text, ms, id);
 }
-int gui_fetch_adapter::message_id() { return gui_.message_id; }
 str gui_fetch_adapter::text_by_key(const str& key) { return get_text_by_key(key); }
 void gui_fetch_adapter::software_update(const str& url) { provisioning_software_update(gui_, url); }
 

@@ -21,7 +21,6 @@ class gui_fetch_adapter : public gui_fetch_host {
   void close_minibrowser() override;
   void close_message(int id, bool stay) override;
   void show_message(const str& title, const str& text, int ms, int id) override;
-  int message_id() override;
   str text_by_key(const str& key) override;
   void software_update(const str& url) override;
 

@@ -1513,8 +1513,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   Image images[12];
   gui_selection_list_adapter selection_list_owner_{*this};
   SelectionListCtx selection_list{&selection_list_owner_};
-  str message_title;
-  int message_id = 0;
   // ---- Minibrowser (gui_minibrowser.cpp) ----
   // The browser and its host on this GUI, made at first use.
   gui_minibrowser& mb_component();
@@ -1891,6 +1889,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_web_status& web_status_component() { return web_status_; }
   gui_web_status_adapter web_status_host_{*this};
   gui_web_status web_status_{web_status_host_};
+  str& message_title = web_status_.message_title;
   // The web call commands with their host on this GUI; remote_command and
   // web_remote_command forward to them (gui_web_push.cpp).
   gui_web_commands& web_commands_component() { return web_commands_; }
@@ -1915,5 +1914,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The pop-up's id and the pending firmware address, read by name by the
   // provisioning, the minibrowser and the web forms.
   int& provisioning_message_id = fetch_.provisioning_message_id;
+  int& message_id = fetch_.message_id;
   str& firmware_update_uri = fetch_.firmware_update_uri;
 };

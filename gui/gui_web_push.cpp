@@ -72,7 +72,6 @@ list<str> gui_web_status_adapter::call_state_names() {
 
 str gui_web_status_adapter::presence_text() { return gui_.links().presence.ToString(); }
 str gui_web_status_adapter::state_name() { return gui_object::state_name(gui_.state); }
-str gui_web_status_adapter::message_title() { return gui_.message_title; }
 str gui_web_status_adapter::backlight_mode_name() { return gui_.display_light_mode_name(); }
 int gui_web_status_adapter::backlight_level() { return gui_.backlight_level; }
 int gui_web_status_adapter::contrast() { return gui_.contrast; }

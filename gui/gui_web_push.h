@@ -44,7 +44,6 @@ class gui_web_status_adapter : public gui_web_status_host {
   list<str> call_state_names() override;
   str presence_text() override;
   str state_name() override;
-  str message_title() override;
   str backlight_mode_name() override;
   int backlight_level() override;
   int contrast() override;

@@ -66,5 +66,5 @@ void gui_fetch::show_provisioning_message(const str& title_key, const str& text_
   host_.show_message(host_.text_by_key(title_key), host_.text_by_key(text_key), ms, id);
   // The next one replaces this pop-up, and close_provisioning_message
   // closes it.
-  provisioning_message_id = host_.message_id();
+  provisioning_message_id = message_id;
 }

@@ -24,9 +24,8 @@ class gui_fetch_host {
 
   // ---- Pop-up messages ----
   virtual void close_message(int id, bool stay) = 0;
+  // Shows a pop-up; the GUI keeps its id in gui_fetch::message_id.
   virtual void show_message(const str& title, const str& text, int ms, int id) = 0;
-  // The id of the message shown last.
-  virtual int message_id() = 0;
   virtual str text_by_key(const str& key) = 0;
 
   // Prepares (and starts or offers) the software update to `url`.
@@ -51,6 +50,8 @@ class gui_fetch {
 
   // The id of the provisioning pop-up shown last.
   int provisioning_message_id = 0;
+  // The id of the pop-up message shown last (a counter).
+  int message_id = 0;
   // The pending firmware address the software update uses.
   str firmware_update_uri;
 

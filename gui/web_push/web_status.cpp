@@ -69,8 +69,7 @@ str gui_web_status::memory_statistics() {
 str gui_web_status::html_state_dump() {
   str out = kRule + box_title("STATE") + value_line(host_.state_name());
   out += kRule + box_title("TEXTS");
-  const str title = host_.message_title();
-  if (!title.empty()) out += value_line(title);
+  if (!message_title.empty()) out += value_line(message_title);
   out += kRule + box_title("BACKLIGHT") + value_line(host_.backlight_mode_name());
   out += kRule + box_title("BRIGHTNESS") + value_line(str(host_.backlight_level(), 0));
   out += kRule + box_title("CONTRAST") + value_line(str(host_.contrast(), 0));

@@ -32,7 +32,6 @@ class gui_web_status_host {
   virtual list<str> call_state_names() = 0;
   virtual str presence_text() = 0;
   virtual str state_name() = 0;
-  virtual str message_title() = 0;
   virtual str backlight_mode_name() = 0;
   virtual int backlight_level() = 0;
   virtual int contrast() = 0;
@@ -64,6 +63,8 @@ class gui_web_status {
   str html_identities_dump();
   // The HTML state of the registration of identity index 0 to 11.
   str registrations_html(int index);
+
+  str message_title;  // the pop-up message's title
 
  private:
   gui_web_status_host& host_;

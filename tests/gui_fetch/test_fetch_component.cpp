@@ -20,14 +20,15 @@ class fake_fetch_host : public gui_fetch_host {
   void show_message(const str& title, const str& text, int, int id) override {
     did(std::string("show ") + title.c_str() + "/" + text.c_str() + " " + std::to_string(id));
     ++shown;
+    if (fetch != nullptr) fetch->message_id = shown;  // the GUI keeps the new pop-up's id
   }
-  int message_id() override { return shown; }
   str text_by_key(const str& key) override { return key.to_upper(); }
   void software_update(const str& url) override { did(std::string("update ") + url.c_str()); }
 
   void did(const std::string& what) { log.push_back(what); }
   bool mb_shown = false;
   int shown = 40;
+  gui_fetch* fetch = nullptr;
   std::vector<std::string> log;
 };
 
@@ -69,6 +70,7 @@ TEST(fetch_component, EachSchemeAnswersWithoutItsClient) {
 TEST(fetch_component, EachProvisioningPopUpReplacesTheLast) {
   fake_fetch_host host;
   gui_fetch fetch(host);
+  host.fetch = &fetch;
   fetch.show_provisioning_message(str("setup_language"), str("please_wait"), 0, 7);
   EXPECT_EQ(fetch.provisioning_message_id, 41);
   fetch.show_provisioning_message(str("setup_language"), str("download_failed"), 3000, 7);

@@ -14,7 +14,6 @@ class fake_status_host : public gui_web_status_host {
   list<str> call_state_names() override { return list<str>(); }
   str presence_text() override { return str(); }
   str state_name() override { return str("IDLE"); }
-  str message_title() override { return str(); }
   str backlight_mode_name() override { return str(); }
   int backlight_level() override { return 0; }
   int contrast() override { return 0; }
@@ -72,6 +71,17 @@ TEST(web_status_component, IdentitiesPageMarksTheActiveOneAndListsTheLegs) {
   EXPECT_TRUE(page.contains(str("\nout\tc1\t2\tconnected\tsip:eve@pbx\n"))) << page.c_str();
   EXPECT_TRUE(page.contains(str("\nin\tc2\t1\tringing\tn/a\n"))) << page.c_str();
   EXPECT_TRUE(page.ends_with(str("\n</pre></body>")));
+}
+
+
+// The state page lists the pop-up message's title under TEXTS only while
+// there is one.
+TEST(web_status_component, StatePageShowsTheMessageTitleOnlyWhenSet) {
+  fake_status_host host;
+  gui_web_status status(host);
+  EXPECT_FALSE(status.html_state_dump().contains(str("Ended"))) << status.html_state_dump().c_str();
+  status.message_title = "Ended";
+  EXPECT_TRUE(status.html_state_dump().contains(str("Ended"))) << status.html_state_dump().c_str();
 }
 
 }  // namespace
