@@ -160,8 +160,6 @@ bool gui_calls_adapter::registration_failed() {
 }
 str gui_calls_adapter::dial_text() { return gui_.dial_text; }
 bool gui_calls_adapter::monitor_screen_due() { return gui_.should_goto_monitor_state(); }
-const list<int>& gui_calls_adapter::knocking_call_states() { return gui_.knocking_call_states; }
-void gui_calls_adapter::load_knocking_call_states() { gui_.load_knocking_call_states(); }
 
 void gui_calls_adapter::sound_pending_dtmf_key() {
   if (gui_.pending_dtmf_key.empty()) return;
@@ -499,10 +497,6 @@ bool gui_object::key_on_terminated(const str& key) { return calls_.key_on_termin
 
 bool gui_object::calling_has_early_dialog() { return calls_.calling_has_early_dialog(); }
 void gui_object::update_audio_state() { calls_.update_audio_state(); }
-
-void gui_object::load_knocking_call_states() {
-  knocking_call_states = gui_calls::call_states_from_names(setting(sid::call_states_when_knocking));
-}
 
 // ---- Call reports ------------------------------------------------------------------
 

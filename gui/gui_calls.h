@@ -77,8 +77,6 @@ class gui_calls_adapter : public gui_calls_host {
   bool registration_failed() override;
   str dial_text() override;
   bool monitor_screen_due() override;
-  const list<int>& knocking_call_states() override;
-  void load_knocking_call_states() override;
   void sound_pending_dtmf_key() override;
   int registration_state(int identity) override;
   bool is_shared_line(int identity) override;

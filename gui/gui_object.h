@@ -1431,7 +1431,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void mark_connected_once(line_status& channel);
   // The call audio controller (gui/calls/audio.cpp).
   bool calling_has_early_dialog();
-  void load_knocking_call_states();
   void play_call_progress_tone(int kind);
   // Handlers of the call states (dispatched by the state machine).
   bool key_on_calling(const str& key);
@@ -1508,7 +1507,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void start_park();
   void finish_park();
   void park_channel_to(channel_iterator channel, const str& target);
-  int cc_disabled = 0;
   Canvas canvas;
   Image images[12];
   gui_selection_list_adapter selection_list_owner_{*this};
@@ -1524,7 +1522,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   std::unique_ptr<gui_minibrowser, void (*)(gui_minibrowser*)> mb_component_{nullptr, nullptr};
   // The browser's host works the GUI's own handling of keys.
   friend class gui_mb_host;
-  str alert_info;
   CallLists call_lists;
   // ---- Call lists (gui_call_lists.cpp) ----
   // The lists' and their screens' side of the GUI, installed for the GUI's
@@ -1603,6 +1600,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   bool& cwi_allowed = calls_.cwi_allowed;
   str& alert_info_uri = calls_.alert_info_uri;
   str& alert_info_param = calls_.alert_info_param;
+  str& alert_info = calls_.alert_info;
+  list<int>& knocking_call_states = calls_.knocking_call_states;
   bool& multi_call_operation = calls_.multi_call_operation;
   int& handset_off_hook = calls_.handset_off_hook;
   int& last_channel_id = calls_.last_channel_id;
@@ -1625,6 +1624,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   int& cc_waiting = features_.cc_waiting;
   str& cc_uri = features_.cc_uri;  // the offer the screens show
   int& cc_available = features_.cc_available;
+  int& cc_disabled = features_.cc_disabled;
   int& cc_subscribed = features_.cc_subscribed;
   str& cc_remote_state = features_.cc_remote_state;
   str& cc_subscription_id = features_.cc_subscription_id;  // empty: no call-completion subscription
@@ -1761,7 +1761,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout& mwi_reminder_timer = audio_.mwi_reminder_timer;
   timeout& headset_ring_timer = audio_.headset_ring_timer;
   int& mcpa_active = audio_.mcpa_active;
-  list<int>& knocking_call_states = audio_.knocking_call_states;
   int& ringer_muted = audio_.ringer_muted;
 
   // ---- Members of the display (gui_display) ----

@@ -82,7 +82,7 @@ void gui_object::init() {
   }
   send_display_clear_lid();
   init_softkey_labels();
-  load_knocking_call_states();
+  calls_.load_knocking_call_states();
 
   if (setting(sid::ip_adr).empty()) goto_state(gui_state::wizard);
   MbRegisterFunctions();

@@ -260,8 +260,6 @@ class gui_audio {
   int synth_toggle = 0;
   int synth_forced = 0;
   int mcpa_active = 0;  // a multicast page plays
-  // The call states in which a second call knocks (call_states_when_knocking).
-  list<int> knocking_call_states;
   int ringer_muted = 0;
 
  private:

@@ -562,6 +562,7 @@ class gui_call_features {
   // and whether the user took it up.
   str cc_uri;
   int cc_available = 0;
+  int cc_disabled = 0;  // call completion is not offered for this call
   int cc_subscribed = 0;
   int cc_waiting = 0;
   str cc_remote_state;

@@ -57,9 +57,9 @@ void gui_calls::update_audio_state() {
   }
 
   if (ringing.valid()) {
-    if (host_.knocking_call_states().empty()) host_.load_knocking_call_states();
+    if (knocking_call_states.empty()) load_knocking_call_states();
     bool knocking = false;
-    for (int s : host_.knocking_call_states())
+    for (int s : knocking_call_states)
       if (find_channel(static_cast<call_state_e>(s)).valid()) knocking = true;
     bool occupied = speech_path_open || outgoing.valid() || transferring ||
                     (host_.setting(sid::tone_scheme) == "AUS" && handset_off_hook != 0);

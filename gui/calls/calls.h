@@ -205,8 +205,6 @@ class gui_calls_host {
   virtual bool registration_failed() = 0;
   virtual str dial_text() = 0;
   virtual bool monitor_screen_due() = 0;
-  virtual const list<int>& knocking_call_states() = 0;
-  virtual void load_knocking_call_states() = 0;
   virtual void sound_pending_dtmf_key() = 0;
 
   // Channel allocation: an identity's (1..12) registration state (0
@@ -566,6 +564,8 @@ class gui_calls {
   // unknown name counts as own_state): the call states that make a ringing
   // call knock.
   static list<int> call_states_from_names(const str& words);
+  // knocking_call_states from the setting call_states_when_knocking.
+  void load_knocking_call_states();
 
   // ---- The parties of an incoming request (related_contacts.cpp) ----
   // The phone's address, the identity's host, or a server the identity's
@@ -724,6 +724,9 @@ class gui_calls {
   bool cwi_allowed = true;
   str alert_info_uri;
   str alert_info_param;
+  str alert_info;  // the ringing call's Alert-Info text
+  // The call states in which a second call knocks (call_states_when_knocking).
+  list<int> knocking_call_states;
   // Set while the services retrieve several calls at once.
   bool multi_call_operation = false;
   // The end-of-call screen.

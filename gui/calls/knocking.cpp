@@ -9,3 +9,7 @@ list<int> gui_calls::call_states_from_names(const str& words) {
     states.push_back(line_status::call_state_from_name(word));
   return states;
 }
+
+void gui_calls::load_knocking_call_states() {
+  knocking_call_states = call_states_from_names(host_.setting(sid::call_states_when_knocking));
+}

@@ -89,8 +89,6 @@ class quiet_calls_host : public gui_calls_host {
   bool registration_failed() override { return {}; }
   str dial_text() override { return {}; }
   bool monitor_screen_due() override { return {}; }
-  const list<int>& knocking_call_states() override { return knocking; }
-  void load_knocking_call_states() override {}
   void sound_pending_dtmf_key() override {}
   int registration_state(int) override { return {}; }
   bool is_shared_line(int) override { return {}; }
@@ -205,7 +203,6 @@ class quiet_calls_host : public gui_calls_host {
     return none;
   }
   ContactId new_contact_for_numbers(const list<str>&, int) override { return ContactId(); }
-  list<int> knocking;
   gui_calls* calls = nullptr;
   list<str>* log = nullptr;
 };

@@ -34,6 +34,7 @@ class fake_host : public gui_calls_host {
     if (id == sid::preselection_nr) return preselection;
     if (id == sid::recording_mechanism) return recording;
     if (id == sid::ip_adr) return own_address;
+    if (id == sid::call_states_when_knocking) return str("connected");
     return id == sid::disconnected_title ? str("Ended") : str();
   }
   str setting(aid::array_setting_name id, int index) override {
@@ -132,11 +133,6 @@ class fake_host : public gui_calls_host {
   bool registration_failed() override { return false; }
   str dial_text() override { return str(); }
   bool monitor_screen_due() override { return false; }
-  const list<int>& knocking_call_states() override { return knocking; }
-  void load_knocking_call_states() override {
-    add("LOAD KNOCKING");
-    knocking = list<int>{line_status::connected};
-  }
   void sound_pending_dtmf_key() override {}
   int registration_state(int identity) override { return identity == unregistered ? 1 : 0; }
   bool is_shared_line(int identity) override { return identity == shared; }
@@ -346,7 +342,6 @@ class fake_host : public gui_calls_host {
   bool muted_ringer = false;
   int transfer_source = 0;
   gui_state shown = gui_state::idle;
-  list<int> knocking;
   // Channel allocation: the function keys, the identities.
   const char* key_types[6] = {"", "mult", "line", "mult", "mult", "mult"};
   const char* key_identities[6] = {"", "1", "1", "2", "1", "1"};
@@ -852,26 +847,29 @@ TEST_F(calls_component, RingingCallRingsOnlyWhenNothingElseHasThePhone) {
     bool muted;
     bool transfer_from_ringing;
     const char* requests;
+    bool knocking_loaded;  // the knocking states were read from their setting
   } cases[] = {
-      {"alone", line_status::offhook, false, false, "LOAD KNOCKING | TONE 3"},
-      {"muted", line_status::offhook, true, false, "LOAD KNOCKING | SYNTH 0"},
+      {"alone", line_status::offhook, false, false, "TONE 3", true},
+      {"muted", line_status::offhook, true, false, "SYNTH 0", true},
       // A talking call makes it knock: the call-waiting tone instead.
-      {"knocking", line_status::connected, false, false, "LOAD KNOCKING | TONE 1"},
+      {"knocking", line_status::connected, false, false, "TONE 1", true},
       // An outgoing call being set up occupies the phone: no ringer.
-      {"occupied", line_status::calling, false, false, "SYNTH 0 | LOAD KNOCKING | TONE 0"},
+      {"occupied", line_status::calling, false, false, "SYNTH 0 | TONE 0", true},
       // The transfer's own partner ringing alone is no call to ring for.
-      {"transfer partner", line_status::offhook, false, true, "SYNTH 0 | TONE 0"},
+      {"transfer partner", line_status::offhook, false, true, "SYNTH 0 | TONE 0", false},
   };
   host.call_waiting = true;
   for (const auto& c : cases) {
     add_channel(5, line_status::ringing);
     if (c.other != line_status::offhook) add_channel(6, c.other);
-    host.knocking.clear();
+    calls.knocking_call_states.clear();
     host.muted_ringer = c.muted;
     host.transfer_source = c.transfer_from_ringing ? 5 : 0;
     calls.call_waiting_runs = 0;
     calls.update_audio_state();
     EXPECT_EQ(take(), c.requests) << c.name;
+    EXPECT_EQ(calls.knocking_call_states, c.knocking_loaded ? list<int>{line_status::connected} : list<int>())
+        << c.name;
     calls.channels.clear();
   }
 }
