@@ -114,7 +114,6 @@ void gui_dialing_adapter::send_proxy_config_publish() {
 }
 
 
-void gui_dialing_adapter::draw_guess_list() { gui_.dialing_component().draw_guess_list(); }
 
 str gui_dialing_adapter::ringing_caller() {
   gui_object::channel_iterator ringing = gui_.find_channel(line_status::ringing);
@@ -175,7 +174,6 @@ bool gui_dialing_adapter::offhook_call_on_behalf() {
 }
 
 int gui_dialing_adapter::appearance_state(int index) { return gui_.key_dialog_states[index].state; }
-void gui_dialing_adapter::set_last_fkey(const str& key) { gui_.last_fkey = key; }
 bool gui_dialing_adapter::has_store() { return gui_.store() != nullptr; }
 str gui_dialing_adapter::raw_setting(aid::array_setting_name id, int index) {
   return gui_.store()->get_array_raw_value(id, index);

@@ -61,7 +61,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   bool back_by_multitap() override;
   void clear_back_by_multitap() override;
 
-  void draw_guess_list() override;
   str ringing_caller() override;
   str text(int id) override;
   int input_mode_softkey() override;
@@ -89,7 +88,6 @@ class gui_dialing_adapter : public gui_dialing_host {
   bool line_seized(int index) override;
   bool offhook_call_on_behalf() override;
   int appearance_state(int index) override;
-  void set_last_fkey(const str& key) override;
   bool has_store() override;
   str raw_setting(aid::array_setting_name id, int index) override;
   void set_setting_for_now(aid::array_setting_name id, int index, const str& value) override;

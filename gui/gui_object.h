@@ -818,7 +818,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void send_abandoned_button_event();
   // The call-for address the SIP stack keeps for the channel's call.
   str remote_contact_uri_of(const line_status& channel);
-  str last_fkey;  // the last function key handed on from number entry
   bool redirect_always_active(int identity);
   void build_dialog_list(list<str>& dialogs, list<str>& details);
   void call_completion_subscribe(const str& uri);
@@ -1674,6 +1673,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout& dial_hint_timer = dialing_.dial_hint_timer;
   timeout& cursor_style_timer = dialing_.cursor_style_timer;
   int& ethernet_connected = dialing_.ethernet_connected;
+  str& guess_completion = dialing_.guess_completion;
+  str& last_fkey = dialing_.last_fkey;  // the last function key handed on from number entry
 
   // ---- Members of the identities (gui_identities) ----
   // The identities' records with their host on this GUI; the identity
@@ -1810,7 +1811,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_state& return_state = keys_.return_state;
   fkey_remote_state (&fkey_remote_states)[kRemoteKeys] = keys_.fkey_remote_states;
   str (&context_key_texts)[4] = keys_.context_key_texts;
-  str guess_completion;
   key_dialog_state (&key_dialog_states)[kFkeys] = keys_.key_dialog_states;
   key_event_record& last_key = keys_.last_key;
   key_event_record& previous_key = keys_.previous_key;

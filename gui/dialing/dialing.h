@@ -116,11 +116,10 @@ class gui_dialing_host {
   virtual bool back_by_multitap() = 0;
   virtual void clear_back_by_multitap() = 0;
 
-  // The dialling screen drawn: the guess list, the ringing call's caller
+  // The dialling screen drawn: the ringing call's caller
   // (empty without one), a language text, the input mode's soft key, the
   // soft key of a key action, a transfer waiting for its target, and the
   // call screen with four soft keys.
-  virtual void draw_guess_list() = 0;
   virtual str ringing_caller() = 0;
   virtual str text(int id) = 0;
   virtual int input_mode_softkey() = 0;
@@ -156,12 +155,11 @@ class gui_dialing_host {
   virtual bool handle_fkey(const str& key) = 0;
   // A line key during number entry: the key's type, whether its identity
   // has a line-seize subscription, a call off hook on behalf of someone,
-  // the key's shared-appearance state, and the last function key pressed.
+  // and the key's shared-appearance state.
   virtual str fkey_type(int index) = 0;
   virtual bool line_seized(int index) = 0;
   virtual bool offhook_call_on_behalf() = 0;
   virtual int appearance_state(int index) = 0;
-  virtual void set_last_fkey(const str& key) = 0;
   // The test call and overlap dialling: whether a settings store is there,
   // an identity's setting as stored, one changed for now only (not
   // written), the first call off hook dropped, a new call channel (false
@@ -362,6 +360,8 @@ class gui_dialing {
   timeout cursor_style_timer;
   // The guess chosen from the guess list, dialled instead of the text.
   str selected_guess;
+  str guess_completion;  // the completion number guessing offers
+  str last_fkey;  // the last function key handed on from number entry
   // The network link: up (1) or down (0).
   int ethernet_connected = 1;
 

@@ -112,16 +112,16 @@ bool gui_dialing::edit_number_line_key(const str& key) {
     if (seized && appearance != 2 && appearance != 3) return false;
     dial_text.clear();
     host_.drop_offhook_calls(6);
-    host_.set_last_fkey(key);
+    last_fkey = key;
     return host_.handle_fkey(key);
   }
   if (type == "line") {
     if (seized) return false;
     dial_text.clear();
-    host_.set_last_fkey(key);
+    last_fkey = key;
     return host_.handle_fkey(key);
   }
-  host_.set_last_fkey(key);
+  last_fkey = key;
   return true;
 }
 
@@ -194,7 +194,7 @@ bool gui_dialing::number_entry_cancel() {
 
 void gui_dialing::display_on_edit_number() {
   if (!guess_names.empty()) {
-    host_.draw_guess_list();
+    draw_guess_list();
     return;
   }
   const str name = host_.ringing_caller();

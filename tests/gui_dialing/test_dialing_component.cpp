@@ -80,7 +80,6 @@ class fake_host : public gui_dialing_host {
   bool back_by_multitap() override { return multitap_back; }
   void clear_back_by_multitap() override { multitap_back = false; }
 
-  void draw_guess_list() override { log.push_back("GUESS LIST"); }
   SelectionListCtx& selection_list() override { return guess_list; }
   void clear_canvas() override { log.push_back("CLEAR"); }
   void set_softkeys(const list<int>& ids) override {
@@ -127,7 +126,6 @@ class fake_host : public gui_dialing_host {
   bool line_seized(int index) override { return index == seized_key; }
   bool offhook_call_on_behalf() override { return on_behalf; }
   int appearance_state(int) override { return appearance; }
-  void set_last_fkey(const str& key) override { last_fkey = key; }
   bool has_store() override { return true; }
   str raw_setting(aid::array_setting_name id, int index) override { return db.get_array_raw_value(id, index); }
   void set_setting_for_now(aid::array_setting_name id, int index, const str& value) override {
@@ -193,7 +191,6 @@ class fake_host : public gui_dialing_host {
   int seized_key = -1;
   bool on_behalf = false;
   int appearance = 0;
-  str last_fkey;
   bool channel_free = true;
   list<str> rules;
   str phone_context;
@@ -708,9 +705,11 @@ TEST_F(dialing_component, TheScreenShowsTheHintGuessAndCallKeys) {
     EXPECT_EQ(take(), r.drawn) << r.shown << " " << r.caller;
     EXPECT_FALSE(dialing.dial_hint_due);
   }
+  // With guesses the screen is the guess list: its title and soft keys.
   dialing.guess_names.push_back("Ann");
   dialing.display_on_edit_number();
-  EXPECT_EQ(take(), "GUESS LIST");
+  EXPECT_EQ(take(), "CLEAR | SOFTKEYS 36 8 2 1 ");
+  EXPECT_EQ(host.guess_list.get_title(), "text787");
 }
 
 // A line key during number entry acts by its type: call keys drop the
@@ -739,11 +738,11 @@ TEST_F(dialing_component, ALineKeyActsByItsTypeAndGivesWayToASeizedLine) {
     host.seized_key = r.seized ? 1 : -1;
     host.on_behalf = r.on_behalf;
     host.appearance = r.appearance;
-    host.last_fkey.clear();
+    dialing.last_fkey.clear();
     dialing.dial_text = "555";
     EXPECT_EQ(dialing.edit_number_line_key("P1"), r.handled) << r.type;
     EXPECT_EQ(take(), r.made) << r.type << " " << r.seized;
-    EXPECT_EQ(host.last_fkey, r.last) << r.type;
+    EXPECT_EQ(dialing.last_fkey, r.last) << r.type;
     EXPECT_EQ(dialing.dial_text.empty(), str(r.last) == "P1" && str(r.type) != "none") << r.type;
   }
   EXPECT_FALSE(dialing.edit_number_line_key("P8"));
