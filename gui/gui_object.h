@@ -1492,14 +1492,11 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   list<gui_state>& blocked_states = machine_.blocked_states;  // states goto_state refuses
   timeout& next_loop_timer = machine_.next_loop_timer;
   // ---------------------------------------------------------------------------
-  timeout firmware_check_timer;
-  str expansion_module_type;  // version text of the expansion module
   str lan_port_speed_text;
   str pc_port_speed_text;
   str lan_port_link_text;
   str pc_port_link_text;
   callback_map status_callbacks;  // the actions behind status messages
-  timeout refresh_timer;
   timeout mb_loading_timer;
   // ---- Pickup and park (gui/call_features/features.cpp; forwards in gui_call_features.cpp) ----
   void begin_park_retrieve(const str& key);
@@ -1553,6 +1550,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
 
   // ---- Provisioning ------------------------------------------------------------
   provisioning_data prov;
+  timeout& firmware_check_timer = prov.firmware_check_timer;
   // What provisioning asks of the GUI (gui_provisioning.cpp).
   provisioning_data& provisioning() override { return prov; }
   dns_resolver& resolver() override { return links_.dns; }
@@ -1594,6 +1592,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout& auto_answer_timer = calls_.auto_answer_timer;
   int& cmc_events = calls_.cmc_events;
   timeout& call_refresh_timer = calls_.call_refresh_timer;
+  timeout& refresh_timer = calls_.call_refresh_timer;
   timeout& ringer_animation_timer = calls_.ringer_animation_timer;
   str& call_ticker = calls_.call_ticker;
   bool& ticker_restart = calls_.ticker_restart;
@@ -1810,6 +1809,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   FkeyDefinition (&fixed_fkeys)[kFixedFkeys] = keys_.fixed_fkeys;
   list<SubscriptionKey>& key_subscriptions = keys_.key_subscriptions;
   int& expansion_module_count = keys_.expansion_module_count;
+  str& expansion_module_type = keys_.expansion_module_type;
   gui_state& pin_return_state = keys_.pin_return_state;
   fkey_remote_state (&fkey_remote_states)[kRemoteKeys] = keys_.fkey_remote_states;
   str (&context_key_texts)[4] = keys_.context_key_texts;
