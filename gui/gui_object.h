@@ -1492,10 +1492,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   list<gui_state>& blocked_states = machine_.blocked_states;  // states goto_state refuses
   timeout& next_loop_timer = machine_.next_loop_timer;
   // ---------------------------------------------------------------------------
-  str lan_port_speed_text;
-  str pc_port_speed_text;
-  str lan_port_link_text;
-  str pc_port_link_text;
   callback_map status_callbacks;  // the actions behind status messages
   timeout mb_loading_timer;
   // ---- Pickup and park (gui/call_features/features.cpp; forwards in gui_call_features.cpp) ----
@@ -1891,6 +1887,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_web_status& web_status_component() { return web_status_; }
   gui_web_status_adapter web_status_host_{*this};
   gui_web_status web_status_{web_status_host_};
+  str& lan_port_speed_text = web_status_.lan_port_speed_text;
+  str& pc_port_speed_text = web_status_.pc_port_speed_text;
+  str& lan_port_link_text = web_status_.lan_port_link_text;
+  str& pc_port_link_text = web_status_.pc_port_link_text;
   // The web call commands with their host on this GUI; remote_command and
   // web_remote_command forward to them (gui_web_push.cpp).
   gui_web_commands& web_commands_component() { return web_commands_; }

@@ -65,6 +65,12 @@ class gui_web_status {
   // The HTML state of the registration of identity index 0 to 11.
   str registrations_html(int index);
 
+  // lid's texts of the network and PC ports: speed and duplex, and link.
+  str lan_port_speed_text;
+  str pc_port_speed_text;
+  str lan_port_link_text;
+  str pc_port_link_text;
+
  private:
   gui_web_status_host& host_;
 };
