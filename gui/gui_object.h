@@ -1221,9 +1221,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void tbook_filter_list(list<tbook_entry>& entries, int attribute, const str& text, bool keep_matching);
   void tbook_list_texts(const list<tbook_entry>& entries, int style, list<str>& items, list<str>& values,
                         list<str>& extras);
-  // The rows of the last uploaded phone-book file (the pending import),
-  // each a list of fields.
-  list<list<str>> tbook_upload_rows;
   // ---- What the web forms call (forwards in gui_web_push.cpp) ---------------
   // Remote control from the web page: "DIAL", "CONFERENCE", "HANGUP",
   // "FORCEIDLE" and "ACCEPT" with a number, an identity number text (empty:
@@ -1541,8 +1538,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The message LED's conditions; none until the phone hands them in.
   PhoneStateConditions* message_led_conditions = nullptr;
   void set_message_led_conditions(PhoneStateConditions* conditions) { message_led_conditions = conditions; }
-  // Kept for the settings store's side effects.
-  bool admin_mode = false;
 
   // ---- Provisioning ------------------------------------------------------------
   provisioning_data prov;
