@@ -32,7 +32,6 @@
 #include "core/uri.h"
 #include "core/url_fetch.h"
 #include "fkeys/fkey_definition.h"
-#include "gui/callback_map.h"
 #include "gui/fkey_glue.h"
 #include "gui/gui_action_urls.h"
 #include "gui/gui_audio.h"
@@ -1489,8 +1488,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   list<gui_state>& blocked_states = machine_.blocked_states;  // states goto_state refuses
   timeout& next_loop_timer = machine_.next_loop_timer;
   // ---------------------------------------------------------------------------
-  callback_map status_callbacks;  // the actions behind status messages
-  timeout mb_loading_timer;
   // ---- Pickup and park (gui/call_features/features.cpp; forwards in gui_call_features.cpp) ----
   void begin_park_retrieve(const str& key);
   bool end_park_retrieve();
@@ -1829,6 +1826,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout& reboot_nr_timer = screens_.reboot_nr_timer;
   timeout& auto_logoff_timer = screens_.auto_logoff_timer;
   bool& xml_screen_shown = screens_.xml_screen_shown;
+  callback_map& status_callbacks = screens_.status_callbacks;
+  timeout& mb_loading_timer = screens_.mb_loading_timer;
   bool& logon_page_shown = screens_.logon_page_shown;
   str& last_function_key = screens_.last_function_key;
   timeout& inactivity_timer = screens_.inactivity_timer;
