@@ -1496,8 +1496,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void park_channel_to(channel_iterator channel, const str& target);
   int cc_disabled = 0;
   gui_state dialog_return_state = gui_state::idle;
-  Canvas canvas;
-  Image images[12];
   gui_selection_list_adapter selection_list_owner_{*this};
   SelectionListCtx selection_list{&selection_list_owner_};
   str message_title;
@@ -1756,15 +1754,17 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
 
   // ---- Members of the display (gui_display) ----
   // The soft-key row, the display light, the bell of the Ringing screen and
-  // the recording mark with their host on this GUI, drawing on `canvas`;
+  // the recording mark with their host on this GUI, owning `canvas`;
   // the soft-key and display members above forward to it (gui_display.cpp).
   gui_display& display_component() { return display_; }
   gui_display_adapter display_host_{*this};
-  gui_display display_{display_host_, canvas};
+  gui_display display_{display_host_};
   // The component's state that the rest of the GUI reads and sets by name.
   display_light_mode_t& display_light = display_.display_light;
   int& backlight_level = display_.backlight_level;
   int& ringer_frame = display_.ringer_frame;
+  Image (&images)[12] = display_.images;
+  Canvas& canvas = display_.canvas;
   ::softkey_label (&softkey_labels)[kSoftkeyIds] = display_.softkey_labels;
   int (&softkey_row)[kSoftkeyRow] = display_.softkey_row;
   int& softkey_page = display_.softkey_page;
