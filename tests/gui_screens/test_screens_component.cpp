@@ -495,10 +495,16 @@ TEST_F(screens_component, InactivityOfTheMenu) {
   advance(10000);
   EXPECT_EQ(take(), "CLOSE CALLS | BEST");
 
+  // Leaving the menu also ends a document's loading steps.
   screens.enter_menu();
+  int loading_steps = 0;
+  screens.mb_loading_timer.start(__FILE__, __LINE__, __func__, 100,
+                                 [](void* steps, void*) { ++*static_cast<int*>(steps); }, -1, &loading_steps, nullptr);
+  advance(100);
   screens.leave_menu();
   advance(60000);
   EXPECT_EQ(take(), "MENU PAGE");
+  EXPECT_EQ(loading_steps, 1);
 
   // A page the menu does not have leaves at once, with no timer.
   screens.menu_page = 9;
