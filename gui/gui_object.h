@@ -32,7 +32,6 @@
 #include "core/uri.h"
 #include "core/url_fetch.h"
 #include "fkeys/fkey_definition.h"
-#include "gui/callback_map.h"
 #include "gui/fkey_glue.h"
 #include "gui/gui_action_urls.h"
 #include "gui/gui_audio.h"
@@ -1220,9 +1219,6 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   void tbook_filter_list(list<tbook_entry>& entries, int attribute, const str& text, bool keep_matching);
   void tbook_list_texts(const list<tbook_entry>& entries, int style, list<str>& items, list<str>& values,
                         list<str>& extras);
-  // The rows of the last uploaded phone-book file (the pending import),
-  // each a list of fields.
-  list<list<str>> tbook_upload_rows;
   // ---- What the web forms call (forwards in gui_web_push.cpp) ---------------
   // Remote control from the web page: "DIAL", "CONFERENCE", "HANGUP",
   // "FORCEIDLE" and "ACCEPT" with a number, an identity number text (empty:
@@ -1491,23 +1487,12 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   list<gui_state>& blocked_states = machine_.blocked_states;  // states goto_state refuses
   timeout& next_loop_timer = machine_.next_loop_timer;
   // ---------------------------------------------------------------------------
-  timeout firmware_check_timer;
-  str expansion_module_type;  // version text of the expansion module
-  str lan_port_speed_text;
-  str pc_port_speed_text;
-  str lan_port_link_text;
-  str pc_port_link_text;
-  callback_map status_callbacks;  // the actions behind status messages
-  timeout refresh_timer;
-  timeout mb_loading_timer;
   // ---- Pickup and park (gui/call_features/features.cpp; forwards in gui_call_features.cpp) ----
   void begin_park_retrieve(const str& key);
   bool end_park_retrieve();
   void start_park();
   void finish_park();
   void park_channel_to(channel_iterator channel, const str& target);
-  Canvas canvas;
-  Image images[12];
   gui_selection_list_adapter selection_list_owner_{*this};
   SelectionListCtx selection_list{&selection_list_owner_};
   // ---- Minibrowser (gui_minibrowser.cpp) ----
@@ -1540,11 +1525,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   // The message LED's conditions; none until the phone hands them in.
   PhoneStateConditions* message_led_conditions = nullptr;
   void set_message_led_conditions(PhoneStateConditions* conditions) { message_led_conditions = conditions; }
-  // Kept for the settings store's side effects.
-  bool admin_mode = false;
 
   // ---- Provisioning ------------------------------------------------------------
   provisioning_data prov;
+  timeout& firmware_check_timer = prov.firmware_check_timer;
   // What provisioning asks of the GUI (gui_provisioning.cpp).
   provisioning_data& provisioning() override { return prov; }
   dns_resolver& resolver() override { return links_.dns; }
@@ -1586,6 +1570,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout& auto_answer_timer = calls_.auto_answer_timer;
   int& cmc_events = calls_.cmc_events;
   timeout& call_refresh_timer = calls_.call_refresh_timer;
+  timeout& refresh_timer = calls_.call_refresh_timer;
   timeout& ringer_animation_timer = calls_.ringer_animation_timer;
   str& call_ticker = calls_.call_ticker;
   bool& ticker_restart = calls_.ticker_restart;
@@ -1766,15 +1751,17 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
 
   // ---- Members of the display (gui_display) ----
   // The soft-key row, the display light, the bell of the Ringing screen and
-  // the recording mark with their host on this GUI, drawing on `canvas`;
+  // the recording mark with their host on this GUI, owning `canvas`;
   // the soft-key and display members above forward to it (gui_display.cpp).
   gui_display& display_component() { return display_; }
   gui_display_adapter display_host_{*this};
-  gui_display display_{display_host_, canvas};
+  gui_display display_{display_host_};
   // The component's state that the rest of the GUI reads and sets by name.
   display_light_mode_t& display_light = display_.display_light;
   int& backlight_level = display_.backlight_level;
   int& ringer_frame = display_.ringer_frame;
+  Image (&images)[12] = display_.images;
+  Canvas& canvas = display_.canvas;
   ::softkey_label (&softkey_labels)[kSoftkeyIds] = display_.softkey_labels;
   int (&softkey_row)[kSoftkeyRow] = display_.softkey_row;
   int& softkey_page = display_.softkey_page;
@@ -1807,6 +1794,7 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   FkeyDefinition (&fixed_fkeys)[kFixedFkeys] = keys_.fixed_fkeys;
   list<SubscriptionKey>& key_subscriptions = keys_.key_subscriptions;
   int& expansion_module_count = keys_.expansion_module_count;
+  str& expansion_module_type = keys_.expansion_module_type;
   gui_state& pin_return_state = keys_.pin_return_state;
   gui_state& return_state = keys_.return_state;
   fkey_remote_state (&fkey_remote_states)[kRemoteKeys] = keys_.fkey_remote_states;
@@ -1835,6 +1823,8 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   timeout& reboot_nr_timer = screens_.reboot_nr_timer;
   timeout& auto_logoff_timer = screens_.auto_logoff_timer;
   bool& xml_screen_shown = screens_.xml_screen_shown;
+  callback_map& status_callbacks = screens_.status_callbacks;
+  timeout& mb_loading_timer = screens_.mb_loading_timer;
   bool& logon_page_shown = screens_.logon_page_shown;
   str& last_function_key = screens_.last_function_key;
   timeout& inactivity_timer = screens_.inactivity_timer;
@@ -1889,6 +1879,10 @@ class gui_object : public call_events, public canvas_owner, public provisioning_
   gui_web_status_adapter web_status_host_{*this};
   gui_web_status web_status_{web_status_host_};
   str& message_title = web_status_.message_title;
+  str& lan_port_speed_text = web_status_.lan_port_speed_text;
+  str& pc_port_speed_text = web_status_.pc_port_speed_text;
+  str& lan_port_link_text = web_status_.lan_port_link_text;
+  str& pc_port_link_text = web_status_.pc_port_link_text;
   // The web call commands with their host on this GUI; remote_command and
   // web_remote_command forward to them (gui_web_push.cpp).
   gui_web_commands& web_commands_component() { return web_commands_; }

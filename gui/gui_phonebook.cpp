@@ -255,7 +255,9 @@ void gui_object::tbook_straiten() { phonebook_.tbook_straiten(); }
 
 // ---- Web import, callers and the XCAP view --------------------------------------
 
-void gui_object::tbook_apply_web_form(const str& form) { phonebook_.tbook_apply_web_form(tbook_upload_rows, form); }
+void gui_object::tbook_apply_web_form(const str& form) {
+  phonebook_.tbook_apply_web_form(phonebook_.tbook_upload_rows, form);
+}
 list<str> gui_object::contact_display_texts(const str& party) { return phonebook_.contact_display_texts(party); }
 bool gui_object::caller_in_phone_book(const str& caller_uri, const str& local_uri, str& contact_type) {
   return phonebook_.caller_in_phone_book(caller_uri, local_uri, contact_type);

@@ -72,7 +72,6 @@ void gui_screens_adapter::build_menu_page() {
   gui_.build_menu_page();
 }
 
-void gui_screens_adapter::stop_document_loading() { gui_.mb_loading_timer.stop(); }
 void gui_screens_adapter::close_idle_channels() { gui_.delete_channels(line_status::closed, 3); }
 void gui_screens_adapter::end_matter_code() { gui_.cmc_for_active_call(true); }
 
@@ -482,10 +481,6 @@ str gui_screens_adapter::provisioning_eta_text() { return ::provisioning_eta_tex
 str gui_screens_adapter::provisioning_failed_text() { return ::provisioning_failed_text(gui_); }
 minibrowser::browser& gui_screens_adapter::browser() { return gui_.mb_component().browser; }
 void gui_screens_adapter::refresh_document() { gui_.MbRefresh(); }
-
-bool gui_screens_adapter::status_message_action(const str& id) {
-  return gui_.status_callbacks.call(ComposedId("StatusMessage", id, str()));
-}
 
 void gui_screens_adapter::goto_best_state_unforced() { gui_.goto_best_state(false); }
 void gui_screens_adapter::on_key(const str& key) { gui_.on_key(key); }

@@ -48,7 +48,6 @@ class gui_screens_adapter : public gui_screens_host {
   void unregister_all() override;
 
   void build_menu_page() override;
-  void stop_document_loading() override;
   void close_idle_channels() override;
   void end_matter_code() override;
 
@@ -202,7 +201,6 @@ class gui_screens_adapter : public gui_screens_host {
   str provisioning_failed_text() override;
   minibrowser::browser& browser() override;
   void refresh_document() override;
-  bool status_message_action(const str& id) override;
   void goto_best_state_unforced() override;
   void on_key(const str& key) override;
   int ringer_count() override;

@@ -67,7 +67,7 @@ void phone_settings_host::apply_initially(settings& set) {
     g.set_utc_offset(sid::utc_offset, set.get_value(sid::utc_offset));
     g.apply_dst(sid::dst, set.get_value(sid::dst));
   }
-  if (!(v = set.get_value(sid::admin_mode)).empty()) g.admin_mode = parse_bool(v, true);
+  if (!(v = set.get_value(sid::admin_mode)).empty()) g.web_commands_component().admin_mode = parse_bool(v, true);
   status_msgs_apply_show_directly(setting_words(set.get_value(sid::status_msgs_that_show_directly)));
   status_msgs_apply_important(setting_words(set.get_value(sid::status_msgs_that_are_important)));
   status_msgs_apply_essential(setting_words(set.get_value(sid::status_msgs_that_are_essential)));

@@ -60,7 +60,8 @@ void watch_gui_settings(phone& ph) {
     g.apply_dst(sid::dst, s.get_value(sid::dst));
   });
   set.on_change(sid::contrast, [&g](settings& s, int, const str&) { g.set_contrast(s.get_value(sid::contrast).to_int(0)); });
-  set.on_change(sid::admin_mode, [&g](settings&, int, const str& v) { g.admin_mode = parse_bool(v, false); });
+  set.on_change(sid::admin_mode,
+                [&g](settings&, int, const str& v) { g.web_commands_component().admin_mode = parse_bool(v, false); });
   set.on_change(sid::status_msgs_that_show_directly,
                 [](settings&, int, const str& v) { status_msgs_apply_show_directly(setting_words(v)); });
   set.on_change(sid::status_msgs_that_are_important,

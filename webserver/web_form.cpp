@@ -6,6 +6,6 @@
 
 bool webserver::dialing_allowed() {
   const str value = setting(sid::dial_from_wui);
-  if (value == "admin_only") return gui().admin_mode;
+  if (value == "admin_only") return gui().web_commands_component().admin_mode;
   return parse_bool(value, true);
 }

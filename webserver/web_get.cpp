@@ -136,7 +136,7 @@ void webserver::send_admin_required(TplSocket& connection) {
 
 namespace {
 
-bool admin_rights(const webserver& ws) { return ws.gui().admin_mode || ws.admin_login; }
+bool admin_rights(const webserver& ws) { return ws.gui().web_commands_component().admin_mode || ws.admin_login; }
 
 }  // namespace
 

@@ -201,7 +201,7 @@ bool tbook_command(webserver& ws, const web_command& c, str& out) {
       out += "\"><img src=\"img/telephone.gif\" width=\"12\" height=\"12\" border=\"0\" alt=\"dial\"></a>";
     }
   } else if (k == "adrpreview") {
-    out = ws.tbook_import_table(ws.gui().tbook_upload_rows);
+    out = ws.tbook_import_table(ws.gui().phonebook_component().tbook_upload_rows);
   } else if (k == "tbook_selection_outgoing_line") {
     out = outgoing_line_options(ws);
   } else if (k == "tbook") {

@@ -255,7 +255,7 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
     upload_refused = 1;
     return str();
   }
-  if (admin_parts && !(gui().admin_mode || admin_login)) {
+  if (admin_parts && !(gui().web_commands_component().admin_mode || admin_login)) {
     WEB_LOG(LOG_NOTICE, "WEB: upload refused, administrator rights needed\n");
     upload_refused = 2;
     return str();
@@ -299,8 +299,9 @@ str webserver::parse_multipart_upload(str& page_name, const str& body, const str
   if (have_tbook) {
     const bool header = parse_bool(first_line, true);
     const str type = file_type.trim();
-    if (type == "csv" || type == "csvjis") gui().tbook_upload_rows = tbook_parse_csv(tbook_file, header);
-    else if (type == "unicode") gui().tbook_upload_rows = tbook_parse_unicode(tbook_file, header);
+    list<list<str>>& rows = gui().phonebook_component().tbook_upload_rows;
+    if (type == "csv" || type == "csvjis") rows = tbook_parse_csv(tbook_file, header);
+    else if (type == "unicode") rows = tbook_parse_unicode(tbook_file, header);
     else WEB_LOG(LOG_CRITIC, "Unknown file type %s\n", type.c_str());
   }
   return result;

@@ -5,9 +5,9 @@
 // blinking, constantly on or off) with its timers, the backlight level and
 // clear requests to lid, the short "display disabled" period during which
 // frames are not sent, the bell of the Ringing screen and the blinking mark
-// of a recorded call. It draws on the canvas it is handed (the GUI owns
-// it); what it needs of the rest of the GUI (settings, screens, calls, lid,
-// flushes) it asks of its host.
+// of a recorded call. It owns the canvas every screen draws on; what it
+// needs of the rest of the GUI (settings, screens, calls, lid, flushes) it
+// asks of its host.
 //
 // Its operations live in one file per facet:
 //   softkeys.cpp          soft-key table, row and pages
@@ -89,7 +89,7 @@ class gui_display {
   static constexpr int kSoftkeyRow = 24;
   static constexpr int kIdentities = 12;
 
-  gui_display(gui_display_host& host, Canvas& canvas) : host_(host), canvas_(canvas) {}
+  explicit gui_display(gui_display_host& host) : host_(host) {}
   gui_display(const gui_display&) = delete;
   gui_display& operator=(const gui_display&) = delete;
 
@@ -186,9 +186,10 @@ class gui_display {
   int display_disabled_flag = 0;
   timeout display_disable_timer;
   int ringer_frame = 0;
+  Image images[12];  // further images the screens draw
+  Canvas canvas;  // the 128x64 frame
   int recording_dot_count = 0;
 
  private:
   gui_display_host& host_;
-  Canvas& canvas_;
 };

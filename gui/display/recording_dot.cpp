@@ -27,5 +27,5 @@ void gui_display::draw_recording_dot() {
     return;
   }
   const Image& dot = recording_dot_image();
-  canvas_.DrawImage(70, 40, dot, 0, dot.width, true, true);
+  canvas.DrawImage(70, 40, dot, 0, dot.width, true, true);
 }

@@ -53,7 +53,7 @@ const str& bell_bmp(int frame) {
 
 void gui_display::draw_ringer_animation() {
   if (host_.setting_bool(sid::ringer_animation, -1)) {
-    canvas_.ClearArea(0, 10, Canvas::kWidth, 39);
+    canvas.ClearArea(0, 10, Canvas::kWidth, 39);
     draw_ringer_frame(bell_bmp(ringer_frame));
     ringer_frame = (ringer_frame + 1) % kFrames;
   }
@@ -63,5 +63,5 @@ void gui_display::draw_ringer_animation() {
 
 void gui_display::draw_ringer_frame(const str& bmp) {
   const Image image(bmp);
-  canvas_.DrawImage(23, 17, image, 0, image.width, false, true);
+  canvas.DrawImage(23, 17, image, 0, image.width, false, true);
 }

@@ -112,12 +112,12 @@ void gui_display::draw_wrapped_text(int x, int y, int width, int height, const s
   for (int i = 0; kLineStep * (i + 1) <= height; ++i) {
     str line = wrapped.field(i, '\n', false, true, true);
     if (line.empty()) break;
-    canvas_.DrawText(x, y + kLineStep * i, font, line, false, true, -1);
+    canvas.DrawText(x, y + kLineStep * i, font, line, false, true, -1);
   }
 }
 
 void gui_display::draw_text_page(bool framed, const str& title, const str& text, const int keys[4]) {
-  canvas_.Clear();
+  canvas.Clear();
   if (keys[0] != -1) set_softkeys(key_list(keys), false);
   int top = 0;
   if (!title.empty()) {
@@ -126,10 +126,10 @@ void gui_display::draw_text_page(bool framed, const str& title, const str& text,
   }
   int height = 39 - top;
   if (framed) {
-    canvas_.DrawHLine(1, top, 128, true);
-    canvas_.DrawHLine(1, 39, 128, true);
-    canvas_.DrawVLine(0, top + 1, height, true);
-    canvas_.DrawVLine(127, top + 1, height, true);
+    canvas.DrawHLine(1, top, 128, true);
+    canvas.DrawHLine(1, 39, 128, true);
+    canvas.DrawVLine(0, top + 1, height, true);
+    canvas.DrawVLine(127, top + 1, height, true);
     draw_wrapped_text(2, top + 1, 124, height - 3, text, kTextFont);
   } else {
     draw_wrapped_text(0, top, 128, height, text, kTextFont);
@@ -171,46 +171,46 @@ void gui_display::draw_number_line(int y, const str& text, int line_mode) {
     int ws = text_width(shown, kTextFont);
     int wl = text_width(last, kTextFont);
     int wa = text_width(after, kTextFont);
-    canvas_.DrawText(rtl ? 128 - ws : 0, y, kTextFont, shown, false, true, -1);
-    canvas_.DrawText(rtl ? 128 - ws - wl : ws, y, kTextFont, last, true, true, -1);
-    canvas_.DrawText(rtl ? 128 - ws - wl - wa : ws + wl, y, kTextFont, after, false, true, -1);
+    canvas.DrawText(rtl ? 128 - ws : 0, y, kTextFont, shown, false, true, -1);
+    canvas.DrawText(rtl ? 128 - ws - wl : ws, y, kTextFont, last, true, true, -1);
+    canvas.DrawText(rtl ? 128 - ws - wl - wa : ws + wl, y, kTextFont, after, false, true, -1);
   } else if (line_mode == 2) {
     str shown = fit_text_tail(text.left(p), 125, kTextFont);
     str after = text.substr(p);
     w = text_width(shown, kTextFont);
     int cx = rtl ? 126 - w + 3 * blanks : w - 3 * blanks;
-    canvas_.DrawText(rtl ? 128 - w : 0, y, kTextFont, shown, false, true, -1);
-    canvas_.DrawText(rtl ? 125 - w - text_width(after, kTextFont) : w + 3, y, kTextFont, after, false, true, -1);
-    canvas_.DrawHLine(cx, y, 3, true);
-    canvas_.DrawHLine(cx, y + 9, 3, true);
-    canvas_.DrawVLine(cx + 1, y, 9, true);
+    canvas.DrawText(rtl ? 128 - w : 0, y, kTextFont, shown, false, true, -1);
+    canvas.DrawText(rtl ? 125 - w - text_width(after, kTextFont) : w + 3, y, kTextFont, after, false, true, -1);
+    canvas.DrawHLine(cx, y, 3, true);
+    canvas.DrawHLine(cx, y + 9, 3, true);
+    canvas.DrawVLine(cx + 1, y, 9, true);
   } else if (rtl) {
-    canvas_.DrawTextRight(0, y, kTextFont, text, false, true, -1);
+    canvas.DrawTextRight(0, y, kTextFont, text, false, true, -1);
   } else {
-    canvas_.DrawText(0, y, kTextFont, text, false, true, -1);
+    canvas.DrawText(0, y, kTextFont, text, false, true, -1);
   }
 }
 
 void gui_display::draw_call_screen(const str& title, const str& main, const str& right, const str& left, int icon,
                                   const int keys[4], int line_mode) {
-  canvas_.Clear();
+  canvas.Clear();
   draw_title(title);
   draw_number_line(17, main, line_mode);
   if (!right.empty() && left.empty()) {
     if (right.length() == 5 && right[2] == ':') {
       // A duration mm:ss in fixed 6-pixel cells, so that it does not jitter.
-      for (int k = 0; k < 5; ++k) canvas_.DrawTextCentered(92 + 6 * k, 40, kTextFont, right.substr(k, 1), false, true, -1);
+      for (int k = 0; k < 5; ++k) canvas.DrawTextCentered(92 + 6 * k, 40, kTextFont, right.substr(k, 1), false, true, -1);
     } else {
-      canvas_.DrawTextRight(8, 40, kTextFont, right, false, false, -1);
+      canvas.DrawTextRight(8, 40, kTextFont, right, false, false, -1);
     }
   }
   const str typed = host_.edit_text();
   if (!left.empty()) {
-    canvas_.DrawText(0, 40, kTextFont, left, false, true, -1);
+    canvas.DrawText(0, 40, kTextFont, left, false, true, -1);
     if (host_.connected_screen() && !typed.empty()) host_.clear_edit_text();
   } else if (host_.connected_screen() && !typed.empty()) {
     str digits = host_.setting_bool(sid::show_ivr_digits, -1) ? typed : str('*', typed.length());
-    canvas_.DrawText(0, 40, kTextFont, digits.right(14), false, true, -1);
+    canvas.DrawText(0, 40, kTextFont, digits.right(14), false, true, -1);
   }
   if (keys[0] != -1) set_softkeys(key_list(keys), false);
   draw_softkeys();
@@ -224,17 +224,17 @@ void gui_display::draw_plain_call_screen(const str& title, const str& main, cons
 }
 
 void gui_display::draw_message_screen(const str& title, const str& text, const str& bottom, const int keys[4]) {
-  canvas_.Clear();
+  canvas.Clear();
   draw_title(title);
-  canvas_.DrawText(64 - text_width(text, kTextFont) / 2, 20, kTextFont, text, false, true, -1);
-  if (!bottom.empty()) canvas_.DrawTextRight(1, 40, kTextFont, bottom, false, false, -1);
+  canvas.DrawText(64 - text_width(text, kTextFont) / 2, 20, kTextFont, text, false, true, -1);
+  if (!bottom.empty()) canvas.DrawTextRight(1, 40, kTextFont, bottom, false, false, -1);
   if (keys[0] != -1) set_softkeys(key_list(keys), false);
   draw_softkeys();
   host_.flush(true);
 }
 
 void gui_display::draw_edit_screen(const str& title, const str& text, int cursor, const int keys[4]) {
-  canvas_.Clear();
+  canvas.Clear();
   draw_title(title);
   if (cursor < 0) cursor = 0;
   if (cursor > text.length()) cursor = text.length();
@@ -243,11 +243,11 @@ void gui_display::draw_edit_screen(const str& title, const str& text, int cursor
   int w = text_width(text, kTextFont);
   int x = w < Canvas::kWidth ? 64 - w / 2 : 0;
   int cx = x + text_width(head, kTextFont);
-  canvas_.DrawText(x, 20, kTextFont, head, false, true, -1);
-  canvas_.DrawText(cx + 3, 20, kTextFont, tail, false, true, -1);
-  canvas_.DrawHLine(cx, 20, 3, true);
-  canvas_.DrawHLine(cx, 29, 3, true);
-  canvas_.DrawVLine(cx + 1, 20, 9, true);
+  canvas.DrawText(x, 20, kTextFont, head, false, true, -1);
+  canvas.DrawText(cx + 3, 20, kTextFont, tail, false, true, -1);
+  canvas.DrawHLine(cx, 20, 3, true);
+  canvas.DrawHLine(cx, 29, 3, true);
+  canvas.DrawVLine(cx + 1, 20, 9, true);
   if (keys[0] != -1) set_softkeys(key_list(keys), false);
   draw_softkeys();
   host_.flush(true);

@@ -242,7 +242,7 @@ int gui_display::softkey_by_name(const str& name) {
 }
 
 void gui_display::draw_title(const str& title) {
-  canvas_.DrawText(0, 0, kTextFont, title.trim(": "), true, false, Canvas::kWidth);
+  canvas.DrawText(0, 0, kTextFont, title.trim(": "), true, false, Canvas::kWidth);
 }
 
 void gui_display::draw_softkeys() {
@@ -250,7 +250,7 @@ void gui_display::draw_softkeys() {
     for (int i = 0; i < 4; ++i) {
       shown_softkeys[i] = context_key_ids[i];
       if (context_key_ids[i] != kEmptyKeyFrame)
-        canvas_.DrawImage(32 * i, kSoftkeyY, softkey_images[i], 0, softkey_images[i].width, false, true);
+        canvas.DrawImage(32 * i, kSoftkeyY, softkey_images[i], 0, softkey_images[i].width, false, true);
     }
     return;
   }
@@ -264,12 +264,12 @@ void gui_display::draw_softkeys() {
     as_text[i] = all_text || id >= 45;
     glyphs += static_cast<char>(as_text[i] ? kEmptyKeyFrame : id);
   }
-  canvas_.DrawText(0, kSoftkeyY, kKeyFont, glyphs, false, true, -1);
+  canvas.DrawText(0, kSoftkeyY, kKeyFont, glyphs, false, true, -1);
   for (int i = 0; i < 4; ++i) {
     if (!as_text[i]) continue;
     const str& remote = softkey_labels[fkey_enum::remote_f1 + i].label;
     str label = !remote.empty() ? remote.left(5) : utf8_head(softkey_label_text(shown_softkeys[i]), 5);
     if (label.empty()) continue;  // no stray band in an empty key
-    canvas_.DrawTextCentered(15 + 32 * i, kSoftkeyY + 1, kTextFont, label, true, true, -1);
+    canvas.DrawTextCentered(15 + 32 * i, kSoftkeyY + 1, kTextFont, label, true, true, -1);
   }
 }

@@ -546,6 +546,7 @@ class gui_keys {
   bool settings_applied = false;
   bool expansion_keys_set_up = false;
   int expansion_module_count = 0;  // expansion modules lid reported
+  str expansion_module_type;  // their version text, set once
   int call_from_fkey = 0;
   int ignore_park_key = 0;
   timeout ignore_park_key_timer;  // ends the refusal of park-key presses

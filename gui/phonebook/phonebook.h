@@ -485,6 +485,9 @@ class gui_phonebook {
   // number and name, 0 another text.
   int display_method = 1;
   smap<unsigned, request_info> pending_requests;
+  // The rows of the last uploaded phone-book file (the pending import),
+  // each a list of fields.
+  list<list<str>> tbook_upload_rows;
 
  private:
   // The attribute setters with rules of their own; 0 when refused (logged).

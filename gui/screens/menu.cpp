@@ -27,7 +27,7 @@ void gui_screens::enter_menu() {
 
 void gui_screens::leave_menu() {
   inactivity_timer.stop();
-  host_.stop_document_loading();
+  mb_loading_timer.stop();
 }
 
 void gui_screens::leave_settings() {

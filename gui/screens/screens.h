@@ -30,6 +30,7 @@
 #include "Common/eventloop/timer.h"
 #include "core/list.h"
 #include "core/str.h"
+#include "gui/base/callback_map.h"
 #include "gui/base/selection_list.h"
 #include "gui/base/settings_screen.h"
 #include "gui/state/gui_state.h"
@@ -112,7 +113,6 @@ class gui_screens_host {
   // leaving the menu, the document loading timer, the calls closed after a
   // time without input, the end of a client matter code.
   virtual void build_menu_page() = 0;
-  virtual void stop_document_loading() = 0;
   virtual void close_idle_channels() = 0;
   virtual void end_matter_code() = 0;
 
@@ -338,7 +338,6 @@ class gui_screens_host {
   // best state without force, a key handled as pressed.
   virtual minibrowser::browser& browser() = 0;
   virtual void refresh_document() = 0;
-  virtual bool status_message_action(const str& id) = 0;
   virtual void goto_best_state_unforced() = 0;
   virtual void on_key(const str& key) = 0;
 
@@ -715,6 +714,8 @@ class gui_screens {
   timeout auto_logoff_timer;
   timeout idle_screen_retry_timer;
   bool xml_screen_shown = false;
+  callback_map status_callbacks;  // the actions behind status messages
+  timeout mb_loading_timer;  // stopped when the menu is left
   bool logon_page_shown = false;
   str last_function_key;
 

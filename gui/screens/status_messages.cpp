@@ -212,7 +212,8 @@ int gui_screens::selected_status_message() { return host_.browser().selected_ite
 bool gui_screens::key_on_status_messages(const str& key) {
   if (key == "ENTER" || key == "F_OK" || key == "F_DETAILS") {
     int id = selected_status_message();
-    if (id < 0 || id >= kStatusMessageCount || !host_.status_message_action(StatusMessageId::ToString(id)))
+    if (id < 0 || id >= kStatusMessageCount ||
+        !status_callbacks.call(ComposedId("StatusMessage", StatusMessageId::ToString(id), str())))
       host_.show_message(get_text(1142), get_text(1170), kPopupMs, 0);
     return false;
   }

@@ -70,6 +70,10 @@ class gui_web_commands {
   // The web page's "DIAL", "CONFERENCE", "HANGUP", "FORCEIDLE" and "ACCEPT".
   void web_remote_command(const str& command, const str& number, const str& line, const str& extra);
 
+  // The administrator mode that follows the setting; one way to the web's
+  // administrator rights.
+  bool admin_mode = false;
+
  private:
   gui_web_commands_host& host_;
 };

@@ -65,6 +65,11 @@ class gui_web_status {
   str registrations_html(int index);
 
   str message_title;  // the pop-up message's title
+  // lid's texts of the network and PC ports: speed and duplex, and link.
+  str lan_port_speed_text;
+  str pc_port_speed_text;
+  str lan_port_link_text;
+  str pc_port_link_text;
 
  private:
   gui_web_status_host& host_;

@@ -292,7 +292,7 @@ TEST_F(adrbook, ImportMapsColumnsJoinsAndMerges) {
   add("999", "Old");
   entry_it known = add("555", "Known");
   known->context = "line1";
-  gui->tbook_upload_rows = table({
+  gui->phonebook_component().tbook_upload_rows = table({
       {"Anna", "1234", "family", "Maria", "ignored", "r", "first", "second"},
       {"", "", "", "", "", "", "no number", ""},
       {"Newer", "555", "", "", "", "", "", ""},
@@ -300,7 +300,7 @@ TEST_F(adrbook, ImportMapsColumnsJoinsAndMerges) {
   gui->tbook_apply_web_form(
       "field0: first_name\nfield1: number\nfield2: group\nfield3: first_name\nfield4: bogus\n"
       "field5: reading\nfield6: note\nfield7: note\nfield8: name\nSaveAP: save\n");
-  EXPECT_EQ(gui->tbook_upload_rows.count(), 2);  // the row without number went
+  EXPECT_EQ(gui->phonebook_component().tbook_upload_rows.count(), 2);  // the row without number went
   entry_it anna = gui->tbook_find_by_number("1234", true);
   ASSERT_TRUE(anna.valid());
   EXPECT_EQ(anna->first_name, str("Anna Maria"));
@@ -312,7 +312,7 @@ TEST_F(adrbook, ImportMapsColumnsJoinsAndMerges) {
   EXPECT_EQ(the_phone->set.tbook_changed, 1);
 
   // With "delete" only the imported rows are left.
-  gui->tbook_upload_rows = table({{"Bob", "777"}});
+  gui->phonebook_component().tbook_upload_rows = table({{"Bob", "777"}});
   gui->tbook_apply_web_form("field0: name\nfield1: number\ndelete: on\n");
   ASSERT_EQ(gui->phonebook_component().tbook_entries.count(), 1);
   EXPECT_EQ(gui->phonebook_component().tbook_entries.front().name, str("Bob"));
@@ -322,7 +322,7 @@ TEST_F(adrbook, ImportOfExportedMastersAndMembers) {
   // A single entry whose number a master row names becomes a member.
   entry_it single = add("100", "Anna Smith");
   single->title = "Dr";
-  gui->tbook_upload_rows = table({
+  gui->phonebook_component().tbook_upload_rows = table({
       {"Anna", "100", "", ""},
       {"", "100", "Member_Alias", "100"},
       {"Mobile", "200", "Member_Alias", "100"},

@@ -287,3 +287,25 @@ TEST_F(status_messages, EmptyListAndServerTexts) {
   gui->goto_state(gui_state::status_messages);
   EXPECT_EQ(gui->mb_stack_size(), 1);
 }
+
+TEST_F(status_messages, EnterRunsTheMessagesActionElseShowsThePopUp) {
+  status_msgs_apply_show_directly(list<str>());
+  pass({{SM::PhoneHasFirmwareUpdate, "Update ready"}});
+  const ComposedId action("StatusMessage", StatusMessageId::ToString(SM::PhoneHasFirmwareUpdate), str());
+  int runs = 0;
+  gui->status_callbacks.insert(action, CallbackHandler::CallbackObject([&runs](var_set&) { ++runs; }));
+  gui->goto_state(gui_state::status_messages);
+  advance(300);
+  key("ENTER");
+  EXPECT_EQ(runs, 1);
+  EXPECT_NE(gui->state, gui_state::minibrowser_message);
+  // Without an action for the selected message the pop-up says so.
+  gui->status_callbacks.insert(action, CallbackHandler::CallbackObject(), true);
+  gui->goto_best_state(true);
+  gui->mb_clear_contexts();
+  gui->goto_state(gui_state::status_messages);
+  advance(300);
+  key("ENTER");
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(gui->state, gui_state::minibrowser_message);
+}

@@ -112,8 +112,8 @@ class display_component : public ::testing::Test {
 
   manual_clock clock;
   fake_host host;
-  Canvas canvas;
-  gui_display display{host, canvas};
+  gui_display display{host};
+  Canvas& canvas = display.canvas;
 };
 
 }  // namespace

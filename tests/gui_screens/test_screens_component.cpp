@@ -60,7 +60,6 @@ class fake_host : public gui_screens_host {
   void unregister_all() override { log.push_back("UNREGISTER"); }
 
   void build_menu_page() override { log.push_back("MENU PAGE"); }
-  void stop_document_loading() override {}
   void close_idle_channels() override { log.push_back("CLOSE CALLS"); }
   void end_matter_code() override {}
 
@@ -260,7 +259,6 @@ class fake_host : public gui_screens_host {
   str provisioning_failed_text() override { return "failed"; }
   minibrowser::browser& browser() override { std::abort(); }
   void refresh_document() override { log.push_back("REFRESH"); }
-  bool status_message_action(const str&) override { return false; }
   void goto_best_state_unforced() override { move("BEST UNFORCED"); }
   void on_key(const str& key) override { log.push_back("KEY " + key); }
   int ringer_count() override { return 3; }
@@ -497,10 +495,16 @@ TEST_F(screens_component, InactivityOfTheMenu) {
   advance(10000);
   EXPECT_EQ(take(), "CLOSE CALLS | BEST");
 
+  // Leaving the menu also ends a document's loading steps.
   screens.enter_menu();
+  int loading_steps = 0;
+  screens.mb_loading_timer.start(__FILE__, __LINE__, __func__, 100,
+                                 [](void* steps, void*) { ++*static_cast<int*>(steps); }, -1, &loading_steps, nullptr);
+  advance(100);
   screens.leave_menu();
   advance(60000);
   EXPECT_EQ(take(), "MENU PAGE");
+  EXPECT_EQ(loading_steps, 1);
 
   // A page the menu does not have leaves at once, with no timer.
   screens.menu_page = 9;

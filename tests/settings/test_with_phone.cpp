@@ -198,7 +198,7 @@ TEST_F(PhoneTest, SideEffectsOnPhoneMembers) {
   set->set_value(sid::csta_control, "off");
   EXPECT_EQ(ph->csta_disabled, 1);
   set->set_value(sid::admin_mode, "off");
-  EXPECT_FALSE(ph->gui.admin_mode);
+  EXPECT_FALSE(ph->gui.web_commands_component().admin_mode);
   set->set_value(sid::call_states_when_knocking, "connected holding");
   EXPECT_EQ(ph->gui.knocking_call_states.count(), 2);
   set->set_value(sid::log_level, "!$(reboot_after_nr)");  // "0": checked value

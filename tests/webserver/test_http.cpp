@@ -168,7 +168,7 @@ TEST_F(http_test, BasicLoginForTheUserAndTheAdministrator) {
   EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n" + basic("USER:pass") + "\r\n")), "HTTP/1.1 401 Unauthorized");
   EXPECT_EQ(status_of(get("GET / HTTP/1.0\r\n" + basic("USER:Pass") + "\r\n")), "HTTP/1.1 200 Ok");
   // settings.xml needs the administrator's own login.
-  ph_->gui.admin_mode = true;
+  ph_->gui.web_commands_component().admin_mode = true;
   r = get("GET /settings.xml HTTP/1.0\r\n" + basic("user:Pass") + "\r\n");
   EXPECT_EQ(status_of(r), "HTTP/1.1 403 Forbidden");
   r = get("GET /settings.xml HTTP/1.0\r\n" + basic("DiredOver:Admin42") + "\r\n");
@@ -301,16 +301,16 @@ TEST_F(http_test, PhotosComeFromThePhotoFolder) {
 }
 
 TEST_F(http_test, DownloadsAndTheirRights) {
-  ph_->gui.admin_mode = false;
+  ph_->gui.web_commands_component().admin_mode = false;
   EXPECT_EQ(status_of(get("GET /screen.bmp HTTP/1.0\r\n\r\n")), "HTTP/1.1 403 Forbidden");
-  ph_->gui.admin_mode = true;
+  ph_->gui.web_commands_component().admin_mode = true;
   std::string bmp = body_of(get("GET /screen.bmp HTTP/1.0\r\n\r\n"));
   ASSERT_GT(bmp.size(), 26u);
   EXPECT_EQ(bmp.substr(0, 2), "BM");
   EXPECT_EQ(static_cast<unsigned char>(bmp[18]), 128);
   web().capture.add(str("record"));
   EXPECT_EQ(status_of(get("GET /trace.pcap HTTP/1.0\r\n\r\n")), "HTTP/1.1 401 Unauthorized");
-  ph_->gui.admin_mode = false;
+  ph_->gui.web_commands_component().admin_mode = false;
   EXPECT_EQ(body_of(get("GET /trace.pcap HTTP/1.0\r\n" + basic("diredover:7391") + "\r\n")).size(), 30u);
   EXPECT_EQ(body_of(get("GET /trace.pcap HTTP/1.0\r\n" + basic("diredover:7391") + "\r\n")).size(), 24u);
   // The flash image goes out in chunks, to the administrator only.

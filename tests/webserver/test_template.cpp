@@ -71,7 +71,7 @@ TEST_F(web_test, ConditionsFollowModesAndSettings) {
   EXPECT_TRUE(web().page_condition(str("LINE_03_INACTIVE")));
   EXPECT_FALSE(web().page_condition(str("LINE_04_INACTIVE")));
   set().set_value(sid::dial_from_wui, str("admin_only"));
-  ph_->gui.admin_mode = false;
+  ph_->gui.web_commands_component().admin_mode = false;
   EXPECT_TRUE(web().page_condition(str("NO_DIALING")));
 }
 
@@ -214,7 +214,7 @@ TEST_F(web_test, InformationCommands) {
   EXPECT_EQ(command("reg_state_line0"), str());
   EXPECT_EQ(command("stacktrace"), str());
   // The listing of every setting needs the administrator's own login.
-  ph_->gui.admin_mode = true;
+  ph_->gui.web_commands_component().admin_mode = true;
   EXPECT_EQ(command("settings"), str());
   web().admin_login = 1;
   set().set_value(sid::http_pass, str("topsecret"));

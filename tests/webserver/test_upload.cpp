@@ -71,7 +71,7 @@ TEST_F(upload_test, SettingsFileResetsAppliesAndRestartsOnlyWhenChecked) {
   EXPECT_EQ(status_of(upload({{"man_set_file", doc}}, "diredover:Admin42", true, false)), "HTTP/1.1 403 Forbidden");
   web().reauth_required = 0;
   set().set_value(sid::http_pass, str("Pass"));
-  ph_->gui.admin_mode = false;
+  ph_->gui.web_commands_component().admin_mode = false;
   EXPECT_EQ(status_of(upload({{"man_set_file", doc}}, ":Pass")), "HTTP/1.1 403 Forbidden");
   upload({{"man_set_file", "not settings"}});
   upload({{"man_set_file", ""}});
@@ -99,18 +99,19 @@ TEST_F(upload_test, DialPlanCertificateAndRedirectPage) {
 TEST_F(upload_test, PhoneBookFilesAreReadAsCsvAndUtf16) {
   const std::string csv = "name,number,type\r\n\"Smith, Anna\",\"+49 30 123\",vip\r\n\"Two\nlines\",1&amp;2,x\r\n";
   upload({{"user_file", csv}, {"file_type", "csv"}, {"first_line", "1"}});
-  EXPECT_EQ(rows_text(ph_->gui.tbook_upload_rows), "Smith, Anna|+49 30 123|vip|\nTwo\nlines|1&2|x|\n");
+  EXPECT_EQ(rows_text(ph_->gui.phonebook_component().tbook_upload_rows),
+            "Smith, Anna|+49 30 123|vip|\nTwo\nlines|1&2|x|\n");
   upload({{"user_file", csv}, {"file_type", "csvjis"}, {"first_line", "0"}});
-  EXPECT_EQ(ph_->gui.tbook_upload_rows.count(), 3);
+  EXPECT_EQ(ph_->gui.phonebook_component().tbook_upload_rows.count(), 3);
   // The same rows as UTF-16 with tabs and CR LF.
   const std::string plain = "Smith Anna,+49 30 123,vip\r\nBob,200,\r\n";
   upload({{"user_file", plain}, {"file_type", "csv"}});
-  const std::string csv_rows = rows_text(ph_->gui.tbook_upload_rows);
+  const std::string csv_rows = rows_text(ph_->gui.phonebook_component().tbook_upload_rows);
   upload({{"user_file", utf16le("Smith Anna\t+49 30 123\tvip\r\nBob\t200\t\r\n")}, {"file_type", "unicode"}});
-  EXPECT_EQ(rows_text(ph_->gui.tbook_upload_rows), csv_rows);
+  EXPECT_EQ(rows_text(ph_->gui.phonebook_component().tbook_upload_rows), csv_rows);
   // An unknown type keeps the table.
   upload({{"user_file", csv}, {"file_type", "xls"}});
-  EXPECT_EQ(rows_text(ph_->gui.tbook_upload_rows), csv_rows);
+  EXPECT_EQ(rows_text(ph_->gui.phonebook_component().tbook_upload_rows), csv_rows);
 }
 
 TEST(tbook_import, CuttingRoutines) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/callback_map.h"
+#include "gui/base/callback_map.h"
 
 TEST(callback_map, RegisterReplaceRemoveAndCall) {
   callback_map map;

@@ -1,4 +1,4 @@
-#include "gui/callback_map.h"
+#include "gui/base/callback_map.h"
 
 void callback_map::insert(const ComposedId& key, const CallbackHandler::CallbackObject& object, bool remove) {
   CallbackHandler::CallbackObject* existing = find(key);
