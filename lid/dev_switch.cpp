@@ -52,9 +52,13 @@ str mac_with_colons(const str& mac) {
 bool g_confirm_armed = true;
 lid::timeout g_poll_timer;
 
+void report_properties(int port, const platform::switch_port& p) {
+  lpcp_send_ethernet_properties(lpcp_link_global(), port, p.speed, p.duplex, p.autoneg, p.link, p.properties);
+}
+
 void link_poll_cb(uint32_t, uint32_t) {
   platform::switch_port port;
-  platform::switch_get_port(switch_fd(), 0, port);
+  const bool read = platform::switch_get_port(switch_fd(), 0, port);
   lpcp_link& link = lpcp_link_global();
   int state = port.link;
   uint32_t next = 5000;
@@ -68,7 +72,8 @@ void link_poll_cb(uint32_t, uint32_t) {
     lpcp_send_ethernet(link, state != 0);
     lid_log(6, "ETH STATUS: propagated (%d)\n", state);
   }
-  switch_report_properties(0);
+  // Port 0 as read above: one read of the port per poll.
+  if (read) report_properties(0, port);
   switch_report_properties(1);
   g_poll_timer.start(next, link_poll_cb, 0, 0);
 }
@@ -120,8 +125,7 @@ void switch_set_ports(int port, int speed, int duplex) {
 
 void switch_report_properties(int port) {
   platform::switch_port p;
-  if (!platform::switch_get_port(switch_fd(), port, p)) return;
-  lpcp_send_ethernet_properties(lpcp_link_global(), port, p.speed, p.duplex, p.autoneg, p.link, p.properties);
+  if (platform::switch_get_port(switch_fd(), port, p)) report_properties(port, p);
 }
 
 void ethernet_link_poll_start() {

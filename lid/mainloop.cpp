@@ -208,6 +208,13 @@ void release_unused_pages() {
     release_after_busy_spell();
   }
 }
+void flush_lpcp_output() {
+  tcp_connection& lpcp = lpcp_socket();
+  if (lpcp.pending_bytes() > 0 && lpcp.open() && !lpcp.state()->connecting) {
+    lpcp.flush(str());
+    lpcp_update_room();
+  }
+}
 }  // namespace
 
 bool lid_loop_pass(int max_wait_ms) {
@@ -215,6 +222,8 @@ bool lid_loop_pass(int max_wait_ms) {
   run_due_timers();
   media_engine_settle();
   if (lid_reboot_requested()) return false;
+  // What the timers queued goes out before the wait, not after it woke for room.
+  flush_lpcp_output();
   watch_set& set = loop_set();
   set.clear();
   set.add_read(g_oakcmd_fd);
@@ -319,11 +328,7 @@ bool lid_loop_pass(int max_wait_ms) {
   }
   if (set.readable(ipv4_monitor_fd())) ipv4_monitor_read();
   // What this pass queued for phoneapp leaves now, not after one more poll().
-  tcp_connection& lpcp = lpcp_socket();
-  if (lpcp.pending_bytes() > 0 && lpcp.open() && !lpcp.state()->connecting) {
-    lpcp.flush(str());
-    lpcp_update_room();
-  }
+  flush_lpcp_output();
   return !lid_reboot_requested();
 }
 

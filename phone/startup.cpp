@@ -15,6 +15,7 @@
 
 #include "Common/eventloop/eventloop.h"
 #include "Common/eventloop/line_reader.h"
+#include "Common/eventloop/route_watch.h"
 #include "Common/eventloop/timer.h"
 #include "Common/eventloop/tpladdress.h"
 #include "Common/eventloop/tplsocket.h"
@@ -286,8 +287,11 @@ int phoneapp_main(int argc, char** argv) {
                          [](void*, void*) { release_after_busy_spell(); }, -1, nullptr, nullptr);
         },
         0, &quiet_check, nullptr);
+    // The SIP stack's source addresses hold until the routes change.
+    route_watch::start();
     int stop = 0;
     EventLoop::run(&stop);
+    route_watch::stop();
     log_printf(LOG_ALERT, LOG_MOD_PHN, "Starting up 4\n");
     listen_retry_timer.stop();
     if (lpcp_listener != nullptr) lpcp_listener->disconnect(true);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Common/eventloop/route_watch.h"
 #include "core/clock.h"
 #include "core/heap.h"
 #include "core/ip.h"
@@ -253,12 +254,11 @@ str routed_source_address(const str& host) {
   return result;
 }
 
-// The answers of the last second: each packet asks several times (Via,
-// Contact, the SDP's addresses), and a call sends several packets to the
-// same host. A route that changes is seen within that second.
+// The answers since the routes last changed: each packet asks several times
+// (Via, Contact, the SDP's addresses), and a call sends several packets to
+// the same host.
 struct source_address_cache {
   static constexpr int kSize = 8;
-  static constexpr int64_t kLifeMs = 1000;
   struct entry {
     str host, address;
     int64_t at = 0;
@@ -270,7 +270,7 @@ struct source_address_cache {
   str lookup(const str& host) {
     const int64_t now = clock_now_ms();
     for (entry& e : entries)
-      if (e.used && now - e.at >= 0 && now - e.at < kLifeMs && e.host.equals(host, true)) return e.address;
+      if (e.used && route_watch::unchanged_since(e.at, now) && e.host.equals(host, true)) return e.address;
     entry& e = entries[next];
     next = (next + 1) % kSize;
     e.host = host;
