@@ -14,15 +14,15 @@ bool valid_number(int n) { return n >= 1 && n <= gui_identities::kIdentities; }
 // has one; empty without a user name.
 str composed_address(const str& user, const str& user_host) {
   if (user.empty()) return str();
-  str host = user_host;
-  str port;
-  int colon = user_host.find(':');
-  if (colon >= 0) {
-    host = user_host.left(colon);
-    port = user_host.substr(colon + 1);
-  }
-  str out = user + "@" + host;
-  if (!port.empty()) out += str(":") + port;
+  const int colon = user_host.find(':');
+  const int host_length = colon >= 0 ? colon : user_host.length();
+  str out;
+  out.reserve(user.length() + 1 + user_host.length());
+  out.append(user);
+  out.append('@');
+  out.append(user_host.data(), host_length);
+  // "host:" alone adds no colon.
+  if (colon >= 0 && colon + 1 < user_host.length()) out.append(user_host.data() + colon, user_host.length() - colon);
   return out;
 }
 
