@@ -8,6 +8,7 @@
 
 namespace {
 constexpr const char* kVersion = "LPCP/1.1";
+constexpr char kVersionLine[] = " LPCP/1.1\r\n";  // what follows a request's words
 
 // CR, LF and NUL; with `colon`, ':' too. All lie at or below ':', below
 // every letter, so most bytes take one comparison.
@@ -79,9 +80,7 @@ lpcp_writer::lpcp_writer(const str& words) {
   // the text being regrown.
   text_.reserve(words.length() + 128);
   text_.append(words.data(), words.length());
-  text_.append(' ');
-  text_.append(kVersion);
-  text_.append("\r\n", 2);
+  text_.append(kVersionLine, sizeof kVersionLine - 1);
 }
 
 lpcp_writer lpcp_writer::reply(int code, const str& text) {
@@ -97,12 +96,27 @@ lpcp_writer lpcp_writer::reply(int code, const str& text) {
 bool lpcp_writer::value_is_safe(const str& value) { return bytes_are_safe(value.data(), value.length()); }
 
 bool lpcp_writer::header_number(const char* name, int name_length, int value) {
-  if (!ok_ || closed_ || classify_name(name, name_length) != name_kind::plain)
-    return header_bytes(name, name_length, str(value, 0));  // refused or logged as any header is
-  text_.append(name, name_length);
-  text_.append(": ", 2);
-  text_.append_decimal(value);
-  text_.append("\r\n", 2);
+  // A long name goes the way of any header, as does a refused one (logged there).
+  constexpr int kShortName = 64;
+  if (!ok_ || closed_ || name_length > kShortName || classify_name(name, name_length) != name_kind::plain)
+    return header_bytes(name, name_length, str(value, 0));
+  // The line is made on the stack and goes in with one append.
+  char line[kShortName + 16];
+  char* end = line + sizeof line;
+  char* p = end;
+  *--p = '\n';
+  *--p = '\r';
+  unsigned magnitude = value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--p = '-';
+  *--p = ' ';
+  *--p = ':';
+  p -= name_length;
+  std::memcpy(p, name, static_cast<size_t>(name_length));
+  text_.append(p, static_cast<int>(end - p));
   return true;
 }
 
@@ -116,10 +130,25 @@ bool lpcp_writer::header_bytes(const char* name, int name_length, const str& val
     return false;
   }
   if (kind == name_kind::length) length_unknown_ = true;
-  text_.append(name, name_length);
-  text_.append(": ", 2);
-  text_.append(value.data(), value.length());
-  text_.append("\r\n", 2);
+  const int value_length = value.length();
+  char line[96];
+  if (name_length + value_length > static_cast<int>(sizeof line) - 4) {
+    text_.append(name, name_length);
+    text_.append(": ", 2);
+    text_.append(value.data(), value_length);
+    text_.append("\r\n", 2);
+    return true;
+  }
+  // A short line is made on the stack and goes in with one append.
+  std::memcpy(line, name, static_cast<size_t>(name_length));
+  char* p = line + name_length;
+  *p++ = ':';
+  *p++ = ' ';
+  if (value_length > 0) std::memcpy(p, value.data(), static_cast<size_t>(value_length));
+  p += value_length;
+  *p++ = '\r';
+  *p++ = '\n';
+  text_.append(line, static_cast<int>(p - line));
   return true;
 }
 
@@ -149,7 +178,7 @@ void lpcp_writer::body(const str& bytes) {
 str lpcp_writer::finish() {
   if (!ok_) return str();
   if (!closed_) {
-    text_.append("\r\n");
+    text_.append("\r\n", 2);
     closed_ = true;
   }
   return text_;

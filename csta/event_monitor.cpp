@@ -45,13 +45,22 @@ void EventMonitor::SetSubscription(bool subscribe, int event_class, int filter, 
 
 void EventMonitor::Notify(int event_class, int value, const str& argument) {
   if (!valid_class(event_class)) return;
-  // The copy keeps the walk whole while callbacks change the list.
-  const list<Subscription> entries = lists_[event_class];
-  for (const Subscription& entry : entries) {
-    if (entry.filter >= 0 && entry.filter != value) continue;
-    if (entry.callback != nullptr) entry.callback(value, argument, entry.key);
-    if (entry.object_callback != nullptr) entry.object_callback(entry.object, value, argument, entry.key);
+  // The copy keeps the walk whole while callbacks change the list. A lone
+  // entry (the usual case) is copied without a list node.
+  const list<Subscription>& live = lists_[event_class];
+  if (live.count() == 1) {
+    const Subscription only = live.front();
+    call(only, value, argument);
+    return;
   }
+  const list<Subscription> entries = live;
+  for (const Subscription& entry : entries) call(entry, value, argument);
+}
+
+void EventMonitor::call(const Subscription& entry, int value, const str& argument) {
+  if (entry.filter >= 0 && entry.filter != value) return;
+  if (entry.callback != nullptr) entry.callback(value, argument, entry.key);
+  if (entry.object_callback != nullptr) entry.object_callback(entry.object, value, argument, entry.key);
 }
 
 int EventMonitor::subscription_count(int event_class) const {

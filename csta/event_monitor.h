@@ -67,6 +67,7 @@ class EventMonitor {
     void* object = nullptr;
     bool operator==(const Subscription& other) const;
   };
+  static void call(const Subscription& entry, int value, const str& argument);
   void add(int event_class, const Subscription& entry);
   void remove(int event_class, const Subscription& entry);
 

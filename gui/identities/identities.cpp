@@ -14,15 +14,15 @@ bool valid_number(int n) { return n >= 1 && n <= gui_identities::kIdentities; }
 // has one; empty without a user name.
 str composed_address(const str& user, const str& user_host) {
   if (user.empty()) return str();
-  str host = user_host;
-  str port;
-  int colon = user_host.find(':');
-  if (colon >= 0) {
-    host = user_host.left(colon);
-    port = user_host.substr(colon + 1);
-  }
-  str out = user + "@" + host;
-  if (!port.empty()) out += str(":") + port;
+  const int colon = user_host.find(':');
+  const int host_length = colon >= 0 ? colon : user_host.length();
+  str out;
+  out.reserve(user.length() + 1 + user_host.length());
+  out.append(user);
+  out.append('@');
+  out.append(user_host.data(), host_length);
+  // "host:" alone adds no colon.
+  if (colon >= 0 && colon + 1 < user_host.length()) out.append(user_host.data() + colon, user_host.length() - colon);
   return out;
 }
 
@@ -119,29 +119,32 @@ str gui_identities::identity_address_of_line(const str& text, int& n) {
 
 int gui_identities::identity_for_address(const str& address, bool strict) {
   if (address.empty()) return -1;
+  // `address` is not empty: an identity without an address cannot match it.
   for (int n = 1; n <= kIdentities; ++n)
-    if (address == identities[n - 1].address) return n;
+    if (!identities[n - 1].address.empty() && address == identities[n - 1].address) return n;
   // Each call asks for the same few addresses: their normal forms are kept
   // with the texts they were made from. Most identities are unused and have
   // no address: the normal form of an empty one is worked out once.
   const str normal = memo_normal(asked_address_normal, address);
   static const str empty_normal = host_.normalize_uri(str());
-  auto normal_of = [&](uri_normal_memo& memo, const str& candidate) -> const str& {
-    return candidate.empty() ? empty_normal : memo_normal(memo, candidate);
+  const bool normal_is_empty_normal = normal == empty_normal;
+  auto same_normal = [&](uri_normal_memo& memo, const str& candidate) {
+    return candidate.empty() ? normal_is_empty_normal : normal == memo_normal(memo, candidate);
   };
   for (int n = 1; n <= kIdentities; ++n)
-    if (normal == normal_of(identities[n - 1].address_normal, identities[n - 1].address)) return n;
+    if (same_normal(identities[n - 1].address_normal, identities[n - 1].address)) return n;
   if (!strict) {
     // The host is read only for an identity with a user name: without one
     // the composed address is empty.
     str composed[kIdentities];
     for (int n = 1; n <= kIdentities; ++n) {
       str user = host_.setting(aid::user_name, n);
-      if (!user.empty()) composed[n - 1] = composed_address(user, host_.setting(aid::user_host, n));
+      if (user.empty()) continue;
+      composed[n - 1] = composed_address(user, host_.setting(aid::user_host, n));
       if (address == composed[n - 1]) return n;
     }
     for (int n = 1; n <= kIdentities; ++n)
-      if (normal == normal_of(identities[n - 1].composed_normal, composed[n - 1])) return n;
+      if (same_normal(identities[n - 1].composed_normal, composed[n - 1])) return n;
   }
   str number = address.trim(" ");
   if (number.is_number() || (number.starts_with("+") && number.substr(1).is_number())) {

@@ -18,7 +18,13 @@ bool is_line_type(const str& type) { return type == "line" || type == "mult" || 
 
 }  // namespace
 
-int gui_keys::fkey_identity_number(int key) { return fkey_identity_text(key).field(0, ' ').to_int(0); }
+int gui_keys::fkey_identity_number(int key) {
+  // "active" and a key before the first give the current identity: no text is made of it.
+  if (key < 0) return host_.current_identity_number();
+  const str text = setting(aid::fkey_context, key);
+  if (text == "active") return host_.current_identity_number();
+  return text.field(0, ' ').to_int(0);
+}
 
 bool gui_keys::fkey_seizes_line(int key) {
   const int record = host_.parse_led_key(fkey_value(key));

@@ -5,8 +5,8 @@
 #include "core/lpcp.h"
 #include "core/lpcp_link.h"
 
-void DisplayDeviceLid::send_simple(const str& words) {
-  lpcp_writer w(words);
+void DisplayDeviceLid::send_simple(const lpcp_writer& head) {
+  lpcp_writer w = head;
   w.header("CSeq", link_.next_cseq());
   send_message(link_, w);
 }
@@ -47,12 +47,13 @@ void DisplayDeviceLid::SetContrast(int value) {
   send_message(link_, w);
 }
 
+// The request lines are written once; each request copies its line.
 void DisplayDeviceLid::On() {
-  static const str kWords("DISPLAY ON");
-  send_simple(kWords);
+  static const lpcp_writer kHead(str("DISPLAY ON"));
+  send_simple(kHead);
 }
 
 void DisplayDeviceLid::Off() {
-  static const str kWords("DISPLAY OFF");
-  send_simple(kWords);
+  static const lpcp_writer kHead(str("DISPLAY OFF"));
+  send_simple(kHead);
 }

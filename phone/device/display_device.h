@@ -7,6 +7,7 @@
 #include "core/lpcp_link.h"
 #include "core/str.h"
 
+class lpcp_writer;
 
 class Devices {
  public:
@@ -33,7 +34,7 @@ class DisplayDeviceLid : public DisplayDevice {
   void Off() override;
 
  private:
-  void send_simple(const str& words);
+  void send_simple(const lpcp_writer& head);
   lpcp_link& link_;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 
 #include "core/lpcp.h"
 #include "core/message.h"
@@ -33,6 +34,23 @@ TEST(LpcpWriter, NumberHeaders) {
   EXPECT_FALSE(bad.header("A:B", 1));
   EXPECT_FALSE(bad.header("A\nB", 1));
   EXPECT_TRUE(bad.finish().empty());
+}
+
+// Header lines of every size near the writer's short-line room come out
+// whole: name, ": ", value, CR LF, for text and number values alike.
+TEST(LpcpWriter, LongAndShortHeaderLinesAreWrittenWhole) {
+  for (int name_length : {1, 4, 63, 64, 65, 100}) {
+    for (int value_length : {0, 1, 20, 27, 28, 29, 90, 91, 92, 93, 300}) {
+      const str name(std::string(name_length, 'N').c_str());
+      const str value(std::string(value_length, 'v').c_str());
+      lpcp_writer w(str("X"));
+      EXPECT_TRUE(w.header(name, value));
+      EXPECT_TRUE(w.header(name, -value_length));
+      const str expected = "X LPCP/1.1\r\n" + name + ": " + value + "\r\n" + name + ": " + str(-value_length, 0) +
+                           "\r\n\r\n";
+      EXPECT_EQ(w.finish(), expected) << name_length << " " << value_length;
+    }
+  }
 }
 
 TEST(LpcpWriter, RequestWithoutBodyEndsWithEmptyLine) {

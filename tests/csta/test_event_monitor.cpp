@@ -20,6 +20,10 @@ void add_first(int, const str&, const str&) {
   calls += "add;";
   registry->Subscribe(EventMonitor::CallAction, -1, first, str("new"));
 }
+void drop_self(int, const str&, const str& key) {
+  registry->Unsubscribe(EventMonitor::CallAction, -1, drop_self, key);
+  calls += str::format("dropped %s;", key);  // the key outlives its entry
+}
 void with_object(void* object, int value, const str&, const str&) {
   calls += str::format("object %d %d;", *static_cast<int*>(object), value);
 }
@@ -66,4 +70,12 @@ TEST_F(event_monitor_test, ChangesDuringANotificationTakeEffectAfterIt) {
   calls.clear();
   monitor.Notify(EventMonitor::CallAction, 2, str("b"));
   EXPECT_EQ(calls, "drop;add;first 2 b new;");
+}
+
+// A lone entry that removes itself: its key stays readable in the call.
+TEST_F(event_monitor_test, ALoneEntryMayRemoveItself) {
+  monitor.Subscribe(EventMonitor::CallAction, -1, drop_self, str::format("key %d", 7));
+  monitor.Notify(EventMonitor::CallAction, 1, str());
+  monitor.Notify(EventMonitor::CallAction, 2, str());
+  EXPECT_EQ(calls, "dropped key 7;");
 }

@@ -13,6 +13,8 @@ TEST_F(identities, AddressBelongsToAnIdentity) {
   gui->identities[1].address = "sip:alice@example.com";
   set(aid::user_name, 4, "bob");
   set(aid::user_host, 4, "pbx.local:5070");
+  set(aid::user_name, 5, "carol");
+  set(aid::user_host, 5, "pbx.remote:");
   struct {
     const char* address;
     bool strict;
@@ -23,6 +25,7 @@ TEST_F(identities, AddressBelongsToAnIdentity) {
       {"bob@pbx.local:5070", false, 4},             // built from the settings
       {"sip:bob@pbx.local:5070;transport=udp", false, 4},
       {"bob@pbx.local", false, -1},                 // the port belongs to it
+      {"carol@pbx.remote", false, 5},               // an empty port adds no colon
       {"bob@pbx.local:5070", true, -1},             // strict: only what registered
       {" 3 ", false, 3},
       {"3", true, -1},                              // identity 3 is not registered
