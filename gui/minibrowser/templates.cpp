@@ -38,7 +38,10 @@ str browser::MbExpand(const str& text) {
 str browser::mb_expand_macro(const str& inner) {
   static const str kArgument(":");
   static const str kDollar("$");
-  if (inner.is_number()) return host_.text(inner.to_int(0));
+  // A name begins with a letter, a language text's number never does.
+  const char first = inner.empty() ? '\0' : inner[0];
+  const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
+  if (!letter && inner.is_number()) return host_.text(inner.to_int(0));
   str name;
   str arg;
   inner.split_at(kArgument, name, arg);
