@@ -13,6 +13,7 @@
 // Everything the browser needs of the GUI and the phone goes through the
 // host it is given; it owns its contexts, variables and timers.
 
+#include <bitset>
 #include <memory>
 
 #include "Common/eventloop/timer.h"
@@ -31,6 +32,7 @@ constexpr int kMaxEnumValues = 1000;           // values of one $(enum:...)
 constexpr int kMaxRepeatOutput = 256 * 1024;   // bytes all Repeats of a parse produce
 constexpr int kMaxRepeatDepth = 8;             // Repeats produced inside Repeats
 constexpr int kMinFetchDelayMs = 1000;         // a document's fetch element
+constexpr size_t kNameBits = 1024;             // the global records' name filter
 
 // The 17 root tag names of minibrowser documents.
 bool is_minibrowser_root_name(const str& name);
@@ -219,6 +221,9 @@ class browser {
   document_cache documents_;
   list<mb_context> contexts_;
   list<mb_var> global_vars_;
+  // The name bits of the global records (see MbAddVar): a lookup of a
+  // name outside them skips the walk.
+  std::bitset<kNameBits> global_names_;
   TimerManager timers_;
   str display_timer_name_;
   int redraw_pending_ = 0;

@@ -19,6 +19,19 @@ bool record_matches(const mb_var& record, const str& kind, const str& name) {
   return (n == 0 || (n == name.length() && record.name == name)) && (record.kind.empty() || record.kind == kind);
 }
 
+// The bit of a record name among kNameBits, the same for every name that
+// compares equal (ASCII case ignored, a NUL ends it): a name whose bit no
+// global record has set matches none of them by name.
+size_t name_bit(const str& name) {
+  uint32_t h = 2166136261u;
+  const char* p = name.data();
+  for (int i = 0; i < name.length() && p[i] != 0; ++i) {
+    char ch = p[i] >= 'A' && p[i] <= 'Z' ? static_cast<char>(p[i] - 'A' + 'a') : p[i];
+    h = (h ^ static_cast<unsigned char>(ch)) * 16777619u;
+  }
+  return h % kNameBits;
+}
+
 const mb_var* find_in(const list<mb_var>& records, const str& kind, const str& name) {
   for (const mb_var& record : records)
     if (record_matches(record, kind, name)) return &record;
@@ -73,11 +86,14 @@ void browser::MbAddVar(const str& kind, const str& name, mb_var_handler handler,
   record.handler = std::move(handler);
   record.value = value;
   if (global) {
-    global_vars_.push_back(record);
+    // A record without a name matches every name.
+    if (name.empty()) global_names_.set();
+    else global_names_.set(name_bit(name));
+    global_vars_.push_back(std::move(record));
     return;
   }
   if (contexts_.empty()) push_context();
-  current().vars.push_back(record);
+  current().vars.push_back(std::move(record));
 }
 
 void browser::MbRemoveVar(const str& kind, const str& name) {
@@ -90,7 +106,7 @@ void browser::MbRemoveVar(const str& kind, const str& name) {
 }
 
 const mb_var* browser::MbFindVar(const str& kind, const str& name) const {
-  const mb_var* record = find_in(global_vars_, kind, name);
+  const mb_var* record = global_names_.test(name_bit(name)) ? find_in(global_vars_, kind, name) : nullptr;
   if (record == nullptr && !contexts_.empty()) record = find_in(current().vars, kind, name);
   return record;
 }

@@ -33,6 +33,8 @@ bool browser::is_active() const {
 mb_context& browser::push_context() { return *contexts_.emplace_back(*this); }
 
 bool browser::holds(const mb_context* context) const {
+  // Mostly asked of the current context, the newest.
+  if (!contexts_.empty() && &contexts_.back() == context) return true;
   for (const mb_context& c : contexts_)
     if (&c == context) return true;
   return false;

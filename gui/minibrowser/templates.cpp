@@ -25,16 +25,27 @@ list<str> split_by_first_char(const str& text) {
 }
 
 str browser::MbExpand(const str& text) {
+  static const str kOpen("$(");
+  static const str kClose(")");
+  static const var_set kNoContext;
+  // Nothing to expand: the text as it is, as the expansion would give it.
+  if (text.find(kOpen, true) < 0) return text;
   return apply_expansion(
-      text, [this](const str& inner, const var_set&) { return mb_expand_macro(inner); }, "$(", ")", var_set(), false);
+      text, [this](const str& inner, const var_set&) { return mb_expand_macro(inner); }, kOpen, kClose, kNoContext,
+      false);
 }
 
 str browser::mb_expand_macro(const str& inner) {
-  if (inner.is_number()) return host_.text(inner.to_int(0));
+  static const str kArgument(":");
+  static const str kDollar("$");
+  // A name begins with a letter, a language text's number never does.
+  const char first = inner.empty() ? '\0' : inner[0];
+  const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
+  if (!letter && inner.is_number()) return host_.text(inner.to_int(0));
   str name;
   str arg;
-  inner.split_at(":", name, arg);
-  return MbCallVar("$", name, arg, str());  // empty without the variable
+  inner.split_at(kArgument, name, arg);
+  return MbCallVar(kDollar, name, arg, str());  // empty without the variable
 }
 
 void browser::MbApplyRepeats(xml_tree& parent) {

@@ -378,7 +378,8 @@ bool draw_glyph_cell(Canvas& c, int x, int y, const Image& image, int start, int
   const uint32_t flip = invert ? cell_mask : 0u;
   const int src_word = start >> 5;
   const int shift = start & 31;
-  const bool next_word = shift != 0 && src_word + 1 < image.words_per_row;
+  // The next source word only when the glyph's columns reach into it.
+  const bool next_word = shift != 0 && shift + glyph > 32 && src_word + 1 < image.words_per_row;
   const int dst_shift = x & 31;
   const bool spill = dst_shift + cell > 32;
   const uint32_t keep0 = ~(cell_mask >> dst_shift);

@@ -131,6 +131,22 @@ TEST_F(templates, VariablesLookUpGlobalFirstAndRemoveOnlyTheContexts) {
   EXPECT_TRUE(b->MbHasVar("$", "set"));
 }
 
+// A global record is found by every name that compares equal to its own,
+// and one without a name answers every name, ahead of the context's.
+TEST_F(templates, GlobalRecordsAnswerEveryNameEqualToTheirs) {
+  b->MbAddVar("$", "Caller", mb_var_value, "global", true);
+  b->MbAddVar("$", "caller", mb_var_value, "context", false);
+  b->MbAddVar("$", "other", mb_var_value, "context", false);
+  EXPECT_STREQ(b->MbExpand("$(CALLER)").c_str(), "global");
+  b->MbAddVar("$", str("ab\0x", 4), mb_var_value, "cut", true);
+  const mb_var* cut = b->MbFindVar("$", str("AB\0y", 4));
+  ASSERT_NE(cut, nullptr);
+  EXPECT_STREQ(cut->value.c_str(), "cut");
+  EXPECT_STREQ(b->MbExpand("$(other)").c_str(), "context");
+  b->MbAddVar("$", str(), mb_var_value, "any", true);
+  EXPECT_STREQ(b->MbExpand("$(other)").c_str(), "any");
+}
+
 struct rewrite_case {
   const char* xml;
   const char* expected;
