@@ -191,28 +191,95 @@ void append_name_addr_line(str& out, const char* name, const from_to_spec& value
 // A call's requests repeat their From and To (an INVITE's come again in
 // its CANCEL and ACK), so the last ones parsed are kept, each parsed from
 // its own copy of the text; the same bytes again are copied from there.
+struct kept_name_addr {
+  str key;
+  from_to_spec parsed;
+  unsigned used = 0;  // when last taken; the least recent one is replaced
+};
+
+bool tag_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_';
+}
+
+// A key read as "<uri>" alone: one angle pair closing at its end, and a
+// display name, if any, quoted plainly before it.
+bool plain_angle_form(const str& key) {
+  const char* d = key.data();
+  const int n = key.length();
+  if (n < 2 || d[n - 1] != '>') return false;
+  int lt = -1, gt = -1, quotes = 0, last_quote = -1;
+  for (int i = 0; i < n; ++i) {
+    const char c = d[i];
+    if (c == '\\') return false;
+    if (c == '"') {
+      if (++quotes > 2) return false;
+      last_quote = i;
+    } else if (c == '<') {
+      if (lt >= 0) return false;
+      lt = i;
+    } else if (c == '>') {
+      if (gt >= 0) return false;
+      gt = i;
+    }
+  }
+  if (quotes == 0) return lt >= 0;
+  if (quotes != 2 || d[0] != '"' || last_quote > lt) return false;
+  for (int i = last_quote + 1; i < lt; ++i)
+    if (d[i] != ' ' && d[i] != '\t') return false;
+  return true;
+}
+
+// The value as a kept key in angle form with ";tag=" and a plain tag after
+// it (the To of an ACK: the INVITE's with the tag of the answer): the
+// key's parse with that tag.
+bool take_tagged(const kept_name_addr& k, const str& value, from_to_spec& out) {
+  static const char kTag[] = ";tag=";
+  const int kn = k.key.length();
+  const int n = value.length();
+  if (n <= kn + 5 || !k.parsed.tag.empty() || !k.parsed.params.empty() || k.parsed.uri.empty()) return false;
+  const char* d = value.data();
+  if (std::memcmp(d, k.key.data(), static_cast<size_t>(kn)) != 0 || std::memcmp(d + kn, kTag, 5) != 0) return false;
+  for (int i = kn + 5; i < n; ++i)
+    if (!tag_byte(d[i])) return false;
+  if (!plain_angle_form(k.key)) return false;
+  out = k.parsed;
+  out.text = value;
+  out.tag = value.substr(kn + 5);
+  return true;
+}
+
 void take_name_addr(from_to_spec& out, const str& value) {
-  struct kept_name_addr {
-    str key;
-    from_to_spec parsed;
-  };
-  constexpr unsigned kKept = 4;
+  constexpr int kKept = 4;
   static kept_name_addr kept[kKept];
-  static unsigned next = 0;
-  for (const kept_name_addr& k : kept)
+  static unsigned clock = 0;
+  ++clock;
+  for (kept_name_addr& k : kept)
     if (!k.key.empty() && k.key.equals(value, true)) {
+      k.used = clock;
       out = k.parsed;
       return;
     }
-  kept_name_addr& slot = kept[next % kKept];
+  for (kept_name_addr& k : kept)
+    if (!k.key.empty() && take_tagged(k, value, out)) {
+      k.used = clock;
+      return;
+    }
+  kept_name_addr* slot = &kept[0];
+  for (kept_name_addr& k : kept)
+    if (k.used < slot->used) slot = &k;
   {
     heap_scope lives_on;  // kept beyond any burst
-    slot.key = str(value.data(), value.length());
-    slot.parsed = slot.key;
+    slot->key = str(value.data(), value.length());
+    slot->parsed = slot->key;
   }
-  out = slot.parsed;
-  if (out.uri.empty()) slot.key = str();  // malformed: not kept
-  else ++next;
+  out = slot->parsed;
+  if (out.uri.empty()) {
+    slot->key = str();  // malformed: not kept
+    slot->used = 0;
+  } else {
+    slot->used = clock;
+  }
 }
 
 }  // namespace
