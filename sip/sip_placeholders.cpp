@@ -56,7 +56,7 @@ bool sip::needs_expansion(const sip_message& m) {
   // These are written back whenever present.
   for (const str* const* name = expanded_headers(); *name != nullptr; ++name)
     if (!m.get_header(**name, str()).empty()) return true;
-  return expanded_body_type(m.content_type) && has_placeholder(m.body);
+  return has_placeholder(m.body) && expanded_body_type(m.content_type);
 }
 
 namespace {
@@ -116,7 +116,7 @@ void fill_fields(sip& s, sip_message& m, const str& transport, const str& host, 
     }
     ++n;
   }
-  if (expanded_body_type(m.content_type) && has_placeholder(m.body)) {
+  if (has_placeholder(m.body) && expanded_body_type(m.content_type)) {
     if (was != nullptr) {
       was->body = true;
       was->body_text = m.body;
