@@ -32,6 +32,9 @@ str get_nth_param(const str& text, int n, char sep);
 // The value of the named key=value piece of a separated list (quotes
 // removed); empty when absent.
 str get_header_param(const str& value, const str& name, char sep);
+// The same for up to 8 names in one pass: out[k] is get_header_param's
+// value for *names[k].
+void get_header_params(const str& value, const str* const* names, str* out, int count, char sep);
 // A parameter of a Via value (after the sent-protocol word).
 str get_via_param(const str& via, const str& name);
 // The pairs of a comma-separated name=value list (Digest headers).
