@@ -469,10 +469,9 @@ str sip_unescape(const str& text) {
   return out;
 }
 
-str quote_string(const str& text) {
+void append_quoted(str& out, const str& text) {
   const char* d = text.data();
   const int n = text.length();
-  str out;
   out.reserve(n + 2);
   out.append('"');
   // Runs of plain bytes go over in one piece.
@@ -490,6 +489,11 @@ str quote_string(const str& text) {
   }
   if (n > run) out.append(d + run, n - run);
   out.append('"');
+}
+
+str quote_string(const str& text) {
+  str out;
+  append_quoted(out, text);
   return out;
 }
 
@@ -582,9 +586,11 @@ str canonical_tel_params(const str& params, const str& host) {
 }
 
 static str display_of(const str& name, const str& uri) {
+  const str unescaped = name.empty() ? str() : sip_unescape(name);
   str display;
+  display.reserve(unescaped.length() + 1 + uri.length() + 2);
   if (!name.empty()) {
-    display.append(sip_unescape(name));
+    display.append(unescaped);
     display.append(' ');
   }
   display.append('<');

@@ -48,6 +48,8 @@ str sip_unescape(const str& text);
 // tab and DEL are preceded by a backslash, and CR, LF and NUL are dropped.
 // Bytes of 0x80 and above (UTF-8) pass through.
 str quote_string(const str& text);
+// The same, appended to out.
+void append_quoted(str& out, const str& text);
 // Every byte not in `keep` as "%" and two upper-case hex digits; with
 // keep_placeholders a "{x-qelt-...}" placeholder is copied as it is.
 str escape_outside(const str& text, const char* keep, bool keep_placeholders);

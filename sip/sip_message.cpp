@@ -176,14 +176,26 @@ bool uri_writable(const str& uri) {
   return true;
 }
 
-void append_line(str& out, const char* name, const str& value) {
-  out.append(name);
+// A header name (or any literal) as its bytes, without measuring it again.
+struct literal {
+  const char* text;
+  int length;
+  template <int N>
+  constexpr literal(const char (&t)[N]) : text(t), length(N - 1) {}
+};
+
+literal pick(bool compact, literal short_form, literal long_form) { return compact ? short_form : long_form; }
+
+void append_literal(str& out, literal l) { out.append(l.text, l.length); }
+
+void append_line(str& out, literal name, const str& value) {
+  append_literal(out, name);
   out.append(value);
   out.append("\r\n", 2);
 }
 
-void append_name_addr_line(str& out, const char* name, const from_to_spec& value) {
-  out.append(name);
+void append_name_addr_line(str& out, literal name, const from_to_spec& value) {
+  append_literal(out, name);
   value.append_to(out);
   out.append("\r\n", 2);
 }
@@ -483,15 +495,15 @@ str sip_message::serialize(int compact) const {
     out.append(method);
     out.append(' ');
     out.append(request_uri.trim(kTrimSet));
-    out.append(" SIP/2.0\r\n");
+    append_literal(out, " SIP/2.0\r\n");
   } else {
-    out.append("SIP/2.0 ");
+    append_literal(out, "SIP/2.0 ");
     out.append_decimal(status);
     out.append(' ');
     out.append(reason);
     out.append("\r\n", 2);
   }
-  for (const str& v : via) append_line(out, compact ? "v: " : "Via: ", v);
+  for (const str& v : via) append_line(out, pick(compact, "v: ", "Via: "), v);
   for (const from_to_spec& r : route) append_name_addr_line(out, "Route: ", r);
   for (const from_to_spec& r : record_route) append_name_addr_line(out, "Record-Route: ", r);
   if (from.uri.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing From\n");
@@ -499,19 +511,19 @@ str sip_message::serialize(int compact) const {
   if (call_id.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing Call-ID\n");
   if (cseq_number.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing CSeq Number\n");
   if (cseq_method.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing CSeq Operation\n");
-  out.append(compact ? "f: " : "From: ");
+  append_literal(out, pick(compact, "f: ", "From: "));
   from.append_content_to(out);
-  out.append(compact ? "\r\nt: " : "\r\nTo: ");
+  append_literal(out, pick(compact, "\r\nt: ", "\r\nTo: "));
   to.append_content_to(out);
   out.append("\r\n", 2);
-  append_line(out, compact ? "i: " : "Call-ID: ", call_id);
-  out.append("CSeq: ");
+  append_line(out, pick(compact, "i: ", "Call-ID: "), call_id);
+  append_literal(out, "CSeq: ");
   out.append(cseq_number);
   out.append(' ');
   out.append(cseq_method);
   out.append("\r\n", 2);
   if (!max_forwards.empty()) append_line(out, "Max-Forwards: ", max_forwards);
-  for (const from_to_spec& c : contact) append_name_addr_line(out, compact ? "m: " : "Contact: ", c);
+  for (const from_to_spec& c : contact) append_name_addr_line(out, pick(compact, "m: ", "Contact: "), c);
   for (const name_value& h : headers) {
     if (compact && h.name == "Refer-To") out.append('r');
     else out.append(h.name);
@@ -524,13 +536,13 @@ str sip_message::serialize(int compact) const {
   // message may lack one): a length of 0 would drop it.
   if (!content_type.empty() || !body.empty()) {
     if (!content_type.empty())
-      append_line(out, compact ? "c: " : "Content-Type: ", content_type.trim(kTrimSet));
-    out.append(compact ? "l: " : "Content-Length: ");
+      append_line(out, pick(compact, "c: ", "Content-Type: "), content_type.trim(kTrimSet));
+    append_literal(out, pick(compact, "l: ", "Content-Length: "));
     out.append_decimal(body.length());
     out.append("\r\n\r\n", 4);
     out.append(body);
   } else {
-    out.append(compact ? "l: 0\r\n\r\n" : "Content-Length: 0\r\n\r\n");
+    append_literal(out, pick(compact, "l: 0\r\n\r\n", "Content-Length: 0\r\n\r\n"));
   }
   return out;
 }
