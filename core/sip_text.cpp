@@ -313,9 +313,9 @@ str get_nth_param(const str& text, int n, char sep) {
   return str();
 }
 
-str get_header_param(const str& value, const str& name, char sep) {
+void get_header_params(const str& value, const str* const* names, str* out, int count, char sep) {
   // One pass over the pieces (the same splitting as get_nth_param), on
-  // offsets: only the value found becomes a substring.
+  // offsets: only the values found become substrings.
   const char* p = value.data();
   const int len = value.length();
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -324,9 +324,14 @@ str get_header_param(const str& value, const str& name, char sep) {
   special[static_cast<unsigned char>('\\')] = true;
   special[static_cast<unsigned char>('"')] = true;
   special[static_cast<unsigned char>(sep)] = true;
+  constexpr int kMost = 8;
+  bool found[kMost] = {};
+  if (count > kMost) count = kMost;
+  for (int k = 0; k < count; ++k) out[k] = str();
+  int left = count;
   int start = 0;
   bool quoted = false;
-  for (int i = 0; i <= len; ++i) {
+  for (int i = 0; i <= len && left > 0; ++i) {
     while (i < len && !special[static_cast<unsigned char>(p[i])]) ++i;
     if (i < len) {
       char c = p[i];
@@ -344,27 +349,38 @@ str get_header_param(const str& value, const str& name, char sep) {
     start = i + 1;
     while (b < e && blank(p[b])) ++b;
     while (e > b && blank(p[e - 1])) --e;
-    if (b == e) return str();
+    if (b == e) return;
     const char* eq = static_cast<const char*>(std::memchr(p + b, '=', static_cast<size_t>(e - b)));
     if (eq == nullptr) continue;
     const int at = static_cast<int>(eq - p);
     int kb = b, ke = at;
     while (kb < ke && blank(p[kb])) ++kb;
     while (ke > kb && blank(p[ke - 1])) --ke;
-    if (!name.equals(p + kb, ke - kb)) continue;
     int vb = at + 1, ve = e;
     while (vb < ve && blank(p[vb])) ++vb;
     if (vb == ve) continue;
-    if (p[vb] == '"') {
-      if (ve - vb < 2 || p[ve - 1] != '"') {
-        str v = value.substr(vb, ve - vb);
-        SIP_TEXT_LOG(4, "SIP: missing 2nd quote at the end while parsing parameter: %s\n", v.c_str());
+    for (int k = 0; k < count; ++k) {
+      if (found[k] || !names[k]->equals(p + kb, ke - kb)) continue;
+      found[k] = true;
+      --left;
+      if (p[vb] == '"') {
+        if (ve - vb < 2 || p[ve - 1] != '"') {
+          str v = value.substr(vb, ve - vb);
+          SIP_TEXT_LOG(4, "SIP: missing 2nd quote at the end while parsing parameter: %s\n", v.c_str());
+        }
+        out[k] = ve - vb >= 2 ? value.substr(vb + 1, ve - vb - 2) : str();
+      } else {
+        out[k] = value.substr(vb, ve - vb);
       }
-      return ve - vb >= 2 ? value.substr(vb + 1, ve - vb - 2) : str();
     }
-    return value.substr(vb, ve - vb);
   }
-  return str();
+}
+
+str get_header_param(const str& value, const str& name, char sep) {
+  const str* names[1] = {&name};
+  str out;
+  get_header_params(value, names, &out, 1, sep);
+  return out;
 }
 
 str order_telephone_params(const str& params, const str& host) {
@@ -453,10 +469,9 @@ str sip_unescape(const str& text) {
   return out;
 }
 
-str quote_string(const str& text) {
+void append_quoted(str& out, const str& text) {
   const char* d = text.data();
   const int n = text.length();
-  str out;
   out.reserve(n + 2);
   out.append('"');
   // Runs of plain bytes go over in one piece.
@@ -474,6 +489,11 @@ str quote_string(const str& text) {
   }
   if (n > run) out.append(d + run, n - run);
   out.append('"');
+}
+
+str quote_string(const str& text) {
+  str out;
+  append_quoted(out, text);
   return out;
 }
 
@@ -566,9 +586,11 @@ str canonical_tel_params(const str& params, const str& host) {
 }
 
 static str display_of(const str& name, const str& uri) {
+  const str unescaped = name.empty() ? str() : sip_unescape(name);
   str display;
+  display.reserve(unescaped.length() + 1 + uri.length() + 2);
   if (!name.empty()) {
-    display.append(sip_unescape(name));
+    display.append(unescaped);
     display.append(' ');
   }
   display.append('<');

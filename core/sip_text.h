@@ -32,6 +32,9 @@ str get_nth_param(const str& text, int n, char sep);
 // The value of the named key=value piece of a separated list (quotes
 // removed); empty when absent.
 str get_header_param(const str& value, const str& name, char sep);
+// The same for up to 8 names in one pass: out[k] is get_header_param's
+// value for *names[k].
+void get_header_params(const str& value, const str* const* names, str* out, int count, char sep);
 // A parameter of a Via value (after the sent-protocol word).
 str get_via_param(const str& via, const str& name);
 // The pairs of a comma-separated name=value list (Digest headers).
@@ -45,6 +48,8 @@ str sip_unescape(const str& text);
 // tab and DEL are preceded by a backslash, and CR, LF and NUL are dropped.
 // Bytes of 0x80 and above (UTF-8) pass through.
 str quote_string(const str& text);
+// The same, appended to out.
+void append_quoted(str& out, const str& text);
 // Every byte not in `keep` as "%" and two upper-case hex digits; with
 // keep_placeholders a "{x-qelt-...}" placeholder is copied as it is.
 str escape_outside(const str& text, const char* keep, bool keep_placeholders);

@@ -3,6 +3,7 @@
 #include "sip/codecs.h"
 
 #include <bitset>
+#include <cstring>
 #include <utility>
 
 #include "core/encode.h"
@@ -77,10 +78,27 @@ bool read_pt(const str& text, int& pt) {
 }
 
 // What the rtpmap and fmtp attributes of m say, by payload number; the
-// first of each kind counts.
+// first of each kind counts. The first few numbers are kept in place.
 struct remote_formats {
-  smap<int, remote_format> by_pt;
+  static constexpr int kInPlace = 8;
+  int pts[kInPlace] = {};
+  remote_format in_place[kInPlace];
+  int count = 0;
+  smap<int, remote_format> more;
   std::bitset<128> mapped;  // payload numbers are 0 to 127
+
+  const remote_format* find(int pt) const {
+    for (int i = 0; i < count; ++i)
+      if (pts[i] == pt) return &in_place[i];
+    return more.find(pt);
+  }
+  remote_format& at(int pt) {
+    for (int i = 0; i < count; ++i)
+      if (pts[i] == pt) return in_place[i];
+    if (count == kInPlace) return more[pt];
+    pts[count] = pt;
+    return in_place[count++];
+  }
 };
 
 remote_formats read_remote_formats(const sdp_media& m) {
@@ -93,7 +111,7 @@ remote_formats read_remote_formats(const sdp_media& m) {
     if (!rtpmap && name != "fmtp") continue;
     int pt = -1;
     if (!read_pt(value.field(0, ' '), pt)) continue;
-    remote_format& f = out.by_pt[pt];
+    remote_format& f = out.at(pt);
     if (rtpmap && !out.mapped.test(static_cast<size_t>(pt))) {
       str enc = value.field(1, ' ');
       str encoding = enc.field(0, '/');
@@ -112,7 +130,7 @@ remote_formats read_remote_formats(const sdp_media& m) {
 // The remote's description of pt; static numbers without rtpmap take the
 // table's encoding.
 bool describe_remote(const remote_formats& remote, int pt, remote_format& out) {
-  const remote_format* f = remote.by_pt.find(pt);
+  const remote_format* f = remote.find(pt);
   if (f != nullptr) out = *f;
   if (remote.mapped.test(static_cast<size_t>(pt))) return true;
   if (pt >= 96) return false;  // dynamic number without rtpmap: unknown
@@ -308,9 +326,16 @@ str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, const
   std::bitset<128> seen_pts;
   sset<int> seen_rows;
   int position = 0;
-  for (const str& number : remote.formats.tokenize(StrConst::kSpace, str(), true)) {
+  const str& numbers = remote.formats;
+  const char* d = numbers.data();
+  const int n = numbers.length();
+  for (int start = 0, end = 0; start < n; start = end + 1) {
+    // The blank-separated numbers, read in place; empty ones skipped.
+    const void* blank = std::memchr(d + start, ' ', static_cast<size_t>(n - start));
+    end = blank != nullptr ? static_cast<int>(static_cast<const char*>(blank) - d) : n;
+    if (end == start) continue;
     int pt = -1;
-    if (!read_pt(number, pt) || seen_pts.test(static_cast<size_t>(pt))) continue;
+    if (!read_pt(numbers.substr(start, end - start), pt) || seen_pts.test(static_cast<size_t>(pt))) continue;
     seen_pts.set(static_cast<size_t>(pt));
     remote_format f;
     if (!describe_remote(described, pt, f)) continue;

@@ -230,7 +230,7 @@ void from_to_spec::append_to(str& out) const {
       out.append(encode_display_name(display, true));
       out.append('"');
     } else {
-      out.append(quote_string(display));
+      append_quoted(out, display);
     }
     out.append(' ');
   }

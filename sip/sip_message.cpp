@@ -176,14 +176,26 @@ bool uri_writable(const str& uri) {
   return true;
 }
 
-void append_line(str& out, const char* name, const str& value) {
-  out.append(name);
+// A header name (or any literal) as its bytes, without measuring it again.
+struct literal {
+  const char* text;
+  int length;
+  template <int N>
+  constexpr literal(const char (&t)[N]) : text(t), length(N - 1) {}
+};
+
+literal pick(bool compact, literal short_form, literal long_form) { return compact ? short_form : long_form; }
+
+void append_literal(str& out, literal l) { out.append(l.text, l.length); }
+
+void append_line(str& out, literal name, const str& value) {
+  append_literal(out, name);
   out.append(value);
   out.append("\r\n", 2);
 }
 
-void append_name_addr_line(str& out, const char* name, const from_to_spec& value) {
-  out.append(name);
+void append_name_addr_line(str& out, literal name, const from_to_spec& value) {
+  append_literal(out, name);
   value.append_to(out);
   out.append("\r\n", 2);
 }
@@ -191,28 +203,95 @@ void append_name_addr_line(str& out, const char* name, const from_to_spec& value
 // A call's requests repeat their From and To (an INVITE's come again in
 // its CANCEL and ACK), so the last ones parsed are kept, each parsed from
 // its own copy of the text; the same bytes again are copied from there.
+struct kept_name_addr {
+  str key;
+  from_to_spec parsed;
+  unsigned used = 0;  // when last taken; the least recent one is replaced
+};
+
+bool tag_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_';
+}
+
+// A key read as "<uri>" alone: one angle pair closing at its end, and a
+// display name, if any, quoted plainly before it.
+bool plain_angle_form(const str& key) {
+  const char* d = key.data();
+  const int n = key.length();
+  if (n < 2 || d[n - 1] != '>') return false;
+  int lt = -1, gt = -1, quotes = 0, last_quote = -1;
+  for (int i = 0; i < n; ++i) {
+    const char c = d[i];
+    if (c == '\\') return false;
+    if (c == '"') {
+      if (++quotes > 2) return false;
+      last_quote = i;
+    } else if (c == '<') {
+      if (lt >= 0) return false;
+      lt = i;
+    } else if (c == '>') {
+      if (gt >= 0) return false;
+      gt = i;
+    }
+  }
+  if (quotes == 0) return lt >= 0;
+  if (quotes != 2 || d[0] != '"' || last_quote > lt) return false;
+  for (int i = last_quote + 1; i < lt; ++i)
+    if (d[i] != ' ' && d[i] != '\t') return false;
+  return true;
+}
+
+// The value as a kept key in angle form with ";tag=" and a plain tag after
+// it (the To of an ACK: the INVITE's with the tag of the answer): the
+// key's parse with that tag.
+bool take_tagged(const kept_name_addr& k, const str& value, from_to_spec& out) {
+  static const char kTag[] = ";tag=";
+  const int kn = k.key.length();
+  const int n = value.length();
+  if (n <= kn + 5 || !k.parsed.tag.empty() || !k.parsed.params.empty() || k.parsed.uri.empty()) return false;
+  const char* d = value.data();
+  if (std::memcmp(d, k.key.data(), static_cast<size_t>(kn)) != 0 || std::memcmp(d + kn, kTag, 5) != 0) return false;
+  for (int i = kn + 5; i < n; ++i)
+    if (!tag_byte(d[i])) return false;
+  if (!plain_angle_form(k.key)) return false;
+  out = k.parsed;
+  out.text = value;
+  out.tag = value.substr(kn + 5);
+  return true;
+}
+
 void take_name_addr(from_to_spec& out, const str& value) {
-  struct kept_name_addr {
-    str key;
-    from_to_spec parsed;
-  };
-  constexpr unsigned kKept = 4;
+  constexpr int kKept = 4;
   static kept_name_addr kept[kKept];
-  static unsigned next = 0;
-  for (const kept_name_addr& k : kept)
+  static unsigned clock = 0;
+  ++clock;
+  for (kept_name_addr& k : kept)
     if (!k.key.empty() && k.key.equals(value, true)) {
+      k.used = clock;
       out = k.parsed;
       return;
     }
-  kept_name_addr& slot = kept[next % kKept];
+  for (kept_name_addr& k : kept)
+    if (!k.key.empty() && take_tagged(k, value, out)) {
+      k.used = clock;
+      return;
+    }
+  kept_name_addr* slot = &kept[0];
+  for (kept_name_addr& k : kept)
+    if (k.used < slot->used) slot = &k;
   {
     heap_scope lives_on;  // kept beyond any burst
-    slot.key = str(value.data(), value.length());
-    slot.parsed = slot.key;
+    slot->key = str(value.data(), value.length());
+    slot->parsed = slot->key;
   }
-  out = slot.parsed;
-  if (out.uri.empty()) slot.key = str();  // malformed: not kept
-  else ++next;
+  out = slot->parsed;
+  if (out.uri.empty()) {
+    slot->key = str();  // malformed: not kept
+    slot->used = 0;
+  } else {
+    slot->used = clock;
+  }
 }
 
 }  // namespace
@@ -416,15 +495,15 @@ str sip_message::serialize(int compact) const {
     out.append(method);
     out.append(' ');
     out.append(request_uri.trim(kTrimSet));
-    out.append(" SIP/2.0\r\n");
+    append_literal(out, " SIP/2.0\r\n");
   } else {
-    out.append("SIP/2.0 ");
+    append_literal(out, "SIP/2.0 ");
     out.append_decimal(status);
     out.append(' ');
     out.append(reason);
     out.append("\r\n", 2);
   }
-  for (const str& v : via) append_line(out, compact ? "v: " : "Via: ", v);
+  for (const str& v : via) append_line(out, pick(compact, "v: ", "Via: "), v);
   for (const from_to_spec& r : route) append_name_addr_line(out, "Route: ", r);
   for (const from_to_spec& r : record_route) append_name_addr_line(out, "Record-Route: ", r);
   if (from.uri.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing From\n");
@@ -432,19 +511,19 @@ str sip_message::serialize(int compact) const {
   if (call_id.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing Call-ID\n");
   if (cseq_number.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing CSeq Number\n");
   if (cseq_method.empty()) SIP_LOG(7, "SIP: sip_message::serialize: Missing CSeq Operation\n");
-  out.append(compact ? "f: " : "From: ");
+  append_literal(out, pick(compact, "f: ", "From: "));
   from.append_content_to(out);
-  out.append(compact ? "\r\nt: " : "\r\nTo: ");
+  append_literal(out, pick(compact, "\r\nt: ", "\r\nTo: "));
   to.append_content_to(out);
   out.append("\r\n", 2);
-  append_line(out, compact ? "i: " : "Call-ID: ", call_id);
-  out.append("CSeq: ");
+  append_line(out, pick(compact, "i: ", "Call-ID: "), call_id);
+  append_literal(out, "CSeq: ");
   out.append(cseq_number);
   out.append(' ');
   out.append(cseq_method);
   out.append("\r\n", 2);
   if (!max_forwards.empty()) append_line(out, "Max-Forwards: ", max_forwards);
-  for (const from_to_spec& c : contact) append_name_addr_line(out, compact ? "m: " : "Contact: ", c);
+  for (const from_to_spec& c : contact) append_name_addr_line(out, pick(compact, "m: ", "Contact: "), c);
   for (const name_value& h : headers) {
     if (compact && h.name == "Refer-To") out.append('r');
     else out.append(h.name);
@@ -457,13 +536,13 @@ str sip_message::serialize(int compact) const {
   // message may lack one): a length of 0 would drop it.
   if (!content_type.empty() || !body.empty()) {
     if (!content_type.empty())
-      append_line(out, compact ? "c: " : "Content-Type: ", content_type.trim(kTrimSet));
-    out.append(compact ? "l: " : "Content-Length: ");
+      append_line(out, pick(compact, "c: ", "Content-Type: "), content_type.trim(kTrimSet));
+    append_literal(out, pick(compact, "l: ", "Content-Length: "));
     out.append_decimal(body.length());
     out.append("\r\n\r\n", 4);
     out.append(body);
   } else {
-    out.append(compact ? "l: 0\r\n\r\n" : "Content-Length: 0\r\n\r\n");
+    append_literal(out, pick(compact, "l: 0\r\n\r\n", "Content-Length: 0\r\n\r\n"));
   }
   return out;
 }

@@ -46,6 +46,20 @@ bool expanded_body_type(const str& content_type) {
 
 bool has_placeholder(const str& text) { return text.find(kPlaceholderPrefix, true, 0) >= 0; }
 
+// Puts the pieces in place of text[open, close]; their length.
+int splice(str& text, int open, int close, const str* const* pieces, int count) {
+  int length = 0;
+  for (int i = 0; i < count; ++i) length += pieces[i]->length();
+  str expanded;
+  const int room = text.length() - (close + 1 - open) + length;
+  if (room > 0) expanded.reserve(room);
+  expanded.append(text.data(), open);
+  for (int i = 0; i < count; ++i) expanded.append(pieces[i]->data(), pieces[i]->length());
+  expanded.append(text.data() + close + 1, text.length() - close - 1);
+  text = expanded;
+  return length;
+}
+
 }  // namespace
 
 bool sip::needs_expansion(const sip_message& m) {
@@ -57,7 +71,7 @@ bool sip::needs_expansion(const sip_message& m) {
   // These are written back whenever present.
   for (const str* const* name = expanded_headers(); *name != nullptr; ++name)
     if (!m.get_header(**name, str()).empty()) return true;
-  return expanded_body_type(m.content_type) && has_placeholder(m.body);
+  return has_placeholder(m.body) && expanded_body_type(m.content_type);
 }
 
 namespace {
@@ -117,7 +131,7 @@ void fill_fields(sip& s, sip_message& m, const str& transport, const str& host, 
     }
     ++n;
   }
-  if (expanded_body_type(m.content_type) && has_placeholder(m.body)) {
+  if (has_placeholder(m.body) && expanded_body_type(m.content_type)) {
     if (was != nullptr) {
       was->body = true;
       was->body_text = m.body;
@@ -203,15 +217,14 @@ void sip::expand_placeholders(str& text, const str& transport, const str& host, 
     } else if (name == kContact) {
       str la = local_address_for(host, public_address);
       if (!(la == "0.0.0.0") && udp) {
+        static const str kColon(":");
         const str port = sip_setting(sid::sip_port);
-        value.reserve(la.length() + 1 + port.length());
-        value.append(la);
-        value.append(':');
-        value.append(port);
-      } else {
-        value = sent_by_text(public_address, local_address);
-        if (!udp) value.append(str(";transport=") + transport);
+        const str* pieces[] = {&la, &kColon, &port};
+        from = open + splice(text, open, close, pieces, 3);
+        continue;
       }
+      value = sent_by_text(public_address, local_address);
+      if (!udp) value.append(str(";transport=") + transport);
     } else if (name == kAvp) {
       url u(request_uri);
       u.update();
@@ -219,14 +232,8 @@ void sip::expand_placeholders(str& text, const str& transport, const str& host, 
     } else {
       return;
     }
-    str expanded;
-    const int room = text.length() - (close + 1 - open) + value.length();
-    if (room > 0) expanded.reserve(room);
-    expanded.append(text.data(), open);
-    expanded.append(value.data(), value.length());
-    expanded.append(text.data() + close + 1, text.length() - close - 1);
-    text = expanded;
-    from = open + value.length();
+    const str* pieces[] = {&value};
+    from = open + splice(text, open, close, pieces, 1);
   }
 }
 

@@ -286,9 +286,12 @@ route_entry route_by_via(sip& s, const sip_message& response, const str& top) {
   int semi = rest.find(';', 0);
   str sent_by = (semi < 0 ? rest : rest.substr(0, semi)).trim();
   str params = semi < 0 ? str() : rest.substr(semi + 1);
-  str received = get_header_param(params, kReceived, ';');
-  str maddr = get_header_param(params, kMaddr, ';');
-  str rport = get_header_param(params, kRport, ';');
+  static const str* const kNames[] = {&kReceived, &kMaddr, &kRport};
+  str found[3];
+  get_header_params(params, kNames, found, 3, ';');
+  const str& received = found[0];
+  const str& maddr = found[1];
+  const str& rport = found[2];
   str sent_host, sent_port;
   split_host_port_cached(sent_by, sent_host, sent_port);
   sent_port = sent_port.trim();

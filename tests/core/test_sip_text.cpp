@@ -109,6 +109,16 @@ TEST_F(SipToolsTest, HeaderParams) {
   };
   for (const param_case& c : params)
     EXPECT_EQ(S(get_header_param(str(c.value), str(c.name), c.sep)), c.expected) << c.value << " / " << c.name;
+  // Several names in one pass give what each gives alone.
+  const str names[] = {str("x"), str("y"), str("a"), str("b"), str("branch"), str("nonce"), str("B"), str("c")};
+  const str* const name_list[] = {&names[0], &names[1], &names[2], &names[3],
+                                  &names[4], &names[5], &names[6], &names[7]};
+  for (const param_case& c : params) {
+    str found[8];
+    get_header_params(str(c.value), name_list, found, 8, c.sep);
+    for (int k = 0; k < 8; ++k)
+      EXPECT_EQ(S(found[k]), S(get_header_param(str(c.value), names[k], c.sep))) << c.value << " / " << S(names[k]);
+  }
   // A quoted comma does not split; an escaped quote does not end the quote.
   str list_text("\"Doe, John\" <sip:j@h>, \"a\\\"b,c\" <sip:k@h>");
   EXPECT_EQ(S(get_nth_param(list_text, 0, ',')), "\"Doe, John\" <sip:j@h>");

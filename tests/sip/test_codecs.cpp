@@ -117,6 +117,12 @@ TEST(CodecNegotiation, RemoteOrderCommonCodecsOnce) {
       {"CN only when listed", "0 13", {}, kDefaultList, "0:PCMU"},
       {"CN when listed", "0 13", {}, "pcmu,cn", "0:PCMU 13:CN"},
       {"junk formats skipped", "abc -1 300 0", {"rtpmap:x"}, kDefaultList, "0:PCMU"},
+      {"runs of blanks, and a ninth described number",
+       " 100 101 102 103 104 105 106 107  108 0 ",
+       {"rtpmap:100 X/8000", "rtpmap:101 X/8000", "rtpmap:102 X/8000", "rtpmap:103 X/8000", "rtpmap:104 X/8000",
+        "rtpmap:105 X/8000", "rtpmap:106 X/8000", "rtpmap:107 X/8000", "rtpmap:108 PCMA/8000", "rtpmap:108 GSM/8000"},
+       kDefaultList,
+       "108:PCMA 0:PCMU"},
   };
   for (const negotiation_case& c : cases) {
     SCOPED_TRACE(c.name);

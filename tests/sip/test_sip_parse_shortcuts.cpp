@@ -211,6 +211,28 @@ TEST_F(SipParseShortcutsTest, CodecListKeysInPlace) {
   }
 }
 
+void expect_fresh_parse(const from_to_spec& g, const char* text) {
+  const from_to_spec f{str(text)};
+  EXPECT_EQ(S(g.display), S(f.display));
+  EXPECT_EQ(S(g.uri), S(f.uri));
+  EXPECT_EQ(S(g.tag), S(f.tag));
+  EXPECT_EQ(S(g.address), S(f.address));
+  EXPECT_EQ(S(g.text), S(f.text));
+  EXPECT_EQ(g.name_addr_form, f.name_addr_form);
+  ASSERT_EQ(g.params.count(), f.params.count());
+  for (int p = 0; p < f.params.count(); ++p) {
+    EXPECT_EQ(S(g.params.at(p)->name), S(f.params.at(p)->name));
+    EXPECT_EQ(S(g.params.at(p)->value), S(f.params.at(p)->value));
+  }
+  EXPECT_EQ(S(g.content()), S(f.content()));
+}
+
+sip_message options_from_to(const char* from_text, const char* to_text) {
+  const std::string packet = std::string("OPTIONS sip:x@h SIP/2.0\r\nFrom: ") + from_text + "\r\nTo: " + to_text +
+                             "\r\nCall-ID: c\r\nCSeq: 1 OPTIONS\r\n\r\n";
+  return sip_message{str(packet.c_str())};
+}
+
 // A From or To read again (a call's CANCEL and ACK repeat the INVITE's)
 // gives what a fresh parse of its text gives: texts that differ only in
 // case or tag, more texts than are kept, and a broken one read twice.
@@ -229,27 +251,42 @@ TEST_F(SipParseShortcutsTest, RepeatedNameAddressesReadAsFreshOnes) {
     const char* from_text = texts[i];
     const char* to_text = texts[(i + 1) % n];
     SCOPED_TRACE(std::string(from_text) + " / " + to_text);
-    const std::string packet = std::string("OPTIONS sip:x@h SIP/2.0\r\nFrom: ") + from_text + "\r\nTo: " + to_text +
-                               "\r\nCall-ID: c\r\nCSeq: 1 OPTIONS\r\n\r\n";
-    const sip_message m{str(packet.c_str())};
-    const from_to_spec* got[] = {&m.from, &m.to};
-    const from_to_spec fresh[] = {from_to_spec(str(from_text)), from_to_spec(str(to_text))};
-    for (int k = 0; k < 2; ++k) {
-      const from_to_spec& g = *got[k];
-      const from_to_spec& f = fresh[k];
-      EXPECT_EQ(S(g.display), S(f.display));
-      EXPECT_EQ(S(g.uri), S(f.uri));
-      EXPECT_EQ(S(g.tag), S(f.tag));
-      EXPECT_EQ(S(g.address), S(f.address));
-      EXPECT_EQ(S(g.text), S(f.text));
-      EXPECT_EQ(g.name_addr_form, f.name_addr_form);
-      ASSERT_EQ(g.params.count(), f.params.count());
-      for (int p = 0; p < f.params.count(); ++p) {
-        EXPECT_EQ(S(g.params.at(p)->name), S(f.params.at(p)->name));
-        EXPECT_EQ(S(g.params.at(p)->value), S(f.params.at(p)->value));
-      }
-      EXPECT_EQ(S(g.content()), S(f.content()));
-    }
+    const sip_message m = options_from_to(from_text, to_text);
+    expect_fresh_parse(m.from, from_text);
+    expect_fresh_parse(m.to, to_text);
+  }
+}
+
+// A To read with a tag after a From of the same text without it (the ACK
+// after the INVITE) reads as a fresh parse, also where the tag cannot be
+// simply added: other parameters, an empty or unusual tag, brackets or
+// quotes that a parse reads otherwise.
+TEST_F(SipParseShortcutsTest, TaggedNameAddressReadsAsFreshOne) {
+  struct tagged_case {
+    const char* plain;
+    const char* tagged;
+  };
+  const tagged_case cases[] = {
+      {"<sip:t1@h.example>", "<sip:t1@h.example>;tag=a-1.b_2"},
+      {"\"Tom\" <sip:t2@h.example>", "\"Tom\" <sip:t2@h.example>;tag=77"},
+      {"Tom <sip:t3@h.example>", "Tom <sip:t3@h.example>;tag=77"},
+      {"<sip:t4@h.example>", "<sip:t4@h.example>;tag=7;x=1"},
+      {"<sip:t5@h.example>", "<sip:t5@h.example>;tag="},
+      {"<sip:t6@h.example>", "<sip:t6@h.example>;tag=a\"b"},
+      {"<sip:t7@h.example>", "<sip:t7@h.example>;TAG=7"},
+      {"\"Tom <sip:t8@h.example>", "\"Tom <sip:t8@h.example>;tag=7"},
+      {"\"T\" x <sip:t9@h.example>", "\"T\" x <sip:t9@h.example>;tag=7"},
+      {"\"a<b\" <sip:t10@h.example>", "\"a<b\" <sip:t10@h.example>;tag=7"},
+      {"<sip:t11@h.example>>", "<sip:t11@h.example>>;tag=7"},
+      {"sip:t12@h.example", "sip:t12@h.example;tag=7"},
+      {"sip:t13>", "sip:t13>;tag=7"},
+      {"\"T\\\" \" <sip:t14@h.example>", "\"T\\\" \" <sip:t14@h.example>;tag=7"},
+  };
+  for (const tagged_case& c : cases) {
+    SCOPED_TRACE(c.tagged);
+    const sip_message m = options_from_to(c.plain, c.tagged);
+    expect_fresh_parse(m.from, c.plain);
+    expect_fresh_parse(m.to, c.tagged);
   }
 }
 
