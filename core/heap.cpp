@@ -130,13 +130,9 @@ struct zone_state {
   block_set with_room[kClasses] = {};  // blocks with a free slot, per size class
   block_set spare = {};                // emptied blocks below `fresh`, pages given back
   // The last few emptied blocks keep their pages while traffic goes on, so
-  // the next block taken costs no page faults; a release gives them back,
-  // and so does a quiet spell in which they were not needed. Taken newest
-  // first: warm[0] is the oldest.
+  // the next block taken costs no page faults; a release gives them back.
   int warm[8] = {};
   int warm_count = 0;
-  int warm_low = 0;          // the fewest warm blocks since warm_since_ms
-  int64_t warm_since_ms = 0;
   int fresh = 0;                       // blocks never handed out start here
   int in_use = 0;
   heap_release_mark drain_mark;  // over the blocks in use
@@ -211,34 +207,13 @@ bool reserve_zone() {
 
 void release_free_zone();
 
-// A warm block that no take needed for this long gives its pages back.
-constexpr int64_t kWarmQuietMs = 10000;
-
-// Gives back the pages of the oldest warm blocks that stayed warm through a
-// whole quiet spell: those that no take has needed since it began.
-void cool_warm_blocks() {
-  const int64_t now = clock_now_ms();
-  if (now - zone.warm_since_ms < kWarmQuietMs) return;
-  const int unneeded = zone.warm_low;
-  for (int i = 0; i < unneeded; ++i) {
-    madvise(block_at(zone.warm[i]), kBlock, MADV_DONTNEED);
-    zone.spare.add(zone.warm[i]);
-  }
-  std::copy(zone.warm + unneeded, zone.warm + zone.warm_count, zone.warm);
-  zone.warm_count -= unneeded;
-  zone.warm_low = zone.warm_count;
-  zone.warm_since_ms = now;
-}
-
 // A block for slots of this kind, counted as having room; -1 when the zone
 // is used up or could not be reserved.
 int take_block(int kind) {
   if (!reserve_zone()) return -1;
-  cool_warm_blocks();
   int b = -1;
   if (zone.warm_count > 0) {
     b = zone.warm[--zone.warm_count];
-    zone.warm_low = std::min(zone.warm_low, zone.warm_count);
   } else if ((b = zone.spare.first()) >= 0) {
     zone.spare.remove(b);
   } else if (zone.fresh < kBlocks) {
@@ -297,8 +272,6 @@ void release_free_zone() {
     madvise(block_at(b), kBlock, MADV_DONTNEED);
     zone.spare.add(b);
   }
-  zone.warm_low = 0;
-  zone.warm_since_ms = clock_now_ms();
   for (int b = 0; b < zone.fresh; ++b)
     if (zone.blocks[b].live > 0) trim_block(b);
 }
@@ -312,7 +285,6 @@ void release_block(int b) {
 #if defined(ZONE_LEAK_ROOTS)
   __lsan_unregister_root_region(block_at(b), kBlock);
 #endif
-  cool_warm_blocks();
   if (zone.warm_count < static_cast<int>(std::size(zone.warm))) {
     zone.warm[zone.warm_count++] = b;
   } else {

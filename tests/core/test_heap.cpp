@@ -281,51 +281,6 @@ TEST(Heap, AnEmptiedBlockStaysWarmUntilARelease) {
   EXPECT_EQ(resident_pages, 0);
 }
 
-// Emptied blocks that no take needed through a quiet spell of 10 s give
-// their pages back; the one the idle traffic keeps taking stays warm.
-TEST(Heap, WarmBlocksNotNeededThroughAQuietSpellGoBack) {
-  clock_set_manual(true);
-  release_free_heap();
-  std::vector<char*> slots;
-  {
-    zone_scope scope;
-    for (int i = 0; i < 12; ++i) slots.push_back(static_cast<char*>(zone_alloc(4096)));  // 3 full blocks
-  }
-  for (char* p : slots) std::memset(p, 5, 4096);
-  for (char* p : slots) zone_free(p);
-  int warm_pages = 0;
-  for (char* p : slots) warm_pages += resident(page_of(p)) ? 1 : 0;
-  EXPECT_EQ(warm_pages, 12);
-  // One block taken and emptied again every 6 s.
-  char* used = nullptr;
-  for (int round = 0; round < 4; ++round) {
-    clock_advance_ms(6000);
-    zone_scope scope;
-    used = static_cast<char*>(zone_alloc(4096));
-    std::memset(used, 6, 4096);
-    zone_free(used);
-  }
-  const auto block = [](const char* p) { return reinterpret_cast<std::uintptr_t>(p) / (16 * 1024); };
-  int kept = 0, given_back = 0;
-  for (char* p : slots) {
-    if (block(p) == block(used)) kept += resident(page_of(p)) ? 1 : 0;
-    else given_back += resident(page_of(p)) ? 0 : 1;
-  }
-  EXPECT_EQ(kept, 4);
-  EXPECT_EQ(given_back, 8);
-  {
-    zone_scope scope;  // a block given back is taken again as a fresh one
-    std::vector<char*> again;
-    for (int i = 0; i < 12; ++i) {
-      again.push_back(static_cast<char*>(zone_alloc(4096)));
-      std::memset(again.back(), 7, 4096);
-    }
-    for (char* p : again) EXPECT_EQ(p[4095], 7);
-    for (char* p : again) zone_free(p);
-  }
-  clock_set_manual(false);
-}
-
 // A block's lowest free slot is taken first, whatever the order of the frees.
 TEST(Heap, ZoneTakesTheLowestFreeSlotOfABlock) {
   char* run[3] = {};
