@@ -29,8 +29,7 @@ class arrival_table {
   struct entry : T {
     link order;  // arrival order: oldest first
     link links[kChains];
-    str keys[Keys];
-    bool filed[Keys] = {};
+    str keys[Keys];  // empty: not filed under that kind
     // In the zone while a zone_scope lives, as list nodes are.
     static void* operator new(std::size_t bytes) { return zone_alloc(bytes); }
     static void operator delete(void* p) noexcept { zone_free(p); }
@@ -116,7 +115,6 @@ class arrival_table {
     unfile(e, kind);
     if (key.empty()) return;
     e.keys[kind] = key;
-    e.filed[kind] = true;
     link_in(e, kind + 1, key_bucket(key));
   }
   void erase(int id) {
@@ -195,9 +193,8 @@ class arrival_table {
     l = link();
   }
   void unfile(entry& e, int kind) {
-    if (!e.filed[kind]) return;
+    if (e.keys[kind].empty()) return;
     link_out(e, kind + 1, key_bucket(e.keys[kind]));
-    e.filed[kind] = false;
     e.keys[kind] = str();
   }
   // New bucket arrays of `count` buckets (0: none), the records chained
@@ -212,7 +209,7 @@ class arrival_table {
     for (entry* e = head_; e != nullptr; e = e->order.next) {
       link_in(*e, 0, id_bucket(e->id));
       for (int k = 0; k < Keys; ++k)
-        if (e->filed[k]) link_in(*e, k + 1, key_bucket(e->keys[k]));
+        if (!e->keys[k].empty()) link_in(*e, k + 1, key_bucket(e->keys[k]));
     }
   }
 

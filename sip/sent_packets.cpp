@@ -37,7 +37,7 @@ list<int> sent_packets::ids_with_call_id(const str& call_id) const {
   return ids;
 }
 
-void keep_answered_register_marks(pending_packet& packet) {
+void keep_request_marks(pending_packet& packet) {
   const sip_message& m = packet.message;
   sip_message kept;
   kept.is_request = m.is_request;

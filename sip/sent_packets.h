@@ -23,16 +23,17 @@ const str& default_failure_reason();
 
 // One message the phone sends, with its transaction state.
 struct pending_packet {
+  // The ints go in pairs: an entry of the table then fits a smaller zone slot.
   int id = 0;
+  int answered = 0;
   // A request as it was handed to the stack, before its Via and branch;
   // none for a response, which goes out as given and is kept in message.
   zone_box<sip_message> submitted;
   str wire_text;
   sip_message message;
-  int answered = 0;
   str dest_host;
-  int dest_port = 0;
   str dest_transport;
+  int dest_port = 0;
   int retransmit = 0;
   route_plan plan;
   timeout retransmit_timer;
@@ -40,23 +41,25 @@ struct pending_packet {
   int interval_ms = 0;
   timeout lifetime_timer;
   int failure_code = 404;
+  // Lookups made for this packet while routing it; bounds the expansion of
+  // "url" entries.
+  int lookups = 0;
   str failure_reason = default_failure_reason();
   str local_address;
   struct {
     long sec = 0;
     long usec = 0;
   } stamp;
-  // Lookups made for this packet while routing it; bounds the expansion of
-  // "url" entries.
-  int lookups = 0;
 };
 
-// Once a REGISTER has its final answer, its entry keeps only what a late
-// or repeated answer and a looped request are matched by (and what the
-// entry's lifetime and the table's keys read): the rest of its message and
-// the submitted copy go. A late challenge to a REGISTER is the
-// registration's to answer, from its own copy of the request.
-void keep_answered_register_marks(pending_packet& packet);
+// Once a REGISTER has its final answer, or a DISCOVER has found the
+// registrar's addresses, its entry keeps only what a late or repeated
+// answer and a looped request are matched by (and what the entry's
+// lifetime and the table's keys read): the rest of its message and the
+// submitted copy go. A late challenge to a REGISTER is the registration's
+// to answer, from its own copy of the request; a DISCOVER never leaves the
+// phone.
+void keep_request_marks(pending_packet& packet);
 
 // The sent packets in sending order, found by id, by the Call-ID and by
 // the GUI call id of their message, without scanning.

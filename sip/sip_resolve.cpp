@@ -414,6 +414,7 @@ void sip::route_pending_packet(void* self, void* idp) {
     if (p.plan.empty()) {
       if (is_discover(m)) {
         s->line_trusted_hosts(m.identity);
+        keep_request_marks(p);
         return;
       }
       SIP_LOG(2, "SIP: packet %d dest invalid %s:%s:%d for %s %s/%s\n", id, p.dest_transport.c_str(),

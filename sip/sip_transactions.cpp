@@ -175,7 +175,7 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
     answer = p.submitted ? *p.submitted.get() : sip_message();
     answer.route_plan = p.dest_transport + " " + p.dest_host + " " + str(p.dest_port, 0);
     if (answer.branch.empty()) answer.branch = s.branch;
-    if (msg.status >= 200 && expected == sip_names::REGISTER && p.submitted) keep_answered_register_marks(p);
+    if (msg.status >= 200 && expected == sip_names::REGISTER && p.submitted) keep_request_marks(p);
   }
   return false;
 }

@@ -79,6 +79,13 @@ TEST(SentPackets, EraseNewCallIdAndClearLeaveNothingBehind) {
   EXPECT_TRUE(ids(table, "y").empty());
   EXPECT_EQ(of_call(table, "-1"), (std::vector<int>{1, 3}));
   EXPECT_TRUE(of_call(table, "5").empty());
+  // An empty key leaves it unfiled there; erasing it then touches no chain.
+  moved.message.gui_call_id = str();
+  table.index(moved);
+  EXPECT_EQ(of_call(table, "-1"), std::vector<int>{1});
+  table.erase(3);
+  EXPECT_EQ(ids(table, "x"), std::vector<int>{1});
+  EXPECT_EQ(of_call(table, "-1"), std::vector<int>{1});
 
   table.clear();
   EXPECT_EQ(table.count(), 0);

@@ -457,6 +457,19 @@ TEST_F(SipSendTest, DiscoverIsNeverSent) {
   EXPECT_TRUE(sent.empty());
   ASSERT_EQ(stack->registrations[0].trusted.count(), 1);
   EXPECT_EQ(S(stack->registrations[0].trusted.front()), "udp:127.0.0.1");
+  // Its entry lives on for its lifetime with only its marks.
+  pending_packet* p = only_packet();
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(p->submitted);
+  EXPECT_TRUE(p->message.via.empty());
+  EXPECT_TRUE(p->message.headers.empty());
+  EXPECT_TRUE(p->message.request_uri.empty());
+  EXPECT_EQ(S(p->message.method), "DISCOVER");
+  run_until(69000);
+  EXPECT_EQ(stack->pending_packets.count(), 1);
+  run_until(71000);
+  EXPECT_EQ(stack->pending_packets.count(), 0);
+  EXPECT_EQ(stack->registrations[0].trusted.count(), 1);
 }
 
 TEST_F(SipSendTest, AckOfTheAwaitedCSeq) {
