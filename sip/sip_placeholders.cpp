@@ -56,7 +56,7 @@ int splice(str& text, int open, int close, const str* const* pieces, int count) 
   expanded.append(text.data(), open);
   for (int i = 0; i < count; ++i) expanded.append(pieces[i]->data(), pieces[i]->length());
   expanded.append(text.data() + close + 1, text.length() - close - 1);
-  text = expanded;
+  text = std::move(expanded);
   return length;
 }
 
