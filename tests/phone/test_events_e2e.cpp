@@ -210,10 +210,14 @@ class events_e2e : public sip_e2e {
       return !n.empty() && header(n.back(), "Subscription-State") == "terminated;reason=deactivated";
     };
     ASSERT_TRUE(spin(deactivated, 10000)) << diagnostics();
-    int answers = 0;
-    for (const auto& [in, m] : messages(watcher_.read("messages.log")))
-      if (!in && m.rfind("SIP/2.0 200", 0) == 0) ++answers;
-    EXPECT_EQ(answers, static_cast<int>(received(watcher_, "NOTIFY ").size())) << watcher_.read("messages.log");
+    // sipp logs its answer to the last NOTIFY after the NOTIFY itself.
+    auto every_notify_answered = [&] {
+      int answers = 0;
+      for (const auto& [in, m] : messages(watcher_.read("messages.log")))
+        if (!in && m.rfind("SIP/2.0 200", 0) == 0) ++answers;
+      return answers == static_cast<int>(received(watcher_, "NOTIFY ").size());
+    };
+    EXPECT_TRUE(spin(every_notify_answered, 10000)) << watcher_.read("messages.log");
   }
 
   // What the watcher saw: the call's states, and documents xmllint takes.
