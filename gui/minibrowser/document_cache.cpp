@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/clock.h"
 #include "core/files.h"
 #include "platform/platform.h"
 
@@ -56,7 +57,7 @@ str document_cache::screen_text(const str& path, const str& base_dir, WebUri& ur
     uri = it->uri;
     str local = it->local;
     move_to_front(screen_paths_, it);
-    return local.empty() ? str() : text_of(local, true, base_dir);
+    return local.empty() ? str() : text_of(local, true, base_dir, true);
   }
   screen_path entry;
   entry.path = str(path.data(), path.length());
@@ -66,10 +67,21 @@ str document_cache::screen_text(const str& path, const str& base_dir, WebUri& ur
   uri = entry.uri;
   screen_paths_.push_front(entry);
   while (screen_paths_.count() > kKeptScreenPaths) screen_paths_.pop_back();
-  return entry.local.empty() ? str() : text_of(entry.local, true, base_dir);
+  return entry.local.empty() ? str() : text_of(entry.local, true, base_dir, true);
 }
 
-str document_cache::text_of(const str& path, bool check_inside, const str& base_dir) {
+str document_cache::text_of(const str& path, bool check_inside, const str& base_dir, bool may_reuse) {
+  const int64_t now_ms = clock_now_ms();
+  if (may_reuse) {
+    for (auto it = files_.begin(); it.valid(); ++it) {
+      if (!it->path.equals(path, true)) continue;
+      if (now_ms - it->checked_ms >= kRecheckMs || now_ms < it->checked_ms) break;
+      if (check_inside && !(it->inside_checked && it->checked_dir.equals(base_dir, true))) break;
+      str text = it->text;
+      move_to_front(files_, it);
+      return text;
+    }
+  }
   // The stamp is taken before the links are resolved and the file read: a
   // change in between shows at the next look.
   stamp now;
@@ -77,6 +89,7 @@ str document_cache::text_of(const str& path, bool check_inside, const str& base_
   for (auto it = files_.begin(); it.valid(); ++it) {
     if (!it->path.equals(path, true)) continue;
     if (stamped && it->when_read == now) {
+      it->checked_ms = now_ms;
       if (check_inside && !(it->inside_checked && it->checked_dir.equals(base_dir, true))) {
         if (!file_resolves_under(path, base_dir)) return str();
         it->inside_checked = true;
@@ -95,6 +108,7 @@ str document_cache::text_of(const str& path, bool check_inside, const str& base_
   file_entry entry;
   entry.path = path;
   entry.when_read = now;
+  entry.checked_ms = now_ms;
   entry.inside_checked = check_inside;
   entry.checked_dir = base_dir;
   entry.text = text;

@@ -30,8 +30,11 @@ class document_cache {
   str screen_text(const WebUri& uri, const str& base_dir);
   // The same for a screen's path in the page folder; `uri` is set to its
   // file URI (file_uri_of_path). The URI and the path it names are kept
-  // for the last few paths.
+  // for the last few paths. A kept text found unchanged is taken without
+  // a look at the file for kRecheckMs (clock_now_ms): the phone's own
+  // screens are opened on every call, and a changed one shows within that.
   str screen_text(const str& path, const str& base_dir, WebUri& uri);
+  static constexpr int64_t kRecheckMs = 1000;
   // A parsed text, shared and never changed.
   struct document {
     xml_tree tree;
@@ -58,6 +61,7 @@ class document_cache {
   struct file_entry {
     str path;
     stamp when_read;
+    int64_t checked_ms = 0;  // when the stamp was last found unchanged
     bool inside_checked = false;  // found inside `checked_dir`
     str checked_dir;
     str text;
@@ -71,8 +75,9 @@ class document_cache {
   static constexpr int kKeptScreenPaths = 4;
   list<screen_path> screen_paths_;  // newest first
   // The file's text; with `check_inside`, empty unless the file resolves
-  // inside `base_dir`.
-  str text_of(const str& path, bool check_inside, const str& base_dir);
+  // inside `base_dir`. With `may_reuse`, a text checked less than
+  // kRecheckMs ago is taken as it is.
+  str text_of(const str& path, bool check_inside, const str& base_dir, bool may_reuse = false);
 
   struct tree_entry {
     str text;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/clock.h"
 #include "gui/minibrowser/document_cache.h"
 #include "platform/platform.h"
 
@@ -132,6 +133,45 @@ TEST_F(document_cache_test, ScreenPathsFollowTheirPageFolder) {
     EXPECT_STREQ(cache_.screen_text(str(l.path), str(l.pages->c_str()), uri).c_str(), l.text) << l.path;
     EXPECT_TRUE(uri == file_uri_of_path(str(l.path))) << l.path;
   }
+}
+
+// A screen opened again within kRecheckMs is the kept text; after that a
+// change to the file, a link out of the pages or its removal shows.
+TEST_F(document_cache_test, ScreenChangesShowOnceTheRecheckTimeHasPassed) {
+  const std::string pages = dir_ + "/pages/";
+  std::filesystem::create_directories(platform_path(pages + "xml"));
+  std::filesystem::create_directories(platform_path(dir_ + "/outside"));
+  write(pages + "xml/screen.xml", "<A>one</A>", 1000);
+  write(dir_ + "/outside/screen.xml", "<A>out</A>", 1000);
+  clock_set_manual(true);
+  clock_set_ms(50000);
+  auto screen = [&] {
+    WebUri uri;
+    return std::string(cache_.screen_text(str("xml/screen.xml"), str(pages.c_str()), uri).c_str());
+  };
+  EXPECT_EQ(screen(), "<A>one</A>");
+  // Without a kept text (after the link) the file is read at once.
+  const struct {
+    const char* change;
+    const char* within;
+    const char* seen;
+  } steps[] = {{"rewrite", "<A>one</A>", "<A>two!</A>"},
+               {"link", "<A>two!</A>", ""},
+               {"rewrite", "<A>two!</A>", "<A>two!</A>"},
+               {"remove", "<A>two!</A>", ""}};
+  for (const auto& step : steps) {
+    const std::string at = pages + "xml/screen.xml";
+    std::filesystem::remove(platform_path(at));
+    if (std::string(step.change) == "rewrite") write(at, "<A>two!</A>", 2000);
+    if (std::string(step.change) == "link") ASSERT_EQ(symlink("../../outside/screen.xml", platform_path(at).c_str()), 0);
+    clock_advance_ms(document_cache::kRecheckMs - 1);
+    EXPECT_EQ(screen(), step.within) << step.change;
+    clock_advance_ms(1);
+    EXPECT_EQ(screen(), step.seen) << step.change;
+    clock_advance_ms(document_cache::kRecheckMs);
+    EXPECT_EQ(screen(), step.seen) << step.change;
+  }
+  clock_set_manual(false);
 }
 
 TEST_F(document_cache_test, TextsDifferingInCaseParseApart) {
