@@ -5,6 +5,7 @@
 
 #include "core/heap.h"
 #include "core/log.h"
+#include "core/message.h"
 #include "sip/sip_tools.h"
 
 namespace sip_names {
@@ -99,6 +100,15 @@ header_kind kind_of(const str& name) {
 bool number_overflows(const str& text) {
   str t = text.trim(kTrimSet);
   return t.is_number() && (t[0] == '-' || t.overflows());
+}
+
+// One to nine decimal digits, nothing else.
+bool plain_decimal(const str& text) {
+  const int n = text.length();
+  if (n < 1 || n > 9) return false;
+  for (int i = 0; i < n; ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
 }
 
 // Splits one header line into name and value.
@@ -294,18 +304,36 @@ void take_name_addr(from_to_spec& out, const str& value) {
   }
 }
 
+// A message parsed from a packet is malformed without From URI, To URI,
+// CSeq number or Call-ID, with a broken name-address, or with a request
+// line short of its three words.
+bool malformed_parse(const sip_message& m) {
+  if (m.from.uri.empty() || m.to.uri.empty() || m.cseq_number.empty() || m.call_id.empty()) return true;
+  // An angle bracket or white space inside the URI: the name-address is
+  // broken.
+  for (const from_to_spec* f : {&m.from, &m.to})
+    if (!uri_writable(f->uri)) return true;
+  // A request line needs its three words ("INVITE  SIP/2.0" has no URI).
+  return m.is_request && (m.request_uri.empty() || m.version.empty());
+}
+
 }  // namespace
 
 sip_message::sip_message(const str& packet) {
   text = packet;
   parse();
-  if (from.uri.empty() || to.uri.empty() || cseq_number.empty() || call_id.empty()) malformed = 1;
-  // An angle bracket or white space inside the URI: the name-address is
-  // broken.
-  for (const from_to_spec* f : {&from, &to})
-    if (!uri_writable(f->uri)) malformed = 1;
-  // A request line needs its three words ("INVITE  SIP/2.0" has no URI).
-  if (is_request && (request_uri.empty() || version.empty())) malformed = 1;
+  if (malformed_parse(*this)) malformed = 1;
+}
+
+sip_message::sip_message(const str& packet, sip_framing& framing) {
+  text = packet;
+  parse(&framing);
+  if (malformed_parse(*this)) malformed = 1;
+}
+
+bool plainly_whole(const str& packet, const sip_framing& f) {
+  if (f.length_headers > 1 || (f.length_headers == 1 && !f.plain_length)) return false;
+  return plain_header_block(packet, f.header_end, length_header::content_length_or_l);
 }
 
 sip_message::sip_message(int request, const from_to_spec& from_spec, const from_to_spec& to_spec,
@@ -324,7 +352,7 @@ void sip_message::reparse(const str& packet) {
   parse();
 }
 
-void sip_message::parse() {
+void sip_message::parse(sip_framing* framing) {
   if (text.empty()) return;
   str rest = text;
   str first = rest.pop_line(false);
@@ -343,10 +371,15 @@ void sip_message::parse() {
   bool have_length = false;
   bool have_type = false;
   bool seen_from = false, seen_to = false, seen_call_id = false, seen_cseq = false, seen_max = false;
+  int length_headers = 0;
+  bool ended = false;
   str name, value;
   while (!rest.empty()) {
     str line = rest.pop_line(true);
-    if (line.empty()) break;
+    if (line.empty()) {
+      ended = true;
+      break;
+    }
     split_header_line(line, name, value);
     header_kind kind = kind_of(name);
     bool* seen = nullptr;
@@ -354,6 +387,7 @@ void sip_message::parse() {
       case kContentLength:
         content_length = value;
         have_length = true;
+        ++length_headers;
         continue;
       case kFrom: seen = &seen_from; break;
       case kTo: seen = &seen_to; break;
@@ -374,6 +408,11 @@ void sip_message::parse() {
       *seen = true;
     }
     take_header(kind, name, value);
+  }
+  if (framing != nullptr) {
+    framing->header_end = ended ? text.length() - rest.length() : -1;
+    framing->length_headers = length_headers;
+    framing->plain_length = plain_decimal(content_length);
   }
   if (have_length) {
     int n = content_length.to_int(0);

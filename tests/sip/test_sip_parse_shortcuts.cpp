@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/message.h"
 #include "sip/codecs.h"
 #include "sip/from_to_spec.h"
 #include "sip/sdp.h"
@@ -340,6 +341,58 @@ TEST_F(SipParseShortcutsTest, SdpLineFieldsInOnePass) {
     text.replace(at, text.find("\r\n", at) - at, line);
     EXPECT_NE(d.parse(str(text.c_str())), sdp_status::ok);
   }
+}
+
+// A datagram the parse calls plainly whole is one that the framing rule
+// cuts; where the two readings could differ (a second or folded length
+// header, odd line ends, a first line that reads as a length header) the
+// parse says nothing and the framing rule decides.
+TEST_F(SipParseShortcutsTest, DatagramWholeByItsParse) {
+  struct datagram_case {
+    const char* what;
+    const char* first_line;
+    const char* extra_headers;
+    const char* body;
+    bool plain;
+  };
+  const datagram_case cases[] = {
+      {"body of its length", "INVITE sip:a@b SIP/2.0", "Content-Length: 5\r\n", "hello", true},
+      {"no length, no body", "INVITE sip:a@b SIP/2.0", "", "", true},
+      {"compact length", "INVITE sip:a@b SIP/2.0", "l:  5 \r\n", "hello", true},
+      {"more bytes than its length", "INVITE sip:a@b SIP/2.0", "Content-Length: 5\r\n", "hello world", true},
+      {"response", "SIP/2.0 180 Ringing", "Content-Length: 0\r\n", "", true},
+      {"second length header", "INVITE sip:a@b SIP/2.0", "Content-Length: 50\r\nl: 5\r\n", "hello", false},
+      {"folded length header", "INVITE sip:a@b SIP/2.0", "Subject: a\r\n l: 50\r\nContent-Length: 5\r\n", "hello",
+       false},
+      {"first line a length header", "l: 99 SIP/2.0", "", "", false},
+      {"bare CR in a value", "INVITE sip:a@b SIP/2.0", "Subject: a\rb\r\nContent-Length: 5\r\n", "hello", false},
+      {"bare LF in a value", "INVITE sip:a@b SIP/2.0", "Subject: a\nb\r\nContent-Length: 5\r\n", "hello", false},
+      {"empty length", "INVITE sip:a@b SIP/2.0", "Content-Length: \r\n", "", false},
+      {"length of ten digits", "INVITE sip:a@b SIP/2.0", "Content-Length: 0000000005\r\n", "hello", false},
+      {"length line without colon", "INVITE sip:a@b SIP/2.0", "l\r\n", "", false},
+  };
+  for (const datagram_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = std::string(c.first_line) +
+                       "\r\nVia: SIP/2.0/UDP h;branch=z9hG4bK1\r\nFrom: <sip:x@y>;tag=1\r\nTo: <sip:a@b>\r\n"
+                       "Call-ID: c1\r\nCSeq: 1 INVITE\r\n" +
+                       c.extra_headers + "\r\n" + c.body;
+    const str packet(text.data(), static_cast<int>(text.size()));
+    sip_framing framing;
+    sip_message m(packet, framing);
+    ASSERT_FALSE(m.malformed);
+    EXPECT_EQ(plainly_whole(packet, framing), c.plain);
+    if (plainly_whole(packet, framing)) {
+      EXPECT_FALSE(cut_first_message(packet, true, length_header::content_length_or_l).empty());
+    }
+  }
+  // The same text with LF line ends only: the framing rule decides.
+  const str lf_only("OPTIONS sip:a@b SIP/2.0\nVia: SIP/2.0/UDP h;branch=z9hG4bK1\nFrom: <sip:x@y>;tag=1\n"
+                    "To: <sip:a@b>\nCall-ID: c1\nCSeq: 1 OPTIONS\n\n");
+  sip_framing framing;
+  sip_message m(lf_only, framing);
+  EXPECT_FALSE(m.malformed);
+  EXPECT_FALSE(plainly_whole(lf_only, framing));
 }
 
 }  // namespace
