@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "core/heap.h"
 #include "core/log.h"
@@ -304,6 +305,16 @@ void take_name_addr(from_to_spec& out, const str& value) {
   }
 }
 
+// A value without a comma as append_name_addrs takes it (one piece), from
+// the kept parses: a peer's Contact is the same in each of its requests.
+void append_kept_name_addr(list<from_to_spec>& out, const str& value) {
+  const str piece = value.trim(kTrimSet);
+  if (piece.empty()) return;
+  from_to_spec name_addr;
+  take_name_addr(name_addr, piece);
+  if (!name_addr.uri.empty() && uri_writable(name_addr.uri)) out.push_back(std::move(name_addr));
+}
+
 // A message parsed from a packet is malformed without From URI, To URI,
 // CSeq number or Call-ID, with a broken name-address, or with a request
 // line short of its three words.
@@ -450,6 +461,10 @@ void sip_message::take_header(int kind, const str& name, const str& value) {
       content_type = value;
       return;
     case kContact:
+      if (!value.empty() && std::memchr(value.data(), ',', static_cast<size_t>(value.length())) == nullptr) {
+        append_kept_name_addr(contact, value);
+        return;
+      }
       append_name_addrs(contact, value);
       return;
     case kExpires:

@@ -228,15 +228,17 @@ void expect_fresh_parse(const from_to_spec& g, const char* text) {
   EXPECT_EQ(S(g.content()), S(f.content()));
 }
 
-sip_message options_from_to(const char* from_text, const char* to_text) {
+sip_message options_from_to(const char* from_text, const char* to_text, const char* contact_text = nullptr) {
+  const std::string contact = contact_text != nullptr ? std::string("\r\nContact: ") + contact_text : std::string();
   const std::string packet = std::string("OPTIONS sip:x@h SIP/2.0\r\nFrom: ") + from_text + "\r\nTo: " + to_text +
-                             "\r\nCall-ID: c\r\nCSeq: 1 OPTIONS\r\n\r\n";
+                             contact + "\r\nCall-ID: c\r\nCSeq: 1 OPTIONS\r\n\r\n";
   return sip_message{str(packet.c_str())};
 }
 
-// A From or To read again (a call's CANCEL and ACK repeat the INVITE's)
-// gives what a fresh parse of its text gives: texts that differ only in
-// case or tag, more texts than are kept, and a broken one read twice.
+// A From, To or lone Contact read again (a call's CANCEL and ACK repeat the
+// INVITE's) gives what a fresh parse of its text gives: texts that differ
+// only in case or tag, more texts than are kept, and a broken one read
+// twice.
 TEST_F(SipParseShortcutsTest, RepeatedNameAddressesReadAsFreshOnes) {
   const char* const texts[] = {
       "\"Al\" <sip:al@h.example>;tag=1",   "<sip:bob@h.example>",
@@ -251,10 +253,14 @@ TEST_F(SipParseShortcutsTest, RepeatedNameAddressesReadAsFreshOnes) {
   for (int i = 0; i < n; ++i) {
     const char* from_text = texts[i];
     const char* to_text = texts[(i + 1) % n];
-    SCOPED_TRACE(std::string(from_text) + " / " + to_text);
-    const sip_message m = options_from_to(from_text, to_text);
+    const char* contact_text = texts[(i + 3) % n];
+    SCOPED_TRACE(std::string(from_text) + " / " + to_text + " / " + contact_text);
+    const sip_message m = options_from_to(from_text, to_text, contact_text);
     expect_fresh_parse(m.from, from_text);
     expect_fresh_parse(m.to, to_text);
+    const from_to_spec fresh{str(contact_text)};
+    ASSERT_EQ(m.contact.count(), fresh.uri.empty() ? 0 : 1);
+    if (!fresh.uri.empty()) expect_fresh_parse(m.contact.front(), contact_text);
   }
 }
 
