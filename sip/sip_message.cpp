@@ -218,6 +218,7 @@ struct kept_name_addr {
   str key;
   from_to_spec parsed;
   unsigned used = 0;  // when last taken; the least recent one is replaced
+  int tag_base = -1;  // see tag_base()
 };
 
 bool tag_byte(char c) {
@@ -253,19 +254,41 @@ bool plain_angle_form(const str& key) {
   return true;
 }
 
-// The value as a kept key in angle form with ";tag=" and a plain tag after
-// it (the To of an ACK: the INVITE's with the tag of the answer): the
-// key's parse with that tag.
+bool plain_tag(const char* d, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!tag_byte(d[i])) return false;
+  return true;
+}
+
+// The length of a kept key's part that takes a tag: all of it in angle form
+// without a tag, or the part before ";tag=" and a plain tag at its end; -1
+// when the key has other parameters or is not in angle form.
+int tag_base(const str& key, const from_to_spec& parsed) {
+  static const char kTag[] = ";tag=";
+  if (!parsed.params.empty() || parsed.uri.empty()) return -1;
+  int base = key.length();
+  const int own_tag = parsed.tag.length();
+  if (own_tag > 0) {
+    base -= 5 + own_tag;
+    if (base < 0 || std::memcmp(key.data() + base, kTag, 5) != 0 ||
+        std::memcmp(key.data() + base + 5, parsed.tag.data(), static_cast<size_t>(own_tag)) != 0 ||
+        !plain_tag(parsed.tag.data(), own_tag))
+      return -1;
+  }
+  return plain_angle_form(own_tag > 0 ? key.left(base) : key) ? base : -1;
+}
+
+// The value as a kept key's tag base with ";tag=" and a plain tag after it
+// (the To of an ACK: the INVITE's with the tag of the answer; a caller's
+// next From: the last one with a new tag): the key's parse with that tag.
 bool take_tagged(const kept_name_addr& k, const str& value, from_to_spec& out) {
   static const char kTag[] = ";tag=";
-  const int kn = k.key.length();
+  const int kn = k.tag_base;
   const int n = value.length();
-  if (n <= kn + 5 || !k.parsed.tag.empty() || !k.parsed.params.empty() || k.parsed.uri.empty()) return false;
+  if (kn < 0 || n <= kn + 5) return false;
   const char* d = value.data();
   if (std::memcmp(d, k.key.data(), static_cast<size_t>(kn)) != 0 || std::memcmp(d + kn, kTag, 5) != 0) return false;
-  for (int i = kn + 5; i < n; ++i)
-    if (!tag_byte(d[i])) return false;
-  if (!plain_angle_form(k.key)) return false;
+  if (!plain_tag(d + kn + 5, n - kn - 5)) return false;
   out = k.parsed;
   out.text = value;
   out.tag = value.substr(kn + 5);
@@ -300,8 +323,10 @@ void take_name_addr(from_to_spec& out, const str& value) {
   if (out.uri.empty()) {
     slot->key = str();  // malformed: not kept
     slot->used = 0;
+    slot->tag_base = -1;
   } else {
     slot->used = clock;
+    slot->tag_base = tag_base(slot->key, slot->parsed);
   }
 }
 

@@ -265,9 +265,9 @@ TEST_F(SipParseShortcutsTest, RepeatedNameAddressesReadAsFreshOnes) {
 }
 
 // A To read with a tag after a From of the same text without it (the ACK
-// after the INVITE) reads as a fresh parse, also where the tag cannot be
-// simply added: other parameters, an empty or unusual tag, brackets or
-// quotes that a parse reads otherwise.
+// after the INVITE), or with another tag, reads as a fresh parse, also
+// where the tag cannot be simply added or swapped: other parameters, an
+// empty or unusual tag, brackets or quotes that a parse reads otherwise.
 TEST_F(SipParseShortcutsTest, TaggedNameAddressReadsAsFreshOne) {
   struct tagged_case {
     const char* plain;
@@ -288,6 +288,17 @@ TEST_F(SipParseShortcutsTest, TaggedNameAddressReadsAsFreshOne) {
       {"sip:t12@h.example", "sip:t12@h.example;tag=7"},
       {"sip:t13>", "sip:t13>;tag=7"},
       {"\"T\\\" \" <sip:t14@h.example>", "\"T\\\" \" <sip:t14@h.example>;tag=7"},
+      // After one with another tag (a caller's next INVITE).
+      {"<sip:r1@h.example>;tag=1", "<sip:r1@h.example>;tag=2"},
+      {"\"Rob\" <sip:r2@h.example>;tag=a.1", "\"Rob\" <sip:r2@h.example>;tag=b-2"},
+      {"<sip:r3@h.example>;tag=1;x=1", "<sip:r3@h.example>;tag=2"},
+      {"<sip:r4@h.example>;TAG=1", "<sip:r4@h.example>;tag=2"},
+      {"<sip:r5@h.example>;tag=1", "<sip:r5@h.example>;tag=2;x=1"},
+      {"<sip:r6@h.example>;tag=a\"b", "<sip:r6@h.example>;tag=2"},
+      {"sip:r7@h.example;tag=1", "sip:r7@h.example;tag=2"},
+      {"<sip:r8@h.example>;tag=2;tag=1", "<sip:r8@h.example>;tag=2;tag=3"},
+      {"\"R <sip:r9@h.example>;tag=1", "\"R <sip:r9@h.example>;tag=2"},
+      {"<sip:r10@h.example>;tag=1", "<sip:r10@h.example>;tag=1x"},
   };
   for (const tagged_case& c : cases) {
     SCOPED_TRACE(c.tagged);
