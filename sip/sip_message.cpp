@@ -1,6 +1,7 @@
 #include "sip/sip_message.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -97,12 +98,6 @@ header_kind kind_of(const str& name) {
   }
 }
 
-// A number that does not fit 32 bits unsigned.
-bool number_overflows(const str& text) {
-  str t = text.trim(kTrimSet);
-  return t.is_number() && (t[0] == '-' || t.overflows());
-}
-
 // One to nine decimal digits, nothing else.
 bool plain_decimal(const str& text) {
   const int n = text.length();
@@ -110,6 +105,13 @@ bool plain_decimal(const str& text) {
   for (int i = 0; i < n; ++i)
     if (text[i] < '0' || text[i] > '9') return false;
   return true;
+}
+
+// A number that does not fit 32 bits unsigned.
+bool number_overflows(const str& text) {
+  if (plain_decimal(text)) return false;
+  str t = text.trim(kTrimSet);
+  return t.is_number() && (t[0] == '-' || t.overflows());
 }
 
 // Splits one header line into name and value.
@@ -180,10 +182,13 @@ bool first_blank_words(const str& line, str& w1, str& w2, str& w3) {
 
 // A URI that can stand between angle brackets and read back the same.
 bool uri_writable(const str& uri) {
+  constexpr uint64_t kUnwritable = (1ULL << '<') | (1ULL << '>') | (1ULL << ' ') | (1ULL << '\t');
   const char* d = uri.data();
   const int n = uri.length();
-  for (int i = 0; i < n; ++i)
-    if (d[i] == '<' || d[i] == '>' || d[i] == ' ' || d[i] == '\t') return false;
+  for (int i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(d[i]);
+    if (c < 64 && ((kUnwritable >> c) & 1) != 0) return false;
+  }
   return true;
 }
 
@@ -503,13 +508,19 @@ void sip_message::take_header(int kind, const str& name, const str& value) {
       append_name_addrs(record_route, value);
       return;
     case kVia: {
-      // Split at commas outside quotes, in one pass.
+      // Split at commas outside quotes, in one pass; without quotes or
+      // backslashes at each comma.
       const char* d = value.data();
       const int n = value.length();
       int start = 0;
       bool quoted = false;
+      const size_t size = static_cast<size_t>(n);
+      const bool plain = n > 0 && std::memchr(d, '"', size) == nullptr && std::memchr(d, '\\', size) == nullptr;
       for (int i = 0; i <= n; ++i) {
-        if (i < n) {
+        if (plain) {
+          const void* comma = std::memchr(d + i, ',', static_cast<size_t>(n - i));
+          i = comma != nullptr ? static_cast<int>(static_cast<const char*>(comma) - d) : n;
+        } else if (i < n) {
           char c = d[i];
           if (c == '\\') {
             ++i;
