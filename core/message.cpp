@@ -252,6 +252,35 @@ bool cut_first_message(str& out, const str& stream, bool need_length, length_hea
   return cut_indexed(out, rest, index, need_length);
 }
 
+bool plain_header_block(const str& text, int block_end, length_header rule) {
+  const char* d = text.data();
+  if (block_end < 4 || block_end > text.length() || is_space(d[0])) return false;
+  if (std::memcmp(d + block_end - 4, "\r\n\r\n", 4) != 0) return false;
+  // Before the closing empty line: each CR is the first of a CR LF, and
+  // each LF but the last one is followed by a line's first byte.
+  const int last_lf = block_end - 3;
+  for (int at = 0;;) {
+    const void* cr = std::memchr(d + at, '\r', static_cast<size_t>(last_lf - at));
+    if (cr == nullptr) break;
+    const int i = static_cast<int>(static_cast<const char*>(cr) - d);
+    if (d[i + 1] != '\n') return false;
+    at = i + 1;
+  }
+  int first_end = -1;
+  for (int at = 0;;) {
+    const void* lf = std::memchr(d + at, '\n', static_cast<size_t>(last_lf - at));
+    if (lf == nullptr) break;
+    const int i = static_cast<int>(static_cast<const char*>(lf) - d);
+    if (i == 0 || d[i - 1] != '\r' || is_space(d[i + 1])) return false;
+    if (first_end < 0) first_end = i - 1;
+    at = i + 1;
+  }
+  if (first_end < 0) first_end = last_lf - 1;
+  header_index first;
+  add_header_line(d, 0, first_end, rule == length_header::content_length_or_l, false, first);
+  return first.length_begin < 0;
+}
+
 str cut_first_message(const str& stream, bool need_length, length_header rule) {
   str out;
   cut_first_message(out, stream, need_length, rule);

@@ -1,10 +1,13 @@
 #include "sip/sip_message.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "core/heap.h"
 #include "core/log.h"
+#include "core/message.h"
 #include "sip/sip_tools.h"
 
 namespace sip_names {
@@ -95,8 +98,18 @@ header_kind kind_of(const str& name) {
   }
 }
 
+// One to nine decimal digits, nothing else.
+bool plain_decimal(const str& text) {
+  const int n = text.length();
+  if (n < 1 || n > 9) return false;
+  for (int i = 0; i < n; ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
 // A number that does not fit 32 bits unsigned.
 bool number_overflows(const str& text) {
+  if (plain_decimal(text)) return false;
   str t = text.trim(kTrimSet);
   return t.is_number() && (t[0] == '-' || t.overflows());
 }
@@ -169,10 +182,13 @@ bool first_blank_words(const str& line, str& w1, str& w2, str& w3) {
 
 // A URI that can stand between angle brackets and read back the same.
 bool uri_writable(const str& uri) {
+  constexpr uint64_t kUnwritable = (1ULL << '<') | (1ULL << '>') | (1ULL << ' ') | (1ULL << '\t');
   const char* d = uri.data();
   const int n = uri.length();
-  for (int i = 0; i < n; ++i)
-    if (d[i] == '<' || d[i] == '>' || d[i] == ' ' || d[i] == '\t') return false;
+  for (int i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(d[i]);
+    if (c < 64 && ((kUnwritable >> c) & 1) != 0) return false;
+  }
   return true;
 }
 
@@ -207,6 +223,7 @@ struct kept_name_addr {
   str key;
   from_to_spec parsed;
   unsigned used = 0;  // when last taken; the least recent one is replaced
+  int tag_base = -1;  // see tag_base()
 };
 
 bool tag_byte(char c) {
@@ -242,19 +259,41 @@ bool plain_angle_form(const str& key) {
   return true;
 }
 
-// The value as a kept key in angle form with ";tag=" and a plain tag after
-// it (the To of an ACK: the INVITE's with the tag of the answer): the
-// key's parse with that tag.
+bool plain_tag(const char* d, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!tag_byte(d[i])) return false;
+  return true;
+}
+
+// The length of a kept key's part that takes a tag: all of it in angle form
+// without a tag, or the part before ";tag=" and a plain tag at its end; -1
+// when the key has other parameters or is not in angle form.
+int tag_base(const str& key, const from_to_spec& parsed) {
+  static const char kTag[] = ";tag=";
+  if (!parsed.params.empty() || parsed.uri.empty()) return -1;
+  int base = key.length();
+  const int own_tag = parsed.tag.length();
+  if (own_tag > 0) {
+    base -= 5 + own_tag;
+    if (base < 0 || std::memcmp(key.data() + base, kTag, 5) != 0 ||
+        std::memcmp(key.data() + base + 5, parsed.tag.data(), static_cast<size_t>(own_tag)) != 0 ||
+        !plain_tag(parsed.tag.data(), own_tag))
+      return -1;
+  }
+  return plain_angle_form(own_tag > 0 ? key.left(base) : key) ? base : -1;
+}
+
+// The value as a kept key's tag base with ";tag=" and a plain tag after it
+// (the To of an ACK: the INVITE's with the tag of the answer; a caller's
+// next From: the last one with a new tag): the key's parse with that tag.
 bool take_tagged(const kept_name_addr& k, const str& value, from_to_spec& out) {
   static const char kTag[] = ";tag=";
-  const int kn = k.key.length();
+  const int kn = k.tag_base;
   const int n = value.length();
-  if (n <= kn + 5 || !k.parsed.tag.empty() || !k.parsed.params.empty() || k.parsed.uri.empty()) return false;
+  if (kn < 0 || n <= kn + 5) return false;
   const char* d = value.data();
   if (std::memcmp(d, k.key.data(), static_cast<size_t>(kn)) != 0 || std::memcmp(d + kn, kTag, 5) != 0) return false;
-  for (int i = kn + 5; i < n; ++i)
-    if (!tag_byte(d[i])) return false;
-  if (!plain_angle_form(k.key)) return false;
+  if (!plain_tag(d + kn + 5, n - kn - 5)) return false;
   out = k.parsed;
   out.text = value;
   out.tag = value.substr(kn + 5);
@@ -289,9 +328,34 @@ void take_name_addr(from_to_spec& out, const str& value) {
   if (out.uri.empty()) {
     slot->key = str();  // malformed: not kept
     slot->used = 0;
+    slot->tag_base = -1;
   } else {
     slot->used = clock;
+    slot->tag_base = tag_base(slot->key, slot->parsed);
   }
+}
+
+// A value without a comma as append_name_addrs takes it (one piece), from
+// the kept parses: a peer's Contact is the same in each of its requests.
+void append_kept_name_addr(list<from_to_spec>& out, const str& value) {
+  const str piece = value.trim(kTrimSet);
+  if (piece.empty()) return;
+  from_to_spec name_addr;
+  take_name_addr(name_addr, piece);
+  if (!name_addr.uri.empty() && uri_writable(name_addr.uri)) out.push_back(std::move(name_addr));
+}
+
+// A message parsed from a packet is malformed without From URI, To URI,
+// CSeq number or Call-ID, with a broken name-address, or with a request
+// line short of its three words.
+bool malformed_parse(const sip_message& m) {
+  if (m.from.uri.empty() || m.to.uri.empty() || m.cseq_number.empty() || m.call_id.empty()) return true;
+  // An angle bracket or white space inside the URI: the name-address is
+  // broken.
+  for (const from_to_spec* f : {&m.from, &m.to})
+    if (!uri_writable(f->uri)) return true;
+  // A request line needs its three words ("INVITE  SIP/2.0" has no URI).
+  return m.is_request && (m.request_uri.empty() || m.version.empty());
 }
 
 }  // namespace
@@ -299,13 +363,18 @@ void take_name_addr(from_to_spec& out, const str& value) {
 sip_message::sip_message(const str& packet) {
   text = packet;
   parse();
-  if (from.uri.empty() || to.uri.empty() || cseq_number.empty() || call_id.empty()) malformed = 1;
-  // An angle bracket or white space inside the URI: the name-address is
-  // broken.
-  for (const from_to_spec* f : {&from, &to})
-    if (!uri_writable(f->uri)) malformed = 1;
-  // A request line needs its three words ("INVITE  SIP/2.0" has no URI).
-  if (is_request && (request_uri.empty() || version.empty())) malformed = 1;
+  if (malformed_parse(*this)) malformed = 1;
+}
+
+sip_message::sip_message(const str& packet, sip_framing& framing) {
+  text = packet;
+  parse(&framing);
+  if (malformed_parse(*this)) malformed = 1;
+}
+
+bool plainly_whole(const str& packet, const sip_framing& f) {
+  if (f.length_headers > 1 || (f.length_headers == 1 && !f.plain_length)) return false;
+  return plain_header_block(packet, f.header_end, length_header::content_length_or_l);
 }
 
 sip_message::sip_message(int request, const from_to_spec& from_spec, const from_to_spec& to_spec,
@@ -324,7 +393,7 @@ void sip_message::reparse(const str& packet) {
   parse();
 }
 
-void sip_message::parse() {
+void sip_message::parse(sip_framing* framing) {
   if (text.empty()) return;
   str rest = text;
   str first = rest.pop_line(false);
@@ -343,10 +412,15 @@ void sip_message::parse() {
   bool have_length = false;
   bool have_type = false;
   bool seen_from = false, seen_to = false, seen_call_id = false, seen_cseq = false, seen_max = false;
+  int length_headers = 0;
+  bool ended = false;
   str name, value;
   while (!rest.empty()) {
     str line = rest.pop_line(true);
-    if (line.empty()) break;
+    if (line.empty()) {
+      ended = true;
+      break;
+    }
     split_header_line(line, name, value);
     header_kind kind = kind_of(name);
     bool* seen = nullptr;
@@ -354,6 +428,7 @@ void sip_message::parse() {
       case kContentLength:
         content_length = value;
         have_length = true;
+        ++length_headers;
         continue;
       case kFrom: seen = &seen_from; break;
       case kTo: seen = &seen_to; break;
@@ -374,6 +449,11 @@ void sip_message::parse() {
       *seen = true;
     }
     take_header(kind, name, value);
+  }
+  if (framing != nullptr) {
+    framing->header_end = ended ? text.length() - rest.length() : -1;
+    framing->length_headers = length_headers;
+    framing->plain_length = plain_decimal(content_length);
   }
   if (have_length) {
     int n = content_length.to_int(0);
@@ -411,6 +491,10 @@ void sip_message::take_header(int kind, const str& name, const str& value) {
       content_type = value;
       return;
     case kContact:
+      if (!value.empty() && std::memchr(value.data(), ',', static_cast<size_t>(value.length())) == nullptr) {
+        append_kept_name_addr(contact, value);
+        return;
+      }
       append_name_addrs(contact, value);
       return;
     case kExpires:
@@ -424,13 +508,19 @@ void sip_message::take_header(int kind, const str& name, const str& value) {
       append_name_addrs(record_route, value);
       return;
     case kVia: {
-      // Split at commas outside quotes, in one pass.
+      // Split at commas outside quotes, in one pass; without quotes or
+      // backslashes at each comma.
       const char* d = value.data();
       const int n = value.length();
       int start = 0;
       bool quoted = false;
+      const size_t size = static_cast<size_t>(n);
+      const bool plain = n > 0 && std::memchr(d, '"', size) == nullptr && std::memchr(d, '\\', size) == nullptr;
       for (int i = 0; i <= n; ++i) {
-        if (i < n) {
+        if (plain) {
+          const void* comma = std::memchr(d + i, ',', static_cast<size_t>(n - i));
+          i = comma != nullptr ? static_cast<int>(static_cast<const char*>(comma) - d) : n;
+        } else if (i < n) {
           char c = d[i];
           if (c == '\\') {
             ++i;

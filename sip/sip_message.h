@@ -19,6 +19,20 @@ extern const str INVITE, ACK, CANCEL, BYE, REFER, OPTIONS, INFO, NOTIFY, SUBSCRI
 extern const str P_PREFERRED_IDENTITY, PRIVACY, ID;
 }  // namespace sip_names
 
+// What a parse found of a packet's framing: where the empty line after its
+// headers ends (-1 when the headers ran to its end) and its length headers.
+struct sip_framing {
+  int header_end = -1;
+  int length_headers = 0;
+  bool plain_length = false;  // the last one's value is 1 to 9 digits
+};
+
+// True when the packet that a well-formed message was parsed from is surely
+// one whole message as cut_first_message (with its length, Content-Length or
+// "l") cuts it: its headers plainly framed, at most one length header, with a
+// plain number that the parse found the body to hold. False says nothing.
+bool plainly_whole(const str& packet, const sip_framing& framing);
+
 class sip_message {
  public:
   int is_request = 0;
@@ -67,6 +81,7 @@ class sip_message {
   // Parses the packet text; a message without From URI, To URI, CSeq
   // number or Call-ID is malformed.
   explicit sip_message(const str& packet);
+  sip_message(const str& packet, sip_framing& framing);
   // A new message for sending.
   sip_message(int request, const from_to_spec& from_spec, const from_to_spec& to_spec,
               const str& call_id_text, const str& cseq, const str& cseq_method_text);
@@ -96,7 +111,7 @@ class sip_message {
   str key_text(const str& a, const str& b, int n, int detail) const;
 
  private:
-  void parse();
+  void parse(sip_framing* framing = nullptr);
   // take_header once the name's kind is known.
   void take_header(int kind, const str& name, const str& value);
 };

@@ -165,17 +165,14 @@ sip_message sip::expand_message(const sip_message& message, const str& transport
 
 str sip::wire_text(sip_message& m, const str& transport, const str& host, const str& local_address,
                    int compact) {
-  if (!needs_expansion(m)) {
-    zone_scope kept_for_its_lifetime;
-    return m.serialize(compact);
-  }
   if (has_expanded_header(m)) {
     sip_message expanded = expand_message(m, transport, host, local_address);
     zone_scope kept_for_its_lifetime;
     return expanded.serialize(compact);
   }
   // Filled where they stand and put back after: as expand_message fills a
-  // copy, without copying the whole message.
+  // copy, without copying the whole message. Without placeholders nothing
+  // changes and the text is the message's own.
   filled_fields was;
   host_port pub;
   if (m.identity >= 0 && m.identity < 12) pub = registrations[m.identity].public_address;

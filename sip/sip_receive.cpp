@@ -77,7 +77,8 @@ void sip::on_packet(const str& given, const str& transport, const str& host, int
   // come from the zone; what lives on is a small part of it.
   zone_scope burst_memory;
   const str packet(given.data(), given.length());
-  sip_message msg(packet);
+  sip_framing framing;
+  sip_message msg(packet, framing);
   msg.source.address = sender_address(host);
   msg.source.port = port;
   msg.transport = transport;
@@ -95,7 +96,8 @@ void sip::on_packet(const str& given, const str& transport, const str& host, int
   }
   bool prepare_via = true;
   if (transport == "udp") {
-    if (cut_first_message(packet, true, length_header::content_length_or_l).empty()) {
+    if (!plainly_whole(packet, framing) &&
+        cut_first_message(packet, true, length_header::content_length_or_l).empty()) {
       if (blank_first(packet)) return;
       if (msg.is_request && !(msg.method == sip_names::ACK)) {
         trace.record(packet, transport, host, port, 1);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/message.h"
 #include "sip/codecs.h"
 #include "sip/from_to_spec.h"
 #include "sip/sdp.h"
@@ -227,15 +228,17 @@ void expect_fresh_parse(const from_to_spec& g, const char* text) {
   EXPECT_EQ(S(g.content()), S(f.content()));
 }
 
-sip_message options_from_to(const char* from_text, const char* to_text) {
+sip_message options_from_to(const char* from_text, const char* to_text, const char* contact_text = nullptr) {
+  const std::string contact = contact_text != nullptr ? std::string("\r\nContact: ") + contact_text : std::string();
   const std::string packet = std::string("OPTIONS sip:x@h SIP/2.0\r\nFrom: ") + from_text + "\r\nTo: " + to_text +
-                             "\r\nCall-ID: c\r\nCSeq: 1 OPTIONS\r\n\r\n";
+                             contact + "\r\nCall-ID: c\r\nCSeq: 1 OPTIONS\r\n\r\n";
   return sip_message{str(packet.c_str())};
 }
 
-// A From or To read again (a call's CANCEL and ACK repeat the INVITE's)
-// gives what a fresh parse of its text gives: texts that differ only in
-// case or tag, more texts than are kept, and a broken one read twice.
+// A From, To or lone Contact read again (a call's CANCEL and ACK repeat the
+// INVITE's) gives what a fresh parse of its text gives: texts that differ
+// only in case or tag, more texts than are kept, and a broken one read
+// twice.
 TEST_F(SipParseShortcutsTest, RepeatedNameAddressesReadAsFreshOnes) {
   const char* const texts[] = {
       "\"Al\" <sip:al@h.example>;tag=1",   "<sip:bob@h.example>",
@@ -250,17 +253,21 @@ TEST_F(SipParseShortcutsTest, RepeatedNameAddressesReadAsFreshOnes) {
   for (int i = 0; i < n; ++i) {
     const char* from_text = texts[i];
     const char* to_text = texts[(i + 1) % n];
-    SCOPED_TRACE(std::string(from_text) + " / " + to_text);
-    const sip_message m = options_from_to(from_text, to_text);
+    const char* contact_text = texts[(i + 3) % n];
+    SCOPED_TRACE(std::string(from_text) + " / " + to_text + " / " + contact_text);
+    const sip_message m = options_from_to(from_text, to_text, contact_text);
     expect_fresh_parse(m.from, from_text);
     expect_fresh_parse(m.to, to_text);
+    const from_to_spec fresh{str(contact_text)};
+    ASSERT_EQ(m.contact.count(), fresh.uri.empty() ? 0 : 1);
+    if (!fresh.uri.empty()) expect_fresh_parse(m.contact.front(), contact_text);
   }
 }
 
 // A To read with a tag after a From of the same text without it (the ACK
-// after the INVITE) reads as a fresh parse, also where the tag cannot be
-// simply added: other parameters, an empty or unusual tag, brackets or
-// quotes that a parse reads otherwise.
+// after the INVITE), or with another tag, reads as a fresh parse, also
+// where the tag cannot be simply added or swapped: other parameters, an
+// empty or unusual tag, brackets or quotes that a parse reads otherwise.
 TEST_F(SipParseShortcutsTest, TaggedNameAddressReadsAsFreshOne) {
   struct tagged_case {
     const char* plain;
@@ -281,6 +288,17 @@ TEST_F(SipParseShortcutsTest, TaggedNameAddressReadsAsFreshOne) {
       {"sip:t12@h.example", "sip:t12@h.example;tag=7"},
       {"sip:t13>", "sip:t13>;tag=7"},
       {"\"T\\\" \" <sip:t14@h.example>", "\"T\\\" \" <sip:t14@h.example>;tag=7"},
+      // After one with another tag (a caller's next INVITE).
+      {"<sip:r1@h.example>;tag=1", "<sip:r1@h.example>;tag=2"},
+      {"\"Rob\" <sip:r2@h.example>;tag=a.1", "\"Rob\" <sip:r2@h.example>;tag=b-2"},
+      {"<sip:r3@h.example>;tag=1;x=1", "<sip:r3@h.example>;tag=2"},
+      {"<sip:r4@h.example>;TAG=1", "<sip:r4@h.example>;tag=2"},
+      {"<sip:r5@h.example>;tag=1", "<sip:r5@h.example>;tag=2;x=1"},
+      {"<sip:r6@h.example>;tag=a\"b", "<sip:r6@h.example>;tag=2"},
+      {"sip:r7@h.example;tag=1", "sip:r7@h.example;tag=2"},
+      {"<sip:r8@h.example>;tag=2;tag=1", "<sip:r8@h.example>;tag=2;tag=3"},
+      {"\"R <sip:r9@h.example>;tag=1", "\"R <sip:r9@h.example>;tag=2"},
+      {"<sip:r10@h.example>;tag=1", "<sip:r10@h.example>;tag=1x"},
   };
   for (const tagged_case& c : cases) {
     SCOPED_TRACE(c.tagged);
@@ -340,6 +358,58 @@ TEST_F(SipParseShortcutsTest, SdpLineFieldsInOnePass) {
     text.replace(at, text.find("\r\n", at) - at, line);
     EXPECT_NE(d.parse(str(text.c_str())), sdp_status::ok);
   }
+}
+
+// A datagram the parse calls plainly whole is one that the framing rule
+// cuts; where the two readings could differ (a second or folded length
+// header, odd line ends, a first line that reads as a length header) the
+// parse says nothing and the framing rule decides.
+TEST_F(SipParseShortcutsTest, DatagramWholeByItsParse) {
+  struct datagram_case {
+    const char* what;
+    const char* first_line;
+    const char* extra_headers;
+    const char* body;
+    bool plain;
+  };
+  const datagram_case cases[] = {
+      {"body of its length", "INVITE sip:a@b SIP/2.0", "Content-Length: 5\r\n", "hello", true},
+      {"no length, no body", "INVITE sip:a@b SIP/2.0", "", "", true},
+      {"compact length", "INVITE sip:a@b SIP/2.0", "l:  5 \r\n", "hello", true},
+      {"more bytes than its length", "INVITE sip:a@b SIP/2.0", "Content-Length: 5\r\n", "hello world", true},
+      {"response", "SIP/2.0 180 Ringing", "Content-Length: 0\r\n", "", true},
+      {"second length header", "INVITE sip:a@b SIP/2.0", "Content-Length: 50\r\nl: 5\r\n", "hello", false},
+      {"folded length header", "INVITE sip:a@b SIP/2.0", "Subject: a\r\n l: 50\r\nContent-Length: 5\r\n", "hello",
+       false},
+      {"first line a length header", "l: 99 SIP/2.0", "", "", false},
+      {"bare CR in a value", "INVITE sip:a@b SIP/2.0", "Subject: a\rb\r\nContent-Length: 5\r\n", "hello", false},
+      {"bare LF in a value", "INVITE sip:a@b SIP/2.0", "Subject: a\nb\r\nContent-Length: 5\r\n", "hello", false},
+      {"empty length", "INVITE sip:a@b SIP/2.0", "Content-Length: \r\n", "", false},
+      {"length of ten digits", "INVITE sip:a@b SIP/2.0", "Content-Length: 0000000005\r\n", "hello", false},
+      {"length line without colon", "INVITE sip:a@b SIP/2.0", "l\r\n", "", false},
+  };
+  for (const datagram_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = std::string(c.first_line) +
+                       "\r\nVia: SIP/2.0/UDP h;branch=z9hG4bK1\r\nFrom: <sip:x@y>;tag=1\r\nTo: <sip:a@b>\r\n"
+                       "Call-ID: c1\r\nCSeq: 1 INVITE\r\n" +
+                       c.extra_headers + "\r\n" + c.body;
+    const str packet(text.data(), static_cast<int>(text.size()));
+    sip_framing framing;
+    sip_message m(packet, framing);
+    ASSERT_FALSE(m.malformed);
+    EXPECT_EQ(plainly_whole(packet, framing), c.plain);
+    if (plainly_whole(packet, framing)) {
+      EXPECT_FALSE(cut_first_message(packet, true, length_header::content_length_or_l).empty());
+    }
+  }
+  // The same text with LF line ends only: the framing rule decides.
+  const str lf_only("OPTIONS sip:a@b SIP/2.0\nVia: SIP/2.0/UDP h;branch=z9hG4bK1\nFrom: <sip:x@y>;tag=1\n"
+                    "To: <sip:a@b>\nCall-ID: c1\nCSeq: 1 OPTIONS\n\n");
+  sip_framing framing;
+  sip_message m(lf_only, framing);
+  EXPECT_FALSE(m.malformed);
+  EXPECT_FALSE(plainly_whole(lf_only, framing));
 }
 
 }  // namespace
