@@ -175,6 +175,25 @@ void timeout::startAlong(timeout& t, const timeout& anchor, const char* file, in
   armAt(t, file, line, function, ms, cb, first, second, at);
 }
 
+void timeout::startBeside(timeout& t, const char* file, int line, const char* function, int ms, int slack_ms,
+                          callback cb, void* first, void* second) {
+  const int64_t from = clock_now_ms() + (ms < 0 ? 0 : ms);
+  int64_t at = from;
+  bool found = false;
+  for (int i = 0; i < timer_queue::size; ++i) {
+    const timer_queue::slot& s = timer_queue::heap[i];
+    const int64_t period = s.t->delay_ms_;
+    if (s.t == &t || s.t->repeat_ >= 0 || period <= 0) continue;
+    // Its first run at or after `from`.
+    int64_t due = s.expiry_ms;
+    if (due < from) due += (from - due + period - 1) / period * period;
+    if (due > from + slack_ms || (found && due >= at)) continue;
+    at = due;
+    found = true;
+  }
+  armAt(t, file, line, function, ms, cb, first, second, at);
+}
+
 void timeout::armAt(timeout& t, const char* file, int line, const char* function, int ms, callback cb,
                     void* first, void* second, int64_t at) {
   arm(t, file, line, function, ms, cb, 0, first, second, 1);

@@ -100,6 +100,11 @@ class timeout {
   // start with ms.
   static void startAlong(timeout& t, const timeout& anchor, const char* file, int line, const char* function,
                          int ms, callback cb, void* first, void* second);
+  // Arms a one-shot timer that needs no precision to fire after ms, or up
+  // to slack_ms later together with the first repeating timer due then,
+  // so that it costs no wake-up of its own; without one, after ms.
+  static void startBeside(timeout& t, const char* file, int line, const char* function, int ms, int slack_ms,
+                          callback cb, void* first, void* second);
 
   // Disarms the timer; harmless when idle or when it is the one whose
   // callback is running (a repeating timer stopped in its own callback is

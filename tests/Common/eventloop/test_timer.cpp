@@ -301,6 +301,32 @@ TEST_F(ManualClock, StartAlongFiresInTheAnchorsPass) {
   EXPECT_EQ(t.remainingMs(), 1000);
 }
 
+// A timer started beside the others waits up to its slack for a repeating
+// timer's pass; a one-shot in that window does not count.
+TEST_F(ManualClock, StartBesideJoinsARepeatingTimerWithinItsSlack) {
+  Recorder r, ticks;
+  timeout repeating, once, t;
+  TIMEOUT_START(once, 5200, &Recorder::on_fire, 0, &r, (void*)"o");
+  timeout::startBeside(t, __FILE__, __LINE__, __func__, 5000, 500, &Recorder::on_fire, &r, (void*)"t");
+  EXPECT_EQ(t.remainingMs(), 5000);
+  TIMEOUT_START(repeating, 500, &Recorder::on_fire, -1, &ticks, (void*)"r");
+  step(100);
+  timeout::startBeside(t, __FILE__, __LINE__, __func__, 5000, 500, &Recorder::on_fire, &r, (void*)"t");
+  EXPECT_EQ(t.remainingMs(), 5400);
+  EXPECT_EQ(t.delay(), 5000);
+  for (int i = 0; i < 539; ++i) step(10);
+  EXPECT_EQ(r.trace, "o");
+  EXPECT_EQ(ticks.trace, "rrrrrrrrrr");
+  step(10);  // with the repeating timer's 11th run
+  EXPECT_EQ(r.trace, "ot");
+  EXPECT_EQ(ticks.trace, "rrrrrrrrrrr");
+  timeout::startBeside(t, __FILE__, __LINE__, __func__, 5000, 300, &Recorder::on_fire, &r, (void*)"t");
+  EXPECT_EQ(t.remainingMs(), 5000);  // a run of the repeating one falls on it
+  timeout::startBeside(t, __FILE__, __LINE__, __func__, 5100, 300, &Recorder::on_fire, &r, (void*)"t");
+  EXPECT_EQ(t.remainingMs(), 5100);  // none within 300 ms of it
+  repeating.stop();
+}
+
 struct SelfDeleting {
   timeout* t;
   static void on_fire(void* self, void*) { delete static_cast<SelfDeleting*>(self)->t; }
