@@ -53,12 +53,14 @@ void start_timers(gui_object& gui) {
     TIMEOUT_START(gui.keyboard_lock_timer, static_cast<int>(secs * 1000), gui_object::keyboard_lock_timeout, 0, &gui,
                   reinterpret_cast<void*>(static_cast<intptr_t>(lock_secs)));
   }
-  TIMEOUT_START(gui.headset_ring_timer, 500, gui_object::HeadsetRinging, 0, &gui, nullptr);
-  gui.headset_ring_timer.setQuiet(false);
-
-  gui.timers.Start("audio_controller", 500, gui_object::audio_controller_timer, -1, &gui.fkey_actions_, nullptr, true);
+  const str audio =
+      gui.timers.Start("audio_controller", 500, gui_object::audio_controller_timer, -1, &gui.fkey_actions_, nullptr, true);
   gui.timers.Start("led_controller", 500, gui_object::led_controller_timer, -1, &gui.fkey_actions_, nullptr, true);
   gui.timers.Start("status_polling", 1000, gui_object::collect_status_messages, -1, &gui, nullptr, true);
+  // The ring poll fires with the refresh timers, in one wake-up.
+  timeout::startAlong(gui.headset_ring_timer, gui.timers.Find(audio)->timer, __FILE__, __LINE__, __func__, 500,
+                      gui_object::HeadsetRinging, &gui, nullptr);
+  gui.headset_ring_timer.setQuiet(false);
 }
 
 }  // namespace

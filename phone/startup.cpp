@@ -79,6 +79,20 @@ void usage(const char* arg) {
 
 void kmsg_line(const str& line, void*) { kmsg_process_line(line); }
 
+// The quiet check every 5 s, taken up to half a second late in a wake-up
+// the GUI's refresh timers make anyway.
+constexpr int kQuietCheckSlackMs = 500;
+
+void start_quiet_check(void* check, void*) {
+  timeout::startBeside(*static_cast<timeout*>(check), __FILE__, __LINE__, __func__, kQuietCheckMs,
+                       kQuietCheckSlackMs,
+                       [](void* t, void*) {
+                         release_after_busy_spell();
+                         start_quiet_check(t, nullptr);
+                       },
+                       check, nullptr);
+}
+
 }  // namespace
 
 int parse_phoneapp_options(int argc, char** argv, phoneapp_options& out) {
@@ -283,8 +297,7 @@ int phoneapp_main(int argc, char** argv) {
         started, __FILE__, __LINE__, __func__, kStartUpMs,
         [](void* check, void*) {
           release_clean_file_pages();
-          timeout::start(*static_cast<timeout*>(check), __FILE__, __LINE__, __func__, kQuietCheckMs,
-                         [](void*, void*) { release_after_busy_spell(); }, -1, nullptr, nullptr);
+          start_quiet_check(check, nullptr);
         },
         0, &quiet_check, nullptr);
     // The SIP stack's source addresses hold until the routes change.

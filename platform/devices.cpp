@@ -1,6 +1,7 @@
 #include "platform/devices.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <linux/watchdog.h>
@@ -64,14 +65,52 @@ std::map<std::string, std::string>& last_written() {
   return *written;
 }
 
+bool pwrite_all(int fd, const char* p, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = ::pwrite(fd, p + done, n - done, static_cast<off_t>(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  return ::ftruncate(fd, static_cast<off_t>(n)) == 0;
+}
+
+// Writes the bytes into the kept file `tmp` and swaps it with `path`, so no
+// file is made or deleted (the file system's costly part). `tmp` holds the
+// picture before last, which a reader may still hold open: it is written
+// only under a write lease, which the kernel grants only while nobody else
+// has the file open and which makes an open wait until it is given back.
+// False when that cannot be done.
+bool swap_in(const std::string& path, const std::string& tmp, const char* data, size_t n) {
+  int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return false;
+  // An open that breaks the lease signals SIGURG (ignored) instead of SIGIO.
+  bool ok = ::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+  if (ok) {
+    ok = pwrite_all(fd, data, n);
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  }
+  ::close(fd);
+  return ok && ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0;
+}
+
 bool write_whole(const std::string& path, const void* data, size_t n) {
   std::map<std::string, std::string>& last = last_written();
   auto known = last.find(path);
   const bool other_bytes =
       known != last.end() && !(known->second.size() == n && std::memcmp(known->second.data(), data, n) == 0);
   if (!other_bytes && holds(path, static_cast<const char*>(data), n)) return true;
+  const bool was_ours = known != last.end();
   last.erase(path);
   std::string tmp = path + ".tmp";
+  // The swap once this process wrote the file; else, or when a reader holds
+  // the kept file, a new file replaces it.
+  if (was_ours && swap_in(path, tmp, static_cast<const char*>(data), n)) {
+    last[path].assign(static_cast<const char*>(data), n);
+    return true;
+  }
+  ::unlink(tmp.c_str());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0 && errno == ENOENT) {
     // The folders are made on first use only.

@@ -155,6 +155,54 @@ void timeout::startCoarse(timeout& t, const char* file, int line, const char* fu
   arm(t, file, line, function, ms, cb, 0, first, second, kCoarseGrainMs);
 }
 
+void timeout::restartOnPhase(timeout& t, const char* file, int line, const char* function, int ms, callback cb,
+                             void* first, void* second) {
+  const int64_t now = clock_now_ms();
+  const int64_t at = t.firing() ? t.expiry_ms_ + (ms < 0 ? 0 : ms) : now + ms;
+  armAt(t, file, line, function, ms, cb, first, second, at < now ? now : at);
+}
+
+void timeout::startAlong(timeout& t, const timeout& anchor, const char* file, int line, const char* function,
+                         int ms, callback cb, void* first, void* second) {
+  const int64_t now = clock_now_ms();
+  const int64_t period = anchor.delay_ms_;
+  if (!anchor.armed_ || anchor.repeat_ >= 0 || period <= 0 || ms <= 0) {
+    arm(t, file, line, function, ms, cb, 0, first, second, 1);
+    return;
+  }
+  int64_t at = anchor.expiry_ms_;
+  if (at < now + ms / 2) at += ((now + ms / 2 - at + period - 1) / period) * period;
+  armAt(t, file, line, function, ms, cb, first, second, at);
+}
+
+void timeout::startBeside(timeout& t, const char* file, int line, const char* function, int ms, int slack_ms,
+                          callback cb, void* first, void* second) {
+  const int64_t from = clock_now_ms() + (ms < 0 ? 0 : ms);
+  int64_t at = from;
+  bool found = false;
+  for (int i = 0; i < timer_queue::size; ++i) {
+    const timer_queue::slot& s = timer_queue::heap[i];
+    const int64_t period = s.t->delay_ms_;
+    if (s.t == &t || s.t->repeat_ >= 0 || period <= 0) continue;
+    // Its first run at or after `from`.
+    int64_t due = s.expiry_ms;
+    if (due < from) due += (from - due + period - 1) / period * period;
+    if (due > from + slack_ms || (found && due >= at)) continue;
+    at = due;
+    found = true;
+  }
+  armAt(t, file, line, function, ms, cb, first, second, at);
+}
+
+void timeout::armAt(timeout& t, const char* file, int line, const char* function, int ms, callback cb,
+                    void* first, void* second, int64_t at) {
+  arm(t, file, line, function, ms, cb, 0, first, second, 1);
+  if (!t.armed_ || t.expiry_ms_ == at) return;
+  t.dequeue();
+  t.expiry_ms_ = at;
+  t.enqueue();
+}
+
 void timeout::arm(timeout& t, const char* file, int line, const char* function, int ms, callback cb, int repeat,
                   void* first, void* second, int grain_ms) {
   if (scheduling_blocked) return;

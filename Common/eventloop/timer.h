@@ -88,6 +88,24 @@ class timeout {
   static void startCoarse(timeout& t, const char* file, int line, const char* function, int ms, callback cb,
                           void* first, void* second);
 
+  // For a timer that re-arms itself in its callback: fires ms after the
+  // expiry it fired for (at once when that has passed), so that it keeps
+  // its phase instead of drifting by each run's lateness. Outside its own
+  // callback it is start with ms.
+  static void restartOnPhase(timeout& t, const char* file, int line, const char* function, int ms, callback cb,
+                             void* first, void* second);
+  // Arms a one-shot timer to fire in the same pass as `anchor`, a repeating
+  // timer, after it: at the anchor's first expiry (counted on by its
+  // period) at least ms / 2 away. Without an armed repeating anchor it is
+  // start with ms.
+  static void startAlong(timeout& t, const timeout& anchor, const char* file, int line, const char* function,
+                         int ms, callback cb, void* first, void* second);
+  // Arms a one-shot timer that needs no precision to fire after ms, or up
+  // to slack_ms later together with the first repeating timer due then,
+  // so that it costs no wake-up of its own; without one, after ms.
+  static void startBeside(timeout& t, const char* file, int line, const char* function, int ms, int slack_ms,
+                          callback cb, void* first, void* second);
+
   // Disarms the timer; harmless when idle or when it is the one whose
   // callback is running (a repeating timer stopped in its own callback is
   // not re-armed).
@@ -149,6 +167,9 @@ class timeout {
   // start with the expiry rounded up to a multiple of grain_ms.
   static void arm(timeout& t, const char* file, int line, const char* function, int ms, callback cb, int repeat,
                   void* first, void* second, int grain_ms);
+  // start, then the expiry moved to `at` (the delay still reads ms).
+  static void armAt(timeout& t, const char* file, int line, const char* function, int ms, callback cb,
+                    void* first, void* second, int64_t at);
   void enqueue();
   void dequeue();
   void copyFrom(const timeout& o);

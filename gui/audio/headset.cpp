@@ -13,6 +13,13 @@ constexpr int kReoffhookMs = 500;
 constexpr int kRingPollMs = 500;
 constexpr int kRingRepeatMs = 3000;
 
+// On the poll's own phase, which start-up puts on the audio and LED
+// refresh's: the three share one wake-up.
+void rearm(gui_audio* g, int ms) {
+  timeout::restartOnPhase(g->headset_ring_timer, __FILE__, __LINE__, __func__, ms, gui_audio::HeadsetRinging, g,
+                          nullptr);
+}
+
 }  // namespace
 
 void gui_audio::send_wireless_headset(const str& value) {
@@ -55,9 +62,9 @@ void gui_audio::HeadsetRinging(void* audio, void*) {
       g->send_wireless_headset(str("Ringing"));
       g->headset_rang_once = true;
     }
-    TIMEOUT_START(g->headset_ring_timer, kRingRepeatMs, HeadsetRinging, 0, g, nullptr);
+    rearm(g, kRingRepeatMs);
     return;
   }
-  TIMEOUT_START(g->headset_ring_timer, kRingPollMs, HeadsetRinging, 0, g, nullptr);
+  rearm(g, kRingPollMs);
   g->headset_rang_once = false;
 }

@@ -149,7 +149,9 @@ void gui_screens::toggle_seconds(void* screens, void*) {
   gui_screens* s = self(screens);
   if (s->host_.minibrowser_owns_screen() || !s->host_.idle_shown()) return;
   s->display_idle(false);
-  TIMEOUT_START(s->clock_timer, kClockMs, toggle_seconds, 0, s, nullptr);
+  // With the list's clock redraw, in one wake-up.
+  timeout::startAlong(s->clock_timer, s->host_.selection_list().redraw_timer, __FILE__, __LINE__, __func__, kClockMs,
+                      toggle_seconds, s, nullptr);
 }
 
 void gui_screens::reboot_after_nr_timeout(void* screens, void*) {

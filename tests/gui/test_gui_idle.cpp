@@ -224,3 +224,19 @@ TEST_F(idle, LeavingStopsTheIdleTimersAndTheMessageBeep) {
   EXPECT_FALSE(gui->mwi_beep_timer.armed());
   EXPECT_FALSE(gui->clock_timer.armed());
 }
+
+// The idle screen's poll runs in the wake-up of the list's clock redraw,
+// also after a late run.
+TEST_F(idle, TheClockPollKeepsToTheClockRedrawsPhase) {
+  set(sid::show_clock, "on");
+  gui->goto_state(gui_state::idle);
+  gui->draw_idle_screen(true);
+  const timeout& redraw = gui->selection_list.redraw_timer;
+  ASSERT_TRUE(redraw.armed());
+  ASSERT_TRUE(gui->clock_timer.armed());
+  clock_advance_ms(gui->clock_timer.remainingMs() + 40);
+  timeout::runDue();
+  ASSERT_TRUE(gui->clock_timer.armed());
+  EXPECT_EQ(gui->clock_timer.remainingMs(), redraw.remainingMs());
+  EXPECT_GE(gui->clock_timer.remainingMs(), 500);
+}

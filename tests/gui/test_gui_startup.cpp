@@ -191,3 +191,21 @@ TEST_F(startup, BlinkingTogglesEverySecondAndDisablingLastsOne) {
   EXPECT_FALSE(gui->display_disabled());
   EXPECT_TRUE(logged("Display disabled state: [on]"));
 }
+
+// The headset's ring poll runs in the wake-up of the audio and LED refresh,
+// also after runs that came late.
+TEST_F(startup, TheRingPollKeepsToTheRefreshTimersPhase) {
+  set(sid::ip_adr, "192.0.2.10");
+  gui->init();
+  const timeout& audio = gui->timers.Find("audio_controller42")->timer;
+  const timeout& leds = gui->timers.Find("led_controller43")->timer;
+  for (int late : {0, 7, 130}) {
+    SCOPED_TRACE(late);
+    EXPECT_EQ(gui->headset_ring_timer.remainingMs(), audio.remainingMs());
+    EXPECT_EQ(leds.remainingMs(), audio.remainingMs());
+    clock_advance_ms(gui->headset_ring_timer.remainingMs() + late);
+    timeout::runDue();
+  }
+  EXPECT_EQ(gui->headset_ring_timer.remainingMs(), audio.remainingMs());
+  EXPECT_EQ(gui->headset_ring_timer.delay(), 500);
+}

@@ -241,6 +241,92 @@ TEST_F(ManualClock, ZeroDelayRearmedInCallbackWaitsForNextPass) {
   r.t.stop();
 }
 
+struct OnPhase {
+  timeout t;
+  int runs = 0;
+  static void on_fire(void* self, void*) {
+    auto* o = static_cast<OnPhase*>(self);
+    ++o->runs;
+    timeout::restartOnPhase(o->t, __FILE__, __LINE__, __func__, 500, &OnPhase::on_fire, o, nullptr);
+  }
+};
+
+// A timer re-armed from its own late run keeps its phase; one more than a
+// period late runs once at once and does not catch up. Outside its
+// callback the restart counts from now.
+TEST_F(ManualClock, RestartOnPhaseKeepsThePhaseOfALateTimer) {
+  OnPhase o;
+  timeout::restartOnPhase(o.t, __FILE__, __LINE__, __func__, 500, &OnPhase::on_fire, &o, nullptr);
+  EXPECT_EQ(o.t.remainingMs(), 500);
+  step(507);
+  EXPECT_EQ(o.runs, 1);
+  EXPECT_EQ(o.t.remainingMs(), 493);
+  EXPECT_EQ(o.t.delay(), 500);
+  step(1700);  // due at 1001000, run at 1002207
+  EXPECT_EQ(o.runs, 2);
+  EXPECT_EQ(o.t.remainingMs(), 0);
+  step(0);
+  EXPECT_EQ(o.runs, 3);
+  EXPECT_EQ(o.t.remainingMs(), 500);
+  o.t.stop();
+}
+
+// A one-shot started along a repeating timer fires in its pass, after it,
+// at its first expiry at least half the delay away.
+TEST_F(ManualClock, StartAlongFiresInTheAnchorsPass) {
+  Recorder r;
+  timeout anchor, t, once;
+  TIMEOUT_START(anchor, 1000, &Recorder::on_fire, -1, &r, (void*)"a");
+  struct Case {
+    int after_ms;  // clock step before the start
+    int expect_remaining;
+  } cases[] = {{300, 700}, {400, 300 + 1000}, {1300, 1000}};  // the last in the anchor's pass
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.after_ms);
+    step(k.after_ms);
+    timeout::startAlong(t, anchor, __FILE__, __LINE__, __func__, 1000, &Recorder::on_fire, &r, (void*)"t");
+    EXPECT_EQ(t.remainingMs(), k.expect_remaining);
+    EXPECT_EQ(t.delay(), 1000);
+  }
+  r.trace = "";
+  clock_advance_ms(t.remainingMs());
+  EventLoop::pass(0);
+  EXPECT_EQ(r.trace, "at");
+  // Without a repeating anchor the delay counts from now.
+  TIMEOUT_START(once, 100, &Recorder::on_fire, 0, &r, (void*)"o");
+  timeout::startAlong(t, once, __FILE__, __LINE__, __func__, 1000, &Recorder::on_fire, &r, (void*)"t");
+  EXPECT_EQ(t.remainingMs(), 1000);
+  anchor.stop();
+  timeout::startAlong(t, anchor, __FILE__, __LINE__, __func__, 1000, &Recorder::on_fire, &r, (void*)"t");
+  EXPECT_EQ(t.remainingMs(), 1000);
+}
+
+// A timer started beside the others waits up to its slack for a repeating
+// timer's pass; a one-shot in that window does not count.
+TEST_F(ManualClock, StartBesideJoinsARepeatingTimerWithinItsSlack) {
+  Recorder r, ticks;
+  timeout repeating, once, t;
+  TIMEOUT_START(once, 5200, &Recorder::on_fire, 0, &r, (void*)"o");
+  timeout::startBeside(t, __FILE__, __LINE__, __func__, 5000, 500, &Recorder::on_fire, &r, (void*)"t");
+  EXPECT_EQ(t.remainingMs(), 5000);
+  TIMEOUT_START(repeating, 500, &Recorder::on_fire, -1, &ticks, (void*)"r");
+  step(100);
+  timeout::startBeside(t, __FILE__, __LINE__, __func__, 5000, 500, &Recorder::on_fire, &r, (void*)"t");
+  EXPECT_EQ(t.remainingMs(), 5400);
+  EXPECT_EQ(t.delay(), 5000);
+  for (int i = 0; i < 539; ++i) step(10);
+  EXPECT_EQ(r.trace, "o");
+  EXPECT_EQ(ticks.trace, "rrrrrrrrrr");
+  step(10);  // with the repeating timer's 11th run
+  EXPECT_EQ(r.trace, "ot");
+  EXPECT_EQ(ticks.trace, "rrrrrrrrrrr");
+  timeout::startBeside(t, __FILE__, __LINE__, __func__, 5000, 300, &Recorder::on_fire, &r, (void*)"t");
+  EXPECT_EQ(t.remainingMs(), 5000);  // a run of the repeating one falls on it
+  timeout::startBeside(t, __FILE__, __LINE__, __func__, 5100, 300, &Recorder::on_fire, &r, (void*)"t");
+  EXPECT_EQ(t.remainingMs(), 5100);  // none within 300 ms of it
+  repeating.stop();
+}
+
 struct SelfDeleting {
   timeout* t;
   static void on_fire(void* self, void*) { delete static_cast<SelfDeleting*>(self)->t; }
