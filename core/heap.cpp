@@ -64,8 +64,9 @@ namespace {
 constexpr std::size_t kBlock = 16 * 1024;
 constexpr int kBlocks = 16384;  // 256 MB of address space, taken as used
 // Each block holds slots of one size; larger requests go to the heap.
-constexpr std::uint16_t kClassSize[] = {16,  32,  48,  64,  80,   96,   112,  128,  160,  192,  224,  256,  320, 384,
-                                        448, 512, 640, 768, 896, 1024, 1280, 1536, 1792, 2048, 2560, 3072, 4096};
+// 1088: the largest slot of which a block holds 15, for SIP messages.
+constexpr std::uint16_t kClassSize[] = {16,  32,  48,   64,   80,   96,   112,  128,  160,  192,  224,  256,  320,  384,
+                                        448, 512, 640, 768, 896, 1024, 1088, 1280, 1536, 1792, 2048, 2560, 3072, 4096};
 constexpr int kClasses = sizeof kClassSize / sizeof kClassSize[0];
 
 constexpr std::size_t kPage = 4096;

@@ -104,9 +104,12 @@ class zone_box {
   }
 
   // A copy of `value` in place of what was held.
-  T& make(const T& value) {
+  T& make(const T& value) { return emplace(value); }
+  // A value made from `args` in place of what was held.
+  template <typename... A>
+  T& emplace(A&&... args) {
     static_assert(alignof(T) <= 16, "zone slots are 16-byte aligned");
-    T* made = new (zone_alloc(sizeof(T))) T(value);
+    T* made = new (zone_alloc(sizeof(T))) T(std::forward<A>(args)...);
     reset();
     p_ = made;
     return *p_;

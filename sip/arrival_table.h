@@ -18,17 +18,20 @@ unsigned nocase_hash(const str& text);
 template <typename T, int Keys = 1>
 class arrival_table {
   struct entry;
-  // A record's place in one chain. A chain runs oldest first; its head's
-  // prev is its tail.
+  // A record's place in one key chain. A chain runs oldest first; its
+  // head's prev is its tail.
   struct link {
     entry* next = nullptr;
     entry* prev = nullptr;
   };
-  // Chain 0 is the id's, chain k + 1 that of key kind k.
+  // Bucket array 0 is the ids', k + 1 that of key kind k.
   static constexpr int kChains = Keys + 1;
   struct entry : T {
     link order;  // arrival order: oldest first
-    link links[kChains];
+    // The id chains are singly linked: with as many buckets as records a
+    // chain holds about one, so unlinking walks next to nothing.
+    entry* id_next = nullptr;
+    link links[Keys];
     str keys[Keys];  // empty: not filed under that kind
     // In the zone while a zone_scope lives, as list nodes are.
     static void* operator new(std::size_t bytes) { return zone_alloc(bytes); }
@@ -61,7 +64,7 @@ class arrival_table {
       iterator(entry* at, int kind, const str* key) : at_(at), kind_(kind), key_(key) { skip(); }
       T* operator*() const { return at_; }
       iterator& operator++() {
-        at_ = at_->links[kind_ + 1].next;
+        at_ = at_->links[kind_].next;
         skip();
         return *this;
       }
@@ -69,7 +72,7 @@ class arrival_table {
 
      private:
       void skip() {
-        while (at_ != nullptr && !(at_->keys[kind_] == *key_)) at_ = at_->links[kind_ + 1].next;
+        while (at_ != nullptr && !(at_->keys[kind_] == *key_)) at_ = at_->links[kind_].next;
       }
       entry* at_;
       int kind_;
@@ -105,7 +108,7 @@ class arrival_table {
     tail_ = &e;
     ++count_;
     if (count_ > bucket_count_) rehash(bucket_count_ == 0 ? kMinBuckets : bucket_count_ * 2);
-    else link_in(e, 0, id_bucket(id));
+    else link_id(e);
     return e;
   }
   // Files the record under `key` for key kind `kind`, in place of the key it
@@ -115,13 +118,13 @@ class arrival_table {
     unfile(e, kind);
     if (key.empty()) return;
     e.keys[kind] = key;
-    link_in(e, kind + 1, key_bucket(key));
+    link_in(e, kind, key_bucket(key));
   }
   void erase(int id) {
     entry* e = find_entry(id);
     if (e == nullptr) return;
     for (int k = 0; k < Keys; ++k) unfile(*e, k);
-    link_out(*e, 0, id_bucket(id));
+    unlink_id(*e);
     (e->order.prev != nullptr ? e->order.prev->order.next : head_) = e->order.next;
     (e->order.next != nullptr ? e->order.next->order.prev : tail_) = e->order.prev;
     --count_;
@@ -161,40 +164,52 @@ class arrival_table {
 
   entry* find_entry(int id) {
     if (bucket_count_ == 0) return nullptr;
-    for (entry* e = buckets_[0][id_bucket(id)]; e != nullptr; e = e->links[0].next)
+    for (entry* e = buckets_[0][id_bucket(id)]; e != nullptr; e = e->id_next)
       if (e->id == id) return e;
     return nullptr;
   }
-  void link_in(entry& e, int chain, unsigned bucket) {
-    entry*& head = buckets_[chain][bucket];
-    link& l = e.links[chain];
+  void link_id(entry& e) {
+    entry*& head = buckets_[0][id_bucket(e.id)];
+    e.id_next = head;
+    head = &e;
+  }
+  void unlink_id(entry& e) {
+    entry** at = &buckets_[0][id_bucket(e.id)];
+    while (*at != &e) at = &(*at)->id_next;
+    *at = e.id_next;
+    e.id_next = nullptr;
+  }
+  // Appends the record to the chain of key kind `kind` in `bucket`.
+  void link_in(entry& e, int kind, unsigned bucket) {
+    entry*& head = buckets_[kind + 1][bucket];
+    link& l = e.links[kind];
     l.next = nullptr;
     if (head == nullptr) {
       l.prev = &e;
       head = &e;
       return;
     }
-    entry* tail = head->links[chain].prev;
+    entry* tail = head->links[kind].prev;
     l.prev = tail;
-    tail->links[chain].next = &e;
-    head->links[chain].prev = &e;
+    tail->links[kind].next = &e;
+    head->links[kind].prev = &e;
   }
-  void link_out(entry& e, int chain, unsigned bucket) {
-    entry*& head = buckets_[chain][bucket];
-    link& l = e.links[chain];
+  void link_out(entry& e, int kind, unsigned bucket) {
+    entry*& head = buckets_[kind + 1][bucket];
+    link& l = e.links[kind];
     if (&e == head) {
       head = l.next;
-      if (head != nullptr) head->links[chain].prev = l.prev;
+      if (head != nullptr) head->links[kind].prev = l.prev;
     } else {
-      l.prev->links[chain].next = l.next;
-      if (l.next != nullptr) l.next->links[chain].prev = l.prev;
-      else head->links[chain].prev = l.prev;
+      l.prev->links[kind].next = l.next;
+      if (l.next != nullptr) l.next->links[kind].prev = l.prev;
+      else head->links[kind].prev = l.prev;
     }
     l = link();
   }
   void unfile(entry& e, int kind) {
     if (e.keys[kind].empty()) return;
-    link_out(e, kind + 1, key_bucket(e.keys[kind]));
+    link_out(e, kind, key_bucket(e.keys[kind]));
     e.keys[kind] = str();
   }
   // New bucket arrays of `count` buckets (0: none), the records chained
@@ -207,9 +222,9 @@ class arrival_table {
     bucket_count_ = count;
     if (count == 0) return;
     for (entry* e = head_; e != nullptr; e = e->order.next) {
-      link_in(*e, 0, id_bucket(e->id));
+      link_id(*e);
       for (int k = 0; k < Keys; ++k)
-        if (!e->keys[k].empty()) link_in(*e, k + 1, key_bucket(e->keys[k]));
+        if (!e->keys[k].empty()) link_in(*e, k, key_bucket(e->keys[k]));
     }
   }
 

@@ -105,7 +105,7 @@ route_entry entry_for(const str& transport, const str& host, const str& port) {
 enum class route_step { next, wait };
 
 route_step route_udp(sip& s, int id, pending_packet& p, const route_entry& e) {
-  sip_message& m = p.message;
+  sip_message& m = p.whole_message();
   p.dest_transport = e.transport_name();
   p.dest_host = e.host;
   p.dest_port = e.port.to_int(0);
@@ -146,7 +146,7 @@ route_step route_udp(sip& s, int id, pending_packet& p, const route_entry& e) {
 }
 
 route_step route_stream(sip& s, int id, pending_packet& p, const route_entry& e) {
-  sip_message& m = p.message;
+  sip_message& m = p.whole_message();
   const str kind = e.transport_name();
   const bool tls = e.type == route_entry::kind::tls;
   p.dest_transport = kind;
@@ -386,7 +386,7 @@ route_step resolve_enum(sip& s, int id, pending_packet& p, const route_entry& e)
     for (const str& field : service_fields(service)) {
       if (!(field == "E2U")) continue;
       if (f.u || f.p) {
-        sip_message request = p.message;
+        sip_message request = p.whole_message();
         s.enum_redirect(request, target);
         return route_step::wait;
       }
@@ -410,7 +410,7 @@ void sip::route_pending_packet(void* self, void* idp) {
       return;
     }
     pending_packet& p = *found;
-    sip_message& m = p.message;
+    sip_message& m = p.whole_message();
     if (p.plan.empty()) {
       if (is_discover(m)) {
         s->line_trusted_hosts(m.identity);
@@ -456,7 +456,7 @@ void sip::reroute_pending_packet(pending_packet& packet) {
   for (;;) {
     pending_packet* p = find_pending(id);
     if (p == nullptr) return;
-    sip_message& m = p->message;
+    sip_message& m = p->whole_message();
     if (p->plan.empty()) {
       if (is_discover(m)) line_trusted_hosts(m.identity);
       else final_transport_error(id);

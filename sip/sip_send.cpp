@@ -59,7 +59,7 @@ void sip::send_a_packet(pending_packet& p, const char* tag) {
   str host = p.dest_host;
   int port = p.dest_port;
   bool compact = sip_setting_on(sid::short_form);
-  sip_message& m = p.message;
+  sip_message& m = p.whole_message();
   if (m.is_request)
     SIP_LOG(8, "SIP: send %s (%s: %s) -> %s:%s:%d\n", m.method.c_str(), m.cseq_number.c_str(), m.call_id.c_str(),
             transport.c_str(), host.c_str(), port);
@@ -128,13 +128,13 @@ void sip::resend_packet(void* self, void* idp) {
   }
   pending_packet& p = *found;
   if (!p.retransmit || p.dest_host.empty() || p.dest_transport != "udp" ||
-      (!p.message.ignore_dirty_host && s->host_dirty(p.dest_transport, p.dest_host, p.dest_port))) {
+      (!p.ignore_dirty_host() && s->host_dirty(p.dest_transport, p.dest_host, p.dest_port))) {
     s->reroute_pending_packet(p);
     return;
   }
   const int t1 = get_sip_retry_t1();
   const int limit = get_sip_request_timeout() * t1;
-  const sip_message& m = p.message;
+  const sip_message& m = p.whole_message();
   if (!m.is_request && p.interval_ms == 60000) {
     SIP_LOG(9, "SIP: resend_packet id %d in %d/%d\n", id, p.interval_ms, p.elapsed_ms);
     s->send_a_packet(p, "Tr");
@@ -186,10 +186,9 @@ void sip::resend_packet(void* self, void* idp) {
 
 void sip::update_packet_ttl(pending_packet& p) {
   int life = get_sip_request_timeout() * get_sip_retry_t1() + 3000;
-  const sip_message& m = p.message;
-  bool short_life = m.method == sip_names::NOTIFY || m.method == sip_names::OPTIONS ||
-                    m.method == sip_names::SUBSCRIBE || m.cseq_method == sip_names::NOTIFY ||
-                    m.cseq_method == sip_names::SUBSCRIBE;
+  bool short_life = p.method() == sip_names::NOTIFY || p.method() == sip_names::OPTIONS ||
+                    p.method() == sip_names::SUBSCRIBE || p.cseq_method() == sip_names::NOTIFY ||
+                    p.cseq_method() == sip_names::SUBSCRIBE;
   if (!short_life) {
     life *= 2;
     if (life < 70000) life = 70000;
@@ -199,7 +198,7 @@ void sip::update_packet_ttl(pending_packet& p) {
 }
 
 void sip::update_packet_timeout(pending_packet& p) {
-  const sip_message& m = p.message;
+  const sip_message& m = p.whole_message();
   // Every request but ACK is a transaction of its own (Timer B or F); of the
   // responses only a 2xx to INVITE waits for its ACK.
   bool watched = m.is_request ? !(m.method == sip_names::ACK)
@@ -218,18 +217,18 @@ void sip::transaction_timeout(void* self, void* idp) {
     SIP_LOG(3, "SIP: transaction timeout: invalid id %d\n", id);
     return;
   }
-  if (p->message.method == sip_names::DISCOVER) return;
+  if (p->method() == sip_names::DISCOVER) return;
   str transport = p->dest_transport;
   str host = p->dest_host;
   int port = p->dest_port;
-  if (p->message.is_request && !p->plan.empty()) {
+  if (p->is_request() && !p->plan.empty()) {
     s->mark_host_dirty(transport, host, port, -1);
     route_pending_packet(s, idp);
     return;
   }
   SIP_LOG(3, "SIP: final transaction timeout %d (%s:%s:%d\n%s)\n", id, transport.c_str(), host.c_str(), port,
-          p->message.call_id.c_str());
-  if (p->message.is_request) {
+          p->call_id().c_str());
+  if (p->is_request()) {
     s->mark_host_dirty(transport, host, port, -1);
     s->final_transport_error(id);
   } else {
@@ -242,7 +241,7 @@ void sip::transaction_timeout(void* self, void* idp) {
 void sip::stop_subscription_retransmissions(int identity, const str& sip_call_id) {
   for (pending_packet* q : pending_packets.with_call_id(sip_call_id)) {
     pending_packet& p = *q;
-    if (p.message.identity == identity && p.message.call_id == sip_call_id) {
+    if (p.identity() == identity && p.call_id() == sip_call_id) {
       p.retransmit_timer.stop();
       SIP_LOG(6, "SIP: packet %d/%d stopped retransmission\n", identity, p.id);
     }
@@ -252,8 +251,7 @@ void sip::stop_subscription_retransmissions(int identity, const str& sip_call_id
 void sip::stop_call_retransmissions(const str& gui_call_id) {
   for (pending_packet* q : pending_packets.with_gui_call_id(gui_call_id)) {
     pending_packet& p = *q;
-    if (p.message.is_request == 1 && p.message.gui_call_id == gui_call_id &&
-        p.message.cseq_method == sip_names::INVITE) {
+    if (p.is_request() == 1 && p.gui_call_id() == gui_call_id && p.cseq_method() == sip_names::INVITE) {
       p.retransmit_timer.stop();
       SIP_LOG(6, "SIP: packet %d stopped retransmission\n", p.id);
     }
@@ -263,8 +261,7 @@ void sip::stop_call_retransmissions(const str& gui_call_id) {
 void sip::stop_dialog_retransmissions(const str& gui_call_id) {
   for (pending_packet* q : pending_packets.with_gui_call_id(gui_call_id)) {
     pending_packet& p = *q;
-    if (p.message.is_request != 1 && p.message.gui_call_id == gui_call_id &&
-        p.message.cseq_method == sip_names::INVITE) {
+    if (p.is_request() != 1 && p.gui_call_id() == gui_call_id && p.cseq_method() == sip_names::INVITE) {
       p.retransmit_timer.stop();
       SIP_LOG(6, "SIP: packet %d stopped retransmission\n", p.id);
     }
@@ -373,7 +370,7 @@ void drop_oldest_kept_responses(sent_packets& packets) {
   while (packets.count() >= kMaxPendingPackets) {
     const pending_packet* oldest = nullptr;
     for (const pending_packet& p : packets)
-      if (!p.message.is_request && (!p.retransmit || p.message.status >= 300)) {
+      if (!p.is_request() && (!p.retransmit || p.message().status >= 300)) {
         oldest = &p;
         break;
       }
@@ -389,8 +386,9 @@ void sip::send_response(sip_message&& given) {
   drop_oldest_kept_responses(pending_packets);
   // A newer response of the same server transaction replaces the older.
   for (int older : pending_packets.ids_with_call_id(given.call_id)) {
-    const sip_message& o = pending_packets.find(older)->message;
-    if (!o.is_request && o.cseq_number == given.cseq_number && o.cseq_method == given.cseq_method &&
+    const pending_packet& k = *pending_packets.find(older);
+    const sip_message& o = k.message();
+    if (!k.is_request() && o.cseq_number == given.cseq_number && o.cseq_method == given.cseq_method &&
         o.via.count() == given.via.count() && o.via.front() == given.via.front())
       pending_packets.erase(older);
   }
@@ -398,10 +396,10 @@ void sip::send_response(sip_message&& given) {
   zone_scope kept_for_its_lifetime;  // the entry and its copy of the message
   pending_packet& p = pending_packets.add(id);
   p.plan.push_back(response_route(*this, given));
-  p.message = std::move(given);  // a response goes out as given: no submitted copy
+  p.set_message(std::move(given));  // a response goes out as given: no submitted copy
   pending_packets.index(p);
   kept_for_its_lifetime.end();
-  const sip_message& m = p.message;
+  const sip_message& m = p.message();
   p.elapsed_ms = 0;
   p.interval_ms = get_sip_retry_t1();
   update_packet_ttl(p);
@@ -532,7 +530,7 @@ void sip::send_request(const sip_message& given, bool deferred) {
   top.append(work.branch);
   if (sip_setting_on(sid::enable_rport_rfc3581)) top.append(";rport");
   work.via.push_front(top);
-  p.message = work;
+  p.set_message(work);
   pending_packets.index(p);
   p.submitted.make(given);
   kept_for_its_lifetime.end();

@@ -107,11 +107,11 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
     for (pending_packet* q : pending_packets.with_call_id(found->mark.call_id)) {
       pending_packet& p = *q;
       if (!(p.dest_transport == "udp")) continue;
-      const sip_message& s = p.message;
-      if (!(s.call_id == found->mark.call_id && s.cseq_number == found->mark.cseq_number)) continue;
-      if (request_resend && !s.is_request && s.cseq_method == msg.method) {
+      const sip_message& s = p.message();
+      if (!(p.call_id() == found->mark.call_id && p.cseq_number() == found->mark.cseq_number)) continue;
+      if (request_resend && !p.is_request() && p.cseq_method() == msg.method) {
         resend = &p;  // keep walking: the newest wins
-      } else if (ack_resend && s.is_request && s.cseq_method == sip_names::ACK) {
+      } else if (ack_resend && p.is_request() && p.cseq_method() == sip_names::ACK) {
         bool inhibited = !s.ack_timer.empty() && s.timers.GetTimerState(s.ack_timer) == 0;
         if (!inhibited && resend == nullptr) resend = &p;
       }
@@ -139,10 +139,10 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
     for (pending_packet* q : pending_packets.with_call_id(msg.call_id)) {
       if (!rack.valid) break;
       pending_packet& p = *q;
-      const sip_message& s = p.message;
-      if (s.is_request || !(s.call_id == msg.call_id)) continue;
+      const sip_message& s = p.message();
+      if (p.is_request() || !(p.call_id() == msg.call_id)) continue;
       if (s.status <= 100 || s.status >= 200) continue;
-      if (!(s.rseq.trim() == rack.rseq) || !(s.cseq_number == rack.cseq) || !(s.cseq_method == rack.method)) continue;
+      if (!(s.rseq.trim() == rack.rseq) || !(p.cseq_number() == rack.cseq) || !(p.cseq_method() == rack.method)) continue;
       if (!msg.to.tag.empty() && !(s.to.tag == msg.to.tag)) continue;
       p.retransmit_timer.stop();
     }
@@ -154,9 +154,8 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
   const str expected = msg.is_request ? sip_names::INVITE : msg.cseq_method;
   for (pending_packet* q : pending_packets.with_call_id(msg.call_id)) {
     pending_packet& p = *q;
-    const sip_message& s = p.message;
-    if ((s.is_request != 0) == (msg.is_request != 0)) continue;
-    if (!(s.call_id == msg.call_id && s.cseq_number == msg.cseq_number && s.cseq_method == expected)) continue;
+    if ((p.is_request() != 0) == (msg.is_request != 0)) continue;
+    if (!(p.call_id() == msg.call_id && p.cseq_number() == msg.cseq_number && p.cseq_method() == expected)) continue;
     if (!msg.is_request && msg.status >= 100) {
       p.answered = 1;
       if (!(expected == sip_names::INVITE) && msg.status < 200) return false;
@@ -166,7 +165,7 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
         p.stamp.usec = now.usec;
       }
     }
-    SIP_LOG(9, "SIP: clear message repetition %d %s\n", p.id, s.call_id.c_str());
+    SIP_LOG(9, "SIP: clear message repetition %d %s\n", p.id, p.call_id().c_str());
     p.retransmit_timer.stop();
     update_packet_ttl(p);
     ts.sec = p.stamp.sec;
@@ -174,7 +173,7 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
     if (msg.is_request) continue;  // an ACK takes no answer
     answer = p.submitted ? *p.submitted.get() : sip_message();
     answer.route_plan = p.dest_transport + " " + p.dest_host + " " + str(p.dest_port, 0);
-    if (answer.branch.empty()) answer.branch = s.branch;
+    if (answer.branch.empty()) answer.branch = p.branch();
     if (msg.status >= 200 && expected == sip_names::REGISTER && p.submitted) keep_request_marks(p);
   }
   return false;
@@ -182,9 +181,8 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
 
 bool sip::is_looped_request(const sip_message& request) {
   for (const pending_packet* p : pending_packets.with_call_id(request.call_id)) {
-    const sip_message& s = p->message;
-    if (s.is_request && s.call_id == request.call_id && s.cseq_number == request.cseq_number &&
-        s.cseq_method == request.cseq_method && !s.from.tag.empty() && s.from.tag == request.from.tag)
+    if (p->is_request() && p->call_id() == request.call_id && p->cseq_number() == request.cseq_number &&
+        p->cseq_method() == request.cseq_method && !p->from_tag().empty() && p->from_tag() == request.from.tag)
       return true;
   }
   return false;
@@ -210,7 +208,7 @@ void sip::remove_pending_packet(void* self, void* idp) {
     SIP_LOG(3, "SIP: remove pending packet: invalid id %d, all %d\n", id, s->pending_packets.count());
     return;
   }
-  if (p->message.is_request && p->message.cseq_method == sip_names::INVITE && s->extend_initial_invite_ttl(*p))
+  if (p->is_request() && p->cseq_method() == sip_names::INVITE && s->extend_initial_invite_ttl(*p))
     return;
   SIP_LOG(8, "SIP: remove pending packet: %d, all %d\n", id, s->pending_packets.count());
   s->pending_packets.erase(id);
@@ -220,9 +218,9 @@ void sip::remove_pending_packet(void* self, void* idp) {
 
 
 bool sip::extend_initial_invite_ttl(pending_packet& p) {
-  connection* leg = connections.find_by_sip_call_id(p.message.call_id);
+  connection* leg = connections.find_by_sip_call_id(p.call_id());
   if (leg == nullptr) return false;
-  if (static_cast<unsigned>(leg->local_cseq) != p.message.cseq_number.to_unsigned()) return false;
+  if (static_cast<unsigned>(leg->local_cseq) != p.cseq_number().to_unsigned()) return false;
   if (leg->dialog_state >= dialog_phase::confirmed) return false;
   SIP_LOG(8, "SIP: ext initial pend packet ttl: %d/%d/%d/%d\n", p.id, leg->local_cseq,
           static_cast<int>(leg->dialog_state), pending_packets.count());

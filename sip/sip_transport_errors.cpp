@@ -29,13 +29,13 @@ void sip::on_transport_error(int packet_id) {
           p.dest_port);
   if (p.dest_transport == "udp") {
     p.elapsed_ms = get_sip_request_timeout() * get_sip_retry_t1();
-    if (final_invite_response(p.message)) {
+    if (final_invite_response(p.whole_message())) {
       reroute_pending_packet(p);
       return;
     }
   }
   mark_host_dirty(p.dest_transport, p.dest_host, p.dest_port, -1);
-  p.message.ignore_dirty_host = 0;
+  p.whole_message().ignore_dirty_host = 0;
   resend_packet(this, id_arg(packet_id));
 }
 
@@ -48,7 +48,7 @@ void sip::final_transport_error(int packet_id) {
   pending_packet& p = *found;
   SIP_LOG(5, "SIP: final transport error: %d -> %s:%s:%d\n", packet_id, p.dest_transport.c_str(),
           p.dest_host.c_str(), p.dest_port);
-  const sip_message sent = p.message;
+  const sip_message sent = p.whole_message();
   if (sent.is_request) {
     const str reason = (sent.cseq_method == sip_names::INVITE || sent.cseq_method == sip_names::REGISTER)
                            ? str("Network failure")

@@ -471,9 +471,8 @@ void sip::send_cancel(connection& leg) {
   m.gui_call_id = leg.call_id;
   for (pending_packet* q : pending_packets.with_call_id(leg.sip_call_id)) {
     pending_packet& p = *q;
-    const sip_message& s = p.message;
-    if (s.is_request && s.call_id == leg.sip_call_id && s.cseq_number == invite.cseq_number &&
-        s.cseq_method == sip_names::INVITE) {
+    if (p.is_request() && p.call_id() == leg.sip_call_id && p.cseq_number() == invite.cseq_number &&
+        p.cseq_method() == sip_names::INVITE) {
       if (p.dest_port > 0) m.route_plan = p.dest_transport + " " + p.dest_host + " " + str(p.dest_port, 0);
       p.retransmit_timer.stop();
       break;

@@ -202,7 +202,7 @@ void sip_interface::allocate_tcp_connection(const str& transport, const str& hos
   w.header(str("Tos"), signaling_tos());
   w.header(str("CSeq"), c.setup_cseq);
   if (pending_packet* p = find_pending(packet_id)) {
-    int i = p->message.identity;
+    int i = p->identity();
     if (i >= 0 && i < 12 && sip_array_setting_on(aid::tcp_failover, i + 1)) {
       w.header(str("TCP_KEEPIDLE"), sip_array_setting(aid::tcp_keepidle, i + 1));
       w.header(str("TCP_KEEPCNT"), sip_array_setting(aid::tcp_keepcnt, i + 1));

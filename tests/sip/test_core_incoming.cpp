@@ -162,7 +162,7 @@ TEST_F(CoreIncoming, PrackStopsOnlyTheProvisionalItNames) {
   gui_rings(leg);
   auto retransmitting = [&](int status) {
     for (const pending_packet& p : stack->pending_packets)
-      if (p.message.status == status) return p.retransmit_timer.armed();
+      if (p.message().status == status) return p.retransmit_timer.armed();
     return false;
   };
   ASSERT_TRUE(retransmitting(180));

@@ -148,7 +148,7 @@ TEST_F(CoreLegs, OneXxToANonInviteKeepsItsRetransmissions) {
   };
   auto retransmitting = [&]() {
     for (const pending_packet& p : stack->pending_packets)
-      if (p.message.method == sip_names::INFO) return p.retransmit_timer.armed();
+      if (p.method() == sip_names::INFO) return p.retransmit_timer.armed();
     return false;
   };
   receive(response(100));

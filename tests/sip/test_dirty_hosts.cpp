@@ -163,7 +163,7 @@ class CoreTransportErrors : public CoreDirtyHosts {
     ports_allocated(leg);
     EXPECT_EQ(requests("INVITE").size(), 1u);
     for (const pending_packet& p : stack->pending_packets)
-      if (p.message.cseq_method == sip_names::INVITE) return p.id;
+      if (p.cseq_method() == sip_names::INVITE) return p.id;
     return 0;
   }
 };

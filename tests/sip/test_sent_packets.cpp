@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "core/heap.h"
 #include "sip/sent_packets.h"
+#include "sip_test_util.h"
 
 namespace {
 
 pending_packet& sent(sent_packets& table, int id, const std::string& call_id, const char* gui_call = "") {
   pending_packet& p = table.add(id);
-  p.message.call_id = str(call_id.c_str());
-  p.message.gui_call_id = str(gui_call);
+  p.whole_message().call_id = str(call_id.c_str());
+  p.whole_message().gui_call_id = str(gui_call);
   table.index(p);
   return p;
 }
@@ -28,7 +30,7 @@ std::vector<int> ids(const sent_packets& table, const char* call_id) {
 std::vector<int> of_call(const sent_packets& table, const char* gui_call) {
   std::vector<int> out;
   for (const pending_packet* p : table.with_gui_call_id(str(gui_call)))
-    if (p->message.gui_call_id == str(gui_call)) out.push_back(p->id);
+    if (p->gui_call_id() == str(gui_call)) out.push_back(p->id);
   return out;
 }
 
@@ -46,7 +48,7 @@ TEST(SentPackets, FoundByIdAndByCallIdInSendingOrder) {
   for (int i = 0; i < 10000; ++i) sent(table, 1000000 + i, "call-" + std::to_string(i % 1000));
   EXPECT_EQ(table.count(), 10000);
   ASSERT_NE(table.find(1004242), nullptr);
-  EXPECT_EQ(std::string(table.find(1004242)->message.call_id.c_str()), "call-242");
+  EXPECT_EQ(std::string(table.find(1004242)->call_id().c_str()), "call-242");
   EXPECT_EQ(table.find(999), nullptr);
   EXPECT_EQ(table.find(1010000), nullptr);
   // Call-IDs compare without regard to case, as the messages do.
@@ -72,15 +74,15 @@ TEST(SentPackets, EraseNewCallIdAndClearLeaveNothingBehind) {
 
   // Filed again under the Call-ID its message carries now.
   pending_packet& moved = *table.find(3);
-  moved.message.call_id = str("x");
-  moved.message.gui_call_id = str("-1");
+  moved.whole_message().call_id = str("x");
+  moved.whole_message().gui_call_id = str("-1");
   table.index(moved);
   EXPECT_EQ(ids(table, "x"), (std::vector<int>{1, 3}));
   EXPECT_TRUE(ids(table, "y").empty());
   EXPECT_EQ(of_call(table, "-1"), (std::vector<int>{1, 3}));
   EXPECT_TRUE(of_call(table, "5").empty());
   // An empty key leaves it unfiled there; erasing it then touches no chain.
-  moved.message.gui_call_id = str();
+  moved.whole_message().gui_call_id = str();
   table.index(moved);
   EXPECT_EQ(of_call(table, "-1"), std::vector<int>{1});
   table.erase(3);
@@ -94,6 +96,62 @@ TEST(SentPackets, EraseNewCallIdAndClearLeaveNothingBehind) {
   EXPECT_TRUE(table.with_gui_call_id(str("-1")).empty());
   sent(table, 1, "x");
   EXPECT_EQ(ids(table, "x"), std::vector<int>{1});
+}
+
+// An entry that keeps only its marks is found as before and reads them
+// back, in the zone in a slot of its own size; a whole message made of them
+// again carries them, and a message set anew ends the marks.
+TEST(SentPackets, EntryWithOnlyItsMarksIsFoundAndReadsThem) {
+  sent_packets table;
+  zone_scope scope;
+  pending_packet& p = sent(table, 7, "reg-1", "-1");
+  sip_message& m = p.whole_message();
+  m.is_request = 1;
+  m.identity = 3;
+  m.method = sip_names::REGISTER;
+  m.cseq_number = str("12");
+  m.cseq_method = sip_names::REGISTER;
+  m.from.tag = str("ft");
+  m.branch = str(";branch=z9hG4bK-1");
+  m.via.push_back(str("SIP/2.0/UDP h;branch=z9hG4bK-1"));
+  m.add_header(str("Contact"), str("m"), str("<sip:a@h>"));
+  p.submitted.make(m);
+  p.wire_text = str("REGISTER ...");
+  const int blocks = zone_blocks_in_use();
+  keep_request_marks(p);
+  EXPECT_TRUE(p.keeps_only_marks());
+  EXPECT_FALSE(p.submitted);
+  EXPECT_TRUE(p.wire_text.empty());
+  EXPECT_LE(zone_blocks_in_use(), blocks + 1);  // the marks' slots only
+  EXPECT_TRUE(p.message().via.empty());
+  EXPECT_TRUE(p.message().headers.empty());
+  EXPECT_EQ(p.message().status, 0);
+  const pending_packet& k = p;
+  EXPECT_EQ(k.is_request(), 1);
+  EXPECT_EQ(k.identity(), 3);
+  EXPECT_EQ(S(k.method()), "REGISTER");
+  EXPECT_EQ(S(k.call_id()), "reg-1");
+  EXPECT_EQ(S(k.cseq_number()), "12");
+  EXPECT_EQ(S(k.cseq_method()), "REGISTER");
+  EXPECT_EQ(S(k.from_tag()), "ft");
+  EXPECT_EQ(S(k.branch()), ";branch=z9hG4bK-1");
+  EXPECT_EQ(S(k.gui_call_id()), "-1");
+  EXPECT_EQ(ids(table, "REG-1"), std::vector<int>{7});
+  EXPECT_EQ(of_call(table, "-1"), std::vector<int>{7});
+
+  sip_message& again = p.whole_message();
+  EXPECT_FALSE(p.keeps_only_marks());
+  EXPECT_EQ(again.is_request, 1);
+  EXPECT_EQ(again.identity, 3);
+  EXPECT_EQ(S(again.call_id), "reg-1");
+  EXPECT_EQ(S(again.from.tag), "ft");
+  EXPECT_EQ(S(again.branch), ";branch=z9hG4bK-1");
+  EXPECT_TRUE(again.via.empty());
+  keep_request_marks(p);
+  p.set_message(sip_message());
+  EXPECT_FALSE(p.keeps_only_marks());
+  EXPECT_TRUE(p.call_id().empty());
+  table.clear();
 }
 
 // The buckets follow the count: a table drained after a burst gives back

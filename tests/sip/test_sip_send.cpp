@@ -112,7 +112,7 @@ TEST_F(SipSendTest, ProvisionalResponses) {
   r.status = 200;
   stack->send_packet(r);
   ASSERT_NE(only_packet(), nullptr);
-  EXPECT_EQ(only_packet()->message.status, 200);
+  EXPECT_EQ(only_packet()->message().status, 200);
 
   store->set_value(sid::require_prack, str("on"));
   stack->pending_packets.clear();
@@ -153,13 +153,13 @@ TEST_F(SipSendTest, ViaBranchAndWireText) {
   ASSERT_EQ(sent.size(), 1u);
   pending_packet* p = only_packet();
   ASSERT_NE(p, nullptr);
-  str top = p->message.via.front();
+  str top = p->message().via.front();
   EXPECT_TRUE(top.starts_with(str("{x-qelt-via};branch=z9hG4bK-"), true)) << S(top);
   EXPECT_TRUE(top.ends_with(str(";rport"), true));
-  EXPECT_EQ(p->message.branch.length(), 16 + 12);
+  EXPECT_EQ(p->message().branch.length(), 16 + 12);
   sip_message wire{str(sent[0].data.c_str())};
   EXPECT_EQ(wire.malformed, 0);
-  EXPECT_EQ(S(wire.via.front()), "SIP/2.0/UDP 127.0.0.1:5060" + S(p->message.branch) + ";rport");
+  EXPECT_EQ(S(wire.via.front()), "SIP/2.0/UDP 127.0.0.1:5060" + S(p->message().branch) + ";rport");
   EXPECT_EQ(S(wire.max_forwards), "70");
   EXPECT_EQ(sent[0].port, 5080);
   // A builder's branch stays.
@@ -167,7 +167,7 @@ TEST_F(SipSendTest, ViaBranchAndWireText) {
   ack.branch = str(";branch=z9hG4bK-fixed");
   stack->pending_packets.clear();
   stack->send_packet(ack, true);
-  EXPECT_TRUE(only_packet()->message.via.front().contains(str(";branch=z9hG4bK-fixed")));
+  EXPECT_TRUE(only_packet()->message().via.front().contains(str(";branch=z9hG4bK-fixed")));
 }
 
 TEST_F(SipSendTest, IncompleteRequestsDropped) {
@@ -223,7 +223,7 @@ TEST_F(SipSendTest, RouteSetSkipsProxies) {
   m.route.push_back(from_to_spec(str("<sip:edge.example;lr>")));
   stack->send_packet(m, true);
   EXPECT_EQ(S(route_plan_text(only_packet()->plan)), "url ? sip:edge.example;lr");
-  EXPECT_EQ(only_packet()->message.next_hop_request_uri, 0);
+  EXPECT_EQ(only_packet()->message().next_hop_request_uri, 0);
 }
 
 struct response_plan_case {
@@ -360,7 +360,7 @@ TEST_F(SipSendTest, ExpandMessageKeepsStoredCopy) {
   sip_message wire{str(sent[0].data.c_str())};
   EXPECT_EQ(S(wire.contact.front().uri), "sip:alice@127.0.0.1:5060");
   EXPECT_EQ(S(wire.body), "c=IN IP4 127.0.0.1\r\n");
-  EXPECT_TRUE(only_packet()->message.body.contains(str("{x-qelt-adr}")));
+  EXPECT_TRUE(only_packet()->message().body.contains(str("{x-qelt-adr}")));
   sip_message other = request("INVITE", "sip:127.0.0.1");
   other.content_type = str("text/plain");
   other.body = str("{x-qelt-adr}");
@@ -461,10 +461,11 @@ TEST_F(SipSendTest, DiscoverIsNeverSent) {
   pending_packet* p = only_packet();
   ASSERT_NE(p, nullptr);
   EXPECT_FALSE(p->submitted);
-  EXPECT_TRUE(p->message.via.empty());
-  EXPECT_TRUE(p->message.headers.empty());
-  EXPECT_TRUE(p->message.request_uri.empty());
-  EXPECT_EQ(S(p->message.method), "DISCOVER");
+  EXPECT_TRUE(p->keeps_only_marks());
+  EXPECT_TRUE(p->message().via.empty());
+  EXPECT_TRUE(p->message().headers.empty());
+  EXPECT_TRUE(p->message().request_uri.empty());
+  EXPECT_EQ(S(p->method()), "DISCOVER");
   run_until(69000);
   EXPECT_EQ(stack->pending_packets.count(), 1);
   run_until(71000);
@@ -482,7 +483,7 @@ TEST_F(SipSendTest, AckOfTheAwaitedCSeq) {
   EXPECT_EQ(sent.size(), 1u);
   EXPECT_EQ(leg.ack_cseq, 0);
   ASSERT_NE(only_packet(), nullptr);
-  EXPECT_EQ(S(only_packet()->message.ack_timer), "AckRepeatInhibit");
+  EXPECT_EQ(S(only_packet()->message().ack_timer), "AckRepeatInhibit");
 }
 
 }  // namespace
@@ -536,12 +537,13 @@ TEST_F(SipSendTest, AnsweredRegisterKeepsOnlyWhatLateAnswersAreMatchedBy) {
   pending_packet* p = only_packet();
   ASSERT_NE(p, nullptr);
   EXPECT_FALSE(p->submitted);
-  EXPECT_TRUE(p->message.via.empty());
-  EXPECT_TRUE(p->message.headers.empty());
-  EXPECT_TRUE(p->message.contact.empty());
-  EXPECT_EQ(S(p->message.call_id), "cid-1");
-  EXPECT_EQ(S(p->message.cseq_method), "REGISTER");
-  EXPECT_EQ(S(p->message.from.tag), "1");
+  EXPECT_TRUE(p->keeps_only_marks());
+  EXPECT_TRUE(p->message().via.empty());
+  EXPECT_TRUE(p->message().headers.empty());
+  EXPECT_TRUE(p->message().contact.empty());
+  EXPECT_EQ(S(p->call_id()), "cid-1");
+  EXPECT_EQ(S(p->cseq_method()), "REGISTER");
+  EXPECT_EQ(S(p->from_tag()), "1");
   run_until(40000);
   EXPECT_EQ(sent.size(), 2u);
   ASSERT_NE(only_packet(), nullptr);
@@ -579,5 +581,5 @@ TEST_F(SipSendTest, AnsweredOptionsKeepsItsSubmittedCopy) {
   stack->on_packet(str(t.c_str()), str("udp"), str("127.0.0.1"), 5070);
   ASSERT_NE(only_packet(), nullptr);
   EXPECT_TRUE(only_packet()->submitted);
-  EXPECT_FALSE(only_packet()->message.via.empty());
+  EXPECT_FALSE(only_packet()->message().via.empty());
 }
