@@ -163,7 +163,9 @@ TEST_F(document_cache_test, ScreenChangesShowOnceTheRecheckTimeHasPassed) {
     const std::string at = pages + "xml/screen.xml";
     std::filesystem::remove(platform_path(at));
     if (std::string(step.change) == "rewrite") write(at, "<A>two!</A>", 2000);
-    if (std::string(step.change) == "link") ASSERT_EQ(symlink("../../outside/screen.xml", platform_path(at).c_str()), 0);
+    if (std::string(step.change) == "link") {
+      ASSERT_EQ(symlink("../../outside/screen.xml", platform_path(at).c_str()), 0);
+    }
     clock_advance_ms(document_cache::kRecheckMs - 1);
     EXPECT_EQ(screen(), step.within) << step.change;
     clock_advance_ms(1);
