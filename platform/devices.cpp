@@ -73,7 +73,7 @@ bool pwrite_all(int fd, const char* p, size_t n) {
     if (w <= 0) return false;
     done += static_cast<size_t>(w);
   }
-  return ::ftruncate(fd, static_cast<off_t>(n)) == 0;
+  return true;
 }
 
 // Writes the bytes into the kept file `tmp` and swaps it with `path`, so no
@@ -88,7 +88,7 @@ bool swap_in(const std::string& path, const std::string& tmp, const char* data, 
   // An open that breaks the lease signals SIGURG (ignored) instead of SIGIO.
   bool ok = ::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
   if (ok) {
-    ok = pwrite_all(fd, data, n);
+    ok = pwrite_all(fd, data, n) && ::ftruncate(fd, static_cast<off_t>(n)) == 0;
     ::fcntl(fd, F_SETLEASE, F_UNLCK);
   }
   ::close(fd);
@@ -118,17 +118,10 @@ bool write_whole(const std::string& path, const void* data, size_t n) {
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
   if (fd < 0) return false;
-  const char* p = static_cast<const char*>(data);
-  size_t done = 0;
-  while (done < n) {
-    ssize_t w = ::write(fd, p + done, n - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
-    }
-    done += static_cast<size_t>(w);
+  if (!pwrite_all(fd, static_cast<const char*>(data), n)) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
   }
   ::close(fd);
   if (::rename(tmp.c_str(), path.c_str()) != 0) return false;
