@@ -24,6 +24,20 @@ function(phone_library name)
   endif()
 endfunction()
 
+# phone_text_order(<program>): in the release tree, the program's code is
+# linked in the order of text_order.txt beside its main.cpp (written by
+# bench/calls/profile_calls --order). A name the link does not know is
+# skipped. gold pulls libgcc's CPU model in before the link-time code
+# asks for it, so it is named up front.
+function(phone_text_order program)
+  set(order ${CMAKE_CURRENT_SOURCE_DIR}/text_order.txt)
+  if(phone_gold AND EXISTS ${order})
+    target_link_options(${program} PRIVATE -fuse-ld=gold -Wl,--section-ordering-file,${order}
+                        -Wl,--undefined=__cpu_model)
+    set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${order})
+  endif()
+endfunction()
+
 # phone_test(<name> LIBS <libs>...): one GoogleTest executable of every
 # .cpp file in the calling test folder.
 function(phone_test name)

@@ -18,6 +18,13 @@ measured in turn, the whole list ROUNDS times (so an old and a new tree
 alternate in one run); without one, the tree of this script.
 
 usage: profile_calls --kernel [CALLS [RATE [ROUNDS]]] [BUILD_TREE ...]   (defaults 200, 10 and 1)
+
+With --order: the same profile with mangled names, written as the link
+order of each program's code (phone/text_order.txt, lid/text_order.txt in
+the source tree): the functions the calls ran, hottest first, which the
+release tree's link lays out side by side.
+
+usage: profile_calls --order [CALLS [RATE]]   (defaults 200 and 10)
 """
 import importlib.machinery
 import os
@@ -50,11 +57,12 @@ PERF = "/usr/bin/perf"
 PERF_EVENTS = "task-clock,context-switches,cpu-migrations,page-faults"
 
 
-def wrapper(work, name, program, out):
+def wrapper(work, name, program, out, mangled=False):
     path = os.path.join(work, name + "-callgrind")
+    extra = " --demangle=no" if mangled else ""
     with open(path, "w") as f:
-        f.write('#!/bin/sh\nexec %s --tool=callgrind --instr-atstart=no --callgrind-out-file=%s "%s" "$@"\n'
-                % (VALGRIND, out, program))
+        f.write('#!/bin/sh\nexec %s --tool=callgrind --instr-atstart=no%s --callgrind-out-file=%s "%s" "$@"\n'
+                % (VALGRIND, extra, out, program))
     os.chmod(path, 0o755)
     return path
 
@@ -68,6 +76,45 @@ def top(out, count):
                           capture_output=True, text=True).stdout
     lines = [line for line in text.splitlines() if "(" in line or "PROGRAM TOTALS" in line]
     return "\n".join(lines[:count + 1])
+
+
+def self_costs(out, program):
+    """{function: self instructions} of the functions in program's own code."""
+    names, objects, costs = {}, {}, {}
+    current, in_program, skip = None, False, False
+    with open(out, errors="replace") as f:
+        for line in f:
+            m = re.match(r"(c?)(ob|fn)=\((\d+)\)(?: (.*))?", line.rstrip("\n"))
+            if m:
+                table = objects if m.group(2) == "ob" else names
+                if m.group(4):
+                    table[m.group(3)] = m.group(4)
+                if m.group(1) == "":
+                    if m.group(2) == "ob":
+                        in_program = objects.get(m.group(3), "").endswith(program)
+                    else:
+                        current = names.get(m.group(3))
+                continue
+            if line.startswith("calls="):
+                skip = True  # the next cost line is the call's, not the function's own
+                continue
+            if line[:1].isdigit() or line[:1] in "+-*":
+                if skip:
+                    skip = False
+                    continue
+                parts = line.split()
+                if in_program and current and len(parts) > 1:
+                    costs[current] = costs.get(current, 0) + int(parts[1])
+    return costs
+
+
+def write_order(out, program, path):
+    costs = self_costs(out, program)
+    ranked = sorted((c, n) for n, c in costs.items() if c > 0 and not n.startswith("0x"))
+    with open(path, "w") as f:
+        for _, name in reversed(ranked):
+            f.write(".text.%s\n" % name)
+    print("%s: %d functions" % (path, len(ranked)))
 
 
 def times(pid):
@@ -203,16 +250,18 @@ def kernel_main(args):
 def main():
     if sys.argv[1:2] == ["--kernel"]:
         return kernel_main(sys.argv[2:])
-    calls = int(sys.argv[1]) if len(sys.argv) > 1 else 200
-    rate = int(sys.argv[2]) if len(sys.argv) > 2 else 10
-    count = int(sys.argv[3]) if len(sys.argv) > 3 else 30
+    order = sys.argv[1:2] == ["--order"]
+    args = sys.argv[2:] if order else sys.argv[1:]
+    calls = int(args[0]) if len(args) > 0 else 200
+    rate = int(args[1]) if len(args) > 1 else 10
+    count = int(args[2]) if len(args) > 2 else 30
     status = bench_calls.enter_own_network("profile_calls", (LID, PHONEAPP, SIPP, VALGRIND))
     if status is not None:
         return status
     work = tempfile.mkdtemp(prefix="profile-calls-")
     outs = {"phoneapp": os.path.join(work, "callgrind.phoneapp"), "lid": os.path.join(work, "callgrind.lid")}
-    lid = wrapper(work, "lid", LID, outs["lid"])
-    phoneapp = wrapper(work, "phoneapp", PHONEAPP, outs["phoneapp"])
+    lid = wrapper(work, "lid", LID, outs["lid"], order)
+    phoneapp = wrapper(work, "phoneapp", PHONEAPP, outs["phoneapp"], order)
     registrar, phone, why = registered_phone(lid, phoneapp, work, free_port(), extra=[("log_level", None, 3)])
     try:
         if why:
@@ -236,7 +285,10 @@ def main():
     for name, out in outs.items():
         # The dump asked for after the calls; the one written at the exit holds nothing collected.
         dump = out + ".1" if os.path.exists(out + ".1") else out
-        if os.path.exists(dump):
+        if os.path.exists(dump) and order:
+            folder = "phone" if name == "phoneapp" else "lid"
+            write_order(dump, "/" + name, os.path.join(SOURCE, folder, "text_order.txt"))
+        elif os.path.exists(dump):
             print("== %s, top inclusive costs (instructions)" % name)
             print(top(dump, count))
     return 0
