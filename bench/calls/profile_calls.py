@@ -19,10 +19,12 @@ alternate in one run); without one, the tree of this script.
 
 usage: profile_calls --kernel [CALLS [RATE [ROUNDS]]] [BUILD_TREE ...]   (defaults 200, 10 and 1)
 
-With --order: the same profile with mangled names, written as the link
-order of each program's code (phone/text_order.txt, lid/text_order.txt in
-the source tree): the functions the calls ran, hottest first, which the
-release tree's link lays out side by side.
+With --order: the same profile with mangled names, and a second one of an
+idle spell after the calls that holds a re-registration, written as the
+link order of each program's code (phone/text_order.txt, lid/text_order.txt
+in the source tree): first the functions the idle phone runs, then the
+others the calls ran, each hottest first. The release tree's link lays them
+out in that order, so idle and calls touch few code pages.
 
 usage: profile_calls --order [CALLS [RATE]]   (defaults 200 and 10)
 """
@@ -108,13 +110,19 @@ def self_costs(out, program):
     return costs
 
 
-def write_order(out, program, path):
-    costs = self_costs(out, program)
-    ranked = sorted((c, n) for n, c in costs.items() if c > 0 and not n.startswith("0x"))
+def ranked(costs, skip=()):
+    """Names of the functions that ran, hottest first (no unnamed code)."""
+    named = [(c, n) for n, c in costs.items() if c > 0 and not n.startswith("0x") and n not in skip]
+    return [n for _, n in sorted(named, reverse=True)]
+
+
+def write_order(calls_out, idle_out, program, path):
+    idle = ranked(self_costs(idle_out, program)) if os.path.exists(idle_out) else []
+    rest = ranked(self_costs(calls_out, program), set(idle))
     with open(path, "w") as f:
-        for _, name in reversed(ranked):
+        for name in idle + rest:
             f.write(".text.%s\n" % name)
-    print("%s: %d functions" % (path, len(ranked)))
+    print("%s: %d functions (%d of the idle spell)" % (path, len(idle) + len(rest), len(idle)))
 
 
 def times(pid):
@@ -276,6 +284,12 @@ def main():
         failed, _, _ = sipp_calls(work, ruri, rate, calls)
         for pid in pids:
             control(["-d", str(pid)])
+        if order:
+            # The identity's expiry is 60 s: 35 s of idle hold a re-registration.
+            time.sleep(35)
+            for pid in pids:
+                control(["-d", str(pid)])
+        for pid in pids:
             control(["-i", "off", str(pid)])
         print("%d ring-and-cancel calls at %d/s, %d failed; profiles in %s" % (calls, rate, failed, work))
     finally:
@@ -287,7 +301,7 @@ def main():
         dump = out + ".1" if os.path.exists(out + ".1") else out
         if os.path.exists(dump) and order:
             folder = "phone" if name == "phoneapp" else "lid"
-            write_order(dump, "/" + name, os.path.join(SOURCE, folder, "text_order.txt"))
+            write_order(dump, out + ".2", "/" + name, os.path.join(SOURCE, folder, "text_order.txt"))
         elif os.path.exists(dump):
             print("== %s, top inclusive costs (instructions)" % name)
             print(top(dump, count))
