@@ -91,4 +91,5 @@ void keep_request_marks(pending_packet& packet) {
   }
   packet.submitted.reset();
   packet.wire_text = str();
+  packet.retransmit_timer.reset();
 }

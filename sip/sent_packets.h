@@ -35,6 +35,22 @@ struct request_marks {
   str gui_call_id;
 };
 
+// A timer made when it is first armed and given back with the entry's
+// transaction state: an entry that keeps only its marks carries a pointer.
+class boxed_timeout {
+ public:
+  operator timeout&() { return box_ ? *box_.get() : box_.emplace(); }
+  void stop() {
+    if (box_) box_.get()->stop();
+  }
+  bool armed() const { return box_ && box_.get()->armed(); }
+  // Stops and frees the timer; safe inside its own callback.
+  void reset() { box_.reset(); }
+
+ private:
+  zone_box<timeout> box_;
+};
+
 // One message the phone sends, with its transaction state.
 struct pending_packet {
   // The ints go in pairs: an entry of the table then fits a smaller zone slot.
@@ -49,7 +65,7 @@ struct pending_packet {
   int dest_port = 0;
   int retransmit = 0;
   route_plan plan;
-  timeout retransmit_timer;
+  boxed_timeout retransmit_timer;
   int elapsed_ms = 0;
   int interval_ms = 0;
   timeout lifetime_timer;
@@ -99,9 +115,10 @@ struct pending_packet {
 // Once a REGISTER has its final answer, or a DISCOVER has found the
 // registrar's addresses, its entry keeps only what a late or repeated
 // answer and a looped request are matched by (and what the entry's
-// lifetime and the table's keys read): its message and the submitted copy
-// go. A late challenge to a REGISTER is the registration's to answer, from
-// its own copy of the request; a DISCOVER never leaves the phone.
+// lifetime and the table's keys read): its message, the submitted copy
+// and the retransmission timer go. A late challenge to a REGISTER is the
+// registration's to answer, from its own copy of the request; a DISCOVER
+// never leaves the phone.
 void keep_request_marks(pending_packet& packet);
 
 // The sent packets in sending order, found by id, by the Call-ID and by

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/heap.h"
 #include "sip/sent_packets.h"
 #include "sip_test_util.h"
@@ -117,8 +118,18 @@ TEST(SentPackets, EntryWithOnlyItsMarksIsFoundAndReadsThem) {
   m.add_header(str("Contact"), str("m"), str("<sip:a@h>"));
   p.submitted.make(m);
   p.wire_text = str("REGISTER ...");
+  // A retransmission still queued when the answer comes never fires.
+  clock_set_manual(true);
+  static int resent = 0;
+  resent = 0;
+  TIMEOUT_START(p.retransmit_timer, 500, [](void*, void*) { ++resent; }, 0, nullptr, nullptr);
   const int blocks = zone_blocks_in_use();
   keep_request_marks(p);
+  EXPECT_FALSE(p.retransmit_timer.armed());
+  clock_advance_ms(1000);
+  timeout::runDue();
+  EXPECT_EQ(resent, 0);
+  clock_set_manual(false);
   EXPECT_TRUE(p.keeps_only_marks());
   EXPECT_FALSE(p.submitted);
   EXPECT_TRUE(p.wire_text.empty());
