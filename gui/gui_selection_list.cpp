@@ -39,3 +39,8 @@ void gui_selection_list_adapter::draw_title(const str& title) { gui_.draw_title(
 void gui_selection_list_adapter::draw_clock(int x, int y, bool inverse) { gui_.draw_clock(x, y, inverse); }
 void gui_selection_list_adapter::draw_status_line(int y) { gui_.draw_status_line(y); }
 void gui_selection_list_adapter::draw_softkeys() { gui_.draw_softkeys(); }
+
+const timeout* gui_selection_list_adapter::redraw_anchor() {
+  const TimerManager::ManagerTimer* refresh = gui_.timers.Find(gui_.fkey_actions_component().refresh_timer_name());
+  return refresh != nullptr ? &refresh->timer : nullptr;
+}

@@ -32,6 +32,8 @@ class gui_selection_list_adapter : public selection_list_owner {
   void draw_clock(int x, int y, bool inverse) override;
   void draw_status_line(int y) override;
   void draw_softkeys() override;
+  // The audio refresh: the list's clock redraw wakes the loop with it.
+  const timeout* redraw_anchor() override;
 
  private:
   gui_object& gui_;

@@ -55,6 +55,7 @@ void start_timers(gui_object& gui) {
   }
   const str audio =
       gui.timers.Start("audio_controller", 500, gui_object::audio_controller_timer, -1, &gui.fkey_actions_, nullptr, true);
+  gui.fkey_actions_.set_refresh_timer_name(audio);
   gui.timers.Start("led_controller", 500, gui_object::led_controller_timer, -1, &gui.fkey_actions_, nullptr, true);
   gui.timers.Start("status_polling", 1000, gui_object::collect_status_messages, -1, &gui, nullptr, true);
   // The ring poll fires with the refresh timers, in one wake-up.

@@ -159,7 +159,7 @@ void timeout::restartOnPhase(timeout& t, const char* file, int line, const char*
                              void* first, void* second) {
   const int64_t now = clock_now_ms();
   const int64_t at = t.firing() ? t.expiry_ms_ + (ms < 0 ? 0 : ms) : now + ms;
-  armAt(t, file, line, function, ms, cb, first, second, at < now ? now : at);
+  armAt(t, file, line, function, ms, cb, 0, first, second, at < now ? now : at);
 }
 
 void timeout::startAlong(timeout& t, const timeout& anchor, const char* file, int line, const char* function,
@@ -170,9 +170,24 @@ void timeout::startAlong(timeout& t, const timeout& anchor, const char* file, in
     arm(t, file, line, function, ms, cb, 0, first, second, 1);
     return;
   }
+  armAt(t, file, line, function, ms, cb, 0, first, second, expiryAlong(anchor, now, ms));
+}
+
+void timeout::startInStep(timeout& t, const timeout* anchor, const char* file, int line, const char* function,
+                          int ms, callback cb, void* first, void* second) {
+  const int period = anchor != nullptr ? anchor->delay_ms_ : 0;
+  if (anchor == nullptr || !anchor->armed_ || anchor->repeat_ >= 0 || period <= 0 || ms <= 0 || ms % period != 0) {
+    arm(t, file, line, function, ms, cb, -1, first, second, 1);
+    return;
+  }
+  armAt(t, file, line, function, ms, cb, -1, first, second, expiryAlong(*anchor, clock_now_ms(), ms));
+}
+
+int64_t timeout::expiryAlong(const timeout& anchor, int64_t now, int ms) {
+  const int64_t period = anchor.delay_ms_;
   int64_t at = anchor.expiry_ms_;
   if (at < now + ms / 2) at += ((now + ms / 2 - at + period - 1) / period) * period;
-  armAt(t, file, line, function, ms, cb, first, second, at);
+  return at;
 }
 
 void timeout::startBeside(timeout& t, const char* file, int line, const char* function, int ms, int slack_ms,
@@ -191,12 +206,12 @@ void timeout::startBeside(timeout& t, const char* file, int line, const char* fu
     at = due;
     found = true;
   }
-  armAt(t, file, line, function, ms, cb, first, second, at);
+  armAt(t, file, line, function, ms, cb, 0, first, second, at);
 }
 
 void timeout::armAt(timeout& t, const char* file, int line, const char* function, int ms, callback cb,
-                    void* first, void* second, int64_t at) {
-  arm(t, file, line, function, ms, cb, 0, first, second, 1);
+                    int repeat, void* first, void* second, int64_t at) {
+  arm(t, file, line, function, ms, cb, repeat, first, second, 1);
   if (!t.armed_ || t.expiry_ms_ == at) return;
   t.dequeue();
   t.expiry_ms_ = at;

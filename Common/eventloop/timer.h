@@ -100,6 +100,15 @@ class timeout {
   // start with ms.
   static void startAlong(timeout& t, const timeout& anchor, const char* file, int line, const char* function,
                          int ms, callback cb, void* first, void* second);
+  // Arms a timer that repeats every ms until stopped, in step with
+  // `anchor`, a repeating timer whose period divides ms: its first run is
+  // at the anchor's first expiry at least ms / 2 away, and each later run
+  // falls in one of the anchor's passes (until a pass comes later than the
+  // anchor's period, which moves the anchor's phase). Without such an
+  // anchor (null, idle, one-shot, another period) it is start with ms,
+  // repeating.
+  static void startInStep(timeout& t, const timeout* anchor, const char* file, int line, const char* function,
+                          int ms, callback cb, void* first, void* second);
   // Arms a one-shot timer that needs no precision to fire after ms, or up
   // to slack_ms later together with the first repeating timer due then,
   // so that it costs no wake-up of its own; without one, after ms.
@@ -169,7 +178,9 @@ class timeout {
                   void* first, void* second, int grain_ms);
   // start, then the expiry moved to `at` (the delay still reads ms).
   static void armAt(timeout& t, const char* file, int line, const char* function, int ms, callback cb,
-                    void* first, void* second, int64_t at);
+                    int repeat, void* first, void* second, int64_t at);
+  // The anchor's first expiry at least ms / 2 from now.
+  static int64_t expiryAlong(const timeout& anchor, int64_t now, int ms);
   void enqueue();
   void dequeue();
   void copyFrom(const timeout& o);

@@ -46,6 +46,27 @@ namespace {
 constexpr int kReadChunk = 65536;
 constexpr int kMaxDatagramsPerPass = 32;
 constexpr int kMaxReadsPerPass = 16;
+constexpr int kDatagramBatch = 4;
+
+// One received datagram and its sender.
+struct datagram_slot {
+  sockaddr_storage from;
+  char data[kReadChunk];
+};
+// The outermost datagram pass's receive area, made on first use.
+datagram_slot* batch_area = nullptr;
+bool batch_area_busy = false;
+struct batch_area_use {
+  bool outer;
+  explicit batch_area_use(bool o) : outer(o) {
+    if (outer) batch_area_busy = true;
+  }
+  ~batch_area_use() {
+    if (outer) batch_area_busy = false;
+  }
+  batch_area_use(const batch_area_use&) = delete;
+  batch_area_use& operator=(const batch_area_use&) = delete;
+};
 
 int next_id = 1;
 int open_sockets = 0;
@@ -606,22 +627,47 @@ void TplSocket::handleRead() {
   if (closed && fd_ >= 0) disconnect(true);
 }
 
+// Datagrams are taken in batches (one system call for up to
+// kDatagramBatch). A batch that comes back short emptied the queue: it is
+// read once more only when the callbacks sent something, whose answer may
+// be there already; else a datagram that came since wakes the next poll.
 void TplSocket::handleDatagrams() {
   Guard guard(this);
-  char buf[kReadChunk];
-  for (int i = 0; i < kMaxDatagramsPerPass; ++i) {
-    sockaddr_storage sa{};
-    socklen_t len = sizeof(sa);
-    ssize_t n = ::recvfrom(fd_, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&sa), &len);
-    if (n < 0) return;
-    bytes_received += static_cast<unsigned long>(n);
-    if (transport_ == TplAddress::kUdp) {
-      remote_.setSockAddr(reinterpret_cast<sockaddr*>(&sa), len);
-      remote_.setTransport(TplAddress::kUdp);
+  // A pass nested in a data callback reads one at a time into its own slot.
+  datagram_slot own;
+  const bool outer = !batch_area_busy;
+  if (outer && batch_area == nullptr) batch_area = new datagram_slot[kDatagramBatch];
+  datagram_slot* slots = outer ? batch_area : &own;
+  const int batch = outer ? kDatagramBatch : 1;
+  batch_area_use use(outer);
+  mmsghdr msgs[kDatagramBatch];
+  iovec iov[kDatagramBatch];
+  const int fd = fd_;
+  for (int total = 0; total < kMaxDatagramsPerPass;) {
+    for (int i = 0; i < batch; ++i) {
+      iov[i] = {slots[i].data, sizeof(slots[i].data)};
+      msgs[i] = {};
+      msgs[i].msg_hdr.msg_name = &slots[i].from;
+      msgs[i].msg_hdr.msg_namelen = sizeof(slots[i].from);
+      msgs[i].msg_hdr.msg_iov = &iov[i];
+      msgs[i].msg_hdr.msg_iovlen = 1;
     }
-    rx_ = str(buf, static_cast<int>(n));
-    if (on_data_ != nullptr) on_data_(this, &rx_);
-    if (!guard.alive || fd_ < 0) return;
-    rx_.release();
+    const int got = ::recvmmsg(fd, msgs, static_cast<unsigned>(batch), MSG_DONTWAIT, nullptr);
+    if (got <= 0) return;
+    const unsigned long sent_before = bytes_sent;
+    for (int i = 0; i < got; ++i) {
+      const int n = static_cast<int>(msgs[i].msg_len);
+      bytes_received += static_cast<unsigned long>(n);
+      if (transport_ == TplAddress::kUdp) {
+        remote_.setSockAddr(reinterpret_cast<sockaddr*>(&slots[i].from), msgs[i].msg_hdr.msg_namelen);
+        remote_.setTransport(TplAddress::kUdp);
+      }
+      rx_ = str(slots[i].data, n);
+      if (on_data_ != nullptr) on_data_(this, &rx_);
+      if (!guard.alive || fd_ != fd) return;
+      rx_.release();
+    }
+    total += got;
+    if (got < batch && bytes_sent == sent_before) return;
   }
 }

@@ -528,7 +528,9 @@ void SelectionListCtx::draw(bool from_timer) {
   if (status_line) gui->draw_status_line(softkeys ? kStatusLineWithKeys : kStatusLineWithoutKeys);
   bool blinking = gui->softkeys_blinking();
   if (show_clock || blinking) {
-    if (!redraw_timer.running()) TIMEOUT_START(redraw_timer, kRedrawMs, redraw_timeout, -1, this, nullptr);
+    if (!redraw_timer.running())
+      timeout::startInStep(redraw_timer, gui->redraw_anchor(), __FILE__, __LINE__, __func__, kRedrawMs,
+                           redraw_timeout, this, nullptr);
   } else {
     redraw_timer.stop();
   }

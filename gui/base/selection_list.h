@@ -38,6 +38,8 @@ class selection_list_owner {
   virtual void draw_clock(int x, int y, bool inverse) = 0;
   virtual void draw_status_line(int y) = 0;
   virtual void draw_softkeys() = 0;
+  // A repeating timer whose passes the by-second redraw joins; null: none.
+  virtual const timeout* redraw_anchor() { return nullptr; }
 };
 
 class SelectionListCtx {

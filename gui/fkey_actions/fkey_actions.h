@@ -291,7 +291,11 @@ class gui_fkey_actions {
   // ---- Refresh timers (controller_timers.cpp); the timers' data is the component ----
   static void audio_controller_timer(const str& name, TimerManager* manager);
   static void led_controller_timer(const str& name, TimerManager* manager);
+  // The name the audio refresh runs under, for timers that join its passes.
+  void set_refresh_timer_name(const str& name) { refresh_timer_name_ = name; }
+  const str& refresh_timer_name() const { return refresh_timer_name_; }
 
  private:
   gui_fkey_actions_host& host_;
+  str refresh_timer_name_;
 };

@@ -73,7 +73,9 @@ void gui_screens::enter_idle() {
     return;
   }
   host_.phone_turns_idle();
-  TIMEOUT_START(clock_timer, kClockMs, toggle_seconds, 0, this, nullptr);
+  // In a pass of the repeating timers (the clock redraw is not armed yet).
+  timeout::startBeside(clock_timer, __FILE__, __LINE__, __func__, kClockMs, kClockMs / 2, toggle_seconds, this,
+                       nullptr);
 }
 
 void gui_screens::leave_idle() {

@@ -209,3 +209,29 @@ TEST_F(startup, TheRingPollKeepsToTheRefreshTimersPhase) {
   EXPECT_EQ(gui->headset_ring_timer.remainingMs(), audio.remainingMs());
   EXPECT_EQ(gui->headset_ring_timer.delay(), 500);
 }
+
+// The list's clock redraw and the idle screen's clock poll run in passes of
+// the audio and LED refresh, however far from its phase idle began, also
+// after a late pass.
+TEST_F(startup, TheIdleClockRunsInTheRefreshTimersPasses) {
+  set(sid::ip_adr, "192.0.2.10");
+  set(sid::show_clock, "on");
+  gui->init();
+  gui->mb_clear_contexts();  // the start-up's page
+  advance(130);
+  gui->goto_state(gui_state::idle);
+  gui->draw_idle_screen(true);
+  const timeout& audio = gui->timers.Find("audio_controller42")->timer;
+  const timeout& redraw = gui->selection_list.redraw_timer;
+  ASSERT_TRUE(redraw.armed());
+  EXPECT_EQ(redraw.delay(), 1000);
+  for (int late : {0, 0, 0, 70, 0, 0}) {
+    SCOPED_TRACE(late);
+    ASSERT_TRUE(redraw.armed());
+    ASSERT_TRUE(gui->clock_timer.armed());
+    EXPECT_EQ((redraw.remainingMs() - audio.remainingMs()) % 500, 0);
+    EXPECT_EQ((gui->clock_timer.remainingMs() - audio.remainingMs()) % 500, 0);
+    clock_advance_ms(audio.remainingMs() + late);
+    timeout::runDue();
+  }
+}

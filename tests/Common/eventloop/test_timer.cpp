@@ -301,6 +301,49 @@ TEST_F(ManualClock, StartAlongFiresInTheAnchorsPass) {
   EXPECT_EQ(t.remainingMs(), 1000);
 }
 
+// A repeating timer started in step with a faster repeating one runs only
+// in its passes, also after late runs; an anchor whose period does not
+// divide the delay, or none, leaves it on its own plain period.
+TEST_F(ManualClock, StartInStepRepeatsInTheAnchorsPasses) {
+  Recorder r;
+  timeout anchor, t, once;
+  TIMEOUT_START(anchor, 500, &Recorder::on_fire, -1, &r, (void*)"a");
+  step(130);
+  timeout::startInStep(t, &anchor, __FILE__, __LINE__, __func__, 1000, &Recorder::on_fire, &r, (void*)"t");
+  EXPECT_EQ(t.remainingMs(), 870);
+  EXPECT_EQ(t.delay(), 1000);
+  EXPECT_EQ(t.repeatCount(), -1);
+  // Pass by pass along the anchor, the last one `late`.
+  for (int late : {0, 40, 0, 450, 0}) {
+    SCOPED_TRACE(late);
+    EXPECT_EQ((t.remainingMs() - anchor.remainingMs()) % 500, 0);
+    bool with_t = false;
+    for (int pass = 0; pass < 3 && !with_t; ++pass) {
+      r.trace = "";
+      const int64_t due = anchor.remainingMs();
+      with_t = due == t.remainingMs();
+      clock_advance_ms(due + (with_t ? late : 0));
+      EventLoop::pass(0);
+      EXPECT_EQ(r.trace.length(), with_t ? 2 : 1);
+    }
+    ASSERT_TRUE(with_t);
+    EXPECT_EQ(t.remainingMs(), 1000 - late);
+  }
+  struct Case {
+    const timeout* anchor;
+    int ms;
+  } plain[] = {{&anchor, 700}, {&once, 1000}, {nullptr, 1000}};
+  TIMEOUT_START(once, 100, &Recorder::on_fire, 0, &r, (void*)"o");
+  for (const Case& k : plain) {
+    SCOPED_TRACE(k.ms);
+    timeout::startInStep(t, k.anchor, __FILE__, __LINE__, __func__, k.ms, &Recorder::on_fire, &r, (void*)"t");
+    EXPECT_EQ(t.remainingMs(), k.ms);
+    EXPECT_EQ(t.repeatCount(), -1);
+  }
+  anchor.stop();
+  t.stop();
+}
+
 // A timer started beside the others waits up to its slack for a repeating
 // timer's pass; a one-shot in that window does not count.
 TEST_F(ManualClock, StartBesideJoinsARepeatingTimerWithinItsSlack) {

@@ -320,6 +320,53 @@ TEST_F(Loopback, UdpDatagramsCarryTheirSender) {
   EXPECT_EQ(peer.last_from.port(), server.localAddress().port());
 }
 
+// Every datagram as "port:length:head;", the first four bytes of its text.
+struct DatagramLog {
+  static DatagramLog* current;
+  str seen;
+  int delete_at = 0;  // the socket is deleted in this call (0: never)
+  int calls = 0;
+  static void on_data(TplSocket* s, str* rx) {
+    DatagramLog* d = current;
+    d->seen += str::format("%d:%d:%S;", s->remoteAddress().port(), rx->length(), rx->left(4).c_str());
+    if (++d->calls == d->delete_at) delete s;
+  }
+};
+DatagramLog* DatagramLog::current = nullptr;
+
+// Datagrams queued before the socket is read arrive in their order, each
+// with its own sender, whole (also a large and an empty one), over more
+// than one batch; a socket deleted by its data callback reads no more.
+TEST_F(Loopback, QueuedDatagramsArriveInOrderEachWithItsSender) {
+  DatagramLog log;
+  DatagramLog::current = &log;
+  auto* server = new TplSocket(&DatagramLog::on_data, &Peer::on_event);
+  ASSERT_TRUE(server->listen(loopback(TplAddress::kUdp)));
+  const TplAddress to = loopback(TplAddress::kUdp, server->localAddress().port());
+  TplSocket a(nullptr, nullptr), b(nullptr, nullptr);
+  ASSERT_EQ(a.send("open", &to), 1);
+  ASSERT_EQ(b.send("open", &to), 1);
+  const int pa = a.localAddress().port(), pb = b.localAddress().port();
+  str expected = str::format("%d:4:open;%d:4:open;", pa, pb);
+  for (int i = 0; i < 9; ++i) {
+    TplSocket& from = i % 3 == 1 ? b : a;
+    str text = i == 4 ? str() : str::format("d%d", i);
+    if (i == 6) text += str(' ', 60000);
+    ASSERT_EQ(from.send(text, &to), 1);
+    expected += str::format("%d:%d:%S;", from.localAddress().port(), text.length(), text.left(4).c_str());
+  }
+  ASSERT_TRUE(spin([&] { return log.calls == 11; }));
+  EXPECT_STREQ(log.seen.c_str(), expected.c_str());
+
+  log.seen = "";
+  log.calls = 0;
+  log.delete_at = 2;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(a.send(str::format("e%d", i), &to), 1);
+  ASSERT_TRUE(spin([&] { return log.calls == 2; }));
+  for (int i = 0; i < 5; ++i) EventLoop::pass(0);
+  EXPECT_STREQ(log.seen.c_str(), str::format("%d:2:e0;%d:2:e1;", pa, pa).c_str());
+}
+
 TEST_F(Loopback, TlsWithoutEngineFailsCleanly) {
   TplSocket listener(&Peer::on_data, &Peer::on_event);
   ASSERT_TRUE(listener.listen(loopback(TplAddress::kTcp)));
