@@ -28,7 +28,8 @@ list<number_key> phone_numbers(const Contact& contact, const list<number_key>* k
                                const list<number_key>* also_known = nullptr) {
   const bool reuse = log_get_level(0) < 4;
   list<number_key> out;
-  for (const ContactDetail& d : contact.GetDetails(DetailCategory::PhoneNumber)) {
+  contact.AnyDetail([&](const ContactDetail& d) {
+    if (d.GetCategory() != DetailCategory::PhoneNumber) return false;
     number_key n;
     n.value = d.GetValue();
     const number_key* same = nullptr;
@@ -44,7 +45,8 @@ list<number_key> phone_numbers(const Contact& contact, const list<number_key>* k
       if (n.dialable) n.key = contact_canonical_uri(n.value);
     }
     out.push_back(n);
-  }
+    return false;
+  });
   return out;
 }
 

@@ -375,14 +375,16 @@ list<ContactDetail> gui_phonebook::presence_contact_details(const Contact& conta
 }
 
 bool gui_phonebook::name_lookup_number(const Contact& contact, str& number) {
-  for (const ContactDetail& d : contact.GetDetails(DetailCategory::Name))
-    if (d.GetOrigin() == ContactManagers::Ldap) return false;
-  for (const ContactDetail& d : contact.GetDetails(DetailCategory::PhoneNumber)) {
-    if (!lookup_candidate(d, host_.lookup_candidate_last())) continue;
+  if (contact.AnyDetail([](const ContactDetail& d) {
+        return d.GetCategory() == DetailCategory::Name && d.GetOrigin() == ContactManagers::Ldap;
+      }))
+    return false;
+  return contact.AnyDetail([&](const ContactDetail& d) {
+    if (d.GetCategory() != DetailCategory::PhoneNumber || !lookup_candidate(d, host_.lookup_candidate_last()))
+      return false;
     number = d.GetValue();
     return true;
-  }
-  return false;
+  });
 }
 
 bool gui_phonebook::lookup_contact_name(const Contact& contact) {
