@@ -8,8 +8,7 @@ namespace {
 
 bool prioritise_asserted() {
   settings* set = running_settings();
-  str value = set != nullptr ? set->get_value(sid::prioritise_asserted) : str("on");
-  return parse_bool(value, true);
+  return set == nullptr || set->get_bool(sid::prioritise_asserted, -1);
 }
 
 bool is_asserted(const ContactDetail& d) {
