@@ -164,7 +164,9 @@ void ContactManagerMemory::ReindexNumbers(ContactId& id, const list<str>& old_ke
 
 int ContactManagerMemory::FindByNumber(const str& number, ContactId& out) {
   if (number.empty()) return R::ErrorInvalidArgument;
-  const long* entry = numbers.find(contact_canonical_uri(number));
+  // A number the last changes indexed keeps its key (as in phone_numbers).
+  const number_key* known = log_get_level(0) < 4 ? find_value(&recent_numbers(), number) : nullptr;
+  const long* entry = numbers.find(known != nullptr && known->dialable ? known->key : contact_canonical_uri(number));
   if (entry == nullptr) return R::ErrorContactNotFound;
   const Contact* c = contacts.find(*entry);
   if (c == nullptr) {
