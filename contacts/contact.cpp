@@ -150,6 +150,7 @@ list<ContactDetail> Contact::GetDialableNumbers() const {
 }
 
 bool Contact::HasAssertedDetail() const {
-  return !GetDetailsBySource(SourceIndicator::AssertedTel).empty() ||
-         !GetDetailsBySource(SourceIndicator::AssertedSip).empty();
+  return AnyDetail([](const ContactDetail& d) {
+    return d.GetSource() == SourceIndicator::AssertedTel || d.GetSource() == SourceIndicator::AssertedSip;
+  });
 }

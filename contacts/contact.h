@@ -87,6 +87,14 @@ class Contact : public ContactId {
   list<ContactDetail> GetDialableNumbers() const;
   bool HasAssertedDetail() const;
   int DetailCount() const { return details.count(); }
+  // Hands each filed detail, in key order and uncopied, to pred until it
+  // returns true; says whether it did.
+  template <typename Pred>
+  bool AnyDetail(Pred pred) const {
+    for (auto it = details.begin(); it.valid(); ++it)
+      if (pred(it->value)) return true;
+    return false;
+  }
 
   // Detail choice by source priority (see contact_select.h).
   int SelectDetail(int category, int sub_category, ContactDetail& out) const;

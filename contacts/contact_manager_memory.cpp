@@ -28,7 +28,8 @@ list<number_key> phone_numbers(const Contact& contact, const list<number_key>* k
                                const list<number_key>* also_known = nullptr) {
   const bool reuse = log_get_level(0) < 4;
   list<number_key> out;
-  for (const ContactDetail& d : contact.GetDetails(DetailCategory::PhoneNumber)) {
+  contact.AnyDetail([&](const ContactDetail& d) {
+    if (d.GetCategory() != DetailCategory::PhoneNumber) return false;
     number_key n;
     n.value = d.GetValue();
     const number_key* same = nullptr;
@@ -44,7 +45,8 @@ list<number_key> phone_numbers(const Contact& contact, const list<number_key>* k
       if (n.dialable) n.key = contact_canonical_uri(n.value);
     }
     out.push_back(n);
-  }
+    return false;
+  });
   return out;
 }
 
@@ -162,7 +164,9 @@ void ContactManagerMemory::ReindexNumbers(ContactId& id, const list<str>& old_ke
 
 int ContactManagerMemory::FindByNumber(const str& number, ContactId& out) {
   if (number.empty()) return R::ErrorInvalidArgument;
-  const long* entry = numbers.find(contact_canonical_uri(number));
+  // A number the last changes indexed keeps its key (as in phone_numbers).
+  const number_key* known = log_get_level(0) < 4 ? find_value(&recent_numbers(), number) : nullptr;
+  const long* entry = numbers.find(known != nullptr && known->dialable ? known->key : contact_canonical_uri(number));
   if (entry == nullptr) return R::ErrorContactNotFound;
   const Contact* c = contacts.find(*entry);
   if (c == nullptr) {

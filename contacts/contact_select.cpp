@@ -8,8 +8,7 @@ namespace {
 
 bool prioritise_asserted() {
   settings* set = running_settings();
-  str value = set != nullptr ? set->get_value(sid::prioritise_asserted) : str("on");
-  return parse_bool(value, true);
+  return set == nullptr || set->get_bool(sid::prioritise_asserted, -1);
 }
 
 bool is_asserted(const ContactDetail& d) {
@@ -32,27 +31,40 @@ int blank_unless_asserted(const Contact& contact, ContactDetail& out) {
   return 1;
 }
 
-}  // namespace
-
-int select_preferred_detail(const Contact& contact, const list<ContactDetail>& details, ContactDetail& out) {
-  if (details.empty()) return 0;
-  const ContactDetail* best = &details.front();
+// The choice of select_preferred_detail over the details that `each` hands
+// to its callback.
+template <typename Each>
+int select_preferred(const Contact& contact, Each each, ContactDetail& out) {
+  const ContactDetail* best = nullptr;
   unsigned best_priority = 0;
   const ContactDetail* asserted = nullptr;
-  for (const ContactDetail& e : details) {
+  each([&](const ContactDetail& e) {
+    if (best == nullptr) best = &e;
     note_asserted(e, asserted);
     unsigned p = ContactManagerRegistry::GetPriority(e.GetOrigin());
     if (p > best_priority) {
       best = &e;
       best_priority = p;
     }
-  }
-  out = *best;
+    return false;
+  });
+  if (best == nullptr) return 0;
   const bool prioritise = prioritise_asserted();
-  if (!prioritise && out.GetOrigin() != ContactManagers::Sip) return 1;
-  if (asserted != nullptr) out = *asserted;
+  const bool take_asserted = asserted != nullptr && (prioritise || best->GetOrigin() == ContactManagers::Sip);
+  out = take_asserted ? *asserted : *best;
   if (!prioritise) return 1;
   return blank_unless_asserted(contact, out);
+}
+
+}  // namespace
+
+int select_preferred_detail(const Contact& contact, const list<ContactDetail>& details, ContactDetail& out) {
+  return select_preferred(
+      contact,
+      [&details](const auto& f) {
+        for (const ContactDetail& e : details) (void)f(e);
+      },
+      out);
 }
 
 int select_asserted_detail(const list<ContactDetail>& details, ContactDetail& out) {
@@ -84,7 +96,14 @@ int select_sip_detail(const Contact& contact, const list<ContactDetail>& details
 }
 
 int Contact::SelectDetail(int category, int sub_category, ContactDetail& out) const {
-  return select_preferred_detail(*this, GetDetails(category, sub_category), out);
+  return select_preferred(
+      *this,
+      [this, category, sub_category](const auto& f) {
+        AnyDetail([&](const ContactDetail& d) {
+          return d.GetCategory() == category && d.GetSubCategory() == sub_category && f(d);
+        });
+      },
+      out);
 }
 
 int Contact::SelectPlainNumber(ContactDetail& out, bool sip_first) const {

@@ -2,6 +2,8 @@
 
 #include "gui/base/text_forms.h"
 
+#include <cstdint>
+
 #include "core/sip_text.h"
 #include "core/timeutil.h"
 
@@ -18,6 +20,21 @@ void split_address(const str& text, str& user, str& host, str& port) {
 namespace gui_text {
 
 void format_date_time(str& time_text, str& date_text, int64_t local_secs, bool us_date, bool clock_24) {
+  // The texts change once a minute: the last ones are kept with their minute and forms.
+  struct kept_texts {
+    int64_t minute = INT64_MIN;
+    bool us_date = false;
+    bool clock_24 = false;
+    str time_text;
+    str date_text;
+  };
+  static kept_texts kept;
+  const int64_t minute_of = local_secs / 60 - (local_secs % 60 < 0 ? 1 : 0);
+  if (kept.minute == minute_of && kept.us_date == us_date && kept.clock_24 == clock_24) {
+    time_text = kept.time_text;
+    date_text = kept.date_text;
+    return;
+  }
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   time_split(local_secs, year, month, day, hour, minute, second);
   ++month;
@@ -29,6 +46,7 @@ void format_date_time(str& time_text, str& date_text, int64_t local_secs, bool u
     int h12 = hour % 12 == 0 ? 12 : hour % 12;
     time_text = str(" ") + str(h12, 0) + ":" + str(minute, 2) + (hour < 12 ? "AM" : "PM");
   }
+  kept = kept_texts{minute_of, us_date, clock_24, time_text, date_text};
 }
 
 str ticker_step(const str& text) {

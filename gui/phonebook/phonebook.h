@@ -424,8 +424,9 @@ class gui_phonebook {
                        int new_party_flag, int replace, int asserted, int diversion);
   void if_sipfrag_to(const str& call_id, const str& to);
 
-  // Kind 0 name, 1 number, 2 address.
-  str contact_text(const Contact& contact, int kind);
+  // Kind 0 name, 1 number, 2 address; a name already selected from the
+  // contact may be handed in.
+  str contact_text(const Contact& contact, int kind, const ContactDetail* name = nullptr);
   // The lines the call screens show for the contact, by display method.
   list<str> contact_display_texts(const ContactId& id, bool no_line_prefix);
   // The call-for / on-behalf-of line of a call screen.
@@ -439,7 +440,7 @@ class gui_phonebook {
   // The number that lookup would ask for; false when none would go out.
   bool name_lookup_number(const Contact& contact, str& number);
   // The display lines of contact_display_texts for a contact read.
-  list<str> display_texts_of(const Contact& c, bool no_line_prefix);
+  list<str> display_texts_of(const Contact& c, bool no_line_prefix, const ContactDetail* name = nullptr);
   // The phone book's name joins the contact at once; the directory (or a
   // presence search) answers later.
   void request_number_lookup(const str& number, const request_info& request);

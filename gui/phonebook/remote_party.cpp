@@ -258,7 +258,7 @@ str dialable_user(const Contact& contact) {
 }
 }  // namespace
 
-str gui_phonebook::contact_text(const Contact& contact, int kind) {
+str gui_phonebook::contact_text(const Contact& contact, int kind, const ContactDetail* name) {
   const int identity = contact.GetManagerId().GetInstance();
   const str fallback = identity >= 1 && identity <= kIdentities
                            ? setting(aid::user_pui_treats_uri_username_as_fallback_for, identity)
@@ -267,7 +267,9 @@ str gui_phonebook::contact_text(const Contact& contact, int kind) {
     case 0: {
       ContactDetail d;
       str value;
-      if (contact.SelectDetail(DetailCategory::Name, NameSubCategory::DisplayName, d) != 0) {
+      if (name != nullptr) {
+        value = name->GetValue();
+      } else if (contact.SelectDetail(DetailCategory::Name, NameSubCategory::DisplayName, d) != 0) {
         value = d.GetValue();
       } else {
         list<ContactDetail> found = presence_contact_details(contact, DetailCategory::Name, NameSubCategory::DisplayName);
@@ -309,7 +311,7 @@ list<str> gui_phonebook::contact_display_texts(const ContactId& id, bool no_line
   ContactDetail name;
   if (stored != nullptr && !name_lookup_number(*stored, number) &&
       stored->SelectDetail(DetailCategory::Name, NameSubCategory::DisplayName, name) != 0)
-    return display_texts_of(*stored, no_line_prefix);
+    return display_texts_of(*stored, no_line_prefix, &name);
   Contact c;
   if (registry.GetContact(id, c) != R::AllGood) return list<str>(str("unknown"));
   // Only a lookup that went out can have changed the stored contact.
@@ -317,7 +319,7 @@ list<str> gui_phonebook::contact_display_texts(const ContactId& id, bool no_line
   return display_texts_of(c, no_line_prefix);
 }
 
-list<str> gui_phonebook::display_texts_of(const Contact& c, bool no_line_prefix) {
+list<str> gui_phonebook::display_texts_of(const Contact& c, bool no_line_prefix, const ContactDetail* name) {
   list<str> lines;
   int first = 0, second = 2, fallback = 2;
   bool has_second = true;
@@ -328,14 +330,14 @@ list<str> gui_phonebook::display_texts_of(const Contact& c, bool no_line_prefix)
     case 4: first = 1, second = 0, fallback = 2; break;
     default: break;
   }
-  const str a = contact_text(c, first);
+  const str a = contact_text(c, first, name);
   if (!a.empty()) lines.push_back(a);
   if (has_second) {
-    const str b = contact_text(c, second);
+    const str b = contact_text(c, second, name);
     if (!b.empty() && !b.equals(a, false)) lines.push_back(b);
   }
   if (lines.empty()) {
-    const str f = contact_text(c, fallback);
+    const str f = contact_text(c, fallback, name);
     const str address = contact_text(c, 2);
     if (!f.empty()) lines.push_back(f);
     else if (!address.empty()) lines.push_back(address);
@@ -375,14 +377,16 @@ list<ContactDetail> gui_phonebook::presence_contact_details(const Contact& conta
 }
 
 bool gui_phonebook::name_lookup_number(const Contact& contact, str& number) {
-  for (const ContactDetail& d : contact.GetDetails(DetailCategory::Name))
-    if (d.GetOrigin() == ContactManagers::Ldap) return false;
-  for (const ContactDetail& d : contact.GetDetails(DetailCategory::PhoneNumber)) {
-    if (!lookup_candidate(d, host_.lookup_candidate_last())) continue;
+  if (contact.AnyDetail([](const ContactDetail& d) {
+        return d.GetCategory() == DetailCategory::Name && d.GetOrigin() == ContactManagers::Ldap;
+      }))
+    return false;
+  return contact.AnyDetail([&](const ContactDetail& d) {
+    if (d.GetCategory() != DetailCategory::PhoneNumber || !lookup_candidate(d, host_.lookup_candidate_last()))
+      return false;
     number = d.GetValue();
     return true;
-  }
-  return false;
+  });
 }
 
 bool gui_phonebook::lookup_contact_name(const Contact& contact) {

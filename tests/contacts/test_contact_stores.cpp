@@ -349,3 +349,38 @@ TEST_F(Selection, PlainNumberSkipsSipAddressesAndPrefersSipWhenAsked) {
   EXPECT_EQ(c.SelectPlainNumber(out, true), 1);
   EXPECT_EQ(S(out.GetValue()), "200");
 }
+
+// A contact's own details: only those of the asked kind take part, ranked
+// and asserted as in a list of them.
+TEST_F(Selection, ContactSelectsAmongTheDetailsOfTheAskedKind) {
+  auto name = [](int origin, int source, const char* value) {
+    ContactDetail d(origin, DetailCategory::Name, NameSubCategory::DisplayName);
+    d.SetSource(source);
+    d.SetValue(value);
+    return d;
+  };
+  const int U = SourceIndicator::Unknown, A = SourceIndicator::AssertedSip;
+  struct Case {
+    bool asserted_first;
+    list<ContactDetail> details;
+    int result;
+    const char* value;
+  };
+  const Case cases[] = {
+      {true, {}, 0, "keep"},
+      {true, {number("100"), detail(ContactManagers::Sip, A, "200")}, 0, "keep"},
+      {true, {number("100"), name(ContactManagers::Ldap, U, "Ldap"), name(ContactManagers::Memory, U, "Mem")}, 1, "Mem"},
+      {true, {name(ContactManagers::Memory, U, "Mem"), name(ContactManagers::Sip, A, "Sip")}, 1, "Sip"},
+      {false, {name(ContactManagers::Memory, U, "Mem"), name(ContactManagers::Sip, A, "Sip")}, 1, "Mem"},
+      // Another kind's asserted detail still blanks an unasserted name.
+      {true, {detail(ContactManagers::Sip, A, "200"), name(ContactManagers::Memory, U, "Mem")}, 0, ""},
+  };
+  for (const Case& k : cases) {
+    set_asserted(k.asserted_first);
+    Contact c(ManagerId(0, 1));
+    for (ContactDetail d : k.details) c.AddDetail(d);
+    ContactDetail out = detail(0, U, "keep");
+    EXPECT_EQ(c.SelectDetail(DetailCategory::Name, NameSubCategory::DisplayName, out), k.result) << k.value;
+    EXPECT_EQ(S(out.GetValue()), k.value);
+  }
+}

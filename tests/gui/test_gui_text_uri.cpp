@@ -23,6 +23,9 @@ TEST_F(text_uri, DateAndTimeTexts) {
       {true, false, 13, 7, " 1:07PM", "3/5/2014"},
       {false, false, 12, 30, " 12:30PM", "5.3.2014"},
       {false, true, 13, 7, " 13:07", "5.3.2014"},
+      {false, true, 13, 8, " 13:08", "5.3.2014"},
+      {false, true, 37, 8, " 13:08", "6.3.2014"},
+      {false, false, 37, 8, " 1:08PM", "6.3.2014"},
       {true, true, 0, 0, " 00:00", "3/5/2014"},
   };
   for (const auto& c : cases) {
