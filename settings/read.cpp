@@ -200,7 +200,7 @@ const str* settings::plain_scalar(int id) {
 }
 
 // A plain element that is no address is read in place too.
-const str* settings::plain_element(int id, int index) {
+[[gnu::always_inline]] inline const str* settings::plain_element(int id, int index) {
   if (!array_in_range(id, index) || is_ip_array_setting(id)) return nullptr;
   setting_value& e = *arrays_[id].element(index);
   if (setting_has_macro(e.value)) return nullptr;

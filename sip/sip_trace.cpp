@@ -63,13 +63,11 @@ str local_time_text(int64_t t, int millis, bool with_millis) {
 sip_trace::entry* sip_trace::take(const str& packet, int direction) {
   if (!enabled) return nullptr;
   if (!flood) {
-    static const str kCSeq("CSeq");
-    static const str kQuiet[] = {str("REGISTER"), str("SUBSCRIBE"), str("NOTIFY"), str("SERVICE")};
-    const str cseq = str::header_value(packet, kCSeq);
-    if (cseq.length() > 1) {
-      const str after_first = cseq.substr(1);
-      for (const str& word : kQuiet)
-        if (after_first.find(word, true) >= 0) return nullptr;
+    str cseq = str::header_value(packet, str("CSeq"));
+    static const char* const kQuiet[] = {"REGISTER", "SUBSCRIBE", "NOTIFY", "SERVICE"};
+    for (const char* word : kQuiet) {
+      int at = cseq.length() > 1 ? cseq.substr(1).find(str(word), true) : -1;
+      if (at >= 0) return nullptr;
     }
   }
   entry& e = entries[next];
