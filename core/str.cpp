@@ -68,9 +68,33 @@ inline int common_prefix(const char* a, const char* b, int n, bool* nul) {
   return i;
 }
 
+// Whether the first and the last word of n bytes (n at least the word's
+// size) are the same in a and b; together they cover the n bytes.
+template <typename Word>
+inline bool ends_same(const char* a, const char* b, int n) {
+  Word x0, y0, x1, y1;
+  std::memcpy(&x0, a, sizeof(Word));
+  std::memcpy(&y0, b, sizeof(Word));
+  std::memcpy(&x1, a + n - static_cast<int>(sizeof(Word)), sizeof(Word));
+  std::memcpy(&y1, b + n - static_cast<int>(sizeof(Word)), sizeof(Word));
+  return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+}
+
+// Whether n bytes (1 to 16) are the same.
+inline bool short_same(const char* a, const char* b, int n) {
+  if (n >= 8) return ends_same<uint64_t>(a, b, n);
+  if (n >= 4) return ends_same<uint32_t>(a, b, n);
+  return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
+}
+
 // strncasecmp-like equality of n bytes: ASCII case ignored, a NUL in both
 // ends the comparison.
 bool nocase_equal(const char* a, const char* b, int n) {
+  // The same bytes are equal whatever NULs they hold; most equal short
+  // texts are so (longer ones go word by word below).
+  if (n <= 16 && short_same(a, b, n)) return true;
+  // A first byte that differs in more than its case settles it too.
+  if (fold_lower(a[0]) != fold_lower(b[0])) return false;
   bool nul = false;
   int i = common_prefix(a, b, n, &nul);
   if (nul) return true;

@@ -144,13 +144,16 @@ class str {
   static str format(const char* fmt, const Args&... args);
 
   // --- comparison ---------------------------------------------------------
-  bool operator==(const str& other) const { return equals(other, false); }
-  bool operator!=(const str& other) const { return !equals(other, false); }
+  // Texts of other lengths differ: no call for them.
+  bool operator==(const str& other) const { return length() == other.length() && equals(other, false); }
+  bool operator!=(const str& other) const { return !(*this == other); }
   // The length first; inlined, so that a literal's is a constant.
+  // The same bytes settle it there too, most often.
   [[gnu::always_inline]] bool operator==(const char* text) const {
     if (text == nullptr) return empty();
     const std::size_t n = std::strlen(text);
-    return n == static_cast<std::size_t>(length()) && (n == 0 || equals(text, static_cast<int>(n)));
+    if (n != static_cast<std::size_t>(length())) return false;
+    return n == 0 || std::memcmp(data(), text, n) == 0 || equals(text, static_cast<int>(n));
   }
   bool operator!=(const char* text) const { return !(*this == text); }
   // Equal lengths and bytes; ASCII case ignored (a NUL ends the comparison)

@@ -576,6 +576,19 @@ str str::replace_char(char c, char replacement) const {
 // Values that do not fit are held at the nearest limit.
 
 int str::to_int(int def) const {
+  // One to nine plain digits: no blank, sign or overflow to look for.
+  const int n = length();
+  if (n > 0 && n <= 9) {
+    const char* d = data();
+    int value = 0;
+    int i = 0;
+    for (; i < n; ++i) {
+      const unsigned digit = static_cast<unsigned>(d[i] - '0');
+      if (digit > 9) break;
+      value = value * 10 + static_cast<int>(digit);
+    }
+    if (i == n) return value;
+  }
   const parsed_number p = parse_decimal(*this, true);
   if (!p.digits) return def;
   if (p.negative) {

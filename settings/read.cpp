@@ -136,11 +136,20 @@ str settings::expand(const str& stored, const str& name, int index) {
   return result;
 }
 
+namespace {
+
+// last_value takes a value read, unless it holds that text already.
+inline void mark_read(setting_value& r, const str& value) {
+  if (r.last_value.data() != value.data() || r.last_value.length() != value.length()) r.last_value = value;
+}
+
+}  // namespace
+
 str settings::get_value(int id) {
   if (id < 0 || id >= kScalarSettingCount) return str();
   setting_value& r = scalars_[id];
   if (!setting_has_macro(r.value)) {
-    r.last_value = r.value;
+    mark_read(r, r.value);
     return r.value;
   }
   str result = validate_value(id, expand(r.value, r.name, -1));
@@ -166,7 +175,7 @@ str settings::get_array_value(int id, int index) {
   if (!array_in_range(id, index)) return str();
   array_setting& a = arrays_[id];
   setting_value& e = *a.element(index);
-  e.last_value = is_ip_array_setting(id) ? normalized_address_value(a, index) : e.value;
+  mark_read(e, is_ip_array_setting(id) ? normalized_address_value(a, index) : e.value);
   if (setting_has_macro(e.last_value)) e.last_value = expand(e.last_value, a.name, index);
   return e.last_value;
 }
@@ -186,12 +195,21 @@ bool settings::get_any_value(int id, int index, str& out) {
 const str* settings::plain_scalar(int id) {
   if (id < 0 || id >= kScalarSettingCount || setting_has_macro(scalars_[id].value)) return nullptr;
   setting_value& r = scalars_[id];
-  r.last_value = r.value;
+  mark_read(r, r.value);
   return &r.value;
 }
 
+// A plain element that is no address is read in place too.
+[[gnu::always_inline]] inline const str* settings::plain_element(int id, int index) {
+  if (!array_in_range(id, index) || is_ip_array_setting(id)) return nullptr;
+  setting_value& e = *arrays_[id].element(index);
+  if (setting_has_macro(e.value)) return nullptr;
+  mark_read(e, e.value);
+  return &e.value;
+}
+
 bool settings::get_bool(int id, int index) {
-  if (const str* plain = index < 0 ? plain_scalar(id) : nullptr) return parse_bool(*plain, true);
+  if (const str* plain = index < 0 ? plain_scalar(id) : plain_element(id, index)) return parse_bool(*plain, true);
   str text;
   get_any_value(id, index, text);
   return parse_bool(text, true);
@@ -208,14 +226,7 @@ bool settings::get_on(int id) {
 }
 
 bool settings::get_array_on(int id, int index) {
-  // A plain element that is no address is read in place too.
-  if (array_in_range(id, index) && !is_ip_array_setting(id)) {
-    setting_value& e = *arrays_[id].element(index);
-    if (!setting_has_macro(e.value)) {
-      e.last_value = e.value;
-      return parse_bool(e.value, false);
-    }
-  }
+  if (const str* plain = plain_element(id, index)) return parse_bool(*plain, false);
   return parse_bool(get_array_value(id, index), false);
 }
 

@@ -70,7 +70,7 @@ bool setting_has_macro_reference(const str& text);
 // "!" prefix with a "$(" ... ")" reference; most values are plain, and
 // their first byte settles it.
 inline bool setting_has_macro(const str& text) {
-  return !text.empty() && text[0] == '!' && setting_has_macro_reference(text);
+  return !text.empty() && *text.data() == '!' && setting_has_macro_reference(text);
 }
 // name[i] or name<digits> into base and index text; see the .cpp.
 void split_indexed_name(const str& name, str& base, str& index);
@@ -283,6 +283,8 @@ class settings {
   // A plain scalar's stored text, marked as read as get_value marks it;
   // nullptr for an id out of range or a value with a macro.
   const str* plain_scalar(int id);
+  // The same of an array element that is no address.
+  const str* plain_element(int id, int index);
   void key_definition_hook(int id, int index, bool is_array, const str& value);
   void lock_uboot(const str& value);
   str check_array_value(int id, int index, const str& value);

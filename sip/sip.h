@@ -92,6 +92,8 @@ class sip {
   void send_a_packet(pending_packet& packet, const char* tag);
   static void resend_packet(void* self, void* id);
   void update_packet_ttl(pending_packet& packet);
+  // The same with T1 as the caller just read it.
+  void update_packet_ttl(pending_packet& packet, int t1);
   void update_packet_timeout(pending_packet& packet);
   static void transaction_timeout(void* self, void* id);
   void stop_subscription_retransmissions(int identity, const str& sip_call_id);

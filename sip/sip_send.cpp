@@ -140,7 +140,7 @@ void sip::resend_packet(void* self, void* idp) {
     s->send_a_packet(p, "Tr");
     pending_packet* again = s->find_pending(id);
     if (again == nullptr) return;
-    s->update_packet_ttl(*again);
+    s->update_packet_ttl(*again, t1);
     timeout::start(again->retransmit_timer, kUnit, __LINE__, "static void sip::resend_packet(void *, void *)", 60000,
                    resend_packet, 0, s, id_arg(id));
     return;
@@ -184,8 +184,10 @@ void sip::resend_packet(void* self, void* idp) {
                  again->interval_ms, resend_packet, 0, s, id_arg(id));
 }
 
-void sip::update_packet_ttl(pending_packet& p) {
-  int life = get_sip_request_timeout() * get_sip_retry_t1() + 3000;
+void sip::update_packet_ttl(pending_packet& p) { update_packet_ttl(p, get_sip_retry_t1()); }
+
+void sip::update_packet_ttl(pending_packet& p, int t1) {
+  int life = get_sip_request_timeout() * t1 + 3000;
   bool short_life = p.method() == sip_names::NOTIFY || p.method() == sip_names::OPTIONS ||
                     p.method() == sip_names::SUBSCRIBE || p.cseq_method() == sip_names::NOTIFY ||
                     p.cseq_method() == sip_names::SUBSCRIBE;
@@ -402,7 +404,7 @@ void sip::send_response(sip_message&& given) {
   const sip_message& m = p.message();
   p.elapsed_ms = 0;
   p.interval_ms = get_sip_retry_t1();
-  update_packet_ttl(p);
+  update_packet_ttl(p, p.interval_ms);
   if (m.status == 100 || !(m.cseq_method == sip_names::INVITE)) {
     p.retransmit = 0;
   } else {
@@ -519,7 +521,7 @@ void sip::send_request(const sip_message& given, bool deferred) {
   p.elapsed_ms = 0;
   p.interval_ms = get_sip_retry_t1();
   p.retransmit = work.method == sip_names::ACK ? 0 : 1;
-  update_packet_ttl(p);
+  update_packet_ttl(p, p.interval_ms);
   if (work.branch.empty()) work.branch = str(";branch=z9hG4bK-") + random_alnum(12);
   if (work.identity >= 0 && work.identity < 12) {
     str require = sip_array_setting(aid::user_proxy_require, work.identity + 1);
@@ -530,7 +532,7 @@ void sip::send_request(const sip_message& given, bool deferred) {
   top.append(work.branch);
   if (sip_setting_on(sid::enable_rport_rfc3581)) top.append(";rport");
   work.via.push_front(top);
-  p.set_message(work);
+  p.set_message(std::move(work));
   pending_packets.index(p);
   p.submitted.make(given);
   kept_for_its_lifetime.end();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "core/list.h"
@@ -256,6 +257,34 @@ TEST(StrCompare, EqualityIgnoresAsciiCaseUnlessExact) {
   EXPECT_TRUE(str("a\0b", 3) != "a");
   EXPECT_TRUE(str("x") == str("X"));
   EXPECT_FALSE(str("secret").equals(str("Secret"), true));
+}
+
+// Texts of every length up to past two words, with one byte changed at
+// each place: another byte, the other case of a letter, or a NUL in both
+// (which ends the case-blind compare there).
+TEST(StrCompare, OneByteChangedAtEachPlaceOfEachLength) {
+  const char* alphabet = "abcdefghijklmnopqrstuvwxyz0123";
+  for (int n = 1; n <= 30; ++n) {
+    const str a(alphabet, n);
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(testing::Message() << "length " << n << ", byte " << i);
+      char b[32];
+      std::memcpy(b, alphabet, static_cast<size_t>(n));
+      EXPECT_TRUE(a.equals(str(b, n)));
+      b[i] = '#';
+      EXPECT_FALSE(a.equals(str(b, n)));
+      EXPECT_FALSE(a.equals(str(b, n), true));
+      b[i] = static_cast<char>(alphabet[i] >= 'a' ? alphabet[i] - 'a' + 'A' : alphabet[i]);
+      EXPECT_TRUE(a.equals(str(b, n)));
+      EXPECT_EQ(a.equals(str(b, n), true), alphabet[i] < 'a');
+      char c[32];
+      std::memcpy(c, alphabet, static_cast<size_t>(n));
+      b[i] = c[i] = '\0';
+      if (i + 1 < n) b[i + 1] = '#';
+      EXPECT_TRUE(str(c, n).equals(str(b, n)));
+      EXPECT_EQ(str(c, n).equals(str(b, n), true), i + 1 == n);
+    }
+  }
 }
 
 TEST(StrCompare, LessNocase) {
@@ -605,6 +634,13 @@ TEST(StrNumbers, Parsing) {
       {"-9223372036854775808", INT_MIN, LONG_MIN, 0, false, true},
       {"-9223372036854775807", INT_MIN, -LONG_MAX, 0, false, true},
       {"000000000000000000000042", 42, 42, 42, false, true},
+      {"999999999", 999999999, 999999999L, 999999999u, false, true},
+      {"0042", 42, 42, 42, false, true},
+      {"12a", 12, 12, 12, false, false},
+      {"5 ", 5, 5, 5, false, true},
+      {"5-", 5, 5, 5, false, false},
+      {"/", -1, 0, 0, false, false},
+      {":9", -1, 0, 0, false, false},
   };
   for (const auto& c : cases) {
     str t(c.text);

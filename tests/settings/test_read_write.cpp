@@ -137,6 +137,49 @@ TEST_F(SettingsTest, NumberAndFlagReadsMatchTheTextRead) {
   EXPECT_FALSE(set->get_array_on(kArraySettingCount, 1));
 }
 
+// Each read keeps the text it read, also a plain one after a macro: a
+// write of the old macro's expansion then still counts as a change.
+TEST_F(SettingsTest, PlainReadAfterMacroReadKeepsItsText) {
+  set->set_value(sid::phone_name, "on");
+  using scalar_read = void (*)(settings&, int);
+  const scalar_read reads[] = {
+      [](settings& s, int id) { s.get_value(id); },
+      [](settings& s, int id) { s.get_int(id, 0); },
+      [](settings& s, int id) { s.get_on(id); },
+      [](settings& s, int id) { s.get_bool(id, -1); },
+  };
+  for (const scalar_read read : reads) {
+    set->set_value(sid::dns_domain, "!$(phone_name)");
+    read(*set, sid::dns_domain);
+    EXPECT_EQ(set->record(sid::dns_domain).last_value, str("on"));
+    set->set_value(sid::dns_domain, "x");
+    read(*set, sid::dns_domain);
+    EXPECT_EQ(set->record(sid::dns_domain).last_value, str("x"));
+    set->set_value(sid::dns_domain, "!$(phone_name)");
+    set->set_value(sid::dns_domain, "on");
+    EXPECT_EQ(set->get_raw_value(sid::dns_domain), str("on"));
+  }
+  using element_read = void (*)(settings&, int, int);
+  const element_read element_reads[] = {
+      [](settings& s, int id, int index) { s.get_array_value(id, index); },
+      [](settings& s, int id, int index) { s.get_array_on(id, index); },
+      [](settings& s, int id, int index) { s.get_bool(id, index); },
+  };
+  const array_setting& a = set->array_record(aid::user_realname);
+  for (const element_read read : element_reads) {
+    set->set_array_value(aid::user_realname, 2, "!$(phone_name)");
+    read(*set, aid::user_realname, 2);
+    EXPECT_EQ(a.elements[2 - a.first].last_value, str("on"));
+    set->set_array_value(aid::user_realname, 2, "yes");
+    read(*set, aid::user_realname, 2);
+    EXPECT_EQ(a.elements[2 - a.first].last_value, str("yes"));
+    EXPECT_TRUE(set->get_bool(aid::user_realname, 2));
+    set->set_array_value(aid::user_realname, 2, "!$(phone_name)");
+    set->set_array_value(aid::user_realname, 2, "on");
+    EXPECT_EQ(set->get_array_raw_value(aid::user_realname, 2), str("on"));
+  }
+}
+
 TEST_F(SettingsTest, OutOfRangeReadsAndWrites) {
   EXPECT_TRUE(set->get_array_value(aid::user_active, 0).empty());
   set->set_array_value(aid::user_name, 13, "x");
