@@ -283,6 +283,9 @@ class str {
   // Decimal int after leading blanks and tabs and one optional '+' or '-',
   // up to the first non-digit; `def` when there is no digit.
   int to_int(int def = 0) const;
+  // One to nine decimal digits and nothing else (no blank, sign or
+  // overflow): their value in `out`.
+  bool plain_digits(int& out) const;
   long to_long() const;
   unsigned to_unsigned() const;           // optional '+', no '-'
   // True when the unsigned number (as to_unsigned reads it) does not fit

@@ -575,20 +575,24 @@ str str::replace_char(char c, char replacement) const {
 // --- numbers -----------------------------------------------------------------
 // Values that do not fit are held at the nearest limit.
 
-int str::to_int(int def) const {
-  // One to nine plain digits: no blank, sign or overflow to look for.
+bool str::plain_digits(int& out) const {
   const int n = length();
-  if (n > 0 && n <= 9) {
-    const char* d = data();
-    int value = 0;
-    int i = 0;
-    for (; i < n; ++i) {
-      const unsigned digit = static_cast<unsigned>(d[i] - '0');
-      if (digit > 9) break;
-      value = value * 10 + static_cast<int>(digit);
-    }
-    if (i == n) return value;
+  if (n < 1 || n > 9) return false;
+  const char* d = data();
+  int value = 0;
+  for (int i = 0; i < n; ++i) {
+    const unsigned digit = static_cast<unsigned>(d[i] - '0');
+    if (digit > 9) return false;
+    value = value * 10 + static_cast<int>(digit);
   }
+  out = value;
+  return true;
+}
+
+int str::to_int(int def) const {
+  // Plain digits: no blank, sign or overflow to look for.
+  int value = 0;
+  if (plain_digits(value)) return value;
   const parsed_number p = parse_decimal(*this, true);
   if (!p.digits) return def;
   if (p.negative) {

@@ -168,6 +168,15 @@ class sip_interface : public sip {
   void on_icmp(const str& message);
   void send_tunnel_pdu(const transport_connection& c, const str& payload);
   void erase_record(int id);
+  // The last datagram sender's address bytes with their text: a call's
+  // datagrams come from one peer.
+  struct sender_address_text {
+    unsigned char bytes[16] = {};
+    int family = 0;
+    str text;
+  };
+  sender_address_text last_sender_;
+  str sender_text(const TplAddress& from);
 };
 
 // Parts of a SIP, SIPS or TEL URI.

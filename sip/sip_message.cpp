@@ -100,11 +100,8 @@ header_kind kind_of(const str& name) {
 
 // One to nine decimal digits, nothing else.
 bool plain_decimal(const str& text) {
-  const int n = text.length();
-  if (n < 1 || n > 9) return false;
-  for (int i = 0; i < n; ++i)
-    if (text[i] < '0' || text[i] > '9') return false;
-  return true;
+  int value = 0;
+  return text.plain_digits(value);
 }
 
 // A number that does not fit 32 bits unsigned.

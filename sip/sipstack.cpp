@@ -43,33 +43,6 @@ bool stun_message(const str& data) {
   return data[0] == 0x01 && (data[1] == 0x01 || data[1] == 0x02);
 }
 
-// The address text of a datagram's sender. The last sender's address bytes
-// are kept with their text: a call's datagrams come from one peer.
-str sender_text(const TplAddress& from) {
-  const int family = from.family();
-  const void* bytes = nullptr;
-  size_t size = 0;
-  if (from.kind() != TplAddress::kPacket && family == AF_INET) {
-    bytes = &reinterpret_cast<const sockaddr_in*>(from.sockAddr())->sin_addr;
-    size = sizeof(in_addr);
-  } else if (from.kind() != TplAddress::kPacket && family == AF_INET6) {
-    bytes = &reinterpret_cast<const sockaddr_in6*>(from.sockAddr())->sin6_addr;
-    size = sizeof(in6_addr);
-  } else {
-    return from.ipText();
-  }
-  static unsigned char last[sizeof(in6_addr)];
-  static int last_family = 0;
-  static str text;
-  if (family != last_family || std::memcmp(last, bytes, size) != 0) {
-    heap_scope lives_on;  // kept beyond any burst
-    text = from.ipText();
-    std::memcpy(last, bytes, size);
-    last_family = family;
-  }
-  return text;
-}
-
 }  // namespace
 
 sip_interface::sip_interface()
@@ -408,10 +381,33 @@ void sip_interface::send_pdu(void* context, void* packet_id, const str& data, co
 
 // --- receiving --------------------------------------------------------------------
 
+str sip_interface::sender_text(const TplAddress& from) {
+  const int family = from.family();
+  const void* bytes = nullptr;
+  size_t size = 0;
+  if (from.kind() != TplAddress::kPacket && family == AF_INET) {
+    bytes = &reinterpret_cast<const sockaddr_in*>(from.sockAddr())->sin_addr;
+    size = sizeof(in_addr);
+  } else if (from.kind() != TplAddress::kPacket && family == AF_INET6) {
+    bytes = &reinterpret_cast<const sockaddr_in6*>(from.sockAddr())->sin6_addr;
+    size = sizeof(in6_addr);
+  } else {
+    return from.ipText();
+  }
+  sender_address_text& last = last_sender_;
+  if (family != last.family || std::memcmp(last.bytes, bytes, size) != 0) {
+    heap_scope lives_on;  // kept beyond any burst
+    last.text = from.ipText();
+    std::memcpy(last.bytes, bytes, size);
+    last.family = family;
+  }
+  return last.text;
+}
+
 void sip_interface::on_udp_pdu(TplSocket* socket, str* data) {
   sip_interface* self = reinterpret_cast<sip_interface*>(socket->userValue());
   const TplAddress& from = socket->remoteAddress();
-  str host = sender_text(from);
+  str host = self->sender_text(from);
   int port = from.port();
   if (data->length() <= 1) {
     SIP_LOG(4, "SIP: ignored sip udp pdu with length %d\n", data->length());
