@@ -19,6 +19,16 @@ class lpcp_link {
   // The same for a message known to be whole (lpcp_writer::frames_itself),
   // without the second look.
   virtual void send_whole(const str& message) { send(message); }
+  // send_whole() for a message that may be taken back while it has not
+  // left: where it stands among the bytes that wait to be written, -1 when
+  // it cannot be taken back (or was dropped).
+  virtual int send_withdrawable(const str& message) {
+    send_whole(message);
+    return -1;
+  }
+  // Takes back the message send_withdrawable() placed at `place` while none
+  // of it has been written; false when it has (or is not there).
+  virtual bool withdraw(int /*place*/, const str& /*message*/) { return false; }
   // The current CSeq number; the counter moves on by one.
   virtual int next_cseq() = 0;
   // Names the connection: lid keeps some state per connection (a stored

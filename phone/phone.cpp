@@ -100,6 +100,15 @@ int phone::send_whole_lpcp(const str& message) {
   return lpcp->queue(message);
 }
 
+int phone::send_withdrawable(const str& message) {
+  if (lpcp == nullptr || lpcp->state() != kTplConnected) return -1;
+  const int place = lpcp->unsentLength();
+  if (lpcp->queue(message) != 1) return -1;
+  return place;
+}
+
+bool phone::withdraw(int place, const str& message) { return lpcp != nullptr && lpcp->unqueue(place, message); }
+
 int phone::next_cseq() { return cseq++; }
 
 int phone::connection_id() const {

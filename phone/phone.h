@@ -69,6 +69,8 @@ class phone : public lpcp_link {
   // The link to lid that the subsystems are handed.
   void send(const str& message) override { send_lpcp(message); }
   void send_whole(const str& message) override { send_whole_lpcp(message); }
+  int send_withdrawable(const str& message) override;
+  bool withdraw(int place, const str& message) override;
   // The current CSeq number; the counter moves on by one.
   int next_cseq() override;
   // The socket id of the connected LPCP socket; -1 when there is none.

@@ -337,6 +337,22 @@ int TplSocket::queue(const str& data) {
   return 1;
 }
 
+int TplSocket::unsentLength() const {
+  if (tls_ != nullptr || (transport_ != TplAddress::kTcp && transport_ != TplAddress::kTls)) return -1;
+  return tx_.length();
+}
+
+bool TplSocket::unqueue(int offset, const str& data) {
+  const int n = data.length();
+  if (unsentLength() < 0 || n == 0 || offset < 0 || offset > tx_.length() - n) return false;
+  if (std::memcmp(tx_.data() + offset, data.data(), static_cast<size_t>(n)) != 0) return false;
+  str rest = tx_.left(offset);
+  rest.append(tx_.substr(offset + n));
+  tx_ = rest;
+  updatePollEvents();
+  return true;
+}
+
 void TplSocket::flushQueued() {
   std::vector<TplSocket*>& list = flush_list();
   // A flush may end a connection, whose callbacks may queue on or delete

@@ -90,6 +90,12 @@ class TplSocket : public SObject {
   // loop next polls, so the messages of one loop turn leave in one write.
   // 1 when queued, 0 when the socket is neither connected nor connecting.
   int queue(const str& data);
+  // Stream without TLS: how many queued bytes wait to be written (where the
+  // next queued text will stand); -1 for other sockets.
+  int unsentLength() const;
+  // Takes back `data` queued at `offset` while none of it has been written:
+  // false (nothing changed) unless those very bytes still wait there.
+  bool unqueue(int offset, const str& data);
   // Immediate: closed at once (state disconnected). Otherwise a connected
   // socket with unsent data shuts its reading side, enters disconnecting
   // and closes once the data is written.

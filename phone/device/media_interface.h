@@ -165,6 +165,29 @@ class MediaLpcp11 : public MediaInterface {
   std::optional<lpcp_writer> kept_synth_[2];
   int kept_synth_length_[2] = {-1, -1};
   int kept_synth_next_ = 0;
+  // A UDP RTP_SETUP that may not have left yet, and the closes of its
+  // tunnels that followed: a port opened and closed again before the link
+  // wrote anything of it is taken back whole, so lid neither opens nor
+  // answers for it (a call that ends in the loop pass it came in).
+  struct unsent_setup {
+    int place = -1;
+    str text;
+    str names[2];
+    bool closed[2] = {false, false};
+    int close_place[2] = {-1, -1};
+    str close_text[2];
+  };
+  static constexpr int kUnsentSetups = 4;
+  unsent_setup unsent_[kUnsentSetups];
+  int unsent_count_ = 0;
+  // True when the close of `name` went with an unsent setup's record.
+  bool close_unsent(const str& protocol, const str& name);
+  void take_back(unsent_setup& s);
+  void shift_unsent(int place, int length);
+  void drop_unsent(int index);
+  // A request that names a tunnel or a stream: what was asked before it
+  // stays as sent.
+  void keep_unsent() { unsent_count_ = 0; }
 };
 
 // The media interface of the program: the running phone's, installed by a

@@ -229,6 +229,7 @@ void MediaLpcp11::SpeakerSynth(const str& script) {
 }
 
 void MediaLpcp11::RingOrEarlyMedia(const str& ssrc, const str& timeout_ms, const str& script) {
+  keep_unsent();
   lpcp_writer w("SPEAKER RING_OR_EARLY_MEDIA");
   w.header("SSRC", hex_encode(ssrc));
   w.header("Timeout", timeout_ms);
@@ -237,9 +238,13 @@ void MediaLpcp11::RingOrEarlyMedia(const str& ssrc, const str& timeout_ms, const
   send_sized(link_, w, script);
 }
 
-void MediaLpcp11::SendTcpPdu(const str& name, const str& data) { send_with_body(link_, "TUNNEL TCP PDU", name, data); }
+void MediaLpcp11::SendTcpPdu(const str& name, const str& data) {
+  keep_unsent();
+  send_with_body(link_, "TUNNEL TCP PDU", name, data);
+}
 
 void MediaLpcp11::SendUdpPdu(const str& name, const str& remote, const str& data) {
+  keep_unsent();
   lpcp_writer w("TUNNEL UDP PDU");
   w.header("Name", name);
   w.header("Remote", remote);
@@ -263,10 +268,76 @@ void MediaLpcp11::RtpSetup(const str& protocol, const str& cseq, uint16_t rtp_po
   w.header("Port", ports);
   w.header("Tos", tos);
   w.header("CSeq", cseq);
-  send_message(link_, w);
+  if (!protocol.equals("UDP", 3, true)) {
+    send_message(link_, w);
+    return;
+  }
+  str text = w.finish();
+  if (text.empty()) return;
+  const int place = link_.send_withdrawable(text);
+  if (place < 0) return;
+  if (unsent_count_ == kUnsentSetups) drop_unsent(0);
+  unsent_setup& s = unsent_[unsent_count_++];
+  s = unsent_setup();
+  s.place = place;
+  s.text = text;
+  s.names[0] = rtp_name;
+  s.names[1] = rtcp_name;
+}
+
+bool MediaLpcp11::close_unsent(const str& protocol, const str& name) {
+  if (!protocol.equals("UDP", 3, true) || name.empty()) return false;
+  for (int i = unsent_count_ - 1; i >= 0; --i) {
+    unsent_setup& s = unsent_[i];
+    for (int n = 0; n < 2; ++n) {
+      if (s.closed[n] || !(s.names[n] == name)) continue;
+      lpcp_writer w(kUdpClose);
+      w.header("Name", name);
+      w.header("CSeq", link_.next_cseq());
+      str text = w.finish();
+      if (text.empty()) return true;
+      s.closed[n] = true;
+      s.close_place[n] = link_.send_withdrawable(text);
+      s.close_text[n] = text;
+      if ((s.closed[0] || s.names[0].empty()) && (s.closed[1] || s.names[1].empty())) {
+        take_back(s);
+        drop_unsent(i);
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+// The setup first: when it has left, lid holds the tunnels and the closes
+// must go too. Then the closes, the later one first.
+void MediaLpcp11::take_back(unsent_setup& s) {
+  if (!link_.withdraw(s.place, s.text)) return;
+  shift_unsent(s.place, s.text.length());
+  const int later = s.close_place[1] > s.close_place[0] ? 1 : 0;
+  for (int n : {later, 1 - later}) {
+    if (s.close_place[n] < 0 || !link_.withdraw(s.close_place[n], s.close_text[n])) continue;
+    shift_unsent(s.close_place[n], s.close_text[n].length());
+  }
+}
+
+// Bytes taken back at `place` move what was queued after them forward.
+void MediaLpcp11::shift_unsent(int place, int length) {
+  for (int i = 0; i < unsent_count_; ++i) {
+    unsent_setup& s = unsent_[i];
+    if (s.place > place) s.place -= length;
+    for (int& close : s.close_place)
+      if (close > place) close -= length;
+  }
+}
+
+void MediaLpcp11::drop_unsent(int index) {
+  for (int i = index; i + 1 < unsent_count_; ++i) unsent_[i] = unsent_[i + 1];
+  --unsent_count_;
 }
 
 void MediaLpcp11::MulticastSetup(const str& cseq, const str& name, const str& address, const str& port) {
+  keep_unsent();
   lpcp_writer w("TUNNEL UDP MULTICAST_SETUP");
   w.header("MC_Local_Port", port);
   w.header("MC_IP", address);
@@ -276,6 +347,7 @@ void MediaLpcp11::MulticastSetup(const str& cseq, const str& name, const str& ad
 }
 
 void MediaLpcp11::TcpSetup(const str& cseq, const str& name, const str& remote, const str& tos) {
+  keep_unsent();
   lpcp_writer w("TUNNEL TCP SETUP");
   w.header("Name", name);
   w.header("Remote", remote);
@@ -285,6 +357,7 @@ void MediaLpcp11::TcpSetup(const str& cseq, const str& name, const str& remote, 
 }
 
 void MediaLpcp11::CloseTunnel(const str& protocol, const str& name) {
+  if (close_unsent(protocol, name)) return;
   lpcp_writer w(tunnel_words(protocol, "CLOSE", kUdpClose, kTcpClose));
   w.header("Name", name);
   w.header("CSeq", link_.next_cseq());
@@ -292,6 +365,7 @@ void MediaLpcp11::CloseTunnel(const str& protocol, const str& name) {
 }
 
 void MediaLpcp11::SetSymmetricRtp(const str& name, bool on) {
+  keep_unsent();
   lpcp_writer w("TUNNEL UDP SYMRTP");
   w.header("Name", name);
   w.header("State", on ? "on" : "off");
@@ -301,6 +375,7 @@ void MediaLpcp11::SetSymmetricRtp(const str& name, bool on) {
 
 void MediaLpcp11::GetCallStats(const str& protocol, const str& cseq, const str& name, int stream,
                                const str& vq_report_index, const str& report_block) {
+  keep_unsent();
   lpcp_writer w(str("TUNNEL ") + protocol + " GET_CALL_STATS");
   w.header("Name", name);
   w.header("Stream", stream);
@@ -335,6 +410,7 @@ str stream_body(const list<payload_format>& formats) {
 }
 
 bool MediaLpcp11::SetupStream(const stream_description& d) {
+  keep_unsent();
   if (d.srtp && (d.rx_key.length() != kSrtpKeyAndSaltBytes || d.tx_key.length() != kSrtpKeyAndSaltBytes)) {
     log_printf(LOG_ERROR, LOG_MOD_PHN, "Stream %s: SRTP keys must be %d bytes (rx %d, tx %d), not set up\n",
                d.rtp_name.c_str(), kSrtpKeyAndSaltBytes, d.rx_key.length(), d.tx_key.length());
@@ -387,6 +463,7 @@ bool MediaLpcp11::SetupStream(const stream_description& d) {
 
 void MediaLpcp11::HoldStream(const str& protocol, int stream, const str& rtp_name, const str& rtcp_name,
                              int hold_state) {
+  keep_unsent();
   lpcp_writer w(str("TUNNEL ") + protocol + " STREAM");
   w.header("Name", rtp_name);
   w.header("Stream", stream);
@@ -398,6 +475,7 @@ void MediaLpcp11::HoldStream(const str& protocol, int stream, const str& rtp_nam
 }
 
 void MediaLpcp11::CloseStream(const str& ssrc, const int* hold) {
+  keep_unsent();
   lpcp_writer w("TUNNEL STREAM CLOSE");
   w.header("SSRC", hex_encode(ssrc));
   w.header("CSeq", link_.next_cseq());

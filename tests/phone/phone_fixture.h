@@ -83,6 +83,12 @@ class current_phone_link : public lpcp_link {
   void send(const str& message) override {
     if (the_phone != nullptr) the_phone->send(message);
   }
+  int send_withdrawable(const str& message) override {
+    return the_phone != nullptr ? the_phone->send_withdrawable(message) : -1;
+  }
+  bool withdraw(int place, const str& message) override {
+    return the_phone != nullptr && the_phone->withdraw(place, message);
+  }
   int next_cseq() override { return the_phone != nullptr ? the_phone->next_cseq() : 0; }
   int connection_id() const override { return the_phone != nullptr ? the_phone->connection_id() : -1; }
 };

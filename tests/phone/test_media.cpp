@@ -79,6 +79,89 @@ TEST_F(media_requests, SimpleRequestsAreByteExact) {
   }
 }
 
+// A port opened and closed again before the link wrote anything of it
+// never reaches lid; once lid may have seen it (its setup written, a
+// request naming it, a tunnel left open) every request goes as asked.
+TEST_F(media_requests, PortClosedBeforeItsSetupLeftIsTakenBack) {
+  auto heads = [&] {
+    str all;
+    for (int i = 0; i < lid_.count(); ++i) all.append(lid_.message(i).pop_line()).append("|");
+    return all;
+  };
+  auto marker = [&] { media_.SetSpeakerVolume(7, ""); };
+  auto done = [&] { return until([&] { return lid_.count() > 0 && heads().ends_with("SPEAKER VOLUME LPCP/1.1|"); }); };
+  struct {
+    const char* name;
+    std::function<void(MediaLpcp11&)> calls;
+    const char* seen;
+  } cases[] = {
+      {"closed in the same pass",
+       [](MediaLpcp11& m) {
+         m.SetSpeakerMixer(2);
+         m.RtpSetup("UDP", "70", 5004, 5005, "RP9", "184", "RC9");
+         m.SetSpeakerMixer(0);
+         m.CloseTunnel("UDP", "RP9");
+         m.CloseTunnel("UDP", "RC9");
+       },
+       "SPEAKER MIXER LPCP/1.1|SPEAKER MIXER LPCP/1.1|"},
+      {"two ports, the first closed",
+       [](MediaLpcp11& m) {
+         m.RtpSetup("UDP", "71", 5004, 5005, "RP1", "184", "RC1");
+         m.RtpSetup("UDP", "72", 5006, 5007, "RP2", "184", "RC2");
+         m.CloseTunnel("UDP", "RC1");
+         m.CloseTunnel("UDP", "RP1");
+       },
+       "TUNNEL UDP RTP_SETUP LPCP/1.1|"},
+      {"one of the pair closed",
+       [](MediaLpcp11& m) {
+         m.RtpSetup("UDP", "73", 5004, 5005, "RP9", "184", "RC9");
+         m.CloseTunnel("UDP", "RP9");
+       },
+       "TUNNEL UDP RTP_SETUP LPCP/1.1|TUNNEL UDP CLOSE LPCP/1.1|"},
+      {"a request named the tunnel",
+       [](MediaLpcp11& m) {
+         m.RtpSetup("UDP", "74", 5004, 5005, "RP9", "184", "RC9");
+         m.SetSymmetricRtp("RP9", true);
+         m.CloseTunnel("UDP", "RP9");
+         m.CloseTunnel("UDP", "RC9");
+       },
+       "TUNNEL UDP RTP_SETUP LPCP/1.1|TUNNEL UDP SYMRTP LPCP/1.1|TUNNEL UDP CLOSE LPCP/1.1|"
+       "TUNNEL UDP CLOSE LPCP/1.1|"},
+      {"over TCP",
+       [](MediaLpcp11& m) {
+         m.RtpSetup("TCP", "75", 5004, 5005, "RP9", "184", "");
+         m.CloseTunnel("TCP", "RP9");
+       },
+       "TUNNEL TCP RTP_SETUP LPCP/1.1|TUNNEL TCP CLOSE LPCP/1.1|"},
+  };
+  for (auto& c : cases) {
+    lid_.clear();
+    c.calls(media_);
+    marker();
+    ASSERT_TRUE(done()) << c.name << ": " << heads().c_str();
+    EXPECT_EQ(heads(), str(c.seen) + "SPEAKER VOLUME LPCP/1.1|") << c.name;
+  }
+  // The second port of the two-port case is still open: its closes go.
+  lid_.clear();
+  media_.CloseTunnel("UDP", "RP2");
+  media_.CloseTunnel("UDP", "RC2");
+  marker();
+  ASSERT_TRUE(done());
+  EXPECT_EQ(heads(), str("TUNNEL UDP CLOSE LPCP/1.1|TUNNEL UDP CLOSE LPCP/1.1|SPEAKER VOLUME LPCP/1.1|"));
+
+  // The setup written in an earlier pass: lid holds the tunnels.
+  lid_.clear();
+  media_.RtpSetup("UDP", "76", 5004, 5005, "RP9", "184", "RC9");
+  ASSERT_TRUE(until([&] { return lid_.count() == 1; }));
+  media_.CloseTunnel("UDP", "RP9");
+  media_.CloseTunnel("UDP", "RC9");
+  marker();
+  ASSERT_TRUE(done());
+  EXPECT_EQ(heads(),
+            str("TUNNEL UDP RTP_SETUP LPCP/1.1|TUNNEL UDP CLOSE LPCP/1.1|TUNNEL UDP CLOSE LPCP/1.1|"
+                "SPEAKER VOLUME LPCP/1.1|"));
+}
+
 TEST_F(media_requests, RingerIsDeletedBeforeItIsStored) {
   media_.StoreRinger("RIFF");
   ASSERT_TRUE(until([&] { return lid_.count() >= 2; }));

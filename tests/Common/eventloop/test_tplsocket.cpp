@@ -187,6 +187,21 @@ TEST_F(Loopback, QueuedTextLeavesInOneWriteAtTheNextPoll) {
   EXPECT_EQ(client.sendBufferLength(), 0);
   EXPECT_EQ(peer.reads, 1);
 
+  // Queued text taken back while none of it has been written.
+  peer.received = str();
+  EXPECT_EQ(client.unsentLength(), 0);
+  EXPECT_EQ(client.queue("one\n"), 1);
+  EXPECT_EQ(client.unsentLength(), 4);
+  EXPECT_EQ(client.queue("two\n"), 1);
+  EXPECT_EQ(client.queue("three\n"), 1);
+  EXPECT_FALSE(client.unqueue(4, "tw0\n"));  // other bytes there
+  EXPECT_FALSE(client.unqueue(12, "three\n"));  // beyond the end
+  EXPECT_TRUE(client.unqueue(4, "two\n"));
+  EXPECT_FALSE(client.unqueue(4, "two\n"));  // "three" stands there now
+  ASSERT_TRUE(spin([&] { return peer.received == "one\nthree\n"; }));
+  EXPECT_FALSE(client.unqueue(0, "one\n"));  // written
+  EXPECT_FALSE(client.unqueue(0, ""));  // nothing to take back
+
   // A graceful close writes what is still queued.
   peer.received = str();
   EXPECT_EQ(client.queue("last"), 1);
