@@ -351,8 +351,9 @@ bool malformed_parse(const sip_message& m) {
   // broken.
   for (const from_to_spec* f : {&m.from, &m.to})
     if (!uri_writable(f->uri)) return true;
-  // A request line needs its three words ("INVITE  SIP/2.0" has no URI).
-  return m.is_request && (m.request_uri.empty() || m.version.empty());
+  // A request line needs its three words ("INVITE  SIP/2.0" has no URI,
+  // nor has a URI of tabs only).
+  return m.is_request && (m.request_uri.trim(kTrimSet).empty() || m.version.empty());
 }
 
 }  // namespace

@@ -96,6 +96,12 @@ TEST_F(SipMessageTest, MalformedTable) {
   EXPECT_EQ(big.malformed, 1);
   sip_message missing{str("OPTIONS sip:h SIP/2.0\r\nFrom: <sip:a@h>\r\nCall-ID: c\r\nCSeq: 1 OPTIONS\r\n\r\n")};
   EXPECT_EQ(missing.malformed, 1);
+  // A request line whose URI is white space only has no URI to write back.
+  for (const char* line : {"OPTIONS \t SIP/2.0", "\t \t INVITE sip:h SIP/2.0", "OPTIONS  SIP/2.0"}) {
+    std::string text = std::string(line) + "\r\nFrom: <sip:a@h>\r\nTo: <sip:b@h>\r\nCall-ID: c\r\nCSeq: 1 OPTIONS\r\n\r\n";
+    sip_message m{str(text.c_str())};
+    EXPECT_EQ(m.malformed, 1) << line;
+  }
 }
 
 TEST_F(SipMessageTest, SerializeRoundTrip) {
