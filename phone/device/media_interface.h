@@ -180,8 +180,9 @@ class MediaLpcp11 : public MediaInterface {
   static constexpr int kUnsentSetups = 4;
   unsent_setup unsent_[kUnsentSetups];
   int unsent_count_ = 0;
-  // True when the close of `name` went with an unsent setup's record.
-  bool close_unsent(const str& protocol, const str& name);
+  // The newest record whose still open tunnel is `name`.
+  bool find_unsent(const str& protocol, const str& name, int& record, int& tunnel) const;
+  void close_unsent(int record, int tunnel, const str& text);
   void take_back(unsent_setup& s);
   void shift_unsent(int place, int length);
   void drop_unsent(int index);

@@ -285,28 +285,26 @@ void MediaLpcp11::RtpSetup(const str& protocol, const str& cseq, uint16_t rtp_po
   s.names[1] = rtcp_name;
 }
 
-bool MediaLpcp11::close_unsent(const str& protocol, const str& name) {
+bool MediaLpcp11::find_unsent(const str& protocol, const str& name, int& record, int& tunnel) const {
   if (!protocol.equals("UDP", 3, true) || name.empty()) return false;
-  for (int i = unsent_count_ - 1; i >= 0; --i) {
-    unsent_setup& s = unsent_[i];
-    for (int n = 0; n < 2; ++n) {
-      if (s.closed[n] || !(s.names[n] == name)) continue;
-      lpcp_writer w(kUdpClose);
-      w.header("Name", name);
-      w.header("CSeq", link_.next_cseq());
-      str text = w.finish();
-      if (text.empty()) return true;
-      s.closed[n] = true;
-      s.close_place[n] = link_.send_withdrawable(text);
-      s.close_text[n] = text;
-      if ((s.closed[0] || s.names[0].empty()) && (s.closed[1] || s.names[1].empty())) {
-        take_back(s);
-        drop_unsent(i);
-      }
-      return true;
-    }
-  }
+  for (record = unsent_count_ - 1; record >= 0; --record)
+    for (tunnel = 0; tunnel < 2; ++tunnel)
+      if (!unsent_[record].closed[tunnel] && unsent_[record].names[tunnel] == name) return true;
   return false;
+}
+
+// The close waits with the setup's record; the last close of the pair
+// takes all of it back while the setup has not left.
+void MediaLpcp11::close_unsent(int record, int tunnel, const str& text) {
+  if (text.empty()) return;
+  unsent_setup& s = unsent_[record];
+  s.closed[tunnel] = true;
+  s.close_place[tunnel] = link_.send_withdrawable(text);
+  s.close_text[tunnel] = text;
+  if ((s.closed[0] || s.names[0].empty()) && (s.closed[1] || s.names[1].empty())) {
+    take_back(s);
+    drop_unsent(record);
+  }
 }
 
 // The setup first: when it has left, lid holds the tunnels and the closes
@@ -357,11 +355,12 @@ void MediaLpcp11::TcpSetup(const str& cseq, const str& name, const str& remote, 
 }
 
 void MediaLpcp11::CloseTunnel(const str& protocol, const str& name) {
-  if (close_unsent(protocol, name)) return;
   lpcp_writer w(tunnel_words(protocol, "CLOSE", kUdpClose, kTcpClose));
   w.header("Name", name);
   w.header("CSeq", link_.next_cseq());
-  send_message(link_, w);
+  int record = -1, tunnel = -1;
+  if (find_unsent(protocol, name, record, tunnel)) close_unsent(record, tunnel, w.finish());
+  else send_message(link_, w);
 }
 
 void MediaLpcp11::SetSymmetricRtp(const str& name, bool on) {
