@@ -13,7 +13,7 @@ void* channel_arg(int id) { return reinterpret_cast<void*>(static_cast<intptr_t>
 }  // namespace
 
 bool gui_calls::answer_by_hint(channel_iterator channel, bool policy_allows) {
-  if (policy_allows && forced_answer_trusted && call_info_id == str(channel->id, 0)) {
+  if (policy_allows && forced_answer_trusted && call_info_id == channel->id_text()) {
     call_info_id.clear();
     if (answer_after == 0) {
       host_.auto_connect_channel(channel);

@@ -1,5 +1,7 @@
 #include "gui/calls/channels.h"
 
+#include <utility>
+
 #include "core/clock.h"
 #include "core/log.h"
 #include "gui/calls/calls.h"
@@ -43,21 +45,24 @@ line_status::line_status(gui_calls* owner_calls) : owner(owner_calls) {
   set_identity(1);
 }
 
-line_status::line_status(const line_status& o)
+// The copy and the move take the same members; a move hands over the
+// texts and lists instead of sharing them.
+template <typename Source>
+line_status::line_status(Source&& o, member_copy)
     : direction(o.direction),
       id(o.id),
       line_key(o.line_key),
-      remote(o.remote),
-      contacts(o.contacts),
-      related_contacts(o.related_contacts),
-      picture(o.picture),
-      local_address(o.local_address),
-      reply_to(o.reply_to),
-      remote_target_text(o.remote_target_text),
-      end_text(o.end_text),
-      end_reason(o.end_reason),
-      end_status(o.end_status),
-      charge_text(o.charge_text),
+      remote(std::forward<Source>(o).remote),
+      contacts(std::forward<Source>(o).contacts),
+      related_contacts(std::forward<Source>(o).related_contacts),
+      picture(std::forward<Source>(o).picture),
+      local_address(std::forward<Source>(o).local_address),
+      reply_to(std::forward<Source>(o).reply_to),
+      remote_target_text(std::forward<Source>(o).remote_target_text),
+      end_text(std::forward<Source>(o).end_text),
+      end_reason(std::forward<Source>(o).end_reason),
+      end_status(std::forward<Source>(o).end_status),
+      charge_text(std::forward<Source>(o).charge_text),
       local_tone(o.local_tone),
       failure_kind(o.failure_kind),
       start_secs(o.start_secs),
@@ -71,15 +76,15 @@ line_status::line_status(const line_status& o)
       intercom(o.intercom),
       ring_delay_started(o.ring_delay_started),
       ringer_from_url(o.ringer_from_url),
-      info_text(o.info_text),
-      subject(o.subject),
-      call_status_text(o.call_status_text),
+      info_text(std::forward<Source>(o).info_text),
+      subject(std::forward<Source>(o).subject),
+      call_status_text(std::forward<Source>(o).call_status_text),
       seize_pending(o.seize_pending),
       seize_request(o.seize_request),
-      call_attempt_extra(o.call_attempt_extra),
+      call_attempt_extra(std::forward<Source>(o).call_attempt_extra),
       auto_redial_active(o.auto_redial_active),
       appearance_index(o.appearance_index),
-      post_connect_keys(o.post_connect_keys),
+      post_connect_keys(std::forward<Source>(o).post_connect_keys),
       end_code(o.end_code),
       remote_held(o.remote_held),
       call_state(o.call_state),
@@ -91,10 +96,23 @@ line_status::line_status(const line_status& o)
       from_fkey(o.from_fkey),
       owner(o.owner) {
   for (int k = 0; k < 4; ++k) {
-    context_key_images[k] = o.context_key_images[k];
-    context_key_maps[k] = o.context_key_maps[k];
+    context_key_images[k] = std::forward<Source>(o).context_key_images[k];
+    context_key_maps[k] = std::forward<Source>(o).context_key_maps[k];
   }
   timer.setArguments(this, nullptr);
+}
+
+line_status::line_status(const line_status& o) : line_status(o, member_copy{}) {}
+
+line_status::line_status(line_status&& o) : line_status(std::move(o), member_copy{}) {}
+
+str line_status::id_text() const {
+  if (!id_text_made_ || id_text_of_ != id) {
+    id_text_ = str(id, 0);
+    id_text_of_ = id;
+    id_text_made_ = true;
+  }
+  return id_text_;
 }
 
 line_status::~line_status() {
@@ -127,7 +145,7 @@ void line_status::set_call_state(call_state_e new_state) {
     TIMEOUT_START(fallback_timer, kFallbackMs, fallback_timeout, 0, &id, owner);
   if (owner == nullptr) return;
   gui_calls_host& host = owner->host();
-  str call_id(id, 0);
+  const str call_id = id_text();
   host.notify_call_event(kClassCallState, new_state > 9 ? kHighestStateEvent : static_cast<int>(new_state), call_id);
   if (far_end != 0) host.notify_call_event(kClassHold, far_end, call_id);
   if (phone != 0) host.notify_call_event(kClassHold, phone, call_id);
@@ -156,7 +174,7 @@ void line_status::set_held(bool held) {
   } else if (call_state == on_hold) {
     set_call_state(connected);
   }
-  if (owner != nullptr) owner->host().notify_call_event(kClassHold, held ? kFarEndHeld : kFarEndRetrieved, str(id, 0));
+  if (owner != nullptr) owner->host().notify_call_event(kClassHold, held ? kFarEndHeld : kFarEndRetrieved, id_text());
 }
 
 str line_status::call_state_name(int value) const {
@@ -168,7 +186,7 @@ str line_status::call_state_name(int value) const {
 int line_status::call_state_from_name(const str& name) { return name_index(kStateNames, 10, name, own_state); }
 
 void line_status::terminate(int reason) {
-  str call_id(id, 0);
+  const str call_id = id_text();
   bool talking = call_state == connected || call_state == holding || call_state == on_hold;
   bool outgoing = call_state == calling || call_state == ringback;
   if (talking) {
@@ -196,7 +214,7 @@ void line_status::close(int reason) {
   if (owner == nullptr) return;
   // The call's own context-key pictures leave the soft keys with it.
   if (context_keys_active != 0) owner->host().drop_context_key_images();
-  owner->host().end_dialog_of_call(str(id, 0));
+  owner->host().end_dialog_of_call(id_text());
 }
 
 void line_status::set_identity(int n) {

@@ -1,6 +1,6 @@
 #pragma once
 // One call as the GUI sees it (a channel), and the list that holds them.
-// The record is copied by value into the list's nodes; the GUI keeps
+// The record is copied or moved into the list's nodes; the GUI keeps
 // iterators into the list and resets them before it erases a node.
 // A channel made by the GUI knows the calls it belongs to, whose host it
 // tells of its call-state and hold changes and asks to end the call on the
@@ -36,6 +36,8 @@ struct line_status {
   // The copy starts without the per-call texts of the SIP side and with an
   // idle fallback timer; its own timer calls back with the copy.
   line_status(const line_status& o);
+  // The same, handing over the texts and lists of a record that goes.
+  line_status(line_status&& o);
   line_status& operator=(const line_status& o) = delete;
   ~line_status();
 
@@ -60,6 +62,8 @@ struct line_status {
   // Binds the channel to identity 1..12 (anything else does nothing).
   void set_identity(int n);
   int get_identity() const { return identity; }
+  // The id as decimal text, made once for each id.
+  str id_text() const;
   bool is_emergency() const { return emergency != 0; }
   void set_emergency(bool on) { emergency = on ? 1 : 0; }
   // 0xffff while the diversion kind is unknown, else its bits under `mask`.
@@ -128,6 +132,14 @@ struct line_status {
   // Set when the call was started from a function key.
   bool from_fkey = false;
   gui_calls* owner = nullptr;  // the calls the channel belongs to, if any
+
+ private:
+  struct member_copy {};
+  mutable str id_text_;
+  mutable int id_text_of_ = 0;
+  mutable bool id_text_made_ = false;
+  template <typename Source>
+  line_status(Source&& o, member_copy);
 };
 
 class CallLists;

@@ -6,12 +6,6 @@
 #include "core/sip_text.h"
 #include "gui/calls/calls.h"
 
-namespace {
-
-str id_text(const line_status& channel) { return str(channel.id, 0); }
-
-}  // namespace
-
 // ---- dialling -----------------------------------------------------------------
 
 void gui_calls::dial(int kind, const str& number, const str& local_address, const str& tag, bool redial) {
@@ -80,7 +74,7 @@ void gui_calls::answer_call(channel_iterator channel) {
   if (!channel.valid()) return;
   auto_answer_timer.stop();
   host_.set_outgoing_identity(channel->get_identity());
-  host_.sip_answer_call(id_text(*channel));
+  host_.sip_answer_call(channel->id_text());
   channel->timer.stop();
   channel->set_call_state(line_status::connected);
   connected_call = channel;
@@ -138,7 +132,7 @@ void gui_calls::auto_connect_channel(channel_iterator channel) {
 bool gui_calls::hold_channel(channel_iterator channel, int option) {
   if (!channel.valid()) return false;
   if (channel->call_state == line_status::holding) return true;
-  if (!host_.sip_hold_call(id_text(*channel), host_.setting(aid::user_moh, channel->identity), option)) return false;
+  if (!host_.sip_hold_call(channel->id_text(), host_.setting(aid::user_moh, channel->identity), option)) return false;
   channel->set_call_state(line_status::holding);
   holding_call = channel;
   host_.set_synth_mode(0);
@@ -173,7 +167,7 @@ bool gui_calls::hold_first_other_call(const list<unsigned>& keep_ids) {
 bool gui_calls::retrieve_channel(channel_iterator channel, bool hold_others) {
   if (!channel.valid()) return false;
   if (hold_others && !no_other_call_to_hold(channel)) return false;
-  if (!host_.sip_retrieve_call(id_text(*channel))) return false;
+  if (!host_.sip_retrieve_call(channel->id_text())) return false;
   channel_iterator dialling = find_channel(line_status::offhook, line_status::calling, line_status::ringback);
   if (!dialling.valid()) dialling = find_channel(line_status::auto_redial);
   if (dialling.valid()) delete_channel(dialling, 3);

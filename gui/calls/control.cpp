@@ -11,7 +11,7 @@
 namespace {
 
 bool reinvite_blocked(gui_calls_host& host, const line_status& channel) {
-  return host.hold_blocked(str(channel.id, 0));
+  return host.hold_blocked(channel.id_text());
 }
 
 bool listed(const list<unsigned>& ids, const line_status& channel) {
@@ -136,7 +136,7 @@ int gui_calls::send_dtmf_digits(const str& digits) {
       continue;
     }
     for (const line_status& channel : channels)
-      if (channel.call_state == line_status::connected) host_.send_info_dtmf(str(channel.id, 0), str(&c, 1));
+      if (channel.call_state == line_status::connected) host_.send_info_dtmf(channel.id_text(), str(&c, 1));
   }
   if (!in_stream.empty()) host_.play_dtmf_in_stream(in_stream);
   return 0;
@@ -170,7 +170,7 @@ gui_calls::channel_iterator gui_calls::start_channel_call(const str& number, con
   channel->set_call_state(line_status::connected);
   host_.select_identity_for_address(local_address);
   channel->set_identity(host_.setting(sid::outgoing_identity).to_int(0));
-  host_.place_call(str(channel->id, 0), dialled, request_target, extra_headers);
+  host_.place_call(channel->id_text(), dialled, request_target, extra_headers);
   host_.goto_best_state(false);
   return channel;
 }

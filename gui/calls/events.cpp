@@ -14,7 +14,7 @@ void gui_calls::refuse_incoming_call(const str& call_id) {
 
 void gui_calls::mark_connected_once(line_status& channel) {
   if (channel.connected_once != 0) return;
-  host_.send_action_url("connected", str(channel.id, 0));
+  host_.send_action_url("connected", channel.id_text());
   int64_t now_ms = clock_now_ms();
   channel.start_secs = static_cast<int>(now_ms / 1000);
   channel.start_usecs = static_cast<int>(now_ms % 1000) * 1000;

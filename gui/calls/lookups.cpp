@@ -77,7 +77,7 @@ gui_calls::channel_iterator gui_calls::find_channel_by_line_key(int key) {
 str gui_calls::connected_channel_call_id(bool holding_too) {
   channel_iterator c = holding_too ? find_channel(line_status::connected, line_status::holding, line_status::holding)
                                    : find_channel(line_status::connected, line_status::connected, line_status::connected);
-  return c.valid() ? str(c->id, 0) : str();
+  return c.valid() ? c->id_text() : str();
 }
 
 int gui_calls::count_channels(call_state_e state, bool negate) {

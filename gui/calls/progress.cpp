@@ -7,6 +7,17 @@
 #include "gui/calls/calls.h"
 #include "settings/language.h"
 
+namespace {
+
+// The event words of each incoming call, made once.
+const str kIncomingCallEvent("incoming_call");
+const str kMissedEvent("missed");
+const str kDisconnectedEvent("disconnected");
+const str kRingStatus("RING");
+const str kClosedStatus("CLOSED");
+
+}  // namespace
+
 // After a call ended, failed or connected: a held-back call-completion
 // request is dropped, else the active one ends unless the user waits on it.
 void gui_calls::end_call_completion_after_call() {
@@ -68,16 +79,17 @@ void gui_calls::if_ring(const incoming_call& call) {
     log_printf(LOG_DEBUG2, LOG_MOD_SIP, "if_ring(%s, %d, %s, %d)\n", call_id.c_str(), call.remote_ice,
                call.identity_text.c_str(), call.intercom);
   delete_channels(line_status::closed, line_status::closed, 6);
-  host_.push_web_call_status("RING", call_id, call.caller, str(), call.picture);
+  host_.push_web_call_status(kRingStatus, call_id, call.caller, str(), call.picture);
   int identity = !call.identity_text.empty() ? call.identity_text.to_int(-1) + 1
                                              : host_.identity_for_address(call.other_party);
-  channel_iterator known = find_channel_by_id(call_id.to_int(-1));
+  const int id = call_id.to_int(-1);
+  channel_iterator known = find_channel_by_id(id);
   if (known.valid()) {
-    host_.send_action_url("incoming_call", str(known->id, 0));
+    host_.send_action_url(kIncomingCallEvent, known->id_text());
     return;
   }
   if (refused_before_ringing(call, identity)) return;
-  channel_iterator channel = allocate_channel(call_id.to_int(-1), true, -1, call.caller,
+  channel_iterator channel = allocate_channel(id, true, -1, call.caller,
                                               call.request_uri.empty() ? call.other_party : call.request_uri, identity);
   if (!channel.valid()) {
     host_.refuse_call(call_id, str("unknown"), call.other_party, identity);
@@ -87,7 +99,7 @@ void gui_calls::if_ring(const incoming_call& call) {
   channel->contacts.push_back(host_.incoming_caller_contact(call.caller, call.reply_number, channel->identity));
   collect_related_contacts(*channel, call.other_party, call.history_info);
   if (call.redirection != 0xffff) channel->diversion = call.redirection;
-  str channel_id(channel->id, 0);
+  const str channel_id = channel->id_text();
   // The stack takes the channel id as the call's id and answers the INVITE with its ringing response.
   host_.change_call_id(call_id, channel_id);
   channel->reply_to = call.reply_number;
@@ -106,7 +118,7 @@ void gui_calls::if_ring(const incoming_call& call) {
   if (call.remote_ice != 0) return;
   ring_ice_ok(channel);
   if (host_.screen() != gui_state::transfer) host_.goto_best_state(true);
-  host_.send_action_url("incoming_call", channel_id);
+  host_.send_action_url(kIncomingCallEvent, channel_id);
 }
 
 void gui_calls::ring_ice_ok(channel_iterator channel) {
@@ -144,12 +156,12 @@ void gui_calls::if_ring_ice_ok(const str& call_id) {
   }
   ring_ice_ok(channel);
   host_.goto_best_state(host_.screen() != gui_state::transfer);
-  host_.send_action_url("incoming_call", str(channel->id, 0));
+  host_.send_action_url(kIncomingCallEvent, channel->id_text());
 }
 
 void gui_calls::SipReportsEndOfIncomingCall(const str& call_id, const str& status, const str& reason,
                                             const str& taken_by, int code) {
-  host_.push_web_call_status("CLOSED", call_id, str(), str(), str());
+  host_.push_web_call_status(kClosedStatus, call_id, str(), str(), str());
   channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
   if (!channel.valid()) return;
   channel->failure_kind = 0;
@@ -169,11 +181,11 @@ void gui_calls::SipReportsEndOfIncomingCall(const str& call_id, const str& statu
   bool was_holding = channel->call_state == line_status::holding;
   if (channel->call_state == line_status::ringing) {
     host_.add_missed_call(channel);
-    host_.send_action_url("missed", call_id);
-    host_.send_action_url("disconnected", call_id);
+    host_.send_action_url(kMissedEvent, call_id);
+    host_.send_action_url(kDisconnectedEvent, call_id);
     channel->timer.stop();
   } else if (channel->call_state == line_status::calling || channel->call_state == line_status::ringback) {
-    host_.send_action_url("disconnected", call_id);
+    host_.send_action_url(kDisconnectedEvent, call_id);
   }
   end_recording_with(channel);
   // The far end has ended the call: nothing more goes to the stack.
@@ -260,7 +272,7 @@ void gui_calls::if_busy(const str& call_id, const str& reason, const str& detail
   host_.push_web_call_status("BUSY", call_id, reason, str(), str());
   channel_iterator channel = find_channel_by_id(call_id.to_int(-1));
   if (!channel.valid()) return;
-  host_.send_action_url("disconnected", call_id);
+  host_.send_action_url(kDisconnectedEvent, call_id);
   channel->failure_kind = 0;
   channel->end_text = get_text(98);
   channel->failure_detail = detail;
@@ -286,7 +298,7 @@ void gui_calls::if_unreach(const str& call_id, const str& reason, const str& det
     channel->set_call_state(line_status::offhook);
     host_.set_edit_text(channel->remote);
   } else {
-    host_.send_action_url("disconnected", call_id);
+    host_.send_action_url(kDisconnectedEvent, call_id);
     bool code = !channel->remote.empty() && (channel->remote[0] == '*' || channel->remote[0] == '#');
     channel->failure_kind = code && !reason.equals(str("FORBIDDEN")) ? 3 : 2;
     channel->close(5);

@@ -452,6 +452,18 @@ TEST_F(calls_component, StateChangesReportStateAndHoldEvents) {
   }
 }
 
+// The id text the events carry is made again when the channel's id changes.
+TEST_F(calls_component, StateEventsCarryTheChannelsCurrentId) {
+  gui_calls::channel_iterator channel = add_channel(7, state::ringing);
+  EXPECT_EQ(channel->id_text(), str("7"));
+  channel->id = -12;
+  channel->set_call_state(state::connected);
+  EXPECT_EQ(take(), str("EVENT 0/0 -12"));
+  channel->id = 0;
+  channel->set_held(true);
+  EXPECT_EQ(take(), str("EVENT 0/2 0 | EVENT 1/3 0 | RECALL | EVENT 1/3 0"));
+}
+
 // Ending a call asks the SIP side for what its state needs: a BYE of a
 // talking call (whose duration is kept), a refusal of a ringing one, a
 // CANCEL of one being set up; the quiet and mark-only ends send nothing.
