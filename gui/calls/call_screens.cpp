@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kTextFont = 9;
 constexpr int kPrivateCall = 5;  // low byte of a channel's diversion
+const str kBlank(" ");
 
 // A blank, then minutes:seconds below an hour, hours:minutes above.
 str duration_text(int64_t secs) {
@@ -40,7 +41,7 @@ str gui_calls::remote_contact_text(const line_status& channel) {
   str text;
   // For a contact the registry does not know the texts are just "unknown".
   if (!channel.contacts.empty())
-    text = str::join(host_.contact_display_texts(channel.contacts.front(), true), str(" ")).trim();
+    text = str::join(host_.contact_display_texts(channel.contacts.front(), true), kBlank).trim();
   if (text.empty() || text == "unknown") text = host_.format_remote_identity(channel.remote).trim();
   if (text.empty()) return str("ID") + str(channel.id, 0);
   return text;

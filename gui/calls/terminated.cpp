@@ -16,6 +16,8 @@ constexpr int kShortMs = 2000;
 constexpr int kLongMs = 5000;
 constexpr int kParkedMs = 5000;
 
+const list<int> kClosedOnly{line_status::closed};
+
 // The end codes that get an end screen.
 bool shows_end_screen(int code) { return code == 0 || code == 1 || code == 5; }
 
@@ -46,7 +48,7 @@ void gui_calls::enter_on_terminated() {
   }
   str title = host_.setting(sid::disconnected_title);
   if (title.empty() || title == "lang_terminated_finished") title = get_text(147);
-  channel_iterator call = find_channel(list<int>{line_status::closed}, true, false);
+  channel_iterator call = find_channel(kClosedOnly, true, false);
   str party = host_.remote_contact_text(*call);
   str info = !call->charge_text.empty() ? call->charge_text : call->end_text;
   int mode = 0;

@@ -10,6 +10,9 @@ namespace {
 
 bool valid_number(int n) { return n >= 1 && n <= gui_identities::kIdentities; }
 
+const str kBlank(" ");
+const str kPlus("+");
+
 // user_name "@" the host part of user_host, ":" and its port part when it
 // has one; empty without a user name.
 str composed_address(const str& user, const str& user_host) {
@@ -146,8 +149,8 @@ int gui_identities::identity_for_address(const str& address, bool strict) {
     for (int n = 1; n <= kIdentities; ++n)
       if (same_normal(identities[n - 1].composed_normal, composed[n - 1])) return n;
   }
-  str number = address.trim(" ");
-  if (number.is_number() || (number.starts_with("+") && number.substr(1).is_number())) {
+  str number = address.trim(kBlank);
+  if (number.is_number() || (number.starts_with(kPlus) && number.substr(1).is_number())) {
     int n = number.to_int(0);
     if (valid_number(n)) return strict && identities[n - 1].registration_state != 0 ? -1 : n;
   }

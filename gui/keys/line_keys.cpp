@@ -14,6 +14,8 @@ namespace {
 constexpr int kPhoneKeys = 12;
 constexpr int kIdentities = 12;
 
+const str kLineParam("line");
+
 bool is_line_type(const str& type) { return type == "line" || type == "mult" || type == "button"; }
 
 }  // namespace
@@ -93,11 +95,20 @@ int gui_keys::find_function_key_for_uri(const str& uri, const str& fallback, con
   parse_contact(uri, display, address, params, false);
   if (address.empty()) address = uri;
   const int index = host_.identity_from_uri(uri);
-  if (!get_header_param(params, str("line"), ';').empty() && index >= 0 && index < kIdentities &&
-      !host_.stored_identity_address(index).empty())
+  const bool own_index = index >= 0 && index < kIdentities;
+  if (own_index && !get_header_param(params, kLineParam, ';').empty() && !host_.stored_identity_address(index).empty())
     address = host_.stored_identity_address(index);
-  str scheme, user, host, port, uri_params, headers;
-  parse_sip_url(address, scheme, user, host, port, uri_params, headers);
+  // The user and host parts are needed only without the stack's identity
+  // index and for "dest" keys: the address is parsed when first asked.
+  str user, host;
+  bool parsed = false;
+  auto parse_address = [&] {
+    if (parsed) return;
+    parsed = true;
+    str scheme, port, uri_params, headers;
+    parse_sip_url(address, scheme, user, host, port, uri_params, headers);
+  };
+  if (!own_index) parse_address();
   const int identity = identity_number_for_uri(index, user, host);
   const bool shared = identity > 0 && host_.is_shared_line(identity);
   for (int k = 0; k < kFkeys; ++k) {
@@ -111,8 +122,9 @@ int gui_keys::find_function_key_for_uri(const str& uri, const str& fallback, con
       } else if (!shared && !bound) {
         return k;
       }
-    } else if (type == "dest" && !bound && dest_key_matches(k, user, host)) {
-      return k;
+    } else if (type == "dest" && !bound) {
+      parse_address();
+      if (dest_key_matches(k, user, host)) return k;
     }
   }
   if (!fallback.empty()) return find_function_key_for_uri(fallback, str(), local_uri);
