@@ -361,7 +361,8 @@ str negotiate_codecs(payload_format_map& formats, const sdp_media& remote, const
   }
   if (ptime_ms != nullptr) {
     bool found = false;
-    str p = remote.attribute("ptime", &found).trim();
+    static const str kPtime("ptime");
+    str p = remote.attribute(kPtime, &found).trim();
     if (found && p.is_number()) {
       int value = p.to_int();
       if (value >= 1 && value <= 200) *ptime_ms = value;

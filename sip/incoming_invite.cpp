@@ -17,6 +17,42 @@
 
 namespace {
 
+// Header and parameter names read from each INVITE.
+const str kSessionExpires("Session-Expires");
+const str kSessionExpiresShort("x");
+const str kRefresher("refresher");
+const str kMinSe("Min-SE");
+const str kHistoryInfo("History-Info");
+const str kIndex("index");
+const str kMsLineType("ms-line-type");
+const str kMsRetargetReason("ms-retarget-reason");
+const str kReferredBy("Referred-By");
+const str kReferredByShort("b");
+const str kRequire("Require");
+const str kAccept("Accept");
+const str kAnonymous("anonymous");
+const str kUser("user");
+const str kCallInfo("Call-Info");
+const str kAnswerAfter("answer-after");
+const str kIcon("icon");
+const str kPurpose("purpose");
+const str kCwi("cwi");
+const str kAppearanceIndex("appearance-index");
+const str kAlertInfo("Alert-Info");
+const str kInfo("info");
+const str kDelay("delay");
+const str kHttp("http:");
+const str kReplyTo("Reply-To");
+const str kDiversionInhibited("diversion-inhibited");
+const str kMsConversationId("ms-conversation-id");
+const str kSubject("Subject");
+const str kSubjectShort("s");
+const str kMsFocusUri("ms-focus-uri");
+const str kDiversion("Diversion");
+const str kReplaces("Replaces");
+const str kBroadsoft("broadsoft");
+const str kIncomingCall("incoming_call");
+
 bool valid_identity(int identity) { return identity >= 0 && identity < 12; }
 
 str first_field(const str& value, char sep) { return get_nth_param(value, 0, sep).trim(); }
@@ -65,16 +101,16 @@ list<str> sip::unsupported_option_tags(const list<str>& required) {
 bool sip::negotiate_session_timer(connection& leg) {
   leg.timer.stop();
   leg.session_expires_text.clear();
-  if (!sip_setting_on(sid::timer_support) && leg.server_type_is(str("broadsoft"))) return false;
-  str se = leg.message.get_header(str("Session-Expires"), str("x"));
+  if (!sip_setting_on(sid::timer_support) && leg.server_type_is(kBroadsoft)) return false;
+  str se = leg.message.get_header(kSessionExpires, kSessionExpiresShort);
   if (se.trim().empty()) return false;
   bool peer_timer = false;
-  for (const str& v : leg.message.get_header_values(str("Supported"), str("k"), ','))
+  for (const str& v : leg.message.get_header_values(kSupportedHeader, kSupportedShort, ','))
     if (first_field(v, ';') == "timer") peer_timer = true;
   long interval = first_field(se, ';').to_long();
   int semi = se.find(';', 0);
-  str refresher = semi < 0 ? str() : get_header_param(se.substr(semi + 1), str("refresher"), ';').trim();
-  str min_se = leg.message.get_header(str("Min-SE"), str()).trim();
+  str refresher = semi < 0 ? str() : get_header_param(se.substr(semi + 1), kRefresher, ';').trim();
+  str min_se = leg.message.get_header(kMinSe, str()).trim();
   if (min_se.is_number()) leg.min_se = min_se.to_int(0);
   const long limit = get_session_timer();
   if (limit > 0 && limit < interval) interval = limit;
@@ -160,7 +196,7 @@ int sip::take_over_replaced_call(const str& replaced_call_id, connection& leg, c
     sip_call_events()->if_remote_party(leg.call_id, leg.asserted_identity.to_string(), number, display, 0, 0,
                                      leg.asserted_identity.uri.empty() ? 0 : 1, 65535);
   if (sip_setting_on(sid::replace_header_fire_action_url))
-    sip_call_events()->send_action_url(str("incoming_call"), leg.call_id, str(), 0);
+    sip_call_events()->send_action_url(kIncomingCall, leg.call_id, str(), 0);
   if (!take_offer(*this, leg, false)) return 1;
   if (leg.codecs.empty() && has_body(leg)) {
     send_415(leg);
@@ -266,13 +302,13 @@ str sip::process_history_info(connection& leg, int& redirection, list<str>& entr
     str value, index, uri, params;
   };
   std::vector<entry> found;
-  for (const str& raw : m.get_header_values(str("History-Info"), str(), ',')) {
+  for (const str& raw : m.get_header_values(kHistoryInfo, str(), ',')) {
     entry e;
     e.value = raw.trim();
     if (e.value.empty()) continue;
     str display;
     parse_contact(e.value, display, e.uri, e.params, true);
-    e.index = get_header_param(e.params, str("index"), ';');
+    e.index = get_header_param(e.params, kIndex, ';');
     found.push_back(e);
   }
   std::stable_sort(found.begin(), found.end(),
@@ -284,8 +320,8 @@ str sip::process_history_info(connection& leg, int& redirection, list<str>& entr
     const entry& first = found.front();
     const int n = static_cast<int>(found.size());
     text = first.uri;
-    const str line_type = get_header_param(first.params, str("ms-line-type"), ';');
-    reason = get_header_param(first.params, str("ms-retarget-reason"), ';');
+    const str line_type = get_header_param(first.params, kMsLineType, ';');
+    reason = get_header_param(first.params, kMsRetargetReason, ';');
     if (line_type == "private") {
       redirection = base | 5;
       leg.retarget_private = 1;
@@ -296,7 +332,7 @@ str sip::process_history_info(connection& leg, int& redirection, list<str>& entr
       redirection = (base | 3) + (n == 1 ? 256 : 0);
     } else if (reason == "delegation") {
       redirection = (base | 2) + (n == 1 ? 256 : 0);
-      str referred_by = m.get_header(str("Referred-By"), str("b"));
+      str referred_by = m.get_header(kReferredBy, kReferredByShort);
       if (!leg.outgoing && n != 1 && !referred_by.empty()) leg.set_on_behalf_of(referred_by);
     } else if (reason == "acd") {
       redirection = base | 4;
@@ -357,11 +393,11 @@ bool invite_acceptable(sip& s, connection& leg, bool reinvite, bool had_tag, boo
     else s.send_491(leg);
     return false;
   }
-  if (!s.unsupported_option_tags(m.get_header_values(str("Require"), str(), ',')).empty()) {
+  if (!s.unsupported_option_tags(m.get_header_values(kRequire, str(), ',')).empty()) {
     s.send_420(leg);
     return false;
   }
-  list<str> accept = m.get_header_values(str("Accept"), str(), ',');
+  list<str> accept = m.get_header_values(kAccept, str(), ',');
   if (!accept.empty()) {
     bool ok = false;
     for (const str& a : accept) {
@@ -400,7 +436,7 @@ bool invite_acceptable(sip& s, connection& leg, bool reinvite, bool had_tag, boo
     s.send_final_response(leg, str("480 Voice service not available"));
     return false;
   }
-  if (sip_setting_on(sid::privacy_in) && m.from.uri.contains(str("anonymous"))) {
+  if (sip_setting_on(sid::privacy_in) && m.from.uri.contains(kAnonymous)) {
     s.send_486(leg);
     return false;
   }
@@ -442,7 +478,7 @@ caller_shown present_caller(sip& s, connection& leg) {
     c.show_asserted = !leg.asserted_identity.uri.empty() || !leg.asserted_identity_tel.uri.empty();
   }
   if (!c.show_asserted && s.is_ocs_identity(leg.identity) &&
-      get_uri_param(leg.remote_party.uri, str("user")) == "phone") {
+      get_uri_param(leg.remote_party.uri, kUser) == "phone") {
     str scheme, user, host, port, params, headers;
     parse_sip_url(leg.remote_party.uri, scheme, user, host, port, params, headers);
     c.reply_number = user;
@@ -473,44 +509,44 @@ void ring_new_call(sip& s, connection& leg, caller_shown c, int redirection, con
   s.send_100(leg);
   leg.appearance_index = 0;
   str answer_after, icon, cwi, appearance;
-  for (const str& v : m.get_header_values(str("Call-Info"), str(), ',')) {
+  for (const str& v : m.get_header_values(kCallInfo, str(), ',')) {
     if (v.trim().empty()) continue;
     int semi = v.find(';', 0);
     str params = semi < 0 ? str() : v.substr(semi + 1);
-    if (answer_after.empty()) answer_after = get_header_param(params, str("answer-after"), ';');
+    if (answer_after.empty()) answer_after = get_header_param(params, kAnswerAfter, ';');
     if (icon.empty()) {
-      icon = get_header_param(params, str("icon"), ';');
-      if (icon.empty() && get_header_param(params, str("purpose"), ';') == "icon")
+      icon = get_header_param(params, kIcon, ';');
+      if (icon.empty() && get_header_param(params, kPurpose, ';') == "icon")
         icon = from_to_spec(first_field(v, ';')).uri;
     }
-    if (cwi.empty()) cwi = get_header_param(params, str("cwi"), ';');
+    if (cwi.empty()) cwi = get_header_param(params, kCwi, ';');
     if (appearance.empty()) {
-      appearance = get_header_param(params, str("appearance-index"), ';');
+      appearance = get_header_param(params, kAppearanceIndex, ';');
       if (!appearance.empty()) leg.appearance_index = appearance.to_int(0);
     }
   }
   str alert_by_url;
-  for (const str& v : m.get_header_values(str("Alert-Info"), str(), ',')) {
+  for (const str& v : m.get_header_values(kAlertInfo, str(), ',')) {
     str display, uri, params;
     parse_contact(v.trim(), display, uri, params, false);
-    str info = get_header_param(params, str("info"), ';');
+    str info = get_header_param(params, kInfo, ';');
     if (info == "alert-autoanswer") {
-      if (answer_after.empty()) answer_after = get_header_param(params, str("delay"), ';');
+      if (answer_after.empty()) answer_after = get_header_param(params, kDelay, ';');
       leg.intercom = 1;
     }
     sip_call_events()->if_alert_info(uri, info);
-    if (uri.starts_with(str("http:"))) alert_by_url = str("1");
+    if (uri.starts_with(kHttp)) alert_by_url = str("1");
   }
   sip_call_events()->if_incoming_call_info(leg.call_id, answer_after, cwi, appearance);
   if (c.shown.tag.empty()) c.shown.tag = leg.remote_party.tag;
-  from_to_spec reply(m.get_header(str("Reply-To"), str()));
+  from_to_spec reply(m.get_header(kReplyTo, str()));
   if (!reply.uri.empty()) c.reply_number = reply.to_string();
   list<str> history;
   const str history_text = s.process_history_info(leg, redirection, history);
-  if (!history.empty() && history.front().contains(str("diversion-inhibited"))) leg.diversion_inhibited = 1;
+  if (!history.empty() && history.front().contains(kDiversionInhibited)) leg.diversion_inhibited = 1;
   if (!sip_setting_on(sid::show_history_info)) history.clear();
   if (!leg.diversions.empty()) {
-    if (leg.diversions.front().contains(str("diversion-inhibited"))) leg.diversion_inhibited = 1;
+    if (leg.diversions.front().contains(kDiversionInhibited)) leg.diversion_inhibited = 1;
     if (sip_setting_on(sid::show_diversion)) history = leg.diversions;
   }
   s.gui_ring(leg, history_text, c.shown.to_string(), icon, c.reply_number, alert_by_url, redirection, history, subject,
@@ -553,27 +589,27 @@ void sip::process_invite(connection& leg) {
   const bool reinvite = !leg.sip_call_id.empty();
   if (!reinvite) leg.sip_call_id = m.call_id;
   leg.invite_vias = leg.request_vias;
-  leg.ms_conversation_id = m.get_header(str("ms-conversation-id"), str());
+  leg.ms_conversation_id = m.get_header(kMsConversationId, str());
   const bool had_tag = !leg.local_party.tag.empty();
   give_local_tag(leg.local_party);
 
   bool csta = false;
   if (!invite_acceptable(*this, leg, reinvite, had_tag, csta)) return;
-  const str subject = m.get_header(str("Subject"), str("s"));
+  const str subject = m.get_header(kSubject, kSubjectShort);
   int redirection = 65535;
-  str focus = m.get_header(str("ms-focus-uri"), str());
+  str focus = m.get_header(kMsFocusUri, str());
   if (!focus.empty()) {
     redirection = 4096;
     leg.focus = focus;
     leg.cccp = 1;
   }
-  leg.diversions = m.get_header_values(str("Diversion"), str(), ',');
+  leg.diversions = m.get_header_values(kDiversion, str(), ',');
   leg.request_uri = m.request_uri;
   negotiate_session_timer(leg);
 
   const caller_shown c = present_caller(*this, leg);
 
-  str replaces = m.get_header(str("Replaces"), str());
+  str replaces = m.get_header(kReplaces, str());
   if (!replaces.trim().empty()) {
     connection* replaced = find_replaced_call(replaces, leg);
     if (replaced == nullptr) {

@@ -55,12 +55,16 @@ route_entry route_entry::parse(const str& text) {
   return make(kind::unknown, word, w2, w3);
 }
 
-str route_entry::transport_name() const {
+namespace {
+const str kUdpName("udp"), kTcpName("tcp"), kTlsName("tls");
+}  // namespace
+
+const str& route_entry::transport_name() const {
   switch (type) {
-    case kind::udp: return str("udp");
-    case kind::tcp: return str("tcp");
-    case kind::tls: return str("tls");
-    default: return str();
+    case kind::udp: return kUdpName;
+    case kind::tcp: return kTcpName;
+    case kind::tls: return kTlsName;
+    default: return StrConst::kEmpty;
   }
 }
 

@@ -41,7 +41,7 @@ struct route_entry {
   bool is_address() const { return type == kind::udp || type == kind::tcp || type == kind::tls; }
   bool is_lookup() const { return type == kind::a || type == kind::srv || type == kind::url || type == kind::enum_domain; }
   // "udp", "tcp" or "tls" for an address step.
-  str transport_name() const;
+  const str& transport_name() const;
 };
 
 using route_plan = list<route_entry>;

@@ -28,8 +28,10 @@ int generated_names = 0;
 // claims.
 list<rtp_port_data*> unbound_ports;
 
-str protocol_of(const rtp_port_data& d) {
-  return d.transport_mode == kTransportTcp || d.transport_mode == kTransportTls ? str("TCP") : str("UDP");
+const str kTcpProtocol("TCP"), kUdpProtocol("UDP");
+
+const str& protocol_of(const rtp_port_data& d) {
+  return d.transport_mode == kTransportTcp || d.transport_mode == kTransportTls ? kTcpProtocol : kUdpProtocol;
 }
 
 str codec_tos_text() { return current_sip_host().codec_tos(); }

@@ -18,9 +18,13 @@ const str kAllowEventsValue("talk, hold, refer, call-info");
 const str kOnBehalfOfHeader("p-session-on-behalf-of");
 const str kRportParameter("rport");
 const str kMohPrefix("moh-");
+const str kSupportedHeader("Supported"), kSupportedShort("k");
 const str kTransferPrefix("transfer:");
 
 namespace {
+
+const str kUserAgent("qelt456/5.2.6.14.3");
+const str kAllowEventsShort("u");
 
 const char kFullAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 const char kTagAlphabet[] = "0123456789abcdefghijklmnopqrstuvxwyz";
@@ -68,7 +72,7 @@ str make_random_tag() { return random_chars(10, kTagAlphabet, 36); }
 
 str make_branch() { return str(";branch=z9hG4bK-") + random_string(12, false); }
 
-str get_user_agent() { return str("qelt456/5.2.6.14.3"); }
+str get_user_agent() { return kUserAgent; }
 
 void give_local_tag(from_to_spec& party) {
   if (!party.tag.empty()) return;
@@ -105,7 +109,7 @@ void add_supported_header(sip_message& msg) {
   if (moh) value += ", x-moh-stream";
   if (timer) value = str("timer, ") + value;
   if (!extra.empty()) value += str(", ") + extra;
-  msg.set_header(str("Supported"), str("k"), value);
+  msg.set_header(kSupportedHeader, kSupportedShort, value);
 }
 
 void add_call_info_icon(sip_message& msg, int identity) {
@@ -132,7 +136,7 @@ void add_alert_info(sip_message& msg, const connection& leg) {
 
 void add_allow_headers(sip_message& msg) {
   msg.set_header(kAllowHeader, str(), kAllowValue);
-  msg.set_header(kAllowEventsHeader, str("u"), kAllowEventsValue);
+  msg.set_header(kAllowEventsHeader, kAllowEventsShort, kAllowEventsValue);
 }
 
 // --- the stack object ---------------------------------------------------------

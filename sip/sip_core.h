@@ -45,6 +45,7 @@ struct core_stack_registration {
 // Fixed texts of the stack.
 extern const str kAllowHeader, kAllowValue, kAllowEventsHeader, kAllowEventsValue;
 extern const str kOnBehalfOfHeader, kRportParameter, kMohPrefix, kTransferPrefix;
+extern const str kSupportedHeader, kSupportedShort;
 
 // count random characters of "0123456789abcdefghijklmnopqrstuvwxyz" (only
 // the first 16 with hex_only); empty for count < 1. Drawn from the CSPRNG.

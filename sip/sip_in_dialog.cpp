@@ -61,11 +61,12 @@ void sip::process_cancel(connection& leg) {
   }
   leg.reason_text.clear();
   str accepted_by;
-  for (const str& value : leg.message.get_header_values(str("Reason"), str(), 0)) {
+  static const str kReason("Reason"), kCause("cause"), kText("text"), kAcceptedBy("ms-acceptedby");
+  for (const str& value : leg.message.get_header_values(kReason, str(), 0)) {
     if (!(first_field(value) == "SIP")) continue;
-    leg.reason_cause = get_header_param(value, str("cause"), ';');
-    leg.reason_text = get_header_param(value, str("text"), ';');
-    accepted_by = get_header_param(value, str("ms-acceptedby"), ';');
+    leg.reason_cause = get_header_param(value, kCause, ';');
+    leg.reason_text = get_header_param(value, kText, ';');
+    accepted_by = get_header_param(value, kAcceptedBy, ';');
     break;
   }
   send_ok_cancel(leg);

@@ -56,7 +56,7 @@ str random_nonzero_bytes(int n) {
 
 str codec_display_name(const str& item) {
   str number, name;
-  if (!item.split_at(str(":"), number, name)) number = item;
+  if (!item.split_at(StrConst::kColon, number, name)) number = item;
   const int pt = number.trim().to_int(-1);
   for (const sdp_codec& c : sdp_codec_table())
     if (c.pt == pt && c.encoding.equals(name.trim())) return c.display;

@@ -27,6 +27,8 @@
 
 namespace {
 
+const str kUdpTransport("udp");
+
 // Program-wide counters of record ids and of tunnel name numbers.
 int next_record_id = 0;
 int next_name_number = 0;
@@ -414,7 +416,7 @@ void sip_interface::on_udp_pdu(TplSocket* socket, str* data) {
     return;
   }
   if (stun_message(*data)) self->on_stun_pdu(*data, host, port);
-  else self->on_packet(*data, str("udp"), host, port);
+  else self->on_packet(*data, kUdpTransport, host, port);
 }
 
 int sip_interface::on_udp_listener_state(TplSocket* socket, const TplAddress*) {
