@@ -2,6 +2,7 @@
 
 #include "xml/xml_tree.h"
 
+#include <cstring>
 #include <utility>
 
 #include "core/log.h"
@@ -73,11 +74,20 @@ void xml_tree::AppendText(const str& value, bool one_byte) {
 
 // --- attributes ----------------------------------------------------------------
 
-str xml_tree::GetAttribute(const str& attribute, bool one_byte) const {
+// A name given as bytes compares as the same name given as a str would.
+str xml_tree::attribute_value(const char* attribute, int n, bool one_byte) const {
   if (!valid) return str();
   for (auto it = attributes.begin(); it.valid(); ++it)
-    if (it->name == attribute) return xml_unquote_attribute(it->value, one_byte);
+    if (it->name.equals(attribute, n)) return xml_unquote_attribute(it->value, one_byte);
   return str();
+}
+
+str xml_tree::GetAttribute(const str& attribute, bool one_byte) const {
+  return attribute_value(attribute.data(), attribute.length(), one_byte);
+}
+
+str xml_tree::GetAttribute(const char* attribute, bool one_byte) const {
+  return attribute_value(attribute, attribute == nullptr ? 0 : static_cast<int>(std::strlen(attribute)), one_byte);
 }
 
 bool xml_tree::HasAttribute(const str& attribute) const {
@@ -141,10 +151,18 @@ void xml_tree::SetInnerXml(const str& xml) {
 
 // --- children --------------------------------------------------------------------
 
-xml_tree::const_child_iterator xml_tree::FindChild(const str& child_name) const {
+xml_tree::const_child_iterator xml_tree::find_child(const char* child_name, int n) const {
   for (auto it = children.begin(); it.valid(); ++it)
-    if (it->name == child_name) return it;
+    if (it->name.equals(child_name, n)) return it;
   return const_child_iterator();
+}
+
+xml_tree::const_child_iterator xml_tree::FindChild(const str& child_name) const {
+  return find_child(child_name.data(), child_name.length());
+}
+
+xml_tree::const_child_iterator xml_tree::FindChild(const char* child_name) const {
+  return find_child(child_name, child_name == nullptr ? 0 : static_cast<int>(std::strlen(child_name)));
 }
 
 xml_tree::child_iterator xml_tree::FindChildMutable(const str& child_name) {

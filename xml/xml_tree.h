@@ -107,6 +107,8 @@ class xml_tree {
   // The decoded value of the first attribute of that name; empty when there
   // is none or the tree is not valid.
   str GetAttribute(const str& attribute, bool one_byte = false) const;
+  // (A literal name is compared as it stands, with no str made for it.)
+  str GetAttribute(const char* attribute, bool one_byte = false) const;
   bool HasAttribute(const str& attribute) const;
   // Quotes and escapes the value (apostrophes when it is empty or begins
   // with one, else double quotes; surrounding quotes of that kind are
@@ -135,6 +137,7 @@ class xml_tree {
   child_iterator ChildrenBeginMutable() { return children.begin(); }
 
   const_child_iterator FindChild(const str& child_name) const;
+  const_child_iterator FindChild(const char* child_name) const;
   child_iterator FindChildMutable(const str& child_name);
   const_child_iterator FindChildByAttribute(const str& attribute, const str& value) const;
   child_iterator FindChildByAttributeMutable(const str& attribute, const str& value);
@@ -234,6 +237,9 @@ class xml_tree {
   void Parse(str& text, int depth, parse_state& state);
   void AddAttributePiece(const str& piece);
   void FetchChildren(const str* const* names, str* const* outs, int count, bool inner) const;
+  // The lookups by a name of n bytes.
+  str attribute_value(const char* attribute, int n, bool one_byte) const;
+  const_child_iterator find_child(const char* child_name, int n) const;
 
   str name;
   list<name_value> attributes;
