@@ -41,7 +41,7 @@ bool tag_is_one_of(const str& name, std::initializer_list<const char*> tags) {
   return false;
 }
 
-str xml_attribute_or_child_text(const xml_tree& element, const str& attribute, const str& child) {
+str xml_attribute_or_child_text(const xml_tree& element, const char* attribute, const char* child) {
   str value = element.GetAttribute(attribute);
   if (!value.empty()) return value;
   auto it = element.FindChild(child);

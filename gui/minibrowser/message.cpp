@@ -20,9 +20,13 @@ constexpr int kLastHandle = 100;
 }  // namespace
 
 void browser::add_message_vars() {
-  MbAddVar("$", "msg_title", mb_var_value, msg_title_, false);
-  MbAddVar("$", "msg_text", mb_var_value, msg_text_, false);
-  if (!msg_timeout_.empty()) MbAddVar("$", "msg_timeout", mb_var_value, msg_timeout_, false);
+  static const str kDollar("$");
+  static const str kTitle("msg_title");
+  static const str kText("msg_text");
+  static const str kTimeout("msg_timeout");
+  MbAddVar(kDollar, kTitle, mb_var_value, msg_title_, false);
+  MbAddVar(kDollar, kText, mb_var_value, msg_text_, false);
+  if (!msg_timeout_.empty()) MbAddVar(kDollar, kTimeout, mb_var_value, msg_timeout_, false);
 }
 
 int browser::show_message(const str& title, const str& text, int timeout_ms, bool locked) {

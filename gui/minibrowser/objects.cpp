@@ -43,7 +43,9 @@ int le16(const str& data, int at) {
 list<str> page_lines(const str& page) {
   list<str> lines;
   if (page.empty()) return lines;
-  str separator = page.find("<br/>", true) >= 0 ? str("<br/>") : str("<br>");
+  static const str kClosedBreak("<br/>");
+  static const str kOpenBreak("<br>");
+  const str& separator = page.find(kClosedBreak, true) >= 0 ? kClosedBreak : kOpenBreak;
   int start = 0;
   while (true) {
     int at = page.find(separator, true, start);
@@ -94,7 +96,8 @@ void browser::MbParseText(const xml_tree& object) {
   if (MbHasAnyVars() && !generate.empty()) generated = MbCallGenerator("Text", "generate", str(), generate, extra);
   // An HTML line break "<br>" is an unclosed element to the XML parser,
   // which closes it with a "</br>" of its own.
-  str page = text.GetInnerXml().replace_all("</br>", str()) + generated;
+  static const str kBreakEnd("</br>");
+  str page = text.GetInnerXml().replace_all(kBreakEnd, str()) + generated;
   char* p = page.data_mut();
   for (int i = 0; i < page.length(); ++i)
     if (static_cast<unsigned char>(p[i]) < 32) p[i] = ' ';

@@ -168,8 +168,9 @@ str browser::uri_for_log(const WebUri& uri) {
 }
 
 bool browser::may_follow(const WebUri& target, bool show_error) {
-  if (!target.HasScheme("file") || contexts_.empty()) return true;
-  if (current().uri.HasScheme("file")) return true;
+  static const str kFile("file");
+  if (!target.HasScheme(kFile) || contexts_.empty()) return true;
+  if (current().uri.HasScheme(kFile)) return true;
   log_printf(LOG_WARN, LOG_MOD_GUI, "Minibrowser: refused local URL %s of a remote document\n",
              uri_for_log(target).c_str());
   if (show_error) MbShowErrorAndGoBack(host_.text(lang_title_error), host_.text(lang_bad_server_response));

@@ -30,6 +30,16 @@ str browser::MbExpand(const str& text) {
   static const var_set kNoContext;
   // Nothing to expand: the text as it is, as the expansion would give it.
   if (text.find(kOpen, true) < 0) return text;
+  // One macro alone, its name free of markers: its value, which only needs
+  // the passes below when it holds a macro of its own.
+  const int n = text.length();
+  if (n >= 3 && text.starts_with(kOpen) && text[n - 1] == ')') {
+    const str inner = text.substr(2, n - 3);
+    if (inner.find(kOpen, true) < 0 && inner.find(')') < 0) {
+      str value = mb_expand_macro(inner);
+      if (value.find(kOpen, true) < 0) return value;
+    }
+  }
   return apply_expansion(
       text, [this](const str& inner, const var_set&) { return mb_expand_macro(inner); }, kOpen, kClose, kNoContext,
       false);

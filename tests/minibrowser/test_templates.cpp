@@ -90,6 +90,10 @@ TEST_F(templates, MacrosAndFunctions) {
       {"$(edition)", "Deskphone"},
       // Nested macros expand innermost first.
       {"$(lang:$(var:x))", "<abc>"},
+      // Texts that begin and end as one macro alone would, but are not.
+      {"$(var:x))", "abc)"},
+      {"$(var:x)$(var:x)", "abcabc"},
+      {"$(var:x)-$(lang:yes)", "abc-<yes>"},
   };
   for (const macro_case& c : cases) EXPECT_STREQ(b->MbExpand(c.text).c_str(), c.expected) << c.text;
 }
