@@ -102,7 +102,8 @@ bool SelectionListCtx::setup(int new_x, int new_y, int new_width, int new_height
 }
 
 int SelectionListCtx::set_title(const str& text) {
-  title = text.trim(": ");
+  static const str kTitleEnds(": ");
+  title = text.trim(kTitleEnds);
   if (height == 0) return 0;
   int lines = (height - 10) / line_height;
   visible = static_cast<unsigned>(lines < 0 ? 0 : lines);

@@ -242,7 +242,8 @@ int gui_display::softkey_by_name(const str& name) {
 }
 
 void gui_display::draw_title(const str& title) {
-  canvas.DrawText(0, 0, kTextFont, title.trim(": "), true, false, Canvas::kWidth);
+  static const str kTitleEnds(": ");
+  canvas.DrawText(0, 0, kTextFont, title.trim(kTitleEnds), true, false, Canvas::kWidth);
 }
 
 void gui_display::draw_softkeys() {

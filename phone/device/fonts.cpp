@@ -296,12 +296,26 @@ const Image& symbol_image(unsigned code) {
 
 bool is_symbol(unsigned c) { return c == 0x260E || c == 0x260F || c == 0x2610 || c == 0x2612; }
 
-list<unsigned> codes_of(const str& ucs2) {
-  list<unsigned> codes;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(ucs2.data());
-  for (int i = 0; i + 1 < ucs2.length(); i += 2) codes.push_back((static_cast<unsigned>(p[i]) << 8) | p[i + 1]);
-  return codes;
-}
+// The codes of a text: its bytes for plain ASCII, else the big-endian
+// pairs of its UCS-2 form (an odd last byte is dropped).
+class text_codes {
+ public:
+  text_codes(const str& text, bool ascii, bool bidi)
+      : ucs2_(ascii ? text : (bidi ? text.bidi_reorder(str::kBidiUcs2Out) : text.utf8_to_ucs2())),
+        bytes_(reinterpret_cast<const unsigned char*>(ucs2_.data())),
+        ascii_(ascii),
+        count_(ascii ? ucs2_.length() : ucs2_.length() / 2) {}
+  int count() const { return count_; }
+  unsigned operator[](int k) const {
+    return ascii_ ? bytes_[k] : (static_cast<unsigned>(bytes_[2 * k]) << 8) | bytes_[2 * k + 1];
+  }
+
+ private:
+  str ucs2_;
+  const unsigned char* bytes_;
+  bool ascii_;
+  int count_;
+};
 
 // Bytes 1 to 127 only: text whose bytes are its character codes.
 bool plain_ascii(const str& text) {
@@ -361,6 +375,21 @@ uint32_t big_endian_word(const unsigned char* p) {
          (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
+// The rows of a glyph cell: source bits from one word or two, written to
+// one frame word or two. The glyph's mask and the flip lie inside the
+// cell's mask.
+template <bool kTwoSources, bool kTwoTargets>
+void cell_rows(const unsigned char* src, int stride, uint32_t* w, int rows, int shift, int dst_shift,
+               uint32_t glyph_mask, uint32_t flip, uint32_t keep0, uint32_t keep1) {
+  for (; rows > 0; --rows, src += stride, w += 4) {
+    uint32_t bits = big_endian_word(src) << shift;
+    if constexpr (kTwoSources) bits |= big_endian_word(src + 4) >> (32 - shift);
+    bits = (bits & glyph_mask) ^ flip;
+    w[0] = (w[0] & keep0) | (bits >> dst_shift);
+    if constexpr (kTwoTargets) w[1] = (w[1] & keep1) | (bits << (32 - dst_shift));
+  }
+}
+
 // A glyph's columns start .. end - 1 and the blank column after it, drawn
 // opaque at x over rows y .. y + image.height - 1 (invert flips both), one
 // row at a time. False, with nothing drawn, where the cell is wider than a
@@ -388,12 +417,14 @@ bool draw_glyph_cell(Canvas& c, int x, int y, const Image& image, int start, int
   const unsigned char* src =
       reinterpret_cast<const unsigned char*>(image.data.data()) + (y0 - y) * stride + 4 * src_word;
   uint32_t* w = c.frame + 4 * y0 + (x >> 5);
-  for (int row = y0; row < y1; ++row, src += stride, w += 4) {
-    uint32_t bits = big_endian_word(src) << shift;
-    if (next_word) bits |= big_endian_word(src + 4) >> (32 - shift);
-    bits = ((bits & glyph_mask) ^ flip) & cell_mask;
-    w[0] = (w[0] & keep0) | (bits >> dst_shift);
-    if (spill) w[1] = (w[1] & keep1) | (bits << (32 - dst_shift));
+  const int rows = y1 - y0;
+  if (next_word) {
+    if (spill) cell_rows<true, true>(src, stride, w, rows, shift, dst_shift, glyph_mask, flip, keep0, keep1);
+    else cell_rows<true, false>(src, stride, w, rows, shift, dst_shift, glyph_mask, flip, keep0, keep1);
+  } else if (spill) {
+    cell_rows<false, true>(src, stride, w, rows, shift, dst_shift, glyph_mask, flip, keep0, keep1);
+  } else {
+    cell_rows<false, false>(src, stride, w, rows, shift, dst_shift, glyph_mask, flip, keep0, keep1);
   }
   return true;
 }
@@ -520,15 +551,11 @@ int Canvas::TextWidth(int font, const str& text) {
   LoadFonts();
   font = usable_font(font);
   // Plain ASCII needs no conversion: its bytes are its character codes.
-  const bool ascii = plain_ascii(text);
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  list<unsigned> codes;
-  if (!ascii) codes = codes_of(text.utf8_to_ucs2());
-  auto code = codes.begin();
+  const text_codes codes(text, plain_ascii(text), false);
   int sum = 0;
   int counted = 0;
-  for (int i = 0; ascii ? i < text.length() : code.valid(); ++i) {
-    unsigned c = ascii ? bytes[i] : *code++;
+  for (int i = 0; i < codes.count(); ++i) {
+    const unsigned c = codes[i];
     if (is_symbol(c)) return 7;
     int from = 0;
     int glyph = 0;
@@ -549,6 +576,8 @@ int Canvas::TextWidth(int font, const str& text) {
 
 void Canvas::record_text(int x, int y, const str& text) {
   str item;
+  // Two positions and their blanks: one buffer for the whole item.
+  item.reserve(text.length() + 24);
   item.append_decimal(x).append(' ').append_decimal(y).append(' ');
   item.append(text);
   screen_texts.push_back(item);
@@ -559,11 +588,7 @@ void Canvas::DrawText(int x, int y, int font, const str& text, bool invert, bool
   record_text(x, y, text);
   font = usable_font(font);
   // Plain ASCII is in its order already and its bytes are its codes.
-  const bool ascii = plain_ascii(text);
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  list<unsigned> codes;
-  if (!ascii) codes = codes_of(text.bidi_reorder(str::kBidiUcs2Out));
-  auto code = codes.begin();
+  const text_codes codes(text, plain_ascii(text), true);
   int h = g_fonts[font].height;
   int space = font == 0 ? 5 : 3;
   if (invert) {
@@ -573,9 +598,9 @@ void Canvas::DrawText(int x, int y, int font, const str& text, bool invert, bool
       DrawVLine(x, y, h, true);
     ++x;
   }
-  const int count = ascii ? text.length() : codes.count();
+  const int count = codes.count();
   for (int index = 0; index < count; ++index) {
-    const unsigned c = ascii ? bytes[index] : *code++;
+    const unsigned c = codes[index];
     const bool is_last = index == count - 1;
     if (c <= 32 && font != 8) {
       FillRect(x, y, space, h, invert);
