@@ -150,6 +150,11 @@ void Canvas::CopyRow(int to, int from) {
     FillRect(clip_x, to, clip_w, 1, false);
     return;
   }
+  // A clip of the full width takes whole words.
+  if (clip_x == 0 && clip_w == kWidth) {
+    for (int k = 0; k < 4; ++k) frame[4 * to + k] = frame[4 * from + k];
+    return;
+  }
   for (int k = 0; k < 4; ++k) {
     int lo = clip_x > 32 * k ? clip_x - 32 * k : 0;
     int hi = clip_x + clip_w < 32 * (k + 1) ? clip_x + clip_w - 32 * k : 32;
