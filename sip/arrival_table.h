@@ -15,6 +15,14 @@
 // for the case of letters hash alike.
 unsigned nocase_hash(const str& text);
 
+// A key with its hash, made once for several look-ups and filings of one
+// key. It refers to the text, which must outlive it.
+struct hashed_key {
+  explicit hashed_key(const str& key) : text(key), hash(nocase_hash(key)) {}
+  const str& text;
+  unsigned hash;
+};
+
 template <typename T, int Keys = 1>
 class arrival_table {
   struct entry;
@@ -114,11 +122,15 @@ class arrival_table {
   // Files the record under `key` for key kind `kind`, in place of the key it
   // had there. An empty key leaves it unfiled.
   void file(T& record, const str& key, int kind = 0) {
+    if (key.empty()) unfile(static_cast<entry&>(record), kind);
+    else file(record, hashed_key(key), kind);
+  }
+  void file(T& record, const hashed_key& key, int kind = 0) {
     entry& e = static_cast<entry&>(record);
     unfile(e, kind);
-    if (key.empty()) return;
-    e.keys[kind] = key;
-    link_in(e, kind, key_bucket(key));
+    if (key.text.empty()) return;
+    e.keys[kind] = key.text;
+    link_in(e, kind, bucket_of(key.hash));
   }
   void erase(int id) {
     entry* e = find_entry(id);
@@ -146,8 +158,12 @@ class arrival_table {
   T& front() { return *head_; }
   // The records filed under `key` for key kind `kind`, oldest first.
   filed_range filed_under(const str& key, int kind = 0) const {
-    entry* head = bucket_count_ == 0 || key.empty() ? nullptr : buckets_[kind + 1][key_bucket(key)];
-    return filed_range(head, kind, key);
+    if (bucket_count_ == 0 || key.empty()) return filed_range(nullptr, kind, key);
+    return filed_under(hashed_key(key), kind);
+  }
+  filed_range filed_under(const hashed_key& key, int kind = 0) const {
+    entry* head = bucket_count_ == 0 || key.text.empty() ? nullptr : buckets_[kind + 1][bucket_of(key.hash)];
+    return filed_range(head, kind, key.text);
   }
   int bucket_count() const { return bucket_count_; }
 
@@ -159,7 +175,8 @@ class arrival_table {
 
  private:
   static constexpr int kMinBuckets = 64;
-  unsigned key_bucket(const str& key) const { return nocase_hash(key) & (bucket_count_ - 1); }
+  unsigned bucket_of(unsigned hash) const { return hash & (bucket_count_ - 1); }
+  unsigned key_bucket(const str& key) const { return bucket_of(nocase_hash(key)); }
   unsigned id_bucket(int id) const { return static_cast<unsigned>(id) & (bucket_count_ - 1); }
 
   entry* find_entry(int id) {

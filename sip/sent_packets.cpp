@@ -31,10 +31,10 @@ const str& default_failure_reason() {
   return kNotFound;
 }
 
-list<int> sent_packets::ids_with_call_id(const str& call_id) const {
+list<int> sent_packets::ids_with_call_id(const hashed_key& call_id) const {
   list<int> ids;
   for (const pending_packet* p : with_call_id(call_id))
-    if (p->call_id() == call_id) ids.push_back(p->id);
+    if (p->call_id() == call_id.text) ids.push_back(p->id);
   return ids;
 }
 

@@ -131,13 +131,19 @@ class sent_packets : public arrival_table<pending_packet, 2> {
     file(packet, packet.call_id(), kCallId);
     file(packet, packet.gui_call_id(), kGuiCallId);
   }
+  // The same, with the hash of the Call-ID it carries at hand.
+  void index(pending_packet& packet, const hashed_key& call_id) {
+    file(packet, call_id, kCallId);
+    file(packet, packet.gui_call_id(), kGuiCallId);
+  }
   // The entries filed under this Call-ID, oldest first.
   filed_range with_call_id(const str& call_id) const { return filed_under(call_id, kCallId); }
+  filed_range with_call_id(const hashed_key& call_id) const { return filed_under(call_id, kCallId); }
   // The entries filed under this GUI call id, oldest first.
   filed_range with_gui_call_id(const str& gui_call_id) const { return filed_under(gui_call_id, kGuiCallId); }
   // Ids of the entries whose message carries this Call-ID, oldest first: a
   // copy, for loops that may erase entries.
-  list<int> ids_with_call_id(const str& call_id) const;
+  list<int> ids_with_call_id(const hashed_key& call_id) const;
 
  private:
   static constexpr int kCallId = 0;

@@ -103,6 +103,8 @@ class sip {
 
   // --- routing ----------------------------------------------------------------
   static void route_pending_packet(void* self, void* id);
+  // The same, with the T1 the sending pass has read (0: not read).
+  void route_pending_packet(int id, int t1);
   void reroute_pending_packet(pending_packet& packet);
   void enum_redirect(const sip_message& request, const str& target);
   void add_discovered_address(int identity, const str& transport, const str& address);

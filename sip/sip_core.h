@@ -28,7 +28,7 @@ class received_memory : public arrival_table<received_packet> {
  public:
   received_packet& add(int id, const sip_message& message);
   // The same, filed under its key_of already at hand.
-  received_packet& add(int id, const sip_message& message, const str& key);
+  received_packet& add(int id, const sip_message& message, const hashed_key& key);
   static str key_of(const sip_message& message);
 };
 

@@ -104,7 +104,8 @@ route_entry entry_for(const str& transport, const str& host, const str& port) {
 // went out, failed, or waits for a timer, an answer or a connection).
 enum class route_step { next, wait };
 
-route_step route_udp(sip& s, int id, pending_packet& p, const route_entry& e) {
+// t1: the T1 this pass has read, or 0.
+route_step route_udp(sip& s, int id, pending_packet& p, const route_entry& e, int t1) {
   sip_message& m = p.whole_message();
   p.dest_transport = e.transport_name();
   p.dest_host = e.host;
@@ -118,7 +119,7 @@ route_step route_udp(sip& s, int id, pending_packet& p, const route_entry& e) {
     s.add_discovered_address(m.identity, p.dest_transport, ip_from_text(e.host));
     return route_step::next;
   }
-  const int t1 = get_sip_retry_t1();
+  if (t1 == 0) t1 = get_sip_retry_t1();
   str sip_port = sip_setting(sid::sip_port);
   if (sip_port.empty()) {
     p.elapsed_ms = 0;
@@ -400,9 +401,10 @@ route_step resolve_enum(sip& s, int id, pending_packet& p, const route_entry& e)
 
 }  // namespace
 
-void sip::route_pending_packet(void* self, void* idp) {
-  sip* s = static_cast<sip*>(self);
-  const int id = id_of(idp);
+void sip::route_pending_packet(void* self, void* idp) { static_cast<sip*>(self)->route_pending_packet(id_of(idp), 0); }
+
+void sip::route_pending_packet(int id, int t1) {
+  sip* s = this;
   for (;;) {
     pending_packet* found = s->find_pending(id);
     if (found == nullptr) {
@@ -434,7 +436,7 @@ void sip::route_pending_packet(void* self, void* idp) {
     }
     route_step step = route_step::next;
     switch (entry.type) {
-      case route_entry::kind::udp: step = route_udp(*s, id, p, entry); break;
+      case route_entry::kind::udp: step = route_udp(*s, id, p, entry, t1); break;
       case route_entry::kind::tcp:
       case route_entry::kind::tls: step = route_stream(*s, id, p, entry); break;
       case route_entry::kind::a: step = resolve_a(*s, id, p, entry); break;

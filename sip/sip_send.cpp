@@ -387,7 +387,9 @@ void sip::send_response(sip_message&& given) {
   if (given.via.empty()) return;
   drop_oldest_kept_responses(pending_packets);
   // A newer response of the same server transaction replaces the older.
-  for (int older : pending_packets.ids_with_call_id(given.call_id)) {
+  const str call_id = given.call_id;  // the entry's message keeps the text
+  const hashed_key call_id_key(call_id);
+  for (int older : pending_packets.ids_with_call_id(call_id_key)) {
     const pending_packet& k = *pending_packets.find(older);
     const sip_message& o = k.message();
     if (!k.is_request() && o.cseq_number == given.cseq_number && o.cseq_method == given.cseq_method &&
@@ -399,19 +401,20 @@ void sip::send_response(sip_message&& given) {
   pending_packet& p = pending_packets.add(id);
   p.plan.push_back(response_route(*this, given));
   p.set_message(std::move(given));  // a response goes out as given: no submitted copy
-  pending_packets.index(p);
+  pending_packets.index(p, call_id_key);
   kept_for_its_lifetime.end();
   const sip_message& m = p.message();
+  const int t1 = get_sip_retry_t1();
   p.elapsed_ms = 0;
-  p.interval_ms = get_sip_retry_t1();
-  update_packet_ttl(p, p.interval_ms);
+  p.interval_ms = t1;
+  update_packet_ttl(p, t1);
   if (m.status == 100 || !(m.cseq_method == sip_names::INVITE)) {
     p.retransmit = 0;
   } else {
     p.retransmit = 1;
     if (m.status < 200 && !sip_setting_on(sid::require_prack)) p.interval_ms = 60000;
   }
-  route_pending_packet(this, id_arg(id));
+  route_pending_packet(id, t1);
 }
 
 // False, with the reason logged, when the request lacks what every request
@@ -519,9 +522,10 @@ void sip::send_request(const sip_message& given, bool deferred) {
   pending_packet& p = pending_packets.add(id);
   p.dest_port = 0;
   p.elapsed_ms = 0;
-  p.interval_ms = get_sip_retry_t1();
+  const int t1 = get_sip_retry_t1();
+  p.interval_ms = t1;
   p.retransmit = work.method == sip_names::ACK ? 0 : 1;
-  update_packet_ttl(p, p.interval_ms);
+  update_packet_ttl(p, t1);
   if (work.branch.empty()) work.branch = str(";branch=z9hG4bK-") + random_alnum(12);
   if (work.identity >= 0 && work.identity < 12) {
     str require = sip_array_setting(aid::user_proxy_require, work.identity + 1);
@@ -541,5 +545,5 @@ void sip::send_request(const sip_message& given, bool deferred) {
                    route_pending_packet, 0, this, id_arg(id));
     return;
   }
-  route_pending_packet(this, id_arg(id));
+  route_pending_packet(id, t1);
 }

@@ -63,10 +63,11 @@ str received_memory::key_of(const sip_message& m) {
 }
 
 received_packet& received_memory::add(int id, const sip_message& message) {
-  return add(id, message, key_of(message));
+  const str key = key_of(message);
+  return add(id, message, hashed_key(key));
 }
 
-received_packet& received_memory::add(int id, const sip_message& message, const str& key) {
+received_packet& received_memory::add(int id, const sip_message& message, const hashed_key& key) {
   zone_scope kept_for_its_lifetime;
   received_packet& r = arrival_table::add(id);
   r.mark = transaction_mark(message);
@@ -85,7 +86,8 @@ bool sip::message_repetition(const sip_message& msg, const str& transport, sip_m
 
   // The first remembered message of the same transaction decides.
   received_packet* found = nullptr;
-  const str key = received_memory::key_of(msg);
+  const str key_text = received_memory::key_of(msg);
+  const hashed_key key(key_text);
   if (scan_received_packets) {
     for (received_packet& r : received_packets)
       if (r.mark.same_transaction(msg)) {

@@ -24,7 +24,8 @@ pending_packet& sent(sent_packets& table, int id, const std::string& call_id, co
 
 std::vector<int> ids(const sent_packets& table, const char* call_id) {
   std::vector<int> out;
-  for (int id : table.ids_with_call_id(str(call_id))) out.push_back(id);
+  const str key(call_id);
+  for (int id : table.ids_with_call_id(hashed_key(key))) out.push_back(id);
   return out;
 }
 
@@ -97,6 +98,33 @@ TEST(SentPackets, EraseNewCallIdAndClearLeaveNothingBehind) {
   EXPECT_TRUE(table.with_gui_call_id(str("-1")).empty());
   sent(table, 1, "x");
   EXPECT_EQ(ids(table, "x"), std::vector<int>{1});
+}
+
+// A Call-ID hashed once before filing lands where the table itself would
+// put it: found by plain look-ups in either case, through the buckets'
+// growth, and unfiled cleanly when erased.
+TEST(SentPackets, CallIdHashedBeforehandIsFiledAsThePlainOne) {
+  sent_packets table;
+  for (int i = 0; i < 300; ++i) {
+    pending_packet& p = table.add(i);
+    const std::string text = (i % 2 == 0 ? "Call-" : "cALL-") + std::to_string(i % 3);
+    const str call_id(text.c_str());
+    p.whole_message().call_id = call_id;
+    if (i % 4 < 2) table.index(p, hashed_key(call_id));
+    else table.index(p);
+  }
+  for (int i = 0; i < 300; i += 2) table.erase(i);
+  std::vector<int> want;
+  for (int i = 1; i < 300; i += 2)
+    if (i % 3 == 1) want.push_back(i);
+  EXPECT_EQ(ids(table, "call-1"), want);
+  const str key("CALL-1");
+  std::vector<int> found;
+  for (const pending_packet* p : table.with_call_id(hashed_key(key))) found.push_back(p->id);
+  EXPECT_EQ(found, want);
+  for (int i = 1; i < 300; i += 2) table.erase(i);
+  EXPECT_TRUE(ids(table, "call-1").empty());
+  EXPECT_TRUE(table.empty());
 }
 
 // An entry that keeps only its marks is found as before and reads them
