@@ -215,11 +215,25 @@ int CallLists::AddEntry(int type, const ContactId& contact, const str& local, co
   return l.front().GetId();
 }
 
-// The filter words, cut again only when the setting's text changed.
-const list<str>& CallLists::missed_call_filters(const str& text) {
+// The filter words, cut and read again only when the setting's text changed.
+const list<CallLists::missed_call_filter>& CallLists::missed_call_filters(const str& text) {
   if (!text.equals(filter_text_, true)) {
     filter_text_ = text;
-    filter_words_ = text.tokenize(str(" "), str(), true, str("\"'"));
+    filter_words_.clear();
+    for (const str& f : text.tokenize(str(" "), str(), true, str("\"'"))) {
+      missed_call_filter w;
+      if (f.starts_with(str("text"), true)) {
+        w.kind = 't';
+        w.value = f.substr(5);
+      } else if (f.starts_with(str("cause"), true)) {
+        const char op = f.length() > 5 ? f[5] : 0;
+        if (op == '=' || op == ':') w.kind = '=';
+        if (op == '<') w.kind = '<';
+        w.value = f.substr(6);
+        w.number = w.value.to_int(0);
+      }
+      filter_words_.push_back(w);
+    }
   }
   return filter_words_;
 }
@@ -234,14 +248,12 @@ int CallLists::AddMissedCall(const call_list_channel& channel) {
   str filters = scalar(sid::sip_cancel_reasons_to_ignore_missed_call);
   if (host_ == nullptr || host_->call_list_settings() == nullptr)
     filters = str("text='Call completed elsewhere' text='Call was replaced' cause<300");
-  for (const str& f : missed_call_filters(filters)) {
-    if (f.starts_with(str("text"), true)) {
-      if (channel.end_reason_text == f.substr(5)) return 0;
-    } else if (f.starts_with(str("cause"), true) && channel.end_reason_cause.is_number()) {
-      const char op = f.length() > 5 ? f[5] : 0;
-      if ((op == '=' || op == ':') && channel.end_reason_cause.trim() == f.substr(6)) return 0;
-      if (op == '<' && channel.end_reason_cause.to_int(0) < f.substr(6).to_int(0)) return 0;
-    }
+  const list<missed_call_filter>& words = missed_call_filters(filters);
+  const bool cause_is_number = channel.end_reason_cause.is_number();
+  for (const missed_call_filter& f : words) {
+    if (f.kind == 't' && channel.end_reason_text == f.value) return 0;
+    if (f.kind == '=' && cause_is_number && channel.end_reason_cause.trim() == f.value) return 0;
+    if (f.kind == '<' && cause_is_number && channel.end_reason_cause.to_int(0) < f.number) return 0;
   }
   if (AddChannel(kCallListMissed, channel) == -1) return 0;
   if (host_ != nullptr) host_->call_list_missed_call(channel.identity - 1);

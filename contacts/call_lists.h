@@ -187,7 +187,14 @@ class CallLists {
   iterator FindCall(const ContactId& contact, const str& local, bool received_list);
   bool setting_on(int array_id, int index, bool def);
   str scalar(int id);
-  const list<str>& missed_call_filters(const str& text);
+  // One word of the missed-call filter setting: the end reason text it
+  // matches, or the cause it matches ('=') or lies under ('<').
+  struct missed_call_filter {
+    char kind = 0;  // 't' text, '=' or '<' cause, 0 matches nothing
+    str value;
+    int number = 0;
+  };
+  const list<missed_call_filter>& missed_call_filters(const str& text);
 
   call_lists_host* host_;
   int added_counter = 0;
@@ -204,5 +211,5 @@ class CallLists {
   int current_type = 0;
   // The last filter setting and its words (an empty text has none).
   str filter_text_;
-  list<str> filter_words_;
+  list<missed_call_filter> filter_words_;
 };

@@ -68,6 +68,17 @@ ContactManager& ContactManagerRegistry::GetManager(const ManagerId& id) {
   }
 }
 
+void ContactManagerRegistry::ClearMemoryStores(unsigned first, unsigned last, bool force) {
+  // One walk through the ordered stores while they follow each other.
+  unsigned next = first;
+  for (auto it = memory.begin(); it.valid() && next <= last && it->key <= next; ++it) {
+    if (it->key < next) continue;
+    it->value.Clear(force);
+    ++next;
+  }
+  for (; next <= last; ++next) find_or_make(memory, next).Clear(force);
+}
+
 ContactManagerLdap& ContactManagerRegistry::CreateLdapManager(unsigned instance) {
   return find_or_make(ldap, instance, dns_);
 }

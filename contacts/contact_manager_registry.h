@@ -37,6 +37,9 @@ class ContactManagerRegistry {
 
   ContactManagerLdap& CreateLdapManager(unsigned instance);
   ContactManagerOcip& CreateOcipManager(unsigned instance);
+  // Clears the Memory stores of instances first..last (valid ones, from 1)
+  // in order, making the missing ones as GetManager does.
+  void ClearMemoryStores(unsigned first, unsigned last, bool force);
 
   // Drops directory caches that are no longer in use.
   void Garbage();

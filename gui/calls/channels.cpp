@@ -257,5 +257,5 @@ void channel_list::clear() {
 void channel_list::notify_removed(int end_code) {
   if (notify == 0 || !empty()) return;
   if ((end_code == 1 || end_code == 2) && lists_ != nullptr) lists_->RemoveDialedDuplicate();
-  for (int n = 1; n <= 12; ++n) contacts_.GetManager(ManagerId(0, n)).Clear(true);
+  contacts_.ClearMemoryStores(1, 12, true);
 }

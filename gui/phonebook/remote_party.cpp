@@ -197,10 +197,15 @@ void gui_phonebook::store_remote_party(const str& address_text, const str& displ
       name = "Voicemail";
   }
   if (!name.empty()) {
-    Contact c;
-    registry.GetContact(id, c);
+    // A store's contact is read in place; other managers hand a copy.
+    Contact copy;
+    const Contact* c = registry.PeekContact(id);
+    if (c == nullptr) {
+      registry.GetContact(id, copy);
+      c = &copy;
+    }
     bool updated = false;
-    for (ContactDetail d : c.GetDetails(DetailCategory::Name, NameSubCategory::DisplayName)) {
+    for (ContactDetail d : c->GetDetails(DetailCategory::Name, NameSubCategory::DisplayName)) {
       if (d.GetOrigin() != ContactManagers::Sip) continue;
       d.SetValue(name);
       if (set_source) d.SetSource(source);

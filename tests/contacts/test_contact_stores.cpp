@@ -384,3 +384,32 @@ TEST_F(Selection, ContactSelectsAmongTheDetailsOfTheAskedKind) {
     EXPECT_EQ(S(out.GetValue()), k.value);
   }
 }
+
+// Clearing a range of Memory stores in one walk leaves what clearing each
+// store through GetManager leaves, with stores missing in and around the range.
+TEST(Registry, ClearMemoryStoresMatchesClearingEachStore) {
+  const std::initializer_list<unsigned> cases[] = {{}, {1}, {2, 5, 9, 12}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
+  const unsigned ranges[][2] = {{1, 12}, {3, 8}};
+  for (const auto& range : ranges) {
+    for (const auto& stores : cases) {
+      ContactManagerRegistry each, walked;
+      for (ContactManagerRegistry* r : {&each, &walked}) {
+        for (unsigned n : stores) {
+          auto& m = static_cast<ContactManagerMemory&>(r->GetManager(ManagerId(ContactManagers::Memory, n)));
+          m.AddReference(add_with(m, {"sip:kept@192.0.2.1"}));
+          add_with(m, {"sip:dropped@192.0.2.1"});
+        }
+      }
+      for (unsigned n = range[0]; n <= range[1]; ++n) each.GetManager(ManagerId(ContactManagers::Memory, n)).Clear(true);
+      walked.ClearMemoryStores(range[0], range[1], true);
+      for (unsigned n = 1; n <= 12; ++n) {
+        auto& a = static_cast<ContactManagerMemory&>(each.GetManager(ManagerId(ContactManagers::Memory, n)));
+        auto& b = static_cast<ContactManagerMemory&>(walked.GetManager(ManagerId(ContactManagers::Memory, n)));
+        EXPECT_EQ(a.GetContactCount(), b.GetContactCount()) << "store " << n;
+        ContactId x, y;
+        EXPECT_EQ(a.FindByNumber("sip:dropped@192.0.2.1", x), b.FindByNumber("sip:dropped@192.0.2.1", y))
+            << "store " << n;
+      }
+    }
+  }
+}
