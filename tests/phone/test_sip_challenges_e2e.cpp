@@ -55,7 +55,8 @@ TEST_F(sip_challenge_e2e, RealmsOfAnyKindAreAnsweredForRegistrationAndCalls) {
   write_root_file("/qeltconfig/config.xml", str((config + "</phone-settings></settings>\n").c_str()));
   const std::string registrar = std::string(PHONE_TEST_SOURCE_ROOT) + "/tests/phone/challenge_registrar.xml";
   for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(start_sipp(registrars_[i], registrar, p[i], {"-key", "realm", realms[i]})) << realms[i];
+    ASSERT_TRUE(start_sipp(registrars_[i], registrar, p[i], {"-key", "realm", realms[i]}))
+        << realms[i] << "\n" << registrars_[i].read("stdout");
   ASSERT_TRUE(start_lid()) << tail(lid_daemon_.read("stdout"));
   for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(spin([&] { return the_phone->sip.registrations[i].registered != 0; }, 15000))

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -36,8 +37,23 @@ inline int sipp_total(const std::string& out, const char* row) {
 
 // A spare even port with the three above it free too: sipp binds its RTP
 // echo sockets at start (6000 by default), so parallel sipp runs each need
-// their own media ports.
+// their own media ports, and it exits when one is taken. They are drawn
+// below the kernel's ephemeral range: a port from that range, free when
+// checked, can be handed to any other socket before sipp binds it.
 inline int spare_media_port() {
+  int ephemeral_low = 32768;
+  if (FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+    if (std::fscanf(f, "%d", &ephemeral_low) != 1) ephemeral_low = 32768;
+    std::fclose(f);
+  }
+  constexpr int kLow = 10000;
+  const int slots = (ephemeral_low - 4 - kLow) / 2;
+  static unsigned draw = static_cast<unsigned>(getpid()) * 2654435761u;
+  for (int i = 0; slots > 0 && i < 200; ++i) {
+    draw = draw * 1103515245u + 12345u;
+    const int p = kLow + 2 * static_cast<int>((draw >> 8) % static_cast<unsigned>(slots));
+    if (!udp_port_taken(p) && !udp_port_taken(p + 1) && !udp_port_taken(p + 2) && !udp_port_taken(p + 3)) return p;
+  }
   for (int i = 0; i < 200; ++i) {
     int p = spare_udp_port() & ~1;
     if (p < 1024 || p > 65530) continue;

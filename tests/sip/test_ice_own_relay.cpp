@@ -85,7 +85,8 @@ TEST_F(IceOwnRelay, OnlyTheRelayedPairsSucceedAndTheCallerUsesOne) {
   receive(peer_request("INVITE", "", offer, "in-1"));
   const int b_id = stack->connections.find_by_sip_call_id(str("in-1"))->id;
   open_ports(*stack->connections.find_by_id(b_id));
-  pump([&] { return stack->connections.find_by_id(b_id)->rtp->relayed_rtp.port > 0; });
+  // The candidates are set once both relays (RTP and RTCP) have answered.
+  pump([&] { return stack->connections.find_by_id(b_id)->local_candidates.count() == 2; });
   connection* b = stack->connections.find_by_id(b_id);
   ASSERT_GT(b->rtp->relayed_rtp.port, 0);
   ASSERT_EQ(b->local_candidates.count(), 2);
