@@ -10,6 +10,7 @@ import errno
 import fcntl
 import http.server
 import os
+import random
 import re
 import shutil
 import signal
@@ -50,9 +51,31 @@ def free_port(kind=socket.SOCK_DGRAM):
             return port
 
 
+def ephemeral_low():
+    """The first port of the kernel's ephemeral range (ports bound to 0 come from it)."""
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            return int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        return 32768
+
+
+MEDIA_DRAW = random.Random(os.getpid() ^ time.time_ns())
+
+
 def media_port_block():
     """The first of four free UDP ports in a row, even: sipp's RTP echo
-    binds its -mp port and the three after it."""
+    binds its -mp port and the three after it, and exits when one is
+    taken. Drawn below the ephemeral range, since a port of that range
+    that is free when checked can go to any other socket before sipp
+    binds it."""
+    slots = (ephemeral_low() - 4 - 10000) // 2
+    for _ in range(200 if slots > 0 else 0):
+        first = 10000 + 2 * MEDIA_DRAW.randrange(slots)
+        block = range(first, first + 4)
+        if not any(p in HANDED_OUT for p in block) and not any(udp_port_taken(p) for p in block):
+            HANDED_OUT.update(block)
+            return first
     while True:
         port = free_port()
         first = port & ~1
