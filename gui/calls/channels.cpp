@@ -107,10 +107,10 @@ line_status::line_status(const line_status& o) : line_status(o, member_copy{}) {
 line_status::line_status(line_status&& o) : line_status(std::move(o), member_copy{}) {}
 
 str line_status::id_text() const {
-  if (!id_text_made_ || id_text_of_ != id) {
+  // The text of any number is never empty: empty means not made yet.
+  if (id_text_.empty() || id_text_of_ != id) {
     id_text_ = str(id, 0);
     id_text_of_ = id;
-    id_text_made_ = true;
   }
   return id_text_;
 }

@@ -137,7 +137,6 @@ struct line_status {
   struct member_copy {};
   mutable str id_text_;
   mutable int id_text_of_ = 0;
-  mutable bool id_text_made_ = false;
   template <typename Source>
   line_status(Source&& o, member_copy);
 };
