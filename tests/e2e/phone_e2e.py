@@ -26,6 +26,8 @@ SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 SIPP = "/usr/bin/sipp"
 TSHARK = "/usr/bin/tshark"
+# The language files a fresh phone has in flash (html/lang/).
+LANGUAGE_FILES = ("gui_lang_English.xml", "web_lang_English.xml")
 
 
 # Log lines that tell how lid and phoneapp came up and stayed connected.
@@ -421,6 +423,12 @@ class Phone:
         files = dict(files or {})
         if not root:
             files.setdefault("qeltconfig/config.xml", config_xml(settings, extra_xml).encode())
+            # The phone's own language files, as scripts/run installs them,
+            # unless the test brings language files of its own.
+            if not any(rel.startswith("mnt/qeltlang/") for rel in files):
+                for name in LANGUAGE_FILES:
+                    with open(os.path.join(HERE, "..", "..", "html", "lang", name), "rb") as f:
+                        files["mnt/qeltlang/" + name] = f.read()
         for rel, data in files.items():
             os.makedirs(os.path.dirname(os.path.join(self.root, rel)), exist_ok=True)
             with open(os.path.join(self.root, rel), "wb") as f:

@@ -19,7 +19,9 @@ import time
 
 import phone_e2e as e2e
 
-LANGUAGE = (b'<phrases e="2"><language t="English"/>\n'
+# Named apart from the English file every phone has in flash, so that the
+# setting chooses the provisioned one.
+LANGUAGE = (b'<phrases e="2"><language t="Testing"/>\n'
             b'<phrase n="firmware_update_available" t="New firmware"/>\n'
             b'<phrase n="update_a" t="Install it now?"/>\n'
             b'<phrase n="yes" t="Yes"/>\n'
@@ -79,12 +81,12 @@ def run(lid, phoneapp, work):
     phone = None
     try:
         settings = [
-            ("text_softkey", None, "on"), ("language", None, "English"),
+            ("text_softkey", None, "on"), ("language", None, "Testing"),
             ("update_policy", None, "ask_for_update"), ("status_msgs_that_are_blocked", None, OTHER_MESSAGES),
             ("firmware_status", None, "http://127.0.0.1:%d/fw.htm" % web.port),
             ("setting_server", None, "http://127.0.0.1:%d/settings.xml" % web.port),
         ]
-        languages = '<gui-languages><language name="English" url="http://127.0.0.1:%d/lang_en.xml"/></gui-languages>'
+        languages = '<gui-languages><language name="Testing" url="http://127.0.0.1:%d/lang_en.xml"/></gui-languages>'
         phone = e2e.Phone(lid, phoneapp, [("network_id_port", None, e2e.free_port()),
                                           ("ntp_server", None, "127.0.0.1")] + settings, work,
                           extra_xml=languages % web.port)

@@ -5,7 +5,8 @@ names), driven through the key FIFO right after the
 identity registered and the phone took the hook back, and checked once it
 settled (the selected message read) as the picture screens/status_list.pbm
 (rows below the title bar) of $PHONE_ROOT/tmp/display.pbm; CANCEL goes
-back to the idle screen.
+back to the idle screen (screens/status_idle.pbm: its fourth soft key
+opens the list while a message waits).
 
 Usage: status_screen.py <lid> <phoneapp>; exits 77 when a program or sipp
 is missing. E2E_UPDATE_SCREENS=1 writes the picture instead of comparing.
@@ -21,7 +22,7 @@ BODY_ROWS = idle_screens.BODY_ROWS
 
 
 def steps(failures, phone):
-    if not screens.expect(failures, phone, "idle_registered", BODY_TOP, BODY_ROWS, 30):
+    if not screens.expect(failures, phone, "status_idle", BODY_TOP, BODY_ROWS, 30):
         return
     before = screens.frame(phone)
     idle_screens.press(phone, "F4")
@@ -29,7 +30,7 @@ def steps(failures, phone):
     # read: the settled list is the picture.
     if screens.expect_settled(failures, phone, "status_list", lambda: True, before, 30, BODY_TOP, BODY_ROWS):
         idle_screens.press(phone, "CANCEL")
-        screens.expect(failures, phone, "idle_registered", BODY_TOP, BODY_ROWS, 30)
+        screens.expect(failures, phone, "status_idle", BODY_TOP, BODY_ROWS, 30)
 
 
 def run(lid, phoneapp, work):
