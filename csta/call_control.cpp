@@ -20,6 +20,23 @@ CallControl::Result from_gui_result(int result) {
   }
 }
 
+// The channels whose own side talks: the calls a new call puts on hold.
+list<int> talking_calls(const call_control_host& host) {
+  list<int> ids;
+  for (const call_channel& c : host.calls())
+    if (c.call_state == CallState::connected || c.call_state == CallState::on_hold) ids.push_back(c.id);
+  return ids;
+}
+
+// Whether one of the calls talking before now is being held.
+bool hold_started(const call_control_host& host, const list<int>& talking) {
+  for (int id : talking) {
+    call_channel c;
+    if (host.find_call(id, c) && c.call_state == CallState::holding) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // --- devices ------------------------------------------------------------------------
@@ -155,7 +172,12 @@ int CallControl::remote_connection_state(const call_channel& call) {
 CallControl::Result CallControl::make_call(const str& device, const str& number, bool prompt, int& call_id) {
   if (!device.empty() && host_.identity_for_address(device) < 0) return UnknownDevice;
   if (number.empty()) return EmptyNumber;
-  const int channel = host_.start_call(number, device, prompt ? 2 : 3);
+  const list<int> talking = talking_calls(host_);
+  int channel = host_.start_call(number, device, prompt ? 2 : 3);
+  // The GUI puts a talking call on hold and starts nothing on that turn;
+  // once the hold is under way the call is started, so that a request is
+  // never answered with a failure after it held a call.
+  if (channel < 0 && hold_started(host_, talking)) channel = host_.start_call(number, device, prompt ? 2 : 3);
   if (channel < 0) return NoChannel;
   call_id = channel;
   return Ok;

@@ -65,6 +65,13 @@ phone::phone(TplSocket* socket)
   phone_set_start_time(clock_now_ms());
   vendor_text = "QELT";
   link_web_clients(*this);
+  ntp.set_time_handler(&phone::network_time_set, this);
+}
+
+void phone::network_time_set(uint32_t secs_since_1900, void* self) {
+  phone& ph = *static_cast<phone*>(self);
+  ph.set.set_system_time(secs_since_1900);
+  ph.event_monitor.Notify(EventMonitor::TimeSynchronised, 0, str());
 }
 
 phone::~phone() {

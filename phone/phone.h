@@ -114,6 +114,8 @@ class phone : public lpcp_link {
   // --- Ethernet switch ------------------------------------------------------
   void switch_mac_entries(str mac, str params);
   static void reset_mac_table(void*, void*);
+  // The NTP client's answer: the clock is set and the event monitor told.
+  static void network_time_set(uint32_t secs_since_1900, void* ph);
   void set_vlan_aware(bool on);
   void reset_vlan_table();
   void add_vlan_entry(unsigned vid, unsigned p1, unsigned p2);

@@ -365,7 +365,9 @@ int sip::ringing_calls_from(const connection& leg) const {
 int sip::calls_in_progress(const connection& besides) const {
   int n = 0;
   for (const connection& c : connections.legs)
-    if (&c != &besides && !c.dialogless && !c.sip_call_id.empty() && c.dialog_state < dialog_phase::terminated) ++n;
+    if (&c != &besides && !c.dialogless && !c.sip_call_id.empty() && c.dialog_state < dialog_phase::terminated &&
+        !(c.content_type == "application/csta+xml"))
+      ++n;
   return n;
 }
 

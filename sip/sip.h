@@ -691,6 +691,7 @@ class sip {
   void process_4xx_session_refresh_failure(connection& leg, const str& token);
   void process_422(connection& leg);
   void process_481(connection& leg);
+  void end_csta_dialog(connection& leg);
   void process_491(connection& leg);
   void process_500(connection& leg);          // also the other 5xx but 503
   void process_park_failure(connection& leg);  // 5xx to a park request
@@ -824,7 +825,10 @@ class sip {
   void delete_idle_connections();
   // first empty: every identity; else that one only.
   void register_identities(const str& first, bool force, bool flag);
-  static void on_time_synchronised(int value, void* argument, const str& key);
+  // The time-synchronised event of the phone's event monitor: the identities
+  // that wait for the network time register; the key is the flag
+  // ("true" or "false") they were waiting with.
+  static void on_time_synchronised(int value, const str& argument, const str& key);
 
   // Voice-quality and registration reports.
   int vq_report_counter = 1;

@@ -19,6 +19,8 @@ bool invite_response(const connection& leg) { return leg.message.cseq_method == 
 // The leg's INVITE has not been confirmed yet: the failure ends the set-up.
 bool setup_pending(const connection& leg) { return leg.dialog_state < dialog_phase::confirmed; }
 
+bool csta_dialog(const connection& leg) { return leg.content_type == "application/csta+xml"; }
+
 str error_info_none(const connection& leg) {
   str v = leg.message.get_header(str("Error-Info"), str()).trim();
   return v == "none" ? v : str();
@@ -103,6 +105,17 @@ void sip::process_481(connection& leg) {
   if (!was_bye) gui_disconnected(call_id, code, reason, str(), -1);
 }
 
+// A CTI application that no longer answers on its uaCSTA dialog, or no
+// longer knows it, has gone: the dialog ends, and with it the monitors
+// started on it.
+void sip::end_csta_dialog(connection& leg) {
+  if (leg.deleting) return;
+  SIP_LOG(5, "SIP: uaCSTA dialog %s/%d ended by %d to %s\n", leg.call_id.c_str(), leg.id, leg.message.status,
+          leg.message.cseq_method.c_str());
+  if (leg.message.status != 481) send_bye(leg);
+  mark_for_deletion(leg, false);
+}
+
 void sip::process_422(connection& leg) {
   if (!invite_response(leg)) return;
   const str min_se = leg.message.get_header(str("Min-SE"), str()).trim();
@@ -170,6 +183,12 @@ void sip::process_warning_code(connection& leg) {
 }
 
 void sip::process_failure_response(int handler, connection& leg) {
+  // A request of the phone on a uaCSTA dialog that timed out (the made-up
+  // answer of the transport) or that the peer no longer knows.
+  if (csta_dialog(leg) && !setup_pending(leg) && (leg.message.fake || handler == 408 || handler == 481)) {
+    end_csta_dialog(leg);
+    return;
+  }
   switch (handler) {
     case 403: process_failure(leg, str("FORBIDDEN")); break;
     case 404: process_404(leg); break;

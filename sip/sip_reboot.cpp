@@ -75,8 +75,9 @@ void sip::register_identities(const str& first, bool force, bool flag) {
       reg.inactive = 0;
       register_identity(i, force, flag);
     } else {
-      // The time-synchronised event of the event monitor is not there yet;
-      // on_time_synchronised runs when it arrives.
+      // The time is not there yet: on_time_synchronised registers the
+      // identity once it comes.
+      host().call_on_network_time(&sip::on_time_synchronised, str(flag ? "true" : "false"));
       sip_call_events()->InterfaceWaitingOnNtp();
     }
   }
@@ -86,7 +87,7 @@ void sip::register_identities(int first_index, bool force, bool flag) {
   for (int i = first_index < 0 ? 0 : first_index; i < 12; ++i) register_identities(str(i, 0), force, flag);
 }
 
-void sip::on_time_synchronised(int, void*, const str& key) {
+void sip::on_time_synchronised(int, const str&, const str& key) {
   sip* s = core_stack();
   if (s == nullptr) return;
   for (int i = 0; i < 12; ++i)

@@ -20,6 +20,10 @@ bool listed(const list<unsigned>& ids, const line_status& channel) {
 
 bool active(const line_status& c) { return c.call_state == line_status::connected || c.call_state == line_status::on_hold; }
 
+// The call-action event of digits sent on a call ("call-id digits").
+constexpr int kClassCallAction = 1;
+constexpr int kDigitSent = 2;
+
 }  // namespace
 
 bool gui_calls::all_calls_exist(const list<unsigned>& ids) {
@@ -138,7 +142,12 @@ int gui_calls::send_dtmf_digits(const str& digits) {
     for (const line_status& channel : channels)
       if (channel.call_state == line_status::connected) host_.send_info_dtmf(channel.id_text(), str(&c, 1));
   }
-  if (!in_stream.empty()) host_.play_dtmf_in_stream(in_stream);
+  if (in_stream.empty()) return 0;
+  host_.play_dtmf_in_stream(in_stream);
+  // The digits in the stream are sent as much as those sent by INFO.
+  for (const line_status& channel : channels)
+    if (channel.call_state == line_status::connected)
+      host_.notify_call_event(kClassCallAction, kDigitSent, channel.id_text() + " " + in_stream);
   return 0;
 }
 

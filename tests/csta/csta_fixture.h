@@ -93,6 +93,14 @@ class fake_call_host : public call_control_host {
   int start_call(const str& number, const str& device, int audio_mode) override {
     record(str::format("start_call %s %s %d", number, device, audio_mode));
     if (refuse_calls) return -1;
+    // As the GUI does: a talking call is put on hold, and no call starts
+    // on that turn.
+    for (call_channel& c : channels)
+      if (c.call_state == kConnected || c.call_state == kOnHold) {
+        c.call_state = kHolding;
+        record(str::format("held %d", c.id));
+        return -1;
+      }
     add(next_id, kCalling, false, "sip:900@far.example.com");
     return next_id++;
   }

@@ -95,6 +95,16 @@ TEST_F(call_control_test, MakeAndAnswerCalls) {
   host.refuse_calls = true;
   EXPECT_EQ(control.make_call(str("sip:100@pbx.example.com"), str("300"), false, id), CallControl::NoChannel);
   EXPECT_EQ(host.take_log(), "start_call 300 sip:100@pbx.example.com 3\n");
+  host.refuse_calls = false;
+
+  // During a talking call the GUI holds it first: the call is made after
+  // the hold, never a failure after the hold.
+  host.add(1, kConnected);
+  ASSERT_EQ(control.make_call(str(), str("400"), false, id), CallControl::Ok);
+  EXPECT_EQ(host.take_log(), "start_call 400  3\nheld 1\nstart_call 400  3\n");
+  EXPECT_EQ(host.channel(1)->call_state, kHolding);
+  EXPECT_EQ(host.channel(id)->call_state, kCalling);
+  host.channels.clear();
 
   host.add(1, kConnected);
   host.add(2, kRinging);
