@@ -352,7 +352,8 @@ class sip {
   void leave_conference(const str& call_id);
   void hangup_call(const str& call_id);
   void end_call(const str& call_id, bool forced);
-  void send_bye(connection& leg, const str& also = str(), int flag = 0);
+  // past_dirty_host: sent also to a destination that failed before.
+  void send_bye(connection& leg, const str& also = str(), int flag = 0, bool past_dirty_host = false);
   void send_cancel(connection& leg);
   void send_ack(connection& leg, const str& content_type = str(), const str& body = str());
   void send_error_ack(const sip_message& response, const sip_message& invite);

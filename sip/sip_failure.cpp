@@ -112,8 +112,10 @@ void sip::end_csta_dialog(connection& leg) {
   if (leg.deleting) return;
   SIP_LOG(5, "SIP: uaCSTA dialog %s/%d ended by %d to %s\n", leg.call_id.c_str(), leg.id, leg.message.status,
           leg.message.cseq_method.c_str());
-  if (leg.message.status != 481) send_bye(leg);
+  const bool known = leg.message.status != 481;
   mark_for_deletion(leg, false);
+  // The BYE is tried once more even where the requests before it failed.
+  if (known) send_bye(leg, str(), 0, true);
 }
 
 void sip::process_422(connection& leg) {
@@ -185,7 +187,8 @@ void sip::process_warning_code(connection& leg) {
 void sip::process_failure_response(int handler, connection& leg) {
   // A request of the phone on a uaCSTA dialog that timed out (the made-up
   // answer of the transport) or that the peer no longer knows.
-  if (csta_dialog(leg) && !setup_pending(leg) && (leg.message.fake || handler == 408 || handler == 481)) {
+  if (csta_dialog(leg) && !setup_pending(leg) && !(leg.message.cseq_method == "BYE") &&
+      (leg.message.fake || handler == 408 || handler == 481)) {
     end_csta_dialog(leg);
     return;
   }

@@ -425,9 +425,10 @@ sip_message leg_request(sip& s, connection& leg, const str& method, int cseq, bo
 
 }  // namespace
 
-void sip::send_bye(connection& leg, const str& also, int flag) {
+void sip::send_bye(connection& leg, const str& also, int flag, bool past_dirty_host) {
   ++leg.local_cseq;
   sip_message m = leg_request(*this, leg, sip_names::BYE, leg.local_cseq, true);
+  if (past_dirty_host) m.ignore_dirty_host = 1;
   add_if(m, "Also", also);
   add_if(m, "Reason", reason_value(leg, false));
   add_if(m, "RTP-RxStat", leg.rtp_rx_stat);

@@ -11,7 +11,11 @@ namespace {
 
 constexpr int kRtcpIntervalMs = 5000;
 constexpr int kSilentChecksForTimeout = 5;
+// RFC 4733 2.5.1: an event sounds for at least the minimum tone length
+// in packets without the end bit, however short the key press, then ends
+// with three packets that repeat its final duration.
 constexpr int kEventEndPackets = 3;
+constexpr int kMinEventSamples = 800;  // 100 ms
 constexpr double kSilenceRms = 100.0;  // about -50 dBov
 constexpr int kCnRepeatFrames = 10;
 
@@ -78,6 +82,8 @@ media_channel& media_channel::operator=(const media_channel& o) {
   event_ = o.event_;
   event_timestamp_ = o.event_timestamp_;
   event_duration_ = o.event_duration_;
+  event_elapsed_ = o.event_elapsed_;
+  event_released_ = o.event_released_;
   event_end_left_ = o.event_end_left_;
   event_start_ = o.event_start_;
   rx_event_timestamp_ = o.rx_event_timestamp_;
@@ -175,13 +181,17 @@ void media_channel::dtmf_key(bool press, char key) {
   if (!running_ || config_.dtmf_type != 2) return;
   int event = dtmf_event_of(key);
   if (press && event >= 0) {
+    // An event cut short by the next key still took its time.
+    if (event_ >= 0) timestamp_ += static_cast<uint32_t>(event_elapsed_);
     event_ = event;
     event_timestamp_ = timestamp_;
     event_duration_ = 0;
+    event_elapsed_ = 0;
+    event_released_ = false;
     event_end_left_ = 0;
     event_start_ = true;
-  } else if (!press && event_ >= 0 && event_end_left_ == 0) {
-    event_end_left_ = kEventEndPackets;
+  } else if (!press && event_ >= 0) {
+    event_released_ = true;
   }
 }
 
@@ -204,12 +214,16 @@ bool media_channel::next_rtp(const int16_t* samples, int count, str& packet) {
   if (!running_) return false;
   int n = count < config_.packet_samples ? count : config_.packet_samples;
   if (event_ >= 0) {
-    event_duration_ += config_.packet_samples;
-    bool end = event_end_left_ > 0;
+    if (event_end_left_ == 0) {
+      if (event_released_ && event_duration_ >= kMinEventSamples) event_end_left_ = kEventEndPackets;
+      else event_duration_ += config_.packet_samples;
+    }
+    const bool end = event_end_left_ > 0;
     packet = event_packet(end);
+    event_elapsed_ += config_.packet_samples;
     if (end && --event_end_left_ == 0) {
       event_ = -1;
-      timestamp_ += static_cast<uint32_t>(event_duration_);
+      timestamp_ += static_cast<uint32_t>(event_elapsed_);
       marker_next_ = true;
     }
   } else {

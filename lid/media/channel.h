@@ -124,7 +124,9 @@ class media_channel {
   // Telephone event being sent.
   int event_ = -1;
   uint32_t event_timestamp_ = 0;
-  int event_duration_ = 0;
+  int event_duration_ = 0;     // in the packets, samples
+  int event_elapsed_ = 0;      // samples of the packets sent for it
+  bool event_released_ = false;
   int event_end_left_ = 0;
   bool event_start_ = false;
   // Received telephone event (to report each one once).

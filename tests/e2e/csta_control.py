@@ -180,13 +180,16 @@ def settled(peer, invites):
     return len(got(peer, "recv", "INVITE ")) >= invites and len(got(peer, "recv", "ACK ")) >= invites
 
 
-def over_http(lid, phoneapp, work, failures, started):
+def web_phone_with_peers(lid, phoneapp, work, failures, started):
+    """The registered phone with its web server and the two far phones bob
+    and carol (answering, echoing RTP): (phone, page base URL, alice's
+    device, bob, carol), or None with the reason in `failures`."""
     http_port = e2e.free_port(socket.SOCK_STREAM)
     sip_port, registrar = phone_with_registrar(lid, phoneapp, work, failures, started, [
         ("http_port", None, http_port), ("http_user", None, USER), ("http_pass", None, PASSWORD),
         ("admin_mode_password", None, "Adm1n-42"), ("use_hidden_tags", None, "off")])
     if registrar is None:
-        return
+        return None
     phone = started[-1]
     bob = e2e.Sipp("csta_far_uas.xml", work, ["-rtp_echo", "-m", "1", "-timeout", "120s", "-timeout_error"])
     carol = e2e.Sipp("csta_far_uas.xml", work, ["-rtp_echo", "-m", "1", "-timeout", "120s", "-timeout_error"])
@@ -194,9 +197,15 @@ def over_http(lid, phoneapp, work, failures, started):
     for name, peer in (("bob", bob), ("carol", carol)):
         if not peer.wait_bound():
             failures.append("the sipp peer %s did not start: %s" % (name, peer.output()))
-            return
-    base = "http://127.0.0.1:%d/" % http_port
-    alice = "sip:alice@127.0.0.1:%d" % registrar.port
+            return None
+    return phone, "http://127.0.0.1:%d/" % http_port, "sip:alice@127.0.0.1:%d" % registrar.port, bob, carol
+
+
+def over_http(lid, phoneapp, work, failures, started):
+    peers = web_phone_with_peers(lid, phoneapp, work, failures, started)
+    if peers is None:
+        return
+    phone, base, alice, bob, carol = peers
     bob_uri = "sip:bob@127.0.0.1:%d" % bob.port
     carol_uri = "sip:carol@127.0.0.1:%d" % carol.port
 

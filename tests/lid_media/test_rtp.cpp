@@ -495,3 +495,110 @@ TEST(Channel, KeptCopyContinuesTheStream) {
 }
 
 }  // namespace
+
+namespace {
+
+// One RTP packet as the far end reads it.
+struct wire_packet {
+  int payload_type;
+  bool marker;
+  uint32_t timestamp;
+  bool end;
+  int duration;
+};
+
+wire_packet read_packet(const str& packet) {
+  rtp_header h;
+  EXPECT_TRUE(rtp_decode(packet, h));
+  wire_packet w{h.payload_type, h.marker, h.timestamp, false, 0};
+  const str payload = packet.substr(h.header_length, h.payload_length);
+  if (h.payload_type == 101 && payload.length() >= 4) {
+    w.end = (static_cast<unsigned char>(payload[1]) & 0x80) != 0;
+    w.duration = (static_cast<unsigned char>(payload[2]) << 8) | static_cast<unsigned char>(payload[3]);
+  }
+  return w;
+}
+
+}  // namespace
+
+// RFC 4733 2.5.1: however short the press, the event sounds 100 ms in
+// packets without the end bit, then three end packets repeat its final
+// duration; a held key sounds as long as it is held. A key pressed while
+// an event ends starts a new event at a later timestamp.
+TEST(Channel, TelephoneEventsLastTheMinimumAndEndThreeTimes) {
+  struct {
+    const char* what;
+    int release_after;  // packets sent before the release
+    int starts;         // non-end packets expected
+    int final_duration;
+  } cases[] = {
+      {"a tap", 0, 5, 800},
+      {"a press of two packets", 2, 5, 800},
+      {"a key held for 10 packets", 10, 10, 1600},
+  };
+  for (const auto& c : cases) {
+    media_config config;
+    config.dtmf_type = 2;
+    media_channel ch;
+    str error;
+    ASSERT_TRUE(ch.start(config, error)) << error.c_str();
+    const int16_t silence[160] = {};
+    str packet;
+    ASSERT_TRUE(ch.next_rtp(silence, 160, packet));
+    const uint32_t voice_ts = read_packet(packet).timestamp;
+    ch.dtmf_key(true, '7');
+    if (c.release_after == 0) ch.dtmf_key(false, '7');
+    list<wire_packet> sent;
+    for (int i = 0; i < 40; ++i) {
+      ASSERT_TRUE(ch.next_rtp(silence, 160, packet));
+      sent.push_back(read_packet(packet));
+      if (i + 1 == c.release_after) ch.dtmf_key(false, '7');
+      if (sent.back().payload_type != 101) break;
+    }
+    int starts = 0, ends = 0, n = 0;
+    uint32_t event_ts = 0;
+    for (const wire_packet& w : sent) {
+      if (w.payload_type != 101) {
+        // Voice again, after the time the event took.
+        EXPECT_EQ(w.timestamp, event_ts + static_cast<uint32_t>(160 * (starts + ends))) << c.what;
+        EXPECT_TRUE(w.marker) << c.what;
+        continue;
+      }
+      if (n == 0) event_ts = w.timestamp;
+      EXPECT_EQ(w.marker, n == 0) << c.what << " packet " << n;
+      EXPECT_EQ(w.timestamp, event_ts) << c.what;
+      if (w.end) {
+        ++ends;
+        EXPECT_EQ(w.duration, c.final_duration) << c.what << " packet " << n;
+      } else {
+        EXPECT_EQ(ends, 0) << c.what << ": a packet without the end bit after the end";
+        ++starts;
+        EXPECT_EQ(w.duration, 160 * starts) << c.what;
+      }
+      ++n;
+    }
+    EXPECT_EQ(event_ts, voice_ts + 160) << c.what;
+    EXPECT_EQ(starts, c.starts) << c.what;
+    EXPECT_EQ(ends, 3) << c.what;
+  }
+
+  // The next key during the end packets: a new event, one packet later.
+  media_config config;
+  config.dtmf_type = 2;
+  media_channel ch;
+  str error;
+  ASSERT_TRUE(ch.start(config, error));
+  const int16_t silence[160] = {};
+  str packet;
+  ch.dtmf_key(true, '1');
+  ch.dtmf_key(false, '1');
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(ch.next_rtp(silence, 160, packet));
+  const wire_packet first = read_packet(packet);
+  ASSERT_TRUE(first.end);
+  ch.dtmf_key(true, '2');
+  ASSERT_TRUE(ch.next_rtp(silence, 160, packet));
+  const wire_packet second = read_packet(packet);
+  EXPECT_TRUE(second.marker);
+  EXPECT_FALSE(second.end);
+  EXPECT_EQ(second.timestamp, first.timestamp + 6 * 160);
+}
