@@ -153,8 +153,9 @@ str sip::presence_state_text(const watched_entity& entity) {
 
 namespace {
 
-// What a dazuze server's summary or person element says, for the keys.
-void report_dazuze_presence(const xml_tree& root, const xml_tree& element, const str& entity) {
+// What a tuple (of a dazuze server: its summary or person element) says,
+// for the presence keys.
+void report_presence(const xml_tree& root, const xml_tree& element, const str& entity) {
   str presentity = child(root, "presentity").GetAttribute(str("id"));
   const xml_tree& status = child(element, "status");
   str value = child(status, "value").GetText();
@@ -200,8 +201,8 @@ void sip::process_presence_notify(const str& call_id, const from_to_spec& from, 
       if (!is_element(*el)) continue;
       const str tag = el->GetTagName();
       if (!(tag == "tuple" || tag == "dm:person")) continue;
-      if (server_type == "dazuze" && (el->GetAttribute(str("id")) == "summary" || tag == "dm:person"))
-        report_dazuze_presence(root, *el, entity);
+      if (server_type == "dazuze" ? el->GetAttribute(str("id")) == "summary" || tag == "dm:person" : tag == "tuple")
+        report_presence(root, *el, entity);
       const str activity_id = child(child(*el, "rpid:activities"), "telepo:activity").GetText();
       const str preferred = child(*el, "telepo:preferred-uri").GetInnerXml();
       const str text = activity_id.empty() ? str() : presence_activity_text(activity_id);

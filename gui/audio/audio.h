@@ -240,8 +240,10 @@ class gui_audio {
   // Headset inactive, muted, dual audio; as an idle phone's first request
   // finds them, so that lid, silent at start, is not told to be silent.
   int synth_device_flags[3] = {1, 0, 0};
+  // The tones of the scheme in use: the first row's until a scheme is set.
   str tone_scheme_texts[5];
   int tone_scheme_local_dtmf = 0;
+  bool tone_scheme_chosen = false;
   str ringer_script;
   str hold_stream;
   str auto_connect_tone_text;

@@ -226,7 +226,12 @@ str host_of(const str& text) {
 
 }  // namespace
 
-gui_audio::gui_audio(gui_audio_host& host) : host_(host) { ringer_script = ringer_melody(0); }
+gui_audio::gui_audio(gui_audio_host& host) : host_(host) {
+  ringer_script = ringer_melody(0);
+  // A phone whose tone_scheme was never set still has its call-progress
+  // tones; the local key tones stay off until a scheme asks for them.
+  for (int which = 0; which < 5; ++which) tone_scheme_texts[which] = str(tone_scheme_script(0, which));
+}
 
 gui_audio::~gui_audio() {
   // A download that ends after this audio is gone finds nobody to tell.

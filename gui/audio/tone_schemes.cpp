@@ -121,10 +121,11 @@ int gui_audio::tone_scheme_local_dtmf_flag(int row) { return valid_row(row) ? kT
 void gui_audio::apply_tone_scheme(const str& value) {
   if (value.empty()) return;
   int row = tone_scheme_row(value);
-  if (row < 0 && !tone_scheme_texts[0].empty()) return;
+  if (row < 0 && tone_scheme_chosen) return;
   if (row < 0) row = 0;
   for (int which = 0; which < 5; ++which) tone_scheme_texts[which] = str(tone_scheme_script(row, which));
   tone_scheme_local_dtmf = kToneSchemes[row].local_dtmf;
+  tone_scheme_chosen = true;
 }
 
 // 0 for a name the table does not know. With no scheme set the phone plays

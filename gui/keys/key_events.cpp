@@ -32,7 +32,10 @@ FkeyDefinition& received_notify_definition() {
 
 str presence_state_text(const str& basic, const str& activity, const str& user_input) {
   if (user_input == "active") return str(activity == "rp:unknown" ? "AVAILABLE" : "ACTIVE");
-  if (basic == "open") return str(activity == "rp:unknown" || activity == "rp:away" ? "AVAILABLE" : "ACTIVE");
+  // A plain PIDF tuple says only open or closed: open without an activity
+  // is available.
+  if (basic == "open")
+    return str(activity.empty() || activity == "rp:unknown" || activity == "rp:away" ? "AVAILABLE" : "ACTIVE");
   if (basic == "closed") return str("ACTIVE");
   if (basic == "ringing") return str("RINGING");
   if (basic == "unavailable") return str("UNAVAILABLE");

@@ -1,5 +1,6 @@
 #include "lid/media/dsp.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/files.h"
@@ -11,6 +12,11 @@ namespace {
 constexpr size_t kMaxQueued = 8000;  // one second per channel
 
 int16_t clip(int v) { return static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
+
+// The output limiter: a sample that the volume would raise past this level
+// turns the gain down at once; the gain then comes back by 6 dB a second.
+constexpr double kLimitLevel = 32000.0;
+const double kLimiterRelease = std::pow(2.0, 1.0 / 8000.0);
 
 }  // namespace
 
@@ -106,7 +112,8 @@ void host_dsp::play_frame(int channel, const int16_t* samples, int count) {
 
 void host_dsp::speaker_frame(int count, bool synth, tone_player& player) {
   last_frame_.assign(static_cast<size_t>(count), 0);
-  // Attenuation 8 is unity; each step is 1.5 dB.
+  // Attenuation 8 is unity; each step is 1.5 dB. The volumes above unity
+  // would clip loud audio: the limiter holds the peaks below full scale.
   double gain = std::pow(10.0, -(attenuation_ - 8) * 1.5 / 20.0);
   for (int i = 0; i < count; ++i) {
     int v = 0;
@@ -115,7 +122,11 @@ void host_dsp::speaker_frame(int count, bool synth, tone_player& player) {
     if (synth) v += player.next_sample();
     for (cadence_tone& t : tones_) v += t.next_sample();
     v += dtmf_.next_sample();
-    last_frame_[static_cast<size_t>(i)] = clip(static_cast<int>(v * gain));
+    const double raised = v * gain;
+    const double peak = std::fabs(raised);
+    if (peak * limiter_gain_ > kLimitLevel) limiter_gain_ = kLimitLevel / peak;
+    else limiter_gain_ = std::min(1.0, limiter_gain_ * kLimiterRelease);
+    last_frame_[static_cast<size_t>(i)] = clip(static_cast<int>(raised * limiter_gain_));
   }
   for (pcm_samples& q : queued_) q.erase(0, std::min(q.size(), static_cast<size_t>(count)));
   if (device_ != kAudioNone) speaker_.append(last_frame_.data(), count);

@@ -96,6 +96,7 @@ class host_dsp {
   dtmf_tone inband_;
   wav_writer speaker_;
   pcm_samples last_frame_;
+  double limiter_gain_ = 1.0;  // 1 while nothing would clip
 };
 
 host_dsp& media_dsp();

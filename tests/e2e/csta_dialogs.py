@@ -184,28 +184,12 @@ def ntp(lid, phoneapp, work, failures, started):
                         [f for _, f, _, _ in registrar.messages()])
 
 
-def with_peers(steps):
-    def run(lid, phoneapp, work, failures):
-        started = []
-        try:
-            steps(lid, phoneapp, work, failures, started)
-        finally:
-            if failures:
-                for p in started:
-                    if isinstance(p, e2e.Phone):
-                        print(p.tail(6000))
-            for p in reversed(started):
-                if p:
-                    p.stop()
-    return run
-
-
 def main():
     if len(sys.argv) == 4 and sys.argv[3] == "ntp" and not os.access(CHRONYD, os.X_OK):
         print("SKIP: chronyd is not installed")
         return e2e.SKIP
-    return e2e.run_modes("csta_dialogs", {"gone": with_peers(gone), "digits": with_peers(digits),
-                                          "makecall": with_peers(makecall), "ntp": with_peers(ntp)}, __doc__)
+    return e2e.run_modes("csta_dialogs", {"gone": e2e.steps_mode(gone), "digits": e2e.steps_mode(digits),
+                                          "makecall": e2e.steps_mode(makecall), "ntp": e2e.steps_mode(ntp)}, __doc__)
 
 
 if __name__ == "__main__":

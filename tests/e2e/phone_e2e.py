@@ -645,6 +645,25 @@ def stored_setting(phone, name, idx=None):
     return m.group(1) if m else None
 
 
+def steps_mode(steps):
+    """steps(lid, phoneapp, work, failures, started) as a mode of run_modes:
+    what it put in `started` is stopped, the last first, and the log of
+    each phone among them is shown when it failed."""
+    def run(lid, phoneapp, work, failures):
+        started = []
+        try:
+            steps(lid, phoneapp, work, failures, started)
+        finally:
+            if failures:
+                for p in started:
+                    if isinstance(p, Phone):
+                        print(p.tail(6000))
+            for p in reversed(started):
+                if p:
+                    p.stop()
+    return run
+
+
 def run_modes(name, modes, usage):
     """A driver's main() for `<lid> <phoneapp> <mode>`: runs
     modes[mode](lid, phoneapp, work, failures) in a fresh work folder

@@ -533,11 +533,20 @@ TEST_F(audio, CountryToneSchemes) {
 }
 
 TEST_F(audio, ToneSchemeKeysMatchWholeAndWithoutCase) {
+  // A new phone (no tone_scheme) dials and rings back with the first row's
+  // tones, its local key tones off.
   gui->apply_tone_scheme("");
-  EXPECT_EQ(gui->audio_component().tone_scheme_texts[0], "");
-  // Nothing active yet: an unknown key loads the first row.
+  EXPECT_EQ(gui->audio_component().tone_scheme_texts[0], "PLAY 0 8 400 8 425 8 450\n");
+  EXPECT_EQ(gui->audio_component().tone_scheme_local_dtmf, 0);
+  take();
+  gui->set_synth_mode(1, gui_object::kAudioHandset, true);
+  EXPECT_TRUE(take().ends_with(str("SYNTH PLAY 0 8 400 8 425 8 450\n")));
+  gui->set_synth_mode(2, gui_object::kAudioHandset, true);
+  EXPECT_TRUE(take().ends_with(str("SYNTH PLAY 400 8 400 8 450\nPLAY 200 0 0\nPLAY 400 8 400 8 450\nPLAY 4000 0 0\nLOOP 4 0 0\n")));
+  // Nothing chosen yet: an unknown key loads the first row.
   gui->apply_tone_scheme("XYZ");
   EXPECT_EQ(gui->audio_component().tone_scheme_texts[0], "PLAY 0 8 400 8 425 8 450\n");
+  EXPECT_EQ(gui->audio_component().tone_scheme_local_dtmf, 1);
   gui->apply_tone_scheme("usa");
   EXPECT_EQ(gui->audio_component().tone_scheme_texts[0], "PLAY 0 15 440 15 350\n");
   for (const char* unknown : {"US", "USA ", "CHE", "XYZ", ""}) {

@@ -68,6 +68,7 @@ TEST_F(key_events, PresenceStatesOfTheWatchingKey) {
     const char* state;
   } cases[] = {
       {"open", "rp:away", "", "AVAILABLE"},        {"open", "rp:unknown", "", "AVAILABLE"},
+      {"open", "", "", "AVAILABLE"},  // a plain PIDF tuple
       {"OPEN", "rp:on-the-phone", "", "ACTIVE"},   {"open", "rp:busy", "", "ACTIVE"},
       {"closed", "rp:unknown", "", "ACTIVE"},      {"closed", "", "active", "ACTIVE"},
       {"closed", "rp:unknown", "active", "AVAILABLE"}, {"ringing", "", "", "RINGING"},

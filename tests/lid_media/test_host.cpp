@@ -314,3 +314,43 @@ TEST(HostDsp, CallDtmfKeys) {
 }
 
 }  // namespace
+
+// The far end's audio at the handset's default volume (13, attenuation 3:
+// 7.5 dB of gain): quiet speech is raised, a -6 dBFS tone is held just
+// below full scale instead of being clipped, and the gain comes back once
+// the loud part is over.
+TEST(HostDsp, LoudFarEndAudioIsLimitedNotClipped) {
+  host_dsp dsp;
+  dsp.set_audio_device(kAudioHandset, 0);
+  dsp.set_output_level(13);
+  tone_player idle;
+  auto play = [&](double amplitude, int frames, int& clipped, double& peak) {
+    clipped = 0;
+    peak = 0;
+    pcm_samples heard;
+    for (int f = 0; f < frames; ++f) {
+      int16_t tone[160];
+      for (int i = 0; i < 160; ++i)
+        tone[i] = static_cast<int16_t>(amplitude * std::sin(2 * M_PI * 1000 * (f * 160 + i) / 8000.0));
+      dsp.play_frame(0, tone, 160);
+      dsp.speaker_frame(160, false, idle);
+      heard += dsp.last_frame();
+    }
+    // The last half second, once the limiter has settled.
+    for (size_t i = heard.size() - 4000; i < heard.size(); ++i) {
+      if (heard[i] >= 32767 || heard[i] <= -32768) ++clipped;
+      peak = std::max(peak, std::fabs(static_cast<double>(heard[i])));
+    }
+  };
+  int clipped = 0;
+  double peak = 0;
+  play(1000, 50, clipped, peak);  // -30 dBFS: raised by the volume
+  EXPECT_EQ(clipped, 0);
+  EXPECT_NEAR(peak, 1000 * std::pow(10.0, 7.5 / 20), 20);
+  play(16384, 100, clipped, peak);  // -6 dBFS
+  EXPECT_EQ(clipped, 0);
+  EXPECT_GT(peak, 30000);
+  EXPECT_LE(peak, 32000);
+  play(1000, 300, clipped, peak);  // six seconds later the full gain again
+  EXPECT_NEAR(peak, 1000 * std::pow(10.0, 7.5 / 20), 20);
+}
