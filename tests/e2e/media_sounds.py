@@ -234,22 +234,24 @@ def dtmf(lid, phoneapp, work, failures, started):
         failures.append("no RTP reached the caller's media")
         return
 
-    def ended(event):
-        return len([p for p in event_packets(receiver, event) if p[3]]) >= 3
+    def over(event):
+        """The event has ended and voice follows it: all its packets are in."""
+        packets = list(receiver.packets)
+        ends = [i for i, p in enumerate(packets) if len(p) >= 16 and p[1] & 0x7f == 101 and p[12] == event and
+                p[13] & 0x80]
+        return len(ends) >= 3 and any(p[1] & 0x7f != 101 for p in packets[ends[-1] + 1:])
 
     press(phone, "5")
-    if not e2e.wait(lambda: ended(5), 20):
+    if not e2e.wait(lambda: over(5), 20):
         failures.append("the tap of 5 sent no complete event: %s" % event_packets(receiver, 5))
     else:
-        e2e.wait(lambda: False, 0.3)  # repeats that are still under way
         check_event(failures, event_packets(receiver, 5), "the tap of 5", 100)
     press(phone, "6 DOWN")
     held = e2e.wait(lambda: len(event_packets(receiver, 6)) >= 15, 20)
     press(phone, "6 UP")
-    if not held or not e2e.wait(lambda: ended(6), 20):
+    if not held or not e2e.wait(lambda: over(6), 20):
         failures.append("the held 6 sent no complete event: %s" % event_packets(receiver, 6))
     else:
-        e2e.wait(lambda: False, 0.3)
         check_event(failures, event_packets(receiver, 6), "the held 6", 280)
     press(phone, "ONHOOK")
     finished(failures, caller, "the caller")

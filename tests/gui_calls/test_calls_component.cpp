@@ -609,7 +609,8 @@ TEST_F(calls_component, DtmfDigitsGoIntoTheStreamOnlyInATalkingScreen) {
   add_channel(3, state::connected);
   host.talking = true;
   EXPECT_EQ(calls.send_dtmf_digits("1a#x"), 0);
-  EXPECT_EQ(take(), "INFO 1 a | INFO 3 a | STREAM 1#");
+  // The digits in the stream are announced as sent on each talking call.
+  EXPECT_EQ(take(), "INFO 1 a | INFO 3 a | STREAM 1# | EVENT 1/2 1 1# | EVENT 1/2 3 1#");
   host.talking = false;
   calls.send_dtmf_digits("5");
   EXPECT_EQ(take(), "INFO 1 5 | INFO 3 5");
