@@ -42,69 +42,131 @@ int gui_display::utf8_last_char_length(const str& text) {
 
 int gui_display::text_width(const str& text, int font) const { return Canvas::TextWidth(font, text); }
 
+namespace {
+
+// The end of the head of text[begin, end) that a line takes of a word too
+// wide for it: the longest head that fits the width, shortened to end
+// after its last character that is not a letter, digit or underscore
+// ("^(.*\W)\w*$"), so that an address breaks after a full stop, an at
+// sign or a slash. `begin` when nothing fits.
+int cut_word_end(const str& text, int begin, int end, int width, int font) {
+  if (width <= 0) return begin;
+  text_extent head;
+  int fit = Canvas::FitRun(font, text, begin, end, text_extent(), width, head);
+  for (int i = fit - 1; i >= begin; --i)
+    if (!is_word_byte(static_cast<unsigned char>(text[i]))) return i + 1;
+  return fit;
+}
+
+// Word wrap in one pass: each word is measured once, and a word wider
+// than a line is cut from its front as the lines fill, so the work grows
+// with the length of the text alone. Words are runs between blanks,
+// joined by single blanks; a line feed ends a line (more of them in a row
+// give empty lines only where nothing but line feeds stands between).
+class line_wrapper {
+ public:
+  line_wrapper(const str& text, int width, int font)
+      : text_(text), width_(width), font_(font), blank_(Canvas::TextExtent(font, kBlank, 0, 1)) {}
+
+  str run() {
+    int pos = 0;
+    int stop = text_.length();
+    while (pos < stop) {
+      while (pos < stop && text_[pos] == '\n') {
+        end_line();
+        ++pos;
+      }
+      while (pos < stop && is_wrap_blank(text_[pos])) ++pos;
+      while (stop > pos && is_wrap_blank(text_[stop - 1])) --stop;
+      if (pos >= stop) break;
+      int end = pos + 1;
+      while (end < stop && !is_wrap_blank(text_[end])) ++end;
+      const int word = pos;
+      pos = end;
+      while (pos < stop && text_[pos] != '\n' && is_wrap_blank(text_[pos])) ++pos;
+      if (!place(word, end)) return result_;
+    }
+    if (!line_.empty()) append_line(result_, line_);
+    return result_;
+  }
+
+ private:
+  static const str kBlank;
+
+  void end_line() {
+    append_line(result_, line_);
+    line_.clear();
+    line_extent_ = text_extent();
+  }
+
+  void add_to_line(int begin, int end, const text_extent& extent) {
+    if (!line_.empty()) {
+      line_ += ' ';
+      line_extent_ += blank_;
+    }
+    line_.append(text_.data() + begin, end - begin);
+    line_extent_ += extent;
+  }
+
+  // Places the word text[begin, end): false when a character is wider than
+  // a whole line (the rest of the text is left out then).
+  bool place(int begin, int end) {
+    text_extent word = Canvas::TextExtent(font_, text_, begin, end);
+    text_extent joined = line_.empty() ? word : line_extent_ + blank_ + word;
+    if (joined.width() <= width_) {
+      add_to_line(begin, end, word);
+      return true;
+    }
+    if (!line_.empty()) {
+      if (word.width() > width_) {
+        // The line's rest takes the word's head.
+        int cut = cut_word_end(text_, begin, end, width_ - (line_extent_ + blank_).width(), font_);
+        if (cut > begin) {
+          text_extent head = Canvas::TextExtent(font_, text_, begin, cut);
+          add_to_line(begin, cut, head);
+          word -= head;
+          begin = cut;
+        }
+      }
+      end_line();
+    }
+    while (begin < end && word.width() > width_) {
+      int cut = cut_word_end(text_, begin, end, width_, font_);
+      if (cut == begin) return false;
+      text_extent head = Canvas::TextExtent(font_, text_, begin, cut);
+      add_to_line(begin, cut, head);
+      end_line();
+      word -= head;
+      begin = cut;
+    }
+    if (begin < end) add_to_line(begin, end, word);
+    return true;
+  }
+
+  const str& text_;
+  const int width_;
+  const int font_;
+  const text_extent blank_;
+  str result_;
+  str line_;
+  text_extent line_extent_;
+};
+
+const str line_wrapper::kBlank(" ");
+
+}  // namespace
+
 str gui_display::cut_last_word(int width, const str& text, int font) const {
   if (width <= 0) return str();
   str part = fit_text_head(text, width, font);
   if (part.empty()) return part;
-  // "^(.*\W)\w*$": up to and including the last character that is not a
-  // letter, digit or underscore, so that an address breaks after a full
-  // stop, an at sign or a slash.
   for (int i = part.length() - 1; i >= 0; --i)
     if (!is_word_byte(static_cast<unsigned char>(part[i]))) return part.left(i + 1);
   return part;
 }
 
 str gui_display::wrap_text(int width, const str& text, int font) const {
-  str result;
-  str line;
-  str rest = text;
-  auto trim_ends = [](str& s, bool line_feeds) {
-    int b = 0;
-    int e = s.length();
-    auto blank = [line_feeds](char c) { return c == ' ' || c == '\t' || c == '\r' || (line_feeds && c == '\n'); };
-    while (b < e && blank(s[b])) ++b;
-    while (e > b && blank(s[e - 1])) --e;
-    s = s.substr(b, e - b);
-  };
-  while (!rest.empty()) {
-    while (!rest.empty() && rest[0] == '\n') {
-      append_line(result, line);
-      rest = rest.substr(1);
-      line.clear();
-    }
-    trim_ends(rest, true);
-    int end = 1;
-    while (end < rest.length() && !is_wrap_blank(rest[end])) ++end;
-    str word = rest.left(end);
-    if (word.empty()) break;
-    int candidate = line.empty() ? text_width(word, font) : text_width(line + " " + word, font);
-    rest = rest.substr(end);
-    trim_ends(rest, false);
-    if (candidate <= width) {
-      line = line.empty() ? word : line + " " + word;
-      continue;
-    }
-    if (!line.empty()) {
-      if (text_width(word, font) > width) {
-        str part = cut_last_word(width - text_width(line + " ", font), word, font);
-        if (!part.empty()) {
-          line += " " + part;
-          word = word.substr(part.length());
-        }
-      }
-      append_line(result, line);
-      line.clear();
-    }
-    while (!word.empty() && text_width(word, font) > width) {
-      str head = cut_last_word(width, word, font);
-      if (head.empty()) return result;
-      append_line(result, head);
-      word = word.substr(head.length());
-    }
-    line = word;
-  }
-  if (!line.empty()) append_line(result, line);
-  return result;
+  return line_wrapper(text, width, font).run();
 }
 
 void gui_display::draw_wrapped_text(int x, int y, int width, int height, const str& text, int font) {

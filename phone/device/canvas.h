@@ -54,6 +54,33 @@ class canvas_owner {
   virtual DisplayDevice* canvas_display() = 0;
 };
 
+// What a piece of text adds to its TextWidth: the glyph widths, the codes
+// counted (a gap column follows each but the text's last) and the
+// telephone symbols (a text that holds one is 7 wide). Pieces cut where a
+// character begins add up: a text is the sum of its pieces, and its tail
+// is the text less its head, so a text can be measured piece by piece.
+struct text_extent {
+  int glyphs = 0;
+  int codes = 0;
+  int symbols = 0;
+
+  int width() const { return symbols > 0 ? 7 : (codes > 0 ? glyphs + codes - 1 : 0); }
+  text_extent& operator+=(const text_extent& other) {
+    glyphs += other.glyphs;
+    codes += other.codes;
+    symbols += other.symbols;
+    return *this;
+  }
+  text_extent& operator-=(const text_extent& other) {
+    glyphs -= other.glyphs;
+    codes -= other.codes;
+    symbols -= other.symbols;
+    return *this;
+  }
+  friend text_extent operator+(text_extent a, const text_extent& b) { return a += b; }
+  friend text_extent operator-(text_extent a, const text_extent& b) { return a -= b; }
+};
+
 class Canvas {
  public:
   static constexpr int kWidth = 128;
@@ -99,9 +126,18 @@ class Canvas {
   void DrawTextCentered(int x, int y, int font, const str& text, bool invert, bool corner, int fill_end);
   void DrawTextRight(int margin, int y, int font, const str& text, bool invert, bool ignored, int fill_end);
   // The longest head (tail) of the text, cut at character boundaries, that
-  // fits the width.
+  // fits the width. One pass over the text.
   static str TruncateText(const str& text, int width, int font);
   static str TruncateTextFront(const str& text, int width, int font);
+  // The extent of the bytes begin .. end - 1 of the text; both lie where a
+  // character (a byte and the continuation bytes after it) begins, or at
+  // the end.
+  static text_extent TextExtent(int font, const str& text, int begin, int end);
+  // The end of the longest run of whole characters from `begin` (up to
+  // `end`) that keeps `base` plus the run within the width: the run stops
+  // before the first character that would pass it. `run` gets its extent.
+  static int FitRun(int font, const str& text, int begin, int end, const text_extent& base, int width,
+                    text_extent& run);
 
   uint32_t frame[kWords];
   uint32_t previous[kWords];

@@ -429,6 +429,48 @@ bool draw_glyph_cell(Canvas& c, int x, int y, const Image& image, int start, int
   return true;
 }
 
+// What one code adds to a text's width (see Canvas::TextWidth).
+text_extent code_extent(int font, unsigned c) {
+  text_extent e;
+  if (is_symbol(c)) {
+    e.symbols = 1;
+    return e;
+  }
+  int from = 0;
+  int glyph = 0;
+  if (!glyph_of(c, font, from, glyph)) return e;
+  int w = glyph < font_glyph_count(from) ? glyph_width(from, glyph) : 0;
+  if (w == 0) {
+    if (c == 32) {
+      w = font == 0 ? 5 : 3;
+    } else if (log_get_level(LOG_MOD_GUI) > 4) {
+      log_printf(LOG_NOTICE, LOG_MOD_GUI, "Unicode character %02x%02x not found1", c >> 8, c & 0xff);
+    }
+  }
+  e.glyphs = w;
+  e.codes = 1;
+  return e;
+}
+
+bool is_continuation(unsigned char b) { return (b & 0xc0) == 0x80; }
+
+// The character at `at` (its byte and the continuation bytes after it):
+// its length in bytes and its extent. A UTF-8 sequence never reaches past
+// a byte that is no continuation byte, so characters measured one by one
+// add up to the text measured whole.
+text_extent char_extent(int font, const str& text, int at, int& length) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const int n = text.length();
+  int end = at + 1;
+  while (end < n && is_continuation(bytes[end])) ++end;
+  length = end - at;
+  if (length == 1 && bytes[at] < 0x80) return code_extent(font, bytes[at]);
+  text_extent e;
+  const text_codes codes(text.substr(at, length), false, false);
+  for (int k = 0; k < codes.count(); ++k) e += code_extent(font, codes[k]);
+  return e;
+}
+
 }  // namespace
 
 void Image::Load(const str& bmp) {
@@ -552,26 +594,39 @@ int Canvas::TextWidth(int font, const str& text) {
   font = usable_font(font);
   // Plain ASCII needs no conversion: its bytes are its character codes.
   const text_codes codes(text, plain_ascii(text), false);
-  int sum = 0;
-  int counted = 0;
+  text_extent sum;
   for (int i = 0; i < codes.count(); ++i) {
-    const unsigned c = codes[i];
-    if (is_symbol(c)) return 7;
-    int from = 0;
-    int glyph = 0;
-    if (!glyph_of(c, font, from, glyph)) continue;
-    int w = glyph < font_glyph_count(from) ? glyph_width(from, glyph) : 0;
-    if (w == 0) {
-      if (c == 32) {
-        w = font == 0 ? 5 : 3;
-      } else if (log_get_level(LOG_MOD_GUI) > 4) {
-        log_printf(LOG_NOTICE, LOG_MOD_GUI, "Unicode character %02x%02x not found1", c >> 8, c & 0xff);
-      }
-    }
-    sum += w;
-    ++counted;
+    sum += code_extent(font, codes[i]);
+    if (sum.symbols > 0) return sum.width();
   }
-  return counted > 0 ? sum + counted - 1 : 0;
+  return sum.width();
+}
+
+text_extent Canvas::TextExtent(int font, const str& text, int begin, int end) {
+  LoadFonts();
+  font = usable_font(font);
+  if (end > text.length()) end = text.length();
+  text_extent sum;
+  int length = 0;
+  for (int at = begin < 0 ? 0 : begin; at < end; at += length) sum += char_extent(font, text, at, length);
+  return sum;
+}
+
+int Canvas::FitRun(int font, const str& text, int begin, int end, const text_extent& base, int width,
+                   text_extent& run) {
+  LoadFonts();
+  font = usable_font(font);
+  if (end > text.length()) end = text.length();
+  run = text_extent();
+  int at = begin < 0 ? 0 : begin;
+  int length = 0;
+  while (at < end) {
+    text_extent next = run + char_extent(font, text, at, length);
+    if ((base + next).width() > width) break;
+    run = next;
+    at += length;
+  }
+  return at;
 }
 
 void Canvas::record_text(int x, int y, const str& text) {
@@ -661,25 +716,46 @@ void Canvas::DrawTextRight(int margin, int y, int font, const str& text, bool in
   DrawText(x < 0 ? 0 : x, y, font, text, invert, false, fill_end);
 }
 
+// Each head is measured as the one before it plus its last character.
 str Canvas::TruncateText(const str& text, int width, int font) {
   if (width <= 0) return str();
-  str t = text;
-  while (!t.empty() && TextWidth(font, t) > width) {
-    int cut = t.length() - 1;
-    while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xc0) == 0x80) --cut;
-    t = t.left(cut);
+  LoadFonts();
+  font = usable_font(font);
+  text_extent head;
+  int best = 0;
+  int length = 0;
+  for (int at = 0; at < text.length();) {
+    head += char_extent(font, text, at, length);
+    at += length;
+    if (head.width() <= width) best = at;
   }
-  return t;
+  return best == text.length() ? text : text.left(best);
 }
 
+// A tail is the whole text less the head before it. Continuation bytes at
+// the start of a tail are no characters of their own and add nothing.
 str Canvas::TruncateTextFront(const str& text, int width, int font) {
   if (width <= 0) return str();
-  str t = text;
-  while (!t.empty() && TextWidth(font, t) > width) {
-    int n = utf8_lead_length(static_cast<unsigned char>(t[0]));
-    t = t.substr(n);
+  LoadFonts();
+  font = usable_font(font);
+  const int n = text.length();
+  const text_extent whole = TextExtent(font, text, 0, n);
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  text_extent head;
+  int measured = 0;  // `head` covers the bytes before this one
+  int start = 0;
+  int length = 0;
+  while (start < n) {
+    int boundary = start;
+    while (boundary < n && boundary > 0 && is_continuation(bytes[boundary])) ++boundary;
+    while (measured < boundary) {
+      head += char_extent(font, text, measured, length);
+      measured += length;
+    }
+    if ((whole - head).width() <= width) return start == 0 ? text : text.substr(start);
+    start += utf8_lead_length(bytes[start]);
   }
-  return t;
+  return str();
 }
 
 str bmp_header(int width, int height, int pixel_bytes) {

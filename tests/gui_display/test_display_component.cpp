@@ -463,3 +463,31 @@ TEST_F(display_component, SoftKeyPressNamesTheIdleKeyOrTheShownKey) {
     EXPECT_EQ(display.softkey_key_name(c.key), c.name) << c.key << " idle " << c.idle << " mb " << c.minibrowser;
   }
 }
+
+// A word far wider than a line is cut into lines that each fill the width
+// as far as the next character allows (wrap and truncation each go once
+// over the text; measuring the whole again for every cut took minutes for
+// such a word).
+TEST_F(display_component, AWordOfManyLinesIsCutIntoFullLines) {
+  std::string word;
+  for (int i = 0; i < 20000; ++i) word += static_cast<char>('a' + i % 26);
+  word += "\xce\xb1\xce\xb2.example";  // a Greek tail after the last cut
+  const str wrapped = display.wrap_text(124, str(word.c_str()), 9);
+  std::string joined;
+  int lines = 0;
+  for (const str& line : wrapped.tokenize("\n")) {
+    ++lines;
+    joined += line.c_str();
+    EXPECT_LE(Canvas::TextWidth(9, line), 124) << line.c_str();
+  }
+  EXPECT_EQ(joined, word);
+  EXPECT_GT(lines, 500);
+  const str text(word.c_str());
+  const str head = Canvas::TruncateText(text, 124, 9);
+  EXPECT_LE(Canvas::TextWidth(9, head), 124);
+  EXPECT_GT(Canvas::TextWidth(9, text.left(head.length() + 1)), 124);
+  const str tail = Canvas::TruncateTextFront(text, 124, 9);
+  EXPECT_EQ(std::string(tail.c_str()), word.substr(word.size() - tail.length()));
+  EXPECT_LE(Canvas::TextWidth(9, tail), 124);
+  EXPECT_GT(Canvas::TextWidth(9, text.substr(text.length() - tail.length() - 1)), 124);
+}
