@@ -75,7 +75,10 @@ str apply_expansion(const str& text, const expansion_resolver& resolve, const st
   str result = text;
   for (int pass = 0; pass < 3; ++pass) {
     if (result.find(open, true) < 0) break;
-    result = expand_once(result, resolve, open, close, context, keep);
+    str next = expand_once(result, resolve, open, close, context, keep);
+    // A pass that changed nothing would change nothing again.
+    if (next.length() == result.length() && next.equals(result, true)) break;
+    result = next;
   }
   return result;
 }

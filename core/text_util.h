@@ -25,8 +25,8 @@ using expansion_resolver = std::function<str(const str& inner, const var_set& co
 // nested sections replaced). An open marker without a matching close
 // marker is dropped; the text after it stays, with the complete sections
 // inside it replaced. The whole text is processed again, 3 passes in all at
-// most, while the result still holds the open marker. Empty markers leave
-// the text unchanged.
+// most, while the result still holds the open marker and the last pass
+// changed it. Empty markers leave the text unchanged.
 str apply_expansion(const str& text, const expansion_resolver& resolve, const str& open,
                     const str& close, const var_set& context, bool keep);
 

@@ -31,6 +31,9 @@ namespace minibrowser {
 constexpr int kMaxEnumValues = 1000;           // values of one $(enum:...)
 constexpr int kMaxRepeatOutput = 256 * 1024;   // bytes all Repeats of a parse produce
 constexpr int kMaxRepeatDepth = 8;             // Repeats produced inside Repeats
+constexpr int kMaxExpansion = 64 * 1024;       // bytes the macros of one text add
+constexpr int kMaxParseExpansion = 1024 * 1024;  // bytes all macros of a parse add
+constexpr int kMaxPageText = 32 * 1024;        // bytes of text a text page lays out
 constexpr int kMinFetchDelayMs = 1000;         // a document's fetch element
 constexpr size_t kNameBits = 1024;             // the global records' name filter
 
@@ -150,7 +153,13 @@ class browser {
   void MbResetListDocument(int doc_type, const xml_tree& element);
 
   // --- templates ---------------------------------------------------------------------
+  // The text with its "$(" ... ")" macros expanded. Growth is bounded: past
+  // kMaxExpansion (or what a parse has left) the further macros are empty,
+  // and a parse that met the bound ends with the error page.
   str MbExpand(const str& text);
+  // The "$[" ... "]" macros of a URL part expanded in place, bounded as
+  // MbExpand; false when the bound cut them (the caller shows the error).
+  [[nodiscard]] bool MbExpandLater(str& text);
   str mb_expand_macro(const str& inner);
   void MbApplyRepeats(xml_tree& parent);
   void MbApplyConditions(xml_tree& parent);
@@ -195,6 +204,7 @@ class browser {
 
  private:
   friend class mb_context;
+  class parse_budget;
 
   void erase_context(const mb_context* context);
   void submit_input(mb_context& context);
@@ -203,6 +213,11 @@ class browser {
   static str uri_for_log(const WebUri& uri);
   void start_fetch(mb_context& context);
   void keep_shown_document(mb_context& context);
+  bool expand(const str& text, const str& open, const str& close, str& out);
+  // The "$[" ... "]" macros of the URL's fragment expanded; false, with
+  // the error page shown, when they grew past their bound.
+  bool expand_fragment(WebUri& target);
+  str take_expansion(const str& value);
   void apply_repeats(xml_tree& parent, int depth);
   void unroll_repeat(xml_tree& parent, xml_tree::child_iterator& it, int depth);
   void apply_common_attributes(const xml_tree& element);
@@ -232,6 +247,15 @@ class browser {
   timeout fetch_timer_;
   int loading_frame_ = 0;
   int repeat_budget_ = 0;  // bytes Repeats may still produce in this parse
+  // Bytes the running expansion may still add, and whether it met its
+  // bound; nested expansions share them.
+  int expansion_left_ = 0;
+  bool expansion_overflow_ = false;
+  int expansion_depth_ = 0;
+  // Bytes the macros of the running parse may still add (-1: no parse),
+  // and whether one of its expansions met a bound.
+  int parse_budget_ = -1;
+  bool parse_overflowed_ = false;
   int next_context_id_;
 
   str msg_title_;

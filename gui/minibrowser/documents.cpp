@@ -51,6 +51,28 @@ str xml_attribute_or_child_text(const xml_tree& element, const char* attribute, 
 str xml_item_name(const xml_tree& element) { return xml_attribute_or_child_text(element, "name", "Name"); }
 str xml_item_title(const xml_tree& element) { return xml_attribute_or_child_text(element, "title", "Title"); }
 
+// The macros of one parse share a budget; the parse before (a parse may
+// run inside another's state change) gets its own back afterwards.
+class browser::parse_budget {
+ public:
+  explicit parse_budget(browser& b) : b_(b), budget_(b.parse_budget_), overflowed_(b.parse_overflowed_) {
+    b.parse_budget_ = kMaxParseExpansion;
+    b.parse_overflowed_ = false;
+  }
+  ~parse_budget() {
+    b_.parse_budget_ = budget_;
+    b_.parse_overflowed_ = overflowed_;
+  }
+  parse_budget(const parse_budget&) = delete;
+  parse_budget& operator=(const parse_budget&) = delete;
+  bool overflowed() const { return b_.parse_overflowed_; }
+
+ private:
+  browser& b_;
+  int budget_;
+  bool overflowed_;
+};
+
 void browser::MbParseDocument() {
   if (contexts_.empty()) return;
   mb_context* c = &current();
@@ -58,6 +80,7 @@ void browser::MbParseDocument() {
     MbClose();
     return;
   }
+  parse_budget budget(*this);
   update_history(*c);
   str sub;
   find_pair_value(c->fragment, "sub", sub);
@@ -95,6 +118,12 @@ void browser::MbParseDocument() {
     }
   }
   if (contexts_.empty()) return;
+  if (budget.overflowed() && holds(c) && c == &current()) {
+    // A document whose macros grow past their bounds is not shown.
+    log_printf(LOG_WARN, LOG_MOD_GUI, "Minibrowser: document refused, its macros expand too far\n");
+    MbShowErrorAndGoBack(host_.text(lang_title_error), host_.text(lang_bad_xml_response));
+    return;
+  }
   c = &current();
   if (c->shown != 0 && (c->owner_state == host_.state() || c->owner_state == gui_state::none) &&
       c->load_state != mb_shown)

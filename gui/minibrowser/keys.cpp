@@ -43,12 +43,6 @@ str without_last_char(const str& text) {
   return text.left(end);
 }
 
-str expand_fragment(browser& b, const str& fragment) {
-  return apply_expansion(
-      fragment, [&b](const str& inner, const var_set&) { return b.mb_expand_macro(inner); }, "$[", "]", var_set(),
-      false);
-}
-
 }  // namespace
 
 void browser::MbParseSoftKeys(const xml_tree& object) {
@@ -91,7 +85,7 @@ bool browser::MbSoftKey(const str& key, bool probe) {
       c->typed = host_.edit_buffer();
       bool trusted = c->is_trusted();
       WebUri target(text, true, true);
-      target.SetFragment(expand_fragment(*this, target.GetFragment()));
+      if (!expand_fragment(target)) return true;
       if (may_follow(target, true)) {
         c->load(target, trusted, false);
         if (!holds(c)) return true;
@@ -226,8 +220,7 @@ bool browser::MbOnKey(const str& key) {
   }
   if (c->submit_uri.IsSet() && k == c->submit_key && host_.list_selected_index() == 0) {
     c->query_timer.stop();
-    c->submit_uri.SetFragment(expand_fragment(*this, c->submit_uri.GetFragment()));
-    if (may_follow(c->submit_uri, true)) MbLoadUrl(c->submit_uri, false, false);
+    if (expand_fragment(c->submit_uri) && may_follow(c->submit_uri, true)) MbLoadUrl(c->submit_uri, false, false);
     return true;
   }
   if (k == "CANCEL" || k == "F_CANCEL") {
@@ -386,8 +379,7 @@ void browser::MbOnQueryTimer(void* self, void*) {
   if (!b->is_active()) return;
   mb_context& c = b->current();
   if (!c.query_uri.IsSet()) return;
-  c.query_uri.SetFragment(expand_fragment(*b, c.query_uri.GetFragment()));
-  if (b->may_follow(c.query_uri, true)) b->MbLoadUrl(c.query_uri, false, true);
+  if (b->expand_fragment(c.query_uri) && b->may_follow(c.query_uri, true)) b->MbLoadUrl(c.query_uri, false, true);
 }
 
 bool browser::MbHandleSpeedkey(const str& k) {

@@ -131,9 +131,13 @@ void browser::start_fetch(mb_context& c) {
   fetch_timer_.stop();
   c.last_selected_id = selected_item_id();
   WebUri target = c.uri;
-  target.SetQuery(apply_expansion(
-      target.GetQuery(), [this](const str& inner, const var_set&) { return mb_expand_macro(inner); }, "$[", "]",
-      var_set(), false));
+  str query = target.GetQuery();
+  if (!MbExpandLater(query)) {
+    keep_shown_document(c);
+    MbShowErrorAndGoBack(host_.text(lang_title_error), host_.text(lang_bad_xml_response));
+    return;
+  }
+  target.SetQuery(query);
   if (!is_fetchable_scheme(target)) {
     log_printf(LOG_ERROR, LOG_MOD_GUI, "unsupported scheme in URL: %s\n", uri_for_log(target).c_str());
     keep_shown_document(c);

@@ -58,6 +58,15 @@ list<str> page_lines(const str& page) {
   }
 }
 
+// The longest head of the text of at most `limit` bytes that ends where a
+// UTF-8 character does.
+str utf8_head(const str& text, int limit) {
+  if (text.length() <= limit) return text;
+  int cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;
+  return text.left(cut);
+}
+
 int location(const xml_tree& object, const char* tag) {
   str text = child_text(object, tag).trim();
   return text.is_number() ? text.to_int(0) : 0;
@@ -104,12 +113,24 @@ void browser::MbParseText(const xml_tree& object) {
   c.items.clear();
   c.item_data.clear();
   list<str> wrapped;
+  // A page lays out kMaxPageText bytes at most; the rest is left out.
+  int room = kMaxPageText;
   for (const str& line : page_lines(page)) {
-    MbWrapLines(MbExpand(line), kTextWidth, wrapped);
+    str expanded = MbExpand(line);
+    if (!holds(&c)) return;
+    if (expanded.length() > room) {
+      log_printf(LOG_WARN, LOG_MOD_GUI, "Minibrowser: text page cut after %d bytes\n", kMaxPageText);
+      expanded = utf8_head(expanded, room);
+      room = 0;
+    } else {
+      room -= expanded.length();
+    }
+    MbWrapLines(expanded, kTextWidth, wrapped);
     for (const str& w : wrapped) {
       c.items.push_back(w);
       c.item_data.push_back(extra);
     }
+    if (room == 0) break;
   }
   // The row depends on whether the page fits the list laid out below.
   MbLayoutList(0, 0, c.has_scrollbar, 0, -1);

@@ -190,9 +190,10 @@ void browser::submit_input(mb_context& c) {
     c.input_uri = host.replace_query_variables(c.input_uri);
   } else if (!c.input_token.empty()) {
     uri_replace(c.input_uri, c.input_token, url_encode(host.edit_buffer(), true), WebUri::kWhole);
-    c.input_uri.SetFragment(apply_expansion(
-        c.input_uri.GetFragment(), [&b](const str& inner, const var_set&) { return b.mb_expand_macro(inner); },
-        "$[", "]", var_set(), false));
+    if (!b.expand_fragment(c.input_uri)) {
+      host.set_input_mode(c.input_mode);
+      return;
+    }
   }
   WebUri target = c.input_uri;
   c.input_uri.Clear();

@@ -7,6 +7,7 @@
 #include "core/text_util.h"
 #include "core/var_set.h"
 #include "gui/minibrowser/browser.h"
+#include "settings/language.h"
 
 namespace minibrowser {
 
@@ -24,25 +25,110 @@ list<str> split_by_first_char(const str& text) {
   return pieces;
 }
 
+namespace {
+
+// Every occurrence of `token` in the text replaced by `value` (exact
+// search), unless the text would grow past `limit` bytes: false then, and
+// the text as it was.
+bool replace_within(str& text, const str& token, const str& value, int limit) {
+  if (token.empty()) return true;
+  const long long growth = static_cast<long long>(value.length()) - token.length();
+  long long length = text.length();
+  for (int from = 0;;) {
+    int at = text.find(token, true, from);
+    if (at < 0) break;
+    length += growth;
+    if (length > limit) return false;
+    from += at + token.length();
+  }
+  text = text.replace_all(token, value);
+  return true;
+}
+
+}  // namespace
+
 str browser::MbExpand(const str& text) {
   static const str kOpen("$(");
   static const str kClose(")");
+  str out;
+  if (!expand(text, kOpen, kClose, out)) log_printf(LOG_WARN, LOG_MOD_GUI, "Minibrowser: a text's macros cut\n");
+  return out;
+}
+
+bool browser::MbExpandLater(str& text) {
+  static const str kOpen("$[");
+  static const str kClose("]");
+  str out;
+  bool whole = expand(text, kOpen, kClose, out);
+  text = out;
+  return whole;
+}
+
+bool browser::expand_fragment(WebUri& target) {
+  str fragment = target.GetFragment();
+  if (!MbExpandLater(fragment)) {
+    MbShowErrorAndGoBack(host_.text(lang_title_error), host_.text(lang_bad_xml_response));
+    return false;
+  }
+  target.SetFragment(fragment);
+  return true;
+}
+
+// A macro's value, counted against the bound of the expansion that asks
+// for it; empty once the bound is passed.
+str browser::take_expansion(const str& value) {
+  if (expansion_overflow_) return str();
+  if (value.length() > expansion_left_) {
+    log_printf(LOG_WARN, LOG_MOD_GUI, "Minibrowser: macros expand past their bound\n");
+    expansion_overflow_ = true;
+    if (parse_budget_ >= 0) parse_overflowed_ = true;
+    return str();
+  }
+  expansion_left_ -= value.length();
+  return value;
+}
+
+bool browser::expand(const str& text, const str& open, const str& close, str& out) {
   static const var_set kNoContext;
   // Nothing to expand: the text as it is, as the expansion would give it.
-  if (text.find(kOpen, true) < 0) return text;
+  if (text.find(open, true) < 0) {
+    out = text;
+    return true;
+  }
+  // A macro's function may expand a text of its own: that one shares the
+  // outer expansion's bound.
+  const bool outer = expansion_depth_ == 0;
+  if (outer) {
+    expansion_left_ = kMaxExpansion;
+    if (parse_budget_ >= 0 && parse_budget_ < expansion_left_) expansion_left_ = parse_budget_;
+    expansion_overflow_ = false;
+  }
+  const int left_before = expansion_left_;
+  ++expansion_depth_;
   // One macro alone, its name free of markers: its value, which only needs
   // the passes below when it holds a macro of its own.
+  bool done = false;
   const int n = text.length();
-  if (n >= 3 && text.starts_with(kOpen) && text[n - 1] == ')') {
-    const str inner = text.substr(2, n - 3);
-    if (inner.find(kOpen, true) < 0 && inner.find(')') < 0) {
+  const int inner_length = n - open.length() - close.length();
+  if (inner_length >= 0 && text.starts_with(open) && text.substr(n - close.length()) == close) {
+    const str inner = text.substr(open.length(), inner_length);
+    if (inner.find(open, true) < 0 && inner.find(close, true) < 0) {
       str value = mb_expand_macro(inner);
-      if (value.find(kOpen, true) < 0) return value;
+      if (value.find(open, true) < 0) {
+        out = take_expansion(value);
+        done = true;
+      }
     }
   }
-  return apply_expansion(
-      text, [this](const str& inner, const var_set&) { return mb_expand_macro(inner); }, kOpen, kClose, kNoContext,
-      false);
+  if (!done) {
+    out = apply_expansion(
+        text, [this](const str& inner, const var_set&) { return take_expansion(mb_expand_macro(inner)); }, open,
+        close, kNoContext, false);
+  }
+  --expansion_depth_;
+  const bool whole = !expansion_overflow_;
+  if (outer && parse_budget_ >= 0) parse_budget_ -= left_before - expansion_left_;
+  return whole;
 }
 
 str browser::mb_expand_macro(const str& inner) {
@@ -91,13 +177,16 @@ void browser::unroll_repeat(xml_tree& parent, xml_tree::child_iterator& it, int 
   auto value = values.begin();
   while (value.valid()) {
     str copy = body;
+    bool fits = true;
     for (const str& token : tokens) {
       if (!value.valid()) break;
-      copy = copy.replace_all(token, *value);
+      // A value may hold a later token: the copy is measured before it grows.
+      fits = replace_within(copy, token, *value, repeat_budget_ - output.length());
+      if (!fits) break;
       ++value;
     }
-    output += copy;
-    if (output.length() > repeat_budget_) {
+    if (fits) output += copy;
+    if (!fits || output.length() > repeat_budget_) {
       log_printf(LOG_WARN, LOG_MOD_GUI, "Minibrowser: Repeat output over %d bytes dropped\n", kMaxRepeatOutput);
       repeat_budget_ = 0;
       return;

@@ -222,6 +222,20 @@ TEST_F(documents, TextLines) {
   EXPECT_EQ(host.calls_with("set_s"), "");
 }
 
+TEST_F(documents, ATextPageLaysOutABoundedText) {
+  std::string page;
+  for (int i = 0; i < 3; ++i) page += std::string(20000, 'a' + i) + "<br/>";
+  open(("<QeltIPPhoneText><Text>" + page + "</Text></QeltIPPhoneText>").c_str());
+  int bytes = 0;
+  for (const str& item : host.items) bytes += item.length();
+  // The second line is cut (blanks between the lines count too), the
+  // third left out.
+  EXPECT_LE(bytes, kMaxPageText);
+  EXPECT_GT(bytes, kMaxPageText - 16);
+  EXPECT_EQ(host.items.count(), 2);
+  EXPECT_TRUE(logged("text page cut"));
+}
+
 TEST_F(documents, TextGenerator) {
   b->MbAddVar("Text", "generate",
               [](const str&, const str&, const str&, const str& arg, str& extra) {

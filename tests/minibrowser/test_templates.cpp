@@ -1,5 +1,6 @@
 // Macros, `$` functions, Repeat and If/Elif/Else of the document templates.
 
+#include "core/encode.h"
 #include "fake_host.h"
 
 using namespace minibrowser;
@@ -221,6 +222,54 @@ TEST_F(templates, RepeatOutputAndNestingAreBounded) {
         "#</Name></MenuItem></Repeat><MenuItem><Name>last</Name></MenuItem></QeltIPPhoneMenu>")
            .c_str());
   EXPECT_EQ(items(), "last");
+  EXPECT_TRUE(logged("Repeat output over"));
+}
+
+// A value that names itself k times grows k-fold with each pass.
+TEST_F(templates, MacrosThatGrowPastTheirBoundEndInTheErrorPage) {
+  // Naming itself without growing, it stays after the pass that changed
+  // nothing.
+  top().doc_vars.push_back(pair<str, str>("self", "$(var:self)"));
+  EXPECT_STREQ(b->MbExpand("<$(var:self)>").c_str(), "<$(var:self)>");
+  // 300 copies: 3.3 KB, then 1 MB, then 300 MB in the third pass.
+  std::string bomb;
+  for (int i = 0; i < 300; ++i) bomb += "$(var:bomb)";
+  top().doc_vars.push_back(pair<str, str>("bomb", bomb.c_str()));
+  EXPECT_LE(b->MbExpand("$(var:bomb)").length(), kMaxExpansion);
+  EXPECT_TRUE(logged("macros expand past their bound"));
+  // In a document, fed through its URL's fragment: the error page instead.
+  std::string fragment = "#var:bomb=" + std::string(url_encode(bomb.c_str(), true).c_str());
+  open("<QeltIPPhoneText><Title>T</Title><Text>$(var:bomb)</Text></QeltIPPhoneText>",
+       ("http://apps.example/t.xml" + fragment).c_str());
+  EXPECT_TRUE(host.called("page title_error|bad_xml_response"));
+  EXPECT_EQ(top().load_state, mb_close);
+  // Each text within the bound, the document's texts together past the
+  // parse's.
+  b->MbClose(false, true);
+  host.forget_calls();
+  std::string menu = "<QeltIPPhoneMenu>";
+  for (int i = 0; i < 30; ++i) menu += "<MenuItem><Name>$(big)</Name></MenuItem>";
+  b->MbAddVar("$", "big", mb_var_value, str(std::string(40 * 1024, 'b').c_str()), true);
+  open((menu + "</QeltIPPhoneMenu>").c_str());
+  EXPECT_TRUE(host.called("page title_error|bad_xml_response"));
+  // A URL's "$[" macros likewise: the error page and no fetch.
+  b->MbClose(false, true);
+  host.forget_calls();
+  open("<QeltIPPhoneText><Text>t</Text><SoftKeyItem><Name>F1</Name><URL>http://apps.example/n.xml#$[var:later]"
+       "</URL></SoftKeyItem></QeltIPPhoneText>");
+  std::string later;
+  for (int i = 0; i < 300; ++i) later += "$[var:later]";
+  top().doc_vars.push_back(pair<str, str>("later", later.c_str()));
+  press("F_REMOTE_F1");
+  EXPECT_TRUE(host.called("page title_error|bad_xml_response"));
+  EXPECT_EQ(host.calls_with("fetch"), "");
+}
+
+TEST_F(templates, RepeatValuesThatHoldALaterTokenAreMeasuredFirst) {
+  // 2000 X become 2 MB of Y, each Y 1000 bytes: 2 GB for one copy.
+  std::string body = "<I v='" + std::string(2000, 'X') + "'/>";
+  std::string values = "," + std::string(1000, 'Y') + "," + std::string(1000, 'z');
+  EXPECT_EQ(rewritten(("<Repeat values='" + values + "' token=',X,Y'>" + body + "</Repeat><J/>").c_str()), "J");
   EXPECT_TRUE(logged("Repeat output over"));
 }
 
