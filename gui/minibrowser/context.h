@@ -84,9 +84,11 @@ class mb_context {
   // A new URL (or force): the display throttle is reset, the URL stored
   // (marked trusted when asked) and its fragment commands run.
   void load(const WebUri& target, bool trusted, bool force);
-  // Trusted: marked so by the phone's own code or by a trusted document
-  // that led here, or its host is listed in mb_trusted_hosts. Being local
-  // alone does not make a URL trusted.
+  // The document is trusted: its URL was marked so by the phone's own code
+  // or by a trusted document that led here, or its host is listed in
+  // mb_trusted_hosts. Being local alone does not make a URL trusted. The
+  // URL's fragment commands ask for the mark alone (they run before the
+  // listed host has sent anything).
   bool is_trusted() const;
   // A URL written in this context's document, trusted when the document
   // is.

@@ -1,7 +1,8 @@
 // Commands in a URL's fragment: document variables, a submenu, setting
 // changes, and actions that dial, transfer or answer an update question.
-// Everything but the variables and the submenu needs a trusted URL; the
-// actions that dial, transfer or update run on the next loop turn.
+// Everything but the variables and the submenu needs a URL that a trusted
+// document (or the phone's own code) handed over; the actions that dial,
+// transfer or update run on the next loop turn.
 
 #include "core/log.h"
 #include "core/text_util.h"
@@ -58,7 +59,10 @@ void mb_context::run_fragment_commands() {
   minibrowser_host& host = owner.host();
   fragment = split_pairs(uri.GetFragment(), '&', '=', true);
   const int generation = ++fragment_generation;
-  const bool trusted = is_trusted();
+  // The commands run as the URL is loaded, before anything is fetched from
+  // its host: what counts is the document that carried the URL, which
+  // marks it trusted when it is trusted itself, not the host it names.
+  const bool trusted = uri.IsTrusted();
   // Walk a copy: an action may load another URL into this context.
   list<pair<str, str>> pairs = fragment;
   list<pair<str, str>> kept;

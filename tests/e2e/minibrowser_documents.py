@@ -10,8 +10,8 @@ server that answers only after 3 s, for which the loading screen shows,
 but not before 2 s have passed; a missing page (404), whose error page
 shows before the phone goes back to the menu; a picture; a URL whose
 "#set:" sets a setting, refused from an untrusted server (contrast stays)
-and taken from a host named in mb_trusted_hosts (http_client_user, seen in
-config.xml); and a directory whose entry dials a sipp callee that answers
+and taken from a document of a host named in mb_trusted_hosts
+(http_client_user, seen in config.xml); and a directory whose entry dials a sipp callee that answers
 486 Busy Here: the end-of-call message shows and the phone is idle again.
 Last, a document from tftpd-hpa.
 
@@ -68,7 +68,7 @@ def documents(base, trusted_base, callee):
             "<MenuItem><Name>Missing</Name><URL>{b}/missing.xml</URL></MenuItem>"
             "<MenuItem><Name>Picture</Name><URL>{b}/picture.xml</URL></MenuItem>"
             "<MenuItem><Name>Stranger</Name><URL>{b}/plain.xml#set:contrast=3</URL></MenuItem>"
-            "<MenuItem><Name>Trusted</Name><URL>{t}/plain.xml#set:http_client_user=desk-one</URL></MenuItem>"
+            "<MenuItem><Name>Trusted</Name><URL>{t}/trusted.xml</URL></MenuItem>"
             "<MenuItem><Name>Directory</Name><URL>{b}/directory.xml</URL></MenuItem>"
             "</QeltIPPhoneMenu>").format(b=base, t=trusted_base)
     return {
@@ -83,6 +83,10 @@ def documents(base, trusted_base, callee):
         "/picture.xml": ("<QeltIPPhoneImageFile><LocationX>44</LocationX><LocationY>12</LocationY>"
                          "<URL>%s/picture.bmp</URL></QeltIPPhoneImageFile>" % base),
         "/plain.xml": "<QeltIPPhoneText><Title>Plain</Title><Text>Nothing here.</Text></QeltIPPhoneText>",
+        # The trusted host's own document: its link may set a setting.
+        "/trusted.xml": ("<QeltIPPhoneMenu><Title>Trusted apps</Title><MenuItem><Name>Name me</Name>"
+                         "<URL>%s/plain.xml#set:http_client_user=desk-one</URL></MenuItem></QeltIPPhoneMenu>"
+                         % trusted_base),
         "/directory.xml": ("<QeltIPPhoneDirectory><Title>People</Title>"
                            "<DirectoryEntry><Name>Bob busy</Name><Telephone>sip:bob@127.0.0.1:%d</Telephone>"
                            "</DirectoryEntry></QeltIPPhoneDirectory>" % callee),
@@ -259,12 +263,14 @@ def steps(failures, phone, web_port, server, callee, tftp_port):
 
     menu.choose(5, "mb_plain")
     menu.back()
-    menu.choose(6, "mb_plain")
+    menu.choose(6, "mb_trusted_menu")
+    menu.keys("mb_plain", "ENTER")
     if not e2e.wait(lambda: e2e.stored_setting(phone, "http_client_user") == "desk-one", 20):
         failures.append("the trusted document's setting is not stored: http_client_user %r"
                         % e2e.stored_setting(phone, "http_client_user"))
     if e2e.stored_setting(phone, "contrast") == "3":
         failures.append("the untrusted document changed contrast")
+    menu.keys("mb_trusted_menu", "CANCEL")
     menu.back()
 
     menu.choose(7, "mb_directory")

@@ -72,6 +72,32 @@ TEST_F(fragment, UrlsOfADocumentAreTrustedOnlyWhenItIs) {
   EXPECT_FALSE(top().is_trusted());
 }
 
+// A link's fragment runs as the document that holds the link is trusted,
+// whatever host the link names: it runs before that host sent anything.
+TEST_F(fragment, SettingCommandsFollowTheDocumentThatCarriesTheLink) {
+  host.settings.insert("mb_trusted_hosts", "apps.example");
+  const char* untrusted =
+      "<QeltIPPhoneMenu><MenuItem><Name>A</Name><URL>http://apps.example/p.xml#set:x=on&amp;setcache:y=off&amp;"
+      "flush</URL></MenuItem><SoftKeyItem><Name>F1</Name><URL>http://apps.example/k.xml#set:x=on</URL>"
+      "</SoftKeyItem></QeltIPPhoneMenu>";
+  open(untrusted, "http://evil.example/menu.xml");
+  press("ENTER");
+  EXPECT_EQ(host.fetched_url(0), "http://apps.example:80/p.xml#set:x=on&setcache:y=off&flush");
+  b->MbClose(false, true);
+  open(untrusted, "http://evil.example/menu.xml");
+  press("F_REMOTE_F1");
+  EXPECT_EQ(host.fetched_url(1), "http://apps.example:80/k.xml#set:x=on");
+  EXPECT_EQ(host.calls_with("set_setting"), "");
+  // The listed host's own document is trusted, and so are its links.
+  host.answer(200, "<QeltIPPhoneMenu><MenuItem><Name>B</Name><URL>http://other.example/q.xml#set:y=off</URL>"
+                   "</MenuItem></QeltIPPhoneMenu>");
+  host.answer(200, "<QeltIPPhoneMenu><MenuItem><Name>B</Name><URL>http://other.example/q.xml#set:y=off</URL>"
+                   "</MenuItem></QeltIPPhoneMenu>");
+  advance(250);
+  press("ENTER");
+  EXPECT_EQ(host.calls_with("set_setting"), "set_setting y=off");
+}
+
 TEST_F(fragment, FileUrlsAreRefusedToRemoteDocuments) {
   open("<QeltIPPhoneMenu><MenuItem><Name>A</Name><URL>file:///xml/gui/message.xml</URL></MenuItem>"
        "<SoftKeyItem><Name>F1</Name><URL>file:///etc/passwd</URL></SoftKeyItem></QeltIPPhoneMenu>");
