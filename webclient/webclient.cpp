@@ -179,7 +179,7 @@ WebUri webclient::target_of(const webclient_request& request) const {
 int webclient::request(const WebUri& uri, const str& method, const str& body, const str& headers,
                        fetch_callback callback, const str& tag, int timeout, bool headers_as_tag,
                        bool proceed_while_prompting, bool chunked, int prompt_mode, unsigned memory_margin,
-                       const str& session) {
+                       const str& session, int max_body) {
   start_options o;
   o.uri = uri;
   o.method = method;
@@ -194,6 +194,7 @@ int webclient::request(const WebUri& uri, const str& method, const str& body, co
   o.prompt_mode = prompt_mode;
   o.memory_margin = memory_margin;
   o.session = session;
+  o.max_body = max_body;
   return start(o);
 }
 

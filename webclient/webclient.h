@@ -170,11 +170,12 @@ class webclient {
   // request id, or -1 when rejected, failed at once, or waiting for DNS or
   // a credential prompt outside a session. The callback runs once for every
   // accepted request (also for the rejections 600 and 499, from inside
-  // this call); it may be null.
+  // this call); it may be null. A body over max_body bytes (0: no cap)
+  // ends with 4242 as it arrives.
   int request(const WebUri& uri, const str& method, const str& body, const str& headers, fetch_callback callback,
               const str& tag, int timeout = 30000, bool headers_as_tag = false, bool proceed_while_prompting = false,
               bool chunked = false, int prompt_mode = 0, unsigned memory_margin = 100,
-              const str& session = str());
+              const str& session = str(), int max_body = 0);
 
   // The fetch every subsystem uses (core/url_fetch.h): http and https as a
   // GET with "Accept: */*" and 30 s time-out through the phone's client,

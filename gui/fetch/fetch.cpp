@@ -21,7 +21,7 @@ void fetch_http(const WebUri& uri, fetch_callback callback, const str& context, 
     return;
   }
   client->request(uri, "GET", str(), "Accept: */*\r\n", callback, context, kHttpTimeoutMs, false, false, false,
-                  option, kMemoryMargin, str());
+                  option, kMemoryMargin, str(), gui_fetch::kMaxBodyBytes);
 }
 
 void fetch_file(const WebUri& uri, fetch_callback callback, const str& context) {
