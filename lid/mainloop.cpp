@@ -215,10 +215,47 @@ void flush_lpcp_output() {
     lpcp_update_room();
   }
 }
+
+// On the phone the watchdog resets the board when phoneapp stops sending
+// KEEPALIVE; a host has no such board, so lid acts in its place: the
+// watchdog's time-out runs from each ping, and when it runs out phoneapp
+// is killed (the child check starts it again) and the watchdog is set up
+// for the new one as at a start of the board.
+lid::timeout g_host_watchdog_timer;
+unsigned g_host_watchdog_pings = 0;
+int g_host_watchdog_pid = -9999;
+
+void host_watchdog_expired(uint32_t timeout_s, uint32_t) {
+  if (watchdog_fd < 0 || phoneapp_pid <= 0) return;
+  lid_log(0, "Watchdog: no keep-alive from phoneapp for %u s, phoneapp restarted\n", timeout_s);
+  stop_phoneapp();
+}
+
+void supervise_host_watchdog() {
+  if (!platform::host_mode() || watchdog_fd < 0) {
+    g_host_watchdog_timer.stop();
+    return;
+  }
+  if (phoneapp_pid != g_host_watchdog_pid) {
+    g_host_watchdog_pid = phoneapp_pid;
+    if (phoneapp_pid > 0) {
+      watchdog_first_keepalive = 1;
+      watchdog_pause_active = 0;
+      platform::watchdog_set_timeout(watchdog_fd, watchdog_start_timeout_s());
+    }
+  }
+  const platform::watchdog_state state = platform::host_watchdog_state();
+  if (state.pings == g_host_watchdog_pings || state.timeout_s <= 0) return;
+  g_host_watchdog_pings = state.pings;
+  g_host_watchdog_timer.start(static_cast<uint32_t>(state.timeout_s), host_watchdog_expired,
+                              static_cast<uint32_t>(state.timeout_s), 0, 1);
+}
 }  // namespace
 
 bool lid_loop_pass(int max_wait_ms) {
   release_unused_pages();
+  // The pings of the last pass count before a time-out can run out.
+  supervise_host_watchdog();
   run_due_timers();
   media_engine_settle();
   if (lid_reboot_requested()) return false;

@@ -65,10 +65,12 @@ bool lid_reboot_requested() { return g_reboot_requested; }
 void restart_board() { system_reboot(); }
 void lid_clear_reboot_request() { g_reboot_requested = false; }
 
+int watchdog_start_timeout_s() {
+  return !get_setting("update_host_f").empty() && !get_setting("firmware").empty() ? 1800 : 960;
+}
+
 void setup_watchdog() {
   lid_log(6, "Watchdog: setting up\n");
-  str update_host = get_setting("update_host_f");
-  str firmware = get_setting("firmware");
   str setting = get_setting("watchdog");
   bool missing = setting_missing != 0;
   lid_log(6, "Watchdog: setting >%s<\n", setting.c_str());
@@ -78,7 +80,7 @@ void setup_watchdog() {
     watchdog_fd = platform::device_open("/dev/watchdog", O_WRONLY);
     if (watchdog_fd < 0) flash_step_result(-1, errno, "watchdog open", 5);
     if (watchdog_fd >= 0) {
-      int t = !update_host.empty() && !firmware.empty() ? 1800 : 960;
+      int t = watchdog_start_timeout_s();
       lid_log(6, "Watchdog: open\n");
       if (platform::watchdog_set_timeout(watchdog_fd, t) != 0) flash_step_result(-1, errno, "watchdog set timeout", 5);
       lid_log(6, "Watchdog: set timeout to: %d\n", t);

@@ -11,6 +11,9 @@ extern int jitter_drop_depth_ms;
 extern int jitter_wait_limit_ms;
 
 void setup_watchdog();
+// The time-out set at start: 1800 s while a firmware update is due (the
+// settings update_host_f and firmware both set), else 960 s.
+int watchdog_start_timeout_s();
 void set_df_bit(bool enable);
 void read_jitter_buffer_settings();
 uint32_t make_random_seed(const str& mac);

@@ -209,14 +209,22 @@ bool leds_write(const std::string& text) {
 }
 
 namespace {
+watchdog_state g_host_watchdog;
+
 int host_watchdog_line(int fd, const std::string& line) {
   std::string text = line + "\n";
-  return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : -1;
+  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return -1;
+  ++g_host_watchdog.pings;
+  return 0;
 }
 }  // namespace
 
 int watchdog_set_timeout(int fd, int seconds) {
-  if (host_mode()) return host_watchdog_line(fd, "timeout " + std::to_string(seconds));
+  if (host_mode()) {
+    int r = host_watchdog_line(fd, "timeout " + std::to_string(seconds));
+    if (r == 0) g_host_watchdog.timeout_s = seconds;
+    return r;
+  }
   return ::ioctl(fd, WDIOC_SETTIMEOUT, &seconds);
 }
 
@@ -225,6 +233,8 @@ int watchdog_keepalive(int fd) {
   int dummy = 0;
   return ::ioctl(fd, WDIOC_KEEPALIVE, &dummy);
 }
+
+watchdog_state host_watchdog_state() { return g_host_watchdog; }
 
 bool privileged_reboot() {
   if (host_mode()) return false;

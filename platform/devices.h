@@ -41,6 +41,16 @@ bool leds_write(const std::string& text);
 int watchdog_set_timeout(int fd, int seconds);
 int watchdog_keepalive(int fd);
 
+// What the host stand-in of the watchdog was told: the time-out set last
+// (0 before any) and the pings so far, setting the time-out counting as
+// one, as it does for the driver. A host has no board that the watchdog
+// resets; lid acts in its place from this.
+struct watchdog_state {
+  int timeout_s = 0;
+  unsigned pings = 0;
+};
+watchdog_state host_watchdog_state();
+
 // Privileged calls that a host cannot make. In host mode they are skipped
 // and return false (the caller logs that); on the phone they run and return
 // true on success.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "lid_fixture.h"
+#include "platform/devices.h"
 
 namespace {
 
@@ -79,6 +80,57 @@ TEST_F(LidTest, TheLoopNoticesTheEndOfPhoneapp) {
   EXPECT_TRUE(fake.wait_for([] { return phoneapp_pid == -9999; }, 5000, [] { lid_loop_pass(100); }));
   EXPECT_NE(read_host_file("/qeltconfig/debug.xml").find("<lastexit perm=\"R\">term 9 "), std::string::npos);
   EXPECT_EQ(lid_connected, 0);
+  phoneapp_path = "/mnt/phoneapp";
+  phoneapp_path_is_host = 0;
+}
+
+// A host has no board for the watchdog to reset: lid restarts a phoneapp
+// that stops sending KEEPALIVE once the watchdog's time-out has run out.
+TEST_F(LidTest, APhoneappThatStopsFeedingTheWatchdogIsRestarted) {
+  write_host_file("/pa.sh", "#!/bin/sh\nexec sleep 300\n");
+  chmod(path("/pa.sh").c_str(), 0755);
+  phoneapp_path = path("/pa.sh").c_str();
+  phoneapp_path_is_host = 1;
+  boot_delay_over = 1;
+  clock_set_manual(true);
+  watchdog_fd = platform::device_open("/dev/watchdog", O_WRONLY);
+  ASSERT_GE(watchdog_fd, 0);
+  ASSERT_EQ(start_phoneapp(), 0);
+  const int first = phoneapp_pid;
+  connect();
+  // Fed every 30 s, as phoneapp feeds it, it runs on; the first keep-alive
+  // set the time-out to 60 s.
+  for (int i = 0; i < 4; ++i) {
+    fake.send_request("KEEPALIVE");
+    pump(50);
+    clock_advance_ms(30000);
+    pump(20);
+  }
+  EXPECT_EQ(phoneapp_pid, first);
+  clock_advance_ms(29000);
+  pump(20);
+  EXPECT_EQ(phoneapp_pid, first);
+  // Silent past the time-out: killed and started again.
+  clock_advance_ms(2000);
+  EXPECT_TRUE(fake.wait_for([&] { return phoneapp_pid > 0 && phoneapp_pid != first; }, 5000, [] { lid_loop_pass(2); }));
+  EXPECT_NE(read_host_file("/qeltconfig/debug.xml").find("<lastexit perm=\"R\">term 9 "), std::string::npos);
+  bool logged = false;
+  for (const std::string& m : fake.starting_with("LOG"))
+    logged = logged || fake_phoneapp::body(m).find("no keep-alive from phoneapp for 60 s") != std::string::npos;
+  EXPECT_TRUE(logged);
+  // The new one has the start-up time-out until its own first keep-alive.
+  pump(20);
+  const std::string pings = read_host_file("/dev/watchdog");
+  EXPECT_EQ(pings.substr(pings.rfind("timeout")), "timeout 960\n");
+  const int second = phoneapp_pid;
+  clock_advance_ms(900 * 1000);
+  pump(20);
+  EXPECT_EQ(phoneapp_pid, second);
+  stop_phoneapp();
+  EXPECT_TRUE(fake.wait_for([] { return check_phoneapp_child(); }, 5000, [] {}));
+  close(watchdog_fd);
+  watchdog_fd = -1;
+  pump(10);
   phoneapp_path = "/mnt/phoneapp";
   phoneapp_path_is_host = 0;
 }
