@@ -153,6 +153,41 @@ def stop_process(proc, sig=signal.SIGTERM, seconds=5):
         proc.wait()
 
 
+def options_answer_seconds(sip_port, seconds):
+    """Seconds until the phone on `sip_port` gives a final answer to an
+    OPTIONS sent from 127.0.0.1; None when none came within `seconds`."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+        tag = "%d%d" % (port, int(time.time() * 1000))
+        request = ("OPTIONS sip:alice@127.0.0.1:{p} SIP/2.0\r\n"
+                   "Via: SIP/2.0/UDP 127.0.0.1:{l};branch=z9hG4bK{t};rport\r\n"
+                   "Max-Forwards: 70\r\n"
+                   "From: <sip:probe@127.0.0.1:{l}>;tag={t}\r\n"
+                   "To: <sip:alice@127.0.0.1:{p}>\r\n"
+                   "Call-ID: probe-{t}@127.0.0.1\r\n"
+                   "CSeq: 1 OPTIONS\r\n"
+                   "Contact: <sip:probe@127.0.0.1:{l}>\r\n"
+                   "Accept: application/sdp\r\n"
+                   "Content-Length: 0\r\n\r\n").format(p=sip_port, l=port, t=tag)
+        started = time.monotonic()
+        s.sendto(request.encode(), ("127.0.0.1", sip_port))
+        while True:
+            left = seconds - (time.monotonic() - started)
+            if left <= 0:
+                return None
+            s.settimeout(left)
+            try:
+                data = s.recv(65535)
+            except socket.timeout:
+                return None
+            if data.startswith(b"SIP/2.0 ") and not data.startswith(b"SIP/2.0 1"):
+                return time.monotonic() - started
+    finally:
+        s.close()
+
+
 class HttpRecorder:
     """An HTTP server on a kernel-chosen loopback port that answers 200 to
     every GET, with the body `pages` holds for the path or "ok", and keeps
