@@ -51,7 +51,7 @@ str browser::MbExpand(const str& text) {
   static const str kOpen("$(");
   static const str kClose(")");
   str out;
-  if (!expand(text, kOpen, kClose, out)) log_printf(LOG_WARN, LOG_MOD_GUI, "Minibrowser: a text's macros cut\n");
+  expand(text, kOpen, kClose, out);
   return out;
 }
 
