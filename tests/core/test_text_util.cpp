@@ -63,10 +63,20 @@ TEST(ApplyExpansion, Sections) {
 
 TEST(ApplyExpansion, AtMostThreePasses) {
   var_set context = sample_context();
+  // Each pass leads on to the next name: three passes, the fourth name stays.
+  context.texts.insert(str("p1"), str("$(p2)"));
+  context.texts.insert(str("p2"), str("$(p3)"));
+  context.texts.insert(str("p3"), str("$(p4)"));
+  context.texts.insert(str("p4"), str("end"));
+  lookup passes;
+  EXPECT_EQ(apply_expansion(str("$(p1)"), passes.fn(), str("$("), str(")"), context, false).view(), "$(p4)");
+  EXPECT_EQ(passes.calls, 3);
+
+  // A pass that changed nothing ends the expansion.
   lookup l;
   str out = apply_expansion(str("$(loop)"), l.fn(), str("$("), str(")"), context, false);
   EXPECT_EQ(out.view(), "$(loop)");
-  EXPECT_EQ(l.calls, 3);
+  EXPECT_EQ(l.calls, 1);
 
   // No further pass once the open marker is gone.
   lookup once;
