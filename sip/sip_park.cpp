@@ -81,10 +81,7 @@ void sip::send_park_invite(connection& leg) {
   m.request_uri = leg.remote_target.uri;
   m.to = leg.remote_target.to_string();
   m.branch = str(";branch=z9hG4bK-") + random_string(12, false);
-  if (m.route.empty() && leg.route_set_valid) {
-    m.route = leg.route_set;
-    m.route_set_applied = 1;
-  }
+  if (m.route.empty() && leg.route_set_valid) set_route_header(leg, m);
   m.contact.push_back(make_contact(leg.identity, true, false));
   m.identity = leg.identity;
   m.set_header(str("User-Agent"), str(), get_user_agent());

@@ -22,11 +22,6 @@ sip_message dialog_request(connection& leg, const str& method) {
   return m;
 }
 
-void apply_route_set(connection& leg, sip_message& m) {
-  m.route = leg.route_set;
-  m.route_set_applied = 1;
-}
-
 // Header fields of a URI from outside that may go into the call to the
 // transfer target. None of them can change the dialog or the routing of
 // the new request.
@@ -64,7 +59,7 @@ void sip::transfer_call(const str& call_id, const str& target) {
 
 void sip::send_refer(connection& leg) {
   sip_message m = dialog_request(leg, sip_names::REFER);
-  if (leg.route_set_valid) apply_route_set(leg, m);
+  if (leg.route_set_valid) set_route_header(leg, m);
   leg.add_preferred_identity(m);
   if (leg.identity >= 0) m.contact.push_back(make_contact(leg.identity, true, false));
   str display, uri, params;
@@ -148,7 +143,7 @@ void sip::send_refer_notify(const str& call_id, const str& body, const str& stat
   connection* leg = connections.find_by_call_id(call_id);
   if (leg == nullptr || leg->cccp) return;
   sip_message m = dialog_request(*leg, sip_names::NOTIFY);
-  apply_route_set(*leg, m);
+  if (leg->route_set_valid) set_route_header(*leg, m);
   leg->add_preferred_identity(m);
   if (leg->identity < 12) m.contact.push_back(make_contact(leg->identity, true, false));
   m.add_header(str("Event"), str("o"), str("refer"));

@@ -1,5 +1,6 @@
 // Route sets of dialogs (RFC 3261 12.1, 12.2.1.1) with loose and strict
-// routing, and the next hops of requests outside a dialog.
+// routing, and the next hops of requests outside a dialog. A request with
+// a route set leaves for its first hop, over that hop's transport.
 
 #include <vector>
 
@@ -44,6 +45,9 @@ void sip::apply_dialog_route_set(sip_message& request, const list<from_to_spec>&
     }
   }
   request.route_set_applied = 1;
+  // Loose routing sends to the first Route; strict routing has put that
+  // hop into the request-URI.
+  request.use_request_uri = loose ? 0 : 1;
 }
 
 str sip::next_hop_proxy(const sip_message& request, int index) {

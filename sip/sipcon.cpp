@@ -354,10 +354,7 @@ void sip::send_invite(connection& leg, bool explicit_body, bool repeat, const st
   leg.add_ice_diagnostics(m);
   if (!leg.moh_call_id.empty()) m.set_header(str("X-MOH-CallID"), str(), leg.moh_call_id);
   if (!short_form) m.set_header(str("P-Key-Flags"), str(), str("resolution=\"31x13\", keys=\"4\""));
-  if (m.route.empty() && leg.route_set_valid) {
-    m.route = leg.route_set;
-    m.route_set_applied = 1;
-  }
+  if (m.route.empty() && leg.route_set_valid) set_route_header(leg, m);
   m.contact.clear();
   m.contact.push_back(make_contact(leg.identity, true, false));
   if (!leg.referred_by.empty() && leg.watched_entity.empty())
@@ -411,10 +408,7 @@ sip_message leg_request(sip& s, connection& leg, const str& method, int cseq, bo
   sip_message m(1, leg.local_party, leg.remote_party, leg.sip_call_id, str(cseq, 0), method);
   m.request_uri = leg.remote_target.uri;
   m.identity = leg.identity;
-  if (leg.route_set_valid) {
-    m.route = leg.route_set;
-    m.route_set_applied = 1;
-  }
+  if (leg.route_set_valid) s.set_route_header(leg, m);
   if (common) {
     leg.add_preferred_identity(m);
     m.contact.push_back(s.make_contact(leg.identity, true, false));
@@ -464,6 +458,7 @@ void sip::send_cancel(connection& leg) {
   m.request_uri = invite.request_uri;
   m.route = invite.route;
   m.route_set_applied = invite.route_set_applied;
+  m.use_request_uri = invite.use_request_uri;
   add_if(m, "Reason", reason_value(leg, true));
   add_if(m, "RTP-RxStat", leg.rtp_rx_stat);
   add_if(m, "RTP-TxStat", leg.rtp_tx_stat);
@@ -502,6 +497,7 @@ void sip::send_error_ack(const sip_message& response, const sip_message& invite)
   m.request_uri = invite.request_uri;
   m.route = invite.route;
   m.route_set_applied = invite.route_set_applied;
+  m.use_request_uri = invite.use_request_uri;
   m.contact = invite.contact;
   str privacy = invite.get_header(str("Privacy"), str());
   if (!privacy.empty()) m.set_header(str("Privacy"), str(), privacy);
@@ -545,10 +541,7 @@ void sip::send_prack(connection& leg) {
   m.identity = leg.identity;
   m.set_header(str("RAck"), str(), leg.message.rseq.trim() + " " + leg.message.cseq_number + " " +
                                        leg.message.cseq_method);
-  if (leg.route_set_valid) {
-    m.route = leg.route_set;
-    m.route_set_applied = 1;
-  }
+  if (leg.route_set_valid) set_route_header(leg, m);
   leg.add_preferred_identity(m);
   add_allow_headers(m);
   m.contact.push_back(make_contact(leg.identity, true, false));

@@ -66,11 +66,6 @@ void sip::route_by_set(sip_message& m, list<from_to_spec>& route_set, const list
   }
   if (route_set.empty()) return;
   apply_dialog_route_set(m, route_set);
-  // Loose routing sends to the first Route; strict routing has put that
-  // hop into the request-URI.
-  str scheme, user, host, port, params, headers;
-  parse_sip_url(route_set.front().uri, scheme, user, host, port, params, headers);
-  m.use_request_uri = has_uri_param(params, str("lr")) ? 0 : 1;
 }
 
 subscription& sip::new_subscription() {
