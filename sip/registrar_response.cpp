@@ -162,6 +162,15 @@ bool registrar_accepted(sip& s, registration& r, sip_message& m, const str& tran
     return false;
   }
   const int identity = s.registration_index(r);
+  // The 2xx to a removal (Expires 0) removes the binding, whatever the
+  // registrar puts in it: no refresh and no subscriptions follow.
+  if (r.last_register.expires == "0") {
+    r.answered = 1;
+    s.reset_registration(r, transport, host, port);
+    sip_call_events()->If_Registration(str("REGISTRAR"), str("INACTIVE"), str(identity, 0), r.address_text,
+                                       m.reason);
+    return true;
+  }
   const str aor = s.address_of_record(identity);
   const own_binding b = find_own_binding(s, r, m);
   matched_uri = b.uri;

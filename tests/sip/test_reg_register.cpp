@@ -154,6 +154,33 @@ TEST_F(RegisterTest, LogOff) {
   EXPECT_FALSE(reg().reregister_timer.armed());
 }
 
+// The removal before a reboot: a registrar answers it without Contact and
+// Expires; the identity is no longer registered and asks for nothing more.
+TEST_F(RegisterTest, AnswerToARemovalIsARemoval) {
+  store->set_array_value(aid::user_mailbox, 1, str("800"));
+  start();
+  ASSERT_TRUE(respond(200, "OK", ";expires=3600"));
+  EXPECT_TRUE(reg().registered);
+  stack->unregister_all(false, false);
+  const std::string removal = last_register();
+  EXPECT_EQ(header(removal, "Expires"), "0");
+  sent.clear();
+  gui_events.calls.clear();
+  stack->pending_packets.clear();
+  ASSERT_TRUE(stack->process_register_response(answer(removal, 200, "OK", nullptr), str("udp"), str("127.0.0.1"),
+                                               5070));
+  EXPECT_FALSE(reg().registered);
+  EXPECT_FALSE(reg().reregister_timer.armed());
+  run_until(700000);
+  for (const sent_pdu& p : sent) {
+    EXPECT_NE(p.data.rfind("SUBSCRIBE ", 0), 0u) << p.data;
+    EXPECT_NE(p.data.rfind("REGISTER ", 0), 0u) << p.data;
+  }
+  ASSERT_FALSE(gui_calls("If_Registration").empty());
+  EXPECT_TRUE(has(gui_calls("If_Registration")[0], "INACTIVE 0"));
+  for (const std::string& c : gui_calls("If_Registration")) EXPECT_FALSE(has(c, "CONFIRMED")) << c;
+}
+
 TEST_F(RegisterTest, ChangedAccountIsRemovedFirst) {
   store->set_value(sid::offer_gruu, str("off"));
   start();
