@@ -34,6 +34,13 @@ bool header_allowed(const str& name) {
 
 bool has_line_break(const str& text) { return text.find('\r', 0) >= 0 || text.find('\n', 0) >= 0; }
 
+// RFC 3261 section 20: a URI holding a comma, question mark or semicolon
+// is written in angle brackets; the setting decides for the others.
+str refer_to_value(const str& uri) {
+  const bool needs_brackets = uri.find(';', 0) >= 0 || uri.find(',', 0) >= 0 || uri.find('?', 0) >= 0;
+  return needs_brackets || sip_setting_on(sid::refer_brackets) ? str("<") + uri + ">" : uri;
+}
+
 }  // namespace
 
 void sip::transfer_call(const str& call_id, const str& target) {
@@ -65,7 +72,7 @@ void sip::send_refer(connection& leg) {
   str display, uri, params;
   parse_contact(leg.refer_to, display, uri, params, false);
   if (sip_call_events()->take_private_transfer(leg.call_id)) uri.append("?ms-sensitivity=private-no-diversion");
-  m.set_header(str("Refer-To"), str("r"), sip_setting_on(sid::refer_brackets) ? str("<") + uri + ">" : uri);
+  m.set_header(str("Refer-To"), str("r"), refer_to_value(uri));
   const str user_host = sip_array_setting(aid::user_host, leg.identity + 1);
   m.set_header(str("Referred-By"), str("b"),
                make_sip_url(str("sip"), sip_array_setting(aid::user_name, leg.identity + 1),

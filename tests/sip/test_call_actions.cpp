@@ -394,6 +394,7 @@ TEST_F(CoreCalls, BlindTransferSendsRefer) {
       {"tel:+4930123", "off", "tel:+4930123"},
       {"\"Bob\" <sip:bob@127.0.0.1>;x=y", "off", "sip:bob@127.0.0.1"},
       {"300", "on", "<sip:300>"},
+      {"sip:300@127.0.0.1;user=phone", "off", "<sip:300@127.0.0.1;user=phone>"},
   };
   connection& leg = connected_call();
   for (const auto& c : cases) {
@@ -415,7 +416,7 @@ TEST_F(CoreCalls, BlindTransferSendsRefer) {
   stack->transfer_call(str("1"), str("sip:400@127.0.0.1"));
   stack->transfer_call(str("1"), str("sip:400@127.0.0.1"));
   ASSERT_EQ(requests("REFER").size(), 2u);
-  EXPECT_EQ(header(requests("REFER")[0], "Refer-To"), "sip:400@127.0.0.1?ms-sensitivity=private-no-diversion");
+  EXPECT_EQ(header(requests("REFER")[0], "Refer-To"), "<sip:400@127.0.0.1?ms-sensitivity=private-no-diversion>");
   EXPECT_EQ(header(requests("REFER")[1], "Refer-To"), "sip:400@127.0.0.1");
   // A conference focus leg is not referred.
   leg.cccp = 1;
@@ -436,12 +437,12 @@ TEST_F(CoreCalls, AttendedTransferRefersWithReplaces) {
   ASSERT_EQ(requests("REFER").size(), 1u);
   wire_packet refer = requests("REFER")[0];
   EXPECT_EQ(S(refer.parsed().call_id), S(first.sip_call_id));
-  EXPECT_EQ(header(refer, "Refer-To"), "sip:300@127.0.0.1:5064?Replaces=second%40host%3Bto-tag%3DR2%3Bfrom-tag%3DL2");
+  EXPECT_EQ(header(refer, "Refer-To"), "<sip:300@127.0.0.1:5064?Replaces=second%40host%3Bto-tag%3DR2%3Bfrom-tag%3DL2>");
   // A GRUU remote target is referred to instead of the party.
   second.remote_target = str("<sip:300@127.0.0.1:5064;gruu;opaque=x>");
   stack->attended_transfer(str("1"), str("2"));
   ASSERT_EQ(requests("REFER").size(), 2u);
-  EXPECT_EQ(header(requests("REFER")[1], "Refer-To").rfind("sip:300@127.0.0.1:5064;gruu;opaque=x?Replaces=", 0), 0u);
+  EXPECT_EQ(header(requests("REFER")[1], "Refer-To").rfind("<sip:300@127.0.0.1:5064;gruu;opaque=x?Replaces=", 0), 0u);
   stack->attended_transfer(str("1"), str("9"));  // no target call
   EXPECT_EQ(requests("REFER").size(), 2u);
 }
