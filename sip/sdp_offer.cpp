@@ -17,6 +17,16 @@ str identity_setting(int id, int identity) {
   return valid_identity(identity) ? sip_array_setting(id, identity + 1) : str();
 }
 
+// The phone's media address: `ip_adr`; where no address is stored (empty,
+// or the loopback that lid takes in its place on a host) the address of the
+// interface the signalling leaves from, the Contact's, filled in when the
+// message is sent.
+str media_address() {
+  const str stored = sip_setting(sid::ip_adr);
+  if (!stored.empty() && !stored.starts_with(str("127."))) return stored;
+  return str("{x-qelt-adr}");
+}
+
 str attribute_name(const str& a) {
   const int colon = a.find(':');
   return colon < 0 ? a : a.left(colon);
@@ -110,7 +120,7 @@ void sip::build_local_media(connection& leg, const str& prefix, const str& setup
 }
 
 void sip::set_sdp_rtcp_address(connection& leg) {
-  str address = sip_setting(sid::ip_adr);
+  str address = media_address();
   int rtp = leg.rtp.get_rtp_port();
   int rtcp = leg.rtp.get_rtcp_port();
   if (leg.ice) {

@@ -57,6 +57,38 @@ TEST_F(CoreOutgoing, InviteLeavesWhenThePortsExist) {
   EXPECT_EQ(leg.dialog_state, dialog_phase::trying);
 }
 
+// Without a stored address of its own (empty, or the loopback lid puts
+// in its place on a host) the phone offers its media on the address its
+// Contact carries: the interface that reaches the callee.
+TEST_F(CoreOutgoing, MediaAddressIsTheContactsWithoutAStoredAddress) {
+  const struct {
+    const char* stored;
+    const char* expected;  // null: the Contact's host
+  } cases[] = {{"127.0.0.1", nullptr}, {"192.0.2.55", "192.0.2.55"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    store->set_value(sid::ip_adr, str(c.stored));
+    // A phone of its own for each case.
+    stack = std::make_unique<sip>();
+    stack->set_send_callback(&capture, this);
+    sent.clear();
+    const str call_id("1");
+    stack->make_call(call_id, str("<sip:200@192.0.2.1:5062>"), str(), str(), str(), 0, false);
+    ports_allocated(*stack->connections.find_by_call_id(call_id));
+    ASSERT_EQ(requests("INVITE").size(), 1u);
+    const sip_message m = requests("INVITE")[0].parsed();
+    ASSERT_FALSE(m.contact.empty());
+    const std::string contact = S(m.contact.front().uri);
+    const std::string host = contact.substr(contact.find('@') + 1, contact.find(':', contact.find('@')) -
+                                                                        contact.find('@') - 1);
+    const std::string body = S(m.body);
+    EXPECT_EQ(body.find("{x-qelt"), std::string::npos) << body;
+    const std::string media = c.expected ? c.expected : host;
+    EXPECT_NE(body.find("\r\nc=IN IP4 " + media + "\r\n"), std::string::npos) << contact << "\n" << body;
+    EXPECT_NE(body.find(" IN IP4 " + media + "\r\ns="), std::string::npos) << body;
+  }
+}
+
 TEST_F(CoreOutgoing, ForkedResponsesOpenDialogInstances) {
   connection& leg = place_call();
   const int first_id = leg.id;

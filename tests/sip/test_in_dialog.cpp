@@ -268,7 +268,10 @@ TEST_F(InDialog, OptionsInsideACallCarryTheSessionDescription) {
   EXPECT_EQ(sent[0].header("Accept-Language"), "en");
   EXPECT_EQ(sent[0].header("Allow-Events"), "talk, hold, refer, call-info");
   EXPECT_EQ(S(ok.content_type), "application/sdp");
-  EXPECT_EQ(S(ok.body), S(sdp::serialize(leg.local_sdp, 0)));
+  // The address is filled in on the way out.
+  std::string local = S(sdp::serialize(leg.local_sdp, 0));
+  for (size_t at; (at = local.find("{x-qelt-adr}")) != std::string::npos;) local.replace(at, 12, "127.0.0.1");
+  EXPECT_EQ(S(ok.body), local);
   EXPECT_NE(S(ok.body).find("m=audio"), std::string::npos);
 
   leg.local_sdp = sdp();
