@@ -192,6 +192,13 @@ int sip::identity_from_uri(const str& uri, int* local) {
         sip_array_setting_on(aid::user_sipusername_as_line, i + 1))
       return i;
   }
+  // Without any line token, a call straight to an identity's user name at
+  // the phone's own address: a caller that knows no registrar cannot know
+  // the token, which changes at every start.
+  if (!u.user.empty() && is_own_address(u.host)) {
+    for (int i = 0; i < 12; ++i)
+      if (!registrations[i].user_name.empty() && registrations[i].user_name.equals(u.user, true)) return i;
+  }
   str port = sip_setting(sid::network_id_port);
   if (!port.empty() && port.to_int(0) == 5060 && u.user.empty() && u.host == sip_setting(sid::ip_adr)) {
     if (local != nullptr) *local = 1;

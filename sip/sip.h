@@ -122,6 +122,9 @@ class sip {
   void expand_placeholders(str& text, const str& transport, const str& host, const str& local_address,
                            const host_port& public_address, const str& request_uri);
   str local_address_for(const str& host, const host_port& public_address);
+  // True when the host (an address text) is the phone's own: the stored
+  // `ip_adr` or the address of one of its interfaces.
+  bool is_own_address(const str& host);
   str sent_by_text(const host_port& public_address, const str& local_address);
   str interface_list_text();
 

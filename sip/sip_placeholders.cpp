@@ -298,6 +298,13 @@ str sip::local_address_for(const str& host, const host_port& public_address) {
   return result;
 }
 
+bool sip::is_own_address(const str& host) {
+  if (host.empty()) return false;
+  if (host.equals(sip_setting(sid::ip_adr))) return true;
+  // The kernel answers a local address with itself.
+  return local_address_for(host, host_port()).equals(host);
+}
+
 str sip::sent_by_text(const host_port& public_address, const str& local_address) {
   if (public_address.port > 0)
     return ip_to_text(public_address.address, public_address.address.length() == 16) + ":" +

@@ -31,7 +31,15 @@ TEST_F(RegRecordTest, IdentityFromUri) {
       {"sip:192.0.2.10", 11, 1},
       {"sip:400@192.0.2.10", -1, 0},
       {"", -1, 0},
+      // No line token at all: the user name at the phone's own address
+      // (the stored one or an interface's), as a direct caller dials it.
+      {"sip:alice@192.0.2.10", 7, 0},
+      {"sip:alice@127.0.0.1:5062", 7, 0},
+      {"sip:alice@192.0.2.10;line=old", -1, 0},
+      {"sip:alice@198.51.100.7", -1, 0},
+      {"sip:alice@pbx.example", -1, 0},
   };
+  stack->registrations[7].user_name = str("alice");
   // More rounds than URIs are kept: answers from kept and from new parts.
   for (int round = 0; round < 3; ++round)
     for (const uri_case& c : cases) {
