@@ -79,6 +79,9 @@ void lpcp_send_mcpa_stop(lpcp_link& link);
 void lpcp_send_wireless_hs_offhook(lpcp_link& link);
 void lpcp_send_wireless_hs_onhook(lpcp_link& link);
 void lpcp_send_restart_request(lpcp_link& link);
+// The stop of lid: phoneapp shuts down as for a reboot, whatever calls it
+// has, and answers with QUIT.
+void lpcp_send_stop_request(lpcp_link& link);
 // "PCAP PDU" with one captured frame behind its record header.
 void lpcp_send_pcap_pdu(lpcp_link& link, const str& data);
 void lpcp_send_periodic_rtp_stats(lpcp_link& link, int channel);

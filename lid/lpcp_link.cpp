@@ -20,6 +20,7 @@
 #include "lid/lidutil.h"
 #include "lid/netsvc.h"
 #include "lid/settings_files.h"
+#include "lid/shutdown.h"
 #include "lid/supervise.h"
 #include "lid/tunnels.h"
 #include "platform/devices.h"
@@ -90,6 +91,8 @@ void lpcp_room_disable() {
 }
 
 void lpcp_room_enable() { g_room_disabled = false; }
+
+bool lpcp_phone_initialised() { return !g_room_disabled; }
 
 void lpcp_update_room() {
   if (g_room_disabled) return;
@@ -417,7 +420,8 @@ void lpcp_quit(lpcp_link& link, const str& request) {
     }
   }
   dhcp_configure_interface("0.0.0.0", "255.255.255.255", "0.0.0.0", network_device);
-  lid_exit(1);
+  // Status 1 has the phone software started again; a stop ends here.
+  lid_exit(shutdown_requested() ? 0 : 1);
 }
 
 struct dispatch_entry {

@@ -58,6 +58,8 @@ void lpcp_link_reset();
 bool lpcp_has_room();
 void lpcp_room_disable();
 void lpcp_room_enable();
+// True once the running phoneapp has reported its initialisation done.
+bool lpcp_phone_initialised();
 void lpcp_update_room();
 bool lpcp_set_room(bool room);
 

@@ -19,6 +19,7 @@
 #include "lid/media_engine.h"
 #include "lid/netsvc.h"
 #include "lid/settings_files.h"
+#include "lid/shutdown.h"
 #include "lid/supervise.h"
 #include "lid/tunnels.h"
 #include "lid/watch_set.h"
@@ -37,6 +38,8 @@ int g_dhcp_active = 0;
 str g_display_device = "/dev/roda-port";
 // The phoneapp's exit descriptor was readable: waitpid() at the next pass.
 bool g_phoneapp_exit_seen = false;
+// The longest wait of a pass while lid stops.
+constexpr int kShutdownPollMs = 200;
 
 void run_due_timers() {
   lid::TickTime now = lid::TickTime::now();
@@ -130,20 +133,13 @@ void fatal_signal(int sig) {
   raise(sig);
 }
 
-void stop_signal(int) {
-  // Ended from outside (a host's run script): phoneapp goes with it.
-  if (phoneapp_pid > 0) kill(phoneapp_pid, SIGKILL);
-  _exit(0);
-}
-
 }  // namespace
 
 void lid_install_crash_handlers() {
   for (int sig : {SIGBUS, SIGSEGV, SIGFPE, SIGILL}) signal(sig, fatal_signal);
-  if (platform::host_mode()) {
-    signal(SIGTERM, stop_signal);
-    signal(SIGINT, stop_signal);
-  }
+  // Ended from outside (a host's run script, Ctrl-C): phoneapp shuts
+  // down as for a reboot first.
+  if (platform::host_mode()) shutdown_install_handlers();
   signal(SIGPIPE, SIG_IGN);
 }
 
@@ -258,6 +254,7 @@ bool lid_loop_pass(int max_wait_ms) {
   supervise_host_watchdog();
   run_due_timers();
   media_engine_settle();
+  if (shutdown_requested() && !shutdown_step()) return false;
   if (lid_reboot_requested()) return false;
   // What the timers queued goes out before the wait, not after it woke for room.
   flush_lpcp_output();
@@ -273,9 +270,12 @@ bool lid_loop_pass(int max_wait_ms) {
   exit_fd = phoneapp_exit_fd();
   set.add_read(exit_fd);
   set.add_read(keypad_watched_fd());
+  set.add_read(shutdown_wake_fd());
   // A reconnect that left no socket is tried again as a fresh connect.
   if (lid_connected && !lpcp_socket_open()) lid_connected = 0;
-  if (!lid_connected && boot_delay_over && !dhcp_inform_pending()) lid_connected = connect_phoneapp();
+  // A stopping lid starts no phoneapp.
+  if (!lid_connected && boot_delay_over && !dhcp_inform_pending() && !shutdown_requested())
+    lid_connected = connect_phoneapp();
   int lpcp_fd = lpcp_socket().fd();
   if (lpcp_fd >= 0)
     set.add(lpcp_fd, true, lpcp_socket().pending_bytes() > 0 || lpcp_socket().state()->connecting);
@@ -294,6 +294,8 @@ bool lid_loop_pass(int max_wait_ms) {
     wait = wait_ms(tv);
   }
   if (max_wait_ms >= 0 && (wait < 0 || max_wait_ms < wait)) wait = max_wait_ms;
+  // A stop watches its time.
+  if (shutdown_requested() && (wait < 0 || wait > kShutdownPollMs)) wait = kShutdownPollMs;
   int n = set.wait(wait);
   if (n < 0 && errno == EINTR) return true;
   if (n == 0) return true;
@@ -377,8 +379,10 @@ int lid_main(int argc, char** argv) {
   lid_startup();
   while (lid_loop_pass()) {
   }
-  lid_log(5, "lid: loop ended for a reboot\n");
+  const bool stopped = shutdown_requested();
+  lid_log(5, stopped ? "lid: loop ended for a stop\n" : "lid: loop ended for a reboot\n");
   lpcp_socket().flush(str());
   stop_phoneapp();
-  return 0;
+  // Status 1 has the phone software started again, as after QUIT.
+  return stopped ? 0 : 1;
 }

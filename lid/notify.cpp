@@ -175,6 +175,13 @@ void lpcp_send_wireless_hs_onhook(lpcp_link& link) {
   lpcp_write(link, w.finish());
 }
 
+void lpcp_send_stop_request(lpcp_link& link) {
+  lpcp_writer w("RESTART_REQUEST");
+  w.header("Force", "true");
+  w.header("CSeq", lpcp_next_cseq());
+  lpcp_write(link, w.finish());
+}
+
 void lpcp_send_restart_request(lpcp_link& link) {
   restart_requested = 1;
   write_simple(link, "RESTART_REQUEST", false);

@@ -98,6 +98,9 @@ int start_phoneapp() {
     if (platform::host_mode() && chdir(platform::root().c_str()) != 0) {
       // Not fatal: it then works in lid's folder.
     }
+    // A terminal's Ctrl-C reaches lid alone, which then has phoneapp shut
+    // down in order.
+    if (platform::host_mode()) setpgid(0, 0);
     execve(argv[0], argv.data(), envp.data());
     int e = errno;
     lcd_draw_text(0, 0, "Start Application...");

@@ -237,7 +237,7 @@ void dispatch_lpcp_message(phone& ph, const str& message) {
     gui.OnWirelessMessage(header(message, "Value"), 0);
   } else if (word1 == "RESTART_REQUEST") {
     log_printf(LOG_FATAL, LOG_MOD_PHN, "Reboot due to  LPCP Request\n");
-    ph.sip.reboot_request(false, false);
+    ph.sip.reboot_request(header(message, "Force") == "true", false);
   } else if (word1 == "RESET_SETTINGS_REBOOT") {
     ph.set.factory_reset(false);
     ph.sip.reboot_request(true, true);
