@@ -17,14 +17,12 @@ str identity_setting(int id, int identity) {
   return valid_identity(identity) ? sip_array_setting(id, identity + 1) : str();
 }
 
-// The phone's media address: `ip_adr`; where no address is stored (empty,
-// or the loopback that lid takes in its place on a host) the address of the
+// The phone's media address: the stored one; without it the address of the
 // interface the signalling leaves from, the Contact's, filled in when the
 // message is sent.
 str media_address() {
-  const str stored = sip_setting(sid::ip_adr);
-  if (!stored.empty() && !stored.starts_with(str("127."))) return stored;
-  return str("{x-qelt-adr}");
+  const str stored = sip::stored_address();
+  return stored.empty() ? str("{x-qelt-adr}") : stored;
 }
 
 str attribute_name(const str& a) {

@@ -125,6 +125,12 @@ class sip {
   // True when the host (an address text) is the phone's own: the stored
   // `ip_adr` or the address of one of its interfaces.
   bool is_own_address(const str& host);
+  // The phone's address as stored in `ip_adr`; empty where none is (the
+  // loopback that lid takes in its place on a host counts as none).
+  static str stored_address();
+  // The phone's address towards the host: the stored one, else that of the
+  // interface that reaches the host.
+  str own_address_towards(const str& host);
   str sent_by_text(const host_port& public_address, const str& local_address);
   str interface_list_text();
 

@@ -298,6 +298,16 @@ str sip::local_address_for(const str& host, const host_port& public_address) {
   return result;
 }
 
+str sip::stored_address() {
+  const str stored = sip_setting(sid::ip_adr);
+  return stored.starts_with(str("127.")) ? str() : stored;
+}
+
+str sip::own_address_towards(const str& host) {
+  const str stored = stored_address();
+  return stored.empty() ? local_address_for(host, host_port()) : stored;
+}
+
 bool sip::is_own_address(const str& host) {
   if (host.empty()) return false;
   if (host.equals(sip_setting(sid::ip_adr))) return true;

@@ -516,7 +516,7 @@ void sip_interface::on_setup_answer(const str& cseq, const str& first_line, cons
     }
     if (!local_port.empty()) {
       str port = (tcp_listener_allocated && !it->is_tls) ? str(local_sip_port, 0) : local_port;
-      it->local_address = sip_setting(sid::ip_adr) + ":" + port;
+      it->local_address = own_address_towards(it->host) + ":" + port;
       list<str> waiting = it->waiting_packets;
       for (const str& id : waiting) route_pending_packet(static_cast<sip*>(this), id_arg(id.to_int(0)));
       return;  // routing may have changed the table
@@ -535,7 +535,7 @@ void sip_interface::on_accept(const str& message) {
   fresh.host = host_of_host_port(remote);
   fresh.port = port_of_host_port(remote).to_int(0);
   fresh.is_stream = 1;
-  fresh.local_address = host_port_text(sip_setting(sid::ip_adr), str(local_sip_port, 0));
+  fresh.local_address = host_port_text(own_address_towards(fresh.host), str(local_sip_port, 0));
   transport_connections.push_front(fresh);
   restart_idle(transport_connections.front());
 }

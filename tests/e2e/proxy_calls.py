@@ -289,7 +289,8 @@ class Wire:
         # The test's own control connection to baresip.
         proxy += " || tcp.port == %d" % BARESIP_CTRL_PORT
         media = "udp.dstport >= %d && udp.dstport <= %d" % BARESIP_RTP
-        rows = self.frames("ip.src == %s && (udp || tcp) && !(%s) && !(%s)" % (PHONE_ADDR, proxy, media),
+        # (The kernel's ICMP answers to media after a call are not sent by it.)
+        rows = self.frames("ip.src == %s && (udp || tcp) && !icmp && !(%s) && !(%s)" % (PHONE_ADDR, proxy, media),
                            ["frame.number", "_ws.col.Protocol", "ip.dst", "udp.dstport", "tcp.dstport", "_ws.col.Info"])
         return rows
 
@@ -339,15 +340,23 @@ def idle(failures, phone, what):
         failures.append("the phone is not idle " + what)
 
 
-def outgoing_call(failures, phone, kam, bob, wire):
+def call_bob(failures, phone, kam, bob, what):
+    """Dials bob (200) from the keys; his auto-answer connects. The call's
+    Call-ID and the mark of bob's events before it, or None."""
     before = len(kam.requests("INVITE"))
     mark = bob.mark()
-    since = time.time()
     press(phone, "OFFHOOK", "2", "0", "0", "ENTER")
     if not e2e.wait(lambda: bob.seen("CALL_ESTABLISHED", mark), 30):
-        failures.append("the call to bob did not connect")
+        failures.append("%s did not connect" % what)
+        return None, mark
+    return call_id_of(kam, "INVITE", before), mark
+
+
+def outgoing_call(failures, phone, kam, bob, wire):
+    since = time.time()
+    call_id, mark = call_bob(failures, phone, kam, bob, "the call to bob")
+    if not call_id:
         return
-    call_id = call_id_of(kam, "INVITE", before)
     media_flows(failures, wire, since, "the call to bob")
     press(phone, "ONHOOK")
     if not e2e.wait(lambda: bob.seen("CALL_CLOSED", mark), 20):
@@ -389,13 +398,9 @@ def incoming_call(failures, phone, kam, bob, wire):
 
 
 def blind_transfer(failures, phone, kam, bob):
-    before = len(kam.requests("INVITE"))
-    mark = bob.mark()
-    press(phone, "OFFHOOK", "2", "0", "0", "ENTER")
-    if not e2e.wait(lambda: bob.seen("CALL_ESTABLISHED", mark), 30):
-        failures.append("the call to bob for the transfer did not connect")
+    call_id, mark = call_bob(failures, phone, kam, bob, "the call to bob for the transfer")
+    if not call_id:
         return
-    call_id = call_id_of(kam, "INVITE", before)
     time.sleep(1)
     press(phone, "TRANSFER")
     time.sleep(1)

@@ -74,6 +74,19 @@ TEST_F(SipTransportTest, ConnectingRecordCollectsPackets) {
   EXPECT_TRUE(logged("SIP: final transaction timeout"));
 }
 
+// Without a stored address of its own (the loopback lid puts in its place
+// on a host) the Via and Contact over a connection carry the address of
+// the interface that reaches the far end, which can answer there.
+TEST_F(SipTransportTest, ConnectionAddressWithoutAStoredAddress) {
+  store->set_value(sid::ip_adr, str("127.0.0.1"));
+  send_over("tcp 192.0.2.1 5070");
+  answer(header(lpcp.starting("TUNNEL TCP RSETUP")[0], "CSeq"), "200 Ok", "40004");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(S(stack->transport_connections.front().local_address), "192.0.2.1:40004");
+  sip_message wire{str(sent[0].data.c_str())};
+  EXPECT_TRUE(wire.via.front().starts_with(str("SIP/2.0/TCP 192.0.2.1:40004;branch="))) << S(wire.via.front());
+}
+
 TEST_F(SipTransportTest, TlsRecordsAreSeparateAndNeverPlain) {
   stack->tcp_listener_allocated = 1;
   send_over("tcp 127.0.0.1 5061");
