@@ -13,10 +13,13 @@ keys:
   - calls bob, who answers: RTP flows both ways; the phone hangs up;
   - takes bob's call: RTP both ways; hold and resume from the phone; bob
     hangs up;
-  - calls bob again and transfers him blind to carol.
+  - calls bob again and transfers him blind to carol;
+  - over UDP, takes a call that bob dials straight to the phone's address,
+    without the proxy and without any line token.
 After each call the proxy's dialog list is empty because its BYE passed
 the proxy (not by time-out), the phone is idle, and every SIP message the
-phone sent went to the proxy over the mode's transport. At the end lid is
+phone sent (until the direct call) went to the proxy over the mode's
+transport. At the end lid is
 stopped: no binding of alice is left at the proxy, and her message-summary
 subscription has been ended.
 
@@ -282,15 +285,16 @@ class Wire:
         back = len(self.frames("ip.src == %s && ip.dst == %s && %s" % (FAR_ADDR, PHONE_ADDR, span), ["frame.number"]))
         return out, back
 
-    def stray(self, mode, phone_sip_port):
-        """What the phone sent that is neither to the proxy over the mode's
-        transport nor media to baresip's ports."""
+    def stray(self, mode, until):
+        """What the phone sent before the time `until` that is neither to
+        the proxy over the mode's transport nor media to baresip's ports."""
         proxy = "ip.dst == %s && %s.dstport == %d" % (FAR_ADDR, "udp" if mode == "udp" else "tcp", PROXY_PORT[mode])
         # The test's own control connection to baresip.
         proxy += " || tcp.port == %d" % BARESIP_CTRL_PORT
         media = "udp.dstport >= %d && udp.dstport <= %d" % BARESIP_RTP
         # (The kernel's ICMP answers to media after a call are not sent by it.)
-        rows = self.frames("ip.src == %s && (udp || tcp) && !icmp && !(%s) && !(%s)" % (PHONE_ADDR, proxy, media),
+        rows = self.frames("ip.src == %s && frame.time_epoch < %f && (udp || tcp) && !icmp && !(%s) && !(%s)" %
+                           (PHONE_ADDR, until, proxy, media),
                            ["frame.number", "_ws.col.Protocol", "ip.dst", "udp.dstport", "tcp.dstport", "_ws.col.Info"])
         return rows
 
@@ -369,11 +373,11 @@ def incoming_call(failures, phone, kam, bob, wire):
     before = len(kam.requests("INVITE"))
     mark = bob.mark()
     bob.command("dial", "sip:100@%s" % FAR_ADDR)
-    if not phone.wait_log(r"if_ring|Ringing", 30) or not e2e.wait(lambda: call_id_of(kam, "INVITE", before), 10):
+    if not e2e.wait(lambda: bob.seen("CALL_RINGING", mark), 30) or \
+            not e2e.wait(lambda: call_id_of(kam, "INVITE", before), 10):
         failures.append("bob's call did not ring")
         return
     call_id = call_id_of(kam, "INVITE", before)
-    time.sleep(1)
     since = time.time()
     press(phone, "OFFHOOK")
     if not e2e.wait(lambda: bob.seen("CALL_ESTABLISHED", mark), 30):
@@ -395,6 +399,27 @@ def incoming_call(failures, phone, kam, bob, wire):
     ended_at_the_proxy(failures, kam, call_id, "bob's call")
     press(phone, "ONHOOK")
     idle(failures, phone, "after bob hung up")
+
+
+def direct_call(failures, phone, bob, sip_port):
+    """bob calls the phone's own address straight, without the proxy and
+    without any line token, as a caller without registrar does: it rings
+    and is answered."""
+    mark = bob.mark()
+    bob.command("dial", "sip:100@%s:%d" % (PHONE_ADDR, sip_port))
+    if not e2e.wait(lambda: bob.seen("CALL_RINGING", mark) or bob.seen("CALL_CLOSED", mark), 30) or \
+            not bob.seen("CALL_RINGING", mark):
+        failures.append("a direct call to the phone's address did not ring: %s" % bob.seen("CALL_CLOSED", mark))
+        return
+    press(phone, "OFFHOOK")
+    if not e2e.wait(lambda: bob.seen("CALL_ESTABLISHED", mark), 30):
+        failures.append("the direct call was not answered")
+        return
+    bob.command("hangup")
+    if not e2e.wait(lambda: bob.seen("CALL_CLOSED", mark), 20):
+        failures.append("the direct call did not end when bob hung up")
+    press(phone, "ONHOOK")
+    idle(failures, phone, "after the direct call")
 
 
 def blind_transfer(failures, phone, kam, bob):
@@ -474,6 +499,10 @@ def run_mode(lid, phoneapp, work, mode):
         outgoing_call(failures, phone, kam, bob, wire)
         incoming_call(failures, phone, kam, bob, wire)
         blind_transfer(failures, phone, kam, bob)
+        # Past this point the phone may talk to bob straight.
+        direct = time.time()
+        if mode == "udp":
+            direct_call(failures, phone, bob, sip_port)
         # A stop of lid: the phone unregisters and ends its subscription.
         subscribes = len(kam.requests("SUBSCRIBE"))
         phone.proc.send_signal(signal.SIGTERM)
@@ -489,7 +518,7 @@ def run_mode(lid, phoneapp, work, mode):
         if not ended:
             failures.append("the phone did not end its message-summary subscription when stopped")
         wire.stop()
-        stray = wire.stray(mode, sip_port)
+        stray = wire.stray(mode, direct)
         if stray:
             failures.append("the phone sent outside the proxy and its transport: %s" % stray[:10])
         if mode == "tls" and wire.clear_sip():
