@@ -302,6 +302,11 @@ class Wire:
         """SIP that tshark reads in the clear from the phone (none over TLS)."""
         return self.frames("ip.src == %s && sip" % PHONE_ADDR, ["frame.number", "_ws.col.Info"])
 
+    def tls_versions(self):
+        """The versions the proxy's ServerHellos chose for the phone."""
+        rows = self.frames("ip.src == %s && tls.handshake.type == 2" % FAR_ADDR, ["tls.handshake.version"])
+        return sorted(set(r[0] for r in rows))
+
     def stop(self):
         time.sleep(0.5)
         e2e.stop_process(self.proc, signal.SIGINT, 10)
@@ -523,6 +528,8 @@ def run_mode(lid, phoneapp, work, mode):
             failures.append("the phone sent outside the proxy and its transport: %s" % stray[:10])
         if mode == "tls" and wire.clear_sip():
             failures.append("SIP in the clear over TLS: %s" % wire.clear_sip()[:10])
+        if mode == "tls" and wire.tls_versions() != ["0x0301"]:
+            failures.append("TLS versions chosen by the proxy: %s (TLS 1.0 expected)" % wire.tls_versions())
 
     try:
         steps()
