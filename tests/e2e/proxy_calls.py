@@ -42,7 +42,7 @@ import time
 
 import phone_e2e as e2e
 from call_ends import BODY_ROWS, BODY_TOP
-from phone_calls import expect
+from phone_calls import expect, press
 import idle_screens
 
 KAMAILIO = "/usr/sbin/kamailio"
@@ -323,10 +323,9 @@ def call_id_of(kam, method, before):
     return None
 
 
-def press(phone, *keys):
-    for key in keys:
-        e2e.press_key(phone, key)
-        time.sleep(0.3)
+def held_again(kam, call_id, invites, acks):
+    """A further re-INVITE of the call and its ACK passed the proxy."""
+    return lambda: len(kam.requests("INVITE", call_id)) > invites and len(kam.requests("ACK", call_id)) > acks
 
 
 def ended_at_the_proxy(failures, kam, call_id, what):
@@ -389,15 +388,12 @@ def incoming_call(failures, phone, kam, bob, wire):
         failures.append("bob's call was not answered")
         return
     media_flows(failures, wire, since, "bob's call")
-    # Hold and resume go to the proxy as re-INVITEs.
-    invites = len(kam.requests("INVITE", call_id))
-    press(phone, "RECALL")
-    if not e2e.wait(lambda: len(kam.requests("INVITE", call_id)) > invites, 20):
-        failures.append("the hold re-INVITE did not pass the proxy")
-    time.sleep(1)
-    press(phone, "RECALL")
-    if not e2e.wait(lambda: len(kam.requests("INVITE", call_id)) > invites + 1, 20):
-        failures.append("the resume re-INVITE did not pass the proxy")
+    # Hold and resume go to the proxy as re-INVITEs, with their ACKs.
+    for what in ("hold", "resume"):
+        invites, acks = len(kam.requests("INVITE", call_id)), len(kam.requests("ACK", call_id))
+        press(phone, "RECALL")
+        if not e2e.wait(held_again(kam, call_id, invites, acks), 20):
+            failures.append("the %s re-INVITE or its ACK did not pass the proxy" % what)
     since = time.time()
     media_flows(failures, wire, since, "bob's call after the resume")
     bob.command("hangup")
@@ -431,9 +427,15 @@ def blind_transfer(failures, phone, kam, bob):
     call_id, mark = call_bob(failures, phone, kam, bob, "the call to bob for the transfer")
     if not call_id:
         return
-    time.sleep(1)
+    if not e2e.wait(lambda: kam.requests("ACK", call_id), 20):
+        failures.append("the call to bob for the transfer was not acknowledged through the proxy")
+        return
+    # The transfer key holds bob first.
+    invites, acks = len(kam.requests("INVITE", call_id)), len(kam.requests("ACK", call_id))
     press(phone, "TRANSFER")
-    time.sleep(1)
+    if not e2e.wait(held_again(kam, call_id, invites, acks), 20):
+        failures.append("the transfer key did not hold bob through the proxy")
+        return
     press(phone, "3", "0", "0", "ENTER")
     if not e2e.wait(lambda: kam.requests("REFER", call_id), 20):
         failures.append("the REFER did not pass the proxy")
