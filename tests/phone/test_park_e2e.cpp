@@ -60,7 +60,8 @@ void park_e2e::talking_call_is_parked(const std::function<void(gui_object&, int)
     if (m.compare(0, 6, "REFER ") == 0) refer = m;
   }
   EXPECT_FALSE(hold.empty()) << diagnostics();
-  EXPECT_NE(refer.find("Refer-To: sip:700@127.0.0.1"), std::string::npos) << refer;
+  // The orbit URI carries ";user=phone": always in angle brackets.
+  EXPECT_NE(refer.find("Refer-To: <sip:700@127.0.0.1"), std::string::npos) << refer;
   // The parked call is over on the phone, and so are the park and its
   // park-key lock.
   auto over = [&] {
