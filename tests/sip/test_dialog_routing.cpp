@@ -41,7 +41,8 @@ class DialogRouting : public SipCoreTest {
 
 TEST_F(DialogRouting, EveryRequestOfTheCallGoesToTheLooseRoutingProxy) {
   connection& leg = answered_call(std::string("<sip:") + kProxyHost + ":" + std::to_string(kProxyPort) + ";lr>");
-  // Hold, resume, INFO, a blind transfer and the hang-up, each from the phone.
+  // Hold, INFO, a blind transfer, a transfer's NOTIFY and the hang-up,
+  // each from the phone.
   struct step {
     const char* method;
     void (*act)(sip&, connection&);
@@ -50,6 +51,8 @@ TEST_F(DialogRouting, EveryRequestOfTheCallGoesToTheLooseRoutingProxy) {
       {"INVITE", [](sip& s, connection& l) { s.process_hold(l.call_id, str(), 0); }},
       {"INFO", [](sip& s, connection& l) { s.send_info(l, str("application/dtmf-relay"), str("Signal=1\r\n")); }},
       {"REFER", [](sip& s, connection& l) { s.transfer_call(l.call_id, str("sip:300@192.0.2.9")); }},
+      {"NOTIFY",
+       [](sip& s, connection& l) { s.send_refer_notify(l.call_id, str("SIP/2.0 200 OK"), str("terminated")); }},
       {"BYE", [](sip& s, connection& l) { s.hangup_call(l.call_id); }},
   };
   for (const step& st : steps) {
