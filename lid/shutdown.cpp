@@ -56,6 +56,11 @@ bool shutdown_requested() { return g_requested != 0; }
 
 void shutdown_request() { on_stop_signal(0); }
 
+void shutdown_clear() {
+  g_requested = 0;
+  g_started = false;
+}
+
 bool shutdown_step() {
   if (g_wake[0] >= 0) {
     char buffer[16];

@@ -15,5 +15,6 @@ bool shutdown_requested();
 // One step of the stop, called on every loop pass once it was requested:
 // false when lid is to end now (phoneapp gone, never up, or out of time).
 bool shutdown_step();
-// Requests a stop (what the handlers do); for tests.
+// Requests a stop (what the handlers do), and forgets it; for tests.
 void shutdown_request();
+void shutdown_clear();
