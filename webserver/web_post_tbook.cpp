@@ -148,7 +148,9 @@ void page_selection_row(form_call& f) {
 }
 
 bool tbook_apply_row(form_call& f) {
-  if (!f.set("SaveAP")) return false;
+  // A pressed button counts whatever its label: a browser sends an
+  // unlabelled one with an empty value.
+  if (str::header_line(f.fields, str("SaveAP")).empty()) return false;
   f.ws.gui().tbook_apply_web_form(f.fields);
   f.serve(f.page);
   return true;
@@ -184,6 +186,8 @@ bool tbook_edit_rows(form_call& f) {
   }
   if (f.set("DEL_TBOOK")) {
     f.ws.gui().tbook_delete_all();
+    // A person's delete: the empty book is stored like any other change.
+    f.ws.gui().tbook_changed();
     f.redirect(str("adr.htm"));
     return true;
   }
