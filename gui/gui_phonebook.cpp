@@ -5,6 +5,7 @@
 #include "gui/gui_phonebook.h"
 
 #include "contacts/contact_manager_memory.h"
+#include "fkeys/key_handler.h"
 #include "gui/gui_object.h"
 #include "models/presence.h"
 #include "sip/sip_interface.h"
@@ -40,6 +41,7 @@ void gui_phonebook_adapter::xcap_book_changed() {
   if (XcapClient* xcap = XcapClient::instance()) xcap->TbookChanged();
 }
 
+void gui_phonebook_adapter::pause_watchdog(int seconds) { gui_.links().host.pause_watchdog(seconds); }
 void gui_phonebook_adapter::xcap_entry_deleted(const str& entry_id) {
   if (XcapClient* xcap = XcapClient::instance()) xcap->DeleteEntry(entry_id);
 }
@@ -158,6 +160,14 @@ timeout& gui_phonebook_adapter::inactivity_timer() { return gui_.inactivity_time
 void gui_phonebook_adapter::redraw_full() { gui_.DisplayState(true); }
 bool gui_phonebook_adapter::has_channels() { return !gui_.channels.empty(); }
 bool gui_phonebook_adapter::handle_audio_key(const str& key) { return gui_.handle_audio_key(key); }
+int gui_phonebook_adapter::key_action_audio(const str& key) {
+  KeyHandler& handler = gui_.links().key_handler;
+  return handler.HandleAudioKey(handler.ActionByName(key), 0, gui_.key_glue);
+}
+void gui_phonebook_adapter::key_action_off_hook(const str& key) {
+  KeyHandler& handler = gui_.links().key_handler;
+  handler.HandleOnOffKey(handler.ActionByName(key), 1, gui_.key_glue);
+}
 bool gui_phonebook_adapter::is_function_key(const str& key) { return gui_.is_function_key(key); }
 bool gui_phonebook_adapter::handle_fkey(const str& key, bool pressed) { return gui_.handle_fkey(key, pressed); }
 bool gui_phonebook_adapter::unhandled_key(const str& key) { return gui_.unhandled_key(key); }

@@ -33,6 +33,7 @@ class gui_phonebook_adapter : public gui_phonebook_host {
 
   void xcap_book_changed() override;
   void xcap_entry_deleted(const str& entry_id) override;
+  void pause_watchdog(int seconds) override;
   void rename_memory_contact(const str& number, const str& name) override;
   SelectionListCtx& selection_list() override;
 
@@ -83,6 +84,8 @@ class gui_phonebook_adapter : public gui_phonebook_host {
   void redraw_full() override;
   bool has_channels() override;
   bool handle_audio_key(const str& key) override;
+  int key_action_audio(const str& key) override;
+  void key_action_off_hook(const str& key) override;
   bool is_function_key(const str& key) override;
   bool handle_fkey(const str& key, bool pressed) override;
   bool unhandled_key(const str& key) override;

@@ -253,11 +253,13 @@ bool gui_phonebook::key_on_addressbook(const str& key) {
     return addressbook_enter_key(key);
   }
   // Consumed here: the key actions must not take the hook or audio key
-  // a second time.
+  // a second time. Without an entry to dial (an empty book, the new-entry
+  // row) the key goes off hook, which opens number entry.
   if (is({"OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK"})) {
-    if (host_.handle_audio_key(key)) return true;
+    if (host_.key_action_audio(key) != 2) return true;
     follow();
     if (tbook_cursor.valid()) tbook_dial_entry(tbook_cursor, key);
+    else host_.key_action_off_hook(key);
     return true;
   }
   if (is({"CLEAR", "F_DELETE"})) {

@@ -95,6 +95,8 @@ class gui_phonebook_host {
   virtual str uri_user_or_host(const str& uri) = 0;
   virtual str join_uri_parts(const str& user, const str& host, const str& port) = 0;
 
+  // lid's watchdog waits this long (at least a minute) for the phone.
+  virtual void pause_watchdog(int seconds) = 0;
   // The XCAP client is told of a change and of an entry gone from the book.
   virtual void xcap_book_changed() = 0;
   virtual void xcap_entry_deleted(const str& entry_id) = 0;
@@ -177,6 +179,11 @@ class gui_phonebook_host {
   virtual bool has_channels() = 0;
   // The key path: hook and audio keys, function keys, the rest.
   virtual bool handle_audio_key(const str& key) = 0;
+  // The key actions' part of a hook or audio key: 0 taken by switching the
+  // audio, 1 by ending the calls, 2 left to the screen; and going off hook
+  // on the key's device.
+  virtual int key_action_audio(const str& key) = 0;
+  virtual void key_action_off_hook(const str& key) = 0;
   virtual bool is_function_key(const str& key) = 0;
   virtual bool handle_fkey(const str& key, bool pressed) = 0;
   virtual bool unhandled_key(const str& key) = 0;

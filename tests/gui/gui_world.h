@@ -40,6 +40,7 @@ class quiet_gui_host : public gui_host {
   void reset_failed_update() override {}
   void clear_failed_update() override {}
   void start_tr69() override {}
+  void pause_watchdog(int) override {}
 };
 
 // Call control without calls: every operation finds nothing to act on.

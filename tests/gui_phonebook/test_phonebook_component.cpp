@@ -53,6 +53,7 @@ class fake_host : public gui_phonebook_host {
 
   void xcap_book_changed() override { told.push_back("CHANGED"); }
   void xcap_entry_deleted(const str& entry_id) override { told.push_back("DELETED " + entry_id); }
+  void pause_watchdog(int seconds) override { told.push_back("WATCHDOG PAUSE " + str(seconds, 0)); }
   void rename_memory_contact(const str& number, const str& name) override {
     told.push_back("RENAME " + number + " " + name);
   }
@@ -123,6 +124,8 @@ class fake_host : public gui_phonebook_host {
   void redraw_full() override { told.push_back("FULL REDRAW"); }
   bool has_channels() override { return !channels.empty(); }
   bool handle_audio_key(const str& key) override { return key == audio_key; }
+  int key_action_audio(const str& key) override { return key == audio_key ? 0 : 2; }
+  void key_action_off_hook(const str& key) override { told.push_back("OFF HOOK " + key); }
   bool is_function_key(const str& key) override { return key.starts_with(str("FKEY"), false); }
   bool handle_fkey(const str& key, bool) override {
     told.push_back("FKEY " + key);
@@ -618,6 +621,30 @@ TEST_F(phonebook_component, the_entry_screens_keys_go_where_they_belong) {
   EXPECT_FALSE(host.inactivity.running());
   EXPECT_FALSE(book.key_on_tbook_entry(str("X")));
   EXPECT_EQ(host.told.back(), "UNHANDLED X");
+}
+
+// The hook and audio keys on the book's screen: the audio path keeps a key
+// it takes; the entry under the cursor is dialled; without one (an empty
+// book, the new-entry row) the phone goes off hook.
+TEST_F(phonebook_component, the_book_screens_hook_keys_dial_or_go_off_hook) {
+  book.addressbook_view = 0;
+  book.setup_addressbook_list();
+  for (const char* key : {"OFFHOOK", "SPEAKER", "HEADSET_OFFHOOK"}) {
+    host.told.clear();
+    EXPECT_TRUE(book.key_on_addressbook(str(key)));
+    EXPECT_EQ(host.told.back(), str("OFF HOOK ") + key) << key;
+  }
+  auto e = add("555");
+  book.setup_addressbook_list();
+  host.shown.select(0);
+  host.told.clear();
+  EXPECT_TRUE(book.key_on_addressbook(str("OFFHOOK")));
+  EXPECT_EQ(host.told.back(), "DIAL 3 555 id1@pbx");
+  host.audio_key = "SPEAKER";
+  host.told.clear();
+  EXPECT_TRUE(book.key_on_addressbook(str("SPEAKER")));
+  EXPECT_TRUE(host.told.empty());
+  (void)e;
 }
 
 // The book's screen: in the favourites view a delete drops the mark with no
