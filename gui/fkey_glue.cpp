@@ -3,7 +3,9 @@
 
 #include "gui/fkey_glue.h"
 
+#include "core/sip_text.h"
 #include "fkeys/replacement_plan.h"
+#include "gui/gui_action_urls.h"
 #include "gui/gui_object.h"
 #include "gui/base/status_message_id.h"
 #include "gui/base/status_messages.h"
@@ -34,9 +36,17 @@ int gui_fkey_host::make_call(const str& device, const str& number) {
 int gui_fkey_host::make_call_with_options(const str& device, const str& number, const str& request_uri,
                                           const str& extra_header) {
   if (number.empty()) return kEmptyNumber;
-  // Without a request URI of its own the call goes to the dialled number.
-  const str target = request_uri.empty() ? dial_uri(number, gui_.current_identity()) : request_uri;
-  return gui_.call_number(number, device, target, extra_header).valid() ? kCallMade : kNoCall;
+  // The target becomes a SIP name-address as number entry makes it, for
+  // the identity that calls: the To of the INVITE, and its URI the request
+  // URI unless the action names one of its own.
+  const int caller = gui_.identity_for_address(device, false);
+  const unsigned identity = static_cast<unsigned>(caller >= 1 ? caller - 1 : gui_.current_identity());
+  const str to = gui_.make_dial_uri(number, identity, false, true, true);
+  str display, uri, params;
+  parse_contact(to, display, uri, params, true);
+  if (uri.empty()) return kEmptyNumber;
+  const str target = request_uri.empty() ? uri : request_uri;
+  return gui_.call_number(to, device, target, extra_header).valid() ? kCallMade : kNoCall;
 }
 
 bool gui_fkey_host::connected_call(int& call_id) {
@@ -141,8 +151,9 @@ bool gui_fkey_host::key_on_multicast(const str& key) { return gui_.key_on_multic
 WebUri gui_fkey_host::replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) {
   return gui_.replace_query_variables(uri, call_id, led_text);
 }
+// The document the key fetches is shown as the action URLs' answers are.
 void gui_fkey_host::fetch_url(const WebUri& uri, const str& context, int option) {
-  gui_.fetch_url(uri, context, option);
+  gui_.fetch_url(uri, &MbOnActionUrl, context, option);
 }
 void gui_fkey_host::generate_keys(const str& keys) {
   if (media_interface != nullptr) media_interface->GenerateKeys(keys);

@@ -133,6 +133,8 @@ class gui_fkey_actions_host {
 
   // ---- Action URLs and key tones ----
   virtual WebUri replace_query_variables(const WebUri& uri, const str& call_id, const str& led_text) = 0;
+  // The document at the URL is fetched and, when it is one, shown in the
+  // minibrowser.
   virtual void fetch_url(const WebUri& uri, const str& context, int option) = 0;
   // DTMF keys played by the device.
   virtual void generate_keys(const str& keys) = 0;
