@@ -172,15 +172,18 @@ int gui_mb_host::input_mode() { return gui_.input_mode; }
 void gui_mb_host::set_input_mode(int mode) { gui_.input_mode = mode; }
 int gui_mb_host::next_input_mode() { return gui_object::next_input_mode(gui_.input_mode); }
 
-void gui_mb_host::insert_typed_key(const str& key, bool) {
-  if (gui_.input_mode == 0 || !key.is_number()) {
+// Letters, and digits of a document that predicts, go through the text
+// entry (multi-tap, the number the call lists and the phone book suggest);
+// other keys are appended as they are.
+void gui_mb_host::insert_typed_key(const str& key, bool predict) {
+  if ((gui_.input_mode == 0 && !predict) || !key.is_number()) {
     gui_.edit_buffer += key;
     gui_.edit_cursor = gui_.edit_buffer.length();
     return;
   }
   str identity_text;
   gui_.edit_cursor = gui_.edit_buffer.length();
-  gui_.insert_typed_key(false, identity_text, 0);
+  gui_.insert_typed_key(predict, identity_text, 0);
 }
 
 bool gui_mb_host::take_multitap_back() {

@@ -199,7 +199,9 @@ void ContactUtils::OpenContactPool() {
   h->add_function(str("Action"), str("addressbook"), &ActionAddressbook);
   h->add_function(str("Action"), str("ldap"), &ActionLdap);
   h->register_call_list_functions(transfer);
-  h->open_document(str(kContactPool), true, str(), false);
+  // The pool is the phone's own document, escaped as the lists are: opened
+  // trusted, so that its actions run.
+  h->open_document(str(kContactPool), true, str(), true);
 }
 
 str ContactUtils::ActionAddressbook(const str&) {

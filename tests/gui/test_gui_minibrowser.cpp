@@ -47,3 +47,25 @@ TEST_F(gui_documents, LettersTypedIntoAFormGoBackInItsUrl) {
   EXPECT_EQ(gui->mb_component().browser.current().get_uri().ToString(), "http://10.0.0.5:80/named.xml?name=at");
 }
 
+
+// A document that predicts hands the digits typed into it to the text
+// entry's prediction, which suggests the phone book's number; without the
+// flag the digits stay as typed.
+TEST_F(gui_documents, DigitsOfAPredictingDocumentAreCompleted) {
+  gui_phonebook& book = gui->phonebook_component();
+  auto entry = book.tbook_make_record(str("123456"));
+  book.tbook_change_number(entry, str("Ann"), 1);
+  gui->state = gui_state::minibrowser;
+  gui->guess_active = 1;
+  gui->input_mode = 0;
+  gui_mb_host host(*gui);
+  for (bool predict : {false, true}) {
+    gui->edit_buffer = "123";
+    gui->edit_cursor = 3;
+    gui->dial_text.clear();
+    gui->last_key.key = "4";
+    host.insert_typed_key(str("4"), predict);
+    EXPECT_EQ(gui->edit_buffer, "1234") << predict;
+    EXPECT_EQ(gui->dial_text, predict ? str("Ann <123456>") : str()) << predict;
+  }
+}
