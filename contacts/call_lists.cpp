@@ -58,7 +58,17 @@ str format_call_duration(int seconds) {
   return " " + str(seconds / 3600, 0) + ":" + two_digits((seconds / 60) % 60) + "h";
 }
 
-CallLists::~CallLists() = default;
+CallLists::~CallLists() { store_timer_.stop(); }
+
+void CallLists::changed(int type) {
+  if (type == kCallListParked || host_ == nullptr || store_timer_.armed()) return;
+  TIMEOUT_START(store_timer_, kStoreDelayMs, &CallLists::store_due, 0, this, nullptr);
+}
+
+void CallLists::store_due(void* self, void*) {
+  CallLists* lists = static_cast<CallLists*>(self);
+  if (lists->host_ != nullptr) lists->host_->call_lists_store();
+}
 
 call_list_time CallLists::Now() {
   const ContactTime t = contact_time_now();
@@ -212,6 +222,7 @@ int CallLists::AddEntry(int type, const ContactId& contact, const str& local, co
   dialed_cursor.reset();
   missed_cursor.reset();
   received_cursor.reset();
+  changed(type);
   return l.front().GetId();
 }
 
@@ -281,6 +292,7 @@ void CallLists::UpdateFromCall(int type, const ContactId& contact, const str& lo
   if (l.empty()) return;
   l.front().SetLocal(local);
   l.front().SetRemote(remote.empty() ? ContactNumber(contact) : remote);
+  changed(type);
 }
 
 void CallLists::SetDuration(const ContactId& contact, const str& local, bool received_list, call_list_time start,
@@ -292,12 +304,16 @@ void CallLists::SetDuration(const ContactId& contact, const str& local, bool rec
     value = format_call_duration(static_cast<int>(ms / 1000));
   }
   iterator it = FindCall(contact, local, received_list);
-  if (it.valid()) it->SetDuration(value);
+  if (!it.valid()) return;
+  it->SetDuration(value);
+  changed(received_list ? kCallListReceived : kCallListDialed);
 }
 
 void CallLists::SetCosts(const ContactId& contact, const str& local, bool received_list, const str& costs) {
   iterator it = FindCall(contact, local, received_list);
-  if (it.valid()) it->SetCosts(costs);
+  if (!it.valid()) return;
+  it->SetCosts(costs);
+  changed(received_list ? kCallListReceived : kCallListDialed);
 }
 
 CallLists::iterator CallLists::FindCall(const ContactId& contact, const str& local, bool received_list) {
@@ -319,6 +335,7 @@ void CallLists::DeleteEntry(int id, int type) {
     iterator& cursor = GetCursor(type);
     if (cursor == it) cursor.reset();
     Remove(l, it, true);
+    changed(type);
     if (type == kCallListMissed && host_ != nullptr) host_->call_list_missed_seen();
     return;
   }
@@ -329,6 +346,7 @@ int CallLists::DeleteAtCursor(int type) {
   if (!cursor.valid()) return 0;
   call_list& l = GetList(type);
   iterator next = Remove(l, cursor, true);
+  changed(type);
   cursor = next.valid() ? next : l.begin();
   return cursor.valid() ? 1 : 0;
 }
@@ -350,6 +368,7 @@ void CallLists::RemoveDialedDuplicate() {
     if (!IsSameParty(head.GetLocal(), head.GetRemote(), *it, head.GetContactId())) continue;
     if (dialed_cursor == it) dialed_cursor.reset();
     Remove(dialed, it, false);
+    changed(kCallListDialed);
     return;
   }
 }

@@ -2,10 +2,13 @@
 // The phone's call lists: dialled, missed, received and parked calls, newest
 // first, at most 100 entries each. Every entry holds a reference on the
 // contact that stands for its party. The newest five entries of the first
-// three lists are kept in the call-record settings and rebuilt at start.
+// three lists are kept in the call-record settings and rebuilt at start;
+// a change of those lists asks the host to store them, at most once per
+// kStoreDelayMs, so that a burst of calls writes the flash once.
 
 #include <cstdint>
 
+#include "Common/eventloop/timer.h"
 #include "contacts/contact_id.h"
 #include "core/list.h"
 #include "core/str.h"
@@ -104,6 +107,8 @@ class call_lists_host {
   virtual ContactManagerRegistry& call_list_contacts() = 0;
   // The settings store; null while there is none.
   virtual settings* call_list_settings() = 0;
+  // The stored lists are due: their newest entries go to flash.
+  virtual void call_lists_store() = 0;
 };
 
 // What a call channel gives the lists.
@@ -125,6 +130,9 @@ class CallLists {
   // Called with the entry, the list type, its position (0 for the head)
   // and the context; returns the entry's text.
   using formatter = str (*)(iterator entry, int type, int position, void* context);
+  // A change is stored this long after the first change since the last
+  // store.
+  static constexpr int kStoreDelayMs = 3000;
 
   explicit CallLists(call_lists_host* host = nullptr) : host_(host) {}
   CallLists(const CallLists&) = delete;
@@ -179,6 +187,9 @@ class CallLists {
 
  private:
   void Reference(const ContactId& contact, bool add);
+  // A list of the stored ones changed: its store is due soon.
+  void changed(int type);
+  static void store_due(void* self, void*);
   // Removes the entry after releasing its reference; memory_only keeps
   // references held in other stores.
   iterator Remove(call_list& l, iterator it, bool memory_only);
@@ -212,4 +223,5 @@ class CallLists {
   // The last filter setting and its words (an empty text has none).
   str filter_text_;
   list<missed_call_filter> filter_words_;
+  timeout store_timer_;
 };

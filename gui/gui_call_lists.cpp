@@ -6,6 +6,7 @@
 #include "gui/gui_object.h"
 #include "models/presence.h"
 #include "settings/language.h"
+#include "settings/settings.h"
 
 
 namespace {
@@ -79,6 +80,10 @@ void gui_call_lists::call_list_missed_call(int identity_index) {
 bool gui_call_lists::call_list_emergency_active() { return gui_.links_.emergency.is_call_active(); }
 ContactManagerRegistry& gui_call_lists::call_list_contacts() { return gui_.contact_registry(); }
 settings* gui_call_lists::call_list_settings() { return gui_.store(); }
+// The settings' store writes the newest entries into the call records first.
+void gui_call_lists::call_lists_store() {
+  if (settings* set = gui_.store()) set->RequestStoreToFlash(false);
+}
 
 CallLists& gui_call_lists::lists() { return gui_.call_lists; }
 settings* gui_call_lists::store() { return gui_.store(); }

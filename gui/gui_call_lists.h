@@ -30,6 +30,7 @@ class gui_call_lists : public call_lists_host, public call_list_screens {
   bool call_list_emergency_active() override;
   ContactManagerRegistry& call_list_contacts() override;
   settings* call_list_settings() override;
+  void call_lists_store() override;
 
   // call_list_screens
   CallLists& lists() override;

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "contacts/call_lists.h"
 #include "contacts/contact_manager_registry.h"
 #include "core/sip_text.h"
+#include "support/manual_clock.h"
 #include "settings/setting_ids.h"
 #include "settings/settings.h"
 
@@ -47,8 +49,10 @@ class fake_lists_host : public call_lists_host {
   bool call_list_emergency_active() override { return emergency; }
   ContactManagerRegistry& call_list_contacts() override { return registry; }
   settings* call_list_settings() override { return &set; }
+  void call_lists_store() override { ++stores; }
 
   str time = str("10:00");
+  int stores = 0;
   int seen = 0;
   int missed[12] = {};
   bool emergency = false;
@@ -325,3 +329,39 @@ TEST_F(CallListsTest, TheAdministratorsViewKeepsTheCurrentType) {
 }
 
 }  // namespace
+
+// A change of a stored list asks for a store soon, once for a burst of
+// calls; the parked calls are never stored and ask for nothing; loading
+// the stored copy changes nothing to store.
+TEST_F(CallListsTest, ChangesAskForOneStoreAfterTheirBurst) {
+  manual_clock clock;
+  lists.Load();
+  for (int i = 0; i < 7; ++i) lists.AddEntry(kCallListMissed, a, str(kLine1), "sip:" + str(i, 0) + "@far.test", str());
+  lists.AddEntry(kCallListDialed, b, str(kLine1), str("sip:b@far.test"), str());
+  clock.advance(CallLists::kStoreDelayMs - 10);
+  EXPECT_EQ(host.stores, 0);
+  clock.advance(20);
+  EXPECT_EQ(host.stores, 1);
+  clock.advance(CallLists::kStoreDelayMs * 2);
+  EXPECT_EQ(host.stores, 1);
+
+  lists.AddEntry(kCallListParked, a, str(kLine1), str("sip:orbit@far.test"), str("orbit"));
+  clock.advance(CallLists::kStoreDelayMs + 10);
+  EXPECT_EQ(host.stores, 1);
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"duration", [&] { lists.SetDuration(b, str(kLine1), false, CallLists::Now(), str(" 1:00")); }},
+      {"costs", [&] { lists.SetCosts(b, str(kLine1), false, str("0.10")); }},
+      {"delete", [&] { lists.DeleteEntry(lists.GetList(kCallListMissed).front().GetId(), kCallListMissed); }},
+      {"clear", [&] { lists.Clear(kCallListDialed); }},
+  };
+  int expected = 1;
+  for (const auto& c : changes) {
+    c.change();
+    clock.advance(CallLists::kStoreDelayMs + 10);
+    EXPECT_EQ(host.stores, ++expected) << c.what;
+  }
+}

@@ -228,6 +228,7 @@ class parked_lists_host : public call_lists_host {
   bool call_list_emergency_active() override { return false; }
   ContactManagerRegistry& call_list_contacts() override { return registry; }
   settings* call_list_settings() override { return nullptr; }
+  void call_lists_store() override {}
   ContactManagerRegistry registry;
 };
 

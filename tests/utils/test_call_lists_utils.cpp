@@ -44,6 +44,7 @@ class fake_screens : public call_lists_host, public call_list_screens {
   bool call_list_emergency_active() override { return false; }
   ContactManagerRegistry& call_list_contacts() override { return registry; }
   settings* call_list_settings() override { return &set; }
+  void call_lists_store() override {}
 
   // call_list_screens
   CallLists& lists() override { return lists_; }
