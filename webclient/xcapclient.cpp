@@ -82,7 +82,7 @@ void XcapClient::Reset() {
   server = xui = password = auid = document = etag = str();
   port = 0;
   resync_timer.stop();
-  changed_during_sync = syncing = too_big = applying = false;
+  changed_during_sync = syncing = too_big = applying = conflict = false;
   identity = -1;
   deleted_ids.clear();
 }
@@ -258,10 +258,14 @@ void XcapClient::Merge(const str& body, int interval_s) {
     deleted_ids.clear();
     changed_during_sync = false;
     syncing = false;
+    conflict = false;
+    // The merge's own change: stored, not synchronised again.
     if (links_.phone_book_changed != nullptr) links_.phone_book_changed();
     applying = false;
     return;
   }
+  // Changes from now on are the user's: they count while the PUT is out.
+  applying = false;
   log_printf(LOG_DEBUG2, LOG_MOD_PHN, "XCAPclient: will return answer-xml to server\n");
   changed_during_sync = false;
   str condition = etag.empty() ? str() : "If-Match: " + etag + "\r\n";
@@ -271,22 +275,29 @@ void XcapClient::Merge(const str& body, int interval_s) {
 }
 
 void XcapClient::OnPut(const str& headers, int code, const str& body) {
-  const bool accepted = code >= 200 && code <= 299;
-  if (accepted) {
+  if (code >= 200 && code <= 299) {
     TakeEtag(headers);
-  } else {
-    log_printf(LOG_NOTICE, LOG_MOD_PHN,
-               "XCAPclient: xcap server refused modifictions to the contact list with error code: %d and "
-               "message:\n%s\n",
-               code, body.c_str());
-  }
-  if (!changed_during_sync && links_.clear_marks != nullptr) links_.clear_marks();
-  if (accepted) {
+    // The server has the local changes; one made while the PUT was on its
+    // way stays marked for the next merge.
+    if (!changed_during_sync && links_.clear_marks != nullptr) links_.clear_marks();
     failures = 0;
+    conflict = false;
     Sync();
     return;
   }
-  // A refusal is not answered by another GET at once, nor by a PUT loop.
+  log_printf(LOG_NOTICE, LOG_MOD_PHN,
+             "XCAPclient: xcap server refused modifictions to the contact list with error code: %d and "
+             "message:\n%s\n",
+             code, body.c_str());
+  // The marks stay: the changes did not reach the server. A document that
+  // changed there since the GET is fetched and merged again at once, once;
+  // any other refusal, or a second one in a row, waits.
+  if (code == 412 && !conflict) {
+    conflict = true;
+    Sync();
+    return;
+  }
+  conflict = false;
   Backoff(Setting(sid::xcap_tbook_sync_interval).to_int(kDefaultIntervalS));
 }
 

@@ -5,7 +5,10 @@
 // resource-lists document (RFC 4826) with GET, merges it with the local
 // phone book through the phone book's exchanger, and writes the merged
 // document back with a conditional PUT (If-Match, RFC 4825, 7.11) when the
-// merge changed it; every PUT is followed by a fresh GET.
+// merge changed it; every PUT is followed by a fresh GET. A local change
+// stays marked until the server has taken a document with it: a PUT
+// refused because the document changed on the server (412) is followed at
+// once by a fresh GET whose merge keeps the local changes.
 //
 // Document URI: scheme by xcap_via_tls, the identity's XUI ("sip:" user
 // "@" host) and password as user information, xcap_server_name and
@@ -139,6 +142,7 @@ class XcapClient {
   timeout identity_timer;
   int pending_identity = -1;  // waiting for identity_timer
   int failures = 0;           // consecutive failed GETs and refused PUTs, 0 to 2
+  bool conflict = false;      // the last PUT was refused as stale; the next one waits
   xcap_links links_;
 
   static XcapClient* instance_;

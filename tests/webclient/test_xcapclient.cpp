@@ -3,6 +3,8 @@
 // with the answers handed in directly.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "client_fixture.h"
 #include "core/clock.h"
@@ -47,7 +49,11 @@ struct fake_book : xcap_phone_book {
 
 int marks_cleared = 0;
 int books_cleared = 0;
-void clear_marks() { ++marks_cleared; }
+// The marks go with the local changes: the book has nothing more to write.
+void clear_marks() {
+  ++marks_cleared;
+  fake_book::change_next() = false;
+}
 void clear_book(bool) { ++books_cleared; }
 bool registered(int) { return true; }
 
@@ -146,7 +152,11 @@ TEST_F(XcapTest, RoundTripWithIfMatchAgainstTheServer) {
   for (int i = 0; i < log_line_count(); ++i) EXPECT_FALSE(log_get_line(i).contains("xcap-pw", true));
 }
 
-TEST_F(XcapTest, StaleEtagIsRefusedAndTheClientBacksOff) {
+// Someone else changes the document between the phone's GET and PUT: the
+// server refuses the stale PUT (412), the local changes stay marked, a
+// fresh GET follows at once and its merge writes them again with the new
+// ETag; a second refusal in a row waits.
+TEST_F(XcapTest, StaleEtagKeepsTheChangesForAFreshMerge) {
   http_peer& peer = http_peer::get();
   store->set_value(sid::xcap_server_port, str(peer.port(), 0));
   store->set_array_value(aid::user_name, 1, "carol");
@@ -154,20 +164,61 @@ TEST_F(XcapTest, StaleEtagIsRefusedAndTheClientBacksOff) {
   xcap->set_links(xl);
   str path = document_path();
   seed(path, "\"s0\"");
-  // Someone else changes the document between the phone's GET and PUT.
   static std::string doc_command;
+  static bool others_changed;
   doc_command = std::string("DOC ") + path.c_str() + " \"s9\" " + kDocument;
+  others_changed = false;
+  // While the marks stay, every merge writes the local changes.
   fake_book::on_change() = [] {
-    http_peer::get().process().send_line(doc_command);
-    http_peer::get().process().line();
+    if (!others_changed) {
+      http_peer::get().process().send_line(doc_command);
+      http_peer::get().process().line();
+      others_changed = true;
+    }
+    fake_book::change_next() = true;
   };
   fake_book::change_next() = true;
   xcap->RegistrationConfirmed(0);
-  ASSERT_TRUE(spin([&] { return logged("refused modifictions to the contact list with error code: 412"); }));
-  settle(300);
-  EXPECT_TRUE(xcap->Syncing()) << "no merge completed";
-  EXPECT_EQ(xcap->ResyncDelayMs(), 7200 / 6 * 1000) << "a refusal waits before the next GET";
-  EXPECT_EQ(client->queued_requests(), 0);
+  ASSERT_TRUE(spin([&] { return !xcap->Syncing(); }, 8000));
+  EXPECT_TRUE(logged("refused modifictions to the contact list with error code: 412"));
+  EXPECT_EQ(marks_cleared, 1);
+  peer.process().send_line("PUTS");
+  std::vector<std::string> puts;
+  for (std::string line = peer.process().line(); line != "END"; line = peer.process().line())
+    if (line.size() > path.length() && line.compare(line.size() - path.length(), path.length(), path.c_str()) == 0)
+      puts.push_back(line.substr(0, line.size() - path.length()));
+  EXPECT_EQ(puts, (std::vector<std::string>{"PUT 412 \"s0\" ", "PUT 200 \"s9\" "}));
+
+}
+
+// The merge's own change of the phone book is stored as the phone book's
+// changes are, which tells the client again: that starts no new GET.
+TEST_F(XcapTest, TheMergesOwnChangeStartsNoSync) {
+  xl.phone_book_changed = [] { XcapClient::instance()->TbookChanged(); };
+  xcap->set_links(xl);
+  xcap->RegistrationConfirmed(0);
+  answer_get(200, kDocument, "\"m1\"");
+  EXPECT_FALSE(xcap->Syncing());
+  // A change of the user's starts one.
+  xcap->TbookChanged();
+  EXPECT_TRUE(xcap->Syncing());
+}
+
+// A refused PUT keeps the marks. A stale one is fetched and merged again
+// at once; a second refusal in a row, and any other refusal, waits.
+TEST_F(XcapTest, RefusedPutsKeepTheMarks) {
+  xcap->RegistrationConfirmed(0);
+  const WebUri uri = xcap->DocumentUri();
+  XcapClient::OnPutResponse(uri, "HTTP/1.1 412 X\r\n\r\n", 412, "stale");
+  EXPECT_EQ(xcap->ResyncDelayMs(), -1);
+  XcapClient::OnPutResponse(uri, "HTTP/1.1 412 X\r\n\r\n", 412, "stale");
+  EXPECT_EQ(xcap->ResyncDelayMs(), 7200 / 6 * 1000);
+  XcapClient::OnPutResponse(uri, "HTTP/1.1 403 X\r\n\r\n", 403, "no");
+  EXPECT_EQ(xcap->ResyncDelayMs(), 7200 / 3 * 1000);
+  EXPECT_EQ(marks_cleared, 0);
+  XcapClient::OnPutResponse(uri, "HTTP/1.1 200 X\r\nETag: \"n1\"\r\n\r\n", 200, "");
+  EXPECT_EQ(marks_cleared, 1);
+  EXPECT_EQ(xcap->Etag().view(), "\"n1\"");
 }
 
 TEST_F(XcapTest, FailedGetsBackOffAndDocumentLimits) {
